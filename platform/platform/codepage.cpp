@@ -1,0 +1,150 @@
+#include "platform/codepage.h"
+
+#include <unicode/ucnv.h>
+
+#include <atomic>
+#include <map>
+#include <memory>
+#include <string>
+
+#include "platform/exceptions.h"
+
+namespace plat {
+
+namespace {
+
+std::atomic<int> gSystemCodePage { 1252 };
+
+struct ConverterCloser {
+    void operator()(UConverter* c) const { ucnv_close(c); }
+};
+using ConverterPtr = std::unique_ptr<UConverter, ConverterCloser>;
+
+UConverter* TryOpen(const std::string& name)
+{
+    UErrorCode err = U_ZERO_ERROR;
+    UConverter* c = ucnv_open(name.c_str(), &err);
+    if (U_FAILURE(err)) {
+        if (c)
+            ucnv_close(c);
+        return nullptr;
+    }
+    return c;
+}
+
+UConverter* OpenForCodePage(int cp)
+{
+    switch (cp) {
+    case CP_UTF8: return TryOpen("UTF-8");
+    case CP_UTF16LE: return TryOpen("UTF-16LE");
+    case CP_UTF16BE: return TryOpen("UTF-16BE");
+    case 12000: return TryOpen("UTF-32LE");
+    case 12001: return TryOpen("UTF-32BE");
+    case 20127: return TryOpen("US-ASCII");
+    case 20866: return TryOpen("KOI8-R");
+    case 21866: return TryOpen("KOI8-U");
+    case 20932:
+    case 51932: return TryOpen("EUC-JP");
+    case 51949: return TryOpen("EUC-KR");
+    case 50220:
+    case 50221:
+    case 50222: return TryOpen("ISO-2022-JP");
+    case 52936: return TryOpen("HZ");
+    case 54936: return TryOpen("GB18030");
+    case 10000: return TryOpen("macintosh");
+    case 10007: return TryOpen("x-mac-cyrillic");
+    default: break;
+    }
+    if (cp >= 28591 && cp <= 28606)
+        return TryOpen("ISO-8859-" + std::to_string(cp - 28590));
+    for (const char* prefix : { "windows-", "ibm-", "cp" })
+        if (UConverter* c = TryOpen(prefix + std::to_string(cp)))
+            return c;
+    return nullptr;
+}
+
+// ICU converters keep state and are not shared between threads.
+UConverter* Converter(int cp)
+{
+    thread_local std::map<int, ConverterPtr> cache;
+    auto it = cache.find(cp);
+    if (it == cache.end())
+        it = cache.emplace(cp, ConverterPtr(OpenForCodePage(cp))).first;
+    if (it->second)
+        ucnv_reset(it->second.get());
+    return it->second.get();
+}
+
+} // namespace
+
+int SystemCodePage()
+{
+    return gSystemCodePage.load();
+}
+void SetSystemCodePage(int codePage)
+{
+    gSystemCodePage.store(codePage);
+}
+
+bool IsCodePageSupported(int codePage)
+{
+    return Converter(codePage) != nullptr;
+}
+
+String CodePageToString(std::string_view bytes, int codePage)
+{
+    if (codePage == CP_UTF8)
+        return UTF8ToString(bytes);
+    UConverter* c = Converter(codePage);
+    if (!c)
+        throw EEncodingError(
+            u"No mapping for the Unicode character exists in the target multi-byte code page (%d)", { codePage });
+    if (bytes.empty())
+        return String();
+    String out(bytes.size() * 2 + 4, u'\0');
+    UErrorCode err = U_ZERO_ERROR;
+    int32_t n = ucnv_toUChars(
+        c, reinterpret_cast<UChar*>(out.data()), int32_t(out.size()), bytes.data(), int32_t(bytes.size()), &err);
+    if (err == U_BUFFER_OVERFLOW_ERROR) {
+        out.assign(size_t(n) + 1, u'\0');
+        err = U_ZERO_ERROR;
+        ucnv_reset(c);
+        n = ucnv_toUChars(
+            c, reinterpret_cast<UChar*>(out.data()), int32_t(out.size()), bytes.data(), int32_t(bytes.size()), &err);
+    }
+    if (U_FAILURE(err) && err != U_STRING_NOT_TERMINATED_WARNING)
+        throw EEncodingError(u"Cannot decode text in code page %d", { codePage });
+    out.resize(size_t(n));
+    return out;
+}
+
+std::string StringToCodePage(StringView s, int codePage)
+{
+    if (codePage == CP_UTF8)
+        return StringToUTF8(s);
+    UConverter* c = Converter(codePage);
+    if (!c)
+        throw EEncodingError(
+            u"No mapping for the Unicode character exists in the target multi-byte code page (%d)", { codePage });
+    if (s.empty())
+        return std::string();
+    UErrorCode err = U_ZERO_ERROR;
+    ucnv_setSubstChars(c, "?", 1, &err);
+    err = U_ZERO_ERROR;
+    std::string out(s.size() * 4 + 8, '\0');
+    int32_t n = ucnv_fromUChars(
+        c, out.data(), int32_t(out.size()), reinterpret_cast<const UChar*>(s.data()), int32_t(s.size()), &err);
+    if (err == U_BUFFER_OVERFLOW_ERROR) {
+        out.assign(size_t(n) + 1, '\0');
+        err = U_ZERO_ERROR;
+        ucnv_reset(c);
+        n = ucnv_fromUChars(
+            c, out.data(), int32_t(out.size()), reinterpret_cast<const UChar*>(s.data()), int32_t(s.size()), &err);
+    }
+    if (U_FAILURE(err) && err != U_STRING_NOT_TERMINATED_WARNING)
+        throw EEncodingError(u"Cannot encode text in code page %d", { codePage });
+    out.resize(size_t(n));
+    return out;
+}
+
+} // namespace plat

@@ -1,0 +1,61 @@
+#pragma once
+// The base exception of the library and the run-time library's exception
+// classes that library code raises. Every exception carries a UTF-16 Message;
+// what() gives it in UTF-8.
+
+#include <exception>
+#include <initializer_list>
+#include <string>
+
+#include "platform/format.h"
+#include "platform/ustring.h"
+
+namespace plat {
+
+class Exception : public std::exception {
+public:
+    explicit Exception(String msg);
+    Exception(StringView fmt, std::initializer_list<FormatArg> args);
+
+    const String& Message() const noexcept { return FMessage; }
+    void SetMessage(String msg);
+    const char* what() const noexcept override { return FWhat.c_str(); }
+
+private:
+    String FMessage;
+    std::string FWhat;
+};
+
+#define PLAT_DECLARE_EXCEPTION(Name, Base)                                                                             \
+    class Name : public Base {                                                                                         \
+    public:                                                                                                            \
+        using Base::Base;                                                                                              \
+    };
+
+PLAT_DECLARE_EXCEPTION(EConvertError, Exception)
+PLAT_DECLARE_EXCEPTION(EListError, Exception)
+PLAT_DECLARE_EXCEPTION(EStringListError, Exception)
+PLAT_DECLARE_EXCEPTION(EAssertionFailed, Exception)
+PLAT_DECLARE_EXCEPTION(EOutOfMemory, Exception)
+PLAT_DECLARE_EXCEPTION(EAbstractError, Exception)
+PLAT_DECLARE_EXCEPTION(EInvalidCast, Exception)
+PLAT_DECLARE_EXCEPTION(EInvalidOperation, Exception)
+PLAT_DECLARE_EXCEPTION(EArgumentException, Exception)
+PLAT_DECLARE_EXCEPTION(EStreamError, Exception)
+PLAT_DECLARE_EXCEPTION(EFOpenError, EStreamError)
+PLAT_DECLARE_EXCEPTION(EFCreateError, EStreamError)
+PLAT_DECLARE_EXCEPTION(EReadError, EStreamError)
+PLAT_DECLARE_EXCEPTION(EWriteError, EStreamError)
+PLAT_DECLARE_EXCEPTION(EEncodingError, Exception)
+
+// Raises EAssertionFailed with the run-time library's text:
+// "<Message> (<Unit>, line <Line>)", e.g. "Assertion failure (Source\qzutils, line 6067)".
+[[noreturn]] void AssertFailure(StringView unit, int line, StringView message = u"Assertion failure");
+
+// Raises EOutOfMemory ("Out of memory").
+[[noreturn]] void OutOfMemoryError();
+
+// Raises EAbstractError ("Abstract Error") for an operation a class must override.
+[[noreturn]] void AbstractError();
+
+} // namespace plat

@@ -1,0 +1,13 @@
+#pragma once
+// Umbrella header of our stand-ins for the platform's run-time library.
+
+#include "platform/codepage.h"
+#include "platform/datetime.h"
+#include "platform/exceptions.h"
+#include "platform/format.h"
+#include "platform/lists.h"
+#include "platform/numfmt.h"
+#include "platform/object.h"
+#include "platform/streams.h"
+#include "platform/syscolors.h"
+#include "platform/ustring.h"

@@ -1,0 +1,12 @@
+#!/usr/bin/env bash
+# Builds in release mode and runs every benchmark program (not part of CI).
+set -euo pipefail
+here="$(cd "$(dirname "$0")/.." && pwd)"
+"$here/scripts/install-deps.sh"
+build="$here/build/release"
+"$here/scripts/build.sh" "$build" -DCMAKE_BUILD_TYPE=Release -DQZ_BUILD_TESTS=OFF -DQZ_BUILD_BENCH=ON
+for b in "$build"/bench/*/bench_*; do
+  [ -x "$b" ] || continue
+  echo "== $(basename "$b")"
+  (cd "$here" && "$b" "$@")
+done

@@ -1,0 +1,141 @@
+#include <gtest/gtest.h>
+
+#include "platform/platform.h"
+
+using namespace plat;
+
+namespace {
+struct Counted : TObject {
+    explicit Counted(int* alive)
+        : FAlive(alive)
+    {
+        ++*FAlive;
+    }
+    ~Counted() override { --*FAlive; }
+    int* FAlive;
+};
+} // namespace
+
+TEST(StringList, SortedFindAndDuplicates)
+{
+    TStringList l;
+    for (auto s : { u"pear", u"Apple", u"fig", u"apple" })
+        l.Add(s);
+    l.SetSorted(true);
+    // Case-insensitive by default: "Apple" and "apple" compare equal.
+    int i = -1;
+    EXPECT_TRUE(l.Find(u"APPLE", i));
+    EXPECT_EQ(i, 0);
+    EXPECT_FALSE(l.Find(u"banana", i));
+    EXPECT_EQ(i, 2);
+    EXPECT_EQ(l.Add(u"FIG"), 2); // ignored duplicate gives the existing index
+    EXPECT_EQ(l.Count(), 4);
+    l.SetDuplicates(TDuplicates::dupError);
+    EXPECT_THROW(l.Add(u"Pear"), EStringListError);
+    EXPECT_THROW(l.Insert(0, u"x"), EStringListError);
+    EXPECT_THROW(l.Get(9), EStringListError);
+}
+
+TEST(StringList, TextValuesCommaText)
+{
+    TStringList l;
+    l.SetText(u"a=1\r\nb=2\nc\r");
+    EXPECT_EQ(l.Count(), 3);
+    EXPECT_EQ(l.Values(u"B"), u"2");
+    l.SetValue(u"c", u"3");
+    EXPECT_EQ(l.Text(), u"a=1\r\nb=2\r\nc\r\nc=3\r\n");
+    l.SetCommaText(u"x, \"y z\",\"q\"\"\",");
+    ASSERT_EQ(l.Count(), 4);
+    EXPECT_EQ(l[1], u"y z");
+    EXPECT_EQ(l[2], u"q\"");
+    EXPECT_EQ(l.CommaText(), u"x,\"y z\",\"q\"\"\",\"\"");
+}
+
+TEST(StringList, OwnsObjects)
+{
+    int alive = 0;
+    {
+        TStringList l(true);
+        l.AddObject(u"a", new Counted(&alive));
+        l.AddObject(u"b", new Counted(&alive));
+        l.AddObject(u"c", new Counted(&alive));
+        l.Delete(0);
+        EXPECT_EQ(alive, 2);
+        l.PutObject(0, new Counted(&alive));
+        EXPECT_EQ(alive, 2);
+    }
+    EXPECT_EQ(alive, 0);
+}
+
+namespace {
+struct NoticeList : TList {
+    std::vector<std::pair<void*, TListNotification>> notices;
+    void Notify(void* p, TListNotification a) override { notices.emplace_back(p, a); }
+    ~NoticeList() override { NoticeList::Clear(); }
+};
+} // namespace
+
+TEST(PointerList, Notifications)
+{
+    int a, b, c;
+    NoticeList l;
+    l.Add(&a);
+    l.Add(&b);
+    l.Add(&c);
+    l.notices.clear();
+    l.Delete(0);
+    EXPECT_EQ(l.Extract(&c), &c);
+    l.Remove(&b);
+    ASSERT_EQ(l.notices.size(), 3u);
+    EXPECT_EQ(l.notices[0].second, TListNotification::lnDeleted);
+    EXPECT_EQ(l.notices[1].second, TListNotification::lnExtracted);
+    EXPECT_EQ(l.notices[2].second, TListNotification::lnDeleted);
+    EXPECT_THROW(l.Get(0), EListError);
+}
+
+TEST(Streams, MemoryAndFile)
+{
+    TMemoryStream m;
+    m.WriteBuffer("hello", 5);
+    m.SetPosition(1);
+    char buf[8] = {};
+    EXPECT_EQ(m.Read(buf, 8), 4);
+    EXPECT_STREQ(buf, "ello");
+    EXPECT_THROW(m.ReadBuffer(buf, 1), EReadError);
+
+    String name = UTF8ToString(testing::TempDir()) + u"plat_stream_\u00e9.bin";
+    m.SaveToFile(name);
+    EXPECT_EQ(ReadFileBytes(name), "hello");
+    TFileStream f(name, fmOpenReadWrite);
+    EXPECT_EQ(f.Size(), 5);
+    f.Seek(0, TSeekOrigin::soEnd);
+    f.WriteBuffer("!", 1);
+    f.SetSize(3);
+    EXPECT_EQ(ReadFileBytes(name), "hel");
+    try {
+        TFileStream missing(u"/nonexistent/x", fmOpenRead);
+        FAIL();
+    } catch (const EFOpenError& e) {
+        EXPECT_EQ(e.Message(), u"Cannot open file \"/nonexistent/x\". No such file or directory");
+    }
+}
+
+TEST(Interfaces, CountedLifetime)
+{
+    struct IThing : virtual IInterface {
+        virtual int Value() = 0;
+    };
+    static int destroyed = 0;
+    struct Thing : TInterfacedObject, IThing {
+        int Value() override { return 7; }
+        ~Thing() override { ++destroyed; }
+    };
+    {
+        IPtr<IThing> a(new Thing);
+        IPtr<IThing> b = a;
+        EXPECT_EQ(b->Value(), 7);
+        a.reset();
+        EXPECT_EQ(destroyed, 0);
+    }
+    EXPECT_EQ(destroyed, 1);
+}

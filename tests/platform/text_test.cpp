@@ -1,0 +1,146 @@
+#include <gtest/gtest.h>
+
+#include <clocale>
+
+#include "../common/comma_locale.h"
+#include "platform/platform.h"
+
+using namespace plat;
+
+TEST(Utf, RoundTripsAndRepairs)
+{
+    EXPECT_EQ(UTF8ToString("a\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80"), u"a\u00E9\u20AC\U0001F600");
+    EXPECT_EQ(StringToUTF8(u"a\u00E9\u20AC\U0001F600"), "a\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80");
+    // Truncated, overlong and surrogate encodings all become U+FFFD.
+    EXPECT_EQ(UTF8ToString("\xE2\x82"), u"\uFFFD");
+    EXPECT_EQ(UTF8ToString("\xC0\xAF"
+                           "x"),
+        u"\uFFFDx");
+    EXPECT_EQ(UTF8ToString("\xED\xA0\x80"), u"\uFFFD");
+    EXPECT_EQ(UTF8ToString("\xFF"
+                           "a"),
+        u"\uFFFDa");
+    EXPECT_EQ(StringToUTF8(String(1, char16_t(0xD800)) + u"a"),
+        "\xEF\xBF\xBD"
+        "a");
+}
+
+TEST(Format, Specifiers)
+{
+    EXPECT_EQ(Format(u"Invalid tag name %s. Line %d position %d", { u"x", 3, 14 }),
+        u"Invalid tag name x. Line 3 position 14");
+    EXPECT_EQ(Format(u"%5d|%-5d|%.3d", { 42, 42, 7 }), u"   42|42   |007");
+    EXPECT_EQ(Format(u"%x %X %.4X", { 255, 255, 10 }), u"ff FF 000A");
+    EXPECT_EQ(Format(u"%.2f %f %e", { 3.14159, 0.5, 1234.5 }), u"3.14 0.50 1.23450000000000E+003");
+    EXPECT_EQ(Format(u"%g %n %%", { 0.1, 1234567.891 }), u"0.1 1,234,567.89 %");
+    EXPECT_THROW(Format(u"%d %d", { 1 }), EConvertError);
+}
+
+TEST(Numbers, GeneralTextIsLocaleFree)
+{
+    qztest::CommaLocale comma;
+    ASSERT_TRUE(comma.Active());
+    EXPECT_EQ(FloatToStr(0.1), u"0.1");
+    EXPECT_EQ(FloatToStr(-2.5), u"-2.5");
+    EXPECT_EQ(FloatToStr(1e20), u"1E20");
+    EXPECT_EQ(FloatToStr(1.5e-5), u"1.5E-5");
+    EXPECT_EQ(FloatToStr(0.0001), u"0.0001");
+    EXPECT_EQ(FloatToStr(1e15), u"1E15");
+    EXPECT_EQ(FloatToStr(123456789012345.0), u"123456789012345");
+    EXPECT_EQ(FloatToStr(1.0 / 3), u"0.333333333333333");
+    EXPECT_EQ(StrToFloat(u" 1.5e3 "), 1500.0);
+    EXPECT_THROW(StrToFloat(u"1,5"), EConvertError);
+    EXPECT_EQ(FormatFloatFixed(2.5, 2), u"2.50");
+    EXPECT_EQ(Format(u"%.1f", { 1.26 }), u"1.3");
+}
+
+TEST(Numbers, IntegerConversion)
+{
+    EXPECT_EQ(StrToInt(u"-2147483648"), INT32_MIN);
+    EXPECT_EQ(StrToInt(u"$1F"), 31);
+    EXPECT_EQ(StrToInt(u"0x10"), 16);
+    EXPECT_THROW(StrToInt(u"2147483648"), EConvertError);
+    EXPECT_THROW(StrToInt(u""), EConvertError);
+    EXPECT_THROW(StrToInt(u"12a"), EConvertError);
+    EXPECT_EQ(IntToStr(INT64_MIN), u"-9223372036854775808");
+}
+
+struct PatternCase {
+    const char16_t* pattern;
+    double value;
+    const char16_t* expected;
+};
+
+TEST(Numbers, PatternFormatting)
+{
+    const PatternCase cases[] = {
+        { u"0.###", 1.5, u"1.5" },
+        { u"0.###", 2.0, u"2" },
+        { u"0.###", 0.0005, u"0.001" },
+        { u"0.###", -0.25, u"-0.25" },
+        { u"0.00", 1.0, u"1.00" },
+        { u"#.##", 0.5, u".5" },
+        { u"#,##0", 1234567, u"1,234,567" },
+        { u"000", 7, u"007" },
+        { u"0.0E+00", 12345, u"1.2E+04" },
+        { u"0;(0);zero", -5, u"(5)" },
+        { u"0;(0);zero", 0, u"zero" },
+        { u"'$'0.00", 3.5, u"$3.50" },
+        { u"0.##", 0.125, u"0.13" },
+        { u"#", 0, u"" },
+        { u"00-00", 1234, u"12-34" },
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(FormatFloatPattern(c.pattern, c.value), c.expected) << StringToUTF8(c.pattern) << " " << c.value;
+    EXPECT_EQ(FormatFloatPattern(u"#,##0.00", 1234.5, u'.', u' '), u"1 234.50");
+}
+
+TEST(Case, AsciiAndUnicode)
+{
+    EXPECT_EQ(LowerCaseASCII(u"ÀBC-Dé"), u"Àbc-dé");
+    EXPECT_EQ(LowerCase(u"ÀBC"), u"àbc");
+    EXPECT_EQ(CompareTextASCII(u"abc", u"ABD"), -1);
+    EXPECT_TRUE(SameText(u"ÄÖ", u"äö"));
+    EXPECT_FALSE(SameTextASCII(u"ÄÖ", u"äö"));
+    EXPECT_EQ(Trim(u" \t a b \r\n"), u"a b");
+    EXPECT_EQ(Pos(u"na", u"banana", 4), 5);
+}
+
+TEST(Exceptions, MessagesAndAssertionText)
+{
+    try {
+        AssertFailure(u"Source\\qzutils", 6067);
+        FAIL();
+    } catch (const EAssertionFailed& e) {
+        EXPECT_EQ(e.Message(), u"Assertion failure (Source\\qzutils, line 6067)");
+    }
+    EConvertError e(u"Incorrect number");
+    EXPECT_STREQ(e.what(), "Incorrect number");
+    const Exception& base = e;
+    EXPECT_EQ(base.Message(), u"Incorrect number");
+}
+
+TEST(CodePages, ConvertThroughIcu)
+{
+    EXPECT_EQ(CodePageToString("\xCF\xF0\xE8\xE2\xE5\xF2", 1251), u"Привет");
+    EXPECT_EQ(CodePageToString("\x8F\xE0\xA8", 866), u"При");
+    EXPECT_EQ(CodePageToString("\xF0\xD2\xC9", 20866), u"При");
+    EXPECT_EQ(CodePageToString("\x80", 1252), u"€");
+    EXPECT_EQ(StringToCodePage(u"Привет", 1251), "\xCF\xF0\xE8\xE2\xE5\xF2");
+    EXPECT_EQ(StringToCodePage(u"a€字", 1251), "a\x88?");
+    EXPECT_EQ(CodePageToString("\xC4", 28595), u"Ф");
+    EXPECT_TRUE(IsCodePageSupported(932));
+    EXPECT_FALSE(IsCodePageSupported(12345));
+    EXPECT_THROW(CodePageToString("x", 12345), EEncodingError);
+}
+
+TEST(SysColors, TableAndOverride)
+{
+    EXPECT_EQ(GetSysColor(COLOR_WINDOW), 0xFFFFFFu);
+    EXPECT_EQ(GetSysColor(COLOR_HIGHLIGHT), 0xD77800u); // 0x00BBGGRR
+    SetSysColor(COLOR_BTNFACE, 0x112233);
+    EXPECT_EQ(ColorToRGB(clSystemColor | COLOR_BTNFACE), 0x112233u);
+    ResetSysColors();
+    EXPECT_EQ(GetSysColor(COLOR_BTNFACE), 0xF0F0F0u);
+    EXPECT_EQ(ColorToRGB(0x0000FF), 0x0000FFu);
+}
