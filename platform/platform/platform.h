@@ -2,6 +2,7 @@
 // Umbrella header of our stand-ins for the platform's run-time library.
 
 #include "platform/codepage.h"
+#include "platform/cpu.h"
 #include "platform/datetime.h"
 #include "platform/exceptions.h"
 #include "platform/format.h"
@@ -10,4 +11,5 @@
 #include "platform/object.h"
 #include "platform/streams.h"
 #include "platform/syscolors.h"
+#include "platform/typeinfo.h"
 #include "platform/ustring.h"
