@@ -79,61 +79,22 @@ template <class Ch, class Self> void TBlockText<Ch, Self>::ResetFirst()
 template <class Ch, class Self> Ch* TBlockText<Ch, Self>::NewBlock(int needed)
 {
     int size = std::max(FDelta, needed);
-    Ch* buffer = AllocChars<Ch>(size);
+    std::unique_ptr<Ch[]> buffer(AllocChars<Ch>(size));
     if (FTail->FCapacity != 0) {
-        TTextBlock<Ch>* b;
-        try {
-            b = AllocBlock<Ch>();
-        } catch (...) {
-            delete[] buffer;
-            throw;
-        }
+        TTextBlock<Ch>* b = AllocBlock<Ch>();
         FTotal += FTail->FUsed;
         FTail->FNext = b;
         FTail = b;
     }
-    FTail->FBuffer = buffer;
+    FTail->FBuffer = buffer.release();
     FTail->FCapacity = size;
     FTail->FUsed = 0;
-    return buffer;
+    return FTail->FBuffer;
 }
 
-template <class Ch, class Self> Ch* TBlockText<Ch, Self>::Reserve(int needed)
+template <class Ch, class Self> void TBlockText<Ch, Self>::TooLong()
 {
-    if (FTail->FUsed + needed <= FTail->FCapacity)
-        return FTail->FBuffer + FTail->FUsed;
-    return NewBlock(needed);
-}
-
-template <class Ch, class Self> Self& TBlockText<Ch, Self>::Add(const Ch* src, int len)
-{
-    if (len > 0) {
-        Ch* dst = Reserve(len);
-        std::memcpy(dst, src, size_t(len) * sizeof(Ch));
-        Commit(len);
-    }
-    return self();
-}
-
-template <class Ch, class Self> Self& TBlockText<Ch, Self>::Add(TView s)
-{
-    return Add(s.data(), CheckedLength(s.size()));
-}
-
-template <class Ch, class Self> Self& TBlockText<Ch, Self>::AddChar(Ch c)
-{
-    *Reserve(1) = c;
-    Commit(1);
-    return self();
-}
-
-template <class Ch, class Self> Self& TBlockText<Ch, Self>::Add2Char(Ch c1, Ch c2)
-{
-    Ch* dst = Reserve(2);
-    dst[0] = c1;
-    dst[1] = c2;
-    Commit(2);
-    return self();
+    plat::OutOfMemoryError();
 }
 
 template <class Ch, class Self> Self& TBlockText<Ch, Self>::AddSpaces(int spaceCount)
@@ -200,7 +161,7 @@ template <class Ch, class Self> void TBlockText<Ch, Self>::DeletefromEnd(int cou
         return;
     }
     TText s = AsString();
-    s.resize(count >= int(s.size()) ? 0 : s.size() - size_t(count));
+    s.erase(count >= int(s.size()) ? 0 : s.size() - size_t(count));
     ReplaceText(s);
 }
 
@@ -215,7 +176,7 @@ template <class Ch, class Self> template <class Pred> void TBlockText<Ch, Self>:
     size_t n = s.size();
     while (n > 0 && isTrimmed(s[n - 1]))
         --n;
-    s.resize(n);
+    s.erase(n);
     ReplaceText(s);
 }
 
@@ -234,19 +195,13 @@ template <class Ch, class Self> Self& TBlockText<Ch, Self>::Prepend(TView s)
     int len = CheckedLength(s.size());
     if (len == 0)
         return self();
-    Ch* buffer = AllocChars<Ch>(len);
-    TTextBlock<Ch>* moved;
-    try {
-        moved = AllocBlock<Ch>();
-    } catch (...) {
-        delete[] buffer;
-        throw;
-    }
+    std::unique_ptr<Ch[]> buffer(AllocChars<Ch>(len));
+    TTextBlock<Ch>* moved = AllocBlock<Ch>();
     *moved = FFirst;
     if (FTail == &FFirst)
         FTail = moved;
-    std::memcpy(buffer, s.data(), size_t(len) * sizeof(Ch));
-    FFirst.FBuffer = buffer;
+    std::memcpy(buffer.get(), s.data(), size_t(len) * sizeof(Ch));
+    FFirst.FBuffer = buffer.release();
     FFirst.FCapacity = len;
     FFirst.FUsed = len;
     FFirst.FNext = moved;

@@ -6,7 +6,9 @@
 // new block of max(Delta, piece) characters is started and the room left
 // behind stays unused. TFastString builds UTF-16 text, TFastRawString bytes.
 
+#include <climits>
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <string_view>
 
@@ -45,10 +47,35 @@ protected:
 
     // Frees every block; Delta is kept.
     void Clear();
-    Self& Add(TView s);
-    Self& Add(const Ch* src, int len);
-    Self& AddChar(Ch c);
-    Self& Add2Char(Ch c1, Ch c2);
+    // The appenders are inline: they run in every writer's inner loop.
+    Self& Add(TView s)
+    {
+        if (s.size() > size_t(INT_MAX))
+            TooLong();
+        return Add(s.data(), int(s.size()));
+    }
+    Self& Add(const Ch* src, int len)
+    {
+        if (len > 0) {
+            std::memcpy(Reserve(len), src, size_t(len) * sizeof(Ch));
+            Commit(len);
+        }
+        return self();
+    }
+    Self& AddChar(Ch c)
+    {
+        *Reserve(1) = c;
+        Commit(1);
+        return self();
+    }
+    Self& Add2Char(Ch c1, Ch c2)
+    {
+        Ch* dst = Reserve(2);
+        dst[0] = c1;
+        dst[1] = c2;
+        Commit(2);
+        return self();
+    }
     Self& AddSpaces(int spaceCount);
     Self& AddInt(int32_t value);
 
@@ -77,7 +104,12 @@ protected:
     Ch LastChar() const;
 
     // Room for `needed` characters in one piece; Commit(n) after writing n.
-    Ch* Reserve(int needed);
+    Ch* Reserve(int needed)
+    {
+        if (needed <= FTail->FCapacity - FTail->FUsed)
+            return FTail->FBuffer + FTail->FUsed;
+        return NewBlock(needed);
+    }
     void Commit(int n) { FTail->FUsed += n; }
     template <class F> void ForEachBlock(F&& f) const
     {
@@ -89,6 +121,7 @@ protected:
 private:
     Self& self() { return static_cast<Self&>(*this); }
     Ch* NewBlock(int needed);
+    [[noreturn]] static void TooLong();
     void ResetFirst();
     template <class Pred> void TrimTrailing(Pred isTrimmed);
     void ReplaceText(const TText& text);
@@ -137,9 +170,11 @@ public:
     // trailing zeros and the "0" before the point dropped, halves to even
     // (Add(0.05, 2) gives ".05", Add(-0.5, 1) "-.5", Add(0.005, 2) "0").
     TFastString& Add(double value, int digits);
-    // A lone double or character would silently become an integer.
+    // A lone double or character would silently become an integer; use
+    // Add(value, digits) and AddChar.
     TFastString& Add(double) = delete;
     TFastString& Add(char16_t) = delete;
+    TFastString& Add(char) = delete;
 
     // The text as UTF-16LE code units, no byte-order mark, no terminator.
     void SavetoStream(plat::TStream& stream) const;

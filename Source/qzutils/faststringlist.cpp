@@ -17,25 +17,6 @@ int TFastStringList::CompareStrings(const plat::String& s1, const plat::String& 
     return FCaseSensitive ? plat::CompareStr(s1, s2) : plat::CompareTextASCII(s1, s2);
 }
 
-bool TFastStringList::Find(const plat::String& s, int& index) const
-{
-    bool found = false;
-    int lo = 0, hi = Count() - 1;
-    while (lo <= hi) {
-        int mid = (lo + hi) / 2;
-        int c = CompareStrings(FList[size_t(mid)].FString, s);
-        if (c < 0) {
-            lo = mid + 1;
-        } else {
-            hi = mid - 1;
-            if (c == 0)
-                found = true;
-        }
-    }
-    index = lo;
-    return found;
-}
-
 bool TFastStringList::FindPChar(const char16_t* p, int len, int& index) const
 {
     plat::StringView key(p, len > 0 ? size_t(len) : 0);

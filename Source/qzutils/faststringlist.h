@@ -14,9 +14,9 @@ public:
     using plat::TStringList::TStringList;
     ~TFastStringList() override;
 
-    // Binary search by CompareStrings: the first of equal items on a hit,
-    // else where `s` would be inserted.
-    bool Find(const plat::String& s, int& index) const override;
+    // Find, sorting and IndexOf are the base's, over CompareStrings below:
+    // Find gives the first of equal items on a hit, else where `s` would be
+    // inserted.
     // Binary search for the `len` characters at `p`, always by ordinal
     // comparison whatever CaseSensitive says. On a hit `index` is that item
     // (not necessarily the first of equals); otherwise it is left unchanged.

@@ -4,6 +4,7 @@
 #include <benchmark/benchmark.h>
 
 #include <charconv>
+#include <malloc.h>
 #include <string>
 
 #include "qzutils/faststring.h"
@@ -13,9 +14,11 @@ namespace {
 constexpr int kDelta = 65535;
 const char16_t* const kPieces[] = { u"<div class=\"item\">", u"Text of a paragraph", u"</div>", u"\r\n", u"<br>" };
 
+// ASCII digits into the string without a temporary string.
 void Widen(std::u16string& s, const char* b, const char* e)
 {
-    s.append(b, e);
+    for (; b < e; ++b)
+        s.push_back(char16_t(*b));
 }
 
 void BM_FastString_Strings(benchmark::State& state)
@@ -135,4 +138,14 @@ BENCHMARK(BM_U16String_Ints)->Arg(100000);
 BENCHMARK(BM_FastString_Doubles)->Arg(100000);
 BENCHMARK(BM_U16String_Doubles)->Arg(100000);
 
-BENCHMARK_MAIN();
+// Freed memory stays with the process, so that every iteration measures the
+// appends rather than the kernel handing out fresh pages.
+int main(int argc, char** argv)
+{
+    mallopt(M_MMAP_THRESHOLD, 256 << 20);
+    mallopt(M_TRIM_THRESHOLD, 512 << 20);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
