@@ -1,6 +1,7 @@
 #pragma once
 // Umbrella header of our stand-ins for the platform's run-time library.
 
+#include "platform/charset.h"
 #include "platform/codepage.h"
 #include "platform/cpu.h"
 #include "platform/datetime.h"

@@ -108,9 +108,11 @@ String UIntToStr(uint64_t v)
 
 String IntToStr(int64_t v)
 {
-    if (v < 0)
-        return u"-" + UIntToStr(uint64_t(0) - uint64_t(v));
-    return UIntToStr(uint64_t(v));
+    if (v >= 0)
+        return UIntToStr(uint64_t(v));
+    String r = UIntToStr(uint64_t(0) - uint64_t(v));
+    r.insert(r.begin(), u'-');
+    return r;
 }
 
 String IntToHex(uint64_t v, int digits)

@@ -1,0 +1,4 @@
+#pragma once
+// The markup unit: the string scanner under the tokenizers.
+
+#include "htmlpars/stringparser.h"
