@@ -3,6 +3,7 @@
 
 #include "platform/charset.h"
 #include "platform/codepage.h"
+#include "platform/cpu.h"
 #include "platform/datetime.h"
 #include "platform/exceptions.h"
 #include "platform/format.h"
@@ -11,4 +12,5 @@
 #include "platform/object.h"
 #include "platform/streams.h"
 #include "platform/syscolors.h"
+#include "platform/typeinfo.h"
 #include "platform/ustring.h"

@@ -1,0 +1,14 @@
+#pragma once
+// Umbrella header of the foundation utilities: text builders, owning and id
+// lists, string, number, checksum, Base64, URL and text-file helpers.
+
+#include "qzutils/base64.h"
+#include "qzutils/checksum.h"
+#include "qzutils/faststring.h"
+#include "qzutils/faststringlist.h"
+#include "qzutils/idlist.h"
+#include "qzutils/numutils.h"
+#include "qzutils/objectlist.h"
+#include "qzutils/strutils.h"
+#include "qzutils/textfiles.h"
+#include "qzutils/urlutils.h"

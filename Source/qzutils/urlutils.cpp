@@ -1,0 +1,158 @@
+#include "qzutils/urlutils.h"
+
+#include <string>
+
+namespace qz {
+
+namespace {
+
+constexpr char kHex[] = "0123456789abcdef";
+
+bool KeptInURL(unsigned char c)
+{
+    if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9'))
+        return true;
+    switch (c) {
+    case '!':
+    case '(':
+    case ')':
+    case '*':
+    case '-':
+    case '.':
+    case '\\':
+    case '_':
+    case '~': return true;
+    default: return false;
+    }
+}
+
+int HexValue(char16_t c)
+{
+    if (c >= u'0' && c <= u'9')
+        return c - u'0';
+    if (c >= u'a' && c <= u'f')
+        return c - u'a' + 10;
+    if (c >= u'A' && c <= u'F')
+        return c - u'A' + 10;
+    return -1;
+}
+
+bool StartsWithASCII(plat::StringView s, plat::StringView prefix)
+{
+    return s.size() >= prefix.size() && plat::SameTextASCII(s.substr(0, prefix.size()), prefix);
+}
+
+// RFC 3986: ALPHA *( ALPHA / DIGIT / "+" / "-" / "." ) ":".
+bool HasScheme(plat::StringView s)
+{
+    if (s.empty() || !((s[0] >= u'A' && s[0] <= u'Z') || (s[0] >= u'a' && s[0] <= u'z')))
+        return false;
+    for (size_t i = 1; i < s.size(); ++i) {
+        char16_t c = s[i];
+        if (c == u':')
+            return true;
+        bool ok = (c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z') || (c >= u'0' && c <= u'9') || c == u'+'
+            || c == u'-' || c == u'.';
+        if (!ok)
+            return false;
+    }
+    return false;
+}
+
+// Length of "http://" or "https://" at the start of `s`, else 0.
+size_t WebSchemeLength(plat::StringView s)
+{
+    if (StartsWithASCII(s, u"http://"))
+        return 7;
+    if (StartsWithASCII(s, u"https://"))
+        return 8;
+    return 0;
+}
+
+} // namespace
+
+plat::String URLEncodeUTF8(plat::StringView s)
+{
+    std::string bytes = plat::StringToUTF8(s);
+    plat::String r;
+    r.reserve(bytes.size() * 3);
+    for (char b : bytes) {
+        auto c = static_cast<unsigned char>(b);
+        if (KeptInURL(c)) {
+            r.push_back(char16_t(c));
+        } else if (c == ' ') {
+            r.push_back(u'+');
+        } else {
+            r.push_back(u'%');
+            r.push_back(char16_t(kHex[c >> 4]));
+            r.push_back(char16_t(kHex[c & 15]));
+        }
+    }
+    return r;
+}
+
+plat::String URLDecodeUTF8(plat::StringView s)
+{
+    size_t end = s.find(u'\0');
+    if (end != plat::StringView::npos)
+        s = s.substr(0, end);
+    std::string bytes;
+    bytes.reserve(s.size());
+    for (size_t i = 0; i < s.size(); ++i) {
+        char16_t c = s[i];
+        if (c == u'+') {
+            bytes.push_back(' ');
+        } else if (c == u'%') {
+            int hi = i + 2 < s.size() ? HexValue(s[i + 1]) : -1;
+            int lo = hi >= 0 ? HexValue(s[i + 2]) : -1;
+            if (i + 1 < s.size() && s[i + 1] == u'%') {
+                bytes.push_back('%');
+                ++i;
+            } else if (lo >= 0) {
+                bytes.push_back(char(hi * 16 + lo));
+                i += 2;
+            } else {
+                bytes.push_back('%');
+            }
+        } else if (c < 0x80) {
+            bytes.push_back(char(c));
+        } else {
+            // Raw text in a link (an IRI): its own UTF-8 bytes, so that the
+            // decoding below gives it back.
+            size_t k = i;
+            while (k < s.size() && s[k] >= 0x80)
+                ++k;
+            bytes += plat::StringToUTF8(s.substr(i, k - i));
+            i = k - 1;
+        }
+    }
+    return plat::UTF8ToString(bytes);
+}
+
+plat::String CombineURL(plat::StringView base, plat::StringView ref)
+{
+    if (HasScheme(ref))
+        return plat::String(ref);
+    if (ref.empty() || ref[0] != u'/') {
+        size_t slash = base.rfind(u'/');
+        plat::String r(slash == plat::StringView::npos ? base : base.substr(0, slash + 1));
+        r.append(ref);
+        return r;
+    }
+    if (ref.size() >= 2 && ref[1] == u'/') {
+        plat::StringView rest = ref.substr(2);
+        if (StartsWithASCII(rest, u"http"))
+            return plat::String(rest);
+        size_t scheme = WebSchemeLength(base);
+        plat::String r = scheme ? plat::String(base.substr(0, scheme)) : plat::String(u"http://");
+        r.append(rest);
+        return r;
+    }
+    size_t from = WebSchemeLength(base);
+    size_t slash = base.find(u'/', from);
+    plat::String r(slash == plat::StringView::npos ? base : base.substr(0, slash));
+    r.append(ref);
+    return r;
+}
+
+} // namespace qz

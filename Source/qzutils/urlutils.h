@@ -1,0 +1,26 @@
+#pragma once
+// URL text: encoding and decoding of UTF-8 escapes, and resolving links
+// against a document's address.
+
+#include "platform/ustring.h"
+
+namespace qz {
+
+// A-Z, a-z, 0-9 and ! ( ) * - . \ _ ~ stay, a space becomes "+", everything
+// else becomes the lower-case "%xx" escapes of its UTF-8 bytes (a surrogate
+// pair as its code point's four bytes, a lone surrogate as U+FFFD).
+plat::String URLEncodeUTF8(plat::StringView s);
+
+// The text up to its first U+0000: "+" is a space, "%%" a "%", "%" with two
+// hex digits that byte; a "%" without two hex digits stays as it is. The
+// bytes are then read as UTF-8. Characters from U+0080 stand for their own
+// UTF-8 bytes, so that they come back unchanged.
+plat::String URLDecodeUTF8(plat::StringView s);
+
+// Resolves `ref` against `base`: an absolute `ref` (with a scheme, such as
+// "https:" or "data:") as it is; "//host/x" with the scheme of `base`;
+// "/x" after the scheme and host of `base`; anything else after the part of
+// `base` up to its last "/".
+plat::String CombineURL(plat::StringView base, plat::StringView ref);
+
+} // namespace qz

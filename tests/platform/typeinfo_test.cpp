@@ -1,0 +1,47 @@
+#include <gtest/gtest.h>
+
+#include "platform/cpu.h"
+#include "platform/exceptions.h"
+#include "platform/typeinfo.h"
+
+using namespace plat;
+
+namespace {
+enum class TPenStyle { qpsSolid, qpsDash, qpsDot };
+enum TOther { oA };
+} // namespace
+
+TEST(TypeInfo, EnumerationNames)
+{
+    const TEnumTypeInfo& info = RegisterEnumType<TPenStyle>(u"TPenStyle", { u"qpsSolid", u"qpsDash", u"qpsDot" });
+    EXPECT_EQ(EnumTypeInfo<TPenStyle>(), &info);
+    EXPECT_EQ(FindEnumTypeByName(u"TPenStyle"), &info);
+    EXPECT_EQ(FindEnumTypeByName(u"TNone"), nullptr);
+    EXPECT_EQ(info.Name(), u"TPenStyle");
+    EXPECT_EQ(info.Count(), 3);
+    EXPECT_EQ(info.ValueName(int(TPenStyle::qpsDot)), u"qpsDot");
+    EXPECT_EQ(info.ValueName(3), u"");
+    EXPECT_EQ(info.ValueName(-1), u"");
+    EXPECT_EQ(info.ValueOf(u"QPSDASH"), 1);
+    EXPECT_EQ(info.ValueOf(u"qpsDashed"), -1);
+
+    // One description per type and per name; value names must differ.
+    EXPECT_THROW(RegisterEnumType<TPenStyle>(u"TPenStyle2", { u"a" }), EArgumentException);
+    EXPECT_THROW(RegisterEnumType<TOther>(u"TPenStyle", { u"a" }), EArgumentException);
+    EXPECT_THROW(RegisterEnumType<TOther>(u"TOther", { u"oA", u"OA" }), EArgumentException);
+    EXPECT_EQ(EnumTypeInfo<TOther>(), nullptr);
+    RegisterEnumType<TOther>(u"TOther", { u"oA" });
+    EXPECT_NE(EnumTypeInfo<TOther>(), nullptr);
+}
+
+TEST(CPU, FeaturesAreConsistent)
+{
+    const TCPUFeatures& f = CPUFeatures();
+#if defined(__x86_64__)
+    EXPECT_TRUE(f.SSE2); // part of the 64-bit instruction set
+#endif
+    if (f.AVX2) {
+        EXPECT_TRUE(f.SSE42);
+    }
+    EXPECT_EQ(&f, &CPUFeatures());
+}
