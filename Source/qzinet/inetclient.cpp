@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "platform/codepage.h"
+#include "qzutils/base64.h"
 
 namespace qz {
 
@@ -91,6 +92,16 @@ String CharsetOf(const String& contentType)
     p += 8;
     size_t e = lower.find(u';', p);
     return plat::Trim(StringView(lower).substr(p, e == String::npos ? String::npos : e - p));
+}
+
+// The Base64 text breaks its lines for mail; a header value is one line.
+std::string BasicCredentials(const String& user, const String& password)
+{
+    std::string b64;
+    for (char16_t c : StringToBase64(user + u":" + password))
+        if (c != u'\r' && c != u'\n')
+            b64 += char(c);
+    return b64;
 }
 
 void SetOpt(CURL* h, CURLoption opt, auto value)
@@ -277,6 +288,8 @@ void TQzInetClient::SendRequest(const String& verb, const String& url, const pla
         (void)headers.release();
         headers.reset(l);
     };
+    if (!FPassword.empty())
+        addHeader("Authorization: Basic " + BasicCredentials(FUser, FPassword));
     if (!FReferer.empty())
         addHeader("Referer: " + plat::StringToUTF8(FReferer));
     if (!FContentType.empty())
