@@ -48,6 +48,17 @@ PLAT_DECLARE_EXCEPTION(EReadError, EStreamError)
 PLAT_DECLARE_EXCEPTION(EWriteError, EStreamError)
 PLAT_DECLARE_EXCEPTION(EEncodingError, Exception)
 
+// An error reported by the operating system or a system library, with its
+// code: "System Error.  Code: <code>.\n<text>".
+class EOSError : public Exception {
+public:
+    EOSError(int errorCode, StringView text);
+    int ErrorCode() const noexcept { return FErrorCode; }
+
+private:
+    int FErrorCode;
+};
+
 // Raises EAssertionFailed with the run-time library's text:
 // "<Message> (<Unit>, line <Line>)", e.g. "Assertion failure (Source\qzutils, line 6067)".
 [[noreturn]] void AssertFailure(StringView unit, int line, StringView message = u"Assertion failure");
