@@ -54,7 +54,7 @@ endfunction()
 # Adds every direct sub-folder of <root> that has a CMakeLists.txt; folders
 # that only group units (editor, reports) recurse the same way.
 function(qz_add_unit_dirs root)
-  file(GLOB children LIST_DIRECTORIES true ${root}/*)
+  file(GLOB children LIST_DIRECTORIES true CONFIGURE_DEPENDS ${root}/*)
   list(SORT children)
   foreach(child ${children})
     if(IS_DIRECTORY ${child} AND EXISTS ${child}/CMakeLists.txt)
