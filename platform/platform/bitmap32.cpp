@@ -137,31 +137,27 @@ void TBitmap32::CopyToStraight(void* dest, int stride) const
     }
 }
 
-uint32_t TBitmap32::Premultiply(uint32_t straight)
+// Applies f(channel, alpha) to red, green and blue; opaque and fully
+// transparent pixels need no arithmetic.
+template <class F> static uint32_t MapColorChannels(uint32_t p, F f)
 {
-    uint32_t a = straight >> 24;
+    uint32_t a = p >> 24;
     if (a == 255)
-        return straight;
+        return p;
     if (a == 0)
         return 0;
-    uint32_t r = MulDiv255((straight >> 16) & 0xFF, a);
-    uint32_t g = MulDiv255((straight >> 8) & 0xFF, a);
-    uint32_t b = MulDiv255(straight & 0xFF, a);
-    return (a << 24) | (r << 16) | (g << 8) | b;
+    return (a << 24) | (f((p >> 16) & 0xFF, a) << 16) | (f((p >> 8) & 0xFF, a) << 8) | f(p & 0xFF, a);
+}
+
+uint32_t TBitmap32::Premultiply(uint32_t straight)
+{
+    return MapColorChannels(straight, MulDiv255);
 }
 
 uint32_t TBitmap32::Unpremultiply(uint32_t premultiplied)
 {
-    uint32_t a = premultiplied >> 24;
-    if (a == 255)
-        return premultiplied;
-    if (a == 0)
-        return 0;
-    auto un = [a](uint32_t c) { return std::min<uint32_t>(255, (c * 255 + a / 2) / a); };
-    uint32_t r = un((premultiplied >> 16) & 0xFF);
-    uint32_t g = un((premultiplied >> 8) & 0xFF);
-    uint32_t b = un(premultiplied & 0xFF);
-    return (a << 24) | (r << 16) | (g << 8) | b;
+    return MapColorChannels(
+        premultiplied, [](uint32_t c, uint32_t a) { return std::min<uint32_t>(255, (c * 255 + a / 2) / a); });
 }
 
 } // namespace plat
