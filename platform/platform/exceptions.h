@@ -47,6 +47,9 @@ PLAT_DECLARE_EXCEPTION(EFCreateError, EStreamError)
 PLAT_DECLARE_EXCEPTION(EReadError, EStreamError)
 PLAT_DECLARE_EXCEPTION(EWriteError, EStreamError)
 PLAT_DECLARE_EXCEPTION(EEncodingError, Exception)
+// Fonts that cannot be found or read, image data that cannot be decoded.
+PLAT_DECLARE_EXCEPTION(EFontError, Exception)
+PLAT_DECLARE_EXCEPTION(EImageError, Exception)
 
 // An error reported by the operating system or a system library, with its
 // code: "System Error.  Code: <code>.\n<text>".
