@@ -1,4 +1,9 @@
 #pragma once
-// The markup unit: the string scanner under the tokenizers.
+// The markup unit: the string scanner under the tokenizers, colour text,
+// character entities and escaping, and the unit's start-up.
 
+#include "htmlpars/colors.h"
+#include "htmlpars/entities.h"
+#include "htmlpars/escaping.h"
+#include "htmlpars/markupunit.h"
 #include "htmlpars/stringparser.h"
