@@ -1,7 +1,8 @@
 #pragma once
 // The markup unit: the string scanner under the tokenizers, colour text,
-// character entities and escaping, and the unit's start-up.
+// character entities and escaping, attribute lists, and the unit's start-up.
 
+#include "htmlpars/attributes.h"
 #include "htmlpars/colors.h"
 #include "htmlpars/entities.h"
 #include "htmlpars/escaping.h"
