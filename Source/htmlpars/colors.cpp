@@ -7,6 +7,7 @@
 #include "htmlpars/markupunit.h"
 #include "htmlpars/stringparser.h"
 #include "platform/syscolors.h"
+#include "qzutils/strutils.h"
 #include "qzdictionary/stringhash.h"
 
 namespace qz {
@@ -116,17 +117,6 @@ private:
 
 TThemeColorProc gThemeColorProc = &DefaultThemeColor;
 
-inline int HexDigit(char16_t c)
-{
-    if (c >= u'0' && c <= u'9')
-        return c - u'0';
-    if (c >= u'a' && c <= u'f')
-        return c - u'a' + 10;
-    if (c >= u'A' && c <= u'F')
-        return c - u'A' + 10;
-    return -1;
-}
-
 inline bool IsDigit(char16_t c)
 {
     return c >= u'0' && c <= u'9';
@@ -137,9 +127,9 @@ inline bool IsDigit(char16_t c)
 uint32_t HashColor(plat::StringView d, bool AlphaFirst)
 {
     for (char16_t c : d)
-        if (HexDigit(c) < 0)
+        if (HexDigitValue(c) < 0)
             return ARGBInvalid;
-    auto nibble = [&](size_t i) { return uint32_t(HexDigit(d[i])); };
+    auto nibble = [&](size_t i) { return uint32_t(HexDigitValue(d[i])); };
     auto byte = [&](size_t i) { return nibble(i) << 4 | nibble(i + 1); };
     const size_t len = d.size() + 1; // with the "#"
     if (len == 4 || (len == 5 && !AlphaFirst)) {
