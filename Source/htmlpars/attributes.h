@@ -34,6 +34,8 @@ public:
     bool CaseSensitive() const { return FCaseSensitive; }
     void SetCaseSensitive(bool Value) { FCaseSensitive = Value; }
     int Count() const { return FCount; }
+    // The entries, sorted; the first Count() are in use.
+    const TQzAttribute* List() const { return FList.data(); }
 
     // True with the index of the first entry of that name, or False with
     // the index where it would be inserted; an empty name or list gives
