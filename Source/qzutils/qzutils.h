@@ -1,7 +1,8 @@
 #pragma once
 // Umbrella header of the foundation utilities: text builders, owning and id
 // lists, string, number, checksum, Base64, URL and text-file helpers, date
-// and time text, rectangles, colour arithmetic and the blur kernel.
+// and time text, rectangles, colour arithmetic and the blur kernel, zlib
+// compression, and the unit's start-up.
 
 #include "qzutils/base64.h"
 #include "qzutils/checksum.h"
@@ -16,4 +17,7 @@
 #include "qzutils/rectutils.h"
 #include "qzutils/strutils.h"
 #include "qzutils/textfiles.h"
+#include "qzutils/unitinit.h"
 #include "qzutils/urlutils.h"
+#include "qzutils/zip.h"
+#include "qzutils/zstream.h"
