@@ -152,52 +152,41 @@ TEST(CSSTokenizer, WithoutReadNumbersNoValueIsComputed)
     EXPECT_EQ(t[0].MUnit, muPX);
 }
 
-TEST(CSSTokenizer, IdentifierEscapes)
+TEST(CSSTokenizer, Escapes)
 {
     struct {
-        plat::String Text, Name;
+        plat::String Text;
+        TCSSTokenType Kind; // of the first token
+        plat::String Name;
     } cases[] = {
-        { u"\\41 b", u"Ab" }, // one space after the digits is consumed
-        { u"\\41  b", u"A" },
-        { u"\\1F600", u"\U0001F600" },
-        { u"\\11FFFF", u"\uFFFF" }, // above U+10FFFF: the low 16 bits
-        { u"\\000041x", u"Ax" }, // at most six digits
-        { u"\\.red", u".red" },
-        { u"\\g", u"g" },
-        { u"a\\", u"a" },
-        { u"a\\\r\nb", u"ab" },
-        { u"a\\\nb", u"ab" },
+        { u"\\41 b", ctIdent, u"Ab" }, // one space after the digits is consumed
+        { u"\\41  b", ctIdent, u"A" },
+        { u"\\1F600", ctIdent, u"\U0001F600" },
+        { u"\\11FFFF", ctIdent, u"\uFFFF" }, // above U+10FFFF: the low 16 bits
+        { u"\\D800 x", ctIdent, plat::String({ char16_t(0xD800), u'x' }) }, // a lone surrogate stays
+        { u"\\000041x", ctIdent, u"Ax" }, // at most six digits
+        { u"\\.red", ctIdent, u".red" },
+        { u"\\g", ctIdent, u"g" },
+        { u"a\\", ctIdent, u"a" },
+        { u"a\\\r\nb", ctIdent, u"ab" },
+        { u"a\\\nb", ctIdent, u"ab" },
+        { u"\\", ctSpace, u"" }, // nothing collected: a blank token
+        { u"'it\\'s'", ctString, u"it's" },
+        { u"\"a\\\"b\"", ctString, u"a\"b" },
+        { u"'a\\\\b'", ctString, u"a\\b" },
+        { u"'\\41 b'", ctString, u"Ab" },
+        { u"'line\\\r\nnext'", ctString, u"linenext" },
+        { u"'line\\\nnext'", ctString, u"linenext" },
+        { u"'open\\", ctString, u"open" },
     };
     for (const auto& c : cases) {
         const auto tokens = Tokenize(c.Text);
-        ASSERT_FALSE(tokens.empty());
-        EXPECT_EQ(tokens[0].CType, ctIdent) << plat::StringToUTF8(c.Text);
+        ASSERT_FALSE(tokens.empty()) << plat::StringToUTF8(c.Text);
+        EXPECT_EQ(tokens[0].CType, c.Kind) << plat::StringToUTF8(c.Text);
         EXPECT_EQ(tokens[0].Name, c.Name) << plat::StringToUTF8(c.Text);
-    }
-    // A lone surrogate value goes in unchanged.
-    EXPECT_EQ(Tokenize(u"\\D800 x")[0].Name, plat::String({ char16_t(0xD800), u'x' }));
-    // A backslash at the very end collects nothing: a blank token.
-    EXPECT_EQ(Describe(Tokenize(u"\\")), "sp");
-}
-
-TEST(CSSTokenizer, StringEscapes)
-{
-    struct {
-        plat::String Text, Name;
-    } cases[] = {
-        { u"'it\\'s'", u"it's" },
-        { u"\"a\\\"b\"", u"a\"b" },
-        { u"'a\\\\b'", u"a\\b" },
-        { u"'\\41 b'", u"Ab" },
-        { u"'line\\\r\nnext'", u"linenext" },
-        { u"'line\\\nnext'", u"linenext" },
-        { u"'open\\", u"open" },
-    };
-    for (const auto& c : cases) {
-        const auto tokens = Tokenize(c.Text);
-        ASSERT_EQ(tokens.size(), 1u) << plat::StringToUTF8(c.Text);
-        EXPECT_EQ(tokens[0].CType, ctString);
-        EXPECT_EQ(tokens[0].Name, c.Name) << plat::StringToUTF8(c.Text);
+        if (c.Kind == ctString) {
+            EXPECT_EQ(tokens.size(), 1u) << plat::StringToUTF8(c.Text);
+        }
     }
 }
 
