@@ -156,18 +156,39 @@ void THTMLTokenizer::AppendCodePoint(uint32_t code)
 
 void THTMLTokenizer::ReadReference(const char16_t*& p, const char16_t* end)
 {
-    struct TShortForm {
-        std::u16string_view Text;
-        char16_t Char;
+    // The short forms first; only their first letters need a closer look.
+    const auto is = [&](std::u16string_view s) {
+        return size_t(end - p) >= s.size() && std::memcmp(p, s.data(), s.size() * sizeof(char16_t)) == 0;
     };
-    static constexpr TShortForm kShortForms[] = { { u"lt;", u'<' }, { u"gt;", u'>' }, { u"quot;", u'"' },
-        { u"amp;", u'&' }, { u"nbsp;", u'\u00A0' }, { u"nbsp", u'\u00A0' } };
-    for (const TShortForm& f : kShortForms) {
-        if (size_t(end - p) >= f.Text.size() && std::memcmp(p, f.Text.data(), f.Text.size() * 2) == 0) {
-            Token.Name.push_back(f.Char);
-            p += f.Text.size();
-            return;
-        }
+    char16_t shortForm = 0;
+    size_t shortLength = 0;
+    switch (*p) {
+    case u'l':
+        if (is(u"lt;"))
+            shortForm = u'<', shortLength = 3;
+        break;
+    case u'g':
+        if (is(u"gt;"))
+            shortForm = u'>', shortLength = 3;
+        break;
+    case u'q':
+        if (is(u"quot;"))
+            shortForm = u'"', shortLength = 5;
+        break;
+    case u'a':
+        if (is(u"amp;"))
+            shortForm = u'&', shortLength = 4;
+        break;
+    case u'n':
+        if (is(u"nbsp"))
+            shortForm = u'\u00A0', shortLength = p[4] == u';' && end - p > 4 ? 5 : 4;
+        break;
+    default: break;
+    }
+    if (shortForm) {
+        Token.Name.push_back(shortForm);
+        p += shortLength;
+        return;
     }
     // The text ends in U+0000, so this scan stops at the end at the latest.
     int n = 0;
