@@ -1,7 +1,16 @@
 #pragma once
-// The markup unit: the string scanner under the tokenizers, the HTML and XML
-// tokenizer, and the encodings of markup text.
+// The markup unit: the string scanner under the tokenizers, colour text,
+// character entities and escaping, attribute lists, character properties
+// and interned names, the unit's start-up, the HTML and XML tokenizer, the
+// item parser and the encodings of markup text.
 
+#include "htmlpars/attributes.h"
+#include "htmlpars/charprops.h"
+#include "htmlpars/colors.h"
+#include "htmlpars/entities.h"
+#include "htmlpars/escaping.h"
 #include "htmlpars/htmlencoding.h"
 #include "htmlpars/htmltokenizer.h"
+#include "htmlpars/markupunit.h"
 #include "htmlpars/stringparser.h"
+#include "htmlpars/stringrec.h"
