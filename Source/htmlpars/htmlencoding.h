@@ -19,6 +19,9 @@ enum class THtmlEncoding : uint8_t { heDefault, heUTF8, heUTF16, heANSI };
 // a sequence cut off by the end of the bytes (a buffer read from the start of
 // a file may end inside one). Plain ASCII is not UTF-8.
 bool IsUTF8(std::string_view bytes);
+// The same test over the bytes that text decoded with the system code page
+// was read from (a character that code page cannot hold counts as "?").
+bool IsUTF8Reading(plat::StringView S);
 
 // Length of the well-formed UTF-8 sequence (2 to 4 bytes) at bytes[i]; 0
 // when none starts there.
@@ -29,7 +32,10 @@ int UTF8SequenceLength(std::string_view bytes, size_t i);
 // characters that the system code page cannot hold were never such bytes and
 // stay; for UTF-8, bytes that form no UTF-8 sequence keep their character.
 // A code page that cannot be ASCII-compatible 8-bit text (UTF-16, unknown
-// pages) changes nothing. Returns False when `S` stays as it was.
+// pages) changes nothing. False (and `Out` untouched) when the text stays as
+// it is; the text is not copied then.
+bool ReDecodeAnsiText(plat::StringView S, int CodePage, plat::String& Out);
+// In place; False when `S` stays as it was.
 bool ReDecodeAnsiText(plat::String& S, int CodePage);
 
 } // namespace qz

@@ -2,6 +2,12 @@
 
 #include <array>
 #include <cstring>
+#include <memory>
+
+#include "htmlpars/entities.h"
+#include "htmlpars/stringrec.h"
+#include "qzdictionary/stringdictionary.h"
+#include "qzdictionary/stringhash.h"
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -128,6 +134,7 @@ inline const char16_t* Advance(const char16_t* p, const char16_t* end, ptrdiff_t
 THTMLTokenizer::THTMLTokenizer(plat::String Source, bool ACaseSensitive)
     : Parser(std::make_unique<TStringParser>(std::move(Source)))
     , CaseSensitive(ACaseSensitive)
+    , FEntities(&EntityDictionary())
 {
     Parser->SkipBlanks();
 }
@@ -222,11 +229,13 @@ void THTMLTokenizer::ReadReference(const char16_t*& p, const char16_t* end)
         p = semicolon ? p + n + 1 : q;
         return;
     }
-    if (!semicolon || n == 0) {
-        Token.Name.push_back(u'&');
-        return;
+    if (semicolon && n > 0) {
+        if (const uint32_t code = FEntities->FindEntity(p, n)) {
+            AppendCodePoint(code);
+            p += n + 1;
+            return;
+        }
     }
-    // Named references wait for the entity table.
     Token.Name.push_back(u'&');
 }
 
@@ -278,11 +287,41 @@ void THTMLTokenizer::ReadTagName(const char16_t*& p, const char16_t* end)
         break;
     }
     Token.CType = TT::htIdent;
-    Token.Name.assign(b, p);
-    if (upper && !CaseSensitive)
-        for (char16_t& c : Token.Name)
-            c = plat::LowerCharASCII(c);
-    CurrentTag = Token.Name;
+    const size_t n = size_t(p - b);
+    if (!TagNames) {
+        Token.Name.assign(b, n);
+        if (upper && !CaseSensitive)
+            for (char16_t& c : Token.Name)
+                c = plat::LowerCharASCII(c);
+        CurrentTag = Token.Name;
+        return;
+    }
+    // Looked up straight from the source, or from a lower-cased copy.
+    const char16_t* key = b;
+    char16_t small[32];
+    std::unique_ptr<char16_t[]> large;
+    if (upper && !CaseSensitive) {
+        char16_t* folded = small;
+        if (n > std::size(small)) {
+            large = std::make_unique<char16_t[]>(n);
+            folded = large.get();
+        }
+        for (size_t i = 0; i < n; ++i)
+            folded[i] = plat::LowerCharASCII(b[i]);
+        key = folded;
+    }
+    const int32_t hash = RSHash(key, int(n));
+    const int slot = TagNames->FindKeyP(hash, key, int(n));
+    const TQzStringRec* rec;
+    if (slot >= 0)
+        rec = static_cast<const TQzStringRec*>(TagNames->Value(slot));
+    else {
+        auto* added = new TQzStringRec(plat::String(key, n));
+        TagNames->AddHashed(hash, added->Value, added);
+        rec = added;
+    }
+    Token.Name = rec->Value;
+    CurrentTag = rec->Value;
 }
 
 void THTMLTokenizer::ReadRawBody(const char16_t*& p, const char16_t* end, bool script)

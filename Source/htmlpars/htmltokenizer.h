@@ -13,6 +13,7 @@
 
 namespace qz {
 
+class TQzEntityDictionary;
 class TQzObjectDictionary;
 
 // Errors of strict (XML) reading.
@@ -94,6 +95,8 @@ private:
     // ">" in a script or style element: the raw body up to its closing tag.
     void ReadRawBody(const char16_t*& p, const char16_t* end, bool script);
     [[noreturn]] void InvalidTagName(const char16_t* p, const char16_t* end);
+
+    const TQzEntityDictionary* FEntities;
 };
 
 } // namespace qz

@@ -130,6 +130,11 @@ TEST(HtmlTokenizer, CharacterReferences)
         // A name is scanned up to ";" over at most 25 characters.
         { u"&abcdefghijklmnopqrstuvwxyz; &a<b;<", u"&abcdefghijklmnopqrstuvwxyz; &a" },
         { u"&", u"&" },
+        // Named references: case-sensitive, ";" required, names up to 25 characters.
+        { u"&eacute;&Eacute;&NotEqualTilde;", u"\u00E9\u00C9\u2242" },
+        { u"&AMP;&Amp;&eacute x", u"&&Amp;&eacute x" },
+        { u"&DoubleLongLeftRightArrow;", u"\u27FA" },
+        { u"&CounterClockwiseContourIntegral;", u"&CounterClockwiseContourIntegral;" },
         { u"x&#", u"x\uFFFD" },
     };
     for (const Case& c : cases) {
