@@ -10,6 +10,7 @@
 #include "htmlpars/entities.h"
 #include "htmlpars/escaping.h"
 #include "htmlpars/htmlencoding.h"
+#include "htmlpars/htmlparser.h"
 #include "htmlpars/htmltokenizer.h"
 #include "htmlpars/markupunit.h"
 #include "htmlpars/stringparser.h"

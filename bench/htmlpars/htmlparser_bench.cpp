@@ -117,6 +117,37 @@ void BM_Tokenize(benchmark::State& state)
 }
 BENCHMARK(BM_Tokenize)->Unit(benchmark::kMillisecond);
 
+int64_t ReadItems(String text)
+{
+    qz::THtmlParser hp(std::move(text), false);
+    int64_t items = 0;
+    while (hp.NextItem())
+        items += 1 + (hp.Attributes ? hp.Attributes->Count() : 0);
+    return items;
+}
+
+void BM_ParseItems(benchmark::State& state)
+{
+    const String& text = DocumentText();
+    for (auto _ : state) {
+        state.PauseTiming();
+        String copy = text;
+        state.ResumeTiming();
+        benchmark::DoNotOptimize(ReadItems(std::move(copy)));
+    }
+    SetRate(state);
+}
+BENCHMARK(BM_ParseItems)->Unit(benchmark::kMillisecond);
+
+void BM_DecodeAndParseItems(benchmark::State& state)
+{
+    const std::string& bytes = DocumentBytes();
+    for (auto _ : state)
+        benchmark::DoNotOptimize(ReadItems(plat::UTF8ToString(bytes)));
+    SetRate(state);
+}
+BENCHMARK(BM_DecodeAndParseItems)->Unit(benchmark::kMillisecond);
+
 } // namespace
 
 BENCHMARK_MAIN();
