@@ -2,7 +2,7 @@
 // The markup unit: the string scanner under the tokenizers, colour text,
 // character entities and escaping, attribute lists, character properties
 // and interned names, the unit's start-up, the HTML and XML tokenizer, the
-// item parser and the encodings of markup text.
+// item parser and the encodings of markup text, node trees and node lists.
 
 #include "htmlpars/attributes.h"
 #include "htmlpars/charprops.h"
@@ -10,8 +10,12 @@
 #include "htmlpars/entities.h"
 #include "htmlpars/escaping.h"
 #include "htmlpars/htmlencoding.h"
+#include "htmlpars/htmlnode.h"
 #include "htmlpars/htmlparser.h"
 #include "htmlpars/htmltokenizer.h"
 #include "htmlpars/markupunit.h"
+#include "htmlpars/node.h"
+#include "htmlpars/nodeclass.h"
+#include "htmlpars/nodelist.h"
 #include "htmlpars/stringparser.h"
 #include "htmlpars/stringrec.h"
