@@ -2,11 +2,13 @@
 // The markup unit: the string scanner under the tokenizers, colour text,
 // character entities and escaping, attribute lists, character properties
 // and interned names, the unit's start-up, the HTML and XML tokenizer, the
-// item parser and the encodings of markup text, node trees and node lists.
+// item parser and the encodings of markup text, node trees, node lists and
+// element-class registries.
 
 #include "htmlpars/attributes.h"
 #include "htmlpars/charprops.h"
 #include "htmlpars/colors.h"
+#include "htmlpars/elementclasses.h"
 #include "htmlpars/entities.h"
 #include "htmlpars/escaping.h"
 #include "htmlpars/htmlencoding.h"
