@@ -21,7 +21,7 @@ TQzNodeClass THtmlNode::ClassType() const
 
 THtmlNode* THtmlNode::GetNode(int Index) const
 {
-    return dynamic_cast<THtmlNode*>(FNodes->GetNode(Index));
+    return dynamic_cast<THtmlNode*>(TQzNode::GetNode(Index));
 }
 
 void THtmlNode::AfterParse() { }

@@ -29,7 +29,7 @@ public:
 
     // The parent as an HTML node (nil when it is none).
     THtmlNode* Parent() const { return dynamic_cast<THtmlNode*>(FParent); }
-    // A child as an HTML node (nil when it is none); the list must exist.
+    // A child as an HTML node (nil when it is none, or without a child list).
     THtmlNode* GetNode(int Index) const;
     THtmlNode* FindNode(plat::StringView NodeName) const
     {

@@ -271,30 +271,27 @@ int TQzNode::NodeIndex() const
     return FParent && FParent->FNodes ? FParent->FNodes->IndexOf(this) : -1;
 }
 
-int TQzNode::ChildIndex() const
+int TQzNode::CountEarlierSiblings(bool (*Counts)(const TQzNode* Sibling, const TQzNode* Self)) const
 {
     int n = 0;
     if (FParent && FParent->FNodes)
         for (const TQzNode* s : *FParent->FNodes) {
             if (s == this)
                 break;
-            if (!s->FTag.empty())
+            if (Counts(s, this))
                 ++n;
         }
     return n;
 }
 
+int TQzNode::ChildIndex() const
+{
+    return CountEarlierSiblings([](const TQzNode* s, const TQzNode*) { return !s->FTag.empty(); });
+}
+
 int TQzNode::TagIndex() const
 {
-    int n = 0;
-    if (FParent && FParent->FNodes)
-        for (const TQzNode* s : *FParent->FNodes) {
-            if (s == this)
-                break;
-            if (s->FTag == FTag)
-                ++n;
-        }
-    return n;
+    return CountEarlierSiblings([](const TQzNode* s, const TQzNode* self) { return s->FTag == self->FTag; });
 }
 
 plat::String TQzNode::Path() const

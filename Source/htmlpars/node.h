@@ -197,6 +197,8 @@ protected:
     TQzNode* FParent = nullptr;
 
 private:
+    int CountEarlierSiblings(bool (*Counts)(const TQzNode* Sibling, const TQzNode* Self)) const;
+
     friend class TQzNodeList;
     friend class THtmlNode;
 };

@@ -29,26 +29,30 @@ void AddDigits(plat::String& s, int value, int digits)
         s += buf[size_t(--n)];
 }
 
-void AddDate(plat::String& s, plat::TDateTime Value)
+// "aaaa-bb-cc" with `FirstDigits` for the first field.
+plat::String Fields(int First, int FirstDigits, char16_t Separator, int Second, int Third)
+{
+    plat::String s;
+    AddDigits(s, First, FirstDigits);
+    s += Separator;
+    AddDigits(s, Second, 2);
+    s += Separator;
+    AddDigits(s, Third, 2);
+    return s;
+}
+
+plat::String DateText(plat::TDateTime Value)
 {
     int y, m, d;
     plat::DecodeDate(Value, y, m, d);
-    AddDigits(s, y, 4);
-    s += u'-';
-    AddDigits(s, m, 2);
-    s += u'-';
-    AddDigits(s, d, 2);
+    return Fields(y, 4, u'-', m, d);
 }
 
-void AddTime(plat::String& s, plat::TDateTime Value)
+plat::String TimeText(plat::TDateTime Value)
 {
-    int h, n, sec, ms;
-    plat::DecodeTime(Value, h, n, sec, ms);
-    AddDigits(s, h, 2);
-    s += u':';
-    AddDigits(s, n, 2);
-    s += u':';
-    AddDigits(s, sec, 2);
+    int h, n, s, ms;
+    plat::DecodeTime(Value, h, n, s, ms);
+    return Fields(h, 2, u':', n, s);
 }
 
 plat::TDateTime ReadDateTime(const plat::String& Text, plat::StringView Mask)
@@ -160,9 +164,7 @@ plat::TDateTime TQzNode::GetDate(plat::StringView AttrName) const
 
 void TQzNode::SetDate(plat::StringView AttrName, plat::TDateTime Value)
 {
-    plat::String s;
-    AddDate(s, Value);
-    SetAttr(AttrName, s);
+    SetAttr(AttrName, DateText(Value));
 }
 
 plat::TDateTime TQzNode::GetDateTime(plat::StringView AttrName) const
@@ -172,11 +174,7 @@ plat::TDateTime TQzNode::GetDateTime(plat::StringView AttrName) const
 
 void TQzNode::SetDateTime(plat::StringView AttrName, plat::TDateTime Value)
 {
-    plat::String s;
-    AddDate(s, Value);
-    s += u'T';
-    AddTime(s, Value);
-    SetAttr(AttrName, s);
+    SetAttr(AttrName, DateText(Value) + u'T' + TimeText(Value));
 }
 
 plat::TDateTime TQzNode::GetTime(plat::StringView AttrName) const
@@ -186,9 +184,7 @@ plat::TDateTime TQzNode::GetTime(plat::StringView AttrName) const
 
 void TQzNode::SetTime(plat::StringView AttrName, plat::TDateTime Value)
 {
-    plat::String s;
-    AddTime(s, Value);
-    SetAttr(AttrName, s);
+    SetAttr(AttrName, TimeText(Value));
 }
 
 // ---------------------------------------------------------------- THtmlNode

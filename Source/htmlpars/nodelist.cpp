@@ -62,6 +62,16 @@ template <class Cmp, class Swap> void QuickSort(std::vector<int>& A, int L, int 
     }
 }
 
+// The positions 0 .. Count - 1 in sorted order.
+template <class Cmp, class Swap> std::vector<int> SortedOrder(int Count, Cmp& Compare, Swap& OnSwap)
+{
+    std::vector<int> order(static_cast<size_t>(Count));
+    for (int i = 0; i < Count; ++i)
+        order[size_t(i)] = i;
+    QuickSort(order, 0, Count - 1, Compare, OnSwap);
+    return order;
+}
+
 // The sort keys of SortbyAttr: one per comma-separated piece, "^" in front
 // for the opposite direction.
 struct TSortKey {
@@ -331,6 +341,15 @@ void TQzNodeList::RequireResultList() const
 
 // ---------------------------------------------------------------- sorting
 
+void TQzNodeList::ApplyOrder(const std::vector<int>& Order)
+{
+    const std::vector<void*> old(FList);
+    for (size_t i = 0; i < Order.size(); ++i)
+        FList[i] = old[size_t(Order[i])];
+    if (OwnsObjects())
+        RelinkAll();
+}
+
 void TQzNodeList::SortbyAttr(plat::StringView AttrName, TQzSortCompareType Compare, bool Asc)
 {
     const int n = Count();
@@ -373,16 +392,7 @@ void TQzNodeList::SortbyAttr(plat::StringView AttrName, TQzSortCompareType Compa
         return 0;
     };
     auto noSwap = [](int, int) {};
-    std::vector<int> order(static_cast<size_t>(n));
-    for (int i = 0; i < n; ++i)
-        order[size_t(i)] = i;
-    QuickSort(order, 0, n - 1, cmp, noSwap);
-
-    std::vector<void*> old(FList);
-    for (int i = 0; i < n; ++i)
-        FList[size_t(i)] = old[size_t(order[size_t(i)])];
-    if (OwnsObjects())
-        RelinkAll();
+    ApplyOrder(SortedOrder(n, cmp, noSwap));
 }
 
 void TQzNodeList::SortElements(plat::TObject* Compare, bool Asc)
@@ -405,16 +415,7 @@ void TQzNodeList::SortElements(plat::TObject* Compare, bool Asc)
         if (parent && parent == y->Parent() && parent->ChildNodeList() != this)
             mirrored.emplace_back(x, y);
     };
-    std::vector<int> order(static_cast<size_t>(n));
-    for (int i = 0; i < n; ++i)
-        order[size_t(i)] = i;
-    QuickSort(order, 0, n - 1, cmp, onSwap);
-
-    std::vector<void*> old(FList);
-    for (int i = 0; i < n; ++i)
-        FList[size_t(i)] = old[size_t(order[size_t(i)])];
-    if (OwnsObjects())
-        RelinkAll();
+    ApplyOrder(SortedOrder(n, cmp, onSwap));
 
     // Each parent's children are indexed once; a node that is not in its
     // parent's list takes no part.

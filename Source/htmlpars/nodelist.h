@@ -205,40 +205,6 @@ public:
     // passes on when a node is no longer among its parent's children.
     void Remove() override;
 
-    // Iteration over the entries without index tests.
-    class const_iterator {
-    public:
-        using iterator_category = std::forward_iterator_tag;
-        using value_type = TQzNode*;
-        using difference_type = std::ptrdiff_t;
-        using pointer = TQzNode* const*;
-        using reference = TQzNode*;
-
-        const_iterator() = default;
-        explicit const_iterator(void* const* P)
-            : FP(P)
-        {
-        }
-        TQzNode* operator*() const { return static_cast<TQzNode*>(*FP); }
-        const_iterator& operator++()
-        {
-            ++FP;
-            return *this;
-        }
-        const_iterator operator++(int)
-        {
-            const_iterator old = *this;
-            ++FP;
-            return old;
-        }
-        bool operator==(const const_iterator& o) const { return FP == o.FP; }
-
-    private:
-        void* const* FP = nullptr;
-    };
-    const_iterator begin() const { return const_iterator(FList.data()); }
-    const_iterator end() const { return const_iterator(FList.data() + FList.size()); }
-
 private:
     friend class TQzNode;
     friend class THtmlNode;
@@ -254,6 +220,8 @@ private:
     void TakeAll(std::vector<TQzNode*>& Out);
     // Puts `Nodes` in at Index (owning: linked; their parents untouched).
     void InsertAll(int Index, const std::vector<TQzNode*>& Nodes);
+    // Entry i becomes the former entry Order[i].
+    void ApplyOrder(const std::vector<int>& Order);
     // Frees (when owning) the entries From .. To - 1.
     void DeleteRange(int From, int To);
 

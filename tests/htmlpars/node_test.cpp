@@ -429,8 +429,19 @@ TEST(NodeTree, DeepTreesNeedNoDeepStack)
         ++walked;
     EXPECT_EQ(walked, 2 * kDepth + 1);
 
-    // Deleting a deep child and freeing the deep rest.
-    root->GetNode(0)->GetNode(1)->Nodes().Clear();
-    EXPECT_EQ(root->GetNode(0)->GetNode(1)->Count(), 0);
+    // Deleting a deep child; removing every element of the tree through a
+    // result list; freeing the deep rest.
+    root->GetNode(0)->GetNode(1)->GetNode(1)->Nodes().Clear();
+    EXPECT_EQ(root->GetNode(0)->GetNode(1)->GetNode(1)->Count(), 0);
+    THtmlNode other(u"root");
+    TQzNode* m = &other;
+    for (int i = 0; i < kDepth; ++i)
+        m = AddElement(m, "div");
+    qz::TQzNodeList all(false, false);
+    for (TQzNode* e = other.NextNode(); e; e = e->NextNode())
+        all.Add(e);
+    all.Remove();
+    EXPECT_EQ(other.Count(), 0);
+    EXPECT_EQ(all.Count(), 0);
     root.reset();
 }

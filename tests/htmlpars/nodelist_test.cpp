@@ -416,9 +416,12 @@ TEST(NodeList, ChildListsRefuseReplacingOperations)
 
 namespace {
 
-TQzNode* Item(TQzNode* parent, std::string_view id, std::string_view a, std::string_view b)
+// A list item of `NodeClass` with the attributes id, a and b.
+TQzNode* Item(TQzNode* parent, std::string_view id, std::string_view a, std::string_view b,
+    qz::TQzNodeClass NodeClass = qz::NodeClassOf<THtmlNode>())
 {
-    TQzNode* n = AddElement(parent, "li");
+    TQzNode* n = parent->AddChild(NodeClass);
+    n->SetTag(u"li");
     n->SetAttr(u"id", plat::U(id));
     n->SetAttr(u"a", plat::U(a));
     n->SetAttr(u"b", plat::U(b));
@@ -434,6 +437,9 @@ TEST(NodeList, SortByAttributeKeys)
     TQzNode* n2 = Item(&root, "2", "z", "1");
     TQzNode* n3 = Item(&root, "3", "y", "2");
     TQzNode* n4 = Item(&root, "4", "Y", "10");
+    n1->SetAttr(u"d", u"25.12.2023");
+    n2->SetAttr(u"d", u"2023-12-24");
+    n4->SetAttr(u"d", u"2023-12-25 08:00:00"); // n3 has none: 0
 
     struct Case {
         const char16_t* keys;
@@ -448,6 +454,7 @@ TEST(NodeList, SortByAttributeKeys)
         { u"a,id", TQzSortCompareType::scCaseInsensitive, true, "1 3 4 2" },
         { u"b,id", TQzSortCompareType::scFloat, true, "2 1 3 4" },
         { u"^b,id", TQzSortCompareType::scFloat, true, "4 1 3 2" },
+        { u"d", TQzSortCompareType::scDate, true, "3 2 1 4" },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(plat::StringToUTF8(c.keys));
@@ -459,23 +466,19 @@ TEST(NodeList, SortByAttributeKeys)
     EXPECT_EQ(DescribeChildren(&root), "li#1 li#2 li#3 li#4");
 }
 
-TEST(NodeList, SortByDates)
+TEST(NodeList, AFailedSortChangesNothing)
 {
+    // A value that is no date fails the sort and leaves the list alone.
     THtmlNode root(u"ul");
     TQzNode* n1 = Item(&root, "1", "25.12.2023", "");
-    TQzNode* n2 = Item(&root, "2", "2023-12-24", "");
+    TQzNode* n2 = Item(&root, "2", "x5.12.2023", "");
     TQzNode* n3 = Item(&root, "3", "", "");
-    TQzNode* n4 = Item(&root, "4", "2023-12-25 08:00:00", "");
-    auto list = ResultOf({ n1, n2, n3, n4 });
-    list->SortbyAttr(u"a", TQzSortCompareType::scDate, true);
-    EXPECT_EQ(Ids(*list), "3 2 1 4");
-
-    // A value that is no date fails the sort and leaves the list alone.
-    n2->SetAttr(u"a", u"x5.12.2023");
-    list->SortbyAttr(u"id", TQzSortCompareType::scCaseSensitive, false);
-    EXPECT_EQ(Ids(*list), "4 3 2 1");
+    auto list = ResultOf({ n3, n1, n2 });
     EXPECT_THROW(list->SortbyAttr(u"a", TQzSortCompareType::scDate, true), plat::EConvertError);
-    EXPECT_EQ(Ids(*list), "4 3 2 1");
+    EXPECT_EQ(Ids(*list), "3 1 2");
+    EXPECT_THROW(root.Nodes().SortbyAttr(u"b,a", TQzSortCompareType::scDate, false), plat::EConvertError);
+    EXPECT_EQ(DescribeChildren(&root), "li#1 li#2 li#3");
+    ExpectChain(&root);
 }
 
 TEST(NodeList, SortingAChildListRelinksIt)
@@ -505,11 +508,7 @@ struct TCompareNode : THtmlNode {
 
 TQzNode* CompareItem(TQzNode* parent, std::string_view id)
 {
-    TQzNode* n = parent->AddChild(qz::NodeClassOf<TCompareNode>());
-    n->SetTag(u"li");
-    n->SetAttr(u"id", plat::U(id));
-    n->SetAttr(u"a", plat::U(id));
-    return n;
+    return Item(parent, id, id, "", qz::NodeClassOf<TCompareNode>());
 }
 
 } // namespace
