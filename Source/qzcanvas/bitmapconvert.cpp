@@ -336,17 +336,26 @@ constexpr double kCMYKCorners[16][3] = {
 
 uint32_t CMYKToARGB(uint32_t sample)
 {
-    double v[4];
-    for (int i = 0; i < 4; ++i)
-        v[i] = double((sample >> (8 * i)) & 0xFF) / 255;
-    double rgb[3] = { 0, 0, 0 };
-    for (int corner = 0; corner < 16; ++corner) {
-        double weight = 1;
-        for (int i = 0; i < 4; ++i)
-            weight *= (corner >> (3 - i)) & 1 ? v[i] : 1 - v[i];
-        for (int ch = 0; ch < 3; ++ch)
-            rgb[ch] += weight * kCMYKCorners[corner][ch];
+    // The corner weights are the products w(C) * w(M) * w(Y) * w(K), built up
+    // factor by factor in that order (the same values as multiplying each
+    // corner's four factors from left to right), then summed in corner order.
+    double f[4][2];
+    for (int i = 0; i < 4; ++i) {
+        double v = double((sample >> (8 * i)) & 0xFF) / 255;
+        f[i][0] = 1 - v;
+        f[i][1] = v;
     }
+    double weights[16];
+    weights[0] = 1;
+    for (int i = 0, n = 1; i < 4; ++i, n *= 2)
+        for (int j = n - 1; j >= 0; --j) {
+            weights[2 * j + 1] = weights[j] * f[i][1];
+            weights[2 * j] = weights[j] * f[i][0];
+        }
+    double rgb[3] = { 0, 0, 0 };
+    for (int corner = 0; corner < 16; ++corner)
+        for (int ch = 0; ch < 3; ++ch)
+            rgb[ch] += weights[corner] * kCMYKCorners[corner][ch];
     uint32_t out = kOpaque;
     for (int ch = 0; ch < 3; ++ch)
         out |= uint32_t(std::min(rgb[ch], 1.0) * 255) << (16 - 8 * ch);
