@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include <regex>
+#include <string>
 
 #include "bitmap_helpers.h"
 #include "qzcanvas/bitmapdata.h"
@@ -39,9 +39,10 @@ TEST(BitmapData, BadStrideArgumentsAreAssertionFailures)
         TQzBitmapData::CalcStride(1, 0);
         FAIL();
     } catch (const plat::EAssertionFailed& e) {
-        EXPECT_TRUE(std::regex_match(
-            plat::StringToUTF8(e.Message()), std::regex(R"(Assertion failure \(Source\\qzcanvas, line \d+\))")))
-            << e.what();
+        const std::string m = e.what(), prefix = "Assertion failure (Source\\qzcanvas, line ";
+        EXPECT_EQ(m.substr(0, prefix.size()), prefix);
+        EXPECT_GT(std::stoi(m.substr(prefix.size())), 0);
+        EXPECT_EQ(m.back(), ')');
     }
 }
 
