@@ -23,17 +23,23 @@ qz::TQzBitmapData Noise(int bits)
     return b;
 }
 
-void Convert(benchmark::State& state, int bits)
+// Runs `op` on a fresh copy of a noise image of the depth each iteration.
+template <class Op> void OnCopies(benchmark::State& state, int bits, Op op)
 {
     const qz::TQzBitmapData source = Noise(bits);
     for (auto _ : state) {
         state.PauseTiming();
         qz::TQzBitmapData b = source;
         state.ResumeTiming();
-        b.Convertto32();
+        op(b);
         benchmark::DoNotOptimize(b.Data().data());
     }
     state.SetItemsProcessed(state.iterations() * kWidth * kHeight);
+}
+
+void Convert(benchmark::State& state, int bits)
+{
+    OnCopies(state, bits, [](qz::TQzBitmapData& b) { b.Convertto32(); });
 }
 
 void BM_Convert24To32(benchmark::State& state)
@@ -51,15 +57,7 @@ void BM_Convert16To32(benchmark::State& state)
 
 void BM_CMYKtoRGBA(benchmark::State& state)
 {
-    const qz::TQzBitmapData source = Noise(32);
-    for (auto _ : state) {
-        state.PauseTiming();
-        qz::TQzBitmapData b = source;
-        state.ResumeTiming();
-        b.CMYKtoRGBA();
-        benchmark::DoNotOptimize(b.Data().data());
-    }
-    state.SetItemsProcessed(state.iterations() * kWidth * kHeight);
+    OnCopies(state, 32, [](qz::TQzBitmapData& b) { b.CMYKtoRGBA(); });
 }
 
 void BM_ApplyMask8(benchmark::State& state)
