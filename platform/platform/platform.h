@@ -9,6 +9,7 @@
 #include "platform/exceptions.h"
 #include "platform/fonts.h"
 #include "platform/format.h"
+#include "platform/geometry.h"
 #include "platform/imagecodecs.h"
 #include "platform/lists.h"
 #include "platform/numfmt.h"
@@ -16,4 +17,5 @@
 #include "platform/streams.h"
 #include "platform/syscolors.h"
 #include "platform/typeinfo.h"
+#include "platform/unitstart.h"
 #include "platform/ustring.h"
