@@ -134,8 +134,9 @@ void TQzBitmapData::FlipVertical()
     FData = std::move(rows);
 }
 
-void TQzBitmapData::Crop(int ALeft, int ATop, int ARight, int ABottom)
+void TQzBitmapData::Crop(const plat::TRect& CropRect)
 {
+    const int ALeft = CropRect.Left, ATop = CropRect.Top, ARight = CropRect.Right, ABottom = CropRect.Bottom;
     QZ_BITMAP_ASSERT(0 <= ALeft && ALeft <= ARight && ARight <= FWidth);
     QZ_BITMAP_ASSERT(0 <= ATop && ATop <= ABottom && ABottom <= FHeight);
     int w = ARight - ALeft, h = ABottom - ATop;

@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "platform/geometry.h"
 #include "platform/object.h"
 #include "platform/streams.h"
 
@@ -101,7 +102,7 @@ public:
     // bits; the depths must be equal.
     void Combine(const TQzBitmapData& ASource, int X, int Y, TQzPixelOperation AOperation);
     // Keeps the rectangle (right and bottom exclusive), which must lie inside.
-    void Crop(int ALeft, int ATop, int ARight, int ABottom);
+    void Crop(const plat::TRect& CropRect);
     // Nearest-neighbour scaling at 1, 4, 8 and 32 bits.
     void Resize(int NewWidth, int NewHeight);
     void FlipVertical();

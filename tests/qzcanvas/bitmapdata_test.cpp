@@ -181,7 +181,7 @@ TEST(BitmapData, FlipVerticalReversesRows)
 TEST(BitmapData, CropKeepsTheRectangle)
 {
     TQzBitmapData b = Numbered(5, 4, 24);
-    b.Crop(1, 2, 4, 4);
+    b.Crop({ 1, 2, 4, 4 });
     EXPECT_EQ(b.Width(), 3);
     EXPECT_EQ(b.Height(), 2);
     EXPECT_EQ(b.Stride(), 12);
@@ -193,18 +193,18 @@ TEST(BitmapData, CropKeepsTheRectangle)
     TQzBytes row { 0b10110011, 0b01000000, 0, 0 };
     TQzBitmapData b1(0, 0, 1);
     b1.SetData(row, 10, 1, 1);
-    b1.Crop(3, 0, 10, 1);
+    b1.Crop({ 3, 0, 10, 1 });
     EXPECT_EQ(b1.GetScanLine(0)[0], 0b10011010);
 
     TQzBitmapData b4(0, 0, 4);
     b4.SetData({ 0x12, 0x34, 0, 0 }, 4, 1, 4);
-    b4.Crop(1, 0, 4, 1);
+    b4.Crop({ 1, 0, 4, 1 });
     EXPECT_EQ(b4.GetScanLine(0)[0], 0x23);
     EXPECT_EQ(b4.GetScanLine(0)[1], 0x40);
 
     TQzBitmapData small = Numbered(2, 2, 8);
-    ExpectAssertion([&] { small.Crop(1, 0, 3, 1); });
-    ExpectAssertion([&] { small.Crop(-1, 0, 1, 1); });
+    ExpectAssertion([&] { small.Crop({ 1, 0, 3, 1 }); });
+    ExpectAssertion([&] { small.Crop({ -1, 0, 1, 1 }); });
     EXPECT_EQ(small.Width(), 2);
 }
 
