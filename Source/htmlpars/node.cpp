@@ -1,6 +1,7 @@
 #include "htmlpars/node.h"
 
 #include <algorithm>
+#include <tuple>
 #include <utility>
 #include <vector>
 
