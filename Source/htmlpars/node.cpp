@@ -1,13 +1,11 @@
 #include "htmlpars/node.h"
 
 #include <algorithm>
-#include <tuple>
 #include <utility>
 #include <vector>
 
 #include "platform/exceptions.h"
 #include "qzdictionary/stringhash.h"
-#include "qzutils/faststring.h"
 
 namespace qz {
 
@@ -21,31 +19,25 @@ thread_local std::vector<TQzNode*>* tPendingNodes = nullptr;
 enum class TStep { Descend, Skip, Stop };
 
 // Visits every node below `Root` in document order (each child, then its
-// subtree, before the next child) without recursion; `Visit` answers
-// whether to descend into the node, skip its subtree or stop there. The
-// node stopped at, or nil.
+// subtree, before the next child) along the sibling and parent links, with
+// no recursion and no memory of its own; `Visit` answers whether to descend
+// into the node, skip its subtree or stop there. The node stopped at, or nil.
 template <class F> TQzNode* WalkBelow(const TQzNode* Root, F&& Visit)
 {
-    const TQzNodeList* list = Root->ChildNodeList();
-    int i = 0;
-    std::vector<std::pair<const TQzNodeList*, int>> stack;
-    while (list) {
-        if (i >= list->Count()) {
-            if (stack.empty())
-                break;
-            std::tie(list, i) = stack.back();
-            stack.pop_back();
-            continue;
-        }
-        TQzNode* n = list->GetNode(i++);
+    TQzNode* n = Root->Count() > 0 ? Root->GetNode(0) : nullptr;
+    while (n) {
         const TStep step = Visit(n);
         if (step == TStep::Stop)
             return n;
         if (step == TStep::Descend && n->Count() > 0) {
-            stack.emplace_back(list, i);
-            list = n->ChildNodeList();
-            i = 0;
+            n = n->GetNode(0);
+            continue;
         }
+        while (n && n != Root && !n->NextSibling())
+            n = n->Parent();
+        if (!n || n == Root)
+            break;
+        n = n->NextSibling();
     }
     return nullptr;
 }
@@ -177,13 +169,12 @@ std::unique_ptr<TQzNodeList> TQzNode::GetJQueryList(plat::StringView, bool)
 
 plat::String TQzNode::TextContent()
 {
-    TFastString fs(1024);
-    fs.Add(FContent);
+    plat::String text = FContent;
     WalkBelow(this, [&](const TQzNode* n) {
-        fs.Add(n->FContent);
+        text += n->FContent;
         return n->FTag.empty() ? TStep::Skip : TStep::Descend;
     });
-    return fs.AsString();
+    return text;
 }
 
 // ---------------------------------------------------------------- children
