@@ -100,6 +100,28 @@ inline const char16_t* ScanPlain(const char16_t* q, const char16_t* end, char16_
     return q;
 }
 
+// The first character after `q` above U+0020, or `end`.
+inline const char16_t* SkipBlankRun(const char16_t* q, const char16_t* end)
+{
+    // Most runs are one space: no vector work for them.
+    if (q<end&& * q> u' ')
+        return q;
+#if defined(__SSE2__)
+    const __m128i vSpace = _mm_set1_epi16(0x20);
+    const __m128i vZero = _mm_setzero_si128();
+    for (; end - q >= 8; q += 8) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(q));
+        // c <= U+0020 exactly when c - 0x20 saturates to 0.
+        const unsigned blank = unsigned(_mm_movemask_epi8(_mm_cmpeq_epi16(_mm_subs_epu16(v, vSpace), vZero)));
+        if (blank != 0xFFFF)
+            return q + (__builtin_ctz(~blank) >> 1);
+    }
+#endif
+    while (q < end && *q <= u' ')
+        ++q;
+    return q;
+}
+
 // Digits up to this many are gathered exactly in an integer: 10^15 < 2^53.
 constexpr int kExactDigits = 15;
 
@@ -139,9 +161,7 @@ bool TQzJSONTokenizer::NextToken()
     const TQzJSONTokenType cls = CharClass(*b);
     switch (cls) {
     case jtSpace: {
-        const char16_t* q = b + 1;
-        while (q < end && *q <= u' ')
-            ++q;
+        const char16_t* q = SkipBlankRun(b + 1, end);
         Token.Kind = jtSpace;
         if (q - b > 1)
             Token.Text.assign(b, q);
@@ -177,9 +197,7 @@ bool TQzJSONTokenizer::NextNSToken()
     // Blanks are stepped over here without being stored; only a run that
     // reaches the end of the text becomes the token, as NextToken makes it.
     if (b < end && CharClass(*b) == jtSpace) {
-        const char16_t* q = b + 1;
-        while (q < end && *q <= u' ')
-            ++q;
+        const char16_t* q = SkipBlankRun(b + 1, end);
         if (q >= end)
             return NextToken();
         MoveTo(b, q);
