@@ -34,7 +34,8 @@ TQzJSONTokenType TQzJSONParser::NextNameValue()
     const TQzJSONToken& token = t.Token;
     if (token.Kind != jtIdent && token.Kind != jtString)
         ErrorAtToken(u"Name expected");
-    Name = token.Text;
+    // The name text moves into Name: no copy per member.
+    Name.swap(t.Token.Text);
     if (!t.NextNSToken())
         t.Error(u"Name expected", t.Scanner().Pos() - 1);
     if (token.Kind != jtColon)

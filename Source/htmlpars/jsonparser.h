@@ -50,7 +50,8 @@ public:
     // and the value token ("Value expected" when missing or not a value).
     // Returns jtIdent for a string, identifier, true, false or null value
     // (its text in Token.Text), jtNumber, jtObjectStart or jtArrayStart; the
-    // tokenizer stays on the value token.
+    // tokenizer stays on the value token. The name's text moves from
+    // Token.Text into Name (Token.Text of a "{" or "[" value is not the name).
     TQzJSONTokenType NextNameValue();
 
     // Reads the whole text as one JSON value and nothing after it, reporting

@@ -5,6 +5,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <map>
 #include <string>
@@ -181,16 +182,20 @@ BENCHMARK(BM_QzJSON_FromUTF8)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RapidJSON_UTF8)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RapidJSON_UTF16)->Unit(benchmark::kMillisecond);
 
-// The console report, then MB/s of each reader and the ratios of ours to RapidJSON's.
+// The console report, then MB/s of each reader (best repetition) and the ratios of ours to RapidJSON's.
 class TRatioReporter : public benchmark::ConsoleReporter {
 public:
     void ReportRuns(const std::vector<Run>& runs) override
     {
         ConsoleReporter::ReportRuns(runs);
+        // The best of the repetitions, by processor time: the machine may be busy
+        // with other work.
         for (const Run& r : runs)
-            if (!r.error_occurred && r.run_type == Run::RT_Iteration && r.iterations > 0)
-                FMBps[r.benchmark_name()]
-                    = double(DocumentUTF8().size()) * double(r.iterations) / r.real_accumulated_time / 1e6;
+            if (!r.error_occurred && r.run_type == Run::RT_Iteration && r.iterations > 0) {
+                const double mbps = double(DocumentUTF8().size()) * double(r.iterations) / r.cpu_accumulated_time / 1e6;
+                double& best = FMBps[r.run_name.function_name];
+                best = std::max(best, mbps);
+            }
     }
     void Finalize() override
     {

@@ -320,15 +320,17 @@ TEST(JSONParser, NextNameValue)
         { u"'n':true", jtIdent, "n", "true" },
         { u"n:null", jtIdent, "n", "null" },
         { u"n:bare", jtIdent, "n", "bare" },
-        { u"n:{", jtObjectStart, "n", "n" },
-        { u"n : [", jtArrayStart, "n", "n" },
+        { u"n:{", jtObjectStart, "n", nullptr },
+        { u"n : [", jtArrayStart, "n", nullptr },
     };
     for (const Case& c : cases) {
         TQzJSONParser p(c.text);
         ASSERT_TRUE(p.Tokenizer()->NextNSToken());
         EXPECT_EQ(p.NextNameValue(), c.result) << Utf8(c.text);
         EXPECT_EQ(Utf8(p.Name), c.name);
-        EXPECT_EQ(Utf8(p.Tokenizer()->Token.Text), c.value);
+        if (c.value) {
+            EXPECT_EQ(Utf8(p.Tokenizer()->Token.Text), c.value);
+        }
     }
 
     const std::pair<const char16_t*, const char*> errors[] = {
