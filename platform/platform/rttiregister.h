@@ -12,7 +12,8 @@
 //
 // The C++ types that members may have: integers, char16_t, bool, float,
 // double, String, registered enumerations, pointers to registered classes,
-// IPtr to registered interfaces, registered records, and std::vector (a
+// IPtr to registered interfaces (RegisterType with a TClassInfo of kind
+// tkInterface), registered records, and std::vector (a
 // dynamic array) or std::array (a static array) of those. Other kinds (sets,
 // variants ...) are added through TClassInfo::AddMember with accessors that
 // build the TValue themselves.

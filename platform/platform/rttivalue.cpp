@@ -14,60 +14,47 @@ namespace {
 
 } // namespace
 
-TValue TValue::FromOrdinal(const TTypeInfo* Type, int64_t V)
+template <class D> TValue TValue::Make(const TTypeInfo* Type, D&& Data)
 {
     TValue r;
     r.FType = Type;
-    r.FData = V;
+    r.FData = std::forward<D>(Data);
     return r;
+}
+
+TValue TValue::FromOrdinal(const TTypeInfo* Type, int64_t V)
+{
+    return Make(Type, V);
 }
 
 TValue TValue::FromFloat(const TTypeInfo* Type, double V)
 {
-    TValue r;
-    r.FType = Type;
-    r.FData = V;
-    return r;
+    return Make(Type, V);
 }
 
 TValue TValue::FromString(const TTypeInfo* Type, String V)
 {
-    TValue r;
-    r.FType = Type;
-    r.FData = std::move(V);
-    return r;
+    return Make(Type, std::move(V));
 }
 
 TValue TValue::FromObject(const TTypeInfo* Type, TObject* V)
 {
-    TValue r;
-    r.FType = Type;
-    r.FData = V;
-    return r;
+    return Make(Type, V);
 }
 
 TValue TValue::FromInterface(const TTypeInfo* Type, IPtr<IInterface> V)
 {
-    TValue r;
-    r.FType = Type;
-    r.FData = std::move(V);
-    return r;
+    return Make(Type, std::move(V));
 }
 
 TValue TValue::FromArray(const TTypeInfo* Type, std::vector<TValue> Elements)
 {
-    TValue r;
-    r.FType = Type;
-    r.FData = TElements(std::make_shared<const std::vector<TValue>>(std::move(Elements)));
-    return r;
+    return Make(Type, TElements(std::make_shared<const std::vector<TValue>>(std::move(Elements))));
 }
 
 TValue TValue::FromRecord(const TTypeInfo* Type, std::shared_ptr<const void> Data)
 {
-    TValue r;
-    r.FType = Type;
-    r.FData = std::move(Data);
-    return r;
+    return Make(Type, std::move(Data));
 }
 
 TTypeKind TValue::Kind() const

@@ -64,6 +64,7 @@ public:
 
 private:
     using TElements = std::shared_ptr<const std::vector<TValue>>;
+    template <class D> static TValue Make(const TTypeInfo* Type, D&& Data);
 
     const TTypeInfo* FType = nullptr;
     std::variant<std::monostate, int64_t, double, String, TObject*, IPtr<IInterface>, TElements,

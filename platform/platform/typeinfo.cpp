@@ -63,42 +63,26 @@ const TTypeInfo* TMemberInfo::Type() const
     return t;
 }
 
+TValue TMemberInfo::Read(const void* Instance, bool ForClass) const
+{
+    CheckOwnerKind(ForClass);
+    if (!FGetter)
+        throw EPropertyError(String(u"Property is write-only"));
+    return FGetter(Instance);
+}
+
+void TMemberInfo::Write(void* Instance, bool ForClass, const TValue& Value) const
+{
+    CheckOwnerKind(ForClass);
+    if (!FSetter)
+        throw EPropertyError(String(u"Property is read-only"));
+    FSetter(Instance, Value);
+}
+
 void TMemberInfo::CheckOwnerKind(bool ForClass) const
 {
     if ((FOwner.Kind() == TTypeKind::tkClass) != ForClass)
         throw EInvalidOperation(u"%s is not a member of a %s", { FName, ForClass ? u"class" : u"record" });
-}
-
-TValue TMemberInfo::GetValue(const TObject& Instance) const
-{
-    CheckOwnerKind(true);
-    if (!FGetter)
-        throw EPropertyError(String(u"Property is write-only"));
-    return FGetter(&Instance);
-}
-
-void TMemberInfo::SetValue(TObject& Instance, const TValue& Value) const
-{
-    CheckOwnerKind(true);
-    if (!FSetter)
-        throw EPropertyError(String(u"Property is read-only"));
-    FSetter(&Instance, Value);
-}
-
-TValue TMemberInfo::GetRecordValue(const void* Record) const
-{
-    CheckOwnerKind(false);
-    if (!FGetter)
-        throw EPropertyError(String(u"Property is write-only"));
-    return FGetter(Record);
-}
-
-void TMemberInfo::SetRecordValue(void* Record, const TValue& Value) const
-{
-    CheckOwnerKind(false);
-    if (!FSetter)
-        throw EPropertyError(String(u"Property is read-only"));
-    FSetter(Record, Value);
 }
 
 TClassInfo::TClassInfo(TTypeKind Kind, String Name, const TClassInfo* Parent)

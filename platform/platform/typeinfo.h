@@ -103,6 +103,7 @@ private:
     std::unordered_map<String, int> FByFoldedName;
 };
 
+// Callable members (methods, for scripts) are meant to join as a further kind.
 enum class TMemberKind : uint8_t { mkField, mkProperty };
 enum class TMemberVisibility : uint8_t { mvPrivate, mvProtected, mvPublic, mvPublished };
 
@@ -134,13 +135,15 @@ public:
     // For members of classes. EPropertyError "Property is write-only" /
     // "Property is read-only" without the accessor; EInvalidCast when the
     // object is not of the owner class.
-    TValue GetValue(const TObject& Instance) const;
-    void SetValue(TObject& Instance, const TValue& Value) const;
+    TValue GetValue(const TObject& Instance) const { return Read(&Instance, true); }
+    void SetValue(TObject& Instance, const TValue& Value) const { Write(&Instance, true, Value); }
     // For members of records.
-    TValue GetRecordValue(const void* Record) const;
-    void SetRecordValue(void* Record, const TValue& Value) const;
+    TValue GetRecordValue(const void* Record) const { return Read(Record, false); }
+    void SetRecordValue(void* Record, const TValue& Value) const { Write(Record, false, Value); }
 
 private:
+    TValue Read(const void* Instance, bool ForClass) const;
+    void Write(void* Instance, bool ForClass, const TValue& Value) const;
     void CheckOwnerKind(bool ForClass) const;
 
     const TClassInfo& FOwner;

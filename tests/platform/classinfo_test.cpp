@@ -18,6 +18,16 @@ struct TOrigin {
     int32_t Y = 0;
 };
 
+class ISource : public virtual IInterface {
+public:
+    virtual int Count() = 0;
+};
+
+class TSource : public TInterfacedObject, public ISource {
+public:
+    int Count() override { return 7; }
+};
+
 class TShape : public TObject {
 public:
     int32_t Width() const { return FWidth; }
@@ -36,6 +46,7 @@ public:
 
     int32_t Tag = 0;
     std::vector<int32_t> Nums;
+    IPtr<ISource> Source;
     TOrigin Origin;
 
 private:
@@ -69,6 +80,7 @@ void RegisterSamples()
 {
     static const bool done = [] {
         RegisterEnumType<TShapeStyle>(u"TShapeStyle", { u"ssBox", u"ssRound" });
+        RegisterType(typeid(ISource), std::make_unique<TClassInfo>(TTypeKind::tkInterface, u"ISource", nullptr));
         RegisterRecord<TOrigin>(u"TOrigin").Field(u"X", &TOrigin::X).Field(u"Y", &TOrigin::Y);
         RegisterClass<TShape>(u"TShape")
             .Field(u"Tag", &TShape::Tag)
@@ -80,7 +92,8 @@ void RegisterSamples()
             .Property(u"Link", &TShape::Link, &TShape::SetLink)
             .Property(u"Id", &TShape::Id, nullptr, nullptr, TMemberVisibility::mvPublic)
             .Field(u"Nums", &TShape::Nums)
-            .Field(u"Origin", &TShape::Origin);
+            .Field(u"Origin", &TShape::Origin)
+            .Field(u"Source", &TShape::Source);
         RegisterClass<TCircle, TShape>(u"TCircle")
             .Property(
                 u"Radius", [](const TCircle& c) { return c.Radius; }, [](TCircle& c, double v) { c.Radius = v; })
@@ -164,6 +177,7 @@ TEST(ClassInfo, MembersInDeclarationOrder)
         { u"Id", TTypeKind::tkInt64, u"Int64" },
         { u"Nums", TTypeKind::tkDynArray, u"TArray<Integer>" },
         { u"Origin", TTypeKind::tkRecord, u"TOrigin" },
+        { u"Source", TTypeKind::tkInterface, u"ISource" },
         { u"Radius", TTypeKind::tkFloat, u"Double" },
         { u"Center", TTypeKind::tkArray, u"array[0..1] of Double" },
     };
@@ -201,6 +215,7 @@ TEST(ClassInfo, ReadsAndWritesThroughDescriptions)
     member(u"Nums").SetValue(c, MakeValue(std::vector<int32_t> { 1, 2 }));
     member(u"Center").SetValue(c, MakeValue(std::array<double, 2> { 0.5, -1 }));
     member(u"Origin").SetValue(c, MakeValue(TOrigin { 4, 5 }));
+    member(u"Source").SetValue(c, MakeValue(IPtr<ISource>(new TSource)));
     EXPECT_EQ(c.Width(), 12);
     EXPECT_EQ(c.Caption(), u"round");
     EXPECT_EQ(c.Style(), TShapeStyle::ssRound);
@@ -211,6 +226,7 @@ TEST(ClassInfo, ReadsAndWritesThroughDescriptions)
     EXPECT_EQ(c.Nums, (std::vector<int32_t> { 1, 2 }));
     EXPECT_EQ(c.Center[1], -1.0);
     EXPECT_EQ(c.Origin.Y, 5);
+    EXPECT_EQ(c.Source->Count(), 7);
 
     // Reading back, as a serialiser does: text of scalars, values carrying
     // the member's description.
@@ -230,6 +246,8 @@ TEST(ClassInfo, ReadsAndWritesThroughDescriptions)
     EXPECT_EQ(created.AsFloat(), EncodeDate(2024, 2, 29));
     EXPECT_EQ(member(u"Link").GetValue(c).AsObject(), &other);
     EXPECT_TRUE(member(u"Link").GetValue(other).IsEmpty());
+    EXPECT_TRUE(member(u"Source").GetValue(other).IsEmpty());
+    EXPECT_EQ(ValueAs<IPtr<ISource>>(member(u"Source").GetValue(c))->Count(), 7);
 
     const TValue nums = member(u"Nums").GetValue(c);
     ASSERT_TRUE(nums.IsArray());
