@@ -6,7 +6,6 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
-#include <vector>
 
 #include "htmlpars/htmlpars.h"
 
@@ -39,9 +38,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     // code units (lone surrogates, U+0000 and units above U+00FF included).
     plat::String text;
     if (data[0] & 1) {
-        std::vector<char16_t> units((size - 1) / 2);
-        std::memcpy(units.data(), data + 1, units.size() * 2);
-        text.assign(units.begin(), units.end());
+        text.resize((size - 1) / 2);
+        if (!text.empty())
+            std::memcpy(text.data(), data + 1, text.size() * 2);
     } else {
         text = plat::UTF8ToString(std::string_view(reinterpret_cast<const char*>(data + 1), size - 1));
     }

@@ -1,12 +1,16 @@
 #pragma once
 // Umbrella header of our stand-ins for the platform's run-time library.
 
+#include "platform/bitmap32.h"
 #include "platform/charset.h"
 #include "platform/codepage.h"
 #include "platform/cpu.h"
 #include "platform/datetime.h"
 #include "platform/exceptions.h"
+#include "platform/fonts.h"
 #include "platform/format.h"
+#include "platform/geometry.h"
+#include "platform/imagecodecs.h"
 #include "platform/lists.h"
 #include "platform/numfmt.h"
 #include "platform/object.h"
@@ -15,4 +19,5 @@
 #include "platform/streams.h"
 #include "platform/syscolors.h"
 #include "platform/typeinfo.h"
+#include "platform/unitstart.h"
 #include "platform/ustring.h"
