@@ -19,10 +19,10 @@ void TQzJSONParser::ErrorAtToken(plat::StringView Msg) const
     FTokenizer->Error(Msg, FTokenizer->Token.StartPos);
 }
 
-const TQzJSONToken& TQzJSONParser::ExpectToken()
+const TQzJSONToken& TQzJSONParser::ExpectToken(plat::StringView MsgAtEnd)
 {
     if (!FTokenizer->NextNSToken())
-        FTokenizer->Error(kTokenExpected, FTokenizer->Scanner().Pos() - 1);
+        FTokenizer->Error(MsgAtEnd, FTokenizer->Scanner().Pos() - 1);
     return FTokenizer->Token;
 }
 
@@ -30,19 +30,14 @@ TQzJSONTokenType TQzJSONParser::NextNameValue()
 {
     if (!FTokenizer)
         throw EQzJSONParserException(plat::String(u"Name expected"), 1, 0);
-    TQzJSONTokenizer& t = *FTokenizer;
-    const TQzJSONToken& token = t.Token;
+    TQzJSONToken& token = FTokenizer->Token;
     if (token.Kind != jtIdent && token.Kind != jtString)
         ErrorAtToken(u"Name expected");
     // The name text moves into Name: no copy per member.
-    Name.swap(t.Token.Text);
-    if (!t.NextNSToken())
-        t.Error(u"Name expected", t.Scanner().Pos() - 1);
-    if (token.Kind != jtColon)
+    Name.swap(token.Text);
+    if (ExpectToken(u"Name expected").Kind != jtColon)
         ErrorAtToken(u"Name expected");
-    if (!t.NextNSToken())
-        t.Error(u"Value expected", t.Scanner().Pos() - 1);
-    switch (token.Kind) {
+    switch (ExpectToken(u"Value expected").Kind) {
     case jtIdent:
     case jtValue:
     case jtString: return jtIdent;
@@ -75,7 +70,7 @@ void TQzJSONParser::Parse(TQzJSONHandler& Handler)
 void TQzJSONParser::ReadContainer(TQzJSONHandler& Handler, bool IsArray, const plat::String* Name)
 {
     Handler.StartContainer(IsArray, Name);
-    ExpectToken();
+    ExpectToken(kTokenExpected);
     if (Depth >= MaxDepth)
         ErrorAtToken(u"JSON contains too many nested nodes");
     ++Depth;
@@ -101,20 +96,19 @@ void TQzJSONParser::ReadElements(TQzJSONHandler& Handler)
         case jtValue: Handler.Scalar(token, nullptr); break;
         default: ErrorAtToken(kTokenExpected);
         }
-        ExpectToken();
+        ExpectToken(kTokenExpected);
         if (token.Kind == jtArrayEnd)
             return;
         if (token.Kind != jtComma)
             ErrorAtToken(kTokenExpected);
-        if (ExpectToken().Kind == jtArrayEnd)
+        if (ExpectToken(kTokenExpected).Kind == jtArrayEnd)
             ErrorAtToken(kTokenExpected);
     }
 }
 
 void TQzJSONParser::ReadMembers(TQzJSONHandler& Handler)
 {
-    TQzJSONTokenizer& t = *FTokenizer;
-    const TQzJSONToken& token = t.Token;
+    const TQzJSONToken& token = FTokenizer->Token;
     if (token.Kind == jtObjectEnd)
         return;
     for (;;) {
@@ -125,14 +119,12 @@ void TQzJSONParser::ReadMembers(TQzJSONHandler& Handler)
         case jtArrayStart: ReadContainer(Handler, true, &Name); break;
         default: Handler.Scalar(token, &Name); break;
         }
-        ExpectToken();
+        ExpectToken(kTokenExpected);
         if (token.Kind == jtObjectEnd)
             return;
         if (token.Kind != jtComma)
             ErrorAtToken(kTokenExpected);
-        if (!t.NextNSToken())
-            t.Error(u"Name/Value expected after comma", t.Scanner().Pos() - 1);
-        if (token.Kind == jtObjectEnd)
+        if (ExpectToken(u"Name/Value expected after comma").Kind == jtObjectEnd)
             ErrorAtToken(u"Name/Value expected after comma");
     }
 }

@@ -66,8 +66,8 @@ private:
     void ReadContainer(TQzJSONHandler& Handler, bool IsArray, const plat::String* Name);
     void ReadElements(TQzJSONHandler& Handler);
     void ReadMembers(TQzJSONHandler& Handler);
-    // The next non-blank token, "Incorrect JSON, token expected." at the end.
-    const TQzJSONToken& ExpectToken();
+    // The next non-blank token; MsgAtEnd is raised at the end of the text.
+    const TQzJSONToken& ExpectToken(plat::StringView MsgAtEnd);
     // Raises at the current token, or at the end of the text when the tokenizer reached it.
     [[noreturn]] void ErrorAtToken(plat::StringView Msg) const;
 

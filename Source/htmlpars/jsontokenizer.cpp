@@ -134,18 +134,21 @@ TQzJSONTokenizer::TQzJSONTokenizer(plat::String Text)
     FScanner->SkipBlanks();
 }
 
-void TQzJSONTokenizer::Error(plat::StringView Msg, int32_t Offset) const
+int32_t TQzJSONTokenizer::LineAt(int32_t Offset) const
 {
     const char16_t* s = TextStart();
-    const int32_t line = int32_t(std::count(s, s + Offset, u'\n'));
-    throw EQzJSONParserException(plat::String(Msg), Offset + 1, line);
+    return int32_t(std::count(s, s + Offset, u'\n'));
+}
+
+void TQzJSONTokenizer::Error(plat::StringView Msg, int32_t Offset) const
+{
+    throw EQzJSONParserException(plat::String(Msg), Offset + 1, LineAt(Offset));
 }
 
 void TQzJSONTokenizer::EscapeError(const char16_t* at) const
 {
     const int32_t offset = OffsetOf(at);
-    const char16_t* s = TextStart();
-    const int32_t line = int32_t(std::count(s, at, u'\n'));
+    const int32_t line = LineAt(offset);
     throw EQzJSONParserException(plat::Format(u"Incorrect unicode escape at line %d", { line }), offset + 1, line);
 }
 
