@@ -14,6 +14,8 @@
 #include "platform/lists.h"
 #include "platform/numfmt.h"
 #include "platform/object.h"
+#include "platform/rttiregister.h"
+#include "platform/rttivalue.h"
 #include "platform/streams.h"
 #include "platform/syscolors.h"
 #include "platform/typeinfo.h"
