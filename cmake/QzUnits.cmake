@@ -39,6 +39,9 @@ function(qz_test name)
   target_link_libraries(${name}_tests PRIVATE ${T_DEPS} GTest::gtest GTest::gtest_main)
   target_compile_definitions(${name}_tests PRIVATE QZ_TEST_DATA="${CMAKE_SOURCE_DIR}/tests/data")
   qz_apply_options(${name}_tests)
+  if(QZ_SANITIZE)
+    target_sources(${name}_tests PRIVATE ${CMAKE_SOURCE_DIR}/tests/common/sanitizer_defaults.cpp)
+  endif()
   gtest_discover_tests(${name}_tests DISCOVERY_TIMEOUT 60
     PROPERTIES ENVIRONMENT "ASAN_OPTIONS=detect_leaks=1;UBSAN_OPTIONS=print_stacktrace=1")
 endfunction()
@@ -54,7 +57,7 @@ endfunction()
 # Adds every direct sub-folder of <root> that has a CMakeLists.txt; folders
 # that only group units (editor, reports) recurse the same way.
 function(qz_add_unit_dirs root)
-  file(GLOB children LIST_DIRECTORIES true ${root}/*)
+  file(GLOB children LIST_DIRECTORIES true CONFIGURE_DEPENDS ${root}/*)
   list(SORT children)
   foreach(child ${children})
     if(IS_DIRECTORY ${child} AND EXISTS ${child}/CMakeLists.txt)

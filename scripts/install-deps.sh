@@ -8,7 +8,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   libicu-dev zlib1g-dev libpng-dev libjpeg62-turbo-dev
   libcairo2-dev libfreetype-dev libharfbuzz-dev libfontconfig-dev
-  libcurl4-openssl-dev
+  libcurl4-openssl-dev libssl-dev openssl
   fonts-dejavu-core fonts-dejavu-extra
   libxml2-dev libxml2-utils rapidjson-dev librsvg2-bin
   clang libclang-rt-dev locales

@@ -26,6 +26,17 @@ bool StrInArray(plat::StringView s, const std::vector<plat::String>& items);
 
 // Empty, or every character at or below U+0020.
 bool IsBlankStr(plat::StringView s);
+// 0..15 for 0-9, a-f and A-F; -1 for any other character.
+inline int HexDigitValue(char16_t c)
+{
+    if (c >= u'0' && c <= u'9')
+        return c - u'0';
+    if (c >= u'a' && c <= u'f')
+        return c - u'a' + 10;
+    if (c >= u'A' && c <= u'F')
+        return c - u'A' + 10;
+    return -1;
+}
 // Null, or only TAB, LF, CR, space and U+00A0 up to the terminating U+0000.
 bool IsBlankPChar(const char16_t* p);
 // A character in U+4E00..U+9FFF or U+F900..U+FAFF.

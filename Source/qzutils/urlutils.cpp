@@ -2,6 +2,8 @@
 
 #include <string>
 
+#include "qzutils/strutils.h"
+
 namespace qz {
 
 namespace {
@@ -24,17 +26,6 @@ bool KeptInURL(unsigned char c)
     case '~': return true;
     default: return false;
     }
-}
-
-int HexValue(char16_t c)
-{
-    if (c >= u'0' && c <= u'9')
-        return c - u'0';
-    if (c >= u'a' && c <= u'f')
-        return c - u'a' + 10;
-    if (c >= u'A' && c <= u'F')
-        return c - u'A' + 10;
-    return -1;
 }
 
 bool StartsWithASCII(plat::StringView s, plat::StringView prefix)
@@ -103,8 +94,8 @@ plat::String URLDecodeUTF8(plat::StringView s)
         if (c == u'+') {
             bytes.push_back(' ');
         } else if (c == u'%') {
-            int hi = i + 2 < s.size() ? HexValue(s[i + 1]) : -1;
-            int lo = hi >= 0 ? HexValue(s[i + 2]) : -1;
+            int hi = i + 2 < s.size() ? HexDigitValue(s[i + 1]) : -1;
+            int lo = hi >= 0 ? HexDigitValue(s[i + 2]) : -1;
             if (i + 1 < s.size() && s[i + 1] == u'%') {
                 bytes.push_back('%');
                 ++i;

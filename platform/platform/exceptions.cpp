@@ -19,6 +19,12 @@ void Exception::SetMessage(String msg)
     FWhat = StringToUTF8(FMessage);
 }
 
+EOSError::EOSError(int errorCode, StringView text)
+    : Exception(u"System Error.  Code: %d.\n%s", { errorCode, text })
+    , FErrorCode(errorCode)
+{
+}
+
 void AssertFailure(StringView unit, int line, StringView message)
 {
     throw EAssertionFailed(u"%s (%s, line %d)", { String(message), String(unit), line });

@@ -47,6 +47,20 @@ PLAT_DECLARE_EXCEPTION(EFCreateError, EStreamError)
 PLAT_DECLARE_EXCEPTION(EReadError, EStreamError)
 PLAT_DECLARE_EXCEPTION(EWriteError, EStreamError)
 PLAT_DECLARE_EXCEPTION(EEncodingError, Exception)
+// Fonts that cannot be found or read, image data that cannot be decoded.
+PLAT_DECLARE_EXCEPTION(EFontError, Exception)
+PLAT_DECLARE_EXCEPTION(EImageError, Exception)
+
+// An error reported by the operating system or a system library, with its
+// code: "System Error.  Code: <code>.\n<text>".
+class EOSError : public Exception {
+public:
+    EOSError(int errorCode, StringView text);
+    int ErrorCode() const noexcept { return FErrorCode; }
+
+private:
+    int FErrorCode;
+};
 
 // Raises EAssertionFailed with the run-time library's text:
 // "<Message> (<Unit>, line <Line>)", e.g. "Assertion failure (Source\qzutils, line 6067)".

@@ -118,6 +118,10 @@ TEST(Exceptions, MessagesAndAssertionText)
     EXPECT_STREQ(e.what(), "Incorrect number");
     const Exception& base = e;
     EXPECT_EQ(base.Message(), u"Incorrect number");
+
+    EOSError os(7, u"Couldn't connect to server");
+    EXPECT_EQ(os.ErrorCode(), 7);
+    EXPECT_EQ(os.Message(), u"System Error.  Code: 7.\nCouldn't connect to server");
 }
 
 TEST(CodePages, ConvertThroughIcu)

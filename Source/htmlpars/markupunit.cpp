@@ -1,0 +1,72 @@
+#include "htmlpars/markupunit.h"
+
+#include "qzdictionary/stringhash.h"
+
+namespace qz {
+
+namespace {
+
+// Members come up in declaration order (the unit's start-up order) and go
+// in the reverse one.
+struct TMarkupUnit {
+    // 1. Character tables.
+    std::vector<TColorPair> NamedColors = detail::MakeNamedColorPairs();
+    std::vector<TColorPair> SystemColors = detail::MakeSystemColorPairs();
+    // 2. Entities.
+    std::vector<THtmlEntity> Entities = detail::MakeHtmlEntities();
+    TQzEntityDictionary EntityDictionary { Entities };
+    TQzEntityReverseDictionary EntityReverseDictionary { Entities };
+    // 3. Named colours.
+    TQzColorDictionary ColorDictionary { int(NamedColors.size()), &RSHash };
+
+    TMarkupUnit()
+    {
+        for (TColorPair& pair : NamedColors)
+            ColorDictionary.Add(&pair);
+    }
+};
+
+const TMarkupUnit& MarkupUnit()
+{
+    static const TMarkupUnit unit;
+    return unit;
+}
+
+} // namespace
+
+void StartMarkupUnit()
+{
+    MarkupUnit();
+}
+
+std::span<const TColorPair> NamedColors()
+{
+    return MarkupUnit().NamedColors;
+}
+
+std::span<const TColorPair> SystemColors()
+{
+    return MarkupUnit().SystemColors;
+}
+
+const TQzColorDictionary& NamedColorDictionary()
+{
+    return MarkupUnit().ColorDictionary;
+}
+
+std::span<const THtmlEntity> HtmlEntities()
+{
+    return MarkupUnit().Entities;
+}
+
+const TQzEntityDictionary& EntityDictionary()
+{
+    return MarkupUnit().EntityDictionary;
+}
+
+const TQzEntityReverseDictionary& EntityReverseDictionary()
+{
+    return MarkupUnit().EntityReverseDictionary;
+}
+
+} // namespace qz

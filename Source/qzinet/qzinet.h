@@ -1,0 +1,4 @@
+#pragma once
+// The HTTP(S) client.
+
+#include "qzinet/inetclient.h"

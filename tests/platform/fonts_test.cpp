@@ -1,0 +1,254 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <thread>
+
+#include "platform/platform.h"
+
+using namespace plat;
+
+namespace {
+
+// DejaVu Sans, 2048 units per em: "Hello" advances H 1540 + e 1260 + l 569 +
+// l 569 + o 1253 = 5191 units; A and V are 1401 each, kerned together to 2671.
+constexpr double HelloUnits = 5191;
+
+TFontHandle Sans(int weight = FontWeightNormal)
+{
+    return TFontService::Default().Resolve(u"DejaVu Sans", weight);
+}
+
+TFontHandle Mono()
+{
+    return TFontService::Default().Resolve(u"DejaVu Sans Mono");
+}
+
+} // namespace
+
+TEST(FontService, ListsInstalledFamiliesSortedOnce)
+{
+    std::vector<String> names = TFontService::Default().InstalledFamilies();
+    for (const char16_t* f : { u"DejaVu Sans", u"DejaVu Sans Mono", u"DejaVu Serif" })
+        EXPECT_EQ(std::count(names.begin(), names.end(), String(f)), 1) << StringToUTF8(f);
+    for (size_t i = 1; i < names.size(); ++i)
+        EXPECT_LT(CompareText(names[i - 1], names[i]), 0);
+}
+
+TEST(FontService, ResolvesFamiliesWeightsAndGenerics)
+{
+    struct Case {
+        const char16_t* Family;
+        int Weight;
+        bool Italic;
+        const char16_t* Expected; // nullptr: any face
+        int ExpectedWeight;
+    } cases[] = {
+        { u"DejaVu Sans", 400, false, u"DejaVu Sans", 400 },
+        { u"dejavu sans", 700, false, u"DejaVu Sans", 700 },
+        { u"DejaVu Sans", 900, false, u"DejaVu Sans", 700 },
+        { u"DejaVu Serif", 400, true, u"DejaVu Serif", 400 },
+        { u"sans-serif", 400, false, nullptr, 400 },
+        { u"No Such Family 1234", 400, false, nullptr, 400 },
+    };
+    for (const Case& c : cases) {
+        TFontHandle f = TFontService::Default().Resolve(c.Family, c.Weight, c.Italic);
+        ASSERT_TRUE(f) << StringToUTF8(c.Family);
+        if (c.Expected) {
+            EXPECT_EQ(f->FamilyName(), c.Expected) << StringToUTF8(c.Family);
+        }
+        EXPECT_FALSE(f->FamilyName().empty());
+        EXPECT_EQ(f->Weight(), c.ExpectedWeight) << StringToUTF8(c.Family);
+        EXPECT_EQ(f->Italic(), c.Italic) << StringToUTF8(c.Family);
+        EXPECT_FALSE(f->Custom());
+    }
+    // Generic families give faces of their kind; the same request gives the same face.
+    EXPECT_TRUE(TFontService::Default().Resolve(u"monospace")->Metrics(16).Fixed);
+    EXPECT_FALSE(TFontService::Default().Resolve(u"serif")->Metrics(16).Fixed);
+    EXPECT_EQ(TFontService::Default().Resolve(u"monospace"), TFontService::Default().Resolve(u"MONOSPACE"));
+    EXPECT_EQ(Sans(), Sans());
+}
+
+TEST(FontFace, MetricsScaleFromDesignUnits)
+{
+    TFontHandle f = Sans();
+    ASSERT_EQ(f->UnitsPerEm(), 2048);
+    TFontMetrics m = f->Metrics(2048); // one pixel per font unit
+    EXPECT_DOUBLE_EQ(m.Ascent, 1901);
+    EXPECT_DOUBLE_EQ(m.Descent, 483);
+    EXPECT_DOUBLE_EQ(m.LineHeight, 2384);
+    EXPECT_DOUBLE_EQ(m.SpaceWidth, 651);
+    EXPECT_GT(m.UnderlinePosition, 0); // below the baseline
+    EXPECT_GT(m.UnderlineThickness, 0);
+    EXPECT_GT(m.StrikeoutPosition, m.UnderlineThickness); // above the baseline
+    EXPECT_LT(m.StrikeoutPosition, m.Ascent);
+    EXPECT_LT(m.MinCharWidth, m.AvgCharWidth);
+    EXPECT_FALSE(m.Fixed);
+
+    TFontMetrics half = f->Metrics(1024);
+    EXPECT_DOUBLE_EQ(half.Ascent, m.Ascent / 2);
+    EXPECT_DOUBLE_EQ(half.StrikeoutPosition, m.StrikeoutPosition / 2);
+
+    TFontMetrics mono = Mono()->Metrics(16);
+    EXPECT_TRUE(mono.Fixed);
+    EXPECT_DOUBLE_EQ(mono.MinCharWidth, mono.SpaceWidth);
+    EXPECT_DOUBLE_EQ(mono.AvgCharWidth, mono.SpaceWidth);
+}
+
+TEST(FontFace, MeasuresShapedText)
+{
+    TFontHandle f = Sans();
+    EXPECT_DOUBLE_EQ(f->MeasureText(u"Hello", 20), HelloUnits * 20 / 2048);
+    double sum = 0;
+    for (char16_t c : String(u"Hello"))
+        sum += f->MeasureText(String(1, c), 20);
+    EXPECT_DOUBLE_EQ(f->MeasureText(u"Hello", 20), sum);
+    EXPECT_EQ(f->MeasureText(u"", 20), 0);
+    // Kerning pulls A and V together unless switched off.
+    double a = f->MeasureText(u"A", 16), v = f->MeasureText(u"V", 16);
+    EXPECT_LT(f->MeasureText(u"AV", 16), a + v);
+    std::vector<TFontFeature> noKern = ParseFontFeatures(u"\"kern\" 0");
+    EXPECT_DOUBLE_EQ(f->MeasureText(u"AV", 16, noKern), a + v);
+    // Text from outside the BMP and an unpaired surrogate are measured, not dropped.
+    EXPECT_GT(f->MeasureText(u"A\U0001F600", 16), a);
+    EXPECT_GT(f->MeasureText(String(u"A") + char16_t(0xD800), 16), a);
+}
+
+TEST(FontFace, ShapesGlyphRuns)
+{
+    TFontHandle f = Sans();
+    TGlyphRun run = f->ShapeText(u"AV", 16);
+    ASSERT_EQ(run.Glyphs.size(), 2u);
+    EXPECT_NE(run.Glyphs[0].GlyphId, run.Glyphs[1].GlyphId);
+    EXPECT_EQ(run.Glyphs[0].X, 0);
+    EXPECT_DOUBLE_EQ(run.Glyphs[1].X, run.Glyphs[0].Advance);
+    EXPECT_DOUBLE_EQ(run.Width, f->MeasureText(u"AV", 16));
+
+    // Clusters count UTF-16 units; the ligature "fi" is one glyph unless "liga" is off.
+    TGlyphRun clusters = f->ShapeText(u"a\U0001F600b", 16);
+    ASSERT_EQ(clusters.Glyphs.size(), 3u);
+    EXPECT_EQ(clusters.Glyphs[1].Cluster, 1u);
+    EXPECT_EQ(clusters.Glyphs[2].Cluster, 3u);
+    EXPECT_EQ(f->ShapeText(u"fi", 16).Glyphs.size(), 1u);
+    EXPECT_EQ(f->ShapeText(u"fi", 16, ParseFontFeatures(u"\"liga\" off")).Glyphs.size(), 2u);
+}
+
+TEST(FontFeatures, ParsesCssAndShortForms)
+{
+    const uint32_t liga = MakeFontTag("liga"), smcp = MakeFontTag("smcp"), kern = MakeFontTag("kern");
+    struct Case {
+        const char16_t* Text;
+        std::vector<TFontFeature> Expected;
+    } cases[] = {
+        { u"\"liga\" 0", { { liga, 0 } } },
+        { u"\"liga\" off, \"smcp\"", { { liga, 0 }, { smcp, 1 } } },
+        { u"'smcp' on", { { smcp, 1 } } },
+        { u"-liga,+smcp,kern=0", { { liga, 0 }, { smcp, 1 }, { kern, 0 } } },
+        { u"\"aalt\" 3", { { MakeFontTag("aalt"), 3 } } },
+        { u"normal", {} },
+        { u"", {} },
+        { u"@@, \"kern\" 0", { { kern, 0 } } },
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(ParseFontFeatures(c.Text), c.Expected) << StringToUTF8(c.Text);
+    EXPECT_EQ(liga, 0x6C696761u);
+}
+
+TEST(CustomFonts, LoadFromFileAndMemory)
+{
+    TFontService service;
+    String path = Sans()->FileName();
+    TFontHandle fromFile = service.AddFontFile(u"My Font", path);
+    TFontHandle fromMemory = service.AddFontData(u"Memory Font", ReadFileBytes(path));
+    for (const TFontHandle& f : { fromFile, fromMemory }) {
+        EXPECT_TRUE(f->Custom());
+        EXPECT_DOUBLE_EQ(f->MeasureText(u"Hello", 20), HelloUnits * 20 / 2048);
+        EXPECT_DOUBLE_EQ(f->Metrics(16).Ascent, Sans()->Metrics(16).Ascent);
+    }
+    EXPECT_EQ(service.Resolve(u"my font"), fromFile);
+    EXPECT_EQ(service.Resolve(u"MEMORY FONT", FontWeightBold, true), fromMemory);
+    EXPECT_EQ(fromFile->FamilyName(), u"My Font");
+    EXPECT_EQ(fromMemory->FileName(), u"");
+    // Without a name the font's own family is used.
+    EXPECT_EQ(service.AddFontData(u"", ReadFileBytes(path))->FamilyName(), u"DejaVu Sans");
+    // Faces outlive the service that made them.
+    TFontHandle kept = service.AddFontData(u"Kept", ReadFileBytes(path));
+    {
+        TFontService temporary;
+        kept = temporary.AddFontData(u"Kept", ReadFileBytes(path));
+    }
+    EXPECT_DOUBLE_EQ(kept->MeasureText(u"Hello", 2048), HelloUnits);
+}
+
+TEST(CustomFonts, TakePrecedenceAndMatchWeights)
+{
+    TFontService service;
+    // A custom "DejaVu Sans" that is really the mono face hides the installed one.
+    TFontHandle custom = service.AddFontFile(u"DejaVu Sans", Mono()->FileName());
+    EXPECT_EQ(service.Resolve(u"dejavu sans"), custom);
+    EXPECT_EQ(service.Resolve(u"DejaVu Sans", FontWeightBold), custom);
+    EXPECT_TRUE(service.Resolve(u"DejaVu Sans")->Metrics(16).Fixed);
+
+    TFontHandle regular = service.AddFontFile(u"Pair", Sans(400)->FileName());
+    TFontHandle bold = service.AddFontFile(u"Pair", Sans(700)->FileName());
+    TFontHandle light = service.AddFontFile(u"Pair", Sans(200)->FileName());
+    ASSERT_EQ(light->Weight(), 200);
+    struct Case {
+        int Weight;
+        TFontHandle Expected;
+    } cases[] = {
+        { 400, regular },
+        { 500, regular },
+        { 600, bold },
+        { 900, bold },
+        { 300, light },
+        { 100, light },
+        { 250, light },
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(service.Resolve(u"Pair", c.Weight), c.Expected) << c.Weight;
+    // Registering the same weight and slant again replaces the face.
+    TFontHandle again = service.AddFontData(u"Pair", ReadFileBytes(Sans(700)->FileName()));
+    EXPECT_EQ(service.Resolve(u"Pair", 700), again);
+}
+
+TEST(CustomFonts, RejectUnusableData)
+{
+    TFontService service;
+    std::string bytes = ReadFileBytes(Sans()->FileName());
+    std::string notAFont = "This is not a font at all, only some text that is long enough.";
+    for (const std::string& data : { std::string(), notAFont, bytes.substr(0, 12), bytes.substr(0, bytes.size() / 2) })
+        EXPECT_THROW(service.AddFontData(u"Broken", data), EFontError) << data.size();
+    EXPECT_THROW(service.AddFontFile(u"Broken", U(QZ_TEST_DATA) + u"/no-such-font.ttf"), EFontError);
+    EXPECT_THROW(service.AddFontData(u"Broken", bytes, 5), EFontError);
+    try {
+        service.AddFontData(u"Broken", notAFont);
+    } catch (const EFontError& e) {
+        EXPECT_EQ(e.Message().rfind(u"Cannot load font data: ", 0), 0u) << e.what();
+    }
+    // Nothing was registered under the name: the installed fallback answers.
+    EXPECT_FALSE(service.Resolve(u"Broken")->Custom());
+}
+
+TEST(FontService, WorksFromManyThreads)
+{
+    TFontService service;
+    String path = Sans()->FileName();
+    double expected = HelloUnits * 13 / 2048;
+    std::vector<std::thread> threads;
+    std::atomic<int> failures { 0 };
+    for (int t = 0; t < 8; ++t)
+        threads.emplace_back([&, t] {
+            for (int i = 0; i < 30; ++i) {
+                TFontHandle f = (i % 3 == 0)
+                    ? service.AddFontFile(U("T" + std::to_string(t)), path)
+                    : service.Resolve(i % 2 ? u"DejaVu Sans" : u"sans-serif", 400 + 100 * (i % 4));
+                if (f->Weight() == 400 && f->MeasureText(u"Hello", 13) != expected)
+                    ++failures;
+                f->ShapeText(u"Hello, world", 13);
+            }
+        });
+    for (std::thread& t : threads)
+        t.join();
+    EXPECT_EQ(failures.load(), 0);
+}

@@ -1,0 +1,168 @@
+#include <gtest/gtest.h>
+
+#include <csetjmp>
+#include <cstdio>
+#include <cstdlib>
+
+#include <jpeglib.h>
+
+#include "platform/platform.h"
+
+using namespace plat;
+
+namespace {
+
+// A gradient in every channel, alpha included, so that each pixel differs.
+TBitmap32 Gradient(int w, int h, bool opaque)
+{
+    TBitmap32 b(w, h);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            uint32_t a = opaque ? 255 : uint32_t((x * 255) / (w - 1));
+            uint32_t r = uint32_t(x * 255 / (w - 1)), g = uint32_t(y * 255 / (h - 1)),
+                     bl = uint32_t((x + y) * 255 / (w + h - 2));
+            b.SetPixel(x, y, TBitmap32::Premultiply(a << 24 | r << 16 | g << 8 | bl));
+        }
+    return b;
+}
+
+int MaxChannelDifference(const TBitmap32& a, const TBitmap32& b)
+{
+    int worst = 0;
+    for (int y = 0; y < a.Height(); ++y)
+        for (int x = 0; x < a.Width(); ++x)
+            for (int s = 0; s < 32; s += 8)
+                worst = std::max(worst, std::abs(int((a.Pixel(x, y) >> s) & 255) - int((b.Pixel(x, y) >> s) & 255)));
+    return worst;
+}
+
+// A 2 x 1 Adobe CMYK JPEG as print programs write it: inverted, 255 = no ink.
+std::string AdobeCmykJpeg(const uint8_t (&pixels)[8])
+{
+    jpeg_compress_struct c;
+    jpeg_error_mgr err;
+    c.err = jpeg_std_error(&err);
+    jpeg_create_compress(&c);
+    unsigned char* out = nullptr;
+    unsigned long size = 0;
+    jpeg_mem_dest(&c, &out, &size);
+    c.image_width = 2;
+    c.image_height = 1;
+    c.input_components = 4;
+    c.in_color_space = JCS_CMYK;
+    jpeg_set_defaults(&c);
+    jpeg_set_quality(&c, 100, TRUE);
+    jpeg_start_compress(&c, TRUE);
+    JSAMPROW row = const_cast<JSAMPROW>(pixels);
+    jpeg_write_scanlines(&c, &row, 1);
+    jpeg_finish_compress(&c);
+    jpeg_destroy_compress(&c);
+    std::string bytes(reinterpret_cast<char*>(out), size);
+    std::free(out);
+    return bytes;
+}
+
+} // namespace
+
+TEST(ImageCodecs, PngRoundTripKeepsAlphaExactly)
+{
+    for (bool opaque : { false, true }) {
+        TBitmap32 src = Gradient(37, 21, opaque);
+        std::string png = EncodePNG(src);
+        ASSERT_EQ(png.substr(1, 3), "PNG");
+        TBitmap32 back = DecodePNG(png);
+        ASSERT_EQ(back.Width(), 37);
+        ASSERT_EQ(back.Height(), 21);
+        EXPECT_EQ(MaxChannelDifference(src, back), 0) << opaque;
+    }
+    // Decoding premultiplies: straight red at alpha 128 comes back as red 128.
+    TBitmap32 red(1, 1, 0x80FF0000u);
+    EXPECT_EQ(DecodePNG(EncodePNG(red)).Pixel(0, 0), 0x80800000u);
+}
+
+TEST(ImageCodecs, JpegRoundTripWithinTolerance)
+{
+    TBitmap32 src = Gradient(64, 48, true);
+    std::string fine = EncodeJPEG(src, 95);
+    std::string coarse = EncodeJPEG(src, 10);
+    ASSERT_EQ(uint8_t(fine[0]), 0xFF);
+    ASSERT_EQ(uint8_t(fine[1]), 0xD8);
+    EXPECT_LT(coarse.size(), fine.size());
+    TBitmap32 back = DecodeJPEG(fine);
+    ASSERT_EQ(back.Width(), 64);
+    ASSERT_EQ(back.Height(), 48);
+    EXPECT_LE(MaxChannelDifference(src, back), 12);
+    for (int y = 0; y < back.Height(); ++y)
+        for (int x = 0; x < back.Width(); ++x)
+            ASSERT_EQ(back.Pixel(x, y) >> 24, 255u);
+    // Alpha is dropped: a half-transparent red is written as red.
+    TBitmap32 red(8, 8, 0x80FF0000u);
+    uint32_t p = DecodeJPEG(EncodeJPEG(red, 95)).Pixel(4, 4);
+    EXPECT_GT((p >> 16) & 255, 240u);
+    EXPECT_LT(p & 255, 16u);
+}
+
+TEST(ImageCodecs, JpegCmykBecomesRgb)
+{
+    // No ink at all, and full magenta and yellow without black: white and red.
+    TBitmap32 b = DecodeJPEG(AdobeCmykJpeg({ 255, 255, 255, 255, 255, 0, 0, 255 }));
+    ASSERT_EQ(b.Width(), 2);
+    EXPECT_LE(MaxChannelDifference(b,
+                  [] {
+                      TBitmap32 e(2, 1);
+                      e.SetPixel(0, 0, 0xFFFFFFFFu);
+                      e.SetPixel(1, 0, 0xFFFF0000u);
+                      return e;
+                  }()),
+        6);
+}
+
+TEST(ImageCodecs, DamagedDataRaises)
+{
+    std::string png = EncodePNG(Gradient(40, 30, false));
+    std::string jpeg = EncodeJPEG(Gradient(160, 120, true), 90); // mostly entropy-coded data
+    std::string badCrc = png;
+    badCrc[png.size() / 2] ^= 0x55; // inside the image data
+    std::string badJpeg = jpeg;
+    for (size_t i = jpeg.size() * 3 / 4; i < jpeg.size() * 3 / 4 + 40; ++i)
+        badJpeg[i] = char(0xFF); // markers inside the entropy-coded data
+    struct Case {
+        const char* Name;
+        bool Png;
+        std::string Data;
+    } cases[] = {
+        { "empty png", true, "" },
+        { "png signature only", true, png.substr(0, 8) },
+        { "png cut in the header", true, png.substr(0, 30) },
+        { "png cut in the data", true, png.substr(0, png.size() / 2) },
+        { "png cut in the last data", true, png.substr(0, png.size() - 20) },
+        { "png damaged", true, badCrc },
+        { "jpeg as png", true, jpeg },
+        { "empty jpeg", false, "" },
+        { "jpeg start only", false, jpeg.substr(0, 2) },
+        { "jpeg cut in the header", false, jpeg.substr(0, 100) },
+        { "jpeg cut in the data", false, jpeg.substr(0, jpeg.size() / 2) },
+        { "jpeg damaged", false, badJpeg },
+        { "png as jpeg", false, png },
+    };
+    for (const Case& c : cases) {
+        try {
+            if (c.Png)
+                DecodePNG(c.Data);
+            else
+                DecodeJPEG(c.Data);
+            ADD_FAILURE() << c.Name << " decoded";
+        } catch (const EImageError& e) {
+            std::string m = StringToUTF8(e.Message());
+            EXPECT_EQ(m.rfind(c.Png ? "PNG decode error: " : "JPEG decode error: ", 0), 0u) << c.Name << ": " << m;
+        }
+    }
+}
+
+TEST(ImageCodecs, EncodeRejectsBadInput)
+{
+    EXPECT_THROW(EncodePNG(TBitmap32()), EImageError);
+    EXPECT_THROW(EncodeJPEG(TBitmap32(0, 3)), EImageError);
+    for (int q : { 0, 101, -5 })
+        EXPECT_THROW(EncodeJPEG(TBitmap32(2, 2), q), EArgumentException) << q;
+}
