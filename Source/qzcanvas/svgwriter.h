@@ -1,13 +1,23 @@
 #pragma once
 // The text builder for SVG markup and SVG path data: a TFastString with
-// chainable operations and fixed number formats ("." separator, trailing
+// chainable operations that append whole elements, attribute groups and
+// path-data commands with fixed number formats ("." separator, trailing
 // fraction zeros dropped). Path-data commands leave out a letter that
-// repeats the previous command.
+// repeats the previous command. Colours are $AARRGGBB, written "#rrggbb"
+// when opaque and "#rrggbbaa" otherwise; a colour 0 means none where a fill
+// or stroke is optional. Attribute texts handed in (styles, transforms,
+// extra attributes) are written as they are.
+
+#include <cstdint>
 
 #include "platform/ustring.h"
+#include "qzcanvas/drawtypes.h"
+#include "qzcanvas/pen.h"
 #include "qzutils/faststring.h"
 
 namespace qz {
+
+class TQzPath;
 
 class TQzSVGWriter : public TFastString {
 public:
@@ -43,8 +53,46 @@ public:
     TQzSVGWriter& Arc(double Rx, double Ry, double Angle, bool Large, bool Sweep, double X, double Y);
     TQzSVGWriter& Z();
 
+    // The colour text, as literal text.
+    TQzSVGWriter& Color(uint32_t AColor);
+
+    // Elements; coordinates and sizes with up to 3 fraction digits.
+    TQzSVGWriter& Line(double x1, double y1, double x2, double y2, uint32_t Stroke, double StrokeWidth);
+    TQzSVGWriter& Circle(double CX, double CY, double R, uint32_t Fill, uint32_t Stroke, double StrokeWidth);
+    TQzSVGWriter& Ellipse(
+        double CX, double CY, double RX, double RY, uint32_t Fill, uint32_t Stroke, double StrokeWidth);
+    TQzSVGWriter& Rect(double X, double Y, double W, double H, uint32_t Fill, uint32_t Stroke, double StrokeWidth,
+        plat::StringView Style = {}, double RX = 0, double RY = 0);
+    // Value is escaped as HTML text; Attrs follow the other attributes as
+    // they are.
+    TQzSVGWriter& Text(double X, double Y, plat::StringView Anchor, const plat::String& Value,
+        plat::StringView Style = {}, plat::StringView Transform = {}, plat::StringView Attrs = {});
+    // "<path" with its paint attributes up to the opening quote of its "d"
+    // attribute; without a fill colour fill="none", unless Attr has a fill.
+    TQzSVGWriter& BeginPath(uint32_t Fill, uint32_t Stroke, double StrokeWidth, plat::StringView Style = {},
+        bool CrispEdges = false, plat::StringView Attr = {});
+    TQzSVGWriter& EndPath();
+    TQzSVGWriter& Path(const TQzPath& APath, uint32_t Fill, uint32_t Stroke, double StrokeWidth);
+    // Strokes the path with the pen: no fill, its colour, width and dashes.
+    TQzSVGWriter& StrokePath(const TQzPath& APath, const TQzPen& Pen);
+
+    // Stroke attributes: colour and width (3 fraction digits); the pen form
+    // adds the dash pattern of its style.
+    TQzSVGWriter& Stroke(uint32_t AColor, double AWidth);
+    TQzSVGWriter& Stroke(const TQzPen& APen);
+    // Stroke attributes (width with 2 fraction digits) as attribute text and
+    // as CSS declarations; given dashes (rounded to whole numbers) replace
+    // the pattern of the style.
+    static plat::String StrokeStyle(uint32_t AColor, double AWidth, TQzPenStyle AStyle, const TSingleArray& DashArray);
+    static plat::String StrokeStyleCSS(
+        uint32_t AColor, double AWidth, TQzPenStyle AStyle, const TSingleArray& DashArray);
+
 private:
     TQzSVGWriter& Num4(double v);
+    TQzSVGWriter& Attr(plat::StringView Name, double Value, int Digits);
+    TQzSVGWriter& ColorAttr(plat::StringView Name, uint32_t AColor);
+    TQzSVGWriter& DashAttribute(TQzPenStyle AStyle);
+    void WritePaintAttributes(uint32_t Fill, uint32_t Stroke, double StrokeWidth);
 };
 
 } // namespace qz
