@@ -4,12 +4,6 @@
 
 namespace qz {
 
-std::unique_ptr<TQzBitmap> TQzBitmapClassType::Stamp(std::unique_ptr<TQzBitmap> bitmap, const TQzBitmapClassType* cls)
-{
-    bitmap->FClassType = cls;
-    return bitmap;
-}
-
 TQzBitmap::TQzBitmap(int32_t, int32_t, bool)
     : VerticalInverted(1)
     , FClassType(TQzBitmapClassType::Of<TQzBitmap>())

@@ -9,23 +9,14 @@
 
 #include "platform/geometry.h"
 #include "platform/object.h"
+#include "qzcanvas/classhandle.h"
 
 namespace qz {
 
 class TQzBitmap;
 
-// The class handle of a bitmap class; Of<T>() names T, which has the
-// constructor of TQzBitmap.
-class TQzBitmapClassType {
-public:
-    virtual std::unique_ptr<TQzBitmap> Create(int32_t AWidth, int32_t AHeight, bool DIB) const = 0;
-
-    template <class T> static const TQzBitmapClassType* Of();
-
-protected:
-    ~TQzBitmapClassType() = default;
-    static std::unique_ptr<TQzBitmap> Stamp(std::unique_ptr<TQzBitmap> bitmap, const TQzBitmapClassType* cls);
-};
+// The handle of a bitmap class: Create(AWidth, AHeight, DIB).
+using TQzBitmapClassType = TQzSimpleClassType<TQzBitmap, int32_t, int32_t, bool>;
 using TQzBitmapClass = const TQzBitmapClassType*;
 
 class TQzBitmap : public plat::TObject {
@@ -47,21 +38,8 @@ public:
     int32_t VerticalInverted; // 1: rows run bottom-up
 
 private:
-    friend class TQzBitmapClassType;
+    friend class TQzClassHandle<TQzBitmapClassType, TQzBitmap>;
     TQzBitmapClass FClassType;
 };
-
-template <class T> const TQzBitmapClassType* TQzBitmapClassType::Of()
-{
-    static_assert(std::is_base_of_v<TQzBitmap, T>, "a bitmap class derives from TQzBitmap");
-    struct THandle final : TQzBitmapClassType {
-        std::unique_ptr<TQzBitmap> Create(int32_t AWidth, int32_t AHeight, bool DIB) const override
-        {
-            return Stamp(std::make_unique<T>(AWidth, AHeight, DIB), this);
-        }
-    };
-    static const THandle handle {};
-    return &handle;
-}
 
 } // namespace qz

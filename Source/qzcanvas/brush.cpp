@@ -6,12 +6,6 @@
 
 namespace qz {
 
-std::unique_ptr<TQzBrush> TQzBrushClassType::Stamp(std::unique_ptr<TQzBrush> brush, const TQzBrushClassType* cls)
-{
-    brush->FClassType = cls;
-    return brush;
-}
-
 namespace {
 
 float NonNegativeAngle(float angle)

@@ -9,6 +9,7 @@
 
 #include "platform/geometry.h"
 #include "platform/object.h"
+#include "qzcanvas/classhandle.h"
 #include "qzcanvas/drawtypes.h"
 #include "qzcanvas/matrix.h"
 
@@ -19,10 +20,9 @@ class TQzImage;
 
 enum class TQzBrushKind : uint8_t { qbSolid, qbGradient, qbRadial, qbImage };
 
-// The class handle of a brush class: constructs instances of the class it
-// names. TQzBrushClassType::Of<T>() names T, which has the three
+// The handle of a brush class; Of<T>() names T, which has the three
 // constructors of TQzBrush.
-class TQzBrushClassType {
+class TQzBrushClassType : public TQzClassHandle<TQzBrushClassType, TQzBrush> {
 public:
     virtual std::unique_ptr<TQzBrush> Create(uint32_t AColor) const = 0;
     virtual std::unique_ptr<TQzBrush> CreateGradient(const plat::TRectF& R, uint32_t StartColor, uint32_t EndColor,
@@ -30,11 +30,10 @@ public:
     virtual std::unique_ptr<TQzBrush> CreateRadialGradient(float AOffsetX, float AOffsetY, float ACx, float ACy,
         float AFX, float AFY, float ARadius, const TQzMatrixData& AMatrix) const = 0;
 
-    template <class T> static const TQzBrushClassType* Of();
+    template <class T> class TFor;
 
 protected:
     ~TQzBrushClassType() = default;
-    static std::unique_ptr<TQzBrush> Stamp(std::unique_ptr<TQzBrush> brush, const TQzBrushClassType* cls);
 };
 using TQzBrushClass = const TQzBrushClassType*;
 
@@ -77,31 +76,23 @@ protected:
     uint32_t FColor = 0;
 
 private:
-    friend class TQzBrushClassType;
+    friend class TQzClassHandle<TQzBrushClassType, TQzBrush>;
     TQzBrushClass FClassType;
 };
 
-template <class T> const TQzBrushClassType* TQzBrushClassType::Of()
-{
-    static_assert(std::is_base_of_v<TQzBrush, T>, "a brush class derives from TQzBrush");
-    struct THandle final : TQzBrushClassType {
-        std::unique_ptr<TQzBrush> Create(uint32_t AColor) const override
-        {
-            return Stamp(std::make_unique<T>(AColor), this);
-        }
-        std::unique_ptr<TQzBrush> CreateGradient(const plat::TRectF& R, uint32_t StartColor, uint32_t EndColor,
-            float AAngle, const plat::TRectF& AFillRect) const override
-        {
-            return Stamp(std::make_unique<T>(R, StartColor, EndColor, AAngle, AFillRect), this);
-        }
-        std::unique_ptr<TQzBrush> CreateRadialGradient(float AOffsetX, float AOffsetY, float ACx, float ACy, float AFX,
-            float AFY, float ARadius, const TQzMatrixData& AMatrix) const override
-        {
-            return Stamp(std::make_unique<T>(AOffsetX, AOffsetY, ACx, ACy, AFX, AFY, ARadius, AMatrix), this);
-        }
-    };
-    static const THandle handle {};
-    return &handle;
-}
+template <class T> class TQzBrushClassType::TFor final : public TQzBrushClassType {
+public:
+    std::unique_ptr<TQzBrush> Create(uint32_t AColor) const override { return Stamp(std::make_unique<T>(AColor)); }
+    std::unique_ptr<TQzBrush> CreateGradient(const plat::TRectF& R, uint32_t StartColor, uint32_t EndColor,
+        float AAngle, const plat::TRectF& AFillRect) const override
+    {
+        return Stamp(std::make_unique<T>(R, StartColor, EndColor, AAngle, AFillRect));
+    }
+    std::unique_ptr<TQzBrush> CreateRadialGradient(float AOffsetX, float AOffsetY, float ACx, float ACy, float AFX,
+        float AFY, float ARadius, const TQzMatrixData& AMatrix) const override
+    {
+        return Stamp(std::make_unique<T>(AOffsetX, AOffsetY, ACx, ACy, AFX, AFY, ARadius, AMatrix));
+    }
+};
 
 } // namespace qz

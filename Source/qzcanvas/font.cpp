@@ -4,12 +4,6 @@
 
 namespace qz {
 
-std::unique_ptr<TQzFont> TQzFontClassType::Stamp(std::unique_ptr<TQzFont> font, const TQzFontClassType* cls)
-{
-    font->FClassType = cls;
-    return font;
-}
-
 namespace {
 
 // The ALength characters from the 1-based AFirstChar, cut to the text.

@@ -9,6 +9,7 @@
 
 #include "platform/enumset.h"
 #include "platform/object.h"
+#include "qzcanvas/classhandle.h"
 #include "platform/ustring.h"
 #include "qzcanvas/canvasservices.h"
 #include "qzdictionary/typeddictionary.h"
@@ -34,19 +35,8 @@ public:
 
 using TQzFontWidths = TQzTypedObjectDictionary<TQzFontWidthRec, &TQzFontWidthRec::s>;
 
-// The class handle of a font class; Of<T>() names T, which has the
-// constructor of TQzFont.
-class TQzFontClassType {
-public:
-    virtual std::unique_ptr<TQzFont> Create(
-        IQzFontOwner* AOwner, const plat::String& AFamily, float AHeight, TQzFontStyles AStyle) const = 0;
-
-    template <class T> static const TQzFontClassType* Of();
-
-protected:
-    ~TQzFontClassType() = default;
-    static std::unique_ptr<TQzFont> Stamp(std::unique_ptr<TQzFont> font, const TQzFontClassType* cls);
-};
+// The handle of a font class: Create(AOwner, AFamily, AHeight, AStyle).
+using TQzFontClassType = TQzSimpleClassType<TQzFont, IQzFontOwner*, const plat::String&, float, TQzFontStyles>;
 using TQzFontClass = const TQzFontClassType*;
 
 class TQzFont : public plat::TObject {
@@ -96,22 +86,8 @@ protected:
     IQzFontOwner* FOwner; // not owned
 
 private:
-    friend class TQzFontClassType;
+    friend class TQzClassHandle<TQzFontClassType, TQzFont>;
     TQzFontClass FClassType;
 };
-
-template <class T> const TQzFontClassType* TQzFontClassType::Of()
-{
-    static_assert(std::is_base_of_v<TQzFont, T>, "a font class derives from TQzFont");
-    struct THandle final : TQzFontClassType {
-        std::unique_ptr<TQzFont> Create(
-            IQzFontOwner* AOwner, const plat::String& AFamily, float AHeight, TQzFontStyles AStyle) const override
-        {
-            return Stamp(std::make_unique<T>(AOwner, AFamily, AHeight, AStyle), this);
-        }
-    };
-    static const THandle handle {};
-    return &handle;
-}
 
 } // namespace qz

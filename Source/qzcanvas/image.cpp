@@ -7,12 +7,6 @@
 
 namespace qz {
 
-std::unique_ptr<TQzImage> TQzImageClassType::Stamp(std::unique_ptr<TQzImage> image, const TQzImageClassType* cls)
-{
-    image->FClassType = cls;
-    return image;
-}
-
 std::unique_ptr<TQzImage> TQzImageClassType::CreateFromText(const plat::String& s) const
 {
     std::unique_ptr<TQzImage> image = Create();

@@ -8,6 +8,7 @@
 
 #include "platform/streams.h"
 #include "platform/ustring.h"
+#include "qzcanvas/classhandle.h"
 #include "qzcanvas/drawtypes.h"
 #include "qzcanvas/styletypes.h"
 
@@ -31,7 +32,7 @@ enum class TQzImageFormat : uint8_t {
 // The class handle of an image class; Of<T>() names T, which has a default
 // constructor. The loading forms construct and then load through the
 // image's virtual loaders, so a back end's decoder runs.
-class TQzImageClassType {
+class TQzImageClassType : public TQzClassHandle<TQzImageClassType, TQzImage> {
 public:
     virtual std::unique_ptr<TQzImage> Create() const = 0;
     // Loads s unless it is empty.
@@ -39,11 +40,10 @@ public:
     // Loads ABytes unless they are empty.
     std::unique_ptr<TQzImage> CreateFromBytes(const TQzBytes& ABytes) const;
 
-    template <class T> static const TQzImageClassType* Of();
+    template <class T> class TFor;
 
 protected:
     ~TQzImageClassType() = default;
-    static std::unique_ptr<TQzImage> Stamp(std::unique_ptr<TQzImage> image, const TQzImageClassType* cls);
 };
 using TQzImageClass = const TQzImageClassType*;
 
@@ -97,18 +97,13 @@ protected:
     bool FLoaded = false;
 
 private:
-    friend class TQzImageClassType;
+    friend class TQzClassHandle<TQzImageClassType, TQzImage>;
     TQzImageClass FClassType;
 };
 
-template <class T> const TQzImageClassType* TQzImageClassType::Of()
-{
-    static_assert(std::is_base_of_v<TQzImage, T>, "an image class derives from TQzImage");
-    struct THandle final : TQzImageClassType {
-        std::unique_ptr<TQzImage> Create() const override { return Stamp(std::make_unique<T>(), this); }
-    };
-    static const THandle handle {};
-    return &handle;
-}
+template <class T> class TQzImageClassType::TFor final : public TQzImageClassType {
+public:
+    std::unique_ptr<TQzImage> Create() const override { return Stamp(std::make_unique<T>()); }
+};
 
 } // namespace qz

@@ -7,12 +7,6 @@
 
 namespace qz {
 
-std::unique_ptr<TQzPage> TQzPageClassType::Stamp(std::unique_ptr<TQzPage> page, const TQzPageClassType* cls)
-{
-    page->FClassType = cls;
-    return page;
-}
-
 TQzPage::TQzPage(float AWidthMM, float AHeightMM, int32_t ANumber, int32_t ADPI)
     : Number(ANumber)
     , WidthMM(AWidthMM)

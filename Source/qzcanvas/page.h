@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "platform/object.h"
+#include "qzcanvas/classhandle.h"
 #include "qzcanvas/drawtypes.h"
 #include "qzcanvas/styletypes.h"
 
@@ -14,18 +15,8 @@ namespace qz {
 class TQzImage;
 class TQzPage;
 
-// The class handle of a page class; Of<T>() names T, which has the
-// constructor of TQzPage.
-class TQzPageClassType {
-public:
-    virtual std::unique_ptr<TQzPage> Create(float AWidthMM, float AHeightMM, int32_t ANumber, int32_t ADPI) const = 0;
-
-    template <class T> static const TQzPageClassType* Of();
-
-protected:
-    ~TQzPageClassType() = default;
-    static std::unique_ptr<TQzPage> Stamp(std::unique_ptr<TQzPage> page, const TQzPageClassType* cls);
-};
+// The handle of a page class: Create(AWidthMM, AHeightMM, ANumber, ADPI).
+using TQzPageClassType = TQzSimpleClassType<TQzPage, float, float, int32_t, int32_t>;
 using TQzPageClass = const TQzPageClassType*;
 
 class TQzPage : public plat::TObject {
@@ -53,21 +44,8 @@ public:
 private:
     [[noreturn]] void MetafileError() const;
 
-    friend class TQzPageClassType;
+    friend class TQzClassHandle<TQzPageClassType, TQzPage>;
     TQzPageClass FClassType;
 };
-
-template <class T> const TQzPageClassType* TQzPageClassType::Of()
-{
-    static_assert(std::is_base_of_v<TQzPage, T>, "a page class derives from TQzPage");
-    struct THandle final : TQzPageClassType {
-        std::unique_ptr<TQzPage> Create(float AWidthMM, float AHeightMM, int32_t ANumber, int32_t ADPI) const override
-        {
-            return Stamp(std::make_unique<T>(AWidthMM, AHeightMM, ANumber, ADPI), this);
-        }
-    };
-    static const THandle handle {};
-    return &handle;
-}
 
 } // namespace qz

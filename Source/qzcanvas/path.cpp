@@ -9,12 +9,6 @@
 
 namespace qz {
 
-std::unique_ptr<TQzPath> TQzPathClassType::Stamp(std::unique_ptr<TQzPath> path, const TQzPathClassType* cls)
-{
-    path->FClassType = cls;
-    return path;
-}
-
 TQzPath::TQzPath(bool AForClip)
     : FForClip(AForClip)
 {

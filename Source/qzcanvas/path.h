@@ -16,6 +16,7 @@
 
 #include "platform/geometry.h"
 #include "platform/object.h"
+#include "qzcanvas/classhandle.h"
 #include "platform/ustring.h"
 #include "qzcanvas/drawtypes.h"
 #include "qzcanvas/matrix.h"
@@ -53,18 +54,8 @@ struct TQzPathRec {
 };
 using PQzPathRec = TQzPathRec*;
 
-// The class handle of a path class; Of<T>() names T, which has the
-// constructor of TQzPath.
-class TQzPathClassType {
-public:
-    virtual std::unique_ptr<TQzPath> Create(bool AForClip) const = 0;
-
-    template <class T> static const TQzPathClassType* Of();
-
-protected:
-    ~TQzPathClassType() = default;
-    static std::unique_ptr<TQzPath> Stamp(std::unique_ptr<TQzPath> path, const TQzPathClassType* cls);
-};
+// The handle of a path class: Create(AForClip).
+using TQzPathClassType = TQzSimpleClassType<TQzPath, bool>;
 using TQzPathClass = const TQzPathClassType*;
 
 class TQzPath : public plat::TObject {
@@ -153,23 +144,10 @@ protected:
     TQzCustomPath* FCustomPath = nullptr;
 
 private:
-    friend class TQzPathClassType;
+    friend class TQzClassHandle<TQzPathClassType, TQzPath>;
     friend class TQzCustomPath;
     TQzPathClass FClassType = nullptr;
     std::unique_ptr<TQzCustomPath> FOwnedCustomPath;
 };
-
-template <class T> const TQzPathClassType* TQzPathClassType::Of()
-{
-    static_assert(std::is_base_of_v<TQzPath, T>, "a path class derives from TQzPath");
-    struct THandle final : TQzPathClassType {
-        std::unique_ptr<TQzPath> Create(bool AForClip) const override
-        {
-            return Stamp(std::make_unique<T>(AForClip), this);
-        }
-    };
-    static const THandle handle {};
-    return &handle;
-}
 
 } // namespace qz

@@ -138,6 +138,12 @@ private:
     {
         BeginDrawing();
         FPath.LineTo(float(x), float(y));
+        Reach(x, y);
+    }
+
+    // The end of a drawing command.
+    void Reach(double x, double y)
+    {
         FX = x;
         FY = y;
         FDrawn = true;
@@ -151,9 +157,7 @@ private:
         FCubic.push_back({ float(x), float(y) });
         FCtrlX = x2;
         FCtrlY = y2;
-        FX = x;
-        FY = y;
-        FDrawn = true;
+        Reach(x, y);
     }
 
     void Quadratic(double x1, double y1, double x, double y)
@@ -165,9 +169,7 @@ private:
         FQuad.push_back({ float(x), float(y) });
         FQCtrlX = x1;
         FQCtrlY = y1;
-        FX = x;
-        FY = y;
-        FDrawn = true;
+        Reach(x, y);
     }
 
     void Arc(double rx, double ry, double phi, bool large, bool sweep, double x, double y)
@@ -198,9 +200,7 @@ private:
                 FPath.AddBeziers(turned);
             }
         }
-        FX = x;
-        FY = y;
-        FDrawn = true;
+        Reach(x, y);
     }
 
     bool LastWas(const char16_t* letters) const

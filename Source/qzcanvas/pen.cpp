@@ -2,12 +2,6 @@
 
 namespace qz {
 
-std::unique_ptr<TQzPen> TQzPenClassType::Stamp(std::unique_ptr<TQzPen> pen, const TQzPenClassType* cls)
-{
-    pen->FClassType = cls;
-    return pen;
-}
-
 TQzPen::TQzPen(uint32_t AColor, float AWidth)
     : FColor(AColor)
     , FWidth(AWidth)

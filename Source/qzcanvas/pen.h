@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "platform/object.h"
+#include "qzcanvas/classhandle.h"
 #include "qzcanvas/drawtypes.h"
 
 namespace qz {
@@ -18,18 +19,8 @@ enum class TQzLineCap : uint8_t { lcFlat, lcSquare, lcRound };
 enum class TQzPenStyle : uint8_t { qpsSolid, qpsDash, qpsDot, qpsDashDot, qpsDashDotDot, qpsClear };
 enum class TQzLineDrawMode : uint8_t { ldmCopy, ldmXOR };
 
-// The class handle of a pen class; Of<T>() names T, which has the
-// constructor of TQzPen.
-class TQzPenClassType {
-public:
-    virtual std::unique_ptr<TQzPen> Create(uint32_t AColor, float AWidth) const = 0;
-
-    template <class T> static const TQzPenClassType* Of();
-
-protected:
-    ~TQzPenClassType() = default;
-    static std::unique_ptr<TQzPen> Stamp(std::unique_ptr<TQzPen> pen, const TQzPenClassType* cls);
-};
+// The handle of a pen class: Create(AColor, AWidth).
+using TQzPenClassType = TQzSimpleClassType<TQzPen, uint32_t, float>;
 using TQzPenClass = const TQzPenClassType*;
 
 class TQzPen : public plat::TObject {
@@ -78,21 +69,8 @@ protected:
     TQzLineDrawMode FMode = TQzLineDrawMode::ldmCopy;
 
 private:
-    friend class TQzPenClassType;
+    friend class TQzClassHandle<TQzPenClassType, TQzPen>;
     TQzPenClass FClassType;
 };
-
-template <class T> const TQzPenClassType* TQzPenClassType::Of()
-{
-    static_assert(std::is_base_of_v<TQzPen, T>, "a pen class derives from TQzPen");
-    struct THandle final : TQzPenClassType {
-        std::unique_ptr<TQzPen> Create(uint32_t AColor, float AWidth) const override
-        {
-            return Stamp(std::make_unique<T>(AColor, AWidth), this);
-        }
-    };
-    static const THandle handle {};
-    return &handle;
-}
 
 } // namespace qz

@@ -5,6 +5,7 @@
 #include "qzcanvas/bitmap.h"
 #include "qzcanvas/brush.h"
 #include "qzcanvas/canvasservices.h"
+#include "qzcanvas/classhandle.h"
 #include "qzcanvas/custompath.h"
 #include "qzcanvas/drawtypes.h"
 #include "qzcanvas/font.h"

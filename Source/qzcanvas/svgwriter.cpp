@@ -82,22 +82,23 @@ TQzSVGWriter& TQzSVGWriter::Com(char16_t ACommand)
     return *this;
 }
 
-TQzSVGWriter& TQzSVGWriter::Move(double X, double Y)
+TQzSVGWriter& TQzSVGWriter::Absolute(char16_t ACommand, double X, double Y)
 {
-    Com(u'M');
+    Com(ACommand);
     Add(X, 2);
     AddChar(u' ');
     Add(Y, 2);
     return *this;
 }
 
+TQzSVGWriter& TQzSVGWriter::Move(double X, double Y)
+{
+    return Absolute(u'M', X, Y);
+}
+
 TQzSVGWriter& TQzSVGWriter::LineTo(double X, double Y)
 {
-    Com(u'L');
-    Add(X, 2);
-    AddChar(u' ');
-    Add(Y, 2);
-    return *this;
+    return Absolute(u'L', X, Y);
 }
 
 TQzSVGWriter& TQzSVGWriter::MoveRel(double dx, double dy)
@@ -297,34 +298,42 @@ TQzSVGWriter& TQzSVGWriter::Stroke(const TQzPen& APen)
     return DashAttribute(APen.Style());
 }
 
+namespace {
+
+// The stroke attributes as attribute text or as CSS declarations.
+struct TStrokeForm {
+    const char16_t *Color, *Width, *End, *Dashes;
+};
+constexpr TStrokeForm kAttributeForm { u"stroke=\"", u"\" stroke-width=\"", u"\"", u" stroke-dasharray=\"" };
+constexpr TStrokeForm kCSSForm { u"stroke:", u"; stroke-width:", u";", u" stroke-dasharray:" };
+
+plat::String StrokeText(
+    const TStrokeForm& f, uint32_t AColor, double AWidth, TQzPenStyle AStyle, const TSingleArray& DashArray)
+{
+    TFastString fs(128);
+    fs.Add(f.Color).Add(ARGBToHTMLColor(AColor)).Add(f.Width);
+    fs.Add(AWidth, 2).Add(f.End);
+    if (!DashArray.empty()) {
+        fs.Add(f.Dashes);
+        AddDashes(fs, DashArray);
+        fs.Add(f.End);
+    } else if (const char16_t* pattern = DashPattern(AStyle))
+        fs.Add(f.Dashes).Add(pattern).Add(f.End);
+    return fs.AsString();
+}
+
+} // namespace
+
 plat::String TQzSVGWriter::StrokeStyle(
     uint32_t AColor, double AWidth, TQzPenStyle AStyle, const TSingleArray& DashArray)
 {
-    TFastString fs(128);
-    fs.Add(u"stroke=\"").Add(ARGBToHTMLColor(AColor)).Add(u"\" stroke-width=\"");
-    fs.Add(AWidth, 2).AddChar(u'"');
-    if (!DashArray.empty()) {
-        fs.Add(u" stroke-dasharray=\"");
-        AddDashes(fs, DashArray);
-        fs.AddChar(u'"');
-    } else if (const char16_t* pattern = DashPattern(AStyle))
-        fs.Add(u" stroke-dasharray=\"").Add(pattern).AddChar(u'"');
-    return fs.AsString();
+    return StrokeText(kAttributeForm, AColor, AWidth, AStyle, DashArray);
 }
 
 plat::String TQzSVGWriter::StrokeStyleCSS(
     uint32_t AColor, double AWidth, TQzPenStyle AStyle, const TSingleArray& DashArray)
 {
-    TFastString fs(128);
-    fs.Add(u"stroke:").Add(ARGBToHTMLColor(AColor)).Add(u"; stroke-width:");
-    fs.Add(AWidth, 2).AddChar(u';');
-    if (!DashArray.empty()) {
-        fs.Add(u" stroke-dasharray:");
-        AddDashes(fs, DashArray);
-        fs.AddChar(u';');
-    } else if (const char16_t* pattern = DashPattern(AStyle))
-        fs.Add(u" stroke-dasharray:").Add(pattern).AddChar(u';');
-    return fs.AsString();
+    return StrokeText(kCSSForm, AColor, AWidth, AStyle, DashArray);
 }
 
 } // namespace qz

@@ -89,6 +89,7 @@ public:
 
 private:
     TQzSVGWriter& Num4(double v);
+    TQzSVGWriter& Absolute(char16_t ACommand, double X, double Y);
     TQzSVGWriter& Attr(plat::StringView Name, double Value, int Digits);
     TQzSVGWriter& ColorAttr(plat::StringView Name, uint32_t AColor);
     TQzSVGWriter& DashAttribute(TQzPenStyle AStyle);
