@@ -47,6 +47,10 @@ PLAT_DECLARE_EXCEPTION(EFCreateError, EStreamError)
 PLAT_DECLARE_EXCEPTION(EReadError, EStreamError)
 PLAT_DECLARE_EXCEPTION(EWriteError, EStreamError)
 PLAT_DECLARE_EXCEPTION(EEncodingError, Exception)
+// The class library's zlib errors.
+PLAT_DECLARE_EXCEPTION(EZLibError, Exception)
+PLAT_DECLARE_EXCEPTION(EZCompressionError, EZLibError)
+PLAT_DECLARE_EXCEPTION(EZDecompressionError, EZLibError)
 // Fonts that cannot be found or read, image data that cannot be decoded.
 PLAT_DECLARE_EXCEPTION(EFontError, Exception)
 PLAT_DECLARE_EXCEPTION(EImageError, Exception)

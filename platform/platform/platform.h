@@ -18,4 +18,5 @@
 #include "platform/streams.h"
 #include "platform/syscolors.h"
 #include "platform/typeinfo.h"
+#include "platform/unitstart.h"
 #include "platform/ustring.h"
