@@ -1,6 +1,7 @@
 #pragma once
 // Types of the style engine that the paint objects carry: the page
-// orientation keyword and the image base with its pixel size.
+// orientation keyword (an unscoped keyword enumeration, as the style
+// engine's are) and the image base with its pixel size.
 
 #include <cstdint>
 
@@ -8,7 +9,7 @@
 
 namespace qz {
 
-enum class TCSSOrientation : uint8_t { coPortrait, coLandscape, coDefault };
+enum TCSSOrientation : uint8_t { coPortrait, coLandscape, coDefault };
 
 class TBaseQzImage : public plat::TObject {
 public:
