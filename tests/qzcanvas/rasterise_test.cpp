@@ -134,8 +134,8 @@ protected:
         FRsvg = FindProgram("rsvg-convert");
         if (FRsvg.empty())
             GTEST_SKIP() << "rsvg-convert is not installed";
-        char tmpl[] = "/tmp/qzcanvas-rsvg-XXXXXX";
-        ASSERT_NE(mkdtemp(tmpl), nullptr);
+        std::string tmpl = (std::filesystem::temp_directory_path() / "qzcanvas-rsvg-XXXXXX").string();
+        ASSERT_NE(mkdtemp(tmpl.data()), nullptr);
         FDir = tmpl;
     }
     void TearDown() override
