@@ -6,6 +6,7 @@
 #include "platform/codepage.h"
 #include "platform/cpu.h"
 #include "platform/datetime.h"
+#include "platform/enumset.h"
 #include "platform/exceptions.h"
 #include "platform/fonts.h"
 #include "platform/format.h"
