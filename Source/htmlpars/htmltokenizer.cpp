@@ -53,11 +53,6 @@ inline bool IsTagStartChar(char16_t c)
         || (c >= u'a' && c <= u'z');
 }
 
-inline bool IsBlank(char16_t c)
-{
-    return c == u' ' || c == u'\t' || c == u'\n' || c == u'\r';
-}
-
 inline bool IsUpperASCII(char16_t c)
 {
     return unsigned(c - u'A') <= 25;
