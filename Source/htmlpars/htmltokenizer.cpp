@@ -119,6 +119,20 @@ bool SameTextASCIIView(plat::StringView a, std::u16string_view lower)
     return true;
 }
 
+// Replacing a token's text: clear and append take the plain path of the
+// string (no overlap checks), and keep its storage.
+inline void SetText(plat::String& s, const char16_t* b, const char16_t* e)
+{
+    s.clear();
+    s.append(b, size_t(e - b));
+}
+
+inline void SetChar(plat::String& s, char16_t c)
+{
+    s.clear();
+    s.push_back(c);
+}
+
 inline const char16_t* Advance(const char16_t* p, const char16_t* end, ptrdiff_t n)
 {
     return end - p > n ? p + n : end;
@@ -241,12 +255,12 @@ void THTMLTokenizer::ReadText(const char16_t*& p, const char16_t* end, char16_t 
         p = FindEither(p, end, stop, u'&');
         if (p >= end || *p == stop)
             break;
-        Token.Name.append(b, p);
+        Token.Name.append(b, size_t(p - b));
         ++p;
         ReadReference(p, end);
         b = p;
     }
-    Token.Name.append(b, p);
+    Token.Name.append(b, size_t(p - b));
 }
 
 void THTMLTokenizer::ReadIdent(const char16_t*& p, const char16_t* end)
@@ -264,7 +278,7 @@ void THTMLTokenizer::ReadIdent(const char16_t*& p, const char16_t* end)
         }
     }
     Token.CType = TT::htIdent;
-    Token.Name.assign(b, p);
+    SetText(Token.Name, b, p);
 }
 
 void THTMLTokenizer::ReadTagName(const char16_t*& p, const char16_t* end)
@@ -284,7 +298,7 @@ void THTMLTokenizer::ReadTagName(const char16_t*& p, const char16_t* end)
     Token.CType = TT::htIdent;
     const size_t n = size_t(p - b);
     if (!TagNames) {
-        Token.Name.assign(b, n);
+        SetText(Token.Name, b, p);
         if (upper && !CaseSensitive)
             for (char16_t& c : Token.Name)
                 c = plat::LowerCharASCII(c);
@@ -340,11 +354,11 @@ void THTMLTokenizer::ReadRawBody(const char16_t*& p, const char16_t* end, bool s
             b += 4;
             e = e - b > 3 ? e - 3 : b;
         }
-        s.assign(b, e);
+        SetText(s, b, e);
         Token.CType = TT::htScript;
         return;
     }
-    s.assign(b, p);
+    SetText(s, b, p);
     for (size_t i; (i = s.find(u"<!--")) != plat::String::npos;) {
         s.erase(i, 4);
         const size_t j = s.find(u"-->");
@@ -432,7 +446,7 @@ bool THTMLTokenizer::NextToken(bool AllowString)
                         ++q;
                     }
                     Token.CType = TT::htComment;
-                    Token.Name.assign(b, q - b > 2 ? q - 2 : b);
+                    SetText(Token.Name, b, q - b > 2 ? q - 2 : b);
                     p = q < end ? q + 1 : end;
                 } else if (end - p >= 6 && std::memcmp(p + 2, u"[CDA", 8) == 0) {
                     const char16_t* b = Advance(p, end, 9);
@@ -444,7 +458,7 @@ bool THTMLTokenizer::NextToken(bool AllowString)
                         ++q;
                     }
                     Token.CType = TT::htCData;
-                    Token.Name.assign(b, q - b > 2 ? q - 2 : b);
+                    SetText(Token.Name, b, q - b > 2 ? q - 2 : b);
                     p = q < end ? q + 1 : end;
                 } else {
                     const char16_t* b = p + 2;
@@ -453,7 +467,7 @@ bool THTMLTokenizer::NextToken(bool AllowString)
                     if (q == b)
                         continue; // "<!>" makes no token
                     Token.CType = TT::htCustom;
-                    Token.Name.assign(b, q);
+                    SetText(Token.Name, b, q);
                 }
             } else if (n1 == u'?') {
                 const char16_t* b = p + 2;
@@ -461,19 +475,19 @@ bool THTMLTokenizer::NextToken(bool AllowString)
                 while (q < end && *q != 0 && *q != u'>' && !(*q == u'?' && q[1] == u'>'))
                     ++q;
                 Token.CType = TT::htDirective;
-                Token.Name.assign(b, q);
+                SetText(Token.Name, b, q);
                 p = q >= end ? end : (*q == u'?' ? q + 2 : (*q == u'>' ? q + 1 : q));
             } else if (IsTagStartChar(n1)) {
                 ++p;
                 Token.CType = TT::htTagStart;
-                Token.Name.assign(1, u'<');
+                SetChar(Token.Name, u'<');
                 InTag = true;
             } else if (XMLMode)
                 InvalidTagName(p, end);
             else {
                 ++p;
                 Token.CType = TT::htString;
-                Token.Name.assign(1, u'<');
+                SetChar(Token.Name, u'<');
                 ReadText(p, end, u'<');
             }
             break;
@@ -481,7 +495,7 @@ bool THTMLTokenizer::NextToken(bool AllowString)
         case ccTagEnd:
             ++p;
             Token.CType = TT::htTagEnd;
-            Token.Name.assign(1, u'>');
+            SetChar(Token.Name, u'>');
             InTag = false;
             if (!XMLMode && CurrentTag.size() >= 5) {
                 if (SameTextASCIIView(CurrentTag, u"script"))
@@ -493,13 +507,13 @@ bool THTMLTokenizer::NextToken(bool AllowString)
         case ccSlash:
             ++p;
             Token.CType = TT::htTagClose;
-            Token.Name.assign(1, u'/');
+            SetChar(Token.Name, u'/');
             CurrentTag.clear();
             break;
         case ccEquals:
             ++p;
             Token.CType = TT::htEq;
-            Token.Name.assign(1, u'=');
+            SetChar(Token.Name, u'=');
             break;
         }
         break;
