@@ -2,7 +2,9 @@
 
 #include <array>
 #include <cstring>
+#include <algorithm>
 #include <memory>
+#include <vector>
 
 #include "htmlpars/entities.h"
 #include "htmlpars/stringrec.h"
@@ -136,6 +138,100 @@ inline void SetChar(plat::String& s, char16_t c)
 inline const char16_t* Advance(const char16_t* p, const char16_t* end, ptrdiff_t n)
 {
     return end - p > n ? p + n : end;
+}
+
+// Removes the first "<!--", then the first "-->" left anywhere in the text,
+// as long as a "<!--" is left. The text is kept as a linked list of its
+// characters, so that no removal moves the rest; a removal can make a new
+// mark only across its own seam, so each search goes on from a few
+// characters before the last place it found, or looks at the other kind's
+// latest seam. Linear in the length, for any number of marks.
+void RemoveCommentMarks(plat::String& text)
+{
+    const int n = int(text.size());
+    const int head = n, tail = n + 1; // sentinels
+    std::vector<int> next(size_t(n) + 2), prev(size_t(n) + 2);
+    std::vector<bool> dead(size_t(n) + 2);
+    for (int k = 0; k < n; ++k) {
+        next[size_t(k)] = k + 1;
+        prev[size_t(k)] = k - 1;
+    }
+    if (n > 0)
+        prev[0] = head;
+    next[size_t(n - 1 >= 0 ? n - 1 : head)] = tail;
+    next[size_t(head)] = n > 0 ? 0 : tail;
+    prev[size_t(tail)] = n > 0 ? n - 1 : head;
+    const auto matchAt = [&](int k, std::u16string_view mark) {
+        for (char16_t c : mark) {
+            if (k >= n || text[size_t(k)] != c)
+                return false;
+            k = next[size_t(k)];
+        }
+        return true;
+    };
+    const auto find = [&](int k, std::u16string_view mark) {
+        if (k == head)
+            k = next[size_t(head)];
+        for (; k != tail; k = next[size_t(k)])
+            if (matchAt(k, mark))
+                return k;
+        return tail;
+    };
+    // The first mark among the few nodes from `k` on, or `tail`.
+    const auto findNear = [&](int k, std::u16string_view mark) {
+        if (k < 0)
+            return tail;
+        if (k == head)
+            k = next[size_t(head)];
+        for (int steps = 0; k != tail && steps < 4; ++steps, k = next[size_t(k)])
+            if (matchAt(k, mark))
+                return k;
+        return tail;
+    };
+    // Unlinks `count` characters from `k`; the node after them.
+    const auto remove = [&](int k, int count) {
+        const int before = prev[size_t(k)];
+        for (; count > 0; --count, k = next[size_t(k)])
+            dead[size_t(k)] = true;
+        next[size_t(before)] = k;
+        prev[size_t(k)] = before;
+        return k;
+    };
+    const auto back = [&](int k, int steps) {
+        for (; steps > 0 && k != head; --steps)
+            k = prev[size_t(k)];
+        return k;
+    };
+    int scanOpen = head, scanClose = head;
+    int seamOpen = -1, seamClose = -1; // where the other kind's last removal may have made a mark
+    for (;;) {
+        int i = find(scanOpen, u"<!--");
+        i = std::min(i, findNear(seamClose, u"<!--"));
+        if (i == tail)
+            break;
+        int after = remove(i, 4);
+        scanOpen = back(after, 3);
+        seamOpen = back(after, 2);
+        if (dead[size_t(scanClose)])
+            scanClose = seamOpen;
+        int j = scanClose == tail ? tail : find(scanClose, u"-->");
+        j = std::min(j, findNear(seamOpen, u"-->"));
+        if (j == tail) {
+            scanClose = tail;
+            seamClose = -1;
+            continue;
+        }
+        after = remove(j, 3);
+        scanClose = back(after, 2);
+        seamClose = back(after, 3);
+        if (dead[size_t(scanOpen)])
+            scanOpen = seamClose;
+    }
+    plat::String out;
+    out.reserve(text.size());
+    for (int k = next[size_t(head)]; k != tail; k = next[size_t(k)])
+        out.push_back(text[size_t(k)]);
+    text = std::move(out);
 }
 
 } // namespace
@@ -359,12 +455,8 @@ void THTMLTokenizer::ReadRawBody(const char16_t*& p, const char16_t* end, bool s
         return;
     }
     SetText(s, b, p);
-    for (size_t i; (i = s.find(u"<!--")) != plat::String::npos;) {
-        s.erase(i, 4);
-        const size_t j = s.find(u"-->");
-        if (j != plat::String::npos)
-            s.erase(j, 3);
-    }
+    if (s.find(u"<!--") != plat::String::npos)
+        RemoveCommentMarks(s);
     Token.CType = TT::htStyle;
 }
 
