@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include "htmlpars/htmlpars.h"
+#include "textlines.h"
 #include "platform/codepage.h"
 #include "platform/streams.h"
 
@@ -50,14 +51,6 @@ std::string Items(const String& text, bool caseSensitive = false)
     std::string out;
     for (int guard = 0; guard < 100 && hp.NextItem(); ++guard)
         out += Item(hp) + "\n";
-    return out;
-}
-
-std::string Lines(std::initializer_list<const char*> lines)
-{
-    std::string out;
-    for (const char* l : lines)
-        out += std::string(l) + '\n';
     return out;
 }
 

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "htmlpars/htmlpars.h"
+#include "textlines.h"
 
 using namespace qz;
 using plat::String;
@@ -44,14 +45,6 @@ std::string Tokens(const String& text, bool caseSensitive = false, bool allowStr
             out += plat::StringToUTF8(t.Token.Name);
         out += '\n';
     }
-    return out;
-}
-
-std::string Lines(std::initializer_list<const char*> lines)
-{
-    std::string out;
-    for (const char* l : lines)
-        out += std::string(l) + '\n';
     return out;
 }
 
