@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <string>
 #include <unistd.h>
 
@@ -66,8 +67,8 @@ class TempFile {
 public:
     explicit TempFile(const std::string& bytes)
     {
-        char name[] = "/tmp/qzhtmlencXXXXXX";
-        const int fd = mkstemp(name);
+        std::string name = (std::filesystem::temp_directory_path() / "qzhtmlenc-XXXXXX").string();
+        const int fd = mkstemp(name.data());
         if (fd >= 0)
             close(fd);
         FName = plat::UTF8ToString(name);
@@ -348,5 +349,6 @@ TEST(HtmlParserEncoding, FileEncoding)
         EXPECT_EQ(cp, c.codePage) << c.bytes.substr(0, 40);
     }
     uint32_t cp;
-    EXPECT_THROW(THtmlParser::GetFileEncoding(u"/nonexistent/qz.html", cp), plat::EFOpenError);
+    const std::string missing = (std::filesystem::temp_directory_path() / "qz-no-such-folder" / "x.html").string();
+    EXPECT_THROW(THtmlParser::GetFileEncoding(plat::UTF8ToString(missing), cp), plat::EFOpenError);
 }
