@@ -12,6 +12,7 @@ packages=(
   fonts-dejavu-core fonts-dejavu-extra
   libxml2-dev libxml2-utils rapidjson-dev librsvg2-bin
   clang libclang-rt-dev locales
+  python-tinycss2-common
 )
 
 missing=()

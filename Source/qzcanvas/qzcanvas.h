@@ -1,0 +1,4 @@
+#pragma once
+// Umbrella header of the drawing model.
+
+#include "qzcanvas/bitmapdata.h"

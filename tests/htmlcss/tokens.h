@@ -1,0 +1,72 @@
+#pragma once
+// Test helpers: every token of a text, and a compact description of a token
+// list ("id(a) { id(color) : id(red) }").
+
+#include <string>
+#include <vector>
+
+#include "htmlcss/csstokenizer.h"
+
+namespace qz::test {
+
+// The tokens up to the end, the trailing blank token included.
+inline std::vector<TCSSToken> Tokenize(plat::StringView text, bool readNumbers = true)
+{
+    TCSSTokenizer t { plat::String(text), readNumbers };
+    std::vector<TCSSToken> out;
+    // Every token takes at least one character: a tokenizer that stops
+    // advancing shows as a short list instead of a hang.
+    for (size_t i = 0; i <= text.size(); ++i) {
+        const bool more = t.Next();
+        if (t.Eof)
+            break;
+        out.push_back(t.Token);
+        if (!more)
+            break;
+    }
+    return out;
+}
+
+inline std::string Describe(const TCSSToken& t)
+{
+    const std::string name = plat::StringToUTF8(t.Name);
+    auto with = [&](const char* kind) { return std::string(kind) + "(" + name + ")"; };
+    switch (t.CType) {
+    case ctIdent: return with("id");
+    case ctAtKeyword: return with("at");
+    case ctString: return with("str");
+    case ctHash: return with("hash");
+    case ctNumber: return with("num");
+    case ctPercentage: return with("pct");
+    case ctDimension: return with("dim");
+    case ctURI: return with("url");
+    case ctComment: return with("com");
+    case ctFunction: return with("fn");
+    case ctDelimiter: return with("delim");
+    case ctSpace: return "sp";
+    case ctBlockStart:
+    case ctBlockEnd:
+    case ctColon:
+    case ctSemicolon:
+    case ctComma:
+    case ctOpenPar:
+    case ctClosePar:
+    case ctOpenBr:
+    case ctCloseBr:
+    case ctSlash: return name;
+    default: return with("?");
+    }
+}
+
+inline std::string Describe(const std::vector<TCSSToken>& tokens)
+{
+    std::string s;
+    for (const TCSSToken& t : tokens) {
+        if (!s.empty())
+            s += ' ';
+        s += Describe(t);
+    }
+    return s;
+}
+
+} // namespace qz::test
