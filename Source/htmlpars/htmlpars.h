@@ -1,13 +1,17 @@
 #pragma once
 // The markup unit: the string scanner under the tokenizers, colour text,
 // character entities and escaping, attribute lists, character properties
-// and interned names, the JSON tokenizer and parser, and the unit's start-up.
+// and interned names, the unit's start-up, the HTML and XML tokenizer, the
+// item parser and the encodings of markup text, the JSON tokenizer and parser.
 
 #include "htmlpars/attributes.h"
 #include "htmlpars/charprops.h"
 #include "htmlpars/colors.h"
 #include "htmlpars/entities.h"
 #include "htmlpars/escaping.h"
+#include "htmlpars/htmlencoding.h"
+#include "htmlpars/htmlparser.h"
+#include "htmlpars/htmltokenizer.h"
 #include "htmlpars/jsonparser.h"
 #include "htmlpars/jsontokenizer.h"
 #include "htmlpars/markupunit.h"

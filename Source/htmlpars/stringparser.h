@@ -131,6 +131,9 @@ private:
     void CheckStrictStart() const;
     [[noreturn]] static void NumberError();
 
+    // The HTML tokenizer works on the position directly.
+    friend class THTMLTokenizer;
+
     plat::String FS;
     const char16_t* p = nullptr;
     const char16_t* pend = nullptr;
