@@ -17,6 +17,7 @@ struct TCSSToken;
 class TCSSTokenizer;
 struct TCSSTokenSequence;
 struct TMeasure;
+class TMeasureContext;
 
 // Property registry.
 class TCSSPropRec;

@@ -1,6 +1,8 @@
 #pragma once
 // The style engine: CSS tokens and the tokenizer, property ids and the
-// property registry with the keyword enumerations of the properties.
+// property registry with the keyword enumerations of the properties, value
+// token sequences with the colour reader, measures with calc(), and the
+// light-to-dark colour conversion.
 
 #include "htmlcss/cssenums.h"
 #include "htmlcss/cssforward.h"
@@ -8,4 +10,8 @@
 #include "htmlcss/cssregistry.h"
 #include "htmlcss/csstoken.h"
 #include "htmlcss/csstokenizer.h"
+#include "htmlcss/csstokensequence.h"
+#include "htmlcss/lighttodark.h"
+#include "htmlcss/measure.h"
+#include "htmlcss/measurecontext.h"
 #include "htmlcss/measureunit.h"

@@ -2,8 +2,8 @@
 // The markup unit: the string scanner under the tokenizers, colour text,
 // character entities and escaping, attribute lists, character properties
 // and interned names, the unit's start-up, the HTML and XML tokenizer, the
-// item parser and the encodings of markup text, node trees, node lists and
-// element-class registries.
+// item parser and the encodings of markup text, the JSON tokenizer and
+// parser, node trees, node lists and element-class registries.
 
 #include "htmlpars/attributes.h"
 #include "htmlpars/charprops.h"
@@ -15,6 +15,8 @@
 #include "htmlpars/htmlnode.h"
 #include "htmlpars/htmlparser.h"
 #include "htmlpars/htmltokenizer.h"
+#include "htmlpars/jsonparser.h"
+#include "htmlpars/jsontokenizer.h"
 #include "htmlpars/markupunit.h"
 #include "htmlpars/node.h"
 #include "htmlpars/nodeclass.h"

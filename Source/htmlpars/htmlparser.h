@@ -75,7 +75,10 @@ public:
     // The current item.
     THTMLTokenType TagType = THTMLTokenType::htUnknown;
     plat::String Tag; // tag items only
-    plat::String Value; // text of text-like items, body of script and style
+    // Text of text-like items, body of script and style. It takes the
+    // tokenizer's token text over rather than copying it, so a node may
+    // move it out as well.
+    plat::String Value;
     bool TagClosed = false; // nothing more to read for it
     bool IsCloseTag = false;
     bool RepeatCurrent = false; // the next NextItem returns this item again

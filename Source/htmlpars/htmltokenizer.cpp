@@ -2,7 +2,9 @@
 
 #include <array>
 #include <cstring>
+#include <algorithm>
 #include <memory>
+#include <vector>
 
 #include "htmlpars/entities.h"
 #include "htmlpars/stringrec.h"
@@ -51,11 +53,6 @@ inline bool IsTagStartChar(char16_t c)
 {
     return c >= 128 || c == u'-' || c == u'.' || c == u'/' || c == u':' || c == u'_' || (c >= u'A' && c <= u'Z')
         || (c >= u'a' && c <= u'z');
-}
-
-inline bool IsBlank(char16_t c)
-{
-    return c == u' ' || c == u'\t' || c == u'\n' || c == u'\r';
 }
 
 inline bool IsUpperASCII(char16_t c)
@@ -124,9 +121,117 @@ bool SameTextASCIIView(plat::StringView a, std::u16string_view lower)
     return true;
 }
 
+// Replacing a token's text: clear and append take the plain path of the
+// string (no overlap checks), and keep its storage.
+inline void SetText(plat::String& s, const char16_t* b, const char16_t* e)
+{
+    s.clear();
+    s.append(b, size_t(e - b));
+}
+
+inline void SetChar(plat::String& s, char16_t c)
+{
+    s.clear();
+    s.push_back(c);
+}
+
 inline const char16_t* Advance(const char16_t* p, const char16_t* end, ptrdiff_t n)
 {
     return end - p > n ? p + n : end;
+}
+
+// Removes the first "<!--", then the first "-->" left anywhere in the text,
+// as long as a "<!--" is left. The text is kept as a linked list of its
+// characters, so that no removal moves the rest; a removal can make a new
+// mark only across its own seam, so each search goes on from a few
+// characters before the last place it found, or looks at the other kind's
+// latest seam. Linear in the length, for any number of marks.
+void RemoveCommentMarks(plat::String& text)
+{
+    const int n = int(text.size());
+    const int head = n, tail = n + 1; // sentinels
+    std::vector<int> next(size_t(n) + 2), prev(size_t(n) + 2);
+    std::vector<bool> dead(size_t(n) + 2);
+    for (int k = 0; k < n; ++k) {
+        next[size_t(k)] = k + 1;
+        prev[size_t(k)] = k - 1;
+    }
+    if (n > 0)
+        prev[0] = head;
+    next[size_t(n - 1 >= 0 ? n - 1 : head)] = tail;
+    next[size_t(head)] = n > 0 ? 0 : tail;
+    prev[size_t(tail)] = n > 0 ? n - 1 : head;
+    const auto matchAt = [&](int k, std::u16string_view mark) {
+        for (char16_t c : mark) {
+            if (k >= n || text[size_t(k)] != c)
+                return false;
+            k = next[size_t(k)];
+        }
+        return true;
+    };
+    const auto find = [&](int k, std::u16string_view mark) {
+        if (k == head)
+            k = next[size_t(head)];
+        for (; k != tail; k = next[size_t(k)])
+            if (matchAt(k, mark))
+                return k;
+        return tail;
+    };
+    // The first mark among the few nodes from `k` on, or `tail`.
+    const auto findNear = [&](int k, std::u16string_view mark) {
+        if (k < 0)
+            return tail;
+        if (k == head)
+            k = next[size_t(head)];
+        for (int steps = 0; k != tail && steps < 4; ++steps, k = next[size_t(k)])
+            if (matchAt(k, mark))
+                return k;
+        return tail;
+    };
+    // Unlinks `count` characters from `k`; the node after them.
+    const auto remove = [&](int k, int count) {
+        const int before = prev[size_t(k)];
+        for (; count > 0; --count, k = next[size_t(k)])
+            dead[size_t(k)] = true;
+        next[size_t(before)] = k;
+        prev[size_t(k)] = before;
+        return k;
+    };
+    const auto back = [&](int k, int steps) {
+        for (; steps > 0 && k != head; --steps)
+            k = prev[size_t(k)];
+        return k;
+    };
+    int scanOpen = head, scanClose = head;
+    int seamOpen = -1, seamClose = -1; // where the other kind's last removal may have made a mark
+    for (;;) {
+        int i = find(scanOpen, u"<!--");
+        i = std::min(i, findNear(seamClose, u"<!--"));
+        if (i == tail)
+            break;
+        int after = remove(i, 4);
+        scanOpen = back(after, 3);
+        seamOpen = back(after, 2);
+        if (dead[size_t(scanClose)])
+            scanClose = seamOpen;
+        int j = scanClose == tail ? tail : find(scanClose, u"-->");
+        j = std::min(j, findNear(seamOpen, u"-->"));
+        if (j == tail) {
+            scanClose = tail;
+            seamClose = -1;
+            continue;
+        }
+        after = remove(j, 3);
+        scanClose = back(after, 2);
+        seamClose = back(after, 3);
+        if (dead[size_t(scanOpen)])
+            scanOpen = seamClose;
+    }
+    plat::String out;
+    out.reserve(text.size());
+    for (int k = next[size_t(head)]; k != tail; k = next[size_t(k)])
+        out.push_back(text[size_t(k)]);
+    text = std::move(out);
 }
 
 } // namespace
@@ -246,12 +351,12 @@ void THTMLTokenizer::ReadText(const char16_t*& p, const char16_t* end, char16_t 
         p = FindEither(p, end, stop, u'&');
         if (p >= end || *p == stop)
             break;
-        Token.Name.append(b, p);
+        Token.Name.append(b, size_t(p - b));
         ++p;
         ReadReference(p, end);
         b = p;
     }
-    Token.Name.append(b, p);
+    Token.Name.append(b, size_t(p - b));
 }
 
 void THTMLTokenizer::ReadIdent(const char16_t*& p, const char16_t* end)
@@ -269,7 +374,7 @@ void THTMLTokenizer::ReadIdent(const char16_t*& p, const char16_t* end)
         }
     }
     Token.CType = TT::htIdent;
-    Token.Name.assign(b, p);
+    SetText(Token.Name, b, p);
 }
 
 void THTMLTokenizer::ReadTagName(const char16_t*& p, const char16_t* end)
@@ -289,7 +394,7 @@ void THTMLTokenizer::ReadTagName(const char16_t*& p, const char16_t* end)
     Token.CType = TT::htIdent;
     const size_t n = size_t(p - b);
     if (!TagNames) {
-        Token.Name.assign(b, n);
+        SetText(Token.Name, b, p);
         if (upper && !CaseSensitive)
             for (char16_t& c : Token.Name)
                 c = plat::LowerCharASCII(c);
@@ -345,17 +450,13 @@ void THTMLTokenizer::ReadRawBody(const char16_t*& p, const char16_t* end, bool s
             b += 4;
             e = e - b > 3 ? e - 3 : b;
         }
-        s.assign(b, e);
+        SetText(s, b, e);
         Token.CType = TT::htScript;
         return;
     }
-    s.assign(b, p);
-    for (size_t i; (i = s.find(u"<!--")) != plat::String::npos;) {
-        s.erase(i, 4);
-        const size_t j = s.find(u"-->");
-        if (j != plat::String::npos)
-            s.erase(j, 3);
-    }
+    SetText(s, b, p);
+    if (s.find(u"<!--") != plat::String::npos)
+        RemoveCommentMarks(s);
     Token.CType = TT::htStyle;
 }
 
@@ -437,7 +538,7 @@ bool THTMLTokenizer::NextToken(bool AllowString)
                         ++q;
                     }
                     Token.CType = TT::htComment;
-                    Token.Name.assign(b, q - b > 2 ? q - 2 : b);
+                    SetText(Token.Name, b, q - b > 2 ? q - 2 : b);
                     p = q < end ? q + 1 : end;
                 } else if (end - p >= 6 && std::memcmp(p + 2, u"[CDA", 8) == 0) {
                     const char16_t* b = Advance(p, end, 9);
@@ -449,7 +550,7 @@ bool THTMLTokenizer::NextToken(bool AllowString)
                         ++q;
                     }
                     Token.CType = TT::htCData;
-                    Token.Name.assign(b, q - b > 2 ? q - 2 : b);
+                    SetText(Token.Name, b, q - b > 2 ? q - 2 : b);
                     p = q < end ? q + 1 : end;
                 } else {
                     const char16_t* b = p + 2;
@@ -458,7 +559,7 @@ bool THTMLTokenizer::NextToken(bool AllowString)
                     if (q == b)
                         continue; // "<!>" makes no token
                     Token.CType = TT::htCustom;
-                    Token.Name.assign(b, q);
+                    SetText(Token.Name, b, q);
                 }
             } else if (n1 == u'?') {
                 const char16_t* b = p + 2;
@@ -466,19 +567,19 @@ bool THTMLTokenizer::NextToken(bool AllowString)
                 while (q < end && *q != 0 && *q != u'>' && !(*q == u'?' && q[1] == u'>'))
                     ++q;
                 Token.CType = TT::htDirective;
-                Token.Name.assign(b, q);
+                SetText(Token.Name, b, q);
                 p = q >= end ? end : (*q == u'?' ? q + 2 : (*q == u'>' ? q + 1 : q));
             } else if (IsTagStartChar(n1)) {
                 ++p;
                 Token.CType = TT::htTagStart;
-                Token.Name.assign(1, u'<');
+                SetChar(Token.Name, u'<');
                 InTag = true;
             } else if (XMLMode)
                 InvalidTagName(p, end);
             else {
                 ++p;
                 Token.CType = TT::htString;
-                Token.Name.assign(1, u'<');
+                SetChar(Token.Name, u'<');
                 ReadText(p, end, u'<');
             }
             break;
@@ -486,7 +587,7 @@ bool THTMLTokenizer::NextToken(bool AllowString)
         case ccTagEnd:
             ++p;
             Token.CType = TT::htTagEnd;
-            Token.Name.assign(1, u'>');
+            SetChar(Token.Name, u'>');
             InTag = false;
             if (!XMLMode && CurrentTag.size() >= 5) {
                 if (SameTextASCIIView(CurrentTag, u"script"))
@@ -498,13 +599,13 @@ bool THTMLTokenizer::NextToken(bool AllowString)
         case ccSlash:
             ++p;
             Token.CType = TT::htTagClose;
-            Token.Name.assign(1, u'/');
+            SetChar(Token.Name, u'/');
             CurrentTag.clear();
             break;
         case ccEquals:
             ++p;
             Token.CType = TT::htEq;
-            Token.Name.assign(1, u'=');
+            SetChar(Token.Name, u'=');
             break;
         }
         break;

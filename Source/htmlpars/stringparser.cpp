@@ -208,13 +208,6 @@ void TStringParser::ReadtoChars(const plat::TSysCharSet& sc, plat::String& s1)
     s1.assign(b, p);
 }
 
-void TStringParser::Skip(int n)
-{
-    const char16_t* start = FS.data();
-    const ptrdiff_t i = std::clamp<ptrdiff_t>((p - start) + n, 0, pend - start);
-    p = start + i;
-}
-
 void TStringParser::Skipto(char16_t c)
 {
     while (p < pend && *p != c)

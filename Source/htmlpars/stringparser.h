@@ -71,7 +71,13 @@ public:
     void ReadtoWordBreak(plat::String& s) override;
     void ReadtoChars(const plat::TSysCharSet& sc, plat::String& s1) override;
     bool Empty() override { return p >= pend; }
-    void Skip(int n) override;
+    // Inline: tokenizers move the position with it after every token.
+    void Skip(int n) override
+    {
+        const char16_t* start = FS.data();
+        const ptrdiff_t i = (p - start) + n;
+        p = i < 0 ? start : i > pend - start ? pend : start + i;
+    }
     void Skipto(char16_t c) override;
     void ReadLn(plat::String& s) override;
     int32_t ReadInt() override;

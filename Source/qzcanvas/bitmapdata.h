@@ -16,10 +16,9 @@
 #include "platform/geometry.h"
 #include "platform/object.h"
 #include "platform/streams.h"
+#include "qzcanvas/drawtypes.h"
 
 namespace qz {
-
-using TQzBytes = std::vector<uint8_t>;
 
 enum class TQzPixelOperation { poOr, poAnd, poXor, poNXor, poCopy };
 

@@ -3,6 +3,8 @@
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
+#include <locale.h>
+#include <stdlib.h>
 #include <vector>
 
 namespace plat {
@@ -123,8 +125,10 @@ bool ParseDecimal(std::string_view s, double& v)
     double r;
     auto res = std::from_chars(b, e, r);
     if (res.ec == std::errc::result_out_of_range) {
-        // Follow strtod: overflow gives infinity, underflow zero.
-        r = std::strtod(std::string(b, e).c_str(), nullptr);
+        // Follow strtod: overflow gives infinity, underflow zero. It reads in
+        // the "C" locale, so that "." stays the decimal point.
+        static const locale_t cLocale = newlocale(LC_ALL_MASK, "C", locale_t(0));
+        r = strtod_l(std::string(b, e).c_str(), nullptr, cLocale);
         res.ec = std::errc();
     }
     if (res.ec != std::errc() || res.ptr != e)

@@ -5,6 +5,8 @@
 #include <atomic>
 #include <utility>
 
+#include "platform/ustring.h"
+
 namespace plat {
 
 class TObject {
@@ -13,6 +15,10 @@ public:
     TObject(const TObject&) = default;
     TObject& operator=(const TObject&) = default;
     virtual ~TObject() = default;
+
+    // The name of the object's dynamic class without its namespaces
+    // ("TQzPage" for a qz::TQzPage), as messages quote it.
+    String ClassName() const;
 };
 
 // Interfaces derive virtually from IInterface so that one count serves every

@@ -1,21 +1,28 @@
 #include "platform/typeinfo.h"
 
-#include <map>
-#include <memory>
-#include <mutex>
+#include "platform/rttiregister.h"
 
-#include "platform/exceptions.h"
+#include <map>
+#include <mutex>
 
 namespace plat {
 
+TTypeInfo::TTypeInfo(TTypeKind Kind, String Name, const TTypeInfo* ElementType, int ArrayLength)
+    : FKind(Kind)
+    , FName(std::move(Name))
+    , FElementType(ElementType)
+    , FArrayLength(ArrayLength)
+{
+}
+
 TEnumTypeInfo::TEnumTypeInfo(String typeName, std::vector<String> valueNames)
-    : FName(std::move(typeName))
+    : TTypeInfo(TTypeKind::tkEnumeration, std::move(typeName))
     , FValueNames(std::move(valueNames))
 {
     FByFoldedName.reserve(FValueNames.size());
     for (size_t i = 0; i < FValueNames.size(); ++i)
         if (!FByFoldedName.emplace(LowerCaseASCII(FValueNames[i]), int(i)).second)
-            throw EArgumentException(u"Duplicate value name %s in %s", { FValueNames[i], FName });
+            throw EArgumentException(u"Duplicate value name %s in %s", { FValueNames[i], Name() });
 }
 
 const String& TEnumTypeInfo::ValueName(int value) const
@@ -30,12 +37,157 @@ int TEnumTypeInfo::ValueOf(StringView name) const
     return it == FByFoldedName.end() ? -1 : it->second;
 }
 
+// --- Members and classes ------------------------------------------------------
+
+TMemberInfo::TMemberInfo(const TClassInfo& Owner, TMemberKind Kind, String Name, const TTypeInfo* Type,
+    TTypeResolver Resolver, TGetter Getter, TSetter Setter, TMemberVisibility Visibility)
+    : FOwner(Owner)
+    , FKind(Kind)
+    , FName(std::move(Name))
+    , FType(Type)
+    , FResolver(Resolver)
+    , FGetter(std::move(Getter))
+    , FSetter(std::move(Setter))
+    , FVisibility(Visibility)
+{
+}
+
+const TTypeInfo* TMemberInfo::Type() const
+{
+    const TTypeInfo* t = FType.load(std::memory_order_acquire);
+    if (!t && FResolver) {
+        t = FResolver();
+        if (t)
+            FType.store(t, std::memory_order_release);
+    }
+    return t;
+}
+
+TValue TMemberInfo::Read(const void* Instance, bool ForClass) const
+{
+    CheckOwnerKind(ForClass);
+    if (!FGetter)
+        throw EPropertyError(String(u"Property is write-only"));
+    return FGetter(Instance);
+}
+
+void TMemberInfo::Write(void* Instance, bool ForClass, const TValue& Value) const
+{
+    CheckOwnerKind(ForClass);
+    if (!FSetter)
+        throw EPropertyError(String(u"Property is read-only"));
+    FSetter(Instance, Value);
+}
+
+void TMemberInfo::CheckOwnerKind(bool ForClass) const
+{
+    if ((FOwner.Kind() == TTypeKind::tkClass) != ForClass)
+        throw EInvalidOperation(u"%s is not a member of a %s", { FName, ForClass ? u"class" : u"record" });
+}
+
+TClassInfo::TClassInfo(TTypeKind Kind, String Name, const TClassInfo* Parent)
+    : TTypeInfo(Kind, std::move(Name))
+    , FParent(Parent)
+{
+}
+
+bool TClassInfo::InheritsFrom(const TClassInfo* Ancestor) const
+{
+    for (const TClassInfo* c = this; c; c = c->FParent)
+        if (c == Ancestor)
+            return true;
+    return false;
+}
+
+bool TClassInfo::InheritsFrom(StringView AncestorName) const
+{
+    for (const TClassInfo* c = this; c; c = c->FParent)
+        if (c->Name() == AncestorName)
+            return true;
+    return false;
+}
+
+std::vector<const TMemberInfo*> TClassInfo::Properties() const
+{
+    std::vector<const TClassInfo*> chain;
+    for (const TClassInfo* c = this; c; c = c->FParent)
+        chain.push_back(c);
+    std::vector<const TMemberInfo*> out;
+    for (auto it = chain.rbegin(); it != chain.rend(); ++it)
+        for (const auto& m : (*it)->FMembers)
+            if (m->Kind() == TMemberKind::mkProperty)
+                out.push_back(m.get());
+    return out;
+}
+
+const TMemberInfo* TClassInfo::FindMember(StringView Name) const
+{
+    for (const TClassInfo* c = this; c; c = c->FParent)
+        for (const auto& m : c->FMembers)
+            if (SameTextASCII(m->Name(), Name))
+                return m.get();
+    return nullptr;
+}
+
+TMemberInfo& TClassInfo::AddMember(TMemberKind Kind, String Name, const TTypeInfo* Type,
+    TMemberInfo::TTypeResolver Resolver, TMemberInfo::TGetter Getter, TMemberInfo::TSetter Setter,
+    TMemberVisibility Visibility)
+{
+    for (const auto& m : FMembers)
+        if (SameTextASCII(m->Name(), Name))
+            throw EArgumentException(u"Duplicate member %s in %s", { Name, this->Name() });
+    FMembers.push_back(std::make_unique<TMemberInfo>(
+        *this, Kind, std::move(Name), Type, Resolver, std::move(Getter), std::move(Setter), Visibility));
+    return *FMembers.back();
+}
+
+// --- The registry -------------------------------------------------------------
+
 namespace {
 
 struct TTypeRegistry {
     std::mutex FLock;
-    std::map<std::type_index, std::unique_ptr<TEnumTypeInfo>> FEnums;
-    std::map<String, const TEnumTypeInfo*, std::less<>> FEnumsByName;
+    std::vector<std::unique_ptr<TTypeInfo>> FOwned;
+    std::map<std::type_index, const TTypeInfo*> FByType;
+    std::map<String, const TTypeInfo*, std::less<>> FByName;
+    const TTypeInfo* FDateTime = nullptr;
+    const TTypeInfo* FDate = nullptr;
+    const TTypeInfo* FTime = nullptr;
+
+    // The caller holds the lock. type == nullptr: reachable by name only.
+    const TTypeInfo& Add(const std::type_index* type, std::unique_ptr<TTypeInfo> info)
+    {
+        if ((type && FByType.count(*type)) || FByName.count(info->Name()))
+            throw EArgumentException(u"Type %s is already registered", { info->Name() });
+        const TTypeInfo* p = info.get();
+        FOwned.push_back(std::move(info));
+        FByName.emplace(p->Name(), p);
+        if (type)
+            FByType.emplace(*type, p);
+        return *p;
+    }
+
+    template <class T> void AddBuiltin(TTypeKind kind, const char16_t* name)
+    {
+        const std::type_index t(typeid(T));
+        Add(&t, std::make_unique<TTypeInfo>(kind, name));
+    }
+
+    TTypeRegistry()
+    {
+        AddBuiltin<int32_t>(TTypeKind::tkInteger, u"Integer");
+        AddBuiltin<int64_t>(TTypeKind::tkInt64, u"Int64");
+        AddBuiltin<double>(TTypeKind::tkFloat, u"Double");
+        AddBuiltin<float>(TTypeKind::tkFloat, u"Single");
+        AddBuiltin<bool>(TTypeKind::tkBoolean, u"Boolean");
+        AddBuiltin<char16_t>(TTypeKind::tkChar, u"Char");
+        AddBuiltin<String>(TTypeKind::tkString, u"string");
+        const std::type_index object(typeid(TObject));
+        Add(&object, std::make_unique<TClassInfo>(TTypeKind::tkClass, u"TObject", nullptr));
+        FDateTime = &Add(nullptr, std::make_unique<TTypeInfo>(TTypeKind::tkFloat, u"TDateTime"));
+        FDate = &Add(nullptr, std::make_unique<TTypeInfo>(TTypeKind::tkFloat, u"TDate"));
+        FTime = &Add(nullptr, std::make_unique<TTypeInfo>(TTypeKind::tkFloat, u"TTime"));
+    }
 };
 
 TTypeRegistry& Registry()
@@ -47,33 +199,119 @@ TTypeRegistry& Registry()
 
 } // namespace
 
-const TEnumTypeInfo& RegisterEnumType(std::type_index type, String typeName, std::vector<String> valueNames)
+const TTypeInfo& RegisterType(std::type_index type, std::unique_ptr<TTypeInfo> info)
 {
-    auto info = std::make_unique<TEnumTypeInfo>(std::move(typeName), std::move(valueNames));
     TTypeRegistry& r = Registry();
     std::lock_guard<std::mutex> guard(r.FLock);
-    if (r.FEnums.count(type) || r.FEnumsByName.count(info->Name()))
-        throw EArgumentException(u"Type %s is already registered", { info->Name() });
-    const TEnumTypeInfo* p = info.get();
-    r.FEnumsByName.emplace(p->Name(), p);
-    r.FEnums.emplace(type, std::move(info));
-    return *p;
+    return r.Add(&type, std::move(info));
+}
+
+const TTypeInfo& RegisterNamedType(std::unique_ptr<TTypeInfo> info)
+{
+    TTypeRegistry& r = Registry();
+    std::lock_guard<std::mutex> guard(r.FLock);
+    return r.Add(nullptr, std::move(info));
+}
+
+const TTypeInfo* FindType(std::type_index type)
+{
+    TTypeRegistry& r = Registry();
+    std::lock_guard<std::mutex> guard(r.FLock);
+    auto it = r.FByType.find(type);
+    return it == r.FByType.end() ? nullptr : it->second;
+}
+
+const TTypeInfo* FindTypeByName(StringView typeName)
+{
+    TTypeRegistry& r = Registry();
+    std::lock_guard<std::mutex> guard(r.FLock);
+    auto it = r.FByName.find(typeName);
+    return it == r.FByName.end() ? nullptr : it->second;
+}
+
+const TTypeInfo& DateTimeTypeInfo()
+{
+    return *Registry().FDateTime;
+}
+
+const TTypeInfo& DateTypeInfo()
+{
+    return *Registry().FDate;
+}
+
+const TTypeInfo& TimeTypeInfo()
+{
+    return *Registry().FTime;
+}
+
+const TEnumTypeInfo& RegisterEnumType(std::type_index type, String typeName, std::vector<String> valueNames)
+{
+    return *RegisterType(type, std::make_unique<TEnumTypeInfo>(std::move(typeName), std::move(valueNames))).AsEnum();
 }
 
 const TEnumTypeInfo* FindEnumType(std::type_index type)
 {
-    TTypeRegistry& r = Registry();
-    std::lock_guard<std::mutex> guard(r.FLock);
-    auto it = r.FEnums.find(type);
-    return it == r.FEnums.end() ? nullptr : it->second.get();
+    const TTypeInfo* t = FindType(type);
+    return t ? t->AsEnum() : nullptr;
 }
 
 const TEnumTypeInfo* FindEnumTypeByName(StringView typeName)
 {
+    const TTypeInfo* t = FindTypeByName(typeName);
+    return t ? t->AsEnum() : nullptr;
+}
+
+TClassInfo& RegisterClassType(std::type_index type, String name, const TClassInfo* parent)
+{
+    if (!parent || parent->Kind() != TTypeKind::tkClass)
+        throw EArgumentException(u"The parent class of %s is not registered", { name });
+    auto info = std::make_unique<TClassInfo>(TTypeKind::tkClass, std::move(name), parent);
+    TClassInfo& c = *info;
+    RegisterType(type, std::move(info));
+    return c;
+}
+
+TClassInfo& RegisterRecordType(std::type_index type, String name)
+{
+    auto info = std::make_unique<TClassInfo>(TTypeKind::tkRecord, std::move(name), nullptr);
+    TClassInfo& c = *info;
+    RegisterType(type, std::move(info));
+    return c;
+}
+
+const TClassInfo* FindClass(StringView name)
+{
+    const TTypeInfo* t = FindTypeByName(name);
+    return t && t->Kind() == TTypeKind::tkClass ? t->AsClass() : nullptr;
+}
+
+const TClassInfo* ClassInfoOf(const TObject& object)
+{
+    const TTypeInfo* t = FindType(std::type_index(typeid(object)));
+    return t ? t->AsClass() : nullptr;
+}
+
+namespace rtti_detail {
+
+const TTypeInfo* ArrayType(std::type_index type, TTypeKind kind, const TTypeInfo* element, int length)
+{
+    if (!element)
+        return nullptr;
     TTypeRegistry& r = Registry();
     std::lock_guard<std::mutex> guard(r.FLock);
-    auto it = r.FEnumsByName.find(typeName);
-    return it == r.FEnumsByName.end() ? nullptr : it->second;
+    if (auto it = r.FByType.find(type); it != r.FByType.end())
+        return it->second;
+    String name = kind == TTypeKind::tkDynArray ? u"TArray<" + element->Name() + u">"
+                                                : u"array[0.." + IntToStr(length - 1) + u"] of " + element->Name();
+    // Two C++ types with one element description (vectors with other
+    // allocators) share the description.
+    if (auto it = r.FByName.find(name); it != r.FByName.end()) {
+        r.FByType.emplace(type, it->second);
+        return it->second;
+    }
+    return &r.Add(&type, std::make_unique<TTypeInfo>(kind, std::move(name), element, length));
 }
+
+} // namespace rtti_detail
 
 } // namespace plat

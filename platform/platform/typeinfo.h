@@ -1,31 +1,94 @@
 #pragma once
-// Run-time type information: descriptions of types that code looks up by
-// name at run time (enumeration value names for CSS keywords). A C++ type
-// gets its description by an explicit registration, usually at start-up:
+// Run-time type information: descriptions of types that code looks up at
+// run time, by C++ type or by name. One registry holds them all:
+// enumerations (value names, for CSS keywords), classes and records (parent
+// class, fields and properties with type-erased accessors, for serialisers
+// and scripts), arrays and the built-in scalar types. A type gets its
+// description by an explicit registration, usually at start-up:
 //
 //     const plat::TEnumTypeInfo& info = plat::RegisterEnumType<TBgRepeat>(
 //         u"TBgRepeat", { u"brRepeat", u"brRepeatX", u"brRepeatY", u"brNoRepeat" });
 //
+// Classes and records are registered through platform/rttiregister.h.
 // Descriptions live until the process ends; the references handed out stay
-// valid.
+// valid. A description is complete once its registration statements have
+// run: register before other threads look types up.
 
-#include <initializer_list>
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <memory>
 #include <type_traits>
 #include <typeindex>
 #include <unordered_map>
 #include <vector>
 
+#include "platform/exceptions.h"
+#include "platform/object.h"
+#include "platform/rttivalue.h"
 #include "platform/ustring.h"
 
 namespace plat {
 
+enum class TTypeKind : uint8_t {
+    tkUnknown,
+    tkInteger, // 32-bit
+    tkInt64,
+    tkChar,
+    tkEnumeration,
+    tkBoolean,
+    tkFloat, // also the date-time types, told apart by their descriptions
+    tkString,
+    tkSet,
+    tkClass,
+    tkRecord,
+    tkArray, // static
+    tkDynArray,
+    tkInterface,
+    tkVariant,
+    tkMethod,
+    tkClassRef,
+    tkPointer,
+    tkProcedure,
+};
+
+PLAT_DECLARE_EXCEPTION(EPropertyError, Exception)
+
+class TEnumTypeInfo;
+class TClassInfo;
+
+class TTypeInfo {
+public:
+    // ElementType: of an array, or the enumeration whose values a set holds.
+    TTypeInfo(TTypeKind Kind, String Name, const TTypeInfo* ElementType = nullptr, int ArrayLength = 0);
+    TTypeInfo(const TTypeInfo&) = delete;
+    TTypeInfo& operator=(const TTypeInfo&) = delete;
+    virtual ~TTypeInfo() = default;
+
+    TTypeKind Kind() const { return FKind; }
+    const String& Name() const { return FName; }
+    const TTypeInfo* ElementType() const { return FElementType; }
+    // Element count of a static array.
+    int ArrayLength() const { return FArrayLength; }
+
+    // The description as an enumeration, or as a class, record or interface
+    // (a type with members); nullptr for other kinds.
+    virtual const TEnumTypeInfo* AsEnum() const { return nullptr; }
+    virtual const TClassInfo* AsClass() const { return nullptr; }
+
+private:
+    TTypeKind FKind;
+    String FName;
+    const TTypeInfo* FElementType;
+    int FArrayLength;
+};
+
 // An enumeration with the ordinals 0 .. Count()-1, named in that order.
-class TEnumTypeInfo {
+class TEnumTypeInfo : public TTypeInfo {
 public:
     // EArgumentException when two value names differ only in ASCII case.
     TEnumTypeInfo(String typeName, std::vector<String> valueNames);
 
-    const String& Name() const { return FName; }
     int Count() const { return int(FValueNames.size()); }
     const std::vector<String>& ValueNames() const { return FValueNames; }
     // The name of an ordinal; empty outside 0 .. Count()-1.
@@ -33,16 +96,119 @@ public:
     // The ordinal of a value name, ASCII letter case ignored; -1 when none.
     int ValueOf(StringView name) const;
 
+    const TEnumTypeInfo* AsEnum() const override { return this; }
+
 private:
-    String FName;
     std::vector<String> FValueNames;
     std::unordered_map<String, int> FByFoldedName;
 };
 
-// Registers the description of `type`. EArgumentException when the type or
-// a type of the same name is registered already.
-const TEnumTypeInfo& RegisterEnumType(std::type_index type, String typeName, std::vector<String> valueNames);
+// Callable members (methods, for scripts) are meant to join as a further kind.
+enum class TMemberKind : uint8_t { mkField, mkProperty };
+enum class TMemberVisibility : uint8_t { mvPrivate, mvProtected, mvPublic, mvPublished };
+
+// A field or property of a class or record, with type-erased accessors. The
+// accessors receive the instance as a pointer: a class's accessors the
+// object as `const TObject*`, a record's the record itself.
+class TMemberInfo {
+public:
+    using TGetter = std::function<TValue(const void* Instance)>;
+    using TSetter = std::function<void(void* Instance, const TValue& Value)>;
+    // Resolves the member's type on first use, so that a member may name a
+    // class that is registered after it.
+    using TTypeResolver = const TTypeInfo* (*)();
+
+    TMemberInfo(const TClassInfo& Owner, TMemberKind Kind, String Name, const TTypeInfo* Type, TTypeResolver Resolver,
+        TGetter Getter, TSetter Setter, TMemberVisibility Visibility);
+    TMemberInfo(const TMemberInfo&) = delete;
+    TMemberInfo& operator=(const TMemberInfo&) = delete;
+
+    const TClassInfo& Owner() const { return FOwner; }
+    TMemberKind Kind() const { return FKind; }
+    const String& Name() const { return FName; }
+    TMemberVisibility Visibility() const { return FVisibility; }
+    // nullptr when the type is not known (not registered).
+    const TTypeInfo* Type() const;
+    bool IsReadable() const { return bool(FGetter); }
+    bool IsWritable() const { return bool(FSetter); }
+
+    // For members of classes. EPropertyError "Property is write-only" /
+    // "Property is read-only" without the accessor; EInvalidCast when the
+    // object is not of the owner class.
+    TValue GetValue(const TObject& Instance) const { return Read(&Instance, true); }
+    void SetValue(TObject& Instance, const TValue& Value) const { Write(&Instance, true, Value); }
+    // For members of records.
+    TValue GetRecordValue(const void* Record) const { return Read(Record, false); }
+    void SetRecordValue(void* Record, const TValue& Value) const { Write(Record, false, Value); }
+
+private:
+    TValue Read(const void* Instance, bool ForClass) const;
+    void Write(void* Instance, bool ForClass, const TValue& Value) const;
+    void CheckOwnerKind(bool ForClass) const;
+
+    const TClassInfo& FOwner;
+    TMemberKind FKind;
+    String FName;
+    mutable std::atomic<const TTypeInfo*> FType;
+    TTypeResolver FResolver;
+    TGetter FGetter;
+    TSetter FSetter;
+    TMemberVisibility FVisibility;
+};
+
+// A class (tkClass), record (tkRecord) or interface (tkInterface): its parent
+// and its own members in declaration order.
+class TClassInfo : public TTypeInfo {
+public:
+    TClassInfo(TTypeKind Kind, String Name, const TClassInfo* Parent);
+
+    // The parent class; nullptr for TObject, records and interfaces.
+    const TClassInfo* Parent() const { return FParent; }
+    // True for the class itself and every descendant of Ancestor.
+    bool InheritsFrom(const TClassInfo* Ancestor) const;
+    bool InheritsFrom(StringView AncestorName) const;
+
+    // The members this class declares, in declaration order.
+    const std::vector<std::unique_ptr<TMemberInfo>>& Members() const { return FMembers; }
+    // Every property, inherited ones included: the root class's first, each
+    // class's in declaration order.
+    std::vector<const TMemberInfo*> Properties() const;
+    // A property or field by name, ASCII case ignored; this class's members
+    // first, then the ancestors'. nullptr when none.
+    const TMemberInfo* FindMember(StringView Name) const;
+
+    // Adds a member; EArgumentException when this class declares the name
+    // already. Type may be nullptr with a Resolver, or both nullptr (unknown).
+    TMemberInfo& AddMember(TMemberKind Kind, String Name, const TTypeInfo* Type, TMemberInfo::TTypeResolver Resolver,
+        TMemberInfo::TGetter Getter, TMemberInfo::TSetter Setter, TMemberVisibility Visibility);
+
+    const TClassInfo* AsClass() const override { return this; }
+
+private:
+    const TClassInfo* FParent;
+    std::vector<std::unique_ptr<TMemberInfo>> FMembers;
+};
+
+// --- The registry -----------------------------------------------------------
+
+// Registers a description under a C++ type; EArgumentException when the type
+// or a type of the same name is registered already. Returns the stored one.
+const TTypeInfo& RegisterType(std::type_index type, std::unique_ptr<TTypeInfo> info);
+// A description reachable by name only (several descriptions may stand for
+// one C++ type, as the date-time types do for double).
+const TTypeInfo& RegisterNamedType(std::unique_ptr<TTypeInfo> info);
 // nullptr when the type (or name) was never registered.
+const TTypeInfo* FindType(std::type_index type);
+const TTypeInfo* FindTypeByName(StringView typeName);
+
+// The built-in descriptions: "Integer" (int32_t), "Int64" (int64_t),
+// "Double", "Single", "Boolean", "Char" (char16_t), "string" (String), the
+// class "TObject", and these three of kind tkFloat over TDateTime values.
+const TTypeInfo& DateTimeTypeInfo(); // "TDateTime"
+const TTypeInfo& DateTypeInfo(); // "TDate"
+const TTypeInfo& TimeTypeInfo(); // "TTime"
+
+const TEnumTypeInfo& RegisterEnumType(std::type_index type, String typeName, std::vector<String> valueNames);
 const TEnumTypeInfo* FindEnumType(std::type_index type);
 const TEnumTypeInfo* FindEnumTypeByName(StringView typeName);
 
@@ -57,5 +223,16 @@ template <class E> const TEnumTypeInfo* EnumTypeInfo()
     static_assert(std::is_enum_v<E>, "EnumTypeInfo needs an enumeration type");
     return FindEnumType(std::type_index(typeid(E)));
 }
+
+// A class description whose parent is given (TObject's for a root class);
+// classes are looked up by name with FindClass, by the dynamic type of an
+// object with ClassInfoOf.
+TClassInfo& RegisterClassType(std::type_index type, String name, const TClassInfo* parent);
+TClassInfo& RegisterRecordType(std::type_index type, String name);
+// A class (tkClass) by name; nullptr when there is none.
+const TClassInfo* FindClass(StringView name);
+// The description of the object's own class; nullptr when that class was
+// not registered.
+const TClassInfo* ClassInfoOf(const TObject& object);
 
 } // namespace plat

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "htmlcss/csstokenizer.h"
+#include "htmlpars/colors.h"
 
 namespace qz::test {
 
@@ -23,6 +24,24 @@ inline std::vector<TCSSToken> Tokenize(plat::StringView text, bool readNumbers =
         out.push_back(t.Token);
         if (!more)
             break;
+    }
+    return out;
+}
+
+// The value tokens of a declaration as the parser keeps them (no blanks or
+// comments), hashes resolved to colours as the declaration compiler does.
+inline TCSSTokens ValueTokens(plat::StringView text)
+{
+    TCSSTokens out;
+    for (TCSSToken& t : Tokenize(text)) {
+        if (t.CType == ctSpace || t.CType == ctComment)
+            continue;
+        if (t.CType == ctHash) {
+            const uint32_t c = HTMLColorToARGB(u"#" + t.Name);
+            if (c != ARGBInvalid)
+                t.SetColor(c);
+        }
+        out.push_back(std::move(t));
     }
     return out;
 }

@@ -1,10 +1,12 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <string>
 #include <unistd.h>
 
 #include "htmlpars/htmlpars.h"
+#include "textlines.h"
 #include "platform/codepage.h"
 #include "platform/streams.h"
 
@@ -53,14 +55,6 @@ std::string Items(const String& text, bool caseSensitive = false)
     return out;
 }
 
-std::string Lines(std::initializer_list<const char*> lines)
-{
-    std::string out;
-    for (const char* l : lines)
-        out += std::string(l) + '\n';
-    return out;
-}
-
 // The text as an 8-bit reading of its bytes in `codePage` (UTF-8 by
 // default) with the system code page, as a page read without knowing its
 // charset arrives.
@@ -73,8 +67,8 @@ class TempFile {
 public:
     explicit TempFile(const std::string& bytes)
     {
-        char name[] = "/tmp/qzhtmlencXXXXXX";
-        const int fd = mkstemp(name);
+        std::string name = (std::filesystem::temp_directory_path() / "qzhtmlenc-XXXXXX").string();
+        const int fd = mkstemp(name.data());
         if (fd >= 0)
             close(fd);
         FName = plat::UTF8ToString(name);
@@ -355,5 +349,6 @@ TEST(HtmlParserEncoding, FileEncoding)
         EXPECT_EQ(cp, c.codePage) << c.bytes.substr(0, 40);
     }
     uint32_t cp;
-    EXPECT_THROW(THtmlParser::GetFileEncoding(u"/nonexistent/qz.html", cp), plat::EFOpenError);
+    const std::string missing = (std::filesystem::temp_directory_path() / "qz-no-such-folder" / "x.html").string();
+    EXPECT_THROW(THtmlParser::GetFileEncoding(plat::UTF8ToString(missing), cp), plat::EFOpenError);
 }

@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <random>
 #include <string>
 
 #include "htmlpars/htmlpars.h"
+#include "textlines.h"
 
 using namespace qz;
 using plat::String;
@@ -43,14 +45,6 @@ std::string Tokens(const String& text, bool caseSensitive = false, bool allowStr
             out += plat::StringToUTF8(t.Token.Name);
         out += '\n';
     }
-    return out;
-}
-
-std::string Lines(std::initializer_list<const char*> lines)
-{
-    std::string out;
-    for (const char* l : lines)
-        out += std::string(l) + '\n';
     return out;
 }
 
@@ -160,6 +154,36 @@ TEST(HtmlTokenizer, RawBodies)
     EXPECT_EQ(Tokens(u"<style> a <!--b--> c <!--d</style >"), Lines({ "<", "i:style", "style: a b c d</style >" }));
     // An unterminated script runs to the end.
     EXPECT_EQ(Tokens(u"<script> a</p>"), Lines({ "<", "i:script", "script:a</p>" }));
+}
+
+// A style body loses every "<!--" and, after each, the first "-->" left
+// anywhere; the tokenizer does it without moving text, which must give
+// exactly what the plain removals give, marks made across a seam included.
+TEST(HtmlTokenizer, StyleBodyCommentMarks)
+{
+    const auto plain = [](String s) {
+        for (size_t i; (i = s.find(u"<!--")) != String::npos;) {
+            s.erase(i, 4);
+            if (const size_t j = s.find(u"-->"); j != String::npos)
+                s.erase(j, 3);
+        }
+        return s;
+    };
+    std::mt19937 rng(7);
+    const char16_t* const pieces[] = { u"<", u"!", u"-", u">", u"x", u"<!--", u"-->", u"--", u"<!" };
+    std::vector<String> bodies = { u"<-->!--<!--", u"a-->b<!--c-->", u"<!<!---->-->" };
+    for (int round = 0; round < 20000; ++round) {
+        String body;
+        for (int n = int(rng() % 12); n > 0; --n)
+            body += pieces[rng() % std::size(pieces)];
+        bodies.push_back(body);
+    }
+    for (const String& body : bodies) {
+        THTMLTokenizer t(u"<style>" + body, false);
+        while (t.NextToken(true) && t.Token.CType != TT::htStyle) { }
+        ASSERT_EQ(t.Token.CType, TT::htStyle) << plat::StringToUTF8(body);
+        ASSERT_EQ(plat::StringToUTF8(t.Token.Name), plat::StringToUTF8(plain(body))) << plat::StringToUTF8(body);
+    }
 }
 
 TEST(HtmlTokenizer, MarkupDeclarations)

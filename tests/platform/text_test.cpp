@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <clocale>
+#include <cmath>
 
 #include "../common/comma_locale.h"
 #include "platform/platform.h"
@@ -50,6 +51,9 @@ TEST(Numbers, GeneralTextIsLocaleFree)
     EXPECT_EQ(FloatToStr(1.0 / 3), u"0.333333333333333");
     EXPECT_EQ(StrToFloat(u" 1.5e3 "), 1500.0);
     EXPECT_THROW(StrToFloat(u"1,5"), EConvertError);
+    // Out of range: overflow to infinity, underflow to zero, whatever the locale.
+    EXPECT_EQ(StrToFloat(u"-1.5e400"), -HUGE_VAL);
+    EXPECT_EQ(StrToFloat(u"1.5e-400"), 0.0);
     EXPECT_EQ(FormatFloatFixed(2.5, 2), u"2.50");
     EXPECT_EQ(Format(u"%.1f", { 1.26 }), u"1.3");
 }

@@ -1,0 +1,20 @@
+#pragma once
+// Types of the style engine that the paint objects carry: the page
+// orientation keyword (an unscoped keyword enumeration, as the style
+// engine's are) and the image base with its pixel size.
+
+#include <cstdint>
+
+#include "platform/object.h"
+
+namespace qz {
+
+enum TCSSOrientation : uint8_t { coPortrait, coLandscape, coDefault };
+
+class TBaseQzImage : public plat::TObject {
+public:
+    int32_t Width = 0; // pixels
+    int32_t Height = 0;
+};
+
+} // namespace qz

@@ -1,0 +1,37 @@
+#include <gtest/gtest.h>
+
+#include "platform/platform.h"
+
+namespace outer::inner {
+struct TSample : plat::TObject { };
+template <class T> struct THolder : plat::TObject {
+};
+} // namespace outer::inner
+
+TEST(Object, ClassNameIsTheDynamicClassWithoutNamespaces)
+{
+    outer::inner::TSample sample;
+    const plat::TObject& asBase = sample;
+    EXPECT_EQ(asBase.ClassName(), u"TSample");
+    EXPECT_EQ(plat::TObject().ClassName(), u"TObject");
+    // Namespaces inside template arguments stay.
+    EXPECT_EQ(outer::inner::THolder<outer::inner::TSample>().ClassName(), u"THolder<outer::inner::TSample>");
+}
+
+namespace {
+enum class TColourBit { cbRed, cbGreen, cbBlue, cbLast = 63 };
+}
+
+TEST(EnumSet, SetOperations)
+{
+    using S = plat::TEnumSet<TColourBit>;
+    S a { TColourBit::cbRed, TColourBit::cbLast };
+    EXPECT_TRUE(a.Contains(TColourBit::cbLast));
+    EXPECT_FALSE(a.Contains(TColourBit::cbGreen));
+    S b { TColourBit::cbGreen, TColourBit::cbLast };
+    EXPECT_EQ(a + b, (S { TColourBit::cbRed, TColourBit::cbGreen, TColourBit::cbLast }));
+    EXPECT_EQ(a - b, S { TColourBit::cbRed });
+    EXPECT_EQ(a * b, S { TColourBit::cbLast });
+    EXPECT_TRUE(S().Empty());
+    EXPECT_TRUE(a.Exclude(TColourBit::cbRed).Exclude(TColourBit::cbLast).Empty());
+}
