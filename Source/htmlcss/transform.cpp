@@ -95,37 +95,32 @@ TMeasure TTransform::NumberArg(float v) const
 
 TMeasure* TTransform::TranslateX(bool Add)
 {
-    float height;
-    RefWidth = 0;
-    if (Style && !Style->StyleBorderBox(RefWidth, height))
-        RefWidth = 0;
-    TMeasure* m = Find({ { ttTranslate, 0 }, { ttTranslateX, 0 }, { ttTranslate3d, 0 } });
-    if (!m && Add) {
-        TMeasure zero;
-        zero.Init(Style);
-        zero.SetPixels(0);
-        m = Append(ttTranslateX, zero);
-    }
-    if (m)
-        m->Parent = &RefWidth;
-    return m;
+    return Translation(false, Add);
 }
 
 TMeasure* TTransform::TranslateY(bool Add)
 {
-    float width;
-    RefHeight = 0;
-    if (Style && !Style->StyleBorderBox(width, RefHeight))
-        RefHeight = 0;
-    TMeasure* m = Find({ { ttTranslate, 1 }, { ttTranslate3d, 1 }, { ttTranslateY, 0 } });
+    return Translation(true, Add);
+}
+
+TMeasure* TTransform::Translation(bool vertical, bool Add)
+{
+    float width = 0, height = 0;
+    if (Style && !Style->StyleBorderBox(width, height))
+        width = height = 0;
+    float& ref = vertical ? RefHeight : RefWidth;
+    ref = vertical ? height : width;
+    TMeasure* m = vertical ? Find({ { ttTranslate, 1 }, { ttTranslate3d, 1 }, { ttTranslateY, 0 } })
+                           : Find({ { ttTranslate, 0 }, { ttTranslateX, 0 }, { ttTranslate3d, 0 } });
     if (!m && Add) {
         TMeasure zero;
         zero.Init(Style);
         zero.SetPixels(0);
-        m = Append(ttTranslateY, zero);
+        m = Append(vertical ? ttTranslateY : ttTranslateX, zero);
     }
-    if (m && Style)
-        m->Parent = &RefHeight;
+    // A vertical translation refers to the height only with a style.
+    if (m && (!vertical || Style))
+        m->Parent = &ref;
     return m;
 }
 

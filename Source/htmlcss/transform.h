@@ -57,6 +57,8 @@ private:
     // The argument `arg` of the first item of one of the types that has it.
     TMeasure* Find(std::initializer_list<std::pair<TTransformType, size_t>> places);
     TMeasure* Append(TTransformType type, const TMeasure& arg);
+    // TranslateX and TranslateY.
+    TMeasure* Translation(bool vertical, bool Add);
     // A number argument with unit and flags zero (scale and rotate).
     TMeasure NumberArg(float v) const;
 };

@@ -22,6 +22,17 @@ inline uint8_t Mean(int32_t sum, float inv)
     return uint8_t(std::min(v, 255.0f));
 }
 
+// The running sums of the first output of a row: the edge pixel r + 1
+// times and the r pixels after it.
+void StartSums(const uint8_t* in, int r, int32_t s[4])
+{
+    for (int c = 0; c < 4; ++c) {
+        s[c] = (r + 1) * in[c];
+        for (int k = 1; k <= r; ++k)
+            s[c] += in[4 * k + c];
+    }
+}
+
 // One row of w pixels (4 bytes each) from `in` to `out`.
 #if defined(__SSE2__)
 // The four bytes of a pixel at once. Converting with the default rounding
@@ -38,11 +49,7 @@ inline __m128i LoadPixel(const uint8_t* p)
 void BoxRow(const uint8_t* in, uint8_t* out, int w, int r, float inv)
 {
     int32_t first[4];
-    for (int c = 0; c < 4; ++c) {
-        first[c] = (r + 1) * in[c];
-        for (int k = 1; k <= r; ++k)
-            first[c] += in[4 * k + c];
-    }
+    StartSums(in, r, first);
     __m128i s = _mm_set_epi32(first[3], first[2], first[1], first[0]);
     const __m128 scale = _mm_set1_ps(inv);
     for (int x = 0; x < w; ++x) {
@@ -58,11 +65,7 @@ void BoxRow(const uint8_t* in, uint8_t* out, int w, int r, float inv)
 void BoxRow(const uint8_t* in, uint8_t* out, int w, int r, float inv)
 {
     int32_t s[4];
-    for (int c = 0; c < 4; ++c) {
-        s[c] = (r + 1) * in[c];
-        for (int k = 1; k <= r; ++k)
-            s[c] += in[4 * k + c];
-    }
+    StartSums(in, r, s);
     for (int x = 0; x < w; ++x) {
         const uint8_t* enter = in + 4 * std::min(x + r + 1, w - 1);
         const uint8_t* leave = in + 4 * std::max(x - r, 0);
