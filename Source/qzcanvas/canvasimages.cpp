@@ -94,10 +94,13 @@ void TQzCanvas::FillImage(const plat::TRectF& R, TQzImage* Image, float OriginDe
                 start += float(p.AsIntPixels());
         }
     };
-    position(Background->PositionX, repeatX, D.Left, D.Right, tw, oX, mfRight, mfLeft);
-    position(Background->PositionY, repeatY, D.Top, D.Bottom, th, oY, mfBottom, mfTop);
+    // A fitted image is drawn once, so its position moves it also along an
+    // axis that repeats.
+    const bool fitted = size == bsCover || size == bsContain;
+    position(Background->PositionX, repeatX && !fitted, D.Left, D.Right, tw, oX, mfRight, mfLeft);
+    position(Background->PositionY, repeatY && !fitted, D.Top, D.Bottom, th, oY, mfBottom, mfTop);
 
-    if (size == bsCover || size == bsContain)
+    if (fitted)
         DrawImage(Image, plat::TRectF(D.Left, D.Top, D.Left + tw, D.Top + th), Opacity);
     else if (repeat == brNoRepeat)
         DrawImage(Image,

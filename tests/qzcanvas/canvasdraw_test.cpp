@@ -176,6 +176,12 @@ TEST_F(TImages, FillImageSizesPositionsAndRepeats)
         { u"cover", bsCover, brNoRepeat, u"", u"", u"", TRectF(0, 0, 100, 400), { "0,0,800,400" } },
         { u"cover centred", bsCover, brNoRepeat, u"center", u"center", u"", TRectF(0, 0, 400, 100),
             { "0,-50,400,150" } },
+        // Drawn once, a fitted image is placed by its position also when it
+        // would repeat.
+        { u"cover centred, repeating", bsCover, brRepeat, u"center", u"center", u"", TRectF(0, 0, 400, 100),
+            { "0,-50,400,150" } },
+        { u"contain at the right", bsContain, brRepeatX, u"right", u"", u"", TRectF(0, 0, 400, 100),
+            { "200,0,400,100" } },
         { u"no-repeat right bottom", bsAuto, brNoRepeat, u"right", u"bottom", u"", TRectF(0, 0, 300, 200),
             { "200,150,300,200" } },
         { u"no-repeat 10px 20px", bsAuto, brNoRepeat, u"10px", u"20px", u"", TRectF(5, 5, 300, 200),
