@@ -1,9 +1,11 @@
 #pragma once
 // The style engine: CSS tokens and the tokenizer, property ids and the
 // property registry with the keyword enumerations of the properties, value
-// token sequences with the colour reader, measures with calc(), and the
-// light-to-dark colour conversion.
+// token sequences with the colour reader, measures with calc(), backgrounds
+// with gradients, transforms and shadows, and the light-to-dark colour
+// conversion.
 
+#include "htmlcss/background.h"
 #include "htmlcss/cssenums.h"
 #include "htmlcss/cssforward.h"
 #include "htmlcss/cssproperty.h"
@@ -11,7 +13,11 @@
 #include "htmlcss/csstoken.h"
 #include "htmlcss/csstokenizer.h"
 #include "htmlcss/csstokensequence.h"
+#include "htmlcss/elementshadow.h"
 #include "htmlcss/lighttodark.h"
 #include "htmlcss/measure.h"
 #include "htmlcss/measurecontext.h"
 #include "htmlcss/measureunit.h"
+#include "htmlcss/styleboxcontext.h"
+#include "htmlcss/transform.h"
+#include "htmlcss/valuereading.h"
