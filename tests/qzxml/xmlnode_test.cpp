@@ -228,6 +228,21 @@ TEST(XMLNode, PathSetCreatesMissingElements)
     EXPECT_EQ(Utf8(missing.Code()), "<r><a>t<b>u</b></a><z>w</z></r>");
 }
 
+TEST(XMLNode, DeepDocumentsNeedNoDeepStack)
+{
+    String xml;
+    for (int i = 0; i < 200000; ++i)
+        xml += u"<a>";
+    xml += u"x";
+    for (int i = 0; i < 200000; ++i)
+        xml += u"</a>";
+    TQzXMLNode n(xml);
+    EXPECT_EQ(n.Code(), xml);
+    EXPECT_EQ(n.Clone()->UTF8Code(false), Utf8(xml));
+    n.XPathSet(u".//a[@k]/b", u"y");
+    n.RemoveNamespaces();
+}
+
 TEST(XMLNode, WrittenTextIsWellFormedXML)
 {
     xmltest::TXmllint lint;
