@@ -70,12 +70,14 @@ bool IsXMLNameChar(char32_t c)
     return IsXMLNameStartChar(c) || InRanges(c, kMoreRanges);
 }
 
-bool IsXMLName(plat::StringView s)
+bool IsXMLName(plat::StringView s, bool AllowColon)
 {
     if (s.empty())
         return false;
     for (size_t i = 0, units; i < s.size(); i += units) {
         const char32_t c = CodePointAt(s, i, units);
+        if (c == u':' && AllowColon)
+            continue;
         if (!(i == 0 ? IsXMLNameStartChar(c) : IsXMLNameChar(c)))
             return false;
     }
@@ -91,7 +93,7 @@ plat::String EncodeXMLName(plat::StringView s)
     for (size_t i = 0, units; i < s.size(); i += units) {
         const char32_t c = CodePointAt(s, i, units);
         const bool escaped = (c == u'_' && i + 1 < s.size() && s[i + 1] == u'x')
-            || !(i == 0 ? IsXMLNameStartChar(c) : IsXMLNameChar(c));
+            || !(i == 0 ? IsXMLNameStartChar(c) : IsXMLNameChar(c)) || (i == 0 && s == u"xmlns");
         if (!escaped) {
             r.append(s.substr(i, units));
             continue;

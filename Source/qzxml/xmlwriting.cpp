@@ -5,6 +5,7 @@
 #include "qzutils/textfiles.h"
 #include "qzxml/xmlescaping.h"
 #include "qzxml/xmlescaping_p.h"
+#include "qzxml/xmlnames.h"
 #include "qzxml/xmlnode.h"
 #include "qzxml/xmlunit.h"
 
@@ -75,13 +76,24 @@ template <class Sink> void PutText(Sink& out, plat::StringView s)
         out.Put(s);
 }
 
+// A tag or attribute name that is no XML name (made by a program, not
+// read) goes out in its reversible encoded form rather than breaking the
+// document.
+template <class Sink> void PutName(Sink& out, plat::StringView name)
+{
+    if (IsXMLName(name, true))
+        out.Put(name);
+    else
+        out.Put(EncodeXMLName(name));
+}
+
 template <class Sink> void PutAttributes(Sink& out, const TQzAttributes* a)
 {
     if (!a)
         return;
     for (int i = 0; i < a->Count(); ++i) {
         out.Put(u" ");
-        out.Put(a->GetName(i));
+        PutName(out, a->GetName(i));
         out.Put(u"=\"");
         const plat::String& v = a->GetValue(i);
         if (detail::AttributeEscapeNeeded(v))
@@ -136,7 +148,7 @@ template <class Sink> void WriteTree(Sink& out, const TQzNode& root, const TWrit
             if (m.Formatted && (!open.empty() || m.BreakAtRoot))
                 Indent(out, int(open.size()));
             out.Put(u"<");
-            out.Put(n->Tag());
+            PutName(out, n->Tag());
             PutAttributes(out, n->Attributes());
             if (n->Count() == 0 && content.empty()) {
                 out.Put(u"/>");
@@ -152,7 +164,7 @@ template <class Sink> void WriteTree(Sink& out, const TQzNode& root, const TWrit
                 break;
             }
             out.Put(u"</");
-            out.Put(n->Tag());
+            PutName(out, n->Tag());
             out.Put(u">");
             break;
         }
@@ -175,7 +187,7 @@ template <class Sink> void WriteTree(Sink& out, const TQzNode& root, const TWrit
             if (m.Formatted && e.HasElementChild)
                 Indent(out, int(open.size()));
             out.Put(u"</");
-            out.Put(e.Node->Tag());
+            PutName(out, e.Node->Tag());
             out.Put(u">");
             n = e.Node;
         }

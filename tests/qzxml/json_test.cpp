@@ -79,7 +79,8 @@ TEST(XMLFromJSON, Errors)
 TEST(XMLFromJSON, MemberNamesBecomeXMLNames)
 {
     const char* json = R"({"first name": 1, "1st": 2, "a/b": {"c": 3}, "": 4, "_x0041_": 5, "x:y": [6],
-        "ok-name.2": 7, "\u00e9t\u00e9": 8, "<&>": {}})";
+        "ok-name.2": 7, "\u00e9t\u00e9": 8, "<&>": {},
+        "xmlns": "http://www.w3.org/2000/xmlns/", "xmlns:p": 9})";
     std::unique_ptr<TQzXMLNode> n = TQzXMLNode::CreatefromJSON(plat::U(json));
     EXPECT_EQ(n->GetAttribute(u"first_x0020_name"), u"1");
     EXPECT_EQ(n->GetAttribute(u"ok-name.2"), u"7");
@@ -99,8 +100,10 @@ TEST(XMLFromJSON, MemberNamesBecomeXMLNames)
         decoded.push_back(qz::DecodeXMLName(name));
     }
     std::sort(decoded.begin(), decoded.end());
-    const std::vector<String> members
-        = { u"", u"1st", u"<&>", u"_x0041_", u"a/b", u"first name", u"ok-name.2", u"x:y", u"\u00E9t\u00E9" };
+    // A member named xmlns declares no namespace.
+    EXPECT_FALSE(n->HasAttribute(u"xmlns"));
+    const std::vector<String> members = { u"", u"1st", u"<&>", u"_x0041_", u"a/b", u"first name", u"ok-name.2", u"x:y",
+        u"xmlns", u"xmlns:p", u"\u00E9t\u00E9" };
     EXPECT_EQ(decoded, members);
 
     xmltest::TXmllint lint;

@@ -257,7 +257,10 @@ TEST(XMLNode, WrittenTextIsWellFormedXML)
         c->TagType = kind;
         c->SetContent(kind == THTMLTokenType::htDirective ? u"pi " + bad + u"?>" : bad + u"--]]>-");
     }
+    // Names a program gave that are no XML names go out encoded.
+    n.Add(u"bad tag")->SetAttr(u"1x", u"v");
     const String code = n.Code();
+    EXPECT_NE(code.find(u"<bad_x0020_tag _x0031_x=\"v\"/>"), String::npos) << Utf8(code);
     // U+00A0 is a numeric reference; no reference names a character XML
     // cannot hold.
     EXPECT_NE(code.find(u"a\uFFFDb&#160;c\uFFFDd\uFFFD\uFFFD&amp;&lt;&gt;"), String::npos) << Utf8(code);
