@@ -173,8 +173,8 @@ public:
     // Each processing instruction as "<?" + text + "?>" and CR LF, then the
     // node.
     plat::String Code() const;
-    // Empty for an untagged node; else Content as stored (not escaped),
-    // then the Code of each child.
+    // Empty for an untagged node; else Content (escaped as Code escapes
+    // it, so that the result is markup), then the Code of each child.
     plat::String InnerCode() const;
     // Processing instructions as in Code, then the node indented (two
     // blanks per level, each element on a line of its own), as a root.

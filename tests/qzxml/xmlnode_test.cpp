@@ -96,6 +96,7 @@ TEST(XMLNode, WritersLayOutTheirForms)
     EXPECT_EQ(n.UTF8FormattedCode(true), header + "\r\n<a>\r\n  <b k=\"v\">x</b>\r\n  <c/>\r\n</a>");
     EXPECT_EQ(Utf8(n.GetNode(0)->FormattedCode()), "<b k=\"v\">x</b>");
     EXPECT_EQ(Utf8(n.InnerCode()), "<b k=\"v\">x</b><c/>");
+    EXPECT_EQ(Utf8(TQzXMLNode(u"<a>x &lt; y<b/></a>").InnerCode()), "x &lt; y<b/>");
 
     // The UTF-8 writer keeps blank content that Code leaves out.
     TQzXMLNode blank(u"<a> <b/></a>");
