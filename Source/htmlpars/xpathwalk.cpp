@@ -34,6 +34,49 @@ inline void PushLoop(std::vector<TLoop>& Stack, TQzNode* Ctx, const TXPathNode* 
         Stack.push_back({ Ctx, Step, first, TStage::Test });
 }
 
+// Moves the innermost loop on to the next child, ending it after the last.
+inline void NextChild(std::vector<TLoop>& Stack)
+{
+    TLoop& f = Stack.back();
+    f.Child = f.Child->NextSibling();
+    f.Stage = TStage::Test;
+    if (!f.Child)
+        Stack.pop_back();
+}
+
+// Starts the walk of step S from X. The steps that select no children act
+// at once: an attribute step calls OnAttr(X, S), a parent step (and a
+// "current" step when Current is given) goes on with the next step from
+// that node or, at the last step, calls OnNode with it. A child step
+// starts a loop over X's children.
+template <class A, class N>
+void Enter(std::vector<TLoop>& Stack, TQzNode* X, const TXPathNode* S, TQzNode* const* Current, A&& OnAttr, N&& OnNode)
+{
+    for (;;) {
+        TQzNode* t;
+        if (S->Kind == TXPathNodeKind::xkAttr) {
+            OnAttr(X, S);
+            return;
+        }
+        if (S->Kind == TXPathNodeKind::xkParent)
+            t = X->Parent();
+        else if (S->Kind == TXPathNodeKind::xkCurrent && Current)
+            t = *Current;
+        else {
+            PushLoop(Stack, X, S);
+            return;
+        }
+        if (!t)
+            return;
+        if (!S->Next) {
+            OnNode(t);
+            return;
+        }
+        X = t;
+        S = S->Next;
+    }
+}
+
 } // namespace
 
 void TXPathProcessor::Select(TQzNode* From, TQzNodeList& List, bool FirstOnly)
@@ -47,31 +90,14 @@ void TXPathProcessor::Select(TQzNode* From, TQzNodeList& List, bool FirstOnly)
         List.Add(n);
         done = FirstOnly;
     };
-    // Starts the walk of `s` from `x`: the steps that select no children
-    // act at once.
     const auto enter = [&](TQzNode* x, const TXPathNode* s) {
-        for (;;) {
-            switch (s->Kind) {
-            case TXPathNodeKind::xkAttr:
-                if (x->HasAttribute(s->Tag))
-                    add(x);
-                return;
-            case TXPathNodeKind::xkParent:
-            case TXPathNodeKind::xkCurrent: {
-                TQzNode* t = s->Kind == TXPathNodeKind::xkParent ? x->Parent() : Current;
-                if (!t)
-                    return;
-                if (!s->Next) {
-                    add(t);
-                    return;
-                }
-                x = t;
-                s = s->Next;
-                continue;
-            }
-            default: PushLoop(stack, x, s); return;
-            }
-        }
+        Enter(
+            stack, x, s, &Current,
+            [&](TQzNode* n, const TXPathNode* a) {
+                if (n->HasAttribute(a->Tag))
+                    add(n);
+            },
+            add);
     };
     enter(From, first);
     while (!done && !stack.empty()) {
@@ -93,12 +119,7 @@ void TXPathProcessor::Select(TQzNode* From, TQzNodeList& List, bool FirstOnly)
             if (step->All)
                 PushLoop(stack, child, step);
             break;
-        default:
-            f.Child = child->NextSibling();
-            f.Stage = TStage::Test;
-            if (!f.Child)
-                stack.pop_back();
-            break;
+        default: NextChild(stack); break;
         }
     }
 }
@@ -112,28 +133,13 @@ void TXPathProcessor::Evaluate(TQzNode* From)
     TQzNode* selected = nullptr;
     std::vector<TLoop> stack;
     const auto enter = [&](TQzNode* x, const TXPathNode* s) {
-        for (;;) {
-            switch (s->Kind) {
-            case TXPathNodeKind::xkAttr:
-                Value = x->GetAttribute(s->Tag);
+        Enter(
+            stack, x, s, &Current,
+            [&](TQzNode* n, const TXPathNode* a) {
+                Value = n->GetAttribute(a->Tag);
                 selected = nullptr;
-                return;
-            case TXPathNodeKind::xkParent:
-            case TXPathNodeKind::xkCurrent: {
-                TQzNode* t = s->Kind == TXPathNodeKind::xkParent ? x->Parent() : Current;
-                if (!t)
-                    return;
-                if (!s->Next) {
-                    selected = t;
-                    return;
-                }
-                x = t;
-                s = s->Next;
-                continue;
-            }
-            default: PushLoop(stack, x, s); return;
-            }
-        }
+            },
+            [&](TQzNode* n) { selected = n; });
     };
     enter(From, first);
     while (!stack.empty()) {
@@ -161,12 +167,7 @@ void TXPathProcessor::Evaluate(TQzNode* From)
             if (step->All)
                 PushLoop(stack, child, step);
             break;
-        case TStage::AfterDescent:
-            f.Child = child->NextSibling();
-            f.Stage = TStage::Test;
-            if (!f.Child)
-                stack.pop_back();
-            break;
+        case TStage::AfterDescent: NextChild(stack); break;
         case TStage::Finished: stack.pop_back(); break;
         }
     }
@@ -188,24 +189,8 @@ bool TXPathProcessor::Visit(TQzNode* From, const TQzNodeProcRef& Proc)
     std::vector<TLoop> stack;
     // Attribute steps select nothing here, and "current" is a tag.
     const auto enter = [&](TQzNode* x, const TXPathNode* s) {
-        for (;;) {
-            switch (s->Kind) {
-            case TXPathNodeKind::xkAttr: return;
-            case TXPathNodeKind::xkParent: {
-                TQzNode* t = x->Parent();
-                if (!t)
-                    return;
-                if (!s->Next) {
-                    call(t);
-                    return;
-                }
-                x = t;
-                s = s->Next;
-                continue;
-            }
-            default: PushLoop(stack, x, s); return;
-            }
-        }
+        Enter(
+            stack, x, s, nullptr, [](TQzNode*, const TXPathNode*) {}, call);
     };
     enter(From, first);
     while (go && !stack.empty()) {
@@ -228,12 +213,7 @@ bool TXPathProcessor::Visit(TQzNode* From, const TQzNodeProcRef& Proc)
                     call(child);
             }
             break;
-        default:
-            f.Child = child->NextSibling();
-            f.Stage = TStage::Test;
-            if (!f.Child)
-                stack.pop_back();
-            break;
+        default: NextChild(stack); break;
         }
     }
     return go;

@@ -1,5 +1,7 @@
 #include "qzxml/xmlnames.h"
 
+#include "qzutils/strutils.h"
+
 namespace qz {
 
 namespace {
@@ -45,17 +47,6 @@ void AppendCodePoint(plat::String& s, char32_t c)
         s += char16_t(0xDC00 + (c & 0x3FF));
     } else
         s += char16_t(c);
-}
-
-int HexValue(char16_t c)
-{
-    if (c >= u'0' && c <= u'9')
-        return c - u'0';
-    if (c >= u'A' && c <= u'F')
-        return c - u'A' + 10;
-    if (c >= u'a' && c <= u'f')
-        return c - u'a' + 10;
-    return -1;
 }
 
 } // namespace
@@ -117,8 +108,8 @@ plat::String DecodeXMLName(plat::StringView s)
         if (s[i] == u'_' && i + 1 < s.size() && s[i + 1] == u'x') {
             size_t j = i + 2;
             char32_t c = 0;
-            while (j < s.size() && j - i - 2 < 6 && HexValue(s[j]) >= 0)
-                c = c * 16 + char32_t(HexValue(s[j++]));
+            while (j < s.size() && j - i - 2 < 6 && HexDigitValue(s[j]) >= 0)
+                c = c * 16 + char32_t(HexDigitValue(s[j++]));
             if (j - i - 2 >= 4 && j < s.size() && s[j] == u'_' && c <= 0x10FFFF) {
                 AppendCodePoint(r, c);
                 i = j + 1;

@@ -2,6 +2,7 @@
 #include <vector>
 
 #include "platform/codepage.h"
+#include "qzutils/strutils.h"
 #include "qzutils/textfiles.h"
 #include "qzxml/xmlnode.h"
 
@@ -12,14 +13,6 @@ namespace qz {
 namespace {
 
 using TT = THTMLTokenType;
-
-bool IsBlank(plat::StringView s)
-{
-    for (char16_t c : s)
-        if (c > u' ')
-            return false;
-    return true;
-}
 
 // An xml declaration that names utf-8: the rest of the text is UTF-8.
 void FollowDeclaration(THtmlParser& HP)
@@ -109,7 +102,7 @@ void TQzXMLNode::ReadStartTag(THtmlParser& HP)
 
 void TQzXMLNode::AddText(THtmlParser& HP)
 {
-    if (!FPreserveSpace && IsBlank(HP.Value)) {
+    if (!FPreserveSpace && IsBlankStr(HP.Value)) {
         FContent += HP.Value;
         return;
     }

@@ -2,6 +2,7 @@
 
 #include "platform/codepage.h"
 #include "qzutils/faststring.h"
+#include "qzutils/strutils.h"
 #include "qzutils/textfiles.h"
 #include "qzxml/xmlescaping.h"
 #include "qzxml/xmlescaping_p.h"
@@ -58,14 +59,6 @@ constexpr TWriteMode kCode { false, true, true, false };
 constexpr TWriteMode kFormattedCode { true, false, true, false };
 constexpr TWriteMode kUTF8Code { false, false, false, false };
 constexpr TWriteMode kUTF8FormattedCode { true, false, false, true };
-
-bool IsBlank(plat::StringView s)
-{
-    for (char16_t c : s)
-        if (c > u' ')
-            return false;
-    return true;
-}
 
 template <class Sink> void PutText(Sink& out, plat::StringView s)
 {
@@ -141,7 +134,7 @@ template <class Sink> void WriteTree(Sink& out, const TQzNode& root, const TWrit
             break;
         default:
             if (n->Tag().empty()) {
-                if (!(m.OmitBlankText && n->Count() > 0 && IsBlank(content)))
+                if (!(m.OmitBlankText && n->Count() > 0 && IsBlankStr(content)))
                     PutText(out, content);
                 break;
             }
@@ -156,7 +149,7 @@ template <class Sink> void WriteTree(Sink& out, const TQzNode& root, const TWrit
             }
             out.Put(u">");
             // Blank content is kept where the element asks for it.
-            if (!(m.OmitBlankContent && n->Count() > 0 && IsBlank(content)
+            if (!(m.OmitBlankContent && n->Count() > 0 && IsBlankStr(content)
                     && n->GetAttribute(u"xml:space") != u"preserve"))
                 PutText(out, content);
             if (n->Count() > 0) {
