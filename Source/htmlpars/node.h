@@ -14,11 +14,13 @@
 #include <initializer_list>
 #include <memory>
 #include <span>
+#include <type_traits>
 
 #include "htmlpars/attributes.h"
 #include "htmlpars/htmltokenizer.h"
 #include "htmlpars/nodeclass.h"
 #include "htmlpars/nodelist.h"
+#include "htmlpars/xpath.h"
 #include "platform/datetime.h"
 #include "platform/object.h"
 #include "platform/ustring.h"
@@ -141,6 +143,25 @@ public:
     // empty) whose attribute value equals `AttrValue`; an absent attribute
     // reads as empty.
     TQzNode* FindNodebyAttr(plat::StringView NodeName, plat::StringView AttrName, plat::StringView AttrValue) const;
+
+    // Path queries (htmlpars/xpath.h). A path beginning with "/" walks from
+    // the tree root, any other from this node. XPath: the matches in walk
+    // order, in a new non-owning counted list; FirstOnly keeps only the
+    // first. The callback form calls Proc for each match, a node's matches
+    // below it ("//") before the node itself. XPathValue: the text the path
+    // selects (an attribute's value, else the text content of the last
+    // match reached); empty when nothing is selected. Current is what the
+    // step "current" stands for: this node when nil; the callback form has
+    // none.
+    plat::IPtr<IQzNodeList> XPath(plat::StringView Path, bool FirstOnly = false, TQzNode* Current = nullptr);
+    void XPath(plat::StringView Path, const TQzNodeProcRef& Proc);
+    template <class F>
+    requires(std::is_invocable_v<F&, TQzNode*, bool&> && !std::is_same_v<std::decay_t<F>, TQzNodeProcRef>) void XPath(
+        plat::StringView Path, F&& Proc)
+    {
+        XPath(Path, TQzNodeProcRef(std::forward<F>(Proc)));
+    }
+    plat::String XPathValue(plat::StringView Path, TQzNode* Current = nullptr);
 
     // Attributes. GetAttribute is empty when absent.
     const plat::String& GetAttribute(plat::StringView Name) const;

@@ -1,8 +1,9 @@
 #pragma once
 // Small trees for node tests, written in a compact notation:
 //   body[div#a[p['x'] span] 't' !'note' div#b]
-// A name is an element (of THtmlNode, kind htIdent) with an optional "#id";
-// [...] holds its children; 'text' is a text node, !'text' a comment.
+// A name is an element (of THtmlNode, kind htIdent) with an optional "#id"
+// and optional attributes {name=value,name=value}; [...] holds its
+// children; 'text' is a text node, !'text' a comment.
 // Describe writes a subtree back in the same notation.
 
 #include <cctype>
@@ -73,6 +74,16 @@ inline void ReadNode(TQzNode* Parent, std::string_view& s)
     if (!s.empty() && s[0] == '#') {
         s.remove_prefix(1);
         e->SetAttr(u"id", plat::U(ReadWhile(s, isName)));
+    }
+    if (!s.empty() && s[0] == '{') {
+        while (s[0] != '}') {
+            s.remove_prefix(1);
+            const std::string_view name = ReadWhile(s, isName);
+            s.remove_prefix(1); // "="
+            const std::string_view value = ReadWhile(s, [](char c) { return c != ',' && c != '}'; });
+            e->SetAttr(plat::U(name), plat::U(value));
+        }
+        s.remove_prefix(1);
     }
     if (!s.empty() && s[0] == '[') {
         s.remove_prefix(1);
