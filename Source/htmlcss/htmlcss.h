@@ -1,16 +1,20 @@
 #pragma once
 // The style engine: CSS tokens and the tokenizer, property ids and the
 // property registry with the keyword enumerations of the properties, value
-// token sequences with the colour reader, measures with calc(), and the
-// light-to-dark colour conversion.
+// token sequences with the colour reader, measures with calc(), the
+// light-to-dark colour conversion, compiled declarations, rules with their
+// shorthand compilation, and media sets.
 
 #include "htmlcss/cssenums.h"
 #include "htmlcss/cssforward.h"
+#include "htmlcss/cssmedia.h"
 #include "htmlcss/cssproperty.h"
 #include "htmlcss/cssregistry.h"
+#include "htmlcss/csssection.h"
 #include "htmlcss/csstoken.h"
 #include "htmlcss/csstokenizer.h"
 #include "htmlcss/csstokensequence.h"
+#include "htmlcss/cssvalue.h"
 #include "htmlcss/lighttodark.h"
 #include "htmlcss/measure.h"
 #include "htmlcss/measurecontext.h"
