@@ -3,11 +3,12 @@
 // property registry with the keyword enumerations of the properties, value
 // token sequences with the colour reader, measures with calc(), the
 // light-to-dark colour conversion, compiled declarations, rules with their
-// shorthand compilation, and media sets.
+// shorthand compilation, media sets, and the CSS parser.
 
 #include "htmlcss/cssenums.h"
 #include "htmlcss/cssforward.h"
 #include "htmlcss/cssmedia.h"
+#include "htmlcss/cssparser.h"
 #include "htmlcss/cssproperty.h"
 #include "htmlcss/cssregistry.h"
 #include "htmlcss/csssection.h"
