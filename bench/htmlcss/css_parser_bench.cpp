@@ -1,5 +1,5 @@
 // Parsing style sheets of 10,000 and more rules into compiled rules: rules
-// per second, for a sheet of plain rules and one heavy with shorthands,
+// per second and megabytes per second, for a sheet of plain rules and one heavy with shorthands,
 // media blocks and key frames; and reading style attributes.
 
 #include <benchmark/benchmark.h>
@@ -51,7 +51,8 @@ void BM_ParseStyleSheet(benchmark::State& state)
                 benchmark::DoNotOptimize(parser.Section->CompiledValues.data());
             }
     }
-    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(sheet.size()));
+    // Bytes of the sheet as UTF-8, as it comes from a file.
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(plat::StringToUTF8(sheet).size()));
     state.counters["rules/s"] = benchmark::Counter(double(rules), benchmark::Counter::kIsRate);
 }
 
