@@ -128,9 +128,8 @@ void TCSSParser::SkipBlock()
         Next();
 }
 
-void TCSSParser::SkipDeclaration()
+bool TCSSParser::SkipNested(bool blockEnds)
 {
-    // A block inside the declaration is skipped whole.
     int depth = 0;
     for (; !Eof(); Next()) {
         const TCSSTokenType type = Current().CType;
@@ -138,31 +137,23 @@ void TCSSParser::SkipDeclaration()
             ++depth;
         else if (type == ctBlockEnd) {
             if (depth == 0)
-                return;
-            --depth;
+                return false; // closes an enclosing block
+            if (--depth == 0 && blockEnds)
+                return true;
         } else if (type == ctSemicolon && depth == 0)
-            return;
+            return true;
     }
+    return false;
+}
+
+void TCSSParser::SkipDeclaration()
+{
+    SkipNested(false);
 }
 
 void TCSSParser::SkipAtRule()
 {
-    // A statement ends at its ";", a block at the "}" that closes it; a "}"
-    // that closes an enclosing block ends the at-rule and stays.
-    int depth = 0;
-    for (; !Eof(); Next()) {
-        const TCSSTokenType type = Current().CType;
-        if (type == ctBlockStart)
-            ++depth;
-        else if (type == ctBlockEnd) {
-            if (depth == 0)
-                return;
-            if (--depth == 0)
-                break;
-        } else if (type == ctSemicolon && depth == 0)
-            break;
-    }
-    if (!Eof())
+    if (SkipNested(true))
         Next();
 }
 

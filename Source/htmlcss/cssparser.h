@@ -69,6 +69,14 @@ private:
     const TCSSToken& Current() const;
 
     void SkipBlock();
+    // Skips to the ";" or "}" at the current level, blocks met on the way
+    // whole, and with `blockEnds` also to the "}" that closes the first of
+    // them; that token stays current. True when it is the skipped text's
+    // own (";" or the "}" of its block), false for a "}" that closes an
+    // enclosing block or at the end of the text.
+    bool SkipNested(bool blockEnds);
+    // Up to the ";" or "}" that ends the declaration (which stays current),
+    // blocks inside it whole.
     void SkipDeclaration();
     // An at-rule the parser does not know, or a malformed one: up to its ";"
     // or through its block, nested blocks and all.
