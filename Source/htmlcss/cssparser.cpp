@@ -371,6 +371,29 @@ void TCSSParser::AddSelector(TCSSTokens tokens)
 
 void TCSSParser::ReadDeclarations()
 {
+    const TCSSValues& values = Section->Values;
+    FNameIndex.clear();
+    FReplaced.assign(values.size(), false);
+    for (size_t i = 0; i < values.size(); ++i)
+        FNameIndex[values[i].NameToken.Name] = i;
+    ReadDeclarationList();
+    // The declarations replaced by a later one of the same name go, in one
+    // pass, so that a long list does not move its tail for each.
+    TCSSValues& kept = Section->Values;
+    size_t n = 0;
+    for (size_t i = 0; i < kept.size(); ++i)
+        if (!FReplaced[i]) {
+            if (n != i)
+                kept[n] = std::move(kept[i]);
+            ++n;
+        }
+    kept.resize(n);
+    FNameIndex.clear();
+    FReplaced.clear();
+}
+
+void TCSSParser::ReadDeclarationList()
+{
     Next();
     while (!Eof()) {
         const TCSSToken& t = Current();
@@ -450,8 +473,13 @@ void TCSSParser::ReadDeclaration()
     if (!CompileDeclaration(v, Section.get()))
         return;
     TCSSValues& values = Section->Values;
-    std::erase_if(values, [&](const TCSSValue& old) { return old.NameToken.Name == name.Name; });
+    const auto [known, fresh] = FNameIndex.try_emplace(name.Name, values.size());
+    if (!fresh) {
+        FReplaced[known->second] = true;
+        known->second = values.size();
+    }
     values.push_back(std::move(v));
+    FReplaced.push_back(false);
 }
 
 } // namespace qz

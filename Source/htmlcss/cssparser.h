@@ -6,6 +6,7 @@
 // skipped.
 
 #include <memory>
+#include <unordered_map>
 #include <vector>
 
 #include "htmlcss/cssmedia.h"
@@ -89,7 +90,10 @@ private:
     void ReadAtRule();
     void ReadMediaQuery();
     void ReadSelector();
+    // Reads a declaration block into Section; a declaration replaces an
+    // earlier one of the same name (compared with case), which goes.
     void ReadDeclarations();
+    void ReadDeclarationList();
     void ReadDeclaration();
     // Adds the selector of the collected tokens to the rule.
     void AddSelector(TCSSTokens tokens);
@@ -97,6 +101,10 @@ private:
     std::unique_ptr<TCSSTokenizer> FTokenizer;
     // The tokens of the selector or declaration value being read.
     TCSSTokens Tokens;
+    // While a block is read: the index in Section->Values of the last
+    // declaration of each name, and the declarations replaced since.
+    std::unordered_map<plat::String, size_t> FNameIndex;
+    std::vector<bool> FReplaced;
 };
 
 } // namespace qz
