@@ -1,13 +1,17 @@
 #pragma once
 // The style engine: CSS tokens and the tokenizer, property ids and the
 // property registry with the keyword enumerations of the properties, value
-// token sequences with the colour reader, measures with calc(), and the
-// light-to-dark colour conversion.
+// token sequences with the colour reader, measures with calc(), the
+// light-to-dark colour conversion, and selectors with their pseudo-classes,
+// specificity and matching against element nodes.
 
 #include "htmlcss/cssenums.h"
 #include "htmlcss/cssforward.h"
+#include "htmlcss/cssmatchnode.h"
 #include "htmlcss/cssproperty.h"
+#include "htmlcss/csspseudo.h"
 #include "htmlcss/cssregistry.h"
+#include "htmlcss/cssselector.h"
 #include "htmlcss/csstoken.h"
 #include "htmlcss/csstokenizer.h"
 #include "htmlcss/csstokensequence.h"
