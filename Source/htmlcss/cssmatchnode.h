@@ -52,9 +52,8 @@ public:
 };
 
 // The node as a match node; nil for nil and for nodes of other classes.
-inline const TCSSMatchNode* AsCSSMatchNode(const TQzNode* Node)
-{
-    return dynamic_cast<const TCSSMatchNode*>(Node);
-}
+// Matching asks this for every ancestor it walks, so the answer is kept per
+// node class.
+const TCSSMatchNode* AsCSSMatchNode(const TQzNode* Node);
 
 } // namespace qz

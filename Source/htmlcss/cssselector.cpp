@@ -115,6 +115,8 @@ void TCSSSelector::CompileCompound()
     const bool states = pseudo && !PseudoClasses.Contains(pcNthChild) && !PseudoClasses.Contains(pcNthOfType);
 
     FTest = &TCSSSelector::GeneralTest;
+    // Without pseudo-classes no test reads the states.
+    FStateFree = !pseudo;
     if (!pseudo) {
         if (!tag && !id && !classes && !attrs)
             FTest = &TCSSSelector::TestTrue;

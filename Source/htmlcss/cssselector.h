@@ -161,6 +161,9 @@ private:
     }
 
     TTestFunc FTest = &TCSSSelector::GeneralTest;
+    // The compound has no pseudo-class, so matching need not ask the element
+    // for its states unless a negation does.
+    bool FStateFree = false;
 };
 
 // A rule's selector list (owning) or a bucket of the style maps (not

@@ -138,6 +138,8 @@ bool TCSSSelector::NegationPasses(const TCSSMatchNode& Node, TCSSPseudo State) c
 
 bool TCSSSelector::MatchCompound(const TCSSMatchNode& Node, TCSSPseudo Pseudo) const
 {
+    if (FStateFree && Nots.empty())
+        return Test(Node, Pseudo);
     const TCSSPseudo state = Node.CurrentPC() + Pseudo;
     return Test(Node, state) && !NegationPasses(Node, state);
 }
