@@ -2,8 +2,9 @@
 // The style engine: CSS tokens and the tokenizer, property ids and the
 // property registry with the keyword enumerations of the properties, value
 // token sequences with the colour reader, measures with calc(), the
-// light-to-dark colour conversion, and selectors with their pseudo-classes,
-// specificity and matching against element nodes.
+// light-to-dark colour conversion, selectors with their pseudo-classes,
+// specificity, text reading and matching against element nodes, and
+// selector queries over node trees.
 
 #include "htmlcss/cssenums.h"
 #include "htmlcss/cssforward.h"
@@ -12,9 +13,11 @@
 #include "htmlcss/csspseudo.h"
 #include "htmlcss/cssregistry.h"
 #include "htmlcss/cssselector.h"
+#include "htmlcss/cssselectorreader.h"
 #include "htmlcss/csstoken.h"
 #include "htmlcss/csstokenizer.h"
 #include "htmlcss/csstokensequence.h"
+#include "htmlcss/jqueryprocessor.h"
 #include "htmlcss/lighttodark.h"
 #include "htmlcss/measure.h"
 #include "htmlcss/measurecontext.h"
