@@ -296,8 +296,13 @@ private:
 
     void Add()
     {
-        if (std::unique_ptr<TCSSSelector> s = CSSSelectorFromTokens(FTokens))
-            FSelectors.Add(s.release());
+        std::unique_ptr<TCSSSelector> s = CSSSelectorFromTokens(FTokens);
+        if (!s)
+            return;
+        if (FSelectors.Count() == 0)
+            FSelectors.StartPos = s->StartPos;
+        FSelectors.EndPos = s->EndPos;
+        FSelectors.Add(s.release());
     }
 
     TCSSTokenizer FTokenizer;

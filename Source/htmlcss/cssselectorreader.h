@@ -41,7 +41,8 @@ std::unique_ptr<TCSSSelector> CSSSelectorFromTokens(std::span<const TCSSToken> T
 // selector with that element name. Other at-rules, and a string,
 // parenthesis, bracket or ";" between selectors, end the list: the rest
 // would be a skipped block. A selector that is abandoned is dropped and
-// ends the list too; the selectors before it stay.
+// ends the list too; the selectors before it stay. The list's StartPos and
+// EndPos become the range of its selectors once the first is added.
 void ReadCSSSelectors(plat::StringView Text, TCSSSelectors& Selectors);
 
 } // namespace qz

@@ -106,6 +106,8 @@ TEST(SelectorReader, PositionsAndTokenRoles)
     EXPECT_EQ(list[0]->EndPos, 7); // the blank before the comma is not counted
     EXPECT_EQ(list[1]->StartPos, 11);
     EXPECT_EQ(list[1]->EndPos, 11);
+    EXPECT_EQ(list.StartPos, 3);
+    EXPECT_EQ(list.EndPos, 11);
 
     // A parser hands the kept tokens over; trailing blanks drop, none left
     // gives no selector.
