@@ -1,11 +1,12 @@
 #pragma once
 // The style engine: CSS tokens and the tokenizer, property ids and the
 // property registry with the keyword enumerations of the properties, value
-// token sequences with the colour reader, measures with calc(), the
-// light-to-dark colour conversion, selectors with their pseudo-classes,
-// specificity, text reading and matching against element nodes, and
-// selector queries over node trees.
+// token sequences with the colour reader, measures with calc(), backgrounds
+// with gradients, transforms and shadows, the light-to-dark colour
+// conversion, selectors with their pseudo-classes, specificity, text reading
+// and matching against element nodes, and selector queries over node trees.
 
+#include "htmlcss/background.h"
 #include "htmlcss/cssenums.h"
 #include "htmlcss/cssforward.h"
 #include "htmlcss/cssmatchnode.h"
@@ -17,8 +18,12 @@
 #include "htmlcss/csstoken.h"
 #include "htmlcss/csstokenizer.h"
 #include "htmlcss/csstokensequence.h"
+#include "htmlcss/elementshadow.h"
 #include "htmlcss/jqueryprocessor.h"
 #include "htmlcss/lighttodark.h"
 #include "htmlcss/measure.h"
 #include "htmlcss/measurecontext.h"
 #include "htmlcss/measureunit.h"
+#include "htmlcss/styleboxcontext.h"
+#include "htmlcss/transform.h"
+#include "htmlcss/valuereading.h"
