@@ -8,6 +8,7 @@
 #include <memory>
 #include <vector>
 
+#include "htmlcss/cssselector.h"
 #include "htmlcss/cssvalue.h"
 #include "platform/object.h"
 #include "platform/ustring.h"
@@ -32,17 +33,6 @@ private:
     bool FForLonghand = false;
 };
 
-// One selector of a rule as read: the tokens it was written with (comments
-// and "/" left out, trailing blanks dropped) and its source range. The rule
-// keeps them until compound selectors are built from them.
-struct TCSSSelectorSource {
-    // The source text from the first to the last token.
-    plat::String Text;
-    TCSSTokens Tokens;
-    int32_t StartPos = 0;
-    int32_t EndPos = 0;
-};
-
 class TCSSSection : public plat::TObject {
 public:
     explicit TCSSSection(bool OwnsSelectors);
@@ -50,11 +40,10 @@ public:
     TCSSSection(const TCSSSection&) = delete;
     TCSSSection& operator=(const TCSSSection&) = delete;
 
-    // The selectors in the order written, and the source range of the
-    // selector list.
-    std::vector<TCSSSelectorSource> SelectorSources;
-    int32_t SelectorsStartPos = 0;
-    int32_t SelectorsEndPos = 0;
+    // The compound selector chains of the rule, in the order written, with
+    // the source range of the selector list; owning for rules read from
+    // text.
+    TCSSSelectors Selectors;
     // The declarations as written, in order, and compiled into longhands.
     TCSSValues Values;
     TCSSValues CompiledValues;
@@ -72,6 +61,8 @@ public:
 
     // Rebuilds CompiledValues from Values.
     void Compile();
+    // S belongs to this rule from now on (Section set) and joins Selectors.
+    void AddSelector(TCSSSelector* S);
 
     // The value tokens of the first declaration whose name token text is
     // Name (A-Z ignored); empty when there is none.
@@ -85,6 +76,9 @@ public:
     // compiles.
     void DeleteValue(int Index);
 
+    // The selector texts joined by ", ", CR LF, "{", each declaration on a
+    // line of its own after two blanks, "}".
+    plat::String AsString() const;
     // Every declaration as CSSValueAsString, concatenated and trimmed.
     plat::String AsInlineString() const;
     // Four equal border sides, and four equal padding sides, become one
