@@ -293,8 +293,10 @@ THtmlNode* THtmlNode::InternalParse(THtmlParser& HP)
             break;
         }
         case TT::htString:
+            // Copied at its length: the parser's buffer goes back to the
+            // tokenizer, which reads the next text into it without growing.
             if (TQzNode* c = CreateChild(GetElementClass(u"", HP.GlobalRoot)))
-                c->SetContent(std::move(HP.Value));
+                c->SetContent(HP.Value);
             break;
         case TT::htScript:
         case TT::htStyle: {
@@ -304,7 +306,7 @@ THtmlNode* THtmlNode::InternalParse(THtmlParser& HP)
             if (TQzNode* c = CreateChild(GetElementClass(tag, HP.GlobalRoot))) {
                 c->SetTag(std::move(tag));
                 c->TagType = HP.TagType;
-                c->FContent = std::move(HP.Value);
+                c->FContent = HP.Value;
                 if (THtmlNode* h = AsHtml(c))
                     h->ParseAttributes(HP);
             }
@@ -315,7 +317,7 @@ THtmlNode* THtmlNode::InternalParse(THtmlParser& HP)
         case TT::htCData: {
             if (TQzNode* c = CreateChild(GetElementClass(u"!", HP.GlobalRoot))) {
                 c->TagType = HP.TagType;
-                c->FContent = std::move(HP.Value);
+                c->FContent = HP.Value;
                 if (HP.TagType != TT::htCData) {
                     c->SetTag(HP.TagType == TT::htComment ? u"!" : u"?");
                     if (THtmlNode* h = AsHtml(c))
