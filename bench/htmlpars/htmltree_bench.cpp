@@ -32,30 +32,33 @@ void SetRate(benchmark::State& state)
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(DocumentBytes().size()));
 }
 
-void BM_TreeFromBytes(benchmark::State& state)
+void OurTreeFromBytes(const std::string& bytes)
 {
-    const std::string& bytes = DocumentBytes();
-    for (auto _ : state) {
-        THtmlNode root;
-        root.Parse(plat::UTF8ToString(bytes));
-        benchmark::DoNotOptimize(root.Count());
-    }
-    SetRate(state);
+    THtmlNode root;
+    root.Parse(plat::UTF8ToString(bytes));
+    benchmark::DoNotOptimize(root.Count());
 }
-BENCHMARK(BM_TreeFromBytes)->Unit(benchmark::kMillisecond);
 
-void BM_LibXml2TreeFromBytes(benchmark::State& state)
+void LibXml2TreeFromBytes(const std::string& bytes)
+{
+    const int options = HTML_PARSE_NOERROR | HTML_PARSE_NOWARNING | HTML_PARSE_NONET | HTML_PARSE_COMPACT;
+    htmlDocPtr doc = htmlReadMemory(bytes.data(), int(bytes.size()), nullptr, "UTF-8", options);
+    benchmark::DoNotOptimize(doc);
+    xmlFreeDoc(doc);
+}
+
+// Each reader runs once untimed first, so that neither pays alone for
+// growing the heap that the other then finds ready.
+template <void (*Read)(const std::string&)> void BM_Reader(benchmark::State& state)
 {
     const std::string& bytes = DocumentBytes();
-    const int options = HTML_PARSE_NOERROR | HTML_PARSE_NOWARNING | HTML_PARSE_NONET | HTML_PARSE_COMPACT;
-    for (auto _ : state) {
-        htmlDocPtr doc = htmlReadMemory(bytes.data(), int(bytes.size()), nullptr, "UTF-8", options);
-        benchmark::DoNotOptimize(doc);
-        xmlFreeDoc(doc);
-    }
+    Read(bytes);
+    for (auto _ : state)
+        Read(bytes);
     SetRate(state);
 }
-BENCHMARK(BM_LibXml2TreeFromBytes)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Reader<OurTreeFromBytes>)->Name("BM_TreeFromBytes")->Unit(benchmark::kMillisecond)->MinTime(2);
+BENCHMARK(BM_Reader<LibXml2TreeFromBytes>)->Name("BM_LibXml2TreeFromBytes")->Unit(benchmark::kMillisecond)->MinTime(2);
 
 void BM_TreeFromText(benchmark::State& state)
 {
@@ -111,7 +114,7 @@ public:
         for (const Run& r : runs) {
             auto it = r.counters.find("bytes_per_second");
             if (it != r.counters.end() && r.run_type == Run::RT_Iteration)
-                Rates[r.benchmark_name()] = it->second.value;
+                Rates[r.run_name.function_name] = it->second.value;
         }
         ConsoleReporter::ReportRuns(runs);
     }
