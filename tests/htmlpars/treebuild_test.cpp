@@ -180,15 +180,40 @@ TEST(TreeBuilding, NestingIsBoundedAtEveryDepth)
     }
 }
 
-TEST(TreeBuilding, HugeNestingParsesAndFrees)
+TEST(TreeBuilding, HugeNestingParsesWritesAndFrees)
 {
-    for (const char* open : { "<b>", "<table>", "<div><span>", "<table><tr><td>", "<ul><li>" }) {
-        SCOPED_TRACE(open);
-        const std::string html = Repeat(open, 100000) + "x" + Repeat("</b></i>", 1000);
+    // Any nesting stays within the builder's limit, so that writing, text
+    // extraction and freeing, which follow the tree, stay within it too.
+    struct Case {
+        const char* open;
+        const char* close;
+    };
+    const Case cases[] = {
+        { "<b>", "</b>" },
+        { "<table>", "</table>" },
+        { "<div><span>", "</span></div>" },
+        { "<table><tr><td>", "</td></tr></table>" },
+        { "<table><p>", "</p></table>" },
+        { "<ul><li>", "</li></ul>" },
+        // Closing tags that cut through formatting, or match nothing.
+        { "<i><u>", "</b></i>" },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.open);
+        const std::string html = Repeat(c.open, 100000) + "x" + Repeat(c.close, 100000);
         auto root = Parsed(html);
         EXPECT_LE(SizeOf(root.get()).Depth, 520);
         EXPECT_EQ(root->TextContent(), u"x");
-        EXPECT_EQ(root->InnerHTML().empty(), false);
+        EXPECT_NE(root->InnerHTML().find(u'x'), plat::String::npos);
+        EXPECT_EQ(plat::Trim(root->InnerText()), u"x");
+        // No indent: at this depth the blanks alone would be many megabytes.
+        qz::TFastString formatted(65500);
+        bool afterBlock = false;
+        root->FastFormattedHTML(formatted, 0, 0, afterBlock);
+        EXPECT_GT(formatted.TotalLength(), 100000);
+        qz::TFastString text(65500);
+        root->FastInnerText(text);
+        EXPECT_NE(text.AsString().find(u'x'), plat::String::npos);
         root.reset();
     }
 }
