@@ -181,6 +181,12 @@ THtmlNode* THtmlNode::InternalParse(THtmlParser& HP)
     TQzObjectList& stack = HP.IncorrectStack;
     TCellSearch cells;
     THtmlNode* R;
+    // A child reads its content (the pending item first, when one is
+    // pending); true when its answer R ends this node too.
+    const auto readsToEnd = [&](THtmlNode* Child) {
+        R = Child->InternalParse(HP);
+        return EndsReader(HP, R, this);
+    };
 
     while (HP.NextItem()) {
         if (HP.IsCloseTag) {
@@ -210,8 +216,7 @@ THtmlNode* THtmlNode::InternalParse(THtmlParser& HP)
             }
             if (reopened) {
                 HP.RepeatCurrent = true;
-                R = reopened->InternalParse(HP);
-                if (EndsReader(HP, R, this)) {
+                if (readsToEnd(reopened)) {
                     AfterParse();
                     return R;
                 }
@@ -249,8 +254,7 @@ THtmlNode* THtmlNode::InternalParse(THtmlParser& HP)
                     R = FindParentForTag(HP.Tag, HP.Root);
                 if (reader) {
                     HP.RepeatCurrent = true;
-                    R = reader->InternalParse(HP);
-                    if (EndsReader(HP, R, this)) {
+                    if (readsToEnd(reader)) {
                         AfterParse();
                         return R;
                     }
@@ -285,8 +289,7 @@ THtmlNode* THtmlNode::InternalParse(THtmlParser& HP)
                 c->TagType = HP.TagType;
                 break;
             }
-            R = child->InternalParse(HP);
-            if (EndsReader(HP, R, this)) {
+            if (readsToEnd(child)) {
                 AfterParse();
                 return R;
             }

@@ -11,6 +11,7 @@
 
 #include <cstdio>
 #include <map>
+#include <memory>
 #include <string>
 
 #include "generated_document.h"
@@ -72,10 +73,20 @@ void BM_TreeFromText(benchmark::State& state)
 }
 BENCHMARK(BM_TreeFromText)->Unit(benchmark::kMillisecond);
 
+// The document's tree, read once for the writers.
+THtmlNode& DocumentTree()
+{
+    static const std::unique_ptr<THtmlNode> root = [] {
+        auto r = std::make_unique<THtmlNode>();
+        r->Parse(plat::UTF8ToString(DocumentBytes()));
+        return r;
+    }();
+    return *root;
+}
+
 void BM_WriteHTML(benchmark::State& state)
 {
-    THtmlNode root;
-    root.Parse(plat::UTF8ToString(DocumentBytes()));
+    THtmlNode& root = DocumentTree();
     for (auto _ : state)
         benchmark::DoNotOptimize(root.InnerHTML());
     SetRate(state);
@@ -84,8 +95,7 @@ BENCHMARK(BM_WriteHTML)->Unit(benchmark::kMillisecond);
 
 void BM_WriteFormattedHTML(benchmark::State& state)
 {
-    THtmlNode root;
-    root.Parse(plat::UTF8ToString(DocumentBytes()));
+    THtmlNode& root = DocumentTree();
     for (auto _ : state) {
         qz::TFastString fs(65500);
         bool afterBlock = false;
@@ -98,8 +108,7 @@ BENCHMARK(BM_WriteFormattedHTML)->Unit(benchmark::kMillisecond);
 
 void BM_InnerText(benchmark::State& state)
 {
-    THtmlNode root;
-    root.Parse(plat::UTF8ToString(DocumentBytes()));
+    THtmlNode& root = DocumentTree();
     for (auto _ : state)
         benchmark::DoNotOptimize(root.InnerText());
     SetRate(state);
