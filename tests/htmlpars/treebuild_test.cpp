@@ -36,11 +36,21 @@ struct TTreeSize {
 TTreeSize SizeOf(const TQzNode* root)
 {
     TTreeSize s;
-    for (const TQzNode* n = root->NextNode(); n; n = n->NextNode()) {
-        int d = 0;
-        for (const TQzNode* p = n; p != root; p = p->Parent())
-            ++d;
-        s.Depth = std::max(s.Depth, d);
+    int depth = 0;
+    for (const TQzNode* n = root; n;) {
+        if (n->Count() > 0) {
+            n = n->GetNode(0);
+            s.Depth = std::max(s.Depth, ++depth);
+            ++s.Nodes;
+            continue;
+        }
+        while (n != root && !n->NextSibling()) {
+            n = n->Parent();
+            --depth;
+        }
+        if (n == root)
+            break;
+        n = n->NextSibling();
         ++s.Nodes;
     }
     return s;
