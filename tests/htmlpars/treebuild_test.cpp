@@ -105,6 +105,7 @@ TEST(TreeBuilding, RepairsMalformedMarkup)
         { "<table><tr><td>x</table>y", "table[tr[td['x']]] 'y'" },
         // Closing tags that close nothing are ignored.
         { "<div>a</span>b</div>", "div['a' 'b']" },
+        { "<span><div>a</span>b</div>c", "span[div['a' 'b'] 'c']" },
         { "<body><div>x</body>y</div>", "body[div['x' 'y']]" },
         { "x</q>y", "'x' 'y'" },
         // Comments are kept, declarations dropped.
