@@ -1,10 +1,12 @@
 #pragma once
 // The style engine: CSS tokens and the tokenizer, property ids and the
 // property registry with the keyword enumerations of the properties, value
-// token sequences with the colour reader, measures with calc(), the
-// light-to-dark colour conversion, compiled declarations, rules with their
-// shorthand compilation, and media sets.
+// token sequences with the colour reader, measures with calc(), backgrounds
+// with gradients, transforms and shadows, the light-to-dark colour
+// conversion, compiled declarations, rules with their shorthand compilation,
+// and media sets.
 
+#include "htmlcss/background.h"
 #include "htmlcss/cssenums.h"
 #include "htmlcss/cssforward.h"
 #include "htmlcss/cssmedia.h"
@@ -15,7 +17,11 @@
 #include "htmlcss/csstokenizer.h"
 #include "htmlcss/csstokensequence.h"
 #include "htmlcss/cssvalue.h"
+#include "htmlcss/elementshadow.h"
 #include "htmlcss/lighttodark.h"
 #include "htmlcss/measure.h"
 #include "htmlcss/measurecontext.h"
 #include "htmlcss/measureunit.h"
+#include "htmlcss/styleboxcontext.h"
+#include "htmlcss/transform.h"
+#include "htmlcss/valuereading.h"
