@@ -4,9 +4,11 @@
 // token sequences with the colour reader, measures with calc(), backgrounds
 // with gradients, transforms and shadows, the light-to-dark colour
 // conversion, compiled declarations, rules with their shorthand compilation,
-// and media sets.
+// media sets, and the computed style with its accessors, animations and
+// transitions.
 
 #include "htmlcss/background.h"
+#include "htmlcss/cssanimation.h"
 #include "htmlcss/cssenums.h"
 #include "htmlcss/cssforward.h"
 #include "htmlcss/cssmedia.h"
@@ -17,11 +19,15 @@
 #include "htmlcss/csstokenizer.h"
 #include "htmlcss/csstokensequence.h"
 #include "htmlcss/cssvalue.h"
+#include "htmlcss/elementlayerstyle.h"
 #include "htmlcss/elementshadow.h"
+#include "htmlcss/elementstyle.h"
+#include "htmlcss/fontstyles.h"
 #include "htmlcss/lighttodark.h"
 #include "htmlcss/measure.h"
 #include "htmlcss/measurecontext.h"
 #include "htmlcss/measureunit.h"
 #include "htmlcss/styleboxcontext.h"
+#include "htmlcss/styleelement.h"
 #include "htmlcss/transform.h"
 #include "htmlcss/valuereading.h"
