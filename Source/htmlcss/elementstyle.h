@@ -356,7 +356,19 @@ private:
     static bool InheritMark(const TCSSValue& V);
 };
 
-// A measure of the fixed kinds: no unit conversion is wanted.
+// A zeroed, auto measure bound to Style.
 TMeasure AutoMeasure(TMeasureContext* Style);
+
+// The class of computed style an element creates: a styled node answers
+// one (ElementStyleClass<TElementStyle>, say) and creates its style with it.
+using TElementStyleClass = std::unique_ptr<TBaseElementStyle> (*)();
+template <class S> std::unique_ptr<TBaseElementStyle> CreateElementStyle()
+{
+    return std::make_unique<S>();
+}
+template <class S> constexpr TElementStyleClass ElementStyleClass()
+{
+    return &CreateElementStyle<S>;
+}
 
 } // namespace qz

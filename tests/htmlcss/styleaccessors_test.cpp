@@ -441,4 +441,84 @@ TEST(StyleAccessors, MarginsPaddingsAndPercentReferences)
     EXPECT_EQ(MeasureText(e.Style.PaddingLeft()), "4px");
 }
 
+TEST(StyleAccessors, ShadowsTransformsAndColumnRules)
+{
+    test::TRules rules;
+    test::TTestElement root;
+    test::TTestElement e(&root);
+    e.InnerWidth = 200;
+    test::Compute(root, rules.Compiled(u"text-shadow: 1px 2px red"));
+    test::Compute(e,
+        rules.Compiled(u"box-shadow: 10% 4px 3px blue; transform: translateX(5px) rotate(45deg); "
+                       u"column-rule: 2px dotted #00ff00"));
+    TElementShadow box = e.Style.BoxShadow();
+    EXPECT_FLOAT_EQ(box.X.AsPixels(), 20);
+    EXPECT_EQ(box.Color, 0xFF0000FFu);
+    EXPECT_FALSE(e.Style.NoShadow());
+    // The text shadow comes from the ancestor that sets it.
+    EXPECT_EQ(e.Style.TextShadow().Color, 0xFFFF0000u);
+    EXPECT_FALSE(e.Style.NoTextShadow());
+    TTransform t;
+    e.Style.GetTransform(t, false);
+    ASSERT_EQ(t.Items.size(), 2u);
+    EXPECT_EQ(t.Items[0].TransformType, ttTranslateX);
+    EXPECT_TRUE(t.OriginX.Flags.Contains(mfCenter));
+    EXPECT_TRUE(e.Style.HasTransform());
+    TCSSColumnRule rule = e.Style.ColumnRule();
+    EXPECT_EQ(rule.Style, lsDotted);
+    EXPECT_EQ(rule.Color, 0xFF00FF00u);
+    EXPECT_FLOAT_EQ(rule.Width.AsPixels(), 2);
+    // Opacity 0 hides every shadow.
+    test::Compute(e, rules.Compiled(u"box-shadow: 1px 1px red; opacity: 0"));
+    EXPECT_TRUE(e.Style.NoShadow());
+    EXPECT_TRUE(e.Style.NoTextShadow());
+}
+
+TEST(StyleAccessors, PercentReferencesOfContainersAndPages)
+{
+    test::TRules rules;
+    test::TTestElement root;
+    root.InnerWidth = 1000;
+    root.InnerHeight = 800;
+    root.Sizes = 0x200;
+    test::TTestElement table(&root);
+    table.InnerHeight = 400;
+    test::TTestElement row(&table);
+    row.InnerHeight = 20;
+    test::TTestElement cell(&row);
+    test::TTestElement inner(&cell);
+    test::TTestMatched none;
+    test::Compute(root, none);
+    test::Compute(table, rules.Compiled(u"display: table"));
+    test::Compute(row, rules.Compiled(u"display: table-row"));
+    // A cell's height refers to its table, not to its row.
+    test::Compute(cell, rules.Compiled(u"display: table-cell; height: 50%"));
+    EXPECT_FLOAT_EQ(cell.Style.Height().AsPixels(), 200);
+    // max-height refers to the nearest container with a resolvable height.
+    test::Compute(inner, rules.Compiled(u"max-height: 10%"));
+    EXPECT_FLOAT_EQ(inner.Style.MaxHeight().AsPixels(), 80);
+    // The root refers to the page, and has none here.
+    test::Compute(root, rules.Compiled(u"width: 50%"));
+    EXPECT_EQ(root.Style.Width().Parent, nullptr);
+    EXPECT_EQ(root.Style.ScaleRect({ 1, 2, 3, 5 }), (plat::TRect { 1, 2, 3, 5 }));
+    root.Ratio = 1.5f;
+    EXPECT_EQ(root.Style.ScaleRect({ 1, 2, 3, 5 }), (plat::TRect { 2, 3, 5, 8 }));
+    // A background's positions refer to the element's own box.
+    EXPECT_EQ(cell.Style.Background().PositionX.Parent, &cell.InnerWidth);
+    EXPECT_EQ(&cell.Style.Background(), &cell.Style.Background());
+}
+
+TEST(StyleAccessors, OverflowAndContentEditable)
+{
+    test::TRules rules;
+    test::TTestElement root;
+    test::TTestElement e(&root);
+    test::Compute(root, rules.Compiled(u"contenteditable: false"));
+    test::Compute(e, rules.Compiled(u"overflow: hidden; overflow-y: scroll"));
+    EXPECT_EQ(e.Style.OverflowX(), eoHidden);
+    EXPECT_EQ(e.Style.OverflowY(), eoScroll);
+    EXPECT_FALSE(e.Style.ContentEditable());
+    EXPECT_TRUE(root.Style.Present(cspContentEditable));
+}
+
 } // namespace
