@@ -38,38 +38,20 @@ bool TAnimatedValueOf::NextStep(int StepTime)
     return true;
 }
 
-void TAnimatedColor::Start(uint32_t AStartValue, uint32_t AEndValue, int ATime, int ADelay, uint32_t* AValue)
+float InterpolateValue(float a, float b, float progress)
 {
-    FStart = AStartValue;
-    FEnd = AEndValue;
-    FValue = AValue;
-    StartClock(ATime, ADelay);
-    *FValue = FStart;
+    return a + (b - a) * progress;
 }
 
-void TAnimatedColor::Write(float progress)
+uint32_t InterpolateValue(uint32_t a, uint32_t b, float progress)
 {
     uint32_t c = 0;
     for (int shift = 0; shift < 32; shift += 8) {
-        const float a = float((FStart >> shift) & 0xFF);
-        const float b = float((FEnd >> shift) & 0xFF);
-        c |= uint32_t(a + (b - a) * progress + 0.5f) << shift;
+        const float from = float((a >> shift) & 0xFF);
+        const float to = float((b >> shift) & 0xFF);
+        c |= uint32_t(from + (to - from) * progress + 0.5f) << shift;
     }
-    *FValue = progress >= 1 ? FEnd : c;
-}
-
-void TAnimatedFloat::Start(float AStartValue, float AEndValue, int ATime, int ADelay, float* AValue)
-{
-    FStart = AStartValue;
-    FEnd = AEndValue;
-    FValue = AValue;
-    StartClock(ATime, ADelay);
-    *FValue = FStart;
-}
-
-void TAnimatedFloat::Write(float progress)
-{
-    *FValue = progress >= 1 ? FEnd : FStart + (FEnd - FStart) * progress;
+    return c;
 }
 
 TAnimatedValue& TAnimationList::Add(std::unique_ptr<TAnimatedValue> A)

@@ -33,30 +33,33 @@ private:
     int FElapsed = 0;
 };
 
-class TAnimatedColor : public TAnimatedValueOf {
+// The value between two others at `progress` (0 to 1); colours by channel.
+float InterpolateValue(float a, float b, float progress);
+uint32_t InterpolateValue(uint32_t a, uint32_t b, float progress);
+
+template <class T> class TAnimated : public TAnimatedValueOf {
 public:
     // Writes AStartValue through AValue at once.
-    void Start(uint32_t AStartValue, uint32_t AEndValue, int ATime, int ADelay, uint32_t* AValue);
+    void Start(T AStartValue, T AEndValue, int ATime, int ADelay, T* AValue)
+    {
+        FStart = AStartValue;
+        FEnd = AEndValue;
+        FValue = AValue;
+        StartClock(ATime, ADelay);
+        *FValue = FStart;
+    }
 
 protected:
-    void Write(float progress) override;
+    void Write(float progress) override { *FValue = progress >= 1 ? FEnd : InterpolateValue(FStart, FEnd, progress); }
 
 private:
-    uint32_t FStart = 0, FEnd = 0;
-    uint32_t* FValue = nullptr;
+    T FStart {}, FEnd {};
+    T* FValue = nullptr;
 };
 
-class TAnimatedFloat : public TAnimatedValueOf {
-public:
-    void Start(float AStartValue, float AEndValue, int ATime, int ADelay, float* AValue);
-
-protected:
-    void Write(float progress) override;
-
-private:
-    float FStart = 0, FEnd = 0;
-    float* FValue = nullptr;
-};
+// ARGB colours, and numbers (pixels, opacities ...).
+using TAnimatedColor = TAnimated<uint32_t>;
+using TAnimatedFloat = TAnimated<float>;
 
 // The document's running animation objects; owns them.
 class TAnimationList {

@@ -194,8 +194,8 @@ public:
     TBoxSizing BoxSizing() const;
     TVAlign VerticalAlign() const;
     THAlign TextAlign() const;
-    TElementOverflow OverflowX() const;
-    TElementOverflow OverflowY() const;
+    TElementOverflow OverflowX() const { return OverflowOf(cspOverflowX); }
+    TElementOverflow OverflowY() const { return OverflowOf(cspOverflowY); }
     TLineStyle OutlineStyle() const;
     TLineStyle BorderTopStyle() const { return BorderSideStyle(bsdTop); }
     TLineStyle BorderRightStyle() const { return BorderSideStyle(bsdRight); }
@@ -331,6 +331,8 @@ private:
     uint8_t OwnKeyword(int PropID, uint8_t Default) const;
     uint8_t NearestKeyword(int PropID, uint8_t Default) const;
     uint8_t InheritedKeyword(int PropID, uint8_t Default) const;
+    // overflow-x or overflow-y, or the overflow shorthand before it.
+    TElementOverflow OverflowOf(int PropID) const;
     // The first entry whose id is one of `ids`.
     PCSSValue FirstOf(std::initializer_list<int> ids) const;
     bool AnyPresent(std::initializer_list<int> ids) const;

@@ -387,26 +387,14 @@ THAlign TBaseElementStyle::TextAlign() const
     return align;
 }
 
-TElementOverflow TBaseElementStyle::OverflowX() const
+TElementOverflow TBaseElementStyle::OverflowOf(int PropID) const
 {
-    if (!AnyPresent({ cspOverflowX, cspOverflow }))
+    if (!AnyPresent({ PropID, cspOverflow }))
         return eoVisible;
-    const PCSSValue E = FirstOf({ cspOverflowX, cspOverflow });
+    const PCSSValue E = FirstOf({ PropID, cspOverflow });
     if (E && IsInheritEntry(*E)) {
         const TBaseElementStyle* parent = ParentStyle();
-        return parent ? parent->OverflowX() : eoVisible;
-    }
-    return E ? TElementOverflow(OrdinalOf(*E)) : eoVisible;
-}
-
-TElementOverflow TBaseElementStyle::OverflowY() const
-{
-    if (!AnyPresent({ cspOverflowY, cspOverflow }))
-        return eoVisible;
-    const PCSSValue E = FirstOf({ cspOverflowY, cspOverflow });
-    if (E && IsInheritEntry(*E)) {
-        const TBaseElementStyle* parent = ParentStyle();
-        return parent ? parent->OverflowY() : eoVisible;
+        return parent ? parent->OverflowOf(PropID) : eoVisible;
     }
     return E ? TElementOverflow(OrdinalOf(*E)) : eoVisible;
 }
