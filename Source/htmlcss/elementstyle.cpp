@@ -768,8 +768,9 @@ bool ValueChanged(const TCSSValue& E, const TCSSPropValueRec& r)
     case cptNumber: return !SameSingle(std::bit_cast<float>(first), std::bit_cast<float>(r.Value));
     case cptColor:
     case cptEnum: return first != r.Value;
-    case cptComplex:
-    case cptString: return r.Entry != &E || CSSValueHash(E) != r.Value;
+    case cptComplex: return r.Entry != &E || CSSValueHash(E) != r.Value;
+    // Text values (font-family, content) change with their text.
+    case cptString: return CSSValueHash(E) != r.Value;
     }
     return false;
 }

@@ -309,6 +309,7 @@ TEST(StyleChanged, ComparesTheWinnersWithTheSnapshot)
         // A text value that changes is noticed.
         { u"font-family: Arial", u"font-family: Verdana", true, true, true },
         { u"content: 'a'", u"content: 'b'", true, false, true },
+        { u"font-family: Arial", u"font-family: Arial", false, false, false },
     };
     for (const TCase& c : cases) {
         test::TRules rules;
