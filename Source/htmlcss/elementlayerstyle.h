@@ -78,8 +78,9 @@ private:
 
 class TElementStyle : public TBaseElementStyle {
 public:
-    // Where started animation objects go; not owned. Without a list no
-    // transition starts.
+    // Where started animation objects go; not owned, and it must outlive
+    // the style, which takes its running objects out of it when destroyed.
+    // Without a list no transition starts.
     TAnimationList* Animations = nullptr;
 
     ~TElementStyle() override;
