@@ -551,7 +551,7 @@ bool TBaseElementStyle::GetColorProp(int PropID, uint32_t& Res, bool AInherit, b
         if (ATransitions && s->Transitions && s->GetTransitionColor(PropID, Res))
             return true;
         if (s->Present(PropID)) {
-            if (const PCSSValue E = s->FindOwnProp(PropID)) {
+            if (const PCSSValue E = s->FindOwnProp(PropID); E && !E->Tokens.empty()) {
                 if (!InheritMark(*E)) {
                     const TCSSToken& first = E->Tokens[0];
                     if (first.CType == ctFunction && plat::SameTextASCII(first.Name, u"var")) {

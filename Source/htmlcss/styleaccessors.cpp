@@ -998,7 +998,7 @@ uint32_t TBaseElementStyle::BorderSideColor(TBoxSide Side) const
         return c;
     c = FElement ? FElement->GetDefaultBorderColor() : kDefaultBorderColor;
     const PCSSValue E = FirstOf({ cspBorderColor, kSideColor[Side], cspBorder, kSideShorthand[Side] });
-    if (!E)
+    if (!E || E->Tokens.empty())
         return c;
     const uint8_t id = IdOf(*E);
     if (id == cspBorderColor || id == kSideColor[Side]) {
@@ -1021,7 +1021,7 @@ uint32_t TBaseElementStyle::OutlineColor() const
         return c;
     c = FElement ? FElement->GetDefaultBorderColor() : kDefaultBorderColor;
     const PCSSValue E = FirstOf({ cspOutlineColor, cspOutline });
-    if (!E)
+    if (!E || E->Tokens.empty())
         return c;
     if (IdOf(*E) == cspOutlineColor) {
         if (!IsInheritEntry(*E))
