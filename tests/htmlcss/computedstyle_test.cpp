@@ -6,6 +6,7 @@
 
 #include "htmlcss/cssregistry.h"
 #include "htmlcss/csstokensequence.h"
+#include "htmlcss/transform.h"
 #include "styletree.h"
 
 using namespace qz;
@@ -460,6 +461,47 @@ TEST(Transitions, AllAndPositionsGivenBeforehand)
     animations.NextStep(500);
     EXPECT_FLOAT_EQ(e.Style.Left().AsPixels(), 75);
     EXPECT_EQ(e.Style.TextColor(), 0xFF800080u);
+}
+
+TEST(Transitions, RestartFromTheCurrentValueAfterTheDelay)
+{
+    test::TRules rules;
+    TAnimationList animations;
+    test::TTestElement e;
+    e.Style.Animations = &animations;
+    test::Compute(e, rules.Compiled(u"transition: opacity 1s ease 200ms; opacity: 1"));
+    Recompute(e, rules.Compiled(u"transition: opacity 1s ease 200ms; opacity: 0"));
+    // Nothing moves during the delay.
+    animations.NextStep(200);
+    EXPECT_FLOAT_EQ(e.Style.Opacity(), 1);
+    animations.NextStep(500);
+    EXPECT_FLOAT_EQ(e.Style.Opacity(), .5f);
+    // Back to 1 while running: from .5, with the old object gone.
+    const TAnimatedValue* first = e.Style.FindTransition(u"opacity")->Animator;
+    Recompute(e, rules.Compiled(u"transition: opacity 1s ease 200ms; opacity: 1"));
+    EXPECT_FALSE(animations.Contains(first));
+    EXPECT_EQ(animations.Count(), 1);
+    EXPECT_FLOAT_EQ(e.Style.Opacity(), .5f);
+    animations.NextStep(700);
+    EXPECT_FLOAT_EQ(e.Style.Opacity(), .75f);
+}
+
+TEST(Transitions, TransformComponents)
+{
+    test::TRules rules;
+    test::TTestElement e;
+    test::Compute(e, rules.Compiled(u"transform: rotate(10deg)"));
+    auto t = std::make_unique<TCSSTransition>();
+    t->Running = true;
+    t->CurrentValue = 12;
+    e.Style.AddTransition(u"transform.x", std::move(t));
+    TTransform tr;
+    e.Style.GetTransform(tr, true);
+    ASSERT_EQ(tr.Items.size(), 2u);
+    EXPECT_FLOAT_EQ(tr.TranslateX(false)->AsPixels(), 12);
+    // Without transitions only the declaration counts.
+    e.Style.GetTransform(tr, false);
+    EXPECT_EQ(tr.Items.size(), 1u);
 }
 
 } // namespace
