@@ -2,12 +2,13 @@
 // The style engine: CSS tokens and the tokenizer, property ids and the
 // property registry with the keyword enumerations of the properties, value
 // token sequences with the colour reader, measures with calc(), backgrounds
-// token sequences with the colour reader, measures with calc(), backgrounds
 // with gradients, transforms and shadows, the light-to-dark colour conversion,
 // compiled declarations, rules with their shorthand compilation, media sets,
-// the CSS parser, and selectors with their reader, matching and queries.
+// the CSS parser, selectors with their reader, matching and queries, and the
+// computed style with its accessors, animations and transitions.
 
 #include "htmlcss/background.h"
+#include "htmlcss/cssanimation.h"
 #include "htmlcss/cssenums.h"
 #include "htmlcss/cssforward.h"
 #include "htmlcss/cssmatchnode.h"
@@ -23,12 +24,16 @@
 #include "htmlcss/csstokenizer.h"
 #include "htmlcss/csstokensequence.h"
 #include "htmlcss/cssvalue.h"
+#include "htmlcss/elementlayerstyle.h"
 #include "htmlcss/elementshadow.h"
+#include "htmlcss/elementstyle.h"
+#include "htmlcss/fontstyles.h"
 #include "htmlcss/jqueryprocessor.h"
 #include "htmlcss/lighttodark.h"
 #include "htmlcss/measure.h"
 #include "htmlcss/measurecontext.h"
 #include "htmlcss/measureunit.h"
 #include "htmlcss/styleboxcontext.h"
+#include "htmlcss/styleelement.h"
 #include "htmlcss/transform.h"
 #include "htmlcss/valuereading.h"
