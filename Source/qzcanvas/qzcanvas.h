@@ -27,6 +27,8 @@
 #include "qzcanvas/matrix.h"
 #include "qzcanvas/measurecanvas.h"
 #include "qzcanvas/metalist.h"
+#include "qzcanvas/metarecords.h"
+#include "qzcanvas/metastream.h"
 #include "qzcanvas/page.h"
 #include "qzcanvas/path.h"
 #include "qzcanvas/pen.h"
