@@ -1,6 +1,9 @@
 // Display-list streams from outside. Reading must either raise EReadError
-// or give a list that writes itself back, reads again and writes the same
-// bytes a second time; a list read in full replays on a canvas.
+// (adding nothing and leaving the stream where it was) or give a list that
+// writes itself back and reads again; from then on writing and reading give
+// the same bytes each time (the first write may normalise: path data is
+// written in its short form, fonts come from the collection). A list read in
+// full replays on a canvas.
 
 #include <cstddef>
 #include <cstdint>
@@ -46,11 +49,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             __builtin_trap();
         return 0;
     }
-    const std::string once = Save(L);
-    plat::TMemoryStream again(once);
-    qz::TQzMetaList L2;
-    L2.LoadfromStream(again, cls, &fonts);
-    if (again.Position() != again.Size() || L2.Count() != L.Count() || Save(L2) != once)
+    auto reread = [&](const std::string& bytes, qz::TQzMetaList& into) {
+        plat::TMemoryStream again(bytes);
+        into.LoadfromStream(again, cls, &fonts);
+        if (again.Position() != again.Size() || into.Count() != L.Count())
+            __builtin_trap();
+        return Save(into);
+    };
+    qz::TQzMetaList L2, L3;
+    const std::string twice = reread(Save(L), L2);
+    if (reread(twice, L3) != twice)
         __builtin_trap();
 
     std::unique_ptr<qz::TQzCanvas> canvas = cls->Create();
