@@ -42,11 +42,17 @@ std::unique_ptr<TQzImage> TQzMetaImageRec::ForeignImage(TQzCanvas& Canvas) const
     return image;
 }
 
+bool TQzMetaImageRec::Drawable(TQzCanvas& Canvas) const
+{
+    // Every canvas replays vector images, whatever their class.
+    return Image->IsVector || Image->ClassType() == Canvas.ClassType()->ImageClass();
+}
+
 void TQzMetaImageRec::Draw(TQzCanvas& Canvas, float AOpacity)
 {
     if (!Canvas.DocumentRectInView(RDest))
         return;
-    if (Image && Image->ClassType() == Canvas.ClassType()->ImageClass()) {
+    if (Image && Drawable(Canvas)) {
         Canvas.DrawImage(Image, RDest, Opacity * AOpacity);
         return;
     }
@@ -125,7 +131,7 @@ TQzMetaFillImageRec::TQzMetaFillImageRec(const plat::TRectF& AR, TQzImage* AImag
 
 void TQzMetaFillImageRec::Draw(TQzCanvas& Canvas, float AOpacity)
 {
-    if (Image && Image->ClassType() == Canvas.ClassType()->ImageClass()) {
+    if (Image && Drawable(Canvas)) {
         Canvas.FillImage(RDest, Image, OriginDeltaX, OriginDeltaY, Background.get(), Opacity * AOpacity, Radius);
         return;
     }

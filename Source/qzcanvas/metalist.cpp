@@ -17,6 +17,12 @@ TQzMetaCanvasRec* TQzMetaList::Add(TQzMetaCanvasRec* ARec)
     return ARec;
 }
 
+void TQzMetaList::CheckOwning() const
+{
+    if (!OwnsObjects())
+        throw plat::EInvalidOperation(u"A display list that shares its records cannot take records over");
+}
+
 void TQzMetaList::Play(TQzCanvas& ACanvas, float AOpacity)
 {
     for (int32_t i = 0; i < FRecs.Count(); ++i) {
@@ -44,8 +50,7 @@ void TQzMetaList::SavetoStream(plat::TStream& ST) const
 
 void TQzMetaList::LoadfromStream(plat::TStream& ST, TQzCanvasClass ACanvasClass, TQzFontCollection* AFontCollection)
 {
-    if (!OwnsObjects())
-        throw plat::EInvalidOperation(u"A display list that shares its records cannot read records");
+    CheckOwning();
     TQzMetaReader r(ST);
     const TQzMetaLoadContext context { ACanvasClass ? ACanvasClass : TQzCanvasClassType::Of<TQzCanvas>(),
         AFontCollection };

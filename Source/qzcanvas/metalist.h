@@ -36,13 +36,13 @@ public:
     bool OwnsObjects() const { return FRecs.OwnsObjects(); }
     // Appends ARec (an owning list takes it over) and returns it.
     TQzMetaCanvasRec* Add(TQzMetaCanvasRec* ARec);
+    // Hands a new record to an owning list (EInvalidOperation for a list
+    // that shares its records).
     template <class T> T* Add(std::unique_ptr<T> ARec)
     {
-        T* rec = ARec.get();
+        CheckOwning();
         Add(static_cast<TQzMetaCanvasRec*>(ARec.get()));
-        if (OwnsObjects())
-            ARec.release();
-        return rec;
+        return ARec.release();
     }
     int32_t Count() const { return FRecs.Count(); }
     // EListError outside 0 .. Count - 1.
@@ -71,6 +71,8 @@ public:
     int32_t Page = 0;
 
 private:
+    void CheckOwning() const;
+
     TQzMetaRecDrawEvent FOnDrawRec;
     TQzObjectListOf<TQzMetaCanvasRec> FRecs;
 };

@@ -192,6 +192,8 @@ public:
     bool FImageSelfCreated = false; // the record owns Image
 
 protected:
+    // Image itself can be drawn on Canvas.
+    bool Drawable(TQzCanvas& Canvas) const;
     // The source bytes to rebuild the image on another canvas from.
     TQzBytes SourceBytes() const;
     // An image of Canvas's image class from the source bytes; null without

@@ -271,14 +271,20 @@ TEST_F(TMetaReplay, ForeignCanvasGetsObjectsOfItsOwnClasses)
     L.Add(std::make_unique<TQzMetaClipRec>(TRectF(), &Path));
     L.Add(std::make_unique<TQzMetaImageRec>(Image.get(), TRectF(0, 0, 6, 1), 1));
     L.Add(std::make_unique<TQzMetaImageRec>(&Streamless, TRectF(0, 0, 6, 1), 1));
+    TQzMetaList picture;
+    TQzImage vector;
+    vector.IsVector = true;
+    vector.SharedList = true;
+    vector.MetaList = &picture;
+    L.Add(std::make_unique<TQzMetaImageRec>(&vector, TRectF(0, 0, 6, 1), 1));
     const std::vector<std::string> want = {
         "DrawString 't' 0,0,10,10 TForeignFont:Times New Roman:16:1 FF112233 .4 1:1",
         "FillPath TForeignBrush:1:00000000 0=FFFF0000 1=FF0000FF TForeignPath M0,0 L10,0 L10,10 Z winding",
         "DrawPath TForeignPen:400000FF:2:1210:1 2 1 TForeignPath M0,0 L10,0 L10,10 Z",
         "FillEllipse TForeignBrush:2:00000000 0=FF00FF00 1=80000000 0,0,10,20",
-        "FillRectangle TForeignBrush:0:8000FF00 1,2,4,6",
-        "IntersectClipPath TForeignPath M0,0 L10,0 L10,10 Z",
+        "FillRectangle TForeignBrush:0:8000FF00 1,2,4,6", "IntersectClipPath TForeignPath M0,0 L10,0 L10,10 Z",
         "DrawImage TForeignImage:pixels 0,0,6,1 .5",
+        "DrawImage TQzImage: 0,0,6,1 .5", // vector images replay anywhere
     };
     EXPECT_EQ(Play(L, 0.5f, ForeignCanvasClass()), want);
 }
