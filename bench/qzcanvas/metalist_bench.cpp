@@ -71,8 +71,10 @@ void BM_MetaListWrite(benchmark::State& state)
 {
     TPage page(int(state.range(0)));
     size_t bytes = 0;
+    // One stream for all rounds, so that its memory is not new each time.
+    plat::TMemoryStream st;
     for (auto _ : state) {
-        plat::TMemoryStream st;
+        st.Clear();
         page.List.SavetoStream(st);
         bytes = size_t(st.Size());
         benchmark::DoNotOptimize(st.Memory());
@@ -85,8 +87,9 @@ void BM_MetaListRead(benchmark::State& state)
 {
     TPage page(int(state.range(0)));
     const std::string bytes = Bytes(page.List);
+    plat::TMemoryStream st(bytes);
     for (auto _ : state) {
-        plat::TMemoryStream st(bytes);
+        st.SetPosition(0);
         qz::TQzMetaList back;
         back.LoadfromStream(st, page.Class, &page.Fonts);
         benchmark::DoNotOptimize(back.Count());
