@@ -3,14 +3,18 @@
 // property registry with the keyword enumerations of the properties, value
 // token sequences with the colour reader, measures with calc(), the
 // light-to-dark colour conversion, compiled declarations, rules with their
-// shorthand compilation, and media sets.
+// shorthand compilation, media sets, and selectors with their pseudo-classes,
+// specificity and matching against element nodes.
 
 #include "htmlcss/cssenums.h"
 #include "htmlcss/cssforward.h"
+#include "htmlcss/cssmatchnode.h"
 #include "htmlcss/cssmedia.h"
 #include "htmlcss/cssproperty.h"
+#include "htmlcss/csspseudo.h"
 #include "htmlcss/cssregistry.h"
 #include "htmlcss/csssection.h"
+#include "htmlcss/cssselector.h"
 #include "htmlcss/csstoken.h"
 #include "htmlcss/csstokenizer.h"
 #include "htmlcss/csstokensequence.h"
