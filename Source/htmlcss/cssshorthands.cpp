@@ -50,8 +50,9 @@ std::vector<TUnit> Units(const TCSSTokens& tokens)
 
 template <class E> bool IsEnumName(plat::StringView prefix, const TCSSToken& t)
 {
+    static const plat::TEnumTypeInfo& info = CSSEnumType<E>();
     int v;
-    return t.CType == ctIdent && TryNameToEnum(prefix, t.Name, CSSEnumType<E>(), v);
+    return t.CType == ctIdent && TryNameToEnum(prefix, t.Name, info, v);
 }
 
 bool IsColorName(const TCSSToken& t)
@@ -291,8 +292,9 @@ private:
 
     static bool IsNumericWeight(const TCSSToken& t)
     {
+        static const plat::TEnumTypeInfo& info = CSSEnumType<TCSSFontWeight>();
         int v;
-        return TryNameToEnum(u"fw", t.Name, CSSEnumType<TCSSFontWeight>(), v);
+        return TryNameToEnum(u"fw", t.Name, info, v);
     }
 
     static bool Fits(const TCSSToken& t, const TCSSPropRec& sub)

@@ -3,13 +3,14 @@
 // property registry with the keyword enumerations of the properties, value
 // token sequences with the colour reader, measures with calc(), the
 // light-to-dark colour conversion, compiled declarations, rules with their
-// shorthand compilation, media sets, and selectors with their pseudo-classes,
-// specificity and matching against element nodes.
+// shorthand compilation, media sets, selectors with their pseudo-classes,
+// specificity and matching against element nodes, and the CSS parser.
 
 #include "htmlcss/cssenums.h"
 #include "htmlcss/cssforward.h"
 #include "htmlcss/cssmatchnode.h"
 #include "htmlcss/cssmedia.h"
+#include "htmlcss/cssparser.h"
 #include "htmlcss/cssproperty.h"
 #include "htmlcss/csspseudo.h"
 #include "htmlcss/cssregistry.h"

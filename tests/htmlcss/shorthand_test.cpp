@@ -80,6 +80,9 @@ TEST(Compile, Shorthands)
         { u"outline: 1px solid red", "outline-width:1px; outline-style:solid; outline-color:red" },
         { u"outline: #00f dashed", "outline-color:00f; outline-style:dashed" },
         { u"list-style: inside square", "list-style-type:square" },
+        // Read whole by their appliers.
+        { u"animation: spin 1s linear infinite", "animation:spin 1s linear infinite" },
+        { u"transition: opacity .3s ease-in, color 1s", "transition:opacity .3s ease-in , color 1s" },
         // Copied.
         { u"display: block; color: red; opacity: .5", "display:block; color:red; opacity:.5" },
         { u"box-shadow: 1px 1px red; border-top: 1px solid", "box-shadow:1px 1px red; border-top:1px solid" },
