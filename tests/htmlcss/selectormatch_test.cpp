@@ -19,7 +19,7 @@ constexpr std::string_view kPage = R"(
     h1#h1
     div#d1(a b=c)
     p#p1.a.b(title="hello world" lang=en data-x=1)
-    !
+    !'c'
     p#p2.b:hover(lang=en-US data-x="")
     p#p3(lang=english x=1 data-x=2)
     ul#ul[
@@ -210,11 +210,12 @@ TEST(SelectorMatchNodes, ANodeWithoutAttributesHasEveryAttributeAbsent)
 {
     test::TTestNode bare(u"p");
     ASSERT_EQ(bare.Attributes(), nullptr);
-    EXPECT_TRUE(TCSSSelector::TestElement(bare, *MakeSelector(u"[x!=1]"), {}));
-    EXPECT_FALSE(TCSSSelector::TestElement(bare, *MakeSelector(u"[x]"), {}));
-    EXPECT_FALSE(TCSSSelector::TestElement(bare, *MakeSelector(u"p + p"), {}));
-    EXPECT_FALSE(TCSSSelector::TestElement(bare, *MakeSelector(u"* p"), {}));
-    EXPECT_TRUE(TCSSSelector::TestElement(bare, *MakeSelector(u"p:nth-child(1)"), {}));
+    EXPECT_TRUE(test::TestOn(bare, u"[x!=1]"));
+    EXPECT_FALSE(test::TestOn(bare, u"[x]"));
+    // Alone: no siblings, no parent, first of its kind.
+    EXPECT_FALSE(test::TestOn(bare, u"p + p"));
+    EXPECT_FALSE(test::TestOn(bare, u"* p"));
+    EXPECT_TRUE(test::TestOn(bare, u"p:nth-child(1)"));
 }
 
 TEST(SelectorMatchNodes, NodesOfOtherClassesAreNeverCandidates)
@@ -226,10 +227,10 @@ TEST(SelectorMatchNodes, NodesOfOtherClassesAreNeverCandidates)
     TQzNode* inner = plain->AddChild(NodeClassOf<test::TTestNode>());
     inner->SetTag(u"inner");
     const auto& e = static_cast<const test::TTestNode&>(*inner);
-    EXPECT_FALSE(TCSSSelector::TestElement(e, *MakeSelector(u"plain > inner"), {}));
-    EXPECT_FALSE(TCSSSelector::TestElement(e, *MakeSelector(u"plain inner"), {}));
-    EXPECT_TRUE(TCSSSelector::TestElement(e, *MakeSelector(u"outer inner"), {}));
-    EXPECT_FALSE(TCSSSelector::TestElement(e, *MakeSelector(u"outer > inner"), {}));
+    EXPECT_FALSE(test::TestOn(e, u"plain > inner"));
+    EXPECT_FALSE(test::TestOn(e, u"plain inner"));
+    EXPECT_TRUE(test::TestOn(e, u"outer inner"));
+    EXPECT_FALSE(test::TestOn(e, u"outer > inner"));
 }
 
 TEST(SelectorMatchNodes, ASingleClassComparesHashAndText)

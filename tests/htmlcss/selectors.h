@@ -2,21 +2,19 @@
 // Test helpers for selectors:
 // - TTestNode, an element that keeps its classes and states as a styled
 //   node does;
-// - MakeTree, small trees in a compact notation:
-//     body[h1#t div.a.b(title="x y" lang=en):hover['text' !]]
-//   a name is an element with an optional #id, .classes, (attributes) and
-//   :states (pseudo-class names), then [children]; 'text' is a text node and
-//   ! a comment;
+// - MakeTree, small trees in the notation of tests/common/tree_notation.h
+//   with the element marks .class, (attributes) and :state (pseudo-class
+//   names):  body[h1#t div.a.b(title="x y" lang=en):hover['text' !'c']]
 // - MakeSelector, a compiled selector chain read from CSS selector text the
 //   way the style sheet parser builds it (compounds, combinators,
 //   pseudo-classes with their argument, :not(...), [...] conditions);
 // - Matches, the ids of the elements of a tree that a selector matches.
 
-#include <cctype>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "../common/tree_notation.h"
 #include "htmlcss/cssselector.h"
 #include "tokens.h"
 
@@ -53,95 +51,44 @@ inline TTestNode* AddElement(TQzNode* Parent, std::string_view Tag)
 
 namespace detail {
 
-inline bool IsNameChar(char c)
-{
-    return std::isalnum(static_cast<unsigned char>(c)) || c == '_' || c == '-';
-}
-
-inline std::string_view Cut(std::string_view& s, auto pred)
-{
-    size_t n = 0;
-    while (n < s.size() && pred(s[n]))
-        ++n;
-    std::string_view r = s.substr(0, n);
-    s.remove_prefix(n);
-    return r;
-}
-
-inline std::string_view CutName(std::string_view& s)
-{
-    return Cut(s, IsNameChar);
-}
-
-inline std::string_view CutQuoted(std::string_view& s, char quote)
-{
-    s.remove_prefix(1);
-    std::string_view r = Cut(s, [quote](char c) { return c != quote; });
-    s.remove_prefix(1);
-    return r;
-}
-
-inline void ReadChildren(TQzNode* Parent, std::string_view& s);
-
-inline void ReadNode(TQzNode* Parent, std::string_view& s)
-{
-    if (s[0] == '\'') {
-        TQzNode* t = Parent->AddChild(NodeClassOf<TTestNode>());
-        t->SetContent(plat::U(CutQuoted(s, '\'')));
-        return;
-    }
-    if (s[0] == '!') {
-        s.remove_prefix(1);
-        TQzNode* c = AddElement(Parent, "!");
-        c->TagType = THTMLTokenType::htComment;
-        return;
-    }
-    TTestNode* e = AddElement(Parent, CutName(s));
-    while (!s.empty()) {
+// Elements and text nodes of TTestNode; the marks .class, :state and
+// (name=value name="a value" name).
+struct TTestHooks {
+    TQzNode* Element(TQzNode* Parent, std::string_view Tag) { return AddElement(Parent, Tag); }
+    TQzNode* Text(TQzNode* Parent) { return Parent->AddChild(NodeClassOf<TTestNode>()); }
+    bool Mark(TQzNode* Node, std::string_view& s)
+    {
+        using namespace treenotation;
+        auto* e = static_cast<TTestNode*>(Node);
         const char c = s[0];
-        if (c == '#') {
+        if (c == '.') {
             s.remove_prefix(1);
-            e->SetAttr(u"id", plat::U(CutName(s)));
-        } else if (c == '.') {
-            s.remove_prefix(1);
-            e->AddClassName(CutName(s));
+            e->AddClassName(ReadName(s));
         } else if (c == ':') {
             s.remove_prefix(1);
-            e->State.Include(CSSPseudoClassByName(plat::U(CutName(s))));
+            e->State.Include(CSSPseudoClassByName(plat::U(ReadName(s))));
         } else if (c == '(') {
             s.remove_prefix(1);
+            // The list itself, so that empty values are kept too.
+            if (!e->Attributes())
+                e->CreateAttributes();
             while (!s.empty() && s[0] != ')') {
-                Cut(s, [](char ch) { return ch == ' '; });
-                const std::string_view name = Cut(s, [](char ch) { return ch != '=' && ch != ' ' && ch != ')'; });
+                ReadWhile(s, [](char ch) { return ch == ' '; });
+                const std::string_view name = ReadWhile(s, [](char ch) { return ch != '=' && ch != ' ' && ch != ')'; });
                 std::string_view value;
                 if (!s.empty() && s[0] == '=') {
                     s.remove_prefix(1);
-                    value = s[0] == '"' ? CutQuoted(s, '"') : Cut(s, [](char ch) { return ch != ' ' && ch != ')'; });
+                    value = !s.empty() && s[0] == '"' ? ReadQuoted(s, '"')
+                                                      : ReadWhile(s, [](char ch) { return ch != ' ' && ch != ')'; });
                 }
-                // The list itself, so that an empty value is kept too.
-                if (!e->Attributes())
-                    e->CreateAttributes();
                 e->Attributes()->SetAttribute(plat::U(name), plat::U(value));
             }
             s.remove_prefix(1);
-        } else if (c == '[') {
-            s.remove_prefix(1);
-            ReadChildren(e, s);
-            s.remove_prefix(1);
         } else
-            return;
+            return false;
+        return true;
     }
-}
-
-inline void ReadChildren(TQzNode* Parent, std::string_view& s)
-{
-    for (;;) {
-        Cut(s, [](char c) { return std::isspace(static_cast<unsigned char>(c)) != 0; });
-        if (s.empty() || s[0] == ']')
-            return;
-        ReadNode(Parent, s);
-    }
-}
+};
 
 } // namespace detail
 
@@ -149,7 +96,8 @@ inline void ReadChildren(TQzNode* Parent, std::string_view& s)
 inline std::unique_ptr<TTestNode> MakeTree(std::string_view RootTag, std::string_view Children)
 {
     auto root = std::make_unique<TTestNode>(plat::U(RootTag));
-    detail::ReadChildren(root.get(), Children);
+    detail::TTestHooks hooks;
+    treenotation::ReadChildren(root.get(), Children, hooks);
     return root;
 }
 
@@ -275,6 +223,12 @@ private:
 inline std::unique_ptr<TCSSSelector> MakeSelector(plat::StringView Text)
 {
     return detail::TSelectorReader(Text).Read();
+}
+
+// The chain read from `Selector` matches E.
+inline bool TestOn(const TCSSMatchNode& E, plat::StringView Selector, TCSSPseudo Pseudo = {})
+{
+    return TCSSSelector::TestElement(E, *MakeSelector(Selector), Pseudo);
 }
 
 // Every TCSSMatchNode below `Root` (in document order) with an "id" that the
