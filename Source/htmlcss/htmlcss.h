@@ -4,10 +4,13 @@
 // token sequences with the colour reader, measures with calc(), the
 // light-to-dark colour conversion, compiled declarations, rules with their
 // shorthand compilation, media sets, selectors with their pseudo-classes,
-// specificity and matching against element nodes, and the CSS parser.
+// specificity and matching against element nodes, the CSS parser, the
+// key-frame map, style sheets with their bucket maps and weight lists.
 
+#include "htmlcss/csscustomfont.h"
 #include "htmlcss/cssenums.h"
 #include "htmlcss/cssforward.h"
+#include "htmlcss/csskeyframes.h"
 #include "htmlcss/cssmatchnode.h"
 #include "htmlcss/cssmedia.h"
 #include "htmlcss/cssparser.h"
@@ -16,10 +19,13 @@
 #include "htmlcss/cssregistry.h"
 #include "htmlcss/csssection.h"
 #include "htmlcss/cssselector.h"
+#include "htmlcss/cssstylemap.h"
+#include "htmlcss/cssstylesheet.h"
 #include "htmlcss/csstoken.h"
 #include "htmlcss/csstokenizer.h"
 #include "htmlcss/csstokensequence.h"
 #include "htmlcss/cssvalue.h"
+#include "htmlcss/cssweightlist.h"
 #include "htmlcss/lighttodark.h"
 #include "htmlcss/measure.h"
 #include "htmlcss/measurecontext.h"
