@@ -10,14 +10,6 @@ namespace qz {
 
 namespace {
 
-// Elements among siblings: tagged nodes other than comments and
-// processing instructions.
-bool IsElement(const TQzNode* N)
-{
-    const plat::String& tag = N->Tag();
-    return !tag.empty() && tag != u"!" && tag != u"?";
-}
-
 const TQzNode* FirstSibling(const TQzNode* N)
 {
     const TQzNode* parent = N->Parent();
@@ -29,7 +21,7 @@ int ElementPosition(const TQzNode* N)
 {
     int pos = 1;
     for (const TQzNode* s = FirstSibling(N); s && s != N; s = s->NextSibling())
-        if (IsElement(s))
+        if (IsCSSElement(s))
             ++pos;
     return pos;
 }
@@ -163,13 +155,13 @@ const TQzNode* FirstCandidate(const TQzNode* Origin, TCSSCombinator Rel)
     case ccAdjacentSibling: {
         const TQzNode* last = nullptr;
         for (const TQzNode* s = FirstSibling(Origin); s && s != Origin; s = s->NextSibling())
-            if (IsElement(s))
+            if (IsCSSElement(s))
                 last = s;
         return last;
     }
     case ccGeneralSibling:
         for (const TQzNode* s = FirstSibling(Origin); s && s != Origin; s = s->NextSibling())
-            if (IsElement(s))
+            if (IsCSSElement(s))
                 return s;
         return nullptr;
     }
@@ -182,7 +174,7 @@ const TQzNode* NextCandidate(const TFrame& F)
     case ccDescendant: return F.N->Parent();
     case ccGeneralSibling:
         for (const TQzNode* s = F.N->NextSibling(); s && s != F.Origin; s = s->NextSibling())
-            if (IsElement(s))
+            if (IsCSSElement(s))
                 return s;
         return nullptr;
     default: return nullptr;

@@ -4,8 +4,9 @@
 // token sequences with the colour reader, measures with calc(), the
 // light-to-dark colour conversion, compiled declarations, rules with their
 // shorthand compilation, media sets, selectors with their pseudo-classes,
-// specificity and matching against element nodes, the CSS parser, the
-// key-frame map, style sheets with their bucket maps and weight lists.
+// specificity, text reading and matching against element nodes, selector
+// queries over node trees, the CSS parser, the key-frame map, style sheets
+// with their bucket maps and weight lists.
 
 #include "htmlcss/csscustomfont.h"
 #include "htmlcss/cssenums.h"
@@ -19,6 +20,7 @@
 #include "htmlcss/cssregistry.h"
 #include "htmlcss/csssection.h"
 #include "htmlcss/cssselector.h"
+#include "htmlcss/cssselectorreader.h"
 #include "htmlcss/cssstylemap.h"
 #include "htmlcss/cssstylesheet.h"
 #include "htmlcss/csstoken.h"
@@ -26,6 +28,7 @@
 #include "htmlcss/csstokensequence.h"
 #include "htmlcss/cssvalue.h"
 #include "htmlcss/cssweightlist.h"
+#include "htmlcss/jqueryprocessor.h"
 #include "htmlcss/lighttodark.h"
 #include "htmlcss/measure.h"
 #include "htmlcss/measurecontext.h"

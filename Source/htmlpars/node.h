@@ -203,4 +203,31 @@ private:
     friend class THtmlNode;
 };
 
+enum class TQzWalkStep { Descend, Skip, Stop };
+
+// Visits every node below `Root` in document order (each child, then its
+// subtree, before the next child) along the sibling and parent links, with
+// no recursion and no memory of its own; `Visit` answers whether to descend
+// into the node, skip its subtree or stop there. The node stopped at, or nil.
+// The tree must not change during the walk.
+template <class F> TQzNode* WalkBelow(const TQzNode* Root, F&& Visit)
+{
+    TQzNode* n = Root->Count() > 0 ? Root->GetNode(0) : nullptr;
+    while (n) {
+        const TQzWalkStep step = Visit(n);
+        if (step == TQzWalkStep::Stop)
+            return n;
+        if (step == TQzWalkStep::Descend && n->Count() > 0) {
+            n = n->GetNode(0);
+            continue;
+        }
+        while (n && n != Root && !n->NextSibling())
+            n = n->Parent();
+        if (!n || n == Root)
+            break;
+        n = n->NextSibling();
+    }
+    return nullptr;
+}
+
 } // namespace qz

@@ -1,5 +1,6 @@
 // Selector matching: a few hundred selectors tested against every element
-// of a generated page (selector tests per second).
+// of a generated page (selector tests per second); selector text read into
+// chains; selector queries over a generated page.
 
 #include <benchmark/benchmark.h>
 
@@ -123,6 +124,44 @@ void BM_FailingDescendantChainsInDeepTree(benchmark::State& state)
     state.SetItemsProcessed(int64_t(state.iterations()) * int64_t(selectors.size()));
 }
 BENCHMARK(BM_FailingDescendantChainsInDeepTree)->Arg(50);
+
+// Selector lists read and compiled (characters per second).
+void BM_ReadSelectorText(benchmark::State& state)
+{
+    std::mt19937 rnd(11);
+    auto selectors = MakeSelectors(int(state.range(0)), rnd);
+    plat::String text;
+    for (const auto& s : selectors) {
+        if (!text.empty())
+            text += u", ";
+        text += s->AsString();
+    }
+    size_t read = 0;
+    for (auto _ : state) {
+        TCSSSelectors list;
+        ReadCSSSelectors(text, list);
+        read += size_t(list.Count());
+    }
+    benchmark::DoNotOptimize(read);
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(text.size()));
+}
+BENCHMARK(BM_ReadSelectorText)->Arg(300);
+
+// A query read and run over every element below the body (elements
+// visited per second).
+void BM_QueryPage(benchmark::State& state)
+{
+    std::mt19937 rnd(7);
+    auto page = MakePage(int(state.range(0)), rnd);
+    auto& body = static_cast<test::TTestNode&>(*page->GetNode(0));
+    size_t found = 0;
+    for (auto _ : state)
+        found += size_t(body.JQuery(u"div.note > p, li a:hover, #e100, ul [lang|=en]", false)->GetCount());
+    benchmark::DoNotOptimize(found);
+    state.SetItemsProcessed(int64_t(state.iterations()) * state.range(0));
+    state.counters["matches"] = double(found) / double(state.iterations());
+}
+BENCHMARK(BM_QueryPage)->Arg(5000);
 
 } // namespace
 

@@ -5,9 +5,7 @@
 // - MakeTree, small trees in the notation of tests/common/tree_notation.h
 //   with the element marks .class, (attributes) and :state (pseudo-class
 //   names):  body[h1#t div.a.b(title="x y" lang=en):hover['text' !'c']]
-// - MakeSelector, a compiled selector chain read from CSS selector text the
-//   way the style sheet parser builds it (compounds, combinators,
-//   pseudo-classes with their argument, :not(...), [...] conditions);
+// - MakeSelector, the compiled chain of one selector's text;
 // - Matches, the ids of the elements of a tree that a selector matches.
 
 #include <memory>
@@ -16,7 +14,7 @@
 
 #include "../common/tree_notation.h"
 #include "htmlcss/cssselector.h"
-#include "tokens.h"
+#include "htmlcss/cssselectorreader.h"
 
 namespace qz::test {
 
@@ -101,128 +99,15 @@ inline std::unique_ptr<TTestNode> MakeTree(std::string_view RootTag, std::string
     return root;
 }
 
-namespace detail {
-
-// Reads the selector tokens the way the style sheet parser does.
-class TSelectorReader {
-public:
-    explicit TSelectorReader(plat::StringView Text)
-    {
-        for (TCSSToken& t : Tokenize(Text))
-            if (t.CType != ctComment)
-                FTokens.push_back(std::move(t));
-        while (!FTokens.empty() && FTokens.back().CType == ctSpace)
-            FTokens.pop_back();
-    }
-
-    std::unique_ptr<TCSSSelector> Read()
-    {
-        std::unique_ptr<TCSSSelector> s;
-        while (FAt < FTokens.size()) {
-            s = std::make_unique<TCSSSelector>(std::move(s));
-            const size_t from = FAt;
-            ReadCompound(*s, false);
-            if (FAt == from)
-                ++FAt; // a token no selector takes
-        }
-        if (s)
-            s->Compile();
-        return s;
-    }
-
-private:
-    const TCSSToken* Peek(size_t ahead = 0) const
-    {
-        return FAt + ahead < FTokens.size() ? &FTokens[FAt + ahead] : nullptr;
-    }
-    bool IsDelim(const TCSSToken* t, char16_t c) const
-    {
-        return t && t->CType == ctDelimiter && t->Name.size() == 1 && t->Name[0] == c;
-    }
-    void SkipBlanks()
-    {
-        while (Peek() && Peek()->CType == ctSpace)
-            ++FAt;
-    }
-    // The texts of the tokens up to `close` (consumed).
-    plat::String TextUpTo(TCSSTokenType close)
-    {
-        plat::String out;
-        while (Peek() && Peek()->CType != close)
-            out += FTokens[FAt++].Name;
-        ++FAt;
-        return out;
-    }
-
-    void ReadCompound(TCSSSelector& s, bool negation)
-    {
-        if (!negation) {
-            if (Peek() && Peek()->CType == ctSpace)
-                ++FAt;
-            const TCSSToken* t = Peek();
-            if (IsDelim(t, u'+') || IsDelim(t, u'>') || IsDelim(t, u'~')) {
-                s.Combinator = t->Name[0] == u'+' ? ccAdjacentSibling : t->Name[0] == u'>' ? ccChild : ccGeneralSibling;
-                ++FAt;
-                SkipBlanks();
-            }
-        }
-        if (const TCSSToken* t = Peek(); t
-            && (t->CType == ctIdent || t->CType == ctAtKeyword || t->CType == ctString || t->CType == ctNumber
-                || t->CType == ctPercentage || t->CType == ctDimension || IsDelim(t, u'*'))) {
-            s.Tag = plat::LowerCaseASCII(t->Name);
-            ++FAt;
-        }
-        s.Universal = s.Tag == u"*";
-        while (const TCSSToken* t = Peek()) {
-            if (t->CType == ctColon) {
-                ++FAt;
-                if (Peek() && Peek()->CType == ctColon)
-                    ++FAt;
-                if (!Peek())
-                    return;
-                const plat::String name = FTokens[FAt++].Name;
-                if (Peek() && Peek()->CType == ctOpenPar) {
-                    ++FAt;
-                    if (plat::SameTextASCII(name, u"not") && !negation) {
-                        auto n = std::make_unique<TCSSSelector>();
-                        ReadCompound(*n, true);
-                        s.Nots.push_back(std::move(n));
-                        continue;
-                    }
-                    const TCSSToken* arg = Peek() && Peek()->CType != ctClosePar ? Peek() : nullptr;
-                    s.AddPseudoClass(name, arg);
-                    TextUpTo(ctClosePar);
-                } else
-                    s.AddPseudoClass(name);
-            } else if (t->CType == ctHash) {
-                s.ID = t->Name;
-                ++FAt;
-            } else if (IsDelim(t, u'.')) {
-                ++FAt;
-                if (Peek() && Peek()->CType == ctIdent)
-                    s.AddClass(FTokens[FAt++].Name);
-            } else if (t->CType == ctOpenBr) {
-                ++FAt;
-                if (!s.AttrText.empty())
-                    s.AttrText += CSSConditionSeparator;
-                s.AttrText += TextUpTo(ctCloseBr);
-            } else {
-                if (t->CType == ctClosePar || t->CType == ctCloseBr || t->CType == ctSlash)
-                    ++FAt;
-                return;
-            }
-        }
-    }
-
-    std::vector<TCSSToken> FTokens;
-    size_t FAt = 0;
-};
-
-} // namespace detail
-
+// The one selector chain of `Text` as the selector reader builds it; nil
+// when the text holds none or several.
 inline std::unique_ptr<TCSSSelector> MakeSelector(plat::StringView Text)
 {
-    return detail::TSelectorReader(Text).Read();
+    TCSSSelectors list;
+    ReadCSSSelectors(Text, list);
+    if (list.Count() != 1)
+        return nullptr;
+    return std::unique_ptr<TCSSSelector>(list.Extract(list[0]));
 }
 
 // The chain read from `Selector` matches E.
