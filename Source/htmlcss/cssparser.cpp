@@ -128,9 +128,8 @@ void TCSSParser::SkipBlock()
         Next();
 }
 
-void TCSSParser::SkipDeclaration()
+bool TCSSParser::SkipNested(bool blockEnds)
 {
-    // A block inside the declaration is skipped whole.
     int depth = 0;
     for (; !Eof(); Next()) {
         const TCSSTokenType type = Current().CType;
@@ -138,31 +137,23 @@ void TCSSParser::SkipDeclaration()
             ++depth;
         else if (type == ctBlockEnd) {
             if (depth == 0)
-                return;
-            --depth;
+                return false; // closes an enclosing block
+            if (--depth == 0 && blockEnds)
+                return true;
         } else if (type == ctSemicolon && depth == 0)
-            return;
+            return true;
     }
+    return false;
+}
+
+void TCSSParser::SkipDeclaration()
+{
+    SkipNested(false);
 }
 
 void TCSSParser::SkipAtRule()
 {
-    // A statement ends at its ";", a block at the "}" that closes it; a "}"
-    // that closes an enclosing block ends the at-rule and stays.
-    int depth = 0;
-    for (; !Eof(); Next()) {
-        const TCSSTokenType type = Current().CType;
-        if (type == ctBlockStart)
-            ++depth;
-        else if (type == ctBlockEnd) {
-            if (depth == 0)
-                return;
-            if (--depth == 0)
-                break;
-        } else if (type == ctSemicolon && depth == 0)
-            break;
-    }
-    if (!Eof())
+    if (SkipNested(true))
         Next();
 }
 
@@ -380,6 +371,29 @@ void TCSSParser::AddSelector(TCSSTokens tokens)
 
 void TCSSParser::ReadDeclarations()
 {
+    const TCSSValues& values = Section->Values;
+    FNameIndex.clear();
+    FReplaced.assign(values.size(), false);
+    for (size_t i = 0; i < values.size(); ++i)
+        FNameIndex[values[i].NameToken.Name] = i;
+    ReadDeclarationList();
+    // The declarations replaced by a later one of the same name go, in one
+    // pass, so that a long list does not move its tail for each.
+    TCSSValues& kept = Section->Values;
+    size_t n = 0;
+    for (size_t i = 0; i < kept.size(); ++i)
+        if (!FReplaced[i]) {
+            if (n != i)
+                kept[n] = std::move(kept[i]);
+            ++n;
+        }
+    kept.resize(n);
+    FNameIndex.clear();
+    FReplaced.clear();
+}
+
+void TCSSParser::ReadDeclarationList()
+{
     Next();
     while (!Eof()) {
         const TCSSToken& t = Current();
@@ -459,8 +473,13 @@ void TCSSParser::ReadDeclaration()
     if (!CompileDeclaration(v, Section.get()))
         return;
     TCSSValues& values = Section->Values;
-    std::erase_if(values, [&](const TCSSValue& old) { return old.NameToken.Name == name.Name; });
+    const auto [known, fresh] = FNameIndex.try_emplace(name.Name, values.size());
+    if (!fresh) {
+        FReplaced[known->second] = true;
+        known->second = values.size();
+    }
     values.push_back(std::move(v));
+    FReplaced.push_back(false);
 }
 
 } // namespace qz

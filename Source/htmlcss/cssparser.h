@@ -6,6 +6,7 @@
 // skipped.
 
 #include <memory>
+#include <unordered_map>
 #include <vector>
 
 #include "htmlcss/cssmedia.h"
@@ -69,6 +70,14 @@ private:
     const TCSSToken& Current() const;
 
     void SkipBlock();
+    // Skips to the ";" or "}" at the current level, blocks met on the way
+    // whole, and with `blockEnds` also to the "}" that closes the first of
+    // them; that token stays current. True when it is the skipped text's
+    // own (";" or the "}" of its block), false for a "}" that closes an
+    // enclosing block or at the end of the text.
+    bool SkipNested(bool blockEnds);
+    // Up to the ";" or "}" that ends the declaration (which stays current),
+    // blocks inside it whole.
     void SkipDeclaration();
     // An at-rule the parser does not know, or a malformed one: up to its ";"
     // or through its block, nested blocks and all.
@@ -81,7 +90,10 @@ private:
     void ReadAtRule();
     void ReadMediaQuery();
     void ReadSelector();
+    // Reads a declaration block into Section; a declaration replaces an
+    // earlier one of the same name (compared with case), which goes.
     void ReadDeclarations();
+    void ReadDeclarationList();
     void ReadDeclaration();
     // Adds the selector of the collected tokens to the rule.
     void AddSelector(TCSSTokens tokens);
@@ -89,6 +101,10 @@ private:
     std::unique_ptr<TCSSTokenizer> FTokenizer;
     // The tokens of the selector or declaration value being read.
     TCSSTokens Tokens;
+    // While a block is read: the index in Section->Values of the last
+    // declaration of each name, and the declarations replaced since.
+    std::unordered_map<plat::String, size_t> FNameIndex;
+    std::vector<bool> FReplaced;
 };
 
 } // namespace qz

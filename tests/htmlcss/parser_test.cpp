@@ -75,6 +75,7 @@ TEST(CSSParser, DeclarationLists)
         // The last of equal names wins; names differing in case are two.
         { u"x:1;x:2", "x:2" },
         { u"X:1;x:2", "X:1; x:2" },
+        { u"a:1; b:2; a:3; b:4; c:5; a:6", "b:4; c:5; a:6" },
         // A declaration that does not compile leaves the earlier one.
         { u"color: red; color: 123", "color:red" },
         { u"display: nonsense; width: 1px", "width:1px" },
@@ -95,6 +96,12 @@ TEST(CSSParser, DeclarationLists)
     };
     for (const auto& [text, expected] : cases)
         EXPECT_EQ(Declarations(text), expected) << plat::StringToUTF8(text);
+
+    // A style attribute read into a rule that has declarations already.
+    TCSSParser p { u"color: blue; top: 1px", true };
+    p.Section = test::Rule(u"color: red; width: 2px");
+    p.ReadDeclarationBlock();
+    EXPECT_EQ(test::Describe(p.Section->Values), "width:2px; color:blue; top:1px");
 }
 
 TEST(CSSParser, RulesAndTheirRanges)
