@@ -10,8 +10,8 @@ namespace {
 // A selector that matches every element: "*" with nothing else.
 bool IsBareUniversal(const TCSSSelector& S)
 {
-    return S.Universal && !S.Left && S.ID.empty() && S.Classes.empty() && S.AttrText.empty()
-        && S.PseudoClasses.Empty() && S.Nots.empty();
+    return S.Universal && !S.Left && S.ID.empty() && S.Classes.empty() && S.AttrText.empty() && S.PseudoClasses.Empty()
+        && S.Nots.empty();
 }
 
 bool HasStatePseudo(const TCSSSelector& S)
@@ -76,8 +76,8 @@ TCSSSelectors* TCSSStyleMap::NewBucket(const plat::String& Key)
     return FBuckets.back().get();
 }
 
-void TCSSStyleMap::Add(const plat::String& Key, TCSSSelector* S, bool Merge, TCSSPseudoClass PseudoClass,
-    const TQzObjectList* Rules)
+void TCSSStyleMap::Add(
+    const plat::String& Key, TCSSSelector* S, bool Merge, TCSSPseudoClass PseudoClass, const TQzObjectList* Rules)
 {
     TCSSSelectors* bucket = nullptr;
     if (PseudoKind) {

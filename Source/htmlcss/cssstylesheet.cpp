@@ -4,6 +4,7 @@
 
 #include "htmlcss/cssparser.h"
 #include "htmlcss/cssregistry.h"
+#include "htmlcss/cssselectorreader.h"
 #include "htmlcss/csstokenizer.h"
 #include "htmlpars/attributes.h"
 #include "qzutils/strutils.h"
@@ -16,6 +17,17 @@ namespace {
 bool HasAttributes(const TCSSMatchNode& E)
 {
     return E.Attributes() && E.Attributes()->Count() > 0;
+}
+
+// The compound chains of the selectors the parser read, unless it built
+// them itself.
+void BuildSelectors(TCSSSection& Rule)
+{
+    if (Rule.Selectors.Count() > 0)
+        return;
+    for (const TCSSSelectorSource& src : Rule.SelectorSources)
+        if (std::unique_ptr<TCSSSelector> s = CSSSelectorFromTokens(src.Tokens))
+            Rule.AddSelector(s.release());
 }
 
 bool HasBound(const TCSSMediaSet& M)
@@ -196,6 +208,7 @@ void TCSSStyleSheet::Parse(const plat::String& S, int32_t SetWeight, bool Custom
             rule->URL = URL;
             if (rule->Values.empty())
                 continue;
+            BuildSelectors(*rule);
             if (rule->FontFace) {
                 AddCustomFont(*rule);
                 fSections.Add(rule.release());
@@ -363,8 +376,8 @@ plat::String TCSSStyleSheet::AsInlineString() const
 {
     plat::String s;
     std::unordered_set<const TCSSSection*> seen;
-    for (const TCSSStyleMap* m : { Main.IdMap.get(), Main.TagMap.get(), Main.ClassMap.get(), Main.AttrMap.get(),
-             Main.PseudoMap.get() }) {
+    for (const TCSSStyleMap* m :
+        { Main.IdMap.get(), Main.TagMap.get(), Main.ClassMap.get(), Main.AttrMap.get(), Main.PseudoMap.get() }) {
         if (!m)
             continue;
         for (int b = 0; b < m->BucketCount(); ++b) {

@@ -118,12 +118,9 @@ public:
 
     // The compiled declarations of Map's rules that match E (for the
     // pseudo-element bits APseudo) into WL.
-    void GetElementSelectors(const TCSSMatchNode& E, TCSSWeightList& WL, const TCSSStyleMaps& Map,
-        TCSSPseudo APseudo = {}) const;
-    void GetElementSelectors(const TCSSMatchNode& E, TCSSWeightList& WL) const
-    {
-        GetElementSelectors(E, WL, Main, {});
-    }
+    void GetElementSelectors(
+        const TCSSMatchNode& E, TCSSWeightList& WL, const TCSSStyleMaps& Map, TCSSPseudo APseudo = {}) const;
+    void GetElementSelectors(const TCSSMatchNode& E, TCSSWeightList& WL) const { GetElementSelectors(E, WL, Main, {}); }
     // The declarations of the universal rule of Main (an element's own
     // sheet holds one merged universal rule).
     void GetAllSelectors(TCSSWeightList& WL) const;
