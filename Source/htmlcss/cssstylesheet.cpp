@@ -206,8 +206,14 @@ void TCSSStyleSheet::Parse(const plat::String& S, int32_t SetWeight, bool Custom
         while (parser.ReadRule()) {
             std::unique_ptr<TCSSSection> rule = std::move(parser.Section);
             rule->URL = URL;
-            if (rule->Values.empty())
+            if (rule->Values.empty()) {
+                // Its selectors still take their places in the source
+                // order, so that the orders of the rules after it are their
+                // positions in the text.
+                if (!rule->FontFace && parser.KeyFramesName.empty())
+                    SelectorCounter += int32_t(rule->SelectorSources.size());
                 continue;
+            }
             BuildSelectors(*rule);
             if (rule->FontFace) {
                 AddCustomFont(*rule);

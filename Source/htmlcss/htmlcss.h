@@ -6,9 +6,10 @@
 // shorthand compilation, media sets, selectors with their pseudo-classes,
 // specificity, text reading and matching against element nodes, selector
 // queries over node trees, the CSS parser, the key-frame map, style sheets
-// with their bucket maps and weight lists.
+// with their bucket maps and weight lists, and the built-in sheets.
 
 #include "htmlcss/csscustomfont.h"
+#include "htmlcss/cssdefaultsheet.h"
 #include "htmlcss/cssenums.h"
 #include "htmlcss/cssforward.h"
 #include "htmlcss/csskeyframes.h"
