@@ -6,7 +6,8 @@
 // shorthand compilation, media sets, selectors with their pseudo-classes,
 // specificity, text reading and matching against element nodes, selector
 // queries over node trees, the CSS parser, the key-frame map, style sheets
-// with their bucket maps and weight lists, and the built-in sheets.
+// with their bucket maps and weight lists, the built-in sheets, style sets,
+// extensions and the style indexer.
 
 #include "htmlcss/csscustomfont.h"
 #include "htmlcss/cssdefaultsheet.h"
@@ -23,6 +24,7 @@
 #include "htmlcss/cssselector.h"
 #include "htmlcss/cssselectorreader.h"
 #include "htmlcss/cssstylemap.h"
+#include "htmlcss/cssstyleset.h"
 #include "htmlcss/cssstylesheet.h"
 #include "htmlcss/csstoken.h"
 #include "htmlcss/csstokenizer.h"
