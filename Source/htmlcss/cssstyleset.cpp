@@ -176,7 +176,8 @@ void TStyleIndexer::IndexStyle(TCSSStyleSet& StyleSet, plat::String& ClassName)
     if (!Styles.TryGetValue(key, item)) {
         item = new TCSSStyleIndexerItem;
         item->Key = key;
-        item->ClassName = u"f" + plat::IntToStr(Counter);
+        item->ClassName = plat::IntToStr(Counter);
+        item->ClassName.insert(item->ClassName.begin(), u'f');
         for (const TPart& p : kParts) {
             const plat::String v = StyleSet.Values(p.Name);
             if (!v.empty())
