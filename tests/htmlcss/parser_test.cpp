@@ -238,7 +238,9 @@ TEST(CSSParser, MediaQueries)
     EXPECT_EQ(media(4).Media, (TCSSMediaTypes { cmScreen, cmPrint }));
     EXPECT_EQ(media(4).MinWidth, 100);
     EXPECT_EQ(media(4).MaxWidth, 200);
-    EXPECT_TRUE(media(5).Matches(cmScreen, 800, 0));
+    // "not print": every medium but print.
+    for (TCSSMedia m : { cmScreen, cmTV, cmHandheld, cmProjection })
+        EXPECT_TRUE(media(5).Matches(m, 800, 0)) << int(m);
     EXPECT_FALSE(media(5).Matches(cmPrint, 800, 0));
     // Blocks do not nest: the inner "}" ends the media context.
     EXPECT_EQ(media(6).Media, (TCSSMediaTypes { cmTV }));
