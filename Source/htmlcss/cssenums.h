@@ -20,6 +20,9 @@ enum TBackgroundOrigin : uint8_t { QZ_BACKGROUND_ORIGIN(QZ_CSS_ENUM_VALUE) };
 #define QZ_BACKGROUND_REPEAT(X) X(brRepeat) X(brRepeatX) X(brRepeatY) X(brNoRepeat)
 enum TBackgroundRepeat : uint8_t { QZ_BACKGROUND_REPEAT(QZ_CSS_ENUM_VALUE) };
 
+#define QZ_BACKGROUND_SIZE(X) X(bsAuto) X(bsSize) X(bsCover) X(bsContain)
+enum TBackgroundSize : uint8_t { QZ_BACKGROUND_SIZE(QZ_CSS_ENUM_VALUE) };
+
 #define QZ_BORDER_COLLAPSE(X) X(bcSeparate) X(bcCollapse)
 enum TBorderCollapse : uint8_t { QZ_BORDER_COLLAPSE(QZ_CSS_ENUM_VALUE) };
 
@@ -131,6 +134,12 @@ enum TFloat : uint8_t { QZ_FLOAT(QZ_CSS_ENUM_VALUE) };
 #define QZ_FONT_KERNING_MODE(X) X(kmAuto) X(kmNormal) X(kmNone)
 enum TFontKerningMode : uint8_t { QZ_FONT_KERNING_MODE(QZ_CSS_ENUM_VALUE) };
 
+// The side or corner a linear gradient runs to ("to top left" reads as
+// gsTopLeft).
+#define QZ_GRADIENT_DIRECTION(X)                                                                                       \
+    X(gsTop) X(gsLeft) X(gsRight) X(gsBottom) X(gsTopLeft) X(gsTopRight) X(gsBottomLeft) X(gsBottomRight)
+enum TGradientDirection : uint8_t { QZ_GRADIENT_DIRECTION(QZ_CSS_ENUM_VALUE) };
+
 #define QZ_H_ALIGN(X) X(thInherit) X(thStart) X(thEnd) X(thLeft) X(thRight) X(thCenter) X(thJustify) X(thXCenter)
 enum THAlign : uint8_t { QZ_H_ALIGN(QZ_CSS_ENUM_VALUE) };
 
@@ -144,6 +153,13 @@ enum TLineStyle : uint8_t { QZ_LINE_STYLE(QZ_CSS_ENUM_VALUE) };
         X(lstUpperLatin) X(lstLowerRoman) X(lstUpperRoman)
 enum TListStyleType : uint8_t { QZ_LIST_STYLE_TYPE(QZ_CSS_ENUM_VALUE) };
 
+// The transform functions the transform reader knows.
+#define QZ_TRANSFORM_TYPE(X)                                                                                           \
+    X(ttNone)                                                                                                          \
+    X(ttTranslate) X(ttTranslateX) X(ttTranslateY) X(ttTranslateZ) X(ttTranslate3d) X(ttRotate) X(ttRotateX) X(ttSkew) \
+        X(ttScale) X(ttScaleX) X(ttScaleY) X(ttMatrix)
+enum TTransformType : uint8_t { QZ_TRANSFORM_TYPE(QZ_CSS_ENUM_VALUE) };
+
 #define QZ_V_ALIGN(X) X(vaBaseLine) X(vaTop) X(vaBottom) X(vaMiddle) X(vaSub) X(vaSuper) X(vaTextTop) X(vaTextBottom)
 enum TVAlign : uint8_t { QZ_V_ALIGN(QZ_CSS_ENUM_VALUE) };
 
@@ -152,6 +168,8 @@ enum TWhiteSpace : uint8_t { QZ_WHITE_SPACE(QZ_CSS_ENUM_VALUE) };
 
 // Every keyword enumeration with the list of its value names.
 #define QZ_CSS_KEYWORD_ENUMS(X)                                                                                        \
+    X(TBackgroundSize, QZ_BACKGROUND_SIZE) X(TGradientDirection, QZ_GRADIENT_DIRECTION)                                \
+        X(TTransformType, QZ_TRANSFORM_TYPE)                                                                           \
     X(TBackgroundAttachment, QZ_BACKGROUND_ATTACHMENT)                                                                 \
     X(TBackgroundOrigin, QZ_BACKGROUND_ORIGIN) X(TBackgroundRepeat, QZ_BACKGROUND_REPEAT) X(                           \
         TBorderCollapse, QZ_BORDER_COLLAPSE) X(TBoxSizing, QZ_BOX_SIZING) X(TCSSAlignItems, QZ_CSS_ALIGN_ITEMS)        \

@@ -1,14 +1,16 @@
 #pragma once
 // The style engine: CSS tokens and the tokenizer, property ids and the
 // property registry with the keyword enumerations of the properties, value
-// token sequences with the colour reader, measures with calc(), the
-// light-to-dark colour conversion, compiled declarations, rules with their
-// shorthand compilation, media sets, selectors with their pseudo-classes,
+// token sequences with the colour reader, measures with calc(), backgrounds
+// with gradients, transforms and shadows, the light-to-dark colour
+// conversion, compiled declarations, rules with their shorthand
+// compilation, media sets, selectors with their pseudo-classes,
 // specificity, text reading and matching against element nodes, selector
 // queries over node trees, the CSS parser, the key-frame map, style sheets
 // with their bucket maps and weight lists, the built-in sheets, style sets,
 // extensions and the style indexer.
 
+#include "htmlcss/background.h"
 #include "htmlcss/csscustomfont.h"
 #include "htmlcss/cssdefaultsheet.h"
 #include "htmlcss/cssenums.h"
@@ -31,8 +33,12 @@
 #include "htmlcss/csstokensequence.h"
 #include "htmlcss/cssvalue.h"
 #include "htmlcss/cssweightlist.h"
+#include "htmlcss/elementshadow.h"
 #include "htmlcss/jqueryprocessor.h"
 #include "htmlcss/lighttodark.h"
 #include "htmlcss/measure.h"
 #include "htmlcss/measurecontext.h"
 #include "htmlcss/measureunit.h"
+#include "htmlcss/styleboxcontext.h"
+#include "htmlcss/transform.h"
+#include "htmlcss/valuereading.h"

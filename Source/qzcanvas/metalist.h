@@ -6,6 +6,14 @@
 
 namespace qz {
 
-class TQzMetaList : public plat::TObject { };
+class TQzCanvas;
+
+class TQzMetaList : public plat::TObject {
+public:
+    // Draws the records in order on ACanvas, their opacity multiplied by
+    // AOpacity. The list holds no records yet: they come with the display
+    // list's record classes.
+    void Play(TQzCanvas& ACanvas, float AOpacity);
+};
 
 } // namespace qz

@@ -157,6 +157,22 @@ TEST_F(SelectorMatch, PseudoClasses)
     });
 }
 
+TEST(SelectorMatchStates, EveryStatePseudoClassIsTheElementsState)
+{
+    const char* const names[] = { "link", "hover", "active", "visited", "focus", "first-letter", "first-child",
+        "last-child", "only-child", "first-of-type", "checked", "empty", "target", "valid", "invalid", "selection",
+        "only-of-type", "focus-within" };
+    for (const char* name : names) {
+        SCOPED_TRACE(name);
+        const std::string state = std::string(":") + name;
+        // "in" is in the state, "out" in another one.
+        auto tree = test::MakeTree("doc", "p#in" + state + " p#out" + (state == ":hover" ? ":focus" : ":hover"));
+        EXPECT_EQ(Matches(*tree, *MakeSelector(plat::U(state))), "in");
+        EXPECT_EQ(Matches(*tree, *MakeSelector(plat::U("p:not(" + state + ")"))), "out");
+        EXPECT_EQ(Matches(*tree, *MakeSelector(plat::U("doc" + state + " p"))), "");
+    }
+}
+
 TEST_F(SelectorMatch, PseudoElementsAreAskedForByTheMaps)
 {
     auto before = MakeSelector(u"p::before");
@@ -165,6 +181,9 @@ TEST_F(SelectorMatch, PseudoElementsAreAskedForByTheMaps)
     EXPECT_EQ(Matches(*FPage, *before, { pcAfter }), "");
     EXPECT_EQ(Matches(*FPage, *MakeSelector(u"li:hover::before"), { pcBefore }), "l2 l3 l4");
     EXPECT_EQ(Matches(*FPage, *MakeSelector(u"p"), { pcBefore }), "");
+    EXPECT_EQ(Matches(*FPage, *MakeSelector(u"li::marker"), { pcMarker }), "l1 l2 l3 l4");
+    EXPECT_EQ(Matches(*FPage, *MakeSelector(u"li::marker"), { pcAfter }), "");
+    EXPECT_EQ(Matches(*FPage, *MakeSelector(u"a:after"), { pcAfter }), "a1 a2");
 }
 
 TEST_F(SelectorMatch, CompiledTestsAnswerAsTheGeneralTest)

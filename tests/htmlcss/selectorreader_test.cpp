@@ -67,6 +67,25 @@ TEST(SelectorReader, ListsAndMalformedText)
     }
 }
 
+TEST(SelectorReader, TextCutAnywhereStillReads)
+{
+    // Every prefix ends some part half-read: a bracket, a negation, an
+    // argument, a string, a combinator.
+    const plat::String text = u"ul>li.a#b[c='d e'][f]:not(:nth-child(2) .x):hover::before + p ~ *, q:foo(";
+    for (size_t n = 0; n <= text.size(); ++n) {
+        SCOPED_TRACE(plat::StringToUTF8(text.substr(0, n)));
+        TCSSSelectors list;
+        ReadCSSSelectors(plat::StringView(text).substr(0, n), list);
+        for (int i = 0; i < list.Count(); ++i) {
+            EXPECT_FALSE(list[i]->AsString().empty());
+            EXPECT_LE(list[i]->EndPos, int32_t(n));
+        }
+    }
+    EXPECT_EQ(ReadList(text),
+        "ul>li#b.a[c=d e\x01"
+        "f]:Hover:Before:not(.x:NthChild)+p~*, q:Unknown");
+}
+
 TEST(SelectorReader, CompoundParts)
 {
     auto s = test::MakeSelector(u"ul>LI.A.b#Main[type = 'submit'][x]::before:nth-child(odd)");

@@ -1,0 +1,24 @@
+#pragma once
+// Start-up and shutdown of the drawing unit (see platform/unitstart.h for
+// how units start). Start-up starts the foundation utilities, then makes the
+// lock around the back ends' installed-font sets. Shutdown frees the
+// hyphenation languages, releases the registered font service and frees the
+// lock.
+
+#include <mutex>
+
+namespace qz {
+
+void QzCanvasStartup();
+void QzCanvasShutdown();
+// Starts the unit once for the process (its entry points call this).
+void QzCanvasEnsureStarted();
+int QzCanvasStartCount();
+
+namespace detail {
+// The drawing unit's lock: held by TQzCanvas::HasFont while it fills and
+// searches a class's installed-font set. Only valid while the unit runs.
+std::recursive_mutex& CanvasLock();
+} // namespace detail
+
+} // namespace qz
