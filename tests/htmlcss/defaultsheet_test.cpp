@@ -7,10 +7,12 @@
 
 #include "htmlcss/cssdefaultsheet.h"
 #include "htmlcss/cssparser.h"
-#include "selectors.h"
+#include "sheets.h"
 
 using namespace qz;
+using qz::test::ById;
 using qz::test::MakeTree;
+using qz::test::Winner;
 
 namespace {
 
@@ -35,22 +37,6 @@ std::vector<uint32_t> Counting(uint32_t From, size_t Count)
     for (size_t i = 0; i < Count; ++i)
         v[i] = From + uint32_t(i);
     return v;
-}
-
-const TCSSMatchNode& ById(const TQzNode& Root, plat::StringView Id)
-{
-    for (const TQzNode* n = Root.NextNode(); n; n = n->NextNode())
-        if (const TCSSMatchNode* m = AsCSSMatchNode(n); m && m->GetAttribute(u"id") == Id)
-            return *m;
-    throw std::runtime_error("no such element");
-}
-
-std::string Winner(const TCSSWeightList& WL, plat::StringView Prop)
-{
-    for (int i = WL.Count(); i-- > 0;)
-        if (WL.Value(i)->Name == Prop)
-            return plat::StringToUTF8(WL.Value(i)->Tokens.front().Name);
-    return "";
 }
 
 } // namespace

@@ -8,39 +8,16 @@
 
 #include "htmlcss/cssstylesheet.h"
 #include "htmlcss/cssweightlist.h"
-#include "selectors.h"
+#include "sheets.h"
 
 using namespace qz;
+using qz::test::ById;
 using qz::test::MakeTree;
+using qz::test::TokenText;
 using qz::test::TTestNode;
+using qz::test::Winner;
 
 namespace {
-
-const TCSSMatchNode& ById(const TQzNode& Root, plat::StringView Id)
-{
-    for (const TQzNode* n = Root.NextNode(); n; n = n->NextNode())
-        if (const TCSSMatchNode* m = AsCSSMatchNode(n); m && m->GetAttribute(u"id") == Id)
-            return *m;
-    throw std::runtime_error("no such element");
-}
-
-std::string Text(const TCSSTokens& Tokens)
-{
-    std::string s;
-    for (const TCSSToken& t : Tokens)
-        s += (s.empty() ? "" : " ") + plat::StringToUTF8(t.Name);
-    return s;
-}
-
-// The value that wins for Prop, as the computed style picks it: the last
-// entry of that name.
-std::string Winner(const TCSSWeightList& WL, plat::StringView Prop)
-{
-    for (int i = WL.Count(); i-- > 0;)
-        if (WL.Value(i)->Name == Prop)
-            return Text(WL.Value(i)->Tokens);
-    return "";
-}
 
 // The element's declarations from author sheet text and an own style
 // attribute, collected the way the cascade driver collects them.
@@ -168,9 +145,9 @@ TEST(StyleSheet, UniversalRulesOfOneSheetMerge)
     TCSSStyleSheet sheet;
     sheet.Parse(u"* {top:1px} * {left:2px} * {top:3px !important} *.a {top:4px}");
     ASSERT_EQ(sheet.Sections().Count(), 2);
-    EXPECT_EQ(Text(sheet.Sections()[0]->ValuebyName(u"top")), "3px");
+    EXPECT_EQ(TokenText(sheet.Sections()[0]->ValuebyName(u"top")), "3px");
     EXPECT_TRUE(sheet.Sections()[0]->ItembyName(u"top")->Important);
-    EXPECT_EQ(Text(sheet.Sections()[0]->ValuebyName(u"left")), "2px");
+    EXPECT_EQ(TokenText(sheet.Sections()[0]->ValuebyName(u"left")), "2px");
     EXPECT_EQ(sheet.AsInlineString(), u"top:3px!important;left:2px;top:4px;");
 
     // Copied rules are never merged with this sheet's, in either direction.
@@ -255,7 +232,7 @@ TEST(StyleSheet, ImportsFontsAndVariables)
     EXPECT_EQ(font->Src, u"x.ttf");
     TCSSVariable* gap = nullptr;
     ASSERT_TRUE(sheet.Variables.TryGetValue(u"gap", gap));
-    EXPECT_EQ(Text(gap->Tokens), "4px");
+    EXPECT_EQ(TokenText(gap->Tokens), "4px");
 
     TCSSStyleSheet copy;
     copy.Assign(sheet);
@@ -277,7 +254,7 @@ TEST(StyleSheet, KeyFramesGiveStepsAndDeclarations)
     sheet.GetAnimationSelectors(u"spin", 3, wl);
     sheet.GetAnimationSelectors(u"none", 0, wl);
     ASSERT_EQ(wl.Count(), 1);
-    EXPECT_EQ(Text(wl.Value(0)->Tokens), ".5");
+    EXPECT_EQ(TokenText(wl.Value(0)->Tokens), ".5");
     EXPECT_EQ(wl.Weight(0), CSSKeyFrameWeight);
 
     // A copy refers to the same frames, which live with the first sheet.
@@ -316,7 +293,7 @@ TEST(StyleSheet, EditingAndText)
         "  border-bottom:1px solid;\r\n  border-left:1px solid;\r\n}\r\n"
         "@media print {\r\na\r\n{  color:blue;\r\n}\r\n}\r\nb\r\n{  color:green;\r\n}\r\n");
     sheet.Minify();
-    EXPECT_EQ(Text(sheet.ValuebyName(u"border")), "1px solid");
+    EXPECT_EQ(TokenText(sheet.ValuebyName(u"border")), "1px solid");
     sheet.RemoveProperty(u"COLOR");
     EXPECT_TRUE(sheet.ValuebyName(u"color").empty());
     EXPECT_TRUE(sheet.Sections()[0]->CompiledValuebyName(u"color").empty());
@@ -330,7 +307,7 @@ TEST(StyleSheet, EditingAndText)
 
     sheet.AddInlineValue(u"top", u"5px 6px");
     sheet.AddInlineValue(u"nonsense", u"1");
-    EXPECT_EQ(Text(sheet.ValuebyName(u"top")), "5px");
+    EXPECT_EQ(TokenText(sheet.ValuebyName(u"top")), "5px");
     EXPECT_EQ(sheet.Sections()[0]->Values.size(), 1u);
 
     sheet.Clear();
