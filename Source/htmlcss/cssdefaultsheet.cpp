@@ -167,15 +167,13 @@ const TPageSize* FindPageSize(plat::StringView Name)
 
 THAlign HTMLAlignKind(plat::StringView Value)
 {
-    switch (Value.empty() ? u'\0' : Value[0]) {
-    case u'c':
-    case u'C': return thCenter;
-    case u'j':
-    case u'J': return thJustify;
-    case u'r':
-    case u'R': return thRight;
-    case u'x':
-    case u'X': return thXCenter;
+    // Setting bit 5 lower-cases an ASCII capital and turns no other
+    // character into one of the letters below.
+    switch (Value.empty() ? u'\0' : char16_t(Value[0] | 0x20)) {
+    case u'c': return thCenter;
+    case u'j': return thJustify;
+    case u'r': return thRight;
+    case u'x': return thXCenter;
     default: return thLeft;
     }
 }

@@ -128,26 +128,30 @@ void TCSSStyleMap::RemoveSection(const TCSSSection* Section)
                 bucket->Delete(i);
 }
 
-void TCSSStyleMap::GetAllClasses(plat::TStringList& List) const
+template <class F> void TCSSStyleMap::ForEachCompound(F&& f) const
 {
     if (PseudoKind)
         return;
     for (const auto& bucket : FBuckets)
         for (int i = 0; i < bucket->Count(); ++i)
             for (const TCSSSelector* s = bucket->Get(i); s; s = s->Left.get())
-                for (const TCSSClassRec& c : s->Classes)
-                    AddOnce(List, c.s);
+                f(*s);
+}
+
+void TCSSStyleMap::GetAllClasses(plat::TStringList& List) const
+{
+    ForEachCompound([&List](const TCSSSelector& s) {
+        for (const TCSSClassRec& c : s.Classes)
+            AddOnce(List, c.s);
+    });
 }
 
 void TCSSStyleMap::GetAllIds(plat::TStringList& List) const
 {
-    if (PseudoKind)
-        return;
-    for (const auto& bucket : FBuckets)
-        for (int i = 0; i < bucket->Count(); ++i)
-            for (const TCSSSelector* s = bucket->Get(i); s; s = s->Left.get())
-                if (!s->ID.empty())
-                    AddOnce(List, s->ID);
+    ForEachCompound([&List](const TCSSSelector& s) {
+        if (!s.ID.empty())
+            AddOnce(List, s.ID);
+    });
 }
 
 TCSSStyleMaps::TCSSStyleMaps()

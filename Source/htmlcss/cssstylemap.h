@@ -64,6 +64,8 @@ public:
 
 private:
     TCSSSelectors* NewBucket(const plat::String& Key);
+    // f for every compound of the selectors of the dictionary buckets.
+    template <class F> void ForEachCompound(F&& f) const;
 
     std::vector<std::unique_ptr<TCSSSelectors>> FBuckets;
 };
