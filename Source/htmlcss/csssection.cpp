@@ -148,7 +148,8 @@ void AppendQuoted(plat::String& s, plat::StringView text, char16_t quote, bool e
 } // namespace
 
 TCSSSection::TCSSSection(bool OwnsSelectors)
-    : FOwnsSelectors(OwnsSelectors)
+    : Selectors(OwnsSelectors)
+    , FOwnsSelectors(OwnsSelectors)
 {
 }
 

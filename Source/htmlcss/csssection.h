@@ -8,6 +8,7 @@
 #include <memory>
 #include <vector>
 
+#include "htmlcss/cssselector.h"
 #include "htmlcss/cssvalue.h"
 #include "platform/object.h"
 #include "platform/ustring.h"
@@ -55,6 +56,9 @@ public:
     std::vector<TCSSSelectorSource> SelectorSources;
     int32_t SelectorsStartPos = 0;
     int32_t SelectorsEndPos = 0;
+    // The compound selector chains of the rule; owning for rules read from
+    // text.
+    TCSSSelectors Selectors;
     // The declarations as written, in order, and compiled into longhands.
     TCSSValues Values;
     TCSSValues CompiledValues;
@@ -72,6 +76,8 @@ public:
 
     // Rebuilds CompiledValues from Values.
     void Compile();
+    // S belongs to this rule from now on (Section set) and joins Selectors.
+    void AddSelector(TCSSSelector* S);
 
     // The value tokens of the first declaration whose name token text is
     // Name (A-Z ignored); empty when there is none.
@@ -85,6 +91,9 @@ public:
     // compiles.
     void DeleteValue(int Index);
 
+    // The selector texts joined by ", ", CR LF, "{", each declaration on a
+    // line of its own after two blanks, "}".
+    plat::String AsString() const;
     // Every declaration as CSSValueAsString, concatenated and trimmed.
     plat::String AsInlineString() const;
     // Four equal border sides, and four equal padding sides, become one

@@ -12,6 +12,7 @@
 #include "htmlcss/background.h"
 #include "htmlcss/cssanimation.h"
 #include "htmlcss/cssenums.h"
+#include "htmlcss/cssmatchedvalues.h"
 #include "htmlcss/cssproperty.h"
 #include "htmlcss/cssvalue.h"
 #include "htmlcss/elementshadow.h"
@@ -30,18 +31,6 @@ namespace qz {
 class TCSSPropRec;
 struct TCSSTokenSequence;
 struct TTransform;
-
-// The matched declarations of one element in ascending (weight, order), as
-// the sheet matcher collects them; the style reads them and keeps pointers
-// to them, so they must outlive the loaded style.
-class TCSSMatchedValues {
-public:
-    virtual int Count() const = 0;
-    virtual PCSSValue Value(int Index) const = 0;
-
-protected:
-    ~TCSSMatchedValues() = default;
-};
 
 enum TCSSGeneralProperty : uint8_t { cgBorder, cgMargin, cgPadding, cgBackground };
 using TCSSGeneralProperties = plat::TEnumSet<TCSSGeneralProperty>;
