@@ -87,8 +87,13 @@ void TQzAttributes::FoldName(plat::String& Name) const
 
 void TQzAttributes::InsertAt(int Index, plat::String Name, plat::String Value)
 {
-    if (size_t(FCount) == FList.size())
+    if (size_t(FCount) == FList.size()) {
+        // Most tags carry a few attributes: room for them at once rather
+        // than growing (and moving the entries) one by one.
+        if (FList.capacity() == 0)
+            FList.reserve(4);
         FList.emplace_back();
+    }
     // The spare entry after the list moves to the index, the rest one up.
     const auto first = FList.begin() + Index, spare = FList.begin() + FCount;
     std::rotate(first, spare, spare + 1);

@@ -119,6 +119,18 @@ public:
 
     // How system colour names become colours, process-wide.
     static void SetThemeColorPrc(TThemeColorProc Proc) { SetThemeColorProc(Proc); }
+
+    // The item parser's re-decoding of the tree built so far (the markup
+    // unit installs it): the content and every attribute value of Root and
+    // of each node below it, read again in the encoding the parser now knows.
+    static void ReDecodeTree(THtmlNode& Root, const THtmlParser& HP);
+
+private:
+    // A closing tag that is not this node's own: the open element it
+    // closes, or nil when it is ignored.
+    THtmlNode* CloseWalk(THtmlParser& HP);
+    // The temporary last child that SetInnerHTML and AddHTML read into.
+    THtmlNode* AddScratchChild();
 };
 
 } // namespace qz

@@ -1,5 +1,7 @@
 #include "htmlpars/htmlparser.h"
 
+#include <utility>
+
 #include "htmlpars/stringrec.h"
 #include "platform/codepage.h"
 #include "platform/streams.h"
@@ -72,9 +74,14 @@ THtmlParser::THtmlParser(plat::String Source, bool AXMLMode)
 
 THtmlParser::~THtmlParser() = default;
 
-void THtmlParser::SetReDecodeTreeProc(TReDecodeTreeProc Proc)
+THtmlParser::TReDecodeTreeProc THtmlParser::SetReDecodeTreeProc(TReDecodeTreeProc Proc)
 {
-    gReDecodeTree = Proc;
+    return std::exchange(gReDecodeTree, Proc);
+}
+
+THtmlParser::TReDecodeTreeProc THtmlParser::ReDecodeTreeProc()
+{
+    return gReDecodeTree;
 }
 
 void THtmlParser::SetCaseSensitive(bool Value)

@@ -52,10 +52,13 @@ public:
 
     // Re-reads the texts of the nodes from `Root` down (content and
     // attribute values) through HP.ReDecodeText when the encoding changes.
-    // The node tree installs it; without one only the parser's own texts
-    // (the unread rest and the current item) are read again.
+    // The markup unit installs the node tree's walk when it starts, unless
+    // one is installed already; without one only the parser's own texts
+    // (the unread rest and the current item) are read again. Setting gives
+    // back the walk that was installed.
     using TReDecodeTreeProc = void (*)(THtmlNode& Root, const THtmlParser& HP);
-    static void SetReDecodeTreeProc(TReDecodeTreeProc Proc);
+    static TReDecodeTreeProc SetReDecodeTreeProc(TReDecodeTreeProc Proc);
+    static TReDecodeTreeProc ReDecodeTreeProc();
 
     // Up to 4,096 bytes of the file decide: a byte-order mark, UTF-16
     // without one, UTF-8, else heDefault with ACodePage from a charset

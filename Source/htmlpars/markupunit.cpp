@@ -1,5 +1,7 @@
 #include "htmlpars/markupunit.h"
 
+#include "htmlpars/htmlnode.h"
+#include "htmlpars/htmlparser.h"
 #include "qzdictionary/stringhash.h"
 
 namespace qz {
@@ -19,11 +21,25 @@ struct TMarkupUnit {
     // 3. Named colours.
     TQzColorDictionary ColorDictionary { int(NamedColors.size()), &RSHash };
 
+    // 5. The node tree's re-decoding walk in the item parser.
+    bool OwnsReDecodeTree = false;
+
     TMarkupUnit()
     {
         for (TColorPair& pair : NamedColors)
             ColorDictionary.Add(&pair);
+        if (!THtmlParser::ReDecodeTreeProc()) {
+            THtmlParser::SetReDecodeTreeProc(&THtmlNode::ReDecodeTree);
+            OwnsReDecodeTree = true;
+        }
     }
+    ~TMarkupUnit()
+    {
+        if (OwnsReDecodeTree && THtmlParser::ReDecodeTreeProc() == &THtmlNode::ReDecodeTree)
+            THtmlParser::SetReDecodeTreeProc(nullptr);
+    }
+    TMarkupUnit(const TMarkupUnit&) = delete;
+    TMarkupUnit& operator=(const TMarkupUnit&) = delete;
 };
 
 const TMarkupUnit& MarkupUnit()

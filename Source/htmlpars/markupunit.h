@@ -8,7 +8,11 @@
 //   2. the entity table, then the entity dictionary and the reverse one;
 //   3. the named-colour dictionary;
 //   4. the default system-colour hook, which is in place from the start of
-//      the process, so that a hook installed before the tables come up stays.
+//      the process, so that a hook installed before the tables come up stays;
+//   5. the node tree's walk that re-decodes the tree read so far when the
+//      item parser learns the text's encoding, installed unless a walk is
+//      installed already (the tag sets of the tree builder and the writers
+//      are compile-time constants and need no step).
 // They are freed in the reverse order when the process ends.
 
 #include <vector>

@@ -8,11 +8,16 @@ namespace qz {
 
 namespace {
 
+// Negative angles turn by whole turns until they are not; by the remainder,
+// so that a huge magnitude (where adding 360 changes nothing) ends too.
 float NonNegativeAngle(float angle)
 {
-    while (angle < 0)
+    if (!(angle < 0))
+        return angle;
+    angle = std::fmod(angle, 360.0f);
+    if (angle < 0)
         angle += 360;
-    return angle;
+    return angle + 0.0f; // no -0
 }
 
 } // namespace

@@ -5,6 +5,8 @@
 #include "platform/exceptions.h"
 #include "platform/unitstart.h"
 #include "qzcanvas/canvas.h"
+#include "qzcanvas/docconverter.h"
+#include "qzcanvas/exporter.h"
 #include "qzcanvas/hyphenation.h"
 #include "qzutils/unitinit.h"
 
@@ -25,12 +27,16 @@ void DoStartup()
     // The state shutdown frees is made now, so that it outlives the
     // process-wide start (see platform/unitstart.h).
     detail::FreeLanguages();
+    detail::FreeExporters();
+    detail::FreeConverters();
     TQzCanvas::FontService();
 }
 
 void DoShutdown()
 {
+    detail::FreeExporters();
     detail::FreeLanguages();
+    detail::FreeConverters();
     TQzCanvas::RegisterFontService(nullptr);
     Lock().reset();
     QzUtilsShutdown();

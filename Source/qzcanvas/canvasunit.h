@@ -2,8 +2,9 @@
 // Start-up and shutdown of the drawing unit (see platform/unitstart.h for
 // how units start). Start-up starts the foundation utilities, then makes the
 // lock around the back ends' installed-font sets. Shutdown frees the
-// hyphenation languages, releases the registered font service and frees the
-// lock.
+// exporter registry, the hyphenation languages and the document-converter
+// registry, releases the image converter and the registered font service
+// and frees the lock.
 
 #include <mutex>
 

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <memory>
 
+#include "htmlcss/fontstyles.h"
 #include "platform/enumset.h"
 #include "platform/object.h"
 #include "qzcanvas/classhandle.h"
@@ -17,9 +18,6 @@
 namespace qz {
 
 class TQzFont;
-
-enum class TQzFontStyle : uint8_t { qfsBold, qfsItalic, qfsUnderline, qfsStrikeOut, qfsLight, qfsUltraLight };
-using TQzFontStyles = plat::TEnumSet<TQzFontStyle>;
 
 // One cached width: the measured text is the key.
 class TQzFontWidthRec : public plat::TObject {

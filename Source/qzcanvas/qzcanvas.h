@@ -3,8 +3,9 @@
 // handle, the measuring canvas over the platform's font service, matrices,
 // paint objects (brush, pen, font, image, bitmap, page), font collections
 // and the named image list, paths with SVG path data, text runs and
-// hyphenation, box shadows and the software blur, the SVG writer and bitmap
-// data.
+// hyphenation, box shadows and the software blur, the display list with its
+// records and stream, the recording canvas and its pages, paged exporters,
+// document and image converters, the SVG writer and bitmap data.
 
 #include "qzcanvas/bitmap.h"
 #include "qzcanvas/bitmapdata.h"
@@ -18,7 +19,9 @@
 #include "qzcanvas/canvasunit.h"
 #include "qzcanvas/classhandle.h"
 #include "qzcanvas/custompath.h"
+#include "qzcanvas/docconverter.h"
 #include "qzcanvas/drawtypes.h"
+#include "qzcanvas/exporter.h"
 #include "qzcanvas/font.h"
 #include "qzcanvas/fontcollection.h"
 #include "qzcanvas/hyphenation.h"
@@ -26,9 +29,14 @@
 #include "qzcanvas/imagelist.h"
 #include "qzcanvas/matrix.h"
 #include "qzcanvas/measurecanvas.h"
+#include "qzcanvas/metacanvas.h"
 #include "qzcanvas/metalist.h"
+#include "qzcanvas/metapage.h"
+#include "qzcanvas/metarecords.h"
+#include "qzcanvas/metastream.h"
 #include "qzcanvas/page.h"
 #include "qzcanvas/path.h"
+#include "qzcanvas/refcanvas.h"
 #include "qzcanvas/pen.h"
 #include "qzcanvas/rasterimage.h"
 #include "qzcanvas/shadow.h"

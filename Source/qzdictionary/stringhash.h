@@ -31,7 +31,7 @@ inline int32_t DefaultStringHash(plat::StringView S)
     return DefaultStringHash(S.data(), int(S.size()));
 }
 
-inline int32_t RSHash(const char16_t* P, int Len)
+constexpr int32_t RSHash(const char16_t* P, int Len)
 {
     // h := h x a + c, then a := a x B, per code unit; taken two at a time
     // (h x a x a' + c x a' + c', a := a x B^2) to halve the chain through h.
@@ -47,7 +47,7 @@ inline int32_t RSHash(const char16_t* P, int Len)
         h = h * a + P[i];
     return int32_t(h);
 }
-inline int32_t RSHash(plat::StringView S)
+constexpr int32_t RSHash(plat::StringView S)
 {
     return RSHash(S.data(), int(S.size()));
 }

@@ -1,8 +1,10 @@
-// Markup reading on arbitrary input: the tokenizer and the item parser.
-// The first byte chooses how the rest is read (UTF-8, Windows-1252 bytes,
-// UTF-16LE code units), XML or HTML mode, tag-name case and whether meta
-// charset declarations are followed; the rest is the text. HTML reading
-// must never raise, and every token must move forward inside the text.
+// Markup reading on arbitrary input: the tokenizer, the item parser, the
+// tree builder and the writers. The first byte chooses how the rest is read
+// (UTF-8, Windows-1252 bytes, UTF-16LE code units), XML or HTML mode,
+// tag-name case, whether meta charset declarations are followed and how the
+// tree is read; the rest is the text. HTML reading must never raise, every
+// token must move forward inside the text, and a tree built from any text is
+// linked consistently, nested boundedly deep and written back without fault.
 
 #include <cstdint>
 #include <cstdlib>
@@ -59,6 +61,78 @@ void Items(const plat::String& text, bool xml, bool caseSensitive, bool ignoreMe
     }
 }
 
+// Every node names its parent and is found among its parent's children at
+// its own place; the deepest nesting stays within the builder's limit.
+void CheckTree(qz::TQzNode* root)
+{
+    int depth = 0;
+    for (qz::TQzNode* n = root; n;) {
+        for (int i = 0; i < n->Count(); ++i)
+            Check(n->GetNode(i)->Parent() == n
+                && (i + 1 == n->Count() ? !n->GetNode(i)->NextSibling()
+                                        : n->GetNode(i)->NextSibling() == n->GetNode(i + 1)));
+        if (n->Count() > 0) {
+            n = n->GetNode(0);
+            ++depth;
+            Check(depth <= 600);
+            continue;
+        }
+        while (n != root && !n->NextSibling()) {
+            n = n->Parent();
+            --depth;
+        }
+        n = n == root ? nullptr : n->NextSibling();
+    }
+}
+
+void Writes(qz::THtmlNode& root)
+{
+    const plat::String html = root.OuterHTML();
+    (void)root.InnerHTML();
+    (void)root.InnerText();
+    (void)root.RawInnerText();
+    (void)root.TextContent();
+    qz::TFastString fs(4096);
+    root.FastInnerText(fs);
+    bool afterBlock = false;
+    root.FastFormattedHTML(fs, 0, 2, afterBlock);
+    // What was written reads back into a sound tree too.
+    qz::THtmlNode again;
+    again.Parse(html);
+    CheckTree(&again);
+}
+
+void Tree(const plat::String& text, uint8_t mode)
+{
+    qz::THtmlNode root;
+    switch ((mode >> 6) & 3) {
+    case 0: root.Parse(text); break;
+    case 1: {
+        root.Parse(u"<div><ul><li>a</ul><table><tr><td>b</table></div>");
+        auto* div = root.GetNode(0);
+        if (div)
+            div->SetInnerHTML(text);
+        break;
+    }
+    case 2: {
+        root.Parse(u"<div><p>a</p><b>c</b></div>");
+        if (auto* div = root.GetNode(0))
+            if (auto* p = div->GetNode(0))
+                p->SetOuterHTML(text);
+        break;
+    }
+    default:
+        root.Parse(u"<ul><li>a</ul>");
+        if (auto* ul = root.GetNode(0))
+            ul->AddHTML(text);
+        else
+            root.AddHTML(text);
+        break;
+    }
+    CheckTree(&root);
+    Writes(root);
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
@@ -71,6 +145,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     try {
         Tokens(text, xml, caseSensitive, mode & 16);
         Items(text, xml, caseSensitive, mode & 32);
+        if (!xml)
+            Tree(text, mode);
     } catch (const qz::EHtmlParserException&) {
         Check(xml);
     }

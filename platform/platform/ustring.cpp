@@ -8,6 +8,10 @@
 #include <cstdio>
 #include <cstdlib>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "platform/exceptions.h"
 #include "platform/numfmt.h"
 
@@ -15,14 +19,38 @@ namespace plat {
 
 String UTF8ToString(std::string_view s)
 {
-    String r;
-    r.reserve(s.size());
+    // No byte gives more than one code unit (a four-byte sequence gives two),
+    // so the result fits in as many units as there are bytes, and at any
+    // point the units written are at most the bytes read: a block of 16
+    // units may be stored wherever 16 bytes are left.
+    String r(s.size(), u'\0');
+    char16_t* o = r.data();
     const auto* p = reinterpret_cast<const unsigned char*>(s.data());
     const auto* e = p + s.size();
     while (p < e) {
+#if defined(__SSE2__)
+        // ASCII runs, 16 bytes at a time.
+        const __m128i zero = _mm_setzero_si128();
+        while (e - p >= 16) {
+            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(o), _mm_unpacklo_epi8(v, zero));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(o + 8), _mm_unpackhi_epi8(v, zero));
+            const unsigned mask = unsigned(_mm_movemask_epi8(v));
+            if (mask != 0) {
+                const int ascii = __builtin_ctz(mask);
+                o += ascii;
+                p += ascii;
+                break;
+            }
+            o += 16;
+            p += 16;
+        }
+        if (p >= e)
+            break;
+#endif
         unsigned c = *p;
         if (c < 0x80) {
-            r.push_back(char16_t(c));
+            *o++ = char16_t(c);
             ++p;
             continue;
         }
@@ -35,7 +63,7 @@ String UTF8ToString(std::string_view s)
         } else if ((c & 0xF8) == 0xF0) {
             n = 3, cp = c & 0x07, min = 0x10000;
         } else {
-            r.push_back(u'\uFFFD');
+            *o++ = u'\uFFFD';
             ++p;
             continue;
         }
@@ -48,19 +76,20 @@ String UTF8ToString(std::string_view s)
         if (got < n || cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) {
             // A broken sequence costs one replacement character for the bytes
             // that were consumed, then decoding resumes at the next lead byte.
-            r.push_back(u'\uFFFD');
+            *o++ = u'\uFFFD';
             p = q;
             continue;
         }
         if (cp >= 0x10000) {
             cp -= 0x10000;
-            r.push_back(char16_t(0xD800 + (cp >> 10)));
-            r.push_back(char16_t(0xDC00 + (cp & 0x3FF)));
+            *o++ = char16_t(0xD800 + (cp >> 10));
+            *o++ = char16_t(0xDC00 + (cp & 0x3FF));
         } else {
-            r.push_back(char16_t(cp));
+            *o++ = char16_t(cp);
         }
         p = q;
     }
+    r.resize(size_t(o - r.data()));
     return r;
 }
 

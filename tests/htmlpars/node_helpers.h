@@ -98,10 +98,15 @@ inline std::string DescribeChildren(const TQzNode* n)
 // as its parent.
 inline void ExpectChain(const TQzNode* n)
 {
+    // The subtree is described only for a failure: on deep trees describing
+    // it for every child would cost far more than the checks.
     for (int i = 0; i < n->Count(); ++i) {
-        SCOPED_TRACE("child " + std::to_string(i) + " of " + Describe(n));
-        EXPECT_EQ(n->GetNode(i)->NextSibling(), i + 1 < n->Count() ? n->GetNode(i + 1) : nullptr);
-        EXPECT_EQ(n->GetNode(i)->Parent(), n);
+        const TQzNode* child = n->GetNode(i);
+        const TQzNode* next = i + 1 < n->Count() ? n->GetNode(i + 1) : nullptr;
+        if (child->NextSibling() != next)
+            ADD_FAILURE() << "child " << i << " of " << Describe(n) << " is not followed by the next child";
+        if (child->Parent() != n)
+            ADD_FAILURE() << "child " << i << " of " << Describe(n) << " names another parent";
     }
 }
 

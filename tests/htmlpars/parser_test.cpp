@@ -264,7 +264,7 @@ TEST(HtmlParserEncoding, TextAlreadyRead)
 {
     // The tree built so far is read again through the node tree's walk,
     // also when only the text before the declaration holds UTF-8.
-    THtmlParser::SetReDecodeTreeProc(&TReDecodeProbe::Proc);
+    const THtmlParser::TReDecodeTreeProc installed = THtmlParser::SetReDecodeTreeProc(&TReDecodeProbe::Proc);
     alignas(16) char node[64];
     TReDecodeProbe::Calls = 0;
     TReDecodeProbe::Seen = AnsiReading(u"\u00E9t\u00E9");
@@ -279,7 +279,7 @@ TEST(HtmlParserEncoding, TextAlreadyRead)
     while (ascii.NextItem()) { }
     EXPECT_EQ(ascii.Encoding, THtmlEncoding::heUTF8);
     EXPECT_EQ(TReDecodeProbe::Calls, 1);
-    THtmlParser::SetReDecodeTreeProc(nullptr);
+    THtmlParser::SetReDecodeTreeProc(installed);
 }
 
 TEST(HtmlParserEncoding, CharsetToCodePage)

@@ -26,6 +26,29 @@ TEST(Utf, RoundTripsAndRepairs)
         "a");
 }
 
+TEST(Utf, SequencesAnywhereInLongText)
+{
+    // Long ASCII runs are decoded in blocks: every sequence, well-formed or
+    // broken, decodes the same at any place before, across and after a block.
+    struct Piece {
+        const char* bytes;
+        const char16_t* text;
+    };
+    const Piece pieces[] = { { "\xC3\xA9", u"\u00E9" }, { "\xE2\x82\xAC", u"\u20AC" },
+        { "\xF0\x9F\x98\x80", u"\U0001F600" }, { "\xFF", u"\uFFFD" }, { "\xC0\xAF", u"\uFFFD" },
+        { "\xE2\x82", u"\uFFFD" }, { "\x80", u"\uFFFD" }, { "\x7F", u"\x7F" } };
+    const std::string ascii = "The quick brown fox jumps over the lazy dog, 0123456789!";
+    for (const Piece& piece : pieces)
+        for (size_t before = 0; before <= 40; ++before)
+            for (size_t after : { size_t(0), size_t(1), size_t(15), size_t(17) }) {
+                const std::string bytes = ascii.substr(0, before) + piece.bytes + piece.bytes + ascii.substr(0, after);
+                const String expected = UTF8ToString(ascii.substr(0, before)) + piece.text + piece.text
+                    + UTF8ToString(ascii.substr(0, after));
+                ASSERT_EQ(UTF8ToString(bytes), expected) << before << " " << after;
+            }
+    EXPECT_EQ(UTF8ToString(ascii + ascii), String(ascii.begin(), ascii.end()) + String(ascii.begin(), ascii.end()));
+}
+
 TEST(Format, Specifiers)
 {
     EXPECT_EQ(Format(u"Invalid tag name %s. Line %d position %d", { u"x", 3, 14 }),

@@ -9,6 +9,7 @@
 #include "platform/exceptions.h"
 #include "qzcanvas/canvas.h"
 #include "qzcanvas/canvasunit.h"
+#include "qzcanvas/refcanvas.h"
 #include "testcanvas.h"
 
 using namespace qz;
@@ -325,27 +326,13 @@ TEST(CanvasFonts, GenericFamilies)
 
 // A canvas class with a class operation of its own, as the recording canvas
 // adds its reference class.
-class TRefCanvasClassType : public TQzCanvasClassType {
-public:
-    virtual TQzCanvasClass RefCanvas() const = 0;
-    template <class T> class TFor final : public TQzCanvasClassImpl<T, TRefCanvasClassType> {
-    public:
-        TQzCanvasClass RefCanvas() const override { return T::RefCanvas(this); }
-    };
-    template <class T> static const TRefCanvasClassType* Of()
-    {
-        static const TFor<T> handle {};
-        return &handle;
-    }
-};
-
 class TRefCanvas : public TTestCanvas {
 public:
     static TQzCanvasClass RefCanvas(TQzCanvasClass) { return TestCanvasClass(); }
     // Passed on to the reference class.
     static TQzCanvasFlags GetFlags(TQzCanvasClass Self)
     {
-        return static_cast<const TRefCanvasClassType*>(Self)->RefCanvas()->GetFlags()
+        return static_cast<const TQzRefCanvasClassType*>(Self)->RefCanvas()->GetFlags()
             - TQzCanvasFlags { TQzCanvasFlag::qcfNeedBuffer };
     }
 };
@@ -361,7 +348,7 @@ TEST(CanvasClass, HandlesMakeCanvasesAndDispatchClassOperations)
     EXPECT_EQ(cls->BitmapClass(), TQzBitmapClassType::Of<TTestBitmap>());
     EXPECT_EQ(cls->PathClass(), TQzPathClassType::Of<TQzCustomPath>());
 
-    const TRefCanvasClassType* ref = TRefCanvasClassType::Of<TRefCanvas>();
+    const TQzRefCanvasClassType* ref = TQzRefCanvasClassType::Of<TRefCanvas>();
     std::unique_ptr<TQzCanvas> r = ref->Create();
     EXPECT_EQ(r->ClassType(), ref);
     EXPECT_EQ(ref->RefCanvas(), cls);

@@ -1,6 +1,8 @@
 #include <cstring>
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "platform/exceptions.h"
 #include "platform/streams.h"
 #include "qzcanvas/bitmap.h"
@@ -57,6 +59,20 @@ TEST(Brush, GradientStopsAreCompletedToOne)
         b.SetGradientColors(c.pos, c.colors);
         EXPECT_EQ(b.GradientPositions, c.wantPos);
         EXPECT_EQ(b.GradientColors, c.wantColors);
+    }
+}
+
+TEST(Brush, GradientAngleIsMadeNonNegative)
+{
+    // The huge one comes from a display-list stream: turning it by 360 at a
+    // time never ended.
+    const std::pair<float, float> cases[] = { { 30, 30 }, { -30, 330 }, { -720, 0 }, { -7e27f, -1 } };
+    for (auto [given, want] : cases) {
+        const TQzBrush b(TRectF(0, 0, 1, 1), 0, 0, given, TRectF(0, 0, 1, 1));
+        if (want >= 0) {
+            EXPECT_FLOAT_EQ(b.Angle, want) << given;
+        }
+        EXPECT_TRUE(b.Angle >= 0 && b.Angle < 360 && !std::signbit(b.Angle)) << given;
     }
 }
 

@@ -1,0 +1,77 @@
+#pragma once
+// The per-element data of CSS animations and transitions, and the readers
+// of the "animation" and "transition" values into it.
+
+#include <cstdint>
+#include <vector>
+
+#include "htmlcss/cssenums.h"
+#include "htmlcss/measureunit.h"
+#include "platform/object.h"
+#include "platform/ustring.h"
+
+namespace qz {
+
+class TBaseElementStyle;
+class TCSSPropRec;
+struct TCSSTokenSequence;
+
+// The key-frame percentages of an animation, in list order.
+using TCSSAnimationSteps = std::vector<int32_t>;
+
+class TCSSAnimation : public plat::TObject {
+public:
+    int32_t CurrentStep = 0;
+    int32_t NewStep = 0;
+    bool StepStarted = false;
+    // The key-frames name.
+    plat::String Name;
+    int32_t Duration = 0; // milliseconds
+    int32_t Delay = 0; // milliseconds still to wait
+    TCSSTiming Timing = tmEase;
+    // Into the current iteration; 0 before the first tick, -1 after one ended.
+    int32_t Elapsed = 0;
+    // Iterations still to run; -1 for "infinite".
+    int32_t IterationCount = 0;
+    // Declared in the current style computation.
+    bool Declared = false;
+    TCSSAnimationSteps Steps;
+    int32_t StepDuration = 0;
+};
+
+// What runs a transition: writes the transition's current value while it
+// runs. Kept by the document's animation list, not by the transition.
+class TAnimatedValue : public plat::TObject {
+public:
+    // Advances by StepTime milliseconds; false once the end value is written.
+    virtual bool NextStep(int StepTime) = 0;
+};
+
+class TCSSTransition : public plat::TObject {
+public:
+    int32_t Duration = 0; // milliseconds
+    // Milliseconds; -1 when not given.
+    int32_t Delay = -1;
+    // Written by the running animation object through their addresses.
+    uint32_t CurrentColor = 0;
+    float CurrentValue = 0;
+    TCSSTiming Timing = tmEase;
+    // The property animated; nil for "all" and unknown names.
+    TCSSPropRec* Prop = nullptr;
+    bool Running = false;
+    // Not owned.
+    TAnimatedValue* Animator = nullptr;
+
+    // Duration, Delay, Timing and Prop.
+    void Assign(const TCSSTransition& Source);
+};
+
+// The "animation" shorthand: name, duration, timing, "infinite" or a delay.
+void ApplyAnimation(TBaseElementStyle& Style, TCSSTokenSequence& TS);
+// The "transition" shorthand: comma-separated name, duration, timing, delay.
+void ApplyTransition(TBaseElementStyle& Style, TCSSTokenSequence& TS);
+
+// A time token in whole milliseconds: seconds times 1000, halves to even.
+int32_t CSSTimeMilliseconds(float Value, TMeasureUnit Unit);
+
+} // namespace qz

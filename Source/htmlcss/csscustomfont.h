@@ -1,0 +1,27 @@
+#pragma once
+// The record an "@font-face" rule leaves in its style sheet.
+
+#include "platform/object.h"
+#include "platform/ustring.h"
+
+namespace qz {
+
+class TCSSCustomFont : public plat::TObject {
+public:
+    TCSSCustomFont(plat::StringView AFamily, plat::String ASrc, plat::String ALoadedName = {})
+        : Family(plat::LowerCase(AFamily))
+        , Src(std::move(ASrc))
+        , LoadedName(std::move(ALoadedName))
+    {
+    }
+
+    // Lower case; the sheet's key.
+    plat::String Family;
+    // The address of "url(...)", or a "data:" text.
+    plat::String Src;
+    // Empty until the document's font loader installs the font and stores
+    // the name it got here.
+    plat::String LoadedName;
+};
+
+} // namespace qz

@@ -1,0 +1,99 @@
+#include "htmlcss/csskeyframes.h"
+
+#include <string>
+
+#include "htmlcss/csssection.h"
+#include "platform/numfmt.h"
+#include "qzutils/numtext.h"
+
+namespace qz {
+
+namespace {
+
+// -1 for a name that gives no percentage. Read with "." whatever the
+// locale, as CSS numbers are.
+double KeyFramePercent(const plat::String& Tag)
+{
+    if (Tag == u"from")
+        return 0;
+    if (Tag == u"to")
+        return 100;
+    if (Tag.empty())
+        return -1;
+    std::string digits;
+    for (size_t i = 0; i + 1 < Tag.size(); ++i) {
+        if (Tag[i] > 0x7F)
+            return -1;
+        digits += char(Tag[i]);
+    }
+    double v;
+    return plat::ParseDecimal(digits, v) ? v : -1;
+}
+
+} // namespace
+
+TCSSKeyFrameList::TCSSKeyFrameList(plat::String AName)
+    : Name(std::move(AName))
+{
+    SetDuplicates(plat::TDuplicates::dupAccept);
+}
+
+void TCSSKeyFrameList::AddSection(TCSSSection* Section)
+{
+    for (int i = 0; i < Section->Selectors.Count(); ++i) {
+        const double v = KeyFramePercent(Section->Selectors[i]->Tag);
+        if (v >= 0 && v <= 100)
+            AddObject(int32_t(numtext::RoundHalfEven(v)), Section);
+    }
+}
+
+TCSSAnimationSteps TCSSKeyFrameList::Steps() const
+{
+    TCSSAnimationSteps steps;
+    steps.reserve(size_t(Count()));
+    for (int i = 0; i < Count(); ++i)
+        steps.push_back(Get(i));
+    return steps;
+}
+
+TCSSKeyFrameMap::TCSSKeyFrameMap()
+    : TQzTypedObjectDictionary(16, false)
+{
+}
+
+TCSSKeyFrameMap::~TCSSKeyFrameMap()
+{
+    Clear();
+}
+
+void TCSSKeyFrameMap::AddKeyFrame(const plat::String& Name, TCSSSection* Section)
+{
+    TCSSKeyFrameList* list = FindList(Name);
+    if (!list) {
+        list = new TCSSKeyFrameList(Name);
+        FOwned.Add(list);
+        AddObject(list);
+    }
+    list->AddSection(Section);
+    if (FOwned.IndexOf(Section) < 0)
+        FOwned.Add(Section);
+}
+
+void TCSSKeyFrameMap::AddList(TCSSKeyFrameList* List)
+{
+    AddObject(List);
+}
+
+TCSSKeyFrameList* TCSSKeyFrameMap::FindList(plat::StringView Name) const
+{
+    TCSSKeyFrameList* list = nullptr;
+    return TryGetValue(Name, list) ? list : nullptr;
+}
+
+void TCSSKeyFrameMap::ClearAll()
+{
+    Clear();
+    FOwned.Clear();
+}
+
+} // namespace qz

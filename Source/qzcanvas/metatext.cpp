@@ -1,0 +1,149 @@
+// Text records.
+
+#include "qzcanvas/fontcollection.h"
+#include "qzcanvas/metarec_p.h"
+#include "qzcanvas/metarecords.h"
+#include "qzcanvas/metastream.h"
+
+namespace qz {
+
+using namespace metadetail;
+
+namespace {
+
+plat::String Blanked(plat::String s)
+{
+    for (char16_t& c : s)
+        if (c == u'\u00A0' || c == u'\r' || c == u'\n')
+            c = u' ';
+    return s;
+}
+
+} // namespace
+
+TQzMetaTextRec::TQzMetaTextRec(
+    plat::String AText, const plat::TRectF& AR, TQzFont* AFont, const TQzTextStyle& ATextStyle)
+    : Text(Blanked(std::move(AText)))
+    , Font(AFont)
+    , FontStyle(AFont ? AFont->Style() : TQzFontStyles())
+    , R(AR)
+    , UnderlineColor(ATextStyle.DecorationColor)
+    , Opacity(ATextStyle.Opacity)
+    , TextStyle(ATextStyle)
+{
+}
+
+TQzFont* TQzMetaTextRec::FontFor(TQzCanvas& Canvas, bool& SameClass)
+{
+    Font->SetStyle(FontStyle);
+    Font->SetScale(1);
+    SameClass = Font->ClassType() == Canvas.ClassType()->FontClass();
+    if (SameClass)
+        return Font;
+    TQzFontCollection* fonts = Canvas.FontCollection();
+    if (!fonts)
+        fonts = Canvas.ClassType()->SharedFontCollection();
+    if (!fonts)
+        return nullptr;
+    TQzFont* f = fonts->GetFont(Font->RealName, Font->Height(), Font->Style());
+    f->SetStyle(Font->Style());
+    f->SetScale(Font->Scale());
+    return f;
+}
+
+void TQzMetaTextRec::Draw(TQzCanvas& Canvas, float AOpacity)
+{
+    if (!Font || !Canvas.DocumentRectInView(R))
+        return;
+    TextStyle.Opacity = Opacity * AOpacity;
+    bool same;
+    if (TQzFont* f = FontFor(Canvas, same))
+        Canvas.DrawString(Text, R, f, TextStyle, 1, int32_t(Text.size()));
+}
+
+void TQzMetaTextRec::SavetoStream(TQzMetaWriter& ST) const
+{
+    ST.WriteInt16(int16_t(TQzMetaKind::mkText));
+    ST.WriteString(Text);
+    WriteFont(ST, Font, FontStyle);
+    ST.WriteBoolean(RTL);
+    ST.WriteBoolean(Ellipsis);
+    ST.WriteRect(R);
+    ST.WriteColor(UnderlineColor);
+    ST.WriteSingle(Opacity);
+    WriteTextStyle(ST, TextStyle);
+}
+
+std::unique_ptr<TQzMetaCanvasRec> TQzMetaTextRec::Load(TQzMetaReader& ST, const TQzMetaLoadContext& Context)
+{
+    plat::String text = ST.ReadString();
+    TQzFont* font = ReadFont(ST, Context);
+    const bool rtl = ST.ReadBoolean();
+    const bool ellipsis = ST.ReadBoolean();
+    const plat::TRectF r = ST.ReadRect();
+    const uint32_t underline = ST.ReadColor();
+    const float opacity = ST.ReadSingle();
+    auto rec = std::make_unique<TQzMetaTextRec>(std::move(text), r, font, ReadTextStyle(ST));
+    rec->RTL = rtl;
+    rec->Ellipsis = ellipsis;
+    rec->UnderlineColor = underline;
+    rec->Opacity = opacity;
+    return rec;
+}
+
+// ---- Text with spacing, fill and stroke ----
+
+TQzMetaTextExRec::TQzMetaTextExRec(plat::String AText, const plat::TRectF& AR, TQzFont* AFont,
+    const TQzTextStyle& ATextStyle, const TSingleArray& ASpacing, TQzBrush* AFill, TQzPen* AStroke)
+    : TQzMetaTextRec(std::move(AText), AR, AFont, ATextStyle)
+    , HasFill(AFill != nullptr)
+    , HasStroke(AStroke != nullptr)
+    , Spacing(ASpacing)
+{
+    if (AFill) {
+        if (AFill->Kind == TQzBrushKind::qbSolid)
+            FillColor = AFill->Color();
+        else
+            Fill = AFill->Clone();
+    }
+    if (AStroke) {
+        if (PlainPen(*AStroke)) {
+            StrokeColor = AStroke->Color();
+            StrokeWidth = AStroke->Width();
+        } else
+            Stroke = AStroke->Clone();
+    }
+}
+
+void TQzMetaTextExRec::Draw(TQzCanvas& Canvas, float AOpacity)
+{
+    if (!Font || !Canvas.DocumentRectInView(R))
+        return;
+    TextStyle.Opacity = Opacity * AOpacity;
+    bool same;
+    TQzFont* f = FontFor(Canvas, same);
+    if (!f)
+        return;
+    // The text's opacity covers fill and stroke, so colours go unscaled.
+    TQzAdaptedBrush fill;
+    if (Fill && SameClass(Fill.get(), Canvas))
+        fill.Brush = Fill.get();
+    else if (Fill)
+        fill = AdaptBrush(*Fill, Canvas, 1);
+    else if (HasFill)
+        fill.Brush = Canvas.GetBrush(FillColor);
+    TQzPen* stroke = nullptr;
+    bool adaptedPen = false;
+    if (Stroke && SameClass(Stroke.get(), Canvas))
+        stroke = Stroke.get();
+    else if (Stroke) {
+        stroke = AdaptPen(*Stroke, Canvas, 1);
+        adaptedPen = true;
+    } else if (HasStroke)
+        stroke = PlainPenFor(Canvas, StrokeColor, StrokeWidth);
+    Canvas.DrawStringEx(Text, R, f, TextStyle, Spacing, fill.Brush, stroke, 1, int32_t(Text.size()));
+    if (adaptedPen)
+        stroke->SetStyle(TQzPenStyle::qpsSolid);
+}
+
+} // namespace qz

@@ -1,0 +1,334 @@
+// Style sheets: filing rules, matching elements into weight lists, media
+// changes, imports, fonts, variables, key frames and editing.
+
+#include <gtest/gtest.h>
+
+#include <set>
+#include <string>
+
+#include "htmlcss/cssstylesheet.h"
+#include "htmlcss/cssweightlist.h"
+#include "sheets.h"
+
+using namespace qz;
+using qz::test::ById;
+using qz::test::MakeTree;
+using qz::test::TokenText;
+using qz::test::TTestNode;
+using qz::test::Winner;
+
+namespace {
+
+// The element's declarations from author sheet text and an own style
+// attribute, collected the way the cascade driver collects them.
+std::string Cascade(const TCSSMatchNode& E, const plat::String& Author, const plat::String& Own, plat::StringView Prop)
+{
+    TCSSStyleSheet author, own;
+    author.Parse(Author);
+    own.ParseValues(Own, int32_t(CSSOwnStyleWeight));
+    TCSSWeightList wl;
+    author.GetElementSelectors(E, wl);
+    own.GetAllSelectors(wl);
+    return Winner(wl, Prop);
+}
+
+} // namespace
+
+TEST(WeightList, KeepsWeightThenOrderComparedUnsigned)
+{
+    TCSSValue a, b, c, d, e;
+    TCSSWeightList wl;
+    wl.Add(0xFF000001u, 5, &a);
+    wl.Add(1, 9, &b);
+    wl.Add(1, 3, &c);
+    wl.Add(0xFEFFFFFFu, 1, &d);
+    wl.Add(1, 9, &e); // after the equal (weight, order) entry already there
+    wl.Add(1, 3, &c); // listed already under this weight
+    wl.Add(1, 12, &b); // the same, at a later order
+    wl.Add(0, 12, &b); // another weight: listed again
+    const PCSSValue expected[] = { &b, &c, &b, &e, &d, &a };
+    ASSERT_EQ(wl.Count(), 6);
+    for (int i = 0; i < 6; ++i)
+        EXPECT_EQ(wl.Value(i), expected[i]) << i;
+    EXPECT_EQ(wl.Weight(5), 0xFF000001u);
+    EXPECT_EQ(wl.Order(3), 9u);
+}
+
+TEST(WeightList, EntryWeightsRankWithoutWrapping)
+{
+    // From low to high; each must stay strictly below the next.
+    const uint32_t ranks[] = {
+        CSSEntryWeight(0, false),
+        CSSEntryWeight(uint32_t(CSSMaxSpecificity), false),
+        CSSEntryWeight(0xFEFFFFFFu, false), // a custom weight
+        CSSEntryWeight(CSSOwnStyleWeight, false),
+        CSSEntryWeight(0, true),
+        CSSEntryWeight(1, true),
+        CSSEntryWeight(uint32_t(CSSMaxSpecificity), true),
+        CSSEntryWeight(CSSOwnStyleWeight, true),
+    };
+    for (size_t i = 1; i < std::size(ranks); ++i)
+        EXPECT_LT(ranks[i - 1], ranks[i]) << i;
+    EXPECT_EQ(CSSEntryWeight(1, true), 0xFF000001u);
+    EXPECT_EQ(CSSEntryWeight(256, false), 256u);
+    EXPECT_EQ(CSSEntryWeight(0xFFFFFFFFu, true), CSSEntryWeight(CSSOwnStyleWeight, true));
+    // Custom weights saturate below the element's own important style.
+    EXPECT_LT(CSSEntryWeight(0xFEFFFFFFu, true), CSSEntryWeight(CSSOwnStyleWeight, true));
+}
+
+TEST(StyleSheetCascade, WeightsOrdersImportanceAndOwnStyle)
+{
+    const auto tree = MakeTree("body", "p#a.b.c.d");
+    const TCSSMatchNode& p = ById(*tree, u"a");
+    struct TCase {
+        const char16_t* Author;
+        const char16_t* Own;
+        const char* Color;
+    } cases[] = {
+        { u"p {color:red} p {color:blue}", u"", "blue" },
+        { u"p {color:blue} p {color:red}", u"", "red" },
+        { u"#a {color:red} .b.c.d {color:blue}", u"", "red" },
+        { u".b.c.d.b.c.d.b.c.d.b.c.d.b.c.d {color:blue} #a {color:red}", u"", "red" },
+        { u"#a {color:red}", u"color:blue", "blue" },
+        { u"p {color:red !important}", u"color:blue", "red" },
+        { u"* {color:red !important}", u"color:blue", "red" },
+        { u"p {color:red !important}", u"color:blue !important", "blue" },
+        { u"#a.b.c.d {color:red !important}", u"color:blue !important", "blue" },
+        { u"p {color:red !important} #a {color:green}", u"", "red" },
+    };
+    for (const TCase& c : cases)
+        EXPECT_EQ(Cascade(p, c.Author, c.Own, u"color"), c.Color)
+            << plat::StringToUTF8(c.Author) << " / " << plat::StringToUTF8(c.Own);
+}
+
+TEST(StyleSheetCascade, BuiltInOrdersLoseToAuthorRules)
+{
+    const auto tree = MakeTree("body", "p#a");
+    const TCSSMatchNode& p = ById(*tree, u"a");
+    TCSSStyleSheet builtin, author;
+    builtin.SelectorCounter = 0;
+    builtin.Parse(u"#a.x, #a {color:red; margin-top:1px} p {padding-top:3px !important}", 0);
+    author.Parse(u"* {color:blue; padding-top:5px} p {margin-top:2px}");
+    TCSSWeightList wl;
+    builtin.GetElementSelectors(p, wl);
+    author.GetElementSelectors(p, wl);
+    EXPECT_EQ(Winner(wl, u"color"), "blue");
+    EXPECT_EQ(Winner(wl, u"margin-top"), "2px");
+    EXPECT_EQ(Winner(wl, u"padding-top"), "3px");
+    // Orders count from 1 in the built-in sheet and stay when copied.
+    EXPECT_EQ(builtin.Sections()[0]->Selectors[1]->Order, 2u);
+    TCSSStyleSheet doc;
+    doc.Parse(u"p {color:green}");
+    doc.Assign(builtin);
+    EXPECT_EQ(builtin.Sections()[0]->Selectors[1]->Order, 2u);
+    EXPECT_EQ(doc.Sections()[0]->Selectors[0]->Order, 10001u);
+}
+
+TEST(StyleSheetCascade, MapsOfEveryKindFindTheirRules)
+{
+    const auto tree = MakeTree("body", "div#x.k[p#a.m.n:hover(title=t)] p#b");
+    const TCSSMatchNode& a = ById(*tree, u"a");
+    TCSSStyleSheet sheet;
+    sheet.Parse(u"#a {top:1px} .n {left:1px} [title=t] {right:1px} :hover {bottom:1px}"
+                u" div > p {width:1px} * {height:1px} .k p.m {z-index:1} #b {color:red}"
+                u" [title=u] {color:red} :focus {color:red} .zz {color:red}");
+    TCSSWeightList wl;
+    sheet.GetElementSelectors(a, wl);
+    std::string names;
+    for (int i = 0; i < wl.Count(); ++i)
+        names += plat::StringToUTF8(wl.Value(i)->Name) + " ";
+    EXPECT_EQ(names, "height width left right bottom z-index top ");
+}
+
+TEST(StyleSheet, UniversalRulesOfOneSheetMerge)
+{
+    TCSSStyleSheet sheet;
+    sheet.Parse(u"* {top:1px} * {left:2px} * {top:3px !important} *.a {top:4px}");
+    ASSERT_EQ(sheet.Sections().Count(), 2);
+    EXPECT_EQ(TokenText(sheet.Sections()[0]->ValuebyName(u"top")), "3px");
+    EXPECT_TRUE(sheet.Sections()[0]->ItembyName(u"top")->Important);
+    EXPECT_EQ(TokenText(sheet.Sections()[0]->ValuebyName(u"left")), "2px");
+    EXPECT_EQ(sheet.AsInlineString(), u"top:3px!important;left:2px;top:4px;");
+
+    // Copied rules are never merged with this sheet's, in either direction.
+    TCSSStyleSheet other, doc;
+    other.Parse(u"* {right:1px}");
+    doc.Parse(u"* {bottom:1px}");
+    doc.Assign(other);
+    doc.Parse(u"* {width:1px}");
+    EXPECT_EQ(plat::StringToUTF8(other.AsInlineString()), "right:1px;");
+    const auto tree = MakeTree("body", "p#a");
+    TCSSWeightList wl;
+    doc.GetElementSelectors(ById(*tree, u"a"), wl);
+    EXPECT_EQ(wl.Count(), 3);
+}
+
+TEST(StyleSheet, OwnStyleDeclarationsMergeIntoOneRule)
+{
+    TCSSStyleSheet own;
+    own.ParseValues(u"color:red; margin-left: calc(1px + 2px)", int32_t(CSSOwnStyleWeight));
+    own.Parse(u"*{color:blue}", int32_t(CSSOwnStyleWeight));
+    own.ParseValues(u"margin-left: calc(2px + 2px)", int32_t(CSSOwnStyleWeight));
+    own.ParseValues(u"  ", int32_t(CSSOwnStyleWeight));
+    TCSSWeightList wl;
+    own.GetAllSelectors(wl);
+    EXPECT_EQ(Winner(wl, u"color"), "blue");
+    ASSERT_EQ(wl.Count(), 2);
+    for (int i = 0; i < wl.Count(); ++i) {
+        if (wl.Value(i)->Name == u"margin-left") {
+            EXPECT_FLOAT_EQ(wl.Value(i)->Measure.AsPixels(), 4);
+        }
+    }
+    EXPECT_EQ(wl.Weight(0), CSSEntryWeight(CSSOwnStyleWeight, false));
+}
+
+TEST(StyleSheet, MediaSetsFollowTheMediumAndWidth)
+{
+    const auto tree = MakeTree("body", "p#a");
+    const TCSSMatchNode& p = ById(*tree, u"a");
+    TCSSStyleSheet sheet;
+    sheet.Parse(u"p {color:blue} @media (max-width: 600px) { p {color:red} } @media print { p {top:1px} }");
+    EXPECT_TRUE(sheet.HasMediaQueries);
+    EXPECT_TRUE(sheet.HasMediaSizeQueries);
+    const auto colour = [&] {
+        TCSSWeightList wl;
+        sheet.GetElementSelectors(p, wl);
+        return Winner(wl, u"color") + "/" + Winner(wl, u"top");
+    };
+    EXPECT_TRUE(sheet.TestMediaSets(cmScreen, 500, 0)); // print goes inactive
+    EXPECT_FALSE(sheet.TestMediaSets(cmScreen, 500, 0));
+    EXPECT_EQ(colour(), "red/");
+    EXPECT_TRUE(sheet.TestMediaSets(cmScreen, 601, 0));
+    EXPECT_FALSE(sheet.TestMediaSets(cmScreen, 601, 0));
+    EXPECT_EQ(colour(), "blue/");
+    EXPECT_TRUE(sheet.TestMediaSets(cmPrint, 300, 0));
+    EXPECT_EQ(colour(), "red/1px");
+
+    TCSSStyleSheet plain;
+    plain.Parse(u"p {color:blue}");
+    EXPECT_FALSE(plain.TestMediaSets(cmPrint, 1, 1));
+    EXPECT_FALSE(plain.HasMediaQueries);
+}
+
+TEST(StyleSheet, ImportsFontsAndVariables)
+{
+    TCSSStyleSheet sheet;
+    sheet.URL = u"http://example.org/css/";
+    sheet.Parse(u"@import 'a.css'; @import url(b/c.css) print;"
+                u" @font-face { font-family: X; src: url(x.ttf) } @font-face { font-family: Y }"
+                u" p { --gap: 4px; color: red }");
+    ASSERT_EQ(sheet.Imports().Count(), 2);
+    EXPECT_EQ(sheet.Imports()[0], u"http://example.org/css/a.css");
+    EXPECT_EQ(sheet.Imports()[1], u"http://example.org/css/b/c.css");
+    TCSSStyleSheet bare;
+    bare.Parse(u"@import \"a.css\";");
+    ASSERT_EQ(bare.Imports().Count(), 1);
+    EXPECT_EQ(bare.Imports()[0], u"a.css");
+
+    ASSERT_TRUE(sheet.CustomFonts);
+    EXPECT_EQ(sheet.CustomFonts->Count(), 1);
+    TCSSCustomFont* font = nullptr;
+    ASSERT_TRUE(sheet.CustomFonts->TryGetValue(u"x", font));
+    EXPECT_EQ(font->Src, u"x.ttf");
+    TCSSVariable* gap = nullptr;
+    ASSERT_TRUE(sheet.Variables.TryGetValue(u"gap", gap));
+    EXPECT_EQ(TokenText(gap->Tokens), "4px");
+
+    TCSSStyleSheet copy;
+    copy.Assign(sheet);
+    EXPECT_TRUE(copy.Variables.TryGetValue(u"gap", gap));
+    ASSERT_TRUE(copy.CustomFonts);
+    EXPECT_TRUE(copy.CustomFonts->TryGetValue(u"x", font));
+}
+
+TEST(StyleSheet, KeyFramesGiveStepsAndDeclarations)
+{
+    TCSSStyleSheet sheet;
+    sheet.Parse(u"@keyframes spin { from {opacity:0} 50% {opacity:.5} to {opacity:1} 120% {opacity:2} } p {top:1px}");
+    EXPECT_EQ(sheet.Sections().Count(), 1);
+    TCSSAnimationSteps steps;
+    sheet.GetAnimationSteps(u"spin", steps);
+    EXPECT_EQ(steps, (TCSSAnimationSteps { 0, 50, 100 }));
+    TCSSWeightList wl;
+    sheet.GetAnimationSelectors(u"spin", 1, wl);
+    sheet.GetAnimationSelectors(u"spin", 3, wl);
+    sheet.GetAnimationSelectors(u"none", 0, wl);
+    ASSERT_EQ(wl.Count(), 1);
+    EXPECT_EQ(TokenText(wl.Value(0)->Tokens), ".5");
+    EXPECT_EQ(wl.Weight(0), CSSKeyFrameWeight);
+
+    // A copy refers to the same frames, which live with the first sheet.
+    TCSSStyleSheet copy;
+    copy.Assign(sheet);
+    copy.GetAnimationSteps(u"spin", steps);
+    EXPECT_EQ(steps.size(), 3u);
+}
+
+TEST(StyleSheet, PseudoElementRulesGoToTheirMaps)
+{
+    const auto tree = MakeTree("body", "p#a.note p#b");
+    TCSSStyleSheet sheet;
+    sheet.Parse(u"p.note::before {content:'x'} p::after:hover {color:red} ::marker {color:red}");
+    TCSSPseudo pseudo;
+    sheet.GetElementPseudoClasses(ById(*tree, u"a"), pseudo);
+    EXPECT_EQ(pseudo, (TCSSPseudo { pcBefore, pcAfter }));
+    pseudo = {};
+    sheet.GetElementPseudoClasses(ById(*tree, u"b"), pseudo);
+    EXPECT_EQ(pseudo, TCSSPseudo { pcAfter });
+
+    TCSSWeightList wl;
+    sheet.GetElementSelectors(ById(*tree, u"a"), wl);
+    EXPECT_EQ(wl.Count(), 0);
+    sheet.GetElementSelectors(ById(*tree, u"a"), wl, *sheet.Before, { pcBefore });
+    EXPECT_EQ(Winner(wl, u"content"), "x");
+}
+
+TEST(StyleSheet, EditingAndText)
+{
+    TCSSStyleSheet sheet;
+    sheet.Parse(u"div > p {color:red; border-top:1px solid; border-right:1px solid; border-bottom:1px solid;"
+                u" border-left:1px solid} @media print { a {color:blue} } b {color:green}");
+    EXPECT_EQ(plat::StringToUTF8(sheet.AsString()),
+        "div>p\r\n{  color:red;\r\n  border-top:1px solid;\r\n  border-right:1px solid;\r\n"
+        "  border-bottom:1px solid;\r\n  border-left:1px solid;\r\n}\r\n"
+        "@media print {\r\na\r\n{  color:blue;\r\n}\r\n}\r\nb\r\n{  color:green;\r\n}\r\n");
+    sheet.Minify();
+    EXPECT_EQ(TokenText(sheet.ValuebyName(u"border")), "1px solid");
+    sheet.RemoveProperty(u"COLOR");
+    EXPECT_TRUE(sheet.ValuebyName(u"color").empty());
+    EXPECT_TRUE(sheet.Sections()[0]->CompiledValuebyName(u"color").empty());
+
+    const auto tree = MakeTree("body", "div[p#a]");
+    sheet.ClearSection(u"div>p");
+    EXPECT_EQ(sheet.Sections().Count(), 2);
+    TCSSWeightList wl;
+    sheet.GetElementSelectors(ById(*tree, u"a"), wl);
+    EXPECT_EQ(wl.Count(), 0);
+
+    sheet.AddInlineValue(u"top", u"5px 6px");
+    sheet.AddInlineValue(u"nonsense", u"1");
+    EXPECT_EQ(TokenText(sheet.ValuebyName(u"top")), "5px");
+    EXPECT_EQ(sheet.Sections()[0]->Values.size(), 1u);
+
+    sheet.Clear();
+    EXPECT_EQ(sheet.Sections().Count(), 0);
+    EXPECT_EQ(sheet.AsString(), u"");
+}
+
+TEST(StyleSheet, ClassesAndIdsOfTheRules)
+{
+    TCSSStyleSheet sheet;
+    sheet.Parse(u".a .b #c, .a {top:1px} #d::before {top:1px} .e:hover {top:1px} .f::marker {top:1px}");
+    plat::TStringList classes, ids;
+    sheet.GetAllClasses(classes);
+    sheet.GetAllIds(ids);
+    const auto sorted = [](const plat::TStringList& L) {
+        std::set<std::string> s;
+        for (int k = 0; k < L.Count(); ++k)
+            s.insert(plat::StringToUTF8(L[k]));
+        EXPECT_EQ(s.size(), size_t(L.Count())) << "listed once each";
+        return s;
+    };
+    EXPECT_EQ(sorted(classes), (std::set<std::string> { "a", "b", "e" }));
+    EXPECT_EQ(sorted(ids), (std::set<std::string> { "c", "d" }));
+}
