@@ -1,7 +1,6 @@
 #include "htmlcss/cssparser.h"
 
-#include <algorithm>
-
+#include "htmlcss/cssselectorreader.h"
 #include "htmlcss/csstokenizer.h"
 #include "qzutils/numtext.h"
 #include "qzutils/strutils.h"
@@ -93,14 +92,14 @@ bool TCSSParser::ReadRule()
         default: ReadSelector();
         }
     }
-    if (!Section->SelectorSources.empty())
-        Section->SelectorsEndPos = Section->SelectorSources.back().EndPos;
+    if (Section->Selectors.Count() > 0)
+        Section->Selectors.EndPos = Section->Selectors.Last()->EndPos;
     if (block)
         ReadDeclarations();
     Section->BlockEndPos = Current().EndPos;
     Section->MediaSet = CurrentMediaSet ? CurrentMediaSet : &DefaultMediaSet();
     Section->Compile();
-    return !Eof() || !Section->SelectorSources.empty() || !Section->Values.empty();
+    return !Eof() || Section->Selectors.Count() > 0 || !Section->Values.empty();
 }
 
 void TCSSParser::ReadDeclarationBlock()
@@ -308,65 +307,37 @@ void TCSSParser::ReadMediaQuery()
 
 void TCSSParser::ReadSelector()
 {
-    if (Section->SelectorSources.empty()) {
+    if (Section->Selectors.Count() == 0) {
         Section->BlockStartPos = Current().StartPos;
-        Section->SelectorsStartPos = Current().StartPos;
+        Section->Selectors.StartPos = Current().StartPos;
     }
     Tokens.clear();
     for (bool done = false; !Eof() && !done;) {
         const TCSSToken& t = Current();
-        switch (t.CType) {
-        case ctIdent:
-        case ctAtKeyword:
-        case ctString:
-        case ctHash:
-        case ctNumber:
-        case ctPercentage:
-        case ctDimension:
-        case ctFunction:
-        case ctColon:
-        case ctOpenPar:
-        case ctClosePar:
-        case ctDelimiter:
-        case ctOpenBr:
-        case ctCloseBr:
-        case ctSpace:
-            Tokens.push_back(t);
-            Next();
-            break;
-        case ctBlockStart:
-        case ctComma: done = true; break;
-        case ctBlockEnd:
-            // Abandoned; the "}" closes the enclosing block, if any.
+        switch (CSSSelectorTokenRole(t.CType)) {
+        case TCSSSelectorTokenRole::Keep: Tokens.push_back(t); break;
+        case TCSSSelectorTokenRole::Ignore: break;
+        case TCSSSelectorTokenRole::End: done = true; continue;
+        case TCSSSelectorTokenRole::Abandon:
+            // The whole rule goes, with the selectors before this one: they
+            // would otherwise take the declarations of the next rule read.
             Tokens.clear();
+            Section->Selectors.Clear();
+            // The "}" closes the enclosing block, if any.
+            if (t.CType != ctBlockEnd)
+                SkipBlock();
             return;
-        case ctURI:
-        case ctCDO:
-        case ctCDC:
-        case ctSemicolon:
-            Tokens.clear();
-            SkipBlock();
-            return;
-        default: Next(); // comments, "/"
         }
+        Next();
     }
-    while (!Tokens.empty() && Tokens.back().CType == ctSpace)
-        Tokens.pop_back();
-    if (!Tokens.empty())
-        AddSelector(std::move(Tokens));
+    AddSelector(Tokens);
     Tokens.clear();
 }
 
-void TCSSParser::AddSelector(TCSSTokens tokens)
+void TCSSParser::AddSelector(const TCSSTokens& tokens)
 {
-    TCSSSelectorSource& s = Section->SelectorSources.emplace_back();
-    s.StartPos = tokens.front().StartPos;
-    s.EndPos = tokens.back().EndPos;
-    const plat::String& text = FTokenizer->Parser().Text();
-    const size_t start = size_t(std::max(s.StartPos, 1) - 1);
-    if (start < text.size() && s.EndPos > s.StartPos - 1)
-        s.Text = text.substr(start, size_t(s.EndPos) - start);
-    s.Tokens = std::move(tokens);
+    if (std::unique_ptr<TCSSSelector> s = CSSSelectorFromTokens(tokens))
+        Section->AddSelector(s.release());
 }
 
 void TCSSParser::ReadDeclarations()

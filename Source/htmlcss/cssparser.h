@@ -95,8 +95,9 @@ private:
     void ReadDeclarations();
     void ReadDeclarationList();
     void ReadDeclaration();
-    // Adds the selector of the collected tokens to the rule.
-    void AddSelector(TCSSTokens tokens);
+    // Adds the compiled chain of the collected tokens to the rule; nothing
+    // when they are all blank.
+    void AddSelector(const TCSSTokens& tokens);
 
     std::unique_ptr<TCSSTokenizer> FTokenizer;
     // The tokens of the selector or declaration value being read.

@@ -33,17 +33,6 @@ private:
     bool FForLonghand = false;
 };
 
-// One selector of a rule as read: the tokens it was written with (comments
-// and "/" left out, trailing blanks dropped) and its source range. The rule
-// keeps them until compound selectors are built from them.
-struct TCSSSelectorSource {
-    // The source text from the first to the last token.
-    plat::String Text;
-    TCSSTokens Tokens;
-    int32_t StartPos = 0;
-    int32_t EndPos = 0;
-};
-
 class TCSSSection : public plat::TObject {
 public:
     explicit TCSSSection(bool OwnsSelectors);
@@ -51,12 +40,8 @@ public:
     TCSSSection(const TCSSSection&) = delete;
     TCSSSection& operator=(const TCSSSection&) = delete;
 
-    // The selectors in the order written, and the source range of the
-    // selector list.
-    std::vector<TCSSSelectorSource> SelectorSources;
-    int32_t SelectorsStartPos = 0;
-    int32_t SelectorsEndPos = 0;
-    // The compound selector chains of the rule; owning for rules read from
+    // The compound selector chains of the rule, in the order written, with
+    // the source range of the selector list; owning for rules read from
     // text.
     TCSSSelectors Selectors;
     // The declarations as written, in order, and compiled into longhands.

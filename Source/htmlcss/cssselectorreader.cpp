@@ -1,9 +1,5 @@
 #include "htmlcss/cssselectorreader.h"
 
-#include <vector>
-
-#include "htmlcss/csstokenizer.h"
-
 namespace qz {
 
 TCSSSelectorTokenRole CSSSelectorTokenRole(TCSSTokenType Type)
@@ -220,101 +216,6 @@ std::unique_ptr<TCSSSelector> CSSSelectorFromTokens(std::span<const TCSSToken> T
     s->EndPos = Tokens.back().EndPos;
     s->Compile();
     return s;
-}
-
-namespace {
-
-class TListReader {
-public:
-    TListReader(plat::StringView Text, TCSSSelectors& Selectors)
-        : FTokenizer(plat::String(Text), true)
-        , FSelectors(Selectors)
-    {
-    }
-
-    void Read()
-    {
-        Next();
-        while (!FTokenizer.Eof) {
-            const TCSSToken& t = FTokenizer.Token;
-            switch (t.CType) {
-            case ctAtKeyword:
-                if (!plat::SameTextASCII(t.Name, u"@page") && !plat::SameTextASCII(t.Name, u"@font-face"))
-                    return;
-                if (!ReadSelector())
-                    return;
-                break;
-            case ctBlockEnd:
-            case ctComment:
-            case ctComma:
-            case ctSpace: Next(); break;
-            case ctDelimiter:
-                if (t.Name == u"*" || t.Name == u".") {
-                    if (!ReadSelector())
-                        return;
-                } else
-                    Next();
-                break;
-            case ctIdent:
-            case ctHash:
-            case ctNumber:
-            case ctPercentage:
-            case ctDimension:
-            case ctFunction:
-            case ctColon:
-            case ctOpenBr:
-            case ctSlash:
-                if (!ReadSelector())
-                    return;
-                break;
-            default: return;
-            }
-        }
-    }
-
-private:
-    // A blank run at the end answers False without Eof; reading goes on to
-    // the call that sets it.
-    void Next() { FTokenizer.Next(); }
-
-    // One selector from the current token on; False when it was abandoned.
-    bool ReadSelector()
-    {
-        FTokens.clear();
-        while (!FTokenizer.Eof) {
-            switch (CSSSelectorTokenRole(FTokenizer.Token.CType)) {
-            case TCSSSelectorTokenRole::Keep: FTokens.push_back(FTokenizer.Token); break;
-            case TCSSSelectorTokenRole::Ignore: break;
-            case TCSSSelectorTokenRole::End: Add(); return true;
-            case TCSSSelectorTokenRole::Abandon: return false;
-            }
-            Next();
-        }
-        Add();
-        return true;
-    }
-
-    void Add()
-    {
-        std::unique_ptr<TCSSSelector> s = CSSSelectorFromTokens(FTokens);
-        if (!s)
-            return;
-        if (FSelectors.Count() == 0)
-            FSelectors.StartPos = s->StartPos;
-        FSelectors.EndPos = s->EndPos;
-        FSelectors.Add(s.release());
-    }
-
-    TCSSTokenizer FTokenizer;
-    TCSSSelectors& FSelectors;
-    std::vector<TCSSToken> FTokens;
-};
-
-} // namespace
-
-void ReadCSSSelectors(plat::StringView Text, TCSSSelectors& Selectors)
-{
-    TListReader(Text, Selectors).Read();
 }
 
 } // namespace qz

@@ -4,7 +4,6 @@
 
 #include "htmlcss/cssparser.h"
 #include "htmlcss/cssregistry.h"
-#include "htmlcss/cssselectorreader.h"
 #include "htmlcss/csstokenizer.h"
 #include "htmlpars/attributes.h"
 #include "qzutils/strutils.h"
@@ -17,17 +16,6 @@ namespace {
 bool HasAttributes(const TCSSMatchNode& E)
 {
     return E.Attributes() && E.Attributes()->Count() > 0;
-}
-
-// The compound chains of the selectors the parser read, unless it built
-// them itself.
-void BuildSelectors(TCSSSection& Rule)
-{
-    if (Rule.Selectors.Count() > 0)
-        return;
-    for (const TCSSSelectorSource& src : Rule.SelectorSources)
-        if (std::unique_ptr<TCSSSelector> s = CSSSelectorFromTokens(src.Tokens))
-            Rule.AddSelector(s.release());
 }
 
 bool HasBound(const TCSSMediaSet& M)
@@ -211,10 +199,9 @@ void TCSSStyleSheet::Parse(const plat::String& S, int32_t SetWeight, bool Custom
                 // order, so that the orders of the rules after it are their
                 // positions in the text.
                 if (!rule->FontFace && parser.KeyFramesName.empty())
-                    SelectorCounter += int32_t(rule->SelectorSources.size());
+                    SelectorCounter += int32_t(rule->Selectors.Count());
                 continue;
             }
-            BuildSelectors(*rule);
             if (rule->FontFace) {
                 AddCustomFont(*rule);
                 fSections.Add(rule.release());

@@ -1,13 +1,25 @@
 #include "htmlcss/jqueryprocessor.h"
 
-#include "htmlcss/cssselectorreader.h"
+#include "htmlcss/cssparser.h"
 
 namespace qz {
 
 TJQueryProcessor::TJQueryProcessor(plat::StringView Query)
-    : FSelectors(true)
 {
-    ReadCSSSelectors(Query, FSelectors);
+    plat::String text(Query);
+    text += u"{}";
+    TCSSParser parser(std::move(text), true);
+    if (parser.ReadRule()) {
+        Section = std::move(parser.Section);
+        // The media sets of "@media" in a query go with the parser.
+        Section->MediaSet = nullptr;
+    }
+}
+
+const TCSSSelectors& TJQueryProcessor::Selectors() const
+{
+    static const TCSSSelectors none(false);
+    return Section ? Section->Selectors : none;
 }
 
 bool TJQueryProcessor::Matches(const TQzNode& Node) const
@@ -19,15 +31,16 @@ bool TJQueryProcessor::Matches(const TQzNode& Node) const
     const TCSSMatchNode* m = AsCSSMatchNode(&Node);
     if (!m)
         return false;
-    for (int i = 0; i < FSelectors.Count(); ++i)
-        if (TCSSSelector::TestElement(*m, *FSelectors[i], {}))
+    const TCSSSelectors& selectors = Selectors();
+    for (int i = 0; i < selectors.Count(); ++i)
+        if (TCSSSelector::TestElement(*m, *selectors[i], {}))
             return true;
     return false;
 }
 
 void TJQueryProcessor::CollectMatches(const TQzNode& Root, TQzNodeList& List, bool FirstOnly) const
 {
-    if (FSelectors.Count() == 0)
+    if (Selectors().Count() == 0)
         return;
     WalkBelow(&Root, [&](TQzNode* n) {
         if (!Matches(*n))
@@ -39,7 +52,7 @@ void TJQueryProcessor::CollectMatches(const TQzNode& Root, TQzNodeList& List, bo
 
 void TJQueryProcessor::ForEachMatch(const TQzNode& Root, const TQzNodeProcRef& Proc) const
 {
-    if (FSelectors.Count() == 0)
+    if (Selectors().Count() == 0)
         return;
     WalkBelow(&Root, [&](TQzNode* n) {
         if (!Matches(*n))

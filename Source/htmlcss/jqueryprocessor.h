@@ -1,10 +1,13 @@
 #pragma once
-// Selector queries over node trees: the query text read into compiled
-// selector chains, and the walk over a node's descendants that tests each
+// Selector queries over node trees: the query text read by the CSS parser
+// as the selector list of an empty rule, and the walk over a node's descendants that tests each
 // element against them as style rules are tested. TCSSMatchNode's
 // GetJQueryList and JQuery run one processor per query.
 
+#include <memory>
+
 #include "htmlcss/cssmatchnode.h"
+#include "htmlcss/csssection.h"
 #include "htmlcss/cssselector.h"
 #include "htmlpars/nodelist.h"
 #include "platform/ustring.h"
@@ -18,9 +21,12 @@ public:
     TJQueryProcessor(const TJQueryProcessor&) = delete;
     TJQueryProcessor& operator=(const TJQueryProcessor&) = delete;
 
+    // The rule read from the query; null when the query gave none.
+    std::unique_ptr<TCSSSection> Section;
+
     // One compiled chain per selector of the query, in its order; empty when
     // the query held none.
-    const TCSSSelectors& Selectors() const { return FSelectors; }
+    const TCSSSelectors& Selectors() const;
 
     // Node is an element that one of the selectors matches, with no
     // pseudo-element asked for.
@@ -31,9 +37,6 @@ public:
     // Proc for each match below Root, in document order, with ContinueFlag
     // True; the walk ends when Proc clears it.
     void ForEachMatch(const TQzNode& Root, const TQzNodeProcRef& Proc) const;
-
-private:
-    TCSSSelectors FSelectors;
 };
 
 } // namespace qz

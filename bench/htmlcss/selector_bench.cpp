@@ -137,11 +137,8 @@ void BM_ReadSelectorText(benchmark::State& state)
         text += s->AsString();
     }
     size_t read = 0;
-    for (auto _ : state) {
-        TCSSSelectors list;
-        ReadCSSSelectors(text, list);
-        read += size_t(list.Count());
-    }
+    for (auto _ : state)
+        read += size_t(TJQueryProcessor(text).Selectors().Count());
     benchmark::DoNotOptimize(read);
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(text.size()));
 }

@@ -51,8 +51,8 @@ TEST(DefaultStyleSheet, EverySelectorInTextOrder)
     TCSSParser parser(DefaultStyleSheetText(), true);
     size_t selectors = 0, rules = 0;
     while (parser.ReadRule()) {
-        selectors += parser.Section->SelectorSources.size();
-        rules += parser.Section->SelectorSources.empty() ? 0 : 1;
+        selectors += size_t(parser.Section->Selectors.Count());
+        rules += parser.Section->Selectors.Count() == 0 ? 0 : 1;
     }
     EXPECT_EQ(selectors, 185u);
     EXPECT_EQ(rules, 84u);

@@ -122,53 +122,62 @@ TEST(CSSParser, RulesAndTheirRanges)
     EXPECT_EQ(test::Describe(all), "id(a) sp id(b)");
 }
 
-// "text@start-end" for each selector of a rule.
+// "text@start-end" for each selector of a rule, in the selectors' text form.
 std::string Selectors(const TCSSSection& rule)
 {
     std::string s;
-    for (const TCSSSelectorSource& sel : rule.SelectorSources)
-        s += (s.empty() ? "" : " | ") + plat::StringToUTF8(sel.Text) + "@" + std::to_string(sel.StartPos) + "-"
+    for (int i = 0; i < rule.Selectors.Count(); ++i) {
+        const TCSSSelector& sel = *rule.Selectors[i];
+        EXPECT_EQ(sel.Section, &rule);
+        s += (s.empty() ? "" : " | ") + plat::StringToUTF8(sel.AsString()) + "@" + std::to_string(sel.StartPos) + "-"
             + std::to_string(sel.EndPos);
+    }
     return s;
 }
 
 TEST(CSSParser, SelectorsAsRead)
 {
-    TParsed sheet(u"a, b > c { color: red }\n/* x */ h1 /* y */.x:hover ,\n  i[a='b'] {x:1}\n"
+    TParsed sheet(u"a, b > c { color: red; margin: 0 auto }\n/* x */ h1 /* y */.x:hover ,\n  i[a='b'] {x:1}\n"
                   u"@page :first { margin: 1in } @font-face { src: url(x) }");
     ASSERT_EQ(sheet.Rules.size(), 4u);
     const TCSSSection& first = *sheet.Rules[0].Section;
-    EXPECT_EQ(Selectors(first), "a@1-1 | b > c@4-8");
-    EXPECT_EQ(first.SelectorsStartPos, 1);
-    EXPECT_EQ(first.SelectorsEndPos, 8);
-    // Comments are left out of the tokens, not out of the text; trailing
-    // blanks are dropped.
+    EXPECT_EQ(Selectors(first), "a@1-1 | b>c@4-8");
+    EXPECT_EQ(first.Selectors.StartPos, 1);
+    EXPECT_EQ(first.Selectors.EndPos, 8);
+    EXPECT_EQ(first.Selectors[1]->Combinator, ccChild);
+    EXPECT_EQ(first.AsString(), u"a, b>c\r\n{  color:red;\r\n  margin:0 auto;\r\n}");
+    // Comments are left out; the blank before one still joins compounds.
+    // Trailing blanks are not counted.
     const TCSSSection& second = *sheet.Rules[1].Section;
-    EXPECT_EQ(Selectors(second), "h1 /* y */.x:hover@33-50 | i[a='b']@56-63");
-    EXPECT_EQ(test::Describe(second.SelectorSources[0].Tokens), "id(h1) sp delim(.) id(x) : id(hover)");
-    EXPECT_EQ(second.BlockStartPos, 33);
-    EXPECT_EQ(Selectors(*sheet.Rules[2].Section), "@page :first@71-82");
-    EXPECT_EQ(Selectors(*sheet.Rules[3].Section), "@font-face@100-109");
+    EXPECT_EQ(Selectors(second), "h1 .x:Hover@49-66 | i[a=b]@72-79");
+    EXPECT_EQ(second.BlockStartPos, 49);
+    EXPECT_EQ(Selectors(*sheet.Rules[2].Section), "@page :Unknown@87-98");
+    EXPECT_EQ(Selectors(*sheet.Rules[3].Section), "@font-face@116-125");
 
     TParsed frames(u"@keyframes spin { from { x: 1 } 50% { x: 2 } to { x: 3 } }");
     std::string names;
     for (const TParsedRule* r : frames.WithValues())
-        names += plat::StringToUTF8(r->Section->SelectorSources.at(0).Text) + " ";
-    EXPECT_EQ(names, "from 50% to ");
+        names += Selectors(*r->Section) + " ";
+    EXPECT_EQ(names, "from@19-22 50%@33-35 to@46-47 ");
 
-    // A selector that meets a url or ";" goes with its whole rule; one that
-    // meets "}" ends there, and the "}" closes the "@media" block.
+    // A selector that meets a url or ";" goes with its whole rule, the
+    // selectors before it included; one that meets "}" ends there, and the
+    // "}" closes the "@media" block.
     const std::pair<const char16_t*, const char*> abandoned[] = {
         { u"a url(x) b { x: 1 } c { x: 2 }", "c" },
         { u"a; b { x: 1 } c { x: 2 }", "c" },
+        { u"p, a; b { x: 1 } c { x: 2 }", "c" },
         { u"@media print { a } b { x: 2 }", "b" },
+        { u"@media print { p, a } b { x: 2 }", "b" },
     };
     for (const auto& [text, kept] : abandoned) {
         TParsed p(text);
         const auto rules = p.WithValues();
         ASSERT_EQ(rules.size(), 1u) << plat::StringToUTF8(text);
-        EXPECT_EQ(plat::StringToUTF8(rules[0]->Section->SelectorSources.at(0).Text), kept);
-        EXPECT_EQ(rules[0]->Section->MediaSet, &DefaultMediaSet());
+        const TCSSSection& rule = *rules[0]->Section;
+        EXPECT_EQ(plat::StringToUTF8(TCSSSelector::AsString(rule.Selectors.Count() == 1 ? rule.Selectors[0] : nullptr)),
+            kept);
+        EXPECT_EQ(rule.MediaSet, &DefaultMediaSet());
     }
 }
 

@@ -1,11 +1,12 @@
-// Reading selector text: selector lists, compounds and what malformed text
-// leaves.
+// Reading selector text: selector lists (as a query reads them, through the
+// parser), compounds and what malformed text leaves.
 
 #include <gtest/gtest.h>
 
 #include <span>
 #include <string>
 
+#include "htmlcss/cssselectorreader.h"
 #include "selectors.h"
 #include "tokens.h"
 
@@ -13,11 +14,11 @@ using namespace qz;
 
 namespace {
 
-// The selectors read from `Text`, in their text form, joined by ", ".
+// The selectors a query of `Text` reads, in their text form, joined by ", ".
 std::string ReadList(plat::StringView Text)
 {
-    TCSSSelectors list;
-    ReadCSSSelectors(Text, list);
+    const TJQueryProcessor query(Text);
+    const TCSSSelectors& list = query.Selectors();
     std::string out;
     for (int i = 0; i < list.Count(); ++i)
         out += (i ? ", " : "") + plat::StringToUTF8(list[i]->AsString());
@@ -48,16 +49,18 @@ TEST(SelectorReader, ListsAndMalformedText)
         { u"@page:first", "@page:Unknown" },
         { u"@font-face", "@font-face" },
         { u"from, 50%", "from, 50%" },
-        // What the style sheet would skip as a block: the list ends, the
-        // selectors before stay.
-        { u"p;a", "" },
-        { u"p, a;b", "p" },
-        { u"p, a} b", "p" },
+        // Skipped as a block, up to the "}" of the query's rule: the
+        // selectors before stay, unless the skip abandons a selector.
         { u"p, 'x', a", "p" },
+        { u"p, @foo b", "p" },
+        { u"p;a", "" },
+        { u"p, a;b", "" },
         { u"p, url(x) a", "p" },
         { u"p url(x)", "" },
         { u"@media print", "" },
-        { u"@import 'x'; p", "" },
+        { u"@import 'x'; p", "p" },
+        // An abandoned selector list ends at a "}"; reading goes on after it.
+        { u"p, a} b", "b" },
         // A "}" between selectors closes an at-rule's block; reading goes on.
         { u"a, } b", "a, b" },
     };
@@ -74,11 +77,12 @@ TEST(SelectorReader, TextCutAnywhereStillReads)
     const plat::String text = u"ul>li.a#b[c='d e'][f]:not(:nth-child(2) .x):hover::before + p ~ *, q:foo(";
     for (size_t n = 0; n <= text.size(); ++n) {
         SCOPED_TRACE(plat::StringToUTF8(text.substr(0, n)));
-        TCSSSelectors list;
-        ReadCSSSelectors(plat::StringView(text).substr(0, n), list);
+        const TJQueryProcessor query(plat::StringView(text).substr(0, n));
+        const TCSSSelectors& list = query.Selectors();
         for (int i = 0; i < list.Count(); ++i) {
             EXPECT_FALSE(list[i]->AsString().empty());
-            EXPECT_LE(list[i]->EndPos, int32_t(n));
+            // A string left open takes in the braces of the query's rule.
+            EXPECT_LE(list[i]->EndPos, int32_t(n + 2));
         }
     }
     EXPECT_EQ(ReadList(text),
@@ -118,8 +122,8 @@ TEST(SelectorReader, CompoundParts)
 
 TEST(SelectorReader, PositionsAndTokenRoles)
 {
-    TCSSSelectors list;
-    ReadCSSSelectors(u"  div p , a  ", list);
+    const TJQueryProcessor query(u"  div p , a  ");
+    const TCSSSelectors& list = query.Selectors();
     ASSERT_EQ(list.Count(), 2);
     EXPECT_EQ(list[0]->StartPos, 3);
     EXPECT_EQ(list[0]->EndPos, 7); // the blank before the comma is not counted

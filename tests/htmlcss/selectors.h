@@ -5,7 +5,8 @@
 // - MakeTree, small trees in the notation of tests/common/tree_notation.h
 //   with the element marks .class, (attributes) and :state (pseudo-class
 //   names):  body[h1#t div.a.b(title="x y" lang=en):hover['text' !'c']]
-// - MakeSelector, the compiled chain of one selector's text;
+// - MakeSelector, the compiled chain of one selector's text, read as a
+//   selector query is;
 // - Matches, the ids of the elements of a tree that a selector matches.
 
 #include <memory>
@@ -14,7 +15,7 @@
 
 #include "../common/tree_notation.h"
 #include "htmlcss/cssselector.h"
-#include "htmlcss/cssselectorreader.h"
+#include "htmlcss/jqueryprocessor.h"
 
 namespace qz::test {
 
@@ -99,15 +100,17 @@ inline std::unique_ptr<TTestNode> MakeTree(std::string_view RootTag, std::string
     return root;
 }
 
-// The one selector chain of `Text` as the selector reader builds it; nil
-// when the text holds none or several.
+// The one selector chain of `Text` as a selector query reads it; nil when
+// the text holds none or several.
 inline std::unique_ptr<TCSSSelector> MakeSelector(plat::StringView Text)
 {
-    TCSSSelectors list;
-    ReadCSSSelectors(Text, list);
-    if (list.Count() != 1)
+    TJQueryProcessor query(Text);
+    if (!query.Section || query.Section->Selectors.Count() != 1)
         return nullptr;
-    return std::unique_ptr<TCSSSelector>(list.Extract(list[0]));
+    TCSSSelectors& list = query.Section->Selectors;
+    std::unique_ptr<TCSSSelector> s(list.Extract(list[0]));
+    s->Section = nullptr; // the rule goes with the query
+    return s;
 }
 
 // The chain read from `Selector` matches E.
