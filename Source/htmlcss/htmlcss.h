@@ -2,8 +2,8 @@
 // The style engine: CSS tokens and the tokenizer, property ids and the
 // property registry with the keyword enumerations of the properties, value
 // token sequences with the colour reader, measures with calc(), backgrounds
-// with gradients, transforms and shadows, and the light-to-dark colour
-// conversion.
+// with gradients, transforms and shadows, the light-to-dark colour
+// conversion, inline style sets and the style indexer of SVG output.
 
 #include "htmlcss/background.h"
 #include "htmlcss/cssenums.h"
@@ -19,5 +19,7 @@
 #include "htmlcss/measurecontext.h"
 #include "htmlcss/measureunit.h"
 #include "htmlcss/styleboxcontext.h"
+#include "htmlcss/styleindexer.h"
+#include "htmlcss/styleset.h"
 #include "htmlcss/transform.h"
 #include "htmlcss/valuereading.h"

@@ -4,7 +4,7 @@
 // paint objects (brush, pen, font, image, bitmap, page), font collections
 // and the named image list, paths with SVG path data, text runs and
 // hyphenation, box shadows and the software blur, the SVG writer and bitmap
-// data.
+// data, and the SVG canvas with the reference canvas class it measures with.
 
 #include "qzcanvas/bitmap.h"
 #include "qzcanvas/bitmapdata.h"
@@ -31,8 +31,10 @@
 #include "qzcanvas/path.h"
 #include "qzcanvas/pen.h"
 #include "qzcanvas/rasterimage.h"
+#include "qzcanvas/refcanvas.h"
 #include "qzcanvas/shadow.h"
 #include "qzcanvas/styletypes.h"
+#include "qzcanvas/svgcanvas.h"
 #include "qzcanvas/svgwriter.h"
 #include "qzcanvas/textruns.h"
 #include "qzcanvas/textstyle.h"

@@ -13,30 +13,15 @@
 #include <string>
 #include <unistd.h>
 
+#include "programs.h"
 #include "qzcanvas/custompath.h"
 
 using namespace qz;
+using qz::test::FindProgram;
 
 namespace {
 
 constexpr int kSize = 200;
-
-std::string FindProgram(const char* name)
-{
-    const char* path = std::getenv("PATH");
-    std::string dirs = path ? path : "";
-    size_t start = 0;
-    while (start <= dirs.size()) {
-        size_t end = dirs.find(':', start);
-        if (end == std::string::npos)
-            end = dirs.size();
-        const std::string candidate = dirs.substr(start, end - start) + "/" + name;
-        if (end > start && access(candidate.c_str(), X_OK) == 0)
-            return candidate;
-        start = end + 1;
-    }
-    return {};
-}
 
 struct TCoverage {
     std::vector<uint8_t> alpha;

@@ -1,0 +1,108 @@
+#include "qzcanvas/refcanvas.h"
+
+#include "platform/exceptions.h"
+#include "qzcanvas/fontcollection.h"
+
+namespace qz {
+
+TQzCanvasClass QzMeasureCanvasClass = nullptr;
+
+namespace {
+
+TQzCanvasClass Checked(TQzCanvasClass ref)
+{
+    if (!ref)
+        throw plat::Exception(u"No canvas class to measure with: set QzMeasureCanvasClass or QzDefaultCanvasClass");
+    return ref;
+}
+
+} // namespace
+
+TQzCanvasClass QzReferenceCanvasClass()
+{
+    return Checked(QzMeasureCanvasClass ? QzMeasureCanvasClass : QzDefaultCanvasClass);
+}
+
+TQzCanvasClass TQzRefCanvas::RefCanvas(TQzCanvasClass)
+{
+    return QzReferenceCanvasClass();
+}
+
+TQzCanvasClass TQzRefCanvas::Ref(TQzCanvasClass Self)
+{
+    const auto* handle = dynamic_cast<const TQzRefCanvasClassType*>(Self);
+    return Checked(handle ? handle->RefCanvas() : QzReferenceCanvasClass());
+}
+
+TQzBrushClass TQzRefCanvas::BrushClass(TQzCanvasClass Self)
+{
+    return Ref(Self)->BrushClass();
+}
+
+TQzPenClass TQzRefCanvas::PenClass(TQzCanvasClass Self)
+{
+    return Ref(Self)->PenClass();
+}
+
+TQzFontClass TQzRefCanvas::FontClass(TQzCanvasClass Self)
+{
+    return Ref(Self)->FontClass();
+}
+
+TQzImageClass TQzRefCanvas::ImageClass(TQzCanvasClass Self)
+{
+    return Ref(Self)->ImageClass();
+}
+
+TQzPathClass TQzRefCanvas::PathClass(TQzCanvasClass Self)
+{
+    return Ref(Self)->PathClass();
+}
+
+TQzBitmapClass TQzRefCanvas::BitmapClass(TQzCanvasClass Self)
+{
+    return Ref(Self)->BitmapClass();
+}
+
+TQzFontCollection* TQzRefCanvas::SharedFontCollection(TQzCanvasClass Self)
+{
+    return Ref(Self)->SharedFontCollection();
+}
+
+std::unique_ptr<TQzFontCollection> TQzRefCanvas::CreateFontCollection(TQzCanvasClass Self)
+{
+    return Ref(Self)->CreateFontCollection();
+}
+
+void TQzRefCanvas::GetFonts(TQzCanvasClass Self, plat::TStringList& List)
+{
+    Ref(Self)->GetFonts(List);
+}
+
+bool TQzRefCanvas::HasFont(TQzCanvasClass Self, plat::StringView FontName)
+{
+    return Ref(Self)->HasFont(FontName);
+}
+
+TQzBytes TQzRefCanvas::ImageListItemtoBytes(TQzCanvasClass Self, plat::TObject* ImageList, int32_t Index)
+{
+    return Ref(Self)->ImageListItemtoBytes(ImageList, Index);
+}
+
+float TQzRefCanvas::MeasureString(TQzCanvasClass Self, plat::StringView s, TQzFont* Font, const TQzTextStyle& TextStyle,
+    float Scale, int32_t AFirstChar, int32_t ALength)
+{
+    return Ref(Self)->MeasureString(s, Font, TextStyle, Scale, AFirstChar, ALength);
+}
+
+bool TQzRefCanvas::PointInPath(TQzCanvasClass Self, float X, float Y, TQzPath* Path)
+{
+    return Ref(Self)->PointInPath(X, Y, Path);
+}
+
+bool TQzRefCanvas::PointOnPath(TQzCanvasClass Self, float X, float Y, TQzPath* Path, float w)
+{
+    return Ref(Self)->PointOnPath(X, Y, Path, w);
+}
+
+} // namespace qz
