@@ -42,7 +42,7 @@ void TStyleIndexer::IndexStyle(TCSSStyleSet& StyleSet, plat::String& ClassName)
     if (!Styles.TryGetValue(key, item)) {
         item = new TCSSStyleIndexerItem;
         item->Key = key;
-        item->ClassName = u"f" + plat::IntToStr(Counter);
+        item->ClassName = plat::String(1, u'f') += plat::IntToStr(Counter);
         for (size_t i = 0; i < std::size(kIndexed); ++i)
             if (!values[i].empty())
                 item->CSSText.append(kIndexed[i].Prefix).append(values[i]).append(u";");
