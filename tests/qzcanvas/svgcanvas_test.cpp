@@ -127,6 +127,7 @@ TEST_F(SVGCanvasTest, WritesEachShapeAsOneElement)
         const char* name;
         std::function<void(TQzSVGCanvas&)> draw;
         std::string markup;
+        bool start = false; // markup is only how the output starts
     } cases[] = {
         { "line", [&](TQzSVGCanvas& c) { c.DrawLine(&pen, 1, 2.5f, 3.25f, 4); },
             "<line x1=\"1\" y1=\"2.5\" x2=\"3.25\" y2=\"4\" stroke=\"#0000ff\" stroke-width=\"1.5\"/>" },
@@ -152,7 +153,7 @@ TEST_F(SVGCanvasTest, WritesEachShapeAsOneElement)
         { "filled path", [&](TQzSVGCanvas& c) { c.FillPath(&brush, path.get()); },
             "<path  fill=\"#00ff00\"  d=\"" + d + "\"/>" },
         // Built by the base from a path.
-        { "arc", [&](TQzSVGCanvas& c) { c.DrawArc(&pen, 0, 0, 10, 10, 0, 90); }, "<path fill=\"none\"" },
+        { "arc", [&](TQzSVGCanvas& c) { c.DrawArc(&pen, 0, 0, 10, 10, 0, 90); }, "<path fill=\"none\"", true },
         { "link",
             [&](TQzSVGCanvas& c) {
                 c.BeginLink(u"a.html?x=1&y=\"2\"", u"T\u00a0<t>");
@@ -168,10 +169,7 @@ TEST_F(SVGCanvasTest, WritesEachShapeAsOneElement)
     };
     for (const auto& t : cases) {
         const std::string markup = Scene(t.draw);
-        if (std::string(t.name) == "arc")
-            EXPECT_EQ(markup.rfind(t.markup, 0), 0u) << t.name << ": " << markup;
-        else
-            EXPECT_EQ(markup, t.markup) << t.name;
+        EXPECT_EQ(t.start ? markup.substr(0, t.markup.size()) : markup, t.markup) << t.name;
     }
 }
 
