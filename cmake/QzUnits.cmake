@@ -33,7 +33,7 @@ endfunction()
 # qz_test(<name> [DEPS <targets>...]): one GoogleTest program made of every
 # .cpp in the calling folder, registered with CTest.
 function(qz_test name)
-  cmake_parse_arguments(T "" "" "DEPS" ${ARGN})
+  cmake_parse_arguments(T "ONE_PROCESS" "" "DEPS" ${ARGN})
   file(GLOB srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
   add_executable(${name}_tests ${srcs})
   target_link_libraries(${name}_tests PRIVATE ${T_DEPS} GTest::gtest GTest::gtest_main)
@@ -42,8 +42,15 @@ function(qz_test name)
   if(QZ_SANITIZE)
     target_sources(${name}_tests PRIVATE ${CMAKE_SOURCE_DIR}/tests/common/sanitizer_defaults.cpp)
   endif()
-  gtest_discover_tests(${name}_tests DISCOVERY_TIMEOUT 60
-    PROPERTIES ENVIRONMENT "ASAN_OPTIONS=detect_leaks=1;UBSAN_OPTIONS=print_stacktrace=1")
+  set(env "ASAN_OPTIONS=detect_leaks=1;UBSAN_OPTIONS=print_stacktrace=1")
+  if(T_ONE_PROCESS)
+    # Programs whose fixture is costly to start once per test (servers,
+    # certificates) run as one CTest entry.
+    add_test(NAME ${name}_tests COMMAND ${name}_tests)
+    set_tests_properties(${name}_tests PROPERTIES ENVIRONMENT "${env}")
+  else()
+    gtest_discover_tests(${name}_tests DISCOVERY_TIMEOUT 60 PROPERTIES ENVIRONMENT "${env}")
+  endif()
 endfunction()
 
 # qz_bench(<name> <sources>... DEPS <targets>...): a Google Benchmark program.

@@ -3,7 +3,8 @@
 // character entities and escaping, attribute lists, character properties
 // and interned names, the unit's start-up, the HTML and XML tokenizer, the
 // item parser and the encodings of markup text, the JSON tokenizer and
-// parser, node trees, node lists and element-class registries.
+// parser, node trees, node lists, element-class registries and path
+// queries.
 
 #include "htmlpars/attributes.h"
 #include "htmlpars/charprops.h"
@@ -23,3 +24,4 @@
 #include "htmlpars/nodelist.h"
 #include "htmlpars/stringparser.h"
 #include "htmlpars/stringrec.h"
+#include "htmlpars/xpath.h"

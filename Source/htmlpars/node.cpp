@@ -16,32 +16,6 @@ namespace {
 // any point of the process's end find it valid.
 thread_local std::vector<TQzNode*>* tPendingNodes = nullptr;
 
-enum class TStep { Descend, Skip, Stop };
-
-// Visits every node below `Root` in document order (each child, then its
-// subtree, before the next child) along the sibling and parent links, with
-// no recursion and no memory of its own; `Visit` answers whether to descend
-// into the node, skip its subtree or stop there. The node stopped at, or nil.
-template <class F> TQzNode* WalkBelow(const TQzNode* Root, F&& Visit)
-{
-    TQzNode* n = Root->Count() > 0 ? Root->GetNode(0) : nullptr;
-    while (n) {
-        const TStep step = Visit(n);
-        if (step == TStep::Stop)
-            return n;
-        if (step == TStep::Descend && n->Count() > 0) {
-            n = n->GetNode(0);
-            continue;
-        }
-        while (n && n != Root && !n->NextSibling())
-            n = n->Parent();
-        if (!n || n == Root)
-            break;
-        n = n->NextSibling();
-    }
-    return nullptr;
-}
-
 TQzNode* FirstChildWhere(const TQzNodeList* list, auto&& pred)
 {
     if (list)
@@ -172,7 +146,7 @@ plat::String TQzNode::TextContent()
     plat::String text = FContent;
     WalkBelow(this, [&](const TQzNode* n) {
         text += n->FContent;
-        return n->FTag.empty() ? TStep::Skip : TStep::Descend;
+        return n->FTag.empty() ? TQzWalkStep::Skip : TQzWalkStep::Descend;
     });
     return text;
 }
@@ -374,14 +348,15 @@ int TQzNode::Countof(plat::StringView ATag) const
 
 TQzNode* TQzNode::FindNode(plat::StringView NodeName) const
 {
-    return WalkBelow(this, [&](const TQzNode* n) { return n->FTag == NodeName ? TStep::Stop : TStep::Descend; });
+    return WalkBelow(
+        this, [&](const TQzNode* n) { return n->FTag == NodeName ? TQzWalkStep::Stop : TQzWalkStep::Descend; });
 }
 
 TQzNode* TQzNode::FindNodebyAttr(plat::StringView NodeName, plat::StringView AttrName, plat::StringView AttrValue) const
 {
     return WalkBelow(this, [&](const TQzNode* n) {
         const bool tagged = NodeName.empty() || n->FTag == NodeName;
-        return tagged && n->GetAttribute(AttrName) == AttrValue ? TStep::Stop : TStep::Descend;
+        return tagged && n->GetAttribute(AttrName) == AttrValue ? TQzWalkStep::Stop : TQzWalkStep::Descend;
     });
 }
 

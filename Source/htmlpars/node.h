@@ -14,11 +14,13 @@
 #include <initializer_list>
 #include <memory>
 #include <span>
+#include <type_traits>
 
 #include "htmlpars/attributes.h"
 #include "htmlpars/htmltokenizer.h"
 #include "htmlpars/nodeclass.h"
 #include "htmlpars/nodelist.h"
+#include "htmlpars/xpath.h"
 #include "platform/datetime.h"
 #include "platform/object.h"
 #include "platform/ustring.h"
@@ -142,6 +144,25 @@ public:
     // reads as empty.
     TQzNode* FindNodebyAttr(plat::StringView NodeName, plat::StringView AttrName, plat::StringView AttrValue) const;
 
+    // Path queries (htmlpars/xpath.h). A path beginning with "/" walks from
+    // the tree root, any other from this node. XPath: the matches in walk
+    // order, in a new non-owning counted list; FirstOnly keeps only the
+    // first. The callback form calls Proc for each match, a node's matches
+    // below it ("//") before the node itself. XPathValue: the text the path
+    // selects (an attribute's value, else the text content of the last
+    // match reached); empty when nothing is selected. Current is what the
+    // step "current" stands for: this node when nil; the callback form has
+    // none.
+    plat::IPtr<IQzNodeList> XPath(plat::StringView Path, bool FirstOnly = false, TQzNode* Current = nullptr);
+    void XPath(plat::StringView Path, const TQzNodeProcRef& Proc);
+    template <class F>
+    requires(std::is_invocable_v<F&, TQzNode*, bool&> && !std::is_same_v<std::decay_t<F>, TQzNodeProcRef>) void XPath(
+        plat::StringView Path, F&& Proc)
+    {
+        XPath(Path, TQzNodeProcRef(std::forward<F>(Proc)));
+    }
+    plat::String XPathValue(plat::StringView Path, TQzNode* Current = nullptr);
+
     // Attributes. GetAttribute is empty when absent.
     const plat::String& GetAttribute(plat::StringView Name) const;
     // Replaces a present value that differs, else inserts the pair (the name
@@ -202,5 +223,32 @@ private:
     friend class TQzNodeList;
     friend class THtmlNode;
 };
+
+enum class TQzWalkStep { Descend, Skip, Stop };
+
+// Visits every node below `Root` in document order (each child, then its
+// subtree, before the next child) along the sibling and parent links, with
+// no recursion and no memory of its own; `Visit` answers whether to descend
+// into the node, skip its subtree or stop there. The node stopped at, or nil.
+// The tree must not change during the walk.
+template <class F> TQzNode* WalkBelow(const TQzNode* Root, F&& Visit)
+{
+    TQzNode* n = Root->Count() > 0 ? Root->GetNode(0) : nullptr;
+    while (n) {
+        const TQzWalkStep step = Visit(n);
+        if (step == TQzWalkStep::Stop)
+            return n;
+        if (step == TQzWalkStep::Descend && n->Count() > 0) {
+            n = n->GetNode(0);
+            continue;
+        }
+        while (n && n != Root && !n->NextSibling())
+            n = n->Parent();
+        if (!n || n == Root)
+            break;
+        n = n->NextSibling();
+    }
+    return nullptr;
+}
 
 } // namespace qz

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <iterator>
 
 #include "platform/cpu.h"
 
@@ -181,13 +182,19 @@ void AppendWithSeparator(plat::String& s, plat::StringView item, plat::StringVie
 
 bool TryNameToEnum(plat::StringView prefix, plat::StringView name, const plat::TEnumTypeInfo& typeInfo, int& value)
 {
-    plat::String key;
-    key.reserve(prefix.size() + name.size());
-    key.append(prefix);
+    // Keywords are short: the key is built on the stack.
+    char16_t buffer[64];
+    plat::String longKey;
+    char16_t* key = buffer;
+    if (prefix.size() + name.size() > std::size(buffer)) {
+        longKey.resize(prefix.size() + name.size());
+        key = longKey.data();
+    }
+    size_t n = prefix.copy(key, prefix.size());
     for (char16_t c : name)
         if (c != u'-')
-            key.push_back(c);
-    int v = typeInfo.ValueOf(key);
+            key[n++] = c;
+    int v = typeInfo.ValueOf(plat::StringView(key, n));
     if (v < 0)
         return false;
     value = v;

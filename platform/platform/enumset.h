@@ -1,17 +1,24 @@
 #pragma once
 // The run-time library's set of enumeration values: one bit per ordinal,
 // for enumerations with at most 64 values (font styles, canvas flags ...).
+// `TBits` is the storage: sets that records keep at a fixed width (a 32-bit
+// set of pseudo-classes) name a smaller unsigned type, which then bounds the
+// ordinals the set can hold.
 
+#include <climits>
 #include <cstdint>
 #include <initializer_list>
 #include <type_traits>
 
 namespace plat {
 
-template <class E> class TEnumSet {
+template <class E, class TBits = uint64_t> class TEnumSet {
     static_assert(std::is_enum_v<E>, "TEnumSet needs an enumeration type");
+    static_assert(std::is_unsigned_v<TBits>, "TEnumSet stores its bits in an unsigned type");
 
 public:
+    static constexpr unsigned Capacity = sizeof(TBits) * CHAR_BIT;
+
     constexpr TEnumSet() = default;
     constexpr TEnumSet(std::initializer_list<E> values)
     {
@@ -27,26 +34,28 @@ public:
     }
     constexpr TEnumSet& Exclude(E v)
     {
-        FBits &= ~Bit(v);
+        FBits &= TBits(~Bit(v));
         return *this;
     }
     constexpr bool Empty() const { return FBits == 0; }
-    constexpr uint64_t Bits() const { return FBits; }
-    static constexpr TEnumSet FromBits(uint64_t bits)
+    // Every value of this set is in `other`.
+    constexpr bool SubsetOf(TEnumSet other) const { return (FBits & TBits(~other.FBits)) == 0; }
+    constexpr TBits Bits() const { return FBits; }
+    static constexpr TEnumSet FromBits(TBits bits)
     {
         TEnumSet s;
         s.FBits = bits;
         return s;
     }
 
-    friend constexpr TEnumSet operator+(TEnumSet a, TEnumSet b) { return FromBits(a.FBits | b.FBits); }
-    friend constexpr TEnumSet operator-(TEnumSet a, TEnumSet b) { return FromBits(a.FBits & ~b.FBits); }
-    friend constexpr TEnumSet operator*(TEnumSet a, TEnumSet b) { return FromBits(a.FBits & b.FBits); }
+    friend constexpr TEnumSet operator+(TEnumSet a, TEnumSet b) { return FromBits(TBits(a.FBits | b.FBits)); }
+    friend constexpr TEnumSet operator-(TEnumSet a, TEnumSet b) { return FromBits(TBits(a.FBits & ~b.FBits)); }
+    friend constexpr TEnumSet operator*(TEnumSet a, TEnumSet b) { return FromBits(TBits(a.FBits & b.FBits)); }
     friend constexpr bool operator==(TEnumSet a, TEnumSet b) = default;
 
 private:
-    static constexpr uint64_t Bit(E v) { return uint64_t(1) << unsigned(v); }
-    uint64_t FBits = 0;
+    static constexpr TBits Bit(E v) { return TBits(TBits(1) << unsigned(v)); }
+    TBits FBits = 0;
 };
 
 } // namespace plat

@@ -2,6 +2,7 @@
 
 #include "platform/rttiregister.h"
 
+#include <iterator>
 #include <map>
 #include <mutex>
 
@@ -33,7 +34,15 @@ const String& TEnumTypeInfo::ValueName(int value) const
 
 int TEnumTypeInfo::ValueOf(StringView name) const
 {
-    auto it = FByFoldedName.find(LowerCaseASCII(name));
+    // Keywords are short: they are folded on the stack.
+    char16_t folded[64];
+    if (name.size() > std::size(folded)) {
+        auto it = FByFoldedName.find(LowerCaseASCII(name));
+        return it == FByFoldedName.end() ? -1 : it->second;
+    }
+    for (size_t i = 0; i < name.size(); ++i)
+        folded[i] = LowerCharASCII(name[i]);
+    auto it = FByFoldedName.find(StringView(folded, name.size()));
     return it == FByFoldedName.end() ? -1 : it->second;
 }
 

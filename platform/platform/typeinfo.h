@@ -99,8 +99,13 @@ public:
     const TEnumTypeInfo* AsEnum() const override { return this; }
 
 private:
+    // Looked up by a view, so that a folded name needs no string of its own.
+    struct TNameHash {
+        using is_transparent = void;
+        size_t operator()(StringView s) const noexcept { return std::hash<StringView> {}(s); }
+    };
     std::vector<String> FValueNames;
-    std::unordered_map<String, int> FByFoldedName;
+    std::unordered_map<String, int, TNameHash, std::equal_to<>> FByFoldedName;
 };
 
 // Callable members (methods, for scripts) are meant to join as a further kind.

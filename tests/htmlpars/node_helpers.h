@@ -1,16 +1,17 @@
 #pragma once
 // Small trees for node tests, written in a compact notation:
 //   body[div#a[p['x'] span] 't' !'note' div#b]
-// A name is an element (of THtmlNode, kind htIdent) with an optional "#id";
-// [...] holds its children; 'text' is a text node, !'text' a comment.
+// A name is an element (of THtmlNode, kind htIdent) with an optional "#id"
+// and optional attributes {name=value,name=value}; [...] holds its
+// children; 'text' is a text node, !'text' a comment.
 // Describe writes a subtree back in the same notation.
 
-#include <cctype>
 #include <memory>
 #include <string>
 
 #include <gtest/gtest.h>
 
+#include "../common/tree_notation.h"
 #include "htmlpars/htmlnode.h"
 
 namespace nodetest {
@@ -33,71 +34,35 @@ inline TQzNode* AddText(TQzNode* Parent, std::string_view Text)
     return n;
 }
 
-namespace detail {
-
-inline void ReadChildren(TQzNode* Parent, std::string_view& s);
-
-inline std::string_view ReadWhile(std::string_view& s, auto pred)
-{
-    size_t n = 0;
-    while (n < s.size() && pred(s[n]))
-        ++n;
-    std::string_view r = s.substr(0, n);
-    s.remove_prefix(n);
-    return r;
-}
-
-inline std::string_view ReadQuoted(std::string_view& s)
-{
-    s.remove_prefix(1);
-    std::string_view r = ReadWhile(s, [](char c) { return c != '\''; });
-    s.remove_prefix(1);
-    return r;
-}
-
-inline void ReadNode(TQzNode* Parent, std::string_view& s)
-{
-    if (s[0] == '\'') {
-        AddText(Parent, ReadQuoted(s));
-        return;
+// Elements and text nodes of THtmlNode.
+struct THtmlHooks {
+    TQzNode* Element(TQzNode* Parent, std::string_view Tag) { return AddElement(Parent, Tag); }
+    TQzNode* Text(TQzNode* Parent) { return AddText(Parent, ""); }
+    // {name=value,name=value}: attributes of the element.
+    bool Mark(TQzNode* E, std::string_view& s)
+    {
+        if (s[0] != '{')
+            return false;
+        while (!s.empty() && s[0] != '}') {
+            s.remove_prefix(1);
+            const std::string_view name = treenotation::ReadName(s);
+            if (!s.empty() && s[0] == '=')
+                s.remove_prefix(1);
+            const std::string_view value = treenotation::ReadWhile(s, [](char c) { return c != ',' && c != '}'; });
+            E->SetAttr(plat::U(name), plat::U(value));
+        }
+        if (!s.empty())
+            s.remove_prefix(1);
+        return true;
     }
-    if (s[0] == '!') {
-        s.remove_prefix(1);
-        TQzNode* c = AddElement(Parent, "!");
-        c->TagType = qz::THTMLTokenType::htComment;
-        c->SetContent(plat::U(ReadQuoted(s)));
-        return;
-    }
-    auto isName = [](char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_' || c == '-'; };
-    TQzNode* e = AddElement(Parent, ReadWhile(s, isName));
-    if (!s.empty() && s[0] == '#') {
-        s.remove_prefix(1);
-        e->SetAttr(u"id", plat::U(ReadWhile(s, isName)));
-    }
-    if (!s.empty() && s[0] == '[') {
-        s.remove_prefix(1);
-        ReadChildren(e, s);
-        s.remove_prefix(1);
-    }
-}
-
-inline void ReadChildren(TQzNode* Parent, std::string_view& s)
-{
-    for (;;) {
-        ReadWhile(s, [](char c) { return c == ' '; });
-        if (s.empty() || s[0] == ']')
-            return;
-        ReadNode(Parent, s);
-    }
-}
-
-} // namespace detail
+};
 
 // A root THtmlNode (tag `RootTag`) holding the nodes of `Children`.
 inline std::unique_ptr<THtmlNode> MakeTree(std::string_view RootTag, std::string_view Children)
 {
     auto root = std::make_unique<THtmlNode>(plat::U(RootTag));
-    detail::ReadChildren(root.get(), Children);
+    THtmlHooks hooks;
+    treenotation::ReadChildren(root.get(), Children, hooks);
     return root;
 }
 

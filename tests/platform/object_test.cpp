@@ -33,5 +33,21 @@ TEST(EnumSet, SetOperations)
     EXPECT_EQ(a - b, S { TColourBit::cbRed });
     EXPECT_EQ(a * b, S { TColourBit::cbLast });
     EXPECT_TRUE(S().Empty());
+    EXPECT_TRUE(S { TColourBit::cbLast }.SubsetOf(b));
+    EXPECT_FALSE(b.SubsetOf(S { TColourBit::cbLast }));
     EXPECT_TRUE(a.Exclude(TColourBit::cbRed).Exclude(TColourBit::cbLast).Empty());
+}
+
+namespace {
+enum class TSmallBit { sbFirst, sbTop = 31 };
+}
+
+TEST(EnumSet, NarrowStorageHoldsItsTopBit)
+{
+    using S = plat::TEnumSet<TSmallBit, uint32_t>;
+    static_assert(sizeof(S) == 4);
+    S s { TSmallBit::sbTop };
+    EXPECT_EQ(s.Bits(), 0x80000000u);
+    EXPECT_EQ((s + S { TSmallBit::sbFirst }).Bits(), 0x80000001u);
+    EXPECT_TRUE(s.Exclude(TSmallBit::sbTop).Empty());
 }

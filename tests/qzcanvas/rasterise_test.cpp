@@ -13,15 +13,16 @@
 #include <string>
 #include <unistd.h>
 
-#include "programs.h"
+#include "../common/programs.h"
 #include "qzcanvas/custompath.h"
 
 using namespace qz;
-using qz::test::FindProgram;
 
 namespace {
 
 constexpr int kSize = 200;
+
+using qztest::FindProgram;
 
 struct TCoverage {
     std::vector<uint8_t> alpha;

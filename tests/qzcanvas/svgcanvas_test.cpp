@@ -14,7 +14,7 @@
 
 #include "platform/bitmap32.h"
 #include "platform/imagecodecs.h"
-#include "programs.h"
+#include "../common/programs.h"
 #include "qzcanvas/brush.h"
 #include "qzcanvas/fontcollection.h"
 #include "qzcanvas/measurecanvas.h"
@@ -337,8 +337,8 @@ protected:
     void SetUp() override
     {
         SVGCanvasTest::SetUp();
-        FRsvg = test::FindProgram("rsvg-convert");
-        FXmllint = test::FindProgram("xmllint");
+        FRsvg = qztest::FindProgram("rsvg-convert");
+        FXmllint = qztest::FindProgram("xmllint");
         std::string tmpl = (std::filesystem::temp_directory_path() / "qzcanvas-svg-XXXXXX").string();
         ASSERT_NE(mkdtemp(tmpl.data()), nullptr);
         FDir = tmpl;

@@ -1,14 +1,14 @@
 #pragma once
-// Outside programs that tests hand output to (renderers, validators),
-// found on PATH; tests skip when one is not installed.
+// Finding the command-line programs that some tests compare against.
 
 #include <cstdlib>
 #include <string>
 #include <unistd.h>
 
-namespace qz::test {
+namespace qztest {
 
-// The full name of the program, or empty.
+// The full name of an executable `name` found on PATH; empty when there is
+// none.
 inline std::string FindProgram(const char* name)
 {
     const char* path = std::getenv("PATH");
@@ -26,4 +26,4 @@ inline std::string FindProgram(const char* name)
     return {};
 }
 
-} // namespace qz::test
+} // namespace qztest

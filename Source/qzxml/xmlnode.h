@@ -1,0 +1,233 @@
+#pragma once
+// The XML document object: a node of the markup tree that reads XML through
+// the item parser in XML mode, keeps the processing instructions that stand
+// before its root element, writes itself back as XML text (UTF-16 or UTF-8,
+// plain or indented) and reads and writes values by path. Tags and
+// attribute names are case-sensitive.
+//
+// Node kinds:
+//   element                   tag        htIdent (htUnknown when made by name)
+//   text                      empty      htString / htUnknown, text in Content
+//   comment                   empty      htComment, text in Content
+//   processing instruction    empty      htDirective, text in Content
+//   CDATA section             empty      htCData, text in Content
+// The first text of an element (and any blank text between its children)
+// is kept in the element's own Content; later text becomes text children.
+//
+// Reading, writing, copying and freeing never recurse over the tree, so they
+// hold up on documents nested arbitrarily deep.
+
+#include <cstdint>
+#include <memory>
+
+#include "htmlpars/htmlencoding.h"
+#include "htmlpars/htmlparser.h"
+#include "htmlpars/node.h"
+#include "platform/exceptions.h"
+#include "platform/lists.h"
+#include "platform/object.h"
+#include "platform/typeinfo.h"
+#include "platform/ustring.h"
+
+namespace qz {
+
+// Errors of XML reading and of the XML node's operations.
+class EQzXML : public plat::Exception {
+public:
+    using Exception::Exception;
+};
+
+class TQzXMLNode : public TQzNode {
+public:
+    TQzXMLNode() = default;
+    // Reads XML text into the node (LoadXML).
+    explicit TQzXMLNode(const plat::String& XML);
+    // TagObject set, then the text read.
+    static std::unique_ptr<TQzXMLNode> CreateWithTag(const plat::String& XML, plat::TObject* ATagObject);
+    // Tag AName and content AValue, with the parent link AParent; the node
+    // does not join AParent's children and its kind stays htUnknown.
+    static std::unique_ptr<TQzXMLNode> CreateFromName(plat::String AName, plat::String AValue, TQzXMLNode* AParent);
+    // Reads a file: the text is decoded by its first bytes and Encoding
+    // (EF BB BF: the rest as UTF-8; heUTF8: all as UTF-8; FF FE / FE FF: the
+    // rest as UTF-16 LE / BE; heUTF16: all as UTF-16 LE; a first byte that
+    // is not 0: the system code page; else UTF-16 LE). EQzXML "Incorrect XML
+    // file %s" below three bytes; file errors pass on.
+    static std::unique_ptr<TQzXMLNode> CreateFromFile(const plat::String& FileName, THtmlEncoding Encoding);
+    // Builds the tree from JSON text (qzxml/xmljson.cpp); raises
+    // EQzJSONParserException.
+    static std::unique_ptr<TQzXMLNode> CreatefromJSON(const plat::String& JSON);
+    ~TQzXMLNode() override;
+
+    TQzNodeClass ClassType() const override;
+    // TQzXMLNode for every tag.
+    TQzNodeClass GetElementClass(plat::StringView Tag, TQzNode* ARoot) override;
+    // A case-sensitive list.
+    void CreateAttributes() override;
+
+    // Reads the element whose start tag is the parser's current item into
+    // this node, up to its end tag. EQzXML "Tag order error: /%s expected,
+    // /%s found at position %d" for an end tag of another element (the
+    // 1-based position of its "<" in the text read); the text may end
+    // before the end tags. Child elements of this very class are read in
+    // this loop; others through their own ParseElement.
+    virtual void ParseElement(THtmlParser& HP);
+    // What the constructor from XML text does, for a node made through its
+    // class: processing instructions before the root element are kept, any
+    // other item there is dropped, and the first element is read into this
+    // node; a text without elements leaves it empty. An xml declaration
+    // (before the root or inside it) that names utf-8 switches the parser
+    // to UTF-8 for the rest of the text. Parser errors pass on.
+    virtual void LoadXML(const plat::String& XML);
+
+    // --- properties
+    // XPathValue of the path from this node, and XPathSet.
+    plat::String Node(plat::StringView Name) { return XPathValue(Name); }
+    void SetNode(plat::StringView Name, const plat::String& Value) { XPathSet(Name, Value); }
+    using TQzNode::Nodes;
+    TQzXMLNode* Nodes(int Index) const { return GetNode(Index); }
+    bool HasChildNodes() const { return Count() > 0; }
+    bool IsTextElement() const { return TagType != THTMLTokenType::htComment && !FContent.empty(); }
+    // Read: Content, and for an element with children the Content of each
+    // untagged child after it. Write: an untagged node sets its Content;
+    // an element with empty Content and children the Content of its first
+    // untagged child (its own when there is none); else its own Content.
+    plat::String Value() const;
+    void SetValue(const plat::String& AValue);
+    // The parent as an XML node (nil when it is none). Writing the parent
+    // link changes no child list.
+    TQzXMLNode* Parent() const { return dynamic_cast<TQzXMLNode*>(FParent); }
+    // The tag after its first ":", or the tag; the tag before it, or empty.
+    plat::String LocalName() const;
+    plat::String Prefix() const;
+    plat::String XML() const { return Code(); }
+    plat::TObject* TagObject() const { return FTagObject; }
+    void SetTagObject(plat::TObject* Value) { FTagObject = Value; }
+    // The processing instructions before the root element, without "<?"
+    // and "?>"; nil until the first one.
+    plat::TStringList* ProcessingInstructins() const { return FProcessingInstructins.get(); }
+
+    // Set by the JSON import on nodes that stand for arrays.
+    bool IsArray = false;
+
+    // --- structure
+    // A new last child tagged AName (kind htIdent) of the class
+    // GetElementClass answers; "a/b" appends a new a and a new b in it and
+    // returns b (existing children are not reused).
+    TQzXMLNode* Add(plat::StringView AName);
+    // Appends / inserts a node that stands in no list and takes ownership
+    // of it.
+    TQzXMLNode* AddNode(TQzXMLNode* Node);
+    TQzXMLNode* InsertNode(int Index, TQzXMLNode* Node);
+    // Frees the child at index; EListError outside the children.
+    void Delete(int index);
+    // Takes a child out of the child list and hands it over; a node that is
+    // not a child stays where it is, loses its parent link, and nil comes
+    // back.
+    std::unique_ptr<TQzXMLNode> Extract(TQzXMLNode* Node);
+    // EQzXML "Node index %d out of range" without children or for an index
+    // at or above their count; EListError for a negative one.
+    TQzXMLNode* GetNode(int Index) const;
+    // The first child with the tag ("a/b" follows a path), exactly.
+    TQzXMLNode* NodebyName(plat::StringView NodeName) const;
+    // The first child whose attribute AttrName exists with exactly AttrValue.
+    TQzXMLNode* NodebyAttr(plat::StringView AttrName, plat::StringView AttrValue) const;
+    // Value of NodebyName, empty when there is none.
+    plat::String SafeNodeValue(plat::StringView NodeName) const;
+    // NodebyName that creates each missing step as Add does.
+    TQzXMLNode* GetCreateNode(plat::StringView NodeName);
+    // Sets a value by path from this node (htmlpars/xpath.h): "@a" steps set
+    // the attribute, ".." the parent, "current" does nothing; tag and "*"
+    // steps follow every matching child, setting the first match of the
+    // last step (every match of a "//" step). A plain tag step that matches
+    // no child appends one, so missing elements of a path are created; a
+    // "//" step creates it on its context node only when nothing below
+    // matched; "*" and conditioned steps create nothing.
+    void XPathSet(plat::StringView APath, const plat::String& AValue);
+    // A deep copy made of TQzXMLNode nodes: tags, kinds, content and
+    // attributes (case-sensitive, in order) of every node.
+    std::unique_ptr<TQzXMLNode> Clone() const;
+    // Replaces the attributes and children by copies of Source's (each
+    // copied node of its own class, with its kind, content and attributes)
+    // and takes Source's tag; Content and processing instructions stay.
+    void Assign(const TQzXMLNode& Source);
+    // When XN has attributes, this node's become a copy of them; otherwise
+    // they stay.
+    void CopyAttributesFrom(const TQzXMLNode* XN);
+    // Attribute names lower-cased (Unicode rules); the list stays sorted,
+    // and of names that become equal the first is kept.
+    void LowerAttributes();
+    // Every descendant's tag loses its namespace prefix (the text up to
+    // the first ":"); this node and attribute names keep theirs.
+    void RemoveNamespaces();
+    // The children sorted by attribute values, case-sensitive (see
+    // TQzNodeList::SortbyAttr).
+    void SortbyAttr(plat::StringView AttrName, bool Asc);
+    void AddProcessingInstruction(const plat::String& PI);
+    // The attribute AttrName of the first instruction that starts with
+    // PIName and a blank, read as an element's attributes; empty when there
+    // is none or it cannot be read.
+    plat::String GetPIAttribute(plat::StringView PIName, plat::StringView AttrName) const;
+
+    // --- text output. The writers escape through qzxml/xmlescaping.h, so
+    // the output is well-formed XML 1.0 whatever the nodes' text holds.
+    // Each processing instruction as "<?" + text + "?>" and CR LF, then the
+    // node.
+    plat::String Code() const;
+    // Empty for an untagged node; else Content (escaped as Code escapes
+    // it, so that the result is markup), then the Code of each child.
+    plat::String InnerCode() const;
+    // Processing instructions as in Code, then the node indented (two
+    // blanks per level, each element on a line of its own), as a root.
+    plat::String FormattedCode() const;
+    // The node in UTF-8; AddHeader puts the xml declaration (UTF-8,
+    // standalone) and LF first. No processing instructions.
+    std::string UTF8Code(bool AddHeader) const;
+    // Indented in UTF-8: CR LF before every element, the root included,
+    // after the declaration when AddHeader.
+    std::string UTF8FormattedCode(bool AddHeader) const;
+    // Code in the system code page, no byte-order mark.
+    void SaveToFileANSI(const plat::String& FileName) const;
+    // The UTF-8 byte-order mark, then UTF8Code(true) / UTF8FormattedCode(true).
+    void SaveToFileUTF8(const plat::String& FileName) const;
+    void SaveToFileUTF8Format(const plat::String& FileName) const;
+
+    // --- objects and records (qzxml/xmlobjects.cpp), through the class
+    // descriptions of platform/typeinfo.h. The members of O go into a new
+    // child Add(TagName) (AsChild; "Object" for an empty name) or into this
+    // node, whose tag becomes TagName (or "Object" when both are empty);
+    // the receiving node comes back. Fields with a known type and then
+    // properties, public or published, of O's class and then of each base
+    // class: integers, enumerations, floats (dates and times in the fixed
+    // attribute forms), strings and characters as attributes; arrays and
+    // records as child elements; objects and interfaces (one level deep)
+    // only with ClassProp. UpperCaseName upper-cases member names (A-Z).
+    // EQzXML "Unknown array type" for an array whose element type is not
+    // described.
+    TQzXMLNode* AddObject(
+        const plat::TObject& O, plat::StringView TagName, bool AsChild, bool ClassProp, bool UpperCaseName);
+    // The same for the record R described by RecTypeInfo (a record of the
+    // registry); names always upper-cased.
+    TQzXMLNode* AddRecord(
+        const void* R, const plat::TTypeInfo& RecTypeInfo, plat::StringView TagName, bool AsChild, bool ClassProp);
+
+private:
+    friend class TXMLWriter;
+    // Tag, kind and attributes of the parser's current start tag.
+    void ReadStartTag(THtmlParser& HP);
+    void AddText(THtmlParser& HP);
+    // A new last child of the class GetElementClass gives for Tag.
+    TQzXMLNode* NewChild(plat::StringView Tag);
+    TQzXMLNode* ChildByName(plat::StringView Tag) const;
+    TQzXMLNode* ReceivingNode(plat::StringView TagName, bool AsChild);
+
+    plat::TObject* FTagObject = nullptr;
+    std::unique_ptr<plat::TStringList> FProcessingInstructins;
+    bool FPreserveSpace = false;
+};
+
+// A new node (the caller owns it) or Node, receiving O's members through
+// AddObject with the node's own tag, not as a child.
+std::unique_ptr<TQzXMLNode> ObjectToXMLNode(const plat::TObject& O, bool ClassProp, bool UpperCaseName);
+TQzXMLNode* ObjectToXMLNode(const plat::TObject& O, bool ClassProp, TQzXMLNode& Node, bool UpperCaseName);
+
+} // namespace qz

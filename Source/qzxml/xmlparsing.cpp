@@ -1,0 +1,158 @@
+#include <typeinfo>
+#include <vector>
+
+#include "platform/codepage.h"
+#include "qzutils/strutils.h"
+#include "qzutils/textfiles.h"
+#include "qzxml/xmlnode.h"
+
+// Reading XML text and files into XML nodes.
+
+namespace qz {
+
+namespace {
+
+using TT = THTMLTokenType;
+
+// An xml declaration that names utf-8: the rest of the text is UTF-8.
+void FollowDeclaration(THtmlParser& HP)
+{
+    const plat::String text = plat::LowerCaseASCII(HP.Value);
+    if (text.starts_with(u"xml ") && text.find(u"utf-8") != plat::String::npos)
+        HP.ChangeEncoding(THtmlEncoding::heUTF8, 0);
+}
+
+// 1-based position of the "<" of the tag item the parser read last.
+int TagPosition(const THtmlParser& HP)
+{
+    const plat::String& text = HP.Tokenizer->Parser->Text();
+    size_t i = std::min(size_t(HP.StartPos), text.size());
+    while (i > 0 && text[i] != u'<')
+        --i;
+    return int(i) + 1;
+}
+
+plat::String UTF16Text(std::string_view bytes, bool bigEndian)
+{
+    plat::String s(bytes.size() / 2, u'\0');
+    for (size_t i = 0; i < s.size(); ++i) {
+        const auto b0 = uint8_t(bytes[2 * i]), b1 = uint8_t(bytes[2 * i + 1]);
+        s[i] = bigEndian ? char16_t((b0 << 8) | b1) : char16_t((b1 << 8) | b0);
+    }
+    return s;
+}
+
+plat::String DecodeFile(std::string_view bytes, THtmlEncoding Encoding)
+{
+    if (bytes.starts_with("\xEF\xBB\xBF"))
+        return plat::UTF8ToString(bytes.substr(3));
+    if (Encoding == THtmlEncoding::heUTF8)
+        return plat::UTF8ToString(bytes);
+    if (bytes.starts_with("\xFF\xFE"))
+        return UTF16Text(bytes.substr(2), false);
+    if (bytes.starts_with("\xFE\xFF"))
+        return UTF16Text(bytes.substr(2), true);
+    if (Encoding == THtmlEncoding::heUTF16)
+        return UTF16Text(bytes, false);
+    if (bytes[0] != 0)
+        return plat::AnsiToString(bytes);
+    return UTF16Text(bytes, false);
+}
+
+} // namespace
+
+void TQzXMLNode::LoadXML(const plat::String& XML)
+{
+    THtmlParser HP(XML, true);
+    HP.SetCaseSensitive(true);
+    while (HP.NextItem()) {
+        if (HP.TagType == TT::htIdent) {
+            if (HP.IsCloseTag)
+                continue;
+            ParseElement(HP);
+            return;
+        }
+        if (HP.TagType == TT::htDirective) {
+            FollowDeclaration(HP);
+            AddProcessingInstruction(HP.Value);
+        }
+    }
+}
+
+std::unique_ptr<TQzXMLNode> TQzXMLNode::CreateFromFile(const plat::String& FileName, THtmlEncoding Encoding)
+{
+    const std::string bytes = FileToRawString(FileName);
+    if (bytes.size() < 3)
+        throw EQzXML(u"Incorrect XML file %s", { FileName });
+    auto node = std::make_unique<TQzXMLNode>();
+    node->LoadXML(DecodeFile(bytes, Encoding));
+    return node;
+}
+
+void TQzXMLNode::ReadStartTag(THtmlParser& HP)
+{
+    SetTag(HP.Tag);
+    TagType = HP.TagType;
+    if (HP.Attributes && HP.Attributes->Count() > 0) {
+        FAttributes = std::move(HP.Attributes);
+        FAttributes->SetCaseSensitive(true);
+    }
+    FPreserveSpace = GetAttribute(u"xml:space") == u"preserve";
+}
+
+void TQzXMLNode::AddText(THtmlParser& HP)
+{
+    if (!FPreserveSpace && IsBlankStr(HP.Value)) {
+        FContent += HP.Value;
+        return;
+    }
+    if (Count() == 0 && FContent.empty()) {
+        FContent = std::move(HP.Value);
+        return;
+    }
+    TQzXMLNode* text = NewChild(u"");
+    text->TagType = HP.TagType;
+    text->FContent = std::move(HP.Value);
+}
+
+void TQzXMLNode::ParseElement(THtmlParser& HP)
+{
+    ReadStartTag(HP);
+    if (HP.TagClosed)
+        return;
+    // The elements read by this loop whose end tags are still to come.
+    std::vector<TQzXMLNode*> open { this };
+    while (HP.NextItem()) {
+        TQzXMLNode* e = open.back();
+        if (HP.TagType == TT::htIdent && HP.IsCloseTag) {
+            if (HP.Tag != e->FTag)
+                throw EQzXML(
+                    u"Tag order error: /%s expected, /%s found at position %d", { e->FTag, HP.Tag, TagPosition(HP) });
+            open.pop_back();
+            if (open.empty())
+                return;
+            continue;
+        }
+        if (HP.TagType == TT::htString) {
+            e->AddText(HP);
+            continue;
+        }
+        if (HP.TagType == TT::htDirective)
+            FollowDeclaration(HP);
+        TQzXMLNode* child = e->NewChild(HP.Tag);
+        child->TagType = HP.TagType;
+        if (HP.TagType != TT::htIdent) {
+            child->FContent = std::move(HP.Value);
+            continue;
+        }
+        if (typeid(*child) != typeid(TQzXMLNode)) {
+            child->ParseElement(HP);
+            continue;
+        }
+        child->ReadStartTag(HP);
+        if (!HP.TagClosed)
+            open.push_back(child);
+    }
+}
+
+} // namespace qz

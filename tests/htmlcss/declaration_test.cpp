@@ -1,0 +1,190 @@
+// Completing declarations: property records, keyword ordinals and marks,
+// colours, measures, appliers; and the text form and hash of a declaration.
+
+#include <gtest/gtest.h>
+
+#include "decls.h"
+#include "htmlcss/cssenums.h"
+#include "htmlcss/cssregistry.h"
+#include "htmlpars/colors.h"
+#include "stubstyle.h"
+
+using namespace qz;
+
+namespace {
+
+struct TCompileCase {
+    const char16_t* Name;
+    const char16_t* Value;
+    bool Ok;
+    uint32_t First; // the first token's 32-bit slot
+};
+
+TEST(CompileDeclaration, KeywordsColoursAndMarks)
+{
+    const TCompileCase cases[] = {
+        { u"color", u"red", true, 0xFFFF0000 },
+        { u"color", u"rgb(0, 0, 255)", true, 0xFF0000FF },
+        { u"color", u"#ff000080", true, 0x80FF0000 },
+        { u"color", u"inherit", true, kCSSInheritMark },
+        { u"color", u"123", false, 0 },
+        { u"display", u"inline-block", true, dsInlineBlock },
+        { u"DISPLAY", u"Table-Row", true, dsTableRow },
+        { u"display", u"nonsense", false, kCSSUnknownKeywordMark },
+        { u"display", u"inherit", true, kCSSInheritMark },
+        // The font-weight applier reads numeric weights itself.
+        { u"font-weight", u"550", true, kCSSUnknownKeywordMark },
+        { u"font-weight", u"bold", true, fwBold },
+        // Keywords without an enumeration are read as text by their users.
+        { u"contenteditable", u"true", true, 0 },
+        // Decoration keywords in any order give the text style bits.
+        { u"text-decoration", u"underline line-through", true, 12 },
+        { u"text-decoration", u"line-through overline underline", true, 12 },
+        { u"text-decoration", u"line-through", true, 8 },
+        { u"text-decoration", u"none", true, 0 },
+    };
+    for (const TCompileCase& c : cases) {
+        TCSSValue v = test::Declaration(c.Name, c.Value);
+        TCSSSection rule(true);
+        EXPECT_EQ(CompileDeclaration(v, &rule), c.Ok)
+            << plat::StringToUTF8(c.Name) << ": " << plat::StringToUTF8(c.Value);
+        if (c.Ok || c.First != 0) {
+            EXPECT_EQ(v.Tokens[0].Color(), c.First) << plat::StringToUTF8(c.Value);
+        }
+        EXPECT_EQ(v.Name, plat::LowerCaseASCII(c.Name));
+        EXPECT_EQ(v.IsInherit, plat::StringView(c.Value) == u"inherit");
+    }
+}
+
+TEST(CompileDeclaration, PropertyRecordsAndAppliers)
+{
+    struct TCase {
+        const char16_t* Name;
+        TCSSProperty ID;
+        TCSSApplier Applier;
+        bool Dash;
+    };
+    const TCase cases[] = {
+        { u"display", cspDisplay, capDisplay, false },
+        { u"background", cspBackground, capBackground, false },
+        { u"font-weight", cspFontWeight, capFontWeight, false },
+        { u"white-space", cspWhiteSpace, capWhiteSpace, false },
+        { u"position", cspPosition, capGeneral, false },
+        { u"z-index", cspZIndex, capGeneral, false },
+        { u"background-image", cspBackgroundImage, capGeneral, false },
+        { u"transition-duration", cspTransitionDuration, capGeneral, false },
+        { u"width", cspWidth, capNone, false },
+        { u"color", cspColor, capNone, false },
+        { u"--main", cspUnknown, capNone, true },
+        { u"-webkit-x", cspUnknown, capNone, true },
+        { u"no-such-property", cspUnknown, capNone, false },
+    };
+    for (const TCase& c : cases) {
+        TCSSValue v = test::Declaration(c.Name, u"1");
+        CompileDeclaration(v, nullptr);
+        ASSERT_NE(v.Prop, nullptr);
+        EXPECT_EQ(v.Prop->ID, c.ID) << plat::StringToUTF8(c.Name);
+        EXPECT_EQ(v.Applier, c.Applier) << plat::StringToUTF8(c.Name);
+        EXPECT_EQ(v.DashName, c.Dash) << plat::StringToUTF8(c.Name);
+    }
+    TCSSValue empty = test::Declaration(u"width", u"");
+    EXPECT_FALSE(CompileDeclaration(empty, nullptr));
+}
+
+TEST(CompileDeclaration, Measures)
+{
+    TCSSSection rule(true);
+    auto compiled = [&](const char16_t* name, const char16_t* value) {
+        TCSSValue v = test::Declaration(name, value);
+        EXPECT_TRUE(CompileDeclaration(v, &rule));
+        return v;
+    };
+    TCSSValue v = compiled(u"line-height", u"1.2");
+    EXPECT_EQ(v.Measure.FMUnit, muNone);
+    EXPECT_FLOAT_EQ(v.Measure.FValue, 1.2f);
+    EXPECT_EQ(compiled(u"line-height", u"120%").Measure.FMUnit, muPercent);
+    EXPECT_EQ(compiled(u"line-height", u"1.5em").Measure.FMUnit, muEM);
+
+    v = compiled(u"font-size", u"medium");
+    EXPECT_EQ(v.Measure.FMUnit, muPX);
+    EXPECT_FLOAT_EQ(v.Measure.AsPixels(), 18);
+
+    v = compiled(u"width", u"10px");
+    EXPECT_FLOAT_EQ(v.Measure.AsPixels(), 10);
+    EXPECT_EQ(v.Measure2.Flags, TMeasureFlags { mfInitial });
+
+    v = compiled(u"border-radius", u"10px / 5pt");
+    EXPECT_FLOAT_EQ(v.Measure.AsPixels(), 10);
+    EXPECT_EQ(v.Measure2.FMUnit, muPt);
+    EXPECT_FLOAT_EQ(v.Measure2.FValue, 5);
+}
+
+TEST(CompileDeclaration, CalcMeasuresOutliveTheDeclarationTokens)
+{
+    TCSSSection rule(true);
+    TCSSValue kept;
+    {
+        TCSSValue v = test::Declaration(u"border-radius", u"calc(50% - 10px) / calc(2px * 3)");
+        ASSERT_TRUE(CompileDeclaration(v, &rule));
+        kept = v;
+        // The declaration's own tokens go; the measures read the rule's copies.
+        v.Tokens.clear();
+    }
+    EXPECT_TRUE(rule.HasCalcValues());
+    const float parent = 200;
+    kept.Measure.Parent = &parent;
+    EXPECT_FLOAT_EQ(kept.Measure.AsPixels(), 90);
+    // The second expression is evaluated from its own start.
+    EXPECT_FLOAT_EQ(kept.Measure2.AsPixels(), 6);
+
+    // Without a rule to keep the copy, a calc() length reads as 0 pixels
+    // instead of pointing into tokens that may move.
+    TCSSValue loose = test::Declaration(u"width", u"calc(10px + 1px)");
+    ASSERT_TRUE(CompileDeclaration(loose, nullptr));
+    EXPECT_EQ(loose.Measure.Calc, nullptr);
+    EXPECT_FLOAT_EQ(loose.Measure.AsPixels(), 0);
+}
+
+TEST(CSSValueAsString, WritesDeclarationsThatReadBackTheSame)
+{
+    struct TCase {
+        const char16_t* Name;
+        const char16_t* Value;
+        const char16_t* Text;
+    };
+    const TCase cases[] = {
+        { u"color", u"#fff", u"color: #fff;" },
+        { u"margin", u"0 auto", u"margin:0 auto;" },
+        { u"font-family", u"'Times New Roman'", u"font-family:'Times New Roman';" },
+        // Each string is quoted on its own: two families stay two.
+        { u"font-family", u"\"Times New Roman\", serif", u"font-family:'Times New Roman', serif;" },
+        { u"content", u"\"it's\"", u"content:'it\\'s';" },
+        { u"content", u"\"\"", u"content:'';" },
+        { u"background", u"url(a b.png) red", u"background:url('a b.png') red;" },
+        { u"background", u"url(\"it's.png\")", u"background:url(\"it's.png\");" },
+        { u"color", u"red !important", u"color:red!important;" },
+        { u"width", u"calc(100% - 2px)", u"width:calc( 100% - 2px);" },
+        { u"font", u"12px/1.5 Arial", u"font:12px / 1.5 Arial;" },
+    };
+    for (const TCase& c : cases) {
+        const TCSSValue v = test::Declaration(c.Name, c.Value);
+        const plat::String text = CSSValueAsString(v);
+        EXPECT_EQ(plat::StringToUTF8(text), plat::StringToUTF8(c.Text));
+        // Read back: the same tokens.
+        const size_t colon = text.find(u':');
+        plat::String value = text.substr(colon + 1, text.size() - colon - 2);
+        const TCSSValue again = test::Declaration(c.Name, value);
+        EXPECT_EQ(test::Describe(again.Tokens), test::Describe(v.Tokens)) << plat::StringToUTF8(text);
+        EXPECT_EQ(again.Important, v.Important);
+    }
+}
+
+TEST(CSSValueHash, FollowsTheValueTexts)
+{
+    const TCSSValue a = test::Declaration(u"margin", u"1px 2px");
+    EXPECT_EQ(CSSValueHash(a), CSSValueHash(test::Declaration(u"padding", u"1px 2px")));
+    EXPECT_NE(CSSValueHash(a), CSSValueHash(test::Declaration(u"margin", u"1px 3px")));
+    EXPECT_NE(CSSValueHash(a), CSSValueHash(test::Declaration(u"margin", u"1px")));
+}
+
+} // namespace

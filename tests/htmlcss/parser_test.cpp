@@ -1,0 +1,325 @@
+// The CSS parser: declaration lists, rules, at-rules and media queries, and
+// malformed sheets.
+
+#include <gtest/gtest.h>
+
+#include "decls.h"
+#include "htmlcss/cssparser.h"
+
+using namespace qz;
+
+namespace {
+
+struct TParsedRule {
+    std::unique_ptr<TCSSSection> Section;
+    plat::String KeyFrames;
+};
+
+// Every rule of a sheet as the style sheet takes them; the parser stays
+// alive for the media sets. Fails on a parser that does not get on.
+struct TParsed {
+    explicit TParsed(plat::StringView text)
+        : Parser(plat::String(text), true)
+    {
+        for (size_t calls = 0; Parser.ReadRule(); ++calls) {
+            if (calls > text.size()) {
+                ADD_FAILURE() << "ReadRule keeps returning True";
+                break;
+            }
+            Rules.push_back({ std::move(Parser.Section), Parser.KeyFramesName });
+        }
+    }
+    // The rules with declarations.
+    std::vector<const TParsedRule*> WithValues() const
+    {
+        std::vector<const TParsedRule*> out;
+        for (const TParsedRule& r : Rules)
+            if (!r.Section->Values.empty())
+                out.push_back(&r);
+        return out;
+    }
+    std::string Values() const
+    {
+        std::string s;
+        for (const TParsedRule* r : WithValues())
+            s += (s.empty() ? "" : " | ") + test::Describe(r->Section->Values);
+        return s;
+    }
+
+    TCSSParser Parser;
+    std::vector<TParsedRule> Rules;
+};
+
+std::string Declarations(plat::StringView text)
+{
+    TCSSParser p { plat::String(text), true };
+    p.Section = std::make_unique<TCSSSection>(true);
+    p.ReadDeclarationBlock();
+    std::string s = test::Describe(p.Section->Values);
+    for (const TCSSValue& v : p.Section->Values)
+        if (v.Important)
+            s += " !" + plat::StringToUTF8(v.NameToken.Name);
+    return s;
+}
+
+TEST(CSSParser, DeclarationLists)
+{
+    const std::pair<const char16_t*, const char*> cases[] = {
+        { u"a:b; c:d 42!important;\n", "a:b; c:d 42 !c" },
+        { u"color: red !IMPORTANT", "color:red !color" },
+        { u"color: red !important!", "color:red !color" },
+        // A blank after the "!" keeps the word a value.
+        { u"color: red ! important", "color:red important" },
+        { u"color: red !x; margin: 0", "color:red x; margin:0" },
+        { u"color: red!; margin: 0", "color:red; margin:0" },
+        // The last of equal names wins; names differing in case are two.
+        { u"x:1;x:2", "x:2" },
+        { u"X:1;x:2", "X:1; x:2" },
+        { u"a:1; b:2; a:3; b:4; c:5; a:6", "b:4; c:5; a:6" },
+        // A declaration that does not compile leaves the earlier one.
+        { u"color: red; color: 123", "color:red" },
+        { u"display: nonsense; width: 1px", "width:1px" },
+        { u"z;a:b", "a:b" },
+        { u"foo.. 9000; a:b", "a:b" },
+        { u"*zoom: 1; width: 1px", "width:1px" },
+        { u" /**/ foo /**/ : bar", "foo:bar" },
+        { u"color:; width:", "" },
+        { u"--main: 1px 2px; -webkit-x: 1", "--main:1px 2px; -webkit-x:1" },
+        { u"font: 12px/1.5 'Times New Roman', serif", "font:12px / 1.5 Times New Roman , serif" },
+        // A block inside a declaration is skipped whole, and so is the
+        // declaration.
+        { u"foo: 9000 @bar{ a: 1 }; color: red", "color:red" },
+        { u"foo: { a: 1; b: 2 } x; color: red", "color:red" },
+        // "}" ends the list.
+        { u"a:b} c:d", "a:b" },
+        { u"", "" },
+    };
+    for (const auto& [text, expected] : cases)
+        EXPECT_EQ(Declarations(text), expected) << plat::StringToUTF8(text);
+
+    // A style attribute read into a rule that has declarations already.
+    TCSSParser p { u"color: blue; top: 1px", true };
+    p.Section = test::Rule(u"color: red; width: 2px");
+    p.ReadDeclarationBlock();
+    EXPECT_EQ(test::Describe(p.Section->Values), "width:2px; color:blue; top:1px");
+}
+
+TEST(CSSParser, RulesAndTheirRanges)
+{
+    TParsed sheet(u"  a { top: 1 }\nb,c{y:2;z:3}");
+    ASSERT_EQ(sheet.Rules.size(), 2u);
+    const TCSSSection& a = *sheet.Rules[0].Section;
+    EXPECT_EQ(a.BlockStartPos, 3);
+    EXPECT_EQ(a.BlockEndPos, 14);
+    EXPECT_EQ(a.MediaSet, &DefaultMediaSet());
+    EXPECT_EQ(test::Describe(a.CompiledValues), "top:1");
+    EXPECT_EQ(sheet.Values(), "top:1 | y:2; z:3");
+
+    EXPECT_FALSE(TCSSParser(u"", true).ReadRule());
+    EXPECT_TRUE(TParsed(u" \n\t ").Rules.empty());
+    TCSSTokens all;
+    TCSSParser(u"a b", true).ReadTokens(all);
+    EXPECT_EQ(test::Describe(all), "id(a) sp id(b)");
+}
+
+// "text@start-end" for each selector of a rule.
+std::string Selectors(const TCSSSection& rule)
+{
+    std::string s;
+    for (const TCSSSelectorSource& sel : rule.SelectorSources)
+        s += (s.empty() ? "" : " | ") + plat::StringToUTF8(sel.Text) + "@" + std::to_string(sel.StartPos) + "-"
+            + std::to_string(sel.EndPos);
+    return s;
+}
+
+TEST(CSSParser, SelectorsAsRead)
+{
+    TParsed sheet(u"a, b > c { color: red }\n/* x */ h1 /* y */.x:hover ,\n  i[a='b'] {x:1}\n"
+                  u"@page :first { margin: 1in } @font-face { src: url(x) }");
+    ASSERT_EQ(sheet.Rules.size(), 4u);
+    const TCSSSection& first = *sheet.Rules[0].Section;
+    EXPECT_EQ(Selectors(first), "a@1-1 | b > c@4-8");
+    EXPECT_EQ(first.SelectorsStartPos, 1);
+    EXPECT_EQ(first.SelectorsEndPos, 8);
+    // Comments are left out of the tokens, not out of the text; trailing
+    // blanks are dropped.
+    const TCSSSection& second = *sheet.Rules[1].Section;
+    EXPECT_EQ(Selectors(second), "h1 /* y */.x:hover@33-50 | i[a='b']@56-63");
+    EXPECT_EQ(test::Describe(second.SelectorSources[0].Tokens), "id(h1) sp delim(.) id(x) : id(hover)");
+    EXPECT_EQ(second.BlockStartPos, 33);
+    EXPECT_EQ(Selectors(*sheet.Rules[2].Section), "@page :first@71-82");
+    EXPECT_EQ(Selectors(*sheet.Rules[3].Section), "@font-face@100-109");
+
+    TParsed frames(u"@keyframes spin { from { x: 1 } 50% { x: 2 } to { x: 3 } }");
+    std::string names;
+    for (const TParsedRule* r : frames.WithValues())
+        names += plat::StringToUTF8(r->Section->SelectorSources.at(0).Text) + " ";
+    EXPECT_EQ(names, "from 50% to ");
+
+    // A selector that meets a url or ";" goes with its whole rule; one that
+    // meets "}" ends there, and the "}" closes the "@media" block.
+    const std::pair<const char16_t*, const char*> abandoned[] = {
+        { u"a url(x) b { x: 1 } c { x: 2 }", "c" },
+        { u"a; b { x: 1 } c { x: 2 }", "c" },
+        { u"@media print { a } b { x: 2 }", "b" },
+    };
+    for (const auto& [text, kept] : abandoned) {
+        TParsed p(text);
+        const auto rules = p.WithValues();
+        ASSERT_EQ(rules.size(), 1u) << plat::StringToUTF8(text);
+        EXPECT_EQ(plat::StringToUTF8(rules[0]->Section->SelectorSources.at(0).Text), kept);
+        EXPECT_EQ(rules[0]->Section->MediaSet, &DefaultMediaSet());
+    }
+}
+
+TEST(CSSParser, AtRules)
+{
+    TParsed sheet(u"@charset \"utf-8\";\n@import 'a.css' screen, print;\n@IMPORT url(b.css);@import ;\n"
+                  u"p { x: 1 }\n@font-face { font-family: X; src: url(x.ttf) }\n@page :first { margin: 1in }");
+    EXPECT_EQ(sheet.Parser.Charset, u"utf-8");
+    ASSERT_EQ(sheet.Parser.Imports.size(), 2u);
+    EXPECT_EQ(sheet.Parser.Imports[0].Token.CType, ctString);
+    EXPECT_EQ(sheet.Parser.Imports[0].Token.Name, u"a.css");
+    EXPECT_EQ(test::Describe(sheet.Parser.Imports[0].Media), "id(screen) id(print)");
+    EXPECT_EQ(sheet.Parser.Imports[1].Token.CType, ctURI);
+    EXPECT_EQ(sheet.Parser.Imports[1].Token.Name, u"b.css");
+    const auto rules = sheet.WithValues();
+    ASSERT_EQ(rules.size(), 3u);
+    EXPECT_EQ(test::Describe(rules[0]->Section->Values), "x:1");
+    EXPECT_FALSE(rules[0]->Section->FontFace);
+    EXPECT_TRUE(rules[1]->Section->FontFace);
+    EXPECT_EQ(test::Describe(rules[1]->Section->Values), "font-family:X; src:x.ttf");
+    EXPECT_FALSE(rules[2]->Section->FontFace);
+    EXPECT_EQ(test::Describe(rules[2]->Section->Values), "margin:1in");
+}
+
+TEST(CSSParser, KeyFramesAndUnknownAtRules)
+{
+    TParsed frames(u"@keyframes spin { from { x: 1 } 50% { x: 2 } to { x: 3 } } p { x: 4 }");
+    const auto rules = frames.WithValues();
+    ASSERT_EQ(rules.size(), 4u);
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(rules[i]->KeyFrames, u"spin");
+    EXPECT_EQ(rules[3]->KeyFrames, u"");
+    EXPECT_EQ(frames.Values(), "x:1 | x:2 | x:3 | x:4");
+
+    // Unknown at-rules go whole: statements to their ";", blocks with every
+    // block inside them.
+    const std::pair<const char16_t*, const char*> cases[] = {
+        { u"@-webkit-keyframes x { from { a: 1 } to { a: 2 } } p { a: 3 }", "a:3" },
+        { u"@supports (display: grid) { a { x: 1 } } b { x: 2 }", "x:2" },
+        { u"@namespace svg url(x); p { a: 1 }", "a:1" },
+        { u"@media print { @unknown { a { x: 1 } } b { x: 2 } }", "x:2" },
+        { u"@foo", "" },
+        { u"@foo { a { b: 1 }", "" },
+    };
+    for (const auto& [text, expected] : cases)
+        EXPECT_EQ(TParsed(text).Values(), expected) << plat::StringToUTF8(text);
+}
+
+TEST(CSSParser, MediaQueries)
+{
+    TParsed sheet(u"@media print { p { x: 1 } } q { x: 2 }\n"
+                  u"@media (max-width: 600px) { a { x: 3 } }\n"
+                  u"@media foo { b { x: 4 } }\n"
+                  u"@media screen and (min-width: 100px) and (max-width: 200.5px), PRINT { c { x: 5 } }\n"
+                  u"@media not print { d { x: 6 } }\n"
+                  u"@media only screen { @media tv { e { x: 7 } } f { x: 8 } }\n"
+                  u"@media print; g { x: 9 }\n"
+                  u"@media not screen and (max-device-width: 480px), (min-device-width: 10px) { h { x: 10 } }");
+    const auto rules = sheet.WithValues();
+    ASSERT_EQ(rules.size(), 10u);
+    auto media = [&](int i) -> const TCSSMediaSet& { return *rules[size_t(i)]->Section->MediaSet; };
+    EXPECT_EQ(media(0).Media, (TCSSMediaTypes { cmPrint }));
+    EXPECT_EQ(&media(1), &DefaultMediaSet());
+    EXPECT_EQ(media(2).Media, (TCSSMediaTypes { cmAll }));
+    EXPECT_EQ(media(2).MaxWidth, 600);
+    EXPECT_EQ(media(3).Media, (TCSSMediaTypes { cmUnknown }));
+    EXPECT_EQ(media(4).Media, (TCSSMediaTypes { cmScreen, cmPrint }));
+    EXPECT_EQ(media(4).MinWidth, 100);
+    EXPECT_EQ(media(4).MaxWidth, 200);
+    // "not print": every medium but print.
+    for (TCSSMedia m : { cmScreen, cmTV, cmHandheld, cmProjection })
+        EXPECT_TRUE(media(5).Matches(m, 800, 0)) << int(m);
+    EXPECT_FALSE(media(5).Matches(cmPrint, 800, 0));
+    // Blocks do not nest: the inner "}" ends the media context.
+    EXPECT_EQ(media(6).Media, (TCSSMediaTypes { cmTV }));
+    EXPECT_EQ(&media(7), &DefaultMediaSet());
+    EXPECT_EQ(&media(8), &DefaultMediaSet());
+    TCSSMediaSet h = media(9);
+    EXPECT_EQ(h.NotMedia, (TCSSMediaTypes { cmScreen }));
+    EXPECT_EQ(h.MaxDeviceWidth, 480);
+    EXPECT_EQ(h.MinDeviceWidth, 10);
+    EXPECT_EQ(media(4).AsString(), u"@media screen and (min-width: 100px) and (max-width: 200.5px), PRINT ");
+    EXPECT_EQ(sheet.Parser.MediaSets.size(), 9u);
+}
+
+TEST(CSSParser, MalformedSheetsAreReadWithoutFailing)
+{
+    // Each must be read to its end without an exception, a hang or (under
+    // the sanitizers) a read out of bounds.
+    const char16_t* const sheets[] = {
+        u"{",
+        u"}",
+        u"}}}}",
+        u"a{",
+        u"a{color",
+        u"a{color:",
+        u"a{color:red",
+        u"a{color:red!",
+        u"a{color:rgb(",
+        u"a{width:calc(1px +",
+        u"a{width:calc(",
+        u"a{margin:calc(10px) calc(",
+        u"a{font:12px/",
+        u"a{background:url(",
+        u"a{background:url('x",
+        u"a{content:'\\",
+        u"a[",
+        u"a[b=",
+        u"a:not(",
+        u"a:nth-child(",
+        u"::",
+        u":",
+        u"@",
+        u"@media",
+        u"@media (",
+        u"@media (max-width",
+        u"@media (max-width:",
+        u"@media (max-width: 10px",
+        u"@media print {",
+        u"@media print { a {",
+        u"@import",
+        u"@import url(x) screen",
+        u"@charset",
+        u"@keyframes",
+        u"@keyframes x {",
+        u"@keyframes x { from {",
+        u"@font-face",
+        u"@font-face {",
+        u"@page :",
+        u"@x { { { { ",
+        u"a{b:c;;;;}};;;{{{",
+        u"/* unterminated",
+        u"a /* x */ { b /* y */ : /* z */ c }",
+        u"\"unterminated",
+        u"a,,,,b{c:d}",
+        u"a{b:c !important !important}",
+        u"!!!{}",
+        u"a > > b { c: d }",
+        u"a{border: 1px solid; border-radius: / ; margin: / / /}",
+        u"a{text-decoration:;text-decoration-line: underline underline underline}",
+        u"a{background: linear-gradient(rgb(1,2,3), ; font: /}",
+        u"\\",
+        u"a\\",
+        u"#{}",
+        u"-{--:--}",
+    };
+    for (const char16_t* text : sheets) {
+        SCOPED_TRACE(plat::StringToUTF8(text));
+        EXPECT_NO_THROW(TParsed sheet(text));
+        EXPECT_NO_THROW(Declarations(text));
+    }
+}
+
+} // namespace

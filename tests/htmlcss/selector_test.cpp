@@ -1,0 +1,199 @@
+// Selectors: pseudo-class names, arguments, conditions, specificity and
+// text form.
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "selectors.h"
+
+using namespace qz;
+using qz::test::MakeSelector;
+
+namespace {
+
+std::string Text(const TCSSSelector& s)
+{
+    return plat::StringToUTF8(s.AsString());
+}
+
+TEST(Selector, SpecificityCountsEveryCompound)
+{
+    const struct {
+        const char16_t* Selector;
+        int32_t Weight;
+    } cases[] = {
+        { u"#a", 256 },
+        { u".b.c", 32 },
+        { u"div p:hover", 18 },
+        { u"*", 0 },
+        { u"*.a", 16 },
+        { u"[a][b=c]", 16 }, // one attribute group however many conditions
+        { u"p:hover:HOVER", 17 }, // a pseudo-class counts once
+        { u"p::before", 17 }, // pseudo-elements count
+        { u"p:not(#x)", 1 }, // negations add nothing
+        { u".a.b.c.d.e.f.g.h.i.j.k.l.m.n.o.p", 256 }, // sixteen classes weigh an id
+        { u"ul > li + li ~ li.x#y[z]:first-child", 4 + 16 + 256 + 16 + 16 },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(plat::StringToUTF8(c.Selector));
+        EXPECT_EQ(MakeSelector(c.Selector)->Specificity(), c.Weight);
+    }
+}
+
+TEST(Selector, LongChainsStayBelowTheImportanceByteAndNeedNoDeepStack)
+{
+    // 70000 ids would weigh 17920000 (0x1117000): into the byte that marks
+    // importance and the element's own style.
+    constexpr int kCompounds = 70000;
+    std::unique_ptr<TCSSSelector> s;
+    for (int i = 0; i < kCompounds; ++i) {
+        s = std::make_unique<TCSSSelector>(std::move(s));
+        s->Tag = u"a";
+        s->ID = u"i";
+    }
+    s->Compile();
+    EXPECT_EQ(s->Specificity(), CSSMaxSpecificity);
+    EXPECT_EQ(uint32_t(s->Specificity()) & 0xFF000000u, 0u);
+    EXPECT_EQ(s->AsString().size(), size_t(kCompounds) * 4 - 1);
+
+    // A tree as deep as the chain: it matches at the bottom and not one
+    // level higher.
+    auto root = test::MakeTree("doc", "");
+    TQzNode* n = root.get();
+    for (int i = 0; i < kCompounds; ++i) {
+        n = test::AddElement(n, "a");
+        n->SetAttr(u"id", u"i");
+    }
+    const auto& bottom = static_cast<const test::TTestNode&>(*n);
+    EXPECT_TRUE(TCSSSelector::TestElement(bottom, *s, {}));
+    EXPECT_FALSE(TCSSSelector::TestElement(static_cast<const test::TTestNode&>(*n->Parent()), *s, {}));
+    s.reset(); // frees the chain compound by compound
+}
+
+TEST(Selector, AsStringWritesCompoundsLeftToRight)
+{
+    const struct {
+        const char16_t* Selector;
+        const char* Text;
+    } cases[] = {
+        { u"div > p.x:hover", "div>p.x:Hover" },
+        { u"a b", "a b" },
+        { u"h1 + p", "h1+p" },
+        { u"h1 ~ p", "h1~p" },
+        { u"DIV#Main", "div#Main" },
+        { u"*", "*" },
+        { u"li:nth-child(odd)", "li:NthChild" },
+        { u"p:first-child:hover", "p:Hover:FirstChild" }, // in the enumeration's order
+        { u"p:not(.a):focus-within", "p:FocusWithin:not(.a)" },
+        { u"[a][b=c]",
+            "[a\x01"
+            "b=c]" },
+        { u":foo", ":Unknown" },
+        { u"p::before", "p:Before" },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(plat::StringToUTF8(c.Selector));
+        EXPECT_EQ(Text(*MakeSelector(c.Selector)), c.Text);
+    }
+    EXPECT_EQ(TCSSSelector::AsString(nullptr), u"");
+}
+
+TEST(Selector, PseudoClassNamesAreFoundWithoutDashesOrCase)
+{
+    EXPECT_EQ(CSSPseudoClassByName(u"first-child"), pcFirstChild);
+    EXPECT_EQ(CSSPseudoClassByName(u"FirstChild"), pcFirstChild);
+    EXPECT_EQ(CSSPseudoClassByName(u"focus-within"), pcFocusWithin);
+    EXPECT_EQ(CSSPseudoClassByName(u"only-of-type"), pcOnlyOfType);
+    EXPECT_EQ(CSSPseudoClassByName(u"marker"), pcMarker);
+    for (const char16_t* unknown : { u"foo", u"root", u"none", u"", u"unknown" })
+        EXPECT_EQ(CSSPseudoClassByName(unknown), pcUnknown) << plat::StringToUTF8(unknown);
+    EXPECT_EQ(CSSPseudoClassText(pcNthOfType), u"NthOfType");
+}
+
+TEST(Selector, AddPseudoClassCountsEachOnceAndKeepsTheFirst)
+{
+    TCSSSelector s;
+    s.AddPseudoClass(u"hover");
+    s.AddPseudoClass(u"first-child");
+    s.AddPseudoClass(u"Hover");
+    s.AddPseudoClass(u"bogus");
+    s.AddPseudoClass(u"other-bogus");
+    EXPECT_EQ(s.FirstPseudo, pcHover);
+    EXPECT_EQ(s.PseudoCount, 3);
+    EXPECT_EQ(s.PseudoClasses, (TCSSPseudo { pcHover, pcFirstChild, pcUnknown }));
+}
+
+TEST(Selector, NthArguments)
+{
+    const struct {
+        const char16_t* Selector;
+        int32_t Nth;
+    } cases[] = {
+        { u":nth-child(odd)", -1 },
+        { u":nth-child(EVEN)", -2 },
+        { u":nth-child(3)", 3 },
+        { u":nth-child(2n)", 0 }, // the letter forms no unit: an identifier "2"
+        { u":nth-child(2n+1)", 0 },
+        { u":nth-child(2.5)", 2 }, // halves to even
+        { u":nth-child(3.5)", 4 },
+        { u":nth-child(-1)", 0 }, // not the odd mark
+        { u":nth-child(-2)", 0 }, // not the even mark
+        { u":nth-child(1e30)", INT32_MAX },
+        { u":nth-of-type(5)", 5 },
+        { u":nth-child()", 0 },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(plat::StringToUTF8(c.Selector));
+        EXPECT_EQ(MakeSelector(c.Selector)->Nth, c.Nth);
+    }
+}
+
+TEST(Selector, ClassesAreTrimmedLowerCasedAndHashed)
+{
+    TCSSSelector s;
+    s.AddClass(u" Note ");
+    ASSERT_EQ(s.Classes.size(), 1u);
+    EXPECT_EQ(s.Classes[0].s, u"note");
+    EXPECT_EQ(s.Classes[0].hash, RSHash(u"note"));
+}
+
+TEST(Selector, CompileParsesTheConditions)
+{
+    const struct {
+        const char16_t* AttrText;
+        const char* Name;
+        const char* Value;
+        TCSSConditionOperator Operator;
+    } cases[] = {
+        { u"a", "a", "", coEquals }, { u"b=c", "b", "c", coEquals }, { u" x ^= y ", "x", "y", coPrefix },
+        { u"x$=y", "x", "y", coSuffix }, { u"x*=y", "x", "y", coSubstring }, { u"x ~= b c", "x", "b c", coWord },
+        { u"lang|=en", "lang", "en", coLangPrefix }, { u"x!=1", "x", "1", coNotEqual },
+        { u"x==1", "x", "=1", coEquals }, // the first "=" divides
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(plat::StringToUTF8(c.AttrText));
+        TCSSSelector s;
+        s.AttrText = c.AttrText;
+        s.Compile();
+        ASSERT_EQ(s.Conditions.size(), 1u);
+        EXPECT_EQ(plat::StringToUTF8(s.Conditions[0].Name), c.Name);
+        EXPECT_EQ(plat::StringToUTF8(s.Conditions[0].Value), c.Value);
+        EXPECT_EQ(s.Conditions[0].Operator, c.Operator);
+    }
+
+    // Pieces between separators; compiling again does not add to them; the
+    // compounds to the left and the negations are compiled too.
+    auto s = MakeSelector(u"[p][q=1] [r]:not([s])");
+    s->Compile();
+    ASSERT_EQ(s->Conditions.size(), 1u);
+    EXPECT_EQ(s->Conditions[0].Name, u"r");
+    ASSERT_EQ(s->Nots.size(), 1u);
+    ASSERT_EQ(s->Nots[0]->Conditions.size(), 1u);
+    EXPECT_EQ(s->Nots[0]->Conditions[0].Name, u"s");
+    ASSERT_TRUE(s->Left);
+    ASSERT_EQ(s->Left->Conditions.size(), 2u);
+    EXPECT_EQ(s->Left->Conditions[1].Value, u"1");
+}
+
+} // namespace

@@ -1,0 +1,152 @@
+// Compiling rules into longhands.
+
+#include <gtest/gtest.h>
+
+#include "decls.h"
+#include "htmlcss/cssenums.h"
+#include "htmlcss/cssregistry.h"
+
+using namespace qz;
+
+namespace {
+
+struct TShorthandCase {
+    const char16_t* Declarations;
+    const char* Compiled;
+};
+
+TEST(Compile, Shorthands)
+{
+    const TShorthandCase cases[] = {
+        // Four sides.
+        { u"margin: 1px", "margin-top:1px; margin-right:1px; margin-bottom:1px; margin-left:1px" },
+        { u"margin: 1px 2px", "margin-top:1px; margin-right:2px; margin-bottom:1px; margin-left:2px" },
+        { u"margin: 1px 2px 3px", "margin-top:1px; margin-right:2px; margin-bottom:3px; margin-left:2px" },
+        { u"padding: 1px 2px 3px 4px 5px", "padding-top:1px; padding-right:2px; padding-bottom:3px; padding-left:4px" },
+        { u"border-style: solid dashed",
+            "border-top-style:solid; border-right-style:dashed; border-bottom-style:solid; border-left-style:dashed" },
+        { u"margin: inherit", "margin-top:inherit; margin-right:inherit; margin-bottom:inherit; margin-left:inherit" },
+        // Three values around a "/" stay one declaration.
+        { u"border-radius: 10px / 5px", "border-radius:10px / 5px" },
+        // A function is one value, arguments and all.
+        { u"padding: 0 calc(50% - 1px)",
+            "padding-top:0; padding-right:calc ( 50% - 1px ); padding-bottom:0; padding-left:calc ( 50% - 1px )" },
+        { u"border-color: red rgb(0, 0, 255)",
+            "border-top-color:red; border-right-color:rgb ( 0 , 0 , 255 ); border-bottom-color:red; "
+            "border-left-color:rgb ( 0 , 0 , 255 )" },
+        // Two values.
+        { u"overflow: hidden", "overflow-x:hidden; overflow-y:hidden" },
+        { u"background-position: left top", "background-position-x:left; background-position-y:top" },
+        // Font.
+        { u"font: italic bold 12px/1.5 Arial, Verdana",
+            "font-style:italic; font-weight:bold; font-size:12px; line-height:1.5; font-family:Arial; "
+            "font-family:Verdana" },
+        { u"font: 12px x", "font-size:12px; font-family:x; font-style:normal; font-weight:normal" },
+        { u"font: normal normal 10pt 'Times New Roman'",
+            "font-style:normal; font-weight:normal; font-size:10pt; font-family:Times New Roman" },
+        // A numeric weight before the size is a weight, not a size.
+        { u"font: 700 14px serif", "font-weight:700; font-size:14px; font-family:serif; font-style:normal" },
+        // Border.
+        { u"border: 1px solid red",
+            "border-width:1px; border-top-style:solid; border-right-style:solid; border-bottom-style:solid; "
+            "border-left-style:solid; border-color:red" },
+        { u"border: thin rgb(1, 2, 3) 5%", "border-width:thin; border-color:rgb ( 1 , 2 , 3 )" },
+        // Background.
+        { u"background: url(a.png) no-repeat left top",
+            "background-image:a.png; background-repeat:no-repeat; background-position-x:left; "
+            "background-position-y:top" },
+        { u"background: red", "background-color:red; background-image:none" },
+        { u"background: none", "background-color:none; background-image:none" },
+        { u"background: top center fixed #fff",
+            "background-position-y:top; background-position-x:center; background-attachment:fixed; "
+            "background-color:fff; background-image:none" },
+        { u"background: url(a) 50% 25% content-box",
+            "background-image:a; background-position-x:50%; background-position-y:25%; background-origin:content-box" },
+        { u"background: rgb(1, 2, 3) url(a)", "background-color:rgb ( 1 , 2 , 3 ); background-image:a" },
+        { u"background: linear-gradient(red, blue) no-repeat",
+            "background-image:linear-gradient ( red , blue ); background-repeat:no-repeat" },
+        // Text decoration, keywords and colour in any order.
+        { u"text-decoration: red underline dotted",
+            "text-decoration-color:red; text-decoration-line:underline; text-decoration-style:dotted" },
+        { u"text-decoration: line-through underline #00f",
+            "text-decoration-line:line-through; text-decoration-line:underline; text-decoration-color:00f" },
+        { u"text-decoration: inherit", "text-decoration-line:inherit" },
+        { u"text-decoration-line: underline line-through",
+            "text-decoration-line:underline; text-decoration-line:line-through" },
+        { u"text-decoration-line: overline", "text-decoration-line:overline" },
+        // Values distributed over the members, in any order.
+        { u"flex: 1 2 100px", "flex-grow:1; flex-shrink:2; flex-basis:100px" },
+        { u"flex: 2", "flex-grow:2" },
+        { u"outline: 1px solid red", "outline-width:1px; outline-style:solid; outline-color:red" },
+        { u"outline: #00f dashed", "outline-color:00f; outline-style:dashed" },
+        { u"list-style: inside square", "list-style-type:square" },
+        // Read whole by their appliers.
+        { u"animation: spin 1s linear infinite", "animation:spin 1s linear infinite" },
+        { u"transition: opacity .3s ease-in, color 1s", "transition:opacity .3s ease-in , color 1s" },
+        // Copied.
+        { u"display: block; color: red; opacity: .5", "display:block; color:red; opacity:.5" },
+        { u"box-shadow: 1px 1px red; border-top: 1px solid", "box-shadow:1px 1px red; border-top:1px solid" },
+        // Custom, vendor and unknown properties stay out.
+        { u"--main: 1px; -webkit-x: 1; foo: bar; width: 1px", "width:1px" },
+    };
+    for (const TShorthandCase& c : cases) {
+        const auto rule = test::Rule(c.Declarations);
+        EXPECT_EQ(test::Describe(rule->CompiledValues), c.Compiled) << plat::StringToUTF8(c.Declarations);
+    }
+}
+
+TEST(Compile, LonghandsCarryTheirCompiledValues)
+{
+    const auto rule
+        = test::Rule(u"border: 1px solid red; background: url(x.png) no-repeat; margin: 1px auto !important");
+    auto find = [&](plat::StringView name) -> const TCSSValue& {
+        for (const TCSSValue& v : rule->CompiledValues)
+            if (v.Name == name)
+                return v;
+        ADD_FAILURE() << "no " << plat::StringToUTF8(name);
+        static const TCSSValue none;
+        return none;
+    };
+    EXPECT_EQ(find(u"border-left-style").Tokens[0].Color(), uint32_t(lsSolid));
+    EXPECT_EQ(find(u"border-left-style").Prop->ID, cspBorderLeftStyle);
+    EXPECT_EQ(find(u"border-color").Tokens[0].Color(), 0xFFFF0000u);
+    TMeasure width = find(u"border-width").Measure;
+    EXPECT_FLOAT_EQ(width.AsPixels(), 1);
+    EXPECT_EQ(find(u"background-repeat").Tokens[0].Color(), uint32_t(brNoRepeat));
+    EXPECT_EQ(find(u"background-image").Applier, capGeneral);
+    EXPECT_EQ(find(u"background-image").Section, rule.get());
+    const TCSSValue& right = find(u"margin-right");
+    EXPECT_TRUE(right.Important);
+    EXPECT_TRUE(right.Measure.GetAuto());
+    EXPECT_FALSE(find(u"margin-top").Measure.GetAuto());
+    // A function colour handed to a longhand is read whole.
+    const auto colors = test::Rule(u"border-color: red rgb(0, 128, 0)");
+    EXPECT_EQ(colors->CompiledValues[1].Tokens[0].Color(), 0xFF008000u);
+}
+
+TEST(Compile, DropsLonghandsAndCopiesThatDoNotCompile)
+{
+    EXPECT_EQ(test::Describe(test::Rule(u"border-style: solid nonsense")->CompiledValues),
+        "border-top-style:solid; border-bottom-style:solid");
+    // A keyword declaration added as it is, without completing it, is left
+    // out when its keyword is unknown.
+    TCSSSection rule(true);
+    TCSSValue v = test::Declaration(u"display", u"nonsense");
+    CompileDeclaration(v, &rule);
+    rule.AddValue(v);
+    rule.Compile();
+    EXPECT_TRUE(rule.CompiledValues.empty());
+}
+
+TEST(Compile, RecompilingKeepsCalcLonghandsWorking)
+{
+    auto rule = test::Rule(u"margin: 0 calc(10px + 5px); width: calc(1px + 1px)");
+    for (int i = 0; i < 3; ++i)
+        rule->Compile();
+    ASSERT_EQ(rule->CompiledValues.size(), 5u);
+    TMeasure right = rule->CompiledValues[1].Measure, width = rule->CompiledValues[4].Measure;
+    EXPECT_FLOAT_EQ(right.AsPixels(), 15);
+    EXPECT_FLOAT_EQ(width.AsPixels(), 2);
+}
+
+} // namespace

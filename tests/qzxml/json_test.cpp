@@ -1,0 +1,129 @@
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "htmlpars/jsontokenizer.h"
+#include "qzxml/qzxml.h"
+#include "xmllint.h"
+
+namespace {
+
+using plat::String;
+using qz::TQzXMLNode;
+
+std::string Utf8(const String& s)
+{
+    return plat::StringToUTF8(s);
+}
+
+std::string FromJSON(const char* json)
+{
+    return Utf8(TQzXMLNode::CreatefromJSON(plat::U(json))->Code());
+}
+
+TEST(XMLFromJSON, Mapping)
+{
+    const struct {
+        const char* json;
+        const char* xml;
+    } cases[] = {
+        { R"({"a": 1, "b": [true, "x"], "c": {}})",
+            R"(<object a="1"><b><value>true</value><value>x</value></b><c/></object>)" },
+        { "[1, 2.50]", "<array><value>1</value><value>2.50</value></array>" },
+        { R"([[], {"k": null}, [3]])", R"(<array><array/><object k="null"/><array><value>3</value></array></array>)" },
+        // null and "null" read the same; a repeated name keeps the last value.
+        { R"({"n": null, "s": "null", "r": 1, "r": 2})", R"(<object n="null" r="2" s="null"/>)" },
+        { R"({"o": {"e": "", "q": "a\"<b"}})", R"(<object><o e="" q="a&quot;&lt;b"/></object>)" },
+        { R"({bare: ident})", R"(<object bare="ident"/>)" },
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(FromJSON(c.json), c.xml) << c.json;
+
+    std::unique_ptr<TQzXMLNode> n = TQzXMLNode::CreatefromJSON(u"{\"b\": [1], \"c\": {}}");
+    EXPECT_FALSE(n->IsArray);
+    EXPECT_TRUE(n->NodebyName(u"b")->IsArray);
+    EXPECT_FALSE(n->NodebyName(u"c")->IsArray);
+
+    std::unique_ptr<TQzXMLNode> s = TQzXMLNode::CreatefromJSON(u"\"top\"");
+    EXPECT_EQ(s->Tag(), u"");
+    EXPECT_EQ(s->Value(), u"top");
+}
+
+TEST(XMLFromJSON, Errors)
+{
+    const struct {
+        const char* json;
+        const char* message;
+    } cases[] = {
+        { "", "JSON is empty" },
+        { "  \n ", "JSON is empty" },
+        { R"({"a": 1,})", "Name/Value expected after comma" },
+        { "[1,]", "Incorrect JSON, token expected." },
+        { "[1, 2", "Incorrect JSON, token expected." },
+        { "[1] 2", "JSON is not terminated properly" },
+        { R"({"a" 1})", "Name expected" },
+    };
+    for (const auto& c : cases) {
+        try {
+            TQzXMLNode::CreatefromJSON(plat::U(c.json));
+            ADD_FAILURE() << c.json << ": nothing raised";
+        } catch (const qz::EQzJSONParserException& e) {
+            EXPECT_EQ(Utf8(e.Message()), c.message) << c.json;
+        }
+    }
+    const auto nested = [](int depth) { return String(size_t(depth), u'[') + String(size_t(depth), u']'); };
+    EXPECT_NO_THROW(TQzXMLNode::CreatefromJSON(nested(1025)));
+    EXPECT_THROW(TQzXMLNode::CreatefromJSON(nested(1026)), qz::EQzJSONParserException);
+}
+
+TEST(XMLFromJSON, MemberNamesBecomeXMLNames)
+{
+    const char* json = R"({"first name": 1, "1st": 2, "a/b": {"c": 3}, "": 4, "_x0041_": 5, "x:y": [6],
+        "ok-name.2": 7, "\u00e9t\u00e9": 8, "<&>": {},
+        "xmlns": "http://www.w3.org/2000/xmlns/", "xmlns:p": 9})";
+    std::unique_ptr<TQzXMLNode> n = TQzXMLNode::CreatefromJSON(plat::U(json));
+    EXPECT_EQ(n->GetAttribute(u"first_x0020_name"), u"1");
+    EXPECT_EQ(n->GetAttribute(u"ok-name.2"), u"7");
+    EXPECT_EQ(n->GetAttribute(u"\u00E9t\u00E9"), u"8");
+    // "a/b" is one member, not a chain of elements.
+    ASSERT_NE(n->NodebyName(u"a_x002F_b"), nullptr);
+    EXPECT_EQ(n->NodebyName(u"a_x002F_b")->GetAttribute(u"c"), u"3");
+
+    std::vector<String> names;
+    for (int i = 0; i < n->Attributes()->Count(); ++i)
+        names.push_back(n->Attributes()->GetName(i));
+    for (int i = 0; i < n->Count(); ++i)
+        names.push_back(n->GetNode(i)->Tag());
+    std::vector<String> decoded;
+    for (const String& name : names) {
+        EXPECT_TRUE(qz::IsXMLName(name)) << Utf8(name);
+        decoded.push_back(qz::DecodeXMLName(name));
+    }
+    std::sort(decoded.begin(), decoded.end());
+    // A member named xmlns declares no namespace.
+    EXPECT_FALSE(n->HasAttribute(u"xmlns"));
+    const std::vector<String> members = { u"", u"1st", u"<&>", u"_x0041_", u"a/b", u"first name", u"ok-name.2", u"x:y",
+        u"xmlns", u"xmlns:p", u"\u00E9t\u00E9" };
+    EXPECT_EQ(decoded, members);
+
+    xmltest::TXmllint lint;
+    if (!lint.Available())
+        GTEST_SKIP() << "xmllint is not installed";
+    std::string errors;
+    EXPECT_TRUE(lint.WellFormed(n->UTF8Code(true), errors)) << errors << "\n" << n->UTF8Code(true);
+}
+
+TEST(XMLNames, EncodingRoundTrips)
+{
+    const String lone = String(u"a") + char16_t(0xDC00);
+    for (const String& s : { String(u"plain"), String(u"_x_"), String(u"\U0001F600x"), String(u"\U000F0000"),
+             String(u"-lead"), String(u"tab\there"), lone }) {
+        const String e = qz::EncodeXMLName(s);
+        EXPECT_TRUE(qz::IsXMLName(e)) << Utf8(e);
+        EXPECT_EQ(qz::DecodeXMLName(e), s) << Utf8(e);
+    }
+    EXPECT_EQ(qz::EncodeXMLName(u"plain"), u"plain");
+    EXPECT_EQ(qz::EncodeXMLName(u"-lead"), u"_x002D_lead");
+}
+
+} // namespace

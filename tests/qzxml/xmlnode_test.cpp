@@ -1,0 +1,280 @@
+#include <memory>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "platform/exceptions.h"
+#include "qzxml/qzxml.h"
+#include "xmllint.h"
+
+namespace {
+
+using plat::String;
+using qz::EQzXML;
+using qz::THTMLTokenType;
+using qz::TQzXMLNode;
+
+std::string Utf8(const String& s)
+{
+    return plat::StringToUTF8(s);
+}
+
+String Code(const char* xml)
+{
+    return TQzXMLNode(plat::U(xml)).Code();
+}
+
+template <class E> std::string MessageOf(const std::function<void()>& f)
+{
+    try {
+        f();
+    } catch (const E& e) {
+        return Utf8(e.Message());
+    }
+    return "(nothing raised)";
+}
+
+TEST(XMLNode, ReadAndWriteRoundTrip)
+{
+    const struct {
+        const char* in;
+        const char* out;
+    } cases[] = {
+        { "<a><b>x</b><c/></a>", "<a><b>x</b><c/></a>" },
+        // Attributes come out in name order, values escaped.
+        { "<a z='1' b=\"&quot;&lt;\"/>", "<a b=\"&quot;&lt;\" z=\"1\"/>" },
+        // Blank text between elements stays in the parent's content and is
+        // left out because the element has children.
+        { "<a>\n  <b/>\n</a>", "<a><b/></a>" },
+        { "<a xml:space=\"preserve\"> <b/> </a>", "<a xml:space=\"preserve\"> <b/> </a>" },
+        { "<a>x &lt; y &#38; z</a>", "<a>x &lt; y &amp; z</a>" },
+        { "<p>Hi <b>x</b> there</p>", "<p>Hi <b>x</b> there</p>" },
+        { "<a>t<!--c--><?pi x?><![CDATA[<d>]]>u</a>", "<a>t<!--c--><?pi x?><![CDATA[<d>]]>u</a>" },
+        { "<a>\xF0\x9F\x98\x80</a>", "<a>&#x01F600;</a>" },
+        { "<A><a/></A>", "<A><a/></A>" },
+        // Missing end tags are accepted; nothing after the root is read.
+        { "<a><b>x", "<a><b>x</b></a>" },
+        { "<!-- before --><a/><b/>", "<a/>" },
+        { "no element", "" },
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(Utf8(Code(c.in)), c.out) << c.in;
+}
+
+TEST(XMLNode, ContentAndValue)
+{
+    TQzXMLNode blank(u"<a>\n <b/>\n</a>");
+    EXPECT_EQ(blank.Content(), u"\n \n");
+    EXPECT_EQ(blank.Count(), 1);
+    TQzXMLNode preserved(u"<a xml:space=\"preserve\"> <b/> </a>");
+    EXPECT_EQ(preserved.Content(), u" ");
+    EXPECT_EQ(preserved.Count(), 2);
+
+    TQzXMLNode mixed(u"<p>Hi <b>x</b> there<!--c--></p>");
+    EXPECT_EQ(mixed.Value(), u"Hi  therec");
+    EXPECT_EQ(TQzXMLNode(u"<a>x &lt; y</a>").Value(), u"x < y");
+    mixed.SetValue(u"new");
+    EXPECT_EQ(mixed.Content(), u"new");
+    TQzXMLNode empty(u"<p><b/>tail</p>");
+    empty.SetValue(u"set");
+    EXPECT_EQ(Utf8(empty.Code()), "<p><b/>set</p>");
+
+    TQzXMLNode ns(u"<x:a><x:b><y:c/></x:b></x:a>");
+    EXPECT_EQ(ns.LocalName(), u"a");
+    EXPECT_EQ(ns.Prefix(), u"x");
+    ns.RemoveNamespaces();
+    EXPECT_EQ(Utf8(ns.Code()), "<x:a><b><c/></b></x:a>");
+}
+
+TEST(XMLNode, WritersLayOutTheirForms)
+{
+    TQzXMLNode n(u"<a><b k=\"v\">x</b><c/></a>");
+    EXPECT_EQ(Utf8(n.FormattedCode()), "<a>\r\n  <b k=\"v\">x</b>\r\n  <c/>\r\n</a>");
+    const std::string header = "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>";
+    EXPECT_EQ(n.UTF8Code(true), header + "\n<a><b k=\"v\">x</b><c/></a>");
+    EXPECT_EQ(n.UTF8Code(false), "<a><b k=\"v\">x</b><c/></a>");
+    EXPECT_EQ(n.UTF8FormattedCode(true), header + "\r\n<a>\r\n  <b k=\"v\">x</b>\r\n  <c/>\r\n</a>");
+    EXPECT_EQ(Utf8(n.GetNode(0)->FormattedCode()), "<b k=\"v\">x</b>");
+    EXPECT_EQ(Utf8(n.InnerCode()), "<b k=\"v\">x</b><c/>");
+    EXPECT_EQ(Utf8(TQzXMLNode(u"<a>x &lt; y<b/></a>").InnerCode()), "x &lt; y<b/>");
+
+    // The UTF-8 writer keeps blank content that Code leaves out.
+    TQzXMLNode blank(u"<a> <b/></a>");
+    EXPECT_EQ(blank.UTF8Code(false), "<a> <b/></a>");
+    EXPECT_EQ(Utf8(blank.Code()), "<a><b/></a>");
+}
+
+TEST(XMLNode, ProcessingInstructionsBeforeTheRoot)
+{
+    TQzXMLNode n(u"<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<!-- c --><?style href=\"s.css\"?><a/>");
+    ASSERT_NE(n.ProcessingInstructins(), nullptr);
+    EXPECT_EQ(n.ProcessingInstructins()->Count(), 2);
+    EXPECT_EQ(n.GetPIAttribute(u"xml", u"version"), u"1.0");
+    EXPECT_EQ(n.GetPIAttribute(u"style", u"href"), u"s.css");
+    EXPECT_EQ(n.GetPIAttribute(u"xm", u"version"), u"");
+    EXPECT_EQ(Utf8(n.Code()), "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n<?style href=\"s.css\"?>\r\n<a/>");
+    EXPECT_EQ(n.UTF8Code(false), "<a/>");
+}
+
+TEST(XMLNode, ReadingErrors)
+{
+    // Tags are case-sensitive; the position is that of the "<" of the end tag.
+    EXPECT_EQ(MessageOf<EQzXML>([] { TQzXMLNode(u"<a><b></B></a>"); }),
+        "Tag order error: /b expected, /B found at position 7");
+    EXPECT_EQ(MessageOf<EQzXML>([] { TQzXMLNode(u"<a>\n  text</c>"); }),
+        "Tag order error: /a expected, /c found at position 11");
+    EXPECT_NE(MessageOf<qz::EHtmlParserException>([] { TQzXMLNode(u"<a x=1/>"); }), "(nothing raised)");
+    EXPECT_EQ(MessageOf<EQzXML>([] { TQzXMLNode().GetNode(0); }), "Node index 0 out of range");
+    TQzXMLNode n(u"<a><b/></a>");
+    EXPECT_EQ(MessageOf<EQzXML>([&] { n.GetNode(1); }), "Node index 1 out of range");
+    EXPECT_THROW(n.GetNode(-1), plat::EListError);
+    EXPECT_THROW(n.Delete(1), plat::EListError);
+    EXPECT_THROW(TQzXMLNode().Delete(0), plat::EListError);
+}
+
+TEST(XMLNode, Structure)
+{
+    TQzXMLNode n(u"<r/>");
+    n.Add(u"x/y");
+    n.Add(u"x/y");
+    EXPECT_EQ(Utf8(n.Code()), "<r><x><y/></x><x><y/></x></r>");
+
+    TQzXMLNode g(u"<r/>");
+    TQzXMLNode* y = g.GetCreateNode(u"x/y");
+    EXPECT_EQ(g.GetCreateNode(u"x/y"), y);
+    EXPECT_EQ(y->Parent()->Parent(), &g);
+    EXPECT_EQ(Utf8(g.Code()), "<r><x><y/></x></r>");
+    EXPECT_EQ(g.NodebyName(u"x/y"), y);
+    EXPECT_EQ(g.SafeNodeValue(u"nothing"), u"");
+
+    TQzXMLNode l(u"<r><a/><b/><c/></r>");
+    std::unique_ptr<TQzXMLNode> b = l.Extract(l.GetNode(1));
+    ASSERT_TRUE(b);
+    EXPECT_EQ(b->Parent(), nullptr);
+    EXPECT_EQ(l.GetNode(0)->NextSibling(), l.GetNode(1));
+    EXPECT_EQ(Utf8(l.Code()), "<r><a/><c/></r>");
+    EXPECT_FALSE(l.Extract(b.get()));
+    l.InsertNode(0, b.release());
+    EXPECT_EQ(Utf8(l.Code()), "<r><b/><a/><c/></r>");
+    EXPECT_EQ(l.GetNode(0)->Parent(), &l);
+}
+
+TEST(XMLNode, AttributesStayFindable)
+{
+    // Sorted by code unit "B" < "a"; lower-cased in place they would be out
+    // of order and the binary search would miss them.
+    TQzXMLNode n(u"<a B=\"1\" a=\"2\" Z=\"3\" z=\"4\"/>");
+    n.LowerAttributes();
+    EXPECT_EQ(n.GetAttribute(u"b"), u"1");
+    EXPECT_EQ(n.GetAttribute(u"a"), u"2");
+    EXPECT_EQ(n.GetAttribute(u"z"), u"3");
+    EXPECT_EQ(Utf8(n.Code()), "<a a=\"2\" b=\"1\" z=\"3\"/>");
+
+    TQzXMLNode target(u"<t k=\"v\"/>"), none(u"<n/>"), some(u"<s x=\"1\"/>");
+    target.CopyAttributesFrom(&none);
+    EXPECT_EQ(target.GetAttribute(u"k"), u"v");
+    target.CopyAttributesFrom(&some);
+    EXPECT_EQ(Utf8(target.Code()), "<t x=\"1\"/>");
+}
+
+TEST(XMLNode, CopiesKeepEveryKindOfNode)
+{
+    TQzXMLNode src(u"<a k=\"v\">own<b x=\"1\">t</b>text<!--c--><?pi d?><![CDATA[<raw>]]><e/></a>");
+    const String code = src.Code();
+    std::unique_ptr<TQzXMLNode> clone = src.Clone();
+    EXPECT_EQ(clone->Code(), code);
+    EXPECT_EQ(clone->FormattedCode(), src.FormattedCode());
+
+    TQzXMLNode target(u"<old z=\"9\">mine<gone/></old>");
+    target.Assign(src);
+    EXPECT_EQ(Utf8(target.Code()), "<a k=\"v\">mine<b x=\"1\">t</b>text<!--c--><?pi d?><![CDATA[<raw>]]><e/></a>");
+    EXPECT_EQ(target.GetNode(0)->Parent(), &target);
+
+    // A node assigned from its own child.
+    TQzXMLNode self(u"<r><c><d/></c></r>");
+    self.Assign(*self.GetNode(0));
+    EXPECT_EQ(Utf8(self.Code()), "<c><d/></c>");
+}
+
+TEST(XMLNode, PathSetCreatesMissingElements)
+{
+    TQzXMLNode n(u"<r/>");
+    n.XPathSet(u"a/b/@c", u"1");
+    EXPECT_EQ(Utf8(n.Code()), "<r><a><b c=\"1\"/></a></r>");
+    n.SetNode(u"a/b/@c", u"2");
+    EXPECT_EQ(Utf8(n.Code()), "<r><a><b c=\"2\"/></a></r>");
+    EXPECT_EQ(n.Node(u"a/b/@c"), u"2");
+
+    TQzXMLNode two(u"<r><a><b/><b/></a><a><b/><b/></a></r>");
+    two.XPathSet(u"a/b", u"v");
+    EXPECT_EQ(Utf8(two.Code()), "<r><a><b>v</b><b/></a><a><b>v</b><b/></a></r>");
+    two.XPathSet(u"a[1]/b[last()]/..", u"p");
+    EXPECT_EQ(Utf8(two.Code()), "<r><a><b>v</b><b/></a><a>p<b>v</b><b/></a></r>");
+
+    // Conditioned and "*" steps create nothing.
+    TQzXMLNode none(u"<r><a/></r>");
+    none.XPathSet(u"a[@k='1']/b", u"x");
+    none.XPathSet(u"*/*", u"x");
+    EXPECT_EQ(Utf8(none.Code()), "<r><a/></r>");
+
+    // A "//" step sets every match, and creates its element only on the
+    // context node when nothing below matched, never inside text nodes.
+    TQzXMLNode deep(u"<r><a>t<b/></a><c><a/></c></r>");
+    deep.XPathSet(u".//b", u"v");
+    EXPECT_EQ(Utf8(deep.Code()), "<r><a>t<b>v</b></a><c><a/></c></r>");
+    deep.XPathSet(u".//a/x", u"y");
+    EXPECT_EQ(Utf8(deep.Code()), "<r><a>t<b>v</b><x>y</x></a><c><a><x>y</x></a></c></r>");
+    TQzXMLNode missing(u"<r><a>t<b>u</b></a></r>");
+    missing.XPathSet(u".//z", u"w");
+    EXPECT_EQ(Utf8(missing.Code()), "<r><a>t<b>u</b></a><z>w</z></r>");
+}
+
+TEST(XMLNode, DeepDocumentsNeedNoDeepStack)
+{
+    String xml;
+    for (int i = 0; i < 200000; ++i)
+        xml += u"<a>";
+    xml += u"x";
+    for (int i = 0; i < 200000; ++i)
+        xml += u"</a>";
+    TQzXMLNode n(xml);
+    EXPECT_EQ(n.Code(), xml);
+    EXPECT_EQ(n.Clone()->UTF8Code(false), Utf8(xml));
+    n.XPathSet(u".//a[@k]/b", u"y");
+    n.RemoveNamespaces();
+}
+
+TEST(XMLNode, WrittenTextIsWellFormedXML)
+{
+    xmltest::TXmllint lint;
+    const String bad = String(u"a\u0001b\u00A0c") + char16_t(0xD800) + u"d" + char16_t(0xDC01) + u"\uFFFE&<>\"'\t\n"
+        + u"]]>\U0001F600";
+    TQzXMLNode n(u"<r/>");
+    n.SetAttr(u"v", bad);
+    n.Add(u"t")->SetValue(bad);
+    TQzXMLNode* t = n.Add(u"t");
+    for (THTMLTokenType kind : { THTMLTokenType::htComment, THTMLTokenType::htCData, THTMLTokenType::htDirective }) {
+        TQzXMLNode* c = t->Add(u"");
+        c->TagType = kind;
+        c->SetContent(kind == THTMLTokenType::htDirective ? u"pi " + bad + u"?>" : bad + u"--]]>-");
+    }
+    // Names a program gave that are no XML names go out encoded.
+    n.Add(u"bad tag")->SetAttr(u"1x", u"v");
+    const String code = n.Code();
+    EXPECT_NE(code.find(u"<bad_x0020_tag _x0031_x=\"v\"/>"), String::npos) << Utf8(code);
+    // U+00A0 is a numeric reference; no reference names a character XML
+    // cannot hold.
+    EXPECT_NE(code.find(u"a\uFFFDb&#160;c\uFFFDd\uFFFD\uFFFD&amp;&lt;&gt;"), String::npos) << Utf8(code);
+    EXPECT_NE(code.find(u"v=\"a\uFFFDb&#160;c"), String::npos) << Utf8(code);
+    EXPECT_EQ(code.find(u"&#1;"), String::npos);
+    EXPECT_EQ(n.UTF8Code(false).find("&nbsp;"), std::string::npos);
+    if (!lint.Available())
+        GTEST_SKIP() << "xmllint is not installed";
+    for (const std::string& doc :
+        { Utf8(code), Utf8(n.FormattedCode()), n.UTF8Code(true), n.UTF8FormattedCode(true) }) {
+        std::string errors;
+        EXPECT_TRUE(lint.WellFormed(doc, errors)) << errors << "\n" << doc;
+    }
+}
+
+} // namespace
