@@ -92,6 +92,9 @@ public:
     int32_t TotalDuration = 0; // ms, sum of the frame delays
     uint8_t LoadState = 0; // the document's image loader's
     TQzImageFormat Format = TQzImageFormat::ifUnknown;
+    // The address of an image made by reference, without data, for canvases
+    // that draw images as links (qcfSupportsImageRef).
+    plat::String Url;
 
 protected:
     bool FLoaded = false;

@@ -14,92 +14,16 @@ TQzMetaCanvas::~TQzMetaCanvas()
     FreeMultipages();
 }
 
-// ---- Class operations: the reference class's ----
-
-TQzCanvasClass TQzMetaCanvas::RefCanvas(TQzCanvasClass)
-{
-    return QzRefCanvasClass();
-}
-
-TQzBrushClass TQzMetaCanvas::BrushClass(TQzCanvasClass)
-{
-    return QzRefCanvasClass()->BrushClass();
-}
-
-TQzPenClass TQzMetaCanvas::PenClass(TQzCanvasClass)
-{
-    return QzRefCanvasClass()->PenClass();
-}
-
-TQzFontClass TQzMetaCanvas::FontClass(TQzCanvasClass)
-{
-    return QzRefCanvasClass()->FontClass();
-}
-
-TQzImageClass TQzMetaCanvas::ImageClass(TQzCanvasClass)
-{
-    return QzRefCanvasClass()->ImageClass();
-}
-
-TQzPathClass TQzMetaCanvas::PathClass(TQzCanvasClass)
-{
-    return QzRefCanvasClass()->PathClass();
-}
-
-TQzBitmapClass TQzMetaCanvas::BitmapClass(TQzCanvasClass)
-{
-    return QzRefCanvasClass()->BitmapClass();
-}
-
-TQzFontCollection* TQzMetaCanvas::SharedFontCollection(TQzCanvasClass)
-{
-    return QzRefCanvasClass()->SharedFontCollection();
-}
-
-std::unique_ptr<TQzFontCollection> TQzMetaCanvas::CreateFontCollection(TQzCanvasClass)
-{
-    return QzRefCanvasClass()->CreateFontCollection();
-}
-
-void TQzMetaCanvas::GetFonts(TQzCanvasClass, plat::TStringList& List)
-{
-    QzRefCanvasClass()->GetFonts(List);
-}
-
-bool TQzMetaCanvas::HasFont(TQzCanvasClass, plat::StringView FontName)
-{
-    return QzRefCanvasClass()->HasFont(FontName);
-}
-
-TQzBytes TQzMetaCanvas::ImageListItemtoBytes(TQzCanvasClass, plat::TObject* ImageList, int32_t Index)
-{
-    return QzRefCanvasClass()->ImageListItemtoBytes(ImageList, Index);
-}
-
-float TQzMetaCanvas::MeasureString(TQzCanvasClass, plat::StringView s, TQzFont* Font, const TQzTextStyle& TextStyle,
-    float Scale, int32_t AFirstChar, int32_t ALength)
-{
-    return QzRefCanvasClass()->MeasureString(s, Font, TextStyle, Scale, AFirstChar, ALength);
-}
-
-bool TQzMetaCanvas::PointInPath(TQzCanvasClass, float X, float Y, TQzPath* Path)
-{
-    return QzRefCanvasClass()->PointInPath(X, Y, Path);
-}
-
-bool TQzMetaCanvas::PointOnPath(TQzCanvasClass, float X, float Y, TQzPath* Path, float w)
-{
-    return QzRefCanvasClass()->PointOnPath(X, Y, Path, w);
-}
+// ---- Class operations ----
 
 TQzPageClass TQzMetaCanvas::PageClass(TQzCanvasClass)
 {
     return TQzPageClassType::Of<TQzPageMeta>();
 }
 
-TQzCanvasFlags TQzMetaCanvas::GetFlags(TQzCanvasClass)
+TQzCanvasFlags TQzMetaCanvas::GetFlags(TQzCanvasClass Self)
 {
-    return QzRefCanvasClass()->GetFlags()
+    return Ref(Self)->GetFlags()
         - TQzCanvasFlags { TQzCanvasFlag::qcfNeedBuffer, TQzCanvasFlag::qcfSupportsTextLayouts };
 }
 

@@ -22,7 +22,7 @@ namespace qz {
 // EndPaging puts the count in its place.
 inline constexpr char16_t QzPageCountPlaceholder[] = u"$$|$#";
 
-class TQzMetaCanvas : public TQzCanvas {
+class TQzMetaCanvas : public TQzRefCanvas {
 public:
     TQzMetaCanvas() = default;
     ~TQzMetaCanvas() override;
@@ -30,24 +30,8 @@ public:
     // The handle of the class; make recording canvases through it.
     static const TQzRefCanvasClassType* Class() { return TQzRefCanvasClassType::Of<TQzMetaCanvas>(); }
 
-    // ---- Class operations ----
+    // ---- Class operations (the rest are the reference class's) ----
 
-    static TQzCanvasClass RefCanvas(TQzCanvasClass Self);
-    static TQzBrushClass BrushClass(TQzCanvasClass Self);
-    static TQzPenClass PenClass(TQzCanvasClass Self);
-    static TQzFontClass FontClass(TQzCanvasClass Self);
-    static TQzImageClass ImageClass(TQzCanvasClass Self);
-    static TQzPathClass PathClass(TQzCanvasClass Self);
-    static TQzBitmapClass BitmapClass(TQzCanvasClass Self);
-    static TQzFontCollection* SharedFontCollection(TQzCanvasClass Self);
-    static std::unique_ptr<TQzFontCollection> CreateFontCollection(TQzCanvasClass Self);
-    static void GetFonts(TQzCanvasClass Self, plat::TStringList& List);
-    static bool HasFont(TQzCanvasClass Self, plat::StringView FontName);
-    static TQzBytes ImageListItemtoBytes(TQzCanvasClass Self, plat::TObject* ImageList, int32_t Index);
-    static float MeasureString(TQzCanvasClass Self, plat::StringView s, TQzFont* Font, const TQzTextStyle& TextStyle,
-        float Scale, int32_t AFirstChar, int32_t ALength);
-    static bool PointInPath(TQzCanvasClass Self, float X, float Y, TQzPath* Path);
-    static bool PointOnPath(TQzCanvasClass Self, float X, float Y, TQzPath* Path, float w);
     // TQzPageMeta.
     static TQzPageClass PageClass(TQzCanvasClass Self);
     // The reference class's flags without qcfNeedBuffer and

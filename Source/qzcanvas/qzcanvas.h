@@ -5,7 +5,9 @@
 // and the named image list, paths with SVG path data, text runs and
 // hyphenation, box shadows and the software blur, the display list with its
 // records and stream, the recording canvas and its pages, paged exporters,
-// document and image converters, the SVG writer and bitmap data.
+// document and image converters, the SVG writer and bitmap data, the
+// reference canvas class the recording and SVG canvases measure with, and
+// the SVG canvas.
 
 #include "qzcanvas/bitmap.h"
 #include "qzcanvas/bitmapdata.h"
@@ -36,11 +38,12 @@
 #include "qzcanvas/metastream.h"
 #include "qzcanvas/page.h"
 #include "qzcanvas/path.h"
-#include "qzcanvas/refcanvas.h"
 #include "qzcanvas/pen.h"
 #include "qzcanvas/rasterimage.h"
+#include "qzcanvas/refcanvas.h"
 #include "qzcanvas/shadow.h"
 #include "qzcanvas/styletypes.h"
+#include "qzcanvas/svgcanvas.h"
 #include "qzcanvas/svgwriter.h"
 #include "qzcanvas/textruns.h"
 #include "qzcanvas/textstyle.h"

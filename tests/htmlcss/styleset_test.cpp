@@ -20,10 +20,16 @@ TEST(StyleSet, KeepsNamesSortedOnceEach)
     ASSERT_EQ(set.Count(), 3);
     EXPECT_EQ(set.Items[0].Name, u"Color");
     EXPECT_EQ(set.Items[1].Name, u"color");
+    int at = -1;
+    EXPECT_FALSE(set.Find(u"d", at)); // where it would go
+    EXPECT_EQ(at, 2);
     EXPECT_EQ(set.Values(u"width"), u"2px");
     set.SetValue(u"width", u""); // present: kept empty, left out of the text
     EXPECT_EQ(set.Count(), 3);
+    set.SetValue(u"z", u" \t"); // blank, not empty: kept, left out too
+    EXPECT_EQ(set.Count(), 4);
     EXPECT_EQ(set.AsString(), u"Color:blue;color:red;");
+    set.SetValue(u"z", u"");
     EXPECT_EQ(set.AsStyleAttribute(), u" style=\"Color:blue;color:red;\"");
     set.DeleteAt(7);
     set.DeleteAt(0);
@@ -33,7 +39,7 @@ TEST(StyleSet, KeepsNamesSortedOnceEach)
     TCSSStyleSet other;
     other.SetValue(u"color", u"red");
     set.SetValue(u"top", u"1px");
-    set.RemoveSame(other); // color equal; width empty equals a missing one
+    set.RemoveSame(other); // color equal; width and z empty equal missing ones
     EXPECT_EQ(set.Count(), 1);
     EXPECT_EQ(set.Values(u"top"), u"1px");
 }
@@ -45,6 +51,8 @@ TEST(StyleSet, ReadsDeclarations)
     EXPECT_EQ(set.Values(u"color"), u" red");
     set.AddDeclaration(u"no colon");
     EXPECT_EQ(set.Count(), 1);
+    set.AddDeclaration(u"font:a:b"); // split at the first colon
+    EXPECT_EQ(set.Values(u"font"), u"a:b");
 
     set.Parse(u"color: red; font-size: 12px; margin: 0 auto; top: 1px !important");
     EXPECT_EQ(set.Count(), 4);
@@ -54,7 +62,7 @@ TEST(StyleSet, ReadsDeclarations)
     EXPECT_EQ(set.Values(u"top"), u"1px!important");
 
     const std::pair<const char16_t*, float> pixels[]
-        = { { u"12pt", 16 }, { u"2em", 0 }, { u"50%", 0 }, { u"3vh", 0 }, { u"10px", 10 }, { u"", 0 } };
+        = { { u"12pt", 16 }, { u"2em", 0 }, { u"50%", 0 }, { u"3vh", 0 }, { u"10px", 10 }, { u"1in", 96 }, { u"", 0 } };
     for (const auto& [value, px] : pixels) {
         set.Items.clear();
         set.SetValue(u"x", value);
@@ -87,6 +95,19 @@ TEST(StyleIndexer, SharesOneClassPerFontStyle)
     EXPECT_NE(text.find(u".f0{font-family: Arial;font-size:12px;}\r\n"), plat::String::npos);
     EXPECT_NE(text.find(u".f1{font-family: Arial;font-size:14px;}\r\n"), plat::String::npos);
     EXPECT_EQ(text.size(), 2 * plat::String(u".f0{font-family: Arial;font-size:12px;}\r\n").size());
+
+    // All five, in their fixed order whatever the set's order; the rest of
+    // the set stays.
+    TCSSStyleSet all;
+    for (const auto* name : { u"font-style", u"text-decoration", u"fill", u"font-weight", u"font-size" })
+        all.SetValue(name, name == plat::StringView(u"text-decoration") ? u"underline" : u"v");
+    all.SetValue(u"font-family", u"Sans");
+    plat::String name;
+    indexer.IndexStyle(all, name);
+    EXPECT_EQ(name, u"f2");
+    EXPECT_EQ(all.AsString(), u"text-decoration:underline;");
+    EXPECT_NE(indexer.AsString().find(u".f2{font-family: Sans;font-size:v;fill:v;font-weight:v;font-style:v;}\r\n"),
+        plat::String::npos);
 }
 
 TEST(CSSExtension, AddedOnlyForDocumentsWithAKeyClass)
