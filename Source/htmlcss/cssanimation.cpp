@@ -1,6 +1,7 @@
 #include "htmlcss/cssanimation.h"
 
 #include <algorithm>
+#include <climits>
 
 #include "htmlcss/cssregistry.h"
 #include "htmlcss/csstokensequence.h"
@@ -52,6 +53,77 @@ TCSSTiming ReadTiming(TCSSTokenSequence& TS)
 int32_t CSSTimeMilliseconds(float Value, TMeasureUnit Unit)
 {
     return int32_t(numtext::RoundHalfEven(Unit == muS ? double(Value) * 1000 : double(Value)));
+}
+
+namespace {
+
+// Duration shares may exceed 32 bits in between: animation-duration sets
+// any number of milliseconds.
+int32_t StepShare(int32_t From, int32_t To, int32_t Duration)
+{
+    return int32_t(int64_t(To - From) * Duration / 100);
+}
+
+} // namespace
+
+int TCSSAnimation::StartStep()
+{
+    const int count = int(Steps.size());
+    if (Elapsed == 0) {
+        StepDuration = count >= 2 ? StepShare(Steps[0], Steps[1], Duration) : Duration;
+        return 0;
+    }
+    StepStarted = true;
+    StepDuration
+        = CurrentStep >= 1 && CurrentStep < count ? StepShare(Steps[CurrentStep - 1], Steps[CurrentStep], Duration) : 0;
+    return CurrentStep;
+}
+
+float TCSSAnimation::ElapsedPercent() const
+{
+    if (Elapsed < 0)
+        return -1;
+    return Duration > 0 ? float(Elapsed) * 100 / float(Duration) : 0;
+}
+
+bool TCSSAnimation::NextStep(int StepTime)
+{
+    const int count = int(Steps.size());
+    // IterationCount 0: the last iteration has ended.
+    if (Duration <= 0 || count < 2 || IterationCount == 0)
+        return false;
+    if (Delay > 0) {
+        Delay -= StepTime;
+        if (Delay > 0)
+            return false;
+    }
+    if (Elapsed > 0) {
+        NewStep = 1;
+        while (NewStep < count && ElapsedPercent() > float(Steps[NewStep]))
+            ++NewStep;
+    }
+    const bool valid = NewStep >= 0 && NewStep < count;
+    bool res = (valid && NewStep != CurrentStep) || Elapsed < 0;
+    if (valid && StepStarted && NewStep != CurrentStep) {
+        CurrentStep = NewStep;
+        StepStarted = false;
+    }
+    Elapsed = int32_t(std::clamp<int64_t>(int64_t(Elapsed) + StepTime, 1, INT32_MAX));
+    if (Elapsed > Duration) {
+        if (IterationCount > 0)
+            --IterationCount;
+        Elapsed = -1;
+        if (IterationCount != 0)
+            res = true;
+        NewStep = 0;
+        if (StepStarted && CurrentStep != 0) {
+            CurrentStep = 0;
+            StepStarted = false;
+        }
+    }
+    if (CurrentStep != NewStep && IterationCount != 0)
+        res = true;
+    return res;
 }
 
 void TCSSTransition::Assign(const TCSSTransition& Source)

@@ -37,6 +37,17 @@ public:
     bool Declared = false;
     TCSSAnimationSteps Steps;
     int32_t StepDuration = 0;
+
+    // Prepares the step to be loaded (its StepDuration) and answers the
+    // index of the key frame whose declarations the element layer loads.
+    int StartStep();
+    // Advances the clock by StepTime milliseconds; true when the element's
+    // style must be computed again. Once the last iteration has ended the
+    // clock stands still.
+    bool NextStep(int StepTime);
+    // -1 after an iteration ended, else the share of Duration elapsed (0
+    // without a duration).
+    float ElapsedPercent() const;
 };
 
 // What runs a transition: writes the transition's current value while it
