@@ -82,6 +82,10 @@ void ApplyAnimation(TBaseElementStyle& Style, TCSSTokenSequence& TS);
 // The "transition" shorthand: comma-separated name, duration, timing, delay.
 void ApplyTransition(TBaseElementStyle& Style, TCSSTokenSequence& TS);
 
+// The share of a change reached after Progress (0 to 1) of its time along
+// the curve that Timing names; Progress outside 0 .. 1 is held to it.
+float TimingProgress(TCSSTiming Timing, float Progress);
+
 // A time token in whole milliseconds: seconds times 1000, halves to even.
 int32_t CSSTimeMilliseconds(float Value, TMeasureUnit Unit);
 
