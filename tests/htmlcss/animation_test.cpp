@@ -13,18 +13,6 @@
 
 using namespace qz;
 
-namespace {
-
-std::vector<int> Percentages(const TCSSKeyFrameList& L)
-{
-    std::vector<int> v;
-    for (int i = 0; i < L.Count(); ++i)
-        v.push_back(L.Get(i));
-    return v;
-}
-
-} // namespace
-
 TEST(KeyFrames, PercentagesFromTheSelectors)
 {
     qztest::CommaLocale comma;
@@ -37,7 +25,7 @@ TEST(KeyFrames, PercentagesFromTheSelectors)
     ASSERT_TRUE(k);
     EXPECT_EQ(k->Name, u"k");
     // "." is the decimal mark whatever the locale; halves go to even.
-    EXPECT_EQ(Percentages(*k), (std::vector<int> { 0, 12, 33, 50, 50, 100 }));
+    EXPECT_EQ(k->Steps(), (TCSSAnimationSteps { 0, 12, 33, 50, 50, 100 }));
     // A rule with two selectors gives two frames; a percentage given twice
     // keeps the order of the rules.
     EXPECT_EQ(k->Section(0), k->Section(1));
@@ -49,7 +37,7 @@ TEST(KeyFrames, PercentagesFromTheSelectors)
     EXPECT_EQ(wl.Value(0)->Tokens[0].AsFloat(), 1);
     EXPECT_EQ(wl.Value(1)->Tokens[0].AsFloat(), 5);
 
-    EXPECT_EQ(Percentages(*sheet.KeyFrames->FindList(u"other")), (std::vector<int> { 0 }));
+    EXPECT_EQ(sheet.KeyFrames->FindList(u"other")->Steps(), (TCSSAnimationSteps { 0 }));
     EXPECT_EQ(sheet.KeyFrames->FindList(u"K"), nullptr);
     // Key-frame rules are no rules of the sheet.
     EXPECT_EQ(sheet.Sections().Count(), 0);
