@@ -1,6 +1,8 @@
 #include "htmlcss/cssanimation.h"
 
 #include <algorithm>
+#include <climits>
+#include <cmath>
 
 #include "htmlcss/cssregistry.h"
 #include "htmlcss/csstokensequence.h"
@@ -52,6 +54,137 @@ TCSSTiming ReadTiming(TCSSTokenSequence& TS)
 int32_t CSSTimeMilliseconds(float Value, TMeasureUnit Unit)
 {
     return int32_t(numtext::RoundHalfEven(Unit == muS ? double(Value) * 1000 : double(Value)));
+}
+
+namespace {
+
+// Duration shares may exceed 32 bits in between: animation-duration sets
+// any number of milliseconds.
+int32_t StepShare(int32_t From, int32_t To, int32_t Duration)
+{
+    return int32_t(int64_t(To - From) * Duration / 100);
+}
+
+} // namespace
+
+namespace {
+
+// A cubic Bezier from (0, 0) to (1, 1) through the control points
+// (X1, Y1), (X2, Y2): the timing curves of CSS.
+struct TTimingCurve {
+    double X1, Y1, X2, Y2;
+
+    static double At(double A, double B, double t)
+    {
+        const double u = 1 - t;
+        return 3 * u * u * t * A + 3 * u * t * t * B + t * t * t;
+    }
+    static double Slope(double A, double B, double t)
+    {
+        const double u = 1 - t;
+        return 3 * u * u * A + 6 * u * t * (B - A) + 3 * t * t * (1 - B);
+    }
+
+    // y where x(t) = X; x rises with t as both X control points lie in 0 .. 1.
+    double Y(double X) const
+    {
+        double t = X;
+        for (int i = 0; i < 8; ++i) {
+            const double err = At(X1, X2, t) - X;
+            if (std::abs(err) < 1e-7)
+                return At(Y1, Y2, t);
+            const double d = Slope(X1, X2, t);
+            if (std::abs(d) < 1e-6)
+                break;
+            t -= err / d;
+        }
+        // Newton's steps left the curve or crawl: halve the interval.
+        double lo = 0, hi = 1;
+        t = X;
+        for (int i = 0; i < 40 && hi - lo > 1e-7; ++i) {
+            if (At(X1, X2, t) < X)
+                lo = t;
+            else
+                hi = t;
+            t = (lo + hi) / 2;
+        }
+        return At(Y1, Y2, t);
+    }
+};
+
+} // namespace
+
+float TimingProgress(TCSSTiming Timing, float Progress)
+{
+    const double p = std::clamp(double(Progress), 0.0, 1.0);
+    switch (Timing) {
+    case tmEase: return float(TTimingCurve { .25, .1, .25, 1 }.Y(p));
+    case tmEaseIn: return float(TTimingCurve { .42, 0, 1, 1 }.Y(p));
+    case tmEaseOut: return float(TTimingCurve { 0, 0, .58, 1 }.Y(p));
+    case tmEaseInOut: return float(TTimingCurve { .42, 0, .58, 1 }.Y(p));
+    case tmLinear: break;
+    }
+    return float(p);
+}
+
+int TCSSAnimation::StartStep()
+{
+    const int count = int(Steps.size());
+    if (Elapsed == 0) {
+        StepDuration = count >= 2 ? StepShare(Steps[0], Steps[1], Duration) : Duration;
+        return 0;
+    }
+    StepStarted = true;
+    StepDuration
+        = CurrentStep >= 1 && CurrentStep < count ? StepShare(Steps[CurrentStep - 1], Steps[CurrentStep], Duration) : 0;
+    return CurrentStep;
+}
+
+float TCSSAnimation::ElapsedPercent() const
+{
+    if (Elapsed < 0)
+        return -1;
+    return Duration > 0 ? float(Elapsed) * 100 / float(Duration) : 0;
+}
+
+bool TCSSAnimation::NextStep(int StepTime)
+{
+    const int count = int(Steps.size());
+    // IterationCount 0: the last iteration has ended.
+    if (Duration <= 0 || count < 2 || IterationCount == 0)
+        return false;
+    if (Delay > 0) {
+        Delay -= StepTime;
+        if (Delay > 0)
+            return false;
+    }
+    if (Elapsed > 0) {
+        NewStep = 1;
+        while (NewStep < count && ElapsedPercent() > float(Steps[NewStep]))
+            ++NewStep;
+    }
+    const bool valid = NewStep >= 0 && NewStep < count;
+    bool res = (valid && NewStep != CurrentStep) || Elapsed < 0;
+    if (valid && StepStarted && NewStep != CurrentStep) {
+        CurrentStep = NewStep;
+        StepStarted = false;
+    }
+    Elapsed = int32_t(std::clamp<int64_t>(int64_t(Elapsed) + StepTime, 1, INT32_MAX));
+    if (Elapsed > Duration) {
+        if (IterationCount > 0)
+            --IterationCount;
+        Elapsed = -1;
+        if (IterationCount != 0)
+            res = true;
+        NewStep = 0;
+        if (StepStarted && CurrentStep != 0) {
+            CurrentStep = 0;
+            StepStarted = false;
+        }
+    }
+    if (CurrentStep != NewStep && IterationCount != 0)
+        res = true;
+    return res;
 }
 
 void TCSSTransition::Assign(const TCSSTransition& Source)

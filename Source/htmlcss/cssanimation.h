@@ -37,6 +37,17 @@ public:
     bool Declared = false;
     TCSSAnimationSteps Steps;
     int32_t StepDuration = 0;
+
+    // Prepares the step to be loaded (its StepDuration) and answers the
+    // index of the key frame whose declarations the element layer loads.
+    int StartStep();
+    // Advances the clock by StepTime milliseconds; true when the element's
+    // style must be computed again. Once the last iteration has ended the
+    // clock stands still.
+    bool NextStep(int StepTime);
+    // -1 after an iteration ended, else the share of Duration elapsed (0
+    // without a duration).
+    float ElapsedPercent() const;
 };
 
 // What runs a transition: writes the transition's current value while it
@@ -70,6 +81,10 @@ public:
 void ApplyAnimation(TBaseElementStyle& Style, TCSSTokenSequence& TS);
 // The "transition" shorthand: comma-separated name, duration, timing, delay.
 void ApplyTransition(TBaseElementStyle& Style, TCSSTokenSequence& TS);
+
+// The share of a change reached after Progress (0 to 1) of its time along
+// the curve that Timing names; Progress outside 0 .. 1 is held to it.
+float TimingProgress(TCSSTiming Timing, float Progress);
 
 // A time token in whole milliseconds: seconds times 1000, halves to even.
 int32_t CSSTimeMilliseconds(float Value, TMeasureUnit Unit);

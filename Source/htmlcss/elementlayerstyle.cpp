@@ -34,7 +34,7 @@ bool TAnimatedValueOf::NextStep(int StepTime)
             OnFinished();
         return false;
     }
-    Write(float(FElapsed) / float(FTime));
+    Write(TimingProgress(Timing, float(FElapsed) / float(FTime)));
     return true;
 }
 
@@ -134,6 +134,7 @@ bool TElementStyle::StartTransition(TCSSTransition& T, TCSSPropRec& Prop)
         if (to == last->Value)
             return false;
         auto a = std::make_unique<TAnimatedColor>();
+        a->Timing = T.Timing;
         a->Start(T.Running ? T.CurrentColor : last->Value, to, time, delay, &T.CurrentColor);
         Restart(T, std::move(a));
         return true;
@@ -155,6 +156,7 @@ bool TElementStyle::StartTransition(TCSSTransition& T, TCSSPropRec& Prop)
         if (SameSingle(from, to))
             return false;
         auto a = std::make_unique<TAnimatedFloat>();
+        a->Timing = T.Timing;
         a->Start(T.Running ? T.CurrentValue : from, to, time, delay, &T.CurrentValue);
         Restart(T, std::move(a));
         return true;

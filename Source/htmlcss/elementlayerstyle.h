@@ -19,6 +19,8 @@ class TAnimatedValueOf : public TAnimatedValue {
 public:
     // Called once the end value is written.
     std::function<void()> OnFinished;
+    // The curve along which the value moves.
+    TCSSTiming Timing = tmLinear;
 
     bool NextStep(int StepTime) override;
 

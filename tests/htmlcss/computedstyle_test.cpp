@@ -429,8 +429,9 @@ TEST(Transitions, StartFromTheSnapshotAndRunToTheNewValue)
     EXPECT_EQ(animations.Count(), 1);
     EXPECT_FLOAT_EQ(e.Style.Opacity(), 1);
     EXPECT_EQ(e.Style.TextColor(), 0xFF0000FFu);
+    // Half the time along the default "ease" curve is 80% of the way.
     animations.NextStep(500);
-    EXPECT_FLOAT_EQ(e.Style.Opacity(), .5f);
+    EXPECT_NEAR(e.Style.Opacity(), .1976f, 1e-3);
     EXPECT_FALSE(animations.NextStep(600));
     EXPECT_FLOAT_EQ(e.Style.Opacity(), 0);
     EXPECT_FALSE(e.Style.FindTransition(u"opacity")->Running);
@@ -444,12 +445,12 @@ TEST(Transitions, AllAndPositionsGivenBeforehand)
     root.InnerWidth = 500;
     test::TTestElement e(&root);
     e.Style.Animations = &animations;
-    test::Compute(e, rules.Compiled(u"transition: 1s; color: red; left: 10px"));
+    test::Compute(e, rules.Compiled(u"transition: 1s linear; color: red; left: 10px"));
     // The element layer moves the element: the next computation animates
     // from the given place.
     e.Style.SaveLastProps();
     e.Style.SetLastPropValue(u"left", 50);
-    Recompute(e, rules.Compiled(u"transition: 1s; color: #0000ff; left: 100px"));
+    Recompute(e, rules.Compiled(u"transition: 1s linear; color: #0000ff; left: 100px"));
     // "all" hands each changed property a transition of its own.
     const TCSSTransition* left = e.Style.FindTransition(u"left");
     const TCSSTransition* color = e.Style.FindTransition(u"color");
@@ -469,8 +470,8 @@ TEST(Transitions, RestartFromTheCurrentValueAfterTheDelay)
     TAnimationList animations;
     test::TTestElement e;
     e.Style.Animations = &animations;
-    test::Compute(e, rules.Compiled(u"transition: opacity 1s ease 200ms; opacity: 1"));
-    Recompute(e, rules.Compiled(u"transition: opacity 1s ease 200ms; opacity: 0"));
+    test::Compute(e, rules.Compiled(u"transition: opacity 1s linear 200ms; opacity: 1"));
+    Recompute(e, rules.Compiled(u"transition: opacity 1s linear 200ms; opacity: 0"));
     // Nothing moves during the delay.
     animations.NextStep(200);
     EXPECT_FLOAT_EQ(e.Style.Opacity(), 1);
@@ -478,7 +479,7 @@ TEST(Transitions, RestartFromTheCurrentValueAfterTheDelay)
     EXPECT_FLOAT_EQ(e.Style.Opacity(), .5f);
     // Back to 1 while running: from .5, with the old object gone.
     const TAnimatedValue* first = e.Style.FindTransition(u"opacity")->Animator;
-    Recompute(e, rules.Compiled(u"transition: opacity 1s ease 200ms; opacity: 1"));
+    Recompute(e, rules.Compiled(u"transition: opacity 1s linear 200ms; opacity: 1"));
     EXPECT_FALSE(animations.Contains(first));
     EXPECT_EQ(animations.Count(), 1);
     EXPECT_FLOAT_EQ(e.Style.Opacity(), .5f);
