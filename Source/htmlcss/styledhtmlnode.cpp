@@ -112,6 +112,12 @@ bool TStyledHTMLNode::SetAttribute(plat::StringView Name, plat::StringView Value
 THtmlNode* TStyledHTMLNode::InternalParse(THtmlParser& HP)
 {
     THtmlNode* result = THtmlNode::InternalParse(HP);
+    // The parser stores attributes directly: selectors must see the classes
+    // of a parsed tree all the same.
+    if (HasAttribute(u"class")) {
+        SetMultiClass(StyleClass());
+        UpdateClassHashes();
+    }
     TQzNode* parent = FParent;
     if (FTag == u"body" && parent && parent->Tag() != u"foreignobject") {
         if (Root()->Tag() == u"body" || HasParentTag(u"body"))
