@@ -270,8 +270,9 @@ void TStyledHTMLNode::ParseAttribute(plat::StringView Param, plat::StringView Va
                 AddVirtualCSS2(u"font-size", plat::IntToStr(n) + u"px");
         }
     } else if (Param == u"style") {
+        // The sheet holds the old attribute's declarations: it is rebuilt.
+        ClearSelfStyle();
         StyleChanged(true);
-        Flags.Exclude(efSelfStyleProcessed);
     } else if (Param == u"valign") {
         TVAlign v;
         if (TryNameToEnum(u"va", Value, CSSEnumType<TVAlign>(), v))
@@ -323,6 +324,8 @@ void TStyledHTMLNode::ReleaseSelfStyleSheet()
     else
         delete SelfStyleSheet;
     SelfStyleSheet = nullptr;
+    // The computed style borrowed the sheet's declarations.
+    ForgetComputedProps();
 }
 
 TCSSStyleSheet& TStyledHTMLNode::EnsureSelfStyleSheet()

@@ -210,6 +210,14 @@ TEST(StyledNodeOwnStyle, AddCSSKeepsTheStyleAttribute)
     EXPECT_EQ(U8(e.SelfStyle()).find("color"), std::string::npos);
     EXPECT_TRUE(e.SelfStyleSheet->ValuebyName(u"color").empty());
 
+    // A new style attribute replaces the sheet built from the old one.
+    e.SetAttribute(u"style", u"color:green");
+    EXPECT_EQ(e.SelfStyleSheet, nullptr);
+    e.AddCSS(u"width:1px", false, 0);
+    EXPECT_TRUE(e.SelfStyleSheet->ValuebyName(u"margin").empty());
+    EXPECT_FALSE(e.SelfStyleSheet->ValuebyName(u"color").empty());
+    EXPECT_FALSE(e.SelfStyleSheet->ValuebyName(u"width").empty());
+
     e.ClearSelfStyle();
     EXPECT_EQ(e.SelfStyleSheet, nullptr);
     EXPECT_FALSE(e.Flags.Contains(efSelfStyleProcessed));
