@@ -404,6 +404,18 @@ TEST(StyledNodeBox, SizeFlags)
     }
 }
 
+TEST(StyledNodeBox, GrowtoContainerStopsAtAFixedWidth)
+{
+    Doc d(u"<div id=fixed style='width:400px'><div id=mid style='float:left'><div id=in style='float:left'>"
+          u"</div></div></div>");
+    d.Compute();
+    d.SizeFlags();
+    d.E("in").GrowtoContainer();
+    for (const char* id : { "in", "mid", "fixed" })
+        EXPECT_TRUE(d.E(id).SizeFlags() & sizeflags::GrowsToContainer) << id;
+    EXPECT_FALSE(d.Root.SizeFlags() & sizeflags::GrowsToContainer);
+}
+
 TEST(StyledNodeBox, SizesAndClassification)
 {
     Doc d(u"<div id=fixed style='width:400px'><div id=a style='max-width:50%;min-width:10px'></div></div>"
