@@ -46,6 +46,7 @@
 #include "htmlcss/measurecontext.h"
 #include "htmlcss/measureunit.h"
 #include "htmlcss/styleboxcontext.h"
+#include "htmlcss/styledhtmlnode.h"
 #include "htmlcss/styleelement.h"
 #include "htmlcss/transform.h"
 #include "htmlcss/valuereading.h"
