@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "htmlcss/cssenums.h"
+#include "htmlcss/cssforward.h"
 #include "htmlcss/measureunit.h"
 #include "platform/object.h"
 #include "platform/ustring.h"
@@ -15,9 +16,6 @@ namespace qz {
 class TBaseElementStyle;
 class TCSSPropRec;
 struct TCSSTokenSequence;
-
-// The key-frame percentages of an animation, in list order.
-using TCSSAnimationSteps = std::vector<int32_t>;
 
 class TCSSAnimation : public plat::TObject {
 public:

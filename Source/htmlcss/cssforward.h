@@ -8,6 +8,7 @@
 // Plain value records are declared `struct`, everything else `class`; a
 // header that defines one of these types keeps the same keyword.
 
+#include <cstdint>
 #include <vector>
 
 namespace qz {
@@ -33,6 +34,9 @@ class TCSSStyleSheet;
 class TCSSWeightList;
 struct TCSSValue;
 using PCSSValue = TCSSValue*;
+
+// The key-frame percentages of an animation, in list order.
+using TCSSAnimationSteps = std::vector<int32_t>;
 
 // Computed style, its values and the styled node.
 class TBaseElementStyle;

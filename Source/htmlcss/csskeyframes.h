@@ -14,8 +14,6 @@
 
 namespace qz {
 
-using TCSSAnimationSteps = std::vector<int32_t>;
-
 // Sorted by percentage (0 to 100); a percentage given twice gives two
 // items, the later after the earlier.
 class TCSSKeyFrameList : public TIDList {
