@@ -118,14 +118,6 @@ constexpr TPageSize kPageSizes[] = {
     { u"executive", 184, 267 },
 };
 
-std::unique_ptr<TCSSStyleSheet> BuiltInSheet(const plat::String& Text, int32_t Counter)
-{
-    auto sheet = std::make_unique<TCSSStyleSheet>();
-    sheet->SelectorCounter = Counter;
-    sheet->Parse(Text, 0, false);
-    return sheet;
-}
-
 } // namespace
 
 const plat::String& DefaultStyleSheetText()
@@ -138,18 +130,6 @@ const plat::String& QuirksStyleSheetText()
 {
     static const plat::String text(kQuirksCSS);
     return text;
-}
-
-TCSSStyleSheet& DefaultStyleSheet()
-{
-    static const std::unique_ptr<TCSSStyleSheet> sheet = BuiltInSheet(DefaultStyleSheetText(), 0);
-    return *sheet;
-}
-
-TCSSStyleSheet& QuirksStyleSheet()
-{
-    static const std::unique_ptr<TCSSStyleSheet> sheet = BuiltInSheet(QuirksStyleSheetText(), 100);
-    return *sheet;
 }
 
 std::span<const TPageSize> PageSizes()

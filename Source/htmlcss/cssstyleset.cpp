@@ -2,6 +2,7 @@
 
 #include "htmlcss/measure.h"
 #include "htmlcss/cssstylesheet.h"
+#include "htmlcss/styleengineunit.h"
 #include "qzdictionary/stringlist.h"
 #include "qzutils/faststring.h"
 #include "qzutils/strutils.h"
@@ -108,16 +109,6 @@ float TCSSStyleSet::PixelValue(plat::StringView Name) const
     }
 }
 
-namespace {
-
-std::vector<std::unique_ptr<TCSSExtension>>& Extensions()
-{
-    static std::vector<std::unique_ptr<TCSSExtension>> list;
-    return list;
-}
-
-} // namespace
-
 TCSSExtension::TCSSExtension(std::vector<plat::String> AKeyClasses, const plat::String& ACSS)
     : KeyClasses(std::move(AKeyClasses))
     , CSS(std::make_unique<TCSSStyleSheet>())
@@ -129,13 +120,13 @@ TCSSExtension::~TCSSExtension() = default;
 
 void TCSSExtension::RegisterExtension(std::span<const plat::String> AKeyClasses, const plat::String& ACSS)
 {
-    Extensions().push_back(
+    detail::CSSExtensions().push_back(
         std::make_unique<TCSSExtension>(std::vector<plat::String>(AKeyClasses.begin(), AKeyClasses.end()), ACSS));
 }
 
 void TCSSExtension::AddExtensions(const TQzStringList& ClassList, TCSSStyleSheet& StyleSheet)
 {
-    for (const auto& e : Extensions())
+    for (const auto& e : detail::CSSExtensions())
         for (const plat::String& key : e->KeyClasses)
             if (ClassList.Contains(key)) {
                 StyleSheet.Assign(*e->CSS);
