@@ -8,10 +8,12 @@
 // specificity, text reading and matching against element nodes, selector
 // queries over node trees, the CSS parser, the key-frame map, style sheets
 // with their bucket maps and weight lists, the built-in sheets, style sets,
-// extensions and the style indexer, and the computed style with its
-// accessors, animations and transitions.
+// extensions and the style indexer, the computed style with its
+// accessors, animations and transitions, the styled node with its box
+// model, and the float bookkeeping of blocks.
 
 #include "htmlcss/background.h"
+#include "htmlcss/blockfloats.h"
 #include "htmlcss/cssanimation.h"
 #include "htmlcss/csscustomfont.h"
 #include "htmlcss/cssdefaultsheet.h"
@@ -46,6 +48,7 @@
 #include "htmlcss/measurecontext.h"
 #include "htmlcss/measureunit.h"
 #include "htmlcss/styleboxcontext.h"
+#include "htmlcss/styleengineunit.h"
 #include "htmlcss/styledhtmlnode.h"
 #include "htmlcss/styleelement.h"
 #include "htmlcss/transform.h"

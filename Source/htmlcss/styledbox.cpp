@@ -711,4 +711,27 @@ void TStyledHTMLNode::CalcSizeFlags(bool Reset)
     }
 }
 
+// Floats
+
+TBlockFloats& TStyledHTMLNode::FloatMap()
+{
+    if (!FFloatMap)
+        FFloatMap = std::make_unique<TBlockFloats>(this);
+    return *FFloatMap;
+}
+
+// LastElement is part of the layout's calling convention; a side's clear
+// position does not depend on it.
+float TStyledHTMLNode::GetLeftClearTop(TStyledHTMLNode* LastElement) const
+{
+    (void)LastElement;
+    return FFloatMap ? FFloatMap->LeftSide.ClearTop() : 0;
+}
+
+float TStyledHTMLNode::GetRightClearTop(TStyledHTMLNode* LastElement) const
+{
+    (void)LastElement;
+    return FFloatMap ? FFloatMap->RightSide.ClearTop() : 0;
+}
+
 } // namespace qz

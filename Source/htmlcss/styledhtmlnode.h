@@ -13,6 +13,7 @@
 #include <utility>
 #include <vector>
 
+#include "htmlcss/blockfloats.h"
 #include "htmlcss/cssmatchnode.h"
 #include "htmlcss/cssstylesheet.h"
 #include "htmlcss/elementstyle.h"
@@ -82,7 +83,8 @@ struct TElementCounter {
 class TStyledHTMLNode : public TCSSMatchNode, public TStyleElement {
 public:
     using TCSSMatchNode::TCSSMatchNode;
-    // Frees the own sheet (unless shared) and the computed style.
+    // Frees the own sheet (unless shared), the float map and the computed
+    // style.
     ~TStyledHTMLNode() override;
 
     // Box fields, in pixels.
@@ -255,6 +257,13 @@ public:
     void IncrementCounter(const plat::String& Name) override;
     static plat::String ListMarkerText(TListStyleType Type, int N);
 
+    // Floats to flow around (the map is made on first use).
+    TBlockFloats& FloatMap();
+    float GetLeft(float y1, float y2) const { return FFloatMap ? FFloatMap->LeftSide.WidthAt(y1, y2) : 0; }
+    float GetRight(float y1, float y2) const { return FFloatMap ? FFloatMap->RightSide.WidthAt(y1, y2) : 0; }
+    float GetLeftClearTop(TStyledHTMLNode* LastElement) const;
+    float GetRightClearTop(TStyledHTMLNode* LastElement) const;
+
     // Box edges and size flags.
     void CalcBoxEdges();
     void CalcRelativeBoxEdges();
@@ -266,7 +275,9 @@ public:
     void DebugPrint(const plat::String& Offset, plat::TStringList& L);
 
 protected:
+    friend class TBlockFloats;
     std::unique_ptr<TBaseElementStyle> FStyle;
+    std::unique_ptr<TBlockFloats> FFloatMap;
     plat::String FVirtualSelfStyle;
     TClassesArray FClassHashes;
 

@@ -1,0 +1,88 @@
+#pragma once
+// Float bookkeeping of a block. Block layout places floated boxes and then
+// flows lines and blocks around them; every block that has floats to respect
+// owns one map with a list of bands per side. A band says, for a range of y,
+// how far the floats on that side reach into the block from its edge. A
+// float added to a block is passed on, translated, to the enclosing blocks
+// up to the first one that starts a block formatting context, so that
+// siblings further out flow around it too.
+//
+// Coordinates are pixels in the owner's content box: y grows downward, a
+// left band's width is measured from the left content edge, a right band's
+// from the right content edge.
+
+#include <vector>
+
+#include "htmlcss/cssforward.h"
+
+namespace qz {
+
+struct TBlockSideRec {
+    // The band [Top, Bottom).
+    float Top = 0;
+    float Bottom = 0;
+    float Width = 0;
+    // The floated element that made or last changed the band; not owned.
+    TStyledHTMLNode* Element = nullptr;
+};
+
+// One side's bands, kept in ascending y order.
+class TBlockSide {
+public:
+    std::vector<TBlockSideRec> Items;
+    // The largest top added since the last Clear.
+    float MaxTop = 0;
+
+    // Within [Top, Bottom) the new width replaces what was there (an
+    // identical band keeps the larger width); outside it the old widths stay.
+    void AddInterval(float Top, float Bottom, float Width, TStyledHTMLNode* Element);
+    // Source's bands moved by (-DX, -DY); bands that no longer reach into the
+    // block or end above it are dropped.
+    void CopyFrom(const TBlockSide& Source, float DX, float DY);
+    void Clear();
+    // Where the side becomes free: the bottom of the last band, 0 without one.
+    float ClearTop() const { return Items.empty() ? 0 : Items.back().Bottom; }
+    // The widest band meeting [Y1, Y2); an overlap of less than a pixel at
+    // either end does not count.
+    float WidthAt(float Y1, float Y2) const;
+    struct TWidest {
+        float Width = 0;
+        float Bottom = 0;
+    };
+    // The band with the largest width (the last of equals).
+    TWidest WidestFloat() const;
+    // The first y from Y where a box fits beside this side's floats, the
+    // other side being clear; W is the width of the floats beside it.
+    float FindOnSide(float BoxWidth, float Y, float BoxHeight, float LineWidth, TStyledHTMLNode* Element,
+        float& W) const;
+};
+
+class TBlockFloats {
+public:
+    explicit TBlockFloats(TStyledHTMLNode* AOwner)
+        : Owner(AOwner)
+    {
+    }
+
+    TBlockSide LeftSide;
+    TBlockSide RightSide;
+    // The owner's inner width as of the last Clear, FindPlace or FreeWidth.
+    float LineWidth = 0;
+    TStyledHTMLNode* Owner;
+
+    void Clear();
+    // Adds a floated element's margin box (moved by its relative offsets
+    // with ApplyRelative) and passes it on to the enclosing blocks.
+    void AddFloat(TStyledHTMLNode* Element, bool ApplyRelative);
+    void AddSide(float Top, float Bottom, float LeftWidth, float RightWidth, TStyledHTMLNode* Element);
+    // Takes over the container's floats, in the owner's coordinates.
+    void InheritFromContainer();
+    // The first y from Y where a box of this size fits between the floats,
+    // below the cleared sides; LeftW and RightW are the float widths there.
+    float FindPlace(float BoxWidth, float Y, float BoxHeight, TStyledHTMLNode* Element, float& LeftW, float& RightW,
+        bool ClearLeft, bool ClearRight);
+    // The width left between the floats over [Y, Y + Height).
+    float FreeWidth(float Y, float Height, float& LeftW, float& RightW);
+};
+
+} // namespace qz
