@@ -186,8 +186,13 @@ void TStyledHTMLNode::CSS(plat::StringView Value)
 void TStyledHTMLNode::AddClass(plat::StringView CSSClass)
 {
     const plat::String current = StyleClass();
-    const plat::String probe = u" " + plat::String(CSSClass) + u" ";
-    if ((u" " + current + u" ").find(probe) != plat::String::npos)
+    // Built by appending: GCC 12 warns falsely (-Wrestrict) on a literal
+    // prepended to a temporary here.
+    plat::String probe(1, u' ');
+    probe.append(CSSClass).push_back(u' ');
+    plat::String padded(1, u' ');
+    padded.append(current).push_back(u' ');
+    if (padded.find(probe) != plat::String::npos)
         return;
     SetStyleClass(current + u" " + plat::String(CSSClass));
     StyleChanged(true);

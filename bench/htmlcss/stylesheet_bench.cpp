@@ -44,7 +44,7 @@ std::unique_ptr<test::TTestNode> MakeDocument(int Count, std::mt19937& rnd)
                 for (unsigned c = rnd() % 5; c < 2; ++c)
                     e->AddClassName(Pick(kClasses, rnd));
                 if (made % 20 == 0)
-                    e->SetAttr(u"id", u"n" + plat::IntToStr(made));
+                    e->SetAttr(u"id", plat::String(1, u'n').append(plat::IntToStr(made)));
                 if (rnd() % 6 == 0)
                     e->SetAttr(u"type", rnd() % 2 ? u"text" : u"radio");
                 if (rnd() % 9 == 0)
