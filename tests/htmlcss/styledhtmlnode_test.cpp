@@ -306,6 +306,9 @@ TEST(StyledNodeBox, SizeFlags)
         { u"height:50%", 0xC0F, 0xC0C },
         { u"float:left;margin-left:10%", 0xC08, 0xC00 },
         { u"float:left;margin-left:10px;margin-right:10px", 0xC0C, 0xC0C },
+        // An auto margin is not set: with no other horizontal side set the
+        // horizontal box is fixed although a vertical margin is relative.
+        { u"float:left;margin-top:10%;margin-left:auto", 0x00C, 0x00C },
         { u"display:none", 0, 0 },
     };
     for (const auto& c : cases) {
