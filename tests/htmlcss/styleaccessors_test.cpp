@@ -265,6 +265,13 @@ TEST(StyleAccessors, BorderColoursStylesAndTableCells)
     test::Compute(box, rules.Compiled(u"border: 2px solid blue"));
     EXPECT_TRUE(box.Style.BorderOneStyle());
     EXPECT_EQ(box.Style.BorderRightColor(), 0xFF0000FFu);
+
+    // Width keywords in a side shorthand are no colours: the colour after
+    // them answers.
+    test::TTestElement keywords;
+    test::Compute(keywords, rules.Compiled(u"border-top: medium dashed blue; border-bottom: solid thick #00ff00"));
+    EXPECT_EQ(keywords.Style.BorderTopColor(), 0xFF0000FFu);
+    EXPECT_EQ(keywords.Style.BorderBottomColor(), 0xFF00FF00u);
 }
 
 TEST(StyleAccessors, RadiiAsWrittenAndAgainstTheBorderBox)
