@@ -1250,15 +1250,15 @@ bool TBaseElementStyle::HasTransform() const
 
 PCSSValue TBaseElementStyle::BoxReflect() const
 {
-    return FindOwnProp(cspBoxReflect);
+    return Present(cspBoxReflect) ? FindOwnProp(cspBoxReflect) : nullptr;
 }
 PCSSValue TBaseElementStyle::Filter() const
 {
-    return FindOwnProp(cspFilter);
+    return Present(cspFilter) ? FindOwnProp(cspFilter) : nullptr;
 }
 PCSSValue TBaseElementStyle::TabStops() const
 {
-    return FindOwnProp(cspTabStops);
+    return Present(cspTabStops) ? FindOwnProp(cspTabStops) : nullptr;
 }
 
 bool TBaseElementStyle::BorderPresent() const
