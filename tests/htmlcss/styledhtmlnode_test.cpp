@@ -246,6 +246,14 @@ TEST(StyledNodeMarkers, Counters)
     EXPECT_EQ(d.E("b").Counters[0].Value, 6);
     EXPECT_EQ(d.E("a").Counters[0].Value, 10);
     d.E("d").IncrementCounter(u"missing");
+
+    // At the integer limit counters and list numbers stop, not wrap round.
+    d.E("b").SetCounter(u"n", INT32_MAX);
+    d.E("d").IncrementCounter(u"n");
+    EXPECT_EQ(d.E("b").Counters[0].Value, INT32_MAX);
+    Doc list(u"<ol id=o start=2147483647 style='list-style-type:decimal'><li>a</li><li id=second>b</li></ol>");
+    list.Compute();
+    EXPECT_EQ(U8(list.E("second").InnerText()), "\r\n2147483647. b");
 }
 
 TEST(StyledNodeBox, EdgesAndRectangles)
