@@ -1090,7 +1090,9 @@ int TBaseElementStyle::Page() const
     int32_t n = 0;
     if (!plat::TryStrToInt(text, n))
         return 0;
-    return E->Tokens.size() == 1 ? n : -n;
+    if (E->Tokens.size() == 1)
+        return n;
+    return n == INT32_MIN ? INT32_MAX : -n;
 }
 
 // ---------------------------------------------------------------------------

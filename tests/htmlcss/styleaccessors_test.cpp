@@ -398,7 +398,10 @@ TEST(StyleAccessors, PagesOutlinesAndNumbers)
         const char16_t* Value;
         int Expected;
     };
-    const TPageCase pages[] = { { u"3", 3 }, { u"odd", -9992 }, { u"x", 0 }, { u"first", 1 }, { u"last", -9991 } };
+    const TPageCase pages[] = { { u"3", 3 }, { u"odd", -9992 }, { u"x", 0 }, { u"first", 1 }, { u"last", -9991 },
+        { u"last-", -9994 }, { u"even", -9993 }, { u"2 x", -2 },
+        // Negated without overflow.
+        { u"-2147483648 x", INT32_MAX } };
     for (const TPageCase& c : pages) {
         test::TRules rules;
         test::TTestElement e;
