@@ -53,7 +53,7 @@ TCSSTiming ReadTiming(TCSSTokenSequence& TS)
 
 int32_t CSSTimeMilliseconds(float Value, TMeasureUnit Unit)
 {
-    return int32_t(numtext::RoundHalfEven(Unit == muS ? double(Value) * 1000 : double(Value)));
+    return RoundToInt32(Unit == muS ? double(Value) * 1000 : double(Value));
 }
 
 namespace {

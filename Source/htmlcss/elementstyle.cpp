@@ -45,6 +45,13 @@ bool SameSingle(float a, float b)
     return std::fabs(a - b) <= tolerance;
 }
 
+int32_t RoundToInt32(double v)
+{
+    if (std::isnan(v))
+        return 0;
+    return int32_t(numtext::RoundHalfEven(std::clamp(v, double(INT32_MIN), double(INT32_MAX))));
+}
+
 TMeasure AutoMeasure(TMeasureContext* Style)
 {
     TMeasure m;
@@ -321,7 +328,8 @@ void TBaseElementStyle::ApplyValue(const TCSSValue& V, TCSSTokenSequence& TS)
         if (inherit)
             ZIndex = parent ? parent->ZIndex : 0;
         else
-            ZIndex = int32_t(numtext::RoundHalfEven(std::min<double>(Number(V), kZIndexLimit)));
+            // Limited both ways: a huge negative value must not wrap round.
+            ZIndex = RoundToInt32(std::clamp<double>(Number(V), -double(kZIndexLimit), kZIndexLimit));
         break;
     case cspDirection: CalculatedDirection = AppliedKeyword(V, &TBaseElementStyle::CalculatedDirection, cdLTR); break;
     case cspWordWrap:
@@ -362,7 +370,7 @@ void TBaseElementStyle::ApplyValue(const TCSSValue& V, TCSSTokenSequence& TS)
         break;
     case cspCounterReset:
         if (FElement)
-            FElement->SetCounter(text, V.Tokens.size() >= 2 ? int(numtext::RoundHalfEven(V.Tokens[1].AsFloat())) : 0);
+            FElement->SetCounter(text, V.Tokens.size() >= 2 ? RoundToInt32(V.Tokens[1].AsFloat()) : 0);
         break;
     case cspCounterIncrement:
         if (FElement)

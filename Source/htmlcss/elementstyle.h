@@ -55,6 +55,10 @@ struct TCSSColumnRule {
 // times the smaller magnitude.
 bool SameSingle(float a, float b);
 
+// The nearest whole number (halves to even), limited to the 32-bit range
+// so that no declared number, however large, overflows on the way.
+int32_t RoundToInt32(double v);
+
 class TBaseElementStyle : public plat::TObject, public TStyleBoxContext {
 public:
     // Everything zero, empty or nil; Zoom 1.

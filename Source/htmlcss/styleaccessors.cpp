@@ -83,7 +83,9 @@ bool ShorthandColor(const TCSSValue& V, uint32_t& Color)
         const TCSSToken& t = *TS.T;
         TLineStyle style = lsNone;
         if (t.CType == ctIdent && !LineStyleName(t, style)) {
-            uint32_t c = Color;
+            // Read into nothing: a name that is no colour (a width keyword
+            // such as "thin") leaves 0 and is passed over.
+            uint32_t c = 0;
             if (TS.ReadColor(c) && c != 0) {
                 Color = c;
                 return true;
@@ -1056,7 +1058,7 @@ float TBaseElementStyle::FlexShrink() const
 int TBaseElementStyle::ColumnCount() const
 {
     float v = 1;
-    return GetNumberProp(cspColumnCount, v, false, false) ? int(numtext::RoundHalfEven(v)) : 1;
+    return GetNumberProp(cspColumnCount, v, false, false) ? RoundToInt32(v) : 1;
 }
 
 int TBaseElementStyle::TransitionDelay() const
@@ -1088,7 +1090,9 @@ int TBaseElementStyle::Page() const
     int32_t n = 0;
     if (!plat::TryStrToInt(text, n))
         return 0;
-    return E->Tokens.size() == 1 ? n : -n;
+    if (E->Tokens.size() == 1)
+        return n;
+    return n == INT32_MIN ? INT32_MAX : -n;
 }
 
 // ---------------------------------------------------------------------------
@@ -1248,15 +1252,15 @@ bool TBaseElementStyle::HasTransform() const
 
 PCSSValue TBaseElementStyle::BoxReflect() const
 {
-    return FindOwnProp(cspBoxReflect);
+    return Present(cspBoxReflect) ? FindOwnProp(cspBoxReflect) : nullptr;
 }
 PCSSValue TBaseElementStyle::Filter() const
 {
-    return FindOwnProp(cspFilter);
+    return Present(cspFilter) ? FindOwnProp(cspFilter) : nullptr;
 }
 PCSSValue TBaseElementStyle::TabStops() const
 {
-    return FindOwnProp(cspTabStops);
+    return Present(cspTabStops) ? FindOwnProp(cspTabStops) : nullptr;
 }
 
 bool TBaseElementStyle::BorderPresent() const

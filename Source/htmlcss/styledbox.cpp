@@ -3,6 +3,8 @@
 // that tell layout which sizes depend on the container.
 
 #include <cmath>
+#include <initializer_list>
+#include <utility>
 
 #include "htmlcss/styledhtmlnode.h"
 #include "qzutils/numtext.h"
@@ -609,19 +611,23 @@ void TStyledHTMLNode::CalcSizeFlags(bool Reset)
     const bool relPaddings = s.RelativeProps.Contains(cgPadding);
     const bool hasMargins = s.GeneralProps.Contains(cgMargin);
     const bool hasPaddings = s.GeneralProps.Contains(cgPadding);
-    // Bits for the margins and paddings of one axis.
+    // Bits for the margins and paddings of one axis (margin, margin,
+    // padding, padding); an auto margin counts as not set.
     const auto boxBits
-        = [&](int m1, int m2, int p1, int p2, bool anyPercent, uint32_t both, uint32_t known, bool canKnow) {
-              const bool anySet = s.Present(m1) || s.Present(m2) || s.Present(p1) || s.Present(p2);
-              const bool fixedMargins = s.Present(m1) && s.Present(m2) && !anyPercent;
+        = [&](std::initializer_list<std::pair<int, TMeasure>> sides, uint32_t both, uint32_t known, bool canKnow) {
+              const auto* side = sides.begin();
+              bool anySet = false, anyPercent = false;
+              for (const auto& [id, m] : sides) {
+                  anySet = anySet || set(id, m);
+                  anyPercent = anyPercent || IsPercent(m);
+              }
+              const bool fixedMargins
+                  = set(side[0].first, side[0].second) && set(side[1].first, side[1].second) && !anyPercent;
               if (!(relMargins || relPaddings) || !anySet || fixedMargins)
                   FSizeFlags |= both;
               else if (canKnow)
                   FSizeFlags |= known;
           };
-    const auto pct4 = [](TMeasure a, TMeasure b, TMeasure c, TMeasure d) {
-        return IsPercent(a) || IsPercent(b) || IsPercent(c) || IsPercent(d);
-    };
 
     // Width.
     if (kind == dsInline) {
@@ -667,9 +673,9 @@ void TStyledHTMLNode::CalcSizeFlags(bool Reset)
             FSizeFlags |= IsPercent(mn) ? (CW ? MinWidthKnown : 0) : MinWidthFixed | MinWidthKnown;
         if (set(cspMaxWidth, mx))
             FSizeFlags |= IsPercent(mx) ? (CW ? MaxWidthKnown : 0) : MaxWidthFixed | MaxWidthKnown;
-        boxBits(cspMarginLeft, cspMarginRight, cspPaddingLeft, cspPaddingRight,
-            pct4(s.MarginLeft(), s.MarginRight(), s.PaddingLeft(), s.PaddingRight()), HBoxFixed | HBoxKnown, HBoxKnown,
-            CW);
+        boxBits({ { cspMarginLeft, s.MarginLeft() }, { cspMarginRight, s.MarginRight() },
+                    { cspPaddingLeft, s.PaddingLeft() }, { cspPaddingRight, s.PaddingRight() } },
+            HBoxFixed | HBoxKnown, HBoxKnown, CW);
     }
 
     // Height.
@@ -705,9 +711,9 @@ void TStyledHTMLNode::CalcSizeFlags(bool Reset)
             FSizeFlags |= IsPercent(mn) ? (CH ? MinHeightKnown : 0) : MinHeightFixed | MinHeightKnown;
         if (set(cspMaxHeight, mx))
             FSizeFlags |= IsPercent(mx) ? (CH ? MaxHeightKnown : 0) : MaxHeightFixed | MaxHeightKnown;
-        boxBits(cspMarginTop, cspMarginBottom, cspPaddingTop, cspPaddingBottom,
-            pct4(s.MarginTop(), s.MarginBottom(), s.PaddingTop(), s.PaddingBottom()), VBoxFixed | VBoxKnown, VBoxKnown,
-            CH);
+        boxBits({ { cspMarginTop, s.MarginTop() }, { cspMarginBottom, s.MarginBottom() },
+                    { cspPaddingTop, s.PaddingTop() }, { cspPaddingBottom, s.PaddingBottom() } },
+            VBoxFixed | VBoxKnown, VBoxKnown, CH);
     }
 }
 

@@ -3,6 +3,9 @@
 
 #include "htmlcss/styledhtmlnode.h"
 
+#include <algorithm>
+#include <cstdint>
+
 #include "htmlcss/cssdefaultsheet.h"
 #include "htmlpars/htmlparser.h"
 #include "platform/enumset.h"
@@ -536,7 +539,9 @@ plat::String TStyledHTMLNode::InnerText()
     if (type == lstCircle || type == lstDisk || type == lstSquare)
         return u"\r\n* " + rest;
     const int start = plat::StrToIntDef(FContainer->GetAttribute(u"start"), 1);
-    return u"\r\n" + ListMarkerText(type, TagIndex() + start) + u". " + rest;
+    // A start near the integer limit must not overflow on the way.
+    const int64_t n = std::clamp<int64_t>(int64_t(TagIndex()) + start, INT32_MIN, INT32_MAX);
+    return u"\r\n" + ListMarkerText(type, int(n)) + u". " + rest;
 }
 
 void TStyledHTMLNode::DebugPrint(const plat::String& Offset, plat::TStringList& L)
@@ -581,7 +586,9 @@ void TStyledHTMLNode::IncrementCounter(const plat::String& Name)
             return false;
         for (TElementCounter& c : e->Counters)
             if (c.Name == Name) {
-                ++c.Value;
+                // Stops at the largest value rather than wrapping round.
+                if (c.Value < INT32_MAX)
+                    ++c.Value;
                 return true;
             }
         return false;

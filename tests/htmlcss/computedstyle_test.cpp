@@ -94,6 +94,8 @@ TEST(Appliers, NumbersAndWeights)
         { u"z-index: 1000000000", 100000000, 1, 0 },
         { u"z-index: 2.5", 2, 1, 0 },
         { u"z-index: -3", -3, 1, 0 },
+        // Limited both ways: a huge negative value does not wrap round.
+        { u"z-index: -1e12", -100000000, 1, 0 },
         { u"zoom: 150%", 0, 1.5f, 0 },
         { u"zoom: 2", 0, 2, 0 },
         { u"font-weight: 299", 0, 1, ultraLight },
@@ -187,6 +189,21 @@ TEST(Appliers, BackgroundsCountersAndAnimations)
     EXPECT_FALSE(e.Style.Animation->Declared);
     // Reset forgets the image.
     EXPECT_TRUE(b.Image.empty());
+}
+
+TEST(Appliers, HugeNumbersStayInTheIntegerRange)
+{
+    test::TRules rules;
+    test::TTestElement e;
+    test::Compute(e,
+        rules.Written(u"counter-reset: item 1e30; animation-duration: 1e30s; transition-delay: -1e30s; "
+                      u"column-count: 1e30"));
+    ASSERT_EQ(e.Counters.size(), 1u);
+    EXPECT_EQ(e.Counters[0].second, INT32_MAX);
+    ASSERT_TRUE(e.Style.Animation);
+    EXPECT_EQ(e.Style.Animation->Duration, INT32_MAX);
+    EXPECT_EQ(e.Style.TransitionDelay(), INT32_MIN);
+    EXPECT_EQ(e.Style.ColumnCount(), INT32_MAX);
 }
 
 TEST(Inherit, ZoomAndTables)

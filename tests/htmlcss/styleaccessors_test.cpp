@@ -265,6 +265,13 @@ TEST(StyleAccessors, BorderColoursStylesAndTableCells)
     test::Compute(box, rules.Compiled(u"border: 2px solid blue"));
     EXPECT_TRUE(box.Style.BorderOneStyle());
     EXPECT_EQ(box.Style.BorderRightColor(), 0xFF0000FFu);
+
+    // Width keywords in a side shorthand are no colours: the colour after
+    // them answers.
+    test::TTestElement keywords;
+    test::Compute(keywords, rules.Compiled(u"border-top: medium dashed blue; border-bottom: solid thick #00ff00"));
+    EXPECT_EQ(keywords.Style.BorderTopColor(), 0xFF0000FFu);
+    EXPECT_EQ(keywords.Style.BorderBottomColor(), 0xFF00FF00u);
 }
 
 TEST(StyleAccessors, RadiiAsWrittenAndAgainstTheBorderBox)
@@ -391,7 +398,10 @@ TEST(StyleAccessors, PagesOutlinesAndNumbers)
         const char16_t* Value;
         int Expected;
     };
-    const TPageCase pages[] = { { u"3", 3 }, { u"odd", -9992 }, { u"x", 0 }, { u"first", 1 }, { u"last", -9991 } };
+    const TPageCase pages[] = { { u"3", 3 }, { u"odd", -9992 }, { u"x", 0 }, { u"first", 1 }, { u"last", -9991 },
+        { u"last-", -9994 }, { u"even", -9993 }, { u"2 x", -2 },
+        // Negated without overflow.
+        { u"-2147483648 x", INT32_MAX } };
     for (const TPageCase& c : pages) {
         test::TRules rules;
         test::TTestElement e;

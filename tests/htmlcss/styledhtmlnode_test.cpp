@@ -246,6 +246,14 @@ TEST(StyledNodeMarkers, Counters)
     EXPECT_EQ(d.E("b").Counters[0].Value, 6);
     EXPECT_EQ(d.E("a").Counters[0].Value, 10);
     d.E("d").IncrementCounter(u"missing");
+
+    // At the integer limit counters and list numbers stop, not wrap round.
+    d.E("b").SetCounter(u"n", INT32_MAX);
+    d.E("d").IncrementCounter(u"n");
+    EXPECT_EQ(d.E("b").Counters[0].Value, INT32_MAX);
+    Doc list(u"<ol id=o start=2147483647 style='list-style-type:decimal'><li>a</li><li id=second>b</li></ol>");
+    list.Compute();
+    EXPECT_EQ(U8(list.E("second").InnerText()), "\r\n2147483647. b");
 }
 
 TEST(StyledNodeBox, EdgesAndRectangles)
@@ -306,6 +314,9 @@ TEST(StyledNodeBox, SizeFlags)
         { u"height:50%", 0xC0F, 0xC0C },
         { u"float:left;margin-left:10%", 0xC08, 0xC00 },
         { u"float:left;margin-left:10px;margin-right:10px", 0xC0C, 0xC0C },
+        // An auto margin is not set: with no other horizontal side set the
+        // horizontal box is fixed although a vertical margin is relative.
+        { u"float:left;margin-top:10%;margin-left:auto", 0x00C, 0x00C },
         { u"display:none", 0, 0 },
     };
     for (const auto& c : cases) {
@@ -384,4 +395,80 @@ TEST(StyledNodeEndToEnd, ParseStyleAndRead)
 
     EXPECT_EQ(U8(d.E("li2").InnerText()), "\r\nIV. b");
     EXPECT_EQ(U8(d.E("li1").Lang()), "en");
+}
+
+TEST(StyledNodeBox, MarginTestsColumnsAndContainers)
+{
+    Doc d(u"<div id=a style='column-width:100px;column-gap:10px;margin-top:5px;margin-left:auto'>"
+          u"<p id=b style='position:fixed;background-color:red'><span id=c><i id=i>t</i></span></p>"
+          u"<p id=e style='border-top:1px solid;margin-top:3px'></p><p id=f style='padding-top:2px;margin-top:1px'>"
+          u"</p><div id=g style='column-count:3;float:left'></div><span id=t style='transform:rotate(1deg)'></span>"
+          u"</div>",
+        u"p { display: block }");
+    d.Compute();
+    TTestStyled& a = d.E("a");
+    // Margin collapsing needs a set margin and nothing between it and the
+    // content; an auto margin is no margin.
+    EXPECT_TRUE(a.CanCollapseMargin(0));
+    EXPECT_FALSE(a.CanCollapseMargin(2));
+    EXPECT_FALSE(d.E("e").CanCollapseMargin(0));
+    EXPECT_FALSE(d.E("f").CanCollapseMargin(0));
+    EXPECT_FALSE(d.E("g").CanCollapseMargin(1)); // floated
+    EXPECT_TRUE(a.HasMargin(0));
+    EXPECT_FALSE(a.HasMargin(3));
+    EXPECT_FALSE(d.E("b").HasMargin(0)); // out of flow
+
+    // Columns from the widths: (inner width + gap) / (gap + width).
+    a.InnerWidth = 320;
+    EXPECT_EQ(a.ColumnCount(), 3);
+    a.InnerWidth = 50;
+    EXPECT_EQ(a.ColumnCount(), 0);
+    EXPECT_EQ(d.E("g").ColumnCount(), 3);
+    EXPECT_EQ(d.E("e").ColumnCount(), 1);
+
+    EXPECT_TRUE(d.E("i").InFixedContainer());
+    EXPECT_FALSE(d.E("e").InFixedContainer());
+    EXPECT_TRUE(d.E("t").IsAbsoluteContainer()); // a transform positions
+    EXPECT_FALSE(d.E("c").IsAbsoluteContainer());
+    // Inline elements show the background of their block.
+    EXPECT_EQ(d.E("i").BackgroundColor(), 0xFFFF0000u);
+    EXPECT_EQ(d.E("e").BackgroundColor(), 0u);
+
+    plat::TStringList L;
+    d.E("c").DebugPrint(u" ", L);
+    ASSERT_EQ(L.Count(), 3);
+    EXPECT_EQ(U8(L[0]), "&nbsp;<b>span</b>#c<span color=\"green\"></span> [0, 0] (0, 0, 0, 0)<br>");
+    EXPECT_EQ(U8(L[2]), "&nbsp;&nbsp;&nbsp;&nbsp;&nbsp;<b></b><span color=\"green\">t</span> [0, 0] (0, 0, 0, 0)<br>");
+}
+
+namespace {
+
+class TLinedNode : public TTestStyled {
+public:
+    int First = 0, Last = 0;
+    int StartLine() override { return First; }
+    int EndLine() override { return Last; }
+};
+
+} // namespace
+
+TEST(StyledNodeBox, SameLineNeedsOneContainerAndOverlappingLines)
+{
+    TTestStyled box, other;
+    const struct {
+        int AFirst, ALast, BFirst, BLast;
+        bool SameContainer, Expected;
+    } cases[] = {
+        { 2, 3, 3, 5, true, true },
+        { 1, 1, 2, 2, true, false },
+        { 4, 6, 1, 4, true, true },
+        { 2, 3, 3, 5, false, false },
+    };
+    for (const auto& c : cases) {
+        TLinedNode a, b;
+        a.First = c.AFirst, a.Last = c.ALast, b.First = c.BFirst, b.Last = c.BLast;
+        a.FContainer = &box;
+        b.FContainer = c.SameContainer ? &box : &other;
+        EXPECT_EQ(a.SameLine(b), c.Expected) << c.AFirst << ".." << c.ALast << " " << c.BFirst << ".." << c.BLast;
+    }
 }
