@@ -149,9 +149,13 @@ void TMeasure::DecodeCalc()
             continue;
         }
         if (IsOperator(t.Name)) {
-            // "-" leaves with the precedence of binary minus even when it
-            // goes on the stack as unary minus.
             const char16_t c = t.Name[0];
+            // A unary minus applies to what follows: it takes no operator
+            // off the stack, so "2px * -(3px)" still multiplies.
+            if (c == u'-' && operandExpected) {
+                ops.Push(kUnaryMinus);
+                continue;
+            }
             while (!ops.Empty()) {
                 const char16_t top = ops.Top();
                 if (Precedence(c) < Precedence(top) || (c != u')' && top == u'('))
@@ -164,7 +168,7 @@ void TMeasure::DecodeCalc()
             if (c == u')')
                 operandExpected = false;
             else {
-                ops.Push(c == u'-' && operandExpected ? kUnaryMinus : c);
+                ops.Push(c);
                 operandExpected = true;
             }
             continue;

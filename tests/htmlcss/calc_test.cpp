@@ -63,6 +63,11 @@ TEST(Calc, Expressions)
         { u"calc(1in - 2em + 50%)", 96 - 32 + 200 },
         { u"calc(10px - (2px - 3px))", 11 },
         { u"calc(2px - -3px)", 5 },
+        // A unary minus after an operator leaves that operator pending.
+        { u"calc(2px * -(1px + 2px))", -6 },
+        { u"calc(2px * - 3px)", -6 },
+        { u"calc(10px - -(2px))", 12 },
+        { u"calc(10px / -(2px) + 1px)", -4 },
         // Nested calc() groups like a parenthesis.
         { u"calc(calc(1px + 1px) * calc(3px))", 6 },
         { u"calc((1px + 1px) * calc(3px))", 6 },
