@@ -100,6 +100,19 @@ TEST(Calc, MalformedExpressionsGiveWhatWasComputed)
     ExpectPixels(cases);
 }
 
+TEST(Calc, AnOperandThatRaisesEndsTheExpression)
+{
+    TCSSTokens tokens = test::ValueTokens(u"calc(10px + 1em + 5px)");
+    TStubStyle style;
+    style.FontSizeFails = true;
+    const float parent = 0;
+    TMeasure m = Decoded(tokens, style, parent);
+    EXPECT_EQ(m.AsPixels(), 10);
+    EXPECT_EQ(m.Calc, &tokens);
+    style.FontSizeFails = false;
+    EXPECT_EQ(m.AsPixels(), 31);
+}
+
 TEST(Calc, DeepNestingNeitherRecursesNorCrashes)
 {
     std::u16string text = u"calc(";
