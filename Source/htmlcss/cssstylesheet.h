@@ -103,6 +103,12 @@ public:
     void AddInlineValue(plat::StringView PropName, const plat::String& PropValue);
 
     plat::String AsString() const;
+    // Makes the colours of the declarations as written of every rule dark
+    // (text colours light); key frames and compiled declarations stay.
+    void ConvertLighttoDark();
+    // The dark form of a CSS text, written anew: source formatting goes,
+    // media blocks stay.
+    static plat::String LighttoDark(const plat::String& S);
     // The declarations of the rules of Main, as a style attribute.
     plat::String AsInlineString() const;
     void Minify();

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "htmlcss/cssstylesheet.h"
 #include "htmlpars/colors.h"
 #include "qzutils/numtext.h"
 #include "qzutils/strutils.h"
@@ -197,6 +198,21 @@ bool ConvertDeclarationLighttoDark(plat::StringView name, TCSSTokens& tokens)
             changed = true;
         }
     return changed;
+}
+
+void TCSSStyleSheet::ConvertLighttoDark()
+{
+    for (int i = 0; i < fSections.Count(); ++i)
+        for (TCSSValue& v : fSections[i]->Values)
+            ConvertDeclarationLighttoDark(v.Name, v.Tokens);
+}
+
+plat::String TCSSStyleSheet::LighttoDark(const plat::String& S)
+{
+    TCSSStyleSheet sheet;
+    sheet.Parse(S, -1, false);
+    sheet.ConvertLighttoDark();
+    return sheet.AsString();
 }
 
 } // namespace qz

@@ -142,40 +142,49 @@ void TMeasure::DecodeCalc()
     TCalcStack<float> values(u"Pop from empty val stack");
     TCalcStack<char16_t> ops(u"Pop from empty op stack");
     bool operandExpected = true;
-    for (size_t i = 2; i < tokens->size(); ++i) {
-        const TCSSToken& t = (*tokens)[i];
-        if (t.CType == ctOpenBr) {
-            ops.Push(u'(');
-            continue;
-        }
-        if (IsOperator(t.Name)) {
-            // "-" leaves with the precedence of binary minus even when it
-            // goes on the stack as unary minus.
-            const char16_t c = t.Name[0];
-            while (!ops.Empty()) {
-                const char16_t top = ops.Top();
-                if (Precedence(c) < Precedence(top) || (c != u')' && top == u'('))
-                    break;
-                ops.Pop();
-                Apply(top, values);
-                if (top == u'(')
-                    break;
+    // A token whose conversion raises ends the expression: what was computed
+    // before it stands, and the measure keeps its calc().
+    try {
+        for (size_t i = 2; i < tokens->size(); ++i) {
+            const TCSSToken& t = (*tokens)[i];
+            if (t.CType == ctOpenBr) {
+                ops.Push(u'(');
+                continue;
             }
-            if (c == u')')
-                operandExpected = false;
-            else {
-                ops.Push(c == u'-' && operandExpected ? kUnaryMinus : c);
-                operandExpected = true;
+            if (IsOperator(t.Name)) {
+                const char16_t c = t.Name[0];
+                // A unary minus applies to what follows: it takes no operator
+                // off the stack, so "2px * -(3px)" still multiplies.
+                if (c == u'-' && operandExpected) {
+                    ops.Push(kUnaryMinus);
+                    continue;
+                }
+                while (!ops.Empty()) {
+                    const char16_t top = ops.Top();
+                    if (Precedence(c) < Precedence(top) || (c != u')' && top == u'('))
+                        break;
+                    ops.Pop();
+                    Apply(top, values);
+                    if (top == u'(')
+                        break;
+                }
+                if (c == u')')
+                    operandExpected = false;
+                else {
+                    ops.Push(c);
+                    operandExpected = true;
+                }
+                continue;
             }
-            continue;
+            // A nested calc() is a parenthesis: its "(" follows.
+            if (t.CType == ctFunction && plat::SameTextASCII(t.Name, u"calc"))
+                continue;
+            operandExpected = false;
+            // A word that is no number keeps the previous operand's value.
+            DecodeToken(&t, nullptr);
+            values.Push(AsPixels() / unzoom);
         }
-        // A nested calc() is a parenthesis: its "(" follows.
-        if (t.CType == ctFunction && plat::SameTextASCII(t.Name, u"calc"))
-            continue;
-        operandExpected = false;
-        // A word that is no number keeps the previous operand's value.
-        DecodeToken(&t, nullptr);
-        values.Push(AsPixels() / unzoom);
+    } catch (const std::exception&) {
     }
     // Operators still on the stack are not applied; the closing ")" of
     // "calc(" has applied every pending one.

@@ -63,6 +63,11 @@ TEST(Calc, Expressions)
         { u"calc(1in - 2em + 50%)", 96 - 32 + 200 },
         { u"calc(10px - (2px - 3px))", 11 },
         { u"calc(2px - -3px)", 5 },
+        // A unary minus after an operator leaves that operator pending.
+        { u"calc(2px * -(1px + 2px))", -6 },
+        { u"calc(2px * - 3px)", -6 },
+        { u"calc(10px - -(2px))", 12 },
+        { u"calc(10px / -(2px) + 1px)", -4 },
         // Nested calc() groups like a parenthesis.
         { u"calc(calc(1px + 1px) * calc(3px))", 6 },
         { u"calc((1px + 1px) * calc(3px))", 6 },
@@ -93,6 +98,19 @@ TEST(Calc, MalformedExpressionsGiveWhatWasComputed)
         { u"calc(1px) 7px", 7 },
     };
     ExpectPixels(cases);
+}
+
+TEST(Calc, AnOperandThatRaisesEndsTheExpression)
+{
+    TCSSTokens tokens = test::ValueTokens(u"calc(10px + 1em + 5px)");
+    TStubStyle style;
+    style.FontSizeFails = true;
+    const float parent = 0;
+    TMeasure m = Decoded(tokens, style, parent);
+    EXPECT_EQ(m.AsPixels(), 10);
+    EXPECT_EQ(m.Calc, &tokens);
+    style.FontSizeFails = false;
+    EXPECT_EQ(m.AsPixels(), 31);
 }
 
 TEST(Calc, DeepNestingNeitherRecursesNorCrashes)

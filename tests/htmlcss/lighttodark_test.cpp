@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "htmlcss/cssstylesheet.h"
 #include "htmlcss/csstokensequence.h"
 #include "htmlcss/lighttodark.h"
 #include "tokens.h"
@@ -117,6 +118,19 @@ TEST(LighttoDark, SaturatedColoursKeepTheirHue)
         EXPECT_GE(after.L, 0.6 - 0.01) << std::hex << c;
         EXPECT_EQ(t.CType, ctHash);
     }
+}
+
+TEST(LighttoDark, SheetTextIsWrittenAnewWithDarkColours)
+{
+    const plat::String dark
+        = TCSSStyleSheet::LighttoDark(u"p { color: black; background: url(x.png) #fff; margin: 0 }\n"
+                                      u"@media print { a { background-color: #333333 } }\n"
+                                      u"@keyframes k { from { color: black } }");
+    // Only colours change; media blocks stay, key frames are not written.
+    EXPECT_EQ(plat::StringToUTF8(dark),
+        "p\r\n{  color: #f2f2f2;\r\n  background:url('x.png') transparent;\r\n  margin:0;\r\n}\r\n"
+        "@media print {\r\na\r\n{  background-color: #cccccc;\r\n}\r\n}\r\n");
+    EXPECT_EQ(TCSSStyleSheet::LighttoDark(u""), u"");
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 // and the viewport.
 
 #include "htmlcss/measurecontext.h"
+#include "platform/exceptions.h"
 
 namespace qz::test {
 
@@ -19,7 +20,15 @@ public:
     float PixelRatio = 1;
 
     float MeasureZoom() override { return Zoom; }
-    float MeasureFontSize() override { return FontSize; }
+    // The font size cannot be had: asking for it raises.
+    bool FontSizeFails = false;
+
+    float MeasureFontSize() override
+    {
+        if (FontSizeFails)
+            throw plat::Exception(u"no font size");
+        return FontSize;
+    }
     bool MeasureRootFontSize(int& size) override
     {
         if (AtRoot || !HasElement)
