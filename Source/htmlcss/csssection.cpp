@@ -321,6 +321,10 @@ plat::String CSSValueAsString(const TCSSValue& V)
         case ctCloseBr: s += t.Name; break;
         case ctHash: s += u" #" + t.Name; break;
         case ctURI:
+            // Apart from the token before, as any word: «#fff url(a)» must
+            // not read back as the hash "fffurl".
+            if (i > 0)
+                s += u' ';
             // A quoted address is read back without escapes.
             s += u"url(";
             AppendQuoted(s, t.Name, t.Name.find(u'\'') == plat::String::npos ? u'\'' : u'"', false);

@@ -163,6 +163,8 @@ TEST(CSSValueAsString, WritesDeclarationsThatReadBackTheSame)
         { u"content", u"\"\"", u"content:'';" },
         { u"background", u"url(a b.png) red", u"background:url('a b.png') red;" },
         { u"background", u"url(\"it's.png\")", u"background:url(\"it's.png\");" },
+        { u"background", u"#fff url(a.png) repeat-x url(b.png)",
+            u"background: #fff url('a.png') repeat-x url('b.png');" },
         { u"color", u"red !important", u"color:red!important;" },
         { u"width", u"calc(100% - 2px)", u"width:calc( 100% - 2px);" },
         { u"font", u"12px/1.5 Arial", u"font:12px / 1.5 Arial;" },
