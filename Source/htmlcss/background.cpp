@@ -138,6 +138,9 @@ void TElementBackground::Parse(TCSSTokenSequence& TS)
 
 bool TElementBackground::ParseLinearGradient(TCSSTokenSequence& TS)
 {
+    // A second gradient of the value replaces the first instead of adding
+    // its stops to the first one's.
+    Gradient.Stops.clear();
     Gradient.Radial = false;
     Gradient.Angle = 180;
     Gradient.Direction = gsBottom;
@@ -168,6 +171,7 @@ bool TElementBackground::ParseLinearGradient(TCSSTokenSequence& TS)
 
 bool TElementBackground::ParseRadialGradient(TCSSTokenSequence& TS)
 {
+    Gradient.Stops.clear();
     Gradient.Radial = true;
     if (!TS.Next() || !TS.Next())
         return true;

@@ -1,6 +1,7 @@
 #include "htmlcss/csssection.h"
 
 #include <algorithm>
+#include <bit>
 
 #include "htmlcss/cssregistry.h"
 #include "htmlcss/csstokensequence.h"
@@ -320,6 +321,10 @@ plat::String CSSValueAsString(const TCSSValue& V)
         case ctCloseBr: s += t.Name; break;
         case ctHash: s += u" #" + t.Name; break;
         case ctURI:
+            // Apart from the token before, as any word: «#fff url(a)» must
+            // not read back as the hash "fffurl".
+            if (i > 0)
+                s += u' ';
             // A quoted address is read back without escapes.
             s += u"url(";
             AppendQuoted(s, t.Name, t.Name.find(u'\'') == plat::String::npos ? u'\'' : u'"', false);
@@ -346,9 +351,13 @@ plat::String CSSValueAsString(const TCSSValue& V)
 
 uint32_t CSSValueHash(const TCSSValue& V)
 {
+    // A plain XOR of the token CRCs would let equal tokens cancel ("1px 1px"
+    // and "2px 2px" both 0) and ignore their order, so that a changed value
+    // went unnoticed: the sum so far is turned one bit before each token.
+    // A single token still hashes to its CRC.
     uint32_t h = 0;
     for (const TCSSToken& t : V.Tokens)
-        h ^= StrCRC32(t.Name.c_str());
+        h = std::rotl(h, 1) ^ StrCRC32(t.Name.c_str());
     return h;
 }
 

@@ -109,7 +109,8 @@ bool CompileDeclaration(TCSSValue& V, TCSSSection* Section);
 // «font-family:'Times New Roman', serif;», «color:red!important;».
 plat::String CSSValueAsString(const TCSSValue& V);
 
-// The XOR of the CRCs of the value token texts: notices changed values.
+// The CRCs of the value token texts, mixed in order (one token: its CRC):
+// notices changed values.
 uint32_t CSSValueHash(const TCSSValue& V);
 
 } // namespace qz

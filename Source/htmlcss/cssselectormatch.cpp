@@ -62,7 +62,7 @@ bool ConditionHolds(const TCSSCondition& C, const TQzAttributes* Attributes)
     case coSuffix: return !want.empty() && StrEndsWith(v, want);
     case coSubstring: return !want.empty() && v.find(want) != plat::String::npos;
     case coWord: return HasWord(v, want);
-    case coLangPrefix: return v == want || (v.size() > want.size() && StrStartsWith(v, want) && v[want.size()] == u'-');
+    case coLangPrefix: return v == want || (v.size() > want.size() && v.starts_with(want) && v[want.size()] == u'-');
     case coNotEqual: return v != want;
     }
     return false;

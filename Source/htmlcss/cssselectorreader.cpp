@@ -177,6 +177,9 @@ private:
             ReadNegation(S);
             return;
         }
+        // ":nth-child( 2 )": the argument is the token after the blanks.
+        while (PeekIs(ctSpace))
+            ++FAt;
         S.AddPseudoClass(name->Name, PeekIs(ctClosePar) ? nullptr : Peek());
         TextUpTo(ctClosePar);
     }

@@ -155,6 +155,11 @@ TEST(Background, Gradients)
         { u"radial-gradient(red, blue)", true, 180, gsBottom, "FFFF0000@0% FF0000FF@100%" },
         { u"radial-gradient(ellipse farthest-corner, red, green 40%)", true, 180, gsBottom,
             "FFFF0000@0% FF008000@40%" },
+        // Of two gradients the last is kept, its stops spaced on their own.
+        { u"linear-gradient(red, blue), radial-gradient(green, white, black)", true, 180, gsBottom,
+            "FF008000@0% FFFFFFFF@50% FF000000@100%" },
+        { u"radial-gradient(red 10%, blue), linear-gradient(to top, green, white)", false, 0, gsTop,
+            "FF008000@0% FFFFFFFF@100%" },
     };
     for (const Case& c : cases) {
         TParsed p(c.Text);

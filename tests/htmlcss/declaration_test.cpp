@@ -7,6 +7,7 @@
 #include "htmlcss/cssenums.h"
 #include "htmlcss/cssregistry.h"
 #include "htmlpars/colors.h"
+#include "qzutils/checksum.h"
 #include "stubstyle.h"
 
 using namespace qz;
@@ -162,6 +163,8 @@ TEST(CSSValueAsString, WritesDeclarationsThatReadBackTheSame)
         { u"content", u"\"\"", u"content:'';" },
         { u"background", u"url(a b.png) red", u"background:url('a b.png') red;" },
         { u"background", u"url(\"it's.png\")", u"background:url(\"it's.png\");" },
+        { u"background", u"#fff url(a.png) repeat-x url(b.png)",
+            u"background: #fff url('a.png') repeat-x url('b.png');" },
         { u"color", u"red !important", u"color:red!important;" },
         { u"width", u"calc(100% - 2px)", u"width:calc( 100% - 2px);" },
         { u"font", u"12px/1.5 Arial", u"font:12px / 1.5 Arial;" },
@@ -185,6 +188,22 @@ TEST(CSSValueHash, FollowsTheValueTexts)
     EXPECT_EQ(CSSValueHash(a), CSSValueHash(test::Declaration(u"padding", u"1px 2px")));
     EXPECT_NE(CSSValueHash(a), CSSValueHash(test::Declaration(u"margin", u"1px 3px")));
     EXPECT_NE(CSSValueHash(a), CSSValueHash(test::Declaration(u"margin", u"1px")));
+    // Repeated tokens do not cancel out, and their order counts.
+    const struct {
+        const char16_t* Before;
+        const char16_t* After;
+    } changes[] = {
+        { u"1px 1px", u"2px 2px" },
+        { u"1px 2px", u"2px 1px" },
+        { u"'a' 'a'", u"'b' 'b'" },
+        { u"1px 1px", u"" },
+    };
+    for (const auto& c : changes)
+        EXPECT_NE(
+            CSSValueHash(test::Declaration(u"content", c.Before)), CSSValueHash(test::Declaration(u"content", c.After)))
+            << plat::StringToUTF8(c.Before) << " / " << plat::StringToUTF8(c.After);
+    // One token hashes to the CRC of its text.
+    EXPECT_EQ(CSSValueHash(test::Declaration(u"color", u"red")), StrCRC32(u"red"));
 }
 
 } // namespace

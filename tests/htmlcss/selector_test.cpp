@@ -142,6 +142,8 @@ TEST(Selector, NthArguments)
         { u":nth-child(1e30)", INT32_MAX },
         { u":nth-of-type(5)", 5 },
         { u":nth-child()", 0 },
+        { u":nth-child( 3 )", 3 }, // blanks around the argument
+        { u":nth-child( odd)", -1 },
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(plat::StringToUTF8(c.Selector));

@@ -121,6 +121,7 @@ TEST_F(SelectorMatch, AttributeConditions)
         { u"[data-x$='']", "" },
         { u"[data-x*='']", "" },
         { u"[data-x~='']", "" },
+        { u"[data-x|='']", "p2" }, // empty, or starting with "-" (below)
         { u"p[lang]:hover", "p2" },
     });
 }
@@ -235,6 +236,12 @@ TEST(SelectorMatchNodes, ANodeWithoutAttributesHasEveryAttributeAbsent)
     EXPECT_FALSE(test::TestOn(bare, u"p + p"));
     EXPECT_FALSE(test::TestOn(bare, u"* p"));
     EXPECT_TRUE(test::TestOn(bare, u"p:nth-child(1)"));
+}
+
+TEST(SelectorMatchNodes, AnEmptyLanguagePrefixTakesValuesStartingWithADash)
+{
+    auto root = test::MakeTree("doc", "p#a(lang=-x) p#b(lang=x-) p#c(lang=x)");
+    EXPECT_EQ(Matches(*root, *MakeSelector(u"[lang|='']")), "a");
 }
 
 TEST(SelectorMatchNodes, NodesOfOtherClassesAreNeverCandidates)
