@@ -53,7 +53,12 @@ TCSSTiming ReadTiming(TCSSTokenSequence& TS)
 
 int32_t CSSTimeMilliseconds(float Value, TMeasureUnit Unit)
 {
-    return int32_t(numtext::RoundHalfEven(Unit == muS ? double(Value) * 1000 : double(Value)));
+    // Held to 32 bits, so that a huge time stays huge (and is then limited
+    // where a limit applies) instead of wrapping round to a negative one.
+    const double ms = Unit == muS ? double(Value) * 1000 : double(Value);
+    if (std::isnan(ms))
+        return 0;
+    return int32_t(numtext::RoundHalfEven(std::clamp(ms, double(INT32_MIN), double(INT32_MAX))));
 }
 
 namespace {
