@@ -53,6 +53,8 @@ TCSSTiming ReadTiming(TCSSTokenSequence& TS)
 
 int32_t CSSTimeMilliseconds(float Value, TMeasureUnit Unit)
 {
+    // Held to 32 bits, so that a huge time stays huge (and is then limited
+    // where a limit applies) instead of wrapping round to a negative one.
     return RoundToInt32(Unit == muS ? double(Value) * 1000 : double(Value));
 }
 

@@ -69,10 +69,16 @@ TCSSKeyFrameMap::~TCSSKeyFrameMap()
 void TCSSKeyFrameMap::AddKeyFrame(const plat::String& Name, TCSSSection* Section)
 {
     TCSSKeyFrameList* list = FindList(Name);
-    if (!list) {
-        list = new TCSSKeyFrameList(Name);
-        FOwned.Add(list);
-        AddObject(list);
+    if (!list || FOwned.IndexOf(list) < 0) {
+        // A list filed from another map (AddList) belongs to that map: this
+        // map's frames go into its own copy, so the other map never points
+        // to rules freed with this one.
+        auto* own = new TCSSKeyFrameList(Name);
+        for (int i = 0; list && i < list->Count(); ++i)
+            own->AddObject(list->Get(i), list->GetObject(i));
+        FOwned.Add(own);
+        AddObject(own);
+        list = own;
     }
     list->AddSection(Section);
     if (FOwned.IndexOf(Section) < 0)

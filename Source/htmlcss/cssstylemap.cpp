@@ -103,7 +103,11 @@ void TCSSStyleMap::Add(
     if (Merge && bucket->Count() > 0) {
         TCSSSelector* first = bucket->First();
         TCSSSection* target = first->Section;
-        if (first->Weight == S->Weight && target && S->Section && (!Rules || Rules->IndexOf(target) >= 0)) {
+        // Only into a rule that matches what S matches: a lone bare "*".
+        // Declarations joining "*.a", "div *" or "*, #a" would apply to fewer
+        // elements, or with another selector's weight.
+        if (first->Weight == S->Weight && target && S->Section && IsBareUniversal(*first)
+            && target->Selectors.Count() == 1 && (!Rules || Rules->IndexOf(target) >= 0)) {
             if (target != S->Section)
                 MergeInto(*target, *S->Section);
             return;

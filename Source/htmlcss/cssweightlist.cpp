@@ -34,6 +34,11 @@ void TCSSWeightList::Add(uint32_t Weight, uint32_t Order, PCSSValue Value)
             return;
         ++pos;
     }
+    // Nor at a later order: one rule's selectors of equal weight may match
+    // in any order of the buckets.
+    for (int i = pos; i < FCount && weightAt(i) == Weight; ++i)
+        if (FList[i].FObject == Value)
+            return;
     InsertObject(pos, int32_t(Weight), static_cast<void*>(Value));
     FList[pos].FTag = Order;
 }

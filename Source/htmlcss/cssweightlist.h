@@ -53,7 +53,7 @@ public:
 
     // Inserts (Weight, Order, Value) after the entries of lower (weight,
     // order) and after those of equal (weight, order); nothing when Value
-    // is already listed under Weight (among the entries up to Order).
+    // is already listed under Weight.
     void Add(uint32_t Weight, uint32_t Order, PCSSValue Value);
 
     uint32_t Weight(int Index) const { return uint32_t(Get(Index)); }

@@ -404,6 +404,7 @@ TEST(Animations, ReadFromTheShorthand)
         { u"spin 2s ease-in infinite", true, 2000, 0, -1, tmEaseIn },
         { u"spin 500ms linear 1s", true, 500, 1000, 1, tmLinear },
         { u"spin 200s", true, 100000, 0, 1, tmEase },
+        { u"spin 200000000s linear 3000000000ms", true, 100000, INT32_MAX, 1, tmLinear },
         { u"spin", false, 0, 0, 0, tmEase },
     };
     for (const TCase& c : cases) {

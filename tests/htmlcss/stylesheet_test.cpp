@@ -46,6 +46,7 @@ TEST(WeightList, KeepsWeightThenOrderComparedUnsigned)
     wl.Add(1, 3, &c); // listed already under this weight
     wl.Add(1, 12, &b); // the same, at a later order
     wl.Add(0, 12, &b); // another weight: listed again
+    wl.Add(1, 4, &b); // listed already at a later order, past another entry
     const PCSSValue expected[] = { &b, &c, &b, &e, &d, &a };
     ASSERT_EQ(wl.Count(), 6);
     for (int i = 0; i < 6; ++i)
@@ -163,6 +164,29 @@ TEST(StyleSheet, UniversalRulesOfOneSheetMerge)
     EXPECT_EQ(wl.Count(), 3);
 }
 
+TEST(StyleSheet, UniversalRulesMergeOnlyIntoALoneBareUniversal)
+{
+    const auto tree = MakeTree("body", "div#r[p#a]");
+    struct TCase {
+        const char16_t* Text;
+        int32_t SetWeight;
+        const char16_t* Id;
+        const char* Top;
+    } cases[] = {
+        { u"*.z {left:1px} * {top:1px}", 0, u"a", "1px" },
+        { u"div * {left:1px} * {top:1px}", 0, u"r", "1px" },
+        { u"*, #a {color:red} * {top:1px} p {top:5px}", -1, u"a", "5px" },
+        { u"* {left:1px} * {top:1px}", 0, u"a", "1px" },
+    };
+    for (const TCase& c : cases) {
+        TCSSStyleSheet sheet;
+        sheet.Parse(c.Text, c.SetWeight);
+        TCSSWeightList wl;
+        sheet.GetElementSelectors(ById(*tree, c.Id), wl);
+        EXPECT_EQ(Winner(wl, u"top"), c.Top) << plat::StringToUTF8(c.Text);
+    }
+}
+
 TEST(StyleSheet, OwnStyleDeclarationsMergeIntoOneRule)
 {
     TCSSStyleSheet own;
@@ -262,6 +286,17 @@ TEST(StyleSheet, KeyFramesGiveStepsAndDeclarations)
     copy.Assign(sheet);
     copy.GetAnimationSteps(u"spin", steps);
     EXPECT_EQ(steps.size(), 3u);
+    // Frames the copy reads later under that name are its own: the first
+    // sheet's list never holds rules freed with the copy.
+    {
+        TCSSStyleSheet later;
+        later.Assign(sheet);
+        later.Parse(u"@keyframes spin { 75% {opacity:.75} }");
+        later.GetAnimationSteps(u"spin", steps);
+        EXPECT_EQ(steps, (TCSSAnimationSteps { 0, 50, 75, 100 }));
+    }
+    sheet.GetAnimationSteps(u"spin", steps);
+    EXPECT_EQ(steps, (TCSSAnimationSteps { 0, 50, 100 }));
 }
 
 TEST(StyleSheet, PseudoElementRulesGoToTheirMaps)
