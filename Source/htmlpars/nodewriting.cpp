@@ -1,6 +1,7 @@
 #include "htmlpars/escaping.h"
 #include "htmlpars/htmlnode.h"
 #include "htmlpars/tagsets.h"
+#include "qzutils/strutils.h"
 
 // Writing a node tree as HTML, compact or indented, and its text. Every
 // writer appends to one block buffer for the whole tree and escapes text only
@@ -22,14 +23,6 @@ constexpr plat::StringView kCRLF = u"\r\n";
 THtmlNode* AsHtml(TQzNode* Node)
 {
     return dynamic_cast<THtmlNode*>(Node);
-}
-
-bool IsBlank(plat::StringView s)
-{
-    for (char16_t c : s)
-        if (c > u' ')
-            return false;
-    return true;
 }
 
 plat::StringView TrimLeftView(plat::StringView s)
@@ -143,7 +136,7 @@ thread_local TFirstContent* tFirstContent = nullptr;
 const TQzNode* FirstNonBlankChild(const TQzNode* Parent)
 {
     TQzNode* s = FirstChild(Parent);
-    while (s && s->Tag().empty() && IsBlank(s->Content()))
+    while (s && s->Tag().empty() && IsBlankStr(s->Content()))
         s = s->NextSibling();
     return s;
 }
@@ -269,7 +262,7 @@ void THtmlNode::FastFormattedHTML(TFastString& FS, int Level, int Spaces, bool& 
         case TT::htCData: WriteCData(FS, *this); break;
         default:
             // Blank text after a block would only repeat the line break.
-            if (AfterBlock && IsBlank(FContent))
+            if (AfterBlock && IsBlankStr(FContent))
                 break;
             if (AfterBlock) {
                 freshLine();
