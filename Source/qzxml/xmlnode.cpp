@@ -236,10 +236,8 @@ TQzXMLNode* TQzXMLNode::GetCreateNode(plat::StringView NodeName)
 
 std::unique_ptr<TQzXMLNode> TQzXMLNode::Clone() const
 {
-    std::unique_ptr<TQzXMLNode> copy = CreateFromName(FTag, FContent, nullptr);
-    copy->TagType = TagType;
-    if (FAttributes && FAttributes->Count() > 0)
-        CopyAttributes(*this, *copy);
+    auto copy = std::make_unique<TQzXMLNode>();
+    CopyNode(*this, *copy);
     CopyChildren(*this, *copy, [](const TQzNode&) { return std::unique_ptr<TQzNode>(new TQzXMLNode); });
     return copy;
 }
