@@ -280,19 +280,12 @@ void TQzXMLNode::LowerAttributes()
 
 void TQzXMLNode::RemoveNamespaces()
 {
-    std::vector<TQzNode*> pending { this };
-    while (!pending.empty()) {
-        TQzNode* n = pending.back();
-        pending.pop_back();
-        for (int i = 0; i < n->Count(); ++i) {
-            TQzNode* c = n->GetNode(i);
-            const size_t colon = c->Tag().find(u':');
-            if (colon != plat::String::npos)
-                c->SetTag(c->Tag().substr(colon + 1));
-            if (c->Count() > 0)
-                pending.push_back(c);
-        }
-    }
+    WalkBelow(this, [](TQzNode* c) {
+        const size_t colon = c->Tag().find(u':');
+        if (colon != plat::String::npos)
+            c->SetTag(c->Tag().substr(colon + 1));
+        return TQzWalkStep::Descend;
+    });
 }
 
 void TQzXMLNode::SortbyAttr(plat::StringView AttrName, bool Asc)
