@@ -4,8 +4,8 @@
 #include <utility>
 #include <vector>
 
+#include "htmlpars/tagsets.h"
 #include "platform/exceptions.h"
-#include "qzdictionary/stringhash.h"
 
 namespace qz {
 
@@ -64,10 +64,7 @@ TQzNodeClass TQzNode::ClassType() const
 void TQzNode::SetTag(plat::String ATag)
 {
     FTag = std::move(ATag);
-    if (std::any_of(FTag.begin(), FTag.end(), [](char16_t c) { return c >= u'A' && c <= u'Z'; }))
-        FTagHash = RSHash(plat::LowerCaseASCII(FTag));
-    else
-        FTagHash = RSHash(FTag);
+    FTagHash = detail::TagHashOf(FTag);
 }
 
 void TQzNode::SetContent(plat::String Value)

@@ -534,22 +534,17 @@ void THtmlNode::SetOuterHTML(const plat::String& s)
 void THtmlNode::ReDecodeTree(THtmlNode& Root, const THtmlParser& HP)
 {
     plat::String s;
-    for (TQzNode* n = &Root; n;) {
+    const auto reDecode = [&](TQzNode* n) {
         if (HP.ReDecodeTextTo(n->Content(), s))
             n->SetContent(std::move(s));
         if (TQzAttributes* a = n->Attributes())
             for (int i = 0; i < a->Count(); ++i)
                 if (HP.ReDecodeTextTo(a->GetValue(i), s))
                     a->SetValue(i, std::move(s));
-        // Document order within Root's subtree.
-        if (n->Count() > 0) {
-            n = n->GetNode(0);
-            continue;
-        }
-        while (n != &Root && !n->NextSibling())
-            n = n->Parent();
-        n = n == &Root ? nullptr : n->NextSibling();
-    }
+        return TQzWalkStep::Descend;
+    };
+    reDecode(&Root);
+    WalkBelow(&Root, reDecode);
 }
 
 } // namespace qz

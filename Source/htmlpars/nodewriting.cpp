@@ -1,6 +1,7 @@
 #include "htmlpars/escaping.h"
 #include "htmlpars/htmlnode.h"
 #include "htmlpars/tagsets.h"
+#include "qzutils/strutils.h"
 
 // Writing a node tree as HTML, compact or indented, and its text. Every
 // writer appends to one block buffer for the whole tree and escapes text only
@@ -22,14 +23,6 @@ constexpr plat::StringView kCRLF = u"\r\n";
 THtmlNode* AsHtml(TQzNode* Node)
 {
     return dynamic_cast<THtmlNode*>(Node);
-}
-
-bool IsBlank(plat::StringView s)
-{
-    for (char16_t c : s)
-        if (c > u' ')
-            return false;
-    return true;
 }
 
 plat::StringView TrimLeftView(plat::StringView s)
@@ -101,14 +94,31 @@ void WriteUntagged(TFastString& FS, const TQzNode& N)
     }
 }
 
-// "<tag/>" for a void tag, else "<tag></tag>".
-void WriteEmptyElement(TFastString& FS, plat::StringView Tag, TTagInfo Info)
+// The end of an element without children after "<tag" and its attributes:
+// "/>" for a void tag, else "></tag>".
+void EndEmptyElement(TFastString& FS, plat::StringView Tag, TTagInfo Info)
 {
-    FS.AddChar(u'<').Add(Tag);
     if (Info.In(detail::tsVoid))
         FS.Add2Char(u'/', u'>');
     else
         FS.Add2Char(u'>', u'<').AddChar(u'/').Add(Tag).AddChar(u'>');
+}
+
+// "<tag/>" for a void tag, else "<tag></tag>".
+void WriteEmptyElement(TFastString& FS, plat::StringView Tag, TTagInfo Info)
+{
+    FS.AddChar(u'<').Add(Tag);
+    EndEmptyElement(FS, Tag, Info);
+}
+
+// Each child through its own writer; a node of no HTML class as its text.
+void WriteChildrenHTML(TFastString& FS, const TQzNode* N)
+{
+    for (TQzNode* c = FirstChild(N); c; c = c->NextSibling())
+        if (THtmlNode* h = AsHtml(c))
+            h->FastInnerHTML(FS);
+        else
+            AddEscapedText(FS, c->TextContent());
 }
 
 // The attributes of a tag, each after a blank; a content-type meta element
@@ -143,7 +153,7 @@ thread_local TFirstContent* tFirstContent = nullptr;
 const TQzNode* FirstNonBlankChild(const TQzNode* Parent)
 {
     TQzNode* s = FirstChild(Parent);
-    while (s && s->Tag().empty() && IsBlank(s->Content()))
+    while (s && s->Tag().empty() && IsBlankStr(s->Content()))
         s = s->NextSibling();
     return s;
 }
@@ -175,11 +185,7 @@ void THtmlNode::FastInnerHTML(TFastString& FS)
         if (FParent)
             return;
         // An untagged root writes its children only.
-        for (TQzNode* c = FirstChild(this); c; c = c->NextSibling())
-            if (THtmlNode* h = AsHtml(c))
-                h->FastInnerHTML(FS);
-            else
-                AddEscapedText(FS, c->TextContent());
+        WriteChildrenHTML(FS, this);
         return;
     }
     const TTagInfo info = TagInfoOf(this);
@@ -204,29 +210,18 @@ void THtmlNode::FastInnerHTML(TFastString& FS)
     if (FAttributes)
         WriteAttributes(FS, *FAttributes, info);
     if (Count() == 0) {
-        if (info.In(detail::tsVoid))
-            FS.Add2Char(u'/', u'>');
-        else
-            FS.Add2Char(u'>', u'<').AddChar(u'/').Add(tag).AddChar(u'>');
+        EndEmptyElement(FS, tag, info);
         return;
     }
     FS.AddChar(u'>');
-    for (TQzNode* c = FirstChild(this); c; c = c->NextSibling())
-        if (THtmlNode* h = AsHtml(c))
-            h->FastInnerHTML(FS);
-        else
-            AddEscapedText(FS, c->TextContent());
+    WriteChildrenHTML(FS, this);
     FS.Add2Char(u'<', u'/').Add(tag).AddChar(u'>');
 }
 
 plat::String THtmlNode::InnerHTML()
 {
     TFastString fs(65500);
-    for (TQzNode* c = FirstChild(this); c; c = c->NextSibling())
-        if (THtmlNode* h = AsHtml(c))
-            h->FastInnerHTML(fs);
-        else
-            AddEscapedText(fs, c->TextContent());
+    WriteChildrenHTML(fs, this);
     return fs.AsString();
 }
 
@@ -269,7 +264,7 @@ void THtmlNode::FastFormattedHTML(TFastString& FS, int Level, int Spaces, bool& 
         case TT::htCData: WriteCData(FS, *this); break;
         default:
             // Blank text after a block would only repeat the line break.
-            if (AfterBlock && IsBlank(FContent))
+            if (AfterBlock && IsBlankStr(FContent))
                 break;
             if (AfterBlock) {
                 freshLine();
@@ -342,12 +337,8 @@ void THtmlNode::FastFormattedHTML(TFastString& FS, int Level, int Spaces, bool& 
             }
             FS.Add2Char(u'<', u'/').Add(tag).AddChar(u'>');
         }
-    } else if (FParent) {
-        if (info.In(detail::tsVoid))
-            FS.Add2Char(u'/', u'>');
-        else
-            FS.Add2Char(u'>', u'<').AddChar(u'/').Add(tag).AddChar(u'>');
-    }
+    } else if (FParent)
+        EndEmptyElement(FS, tag, info);
     AfterBlock = isBlock;
 }
 

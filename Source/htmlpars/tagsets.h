@@ -183,18 +183,15 @@ constexpr TTagTable MakeTagTable()
 
 inline constexpr TTagTable kTagTable = MakeTagTable();
 
-// The hash a node keeps for `Tag` (TQzNode::TagHash).
+// The hash a node keeps for `Tag` (TQzNode::SetTag): RSHash of the tag with
+// A-Z lower-cased, folded on the stack for tags of usual length.
 inline int32_t TagHashOf(plat::StringView Tag)
 {
     char16_t folded[32];
     if (Tag.size() <= std::size(folded)) {
-        bool upper = false;
-        for (size_t i = 0; i < Tag.size(); ++i) {
-            const char16_t c = Tag[i];
-            upper |= c >= u'A' && c <= u'Z';
-            folded[i] = plat::LowerCharASCII(c);
-        }
-        return upper ? RSHash(folded, int(Tag.size())) : RSHash(Tag);
+        for (size_t i = 0; i < Tag.size(); ++i)
+            folded[i] = plat::LowerCharASCII(Tag[i]);
+        return RSHash(folded, int(Tag.size()));
     }
     return RSHash(plat::LowerCaseASCII(Tag));
 }

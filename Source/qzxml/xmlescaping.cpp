@@ -68,34 +68,34 @@ plat::String Escaped(plat::StringView s, int extra)
     return r;
 }
 
-// The text with every character XML cannot hold replaced.
-plat::String Sanitized(plat::StringView s)
-{
-    plat::String r(s);
-    const size_t n = r.size();
-    for (size_t i = 0; i < n; ++i) {
-        if (IsHighSurrogate(r[i]) && i + 1 < n && IsLowSurrogate(r[i + 1])) {
-            ++i;
-            continue;
-        }
-        if (detail::IsXMLForbidden(r[i]))
-            r[i] = kReplacement;
-    }
-    return r;
-}
-
-bool HasForbidden(plat::StringView s)
+// The index of the first code unit from `from` on that XML cannot hold, or
+// npos.
+size_t FirstForbidden(plat::StringView s, size_t from = 0)
 {
     const size_t n = s.size();
-    for (size_t i = 0; i < n; ++i) {
+    for (size_t i = from; i < n; ++i) {
         if (IsHighSurrogate(s[i]) && i + 1 < n && IsLowSurrogate(s[i + 1])) {
             ++i;
             continue;
         }
         if (detail::IsXMLForbidden(s[i]))
-            return true;
+            return i;
     }
-    return false;
+    return plat::StringView::npos;
+}
+
+bool HasForbidden(plat::StringView s)
+{
+    return FirstForbidden(s) != plat::StringView::npos;
+}
+
+// The text with every character XML cannot hold replaced.
+plat::String Sanitized(plat::StringView s)
+{
+    plat::String r(s);
+    for (size_t i = FirstForbidden(r); i != plat::StringView::npos; i = FirstForbidden(r, i + 1))
+        r[i] = kReplacement;
+    return r;
 }
 
 // Sanitized text in which every occurrence of `mark` is replaced.

@@ -236,10 +236,8 @@ TQzXMLNode* TQzXMLNode::GetCreateNode(plat::StringView NodeName)
 
 std::unique_ptr<TQzXMLNode> TQzXMLNode::Clone() const
 {
-    std::unique_ptr<TQzXMLNode> copy = CreateFromName(FTag, FContent, nullptr);
-    copy->TagType = TagType;
-    if (FAttributes && FAttributes->Count() > 0)
-        CopyAttributes(*this, *copy);
+    auto copy = std::make_unique<TQzXMLNode>();
+    CopyNode(*this, *copy);
     CopyChildren(*this, *copy, [](const TQzNode&) { return std::unique_ptr<TQzNode>(new TQzXMLNode); });
     return copy;
 }
@@ -282,19 +280,12 @@ void TQzXMLNode::LowerAttributes()
 
 void TQzXMLNode::RemoveNamespaces()
 {
-    std::vector<TQzNode*> pending { this };
-    while (!pending.empty()) {
-        TQzNode* n = pending.back();
-        pending.pop_back();
-        for (int i = 0; i < n->Count(); ++i) {
-            TQzNode* c = n->GetNode(i);
-            const size_t colon = c->Tag().find(u':');
-            if (colon != plat::String::npos)
-                c->SetTag(c->Tag().substr(colon + 1));
-            if (c->Count() > 0)
-                pending.push_back(c);
-        }
-    }
+    WalkBelow(this, [](TQzNode* c) {
+        const size_t colon = c->Tag().find(u':');
+        if (colon != plat::String::npos)
+            c->SetTag(c->Tag().substr(colon + 1));
+        return TQzWalkStep::Descend;
+    });
 }
 
 void TQzXMLNode::SortbyAttr(plat::StringView AttrName, bool Asc)
