@@ -3,9 +3,12 @@
 #include <algorithm>
 
 #include "platform/exceptions.h"
+#include "qzcanvas/canvas_p.h"
 #include "qzcanvas/metarecords.h"
 
 namespace qz {
+
+using canvasdetail::Chars;
 
 TQzMetaCanvas::~TQzMetaCanvas()
 {
@@ -123,20 +126,6 @@ void TQzMetaCanvas::RoundRect(TQzPen* Pen, const plat::TRectF& R, float RadiusX,
     rec->Ry = RadiusY;
     Record(std::move(rec));
 }
-
-namespace {
-
-// The ALength characters of s from the 1-based AFirstChar, cut to s; a
-// negative length takes the rest.
-plat::StringView Chars(plat::StringView s, int32_t AFirstChar, int32_t ALength)
-{
-    const size_t from = size_t(std::max(AFirstChar, 1) - 1);
-    if (from >= s.size())
-        return {};
-    return s.substr(from, ALength < 0 ? plat::StringView::npos : size_t(ALength));
-}
-
-} // namespace
 
 void TQzMetaCanvas::DrawString(plat::StringView s, const plat::TRectF& R, TQzFont* Font, const TQzTextStyle& TextStyle,
     int32_t AFirstChar, int32_t ALength)
