@@ -337,22 +337,30 @@ void TQzMetaCanvas::ExportTo(TQzPagedExporter& AExporter)
     AExporter.EndDocument();
 }
 
-void TQzMetaCanvas::SavetoPDFStream(plat::TStream& AStream)
+namespace {
+
+// A new exporter of the registered PDF class with the canvas's pages
+// exported to it.
+std::unique_ptr<TQzPagedExporter> ExportedPDF(TQzMetaCanvas& Canvas)
 {
     const TQzPagedExporterClass cls = TQzPagedExporter::FindExporter(u"PDF");
     if (!cls)
         throw plat::Exception(u"PDF exporter not registered (add qzsynpdf unit into project)");
     std::unique_ptr<TQzPagedExporter> exporter = cls->Create();
-    ExportTo(*exporter);
-    exporter->SavetoStream(AStream);
+    Canvas.ExportTo(*exporter);
+    return exporter;
+}
+
+} // namespace
+
+void TQzMetaCanvas::SavetoPDFStream(plat::TStream& AStream)
+{
+    ExportedPDF(*this)->SavetoStream(AStream);
 }
 
 void TQzMetaCanvas::SavetoPDF(const plat::String& FileName)
 {
-    plat::TMemoryStream document;
-    SavetoPDFStream(document);
-    plat::TFileStream file(FileName, plat::fmCreate);
-    document.SaveToStream(file);
+    ExportedPDF(*this)->SavetoFile(FileName);
 }
 
 } // namespace qz
