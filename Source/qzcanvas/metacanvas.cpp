@@ -38,23 +38,25 @@ void TQzMetaCanvas::SetMeta(TQzMetaList* v)
     FOwnsList = false;
 }
 
-template <class T> void TQzMetaCanvas::Record(std::unique_ptr<T> ARec)
+void TQzMetaCanvas::EnsureList()
 {
-    // Drawing before any scene or page still keeps what was drawn.
     if (!FList) {
         FList = new TQzMetaList(true);
         FOwnsList = true;
     }
+}
+
+template <class T> void TQzMetaCanvas::Record(std::unique_ptr<T> ARec)
+{
+    // Drawing before any scene or page still keeps what was drawn.
+    EnsureList();
     FList->Add(std::move(ARec));
 }
 
 void TQzMetaCanvas::BeginScene(const TQzCanvasScene& AScene)
 {
     TQzCanvas::BeginScene(AScene);
-    if (!FList) {
-        FList = new TQzMetaList(true);
-        FOwnsList = true;
-    }
+    EnsureList();
     if (!SameSingle(AScene.Scale, 1))
         ScaleTransform(AScene.Scale, AScene.Scale);
     if (AScene.ViewPort.Left != 0 || AScene.ViewPort.Top != 0)
