@@ -107,26 +107,30 @@ void TQzMetaCanvas::DrawRectangle(TQzPen* Pen, float X, float Y, float w, float 
         Record(std::make_unique<TQzMetaRectRec>(nullptr, Pen, X, Y, w, h));
 }
 
-void TQzMetaCanvas::FillRoundRect(TQzBrush* Brush, const plat::TRectF& R, float RadiusX, float RadiusY)
+namespace {
+
+std::unique_ptr<TQzMetaRectRec> RoundRectRec(
+    TQzBrush* Brush, TQzPen* Pen, const plat::TRectF& R, float RadiusX, float RadiusY)
 {
-    if (!Brush)
-        return;
-    auto rec = std::make_unique<TQzMetaRectRec>(Brush, nullptr, R.Left, R.Top, R.Right - R.Left, R.Bottom - R.Top);
+    auto rec = std::make_unique<TQzMetaRectRec>(Brush, Pen, R.Left, R.Top, R.Right - R.Left, R.Bottom - R.Top);
     rec->Rounded = true;
     rec->Rx = RadiusX;
     rec->Ry = RadiusY;
-    Record(std::move(rec));
+    return rec;
+}
+
+} // namespace
+
+void TQzMetaCanvas::FillRoundRect(TQzBrush* Brush, const plat::TRectF& R, float RadiusX, float RadiusY)
+{
+    if (Brush)
+        Record(RoundRectRec(Brush, nullptr, R, RadiusX, RadiusY));
 }
 
 void TQzMetaCanvas::RoundRect(TQzPen* Pen, const plat::TRectF& R, float RadiusX, float RadiusY)
 {
-    if (!Pen)
-        return;
-    auto rec = std::make_unique<TQzMetaRectRec>(nullptr, Pen, R.Left, R.Top, R.Right - R.Left, R.Bottom - R.Top);
-    rec->Rounded = true;
-    rec->Rx = RadiusX;
-    rec->Ry = RadiusY;
-    Record(std::move(rec));
+    if (Pen)
+        Record(RoundRectRec(nullptr, Pen, R, RadiusX, RadiusY));
 }
 
 void TQzMetaCanvas::DrawString(plat::StringView s, const plat::TRectF& R, TQzFont* Font, const TQzTextStyle& TextStyle,
