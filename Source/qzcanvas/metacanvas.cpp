@@ -1,6 +1,7 @@
 #include "qzcanvas/metacanvas.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "platform/exceptions.h"
 #include "qzcanvas/canvas_p.h"
@@ -272,15 +273,26 @@ void TQzMetaCanvas::AddPages(TQzMetaCanvas& Source)
 
 // ---- Output ----
 
+namespace {
+
+// The width and height of a sheet of several pages: the page's sides, the
+// longer one across on a landscape sheet.
+std::pair<float, float> SheetSize(TCSSOrientation Orientation, float pw, float ph)
+{
+    if (Orientation == coLandscape)
+        return { std::max(pw, ph), std::min(pw, ph) };
+    return { std::min(pw, ph), std::max(pw, ph) };
+}
+
+} // namespace
+
 void TQzMetaCanvas::BuildMultipages()
 {
     FreeMultipages();
     const int32_t hp = std::max(FHPages, 1), vp = std::max(FVPages, 1);
     const int32_t P = hp * vp;
-    const bool landscape = FMultipageOrientation == coLandscape;
     const float pw = float(FPageWidthPixels), ph = float(FPageHeightPixels);
-    const float a = landscape ? std::max(pw, ph) : std::min(pw, ph);
-    const float b = landscape ? std::min(pw, ph) : std::max(pw, ph);
+    const auto [a, b] = SheetSize(FMultipageOrientation, pw, ph);
     float s;
     if (P == 4)
         s = 0.5f;
@@ -328,10 +340,7 @@ void TQzMetaCanvas::ExportTo(TQzPagedExporter& AExporter)
                         break;
         } else {
             BuildMultipages();
-            const float pw = float(FPageWidthPixels), ph = float(FPageHeightPixels);
-            const bool landscape = FMultipageOrientation == coLandscape;
-            const float w = landscape ? std::max(pw, ph) : std::min(pw, ph);
-            const float h = landscape ? std::min(pw, ph) : std::max(pw, ph);
+            const auto [w, h] = SheetSize(FMultipageOrientation, float(FPageWidthPixels), float(FPageHeightPixels));
             for (const std::unique_ptr<TQzMetaList>& sheet : Multipages)
                 if (!AExporter.RenderPage(*sheet, w, h))
                     break;
