@@ -1,9 +1,9 @@
 #include "qzcanvas/measurecanvas.h"
 
-#include <algorithm>
 #include <vector>
 
 #include "platform/exceptions.h"
+#include "qzcanvas/canvas_p.h"
 #include "qzcanvas/rasterimage.h"
 
 namespace qz {
@@ -131,12 +131,9 @@ void TQzMeasureCanvas::GetFonts(TQzCanvasClass, plat::TStringList& List)
 float TQzMeasureCanvas::MeasureString(TQzCanvasClass, plat::StringView s, TQzFont* Font, const TQzTextStyle& TextStyle,
     float, int32_t AFirstChar, int32_t ALength)
 {
-    const int64_t first = std::max<int64_t>(AFirstChar, 1) - 1;
-    if (!Font || first >= int64_t(s.size()) || ALength == 0)
+    const plat::StringView text = canvasdetail::Chars(s, AFirstChar, ALength);
+    if (!Font || text.empty())
         return 0;
-    const int64_t rest = int64_t(s.size()) - first;
-    const plat::StringView text
-        = s.substr(size_t(first), size_t(ALength < 0 ? rest : std::min<int64_t>(ALength, rest)));
 
     plat::TFontHandle face;
     if (auto* own = dynamic_cast<TQzMeasureFont*>(Font))

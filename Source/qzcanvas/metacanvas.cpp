@@ -1,11 +1,15 @@
 #include "qzcanvas/metacanvas.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "platform/exceptions.h"
+#include "qzcanvas/canvas_p.h"
 #include "qzcanvas/metarecords.h"
 
 namespace qz {
+
+using canvasdetail::Chars;
 
 TQzMetaCanvas::~TQzMetaCanvas()
 {
@@ -35,23 +39,25 @@ void TQzMetaCanvas::SetMeta(TQzMetaList* v)
     FOwnsList = false;
 }
 
-template <class T> void TQzMetaCanvas::Record(std::unique_ptr<T> ARec)
+void TQzMetaCanvas::EnsureList()
 {
-    // Drawing before any scene or page still keeps what was drawn.
     if (!FList) {
         FList = new TQzMetaList(true);
         FOwnsList = true;
     }
+}
+
+template <class T> void TQzMetaCanvas::Record(std::unique_ptr<T> ARec)
+{
+    // Drawing before any scene or page still keeps what was drawn.
+    EnsureList();
     FList->Add(std::move(ARec));
 }
 
 void TQzMetaCanvas::BeginScene(const TQzCanvasScene& AScene)
 {
     TQzCanvas::BeginScene(AScene);
-    if (!FList) {
-        FList = new TQzMetaList(true);
-        FOwnsList = true;
-    }
+    EnsureList();
     if (!SameSingle(AScene.Scale, 1))
         ScaleTransform(AScene.Scale, AScene.Scale);
     if (AScene.ViewPort.Left != 0 || AScene.ViewPort.Top != 0)
@@ -102,41 +108,31 @@ void TQzMetaCanvas::DrawRectangle(TQzPen* Pen, float X, float Y, float w, float 
         Record(std::make_unique<TQzMetaRectRec>(nullptr, Pen, X, Y, w, h));
 }
 
-void TQzMetaCanvas::FillRoundRect(TQzBrush* Brush, const plat::TRectF& R, float RadiusX, float RadiusY)
+namespace {
+
+std::unique_ptr<TQzMetaRectRec> RoundRectRec(
+    TQzBrush* Brush, TQzPen* Pen, const plat::TRectF& R, float RadiusX, float RadiusY)
 {
-    if (!Brush)
-        return;
-    auto rec = std::make_unique<TQzMetaRectRec>(Brush, nullptr, R.Left, R.Top, R.Right - R.Left, R.Bottom - R.Top);
+    auto rec = std::make_unique<TQzMetaRectRec>(Brush, Pen, R.Left, R.Top, R.Right - R.Left, R.Bottom - R.Top);
     rec->Rounded = true;
     rec->Rx = RadiusX;
     rec->Ry = RadiusY;
-    Record(std::move(rec));
+    return rec;
+}
+
+} // namespace
+
+void TQzMetaCanvas::FillRoundRect(TQzBrush* Brush, const plat::TRectF& R, float RadiusX, float RadiusY)
+{
+    if (Brush)
+        Record(RoundRectRec(Brush, nullptr, R, RadiusX, RadiusY));
 }
 
 void TQzMetaCanvas::RoundRect(TQzPen* Pen, const plat::TRectF& R, float RadiusX, float RadiusY)
 {
-    if (!Pen)
-        return;
-    auto rec = std::make_unique<TQzMetaRectRec>(nullptr, Pen, R.Left, R.Top, R.Right - R.Left, R.Bottom - R.Top);
-    rec->Rounded = true;
-    rec->Rx = RadiusX;
-    rec->Ry = RadiusY;
-    Record(std::move(rec));
+    if (Pen)
+        Record(RoundRectRec(nullptr, Pen, R, RadiusX, RadiusY));
 }
-
-namespace {
-
-// The ALength characters of s from the 1-based AFirstChar, cut to s; a
-// negative length takes the rest.
-plat::StringView Chars(plat::StringView s, int32_t AFirstChar, int32_t ALength)
-{
-    const size_t from = size_t(std::max(AFirstChar, 1) - 1);
-    if (from >= s.size())
-        return {};
-    return s.substr(from, ALength < 0 ? plat::StringView::npos : size_t(ALength));
-}
-
-} // namespace
 
 void TQzMetaCanvas::DrawString(plat::StringView s, const plat::TRectF& R, TQzFont* Font, const TQzTextStyle& TextStyle,
     int32_t AFirstChar, int32_t ALength)
@@ -277,15 +273,26 @@ void TQzMetaCanvas::AddPages(TQzMetaCanvas& Source)
 
 // ---- Output ----
 
+namespace {
+
+// The width and height of a sheet of several pages: the page's sides, the
+// longer one across on a landscape sheet.
+std::pair<float, float> SheetSize(TCSSOrientation Orientation, float pw, float ph)
+{
+    if (Orientation == coLandscape)
+        return { std::max(pw, ph), std::min(pw, ph) };
+    return { std::min(pw, ph), std::max(pw, ph) };
+}
+
+} // namespace
+
 void TQzMetaCanvas::BuildMultipages()
 {
     FreeMultipages();
     const int32_t hp = std::max(FHPages, 1), vp = std::max(FVPages, 1);
     const int32_t P = hp * vp;
-    const bool landscape = FMultipageOrientation == coLandscape;
     const float pw = float(FPageWidthPixels), ph = float(FPageHeightPixels);
-    const float a = landscape ? std::max(pw, ph) : std::min(pw, ph);
-    const float b = landscape ? std::min(pw, ph) : std::max(pw, ph);
+    const auto [a, b] = SheetSize(FMultipageOrientation, pw, ph);
     float s;
     if (P == 4)
         s = 0.5f;
@@ -333,10 +340,7 @@ void TQzMetaCanvas::ExportTo(TQzPagedExporter& AExporter)
                         break;
         } else {
             BuildMultipages();
-            const float pw = float(FPageWidthPixels), ph = float(FPageHeightPixels);
-            const bool landscape = FMultipageOrientation == coLandscape;
-            const float w = landscape ? std::max(pw, ph) : std::min(pw, ph);
-            const float h = landscape ? std::min(pw, ph) : std::max(pw, ph);
+            const auto [w, h] = SheetSize(FMultipageOrientation, float(FPageWidthPixels), float(FPageHeightPixels));
             for (const std::unique_ptr<TQzMetaList>& sheet : Multipages)
                 if (!AExporter.RenderPage(*sheet, w, h))
                     break;
@@ -348,22 +352,30 @@ void TQzMetaCanvas::ExportTo(TQzPagedExporter& AExporter)
     AExporter.EndDocument();
 }
 
-void TQzMetaCanvas::SavetoPDFStream(plat::TStream& AStream)
+namespace {
+
+// A new exporter of the registered PDF class with the canvas's pages
+// exported to it.
+std::unique_ptr<TQzPagedExporter> ExportedPDF(TQzMetaCanvas& Canvas)
 {
     const TQzPagedExporterClass cls = TQzPagedExporter::FindExporter(u"PDF");
     if (!cls)
         throw plat::Exception(u"PDF exporter not registered (add qzsynpdf unit into project)");
     std::unique_ptr<TQzPagedExporter> exporter = cls->Create();
-    ExportTo(*exporter);
-    exporter->SavetoStream(AStream);
+    Canvas.ExportTo(*exporter);
+    return exporter;
+}
+
+} // namespace
+
+void TQzMetaCanvas::SavetoPDFStream(plat::TStream& AStream)
+{
+    ExportedPDF(*this)->SavetoStream(AStream);
 }
 
 void TQzMetaCanvas::SavetoPDF(const plat::String& FileName)
 {
-    plat::TMemoryStream document;
-    SavetoPDFStream(document);
-    plat::TFileStream file(FileName, plat::fmCreate);
-    document.SaveToStream(file);
+    ExportedPDF(*this)->SavetoFile(FileName);
 }
 
 } // namespace qz

@@ -115,6 +115,8 @@ public:
     std::vector<int32_t> PrintOrder;
 
 private:
+    // An owned list of the canvas's own when there is no current list.
+    void EnsureList();
     template <class T> void Record(std::unique_ptr<T> ARec);
     void FreeMultipages();
 

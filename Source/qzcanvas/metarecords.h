@@ -120,7 +120,7 @@ protected:
     // The font to draw with on Canvas: Font itself when it is of the
     // canvas's font class, else the canvas's collection's font of the same
     // name, height and style; null when there is none.
-    TQzFont* FontFor(TQzCanvas& Canvas, bool& SameClass);
+    TQzFont* FontFor(TQzCanvas& Canvas);
 };
 
 class TQzMetaTextExRec : public TQzMetaTextRec {

@@ -80,14 +80,7 @@ TQzMetaLineRec::TQzMetaLineRec(TQzPen* APen, float Ax1, float Ay1, float Ax2, fl
 
 void TQzMetaLineRec::Draw(TQzCanvas& Canvas, float AOpacity)
 {
-    TQzPen* p = Canvas.GetPen(ScaleAlpha(Pen->Color(), AOpacity), Pen->Width());
-    p->SetLineJoin(Pen->LineJoin());
-    p->SetLineCap(Pen->LineCap());
-    p->SetStyle(Pen->Style());
-    p->SetDashOffset(Pen->DashOffset());
-    p->SetMode(Pen->Mode());
-    p->Dashes = Pen->Dashes;
-    Canvas.DrawLine(p, x1, y1, x2, y2);
+    Canvas.DrawLine(AdaptPen(*Pen, Canvas, AOpacity), x1, y1, x2, y2);
 }
 
 void TQzMetaLineRec::SavetoStream(TQzMetaWriter& ST) const

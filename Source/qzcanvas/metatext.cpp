@@ -33,12 +33,11 @@ TQzMetaTextRec::TQzMetaTextRec(
 {
 }
 
-TQzFont* TQzMetaTextRec::FontFor(TQzCanvas& Canvas, bool& SameClass)
+TQzFont* TQzMetaTextRec::FontFor(TQzCanvas& Canvas)
 {
     Font->SetStyle(FontStyle);
     Font->SetScale(1);
-    SameClass = Font->ClassType() == Canvas.ClassType()->FontClass();
-    if (SameClass)
+    if (Font->ClassType() == Canvas.ClassType()->FontClass())
         return Font;
     TQzFontCollection* fonts = Canvas.FontCollection();
     if (!fonts)
@@ -56,8 +55,7 @@ void TQzMetaTextRec::Draw(TQzCanvas& Canvas, float AOpacity)
     if (!Font || !Canvas.DocumentRectInView(R))
         return;
     TextStyle.Opacity = Opacity * AOpacity;
-    bool same;
-    if (TQzFont* f = FontFor(Canvas, same))
+    if (TQzFont* f = FontFor(Canvas))
         Canvas.DrawString(Text, R, f, TextStyle, 1, int32_t(Text.size()));
 }
 
@@ -120,30 +118,23 @@ void TQzMetaTextExRec::Draw(TQzCanvas& Canvas, float AOpacity)
     if (!Font || !Canvas.DocumentRectInView(R))
         return;
     TextStyle.Opacity = Opacity * AOpacity;
-    bool same;
-    TQzFont* f = FontFor(Canvas, same);
+    TQzFont* f = FontFor(Canvas);
     if (!f)
         return;
     // The text's opacity covers fill and stroke, so colours go unscaled.
-    TQzAdaptedBrush fill;
-    if (Fill && SameClass(Fill.get(), Canvas))
-        fill.Brush = Fill.get();
-    else if (Fill)
-        fill = AdaptBrush(*Fill, Canvas, 1);
+    std::optional<TFillBrush> recordedFill;
+    TQzBrush* fill = nullptr;
+    if (Fill)
+        fill = recordedFill.emplace(*Fill, Canvas, 1).Get();
     else if (HasFill)
-        fill.Brush = Canvas.GetBrush(FillColor);
+        fill = Canvas.GetBrush(FillColor);
+    std::optional<TStrokePen> recordedStroke;
     TQzPen* stroke = nullptr;
-    bool adaptedPen = false;
-    if (Stroke && SameClass(Stroke.get(), Canvas))
-        stroke = Stroke.get();
-    else if (Stroke) {
-        stroke = AdaptPen(*Stroke, Canvas, 1);
-        adaptedPen = true;
-    } else if (HasStroke)
+    if (Stroke)
+        stroke = recordedStroke.emplace(*Stroke, Canvas, 1).Get();
+    else if (HasStroke)
         stroke = PlainPenFor(Canvas, StrokeColor, StrokeWidth);
-    Canvas.DrawStringEx(Text, R, f, TextStyle, Spacing, fill.Brush, stroke, 1, int32_t(Text.size()));
-    if (adaptedPen)
-        stroke->SetStyle(TQzPenStyle::qpsSolid);
+    Canvas.DrawStringEx(Text, R, f, TextStyle, Spacing, fill, stroke, 1, int32_t(Text.size()));
 }
 
 } // namespace qz

@@ -5,6 +5,7 @@
 #include "htmlpars/colors.h"
 #include "htmlpars/escaping.h"
 #include "qzcanvas/brush.h"
+#include "qzcanvas/canvas_p.h"
 #include "qzcanvas/font.h"
 #include "qzcanvas/image.h"
 #include "qzcanvas/path.h"
@@ -45,16 +46,6 @@ const char16_t* WritingModeName(TCSSWritingMode Mode)
     case wmSidewaysLR: return u"sideways-lr";
     default: return nullptr;
     }
-}
-
-// The ALength characters from the 1-based AFirstChar (a negative length:
-// to the end), cut to s.
-plat::StringView Characters(plat::StringView s, int32_t AFirstChar, int32_t ALength)
-{
-    const size_t first = size_t(std::max(AFirstChar, 1) - 1);
-    if (first >= s.size())
-        return {};
-    return s.substr(first, ALength < 0 ? plat::StringView::npos : size_t(ALength));
 }
 
 // The markup is XML: attribute values take the XML form of escaping, which
@@ -315,7 +306,7 @@ void TQzSVGCanvas::DrawString(plat::StringView s, const plat::TRectF& R, TQzFont
     if (!cssText.empty())
         W().s(u" style=\"").s(Attribute(cssText)).s(u"\"");
 
-    W().s(u">").s(TextContent(Characters(s, AFirstChar, ALength))).s(u"</text>\r\n");
+    W().s(u">").s(TextContent(canvasdetail::Chars(s, AFirstChar, ALength))).s(u"</text>\r\n");
 }
 
 void TQzSVGCanvas::BeginLink(const plat::String& Href, const plat::String& Title)
