@@ -643,19 +643,17 @@ void TStyledHTMLNode::CalcSizeFlags(bool Reset)
         FSizeFlags = c->FSizeFlags;
     else if (kind != dsNone && kind <= dsInlineTable) {
         TMeasure w = s.Width();
+        TMeasure mn = s.MinWidth(), mx = s.MaxWidth();
         if (set(cspWidth, w)) {
             if (!IsPercent(w) && kind != dsTableCell)
                 FSizeFlags |= WidthFixed | WidthKnown;
             else if (CW)
                 FSizeFlags |= WidthKnown;
-        } else {
-            TMeasure mn = s.MinWidth(), mx = s.MaxWidth();
-            if (set(cspMinWidth, mn) && set(cspMaxWidth, mx) && mn.FMUnit == mx.FMUnit && mn.FValue == mx.FValue) {
-                if (!IsPercent(mn))
-                    FSizeFlags |= WidthFixed | WidthKnown;
-                else if (CW)
-                    FSizeFlags |= WidthKnown;
-            }
+        } else if (set(cspMinWidth, mn) && set(cspMaxWidth, mx) && mn.FMUnit == mx.FMUnit && mn.FValue == mx.FValue) {
+            if (!IsPercent(mn))
+                FSizeFlags |= WidthFixed | WidthKnown;
+            else if (CW)
+                FSizeFlags |= WidthKnown;
         }
         const TElementPosition pos = s.Position();
         const bool containerFlex = c != this && c->FStyle && OneOf(c->FStyle->Display(), { dsFlex, dsInlineFlex });
@@ -668,7 +666,6 @@ void TStyledHTMLNode::CalcSizeFlags(bool Reset)
             FSizeFlags |= WidthKnown;
         else if (pos == epRunning)
             FSizeFlags = WidthFixed | WidthKnown;
-        TMeasure mn = s.MinWidth(), mx = s.MaxWidth();
         if (set(cspMinWidth, mn))
             FSizeFlags |= IsPercent(mn) ? (CW ? MinWidthKnown : 0) : MinWidthFixed | MinWidthKnown;
         if (set(cspMaxWidth, mx))
