@@ -519,7 +519,7 @@ void TStyledHTMLNode::CalcBoxEdges()
         PaddingBottom = s.PaddingBottomPx();
         FPaddingLeft = s.PaddingLeftPx();
     }
-    if (!g.Contains(cgBorder) || s.RelativeProps.Contains(cgBorder))
+    if (!g.Contains(cgBorder))
         BorderTop = BorderRight = BorderBottom = BorderLeft = 0;
     else {
         BorderTop = Width0(s.BorderTopWidthPx());
@@ -541,26 +541,17 @@ void TStyledHTMLNode::CalcRelativeBoxEdges()
 {
     if (!FStyle)
         return;
+    // Border widths take no percentages (RelativeProps holds margins and
+    // paddings only): the paddings alone are read again.
     TBaseElementStyle& s = *FStyle;
-    const bool vertical = Flags.Contains(efVertical);
     if (s.RelativeProps.Contains(cgPadding)) {
         PaddingTop = s.PaddingTopPx();
         FPaddingRight = s.PaddingRightPx();
         PaddingBottom = s.PaddingBottomPx();
         FPaddingLeft = s.PaddingLeftPx();
-        if (vertical) {
+        if (Flags.Contains(efVertical)) {
             std::swap(PaddingTop, FPaddingLeft);
             std::swap(PaddingBottom, FPaddingRight);
-        }
-    }
-    if (s.RelativeProps.Contains(cgBorder)) {
-        BorderTop = s.BorderTopWidthPx();
-        BorderRight = s.BorderRightWidthPx();
-        BorderBottom = s.BorderBottomWidthPx();
-        BorderLeft = s.BorderLeftWidthPx();
-        if (vertical) {
-            std::swap(BorderTop, BorderLeft);
-            std::swap(BorderBottom, BorderRight);
         }
     }
 }
