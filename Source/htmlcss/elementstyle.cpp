@@ -797,12 +797,7 @@ bool TBaseElementStyle::StyleChanged(bool& NeedRecalc, bool& NeedRepaint)
         if (id == cspUnknown || seen.Contains(id))
             continue;
         seen.Include(id);
-        const TCSSPropValueRec* rec = nullptr;
-        for (const TCSSPropValueRec& r : FLastProps)
-            if (r.Prop == E->Prop) {
-                rec = &r;
-                break;
-            }
+        const TCSSPropValueRec* rec = detail::SnapshotOf(FLastProps, E->Prop);
         if (rec && !ValueChanged(*E, *rec))
             continue;
         NeedRepaint = true;

@@ -3,10 +3,12 @@
 // cascade and the accessors.
 
 #include <cstdint>
+#include <vector>
 
 #include "htmlcss/cssregistry.h"
 #include "htmlcss/csstokensequence.h"
 #include "htmlcss/cssvalue.h"
+#include "htmlcss/elementstyle.h"
 #include "htmlcss/measure.h"
 
 namespace qz::detail {
@@ -39,6 +41,15 @@ inline TCSSTokenSequence ValueCursor(const TCSSValue& V)
     TCSSTokenSequence TS;
     TS.Init(const_cast<TCSSTokens&>(V.Tokens));
     return TS;
+}
+
+// The snapshot record of Prop; nil when the snapshot has none.
+inline const TCSSPropValueRec* SnapshotOf(const std::vector<TCSSPropValueRec>& Last, const TCSSPropRec* Prop)
+{
+    for (const TCSSPropValueRec& r : Last)
+        if (r.Prop == Prop)
+            return &r;
+    return nullptr;
 }
 
 } // namespace qz::detail
