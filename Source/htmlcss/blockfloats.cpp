@@ -220,10 +220,9 @@ void TBlockFloats::AddSide(float Top, float Bottom, float LeftWidth, float Right
 
 void TBlockFloats::InheritFromContainer()
 {
-    if (Owner->IsBlockContainer())
-        return;
-    TStyledHTMLNode* c = Owner->Container();
-    if (!c || c == Owner || !c->FFloatMap)
+    // The floats come from the block the owner's own would be passed on to.
+    TStyledHTMLNode* c = OuterBlock(*Owner);
+    if (!c || !c->FFloatMap)
         return;
     const TBlockFloats& from = *c->FFloatMap;
     const plat::TRectF outerRect = Owner->OuterRect();

@@ -1,5 +1,7 @@
 #include "htmlcss/cssstyleset.h"
 
+#include <algorithm>
+
 #include "htmlcss/measure.h"
 #include "htmlcss/cssstylesheet.h"
 #include "htmlcss/styleengineunit.h"
@@ -11,21 +13,10 @@ namespace qz {
 
 bool TCSSStyleSet::Find(plat::StringView Name, int& Index) const
 {
-    int low = 0, high = Count() - 1;
-    while (low <= high) {
-        const int middle = (low + high) / 2;
-        const int c = plat::StringView(Items[size_t(middle)].Name).compare(Name);
-        if (c == 0) {
-            Index = middle;
-            return true;
-        }
-        if (c < 0)
-            low = middle + 1;
-        else
-            high = middle - 1;
-    }
-    Index = low;
-    return false;
+    const auto it = std::lower_bound(Items.begin(), Items.end(), Name,
+        [](const TCSSStyleSetRec& r, plat::StringView n) { return plat::StringView(r.Name) < n; });
+    Index = int(it - Items.begin());
+    return it != Items.end() && it->Name == Name;
 }
 
 void TCSSStyleSet::SetValue(plat::StringView Name, plat::StringView Value)

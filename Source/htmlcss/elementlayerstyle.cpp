@@ -4,6 +4,7 @@
 #include <bit>
 
 #include "htmlcss/cssregistry.h"
+#include "htmlcss/elementstyle_p.h"
 #include "htmlcss/csstokensequence.h"
 
 namespace qz {
@@ -89,18 +90,6 @@ TElementStyle::~TElementStyle()
             Animations->Remove(t->Animator);
 }
 
-namespace {
-
-const TCSSPropValueRec* SnapshotOf(const std::vector<TCSSPropValueRec>& last, const TCSSPropRec* Prop)
-{
-    for (const TCSSPropValueRec& r : last)
-        if (r.Prop == Prop)
-            return &r;
-    return nullptr;
-}
-
-} // namespace
-
 void TElementStyle::Restart(TCSSTransition& T, std::unique_ptr<TAnimatedValueOf> A)
 {
     if (T.Animator)
@@ -118,7 +107,7 @@ bool TElementStyle::StartTransition(TCSSTransition& T, TCSSPropRec& Prop)
 {
     const PCSSValue E = FindOwnProp(Prop.ID);
     const bool current = E && !E->Tokens.empty() && !E->IsInherit && E->Prop == &Prop;
-    const TCSSPropValueRec* last = SnapshotOf(FLastProps, &Prop);
+    const TCSSPropValueRec* last = detail::SnapshotOf(FLastProps, &Prop);
     if (!current && !last)
         return false;
     // A declared animation with iterations left gives its step's time.

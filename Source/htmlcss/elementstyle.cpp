@@ -1,4 +1,5 @@
 #include "htmlcss/elementstyle.h"
+#include "htmlcss/elementstyle_p.h"
 
 #include <algorithm>
 #include <bit>
@@ -13,23 +14,18 @@
 
 namespace qz {
 
+using detail::CopyMeasure;
+using detail::IdOf;
+using detail::OrdinalOf;
+using detail::ValueCursor;
+
 namespace {
 
 constexpr uint32_t kZIndexLimit = 100000000;
 
-uint8_t Ordinal(const TCSSValue& V)
-{
-    return V.Tokens.empty() ? 0 : uint8_t(V.Tokens[0].Color() & 0xFF);
-}
-
 float Number(const TCSSValue& V)
 {
     return V.Tokens.empty() ? 0.0f : V.Tokens[0].AsFloat();
-}
-
-uint8_t PropID(const TCSSValue& V)
-{
-    return V.Prop ? uint8_t(V.Prop->ID) : uint8_t(cspUnknown);
 }
 
 bool IsFunction(const TCSSTokenSequence& TS, plat::StringView name)
@@ -130,7 +126,7 @@ void TBaseElementStyle::LoadProps(const TCSSMatchedValues& WL, bool Append)
         // Highest weight first: the first entry of an id wins.
         for (int i = count - 1; i >= 0; --i) {
             const PCSSValue V = WL.Value(i);
-            const uint8_t id = PropID(*V);
+            const uint8_t id = IdOf(*V);
             if (PropertySet.Contains(id))
                 continue;
             FProps.push_back(V);
@@ -142,7 +138,7 @@ void TBaseElementStyle::LoadProps(const TCSSMatchedValues& WL, bool Append)
         for (int i = count - 1; i >= 0; --i) {
             const PCSSValue V = WL.Value(i);
             front.push_back(V);
-            PropertySet.Include(PropID(*V));
+            PropertySet.Include(IdOf(*V));
         }
         FProps.insert(FProps.begin(), front.begin(), front.end());
     }
@@ -150,7 +146,7 @@ void TBaseElementStyle::LoadProps(const TCSSMatchedValues& WL, bool Append)
     // its id counts as present and its applier runs last.
     for (int i = 0; i < count; ++i) {
         const PCSSValue V = WL.Value(i);
-        const uint8_t id = PropID(*V);
+        const uint8_t id = IdOf(*V);
         if (V->Prop && V->Prop->PropType == cptLength && (id < cspMarginLeft || id > cspMargin) && V->Measure.GetAuto())
             PropertySet.Exclude(id);
         else
@@ -164,8 +160,7 @@ void TBaseElementStyle::RunApplier(const TCSSValue& V)
 {
     if (V.Applier == capNone)
         return;
-    TCSSTokenSequence TS;
-    TS.Init(const_cast<TCSSTokens&>(V.Tokens));
+    TCSSTokenSequence TS = ValueCursor(V);
     switch (V.Applier) {
     case capGeneral: ApplyValue(V, TS); break;
     case capBackground: ApplyBackground(*this, V, TS); break;
@@ -181,7 +176,7 @@ void TBaseElementStyle::UpdateGeneralProps()
     GeneralProps = {};
     RelativeProps = {};
     for (const PCSSValue E : FProps) {
-        const uint8_t id = PropID(*E);
+        const uint8_t id = IdOf(*E);
         switch (id) {
         case cspMarginLeft:
         case cspMarginTop:
@@ -207,7 +202,7 @@ void TBaseElementStyle::UpdateGeneralProps()
         case cspBorderRightStyle:
         case cspBorderBottomStyle:
         case cspBorderLeftStyle:
-            if (Ordinal(*E) != lsNone)
+            if (OrdinalOf(*E) != lsNone)
                 GeneralProps.Include(cgBorder);
             break;
         case cspBorderRadius: GeneralProps.Include(cgBorder); break;
@@ -234,7 +229,7 @@ void TBaseElementStyle::UpdateGeneralProps()
 template <class E> E TBaseElementStyle::AppliedKeyword(const TCSSValue& V, E TBaseElementStyle::*Field, E Default) const
 {
     if (!InheritMark(V))
-        return E(Ordinal(V));
+        return E(OrdinalOf(V));
     const TBaseElementStyle* parent = ParentStyle();
     return parent ? parent->*Field : Default;
 }
@@ -251,7 +246,7 @@ void TBaseElementStyle::ApplyValue(const TCSSValue& V, TCSSTokenSequence& TS)
     const bool inherit = InheritMark(V);
     TBaseElementStyle* parent = ParentStyle();
     using FS = TQzFontStyle;
-    switch (PropID(V)) {
+    switch (IdOf(V)) {
     case cspPosition: fPosition = AppliedKeyword(V, &TBaseElementStyle::fPosition, epStatic); break;
     case cspTransition: ApplyTransition(*this, TS); break;
     case cspTextDecorationLine:
@@ -428,7 +423,7 @@ void TBaseElementStyle::ApplyFontWeight(TBaseElementStyle& S, const TCSSValue& V
                 style.Exclude(FS::qfsBold);
             return;
         }
-        switch (Ordinal(V)) {
+        switch (OrdinalOf(V)) {
         case fwBold:
         case fwBolder: style.Include(FS::qfsBold); break;
         case fwLighter: style.Exclude(FS::qfsBold).Include(FS::qfsLight); break;
@@ -481,7 +476,7 @@ void TBaseElementStyle::AddTransition(const plat::String& Name, std::unique_ptr<
 void TBaseElementStyle::DeleteProps(const TCSSproperties& Props)
 {
     for (size_t i = FProps.size(); i-- > 0;)
-        if (Props.Contains(PropID(*FProps[i])))
+        if (Props.Contains(IdOf(*FProps[i])))
             FProps.erase(FProps.begin() + std::ptrdiff_t(i));
     PropertySet -= Props;
 }
@@ -510,7 +505,7 @@ PCSSValue TBaseElementStyle::FindOwnProp(int PropID) const
 {
     const uint8_t id = uint8_t(PropID);
     for (const PCSSValue E : FProps)
-        if (qz::PropID(*E) == id)
+        if (IdOf(*E) == id)
             return E;
     return nullptr;
 }
@@ -608,10 +603,7 @@ void TBaseElementStyle::GetMeasureProp(int PropID, TMeasure& M, const float* Par
     }
     if (!E || E->IsInherit)
         return;
-    M.FValue = E->Measure.FValue;
-    M.FMUnit = E->Measure.FMUnit;
-    M.Flags = E->Measure.Flags;
-    M.Calc = E->Measure.Calc;
+    CopyMeasure(M, E->Measure);
 }
 
 float* TBaseElementStyle::OwnInnerWidth() const
@@ -801,16 +793,11 @@ bool TBaseElementStyle::StyleChanged(bool& NeedRecalc, bool& NeedRepaint)
     bool result = false;
     TCSSproperties seen;
     for (const PCSSValue E : FProps) {
-        const uint8_t id = PropID(*E);
+        const uint8_t id = IdOf(*E);
         if (id == cspUnknown || seen.Contains(id))
             continue;
         seen.Include(id);
-        const TCSSPropValueRec* rec = nullptr;
-        for (const TCSSPropValueRec& r : FLastProps)
-            if (r.Prop == E->Prop) {
-                rec = &r;
-                break;
-            }
+        const TCSSPropValueRec* rec = detail::SnapshotOf(FLastProps, E->Prop);
         if (rec && !ValueChanged(*E, *rec))
             continue;
         NeedRepaint = true;

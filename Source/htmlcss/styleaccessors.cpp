@@ -8,6 +8,7 @@
 #include "htmlcss/cssregistry.h"
 #include "htmlcss/csstokensequence.h"
 #include "htmlcss/elementstyle.h"
+#include "htmlcss/elementstyle_p.h"
 #include "htmlcss/transform.h"
 #include "htmlcss/valuereading.h"
 #include "qzutils/numtext.h"
@@ -15,6 +16,11 @@
 #include "qzutils/strutils.h"
 
 namespace qz {
+
+using detail::CopyMeasure;
+using detail::IdOf;
+using detail::OrdinalOf;
+using detail::ValueCursor;
 
 namespace {
 
@@ -27,21 +33,6 @@ constexpr int kSideWidth[] = { cspBorderTopWidth, cspBorderRightWidth, cspBorder
 constexpr uint32_t kDefaultBorderColor = 0xFF808080;
 constexpr uint32_t kDefaultTextColor = 0xFF000000;
 
-uint8_t IdOf(const TCSSValue& V)
-{
-    return V.Prop ? uint8_t(V.Prop->ID) : uint8_t(cspUnknown);
-}
-
-uint8_t OrdinalOf(const TCSSValue& V)
-{
-    return V.Tokens.empty() ? 0 : uint8_t(V.Tokens[0].Color() & 0xFF);
-}
-
-bool IsInheritEntry(const TCSSValue& V)
-{
-    return V.IsInherit || (!V.Tokens.empty() && V.Tokens[0].Color() == kCSSInheritMark);
-}
-
 bool IsSlash(const TCSSToken& t)
 {
     return t.CType == ctSlash || (t.CType == ctDelimiter && t.Name == u"/");
@@ -50,13 +41,6 @@ bool IsSlash(const TCSSToken& t)
 bool IsNumeric(const TCSSToken& t)
 {
     return t.CType == ctNumber || t.CType == ctPercentage || t.CType == ctDimension;
-}
-
-TCSSTokenSequence ValueCursor(const TCSSValue& V)
-{
-    TCSSTokenSequence TS;
-    TS.Init(const_cast<TCSSTokens&>(V.Tokens));
-    return TS;
 }
 
 bool LineStyleName(const TCSSToken& t, TLineStyle& style)
@@ -131,16 +115,6 @@ void ShorthandWidth(const TCSSValue& V, TMeasure& M)
     }
 }
 
-// A measure copied from an entry: value, unit, flags and calc(); Style and
-// Parent stay.
-void CopyMeasure(TMeasure& M, const TMeasure& From)
-{
-    M.FValue = From.FValue;
-    M.FMUnit = From.FMUnit;
-    M.Flags = From.Flags;
-    M.Calc = From.Calc;
-}
-
 TMeasure ZeroPixels(TMeasureContext* Style)
 {
     TMeasure m;
@@ -189,7 +163,7 @@ uint8_t TBaseElementStyle::OwnKeyword(int PropID, uint8_t Default) const
     const PCSSValue E = FindOwnProp(PropID);
     if (!E)
         return Default;
-    if (IsInheritEntry(*E)) {
+    if (InheritMark(*E)) {
         const TBaseElementStyle* parent = ParentStyle();
         return parent ? parent->OwnKeyword(PropID, Default) : Default;
     }
@@ -200,7 +174,7 @@ uint8_t TBaseElementStyle::InheritedKeyword(int PropID, uint8_t Default) const
 {
     for (const TBaseElementStyle* s = this; s; s = s->ParentStyle())
         if (s->Present(PropID))
-            if (const PCSSValue E = s->FindOwnProp(PropID); E && !IsInheritEntry(*E))
+            if (const PCSSValue E = s->FindOwnProp(PropID); E && !InheritMark(*E))
                 return OrdinalOf(*E);
     return Default;
 }
@@ -346,7 +320,7 @@ TVAlign TBaseElementStyle::VerticalAlign() const
     for (const TBaseElementStyle* s = ParentStyle(); s && s->fDisplay == dsInline; s = s->ParentStyle())
         if (s->Present(cspVerticalAlign)) {
             const PCSSValue E = s->FindOwnProp(cspVerticalAlign);
-            const uint8_t v = E && !IsInheritEntry(*E) ? OrdinalOf(*E) : uint8_t(vaBaseLine);
+            const uint8_t v = E && !InheritMark(*E) ? OrdinalOf(*E) : uint8_t(vaBaseLine);
             return v == vaSub || v == vaSuper ? TVAlign(v) : vaBaseLine;
         }
     return vaBaseLine;
@@ -359,7 +333,7 @@ THAlign TBaseElementStyle::TextAlign() const
     bool tablePassed = false;
     for (const TBaseElementStyle* s = this; s && align == thInherit;) {
         if (s->Present(cspTextAlign))
-            if (const PCSSValue E = s->FindOwnProp(cspTextAlign); E && !IsInheritEntry(*E)) {
+            if (const PCSSValue E = s->FindOwnProp(cspTextAlign); E && !InheritMark(*E)) {
                 const uint8_t v = OrdinalOf(*E);
                 // A centring of the old table kind does not cross a table.
                 if (!(tablePassed && v == thXCenter))
@@ -394,7 +368,7 @@ TElementOverflow TBaseElementStyle::OverflowOf(int PropID) const
     if (!AnyPresent({ PropID, cspOverflow }))
         return eoVisible;
     const PCSSValue E = FirstOf({ PropID, cspOverflow });
-    if (E && IsInheritEntry(*E)) {
+    if (E && InheritMark(*E)) {
         const TBaseElementStyle* parent = ParentStyle();
         return parent ? parent->OverflowOf(PropID) : eoVisible;
     }
@@ -419,7 +393,7 @@ TLineStyle TBaseElementStyle::BorderSideStyle(TBoxSide Side) const
         return lsNone;
     const uint8_t id = IdOf(*E);
     if (id == kSideStyle[Side] || id == cspBorderStyle) {
-        if (IsInheritEntry(*E)) {
+        if (InheritMark(*E)) {
             const TBaseElementStyle* parent = ParentStyle();
             return parent ? parent->BorderSideStyle(Side) : lsNone;
         }
@@ -451,7 +425,7 @@ TLineStyle TBaseElementStyle::OutlineStyle() const
     if (!E)
         return lsNone;
     if (IdOf(*E) == cspOutlineStyle) {
-        if (IsInheritEntry(*E)) {
+        if (InheritMark(*E)) {
             const TBaseElementStyle* parent = ParentStyle();
             return parent ? parent->OutlineStyle() : lsNone;
         }
@@ -917,7 +891,7 @@ TMeasure TBaseElementStyle::LineHeight()
 plat::String TBaseElementStyle::FontFamily()
 {
     const PCSSValue E = FindProp(cspFontFamily, true);
-    if (E && IsInheritEntry(*E)) {
+    if (E && InheritMark(*E)) {
         // The family of the nearest ancestor above the one that inherits.
         const TBaseElementStyle* s = this;
         while (s && s->FindOwnProp(cspFontFamily) != E)
@@ -925,7 +899,7 @@ plat::String TBaseElementStyle::FontFamily()
         if (TBaseElementStyle* above = s ? s->ParentStyle() : nullptr)
             return above->FontFamily();
     }
-    if (!E || E->Tokens.empty() || IsInheritEntry(*E))
+    if (!E || E->Tokens.empty() || InheritMark(*E))
         return FElement ? FElement->GetDefaultFontName() : plat::String(u"Arial");
     plat::String s;
     for (const TCSSToken& t : E->Tokens) {
@@ -1004,7 +978,7 @@ uint32_t TBaseElementStyle::BorderSideColor(TBoxSide Side) const
         return c;
     const uint8_t id = IdOf(*E);
     if (id == cspBorderColor || id == kSideColor[Side]) {
-        if (IsInheritEntry(*E)) {
+        if (InheritMark(*E)) {
             const TBaseElementStyle* parent = ParentStyle();
             return parent ? parent->BorderSideColor(Side) : c;
         }
@@ -1026,7 +1000,7 @@ uint32_t TBaseElementStyle::OutlineColor() const
     if (!E || E->Tokens.empty())
         return c;
     if (IdOf(*E) == cspOutlineColor) {
-        if (!IsInheritEntry(*E))
+        if (!InheritMark(*E))
             return E->Tokens[0].Color();
         const TBaseElementStyle* parent = ParentStyle();
         return parent ? parent->OutlineColor() : c;
@@ -1064,7 +1038,7 @@ int TBaseElementStyle::ColumnCount() const
 int TBaseElementStyle::TransitionDelay() const
 {
     const PCSSValue E = Present(cspTransitionDelay) ? FindOwnProp(cspTransitionDelay) : nullptr;
-    if (!E || E->Tokens.empty() || IsInheritEntry(*E))
+    if (!E || E->Tokens.empty() || InheritMark(*E))
         return 0;
     return CSSTimeMilliseconds(E->Tokens[0].AsFloat(), E->Tokens[0].MUnit);
 }

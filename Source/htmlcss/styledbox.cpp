@@ -519,7 +519,7 @@ void TStyledHTMLNode::CalcBoxEdges()
         PaddingBottom = s.PaddingBottomPx();
         FPaddingLeft = s.PaddingLeftPx();
     }
-    if (!g.Contains(cgBorder) || s.RelativeProps.Contains(cgBorder))
+    if (!g.Contains(cgBorder))
         BorderTop = BorderRight = BorderBottom = BorderLeft = 0;
     else {
         BorderTop = Width0(s.BorderTopWidthPx());
@@ -541,26 +541,17 @@ void TStyledHTMLNode::CalcRelativeBoxEdges()
 {
     if (!FStyle)
         return;
+    // Border widths take no percentages (RelativeProps holds margins and
+    // paddings only): the paddings alone are read again.
     TBaseElementStyle& s = *FStyle;
-    const bool vertical = Flags.Contains(efVertical);
     if (s.RelativeProps.Contains(cgPadding)) {
         PaddingTop = s.PaddingTopPx();
         FPaddingRight = s.PaddingRightPx();
         PaddingBottom = s.PaddingBottomPx();
         FPaddingLeft = s.PaddingLeftPx();
-        if (vertical) {
+        if (Flags.Contains(efVertical)) {
             std::swap(PaddingTop, FPaddingLeft);
             std::swap(PaddingBottom, FPaddingRight);
-        }
-    }
-    if (s.RelativeProps.Contains(cgBorder)) {
-        BorderTop = s.BorderTopWidthPx();
-        BorderRight = s.BorderRightWidthPx();
-        BorderBottom = s.BorderBottomWidthPx();
-        BorderLeft = s.BorderLeftWidthPx();
-        if (vertical) {
-            std::swap(BorderTop, BorderLeft);
-            std::swap(BorderBottom, BorderRight);
         }
     }
 }
@@ -643,19 +634,17 @@ void TStyledHTMLNode::CalcSizeFlags(bool Reset)
         FSizeFlags = c->FSizeFlags;
     else if (kind != dsNone && kind <= dsInlineTable) {
         TMeasure w = s.Width();
+        TMeasure mn = s.MinWidth(), mx = s.MaxWidth();
         if (set(cspWidth, w)) {
             if (!IsPercent(w) && kind != dsTableCell)
                 FSizeFlags |= WidthFixed | WidthKnown;
             else if (CW)
                 FSizeFlags |= WidthKnown;
-        } else {
-            TMeasure mn = s.MinWidth(), mx = s.MaxWidth();
-            if (set(cspMinWidth, mn) && set(cspMaxWidth, mx) && mn.FMUnit == mx.FMUnit && mn.FValue == mx.FValue) {
-                if (!IsPercent(mn))
-                    FSizeFlags |= WidthFixed | WidthKnown;
-                else if (CW)
-                    FSizeFlags |= WidthKnown;
-            }
+        } else if (set(cspMinWidth, mn) && set(cspMaxWidth, mx) && mn.FMUnit == mx.FMUnit && mn.FValue == mx.FValue) {
+            if (!IsPercent(mn))
+                FSizeFlags |= WidthFixed | WidthKnown;
+            else if (CW)
+                FSizeFlags |= WidthKnown;
         }
         const TElementPosition pos = s.Position();
         const bool containerFlex = c != this && c->FStyle && OneOf(c->FStyle->Display(), { dsFlex, dsInlineFlex });
@@ -668,7 +657,6 @@ void TStyledHTMLNode::CalcSizeFlags(bool Reset)
             FSizeFlags |= WidthKnown;
         else if (pos == epRunning)
             FSizeFlags = WidthFixed | WidthKnown;
-        TMeasure mn = s.MinWidth(), mx = s.MaxWidth();
         if (set(cspMinWidth, mn))
             FSizeFlags |= IsPercent(mn) ? (CW ? MinWidthKnown : 0) : MinWidthFixed | MinWidthKnown;
         if (set(cspMaxWidth, mx))

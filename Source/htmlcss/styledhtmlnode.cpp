@@ -23,14 +23,6 @@ plat::String Rule(plat::StringView Declarations)
     return u"*{" + plat::String(Declarations) + u"}";
 }
 
-bool IsBlank(plat::StringView s)
-{
-    for (char16_t c : s)
-        if (c > u' ')
-            return false;
-    return true;
-}
-
 // True when Value reads as one declaration value: outside quoted strings it
 // holds no ";", "{", "}" or "!", and every string is closed. An attribute
 // value such as "red;display:none" must not add declarations of its own.
@@ -71,11 +63,6 @@ plat::String QuotedCSS(plat::StringView Value, char16_t Quote)
     }
     out += Quote;
     return out;
-}
-
-bool StartsWith(plat::StringView s, plat::StringView prefix)
-{
-    return s.size() >= prefix.size() && s.substr(0, prefix.size()) == prefix;
 }
 
 } // namespace
@@ -128,7 +115,7 @@ THtmlNode* TStyledHTMLNode::InternalParse(THtmlParser& HP)
     } else if (FTag == u"html" && parent) {
         if (HasParentTag(u"html") || HasParentTag(u"body"))
             SetTag(u"xhtml");
-    } else if (StartsWith(FTag, u"c:")) {
+    } else if (StrStartsWith(FTag, u"c:")) {
         const plat::String color = FTag.substr(2);
         ParseAttribute(u"color", color);
         SetTag(u"span");
@@ -400,7 +387,7 @@ void TStyledHTMLNode::DropVirtualProperties(const TCSSStyleSheet& Names)
 
 void TStyledHTMLNode::AddVirtualCSS(plat::StringView css)
 {
-    if (IsBlank(css))
+    if (IsBlankStr(css))
         return;
     if (!FVirtualSelfStyle.empty()) {
         TCSSStyleSheet added;
@@ -422,7 +409,7 @@ void TStyledHTMLNode::AddVirtualCSS(plat::StringView css)
 
 void TStyledHTMLNode::AddVirtualCSS2(plat::StringView CSSName, plat::StringView CSSValue)
 {
-    if (IsBlank(CSSValue) || !IsSingleCSSValue(CSSValue))
+    if (IsBlankStr(CSSValue) || !IsSingleCSSValue(CSSValue))
         return;
     if (FVirtualSelfStyle.find(CSSName) != plat::String::npos) {
         TCSSStyleSheet current;
