@@ -27,8 +27,8 @@
 #include <vector>
 
 #include "htmlcss/csspseudo.h"
-#include "htmlpars/htmlnode.h"
-#include "htmlpars/nodelist.h"
+#include "htmlpars/tree/htmlnode.h"
+#include "htmlpars/tree/nodelist.h"
 #include "platform/object.h"
 #include "platform/ustring.h"
 

@@ -5,7 +5,7 @@
 
 #include "htmlcss/cssregistry.h"
 #include "htmlcss/csstokensequence.h"
-#include "htmlpars/colors.h"
+#include "htmlpars/text/colors.h"
 #include "qzutils/checksum.h"
 #include "qzutils/strutils.h"
 

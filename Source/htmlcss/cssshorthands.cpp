@@ -12,7 +12,7 @@
 #include "htmlcss/cssenums.h"
 #include "htmlcss/cssregistry.h"
 #include "htmlcss/csssection.h"
-#include "htmlpars/colors.h"
+#include "htmlpars/text/colors.h"
 #include "qzutils/strutils.h"
 
 namespace qz {

@@ -5,7 +5,7 @@
 #include "htmlcss/cssparser.h"
 #include "htmlcss/cssregistry.h"
 #include "htmlcss/csstokenizer.h"
-#include "htmlpars/attributes.h"
+#include "htmlpars/tree/attributes.h"
 #include "qzutils/strutils.h"
 #include "qzutils/urlutils.h"
 

@@ -5,7 +5,7 @@
 // unterminated strings, comments and urls end at the end of the text.
 
 #include "htmlcss/csstoken.h"
-#include "htmlpars/stringparser.h"
+#include "htmlpars/text/stringparser.h"
 #include "platform/ustring.h"
 
 namespace qz {

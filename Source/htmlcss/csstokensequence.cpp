@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "htmlpars/colors.h"
+#include "htmlpars/text/colors.h"
 #include "qzutils/numtext.h"
 #include "qzutils/strutils.h"
 

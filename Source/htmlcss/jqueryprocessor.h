@@ -9,7 +9,7 @@
 #include "htmlcss/cssmatchnode.h"
 #include "htmlcss/csssection.h"
 #include "htmlcss/cssselector.h"
-#include "htmlpars/nodelist.h"
+#include "htmlpars/tree/nodelist.h"
 #include "platform/ustring.h"
 
 namespace qz {

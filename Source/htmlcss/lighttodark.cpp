@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "htmlcss/cssstylesheet.h"
-#include "htmlpars/colors.h"
+#include "htmlpars/text/colors.h"
 #include "qzutils/numtext.h"
 #include "qzutils/strutils.h"
 

@@ -7,7 +7,7 @@
 #include <cstdint>
 
 #include "htmlcss/cssdefaultsheet.h"
-#include "htmlpars/htmlparser.h"
+#include "htmlpars/parse/htmlparser.h"
 #include "platform/enumset.h"
 #include "qzutils/numtext.h"
 #include "qzutils/strutils.h"

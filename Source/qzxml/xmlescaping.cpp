@@ -1,6 +1,6 @@
 #include "qzxml/xmlescaping.h"
 
-#include "htmlpars/escaping.h"
+#include "htmlpars/text/escaping.h"
 #include "qzxml/xmlescaping_p.h"
 #include "qzxml/xmlunit.h"
 

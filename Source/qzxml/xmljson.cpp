@@ -1,6 +1,6 @@
 #include <vector>
 
-#include "htmlpars/jsonparser.h"
+#include "htmlpars/json/jsonparser.h"
 #include "qzxml/xmlnames.h"
 #include "qzxml/xmlnode.h"
 

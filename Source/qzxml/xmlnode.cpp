@@ -3,7 +3,7 @@
 #include <utility>
 #include <vector>
 
-#include "htmlpars/nodelist.h"
+#include "htmlpars/tree/nodelist.h"
 
 namespace qz {
 

@@ -20,9 +20,9 @@
 #include <cstdint>
 #include <memory>
 
-#include "htmlpars/htmlencoding.h"
-#include "htmlpars/htmlparser.h"
-#include "htmlpars/node.h"
+#include "htmlpars/parse/htmlencoding.h"
+#include "htmlpars/parse/htmlparser.h"
+#include "htmlpars/tree/node.h"
 #include "platform/exceptions.h"
 #include "platform/lists.h"
 #include "platform/object.h"
@@ -135,7 +135,7 @@ public:
     plat::String SafeNodeValue(plat::StringView NodeName) const;
     // NodebyName that creates each missing step as Add does.
     TQzXMLNode* GetCreateNode(plat::StringView NodeName);
-    // Sets a value by path from this node (htmlpars/xpath.h): "@a" steps set
+    // Sets a value by path from this node (htmlpars/xpath/xpath.h): "@a" steps set
     // the attribute, ".." the parent, "current" does nothing; tag and "*"
     // steps follow every matching child, setting the first match of the
     // last step (every match of a "//" step). A plain tag step that matches

@@ -15,7 +15,7 @@
 #include <rapidjson/reader.h>
 #include <rapidjson/stream.h>
 
-#include "htmlpars/jsonparser.h"
+#include "htmlpars/json/jsonparser.h"
 
 namespace {
 

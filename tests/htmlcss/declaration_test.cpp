@@ -6,7 +6,7 @@
 #include "decls.h"
 #include "htmlcss/cssenums.h"
 #include "htmlcss/cssregistry.h"
-#include "htmlpars/colors.h"
+#include "htmlpars/text/colors.h"
 #include "qzutils/checksum.h"
 #include "stubstyle.h"
 

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "htmlcss/csstokenizer.h"
-#include "htmlpars/colors.h"
+#include "htmlpars/text/colors.h"
 
 namespace qz::test {
 

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "htmlcss/csstokensequence.h"
-#include "htmlpars/colors.h"
+#include "htmlpars/text/colors.h"
 #include "tokens.h"
 
 using namespace qz;

@@ -1,4 +1,4 @@
-#include "htmlpars/htmlencoding.h"
+#include "htmlpars/parse/htmlencoding.h"
 
 #include <array>
 #include <map>

@@ -1,6 +1,6 @@
-#include "htmlpars/escaping.h"
+#include "htmlpars/text/escaping.h"
 
-#include "htmlpars/entities.h"
+#include "htmlpars/text/entities.h"
 
 namespace qz {
 

@@ -1,10 +1,10 @@
-#include "htmlpars/node.h"
+#include "htmlpars/tree/node.h"
 
 #include <algorithm>
 #include <utility>
 #include <vector>
 
-#include "htmlpars/tagsets.h"
+#include "htmlpars/tree/tagsets.h"
 #include "platform/exceptions.h"
 
 namespace qz {

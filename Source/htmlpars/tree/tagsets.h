@@ -10,7 +10,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "htmlpars/node.h"
+#include "htmlpars/tree/node.h"
 #include "platform/ustring.h"
 #include "qzdictionary/stringhash.h"
 

@@ -1,8 +1,8 @@
 #include <vector>
 
-#include "htmlpars/node.h"
-#include "htmlpars/nodelist.h"
-#include "htmlpars/xpath.h"
+#include "htmlpars/tree/node.h"
+#include "htmlpars/tree/nodelist.h"
+#include "htmlpars/xpath/xpath.h"
 
 // Walking compiled paths over node trees. Each walk is the loop "for every
 // child of the context node: test it, go on with the next step from it,

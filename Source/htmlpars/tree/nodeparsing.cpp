@@ -1,8 +1,8 @@
 #include <utility>
 
-#include "htmlpars/htmlnode.h"
-#include "htmlpars/htmlparser.h"
-#include "htmlpars/tagsets.h"
+#include "htmlpars/tree/htmlnode.h"
+#include "htmlpars/parse/htmlparser.h"
+#include "htmlpars/tree/tagsets.h"
 
 // Reading HTML into a node tree. The builder repairs what browsers repair:
 // elements that a new tag implies closed, tables without rows or cells,

@@ -11,8 +11,8 @@
 //   processing instruction        "?"        htDirective Content
 //   CDATA section                 empty      htCData    Content
 
-#include "htmlpars/colors.h"
-#include "htmlpars/node.h"
+#include "htmlpars/text/colors.h"
+#include "htmlpars/tree/node.h"
 #include "qzutils/faststring.h"
 
 namespace qz {

@@ -1,4 +1,4 @@
-#include "htmlpars/charprops.h"
+#include "htmlpars/text/charprops.h"
 
 namespace qz {
 

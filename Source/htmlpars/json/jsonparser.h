@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <memory>
 
-#include "htmlpars/jsontokenizer.h"
+#include "htmlpars/json/jsontokenizer.h"
 #include "platform/ustring.h"
 
 namespace qz {

@@ -1,7 +1,7 @@
-#include "htmlpars/xpath.h"
+#include "htmlpars/xpath/xpath.h"
 
-#include "htmlpars/node.h"
-#include "htmlpars/stringparser.h"
+#include "htmlpars/tree/node.h"
+#include "htmlpars/text/stringparser.h"
 
 // Compiling paths and testing step conditions.
 

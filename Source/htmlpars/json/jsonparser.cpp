@@ -1,4 +1,4 @@
-#include "htmlpars/jsonparser.h"
+#include "htmlpars/json/jsonparser.h"
 
 namespace qz {
 

@@ -1,9 +1,9 @@
-#include "htmlpars/elementclasses.h"
+#include "htmlpars/tree/elementclasses.h"
 
 #include <algorithm>
 #include <memory>
 
-#include "htmlpars/htmlnode.h"
+#include "htmlpars/tree/htmlnode.h"
 
 namespace qz {
 

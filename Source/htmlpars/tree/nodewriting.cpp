@@ -1,6 +1,6 @@
-#include "htmlpars/escaping.h"
-#include "htmlpars/htmlnode.h"
-#include "htmlpars/tagsets.h"
+#include "htmlpars/text/escaping.h"
+#include "htmlpars/tree/htmlnode.h"
+#include "htmlpars/tree/tagsets.h"
 #include "qzutils/strutils.h"
 
 // Writing a node tree as HTML, compact or indented, and its text. Every

@@ -1,4 +1,4 @@
-#include "htmlpars/htmltokenizer.h"
+#include "htmlpars/parse/htmltokenizer.h"
 
 #include <array>
 #include <cstring>
@@ -6,8 +6,8 @@
 #include <memory>
 #include <vector>
 
-#include "htmlpars/entities.h"
-#include "htmlpars/stringrec.h"
+#include "htmlpars/text/entities.h"
+#include "htmlpars/text/stringrec.h"
 #include "qzdictionary/stringdictionary.h"
 #include "qzdictionary/stringhash.h"
 

@@ -1,12 +1,12 @@
-#include "htmlpars/nodelist.h"
+#include "htmlpars/tree/nodelist.h"
 
 #include <algorithm>
 #include <unordered_map>
 #include <unordered_set>
 #include <utility>
 
-#include "htmlpars/htmlnode.h"
-#include "htmlpars/node.h"
+#include "htmlpars/tree/htmlnode.h"
+#include "htmlpars/tree/node.h"
 #include "platform/exceptions.h"
 #include "qzutils/datetimemask.h"
 #include "qzutils/numutils.h"

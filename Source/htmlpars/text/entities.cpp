@@ -1,6 +1,6 @@
-#include "htmlpars/entities.h"
+#include "htmlpars/text/entities.h"
 
-#include "htmlpars/entitytable.h"
+#include "htmlpars/text/entitytable.h"
 #include "htmlpars/markupunit.h"
 
 namespace qz {

@@ -1,4 +1,4 @@
-#include "htmlpars/jsontokenizer.h"
+#include "htmlpars/json/jsontokenizer.h"
 
 #include <algorithm>
 #include <string>

@@ -1,8 +1,8 @@
-#include "htmlpars/htmlparser.h"
+#include "htmlpars/parse/htmlparser.h"
 
 #include <utility>
 
-#include "htmlpars/stringrec.h"
+#include "htmlpars/text/stringrec.h"
 #include "platform/codepage.h"
 #include "platform/streams.h"
 #include "qzdictionary/stringhash.h"

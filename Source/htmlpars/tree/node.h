@@ -16,11 +16,11 @@
 #include <span>
 #include <type_traits>
 
-#include "htmlpars/attributes.h"
-#include "htmlpars/htmltokenizer.h"
-#include "htmlpars/nodeclass.h"
-#include "htmlpars/nodelist.h"
-#include "htmlpars/xpath.h"
+#include "htmlpars/tree/attributes.h"
+#include "htmlpars/parse/htmltokenizer.h"
+#include "htmlpars/tree/nodeclass.h"
+#include "htmlpars/tree/nodelist.h"
+#include "htmlpars/xpath/xpath.h"
 #include "platform/datetime.h"
 #include "platform/object.h"
 #include "platform/ustring.h"
@@ -144,7 +144,7 @@ public:
     // reads as empty.
     TQzNode* FindNodebyAttr(plat::StringView NodeName, plat::StringView AttrName, plat::StringView AttrValue) const;
 
-    // Path queries (htmlpars/xpath.h). A path beginning with "/" walks from
+    // Path queries (htmlpars/xpath/xpath.h). A path beginning with "/" walks from
     // the tree root, any other from this node. XPath: the matches in walk
     // order, in a new non-owning counted list; FirstOnly keeps only the
     // first. The callback form calls Proc for each match, a node's matches

@@ -1,4 +1,4 @@
-#include "htmlpars/stringparser.h"
+#include "htmlpars/text/stringparser.h"
 
 #include <algorithm>
 #include <cmath>

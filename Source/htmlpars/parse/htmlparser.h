@@ -9,9 +9,9 @@
 #include <cstdint>
 #include <memory>
 
-#include "htmlpars/attributes.h"
-#include "htmlpars/htmlencoding.h"
-#include "htmlpars/htmltokenizer.h"
+#include "htmlpars/tree/attributes.h"
+#include "htmlpars/parse/htmlencoding.h"
+#include "htmlpars/parse/htmltokenizer.h"
 #include "platform/ustring.h"
 #include "qzdictionary/stringdictionary.h"
 #include "qzutils/objectlist.h"

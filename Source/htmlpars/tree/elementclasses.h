@@ -5,7 +5,7 @@
 // Keys compare exactly, so tags are lower-cased when registered and when
 // looked up.
 
-#include "htmlpars/nodeclass.h"
+#include "htmlpars/tree/nodeclass.h"
 #include "platform/object.h"
 #include "platform/ustring.h"
 #include "qzdictionary/typeddictionary.h"

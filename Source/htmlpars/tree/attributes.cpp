@@ -1,8 +1,8 @@
-#include "htmlpars/attributes.h"
+#include "htmlpars/tree/attributes.h"
 
 #include <algorithm>
 
-#include "htmlpars/escaping.h"
+#include "htmlpars/text/escaping.h"
 
 namespace qz {
 

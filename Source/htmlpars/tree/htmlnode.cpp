@@ -1,4 +1,4 @@
-#include "htmlpars/htmlnode.h"
+#include "htmlpars/tree/htmlnode.h"
 
 #include <algorithm>
 #include <vector>

@@ -1,7 +1,7 @@
 #include <array>
 
-#include "htmlpars/htmlnode.h"
-#include "htmlpars/node.h"
+#include "htmlpars/tree/htmlnode.h"
+#include "htmlpars/tree/node.h"
 #include "platform/numfmt.h"
 #include "qzutils/datetimemask.h"
 #include "qzutils/numutils.h"

@@ -7,7 +7,7 @@
 
 #include <cstdint>
 
-#include "htmlpars/stringparser.h"
+#include "htmlpars/text/stringparser.h"
 #include "platform/exceptions.h"
 #include "platform/object.h"
 #include "platform/ustring.h"

@@ -1,11 +1,11 @@
-#include "htmlpars/colors.h"
+#include "htmlpars/text/colors.h"
 
 #include <algorithm>
 #include <cmath>
 #include <string_view>
 
 #include "htmlpars/markupunit.h"
-#include "htmlpars/stringparser.h"
+#include "htmlpars/text/stringparser.h"
 #include "platform/syscolors.h"
 #include "qzutils/strutils.h"
 #include "qzdictionary/stringhash.h"
