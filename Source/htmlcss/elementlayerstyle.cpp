@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <bit>
 
-#include "htmlcss/cssregistry.h"
-#include "htmlcss/elementstyle_p.h"
-#include "htmlcss/csstokensequence.h"
+#include "htmlcss/property/cssregistry.h"
+#include "htmlcss/style/elementstyle_p.h"
+#include "htmlcss/parse/csstokensequence.h"
 
 namespace qz {
 

@@ -8,8 +8,8 @@
 #include <memory>
 #include <vector>
 
-#include "htmlcss/cssanimation.h"
-#include "htmlcss/elementstyle.h"
+#include "htmlcss/style/cssanimation.h"
+#include "htmlcss/style/elementstyle.h"
 
 namespace qz {
 

@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "htmlcss/cssparser.h"
+#include "htmlcss/parse/cssparser.h"
 
 using namespace qz;
 

@@ -4,9 +4,9 @@
 
 #include <gtest/gtest.h>
 
-#include "htmlcss/cssregistry.h"
-#include "htmlcss/csstokensequence.h"
-#include "htmlcss/transform.h"
+#include "htmlcss/property/cssregistry.h"
+#include "htmlcss/parse/csstokensequence.h"
+#include "htmlcss/value/transform.h"
 #include "styletree.h"
 
 using namespace qz;

@@ -4,8 +4,8 @@
 #include <gtest/gtest.h>
 
 #include "decls.h"
-#include "htmlcss/cssenums.h"
-#include "htmlcss/cssregistry.h"
+#include "htmlcss/property/cssenums.h"
+#include "htmlcss/property/cssregistry.h"
 #include "htmlpars/text/colors.h"
 #include "qzutils/checksum.h"
 #include "stubstyle.h"

@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "decls.h"
-#include "htmlcss/cssparser.h"
+#include "htmlcss/parse/cssparser.h"
 
 using namespace qz;
 

@@ -7,9 +7,9 @@
 #include <string>
 #include <string_view>
 
-#include "htmlcss/cssdefaultsheet.h"
+#include "htmlcss/sheet/cssdefaultsheet.h"
 #include "htmlcss/elementlayerstyle.h"
-#include "htmlcss/styledhtmlnode.h"
+#include "htmlcss/node/styledhtmlnode.h"
 
 namespace qz::test {
 

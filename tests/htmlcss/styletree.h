@@ -10,7 +10,7 @@
 
 #include "decls.h"
 #include "htmlcss/elementlayerstyle.h"
-#include "htmlcss/elementstyle.h"
+#include "htmlcss/style/elementstyle.h"
 
 namespace qz::test {
 

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "htmlcss/csstokenizer.h"
+#include "htmlcss/parse/csstokenizer.h"
 #include "htmlpars/text/colors.h"
 
 namespace qz::test {

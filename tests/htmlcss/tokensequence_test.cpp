@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "htmlcss/csstokensequence.h"
+#include "htmlcss/parse/csstokensequence.h"
 #include "htmlpars/text/colors.h"
 #include "tokens.h"
 

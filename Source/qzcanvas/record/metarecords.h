@@ -10,7 +10,7 @@
 #include <cstdint>
 #include <memory>
 
-#include "htmlcss/background.h"
+#include "htmlcss/value/background.h"
 #include "platform/geometry.h"
 #include "platform/object.h"
 #include "platform/ustring.h"
