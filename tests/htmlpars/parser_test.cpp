@@ -201,7 +201,8 @@ TEST(HtmlParserEncoding, MetaCharsetUTF8)
 {
     // Whatever comes after the declaration is read again as UTF-8, the
     // declaration's own attributes too; characters no byte stands for, an
-    // embedded U+0000 and bytes outside UTF-8 sequences keep their place.
+    // embedded U+0000 (text reads it as U+FFFD) and bytes outside UTF-8
+    // sequences keep their place.
     const String text = AnsiReading(u"<meta charset=utf-8 content=\"\u00E9\"><p>\u00FC\U0001F600</p>") + u"\u041F"
         + String(u"\0", 1) + AnsiReading(u"\u00E9") + u"\u00E9<b>";
     THtmlParser hp(text, false);
@@ -213,7 +214,7 @@ TEST(HtmlParserEncoding, MetaCharsetUTF8)
     while (hp.NextItem())
         items += Item(hp) + "\n";
     EXPECT_EQ(items,
-        Lines({ "p", "text:\u00FC\U0001F600", "/p" }) + "text:\u041F" + std::string("\0", 1) + "\u00E9\u00E9\nb\n");
+        Lines({ "p", "text:\u00FC\U0001F600", "/p", "text:\u041F\uFFFD\u00E9\u00E9", "b" }));
 }
 
 TEST(HtmlParserEncoding, MetaCharsetCodePage)

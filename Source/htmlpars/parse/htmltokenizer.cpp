@@ -24,16 +24,20 @@ using TT = THTMLTokenType;
 enum : uint8_t { ccOther, ccName, ccBlank, ccQuote, ccTagOpen, ccTagEnd, ccSlash, ccEquals };
 
 // Classes of the characters 0..255: the first half inside a tag, the second
-// outside, where only "<" is special.
+// outside, where only "<" is special. Inside a tag every code up to 32 is a
+// blank, as the blank run after a blank is: a control character that began
+// a name where a blank did not come first would be written back after a
+// blank and then read as part of it, so the attribute it named would be lost.
 constexpr std::array<uint8_t, 512> kCharClasses = [] {
     std::array<uint8_t, 512> t {};
+    for (int c = 0; c <= ' '; ++c)
+        t[c] = ccBlank;
     for (char c : std::string_view("#%-.:@_"))
         t[uint8_t(c)] = ccName;
     for (int c = '0'; c <= '9'; ++c)
         t[c] = ccName;
     for (int c = 'A'; c <= 'Z'; ++c)
         t[c] = t[c + 32] = ccName;
-    t['\t'] = t['\n'] = t['\r'] = t[' '] = ccBlank;
     t['"'] = t['\''] = ccQuote;
     t['<'] = ccTagOpen;
     t['>'] = ccTagEnd;
@@ -60,44 +64,44 @@ inline bool IsUpperASCII(char16_t c)
     return unsigned(c - u'A') <= 25;
 }
 
-// Characters below 64 that end an identifier: NUL, TAB, LF, CR, space, the
-// two quotes, "<", "=" and ">" ("/" only before ">").
-constexpr uint64_t kIdentStops = (uint64_t(1) << 0) | (uint64_t(1) << 9) | (uint64_t(1) << 10) | (uint64_t(1) << 13)
-    | (uint64_t(1) << 32) | (uint64_t(1) << '"') | (uint64_t(1) << '\'') | (uint64_t(1) << '<') | (uint64_t(1) << '=')
-    | (uint64_t(1) << '>');
+// Characters below 64 that end an identifier: the blanks (every code up to
+// 32), the two quotes, "<", "=" and ">" ("/" only before ">").
+constexpr uint64_t kIdentStops = ((uint64_t(1) << 33) - 1) | (uint64_t(1) << '"') | (uint64_t(1) << '\'')
+    | (uint64_t(1) << '<') | (uint64_t(1) << '=') | (uint64_t(1) << '>');
 
-// The first `a` or `b` in [p, end), or `end`.
-inline const char16_t* FindEither(const char16_t* p, const char16_t* end, char16_t a, char16_t b)
+// The first `a`, `b` or `c` in [p, end), or `end`.
+inline const char16_t* FindAny(const char16_t* p, const char16_t* end, char16_t a, char16_t b, char16_t c)
 {
 #if defined(__SSE2__)
     const __m128i va = _mm_set1_epi16(short(a));
     const __m128i vb = _mm_set1_epi16(short(b));
+    const __m128i vc = _mm_set1_epi16(short(c));
+    const auto matches = [&](__m128i v) {
+        return _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi16(v, va), _mm_cmpeq_epi16(v, vb)), _mm_cmpeq_epi16(v, vc));
+    };
     while (end - p >= 16) {
-        const __m128i v0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-        const __m128i v1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 8));
-        const __m128i m0 = _mm_or_si128(_mm_cmpeq_epi16(v0, va), _mm_cmpeq_epi16(v0, vb));
-        const __m128i m1 = _mm_or_si128(_mm_cmpeq_epi16(v1, va), _mm_cmpeq_epi16(v1, vb));
+        const __m128i m0 = matches(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)));
+        const __m128i m1 = matches(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 8)));
         const unsigned mask = unsigned(_mm_movemask_epi8(m0)) | (unsigned(_mm_movemask_epi8(m1)) << 16);
         if (mask)
             return p + (__builtin_ctz(mask) >> 1);
         p += 16;
     }
     if (end - p >= 8) {
-        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-        const unsigned mask = unsigned(_mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi16(v, va), _mm_cmpeq_epi16(v, vb))));
+        const unsigned mask = unsigned(_mm_movemask_epi8(matches(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)))));
         if (mask)
             return p + (__builtin_ctz(mask) >> 1);
         p += 8;
     }
 #endif
-    while (p < end && *p != a && *p != b)
+    while (p < end && *p != a && *p != b && *p != c)
         ++p;
     return p;
 }
 
 inline const char16_t* Find(const char16_t* p, const char16_t* end, char16_t c)
 {
-    return FindEither(p, end, c, c);
+    return FindAny(p, end, c, c, c);
 }
 
 // The text at p (up to end) begins with `s`, A to Z of the text folded.
@@ -348,12 +352,16 @@ void THTMLTokenizer::ReadText(const char16_t*& p, const char16_t* end, char16_t 
 {
     const char16_t* b = p;
     for (;;) {
-        p = FindEither(p, end, stop, u'&');
+        p = FindAny(p, end, stop, u'&', 0);
         if (p >= end || *p == stop)
             break;
         Token.Name.append(b, size_t(p - b));
-        ++p;
-        ReadReference(p, end);
+        // A NUL reads as "&#0;" does, so that the text never holds one and
+        // what is written for it reads back the same.
+        if (*p++ == 0)
+            Token.Name.push_back(u'\uFFFD');
+        else
+            ReadReference(p, end);
         b = p;
     }
     Token.Name.append(b, size_t(p - b));
@@ -446,9 +454,18 @@ void THTMLTokenizer::ReadRawBody(const char16_t*& p, const char16_t* end, bool s
             ++b;
         while (e > b && e[-1] <= u' ')
             --e;
-        if (e - b >= 4 && std::memcmp(b, u"<!--", 8) == 0) {
+        // The old hiding of a script from browsers without scripting: only a
+        // complete wrapper is taken off, so that no character of a body that
+        // merely starts with "<!--" is lost.
+        if (e - b >= 7 && std::memcmp(b, u"<!--", 8) == 0 && std::memcmp(e - 3, u"-->", 6) == 0) {
             b += 4;
-            e = e - b > 3 ? e - 3 : b;
+            e -= 3;
+            // Trimmed again: blanks at the ends of a body never survive being
+            // written and read once more.
+            while (b < e && *b <= u' ')
+                ++b;
+            while (e > b && e[-1] <= u' ')
+                --e;
         }
         SetText(s, b, e);
         Token.CType = TT::htScript;
@@ -529,11 +546,16 @@ bool THTMLTokenizer::NextToken(bool AllowString)
             if (n1 == u'!') {
                 const char16_t n2 = p + 2 < end ? p[2] : 0;
                 if (n2 == u'-') {
+                    // The four characters count as "<!--" whatever the fourth
+                    // is, also where the closing "--" reaches back into them,
+                    // so that the text of a comment reads back the same once
+                    // it is written after a real "<!--".
                     const char16_t* b = Advance(p, end, 4);
+                    const auto dash = [&](const char16_t* c) { return c < b || *c == u'-'; };
                     const char16_t* q = b;
                     for (;;) {
                         q = Find(q, end, u'>');
-                        if (q >= end || (q[-1] == u'-' && q[-2] == u'-'))
+                        if (q >= end || (dash(q - 1) && dash(q - 2)))
                             break;
                         ++q;
                     }
