@@ -203,7 +203,11 @@ THtmlNode* THtmlNode::InternalParse(THtmlParser& HP)
         }
 
         // Formatting cut through by a closing tag is re-opened, innermost
-        // last, before anything else is read.
+        // last, before anything else is read. An element is re-opened only
+        // where its start tag would nest: where the rules would end this node
+        // for it (a row, the head, an open "a"), the entry is dropped, since
+        // the tree would otherwise hold a nesting that reading it back as
+        // text does not build.
         if (stack.Count() > 0) {
             if (HP.FStackLevel > kMaxStackLevel)
                 stack.Clear();
@@ -211,6 +215,8 @@ THtmlNode* THtmlNode::InternalParse(THtmlParser& HP)
             while (!reopened && stack.Count() > 0) {
                 TQzNode* e = Entry(stack, stack.Count() - 1);
                 stack.Delete(stack.Count() - 1);
+                if (FindParentForTag(e->Tag(), HP.Root))
+                    continue;
                 if ((reopened = NewChild(this, e->Tag(), HP.GlobalRoot)))
                     reopened->CopyAttributesFrom(e);
             }
@@ -272,8 +278,9 @@ THtmlNode* THtmlNode::InternalParse(THtmlParser& HP)
                 break;
             TQzNode* c;
             // A void or self-closed element inside a table body is placed
-            // before the table.
-            if (HP.TagClosed && self.Is(THtmlTag::Tbody) && FParent && FParent->Parent() && HP.Tag != u"tr") {
+            // before the table; a body outside a table keeps it.
+            if (HP.TagClosed && self.Is(THtmlTag::Tbody) && FParent && TagInfoOf(FParent).Is(THtmlTag::Table)
+                && FParent->Parent() && HP.Tag != u"tr") {
                 TQzNode* host = FParent->Parent();
                 c = host->CreateChild(cls);
                 TQzNodeList& list = host->Nodes();
