@@ -5,6 +5,11 @@
 // tree is read; the rest is the text. HTML reading must never raise, every
 // token must move forward inside the text, and a tree built from any text is
 // linked consistently, nested boundedly deep and written back without fault.
+// What is written reads back into a tree that is written the same: at once
+// for a tree that Parse read (but for the two things reading drops on
+// purpose: blanks at the very start of the text and a "/" kept in a tag
+// name), after one more round for trees the editing calls built, whose
+// confined rules can nest what reading a whole text does not.
 
 #include <cstdint>
 #include <cstdlib>
@@ -85,7 +90,24 @@ void CheckTree(qz::TQzNode* root)
     }
 }
 
-void Writes(qz::THtmlNode& root)
+bool HasSlashInTag(qz::TQzNode* root)
+{
+    for (qz::TQzNode* n = root; n; n = n->NextNode())
+        if (n->Tag().find(u'/') != plat::String::npos)
+            return true;
+    return false;
+}
+
+// The tree read from `html`, checked, written.
+plat::String ReadWrite(const plat::String& html)
+{
+    qz::THtmlNode again;
+    again.Parse(html);
+    CheckTree(&again);
+    return again.OuterHTML();
+}
+
+void Writes(qz::THtmlNode& root, bool parsed)
 {
     const plat::String html = root.OuterHTML();
     (void)root.InnerHTML();
@@ -96,10 +118,11 @@ void Writes(qz::THtmlNode& root)
     root.FastInnerText(fs);
     bool afterBlock = false;
     root.FastFormattedHTML(fs, 0, 2, afterBlock);
-    // What was written reads back into a sound tree too.
-    qz::THtmlNode again;
-    again.Parse(html);
-    CheckTree(&again);
+    const plat::String second = ReadWrite(html);
+    if (parsed && !(html.empty() || html[0] <= u' ') && !HasSlashInTag(&root))
+        Check(second == html);
+    else
+        Check(ReadWrite(second) == second);
 }
 
 void Tree(const plat::String& text, uint8_t mode)
@@ -130,7 +153,7 @@ void Tree(const plat::String& text, uint8_t mode)
         break;
     }
     CheckTree(&root);
-    Writes(root);
+    Writes(root, ((mode >> 6) & 3) == 0);
 }
 
 } // namespace
