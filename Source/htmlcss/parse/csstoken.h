@@ -62,6 +62,13 @@ struct TCSSToken {
     void SetAsFloat(float v) { FValue = std::bit_cast<uint32_t>(v); }
     uint32_t Color() const { return FValue; }
     void SetColor(uint32_t v) { FValue = v; }
+    // A function whose name begins with `prefix`, ASCII case ignored (CSS
+    // function names are case-insensitive).
+    bool IsFunction(plat::StringView prefix) const
+    {
+        return CType == ctFunction && Name.size() >= prefix.size()
+            && plat::SameTextASCII(plat::StringView(Name).substr(0, prefix.size()), prefix);
+    }
 
 private:
     uint32_t FValue = 0;

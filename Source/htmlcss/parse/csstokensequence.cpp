@@ -4,7 +4,6 @@
 
 #include "htmlpars/text/colors.h"
 #include "qzutils/numtext.h"
-#include "qzutils/strutils.h"
 
 namespace qz {
 
@@ -127,8 +126,11 @@ bool TCSSTokenSequence::ReadColor(uint32_t& Color)
             ResolveColorName(t);
         } else if (t.Flags == kSystemColorFlag)
             ResolveColorName(t);
-        if (t.Color() != ARGBInvalid)
-            Color = t.Color();
+        // A word that names no colour is none: stored, it would paint in
+        // transparent black; refused, it leaves the value before it.
+        if (t.Color() == ARGBInvalid)
+            return false;
+        Color = t.Color();
         return true;
     case ctHash:
         if (t.Color() == 0)
@@ -142,8 +144,8 @@ bool TCSSTokenSequence::ReadColor(uint32_t& Color)
         return false;
     }
     case ctFunction:
-        if (!StrStartsWith(t.Name, u"rgb"))
-            return StrStartsWith(t.Name, u"var");
+        if (!t.IsFunction(u"rgb"))
+            return t.IsFunction(u"var");
         Color = Count == 1 ? t.Color() : ReadRGBFunction(*FPTokens, Index + 1);
         return true;
     default: return false;

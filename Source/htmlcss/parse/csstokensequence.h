@@ -37,11 +37,12 @@ struct TCSSTokenSequence {
     // Reads the colour starting at T into Color (32-bit ARGB):
     //  - a colour name or system colour name: True; the name's colour is
     //    kept in T's Color (T's Flags 1 marks a system colour, which is read
-    //    again every time so that it follows the system); an unknown name
-    //    leaves Color unchanged and still gives True; "inherit" gives False;
+    //    again every time so that it follows the system); a word that names
+    //    no colour ("blak", "currentColor") and "inherit" give False and
+    //    leave Color unchanged;
     //  - a hash: its Color, which the declaration compiler resolved (0 for
     //    text that is no hexadecimal colour: False);
-    //  - "rgb(...)"/"rgba(...)": components 0..255 or percentages, an
+    //  - "rgb(...)"/"rgba(...)", the name in any case: components 0..255 or percentages, an
     //    optional alpha 0..1 or percentage, or a whole colour and an alpha
     //    ("rgba(red, .5)"); True. A function token alone holds its colour
     //    already. "var(...)" gives True and leaves Color to be read once

@@ -62,8 +62,7 @@ bool IsColorName(const TCSSToken& t)
 
 bool IsFunction(const TCSSToken& t, plat::StringView prefix)
 {
-    return t.CType == ctFunction && t.Name.size() >= prefix.size()
-        && plat::SameTextASCII(plat::StringView(t.Name).substr(0, prefix.size()), prefix);
+    return t.IsFunction(prefix);
 }
 
 bool IsKeyword(const TCSSToken& t, plat::StringView word)

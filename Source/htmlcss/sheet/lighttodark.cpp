@@ -82,7 +82,7 @@ bool ConvertFirstColor(TCSSTokens& tokens, void (*convert)(TCSSToken&))
             return false;
         break;
     case ctFunction:
-        if (!StrStartsWith(first.Name, u"rgb"))
+        if (!first.IsFunction(u"rgb"))
             return false;
         break;
     default: return false;
