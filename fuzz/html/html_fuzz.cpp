@@ -8,8 +8,10 @@
 // What is written reads back into a tree that is written the same: at once
 // for a tree that Parse read (but for the two things reading drops on
 // purpose: blanks at the very start of the text and a "/" kept in a tag
-// name), after one more round for trees the editing calls built, whose
-// confined rules can nest what reading a whole text does not.
+// name; and for documents with a meta element, whose charset re-decodes the
+// text after it by a guess on that text, which writing changes), after one
+// more round for trees the editing calls built, whose confined rules can
+// nest what reading a whole text does not.
 
 #include <cstdint>
 #include <cstdlib>
@@ -90,10 +92,10 @@ void CheckTree(qz::TQzNode* root)
     }
 }
 
-bool HasSlashInTag(qz::TQzNode* root)
+bool ReadsBackChanged(qz::TQzNode* root)
 {
     for (qz::TQzNode* n = root; n; n = n->NextNode())
-        if (n->Tag().find(u'/') != plat::String::npos)
+        if (n->Tag().find(u'/') != plat::String::npos || n->Tag() == u"meta")
             return true;
     return false;
 }
@@ -119,7 +121,7 @@ void Writes(qz::THtmlNode& root, bool parsed)
     bool afterBlock = false;
     root.FastFormattedHTML(fs, 0, 2, afterBlock);
     const plat::String second = ReadWrite(html);
-    if (parsed && !(html.empty() || html[0] <= u' ') && !HasSlashInTag(&root))
+    if (parsed && !(html.empty() || html[0] <= u' ') && !ReadsBackChanged(&root))
         Check(second == html);
     else
         Check(ReadWrite(second) == second);
