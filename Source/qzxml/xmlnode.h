@@ -74,9 +74,10 @@ public:
     // What the constructor from XML text does, for a node made through its
     // class: processing instructions before the root element are kept, any
     // other item there is dropped, and the first element is read into this
-    // node; a text without elements leaves it empty. An xml declaration
-    // (before the root or inside it) that names utf-8 switches the parser
-    // to UTF-8 for the rest of the text. Parser errors pass on.
+    // node; a text without elements leaves it empty. The text is read as
+    // it stands: an xml declaration naming utf-8 re-reads nothing (that is
+    // for text CreateFromFile decoded in the system code page). Parser
+    // errors pass on.
     virtual void LoadXML(const plat::String& XML);
 
     // --- properties
@@ -212,6 +213,10 @@ public:
 
 private:
     friend class TXMLWriter;
+    // LoadXML of text decoded from bytes as `Encoding` says (heDefault: in
+    // the system code page, the one reading an xml declaration that names
+    // utf-8, before the root or inside it, re-reads the rest as UTF-8).
+    void LoadDecodedXML(const plat::String& XML, THtmlEncoding Encoding);
     // Tag, kind and attributes of the parser's current start tag.
     void ReadStartTag(THtmlParser& HP);
     void AddText(THtmlParser& HP);
