@@ -154,7 +154,8 @@ void TQzAttributes::FastAsString(TFastString& FS) const
         const TQzAttribute& a = FList[size_t(i)];
         FS.AddChar(u' ');
         FS.Add(a.Name);
-        if (!FCaseSensitive && a.Value == a.Name)
+        // A bare name ending in "/" would end the tag as "/>" when read.
+        if (!FCaseSensitive && a.Value == a.Name && !a.Name.ends_with(u'/'))
             continue;
         FS.Add2Char(u'=', u'"');
         WriteValue(a, FCaseSensitive, [&](plat::StringView v) { FS.Add(v); });
