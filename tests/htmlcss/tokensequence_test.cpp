@@ -104,7 +104,9 @@ TEST(TokenSequence, ReadColor)
         { u"rgba(red, .5)", true, 0x80FF0000 },
         { u"rgba(#00ff00, 25%)", true, 0x4000FF00 },
         { u"rgba(red)", true, 0xFFFF0000 },
-        { u"rgb()", true, 0 },
+        // Too few components are no colour (not transparent black).
+        { u"rgb()", false, kUnchanged },
+        { u"rgba(1, 2)", false, kUnchanged },
         // Function names in any case.
         { u"RGB(153, 204, 255)", true, 0xFF99CCFF },
         { u"rgB(0%, 0%, 0%)", true, 0xFF000000 },

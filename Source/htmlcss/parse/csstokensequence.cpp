@@ -42,8 +42,9 @@ uint32_t InnerColor(const TCSSToken& t)
 }
 
 // The components and alpha of an rgb()/rgba() function whose arguments
-// start at `first`.
-uint32_t ReadRGBFunction(const TCSSTokens& tokens, int32_t first)
+// start at `first`; false when it gives neither three components nor a
+// whole colour (it would paint in transparent black).
+bool ReadRGBFunction(const TCSSTokens& tokens, int32_t first, uint32_t& Color)
 {
     uint32_t color = 0;
     int components = 0;
@@ -54,6 +55,14 @@ uint32_t ReadRGBFunction(const TCSSTokens& tokens, int32_t first)
     auto addComponent = [&](double v) {
         color = (color << 8) | ColorByte(v);
         ++components;
+    };
+    auto finish = [&] {
+        if (components == 3)
+            color |= 0xFF000000;
+        if (components < 3 && !whole)
+            return false;
+        Color = color;
+        return true;
     };
     for (size_t i = size_t(first); i < tokens.size(); ++i) {
         const TCSSToken& t = tokens[i];
@@ -78,15 +87,11 @@ uint32_t ReadRGBFunction(const TCSSTokens& tokens, int32_t first)
                 addComponent(t.AsFloat() * 255.0 / 100.0);
             break;
         case ctClosePar:
-            if (components == 3)
-                color |= 0xFF000000;
-            return color;
+            return finish();
         default: break; // "(", ",", "/"
         }
     }
-    if (components == 3)
-        color |= 0xFF000000;
-    return color;
+    return finish();
 }
 
 } // namespace
@@ -146,7 +151,9 @@ bool TCSSTokenSequence::ReadColor(uint32_t& Color)
     case ctFunction:
         if (!t.IsFunction(u"rgb"))
             return t.IsFunction(u"var");
-        Color = Count == 1 ? t.Color() : ReadRGBFunction(*FPTokens, Index + 1);
+        if (Count > 1)
+            return ReadRGBFunction(*FPTokens, Index + 1, Color);
+        Color = t.Color();
         return true;
     default: return false;
     }

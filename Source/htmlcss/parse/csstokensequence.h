@@ -42,11 +42,13 @@ struct TCSSTokenSequence {
     //    leave Color unchanged;
     //  - a hash: its Color, which the declaration compiler resolved (0 for
     //    text that is no hexadecimal colour: False);
-    //  - "rgb(...)"/"rgba(...)", the name in any case: components 0..255 or percentages, an
-    //    optional alpha 0..1 or percentage, or a whole colour and an alpha
-    //    ("rgba(red, .5)"); True. A function token alone holds its colour
-    //    already. "var(...)" gives True and leaves Color to be read once
-    //    the variable is resolved; any other function ("hsl(...)") False;
+    //  - "rgb(...)"/"rgba(...)", the name in any case: components 0..255
+    //    or percentages, an optional alpha 0..1 or percentage, or a whole
+    //    colour and an alpha ("rgba(red, .5)"); True, but False for fewer
+    //    than three components without a whole colour ("rgb()"). A function
+    //    token alone holds its colour already. "var(...)" gives True and
+    //    leaves Color to be read once the variable is resolved; any other
+    //    function ("hsl(...)") False;
     //  - a number: its digits read as a hash colour into Color, but False;
     //  - anything else: False.
     // The sequence does not move.
