@@ -477,6 +477,88 @@ void THTMLTokenizer::ReadRawBody(const char16_t*& p, const char16_t* end, bool s
     Token.CType = TT::htStyle;
 }
 
+void THTMLTokenizer::ReadComment(const char16_t*& p, const char16_t* end)
+{
+    // The four characters count as "<!--" whatever the fourth is, also
+    // where the closing "--" reaches back into them, so that the text of a
+    // comment reads back the same once it is written after a real "<!--".
+    const char16_t* b = Advance(p, end, 4);
+    const auto dash = [&](const char16_t* c) { return c < b || *c == u'-'; };
+    const char16_t* q = b;
+    for (;;) {
+        q = Find(q, end, u'>');
+        if (q >= end || (dash(q - 1) && dash(q - 2)))
+            break;
+        ++q;
+    }
+    Token.CType = TT::htComment;
+    SetText(Token.Name, b, q - b > 2 ? q - 2 : b);
+    p = q < end ? q + 1 : end;
+}
+
+void THTMLTokenizer::ReadCData(const char16_t*& p, const char16_t* end)
+{
+    const char16_t* b = Advance(p, end, 9);
+    const char16_t* q = b;
+    for (;;) {
+        q = Find(q, end, u'>');
+        if (q >= end || (q - b >= 2 && q[-1] == u']' && q[-2] == u']'))
+            break;
+        ++q;
+    }
+    Token.CType = TT::htCData;
+    SetText(Token.Name, b, q - b > 2 ? q - 2 : b);
+    p = q < end ? q + 1 : end;
+}
+
+void THTMLTokenizer::ReadInstruction(const char16_t*& p, const char16_t* end)
+{
+    const char16_t* b = p + 2;
+    const char16_t* q = b;
+    while (q < end && *q != 0 && *q != u'>' && !(*q == u'?' && q[1] == u'>'))
+        ++q;
+    Token.CType = TT::htDirective;
+    SetText(Token.Name, b, q);
+    p = q >= end ? end : (*q == u'?' ? q + 2 : (*q == u'>' ? q + 1 : q));
+}
+
+bool THTMLTokenizer::ReadTagOpen(const char16_t*& p, const char16_t* end)
+{
+    const char16_t n1 = p + 1 < end ? p[1] : 0;
+    if (n1 == u'!') {
+        const char16_t n2 = p + 2 < end ? p[2] : 0;
+        if (n2 == u'-')
+            ReadComment(p, end);
+        else if (end - p >= 6 && std::memcmp(p + 2, u"[CDA", 8) == 0)
+            ReadCData(p, end);
+        else {
+            // A declaration such as <!DOCTYPE html>.
+            const char16_t* b = p + 2;
+            const char16_t* q = Find(b, end, u'>');
+            p = q < end ? q + 1 : end;
+            if (q == b)
+                return false;
+            Token.CType = TT::htCustom;
+            SetText(Token.Name, b, q);
+        }
+    } else if (n1 == u'?')
+        ReadInstruction(p, end);
+    else if (IsTagStartChar(n1)) {
+        ++p;
+        Token.CType = TT::htTagStart;
+        SetChar(Token.Name, u'<');
+        InTag = true;
+    } else if (XMLMode)
+        InvalidTagName(p, end);
+    else {
+        ++p;
+        Token.CType = TT::htString;
+        SetChar(Token.Name, u'<');
+        ReadText(p, end, u'<');
+    }
+    return true;
+}
+
 bool THTMLTokenizer::NextToken(bool AllowString)
 {
     TStringParser& sp = *Parser;
@@ -541,71 +623,10 @@ bool THTMLTokenizer::NextToken(bool AllowString)
             if (p < end)
                 ++p;
             break;
-        case ccTagOpen: {
-            const char16_t n1 = p + 1 < end ? p[1] : 0;
-            if (n1 == u'!') {
-                const char16_t n2 = p + 2 < end ? p[2] : 0;
-                if (n2 == u'-') {
-                    // The four characters count as "<!--" whatever the fourth
-                    // is, also where the closing "--" reaches back into them,
-                    // so that the text of a comment reads back the same once
-                    // it is written after a real "<!--".
-                    const char16_t* b = Advance(p, end, 4);
-                    const auto dash = [&](const char16_t* c) { return c < b || *c == u'-'; };
-                    const char16_t* q = b;
-                    for (;;) {
-                        q = Find(q, end, u'>');
-                        if (q >= end || (dash(q - 1) && dash(q - 2)))
-                            break;
-                        ++q;
-                    }
-                    Token.CType = TT::htComment;
-                    SetText(Token.Name, b, q - b > 2 ? q - 2 : b);
-                    p = q < end ? q + 1 : end;
-                } else if (end - p >= 6 && std::memcmp(p + 2, u"[CDA", 8) == 0) {
-                    const char16_t* b = Advance(p, end, 9);
-                    const char16_t* q = b;
-                    for (;;) {
-                        q = Find(q, end, u'>');
-                        if (q >= end || (q - b >= 2 && q[-1] == u']' && q[-2] == u']'))
-                            break;
-                        ++q;
-                    }
-                    Token.CType = TT::htCData;
-                    SetText(Token.Name, b, q - b > 2 ? q - 2 : b);
-                    p = q < end ? q + 1 : end;
-                } else {
-                    const char16_t* b = p + 2;
-                    const char16_t* q = Find(b, end, u'>');
-                    p = q < end ? q + 1 : end;
-                    if (q == b)
-                        continue; // "<!>" makes no token
-                    Token.CType = TT::htCustom;
-                    SetText(Token.Name, b, q);
-                }
-            } else if (n1 == u'?') {
-                const char16_t* b = p + 2;
-                const char16_t* q = b;
-                while (q < end && *q != 0 && *q != u'>' && !(*q == u'?' && q[1] == u'>'))
-                    ++q;
-                Token.CType = TT::htDirective;
-                SetText(Token.Name, b, q);
-                p = q >= end ? end : (*q == u'?' ? q + 2 : (*q == u'>' ? q + 1 : q));
-            } else if (IsTagStartChar(n1)) {
-                ++p;
-                Token.CType = TT::htTagStart;
-                SetChar(Token.Name, u'<');
-                InTag = true;
-            } else if (XMLMode)
-                InvalidTagName(p, end);
-            else {
-                ++p;
-                Token.CType = TT::htString;
-                SetChar(Token.Name, u'<');
-                ReadText(p, end, u'<');
-            }
+        case ccTagOpen:
+            if (!ReadTagOpen(p, end))
+                continue;
             break;
-        }
         case ccTagEnd:
             ++p;
             Token.CType = TT::htTagEnd;

@@ -94,6 +94,13 @@ private:
     void AppendCodePoint(uint32_t code);
     // ">" in a script or style element: the raw body up to its closing tag.
     void ReadRawBody(const char16_t*& p, const char16_t* end, bool script);
+    // At "<": a comment, CDATA section, declaration, processing
+    // instruction, tag start or text, by the characters after it; false for
+    // "<!>", which makes no token.
+    bool ReadTagOpen(const char16_t*& p, const char16_t* end);
+    void ReadComment(const char16_t*& p, const char16_t* end);
+    void ReadCData(const char16_t*& p, const char16_t* end);
+    void ReadInstruction(const char16_t*& p, const char16_t* end);
     [[noreturn]] void InvalidTagName(const char16_t* p, const char16_t* end);
 
     const TQzEntityDictionary* FEntities;
