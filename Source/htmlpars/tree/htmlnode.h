@@ -18,6 +18,10 @@
 namespace qz {
 
 class THtmlParser;
+namespace detail {
+struct TTagInfo;
+struct TCellSearch;
+} // namespace detail
 
 class THtmlNode : public TQzNode {
 public:
@@ -129,6 +133,13 @@ private:
     // A closing tag that is not this node's own: the open element it
     // closes, or nil when it is ignored.
     THtmlNode* CloseWalk(THtmlParser& HP);
+    // The steps of InternalParse (see there).
+    THtmlNode* ReopenFormatting(THtmlParser& HP);
+    THtmlNode* StartTagReader(THtmlParser& HP, const detail::TTagInfo& Item, const detail::TTagInfo& Self,
+        detail::TCellSearch& Cells, THtmlNode*& R);
+    TQzNode* NewStartTagChild(THtmlParser& HP, const detail::TTagInfo& Self, TQzNodeClass Class);
+    void AddRawBodyChild(THtmlParser& HP);
+    void AddMarkupChild(THtmlParser& HP);
     // The temporary last child that SetInnerHTML and AddHTML read into.
     THtmlNode* AddScratchChild();
 };

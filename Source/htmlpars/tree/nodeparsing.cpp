@@ -136,6 +136,10 @@ void RemoveEntriesInside(TQzObjectList& Stack, const TQzNode* N)
     KeepEntries(Stack, [&](int i) { return !inside[size_t(i)]; });
 }
 
+} // namespace
+
+namespace detail {
+
 // The last child of a row that is a cell. A row keeps the place up to which
 // its children have been looked at, so that a row with many other children
 // is not searched again from its end for every paragraph it is handed.
@@ -143,6 +147,12 @@ struct TCellSearch {
     int Searched = 0;
     int Last = -1;
 };
+
+} // namespace detail
+
+namespace {
+
+using detail::TCellSearch;
 
 bool IsCell(const TQzNode* N)
 {
@@ -177,8 +187,6 @@ THtmlNode* THtmlNode::InternalParse(THtmlParser& HP)
             return nullptr;
     }
     const TTagInfo self = TagInfoOf(this);
-    const bool tableSection = self.IsAny(THtmlTag::Table, THtmlTag::Thead, THtmlTag::Tbody);
-    TQzObjectList& stack = HP.IncorrectStack;
     TCellSearch cells;
     THtmlNode* R;
     // A child reads its content (the pending item first, when one is
@@ -191,7 +199,7 @@ THtmlNode* THtmlNode::InternalParse(THtmlParser& HP)
     while (HP.NextItem()) {
         if (HP.IsCloseTag) {
             if (HP.Tag == FTag) {
-                RemoveEntriesInside(stack, this);
+                RemoveEntriesInside(HP.IncorrectStack, this);
                 AfterParse();
                 return nullptr;
             }
@@ -203,31 +211,14 @@ THtmlNode* THtmlNode::InternalParse(THtmlParser& HP)
         }
 
         // Formatting cut through by a closing tag is re-opened, innermost
-        // last, before anything else is read. An element is re-opened only
-        // where its start tag would nest: where the rules would end this node
-        // for it (a row, the head, an open "a"), the entry is dropped, since
-        // the tree would otherwise hold a nesting that reading it back as
-        // text does not build.
-        if (stack.Count() > 0) {
-            if (HP.FStackLevel > kMaxStackLevel)
-                stack.Clear();
-            THtmlNode* reopened = nullptr;
-            while (!reopened && stack.Count() > 0) {
-                TQzNode* e = Entry(stack, stack.Count() - 1);
-                stack.Delete(stack.Count() - 1);
-                if (FindParentForTag(e->Tag(), HP.Root))
-                    continue;
-                if ((reopened = NewChild(this, e->Tag(), HP.GlobalRoot)))
-                    reopened->CopyAttributesFrom(e);
+        // last, before anything else is read.
+        if (THtmlNode* reopened = ReopenFormatting(HP)) {
+            HP.RepeatCurrent = true;
+            if (readsToEnd(reopened)) {
+                AfterParse();
+                return R;
             }
-            if (reopened) {
-                HP.RepeatCurrent = true;
-                if (readsToEnd(reopened)) {
-                    AfterParse();
-                    return R;
-                }
-                continue;
-            }
+            continue;
         }
 
         switch (HP.TagType) {
@@ -238,27 +229,8 @@ THtmlNode* THtmlNode::InternalParse(THtmlParser& HP)
             if (item.In(detail::tsVoid))
                 HP.TagClosed = true;
             else {
-                R = nullptr;
-                THtmlNode* reader = nullptr; // a node made or kept here that reads the item
-                if (tableSection && item.IsAny(THtmlTag::Td, THtmlTag::Th))
-                    reader = NewChild(this, u"tr", HP.GlobalRoot);
-                else if (tableSection && item.Is(THtmlTag::P)) {
-                    // At the limit the new cell could not take the paragraph
-                    // and would hand it back to this node again and again.
-                    if (HP.FStackLevel < kMaxStackLevel) {
-                        if (THtmlNode* row = NewChild(this, u"tr", HP.GlobalRoot))
-                            reader = NewChild(row, u"td", HP.GlobalRoot);
-                    } else
-                        R = Parent();
-                } else if (item.Is(THtmlTag::Td))
-                    R = AsHtml(OpenChildOfNearest(this, HP.Root, [](TTagInfo t) { return t.Is(THtmlTag::Tr); }));
-                else if (item.Is(THtmlTag::Tr) && self.Is(THtmlTag::Tr))
-                    R = AsHtml(Nearest(this, HP.Root, false, [](TTagInfo t) { return t.Is(THtmlTag::Tr); }));
-                else if (self.Is(THtmlTag::Tr) && item.IsAny(THtmlTag::P, THtmlTag::Span, THtmlTag::Ul, THtmlTag::Div))
-                    reader = AsHtml(LastCell(this, cells));
-                else
-                    R = FindParentForTag(HP.Tag, HP.Root);
-                if (reader) {
+                // A node made or kept here reads the item, or R must end.
+                if (THtmlNode* reader = StartTagReader(HP, item, self, cells, R)) {
                     HP.RepeatCurrent = true;
                     if (readsToEnd(reader)) {
                         AfterParse();
@@ -276,18 +248,7 @@ THtmlNode* THtmlNode::InternalParse(THtmlParser& HP)
             TQzNodeClass cls = GetElementClass(HP.Tag, HP.GlobalRoot);
             if (!cls)
                 break;
-            TQzNode* c;
-            // A void or self-closed element inside a table body is placed
-            // before the table; a body outside a table keeps it.
-            if (HP.TagClosed && self.Is(THtmlTag::Tbody) && FParent && TagInfoOf(FParent).Is(THtmlTag::Table)
-                && FParent->Parent() && HP.Tag != u"tr") {
-                TQzNode* host = FParent->Parent();
-                c = host->CreateChild(cls);
-                TQzNodeList& list = host->Nodes();
-                if (c && list.Count() >= 2)
-                    list.Move(list.Count() - 1, list.Count() - 2);
-            } else
-                c = CreateChild(cls);
+            TQzNode* c = NewStartTagChild(HP, self, cls);
             if (!c)
                 break;
             c->SetTag(HP.Tag);
@@ -309,38 +270,116 @@ THtmlNode* THtmlNode::InternalParse(THtmlParser& HP)
                 c->SetContent(HP.Value);
             break;
         case TT::htScript:
-        case TT::htStyle: {
-            plat::String tag = HP.Tag;
-            if (tag.empty())
-                tag = HP.TagType == TT::htScript ? u"script" : u"style";
-            if (TQzNode* c = CreateChild(GetElementClass(tag, HP.GlobalRoot))) {
-                c->SetTag(std::move(tag));
-                c->TagType = HP.TagType;
-                c->FContent = HP.Value;
-                if (THtmlNode* h = AsHtml(c))
-                    h->ParseAttributes(HP);
-            }
-            break;
-        }
+        case TT::htStyle: AddRawBodyChild(HP); break;
         case TT::htComment:
         case TT::htDirective:
-        case TT::htCData: {
-            if (TQzNode* c = CreateChild(GetElementClass(u"!", HP.GlobalRoot))) {
-                c->TagType = HP.TagType;
-                c->FContent = HP.Value;
-                if (HP.TagType != TT::htCData) {
-                    c->SetTag(HP.TagType == TT::htComment ? u"!" : u"?");
-                    if (THtmlNode* h = AsHtml(c))
-                        h->ParseAttributes(HP);
-                }
-            }
-            break;
-        }
+        case TT::htCData: AddMarkupChild(HP); break;
         default: break; // declarations such as <!DOCTYPE html>
         }
     }
     AfterParse();
     return nullptr;
+}
+
+// The next entry of the formatting to re-open, made a new child of this
+// node; nil when there is none. An element is re-opened only where its start
+// tag would nest: where the rules would end this node for it (a row, the
+// head, an open "a"), the entry is dropped, since the tree would otherwise
+// hold a nesting that reading it back as text does not build.
+THtmlNode* THtmlNode::ReopenFormatting(THtmlParser& HP)
+{
+    TQzObjectList& stack = HP.IncorrectStack;
+    if (stack.Count() == 0)
+        return nullptr;
+    if (HP.FStackLevel > kMaxStackLevel)
+        stack.Clear();
+    THtmlNode* reopened = nullptr;
+    while (!reopened && stack.Count() > 0) {
+        TQzNode* e = Entry(stack, stack.Count() - 1);
+        stack.Delete(stack.Count() - 1);
+        if (FindParentForTag(e->Tag(), HP.Root))
+            continue;
+        if ((reopened = NewChild(this, e->Tag(), HP.GlobalRoot)))
+            reopened->CopyAttributesFrom(e);
+    }
+    return reopened;
+}
+
+// The fixed rules for a start tag that is not void: the node made or kept
+// here that reads it (a row for a cell, a row and cell for a paragraph in a
+// table, a row's last cell), or else R, the node that must end so that an
+// ancestor reads the tag (nil: the tag belongs here).
+THtmlNode* THtmlNode::StartTagReader(
+    THtmlParser& HP, const TTagInfo& Item, const TTagInfo& Self, TCellSearch& Cells, THtmlNode*& R)
+{
+    const bool tableSection = Self.IsAny(THtmlTag::Table, THtmlTag::Thead, THtmlTag::Tbody);
+    R = nullptr;
+    if (tableSection && Item.IsAny(THtmlTag::Td, THtmlTag::Th))
+        return NewChild(this, u"tr", HP.GlobalRoot);
+    if (tableSection && Item.Is(THtmlTag::P)) {
+        // At the limit the new cell could not take the paragraph and would
+        // hand it back to this node again and again.
+        if (HP.FStackLevel < kMaxStackLevel) {
+            if (THtmlNode* row = NewChild(this, u"tr", HP.GlobalRoot))
+                return NewChild(row, u"td", HP.GlobalRoot);
+        } else
+            R = Parent();
+        return nullptr;
+    }
+    if (Item.Is(THtmlTag::Td))
+        R = AsHtml(OpenChildOfNearest(this, HP.Root, [](TTagInfo t) { return t.Is(THtmlTag::Tr); }));
+    else if (Item.Is(THtmlTag::Tr) && Self.Is(THtmlTag::Tr))
+        R = AsHtml(Nearest(this, HP.Root, false, [](TTagInfo t) { return t.Is(THtmlTag::Tr); }));
+    else if (Self.Is(THtmlTag::Tr) && Item.IsAny(THtmlTag::P, THtmlTag::Span, THtmlTag::Ul, THtmlTag::Div))
+        return AsHtml(LastCell(this, Cells));
+    else
+        R = FindParentForTag(HP.Tag, HP.Root);
+    return nullptr;
+}
+
+// The child for a start tag. A void or self-closed element inside a table
+// body is placed before the table; a body outside a table keeps it.
+TQzNode* THtmlNode::NewStartTagChild(THtmlParser& HP, const TTagInfo& Self, TQzNodeClass Class)
+{
+    if (HP.TagClosed && Self.Is(THtmlTag::Tbody) && FParent && TagInfoOf(FParent).Is(THtmlTag::Table)
+        && FParent->Parent() && HP.Tag != u"tr") {
+        TQzNode* host = FParent->Parent();
+        TQzNode* c = host->CreateChild(Class);
+        TQzNodeList& list = host->Nodes();
+        if (c && list.Count() >= 2)
+            list.Move(list.Count() - 1, list.Count() - 2);
+        return c;
+    }
+    return CreateChild(Class);
+}
+
+// A script or style element, complete in its item.
+void THtmlNode::AddRawBodyChild(THtmlParser& HP)
+{
+    plat::String tag = HP.Tag;
+    if (tag.empty())
+        tag = HP.TagType == TT::htScript ? u"script" : u"style";
+    if (TQzNode* c = CreateChild(GetElementClass(tag, HP.GlobalRoot))) {
+        c->SetTag(std::move(tag));
+        c->TagType = HP.TagType;
+        c->FContent = HP.Value;
+        if (THtmlNode* h = AsHtml(c))
+            h->ParseAttributes(HP);
+    }
+}
+
+// A comment ("!"), processing instruction ("?") or CDATA section (no tag).
+void THtmlNode::AddMarkupChild(THtmlParser& HP)
+{
+    if (TQzNode* c = CreateChild(GetElementClass(u"!", HP.GlobalRoot))) {
+        c->TagType = HP.TagType;
+        c->FContent = HP.Value;
+        if (HP.TagType != TT::htCData) {
+            c->SetTag(HP.TagType == TT::htComment ? u"!" : u"?");
+            if (THtmlNode* h = AsHtml(c))
+                h->ParseAttributes(HP);
+        }
+    }
 }
 
 // A closing tag that is not this node's own: the open element it closes,
