@@ -213,8 +213,7 @@ TEST(HtmlParserEncoding, MetaCharsetUTF8)
     std::string items;
     while (hp.NextItem())
         items += Item(hp) + "\n";
-    EXPECT_EQ(items,
-        Lines({ "p", "text:\u00FC\U0001F600", "/p", "text:\u041F\uFFFD\u00E9\u00E9", "b" }));
+    EXPECT_EQ(items, Lines({ "p", "text:\u00FC\U0001F600", "/p", "text:\u041F\uFFFD\u00E9\u00E9", "b" }));
 }
 
 TEST(HtmlParserEncoding, MetaCharsetCodePage)

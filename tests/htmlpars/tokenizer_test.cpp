@@ -150,9 +150,12 @@ TEST(HtmlTokenizer, RawBodies)
     EXPECT_EQ(Tokens(u"<SCRIPT type=x>\n <!-- a() -->\n</ScRiPt>"),
         Lines({ "<", "i:script", "_", "i:type", "=", "i:x", "script:a()", "<", "/", "i:ScRiPt", ">" }));
     // Only a complete comment wrapper is taken off a script.
-    EXPECT_EQ(Tokens(u"<script><!-- foo-</script>"), Lines({ "<", "i:script", "script:<!-- foo-", "<", "/", "i:script", ">" }));
-    EXPECT_EQ(Tokens(u"<script><!-- a ->\n</script>"), Lines({ "<", "i:script", "script:<!-- a ->", "<", "/", "i:script", ">" }));
-    EXPECT_EQ(Tokens(u"<script><!---></script>"), Lines({ "<", "i:script", "script:<!--->", "<", "/", "i:script", ">" }));
+    EXPECT_EQ(Tokens(u"<script><!-- foo-</script>"),
+        Lines({ "<", "i:script", "script:<!-- foo-", "<", "/", "i:script", ">" }));
+    EXPECT_EQ(Tokens(u"<script><!-- a ->\n</script>"),
+        Lines({ "<", "i:script", "script:<!-- a ->", "<", "/", "i:script", ">" }));
+    EXPECT_EQ(
+        Tokens(u"<script><!---></script>"), Lines({ "<", "i:script", "script:<!--->", "<", "/", "i:script", ">" }));
     EXPECT_EQ(Tokens(u"<script><!----></script>"), Lines({ "<", "i:script", "script:", "<", "/", "i:script", ">" }));
     EXPECT_EQ(
         Tokens(u"<style><!-- p {} --></style>"), Lines({ "<", "i:style", "style: p {} ", "<", "/", "i:style", ">" }));
@@ -235,7 +238,8 @@ TEST(HtmlTokenizer, EndOfText)
     EXPECT_TRUE(t.Eof);
     // Embedded NUL characters are never the end: in text and quoted values
     // they read as U+FFFD (as "&#0;" does), in a tag they are blanks.
-    EXPECT_EQ(Tokens(String(u"a\0b<p\0q='\0'>", 12)), Lines({ "s:a\uFFFDb", "<", "i:p", "_", "i:q", "=", "s:\uFFFD", ">" }));
+    EXPECT_EQ(
+        Tokens(String(u"a\0b<p\0q='\0'>", 12)), Lines({ "s:a\uFFFDb", "<", "i:p", "_", "i:q", "=", "s:\uFFFD", ">" }));
 }
 
 // Inside a tag every code up to 32 is a blank, where a token starts and in
@@ -246,7 +250,7 @@ TEST(HtmlTokenizer, OneBlankClassInsideTags)
     EXPECT_EQ(Tokens(u"<a a=''\x0b>"), Lines({ "<", "i:a", "_", "i:a", "=", "s:", "_", ">" }));
     EXPECT_EQ(Tokens(u"<p\x01q \x0br>"), Lines({ "<", "i:p", "_", "i:q", "_", "i:r", ">" }));
     // Names and unquoted values end at one too.
-    EXPECT_EQ(Tokens(u"<p a=b\x7f" u"c\x0c" u"d>"), Lines({ "<", "i:p", "_", "i:a", "=", "i:b\x7f" "c", "_", "i:d", ">" }));
+    EXPECT_EQ(Tokens(u"<p a=b\x7fz\x0cq>"), Lines({ "<", "i:p", "_", "i:a", "=", "i:b\x7fz", "_", "i:q", ">" }));
     // Outside tags control characters stay text.
     EXPECT_EQ(Tokens(u"<p>\x01x"), Lines({ "<", "i:p", ">", "s:\x01x" }));
 }

@@ -85,8 +85,10 @@ TEST_F(XMLFiles, DeclarationsReDecodeOnlyTextReadInTheSystemCodePage)
     const std::string inside = "<a><?xml version=\"1.0\" encoding=\"utf-8\"?><b>\xC3\x82\xC2\xA3</b></a>";
     std::unique_ptr<TQzXMLNode> ansi = TQzXMLNode::CreateFromFile(Write("ansi", inside), THtmlEncoding::heDefault);
     EXPECT_EQ(plat::StringToUTF8(ansi->NodebyName(u"b")->Value()), "\u00C2\u00A3");
-    for (const std::string& doc : { std::string("<?xml version=\"1.0\" encoding=\"utf-8\"?><a><b>\xC3\x82\xC2\xA3</b></a>"), inside }) {
-        std::unique_ptr<TQzXMLNode> n = TQzXMLNode::CreateFromFile(Write("u8", "\xEF\xBB\xBF" + doc), THtmlEncoding::heDefault);
+    for (const std::string& doc :
+        { std::string("<?xml version=\"1.0\" encoding=\"utf-8\"?><a><b>\xC3\x82\xC2\xA3</b></a>"), inside }) {
+        std::unique_ptr<TQzXMLNode> n
+            = TQzXMLNode::CreateFromFile(Write("u8", "\xEF\xBB\xBF" + doc), THtmlEncoding::heDefault);
         EXPECT_EQ(plat::StringToUTF8(n->NodebyName(u"b")->Value()), "\u00C2\u00A3");
         n = TQzXMLNode::CreateFromFile(Write("plain8", doc), THtmlEncoding::heUTF8);
         EXPECT_EQ(plat::StringToUTF8(n->NodebyName(u"b")->Value()), "\u00C2\u00A3");

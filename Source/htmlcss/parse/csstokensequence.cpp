@@ -86,8 +86,7 @@ bool ReadRGBFunction(const TCSSTokens& tokens, int32_t first, uint32_t& Color)
             } else
                 addComponent(t.AsFloat() * 255.0 / 100.0);
             break;
-        case ctClosePar:
-            return finish();
+        case ctClosePar: return finish();
         default: break; // "(", ",", "/"
         }
     }

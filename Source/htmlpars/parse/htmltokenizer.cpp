@@ -88,7 +88,8 @@ inline const char16_t* FindAny(const char16_t* p, const char16_t* end, char16_t 
         p += 16;
     }
     if (end - p >= 8) {
-        const unsigned mask = unsigned(_mm_movemask_epi8(matches(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)))));
+        const unsigned mask
+            = unsigned(_mm_movemask_epi8(matches(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)))));
         if (mask)
             return p + (__builtin_ctz(mask) >> 1);
         p += 8;

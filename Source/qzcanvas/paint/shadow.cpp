@@ -137,8 +137,7 @@ void RenderShadowSquare(TQzCanvas& C, TQzBitmap& B, const TShadowShape& G, int32
         c->SetCompositingMode(false);
         brush = c->GetBrush(kClearColor);
         FillBox(*c, brush, nullptr,
-            plat::TRectF(fb - P.HOffset, fb - P.VOffset * vi, fs - fb - P.HOffset, fs - fb - P.VOffset * vi),
-            G.Radius);
+            plat::TRectF(fb - P.HOffset, fb - P.VOffset * vi, fs - fb - P.HOffset, fs - fb - P.VOffset * vi), G.Radius);
     }
     c->EndScene();
 }
