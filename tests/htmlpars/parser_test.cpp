@@ -134,6 +134,10 @@ TEST(HtmlParserItems, Sequences)
     EXPECT_EQ(Items(u"</style><p>x</p>"), Lines({ "/style", "p", "text:x", "/p" }));
     // The text ends inside a tag: that item is not delivered.
     EXPECT_EQ(Items(u"<p>a<b c"), Lines({ "p", "text:a" }));
+    // A "<" in an unquoted value opens no element: no style body follows an
+    // "a" (its body was taken as the a's and lost); a script's own stays.
+    EXPECT_EQ(Items(u"<a href=/x<style>p{}</style>y"), Lines({ "a href=/x<style", "text:p{}", "/style", "text:y" }));
+    EXPECT_EQ(Items(u"<script src=x<b>s</script>"), Lines({ "script script:s" }));
 }
 
 TEST(HtmlParserItems, RepeatCurrentAndPositions)

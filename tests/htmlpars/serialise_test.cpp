@@ -169,6 +169,8 @@ TEST(HtmlWriting, WriteReadWriteGivesTheSameText)
         u"<style><!-- p {} --></style><style>a<!--b</style>"s,
         // NUL characters in text and values; "&#0;".
         u"a\0b<p title='x\0y' q=\"\0\">&#0;</p>"s,
+        // A "<" in an unquoted value opens no element and no raw body.
+        u"<a href=/x<style>p{}</style>y</a><p title=a<script>s</p>"s,
         // An attribute name ending in "/" is written with its value.
         u"<p a/ >x</p>"s,
         // Control characters in tags.

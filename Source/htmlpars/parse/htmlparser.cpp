@@ -238,10 +238,17 @@ void THtmlParser::ReadAttribute()
     if (tok.CType == TT::htString)
         ReadToken(false);
     else {
-        // An unquoted value runs to a blank or ">".
+        // An unquoted value runs to a blank or ">". A "<" in it opens no
+        // element: the name after it must not become the tag whose raw body
+        // the tokenizer reads at ">" (a body read for another tag was lost).
+        bool afterOpen = false;
         while (ReadToken(false) && tok.CType != TT::htSpace && tok.CType != TT::htTagEnd && tok.CType != TT::htScript
-            && tok.CType != TT::htStyle)
+            && tok.CType != TT::htStyle) {
             attrvalue += tok.Name;
+            if (afterOpen && tok.CType == TT::htIdent)
+                Tokenizer->CurrentTag = Tag;
+            afterOpen = tok.CType == TT::htTagStart;
+        }
     }
     TQzAttributes& attrs = EnsureAttributes();
     if (attrs.Indexof(attrname) < 0)
