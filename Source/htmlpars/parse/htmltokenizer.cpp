@@ -478,36 +478,19 @@ void THTMLTokenizer::ReadRawBody(const char16_t*& p, const char16_t* end, bool s
     Token.CType = TT::htStyle;
 }
 
-void THTMLTokenizer::ReadComment(const char16_t*& p, const char16_t* end)
+void THTMLTokenizer::ReadClosedBy(
+    const char16_t*& p, const char16_t* end, int Opening, char16_t Close, bool IntoOpening, THTMLTokenType Kind)
 {
-    // The four characters count as "<!--" whatever the fourth is, also
-    // where the closing "--" reaches back into them, so that the text of a
-    // comment reads back the same once it is written after a real "<!--".
-    const char16_t* b = Advance(p, end, 4);
-    const auto dash = [&](const char16_t* c) { return c < b || *c == u'-'; };
+    const char16_t* b = Advance(p, end, Opening);
+    const auto closes = [&](const char16_t* c) { return c < b ? IntoOpening : *c == Close; };
     const char16_t* q = b;
     for (;;) {
         q = Find(q, end, u'>');
-        if (q >= end || (dash(q - 1) && dash(q - 2)))
+        if (q >= end || (closes(q - 1) && closes(q - 2)))
             break;
         ++q;
     }
-    Token.CType = TT::htComment;
-    SetText(Token.Name, b, q - b > 2 ? q - 2 : b);
-    p = q < end ? q + 1 : end;
-}
-
-void THTMLTokenizer::ReadCData(const char16_t*& p, const char16_t* end)
-{
-    const char16_t* b = Advance(p, end, 9);
-    const char16_t* q = b;
-    for (;;) {
-        q = Find(q, end, u'>');
-        if (q >= end || (q - b >= 2 && q[-1] == u']' && q[-2] == u']'))
-            break;
-        ++q;
-    }
-    Token.CType = TT::htCData;
+    Token.CType = Kind;
     SetText(Token.Name, b, q - b > 2 ? q - 2 : b);
     p = q < end ? q + 1 : end;
 }
@@ -528,10 +511,14 @@ bool THTMLTokenizer::ReadTagOpen(const char16_t*& p, const char16_t* end)
     const char16_t n1 = p + 1 < end ? p[1] : 0;
     if (n1 == u'!') {
         const char16_t n2 = p + 2 < end ? p[2] : 0;
+        // The four characters of a comment count as "<!--" whatever the
+        // fourth is, also where the closing "--" reaches back into them, so
+        // that the text of a comment reads back the same once it is written
+        // after a real "<!--".
         if (n2 == u'-')
-            ReadComment(p, end);
+            ReadClosedBy(p, end, 4, u'-', true, TT::htComment);
         else if (end - p >= 6 && std::memcmp(p + 2, u"[CDA", 8) == 0)
-            ReadCData(p, end);
+            ReadClosedBy(p, end, 9, u']', false, TT::htCData);
         else {
             // A declaration such as <!DOCTYPE html>.
             const char16_t* b = p + 2;

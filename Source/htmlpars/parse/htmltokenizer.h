@@ -98,8 +98,11 @@ private:
     // instruction, tag start or text, by the characters after it; false for
     // "<!>", which makes no token.
     bool ReadTagOpen(const char16_t*& p, const char16_t* end);
-    void ReadComment(const char16_t*& p, const char16_t* end);
-    void ReadCData(const char16_t*& p, const char16_t* end);
+    // A comment or CDATA section: from after its Opening characters up to a
+    // ">" that follows two Close characters (which may lie in the opening
+    // when IntoOpening); unterminated, up to the end less two characters.
+    void ReadClosedBy(
+        const char16_t*& p, const char16_t* end, int Opening, char16_t Close, bool IntoOpening, THTMLTokenType Kind);
     void ReadInstruction(const char16_t*& p, const char16_t* end);
     [[noreturn]] void InvalidTagName(const char16_t* p, const char16_t* end);
 
