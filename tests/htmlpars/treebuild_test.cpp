@@ -107,6 +107,7 @@ TEST(TreeBuilding, RepairsMalformedMarkup)
         { "<table><tr><b>x</b></tr></table>", "table[tr] b['x']" },
         { "<table><tbody><input></tbody></table>", "input table[tbody]" },
         { "<div><tbody><input></tbody></div>", "div[tbody[input]]" },
+        { "<table><tbody><table><tbody><input>", "input table[tbody[table[tbody]]]" },
         { "<table><table>", "table table" },
         { "<div><table><tr><td>x</div>y", "div[table[tr[td['x' 'y']]]]" },
         { "<table><tr><td>x</table>y", "table[tr[td['x']]] 'y'" },

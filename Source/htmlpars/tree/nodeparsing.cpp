@@ -338,12 +338,17 @@ THtmlNode* THtmlNode::StartTagReader(
 }
 
 // The child for a start tag. A void or self-closed element inside a table
-// body is placed before the table; a body outside a table keeps it.
+// body is placed before the table; a body outside a table keeps it. When
+// that table stands in a table body itself, the element goes before the
+// outer table (and so on), where reading the tree again leaves it.
 TQzNode* THtmlNode::NewStartTagChild(THtmlParser& HP, const TTagInfo& Self, TQzNodeClass Class)
 {
     if (HP.TagClosed && Self.Is(THtmlTag::Tbody) && FParent && TagInfoOf(FParent).Is(THtmlTag::Table)
         && FParent->Parent() && HP.Tag != u"tr") {
         TQzNode* host = FParent->Parent();
+        while (host != HP.Root && TagInfoOf(host).Is(THtmlTag::Tbody) && host->Parent()
+            && TagInfoOf(host->Parent()).Is(THtmlTag::Table) && host->Parent()->Parent())
+            host = host->Parent()->Parent();
         TQzNode* c = host->CreateChild(Class);
         TQzNodeList& list = host->Nodes();
         if (c && list.Count() >= 2)
