@@ -288,7 +288,7 @@ void TBaseElementStyle::ApplyValue(const TCSSValue& V, TCSSTokenSequence& TS)
     case cspBackgroundImage:
         Background().Parse(TS);
         if (V.Section)
-            Background().BaseURL = V.Section->URL;
+            Background().BaseUrl = V.Section->URL;
         break;
     case cspBackgroundPositionX: Background().PositionX.Decode(TS); break;
     case cspbackgroundPositionY: Background().PositionY.Decode(TS); break;
@@ -709,8 +709,10 @@ bool TBaseElementStyle::GetTransitionNumber(int PropID, float& Res) const
 bool TBaseElementStyle::GetTransitionMeasure(int PropID, TMeasure& M)
 {
     const TCSSTransition* t = RunningTransition(Transitions.get(), PropID);
-    if (t)
-        M.SetPixels(Zoom != 0 ? t->CurrentValue / Zoom : t->CurrentValue);
+    if (t) {
+        const float v = t->CurrentValue;
+        M.SetPixels(Zoom != 0 ? v / Zoom : v);
+    }
     return t != nullptr;
 }
 
@@ -832,7 +834,7 @@ bool TBaseElementStyle::SameAs(TBaseElementStyle& S, bool Force)
     const TElementBackground& a = Background();
     const TElementBackground& b = S.Background();
     const bool sameStops = (a.Gradient.Stops.empty() && b.Gradient.Stops.empty()) || &a == &b;
-    return sameStops && a.Image == b.Image;
+    return sameStops && a.Url == b.Url;
 }
 
 void TBaseElementStyle::SetLastPropValue(plat::StringView PropName, double AValue)
