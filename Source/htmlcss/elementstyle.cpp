@@ -586,10 +586,12 @@ void TBaseElementStyle::GetMeasureProp(int PropID, TMeasure& M, const float* Par
     M.Init(this);
     M.FMUnit = muPX;
     M.Flags = { mfInitial };
-    if (!AInherited && !Present(PropID))
-        return;
     M.Parent = Parent;
+    // A running transition wins, also for a property no longer declared
+    // (it is on its way back to its default).
     if (ATransitions && Transitions && GetTransitionMeasure(PropID, M))
+        return;
+    if (!AInherited && !Present(PropID))
         return;
     PCSSValue E = AInherited ? FindProp(PropID, true) : FindOwnProp(PropID);
     // "inherit" takes the value of the nearest ancestor above the entry's

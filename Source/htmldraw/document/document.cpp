@@ -127,6 +127,12 @@ void TQzDocument::RemoveElementReferences(TElement* E)
     for (std::vector<TElement*>* list : { &DragOverElements, &RunningElements, &FootNotes })
         std::erase(*list, E);
     {
+        // The animations go first, under their lock: an animation of E that
+        // ends on the animation thread meanwhile queues its event before
+        // the queue is cleaned, never after.
+        const TQzAnimationGuard animations = LockAnimations();
+        if (!Animations.empty())
+            DeleteElementAnimations(E, nullptr);
         std::lock_guard<std::mutex> guard(EventLock);
         for (TQzElementEvent& ev : ElementEvents) {
             if (ev.E == E)
@@ -135,8 +141,6 @@ void TQzDocument::RemoveElementReferences(TElement* E)
                 ev.Target = nullptr;
         }
     }
-    if (AnimationLock && AnimationCount() > 0)
-        DeleteElementAnimations(E, nullptr);
     if (OnElementDeleted)
         OnElementDeleted(E);
     SetNeedRecalc(true);

@@ -66,6 +66,25 @@ struct TQzFixedBox {
 
 class TQzDocument;
 
+// The document's animation lock held from the GUI thread (nothing while the
+// document has no lock yet). While any such guard lives, registering with
+// the animation thread waits: the thread takes its document list first and
+// a document's animation lock second, so the GUI thread must not ask for
+// the list while it holds the lock. The last guard to go registers the
+// document when an animation was added meanwhile.
+class TQzAnimationGuard {
+public:
+    TQzAnimationGuard() = default;
+    explicit TQzAnimationGuard(const TQzDocument* ADoc);
+    TQzAnimationGuard(TQzAnimationGuard&& Other) noexcept;
+    TQzAnimationGuard& operator=(TQzAnimationGuard&&) = delete;
+    ~TQzAnimationGuard();
+
+private:
+    TQzDocument* FDoc = nullptr;
+    std::unique_lock<std::recursive_mutex> FLock;
+};
+
 using TNotifyEvent = std::function<void(plat::TObject* Sender)>;
 using TGetUrlEvent = std::function<plat::String(TQzDocument* Sender, const plat::String& Url, TElement* Element)>;
 using TGetImageEvent = std::function<TQzBytes(TQzDocument* Sender, const plat::String& Url, TElement* Element)>;
@@ -157,8 +176,8 @@ public:
     // Under the AnimationLock: Item is in the list.
     bool HasAnimation(const TAbstractAnimation* Item) const;
     int AnimationCount() const;
-    // The AnimationLock held, or an empty lock while there is none.
-    std::unique_lock<std::recursive_mutex> LockAnimations() const;
+    // The AnimationLock held from the GUI thread.
+    TQzAnimationGuard LockAnimations() const;
     // One tick of the animation list (the animation thread calls it).
     virtual void Animate(int Step);
     void AnimationFinished(TAbstractAnimation* A);
@@ -348,6 +367,9 @@ public:
     bool OrientationResolved = false;
     int ForcedBreaks = 0;
     bool PageHasContent = false;
+    // How many element styles the style passes computed (the elements they
+    // skipped as current not counted), for hosts and measurements.
+    int64_t StyledElementCount = 0;
 
     // ---- Events ----
 
@@ -402,6 +424,11 @@ private:
     std::unique_ptr<TQzStringList> FDocumentClasses;
     TQzScriptAdapter* FScriptAdapter = nullptr;
     bool FOwnsScriptAdapter = false;
+    // Guards of the GUI thread now alive, and a registration they hold up.
+    mutable int FAnimationGuards = 0;
+    bool FSubscribePending = false;
+
+    friend class TQzAnimationGuard;
 };
 
 } // namespace qz

@@ -3,6 +3,7 @@
 // the list (from the animation thread, or from whoever steps the document).
 
 #include <algorithm>
+#include <utility>
 
 #include "htmlani/animation.h"
 #include "htmlani/animationthread.h"
@@ -10,10 +11,33 @@
 
 namespace qz {
 
-std::unique_lock<std::recursive_mutex> TQzDocument::LockAnimations() const
+TQzAnimationGuard::TQzAnimationGuard(const TQzDocument* ADoc)
+    : FDoc(const_cast<TQzDocument*>(ADoc))
 {
-    return AnimationLock ? std::unique_lock<std::recursive_mutex>(*AnimationLock)
-                         : std::unique_lock<std::recursive_mutex>();
+    if (FDoc->AnimationLock)
+        FLock = std::unique_lock<std::recursive_mutex>(*FDoc->AnimationLock);
+    ++FDoc->FAnimationGuards;
+}
+
+TQzAnimationGuard::TQzAnimationGuard(TQzAnimationGuard&& Other) noexcept
+    : FDoc(std::exchange(Other.FDoc, nullptr))
+    , FLock(std::move(Other.FLock))
+{
+}
+
+TQzAnimationGuard::~TQzAnimationGuard()
+{
+    if (!FDoc)
+        return;
+    if (FLock.owns_lock())
+        FLock.unlock();
+    if (--FDoc->FAnimationGuards == 0 && FDoc->FSubscribePending && !FDoc->FDestroying)
+        FDoc->SubscribetoAnimation();
+}
+
+TQzAnimationGuard TQzDocument::LockAnimations() const
+{
+    return TQzAnimationGuard(this);
 }
 
 void TQzDocument::AddAnimation(std::unique_ptr<TAbstractAnimation> Item)
@@ -25,12 +49,15 @@ void TQzDocument::AddAnimation(std::unique_ptr<TAbstractAnimation> Item)
         Animations.push_back(std::move(Item));
     }
     // Registering takes the thread's list lock, which comes before this
-    // document's animation lock: not while holding it.
-    SubscribetoAnimation();
+    // document's animation lock: never while a guard holds the lock.
+    FSubscribePending = true;
+    if (FAnimationGuards == 0)
+        SubscribetoAnimation();
 }
 
 void TQzDocument::SubscribetoAnimation()
 {
+    FSubscribePending = false;
     if (SubscribedtoAnimation)
         return;
     if (!AnimationLock)

@@ -22,6 +22,10 @@ bool TQzDocument::CalcStyle(TCSSStyleSheet& AStyles)
     bool result = false;
     {
         std::lock_guard<std::recursive_mutex> guard(LayoutLock);
+        // The animation thread waits while the tree is styled: the marks it
+        // sets (an element to restyle, Changed) are not overwritten by the
+        // pass, and it never meets half-made styles.
+        const TQzAnimationGuard animations = LockAnimations();
         struct TPassOff {
             bool& Flag;
             ~TPassOff() { Flag = false; }
@@ -29,8 +33,8 @@ bool TQzDocument::CalcStyle(TCSSStyleSheet& AStyles)
         InLayoutPass = true;
         AStyles.TestMediaSets(Media(), ClientWidth, DeviceWidth);
         result = TElement::CalcStyle(AStyles);
+        SetChanged(false);
     }
-    SetChanged(false);
     return result;
 }
 

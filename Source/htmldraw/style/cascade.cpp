@@ -204,6 +204,8 @@ bool TElement::CalcStyle(TCSSStyleSheet& Styles)
     }
     TQzDocument* doc = Document;
     const bool paged = doc && doc->Paged;
+    if (doc)
+        ++doc->StyledElementCount;
     if (Tag() == u"a" && HasAttribute(u"href"))
         S->CurrentPC |= PCBit(pcLink);
     if (Tag() == u"body" && doc && doc->BodyElement != this && FParent && FParent->Tag() != u"foreignobject")
@@ -279,7 +281,7 @@ void TElement::MatchRules(TElementStyle& S, TCSSStyleSheet& Styles, TCascadeList
         SelfStyleSheet->GetAllSelectors(*Lists.Main);
     // The animation thread steps the style's CSS animation: loading the
     // declarations (which set its fields) and freeing it hold the lock.
-    const auto guard = Document ? Document->LockAnimations() : std::unique_lock<std::recursive_mutex>();
+    const auto guard = Document ? Document->LockAnimations() : TQzAnimationGuard();
     S.LoadProps(*Lists.Main, false);
     S.IntFontSize = S.Zoom == 0 ? 1 : S.FontSize().AsPixels() / S.Zoom;
     StepCSSAnimation(S, *Lists.Main, Styles);

@@ -241,7 +241,7 @@ void TElement::CalcPseudoElement(
         n.Flags.Exclude(efVisible);
     n.StyleGeneratedChildren(Styles);
     {
-        const auto guard = doc ? doc->LockAnimations() : std::unique_lock<std::recursive_mutex>();
+        const auto guard = doc ? doc->LockAnimations() : TQzAnimationGuard();
         n.StepCSSAnimation(ns, WL, Styles);
     }
     ns.ApplyTransitions();

@@ -65,11 +65,21 @@ void TElementStyle::ResolveVariablesAt(TCSSTokenSequence& TS, int Depth)
             return;
         }
     }
-    // The fallback after the comma: the sixth token on.
-    if (TS.FPTokens && TS.Count - start > 5) {
-        TCSSTokens rest(TS.FPTokens->begin() + start + 5, TS.FPTokens->end());
-        TS.InitStore(std::move(rest));
-    }
+    // The fallback: the tokens after the comma that follows the name (the
+    // tokenizer keeps no blanks, so the comma is the fourth token and not
+    // the fifth one counts from).
+    if (!TS.FPTokens || TS.Count - start <= 4)
+        return;
+    int32_t i = start + 3;
+    while (i < TS.Count && ((*TS.FPTokens)[size_t(i)].CType == ctSpace))
+        ++i;
+    if (i >= TS.Count || (*TS.FPTokens)[size_t(i)].CType != ctComma)
+        return;
+    ++i;
+    while (i < TS.Count && (*TS.FPTokens)[size_t(i)].CType == ctSpace)
+        ++i;
+    TCSSTokens rest(TS.FPTokens->begin() + i, TS.FPTokens->end());
+    TS.InitStore(std::move(rest));
 }
 
 // ---------------------------------------------------------------------------
