@@ -36,16 +36,20 @@ plat::String Rules()
     return css;
 }
 
-// 2,000 sections of ten elements (plus their text), with style attributes
-// drawn from eight texts.
-plat::String Page()
+// 2,223 sections of nine elements (plus their text): 20,008 elements with
+// the body, their style attributes drawn from nine texts.
+plat::String Page(int Run)
 {
+    // Each run writes its own style texts, so that its first document finds
+    // none of them in the process-wide cache.
+    const plat::String run = u";x-run:" + plat::IntToStr(Run);
     plat::String html = u"<html><body>";
-    for (int i = 0; i < 2000; ++i) {
+    for (int i = 0; i < 2223; ++i) {
         const plat::String n = plat::IntToStr(i % 200);
         html += u"<div id=e" + plat::IntToStr(i) + u" class='s" + n + u"'><p class='c" + n + u"' data-k='" + n
-            + u"' style='line-height:" + plat::IntToStr(10 + i % 8) + u"px'>Text <span>with</span> <b>some</b> "
-              u"<i>inline</i> <a href=#x>parts</a></p><ul><li style='color:navy'>one</li><li>two</li></ul></div>";
+            + u"' style='line-height:" + plat::IntToStr(10 + i % 8) + u"px" + run
+            + u"'>Text <span>with</span> <b>some</b> <i>inline</i> <a href=#x>parts</a></p><ul><li style='color:navy"
+            + run + u"'>one</li><li>two</li></ul></div>";
     }
     return html + u"</body></html>";
 }
@@ -63,22 +67,32 @@ int CountElements(TElement& Root)
 
 void BM_ParseAndCascade(benchmark::State& state)
 {
+    static int runs = 0;
     const plat::String css = Rules();
-    const plat::String html = Page();
+    const plat::String html = Page(++runs);
     int elements = 0;
     TSelfStyles& cache = SelfStyleAttributeCache();
-    cache.ResetCounts();
+    // The hit rate of the first document: the later ones find every text
+    // in the process-wide cache.
+    double firstRate = -1, firstLookups = 0, firstHits = 0;
     for (auto _ : state) {
+        cache.ResetCounts();
         TQzDocument doc(Measure());
         doc.ParseStyles(css);
         doc.Parse(html);
         elements = CountElements(doc);
         benchmark::DoNotOptimize(doc.Body());
+        if (firstRate < 0) {
+            firstLookups = double(cache.Lookups());
+            firstHits = double(cache.Hits());
+            firstRate = firstLookups > 0 ? 100.0 * firstHits / firstLookups : 0.0;
+        }
     }
     state.counters["elements"] = double(elements);
     state.counters["elements/s"] = benchmark::Counter(double(elements), benchmark::Counter::kIsIterationInvariantRate);
-    state.counters["self-style hit %"]
-        = cache.Lookups() ? 100.0 * double(cache.Hits()) / double(cache.Lookups()) : 0.0;
+    state.counters["self-style hit %"] = firstRate;
+    state.counters["self-style lookups"] = firstLookups;
+    state.counters["self-style hits"] = firstHits;
 }
 BENCHMARK(BM_ParseAndCascade)->Unit(benchmark::kMillisecond);
 
@@ -86,7 +100,7 @@ void BM_RestyleAfterOneClassChange(benchmark::State& state)
 {
     TQzDocument doc(Measure());
     doc.ParseStyles(Rules());
-    doc.Parse(Page());
+    doc.Parse(Page(0));
     TElement* target = static_cast<TElement*>(doc.FindNodebyAttr(u"", u"id", u"e1000"));
     int64_t styled = 0;
     bool flip = false;

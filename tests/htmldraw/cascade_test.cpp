@@ -76,7 +76,8 @@ TEST(Cascade, ZIndexesAreCappedScaledAndSummed)
 
 TEST(Cascade, ChangeDetectionAndTheDocumentFlags)
 {
-    auto doc = MakeDoc(u"<div id=d class=a>x</div>", u".a { color: red } .b { color: blue } .c { width: 10px }");
+    auto doc = MakeDoc(u"<div id=d class=a>x</div><span id=s>no rule</span>",
+        u".a { color: red } .b { color: blue } .c { width: 10px }");
     TElement& d = ById(*doc, "d");
     const auto flags = [&]() {
         return std::string(doc->NeedRecalc() ? "R" : "") + (doc->NeedRepaint ? "P" : "")
@@ -88,8 +89,11 @@ TEST(Cascade, ChangeDetectionAndTheDocumentFlags)
         doc->NeedFullRecalc = false;
     };
     clear();
-    // Restyling unchanged declarations reports nothing.
+    // Restyling unchanged declarations reports nothing, also for an element
+    // that matches no rule at all.
     d.SetStyleCalculated(false);
+    ById(*doc, "s").SetStyleCalculated(false);
+    ASSERT_TRUE(ById(*doc, "s").Style()->PropertySet.Empty());
     EXPECT_FALSE(doc->CalcStyle(*doc->Styles));
     EXPECT_EQ(flags(), "");
     d.SetStyleClass(u"b");

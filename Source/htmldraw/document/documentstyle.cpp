@@ -2,6 +2,8 @@
 // under the layout lock, the document's style texts, and presentational
 // attributes written out as style attributes.
 
+#include <algorithm>
+
 #include "htmldraw/document/document.h"
 #include "htmldraw/style/elementstyle.h"
 #include "htmldraw/style/selfstyles.h"
@@ -18,7 +20,14 @@ bool TQzDocument::CalcStyle(TCSSStyleSheet& AStyles)
         RunningElements.clear();
         FootNotes.clear();
     }
-    SetCounter(u"footnote", 0);
+    // The footnote counter of paging, set without marking the document as
+    // holding counters: that mark restyles the whole tree on every pass.
+    auto footnote = std::find_if(
+        Counters.begin(), Counters.end(), [](const TElementCounter& c) { return c.Name == u"footnote"; });
+    if (footnote == Counters.end())
+        Counters.push_back({ u"footnote", 0 });
+    else
+        footnote->Value = 0;
     bool result = false;
     {
         std::lock_guard<std::recursive_mutex> guard(LayoutLock);

@@ -4,6 +4,7 @@
 #include "htmldraw/element/element.h"
 
 #include <algorithm>
+#include <typeinfo>
 
 #include "htmldraw/document/document.h"
 #include "htmldraw/element/elementregistry.h"
@@ -21,7 +22,7 @@ constexpr int64_t kIndexUnit = 10000;
 
 TElement* AsElement(TQzNode* N)
 {
-    return dynamic_cast<TElement*>(N);
+    return ElementCast(N);
 }
 
 bool IsOutOfFlowOrHidden(TElement* E)
@@ -59,6 +60,16 @@ bool MatchesLineElement(TElement* E, bool AllowInlineFlex)
 }
 
 } // namespace
+
+TElement* ElementCast(TQzNode* N)
+{
+    if (!N)
+        return nullptr;
+    const std::type_info& type = typeid(*N);
+    if (type == typeid(TElement) || type == typeid(TTextElement))
+        return static_cast<TElement*>(N);
+    return dynamic_cast<TElement*>(N);
+}
 
 // ---------------------------------------------------------------------------
 // Construction and destruction

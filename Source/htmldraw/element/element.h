@@ -34,6 +34,7 @@
 #include "htmlcss/styledhtmlnode.h"
 #include "htmldraw/element/elementlist.h"
 #include "htmldraw/element/lineblocks.h"
+#include "htmldraw/style/elementstyle.h"
 #include "platform/enumset.h"
 #include "platform/inputstate.h"
 #include "platform/ustring.h"
@@ -42,7 +43,6 @@
 
 namespace qz {
 
-class TElementStyle;
 struct TCascadeLists;
 class TFlow;
 class TQzDocument;
@@ -151,9 +151,11 @@ public:
 
     // ---- Style ----
 
-    TElementStyle* Style() const;
+    // The style object is made through GetStyleClass, a TElementStyle or a
+    // class derived from it.
+    TElementStyle* Style() const { return static_cast<TElementStyle*>(FStyle.get()); }
     // Stores the style without further action.
-    void SetStyle(std::shared_ptr<TBaseElementStyle> Value) { FStyle = std::move(Value); }
+    void SetStyle(std::shared_ptr<TElementStyle> Value) { FStyle = std::move(Value); }
     bool StyleCalculated() const { return Flags.Contains(efStyleCalculated); }
     void SetStyleCalculated(bool Value);
 
@@ -286,6 +288,8 @@ protected:
     plat::String CounterText(const std::vector<plat::String>& Args, bool Nested, plat::String Text);
 
 private:
+    // A style pass has computed the element's style.
+    bool FStyledOnce = false;
     // A script element's text (or, when the document's policy allows it,
     // the file its src names) goes to the document's script adapter.
     void TakeScript();
@@ -299,6 +303,11 @@ private:
     // the document forget it.
     void BeginDestroySubtree();
 };
+
+// N as an element; nil for nil and for nodes of other classes. Cheaper than
+// a dynamic_cast for the classes most nodes have (the style and layout
+// passes ask it for every node).
+TElement* ElementCast(TQzNode* N);
 
 // The element-class handle of T (derived from TElement).
 template <class T> TQzNodeClass ElementClassOf()

@@ -11,11 +11,6 @@
 
 namespace qz {
 
-TElementStyle* TElement::Style() const
-{
-    return static_cast<TElementStyle*>(FStyle.get());
-}
-
 TElementStyleClass TElement::GetStyleClass()
 {
     return ElementStyleClass<TElementStyle>();

@@ -57,6 +57,11 @@ bool TTextElement::Visible()
 bool TTextElement::CalcStyle(TCSSStyleSheet& Styles)
 {
     (void)Styles;
+    // Everything here follows from the parent's style: while the parent is
+    // current, so is the text.
+    if (StyleCalculated())
+        if (const TElement* parent = ElementCast(FParent); parent && parent->StyleCalculated())
+            return false;
     // The container: the nearest ancestor that is not an inline element
     // without a float of its own.
     TStyledHTMLNode* c = ParentElement();
@@ -94,6 +99,7 @@ bool TTextElement::CalcStyle(TCSSStyleSheet& Styles)
     TextStyle.Overflow = s->TextOverflow();
     TextStyle.RTL = s->CalculatedDirection == cdRTL;
     TextStyle.WritingMode = s->WritingMode();
+    SetStyleCalculated(true);
     return false;
 }
 

@@ -182,26 +182,29 @@ bool TElement::CalcStyle(TCSSStyleSheet& Styles)
     TElementStyle* S = Style();
     if (!S)
         return CalcChildStyles(Styles);
-    bool R = S->PropertySet.Empty();
+    // An element never styled counts as changed. (Not every element without
+    // declarations: one that matches no rule would report a change on every
+    // pass.)
+    bool R = !FStyledOnce;
     using TT = THTMLTokenType;
     if (TagType == TT::htScript || TagType == TT::htStyle || TagType == TT::htComment || TagType == TT::htDirective) {
         S->SetDisplay(dsNone);
         SetStyleCalculated(true);
         return R;
     }
-    const uint32_t oldPC = S->CurrentPC;
     if (Flags.Contains(efHasCounters))
         for (int i = 0; i < Count(); ++i)
             if (auto* c = dynamic_cast<TStyledHTMLNode*>(GetNode(i)))
                 c->SetFlag(efStyleCalculated, false, false, true, nullptr);
     if (StyleCalculated()) {
-        if (TElement* p = Parent())
+        if (const TElement* p = ElementCast(FParent))
             SetStyleCalculated(p->StyleCalculated());
         if (StyleCalculated()) {
             const bool children = CalcChildStyles(Styles);
             return R || children;
         }
     }
+    const uint32_t oldPC = S->CurrentPC;
     TQzDocument* doc = Document;
     const bool paged = doc && doc->Paged;
     if (doc)
@@ -265,6 +268,7 @@ bool TElement::CalcStyle(TCSSStyleSheet& Styles)
     if (paged && S->Position() == epRunning && doc)
         doc->AddRunningElement(this);
     SetStyleCalculated(true);
+    FStyledOnce = true;
     MarkOutOfFlowAncestors(*S);
     return R;
 }
@@ -349,8 +353,8 @@ void TElement::MarkOutOfFlowAncestors(TElementStyle& S)
 bool TElement::CalcChildStyles(TCSSStyleSheet& Styles)
 {
     bool R = false;
-    for (int i = 0; i < Count(); ++i)
-        if (TElement* c = Elements().GetElement(i))
+    for (TQzNode* n = Count() > 0 ? GetNode(0) : nullptr; n; n = n->NextSibling())
+        if (TElement* c = ElementCast(n))
             R = c->CalcStyle(Styles) || R;
     return R;
 }
