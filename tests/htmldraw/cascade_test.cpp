@@ -215,3 +215,24 @@ TEST(GeneratedContent, ContentTextsAtPaintTime)
 
 } // namespace
 } // namespace qz::test
+
+namespace qz::test {
+namespace {
+
+TEST(Cascade, AClassChangeRestylesOnlyWhatItTouches)
+{
+    plat::String html;
+    for (int i = 0; i < 50; ++i)
+        html += u"<div id=e" + plat::IntToStr(i) + u"><p>x</p></div>";
+    auto doc = MakeDoc(html, u".on { color: red }");
+    ById(*doc, "e20").SetStyleClass(u"on");
+    const int64_t before = doc->StyledElementCount;
+    EXPECT_TRUE(doc->CalcStyle(*doc->Styles));
+    // e20 with its p, and the next sibling (its selectors may depend on
+    // e20) with its p.
+    EXPECT_EQ(doc->StyledElementCount - before, 4);
+    EXPECT_EQ(ById(*doc, "e20").Style()->TextColor(), 0xFFFF0000u);
+}
+
+} // namespace
+} // namespace qz::test
