@@ -400,6 +400,8 @@ private:
     bool ReadDirectives(THtmlParser& HP);
     void LoadImports();
     void MoveIntoNewBody();
+    // A new element with the text, stored only, appended to the head.
+    TElement* AddHeadElement(plat::StringView ATag, THTMLTokenType AType, const plat::String& AContent);
     bool LoadCustomFont(TCSSCustomFont& Font);
     void FreeOwnedParts();
 

@@ -278,24 +278,24 @@ plat::String TQzDocument::CustomFontName(const plat::String& Family)
 // ---------------------------------------------------------------------------
 // Elements and resources
 
-TElement* TQzDocument::AddStyleElement(const plat::String& StyleContent)
+TElement* TQzDocument::AddHeadElement(plat::StringView ATag, THTMLTokenType AType, const plat::String& AContent)
 {
     auto* e = new TElement();
-    e->SetTag(u"style");
-    e->TagType = THTMLTokenType::htStyle;
-    e->SetContent(StyleContent);
+    e->SetTag(plat::String(ATag));
+    e->TagType = AType;
+    e->SetContent(AContent);
     auto* head = dynamic_cast<TElement*>(NodebyName(u"head"));
     return (head ? head : this)->Add(e);
 }
 
+TElement* TQzDocument::AddStyleElement(const plat::String& StyleContent)
+{
+    return AddHeadElement(u"style", THTMLTokenType::htStyle, StyleContent);
+}
+
 TElement* TQzDocument::AddScriptElement(const plat::String& ScriptContent)
 {
-    auto* e = new TElement();
-    e->SetTag(u"script");
-    e->TagType = THTMLTokenType::htScript;
-    e->SetContent(ScriptContent);
-    auto* head = dynamic_cast<TElement*>(NodebyName(u"head"));
-    return (head ? head : this)->Add(e);
+    return AddHeadElement(u"script", THTMLTokenType::htScript, ScriptContent);
 }
 
 plat::String TQzDocument::GetURL(const plat::String& Url, TElement* Element)

@@ -6,7 +6,9 @@
 // list, background brushes come from the document's surface, and changed
 // values start transitions as animation objects of the document.
 
+#include <atomic>
 #include <cstdint>
+#include <memory>
 
 #include "htmlcss/elementstyle.h"
 #include "platform/ustring.h"
@@ -61,6 +63,9 @@ private:
     // step while the element's CSS animation plays.
     int32_t TransitionTime(const TCSSTransition& T, int32_t KeyFramePercent, TCSSAnimation*& Attached) const;
     int32_t DelayOf(const TCSSTransition& T) const;
+    // Starts Object on T's value cell and hands it to the document.
+    template <class A, class V>
+    void Launch(TCSSTransition& T, std::unique_ptr<A> Object, int32_t KeyFramePercent, V From, V To, std::atomic<V>* Cell);
 };
 
 } // namespace qz

@@ -56,6 +56,22 @@ int32_t TElementStyle::TransitionTime(const TCSSTransition& T, int32_t KeyFrameP
     return T.Duration;
 }
 
+template <class A, class V>
+void TElementStyle::Launch(
+    TCSSTransition& T, std::unique_ptr<A> Object, int32_t KeyFramePercent, V From, V To, std::atomic<V>* Cell)
+{
+    Object->Transition = &T;
+    Object->Element = FElement;
+    TCSSAnimation* attached = nullptr;
+    const int32_t time = TransitionTime(T, KeyFramePercent, attached);
+    Object->Animation = attached;
+    T.Delay = DelayOf(T);
+    Object->Start(From, To, time, T.Delay, Cell);
+    T.Animator = Object.get();
+    T.Running = true;
+    OwnerDocument()->AddAnimation(std::move(Object));
+}
+
 TCSSTransition& TElementStyle::TransitionFor(const plat::String& Name, TCSSPropRec* P, TCSSTransition& X)
 {
     if (X.Prop && X.Prop->Name == Name)
@@ -80,19 +96,9 @@ void TElementStyle::StartFloatTransition(
         doc->RemoveAnimation(running);
     }
     auto a = std::make_unique<TAnimatedFloat>();
-    a->Transition = &T;
-    a->Element = FElement;
     a->Timing = T.Timing;
     a->NeedRecalc = P && P->AffectsLayout;
-    a->ChangeStyle = false;
-    TCSSAnimation* attached = nullptr;
-    const int32_t time = TransitionTime(T, -1, attached);
-    a->Animation = attached;
-    T.Delay = DelayOf(T);
-    a->Start(Old, New, time, T.Delay, &T.CurrentValue);
-    T.Animator = a.get();
-    T.Running = true;
-    doc->AddAnimation(std::move(a));
+    Launch(T, std::move(a), -1, Old, New, &T.CurrentValue);
 }
 
 void TElementStyle::StartColorTransition(TCSSPropRec& P, TCSSTransition& X)
@@ -115,20 +121,11 @@ void TElementStyle::StartColorTransition(TCSSPropRec& P, TCSSTransition& X)
         doc->RemoveAnimation(running);
     }
     auto a = std::make_unique<TAnimatedColor>();
-    a->Transition = &T;
-    a->Element = FElement;
     a->Timing = X.Timing;
-    TCSSAnimation* attached = nullptr;
     int32_t percent = -1;
     if (Animation && Animation->CurrentStep >= 0 && size_t(Animation->CurrentStep) < Animation->Steps.size())
         percent = int32_t(Animation->Steps[size_t(Animation->CurrentStep)]);
-    const int32_t time = TransitionTime(T, percent, attached);
-    a->Animation = attached;
-    T.Delay = DelayOf(T);
-    a->Start(from, New, time, T.Delay, &T.CurrentColor);
-    T.Animator = a.get();
-    T.Running = true;
-    doc->AddAnimation(std::move(a));
+    Launch(T, std::move(a), percent, from, New, &T.CurrentColor);
 }
 
 void TElementStyle::StartTransformTransitions(TCSSTransition& X)
