@@ -20,6 +20,11 @@ namespace {
 
 using qz::TQzXMLNode;
 
+[[noreturn]] void FailIn(const std::string& FileName, const std::string& What)
+{
+    throw EOracleFixture(plat::U("Oracle fixture " + FileName + ": " + What));
+}
+
 class TReader {
 public:
     TReader(const std::string& FileName, const char* Recorder)
@@ -42,10 +47,16 @@ public:
 
     const TQzXMLNode& Root() const { return *FRoot; }
 
-    [[noreturn]] void Fail(const std::string& What) const
+    // The case the fixture belongs to; it must name one.
+    std::string CaseName() const
     {
-        throw EOracleFixture(plat::U("Oracle fixture " + FFileName + ": " + What));
+        const std::string name = plat::StringToUTF8(Text(*FRoot, "case"));
+        if (name.empty())
+            Fail("\"case\" missing");
+        return name;
     }
+
+    [[noreturn]] void Fail(const std::string& What) const { FailIn(FFileName, What); }
 
     const TQzXMLNode& Child(const TQzXMLNode& Node, const char* Name) const
     {
@@ -172,12 +183,8 @@ TGeometryFixture TGeometryFixture::Load(const std::string& FileName)
     TReader r(FileName, "chromium");
     const TQzXMLNode& root = r.Root();
     TGeometryFixture f;
-    f.FFileName = FileName;
-    f.FCase = plat::StringToUTF8(r.Text(root, "case"));
-    if (f.FCase.empty())
-        r.Fail("\"case\" missing");
+    f.SetHead(FileName, r.CaseName(), r.Text(root, "engine"));
     f.FScreenshot = plat::StringToUTF8(r.Text(root, "screenshot"));
-    f.FEngine = r.Text(root, "engine");
     const TQzXMLNode& viewport = r.Child(root, "viewport");
     f.FViewportWidth = r.Integer(viewport, "width");
     f.FViewportHeight = r.Integer(viewport, "height");
@@ -187,9 +194,10 @@ TGeometryFixture TGeometryFixture::Load(const std::string& FileName)
     f.FDocumentHeight = r.Integer(document, "height");
 
     for (const TQzXMLNode* n : r.Entries(root, "elements")) {
-        f.FElements.push_back(ReadElement(r, *n));
-        // Records are looked up by index: they must be the positions.
-        if (f.FElements.back().Index != static_cast<int>(f.FElements.size()) - 1)
+        const TElementRecord& e = f.FElements.emplace_back(ReadElement(r, *n));
+        // Records are looked up by index, and walks up the parents end at
+        // the root, as long as they come in document order.
+        if (e.Index != static_cast<int>(f.FElements.size()) - 1 || e.Parent < -1 || e.Parent >= e.Index)
             r.Fail("element records out of document order");
     }
     if (f.FElements.empty())
@@ -210,20 +218,27 @@ TGeometryFixture TGeometryFixture::LoadCase(std::string_view Suite, std::string_
     return Load(CaseFixture("oracle", Suite, Case));
 }
 
-std::string TGeometryFixture::CaseFile() const
+void TOracleFixtureFile::SetHead(std::string FileName, std::string Case, plat::String Engine)
+{
+    FFileName = std::move(FileName);
+    FCase = std::move(Case);
+    FEngine = std::move(Engine);
+}
+
+std::string TOracleFixtureFile::CaseFile() const
 {
     return Beside(FFileName, FCase);
 }
 
 std::string TGeometryFixture::ScreenshotFile() const
 {
-    return FScreenshot.empty() ? std::string() : Beside(FFileName, FScreenshot);
+    return FScreenshot.empty() ? std::string() : Beside(FileName(), FScreenshot);
 }
 
 const TElementRecord& TGeometryFixture::Element(int Index) const
 {
     if (Index < 0 || Index >= static_cast<int>(FElements.size()))
-        throw EOracleFixture(plat::U("Oracle fixture " + FFileName + ": no element " + std::to_string(Index)));
+        FailIn(FileName(), "no element " + std::to_string(Index));
     return FElements[Index];
 }
 
@@ -241,8 +256,7 @@ const TElementRecord& TGeometryFixture::ById(plat::StringView Id) const
 {
     const TElementRecord* e = FindById(Id);
     if (!e)
-        throw EOracleFixture(
-            plat::U("Oracle fixture " + FFileName + ": no element with id \"" + plat::StringToUTF8(Id) + "\""));
+        FailIn(FileName(), "no element with id \"" + plat::StringToUTF8(Id) + "\"");
     return *e;
 }
 
@@ -252,8 +266,7 @@ const TElementRecord& TGeometryFixture::ByTag(plat::StringView Tag, int N) const
     for (const TElementRecord& e : FElements)
         if (e.Tag == Tag && seen++ == N)
             return e;
-    throw EOracleFixture(
-        plat::U("Oracle fixture " + FFileName + ": no " + plat::StringToUTF8(Tag) + " number " + std::to_string(N)));
+    FailIn(FileName(), "no " + plat::StringToUTF8(Tag) + " number " + std::to_string(N));
 }
 
 std::vector<const TElementRecord*> TGeometryFixture::Children(int Index) const
@@ -281,11 +294,7 @@ TPagingFixture TPagingFixture::Load(const std::string& FileName)
     TReader r(FileName, "weasyprint");
     const TQzXMLNode& root = r.Root();
     TPagingFixture f;
-    f.FFileName = FileName;
-    f.FCase = plat::StringToUTF8(r.Text(root, "case"));
-    if (f.FCase.empty())
-        r.Fail("\"case\" missing");
-    f.FEngine = r.Text(root, "engine");
+    f.SetHead(FileName, r.CaseName(), r.Text(root, "engine"));
     for (const TQzXMLNode* n : r.Entries(root, "pages")) {
         TPageRecord p { r.Integer(*n, "page"), r.Number(*n, "width"), r.Number(*n, "height"), {} };
         for (const TQzXMLNode* w : r.Entries(*n, "words"))
@@ -304,15 +313,10 @@ TPagingFixture TPagingFixture::LoadCase(std::string_view Suite, std::string_view
     return Load(CaseFixture("paging", Suite, Case));
 }
 
-std::string TPagingFixture::CaseFile() const
-{
-    return Beside(FFileName, FCase);
-}
-
 const TPageRecord& TPagingFixture::Page(int Number) const
 {
     if (Number < 1 || Number > PageCount())
-        throw EOracleFixture(plat::U("Oracle fixture " + FFileName + ": no page " + std::to_string(Number)));
+        FailIn(FileName(), "no page " + std::to_string(Number));
     return FPages[Number - 1];
 }
 

@@ -93,7 +93,25 @@ struct THitRecord {
     std::vector<int> Elements;
 };
 
-class TGeometryFixture {
+// What every fixture tells of itself: its file, the case beside it it was
+// recorded from, and the engine that recorded it.
+class TOracleFixtureFile {
+public:
+    const std::string& FileName() const { return FFileName; }
+    std::string CaseFile() const;
+    // The engine's name and version.
+    const plat::String& Engine() const { return FEngine; }
+
+protected:
+    void SetHead(std::string FileName, std::string Case, plat::String Engine);
+
+private:
+    std::string FFileName;
+    std::string FCase;
+    plat::String FEngine;
+};
+
+class TGeometryFixture : public TOracleFixtureFile {
 public:
     // Reads a fixture file. EOracleFixture when it cannot be read, is no
     // JSON, is not Chromium's or lacks a member its records need.
@@ -101,14 +119,9 @@ public:
     // The fixture of tests/data/oracle/<Suite>/<Case>.json.
     static TGeometryFixture LoadCase(std::string_view Suite, std::string_view Case);
 
-    const std::string& FileName() const { return FFileName; }
-    // The HTML case the fixture was recorded from, beside it.
-    std::string CaseFile() const;
     // The recorded screenshot (viewport-sized PNG); empty when the case
     // asked for none.
     std::string ScreenshotFile() const;
-    // The browser's name and version.
-    const plat::String& Engine() const { return FEngine; }
 
     int ViewportWidth() const { return FViewportWidth; }
     int ViewportHeight() const { return FViewportHeight; }
@@ -137,10 +150,7 @@ public:
     const std::vector<THitRecord>& Hits() const { return FHits; }
 
 private:
-    std::string FFileName;
-    std::string FCase;
     std::string FScreenshot;
-    plat::String FEngine;
     int FViewportWidth = 0;
     int FViewportHeight = 0;
     int FClientWidth = 0;
@@ -162,7 +172,7 @@ struct TPageRecord {
     std::vector<plat::String> Words;
 };
 
-class TPagingFixture {
+class TPagingFixture : public TOracleFixtureFile {
 public:
     // EOracleFixture as for TGeometryFixture::Load; the page count must
     // agree with the pages listed.
@@ -170,18 +180,12 @@ public:
     // The fixture of tests/data/paging/<Suite>/<Case>.json.
     static TPagingFixture LoadCase(std::string_view Suite, std::string_view Case);
 
-    const std::string& FileName() const { return FFileName; }
-    std::string CaseFile() const;
-    const plat::String& Engine() const { return FEngine; }
     int PageCount() const { return static_cast<int>(FPages.size()); }
     const std::vector<TPageRecord>& Pages() const { return FPages; }
     // By number, from 1; EOracleFixture for a page there is not.
     const TPageRecord& Page(int Number) const;
 
 private:
-    std::string FFileName;
-    std::string FCase;
-    plat::String FEngine;
     std::vector<TPageRecord> FPages;
 };
 

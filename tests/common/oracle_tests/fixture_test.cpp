@@ -178,6 +178,10 @@ TEST(GeometryFixture, BrokenFixturesRaiseNamingTheFault)
             std::string(GoodHead) + R"("elements": [{"index": 1, "tag": "p", "id": "", "parent": -1, )"
                 + R"("display": "none", "x": 0, "y": 0, "width": 0, "height": 0}]})",
             u"out of document order" },
+        { "selfparent",
+            std::string(GoodHead) + R"("elements": [{"index": 0, "tag": "p", "id": "", "parent": 0, )"
+                + R"("display": "none", "x": 0, "y": 0, "width": 0, "height": 0}]})",
+            u"out of document order" },
     };
     for (const Case& c : cases) {
         const std::string file = c.Json.empty() ? testing::TempDir() + "oracle-none.json" : Written(c.Name, c.Json);
