@@ -93,8 +93,8 @@ struct THitRecord {
     std::vector<int> Elements;
 };
 
-// What every fixture tells of itself: its file, the case beside it it was
-// recorded from, and the engine that recorded it.
+// What every fixture tells of itself: its file, the case file beside it
+// that it was recorded from, and the engine that recorded it.
 class TOracleFixtureFile {
 public:
     const std::string& FileName() const { return FFileName; }
