@@ -1,24 +1,30 @@
 #pragma once
-// The platform's MulDiv: A × B / C with a 64-bit product, rounded to the
-// nearest integer (halves away from zero); -1 when C is 0 or the quotient
-// does not fit in 32 bits.
+// The platform's MulDiv: number × numerator / denominator through a 64-bit
+// product, so the product may exceed 32 bits; the quotient is rounded to
+// the nearest integer, halves away from zero (2.5 gives 3, -2.5 gives -3),
+// whatever the signs of the three operands. A denominator of 0, or a result
+// outside the 32-bit range, gives -1 (which callers cannot tell from a true
+// -1).
 
 #include <cstdint>
+#include <limits>
 
 namespace plat {
 
-constexpr int32_t MulDiv(int32_t A, int32_t B, int32_t C)
+constexpr int32_t MulDiv(int32_t number, int32_t numerator, int32_t denominator)
 {
-    if (C == 0)
+    if (denominator == 0)
         return -1;
-    int64_t p = int64_t(A) * int64_t(B);
-    const bool negative = (p < 0) != (C < 0);
-    const uint64_t n = uint64_t(p < 0 ? -p : p);
-    const uint64_t d = uint64_t(C < 0 ? -int64_t(C) : int64_t(C));
-    const uint64_t q = (n + d / 2) / d;
-    if (q > uint64_t(INT32_MAX) + (negative ? 1 : 0))
+    const int64_t product = int64_t(number) * numerator;
+    const bool negative = (product < 0) != (denominator < 0);
+    // |product| < 2^62 and |denominator| <= 2^31: no step overflows.
+    const uint64_t p = product < 0 ? uint64_t(-product) : uint64_t(product);
+    const uint64_t d = denominator < 0 ? uint64_t(-int64_t(denominator)) : uint64_t(denominator);
+    const uint64_t q = (p + d / 2) / d;
+    const int64_t result = negative ? -int64_t(q) : int64_t(q);
+    if (result > std::numeric_limits<int32_t>::max() || result < std::numeric_limits<int32_t>::min())
         return -1;
-    return negative ? int32_t(-int64_t(q)) : int32_t(q);
+    return int32_t(result);
 }
 
 } // namespace plat

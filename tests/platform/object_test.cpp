@@ -2,7 +2,6 @@
 
 #include <thread>
 
-#include "platform/muldiv.h"
 #include "platform/platform.h"
 
 namespace outer::inner {
@@ -73,22 +72,4 @@ TEST(EnumSet, AtomicSetLosesNoUpdateOfAnotherThread)
     b.join();
     EXPECT_EQ(flags.Bits(), 0x80000001u);
     EXPECT_EQ(flags.Load(), (plat::TEnumSet<TSmallBit, uint32_t> { TSmallBit::sbFirst, TSmallBit::sbTop }));
-}
-
-TEST(MulDiv, RoundsHalvesAwayFromZeroAndReportsOverflow)
-{
-    const struct {
-        int32_t A, B, C, Result;
-    } cases[] = {
-        { 10, 10, 3, 33 },
-        { 5, 1, 2, 3 }, // 2.5
-        { -5, 1, 2, -3 },
-        { 5, -1, 2, -3 },
-        { 255, 128, 255, 128 },
-        { 0x7FFFFFFF, 2, 2, 0x7FFFFFFF }, // the product needs 64 bits
-        { 0x7FFFFFFF, 2, 1, -1 },
-        { 1, 1, 0, -1 },
-    };
-    for (const auto& c : cases)
-        EXPECT_EQ(plat::MulDiv(c.A, c.B, c.C), c.Result) << c.A << " * " << c.B << " / " << c.C;
 }

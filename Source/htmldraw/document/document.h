@@ -34,7 +34,7 @@
 #include "htmldraw/events/elementevents.h"
 #include "htmlpars/htmlencoding.h"
 #include "platform/geometry.h"
-#include "platform/inputstate.h"
+#include "platform/uitypes.h"
 #include "platform/lists.h"
 #include "qzcanvas/canvas/canvas.h"
 #include "qzcanvas/canvas/canvasscene.h"

@@ -36,7 +36,7 @@
 #include "htmldraw/element/lineblocks.h"
 #include "htmldraw/style/elementstyle.h"
 #include "platform/enumset.h"
-#include "platform/inputstate.h"
+#include "platform/uitypes.h"
 #include "platform/ustring.h"
 #include "qzcanvas/path/matrix.h"
 #include "qzutils/faststringlist.h"

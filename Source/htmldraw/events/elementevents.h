@@ -4,7 +4,7 @@
 
 #include <vector>
 
-#include "platform/inputstate.h"
+#include "platform/uitypes.h"
 #include "platform/ustring.h"
 
 namespace qz {

@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "platform/inputstate.h"
+#include "platform/uitypes.h"
 #include "platform/object.h"
 
 namespace qz {
