@@ -10,6 +10,7 @@
 #include "platform/exceptions.h"
 #include "qzcanvas/paint/fontcollection.h"
 #include "qzcanvas/record/metacanvas.h"
+#include "platform/resources.h"
 #include "qzutils/base64.h"
 
 namespace qz::test {
@@ -334,6 +335,14 @@ TEST(DocumentGlobal, OneSettingsObjectThatReadsFilesInsideTheBaseFolder)
     doc.FilePolicy.AllowOutsideBase = true;
     EXPECT_EQ(U8(doc.GetURL(u"../secret.txt", nullptr)), "secret");
     fs::remove_all(base);
+    // The program's resources are the image source "_resource".
+    plat::RegisterResource(u"LOGO", 10, { 1, 2, 3 });
+    TQzBytes bytes;
+    EXPECT_TRUE(QzGlobal().IsVirtualImage(u"_Resource/LOGO:10"));
+    EXPECT_TRUE(QzGlobal().GetImage(&doc, u"_resource/LOGO:10", bytes));
+    EXPECT_EQ(bytes, (TQzBytes { 1, 2, 3 }));
+    EXPECT_FALSE(QzGlobal().GetImage(&doc, u"_resource/LOGO", bytes)); // a bitmap is looked for
+    plat::UnregisterResource(u"LOGO", 10);
     // Global style lines reach new documents.
     QzGlobal().SetStyles({ u"p.g { color: #00ff00 }" });
     auto styled = MakeDoc(u"<p id=p class=g>x</p>");

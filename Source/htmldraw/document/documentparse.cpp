@@ -2,7 +2,6 @@
 // html/head/body normalisation, imported sheets, custom fonts, extensions,
 // the first style pass and the scripts.
 
-#include <random>
 
 #include "htmlcss/cssdefaultsheet.h"
 #include "htmlcss/cssstyleset.h"
@@ -13,6 +12,7 @@
 #include "htmldraw/element/textelement.h"
 #include "htmldraw/events/scriptadapter.h"
 #include "htmlpars/htmlparser.h"
+#include "platform/guid.h"
 #include "platform/streams.h"
 #include "qzcanvas/paint/fontcollection.h"
 #include "qzutils/base64.h"
@@ -24,20 +24,16 @@ namespace qz {
 
 namespace {
 
-// "F" and 20 hexadecimal digits of a random GUID: the name a font service
-// registers a page's font under, so that it meets no installed name.
+// "F" and the 20 hexadecimal digits of a new GUID's text (its characters 2
+// to 24 without the "-"): the name a font service registers a page's font
+// under, so that it meets no installed name.
 plat::String RandomFontName()
 {
-    static std::mutex lock;
-    static std::mt19937_64 random { std::random_device {}() };
-    std::lock_guard<std::mutex> guard(lock);
-    const uint64_t a = random(), b = random();
-    static constexpr char16_t hex[] = u"0123456789ABCDEF";
+    const plat::String text = plat::GUIDToString(plat::CreateGUID());
     plat::String name(1, u'F');
-    for (int i = 0; i < 16; ++i)
-        name += hex[(a >> (60 - 4 * i)) & 0xF];
-    for (int i = 0; i < 4; ++i)
-        name += hex[(b >> (60 - 4 * i)) & 0xF];
+    for (char16_t c : plat::StringView(text).substr(1, 23))
+        if (c != u'-')
+            name += c;
     return name;
 }
 

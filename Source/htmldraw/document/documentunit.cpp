@@ -34,6 +34,11 @@ void DoStartup()
     s.AttributeStyles = std::make_unique<TSelfStyles>();
     s.DocumentStyles = std::make_unique<TSelfStyles>();
     RegisterDefaultElementClasses();
+    // The settings object comes with the unit, holding the program's
+    // resources as the image source "_resource".
+    if (!s.Global)
+        s.Global = std::make_unique<TQzGlobal>();
+    s.Global->RegisterVirtualImageSource(u"_resource", std::make_unique<TQzVirtualImageRes>());
     s.Running = true;
 }
 

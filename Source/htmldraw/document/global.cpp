@@ -6,6 +6,7 @@
 
 #include "htmldraw/document/document.h"
 #include "platform/exceptions.h"
+#include "platform/resources.h"
 #include "qzutils/strutils.h"
 #include "qzutils/textfiles.h"
 #include "qzutils/urlutils.h"
@@ -26,6 +27,26 @@ plat::String BaseFolderOf(const TQzDocument* Doc)
 }
 
 } // namespace
+
+bool TQzVirtualImageRes::GetImage(const plat::String& URL, TQzBytes& ImageData, int DPI)
+{
+    (void)DPI;
+    const size_t colon = URL.find(u':');
+    const plat::String name = URL.substr(0, colon);
+    if (name.empty())
+        return false;
+    plat::TResourceId type(plat::RT_BITMAP);
+    if (colon != plat::String::npos) {
+        const plat::String text = URL.substr(colon + 1);
+        int number = 0;
+        type = plat::TryStrToInt(text, number) ? plat::TResourceId(number) : plat::TResourceId(text);
+    }
+    std::vector<uint8_t> bytes;
+    if (!plat::LoadResource(plat::TResourceId(name), type, bytes))
+        return false;
+    ImageData.assign(bytes.begin(), bytes.end());
+    return true;
+}
 
 plat::String ProgramFolder()
 {

@@ -29,6 +29,14 @@ public:
     virtual bool GetImage(const plat::String& URL, TQzBytes& ImageData, int DPI) = 0;
 };
 
+// The source "_resource": the program's resources. The URL is a resource
+// name, then optionally ":" and a type (a number, or a type name); the
+// type is 2 (bitmap) without one. DPI is not used.
+class TQzVirtualImageRes : public TQzVirtualImageSource {
+public:
+    bool GetImage(const plat::String& URL, TQzBytes& ImageData, int DPI) override;
+};
+
 // What the image loader offers the settings object; the loader installs
 // itself.
 class IQzImageLoader {
