@@ -157,7 +157,7 @@ TQzNodeList& TElement::Nodes()
 
 TElement* TElementList::GetElement(int Index) const
 {
-    return dynamic_cast<TElement*>(GetNode(Index));
+    return ElementCast(GetNode(Index));
 }
 
 void TElement::SetParent(TQzNode* Value)

@@ -44,8 +44,14 @@
 namespace qz {
 
 struct TCascadeLists;
+class TElement;
 class TFlow;
 class TQzDocument;
+
+// N as an element; nil for nil and for nodes of other classes. Cheaper than
+// a dynamic_cast for the classes most nodes have (the style and layout
+// passes ask it for every node).
+TElement* ElementCast(TQzNode* N);
 
 // Bits 0-8 of a text element's TextFlags.
 enum TQzTextFlag : uint8_t {
@@ -108,7 +114,7 @@ public:
     // The child list, an owning TElementList made on first use.
     TQzNodeList& Nodes() override;
     TElementList& Elements() { return static_cast<TElementList&>(Nodes()); }
-    TElement* Parent() const { return dynamic_cast<TElement*>(FParent); }
+    TElement* Parent() const { return ElementCast(FParent); }
     // Stores the parent, takes its document and marks the style changed.
     void SetParent(TQzNode* Value) override;
     // The class the element-class registry gives for Tag (ARoot unused).
@@ -303,11 +309,6 @@ private:
     // the document forget it.
     void BeginDestroySubtree();
 };
-
-// N as an element; nil for nil and for nodes of other classes. Cheaper than
-// a dynamic_cast for the classes most nodes have (the style and layout
-// passes ask it for every node).
-TElement* ElementCast(TQzNode* N);
 
 // The element-class handle of T (derived from TElement).
 template <class T> TQzNodeClass ElementClassOf()
