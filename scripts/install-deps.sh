@@ -13,6 +13,7 @@ packages=(
   libxml2-dev libxml2-utils rapidjson-dev librsvg2-bin
   clang libclang-rt-dev locales
   python-tinycss2-common
+  libgif-dev gifsicle
 )
 
 missing=()
