@@ -182,14 +182,14 @@ void TColorQuantizer::AddColor(int R, int G, int B)
     node->BlueSum += B;
 }
 
-void TColorQuantizer::ReduceTree()
+bool TColorQuantizer::ReduceTree()
 {
     int level = FColorBits - 1;
     while (level > 0 && !FReducibleNodes[level])
         --level;
     TOctreeNode* node = FReducibleNodes[level];
     if (!node)
-        return;
+        return false;
     FReducibleNodes[level] = node->Next;
     int children = 0;
     for (std::unique_ptr<TOctreeNode>& child : node->Child) {
@@ -204,6 +204,7 @@ void TColorQuantizer::ReduceTree()
     }
     node->IsLeaf = true;
     FLeafCount -= children - 1;
+    return true;
 }
 
 namespace {
@@ -253,11 +254,7 @@ void TDIBQuantizer::ProcessImage(const TGifBitmap& DIB)
         const uint8_t* p = DIB.GetScanLine(y);
         for (int x = 0; x < DIB.Width(); ++x, p += 3) {
             AddColor(p[2], p[1], p[0]);
-            while (FLeafCount > FMaxColors) {
-                const int before = FLeafCount;
-                ReduceTree();
-                if (FLeafCount == before)
-                    break;
+            while (FLeafCount > FMaxColors && ReduceTree()) {
             }
         }
     }

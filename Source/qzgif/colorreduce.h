@@ -110,7 +110,9 @@ public:
 
 protected:
     void AddColor(int R, int G, int B);
-    void ReduceTree();
+    // Merges the children of the deepest reducible node into it; false
+    // when no node is left to reduce.
+    bool ReduceTree();
 
     std::unique_ptr<TOctreeNode> FTree;
     int FLeafCount = 0;
