@@ -36,12 +36,23 @@ std::string Compressed(const std::vector<uint8_t>& pixels, int bits, int maxColo
 TEST(GifWrite, LZWDataOf255BytesIsOneSubBlockAndTheTerminator)
 {
     std::mt19937 random(7);
-    std::vector<uint8_t> pixels;
-    std::string out;
-    while (out.size() < 258) {
-        pixels.push_back(uint8_t(random() % 4));
-        out = Compressed(pixels, 2, 4);
+    std::vector<uint8_t> noise(4000);
+    for (uint8_t& p : noise)
+        p = uint8_t(random() % 4);
+    // The output grows with the pixel count: the fewest pixels that fill
+    // 255 bytes of codes.
+    auto size = [&](size_t n) {
+        return Compressed(std::vector<uint8_t>(noise.begin(), noise.begin() + ptrdiff_t(n)), 2, 4).size();
+    };
+    size_t lo = 1, hi = noise.size();
+    while (lo < hi) {
+        const size_t mid = (lo + hi) / 2;
+        if (size(mid) < 258)
+            lo = mid + 1;
+        else
+            hi = mid;
     }
+    const std::string out = Compressed(std::vector<uint8_t>(noise.begin(), noise.begin() + ptrdiff_t(lo)), 2, 4);
     ASSERT_EQ(out.size(), 258u) << "no pixel count gives 255 bytes of codes";
     EXPECT_EQ(uint8_t(out[0]), 2);
     EXPECT_EQ(uint8_t(out[1]), 255);
