@@ -243,29 +243,39 @@ void TLZWEncoder::Output(int Value)
     }
 }
 
+void TLZWStringTable::Clear()
+{
+    std::fill_n(FSlots, Size, Free);
+}
+
 void TLZWEncoder::Clear()
 {
     TGIFEncoder::Clear();
-    HashTable->Clear(8192);
+    HashTable->Clear();
     FreeEntry = ClearCode + 2;
 }
 
 void TLZWEncoder::DoCompress()
 {
-    TQzIdPointerDictionary table(8192);
-    HashTable = &table;
+    auto table = std::make_unique<TLZWStringTable>();
+    HashTable = table.get();
     Clear();
-    int prefix = Data[Pixel++];
-    if (prefix >= MaxColor)
+    // The loop keeps its position in locals; Pixel and PixelsLeft follow.
+    const uint8_t* data = Data + Pixel;
+    const uint8_t* const end = data + PixelsLeft;
+    const int maxColor = MaxColor;
+    int prefix = *data++;
+    if (prefix >= maxColor)
         GIFError(gifmsg::ColorNotInTable);
-    for (--PixelsLeft; PixelsLeft > 0; --PixelsLeft) {
-        const int c = Data[Pixel++];
-        if (c >= MaxColor)
+    for (; data < end; ++data) {
+        const int c = *data;
+        if (c >= maxColor)
             GIFError(gifmsg::ColorNotInTable);
-        const int32_t key = prefix << 8 | c;
-        const int slot = table.FindId(key);
-        if (slot >= 0) {
-            prefix = int(reinterpret_cast<intptr_t>(table.Value(slot)));
+        const uint32_t key = uint32_t(prefix) << 8 | uint32_t(c);
+        int slot;
+        const int code = table->Find(key, slot);
+        if (code >= 0) {
+            prefix = code;
             continue;
         }
         Output(prefix);
@@ -273,8 +283,10 @@ void TLZWEncoder::DoCompress()
         if (FreeEntry > 4094)
             Clear();
         else
-            table.AddId(key, reinterpret_cast<void*>(intptr_t(FreeEntry++)));
+            table->Store(slot, key, FreeEntry++);
     }
+    Pixel += PixelsLeft;
+    PixelsLeft = 0;
     Output(prefix);
     HashTable = nullptr;
 }

@@ -4,7 +4,6 @@
 #include <cstdint>
 
 #include "platform/streams.h"
-#include "qzdictionary/iddictionary.h"
 #include "qzgif/gifstreams.h"
 
 namespace qz {
@@ -72,9 +71,36 @@ protected:
     int Pass = 0;
 };
 
-// Finds the strings seen so far through an integer-keyed hash table from
-// (prefix shl 8 or pixel) to the code assigned.
-class TLZWEncoder : public TGIFEncoder {
+// The strings of the encoder: an integer-keyed hash table of 8192 slots
+// from (prefix shl 8 or pixel) to the code assigned. It never holds more
+// than 4094 strings, so probes stay short, and a clear is one fill.
+class TLZWStringTable {
+public:
+    // The code of the key, or -1 with Slot where it goes.
+    int Find(uint32_t Key, int& Slot) const
+    {
+        for (uint32_t i = Home(Key);; i = (i + 1) & (Size - 1)) {
+            const uint32_t s = FSlots[i];
+            if (s == Free) {
+                Slot = int(i);
+                return -1;
+            }
+            if (s >> 12 == Key)
+                return int(s & 0xFFF);
+        }
+    }
+    void Store(int Slot, uint32_t Key, int Code) { FSlots[Slot] = Key << 12 | uint32_t(Code); }
+    void Clear();
+
+private:
+    static constexpr uint32_t Size = 8192;
+    // No key reaches 2^20 - 1: prefixes stay below 4095.
+    static constexpr uint32_t Free = 0xFFFFFFFF;
+    static uint32_t Home(uint32_t Key) { return (Key * 0x9E3779B1u) >> 19; }
+    uint32_t FSlots[Size];
+};
+
+class TLZWEncoder final : public TGIFEncoder {
 protected:
     void Output(int Value) override;
     void Clear() override;
@@ -82,7 +108,7 @@ protected:
 
 private:
     int FreeEntry = 0;
-    TQzIdPointerDictionary* HashTable = nullptr;
+    TLZWStringTable* HashTable = nullptr;
 };
 
 } // namespace qz
