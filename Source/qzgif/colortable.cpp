@@ -64,6 +64,13 @@ void MapFrame(TQzGIFFrame& F, const uint8_t (&Map)[256])
 
 } // namespace
 
+TGIFPalette TGIFColorTable::EntriesInUse() const
+{
+    TGIFPalette p(FCount);
+    std::copy_n(FPalette.Data(), FCount, p.Data());
+    return p;
+}
+
 int TGIFColorTable::BitsPerPixel() const
 {
     if (FCount == 0)

@@ -63,6 +63,8 @@ public:
     void LoadFromStream(plat::TStream& Stream, int ACount);
 
     const TGIFPalette& Data() const { return FPalette; }
+    // A palette of its own holding the Count entries in use.
+    TGIFPalette EntriesInUse() const;
     int Count() const { return FCount; }
     bool Optimized() const { return FOptimized; }
     void SetOptimized(bool Value) { FOptimized = Value; }

@@ -237,9 +237,10 @@ TDIBWriter::TDIBWriter(
         GIFError(gifmsg::UnsupportedPixelFormat);
     if (AWidth == 0 || AHeight == 0)
         GIFError(gifmsg::InvalidImageDimensions);
+    // The format first: the buffer is then allocated once, at its own depth.
+    ABitmap->SetPixelFormat(APixelFormat);
     ABitmap->SetHeight(AHeight);
     ABitmap->SetWidth(AWidth);
-    ABitmap->SetPixelFormat(APixelFormat);
     ABitmap->SetPalette(APalette);
 }
 

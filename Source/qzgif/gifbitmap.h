@@ -121,10 +121,13 @@ public:
 
 // Prepares an empty bitmap: "Unsupported PixelFormat" for formats other
 // than 8 and 24 bits, "Invalid image dimensions" for a width or height of 0;
-// then height, width, format and palette are set in this order.
+// then format, height, width and palette are set.
 class TDIBWriter : public TDIB {
 public:
     TDIBWriter(TGifBitmap* ABitmap, TQzGIFPixelFormat APixelFormat, int AWidth, int AHeight, const TGIFPalette& APalette);
+    int Width() const { return FWidth; }
+    int Height() const { return FHeight; }
+    const TGIFPalette& Palette() const { return FPalette; }
 
 private:
     TGIFPalette FPalette;

@@ -172,11 +172,8 @@ TGIFPalette TQzGIFFrame::Palette()
     if (FBitmap && !FBitmap->Palette().Empty())
         return FBitmap->Palette();
     if (FColorTable->Count() > 0) {
-        if (FLocalPalette.Empty()) {
-            TGIFPalette p(FColorTable->Count());
-            std::copy_n(FColorTable->Data().Data(), FColorTable->Count(), p.Data());
-            FLocalPalette = p;
-        }
+        if (FLocalPalette.Empty())
+            FLocalPalette = FColorTable->EntriesInUse();
         return FLocalPalette;
     }
     return FImage->Palette();
@@ -300,8 +297,11 @@ void TQzGIFFrame::LoadFromStream(plat::TStream& Stream)
     if (FImageDescriptor.Separator != ImageSeparator)
         GIFError(gifmsg::InvalidData);
     if (FImageDescriptor.Width == 0 || FImageDescriptor.Height == 0) {
-        FImageDescriptor.Width = uint16_t(FImage->Width());
-        FImageDescriptor.Height = uint16_t(FImage->Height());
+        // A frame without a size covers the screen from its place: taking
+        // the whole screen's size there would stick out and grow the screen,
+        // and the next such frame with it.
+        FImageDescriptor.Width = uint16_t(std::max(FImage->Width() - Left(), 0));
+        FImageDescriptor.Height = uint16_t(std::max(FImage->Height() - Top(), 0));
     }
     // Checked before any pixel is made: the frame could not be placed in
     // the 16-bit coordinates of the file.

@@ -341,12 +341,20 @@ void TQzGifImage::SetReductionBits(int Value)
     FReductionBits = Value;
 }
 
-void TQzGifImage::SetWidth(int Value)
+int TQzGifImage::CoveringSize(int Value, bool Across) const
 {
     if (Value < 0 || Value > MaxCoordinate)
         Value = 0;
-    for (int i = 0; i < FFrames->Count(); ++i)
-        Value = std::max(Value, Frames()[i]->Left() + Frames()[i]->Width());
+    for (int i = 0; i < FFrames->Count(); ++i) {
+        const TQzGIFFrame* f = Frames()[i];
+        Value = std::max(Value, Across ? f->Left() + f->Width() : f->Top() + f->Height());
+    }
+    return Value;
+}
+
+void TQzGifImage::SetWidth(int Value)
+{
+    Value = CoveringSize(Value, true);
     if (Value != Width()) {
         FHeader->FScreenDescriptor.ScreenWidth = uint16_t(Value);
         DropBitmap();
@@ -355,10 +363,7 @@ void TQzGifImage::SetWidth(int Value)
 
 void TQzGifImage::SetHeight(int Value)
 {
-    if (Value < 0 || Value > MaxCoordinate)
-        Value = 0;
-    for (int i = 0; i < FFrames->Count(); ++i)
-        Value = std::max(Value, Frames()[i]->Top() + Frames()[i]->Height());
+    Value = CoveringSize(Value, false);
     if (Value != Height()) {
         FHeader->FScreenDescriptor.ScreenHeight = uint16_t(Value);
         DropBitmap();
@@ -371,11 +376,8 @@ TGIFPalette TQzGifImage::Palette()
         return FBitmap->Palette();
     TGIFGlobalColorTable* global = GlobalColorTable();
     if (global->Count() > 0) {
-        if (FGlobalPalette.Empty()) {
-            TGIFPalette p(global->Count());
-            std::copy_n(global->Data().Data(), global->Count(), p.Data());
-            FGlobalPalette = p;
-        }
+        if (FGlobalPalette.Empty())
+            FGlobalPalette = global->EntriesInUse();
         return FGlobalPalette;
     }
     if (FFrames->Count() == 0)

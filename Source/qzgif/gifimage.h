@@ -139,8 +139,9 @@ private:
     void CompositeTo(int Index);
     void ApplyDisposal(TQzGIFFrame& Previous, bool CurrentTransparent);
     void DrawFrame(TQzGIFFrame& Frame);
-    void SetScreenWidth(int Value);
-    void SetScreenHeight(int Value);
+    // The value (0 outside 0..65535) raised to every frame's right edge
+    // (Across) or bottom edge.
+    int CoveringSize(int Value, bool Across) const;
 
     std::unique_ptr<TGIFImageList> FFrames;
     std::unique_ptr<TGIFHeader> FHeader;

@@ -54,39 +54,45 @@ inline std::string SubBlocks(const std::string& data, bool terminator = true)
     return s;
 }
 
-// Codes of `minCodeSize` + 1 bits, least significant bit first: a clear,
-// the pixels as literals with a clear before the table would grow, the end
-// code unless `end` is false.
-inline std::string LiteralLZW(const std::vector<uint8_t>& pixels, int minCodeSize, bool end = true)
+// Codes of one fixed width, least significant bit first; the last byte is
+// padded with zero bits.
+inline std::string Codes(const std::vector<int>& codes, int bits)
 {
-    const int clear = 1 << minCodeSize, bits = minCodeSize + 1;
     std::string out;
     uint32_t bucket = 0;
     int held = 0;
-    auto put = [&](int code) {
-        bucket |= uint32_t(code) << held;
+    for (int c : codes) {
+        bucket |= uint32_t(c) << held;
         held += bits;
         while (held >= 8) {
             out += char(bucket & 255);
             bucket >>= 8;
             held -= 8;
         }
-    };
-    int run = 0;
-    put(clear);
-    for (uint8_t p : pixels) {
-        if (run == clear - 2) {
-            put(clear);
-            run = 0;
-        }
-        put(p);
-        ++run;
     }
-    if (end)
-        put(clear + 1);
     if (held > 0)
         out += char(bucket & 255);
     return out;
+}
+
+// Codes of `minCodeSize` + 1 bits: a clear, the pixels as literals with a
+// clear before the table would grow, the end code unless `end` is false.
+inline std::string LiteralLZW(const std::vector<uint8_t>& pixels, int minCodeSize, bool end = true)
+{
+    const int clear = 1 << minCodeSize;
+    std::vector<int> codes = { clear };
+    int run = 0;
+    for (uint8_t p : pixels) {
+        if (run == clear - 2) {
+            codes.push_back(clear);
+            run = 0;
+        }
+        codes.push_back(p);
+        ++run;
+    }
+    if (end)
+        codes.push_back(clear + 1);
+    return Codes(codes, minCodeSize + 1);
 }
 
 inline std::vector<uint8_t> InterlaceOrder(const std::vector<uint8_t>& rows, int width, int height)

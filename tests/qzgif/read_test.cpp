@@ -12,27 +12,6 @@ namespace {
 
 const std::vector<uint32_t> kFour = { 0x000000, 0xFF0000, 0x00FF00, 0x0000FF };
 
-// Codes of one fixed width, least significant bit first, without padding
-// beyond the last byte.
-std::string Codes(const std::vector<int>& codes, int bits)
-{
-    std::string out;
-    uint32_t bucket = 0;
-    int held = 0;
-    for (int c : codes) {
-        bucket |= uint32_t(c) << held;
-        held += bits;
-        while (held >= 8) {
-            out += char(bucket & 255);
-            bucket >>= 8;
-            held -= 8;
-        }
-    }
-    if (held)
-        out += char(bucket);
-    return out;
-}
-
 std::string OneFrame(const char* signature, const std::vector<uint8_t>& pixels = { 1, 2, 3, 0 })
 {
     return TGifBytes().Header(2, 2, kFour, signature).Image(0, 0, 2, 2, pixels, 2).Trailer().s;
@@ -198,15 +177,28 @@ TEST(GifRead, ApplicationExtensionsByIdentifierAndBlockSize)
     EXPECT_EQ(dynamic_cast<TGIFAppExtNSLoop*>(copies[0])->BufferSize(), 0x1000u);
 }
 
-TEST(GifRead, AZeroSizedFrameTakesTheScreenSize)
+TEST(GifRead, AZeroSizedFrameCoversTheScreenFromItsPlace)
 {
-    TQzGifImage image;
-    Load(image,
-        TGifBytes().Header(3, 2, kFour).Descriptor(0, 0, 0, 5).Raw("\x02" + SubBlocks(LiteralLZW({ 1, 2, 3, 3, 2, 1 }, 2))).Trailer().s);
-    TQzGIFFrame& f = *image.Frames()[0];
-    EXPECT_EQ(f.Width(), 3);
-    EXPECT_EQ(f.Height(), 2);
-    EXPECT_EQ(FramePixels(f), std::vector<uint8_t>({ 1, 2, 3, 3, 2, 1 }));
+    const std::string lzw = "\x02" + SubBlocks(LiteralLZW({ 1, 2, 3, 3, 2, 1 }, 2));
+    struct Case {
+        int left, top, width, height;
+    };
+    for (const Case& c : { Case { 0, 0, 3, 2 }, Case { 1, 0, 2, 2 }, Case { 2, 1, 1, 1 }, Case { 3, 0, 0, 0 } }) {
+        TQzGifImage image;
+        Load(image, TGifBytes().Header(3, 2, kFour).Descriptor(c.left, c.top, 0, 5).Raw(lzw).Image(0, 0, 1, 1, { 1 }, 2).Trailer().s);
+        EXPECT_EQ(image.Width(), 3);
+        EXPECT_EQ(image.Height(), 2);
+        if (c.width == 0) {
+            // Nothing of the screen is left: the frame has no pixels.
+            ASSERT_EQ(image.Frames().Count(), 1);
+            continue;
+        }
+        ASSERT_EQ(image.Frames().Count(), 2);
+        TQzGIFFrame& f = *image.Frames()[0];
+        EXPECT_EQ(f.BoundsRect(), plat::TRect(c.left, c.top, c.left + c.width, c.top + c.height));
+        const std::vector<uint8_t> all = { 1, 2, 3, 3, 2, 1 };
+        EXPECT_EQ(FramePixels(f), std::vector<uint8_t>(all.begin(), all.begin() + c.width * c.height));
+    }
 }
 
 TEST(GifRead, AFrameOutsideTheScreenGrowsIt)
