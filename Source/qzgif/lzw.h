@@ -68,7 +68,6 @@ protected:
     int BaseCode = 0;
     int64_t Pixel = 0; // read position in Data
     int64_t PixelsLeft = 0;
-    int Pass = 0;
 };
 
 // The strings of the encoder: an integer-keyed hash table of 8192 slots

@@ -31,16 +31,16 @@ uint32_t PictureAt(int x, int y, int w, int h, std::mt19937& random)
 
 // An animation of `frames` frames of `w` x `h` indices into 256 colours:
 // banded gradients that drift from frame to frame.
-qzgiftest::TGifSpec Animation(int w, int h, int frames)
+qzgiftest::TGifDesc Animation(int w, int h, int frames)
 {
-    qzgiftest::TGifSpec spec;
-    spec.Width = w;
-    spec.Height = h;
+    qzgiftest::TGifDesc desc;
+    desc.Width = w;
+    desc.Height = h;
     for (int i = 0; i < 256; ++i)
-        spec.Global.push_back(uint32_t(i) * 0x010203u & 0xFFFFFF);
+        desc.Global.push_back(uint32_t(i) * 0x010203u & 0xFFFFFF);
     std::mt19937 random(1);
     for (int f = 0; f < frames; ++f) {
-        qzgiftest::TGifFrameSpec frame;
+        qzgiftest::TGifFrameDesc frame;
         frame.Width = w;
         frame.Height = h;
         frame.Delay = 4;
@@ -50,21 +50,21 @@ qzgiftest::TGifSpec Animation(int w, int h, int frames)
             for (int x = 0; x < w; ++x)
                 frame.Pixels[size_t(y) * size_t(w) + size_t(x)]
                     = uint8_t((x / 3 + y / 5 + f * 7 + (random() % 16 == 0 ? random() % 32 : 0)) & 255);
-        spec.Frames.push_back(std::move(frame));
+        desc.Frames.push_back(std::move(frame));
     }
-    return spec;
+    return desc;
 }
 
-const qzgiftest::TGifSpec& Frames()
+const qzgiftest::TGifDesc& Frames()
 {
-    static const qzgiftest::TGifSpec spec = Animation(640, 480, 10);
-    return spec;
+    static const qzgiftest::TGifDesc desc = Animation(640, 480, 10);
+    return desc;
 }
 
-int64_t PixelBytes(const qzgiftest::TGifSpec& spec)
+int64_t PixelBytes(const qzgiftest::TGifDesc& desc)
 {
     int64_t n = 0;
-    for (const auto& f : spec.Frames)
+    for (const auto& f : desc.Frames)
         n += int64_t(f.Pixels.size());
     return n;
 }
@@ -92,8 +92,8 @@ void BM_DecodeGiflib(benchmark::State& state)
 {
     const std::string& bytes = FileOfFrames();
     for (auto _ : state) {
-        qzgiftest::TGifSpec spec;
-        benchmark::DoNotOptimize(qzgiftest::DecodeWithGiflib(bytes, spec));
+        qzgiftest::TGifDesc desc;
+        benchmark::DoNotOptimize(qzgiftest::DecodeWithGiflib(bytes, desc));
     }
     state.SetBytesProcessed(state.iterations() * PixelBytes(Frames()));
 }

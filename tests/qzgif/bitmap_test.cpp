@@ -206,6 +206,34 @@ TEST(GifComposite, DisposalRestartAndTransparency)
     EXPECT_EQ(f->ColorTable()->GetColor(f->GetPixel(3, 0)), 0x0000FF);
 }
 
+TEST(GifComposite, EachDisposalMethodBeforeAnOpaqueFrame)
+{
+    // Frame 1 (green, top left) is disposed of before frame 2 (blue, bottom
+    // right) is drawn; the background is entry 1 of the table (red).
+    const std::pair<int, uint32_t> cases[] = {
+        { 0, 0xFF00FF00u }, // unspecified: stays
+        { 1, 0xFF00FF00u }, // no disposal: stays
+        { 2, 0x000000FFu }, // background, as stored: red with alpha 0
+        { 3, 0u }, // previous frame: cleared
+    };
+    for (auto [disposal, expected] : cases) {
+        TQzGifImage image;
+        Load(image,
+            TGifBytes()
+                .Header(4, 2, { 0x000000, 0xFF0000, 0x00FF00, 0x0000FF }, "GIF89a", 1)
+                .Image(0, 0, 4, 2, std::vector<uint8_t>(8, 1), 2)
+                .GCE(disposal, false, 0, 10)
+                .Image(0, 0, 2, 1, { 2, 2 }, 2)
+                .Image(3, 1, 1, 1, { 3 }, 2)
+                .Trailer()
+                .s);
+        image.SetFrameIndex(2);
+        EXPECT_EQ(At(*image.Bitmap(), 0, 0), expected) << disposal;
+        EXPECT_EQ(At(*image.Bitmap(), 2, 0), 0xFF0000FFu) << disposal;
+        EXPECT_EQ(At(*image.Bitmap(), 3, 1), 0xFFFF0000u) << disposal;
+    }
+}
+
 TEST(GifComposite, AStillImageIsItsFramesBitmapAndCopiedFramesAreClipped)
 {
     TQzGifImage image;

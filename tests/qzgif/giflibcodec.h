@@ -13,7 +13,7 @@
 
 namespace qzgiftest {
 
-struct TGifFrameSpec {
+struct TGifFrameDesc {
     int Left = 0, Top = 0, Width = 0, Height = 0;
     bool Interlace = false;
     std::vector<uint32_t> Local; // $RRGGBB; empty: the global table
@@ -25,12 +25,12 @@ struct TGifFrameSpec {
     bool HasControl = false; // a graphic control extension
 };
 
-struct TGifSpec {
+struct TGifDesc {
     int Width = 0, Height = 0;
     std::vector<uint32_t> Global;
     int Background = 0;
     int Loops = -1; // the loop extension's value; -1: none
-    std::vector<TGifFrameSpec> Frames;
+    std::vector<TGifFrameDesc> Frames;
 };
 
 namespace detail {
@@ -72,7 +72,7 @@ inline int Take(GifFileType* gif, GifByteType* data, int n)
 
 // The file giflib writes for the description (through its line-by-line
 // interface, rows of interlaced frames in pass order); empty when it fails.
-inline std::string EncodeWithGiflib(const TGifSpec& spec)
+inline std::string EncodeWithGiflib(const TGifDesc& desc)
 {
     std::string out;
     int error = 0;
@@ -81,13 +81,13 @@ inline std::string EncodeWithGiflib(const TGifSpec& spec)
         return {};
     EGifSetGifVersion(gif, true);
     bool ok = true;
-    ColorMapObject* global = detail::MakeMap(spec.Global);
-    ok = EGifPutScreenDesc(gif, spec.Width, spec.Height, 8, spec.Background, global) == GIF_OK;
+    ColorMapObject* global = detail::MakeMap(desc.Global);
+    ok = EGifPutScreenDesc(gif, desc.Width, desc.Height, 8, desc.Background, global) == GIF_OK;
     GifFreeMapObject(global);
-    for (size_t i = 0; ok && i < spec.Frames.size(); ++i) {
-        const TGifFrameSpec& f = spec.Frames[i];
-        if (i == 0 && spec.Loops >= 0) {
-            unsigned char loop[] = { 1, GifByteType(spec.Loops & 255), GifByteType(spec.Loops >> 8) };
+    for (size_t i = 0; ok && i < desc.Frames.size(); ++i) {
+        const TGifFrameDesc& f = desc.Frames[i];
+        if (i == 0 && desc.Loops >= 0) {
+            unsigned char loop[] = { 1, GifByteType(desc.Loops & 255), GifByteType(desc.Loops >> 8) };
             ok = EGifPutExtensionLeader(gif, APPLICATION_EXT_FUNC_CODE) == GIF_OK
                 && EGifPutExtensionBlock(gif, 11, "NETSCAPE2.0") == GIF_OK
                 && EGifPutExtensionBlock(gif, 3, loop) == GIF_OK && EGifPutExtensionTrailer(gif) == GIF_OK;
@@ -113,7 +113,7 @@ inline std::string EncodeWithGiflib(const TGifSpec& spec)
 }
 
 // DGifSlurp's reading of the file; false when giflib refuses it.
-inline bool DecodeWithGiflib(const std::string& bytes, TGifSpec& spec)
+inline bool DecodeWithGiflib(const std::string& bytes, TGifDesc& desc)
 {
     detail::TReader reader { &bytes, 0 };
     int error = 0;
@@ -122,10 +122,10 @@ inline bool DecodeWithGiflib(const std::string& bytes, TGifSpec& spec)
         return false;
     const bool ok = DGifSlurp(gif) == GIF_OK;
     if (ok) {
-        spec = {};
-        spec.Width = gif->SWidth;
-        spec.Height = gif->SHeight;
-        spec.Background = gif->SBackGroundColor;
+        desc = {};
+        desc.Width = gif->SWidth;
+        desc.Height = gif->SHeight;
+        desc.Background = gif->SBackGroundColor;
         auto colors = [](const ColorMapObject* map) {
             std::vector<uint32_t> v;
             for (int i = 0; map && i < map->ColorCount; ++i)
@@ -133,10 +133,10 @@ inline bool DecodeWithGiflib(const std::string& bytes, TGifSpec& spec)
                     | map->Colors[i].Blue);
             return v;
         };
-        spec.Global = colors(gif->SColorMap);
+        desc.Global = colors(gif->SColorMap);
         for (int i = 0; i < gif->ImageCount; ++i) {
             const SavedImage& sp = gif->SavedImages[i];
-            TGifFrameSpec f;
+            TGifFrameDesc f;
             f.Left = sp.ImageDesc.Left;
             f.Top = sp.ImageDesc.Top;
             f.Width = sp.ImageDesc.Width;
@@ -155,11 +155,11 @@ inline bool DecodeWithGiflib(const std::string& bytes, TGifSpec& spec)
             for (int k = 0; k + 1 < sp.ExtensionBlockCount; ++k) {
                 const ExtensionBlock& e = sp.ExtensionBlocks[k];
                 const ExtensionBlock& d = sp.ExtensionBlocks[k + 1];
-                if (spec.Loops < 0 && e.Function == APPLICATION_EXT_FUNC_CODE && e.ByteCount == 11
+                if (desc.Loops < 0 && e.Function == APPLICATION_EXT_FUNC_CODE && e.ByteCount == 11
                     && std::memcmp(e.Bytes, "NETSCAPE2.0", 11) == 0 && d.ByteCount >= 3 && d.Bytes[0] == 1)
-                    spec.Loops = d.Bytes[1] | d.Bytes[2] << 8;
+                    desc.Loops = d.Bytes[1] | d.Bytes[2] << 8;
             }
-            spec.Frames.push_back(std::move(f));
+            desc.Frames.push_back(std::move(f));
         }
     }
     DGifCloseFile(gif, &error);
@@ -168,9 +168,9 @@ inline bool DecodeWithGiflib(const std::string& bytes, TGifSpec& spec)
 
 // A frame's pixels as straight RGBA words ($AABBGGRR; transparent pixels 0):
 // indices beyond the table take its last colour.
-inline std::vector<uint32_t> FrameRGBA(const TGifSpec& spec, const TGifFrameSpec& f)
+inline std::vector<uint32_t> FrameRGBA(const TGifDesc& desc, const TGifFrameDesc& f)
 {
-    const std::vector<uint32_t>& map = f.Local.empty() ? spec.Global : f.Local;
+    const std::vector<uint32_t>& map = f.Local.empty() ? desc.Global : f.Local;
     std::vector<uint32_t> out;
     out.reserve(f.Pixels.size());
     for (uint8_t v : f.Pixels) {

@@ -36,9 +36,9 @@ std::vector<uint8_t> Noise(size_t n, int colors, uint32_t seed)
     return v;
 }
 
-TGifFrameSpec Frame(int l, int t, int w, int h, int colors, uint32_t seed)
+TGifFrameDesc Frame(int l, int t, int w, int h, int colors, uint32_t seed)
 {
-    TGifFrameSpec f;
+    TGifFrameDesc f;
     f.Left = l;
     f.Top = t;
     f.Width = w;
@@ -47,9 +47,9 @@ TGifFrameSpec Frame(int l, int t, int w, int h, int colors, uint32_t seed)
     return f;
 }
 
-TGifSpec Spec(int w, int h, std::vector<uint32_t> global, int background = 0, int loops = -1)
+TGifDesc Desc(int w, int h, std::vector<uint32_t> global, int background = 0, int loops = -1)
 {
-    TGifSpec s;
+    TGifDesc s;
     s.Width = w;
     s.Height = h;
     s.Global = std::move(global);
@@ -62,18 +62,18 @@ TGifSpec Spec(int w, int h, std::vector<uint32_t> global, int background = 0, in
 std::vector<std::pair<std::string, std::string>> GiflibCorpus()
 {
     std::vector<std::pair<std::string, std::string>> files;
-    auto add = [&](const char* name, const TGifSpec& s) { files.emplace_back(name, EncodeWithGiflib(s)); };
-    TGifSpec still = Spec(7, 5, Ramp(4, 3));
+    auto add = [&](const char* name, const TGifDesc& s) { files.emplace_back(name, EncodeWithGiflib(s)); };
+    TGifDesc still = Desc(7, 5, Ramp(4, 3));
     still.Frames.push_back(Frame(0, 0, 7, 5, 4, 1));
     add("still", still);
 
-    TGifSpec interlaced = Spec(13, 11, {});
+    TGifDesc interlaced = Desc(13, 11, {});
     interlaced.Frames.push_back(Frame(0, 0, 13, 11, 16, 2));
     interlaced.Frames[0].Interlace = true;
     interlaced.Frames[0].Local = Ramp(16, 5);
     add("interlaced", interlaced);
 
-    TGifSpec locals = Spec(40, 30, {});
+    TGifDesc locals = Desc(40, 30, {});
     const int sizes[] = { 2, 8, 256 };
     for (int i = 0; i < 3; ++i) {
         locals.Frames.push_back(Frame(i * 3, i, 33 - i * 5, 17 + i, sizes[i], uint32_t(10 + i)));
@@ -81,9 +81,9 @@ std::vector<std::pair<std::string, std::string>> GiflibCorpus()
     }
     add("local tables", locals);
 
-    TGifSpec animation = Spec(24, 16, Ramp(32, 11), 3, 0);
+    TGifDesc animation = Desc(24, 16, Ramp(32, 11), 3, 0);
     for (int d = 0; d < 4; ++d) {
-        TGifFrameSpec f = Frame(d * 2, d, 24 - d * 4, 16 - d * 3, 32, uint32_t(20 + d));
+        TGifFrameDesc f = Frame(d * 2, d, 24 - d * 4, 16 - d * 3, 32, uint32_t(20 + d));
         f.Disposal = d;
         f.Delay = 5 * d;
         f.Transparent = d % 2 ? 7 : -1;
@@ -92,18 +92,18 @@ std::vector<std::pair<std::string, std::string>> GiflibCorpus()
     }
     add("disposals and transparency", animation);
 
-    TGifSpec loops = Spec(5, 3, Ramp(2, 13), 0, 3);
+    TGifDesc loops = Desc(5, 3, Ramp(2, 13), 0, 3);
     loops.Frames.push_back(Frame(0, 0, 5, 3, 2, 30));
     loops.Frames.push_back(Frame(1, 1, 3, 2, 2, 31));
     loops.Frames[1].UserInput = true;
     add("loops", loops);
 
-    TGifSpec noise = Spec(150, 100, Ramp(256, 17), 0, 0);
+    TGifDesc noise = Desc(150, 100, Ramp(256, 17), 0, 0);
     noise.Frames.push_back(Frame(0, 0, 150, 100, 256, 40));
     noise.Frames.push_back(Frame(10, 20, 97, 61, 256, 41));
     add("noise", noise);
 
-    TGifSpec odd = Spec(17, 17, Ramp(8, 19));
+    TGifDesc odd = Desc(17, 17, Ramp(8, 19));
     odd.Frames.push_back(Frame(0, 0, 1, 1, 8, 50));
     odd.Frames.push_back(Frame(0, 16, 17, 1, 8, 51));
     odd.Frames.push_back(Frame(16, 0, 1, 17, 8, 52));
@@ -142,7 +142,7 @@ std::vector<TQzGIFFrame*> ImageFrames(TQzGifImage& image)
 // The codec's reading of the bytes equals giflib's, frame by frame.
 void ExpectSameAsGiflib(const std::string& name, const std::string& bytes)
 {
-    TGifSpec ref;
+    TGifDesc ref;
     ASSERT_TRUE(DecodeWithGiflib(bytes, ref)) << name;
     TQzGifImage image;
     Load(image, bytes);
@@ -151,7 +151,7 @@ void ExpectSameAsGiflib(const std::string& name, const std::string& bytes)
     EXPECT_EQ(image.LoopCount(), ref.Loops < 0 ? 1 : ref.Loops == 0 ? 0 : ref.Loops + 1) << name;
     for (size_t i = 0; i < frames.size(); ++i) {
         TQzGIFFrame& f = *frames[i];
-        const TGifFrameSpec& r = ref.Frames[i];
+        const TGifFrameDesc& r = ref.Frames[i];
         EXPECT_EQ(f.BoundsRect(), plat::TRect(r.Left, r.Top, r.Left + r.Width, r.Top + r.Height)) << name << i;
         EXPECT_EQ(f.Interlaced(), r.Interlace) << name << i;
         EXPECT_EQ(OurRGBA(f), FrameRGBA(ref, r)) << name << " frame " << i;
@@ -236,7 +236,7 @@ TEST_F(GifOracle, WhatTheCodecWritesGiflibAndGifsicleRead)
         TQzGifImage image;
         Load(image, bytes);
         const std::string written = Save(image);
-        TGifSpec ref, back;
+        TGifDesc ref, back;
         ASSERT_TRUE(DecodeWithGiflib(bytes, ref));
         ASSERT_TRUE(DecodeWithGiflib(written, back)) << name;
         ASSERT_EQ(back.Frames.size(), ref.Frames.size()) << name;
@@ -300,7 +300,7 @@ TEST_F(GifOracle, MalformedVariantsGiveAResultOrTheCodecsError)
         TQzGifImage image;
         const std::string error = GIFErrorOf([&] { Load(image, c.bytes); });
         EXPECT_EQ(error, c.message ? c.message : "") << c.name;
-        TGifSpec ref;
+        TGifDesc ref;
         // Where giflib reads the file too, both read the same frames.
         if (!c.message && DecodeWithGiflib(c.bytes, ref) && c.name != std::string("zero-sized frame")
             && c.name != std::string("code size 13"))
@@ -308,7 +308,7 @@ TEST_F(GifOracle, MalformedVariantsGiveAResultOrTheCodecsError)
     }
     // Cut in the image data: the pixels decoded so far are giflib's, the
     // rest keep the fill value.
-    TGifSpec ref;
+    TGifDesc ref;
     ASSERT_TRUE(DecodeWithGiflib(base, ref));
     TQzGifImage cut;
     Load(cut, base.substr(0, desc + 40));
