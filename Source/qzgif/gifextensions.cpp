@@ -275,18 +275,18 @@ TGIFExtensionClass TGIFApplicationExtension::FindSubExtension(TGIFExtensionClass
     uint8_t size;
     if (!GIFTryReadByte(Stream, size))
         return nullptr;
-    if (size == 11) {
+    if (size >= 11) {
+        // A longer block is read by its first 11 bytes (loading skips the
+        // rest), as it is written back.
         TGIFApplicationRec ident;
         if (Stream.Read(&ident, 11) == 11) {
+            GIFSkip(Stream, size - 11);
             TGIFExtensionClass cls = TAppExtensionList::FindExt(ident);
             return cls ? cls : TGIFExtensionClassType::Of<TGIFUnknownAppExtension>();
         }
     } else if (size == 10) {
         uint8_t ident[10];
         return Stream.Read(ident, 10) == 10 ? TGIFExtensionClassType::Of<TGIFUnknownAppExtension>() : nullptr;
-    } else if (size > 11 && GIFBytesLeft(Stream) >= size) {
-        GIFSkip(Stream, size);
-        return TGIFExtensionClassType::Of<TGIFUnknownAppExtension>();
     }
     Stream.SetPosition(start);
     return Self;

@@ -178,9 +178,9 @@ public:
     // Appends to the registry of classes by identifier (a later
     // registration of an identifier wins).
     static void RegisterExtension(const TGIFApplicationRec& eIdent, TGIFExtensionClass eClass);
-    // Block size 11 and a registered identifier: that class; 10: the unknown
-    // extension; above 11: the unknown extension too (it keeps the first 11
-    // bytes); otherwise Self.
+    // Block size 11 or more: the class registered for the first 11 bytes,
+    // else the unknown extension (a longer block keeps only those bytes);
+    // 10: the unknown extension; otherwise Self.
     static TGIFExtensionClass FindSubExtension(TGIFExtensionClass Self, plat::TStream& Stream);
     void SaveToStream(plat::TStream& Stream) override;
     // "Unsupported Application Extension block size" below 10.

@@ -145,10 +145,11 @@ struct TGifBytes {
         s += SubBlocks(data);
         return *this;
     }
-    // Each string one data sub-block.
+    // Each string one data sub-block; an identifier longer than 11 bytes
+    // makes a longer block.
     TGifBytes& AppBlocks(const std::string& ident, const std::vector<std::string>& blocks)
     {
-        s += "\x21\xFF\x0B" + ident;
+        s += "\x21\xFF" + std::string(1, char(ident.size())) + ident;
         for (const std::string& b : blocks)
             s += char(b.size()) + b;
         s += '\0';

@@ -144,11 +144,12 @@ TEST(GifRead, ApplicationExtensionsByIdentifierAndBlockSize)
             .AppBlocks("ANIMEXTS1.0", { std::string("\x01\x04\x00", 3) })
             .App("XYZAPP01abc", "one-two")
             .App("SHORTID012", "x", 10)
+            .AppBlocks("NETSCAPE2.0+extra", { std::string("\x01\x09\x00", 3) })
             .Image(0, 0, 1, 1, { 1 }, 2)
             .Trailer()
             .s);
     TGIFExtensionList& exts = image.Frames()[0]->Extensions();
-    ASSERT_EQ(exts.Count(), 4);
+    ASSERT_EQ(exts.Count(), 5);
     auto* loop = dynamic_cast<TGIFAppExtNSLoop*>(exts[0]);
     ASSERT_NE(loop, nullptr);
     EXPECT_EQ(loop->Loops(), 0);
@@ -165,12 +166,15 @@ TEST(GifRead, ApplicationExtensionsByIdentifierAndBlockSize)
     ASSERT_NE(ten, nullptr);
     EXPECT_EQ(ten->Ident().Authentication[2], 0);
     EXPECT_EQ(ten->Identifier(), u"SHORTID0");
+    // A longer block is known by its first 11 bytes.
+    ASSERT_NE(dynamic_cast<TGIFAppExtNSLoop*>(exts[4]), nullptr);
+    EXPECT_EQ(dynamic_cast<TGIFAppExtNSLoop*>(exts[4])->Loops(), 9);
 
     // Written back with their data, the unknown blocks included.
     TQzGifImage again;
     Load(again, Save(image));
     TGIFExtensionList& copies = again.Frames()[0]->Extensions();
-    ASSERT_EQ(copies.Count(), 4);
+    ASSERT_EQ(copies.Count(), 5);
     auto* copy = dynamic_cast<TGIFUnknownAppExtension*>(copies[2]);
     ASSERT_NE(copy, nullptr);
     EXPECT_EQ(std::string(copy->Blocks()[0]->Data().begin(), copy->Blocks()[0]->Data().end()), "one-two");
