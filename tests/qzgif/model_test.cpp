@@ -69,6 +69,10 @@ TEST(GifColorTable, ImportedPalettesAreSharedButGrowApart)
     b->ColorTable()->Add(0xFF0000);
     EXPECT_EQ(a->ColorTable()->GetColor(3), 0x0000FF);
     EXPECT_EQ(b->ColorTable()->GetColor(3), 0xFF0000);
+    // A table holds at most 256 of a longer palette.
+    b->ColorTable()->ImportPalette(TGIFPalette(300));
+    EXPECT_EQ(b->ColorTable()->Count(), 256);
+    EXPECT_EQ(b->ColorTable()->BitsPerPixel(), 8);
 }
 
 TEST(GifFrame, BoundsAreCheckedAndGrowTheScreen)
