@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <thread>
+
 #include "gifbytes.h"
 
 using namespace qz;
@@ -224,4 +227,27 @@ TEST(GifRegistry, ALaterRegistrationOfALabelWins)
     Load(image, bytes);
     EXPECT_EQ(dynamic_cast<TMarkedComment*>(image.Frames()[0]->Extensions()[0]), nullptr);
     EXPECT_GE(QzGifStartCount(), 1);
+}
+
+TEST(GifRegistry, ImagesLoadOnSeveralThreadsWhileAClassIsRegistered)
+{
+    const std::string bytes = TGifBytes().Header(1, 1, { 0, 1 }).Comment("x").Loop(2).Image(0, 0, 1, 1, { 0 }, 2).s;
+    std::atomic<int> good { 0 };
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 4; ++t)
+        threads.emplace_back([&] {
+            for (int i = 0; i < 100; ++i) {
+                TQzGifImage image;
+                Load(image, bytes);
+                TGIFExtensionList& exts = image.Frames()[0]->Extensions();
+                good += exts.Count() == 2 && dynamic_cast<TGIFCommentExtension*>(exts[0]) && image.LoopCount() == 3;
+            }
+        });
+    for (int i = 0; i < 100; ++i) {
+        TGIFExtension::RegisterExtension(0xFE, TGIFExtensionClassType::Of<TMarkedComment>());
+        TExtensionList::Remove(TGIFExtensionClassType::Of<TMarkedComment>());
+    }
+    for (std::thread& t : threads)
+        t.join();
+    EXPECT_EQ(good, 400);
 }
