@@ -13,6 +13,8 @@ packages=(
   libxml2-dev libxml2-utils rapidjson-dev librsvg2-bin
   clang libclang-rt-dev locales
   python-tinycss2-common
+  # giflib and gifsicle: references the GIF codec's tests compare with
+  libgif-dev gifsicle
 )
 
 missing=()
