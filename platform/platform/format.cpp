@@ -56,11 +56,21 @@ String WithThousands(const String& fixed)
 
 String Format(StringView fmt, std::initializer_list<FormatArg> args)
 {
+    return FormatArgs(fmt, args.begin(), args.end());
+}
+
+String FormatArgs(StringView fmt, const std::vector<FormatArg>& args)
+{
+    return FormatArgs(fmt, args.data(), args.data() + args.size());
+}
+
+String FormatArgs(StringView fmt, const FormatArg* argsBegin, const FormatArg* argsEnd)
+{
     String out;
     out.reserve(fmt.size() + 16);
-    const FormatArg* arg = args.begin();
+    const FormatArg* arg = argsBegin;
     auto next = [&]() -> const FormatArg& {
-        if (arg == args.end())
+        if (arg == argsEnd)
             throw EConvertError(u"Format '%s' invalid or incompatible with argument", { String(fmt) });
         return *arg++;
     };
