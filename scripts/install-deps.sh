@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the build, the tests and the benchmarks need.
 # Safe to run again: it asks apt only for what is missing.
+# The Free Pascal compiler is the oracle of the Variant tests; Lua is the
+# benchmarks' comparison.
 set -euo pipefail
 
 packages=(
@@ -13,6 +15,7 @@ packages=(
   libxml2-dev libxml2-utils rapidjson-dev librsvg2-bin
   clang libclang-rt-dev locales
   python-tinycss2-common
+  fp-compiler fp-units-rtl lua5.4
 )
 
 missing=()

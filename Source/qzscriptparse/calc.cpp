@@ -133,7 +133,41 @@ void TScriptExpression::Compile(TQzTypeStackItem* ResultType)
     }
     if (p.TolerantMode)
         CheckTypes(*this, ResultType);
+    fMalformed = !OperandsSuffice();
     fCompiled = true;
+}
+
+bool TScriptExpression::OperandsSuffice() const
+{
+    // Walks the items with the stack depth alone: no step may take more
+    // entries than there are (an operator without operand, as in "* 3").
+    int depth = 0;
+    for (const TExItem& it : FItems) {
+        int need = 0, effect = 0;
+        switch (it.ItemType) {
+        case xtOperation:
+            if (!it.Proc)
+                break;
+            need = it.Operation > eoRange ? 1 : 2;
+            effect = it.Operation > eoRange ? 0 : -1;
+            break;
+        case xtFunction:
+            need = it.ParamCount + (it.FuncType != ftFunction && !it.ScriptClass ? 1 : 0);
+            effect = 1 - need;
+            if (it.ParamCount == 0 && need == 0)
+                effect = 1;
+            break;
+        case xtNone:
+        case xtBracket:
+            break;
+        default:
+            effect = 1;
+        }
+        if (depth < need)
+            return false;
+        depth += effect;
+    }
+    return true;
 }
 
 // --- the run stack --------------------------------------------------------------
@@ -210,8 +244,10 @@ Variant TScriptExpression::Calc()
     if (!fCompiled)
         Compile(nullptr);
     TQzScriptParser& p = Parser();
-    EnsureStack(64);
     p.CurrentExpression = this;
+    if (fMalformed)
+        p.ScriptError(u"Error in expression");
+    EnsureStack(64);
     p.CheckDebugState();
     if (p.fHalt)
         return Variant();

@@ -334,7 +334,15 @@ void TExCaseStatement::Parse()
             break;
         }
         fParser.Next();
-        TExpressionPtr value = ReadNonEmpty(fParser);
+        ++fParser.JuxtaposedEnds;
+        TExpressionPtr value;
+        try {
+            value = ReadNonEmpty(fParser);
+        } catch (...) {
+            --fParser.JuxtaposedEnds;
+            throw;
+        }
+        --fParser.JuxtaposedEnds;
         Cases.emplace_back(std::move(label), std::move(value));
     }
     if (!AtReserved(t, rtEnd))

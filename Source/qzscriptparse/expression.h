@@ -148,12 +148,14 @@ private:
     void HandleError(int Base);
     void Unary(TExOperation Op);
     bool InSet(const Variant& V, const Variant& Set);
+    bool OperandsSuffice() const;
 
     std::vector<TExItem> FItems;
     TQzScriptParser* fParser = nullptr;
     std::unique_ptr<TQzScriptParser> fInternalParser;
     std::vector<std::unique_ptr<TExVariable>> TempStack;
     int fTop = 0; // slots above this hold no reference
+    bool fMalformed = false;
 };
 
 // The static type check of tolerant mode.

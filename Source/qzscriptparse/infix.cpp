@@ -325,6 +325,15 @@ void TInfixCompiler::HandleIdentifier()
             return;
         }
     }
+    // A routine named without brackets is a call without arguments, unless
+    // a variable of that name exists.
+    if (!P.FindVariable(T.Token.OriginalName, false, false))
+        if (TScriptFunc* f = P.FindProc(name)) {
+            TExItem call = MakeCall(ftFunction, nullptr);
+            call.Func = f;
+            Output(std::move(call));
+            return;
+        }
     TExItem it = NewItem(xtVar);
     it.Variable = P.FindVariable(T.Token.OriginalName, true, false);
     if (it.Variable)
@@ -517,9 +526,10 @@ void TInfixCompiler::Run()
         if (prev == ttCloseBr
             && !(tok == ttReserved || tok == ttDelimiter || tok == ttParamdiv || tok == ttOperation || tok == ttBool
                 || tok == ttBoolOp || tok == ttCloseBr || tok == ttSquare || tok == ttCloseSquare || tok == ttRef
-                || tok == ttMethod || tok == ttComment || tok == ttSpace || tok == ttAssign || tok == ttRange))
+                || tok == ttMethod || tok == ttComment || tok == ttSpace || tok == ttAssign || tok == ttRange
+                || tok == ttTypePref))
             T.Error(u"; expected");
-        if (IsOperand(prev)
+        if (IsOperand(prev) && P.JuxtaposedEnds == 0
             && (tok == ttVar || tok == ttStr || tok == ttNum || tok == ttInt || tok == ttFunc || tok == ttBoolValue)
             && !plat::SameTextASCII(T.Token.Name, u"index"))
             T.ErrorToken(u"Operation expected but %s found");
@@ -527,6 +537,9 @@ void TInfixCompiler::Run()
             T.Error(u"Expression expected");
         if ((IsOperand(prev) || prev == ttVarType || prev == ttTypePref || prev == ttMethod)
             && (IsOperand(tok) || tok == ttVarType))
+            break;
+        // "for x in [1, 2] index i": the word ends a complete operand.
+        if ((prev == ttCloseBr || prev == ttCloseSquare) && tok == ttVar && T.Token.Name == u"index")
             break;
         if (prev == ttMethod && tok != ttBracket && tok != ttSquare && !Stack.empty()) {
             if (!FuncStack.empty() && FuncStack.back() == int(Stack.size()) - 1)

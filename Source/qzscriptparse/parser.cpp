@@ -28,11 +28,11 @@ std::vector<std::function<void(TQzScriptGlobal&)>>& LibraryRegistrations()
 
 } // namespace
 
-TQzScriptParser::TQzScriptParser(const String& s)
+TQzScriptParser::TQzScriptParser(const String& s, bool IsLibrary)
     : Script(s)
     , Vars(this)
 {
-    fScriptGlobal = GlobalInstance();
+    fScriptGlobal = IsLibrary ? nullptr : &GetScriptGlobal();
     FMainTokenizer = std::make_unique<TScriptTokenizer>(Script);
     FMainTokenizer->fParser = this;
     FMainTokenizer->OnError = [this](TScriptTokenizer& t, const String& m) { return TolerantError(t, m); };
@@ -558,7 +558,7 @@ void TQzScriptParser::MarkCodeLine(int Line, uint8_t Kind)
 // --- the library parser ----------------------------------------------------------------
 
 TQzScriptGlobal::TQzScriptGlobal()
-    : TQzScriptParser(String())
+    : TQzScriptParser(String(), true)
 {
 }
 

@@ -42,7 +42,7 @@ constexpr int MaxCallDepth = 1000;
 
 class TQzScriptParser : public plat::TObject {
 public:
-    explicit TQzScriptParser(const String& s);
+    explicit TQzScriptParser(const String& s) : TQzScriptParser(s, false) { }
     ~TQzScriptParser() override;
 
     // --- tables and state (names as the engine's other parts use them) -----
@@ -81,6 +81,9 @@ public:
     bool TolerantMode = false;
     int BreakpointTotal = 0; // breakpoints in all units, for the quick check
     int ParseNesting = 0;
+    // Inside the values of an inline case, an operand may end an
+    // expression where the next entry's label begins.
+    int JuxtaposedEnds = 0;
 
     TQzScriptDebuggerMode DebuggerMode() const { return fDebuggerMode; }
     void SetDebuggerMode(TQzScriptDebuggerMode M) { fDebuggerMode = M; }
@@ -174,6 +177,8 @@ public:
     template <class F> auto WithTokenizer(const String& Text, F&& Body) -> decltype(Body());
 
 protected:
+    // The library parser is made without one of its own.
+    TQzScriptParser(const String& s, bool IsLibrary);
     TScriptFunc* NewFunction(StringView Name);
 
 private:
