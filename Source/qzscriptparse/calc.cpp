@@ -172,16 +172,14 @@ bool TScriptExpression::OperandsSuffice() const
 
 // --- the run stack --------------------------------------------------------------
 
-void TScriptExpression::EnsureStack(int Free)
+void TScriptExpression::GrowStack(int Free)
 {
-    if (int(RunStack.size()) - RunStackCount < Free) {
-        const size_t n = RunStack.size() + size_t(std::max(Free, 64));
-        RunStack.resize(n, nullptr);
-        TempStack.resize(n);
-    }
+    const size_t n = RunStack.size() + size_t(std::max(Free, 64));
+    RunStack.resize(n, nullptr);
+    TempStack.resize(n);
 }
 
-TExVariable* TScriptExpression::TempAt(int Index)
+TExVariable* TScriptExpression::NewTemp(int Index)
 {
     if (size_t(Index) >= RunStack.size())
         EnsureStack(Index + 1 - RunStackCount);
@@ -189,12 +187,7 @@ TExVariable* TScriptExpression::TempAt(int Index)
     if (!t) {
         t = std::make_unique<TExVariable>(String(), 0);
         t->fIsTemp = true;
-    } else {
-        t->ReleaseValue();
     }
-    RunStack[size_t(Index)] = t.get();
-    if (Index >= fTop)
-        fTop = Index + 1;
     return t.get();
 }
 
@@ -219,22 +212,6 @@ void TScriptExpression::ClearRunStack(int From)
         RunStack[size_t(i)] = nullptr;
     if (fTop > From)
         fTop = From;
-}
-
-void TScriptExpression::PushVar(TExVariable* V)
-{
-    if (RunStackCount >= int(RunStack.size()))
-        EnsureStack(64);
-    RunStack[size_t(RunStackCount++)] = V;
-    if (RunStackCount > fTop)
-        fTop = RunStackCount;
-}
-
-TExVariable* TScriptExpression::PushTemp()
-{
-    if (RunStackCount >= int(RunStack.size()))
-        EnsureStack(64);
-    return TempAt(RunStackCount++);
 }
 
 // --- evaluation -------------------------------------------------------------------
@@ -472,9 +449,9 @@ void DateFixup(Variant& a)
         a = Variant::FromDate(a.AsDouble());
 }
 
-Variant TextAsNumber(const Variant& v)
+bool IsText(const Variant& v)
 {
-    return (v.VType() == varUString || v.VType() == varOleStr) ? Variant(v.AsDouble()) : v;
+    return v.VType() == varUString || v.VType() == varOleStr;
 }
 
 } // namespace
@@ -566,9 +543,10 @@ void TScriptExpression::OpMultiply(TExOperation)
     RunStack[size_t(n - 2)]->Refresh();
     Variant& a = DetachOperand(n - 2)->FValue;
     --RunStackCount;
-    a = TextAsNumber(a);
-    const Variant bConv = TextAsNumber(r->FValue);
-    const Variant& b = bConv;
+    if (IsText(a))
+        a = Variant(a.AsDouble());
+    Variant bConv;
+    const Variant& b = IsText(r->FValue) ? (bConv = Variant(r->FValue.AsDouble())) : r->FValue;
     if (a.VType() == varInteger && b.VType() == varInteger)
         a.SetRawInt(int32_t(uint32_t(a.RawInt()) * uint32_t(b.RawInt())));
     else if (a.VType() == varDouble && b.VType() == varDouble)
@@ -585,8 +563,10 @@ void TScriptExpression::OpDivide(TExOperation)
     RunStack[size_t(n - 2)]->Refresh();
     Variant& a = DetachOperand(n - 2)->FValue;
     --RunStackCount;
-    a = TextAsNumber(a);
-    const Variant b = TextAsNumber(r->FValue);
+    if (IsText(a))
+        a = Variant(a.AsDouble());
+    Variant bConv;
+    const Variant& b = IsText(r->FValue) ? (bConv = Variant(r->FValue.AsDouble())) : r->FValue;
     // A zero divisor takes the checked path, which raises.
     if (a.VType() == varDouble && b.VType() == varDouble && b.RawDouble() != 0)
         a.SetRawDouble(a.RawDouble() / b.RawDouble());

@@ -128,7 +128,17 @@ public:
     void OpDivide(TExOperation Op);
     void GenericOperatorProc(TExOperation Op);
 
-    TExVariable* TempAt(int Index);
+    TExVariable* TempAt(int Index)
+    {
+        TExVariable* t = size_t(Index) < TempStack.size() && TempStack[size_t(Index)]
+            ? TempStack[size_t(Index)].get()
+            : NewTemp(Index);
+        t->ReleaseValue();
+        RunStack[size_t(Index)] = t;
+        if (Index >= fTop)
+            fTop = Index + 1;
+        return t;
+    }
     TExVariable* DetachOperand(int Index);
     void ClearRunStack(int From);
     TScriptStack RunStack;
@@ -142,9 +152,27 @@ private:
     void CallFunctionItem(TExItem& It, TScriptFunc* F);
     void CallByName(TExItem& It);
     void Assign(TExItem& Target);
-    TExVariable* PushTemp();
-    void PushVar(TExVariable* V);
-    void EnsureStack(int Free);
+    TExVariable* NewTemp(int Index);
+    TExVariable* PushTemp()
+    {
+        if (RunStackCount >= int(RunStack.size()))
+            EnsureStack(64);
+        return TempAt(RunStackCount++);
+    }
+    void PushVar(TExVariable* V)
+    {
+        if (RunStackCount >= int(RunStack.size()))
+            EnsureStack(64);
+        RunStack[size_t(RunStackCount++)] = V;
+        if (RunStackCount > fTop)
+            fTop = RunStackCount;
+    }
+    void EnsureStack(int Free)
+    {
+        if (int(RunStack.size()) - RunStackCount < Free)
+            GrowStack(Free);
+    }
+    void GrowStack(int Free);
     void HandleError(int Base);
     void Unary(TExOperation Op);
     bool InSet(const Variant& V, const Variant& Set);

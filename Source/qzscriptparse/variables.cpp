@@ -61,23 +61,15 @@ Variant ConvertToDataType(const Variant& V, int Code)
     }
 }
 
-void TExVariable::SetValue(const Variant& V)
+void TExVariable::SetConvertedValue(const Variant& V)
 {
     ReleaseValue();
-    if (fDataType == 0 || fDataType == plat::varVariant || fDataType > plat::varUString)
-        FValue = V;
-    else if (fDataType == plat::varInteger && V.VType() == plat::varInteger)
+    if (fDataType == plat::varVariant || fDataType > plat::varUString)
         FValue = V;
     else
         FValue = ConvertToDataType(V, fDataType);
     if (!fIsTemp)
         NotifySet();
-}
-
-void TExVariable::NotifySet()
-{
-    if (fOnSetVar && *fOnSetVar)
-        (*fOnSetVar)(*this);
 }
 
 plat::TObject* TExVariable::AsObject()
@@ -98,12 +90,6 @@ String TExVariable::DataTypeAsString() const
     if (fDataType == stcObject && fDataClass)
         return fDataClass->Declaration;
     return DataTypeName(fDataType);
-}
-
-void TExVariable::ReleaseValue()
-{
-    FMetaObject.reset();
-    IsRecord = false;
 }
 
 TExVariables::TExVariables(TQzScriptParser* AScript)

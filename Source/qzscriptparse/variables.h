@@ -61,15 +61,36 @@ public:
         return FValue;
     }
     // Converts to the declared type, stores, then tells the host setter.
-    void SetValue(const Variant& V);
-    void NotifySet();
+    void SetValue(const Variant& V)
+    {
+        // Untyped variables and Integers given an Integer need no conversion.
+        if (fDataType == 0 || (fDataType == plat::varInteger && V.VType() == plat::varInteger)) {
+            ReleaseValue();
+            FValue = V;
+            if (!fIsTemp)
+                NotifySet();
+            return;
+        }
+        SetConvertedValue(V);
+    }
+    void NotifySet()
+    {
+        if (fOnSetVar && *fOnSetVar)
+            (*fOnSetVar)(*this);
+    }
     // "Object %s is null", "Object instance expected", "Object was freed".
     plat::TObject* AsObject();
     void SetAsObject(plat::TObject* Obj);
     bool IsObject() const { return FValue.IsObject(); }
     void SetNull() { FValue = Variant::Null(); }
     String DataTypeAsString() const;
-    void ReleaseValue();
+    void SetConvertedValue(const Variant& V);
+    void ReleaseValue()
+    {
+        if (FMetaObject)
+            FMetaObject.reset();
+        IsRecord = false;
+    }
 };
 
 // The value converted as a variable of type Code stores it.

@@ -110,52 +110,6 @@ void VariantCastError()
 
 // --- construction -------------------------------------------------------------
 
-Variant::Variant(const Variant& o)
-{
-    CopyFrom(o);
-}
-
-Variant::Variant(Variant&& o) noexcept
-    : FType(o.FType)
-    , FV(o.FV)
-    , FStr(std::move(o.FStr))
-    , FArr(std::move(o.FArr))
-{
-    o.FType = varEmpty;
-}
-
-Variant& Variant::operator=(const Variant& o)
-{
-    if (this != &o)
-        CopyFrom(o);
-    return *this;
-}
-
-Variant& Variant::operator=(Variant&& o) noexcept
-{
-    if (this != &o) {
-        FType = o.FType;
-        FV = o.FV;
-        FStr = std::move(o.FStr);
-        FArr = std::move(o.FArr);
-        o.FType = varEmpty;
-    }
-    return *this;
-}
-
-void Variant::CopyFrom(const Variant& o)
-{
-    FType = o.FType;
-    FV = o.FV;
-    // Scalars are the common case: no string or array work for them.
-    if (o.IsString())
-        FStr = o.FStr;
-    else if (!FStr.empty())
-        FStr.clear();
-    if (FArr || o.FArr)
-        FArr = o.FArr;
-}
-
 Variant Variant::Null()
 {
     Variant v;

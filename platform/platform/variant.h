@@ -99,10 +99,43 @@ public:
         : Variant(String(v))
     {
     }
-    Variant(const Variant& o);
-    Variant(Variant&& o) noexcept;
-    Variant& operator=(const Variant& o);
-    Variant& operator=(Variant&& o) noexcept;
+    // Inline: values are copied on every step of a script expression.
+    Variant(const Variant& o)
+        : FType(o.FType)
+        , FV(o.FV)
+    {
+        if (o.IsString())
+            FStr = o.FStr;
+        if (o.FArr)
+            FArr = o.FArr;
+    }
+    Variant(Variant&& o) noexcept
+        : FType(o.FType)
+        , FV(o.FV)
+        , FStr(std::move(o.FStr))
+        , FArr(std::move(o.FArr))
+    {
+        o.FType = varEmpty;
+    }
+    Variant& operator=(const Variant& o)
+    {
+        if (this != &o)
+            CopyFrom(o);
+        return *this;
+    }
+    Variant& operator=(Variant&& o) noexcept
+    {
+        if (this != &o) {
+            FType = o.FType;
+            FV = o.FV;
+            if (!o.FStr.empty() || !FStr.empty())
+                FStr = std::move(o.FStr);
+            if (o.FArr || FArr)
+                FArr = std::move(o.FArr);
+            o.FType = varEmpty;
+        }
+        return *this;
+    }
     ~Variant() = default;
 
     static Variant Null();
@@ -178,7 +211,18 @@ public:
     static String TypeName(uint16_t Type);
 
 private:
-    void CopyFrom(const Variant& o);
+    void CopyFrom(const Variant& o)
+    {
+        FType = o.FType;
+        FV = o.FV;
+        // Scalars are the common case: no string or array work for them.
+        if (o.IsString())
+            FStr = o.FStr;
+        else if (!FStr.empty())
+            FStr.clear();
+        if (FArr || o.FArr)
+            FArr = o.FArr;
+    }
     std::shared_ptr<TVarArray>& ArrayForWrite();
 
     uint16_t FType = varEmpty;
