@@ -103,6 +103,11 @@ public:
     TExItem& GetItem(int AIndex);
     const std::vector<TExItem>& Items() const { return FItems; }
     String AsString() const;
+    // Editor support: the text of the chain of string literals around a
+    // position (the position becomes an offset in that text), and offsets
+    // in such a text mapped back to script positions.
+    String GetStringAt(int& AScriptPos) const;
+    TScriptPosPair StringPostoScriptPos(TScriptPosPair P, int FirstItemIndex) const;
 
     Variant GetVar(StringView VarName);
     void SetVar(StringView VarName, const Variant& Value);
@@ -188,5 +193,7 @@ private:
 
 // The static type check of tolerant mode.
 void CheckTypes(TScriptExpression& Ex, TQzTypeStackItem* ResultType);
+// Whether a value of type Actual fits a parameter or index of type Declared.
+bool TypesCompatible(int Declared, int Actual, TScriptClass* DeclaredClass, TScriptClass* ActualClass);
 
 } // namespace qz

@@ -57,6 +57,9 @@ public:
     TQzScriptParser* fParser;
     CQzScriptEnumerator EnumeratorClass;
     TQzGenericMethodHandler GenericHandler;
+    // Used when the class has no handler of its own: the nearest registered
+    // ancestor's, copied at registration.
+    TQzGenericMethodHandler InheritedGenericHandler;
     TScriptClass* Parent = nullptr;
     bool IsOrdinalHelper = false;
 
@@ -68,6 +71,8 @@ public:
 class TQzClassList {
 public:
     TScriptClass* Add(std::unique_ptr<TScriptClass> Item);
+    // Files a class already in the list under its native class too.
+    void Add(std::nullptr_t, TScriptClass* Known) { FByClass[Known->ClassPtr] = Known; }
     TScriptClass* Find(StringView Name) const;
     TScriptClass* FindByClass(const void* ClassPtr) const;
     std::vector<TScriptClass*> GetAll() const;

@@ -180,9 +180,7 @@ void TQzScriptParser::RegisterObject(StringView VarName, plat::TObject* AValue, 
 {
     SetVar(VarName, ObjectToVariant(AValue));
     if (!AClass && AValue)
-        AClass = FindClassByName(AValue->ClassName());
-    if (!AClass && AValue)
-        AClass = RegisterClass(AValue->ClassName());
+        AClass = ClassOfObject(*AValue);
     if (!AClass)
         return;
     TExVariable* v = Vars.GetVariable(VarName, false);
@@ -219,15 +217,102 @@ bool TQzScriptParser::OwnsObject(plat::TObject* A) const
     return std::any_of(ScriptObjects.begin(), ScriptObjects.end(), [&](const auto& o) { return o.get() == A; });
 }
 
-TScriptClass* TQzScriptParser::RegisterClass(StringView AName, const void* ClassPtr, TScriptClass* AParent)
+TScriptClass* TQzScriptParser::RegisterClassName(StringView AName)
 {
     if (TScriptClass* c = FClassList.Find(AName))
-        if (!ClassPtr || c->ClassPtr == ClassPtr)
+        return c;
+    return FClassList.Add(std::make_unique<TScriptClass>(AName, this));
+}
+
+TScriptClass* TQzScriptParser::ClassOfObject(plat::TObject& Obj)
+{
+    if (const TClassInfo* ci = ClassInfoOf(Obj)) {
+        if (TScriptClass* c = FindClassbyVantorClass(ci))
             return c;
-    auto c = std::make_unique<TScriptClass>(AName, this);
-    c->ClassPtr = ClassPtr;
-    c->Parent = AParent;
-    return FClassList.Add(std::move(c));
+        return RegisterClass(u"", nullptr, ci);
+    }
+    if (TScriptClass* c = FindClassByName(Obj.ClassName()))
+        return c;
+    return RegisterClassName(Obj.ClassName());
+}
+
+TScriptClass* TQzScriptParser::RegisterClass(
+    StringView AConstructor, TCallPascalFunc Caller, const plat::TClassInfo* AClass)
+{
+    TScriptClass* c = FClassList.FindByClass(AClass);
+    if (!c) {
+        c = FClassList.Find(AClass->Name());
+        if (c && c->ClassPtr && c->ClassPtr != AClass)
+            c = nullptr;
+        if (c) {
+            // Known by name before its description was given.
+            c->ClassPtr = AClass;
+            FClassList.Add(nullptr, c);
+        } else {
+            auto made = std::make_unique<TScriptClass>(AClass->Name(), this);
+            made->ClassPtr = AClass;
+            c = FClassList.Add(std::move(made));
+        }
+        if (const TClassInfo* parent = AClass->Parent()) {
+            c->Parent = FindClassbyVantorClass(parent);
+            if (!c->Parent)
+                c->Parent = RegisterClass(u"", nullptr, parent);
+        }
+        for (TScriptClass* a = c->Parent; a; a = a->Parent)
+            if (a->GenericHandler) {
+                if (!fScriptGlobal || a != fScriptGlobal->fTObject)
+                    c->InheritedGenericHandler = a->GenericHandler;
+                break;
+            }
+    }
+    if (Caller) {
+        const String decl(AConstructor);
+        std::unique_ptr<TScriptFunc> f(RegisterFunc(decl, Caller, nullptr, AClass, false));
+        f->Declaration = u"constructor " + decl;
+        f->ResultType = stcObject;
+        f->ResultClass = c;
+        f->IsConstructor = true;
+        c->Methods.Add(std::move(f));
+    }
+    return c;
+}
+
+void TQzScriptParser::RegisterEnum(const plat::TTypeInfo& EnumType)
+{
+    const TEnumTypeInfo* e = EnumType.AsEnum();
+    if (!e)
+        return;
+    for (int i = 0; i < e->Count(); ++i)
+        RegisterConst(e->ValueName(i), Variant(int32_t(i)));
+}
+
+TQzBreakpoint* TQzScriptParser::AddBreakPoint(StringView AUnitName, int ALine, int APassCount, StringView ACondition)
+{
+    TQzBreakpoint* b = GetOrCreateUnit(AUnitName)->AddBreakPoint(ALine, APassCount, ACondition);
+    if (b)
+        ++BreakpointTotal;
+    return b;
+}
+
+void TQzScriptParser::ToggleBreakpoint(StringView AUnitName, int ALine)
+{
+    TQzScriptUnit* u = GetOrCreateUnit(AUnitName);
+    const int before = u->BreakpointCount();
+    u->ToggleBreakpoint(ALine);
+    BreakpointTotal += u->BreakpointCount() - before;
+}
+
+void TQzScriptParser::RemoveBreakpoint(StringView AUnitName, int ALine)
+{
+    TQzScriptUnit* u = GetOrCreateUnit(AUnitName);
+    const int before = u->BreakpointCount();
+    u->RemoveBreakpoint(ALine);
+    BreakpointTotal += u->BreakpointCount() - before;
+}
+
+bool TQzScriptParser::HasCodeAt(StringView AUnitName, int ALine)
+{
+    return GetOrCreateUnit(AUnitName)->HasCodeAt(ALine);
 }
 
 // --- lookups ---------------------------------------------------------------------------
@@ -294,7 +379,11 @@ CQzScriptEnumerator TQzScriptParser::FindEnumeratorClass(plat::TObject* Obj) con
 {
     if (!Obj)
         return nullptr;
-    for (const TScriptClass* c = FindClassByName(Obj->ClassName()); c; c = c->Parent)
+    const TClassInfo* ci = ClassInfoOf(*Obj);
+    const TScriptClass* start = ci ? FindClassbyVantorClass(ci) : nullptr;
+    if (!start)
+        start = FindClassByName(Obj->ClassName());
+    for (const TScriptClass* c = start; c; c = c->Parent)
         if (c->EnumeratorClass)
             return c->EnumeratorClass;
     return nullptr;
@@ -357,9 +446,7 @@ void TQzScriptParser::SetObj(StringView ObjName, plat::TObject* Value)
     SetVar(ObjName, ObjectToVariant(Value));
     if (!Value)
         return;
-    TScriptClass* c = FindClassByName(Value->ClassName());
-    if (!c)
-        c = RegisterClass(Value->ClassName());
+    TScriptClass* c = ClassOfObject(*Value);
     TExVariable* v = FindVariable(ObjName, false, false);
     if (!v)
         v = Vars.GetVariable(ObjName, true);

@@ -9,6 +9,7 @@
 #include <memory>
 #include <vector>
 
+#include "platform/typeinfo.h"
 #include "qzscriptparse/statements.h"
 #include "qzscriptparse/tokenizer.h"
 
@@ -112,9 +113,22 @@ public:
     // Takes an owned object back without freeing it; nullptr when not owned.
     std::unique_ptr<plat::TObject> ExtractObject(plat::TObject* A);
     bool OwnsObject(plat::TObject* A) const;
-    // Finds or creates the script class of a name; ClassPtr identifies the
-    // native class (its registry description), may be nullptr.
-    TScriptClass* RegisterClass(StringView AName, const void* ClassPtr = nullptr, TScriptClass* AParent = nullptr);
+    // The script class of a native class of the class registry: found or
+    // made, its ancestors registered first, and the constructor heading
+    // (without the word constructor; none when Caller is empty) added.
+    TScriptClass* RegisterClass(StringView AConstructor, TCallPascalFunc Caller, const plat::TClassInfo* AClass);
+    // A script class known by name only (an object whose class has no
+    // description in the registry).
+    TScriptClass* RegisterClassName(StringView AName);
+    // The script class of an object: by its description, else by name.
+    TScriptClass* ClassOfObject(plat::TObject& Obj);
+    // Every value name of an enumeration as an Integer constant (its ordinal).
+    void RegisterEnum(const plat::TTypeInfo& EnumType);
+    // Breakpoints of a unit by name (the unit is made when missing).
+    TQzBreakpoint* AddBreakPoint(StringView AUnitName, int ALine, int APassCount, StringView ACondition);
+    void ToggleBreakpoint(StringView AUnitName, int ALine);
+    void RemoveBreakpoint(StringView AUnitName, int ALine);
+    bool HasCodeAt(StringView AUnitName, int ALine);
     void RegisterConst(StringView Name, const Variant& Value) { fConstList.AddConst(Name, Value); }
 
     // --- lookups -----------------------------------------------------------

@@ -154,15 +154,38 @@ private:
             P.FOnExpressionCompile(P, Ex, Index, &S.Top());
     }
 
+    // The parameter check of a call of method M.
+    void CheckParams(const TExItem& It, TScriptFunc& M, const std::vector<TQzTypeStackItem>& Args)
+    {
+        const int n = int(Args.size());
+        if (M.ParamCount >= 0 && (n < M.MinParamCount || n > M.ParamCount)) {
+            Warn(It, Format(u"Parameter count mismatch for function %s", { M.Name() + u" " + M.Declaration }),
+                swtWarning);
+            return;
+        }
+        for (int i = 0; i < n && i < M.ParamCount; ++i) {
+            const TFuncParam& p = M.Params[i];
+            if (p.ParamType && !TypesCompatible(p.ParamType, Args[size_t(i)].VarType, p.ParamClass,
+                                   Args[size_t(i)].ClassType))
+                Warn(It,
+                    Format(u"Incompatible method %s parameter type, expected %s got %s",
+                        { M.Name(), DataTypeName(p.ParamType), DataTypeName(Args[size_t(i)].VarType) }),
+                    swtWarning);
+        }
+    }
+
     void MemberCall(TExItem& It, int Index)
     {
+        std::vector<TQzTypeStackItem> args;
         for (int k = 0; k < It.ParamCount && !S.Empty(); ++k)
-            S.Pop();
+            args.insert(args.begin(), S.Pop());
         if (It.ScriptClass) {
             TScriptFunc* m = It.ScriptClass->FindMethod(*It.MethodName, false, true);
             if (!m)
                 Warn(It, Format(u"Method %s not found in class %s", { *It.MethodName, It.ScriptClass->Declaration }),
                     swtWarning);
+            else
+                CheckParams(It, *m, args);
             S.Push(m && m->ResultType ? Typed(m->ResultType, m->IsConstructor ? It.ScriptClass : m->ResultClass)
                                       : Typed(stcUnknown));
             return;
@@ -177,6 +200,8 @@ private:
             if (!m)
                 Warn(It, Format(u"Method %s not found in class %s", { *It.MethodName, recv.ClassType->Declaration }),
                     swtWarning);
+            else
+                CheckParams(It, *m, args);
             S.Pop();
             S.Push(m && m->ResultType ? Typed(m->ResultType, m->ResultClass) : Typed(stcUnknown));
             if (P.FOnExpressionCompile && !S.Empty())
