@@ -456,14 +456,43 @@ bool IsText(const Variant& v)
 
 } // namespace
 
-void TScriptExpression::OpPlus(TExOperation)
+Variant& TScriptExpression::TakeOperands(TExVariable*& Right, bool LeftFirst)
 {
     const int n = RunStackCount;
-    TExVariable* r = RunStack[size_t(n - 1)];
-    RunStack[size_t(n - 2)]->Refresh();
-    r->Refresh();
+    Right = RunStack[size_t(n - 1)];
+    TExVariable* l = RunStack[size_t(n - 2)];
+    if (LeftFirst) {
+        l->Refresh();
+        Right->Refresh();
+    } else {
+        Right->Refresh();
+        l->Refresh();
+    }
     Variant& a = DetachOperand(n - 2)->FValue;
     --RunStackCount;
+    return a;
+}
+
+namespace {
+
+// Text operands of "*" and "/" count as numbers: the left one in place,
+// the right one for the operation only (its variable is not changed).
+const Variant& NumericOperands(Variant& a, const Variant& b, Variant& Scratch)
+{
+    if (IsText(a))
+        a = Variant(a.AsDouble());
+    if (!IsText(b))
+        return b;
+    Scratch = Variant(b.AsDouble());
+    return Scratch;
+}
+
+} // namespace
+
+void TScriptExpression::OpPlus(TExOperation)
+{
+    TExVariable* r;
+    Variant& a = TakeOperands(r, true);
     const Variant& b = r->FValue;
     const uint16_t ta = a.VType(), tb = b.VType();
     if (ta == varInteger && tb == varInteger) {
@@ -510,12 +539,8 @@ void TScriptExpression::OpPlus(TExOperation)
 
 void TScriptExpression::OpMinus(TExOperation)
 {
-    const int n = RunStackCount;
-    TExVariable* r = RunStack[size_t(n - 1)];
-    r->Refresh();
-    RunStack[size_t(n - 2)]->Refresh();
-    Variant& a = DetachOperand(n - 2)->FValue;
-    --RunStackCount;
+    TExVariable* r;
+    Variant& a = TakeOperands(r, false);
     const uint16_t tb0 = r->FValue.VType();
     const bool date = a.VType() == varDate || tb0 == varDate;
     if (a.VType() == varUString)
@@ -537,16 +562,10 @@ void TScriptExpression::OpMinus(TExOperation)
 
 void TScriptExpression::OpMultiply(TExOperation)
 {
-    const int n = RunStackCount;
-    TExVariable* r = RunStack[size_t(n - 1)];
-    r->Refresh();
-    RunStack[size_t(n - 2)]->Refresh();
-    Variant& a = DetachOperand(n - 2)->FValue;
-    --RunStackCount;
-    if (IsText(a))
-        a = Variant(a.AsDouble());
-    Variant bConv;
-    const Variant& b = IsText(r->FValue) ? (bConv = Variant(r->FValue.AsDouble())) : r->FValue;
+    TExVariable* r;
+    Variant& a = TakeOperands(r, false);
+    Variant scratch;
+    const Variant& b = NumericOperands(a, r->FValue, scratch);
     if (a.VType() == varInteger && b.VType() == varInteger)
         a.SetRawInt(int32_t(uint32_t(a.RawInt()) * uint32_t(b.RawInt())));
     else if (a.VType() == varDouble && b.VType() == varDouble)
@@ -557,16 +576,10 @@ void TScriptExpression::OpMultiply(TExOperation)
 
 void TScriptExpression::OpDivide(TExOperation)
 {
-    const int n = RunStackCount;
-    TExVariable* r = RunStack[size_t(n - 1)];
-    r->Refresh();
-    RunStack[size_t(n - 2)]->Refresh();
-    Variant& a = DetachOperand(n - 2)->FValue;
-    --RunStackCount;
-    if (IsText(a))
-        a = Variant(a.AsDouble());
-    Variant bConv;
-    const Variant& b = IsText(r->FValue) ? (bConv = Variant(r->FValue.AsDouble())) : r->FValue;
+    TExVariable* r;
+    Variant& a = TakeOperands(r, false);
+    Variant scratch;
+    const Variant& b = NumericOperands(a, r->FValue, scratch);
     // A zero divisor takes the checked path, which raises.
     if (a.VType() == varDouble && b.VType() == varDouble && b.RawDouble() != 0)
         a.SetRawDouble(a.RawDouble() / b.RawDouble());
@@ -664,12 +677,8 @@ void TScriptExpression::GenericOperatorProc(TExOperation Op)
         Unary(Op);
         return;
     }
-    const int n = RunStackCount;
-    TExVariable* r = RunStack[size_t(n - 1)];
-    RunStack[size_t(n - 2)]->Refresh();
-    r->Refresh();
-    Variant& a = DetachOperand(n - 2)->FValue;
-    --RunStackCount;
+    TExVariable* r;
+    Variant& a = TakeOperands(r, true);
     const Variant& b = r->FValue;
     switch (Op) {
     case eoDivInt: a = VarIntDiv(a, b); break;

@@ -164,57 +164,46 @@ void TTryExceptStatement::Compile()
     StExcept->Compile();
 }
 
+TScriptExitResult TTryExceptStatement::RunHandler(const plat::Exception& E, const Variant& Obj)
+{
+    if (fParser.ExceptionLine == 0)
+        fParser.ExceptionLine = fParser.CurrentLine();
+    fParser.CaptureErrorContext();
+    if (ExceptVar)
+        ExceptVar->FValue = Obj;
+    struct TRestore {
+        TQzScriptParser& P;
+        const plat::Exception* Saved;
+        ~TRestore()
+        {
+            P.CurrentException = Saved;
+            P.ExceptionObject = nullptr;
+        }
+    } restore { fParser, fParser.CurrentException };
+    fParser.ExceptionObject = Obj.ObjectOrNil();
+    fParser.CurrentException = &E;
+    return StExcept->Run();
+}
+
 TScriptExitResult TTryExceptStatement::RunExcept()
 {
+    TScriptExitResult r;
     try {
         return StTry->Run();
     } catch (const EQzScriptRaise& e) {
-        // A raised object that is no exception: the script handles it as such.
-        if (fParser.ExceptionLine == 0)
-            fParser.ExceptionLine = fParser.CurrentLine();
-        fParser.CaptureErrorContext();
-        if (ExceptVar)
-            ExceptVar->FValue = e.RaisedObject;
-        fParser.ExceptionObject = e.RaisedObject.ObjectOrNil();
-        const plat::Exception* saved = fParser.CurrentException;
-        fParser.CurrentException = &e;
-        TScriptExitResult r;
-        try {
-            r = StExcept->Run();
-        } catch (...) {
-            fParser.CurrentException = saved;
-            throw;
-        }
-        fParser.CurrentException = saved;
+        // A raised object that is no exception: the script handles it as one.
+        r = RunHandler(e, e.RaisedObject);
         if (r == erRaise)
             throw;
-        return r == erExit || r == erBreak ? r : erNormal;
     } catch (const plat::Exception& e) {
-        if (fParser.ExceptionLine == 0)
-            fParser.ExceptionLine = fParser.CurrentLine();
-        fParser.CaptureErrorContext();
         // The object lives while the handler runs; the variable keeps a
         // handle that is recognised as stale afterwards.
         TQzExceptionObject obj(std::current_exception(), DemangledName(typeid(e)), e.Message());
-        if (ExceptVar)
-            ExceptVar->FValue = ObjectToVariant(&obj);
-        fParser.ExceptionObject = &obj;
-        const plat::Exception* saved = fParser.CurrentException;
-        fParser.CurrentException = &e;
-        TScriptExitResult r;
-        try {
-            r = StExcept->Run();
-        } catch (...) {
-            fParser.CurrentException = saved;
-            fParser.ExceptionObject = nullptr;
-            throw;
-        }
-        fParser.CurrentException = saved;
-        fParser.ExceptionObject = nullptr;
+        r = RunHandler(e, ObjectToVariant(&obj));
         if (r == erRaise)
             throw;
-        return r == erExit || r == erBreak ? r : erNormal;
     }
+    return r == erExit || r == erBreak ? r : erNormal;
 }
 
 TScriptExitResult TTryExceptStatement::RunFinally()

@@ -182,6 +182,7 @@ private:
     void Unary(TExOperation Op);
     bool InSet(const Variant& V, const Variant& Set);
     bool OperandsSuffice() const;
+    Variant& TakeOperands(TExVariable*& Right, bool LeftFirst);
 
     std::vector<TExItem> FItems;
     TQzScriptParser* fParser = nullptr;

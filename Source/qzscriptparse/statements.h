@@ -172,6 +172,7 @@ public:
 
 private:
     TScriptExitResult RunExcept();
+    TScriptExitResult RunHandler(const plat::Exception& E, const Variant& Obj);
     TScriptExitResult RunFinally();
 };
 

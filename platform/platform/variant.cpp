@@ -151,36 +151,40 @@ Variant Variant::FromOrdinal(uint16_t Type, int64_t V)
     return r;
 }
 
-Variant Variant::FromUInt64(uint64_t V)
+Variant Variant::WithBits(uint16_t Type, int64_t Bits)
 {
     Variant r;
-    r.FType = varUInt64;
-    r.FV.U = V;
+    r.FType = Type;
+    r.FV.I = Bits;
     return r;
+}
+
+Variant Variant::WithDouble(uint16_t Type, double V)
+{
+    Variant r;
+    r.FType = Type;
+    r.FV.D = V;
+    return r;
+}
+
+Variant Variant::FromUInt64(uint64_t V)
+{
+    return WithBits(varUInt64, int64_t(V));
 }
 
 Variant Variant::FromSingle(float V)
 {
-    Variant r;
-    r.FType = varSingle;
-    r.FV.D = V;
-    return r;
+    return WithDouble(varSingle, V);
 }
 
 Variant Variant::FromCurrency(double V)
 {
-    Variant r;
-    r.FType = varCurrency;
-    r.FV.I = RoundToInt64(V * 10000.0);
-    return r;
+    return WithBits(varCurrency, RoundToInt64(V * 10000.0));
 }
 
 Variant Variant::FromDate(double V)
 {
-    Variant r;
-    r.FType = varDate;
-    r.FV.D = V;
-    return r;
+    return WithDouble(varDate, V);
 }
 
 Variant Variant::FromAnsi(StringView V)
@@ -208,18 +212,12 @@ Variant Variant::FromObject(TObject* Obj)
 
 Variant Variant::FromHandle(uint64_t Handle)
 {
-    Variant r;
-    r.FType = varObject;
-    r.FV.U = Handle;
-    return r;
+    return WithBits(varObject, int64_t(Handle));
 }
 
 Variant Variant::FromRange(int64_t Packed)
 {
-    Variant r;
-    r.FType = varRange;
-    r.FV.I = Packed;
-    return r;
+    return WithBits(varRange, Packed);
 }
 
 namespace {

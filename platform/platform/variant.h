@@ -211,6 +211,8 @@ public:
     static String TypeName(uint16_t Type);
 
 private:
+    static Variant WithBits(uint16_t Type, int64_t Bits);
+    static Variant WithDouble(uint16_t Type, double V);
     void CopyFrom(const Variant& o)
     {
         FType = o.FType;
