@@ -8,17 +8,21 @@ function(qz_apply_options target)
     target_compile_options(${target} PRIVATE -fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
     target_link_options(${target} PRIVATE -fsanitize=address,undefined)
   endif()
+  if(QZ_TSAN)
+    target_compile_options(${target} PRIVATE -fsanitize=thread)
+    target_link_options(${target} PRIVATE -fsanitize=thread)
+  endif()
   if(QZ_BUILD_FUZZ)
     target_compile_options(${target} PRIVATE -fsanitize=fuzzer-no-link,address,undefined)
   endif()
 endfunction()
 
 # qz_unit(<name> [DEPS <targets>...]): a static library made of every .cpp in
-# the calling folder; the folder's parent is on the include path, so code
-# includes "<unit>/<file>.h".
+# the calling folder and its topic sub-folders; the folder's parent is on the
+# include path, so code includes "<unit>/<file>.h" or "<unit>/<topic>/<file>.h".
 function(qz_unit name)
   cmake_parse_arguments(U "" "" "DEPS" ${ARGN})
-  file(GLOB srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  file(GLOB_RECURSE srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
   add_library(${name} STATIC ${srcs})
   get_filename_component(parent ${CMAKE_CURRENT_SOURCE_DIR} DIRECTORY)
   target_include_directories(${name} PUBLIC ${parent})
@@ -31,10 +35,10 @@ function(qz_unit name)
 endfunction()
 
 # qz_test(<name> [DEPS <targets>...]): one GoogleTest program made of every
-# .cpp in the calling folder, registered with CTest.
+# .cpp in the calling folder and its sub-folders, registered with CTest.
 function(qz_test name)
   cmake_parse_arguments(T "ONE_PROCESS" "" "DEPS" ${ARGN})
-  file(GLOB srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  file(GLOB_RECURSE srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
   add_executable(${name}_tests ${srcs})
   target_link_libraries(${name}_tests PRIVATE ${T_DEPS} GTest::gtest GTest::gtest_main)
   target_compile_definitions(${name}_tests PRIVATE QZ_TEST_DATA="${CMAKE_SOURCE_DIR}/tests/data")

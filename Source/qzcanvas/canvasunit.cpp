@@ -4,10 +4,10 @@
 
 #include "platform/exceptions.h"
 #include "platform/unitstart.h"
-#include "qzcanvas/canvas.h"
-#include "qzcanvas/docconverter.h"
-#include "qzcanvas/exporter.h"
-#include "qzcanvas/hyphenation.h"
+#include "qzcanvas/canvas/canvas.h"
+#include "qzcanvas/export/docconverter.h"
+#include "qzcanvas/export/exporter.h"
+#include "qzcanvas/text/hyphenation.h"
 #include "qzutils/unitinit.h"
 
 namespace qz {

@@ -3,7 +3,7 @@
 
 #include <benchmark/benchmark.h>
 
-#include "qzcanvas/bitmapdata.h"
+#include "qzcanvas/bitmap/bitmapdata.h"
 
 namespace {
 

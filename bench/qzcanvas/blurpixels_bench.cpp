@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "qzcanvas/blurpixels.h"
+#include "qzcanvas/bitmap/blurpixels.h"
 
 namespace {
 

@@ -6,10 +6,10 @@
 #include <benchmark/benchmark.h>
 
 #include "platform/streams.h"
-#include "qzcanvas/canvas.h"
-#include "qzcanvas/custompath.h"
-#include "qzcanvas/fontcollection.h"
-#include "qzcanvas/metalist.h"
+#include "qzcanvas/canvas/canvas.h"
+#include "qzcanvas/path/custompath.h"
+#include "qzcanvas/paint/fontcollection.h"
+#include "qzcanvas/record/metalist.h"
 
 namespace {
 

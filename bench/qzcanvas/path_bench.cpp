@@ -6,7 +6,7 @@
 
 #include <cmath>
 
-#include "qzcanvas/custompath.h"
+#include "qzcanvas/path/custompath.h"
 
 namespace {
 

@@ -5,10 +5,10 @@
 
 #include <benchmark/benchmark.h>
 
-#include "qzcanvas/brush.h"
-#include "qzcanvas/fontcollection.h"
-#include "qzcanvas/measurecanvas.h"
-#include "qzcanvas/svgcanvas.h"
+#include "qzcanvas/paint/brush.h"
+#include "qzcanvas/paint/fontcollection.h"
+#include "qzcanvas/canvas/measurecanvas.h"
+#include "qzcanvas/svg/svgcanvas.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 
 #include "platform/exceptions.h"
 #include "platform/streams.h"
-#include "qzcanvas/bitmapdata.h"
+#include "qzcanvas/bitmap/bitmapdata.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {

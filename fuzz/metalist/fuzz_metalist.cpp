@@ -13,9 +13,9 @@
 
 #include "platform/exceptions.h"
 #include "platform/streams.h"
-#include "qzcanvas/canvas.h"
-#include "qzcanvas/fontcollection.h"
-#include "qzcanvas/metalist.h"
+#include "qzcanvas/canvas/canvas.h"
+#include "qzcanvas/paint/fontcollection.h"
+#include "qzcanvas/record/metalist.h"
 
 namespace {
 

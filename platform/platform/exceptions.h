@@ -63,6 +63,8 @@ PLAT_DECLARE_EXCEPTION(EDivByZero, Exception)
 PLAT_DECLARE_EXCEPTION(EZeroDivide, Exception)
 PLAT_DECLARE_EXCEPTION(EInvalidOp, Exception)
 PLAT_DECLARE_EXCEPTION(EVariantError, Exception)
+// Misuse of threads and of the main-thread queue.
+PLAT_DECLARE_EXCEPTION(EThread, Exception)
 
 // An error reported by the operating system or a system library, with its
 // code: "System Error.  Code: <code>.\n<text>".

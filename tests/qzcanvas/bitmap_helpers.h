@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/exceptions.h"
-#include "qzcanvas/bitmapdata.h"
+#include "qzcanvas/bitmap/bitmapdata.h"
 
 namespace qztest {
 

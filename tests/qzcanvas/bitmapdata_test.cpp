@@ -3,7 +3,7 @@
 #include <string>
 
 #include "bitmap_helpers.h"
-#include "qzcanvas/bitmapdata.h"
+#include "qzcanvas/bitmap/bitmapdata.h"
 
 using namespace qz;
 using namespace qztest;

@@ -6,7 +6,7 @@
 
 #include "bitmap_helpers.h"
 #include "platform/streams.h"
-#include "qzcanvas/bitmapdata.h"
+#include "qzcanvas/bitmap/bitmapdata.h"
 
 using namespace qz;
 using namespace qztest;

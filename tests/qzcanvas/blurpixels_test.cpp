@@ -6,7 +6,7 @@
 #include <random>
 #include <vector>
 
-#include "qzcanvas/blurpixels.h"
+#include "qzcanvas/bitmap/blurpixels.h"
 
 using namespace qz;
 using plat::TRect;

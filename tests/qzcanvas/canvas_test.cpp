@@ -7,9 +7,9 @@
 #include <filesystem>
 
 #include "platform/exceptions.h"
-#include "qzcanvas/canvas.h"
+#include "qzcanvas/canvas/canvas.h"
 #include "qzcanvas/canvasunit.h"
-#include "qzcanvas/refcanvas.h"
+#include "qzcanvas/canvas/refcanvas.h"
 #include "testcanvas.h"
 
 using namespace qz;

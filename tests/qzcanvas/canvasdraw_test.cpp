@@ -3,8 +3,8 @@
 
 #include <gtest/gtest.h>
 
-#include "qzcanvas/canvas.h"
-#include "qzcanvas/metalist.h"
+#include "qzcanvas/canvas/canvas.h"
+#include "qzcanvas/record/metalist.h"
 #include "testcanvas.h"
 
 using namespace qz;

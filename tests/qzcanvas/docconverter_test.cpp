@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/exceptions.h"
-#include "qzcanvas/docconverter.h"
+#include "qzcanvas/export/docconverter.h"
 
 using namespace qz;
 

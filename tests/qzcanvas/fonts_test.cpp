@@ -8,10 +8,10 @@
 
 #include "platform/imagecodecs.h"
 #include "platform/streams.h"
-#include "qzcanvas/fontcollection.h"
-#include "qzcanvas/imagelist.h"
-#include "qzcanvas/measurecanvas.h"
-#include "qzcanvas/rasterimage.h"
+#include "qzcanvas/paint/fontcollection.h"
+#include "qzcanvas/paint/imagelist.h"
+#include "qzcanvas/canvas/measurecanvas.h"
+#include "qzcanvas/paint/rasterimage.h"
 #include "testcanvas.h"
 
 using namespace qz;

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/exceptions.h"
-#include "qzcanvas/matrix.h"
+#include "qzcanvas/path/matrix.h"
 
 using namespace qz;
 using plat::TPointF;

@@ -7,8 +7,8 @@
 #include <cstdio>
 
 #include "platform/exceptions.h"
-#include "qzcanvas/custompath.h"
-#include "qzcanvas/metacanvas.h"
+#include "qzcanvas/path/custompath.h"
+#include "qzcanvas/record/metacanvas.h"
 #include "replaycanvas.h"
 
 using namespace qz;

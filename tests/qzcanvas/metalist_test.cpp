@@ -4,9 +4,9 @@
 #include <gtest/gtest.h>
 
 #include "platform/exceptions.h"
-#include "qzcanvas/custompath.h"
-#include "qzcanvas/metalist.h"
-#include "qzcanvas/metastream.h"
+#include "qzcanvas/path/custompath.h"
+#include "qzcanvas/record/metalist.h"
+#include "qzcanvas/record/metastream.h"
 #include "replaycanvas.h"
 
 using namespace qz;

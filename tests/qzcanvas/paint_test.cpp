@@ -5,13 +5,13 @@
 
 #include "platform/exceptions.h"
 #include "platform/streams.h"
-#include "qzcanvas/bitmap.h"
-#include "qzcanvas/brush.h"
-#include "qzcanvas/font.h"
-#include "qzcanvas/image.h"
-#include "qzcanvas/metalist.h"
-#include "qzcanvas/page.h"
-#include "qzcanvas/pen.h"
+#include "qzcanvas/bitmap/bitmap.h"
+#include "qzcanvas/paint/brush.h"
+#include "qzcanvas/paint/font.h"
+#include "qzcanvas/paint/image.h"
+#include "qzcanvas/record/metalist.h"
+#include "qzcanvas/paint/page.h"
+#include "qzcanvas/paint/pen.h"
 
 using namespace qz;
 using plat::TRectF;

@@ -5,8 +5,8 @@
 
 #include "pathdump.h"
 #include "platform/exceptions.h"
-#include "qzcanvas/custompath.h"
-#include "qzcanvas/pen.h"
+#include "qzcanvas/path/custompath.h"
+#include "qzcanvas/paint/pen.h"
 
 using namespace qz;
 using plat::TPointF;

@@ -3,7 +3,7 @@
 
 #include "pathdump.h"
 #include "platform/exceptions.h"
-#include "qzcanvas/custompath.h"
+#include "qzcanvas/path/custompath.h"
 
 using namespace qz;
 using plat::TPointF;

@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "qzcanvas/custompath.h"
+#include "qzcanvas/path/custompath.h"
 #include "qzutils/numutils.h"
 
 inline std::string DumpPath(const qz::TQzCustomPath& p)

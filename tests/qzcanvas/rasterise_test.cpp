@@ -14,7 +14,7 @@
 #include <unistd.h>
 
 #include "../common/programs.h"
-#include "qzcanvas/custompath.h"
+#include "qzcanvas/path/custompath.h"
 
 using namespace qz;
 

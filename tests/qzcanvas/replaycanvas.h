@@ -7,8 +7,8 @@
 
 #include <string>
 
-#include "qzcanvas/fontcollection.h"
-#include "qzcanvas/shadow.h"
+#include "qzcanvas/paint/fontcollection.h"
+#include "qzcanvas/paint/shadow.h"
 #include "testcanvas.h"
 
 namespace qz::test {

@@ -7,7 +7,7 @@
 #include <cmath>
 #include <limits>
 
-#include "qzcanvas/shadow.h"
+#include "qzcanvas/paint/shadow.h"
 #include "testcanvas.h"
 
 using namespace qz;

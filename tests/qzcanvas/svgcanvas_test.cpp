@@ -15,12 +15,12 @@
 #include "platform/bitmap32.h"
 #include "platform/imagecodecs.h"
 #include "../common/programs.h"
-#include "qzcanvas/brush.h"
-#include "qzcanvas/fontcollection.h"
-#include "qzcanvas/measurecanvas.h"
-#include "qzcanvas/path.h"
-#include "qzcanvas/pen.h"
-#include "qzcanvas/svgcanvas.h"
+#include "qzcanvas/paint/brush.h"
+#include "qzcanvas/paint/fontcollection.h"
+#include "qzcanvas/canvas/measurecanvas.h"
+#include "qzcanvas/path/path.h"
+#include "qzcanvas/paint/pen.h"
+#include "qzcanvas/svg/svgcanvas.h"
 #include "qzutils/base64.h"
 
 using namespace qz;

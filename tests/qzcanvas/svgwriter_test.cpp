@@ -1,8 +1,8 @@
 #include <functional>
 #include <gtest/gtest.h>
 
-#include "qzcanvas/custompath.h"
-#include "qzcanvas/svgwriter.h"
+#include "qzcanvas/path/custompath.h"
+#include "qzcanvas/svg/svgwriter.h"
 
 using namespace qz;
 

@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "pathdump.h"
-#include "qzcanvas/canvas.h"
-#include "qzcanvas/shadow.h"
+#include "qzcanvas/canvas/canvas.h"
+#include "qzcanvas/paint/shadow.h"
 #include "qzutils/numutils.h"
 
 namespace qz::test {

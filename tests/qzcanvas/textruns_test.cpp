@@ -5,9 +5,9 @@
 #include <string>
 
 #include "platform/streams.h"
-#include "qzcanvas/canvas.h"
-#include "qzcanvas/hyphenation.h"
-#include "qzcanvas/textruns.h"
+#include "qzcanvas/canvas/canvas.h"
+#include "qzcanvas/text/hyphenation.h"
+#include "qzcanvas/text/textruns.h"
 
 using namespace qz;
 

@@ -1,0 +1,172 @@
+#include "qzcanvas/canvas/measurecanvas.h"
+
+#include <vector>
+
+#include "platform/exceptions.h"
+#include "qzcanvas/canvas/canvas_p.h"
+#include "qzcanvas/paint/rasterimage.h"
+
+namespace qz {
+
+// ---- Fonts ----
+
+TQzMeasureFont::TQzMeasureFont(IQzFontOwner* AOwner, const plat::String& AFamily, float AHeight, TQzFontStyles AStyle)
+    : TQzFont(AOwner, AFamily, AHeight, AStyle)
+    , FService(&plat::TFontService::Default())
+{
+    if (auto* collection = dynamic_cast<TQzMeasureFontCollection*>(AOwner))
+        FService = &collection->Service();
+    Realize();
+}
+
+int TQzMeasureFont::StyleWeight(TQzFontStyles Style)
+{
+    if (Style.Contains(TQzFontStyle::qfsBold))
+        return plat::FontWeightBold;
+    if (Style.Contains(TQzFontStyle::qfsUltraLight))
+        return 200;
+    if (Style.Contains(TQzFontStyle::qfsLight))
+        return plat::FontWeightLight;
+    return plat::FontWeightNormal;
+}
+
+void TQzMeasureFont::SetStyle(TQzFontStyles v)
+{
+    const bool sameFace = StyleWeight(v) == StyleWeight(FStyle) && StyleItalic(v) == StyleItalic(FStyle);
+    TQzFont::SetStyle(v);
+    if (!sameFace)
+        Realize();
+}
+
+void TQzMeasureFont::Realize()
+{
+    FFace = FService->Resolve(RealName, StyleWeight(FStyle), StyleItalic(FStyle));
+    const plat::TFontMetrics m = FFace->Metrics(FHeight);
+    Ascent = float(m.Ascent);
+    Descent = float(m.Descent);
+    LineHeight = float(m.LineHeight);
+    UnderlinePosition = float(m.UnderlinePosition);
+    UnderlineThikness = float(m.UnderlineThickness);
+    StrikeoutPosition = float(m.StrikeoutPosition);
+    SpaceWidth = float(m.SpaceWidth);
+    FixedCharWidth = float(m.AvgCharWidth);
+    MinCharWidth = float(m.MinCharWidth);
+    Fixed = m.Fixed;
+    Custom = FFace->Custom();
+}
+
+// ---- Collections ----
+
+TQzMeasureFontCollection::TQzMeasureFontCollection(TQzCanvasClass ACanvasClass, bool AShared)
+    : TQzFontCollection(ACanvasClass, AShared)
+    , FOwnService(AShared ? nullptr : std::make_unique<plat::TFontService>())
+    , FService(AShared ? &plat::TFontService::Default() : FOwnService.get())
+{
+}
+
+TQzMeasureFontCollection::~TQzMeasureFontCollection()
+{
+    // The fonts go before the service whose faces they hold.
+    Clear();
+}
+
+void TQzMeasureFontCollection::AddFontStream(const plat::String& FontName, plat::TStream& Stream)
+{
+    std::string bytes = Stream.ReadAll();
+    auto custom = std::make_unique<TQzCustomFont>();
+    custom->FontData.assign(bytes.begin(), bytes.end());
+    const plat::TFontHandle face = FService->AddFontData(FontName, std::move(bytes));
+    custom->FontName = FontName.empty() ? face->FamilyName() : FontName;
+    custom->FontNameLower = plat::LowerCase(custom->FontName);
+    CustomFonts.AddObject(custom.release());
+}
+
+void TQzMeasureFontCollection::CopyCustomFonts(TQzFontCollection& Source)
+{
+    int index = 0;
+    while (TQzCustomFont* font = Source.CustomFonts.GetNext(index)) {
+        TQzCustomFont* mine;
+        if (CustomFonts.TryGetValue(font->FontNameLower, mine))
+            continue;
+        plat::TMemoryStream stream(std::string(font->FontData.begin(), font->FontData.end()));
+        AddFontStream(font->FontName, stream);
+    }
+}
+
+// ---- The canvas class ----
+
+TQzStringList& TQzMeasureCanvas::InstalledFonts(TQzCanvasClass)
+{
+    static TQzStringList fonts(1024);
+    return fonts;
+}
+
+TQzFontClass TQzMeasureCanvas::FontClass(TQzCanvasClass)
+{
+    return TQzFontClassType::Of<TQzMeasureFont>();
+}
+
+TQzImageClass TQzMeasureCanvas::ImageClass(TQzCanvasClass)
+{
+    return TQzImageClassType::Of<TQzRasterImage>();
+}
+
+TQzFontCollection* TQzMeasureCanvas::SharedFontCollection(TQzCanvasClass)
+{
+    static TQzMeasureFontCollection shared(TQzCanvasClassType::Of<TQzMeasureCanvas>(), true);
+    return &shared;
+}
+
+std::unique_ptr<TQzFontCollection> TQzMeasureCanvas::CreateFontCollection(TQzCanvasClass Self)
+{
+    return std::make_unique<TQzMeasureFontCollection>(Self, false);
+}
+
+void TQzMeasureCanvas::GetFonts(TQzCanvasClass, plat::TStringList& List)
+{
+    for (const plat::String& name : plat::TFontService::Default().InstalledFamilies())
+        List.Add(name);
+}
+
+float TQzMeasureCanvas::MeasureString(TQzCanvasClass, plat::StringView s, TQzFont* Font, const TQzTextStyle& TextStyle,
+    float, int32_t AFirstChar, int32_t ALength)
+{
+    const plat::StringView text = canvasdetail::Chars(s, AFirstChar, ALength);
+    if (!Font || text.empty())
+        return 0;
+
+    plat::TFontHandle face;
+    if (auto* own = dynamic_cast<TQzMeasureFont*>(Font))
+        face = own->Face();
+    else
+        face = plat::TFontService::Default().Resolve(
+            Font->RealName, TQzMeasureFont::StyleWeight(Font->Style()), TQzMeasureFont::StyleItalic(Font->Style()));
+    std::vector<plat::TFontFeature> features = plat::ParseFontFeatures(Font->FontFeatureSettings);
+    for (const plat::TFontFeature& f : plat::ParseFontFeatures(TextStyle.FontFeatures))
+        features.push_back(f);
+    double width = face->MeasureText(text, Font->Height(), features);
+
+    if (TextStyle.LetterSpacing != 0 || TextStyle.WordSpacing != 0) {
+        int64_t characters = 0, blanks = 0;
+        for (size_t i = 0; i < text.size(); ++i) {
+            const char16_t c = text[i];
+            if (c >= 0xDC00 && c <= 0xDFFF && i > 0 && text[i - 1] >= 0xD800 && text[i - 1] <= 0xDBFF)
+                continue; // the second half of a pair
+            ++characters;
+            if (c == u' ' || c == 0xA0)
+                ++blanks;
+        }
+        width += double(TextStyle.LetterSpacing) * double(characters) + double(TextStyle.WordSpacing) * double(blanks);
+    }
+    return float(width);
+}
+
+void TQzMeasureCanvas::DrawPath(TQzPen*, TQzPath*) { }
+void TQzMeasureCanvas::FillPath(TQzBrush*, TQzPath*) { }
+void TQzMeasureCanvas::DrawString(
+    plat::StringView, const plat::TRectF&, TQzFont*, const TQzTextStyle&, int32_t, int32_t)
+{
+}
+void TQzMeasureCanvas::DrawShadow(TQzPath*, const TQzShadowProps&) { }
+
+} // namespace qz

@@ -1,0 +1,71 @@
+#pragma once
+// The font collection: one shared font object per family, size, style and
+// feature list, made through the canvas class's FontClass on first request,
+// with the program's own ("custom") fonts beside the installed ones.
+
+#include <cstdint>
+#include <memory>
+#include <span>
+
+#include "platform/lists.h"
+#include "platform/streams.h"
+#include "platform/ustring.h"
+#include "qzcanvas/canvas/canvasclass.h"
+#include "qzcanvas/canvas/canvasservices.h"
+#include "qzcanvas/canvas/drawtypes.h"
+#include "qzcanvas/paint/font.h"
+#include "qzdictionary/typeddictionary.h"
+
+namespace qz {
+
+// A font file the program loaded, kept for collections that copy it.
+class TQzCustomFont : public plat::TObject {
+public:
+    plat::String FontNameLower; // the key
+    plat::String FontName;
+    TQzBytes FontData; // the font file's bytes
+};
+
+using TQzCustomFonts = TQzTypedObjectDictionary<TQzCustomFont, &TQzCustomFont::FontNameLower>;
+
+// Owns its fonts, keyed by their FontKey.
+class TQzFontCollection : public TQzObjectDictionary, public IQzFontOwner {
+public:
+    TQzFontCollection(TQzCanvasClass ACanvasClass, bool AShared);
+    ~TQzFontCollection() override;
+
+    // The font for the request, made on first use and owned by the
+    // collection. The key is the lower-case name, the size with at most 2
+    // fraction digits (12 and 12.001 share a font), the style without
+    // underline and strike-out, and the features; the font gets the full
+    // Style asked for, so fonts that differ only in decorations are one
+    // object showing the latest request. A new font's family is Name cut
+    // to 31 characters; Size is its height in pixels.
+    virtual TQzFont* GetFont(
+        const plat::String& Name, float Size, TQzFontStyles Style, std::span<const plat::String> Features = {});
+    // Reads an existing file (others may read it meanwhile) into
+    // AddFontStream; a missing file is ignored.
+    virtual void AddFontFile(const plat::String& FontName, const plat::String& FileName);
+    // Nothing in the base: back ends register the font with their platform.
+    virtual void AddFontStream(const plat::String& FontName, plat::TStream& Stream);
+    // Nothing in the base: back ends add the custom fonts of Source they lack.
+    virtual void CopyCustomFonts(TQzFontCollection& Source);
+    // Empty in the base.
+    virtual TQzBytes GetFontData();
+
+    // Adds the family of every font made so far, each once.
+    void GetUsedFamilies(plat::TStringList& List) const;
+
+    // The canvas class's decoding of generic family names.
+    void DecodeFontFamily(plat::String& Family) const override;
+
+    const TQzCanvasClass CanvasClass;
+    const bool Shared;
+    TQzCustomFonts CustomFonts;
+
+    // The key GetFont files a request under.
+    static plat::String FontKey(
+        plat::StringView Name, float Size, TQzFontStyles Style, std::span<const plat::String> Features);
+};
+
+} // namespace qz

@@ -1,0 +1,30 @@
+#include "qzcanvas/paint/rasterimage.h"
+
+#include "platform/exceptions.h"
+#include "platform/imagecodecs.h"
+
+namespace qz {
+
+void TQzRasterImage::LoadFromBytes(const TQzBytes& ABytes, bool AOption)
+{
+    TQzImage::LoadFromBytes(ABytes, AOption);
+    FStream = std::make_unique<plat::TMemoryStream>(std::string(ABytes.begin(), ABytes.end()));
+    FBitmap = plat::TBitmap32();
+    FLoaded = false;
+    Width = Height = 0;
+    try {
+        if (Format == TQzImageFormat::ifPNG)
+            FBitmap = plat::DecodePNG(ABytes.data(), ABytes.size());
+        else if (Format == TQzImageFormat::ifJPEG)
+            FBitmap = plat::DecodeJPEG(ABytes.data(), ABytes.size());
+        else
+            return;
+    } catch (const plat::EImageError&) {
+        return;
+    }
+    Width = FBitmap.Width();
+    Height = FBitmap.Height();
+    FLoaded = true;
+}
+
+} // namespace qz

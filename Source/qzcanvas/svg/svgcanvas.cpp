@@ -1,0 +1,338 @@
+#include "qzcanvas/svg/svgcanvas.h"
+
+#include <algorithm>
+
+#include "htmlpars/colors.h"
+#include "htmlpars/escaping.h"
+#include "qzcanvas/paint/brush.h"
+#include "qzcanvas/canvas/canvas_p.h"
+#include "qzcanvas/paint/font.h"
+#include "qzcanvas/paint/image.h"
+#include "qzcanvas/path/path.h"
+#include "qzcanvas/paint/pen.h"
+#include "qzutils/base64.h"
+#include "qzutils/numutils.h"
+
+namespace qz {
+
+namespace {
+
+// A scene's markup grows in blocks of this many characters.
+constexpr int kSceneBlock = 1048576;
+
+// The media type of embedded source bytes, so that renderers which go by
+// the declared type (and not by the bytes) decode them.
+const char16_t* MediaType(const TQzBytes& Bytes)
+{
+    if (TQzImage::IsPNG(Bytes))
+        return u"image/png";
+    if (TQzImage::IsJPEG(Bytes))
+        return u"image/jpeg";
+    if (TQzImage::IsGIF(Bytes))
+        return u"image/gif";
+    if (TQzImage::IsBMP(Bytes))
+        return u"image/bmp";
+    if (TQzImage::IsSVG(Bytes))
+        return u"image/svg+xml";
+    return u"image/bitmap";
+}
+
+const char16_t* WritingModeName(TCSSWritingMode Mode)
+{
+    switch (Mode) {
+    case wmVerticalRL: return u"vertical-rl";
+    case wmVerticalLR: return u"vertical-lr";
+    case wmSidewaysRL: return u"sideways-rl";
+    case wmSidewaysLR: return u"sideways-lr";
+    default: return nullptr;
+    }
+}
+
+// The markup is XML: attribute values take the XML form of escaping, which
+// writes no HTML entity names that an SVG reader would not know.
+plat::String Attribute(const plat::String& Value)
+{
+    return EscapeXMLAttributeValue(Value);
+}
+
+// Text content: non-breaking spaces become plain blanks, and characters are
+// written as themselves, never as HTML entity names.
+plat::String TextContent(plat::StringView Text)
+{
+    plat::String s(Text);
+    std::replace(s.begin(), s.end(), char16_t(0xA0), u' ');
+    return EscapeXMLAttributeValue(std::move(s));
+}
+
+} // namespace
+
+TQzSVGCanvas::TQzSVGCanvas()
+    : FWriter(std::make_unique<TQzSVGWriter>(1024))
+    , FGCounts(1, 0)
+    , FIndexer(std::make_unique<TStyleIndexer>())
+    , FCustomAttributes(std::make_unique<plat::TStringList>())
+{
+}
+
+TQzSVGCanvas::~TQzSVGCanvas() = default;
+
+TQzPageClass TQzSVGCanvas::PageClass(TQzCanvasClass)
+{
+    return TQzPageClassType::Of<TQzPageSVG>();
+}
+
+TQzCanvasFlags TQzSVGCanvas::GetFlags(TQzCanvasClass Self)
+{
+    TQzCanvasFlags flags = Ref(Self)->GetFlags();
+    flags.Exclude(TQzCanvasFlag::qcfSupportsTextLayouts);
+    flags.Include(TQzCanvasFlag::qcfSupportsImageRef);
+    return flags;
+}
+
+// ---- Scene and state ----
+
+void TQzSVGCanvas::OpenGroup(plat::StringView Attributes)
+{
+    W().s(u"<g ").s(Attributes).s(u">");
+    if (FGCounts.empty()) // drawing outside a scene
+        FGCounts.push_back(0);
+    ++FGCounts.back();
+}
+
+void TQzSVGCanvas::CloseGroups(int32_t Count)
+{
+    for (int32_t i = 0; i < Count; ++i)
+        W().s(u"</g>");
+}
+
+void TQzSVGCanvas::BeginScene(const TQzCanvasScene& AScene)
+{
+    TQzCanvas::BeginScene(AScene);
+    FWriter = std::make_unique<TQzSVGWriter>(kSceneBlock);
+    FGCounts.assign(1, 0);
+    // Each leaves out an identity.
+    ScaleTransform(Scene.Scale, Scene.Scale);
+    TranslateTransform(float(Scene.ViewPort.Left), float(Scene.ViewPort.Top));
+}
+
+void TQzSVGCanvas::EndScene()
+{
+    // Groups of states saved and never restored are closed too, so that the
+    // element stays well-formed.
+    for (int32_t count : FGCounts)
+        CloseGroups(count);
+    FGCounts.clear();
+    TQzCanvas::EndScene();
+    if (PageCount() == 0)
+        return;
+    auto* page = dynamic_cast<TQzPageSVG*>(GetPage(PageCount() - 1));
+    if (!page)
+        return;
+    TFastString svg(W().TotalLength() + 256);
+    svg.Add(u"<svg version=\"1.0\" xmlns=\"http://www.w3.org/2000/svg\" xmlns:xlink=\"http://www.w3.org/1999/xlink\" "
+            u"width=\"")
+        .Add(page->WidthPx)
+        .Add(u"\" height=\"")
+        .Add(page->HeightPx)
+        .Add(u"\">")
+        .Add(W().AsString())
+        .Add(u"</svg>");
+    page->SVG = svg.AsString();
+}
+
+void TQzSVGCanvas::SaveState()
+{
+    TQzCanvas::SaveState();
+    FGCounts.push_back(0);
+}
+
+void TQzSVGCanvas::RestoreState()
+{
+    TQzCanvas::RestoreState();
+    // The scene's own level closes at EndScene; a restore without a save
+    // changes nothing, as in the base.
+    if (FGCounts.size() < 2)
+        return;
+    CloseGroups(FGCounts.back());
+    FGCounts.pop_back();
+}
+
+void TQzSVGCanvas::MatrixTransform(const TQzMatrixData& M, bool Add)
+{
+    // The groups open compose to the current matrix, so a replacing matrix
+    // is written relative to it: M followed by the inverse of the current
+    // one.
+    TQzMatrixData written = M;
+    if (!Add) {
+        written = FCurrentMatrix;
+        written.Inverse();
+        written.Multiply(M);
+    }
+    TQzCanvas::MatrixTransform(M, Add);
+    const plat::String transform = written.AsString(false);
+    if (!transform.empty())
+        OpenGroup(u"transform=\"" + transform + u"\"");
+}
+
+void TQzSVGCanvas::IntersectClip(const plat::TRectF& R)
+{
+    const plat::String id = plat::IntToStr(FIds++);
+    W().s(u"<defs><clipPath id=\"").s(id).s(u"\"><rect x=\"");
+    W().Add(R.Left, 2).Add(u"\" y=\"").Add(R.Top, 2).Add(u"\" width=\"").Add(R.Width(), 2);
+    W().Add(u"\" height=\"").Add(R.Height(), 2);
+    W().s(u"\"/></clipPath></defs>");
+    OpenGroup(u"clip-path=\"url(#" + id + u")\"");
+}
+
+void TQzSVGCanvas::IntersectClip(TQzPath*) { }
+
+void TQzSVGCanvas::DrawShadow(TQzPath*, const TQzShadowProps&) { }
+
+// ---- Drawing ----
+
+void TQzSVGCanvas::DrawLine(TQzPen* Pen, float x1, float y1, float x2, float y2)
+{
+    W().s(u"<line x1=\"").F(x1).s(u"\" y1=\"").F(y1).s(u"\" x2=\"").F(x2).s(u"\" y2=\"").F(y2).s(u"\"");
+    W().Stroke(*Pen).s(u"/>");
+}
+
+void TQzSVGCanvas::DrawRectangle(TQzPen* Pen, float X, float Y, float w, float h)
+{
+    W().s(u"<rect fill=\"none\" x=\"").F(X).s(u"\" y=\"").F(Y).s(u"\" width=\"").F(w).s(u"\" height=\"").F(h);
+    W().s(u"\"").Stroke(*Pen).s(u"/>");
+}
+
+void TQzSVGCanvas::FillRectangle(TQzBrush* Brush, float X, float Y, float w, float h)
+{
+    W().s(u"<rect x=\"").F(X).s(u"\" y=\"").F(Y).s(u"\" width=\"").F(w).s(u"\" height=\"").F(h);
+    W().s(u"\" fill=\"").Color(Brush->Color()).s(u"\"/>");
+}
+
+void TQzSVGCanvas::RoundRect(TQzPen* Pen, const plat::TRectF& R, float RadiusX, float RadiusY)
+{
+    W().s(u"<rect fill=\"none\" x=\"").F(R.Left).s(u"\" y=\"").F(R.Top).s(u"\" width=\"").F(R.Width());
+    W().s(u"\" height=\"").F(R.Height()).s(u"\" rx=\"").F(RadiusX).s(u"\" ry=\"").F(RadiusY).s(u"\"");
+    W().Stroke(*Pen).s(u"/>");
+}
+
+void TQzSVGCanvas::FillRoundRect(TQzBrush* Brush, const plat::TRectF& R, float RadiusX, float RadiusY)
+{
+    W().s(u"<rect fill=\"").Color(Brush->Color()).s(u"\" stroke=\"none\" x=\"").F(R.Left).s(u"\" y=\"").F(R.Top);
+    W().s(u"\" width=\"").F(R.Width()).s(u"\" height=\"").F(R.Height());
+    W().s(u"\" rx=\"").F(RadiusX).s(u"\" ry=\"").F(RadiusY).s(u"\"/>");
+}
+
+void TQzSVGCanvas::DrawEllipse(TQzPen* Pen, float X, float Y, float w, float h)
+{
+    W().s(u"<ellipse cx=\"").F(X + w / 2.0).s(u"\" cy=\"").F(Y + h / 2.0).s(u"\" rx=\"").F(w / 2.0);
+    W().s(u"\" ry=\"").F(h / 2.0).s(u"\" fill=\"none\"").Stroke(*Pen).s(u"/>");
+}
+
+void TQzSVGCanvas::FillEllipse(TQzBrush* Brush, float X, float Y, float w, float h)
+{
+    W().s(u"<ellipse cx=\"").F(X + w / 2.0).s(u"\" cy=\"").F(Y + h / 2.0).s(u"\" rx=\"").F(w / 2.0);
+    W().s(u"\" ry=\"").F(h / 2.0).s(u"\" fill=\"").Color(Brush->Color()).s(u"\"/>");
+}
+
+void TQzSVGCanvas::DrawPath(TQzPen* Pen, TQzPath* Path)
+{
+    W().StrokePath(*Path, *Pen);
+}
+
+void TQzSVGCanvas::FillPath(TQzBrush* Brush, TQzPath* Path)
+{
+    W().Path(*Path, Brush->Color(), 0, 0);
+}
+
+void TQzSVGCanvas::DrawImage(TQzImage* Image, const plat::TRectF& R, float)
+{
+    if (!Image)
+        return;
+    plat::String href;
+    if (!Image->Url.empty())
+        href = Attribute(Image->Url);
+    else if (Image->GetStream()) {
+        const TQzBytes bytes = Image->AsBytes();
+        if (bytes.empty())
+            return;
+        href = plat::String(u"data:") + MediaType(bytes) + u";base64," + FastBase64Encode(bytes);
+    } else
+        return;
+    W().s(u"<image x=\"").F(R.Left).s(u"\" y=\"").F(R.Top).s(u"\"");
+    if (R.Width() != 0)
+        W().s(u" width=\"").F(R.Width()).s(u"\"");
+    if (R.Height() != 0)
+        W().s(u" height=\"").F(R.Height()).s(u"\"");
+    W().s(u" xlink:href=\"").s(href).s(u"\"/>");
+}
+
+void TQzSVGCanvas::DrawString(plat::StringView s, const plat::TRectF& R, TQzFont* Font, const TQzTextStyle& TextStyle,
+    int32_t AFirstChar, int32_t ALength)
+{
+    const TQzFontStyles style = Font->Style();
+    TCSSStyleSet css;
+    css.SetValue(u"font-family", Font->RealName);
+    css.SetValue(u"font-size", FloatToStrDigits(Font->Height(), 2) + u"px");
+    css.SetValue(u"fill", ARGBToHTMLColor(TextStyle.Color));
+    if (style.Contains(TQzFontStyle::qfsBold))
+        css.SetValue(u"font-weight", u"bold");
+    if (style.Contains(TQzFontStyle::qfsItalic))
+        css.SetValue(u"font-style", u"italic");
+
+    W().s(u"<text x=\"").F(R.Left).s(u"\" y=\"").F(double(R.Top) + Font->Ascent).s(u"\"");
+    for (int i = 0; i < FCustomAttributes->Count(); ++i)
+        W().s(u" ")
+            .s(FCustomAttributes->Names(i))
+            .s(u"=\"")
+            .s(Attribute(FCustomAttributes->ValueFromIndex(i)))
+            .s(u"\"");
+    FCustomAttributes->Clear();
+
+    plat::String className;
+    FIndexer->IndexStyle(css, className);
+    if (!className.empty())
+        W().s(u" class=\"").s(className).s(u"\"");
+
+    const bool underline = style.Contains(TQzFontStyle::qfsUnderline);
+    const bool strikeOut = style.Contains(TQzFontStyle::qfsStrikeOut);
+    if (underline || strikeOut)
+        css.SetValue(u"text-decoration",
+            underline && strikeOut ? u"underline line-through"
+                : underline        ? u"underline"
+                                   : u"line-through");
+    if (const char16_t* mode = WritingModeName(TextStyle.WritingMode))
+        css.SetValue(u"writing-mode", mode);
+    const plat::String cssText = css.AsString();
+    if (!cssText.empty())
+        W().s(u" style=\"").s(Attribute(cssText)).s(u"\"");
+
+    W().s(u">").s(TextContent(canvasdetail::Chars(s, AFirstChar, ALength))).s(u"</text>\r\n");
+}
+
+void TQzSVGCanvas::BeginLink(const plat::String& Href, const plat::String& Title)
+{
+    W().s(u"<a href=\"").s(Attribute(Href)).s(u"\" title=\"").s(Attribute(Title)).s(u"\">");
+}
+
+void TQzSVGCanvas::EndLink()
+{
+    W().s(u"</a>");
+}
+
+void TQzSVGCanvas::DrawLink(const plat::TRectF&, const plat::String& Href, bool IsAnchor)
+{
+    if (!IsAnchor)
+        return;
+    // A name that no text has taken yet keeps its place as an empty element.
+    const plat::String pending = FCustomAttributes->Values(u"id");
+    if (!pending.empty())
+        W().s(u"<a id=\"").s(Attribute(pending)).s(u"\"></a>");
+    FCustomAttributes->SetValue(u"id", Href);
+}
+
+plat::String TQzSVGCanvas::Style() const
+{
+    return FIndexer->AsString();
+}
+
+} // namespace qz

@@ -1,0 +1,152 @@
+#include "qzcanvas/text/textruns.h"
+
+namespace qz {
+
+namespace {
+
+using enum TQzTextRunFlag;
+using Bidi = TQzTextRunBidi;
+
+constexpr char16_t TAB = 9, LF = 10, CR = 13, NBSP = 0xA0;
+
+bool IsDigit(char16_t c)
+{
+    return c >= u'0' && c <= u'9';
+}
+bool IsAlnum(char16_t c)
+{
+    return IsDigit(c) || (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z');
+}
+bool IsCJK(char16_t c)
+{
+    return (c >= 0x4E00 && c <= 0x9FFF) || (c >= 0xF900 && c <= 0xFAFF) || (c >= 0x3000 && c <= 0x30FF);
+}
+bool IsHighSurrogate(char16_t c)
+{
+    return c >= 0xD800 && c <= 0xDBFF;
+}
+bool IsLowSurrogate(char16_t c)
+{
+    return c >= 0xDC00 && c <= 0xDFFF;
+}
+bool In(char16_t c, plat::StringView set)
+{
+    return set.find(c) != plat::StringView::npos;
+}
+
+// Not put at the start of a line in CJK text, and not after one.
+constexpr plat::StringView kNoBreakBefore
+    = u"!),.:;?]}\uFF0C\u3001\u3002\u2014\u02C7\u0401\u3003\u3005\uFF5E\u2026\u2019"
+      u"\u201D\u3015\u3009\u300B\u300D\u300F\u3017\u3011";
+constexpr plat::StringView kNoBreakAfter = u"([{\u2018\u201C";
+// ASCII characters that end a word.
+constexpr plat::StringView kWordEnds = u"!\"#$%&()*+,-./:;<=>?";
+// Break after these; "," and "-" between digits stay with the number.
+constexpr plat::StringView kBreakAfterMarks = u"!%,-?";
+
+bool IsAsciiSymbol(char16_t c)
+{
+    return (c >= 0x21 && c <= 0x2F) || (c >= 0x3A && c <= 0x40) || (c >= 0x5B && c <= 0x60) || (c >= 0x7B && c <= 0x7E);
+}
+
+} // namespace
+
+TQzTextRun::TQzTextRun()
+    : FClassType(TQzTextRunClassType::Of<TQzTextRun>())
+{
+}
+
+void SplitTextRuns(plat::StringView s, TQzTextRuns& Runs, TQzTextRunClass RunClass)
+{
+    const size_t n = s.size();
+    auto at = [&](size_t i) -> char16_t { return i < n ? s[i] : char16_t(0); };
+    size_t i = 0;
+    while (i < n) {
+        std::unique_ptr<TQzTextRun> owned = RunClass->Create();
+        TQzTextRun* run = owned.get();
+        Runs.Add(owned.release());
+        run->Start = int32_t(i + 1);
+        const size_t start = i;
+        const char16_t c = s[i];
+        TQzTextRunFlags flags;
+        Bidi bidi = Bidi::bdNeutral;
+        auto repeat = [&](char16_t same) {
+            while (i < n && s[i] == same)
+                ++i;
+        };
+        if (c == TAB) {
+            repeat(TAB);
+            flags = { trfSpace, trfBlank, trfBreakBefore, trfBreakAfter, trfTab };
+        } else if (c == CR || c == LF) {
+            const char16_t other = c == CR ? LF : CR;
+            i += at(i + 1) == other ? 2 : 1;
+            flags = { trfSpace, trfBlank, trfBreakBefore, trfBreakAfter, trfLineBreak };
+        } else if (c == u' ') {
+            repeat(u' ');
+            flags = { trfSpace, trfBlank, trfBreakBefore, trfBreakAfter };
+        } else if (c == NBSP) {
+            repeat(NBSP);
+            flags = { trfSpace };
+        } else if (c == u'/') {
+            ++i;
+            flags = { trfBreakBefore };
+        } else if (In(c, kBreakAfterMarks)) {
+            ++i;
+            if ((c == u',' || c == u'-') && start > 0 && IsDigit(s[start - 1]) && IsDigit(at(i)))
+                bidi = Bidi::bdWeakLRT;
+            else
+                flags = { trfBreakAfter };
+        } else if (IsAsciiSymbol(c)) {
+            ++i;
+            while (i < n) {
+                const char16_t d = s[i];
+                const bool low = d >= 1 && d <= 0x3F && d != TAB && d != LF && d != CR && d != u' ' && !IsDigit(d);
+                if (!low && !In(d, u"[\\]^_`{|}~"))
+                    break;
+                ++i;
+            }
+        } else if (IsDigit(c)) {
+            bidi = Bidi::bdWeakLRT;
+            ++i;
+            while (i < n) {
+                const char16_t d = s[i];
+                if (d == 0)
+                    break;
+                if (d == u',' || d == u'.') {
+                    if (!(IsAlnum(s[i - 1]) && IsAlnum(at(i + 1))))
+                        break;
+                } else if (!IsAlnum(d) && GetCharBidiClass(d) != Bidi::bdLTR)
+                    break;
+                ++i;
+            }
+        } else if (IsCJK(c)) {
+            ++i;
+            bidi = Bidi::bdLTR;
+            if (!In(c, kNoBreakBefore))
+                flags.Include(trfBreakBefore);
+            if (!In(c, kNoBreakAfter) && !(i < n && In(s[i], kNoBreakBefore)))
+                flags.Include(trfBreakAfter);
+        } else {
+            bidi = GetCharBidiClass(c);
+            bool highJoined = IsHighSurrogate(c);
+            ++i;
+            while (i < n) {
+                const char16_t d = s[i];
+                if (d == TAB || d == LF || d == CR || d == u' ' || d == NBSP || IsCJK(d) || In(d, kWordEnds))
+                    break;
+                const bool joins = GetCharBidiClass(d) == bidi
+                    || (bidi == Bidi::bdLTR && (d == u'\'' || IsDigit(d) || d == u'_' || d == u'`'))
+                    || IsHighSurrogate(d) || (highJoined && IsLowSurrogate(d));
+                if (!joins)
+                    break;
+                highJoined = IsHighSurrogate(d);
+                ++i;
+            }
+        }
+        run->Count = int32_t(i - start);
+        run->Flags = flags;
+        run->Bidi = bidi;
+    }
+}
+
+} // namespace qz
