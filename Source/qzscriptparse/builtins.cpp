@@ -208,6 +208,9 @@ void Min(TQzScriptParser&, TStack& S, int Top, int N, Variant& Res)
 
 void StrIn(TQzScriptParser&, TStack& S, int Top, int N, Variant& Res)
 {
+    Res = Variant(false);
+    if (N < 1)
+        return;
     const Variant s = ArgValue(S, Top, N, 1);
     for (int i = 2; i <= N; ++i)
         if (VarEquals(s, ArgValue(S, Top, N, i))) {

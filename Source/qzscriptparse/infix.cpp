@@ -328,7 +328,7 @@ void TInfixCompiler::HandleIdentifier()
     // A routine named without brackets is a call without arguments, unless
     // a variable of that name exists.
     if (!P.FindVariable(T.Token.OriginalName, false, false))
-        if (TScriptFunc* f = P.FindProc(name)) {
+        if (TScriptFunc* f = P.FindProc(name); f && f->MinParamCount == 0) {
             TExItem call = MakeCall(ftFunction, nullptr);
             call.Func = f;
             Output(std::move(call));

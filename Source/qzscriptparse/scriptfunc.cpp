@@ -59,6 +59,12 @@ void TScriptFunc::Run(
 {
     TDebugFrame frame(Sender, this);
     try {
+        // A call bound after parsing was never counted: built-ins and native
+        // routines read their arguments from the stack, so the count is
+        // checked before they run.
+        if ((MagicFunc || IsExternal) && (AParamCount < MinParamCount || (ParamCount >= 0 && AParamCount > ParamCount)))
+            Sender.ScriptError(
+                plat::Format(u"Parameter count mismatch for function %s", { FunName }) + u"\r\n" + Declaration);
         if (MagicFunc) {
             MagicFunc(Sender, Stack, StackTop, AParamCount, Res);
         } else if (!IsExternal) {
@@ -99,9 +105,6 @@ void TScriptFunc::Run(
 void TScriptFunc::RunNative(
     TQzScriptParser& Sender, plat::TObject* AObject, TScriptStack& Stack, int StackTop, int AParamCount, Variant& Res)
 {
-    if (ParamCount >= 0 && AParamCount > ParamCount)
-        Sender.ScriptError(
-            plat::Format(u"Parameter count mismatch for function %s", { FunName }) + u"\r\n" + Declaration);
     if (!PascalCaller)
         Sender.ScriptErrorFmt(u"Native routine %s is not bound", { fName });
     if (IsDestructor && StackTop >= 0) {

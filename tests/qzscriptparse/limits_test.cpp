@@ -51,3 +51,21 @@ TEST(Limits, RunawayRecursionIsAnError)
                   .rfind("Script call stack overflow", 0),
         0u);
 }
+
+TEST(Limits, BuiltinsNeverReadArgumentsTheCallDidNotPush)
+{
+    // Without brackets a routine that needs arguments is no call.
+    EXPECT_EQ(ErrorOf("g := iif;").rfind("Variable iif is not initialized", 0), 0u);
+    // A call bound only when compiled (the routine came later) is counted
+    // when it runs.
+    TQzScriptParser p(U8("x := later(1);"));
+    p.Parse();
+    p.RegisterFunc(u"later(a, b: integer): integer",
+        [](plat::TObject*, TScriptStack& s, int top, int, Variant& res) { res = s[size_t(top - 1)]->GetValue(); });
+    try {
+        p.Run();
+        FAIL();
+    } catch (const EQzScriptException& e) {
+        EXPECT_EQ(plat::StringToUTF8(e.Message()).rfind("Parameter count mismatch for function later", 0), 0u);
+    }
+}
