@@ -105,3 +105,9 @@ TEST(Builtins, MakeArrayKeepsObjectsAsObjects)
     EXPECT_TRUE(a.Element(2).IsObject());
     EXPECT_EQ(a.Element(2).ObjectOrNil(), obj.get());
 }
+
+TEST(Builtins, FormatRefusesHugeWidths)
+{
+    EXPECT_EQ(ErrorOf("s := Format('%4444444444d', [1]);"), "Format '%4444444444d' invalid or incompatible with argument");
+    EXPECT_EQ(Value("s := Format('%5d|', [1]);", u"s").AsString(), u"    1|");
+}
