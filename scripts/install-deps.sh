@@ -13,6 +13,10 @@ packages=(
   libxml2-dev libxml2-utils rapidjson-dev librsvg2-bin
   clang libclang-rt-dev locales
   python-tinycss2-common
+  # giflib and gifsicle: references the GIF codec's tests compare with
+  libgif-dev gifsicle
+  # Free Pascal: the Variant tests' oracle; Lua: the script benchmarks' peer
+  fp-compiler fp-units-rtl lua5.4
 )
 
 missing=()

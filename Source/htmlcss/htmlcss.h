@@ -38,7 +38,6 @@
 #include "htmlcss/parse/csstokensequence.h"
 #include "htmlcss/sheet/cssvalue.h"
 #include "htmlcss/sheet/cssweightlist.h"
-#include "htmlcss/elementlayerstyle.h"
 #include "htmlcss/value/elementshadow.h"
 #include "htmlcss/style/elementstyle.h"
 #include "htmlcss/value/fontstyles.h"
