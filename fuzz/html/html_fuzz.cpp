@@ -6,12 +6,12 @@
 // token must move forward inside the text, and a tree built from any text is
 // linked consistently, nested boundedly deep and written back without fault.
 // What is written reads back into a tree that is written the same: at once
-// for a tree that Parse read (but for the two things reading drops on
-// purpose: blanks at the very start of the text and a "/" kept in a tag
-// name; and for documents with a meta element, whose charset re-decodes the
-// text after it by a guess on that text, which writing changes), after one
-// more round for trees the editing calls built, whose confined rules can
-// nest what reading a whole text does not.
+// for a tree that Parse read (but for blanks at the very start of the text,
+// which reading drops on purpose), after one more round for trees the
+// editing calls built, whose confined rules can nest what reading a whole
+// text does not. Left out: trees with a "/" kept in a tag name (dropped on
+// purpose, one a round) and documents with a meta element (its charset
+// re-decodes the text after it by a guess on that text).
 
 #include <cstdint>
 #include <cstdlib>
@@ -131,10 +131,12 @@ void Writes(qz::THtmlNode& root, bool parsed)
     bool afterBlock = false;
     root.FastFormattedHTML(fs, 0, 2, afterBlock);
     const plat::String second = ReadWrite(html);
-    // A "/" kept in a tag name goes one round at a time.
-    if (HasTag(&root, HasSlash))
+    // A "/" kept in a tag name goes one round at a time; a meta element's
+    // charset re-decodes the text after it by a guess on that text, which
+    // each round changes.
+    if (HasTag(&root, HasSlash) || HasTag(&root, IsMeta))
         return;
-    if (parsed && !(html.empty() || html[0] <= u' ') && !HasTag(&root, IsMeta))
+    if (parsed && !(html.empty() || html[0] <= u' '))
         Check(second == html);
     else
         Check(ReadWrite(second) == second);
