@@ -61,6 +61,8 @@ public:
     // then set) and when a blank run reaches the end. With AllowString False
     // inside a tag, quote characters are skipped instead of opening a string.
     // In XMLMode a "<" that cannot start a tag raises EHtmlParserException.
+    // Inside a tag every code up to U+0020 is a blank; text and quoted
+    // strings read a NUL as U+FFFD, as they read "&#0;".
     bool NextToken(bool AllowString);
 
     // The scanner over the source; the item parser steps it back, skips
