@@ -168,7 +168,7 @@ TEST(HtmlWriting, WriteReadWriteGivesTheSameText)
         u"<script>\n<!-- a() -->\n</script><script><!---></script>"s,
         u"<style><!-- p {} --></style><style>a<!--b</style>"s,
         // NUL characters in text and values; "&#0;".
-        u"a\0b<p title='x\0y' q=\"\0\">&#0;</p>"s,
+        u"a\0b<p title='x\0y' q=\"\0\">&#0;</p><p r=a<!x\0y>b>c</p>"s,
         // A "<" in an unquoted value opens no element and no raw body.
         u"<a href=/x<style>p{}</style>y</a><p title=a<script>s</p>"s,
         // An attribute name ending in "/" is written with its value.

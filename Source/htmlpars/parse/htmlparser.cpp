@@ -1,5 +1,6 @@
 #include "htmlpars/parse/htmlparser.h"
 
+#include <algorithm>
 #include <utility>
 
 #include "htmlpars/text/stringrec.h"
@@ -249,6 +250,9 @@ void THtmlParser::ReadAttribute()
                 Tokenizer->CurrentTag = Tag;
             afterOpen = tok.CType == TT::htTagStart;
         }
+        // Markup read into the value (a "<!...>" say) keeps its raw text,
+        // but no value holds a NUL: it reads as U+FFFD, as in text.
+        std::replace(attrvalue.begin(), attrvalue.end(), u'\0', u'\uFFFD');
     }
     TQzAttributes& attrs = EnsureAttributes();
     if (attrs.Indexof(attrname) < 0)
