@@ -13,6 +13,8 @@ packages=(
   libxml2-dev libxml2-utils rapidjson-dev librsvg2-bin
   clang libclang-rt-dev locales
   python-tinycss2-common
+  libgumbo-dev libsimdjson-dev liblitehtml-dev
+  libjs-bootstrap5 python3-doc python3-botocore khronos-api shared-mime-info
 )
 
 missing=()
