@@ -1,0 +1,77 @@
+#pragma once
+// Pooled blocks for the many small objects of a markup tree or a style
+// sheet: nodes, child lists, attribute lists and their arrays.
+//
+// Each thread cuts its blocks from a chunk of its own (64 KiB) by moving a
+// pointer, and every block remembers its chunk in the 8 bytes before it.
+// A chunk counts the blocks in it that are alive; freeing a block (on any
+// thread) only counts it down, and the chunk goes back to the heap once its
+// last block is gone. So a tree is built without a heap call per object and
+// freed without one, while single objects can still be freed, moved to
+// other trees or outlive theirs: a chunk lives as long as any block in it.
+// The price: the room of a freed block is not reused while other blocks of
+// its chunk live, so a long-lived object keeps its chunk (at most 64 KiB)
+// in memory. The thread's current chunk is started over as soon as it is
+// empty, which is what a parse that frees its tree and parses again finds.
+//
+// Blocks are aligned to 16 bytes, as operator new's are. Blocks larger than
+// an eighth of a chunk get a chunk of their own. Under AddressSanitizer the
+// pooled classes take their memory from the heap, one allocation each, so
+// that the sanitizer sees every object (TBlockPool itself works the same).
+
+#include <cstddef>
+#include <limits>
+#include <new>
+
+namespace qz {
+
+class TBlockPool {
+public:
+    // A block of `Size` bytes, aligned to 16; throws std::bad_alloc.
+    static void* Allocate(size_t Size);
+    // Frees a block from Allocate, on any thread; nil is ignored.
+    static void Free(void* Block) noexcept;
+
+    // Chunks taken from the heap and not yet given back, by all threads
+    // (their current chunks included).
+    static size_t LiveChunks() noexcept;
+};
+
+// Gives a class (and every class derived from it) pooled storage.
+#if defined(__SANITIZE_ADDRESS__)
+#define QZ_POOLED_CLASS
+#else
+#define QZ_POOLED_CLASS                                                                                                \
+    static void* operator new(size_t Size) { return ::qz::TBlockPool::Allocate(Size); }                               \
+    static void operator delete(void* Block) noexcept { ::qz::TBlockPool::Free(Block); }
+#endif
+
+// A standard allocator over the pool, for the arrays of pooled objects.
+template <class T> struct TPoolAllocator {
+    using value_type = T;
+
+    TPoolAllocator() noexcept = default;
+    template <class U> TPoolAllocator(const TPoolAllocator<U>&) noexcept { }
+
+    T* allocate(size_t n)
+    {
+        if (n > std::numeric_limits<size_t>::max() / sizeof(T))
+            throw std::bad_array_new_length();
+#if defined(__SANITIZE_ADDRESS__)
+        return static_cast<T*>(::operator new(n * sizeof(T)));
+#else
+        return static_cast<T*>(TBlockPool::Allocate(n * sizeof(T)));
+#endif
+    }
+    void deallocate(T* p, size_t) noexcept
+    {
+#if defined(__SANITIZE_ADDRESS__)
+        ::operator delete(p);
+#else
+        TBlockPool::Free(p);
+#endif
+    }
+    template <class U> bool operator==(const TPoolAllocator<U>&) const noexcept { return true; }
+};
+
+} // namespace qz
