@@ -116,8 +116,11 @@ void TQzAttributes::SetAttribute(plat::String Name, plat::String Value)
 
 void TQzAttributes::Add(plat::String AttrName, plat::String AttrValue)
 {
-    int i;
-    Find(AttrName, i);
+    int i = FCount;
+    // Names that come in order (a JSON object's, a copied list) go to the
+    // end without a search.
+    if (FCount == 0 || Compare(FList[size_t(FCount - 1)].Name, AttrName) >= 0 || AttrName.empty())
+        Find(AttrName, i);
     FoldName(AttrName);
     InsertAt(i, std::move(AttrName), std::move(AttrValue));
 }

@@ -14,6 +14,7 @@
 
 #include "platform/object.h"
 #include "platform/ustring.h"
+#include "qzutils/blockpool.h"
 #include "qzutils/faststring.h"
 
 namespace qz {
@@ -25,6 +26,8 @@ struct TQzAttribute {
 
 class TQzAttributes : public plat::TObject {
 public:
+    QZ_POOLED_CLASS
+
     explicit TQzAttributes(bool ACaseSensitive = false)
         : FCaseSensitive(ACaseSensitive)
     {
@@ -81,7 +84,7 @@ private:
     bool FCaseSensitive;
     int FCount = 0;
     // The first FCount entries are the list; the rest are spares for reuse.
-    std::vector<TQzAttribute> FList;
+    std::vector<TQzAttribute, TPoolAllocator<TQzAttribute>> FList;
 };
 
 } // namespace qz

@@ -25,6 +25,9 @@ public:
     // Skips a byte-order mark (U+FEFF, or the UTF-8 mark read as 8-bit
     // text, which also switches to UTF-8).
     THtmlParser(plat::String Source, bool AXMLMode);
+    // The same over text read where it stands, without a copy; it must
+    // outlive the parser (a change of encoding reads a copy of the rest).
+    THtmlParser(TBorrowedText Source, bool AXMLMode);
     THtmlParser(const THtmlParser&) = delete;
     THtmlParser& operator=(const THtmlParser&) = delete;
     ~THtmlParser();
@@ -78,6 +81,7 @@ public:
     // The current item.
     THTMLTokenType TagType = THTMLTokenType::htUnknown;
     plat::String Tag; // tag items only
+    int32_t TagHash = 0; // Tag's TagHash (TQzNode::TagHash)
     // Text of text-like items, body of script and style. It takes the
     // tokenizer's token text over rather than copying it, so a node may
     // move it out as well.
@@ -108,6 +112,7 @@ public:
     bool IgnoreMetaEncoding = false;
 
 private:
+    THtmlParser(std::unique_ptr<THTMLTokenizer> ATokenizer, bool AXMLMode);
     bool ReadToken(bool AllowString);
     void ReadAttributes();
     void ReadAttribute();

@@ -65,6 +65,14 @@ void TQzNode::SetTag(plat::String ATag)
 {
     FTag = std::move(ATag);
     FTagHash = detail::TagHashOf(FTag);
+    FTagBits = detail::kTagTable.Find(FTag, FTagHash).Bits();
+}
+
+void TQzNode::SetTag(const plat::String& ATag, int32_t AHash)
+{
+    FTag = ATag;
+    FTagHash = AHash;
+    FTagBits = detail::kTagTable.Find(FTag, FTagHash).Bits();
 }
 
 void TQzNode::SetContent(plat::String Value)

@@ -24,11 +24,16 @@
 #include "platform/datetime.h"
 #include "platform/object.h"
 #include "platform/ustring.h"
+#include "qzutils/blockpool.h"
 
 namespace qz {
 
 class TQzNode : public plat::TObject {
 public:
+    // Nodes of every class, of any unit, come from the block pool: a tree
+    // is built and freed without a heap call per node.
+    QZ_POOLED_CLASS
+
     TQzNode() = default;
     // Frees the children (and their subtrees, without recursion) and the
     // attribute list. Each child is freed after its parent, with its Parent
@@ -43,7 +48,12 @@ public:
     const plat::String& Tag() const { return FTag; }
     // Also keeps TagHash: RSHash of the tag with A-Z lower-cased.
     void SetTag(plat::String ATag);
+    // The same for a tag whose TagHash the caller knows (an interned name).
+    void SetTag(const plat::String& ATag, int32_t AHash);
     int32_t TagHash() const { return FTagHash; }
+    // The tag's entry in the markup unit's tag table (its id and the tag
+    // sets it belongs to, htmlpars/tagsets.h), kept with the tag.
+    uint32_t TagBits() const { return FTagBits; }
     const plat::String& Content() const { return FContent; }
     virtual void SetContent(plat::String Value);
     TQzNode* Parent() const { return FParent; }
@@ -211,6 +221,7 @@ protected:
 
     plat::String FTag;
     int32_t FTagHash = 0;
+    uint32_t FTagBits = 0;
     std::unique_ptr<TQzNodeList> FNodes;
     std::unique_ptr<TQzAttributes> FAttributes;
     plat::String FContent;

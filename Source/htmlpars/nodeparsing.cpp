@@ -170,7 +170,7 @@ THtmlNode* THtmlNode::InternalParse(THtmlParser& HP)
     ++HP.FStackLevel;
     if (!HP.RepeatCurrent) {
         if (!HP.Tag.empty() && FTag.empty())
-            SetTag(HP.Tag);
+            SetTag(HP.Tag, HP.TagHash);
         TagType = HP.TagType;
         ParseAttributes(HP);
         if (HP.TagClosed)
@@ -228,7 +228,7 @@ THtmlNode* THtmlNode::InternalParse(THtmlParser& HP)
         case TT::htIdent: {
             if (HP.Tag.empty())
                 break;
-            const TTagInfo item = TagInfoOf(HP.Tag);
+            const TTagInfo item = detail::kTagTable.Find(HP.Tag, HP.TagHash);
             if (item.In(detail::tsVoid))
                 HP.TagClosed = true;
             else {
@@ -283,7 +283,7 @@ THtmlNode* THtmlNode::InternalParse(THtmlParser& HP)
                 c = CreateChild(cls);
             if (!c)
                 break;
-            c->SetTag(HP.Tag);
+            c->SetTag(HP.Tag, HP.TagHash);
             THtmlNode* child = AsHtml(c);
             if (!child) {
                 c->TagType = HP.TagType;
@@ -439,7 +439,7 @@ void THtmlNode::Parse(const plat::String& html)
 {
     if (FNodes)
         FNodes->Clear();
-    THtmlParser hp(html, false);
+    THtmlParser hp(TBorrowedText { html }, false);
     hp.GlobalRoot = AsHtml(Root());
     InternalParse(hp);
     if (!FParent && !NodebyName(u"body") && !NodebyName(u"html"))
@@ -467,7 +467,7 @@ THtmlNode* THtmlNode::AddHTML(const plat::String& html)
     // cell added to a row) would end the reading and lose the text.
     THtmlNode* scratch = AddScratchChild();
     try {
-        THtmlParser hp(html, false);
+        THtmlParser hp(TBorrowedText { html }, false);
         hp.Root = scratch;
         hp.GlobalRoot = AsHtml(Root());
         scratch->InternalParse(hp);

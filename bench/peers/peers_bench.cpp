@@ -13,7 +13,8 @@
 //            state of a long-running process;
 //   default  the same with glibc's default policy;
 //   first    a fresh child per parse: the first parse of a process (library
-//            start-up done before, see peers.h), median of several children;
+//            start-up done before, see peers.h, and the heap trimmed),
+//            median of several children;
 //   peak     in those children, the peak resident memory that the parse adds
 //            above what the process held before it.
 // Times are processor time of the child (user and system: page faults
@@ -308,6 +309,9 @@ std::pair<double, double> FirstParse(const TParser& P, const TInput& In, const T
     for (int i = 0; i < O.Children; ++i) {
         const std::vector<double> r = InChild([&] {
             P.Prepare();
+            // Free memory the parent left in the heap is given back, so that
+            // the parse finds the heap of a process that has parsed nothing.
+            malloc_trim(0);
             const double before = StatusBytes("VmRSS:");
             ResetPeakRss();
             const double t0 = CpuSeconds();
