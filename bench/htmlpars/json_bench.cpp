@@ -43,7 +43,7 @@ public:
             Chars += Name->size();
     }
     void EndContainer() override { }
-    void Scalar(const qz::TQzJSONToken& Token, const plat::String* Name) override
+    void Scalar(qz::TQzJSONToken& Token, plat::String* Name) override
     {
         ++Values;
         Chars += Token.Text.size() + (Name ? Name->size() : 0);
