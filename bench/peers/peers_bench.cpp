@@ -23,7 +23,8 @@
 // Options: --work=html,json,xml,css  --input=NAME,...  --parser=NAME,...
 // --modes=kept,default,first  --min-rounds=N  --min-time=SECONDS
 // --children=N  --once (one parse of each selection in this process, for
-// profilers such as callgrind). Google Benchmark options are ignored.
+// profilers such as callgrind; --repeat=N parses N times). Google Benchmark
+// options are ignored.
 
 #include <malloc.h>
 #include <sys/wait.h>
@@ -68,6 +69,7 @@ struct TOptions {
     double MinTime = 1.0;
     int Children = 5;
     bool Once = false;
+    int Repeat = 1;
 };
 
 std::vector<std::string> SplitList(const std::string& s)
@@ -112,6 +114,8 @@ TOptions ParseOptions(int argc, char** argv)
             o.Children = std::max(1, std::atoi(v->c_str()));
         else if (a == "--once")
             o.Once = true;
+        else if (auto v = value("repeat"))
+            o.Repeat = std::max(1, std::atoi(v->c_str()));
         else if (!a.starts_with("--benchmark_"))
             std::fprintf(stderr, "unknown option %s\n", a.c_str());
     }
@@ -404,7 +408,9 @@ int main(int argc, char** argv)
                     && Selected(o.Parsers, p.Name)) {
                     p.Prepare();
                     const double t0 = CpuSeconds();
-                    const size_t n = p.Read(in.Bytes);
+                    size_t n = 0;
+                    for (int k = 0; k < o.Repeat; ++k)
+                        n = p.Read(in.Bytes);
                     std::printf("%s %s %s: %.1f ms (%zu)\n", in.Work.c_str(), in.Name.c_str(), p.Name,
                         (CpuSeconds() - t0) * 1e3, n);
                 }
