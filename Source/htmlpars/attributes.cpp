@@ -125,6 +125,17 @@ void TQzAttributes::Add(plat::String AttrName, plat::String AttrValue)
     InsertAt(i, std::move(AttrName), std::move(AttrValue));
 }
 
+std::unique_ptr<TQzAttributes> TQzAttributes::TakeCompact()
+{
+    auto list = std::make_unique<TQzAttributes>(FCaseSensitive);
+    list->FList.reserve(size_t(FCount));
+    for (int i = 0; i < FCount; ++i)
+        list->FList.push_back(std::move(FList[size_t(i)]));
+    list->FCount = FCount;
+    FCount = 0;
+    return list;
+}
+
 void TQzAttributes::ClearAttr(plat::StringView Name)
 {
     int i;

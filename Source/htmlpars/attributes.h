@@ -10,6 +10,7 @@
 // name there. Several entries may share a name (Add does not look); lookups
 // find the first of them.
 
+#include <memory>
 #include <vector>
 
 #include "platform/object.h"
@@ -58,6 +59,11 @@ public:
     void ClearAttr(plat::StringView Name);
     // Count 0; the entries' storage stays for reuse.
     void Clear() { FCount = 0; }
+    // Room for N entries in all, so that adding that many does not grow it.
+    void Reserve(int N) { FList.reserve(size_t(N)); }
+    // A new list with this one's case and entries (moved out: this list is
+    // left empty), holding no spare room.
+    std::unique_ptr<TQzAttributes> TakeCompact();
 
     // Indexes are not tested: callers stay below Count.
     TQzAttribute& GetItem(int Index) { return FList[size_t(Index)]; }

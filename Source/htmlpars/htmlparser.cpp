@@ -106,6 +106,13 @@ bool THtmlParser::ReadToken(bool AllowString)
     return FMore;
 }
 
+std::unique_ptr<TQzAttributes> THtmlParser::TakeAttributes()
+{
+    if (!Attributes || Attributes->Count() == 0)
+        return nullptr;
+    return Attributes->TakeCompact();
+}
+
 TQzAttributes& THtmlParser::EnsureAttributes()
 {
     if (!Attributes)

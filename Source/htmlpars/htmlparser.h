@@ -90,8 +90,13 @@ public:
     bool IsCloseTag = false;
     bool RepeatCurrent = false; // the next NextItem returns this item again
     // Attributes of the current tag, nil when it has none. A node takes
-    // the list over by moving it out; otherwise it is emptied and reused.
+    // the list over by moving it out (or its entries, TakeAttributes);
+    // otherwise it is emptied and reused.
     std::unique_ptr<TQzAttributes> Attributes;
+    // The entries of Attributes in a list of their own, without the spare
+    // room the parser's list keeps for later tags; Attributes stays for
+    // reuse, emptied. Nil when the tag has none.
+    std::unique_ptr<TQzAttributes> TakeAttributes();
 
     // Not owned. Root: the node whose tree is being built; GlobalRoot: the
     // root that answers element classes.

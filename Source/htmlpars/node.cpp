@@ -65,14 +65,21 @@ void TQzNode::SetTag(plat::String ATag)
 {
     FTag = std::move(ATag);
     FTagHash = detail::TagHashOf(FTag);
-    FTagBits = detail::kTagTable.Find(FTag, FTagHash).Bits();
+    KeepTagEntry();
 }
 
 void TQzNode::SetTag(const plat::String& ATag, int32_t AHash)
 {
     FTag = ATag;
     FTagHash = AHash;
-    FTagBits = detail::kTagTable.Find(FTag, FTagHash).Bits();
+    KeepTagEntry();
+}
+
+void TQzNode::KeepTagEntry()
+{
+    const detail::TTagInfo t = detail::kTagTable.Find(FTag, FTagHash);
+    FTagId = uint8_t(t.Id);
+    FTagSets = t.Sets;
 }
 
 void TQzNode::SetContent(plat::String Value)

@@ -420,9 +420,11 @@ THtmlNode* THtmlNode::FindParentForTag(plat::StringView Tag, THtmlNode* Root)
 
 void THtmlNode::ParseAttributes(THtmlParser& HP)
 {
-    // A list the parser emptied for reuse holds nothing for this node.
+    // A list the parser emptied for reuse holds nothing for this node. The
+    // entries move into a list of their own size: the parser's list keeps
+    // its room for the tags to come.
     if (HP.Attributes && HP.Attributes->Count() > 0)
-        FAttributes = std::move(HP.Attributes);
+        FAttributes = HP.TakeAttributes();
 }
 
 void THtmlNode::ParseAttributes(plat::StringView s)

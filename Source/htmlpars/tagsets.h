@@ -76,8 +76,7 @@ struct TTagInfo {
     uint16_t Sets = 0;
 
     bool In(uint16_t set) const { return (Sets & set) != 0; }
-    // Packed as a node keeps it (TQzNode::TagBits).
-    constexpr uint32_t Bits() const { return uint32_t(Id) | (uint32_t(Sets) << 8); }
+    // Unpacked from TQzNode::TagBits.
     static constexpr TTagInfo FromBits(uint32_t b) { return { THtmlTag(b & 0xFF), uint16_t(b >> 8) }; }
     bool Is(THtmlTag a) const { return Id == a; }
     template <class... T> bool IsAny(THtmlTag a, T... more) const { return Id == a || ((Id == more) || ...); }

@@ -72,6 +72,12 @@ struct TLocal {
     char* Next = nullptr;
     char* End = nullptr;
     size_t Allocated = 0; // blocks cut from Chunk
+    // Frees of one chunk counted here and taken off its count together: a
+    // tree is freed in about the order it was made, so one atomic step
+    // serves a chunk's worth of blocks. The chunk stays counted (alive)
+    // until then.
+    TChunk* FreedChunk = nullptr;
+    size_t Freed = 0;
     bool Ended = false; // the thread is ending: no more chunks
 };
 
@@ -79,8 +85,17 @@ struct TLocal {
 // the guard below lets the current chunk go when the thread ends.
 thread_local TLocal tLocal;
 
+void FlushFrees(TLocal& L) noexcept
+{
+    if (L.FreedChunk)
+        Release(L.FreedChunk, L.Freed);
+    L.FreedChunk = nullptr;
+    L.Freed = 0;
+}
+
 void LetGo(TLocal& L) noexcept
 {
+    FlushFrees(L);
     if (L.Chunk)
         Release(L.Chunk, kOpen - L.Allocated);
     L.Chunk = nullptr;
@@ -104,6 +119,7 @@ bool Refill(TLocal& L, size_t Total)
         return false;
     static thread_local TGuard guard;
     (void)guard;
+    FlushFrees(L);
     if (L.Chunk && L.Chunk->Live.load(std::memory_order_acquire) == kOpen - L.Allocated) {
         // Every block cut from it has been freed: start it over.
         L.Allocated = 0;
@@ -141,11 +157,26 @@ void TBlockPool::Free(void* Block) noexcept
 {
     if (!Block)
         return;
-    Release(*reinterpret_cast<TChunk**>(static_cast<char*>(Block) - kHeader), 1);
+    TChunk* c = *reinterpret_cast<TChunk**>(static_cast<char*>(Block) - kHeader);
+    TLocal& l = tLocal;
+    if (c == l.FreedChunk) {
+        ++l.Freed;
+        return;
+    }
+    if (l.Ended || !l.Chunk) {
+        // A thread without a pool of its own (or whose pool has gone) has
+        // nothing that would flush the count later.
+        Release(c, 1);
+        return;
+    }
+    FlushFrees(l);
+    l.FreedChunk = c;
+    l.Freed = 1;
 }
 
 size_t TBlockPool::LiveChunks() noexcept
 {
+    FlushFrees(tLocal);
     return gLiveChunks.load(std::memory_order_relaxed);
 }
 

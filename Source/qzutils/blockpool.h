@@ -6,7 +6,10 @@
 // pointer, and every block remembers its chunk in the 8 bytes before it.
 // A chunk counts the blocks in it that are alive; freeing a block (on any
 // thread) only counts it down, and the chunk goes back to the heap once its
-// last block is gone. So a tree is built without a heap call per object and
+// last block is gone. A thread counts its frees of one chunk in a row
+// locally and takes them off together, so a chunk may stay a little longer
+// than its last block (until the thread frees from another chunk, cuts a
+// new one or ends). So a tree is built without a heap call per object and
 // freed without one, while single objects can still be freed, moved to
 // other trees or outlive theirs: a chunk lives as long as any block in it.
 // The price: the room of a freed block is not reused while other blocks of
@@ -33,7 +36,8 @@ public:
     static void Free(void* Block) noexcept;
 
     // Chunks taken from the heap and not yet given back, by all threads
-    // (their current chunks included).
+    // (their current chunks included), once the calling thread's frees
+    // have been counted.
     static size_t LiveChunks() noexcept;
 };
 

@@ -114,6 +114,7 @@ private:
         if (!Node.Attributes())
             Node.CreateAttributes();
         TQzAttributes& attrs = *Node.Attributes();
+        attrs.Reserve(attrs.Count() + int(n));
         for (size_t k = 0; k < n; ++k) {
             TQzAttribute& a = FPending[First + FOrder[k]];
             // Of equal names, the last one read gives the value.

@@ -115,7 +115,7 @@ void TQzXMLNode::ReadStartTag(THtmlParser& HP)
         SetTag(HP.Tag, HP.TagHash);
     TagType = HP.TagType;
     if (HP.Attributes && HP.Attributes->Count() > 0) {
-        FAttributes = std::move(HP.Attributes);
+        FAttributes = HP.TakeAttributes();
         FAttributes->SetCaseSensitive(true);
     }
     FPreserveSpace = GetAttribute(u"xml:space") == u"preserve";

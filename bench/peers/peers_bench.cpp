@@ -22,7 +22,7 @@
 //
 // Options: --work=html,json,xml,css  --input=NAME,...  --parser=NAME,...
 // --modes=kept,default,first  --min-rounds=N  --min-time=SECONDS
-// --children=N  --once (one parse of each selection in this process, for
+// --children=N  --repeats=N (measurements per parser, taken in turns)  --once (one parse of each selection in this process, for
 // profilers such as callgrind; --repeat=N parses N times). Google Benchmark
 // options are ignored.
 
@@ -68,6 +68,7 @@ struct TOptions {
     int MinRounds = 5;
     double MinTime = 1.0;
     int Children = 5;
+    int Repeats = 3;
     bool Once = false;
     int Repeat = 1;
 };
@@ -110,6 +111,8 @@ TOptions ParseOptions(int argc, char** argv)
             o.MinRounds = std::max(1, std::atoi(v->c_str()));
         else if (auto v = value("min-time"))
             o.MinTime = std::atof(v->c_str());
+        else if (auto v = value("repeats"))
+            o.Repeats = std::max(1, std::atoi(v->c_str()));
         else if (auto v = value("children"))
             o.Children = std::max(1, std::atoi(v->c_str()));
         else if (a == "--once")
@@ -355,6 +358,17 @@ TFigures Measure(const TParser& P, const TInput& In, const TOptions& O)
     return f;
 }
 
+TFigures MedianFigures(const std::vector<TFigures>& Rounds)
+{
+    auto median = [&](double TFigures::*field) {
+        std::vector<double> v;
+        for (const TFigures& f : Rounds)
+            v.push_back(f.*field);
+        return Median(v);
+    };
+    return { median(&TFigures::Kept), median(&TFigures::Default), median(&TFigures::First), median(&TFigures::Peak) };
+}
+
 // ---------------------------------------------------------------- report
 
 void PrintRatio(const char* Label, double Ours, double Theirs, bool Inverse = false)
@@ -421,15 +435,26 @@ int main(int argc, char** argv)
                 "kept: heap keeps freed memory (M_TRIM_THRESHOLD 1 GB, M_MMAP_THRESHOLD 32 MB), warm-up then "
                 "rounds (>= %d, >= %.1f s)\n"
                 "default: glibc's default heap policy, the same rounds\n"
-                "first: one parse in each of %d fresh children; peak: resident memory the parse adds (VmHWM)\n",
-        o.MinRounds, o.MinTime, o.Children);
+                "first: one parse in each of %d fresh children; peak: resident memory the parse adds (VmHWM)\n"
+                "parsers take turns %d times; medians of those\n",
+        o.MinRounds, o.MinTime, o.Children, o.Repeats);
     for (const TInput& in : inputs) {
         if (!Selected(o.Works, in.Work) || !Selected(o.Inputs, in.Name))
             continue;
-        std::vector<std::pair<const TParser*, TFigures>> rows;
+        // The parsers take turns, round after round, so that a change in the
+        // machine's load falls on all of them; each figure is the median of
+        // its rounds.
+        std::vector<const TParser*> chosen;
         for (const TParser& p : parsers)
             if (p.Work == in.Work && Selected(o.Parsers, p.Name))
-                rows.emplace_back(&p, Measure(p, in, o));
+                chosen.push_back(&p);
+        std::vector<std::vector<TFigures>> rounds(chosen.size());
+        for (int r = 0; r < o.Repeats; ++r)
+            for (size_t i = 0; i < chosen.size(); ++i)
+                rounds[i].push_back(Measure(*chosen[i], in, o));
+        std::vector<std::pair<const TParser*, TFigures>> rows;
+        for (size_t i = 0; i < chosen.size(); ++i)
+            rows.emplace_back(chosen[i], MedianFigures(rounds[i]));
         Report(in, rows);
     }
     return 0;
