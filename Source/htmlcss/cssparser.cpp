@@ -34,6 +34,12 @@ TCSSParser::TCSSParser(plat::String Text, bool ReadNumbers)
         FTokenizer = std::make_unique<TCSSTokenizer>(std::move(Text), ReadNumbers);
 }
 
+TCSSParser::TCSSParser(TBorrowedText Text, bool ReadNumbers)
+{
+    if (!Text.Text.empty())
+        FTokenizer = std::make_unique<TCSSTokenizer>(Text, ReadNumbers);
+}
+
 TCSSParser::~TCSSParser() = default;
 
 bool TCSSParser::Next()

@@ -38,6 +38,8 @@ class TCSSParser {
 public:
     // Reads nothing when Text is empty.
     TCSSParser(plat::String Text, bool ReadNumbers);
+    // The same over text read where it stands (it must outlive the parser).
+    TCSSParser(TBorrowedText Text, bool ReadNumbers);
     ~TCSSParser();
     TCSSParser(const TCSSParser&) = delete;
     TCSSParser& operator=(const TCSSParser&) = delete;

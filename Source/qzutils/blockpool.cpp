@@ -59,12 +59,22 @@ void* Place(TChunk* C, char* Header)
     return Header + kHeader;
 }
 
-// A block in a chunk of its own: large blocks, and blocks asked for after
-// the thread's pool has gone (objects made while the thread ends).
+// A block in a chunk of its own: large blocks of a pooling scope.
 void* Dedicated(size_t Total)
 {
     TChunk* c = NewChunk(sizeof(TChunk) + Total, 1);
     return Place(c, c->Data());
+}
+
+// A block straight from the heap, outside pooling scopes: its header holds
+// no chunk, and it goes back to the heap when freed. 16 bytes before the
+// block keep it aligned.
+void* HeapBlock(size_t Size)
+{
+    void* p = std::malloc(Size + 16);
+    if (!p)
+        throw std::bad_alloc();
+    return Place(nullptr, static_cast<char*>(p) + 16 - kHeader);
 }
 
 struct TLocal {
@@ -78,6 +88,8 @@ struct TLocal {
     // until then.
     TChunk* FreedChunk = nullptr;
     size_t Freed = 0;
+    int Scopes = 0; // open pooling scopes
+    bool Guarded = false; // the guard will flush and let go at the thread's end
     bool Ended = false; // the thread is ending: no more chunks
 };
 
@@ -111,14 +123,23 @@ struct TGuard {
     }
 };
 
+// Makes sure the thread's end flushes its counts and lets its chunk go.
+bool Guard(TLocal& L)
+{
+    if (!L.Guarded && !L.Ended) {
+        static thread_local TGuard guard;
+        (void)guard;
+        L.Guarded = true;
+    }
+    return !L.Ended;
+}
+
 // Room for `Total` bytes in the thread's chunk; false when the thread is
 // ending.
 bool Refill(TLocal& L, size_t Total)
 {
-    if (L.Ended)
+    if (!Guard(L))
         return false;
-    static thread_local TGuard guard;
-    (void)guard;
     FlushFrees(L);
     if (L.Chunk && L.Chunk->Live.load(std::memory_order_acquire) == kOpen - L.Allocated) {
         // Every block cut from it has been freed: start it over.
@@ -141,12 +162,14 @@ void* TBlockPool::Allocate(size_t Size)
 {
     if (Size > kChunkSize && Size > std::numeric_limits<size_t>::max() / 2)
         throw std::bad_alloc();
+    TLocal& l = tLocal;
+    if (l.Scopes == 0)
+        return HeapBlock(Size);
     const size_t total = (Size + kHeader + 15) & ~size_t(15);
     if (total > kLargestPooled)
         return Dedicated(total);
-    TLocal& l = tLocal;
     if (size_t(l.End - l.Next) < total && !Refill(l, total))
-        return Dedicated(total);
+        return HeapBlock(Size);
     char* header = l.Next;
     l.Next += total;
     ++l.Allocated;
@@ -157,21 +180,41 @@ void TBlockPool::Free(void* Block) noexcept
 {
     if (!Block)
         return;
-    TChunk* c = *reinterpret_cast<TChunk**>(static_cast<char*>(Block) - kHeader);
+    char* header = static_cast<char*>(Block) - kHeader;
+    TChunk* c = *reinterpret_cast<TChunk**>(header);
+    if (!c) {
+        std::free(header + kHeader - 16);
+        return;
+    }
     TLocal& l = tLocal;
     if (c == l.FreedChunk) {
         ++l.Freed;
         return;
     }
-    if (l.Ended || !l.Chunk) {
-        // A thread without a pool of its own (or whose pool has gone) has
-        // nothing that would flush the count later.
+    if (!Guard(l)) {
+        // The thread is ending: nothing would flush the count later.
         Release(c, 1);
         return;
     }
     FlushFrees(l);
     l.FreedChunk = c;
     l.Freed = 1;
+}
+
+TBlockPool::TScope::TScope(bool Active)
+    : FActive(Active)
+{
+    if (FActive)
+        ++tLocal.Scopes;
+}
+
+TBlockPool::TScope::~TScope()
+{
+    TLocal& l = tLocal;
+    // The scope's chunks hold its objects alone: the next scope starts a
+    // chunk of its own, so that a tree freed later takes its chunks along.
+    if (FActive && --l.Scopes == 0)
+        LetGo(l);
 }
 
 size_t TBlockPool::LiveChunks() noexcept

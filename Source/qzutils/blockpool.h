@@ -1,21 +1,27 @@
 #pragma once
-// Pooled blocks for the many small objects of a markup tree or a style
-// sheet: nodes, child lists, attribute lists and their arrays.
+// Pooled blocks for the many small objects that a parser makes at once: the
+// nodes of a markup tree, their child and attribute lists, the rules,
+// selectors and token arrays of a style sheet.
 //
-// Each thread cuts its blocks from a chunk of its own (64 KiB) by moving a
-// pointer, and every block remembers its chunk in the 8 bytes before it.
-// A chunk counts the blocks in it that are alive; freeing a block (on any
-// thread) only counts it down, and the chunk goes back to the heap once its
-// last block is gone. A thread counts its frees of one chunk in a row
+// A pooling scope (TScope, opened by the readers for texts of some size)
+// makes its thread cut these blocks from chunks of 64 KiB by moving a
+// pointer; every block remembers its chunk in the 8 bytes before it. A chunk
+// counts the blocks in it that are alive; freeing a block (on any thread)
+// only counts it down, and the chunk goes back to the heap with its last
+// block. So a tree is built without a heap call per object and freed
+// without one, while single objects can still be freed, moved to other
+// trees or outlive theirs: a chunk lives as long as any block in it. The
+// room of a freed block is not reused while other blocks of its chunk live;
+// since a scope's chunks hold only what that scope made (the next scope
+// starts chunks of its own), what a tree leaves unused is bounded by the
+// tree itself, and editing a long-lived tree (outside any scope) takes its
+// new objects from the heap.
+//
+// Outside scopes, blocks come from the heap one by one (with the same 8-byte
+// header, no chunk in it). A thread counts its frees of one chunk in a row
 // locally and takes them off together, so a chunk may stay a little longer
 // than its last block (until the thread frees from another chunk, cuts a
-// new one or ends). So a tree is built without a heap call per object and
-// freed without one, while single objects can still be freed, moved to
-// other trees or outlive theirs: a chunk lives as long as any block in it.
-// The price: the room of a freed block is not reused while other blocks of
-// its chunk live, so a long-lived object keeps its chunk (at most 64 KiB)
-// in memory. The thread's current chunk is started over as soon as it is
-// empty, which is what a parse that frees its tree and parses again finds.
+// new one or ends).
 //
 // Blocks are aligned to 16 bytes, as operator new's are. Blocks larger than
 // an eighth of a chunk get a chunk of their own. Under AddressSanitizer the
@@ -34,6 +40,23 @@ public:
     static void* Allocate(size_t Size);
     // Frees a block from Allocate, on any thread; nil is ignored.
     static void Free(void* Block) noexcept;
+
+    // While one is open (they nest), the thread's blocks come from chunks.
+    // Inactive scopes change nothing, so that a reader can open one only
+    // for texts large enough to be worth a chunk.
+    class TScope {
+    public:
+        explicit TScope(bool Active = true);
+        // A scope for reading a text of that many characters: active from
+        // the size at which its objects fill about a chunk.
+        static bool WorthIt(size_t TextLength) { return TextLength >= 16384; }
+        ~TScope();
+        TScope(const TScope&) = delete;
+        TScope& operator=(const TScope&) = delete;
+
+    private:
+        bool FActive;
+    };
 
     // Chunks taken from the heap and not yet given back, by all threads
     // (their current chunks included), once the calling thread's frees

@@ -136,6 +136,7 @@ private:
 
 std::unique_ptr<TQzXMLNode> TQzXMLNode::CreatefromJSON(const plat::String& JSON)
 {
+    const TBlockPool::TScope pooled(TBlockPool::TScope::WorthIt(JSON.size()));
     auto node = std::make_unique<TQzXMLNode>();
     TQzJSONParser parser(TBorrowedText { JSON });
     TXMLFromJSON builder(*node);

@@ -82,6 +82,7 @@ void TQzXMLNode::LoadXML(const plat::String& XML)
         TQzXMLNode::LoadXML(copy);
         return;
     }
+    const TBlockPool::TScope pooled(TBlockPool::TScope::WorthIt(XML.size()));
     THtmlParser HP(TBorrowedText { XML }, true);
     HP.SetCaseSensitive(true);
     while (HP.NextItem()) {
