@@ -13,6 +13,9 @@ packages=(
   libxml2-dev libxml2-utils rapidjson-dev librsvg2-bin
   clang libclang-rt-dev locales
   python-tinycss2-common
+  # giflib and gifsicle: references the GIF codec's tests compare with
+  libgif-dev gifsicle
+  # peer parsers and real inputs of the peer benchmark
   libgumbo-dev libsimdjson-dev liblitehtml-dev
   libjs-bootstrap5 python3-doc python3-botocore khronos-api shared-mime-info
 )

@@ -75,7 +75,7 @@ void TElementBackground::Parse(TCSSTokenSequence& TS)
         switch (t.CType) {
         case ctIdent: {
             if (t.Name == u"none") {
-                Image.clear();
+                Url.clear();
                 return;
             }
             TBackgroundSize size;
@@ -102,7 +102,7 @@ void TElementBackground::Parse(TCSSTokenSequence& TS)
         case ctNumber:
         case ctDimension: (first < 0 ? first : second) = TS.Index; break;
         case ctURI:
-            Image
+            Url
                 = plat::SameTextASCII(plat::StringView(t.Name).substr(0, 5), u"data:") ? t.Name : URLDecodeUTF8(t.Name);
             break;
         case ctFunction:
@@ -226,7 +226,7 @@ bool TElementBackground::ParseColorStops(TCSSTokenSequence& TS)
 
 void TElementBackground::Assign(const TElementBackground& Source)
 {
-    Image = Source.Image;
+    Url = Source.Url;
     Gradient = Source.Gradient;
     Origin = Source.Origin;
     Attachment = Source.Attachment;
@@ -236,13 +236,13 @@ void TElementBackground::Assign(const TElementBackground& Source)
     PositionY = Source.PositionY;
     Repeat = Source.Repeat;
     Size = Source.Size;
-    BaseURL = Source.BaseURL;
+    BaseUrl = Source.BaseUrl;
 }
 
 void TElementBackground::Reset()
 {
-    Image.clear();
-    LoadedImageURL.clear();
+    Url.clear();
+    LoadedUrl.clear();
     Gradient.Stops.clear();
 }
 

@@ -36,11 +36,13 @@ class TElementBackground {
 public:
     // The last url() read: a "data:" URI as written, any other address
     // URL-decoded. Empty without an image.
-    plat::String Image;
-    // Kept by the painter of backgrounds; the readers never set them.
-    plat::String LoadedImageURL;
-    plat::TObject* ImageObject = nullptr; // borrowed
-    plat::TObject* PreviousImageObject = nullptr; // borrowed
+    plat::String Url;
+    // Kept by the painter of backgrounds; the readers never set them: the
+    // address last resolved, the image got for it and the one shown before
+    // a cross-fade.
+    plat::String LoadedUrl;
+    plat::TObject* Image = nullptr; // borrowed
+    plat::TObject* PreviousImage = nullptr; // borrowed
     TGradient Gradient;
     TBackgroundRepeat Repeat = brRepeat;
     TBackgroundOrigin Origin = boPaddingBox;
@@ -49,7 +51,7 @@ public:
     TMeasure SizeX, SizeY;
     TMeasure PositionX, PositionY;
     // The address of the style sheet that declared the image.
-    plat::String BaseURL;
+    plat::String BaseUrl;
 
     // Reads a background or background-image value. Repeat keywords are
     // accepted but not stored (the painter takes background-repeat). Never

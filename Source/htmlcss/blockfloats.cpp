@@ -93,7 +93,7 @@ float TBlockSide::WidthAt(float Y1, float Y2) const
     return w;
 }
 
-TBlockSide::TWidest TBlockSide::WidestFloat() const
+TBlockSide::TWidest TBlockSide::LowestFloat() const
 {
     TWidest widest;
     for (const TBlockSideRec& r : Items)

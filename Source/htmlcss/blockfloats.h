@@ -50,7 +50,7 @@ public:
         float Bottom = 0;
     };
     // The band with the largest width (the last of equals).
-    TWidest WidestFloat() const;
+    TWidest LowestFloat() const;
     // The first y from Y where a box fits beside this side's floats, the
     // other side being clear; W is the width of the floats beside it.
     float FindOnSide(float BoxWidth, float Y, float BoxHeight, float LineWidth, TStyledHTMLNode* Element,

@@ -69,66 +69,6 @@ int32_t StepShare(int32_t From, int32_t To, int32_t Duration)
 
 } // namespace
 
-namespace {
-
-// A cubic Bezier from (0, 0) to (1, 1) through the control points
-// (X1, Y1), (X2, Y2): the timing curves of CSS.
-struct TTimingCurve {
-    double X1, Y1, X2, Y2;
-
-    static double At(double A, double B, double t)
-    {
-        const double u = 1 - t;
-        return 3 * u * u * t * A + 3 * u * t * t * B + t * t * t;
-    }
-    static double Slope(double A, double B, double t)
-    {
-        const double u = 1 - t;
-        return 3 * u * u * A + 6 * u * t * (B - A) + 3 * t * t * (1 - B);
-    }
-
-    // y where x(t) = X; x rises with t as both X control points lie in 0 .. 1.
-    double Y(double X) const
-    {
-        double t = X;
-        for (int i = 0; i < 8; ++i) {
-            const double err = At(X1, X2, t) - X;
-            if (std::abs(err) < 1e-7)
-                return At(Y1, Y2, t);
-            const double d = Slope(X1, X2, t);
-            if (std::abs(d) < 1e-6)
-                break;
-            t -= err / d;
-        }
-        // Newton's steps left the curve or crawl: halve the interval.
-        double lo = 0, hi = 1;
-        t = X;
-        for (int i = 0; i < 40 && hi - lo > 1e-7; ++i) {
-            if (At(X1, X2, t) < X)
-                lo = t;
-            else
-                hi = t;
-            t = (lo + hi) / 2;
-        }
-        return At(Y1, Y2, t);
-    }
-};
-
-} // namespace
-
-float TimingProgress(TCSSTiming Timing, float Progress)
-{
-    const double p = std::clamp(double(Progress), 0.0, 1.0);
-    switch (Timing) {
-    case tmEase: return float(TTimingCurve { .25, .1, .25, 1 }.Y(p));
-    case tmEaseIn: return float(TTimingCurve { .42, 0, 1, 1 }.Y(p));
-    case tmEaseOut: return float(TTimingCurve { 0, 0, .58, 1 }.Y(p));
-    case tmEaseInOut: return float(TTimingCurve { .42, 0, .58, 1 }.Y(p));
-    case tmLinear: break;
-    }
-    return float(p);
-}
-
 int TCSSAnimation::StartStep()
 {
     const int count = int(Steps.size());

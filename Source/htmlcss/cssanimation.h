@@ -2,6 +2,7 @@
 // The per-element data of CSS animations and transitions, and the readers
 // of the "animation" and "transition" values into it.
 
+#include <atomic>
 #include <cstdint>
 #include <vector>
 
@@ -61,14 +62,19 @@ public:
     int32_t Duration = 0; // milliseconds
     // Milliseconds; -1 when not given.
     int32_t Delay = -1;
-    // Written by the running animation object through their addresses.
-    uint32_t CurrentColor = 0;
-    float CurrentValue = 0;
+    // Written by the running animation object through their addresses, on
+    // the animation thread, while the style's readers take them on the GUI
+    // thread.
+    std::atomic<uint32_t> CurrentColor { 0 };
+    std::atomic<float> CurrentValue { 0 };
     TCSSTiming Timing = tmEase;
     // The property animated; nil for "all" and unknown names.
     TCSSPropRec* Prop = nullptr;
-    bool Running = false;
-    // Not owned.
+    // Set when its animation object starts; cleared on the animation thread
+    // when that object ends.
+    std::atomic<bool> Running { false };
+    // The object that plays it, kept by the document's animation list (not
+    // owned, and only compared once it may have ended).
     TAnimatedValue* Animator = nullptr;
 
     // Duration, Delay, Timing and Prop.
@@ -79,10 +85,6 @@ public:
 void ApplyAnimation(TBaseElementStyle& Style, TCSSTokenSequence& TS);
 // The "transition" shorthand: comma-separated name, duration, timing, delay.
 void ApplyTransition(TBaseElementStyle& Style, TCSSTokenSequence& TS);
-
-// The share of a change reached after Progress (0 to 1) of its time along
-// the curve that Timing names; Progress outside 0 .. 1 is held to it.
-float TimingProgress(TCSSTiming Timing, float Progress);
 
 // A time token in whole milliseconds: seconds times 1000, halves to even.
 int32_t CSSTimeMilliseconds(float Value, TMeasureUnit Unit);

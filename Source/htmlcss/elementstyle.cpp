@@ -288,7 +288,7 @@ void TBaseElementStyle::ApplyValue(const TCSSValue& V, TCSSTokenSequence& TS)
     case cspBackgroundImage:
         Background().Parse(TS);
         if (V.Section)
-            Background().BaseURL = V.Section->URL;
+            Background().BaseUrl = V.Section->URL;
         break;
     case cspBackgroundPositionX: Background().PositionX.Decode(TS); break;
     case cspbackgroundPositionY: Background().PositionY.Decode(TS); break;
@@ -586,10 +586,12 @@ void TBaseElementStyle::GetMeasureProp(int PropID, TMeasure& M, const float* Par
     M.Init(this);
     M.FMUnit = muPX;
     M.Flags = { mfInitial };
-    if (!AInherited && !Present(PropID))
-        return;
     M.Parent = Parent;
+    // A running transition wins, also for a property no longer declared
+    // (it is on its way back to its default).
     if (ATransitions && Transitions && GetTransitionMeasure(PropID, M))
+        return;
+    if (!AInherited && !Present(PropID))
         return;
     PCSSValue E = AInherited ? FindProp(PropID, true) : FindOwnProp(PropID);
     // "inherit" takes the value of the nearest ancestor above the entry's
@@ -709,8 +711,10 @@ bool TBaseElementStyle::GetTransitionNumber(int PropID, float& Res) const
 bool TBaseElementStyle::GetTransitionMeasure(int PropID, TMeasure& M)
 {
     const TCSSTransition* t = RunningTransition(Transitions.get(), PropID);
-    if (t)
-        M.SetPixels(Zoom != 0 ? t->CurrentValue / Zoom : t->CurrentValue);
+    if (t) {
+        const float v = t->CurrentValue;
+        M.SetPixels(Zoom != 0 ? v / Zoom : v);
+    }
     return t != nullptr;
 }
 
@@ -832,7 +836,7 @@ bool TBaseElementStyle::SameAs(TBaseElementStyle& S, bool Force)
     const TElementBackground& a = Background();
     const TElementBackground& b = S.Background();
     const bool sameStops = (a.Gradient.Stops.empty() && b.Gradient.Stops.empty()) || &a == &b;
-    return sameStops && a.Image == b.Image;
+    return sameStops && a.Url == b.Url;
 }
 
 void TBaseElementStyle::SetLastPropValue(plat::StringView PropName, double AValue)

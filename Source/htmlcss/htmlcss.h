@@ -38,7 +38,6 @@
 #include "htmlcss/csstokensequence.h"
 #include "htmlcss/cssvalue.h"
 #include "htmlcss/cssweightlist.h"
-#include "htmlcss/elementlayerstyle.h"
 #include "htmlcss/elementshadow.h"
 #include "htmlcss/elementstyle.h"
 #include "htmlcss/fontstyles.h"

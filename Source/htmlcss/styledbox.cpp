@@ -11,7 +11,6 @@
 
 namespace qz {
 
-using namespace sizeflags;
 
 namespace {
 
@@ -207,7 +206,7 @@ float TStyledHTMLNode::MinWidth()
     if (!FStyle)
         return 0;
     float w = FStyle->Present(cspMinWidth) ? float(FStyle->MinWidth().AsIntPixels()) : 0;
-    if (FStyle->Display() == dsTable && (FSizeFlags & WidthFixed))
+    if (FStyle->Display() == dsTable && (FSizeFlags & sfWidthFixed))
         w = std::max(w, float(FStyle->Width().AsIntPixels()));
     return w;
 }
@@ -219,7 +218,7 @@ float TStyledHTMLNode::MaxWidth()
     TMeasure m = FStyle->MaxWidth();
     if (m.GetAuto())
         return kNoLimit;
-    if (IsPercent(m) && !(FContainer && (FContainer->FSizeFlags & WidthKnown)))
+    if (IsPercent(m) && !(FContainer && (FContainer->FSizeFlags & sfWidthKnown)))
         return kNoLimit;
     return float(m.AsIntPixels());
 }
@@ -490,8 +489,8 @@ void TStyledHTMLNode::CalcContainer()
 void TStyledHTMLNode::GrowtoContainer()
 {
     for (TStyledHTMLNode* e = this; e;) {
-        const bool fixed = e->FSizeFlags & WidthFixed;
-        e->FSizeFlags |= GrowsToContainer;
+        const bool fixed = e->FSizeFlags & sfWidthFixed;
+        e->FSizeFlags |= sfGrowToContainer;
         if (fixed || !e->FContainer || e->FContainer == e)
             break;
         e = e->FContainer;
@@ -588,11 +587,11 @@ void TStyledHTMLNode::CalcSizeFlags(bool Reset)
     TStyledHTMLNode* c = FContainer ? FContainer : this;
     const bool root = c == this;
     if (Reset)
-        FSizeFlags = root ? WidthFixed | WidthKnown : 0;
+        FSizeFlags = root ? sfWidthFixed | sfWidthKnown : 0;
     if (UserWidth() != 0)
-        FSizeFlags |= WidthFixed | WidthKnown;
-    const bool CW = c->FSizeFlags & WidthKnown;
-    const bool CH = c->FSizeFlags & HeightKnown;
+        FSizeFlags |= sfWidthFixed | sfWidthKnown;
+    const bool CW = c->FSizeFlags & sfWidthKnown;
+    const bool CH = c->FSizeFlags & sfHeightKnown;
     TDisplayStyle kind = s.Display();
     if (kind == dsInline && IsReplacedElement())
         kind = dsInlineBlock;
@@ -622,14 +621,14 @@ void TStyledHTMLNode::CalcSizeFlags(bool Reset)
 
     // Width.
     if (kind == dsInline) {
-        FSizeFlags |= WidthFixed | WidthKnown;
+        FSizeFlags |= sfWidthFixed | sfWidthKnown;
         const bool pct = (hasMargins && (IsPercent(s.MarginLeft()) || IsPercent(s.MarginRight())))
             || (relPaddings && (IsPercent(s.PaddingLeft()) || IsPercent(s.PaddingRight())));
         if (pct) {
             if (CW)
-                FSizeFlags |= HBoxKnown;
+                FSizeFlags |= sfHEdgesKnown;
         } else
-            FSizeFlags |= HBoxFixed | HBoxKnown;
+            FSizeFlags |= sfHEdgesFixed | sfHEdgesKnown;
     } else if (kind == dsTableRow || kind == dsTableRowGroup)
         FSizeFlags = c->FSizeFlags;
     else if (kind != dsNone && kind <= dsInlineTable) {
@@ -637,33 +636,33 @@ void TStyledHTMLNode::CalcSizeFlags(bool Reset)
         TMeasure mn = s.MinWidth(), mx = s.MaxWidth();
         if (set(cspWidth, w)) {
             if (!IsPercent(w) && kind != dsTableCell)
-                FSizeFlags |= WidthFixed | WidthKnown;
+                FSizeFlags |= sfWidthFixed | sfWidthKnown;
             else if (CW)
-                FSizeFlags |= WidthKnown;
+                FSizeFlags |= sfWidthKnown;
         } else if (set(cspMinWidth, mn) && set(cspMaxWidth, mx) && mn.FMUnit == mx.FMUnit && mn.FValue == mx.FValue) {
             if (!IsPercent(mn))
-                FSizeFlags |= WidthFixed | WidthKnown;
+                FSizeFlags |= sfWidthFixed | sfWidthKnown;
             else if (CW)
-                FSizeFlags |= WidthKnown;
+                FSizeFlags |= sfWidthKnown;
         }
         const TElementPosition pos = s.Position();
         const bool containerFlex = c != this && c->FStyle && OneOf(c->FStyle->Display(), { dsFlex, dsInlineFlex });
         if (CW && OneOf(kind, { dsBlock, dsListItem, dsFlex }) && !Floated() && (pos == epStatic || pos == epRelative)
             && !containerFlex) {
-            FSizeFlags |= WidthKnown;
-            if (c->FSizeFlags & WidthFixed)
-                FSizeFlags |= WidthFixed;
+            FSizeFlags |= sfWidthKnown;
+            if (c->FSizeFlags & sfWidthFixed)
+                FSizeFlags |= sfWidthFixed;
         } else if (CW && (pos == epAbsolute || pos == epFixed) && set(cspLeft, s.Left()) && set(cspRight, s.Right()))
-            FSizeFlags |= WidthKnown;
+            FSizeFlags |= sfWidthKnown;
         else if (pos == epRunning)
-            FSizeFlags = WidthFixed | WidthKnown;
+            FSizeFlags = sfWidthFixed | sfWidthKnown;
         if (set(cspMinWidth, mn))
-            FSizeFlags |= IsPercent(mn) ? (CW ? MinWidthKnown : 0) : MinWidthFixed | MinWidthKnown;
+            FSizeFlags |= IsPercent(mn) ? (CW ? sfMinWidthKnown : 0) : sfMinWidthFixed | sfMinWidthKnown;
         if (set(cspMaxWidth, mx))
-            FSizeFlags |= IsPercent(mx) ? (CW ? MaxWidthKnown : 0) : MaxWidthFixed | MaxWidthKnown;
+            FSizeFlags |= IsPercent(mx) ? (CW ? sfMaxWidthKnown : 0) : sfMaxWidthFixed | sfMaxWidthKnown;
         boxBits({ { cspMarginLeft, s.MarginLeft() }, { cspMarginRight, s.MarginRight() },
                     { cspPaddingLeft, s.PaddingLeft() }, { cspPaddingRight, s.PaddingRight() } },
-            HBoxFixed | HBoxKnown, HBoxKnown, CW);
+            sfHEdgesFixed | sfHEdgesKnown, sfHEdgesKnown, CW);
     }
 
     // Height.
@@ -673,35 +672,35 @@ void TStyledHTMLNode::CalcSizeFlags(bool Reset)
             || (hasPaddings && (IsPercent(s.PaddingTop()) || IsPercent(s.PaddingBottom())));
         if (pct) {
             if (CH)
-                FSizeFlags |= VBoxKnown;
+                FSizeFlags |= sfVEdgesKnown;
         } else
-            FSizeFlags |= VBoxFixed | VBoxKnown;
+            FSizeFlags |= sfVEdgesFixed | sfVEdgesKnown;
     } else if (OneOf(kind,
                    { dsBlock, dsInlineBlock, dsTable, dsTableCell, dsListItem, dsFlex, dsInlineFlex, dsInlineTable })) {
         TMeasure h = s.Height();
         if (set(cspHeight, h)) {
             if (!IsPercent(h))
-                FSizeFlags |= HeightFixed | HeightKnown;
+                FSizeFlags |= sfHeightFixed | sfHeightKnown;
             else if (CH)
-                FSizeFlags |= HeightKnown;
+                FSizeFlags |= sfHeightKnown;
         }
         TMeasure mn = s.MinHeight(), mx = s.MaxHeight();
         if (set(cspMinHeight, mn) && set(cspMaxHeight, mx) && mn.FMUnit == mx.FMUnit && mn.FValue == mx.FValue) {
             if (!IsPercent(mn))
-                FSizeFlags |= HeightFixed | HeightKnown;
+                FSizeFlags |= sfHeightFixed | sfHeightKnown;
             else if (CH)
-                FSizeFlags |= HeightKnown;
+                FSizeFlags |= sfHeightKnown;
         }
         const TElementPosition pos = s.Position();
         if (CH && (pos == epAbsolute || pos == epFixed) && set(cspTop, s.Top()) && set(cspBottom, s.Bottom()))
-            FSizeFlags |= HeightKnown;
+            FSizeFlags |= sfHeightKnown;
         if (set(cspMinHeight, mn))
-            FSizeFlags |= IsPercent(mn) ? (CH ? MinHeightKnown : 0) : MinHeightFixed | MinHeightKnown;
+            FSizeFlags |= IsPercent(mn) ? (CH ? sfMinHeightKnown : 0) : sfMinHeightFixed | sfMinHeightKnown;
         if (set(cspMaxHeight, mx))
-            FSizeFlags |= IsPercent(mx) ? (CH ? MaxHeightKnown : 0) : MaxHeightFixed | MaxHeightKnown;
+            FSizeFlags |= IsPercent(mx) ? (CH ? sfMaxHeightKnown : 0) : sfMaxHeightFixed | sfMaxHeightKnown;
         boxBits({ { cspMarginTop, s.MarginTop() }, { cspMarginBottom, s.MarginBottom() },
                     { cspPaddingTop, s.PaddingTop() }, { cspPaddingBottom, s.PaddingBottom() } },
-            VBoxFixed | VBoxKnown, VBoxKnown, CH);
+            sfVEdgesFixed | sfVEdgesKnown, sfVEdgesKnown, CH);
     }
 }
 

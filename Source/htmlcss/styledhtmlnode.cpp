@@ -70,9 +70,11 @@ plat::String QuotedCSS(plat::StringView Value, char16_t Quote)
 TStyledHTMLNode::~TStyledHTMLNode()
 {
     ReleaseSelfStyleSheet();
+    if (FStyle && FStyle->FElement == this)
+        FStyle->FElement = nullptr;
 }
 
-void TStyledHTMLNode::SetBaseStyle(std::unique_ptr<TBaseElementStyle> Value)
+void TStyledHTMLNode::SetBaseStyle(std::shared_ptr<TBaseElementStyle> Value)
 {
     FStyle = std::move(Value);
     if (FStyle)
@@ -302,11 +304,13 @@ void TStyledHTMLNode::ParseAttribute(plat::StringView Param, plat::StringView Va
 
 std::unique_ptr<TCSSStyleSheet> TStyledHTMLNode::BuildSelfStyleSheet() const
 {
+    // Presentational CSS first: the style attribute, read later at the same
+    // weight, wins over it.
     auto sheet = std::make_unique<TCSSStyleSheet>();
-    if (!SelfStyle().empty())
-        sheet->Parse(Rule(SelfStyle()), int32_t(kOwnWeight));
     if (!FVirtualSelfStyle.empty())
         sheet->Parse(Rule(FVirtualSelfStyle), int32_t(kOwnWeight));
+    if (!SelfStyle().empty())
+        sheet->Parse(Rule(SelfStyle()), int32_t(kOwnWeight));
     return sheet;
 }
 

@@ -59,20 +59,22 @@ enum TElementFlag : uint8_t {
     efHasOverflow
 };
 using TElementFlags = plat::TEnumSet<TElementFlag, uint32_t>;
+// An element's own flags: the animation thread marks elements for restyling
+// while the GUI thread works with their other flags.
+using TElementFlagSet = plat::TAtomicEnumSet<TElementFlag, uint32_t>;
 
-// SizeFlags: in each pair the lower bit says the size does not depend on the
-// container, the upper bit that it can be resolved now.
-namespace sizeflags {
-inline constexpr uint32_t WidthFixed = 0x1, WidthKnown = 0x2;
-inline constexpr uint32_t HBoxFixed = 0x4, HBoxKnown = 0x8;
-inline constexpr uint32_t MinWidthFixed = 0x10, MinWidthKnown = 0x20;
-inline constexpr uint32_t MaxWidthFixed = 0x40, MaxWidthKnown = 0x80;
-inline constexpr uint32_t HeightFixed = 0x100, HeightKnown = 0x200;
-inline constexpr uint32_t VBoxFixed = 0x400, VBoxKnown = 0x800;
-inline constexpr uint32_t MinHeightFixed = 0x1000, MinHeightKnown = 0x2000;
-inline constexpr uint32_t MaxHeightFixed = 0x4000, MaxHeightKnown = 0x8000;
-inline constexpr uint32_t GrowsToContainer = 0x10000;
-} // namespace sizeflags
+// SizeFlags: in each pair the "fixed" bit says the size does not depend on
+// the container (absolute or intrinsic), the "known" bit that it can be
+// resolved before the content is laid out.
+inline constexpr uint32_t sfWidthFixed = 0x1, sfWidthKnown = 0x2;
+inline constexpr uint32_t sfHEdgesFixed = 0x4, sfHEdgesKnown = 0x8;
+inline constexpr uint32_t sfMinWidthFixed = 0x10, sfMinWidthKnown = 0x20;
+inline constexpr uint32_t sfMaxWidthFixed = 0x40, sfMaxWidthKnown = 0x80;
+inline constexpr uint32_t sfHeightFixed = 0x100, sfHeightKnown = 0x200;
+inline constexpr uint32_t sfVEdgesFixed = 0x400, sfVEdgesKnown = 0x800;
+inline constexpr uint32_t sfMinHeightFixed = 0x1000, sfMinHeightKnown = 0x2000;
+inline constexpr uint32_t sfMaxHeightFixed = 0x4000, sfMaxHeightKnown = 0x8000;
+inline constexpr uint32_t sfGrowToContainer = 0x10000;
 
 // A CSS counter that an element resets or sets.
 struct TElementCounter {
@@ -83,8 +85,9 @@ struct TElementCounter {
 class TStyledHTMLNode : public TCSSMatchNode, public TStyleElement {
 public:
     using TCSSMatchNode::TCSSMatchNode;
-    // Frees the own sheet (unless shared), the float map and the computed
-    // style.
+    // Frees the own sheet (unless shared), the float map, the generated
+    // elements, and the computed style unless another node still shares it
+    // (which then no longer names an element).
     ~TStyledHTMLNode() override;
 
     // Box fields, in pixels.
@@ -98,21 +101,29 @@ public:
     float ContentWidth = 0, ContentHeight = 0;
     float VDelta = 0;
     TStyledHTMLNode* FContainer = nullptr;
-    TElementFlags Flags;
+    TElementFlagSet Flags;
     uint32_t FSizeFlags = 0;
     int StartPage = 0;
-    // Generated ::before and ::after elements; owned by the document model.
-    TStyledHTMLNode* Before = nullptr;
-    TStyledHTMLNode* After = nullptr;
+    // Generated ::before and ::after elements, made and freed by the
+    // document model's cascade; owned.
+    std::unique_ptr<TStyledHTMLNode> Before;
+    std::unique_ptr<TStyledHTMLNode> After;
     std::vector<TElementCounter> Counters;
     float InnerWidth = 0, InnerHeight = 0;
     // The element's own rules; shared (never freed here) while its
     // RefCounter is not 0.
     TCSSStyleSheet* SelfStyleSheet = nullptr;
 
-    // The computed style.
+    // The computed style. A node makes its own (CreateStyle, which binds it
+    // to the node); text nodes and generated content share their parent's
+    // object, so the style is held shared: it lives as long as its last
+    // holder, and names the element that made it while that one lives.
     TBaseElementStyle* BaseStyle() override { return FStyle.get(); }
-    void SetBaseStyle(std::unique_ptr<TBaseElementStyle> Value);
+    const std::shared_ptr<TBaseElementStyle>& SharedStyle() const { return FStyle; }
+    // Takes Value as this node's own style and binds it to the node.
+    void SetBaseStyle(std::shared_ptr<TBaseElementStyle> Value);
+    // Holds Value (another node's style, or nil) without binding it.
+    void ShareStyle(std::shared_ptr<TBaseElementStyle> Value) { FStyle = std::move(Value); }
     // The presentational CSS: "name:value;" declarations one after another.
     const plat::String& VirtualSelfStyle() const { return FVirtualSelfStyle; }
     float FPaddingLeft = 0, FPaddingRight = 0;
@@ -276,7 +287,7 @@ public:
 
 protected:
     friend class TBlockFloats;
-    std::unique_ptr<TBaseElementStyle> FStyle;
+    std::shared_ptr<TBaseElementStyle> FStyle;
     std::unique_ptr<TBlockFloats> FFloatMap;
     plat::String FVirtualSelfStyle;
     TClassesArray FClassHashes;

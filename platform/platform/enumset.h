@@ -5,6 +5,7 @@
 // set of pseudo-classes) name a smaller unsigned type, which then bounds the
 // ordinals the set can hold.
 
+#include <atomic>
 #include <climits>
 #include <cstdint>
 #include <initializer_list>
@@ -56,6 +57,41 @@ public:
 private:
     static constexpr TBits Bit(E v) { return TBits(TBits(1) << unsigned(v)); }
     TBits FBits = 0;
+};
+
+// The same set in one atomic word, for flags that another thread sets or
+// clears while their owner works with the rest (an element's flags, which
+// the animation thread marks for restyling). Each operation is atomic on its
+// own (relaxed order); the set is not copied.
+template <class E, class TBits = uint32_t> class TAtomicEnumSet {
+    static_assert(std::is_enum_v<E>, "TAtomicEnumSet needs an enumeration type");
+
+public:
+    using TSet = TEnumSet<E, TBits>;
+
+    TAtomicEnumSet() = default;
+    TAtomicEnumSet(const TAtomicEnumSet&) = delete;
+    TAtomicEnumSet& operator=(const TAtomicEnumSet&) = delete;
+
+    bool Contains(E v) const { return (FBits.load(std::memory_order_relaxed) & Bit(v)) != 0; }
+    TAtomicEnumSet& Include(E v)
+    {
+        FBits.fetch_or(Bit(v), std::memory_order_relaxed);
+        return *this;
+    }
+    TAtomicEnumSet& Exclude(E v)
+    {
+        FBits.fetch_and(TBits(~Bit(v)), std::memory_order_relaxed);
+        return *this;
+    }
+    bool Empty() const { return FBits.load(std::memory_order_relaxed) == 0; }
+    TBits Bits() const { return FBits.load(std::memory_order_relaxed); }
+    TSet Load() const { return TSet::FromBits(Bits()); }
+    void Store(TSet s) { FBits.store(s.Bits(), std::memory_order_relaxed); }
+
+private:
+    static constexpr TBits Bit(E v) { return TBits(TBits(1) << unsigned(v)); }
+    std::atomic<TBits> FBits { 0 };
 };
 
 } // namespace plat

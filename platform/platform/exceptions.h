@@ -55,6 +55,8 @@ PLAT_DECLARE_EXCEPTION(EZDecompressionError, EZLibError)
 // Fonts that cannot be found or read, image data that cannot be decoded.
 PLAT_DECLARE_EXCEPTION(EFontError, Exception)
 PLAT_DECLARE_EXCEPTION(EImageError, Exception)
+// Misuse of threads and of the main-thread queue.
+PLAT_DECLARE_EXCEPTION(EThread, Exception)
 
 // An error reported by the operating system or a system library, with its
 // code: "System Error.  Code: <code>.\n<text>".

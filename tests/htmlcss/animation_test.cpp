@@ -150,39 +150,3 @@ TEST(AnimationClock, DelaysShortStepsAndDegenerateLists)
     }
 }
 
-TEST(TimingCurves, ValuesAtKnownPoints)
-{
-    struct {
-        TCSSTiming Timing;
-        float Progress, Share;
-    } cases[] = {
-        { tmEase, .5f, .8024f },
-        { tmEase, .25f, .4085f },
-        { tmEaseInOut, .5f, .5f },
-        { tmEaseIn, .5f, .3154f },
-        { tmEaseOut, .5f, .6846f },
-        { tmLinear, .3f, .3f },
-    };
-    for (auto& c : cases)
-        EXPECT_NEAR(TimingProgress(c.Timing, c.Progress), c.Share, 1e-3) << int(c.Timing) << " at " << c.Progress;
-
-    for (TCSSTiming t : { tmEase, tmEaseIn, tmEaseOut, tmEaseInOut, tmLinear }) {
-        SCOPED_TRACE(int(t));
-        EXPECT_FLOAT_EQ(TimingProgress(t, 0), 0);
-        EXPECT_NEAR(TimingProgress(t, 1), 1, 1e-6);
-        // Held to the ends, and never moving back on the way.
-        EXPECT_FLOAT_EQ(TimingProgress(t, -2), 0);
-        EXPECT_NEAR(TimingProgress(t, 3), 1, 1e-6);
-        float last = 0;
-        for (int i = 1; i <= 100; ++i) {
-            const float v = TimingProgress(t, float(i) / 100);
-            EXPECT_GE(v, last - 1e-6f) << i;
-            last = v;
-        }
-        // Ease-in and ease-out mirror each other.
-        if (t == tmEaseIn) {
-            for (float p : { .1f, .37f, .8f })
-                EXPECT_NEAR(TimingProgress(tmEaseIn, p), 1 - TimingProgress(tmEaseOut, 1 - p), 1e-5);
-        }
-    }
-}

@@ -96,7 +96,7 @@ TEST(Background, ImagePositionsAndKeywords)
     };
     for (const Case& c : cases) {
         TParsed p(c.Text);
-        EXPECT_EQ(plat::StringToUTF8(p.B.Image), c.Image) << plat::StringToUTF8(c.Text);
+        EXPECT_EQ(plat::StringToUTF8(p.B.Url), c.Image) << plat::StringToUTF8(c.Text);
         EXPECT_EQ(Describe(p.B.PositionX), c.X) << plat::StringToUTF8(c.Text);
         EXPECT_EQ(Describe(p.B.PositionY), c.Y) << plat::StringToUTF8(c.Text);
         EXPECT_EQ(p.B.Repeat, brRepeatY);
@@ -118,7 +118,7 @@ TEST(Background, NoneClearsTheImageOnly)
     b.Parse(ts);
     ts.Init(none);
     b.Parse(ts);
-    EXPECT_EQ(b.Image, u"");
+    EXPECT_EQ(b.Url, u"");
     EXPECT_EQ(Describe(b.PositionX), "10px");
     EXPECT_EQ(Describe(b.PositionY), "20px");
 }
@@ -186,7 +186,7 @@ TEST(Background, AStopThatIsNoColourEndsTheParse)
     TParsed p(u"linear-gradient(red, hsl(0, 100%, 50%), blue) 10px url(x)");
     EXPECT_EQ(Stops(p.B.Gradient), "FFFF0000@0%");
     EXPECT_EQ(Describe(p.B.PositionX), "auto");
-    EXPECT_EQ(p.B.Image, u"");
+    EXPECT_EQ(p.B.Url, u"");
 }
 
 TEST(Background, AssignAndReset)
@@ -195,16 +195,16 @@ TEST(Background, AssignAndReset)
     const float width = 300;
     TParsed p(u"url(a.png) linear-gradient(red, blue) 10px 20px", &style);
     p.B.PositionX.Parent = &width;
-    p.B.LoadedImageURL = u"loaded";
-    p.B.BaseURL = u"http://x/";
+    p.B.LoadedUrl = u"loaded";
+    p.B.BaseUrl = u"http://x/";
     p.B.Size = bsContain;
 
     TElementBackground copy;
     copy.Assign(p.B);
-    EXPECT_EQ(copy.Image, u"a.png");
-    EXPECT_EQ(copy.BaseURL, u"http://x/");
+    EXPECT_EQ(copy.Url, u"a.png");
+    EXPECT_EQ(copy.BaseUrl, u"http://x/");
     EXPECT_EQ(copy.Size, bsContain);
-    EXPECT_EQ(copy.LoadedImageURL, u"");
+    EXPECT_EQ(copy.LoadedUrl, u"");
     EXPECT_EQ(copy.PositionX.Style, &style);
     EXPECT_EQ(copy.PositionX.Parent, &width);
     // The stops are the copy's own.
@@ -212,8 +212,8 @@ TEST(Background, AssignAndReset)
     EXPECT_EQ(Stops(copy.Gradient), "FFFF0000@0% FF0000FF@100%");
 
     p.B.Reset();
-    EXPECT_EQ(p.B.Image, u"");
-    EXPECT_EQ(p.B.LoadedImageURL, u"");
+    EXPECT_EQ(p.B.Url, u"");
+    EXPECT_EQ(p.B.LoadedUrl, u"");
     EXPECT_TRUE(p.B.Gradient.Stops.empty());
     EXPECT_EQ(Describe(p.B.PositionX), "10px");
     EXPECT_EQ(p.B.Size, bsContain);

@@ -97,8 +97,8 @@ TEST(BlockSide, Queries)
     EXPECT_EQ(thin.WidthAt(0, 0.5f), 0);
 
     // The last of the widest.
-    EXPECT_EQ(side.WidestFloat().Width, 200);
-    EXPECT_EQ(side.WidestFloat().Bottom, 300);
+    EXPECT_EQ(side.LowestFloat().Width, 200);
+    EXPECT_EQ(side.LowestFloat().Bottom, 300);
 
     // Moved up by 120 and in by 150: the first band ends above, the second
     // no longer reaches in.

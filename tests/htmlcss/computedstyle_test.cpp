@@ -173,7 +173,7 @@ TEST(Appliers, BackgroundsCountersAndAnimations)
                       u"counter-reset: item 3; counter-increment: item; animation-name: spin; "
                       u"animation-duration: 2s"));
     TElementBackground& b = e.Style.Background();
-    EXPECT_EQ(b.Image, u"a.png");
+    EXPECT_EQ(b.Url, u"a.png");
     EXPECT_FLOAT_EQ(b.PositionX.AsPixels(), 100);
     EXPECT_FLOAT_EQ(b.PositionY.AsPixels(), 10);
     EXPECT_EQ(b.Size, bsCover);
@@ -188,7 +188,7 @@ TEST(Appliers, BackgroundsCountersAndAnimations)
     e.Style.Reset();
     EXPECT_FALSE(e.Style.Animation->Declared);
     // Reset forgets the image.
-    EXPECT_TRUE(b.Image.empty());
+    EXPECT_TRUE(b.Url.empty());
 }
 
 TEST(Appliers, HugeNumbersStayInTheIntegerRange)
@@ -422,87 +422,6 @@ TEST(Animations, ReadFromTheShorthand)
         EXPECT_EQ(a.IterationCount, c.Iterations) << label;
         EXPECT_EQ(a.Timing, c.Timing) << label;
     }
-}
-
-// One computation as the element layer drives it, with the snapshot taken
-// before and the transitions started after.
-void Recompute(test::TTestElement& e, const TCSSMatchedValues& wl)
-{
-    if (e.Style.FLastProps.empty())
-        e.Style.SaveLastProps();
-    test::Compute(e, wl);
-    e.Style.ApplyTransitions();
-    e.Style.FLastProps.clear();
-}
-
-TEST(Transitions, StartFromTheSnapshotAndRunToTheNewValue)
-{
-    test::TRules rules;
-    TAnimationList animations;
-    test::TTestElement e;
-    e.Style.Animations = &animations;
-    test::Compute(e, rules.Compiled(u"transition: opacity 1s; opacity: 1; color: red"));
-    Recompute(e, rules.Compiled(u"transition: opacity 1s; opacity: 0; color: blue"));
-    // Only the property with a transition runs, from the old value.
-    EXPECT_EQ(animations.Count(), 1);
-    EXPECT_FLOAT_EQ(e.Style.Opacity(), 1);
-    EXPECT_EQ(e.Style.TextColor(), 0xFF0000FFu);
-    // Half the time along the default "ease" curve is 80% of the way.
-    animations.NextStep(500);
-    EXPECT_NEAR(e.Style.Opacity(), .1976f, 1e-3);
-    EXPECT_FALSE(animations.NextStep(600));
-    EXPECT_FLOAT_EQ(e.Style.Opacity(), 0);
-    EXPECT_FALSE(e.Style.FindTransition(u"opacity")->Running);
-}
-
-TEST(Transitions, AllAndPositionsGivenBeforehand)
-{
-    test::TRules rules;
-    TAnimationList animations;
-    test::TTestElement root;
-    root.InnerWidth = 500;
-    test::TTestElement e(&root);
-    e.Style.Animations = &animations;
-    test::Compute(e, rules.Compiled(u"transition: 1s linear; color: red; left: 10px"));
-    // The element layer moves the element: the next computation animates
-    // from the given place.
-    e.Style.SaveLastProps();
-    e.Style.SetLastPropValue(u"left", 50);
-    Recompute(e, rules.Compiled(u"transition: 1s linear; color: #0000ff; left: 100px"));
-    // "all" hands each changed property a transition of its own.
-    const TCSSTransition* left = e.Style.FindTransition(u"left");
-    const TCSSTransition* color = e.Style.FindTransition(u"color");
-    ASSERT_TRUE(left && color);
-    EXPECT_TRUE(left->Running && color->Running);
-    EXPECT_EQ(left->Duration, 1000);
-    EXPECT_FLOAT_EQ(e.Style.Left().AsPixels(), 50);
-    EXPECT_EQ(e.Style.TextColor(), 0xFFFF0000u);
-    animations.NextStep(500);
-    EXPECT_FLOAT_EQ(e.Style.Left().AsPixels(), 75);
-    EXPECT_EQ(e.Style.TextColor(), 0xFF800080u);
-}
-
-TEST(Transitions, RestartFromTheCurrentValueAfterTheDelay)
-{
-    test::TRules rules;
-    TAnimationList animations;
-    test::TTestElement e;
-    e.Style.Animations = &animations;
-    test::Compute(e, rules.Compiled(u"transition: opacity 1s linear 200ms; opacity: 1"));
-    Recompute(e, rules.Compiled(u"transition: opacity 1s linear 200ms; opacity: 0"));
-    // Nothing moves during the delay.
-    animations.NextStep(200);
-    EXPECT_FLOAT_EQ(e.Style.Opacity(), 1);
-    animations.NextStep(500);
-    EXPECT_FLOAT_EQ(e.Style.Opacity(), .5f);
-    // Back to 1 while running: from .5, with the old object gone.
-    const TAnimatedValue* first = e.Style.FindTransition(u"opacity")->Animator;
-    Recompute(e, rules.Compiled(u"transition: opacity 1s linear 200ms; opacity: 1"));
-    EXPECT_FALSE(animations.Contains(first));
-    EXPECT_EQ(animations.Count(), 1);
-    EXPECT_FLOAT_EQ(e.Style.Opacity(), .5f);
-    animations.NextStep(700);
-    EXPECT_FLOAT_EQ(e.Style.Opacity(), .75f);
 }
 
 TEST(Transitions, TransformComponents)

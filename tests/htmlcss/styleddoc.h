@@ -8,7 +8,6 @@
 #include <string_view>
 
 #include "htmlcss/cssdefaultsheet.h"
-#include "htmlcss/elementlayerstyle.h"
 #include "htmlcss/styledhtmlnode.h"
 
 namespace qz::test {
@@ -16,7 +15,7 @@ namespace qz::test {
 class TTestStyled : public TStyledHTMLNode {
 public:
     TQzNodeClass ClassType() const override { return NodeClassOf<TTestStyled>(); }
-    TElementStyleClass GetStyleClass() override { return ElementStyleClass<TElementStyle>(); }
+    TElementStyleClass GetStyleClass() override { return ElementStyleClass<TBaseElementStyle>(); }
     bool IsText() override { return Tag().empty(); }
 };
 

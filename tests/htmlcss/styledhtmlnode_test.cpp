@@ -176,6 +176,15 @@ TEST(StyledNodeOwnStyle, ASharedSheetIsReplacedNotChanged)
     EXPECT_EQ(shared.RefCounter, 0);
 }
 
+TEST(StyledNodeOwnStyle, TheStyleAttributeBeatsPresentationalAttributes)
+{
+    Doc d(u"<div id=a bgcolor=red style='background-color:blue'>x</div>"
+          u"<table id=t width=100 style='width:50px'><tr><td>y</td></tr></table>");
+    d.Compute();
+    EXPECT_EQ(d.E("a").BaseStyle()->BackgroundColor(), 0xFF0000FFu);
+    EXPECT_EQ(d.E("t").BaseStyle()->Width().AsPixels(), 50);
+}
+
 TEST(StyledNodeTree, RenamesAfterParsing)
 {
     Doc d(u"<html><body><div><body id=inner><c:blue id=c>x</c:blue></body></div></body></html>");
@@ -188,13 +197,13 @@ TEST(StyledNodeTree, RenamesAfterParsing)
 TEST(StyledNodeFlags, SetFlagWalksTheTree)
 {
     Doc d(u"<div id=a><p id=b><span id=c></span></p></div>");
-    TTestStyled before, after;
-    d.E("b").Before = &before;
-    d.E("b").After = &after;
+    d.E("b").Before = std::make_unique<TTestStyled>();
+    d.E("b").After = std::make_unique<TTestStyled>();
+    TStyledHTMLNode& before = *d.E("b").Before;
+    TStyledHTMLNode& after = *d.E("b").After;
 
     d.E("a").SetFlag(efVisible, true, false, true, nullptr);
-    for (TStyledHTMLNode* e : { (TStyledHTMLNode*)&d.E("a"), (TStyledHTMLNode*)&d.E("c"), (TStyledHTMLNode*)&before,
-             (TStyledHTMLNode*)&after })
+    for (TStyledHTMLNode* e : { (TStyledHTMLNode*)&d.E("a"), (TStyledHTMLNode*)&d.E("c"), &before, &after })
         EXPECT_TRUE(e->Flags.Contains(efVisible));
     EXPECT_FALSE(d.Root.Flags.Contains(efVisible));
 
@@ -341,8 +350,8 @@ TEST(StyledNodeBox, GrowtoContainerStopsAtAFixedWidth)
     d.SizeFlags();
     d.E("in").GrowtoContainer();
     for (const char* id : { "in", "mid", "fixed" })
-        EXPECT_TRUE(d.E(id).SizeFlags() & sizeflags::GrowsToContainer) << id;
-    EXPECT_FALSE(d.Root.SizeFlags() & sizeflags::GrowsToContainer);
+        EXPECT_TRUE(d.E(id).SizeFlags() & sfGrowToContainer) << id;
+    EXPECT_FALSE(d.Root.SizeFlags() & sfGrowToContainer);
 }
 
 TEST(StyledNodeBox, SizesAndClassification)

@@ -9,7 +9,6 @@
 #include <vector>
 
 #include "decls.h"
-#include "htmlcss/elementlayerstyle.h"
 #include "htmlcss/elementstyle.h"
 
 namespace qz::test {
@@ -24,7 +23,7 @@ public:
         ContainerElement = AParent ? AParent : this;
     }
 
-    TElementStyle Style;
+    TBaseElementStyle Style;
     TTestElement* Parent;
     TTestElement* ContainerElement;
     plat::String Tag;

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <thread>
+
 #include "platform/platform.h"
 
 namespace outer::inner {
@@ -50,4 +52,24 @@ TEST(EnumSet, NarrowStorageHoldsItsTopBit)
     EXPECT_EQ(s.Bits(), 0x80000000u);
     EXPECT_EQ((s + S { TSmallBit::sbFirst }).Bits(), 0x80000001u);
     EXPECT_TRUE(s.Exclude(TSmallBit::sbTop).Empty());
+}
+
+TEST(EnumSet, AtomicSetLosesNoUpdateOfAnotherThread)
+{
+    plat::TAtomicEnumSet<TSmallBit, uint32_t> flags;
+    // Each thread toggles its own bit many times; a plain read-modify-write
+    // would lose the other thread's bit now and then.
+    auto toggle = [&flags](TSmallBit bit) {
+        for (int i = 0; i < 20000; ++i) {
+            flags.Include(bit);
+            flags.Exclude(bit);
+        }
+        flags.Include(bit);
+    };
+    std::thread a(toggle, TSmallBit::sbFirst);
+    std::thread b(toggle, TSmallBit::sbTop);
+    a.join();
+    b.join();
+    EXPECT_EQ(flags.Bits(), 0x80000001u);
+    EXPECT_EQ(flags.Load(), (plat::TEnumSet<TSmallBit, uint32_t> { TSmallBit::sbFirst, TSmallBit::sbTop }));
 }

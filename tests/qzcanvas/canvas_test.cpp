@@ -366,7 +366,9 @@ TEST(CanvasUnit, StartsAndStopsItsSharedState)
     const int before = QzCanvasStartCount();
     QzCanvasStartup();
     EXPECT_EQ(QzCanvasStartCount(), before + 1);
-    class TService : public plat::TInterfacedObject, public IQzFontService { };
+    class TService : public plat::TInterfacedObject, public IQzFontService {
+        TQzBytes ConvertFont(const plat::String&, const TQzBytes& Data) override { return Data; }
+    };
     TQzCanvas::RegisterFontService(IQzFontServicePtr(new TService));
     EXPECT_TRUE(TQzCanvas::FontService());
     QzCanvasShutdown();

@@ -133,6 +133,17 @@ TEST(MeasureCanvas, InstalledFontsMeasureText)
     EXPECT_TRUE(MeasureClass()->HasFont(u"DejaVu Sans"));
     EXPECT_TRUE(MeasureClass()->HasFont(u"dejavu sans mono bold"));
     EXPECT_FALSE(MeasureClass()->HasFont(u"No Such Family 1234"));
+    // Generic families become the installed family fontconfig picks, which
+    // HasFont then confirms; other names stay as written.
+    for (plat::StringView generic : { u"serif", u"SANS-SERIF", u"monospace" }) {
+        plat::String family(generic);
+        MeasureClass()->DecodeFontFamily(family);
+        EXPECT_NE(plat::LowerCase(family), plat::LowerCase(generic)) << plat::StringToUTF8(generic);
+        EXPECT_TRUE(MeasureClass()->HasFont(family)) << plat::StringToUTF8(family);
+    }
+    plat::String named = u"No Such Family 1234";
+    MeasureClass()->DecodeFontFamily(named);
+    EXPECT_EQ(named, u"No Such Family 1234");
 
     // No pixels: drawing does nothing.
     std::unique_ptr<TQzCanvas> c = MeasureClass()->Create();

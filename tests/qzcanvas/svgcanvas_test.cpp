@@ -94,6 +94,10 @@ TEST_F(SVGCanvasTest, PassesClassOperationsToTheReferenceClass)
     EXPECT_EQ(cls->ImageClass(), ref->ImageClass());
     EXPECT_EQ(cls->SharedFontCollection(), ref->SharedFontCollection());
     EXPECT_TRUE(cls->HasFont(u"DejaVu Sans"));
+    plat::String serif = u"serif", refSerif = u"serif";
+    cls->DecodeFontFamily(serif);
+    ref->DecodeFontFamily(refSerif);
+    EXPECT_EQ(serif, refSerif);
     TQzFont* font = Font(20);
     EXPECT_FLOAT_EQ(cls->MeasureString(u"Hello", font, {}, 1, 1, -1), ref->MeasureString(u"Hello", font, {}, 1, 1, -1));
     EXPECT_EQ(static_cast<const TQzRefCanvasClassType*>(cls)->RefCanvas(), ref);

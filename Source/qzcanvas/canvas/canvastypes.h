@@ -10,6 +10,7 @@
 #include "platform/enumset.h"
 #include "platform/geometry.h"
 #include "platform/object.h"
+#include "qzcanvas/canvas/drawtypes.h"
 #include "qzcanvas/paint/font.h"
 #include "qzcanvas/path/matrix.h"
 
@@ -59,8 +60,14 @@ public:
 };
 
 // A font service an application registers for the whole process; the base
-// canvas only keeps it (RegisterFontService, FontService).
+// canvas only keeps it (RegisterFontService, FontService). Documents hand it
+// the fonts of "data:" URIs to convert into font file bytes.
 class IQzFontService : public virtual plat::IInterface {
+public:
+    // The font file bytes for the decoded data of a font registered as
+    // FontName; empty when the data cannot be converted.
+    virtual TQzBytes ConvertFont(const plat::String& FontName, const TQzBytes& Data) = 0;
+
 protected:
     ~IQzFontService() = default;
 };

@@ -128,6 +128,19 @@ void TQzMeasureCanvas::GetFonts(TQzCanvasClass, plat::TStringList& List)
         List.Add(name);
 }
 
+void TQzMeasureCanvas::DecodeFontFamily(TQzCanvasClass, plat::String& Family)
+{
+    for (plat::StringView generic : { u"serif", u"sans-serif", u"monospace", u"cursive", u"fantasy", u"system-ui" })
+        if (plat::SameTextASCII(Family, generic)) {
+            try {
+                Family = plat::TFontService::Default().Resolve(generic)->FamilyName();
+            } catch (const plat::EFontError&) {
+                // No usable font at all: the name stays as written.
+            }
+            return;
+        }
+}
+
 float TQzMeasureCanvas::MeasureString(TQzCanvasClass, plat::StringView s, TQzFont* Font, const TQzTextStyle& TextStyle,
     float, int32_t AFirstChar, int32_t ALength)
 {

@@ -74,6 +74,11 @@ public:
     static std::unique_ptr<TQzFontCollection> CreateFontCollection(TQzCanvasClass Self);
     // The installed scalable families.
     static void GetFonts(TQzCanvasClass Self, plat::TStringList& List);
+    // The CSS generic families ("serif", "sans-serif", "monospace",
+    // "cursive", "fantasy", "system-ui") become the installed family that
+    // fontconfig chooses for them, so that HasFont confirms the answer;
+    // other names stay.
+    static void DecodeFontFamily(TQzCanvasClass Self, plat::String& Family);
     // The shaped advance of the characters (a negative ALength: to the end
     // of s) with the font's and the text style's font features, plus the
     // letter spacing for every character and the word spacing for every

@@ -77,6 +77,11 @@ bool TQzRefCanvas::HasFont(TQzCanvasClass Self, plat::StringView FontName)
     return Ref(Self)->HasFont(FontName);
 }
 
+void TQzRefCanvas::DecodeFontFamily(TQzCanvasClass Self, plat::String& Family)
+{
+    Ref(Self)->DecodeFontFamily(Family);
+}
+
 TQzBytes TQzRefCanvas::ImageListItemtoBytes(TQzCanvasClass Self, plat::TObject* ImageList, int32_t Index)
 {
     return Ref(Self)->ImageListItemtoBytes(ImageList, Index);

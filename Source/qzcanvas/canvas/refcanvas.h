@@ -58,6 +58,7 @@ public:
     static std::unique_ptr<TQzFontCollection> CreateFontCollection(TQzCanvasClass Self);
     static void GetFonts(TQzCanvasClass Self, plat::TStringList& List);
     static bool HasFont(TQzCanvasClass Self, plat::StringView FontName);
+    static void DecodeFontFamily(TQzCanvasClass Self, plat::String& Family);
     static TQzBytes ImageListItemtoBytes(TQzCanvasClass Self, plat::TObject* ImageList, int32_t Index);
     static float MeasureString(TQzCanvasClass Self, plat::StringView s, TQzFont* Font, const TQzTextStyle& TextStyle,
         float Scale, int32_t AFirstChar, int32_t ALength);

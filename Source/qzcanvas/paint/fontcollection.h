@@ -60,7 +60,12 @@ public:
     void DecodeFontFamily(plat::String& Family) const override;
 
     const TQzCanvasClass CanvasClass;
+    // A back end's process-wide collection, which documents never free.
     const bool Shared;
+    // Set by a threaded document that records (its canvas class is the
+    // recording canvas or one derived from it); what it changes is the back
+    // end's business.
+    bool RecordingCanvas = false;
     TQzCustomFonts CustomFonts;
 
     // The key GetFont files a request under.

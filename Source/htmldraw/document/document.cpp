@@ -1,0 +1,223 @@
+// The document: construction, destruction, element references and the
+// document-order indexes.
+
+#include "htmldraw/document/document.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "htmlani/animation.h"
+#include "htmlani/animationthread.h"
+#include "htmlcss/cssdefaultsheet.h"
+#include "htmldraw/document/docselection.h"
+#include "htmldraw/document/documentunit.h"
+#include "htmldraw/document/global.h"
+#include "htmldraw/element/elementregistry.h"
+#include "htmldraw/element/flow.h"
+#include "htmldraw/element/textelement.h"
+#include "htmldraw/events/mouseevent.h"
+#include "htmldraw/events/scriptadapter.h"
+#include "htmldraw/style/elementstyle.h"
+#include "platform/exceptions.h"
+#include "qzcanvas/bitmap/bitmap.h"
+#include "qzcanvas/paint/fontcollection.h"
+#include "qzcanvas/paint/imagelist.h"
+#include "qzcanvas/record/metacanvas.h"
+
+namespace qz {
+
+TQzDocument::TQzDocument(TQzCanvasClass ACanvasClass, bool AThreaded)
+{
+    HtmlDrawEnsureStarted();
+    RegisterDefaultElementClasses();
+    Document = this;
+    FCanvasClass = ACanvasClass ? ACanvasClass : QzDefaultCanvasClass;
+    if (!FCanvasClass)
+        throw plat::Exception(u"No canvas class provided to HTML document");
+    // The surface is made first: whether it records decides the font
+    // collection's flag.
+    Surface = FCanvasClass->Create();
+    if (AThreaded) {
+        FOwnFontCollection = FCanvasClass->CreateFontCollection();
+        if (FOwnFontCollection && dynamic_cast<TQzMetaCanvas*>(Surface.get()))
+            FOwnFontCollection->RecordingCanvas = true;
+        FontCollection = FOwnFontCollection.get();
+    } else
+        FontCollection = FCanvasClass->SharedFontCollection();
+    Selection = std::make_unique<TDocSelection>(this);
+    Event = std::make_unique<TQzMouseEvent>();
+    if (TBaseElementStyle* s = BaseStyle())
+        s->SetDisplay(dsBlock);
+    Styles = std::make_unique<TCSSStyleSheet>();
+    // The pseudo-classes of the built-in sheet count as used by this one.
+    Styles->Main.PseudoMap = std::make_unique<TCSSStyleMap>(true);
+    if (const auto& defaults = DefaultStyleSheet().Main.PseudoMap)
+        Styles->Main.PseudoMap->PseudoUnion = defaults->PseudoUnion;
+    if (TQzGlobal* global = QzGlobalIfExists(); global && global->HasStyles())
+        Styles->Assign(global->StyleSheet());
+    Surface->SetFontCollection(FontCollection);
+    BodyElement = this;
+    DoubleBuffered = FCanvasClass->GetFlags().Contains(TQzCanvasFlag::qcfNeedBuffer);
+    CalcContainer();
+    FDocumentClasses = std::make_unique<TQzStringList>(31);
+}
+
+TQzNodeClass TQzDocument::ClassType() const
+{
+    return ElementClassOf<TQzDocument>();
+}
+
+TQzDocument::~TQzDocument()
+{
+    FDestroying = true;
+    if (SubscribedtoAnimation)
+        if (IQzAnimationThread* thread = AnimationThread())
+            thread->UnregisterDoc(this);
+    if (TQzGlobal* global = QzGlobalIfExists())
+        global->UnsubscribeLoads(this);
+    FreeOwnedParts();
+}
+
+void TQzDocument::FreeOwnedParts()
+{
+    // The animations point into the styles of the tree, and the tree's
+    // elements look at the document while they go: both go first, while
+    // the rest of the document is still whole.
+    {
+        const auto guard = LockAnimations();
+        Animations.clear();
+    }
+    if (FNodes)
+        FNodes->Clear();
+    Before.reset();
+    After.reset();
+    Styles.reset();
+    Surface.reset();
+    ImageCache.reset();
+    B.reset();
+    RootFlow.reset();
+    RunningElements.clear();
+    FootNotes.clear();
+    Event.reset();
+    SetScriptAdapter(nullptr);
+    Selection.reset();
+    DragOverElements.clear();
+    FProcessingInstructins.reset();
+    FOwnFontCollection.reset();
+    FontCollection = nullptr;
+    FDocumentClasses.reset();
+}
+
+// ---------------------------------------------------------------------------
+// Element references
+
+void TQzDocument::RemoveElementReferences(TElement* E)
+{
+    if (Selection && (Selection->StartElement == E || Selection->EndElement == E))
+        Selection->Clear();
+    for (TElement** p : { &SizingElement, &DragElement, &ActiveTable, &CurrentSection })
+        if (*p == E)
+            *p = nullptr;
+    for (TElement** p : { &HoverElement, &PressedElement })
+        if (*p == E)
+            while (*p && (*p)->Flags.Contains(efDestroying))
+                *p = (*p)->Parent();
+    if (Event && Event->Target == E)
+        Event->Target = nullptr;
+    for (std::vector<TElement*>* list : { &DragOverElements, &RunningElements, &FootNotes })
+        std::erase(*list, E);
+    {
+        // The animations go first, under their lock: an animation of E that
+        // ends on the animation thread meanwhile queues its event before
+        // the queue is cleaned, never after.
+        const TQzAnimationGuard animations = LockAnimations();
+        if (!Animations.empty())
+            DeleteElementAnimations(E, nullptr);
+        std::lock_guard<std::mutex> guard(EventLock);
+        for (TQzElementEvent& ev : ElementEvents) {
+            if (ev.E == E)
+                ev.E = nullptr;
+            if (ev.Target == E)
+                ev.Target = nullptr;
+        }
+    }
+    if (OnElementDeleted)
+        OnElementDeleted(E);
+    SetNeedRecalc(true);
+}
+
+// ---------------------------------------------------------------------------
+// Indexes
+
+void TQzDocument::RecalcIndexes()
+{
+    IndexCounter = 0;
+    Renumber();
+    IndexesStale = false;
+}
+
+void TQzDocument::CheckIndexes()
+{
+    if (IndexesStale)
+        RecalcIndexes();
+}
+
+int TQzDocument::CompareDocumentOrder(const TElement* A, const TElement* B)
+{
+    CheckIndexes();
+    return A->Index < B->Index ? -1 : (A->Index > B->Index ? 1 : 0);
+}
+
+// ---------------------------------------------------------------------------
+// Properties and small operations
+
+void TQzDocument::SetQuirksModeSelector(TQzQuirksMode Value)
+{
+    FQuirksModeSelector = Value;
+    if (Value == qmQuirks)
+        FQuirksMode = true;
+    else if (Value == qmDocType)
+        FQuirksMode = false;
+}
+
+int TQzDocument::DocOffsetX() const
+{
+    return int(std::lround(FDocOffsetX));
+}
+
+int TQzDocument::DocOffsetY() const
+{
+    return int(std::lround(FDocOffsetY));
+}
+
+void TQzDocument::Repaint()
+{
+    if (OnRepaint)
+        OnRepaint(this);
+}
+
+void TQzDocument::AddRunningElement(TElement* E)
+{
+    if (std::find(RunningElements.begin(), RunningElements.end(), E) == RunningElements.end())
+        RunningElements.push_back(E);
+}
+
+TElement* TQzDocument::CreateElement(plat::StringView ATag)
+{
+    std::unique_ptr<TQzNode> n = qz::GetElementClass(ATag)->Create();
+    n->SetTag(plat::String(ATag));
+    auto* e = dynamic_cast<TElement*>(n.get());
+    if (!e)
+        return nullptr;
+    n.release();
+    return e;
+}
+
+TElement* TQzDocument::CreateTextNode(const plat::String& AContent)
+{
+    auto* t = new TTextElement();
+    t->SetContent(AContent);
+    return t;
+}
+
+} // namespace qz

@@ -1,0 +1,436 @@
+#pragma once
+// The document: the root element of a rendered page and the object a host
+// creates, fills once with Parse and then lays out, paints and feeds input.
+// It is itself an element (its Document field points to itself) and owns
+// its tree, its style sheet, its drawing surface and (threaded) its font
+// collection, its selection, the mouse-event object, its locks, the match
+// buffers of the cascade, its animation list and element-event queue.
+//
+// Threads: a document is used by one thread at a time, normally the GUI
+// thread. The animation thread steps its animation list under the
+// AnimationLock and queues element events under the EventLock, in that
+// order; the flags it sets (Changed, NeedRecalc, NeedRepaint and elements'
+// efStyleCalculated) are atomic.
+//
+// Seams for the parts that come later: the host reached through
+// TQzDocumentHost (Control), the script engine through TQzScriptAdapter,
+// the animation thread through IQzAnimationThread, the image loader through
+// the global object; layout, painting, paging, images and the selection
+// fill in the state kept here.
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+#include "htmlcss/cssenums.h"
+#include "htmlcss/cssstylesheet.h"
+#include "htmlcss/cssweightlist.h"
+#include "htmldraw/document/documenthost.h"
+#include "htmldraw/document/filepolicy.h"
+#include "htmldraw/element/element.h"
+#include "htmldraw/events/elementevents.h"
+#include "htmlpars/htmlencoding.h"
+#include "platform/geometry.h"
+#include "platform/uitypes.h"
+#include "platform/lists.h"
+#include "qzcanvas/canvas/canvas.h"
+#include "qzcanvas/canvas/canvasscene.h"
+#include "qzdictionary/stringlist.h"
+
+namespace qz {
+
+class TAbstractAnimation;
+class TCSSCustomFont;
+class THtmlParser;
+class TDocSelection;
+class TFlow;
+class TQzBitmap;
+class TQzFontCollection;
+class TQzImage;
+class TQzImages;
+class TQzMouseEvent;
+class TQzScriptAdapter;
+
+enum TQzQuirksMode : uint8_t { qmAuto, qmQuirks, qmDocType };
+enum TTouchMarkerTracking : uint8_t { tmNone, tmLeft, tmRight };
+
+// A fixed box, or the box of an element with a filter, of the last
+// positioning pass.
+struct TQzFixedBox {
+    bool Fixed = false;
+    plat::TRectF R {};
+};
+
+class TQzDocument;
+
+// The document's animation lock held from the GUI thread (nothing while the
+// document has no lock yet). While any such guard lives, registering with
+// the animation thread waits: the thread takes its document list first and
+// a document's animation lock second, so the GUI thread must not ask for
+// the list while it holds the lock. The last guard to go registers the
+// document when an animation was added meanwhile.
+class TQzAnimationGuard {
+public:
+    TQzAnimationGuard() = default;
+    explicit TQzAnimationGuard(const TQzDocument* ADoc);
+    TQzAnimationGuard(TQzAnimationGuard&& Other) noexcept;
+    TQzAnimationGuard& operator=(TQzAnimationGuard&&) = delete;
+    ~TQzAnimationGuard();
+
+private:
+    TQzDocument* FDoc = nullptr;
+    std::unique_lock<std::recursive_mutex> FLock;
+};
+
+using TNotifyEvent = std::function<void(plat::TObject* Sender)>;
+using TGetUrlEvent = std::function<plat::String(TQzDocument* Sender, const plat::String& Url, TElement* Element)>;
+using TGetImageEvent = std::function<TQzBytes(TQzDocument* Sender, const plat::String& Url, TElement* Element)>;
+using TGetImageObject = std::function<TQzImage*(TQzDocument* Sender, const plat::String& Url, TElement* Element)>;
+using TQzGetParamEvent = std::function<plat::String(const TElement* Element, const plat::String& Param)>;
+using TElementNotifyEvent = std::function<void(TElement* Sender)>;
+using TQzDragEndEvent = std::function<void(TElement* Element, plat::TPoint Point)>;
+using TQzTableColumnMoveEvent = std::function<void(TElement* Table, int OldIndex, int NewIndex)>;
+using TSpellCheckEvent = std::function<bool(TElement* Element, const plat::String& Word)>;
+using TQzCreateControlEvent = std::function<void(TQzDocument* Sender, TElement* Element, plat::TObject*& Control)>;
+using TAfterControlCreated = std::function<void(TElement* AElement, plat::TObject* AControl)>;
+using TAniNotifyEvent = std::function<void(TQzDocument* Sender, plat::TObject* AAnimation)>;
+using TNewPageEvent = std::function<bool(TQzDocument* Sender, int Page)>;
+using TAfterImageLoadedEvent = std::function<void(TQzImage* Sender)>;
+using TQzSceneNotifyEvent = std::function<void(TQzDocument* Sender, TQzCanvasScene& Scene)>;
+
+class TQzDocument : public TElement {
+public:
+    // ACanvasClass nil: the default canvas class; still nil: Exception "No
+    // canvas class provided to HTML document". AThreaded: the document gets
+    // a font collection of its own.
+    explicit TQzDocument(TQzCanvasClass ACanvasClass = nullptr, bool AThreaded = false);
+    // Withdraws from the animation thread and the image loader first, frees
+    // the tree (its elements see Destroying and tell the document nothing),
+    // then the rest.
+    ~TQzDocument() override;
+
+    TQzNodeClass ClassType() const override;
+
+    // ---- Parsing (document/documentparse.cpp) ----
+
+    // Parses the page once; EHtmlParserException "TQzDOcument.Parse should
+    // be called only once" when the document has children.
+    virtual void Parse(const plat::String& HTML, THtmlEncoding AEncoding = THtmlEncoding::heUTF16, int ACodePage = 0);
+    // html/head/body normalisation and the title.
+    void NormalizeHead();
+    virtual TElement* CreateElement(plat::StringView ATag);
+    virtual TElement* CreateTextNode(const plat::String& AContent);
+    TElement* AddStyleElement(const plat::String& StyleContent);
+    TElement* AddScriptElement(const plat::String& ScriptContent);
+    // The text of a resource: OnGetUrl, else the global object's.
+    plat::String GetURL(const plat::String& Url, TElement* Element);
+    // The name under which the @font-face font of Family was registered;
+    // Family itself when there is none.
+    plat::String CustomFontName(const plat::String& Family);
+    void LoadCustomFonts();
+
+    // ---- Styles (document/documentstyle.cpp) ----
+
+    bool CalcStyle(TCSSStyleSheet& AStyles) override;
+    // Adds CSS text to Styles, shared through the cache of style texts.
+    void ParseStyles(const plat::String& StyleText) override;
+    void ResetStyle() override;
+    // Renumbers stale indexes, then restyles the whole document.
+    void RecalcStyles();
+    // Presentational attributes of every element become its style
+    // attribute.
+    void ConvertAttributesToStyle();
+
+    // ---- Indexes ----
+
+    // The next whole number; increments the counter.
+    int GenIndex() { return IndexCounter++; }
+    // Renumbers the whole tree from 0 and clears IndexesStale.
+    void RecalcIndexes();
+    // Renumbers when the indexes are stale: call before comparing indexes.
+    void CheckIndexes();
+    // Negative when A comes before B in document order (indexes checked).
+    int CompareDocumentOrder(const TElement* A, const TElement* B);
+
+    // ---- Element references ----
+
+    // The document forgets E: selection, sizing, dragging, the active
+    // table, hover and pressed (climbing to an ancestor not being
+    // destroyed), queued events and animations; OnElementDeleted.
+    void RemoveElementReferences(TElement* E);
+
+    // ---- Animations (document/documentanimations.cpp) ----
+
+    void AddAnimation(std::unique_ptr<TAbstractAnimation> Item);
+    void SubscribetoAnimation();
+    void RemoveAnimation(TAbstractAnimation* Item);
+    // Every animation of E except AExcept; a transition loses its running
+    // mark.
+    void DeleteElementAnimations(TElement* E, TAbstractAnimation* AExcept);
+    // The key-frame animation objects of E.
+    void DeleteElementAnimationOf(TElement* E);
+    void DeleteAllAnimations();
+    // Under the AnimationLock: Item is in the list.
+    bool HasAnimation(const TAbstractAnimation* Item) const;
+    int AnimationCount() const;
+    // The AnimationLock held from the GUI thread.
+    TQzAnimationGuard LockAnimations() const;
+    // One tick of the animation list (the animation thread calls it).
+    virtual void Animate(int Step);
+    void AnimationFinished(TAbstractAnimation* A);
+
+    // ---- Events (events/elementevents.cpp) ----
+
+    // With the mouse event's current target.
+    void QueueElementEvent(TElement* E, const plat::String& Event, plat::TShiftState Shift);
+    void QueueElementEvent(TElement* E, const plat::String& Event, plat::TShiftState Shift, TElement* Target);
+    void ClearElementsEvents();
+    void DispatchElementEvents();
+    void DoOnClick(TElement* Sender, plat::TShiftState Shift);
+    void DoElementEnter(TElement* Sender);
+    void DoElementExit(TElement* Sender);
+    // A copy of the queue, for tests and hosts that show it.
+    TQzElementEvents PendingElementEvents() const;
+    // Created on demand from the global adapter class; nil without one.
+    TQzScriptAdapter* ScriptAdapter();
+    // Frees an adapter the document made; takes the given one unowned.
+    void SetScriptAdapter(TQzScriptAdapter* Value);
+    // The policy of this document, or of the document that holds it.
+    const TQzScriptPolicy& EffectiveScriptPolicy() const;
+
+    // ---- Layout and paint driver (filled in by the driver) ----
+
+    // Repaints through the host; here the OnRepaint event.
+    virtual void Repaint();
+    // Adds a running element of the current page (paging).
+    void AddRunningElement(TElement* E);
+
+    // ---- Properties ----
+
+    TQzCanvasClass CanvasClass() const { return FCanvasClass; }
+    bool Changed() const { return FChanged.load(std::memory_order_relaxed); }
+    void SetChanged(bool Value) { FChanged.store(Value, std::memory_order_relaxed); }
+    bool NeedRecalc() const { return FNeedRecalc.load(std::memory_order_relaxed); }
+    void SetNeedRecalc(bool Value) { FNeedRecalc.store(Value, std::memory_order_relaxed); }
+    bool Active() const { return FActive; }
+    void SetActive(bool Value) { FActive = Value; }
+    bool Destroying() const { return FDestroying; }
+    bool SharedStyles() const { return FSharedStyles; }
+    void SetSharedStyles(bool Value) { FSharedStyles = Value; }
+    bool EnableAnimations() const { return FEnableAnimations; }
+    void SetEnableAnimations(bool Value) { FEnableAnimations = Value; }
+    bool EnableResize() const { return FEnableResize; }
+    void SetEnableResize(bool Value) { FEnableResize = Value; }
+    bool ShowImages() const { return FShowImages; }
+    void SetShowImages(bool Value) { FShowImages = Value; }
+    TCSSMedia Media() const { return FMedia; }
+    void SetMedia(TCSSMedia Value) { FMedia = Value; }
+    int DPI() const { return FDPI; }
+    int PrintDPI() const { return FPrintDPI; }
+    void SetPrintDPI(int Value) { FPrintDPI = Value; }
+    bool QuirksMode() const { return FQuirksMode; }
+    TQzQuirksMode QuirksModeSelector() const { return FQuirksModeSelector; }
+    void SetQuirksModeSelector(TQzQuirksMode Value);
+    const plat::String& Title() const { return FTitle; }
+    void SetTitle(plat::String Value) { FTitle = std::move(Value); }
+    const plat::String& CurrentFile() const { return FCurrentFile; }
+    void SetCurrentFile(plat::String Value) { FCurrentFile = std::move(Value); }
+    plat::TStringList* ProcessingInstructins() const { return FProcessingInstructins.get(); }
+    TQzStringList& DocumentClasses() { return *FDocumentClasses; }
+    TElement* Body() const { return BodyElement; }
+    int DocOffsetX() const;
+    int DocOffsetY() const;
+    plat::TObject* DestCanvas() const { return Scene.Canvas; }
+    void SetDestCanvas(plat::TObject* Value) { Scene.Canvas = Value; }
+    plat::TObject* TagObject = nullptr;
+    plat::String HighlightText;
+    bool HideSelection = false;
+    bool EditorMode = false;
+    bool TouchEnabled = false;
+    bool ProportionalImageResize = true;
+    uint32_t DesignerSelectionColor = 0;
+
+    // ---- Public fields (the table of the document's fields) ----
+
+    std::unique_ptr<TQzBitmap> B;
+    std::unique_ptr<TQzCanvas> Surface;
+    bool EnableSelection = false;
+    std::unique_ptr<TCSSStyleSheet> Styles;
+    std::atomic<bool> NeedRepaint { false };
+    bool SubscribedtoAnimation = false;
+    plat::TPoint DragPoint {};
+    plat::TCursor Cursor = plat::crDefault;
+    // The host control; not owned; nil without a host.
+    TQzDocumentHost* Control = nullptr;
+    std::unique_ptr<TDocSelection> Selection;
+    bool DesignerGrid = false;
+    int DocumentWidth = 0, DocumentHeight = 0;
+    // A paint (or Parse) is running: style computation returns at once.
+    bool Painting = false;
+    bool Calculating = false;
+    TElement* DragElement = nullptr;
+    TElement* SizingElement = nullptr;
+    bool BackgroundImageLoading = false, LazyImageLoading = false;
+    float FDocOffsetX = 0, FDocOffsetY = 0;
+    // Cleared by animation steps that change no layout.
+    std::atomic<bool> fCacheReady { false };
+    int DragX = 0, DragY = 0;
+    float Opacity = 1;
+    bool DoubleBuffered = false;
+    TQzDocument* ParentDocument = nullptr;
+    bool AdaptiveZoom = false, DependOnViewport = false;
+    // The document is shown (its Visible field; elements answer Visible()).
+    bool DocumentVisible = true;
+    int Page = 0, HPage = 0, ForcedPage = 0;
+    float PageWidthMM = 0, PageHeightMM = 0;
+    std::unique_ptr<TQzMouseEvent> Event;
+    TQzCanvasScene Scene {};
+    int ClientWidth = 0, ClientHeight = 0, ScaledClientWidth = 0, ScaledClientHeight = 0, DeviceWidth = 0;
+    int NextRealTop = 0;
+    uint32_t DefaultBackgroundColor = 0x00FFFFFF;
+    uint32_t DefaultTextColor = 0xFF000000;
+    THAlign DefaultTextAlign = thStart;
+    bool DefaultColorOnly = false;
+    float DefaultFontSize = 16;
+    plat::String DefaultFontName = u"Times New Roman";
+    int MaxNonBreakPart = 10;
+    bool SpellChecking = false;
+    TElement* BodyElement = nullptr;
+    bool ShowPageBreaks = false, FitInOnePage = false, Paged = false, RepeatPage = false;
+    TTouchMarkerTracking TouchMarkerTracking = tmNone;
+    float PageWidthPixels = 0, PageHeightPixels = 0;
+    plat::TCursor DefaultCursor = plat::crDefault;
+    uint32_t HighlightTextColor = 0xFFFFEF80;
+    TElement* ActiveTable = nullptr;
+    THtmlEncoding Encoding = THtmlEncoding::heUTF16;
+    int Codepage = 0;
+    // Top, right, bottom, left.
+    int PageMargins[4] = { 0, 0, 0, 0 };
+    int PaintCount = 0;
+    bool HighlightCurrentBlock = false, BlendedSelection = false, HasFixedAttachment = false;
+    // Not owned when it is a back end's shared collection.
+    TQzFontCollection* FontCollection = nullptr;
+    bool ForceFullRepaint = false;
+    float LastPageHeight = 0;
+    // Width and height a sizing handle sets for SizingElement.
+    int SizingWidth = 0, SizingHeight = 0;
+
+    // ---- Host policies ----
+
+    // Which local files a page may name (fonts now; linked files and images
+    // as the parts that read them come).
+    TQzFilePolicy FilePolicy;
+    // Whether external scripts run; off unless the host turns it on.
+    TQzScriptPolicy ScriptPolicy;
+
+    // ---- State the document's parts share ----
+
+    int IndexCounter = 0;
+    bool IndexesStale = false;
+    float ContentZoom = 1;
+    mutable std::recursive_mutex LayoutLock;
+    bool InLayoutPass = false;
+    bool NeedFullRecalc = false;
+    bool LoadEventFired = false;
+    int CachedOffset = 0;
+    bool CacheHoldsDocument = false;
+    mutable std::mutex EventLock;
+    TQzElementEvents ElementEvents;
+    bool DispatchingEvents = false;
+    // Made with the first animation; the animation thread steps the list.
+    std::unique_ptr<std::recursive_mutex> AnimationLock;
+    std::vector<std::unique_ptr<TAbstractAnimation>> Animations;
+    std::unique_ptr<TFlow> RootFlow;
+    std::vector<plat::TRectF> SelectionRects;
+    std::vector<TQzFixedBox> FixedBoxes;
+    bool SerializingSelection = false;
+    // The match buffers of the cascade: the element, ::before, ::after.
+    TCSSWeightList MatchList, BeforeMatchList, AfterMatchList;
+    TElement* HoverElement = nullptr;
+    TElement* PressedElement = nullptr;
+    plat::TPoint PressOffset {};
+    TElementPosition DragSavedPosition = epStatic;
+    std::vector<TElement*> DragOverElements;
+    uint8_t SizingHandle = 0;
+    bool SizingFreeAspect = false;
+    plat::TRectF ViewRect {};
+    std::unique_ptr<TQzImages> ImageCache;
+    std::vector<TElement*> RunningElements;
+    std::vector<TElement*> FootNotes;
+    TElement* CurrentSection = nullptr;
+    float FootnoteHeight = 0;
+    bool PageOverflow = false;
+    TCSSOrientation PageOrientation = coPortrait;
+    bool OrientationResolved = false;
+    int ForcedBreaks = 0;
+    bool PageHasContent = false;
+    // How many element styles the style passes computed (the elements they
+    // skipped as current not counted), for hosts and measurements.
+    int64_t StyledElementCount = 0;
+
+    // ---- Events ----
+
+    TNotifyEvent OnClick;
+    TNotifyEvent OnRepaint;
+    TNotifyEvent BeforePaint;
+    TNotifyEvent OnSizeChanged;
+    TGetUrlEvent OnGetUrl;
+    TGetImageEvent OnGetImage;
+    TGetImageObject OnGetImageObject;
+    TQzGetParamEvent OnGetParam;
+    TElementNotifyEvent OnURLEnter, OnURLExit, OnElementEnter, OnElementExit, OnElementResizeEnd, OnElementDeleted,
+        OnShowResizeHint, BeforeElementDraw;
+    TQzDragEndEvent OnElementDragEnd, OnElementDragMoved;
+    TQzTableColumnMoveEvent AfterTableColumnMoved;
+    TSpellCheckEvent OnSpellCheck;
+    TQzCreateControlEvent OnCreateControl;
+    TAfterControlCreated AfterControlCreated;
+    TAniNotifyEvent OnAnimationEnd;
+    TNewPageEvent OnNewPage;
+    TAfterImageLoadedEvent AfterImageLoaded, OnImageLoadedFailed;
+    TQzSceneNotifyEvent BeforeBeginScene, BeforeEndScene;
+
+private:
+    // Parse steps.
+    // Reads the first items: comments are skipped, <!...> directives kept
+    // (a DOCTYPE ends quirks mode); False when the text holds nothing more.
+    bool ReadDirectives(THtmlParser& HP);
+    void LoadImports();
+    void MoveIntoNewBody();
+    // A new element with the text, stored only, appended to the head.
+    TElement* AddHeadElement(plat::StringView ATag, THTMLTokenType AType, const plat::String& AContent);
+    bool LoadCustomFont(TCSSCustomFont& Font);
+    void FreeOwnedParts();
+
+    TQzCanvasClass FCanvasClass = nullptr;
+    std::unique_ptr<TQzFontCollection> FOwnFontCollection;
+    std::atomic<bool> FChanged { false };
+    std::atomic<bool> FNeedRecalc { true };
+    bool FActive = true;
+    bool FDestroying = false;
+    bool FSharedStyles = true;
+    bool FEnableAnimations = true;
+    bool FEnableResize = true;
+    bool FShowImages = true;
+    TCSSMedia FMedia = cmScreen;
+    int FDPI = 96;
+    int FPrintDPI = 96;
+    bool FQuirksMode = true;
+    TQzQuirksMode FQuirksModeSelector = qmAuto;
+    plat::String FTitle;
+    plat::String FCurrentFile;
+    std::unique_ptr<plat::TStringList> FProcessingInstructins;
+    std::unique_ptr<TQzStringList> FDocumentClasses;
+    TQzScriptAdapter* FScriptAdapter = nullptr;
+    bool FOwnsScriptAdapter = false;
+    // Guards of the GUI thread now alive, and a registration they hold up.
+    mutable int FAnimationGuards = 0;
+    bool FSubscribePending = false;
+
+    friend class TQzAnimationGuard;
+};
+
+} // namespace qz

@@ -1,0 +1,35 @@
+#pragma once
+// What a document asks of the control that hosts it. The window host (the
+// HTML panel and the other controls) implements it; a document without a
+// host has nil as its Control and behaves as the document parts say for
+// that case. Here is what the document model itself calls: the host's
+// handlers that markup may name ("form.Name" in an event attribute), which
+// the host registers by name, so that markup reaches nothing else of the
+// host. Later parts add what they need (cursors, hosted controls).
+
+#include <functional>
+#include <map>
+
+#include "platform/ustring.h"
+
+namespace qz {
+
+class TElement;
+
+class TQzDocumentHost {
+public:
+    using THostMethod = std::function<void(TElement* Element)>;
+
+    virtual ~TQzDocumentHost() = default;
+
+    // A handler that event attributes may call by Name (compared without
+    // regard to ASCII case); an empty Method removes the name.
+    void RegisterMethod(plat::StringView Name, THostMethod Method);
+    // The registered handler, or an empty one.
+    THostMethod FindMethod(plat::StringView Name) const;
+
+private:
+    std::map<plat::String, THostMethod> FMethods;
+};
+
+} // namespace qz

@@ -1,0 +1,304 @@
+// The document's one parse: directives and quirks mode, the tree, the
+// html/head/body normalisation, imported sheets, custom fonts, extensions,
+// the first style pass and the scripts.
+
+
+#include "htmlcss/cssdefaultsheet.h"
+#include "htmlcss/cssstyleset.h"
+#include "htmldraw/document/docselection.h"
+#include "htmldraw/document/document.h"
+#include "htmldraw/document/global.h"
+#include "htmldraw/element/flow.h"
+#include "htmldraw/element/textelement.h"
+#include "htmldraw/events/scriptadapter.h"
+#include "htmlpars/htmlparser.h"
+#include "platform/guid.h"
+#include "platform/streams.h"
+#include "qzcanvas/paint/fontcollection.h"
+#include "qzutils/base64.h"
+#include "qzutils/strutils.h"
+
+#include <filesystem>
+
+namespace qz {
+
+namespace {
+
+// "F" and the 20 hexadecimal digits of a new GUID's text (its characters 2
+// to 24 without the "-"): the name a font service registers a page's font
+// under, so that it meets no installed name.
+plat::String RandomFontName()
+{
+    const plat::String text = plat::GUIDToString(plat::CreateGUID());
+    plat::String name(1, u'F');
+    for (char16_t c : plat::StringView(text).substr(1, 23))
+        if (c != u'-')
+            name += c;
+    return name;
+}
+
+bool IsContentTag(const plat::String& Tag)
+{
+    for (plat::StringView t : { u"", u"!", u"head", u"style", u"meta", u"report-objects", u"script" })
+        if (Tag == t)
+            return false;
+    return true;
+}
+
+bool StaysOutsideBody(const plat::String& Tag)
+{
+    for (plat::StringView t : { u"head", u"style", u"script", u"meta", u"link" })
+        if (Tag == t)
+            return true;
+    return false;
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------
+// Parse
+
+void TQzDocument::Parse(const plat::String& HTML, THtmlEncoding AEncoding, int ACodePage)
+{
+    if (Count() > 0)
+        throw EHtmlParserException(u"TQzDOcument.Parse should be called only once");
+    if (DefaultFontSize != 0)
+        if (TBaseElementStyle* s = BaseStyle())
+            s->IntFontSize = DefaultFontSize;
+    Selection->Clear();
+    Nodes().Clear();
+    SetDestCanvas(nullptr);
+    IndexCounter = 1;
+    Index = 0;
+    SetNeedRecalc(true);
+    {
+        THtmlParser hp(HTML, false);
+        Painting = true;
+        struct TPaintingOff {
+            bool& Flag;
+            ~TPaintingOff() { Flag = false; }
+        } paintingOff { Painting };
+        FQuirksMode = FQuirksModeSelector != qmDocType;
+        hp.Encoding = AEncoding;
+        hp.Codepage = uint32_t(ACodePage);
+        hp.Root = this;
+        hp.GlobalRoot = this;
+        hp.SetCaseSensitive(false);
+        if (ReadDirectives(hp)) {
+            hp.RepeatCurrent = true;
+            InternalParse(hp);
+        }
+        Encoding = hp.Encoding;
+        Codepage = int(hp.Codepage);
+    }
+    NormalizeHead();
+    if (IgnoreTagCase())
+        Styles->Assign(QuirksStyleSheet());
+    LoadImports();
+    if (Styles->CustomFonts && Styles->CustomFonts->Count() > 0)
+        LoadCustomFonts();
+    TCSSExtension::AddExtensions(*FDocumentClasses, *Styles);
+    CalcStyle(*Styles);
+    if (SelfFlow)
+        SelfFlow->Reset();
+    else
+        SelfFlow = std::make_unique<TFlow>(this);
+    if (FScriptAdapter)
+        FScriptAdapter->Compile();
+    OrientationResolved = false;
+}
+
+bool TQzDocument::ReadDirectives(THtmlParser& HP)
+{
+    using TT = THTMLTokenType;
+    bool more = HP.NextItem();
+    while (more && HP.TagType == TT::htComment)
+        more = HP.NextItem();
+    while (more && HP.TagType == TT::htCustom) {
+        if (!FProcessingInstructins)
+            FProcessingInstructins = std::make_unique<plat::TStringList>();
+        FProcessingInstructins->Add(u"<!" + HP.Value + u">");
+        if (StrStartsWith(HP.Value, u"DOCTYPE")) {
+            FQuirksMode = false;
+            HP.SetCaseSensitive(StrStartsWith(plat::UpperCase(HP.Value), u"DOCTYPE X"));
+        }
+        more = HP.NextItem();
+        if (more && (HP.TagType == TT::htSpace || HP.TagType == TT::htString) && IsBlankStr(HP.Value))
+            more = HP.NextItem();
+    }
+    return more;
+}
+
+void TQzDocument::NormalizeHead()
+{
+    if (THtmlNode* title = FindNode(u"title"))
+        FTitle = title->InnerText();
+    TQzNode* only = nullptr;
+    int tagged = 0;
+    for (int i = 0; i < Count(); ++i)
+        if (!GetNode(i)->Tag().empty()) {
+            ++tagged;
+            only = GetNode(i);
+        }
+    if (tagged == 1 && only->Tag() == u"html") {
+        CopyAttributesFrom(only);
+        SetTag(u"html");
+        auto* html = static_cast<THtmlNode*>(only);
+        html->MoveChildrentoParent(true);
+        DeleteChild(html);
+    }
+    if (Tag() == u"body")
+        BodyElement = this;
+    else if (auto* b = dynamic_cast<TElement*>(NodebyName(u"body")))
+        BodyElement = b;
+    else
+        BodyElement = dynamic_cast<TElement*>(NodebyName(u"html/body"));
+    if (BodyElement) {
+        int content = 0;
+        for (int i = 0; i < Count(); ++i)
+            if (IsContentTag(GetNode(i)->Tag()))
+                ++content;
+        if (content > 1)
+            BodyElement = nullptr;
+    }
+    if (!BodyElement) {
+        if (!Tag().empty())
+            MoveIntoNewBody();
+        else {
+            SetTag(u"body");
+            BodyElement = this;
+        }
+    } else if (Tag().empty() && !NodebyName(u"html"))
+        SetTag(u"html");
+    if (Tag().empty())
+        SetTag(u"html");
+}
+
+void TQzDocument::MoveIntoNewBody()
+{
+    auto* body = new TElement();
+    body->SetTag(u"body");
+    Add(body);
+    BodyElement = body;
+    for (int i = Count() - 1; i >= 0; --i) {
+        auto* child = dynamic_cast<TElement*>(GetNode(i));
+        if (!child || child == body || StaysOutsideBody(child->Tag()))
+            continue;
+        body->InsertAfter(nullptr, child);
+    }
+    RecalcIndexes();
+}
+
+void TQzDocument::LoadImports()
+{
+    if (!Styles->HasImports())
+        return;
+    // Only the sheets this document names: an import inside an imported
+    // sheet is not followed.
+    const int count = Styles->Imports().Count();
+    for (int i = 0; i < count; ++i) {
+        const plat::String url = Styles->Imports()[i];
+        Styles->Parse(GetURL(url, nullptr), -1, false);
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Custom fonts
+
+void TQzDocument::LoadCustomFonts()
+{
+    if (!FontCollection)
+        return;
+    std::vector<TCSSCustomFont*> fonts;
+    int slot = 0;
+    while (TCSSCustomFont* f = Styles->CustomFonts->GetNext(slot))
+        fonts.push_back(f);
+    try {
+        for (TCSSCustomFont* f : fonts)
+            LoadCustomFont(*f);
+    } catch (const plat::Exception&) {
+        // The fonts after a failing one are not loaded.
+    }
+}
+
+bool TQzDocument::LoadCustomFont(TCSSCustomFont& Font)
+{
+    const IQzFontServicePtr service = TQzCanvas::FontService();
+    if (Font.LoadedName.empty())
+        Font.LoadedName = service ? RandomFontName() : Font.Family;
+    const plat::String& source = Font.Src;
+    if (TQzGlobal* global = QzGlobalIfExists(); global && global->IsVirtualImage(source)) {
+        TQzBytes bytes;
+        if (global->GetImage(this, source, bytes)) {
+            plat::TMemoryStream stream(std::string(bytes.begin(), bytes.end()));
+            FontCollection->AddFontStream(Font.LoadedName, stream);
+        }
+        return true;
+    }
+    if (StrStartsWith(source, u"data:")) {
+        if (!service)
+            return false;
+        try {
+            const size_t comma = source.find(u',');
+            const TQzBytes data = Base64ToBytes(comma == plat::String::npos ? plat::StringView() : plat::StringView(source).substr(comma + 1));
+            const TQzBytes converted = service->ConvertFont(Font.LoadedName, data);
+            if (!converted.empty()) {
+                plat::TMemoryStream stream(std::string(converted.begin(), converted.end()));
+                FontCollection->AddFontStream(Font.LoadedName, stream);
+            }
+        } catch (const plat::Exception&) {
+            // A font that cannot be registered is left out.
+        }
+        return true;
+    }
+    Font.LoadedName = Font.Family;
+    const plat::String base = CurrentFile().empty()
+        ? ProgramFolder()
+        : plat::UTF8ToString(std::filesystem::path(plat::StringToUTF8(CurrentFile())).parent_path().string());
+    const plat::String path = FilePolicy.LocalPath(base, source);
+    if (path.empty())
+        return false;
+    FontCollection->AddFontFile(Font.LoadedName, path);
+    return true;
+}
+
+plat::String TQzDocument::CustomFontName(const plat::String& Family)
+{
+    TCSSCustomFont* f = nullptr;
+    if (Styles && Styles->CustomFonts && Styles->CustomFonts->TryGetValue(plat::LowerCase(Family), f)
+        && !f->LoadedName.empty())
+        return f->LoadedName;
+    return Family;
+}
+
+// ---------------------------------------------------------------------------
+// Elements and resources
+
+TElement* TQzDocument::AddHeadElement(plat::StringView ATag, THTMLTokenType AType, const plat::String& AContent)
+{
+    auto* e = new TElement();
+    e->SetTag(plat::String(ATag));
+    e->TagType = AType;
+    e->SetContent(AContent);
+    auto* head = dynamic_cast<TElement*>(NodebyName(u"head"));
+    return (head ? head : this)->Add(e);
+}
+
+TElement* TQzDocument::AddStyleElement(const plat::String& StyleContent)
+{
+    return AddHeadElement(u"style", THTMLTokenType::htStyle, StyleContent);
+}
+
+TElement* TQzDocument::AddScriptElement(const plat::String& ScriptContent)
+{
+    return AddHeadElement(u"script", THTMLTokenType::htScript, ScriptContent);
+}
+
+plat::String TQzDocument::GetURL(const plat::String& Url, TElement* Element)
+{
+    if (OnGetUrl)
+        return OnGetUrl(this, Url, Element);
+    return QzGlobal().GetURL(this, Url, Element);
+}
+
+} // namespace qz

@@ -1,0 +1,100 @@
+// The document's style entry points: the style pass over the whole tree
+// under the layout lock, the document's style texts, and presentational
+// attributes written out as style attributes.
+
+#include <algorithm>
+
+#include "htmldraw/document/document.h"
+#include "htmldraw/style/elementstyle.h"
+#include "htmldraw/style/selfstyles.h"
+
+namespace qz {
+
+bool TQzDocument::CalcStyle(TCSSStyleSheet& AStyles)
+{
+    if (Painting)
+        return false;
+    if (TBaseElementStyle* s = BaseStyle())
+        s->SetDisplay(dsBlock);
+    if (!StyleCalculated()) {
+        RunningElements.clear();
+        FootNotes.clear();
+    }
+    // The footnote counter of paging, set without marking the document as
+    // holding counters: that mark restyles the whole tree on every pass.
+    auto footnote = std::find_if(
+        Counters.begin(), Counters.end(), [](const TElementCounter& c) { return c.Name == u"footnote"; });
+    if (footnote == Counters.end())
+        Counters.push_back({ u"footnote", 0 });
+    else
+        footnote->Value = 0;
+    bool result = false;
+    {
+        std::lock_guard<std::recursive_mutex> guard(LayoutLock);
+        // The animation thread waits while the tree is styled: the marks it
+        // sets (an element to restyle, Changed) are not overwritten by the
+        // pass, and it never meets half-made styles.
+        const TQzAnimationGuard animations = LockAnimations();
+        struct TPassOff {
+            bool& Flag;
+            ~TPassOff() { Flag = false; }
+        } passOff { InLayoutPass };
+        InLayoutPass = true;
+        AStyles.TestMediaSets(Media(), ClientWidth, DeviceWidth);
+        result = TElement::CalcStyle(AStyles);
+        SetChanged(false);
+    }
+    return result;
+}
+
+void TQzDocument::ParseStyles(const plat::String& StyleText)
+{
+    if (!SharedStyles()) {
+        Styles->Parse(StyleText, -1, false);
+        return;
+    }
+    TSelfStyles& cache = DocumentStyleCache();
+    TCSSStyleSheet* sheet = nullptr;
+    if (!cache.FindSS(StyleText, sheet)) {
+        auto parsed = std::make_unique<TCSSStyleSheet>();
+        parsed->Parse(StyleText, -1, false);
+        sheet = cache.AddSS(StyleText, std::move(parsed));
+    }
+    Styles->Assign(*sheet);
+}
+
+void TQzDocument::ResetStyle()
+{
+    TStyledHTMLNode::ResetStyle();
+    if (DefaultFontSize != 0)
+        if (TBaseElementStyle* s = BaseStyle())
+            s->IntFontSize = DefaultFontSize;
+}
+
+void TQzDocument::RecalcStyles()
+{
+    CheckIndexes();
+    SetStyleCalculated(false);
+    CalcStyle(*Styles);
+}
+
+void TQzDocument::ConvertAttributesToStyle()
+{
+    static constexpr plat::StringView kPresentational[] = { u"bgcolor", u"leftmargin", u"rightmargin",
+        u"bottommargin", u"topmargin", u"align", u"color", u"size", u"background", u"dir", u"face", u"family",
+        u"height", u"marginwidth", u"marginheight", u"nowrap", u"text", u"valign", u"width", u"wrap", u"hspace",
+        u"vspace" };
+    const plat::IPtr<IQzNodeList> all = XPath(u"//*");
+    for (int i = 0; i < all->GetCount(); ++i) {
+        auto* e = dynamic_cast<TElement*>(all->GetNode(i));
+        if (!e || !e->Attributes() || e->VirtualSelfStyle().empty())
+            continue;
+        const plat::String old = e->SelfStyle();
+        const plat::String style = old.empty() ? e->VirtualSelfStyle() : old + u";" + e->VirtualSelfStyle();
+        e->SetSelfStyle(style);
+        for (plat::StringView name : kPresentational)
+            e->Attributes()->ClearAttr(name);
+    }
+}
+
+} // namespace qz

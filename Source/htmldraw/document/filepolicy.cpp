@@ -1,0 +1,67 @@
+#include "htmldraw/document/filepolicy.h"
+
+#include <filesystem>
+#include <system_error>
+
+#include "qzutils/strutils.h"
+
+namespace qz {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+bool IsDriveLetterPath(plat::StringView s)
+{
+    return s.size() >= 2 && s[1] == u':' && ((s[0] >= u'a' && s[0] <= u'z') || (s[0] >= u'A' && s[0] <= u'Z'));
+}
+
+fs::path Normal(const fs::path& p)
+{
+    std::error_code ec;
+    fs::path full = fs::weakly_canonical(fs::absolute(p, ec), ec);
+    return (ec ? fs::absolute(p) : full).lexically_normal();
+}
+
+bool Inside(const fs::path& Base, const fs::path& P)
+{
+    const fs::path rel = P.lexically_relative(Base);
+    if (rel.empty())
+        return false;
+    const plat::String first = plat::UTF8ToString(rel.begin()->string());
+    return first != u"..";
+}
+
+} // namespace
+
+plat::String TQzFilePolicy::LocalPath(const plat::String& BaseFolder, const plat::String& Url) const
+{
+    if (ResolvePath) {
+        plat::String p = ResolvePath(Url);
+        if (!p.empty())
+            return p;
+    }
+    plat::String u = Url;
+    for (char16_t& c : u)
+        if (c == u'\\')
+            c = u'/';
+    if (u.size() >= 5 && plat::SameTextASCII(plat::StringView(u).substr(0, 5), u"file:")) {
+        u.erase(0, 5);
+        // file:///path is a local absolute path; file://host/share a UNC one.
+        if (StrStartsWith(u, u"///"))
+            u.erase(0, 2);
+    }
+    if (u.empty())
+        return {};
+    const bool absolute = u[0] == u'/' || IsDriveLetterPath(u);
+    const fs::path base = Normal(fs::path(plat::StringToUTF8(BaseFolder.empty() ? plat::String(u".") : BaseFolder)));
+    const fs::path target = absolute ? fs::path(plat::StringToUTF8(u)) : base / fs::path(plat::StringToUTF8(u));
+    if (absolute && IsDriveLetterPath(u))
+        return AllowOutsideBase ? u : plat::String();
+    const fs::path full = Normal(target);
+    if (!AllowOutsideBase && !Inside(base, full))
+        return {};
+    return plat::UTF8ToString(full.string());
+}
+
+} // namespace qz

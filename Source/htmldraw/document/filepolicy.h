@@ -1,0 +1,37 @@
+#pragma once
+// Which local files a page may name. Markup and style sheets come from
+// anywhere, so the files they name (fonts of @font-face rules now; linked
+// files and images as the parts that read them use this) are confined to
+// the document's base folder: absolute paths, "..", file:// and UNC paths
+// that lead out of it are refused, unless the host allows them or its
+// resolver names the file itself.
+
+#include <functional>
+
+#include "platform/ustring.h"
+
+namespace qz {
+
+struct TQzFilePolicy {
+    // Files outside the base folder may be read.
+    bool AllowOutsideBase = false;
+    // The host's resolver: the path of the file for a URL the page gives,
+    // or empty when it does not resolve it. A path it gives is used as it
+    // stands.
+    std::function<plat::String(const plat::String& Url)> ResolvePath;
+
+    // The file Url names relative to BaseFolder (a folder path), or empty
+    // when the policy refuses it. "file://" is taken off, "\" counts as
+    // "/", the result is made absolute and lexically normal.
+    plat::String LocalPath(const plat::String& BaseFolder, const plat::String& Url) const;
+};
+
+// What a document's scripts may do. External script files run only when
+// the host allows them; documents the library makes for its own use
+// (markup images, list-box options) leave that off, and a document inside
+// another takes the outer one's policy.
+struct TQzScriptPolicy {
+    bool AllowExternalScripts = false;
+};
+
+} // namespace qz

@@ -1,0 +1,475 @@
+// The element: construction and destruction, tree editing with the
+// document-order index, and navigation.
+
+#include "htmldraw/element/element.h"
+
+#include <algorithm>
+#include <typeinfo>
+
+#include "htmldraw/document/document.h"
+#include "htmldraw/element/elementregistry.h"
+#include "htmldraw/element/flow.h"
+#include "htmldraw/element/textelement.h"
+#include "htmldraw/style/elementstyle.h"
+#include "platform/exceptions.h"
+#include "qzutils/numtext.h"
+
+namespace qz {
+
+namespace {
+
+constexpr int64_t kIndexUnit = 10000;
+
+TElement* AsElement(TQzNode* N)
+{
+    return ElementCast(N);
+}
+
+bool IsOutOfFlowOrHidden(TElement* E)
+{
+    TBaseElementStyle* s = E->BaseStyle();
+    if (!E->Visible() || !s)
+        return true;
+    const TElementPosition p = s->Position();
+    return p == epAbsolute || p == epFixed || p == epRunning || s->Float() != fNone;
+}
+
+// Rule 4 of the line-element walks: which element may be returned.
+bool IsWalkedLineElement(TElement* E, bool AllowInlineFlex)
+{
+    if (auto* t = dynamic_cast<TTextElement*>(E))
+        return !t->Empty;
+    const TDisplayStyle d = E->BaseStyle()->Display();
+    const bool inlineBox = d == dsInlineBlock || d == dsInlineTable || (AllowInlineFlex && d == dsInlineFlex);
+    return inlineBox && E->Count() == 0;
+}
+
+bool IsBlockDisplay(TDisplayStyle d)
+{
+    return d == dsBlock || d == dsTable || d == dsTableRow || d == dsTableCell || d == dsListItem || d == dsFlex;
+}
+
+// One step of the walks: whether E is the line element looked for.
+bool MatchesLineElement(TElement* E, bool AllowInlineFlex)
+{
+    if (IsOutOfFlowOrHidden(E) || !E->FirstRun() || E->Flags.Contains(efDestroying))
+        return false;
+    if (!E->IsText() && IsBlockDisplay(E->BaseStyle()->Display()))
+        return false;
+    return IsWalkedLineElement(E, AllowInlineFlex);
+}
+
+} // namespace
+
+TElement* ElementCast(TQzNode* N)
+{
+    if (!N)
+        return nullptr;
+    const std::type_info& type = typeid(*N);
+    if (type == typeid(TElement) || type == typeid(TTextElement))
+        return static_cast<TElement*>(N);
+    return dynamic_cast<TElement*>(N);
+}
+
+// ---------------------------------------------------------------------------
+// Construction and destruction
+
+TElement::TElement(TNoStyle) { }
+
+TElement::TElement()
+{
+    CreateStyle();
+}
+
+TQzNodeClass TElement::ClassType() const
+{
+    return ElementClassOf<TElement>();
+}
+
+TElement::~TElement()
+{
+    if (!Flags.Contains(efDestroying))
+        BeginDestroySubtree();
+    LineBlocks.Clear();
+    SelfFlow.reset();
+    Before.reset();
+    After.reset();
+    OverflowData.reset();
+    EventListeners.reset();
+    MJoint.reset();
+    // The children go after this element (TQzNode), each seeing its
+    // efDestroying already set.
+}
+
+void TElement::BeginDestroySubtree()
+{
+    std::vector<TElement*> subtree;
+    const auto mark = [&subtree](TElement* E) {
+        E->Flags.Include(efDestroying);
+        subtree.push_back(E);
+        for (TElement* g : { E->BeforeElement(), E->AfterElement() })
+            if (g) {
+                g->Flags.Include(efDestroying);
+                subtree.push_back(g);
+            }
+    };
+    mark(this);
+    WalkBelow(this, [&](TQzNode* n) {
+        if (TElement* e = AsElement(n))
+            mark(e);
+        return TQzWalkStep::Descend;
+    });
+    // The document element is told nothing: it is being destroyed itself.
+    TQzDocument* doc = Document;
+    if (!doc || doc == this || doc->Destroying())
+        return;
+    for (TElement* e : subtree) {
+        doc->RemoveElementReferences(e);
+        // Line blocks of the subtree may be chained in a flow outside it:
+        // that chain is rebuilt by the next layout.
+        auto* container = dynamic_cast<TElement*>(e->FContainer);
+        if (container && !container->Flags.Contains(efDestroying) && container->SelfFlow && !doc->Paged) {
+            container->SelfFlow->FirstBlock = nullptr;
+            container->SelfFlow->LastBlock = nullptr;
+        }
+    }
+}
+
+TElement* TElement::BeforeElement() const
+{
+    return static_cast<TElement*>(Before.get());
+}
+
+TElement* TElement::AfterElement() const
+{
+    return static_cast<TElement*>(After.get());
+}
+
+// ---------------------------------------------------------------------------
+// Node-level overrides
+
+TQzNodeList& TElement::Nodes()
+{
+    if (!FNodes)
+        FNodes = std::make_unique<TElementList>();
+    return *FNodes;
+}
+
+TElement* TElementList::GetElement(int Index) const
+{
+    return ElementCast(GetNode(Index));
+}
+
+void TElement::SetParent(TQzNode* Value)
+{
+    SetParentLink(Value);
+    if (TElement* p = AsElement(Value))
+        Document = p->Document;
+    else if (!Value)
+        FContainer = nullptr; // a detached element keeps no container it may outlive
+    StyleChanged(true);
+}
+
+TQzNodeClass TElement::GetElementClass(plat::StringView Tag, TQzNode* ARoot)
+{
+    (void)ARoot;
+    return qz::GetElementClass(Tag);
+}
+
+void TElement::FinishNewChild(TElement* Child, bool InheritNow)
+{
+    if (!Child->FStyle)
+        Child->ShareStyle(FStyle);
+    else if (InheritNow && StyleCalculated() && FStyle && Child->FStyle != FStyle)
+        Child->FStyle->Inherit(*FStyle);
+}
+
+TQzNode* TElement::CreateChild(TQzNodeClass NodeClass)
+{
+    TQzNode* c = TStyledHTMLNode::CreateChild(NodeClass);
+    if (TElement* e = AsElement(c)) {
+        e->Document = Document;
+        e->Index = Document ? Document->GenIndex() * kIndexUnit : 0;
+        FinishNewChild(e, true);
+    }
+    return c;
+}
+
+TQzNode* TElement::AddChild(TQzNodeClass NodeClass)
+{
+    TQzNode* c = TStyledHTMLNode::AddChild(NodeClass);
+    if (TElement* e = AsElement(c)) {
+        e->Index = Document ? Document->GenIndex() * kIndexUnit : 0;
+        if (StyleCalculated())
+            e->CalcContainer();
+        FinishNewChild(e, true);
+    }
+    return c;
+}
+
+// ---------------------------------------------------------------------------
+// Tree editing
+
+int64_t TElement::Midpoint(int64_t A, int64_t B)
+{
+    // Two neighbours one unit apart leave no value between them.
+    if (A > B ? A - B < 2 : B - A < 2)
+        MarkIndexesStale();
+    return int64_t(numtext::RoundHalfEven((double(A) + double(B)) / 2));
+}
+
+void TElement::MarkIndexesStale()
+{
+    if (Document)
+        Document->IndexesStale = true;
+}
+
+void TElement::DetachFromParent(TElement* E)
+{
+    TQzNode* old = E->FParent;
+    if (!old)
+        return;
+    if (TQzNodeList* list = old->ChildNodeList())
+        list->RemoveItem(E);
+    E->SetParent(nullptr);
+}
+
+void TElement::PrepareInsert(TElement* E)
+{
+    DetachFromParent(E);
+    if (!E->FStyle || E->IsText())
+        E->ShareStyle(FStyle);
+}
+
+TElement* TElement::InsertAfter(TElement* EAfter, TElement* E)
+{
+    PrepareInsert(E);
+    int pos = -1;
+    if (EAfter) {
+        const TElement* n = EAfter->NextElement();
+        E->Index = n ? Midpoint(EAfter->Index, n->Index) : EAfter->Index + kIndexUnit;
+        pos = Nodes().IndexOf(EAfter);
+        if (pos < 0)
+            throw plat::Exception(u"Element not found");
+        // E lands after EAfter's subtree, but its value lies before it.
+        if (EAfter->Count() > 0)
+            MarkIndexesStale();
+    } else {
+        const TElement* n = NextElement();
+        E->Index = n ? Midpoint(Index, n->Index) : Index + kIndexUnit;
+    }
+    Nodes().Insert(pos + 1, E);
+    E->SetParent(this);
+    E->CalcContainer();
+    // A moved subtree keeps the values of its old place.
+    if (E->Count() > 0)
+        MarkIndexesStale();
+    return E;
+}
+
+TElement* TElement::InsertBefore(TElement* EBefore, TElement* E)
+{
+    PrepareInsert(E);
+    if (!EBefore)
+        throw plat::Exception(u"Element not found");
+    const TElement* p = EBefore->PreviousElement();
+    E->Index = p ? Midpoint(EBefore->Index, p->Index) : EBefore->Index - kIndexUnit;
+    const int pos = Nodes().IndexOf(EBefore);
+    if (pos < 0)
+        throw plat::Exception(u"Element not found");
+    Nodes().Insert(pos, E);
+    E->SetParent(this);
+    E->CalcContainer();
+    if (E->Count() > 0)
+        MarkIndexesStale();
+    return E;
+}
+
+TElement* TElement::Add(TElement* E)
+{
+    // Taken out of its old place first, even within this element, so that
+    // it is never listed twice.
+    DetachFromParent(E);
+    Nodes().Add(E);
+    E->SetParent(this);
+    if (E->IsText())
+        E->ShareStyle(FStyle);
+    const TElement* n = NextElement();
+    E->Index = n ? Midpoint(Index, n->Index) : Index + kIndexUnit;
+    E->CalcContainer();
+    // The value lies between this element and its first child although E
+    // is the last one.
+    MarkIndexesStale();
+    return E;
+}
+
+void TElement::Renumber()
+{
+    if (!Document)
+        return;
+    Index = Document->GenIndex() * kIndexUnit;
+    WalkBelow(this, [this](TQzNode* n) {
+        if (TElement* e = AsElement(n))
+            e->Index = Document->GenIndex() * kIndexUnit;
+        return TQzWalkStep::Descend;
+    });
+}
+
+// ---------------------------------------------------------------------------
+// Navigation
+
+TElement* TElement::Next() const
+{
+    return AsElement(NextSibling());
+}
+
+TElement* TElement::Previous() const
+{
+    return AsElement(PreviousSibling());
+}
+
+TElement* TElement::NextElement() const
+{
+    return AsElement(NextNode());
+}
+
+TElement* TElement::PreviousElement() const
+{
+    return AsElement(PreviousNode());
+}
+
+TElement* TElement::NextVisibleElement() const
+{
+    for (TElement* e = NextElement(); e; e = e->NextElement())
+        if (e->Visible())
+            return e;
+    return nullptr;
+}
+
+bool TElement::IsLineElement()
+{
+    if (IsText())
+        return Visible();
+    TBaseElementStyle* s = BaseStyle();
+    if (!Visible() || !s || !IsReplacedElement())
+        return false;
+    const TElementPosition p = s->Position();
+    const TDisplayStyle d = s->Display();
+    return (p == epStatic || p == epRelative) && s->Float() == fNone
+        && (d == dsInline || d == dsInlineBlock || d == dsInlineFlex || d == dsInlineTable);
+}
+
+TElement* TElement::NextLineElement() const
+{
+    for (TElement* e = NextElement(); e; e = e->NextElement())
+        if (MatchesLineElement(e, true))
+            return e;
+    return nullptr;
+}
+
+TElement* TElement::PreviousLineElement() const
+{
+    for (TElement* e = PreviousElement(); e; e = e->PreviousElement())
+        if (MatchesLineElement(e, false))
+            return e;
+    return nullptr;
+}
+
+TElement* TElement::CommonParentWith(const TElement* AElement) const
+{
+    if (!AElement)
+        return nullptr;
+    for (TElement* p = Parent(); p; p = p->Parent())
+        if (AElement->HasAsParent(p))
+            return p;
+    return nullptr;
+}
+
+TQzLineBlock* TElement::FirstRun()
+{
+    return LineBlocks.Count() > 0 ? LineBlocks.First() : nullptr;
+}
+
+int TElement::StartLine()
+{
+    const TQzLineBlock* b = FirstRun();
+    return b ? b->Line : 0;
+}
+
+int TElement::EndLine()
+{
+    if (LineBlocks.Count() == 0)
+        return StartLine();
+    int i = LineBlocks.Count() - 1;
+    while (i > 0 && LineBlocks[i]->Flags.Contains(TQzTextRunFlag::trfHidden))
+        --i;
+    return LineBlocks[i]->Line;
+}
+
+// ---------------------------------------------------------------------------
+// Flags and small operations
+
+void TElement::SetStyleCalculated(bool Value)
+{
+    if (Value)
+        Flags.Include(efStyleCalculated);
+    else
+        Flags.Exclude(efStyleCalculated);
+}
+
+void TElement::SetTextFlag(TQzTextFlag TextFlag, bool Value, bool RecursiveUp, bool RecursiveDown, TElement* StopElement)
+{
+    if (auto* t = dynamic_cast<TTextElement*>(this); t && TextFlag < 16) {
+        if (Value)
+            t->TextFlags.Include(TextFlag);
+        else
+            t->TextFlags.Exclude(TextFlag);
+    }
+    if (this == StopElement)
+        return;
+    if (RecursiveUp)
+        if (TElement* p = Parent())
+            p->SetTextFlag(TextFlag, Value, true, false, nullptr);
+    if (RecursiveDown) {
+        for (int i = 0; i < Count(); ++i)
+            if (TElement* c = AsElement(GetNode(i)))
+                c->SetTextFlag(TextFlag, Value, false, true, nullptr);
+        for (TElement* g : { BeforeElement(), AfterElement() })
+            if (g)
+                g->SetTextFlag(TextFlag, Value, RecursiveUp, RecursiveDown, StopElement);
+    }
+}
+
+void TElement::NotifyChange(TElement* Element, int Kind, int Index)
+{
+    if (TElement* p = Parent())
+        p->NotifyChange(Element, Kind, Index);
+}
+
+void TElement::RefreshStyle()
+{
+    if (Document)
+        CalcStyle(*Document->Styles);
+}
+
+void TElement::EnsureSelfFlow()
+{
+    if (!SelfFlow)
+        SelfFlow = std::make_unique<TFlow>(this);
+}
+
+void TElement::AddZIndex(int32_t Value)
+{
+    auto it = std::lower_bound(ZIndexes.begin(), ZIndexes.end(), Value);
+    if (it != ZIndexes.end() && *it == Value)
+        return;
+    ZIndexes.insert(it, Value);
+}
+
+void TElement::DeleteAllAnimations()
+{
+    if (Document)
+        Document->DeleteElementAnimations(this, nullptr);
+}
+
+} // namespace qz

@@ -1,0 +1,320 @@
+#pragma once
+// The element: the class of every node of a rendered document (elements,
+// text runs, tables, form fields, images, the document itself). It extends
+// the styled node with its owning document, its own formatting context, its
+// line blocks, its transform and the operations that styling, layout,
+// painting, hit testing and events call on each node.
+//
+// Ownership: an element owns its children (its child list is an owning
+// TElementList), its ::before and ::after elements, its line blocks, its own
+// flow, its event listeners and overflow data. Its computed style is shared
+// with its text children and generated content (TStyledHTMLNode). The
+// document is not owned; it is the document of the parent, set when the
+// element joins a tree, and the document element's own document is itself.
+//
+// Document order: every element carries an Index (fixed point, value times
+// 10000). Numbers handed out by the document are whole; an inserted element
+// gets the midpoint of two neighbours. When a midpoint cannot be told apart
+// from a neighbour, or an edit gives values out of document order, the
+// document's indexes are marked stale and renumbered before they are next
+// compared (TQzDocument::CheckIndexes).
+//
+// Destruction: the element that is freed first marks itself and its whole
+// subtree as being destroyed and makes the document forget every one of
+// them (selection, hover, pressed, queued events, animations) while the
+// tree is still linked; its descendants are then freed after it, in
+// document order, without recursion (TQzNode).
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "htmlcss/csspseudo.h"
+#include "htmlcss/cssstylesheet.h"
+#include "htmlcss/styledhtmlnode.h"
+#include "htmldraw/element/elementlist.h"
+#include "htmldraw/element/lineblocks.h"
+#include "htmldraw/style/elementstyle.h"
+#include "platform/enumset.h"
+#include "platform/uitypes.h"
+#include "platform/ustring.h"
+#include "qzcanvas/path/matrix.h"
+#include "qzutils/faststringlist.h"
+
+namespace qz {
+
+struct TCascadeLists;
+class TElement;
+class TFlow;
+class TQzDocument;
+
+// N as an element; nil for nil and for nodes of other classes. Cheaper than
+// a dynamic_cast for the classes most nodes have (the style and layout
+// passes ask it for every node).
+TElement* ElementCast(TQzNode* N);
+
+// Bits 0-8 of a text element's TextFlags.
+enum TQzTextFlag : uint8_t {
+    tfFontChanged,
+    tfLeftIsBlock,
+    tfRightIsBlock,
+    tfTextPrepared,
+    tfSpaceElement,
+    tfSingleWord,
+    tfNearBlock,
+    tfInSelection,
+    tfRelativeFont
+};
+using TQzTextFlags = plat::TEnumSet<TQzTextFlag, uint16_t>;
+
+// The handlers added by AddEventListener: (event name, handler object)
+// pairs in the order added; the objects are owned.
+class TElementEventListeners : public TFastStringList {
+public:
+    ~TElementEventListeners() override { FreeListObjects(); }
+};
+
+class TElement : public TStyledHTMLNode {
+public:
+    TElement();
+    // Runs in the order the destruction steps require (see the file's
+    // comment); a document being destroyed is not told.
+    ~TElement() override;
+
+    TQzNodeClass ClassType() const override;
+
+    // ---- Fields ----
+
+    // The overflow scroll data of a scrolling box; owned, nil otherwise.
+    std::unique_ptr<plat::TObject> OverflowData;
+    // Created on first use; owned.
+    std::unique_ptr<TElementEventListeners> EventListeners;
+    // The pseudo-classes and pseudo-elements that rules of the built-in and
+    // the document sheets can match on this element (CalcPseudoClasses).
+    TCSSPseudo PseudoClasses;
+    // On a stacking-context element: the distinct z-index values of the
+    // boxes painted in its context, ascending.
+    std::vector<int32_t> ZIndexes;
+    // The owning document; the document's own field points to itself.
+    TQzDocument* Document = nullptr;
+    // The element's own formatting context; nil until needed; owned.
+    std::unique_ptr<TFlow> SelfFlow;
+    // The element's runs on lines; owns its blocks.
+    TQzLineBlocks LineBlocks;
+    // The element's own transform; identity at creation.
+    TQzMatrixData M;
+    // The accumulated transform of the element and its transformed
+    // ancestors; nil when there is none; owned.
+    std::unique_ptr<TQzCustomMatrix> MJoint;
+    // A parameter name whose value the document's OnGetParam supplies.
+    plat::String Template;
+
+    // ---- Tree (node-level overrides) ----
+
+    // The child list, an owning TElementList made on first use.
+    TQzNodeList& Nodes() override;
+    TElementList& Elements() { return static_cast<TElementList&>(Nodes()); }
+    TElement* Parent() const { return ElementCast(FParent); }
+    // Stores the parent, takes its document and marks the style changed.
+    void SetParent(TQzNode* Value) override;
+    // The class the element-class registry gives for Tag (ARoot unused).
+    TQzNodeClass GetElementClass(plat::StringView Tag, TQzNode* ARoot) override;
+    // The child factories of the tree builder, completed with the document,
+    // the ordering index and the shared or inherited style.
+    TQzNode* CreateChild(TQzNodeClass NodeClass) override;
+    TQzNode* AddChild(TQzNodeClass NodeClass) override;
+    // The element iteration and comparison of node lists, through the
+    // document's script adapter.
+    void CallEach(plat::TObject* Func) override;
+    int CallCompare(plat::TObject* Func, TQzNode* Other) override;
+
+    // ---- Tree editing (each returns E) ----
+
+    // Appends E as the last child.
+    TElement* Add(TElement* E);
+    // Inserts E right after the child EAfter; nil EAfter: as first child.
+    // "Element not found" when EAfter is not a child (E stays detached).
+    TElement* InsertAfter(TElement* EAfter, TElement* E);
+    // Inserts E right before the child EBefore; "Element not found" when
+    // EBefore is not a child (nil included).
+    TElement* InsertBefore(TElement* EBefore, TElement* E);
+    // E becomes the FIRST child (InsertAfter(nil, E)).
+    TElement* AppendChild(TElement* E) { return InsertAfter(nullptr, E); }
+
+    // ---- Navigation ----
+
+    TElement* Next() const;
+    TElement* Previous() const;
+    TElement* NextElement() const;
+    TElement* PreviousElement() const;
+    TElement* NextVisibleElement() const;
+    bool IsLineElement();
+    TElement* NextLineElement() const;
+    TElement* PreviousLineElement() const;
+    // The nearest proper ancestor that is also an ancestor of AElement; this
+    // element itself is never the answer.
+    TElement* CommonParentWith(const TElement* AElement) const;
+
+    // ---- Style ----
+
+    // The style object is made through GetStyleClass, a TElementStyle or a
+    // class derived from it.
+    TElementStyle* Style() const { return static_cast<TElementStyle*>(FStyle.get()); }
+    // Stores the style without further action.
+    void SetStyle(std::shared_ptr<TElementStyle> Value) { FStyle = std::move(Value); }
+    bool StyleCalculated() const { return Flags.Contains(efStyleCalculated); }
+    void SetStyleCalculated(bool Value);
+
+    TElementStyleClass GetStyleClass() override;
+    // Binds the style to the element again and sets its pixel font size.
+    void ContainerChanged() override;
+    // The inherited reset, then the calculated text style of the document's
+    // body.
+    void ResetStyle() override;
+    plat::String GetDefaultFontName() override;
+    THAlign GetDefaultTextAlign() override;
+    uint32_t GetDefaultTextColor() override;
+    float PixelRatio() override;
+    plat::TRectF GetViewport() override;
+    float* PageWidthRef() override;
+    float* PageHeightRef() override;
+    int UserWidth() override;
+    int UserHeight() override;
+    void SetUserWidth(int Value) override;
+    void SetUserHeight(int Value) override;
+    bool IgnoreTagCase() override;
+    // Sets the style attribute and has the next CalcStyle rebuild the own
+    // sheet.
+    void SetSelfStyle(const plat::String& Value) override;
+
+    // The cascade (htmldraw/style/cascade.cpp): computes the element's style
+    // and its children's; True when something changed that matters.
+    virtual bool CalcStyle(TCSSStyleSheet& Styles);
+    // Stacking context, float, position and display fix-ups, z-index,
+    // opacity and writing mode.
+    virtual void ResolvePositioning();
+    virtual void UpdateStyleFlags();
+    // CalcStyle of every child; True when one reported a change.
+    virtual bool CalcChildStyles(TCSSStyleSheet& Styles);
+    void CalcPseudoClasses() override;
+    // Expands a content text at paint time.
+    plat::String EvalContent(const plat::String& Source) override;
+    void StyleChanged(bool ForceRecalc) override;
+    // Adds or removes a pseudo-class of the current state (without
+    // restyling); Recursive: on every descendant too.
+    void SetPseudoClass(TCSSPseudoClass PClass, bool Add, bool Recursive);
+    // CalcStyle with the document's sheet.
+    virtual void RefreshStyle();
+    // The element is of the table-cell class (which keeps display
+    // table-cell); False here.
+    virtual bool IsTableCellClass() const { return false; }
+    // Generated content that is an image ("data:image..."): the image
+    // element class takes its address; nothing here.
+    virtual void SetGeneratedImage(const plat::String& Url) { (void)Url; }
+
+    // ---- Markup ----
+
+    // After the tree builder completed the element: its class names go into
+    // the document's DocumentClasses.
+    void AfterParse() override;
+    // Takes the parser's attributes, hands every one to ParseAttribute, and
+    // feeds a script element to the document's script adapter.
+    void ParseAttributes(THtmlParser& HP) override;
+    using THtmlNode::ParseAttributes;
+    // Nothing for an element; the document adds the text to its sheet.
+    virtual void ParseStyles(const plat::String& StyleText);
+    void AddEventListener(const plat::String& Event, std::unique_ptr<plat::TObject> AHandler);
+
+    // ---- Events (htmldraw/events) ----
+
+    // Queues the event for the element.
+    virtual void RunEvent(const plat::String& Event, plat::TShiftState Shift);
+    // Runs the element's handlers now.
+    virtual void RunImmediateEvent(const plat::String& Event);
+
+    // ---- Runs ----
+
+    // The first of the element's line blocks; nil without one.
+    virtual TQzLineBlock* FirstRun();
+    // The line of the first block (0 without blocks), and of the last block
+    // that is not hidden.
+    int StartLine() override;
+    int EndLine() override;
+
+    // ---- Other ----
+
+    // Passes the notice on to the parent; the root ignores it.
+    virtual void NotifyChange(TElement* Element, int Kind, int Index);
+    // Nothing here; form elements take the focus.
+    virtual void Focus() { }
+    // Sets or clears a text flag on text nodes, optionally up the ancestors
+    // and down the subtree (the generated elements included).
+    void SetTextFlag(TQzTextFlag TextFlag, bool Value, bool RecursiveUp, bool RecursiveDown, TElement* StopElement);
+    void EnsureSelfFlow();
+    // Inserts Value into ZIndexes, kept ascending without duplicates.
+    void AddZIndex(int32_t Value);
+    // Removes the element's animations from its document.
+    void DeleteAllAnimations();
+    // The element and its descendants get new whole indexes in document
+    // order.
+    void Renumber();
+
+    // The generated elements as elements.
+    TElement* BeforeElement() const;
+    TElement* AfterElement() const;
+
+protected:
+    // For element classes that make no style object of their own (text).
+    struct TNoStyle {
+    };
+    explicit TElement(TNoStyle);
+
+    // Steps of the cascade (htmldraw/style), for element classes that
+    // override CalcStyle.
+    void StructuralPseudoClasses(TElementStyle& S);
+    // Builds the own sheet from the presentational CSS and the style
+    // attribute, shared through the cache of style attributes; the sheet
+    // dropped is handed out to be freed once the pass is over.
+    void LoadSelfStyleSheet(std::unique_ptr<TCSSStyleSheet>& Dropped);
+    void MatchRules(TElementStyle& S, TCSSStyleSheet& Styles, TCascadeLists& Lists);
+    void CollectPseudoRules(TCSSWeightList& WL, TCSSPseudoClass Pseudo, TCSSStyleSheet& Styles);
+    // The current key frame of the style's CSS animation loaded on top.
+    void StepCSSAnimation(TElementStyle& S, TCSSWeightList& WL, TCSSStyleSheet& Styles);
+    bool DetectChanges(TElementStyle& S, TDisplayStyle OldDisplay, TCSSVisibility OldVisibility);
+    void UpdateVisibleFlag(TElementStyle& S);
+    void MarkOutOfFlowAncestors(TElementStyle& S);
+    void ResolveZIndex(TElementStyle& S);
+    void CalcPseudoElement(std::unique_ptr<TStyledHTMLNode>& Slot, TCSSWeightList& WL, bool Use, TCSSStyleSheet& Styles);
+    // The children of a generated element: its text or image child.
+    void StyleGeneratedChildren(TCSSStyleSheet& Styles);
+    void FinishPseudoElements(TElementStyle& S, TCSSStyleSheet& Styles, TCSSWeightList& WL);
+    // Node's content from its own content declaration, with this element as
+    // the one whose attributes and counters it shows.
+    void EvalGeneratedContent(TElement& Node);
+    plat::String CounterText(const std::vector<plat::String>& Args, bool Nested, plat::String Text);
+
+private:
+    // A style pass has computed the element's style.
+    bool FStyledOnce = false;
+    // A script element's text (or, when the document's policy allows it,
+    // the file its src names) goes to the document's script adapter.
+    void TakeScript();
+    void DetachFromParent(TElement* E);
+    // Steps 1 and 2 of the insertions: detach E, share this style with it.
+    void PrepareInsert(TElement* E);
+    int64_t Midpoint(int64_t A, int64_t B);
+    void MarkIndexesStale();
+    void FinishNewChild(TElement* Child, bool InheritNow);
+    // The topmost element of a destroyed subtree: marks the subtree and has
+    // the document forget it.
+    void BeginDestroySubtree();
+};
+
+// The element-class handle of T (derived from TElement).
+template <class T> TQzNodeClass ElementClassOf()
+{
+    static_assert(std::is_base_of_v<TElement, T>, "element classes derive from TElement");
+    return NodeClassOf<T>();
+}
+
+} // namespace qz

@@ -1,0 +1,75 @@
+#include "htmldraw/element/elementregistry.h"
+
+#include <memory>
+#include <mutex>
+#include <shared_mutex>
+
+#include "htmldraw/element/element.h"
+#include "htmldraw/element/textelement.h"
+#include "htmlpars/elementclasses.h"
+
+namespace qz {
+
+namespace {
+
+struct TRegistry {
+    std::shared_mutex Lock;
+    std::unique_ptr<TElementClasses> Classes;
+};
+
+TRegistry& Registry()
+{
+    static TRegistry registry;
+    return registry;
+}
+
+// Under the registry's exclusive lock.
+void MakeDefaults(TRegistry& R)
+{
+    R.Classes = std::make_unique<TElementClasses>();
+    R.Classes->BaseClass = ElementClassOf<TElement>();
+    R.Classes->RegisterElementClass(u"", ElementClassOf<TTextElement>());
+    R.Classes->RegisterElementClass(u"br", ElementClassOf<TTextElement>());
+    R.Classes->RegisterElementClass(u"*", ElementClassOf<TElement>());
+}
+
+} // namespace
+
+void RegisterDefaultElementClasses()
+{
+    TRegistry& r = Registry();
+    std::unique_lock lock(r.Lock);
+    if (!r.Classes)
+        MakeDefaults(r);
+}
+
+void RegisterElementClass(plat::StringView Tag, TQzNodeClass ElementClass)
+{
+    TRegistry& r = Registry();
+    std::unique_lock lock(r.Lock);
+    if (!r.Classes)
+        MakeDefaults(r);
+    r.Classes->RegisterElementClass(Tag, ElementClass);
+}
+
+TQzNodeClass GetElementClass(plat::StringView Tag)
+{
+    TRegistry& r = Registry();
+    {
+        std::shared_lock lock(r.Lock);
+        if (r.Classes)
+            return r.Classes->GetElementClass(Tag);
+    }
+    RegisterDefaultElementClasses();
+    std::shared_lock lock(r.Lock);
+    return r.Classes->GetElementClass(Tag);
+}
+
+void FreeElementClasses()
+{
+    TRegistry& r = Registry();
+    std::unique_lock lock(r.Lock);
+    r.Classes.reset();
+}
+
+} // namespace qz

@@ -1,0 +1,199 @@
+// Element events: the document's queue and its dispatch to event
+// attributes, listeners and the host's click handler, the events run at
+// once, and the document's script adapter.
+
+#include "htmldraw/events/elementevents.h"
+
+#include <utility>
+
+#include "htmldraw/document/document.h"
+#include "htmldraw/document/global.h"
+#include "htmldraw/element/element.h"
+#include "htmldraw/events/mouseevent.h"
+#include "htmldraw/events/scriptadapter.h"
+
+namespace qz {
+
+namespace {
+
+int ButtonOf(plat::TShiftState Shift)
+{
+    if (Shift.Contains(plat::ssLeft))
+        return 1;
+    if (Shift.Contains(plat::ssRight))
+        return 3;
+    if (Shift.Contains(plat::ssMiddle))
+        return 2;
+    return 0;
+}
+
+// The event attribute and then the first listener of the event.
+void RunHandlers(TQzScriptAdapter& Adapter, TElement* E, const plat::String& Event)
+{
+    const plat::String& script = E->GetAttribute(u"on" + Event);
+    if (!script.empty())
+        Adapter.Run(E, Event, script);
+    if (E->EventListeners) {
+        const int i = E->EventListeners->IndexOf(Event);
+        if (i >= 0)
+            Adapter.RunFunction(E, E->EventListeners->GetObject(i), {});
+    }
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------
+// Elements
+
+void TElement::RunEvent(const plat::String& Event, plat::TShiftState Shift)
+{
+    if (Document)
+        Document->QueueElementEvent(this, Event, Shift);
+}
+
+void TElement::RunImmediateEvent(const plat::String& Event)
+{
+    if (!Document || (Document->Event && Document->Event->Stopped))
+        return;
+    if (TQzScriptAdapter* adapter = Document->ScriptAdapter())
+        RunHandlers(*adapter, this, Event);
+}
+
+void TElement::AddEventListener(const plat::String& Event, std::unique_ptr<plat::TObject> AHandler)
+{
+    if (!EventListeners)
+        EventListeners = std::make_unique<TElementEventListeners>();
+    EventListeners->AddObject(Event, AHandler.release());
+}
+
+void TElement::CallEach(plat::TObject* Func)
+{
+    if (TQzScriptAdapter* adapter = Document ? Document->ScriptAdapter() : nullptr)
+        adapter->RunFunction(this, Func, { plat::TValue::FromObject(nullptr, this) });
+}
+
+int TElement::CallCompare(plat::TObject* Func, TQzNode* Other)
+{
+    TQzScriptAdapter* adapter = Document ? Document->ScriptAdapter() : nullptr;
+    if (!adapter)
+        return 0;
+    const plat::TValue r = adapter->RunFunction(
+        this, Func, { plat::TValue::FromObject(nullptr, this), plat::TValue::FromObject(nullptr, Other) });
+    return r.IsEmpty() ? 0 : r.AsInteger();
+}
+
+// ---------------------------------------------------------------------------
+// The document's queue
+
+void TQzDocument::QueueElementEvent(TElement* E, const plat::String& Event, plat::TShiftState Shift)
+{
+    QueueElementEvent(E, Event, Shift, this->Event ? this->Event->Target : nullptr);
+}
+
+void TQzDocument::QueueElementEvent(TElement* E, const plat::String& Event, plat::TShiftState Shift, TElement* Target)
+{
+    std::lock_guard<std::mutex> guard(EventLock);
+    ElementEvents.push_back({ E, Target, Event, Shift });
+}
+
+void TQzDocument::ClearElementsEvents()
+{
+    std::lock_guard<std::mutex> guard(EventLock);
+    ElementEvents.clear();
+}
+
+TQzElementEvents TQzDocument::PendingElementEvents() const
+{
+    std::lock_guard<std::mutex> guard(EventLock);
+    return ElementEvents;
+}
+
+void TQzDocument::DispatchElementEvents()
+{
+    TQzScriptAdapter* adapter = ScriptAdapter();
+    if (!adapter || DispatchingEvents)
+        return;
+    TQzElementEvents events;
+    {
+        std::lock_guard<std::mutex> guard(EventLock);
+        events.swap(ElementEvents);
+    }
+    if (events.empty())
+        return;
+    DispatchingEvents = true;
+    struct TReset {
+        bool& Flag;
+        ~TReset() { Flag = false; }
+    } reset { DispatchingEvents };
+    for (const TQzElementEvent& ev : events) {
+        if (Event->Stopped)
+            break;
+        TElement* e = ev.E;
+        if (!e)
+            continue;
+        // A link's click is its own: the clicks queued for its ancestors
+        // are dropped.
+        if (ev.Event == u"click" && e->Tag() == u"a")
+            Event->Stopped = true;
+        if (e->HasAttribute(u"disabled"))
+            continue;
+        Event->Button = ButtonOf(ev.Shift);
+        Event->Shift = ev.Shift;
+        Event->Target = ev.Target;
+        RunHandlers(*adapter, e, ev.Event);
+        if ((ev.Event == u"click" || ev.Event == u"dblclick") && OnClick)
+            OnClick(e);
+    }
+}
+
+void TQzDocument::DoOnClick(TElement* Sender, plat::TShiftState Shift)
+{
+    Sender->RunEvent(u"click", Shift);
+    if (Shift.Contains(plat::ssDouble))
+        Sender->RunEvent(u"dblclick", Shift);
+}
+
+void TQzDocument::DoElementEnter(TElement* Sender)
+{
+    if (OnElementEnter)
+        OnElementEnter(Sender);
+    Sender->RunEvent(u"mouseover", {});
+}
+
+void TQzDocument::DoElementExit(TElement* Sender)
+{
+    if (OnElementExit)
+        OnElementExit(Sender);
+    Sender->RunEvent(u"mouseout", {});
+}
+
+// ---------------------------------------------------------------------------
+// The script adapter
+
+TQzScriptAdapter* TQzDocument::ScriptAdapter()
+{
+    if (!FScriptAdapter)
+        if (const CQzScriptAdapter cls = QzGlobal().ScriptAdapterClass()) {
+            FScriptAdapter = cls().release();
+            FOwnsScriptAdapter = FScriptAdapter != nullptr;
+        }
+    return FScriptAdapter;
+}
+
+void TQzDocument::SetScriptAdapter(TQzScriptAdapter* Value)
+{
+    if (FOwnsScriptAdapter)
+        delete FScriptAdapter;
+    FScriptAdapter = Value;
+    FOwnsScriptAdapter = false;
+}
+
+const TQzScriptPolicy& TQzDocument::EffectiveScriptPolicy() const
+{
+    const TQzDocument* d = this;
+    while (d->ParentDocument)
+        d = d->ParentDocument;
+    return d->ScriptPolicy;
+}
+
+} // namespace qz

@@ -1,0 +1,24 @@
+#pragma once
+// The document model and its services: the element class and tree with the
+// element-class registry, text elements, the document object with parsing,
+// the style cascade and the element style with its transitions, the caches
+// of parsed style sheets, the settings object, element events with the
+// mouse event and the script adapter, and the host's interface.
+
+#include "htmldraw/document/docselection.h"
+#include "htmldraw/document/document.h"
+#include "htmldraw/document/documenthost.h"
+#include "htmldraw/document/documentunit.h"
+#include "htmldraw/document/filepolicy.h"
+#include "htmldraw/document/global.h"
+#include "htmldraw/element/element.h"
+#include "htmldraw/element/elementlist.h"
+#include "htmldraw/element/elementregistry.h"
+#include "htmldraw/element/flow.h"
+#include "htmldraw/element/lineblocks.h"
+#include "htmldraw/element/textelement.h"
+#include "htmldraw/events/elementevents.h"
+#include "htmldraw/events/mouseevent.h"
+#include "htmldraw/events/scriptadapter.h"
+#include "htmldraw/style/elementstyle.h"
+#include "htmldraw/style/selfstyles.h"

@@ -1,0 +1,477 @@
+// The style cascade of elements: the built-in, the document's and the
+// element's own sheet matched and merged into the element's style, the
+// structural pseudo-classes, key-frame animations, the stacking and
+// positioning facts, change detection and transitions.
+
+#include <algorithm>
+#include <memory>
+
+#include "htmlani/animation.h"
+#include "htmlcss/cssdefaultsheet.h"
+#include "htmldraw/document/document.h"
+#include "htmldraw/element/element.h"
+#include "htmldraw/element/textelement.h"
+#include "htmldraw/style/cascade_p.h"
+#include "htmldraw/style/elementstyle.h"
+#include "htmldraw/style/selfstyles.h"
+
+namespace qz {
+
+namespace {
+
+// z-index values beyond this are capped before the factor 3.
+constexpr int64_t kMaxZIndex = 100000000;
+
+constexpr uint32_t PCBit(TCSSPseudoClass P)
+{
+    return uint32_t(1) << unsigned(P);
+}
+
+constexpr uint32_t kStructuralPCs = PCBit(pcFirstChild) | PCBit(pcLastChild) | PCBit(pcOnlyChild)
+    | PCBit(pcFirstOfType) | PCBit(pcOnlyOfType) | PCBit(pcEmpty);
+
+bool IsOutOfFlowPosition(TElementPosition P)
+{
+    return P == epAbsolute || P == epFixed || P == epRunning;
+}
+
+bool OutOfFlow(const TBaseElementStyle& S)
+{
+    return IsOutOfFlowPosition(S.Position()) || S.Float() != fNone;
+}
+
+bool IsInlineLevel(TDisplayStyle D)
+{
+    return D == dsInline || D == dsInlineBlock || D == dsInlineFlex || D == dsInlineTable;
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------
+// Helpers of the pass
+
+TCascadeLists::TCascadeLists(TQzDocument* Doc)
+{
+    if (Doc) {
+        Main = &Doc->MatchList;
+        Before = &Doc->BeforeMatchList;
+        After = &Doc->AfterMatchList;
+    } else {
+        FOwn = std::make_unique<TCSSWeightList[]>(3);
+        Main = &FOwn[0];
+        Before = &FOwn[1];
+        After = &FOwn[2];
+    }
+}
+
+void TElement::StructuralPseudoClasses(TElementStyle& S)
+{
+    S.CurrentPC &= ~kStructuralPCs;
+    TQzNode* parent = FParent;
+    if (!parent || !parent->ChildNodeList())
+        return;
+    if (parent->Count() == 1) {
+        S.CurrentPC
+            |= PCBit(pcFirstChild) | PCBit(pcLastChild) | PCBit(pcOnlyChild) | PCBit(pcFirstOfType) | PCBit(pcOnlyOfType);
+        return;
+    }
+    const bool first = parent->FirstChildTag() == this;
+    const bool last = parent->LastChildTag() == this;
+    if (first)
+        S.CurrentPC |= PCBit(pcFirstChild);
+    if (last)
+        S.CurrentPC |= PCBit(pcLastChild);
+    if (first && last)
+        S.CurrentPC |= PCBit(pcOnlyChild);
+    S.CurrentPC |= PCBit(pcOnlyOfType);
+    for (TQzNode* c = parent->GetNode(0); c; c = c->NextSibling()) {
+        if (c == this)
+            S.CurrentPC |= PCBit(pcFirstOfType);
+        else if (c->Tag() == Tag()) {
+            S.CurrentPC &= ~PCBit(pcOnlyOfType);
+            break;
+        }
+    }
+}
+
+void TElement::LoadSelfStyleSheet(std::unique_ptr<TCSSStyleSheet>& Dropped)
+{
+    // The old sheet lives until the end of the pass: the snapshot of the
+    // previous values still points at its declarations.
+    if (SelfStyleSheet) {
+        if (SelfStyleSheet->RefCounter.load() != 0)
+            --SelfStyleSheet->RefCounter;
+        else
+            Dropped.reset(SelfStyleSheet);
+        SelfStyleSheet = nullptr;
+    }
+    const plat::String& attr = SelfStyle();
+    const plat::String& presentational = VirtualSelfStyle();
+    if (presentational.empty() && !HasAttribute(u"style")) {
+        Flags.Include(efSelfStyleProcessed);
+        return;
+    }
+    // Presentational CSS first: the style attribute, read later at the same
+    // weight, wins.
+    const auto build = [&]() {
+        auto sheet = std::make_unique<TCSSStyleSheet>();
+        if (!presentational.empty())
+            sheet->ParseValues(presentational, int32_t(CSSOwnStyleWeight));
+        if (!attr.empty())
+            sheet->ParseValues(attr, int32_t(CSSOwnStyleWeight));
+        return sheet;
+    };
+    if (Document && Document->SharedStyles() && presentational.empty()) {
+        TSelfStyles& cache = SelfStyleAttributeCache();
+        TCSSStyleSheet* found = nullptr;
+        SelfStyleSheet = cache.FindSS(attr, found) ? found : cache.AddSS(attr, build());
+        ++SelfStyleSheet->RefCounter;
+    } else
+        SelfStyleSheet = build().release();
+    Flags.Include(efSelfStyleProcessed);
+}
+
+void TElement::CalcPseudoClasses()
+{
+    PseudoClasses = {};
+    DefaultStyleSheet().GetElementPseudoClasses(*this, PseudoClasses);
+    if (Document)
+        Document->Styles->GetElementPseudoClasses(*this, PseudoClasses);
+}
+
+// ---------------------------------------------------------------------------
+// Key-frame animations
+
+void TElement::StepCSSAnimation(TElementStyle& S, TCSSWeightList& WL, TCSSStyleSheet& Styles)
+{
+    TQzDocument* doc = Document;
+    if (S.Animation && !S.Animation->Declared) {
+        // Its element animation goes with it: an object left behind would
+        // step the next animation of this style a second time.
+        if (doc)
+            doc->DeleteElementAnimationOf(this);
+        S.Animation.reset();
+    }
+    if (!S.Animation || S.Animation->IterationCount == 0)
+        return;
+    TCSSAnimation& a = *S.Animation;
+    if (a.Steps.empty()) {
+        Styles.GetAnimationSteps(a.Name, a.Steps);
+        if (doc && a.Steps.size() >= 2) {
+            auto ea = std::make_unique<TAnimatedElement>();
+            ea->Element = this;
+            ea->ChangeStyle = true;
+            ea->NeedRecalc = true;
+            doc->AddAnimation(std::move(ea));
+        }
+    }
+    WL.Clear();
+    if (a.Duration > 0) {
+        const int frame = a.StartStep();
+        Styles.GetAnimationSelectors(a.Name, frame, WL);
+        if (WL.Count() > 0)
+            S.LoadProps(WL, true);
+    }
+}
+
+// ---------------------------------------------------------------------------
+// CalcStyle
+
+bool TElement::CalcStyle(TCSSStyleSheet& Styles)
+{
+    TElementStyle* S = Style();
+    if (!S)
+        return CalcChildStyles(Styles);
+    // An element never styled counts as changed. (Not every element without
+    // declarations: one that matches no rule would report a change on every
+    // pass.)
+    bool R = !FStyledOnce;
+    using TT = THTMLTokenType;
+    if (TagType == TT::htScript || TagType == TT::htStyle || TagType == TT::htComment || TagType == TT::htDirective) {
+        S->SetDisplay(dsNone);
+        SetStyleCalculated(true);
+        return R;
+    }
+    if (Flags.Contains(efHasCounters))
+        for (int i = 0; i < Count(); ++i)
+            if (auto* c = dynamic_cast<TStyledHTMLNode*>(GetNode(i)))
+                c->SetFlag(efStyleCalculated, false, false, true, nullptr);
+    if (StyleCalculated()) {
+        if (const TElement* p = ElementCast(FParent))
+            SetStyleCalculated(p->StyleCalculated());
+        if (StyleCalculated()) {
+            const bool children = CalcChildStyles(Styles);
+            return R || children;
+        }
+    }
+    const uint32_t oldPC = S->CurrentPC;
+    TQzDocument* doc = Document;
+    const bool paged = doc && doc->Paged;
+    if (doc)
+        ++doc->StyledElementCount;
+    if (Tag() == u"a" && HasAttribute(u"href"))
+        S->CurrentPC |= PCBit(pcLink);
+    if (Tag() == u"body" && doc && doc->BodyElement != this && FParent && FParent->Tag() != u"foreignobject")
+        SetTag(u"xbody");
+    Flags.Exclude(efHasOutOfFlowElements);
+    StructuralPseudoClasses(*S);
+    ContainerChanged();
+    const TDisplayStyle oldDisplay = S->Display();
+    const TCSSVisibility oldVisibility = S->Visibility;
+    if (!paged && S->FLastProps.empty())
+        S->SaveLastProps();
+    ResetStyle();
+    if (TStyledHTMLNode* p = ParentElement(); p && p->BaseStyle())
+        S->Inherit(*p->BaseStyle());
+    std::unique_ptr<TCSSStyleSheet> droppedSheet;
+    if (!Flags.Contains(efSelfStyleProcessed)) {
+        LoadSelfStyleSheet(droppedSheet);
+        PseudoClasses = {};
+        DefaultStyleSheet().GetElementPseudoClasses(*this, PseudoClasses);
+        Styles.GetElementPseudoClasses(*this, PseudoClasses);
+    }
+    if (Content().empty() && Count() == 0)
+        S->CurrentPC |= PCBit(pcEmpty);
+    TCascadeLists lists(doc);
+    MatchRules(*S, Styles, lists);
+    CalcBoxEdges();
+    ResolvePositioning();
+    // Each list is filled just before its element is made: the children of
+    // the ::before element are styled with the same buffers.
+    if (lists.UseBefore)
+        CollectPseudoRules(*lists.Before, pcBefore, Styles);
+    CalcPseudoElement(Before, *lists.Before, lists.UseBefore, Styles);
+    if (lists.UseAfter)
+        CollectPseudoRules(*lists.After, pcAfter, Styles);
+    CalcPseudoElement(After, *lists.After, lists.UseAfter, Styles);
+    FinishPseudoElements(*S, Styles, *lists.Main);
+    if (paged)
+        S->ZIndex = 0;
+    if ((S->Float() != fNone || IsOutOfFlowPosition(S->Position())) && S->Display() != dsInlineBlock
+        && S->Display() != dsNone && S->Display() != dsTable && S->Display() != dsTableCell)
+        S->SetDisplay(dsBlock);
+    R = DetectChanges(*S, oldDisplay, oldVisibility) || R;
+    if ((R || S->CurrentPC != oldPC) && (S->Present(cspTransition) || S->Transitions))
+        S->ApplyTransitions();
+    S->RememberTransform();
+    S->FLastProps.clear();
+    droppedSheet.reset();
+    if (S->Float() == fLeft || S->Float() == fRight)
+        if (FParent)
+            if (TStyledHTMLNode* b = BlockContainer())
+                b->Flags.Include(efHasFloatElements);
+    UpdateVisibleFlag(*S);
+    if (R)
+        UpdateStyleFlags();
+    const bool children = CalcChildStyles(Styles);
+    R = R || children;
+    if (paged && S->Position() == epRunning && doc)
+        doc->AddRunningElement(this);
+    SetStyleCalculated(true);
+    FStyledOnce = true;
+    MarkOutOfFlowAncestors(*S);
+    return R;
+}
+
+void TElement::MatchRules(TElementStyle& S, TCSSStyleSheet& Styles, TCascadeLists& Lists)
+{
+    TCSSStyleSheet& defaults = DefaultStyleSheet();
+    Lists.Main->Clear();
+    Lists.UseBefore = (Styles.Before || defaults.Before) && PseudoClasses.Contains(pcBefore);
+    Lists.UseAfter = (Styles.After || defaults.After) && PseudoClasses.Contains(pcAfter);
+    defaults.GetElementSelectors(*this, *Lists.Main, defaults.Main, {});
+    Styles.GetElementSelectors(*this, *Lists.Main, Styles.Main, {});
+    if (SelfStyleSheet)
+        SelfStyleSheet->GetAllSelectors(*Lists.Main);
+    // The animation thread steps the style's CSS animation: loading the
+    // declarations (which set its fields) and freeing it hold the lock.
+    const auto guard = Document ? Document->LockAnimations() : TQzAnimationGuard();
+    S.LoadProps(*Lists.Main, false);
+    S.IntFontSize = S.Zoom == 0 ? 1 : S.FontSize().AsPixels() / S.Zoom;
+    StepCSSAnimation(S, *Lists.Main, Styles);
+}
+
+void TElement::CollectPseudoRules(TCSSWeightList& WL, TCSSPseudoClass Pseudo, TCSSStyleSheet& Styles)
+{
+    TCSSStyleSheet& defaults = DefaultStyleSheet();
+    const auto map = Pseudo == pcBefore ? &TCSSStyleSheet::Before : &TCSSStyleSheet::After;
+    WL.Clear();
+    if (const auto& m = defaults.*map)
+        defaults.GetElementSelectors(*this, WL, *m, TCSSPseudo { Pseudo });
+    if (const auto& m = Styles.*map)
+        Styles.GetElementSelectors(*this, WL, *m, TCSSPseudo { Pseudo });
+}
+
+bool TElement::DetectChanges(TElementStyle& S, TDisplayStyle OldDisplay, TCSSVisibility OldVisibility)
+{
+    TQzDocument* doc = Document;
+    const bool displayChanged = S.Display() != OldDisplay;
+    const bool visibilityChanged = S.Visibility != OldVisibility;
+    bool R = false;
+    if (FContainer != this) {
+        if (S.Display() != dsNone && !S.FLastProps.empty()) {
+            bool recalc = false, repaint = false;
+            R = S.StyleChanged(recalc, repaint);
+            if (doc && recalc)
+                doc->SetNeedRecalc(true);
+            if (doc && repaint)
+                doc->NeedRepaint = true;
+        } else
+            R = displayChanged || visibilityChanged;
+    }
+    if (doc && displayChanged) {
+        doc->SetNeedRecalc(true);
+        doc->NeedRepaint = true;
+        doc->NeedFullRecalc = true;
+    } else if (doc && visibilityChanged)
+        doc->NeedRepaint = true;
+    return R;
+}
+
+void TElement::UpdateVisibleFlag(TElementStyle& S)
+{
+    const auto* p = dynamic_cast<const TStyledHTMLNode*>(FParent);
+    const bool paged = Document && Document->Paged;
+    const bool visible = S.Display() != dsNone && S.Visibility != cvHidden && (!p || p->Flags.Contains(efVisible))
+        && (paged || S.Position() != epRunning);
+    if (visible)
+        Flags.Include(efVisible);
+    else
+        Flags.Exclude(efVisible);
+}
+
+void TElement::MarkOutOfFlowAncestors(TElementStyle& S)
+{
+    const auto outOfFlow = [](TStyledHTMLNode* N) { return N && N->BaseStyle() && OutOfFlow(*N->BaseStyle()); };
+    if (outOfFlow(Before.get()) || outOfFlow(After.get()))
+        SetFlag(efHasOutOfFlowElements, true, true, false, nullptr);
+    if ((OutOfFlow(S) || S.Position() == epRelative) && FParent && Flags.Contains(efVisible))
+        if (auto* p = dynamic_cast<TStyledHTMLNode*>(FParent))
+            p->SetFlag(efHasOutOfFlowElements, true, true, false, nullptr);
+}
+
+bool TElement::CalcChildStyles(TCSSStyleSheet& Styles)
+{
+    bool R = false;
+    for (TQzNode* n = Count() > 0 ? GetNode(0) : nullptr; n; n = n->NextSibling())
+        if (TElement* c = ElementCast(n))
+            R = c->CalcStyle(Styles) || R;
+    return R;
+}
+
+// ---------------------------------------------------------------------------
+// Positioning and flags
+
+void TElement::ResolvePositioning()
+{
+    TElementStyle* S = Style();
+    if (!S)
+        return;
+    TQzDocument* doc = Document;
+    const TElementPosition pos = S->Position();
+    if (S->Present(cspOpacity) || S->Present(cspTransform) || S->Present(cspZIndex) || pos == epAbsolute
+        || pos == epFixed || FContainer == this || IsReplacedElement() || (doc && doc->BodyElement == this)) {
+        ZIndexes.assign(1, 0);
+        Flags.Include(efStackingContext);
+    } else {
+        ZIndexes.clear();
+        Flags.Exclude(efStackingContext);
+    }
+    const bool floated = S->Float() != fNone;
+    if ((floated || pos == epAbsolute || pos == epFixed) && IsInlineLevel(S->Display()))
+        S->SetDisplay(dsBlock);
+    if (Flags.Contains(efDrag) && S->Position() == epStatic)
+        S->SetPosition(epRelative);
+    if (const PCSSValue f = S->Present(cspFloat) ? S->FindOwnProp(cspFloat) : nullptr; f && S->Float() == fFootNote) {
+        AddClass(u"footnote");
+        S->SetPosition(epRunning);
+    }
+    CalcContainer();
+    const TBaseElementStyle* cs = FContainer ? FContainer->BaseStyle() : nullptr;
+    if (S->Display() == dsTableRowGroup && !(cs && (cs->Display() == dsTable || cs->Display() == dsInlineTable)))
+        S->SetDisplay(dsBlock);
+    if (S->Display() == dsTableCell && !IsTableCellClass()) {
+        S->SetDisplay(dsInlineBlock);
+        Flags.Include(efTableCell);
+    }
+    if (S->Display() == dsInline && cs && cs->Display() == dsFlex)
+        S->SetDisplay(dsInlineBlock);
+    ResolveZIndex(*S);
+    const auto* ps = ParentElement() ? ParentElement()->BaseStyle() : nullptr;
+    S->CalculatedOpacity = S->Opacity() * (ps ? ps->CalculatedOpacity : (doc ? doc->Opacity : 1.0f));
+    if (S->WritingMode() != wmHorizontalTB)
+        Flags.Include(efVertical);
+    else
+        Flags.Exclude(efVertical);
+}
+
+void TElement::ResolveZIndex(TElementStyle& S)
+{
+    TQzDocument* doc = Document;
+    // Capped before the factor and summed in 64 bits: neither can overflow.
+    int64_t z = S.ZIndex;
+    if (z != 0)
+        z = std::clamp<int64_t>(z, -kMaxZIndex, kMaxZIndex) * 3;
+    else if (S.Position() != epStatic || S.Float() != fNone)
+        z = 1;
+    if (FContainer && FContainer != this && !FContainer->Flags.Contains(efStackingContext) && FContainer->BaseStyle())
+        z += FContainer->BaseStyle()->ZIndex;
+    if (doc && doc->DragElement == this)
+        z = 1000;
+    if (FContainer == this)
+        z = 0;
+    S.ZIndex = int32_t(std::clamp<int64_t>(z, INT32_MIN, INT32_MAX));
+    if (S.ZIndex == 0)
+        return;
+    for (TStyledHTMLNode* c = FContainer; c; c = c->FContainer == c ? nullptr : c->FContainer)
+        if (c->Flags.Contains(efStackingContext)) {
+            if (auto* e = dynamic_cast<TElement*>(c))
+                e->AddZIndex(S.ZIndex);
+            break;
+        }
+}
+
+void TElement::UpdateStyleFlags()
+{
+    TElementStyle* S = Style();
+    if (!S)
+        return;
+    if (S->Position() == epFixed && S->Display() != dsNone && Document)
+        Document->HasFixedAttachment = true;
+    if (S->BackgroundPresent())
+        Flags.Include(efHasBackground);
+    else
+        Flags.Exclude(efHasBackground);
+    if (S->BorderPresent() || S->PageBreakBefore() == pbAlways || S->PageBreakAfter() == pbAlways)
+        Flags.Include(efHasBorder);
+    else
+        Flags.Exclude(efHasBorder);
+    CalcRelativeBoxEdges();
+}
+
+void TElement::StyleChanged(bool ForceRecalc)
+{
+    Flags.Exclude(efStyleCalculated);
+    if (!Document || !(Document->Active() || ForceRecalc))
+        return;
+    Document->SetChanged(true);
+    if (FParent)
+        if (auto* next = dynamic_cast<TStyledHTMLNode*>(NextSibling()))
+            next->Flags.Exclude(efStyleCalculated);
+}
+
+void TElement::SetPseudoClass(TCSSPseudoClass PClass, bool Add, bool Recursive)
+{
+    if (TBaseElementStyle* s = BaseStyle(); s && !IsText())
+        s->ApplyPseudoClass(PClass, Add);
+    if (!Recursive)
+        return;
+    WalkBelow(this, [&](TQzNode* n) {
+        if (auto* e = dynamic_cast<TElement*>(n); e && !e->IsText())
+            if (TBaseElementStyle* s = e->BaseStyle())
+                s->ApplyPseudoClass(PClass, Add);
+        return TQzWalkStep::Descend;
+    });
+}
+
+} // namespace qz

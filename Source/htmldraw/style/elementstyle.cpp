@@ -1,0 +1,172 @@
+// The element style: var(), fonts and background brushes.
+
+#include "htmldraw/style/elementstyle.h"
+
+#include <algorithm>
+
+#include "htmlcss/csstokensequence.h"
+#include "htmlcss/transform.h"
+#include "htmldraw/document/document.h"
+#include "htmldraw/element/element.h"
+#include "qzcanvas/canvas/canvas.h"
+#include "qzcanvas/paint/fontcollection.h"
+#include "qzutils/numtext.h"
+
+namespace qz {
+
+namespace {
+
+// Nested var() deeper than this is a loop (--a: var(--a)): left unresolved.
+constexpr int kMaxVariableDepth = 32;
+
+bool IsVarFunction(const TCSSTokenSequence& TS)
+{
+    return !TS.Eof && TS.T->CType == ctFunction && plat::SameTextASCII(TS.T->Name, u"var");
+}
+
+} // namespace
+
+TElement* TElementStyle::Element() const
+{
+    return dynamic_cast<TElement*>(FElement);
+}
+
+void TElementStyle::SetElement(TElement* Value)
+{
+    FElement = Value;
+}
+
+TQzDocument* TElementStyle::OwnerDocument() const
+{
+    TElement* e = Element();
+    return e ? e->Document : nullptr;
+}
+
+// ---------------------------------------------------------------------------
+// var()
+
+void TElementStyle::ResolveVariables(TCSSTokenSequence& TS)
+{
+    ResolveVariablesAt(TS, 0);
+}
+
+void TElementStyle::ResolveVariablesAt(TCSSTokenSequence& TS, int Depth)
+{
+    const int32_t start = TS.Index;
+    TS.Next(2);
+    if (TQzDocument* doc = OwnerDocument(); doc && !TS.Eof && Depth < kMaxVariableDepth) {
+        const plat::String& name = TS.T->Name;
+        TCSSVariable* v = nullptr;
+        if (name.size() > 2 && doc->Styles->Variables.TryGetValue(plat::StringView(name).substr(2), v)
+            && !v->Tokens.empty()) {
+            TS.Init(v->Tokens);
+            if (IsVarFunction(TS))
+                ResolveVariablesAt(TS, Depth + 1);
+            return;
+        }
+    }
+    // The fallback: the tokens after the comma that follows the name (the
+    // tokenizer keeps no blanks, so the comma is the fourth token and not
+    // the fifth one counts from).
+    if (!TS.FPTokens || TS.Count - start <= 4)
+        return;
+    int32_t i = start + 3;
+    while (i < TS.Count && ((*TS.FPTokens)[size_t(i)].CType == ctSpace))
+        ++i;
+    if (i >= TS.Count || (*TS.FPTokens)[size_t(i)].CType != ctComma)
+        return;
+    ++i;
+    while (i < TS.Count && (*TS.FPTokens)[size_t(i)].CType == ctSpace)
+        ++i;
+    TCSSTokens rest(TS.FPTokens->begin() + i, TS.FPTokens->end());
+    TS.InitStore(std::move(rest));
+}
+
+// ---------------------------------------------------------------------------
+// Fonts
+
+plat::String TElementStyle::FontFamily()
+{
+    const PCSSValue E = FindProp(cspFontFamily, true);
+    if (!E || E->Tokens.empty() || plat::SameTextASCII(E->Tokens[0].Name, u"inherit"))
+        return FElement ? FElement->GetDefaultFontName() : plat::String(u"Times New Roman");
+    TQzDocument* doc = OwnerDocument();
+    TQzCanvasClass cls = doc ? doc->CanvasClass() : nullptr;
+    plat::String family;
+    const auto tryFamily = [&]() {
+        family = plat::TrimRight(family);
+        if (cls)
+            cls->DecodeFontFamily(family);
+        return !cls || cls->HasFont(family);
+    };
+    plat::String words;
+    for (const TCSSToken& t : E->Tokens) {
+        if (t.CType == ctComma) {
+            family = words;
+            if (tryFamily())
+                return family;
+            words.clear();
+        } else if (t.CType != ctSpace && !t.Name.empty()) {
+            if (!words.empty())
+                words += u' ';
+            words += t.Name;
+        }
+    }
+    if (!words.empty()) {
+        family = words;
+        tryFamily();
+    }
+    return family;
+}
+
+TQzFont* TElementStyle::GetFont()
+{
+    TElement* e = Element();
+    TQzDocument* doc = e ? e->Document : nullptr;
+    if (!doc || !doc->FontCollection)
+        return nullptr;
+    // IntFontSize is the size without the element's zoom.
+    const float size = IntFontSize * Zoom * doc->ContentZoom;
+    const plat::String family = doc->CustomFontName(FontFamily());
+    TQzFont* font = doc->FontCollection->GetFont(family, size, FontStyle());
+    if (font)
+        font->SetScale(e->PixelRatio());
+    return font;
+}
+
+TQzBrush* TElementStyle::CreateBGColorBrush(uint32_t BGColor, float COpacity)
+{
+    TQzDocument* doc = OwnerDocument();
+    if (!doc || !doc->Surface)
+        return nullptr;
+    if (COpacity != 1) {
+        const double alpha = numtext::RoundHalfEven(double(BGColor >> 24) * double(COpacity));
+        const uint32_t a = uint32_t(std::clamp(alpha, 0.0, 255.0));
+        BGColor = (BGColor & 0x00FFFFFFu) | (a << 24);
+    }
+    return doc->Surface->GetBrush(BGColor);
+}
+
+void TElementStyle::RememberTransform()
+{
+    TTransformValues v;
+    if (Present(cspTransform)) {
+        TTransform t;
+        GetTransform(t, false);
+        if (TMeasure* m = t.TranslateX(false))
+            v.X = m->AsPixels();
+        if (TMeasure* m = t.TranslateY(false))
+            v.Y = m->AsPixels();
+        if (TMeasure* m = t.ScaleX(false))
+            v.ScaleX = m->FValue;
+        if (TMeasure* m = t.ScaleY(false))
+            v.ScaleY = m->FValue;
+        if (TMeasure* m = t.Rotate(false))
+            v.Rotate = m->FValue;
+        if (TMeasure* m = t.RotateX(false))
+            v.RotateX = m->FValue;
+    }
+    LastTransform = v;
+}
+
+} // namespace qz

@@ -1,0 +1,120 @@
+// The document's parse and style cascade on a generated page of 20,000
+// elements with 200 rules and repeated style attributes (elements per
+// second, and how often equal style texts found a parsed sheet), and the
+// restyle after one class change (its time and how many elements it
+// styled).
+
+#include <benchmark/benchmark.h>
+
+#include <memory>
+
+#include "htmldraw/htmldraw.h"
+#include "qzcanvas/canvas/measurecanvas.h"
+
+using namespace qz;
+
+namespace {
+
+TQzCanvasClass Measure()
+{
+    return TQzCanvasClassType::Of<TQzMeasureCanvas>();
+}
+
+// 200 rules: class, descendant, attribute and id selectors.
+plat::String Rules()
+{
+    plat::String css;
+    for (int i = 0; i < 200; ++i) {
+        const plat::String n = plat::IntToStr(i);
+        switch (i % 4) {
+        case 0: css += u".c" + n + u" { color: #" + plat::IntToStr(100000 + i) + u"; margin: " + n + u"px }\n"; break;
+        case 1: css += u"div.s" + n + u" p { padding-left: 2px; font-weight: bold }\n"; break;
+        case 2: css += u"p[data-k=\"" + n + u"\"] span { text-decoration: underline }\n"; break;
+        default: css += u"#e" + n + u" { border: 1px solid red; width: 50% }\n"; break;
+        }
+    }
+    return css;
+}
+
+// 2,223 sections of nine elements (plus their text): 20,008 elements with
+// the body, their style attributes drawn from nine texts.
+plat::String Page(int Run)
+{
+    // Each run writes its own style texts, so that its first document finds
+    // none of them in the process-wide cache.
+    const plat::String run = u";x-run:" + plat::IntToStr(Run);
+    plat::String html = u"<html><body>";
+    for (int i = 0; i < 2223; ++i) {
+        const plat::String n = plat::IntToStr(i % 200);
+        html += u"<div id=e" + plat::IntToStr(i) + u" class='s" + n + u"'><p class='c" + n + u"' data-k='" + n
+            + u"' style='line-height:" + plat::IntToStr(10 + i % 8) + u"px" + run
+            + u"'>Text <span>with</span> <b>some</b> <i>inline</i> <a href=#x>parts</a></p><ul><li style='color:navy"
+            + run + u"'>one</li><li>two</li></ul></div>";
+    }
+    return html + u"</body></html>";
+}
+
+int CountElements(TElement& Root)
+{
+    int n = 0;
+    WalkBelow(&Root, [&n](TQzNode* Node) {
+        if (!Node->Tag().empty())
+            ++n;
+        return TQzWalkStep::Descend;
+    });
+    return n;
+}
+
+void BM_ParseAndCascade(benchmark::State& state)
+{
+    static int runs = 0;
+    const plat::String css = Rules();
+    const plat::String html = Page(++runs);
+    int elements = 0;
+    TSelfStyles& cache = SelfStyleAttributeCache();
+    // The hit rate of the first document: the later ones find every text
+    // in the process-wide cache.
+    double firstRate = -1, firstLookups = 0, firstHits = 0;
+    for (auto _ : state) {
+        cache.ResetCounts();
+        TQzDocument doc(Measure());
+        doc.ParseStyles(css);
+        doc.Parse(html);
+        elements = CountElements(doc);
+        benchmark::DoNotOptimize(doc.Body());
+        if (firstRate < 0) {
+            firstLookups = double(cache.Lookups());
+            firstHits = double(cache.Hits());
+            firstRate = firstLookups > 0 ? 100.0 * firstHits / firstLookups : 0.0;
+        }
+    }
+    state.counters["elements"] = double(elements);
+    state.counters["elements/s"] = benchmark::Counter(double(elements), benchmark::Counter::kIsIterationInvariantRate);
+    state.counters["self-style hit %"] = firstRate;
+    state.counters["self-style lookups"] = firstLookups;
+    state.counters["self-style hits"] = firstHits;
+}
+BENCHMARK(BM_ParseAndCascade)->Unit(benchmark::kMillisecond);
+
+void BM_RestyleAfterOneClassChange(benchmark::State& state)
+{
+    TQzDocument doc(Measure());
+    doc.ParseStyles(Rules());
+    doc.Parse(Page(0));
+    TElement* target = static_cast<TElement*>(doc.FindNodebyAttr(u"", u"id", u"e1000"));
+    int64_t styled = 0;
+    bool flip = false;
+    for (auto _ : state) {
+        flip = !flip;
+        target->SetStyleClass(flip ? u"s7" : u"s1000");
+        const int64_t before = doc.StyledElementCount;
+        doc.CalcStyle(*doc.Styles);
+        styled = doc.StyledElementCount - before;
+    }
+    state.counters["restyled elements"] = double(styled);
+}
+BENCHMARK(BM_RestyleAfterOneClassChange)->Unit(benchmark::kMicrosecond);
+
+} // namespace
+
+BENCHMARK_MAIN();

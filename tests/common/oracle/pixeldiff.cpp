@@ -1,0 +1,117 @@
+#include "oracle/pixeldiff.h"
+
+#include <algorithm>
+#include <array>
+#include <cstdlib>
+#include <filesystem>
+
+#include "platform/imagecodecs.h"
+#include "platform/streams.h"
+
+namespace qztest {
+
+namespace {
+
+// Red, green and blue of a premultiplied pixel over white.
+std::array<int, 3> OnWhite(uint32_t p)
+{
+    const int a = p >> 24;
+    return { int((p >> 16) & 0xFF) + 255 - a, int((p >> 8) & 0xFF) + 255 - a, int(p & 0xFF) + 255 - a };
+}
+
+int ChannelDelta(uint32_t a, uint32_t b)
+{
+    const std::array<int, 3> x = OnWhite(a), y = OnWhite(b);
+    int d = 0;
+    for (int i = 0; i < 3; ++i)
+        d = std::max(d, std::abs(x[i] - y[i]));
+    return d;
+}
+
+bool SameSize(const plat::TBitmap32& A, const plat::TBitmap32& B)
+{
+    return A.Width() == B.Width() && A.Height() == B.Height();
+}
+
+} // namespace
+
+double TPixelDiff::Fraction() const
+{
+    const int64_t total = int64_t(Width) * Height;
+    if (!SameSize || total == 0)
+        return 1;
+    return double(Differing) / double(total);
+}
+
+TPixelDiff ComparePixels(const plat::TBitmap32& A, const plat::TBitmap32& B, int ChannelTolerance)
+{
+    TPixelDiff d;
+    d.Width = A.Width();
+    d.Height = A.Height();
+    d.SameSize = SameSize(A, B);
+    if (!d.SameSize) {
+        d.Differing = int64_t(A.Width()) * A.Height();
+        return d;
+    }
+    for (int y = 0; y < A.Height(); ++y) {
+        const uint32_t* a = A.ScanLine(y);
+        const uint32_t* b = B.ScanLine(y);
+        for (int x = 0; x < A.Width(); ++x) {
+            const int delta = ChannelDelta(a[x], b[x]);
+            d.MaxChannelDelta = std::max(d.MaxChannelDelta, delta);
+            d.Differing += delta > ChannelTolerance;
+        }
+    }
+    return d;
+}
+
+plat::TBitmap32 DiffPicture(const plat::TBitmap32& A, const plat::TBitmap32& B, int ChannelTolerance)
+{
+    plat::TBitmap32 out(A.Width(), A.Height(), 0xFFFFFFFF);
+    for (int y = 0; y < A.Height(); ++y)
+        for (int x = 0; x < A.Width(); ++x) {
+            const bool inB = x < B.Width() && y < B.Height();
+            if (!inB || ChannelDelta(A.Pixel(x, y), B.Pixel(x, y)) > ChannelTolerance) {
+                out.SetPixel(x, y, 0xFFFF0000);
+                continue;
+            }
+            // A quarter of the picture's darkness, so the red stands out.
+            const std::array<int, 3> c = OnWhite(A.Pixel(x, y));
+            auto fade = [](int v) { return uint32_t(255 - (255 - v) / 4); };
+            out.SetPixel(x, y, 0xFF000000 | fade(c[0]) << 16 | fade(c[1]) << 8 | fade(c[2]));
+        }
+    return out;
+}
+
+plat::TBitmap32 LoadPNGFile(const std::string& FileName)
+{
+    return plat::DecodePNG(plat::ReadFileBytes(plat::U(FileName)));
+}
+
+testing::AssertionResult LooksLike(
+    const plat::TBitmap32& Ours, const std::string& ScreenshotFile, double MaxFraction, int ChannelTolerance)
+{
+    const plat::TBitmap32 theirs = LoadPNGFile(ScreenshotFile);
+    const TPixelDiff d = ComparePixels(Ours, theirs, ChannelTolerance);
+    if (d.SameSize && d.Fraction() <= MaxFraction)
+        return testing::AssertionSuccess();
+
+    const std::string stem = testing::TempDir() + std::filesystem::path(ScreenshotFile).stem().string();
+    if (!Ours.Empty()) {
+        plat::WriteFileBytes(plat::U(stem + ".ours.png"), plat::EncodePNG(Ours));
+        plat::WriteFileBytes(plat::U(stem + ".diff.png"), plat::EncodePNG(DiffPicture(Ours, theirs, ChannelTolerance)));
+    }
+    testing::AssertionResult r = testing::AssertionFailure();
+    if (!d.SameSize)
+        r << "size " << Ours.Width() << "x" << Ours.Height() << " against the screenshot's " << theirs.Width() << "x"
+          << theirs.Height();
+    else
+        r << d.Differing << " pixels (" << d.Fraction() * 100 << "%) differ by more than " << ChannelTolerance
+          << ", at most " << MaxFraction * 100 << "% may";
+    r << " (" << ScreenshotFile << ")";
+    if (!Ours.Empty())
+        r << "; see " << stem << ".ours.png and .diff.png";
+    return r;
+}
+
+} // namespace qztest

@@ -1,0 +1,238 @@
+// The style cascade on documents: what gets no style, renames, display
+// fix-ups, z-index, change detection, shared own sheets, generated content
+// and list markers.
+
+#include "docs.h"
+
+namespace qz::test {
+namespace {
+
+TEST(Cascade, ScriptStyleAndCommentsAreNotDisplayed)
+{
+    auto doc = MakeDoc(u"<head><style id=s>p{}</style><script id=j>x</script></head><body><!-- c --><p>a</p></body>",
+        u"* { display: block }");
+    for (const char* id : { "s", "j" })
+        EXPECT_EQ(ById(*doc, id).Style()->Display(), dsNone) << id;
+    TElement* comment = doc->Body()->Elements().GetElement(0);
+    ASSERT_EQ(U8(comment->Tag()), "!");
+    EXPECT_EQ(comment->Style()->Display(), dsNone);
+}
+
+TEST(Cascade, ASecondBodyIsStyledAsXBody)
+{
+    auto doc = MakeDoc(u"<body><div><body id=inner>x</body></div><svg><foreignobject><body id=fo>y</body>"
+                       u"</foreignobject></svg></body>");
+    EXPECT_EQ(U8(ById(*doc, "inner").Tag()), "xbody");
+    EXPECT_EQ(U8(ById(*doc, "fo").Tag()), "body");
+}
+
+TEST(Cascade, DisplayFixUps)
+{
+    auto doc = MakeDoc(u"<div id=d><span id=fs style='float:left'>a</span>"
+                       u"<div id=af style='position:absolute; display:flex'>b</div>"
+                       u"<span id=fib style='float:right; display:inline-block'>c</span>"
+                       u"<span id=rib style='position:running(head); display:inline-block'>d</span>"
+                       u"<span id=rel style='position:relative'>e</span>"
+                       u"<div id=flex style='display:flex'><span id=fi>f</span></div>"
+                       u"<span id=cell style='display:table-cell'>g</span></div>");
+    const struct {
+        const char* Id;
+        TDisplayStyle Display;
+    } cases[] = {
+        { "fs", dsBlock },
+        { "af", dsBlock },
+        { "fib", dsBlock },
+        { "rib", dsInlineBlock }, // a running inline-block stays
+        { "rel", dsInline },
+        { "fi", dsInlineBlock }, // inline inside a flex container
+        { "cell", dsInlineBlock }, // table-cell on no table-cell class
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(ById(*doc, c.Id).Style()->Display(), c.Display) << c.Id;
+    EXPECT_TRUE(ById(*doc, "cell").Flags.Contains(efTableCell));
+    // The float goes to the block formatting context around it.
+    EXPECT_TRUE(doc->Body()->Flags.Contains(efHasFloatElements));
+    EXPECT_TRUE(ById(*doc, "d").Flags.Contains(efHasOutOfFlowElements));
+}
+
+TEST(Cascade, ZIndexesAreCappedScaledAndSummed)
+{
+    auto doc = MakeDoc(u"<div id=ctx style='position:relative; z-index:2'>"
+                       u"<div id=big style='position:absolute; z-index:500000000'>a</div>"
+                       u"<div id=neg style='position:absolute; z-index:-500000000'>b</div>"
+                       u"<div id=fl style='float:left'><span id=in style='position:relative'>c</span></div></div>");
+    EXPECT_EQ(ById(*doc, "ctx").Style()->ZIndex, 6);
+    EXPECT_EQ(ById(*doc, "big").Style()->ZIndex, 300000000);
+    EXPECT_EQ(ById(*doc, "neg").Style()->ZIndex, -300000000);
+    // A float without z-index gets 1; inside it (no stacking context) the
+    // values add up.
+    EXPECT_EQ(ById(*doc, "fl").Style()->ZIndex, 1);
+    EXPECT_EQ(ById(*doc, "in").Style()->ZIndex, 2);
+    const std::vector<int32_t> expected { -300000000, 0, 1, 2, 300000000 };
+    EXPECT_EQ(ById(*doc, "ctx").ZIndexes, expected);
+    EXPECT_TRUE(ById(*doc, "ctx").Flags.Contains(efStackingContext));
+    EXPECT_FALSE(ById(*doc, "fl").Flags.Contains(efStackingContext));
+}
+
+TEST(Cascade, ChangeDetectionAndTheDocumentFlags)
+{
+    auto doc = MakeDoc(u"<div id=d class=a>x</div><span id=s>no rule</span>",
+        u".a { color: red } .b { color: blue } .c { width: 10px }");
+    TElement& d = ById(*doc, "d");
+    const auto flags = [&]() {
+        return std::string(doc->NeedRecalc() ? "R" : "") + (doc->NeedRepaint ? "P" : "")
+            + (doc->NeedFullRecalc ? "F" : "");
+    };
+    const auto clear = [&]() {
+        doc->SetNeedRecalc(false);
+        doc->NeedRepaint = false;
+        doc->NeedFullRecalc = false;
+    };
+    clear();
+    // Restyling unchanged declarations reports nothing, also for an element
+    // that matches no rule at all.
+    d.SetStyleCalculated(false);
+    ById(*doc, "s").SetStyleCalculated(false);
+    ASSERT_TRUE(ById(*doc, "s").Style()->PropertySet.Empty());
+    EXPECT_FALSE(doc->CalcStyle(*doc->Styles));
+    EXPECT_EQ(flags(), "");
+    d.SetStyleClass(u"b");
+    EXPECT_TRUE(doc->Changed());
+    EXPECT_TRUE(doc->CalcStyle(*doc->Styles));
+    EXPECT_FALSE(doc->Changed());
+    EXPECT_EQ(flags(), "P");
+    clear();
+    d.SetStyleClass(u"c");
+    EXPECT_TRUE(doc->CalcStyle(*doc->Styles));
+    EXPECT_EQ(flags(), "RP");
+    // In paged mode only display and visibility count.
+    doc->Paged = true;
+    clear();
+    d.SetSelfStyle(u"visibility: hidden");
+    doc->CalcStyle(*doc->Styles);
+    EXPECT_EQ(flags(), "P");
+    clear();
+    d.SetSelfStyle(u"visibility: hidden; display: none");
+    doc->CalcStyle(*doc->Styles);
+    EXPECT_EQ(flags(), "RPF");
+}
+
+TEST(Cascade, EqualStyleTextsShareOneSheet)
+{
+    auto doc = MakeDoc(u"<p id=a style='color:red'>x</p><p id=b style='color:red'>y</p>"
+                       u"<p id=c bgcolor=blue style='color:red'>z</p>");
+    TElement& a = ById(*doc, "a");
+    TElement& b = ById(*doc, "b");
+    ASSERT_TRUE(a.SelfStyleSheet);
+    EXPECT_EQ(a.SelfStyleSheet, b.SelfStyleSheet);
+    EXPECT_GE(a.SelfStyleSheet->RefCounter.load(), 2);
+    // Presentational attributes make a private sheet.
+    EXPECT_NE(ById(*doc, "c").SelfStyleSheet, a.SelfStyleSheet);
+    // A new style attribute gives a new sheet, the other element keeps its.
+    TCSSStyleSheet* shared = a.SelfStyleSheet;
+    b.SetSelfStyle(u"color:green");
+    doc->RecalcStyles();
+    EXPECT_NE(b.SelfStyleSheet, shared);
+    EXPECT_EQ(a.SelfStyleSheet, shared);
+    EXPECT_EQ(a.Style()->TextColor(), 0xFFFF0000u);
+    EXPECT_EQ(b.Style()->TextColor(), 0xFF008000u);
+    // Without shared styles each element parses its own.
+    TQzDocument own(MeasureClass());
+    own.SetSharedStyles(false);
+    own.Parse(u"<p id=a style='color:red'>x</p><p id=b style='color:red'>y</p>");
+    EXPECT_NE(ById(own, "a").SelfStyleSheet, ById(own, "b").SelfStyleSheet);
+}
+
+TEST(Cascade, TheStyleAttributeBeatsPresentationalAttributes)
+{
+    auto doc = MakeDoc(u"<div id=d bgcolor=red style='background-color:blue'>x</div>"
+                       u"<table id=t width=100 style='width:50px'><tr><td>y</td></tr></table>");
+    EXPECT_EQ(ById(*doc, "d").Style()->BackgroundColor(), 0xFF0000FFu);
+    EXPECT_EQ(ById(*doc, "t").Style()->Width().AsPixels(), 50);
+}
+
+TEST(Cascade, StructuralPseudoClassesFollowEdits)
+{
+    auto doc = MakeDoc(u"<div id=d><p id=a>x</p><p id=b>y</p></div>", u"p:first-child { color: red }");
+    TElement& a = ById(*doc, "a");
+    EXPECT_EQ(a.Style()->TextColor(), 0xFFFF0000u);
+    TElement* n = doc->CreateElement(u"p");
+    ById(*doc, "d").AppendChild(n);
+    doc->RecalcStyles();
+    EXPECT_EQ(n->Style()->TextColor(), 0xFFFF0000u);
+    EXPECT_NE(a.Style()->TextColor(), 0xFFFF0000u);
+}
+
+TEST(GeneratedContent, PseudoElementsCountersAndMarkers)
+{
+    auto doc = MakeDoc(u"<p id=p title=T>x</p><p id=none>y</p>"
+                       u"<div id=outer><div id=inner>z</div></div>"
+                       u"<ol id=ol start=5><li>a</li><li>b</li><li id=third>c</li></ol>",
+        u"#p::before { content: 'a' attr(title) 'b' } #none::before { content: none }"
+        u"#outer { counter-reset: item 1 } #inner { counter-reset: item 3 }"
+        u"#inner::after { content: counters(item, '.') } #outer::after { content: '<' counter(item) }"
+        u"li::marker { content: counter(list-item, upper-roman) '. ' }");
+    TElement* before = ById(*doc, "p").BeforeElement();
+    ASSERT_TRUE(before);
+    EXPECT_EQ(U8(before->Content()), "aTb");
+    ASSERT_EQ(before->Count(), 1);
+    EXPECT_EQ(U8(before->GetNode(0)->Content()), "aTb");
+    EXPECT_EQ(before->Elements().GetElement(0)->BaseStyle(), before->BaseStyle());
+    // content: none stops the element's processing for the pass.
+    ASSERT_TRUE(ById(*doc, "none").BeforeElement());
+    EXPECT_EQ(ById(*doc, "none").BeforeElement()->Count(), 0);
+    EXPECT_EQ(U8(ById(*doc, "inner").AfterElement()->Content()), "1.3");
+    EXPECT_EQ(U8(ById(*doc, "outer").AfterElement()->Content()), "<1");
+    EXPECT_EQ(U8(ById(*doc, "third").Content()), "VII. ");
+    // A rule that no longer matches frees the element.
+    doc->Styles->Clear();
+    doc->RecalcStyles();
+    EXPECT_EQ(ById(*doc, "p").BeforeElement(), nullptr);
+}
+
+TEST(GeneratedContent, ContentTextsAtPaintTime)
+{
+    auto doc = MakeDoc(u"<div id=d title=T><p id=p>x</p></div>",
+        u"#d { counter-reset: n 4 } #p::before { content: 'x' } #p { counter-reset: m 2 }");
+    doc->Page = 2;
+    TElement& p = ById(*doc, "p");
+    TElement* before = p.BeforeElement();
+    ASSERT_TRUE(before);
+    const struct {
+        const char16_t* Source;
+        const char* Result;
+    } cases[] = {
+        { u"none", "none" },
+        { u"attr(id)", "p" },
+        { u"page counter(page) of counter(pagecount)", "page 3 of $$|$#" },
+        { u"counter(n, lower-roman) left", "iv left" },
+        { u"counter(m)", "2" },
+        { u"counters(m, -)", "2-" },
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(U8(before->EvalContent(c.Source)), c.Result) << U8(c.Source);
+}
+
+} // namespace
+} // namespace qz::test
+
+namespace qz::test {
+namespace {
+
+TEST(Cascade, AClassChangeRestylesOnlyWhatItTouches)
+{
+    plat::String html;
+    for (int i = 0; i < 50; ++i)
+        html += u"<div id=e" + plat::IntToStr(i) + u"><p>x</p></div>";
+    auto doc = MakeDoc(html, u".on { color: red }");
+    ById(*doc, "e20").SetStyleClass(u"on");
+    const int64_t before = doc->StyledElementCount;
+    EXPECT_TRUE(doc->CalcStyle(*doc->Styles));
+    // e20 with its p, and the next sibling (its selectors may depend on
+    // e20) with its p.
+    EXPECT_EQ(doc->StyledElementCount - before, 4);
+    EXPECT_EQ(ById(*doc, "e20").Style()->TextColor(), 0xFFFF0000u);
+}
+
+} // namespace
+} // namespace qz::test

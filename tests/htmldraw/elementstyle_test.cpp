@@ -1,0 +1,205 @@
+// The element style: font families and fonts, var(), background brushes,
+// and the transitions it starts (stepped here by hand, as the animation
+// thread would).
+
+#include "docs.h"
+#include "htmlani/animation.h"
+#include "htmlcss/transform.h"
+#include "qzcanvas/paint/brush.h"
+#include "qzcanvas/paint/fontcollection.h"
+
+namespace qz::test {
+namespace {
+
+plat::String Decoded(plat::String Family)
+{
+    MeasureClass()->DecodeFontFamily(Family);
+    return Family;
+}
+
+TEST(ElementStyleFonts, TheFirstInstalledFamilyOfTheList)
+{
+    auto doc = MakeDoc(u"<p id=a style='font-family: NoSuchFontXY, serif'>x</p>"
+                       u"<p id=b style=\"font-family: 'No Such A', No Such B\">y</p>"
+                       u"<p id=c>z</p><p id=d style='font-family: \"DejaVu Sans\", serif'>w</p>");
+    EXPECT_EQ(ById(*doc, "a").Style()->FontFamily(), Decoded(u"serif"));
+    EXPECT_TRUE(MeasureClass()->HasFont(ById(*doc, "a").Style()->FontFamily()));
+    // None installed: the last one tried.
+    EXPECT_EQ(U8(ById(*doc, "b").Style()->FontFamily()), "No Such B");
+    EXPECT_EQ(U8(ById(*doc, "c").Style()->FontFamily()), "Times New Roman");
+    EXPECT_EQ(U8(ById(*doc, "d").Style()->FontFamily()), "DejaVu Sans");
+}
+
+TEST(ElementStyleFonts, GetFontFromTheDocumentsCollection)
+{
+    auto doc = MakeDoc(u"<p id=p style='font: bold 20px \"DejaVu Sans\"'>x</p>");
+    TElement& p = ById(*doc, "p");
+    TQzFont* font = p.Style()->GetFont();
+    ASSERT_TRUE(font);
+    EXPECT_EQ(font->Height(), 20);
+    EXPECT_EQ(U8(font->Family()), "DejaVu Sans");
+    EXPECT_TRUE(font->Style().Contains(TQzFontStyle::qfsBold));
+    // The collection keeps it: asked again, the same object.
+    EXPECT_EQ(p.Style()->GetFont(), font);
+    doc->ContentZoom = 0.5f;
+    EXPECT_EQ(p.Style()->GetFont()->Height(), 10);
+}
+
+TEST(ElementStyleVariables, ResolvedAgainstTheDocumentSheet)
+{
+    auto doc = MakeDoc(u"<p id=a>x</p><p id=b>y</p><p id=c>z</p><p id=d>w</p>",
+        u":root { --main: #ff0000; --alias: var(--main); --loop: var(--loop) }"
+        u"#a { color: var(--main) } #b { color: var(--alias) } #c { color: var(--missing, #0000ff) }"
+        u"#d { color: var(--loop) }");
+    EXPECT_EQ(ById(*doc, "a").Style()->TextColor(), 0xFFFF0000u);
+    EXPECT_EQ(ById(*doc, "b").Style()->TextColor(), 0xFFFF0000u);
+    EXPECT_EQ(ById(*doc, "c").Style()->TextColor(), 0xFF0000FFu);
+    // A variable that names itself is left unresolved, not followed for ever.
+    ById(*doc, "d").Style()->TextColor();
+}
+
+TEST(ElementStyleBrushes, OpacityScalesTheAlphaOnly)
+{
+    auto doc = MakeDoc(u"<p id=p>x</p>");
+    TElementStyle& s = *ById(*doc, "p").Style();
+    EXPECT_EQ(s.CreateBGColorBrush(0xFF102030, 0.5f)->Color(), 0x80102030u); // Round(127.5)
+    EXPECT_EQ(s.CreateBGColorBrush(0x40102030, 1)->Color(), 0x40102030u);
+    EXPECT_EQ(s.CreateBGColorBrush(0xFF102030, 0)->Color(), 0x00102030u);
+}
+
+// Transitions: the style pass starts them, Animate steps them.
+class Transitions : public ::testing::Test {
+protected:
+    void Make(plat::StringView Css, plat::StringView Html = u"<div id=e class=a>x</div>")
+    {
+        Doc = MakeDoc(Html, Css);
+        E = &ById(*Doc, "e");
+    }
+    void Restyle(plat::StringView Class)
+    {
+        E->SetStyleClass(plat::String(Class));
+        Doc->RecalcStyles();
+    }
+    std::unique_ptr<TQzDocument> Doc;
+    TElement* E = nullptr;
+};
+
+TEST_F(Transitions, AColourFromTransparentStartsFromTransparentWhite)
+{
+    Make(u"#e { transition: color 100ms linear } .a { color: transparent } .b { color: #ff0000 }");
+    Restyle(u"b");
+    ASSERT_EQ(Doc->AnimationCount(), 1);
+    const TCSSTransition* t = E->Style()->FindTransition(u"color");
+    ASSERT_TRUE(t && t->Running);
+    // The first 10 ms: a tenth of the way from 00FFFFFF to FFFF0000 on
+    // premultiplied channels, where transparent white is no colour at all.
+    EXPECT_EQ(E->Style()->TextColor(), 0x1AFF0000u);
+    Doc->Animate(100);
+    EXPECT_EQ(E->Style()->TextColor(), 0xFFFF0000u);
+    Doc->Animate(10);
+    EXPECT_EQ(Doc->AnimationCount(), 0);
+    EXPECT_FALSE(t->Running);
+    // The end is announced as a queued element event.
+    const TQzElementEvents events = Doc->PendingElementEvents();
+    ASSERT_EQ(events.size(), 1u);
+    EXPECT_EQ(events[0].E, E);
+    EXPECT_EQ(U8(events[0].Event), "transitionend");
+}
+
+TEST_F(Transitions, DelayAndTheRetargetedValue)
+{
+    Make(u"#e { transition: opacity 1s linear 200ms } .a { opacity: 1 } .b { opacity: 0 }");
+    Restyle(u"b");
+    Doc->Animate(200);
+    EXPECT_FLOAT_EQ(E->Style()->Opacity(), 1);
+    Doc->Animate(500);
+    EXPECT_FLOAT_EQ(E->Style()->Opacity(), .5f);
+    // Back while running: from the current value, the old object gone.
+    Restyle(u"a");
+    EXPECT_EQ(Doc->AnimationCount(), 1);
+    EXPECT_FLOAT_EQ(E->Style()->Opacity(), .5f);
+    Doc->Animate(200);
+    Doc->Animate(500);
+    EXPECT_FLOAT_EQ(E->Style()->Opacity(), .75f);
+    // transition-delay, when declared, is the delay.
+    Make(u"#e { transition: opacity 1s linear; transition-delay: 300ms } .a { opacity: 1 } .b { opacity: 0 }");
+    Restyle(u"b");
+    Doc->Animate(250);
+    EXPECT_FLOAT_EQ(E->Style()->Opacity(), 1);
+    Doc->Animate(550);
+    EXPECT_FLOAT_EQ(E->Style()->Opacity(), .5f);
+}
+
+TEST_F(Transitions, AllAnimatesChangedAndRemovedProperties)
+{
+    Make(u"#e { transition: all 100ms linear } .a { width: 100px; height: 50px } .b { width: 300px }");
+    Restyle(u"b");
+    TElementStyle& s = *E->Style();
+    ASSERT_TRUE(s.FindTransition(u"width") && s.FindTransition(u"height"));
+    EXPECT_TRUE(s.FindTransition(u"width")->Running);
+    // height is no longer declared: it animates back to its default.
+    EXPECT_TRUE(s.FindTransition(u"height")->Running);
+    Doc->Animate(50);
+    EXPECT_FLOAT_EQ(s.Width().AsPixels(), 200);
+    EXPECT_FLOAT_EQ(s.Height().AsPixels(), 25);
+    EXPECT_TRUE(Doc->NeedRecalc());
+}
+
+TEST_F(Transitions, NoneInPagedModeOrWithAnimationsOff)
+{
+    Make(u"#e { transition: color 1s } .a { color: #000080 } .b { color: #ff0000 }");
+    Doc->SetEnableAnimations(false);
+    Restyle(u"b");
+    EXPECT_EQ(Doc->AnimationCount(), 0);
+    EXPECT_EQ(E->Style()->TextColor(), 0xFFFF0000u);
+    Doc->SetEnableAnimations(true);
+    Doc->Paged = true;
+    Restyle(u"a");
+    EXPECT_EQ(Doc->AnimationCount(), 0);
+}
+
+TEST_F(Transitions, TransformComponents)
+{
+    Make(u"#e { transition: transform 100ms linear } .a { transform: translate(10px, 0) }"
+         u" .b { transform: translate(30px, 0) scale(2) }");
+    Restyle(u"b");
+    TElementStyle& s = *E->Style();
+    ASSERT_TRUE(s.FindTransition(u"transform.x") && s.FindTransition(u"transform.sx"));
+    EXPECT_EQ(s.FindTransition(u"transform.y"), nullptr);
+    Doc->Animate(50);
+    TTransform t;
+    s.GetTransform(t, true);
+    EXPECT_FLOAT_EQ(t.TranslateX(false)->AsPixels(), 20);
+}
+
+TEST(KeyFrameAnimations, AnElementAnimationStepsTheKeyFrames)
+{
+    auto doc = MakeDoc(u"<div id=e>x</div>",
+        u"@keyframes pulse { from { color: #000000 } to { color: #ffffff } }"
+        u"#e { animation: pulse 100ms linear infinite }");
+    TElement& e = ById(*doc, "e");
+    ASSERT_EQ(doc->AnimationCount(), 1);
+    EXPECT_EQ(e.Style()->TextColor(), 0xFF000000u);
+    // Each tick that reaches another key frame marks the element; the next
+    // style pass loads that frame.
+    int restyles = 0;
+    for (int i = 0; i < 20 && e.Style()->TextColor() != 0xFFFFFFFFu; ++i) {
+        doc->Animate(10);
+        if (doc->Changed()) {
+            EXPECT_FALSE(e.StyleCalculated());
+            doc->CalcStyle(*doc->Styles);
+            ++restyles;
+        }
+    }
+    EXPECT_EQ(e.Style()->TextColor(), 0xFFFFFFFFu);
+    EXPECT_GT(restyles, 0);
+    // Once the animation is no longer declared the element animation goes
+    // with it.
+    e.SetAttribute(u"id", u"other");
+    doc->RecalcStyles();
+    EXPECT_EQ(e.Style()->Animation, nullptr);
+    EXPECT_EQ(doc->AnimationCount(), 0);
+}
+
+} // namespace
+} // namespace qz::test

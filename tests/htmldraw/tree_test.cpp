@@ -1,0 +1,231 @@
+// The element tree: insertion and its document-order indexes, navigation,
+// the element-class registry, and what destroying an element makes the
+// document forget.
+
+#include <algorithm>
+
+#include "docs.h"
+#include "htmlani/animation.h"
+#include "platform/exceptions.h"
+
+namespace qz::test {
+namespace {
+
+// <div id=p> with the spans a and b: indexes 1, 2 and 3.
+std::unique_ptr<TQzDocument> ThreeNodes()
+{
+    return MakeDoc(u"<div id=p><span id=a></span><span id=b></span></div>");
+}
+
+TEST(ElementTree, InsertionsPlaceTheElementWhereThePartSays)
+{
+    enum TOp { opAppendChild, opAdd, opInsertAfterB, opInsertBeforeA, opInsertAfterNil };
+    const struct {
+        TOp Op;
+        const char* Children;
+        int64_t Index;
+        bool Stale;
+    } cases[] = {
+        { opAppendChild, "e a b", 15000, false }, // the FIRST child, 1.5
+        { opInsertAfterNil, "e a b", 15000, false },
+        { opAdd, "a b e", 15000, true }, // last child, index between p and a
+        { opInsertAfterB, "a b e", 40000, false }, // b is the last node: 3 + 1
+        { opInsertBeforeA, "e a b", 15000, false }, // between a and p
+    };
+    for (const auto& c : cases) {
+        auto doc = ThreeNodes();
+        TElement& p = ById(*doc, "p");
+        TElement* e = doc->CreateElement(u"i");
+        e->SetAttr(u"id", u"e");
+        switch (c.Op) {
+        case opAppendChild: p.AppendChild(e); break;
+        case opInsertAfterNil: p.InsertAfter(nullptr, e); break;
+        case opAdd: p.Add(e); break;
+        case opInsertAfterB: p.InsertAfter(&ById(p, "b"), e); break;
+        case opInsertBeforeA: p.InsertBefore(&ById(p, "a"), e); break;
+        }
+        SCOPED_TRACE(int(c.Op));
+        EXPECT_EQ(ChildTags(p), c.Children);
+        EXPECT_EQ(e->Index, c.Index);
+        EXPECT_EQ(e->Parent(), &p);
+        EXPECT_EQ(e->Document, doc.get());
+        EXPECT_EQ(doc->IndexesStale, c.Stale);
+    }
+    // InsertBefore(b): the midpoint of b and the node before it, 2.5.
+    auto doc = ThreeNodes();
+    TElement& p = ById(*doc, "p");
+    TElement* e = p.InsertBefore(&ById(p, "b"), doc->CreateElement(u"i"));
+    EXPECT_EQ(e->Index, 25000);
+}
+
+TEST(ElementTree, MovingWithinTheParentAndForeignAnchors)
+{
+    auto doc = MakeDoc(u"<div id=p><i id=a></i><i id=b></i><i id=c></i></div><div id=q><i id=x></i></div>");
+    TElement& p = ById(*doc, "p");
+    // The child is taken out first, then its new neighbour is looked up.
+    p.InsertAfter(&ById(p, "c"), &ById(p, "a"));
+    EXPECT_EQ(ChildTags(p), "b c a");
+    p.Add(&ById(p, "b"));
+    EXPECT_EQ(ChildTags(p), "c a b");
+
+    TElement& x = ById(*doc, "x");
+    TElement* e = doc->CreateElement(u"i");
+    try {
+        p.InsertAfter(&x, e);
+        FAIL() << "no error";
+    } catch (const plat::Exception& err) {
+        EXPECT_EQ(U8(err.Message()), "Element not found");
+    }
+    EXPECT_EQ(e->Parent(), nullptr);
+    EXPECT_THROW(p.InsertBefore(&x, e), plat::Exception);
+    EXPECT_THROW(p.InsertBefore(nullptr, e), plat::Exception);
+    delete e;
+}
+
+TEST(ElementTree, IndexesStayInDocumentOrderOnceChecked)
+{
+    // Midpoints run out of the four decimals after some inserts into one
+    // gap; inserting after a subtree and Add give values out of order.
+    auto doc = MakeDoc(u"<div id=p><i id=a><b>x</b></i><i id=z></i></div>");
+    TElement& p = ById(*doc, "p");
+    EXPECT_FALSE(doc->IndexesStale);
+    for (int i = 0; i < 20; ++i)
+        p.InsertBefore(&ById(p, "z"), doc->CreateElement(u"u"));
+    EXPECT_TRUE(doc->IndexesStale);
+    p.InsertAfter(&ById(p, "a"), doc->CreateElement(u"s"));
+    p.Add(doc->CreateElement(u"em"));
+    // The moved subtree keeps the values of its old place.
+    TElement* moved = &ById(p, "a");
+    ById(*doc, "z").AppendChild(moved);
+    doc->CheckIndexes();
+    EXPECT_FALSE(doc->IndexesStale);
+    int64_t last = -1;
+    for (TElement* e = doc.get(); e; e = e->NextElement()) {
+        EXPECT_GT(e->Index, last) << U8(e->Tag());
+        last = e->Index;
+    }
+    EXPECT_LT(doc->CompareDocumentOrder(&ById(*doc, "z"), moved), 0);
+}
+
+TEST(ElementTree, TextSharesItsParentsStyle)
+{
+    auto doc = MakeDoc(u"<p id=p>x</p><div id=d>y</div>");
+    TElement& p = ById(*doc, "p");
+    TElement& d = ById(*doc, "d");
+    TElement* text = p.Elements().GetElement(0);
+    ASSERT_TRUE(text->IsText());
+    EXPECT_EQ(text->BaseStyle(), p.BaseStyle());
+    // Moved anywhere, it takes its new parent's.
+    d.InsertAfter(nullptr, text);
+    EXPECT_EQ(text->BaseStyle(), d.BaseStyle());
+    // Even one made with a style of its own.
+    TElement* made = new TTextElement();
+    made->SetStyle(std::make_shared<TElementStyle>());
+    p.Add(made);
+    EXPECT_EQ(made->BaseStyle(), p.BaseStyle());
+}
+
+TEST(ElementTree, Navigation)
+{
+    auto doc = MakeDoc(u"<div id=a><p id=b><i id=c></i></p><p id=d></p></div><div id=e></div>");
+    TElement& a = ById(*doc, "a");
+    TElement& c = ById(*doc, "c");
+    TElement& d = ById(*doc, "d");
+    EXPECT_EQ(c.NextElement(), &d);
+    EXPECT_EQ(d.PreviousElement(), &c);
+    EXPECT_EQ(ById(*doc, "b").Next(), &d);
+    EXPECT_EQ(c.CommonParentWith(&d), &a);
+    EXPECT_EQ(c.CommonParentWith(&c), &ById(*doc, "b"));
+    EXPECT_EQ(doc->CommonParentWith(&c), nullptr);
+    EXPECT_EQ(c.CommonParentWith(&ById(*doc, "e")), doc.get());
+}
+
+TEST(ElementTree, LineElementWalks)
+{
+    auto doc = MakeDoc(u"<p id=p><span id=s>x</span><img id=fl style='float:left'>"
+                       u"<span id=abs style='position:absolute'>y</span><span id=ib style='display:inline-block'></span>"
+                       u"<span id=ibc style='display:inline-block'><i>z</i></span>"
+                       u"<span id=if style='display:inline-flex'></span><i id=end>w</i></p>");
+    // Give every element a run, as layout would.
+    for (TElement* e = doc.get(); e; e = e->NextElement())
+        e->LineBlocks.Add(new TQzLineBlock());
+    for (TElement* e = doc.get(); e; e = e->NextElement())
+        if (auto* t = dynamic_cast<TTextElement*>(e))
+            t->Empty = t->Content().empty();
+    TElement& s = ById(*doc, "s");
+    TElement* sText = s.Elements().GetElement(0);
+    // The floated image, the absolute span and its text are passed over.
+    TElement* n = sText->NextLineElement();
+    EXPECT_EQ(n, &ById(*doc, "ib"));
+    // An inline-block with children is not returned; its text is.
+    n = n->NextLineElement();
+    EXPECT_TRUE(n->IsText());
+    EXPECT_EQ(n->NextLineElement(), &ById(*doc, "if"));
+    // Backwards an empty inline-flex is not a line element.
+    TElement& end = ById(*doc, "end");
+    EXPECT_TRUE(end.PreviousLineElement()->IsText());
+    EXPECT_EQ(end.PreviousLineElement(), ById(*doc, "ibc").Elements().GetElement(0)->Elements().GetElement(0));
+}
+
+TEST(ElementClasses, RegistryFoldsCaseAndFallsBack)
+{
+    class TFancy : public TElement {
+    public:
+        TQzNodeClass ClassType() const override { return ElementClassOf<TFancy>(); }
+    };
+    RegisterElementClass(u"FANCY", ElementClassOf<TFancy>());
+    EXPECT_EQ(GetElementClass(u"Fancy"), ElementClassOf<TFancy>());
+    EXPECT_EQ(GetElementClass(u"no-such-tag"), ElementClassOf<TElement>());
+    EXPECT_EQ(GetElementClass(u""), ElementClassOf<TTextElement>());
+    EXPECT_EQ(GetElementClass(u"BR"), ElementClassOf<TTextElement>());
+    auto doc = MakeDoc(u"<fancy id=f>x</fancy><br id=br>");
+    EXPECT_TRUE(dynamic_cast<TFancy*>(&ById(*doc, "f")));
+    EXPECT_TRUE(ById(*doc, "br").IsLineBreak());
+    RegisterElementClass(u"fancy", ElementClassOf<TElement>());
+    // Tags are stored lower-cased by the parser of an HTML document.
+    auto upper = MakeDoc(u"<DIV ID=x>y</DIV>");
+    EXPECT_EQ(U8(ById(*upper, "x").Tag()), "div");
+}
+
+TEST(ElementDestruction, TheDocumentForgetsTheWholeSubtree)
+{
+    auto doc = MakeDoc(u"<div id=outer><div id=gone><p id=inner>x</p></div></div><p id=other>y</p>");
+    TElement& outer = ById(*doc, "outer");
+    TElement& gone = ById(*doc, "gone");
+    TElement& inner = ById(*doc, "inner");
+    TElement& other = ById(*doc, "other");
+    doc->HoverElement = &inner;
+    doc->PressedElement = &gone;
+    doc->Selection->StartElement = &inner;
+    doc->Event->Target = &inner;
+    inner.RunEvent(u"click", {});
+    other.RunEvent(u"click", {});
+    auto a = std::make_unique<TAnimatedFloat>();
+    a->Element = &inner;
+    doc->AddAnimation(std::move(a));
+    std::vector<TElement*> deleted;
+    doc->OnElementDeleted = [&](TElement* E) { deleted.push_back(E); };
+    doc->SetNeedRecalc(false);
+
+    outer.DeleteChild(&gone);
+    EXPECT_EQ(doc->HoverElement, &outer);
+    EXPECT_EQ(doc->PressedElement, &outer);
+    EXPECT_TRUE(doc->Selection->Empty());
+    EXPECT_EQ(doc->Event->Target, nullptr);
+    EXPECT_EQ(doc->AnimationCount(), 0);
+    EXPECT_TRUE(doc->NeedRecalc());
+    // gone, inner and inner's text.
+    EXPECT_EQ(deleted.size(), 3u);
+    const TQzElementEvents events = doc->PendingElementEvents();
+    ASSERT_EQ(events.size(), 2u);
+    EXPECT_EQ(events[0].E, nullptr);
+    EXPECT_EQ(events[0].Target, nullptr);
+    EXPECT_EQ(events[1].E, &other);
+    // A document being destroyed tells nobody.
+    deleted.clear();
+    doc.reset();
+    EXPECT_TRUE(deleted.empty());
+}
+
+} // namespace
+} // namespace qz::test
