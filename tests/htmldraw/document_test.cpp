@@ -206,7 +206,9 @@ class FontFolder : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        Base = fs::temp_directory_path() / ("qzfonts-" + std::to_string(::getpid()));
+        // The folder above the base is this process's own too: the file
+        // outside the base lies there, where no other test run can remove it.
+        Base = fs::temp_directory_path() / ("qzfonts-" + std::to_string(::getpid())) / "base";
         fs::create_directories(Base / "sub");
         const plat::String installed = plat::TFontService::Default().Resolve(u"DejaVu Sans")->FileName();
         if (installed.empty())
@@ -219,8 +221,7 @@ protected:
     void TearDown() override
     {
         std::error_code ec;
-        fs::remove_all(Base, ec);
-        fs::remove(Base.parent_path() / "outside.ttf", ec);
+        fs::remove_all(Base.parent_path(), ec);
     }
     // The custom fonts a threaded document loads for one @font-face rule.
     bool Loads(const std::string& Src, TQzFilePolicy Policy = {})
