@@ -147,4 +147,42 @@ std::string StringToCodePage(StringView s, int codePage)
     return out;
 }
 
+std::string StringToCodePageEscaped(StringView s, int codePage)
+{
+    if (codePage == CP_UTF8)
+        return StringToUTF8(s);
+    UConverter* c = Converter(codePage);
+    if (!c)
+        throw EEncodingError(
+            u"No mapping for the Unicode character exists in the target multi-byte code page (%d)", { codePage });
+    if (s.empty())
+        return std::string();
+    // The converter is cached for the thread: its callback goes back to
+    // the substitution that StringToCodePage expects, also on failure.
+    UErrorCode err = U_ZERO_ERROR;
+    UConverterFromUCallback oldCallback = nullptr;
+    const void* oldContext = nullptr;
+    ucnv_setFromUCallBack(c, UCNV_FROM_U_CALLBACK_ESCAPE, UCNV_ESCAPE_XML_DEC, &oldCallback, &oldContext, &err);
+    struct TRestore {
+        UConverter* C;
+        UConverterFromUCallback Callback;
+        const void* Context;
+        ~TRestore()
+        {
+            UErrorCode e = U_ZERO_ERROR;
+            ucnv_setFromUCallBack(C, Callback, Context, nullptr, nullptr, &e);
+        }
+    } restore { c, oldCallback, oldContext };
+    if (U_FAILURE(err))
+        throw EEncodingError(u"Cannot encode text in code page %d", { codePage });
+    // A reference is at most 10 bytes ("&#1114111;") per code unit pair.
+    std::string out(s.size() * 10 + 8, '\0');
+    const int32_t n = ucnv_fromUChars(
+        c, out.data(), int32_t(out.size()), reinterpret_cast<const UChar*>(s.data()), int32_t(s.size()), &err);
+    if (U_FAILURE(err) && err != U_STRING_NOT_TERMINATED_WARNING)
+        throw EEncodingError(u"Cannot encode text in code page %d", { codePage });
+    out.resize(size_t(n));
+    return out;
+}
+
 } // namespace plat
