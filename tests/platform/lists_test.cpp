@@ -1,10 +1,10 @@
 #include <gtest/gtest.h>
 
-#include <sys/resource.h>
 #include <sys/stat.h>
 
-#include <csignal>
 #include <filesystem>
+
+#include "../common/file_size_limit.h"
 
 #include "platform/platform.h"
 
@@ -143,15 +143,10 @@ TEST(Streams, ReplacingAFileIsAllOrNothing)
     ::stat(StringToUTF8(name).c_str(), &st);
     EXPECT_EQ(st.st_mode & 0777, 0640u);
 
-    struct rlimit saved {};
-    ::getrlimit(RLIMIT_FSIZE, &saved);
-    const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
-    struct rlimit small = saved;
-    small.rlim_cur = 1000;
-    ::setrlimit(RLIMIT_FSIZE, &small);
-    EXPECT_THROW(ReplaceFileBytes(name, std::string(5000, 'x')), EWriteError);
-    ::setrlimit(RLIMIT_FSIZE, &saved);
-    std::signal(SIGXFSZ, oldHandler);
+    {
+        qztest::FileSizeLimit limit(1000);
+        EXPECT_THROW(ReplaceFileBytes(name, std::string(5000, 'x')), EWriteError);
+    }
     EXPECT_EQ(ReadFileBytes(name), "second");
     EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 1);
 
