@@ -375,8 +375,8 @@ public:
 
     // ---- Host policies ----
 
-    // Which local files a page may name (fonts now; linked files and images
-    // as the parts that read them come).
+    // Which local files a page may name (fonts, linked style sheets, and
+    // what a local copy takes along; images as their part comes).
     TQzFilePolicy FilePolicy;
     // Whether external scripts run; off unless the host turns it on.
     TQzScriptPolicy ScriptPolicy;

@@ -189,6 +189,8 @@ void TElement::SetOuterHTML(const plat::String& s)
     Flags.Exclude(efSelfStyleProcessed);
     SelfFlow.reset();
     if (TElementStyle* st = Style()) {
+        // The animation thread reads the previous values of transitions.
+        const TQzAnimationGuard animations = Document ? Document->LockAnimations() : TQzAnimationGuard();
         st->FProps.clear();
         st->PropertySet = {};
         st->FLastProps.clear();
