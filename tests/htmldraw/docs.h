@@ -11,6 +11,7 @@
 
 #include "htmldraw/htmldraw.h"
 #include "qzcanvas/canvas/measurecanvas.h"
+#include "qzcanvas/paint/fontcollection.h"
 
 namespace qz::test {
 
@@ -32,6 +33,32 @@ inline std::unique_ptr<TQzDocument> MakeDoc(plat::StringView Html, plat::StringV
         doc->ParseStyles(plat::String(Css));
     doc->Parse(plat::String(Html));
     return doc;
+}
+
+// The box font of the layout oracles (every glyph one em wide, ascent 0.8
+// em, descent 0.2 em), registered once as "QzBox" with the measuring
+// canvas's shared collection; returns the CSS that makes it the page's.
+inline plat::String BoxFontCss(int Px = 20)
+{
+    static const bool registered = [] {
+        MeasureClass()->SharedFontCollection()->AddFontFile(u"QzBox", plat::U(QZ_TEST_DATA "/fonts/QzBox.ttf"));
+        return true;
+    }();
+    (void)registered;
+    return u"body { font-family: QzBox; font-size: " + plat::IntToStr(Px) + u"px; margin: 0 } ";
+}
+
+// The start of a layout as the layout driver runs it: the document's
+// width, its root flow, and the box pass (blocks, own flows, min/max).
+inline void BoxPass(TQzDocument& Doc, float Width = 800)
+{
+    if (!Doc.RootFlow)
+        Doc.RootFlow = std::make_unique<TFlow>(&Doc);
+    else
+        Doc.RootFlow->Reset();
+    Doc.FOuterRect = { 0, 0, Width, 600 };
+    Doc.CalcRects();
+    Doc.CalcBoxes(Doc.RootFlow.get());
 }
 
 inline TElement& ById(TElement& Root, std::string_view Id)
