@@ -61,6 +61,23 @@ inline void BoxPass(TQzDocument& Doc, float Width = 800)
     Doc.CalcBoxes(Doc.RootFlow.get());
 }
 
+// The vertical margins in pixels, as the reset pass before each layout
+// gives them to every box that is not inline or a table part.
+inline void SetVerticalMargins(TElement& Root)
+{
+    WalkBelow(&Root, [](TQzNode* n) {
+        auto* e = dynamic_cast<TElement*>(n);
+        TBaseElementStyle* s = e && !e->IsText() ? e->BaseStyle() : nullptr;
+        if (s && s->GeneralProps.Contains(cgMargin)
+            && !(s->Display() == dsInline || s->Display() == dsTableRow || s->Display() == dsTableRowGroup
+                || s->Display() == dsTableCell)) {
+            e->MarginTop = s->MarginTopPx();
+            e->MarginBottom = s->MarginBottomPx();
+        }
+        return TQzWalkStep::Descend;
+    });
+}
+
 inline TElement& ById(TElement& Root, std::string_view Id)
 {
     TQzNode* n = Root.FindNodebyAttr(u"", u"id", plat::U(Id));

@@ -100,15 +100,22 @@ void TFlow::ChainAtEnd(TQzLineBlock* ABlock)
 
 namespace {
 
+// Text shares its parent's style: a text is never floated or positioned
+// itself.
+TBaseElementStyle* OwnBoxStyle(TElement* E)
+{
+    return E && !E->IsText() ? E->BaseStyle() : nullptr;
+}
+
 bool Floated(TElement* E)
 {
-    TBaseElementStyle* s = E ? E->BaseStyle() : nullptr;
+    TBaseElementStyle* s = OwnBoxStyle(E);
     return s && s->Float() != fNone;
 }
 
 bool Positioned(TElement* E)
 {
-    TBaseElementStyle* s = E ? E->BaseStyle() : nullptr;
+    TBaseElementStyle* s = OwnBoxStyle(E);
     if (!s)
         return false;
     const TElementPosition p = s->Position();

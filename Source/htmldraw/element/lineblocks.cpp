@@ -307,7 +307,7 @@ bool VisibleStep(const TQzLineBlock* B, const TQzLineBlock* From)
 {
     if (B->Has(trfHidden) || !B->IsLineElement())
         return false;
-    if (B->E && B->E != From->E && B->E->OutofFlow())
+    if (B->E && B->E != From->E && !B->E->IsText() && B->E->OutofFlow())
         return false;
     return !B->IsText() || B->IsLineBreak() || B->Count > 0;
 }
