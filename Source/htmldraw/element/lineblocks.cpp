@@ -302,12 +302,26 @@ TQzLineBlock* TQzLineBlock::Previous() const
 
 namespace {
 
+// B lies in a floated or positioned box that From is not inside of (the
+// text of such a box shares its style, so the box is looked for among the
+// element's ancestors up to one that holds From).
+bool InOtherOutOfFlowBox(const TQzLineBlock* B, const TQzLineBlock* From)
+{
+    for (TElement* e = B->E; e; e = e->Parent()) {
+        if (e == From->E || (From->E && From->E->HasAsParent(e)))
+            return false;
+        if (!e->IsText() && e->OutofFlow())
+            return true;
+    }
+    return false;
+}
+
 // What NextVisible and PreviousVisible stop at, seen from From.
 bool VisibleStep(const TQzLineBlock* B, const TQzLineBlock* From)
 {
     if (B->Has(trfHidden) || !B->IsLineElement())
         return false;
-    if (B->E && B->E != From->E && !B->E->IsText() && B->E->OutofFlow())
+    if (B->E && InOtherOutOfFlowBox(B, From))
         return false;
     return !B->IsText() || B->IsLineBreak() || B->Count > 0;
 }
