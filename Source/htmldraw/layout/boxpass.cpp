@@ -264,8 +264,17 @@ void TElement::CalcReplacedBoxes(TFlow* Flow)
         InnerWidth = float(W) * scale;
         InnerHeight = float(H) * scale;
         ratio = H > 0.01 ? float(W) / float(H) : 1;
+        const float naturalW = InnerWidth, naturalH = InnerHeight;
         InnerWidth = std::max(MinW, std::min(InnerWidth, MaxW));
         InnerHeight = std::max(MinHeight(), std::min(InnerHeight, MaxHeight()));
+        // A limited side takes the other along, so that the picture keeps
+        // its shape (the layout pass does not size inline boxes again).
+        if (keepRatio && ratio != 0) {
+            if (InnerWidth != naturalW && InnerHeight == naturalH)
+                InnerHeight = std::max(MinHeight(), std::min(InnerWidth / ratio, MaxHeight()));
+            else if (InnerHeight != naturalH && InnerWidth == naturalW)
+                InnerWidth = std::max(MinW, std::min(InnerHeight * ratio, MaxW));
+        }
     }
     TMeasure w = s->Width(), h = s->Height();
     const bool widthSet = s->Present(cspWidth) && !w.GetAuto();
