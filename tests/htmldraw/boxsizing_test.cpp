@@ -15,20 +15,6 @@
 namespace qz::test {
 namespace {
 
-// A replaced element of natural size 400 x 200 that keeps its ratio.
-class TTestImage : public TElement {
-public:
-    TQzNodeClass ClassType() const override { return ElementClassOf<TTestImage>(); }
-    bool IsReplacedElement() override { return true; }
-    bool HasIntrinsicSize(int& Width, int& Height, bool& HasRatio) override
-    {
-        Width = 400;
-        Height = 200;
-        HasRatio = true;
-        return true;
-    }
-};
-
 // A box with a vertical scroll bar 17 pixels wide.
 class TScrolledBox : public TElement {
 public:
@@ -55,13 +41,10 @@ void SizePass(TQzDocument& Doc)
     });
 }
 
-std::unique_ptr<TQzDocument> Sized(plat::StringView Html, plat::StringView Css = u"", float Width = 800)
+std::unique_ptr<TQzDocument> Sized(plat::StringView Html)
 {
-    RegisterElementClass(u"qzimg", ElementClassOf<TTestImage>());
     RegisterElementClass(u"qzscrolled", ElementClassOf<TScrolledBox>());
-    auto doc = MakeDoc(Html, BoxFontCss() + plat::String(Css));
-    BoxPass(*doc, Width);
-    SetVerticalMargins(*doc);
+    auto doc = LaidOut(Html);
     SizePass(*doc);
     return doc;
 }

@@ -86,6 +86,38 @@ inline TElement& ById(TElement& Root, std::string_view Id)
     return dynamic_cast<TElement&>(*n);
 }
 
+// The Child-th child of the element Id, as a text element.
+inline TTextElement& TextOf(TElement& Root, std::string_view Id, int Child = 0)
+{
+    return dynamic_cast<TTextElement&>(*ById(Root, Id).GetNode(Child));
+}
+
+// A replaced element of natural size 400 x 200 that keeps its ratio, as
+// images are; tag "qzimg".
+class TTestImage : public TElement {
+public:
+    TQzNodeClass ClassType() const override { return ElementClassOf<TTestImage>(); }
+    bool IsReplacedElement() override { return true; }
+    bool HasIntrinsicSize(int& Width, int& Height, bool& HasRatio) override
+    {
+        Width = 400;
+        Height = 200;
+        HasRatio = true;
+        return true;
+    }
+};
+
+// A document in the box font at 20 px after the box pass (and the vertical
+// margins the reset pass gives).
+inline std::unique_ptr<TQzDocument> LaidOut(plat::StringView Html, plat::StringView Css = u"", float Width = 800)
+{
+    RegisterElementClass(u"qzimg", ElementClassOf<TTestImage>());
+    auto doc = MakeDoc(Html, BoxFontCss() + plat::String(Css));
+    BoxPass(*doc, Width);
+    SetVerticalMargins(*doc);
+    return doc;
+}
+
 // The tags of the element's children, blank-separated ("#" for text).
 inline std::string ChildTags(const TElement& E)
 {

@@ -10,14 +10,6 @@ namespace {
 
 using enum TQzTextRunFlag;
 
-std::unique_ptr<TQzDocument> LaidOut(plat::StringView Html, plat::StringView Css = u"")
-{
-    auto doc = MakeDoc(Html, BoxFontCss() + plat::String(Css));
-    BoxPass(*doc);
-    SetVerticalMargins(*doc);
-    return doc;
-}
-
 // The chain of a flow: each block's element tag ("#" for text) or text.
 std::string Chain(const TFlow& F)
 {

@@ -10,33 +10,6 @@ namespace {
 
 using enum TQzTextRunFlag;
 
-// A replaced inline element of a fixed natural size, as image elements are.
-class TTestReplaced : public TElement {
-public:
-    TQzNodeClass ClassType() const override { return ElementClassOf<TTestReplaced>(); }
-    bool IsReplacedElement() override { return true; }
-    bool HasIntrinsicSize(int& Width, int& Height, bool& HasRatio) override
-    {
-        Width = 400;
-        Height = 200;
-        HasRatio = true;
-        return true;
-    }
-};
-
-std::unique_ptr<TQzDocument> LaidOut(plat::StringView Html, plat::StringView Css = u"")
-{
-    RegisterElementClass(u"qzimg", ElementClassOf<TTestReplaced>());
-    auto doc = MakeDoc(Html, BoxFontCss() + plat::String(Css));
-    BoxPass(*doc);
-    return doc;
-}
-
-TElement& TextOf(TElement& Root, std::string_view Id, int Child = 0)
-{
-    return dynamic_cast<TElement&>(*ById(Root, Id).GetNode(Child));
-}
-
 // The block of E holding the 1-based character Pos.
 TQzLineBlock* BlockAt(TElement& E, int Pos)
 {
@@ -209,8 +182,8 @@ TEST(LineBlocks, SameLineAcrossNestedFlows)
 TEST(LineBlocks, WordsOverRuns)
 {
     auto doc = LaidOut(u"<p id=p>abc123</p><p id=q>123abc</p>");
-    TTextElement& p = dynamic_cast<TTextElement&>(TextOf(*doc, "p"));
-    TTextElement& q = dynamic_cast<TTextElement&>(TextOf(*doc, "q"));
+    TTextElement& p = TextOf(*doc, "p");
+    TTextElement& q = TextOf(*doc, "q");
     TQzLineBlock* digits = p.SplitBlockAtChar(p.LineBlocks[0], 3);
     TQzLineBlock* letters = q.SplitBlockAtChar(q.LineBlocks[0], 3);
     TQzWord w;

@@ -12,11 +12,6 @@ namespace {
 
 using enum TQzTextRunFlag;
 
-TTextElement& TextOf(TElement& Root, std::string_view Id, int Child = 0)
-{
-    return dynamic_cast<TTextElement&>(*ById(Root, Id).GetNode(Child));
-}
-
 // "a/20 _/20c b/20": each block's text (spaces as "_", line ends as "^"),
 // its width, and c (collapsible), L (line break), h (hidden).
 std::string Describe(TTextElement& T)
@@ -39,13 +34,6 @@ std::string Describe(TTextElement& T)
             s += 'h';
     }
     return s;
-}
-
-std::unique_ptr<TQzDocument> LaidOut(plat::StringView Html, plat::StringView Css = u"")
-{
-    auto doc = MakeDoc(Html, BoxFontCss() + plat::String(Css));
-    BoxPass(*doc);
-    return doc;
 }
 
 TEST(TextElement, WhiteSpaceGivesBlocksByTheStyle)

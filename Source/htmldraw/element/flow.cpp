@@ -79,9 +79,9 @@ void TFlow::Unlink(TQzLineBlock* ABlock)
     for (TQzLineBlock** p : { &FirstBlocktoPrint, &LastBlocktoPrint, &FirstNonPrintedBlock })
         if (*p == ABlock)
             *p = ABlock->NextBlock();
-    for (TQzLineInfo& line : Lines)
-        if (line.FirstBox == ABlock)
-            line.FirstBox = nullptr;
+    // Only the record of the block's own line can start with it.
+    if (ABlock->Line >= 0 && ABlock->Line < LineCount() && Lines[size_t(ABlock->Line)].FirstBox == ABlock)
+        Lines[size_t(ABlock->Line)].FirstBox = nullptr;
     ABlock->RemoveFromFlow();
 }
 
