@@ -58,20 +58,27 @@ void TFlow::Reset()
     FloatMax = 0;
     FirstBlock = nullptr;
     LastBlock = nullptr;
+    FLastInFlow = nullptr;
     ContentWidth = TextIndent;
     ContentRect = {};
 }
 
-TQzLineBlock* TFlow::LastMeasured() const
+namespace {
+
+bool Measured(const TQzLineBlock* B)
 {
-    TQzLineBlock* b = LastBlock;
-    while (b && (b->IsInlineMarker() || b->Has(trfOutofFlow)))
-        b = b->PreviousBlock();
-    return b;
+    return !B->IsInlineMarker() && !B->Has(trfOutofFlow);
 }
+
+} // namespace
 
 void TFlow::Unlink(TQzLineBlock* ABlock)
 {
+    if (ABlock == FLastInFlow) {
+        FLastInFlow = ABlock->PreviousBlock();
+        while (FLastInFlow && !Measured(FLastInFlow))
+            FLastInFlow = FLastInFlow->PreviousBlock();
+    }
     if (ABlock == FirstBlock)
         FirstBlock = ABlock->NextBlock();
     if (ABlock == LastBlock)
@@ -96,6 +103,8 @@ void TFlow::ChainAtEnd(TQzLineBlock* ABlock)
         FirstBlock = ABlock;
     }
     LastBlock = ABlock;
+    if (Measured(ABlock))
+        FLastInFlow = ABlock;
 }
 
 namespace {

@@ -157,9 +157,12 @@ public:
     void CollapseLastLineMargin();
 
 private:
-    // The block before the end of the chain that measuring compares with:
-    // inline markers and out-of-flow blocks skipped.
-    TQzLineBlock* LastMeasured() const;
+    // The last chained block that is neither an inline marker nor out of
+    // flow: what measuring compares a new block with. Kept as blocks are
+    // chained and unlinked, so that a long run of floats is not walked for
+    // every block.
+    TQzLineBlock* FLastInFlow = nullptr;
+    TQzLineBlock* LastMeasured() const { return FLastInFlow; }
     void MeasureBlockLevel(TQzLineBlock* ABlock);
     void MeasureInline(TQzLineBlock* ABlock, TQzLineBlock* Last);
     void ChainAtEnd(TQzLineBlock* ABlock);
