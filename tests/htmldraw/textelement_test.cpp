@@ -67,6 +67,39 @@ TEST(TextElement, WhiteSpaceGivesBlocksByTheStyle)
     }
 }
 
+TEST(TextElement, ANewWhiteSpaceStyleSeesEveryRunAgain)
+{
+    // Under normal the blanks after the first are hidden; under pre each
+    // one is back.
+    auto doc = LaidOut(u"<p id=p>a \n b</p>", u".pre { white-space: pre }");
+    TTextElement& t = TextOf(*doc, "p");
+    EXPECT_EQ(Describe(t), "a/20 _/20c b/20");
+    ById(*doc, "p").SetStyleClass(u"pre");
+    doc->RecalcStyles();
+    BoxPass(*doc);
+    EXPECT_EQ(Describe(t), "a/20 _/20 ^/0L _/20 b/20");
+}
+
+TEST(TextElement, BlanksAtBlockEdgesGiveNoBlocks)
+{
+    auto doc = LaidOut(u"<p id=p>a<i id=i> \t </i>b</p>");
+    TTextElement& t = TextOf(*doc, "i");
+    EXPECT_EQ(t.LineBlocks.Count(), 1);
+    // Between two block edges nothing of it is left, and the block of the
+    // pass before goes too.
+    t.TextFlags.Include(tfLeftIsBlock);
+    t.TextFlags.Include(tfRightIsBlock);
+    BoxPass(*doc);
+    EXPECT_EQ(t.LineBlocks.Count(), 0);
+    EXPECT_TRUE(t.Empty);
+    EXPECT_EQ(t.FirstRunIndex, t.LastRunIndex + 1);
+    // A blank text between blocks is not even prepared into blocks.
+    t.TextFlags.Include(tfNearBlock);
+    BoxPass(*doc);
+    EXPECT_TRUE(t.TextFlags.Contains(tfSpaceElement));
+    EXPECT_FALSE(t.Visible());
+}
+
 TEST(TextElement, LeadingWhiteSpaceOfAParagraphIsDropped)
 {
     auto doc = LaidOut(u"<p id=p>  a <b id=b> b</b></p>");
