@@ -49,17 +49,11 @@ std::unique_ptr<TQzDocument> Sized(plat::StringView Html)
     return doc;
 }
 
-float BorderWidth(TElement& E)
-{
-    const plat::TRectF r = E.BorderRect();
-    return r.Right - r.Left;
-}
-
 TEST(BoxSizing, WidthsOfTheContentBox)
 {
     const struct {
         const char16_t* Html;
-        float Inner, Outer;
+        float Inner, Outer; // the content box, the margin box
     } cases[] = {
         { u"<div id=e style='width:200px; padding:0 10px; box-sizing:border-box'>x</div>", 180, 200 },
         { u"<div id=e style='width:200px; padding:0 10px; margin:0 5px'>x</div>", 200, 230 },
@@ -86,8 +80,7 @@ TEST(BoxSizing, WidthsOfTheContentBox)
         auto doc = Sized(c.Html);
         TElement& e = ById(*doc, "e");
         EXPECT_FLOAT_EQ(e.InnerWidth, c.Inner) << U8(c.Html);
-        EXPECT_FLOAT_EQ(e.CalcWidth() - e.MarginLeft - e.MarginRight, c.Outer - e.MarginLeft - e.MarginRight)
-            << U8(c.Html);
+        EXPECT_FLOAT_EQ(e.CalcWidth(), c.Outer) << U8(c.Html);
     }
 }
 
@@ -244,8 +237,9 @@ TEST_P(BoxSizingOracle, MatchesChromium)
             continue;
         }
         EXPECT_NEAR(b.Right - b.Left, r.Border.Width, qztest::OracleTolerance) << id << " width";
-        if (HeightWithoutLayout(e))
+        if (HeightWithoutLayout(e)) {
             EXPECT_NEAR(b.Bottom - b.Top, r.Border.Height, qztest::OracleTolerance) << id << " height";
+        }
         ++compared;
     }
     EXPECT_GT(compared, 0);
