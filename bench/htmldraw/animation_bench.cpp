@@ -51,9 +51,12 @@ void BM_AnimationTick1000Transitions(benchmark::State& State)
         State.SkipWithError("the page did not start 1,000 transitions");
     for (auto _ : State)
         doc->Animate(10);
+    // All still running at the end.
     State.counters["transitions"] = double(doc->AnimationCount());
 }
-BENCHMARK(BM_AnimationTick1000Transitions)->Unit(benchmark::kMicrosecond);
+// A fixed number of ticks (50 s of animation time), far from the end of
+// the transitions, so every tick moves all 1,000.
+BENCHMARK(BM_AnimationTick1000Transitions)->Unit(benchmark::kMicrosecond)->Iterations(5000);
 
 } // namespace
 
