@@ -35,6 +35,18 @@ bool IsMarkup(const plat::String& Text)
     return Text.size() > 5 && Text[0] == u'<' && (Text[1] == u'?' || Text[1] == u's');
 }
 
+// The event's answer in Result; False when it raised or gave nothing, which
+// counts as a failed load.
+template <class F, class T> bool RunHostEvent(const F& Event, T& Result)
+{
+    try {
+        Result = Event();
+    } catch (...) {
+        return false;
+    }
+    return !Result.empty();
+}
+
 } // namespace
 
 TQzImageLoader::TQzImageLoader(TQzGlobal& Owner)
@@ -156,36 +168,26 @@ void TQzImageLoader::Load(const TImageLoadRec& Request)
     }
     if (const TGetImageEvent getImage = doc->OnGetImage) {
         TQzBytes bytes;
-        bool failed = false;
-        try {
-            bytes = getImage(doc, Request.Url, nullptr);
-        } catch (...) {
-            failed = true;
-        }
+        const bool got = RunHostEvent([&] { return getImage(doc, Request.Url, nullptr); }, bytes);
         LeaveEvent();
         if (Terminated())
             return;
-        if (failed || bytes.empty())
-            Fail(Request);
-        else
+        if (got)
             FillFromBytes(Request, nullptr, bytes);
+        else
+            Fail(Request);
         return;
     }
     if (const TGlobalGetUrlEvent getUrl = FOwner.OnGetUrl()) {
         plat::String text;
-        bool failed = false;
-        try {
-            text = getUrl(doc, Request.Url, nullptr);
-        } catch (...) {
-            failed = true;
-        }
+        const bool got = RunHostEvent([&] { return getUrl(doc, Request.Url, nullptr); }, text);
         LeaveEvent();
         if (Terminated())
             return;
-        if (failed || text.empty())
-            Fail(Request);
-        else
+        if (got)
             FillFromBytes(Request, &text, {});
+        else
+            Fail(Request);
         return;
     }
     // Without either event the image stays waiting (state 1).
