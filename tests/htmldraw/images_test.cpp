@@ -123,18 +123,20 @@ class ImageFolder : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        Base = fs::temp_directory_path() / ("qzimages-" + std::to_string(::getpid()));
+        // The file outside the base folder lies in a folder of this process
+        // too: tests of this fixture run in parallel processes.
+        Root = fs::temp_directory_path() / ("qzimages-" + std::to_string(::getpid()));
+        Base = Root / "base";
         fs::create_directories(Base / "img");
         Write(Base / "img" / "a.png", GreenPNG());
-        Write(Base.parent_path() / "qzimages-outside.png", GreenPNG());
+        Write(Root / "outside.png", GreenPNG());
         Doc = MakeDoc(u"<p>x</p>");
         Doc->SetCurrentFile(plat::UTF8ToString((Base / "page.html").string()));
     }
     void TearDown() override
     {
         std::error_code ec;
-        fs::remove_all(Base, ec);
-        fs::remove(Base.parent_path() / "qzimages-outside.png", ec);
+        fs::remove_all(Root, ec);
     }
     static void Write(const fs::path& P, const TQzBytes& B)
     {
@@ -142,7 +144,7 @@ protected:
     }
     bool Loads(const std::string& Url) { return Doc->GetImage(plat::UTF8ToString(Url), nullptr)->Loaded(); }
 
-    fs::path Base;
+    fs::path Root, Base;
     std::unique_ptr<TQzDocument> Doc;
 };
 
@@ -150,13 +152,13 @@ TEST_F(ImageFolder, LocalFilesComeFromTheBaseFolderOnly)
 {
     EXPECT_TRUE(Loads("img/a.png"));
     EXPECT_TRUE(Loads("file://" + (Base / "img" / "a.png").string()));
-    const std::string outside = (Base.parent_path() / "qzimages-outside.png").string();
-    for (const std::string& refused : { std::string("../qzimages-outside.png"), outside, "file://" + outside,
-             std::string("\\\\server\\share\\a.png"), std::string("img/../../qzimages-outside.png") })
+    const std::string outside = (Root / "outside.png").string();
+    for (const std::string& refused : { std::string("../outside.png"), outside, "file://" + outside,
+             std::string("\\\\server\\share\\a.png"), std::string("img/../../outside.png") })
         EXPECT_FALSE(Loads(refused)) << refused;
     // The host may allow more.
     Doc->FilePolicy.AllowOutsideBase = true;
-    EXPECT_TRUE(Loads("./../qzimages-outside.png"));
+    EXPECT_TRUE(Loads("./../outside.png"));
 }
 
 // A BMP file of 2 x 2 pixels at 8 bits with a palette, bottom-up.
