@@ -242,5 +242,46 @@ TEST(ImageCache, ClearingForgetsTheElementsImagesAndTheCache)
     EXPECT_TRUE(doc->GetImage(PNGDataUri(), nullptr)->Loaded());
 }
 
+// An image element as far as embedding needs one: the image it shows (from
+// the document's cache, by its "src") and the prefix it keeps.
+class TShowingImage : public TElement {
+public:
+    TQzNodeClass ClassType() const override { return ElementClassOf<TShowingImage>(); }
+    TQzImage* ShownImage() const override { return Shown; }
+    plat::String InlinePrefix() const override { return Prefix; }
+    void SetInlinePrefix(const plat::String& Value) override { Prefix = Value; }
+    TQzImage* Shown = nullptr;
+    plat::String Prefix;
+};
+
+TEST(ImageCache, EmbeddingPutsLoadedImagesIntoTheirSources)
+{
+    RegisterElementClass(u"img", ElementClassOf<TShowingImage>());
+    auto doc = MakeDoc(u"<img id=png src=a.png><img id=svg src=b.svg><img id=none src=c.png>"
+                       u"<img id=done src=d.png><img id=blank src=e.png>");
+    RegisterElementClass(u"img", ElementClassOf<TElement>());
+    auto show = [&](const char* Id, const plat::String& Url) -> TShowingImage& {
+        auto& img = dynamic_cast<TShowingImage&>(ById(*doc, Id));
+        img.Shown = Url.empty() ? nullptr : doc->GetImage(Url, &img);
+        return img;
+    };
+    show("png", PNGDataUri());
+    show("svg", u"data:image/svg+xml;base64," + StringToBase64(u"<svg width='2' height='2'/>"));
+    show("none", u"missing.png"); // not loaded
+    show("done", PNGDataUri()).Prefix = u"data:image/png;base64,"; // embedded already
+    show("blank", {});
+    doc->EmbedAllImages();
+    auto src = [&](const char* Id) { return U8(ById(*doc, Id).GetAttribute(u"src")); };
+    EXPECT_EQ(src("png"), "data:image/png;base64," + U8(FastBase64Encode(GreenPNG())));
+    EXPECT_TRUE(src("svg").starts_with("data:image/svg;base64,")) << src("svg");
+    EXPECT_EQ(src("none"), "c.png");
+    EXPECT_EQ(src("done"), "d.png");
+    EXPECT_EQ(src("blank"), "e.png");
+    // A second call leaves what the first made.
+    const std::string first = src("png");
+    doc->EmbedAllImages();
+    EXPECT_EQ(src("png"), first);
+}
+
 } // namespace
 } // namespace qz::test

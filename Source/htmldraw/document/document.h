@@ -281,6 +281,9 @@ public:
     void ClearSharedImages();
     // The images are looked up again at the next paint.
     void ResetImageCache();
+    // Every img element showing a loaded image gets it as a data URI in its
+    // "src"; one embedded already is left as it is.
+    void EmbedAllImages();
     // False while an image of the cache waits for the background loader.
     bool AllImagesLoaded() const;
     // Renders SVG or XML markup (Text, else Bytes as UTF-8) into Image as a

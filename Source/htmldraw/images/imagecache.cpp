@@ -11,6 +11,7 @@
 #include "htmldraw/document/global.h"
 #include "htmlcss/background.h"
 #include "htmldraw/style/elementstyle.h"
+#include "htmlpars/xpath.h"
 #include "platform/codepage.h"
 #include "platform/streams.h"
 #include "qzcanvas/bitmap/bmpfile.h"
@@ -280,12 +281,46 @@ void TQzDocument::ResetImageCache()
 bool TQzDocument::AllImagesLoaded() const
 {
     const TQzGlobal* global = QzGlobalIfExists();
-    if (!ImageCache || !global || !global->ImageLoader())
-        return true;
-    for (int i = 0; i < ImageCache->Count(); ++i)
-        if (const auto* image = static_cast<const TQzImage*>(ImageCache->GetObject(i)); image && image->Loading())
-            return false;
-    return true;
+    return !global || !global->ImageLoader() || !ImagesLoading();
+}
+
+// ---------------------------------------------------------------------------
+// Embedding
+
+namespace {
+
+plat::String MediaType(TQzImageFormat Format)
+{
+    switch (Format) {
+    case TQzImageFormat::ifJPEG:
+        return u"jpeg";
+    case TQzImageFormat::ifPNG:
+        return u"png";
+    case TQzImageFormat::ifGIF:
+        return u"gif";
+    case TQzImageFormat::ifSVG:
+        return u"svg";
+    default:
+        return u"bitmap";
+    }
+}
+
+} // namespace
+
+void TQzDocument::EmbedAllImages()
+{
+    const plat::IPtr<IQzNodeList> images = XPath(u"//img");
+    for (int i = 0; i < images->GetCount(); ++i) {
+        TElement* img = ElementCast(images->GetNode(i));
+        if (!img || !img->InlinePrefix().empty())
+            continue;
+        TQzImage* image = img->ShownImage();
+        if (!image || !image->Loaded())
+            continue;
+        const plat::String prefix = u"data:image/" + MediaType(image->Format) + u";base64,";
+        img->SetInlinePrefix(prefix);
+        img->SetAttr(u"src", prefix + FastBase64Encode(image->AsBytes()));
+    }
 }
 
 } // namespace qz
