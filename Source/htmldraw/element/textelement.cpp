@@ -113,6 +113,12 @@ bool TTextElement::CalcStyle(TCSSStyleSheet& Styles)
     return false;
 }
 
+void TTextElement::ClearJointMatrices()
+{
+    TElement::ClearJointMatrices();
+    Font = nullptr;
+}
+
 } // namespace qz
 
 // ---------------------------------------------------------------------------
