@@ -9,12 +9,14 @@
 
 #include <functional>
 #include <map>
+#include <memory>
 
 #include "platform/ustring.h"
 
 namespace qz {
 
 class TElement;
+class IQzScrollBar;
 
 class TQzDocumentHost {
 public:
@@ -27,6 +29,10 @@ public:
     void RegisterMethod(plat::StringView Name, THostMethod Method);
     // The registered handler, or an empty one.
     THostMethod FindMethod(plat::StringView Name) const;
+
+    // A scroll bar for the overflow of Element (Vertical or horizontal); nil
+    // here: a host without bar controls lets no box scroll.
+    virtual std::unique_ptr<IQzScrollBar> CreateScrollBar(TElement* Element, bool Vertical);
 
 private:
     std::map<plat::String, THostMethod> FMethods;
