@@ -3,8 +3,13 @@
 // small documents in the box font.
 
 #include <cmath>
+#include <fstream>
+#include <map>
+#include <sstream>
 
 #include "docs.h"
+#include "oracle/geometrycompare.h"
+#include "oracle/oraclefixture.h"
 
 namespace qz::test {
 namespace {
@@ -452,6 +457,84 @@ TEST(Geometry, ScrollIntoViewMovesOnlyWhatIsNeeded)
     s.SetScrollTop(100000);
     EXPECT_EQ(s.ScrollTop(), 470 - 100);
 }
+
+// ---------------------------------------------------------------------------
+// Chromium (tests/data/oracle/layout, recorded with the box font)
+
+std::unique_ptr<TQzDocument> LaidOutCase(const qztest::TGeometryFixture& F)
+{
+    std::ifstream in(F.CaseFile(), std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    BoxFontCss(); // registers the font the case names
+    auto doc = std::make_unique<TQzDocument>(MeasureClass());
+    const std::string html = text.str();
+    const size_t start = html.find("<style>"), end = html.find("</style>");
+    if (start != std::string::npos && end != std::string::npos)
+        doc->ParseStyles(plat::UTF8ToString(html.substr(start + 7, end - start - 7)));
+    doc->Parse(plat::UTF8ToString(html));
+    RunLayout(*doc, float(F.ViewportWidth()));
+    return doc;
+}
+
+// Where the layout deliberately differs from Chromium.
+const std::map<std::string, std::string> kDeliberate = {
+    { "positioned/relr", "a relative box moves by left and top only; right and bottom are not used" },
+};
+
+// What the plain line layout that stands in for line breaking and line
+// placement does not do yet (auto margins, clearance, the top of a float
+// never above an earlier float's, a top margin that a child raises later):
+// not compared until the line layout comes.
+const std::map<std::string, std::string> kAwaitingLineLayout = {
+    { "blocks/g", "auto margins" },
+    { "blocks/h", "auto margins" },
+    { "collapse/p", "margins raised by a first child" },
+    { "collapse/c", "margins raised by a first child" },
+    { "collapse/q", "follows p" },
+    { "collapse/k", "follows p" },
+    { "collapse/n", "follows p" },
+    { "floats/w", "clearance" },
+    { "floats/cl", "clearance" },
+    { "floats/f5", "float tops" },
+    { "floats/w2", "clearance" },
+    { "floats/g1", "clearance" },
+    { "floats/g2", "clearance" },
+};
+
+class LayoutOracle : public testing::TestWithParam<std::string> {
+};
+
+TEST_P(LayoutOracle, MatchesChromium)
+{
+    const auto fixture = qztest::TGeometryFixture::LoadCase("layout", GetParam());
+    auto doc = LaidOutCase(fixture);
+    int compared = 0;
+    for (const qztest::TElementRecord& r : fixture.Elements()) {
+        if (r.Id.empty() || !r.HasBox())
+            continue;
+        const std::string id = U8(r.Id);
+        const plat::TRectF b = DocRect(ById(*doc, id));
+        const float got[] = { b.Left, b.Top, b.Right - b.Left, b.Bottom - b.Top };
+        const float want[] = { float(r.Border.X), float(r.Border.Y), float(r.Border.Width), float(r.Border.Height) };
+        bool same = true;
+        for (int i = 0; i < 4; ++i)
+            same = same && std::abs(got[i] - want[i]) <= qztest::OracleTolerance;
+        if (kAwaitingLineLayout.count(GetParam() + "/" + id))
+            continue;
+        const auto deliberate = kDeliberate.find(GetParam() + "/" + id);
+        if (deliberate != kDeliberate.end()) {
+            EXPECT_FALSE(same) << id << " was to differ: " << deliberate->second;
+            continue;
+        }
+        EXPECT_TRUE(same) << id << ": ours " << got[0] << "," << got[1] << " " << got[2] << "x" << got[3]
+                          << ", Chromium's " << want[0] << "," << want[1] << " " << want[2] << "x" << want[3];
+        ++compared;
+    }
+    EXPECT_GT(compared, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, LayoutOracle, testing::ValuesIn(qztest::GeometryCases("layout")));
 
 } // namespace
 } // namespace qz::test
