@@ -308,6 +308,30 @@ TEST(Positioning, DrawOriginsOfPositionedBoxes)
     EXPECT_FLOAT_EQ(fixed.CY, 40);
 }
 
+TEST(Positioning, RunningElementsSitInThePageMargins)
+{
+    auto doc = Layout(u"<div id=h style='position:running(heading); height:10px'></div>"
+                      u"<div id=f style='position:running(footer); height:10px'></div>");
+    doc->Paged = true;
+    doc->PageHeightPixels = 500;
+    const int margins[4] = { 30, 0, 40, 20 };
+    std::copy(std::begin(margins), std::end(margins), doc->PageMargins);
+    doc->FootnoteHeight = 15;
+    doc->FDocOffsetY = -100;
+    TElement& h = ById(*doc, "h");
+    TElement& f = ById(*doc, "f");
+    EXPECT_FLOAT_EQ(h.RealLeft(), -20);
+    EXPECT_FLOAT_EQ(h.SurfaceTop(), 100 - 30);
+    EXPECT_FLOAT_EQ(f.SurfaceTop(), 500 - 40 + 100 - 30);
+    TQzDrawInfo hd, fd;
+    h.CalcDrawOrigin(hd);
+    f.CalcDrawOrigin(fd);
+    EXPECT_FLOAT_EQ(hd.CX, -20);
+    EXPECT_FLOAT_EQ(hd.CY, -30 + 100);
+    // The footer goes below the content and the footnotes.
+    EXPECT_FLOAT_EQ(fd.CY, 500 - 40 - 30 + 15 + 100);
+}
+
 // ---------------------------------------------------------------------------
 // Geometry
 
