@@ -413,6 +413,63 @@ void MarkDrawn(TElement& Root)
     });
 }
 
+TEST(Geometry, JointMatricesCarryTheAncestorsTransforms)
+{
+    auto doc = Layout(u"<div id=p style='transform:scale(2); transform-origin:0 0; width:100px; height:50px'>"
+                      u"<div id=c style='transform:translate(10px, 0); width:20px; height:10px'></div></div>");
+    TElement& p = ById(*doc, "p");
+    TElement& c = ById(*doc, "c");
+    ASSERT_TRUE(p.ApplyTransform(0, 0));
+    ASSERT_TRUE(c.ApplyTransform(0, 0));
+    ASSERT_TRUE(c.MJoint);
+    // The child's move first, then the parent's scale.
+    const plat::TPointF q = c.MJoint->TransformPoint({ 1, 1 });
+    EXPECT_FLOAT_EQ(q.X, 22);
+    EXPECT_FLOAT_EQ(q.Y, 2);
+    EXPECT_FLOAT_EQ(c.TransformByParents({ 1, 1 }).X, 2);
+    const plat::TRectF r = c.GetBoundingClientRect();
+    EXPECT_FLOAT_EQ(r.Left, 20);
+    EXPECT_FLOAT_EQ(r.Right - r.Left, 40);
+    plat::TPointF back { 22, 2 };
+    p.PointToLocal(back);
+    EXPECT_FLOAT_EQ(back.X, 11);
+    c.RestoreTransform();
+    p.RestoreTransform();
+    // Without a transform the joint matrix goes.
+    auto plain = Layout(u"<div id=e></div>");
+    TElement& e = ById(*plain, "e");
+    EXPECT_TRUE(e.ApplyTransform(0, 0));
+    EXPECT_FALSE(e.MJoint);
+}
+
+TEST(Geometry, InlineElementsOverSeveralLines)
+{
+    auto doc = Layout(u"<div id=d style='width:120px'>ab <span id=s style='padding-left:5px'>cd efgh</span></div>");
+    MarkDrawn(*doc);
+    WalkBelow(doc.get(), [](TQzNode* n) {
+        if (auto* e = ElementCast(n))
+            e->Flags.Include(efVisible);
+        return TQzWalkStep::Descend;
+    });
+    TElement& s = ById(*doc, "s");
+    ASSERT_EQ(s.StartLine(), 0);
+    ASSERT_EQ(s.EndLine(), 1);
+    const plat::TRectF first = s.Rects(0), second = s.Rects(1);
+    // "ab " then the start edge, "cd" on line 0; "efgh" on line 1.
+    EXPECT_FLOAT_EQ(first.Left, 60);
+    EXPECT_FLOAT_EQ(first.Right, 105);
+    EXPECT_FLOAT_EQ(second.Left, 0);
+    EXPECT_FLOAT_EQ(second.Right, 80);
+    EXPECT_FLOAT_EQ(second.Top - first.Top, 20);
+    const float x = s.RealLeft(), y = s.RealTop();
+    EXPECT_TRUE(s.HitTest(x + 70, y + 5, true, false));
+    EXPECT_TRUE(s.HitTest(x + 10, y + 25, true, false));
+    EXPECT_FALSE(s.HitTest(x + 10, y + 5, true, false)) << "left of the start on the first line";
+    EXPECT_FALSE(s.HitTest(x + 90, y + 25, true, false)) << "right of the end on the second line";
+    EXPECT_EQ(s.HitTestEx(int(x + 10), int(y + 25)), htInside);
+}
+
+
 TEST(Geometry, HitTestExBands)
 {
     auto doc = Layout(u"<div id=b style='margin:10px; border:5px solid; padding:5px; width:100px; height:50px'>"
