@@ -3,9 +3,7 @@
 // small documents in the box font.
 
 #include <cmath>
-#include <fstream>
 #include <map>
-#include <sstream>
 
 #include "docs.h"
 #include "oracle/geometrycompare.h"
@@ -403,12 +401,15 @@ TEST(Geometry, DeepNestingCostsNoStackForPositions)
     EXPECT_FLOAT_EQ(container->RealTop(), 2 * 99999);
 }
 
-void MarkDrawn(TElement& Root)
+// Painted and visible, as after a paint: what hit tests ask.
+void MarkShown(TElement& Root)
 {
     Root.Flags.Include(efDrawn);
     WalkBelow(&Root, [](TQzNode* n) {
-        if (auto* e = ElementCast(n))
+        if (auto* e = ElementCast(n)) {
             e->Flags.Include(efDrawn);
+            e->Flags.Include(efVisible);
+        }
         return TQzWalkStep::Descend;
     });
 }
@@ -445,12 +446,7 @@ TEST(Geometry, JointMatricesCarryTheAncestorsTransforms)
 TEST(Geometry, InlineElementsOverSeveralLines)
 {
     auto doc = Layout(u"<div id=d style='width:120px'>ab <span id=s style='padding-left:5px'>cd efgh</span></div>");
-    MarkDrawn(*doc);
-    WalkBelow(doc.get(), [](TQzNode* n) {
-        if (auto* e = ElementCast(n))
-            e->Flags.Include(efVisible);
-        return TQzWalkStep::Descend;
-    });
+    MarkShown(*doc);
     TElement& s = ById(*doc, "s");
     ASSERT_EQ(s.StartLine(), 0);
     ASSERT_EQ(s.EndLine(), 1);
@@ -475,7 +471,7 @@ TEST(Geometry, HitTestExBands)
     auto doc = Layout(u"<div id=b style='margin:10px; border:5px solid; padding:5px; width:100px; height:50px'>"
                       u"</div>");
     TElement& b = ById(*doc, "b");
-    MarkDrawn(*doc);
+    MarkShown(*doc);
     // Content at x 20..120, y 20..70.
     const struct {
         int X, Y;
@@ -500,12 +496,7 @@ TEST(Geometry, HitTestReachesChildrenUnlessClipped)
     for (const char16_t* overflow : { u"visible", u"hidden" }) {
         auto doc = Layout(u"<div id=p style='height:20px; overflow:" + plat::String(overflow)
             + u"'><div id=c style='position:relative; top:30px; height:20px'></div></div>");
-        MarkDrawn(*doc);
-        WalkBelow(doc.get(), [](TQzNode* n) {
-            if (auto* e = ElementCast(n))
-                e->Flags.Include(efVisible);
-            return TQzWalkStep::Descend;
-        });
+        MarkShown(*doc);
         TElement& p = ById(*doc, "p");
         const bool clipped = plat::String(overflow) == u"hidden";
         EXPECT_TRUE(p.HitTest(10, 10, true, false));
@@ -544,16 +535,7 @@ TEST(Geometry, ScrollIntoViewMovesOnlyWhatIsNeeded)
 
 std::unique_ptr<TQzDocument> LaidOutCase(const qztest::TGeometryFixture& F)
 {
-    std::ifstream in(F.CaseFile(), std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    BoxFontCss(); // registers the font the case names
-    auto doc = std::make_unique<TQzDocument>(MeasureClass());
-    const std::string html = text.str();
-    const size_t start = html.find("<style>"), end = html.find("</style>");
-    if (start != std::string::npos && end != std::string::npos)
-        doc->ParseStyles(plat::UTF8ToString(html.substr(start + 7, end - start - 7)));
-    doc->Parse(plat::UTF8ToString(html));
+    auto doc = ParsedCase(F);
     RunLayout(*doc, float(F.ViewportWidth()));
     return doc;
 }

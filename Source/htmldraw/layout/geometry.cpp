@@ -14,24 +14,19 @@
 #include "htmldraw/document/document.h"
 #include "htmldraw/element/flow.h"
 #include "htmldraw/element/lineblocks.h"
+#include "htmldraw/layout/layoutkinds.h"
 #include "qzcanvas/canvas/canvas.h"
 #include "qzutils/numtext.h"
 
 namespace qz {
 
+using namespace layout;
+
 using enum TQzTextRunFlag;
 
 namespace {
 
-plat::TRectF Moved(plat::TRectF R, float DX, float DY)
-{
-    return { R.Left + DX, R.Top + DY, R.Right + DX, R.Bottom + DY };
-}
 
-bool OneOfDisplay(TDisplayStyle d, std::initializer_list<TDisplayStyle> set)
-{
-    return std::find(set.begin(), set.end(), d) != set.end();
-}
 
 TElementPosition PositionOf(TElement* E)
 {
@@ -60,7 +55,7 @@ TElement* StaticAncestor(TElement* E)
         TBaseElementStyle* s = p->BaseStyle();
         if (p->IsText() || !s)
             continue;
-        if (OneOfDisplay(s->Display(), { dsBlock, dsInlineBlock, dsTable, dsTableRow, dsTableRowGroup, dsTableCell,
+        if (OneOf(s->Display(), { dsBlock, dsInlineBlock, dsTable, dsTableRow, dsTableRowGroup, dsTableCell,
                                            dsListItem, dsFlex, dsInlineTable }))
             return p;
     }
@@ -235,7 +230,7 @@ int TElement::ControlLeft()
     const float scale = Document && Document->Surface ? Document->Surface->ScaleFactor() : 1;
     const float vx = Document ? float(Document->Scene.ViewPort.Left) : 0;
     const float ox = Document ? Document->FDocOffsetX : 0;
-    const bool inlineLike = s && OneOfDisplay(s->Display(), { dsInline, dsInlineBlock, dsInlineFlex, dsInlineTable });
+    const bool inlineLike = s && OneOf(s->Display(), { dsInline, dsInlineBlock, dsInlineFlex, dsInlineTable });
     const float x = inlineLike ? Rects(0).Left + PaddingLeft() : InnerRect().Left;
     return int(numtext::RoundHalfEven(vx + (ox + RealLeft() + x) * scale));
 }
@@ -785,7 +780,7 @@ void TElement::ExtendContentBounds()
     if (!s || !Document)
         return;
     const TElementPosition pos = s->Position();
-    if (pos == epFixed || pos == epRunning || OneOfDisplay(s->Display(), { dsInline, dsInlineBlock, dsTableCell }))
+    if (pos == epFixed || pos == epRunning || OneOf(s->Display(), { dsInline, dsInlineBlock, dsTableCell }))
         return;
     plat::TRectF R = BorderRect();
     bool growX = true, growY = true;

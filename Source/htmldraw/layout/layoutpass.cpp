@@ -9,30 +9,15 @@
 #include "htmldraw/document/document.h"
 #include "htmldraw/element/flow.h"
 #include "htmldraw/element/lineblocks.h"
+#include "htmldraw/layout/layoutkinds.h"
 #include "htmldraw/element/textelement.h"
 
 namespace qz {
 
+using namespace layout;
+
 using enum TQzTextRunFlag;
 
-namespace {
-
-bool OneOf(TDisplayStyle d, std::initializer_list<TDisplayStyle> set)
-{
-    return std::find(set.begin(), set.end(), d) != set.end();
-}
-
-bool AtomicInline(TDisplayStyle d)
-{
-    return d == dsInlineBlock || d == dsInlineFlex || d == dsInlineTable;
-}
-
-bool OutOfFlowPosition(TElementPosition p)
-{
-    return p == epAbsolute || p == epFixed || p == epRunning;
-}
-
-} // namespace
 
 // ---------------------------------------------------------------------------
 // The reset pass
@@ -169,7 +154,7 @@ void TElement::UpdateBlockSize(TQzLineBlock& B)
 {
     const TDisplayStyle display = BaseStyle()->Display();
     B.SetXSize(CalcWidth());
-    if (display == dsInline || AtomicInline(display))
+    if (display == dsInline || IsAtomicInlineDisplay(display))
         B.SetYSize(InnerHeight + InnerDeltaY() + BorderTop + BorderBottom);
     else
         B.SetYSize(CalcHeight());
@@ -290,7 +275,7 @@ void TElement::SetLaidOutBaseline(TQzLineBlock& B)
 {
     const TDisplayStyle display = BaseStyle()->Display();
     const float h = B.LogicalHeight;
-    if (AtomicInline(display)) {
+    if (IsAtomicInlineDisplay(display)) {
         if (IsReplacedElement()) {
             B.Ascent = B.VAlign == vaMiddle ? h / 2 : h;
             return;

@@ -11,22 +11,17 @@
 #include "htmldraw/document/documenthost.h"
 #include "htmldraw/element/flow.h"
 #include "htmldraw/element/lineblocks.h"
+#include "htmldraw/layout/layoutkinds.h"
 
 namespace qz {
+
+using namespace layout;
 
 using enum TQzTextRunFlag;
 
 namespace {
 
-bool OneOf(TDisplayStyle d, std::initializer_list<TDisplayStyle> set)
-{
-    return std::find(set.begin(), set.end(), d) != set.end();
-}
 
-bool OutOfFlowPosition(TElementPosition p)
-{
-    return p == epAbsolute || p == epFixed || p == epRunning;
-}
 
 bool SideSet(TBaseElementStyle& s, TCSSProperty P, TMeasure& M)
 {
@@ -44,10 +39,6 @@ float SidePixels(TMeasure M, float* Ref)
     return M.AsPixels();
 }
 
-plat::TRectF Moved(plat::TRectF R, float DX, float DY)
-{
-    return { R.Left + DX, R.Top + DY, R.Right + DX, R.Bottom + DY };
-}
 
 } // namespace
 
