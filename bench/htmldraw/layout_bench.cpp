@@ -5,6 +5,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 
@@ -82,19 +83,22 @@ void BM_ParseStyleLayout(benchmark::State& state)
 }
 BENCHMARK(BM_ParseStyleLayout)->Arg(400)->Arg(800)->Arg(1600)->Unit(benchmark::kMillisecond);
 
-// One document laid out at 800: the resident memory it added, per node.
+// One document laid out at 800: the resident memory it holds, per node
+// (the peak of the process where the kernel lets it be reset, else the
+// resident size with the document alive).
 void BM_PeakMemoryPerElement(benchmark::State& state)
 {
     (void)Page();
     double perElement = 0;
     for (auto _ : state) {
         benchmem::ResetPeakRss();
-        const double before = benchmem::StatusBytes("VmHWM:");
+        const double rss = benchmem::StatusBytes("VmRSS:"), peak = benchmem::StatusBytes("VmHWM:");
         auto doc = Parsed();
         LayOut(*doc, 800, true);
-        perElement = (benchmem::StatusBytes("VmHWM:") - before) / double(Elements(*doc));
+        const double added = std::max(benchmem::StatusBytes("VmHWM:") - peak, benchmem::StatusBytes("VmRSS:") - rss);
+        perElement = added / double(Elements(*doc));
     }
-    state.counters["peak bytes/element"] = perElement;
+    state.counters["bytes/element"] = perElement;
 }
 BENCHMARK(BM_PeakMemoryPerElement)->Iterations(1)->Unit(benchmark::kMillisecond);
 
