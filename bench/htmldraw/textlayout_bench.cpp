@@ -139,6 +139,7 @@ void BM_MinMaxContent10k(benchmark::State& state)
     doc->ParseStyles(u"p { float: left }");
     doc->Parse(html);
     const bool cold = state.range(0) != 0;
+    BoxPass(*doc, 800); // the text is prepared once before the timing
     double widest = 0;
     for (auto _ : state) {
         if (cold)

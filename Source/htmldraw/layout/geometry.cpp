@@ -9,8 +9,8 @@
 #include <algorithm>
 #include <cmath>
 
-#include "htmlcss/elementshadow.h"
-#include "htmlcss/transform.h"
+#include "htmlcss/value/elementshadow.h"
+#include "htmlcss/value/transform.h"
 #include "htmldraw/document/document.h"
 #include "htmldraw/element/flow.h"
 #include "htmldraw/element/lineblocks.h"

@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <initializer_list>
 
-#include "htmlcss/cssenums.h"
+#include "htmlcss/property/cssenums.h"
 #include "platform/geometry.h"
 
 namespace qz::layout {
