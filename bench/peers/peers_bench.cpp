@@ -28,6 +28,8 @@
 
 #include <malloc.h>
 #include <sys/wait.h>
+
+#include "process_memory.h"
 #include <unistd.h>
 #include <zlib.h>
 
@@ -219,21 +221,6 @@ double CpuSeconds()
     return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
 }
 
-// VmRSS or VmHWM of this process, in bytes.
-double StatusBytes(const char* Key)
-{
-    std::ifstream in("/proc/self/status");
-    for (std::string line; std::getline(in, line);)
-        if (line.starts_with(Key))
-            return std::atof(line.c_str() + std::strlen(Key) + 1) * 1024.0;
-    return 0;
-}
-
-void ResetPeakRss()
-{
-    std::ofstream("/proc/self/clear_refs") << "5";
-}
-
 double Median(std::vector<double> v)
 {
     if (v.empty())
@@ -319,12 +306,12 @@ std::pair<double, double> FirstParse(const TParser& P, const TInput& In, const T
             // Free memory the parent left in the heap is given back, so that
             // the parse finds the heap of a process that has parsed nothing.
             malloc_trim(0);
-            const double before = StatusBytes("VmRSS:");
-            ResetPeakRss();
+            const double before = benchmem::StatusBytes("VmRSS:");
+            benchmem::ResetPeakRss();
             const double t0 = CpuSeconds();
             P.Read(In.Bytes);
             const double t = CpuSeconds() - t0;
-            return std::vector<double> { t, StatusBytes("VmHWM:") - before };
+            return std::vector<double> { t, benchmem::StatusBytes("VmHWM:") - before };
         });
         if (r.size() == 2) {
             times.push_back(r[0]);

@@ -7,13 +7,16 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <fstream>
 #include <memory>
 #include <mutex>
+#include <sstream>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "htmldraw/htmldraw.h"
+#include "oracle/oraclefixture.h"
 #include "qzcanvas/canvas/measurecanvas.h"
 #include "qzcanvas/paint/fontcollection.h"
 
@@ -50,6 +53,23 @@ inline plat::String BoxFontCss(int Px = 20)
     }();
     (void)registered;
     return u"body { font-family: QzBox; font-size: " + plat::IntToStr(Px) + u"px; margin: 0 } ";
+}
+
+// The case file of an oracle fixture parsed, its style sheet given as the
+// host's style text (our parser keeps a style element in the head).
+inline std::unique_ptr<TQzDocument> ParsedCase(const qztest::TGeometryFixture& F)
+{
+    std::ifstream in(F.CaseFile(), std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    BoxFontCss(); // registers the font the case names
+    auto doc = std::make_unique<TQzDocument>(MeasureClass());
+    const std::string html = text.str();
+    const size_t start = html.find("<style>"), end = html.find("</style>");
+    if (start != std::string::npos && end != std::string::npos)
+        doc->ParseStyles(plat::UTF8ToString(html.substr(start + 7, end - start - 7)));
+    doc->Parse(plat::UTF8ToString(html));
+    return doc;
 }
 
 // The start of a layout as the layout driver runs it: the document's

@@ -1,5 +1,7 @@
 #include "htmldraw/document/documenthost.h"
 
+#include "htmldraw/element/overflowdata.h"
+
 namespace qz {
 
 void TQzDocumentHost::RegisterMethod(plat::StringView Name, THostMethod Method)
@@ -15,6 +17,17 @@ TQzDocumentHost::THostMethod TQzDocumentHost::FindMethod(plat::StringView Name) 
 {
     auto it = FMethods.find(plat::LowerCaseASCII(Name));
     return it == FMethods.end() ? THostMethod() : it->second;
+}
+
+} // namespace qz
+
+namespace qz {
+
+std::unique_ptr<IQzScrollBar> TQzDocumentHost::CreateScrollBar(TElement* Element, bool Vertical)
+{
+    (void)Element;
+    (void)Vertical;
+    return nullptr;
 }
 
 } // namespace qz

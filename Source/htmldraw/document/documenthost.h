@@ -10,12 +10,14 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <memory>
 
 #include "platform/ustring.h"
 
 namespace qz {
 
 class TElement;
+class IQzScrollBar;
 
 class TQzDocumentHost {
 public:
@@ -35,6 +37,10 @@ public:
     {
         (void)Msg, (void)WParam, (void)LParam;
     }
+
+    // A scroll bar for the overflow of Element (Vertical or horizontal); nil
+    // here: a host without bar controls lets no box scroll.
+    virtual std::unique_ptr<IQzScrollBar> CreateScrollBar(TElement* Element, bool Vertical);
 
 private:
     std::map<plat::String, THostMethod> FMethods;

@@ -34,6 +34,7 @@
 #include "htmlcss/node/styledhtmlnode.h"
 #include "htmldraw/element/elementlist.h"
 #include "htmldraw/element/lineblocks.h"
+#include "htmldraw/element/overflowdata.h"
 #include "htmldraw/style/elementstyle.h"
 #include "platform/enumset.h"
 #include "platform/uitypes.h"
@@ -48,12 +49,26 @@ class TElement;
 class TFlow;
 class TQzImage;
 class TQzDocument;
+struct TTransform;
 struct TQzWord;
 
 // N as an element; nil for nil and for nodes of other classes. Cheaper than
 // a dynamic_cast for the classes most nodes have (the style and layout
 // passes ask it for every node).
 TElement* ElementCast(TQzNode* N);
+
+// Where a point lies against a box: outside, in the border and padding
+// before or after the content, or in the content.
+enum THitTestArea : uint8_t { htOutside, htBefore, htInside, htAfter };
+
+// The paint origin carried down the paint passes: the current one, and the
+// one of absolutely positioned descendants (the padding corner of the
+// nearest box that positions them).
+struct TQzDrawInfo {
+    int32_t ZIndex = 0;
+    float CX = 0, CY = 0;
+    float ACX = 0, ACY = 0;
+};
 
 // Bits 0-8 of a text element's TextFlags.
 enum TQzTextFlag : uint8_t {
@@ -88,7 +103,7 @@ public:
     // ---- Fields ----
 
     // The overflow scroll data of a scrolling box; owned, nil otherwise.
-    std::unique_ptr<plat::TObject> OverflowData;
+    std::unique_ptr<TOverflowData> OverflowData;
     // Created on first use; owned.
     std::unique_ptr<TElementEventListeners> EventListeners;
     // The pseudo-classes and pseudo-elements that rules of the built-in and
@@ -329,6 +344,77 @@ public:
     virtual void CalcMinMaxWidth(float MinW, float MaxW);
     bool IsFlexItem();
 
+    // ---- Layout pass (layout/layoutpass.cpp) ----
+
+    // Margins in pixels, the line state of the own flow; the subtree too.
+    virtual void BeforeCalcLayout();
+    // Sizes the box again where its container's flow put it and lays out
+    // its own flow; True when the line layout asks for a repeat.
+    virtual bool CalcLayout();
+    // The own flow's lines, the height, the baseline, the overflow bars and
+    // the content rectangle.
+    bool CalcFlowLayout(bool Relayout, bool UpdateHeight);
+    // The vertical place of a table cell's content.
+    virtual void UpdateVAlign();
+    virtual void CalcTableColumns() { }
+    // Moves the margin box to (X, Y), keeping its size.
+    void MoveOuterTo(float X, float Y);
+    // The logical size of the element's block B from its box.
+    void UpdateBlockSize(TQzLineBlock& B);
+
+    // ---- Positioning (layout/positioning.cpp) ----
+
+    // Places the box at its block of Flow (nil: the positioning pass of
+    // absolute, fixed and running boxes).
+    void PositionBox(TFlow* Flow);
+    void PositionOutOfFlow();
+    virtual void CalcDrawOrigin(TQzDrawInfo& DI);
+    // From the children's coordinates into this element's.
+    virtual void AddContentOffset(float& X, float& Y);
+    // Through the inverse of the own transform.
+    virtual void PointToLocal(plat::TPointF& P);
+    void UpdateOverflowBars();
+    virtual void UpdateControls();
+    virtual void HideControls();
+
+    // ---- Geometry (layout/geometry.cpp) ----
+
+    float RealLeft() override;
+    float RealTop() override;
+    float SurfaceLeft() override;
+    float SurfaceTop() override;
+    plat::TPoint AbsolutePosition();
+    plat::TPoint ClientToDestCanvas(plat::TPoint P);
+    plat::TPoint ClienttoDocument(plat::TPoint P);
+    plat::TRectF GetBoundingClientRect();
+    int ControlLeft();
+    int ControlTop();
+    plat::TRectF Rects(int Line) override;
+    // Builds M; False when the transform scales to nothing.
+    bool CalcTransformMatrix(float CX, float CY);
+    bool ApplyTransform(float CX, float CY);
+    void RestoreTransform();
+    void GetTransformOrigin(float& OX, float& OY, float CX, float CY, TTransform& T);
+    void InitJointMatrix();
+    void InverseTransformPoint(plat::TPointF& P);
+    plat::TPointF TransformByParents(plat::TPointF P);
+    bool InView();
+    virtual bool BoxInView(float X, float Y);
+    bool RectInView(const plat::TRectF& R);
+    bool RectInView(const plat::TRect& R);
+    bool InFixedBox();
+    bool HitTest(float X, float Y, bool SelfOnly, bool Outside);
+    virtual bool IsPointInside(float X, float Y, float OriginX, float OriginY, bool SelfOnly, bool Outside);
+    THitTestArea HitTestEx(int X, int Y);
+    int ScrollLeft();
+    int ScrollTop();
+    void SetScrollLeft(int Value);
+    void SetScrollTop(int Value);
+    int VScrollBarWidth() override;
+    int HScrollBarHeight() override;
+    void ScrollIntoView(TElement* E);
+    void ExtendContentBounds();
+
     // ---- Margins between block lines (layout/flowpasses.cpp) ----
 
     // How much of the top margin Margin (rounded, positive) overlaps the
@@ -392,6 +478,13 @@ protected:
     // Steps of box sizing (layout/boxsizing.cpp).
     float ShrinkToFitWidth(float Available, bool K, bool WidthSet, TMeasure& Width);
     void ApplyIntrinsicSize(int W, int H, bool KeepRatio, bool WidthSet, bool HeightSet, float MinW, float MaxW);
+    // The reset of this element alone (the reset pass walks the subtree);
+    // element classes with layout state of their own extend it.
+    virtual void ResetLayout();
+    void RewindFlow(TFlow& F);
+    void SetLaidOutBaseline(TQzLineBlock& B);
+    void PositionFloat(TFlow* Flow);
+    void PositionAbsolute();
     // Steps of the box pass (layout/boxpass.cpp).
     TQzLineBlock* ReuseBlock(int Index);
     void SetBlockBaseline(TQzLineBlock& B);

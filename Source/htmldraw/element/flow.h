@@ -148,6 +148,14 @@ public:
     // text runs and inline markers).
     void ShiftLine(int Index, float dx, float dy);
 
+    // ---- Line layout ----
+
+    // Lays out every line; True when a line or a child's layout asks for
+    // the layout to be repeated. A flex owner is laid out by CalcFlexLines
+    // (not in paged mode).
+    bool CalcLines();
+    bool CalcFlexLines();
+
     // ---- After the lines are built (layout/flowpasses.cpp) ----
 
     void TransposeLines(TCSSWritingMode WritingMode);

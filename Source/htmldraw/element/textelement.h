@@ -63,6 +63,7 @@ public:
     // The inherited work, then Font := nil: the font belongs to a
     // collection that may go with the canvas class, and is looked up again.
     void ClearJointMatrices() override;
+
     // wsPreLine for a line break, else the shared style's.
     TWhiteSpace WhiteSpace();
 
@@ -96,7 +97,7 @@ public:
     void CalcBoxes(TFlow* Flow) override;
     // True when the text has a block (the layout pass places it in its
     // container's flow).
-    virtual bool CalcLayout() { return FirstRun() != nullptr; }
+    bool CalcLayout() override { return FirstRun() != nullptr; }
     // Cuts LB where its text passes Offset pixels (never into an empty
     // part); the block holding the rest, or LB when nothing was cut.
     TQzLineBlock* SplitBlock(TQzLineBlock* LB, float Offset);
@@ -123,7 +124,7 @@ public:
     plat::TRectF Rects(int Line) override;
     plat::TRectF InnerRect() override { return Rects(0); }
     // The point (X - Left, Y - Top) lies in one of the blocks.
-    virtual bool IsPointInside(float X, float Y, float Left, float Top, bool SelfOnly, bool Outside);
+    bool IsPointInside(float X, float Y, float Left, float Top, bool SelfOnly, bool Outside) override;
     TQzLineBlock* FirstRun() override;
     TQzLineBlock* LastRun() override;
     TQzLineBlock* LastVisibleRun() override;

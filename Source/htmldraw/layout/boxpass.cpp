@@ -8,28 +8,19 @@
 #include "htmldraw/document/document.h"
 #include "htmldraw/element/flow.h"
 #include "htmldraw/element/lineblocks.h"
+#include "htmldraw/layout/layoutkinds.h"
 #include "htmldraw/element/textelement.h"
 
 namespace qz {
+
+using namespace layout;
 
 using enum TQzTextRunFlag;
 
 namespace {
 
-bool OneOf(TDisplayStyle d, std::initializer_list<TDisplayStyle> set)
-{
-    return std::find(set.begin(), set.end(), d) != set.end();
-}
 
-bool IsAtomicInlineDisplay(TDisplayStyle d)
-{
-    return d == dsInlineBlock || d == dsInlineFlex || d == dsInlineTable;
-}
 
-bool OutOfFlowPosition(TElementPosition p)
-{
-    return p == epAbsolute || p == epFixed || p == epRunning;
-}
 
 // The blocks past Keep leave their flow and go (a display that changed
 // needs fewer).

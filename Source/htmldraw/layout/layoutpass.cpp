@@ -1,0 +1,320 @@
+// The reset and layout passes of the element side of layout: margins and
+// line state rewound before each layout, then each box sized again where
+// its container's flow placed it, its own flow broken into lines, and its
+// height, baseline, overflow bars and content rectangle completed.
+
+#include <algorithm>
+#include <cmath>
+
+#include "htmldraw/document/document.h"
+#include "htmldraw/element/flow.h"
+#include "htmldraw/element/lineblocks.h"
+#include "htmldraw/layout/layoutkinds.h"
+#include "htmldraw/element/textelement.h"
+
+namespace qz {
+
+using namespace layout;
+
+using enum TQzTextRunFlag;
+
+
+// ---------------------------------------------------------------------------
+// The reset pass
+
+void TElement::ResetLayout()
+{
+    StartPage = -1;
+    Flags.Exclude(efPBBeforeProcessed);
+    Flags.Exclude(efPBAfterProcessed);
+    TElementStyle* s = Style();
+    if (!s)
+        return;
+    const TDisplayStyle display = s->Display();
+    if (s->GeneralProps.Contains(cgMargin) && !OneOf(display, { dsTableRow, dsTableRowGroup, dsTableCell })) {
+        MarginRight = s->MarginRightPx();
+        MarginLeft = s->MarginLeftPx();
+        if (display != dsInline) {
+            MarginTop = s->MarginTopPx();
+            MarginBottom = s->MarginBottomPx();
+        }
+        if (Flags.Contains(efVertical)) {
+            std::swap(MarginTop, MarginLeft);
+            std::swap(MarginBottom, MarginRight);
+        }
+    } else
+        MarginTop = MarginRight = MarginBottom = MarginLeft = 0;
+    if (SelfFlow)
+        RewindFlow(*SelfFlow);
+    if (TQzLineBlock* b = FirstRun(); b && b->E == this)
+        b->Flags.Exclude(trfProcessed);
+}
+
+void TElement::RewindFlow(TFlow& F)
+{
+    while (F.LastBlock && F.LastBlock->Has(trfHidden))
+        F.Unlink(F.LastBlock);
+    F.FirstNonPrintedBlock = F.FirstBlock;
+    F.Line = 0;
+    F.Lines.assign(1, TQzLineInfo {});
+    TQzLineInfo& first = F.Lines[0];
+    first.Height = float(LineHeightInPixels(this));
+    F.CurX = float(F.TextIndent);
+    const float h = std::max(1.0f, first.Height);
+    first.LeftOffset = int(std::lround(GetLeft(0, h) + float(F.TextIndent)));
+    first.RightOffset = int(std::lround(GetRight(0, h)));
+    F.Bottom = 0;
+    F.StartY = 0;
+    F.CurY = VDelta;
+}
+
+// The subtree is walked in a loop (generated elements with their owner):
+// deep trees cost no stack here.
+void TElement::BeforeCalcLayout()
+{
+    ResetLayout();
+    const auto generated = [](TStyledHTMLNode* g) {
+        if (TElement* e = ElementCast(g))
+            e->BeforeCalcLayout();
+    };
+    generated(Before.get());
+    WalkBelow(this, [&](TQzNode* n) {
+        TElement* e = ElementCast(n);
+        if (!e)
+            return TQzWalkStep::Skip;
+        TBaseElementStyle* s = e->BaseStyle();
+        if (s && s->Display() == dsNone && !e->IsText())
+            return TQzWalkStep::Skip;
+        if (e->IsText())
+            return TQzWalkStep::Skip;
+        e->ResetLayout();
+        generated(e->Before.get());
+        generated(e->After.get());
+        return TQzWalkStep::Descend;
+    });
+    generated(After.get());
+}
+
+// ---------------------------------------------------------------------------
+// The layout pass
+
+bool TElement::CalcLayout()
+{
+    Flags.Exclude(efVMProcessed);
+    TElementStyle* s = Style();
+    if (!s || s->Display() == dsInline || s->Display() == dsNone)
+        return true;
+    CalcSizeFlags(false);
+    const float DXi = InnerDeltaX(), DXo = OuterDeltaX(), DYi = InnerDeltaY(), DYo = OuterDeltaY();
+    VDelta = 0;
+    const float MinW = MinWidth(), MaxW = MaxWidth();
+    const TDisplayStyle display = s->Display();
+    const TElementPosition pos = s->Position();
+
+    if (Document && Document->Paged && SelfFlow && SelfFlow->FirstNonPrintedBlock)
+        for (TQzLineBlock* b = SelfFlow->FirstNonPrintedBlock; b; b = b->NextBlock())
+            b->Flags.Exclude(trfProcessed);
+
+    // A percentage of a container whose width was not known in the box pass.
+    TMeasure w = s->Width();
+    const bool placedOut = pos == epAbsolute || pos == epFixed || s->Float() != fNone;
+    if (!(FSizeFlags & sfWidthKnown) && placedOut && s->Present(cspWidth) && !w.GetAuto()
+        && !(s->Present(cspLeft) && s->Present(cspRight)) && FContainer) {
+        InnerWidth = FContainer->InnerWidth - DXo - DXi;
+        if (pos == epAbsolute || pos == epFixed) {
+            InnerWidth -= s->Present(cspLeft) ? s->Left().AsPixels() : 0;
+            InnerWidth -= s->Present(cspRight) ? s->Right().AsPixels() : 0;
+        }
+        InnerWidth = std::min(MaxContentWidth(), InnerWidth);
+        InnerWidth = std::max(MinW, std::min(MaxW, InnerWidth));
+        FSizeFlags |= sfWidthFixed | sfWidthKnown;
+    }
+
+    if (OneOf(display, { dsTable, dsTableRow, dsTableRowGroup, dsTableCell, dsInlineTable }) || pos == epRunning) {
+        if (display == dsTableCell) {
+            TMeasure h = s->Height();
+            if (s->Present(cspHeight) && !h.GetAuto())
+                InnerHeight = std::max(InnerHeight, h.AsPixels());
+        }
+    } else {
+        if (TQzLineBlock* b = LineBlocks.Count() > 0 ? LineBlocks[0] : nullptr)
+            MoveOuterTo(b->Left, b->Top);
+        CalcInnerSize(DXi + DXo, DYi + DYo, MinW, MaxW);
+    }
+    return CalcFlowLayout(true, true);
+}
+
+void TElement::MoveOuterTo(float X, float Y)
+{
+    const float w = CalcWidth(), h = CalcHeight();
+    FOuterRect = { X, Y, X + w, Y + h };
+}
+
+void TElement::UpdateBlockSize(TQzLineBlock& B)
+{
+    const TDisplayStyle display = BaseStyle()->Display();
+    B.SetXSize(CalcWidth());
+    if (display == dsInline || IsAtomicInlineDisplay(display))
+        B.SetYSize(InnerHeight + InnerDeltaY() + BorderTop + BorderBottom);
+    else
+        B.SetYSize(CalcHeight());
+}
+
+bool TElement::CalcFlowLayout(bool Relayout, bool UpdateHeight)
+{
+    bool result = true;
+    if (LineBlocks.Count() == 0)
+        return result;
+    TElementStyle* s = Style();
+    const TDisplayStyle display = s->Display();
+    const TElementPosition pos = s->Position();
+    const bool floated = s->Float() != fNone;
+    const float DXi = InnerDeltaX(), DXo = OuterDeltaX(), DYi = InnerDeltaY();
+    float DYo = OuterDeltaY();
+
+    if (SelfFlow)
+        for (TQzLineBlock* b = SelfFlow->FirstBlock; b && b != SelfFlow->LastBlock; b = b->NextBlock())
+            if (b->Has(trfSpace) && b->LogicalWidth < 0)
+                b->LogicalWidth = std::abs(b->LogicalWidth);
+
+    TQzLineBlock& B = *LineBlocks[0];
+    UpdateBlockSize(B);
+
+    // Inline-blocks and flex boxes grow to their widest unbreakable content.
+    TMeasure w = s->Width();
+    if (SelfFlow && !OutOfFlowPosition(pos) && !floated
+        && OneOf(display, { dsInlineBlock, dsInlineFlex, dsFlex }) && s->OverflowX() == eoVisible
+        && (!s->Present(cspWidth) || w.GetAuto()) && SelfFlow->MinWidth > InnerWidth) {
+        InnerWidth = SelfFlow->MinWidth;
+        FOuterRect.Right = FOuterRect.Left + InnerWidth + DXi + DXo;
+    }
+
+    if (OneOf(display, { dsBlock, dsTable, dsTableRow, dsTableRowGroup, dsListItem, dsFlex })
+        && !StartsFormattingContext())
+        OffsetRects(B.Left - FOuterRect.Left, B.Top - FOuterRect.Top);
+
+    const bool isTable = display == dsTable || display == dsInlineTable;
+    if (SelfFlow && display != dsTableRow && display != dsTableRowGroup && !isTable) {
+        ContentHeight = 0;
+        CalcRects();
+        if (Relayout) {
+            if (FFloatMap)
+                FFloatMap->Clear();
+            if (TElement* c = ElementCast(FContainer); !StartsFormattingContext() && c && c->FFloatMap)
+                FloatMap().InheritFromContainer();
+        }
+        if (IsReplacedElement()) {
+            SelfFlow->FirstBlocktoPrint = SelfFlow->FirstBlock;
+            SelfFlow->LastBlocktoPrint = SelfFlow->LastBlock;
+        } else {
+            result = SelfFlow->CalcLines();
+            DYo = OuterDeltaY();
+        }
+        if (UpdateHeight) {
+            ContentHeight = std::max(ContentHeight, SelfFlow->Bottom);
+            if (s->OverflowX() != eoHidden)
+                ContentWidth = std::max(ContentWidth, float(SelfFlow->ContentWidth));
+            if (!(FSizeFlags & sfHeightKnown))
+                InnerHeight = ContentHeight;
+            else if (display == dsTableCell) {
+                TMeasure h = s->Height();
+                InnerHeight = std::max(ContentHeight, h.AsPixels() - DYi);
+            }
+            InnerHeight = std::max(MinHeight(), std::min(InnerHeight, MaxHeight()));
+        }
+    }
+
+    FOuterRect.Bottom = FOuterRect.Top + InnerHeight + DYi + DYo;
+    if (Flags.Contains(efVertical))
+        FOuterRect.Right = FOuterRect.Left + InnerWidth + DXi + DXo;
+    CalcRects();
+    UpdateBlockSize(B);
+    SetLaidOutBaseline(B);
+
+    if (display == dsTableCell || Flags.Contains(efTableCell))
+        UpdateVAlign();
+
+    // A vertical bar that came or went changes the width of the lines.
+    const int w0 = VScrollBarWidth();
+    UpdateOverflowBars();
+    if (VScrollBarWidth() != w0) {
+        CalcRects();
+        if (SelfFlow) {
+            // The narrower lines may no longer overflow sideways: a box
+            // that gets a vertical bar does not get a horizontal one for
+            // the room the bar itself took.
+            const bool remeasure = UpdateHeight && s->OverflowX() != eoHidden;
+            if (remeasure)
+                ContentWidth = 0;
+            SelfFlow->CalcLines();
+            if (remeasure && OverflowData) {
+                ContentWidth = std::max(ContentWidth, float(SelfFlow->ContentWidth));
+                // The inner height without the horizontal bar the first
+                // measure gave.
+                OverflowData->HVisible = false;
+                CalcRects();
+                UpdateOverflowBars();
+                CalcRects();
+            }
+        }
+    }
+
+    if (SelfFlow) {
+        plat::TRectF& r = SelfFlow->ContentRect;
+        r.Left = LeftDelta() + std::min(0.0f, r.Left);
+        r.Top = TopDelta() + std::min(0.0f, r.Top);
+        r.Right = std::max(CalcWidth(), r.Right + RightDelta());
+        r.Bottom = std::max(CalcHeight(), r.Bottom + BottomDelta());
+    }
+    return result;
+}
+
+// The baseline once the content is laid out: an atomic inline box on the
+// baseline of its last line of text, else on its font's ascent.
+void TElement::SetLaidOutBaseline(TQzLineBlock& B)
+{
+    const TDisplayStyle display = BaseStyle()->Display();
+    const float h = B.LogicalHeight;
+    if (IsAtomicInlineDisplay(display)) {
+        if (IsReplacedElement()) {
+            B.Ascent = B.VAlign == vaMiddle ? h / 2 : h;
+            return;
+        }
+        if (SelfFlow && SelfFlow->LineCount() > 0)
+            for (TQzLineBlock* b = SelfFlow->LastBlock; b; b = b->PreviousBlock()) {
+                if (b->Has(trfText) && !b->Has(trfBlank) && !b->Has(trfOutofFlow) && b->Line >= 0
+                    && b->Line < SelfFlow->LineCount()) {
+                    const TQzLineInfo& line = SelfFlow->Lines[size_t(b->Line)];
+                    B.Ascent = std::min(h, line.Y + line.Ascent + PaddingTop + BorderTop);
+                    return;
+                }
+                if (b == SelfFlow->FirstBlock)
+                    break;
+            }
+        TQzFont* f = Style()->GetFont();
+        B.Ascent = std::min(h, (f ? f->Ascent : 0) + PaddingTop + BorderTop);
+        return;
+    }
+    if (display == dsTableRowGroup)
+        return;
+    B.SetXSize(CalcWidth());
+    if (B.Has(trfBlock))
+        B.Ascent = B.LogicalHeight;
+}
+
+void TElement::UpdateVAlign()
+{
+    CalcRects();
+    TQzLineBlock* b = LineBlocks.Count() > 0 ? LineBlocks[0] : nullptr;
+    const TVAlign v = b ? b->VAlign : vaBaseLine;
+    if (v == vaBaseLine || v == vaMiddle)
+        VDelta = (InnerHeight - ContentHeight) / 2;
+    else if (v == vaBottom)
+        VDelta = InnerHeight - ContentHeight;
+    else
+        VDelta = 0;
+    if (Document && Document->Paged && InnerHeight >= Document->PageHeightPixels - float(Document->PageMargins[0] + Document->PageMargins[2]))
+        VDelta = 0;
+}
+
+} // namespace qz

@@ -1,0 +1,376 @@
+// Placing boxes once their sizes are known: in-flow boxes at the block the
+// flow gave them, floats beside the earlier floats, relative boxes by their
+// offsets, absolute, fixed and running boxes against their containing
+// block; the paint origins and point mappings that painting and hit
+// testing ask for; and the overflow scroll bars of scrolling boxes.
+
+#include <algorithm>
+#include <cmath>
+
+#include "htmldraw/document/document.h"
+#include "htmldraw/document/documenthost.h"
+#include "htmldraw/element/flow.h"
+#include "htmldraw/element/lineblocks.h"
+#include "htmldraw/layout/layoutkinds.h"
+
+namespace qz {
+
+using namespace layout;
+
+using enum TQzTextRunFlag;
+
+namespace {
+
+
+
+bool SideSet(TBaseElementStyle& s, TCSSProperty P, TMeasure& M)
+{
+    if (!s.Present(P))
+        return false;
+    M = P == cspLeft ? s.Left() : P == cspRight ? s.Right() : P == cspTop ? s.Top() : s.Bottom();
+    return !M.GetAuto();
+}
+
+// A side offset in pixels, percentages of Ref.
+float SidePixels(TMeasure M, float* Ref)
+{
+    if (M.FMUnit == muPercent)
+        M.Parent = Ref;
+    return M.AsPixels();
+}
+
+
+} // namespace
+
+// ---------------------------------------------------------------------------
+// PositionBox
+
+void TElement::PositionBox(TFlow* Flow)
+{
+    TElementStyle* s = Style();
+    if (IsText() || LineBlocks.Count() == 0 || !s)
+        return;
+    const TDisplayStyle display = s->Display();
+    if (!IsReplacedElement()
+        && !OneOf(display, { dsBlock, dsInlineBlock, dsTable, dsListItem, dsFlex, dsInlineFlex, dsInlineTable }))
+        return;
+    TQzLineBlock& B = *LineBlocks[0];
+    if (Flow) {
+        const bool atomic = display == dsInlineBlock || display == dsInlineFlex || display == dsInlineTable;
+        MoveOuterTo(B.Left, atomic ? B.Top - MarginTop : B.Top);
+    }
+    const TElementPosition pos = s->Position();
+    if (s->Float() == fLeft || s->Float() == fRight)
+        PositionFloat(Flow);
+    if (pos == epRelative) {
+        TStyledHTMLNode* c = FContainer;
+        TMeasure m;
+        float dx = 0, dy = 0;
+        if (SideSet(*s, cspLeft, m))
+            dx = SidePixels(m, c ? &c->InnerWidth : nullptr);
+        if (SideSet(*s, cspTop, m))
+            dy = SidePixels(m, c ? &c->InnerHeight : nullptr);
+        MoveOuterTo(FOuterRect.Left + dx, FOuterRect.Top + dy);
+    } else if (OutOfFlowPosition(pos))
+        PositionAbsolute();
+    FOuterRect.Right = FOuterRect.Left + InnerWidth + InnerDeltaX() + OuterDeltaX();
+    FOuterRect.Bottom = FOuterRect.Top + InnerHeight + InnerDeltaY() + OuterDeltaY();
+    CalcRects();
+    if (Flags.Contains(efVisible) && Document) {
+        ExtendContentBounds();
+        if (pos == epFixed)
+            Document->FixedBoxes.push_back({ true, FOuterRect });
+        if (s->Filter())
+            Document->FixedBoxes.push_back({ false, Moved(FOuterRect, RealLeft(), RealTop()) });
+    }
+    B.Left = FOuterRect.Left;
+    B.Top = FOuterRect.Top;
+}
+
+void TElement::PositionFloat(TFlow* Flow)
+{
+    TStyledHTMLNode* c = FContainer;
+    if (!c || c == this)
+        return;
+    TBlockFloats& map = c->FloatMap();
+    TElementStyle* s = Style();
+    const bool clearLeft = s->Clear & 1, clearRight = s->Clear & 2;
+    const bool left = s->Float() == fLeft;
+    float L = 0, R = 0;
+    float y = map.FindPlace(CalcWidth(), FOuterRect.Top, CalcHeight(), this, L, R, clearLeft, clearRight);
+    // Never beside and left of the widest earlier float while above its
+    // bottom.
+    const TBlockSide::TWidest widest = left ? map.LeftSide.LowestFloat() : map.RightSide.LowestFloat();
+    const bool below = left ? widest.Bottom > y && widest.Width > L
+                            : widest.Bottom > y && widest.Width > R && y + CalcHeight() > widest.Bottom;
+    if (below) {
+        const float top = FOuterRect.Top + std::max(0.0f, widest.Bottom - FOuterRect.Top);
+        y = map.FindPlace(CalcWidth(), top, CalcHeight(), this, L, R, clearLeft, clearRight);
+    }
+    if (!left && Flow && Flow->CurX > c->InnerWidth - R - CalcWidth()) {
+        const TQzLineInfo& line = *Flow->CurrentLine();
+        y = std::max(y, line.Y + line.Height);
+    }
+    const float x = left ? L : c->InnerWidth - R - CalcWidth();
+    if (x != FOuterRect.Left || y != FOuterRect.Top)
+        MoveOuterTo(x, y);
+    map.AddFloat(this, Document && Document->Paged);
+    LineBlocks[0]->Top = y;
+}
+
+void TElement::PositionAbsolute()
+{
+    TElementStyle* s = Style();
+    TStyledHTMLNode* c = FContainer;
+    TQzDocument* doc = Document;
+    if (!c || !doc)
+        return;
+    const int* pm = doc->PageMargins;
+    const TElementPosition pos = s->Position();
+    TQzLineBlock* B = LineBlocks.Count() > 0 ? LineBlocks[0] : nullptr;
+    plat::TRectF CB {};
+    if (pos == epRunning) {
+        if (s->RunningBlock() == u"heading")
+            CB = { -float(pm[3]), 0, doc->PageWidthPixels - float(pm[3]), float(pm[0]) };
+        else
+            CB = { -float(pm[3]), doc->FootnoteHeight, doc->PageWidthPixels - float(pm[3]), float(pm[2]) };
+        if (B)
+            B->Top = 0;
+    } else if (pos == epFixed) {
+        CB = doc->ViewRect;
+        if (doc->Paged)
+            CB = Moved(CB, float(pm[3]), float(pm[0]));
+        CB = Moved(CB, doc->FDocOffsetX, doc->FDocOffsetY);
+    } else {
+        CB = c->PaddingRect();
+        TElement* ce = ElementCast(c);
+        TBaseElementStyle* cs = c->BaseStyle();
+        const bool positioned = cs && (cs->Position() != epStatic || cs->Float() != fNone);
+        if (!c->Parent() && !positioned && !(ce && cs && cs->HasTransform())) {
+            // The initial containing block is the view.
+            CB = doc->ViewRect;
+            CB.Right -= c->MarginLeft;
+            CB.Bottom -= c->MarginTop;
+        }
+    }
+    const bool body = doc->Body() == this;
+    const float CW = body ? float(doc->ScaledClientWidth) : CB.Right - CB.Left;
+    const float CH = body ? float(doc->ScaledClientHeight) : CB.Bottom - CB.Top;
+
+    CalcInnerSize(InnerDeltaX() + OuterDeltaX(), InnerDeltaY() + OuterDeltaY(), MinWidth(), MaxWidth());
+    TMeasure m;
+    if (SideSet(*s, cspLeft, m))
+        MoveOuterTo(SidePixels(m, &c->InnerWidth), FOuterRect.Top);
+    else if (SideSet(*s, cspRight, m)) {
+        const float right = SidePixels(m, &c->InnerWidth);
+        float left = CW - right - CalcWidth();
+        TMeasure w = s->Width();
+        if (left < 0 && (!s->Present(cspWidth) || w.GetAuto()) && IsReplacedElement()) {
+            FOuterRect.Right = CW - right;
+            FOuterRect.Left = std::min(0.0f, FOuterRect.Right - MinWidth());
+            CalcRects();
+        } else
+            MoveOuterTo(left, FOuterRect.Top);
+    } else if (B)
+        MoveOuterTo(B->Left, FOuterRect.Top);
+    if (SideSet(*s, cspTop, m))
+        MoveOuterTo(FOuterRect.Left, SidePixels(m, &c->InnerHeight));
+    else if (SideSet(*s, cspBottom, m)) {
+        const float bottom = float(m.AsIntPixels());
+        MoveOuterTo(FOuterRect.Left, (pos == epFixed ? CB.Bottom : CH) - bottom - CalcHeight());
+    }
+    (void)CW;
+}
+
+// ---------------------------------------------------------------------------
+// The positioning pass
+
+// Visits the subtree in a loop: only branches that hold out-of-flow boxes
+// are entered.
+void TElement::PositionOutOfFlow()
+{
+    const auto place = [](TElement* e) {
+        TBaseElementStyle* s = e->BaseStyle();
+        if (s && OutOfFlowPosition(s->Position()))
+            e->PositionBox(nullptr);
+    };
+    const auto generated = [](TStyledHTMLNode* g) {
+        if (TElement* e = ElementCast(g))
+            e->PositionOutOfFlow();
+    };
+    place(this);
+    generated(Before.get());
+    if (Flags.Contains(efHasOutOfFlowElements))
+        WalkBelow(this, [&](TQzNode* n) {
+            TElement* e = ElementCast(n);
+            TBaseElementStyle* s = e ? e->BaseStyle() : nullptr;
+            if (!e || e->IsText() || !s || s->Display() == dsNone)
+                return TQzWalkStep::Skip;
+            const bool self = OutOfFlowPosition(s->Position()) || s->Float() != fNone;
+            if (!self && !e->Flags.Contains(efHasOutOfFlowElements))
+                return TQzWalkStep::Skip;
+            place(e);
+            generated(e->Before.get());
+            generated(e->After.get());
+            return e->Flags.Contains(efHasOutOfFlowElements) ? TQzWalkStep::Descend : TQzWalkStep::Skip;
+        });
+    generated(After.get());
+}
+
+// ---------------------------------------------------------------------------
+// Paint origins and point mappings
+
+void TElement::CalcDrawOrigin(TQzDrawInfo& DI)
+{
+    TElementStyle* s = Style();
+    if (!s)
+        return;
+    TQzDocument* doc = Document;
+    const TElementPosition pos = s->Position();
+    const int* pm = doc ? doc->PageMargins : nullptr;
+    TMeasure m;
+    if (pos == epAbsolute) {
+        TElement* c = ElementCast(FContainer);
+        if (c && c != this && c->BaseStyle() && c->BaseStyle()->Display() == dsInline)
+            c->CalcDrawOrigin(DI);
+        if (SideSet(*s, cspTop, m) || SideSet(*s, cspBottom, m))
+            DI.CY = DI.ACY;
+        if (SideSet(*s, cspLeft, m) || SideSet(*s, cspRight, m))
+            DI.CX = DI.ACX;
+    } else if (pos == epFixed && doc) {
+        DI.CX = -doc->FDocOffsetX;
+        DI.CY = doc->Paged ? -float(pm[0]) : -doc->FDocOffsetY;
+    } else if (pos == epRunning && doc) {
+        const plat::String name = s->RunningBlock();
+        if (name == u"heading") {
+            DI.CX = -float(pm[3]);
+            DI.CY = -float(pm[0]);
+        } else if (name == u"footer") {
+            DI.CX = -float(pm[3]);
+            DI.CY = doc->PageHeightPixels - float(pm[2]) - float(pm[0]) + doc->FootnoteHeight;
+        } else if (doc->Paged)
+            DI.CY = doc->PageHeightPixels - float(pm[2]) - float(pm[0]);
+        DI.CY -= doc->FDocOffsetY;
+        DI.CX -= doc->FDocOffsetX;
+    }
+    if (Flags.Contains(efDragMoved) && doc) {
+        DI.CX += float(doc->DragX);
+        DI.CY += float(doc->DragY);
+    }
+    const bool origin = !Parent() || pos != epStatic || s->Float() != fNone || s->HasTransform();
+    if (origin && !IsText()) {
+        DI.ACX = DI.CX + FOuterRect.Left + MarginLeft + BorderLeft;
+        DI.ACY = DI.CY + FOuterRect.Top + MarginTop + BorderTop;
+    }
+}
+
+void TElement::AddContentOffset(float& X, float& Y)
+{
+    X += FOuterRect.Left + LeftDelta();
+    Y += FOuterRect.Top + TopDelta() + VDelta;
+    if (OverflowData) {
+        X -= float(OverflowData->HOffset);
+        Y -= float(OverflowData->VOffset);
+    }
+}
+
+void TElement::PointToLocal(plat::TPointF& P)
+{
+    if (M.Flags == TQzMatrixFlag::mfIdentity)
+        return;
+    TQzMatrixData inv = M;
+    if (std::abs(inv.Determinant()) < 1e-4f)
+        inv.Reset();
+    else
+        inv.Inverse();
+    P = { P.X * inv.m11 + P.Y * inv.m21 + inv.dx, P.X * inv.m12 + P.Y * inv.m22 + inv.dy };
+}
+
+// ---------------------------------------------------------------------------
+// Overflow scroll bars
+
+namespace {
+
+bool Scrolls(TElementOverflow O)
+{
+    return O == eoScroll || O == eoAuto;
+}
+
+} // namespace
+
+void TElement::UpdateOverflowBars()
+{
+    TElementStyle* s = Style();
+    if (!s)
+        return;
+    const TElementOverflow ox = s->OverflowX(), oy = s->OverflowY();
+    if ((Scrolls(ox) || Scrolls(oy)) && !OverflowData && Document && Document->Control) {
+        OverflowData = std::make_unique<TOverflowData>();
+        OverflowData->VBar = Document->Control->CreateScrollBar(this, true);
+        OverflowData->HBar = Document->Control->CreateScrollBar(this, false);
+        for (TElement* e = this; e; e = e->Parent())
+            e->Flags.Include(efHasOverflow);
+    }
+    if (!OverflowData)
+        return;
+    TOverflowData& od = *OverflowData;
+    od.VVisible = od.HVisible = false;
+    IQzScrollBar* v = od.VBar.get();
+    IQzScrollBar* h = od.HBar.get();
+    if (Scrolls(oy) && v) {
+        v->SetPageSize(0); // so that the new maximum is always accepted
+        if (ContentHeight > InnerHeight) {
+            const int P = std::max(0, int(std::lround(InnerHeight)));
+            v->SetLargeChange(std::max(1, P));
+            v->SetMax(int(std::lround(std::max({ 0.0f, ContentHeight, float(P) }))));
+            v->SetPageSize(P);
+            od.VVisible = true;
+        } else {
+            v->SetLargeChange(std::max(1, int(std::lround(InnerHeight))));
+            const int max = std::max(0, int(std::lround(CalcHeight())));
+            v->SetMax(max);
+            v->SetPageSize(max);
+            od.VVisible = oy == eoScroll;
+        }
+    }
+    float W = CalcWidth() - OuterDeltaX();
+    if (od.VVisible && v && v->Max() > v->PageSize())
+        W -= float(v->Thickness());
+    if (!h)
+        return;
+    if (ox == eoScroll || (ox == eoAuto && ContentWidth - 1 > W)) {
+        h->SetPageSize(0);
+        const int cw = int(std::lround(ContentWidth));
+        h->SetLargeChange(std::max(0, cw));
+        h->SetMax(std::max(0, cw));
+        h->SetPageSize(std::max(1, std::min(int(std::lround(CalcWidth())), cw)));
+        od.HVisible = true;
+        if (od.VVisible && v) {
+            const int P = std::max(0, int(std::lround(InnerHeight - float(h->Thickness()))));
+            v->SetPageSize(P);
+            v->SetLargeChange(std::max(1, P));
+        }
+    } else
+        h->SetMax(h->PageSize());
+}
+
+void TElement::UpdateControls()
+{
+    // The bars' windows are placed by the hosted-controls layer; here only
+    // the walk into displayed children.
+    for (int i = 0; i < Count(); ++i) {
+        TElement* c = ElementCast(GetNode(i));
+        TBaseElementStyle* s = c ? c->BaseStyle() : nullptr;
+        if (c && !c->IsText() && s && s->Display() != dsNone)
+            c->UpdateControls();
+    }
+}
+
+void TElement::HideControls()
+{
+    for (int i = 0; i < Count(); ++i)
+        if (TElement* c = ElementCast(GetNode(i)); c && !c->IsText())
+            c->HideControls();
+}
+
+} // namespace qz
