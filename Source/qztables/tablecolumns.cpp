@@ -715,10 +715,14 @@ plat::String FormatOneDecimal(float Value)
         t += 1;
         d = 0;
     }
-    plat::String s = (Value < 0 && (t != 0 || d != 0)) ? u"-" : u"";
+    plat::String s;
+    if (Value < 0 && (t != 0 || d != 0))
+        s += u'-';
     s += plat::IntToStr(int64_t(t));
-    if (d != 0)
-        s += u"." + plat::IntToStr(d);
+    if (d != 0) {
+        s += u'.';
+        s += char16_t(u'0' + d);
+    }
     return s;
 }
 

@@ -36,7 +36,8 @@ int ColElementSpan(const TElement& Col)
 
 void TTableElement::Restyle()
 {
-    if (Document && Document->Styles)
+    // A table outside its document's tree is not reached by its restyle.
+    if (Document && Document->Styles && Root() == Document)
         Document->RecalcStyles();
     else
         BuildGrid();

@@ -2,6 +2,7 @@
 // the sorted order of its rows.
 
 #include <algorithm>
+#include <unordered_set>
 
 #include "qztables/tableelement.h"
 #include "qzutils/faststring.h"
@@ -67,13 +68,15 @@ plat::String TTableElement::AsCSV()
 void TTableElement::WriteGroupInSortedOrder(TFastString& FS, TElement& Group)
 {
     std::vector<TTableRow*> sorted;
+    std::unordered_set<const TQzNode*> listed;
     for (TTableRow* r : Body)
-        if (r->Parent() == &Group)
+        if (r->Parent() == &Group) {
             sorted.push_back(r);
+            listed.insert(r);
+        }
     size_t next = 0;
     for (TQzNode* n = Group.Count() > 0 ? Group.GetNode(0) : nullptr; n; n = n->NextSibling()) {
-        auto* r = dynamic_cast<TTableRow*>(n);
-        if (r && next < sorted.size() && std::find(sorted.begin(), sorted.end(), r) != sorted.end()) {
+        if (next < sorted.size() && listed.count(n)) {
             WriteNode(FS, sorted[next++]);
             continue;
         }

@@ -383,15 +383,20 @@ void TTableElement::SetOuterHTML(const plat::String& s)
 
 void TTableElement::DeleteChild(TQzNode* E)
 {
-    // The derived model must not keep a group or caption freed here.
-    if (E == THead)
-        THead = nullptr;
-    if (E == TFoot)
-        TFoot = nullptr;
-    if (E == Caption)
-        Caption = nullptr;
-    TBodies.erase(std::remove(TBodies.begin(), TBodies.end(), E), TBodies.end());
+    // The derived model must not keep a group, caption or column
+    // description freed here: it is built again.
+    bool referenced = E == THead || E == TFoot || E == Caption
+        || std::find(TBodies.begin(), TBodies.end(), E) != TBodies.end();
+    for (TElement* col : ColDesc)
+        referenced = referenced || col == E || col->Parent() == E;
     TElement::DeleteChild(E);
+    if (referenced) {
+        THead = TFoot = Caption = nullptr;
+        TBodies.clear();
+        ColDesc.clear();
+        ColDescCount = 0;
+        Prepare();
+    }
 }
 
 void TTableElement::ParseAttribute(plat::StringView Param, plat::StringView Value)

@@ -274,5 +274,20 @@ TEST(TableModel, RowsLeavingTheTreeLeaveTheLists)
     EXPECT_EQ(b->Parent(), x);
 }
 
+TEST(TableModel, GroupsDeletedThroughTheTableRebuildTheModel)
+{
+    auto d = MakeTable(u"<table><col><thead><tr><th>h</th></tr></thead><tbody><tr><td>a</td></tr></tbody>"
+                       u"<tbody><tr><td>b</td></tr></tbody></table>");
+    TTableElement& t = *d.Table;
+    t.DeleteChild(t.THead);
+    t.DeleteChild(t.TBodies[0]);
+    t.DeleteChild(t.NodebyName(u"col"));
+    d.Doc->RecalcStyles();
+    EXPECT_EQ(t.THead, nullptr);
+    EXPECT_EQ(t.TBodies.size(), 1u);
+    EXPECT_EQ(t.ColDescCount, 0);
+    EXPECT_EQ(Grid(t), "b:0");
+}
+
 } // namespace
 } // namespace qz::test
