@@ -240,22 +240,23 @@ int TTableColumns::FlagCount(TColumnFlags Flags) const
     return int(std::count_if(Cols.begin(), Cols.end(), [&](const TTableColumn& c) { return Flagged(c, Flags); }));
 }
 
-float TTableColumns::FlagTotalPixels(TColumnFlags Flags) const
+float TTableColumns::FlagSum(TColumnFlags Flags, float (TTableColumn::*Value)() const) const
 {
     float s = 0;
     for (const TTableColumn& c : Cols)
         if (Flagged(c, Flags))
-            s += c.Pixels();
+            s += (c.*Value)();
     return s;
+}
+
+float TTableColumns::FlagTotalPixels(TColumnFlags Flags) const
+{
+    return FlagSum(Flags, &TTableColumn::Pixels);
 }
 
 float TTableColumns::FlagTotalMaxWidth(TColumnFlags Flags) const
 {
-    float s = 0;
-    for (const TTableColumn& c : Cols)
-        if (Flagged(c, Flags))
-            s += c.EffectiveMaxWidth();
-    return s;
+    return FlagSum(Flags, &TTableColumn::EffectiveMaxWidth);
 }
 
 bool TTableColumns::AllWidthsSet() const

@@ -160,6 +160,7 @@ public:
 
 private:
     float Spacing() const;
+    float FlagSum(TColumnFlags Flags, float (TTableColumn::*Value)() const) const;
     bool Flagged(const TTableColumn& C, TColumnFlags Flags) const { return !(C.fFlag * Flags).Empty(); }
     // TotalMaxContentWidth and TotalMaxWidth: the running total with each
     // span compared as a whole; Single gives a column's own amount.

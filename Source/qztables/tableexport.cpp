@@ -11,18 +11,6 @@ namespace qz {
 
 namespace {
 
-// Text in double quotes with every inner double quote doubled.
-void AddQuoted(TFastString& FS, plat::StringView Text)
-{
-    FS.AddChar(u'"');
-    for (char16_t c : Text) {
-        if (c == u'"')
-            FS.AddChar(u'"');
-        FS.AddChar(c);
-    }
-    FS.AddChar(u'"');
-}
-
 void WriteNode(TFastString& FS, TQzNode* N)
 {
     if (auto* h = dynamic_cast<THtmlNode*>(N))
@@ -56,7 +44,7 @@ plat::String TTableElement::AsCSV()
                 fs.AddChar(u'\t');
             // A slot covered from a row above writes nothing.
             if (TTableCell* cell = GetCells(c, r))
-                AddQuoted(fs, plat::TrimRight(cell->InnerText()));
+                fs.Add(plat::AnsiQuotedStr(plat::TrimRight(cell->InnerText()), u'"'));
         }
     }
     return fs.AsString();
