@@ -144,12 +144,16 @@ TEST(TableEditing, DeleteColumns)
 
 TEST(TableEditing, ColSpanMergesAndSplits)
 {
-    auto d = MakeTable(u"<table><tr><td>a</td><td>b</td><td>c</td></tr><tr><td>d</td><td>e</td><td>f</td></tr></table>");
+    auto d = MakeTable(u"<table><tr><td>a</td><td style='border-right:2px solid red;color:blue'>b</td><td>c</td></tr>"
+                       u"<tr><td>d</td><td>e</td><td>f</td></tr></table>");
     TTableCell& a = CellOf(*d.Table, "a");
     a.SetColSpan(3);
     EXPECT_EQ(Grid(*d.Table), "a b c:0+3 | d:0 e:1 f:2");
     EXPECT_EQ(U8(a.InnerHTML()), "a <br/>b <br/>c");
     EXPECT_EQ(a.GetAttribute(u"colspan"), u"3");
+    // The right border of the first cell taken in comes along, nothing else.
+    EXPECT_NE(U8(a.SelfStyle()).find("border-right"), std::string::npos);
+    EXPECT_EQ(U8(a.SelfStyle()).find("color"), std::string::npos);
     a.SetColSpan(1);
     EXPECT_EQ(Grid(*d.Table), "a b c:0 :1 :2 | d:0 e:1 f:2");
     EXPECT_FALSE(a.HasAttribute(u"colspan"));
