@@ -15,6 +15,8 @@ packages=(
   python-tinycss2-common
   # giflib and gifsicle: references the GIF codec's tests compare with
   libgif-dev gifsicle
+  # Free Pascal: the Variant tests' oracle; Lua: the script benchmarks' peer
+  fp-compiler fp-units-rtl lua5.4
 )
 
 missing=()

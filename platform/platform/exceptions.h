@@ -57,6 +57,14 @@ PLAT_DECLARE_EXCEPTION(EZDecompressionError, EZLibError)
 // Fonts that cannot be found or read, image data that cannot be decoded.
 PLAT_DECLARE_EXCEPTION(EFontError, Exception)
 PLAT_DECLARE_EXCEPTION(EImageError, Exception)
+// Index and range checks ("Variable index out of bound"), integer division by
+// zero ("Division by zero"), floating-point faults, and Variant values that
+// cannot be converted or combined.
+PLAT_DECLARE_EXCEPTION(ERangeError, Exception)
+PLAT_DECLARE_EXCEPTION(EDivByZero, Exception)
+PLAT_DECLARE_EXCEPTION(EZeroDivide, Exception)
+PLAT_DECLARE_EXCEPTION(EInvalidOp, Exception)
+PLAT_DECLARE_EXCEPTION(EVariantError, Exception)
 // Misuse of threads and of the main-thread queue.
 PLAT_DECLARE_EXCEPTION(EThread, Exception)
 

@@ -56,11 +56,21 @@ String WithThousands(const String& fixed)
 
 String Format(StringView fmt, std::initializer_list<FormatArg> args)
 {
+    return FormatArgs(fmt, args.begin(), args.end());
+}
+
+String FormatArgs(StringView fmt, const std::vector<FormatArg>& args)
+{
+    return FormatArgs(fmt, args.data(), args.data() + args.size());
+}
+
+String FormatArgs(StringView fmt, const FormatArg* argsBegin, const FormatArg* argsEnd)
+{
     String out;
     out.reserve(fmt.size() + 16);
-    const FormatArg* arg = args.begin();
+    const FormatArg* arg = argsBegin;
     auto next = [&]() -> const FormatArg& {
-        if (arg == args.end())
+        if (arg == argsEnd)
             throw EConvertError(u"Format '%s' invalid or incompatible with argument", { String(fmt) });
         return *arg++;
     };
@@ -79,14 +89,21 @@ String Format(StringView fmt, std::initializer_list<FormatArg> args)
         bool left = false;
         if (fmt[i] == u'-')
             left = true, ++i;
-        int width = 0, prec = -1;
-        while (i < fmt.size() && fmt[i] >= u'0' && fmt[i] <= u'9')
-            width = width * 10 + (fmt[i++] - u'0');
+        // Widths and precisions past 99999 are refused: they overflow, or ask
+        // for texts no caller means (format strings may come from scripts).
+        auto number = [&]() {
+            int n = 0;
+            while (i < fmt.size() && fmt[i] >= u'0' && fmt[i] <= u'9') {
+                n = n * 10 + (fmt[i++] - u'0');
+                if (n > 99999)
+                    throw EConvertError(u"Format '%s' invalid or incompatible with argument", { String(fmt) });
+            }
+            return n;
+        };
+        int width = number(), prec = -1;
         if (i < fmt.size() && fmt[i] == u'.') {
-            prec = 0;
             ++i;
-            while (i < fmt.size() && fmt[i] >= u'0' && fmt[i] <= u'9')
-                prec = prec * 10 + (fmt[i++] - u'0');
+            prec = number();
         }
         if (i >= fmt.size())
             break;

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <initializer_list>
 #include <string>
+#include <vector>
 
 #include "platform/ustring.h"
 
@@ -99,5 +100,8 @@ private:
 };
 
 String Format(StringView fmt, std::initializer_list<FormatArg> args);
+// The same with arguments made at run time (script Format).
+String FormatArgs(StringView fmt, const std::vector<FormatArg>& args);
+String FormatArgs(StringView fmt, const FormatArg* argsBegin, const FormatArg* argsEnd);
 
 } // namespace plat

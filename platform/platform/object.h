@@ -3,6 +3,7 @@
 // dictionaries, string-list objects), and the reference-counted interface base.
 
 #include <atomic>
+#include <cstdint>
 #include <utility>
 
 #include "platform/ustring.h"
@@ -12,13 +13,20 @@ namespace plat {
 class TObject {
 public:
     TObject() = default;
-    TObject(const TObject&) = default;
-    TObject& operator=(const TObject&) = default;
-    virtual ~TObject() = default;
+    // A copy is another object: it has no handle of its own yet.
+    TObject(const TObject&) noexcept { }
+    TObject& operator=(const TObject&) noexcept { return *this; }
+    virtual ~TObject();
 
     // The name of the object's dynamic class without its namespaces
     // ("TQzPage" for a qz::TQzPage), as messages quote it.
     String ClassName() const;
+
+private:
+    friend class TObjectHandles;
+    // Slot of the object in the handle table (platform/objhandle.h), 0 while
+    // it has none; the destructor withdraws the handle.
+    uint32_t FHandleSlot = 0;
 };
 
 // Interfaces derive virtually from IInterface so that one count serves every

@@ -1,0 +1,738 @@
+// Evaluation of compiled expressions: the item walk, calls, assignment and
+// the operator steps on the run stack.
+
+#include "platform/typeinfo.h"
+#include "qzscriptparse/parser.h"
+
+namespace qz {
+
+using namespace plat;
+
+const char16_t* OperationName(TExOperation Op)
+{
+    static const char16_t* const Names[] = {
+        u"eoNone", u"eoPlus", u"eoMinus", u"eoMul", u"eoDiv", u"eoDivInt", u"eoMod", u"eoAnd", u"eoOr", u"eoXor",
+        u"eoShl", u"eoShr", u"eoEq", u"eoNotEQ", u"eoAbove", u"eoAboveEq", u"eoLess", u"eoLessEq", u"eoIndex",
+        u"eoIs", u"eoIn", u"eoNotIn", u"eoRange", u"eoNot", u"eoRef", u"eoAddress", u"eoUnarMinus",
+    };
+    return Names[Op];
+}
+
+TScriptExpression::~TScriptExpression()
+{
+    // Items may own functions and statements that refer to the private parser.
+    FItems.clear();
+    RunStack.clear();
+    TempStack.clear();
+}
+
+std::unique_ptr<TScriptExpression> TScriptExpression::CreateAndParse(StringView Text)
+{
+    auto e = std::make_unique<TScriptExpression>();
+    e->Parse(Text);
+    return e;
+}
+
+Variant TScriptExpression::Evaluate(StringView AExpression)
+{
+    return CreateAndParse(AExpression)->Calc();
+}
+
+void TScriptExpression::Parse(StringView Text)
+{
+    auto p = std::make_unique<TQzScriptParser>(String(Text));
+    p->Next();
+    ParseFrom(*p);
+    if (fInternalParser)
+        FItems.clear(); // a second text replaces the first: its names died with its parser
+    fInternalParser = std::move(p);
+}
+
+TQzScriptParser& TScriptExpression::Parser() const
+{
+    if (!fParser)
+        throw EQzScriptException(u"Parser not created or assigned to expression");
+    return *fParser;
+}
+
+void TScriptExpression::SetOnGetVar(TQzGetSetVarEvent E)
+{
+    Parser().fOnGetVar = std::move(E);
+}
+
+void TScriptExpression::SetOnSetVar(TQzGetSetVarEvent E)
+{
+    Parser().fOnSetVar = std::move(E);
+}
+
+Variant TScriptExpression::GetVar(StringView VarName)
+{
+    if (TExVariable* v = Parser().FindVariable(VarName, false, false))
+        return v->GetValue();
+    return Variant();
+}
+
+void TScriptExpression::SetVar(StringView VarName, const Variant& Value)
+{
+    TExVariable* v = Parser().FindVariable(VarName, false, false);
+    if (!v)
+        return;
+    const uint16_t t = Value.VType();
+    if (t == varSmallint || t == varShortInt || t == varByte || t == varWord)
+        v->SetValue(Variant(Value.AsInteger()));
+    else
+        v->SetValue(Value);
+}
+
+bool TScriptExpression::IsConstant() const
+{
+    if (FItems.size() != 1)
+        return false;
+    const TExItemType t = FItems[0].ItemType;
+    return t == xtString || t == xtInteger || t == xtInt64 || t == xtFloat || t == xtBoolean;
+}
+
+TExItem& TScriptExpression::GetItem(int AIndex)
+{
+    if (AIndex < 0 || AIndex >= ItemsCount())
+        throw ERangeError(u"Item index out of range");
+    return FItems[size_t(AIndex)];
+}
+
+String TScriptExpression::AsString() const
+{
+    String r;
+    for (const TExItem& it : FItems) {
+        switch (it.ItemType) {
+        case xtOperation: r += OperationName(it.Operation); break;
+        case xtString: r += it.StringValue ? *it.StringValue : String(); break;
+        case xtInteger: r += IntToStr(it.IntValue); break;
+        case xtInt64: r += IntToStr(it.Int64Value); break;
+        case xtFloat: r += FloatToStr(it.FloatValue); break;
+        case xtBoolean: r += it.BoolValue ? u"-1" : u"0"; break;
+        default: continue;
+        }
+        r += u' ';
+    }
+    return r;
+}
+
+void TScriptExpression::Compile(TQzTypeStackItem* ResultType)
+{
+    if (FItems.empty())
+        return;
+    TQzScriptParser& p = Parser();
+    for (TExItem& it : FItems) {
+        if (it.ItemType != xtFunction)
+            continue;
+        if (it.FuncType == ftFunction && !it.Func && it.MethodName)
+            it.Func = p.FindProc(*it.MethodName);
+        else if (it.FuncType == ftMethod && it.MethodName && SameTextASCII(*it.MethodName, u"free")
+            && p.fScriptGlobal && p.fScriptGlobal->fFreeMethod)
+            it.Func = p.fScriptGlobal->fFreeMethod;
+    }
+    if (p.TolerantMode)
+        CheckTypes(*this, ResultType);
+    fMalformed = !OperandsSuffice();
+    fCompiled = true;
+}
+
+bool TScriptExpression::OperandsSuffice() const
+{
+    // Walks the items with the stack depth alone: no step may take more
+    // entries than there are (an operator without operand, as in "* 3").
+    int depth = 0;
+    for (const TExItem& it : FItems) {
+        int need = 0, effect = 0;
+        switch (it.ItemType) {
+        case xtOperation:
+            if (!it.Proc)
+                break;
+            need = it.Operation > eoRange ? 1 : 2;
+            effect = it.Operation > eoRange ? 0 : -1;
+            break;
+        case xtFunction:
+            need = it.ParamCount + (it.FuncType != ftFunction && !it.ScriptClass ? 1 : 0);
+            effect = 1 - need;
+            if (it.ParamCount == 0 && need == 0)
+                effect = 1;
+            break;
+        case xtNone:
+        case xtBracket:
+            break;
+        default:
+            effect = 1;
+        }
+        if (depth < need)
+            return false;
+        depth += effect;
+    }
+    return true;
+}
+
+// --- the run stack --------------------------------------------------------------
+
+void TScriptExpression::GrowStack(int Free)
+{
+    const size_t n = RunStack.size() + size_t(std::max(Free, 64));
+    RunStack.resize(n, nullptr);
+    TempStack.resize(n);
+}
+
+TExVariable* TScriptExpression::NewTemp(int Index)
+{
+    if (size_t(Index) >= RunStack.size())
+        EnsureStack(Index + 1 - RunStackCount);
+    auto& t = TempStack[size_t(Index)];
+    if (!t) {
+        t = std::make_unique<TExVariable>(String(), 0);
+        t->fIsTemp = true;
+    }
+    return t.get();
+}
+
+TExVariable* TScriptExpression::DetachOperand(int Index)
+{
+    TExVariable* v = RunStack[size_t(Index)];
+    if (v && v == TempStack[size_t(Index)].get()) {
+        v->ReleaseValue();
+        return v;
+    }
+    TExVariable* t = TempAt(Index);
+    if (v)
+        t->FValue = v->FValue;
+    else
+        t->FValue = Variant();
+    return t;
+}
+
+void TScriptExpression::ClearRunStack(int From)
+{
+    for (int i = From; i < fTop; ++i)
+        RunStack[size_t(i)] = nullptr;
+    if (fTop > From)
+        fTop = From;
+}
+
+// --- evaluation -------------------------------------------------------------------
+
+Variant TScriptExpression::Calc()
+{
+    if (!fCompiled)
+        Compile(nullptr);
+    TQzScriptParser& p = Parser();
+    p.CurrentExpression = this;
+    if (fMalformed)
+        p.ScriptError(u"Error in expression");
+    EnsureStack(64);
+    p.CheckDebugState();
+    if (p.fHalt)
+        return Variant();
+    p.fDebugLastExecutedPos = ScriptPos;
+    const int base = RunStackCount;
+    try {
+        const size_t n = FItems.size() - (fIsAssign && !FItems.empty() ? 1 : 0);
+        for (size_t i = 0; i < n; ++i) {
+            p.CurrentExpression = this;
+            EvalItem(FItems[i]);
+        }
+        Variant r;
+        if (fIsAssign) {
+            if (FItems.empty())
+                p.ScriptError(u"Variable or property expected");
+            Assign(FItems.back());
+        } else {
+            if (RunStackCount != base + 1)
+                p.ScriptError(u"Error in expression");
+            if (TExVariable* v = RunStack[size_t(base)]) {
+                v->Refresh();
+                if (!v->fIsTemp && !v->IsObject() && v->FValue.IsEmpty())
+                    p.ScriptErrorFmt(u"Variable %s is not initialized", { v->Name });
+                r = v->FValue;
+            }
+        }
+        ClearRunStack(base);
+        RunStackCount = base;
+        return r;
+    } catch (...) {
+        HandleError(base);
+        throw;
+    }
+}
+
+void TScriptExpression::HandleError(int Base)
+{
+    ClearRunStack(Base);
+    RunStackCount = Base;
+    if (fParser && fParser->ExceptionLine == 0)
+        fParser->ExceptionLine = Line;
+}
+
+void TScriptExpression::EvalItem(TExItem& It)
+{
+    switch (It.ItemType) {
+    case xtOperation:
+        if (It.Proc)
+            (this->*It.Proc)(It.Operation);
+        break;
+    case xtString: {
+        TExVariable* t = PushTemp();
+        if (It.StringValue)
+            t->FValue = Variant(*It.StringValue);
+        else
+            t->FValue = Variant::Null();
+        break;
+    }
+    case xtInteger: {
+        TExVariable* t = PushTemp();
+        if (t->FValue.VType() == varInteger)
+            t->FValue.SetRawInt(It.IntValue);
+        else
+            t->FValue = Variant(It.IntValue);
+        break;
+    }
+    case xtInt64: {
+        const int64_t v = It.Int64Value;
+        TExVariable* t = PushTemp();
+        if (v >= 0 && v <= INT32_MAX)
+            t->FValue = Variant(int32_t(v));
+        else if (v > INT32_MAX && v <= int64_t(UINT32_MAX))
+            t->FValue = Variant::FromLongWord(uint32_t(v));
+        else
+            t->FValue = Variant::FromInt64(v);
+        break;
+    }
+    case xtFloat: {
+        TExVariable* t = PushTemp();
+        if (t->FValue.VType() == varDouble)
+            t->FValue.SetRawDouble(It.FloatValue);
+        else
+            t->FValue = Variant(It.FloatValue);
+        break;
+    }
+    case xtBoolean:
+        PushTemp()->FValue = Variant(It.BoolValue);
+        break;
+    case xtVar:
+        PushVar(It.Variable);
+        break;
+    case xtClass:
+        PushTemp()->FValue = ObjectToVariant(It.ScriptClass);
+        break;
+    case xtFunction:
+        if (It.FuncType != ftFunction) {
+            if (!fParser->MemberCallHook)
+                fParser->ScriptErrorFmt(u"Member access is not available: %s",
+                    { It.MethodName ? *It.MethodName : String() });
+            fParser->MemberCallHook(*this, It, false);
+        } else if (It.Func) {
+            CallFunctionItem(It, static_cast<TScriptFunc*>(It.Func));
+        } else {
+            CallByName(It);
+        }
+        break;
+    case xtProcRef:
+        PushTemp()->FValue = ObjectToVariant(It.SF);
+        break;
+    case xtStatement: {
+        TExVariable* t = PushTemp();
+        t->FValue = Variant();
+        It.Statement->Calc(*t);
+        break;
+    }
+    case xtNone:
+    case xtBracket:
+        break;
+    }
+}
+
+void TScriptExpression::CallFunctionItem(TExItem& It, TScriptFunc* F)
+{
+    if (!F)
+        AssertFailure(u"Source\\qzscriptparse", __LINE__);
+    const int n = It.ParamCount;
+    Variant res;
+    F->Run(*fParser, nullptr, RunStack, RunStackCount - 1, n, res);
+    const int pos = RunStackCount - n;
+    if (pos >= int(RunStack.size()))
+        EnsureStack(64);
+    if (!res.IsEmpty() || F->ResultType != 0)
+        TempAt(pos)->FValue = std::move(res);
+    RunStackCount = pos + 1;
+    if (RunStackCount > fTop)
+        fTop = RunStackCount;
+}
+
+void TScriptExpression::CallByName(TExItem& It)
+{
+    const String name = It.MethodName ? *It.MethodName : String();
+    if (TExVariable* v = fParser->FindVariable(name, false, false)) {
+        v->Refresh();
+        if (v->FValue.IsObject()) {
+            auto* f = dynamic_cast<TScriptFunc*>(VariantToObject(v->FValue));
+            if (!f)
+                fParser->ScriptErrorFmt(u"Function %s not found", { name });
+            CallFunctionItem(It, f);
+            return;
+        }
+    }
+    if (fParser->FindClassByName(name)) {
+        const int n = It.ParamCount;
+        plat::TObject* obj = nullptr;
+        if (n > 0)
+            obj = RunStack[size_t(RunStackCount - 1)]->AsObject();
+        else
+            throw EQzScriptException(u"Object instance expected");
+        const int pos = RunStackCount - n;
+        TempAt(pos)->FValue = ObjectToVariant(obj);
+        RunStackCount = pos + 1;
+        return;
+    }
+    fParser->ScriptErrorFmt(u"Function %s not found", { name });
+}
+
+void TScriptExpression::Assign(TExItem& Target)
+{
+    if (Target.ItemType == xtVar) {
+        TExVariable* v = Target.Variable;
+        switch (fAssignOperation) {
+        case eoPlus:
+            v->SetValue(VarAdd(v->GetValue(), AssignVar));
+            break;
+        case eoMinus:
+            v->SetValue(VarSub(v->GetValue(), AssignVar));
+            break;
+        case eoMul:
+            v->SetValue(VarMul(v->GetValue(), AssignVar));
+            break;
+        case eoDiv:
+            v->SetValue(VarDiv(v->GetValue(), AssignVar));
+            break;
+        default:
+            v->SetValue(AssignVar);
+        }
+        return;
+    }
+    if (Target.ItemType == xtFunction && Target.FuncType != ftFunction && fParser->MemberCallHook) {
+        fParser->MemberCallHook(*this, Target, true);
+        return;
+    }
+    fParser->ScriptError(u"Variable or property expected");
+}
+
+// --- operator steps ---------------------------------------------------------------
+
+namespace {
+
+bool IsNumericCode(uint16_t t)
+{
+    return (t >= varSmallint && t <= varDate) || (t >= varByte && t <= varUInt64);
+}
+
+// After Variant addition: 64-bit results that fit come back narrower.
+void NarrowSum(Variant& a)
+{
+    if (a.VType() == varInt64) {
+        const int64_t v = a.RawInt();
+        if (v >= INT32_MIN && v <= INT32_MAX)
+            a = Variant(int32_t(v));
+        else if (v >= 0 && v <= 4294967294LL)
+            a = Variant::FromLongWord(uint32_t(v));
+    }
+}
+
+void DateFixup(Variant& a)
+{
+    if (a.VType() == varDouble)
+        a.Retype(varDate);
+    else if (a.VType() != varDate)
+        a = Variant::FromDate(a.AsDouble());
+}
+
+bool IsText(const Variant& v)
+{
+    return v.VType() == varUString || v.VType() == varOleStr;
+}
+
+} // namespace
+
+Variant& TScriptExpression::TakeOperands(TExVariable*& Right, bool LeftFirst)
+{
+    const int n = RunStackCount;
+    Right = RunStack[size_t(n - 1)];
+    TExVariable* l = RunStack[size_t(n - 2)];
+    if (LeftFirst) {
+        l->Refresh();
+        Right->Refresh();
+    } else {
+        Right->Refresh();
+        l->Refresh();
+    }
+    Variant& a = DetachOperand(n - 2)->FValue;
+    --RunStackCount;
+    return a;
+}
+
+namespace {
+
+// Text operands of "*" and "/" count as numbers: the left one in place,
+// the right one for the operation only (its variable is not changed).
+const Variant& NumericOperands(Variant& a, const Variant& b, Variant& Scratch)
+{
+    if (IsText(a))
+        a = Variant(a.AsDouble());
+    if (!IsText(b))
+        return b;
+    Scratch = Variant(b.AsDouble());
+    return Scratch;
+}
+
+} // namespace
+
+void TScriptExpression::OpPlus(TExOperation)
+{
+    TExVariable* r;
+    Variant& a = TakeOperands(r, true);
+    const Variant& b = r->FValue;
+    const uint16_t ta = a.VType(), tb = b.VType();
+    if (ta == varInteger && tb == varInteger) {
+        a.SetRawInt(int32_t(uint32_t(a.RawInt()) + uint32_t(b.RawInt())));
+        return;
+    }
+    const bool date = ta == varDate || tb == varDate;
+    switch (ta) {
+    case varInteger:
+        a = VarAdd(a, b);
+        break;
+    case varDouble:
+        if (tb == varDouble)
+            a.SetRawDouble(a.RawDouble() + b.RawDouble());
+        else
+            a = Variant(VarAdd(b, a).AsDouble());
+        break;
+    case varLongWord: {
+        int64_t sum;
+        if (tb == varInteger || tb == varWord || tb == varLongWord)
+            sum = a.RawInt() + b.RawInt();
+        else
+            sum = VarAdd(a, b).AsInt64();
+        a = sum < 0 || sum > 4294967295LL ? Variant::FromInt64(sum) : Variant::FromLongWord(uint32_t(sum));
+        break;
+    }
+    case varUString:
+        if (IsNumericCode(tb)) {
+            a = VarAdd(Variant(a.AsDouble()), b);
+        } else if (tb == varUString) {
+            a.RawStringRef() += b.RawString();
+        } else {
+            a = VarAdd(a, b);
+            NarrowSum(a);
+        }
+        break;
+    default:
+        a = VarAdd(a, b);
+        NarrowSum(a);
+    }
+    if (date)
+        DateFixup(a);
+}
+
+void TScriptExpression::OpMinus(TExOperation)
+{
+    TExVariable* r;
+    Variant& a = TakeOperands(r, false);
+    const uint16_t tb0 = r->FValue.VType();
+    const bool date = a.VType() == varDate || tb0 == varDate;
+    if (a.VType() == varUString)
+        a = Variant(a.AsDouble());
+    const Variant bConv = tb0 == varUString ? Variant(r->FValue.AsDouble()) : Variant();
+    const Variant& b = tb0 == varUString ? bConv : r->FValue;
+    const uint16_t ta = a.VType(), tb = b.VType();
+    if (ta == varInteger && tb == varInteger)
+        a.SetRawInt(int32_t(uint32_t(a.RawInt()) - uint32_t(b.RawInt())));
+    else if (ta == varDouble && tb == varDouble)
+        a.SetRawDouble(a.RawDouble() - b.RawDouble());
+    else if (ta == varDouble)
+        a = Variant(VarSub(a, b).AsDouble());
+    else
+        a = VarSub(a, b);
+    if (date)
+        DateFixup(a);
+}
+
+void TScriptExpression::OpMultiply(TExOperation)
+{
+    TExVariable* r;
+    Variant& a = TakeOperands(r, false);
+    Variant scratch;
+    const Variant& b = NumericOperands(a, r->FValue, scratch);
+    if (a.VType() == varInteger && b.VType() == varInteger)
+        a.SetRawInt(int32_t(uint32_t(a.RawInt()) * uint32_t(b.RawInt())));
+    else if (a.VType() == varDouble && b.VType() == varDouble)
+        a.SetRawDouble(a.RawDouble() * b.RawDouble());
+    else
+        a = VarMul(a, b);
+}
+
+void TScriptExpression::OpDivide(TExOperation)
+{
+    TExVariable* r;
+    Variant& a = TakeOperands(r, false);
+    Variant scratch;
+    const Variant& b = NumericOperands(a, r->FValue, scratch);
+    // A zero divisor takes the checked path, which raises.
+    if (a.VType() == varDouble && b.VType() == varDouble && b.RawDouble() != 0)
+        a.SetRawDouble(a.RawDouble() / b.RawDouble());
+    else
+        a = VarDiv(a, b);
+}
+
+namespace {
+
+// A value that stands for an object in "=": an object reference, or the
+// integer 0 that nil compiles to.
+bool AsHandle(const Variant& v, uint64_t& h)
+{
+    if (v.IsObject()) {
+        h = v.RawUInt();
+        return true;
+    }
+    if (v.VType() == varInteger && v.RawInt() == 0) {
+        h = 0;
+        return true;
+    }
+    return false;
+}
+
+bool ScriptEquals(const Variant& a, const Variant& b)
+{
+    if (a.IsObject() || b.IsObject()) {
+        uint64_t x, y;
+        return AsHandle(a, x) && AsHandle(b, y) && x == y;
+    }
+    if (a.IsNull() != b.IsNull())
+        return false;
+    return VarEquals(a, b);
+}
+
+char16_t SingleChar(const Variant& v, bool& ok)
+{
+    ok = v.IsString() && v.RawString().size() == 1;
+    return ok ? v.RawString()[0] : 0;
+}
+
+bool IsInstanceOf(plat::TObject* obj, TScriptClass* c)
+{
+    if (!obj || !c)
+        return false;
+    if (c->ClassPtr) {
+        const TClassInfo* ci = ClassInfoOf(*obj);
+        return ci && ci->InheritsFrom(static_cast<const TClassInfo*>(c->ClassPtr));
+    }
+    for (const TScriptClass* k = c; k; k = nullptr)
+        if (SameText(obj->ClassName(), k->Declaration))
+            return true;
+    return false;
+}
+
+} // namespace
+
+bool TScriptExpression::InSet(const Variant& V, const Variant& Set)
+{
+    const int lo = Set.LowBound(), hi = Set.HighBound();
+    for (int i = lo; i <= hi; ++i) {
+        const Variant& e = Set.Element(i);
+        if (e.IsArray() && e.Length() >= 2) {
+            const Variant& l = e.Element(e.LowBound());
+            const Variant& h = e.Element(e.LowBound() + 1);
+            bool one;
+            const char16_t c = SingleChar(V, one);
+            if (one) {
+                if (c >= l.AsInteger() && c <= h.AsInteger())
+                    return true;
+            } else if (VarCompare(V, l) >= 0 && VarCompare(V, h) <= 0) {
+                return true;
+            }
+        } else if (ScriptEquals(V, e)) {
+            return true;
+        }
+    }
+    return false;
+}
+
+void TScriptExpression::Unary(TExOperation Op)
+{
+    const int n = RunStackCount;
+    RunStack[size_t(n - 1)]->Refresh();
+    Variant& a = DetachOperand(n - 1)->FValue;
+    if (Op == eoNot)
+        a = VarNot(a);
+    else if (Op == eoUnarMinus)
+        a = VarNeg(a);
+}
+
+void TScriptExpression::GenericOperatorProc(TExOperation Op)
+{
+    if (Op > eoRange) {
+        Unary(Op);
+        return;
+    }
+    TExVariable* r;
+    Variant& a = TakeOperands(r, true);
+    const Variant& b = r->FValue;
+    switch (Op) {
+    case eoDivInt: a = VarIntDiv(a, b); break;
+    case eoMod: a = VarMod(a, b); break;
+    case eoAnd: a = VarAnd(a, b); break;
+    case eoOr:
+        if (a.VType() == varBoolean)
+            a = Variant(a.AsBoolean() || b.AsBoolean());
+        else
+            a = VarOr(a, b);
+        break;
+    case eoXor: a = VarXor(a, b); break;
+    case eoShl: a = VarShl(a, b); break;
+    case eoShr: a = VarShr(a, b); break;
+    case eoEq: a = Variant(ScriptEquals(a, b)); break;
+    case eoNotEQ: a = Variant(!ScriptEquals(a, b)); break;
+    case eoAbove: a = Variant(VarCompare(a, b) > 0); break;
+    case eoAboveEq: a = Variant(VarCompare(a, b) >= 0); break;
+    case eoLess: a = Variant(VarCompare(a, b) < 0); break;
+    case eoLessEq: a = Variant(VarCompare(a, b) <= 0); break;
+    case eoIs:
+        if (b.IsObject()) {
+            auto* c = dynamic_cast<TScriptClass*>(VariantToObjectOrNil(b));
+            a = Variant(a.IsObject() && IsInstanceOf(a.ObjectOrNil(), c));
+        } else if (b.VType() == varInteger) {
+            a = Variant(int64_t(a.VType()) == b.RawInt());
+        } else {
+            a = Variant(false);
+        }
+        break;
+    case eoIn:
+    case eoNotIn: {
+        bool in;
+        if (b.IsObject())
+            in = fParser->ObjectContains(a, VariantToObject(b));
+        else
+            in = InSet(a, b);
+        a = Variant(Op == eoIn ? in : !in);
+        break;
+    }
+    case eoRange: {
+        bool oa, ob;
+        const char16_t ca = SingleChar(a, oa), cb = SingleChar(b, ob);
+        uint64_t packed;
+        if (oa && ob)
+            packed = (uint64_t(ca) << 32) + cb;
+        else
+            packed = (uint64_t(a.AsInt64()) << 32) + uint64_t(int64_t(b.AsInteger()));
+        a = Variant::FromRange(int64_t(packed));
+        break;
+    }
+    default:
+        break;
+    }
+}
+
+} // namespace qz

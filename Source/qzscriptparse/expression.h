@@ -1,0 +1,200 @@
+#pragma once
+// A compiled expression: postfix items made by the infix compiler, bound by
+// Compile and evaluated by Calc on a run stack of variable references.
+
+#include <memory>
+#include <vector>
+
+#include "qzscriptparse/namelists.h"
+#include "qzscriptparse/tokens.h"
+
+namespace qz {
+
+class TScriptExpression;
+class TScriptStatement;
+class TScriptTokenizer;
+class TQzScriptUnit;
+
+enum TExItemType : uint8_t {
+    xtNone, xtOperation, xtString, xtInteger, xtInt64, xtFloat, xtBoolean, xtVar, xtClass, xtFunction,
+    xtBracket, xtProcRef, xtStatement,
+};
+
+enum TExOperation : uint8_t {
+    eoNone, eoPlus, eoMinus, eoMul, eoDiv, eoDivInt, eoMod, eoAnd, eoOr, eoXor, eoShl, eoShr, eoEq, eoNotEQ,
+    eoAbove, eoAboveEq, eoLess, eoLessEq, eoIndex, eoIs, eoIn, eoNotIn, eoRange, eoNot, eoRef, eoAddress,
+    eoUnarMinus,
+};
+
+const char16_t* OperationName(TExOperation Op);
+
+enum TFuncType : uint8_t {
+    ftFunction, ftPropertyInfo, ftMethodInfo, ftMethod, ftRttiProperty, ftRTTIField, ftRTTIMethod, ftQzMethod,
+};
+
+using TOpProc = void (TScriptExpression::*)(TExOperation Op);
+
+struct TScriptPosPair {
+    int X = 0;
+    int Y = 0;
+};
+
+struct TExItem {
+    TExItemType ItemType = xtNone;
+    TOpProc Proc = nullptr;
+    TScriptPosPair ScriptPos;
+    TExVariable* Variable = nullptr;
+    TScriptClass* ScriptClass = nullptr;
+    TScriptClass* GenericHandlerClass = nullptr;
+    const void* LastClass = nullptr;
+    void* Func = nullptr;
+    TScriptFunc* SF = nullptr;
+    bool IsAnonymous = false;
+    TScriptTokenType TokenType = ttReserved;
+    std::unique_ptr<TScriptStatement> Statement;
+    // Call items of this compiler are never nullable: a member call on a
+    // nil object is an error, not a Null result.
+    bool Nullable = false;
+    std::unique_ptr<String> MethodName;
+    // Absent means Null; a '' literal holds an empty text.
+    std::unique_ptr<String> StringValue;
+    TExOperation Operation = eoNone;
+    int32_t IntValue = 0;
+    int64_t Int64Value = 0;
+    double FloatValue = 0;
+    bool BoolValue = false;
+    TFuncType FuncType = ftFunction;
+    int ParamCount = 0;
+    int ContextType = 0;
+    TScriptClass* ContextClass = nullptr;
+    std::unique_ptr<TScriptFunc> OwnedSF; // an anonymous function
+};
+
+// One entry of the type check's stack.
+struct TQzTypeStackItem {
+    int VarType = 0;
+    TScriptClass* ClassType = nullptr;
+    Variant ConstValue = Variant::Null();
+    std::vector<TQzTypeStackItem> ArrayTypes;
+    plat::IPtr<IScriptMetaClass> MetaObject;
+};
+
+class TScriptExpression {
+public:
+    TScriptExpression() = default;
+    ~TScriptExpression();
+    TScriptExpression(const TScriptExpression&) = delete;
+    TScriptExpression& operator=(const TScriptExpression&) = delete;
+
+    // Compiles a stand-alone text with a private parser.
+    static std::unique_ptr<TScriptExpression> CreateAndParse(StringView Text);
+    static Variant Evaluate(StringView AExpression);
+    void Parse(StringView Text);
+    // Compiles from the current token of the parser's tokenizer; the first
+    // token that cannot continue the expression stays current.
+    void ParseFrom(TQzScriptParser& AParser);
+    void Compile(TQzTypeStackItem* ResultType);
+    Variant Calc();
+
+    bool Empty() const { return FItems.empty(); }
+    bool IsConstant() const;
+    int ItemsCount() const { return int(FItems.size()); }
+    // ERangeError "Item index out of range".
+    TExItem& GetItem(int AIndex);
+    const std::vector<TExItem>& Items() const { return FItems; }
+    String AsString() const;
+    // Editor support: the text of the chain of string literals around a
+    // position (the position becomes an offset in that text), and offsets
+    // in such a text mapped back to script positions.
+    String GetStringAt(int& AScriptPos) const;
+    TScriptPosPair StringPostoScriptPos(TScriptPosPair P, int FirstItemIndex) const;
+
+    Variant GetVar(StringView VarName);
+    void SetVar(StringView VarName, const Variant& Value);
+    // "Parser not created or assigned to expression" without one.
+    TQzScriptParser& Parser() const;
+    void SetOnGetVar(TQzGetSetVarEvent E);
+    void SetOnSetVar(TQzGetSetVarEvent E);
+
+    // The target side of an assignment.
+    Variant AssignVar;
+    bool fIsAssign = false;
+    TExOperation fAssignOperation = eoNone;
+    int Line = 0;
+    int ScriptPos = 0;
+    int ScriptEnd = 0;
+    TQzScriptUnit* ScriptUnit = nullptr;
+    bool fCompiled = false;
+
+    // Run-stack steps (the operator procedures).
+    void OpPlus(TExOperation Op);
+    void OpMinus(TExOperation Op);
+    void OpMultiply(TExOperation Op);
+    void OpDivide(TExOperation Op);
+    void GenericOperatorProc(TExOperation Op);
+
+    TExVariable* TempAt(int Index)
+    {
+        TExVariable* t = size_t(Index) < TempStack.size() && TempStack[size_t(Index)]
+            ? TempStack[size_t(Index)].get()
+            : NewTemp(Index);
+        t->ReleaseValue();
+        RunStack[size_t(Index)] = t;
+        if (Index >= fTop)
+            fTop = Index + 1;
+        return t;
+    }
+    TExVariable* DetachOperand(int Index);
+    void ClearRunStack(int From);
+    TScriptStack RunStack;
+    int RunStackCount = 0;
+
+private:
+    friend class TInfixCompiler;
+    friend class TTypeChecker;
+
+    void EvalItem(TExItem& It);
+    void CallFunctionItem(TExItem& It, TScriptFunc* F);
+    void CallByName(TExItem& It);
+    void Assign(TExItem& Target);
+    TExVariable* NewTemp(int Index);
+    TExVariable* PushTemp()
+    {
+        if (RunStackCount >= int(RunStack.size()))
+            EnsureStack(64);
+        return TempAt(RunStackCount++);
+    }
+    void PushVar(TExVariable* V)
+    {
+        if (RunStackCount >= int(RunStack.size()))
+            EnsureStack(64);
+        RunStack[size_t(RunStackCount++)] = V;
+        if (RunStackCount > fTop)
+            fTop = RunStackCount;
+    }
+    void EnsureStack(int Free)
+    {
+        if (int(RunStack.size()) - RunStackCount < Free)
+            GrowStack(Free);
+    }
+    void GrowStack(int Free);
+    void HandleError(int Base);
+    void Unary(TExOperation Op);
+    bool InSet(const Variant& V, const Variant& Set);
+    bool OperandsSuffice() const;
+    Variant& TakeOperands(TExVariable*& Right, bool LeftFirst);
+
+    std::vector<TExItem> FItems;
+    TQzScriptParser* fParser = nullptr;
+    std::unique_ptr<TQzScriptParser> fInternalParser;
+    std::vector<std::unique_ptr<TExVariable>> TempStack;
+    int fTop = 0; // slots above this hold no reference
+    bool fMalformed = false;
+};
+
+// The static type check of tolerant mode.
+void CheckTypes(TScriptExpression& Ex, TQzTypeStackItem* ResultType);
+// Whether a value of type Actual fits a parameter or index of type Declared.
+bool TypesCompatible(int Declared, int Actual, TScriptClass* DeclaredClass, TScriptClass* ActualClass);
+
+} // namespace qz

@@ -1,0 +1,259 @@
+#include "qzscriptparse/scriptfunc.h"
+
+#include <algorithm>
+
+#include "qzscriptparse/parser.h"
+
+namespace qz {
+
+TScriptFunc::TScriptFunc(bool AIsExternal)
+    : IsExternal(AIsExternal)
+{
+}
+
+TScriptFunc::~TScriptFunc()
+{
+    // Compile walks the parser's list of functions with a body.
+    if (Owner) {
+        auto& l = Owner->FLocalProcList;
+        l.erase(std::remove(l.begin(), l.end(), this), l.end());
+    }
+}
+
+void TScriptFunc::SetName(StringView AName)
+{
+    fName = String(AName);
+    FunName = LowerName(AName);
+}
+
+void TScriptFunc::Compile()
+{
+    if (fBody)
+        fBody->Compile();
+}
+
+namespace {
+
+// Removes the function from the parser's debug stacks however the call ends.
+struct TDebugFrame {
+    TQzScriptParser& P;
+    TDebugFrame(TQzScriptParser& AP, TScriptFunc* F)
+        : P(AP)
+    {
+        if (int(P.DebugStack.size()) >= MaxCallDepth)
+            P.ScriptError(u"Script call stack overflow");
+        P.DebugStack.push_back(F);
+        P.DebugLineStack.push_back(P.CurrentLine());
+    }
+    ~TDebugFrame()
+    {
+        P.DebugStack.pop_back();
+        P.DebugLineStack.pop_back();
+    }
+};
+
+} // namespace
+
+void TScriptFunc::Run(
+    TQzScriptParser& Sender, plat::TObject* AObject, TScriptStack& Stack, int StackTop, int AParamCount, Variant& Res)
+{
+    TDebugFrame frame(Sender, this);
+    try {
+        // A call bound after parsing was never counted: built-ins and native
+        // routines read their arguments from the stack, so the count is
+        // checked before they run.
+        if ((MagicFunc || IsExternal) && (AParamCount < MinParamCount || (ParamCount >= 0 && AParamCount > ParamCount)))
+            Sender.ScriptError(
+                plat::Format(u"Parameter count mismatch for function %s", { FunName }) + u"\r\n" + Declaration);
+        if (MagicFunc) {
+            MagicFunc(Sender, Stack, StackTop, AParamCount, Res);
+        } else if (!IsExternal) {
+            TScriptFunc* saved = Sender.LocalFunc;
+            Sender.LocalFunc = this;
+            try {
+                RunBody(Sender, Stack, StackTop, AParamCount, Res);
+            } catch (...) {
+                Sender.LocalFunc = saved;
+                throw;
+            }
+            Sender.LocalFunc = saved;
+        } else if (!DllName.empty()) {
+            Sender.ScriptErrorFmt(u"External library routines are not available: %s", { fName });
+        } else {
+            RunNative(Sender, AObject, Stack, StackTop, AParamCount, Res);
+        }
+    } catch (EQzScriptException& e) {
+        if (e.Line == 0) {
+            e.Line = Sender.CurrentLine();
+            e.SourcePos = Sender.CurrentPos();
+            e.Sender = &Sender;
+            if (TQzScriptUnit* u = Sender.CurrentUnit())
+                e.ScriptUnit = u->ScriptUnitName();
+        }
+        Sender.CaptureErrorContext();
+        if (e.LastLineText.empty())
+            e.LastLineText = Sender.ExceptionLineText;
+        if (e.ExceptionStack.empty())
+            e.ExceptionStack = Sender.ExceptionStack;
+        throw;
+    } catch (plat::Exception&) {
+        Sender.CaptureErrorContext();
+        throw;
+    }
+}
+
+void TScriptFunc::RunNative(
+    TQzScriptParser& Sender, plat::TObject* AObject, TScriptStack& Stack, int StackTop, int AParamCount, Variant& Res)
+{
+    if (!PascalCaller)
+        Sender.ScriptErrorFmt(u"Native routine %s is not bound", { fName });
+    if (IsDestructor && StackTop >= 0) {
+        if (plat::TObject* o = VariantToObjectOrNil(Stack[size_t(StackTop)]->FValue))
+            (void)Sender.ExtractObject(o).release();
+    }
+    PascalCaller(AObject ? AObject : ObjectPtr, Stack, StackTop, AParamCount, Res);
+    if ((IsConstructor || AutoFreeResult) && Res.IsObject()) {
+        plat::TObject* o = Res.ObjectOrNil();
+        if (o && !Sender.OwnsObject(o) && !dynamic_cast<TQzExceptionObject*>(o))
+            Sender.CreateObject(std::unique_ptr<plat::TObject>(o));
+    }
+}
+
+namespace {
+
+// The neutral value of a parameter without argument or default.
+void NeutralParam(Variant& V, uint16_t T)
+{
+    using namespace plat;
+    switch (T) {
+    case varInteger:
+        V = Variant(int32_t(0));
+        break;
+    case varSingle:
+    case varDouble:
+        V = Variant(0.0);
+        break;
+    case varDate:
+        V = Variant::FromDate(0);
+        break;
+    case varOleStr:
+        V = Variant::FromOleStr(String());
+        break;
+    case varString:
+        V = Variant::FromAnsi(u"");
+        break;
+    case varUString:
+        V = Variant(String());
+        break;
+    default:
+        break;
+    }
+}
+
+void ConvertParam(Variant& V, uint16_t T)
+{
+    using namespace plat;
+    switch (T) {
+    case varInteger:
+    case varDouble:
+    case varDate:
+    case varString:
+    case varUString:
+        V = V.AsType(T);
+        break;
+    case varSingle:
+        V = Variant(double(float(V.AsDouble())));
+        break;
+    case varOleStr:
+        V = Variant::FromOleStr(V.AsString());
+        break;
+    default:
+        break;
+    }
+}
+
+} // namespace
+
+void TScriptFunc::BindParams(TScriptStack& Stack, int StackTop, int AParamCount, bool Nested)
+{
+    const int first = StackTop - AParamCount + 1;
+    // A nested activation may receive its own locals as arguments: read
+    // every argument before any local is overwritten.
+    std::vector<Variant> args;
+    if (Nested)
+        for (int i = 0; i < ParamCount && i < AParamCount; ++i)
+            args.push_back(Stack[size_t(first + i)]->GetValue());
+    for (int i = 0; i < ParamCount; ++i) {
+        TExVariable* local = LocalVars[i];
+        Variant& v = local->FValue;
+        if (i < AParamCount)
+            v = Nested ? args[size_t(i)] : Stack[size_t(first + i)]->GetValue();
+        else
+            v = Params[i].DefaultValue;
+        const uint16_t t = Params[i].ParamType;
+        if (v.IsEmptyOrNull())
+            NeutralParam(v, t);
+        else if (v.VType() != t)
+            ConvertParam(v, t);
+    }
+}
+
+void TScriptFunc::InitLocals()
+{
+    using namespace plat;
+    for (int i = ParamCount; i < LocalVars.Count(); ++i) {
+        TExVariable* local = LocalVars[i];
+        if (size_t(i) < LocalVarsValues.size() && !LocalVarsValues[size_t(i)].IsEmptyOrNull()) {
+            local->FValue = LocalVarsValues[size_t(i)];
+            continue;
+        }
+        const int t = local->fDataType;
+        if (t == varSmallint || t == varInteger || (t >= varShortInt && t <= varUInt64))
+            local->FValue = Variant::FromOrdinal(uint16_t(t), 0);
+        else if (t == varSingle || t == varDouble || t == varExtended)
+            local->FValue = Variant(0.0);
+        else if (t == varOleStr || t == varString || t == varUString)
+            local->FValue = ConvertToDataType(Variant(), t);
+        else
+            local->FValue = Variant::Null();
+    }
+}
+
+void TScriptFunc::RunBody(TQzScriptParser& Sender, TScriptStack& Stack, int StackTop, int AParamCount, Variant& Res)
+{
+    const bool nested = RecursionDepth > 0;
+    const size_t saveBase = fSaved.size();
+    if (nested)
+        for (int i = 0; i < LocalVars.Count(); ++i)
+            fSaved.push_back(LocalVars[i]->FValue);
+    ++RecursionDepth;
+    struct TUnwind {
+        TScriptFunc& F;
+        bool Nested;
+        size_t Base;
+        ~TUnwind()
+        {
+            --F.RecursionDepth;
+            if (Nested) {
+                for (int i = 0; i < F.LocalVars.Count(); ++i)
+                    F.LocalVars[i]->FValue = std::move(F.fSaved[Base + size_t(i)]);
+                F.fSaved.resize(Base);
+            }
+        }
+    } unwind { *this, nested, saveBase };
+
+    BindParams(Stack, StackTop, AParamCount, nested);
+    InitLocals();
+    (void)Sender;
+    if (fBody)
+        fBody->Run(); // stops at the first result that is not erNormal
+    if (ResultType != 0)
+        Res = LocalVars[ParamCount]->FValue;
+    // Only arguments the call supplied are written back.
+    const int first = StackTop - AParamCount + 1;
+    for (int i = 0; i < ParamCount && i < AParamCount; ++i)
+        if (Params[i].VarFlag)
+            Stack[size_t(first + i)]->FValue = LocalVars[i]->FValue;
+}
+
+} // namespace qz

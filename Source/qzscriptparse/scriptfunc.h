@@ -1,0 +1,89 @@
+#pragma once
+// One callable of the script engine: a function written in the script, a
+// registered native routine, a built-in working on the evaluation stack, or
+// a routine of a library declared external. Every call goes through Run.
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "qzscriptparse/variables.h"
+
+namespace qz {
+
+class TScriptStatement;
+class TQzScriptUnit;
+class TScriptFunc;
+
+using TScriptStack = std::vector<TExVariable*>;
+
+// A built-in on the evaluation stack: the arguments are the ParamCount
+// entries ending at StackTop.
+using TMagicFunc = void (*)(TQzScriptParser& Sender, TScriptStack& Params, int StackTop, int ParamCount, Variant& Res);
+// A native call (bound at registration; the class registry's invokers
+// plug in here).
+using TCallPascalFunc
+    = std::function<void(plat::TObject* AObject, TScriptStack& Params, int StackTop, int AParamCount, Variant& Res)>;
+
+constexpr int MaxFuncParams = 30;
+
+struct TFuncParam {
+    uint16_t ParamType = 0;
+    TScriptClass* ParamClass = nullptr;
+    String Name;
+    bool VarFlag = false;
+    Variant DefaultValue;
+};
+
+class TScriptFunc : public plat::TObject {
+public:
+    explicit TScriptFunc(bool AIsExternal = false);
+    ~TScriptFunc() override;
+
+    bool IsExternal = false;
+    TMagicFunc MagicFunc = nullptr;
+    uintptr_t DllInstance = 0;
+    TCallPascalFunc PascalCaller;
+    plat::TObject* ObjectPtr = nullptr;
+    String FunName; // lower-cased
+    String DllName;
+    std::unique_ptr<TScriptStatement> fBody;
+    int RecursionDepth = 0;
+    TExVariables LocalVars { nullptr };
+    std::vector<Variant> LocalVarsValues;
+    const void* ClassPtr = nullptr;
+    TQzScriptParser* Owner = nullptr;
+    bool AutoFreeResult = false;
+    String Declaration;
+    String Description;
+    TQzScriptUnit* ScriptUnit = nullptr;
+    int DeclarationLine = 0;
+    int ImplementationLine = 0;
+    bool IsPublic = false, IsConstructor = false, IsDestructor = false, IsMethod = false;
+    int ParamCount = 0; // -1: any number (built-ins)
+    int MinParamCount = 0;
+    uint16_t ResultType = 0;
+    TScriptClass* ResultClass = nullptr;
+    TFuncParam Params[MaxFuncParams];
+
+    const String& Name() const { return fName; }
+    void SetName(StringView AName);
+    TScriptStatement* Body() const { return fBody.get(); }
+
+    void Compile();
+    void Run(TQzScriptParser& Sender, plat::TObject* AObject, TScriptStack& Stack, int StackTop, int AParamCount,
+        Variant& Res);
+
+private:
+    void RunBody(TQzScriptParser& Sender, TScriptStack& Stack, int StackTop, int AParamCount, Variant& Res);
+    void BindParams(TScriptStack& Stack, int StackTop, int AParamCount, bool Nested);
+    void InitLocals();
+    void RunNative(TQzScriptParser& Sender, plat::TObject* AObject, TScriptStack& Stack, int StackTop,
+        int AParamCount, Variant& Res);
+
+    String fName;
+    // Values of the locals saved around nested activations, as a stack.
+    std::vector<Variant> fSaved;
+};
+
+} // namespace qz

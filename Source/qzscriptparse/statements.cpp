@@ -1,0 +1,243 @@
+// The statement model: sequence, assignment (also the call statement) and if.
+
+#include "qzscriptparse/parser.h"
+
+namespace qz {
+
+TScriptStatement::TScriptStatement(TScriptStatementType AType, TQzScriptParser& AParser, TScriptStatement* AParent)
+    : fParser(AParser)
+    , fParent(AParent)
+    , SType(AType)
+{
+}
+
+TScriptTokenizer& TScriptStatement::Tok() const
+{
+    return *fParser.Tokenizer;
+}
+
+void TScriptStatement::BeginParse()
+{
+    StartPos = Tok().Token.StartPos;
+    Line = Tok().Token.Line;
+}
+
+TExpressionPtr TScriptStatement::ReadExpression()
+{
+    return fParser.CreateExpression();
+}
+
+std::unique_ptr<TScriptStatement> TScriptStatement::ReadStatement()
+{
+    return fParser.ParseStatement(this);
+}
+
+bool TScriptStatement::IsReserved(TReservedType RT) const
+{
+    const TScriptTokenizer& t = Tok();
+    return !t.Empty && t.Token.TokenType == ttReserved && t.Token.ReservedType == RT;
+}
+
+void TScriptStatement::Expect(TReservedType RT, StringView Msg)
+{
+    if (!IsReserved(RT))
+        Tok().Error(Msg);
+}
+
+void TScriptStatement::SkipSemicolon()
+{
+    if (!Tok().Empty && Tok().Token.TokenType == ttDelimiter)
+        fParser.Next();
+}
+
+void TScriptStatement::AddPart(std::vector<TPart>& L, TScriptExpression* E)
+{
+    if (E)
+        L.push_back({ nullptr, E });
+}
+
+void TScriptStatement::AddPart(std::vector<TPart>& L, TScriptStatement* S, bool Recursive)
+{
+    if (!S)
+        return;
+    L.push_back({ S, nullptr });
+    if (Recursive)
+        S->GetStatementsAndExpressions(L, true);
+}
+
+bool TScriptStatement::FindExpression(int AScriptPos, TScriptExpression*& Ex, int& ItemIndex)
+{
+    std::vector<TPart> parts;
+    GetStatementsAndExpressions(parts, true);
+    bool found = false;
+    for (const TPart& p : parts) {
+        if (!p.Expression)
+            continue;
+        const auto& items = p.Expression->Items();
+        for (size_t i = 0; i < items.size(); ++i)
+            if (items[i].ScriptPos.X <= AScriptPos && AScriptPos <= items[i].ScriptPos.Y) {
+                Ex = p.Expression;
+                ItemIndex = int(i);
+                found = true;
+            }
+    }
+    return found;
+}
+
+// --- sequence -----------------------------------------------------------------------
+
+void TScriptStatementSequence::Parse()
+{
+    BeginParse();
+    TScriptTokenizer& t = Tok();
+    while (!t.Empty) {
+        if (auto st = ReadStatement())
+            List.push_back(std::move(st));
+        if (t.Empty)
+            break;
+        const TScriptTokenType k = t.Token.TokenType;
+        if (k == ttDelimiter || k == ttComment || k == ttSpace)
+            fParser.Next();
+        if (IsReserved(rtEnd) || IsReserved(rtExcept) || IsReserved(rtFinally) || IsReserved(rtUntil))
+            break;
+    }
+    EndPos = t.Empty ? t.SP.Pos() - 1 : t.Token.StartPos - 1;
+}
+
+TScriptExitResult TScriptStatementSequence::Run()
+{
+    for (auto& st : List) {
+        const TScriptExitResult r = st->Run();
+        if (r != erNormal)
+            return r;
+        if (fParser.fHalt)
+            return erNormal;
+    }
+    return erNormal;
+}
+
+void TScriptStatementSequence::Compile()
+{
+    for (auto& st : List)
+        st->Compile();
+}
+
+void TScriptStatementSequence::GetStatementsAndExpressions(std::vector<TPart>& L, bool Recursive)
+{
+    for (auto& st : List)
+        AddPart(L, st.get(), Recursive);
+}
+
+// --- assignment and call --------------------------------------------------------------
+
+void TAssignStatement::Parse()
+{
+    BeginParse();
+    TScriptTokenizer& t = Tok();
+    Left = ReadExpression();
+    if (t.Empty || t.Token.TokenType != ttAssign) {
+        EndPos = Left->ScriptEnd;
+        return;
+    }
+    const String& op = t.Token.Name;
+    Operation = op == u"*" ? eoMul : op == u"+" ? eoPlus : op == u"-" ? eoMinus : op == u"/" ? eoDiv : eoNone;
+    fParser.Next();
+    Right = ReadExpression();
+    // Known now, so that an expression compiled lazily at its first run
+    // is compiled as the target.
+    Left->fIsAssign = true;
+    Left->fAssignOperation = Operation;
+    if (!t.Empty) {
+        const TScriptTokenType k = t.Token.TokenType;
+        if (k != ttReserved && k != ttDelimiter && k != ttComment && k != ttSpace)
+            t.ErrorToken(u"; expected but %s found");
+    }
+    EndPos = Right->ScriptEnd;
+}
+
+void TAssignStatement::Compile()
+{
+    TQzTypeStackItem rt, lt;
+    if (Right)
+        Right->Compile(&rt);
+    Left->fIsAssign = Right != nullptr;
+    Left->fAssignOperation = Operation;
+    Left->Compile(&lt);
+    if (Right && rt.VarType == stcObject && lt.VarType == stcObject && rt.ClassType && lt.ClassType
+        && !rt.ClassType->InheritsFrom(lt.ClassType) && Left->ScriptUnit) {
+        const auto& items = Left->Items();
+        Left->ScriptUnit->AddWarning(plat::Format(u"Incompatible types: %s and %s",
+                                         { rt.ClassType->Declaration, lt.ClassType->Declaration }),
+            Left->Line, items.empty() ? 0 : items.front().ScriptPos.X, items.empty() ? 0 : items.back().ScriptPos.Y,
+            swtWarning);
+    }
+    if (Right && !Left->Items().empty() && Left->Items().back().ItemType == xtVar)
+        Left->Items().back().Variable->FMetaObject = rt.MetaObject;
+}
+
+TScriptExitResult TAssignStatement::Run()
+{
+    if (!Right) {
+        Left->Calc();
+        return erNormal;
+    }
+    Left->AssignVar = Right->Calc();
+    const int pos = fParser.fDebugLastExecutedPos;
+    Left->Calc();
+    fParser.fDebugLastExecutedPos = pos;
+    return erNormal;
+}
+
+void TAssignStatement::GetStatementsAndExpressions(std::vector<TPart>& L, bool)
+{
+    AddPart(L, Left.get());
+    AddPart(L, Right.get());
+}
+
+// --- if ---------------------------------------------------------------------------------
+
+void TIfStatement::Parse()
+{
+    BeginParse();
+    fParser.Next();
+    Condition = ReadExpression();
+    Expect(rtThen, u"then expected");
+    fParser.Next();
+    StThen = ReadStatement();
+    TScriptTokenizer& t = Tok();
+    if (!t.Empty && t.Token.TokenType == ttDelimiter) {
+        // A ";" ends the statement: an "else" after it belongs to nothing.
+        fParser.Next();
+    } else if (IsReserved(rtElse)) {
+        fParser.Next();
+        StElse = ReadStatement();
+        SkipSemicolon();
+    }
+    EndPos = t.Empty ? t.SP.Pos() - 1 : t.Token.StartPos - 1;
+}
+
+void TIfStatement::Compile()
+{
+    Condition->Compile(nullptr);
+    if (StThen)
+        StThen->Compile();
+    if (StElse)
+        StElse->Compile();
+}
+
+TScriptExitResult TIfStatement::Run()
+{
+    if (fParser.fHalt)
+        return erNormal;
+    TScriptStatement* st = Condition->Calc().AsBoolean() ? StThen.get() : StElse.get();
+    return st ? st->Run() : erNormal;
+}
+
+void TIfStatement::GetStatementsAndExpressions(std::vector<TPart>& L, bool Recursive)
+{
+    AddPart(L, Condition.get());
+    AddPart(L, StThen.get(), Recursive);
+    AddPart(L, StElse.get(), Recursive);
+}
+
+} // namespace qz

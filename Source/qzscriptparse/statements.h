@@ -1,0 +1,237 @@
+#pragma once
+// The statement tree of a parsed program: every kind parses itself from the
+// parser's tokens, binds its expressions (Compile) and runs itself.
+
+#include <memory>
+#include <vector>
+
+#include "qzscriptparse/expression.h"
+
+namespace qz {
+
+enum TScriptStatementType : uint8_t {
+    stSequence, stAssign, stIf, stFor, stWhile, stRepeat, stCase, stTry, stRaise,
+};
+
+enum TScriptExitResult : uint8_t { erNormal, erExit, erBreak, erContinue, erRaise };
+
+using TExpressionPtr = std::unique_ptr<TScriptExpression>;
+
+class TScriptStatement {
+public:
+    TScriptStatement(TScriptStatementType AType, TQzScriptParser& AParser, TScriptStatement* AParent);
+    virtual ~TScriptStatement() = default;
+
+    virtual void Parse() = 0;
+    virtual TScriptExitResult Run() { return erExit; }
+    // A statement used as a value (inline if and case).
+    virtual void Calc(TExVariable& Res) { (void)Res; }
+    virtual void Compile() = 0;
+    // The statement's direct parts in source order; with Recursive, each
+    // child statement's parts follow it.
+    struct TPart {
+        TScriptStatement* Statement = nullptr;
+        TScriptExpression* Expression = nullptr;
+    };
+    virtual void GetStatementsAndExpressions(std::vector<TPart>& L, bool Recursive) { (void)L, (void)Recursive; }
+    // The last expression item whose token range holds ScriptPos.
+    bool FindExpression(int AScriptPos, TScriptExpression*& Ex, int& ItemIndex);
+
+    TQzScriptParser& fParser;
+    TScriptStatement* fParent;
+    TScriptStatementType SType;
+    int StartPos = 0;
+    int EndPos = 0;
+    int Line = 0;
+
+protected:
+    void BeginParse(); // records StartPos and Line from the current token
+    TScriptTokenizer& Tok() const;
+    TExpressionPtr ReadExpression();
+    std::unique_ptr<TScriptStatement> ReadStatement();
+    // The current token is the reserved word, else Error(Msg).
+    void Expect(TReservedType RT, StringView Msg);
+    bool IsReserved(TReservedType RT) const;
+    void SkipSemicolon();
+    static void AddPart(std::vector<TPart>& L, TScriptExpression* E);
+    static void AddPart(std::vector<TPart>& L, TScriptStatement* S, bool Recursive);
+};
+
+class TScriptStatementSequence : public TScriptStatement {
+public:
+    using TScriptStatement::TScriptStatement;
+    std::vector<std::unique_ptr<TScriptStatement>> List;
+    void Parse() override;
+    TScriptExitResult Run() override;
+    void Compile() override;
+    void GetStatementsAndExpressions(std::vector<TPart>& L, bool Recursive) override;
+};
+
+class TAssignStatement : public TScriptStatement {
+public:
+    using TScriptStatement::TScriptStatement;
+    TExpressionPtr Left, Right;
+    TExOperation Operation = eoNone;
+    void Parse() override;
+    TScriptExitResult Run() override;
+    void Compile() override;
+    void GetStatementsAndExpressions(std::vector<TPart>& L, bool Recursive) override;
+};
+
+class TIfStatement : public TScriptStatement {
+public:
+    using TScriptStatement::TScriptStatement;
+    TExpressionPtr Condition;
+    std::unique_ptr<TScriptStatement> StThen, StElse;
+    void Parse() override;
+    TScriptExitResult Run() override;
+    void Compile() override;
+    void GetStatementsAndExpressions(std::vector<TPart>& L, bool Recursive) override;
+};
+
+class TForStatement : public TScriptStatement {
+public:
+    using TScriptStatement::TScriptStatement;
+    TExVariable* LoopVar = nullptr;
+    TExVariable* IndexVar = nullptr;
+    int32_t ConstFromValue = 0;
+    TExpressionPtr FromValue, ToValue;
+    bool IsIn = false;
+    std::unique_ptr<TScriptStatement> Loop;
+    bool IsDownto = false;
+    bool IsParallel = false;
+    void Parse() override;
+    TScriptExitResult Run() override;
+    void Compile() override;
+    void GetStatementsAndExpressions(std::vector<TPart>& L, bool Recursive) override;
+
+private:
+    TExVariable* FindLoopVariable(bool Declared);
+    TExVariable* FindIndexVariable();
+    TScriptExitResult RunCounting();
+    TScriptExitResult RunCollection();
+    // One pass of the body; False when the loop must stop (Res then holds why).
+    bool Pass(TScriptExitResult& Res);
+};
+
+class TWhileStatement : public TScriptStatement {
+public:
+    using TScriptStatement::TScriptStatement;
+    TExpressionPtr Condition;
+    std::unique_ptr<TScriptStatement> Loop;
+    void Parse() override;
+    TScriptExitResult Run() override;
+    void Compile() override;
+    void GetStatementsAndExpressions(std::vector<TPart>& L, bool Recursive) override;
+};
+
+class TRepeatStatement : public TWhileStatement {
+public:
+    using TWhileStatement::TWhileStatement;
+    void Parse() override;
+    TScriptExitResult Run() override;
+};
+
+class TFlowControlStatement : public TScriptStatement {
+public:
+    using TScriptStatement::TScriptStatement;
+    TScriptExitResult Kind = erExit;
+    TExpressionPtr ExitExp;
+    void Parse() override;
+    TScriptExitResult Run() override;
+    void Compile() override;
+    void GetStatementsAndExpressions(std::vector<TPart>& L, bool Recursive) override;
+};
+
+class TCaseStatement : public TScriptStatement {
+public:
+    using TScriptStatement::TScriptStatement;
+    struct TEntry {
+        std::vector<TExpressionPtr> Labels;
+        std::unique_ptr<TScriptStatement> Statement;
+    };
+    TExpressionPtr Selector;
+    std::vector<TEntry> Cases;
+    std::unique_ptr<TScriptStatement> ElseItem;
+    void Parse() override;
+    TScriptExitResult Run() override;
+    void Compile() override;
+    void GetStatementsAndExpressions(std::vector<TPart>& L, bool Recursive) override;
+};
+
+class TTryExceptStatement : public TScriptStatement {
+public:
+    using TScriptStatement::TScriptStatement;
+    bool IsFinally = false;
+    std::unique_ptr<TScriptStatement> StTry, StExcept;
+    TExVariable* ExceptVar = nullptr;
+    void Parse() override;
+    TScriptExitResult Run() override;
+    void Compile() override;
+    void GetStatementsAndExpressions(std::vector<TPart>& L, bool Recursive) override;
+
+private:
+    TScriptExitResult RunExcept();
+    TScriptExitResult RunHandler(const plat::Exception& E, const Variant& Obj);
+    TScriptExitResult RunFinally();
+};
+
+class TRaiseStatement : public TScriptStatement {
+public:
+    using TScriptStatement::TScriptStatement;
+    TExpressionPtr Ex;
+    void Parse() override;
+    TScriptExitResult Run() override;
+    void Compile() override;
+    void GetStatementsAndExpressions(std::vector<TPart>& L, bool Recursive) override;
+};
+
+class TTernaryStatement : public TScriptStatement {
+public:
+    using TScriptStatement::TScriptStatement;
+    TExpressionPtr Condition, StThen, StElse;
+    void Parse() override;
+    void Calc(TExVariable& Res) override;
+    void Compile() override;
+    void GetStatementsAndExpressions(std::vector<TPart>& L, bool Recursive) override;
+};
+
+class TExCaseStatement : public TScriptStatement {
+public:
+    using TScriptStatement::TScriptStatement;
+    TExpressionPtr Selector;
+    std::vector<std::pair<TExpressionPtr, TExpressionPtr>> Cases;
+    TExpressionPtr ElseItem;
+    void Parse() override;
+    void Calc(TExVariable& Res) override;
+    void Compile() override;
+    void GetStatementsAndExpressions(std::vector<TPart>& L, bool Recursive) override;
+};
+
+// The exception object a script handler sees: the native exception's class
+// name and message, and the exception itself for a bare raise.
+class TQzExceptionObject : public plat::TObject {
+public:
+    TQzExceptionObject(std::exception_ptr E, String AClassName, String AMessage)
+        : Exception(std::move(E))
+        , ExceptionClassName(std::move(AClassName))
+        , Message(std::move(AMessage))
+    {
+    }
+    std::exception_ptr Exception;
+    String ExceptionClassName;
+    String Message;
+};
+
+// A script that raises an object that is no exception.
+class EQzScriptRaise : public EQzScriptException {
+public:
+    EQzScriptRaise(String Msg, Variant AObject)
+        : EQzScriptException(std::move(Msg))
+        , RaisedObject(std::move(AObject))
+    {
+    }
+    Variant RaisedObject;
+};
+
+} // namespace qz

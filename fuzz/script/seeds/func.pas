@@ -1,0 +1,1 @@
+function f(a: integer; var b: string = 'q'): integer; begin result := a * 2; b := b + '!'; exit(result) end; x := f(3);

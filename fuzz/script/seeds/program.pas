@@ -1,0 +1,1 @@
+program p; var a, b: integer = 7; const c = 'x'; begin a := b div 2; if a > 1 then b := -a else b := a mod 3; case a of 1, 2: b := 0; else b := 1 end; end.

@@ -1,0 +1,1 @@
+try raise Exception('a') except on E: Exception do x := ExceptionMessage end; y := if x = '' then 1 else 2; z := 'c' in ['a'..'z']; s := Format('%d-%s', [5, 'x']);

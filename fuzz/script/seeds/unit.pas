@@ -1,0 +1,1 @@
+unit u; interface uses a.b; function g: integer; implementation function g: integer; begin result := $FF + %101 + #65#$42 end; end.

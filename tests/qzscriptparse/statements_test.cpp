@@ -1,0 +1,132 @@
+// Statements: sequences, assignment, if, loops, flow control, case, try
+// and raise, and the inline if and case.
+
+#include "helpers.h"
+
+using namespace qz;
+using namespace qztest;
+
+TEST(Loops, CountingLoopsAndTheirVariable)
+{
+    const struct {
+        const char* Source;
+        const char* Passes;
+        int Final;
+    } cases[] = {
+        { "i := 7; for i := 1 to 0 do s := s + IntToStr(i);", "", 7 },
+        { "for i := 3 downto 1 do s := s + IntToStr(i);", "321", 1 },
+        { "for i := 1 to 3 do s := s + IntToStr(i);", "123", 4 },
+        { "for i := 1 to 5 do begin s := s + IntToStr(i) + ','; if i = 1 then i := 10 end;", "1,11,12,13,14,", 15 },
+        { "n := 3; for i := 1 to n do begin s := s + IntToStr(i); n := 10 end;", "123", 4 },
+        { "for i := 1 to 3 do ;", "", 4 },
+    };
+    for (const auto& c : cases) {
+        auto p = RunScript((std::string("function IntToStr(v): string; begin result := Format('%d', [v]) end;\n"
+                                  "s := '';") + c.Source).c_str());
+        EXPECT_EQ(plat::StringToUTF8(p->GetVar(u"s").AsString()), c.Passes) << c.Source;
+        EXPECT_EQ(p->GetVar(u"i").AsInteger(), c.Final) << c.Source;
+    }
+}
+
+TEST(Loops, CollectionLoops)
+{
+    auto p = RunScript("s := ''; for c in 'abc' index k do s := s + c + Format('%d', [k]);\n"
+                 "t := 0; for v in [5, 6, 7] index j do t := t + v * 10 + j;");
+    EXPECT_EQ(p->GetVar(u"s").AsString(), u"a1b2c3");
+    EXPECT_EQ(p->GetVar(u"t").AsInteger(), 50 + 60 + 1 + 70 + 2);
+    EXPECT_EQ(ErrorOf("for v in 5 do x := v;").rfind("No enumerator found for simple type 3 at line 0", 0), 0u);
+}
+
+TEST(Loops, WhileRepeatBreakContinue)
+{
+    auto p = RunScript("i := 0; n := 0; while i < 10 do begin i := i + 1; if i mod 2 = 0 then continue; "
+                 "for j := 1 to 100 do if j = 3 then break; n := n + j end;\n"
+                 "k := 0; repeat k := k + 1 until k >= 4;");
+    EXPECT_EQ(p->GetVar(u"n").AsInteger(), 15) << "break leaves only the for";
+    EXPECT_EQ(p->GetVar(u"k").AsInteger(), 4);
+}
+
+TEST(FlowControl, ExitWithAValue)
+{
+    auto p = RunScript("function f(x: integer): integer; begin while true do exit(42); result := 0 end; y := f(1);");
+    EXPECT_EQ(p->GetVar(u"y").AsInteger(), 42);
+    EXPECT_EQ(ErrorOf("exit(42);"), "No Result variable found for exit()");
+    TQzScriptParser q(U8("begin continue end"));
+    q.Parse();
+    try {
+        q.Compile();
+        FAIL();
+    } catch (const EParserError& e) {
+        EXPECT_EQ(plat::StringToUTF8(e.Message()), "BREAK/CONTINUE should be used inside loop only");
+    }
+    TQzScriptParser line(U8("while true do\n  break;"));
+    line.Parse();
+    EXPECT_FALSE(line.MainUnit->HasCodeAt(1)) << "a line holding only break is no stoppable line";
+    EXPECT_TRUE(line.MainUnit->HasCodeAt(0));
+}
+
+TEST(IfStatements, ElseAfterSemicolonBelongsToNothing)
+{
+    EXPECT_EQ(Value("x := 1; if x = 1 then y := 'a' else y := 'b';", u"y").AsString(), u"a");
+    EXPECT_EQ(ErrorOf("x := 1; if x = 1 then y := 'a'; else y := 'b';"), "Unexpected token else at line 1");
+    EXPECT_EQ(Value("x := 2; x += 3; x -= 1; x *= 4;", u"x").AsInteger(), 16);
+    auto p = RunScript("var i: integer = 7; begin i := i / 2 end");
+    EXPECT_EQ(p->GetVar(u"i").VType(), plat::varInteger);
+    EXPECT_EQ(p->GetVar(u"i").AsInteger(), 4) << "the quotient 3.5 stored back as Integer";
+    // "/=" is no compound assignment: the tokenizer reads "/" and "=".
+    EXPECT_EQ(ErrorOf("i := 8; i /= 2;"), "Error in expression at line 0 \r\n");
+}
+
+TEST(CaseStatements, LabelsAreEvaluatedLazily)
+{
+    auto p = RunScript("function side(v: integer): integer; begin calls := calls + 1; result := v end;\n"
+                 "calls := 0; x := 2; case x of 1, 2, 3: r := 'low'; side(9): r := 'nine'; else r := 'other'; end;\n"
+                 "case 'b' of 'a': s := 1; 'b': s := 2 end;\n"
+                 "n := 0; for i := 1 to 5 do case i of 3: break; else n := n + 1 end;");
+    EXPECT_EQ(p->GetVar(u"r").AsString(), u"low");
+    EXPECT_EQ(p->GetVar(u"calls").AsInteger(), 0) << "a later label is not evaluated";
+    EXPECT_EQ(p->GetVar(u"s").AsInteger(), 2);
+    EXPECT_EQ(p->GetVar(u"n").AsInteger(), 2) << "break in a branch leaves the loop";
+}
+
+TEST(Exceptions, TryExceptFinallyAndRaise)
+{
+    auto p = RunScript("try x := 1 div 0; except on E: Exception do m := ExceptionMessage end;\n"
+                 "try try y := nothere(1) finally f := 'ran' end except g := 'caught' end;");
+    EXPECT_EQ(p->GetVar(u"m").AsString(), u"Division by zero");
+    EXPECT_EQ(p->GetVar(u"f").AsString(), u"ran");
+    EXPECT_EQ(p->GetVar(u"g").AsString(), u"caught");
+    // A bare raise keeps the native exception's class and message.
+    auto q = std::make_unique<TQzScriptParser>(U8("try x := 1 div 0 except raise end;"));
+    q->Parse();
+    EXPECT_THROW(q->Run(), plat::EDivByZero);
+    EXPECT_EQ(ErrorOf("raise 5;"), "Object instance expected");
+    EXPECT_EQ(ErrorOf("raise nil;"), "Object instance expected");
+}
+
+TEST(Exceptions, FinallyAndFlowControl)
+{
+    auto p = RunScript("function f: integer; begin result := 1; try result := 2 finally exit end; result := 3 end;\n"
+                 "function g: integer; begin result := 0; for i := 1 to 3 do try continue except end; "
+                 "result := i end; a := f; b := g;");
+    EXPECT_EQ(p->GetVar(u"a").AsInteger(), 2);
+    EXPECT_EQ(p->GetVar(u"b").AsInteger(), 4);
+}
+
+TEST(InlineStatements, OnlyTheChosenBranchRuns)
+{
+    EXPECT_EQ(Value("x := 0; y := if x = 0 then 1 else 1 div x;", u"y").AsInteger(), 1);
+    EXPECT_EQ(Value("x := 2; y := case x of 1: 'one' 2: 'two' else 'many' end;", u"y").AsString(), u"two");
+    EXPECT_EQ(ErrorOf("y := case 1 of 1: 'a'; 2: 'b' end;"), "Expression expected at line 1");
+}
+
+TEST(Halting, ASequenceStopsAfterTheCurrentStatement)
+{
+    TQzScriptParser p(U8("a := 1; stop(); b := 2; if true then c := 3;"));
+    p.RegisterFunc(u"stop()", [&p](plat::TObject*, TScriptStack&, int, int, Variant&) { p.Halt(); });
+    p.Parse();
+    p.Run();
+    EXPECT_EQ(p.GetVar(u"a").AsInteger(), 1);
+    EXPECT_TRUE(p.GetVar(u"b").IsEmptyOrNull());
+    EXPECT_FALSE(p.fHalt) << "Run clears the flag at its end";
+}
