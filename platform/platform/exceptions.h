@@ -34,8 +34,6 @@ private:
 
 PLAT_DECLARE_EXCEPTION(EConvertError, Exception)
 PLAT_DECLARE_EXCEPTION(EListError, Exception)
-// A value outside its allowed range (the run-time library's range check).
-PLAT_DECLARE_EXCEPTION(ERangeError, Exception)
 PLAT_DECLARE_EXCEPTION(EStringListError, Exception)
 PLAT_DECLARE_EXCEPTION(EAssertionFailed, Exception)
 PLAT_DECLARE_EXCEPTION(EOutOfMemory, Exception)
