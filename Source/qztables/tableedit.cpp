@@ -14,6 +14,7 @@
 
 namespace qz {
 
+using tables::ColElementSpan;
 using tables::NewCell;
 using tables::NewElement;
 using tables::WriteSpanAttribute;
@@ -22,12 +23,6 @@ namespace {
 
 // Notice kinds passed up through NotifyChange.
 constexpr int kColumnInserted = 3, kColumnDeleted = 4, kRowInserted = 5, kRowDeleted = 6;
-
-int ColElementSpan(const TElement& Col)
-{
-    int32_t v = 1;
-    return Col.HasAttribute(u"span") && plat::TryStrToInt(Col.GetAttribute(u"span"), v) ? v : 1;
-}
 
 } // namespace
 

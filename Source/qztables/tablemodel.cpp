@@ -26,16 +26,6 @@ bool GridCell(TQzNode* N, TTableCell*& Cell)
     return Cell && !Displayed(*Cell, dsNone);
 }
 
-// A col element's span: its "span" attribute as an integer, 1 when absent
-// or no integer.
-int ColElementSpan(const TElement& Col)
-{
-    if (!Col.HasAttribute(u"span"))
-        return 1;
-    int32_t v = 1;
-    return plat::TryStrToInt(Col.GetAttribute(u"span"), v) ? v : 1;
-}
-
 } // namespace
 
 TTableElement::TTableElement()
@@ -104,7 +94,7 @@ void TTableElement::TakeColDesc(TElement* Col)
 {
     // Entries past the widest grid are never used (the grid builder raises
     // there): a huge span allocates no more.
-    const int span = std::min(ColElementSpan(*Col), kMaxTableColumns - ColDescCount);
+    const int span = std::min(tables::ColElementSpan(*Col), kMaxTableColumns - ColDescCount);
     if (span < 1)
         return;
     ColDesc.resize(size_t(ColDescCount + span), nullptr);

@@ -83,6 +83,12 @@ bool IsLengthText(plat::StringView Value)
     return i < Value.size() && ((Value[i] >= u'0' && Value[i] <= u'9') || Value[i] == u'.');
 }
 
+int ColElementSpan(const TElement& Col)
+{
+    int32_t v = 1;
+    return Col.HasAttribute(u"span") && plat::TryStrToInt(Col.GetAttribute(u"span"), v) ? v : 1;
+}
+
 void WriteSpanAttribute(TTableCell& C, plat::StringView Name, int Span)
 {
     if (Span <= 1) {

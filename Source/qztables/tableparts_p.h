@@ -24,6 +24,9 @@ plat::String CellValueText(const TElement& Cell);
 // A width attribute's text reads as a length: an optional sign, then a
 // digit or a point ("50", "50%", "12.5px"). Other text gives no width.
 bool IsLengthText(plat::StringView Value);
+// A col element's span: its "span" attribute as an integer, 1 when absent
+// or no integer (it may be below 1).
+int ColElementSpan(const TElement& Col);
 // Writes a "colspan" or "rowspan" attribute; a span of 1 removes it.
 void WriteSpanAttribute(TTableCell& C, plat::StringView Name, int Span);
 

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <unistd.h>
 
 #include "../common/programs.h"
 
@@ -200,7 +201,9 @@ TEST(TableText, CSVReadsBackWithPython)
     if (python.empty())
         GTEST_SKIP() << "python3 not installed";
     auto d = MakeTable(u"<table><tr><td>a, \"b\"</td><td>tab\tin</td></tr><tr><td>c</td><td></td></tr></table>");
-    const std::filesystem::path file = std::filesystem::temp_directory_path() / "qztables_csv_test.txt";
+    // A file of this process: the tests run in parallel processes.
+    const std::filesystem::path file
+        = std::filesystem::temp_directory_path() / ("qztables-csv-" + std::to_string(::getpid()) + ".txt");
     {
         std::ofstream out(file, std::ios::binary);
         out << U8(d->AsCSV());
