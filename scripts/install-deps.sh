@@ -17,6 +17,9 @@ packages=(
   libgif-dev gifsicle
   # Free Pascal: the Variant tests' oracle; Lua: the script benchmarks' peer
   fp-compiler fp-units-rtl lua5.4
+  # peer parsers and real inputs of the peer benchmark
+  libgumbo-dev libsimdjson-dev liblitehtml-dev
+  libjs-bootstrap5 python3-doc python3-botocore khronos-api shared-mime-info
 )
 
 missing=()

@@ -1,5 +1,7 @@
 #include "htmlcss/cssparser.h"
 
+#include <iterator>
+
 #include "htmlcss/cssselectorreader.h"
 #include "htmlcss/csstokenizer.h"
 #include "qzutils/numtext.h"
@@ -30,6 +32,12 @@ TCSSParser::TCSSParser(plat::String Text, bool ReadNumbers)
 {
     if (!Text.empty())
         FTokenizer = std::make_unique<TCSSTokenizer>(std::move(Text), ReadNumbers);
+}
+
+TCSSParser::TCSSParser(TBorrowedText Text, bool ReadNumbers)
+{
+    if (!Text.Text.empty())
+        FTokenizer = std::make_unique<TCSSTokenizer>(Text, ReadNumbers);
 }
 
 TCSSParser::~TCSSParser() = default;
@@ -340,13 +348,35 @@ void TCSSParser::AddSelector(const TCSSTokens& tokens)
         Section->AddSelector(s.release());
 }
 
-void TCSSParser::ReadDeclarations()
+// Blocks of up to this many declarations look for a same-named one by
+// searching; longer ones through an index by name.
+constexpr size_t kSearchedDeclarations = 16;
+
+size_t TCSSParser::LiveDeclaration(const plat::String& Name)
 {
     const TCSSValues& values = Section->Values;
+    if (values.size() <= kSearchedDeclarations && !FIndexed) {
+        for (size_t i = values.size(); i-- > 0;)
+            if (!FReplaced[i] && values[i].NameToken.Name == Name)
+                return i;
+        return values.size();
+    }
+    if (!FIndexed) {
+        FNameIndex.clear();
+        for (size_t i = 0; i < values.size(); ++i)
+            if (!FReplaced[i])
+                FNameIndex[values[i].NameToken.Name] = i;
+        FIndexed = true;
+    }
+    const auto it = FNameIndex.find(Name);
+    return it == FNameIndex.end() ? values.size() : it->second;
+}
+
+void TCSSParser::ReadDeclarations()
+{
+    FIndexed = false;
     FNameIndex.clear();
-    FReplaced.assign(values.size(), false);
-    for (size_t i = 0; i < values.size(); ++i)
-        FNameIndex[values[i].NameToken.Name] = i;
+    FReplaced.assign(Section->Values.size(), false);
     ReadDeclarationList();
     // The declarations replaced by a later one of the same name go, in one
     // pass, so that a long list does not move its tail for each.
@@ -393,7 +423,7 @@ void TCSSParser::ReadDeclarationList()
 
 void TCSSParser::ReadDeclaration()
 {
-    const TCSSToken name = Current();
+    TCSSToken name = Current();
     do
         Next();
     while (!Eof() && IsBlank(Current()));
@@ -425,7 +455,8 @@ void TCSSParser::ReadDeclaration()
             }
             [[fallthrough]];
         default:
-            Tokens.push_back(t);
+            // Taken over: the tokenizer reads the next token afresh.
+            Tokens.push_back(std::move(FTokenizer->Token));
             Next();
             continue;
         }
@@ -434,8 +465,10 @@ void TCSSParser::ReadDeclaration()
     if (Tokens.empty())
         return;
     TCSSValue v;
-    v.NameToken = name;
-    v.Tokens = std::move(Tokens);
+    v.NameToken = std::move(name);
+    // At its size: the parser's own list keeps its room for the next value.
+    v.Tokens.reserve(Tokens.size());
+    std::move(Tokens.begin(), Tokens.end(), std::back_inserter(v.Tokens));
     Tokens.clear();
     v.Important = important;
     v.Section = Section.get();
@@ -444,11 +477,11 @@ void TCSSParser::ReadDeclaration()
     if (!CompileDeclaration(v, Section.get()))
         return;
     TCSSValues& values = Section->Values;
-    const auto [known, fresh] = FNameIndex.try_emplace(name.Name, values.size());
-    if (!fresh) {
-        FReplaced[known->second] = true;
-        known->second = values.size();
-    }
+    const size_t known = LiveDeclaration(v.NameToken.Name);
+    if (known < values.size())
+        FReplaced[known] = true;
+    if (FIndexed)
+        FNameIndex[v.NameToken.Name] = values.size();
     values.push_back(std::move(v));
     FReplaced.push_back(false);
 }

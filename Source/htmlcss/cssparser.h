@@ -38,6 +38,8 @@ class TCSSParser {
 public:
     // Reads nothing when Text is empty.
     TCSSParser(plat::String Text, bool ReadNumbers);
+    // The same over text read where it stands (it must outlive the parser).
+    TCSSParser(TBorrowedText Text, bool ReadNumbers);
     ~TCSSParser();
     TCSSParser(const TCSSParser&) = delete;
     TCSSParser& operator=(const TCSSParser&) = delete;
@@ -106,6 +108,10 @@ private:
     // declaration of each name, and the declarations replaced since.
     std::unordered_map<plat::String, size_t> FNameIndex;
     std::vector<bool> FReplaced;
+    bool FIndexed = false; // FNameIndex is in use for the block
+    // The index in Section->Values of the declaration named Name that is not
+    // replaced; Values.size() when there is none.
+    size_t LiveDeclaration(const plat::String& Name);
 };
 
 } // namespace qz

@@ -35,6 +35,9 @@ private:
 
 class TCSSSection : public plat::TObject {
 public:
+    // Rules, selectors and their arrays come from the block pool.
+    QZ_POOLED_CLASS
+
     explicit TCSSSection(bool OwnsSelectors);
     ~TCSSSection() override;
     TCSSSection(const TCSSSection&) = delete;

@@ -56,6 +56,8 @@ inline constexpr int32_t CSSMaxSpecificity = 0x00FFFFFF;
 
 class TCSSSelector : public plat::TObject {
 public:
+    QZ_POOLED_CLASS
+
     // A new compound whose Left is `ALeft` (none for the leftmost).
     explicit TCSSSelector(std::unique_ptr<TCSSSelector> ALeft = nullptr);
     // Frees Left (the whole chain, without recursion) and the negations.

@@ -189,7 +189,8 @@ void TCSSStyleSheet::Parse(const plat::String& S, int32_t SetWeight, bool Custom
 {
     if (IsBlankStr(S))
         return;
-    TCSSParser parser(S, true);
+    const TBlockPool::TScope pooled(TBlockPool::TScope::WorthIt(S.size()));
+    TCSSParser parser(TBorrowedText { S }, true);
     try {
         while (parser.ReadRule()) {
             std::unique_ptr<TCSSSection> rule = std::move(parser.Section);

@@ -9,6 +9,7 @@
 
 #include "htmlcss/measureunit.h"
 #include "platform/ustring.h"
+#include "qzutils/blockpool.h"
 
 namespace qz {
 
@@ -68,7 +69,8 @@ private:
 };
 
 using PCSSToken = TCSSToken*;
-using TCSSTokens = std::vector<TCSSToken>;
+// Token arrays live in the block pool: a sheet holds thousands of them.
+using TCSSTokens = std::vector<TCSSToken, TPoolAllocator<TCSSToken>>;
 using PCSSTokens = TCSSTokens*;
 
 } // namespace qz

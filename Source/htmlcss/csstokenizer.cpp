@@ -114,6 +114,13 @@ TCSSTokenizer::TCSSTokenizer(plat::String text, bool readNumbers)
     FParser.SkipBlanks();
 }
 
+TCSSTokenizer::TCSSTokenizer(TBorrowedText text, bool readNumbers)
+    : ReadNumbers(readNumbers)
+{
+    FParser.InitBorrowed(text.Text);
+    FParser.SkipBlanks();
+}
+
 bool TCSSTokenizer::Next()
 {
     const char16_t* const start = FParser.Text().data();

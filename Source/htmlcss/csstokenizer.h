@@ -15,6 +15,8 @@ public:
     // Leading characters up to U+0020 are skipped. With `readNumbers`,
     // number, percentage and dimension tokens carry their value.
     TCSSTokenizer(plat::String text, bool readNumbers);
+    // The same over text read where it stands (it must outlive the tokenizer).
+    TCSSTokenizer(TBorrowedText text, bool readNumbers);
     TCSSTokenizer(const TCSSTokenizer&) = delete;
     TCSSTokenizer& operator=(const TCSSTokenizer&) = delete;
 

@@ -116,10 +116,24 @@ void TQzAttributes::SetAttribute(plat::String Name, plat::String Value)
 
 void TQzAttributes::Add(plat::String AttrName, plat::String AttrValue)
 {
-    int i;
-    Find(AttrName, i);
+    int i = FCount;
+    // Names that come in order (a JSON object's, a copied list) go to the
+    // end without a search.
+    if (FCount == 0 || Compare(FList[size_t(FCount - 1)].Name, AttrName) >= 0 || AttrName.empty())
+        Find(AttrName, i);
     FoldName(AttrName);
     InsertAt(i, std::move(AttrName), std::move(AttrValue));
+}
+
+std::unique_ptr<TQzAttributes> TQzAttributes::TakeCompact()
+{
+    auto list = std::make_unique<TQzAttributes>(FCaseSensitive);
+    list->FList.reserve(size_t(FCount));
+    for (int i = 0; i < FCount; ++i)
+        list->FList.push_back(std::move(FList[size_t(i)]));
+    list->FCount = FCount;
+    FCount = 0;
+    return list;
 }
 
 void TQzAttributes::ClearAttr(plat::StringView Name)

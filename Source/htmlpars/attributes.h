@@ -10,10 +10,12 @@
 // name there. Several entries may share a name (Add does not look); lookups
 // find the first of them.
 
+#include <memory>
 #include <vector>
 
 #include "platform/object.h"
 #include "platform/ustring.h"
+#include "qzutils/blockpool.h"
 #include "qzutils/faststring.h"
 
 namespace qz {
@@ -25,6 +27,8 @@ struct TQzAttribute {
 
 class TQzAttributes : public plat::TObject {
 public:
+    QZ_POOLED_CLASS
+
     explicit TQzAttributes(bool ACaseSensitive = false)
         : FCaseSensitive(ACaseSensitive)
     {
@@ -55,6 +59,11 @@ public:
     void ClearAttr(plat::StringView Name);
     // Count 0; the entries' storage stays for reuse.
     void Clear() { FCount = 0; }
+    // Room for N entries in all, so that adding that many does not grow it.
+    void Reserve(int N) { FList.reserve(size_t(N)); }
+    // A new list with this one's case and entries (moved out: this list is
+    // left empty), holding no spare room.
+    std::unique_ptr<TQzAttributes> TakeCompact();
 
     // Indexes are not tested: callers stay below Count.
     TQzAttribute& GetItem(int Index) { return FList[size_t(Index)]; }
@@ -81,7 +90,7 @@ private:
     bool FCaseSensitive;
     int FCount = 0;
     // The first FCount entries are the list; the rest are spares for reuse.
-    std::vector<TQzAttribute> FList;
+    std::vector<TQzAttribute, TPoolAllocator<TQzAttribute>> FList;
 };
 
 } // namespace qz

@@ -1,5 +1,9 @@
 #include "htmlpars/htmlencoding.h"
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include <array>
 #include <map>
 #include <memory>
@@ -48,10 +52,15 @@ template <class ByteAt> int SequenceLength(size_t n, size_t i, ByteAt&& at)
     return second && conts(i + 2, 2) ? 4 : 0;
 }
 
-template <class ByteAt> bool IsUTF8Bytes(size_t n, ByteAt&& at)
+// `Skip` gives the first position from i on that may hold a byte of 0x80 or
+// above (runs of ASCII are stepped over at once).
+template <class ByteAt, class Skip> bool IsUTF8Bytes(size_t n, ByteAt&& at, Skip&& skip)
 {
     bool result = false;
     for (size_t i = 0; i < n;) {
+        i = skip(i);
+        if (i >= n)
+            break;
         const uint8_t b = at(i);
         if (b < 0x80) {
             ++i;
@@ -74,6 +83,23 @@ template <class ByteAt> bool IsUTF8Bytes(size_t n, ByteAt&& at)
         return b >= 0xC2 && b <= 0xDF ? false : result;
     }
     return result;
+}
+
+// The first position from i on whose character is not ASCII, or the end.
+size_t SkipAscii(plat::StringView S, size_t i)
+{
+#if defined(__SSE2__)
+    const __m128i high = _mm_set1_epi16(short(0xFF80));
+    while (i + 8 <= S.size()) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(S.data() + i));
+        if (_mm_movemask_epi8(_mm_cmpeq_epi16(_mm_and_si128(v, high), _mm_setzero_si128())) != 0xFFFF)
+            break;
+        i += 8;
+    }
+#endif
+    while (i < S.size() && S[i] < 0x80)
+        ++i;
+    return i;
 }
 
 // How the system code page maps its bytes: a single-byte page maps each
@@ -261,7 +287,7 @@ int UTF8SequenceLength(std::string_view bytes, size_t i)
 
 bool IsUTF8(std::string_view bytes)
 {
-    return IsUTF8Bytes(bytes.size(), [&](size_t k) { return uint8_t(bytes[k]); });
+    return IsUTF8Bytes(bytes.size(), [&](size_t k) { return uint8_t(bytes[k]); }, [](size_t k) { return k; });
 }
 
 bool IsUTF8Reading(plat::StringView S)
@@ -269,7 +295,7 @@ bool IsUTF8Reading(plat::StringView S)
     const TAnsiMap& map = SystemAnsiMap();
     if (!map.SingleByte)
         return IsUTF8(plat::StringToCodePage(S, plat::SystemCodePage()));
-    return IsUTF8Bytes(S.size(), [&](size_t k) { return map.ByteOf(S[k]); });
+    return IsUTF8Bytes(S.size(), [&](size_t k) { return map.ByteOf(S[k]); }, [&](size_t k) { return SkipAscii(S, k); });
 }
 
 bool ReDecodeAnsiText(plat::StringView S, int CodePage, plat::String& Out)

@@ -45,7 +45,17 @@ inline bool IsSkippedBeforeValue(TT t, bool instructions)
 } // namespace
 
 THtmlParser::THtmlParser(plat::String Source, bool AXMLMode)
-    : Tokenizer(std::make_unique<THTMLTokenizer>(std::move(Source), AXMLMode))
+    : THtmlParser(std::make_unique<THTMLTokenizer>(std::move(Source), AXMLMode), AXMLMode)
+{
+}
+
+THtmlParser::THtmlParser(TBorrowedText Source, bool AXMLMode)
+    : THtmlParser(std::make_unique<THTMLTokenizer>(Source, AXMLMode), AXMLMode)
+{
+}
+
+THtmlParser::THtmlParser(std::unique_ptr<THTMLTokenizer> ATokenizer, bool AXMLMode)
+    : Tokenizer(std::move(ATokenizer))
     , XMLMode(AXMLMode)
     , TagList(256, true, &StringRecKey, &RSHash)
     , AttrList(512, true, &StringRecKey, &RSHash)
@@ -94,6 +104,13 @@ bool THtmlParser::ReadToken(bool AllowString)
 {
     FMore = Tokenizer->NextToken(AllowString);
     return FMore;
+}
+
+std::unique_ptr<TQzAttributes> THtmlParser::TakeAttributes()
+{
+    if (!Attributes || Attributes->Count() == 0)
+        return nullptr;
+    return Attributes->TakeCompact();
 }
 
 TQzAttributes& THtmlParser::EnsureAttributes()
@@ -150,6 +167,8 @@ bool THtmlParser::NextItem()
                 continue; // go on with this token
             }
             Tag = tok.Name;
+            // Hashed as lower-cased: the same for the name lower-cased here.
+            TagHash = Tokenizer->TagHash;
             if (!FCaseSensitive)
                 LowerInPlace(Tag);
             TagType = TT::htIdent;

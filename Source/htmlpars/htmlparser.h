@@ -25,6 +25,9 @@ public:
     // Skips a byte-order mark (U+FEFF, or the UTF-8 mark read as 8-bit
     // text, which also switches to UTF-8).
     THtmlParser(plat::String Source, bool AXMLMode);
+    // The same over text read where it stands, without a copy; it must
+    // outlive the parser (a change of encoding reads a copy of the rest).
+    THtmlParser(TBorrowedText Source, bool AXMLMode);
     THtmlParser(const THtmlParser&) = delete;
     THtmlParser& operator=(const THtmlParser&) = delete;
     ~THtmlParser();
@@ -78,6 +81,7 @@ public:
     // The current item.
     THTMLTokenType TagType = THTMLTokenType::htUnknown;
     plat::String Tag; // tag items only
+    int32_t TagHash = 0; // Tag's TagHash (TQzNode::TagHash)
     // Text of text-like items, body of script and style. It takes the
     // tokenizer's token text over rather than copying it, so a node may
     // move it out as well.
@@ -86,8 +90,13 @@ public:
     bool IsCloseTag = false;
     bool RepeatCurrent = false; // the next NextItem returns this item again
     // Attributes of the current tag, nil when it has none. A node takes
-    // the list over by moving it out; otherwise it is emptied and reused.
+    // the list over by moving it out (or its entries, TakeAttributes);
+    // otherwise it is emptied and reused.
     std::unique_ptr<TQzAttributes> Attributes;
+    // The entries of Attributes in a list of their own, without the spare
+    // room the parser's list keeps for later tags; Attributes stays for
+    // reuse, emptied. Nil when the tag has none.
+    std::unique_ptr<TQzAttributes> TakeAttributes();
 
     // Not owned. Root: the node whose tree is being built; GlobalRoot: the
     // root that answers element classes.
@@ -108,6 +117,7 @@ public:
     bool IgnoreMetaEncoding = false;
 
 private:
+    THtmlParser(std::unique_ptr<THTMLTokenizer> ATokenizer, bool AXMLMode);
     bool ReadToken(bool AllowString);
     void ReadAttributes();
     void ReadAttribute();

@@ -1,4 +1,5 @@
 #include "htmlpars/htmltokenizer.h"
+#include "htmlpars/tagsets.h"
 
 #include <array>
 #include <cstring>
@@ -244,6 +245,15 @@ THTMLTokenizer::THTMLTokenizer(plat::String Source, bool ACaseSensitive)
     Parser->SkipBlanks();
 }
 
+THTMLTokenizer::THTMLTokenizer(TBorrowedText Source, bool ACaseSensitive)
+    : Parser(std::make_unique<TStringParser>())
+    , CaseSensitive(ACaseSensitive)
+    , FEntities(&EntityDictionary())
+{
+    Parser->InitBorrowed(Source.Text);
+    Parser->SkipBlanks();
+}
+
 void THTMLTokenizer::InvalidTagName(const char16_t* p, const char16_t* end)
 {
     Parser->p = p;
@@ -399,6 +409,7 @@ void THTMLTokenizer::ReadTagName(const char16_t*& p, const char16_t* end)
             for (char16_t& c : Token.Name)
                 c = plat::LowerCharASCII(c);
         CurrentTag = Token.Name;
+        TagHash = detail::TagHashOf(Token.Name);
         return;
     }
     // Looked up straight from the source, or from a lower-cased copy.
@@ -427,6 +438,8 @@ void THTMLTokenizer::ReadTagName(const char16_t*& p, const char16_t* end)
     }
     Token.Name = rec->Value;
     CurrentTag = rec->Value;
+    // A name kept with its capitals hashes as if lower-cased.
+    TagHash = upper && CaseSensitive ? detail::TagHashOf(rec->Value) : hash;
 }
 
 void THTMLTokenizer::ReadRawBody(const char16_t*& p, const char16_t* end, bool script)
@@ -463,7 +476,7 @@ void THTMLTokenizer::ReadRawBody(const char16_t*& p, const char16_t* end, bool s
 bool THTMLTokenizer::NextToken(bool AllowString)
 {
     TStringParser& sp = *Parser;
-    const char16_t* const base = sp.FS.data();
+    const char16_t* const base = sp.Text().data();
     const char16_t* const end = sp.pend;
     const char16_t* p = sp.p;
     for (;;) {

@@ -54,6 +54,8 @@ class THTMLTokenizer {
 public:
     // Skips every leading character up to U+0020.
     THTMLTokenizer(plat::String Source, bool ACaseSensitive);
+    // The same over text read where it stands.
+    THTMLTokenizer(TBorrowedText Source, bool ACaseSensitive);
     THTMLTokenizer(const THTMLTokenizer&) = delete;
     THTMLTokenizer& operator=(const THTMLTokenizer&) = delete;
 
@@ -68,6 +70,8 @@ public:
     std::unique_ptr<TStringParser> Parser;
     // The last tag name read after "<"; a "/" token clears it.
     plat::String CurrentTag;
+    // The TagHash of the last tag name read (TQzNode::TagHash).
+    int32_t TagHash = 0;
     bool InTag = false;
     // False: tag names are lower-cased (A to Z only).
     bool CaseSensitive;

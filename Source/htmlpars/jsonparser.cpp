@@ -14,6 +14,12 @@ TQzJSONParser::TQzJSONParser(plat::String Text)
         FTokenizer = std::make_unique<TQzJSONTokenizer>(std::move(Text));
 }
 
+TQzJSONParser::TQzJSONParser(TBorrowedText Text)
+{
+    if (!Text.Text.empty())
+        FTokenizer = std::make_unique<TQzJSONTokenizer>(Text);
+}
+
 void TQzJSONParser::ErrorAtToken(plat::StringView Msg) const
 {
     FTokenizer->Error(Msg, FTokenizer->Token.StartPos);
@@ -52,7 +58,7 @@ void TQzJSONParser::Parse(TQzJSONHandler& Handler)
 {
     if (!FTokenizer || !FTokenizer->NextNSToken())
         throw EQzJSONParserException(plat::String(u"JSON is empty"), 1, 0);
-    const TQzJSONToken& token = FTokenizer->Token;
+    TQzJSONToken& token = FTokenizer->Token;
     switch (token.Kind) {
     case jtString:
     case jtNumber:
@@ -84,7 +90,7 @@ void TQzJSONParser::ReadContainer(TQzJSONHandler& Handler, bool IsArray, const p
 
 void TQzJSONParser::ReadElements(TQzJSONHandler& Handler)
 {
-    const TQzJSONToken& token = FTokenizer->Token;
+    TQzJSONToken& token = FTokenizer->Token;
     if (token.Kind == jtArrayEnd)
         return;
     for (;;) {
@@ -108,7 +114,7 @@ void TQzJSONParser::ReadElements(TQzJSONHandler& Handler)
 
 void TQzJSONParser::ReadMembers(TQzJSONHandler& Handler)
 {
-    const TQzJSONToken& token = FTokenizer->Token;
+    TQzJSONToken& token = FTokenizer->Token;
     if (token.Kind == jtObjectEnd)
         return;
     for (;;) {

@@ -23,7 +23,8 @@ public:
     // A scalar: Token.Kind is jtString, jtNumber, jtValue (true, false,
     // null) or, as a member value only, jtIdent (a bare identifier);
     // Token.Text holds its text (numbers as written, strings unescaped).
-    virtual void Scalar(const TQzJSONToken& Token, const plat::String* Name) = 0;
+    // The handler may take Token.Text and *Name over (move them out).
+    virtual void Scalar(TQzJSONToken& Token, plat::String* Name) = 0;
 };
 
 class TQzJSONParser {
@@ -34,6 +35,8 @@ public:
 
     // Without text there is no tokenizer.
     explicit TQzJSONParser(plat::String Text);
+    // The same over text read where it stands (it must outlive the parser).
+    explicit TQzJSONParser(TBorrowedText Text);
     TQzJSONParser(const TQzJSONParser&) = delete;
     TQzJSONParser& operator=(const TQzJSONParser&) = delete;
 

@@ -134,6 +134,14 @@ TQzJSONTokenizer::TQzJSONTokenizer(plat::String Text)
     FScanner->SkipBlanks();
 }
 
+TQzJSONTokenizer::TQzJSONTokenizer(TBorrowedText Text)
+    : FScanner(new TStringParser())
+{
+    FScanner->InitBorrowed(Text.Text);
+    FScanner->RaiseException = true;
+    FScanner->SkipBlanks();
+}
+
 int32_t TQzJSONTokenizer::LineAt(int32_t Offset) const
 {
     const char16_t* s = TextStart();

@@ -69,6 +69,8 @@ class TQzJSONTokenizer {
 public:
     // Skips the leading characters up to U+0020.
     explicit TQzJSONTokenizer(plat::String Text);
+    // The same over text read where it stands (it must outlive the tokenizer).
+    explicit TQzJSONTokenizer(TBorrowedText Text);
     TQzJSONTokenizer(const TQzJSONTokenizer&) = delete;
     TQzJSONTokenizer& operator=(const TQzJSONTokenizer&) = delete;
 

@@ -35,15 +35,13 @@ TQzNode::~TQzNode()
     // parent has gone: no destructor frees another node's children, so the
     // depth of the tree never reaches the stack. Children are queued last
     // first, so that they go in document order.
+    // A child is detached when its turn comes, so that each node is
+    // touched once, right before it is freed.
     std::vector<TQzNode*> own;
     std::vector<TQzNode*>& pending = tPendingNodes ? *tPendingNodes : own;
     std::vector<void*>& children = FNodes->FList;
-    for (auto it = children.rbegin(); it != children.rend(); ++it) {
-        auto* child = static_cast<TQzNode*>(*it);
-        child->FParent = nullptr;
-        child->FNextSibling = nullptr;
-        pending.push_back(child);
-    }
+    for (auto it = children.rbegin(); it != children.rend(); ++it)
+        pending.push_back(static_cast<TQzNode*>(*it));
     children.clear();
     if (tPendingNodes)
         return;
@@ -51,6 +49,8 @@ TQzNode::~TQzNode()
     while (!own.empty()) {
         TQzNode* n = own.back();
         own.pop_back();
+        n->FParent = nullptr;
+        n->FNextSibling = nullptr;
         delete n;
     }
     tPendingNodes = nullptr;
@@ -65,6 +65,21 @@ void TQzNode::SetTag(plat::String ATag)
 {
     FTag = std::move(ATag);
     FTagHash = detail::TagHashOf(FTag);
+    KeepTagEntry();
+}
+
+void TQzNode::SetTag(const plat::String& ATag, int32_t AHash)
+{
+    FTag = ATag;
+    FTagHash = AHash;
+    KeepTagEntry();
+}
+
+void TQzNode::KeepTagEntry()
+{
+    const detail::TTagInfo t = detail::kTagTable.Find(FTag, FTagHash);
+    FTagId = uint8_t(t.Id);
+    FTagSets = t.Sets;
 }
 
 void TQzNode::SetContent(plat::String Value)

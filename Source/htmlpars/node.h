@@ -24,11 +24,16 @@
 #include "platform/datetime.h"
 #include "platform/object.h"
 #include "platform/ustring.h"
+#include "qzutils/blockpool.h"
 
 namespace qz {
 
 class TQzNode : public plat::TObject {
 public:
+    // Nodes of every class, of any unit, come from the block pool: a tree
+    // is built and freed without a heap call per node.
+    QZ_POOLED_CLASS
+
     TQzNode() = default;
     // Frees the children (and their subtrees, without recursion) and the
     // attribute list. Each child is freed after its parent, with its Parent
@@ -43,7 +48,12 @@ public:
     const plat::String& Tag() const { return FTag; }
     // Also keeps TagHash: RSHash of the tag with A-Z lower-cased.
     void SetTag(plat::String ATag);
+    // The same for a tag whose TagHash the caller knows (an interned name).
+    void SetTag(const plat::String& ATag, int32_t AHash);
     int32_t TagHash() const { return FTagHash; }
+    // The tag's entry in the markup unit's tag table (its id and the tag
+    // sets it belongs to, htmlpars/tagsets.h), kept with the tag.
+    uint32_t TagBits() const { return uint32_t(FTagId) | (uint32_t(FTagSets) << 8); }
     const plat::String& Content() const { return FContent; }
     virtual void SetContent(plat::String Value);
     TQzNode* Parent() const { return FParent; }
@@ -56,6 +66,15 @@ public:
     TQzAttributes* Attributes() const { return FAttributes.get(); }
     TQzNode* NextSibling() const { return FNextSibling; }
 
+protected:
+    // The tag and what is kept with it; TagType sits in the room the tag's
+    // table entry leaves, so that a node takes 112 bytes.
+    plat::String FTag;
+    int32_t FTagHash = 0;
+    uint16_t FTagSets = 0;
+    uint8_t FTagId = 0;
+
+public:
     // The kind of item the node was read from.
     THTMLTokenType TagType = THTMLTokenType::htUnknown;
 
@@ -209,8 +228,6 @@ protected:
     void SetParentLink(TQzNode* Value) { FParent = Value; }
     bool StoreAttr(plat::StringView Name, plat::StringView Value);
 
-    plat::String FTag;
-    int32_t FTagHash = 0;
     std::unique_ptr<TQzNodeList> FNodes;
     std::unique_ptr<TQzAttributes> FAttributes;
     plat::String FContent;
@@ -218,6 +235,7 @@ protected:
     TQzNode* FParent = nullptr;
 
 private:
+    void KeepTagEntry();
     int CountEarlierSiblings(bool (*Counts)(const TQzNode* Sibling, const TQzNode* Self)) const;
 
     friend class TQzNodeList;

@@ -18,6 +18,7 @@
 
 #include "platform/object.h"
 #include "platform/ustring.h"
+#include "qzutils/blockpool.h"
 #include "qzutils/objectlist.h"
 
 namespace qz {
@@ -102,6 +103,8 @@ protected:
 // belong to the tree.
 class TQzNodeList : protected TQzObjectList, public IQzNodeList {
 public:
+    QZ_POOLED_CLASS
+
     TQzNodeList(bool AOwnsObjects, bool AIsRefCounted);
     // A counted list destroyed while references remain is a fault that no
     // caller can recover from: the destructor raises EInvalidPointer (the

@@ -170,7 +170,7 @@ THtmlNode* THtmlNode::InternalParse(THtmlParser& HP)
     ++HP.FStackLevel;
     if (!HP.RepeatCurrent) {
         if (!HP.Tag.empty() && FTag.empty())
-            SetTag(HP.Tag);
+            SetTag(HP.Tag, HP.TagHash);
         TagType = HP.TagType;
         ParseAttributes(HP);
         if (HP.TagClosed)
@@ -228,7 +228,7 @@ THtmlNode* THtmlNode::InternalParse(THtmlParser& HP)
         case TT::htIdent: {
             if (HP.Tag.empty())
                 break;
-            const TTagInfo item = TagInfoOf(HP.Tag);
+            const TTagInfo item = detail::kTagTable.Find(HP.Tag, HP.TagHash);
             if (item.In(detail::tsVoid))
                 HP.TagClosed = true;
             else {
@@ -283,7 +283,7 @@ THtmlNode* THtmlNode::InternalParse(THtmlParser& HP)
                 c = CreateChild(cls);
             if (!c)
                 break;
-            c->SetTag(HP.Tag);
+            c->SetTag(HP.Tag, HP.TagHash);
             THtmlNode* child = AsHtml(c);
             if (!child) {
                 c->TagType = HP.TagType;
@@ -420,9 +420,11 @@ THtmlNode* THtmlNode::FindParentForTag(plat::StringView Tag, THtmlNode* Root)
 
 void THtmlNode::ParseAttributes(THtmlParser& HP)
 {
-    // A list the parser emptied for reuse holds nothing for this node.
+    // A list the parser emptied for reuse holds nothing for this node. The
+    // entries move into a list of their own size: the parser's list keeps
+    // its room for the tags to come.
     if (HP.Attributes && HP.Attributes->Count() > 0)
-        FAttributes = std::move(HP.Attributes);
+        FAttributes = HP.TakeAttributes();
 }
 
 void THtmlNode::ParseAttributes(plat::StringView s)
@@ -439,7 +441,8 @@ void THtmlNode::Parse(const plat::String& html)
 {
     if (FNodes)
         FNodes->Clear();
-    THtmlParser hp(html, false);
+    const TBlockPool::TScope pooled(TBlockPool::TScope::WorthIt(html.size()));
+    THtmlParser hp(TBorrowedText { html }, false);
     hp.GlobalRoot = AsHtml(Root());
     InternalParse(hp);
     if (!FParent && !NodebyName(u"body") && !NodebyName(u"html"))
@@ -467,7 +470,8 @@ THtmlNode* THtmlNode::AddHTML(const plat::String& html)
     // cell added to a row) would end the reading and lose the text.
     THtmlNode* scratch = AddScratchChild();
     try {
-        THtmlParser hp(html, false);
+        const TBlockPool::TScope pooled(TBlockPool::TScope::WorthIt(html.size()));
+        THtmlParser hp(TBorrowedText { html }, false);
         hp.Root = scratch;
         hp.GlobalRoot = AsHtml(Root());
         scratch->InternalParse(hp);
@@ -493,6 +497,7 @@ void THtmlNode::SetInnerHTML(const plat::String& s)
     text += s;
     text += u"</div>";
     try {
+        const TBlockPool::TScope pooled(TBlockPool::TScope::WorthIt(text.size()));
         THtmlParser hp(std::move(text), false);
         hp.Root = scratch;
         hp.GlobalRoot = root;
@@ -512,6 +517,7 @@ void THtmlNode::SetOuterHTML(const plat::String& s)
     if (FNodes)
         FNodes->Clear();
     FAttributes.reset();
+    const TBlockPool::TScope pooled(TBlockPool::TScope::WorthIt(s.size()));
     THtmlParser hp(s, false);
     hp.Root = this;
     hp.GlobalRoot = AsHtml(Root());

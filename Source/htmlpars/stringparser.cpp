@@ -106,8 +106,17 @@ int ReadFraction(const char16_t*& p, TDigits& digits)
 void TStringParser::Init(plat::String A)
 {
     FS = std::move(A);
+    FText = &FS;
     p = FS.data();
     pend = p + FS.size();
+}
+
+void TStringParser::InitBorrowed(const plat::String& A)
+{
+    FS.clear();
+    FText = &A;
+    p = A.data();
+    pend = p + A.size();
 }
 
 void TStringParser::NumberError()
@@ -236,6 +245,13 @@ void TStringParser::SkipEndBlanks()
 {
     if (p >= pend)
         return;
+    if (FText != &FS) {
+        const size_t index = size_t(p - FText->data());
+        FS = *FText;
+        FText = &FS;
+        p = FS.data() + index;
+        pend = FS.data() + FS.size();
+    }
     size_t n = FS.size();
     while (n > 1 && (FS[n - 1] == LF || FS[n - 1] == CR || FS[n - 1] == u' '))
         --n;
@@ -251,14 +267,14 @@ void TStringParser::SkipEndBlanks()
 
 plat::String TStringParser::Tail()
 {
-    if (p == FS.data())
-        return FS;
+    if (p == FText->data())
+        return *FText;
     return plat::String(p, std::char_traits<char16_t>::length(p));
 }
 
 int32_t TStringParser::Line() const
 {
-    return int32_t(std::count(static_cast<const char16_t*>(FS.data()), p, LF));
+    return int32_t(std::count(FText->data(), static_cast<const char16_t*>(p), LF));
 }
 
 bool TStringParser::StartsWith(plat::StringView s) const

@@ -16,6 +16,12 @@
 
 namespace qz {
 
+// Text that a reader takes where it stands, without a copy (see
+// TStringParser::InitBorrowed): it must outlive the reader.
+struct TBorrowedText {
+    const plat::String& Text;
+};
+
 class IStringParser : public virtual plat::IInterface {
 public:
     // The character at the position (U+0000 at the end).
@@ -58,6 +64,8 @@ protected:
 class TStringParser final : public plat::TInterfacedObject, public IStringParser {
 public:
     explicit TStringParser(plat::String A = {}) { Init(std::move(A)); }
+    TStringParser(const TStringParser&) = delete;
+    TStringParser& operator=(const TStringParser&) = delete;
 
     // Strict mode of the number readers: EConvertError "Incorrect number"
     // for malformed numbers.
@@ -74,7 +82,7 @@ public:
     // Inline: tokenizers move the position with it after every token.
     void Skip(int n) override
     {
-        const char16_t* start = FS.data();
+        const char16_t* start = FText->data();
         const ptrdiff_t i = (p - start) + n;
         p = i < 0 ? start : i > pend - start ? pend : start + i;
     }
@@ -85,7 +93,7 @@ public:
     int64_t ReadHex() override;
     double ReadNum() override;
     double ReadNumEx() override;
-    int32_t Pos() override { return int32_t(p - FS.data()) + 1; }
+    int32_t Pos() override { return int32_t(p - FText->data()) + 1; }
     void SkipBlanks() override
     {
         while (p < pend && *p <= u' ')
@@ -103,7 +111,7 @@ public:
     }
 
     // True at the start of the text (or for an empty text).
-    bool First() const { return p == FS.data(); }
+    bool First() const { return p == FText->data(); }
     // 0-based line number: the LF characters before the position.
     int32_t Line() const;
     int64_t ReadBin();
@@ -117,7 +125,12 @@ public:
     // (IsAttribute, otherwise left as it was).
     void ReadOperand(plat::String& s, bool& IsQuoted, bool& IsAttribute);
 
-    const plat::String& Text() const { return FS; }
+    const plat::String& Text() const { return *FText; }
+
+    // Reads `A` where it stands, without a copy: it must outlive the
+    // scanner (or the next Init) and not change meanwhile. SkipEndBlanks,
+    // which changes the text, works on a copy.
+    void InitBorrowed(const plat::String& A);
 
 private:
     // Blanks, then one "," and the blanks after it.
@@ -134,7 +147,9 @@ private:
     // The HTML tokenizer works on the position directly.
     friend class THTMLTokenizer;
 
+    // The text read: FS, or a borrowed string.
     plat::String FS;
+    const plat::String* FText = &FS;
     const char16_t* p = nullptr;
     const char16_t* pend = nullptr;
 };

@@ -76,6 +76,8 @@ struct TTagInfo {
     uint16_t Sets = 0;
 
     bool In(uint16_t set) const { return (Sets & set) != 0; }
+    // Unpacked from TQzNode::TagBits.
+    static constexpr TTagInfo FromBits(uint32_t b) { return { THtmlTag(b & 0xFF), uint16_t(b >> 8) }; }
     bool Is(THtmlTag a) const { return Id == a; }
     template <class... T> bool IsAny(THtmlTag a, T... more) const { return Id == a || ((Id == more) || ...); }
 };
@@ -203,7 +205,7 @@ inline TTagInfo TagInfoOf(plat::StringView Tag)
 
 inline TTagInfo TagInfoOf(const TQzNode* Node)
 {
-    return kTagTable.Find(Node->Tag(), Node->TagHash());
+    return TTagInfo::FromBits(Node->TagBits());
 }
 
 } // namespace qz::detail

@@ -215,8 +215,12 @@ private:
     // Tag, kind and attributes of the parser's current start tag.
     void ReadStartTag(THtmlParser& HP);
     void AddText(THtmlParser& HP);
+    // S is this node's tag, content, or an attribute's name or value.
+    bool IsOwnText(const plat::String& S) const;
     // A new last child of the class GetElementClass gives for Tag.
     TQzXMLNode* NewChild(plat::StringView Tag);
+    // The same for a tag whose TagHash is known.
+    TQzXMLNode* NewChild(const plat::String& Tag, int32_t Hash);
     TQzXMLNode* ChildByName(plat::StringView Tag) const;
     TQzXMLNode* ReceivingNode(plat::StringView TagName, bool AsChild);
 

@@ -1,6 +1,7 @@
 #include <typeinfo>
 #include <vector>
 
+#include "htmlpars/tagsets.h"
 #include "platform/codepage.h"
 #include "qzutils/strutils.h"
 #include "qzutils/textfiles.h"
@@ -61,9 +62,28 @@ plat::String DecodeFile(std::string_view bytes, THtmlEncoding Encoding)
 
 } // namespace
 
+// Reading replaces this node's tag, content and attributes: a text that is
+// one of them is read from a copy, any other where it stands.
+bool TQzXMLNode::IsOwnText(const plat::String& S) const
+{
+    if (&S == &FContent || &S == &FTag)
+        return true;
+    if (FAttributes)
+        for (int i = 0; i < FAttributes->Count(); ++i)
+            if (&S == &FAttributes->GetName(i) || &S == &FAttributes->GetValue(i))
+                return true;
+    return false;
+}
+
 void TQzXMLNode::LoadXML(const plat::String& XML)
 {
-    THtmlParser HP(XML, true);
+    if (IsOwnText(XML)) {
+        const plat::String copy = XML;
+        TQzXMLNode::LoadXML(copy);
+        return;
+    }
+    const TBlockPool::TScope pooled(TBlockPool::TScope::WorthIt(XML.size()));
+    THtmlParser HP(TBorrowedText { XML }, true);
     HP.SetCaseSensitive(true);
     while (HP.NextItem()) {
         if (HP.TagType == TT::htIdent) {
@@ -91,10 +111,12 @@ std::unique_ptr<TQzXMLNode> TQzXMLNode::CreateFromFile(const plat::String& FileN
 
 void TQzXMLNode::ReadStartTag(THtmlParser& HP)
 {
-    SetTag(HP.Tag);
+    // A child made for the item has its tag already.
+    if (FTag != HP.Tag || FTagHash != HP.TagHash)
+        SetTag(HP.Tag, HP.TagHash);
     TagType = HP.TagType;
     if (HP.Attributes && HP.Attributes->Count() > 0) {
-        FAttributes = std::move(HP.Attributes);
+        FAttributes = HP.TakeAttributes();
         FAttributes->SetCaseSensitive(true);
     }
     FPreserveSpace = GetAttribute(u"xml:space") == u"preserve";
@@ -139,7 +161,7 @@ void TQzXMLNode::ParseElement(THtmlParser& HP)
         }
         if (HP.TagType == TT::htDirective)
             FollowDeclaration(HP);
-        TQzXMLNode* child = e->NewChild(HP.Tag);
+        TQzXMLNode* child = e->NewChild(HP.Tag, HP.Tag.empty() ? detail::TagHashOf(HP.Tag) : HP.TagHash);
         child->TagType = HP.TagType;
         if (HP.TagType != TT::htIdent) {
             child->FContent = std::move(HP.Value);

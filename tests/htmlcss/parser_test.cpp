@@ -76,6 +76,10 @@ TEST(CSSParser, DeclarationLists)
         { u"x:1;x:2", "x:2" },
         { u"X:1;x:2", "X:1; x:2" },
         { u"a:1; b:2; a:3; b:4; c:5; a:6", "b:4; c:5; a:6" },
+        // Long blocks find the earlier one by name from the 17th on, also
+        // one replaced before.
+        { u"a:1;b1:1;b2:1;b3:1;b4:1;b5:1;b6:1;b7:1;b8:1;b9:1;a:2;c1:1;c2:1;c3:1;c4:1;c5:1;c6:1;c7:1;a:3;c1:2",
+            "b1:1; b2:1; b3:1; b4:1; b5:1; b6:1; b7:1; b8:1; b9:1; c2:1; c3:1; c4:1; c5:1; c6:1; c7:1; a:3; c1:2" },
         // A declaration that does not compile leaves the earlier one.
         { u"color: red; color: 123", "color:red" },
         { u"display: nonsense; width: 1px", "width:1px" },

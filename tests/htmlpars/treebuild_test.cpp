@@ -138,6 +138,8 @@ TEST(TreeBuilding, NodeKindsAndAttributes)
     EXPECT_EQ(p->GetAttribute(u"class"), u"x");
     EXPECT_EQ(p->GetAttribute(u"id"), u"y");
     EXPECT_EQ(p->GetNode(0)->TagType, TT::htUnknown);
+    // Read tags hash as SetTag hashes them.
+    EXPECT_EQ(p->TagHash(), qz::RSHash(u"p"));
     // The re-opened element copies the attributes and is of repair kind.
     TQzNode* reopened = root->GetNode(2);
     EXPECT_EQ(reopened->Tag(), u"i");
@@ -150,6 +152,7 @@ TEST(TreeBuilding, NodeKindsAndAttributes)
     EXPECT_EQ(script->TagType, TT::htScript);
     EXPECT_EQ(script->Content(), u"a<b");
     EXPECT_EQ(script->GetAttribute(u"type"), u"a");
+    EXPECT_EQ(script->TagHash(), qz::RSHash(u"script"));
     EXPECT_EQ(root->GetNode(4)->TagType, TT::htStyle);
     EXPECT_EQ(root->GetNode(4)->Content(), u"p{}");
     EXPECT_EQ(root->GetNode(5)->Tag(), u"?");

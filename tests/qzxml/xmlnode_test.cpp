@@ -61,6 +61,33 @@ TEST(XMLNode, ReadAndWriteRoundTrip)
         EXPECT_EQ(Utf8(Code(c.in)), c.out) << c.in;
 }
 
+TEST(XMLNode, ReadingItsOwnTextOrAttribute)
+{
+    // The text read is replaced by the reading itself.
+    TQzXMLNode n;
+    n.SetContent(u"<r a=\"1\"><c/></r>");
+    n.LoadXML(n.Content());
+    EXPECT_EQ(n.Tag(), u"r");
+    EXPECT_EQ(n.GetAttribute(u"a"), u"1");
+    ASSERT_EQ(n.Count(), 1);
+    EXPECT_EQ(n.GetNode(0)->Tag(), u"c");
+    TQzXMLNode m(u"<x src=\"&lt;q b='2'&gt;t&lt;/q&gt;\"/>");
+    m.LoadXML(m.GetAttribute(u"src"));
+    EXPECT_EQ(m.Tag(), u"q");
+    EXPECT_EQ(m.GetAttribute(u"b"), u"2");
+}
+
+TEST(XMLNode, ReadTagsHashAsSetTagHashesThem)
+{
+    const TQzXMLNode doc(u"<Root><Item/><item/></Root>");
+    const qz::TQzNode* read[] = { &doc, doc.GetNode(0), doc.GetNode(1) };
+    for (const qz::TQzNode* n : read) {
+        TQzXMLNode made;
+        made.SetTag(n->Tag());
+        EXPECT_EQ(n->TagHash(), made.TagHash()) << Utf8(n->Tag());
+    }
+}
+
 TEST(XMLNode, ContentAndValue)
 {
     TQzXMLNode blank(u"<a>\n <b/>\n</a>");

@@ -72,7 +72,10 @@ void TQzDocument::Parse(const plat::String& HTML, THtmlEncoding AEncoding, int A
     Index = 0;
     SetNeedRecalc(true);
     {
-        THtmlParser hp(HTML, false);
+        // The elements of a large document come from the block pool, and the
+        // text is read where it stands.
+        const TBlockPool::TScope pooled(TBlockPool::TScope::WorthIt(HTML.size()));
+        THtmlParser hp(TBorrowedText { HTML }, false);
         Painting = true;
         struct TPaintingOff {
             bool& Flag;
