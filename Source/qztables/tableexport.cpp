@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <unordered_set>
 
+#include "htmldraw/document/document.h"
 #include "qztables/tableelement.h"
 #include "qzutils/faststring.h"
 
@@ -83,7 +84,9 @@ void TTableElement::WriteGroupInSortedOrder(TFastString& FS, TElement& Group)
 
 void TTableElement::FastInnerHTML(TFastString& FS)
 {
-    if (!RowsReordered || TBodies.empty() || Count() == 0) {
+    // The selection's HTML is the document selection's to write.
+    const bool selection = Document && Document->SerializingSelection;
+    if (!RowsReordered || TBodies.empty() || Count() == 0 || selection) {
         TElement::FastInnerHTML(FS);
         return;
     }
