@@ -53,6 +53,8 @@ public:
     TTableCell* PreviousRowCell() const;
     TTableCell* NextCell() const;
     TTableCell* PreviousCell() const;
+    // A cell counts as one character position in document text order.
+    int32_t AbsolutePositionDelta() override { return 1; }
 
     // ---- Style ----
 

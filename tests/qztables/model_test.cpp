@@ -255,6 +255,14 @@ TEST(TableModel, Navigation)
     EXPECT_EQ(b.Table(), &t);
 }
 
+TEST(TableModel, CellsCountAsOneTextPosition)
+{
+    auto d = MakeTable(u"<table><tr><td></td><td></td></tr><tr><td id=c></td></tr></table>");
+    auto* c = dynamic_cast<TElement*>(d.Doc->FindNodebyAttr(u"", u"id", u"c"));
+    ASSERT_NE(c, nullptr);
+    EXPECT_EQ(c->AbsoluteLinePosition(), 2);
+}
+
 TEST(TableModel, RowsLeavingTheTreeLeaveTheLists)
 {
     auto d = MakeTable(u"<table><tr><td>A</td></tr><tr><td>B</td></tr></table><div id=x></div>");
