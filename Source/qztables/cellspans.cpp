@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "htmlcss/csssection.h"
+#include "htmlcss/sheet/csssection.h"
 #include "htmldraw/document/document.h"
 #include "qztables/tableelement.h"
 #include "qztables/tableparts_p.h"

@@ -5,7 +5,7 @@
 
 #include <algorithm>
 
-#include "htmlcss/cssstylesheet.h"
+#include "htmlcss/sheet/cssstylesheet.h"
 #include "htmldraw/style/elementstyle.h"
 #include "qztables/tableelement.h"
 #include "qztables/tableparts_p.h"

@@ -6,7 +6,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "htmlcss/elementstyle.h"
+#include "htmlcss/style/elementstyle.h"
 #include "htmldraw/document/document.h"
 #include "htmldraw/element/flow.h"
 #include "qztables/tableelement.h"

@@ -14,7 +14,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "htmlcss/measure.h"
+#include "htmlcss/value/measure.h"
 #include "platform/enumset.h"
 #include "platform/object.h"
 #include "platform/ustring.h"
