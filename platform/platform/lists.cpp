@@ -453,17 +453,7 @@ String TStringList::CommaText() const
         for (char16_t c : s)
             if (c <= u' ')
                 quote = true;
-        if (!quote) {
-            r += s;
-            continue;
-        }
-        r.push_back(u'"');
-        for (char16_t c : s) {
-            if (c == u'"')
-                r.push_back(u'"');
-            r.push_back(c);
-        }
-        r.push_back(u'"');
+        r += quote ? AnsiQuotedStr(s, u'"') : s;
     }
     return r;
 }

@@ -354,6 +354,20 @@ int CompareStr(StringView a, StringView b)
     return r < 0 ? -1 : (r > 0 ? 1 : 0);
 }
 
+String AnsiQuotedStr(StringView s, char16_t Quote)
+{
+    String r;
+    r.reserve(s.size() + 2);
+    r.push_back(Quote);
+    for (char16_t c : s) {
+        if (c == Quote)
+            r.push_back(Quote);
+        r.push_back(c);
+    }
+    r.push_back(Quote);
+    return r;
+}
+
 String TrimLeft(StringView s)
 {
     size_t i = 0;

@@ -62,6 +62,9 @@ int CompareText(StringView a, StringView b);
 bool SameText(StringView a, StringView b);
 int CompareStr(StringView a, StringView b); // ordinal by code unit
 
+// s between two Quote characters, each Quote inside doubled.
+String AnsiQuotedStr(StringView s, char16_t Quote);
+
 // Removes characters at or below U+0020.
 String Trim(StringView s);
 String TrimLeft(StringView s);

@@ -133,6 +133,19 @@ TEST(Case, AsciiAndUnicode)
     EXPECT_EQ(Pos(u"na", u"banana", 4), 5);
 }
 
+TEST(Case, LocaleOrderOfText)
+{
+    // Letters before case, lower case first, accents after the plain
+    // letter; ordinal order would put "B" before "a".
+    EXPECT_LT(AnsiCompareStr(u"a", u"B"), 0);
+    EXPECT_LT(AnsiCompareStr(u"a", u"A"), 0);
+    EXPECT_LT(AnsiCompareStr(u"A", u"b"), 0);
+    EXPECT_LT(AnsiCompareStr(u"e", u"\u00E9"), 0);
+    EXPECT_LT(AnsiCompareStr(u"\u00E9", u"f"), 0);
+    EXPECT_EQ(AnsiCompareStr(u"abc", u"abc"), 0);
+    EXPECT_GT(AnsiCompareStr(u"b", u""), 0);
+}
+
 TEST(Exceptions, MessagesAndAssertionText)
 {
     try {

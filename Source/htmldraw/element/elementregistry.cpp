@@ -52,6 +52,14 @@ void RegisterElementClass(plat::StringView Tag, TQzNodeClass ElementClass)
     r.Classes->RegisterElementClass(Tag, ElementClass);
 }
 
+void UnregisterElementClass(plat::StringView Tag)
+{
+    TRegistry& r = Registry();
+    std::unique_lock lock(r.Lock);
+    if (r.Classes && !Tag.empty() && Tag != u"*")
+        r.Classes->Delete(plat::LowerCaseASCII(Tag));
+}
+
 TQzNodeClass GetElementClass(plat::StringView Tag)
 {
     TRegistry& r = Registry();

@@ -17,6 +17,9 @@ void RegisterDefaultElementClasses();
 // Adds (or replaces) the class of a tag; "*" also sets the class of unknown
 // tags and the empty tag that of text nodes.
 void RegisterElementClass(plat::StringView Tag, TQzNodeClass ElementClass);
+// Removes the entry of a tag (a unit's shutdown takes back its classes);
+// the tag then gets the "*" class again. The text and "*" entries stay.
+void UnregisterElementClass(plat::StringView Tag);
 // The class for Tag: the text class for the empty tag; else the entry of the
 // lower-cased tag, the "*" class, or TElement.
 TQzNodeClass GetElementClass(plat::StringView Tag);

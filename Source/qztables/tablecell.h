@@ -1,0 +1,102 @@
+#pragma once
+// The table cell ("td", "th"): an ordinary block container of the tree that
+// knows its place in the table's grid (start column and column span, read
+// from the row) and reads its row span from its attribute. Its style is
+// fixed up to a table cell: no margins or float, the table's cell padding
+// on unset sides, the table's "border" width on sides without a border
+// style.
+
+#include <cstdint>
+#include <initializer_list>
+
+#include "htmldraw/element/element.h"
+
+namespace qz {
+
+class TTableElement;
+class TTableRow;
+
+class TTableCell : public TElement {
+public:
+    // Column span 1, display block until the style makes it a table cell.
+    TTableCell();
+
+    TQzNodeClass ClassType() const override;
+
+    // The grid column the cell starts in (set by the grid builder).
+    uint16_t Col = 0;
+
+    // ---- Spans ----
+
+    uint16_t ColSpan() const { return FColSpan; }
+    // Merges the cells to the right into this one, or splits it into cells
+    // of their own; clamped to the columns left.
+    void SetColSpan(int Value);
+    // 1 without a "rowspan" attribute; else the number the attribute
+    // begins with, at least 1, at most the rows left in the table.
+    int RowSpan() const;
+    // Merges the cells below into this one, or gives the rows it leaves
+    // cells of their own; clamped to the rows left.
+    void SetRowSpan(int Value);
+
+    // ---- Place ----
+
+    // The parent row's table, else the nearest "table" ancestor; nil when
+    // none.
+    TTableElement* Table() const;
+    // The parent row's number (0 when the parent is no table row).
+    int Row() const;
+    TTableRow* ParentRow() const;
+    // The next and previous cells of the row; NextCell/PreviousCell go on
+    // to the next or previous row.
+    TTableCell* NextRowCell() const;
+    TTableCell* PreviousRowCell() const;
+    TTableCell* NextCell() const;
+    TTableCell* PreviousCell() const;
+    // A cell counts as one character position in document text order.
+    int32_t AbsolutePositionDelta() override { return 1; }
+
+    // ---- Style ----
+
+    bool IsTableCellClass() const override { return true; }
+    void ResetStyle() override;
+    THAlign GetDefaultTextAlign() override;
+    uint32_t GetDefaultBorderColor() override;
+    void ParseAttribute(plat::StringView Param, plat::StringView Value) override;
+    bool RelativeWidth() override;
+    void ResolvePositioning() override;
+    // Removes the cell's width: the attribute, what it gave as
+    // presentational CSS and a width in the style attribute.
+    void ClearWidth();
+
+private:
+    friend class TTableElement;
+    uint16_t FColSpan = 1;
+
+    // Copies the own-style declarations of Names to Target's own style.
+    void CopyDeclarationsTo(TTableCell& Target, std::initializer_list<plat::StringView> Names);
+    // A new cell with this cell's tag (Tag empty) or Tag, taking this cell's
+    // style attribute when it has an own style.
+    TTableCell* NewSibling(plat::StringView Tag, bool CopyStyle);
+    // The content of Other moved to the end of this cell after a "br".
+    void TakeContentOf(TTableCell& Other, bool BlankBefore);
+    // The span changes without restyling (the editing operations restyle
+    // once when they are done).
+    bool ApplyColSpan(int Value);
+    bool ApplyRowSpan(int Value);
+    void GrowColSpan(int NewSpan);
+    void ShrinkColSpan(int NewSpan);
+    // False when the cells below do not line up with this cell's columns.
+    bool GrowRowSpan(int NewSpan);
+    void ShrinkRowSpan(int NewSpan);
+    void FixUpPaddingAndBorders(TTableElement& T);
+};
+
+// The column span of a "colspan" text: an integer clamped to 1..1024; 0
+// (nothing set) when the text is no integer.
+int ParseColSpan(plat::StringView Value);
+// The span a "rowspan" (or "span") text gives: the number it begins with,
+// at least 1 (1 for text that begins with no digits).
+int LeadingSpan(plat::StringView Value);
+
+} // namespace qz

@@ -1,0 +1,237 @@
+#pragma once
+// The table ("table"). Its rows and cells stay ordinary elements of the
+// tree; on top of it the table keeps a derived model: the header rows (of
+// the thead) and the body rows (all others, in the order met), the row
+// groups, the caption, the column descriptions of col and colgroup, and the
+// grid in which every visible cell knows its start column and span. It
+// offers the editing operations on that structure (rows and columns
+// inserted and deleted with their spans kept consistent, sorting, grouping,
+// column moves, CSV text) and the measuring and width distribution of its
+// columns, which the table's layout drives.
+//
+// The row lists do not own their rows (the tree does). A row that leaves
+// the tree is taken off the lists by its destructor; the editing operations
+// keep lists and tree consistent themselves.
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "htmldraw/element/element.h"
+#include "platform/enumset.h"
+#include "qztables/tablecell.h"
+#include "qztables/tablecolumns.h"
+#include "qztables/tablerow.h"
+
+namespace qz {
+
+enum TTableFlag : uint8_t { tfHasColspans, tfHasRowspans, tfHasAutoColumns, tfNeedPrepare };
+using TTableFlags = plat::TEnumSet<TTableFlag, uint8_t>;
+
+// What the column measuring reads of a cell's content. Box sizing computes
+// a cell's min-content and max-content widths; the default measure asks
+// the cell for them (TStyledHTMLNode::MinContentWidth, MaxContentWidth).
+class ITableCellMeasure {
+public:
+    virtual float MinContentWidth(TTableCell& Cell) const = 0;
+    virtual float MaxContentWidth(TTableCell& Cell) const = 0;
+
+protected:
+    ~ITableCellMeasure() = default;
+};
+
+// The grid is at most this wide; a table that would reach it raises
+// "Too many table columns".
+inline constexpr int kMaxTableColumns = 2048;
+
+class TTableElement : public TElement {
+public:
+    // Display table, spacing 2 and 2, cell padding 1, no sort column.
+    TTableElement();
+    ~TTableElement() override;
+
+    TQzNodeClass ClassType() const override;
+
+    // ---- Model ----
+
+    // Header rows (of the thead) and body rows (direct rows, tbody and tfoot
+    // rows, in tree order); not owned.
+    std::vector<TTableRow*> Header;
+    std::vector<TTableRow*> Body;
+    TTableFlags TableFlags;
+    // Made by the measuring pass when missing or of another column count.
+    std::unique_ptr<TTableColumns> Columns;
+    // Per grid column the col element describing it; ColDescCount entries
+    // are valid.
+    std::vector<TElement*> ColDesc;
+    int ColDescCount = 0;
+    // The "border" attribute's width, 0 without one.
+    int CellBorderWidth = 0;
+    // Spacing between cells in whole pixels (0 when borders collapse).
+    int HCellSpacing = 2, VCellSpacing = 2;
+    // Padding of cells that set none themselves ("cellpadding").
+    int CellPadding = 1;
+    int BorderHeight = 0;
+    int BorderWidth = 0;
+    // The column the designer selection marks; -1 for none.
+    int SelectedColumn = -1;
+    TElement* THead = nullptr;
+    TElement* TFoot = nullptr;
+    std::vector<TElement*> TBodies;
+    TElement* Caption = nullptr;
+    // Designer marks for adding a row or column; -1 for none.
+    int AddRowMark = -1, AddColMark = -1;
+    // Paged layout: the header rows fitted; they repeat on every page.
+    bool HeaderFit = false;
+    bool HeaderRepeat = false;
+
+    int RowCount() const { return FRowCount; }
+    int ColCount() const { return FColCount; }
+    int SortColumn() const { return FSortColumn; }
+    bool CollapsedBorders() const { return FCollapsedBorders; }
+    // The width percentage columns refer to (set by the distribution).
+    float ColumnAreaWidth = 0;
+
+    // Rebuilds the row lists, groups, caption and column descriptions from
+    // the tree, then the grid.
+    void Prepare();
+    // Numbers the rows and places the cells in the grid.
+    void BuildGrid();
+    // The row with that number (header rows first); the caller keeps the
+    // index inside the table.
+    TTableRow* Row(int Index) const;
+    // The cell of row RowIndex covering column Col; nil for a slot covered
+    // from an earlier row. ERangeError "Table row index out of range" for a
+    // row at or past RowCount (or below 0).
+    TTableCell* GetCells(int Col, int RowIndex) const;
+    TTableCell* HeaderCell(int Col) const;
+    TTableCell* BodyCell(int Col) const;
+    // The cell of the last row covering the last column; nil for an empty
+    // grid.
+    TTableCell* LastCell() const;
+    float ColWidth(int Col, int Span) const;
+    // A new last body row in the last tbody.
+    TTableRow* AddRow();
+
+    void SetInnerHTML(const plat::String& s) override;
+    void SetOuterHTML(const plat::String& s) override;
+    void ParseAttribute(plat::StringView Param, plat::StringView Value) override;
+    bool CalcStyle(TCSSStyleSheet& Styles) override;
+    void DeleteChild(TQzNode* E) override;
+
+    // ---- Editing ----
+
+    // Inserts columns with a blank cell and a col of width "100", or deletes
+    // them from the right.
+    void SetColCount(int Value);
+    // Inserts rows with blank cells, or deletes them from the bottom.
+    void SetRowCount(int Value);
+    // A new row at that number (0 .. RowCount): spans it continues grow.
+    void InsertRow(int NewRowIndex, const plat::String& CellContent);
+    // A new column at that index (0 .. ColCount); returns its col element.
+    TElement* InsertCol(int NewColIndex, const plat::String& CellContent, const plat::String& AWidth);
+    // Deleting the only row deletes (and frees) the table itself.
+    void DeleteRow(int RowIndex);
+    void DeleteCol(int ColIndex);
+    void RemoveUnecessaryColspans();
+    // Sorts the body by the column, ascending when the column changes,
+    // else in the other direction than before; Asc is not used.
+    void Sort(int Col, bool Asc);
+    void SetSortColumn(int Value) { Sort(Value, true); }
+    // Groups the body by the column's values under generated group rows.
+    void Group(int Col);
+    // Undoes a Group of the column whose cells carry ColName as "field",
+    // moving it back to header column NewIndex.
+    void Ungroup(const plat::String& ColName, int NewIndex);
+    void MoveColumn(int Index, int NewIndex);
+    void SetColumnStyle(int ColumnIndex, const plat::String& AStyle);
+    // The cells' text: quoted fields, a tab between fields, CR LF between
+    // rows.
+    plat::String AsCSV();
+    // After a sort, every row group writes its rows in the sorted order;
+    // the tree is not changed.
+    void FastInnerHTML(TFastString& FS) override;
+    // Removes widths from the cells of the header and body rows.
+    void ClearCellWidths();
+
+    // ---- Column widths (driven by the table's layout) ----
+
+    // The cell spacing from border-collapse and border-spacing.
+    void CalcCellSpacing();
+    // Measures every column from the cells into Columns; Measure nil: the
+    // cells' own min- and max-content widths.
+    void MeasureColumns(const ITableCellMeasure* Measure = nullptr);
+    // Offers the table the width of its container (or its own definite
+    // width) and distributes it.
+    void CalcTableColumns();
+    // Distributes X (the columns plus the spacing total) over the columns;
+    // sets InnerWidth and ColumnAreaWidth.
+    void DistributeColumnWidths(float X);
+    // The table's CSS width as its inner width; 0 when auto.
+    float StyleInnerWidth();
+
+private:
+    friend class TTableRow;
+    friend class TTableCell;
+
+    int16_t FSortColumn = -1;
+    uint16_t FColCount = 0;
+    bool SortAscending = false;
+    bool RowsReordered = false;
+    bool FCollapsedBorders = false;
+    bool LastRowComplete = false;
+    bool HeaderComplete = false;
+    int FirstRow = 0, LastRow = 0, PrevLastRow = -1;
+    int FirstHeaderRow = 0, LastHeaderRow = 0, PrevLastHeaderRow = -1;
+    int FRowCount = 0;
+    // Prepare has built the model once.
+    bool FPrepared = false;
+
+    // Model helpers (tablemodel.cpp).
+    // Prepare, unless the model was built already.
+    void EnsurePrepared();
+    // Raises "Too many table columns" for Value >= kMaxTableColumns.
+    void SetGridColCount(int Value);
+    void TakeRow(TTableRow* R, std::vector<TTableRow*>& List);
+    void TakeGroupRows(TElement* Group, std::vector<TTableRow*>& List);
+    void TakeColDesc(TElement* Col);
+    void ClearRowLists();
+    void ForgetRow(TTableRow* R);
+    void MakeBodyGroup();
+    bool IsOwnChild(const TElement* E) const;
+    TElement* LastBodyGroup() const;
+    void CheckRowIndex(int RowIndex) const;
+    void CheckColIndex(int ColIndex, int Limit) const;
+
+    // Restyle, relayout and the change marks of edits (tableedit.cpp).
+    void Restyle();
+    void Reindex();
+    void RequestLayout();
+    void MarkChanged();
+    void AfterStructureEdit();
+    // Steps of the edits.
+    void InsertRowCells(TTableRow& R, int NewRowIndex, const plat::String& CellContent);
+    void InsertColCell(int RowIndex, int NewColIndex, const plat::String& CellContent);
+    TElement* InsertColDesc(int NewColIndex, const plat::String& AWidth);
+    void DeleteColCells(int RowIndex, int ColIndex);
+    void DeleteColDesc(int ColIndex);
+    // DeleteRow without restyling; True when no row is left.
+    bool RemoveRow(int RowIndex);
+    TElement* NewColElement(const plat::String& AWidth);
+
+    // Sorting and grouping (tablesort.cpp).
+    void MarkSortHeader(int OldCol, int NewCol);
+    void SortBody();
+    void InsertGroupRow(int Index, const plat::String& Value);
+    void HideGroupedCell(TTableRow& R, int Col);
+
+    // Serialisation (tableexport.cpp).
+    void WriteGroupInSortedOrder(TFastString& FS, TElement& Group);
+
+    // Column measuring (columnmeasure.cpp).
+    void MeasureRow(TTableRow& R, const ITableCellMeasure& Measure);
+    void DistributeAuto(float X);
+    void DistributeDefinite(float X);
+};
+
+} // namespace qz

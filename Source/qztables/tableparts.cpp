@@ -1,0 +1,101 @@
+#include "qztables/tableparts_p.h"
+
+#include <memory>
+
+#include "htmldraw/element/element.h"
+#include "htmldraw/element/elementregistry.h"
+#include "qztables/tablecell.h"
+
+namespace qz::tables {
+
+TElement* NewElement(plat::StringView Tag)
+{
+    std::unique_ptr<TQzNode> n = GetElementClass(Tag)->Create();
+    n->SetTag(plat::String(Tag));
+    auto* e = dynamic_cast<TElement*>(n.get());
+    if (e)
+        n.release();
+    return e;
+}
+
+TElement* NewText(const plat::String& Text)
+{
+    TElement* t = NewElement(u"");
+    t->SetContent(Text);
+    return t;
+}
+
+TTableCell* NewCell(plat::StringView Tag, const plat::String& Text)
+{
+    // The registry may give "td" another class: cells are table cells.
+    TElement* e = NewElement(Tag);
+    auto* c = dynamic_cast<TTableCell*>(e);
+    if (!c) {
+        delete e;
+        c = new TTableCell();
+        c->SetTag(plat::String(Tag));
+    }
+    if (!Text.empty())
+        c->Add(NewText(Text));
+    return c;
+}
+
+plat::String CellValueText(const TElement& Cell)
+{
+    plat::String text;
+    // A run of blanks, tabs and line breaks in the text reads as one blank,
+    // as the laid-out text shows it; none at the ends or beside a "br".
+    bool blank = false;
+    const auto add = [&](plat::StringView Content) {
+        for (char16_t c : Content) {
+            if (c == u' ' || c == u'\t' || c == u'\n' || c == u'\r') {
+                blank = true;
+                continue;
+            }
+            if (blank && !text.empty() && text.back() != u'\n')
+                text += u' ';
+            blank = false;
+            text += c;
+        }
+    };
+    WalkBelow(&Cell, [&](TQzNode* n) {
+        using TT = THTMLTokenType;
+        if (n->TagType == TT::htScript || n->TagType == TT::htStyle || n->TagType == TT::htComment
+            || n->TagType == TT::htDirective)
+            return TQzWalkStep::Skip;
+        if (n->Tag() == u"br") {
+            text += u"\r\n";
+            blank = false;
+        } else if (n->Tag().empty())
+            add(n->Content());
+        return TQzWalkStep::Descend;
+    });
+    return text;
+}
+
+bool IsLengthText(plat::StringView Value)
+{
+    size_t i = 0;
+    while (i < Value.size() && Value[i] <= u' ')
+        ++i;
+    if (i < Value.size() && (Value[i] == u'+' || Value[i] == u'-'))
+        ++i;
+    return i < Value.size() && ((Value[i] >= u'0' && Value[i] <= u'9') || Value[i] == u'.');
+}
+
+int ColElementSpan(const TElement& Col)
+{
+    int32_t v = 1;
+    return Col.HasAttribute(u"span") && plat::TryStrToInt(Col.GetAttribute(u"span"), v) ? v : 1;
+}
+
+void WriteSpanAttribute(TTableCell& C, plat::StringView Name, int Span)
+{
+    if (Span <= 1) {
+        if (TQzAttributes* a = C.Attributes())
+            a->ClearAttr(Name);
+    } else
+        C.SetAttr(Name, plat::IntToStr(Span));
+}
+
+} // namespace qz::tables

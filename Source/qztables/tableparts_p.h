@@ -1,0 +1,34 @@
+#pragma once
+// Small helpers shared by the table unit's files.
+
+#include "platform/ustring.h"
+
+namespace qz {
+
+class TElement;
+class TTableCell;
+
+namespace tables {
+
+// A new element of the class the registry gives the tag.
+TElement* NewElement(plat::StringView Tag);
+// A new text node holding Text.
+TElement* NewText(const plat::String& Text);
+// A new cell of the tag holding Text (no text child when Text is empty).
+TTableCell* NewCell(plat::StringView Tag, const plat::String& Text);
+// The text a cell shows, as sorting and grouping compare it: its text
+// nodes' content with white space runs made one blank and the ends trimmed,
+// a line break for "br"; scripts, styles and comments give nothing. It needs
+// no layout (a text node answers its laid-out text only after layout).
+plat::String CellValueText(const TElement& Cell);
+// A width attribute's text reads as a length: an optional sign, then a
+// digit or a point ("50", "50%", "12.5px"). Other text gives no width.
+bool IsLengthText(plat::StringView Value);
+// A col element's span: its "span" attribute as an integer, 1 when absent
+// or no integer (it may be below 1).
+int ColElementSpan(const TElement& Col);
+// Writes a "colspan" or "rowspan" attribute; a span of 1 removes it.
+void WriteSpanAttribute(TTableCell& C, plat::StringView Name, int Span);
+
+} // namespace tables
+} // namespace qz

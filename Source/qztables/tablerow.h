@@ -1,0 +1,60 @@
+#pragma once
+// The table row ("tr"): holds its cells as children, knows its number in
+// the table's row numbering (header rows first) and its table, and keeps
+// what the layout of the rows needs (heights of row-spanning cells, border
+// widths).
+
+#include <vector>
+
+#include "htmldraw/element/element.h"
+
+namespace qz {
+
+class TTableCell;
+class TTableElement;
+
+class TTableRow : public TElement {
+public:
+    TTableRow();
+    // A row leaving the tree before its table leaves the table's row lists.
+    ~TTableRow() override;
+
+    TQzNodeClass ClassType() const override;
+
+    // The row's number in the table (set by the grid builder).
+    int Row = 0;
+    float MaxTopBorder = 0, MaxBottomBorder = 0;
+    // The row's table, nil outside one; always the table the row stands in
+    // (moving the row elsewhere clears it).
+    TTableElement* Table = nullptr;
+
+    // The first cell child covering column Index (display not tested).
+    TTableCell* Cells(int Index) const;
+    // A new "td" appended with CellHTML as its content; the grid is not
+    // rebuilt.
+    TTableCell* AddCell(const plat::String& CellHTML);
+    // The longest row span recorded, and the largest height among the
+    // content and the spanning cells.
+    int MaxRowSpan() const { return int(SpanHeights.size()) + 1; }
+    float MaxSpanHeight() const;
+    float GetSpanHeight(int ARowSpan) const;
+    void SetSpanHeight(int ARowSpan, float Value);
+    // Moves the cell covering Index to where the cell covering NewIndex
+    // stands, renumbering the cells between.
+    void MoveCell(int Index, int NewIndex);
+
+    void SetParent(TQzNode* Value) override;
+    bool CalcStyle(TCSSStyleSheet& Styles) override;
+
+private:
+    friend class TTableElement;
+    // Entry k: the height the cells spanning k + 2 rows need.
+    std::vector<float> SpanHeights;
+    bool HeightSet = false;
+    bool HeightRelative = false;
+    // The table whose row lists hold this row; the table clears it when it
+    // goes first.
+    TTableElement* FListedIn = nullptr;
+};
+
+} // namespace qz

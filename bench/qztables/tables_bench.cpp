@@ -1,0 +1,135 @@
+// Tables: the column measuring and width distribution of a 2,000 x 10
+// table in auto layout against fixed layout (rows per second, and how many
+// cells each measured), and sorting and grouping a body of 10,000 rows.
+
+#include <benchmark/benchmark.h>
+
+#include <memory>
+
+#include "htmldraw/htmldraw.h"
+#include "qzcanvas/canvas/measurecanvas.h"
+#include "qztables/qztables.h"
+
+using namespace qz;
+
+namespace {
+
+// Content widths from the length of the cell's text, read the way a
+// measure of the content would walk it; counts the cells measured.
+class TTextWidths final : public ITableCellMeasure {
+public:
+    mutable int64_t Cells = 0;
+    float MinContentWidth(TTableCell& Cell) const override
+    {
+        ++Cells;
+        return float(Cell.InnerText().size()) * 4;
+    }
+    float MaxContentWidth(TTableCell& Cell) const override { return float(Cell.InnerText().size()) * 8; }
+};
+
+std::unique_ptr<TQzDocument> Document(const plat::String& Html)
+{
+    QzTablesEnsureStarted();
+    auto doc = std::make_unique<TQzDocument>(TQzCanvasClassType::Of<TQzMeasureCanvas>());
+    doc->Parse(Html);
+    return doc;
+}
+
+TTableElement& TableOf(TQzDocument& Doc)
+{
+    return dynamic_cast<TTableElement&>(*Doc.FindNode(u"table"));
+}
+
+// Rows x 10 cells; the first row gives every column its width.
+plat::String Grid(int Rows, const plat::String& TableStyle)
+{
+    plat::String html = u"<table style='" + TableStyle + u"'>";
+    for (int r = 0; r < Rows; ++r) {
+        html += u"<tr>";
+        for (int c = 0; c < 10; ++c) {
+            html += r == 0 ? u"<td width=" + plat::IntToStr(40 + c) + u">" : plat::String(u"<td>");
+            html += u"cell " + plat::IntToStr(r * 10 + c) + u" text</td>";
+        }
+        html += u"</tr>";
+    }
+    return html + u"</table>";
+}
+
+void Layout(benchmark::State& State, const plat::String& TableStyle)
+{
+    auto doc = Document(Grid(2000, TableStyle));
+    TTableElement& t = TableOf(*doc);
+    doc->Body()->InnerWidth = 1200;
+    doc->Body()->FSizeFlags = sfWidthFixed | sfWidthKnown;
+    t.CalcSizeFlags(true);
+    TTextWidths widths;
+    for (auto _ : State) {
+        t.CalcCellSpacing();
+        t.MeasureColumns(&widths);
+        t.CalcTableColumns();
+        benchmark::DoNotOptimize(t.InnerWidth);
+    }
+    State.SetItemsProcessed(State.iterations() * 2000);
+    State.counters["cells_measured"] = double(widths.Cells) / double(State.iterations());
+    State.counters["table_width"] = t.InnerWidth;
+}
+
+void BM_ColumnsAutoLayout(benchmark::State& State)
+{
+    Layout(State, u"");
+}
+
+void BM_ColumnsFixedLayout(benchmark::State& State)
+{
+    Layout(State, u"table-layout:fixed");
+}
+
+// 10,000 rows: a key with 50 distinct values, a number and a text.
+plat::String Body(int Rows)
+{
+    plat::String html = u"<table><thead><tr><th><a>k</a></th><th><a>n</a></th><th>t</th></tr></thead><tbody>";
+    for (int r = 0; r < Rows; ++r) {
+        const int k = (r * 7919) % 50;
+        html += u"<tr><td>key " + plat::IntToStr(k) + u"</td><td class=float>" + plat::IntToStr((r * 104729) % 100000)
+            + u"</td><td>row " + plat::IntToStr(r) + u"</td></tr>";
+    }
+    return html + u"</tbody></table>";
+}
+
+void BM_Sort(benchmark::State& State)
+{
+    auto doc = Document(Body(10000));
+    TTableElement& t = TableOf(*doc);
+    int col = 0;
+    for (auto _ : State) {
+        t.Sort(col, true);
+        col = (col + 1) % 3;
+    }
+    State.SetItemsProcessed(State.iterations() * 10000);
+}
+
+void BM_Group(benchmark::State& State)
+{
+    const plat::String html = Body(10000);
+    for (auto _ : State) {
+        State.PauseTiming();
+        auto doc = Document(html);
+        TTableElement& t = TableOf(*doc);
+        State.ResumeTiming();
+        t.Group(0);
+        benchmark::DoNotOptimize(t.RowCount());
+        State.PauseTiming();
+        doc.reset();
+        State.ResumeTiming();
+    }
+    State.SetItemsProcessed(State.iterations() * 10000);
+}
+
+} // namespace
+
+BENCHMARK(BM_ColumnsAutoLayout)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ColumnsFixedLayout)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Sort)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Group)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+BENCHMARK_MAIN();
