@@ -122,7 +122,8 @@ void WriteChildrenHTML(TFastString& FS, const TQzNode* N)
 }
 
 // The attributes of a tag, each after a blank; a content-type meta element
-// names the buffer's character set.
+// names the buffer's character set, and so does a charset meta element when
+// the buffer has one (text saved in one encoding must not claim another).
 void WriteAttributes(TFastString& FS, const TQzAttributes& Attrs, TTagInfo Info)
 {
     if (Info.Is(THtmlTag::Meta) && plat::SameTextASCII(Attrs.GetAttribute(u"http-equiv"), u"content-type")) {
@@ -130,6 +131,14 @@ void WriteAttributes(TFastString& FS, const TQzAttributes& Attrs, TTagInfo Info)
         if (!FS.Charset.empty())
             FS.Add(u" charset=").Add(EscapeAttributeValue(FS.Charset));
         FS.AddChar(u'"');
+        return;
+    }
+    const int charset = Info.Is(THtmlTag::Meta) && !FS.Charset.empty() ? Attrs.Indexof(u"charset") : -1;
+    if (charset >= 0) {
+        TQzAttributes named(Attrs.CaseSensitive());
+        for (int i = 0; i < Attrs.Count(); ++i)
+            named.Add(Attrs.GetName(i), i == charset ? FS.Charset : Attrs.GetValue(i));
+        named.FastAsString(FS);
         return;
     }
     Attrs.FastAsString(FS);

@@ -466,6 +466,17 @@ void TElement::AddZIndex(int32_t Value)
     ZIndexes.insert(it, Value);
 }
 
+void TElement::ClearJointMatrices()
+{
+    MJoint.reset();
+    for (TElement* g : { BeforeElement(), AfterElement() })
+        if (g)
+            g->ClearJointMatrices();
+    for (int i = 0; i < Count(); ++i)
+        if (TElement* c = AsElement(GetNode(i)))
+            c->ClearJointMatrices();
+}
+
 void TElement::DeleteAllAnimations()
 {
     if (Document)

@@ -217,13 +217,41 @@ public:
     // After the tree builder completed the element: its class names go into
     // the document's DocumentClasses.
     void AfterParse() override;
-    // Takes the parser's attributes, hands every one to ParseAttribute, and
-    // feeds a script element to the document's script adapter.
+    // The attribute pass, right after the start tag was read: the attributes
+    // of a nested body ("xbody") go to the document; otherwise the element
+    // takes the parser's attributes, a style element's text goes to the
+    // document's sheet, a script element's to its script adapter, a style
+    // sheet link's file to its sheet, and every attribute to ParseAttribute.
     void ParseAttributes(THtmlParser& HP) override;
     using THtmlNode::ParseAttributes;
+    // The styled node's handling; a body's "link" colours the page's links.
+    void ParseAttribute(plat::StringView Param, plat::StringView Value) override;
+    // Attribute text as it stands inside a start tag: its attributes
+    // replace the element's and go through the attribute pass.
+    void ParseAttributesString(const plat::String& s);
     // Nothing for an element; the document adds the text to its sheet.
     virtual void ParseStyles(const plat::String& StyleText);
     void AddEventListener(const plat::String& Event, std::unique_ptr<plat::TObject> AHandler);
+
+    // Replacing and extending from HTML text. Each leaves the document
+    // marked for relayout, repaint and renumbering; SetInnerHTML restyles
+    // the element, AddHTML and InsertHTML the document.
+    void SetInnerHTML(const plat::String& s) override;
+    void SetInnerText(const plat::String& Value) override;
+    // The element object stays in the tree with the tag, attributes and
+    // children of the first element of s.
+    void SetOuterHTML(const plat::String& s) override;
+    THtmlNode* AddHTML(const plat::String& HTML) override;
+    // The nodes of the fragment before the current children; the first of
+    // them, nil when it gives none.
+    THtmlNode* InsertHTML(const plat::String& HTML);
+    // The node writer's HTML; while the document serialises its selection,
+    // FastSelectedHTML.
+    void FastInnerHTML(TFastString& FS) override;
+    // The nearest sibling that is not text without visible characters (a
+    // line break counts as such text).
+    TElement* NextNonEmptySibling() const;
+    TElement* PreviousNonEmptySibling() const;
 
     // ---- Events (htmldraw/events) ----
 
@@ -258,6 +286,9 @@ public:
     // The element and its descendants get new whole indexes in document
     // order.
     void Renumber();
+    // Frees the accumulated transforms of the element, its generated
+    // elements and its descendants (the document's canvas class changed).
+    virtual void ClearJointMatrices();
 
     // The generated elements as elements.
     TElement* BeforeElement() const;
@@ -293,12 +324,24 @@ protected:
     void EvalGeneratedContent(TElement& Node);
     plat::String CounterText(const std::vector<plat::String>& Args, bool Nested, plat::String Text);
 
+    // The selection-mode writer: only what the document's selection holds.
+    // The document selection supplies it; until then nothing may ask.
+    virtual void FastSelectedHTML(TFastString& FS);
+
 private:
     // A style pass has computed the element's style.
     bool FStyledOnce = false;
     // A script element's text (or, when the document's policy allows it,
     // the file its src names) goes to the document's script adapter.
     void TakeScript();
+    // A style element of type text/css (or none): its text without comment
+    // or CDATA marks goes to the document's ParseStyles.
+    void TakeStyle();
+    // A style sheet link for the document's medium: the file, read through
+    // the document's GetURL (and so its file policy), into its sheet.
+    void TakeLink();
+    // After an inner or outer HTML replacement.
+    void MarkMarkupChanged();
     void DetachFromParent(TElement* E);
     // Steps 1 and 2 of the insertions: detach E, share this style with it.
     void PrepareInsert(TElement* E);

@@ -103,4 +103,10 @@ bool TTextElement::CalcStyle(TCSSStyleSheet& Styles)
     return false;
 }
 
+void TTextElement::ClearJointMatrices()
+{
+    TElement::ClearJointMatrices();
+    Font = nullptr;
+}
+
 } // namespace qz

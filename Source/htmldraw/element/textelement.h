@@ -45,6 +45,9 @@ public:
     // The container, the line break, and the text drawing parameters from
     // the shared style; always False.
     bool CalcStyle(TCSSStyleSheet& Styles) override;
+    // The inherited work, then Font := nil: the font belongs to a
+    // collection that may go with the canvas class, and is looked up again.
+    void ClearJointMatrices() override;
 
     TWhiteSpace WhiteSpace();
 };
