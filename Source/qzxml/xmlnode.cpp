@@ -138,13 +138,17 @@ TQzXMLNode* TQzXMLNode::NewChild(plat::StringView Tag)
 TQzXMLNode* TQzXMLNode::NewChild(const plat::String& Tag, int32_t Hash)
 {
     TQzNodeClass cls = GetElementClass(Tag, nullptr);
-    if (!cls)
-        cls = NodeClassOf<TQzXMLNode>();
-    std::unique_ptr<TQzNode> made = cls->Create();
-    auto* child = dynamic_cast<TQzXMLNode*>(made.get());
-    if (!child)
-        throw plat::EInvalidCast(u"Invalid class typecast");
-    made.release();
+    TQzXMLNode* child;
+    if (!cls || cls == NodeClassOf<TQzXMLNode>())
+        // The common case, made without the class record's call and the cast.
+        child = new TQzXMLNode();
+    else {
+        std::unique_ptr<TQzNode> made = cls->Create();
+        child = dynamic_cast<TQzXMLNode*>(made.get());
+        if (!child)
+            throw plat::EInvalidCast(u"Invalid class typecast");
+        made.release();
+    }
     child->SetTag(Tag, Hash);
     child->TagType = THTMLTokenType::htIdent;
     child->SetParentLink(this);

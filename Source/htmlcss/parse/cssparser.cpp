@@ -1,5 +1,6 @@
 #include "htmlcss/parse/cssparser.h"
 
+#include <algorithm>
 #include <iterator>
 
 #include "htmlcss/selector/cssselectorreader.h"
@@ -354,7 +355,7 @@ constexpr size_t kSearchedDeclarations = 16;
 
 size_t TCSSParser::LiveDeclaration(const plat::String& Name)
 {
-    const TCSSValues& values = Section->Values;
+    const std::vector<TCSSValue>& values = FValues;
     if (values.size() <= kSearchedDeclarations && !FIndexed) {
         for (size_t i = values.size(); i-- > 0;)
             if (!FReplaced[i] && values[i].NameToken.Name == Name)
@@ -374,21 +375,21 @@ size_t TCSSParser::LiveDeclaration(const plat::String& Name)
 
 void TCSSParser::ReadDeclarations()
 {
+    TCSSValues& values = Section->Values;
+    FValues.assign(std::make_move_iterator(values.begin()), std::make_move_iterator(values.end()));
     FIndexed = false;
     FNameIndex.clear();
-    FReplaced.assign(Section->Values.size(), false);
+    FReplaced.assign(FValues.size(), false);
     ReadDeclarationList();
-    // The declarations replaced by a later one of the same name go, in one
-    // pass, so that a long list does not move its tail for each.
-    TCSSValues& kept = Section->Values;
-    size_t n = 0;
-    for (size_t i = 0; i < kept.size(); ++i)
-        if (!FReplaced[i]) {
-            if (n != i)
-                kept[n] = std::move(kept[i]);
-            ++n;
-        }
-    kept.resize(n);
+    // The declarations replaced by a later one of the same name are left
+    // out, in one pass, and the rest moved into an array of their number.
+    const size_t kept = size_t(std::count(FReplaced.begin(), FReplaced.end(), false));
+    values.clear();
+    values.reserve(kept);
+    for (size_t i = 0; i < FValues.size(); ++i)
+        if (!FReplaced[i])
+            values.push_back(std::move(FValues[i]));
+    FValues.clear();
     FNameIndex.clear();
     FReplaced.clear();
 }
@@ -476,13 +477,12 @@ void TCSSParser::ReadDeclaration()
     // earlier one of the same name.
     if (!CompileDeclaration(v, Section.get()))
         return;
-    TCSSValues& values = Section->Values;
     const size_t known = LiveDeclaration(v.NameToken.Name);
-    if (known < values.size())
+    if (known < FValues.size())
         FReplaced[known] = true;
     if (FIndexed)
-        FNameIndex[v.NameToken.Name] = values.size();
-    values.push_back(std::move(v));
+        FNameIndex[v.NameToken.Name] = FValues.size();
+    FValues.push_back(std::move(v));
     FReplaced.push_back(false);
 }
 

@@ -104,13 +104,15 @@ private:
     std::unique_ptr<TCSSTokenizer> FTokenizer;
     // The tokens of the selector or declaration value being read.
     TCSSTokens Tokens;
-    // While a block is read: the index in Section->Values of the last
+    // While a block is read: its declarations (moved into Section->Values
+    // at the end, those replaced left out), the index in them of the last
     // declaration of each name, and the declarations replaced since.
+    std::vector<TCSSValue> FValues;
     std::unordered_map<plat::String, size_t> FNameIndex;
     std::vector<bool> FReplaced;
     bool FIndexed = false; // FNameIndex is in use for the block
-    // The index in Section->Values of the declaration named Name that is not
-    // replaced; Values.size() when there is none.
+    // The index in FValues of the declaration named Name that is not
+    // replaced; FValues.size() when there is none.
     size_t LiveDeclaration(const plat::String& Name);
 };
 

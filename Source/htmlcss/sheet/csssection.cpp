@@ -11,6 +11,8 @@
 
 namespace qz {
 
+using namespace std::string_view_literals;
+
 namespace {
 
 // The properties whose declarations the general applier of the computed
@@ -40,13 +42,13 @@ bool HasGeneralApplier(TCSSProperty id)
 
 TCSSApplier ApplierByName(plat::StringView name)
 {
-    if (name == u"background")
+    if (name == u"background"sv)
         return capBackground;
-    if (name == u"display")
+    if (name == u"display"sv)
         return capDisplay;
-    if (name == u"font-weight")
+    if (name == u"font-weight"sv)
         return capFontWeight;
-    if (name == u"white-space")
+    if (name == u"white-space"sv)
         return capWhiteSpace;
     return capGeneral;
 }
@@ -117,7 +119,7 @@ void CompileLength(TCSSValue& V, TCSSSection* Section)
 {
     const TCSSTokens& t = V.Tokens;
     size_t next = DecodeMeasure(V.Measure, t, 0, Section);
-    if (next + 1 < t.size() && (t[next].CType == ctSlash || (t[next].CType == ctDelimiter && t[next].Name == u"/")))
+    if (next + 1 < t.size() && (t[next].CType == ctSlash || (t[next].CType == ctDelimiter && t[next].Name == u"/"sv)))
         DecodeMeasure(V.Measure2, t, next + 1, Section);
     else {
         V.Measure2 = TMeasure {};
@@ -126,7 +128,7 @@ void CompileLength(TCSSValue& V, TCSSSection* Section)
     const TCSSToken& first = t[0];
     if (V.Prop->ID == cspLineHeight && first.CType != ctPercentage && first.CType != ctDimension)
         V.Measure.FMUnit = muNone;
-    else if (V.Prop->ID == cspFontSize && first.CType == ctIdent && first.Name == u"medium")
+    else if (V.Prop->ID == cspFontSize && first.CType == ctIdent && first.Name == u"medium"sv)
         V.Measure.SetPixels(18);
 }
 
@@ -253,6 +255,11 @@ void TCSSSection::Minify()
 bool CompileDeclaration(TCSSValue& V, TCSSSection* Section)
 {
     V.Name = plat::LowerCaseASCII(V.NameToken.Name);
+    return CompileNamedDeclaration(V, Section, FindCSSProp(V.Name));
+}
+
+bool CompileNamedDeclaration(TCSSValue& V, TCSSSection* Section, TCSSPropRec* Prop)
+{
     for (TCSSToken& t : V.Tokens)
         if (t.CType == ctHash && t.Color() == 0) {
             const uint32_t c = HTMLColorToARGB(u"#" + t.Name);
@@ -261,8 +268,8 @@ bool CompileDeclaration(TCSSValue& V, TCSSSection* Section)
         }
     V.Applier = ApplierByName(V.Name);
     V.DashName = !V.Name.empty() && V.Name[0] == u'-';
-    V.IsInherit = !V.Tokens.empty() && V.Tokens[0].Name == u"inherit";
-    V.Prop = FindCSSProp(V.Name);
+    V.IsInherit = !V.Tokens.empty() && V.Tokens[0].Name == u"inherit"sv;
+    V.Prop = Prop;
     if (!V.Prop)
         V.Prop = FindCSSPropByID(cspUnknown);
     if (V.Applier == capGeneral && !HasGeneralApplier(V.Prop->ID))
@@ -270,7 +277,7 @@ bool CompileDeclaration(TCSSValue& V, TCSSSection* Section)
     if (V.Tokens.empty())
         return false;
     TCSSToken& first = V.Tokens[0];
-    if (V.Name == u"text-decoration" || V.Name == u"text-decoration-line")
+    if (V.Name == u"text-decoration"sv || V.Name == u"text-decoration-line"sv)
         first.SetColor(TextDecorationBits(V.Tokens));
     if (V.IsInherit) {
         first.SetColor(kCSSInheritMark);

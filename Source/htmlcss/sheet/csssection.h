@@ -107,6 +107,10 @@ private:
 // declaration. A calc() length keeps its tokens in Section; without a
 // section it reads as 0 pixels.
 bool CompileDeclaration(TCSSValue& V, TCSSSection* Section);
+// The same for a declaration whose Name is set already (lower case) and
+// whose registry record Prop (null: not registered) is known, as the
+// longhands of a rule are: nothing is looked up again.
+bool CompileNamedDeclaration(TCSSValue& V, TCSSSection* Section, TCSSPropRec* Prop);
 
 // The declaration as CSS text: «margin:0 auto;», «color: #fff;»,
 // «font-family:'Times New Roman', serif;», «color:red!important;».

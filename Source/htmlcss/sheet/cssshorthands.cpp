@@ -7,6 +7,7 @@
 // ("calc(50% - 2px)", "rgb(1, 2, 3)") is one value, like a single token.
 
 #include <algorithm>
+#include <iterator>
 #include <span>
 
 #include "htmlcss/property/cssenums.h"
@@ -70,43 +71,42 @@ bool IsKeyword(const TCSSToken& t, plat::StringView word)
     return t.CType == ctIdent && plat::SameTextASCII(t.Name, word);
 }
 
+// The name token of a longhand: the place of the shorthand's, its own text.
+void NameLonghand(TCSSValue& V, const TCSSToken& shorthand, plat::StringView name)
+{
+    TCSSToken& t = V.NameToken;
+    t.CType = shorthand.CType;
+    t.MUnit = shorthand.MUnit;
+    t.StartPos = shorthand.StartPos;
+    t.EndPos = shorthand.EndPos;
+    t.Flags = shorthand.Flags;
+    t.SetColor(shorthand.Color());
+    t.Name.assign(name);
+    V.Name.assign(name);
+}
+
 class TLonghands {
 public:
-    TLonghands(TCSSSection& section, const TCSSValue& source)
+    TLonghands(TCSSSection& section, const TCSSValue& source, std::vector<TCSSValue>& out)
         : FSection(section)
         , FSource(source)
         , T(source.Tokens)
+        , FOut(out)
     {
     }
 
     // Appends the longhand `name` with the tokens of `unit`, dropped again
     // when it does not compile.
-    void Add(plat::StringView name, TUnit unit)
-    {
-        TCSSValue v;
-        v.NameToken = FSource.NameToken;
-        v.NameToken.Name = plat::String(name);
-        v.Tokens.assign(T.begin() + std::ptrdiff_t(unit.First), T.begin() + std::ptrdiff_t(unit.End));
-        v.Important = FSource.Important;
-        v.Section = &FSection;
-        if (CompileDeclaration(v, &FSection))
-            FSection.CompiledValues.push_back(std::move(v));
-    }
-    void Add(const TCSSPropRec* sub, TUnit unit) { Add(sub->Name, unit); }
+    void Add(plat::StringView name, TUnit unit) { Add(name, FindCSSProp(name), unit); }
+    void Add(TCSSPropRec* sub, TUnit unit) { Add(sub->Name, sub, unit); }
     // A longhand with one identifier made from text.
     void AddKeyword(plat::StringView name, plat::StringView word)
     {
-        TCSSValue v;
-        v.NameToken = FSource.NameToken;
-        v.NameToken.Name = plat::String(name);
-        TCSSToken t;
+        TCSSValue& v = Start(name);
+        TCSSToken& t = v.Tokens.emplace_back();
         t.CType = ctIdent;
         t.Name = plat::String(word);
-        v.Tokens.push_back(std::move(t));
-        v.Important = FSource.Important;
-        v.Section = &FSection;
-        if (CompileDeclaration(v, &FSection))
-            FSection.CompiledValues.push_back(std::move(v));
+        Finish(FindCSSProp(name));
     }
 
     void Copy()
@@ -114,7 +114,7 @@ public:
         const TCSSPropRec& p = *FSource.Prop;
         if (p.PropType == cptEnum && p.ID != cspFontWeight && !T.empty() && T[0].Color() == kCSSUnknownKeywordMark)
             return;
-        FSection.CompiledValues.push_back(FSource);
+        FOut.push_back(FSource);
     }
 
     void FourSides(std::span<TCSSPropRec* const> s, const std::vector<TUnit>& u)
@@ -287,6 +287,28 @@ public:
     }
 
 private:
+    // The longhand being made, at the end of the list; Finish keeps it when
+    // it compiles.
+    TCSSValue& Start(plat::StringView name)
+    {
+        TCSSValue& v = FOut.emplace_back();
+        NameLonghand(v, FSource.NameToken, name);
+        v.Important = FSource.Important;
+        v.Section = &FSection;
+        return v;
+    }
+    void Finish(TCSSPropRec* prop)
+    {
+        if (!CompileNamedDeclaration(FOut.back(), &FSection, prop))
+            FOut.pop_back();
+    }
+    void Add(plat::StringView name, TCSSPropRec* prop, TUnit unit)
+    {
+        TCSSValue& v = Start(name);
+        v.Tokens.assign(T.begin() + std::ptrdiff_t(unit.First), T.begin() + std::ptrdiff_t(unit.End));
+        Finish(prop);
+    }
+
     static bool IsSeparator(const TCSSToken& t) { return t.CType == ctSlash || t.CType == ctDelimiter; }
 
     static bool IsNumericWeight(const TCSSToken& t)
@@ -319,6 +341,7 @@ private:
     TCSSSection& FSection;
     const TCSSValue& FSource;
     const TCSSTokens& T;
+    std::vector<TCSSValue>& FOut;
 };
 
 } // namespace
@@ -329,10 +352,15 @@ void TCSSSection::Compile()
     // The calc() copies of the longhands compiled last time go with them.
     std::erase_if(FCalcValues, [](const std::unique_ptr<TCSSCalcValueObject>& c) { return c->FForLonghand; });
     FCompiling = true;
+    // The longhands are collected in a list the thread keeps and then moved
+    // into an array of their number, so that the rule's array is cut once.
+    static thread_local std::vector<TCSSValue> kept;
+    std::vector<TCSSValue> out = std::move(kept);
+    out.clear();
     for (const TCSSValue& v : Values) {
         if (v.DashName || !v.Prop || v.Prop->ID == cspUnknown || v.Tokens.empty())
             continue;
-        TLonghands l(*this, v);
+        TLonghands l(*this, v, out);
         const std::span<TCSSPropRec* const> subs(v.Prop->SubProperties);
         switch (v.Prop->PropType) {
         case cptLength:
@@ -364,6 +392,9 @@ void TCSSSection::Compile()
         default: l.Copy();
         }
     }
+    CompiledValues.assign(std::make_move_iterator(out.begin()), std::make_move_iterator(out.end()));
+    out.clear();
+    kept = std::move(out);
     FCompiling = false;
 }
 

@@ -57,6 +57,9 @@ struct TCSSValue {
 };
 
 using PCSSValue = TCSSValue*;
-using TCSSValues = std::vector<TCSSValue>;
+// Declaration arrays live in the block pool, like the rules holding them;
+// they are made at their final size, since the pool does not reuse the room
+// of an array that grew.
+using TCSSValues = std::vector<TCSSValue, TPoolAllocator<TCSSValue>>;
 
 } // namespace qz
