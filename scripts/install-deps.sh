@@ -17,6 +17,9 @@ packages=(
   libgif-dev gifsicle
   # Free Pascal: the Variant tests' oracle; Lua: the script benchmarks' peer
   fp-compiler fp-units-rtl lua5.4
+  # libffi: the calls of external library routines that scripts declare;
+  # Node.js: the oracle of the scripts' JavaScript translation
+  libffi-dev nodejs
 )
 
 missing=()
