@@ -20,6 +20,8 @@ packages=(
   # libffi: the calls of external library routines that scripts declare;
   # Node.js: the oracle of the scripts' JavaScript translation
   libffi-dev nodejs
+  # libzip: the zip archives scripts read and write (TZipFile)
+  libzip-dev
 )
 
 missing=()

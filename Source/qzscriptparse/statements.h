@@ -210,17 +210,27 @@ public:
 
 // The exception object a script handler sees: the native exception's class
 // name and message, and the exception itself for a bare raise.
-class TQzExceptionObject : public plat::TObject {
+// The exception class of scripts ("Exception", "ECustomException"):
+// raising one raises its message.
+class TScriptException : public plat::TObject {
+public:
+    explicit TScriptException(String AMessage = String())
+        : Message(std::move(AMessage))
+    {
+    }
+    String Message;
+};
+
+class TQzExceptionObject : public TScriptException {
 public:
     TQzExceptionObject(std::exception_ptr E, String AClassName, String AMessage)
-        : Exception(std::move(E))
+        : TScriptException(std::move(AMessage))
+        , Exception(std::move(E))
         , ExceptionClassName(std::move(AClassName))
-        , Message(std::move(AMessage))
     {
     }
     std::exception_ptr Exception;
     String ExceptionClassName;
-    String Message;
 };
 
 // A script that raises an object that is no exception.

@@ -392,7 +392,7 @@ template <class R, class... A, class F>
 std::unique_ptr<TMethodInfo> MakeMethodInfo(const TClassInfo* Owner, String Name, TMethodKind Kind,
     std::initializer_list<const char16_t*> Names, F Call, TMemberVisibility Visibility)
 {
-    auto invoker = [Call](TObject* Self, std::vector<TValue>& Args) mutable -> TValue {
+    auto invoker = [Call](void* Self, std::vector<TValue>& Args) mutable -> TValue {
         auto bound = [&](TBare<A>&... a) -> R { return Call(Self, a...); };
         return InvokeWith<R, A...>(bound, Args, std::index_sequence_for<A...> {});
     };
@@ -406,7 +406,7 @@ std::unique_ptr<TMethodInfo> MakeStaticInfo(const TClassInfo* Owner, String Name
     std::initializer_list<const char16_t*> Names, F Fn, TMemberVisibility Visibility, TSig<R, A...>)
 {
     return MakeMethodInfo<R, A...>(
-        Owner, std::move(Name), Kind, Names, [Fn](TObject*, TBare<A>&... a) -> R { return Fn(a...); }, Visibility);
+        Owner, std::move(Name), Kind, Names, [Fn](void*, TBare<A>&... a) -> R { return Fn(a...); }, Visibility);
 }
 
 } // namespace rtti_detail
@@ -460,8 +460,8 @@ public:
     }
 
     // A data member, read and written directly.
-    template <class V>
-    TClassRegistration& Field(String Name, V C::*Member, const TTypeInfo* Type = nullptr,
+    template <class V, class K>
+    TClassRegistration& Field(String Name, V K::*Member, const TTypeInfo* Type = nullptr,
         TMemberVisibility Visibility = TMemberVisibility::mvPublic)
     {
         FInfo.AddMember(
@@ -510,8 +510,8 @@ public:
     {
         FInfo.AddMethod(std::make_unique<TMethodInfo>(
             &FInfo, std::move(Name), TMethodKind::mkDestructor, std::vector<TParamInfo> {}, nullptr, nullptr,
-            [](TObject* Self, std::vector<TValue>&) {
-                delete Self;
+            [](void* Self, std::vector<TValue>&) {
+                delete static_cast<TObject*>(Self);
                 return TValue();
             },
             TMemberVisibility::mvPublic));
@@ -543,7 +543,7 @@ private:
         const TMethodKind kind = std::is_void_v<R> ? TMethodKind::mkProcedure : TMethodKind::mkFunction;
         return FInfo.AddMethod(rtti_detail::MakeMethodInfo<R, A...>(
             &FInfo, std::move(Name), kind, Names,
-            [Call](TObject* Self, rtti_detail::TBare<A>&... a) -> R { return Call(Object(Self), a...); }, Visibility));
+            [Call](void* Self, rtti_detail::TBare<A>&... a) -> R { return Call(Object(Self), a...); }, Visibility));
     }
 
     template <class K, class R, class... A>

@@ -163,7 +163,7 @@ const TTypeInfo* TMethodInfo::ReturnType() const
     return Resolve(FReturnType, FReturnResolver);
 }
 
-TValue TMethodInfo::Invoke(TObject* Instance, std::vector<TValue>& Args) const
+TValue TMethodInfo::Invoke(void* Instance, std::vector<TValue>& Args) const
 {
     if (Args.size() != FParams.size())
         throw EArgumentException(u"Parameter count mismatch for %s", { FName });
@@ -518,6 +518,14 @@ TClassInfo& RegisterRecordType(std::type_index type, String name)
     auto info = std::make_unique<TClassInfo>(TTypeKind::tkRecord, std::move(name), nullptr);
     TClassInfo& c = *info;
     RegisterType(type, std::move(info));
+    return c;
+}
+
+TClassInfo& RegisterHelperType(String name)
+{
+    auto info = std::make_unique<TClassInfo>(TTypeKind::tkRecord, std::move(name), nullptr);
+    TClassInfo& c = *info;
+    RegisterNamedType(std::move(info));
     return c;
 }
 

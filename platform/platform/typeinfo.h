@@ -201,8 +201,10 @@ enum class TMethodKind : uint8_t {
 };
 
 // A method of a class or record, or a routine of its own (no owner), with a
-// type-erased invoker. The invoker receives the instance (nullptr for a
-// class method, a constructor or a routine) and one value per parameter,
+// type-erased invoker. The invoker receives the instance (as for member
+// accessors: a class's methods the object as a TObject pointer, a record's
+// the record; nullptr for a class method, a constructor or a routine) and
+// one value per parameter,
 // each of the parameter's type or convertible to it as the registration's
 // conversions allow; it writes the final value of every var parameter back
 // into its slot and gives back the result (empty for a procedure).
@@ -212,7 +214,7 @@ enum class TMethodKind : uint8_t {
 // directly, without values.
 class TMethodInfo {
 public:
-    using TInvoker = std::function<TValue(TObject* Instance, std::vector<TValue>& Args)>;
+    using TInvoker = std::function<TValue(void* Instance, std::vector<TValue>& Args)>;
 
     TMethodInfo(const TClassInfo* Owner, String Name, TMethodKind Kind, std::vector<TParamInfo> Params,
         const TTypeInfo* ReturnType, TMemberInfo::TTypeResolver ReturnResolver, TInvoker Invoker,
@@ -241,7 +243,7 @@ public:
 
     // EArgumentException "Parameter count mismatch" when Args does not hold
     // one value per parameter; the invoked code's exceptions pass through.
-    TValue Invoke(TObject* Instance, std::vector<TValue>& Args) const;
+    TValue Invoke(void* Instance, std::vector<TValue>& Args) const;
     const TInvoker& Invoker() const { return FInvoker; }
 
     // The declaration text: "class " for a class method, then "constructor",
@@ -401,6 +403,10 @@ TClassInfo& RegisterClassType(std::type_index type, String name, const TClassInf
 TClassInfo& RegisterRecordType(std::type_index type, String name);
 // A class (tkClass) by name; nullptr when there is none.
 const TClassInfo* FindClass(StringView name);
+// A description of kind tkRecord reachable by name only, for the methods of
+// a helper type whose instance is a value of another type (the methods of
+// strings or numbers): register them with TClassRegistration<T> over it.
+TClassInfo& RegisterHelperType(String name);
 // The description of the object's own class; nullptr when that class was
 // not registered.
 const TClassInfo* ClassInfoOf(const TObject& object);
