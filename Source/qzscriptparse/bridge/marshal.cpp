@@ -58,7 +58,7 @@ namespace {
 
 TValue ObjectArgument(const Variant& V, const TTypeInfo* T, StringView Method)
 {
-    if (V.IsEmptyOrNull())
+    if (V.IsEmptyOrNull() || IsNilOrdinal(V))
         return TValue::FromObject(T, nullptr);
     if (!V.IsObject())
         throw EQzScriptException(u"Object instance expected");

@@ -40,6 +40,24 @@ bool ResultIsProcedure(int Code)
     return Code == 0;
 }
 
+// Argument I converted by its declared type to the routine's own type.
+TValue NativeArgument(TScriptFunc& F, TScriptStack& S, int Top, int N, int I)
+{
+    const TFuncParam& p = F.Params[I];
+    TExVariable* var = I < N ? S[size_t(Top - N + 1 + I)] : nullptr;
+    Variant v = ArgumentOf(F, S, Top, N, I);
+    if (v.IsArray() && !(p.ParamType & stcArrayOf) && p.ParamType != 0 && p.ParamType != varVariant
+        && p.ParamType != stcRecord)
+        v = Variant(VariantToSetBits(v));
+    if (p.ParamType != 0 && p.ParamType != stcRecord && !v.IsEmptyOrNull())
+        v = ConvertByDeclaredType(v, p.ParamType);
+    // A var parameter converts the variable itself first, so that the
+    // routine's write lands in a value of the declared type.
+    if (p.VarFlag && var && !var->IsTemp() && var->FValue.VType() != v.VType())
+        var->FValue = v;
+    return VariantToNative(v, F.NativeCode->Params()[size_t(I)].ParamType(), F.Name());
+}
+
 } // namespace
 
 void GenericNativeCall(TScriptFunc& F, TObject* AObject, TScriptStack& S, int Top, int N, Variant& Res)
@@ -52,19 +70,12 @@ void GenericNativeCall(TScriptFunc& F, TObject* AObject, TScriptStack& S, int To
     std::vector<TValue> args;
     args.reserve(size_t(count));
     for (int i = 0; i < count; ++i) {
-        const TFuncParam& p = F.Params[i];
-        TExVariable* var = i < N ? S[size_t(Top - N + 1 + i)] : nullptr;
-        Variant v = ArgumentOf(F, S, Top, N, i);
-        if (v.IsArray() && !(p.ParamType & stcArrayOf) && p.ParamType != 0 && p.ParamType != varVariant
-            && p.ParamType != stcRecord)
-            v = Variant(VariantToSetBits(v));
-        if (p.ParamType != 0 && p.ParamType != stcRecord && !v.IsEmptyOrNull())
-            v = ConvertByDeclaredType(v, p.ParamType);
-        // A var parameter converts the variable itself first, so that the
-        // routine's write lands in a value of the declared type.
-        if (p.VarFlag && var && !var->IsTemp() && var->FValue.VType() != v.VType())
-            var->FValue = v;
-        args.push_back(VariantToNative(v, m.Params()[size_t(i)].ParamType(), F.Name()));
+        try {
+            args.push_back(NativeArgument(F, S, Top, N, i));
+        } catch (Exception& e) {
+            e.SetMessage(e.Message() + Format(u". Method: %s, parameter: %d", { F.Declaration, i + 1 }));
+            throw;
+        }
     }
     const TValue r = m.Invoke(m.IsStatic() ? nullptr : static_cast<void*>(self), args);
     for (int i = 0; i < count && i < N; ++i)
@@ -100,26 +111,27 @@ void TScriptFunc::SelectFastCaller()
     auto text = [](const Variant& v) { return v.VType() == varUString ? v.RawString() : v.IsEmptyOrNull() ? String() : v.AsString(); };
     const int p0 = ParamCount > 0 ? Params[0].ParamType : -1;
     const int p1 = ParamCount > 1 ? Params[1].ParamType : -1;
+    TCallPascalFunc fast;
     if (ResultType == varExtended && ParamCount == 1 && p0 == varExtended && sig == typeid(double (*)(double))) {
         auto fn = reinterpret_cast<double (*)(double)>(raw);
-        PascalCaller = [f, fn](TObject*, TScriptStack& S, int Top, int N, Variant& Res) {
+        fast = [f, fn](TObject*, TScriptStack& S, int Top, int N, Variant& Res) {
             Res = Variant(fn(ArgumentOf(*f, S, Top, N, 0).AsDouble()));
         };
     } else if (ResultType == varUString && ParamCount == 1 && p0 == varInteger && sig == typeid(String (*)(int32_t))) {
         auto fn = reinterpret_cast<String (*)(int32_t)>(raw);
-        PascalCaller = [f, fn](TObject*, TScriptStack& S, int Top, int N, Variant& Res) {
+        fast = [f, fn](TObject*, TScriptStack& S, int Top, int N, Variant& Res) {
             Res = Variant(fn(ArgumentOf(*f, S, Top, N, 0).AsInteger()));
         };
     } else if (ResultType == varUString && ParamCount == 1 && p0 == varUString
         && sig == typeid(String (*)(const String&))) {
         auto fn = reinterpret_cast<String (*)(const String&)>(raw);
-        PascalCaller = [f, fn, text](TObject*, TScriptStack& S, int Top, int N, Variant& Res) {
+        fast = [f, fn, text](TObject*, TScriptStack& S, int Top, int N, Variant& Res) {
             Res = Variant(fn(text(ArgumentOf(*f, S, Top, N, 0))));
         };
     } else if (ResultType == varInteger && ParamCount == 2 && p0 == varUString && p1 == varUString
         && sig == typeid(int32_t (*)(const String&, const String&))) {
         auto fn = reinterpret_cast<int32_t (*)(const String&, const String&)>(raw);
-        PascalCaller = [f, fn, text](TObject*, TScriptStack& S, int Top, int N, Variant& Res) {
+        fast = [f, fn, text](TObject*, TScriptStack& S, int Top, int N, Variant& Res) {
             const Variant a = ArgumentOf(*f, S, Top, N, 0), b = ArgumentOf(*f, S, Top, N, 1);
             if (a.VType() == varUString && b.VType() == varUString)
                 Res = Variant(fn(a.RawString(), b.RawString()));
@@ -128,11 +140,22 @@ void TScriptFunc::SelectFastCaller()
         };
     } else if (ResultType == varInteger && ParamCount == 1 && p0 == varDouble && sig == typeid(int32_t (*)(double))) {
         auto fn = reinterpret_cast<int32_t (*)(double)>(raw);
-        PascalCaller = [f, fn](TObject*, TScriptStack& S, int Top, int N, Variant& Res) {
+        fast = [f, fn](TObject*, TScriptStack& S, int Top, int N, Variant& Res) {
             const Variant a = ArgumentOf(*f, S, Top, N, 0);
             Res = Variant(fn(a.VType() == varDouble ? a.RawDouble() : a.AsDouble()));
         };
     }
+    if (!fast)
+        return;
+    // An argument the fast caller cannot convert goes the general way,
+    // which fails before the routine runs and names the parameter.
+    PascalCaller = [f, fast = std::move(fast)](TObject* O, TScriptStack& S, int Top, int N, Variant& Res) {
+        try {
+            fast(O, S, Top, N, Res);
+        } catch (const EVariantError&) {
+            GenericNativeCall(*f, O, S, Top, N, Res);
+        }
+    };
 }
 
 // --- routines of shared libraries --------------------------------------------------

@@ -88,6 +88,11 @@ TQzRTTIMethod::TQzRTTIMethod(const TMethodInfo& AMethod)
             HasArrayParam = true;
 }
 
+void TQzRTTIMethod::AddParameterContext(Exception& E, int Index) const
+{
+    E.SetMessage(E.Message() + Format(u". Method: %s, parameter: %d", { Method.ToString(), Index + 1 }));
+}
+
 void TQzRTTIMethod::DoSimpleCaller(void* Obj, TScriptStack& RunStack, int StackTop, Variant& Res)
 {
     std::vector<TValue> args;
@@ -97,10 +102,15 @@ void TQzRTTIMethod::DoSimpleCaller(void* Obj, TScriptStack& RunStack, int StackT
         TExVariable* v = RunStack[size_t(StackTop)];
         v->Refresh();
         const TTypeInfo* pt = Method.Params()[0].ParamType();
-        if (SimpleCallerResult == smIntObject)
-            args.push_back(TValue::FromOrdinal(pt, v->FValue.AsInteger()));
-        else
-            args.push_back(TValue::FromString(pt, v->FValue.IsEmptyOrNull() ? String() : v->FValue.AsString()));
+        try {
+            if (SimpleCallerResult == smIntObject)
+                args.push_back(TValue::FromOrdinal(pt, v->FValue.AsInteger()));
+            else
+                args.push_back(TValue::FromString(pt, v->FValue.IsEmptyOrNull() ? String() : v->FValue.AsString()));
+        } catch (Exception& e) {
+            AddParameterContext(e, 0);
+            throw;
+        }
     }
     const TValue r = Method.Invoke(Obj, args);
     switch (SimpleCallerResult) {
@@ -137,7 +147,7 @@ void TQzRTTIMethod::DoInvoke(void* Obj, int AParamCount, TScriptStack& RunStack,
             v->Refresh();
             args.push_back(VariantToNative(v->FValue, Method.Params()[size_t(i)].ParamType(), Method.Name()));
         } catch (Exception& e) {
-            e.SetMessage(e.Message() + Format(u". Method: %s, parameter: %d", { Method.ToString(), i + 1 }));
+            AddParameterContext(e, i);
             throw;
         }
     }

@@ -65,6 +65,8 @@ public:
     void DoInvoke(void* Obj, int AParamCount, TScriptStack& RunStack, int StackTop, Variant& Res,
         std::unique_ptr<plat::TObject>* RecordOwner);
     void DoSimpleCaller(void* Obj, TScriptStack& RunStack, int StackTop, Variant& Res);
+    // Names the method and the 1-based parameter in a conversion error.
+    void AddParameterContext(plat::Exception& E, int Index) const;
     // The helper invocation: arguments always converted, no class checks,
     // a dynamic-array result as a Variant array.
     void InvokeHelper(void* SelfPtr, int AParamCount, TScriptStack& RunStack, int StackTop, Variant& Res);
