@@ -111,9 +111,12 @@ String TQzScriptParser::GetFunctionHintAt(TQzScriptUnit* AUnit, int ScriptPos) c
     if (!GetExpressionAt(AUnit, ScriptPos, ex, index))
         return String();
     const auto& items = ex->Items();
+    // Calls without a declaration (the array constructor of a bracketed
+    // argument) have nothing to show: the enclosing call's hint follows.
     for (size_t i = size_t(index) + 1; i < items.size(); ++i)
         if (items[i].ItemType == xtFunction && items[i].FuncType == ftFunction && items[i].Func)
-            return static_cast<const TScriptFunc*>(items[i].Func)->Declaration;
+            if (const String& d = static_cast<const TScriptFunc*>(items[i].Func)->Declaration; !d.empty())
+                return d;
     return String();
 }
 
