@@ -65,6 +65,8 @@ function(qz_bench name)
   cmake_parse_arguments(B "" "" "DEPS" ${ARGN})
   add_executable(${name} ${B_UNPARSED_ARGUMENTS})
   target_link_libraries(${name} PRIVATE ${B_DEPS} benchmark::benchmark)
+  # The generated inputs that several benchmarks read.
+  target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR}/bench/common)
   qz_apply_options(${name})
 endfunction()
 

@@ -22,6 +22,9 @@ packages=(
   libffi-dev nodejs
   # libzip: the zip archives scripts read and write (TZipFile)
   libzip-dev
+  # peer parsers and real inputs of the peer benchmark
+  libgumbo-dev libsimdjson-dev liblitehtml-dev
+  libjs-bootstrap5 python3-doc python3-botocore khronos-api shared-mime-info
 )
 
 missing=()

@@ -1,9 +1,10 @@
 #pragma once
 // The document model and its services: the element class and tree with the
-// element-class registry, text elements, the document object with parsing,
-// the style cascade and the element style with its transitions, the caches
-// of parsed style sheets, the settings object, element events with the
-// mouse event and the script adapter, and the host's interface.
+// element-class registry, the elements' markup, text elements, the document
+// object with parsing, saving and loading, the style cascade and the element
+// style with its transitions, the caches of parsed style sheets, the
+// settings object, element events with the mouse event and the script
+// adapter, and the host's interface.
 
 #include "htmldraw/document/docselection.h"
 #include "htmldraw/document/document.h"
@@ -11,6 +12,7 @@
 #include "htmldraw/document/documentunit.h"
 #include "htmldraw/document/filepolicy.h"
 #include "htmldraw/document/global.h"
+#include "htmldraw/document/localcopy.h"
 #include "htmldraw/element/element.h"
 #include "htmldraw/element/elementlist.h"
 #include "htmldraw/element/elementregistry.h"

@@ -5,9 +5,7 @@
 
 namespace qz {
 
-namespace {
-
-plat::String UTF16Text(std::string_view b, bool bigEndian)
+plat::String UTF16BytesToString(std::string_view b, bool bigEndian)
 {
     plat::String r(b.size() / 2, u'\0');
     for (size_t i = 0; i < r.size(); ++i) {
@@ -17,7 +15,16 @@ plat::String UTF16Text(std::string_view b, bool bigEndian)
     return r;
 }
 
-} // namespace
+std::string StringToUTF16LEBytes(plat::StringView s)
+{
+    std::string bytes;
+    bytes.reserve(s.size() * 2);
+    for (char16_t c : s) {
+        bytes.push_back(char(c & 0xFF));
+        bytes.push_back(char(c >> 8));
+    }
+    return bytes;
+}
 
 std::string FileToRawString(const plat::String& fileName)
 {
@@ -31,11 +38,11 @@ plat::String FileToString(const plat::String& fileName)
     if (b.size() >= 2) {
         auto b0 = uint8_t(b[0]), b1 = uint8_t(b[1]);
         if (b0 == 0xFF && b1 == 0xFE)
-            return UTF16Text(b.substr(2), false);
+            return UTF16BytesToString(b.substr(2), false);
         if (b0 == 0xFE && b1 == 0xFF)
-            return UTF16Text(b.substr(2), true);
+            return UTF16BytesToString(b.substr(2), true);
         if (b1 == 0x00)
-            return UTF16Text(b, false);
+            return UTF16BytesToString(b, false);
         if (b0 == 0xEF && b1 == 0xBB)
             return plat::UTF8ToString(b.size() > 3 ? b.substr(3) : std::string_view());
     }
@@ -44,15 +51,7 @@ plat::String FileToString(const plat::String& fileName)
 
 void SaveStringToFile(plat::StringView s, const plat::String& fileName)
 {
-    std::string bytes;
-    bytes.reserve(2 + s.size() * 2);
-    bytes.push_back(char(0xFF));
-    bytes.push_back(char(0xFE));
-    for (char16_t c : s) {
-        bytes.push_back(char(c & 0xFF));
-        bytes.push_back(char(c >> 8));
-    }
-    plat::WriteFileBytes(fileName, bytes);
+    plat::WriteFileBytes(fileName, "\xFF\xFE" + StringToUTF16LEBytes(s));
 }
 
 void SaveRawStringToFile(std::string_view s, const plat::String& fileName)

@@ -18,6 +18,11 @@ std::string FileToRawString(const plat::String& fileName);
 plat::String FileToString(const plat::String& fileName);
 // Creates or truncates the file: FF FE, then the UTF-16LE code units.
 void SaveStringToFile(plat::StringView s, const plat::String& fileName);
+// UTF-16 code units from bytes, little- or big-endian; an odd last byte is
+// ignored.
+plat::String UTF16BytesToString(std::string_view bytes, bool bigEndian);
+// The UTF-16LE code units of `s` as they are (no mark).
+std::string StringToUTF16LEBytes(plat::StringView s);
 // Creates or truncates the file with the bytes of `s`.
 void SaveRawStringToFile(std::string_view s, const plat::String& fileName);
 

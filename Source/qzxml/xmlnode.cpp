@@ -3,7 +3,8 @@
 #include <utility>
 #include <vector>
 
-#include "htmlpars/nodelist.h"
+#include "htmlpars/tree/nodelist.h"
+#include "htmlpars/tree/tagsets.h"
 
 namespace qz {
 
@@ -131,6 +132,11 @@ plat::String TQzXMLNode::Prefix() const
 
 TQzXMLNode* TQzXMLNode::NewChild(plat::StringView Tag)
 {
+    return NewChild(plat::String(Tag), detail::TagHashOf(Tag));
+}
+
+TQzXMLNode* TQzXMLNode::NewChild(const plat::String& Tag, int32_t Hash)
+{
     TQzNodeClass cls = GetElementClass(Tag, nullptr);
     if (!cls)
         cls = NodeClassOf<TQzXMLNode>();
@@ -139,7 +145,7 @@ TQzXMLNode* TQzXMLNode::NewChild(plat::StringView Tag)
     if (!child)
         throw plat::EInvalidCast(u"Invalid class typecast");
     made.release();
-    child->SetTag(plat::String(Tag));
+    child->SetTag(Tag, Hash);
     child->TagType = THTMLTokenType::htIdent;
     child->SetParentLink(this);
     Nodes().Add(child);

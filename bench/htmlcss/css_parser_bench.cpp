@@ -6,37 +6,16 @@
 
 #include <string>
 
-#include "htmlcss/cssparser.h"
+#include "generated_inputs.h"
+#include "htmlcss/parse/cssparser.h"
 
 using namespace qz;
 
 namespace {
 
-// `rules` rules of varied, realistic CSS. Heavy sheets add shorthands that
-// compile into many longhands, calc() lengths, media blocks and key frames.
 plat::String MakeStyleSheet(int rules, bool heavy)
 {
-    std::string s;
-    for (int i = 0; i < rules;) {
-        const std::string n = std::to_string(i);
-        s += ".card-" + n + " > .title, #main .item-" + n + ":hover a[href^=\"http\"] {\n";
-        s += "  color: #336699; display: block; width: " + n + "px; opacity: .5;\n";
-        if (heavy) {
-            s += "  margin: 0 auto " + n + "px; padding: 1.5em 2em .25rem;\n";
-            s += "  font: italic bold 12px/1.4 \"Segoe UI\", Arial, sans-serif;\n";
-            s += "  background: url(img/bg" + n + ".png) no-repeat 50% 0 rgb(0, 0, 0);\n";
-            s += "  border: 1px solid #ccc !important; border-radius: 4px / 2px;\n";
-            s += "  height: calc(100% - " + n + "px); text-decoration: underline red;\n";
-        }
-        s += "}\n";
-        ++i;
-        if (heavy && i % 10 == 0) {
-            s += "@media screen and (max-width: 600px) { .col-" + n + " { width: 50vw; flex: 1 1 auto } }\n";
-            s += "@keyframes k" + n + " { from { opacity: 0 } to { opacity: 1 } }\n";
-            i += 3;
-        }
-    }
-    return plat::UTF8ToString(s);
+    return plat::UTF8ToString(benchdoc::MakeStyleSheet(rules, heavy));
 }
 
 void BM_ParseStyleSheet(benchmark::State& state)

@@ -15,37 +15,14 @@
 #include <rapidjson/reader.h>
 #include <rapidjson/stream.h>
 
-#include "htmlpars/jsonparser.h"
+#include "generated_inputs.h"
+#include "htmlpars/json/jsonparser.h"
 
 namespace {
 
-// About 8 MB: records with every token kind, strings with escapes and
-// non-ASCII text, integers and floats, nested arrays and objects, indented
-// as JSON writers usually indent.
-std::string MakeDocument()
-{
-    std::string s = "[\n";
-    char buf[512];
-    for (int i = 0; i < 26000; ++i) {
-        std::snprintf(buf, sizeof buf,
-            "%s  {\n    \"id\": %d,\n    \"name\": \"Item number %d\",\n    \"price\": %d.%02d,\n"
-            "    \"ratio\": -%d.%de-%d,\n    \"active\": %s,\n    \"owner\": null,\n"
-            "    \"tags\": [\"red\", \"green\", \"blue \\u00e9\\u4e2d\"],\n"
-            "    \"note\": \"Line one\\nLine two \\\"quoted\\\" caf\xC3\xA9 \xE4\xB8\xAD\xE6\x96\x87 and a longer tail "
-            "of "
-            "plain text to copy\",\n"
-            "    \"size\": {\"w\": %d, \"h\": %d, \"unit\": \"px\"},\n    \"history\": [[1, 2], [3, 4.5], []]\n  }",
-            i ? ",\n" : "", i, i, i % 1000, i % 100, i % 7 + 1, i % 997, i % 9, i % 2 ? "true" : "false", i % 640,
-            i % 480);
-        s += buf;
-    }
-    s += "\n]\n";
-    return s;
-}
-
 const std::string& DocumentUTF8()
 {
-    static const std::string doc = MakeDocument();
+    static const std::string doc = benchdoc::MakeJSONDocument();
     return doc;
 }
 
@@ -66,7 +43,7 @@ public:
             Chars += Name->size();
     }
     void EndContainer() override { }
-    void Scalar(const qz::TQzJSONToken& Token, const plat::String* Name) override
+    void Scalar(qz::TQzJSONToken& Token, plat::String* Name) override
     {
         ++Values;
         Chars += Token.Text.size() + (Name ? Name->size() : 0);

@@ -4,41 +4,20 @@
 
 #include <benchmark/benchmark.h>
 
-#include <cstdio>
 #include <string>
 
 #include <libxml/parser.h>
 #include <libxml/tree.h>
 #include <libxml/xpath.h>
 
+#include "generated_inputs.h"
 #include "qzxml/qzxml.h"
 
 namespace {
 
-// About 4 MB: records with attributes, text with references and non-ASCII
-// characters, comments and empty elements, indented.
-std::string MakeDocument()
-{
-    std::string s = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<catalog>\n";
-    char buf[640];
-    for (int i = 0; i < 20000; ++i) {
-        std::snprintf(buf, sizeof buf,
-            "  <item id=\"i%d\" price=\"%d.%02d\" kind=\"%s\">\n"
-            "    <name>Item number %d &amp; friends</name>\n"
-            "    <note>caf\xC3\xA9 \xE4\xB8\xAD\xE6\x96\x87 a longer line of plain text to copy, %d &lt; %d</note>\n"
-            "    <!-- entry %d -->\n"
-            "    <tags><tag>red</tag><tag>green</tag><empty/></tags>\n"
-            "  </item>\n",
-            i, i % 1000, i % 100, i % 3 ? "plain" : "special", i, i, i + 1, i);
-        s += buf;
-    }
-    s += "</catalog>\n";
-    return s;
-}
-
 const std::string& DocumentUTF8()
 {
-    static const std::string doc = MakeDocument();
+    static const std::string doc = benchdoc::MakeXMLDocument();
     return doc;
 }
 
@@ -66,10 +45,13 @@ void SetBytes(benchmark::State& state)
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(DocumentUTF8().size()));
 }
 
+// The documents are made before the timing starts, so that the first
+// iteration does not measure the generator.
 void BM_ReadOurs(benchmark::State& state)
 {
+    const plat::String& text = DocumentUTF16();
     for (auto _ : state) {
-        qz::TQzXMLNode doc(DocumentUTF16());
+        qz::TQzXMLNode doc(text);
         benchmark::DoNotOptimize(doc.Count());
     }
     SetBytes(state);
@@ -78,9 +60,9 @@ BENCHMARK(BM_ReadOurs)->Unit(benchmark::kMillisecond);
 
 void BM_ReadLibxml2(benchmark::State& state)
 {
+    const std::string& bytes = DocumentUTF8();
     for (auto _ : state) {
-        xmlDocPtr doc
-            = xmlReadMemory(DocumentUTF8().data(), int(DocumentUTF8().size()), "bench.xml", nullptr, XML_PARSE_NONET);
+        xmlDocPtr doc = xmlReadMemory(bytes.data(), int(bytes.size()), "bench.xml", nullptr, XML_PARSE_NONET);
         benchmark::DoNotOptimize(doc);
         xmlFreeDoc(doc);
     }
@@ -90,6 +72,7 @@ BENCHMARK(BM_ReadLibxml2)->Unit(benchmark::kMillisecond);
 
 void BM_WriteCode(benchmark::State& state)
 {
+    OurDocument();
     for (auto _ : state)
         benchmark::DoNotOptimize(OurDocument().Code());
     SetBytes(state);
@@ -98,6 +81,7 @@ BENCHMARK(BM_WriteCode)->Unit(benchmark::kMillisecond);
 
 void BM_WriteUTF8Code(benchmark::State& state)
 {
+    OurDocument();
     for (auto _ : state)
         benchmark::DoNotOptimize(OurDocument().UTF8Code(true));
     SetBytes(state);
@@ -106,6 +90,7 @@ BENCHMARK(BM_WriteUTF8Code)->Unit(benchmark::kMillisecond);
 
 void BM_WriteFormattedCode(benchmark::State& state)
 {
+    OurDocument();
     for (auto _ : state)
         benchmark::DoNotOptimize(OurDocument().FormattedCode());
     SetBytes(state);

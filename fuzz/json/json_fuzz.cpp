@@ -20,7 +20,7 @@ public:
         if (--Open < 0)
             std::abort();
     }
-    void Scalar(const qz::TQzJSONToken& Token, const plat::String*) override
+    void Scalar(qz::TQzJSONToken& Token, plat::String*) override
     {
         if (Token.Kind != qz::jtString && Token.Kind != qz::jtNumber && Token.Kind != qz::jtValue
             && Token.Kind != qz::jtIdent)

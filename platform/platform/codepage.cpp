@@ -118,20 +118,23 @@ String CodePageToString(std::string_view bytes, int codePage)
     return out;
 }
 
-std::string StringToCodePage(StringView s, int codePage)
+namespace {
+
+UConverter* EncodingConverter(int codePage)
 {
-    if (codePage == CP_UTF8)
-        return StringToUTF8(s);
     UConverter* c = Converter(codePage);
     if (!c)
         throw EEncodingError(
             u"No mapping for the Unicode character exists in the target multi-byte code page (%d)", { codePage });
-    if (s.empty())
-        return std::string();
+    return c;
+}
+
+// `s` through the converter as its callbacks are set; `room` bytes per
+// code unit are tried first.
+std::string FromUnicode(UConverter* c, StringView s, int codePage, size_t room)
+{
     UErrorCode err = U_ZERO_ERROR;
-    ucnv_setSubstChars(c, "?", 1, &err);
-    err = U_ZERO_ERROR;
-    std::string out(s.size() * 4 + 8, '\0');
+    std::string out(s.size() * room + 8, '\0');
     int32_t n = ucnv_fromUChars(
         c, out.data(), int32_t(out.size()), reinterpret_cast<const UChar*>(s.data()), int32_t(s.size()), &err);
     if (err == U_BUFFER_OVERFLOW_ERROR) {
@@ -145,6 +148,53 @@ std::string StringToCodePage(StringView s, int codePage)
         throw EEncodingError(u"Cannot encode text in code page %d", { codePage });
     out.resize(size_t(n));
     return out;
+}
+
+// UTF-16 to the code page; what the code page lacks becomes "?", or with
+// References its decimal character reference.
+std::string Encode(StringView s, int codePage, bool References)
+{
+    if (codePage == CP_UTF8)
+        return StringToUTF8(s);
+    UConverter* c = EncodingConverter(codePage);
+    if (s.empty())
+        return std::string();
+    UErrorCode err = U_ZERO_ERROR;
+    if (!References) {
+        ucnv_setSubstChars(c, "?", 1, &err);
+        return FromUnicode(c, s, codePage, 4);
+    }
+    // The converter is cached for the thread: its callback goes back to
+    // the substitution, also on failure.
+    UConverterFromUCallback oldCallback = nullptr;
+    const void* oldContext = nullptr;
+    ucnv_setFromUCallBack(c, UCNV_FROM_U_CALLBACK_ESCAPE, UCNV_ESCAPE_XML_DEC, &oldCallback, &oldContext, &err);
+    struct TRestore {
+        UConverter* C;
+        UConverterFromUCallback Callback;
+        const void* Context;
+        ~TRestore()
+        {
+            UErrorCode e = U_ZERO_ERROR;
+            ucnv_setFromUCallBack(C, Callback, Context, nullptr, nullptr, &e);
+        }
+    } restore { c, oldCallback, oldContext };
+    if (U_FAILURE(err))
+        throw EEncodingError(u"Cannot encode text in code page %d", { codePage });
+    // Room for a reference ("&#65535;") per code unit.
+    return FromUnicode(c, s, codePage, 8);
+}
+
+} // namespace
+
+std::string StringToCodePage(StringView s, int codePage)
+{
+    return Encode(s, codePage, false);
+}
+
+std::string StringToCodePageEscaped(StringView s, int codePage)
+{
+    return Encode(s, codePage, true);
 }
 
 } // namespace plat

@@ -24,6 +24,10 @@ bool IsCodePageSupported(int codePage);
 String CodePageToString(std::string_view bytes, int codePage);
 // UTF-16 to `codePage`; characters the code page lacks become "?".
 std::string StringToCodePage(StringView s, int codePage);
+// The same, but a character the code page lacks becomes the decimal
+// character reference of its code point ("&#233;", one reference for a
+// surrogate pair), so that markup written in the code page loses nothing.
+std::string StringToCodePageEscaped(StringView s, int codePage);
 
 inline String AnsiToString(std::string_view bytes)
 {

@@ -5,8 +5,11 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstring>
+#include <random>
+#include <utility>
 
 #include "platform/exceptions.h"
 
@@ -249,6 +252,93 @@ void WriteFileBytes(const String& fileName, const std::string& bytes)
 {
     TFileStream f(fileName, fmCreate);
     f.WriteBuffer(bytes.data(), int64_t(bytes.size()));
+}
+
+namespace {
+
+// Closes the temporary file and, unless it was renamed into place,
+// removes it.
+struct TTemporaryFile {
+    std::string Path;
+    int Handle = -1;
+    bool Renamed = false;
+    ~TTemporaryFile()
+    {
+        if (Handle >= 0)
+            ::close(Handle);
+        if (!Renamed && !Path.empty())
+            ::unlink(Path.c_str());
+    }
+};
+
+// A new file beside `target` named "." + its name + a random suffix,
+// created exclusively, so that no other file is ever opened in its place.
+// Mode 0666 lets the process's umask decide, as a plain create would.
+bool CreateBeside(const std::string& target, TTemporaryFile& Temp)
+{
+    static std::atomic<unsigned> counter { 0 };
+    const size_t slash = target.rfind('/');
+    const std::string folder = slash == std::string::npos ? std::string() : target.substr(0, slash + 1);
+    const std::string name = slash == std::string::npos ? target : target.substr(slash + 1);
+    std::random_device random;
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        const std::string path = folder + "." + name + "." + std::to_string(::getpid()) + "-"
+            + std::to_string(counter++) + "-" + std::to_string(random() % 1000000) + ".tmp";
+        const int h = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (h >= 0) {
+            Temp.Path = path;
+            Temp.Handle = h;
+            return true;
+        }
+        if (errno != EEXIST)
+            return false;
+    }
+    return false;
+}
+
+bool WriteAll(int Handle, std::string_view bytes)
+{
+    size_t done = 0;
+    while (done < bytes.size()) {
+        const ssize_t n = ::write(Handle, bytes.data() + done, bytes.size() - done);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0) {
+            if (n == 0)
+                errno = EIO;
+            return false;
+        }
+        done += size_t(n);
+    }
+    return true;
+}
+
+} // namespace
+
+void ReplaceFileBytes(const String& fileName, std::string_view bytes)
+{
+    const std::string target = StringToUTF8(fileName);
+    const auto fail = [&fileName](bool create) {
+        const std::string reason = std::strerror(errno);
+        if (create)
+            throw EFCreateError(u"Cannot create file \"%s\". %s", { fileName, reason });
+        throw EWriteError(u"Cannot write file \"%s\". %s", { fileName, reason });
+    };
+    struct stat old;
+    const bool replacing = ::lstat(target.c_str(), &old) == 0 && S_ISREG(old.st_mode);
+    TTemporaryFile temp;
+    if (!CreateBeside(target, temp))
+        fail(true);
+    if (replacing)
+        ::fchmod(temp.Handle, old.st_mode & 07777);
+    if (!WriteAll(temp.Handle, bytes) || ::fsync(temp.Handle) != 0)
+        fail(false);
+    const int h = std::exchange(temp.Handle, -1);
+    if (::close(h) != 0)
+        fail(false);
+    if (::rename(temp.Path.c_str(), target.c_str()) != 0)
+        fail(true);
+    temp.Renamed = true;
 }
 
 bool FileExists(const String& fileName)

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/object.h"
@@ -98,6 +99,13 @@ private:
 // Whole-file helpers on byte strings.
 std::string ReadFileBytes(const String& fileName);
 void WriteFileBytes(const String& fileName, const std::string& bytes);
+// Writes the bytes to a new temporary file in the same folder and renames
+// it over `fileName`, so that a write that fails midway leaves an earlier
+// file as it was (the temporary file is removed). The new file keeps the
+// permissions of the file it replaces; a name that is a symbolic link is
+// replaced, not written through. EFCreateError or EWriteError naming
+// `fileName` on failure.
+void ReplaceFileBytes(const String& fileName, std::string_view bytes);
 bool FileExists(const String& fileName);
 
 } // namespace plat

@@ -5,16 +5,16 @@
 #include <string>
 #include <vector>
 
-#include "htmlcss/csstokenizer.h"
-#include "htmlpars/colors.h"
+#include "htmlcss/parse/csstokenizer.h"
+#include "htmlpars/text/colors.h"
 
 namespace qz::test {
 
 // The tokens up to the end, the trailing blank token included.
-inline std::vector<TCSSToken> Tokenize(plat::StringView text, bool readNumbers = true)
+inline TCSSTokens Tokenize(plat::StringView text, bool readNumbers = true)
 {
     TCSSTokenizer t { plat::String(text), readNumbers };
-    std::vector<TCSSToken> out;
+    TCSSTokens out;
     // Every token takes at least one character: a tokenizer that stops
     // advancing shows as a short list instead of a hang.
     for (size_t i = 0; i <= text.size(); ++i) {
@@ -77,7 +77,7 @@ inline std::string Describe(const TCSSToken& t)
     }
 }
 
-inline std::string Describe(const std::vector<TCSSToken>& tokens)
+inline std::string Describe(const TCSSTokens& tokens)
 {
     std::string s;
     for (const TCSSToken& t : tokens) {

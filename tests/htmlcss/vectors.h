@@ -13,7 +13,7 @@
 
 #include <rapidjson/document.h>
 
-#include "htmlcss/csstoken.h"
+#include "htmlcss/parse/csstoken.h"
 
 namespace qz::test::vectors {
 
@@ -96,7 +96,7 @@ inline std::string Canon(const rapidjson::Value& v, bool dropBlanks = false)
 // Builds the component-value tree of a token list in the same canonical text.
 class TTreeText {
 public:
-    explicit TTreeText(const std::vector<TCSSToken>& tokens)
+    explicit TTreeText(const TCSSTokens& tokens)
         : T(tokens)
     {
     }
@@ -176,7 +176,7 @@ private:
         }
     }
 
-    const std::vector<TCSSToken>& T;
+    const TCSSTokens& T;
     size_t FIndex = 0;
 };
 

@@ -11,6 +11,7 @@
 
 #include "htmldraw/htmldraw.h"
 #include "qzcanvas/canvas/measurecanvas.h"
+#include "qzcanvas/paint/fontcollection.h"
 
 namespace qz::test {
 
@@ -34,12 +35,87 @@ inline std::unique_ptr<TQzDocument> MakeDoc(plat::StringView Html, plat::StringV
     return doc;
 }
 
+// The box font of the layout oracles (every glyph one em wide, ascent 0.8
+// em, descent 0.2 em), registered once as "QzBox" with the measuring
+// canvas's shared collection; returns the CSS that makes it the page's.
+inline plat::String BoxFontCss(int Px = 20)
+{
+    static const bool registered = [] {
+        MeasureClass()->SharedFontCollection()->AddFontFile(u"QzBox", plat::U(QZ_TEST_DATA "/fonts/QzBox.ttf"));
+        return true;
+    }();
+    (void)registered;
+    return u"body { font-family: QzBox; font-size: " + plat::IntToStr(Px) + u"px; margin: 0 } ";
+}
+
+// The start of a layout as the layout driver runs it: the document's
+// width, its root flow, and the box pass (blocks, own flows, min/max).
+inline void BoxPass(TQzDocument& Doc, float Width = 800)
+{
+    if (!Doc.RootFlow)
+        Doc.RootFlow = std::make_unique<TFlow>(&Doc);
+    else
+        Doc.RootFlow->Reset();
+    Doc.FOuterRect = { 0, 0, Width, 600 };
+    Doc.CalcRects();
+    Doc.CalcBoxes(Doc.RootFlow.get());
+}
+
+// The vertical margins in pixels, as the reset pass before each layout
+// gives them to every box that is not inline or a table part.
+inline void SetVerticalMargins(TElement& Root)
+{
+    WalkBelow(&Root, [](TQzNode* n) {
+        auto* e = dynamic_cast<TElement*>(n);
+        TBaseElementStyle* s = e && !e->IsText() ? e->BaseStyle() : nullptr;
+        if (s && s->GeneralProps.Contains(cgMargin)
+            && !(s->Display() == dsInline || s->Display() == dsTableRow || s->Display() == dsTableRowGroup
+                || s->Display() == dsTableCell)) {
+            e->MarginTop = s->MarginTopPx();
+            e->MarginBottom = s->MarginBottomPx();
+        }
+        return TQzWalkStep::Descend;
+    });
+}
+
 inline TElement& ById(TElement& Root, std::string_view Id)
 {
     TQzNode* n = Root.FindNodebyAttr(u"", u"id", plat::U(Id));
     if (!n)
         throw std::runtime_error("no element " + std::string(Id));
     return dynamic_cast<TElement&>(*n);
+}
+
+// The Child-th child of the element Id, as a text element.
+inline TTextElement& TextOf(TElement& Root, std::string_view Id, int Child = 0)
+{
+    return dynamic_cast<TTextElement&>(*ById(Root, Id).GetNode(Child));
+}
+
+// A replaced element of natural size 400 x 200 that keeps its ratio, as
+// images are; tag "qzimg".
+class TTestImage : public TElement {
+public:
+    TQzNodeClass ClassType() const override { return ElementClassOf<TTestImage>(); }
+    bool IsReplacedElement() override { return true; }
+    bool HasIntrinsicSize(int& Width, int& Height, bool& HasRatio) override
+    {
+        Width = 400;
+        Height = 200;
+        HasRatio = true;
+        return true;
+    }
+};
+
+// A document in the box font at 20 px after the box pass (and the vertical
+// margins the reset pass gives).
+inline std::unique_ptr<TQzDocument> LaidOut(plat::StringView Html, plat::StringView Css = u"", float Width = 800)
+{
+    RegisterElementClass(u"qzimg", ElementClassOf<TTestImage>());
+    auto doc = MakeDoc(Html, BoxFontCss() + plat::String(Css));
+    BoxPass(*doc, Width);
+    SetVerticalMargins(*doc);
+    return doc;
 }
 
 // The tags of the element's children, blank-separated ("#" for text).

@@ -6,7 +6,7 @@
 #include <fstream>
 
 #include "docs.h"
-#include "htmlcss/cssdefaultsheet.h"
+#include "htmlcss/sheet/cssdefaultsheet.h"
 #include "platform/exceptions.h"
 #include "qzcanvas/paint/fontcollection.h"
 #include "qzcanvas/record/metacanvas.h"
@@ -206,7 +206,10 @@ class FontFolder : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        Base = fs::temp_directory_path() / ("qzfonts-" + std::to_string(::getpid()));
+        // The file outside the base folder lies in a folder of this process
+        // too: tests of this fixture run in parallel processes.
+        Root = fs::temp_directory_path() / ("qzfonts-" + std::to_string(::getpid()));
+        Base = Root / "base";
         fs::create_directories(Base / "sub");
         const plat::String installed = plat::TFontService::Default().Resolve(u"DejaVu Sans")->FileName();
         if (installed.empty())
@@ -219,8 +222,7 @@ protected:
     void TearDown() override
     {
         std::error_code ec;
-        fs::remove_all(Base, ec);
-        fs::remove(Base.parent_path() / "outside.ttf", ec);
+        fs::remove_all(Root, ec);
     }
     // The custom fonts a threaded document loads for one @font-face rule.
     bool Loads(const std::string& Src, TQzFilePolicy Policy = {})
@@ -233,6 +235,7 @@ protected:
         return doc.FontCollection->CustomFonts.Count() > 0;
     }
 
+    fs::path Root;
     fs::path Base;
     plat::String Page;
 };

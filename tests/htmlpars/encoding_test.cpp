@@ -54,6 +54,13 @@ TEST(HtmlEncoding, IsUTF8)
     };
     for (const Case& c : cases)
         EXPECT_EQ(IsUTF8(c.bytes), c.utf8) << c.bytes;
+    // The same bytes read as 8-bit text, behind ASCII runs of every length
+    // (which the reading's scan steps over in blocks).
+    for (const Case& c : cases)
+        for (size_t run : { 0, 5, 8, 17, 40 }) {
+            const std::string bytes = std::string(run, 'a') + c.bytes;
+            EXPECT_EQ(IsUTF8Reading(plat::CodePageToString(bytes, 1252)), c.utf8) << c.bytes << " after " << run;
+        }
 }
 
 TEST_F(AnsiReDecoding, ReDecodeUTF8)

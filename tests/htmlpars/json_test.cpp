@@ -88,7 +88,7 @@ public:
         Trace += Open.back() ? " ]" : " }";
         Open.pop_back();
     }
-    void Scalar(const TQzJSONToken& Token, const String* Name) override
+    void Scalar(TQzJSONToken& Token, String* Name) override
     {
         Item(Name);
         Trace += std::string(KindName(Token.Kind)) + ":" + Utf8(Token.Text);

@@ -1,5 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
+#include <filesystem>
+
+#include "../common/file_size_limit.h"
+
 #include "platform/platform.h"
 
 using namespace plat;
@@ -118,6 +124,42 @@ TEST(Streams, MemoryAndFile)
     } catch (const EFOpenError& e) {
         EXPECT_EQ(e.Message(), u"Cannot open file \"/nonexistent/x\". No such file or directory");
     }
+}
+
+// A write that fails midway (the file size limit cuts it off) leaves the
+// file that was there and no temporary file beside it.
+TEST(Streams, ReplacingAFileIsAllOrNothing)
+{
+    namespace fs = std::filesystem;
+    const fs::path dir = fs::path(testing::TempDir()) / ("plat_replace_" + std::to_string(::getpid()));
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    const String name = UTF8ToString((dir / "page.html").string());
+    ReplaceFileBytes(name, "first");
+    ::chmod(StringToUTF8(name).c_str(), 0640);
+    ReplaceFileBytes(name, "second");
+    EXPECT_EQ(ReadFileBytes(name), "second");
+    struct stat st {};
+    ::stat(StringToUTF8(name).c_str(), &st);
+    EXPECT_EQ(st.st_mode & 0777, 0640u);
+
+    {
+        qztest::FileSizeLimit limit(1000);
+        EXPECT_THROW(ReplaceFileBytes(name, std::string(5000, 'x')), EWriteError);
+    }
+    EXPECT_EQ(ReadFileBytes(name), "second");
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 1);
+
+    // A link in the file's place is replaced, not written through.
+    const fs::path outside = dir / "outside.txt";
+    WriteFileBytes(UTF8ToString(outside.string()), "kept");
+    const String link = UTF8ToString((dir / "link.html").string());
+    fs::create_symlink(outside, dir / "link.html");
+    ReplaceFileBytes(link, "new");
+    EXPECT_EQ(ReadFileBytes(UTF8ToString(outside.string())), "kept");
+    EXPECT_EQ(ReadFileBytes(link), "new");
+    EXPECT_THROW(ReplaceFileBytes(UTF8ToString((dir / "missing" / "x").string()), "x"), EFCreateError);
+    fs::remove_all(dir);
 }
 
 TEST(Interfaces, CountedLifetime)

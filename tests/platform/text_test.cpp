@@ -165,6 +165,17 @@ TEST(CodePages, ConvertThroughIcu)
     EXPECT_THROW(CodePageToString("x", 12345), EEncodingError);
 }
 
+TEST(CodePages, EscapedConversionKeepsWhatTheCodePageLacks)
+{
+    // é is not in 1251, a character beyond U+FFFF is one reference; the
+    // converter then substitutes "?" again for the plain conversion.
+    EXPECT_EQ(StringToCodePageEscaped(u"Пé\U0001F600!", 1251), "\xCF&#233;&#128512;!");
+    EXPECT_EQ(StringToCodePageEscaped(u"é", 1252), "\xE9");
+    EXPECT_EQ(StringToCodePage(u"é", 1251), "?");
+    EXPECT_EQ(StringToCodePageEscaped(u"é字", CP_UTF8), "\xC3\xA9\xE5\xAD\x97");
+    EXPECT_THROW(StringToCodePageEscaped(u"x", 12345), EEncodingError);
+}
+
 TEST(SysColors, TableAndOverride)
 {
     EXPECT_EQ(GetSysColor(COLOR_WINDOW), 0xFFFFFFu);

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "htmlpars/jsontokenizer.h"
+#include "htmlpars/json/jsontokenizer.h"
 #include "qzxml/qzxml.h"
 #include "xmllint.h"
 
@@ -33,6 +33,8 @@ TEST(XMLFromJSON, Mapping)
         { R"([[], {"k": null}, [3]])", R"(<array><array/><object k="null"/><array><value>3</value></array></array>)" },
         // null and "null" read the same; a repeated name keeps the last value.
         { R"({"n": null, "s": "null", "r": 1, "r": 2})", R"(<object n="null" r="2" s="null"/>)" },
+        // The members of an object inside another are its own.
+        { R"({"z": 1, "o": {"b": 2, "z": 3}, "c": 4, "z": 5})", R"(<object c="4" z="5"><o b="2" z="3"/></object>)" },
         { R"({"o": {"e": "", "q": "a\"<b"}})", R"(<object><o e="" q="a&quot;&lt;b"/></object>)" },
         { R"({bare: ident})", R"(<object bare="ident"/>)" },
     };

@@ -25,17 +25,18 @@
 #include <mutex>
 #include <vector>
 
-#include "htmlcss/cssenums.h"
-#include "htmlcss/cssstylesheet.h"
-#include "htmlcss/cssweightlist.h"
+#include "htmlcss/property/cssenums.h"
+#include "htmlcss/sheet/cssstylesheet.h"
+#include "htmlcss/sheet/cssweightlist.h"
 #include "htmldraw/document/documenthost.h"
 #include "htmldraw/document/filepolicy.h"
 #include "htmldraw/element/element.h"
 #include "htmldraw/events/elementevents.h"
-#include "htmlpars/htmlencoding.h"
+#include "htmlpars/parse/htmlencoding.h"
 #include "platform/geometry.h"
 #include "platform/uitypes.h"
 #include "platform/lists.h"
+#include "platform/streams.h"
 #include "qzcanvas/canvas/canvas.h"
 #include "qzcanvas/canvas/canvasscene.h"
 #include "qzdictionary/stringlist.h"
@@ -131,6 +132,60 @@ public:
     // Family itself when there is none.
     plat::String CustomFontName(const plat::String& Family);
     void LoadCustomFonts();
+
+    // ---- Writing, saving and loading (document/documentsave.cpp) ----
+    //
+    // The page is written with the charset of Encoding in a content-type
+    // meta element; each saver sets Encoding (and Codepage) to what it
+    // writes for its duration and restores them, also on failure. Files are
+    // written whole to a temporary file beside the target and renamed over
+    // it, so a failed save leaves an earlier file as it was.
+
+    // The whole page as HTML (restyled first when a change is pending).
+    plat::String OuterHTML() override;
+    // The page as HTML indented by Spaces per level.
+    plat::String FormattedHTML(int Spaces);
+    // The document becomes its own body until NormalizeHead finds one.
+    void SetInnerHTML(const plat::String& s) override;
+    void SetOuterHTML(const plat::String& s) override;
+    // heDefault and heUTF8: SaveToFileUTF8; heUTF16: SavetoFileUnicode;
+    // heANSI: SaveToFileANSI in the system's code page.
+    void SavetoFile(const plat::String& FileName, THtmlEncoding AEncoding);
+    // EF BB BF and UTF-8.
+    void SaveToFileUTF8(const plat::String& FileName);
+    // FF FE and UTF-16LE.
+    void SavetoFileUnicode(const plat::String& FileName);
+    // In ACodePage (0: the system's), no mark; a character the code page
+    // lacks as a decimal character reference.
+    void SaveToFileANSI(const plat::String& FileName, int ACodePage);
+    // ASCII, every other character as a decimal character reference (one
+    // per code point); the text ends at its first U+0000.
+    void SaveToFileANSIEncoded(const plat::String& FileName);
+    // The same bytes, without the html wrapping the files get.
+    void SaveToStreamANSIEncoded(plat::TStream& AStream);
+    void SavetoStream(plat::TStream& AStream, THtmlEncoding AEncoding);
+    // A copy that keeps working without the resources the page names: its
+    // linked style sheets and (through OnGetImage) its images go into the
+    // folder FileName + ".files" and the page's references are rewritten
+    // to them. Only files the document's GetURL reads (and so its file
+    // policy allows) are copied; each file lands inside that folder,
+    // whatever its link says. A resource that fails is left out.
+    void SavetoLocalFile(const plat::String& FileName, THtmlEncoding AEncoding);
+    // Decodes by byte-order mark (else the system's code page; a meta
+    // charset then re-reads the text), sets CurrentFile and parses.
+    void LoadfromFile(const plat::String& FileName);
+    // From the stream's position to its end: a byte-order mark decides,
+    // else AEncoding (heUTF16: UTF-16LE, heANSI: the system's code page,
+    // otherwise UTF-8).
+    void LoadfromStream(plat::TStream& AStream, THtmlEncoding AEncoding = THtmlEncoding::heDefault, int ACodePage = 0);
+    // A new surface of the class; fonts and images are renewed unless one
+    // class records for the other. EHtmlParserException "Cannot change
+    // canvas class while loading images" while background loads are
+    // pending; Exception "No canvas class provided to HTML document" for
+    // nil. Either leaves the document as it was.
+    void SetCanvasClass(TQzCanvasClass Value);
+    bool Transparent() const { return FTransparent; }
+    void SetTransparent(bool Value) { FTransparent = Value; }
 
     // ---- Styles (document/documentstyle.cpp) ----
 
@@ -320,8 +375,8 @@ public:
 
     // ---- Host policies ----
 
-    // Which local files a page may name (fonts now; linked files and images
-    // as the parts that read them come).
+    // Which local files a page may name (fonts, linked style sheets, and
+    // what a local copy takes along; images as their part comes).
     TQzFilePolicy FilePolicy;
     // Whether external scripts run; off unless the host turns it on.
     TQzScriptPolicy ScriptPolicy;
@@ -404,6 +459,11 @@ private:
     TElement* AddHeadElement(plat::StringView ATag, THTMLTokenType AType, const plat::String& AContent);
     bool LoadCustomFont(TCSSCustomFont& Font);
     void FreeOwnedParts();
+    // The writers of the page (document/documentsave.cpp).
+    void WritePage(TFastString& FS, bool Formatted, int Spaces);
+    // The page as the savers write it: in "<html>" unless it is one.
+    plat::String SavedPage();
+    bool ImagesLoading() const;
 
     TQzCanvasClass FCanvasClass = nullptr;
     std::unique_ptr<TQzFontCollection> FOwnFontCollection;
@@ -415,6 +475,7 @@ private:
     bool FEnableAnimations = true;
     bool FEnableResize = true;
     bool FShowImages = true;
+    bool FTransparent = false;
     TCSSMedia FMedia = cmScreen;
     int FDPI = 96;
     int FPrintDPI = 96;

@@ -3,15 +3,15 @@
 // the first style pass and the scripts.
 
 
-#include "htmlcss/cssdefaultsheet.h"
-#include "htmlcss/cssstyleset.h"
+#include "htmlcss/sheet/cssdefaultsheet.h"
+#include "htmlcss/sheet/cssstyleset.h"
 #include "htmldraw/document/docselection.h"
 #include "htmldraw/document/document.h"
 #include "htmldraw/document/global.h"
 #include "htmldraw/element/flow.h"
 #include "htmldraw/element/textelement.h"
 #include "htmldraw/events/scriptadapter.h"
-#include "htmlpars/htmlparser.h"
+#include "htmlpars/parse/htmlparser.h"
 #include "platform/guid.h"
 #include "platform/streams.h"
 #include "qzcanvas/paint/fontcollection.h"
@@ -72,7 +72,10 @@ void TQzDocument::Parse(const plat::String& HTML, THtmlEncoding AEncoding, int A
     Index = 0;
     SetNeedRecalc(true);
     {
-        THtmlParser hp(HTML, false);
+        // The elements of a large document come from the block pool, and the
+        // text is read where it stands.
+        const TBlockPool::TScope pooled(TBlockPool::TScope::WorthIt(HTML.size()));
+        THtmlParser hp(TBorrowedText { HTML }, false);
         Painting = true;
         struct TPaintingOff {
             bool& Flag;

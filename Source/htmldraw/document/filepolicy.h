@@ -1,7 +1,8 @@
 #pragma once
 // Which local files a page may name. Markup and style sheets come from
-// anywhere, so the files they name (fonts of @font-face rules now; linked
-// files and images as the parts that read them use this) are confined to
+// anywhere, so the files they name (fonts of @font-face rules, linked style
+// sheets read through the document's GetURL, the files a local copy takes
+// along; images as the part that reads them uses this) are confined to
 // the document's base folder: absolute paths, "..", file:// and UNC paths
 // that lead out of it are refused, unless the host allows them or its
 // resolver names the file itself.

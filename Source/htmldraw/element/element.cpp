@@ -125,14 +125,48 @@ void TElement::BeginDestroySubtree()
         return;
     for (TElement* e : subtree) {
         doc->RemoveElementReferences(e);
-        // Line blocks of the subtree may be chained in a flow outside it:
-        // that chain is rebuilt by the next layout.
-        auto* container = dynamic_cast<TElement*>(e->FContainer);
-        if (container && !container->Flags.Contains(efDestroying) && container->SelfFlow && !doc->Paged) {
-            container->SelfFlow->FirstBlock = nullptr;
-            container->SelfFlow->LastBlock = nullptr;
-        }
+        // Line blocks of the subtree may be chained in a flow outside it;
+        // the subtree's own chains go with it.
+        if (TElement* c = ElementCast(e->FContainer); c && !c->Flags.Contains(efDestroying))
+            e->LeaveFlowOf(c);
     }
+}
+
+void TElement::LeaveFlowOf(TElement* Container)
+{
+    TFlow* flow = Container->SelfFlow.get();
+    if (!flow && Container->Document == Container)
+        flow = static_cast<TQzDocument*>(Container)->RootFlow.get();
+    for (int i = 0; i < LineBlocks.Count(); ++i) {
+        if (flow)
+            flow->Unlink(LineBlocks[i]);
+        else
+            LineBlocks[i]->RemoveFromFlow();
+    }
+}
+
+void TElement::LeaveOuterFlows()
+{
+    // Containers outside the moved subtree may go before it: nothing in it
+    // keeps pointing at them.
+    const auto outside = [this](TStyledHTMLNode* C) { return C && C != this && !C->HasAsParent(this); };
+    const auto leave = [&](TElement* E) {
+        if (TElement* c = ElementCast(E->FContainer); outside(E->FContainer)) {
+            if (c)
+                E->LeaveFlowOf(c);
+            E->FContainer = nullptr;
+        }
+    };
+    leave(this);
+    WalkBelow(this, [&](TQzNode* n) {
+        if (TElement* e = AsElement(n)) {
+            leave(e);
+            for (TElement* g : { e->BeforeElement(), e->AfterElement() })
+                if (g)
+                    leave(g);
+        }
+        return TQzWalkStep::Descend;
+    });
 }
 
 TElement* TElement::BeforeElement() const
@@ -229,6 +263,7 @@ void TElement::DetachFromParent(TElement* E)
     TQzNode* old = E->FParent;
     if (!old)
         return;
+    E->LeaveOuterFlows();
     if (TQzNodeList* list = old->ChildNodeList())
         list->RemoveItem(E);
     E->SetParent(nullptr);
@@ -464,6 +499,17 @@ void TElement::AddZIndex(int32_t Value)
     if (it != ZIndexes.end() && *it == Value)
         return;
     ZIndexes.insert(it, Value);
+}
+
+void TElement::ClearJointMatrices()
+{
+    MJoint.reset();
+    for (TElement* g : { BeforeElement(), AfterElement() })
+        if (g)
+            g->ClearJointMatrices();
+    for (int i = 0; i < Count(); ++i)
+        if (TElement* c = AsElement(GetNode(i)))
+            c->ClearJointMatrices();
 }
 
 void TElement::DeleteAllAnimations()

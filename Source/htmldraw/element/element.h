@@ -29,9 +29,9 @@
 #include <memory>
 #include <vector>
 
-#include "htmlcss/csspseudo.h"
-#include "htmlcss/cssstylesheet.h"
-#include "htmlcss/styledhtmlnode.h"
+#include "htmlcss/selector/csspseudo.h"
+#include "htmlcss/sheet/cssstylesheet.h"
+#include "htmlcss/node/styledhtmlnode.h"
 #include "htmldraw/element/elementlist.h"
 #include "htmldraw/element/lineblocks.h"
 #include "htmldraw/style/elementstyle.h"
@@ -47,6 +47,7 @@ struct TCascadeLists;
 class TElement;
 class TFlow;
 class TQzDocument;
+struct TQzWord;
 
 // N as an element; nil for nil and for nodes of other classes. Cheaper than
 // a dynamic_cast for the classes most nodes have (the style and layout
@@ -217,13 +218,41 @@ public:
     // After the tree builder completed the element: its class names go into
     // the document's DocumentClasses.
     void AfterParse() override;
-    // Takes the parser's attributes, hands every one to ParseAttribute, and
-    // feeds a script element to the document's script adapter.
+    // The attribute pass, right after the start tag was read: the attributes
+    // of a nested body ("xbody") go to the document; otherwise the element
+    // takes the parser's attributes, a style element's text goes to the
+    // document's sheet, a script element's to its script adapter, a style
+    // sheet link's file to its sheet, and every attribute to ParseAttribute.
     void ParseAttributes(THtmlParser& HP) override;
     using THtmlNode::ParseAttributes;
+    // The styled node's handling; a body's "link" colours the page's links.
+    void ParseAttribute(plat::StringView Param, plat::StringView Value) override;
+    // Attribute text as it stands inside a start tag: its attributes
+    // replace the element's and go through the attribute pass.
+    void ParseAttributesString(const plat::String& s);
     // Nothing for an element; the document adds the text to its sheet.
     virtual void ParseStyles(const plat::String& StyleText);
     void AddEventListener(const plat::String& Event, std::unique_ptr<plat::TObject> AHandler);
+
+    // Replacing and extending from HTML text. Each leaves the document
+    // marked for relayout, repaint and renumbering; SetInnerHTML restyles
+    // the element, AddHTML and InsertHTML the document.
+    void SetInnerHTML(const plat::String& s) override;
+    void SetInnerText(const plat::String& Value) override;
+    // The element object stays in the tree with the tag, attributes and
+    // children of the first element of s.
+    void SetOuterHTML(const plat::String& s) override;
+    THtmlNode* AddHTML(const plat::String& HTML) override;
+    // The nodes of the fragment before the current children; the first of
+    // them, nil when it gives none.
+    THtmlNode* InsertHTML(const plat::String& HTML);
+    // The node writer's HTML; while the document serialises its selection,
+    // FastSelectedHTML.
+    void FastInnerHTML(TFastString& FS) override;
+    // The nearest sibling that is not text without visible characters (a
+    // line break counts as such text).
+    TElement* NextNonEmptySibling() const;
+    TElement* PreviousNonEmptySibling() const;
 
     // ---- Events (htmldraw/events) ----
 
@@ -232,14 +261,74 @@ public:
     // Runs the element's handlers now.
     virtual void RunImmediateEvent(const plat::String& Event);
 
-    // ---- Runs ----
+    // ---- Runs and words (element/lineblocks.cpp, element/words.cpp) ----
 
     // The first of the element's line blocks; nil without one.
     virtual TQzLineBlock* FirstRun();
+    // The last block of the last text inside the element (its own first
+    // block when it holds no text); the last one that is not hidden.
+    virtual TQzLineBlock* LastRun();
+    virtual TQzLineBlock* LastVisibleRun();
+    virtual int32_t LastChar() { return 0; }
     // The line of the first block (0 without blocks), and of the last block
     // that is not hidden.
     int StartLine() override;
     int EndLine() override;
+    // The first word of the element's own flow (letters only).
+    virtual bool GetFirstWord(TQzWord& W);
+    // The word after W in the element's own chain (the first one when W's
+    // StartBlock is nil); nested flows are not entered.
+    bool GetNextSiblingWord(TQzWord& W, bool LettersOnly);
+    // Marks the words of the own flow that the document's OnSpellCheck
+    // rejects (with SpellChecking on); sets efSpellChecked.
+    void ProcessSpellcheck();
+    // The character positions the element occupies in document order (0
+    // here), and the sum of those of everything before it.
+    virtual int32_t AbsolutePositionDelta() { return 0; }
+    int32_t AbsoluteLinePosition();
+
+    // ---- Box pass (layout/boxpass.cpp) ----
+
+    // Makes the element's blocks and adds them to Flow (the container's
+    // flow; nil: made but added nowhere), and its own flow's content.
+    virtual void CalcBoxes(TFlow* Flow);
+    virtual void CalcChildBoxes(TFlow* Flow);
+    void CalcBlockBoxes(TFlow* Flow);
+    void CalcInlineBoxes(TFlow* Flow);
+    // Its lines do not flow around outer floats, and its floats stay in.
+    bool StartsFormattingContext();
+
+    // ---- Box sizing (layout/boxsizing.cpp) ----
+
+    // The content box from the CSS sizes, the container and the content;
+    // DX and DY are the horizontal and vertical sums of paddings, borders,
+    // margins and scroll bars, MinW and MaxW the width limits.
+    void CalcInnerSize(float DX, float DY, float MinW, float MaxW);
+    // True when the width (height) was set explicitly.
+    bool CalcInnerWidth(float DX, float MinW, float MaxW);
+    bool CalcInnerHeight();
+    virtual void CalcElementHeight() { CalcInnerHeight(); }
+    // The natural size in pixels of a replaced element; False here.
+    virtual bool HasIntrinsicSize(int& Width, int& Height, bool& HasRatio);
+    // The min-content and max-content widths of the content box.
+    float MinContentWidth() override;
+    float MaxContentWidth() override;
+    // Finishes the own flow's measure after the box pass.
+    virtual void CalcMinMaxWidth(float MinW, float MaxW);
+    bool IsFlexItem();
+
+    // ---- Margins between block lines (layout/flowpasses.cpp) ----
+
+    // How much of the top margin Margin (rounded, positive) overlaps the
+    // margin above it in Flow.
+    int CollapseTopMargin(TFlow& Flow, int Margin);
+    // What a last child's bottom margin adds to its container's.
+    int CollapseBottomMargin(TFlow& Flow);
+    // The offsets of the ancestors up to the container: the static place of
+    // an absolute box inside inline elements.
+    void AddAncestorOffsets(float& X, float& Y);
+    // False when the paged element started on an earlier page.
+    bool NotOnEarlierPage();
 
     // ---- Other ----
 
@@ -258,6 +347,9 @@ public:
     // The element and its descendants get new whole indexes in document
     // order.
     void Renumber();
+    // Frees the accumulated transforms of the element, its generated
+    // elements and its descendants (the document's canvas class changed).
+    virtual void ClearJointMatrices();
 
     // The generated elements as elements.
     TElement* BeforeElement() const;
@@ -285,6 +377,14 @@ protected:
     void MarkOutOfFlowAncestors(TElementStyle& S);
     void ResolveZIndex(TElementStyle& S);
     void CalcPseudoElement(std::unique_ptr<TStyledHTMLNode>& Slot, TCSSWeightList& WL, bool Use, TCSSStyleSheet& Styles);
+    // Steps of box sizing (layout/boxsizing.cpp).
+    float ShrinkToFitWidth(float Available, bool K, bool WidthSet, TMeasure& Width);
+    void ApplyIntrinsicSize(int W, int H, bool KeepRatio, bool WidthSet, bool HeightSet, float MinW, float MaxW);
+    // Steps of the box pass (layout/boxpass.cpp).
+    TQzLineBlock* ReuseBlock(int Index);
+    void SetBlockBaseline(TQzLineBlock& B);
+    void CalcReplacedBoxes(TFlow* Flow);
+    void CalcGeneratedBoxes(TStyledHTMLNode* Node);
     // The children of a generated element: its text or image child.
     void StyleGeneratedChildren(TCSSStyleSheet& Styles);
     void FinishPseudoElements(TElementStyle& S, TCSSStyleSheet& Styles, TCSSWeightList& WL);
@@ -293,12 +393,24 @@ protected:
     void EvalGeneratedContent(TElement& Node);
     plat::String CounterText(const std::vector<plat::String>& Args, bool Nested, plat::String Text);
 
+    // The selection-mode writer: only what the document's selection holds.
+    // The document selection supplies it; until then nothing may ask.
+    virtual void FastSelectedHTML(TFastString& FS);
+
 private:
     // A style pass has computed the element's style.
     bool FStyledOnce = false;
     // A script element's text (or, when the document's policy allows it,
     // the file its src names) goes to the document's script adapter.
     void TakeScript();
+    // A style element of type text/css (or none): its text without comment
+    // or CDATA marks goes to the document's ParseStyles.
+    void TakeStyle();
+    // A style sheet link for the document's medium: the file, read through
+    // the document's GetURL (and so its file policy), into its sheet.
+    void TakeLink();
+    // After an inner or outer HTML replacement.
+    void MarkMarkupChanged();
     void DetachFromParent(TElement* E);
     // Steps 1 and 2 of the insertions: detach E, share this style with it.
     void PrepareInsert(TElement* E);
@@ -308,6 +420,11 @@ private:
     // The topmost element of a destroyed subtree: marks the subtree and has
     // the document forget it.
     void BeginDestroySubtree();
+    // The element's blocks leave the flow of Container.
+    void LeaveFlowOf(TElement* Container);
+    // Before the element leaves its place: its subtree's blocks leave the
+    // flows of containers outside it, and forget those containers.
+    void LeaveOuterFlows();
 };
 
 // The element-class handle of T (derived from TElement).

@@ -1,13 +1,11 @@
 // The element's answers to the styled node's hooks (its style class, its
-// defaults, the document's viewport and page), and its markup hooks (the
-// attribute pass, the class list after parsing).
+// defaults, the document's viewport and page), and the class list after
+// parsing (the attribute pass is in elementmarkup.cpp).
 
 #include "htmldraw/document/document.h"
 #include "htmldraw/document/global.h"
 #include "htmldraw/element/element.h"
-#include "htmldraw/events/scriptadapter.h"
 #include "htmldraw/style/elementstyle.h"
-#include "htmlpars/htmlparser.h"
 
 namespace qz {
 
@@ -113,42 +111,6 @@ void TElement::AfterParse()
     for (const TCSSClassRec& c : ClassHashes())
         if (!classes.Contains(c.s))
             classes.AddObject(c.s, nullptr);
-}
-
-void TElement::ParseAttributes(THtmlParser& HP)
-{
-    TStyledHTMLNode::ParseAttributes(HP);
-    if (Tag() == u"script" && Document)
-        TakeScript();
-    const TQzAttributes* a = Attributes();
-    if (!a)
-        return;
-    for (int i = 0; i < a->Count(); ++i)
-        ParseAttribute(a->GetName(i), a->GetValue(i));
-}
-
-void TElement::TakeScript()
-{
-    TQzScriptAdapter* adapter = Document->ScriptAdapter();
-    if (!adapter)
-        return;
-    const plat::String& type = GetAttribute(u"type");
-    const plat::String& src = GetAttribute(u"src");
-    if (src.empty()) {
-        adapter->AddScript(Content(), type);
-        return;
-    }
-    // A script file the page names runs only when the host allows it.
-    if (!Document->EffectiveScriptPolicy().AllowExternalScripts)
-        return;
-    const plat::String text = Document->GetURL(src, this);
-    if (!text.empty())
-        adapter->AddScript(text, type);
-}
-
-void TElement::ParseStyles(const plat::String& StyleText)
-{
-    (void)StyleText;
 }
 
 } // namespace qz

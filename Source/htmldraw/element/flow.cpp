@@ -1,15 +1,411 @@
+// The flow: reset, the chain with its min/max measure, tab stops and the
+// line records.
+
 #include "htmldraw/element/flow.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "htmlcss/parse/csstokensequence.h"
+#include "htmldraw/element/element.h"
+#include "htmldraw/element/lineblocks.h"
+#include "platform/exceptions.h"
 
 namespace qz {
 
+using enum TQzTextRunFlag;
+
+float TQzLineSize::InnerHeight() const
+{
+    return std::max(Inner, Ascent + Descent);
+}
+
+float TQzLineSize::OuterHeight() const
+{
+    return std::max({ Outer, MarginAscent + MarginDescent, InnerHeight() + AboveTop + BelowBottom });
+}
+
+int LineHeightInPixels(TElement* E)
+{
+    TElementStyle* s = E ? E->Style() : nullptr;
+    if (!s)
+        return 0;
+    TMeasure m = s->LineHeight();
+    if (m.GetAuto() || m.Flags.Contains(mfInherit) || m.Flags.Contains(mfInitial))
+        return 0;
+    return m.AsIntPixels();
+}
+
+TFlow::TFlow(TElement* AContainer)
+    : Lines(1)
+    , Owner(AContainer)
+{
+}
+
+// ---------------------------------------------------------------------------
+// The box pass
+
 void TFlow::Reset()
 {
+    TextIndent = 0;
+    if (TElementStyle* s = Owner ? Owner->Style() : nullptr) {
+        TextIndent = s->TextIndent().AsIntPixels();
+        // Room for the marker of an inside list item.
+        if (s->Display() == dsListItem && s->ListStylePosition() == lspInside && s->ListStyleType() != lstNone)
+            TextIndent += 20;
+    }
+    MinWidth = MaxContentWidth = RunMin = RunMax = float(TextIndent);
+    FloatMax = 0;
     FirstBlock = nullptr;
     LastBlock = nullptr;
-    Bottom = 0;
-    MaxContentWidth = 0;
-    MinWidth = 0;
+    FLastInFlow = nullptr;
+    ContentWidth = TextIndent;
     ContentRect = {};
+}
+
+namespace {
+
+bool Measured(const TQzLineBlock* B)
+{
+    return !B->IsInlineMarker() && !B->Has(trfOutofFlow);
+}
+
+} // namespace
+
+void TFlow::Unlink(TQzLineBlock* ABlock)
+{
+    if (ABlock == FLastInFlow) {
+        FLastInFlow = ABlock->PreviousBlock();
+        while (FLastInFlow && !Measured(FLastInFlow))
+            FLastInFlow = FLastInFlow->PreviousBlock();
+    }
+    if (ABlock == FirstBlock)
+        FirstBlock = ABlock->NextBlock();
+    if (ABlock == LastBlock)
+        LastBlock = ABlock->PreviousBlock();
+    for (TQzLineBlock** p : { &FirstBlocktoPrint, &LastBlocktoPrint, &FirstNonPrintedBlock })
+        if (*p == ABlock)
+            *p = ABlock->NextBlock();
+    // Only the record of the block's own line can start with it.
+    if (ABlock->Line >= 0 && ABlock->Line < LineCount() && Lines[size_t(ABlock->Line)].FirstBox == ABlock)
+        Lines[size_t(ABlock->Line)].FirstBox = nullptr;
+    ABlock->RemoveFromFlow();
+}
+
+void TFlow::ChainAtEnd(TQzLineBlock* ABlock)
+{
+    // Links of an earlier pass go; the block ends the chain.
+    ABlock->SetNextBlock(nullptr);
+    if (LastBlock)
+        LastBlock->SetNextBlock(ABlock);
+    else {
+        ABlock->SetPreviousBlock(nullptr);
+        FirstBlock = ABlock;
+    }
+    LastBlock = ABlock;
+    if (Measured(ABlock))
+        FLastInFlow = ABlock;
+}
+
+namespace {
+
+// Text shares its parent's style: a text is never floated or positioned
+// itself.
+TBaseElementStyle* OwnBoxStyle(TElement* E)
+{
+    return E && !E->IsText() ? E->BaseStyle() : nullptr;
+}
+
+bool Floated(TElement* E)
+{
+    TBaseElementStyle* s = OwnBoxStyle(E);
+    return s && s->Float() != fNone;
+}
+
+bool Positioned(TElement* E)
+{
+    TBaseElementStyle* s = OwnBoxStyle(E);
+    if (!s)
+        return false;
+    const TElementPosition p = s->Position();
+    return p == epAbsolute || p == epFixed || p == epRunning;
+}
+
+bool IsAtomicInline(TDisplayStyle d)
+{
+    return d == dsInlineBlock || d == dsTable || d == dsTableCell || d == dsInlineFlex || d == dsInlineTable;
+}
+
+float HorizontalDeltas(TElement* E)
+{
+    return E->InnerDeltaX() + E->OuterDeltaX();
+}
+
+TWhiteSpace OwnWhiteSpace(TElement* E)
+{
+    TBaseElementStyle* s = E ? E->BaseStyle() : nullptr;
+    return s ? s->WhiteSpace : wsNormal;
+}
+
+} // namespace
+
+bool TFlow::AddBlock(TQzLineBlock* ABlock)
+{
+    TQzLineBlock* last = LastMeasured();
+    // Collapsed white space: at the start, or after a break, a block or
+    // other collapsible space. A line end that white-space keeps (pre-line)
+    // loses its room there but stays: it still breaks the line.
+    if (ABlock->Has(trfCollapsible)
+        && (!last || last->Has(trfCollapsible) || last->Has(trfBlock) || last->Has(trfLineBreak))) {
+        ABlock->LogicalWidth = 0;
+        if (!ABlock->Has(trfLineBreak)
+            && ((!ABlock->Has(trfBreakBefore) && !ABlock->Has(trfBreakAfter)) || !last || last->Has(trfBreakAfter))) {
+            ABlock->Flags.Include(trfHidden);
+            ABlock->RemoveFromFlow();
+            return false;
+        }
+    }
+    const bool blockLevel = ABlock->Has(trfBlock);
+    if (blockLevel && !ABlock->Has(trfOutofFlow))
+        while (last && last->Has(trfCollapsible)) {
+            RunMin -= last->LogicalWidth;
+            RunMax -= last->LogicalWidth;
+            last->Flags.Include(trfHidden);
+            TQzLineBlock* before = last->PreviousBlock();
+            Unlink(last);
+            last = before;
+            while (last && (last->Has(trfOutofFlow) || last->Has(trfInlineStart)))
+                last = last->PreviousBlock();
+        }
+    ChainAtEnd(ABlock);
+    if (ABlock->Has(trfLineBreak)) {
+        MinWidth = std::max(MinWidth, RunMin);
+        MaxContentWidth = std::max(MaxContentWidth, RunMax);
+        RunMin = RunMax = FloatMax = 0;
+    }
+    if (blockLevel && !Floated(ABlock->E)) {
+        if (!Positioned(ABlock->E))
+            MeasureBlockLevel(ABlock);
+        return true;
+    }
+    MeasureInline(ABlock, last);
+    return true;
+}
+
+void TFlow::MeasureBlockLevel(TQzLineBlock* ABlock)
+{
+    TElement* e = ABlock->E;
+    const float deltas = HorizontalDeltas(e);
+    RunMin = std::max(RunMin, e->MinContentWidth() + deltas);
+    MinWidth = std::max(MinWidth, RunMin);
+    if (TBaseElementStyle* os = Owner ? Owner->BaseStyle() : nullptr;
+        os && (os->Display() == dsFlex || os->Display() == dsInlineFlex)) {
+        const TCSSFlexDirection dir = os->FlexDirection();
+        const float w = e->MaxContentWidth() + deltas;
+        if (dir == fdRow || dir == fdRowReverse)
+            RunMax += w;
+        else
+            RunMax = std::max(RunMax, w);
+        return;
+    }
+    RunMin = 0;
+    RunMax = std::max(RunMax, (e->FSizeFlags & sfWidthFixed) ? ABlock->XSize() : e->MaxContentWidth() + deltas);
+    RunMax = std::max(RunMax, FloatMax);
+    MaxContentWidth = std::max(MaxContentWidth, RunMax);
+    RunMax = FloatMax = 0;
+}
+
+void TFlow::MeasureInline(TQzLineBlock* ABlock, TQzLineBlock* Last)
+{
+    TElement* e = ABlock->E;
+    if (ABlock->Has(trfTab))
+        RunMax = std::max(RunMin, CustomTabStop(ABlock, ABlock, RunMax));
+    TBaseElementStyle* s = e ? e->BaseStyle() : nullptr;
+    float a, b;
+    if (ABlock->IsText() || !s || !IsAtomicInline(s->Display())) {
+        const TWhiteSpace ws = s ? s->WhiteSpace : wsNormal;
+        const TCSSWordBreak wb = s ? s->CalculatedWordBreak : wbNormal;
+        const bool breaksAnywhere = (wb == wbBreakWord || wb == wbBreakAll)
+            && (ws == wsNormal || ws == wsPreLine || ws == wsPreWrap);
+        a = breaksAnywhere ? 0 : ABlock->LogicalWidth;
+        b = ABlock->LogicalWidth;
+        if (Floated(e))
+            FloatMax += std::max(ABlock->LogicalWidth, e->MaxContentWidth() + HorizontalDeltas(e));
+    } else {
+        a = e->MinContentWidth() + HorizontalDeltas(e);
+        b = std::max(e->MaxContentWidth() + HorizontalDeltas(e), a);
+    }
+    RunMax += b;
+    if (Floated(e))
+        return;
+    const TWhiteSpace ows = OwnWhiteSpace(Owner);
+    const bool noBreak = (!ABlock->Has(trfBreakBefore) || (Last && Last->Has(trfProhibitRightBreak)))
+        && (ABlock->Has(trfProhibitLeftBreak) || !Last || !Last->Has(trfBreakAfter));
+    if (ows == wsNowrap || ows == wsPre || noBreak)
+        RunMin += a;
+    else {
+        MinWidth = std::max(MinWidth, RunMin);
+        RunMin = a;
+    }
+}
+
+void TFlow::UpdateMinMax()
+{
+    for (TQzLineBlock* b = LastBlock; b && b != FirstBlock; b = b->PreviousBlock()) {
+        if (b->Has(trfOutofFlow) || (b->IsInlineMarker() && !b->Has(trfCollapsible)))
+            continue;
+        if (!b->Has(trfCollapsible))
+            break;
+        RunMin -= b->LogicalWidth;
+        RunMax -= b->LogicalWidth;
+        b->Flags.Include(trfHidden);
+        b->LogicalWidth = 0;
+    }
+    MinWidth = std::max(MinWidth, RunMin);
+    RunMax = std::max(RunMax, FloatMax);
+    MaxContentWidth = std::max(MaxContentWidth, RunMax);
+    TElementStyle* s = Owner ? Owner->Style() : nullptr;
+    if (!s || !s->Present(cspWidth))
+        return;
+    TMeasure w = s->Width();
+    if (w.GetAuto())
+        return;
+    const float px = w.AsPixels();
+    if (s->Float() != fNone)
+        MaxContentWidth = std::min(MaxContentWidth, px);
+    if (Owner->IsReplacedElement()) {
+        MinWidth = std::min(MinWidth, px);
+        MaxContentWidth = std::min(MaxContentWidth, px);
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Lines
+
+PQzLineInfo TFlow::GetLine(int Index)
+{
+    if (Index < 0 || Index >= LineCount())
+        throw plat::Exception(u"flow line index out of range");
+    return &Lines[size_t(Index)];
+}
+
+void TFlow::NextLine()
+{
+    const TQzLineInfo& current = Lines[size_t(Line)];
+    CurY += current.Height + current.BottomMargin;
+    Bottom = std::max(Bottom, CurY);
+    const THAlign align = current.Align;
+    ++Line;
+    if (size_t(Line) >= Lines.size())
+        Lines.emplace_back();
+    TQzLineInfo& next = Lines[size_t(Line)];
+    next.Y = CurY;
+    next.Align = align;
+    next.Height = float(LineHeightInPixels(Owner));
+    CurX = 0;
+}
+
+namespace {
+
+// The width of the in-flow blocks after LB up to LastBox or the next tab.
+float WidthUpToNextTab(const TQzLineBlock* LB, const TQzLineBlock* LastBox)
+{
+    float sum = 0;
+    if (LB == LastBox)
+        return 0;
+    for (const TQzLineBlock* b = LB->NextBlock(); b && !b->Has(trfTab); b = b->NextBlock()) {
+        if (b->InFlow())
+            sum += b->LogicalWidth;
+        if (b == LastBox)
+            break;
+    }
+    return sum;
+}
+
+} // namespace
+
+float TFlow::CustomTabStop(const TQzLineBlock* LB, const TQzLineBlock* LastBox, float X)
+{
+    TElementStyle* s = Owner ? Owner->Style() : nullptr;
+    TMeasure stop = AutoMeasure(s);
+    stop.Parent = Owner ? &Owner->InnerWidth : nullptr;
+    stop.SetPixels(0);
+    plat::String align;
+    bool found = false;
+    if (TabStops) {
+        TCSSTokenSequence ts;
+        ts.Init(TabStops->Tokens);
+        for (; !ts.Eof; ts.Next()) {
+            if (ts.T->CType == ctIdent) {
+                align = ts.T->Name;
+                if (plat::SameTextASCII(align, u"decimal"))
+                    DecimalTab = true;
+                continue;
+            }
+            stop.Decode(ts);
+            if (float(stop.AsIntPixels()) > X) {
+                found = true;
+                break;
+            }
+        }
+    }
+    float result = stop.AsPixels();
+    if (!found && s) {
+        TMeasure interval = s->TabInterval();
+        const float step = interval.AsPixels();
+        if (step > 1)
+            result = float((std::trunc((X - 1) / step) + 1) * step);
+    }
+    if (plat::SameTextASCII(align, u"right"))
+        result -= WidthUpToNextTab(LB, LastBox);
+    else if (plat::SameTextASCII(align, u"center"))
+        result -= WidthUpToNextTab(LB, LastBox) / 2;
+    return std::max(X, result);
+}
+
+TElement* TFlow::GetLineElement(int ALine, float x)
+{
+    if (!Owner)
+        return nullptr;
+    TElement* best = nullptr;
+    float limit = 10000;
+    for (int i = 0; i < Owner->Count(); ++i) {
+        TElement* c = ElementCast(Owner->GetNode(i));
+        if (!c || Positioned(c) || !c->Visible())
+            continue;
+        const int first = c->StartLine();
+        if (ALine < first || ALine > c->EndLine())
+            continue;
+        const plat::TRectF r = c->Rects(ALine - first);
+        const float d = x < r.Left ? r.Left - x : (x > r.Right ? x - r.Right : 0);
+        if (d < limit) {
+            limit = d;
+            best = c;
+            if (d == 0)
+                break;
+        }
+    }
+    return best;
+}
+
+void TFlow::UpdateContentRect(const plat::TRectF& R)
+{
+    ContentRect.Left = std::trunc(std::min(ContentRect.Left, R.Left));
+    ContentRect.Top = std::trunc(std::min(ContentRect.Top, R.Top));
+    ContentRect.Right = std::ceil(std::max(ContentRect.Right, R.Right));
+    ContentRect.Bottom = std::max(ContentRect.Bottom, R.Bottom);
+}
+
+void TFlow::ShiftLine(int Index, float dx, float dy)
+{
+    if (Index < 0 || Index >= LineCount())
+        return;
+    for (TQzLineBlock* b = Lines[size_t(Index)].FirstBox; b && b->Line == Index; b = b->NextBlock()) {
+        b->Left += dx;
+        b->Top += dy;
+        if (!b->IsText() && !b->IsInlineMarker() && b->E)
+            b->E->OffsetRects(dx, dy);
+    }
 }
 
 } // namespace qz

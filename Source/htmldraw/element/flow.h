@@ -1,9 +1,19 @@
 #pragma once
 // The formatting context of one element's content: the chain of the line
-// blocks of its children and the lines they are broken into. Here is the
-// part that the element tree and the document keep and reset; the box pass
-// and line layout fill in the rest.
+// blocks of its children, measured into minimum and maximum content widths
+// while the box pass appends them (AddBlock), and the lines they are broken
+// into (one TQzLineInfo per line). Line breaking and line placement fill the
+// lines; this class keeps them, and holds the passes that run after the
+// lines are built: column balancing, vertical writing and the collapsing of
+// a last child's bottom margin into its container's.
+//
+// Coordinates are CSS pixels relative to the owner's content box.
 
+#include <cstdint>
+#include <vector>
+
+#include "htmlcss/property/cssenums.h"
+#include "htmlcss/sheet/cssvalue.h"
 #include "platform/geometry.h"
 
 namespace qz {
@@ -11,27 +21,151 @@ namespace qz {
 class TElement;
 class TQzLineBlock;
 
+// One line of a flow.
+struct TQzLineInfo {
+    float Y = 0;
+    // Without TopMargin and BottomMargin.
+    float Height = 0;
+    // From Y to the baseline.
+    float Ascent = 0;
+    // Room above the line (inline-block margins, text-top alignment); the
+    // blocks are placed after Y has moved down by it.
+    float TopMargin = 0;
+    float BottomMargin = 0;
+    // The content's width, rounded up.
+    int32_t Width = 0;
+    // While the line is built: the room floats take at the left (plus the
+    // text indent on the first line); after placement: the x offset of the
+    // alignment.
+    int32_t LeftOffset = 0;
+    int32_t RightOffset = 0;
+    THAlign Align = thInherit;
+    // The first block; of a block line, the block-level box.
+    TQzLineBlock* FirstBox = nullptr;
+    // The line holds one block-level box.
+    bool IsBlock = false;
+};
+using PQzLineInfo = TQzLineInfo*;
+
+// The vertical metrics of the line being built.
+struct TQzLineSize {
+    float Ascent = 0, Descent = 0;
+    // The same including the margins of inline-blocks.
+    float MarginAscent = 0, MarginDescent = 0;
+    float AboveTop = 0, BelowBottom = 0;
+    // The largest block height and the largest full element height.
+    float Inner = 0, Outer = 0;
+
+    float InnerHeight() const;
+    float OuterHeight() const;
+};
+
+// E's line-height in whole pixels; 0 when it is normal or initial (a
+// unitless number times the font size).
+int LineHeightInPixels(TElement* E);
+
 class TFlow {
 public:
-    explicit TFlow(TElement* AOwner)
-        : Owner(AOwner)
-    {
-    }
+    // Lines holds one zeroed record.
+    explicit TFlow(TElement* AContainer);
     TFlow(const TFlow&) = delete;
     TFlow& operator=(const TFlow&) = delete;
 
-    // The element whose content this is; not owned.
-    TElement* Owner;
-    // The ends of the chain of blocks (the blocks belong to their elements).
-    TQzLineBlock* FirstBlock = nullptr;
-    TQzLineBlock* LastBlock = nullptr;
+    // ---- Fields ----
+
+    // Never empty.
+    std::vector<TQzLineInfo> Lines;
+    // The unbreakable run and the line content that AddBlock accumulates.
+    float RunMin = 0;
+    float RunMax = 0;
+    // The maximum widths of the floats met since the last block-level block.
+    float FloatMax = 0;
+    float CurX = 0;
+    float CurY = 0;
+    // The lowest bottom of the content laid out so far: the flow's height.
     float Bottom = 0;
+    // The owner's own tab-stops value while lines are laid out; nil when
+    // it sets none.
+    PCSSValue TabStops = nullptr;
+    // A decimal tab stop was passed: the next text block aligns on its
+    // decimal separator.
+    bool DecimalTab = false;
+    int32_t Line = 0;
+    // Not owned.
+    TElement* Owner;
+    // The widest line without breaking, and the widest unbreakable run.
     float MaxContentWidth = 0;
     float MinWidth = 0;
+    int32_t TextIndent = 0;
+    int32_t ContentWidth = 0;
+    int32_t StartY = 0;
+    // The ends of the chain (the blocks belong to their elements).
+    TQzLineBlock* FirstBlock = nullptr;
+    TQzLineBlock* LastBlock = nullptr;
+    // The blocks of the current page: from the first up to, not including,
+    // the last (nil: to the end).
+    TQzLineBlock* FirstBlocktoPrint = nullptr;
+    TQzLineBlock* LastBlocktoPrint = nullptr;
+    // Where the layout of the next page starts.
+    TQzLineBlock* FirstNonPrintedBlock = nullptr;
     plat::TRectF ContentRect {};
 
-    // Forgets the chain and what was measured: the next box pass builds it.
+    // ---- The box pass ----
+
+    // Starts a new box pass: the text indent (20 more for an inside list
+    // marker) and the measures; the chain is forgotten. The lines and the
+    // print range are left for the next layout to rewind.
     void Reset();
+    // Chains a block and measures it; False when the block was dropped as
+    // collapsed white space (it then carries trfHidden).
+    bool AddBlock(TQzLineBlock* ABlock);
+    // Finishes MinWidth and MaxContentWidth after the last AddBlock:
+    // trailing collapsible white space leaves the measure.
+    void UpdateMinMax();
+    // The block leaves the chain; the flow's ends and print range follow.
+    void Unlink(TQzLineBlock* ABlock);
+
+    // ---- Lines ----
+
+    PQzLineInfo CurrentLine() { return &Lines[size_t(Line)]; }
+    // True while the chain is empty.
+    bool IsLineStart() const { return FirstBlock == nullptr; }
+    int LineCount() const { return int(Lines.size()); }
+    // Exception "flow line index out of range" outside 0..LineCount - 1. The
+    // pointer holds until the next line is opened.
+    PQzLineInfo GetLine(int Index);
+    // Closes the current line and opens the next.
+    void NextLine();
+    // The x of the tab stop for a tab block LB starting at X (never before
+    // X); right and center stops subtract the width of the blocks after LB
+    // up to LastBox or the next tab.
+    float CustomTabStop(const TQzLineBlock* LB, const TQzLineBlock* LastBox, float X);
+    // The owner's child on the line nearest to x; nil when none.
+    TElement* GetLineElement(int ALine, float x);
+    // Grows ContentRect: left and top to whole pixels below, right up.
+    void UpdateContentRect(const plat::TRectF& R);
+    // Moves the blocks of line Index (and the boxes of elements other than
+    // text runs and inline markers).
+    void ShiftLine(int Index, float dx, float dy);
+
+    // ---- After the lines are built (layout/flowpasses.cpp) ----
+
+    void TransposeLines(TCSSWritingMode WritingMode);
+    void BalanceColumns();
+    // A block last line gives up what its element's bottom margin collapses
+    // into the owner's (the end of line breaking).
+    void CollapseLastLineMargin();
+
+private:
+    // The last chained block that is neither an inline marker nor out of
+    // flow: what measuring compares a new block with. Kept as blocks are
+    // chained and unlinked, so that a long run of floats is not walked for
+    // every block.
+    TQzLineBlock* FLastInFlow = nullptr;
+    TQzLineBlock* LastMeasured() const { return FLastInFlow; }
+    void MeasureBlockLevel(TQzLineBlock* ABlock);
+    void MeasureInline(TQzLineBlock* ABlock, TQzLineBlock* Last);
+    void ChainAtEnd(TQzLineBlock* ABlock);
 };
 
 } // namespace qz

@@ -1,30 +1,164 @@
 #pragma once
 // Line blocks: the pieces of an element that take part in line layout (a
-// word or blank run of a text element, the markers of an inline element, the
-// one block of a block-level child ...). An element owns its blocks; the
-// flow of its container only chains them. Here are the block record and the
-// owning list; the operations on them come with line layout.
+// word or blank run of a text element, a line break, the start and end
+// markers of an inline element, an inline-block or image, the one block of
+// a block-level child, the place-holder of a positioned or floated child).
+// An element owns its blocks (TElement::LineBlocks); the flow of its
+// container only chains them, in document order. The chains of nested
+// flows are joined by the navigation below, so that caret, selection, hit
+// testing, painting and spell checking can walk a document run by run.
+//
+// Chain links are kept in pairs: A's NextBlock is B exactly when B's
+// PreviousBlock is A. The setters keep it so, which lets a block that
+// leaves a chain (or is rebuilt by the next box pass) unlink itself without
+// touching blocks that no longer point at it.
 
-#include "htmlcss/cssenums.h"
+#include <cstdint>
+
+#include "htmlcss/property/cssenums.h"
+#include "platform/geometry.h"
+#include "platform/ustring.h"
 #include "qzcanvas/text/textruns.h"
 #include "qzutils/objectlist.h"
 
 namespace qz {
 
 class TElement;
+struct TQzWord;
 
 class TQzLineBlock : public TQzTextRun {
 public:
-    // The chain of the enclosing flow.
-    TQzLineBlock* NextBlock = nullptr;
-    TQzLineBlock* PreviousBlock = nullptr;
+    TQzLineBlock() = default;
+    // Leaves its chain, unless its element is being destroyed (a subtree
+    // going away unlinks its blocks from outside chains first).
+    ~TQzLineBlock() override;
+    TQzLineBlock(const TQzLineBlock&) = delete;
+    TQzLineBlock& operator=(const TQzLineBlock&) = delete;
+
+    // ---- Fields ----
+
     // The element the block belongs to; not owned.
     TElement* E = nullptr;
     // In the coordinates of the flow's owner.
     float Left = 0, Top = 0;
     float LogicalHeight = 0;
+    // From the block's top to its baseline.
     float Ascent = 0;
     TVAlign VAlign = vaBaseLine;
+
+    // ---- Chain ----
+
+    TQzLineBlock* NextBlock() const { return FNextBlock; }
+    TQzLineBlock* PreviousBlock() const { return FPreviousBlock; }
+    // Assertion failure (unit htmldraw) when V is the block itself; the
+    // partners stay paired.
+    void SetNextBlock(TQzLineBlock* V);
+    void SetPreviousBlock(TQzLineBlock* V);
+    // Joins the neighbours that point at this block and clears both links.
+    void RemoveFromFlow();
+    // Flags for a non-text element: trfBlock for a block-level one (plus
+    // trfOutofFlow when it is out of flow), trfOutofFlow for any other
+    // out-of-flow one; empty for text (its splitter sets them).
+    void UpdateFlags();
+
+    // ---- Geometry (a vertical element swaps the axes) ----
+
+    float X() const;
+    void SetX(float V);
+    float Y() const;
+    void SetY(float V);
+    float XSize() const;
+    void SetXSize(float V);
+    float YSize() const;
+    void SetYSize(float V);
+    plat::TRectF R() const;
+    plat::TRectF LogicalR() const { return R(); }
+    // In document coordinates.
+    plat::TRectF RealRect() const;
+    float Descent() const { return LogicalHeight - Ascent; }
+
+    // ---- Classification ----
+
+    bool Has(TQzTextRunFlag F) const { return Flags.Contains(F); }
+    bool IsLineBreak() const { return Has(TQzTextRunFlag::trfLineBreak); }
+    bool IsText() const { return Has(TQzTextRunFlag::trfText); }
+    bool InFlow() const { return !Has(TQzTextRunFlag::trfOutofFlow); }
+    bool IsInlineMarker() const { return Has(TQzTextRunFlag::trfInlineStart) || Has(TQzTextRunFlag::trfInlineEnd); }
+    // trfText set; trfSpace, trfBlank, trfLineBreak and trfHidden clear.
+    bool IsWordText() const;
+    bool IsLineElement() const;
+    // A text block whose first character is a letter (or an ASCII digit).
+    bool IsLetters() const;
+    bool IsNumbers() const;
+    TWhiteSpace WhiteSpace() const;
+    bool CanBreakBefore() const;
+    bool CanBreakAfter() const;
+    int32_t VisibleLength() const;
+    int32_t LastChar() const { return Start + Count - 1; }
+    // Both blocks' elements have the same container.
+    bool SameBlock(const TQzLineBlock* ABlock) const;
+
+    // ---- Text ----
+
+    // The covered characters of the element's Content.
+    plat::String Text() const;
+    // The same range of a text element's prepared Text; empty for a line
+    // break.
+    plat::String DisplayText() const;
+    // The Text of every block from LineStart up to, not including, LineEnd.
+    plat::String FullLineText();
+
+    // ---- Navigation ----
+
+    // Into the element's own flow first, else along the chain, else out to
+    // the block after the nearest container's own block.
+    TQzLineBlock* Next() const;
+    // The innermost last block under this one.
+    TQzLineBlock* Last();
+    TQzLineBlock* Previous() const;
+    // Next / Previous, skipping hidden blocks, blocks that are not line
+    // elements, blocks of other out-of-flow elements and empty text runs.
+    TQzLineBlock* NextVisible() const;
+    TQzLineBlock* PreviousVisible() const;
+    TQzLineBlock* LineStart();
+    TQzLineBlock* WrappedLineStart();
+    TQzLineBlock* LineEnd();
+    // Both blocks lie on the same visual line.
+    bool SameLine(const TQzLineBlock* Block) const;
+    // The block of this block's element that covers x (document x) on its
+    // line.
+    TQzLineBlock* Nearestto(int x);
+
+    // ---- Words (element/words.cpp) ----
+
+    // False unless this is a word text block; W spans the letters before it
+    // and the letters and digits after it, over inline markers.
+    bool GetWord(TQzWord& W);
+
+    // Selects the word around the 1-based CharPos into the document
+    // selection, extending over neighbouring text blocks of the same line
+    // while Left / Right ask for it.
+    void SelectWordAt(int32_t CharPos, bool Left, bool Right);
+
+private:
+    TQzLineBlock* FNextBlock = nullptr;
+    TQzLineBlock* FPreviousBlock = nullptr;
+
+    bool SameLineNested(const TQzLineBlock* Inner, const TQzLineBlock* Outer) const;
+};
+
+// A word: its first and last block within one chain; owns nothing.
+struct TQzWord {
+    TQzLineBlock* StartBlock = nullptr;
+    TQzLineBlock* EndBlock = nullptr;
+
+    plat::String Text() const;
+    int32_t StartPosition() const;
+    int32_t EndPosition() const;
+    // Some element of the word lies in its document's selection.
+    bool InSelection() const;
+    // The word becomes the document selection.
+    void Select() const;
 };
 
 // Owns its blocks.
@@ -34,6 +168,12 @@ public:
         : TQzObjectListOf<TQzLineBlock>(true)
     {
     }
+
+    // A new block of E appended to the list, its flags from UpdateFlags.
+    TQzLineBlock* CreateBlock(TElement* E);
+    TQzLineBlock* GetBlock(int Index) const { return Get(Index); }
+    // The first block on Line; nil when none.
+    TQzLineBlock* GetLineBlock(int32_t Line) const;
 };
 
 } // namespace qz

@@ -1,9 +1,18 @@
+// The text element: its place in the tree and its shared style, edited
+// content, text access, geometry and serialisation.
+
 #include "htmldraw/element/textelement.h"
 
 #include "htmldraw/document/document.h"
+#include "htmldraw/element/flow.h"
+#include "htmldraw/element/lineblocks.h"
 #include "htmldraw/style/elementstyle.h"
+#include "htmlpars/text/escaping.h"
+#include "qzutils/faststring.h"
 
 namespace qz {
+
+using enum TQzTextRunFlag;
 
 TTextElement::TTextElement()
     : TElement(TNoStyle {})
@@ -12,6 +21,7 @@ TTextElement::TTextElement()
 
 TTextElement::~TTextElement()
 {
+    Runs.reset();
     // The style belongs to the parent.
     FStyle.reset();
 }
@@ -101,6 +111,261 @@ bool TTextElement::CalcStyle(TCSSStyleSheet& Styles)
     TextStyle.WritingMode = s->WritingMode();
     SetStyleCalculated(true);
     return false;
+}
+
+void TTextElement::ClearJointMatrices()
+{
+    TElement::ClearJointMatrices();
+    Font = nullptr;
+}
+
+} // namespace qz
+
+// ---------------------------------------------------------------------------
+// Edited content
+
+namespace qz {
+
+namespace {
+
+constexpr char16_t kNBSP = 0xA0;
+
+// Walking from B (inclusive) in one direction over blanks, hidden blocks
+// and inline markers: is the first block left a block-level box, or is
+// there none?
+bool EdgeFrom(TQzLineBlock* B, bool Forward)
+{
+    while (B
+        && (B->Has(trfBlank) || B->Has(trfHidden) || B->Has(trfInlineStart) || B->Has(trfInlineEnd)))
+        B = Forward ? B->NextBlock() : B->PreviousBlock();
+    return !B || B->Has(trfBlock);
+}
+
+// Spaces that collapsing white-space would drop become no-break spaces;
+// a no-break space left between two letters turns back into a space.
+void ProtectSpaces(plat::String& T, bool EdgeBefore, bool EdgeAfter)
+{
+    if (T.empty())
+        return;
+    if (EdgeBefore && T.front() == u' ')
+        T.front() = kNBSP;
+    if (EdgeAfter && T.back() == u' ')
+        T.back() = kNBSP;
+    for (size_t i = 1; i + 1 < T.size(); ++i)
+        if (T[i] == kNBSP && T[i - 1] != u' ' && T[i - 1] != kNBSP && T[i + 1] != u' ' && T[i + 1] != kNBSP)
+            T[i] = u' ';
+    // Doubled spaces, left to right without overlap: "  " -> NBSP + space.
+    for (bool again = true; again;) {
+        again = false;
+        for (size_t i = 0; i + 1 < T.size(); ++i)
+            if (T[i] == u' ' && T[i + 1] == u' ') {
+                T[i] = kNBSP;
+                ++i;
+                again = true;
+            }
+    }
+}
+
+} // namespace
+
+bool TTextElement::IsLineStart()
+{
+    for (TElement* e = PreviousElement(); e; e = e->PreviousElement()) {
+        if (!e->Visible())
+            continue;
+        TBaseElementStyle* s = e->BaseStyle();
+        if (!e->IsText() && (!s || s->Display() == dsInline))
+            continue;
+        if (e->FContainer == FContainer && e->Tag() != u"br")
+            return e->EndLine() < StartLine();
+        return true;
+    }
+    return true;
+}
+
+void TTextElement::SetAndPrepareContent(const plat::String& s)
+{
+    const TWhiteSpace ws = FStyle ? FStyle->WhiteSpace : wsNormal;
+    if (ws == wsPre || ws == wsPreWrap)
+        SetContent(s);
+    else {
+        bool before = true, after = true;
+        if (LineBlocks.Count() > 0) {
+            before = EdgeFrom(LineBlocks.First()->PreviousBlock(), false);
+            after = EdgeFrom(LineBlocks.Last()->NextBlock(), true);
+        }
+        plat::String t = s;
+        ProtectSpaces(t, before || IsLineStart(), after);
+        SetContent(std::move(t));
+    }
+    Text = Content();
+    if (FContainer)
+        FContainer->Flags.Exclude(efSpellChecked);
+    NotifyChange(this, 0, 0);
+}
+
+// ---------------------------------------------------------------------------
+// Text access
+
+plat::String TTextElement::VisibleText()
+{
+    plat::String r;
+    const plat::String& c = Content();
+    int32_t from = 0, to = 0; // the pending range, 1-based, exclusive end
+    const auto flush = [&] {
+        if (to > from && from >= 1 && size_t(from) <= c.size())
+            r.append(c, size_t(from) - 1, size_t(to - from));
+    };
+    for (int i = 0; i < LineBlocks.Count(); ++i) {
+        const TQzLineBlock* b = LineBlocks[i];
+        if (b->Has(trfHidden) || b->Count <= 0)
+            continue;
+        if (b->Start != to) {
+            flush();
+            from = b->Start;
+        }
+        to = b->Start + b->Count;
+    }
+    flush();
+    return r;
+}
+
+int32_t TTextElement::VisibleLength()
+{
+    int32_t n = 0;
+    for (int i = 0; i < LineBlocks.Count(); ++i)
+        if (!LineBlocks[i]->Has(trfHidden))
+            n += LineBlocks[i]->Count;
+    return n;
+}
+
+int32_t TTextElement::AbsolutePositionDelta()
+{
+    return Flags.Contains(efLineBreak) ? 2 : VisibleLength();
+}
+
+plat::String TTextElement::InnerText()
+{
+    if (Flags.Contains(efLineBreak))
+        return u"\r\n";
+    plat::String s = TextFlags.Contains(tfTextPrepared) ? VisibleText() : Content();
+    if (!Template.empty())
+        s = Template;
+    if (WhiteSpace() == wsNormal)
+        std::replace_if(s.begin(), s.end(), [](char16_t c) { return c == u'\r' || c == u'\n'; }, u' ');
+    return s;
+}
+
+plat::String TTextElement::RawInnerText()
+{
+    return Flags.Contains(efLineBreak) ? plat::String(u"\r\n") : VisibleText();
+}
+
+void TTextElement::FastInnerHTML(TFastString& FS)
+{
+    const bool lineBreak = Flags.Contains(efLineBreak);
+    if (Document && Document->SerializingSelection) {
+        // Only the selected part of a text goes into a selection's HTML.
+        if (!TextFlags.Contains(tfInSelection))
+            return;
+        if (lineBreak)
+            FS.Add(u"<br/>");
+        else if (!Template.empty())
+            FS.Add(EscapeHTMLText(Template));
+        else if (SelStart >= 1 && SelEnd >= SelStart && size_t(SelStart) <= Text.size())
+            FS.Add(EscapeHTMLText(Text.substr(size_t(SelStart) - 1, size_t(SelEnd - SelStart + 1))));
+        return;
+    }
+    if (!Template.empty())
+        FS.Add(EscapeHTMLText(Template));
+    else if (lineBreak)
+        FS.Add(u"<br/>");
+    else
+        FS.Add(EscapeHTMLText(Content()));
+}
+
+// ---------------------------------------------------------------------------
+// Geometry
+
+float TTextElement::RealLeft()
+{
+    TElement* p = Parent();
+    return p ? p->RealLeft() + p->FOuterRect.Left + p->LeftDelta() : 0;
+}
+
+float TTextElement::RealTop()
+{
+    TStyledHTMLNode* c = FContainer;
+    if (!c)
+        return 0;
+    float y = c->RealTop() + c->FOuterRect.Top + c->TopDelta();
+    if (c->BaseStyle() && c->BaseStyle()->Display() == dsTableCell)
+        y += c->VDelta;
+    return y;
+}
+
+float TTextElement::SurfaceLeft()
+{
+    TElement* p = Parent();
+    return p ? p->SurfaceLeft() + p->LeftDelta() : 0;
+}
+
+float TTextElement::SurfaceTop()
+{
+    TElement* p = Parent();
+    return p ? p->SurfaceTop() + p->InnerRect().Top + p->VDelta : 0;
+}
+
+plat::TRectF TTextElement::Rects(int Line)
+{
+    TElement* p = Parent();
+    if (p && FStyle != p->SharedStyle() && FStyle && FStyle->Display() != dsInline && LineBlocks.Count() == 0)
+        return TElement::Rects(Line);
+    const int target = Line + StartLine();
+    for (int i = 0; i < LineBlocks.Count(); ++i) {
+        const TQzLineBlock* b = LineBlocks[i];
+        if (b->Line < target)
+            continue;
+        plat::TRectF r = b->R();
+        for (int j = i + 1; j < LineBlocks.Count() && LineBlocks[j]->Line == b->Line; ++j)
+            r.Right = LineBlocks[j]->Left + LineBlocks[j]->LogicalWidth;
+        return r;
+    }
+    return {};
+}
+
+bool TTextElement::IsPointInside(float X, float Y, float Left, float Top, bool SelfOnly, bool Outside)
+{
+    (void)SelfOnly;
+    if (Outside || !FStyle || FStyle->Display() == dsNone || !Flags.Contains(efDrawn) || LineBlocks.Count() == 0)
+        return false;
+    const float x = X - Left, y = Y - Top;
+    if (y < LineBlocks.First()->R().Top || y > LineBlocks.Last()->R().Bottom)
+        return false;
+    for (int i = 0; i < LineBlocks.Count(); ++i) {
+        const plat::TRectF r = LineBlocks[i]->R();
+        if (x >= r.Left && x < r.Right && y >= r.Top && y < r.Bottom)
+            return true;
+    }
+    return false;
+}
+
+TQzLineBlock* TTextElement::FirstRun()
+{
+    return LineBlocks.Count() > 0 ? LineBlocks.First() : TElement::FirstRun();
+}
+
+TQzLineBlock* TTextElement::LastRun()
+{
+    return LineBlocks.Count() > 0 ? LineBlocks.Last() : nullptr;
+}
+
+TQzLineBlock* TTextElement::LastVisibleRun()
+{
+    for (int i = LineBlocks.Count() - 1; i >= 0; --i)
+        if (i == 0 || !LineBlocks[i]->Has(trfHidden))
+            return LineBlocks[i];
+    return nullptr;
 }
 
 } // namespace qz

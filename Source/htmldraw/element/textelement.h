@@ -1,17 +1,23 @@
 #pragma once
 // The element of every text node of the tree and of the line-break element
-// "br". It has no computed style of its own: it shares its parent's. Here
-// is what the tree and the cascade need of it (the shared style, the line
-// break, its container and text drawing parameters); preparing, measuring
-// and breaking the text come with the text layout.
+// "br". It has no computed style of its own: it shares its parent's. It
+// prepares its content for layout (the "xtemplate" parameter, then
+// text-transform), cuts it into runs through the canvas class, measures the
+// runs with its font, and turns them into line blocks under the white-space
+// rules for the flow of its containing block. Positions are 1-based into
+// the prepared Text and count UTF-16 code units.
 
 #include <cstdint>
+#include <memory>
 
 #include "htmldraw/element/element.h"
 #include "qzcanvas/paint/font.h"
+#include "qzcanvas/text/textruns.h"
 #include "qzcanvas/text/textstyle.h"
 
 namespace qz {
+
+class TFastString;
 
 class TTextElement : public TElement {
 public:
@@ -23,6 +29,12 @@ public:
 
     // The prepared text (content after template and text-transform).
     plat::String Text;
+    // The runs of Text; made on the first preparation; owned. FontScale
+    // records the surface scale they were measured at.
+    std::unique_ptr<TQzTextRuns> Runs;
+    // The runs that produce blocks; LastRunIndex -1 without runs.
+    int32_t FirstRunIndex = 0;
+    int32_t LastRunIndex = -1;
     // Not owned: the document's font collection keeps it.
     TQzFont* Font = nullptr;
     TQzTextFlags TextFlags;
@@ -31,9 +43,12 @@ public:
     int32_t SelStart = 0, SelEnd = 0;
     TQzTextStyle TextStyle;
 
+    // ---- Tree and style ----
+
     // Takes the parent's style object (nil without a parent); a text node
     // under "xtemplate" keeps its content as its template.
     void SetParent(TQzNode* Value) override;
+    // The text must be prepared again.
     void SetContent(plat::String Value) override;
     // Nothing: text shares its parent's style.
     void CreateStyle() override { }
@@ -45,8 +60,85 @@ public:
     // The container, the line break, and the text drawing parameters from
     // the shared style; always False.
     bool CalcStyle(TCSSStyleSheet& Styles) override;
-
+    // The inherited work, then Font := nil: the font belongs to a
+    // collection that may go with the canvas class, and is looked up again.
+    void ClearJointMatrices() override;
+    // wsPreLine for a line break, else the shared style's.
     TWhiteSpace WhiteSpace();
+
+    // ---- Content ----
+
+    // Edited text under the white-space protection rules: under collapsing
+    // white-space, spaces that would vanish (at a block edge, doubled)
+    // become no-break spaces, and a no-break space between two letters
+    // turns back into a space. The length never changes.
+    void SetAndPrepareContent(const plat::String& s);
+    // Whether the element starts a line of its container (no earlier
+    // visible text or box ends on its start line).
+    bool IsLineStart();
+
+    // ---- Font and measuring ----
+
+    // Selects the font again when the style or the relative font size asks
+    // for it, re-measures when the font or the measuring scale changed;
+    // True when a font object was selected anew.
+    bool ApplyFont(float COpacity, bool ApplyColor);
+    // Splits Text into Runs through the document's canvas class.
+    virtual void PrepareTextRuns();
+    float LineHeight();
+    // The width of ALength characters of s from the 1-based AFirstChar (-1:
+    // to the end).
+    float TextWidth(plat::StringView s, int32_t AFirstChar, int32_t ALength);
+
+    // ---- Boxes ----
+
+    // Prepares, measures and cuts the text into blocks of Flow.
+    void CalcBoxes(TFlow* Flow) override;
+    // True when the text has a block (the layout pass places it in its
+    // container's flow).
+    virtual bool CalcLayout() { return FirstRun() != nullptr; }
+    // Cuts LB where its text passes Offset pixels (never into an empty
+    // part); the block holding the rest, or LB when nothing was cut.
+    TQzLineBlock* SplitBlock(TQzLineBlock* LB, float Offset);
+    // Cuts LB after CharPos of its characters.
+    TQzLineBlock* SplitBlockAtChar(TQzLineBlock* LB, int32_t CharPos);
+
+    // ---- Text access ----
+
+    plat::String InnerText() override;
+    plat::String RawInnerText() override;
+    // The characters of the blocks that are not hidden, from Content.
+    plat::String VisibleText();
+    int32_t VisibleLength();
+    int32_t AbsolutePositionDelta() override;
+    void FastInnerHTML(TFastString& FS) override;
+
+    // ---- Geometry ----
+
+    float RealLeft() override;
+    float RealTop() override;
+    float SurfaceLeft() override;
+    float SurfaceTop() override;
+    // The blocks of the element on its Line-th line as one rectangle.
+    plat::TRectF Rects(int Line) override;
+    plat::TRectF InnerRect() override { return Rects(0); }
+    // The point (X - Left, Y - Top) lies in one of the blocks.
+    virtual bool IsPointInside(float X, float Y, float Left, float Top, bool SelfOnly, bool Outside);
+    TQzLineBlock* FirstRun() override;
+    TQzLineBlock* LastRun() override;
+    TQzLineBlock* LastVisibleRun() override;
+
+private:
+    void PrepareText();
+    // Text from Content by text-transform; replaced only when it changes.
+    void ApplyTextTransform();
+    void MeasureRuns();
+    void MeasureSpaces(TWhiteSpace WS);
+    void BuildBlocks(TFlow& Flow, TWhiteSpace WS);
+    void FillBlock(TQzLineBlock& B, const TQzTextRun& R, TWhiteSpace WS, bool TabStops);
+    bool FontSizeIsZero() const;
+    TQzLineBlock* SplitAfter(TQzLineBlock* LB, int32_t A, float HeadWidth);
+    float MeasureScale() const;
 };
 
 } // namespace qz

@@ -1,0 +1,497 @@
+// Line blocks: the chain, geometry, classification, text and navigation.
+
+#include "htmldraw/element/lineblocks.h"
+
+#include <cmath>
+#include <unicode/uchar.h>
+
+#include "htmldraw/element/element.h"
+#include "htmldraw/element/flow.h"
+#include "htmldraw/element/textelement.h"
+#include "platform/exceptions.h"
+
+namespace qz {
+
+using enum TQzTextRunFlag;
+
+namespace {
+
+bool IsInlineLevel(TDisplayStyle d)
+{
+    return d == dsInline || d == dsInlineBlock || d == dsInlineFlex || d == dsInlineTable;
+}
+
+// The container an element's blocks are chained in, as an element.
+TElement* ContainerOf(const TElement* E)
+{
+    return E ? ElementCast(E->FContainer) : nullptr;
+}
+
+// The next container up, nil past one that is its own container.
+TElement* NextContainer(const TElement* C)
+{
+    return C && C->FContainer != C ? ContainerOf(C) : nullptr;
+}
+
+char16_t FirstChar(const TQzLineBlock& B)
+{
+    if (!B.IsText() || B.Start <= 0 || !B.E)
+        return 0;
+    const plat::String& s = B.E->Content();
+    return size_t(B.Start) <= s.size() ? s[size_t(B.Start) - 1] : char16_t(0);
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------
+// Chain
+
+TQzLineBlock::~TQzLineBlock()
+{
+    if (!E || !E->Flags.Contains(efDestroying))
+        RemoveFromFlow();
+}
+
+void TQzLineBlock::SetNextBlock(TQzLineBlock* V)
+{
+    if (V == this)
+        plat::AssertFailure(u"htmldraw", __LINE__);
+    if (FNextBlock == V)
+        return;
+    if (FNextBlock && FNextBlock->FPreviousBlock == this)
+        FNextBlock->FPreviousBlock = nullptr;
+    FNextBlock = V;
+    if (V && V->FPreviousBlock != this)
+        V->SetPreviousBlock(this);
+}
+
+void TQzLineBlock::SetPreviousBlock(TQzLineBlock* V)
+{
+    if (V == this)
+        plat::AssertFailure(u"htmldraw", __LINE__);
+    if (FPreviousBlock == V)
+        return;
+    if (FPreviousBlock && FPreviousBlock->FNextBlock == this)
+        FPreviousBlock->FNextBlock = nullptr;
+    FPreviousBlock = V;
+    if (V && V->FNextBlock != this)
+        V->SetNextBlock(this);
+}
+
+void TQzLineBlock::RemoveFromFlow()
+{
+    // The pairs stay paired: each neighbour that points here is given the
+    // other one.
+    if (FPreviousBlock && FPreviousBlock->FNextBlock == this)
+        FPreviousBlock->FNextBlock = FNextBlock;
+    if (FNextBlock && FNextBlock->FPreviousBlock == this)
+        FNextBlock->FPreviousBlock = FPreviousBlock;
+    FPreviousBlock = nullptr;
+    FNextBlock = nullptr;
+}
+
+void TQzLineBlock::UpdateFlags()
+{
+    Flags = {};
+    if (!E || E->IsText())
+        return;
+    if (E->IsBlock()) {
+        Flags.Include(trfBlock);
+        if (E->OutofFlow())
+            Flags.Include(trfOutofFlow);
+    } else if (E->OutofFlow())
+        Flags.Include(trfOutofFlow);
+}
+
+// ---------------------------------------------------------------------------
+// Geometry
+
+namespace {
+bool Vertical(const TElement* E)
+{
+    return E && E->Flags.Contains(efVertical);
+}
+} // namespace
+
+float TQzLineBlock::X() const
+{
+    return Vertical(E) ? Top : Left;
+}
+
+void TQzLineBlock::SetX(float V)
+{
+    (Vertical(E) ? Top : Left) = V;
+}
+
+float TQzLineBlock::Y() const
+{
+    return Vertical(E) ? Left : Top;
+}
+
+void TQzLineBlock::SetY(float V)
+{
+    (Vertical(E) ? Left : Top) = V;
+}
+
+float TQzLineBlock::XSize() const
+{
+    return Vertical(E) ? LogicalHeight : LogicalWidth;
+}
+
+void TQzLineBlock::SetXSize(float V)
+{
+    (Vertical(E) ? LogicalHeight : LogicalWidth) = V;
+}
+
+float TQzLineBlock::YSize() const
+{
+    return Vertical(E) ? LogicalWidth : LogicalHeight;
+}
+
+void TQzLineBlock::SetYSize(float V)
+{
+    (Vertical(E) ? LogicalWidth : LogicalHeight) = V;
+}
+
+plat::TRectF TQzLineBlock::R() const
+{
+    if (Vertical(E))
+        return { Top, Left, Left + LogicalHeight, Top + LogicalWidth };
+    return { Left, Top, Left + LogicalWidth, Top + LogicalHeight };
+}
+
+plat::TRectF TQzLineBlock::RealRect() const
+{
+    const float x = X() + (E ? E->RealLeft() : 0);
+    const float y = Y() + (E ? E->RealTop() : 0);
+    return { x, y, x + XSize(), y + YSize() };
+}
+
+// ---------------------------------------------------------------------------
+// Classification
+
+bool TQzLineBlock::IsWordText() const
+{
+    return Has(trfText) && !Has(trfSpace) && !Has(trfBlank) && !Has(trfLineBreak) && !Has(trfHidden);
+}
+
+bool TQzLineBlock::IsLineElement() const
+{
+    return IsText() || (E && E->IsLineElement());
+}
+
+bool TQzLineBlock::IsLetters() const
+{
+    const char16_t c = FirstChar(*this);
+    return c != 0 && u_isalpha(c);
+}
+
+bool TQzLineBlock::IsNumbers() const
+{
+    const char16_t c = FirstChar(*this);
+    return c >= u'0' && c <= u'9';
+}
+
+TWhiteSpace TQzLineBlock::WhiteSpace() const
+{
+    if (!E)
+        return wsNormal;
+    if (E->Flags.Contains(efLineBreak))
+        return wsPreLine;
+    const TBaseElementStyle* s = E->SharedStyle().get();
+    if (!IsText() && !(s && IsInlineLevel(s->Display())))
+        return wsNowrap;
+    return s ? s->WhiteSpace : wsNormal;
+}
+
+bool TQzLineBlock::CanBreakBefore() const
+{
+    return Has(trfBreakBefore) && WhiteSpace() != wsNowrap;
+}
+
+bool TQzLineBlock::CanBreakAfter() const
+{
+    return Has(trfBreakAfter) && WhiteSpace() != wsNowrap;
+}
+
+int32_t TQzLineBlock::VisibleLength() const
+{
+    if (E && E->IsReplacedElement())
+        return 1;
+    return Has(trfHidden) ? 0 : Count;
+}
+
+bool TQzLineBlock::SameBlock(const TQzLineBlock* ABlock) const
+{
+    return ABlock && E && ABlock->E && E->FContainer == ABlock->E->FContainer;
+}
+
+// ---------------------------------------------------------------------------
+// Text
+
+plat::String TQzLineBlock::Text() const
+{
+    if (!E || Start <= 0 || Count <= 0)
+        return {};
+    const plat::String& s = E->Content();
+    if (size_t(Start) > s.size())
+        return {};
+    return s.substr(size_t(Start) - 1, size_t(Count));
+}
+
+plat::String TQzLineBlock::DisplayText() const
+{
+    if (IsLineBreak() || Start <= 0 || Count <= 0)
+        return {};
+    auto* t = dynamic_cast<TTextElement*>(E);
+    if (!t)
+        return Text();
+    const plat::String& s = t->Text;
+    if (Start == 1 && s.size() == size_t(Count))
+        return s;
+    if (size_t(Start) > s.size())
+        return {};
+    return s.substr(size_t(Start) - 1, size_t(Count));
+}
+
+plat::String TQzLineBlock::FullLineText()
+{
+    plat::String s;
+    const TQzLineBlock* end = LineEnd();
+    for (const TQzLineBlock* b = LineStart(); b && b != end; b = b->Next())
+        s += b->Text();
+    return s;
+}
+
+// ---------------------------------------------------------------------------
+// Navigation
+
+TQzLineBlock* TQzLineBlock::Next() const
+{
+    if (E && E->SelfFlow && E->SelfFlow->FirstBlock)
+        return E->SelfFlow->FirstBlock;
+    if (FNextBlock)
+        return FNextBlock;
+    for (TElement* c = ContainerOf(E); c; c = NextContainer(c))
+        if (c->LineBlocks.Count() > 0)
+            if (TQzLineBlock* n = c->LineBlocks.Last()->FNextBlock)
+                return n;
+    return nullptr;
+}
+
+TQzLineBlock* TQzLineBlock::Last()
+{
+    TQzLineBlock* b = this;
+    while (b->E && b->E->SelfFlow && b->E->SelfFlow->LastBlock) {
+        b = b->E->SelfFlow->LastBlock;
+        while (b->FNextBlock)
+            b = b->FNextBlock;
+    }
+    return b;
+}
+
+TQzLineBlock* TQzLineBlock::Previous() const
+{
+    if (TQzLineBlock* p = FPreviousBlock)
+        return p->E && p->E->SelfFlow ? p->Last() : p;
+    for (TElement* c = ContainerOf(E); c; c = NextContainer(c))
+        if (TQzLineBlock* f = c->FirstRun(); f && f->FPreviousBlock)
+            return f->FPreviousBlock->Last();
+    return nullptr;
+}
+
+namespace {
+
+// B lies in a floated or positioned box that From is not inside of (the
+// text of such a box shares its style, so the box is looked for among the
+// element's ancestors up to one that holds From).
+bool InOtherOutOfFlowBox(const TQzLineBlock* B, const TQzLineBlock* From)
+{
+    for (TElement* e = B->E; e; e = e->Parent()) {
+        if (e == From->E || (From->E && From->E->HasAsParent(e)))
+            return false;
+        if (!e->IsText() && e->OutofFlow())
+            return true;
+    }
+    return false;
+}
+
+// What NextVisible and PreviousVisible stop at, seen from From.
+bool VisibleStep(const TQzLineBlock* B, const TQzLineBlock* From)
+{
+    if (B->Has(trfHidden) || !B->IsLineElement())
+        return false;
+    if (B->E && InOtherOutOfFlowBox(B, From))
+        return false;
+    return !B->IsText() || B->IsLineBreak() || B->Count > 0;
+}
+
+} // namespace
+
+TQzLineBlock* TQzLineBlock::NextVisible() const
+{
+    for (TQzLineBlock* b = Next(); b; b = b->Next())
+        if (VisibleStep(b, this))
+            return b;
+    return nullptr;
+}
+
+TQzLineBlock* TQzLineBlock::PreviousVisible() const
+{
+    for (TQzLineBlock* b = Previous(); b; b = b->Previous())
+        if (VisibleStep(b, this))
+            return b;
+    return nullptr;
+}
+
+TQzLineBlock* TQzLineBlock::LineStart()
+{
+    TQzLineBlock* r = this;
+    for (TQzLineBlock* p = PreviousVisible(); p && !p->IsLineBreak() && p->SameLine(this); p = p->PreviousVisible())
+        r = p;
+    return r;
+}
+
+TQzLineBlock* TQzLineBlock::WrappedLineStart()
+{
+    TQzLineBlock* r = this;
+    for (TQzLineBlock* p = PreviousVisible(); p && !p->IsLineBreak() && p->SameBlock(this); p = p->PreviousVisible())
+        r = p;
+    return r;
+}
+
+TQzLineBlock* TQzLineBlock::LineEnd()
+{
+    TQzLineBlock* remembered = this;
+    TQzLineBlock* lineBreak = nullptr;
+    for (TQzLineBlock* n = NextVisible(); n; n = n->NextVisible()) {
+        if (n->IsLineBreak()) {
+            lineBreak = n;
+            break;
+        }
+        if (!n->SameLine(this))
+            break;
+        remembered = n;
+    }
+    if (lineBreak && !remembered->IsText())
+        return lineBreak;
+    return remembered;
+}
+
+bool TQzLineBlock::SameLineNested(const TQzLineBlock* Inner, const TQzLineBlock* Outer) const
+{
+    // Inner's line is an index of a nested flow: carry it up, flow by flow,
+    // adding the start line of each flow's owner in the flow around it,
+    // until it is an index of Outer's flow.
+    TStyledHTMLNode* target = Outer->E->FContainer;
+    int32_t line = Inner->Line;
+    TStyledHTMLNode* flowOwner = Inner->E->FContainer;
+    for (TElement* e = Inner->E; e && e->FContainer != target;) {
+        TElement* p = e->Parent();
+        if (!p)
+            return false;
+        if (p != target && !p->IsText() && p->IsBlock())
+            return false;
+        if (p == flowOwner) {
+            line += p->StartLine();
+            flowOwner = p->FContainer;
+        }
+        e = p;
+    }
+    return line == Outer->Line;
+}
+
+bool TQzLineBlock::SameLine(const TQzLineBlock* Block) const
+{
+    if (!Block || !E || !Block->E)
+        return false;
+    TStyledHTMLNode* mine = E->FContainer;
+    TStyledHTMLNode* theirs = Block->E->FContainer;
+    if (mine == theirs)
+        return Line == Block->Line;
+    if (mine && Block->E->HasAsParent(mine))
+        return SameLineNested(Block, this);
+    if (theirs && E->HasAsParent(theirs))
+        return SameLineNested(this, Block);
+    return false;
+}
+
+TQzLineBlock* TQzLineBlock::Nearestto(int x)
+{
+    if (!E)
+        return this;
+    x -= int(std::lround(E->RealLeft()));
+    TQzLineBlock* b = this;
+    while (b->FPreviousBlock)
+        b = b->FPreviousBlock;
+    while (b && b->E != E)
+        b = b->FNextBlock;
+    if (!b)
+        return this;
+    const TBaseElementStyle* s = E->SharedStyle().get();
+    const bool rtl = s && s->CalculatedDirection == cdRTL;
+    if ((!rtl && b->Left > float(x)) || (rtl && float(x) > b->Left))
+        return b;
+    TQzLineBlock* last = b;
+    for (; b; b = b->FNextBlock) {
+        last = b;
+        if (b->E == E && std::trunc(b->Left) <= float(x) && float(x) <= std::ceil(b->Left + b->LogicalWidth))
+            return b;
+    }
+    return last;
+}
+
+// ---------------------------------------------------------------------------
+// The owning list
+
+TQzLineBlock* TQzLineBlocks::CreateBlock(TElement* E)
+{
+    auto* b = new TQzLineBlock();
+    b->E = E;
+    Add(b);
+    b->UpdateFlags();
+    return b;
+}
+
+TQzLineBlock* TQzLineBlocks::GetLineBlock(int32_t Line) const
+{
+    for (int i = 0; i < Count(); ++i)
+        if (Get(i)->Line == Line)
+            return Get(i);
+    return nullptr;
+}
+
+} // namespace qz
+
+// ---------------------------------------------------------------------------
+// Element run accessors
+
+namespace qz {
+
+namespace {
+
+// The last text element at or under E (E itself not counted), nil when
+// none: walks back from the deepest last descendant.
+TElement* LastTextInside(TElement* E)
+{
+    for (TElement* e = ElementCast(E->Last()); e && e != E; e = e->PreviousElement())
+        if (e->IsText())
+            return e;
+    return nullptr;
+}
+
+} // namespace
+
+TQzLineBlock* TElement::LastRun()
+{
+    TElement* t = LastTextInside(this);
+    return t ? t->LastRun() : FirstRun();
+}
+
+TQzLineBlock* TElement::LastVisibleRun()
+{
+    TElement* t = LastTextInside(this);
+    return t ? t->LastVisibleRun() : FirstRun();
+}
+
+} // namespace qz

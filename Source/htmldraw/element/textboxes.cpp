@@ -1,0 +1,438 @@
+// The text element's box pass: preparing the text, selecting and measuring
+// with the font, sizing the white-space runs and building the blocks; and
+// cutting blocks for line breaking.
+
+#include <algorithm>
+#include <cmath>
+#include <unicode/uchar.h>
+#include <unicode/ustring.h>
+#include <unicode/utf16.h>
+
+#include "htmldraw/document/document.h"
+#include "htmldraw/element/flow.h"
+#include "htmldraw/element/lineblocks.h"
+#include "htmldraw/element/textelement.h"
+#include "qzcanvas/paint/fontcollection.h"
+
+namespace qz {
+
+using enum TQzTextRunFlag;
+
+namespace {
+
+// Locale case mapping through ICU (the process's default locale) that
+// keeps the length: where the full mapping would change it (German sharp
+// s, say), each code point is mapped alone.
+plat::String MapCase(const plat::String& S, bool Upper)
+{
+    plat::String r(S.size(), u'\0');
+    UErrorCode err = U_ZERO_ERROR;
+    const auto* src = reinterpret_cast<const UChar*>(S.data());
+    auto* dst = reinterpret_cast<UChar*>(r.data());
+    const int32_t n = Upper ? u_strToUpper(dst, int32_t(r.size()), src, int32_t(S.size()), nullptr, &err)
+                            : u_strToLower(dst, int32_t(r.size()), src, int32_t(S.size()), nullptr, &err);
+    if (U_SUCCESS(err) && size_t(n) == S.size())
+        return r;
+    r = S;
+    for (size_t i = 0; i < r.size();) {
+        UChar32 c;
+        const size_t start = i;
+        U16_NEXT(r.data(), i, r.size(), c);
+        const UChar32 m = Upper ? u_toupper(c) : u_tolower(c);
+        if (U16_LENGTH(m) == int32_t(i - start)) {
+            size_t j = start;
+            U16_APPEND_UNSAFE(r.data(), j, m);
+        }
+    }
+    return r;
+}
+
+bool IsBlankText(plat::StringView S)
+{
+    return std::all_of(S.begin(), S.end(), [](char16_t c) { return c < 0x21; });
+}
+
+bool CollapsesSpaces(TWhiteSpace WS)
+{
+    return WS == wsNormal || WS == wsNowrap || WS == wsPreLine;
+}
+
+bool HasCJK(plat::StringView S)
+{
+    return std::any_of(S.begin(), S.end(),
+        [](char16_t c) { return (c >= 0x4E00 && c <= 0x9FFF) || (c >= 0xF900 && c <= 0xFAFF); });
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------
+// Preparing
+
+void TTextElement::ApplyTextTransform()
+{
+    const TBaseElementStyle* s = FStyle.get();
+    const TCSSTextTransform tt = s ? s->TextTransform() : cttNone;
+    if (tt == cttLowerCase || tt == cttUpperCase) {
+        plat::String t = MapCase(Content(), tt == cttUpperCase);
+        if (t != Text)
+            Text = std::move(t);
+    } else if (Text != Content())
+        Text = Content();
+}
+
+void TTextElement::PrepareText()
+{
+    if (!Template.empty() && Document && Document->OnGetParam)
+        TQzNode::SetContent(Document->OnGetParam(this, Template));
+    Text = Content();
+    ApplyTextTransform();
+    TextFlags.Include(tfTextPrepared);
+    PrepareTextRuns();
+    if (Font)
+        MeasureRuns();
+}
+
+void TTextElement::PrepareTextRuns()
+{
+    if (!Runs)
+        Runs = std::make_unique<TQzTextRuns>(true);
+    Runs->Clear();
+    if (Document && Document->CanvasClass())
+        Document->CanvasClass()->SplitString(Text, *Runs, TQzTextRunClassType::Of<TQzTextRun>());
+}
+
+// ---------------------------------------------------------------------------
+// Font and measuring
+
+bool TTextElement::FontSizeIsZero() const
+{
+    return !Font || Font->Height() == 0;
+}
+
+float TTextElement::MeasureScale() const
+{
+    if (!Document)
+        return 1;
+    if (Document->Paged)
+        return float(Document->PrintDPI()) / 96;
+    return Document->Surface ? Document->Surface->ScaleFactor() : 1;
+}
+
+bool TTextElement::ApplyFont(float COpacity, bool ApplyColor)
+{
+    TQzDocument* doc = Document;
+    TBaseElementStyle* s = FStyle.get();
+    if (!doc || !s || !doc->FontCollection)
+        return false;
+    const float surfaceScale = doc->Surface ? doc->Surface->ScaleFactor() : 1;
+    const bool remeasure = Runs && !SameSingle(Runs->FontScale, surfaceScale)
+        && !doc->CanvasClass()->GetFlags().Contains(TQzCanvasFlag::qcfCacheTextWidth);
+    TQzFont* old = Font;
+    bool result = false;
+    if (TextFlags.Contains(tfFontChanged) || !Font || TextFlags.Contains(tfRelativeFont)) {
+        TextFlags.Exclude(tfFontChanged);
+        TMeasure fs = s->FontSize();
+        const float size = fs.AsPixels() * doc->ContentZoom;
+        const plat::String family = s->FontFamily();
+        TQzFontStyles plain = Font ? Font->Style() : TQzFontStyles {};
+        plain.Exclude(TQzFontStyle::qfsUnderline);
+        plain.Exclude(TQzFontStyle::qfsStrikeOut);
+        const bool keep = Font && SameSingle(Font->Height(), size) && Font->Family() == family && plain == s->FontStyle();
+        if (!keep) {
+            Font = doc->FontCollection->GetFont(doc->CustomFontName(family), size, s->CalculatedTextStyle);
+            if (Font && doc->Surface)
+                Font->SetScale(surfaceScale * float(doc->Surface->DPI()) / 96);
+            const TMeasureUnit u = fs.FMUnit;
+            if (u == muPercent || u == muVW || u == muVH)
+                TextFlags.Include(tfRelativeFont);
+            else
+                TextFlags.Exclude(tfRelativeFont);
+            result = Font != nullptr;
+        }
+    }
+    if (Font != old || remeasure)
+        MeasureRuns();
+    if (ApplyColor && Font) {
+        TextStyle.Opacity = COpacity;
+        if (doc->SubscribedtoAnimation && !doc->DefaultColorOnly) {
+            TextStyle.Color = s->TextColor();
+            TextStyle.DecorationColor = s->TextDecorationColor();
+        }
+        Font->SetStyle(s->TextStyle());
+        TextStyle.DecorationStyle = s->TextDecorationStyle();
+    }
+    return result;
+}
+
+void TTextElement::MeasureRuns()
+{
+    if (!Runs || !Document)
+        return;
+    const float scale = MeasureScale();
+    TQzCanvasClass cls = Document->CanvasClass();
+    for (int i = 0; i < Runs->Count(); ++i) {
+        TQzTextRun* r = Runs->GetRun(i);
+        if (r->Flags.Contains(trfSpace))
+            continue;
+        r->LogicalWidth = FontSizeIsZero() ? 0 : cls->MeasureString(Text, Font, TextStyle, scale, r->Start, r->Count);
+    }
+    Runs->FontScale = Document->Surface ? Document->Surface->ScaleFactor() : 1;
+}
+
+float TTextElement::LineHeight()
+{
+    TBaseElementStyle* s = FStyle.get();
+    if (s) {
+        TMeasure m = s->LineHeight();
+        if (!m.GetAuto() && !m.Flags.Contains(mfInherit) && !m.Flags.Contains(mfInitial) && Font) {
+            const float v = m.FMUnit == muNone ? Font->LineHeight * m.FValue : float(m.AsIntPixels());
+            return std::max(v, Font->LineHeight);
+        }
+    }
+    if (Font)
+        return Font->LineHeight;
+    return s ? s->FontSize().AsPixels() : 0;
+}
+
+float TTextElement::TextWidth(plat::StringView s, int32_t AFirstChar, int32_t ALength)
+{
+    if (ALength == -1)
+        ALength = int32_t(s.size()) - AFirstChar + 1;
+    if (s.empty() || ALength <= 0 || FontSizeIsZero())
+        return 0;
+    if (Font->Fixed && !HasCJK(s))
+        return Font->FixedCharWidth * float(ALength);
+    const float scale = Document && Document->Surface ? Document->Surface->ScaleFactor() : 1;
+    return Document->CanvasClass()->MeasureString(s, Font, TextStyle, scale, AFirstChar, ALength);
+}
+
+// ---------------------------------------------------------------------------
+// The box pass
+
+void TTextElement::CalcBoxes(TFlow* Flow)
+{
+    if (!Template.empty() && Document && Document->OnGetParam) {
+        plat::String v = Document->OnGetParam(this, Template);
+        if (v != Content()) {
+            const plat::String keep = Template;
+            SetContent(std::move(v));
+            Template = keep;
+        }
+    }
+    Empty = Content().empty();
+    if (Empty || !Flow)
+        return;
+    if (!TextFlags.Contains(tfTextPrepared)) {
+        PrepareText();
+        Empty = Text.empty();
+    }
+    const TWhiteSpace ws = WhiteSpace();
+    const bool blank = IsBlankText(Text);
+    if (TextFlags.Contains(tfNearBlock)) {
+        if (ws == wsNormal && blank)
+            TextFlags.Include(tfSpaceElement);
+        else
+            TextFlags.Exclude(tfSpaceElement);
+    }
+    ApplyTextTransform();
+    if ((ws == wsNormal || ws == wsNowrap) && TextFlags.Contains(tfNearBlock) && blank) {
+        Empty = !Flags.Contains(efLineBreak);
+        return;
+    }
+    ApplyFont(1, false);
+    MeasureSpaces(ws);
+    BuildBlocks(*Flow, ws);
+    Empty = LineBlocks.Count() == 0;
+}
+
+void TTextElement::MeasureSpaces(TWhiteSpace WS)
+{
+    FirstRunIndex = 0;
+    if (!Runs) {
+        LastRunIndex = -1;
+        return;
+    }
+    const int n = Runs->Count();
+    LastRunIndex = n - 1;
+    // What an earlier pass hid under another white-space is back.
+    for (int i = 0; i < n; ++i)
+        Runs->GetRun(i)->Flags.Exclude(trfHidden);
+    const float spaceWidth = (Font ? Font->SpaceWidth : 0) + TextStyle.LetterSpacing + TextStyle.WordSpacing;
+    TBaseElementStyle* cs = FContainer ? FContainer->BaseStyle() : nullptr;
+    const bool tabStops = cs && cs->FindOwnProp(cspTabStops);
+    const bool collapses = CollapsesSpaces(WS);
+    if (collapses) {
+        if (TextFlags.Contains(tfLeftIsBlock))
+            while (FirstRunIndex <= LastRunIndex && Runs->GetRun(FirstRunIndex)->Flags.Contains(trfBlank))
+                ++FirstRunIndex;
+        if (TextFlags.Contains(tfRightIsBlock))
+            while (LastRunIndex >= FirstRunIndex && Runs->GetRun(LastRunIndex)->Flags.Contains(trfBlank))
+                --LastRunIndex;
+    }
+    const bool zero = FontSizeIsZero();
+    const auto isTabStop = [&](const TQzTextRun* r) { return tabStops && r->Flags.Contains(trfTab); };
+    for (int i = FirstRunIndex; i <= LastRunIndex; ++i) {
+        TQzTextRun* r = Runs->GetRun(i);
+        if (!r->Flags.Contains(trfSpace))
+            continue;
+        const float perRun = isTabStop(r) ? 24.0f * float(r->Count) : spaceWidth;
+        if (!r->Flags.Contains(trfBlank) || !collapses) {
+            r->LogicalWidth = zero ? 0 : (isTabStop(r) ? perRun : spaceWidth * float(r->Count));
+            continue;
+        }
+        // One collapsible run stands for all the blanks that follow it. A
+        // line end under pre-line is kept: it breaks the line.
+        r->LogicalWidth = zero ? 0 : perRun;
+        if (isTabStop(r))
+            continue;
+        while (i + 1 < n) {
+            TQzTextRun* next = Runs->GetRun(i + 1);
+            if (!next->Flags.Contains(trfBlank) || isTabStop(next)
+                || (WS == wsPreLine && next->Flags.Contains(trfLineBreak)))
+                break;
+            next->LogicalWidth = 0;
+            next->Flags.Include(trfHidden);
+            ++i;
+        }
+    }
+}
+
+void TTextElement::FillBlock(TQzLineBlock& B, const TQzTextRun& R, TWhiteSpace WS, bool TabStops)
+{
+    const bool lineBreak = Flags.Contains(efLineBreak);
+    const bool blankRun = R.Flags.Contains(trfBlank);
+    B.LogicalWidth = R.LogicalWidth;
+    B.Start = R.Start;
+    B.Count = R.Count;
+    B.Bidi = R.Bidi;
+    B.LogicalHeight = Font ? Font->LineHeight : 0;
+    B.Ascent = Font ? Font->Ascent : 0;
+    B.VAlign = FStyle && FStyle->Display() == dsInline ? FStyle->VerticalAlign() : vaBaseLine;
+    TQzTextRunFlags f = R.Flags;
+    f.Include(trfText);
+    switch (WS) {
+    case wsNowrap:
+        if (lineBreak) {
+            f = { trfLineBreak, trfText };
+            B.LogicalWidth = 1;
+        } else {
+            f.Exclude(trfBreakBefore);
+            f.Exclude(trfBreakAfter);
+            f.Exclude(trfLineBreak);
+            if (blankRun) {
+                B.Count = 1;
+                f.Include(trfCollapsible);
+            }
+        }
+        break;
+    case wsPre:
+        f.Exclude(trfBreakBefore);
+        f.Exclude(trfBreakAfter);
+        if (f.Contains(trfLineBreak))
+            B.LogicalWidth = 0;
+        break;
+    default:
+        if (lineBreak) {
+            f.Include(trfLineBreak);
+            B.LogicalWidth = 1;
+        } else if (WS == wsNormal)
+            f.Exclude(trfLineBreak); // a line end acts as a space
+        if (blankRun && WS != wsPreWrap) {
+            if (TabStops && f.Contains(trfTab))
+                f.Include(trfCollapsible);
+            else {
+                B.Count = 1;
+                f.Exclude(trfTab);
+                if (!lineBreak)
+                    f.Include(trfCollapsible);
+            }
+        }
+        if (WS == wsPreWrap && f.Contains(trfLineBreak))
+            B.LogicalWidth = 1;
+        break;
+    }
+    B.Flags = f;
+}
+
+void TTextElement::BuildBlocks(TFlow& Flow, TWhiteSpace WS)
+{
+    int i = 0;
+    TBaseElementStyle* cs = FContainer ? FContainer->BaseStyle() : nullptr;
+    const bool tabStops = cs && cs->FindOwnProp(cspTabStops);
+    const bool keepsBreaks = WS == wsPre || WS == wsPreWrap;
+    for (int ri = FirstRunIndex; ri <= LastRunIndex && Runs; ++ri) {
+        const TQzTextRun& r = *Runs->GetRun(ri);
+        if (r.Flags.Contains(trfHidden) && !(r.Flags.Contains(trfLineBreak) && keepsBreaks))
+            continue;
+        // Blocks of the previous pass are filled again.
+        TQzLineBlock* b = i < LineBlocks.Count() ? LineBlocks[i] : LineBlocks.CreateBlock(this);
+        FillBlock(*b, r, WS, tabStops);
+        if (Flow.AddBlock(b))
+            ++i;
+    }
+    while (LineBlocks.Count() > i) {
+        Flow.Unlink(LineBlocks.Last());
+        LineBlocks.Delete(LineBlocks.Count() - 1);
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Cutting blocks
+
+TQzLineBlock* TTextElement::SplitAfter(TQzLineBlock* LB, int32_t A, float HeadWidth)
+{
+    TQzLineBlock* n = LineBlocks.CreateBlock(this);
+    const int at = LineBlocks.IndexOf(LB);
+    if (at >= 0)
+        LineBlocks.Move(LineBlocks.Count() - 1, at + 1);
+    n->Start = LB->Start + A;
+    n->Count = LB->Count - A;
+    n->LogicalWidth = LB->LogicalWidth - HeadWidth;
+    n->Flags = LB->Flags;
+    n->LogicalHeight = LB->LogicalHeight;
+    n->Ascent = LB->Ascent;
+    n->VAlign = LB->VAlign;
+    n->SetNextBlock(LB->NextBlock());
+    n->SetPreviousBlock(LB);
+    LB->Count = A;
+    LB->LogicalWidth = HeadWidth;
+    // The flow's end moves with the tail.
+    if (TElement* c = ElementCast(FContainer); c && c->SelfFlow && c->SelfFlow->LastBlock == LB)
+        c->SelfFlow->LastBlock = n;
+    return n;
+}
+
+TQzLineBlock* TTextElement::SplitBlock(TQzLineBlock* LB, float Offset)
+{
+    if (!LB || LB->Count < 2 || LB->LogicalWidth < 8)
+        return LB;
+    int32_t a = int32_t(std::lround(Offset / (LB->LogicalWidth / float(LB->Count))));
+    a = std::clamp(a, 1, LB->Count - 1);
+    float c = TextWidth(Text, LB->Start, a);
+    if (c > Offset) {
+        while (c > Offset) {
+            if (--a == 0)
+                return LB;
+            c = TextWidth(Text, LB->Start, a);
+        }
+    } else
+        while (a + 1 < LB->Count - 1) {
+            const float w = TextWidth(Text, LB->Start, a + 1);
+            if (w > Offset)
+                break;
+            ++a;
+            c = w;
+        }
+    return SplitAfter(LB, a, c);
+}
+
+TQzLineBlock* TTextElement::SplitBlockAtChar(TQzLineBlock* LB, int32_t CharPos)
+{
+    // A cut at or past the end would leave an empty tail.
+    if (!LB || CharPos <= 0 || CharPos >= LB->Count)
+        return LB;
+    const float tail = LB->LogicalWidth - TextWidth(Text, LB->Start, CharPos);
+    return SplitAfter(LB, CharPos, LB->LogicalWidth - tail);
+}
+
+} // namespace qz

@@ -1,0 +1,270 @@
+// The passes over a flow after its lines are built: vertical writing,
+// column balancing, and margin collapsing between block lines.
+
+#include <algorithm>
+#include <cmath>
+
+#include "htmldraw/document/document.h"
+#include "htmldraw/element/flow.h"
+#include "htmldraw/element/lineblocks.h"
+
+namespace qz {
+
+using enum TQzTextRunFlag;
+
+namespace {
+
+int RoundInt(float v)
+{
+    return int(std::lround(v));
+}
+
+// Blocks of elements (not text runs or inline markers) carry their
+// element's box along.
+bool CarriesBox(const TQzLineBlock* B)
+{
+    return B->E && !B->IsText() && !B->IsInlineMarker();
+}
+
+template <class F> void ForEachLineBlock(TFlow& Flow, int Index, F&& Visit)
+{
+    for (TQzLineBlock* b = Flow.Lines[size_t(Index)].FirstBox; b && b->Line == Index; b = b->NextBlock())
+        Visit(b);
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------
+// Vertical writing
+
+void TFlow::TransposeLines(TCSSWritingMode WritingMode)
+{
+    if (WritingMode == wmHorizontalTB)
+        return;
+    const bool mirrored = WritingMode == wmVerticalRL;
+    const float lastY = Lines[size_t(std::min(Line, LineCount() - 1))].Y;
+    const auto across = [&](float top) { return mirrored ? lastY - top : top; };
+    for (int i = 0; i <= Line && i < LineCount(); ++i)
+        ForEachLineBlock(*this, i, [&](TQzLineBlock* b) {
+            const float oldLeft = b->Left;
+            b->Left = across(b->Top);
+            b->Top = oldLeft;
+            if (!CarriesBox(b) || b->E->Flags.Contains(efVMProcessed))
+                return;
+            b->E->Flags.Include(efVMProcessed);
+            const plat::TRectF r = b->E->FOuterRect;
+            const float left = across(r.Top);
+            b->E->FOuterRect = { left, r.Left, left + (r.Bottom - r.Top), r.Left + (r.Right - r.Left) };
+        });
+    const float oldBottom = Bottom;
+    if (Owner) {
+        Owner->InnerHeight = float(ContentWidth);
+        Owner->InnerWidth = Bottom;
+    }
+    Bottom = float(ContentWidth);
+    ContentWidth = RoundInt(oldBottom);
+    MinWidth = MaxContentWidth = float(ContentWidth);
+}
+
+// ---------------------------------------------------------------------------
+// Columns
+
+namespace {
+
+bool BreaksColumnAfter(TFlow& Flow, int Index)
+{
+    bool breaks = false;
+    ForEachLineBlock(Flow, Index, [&](TQzLineBlock* b) {
+        if (TBaseElementStyle* s = b->E ? b->E->BaseStyle() : nullptr; s && s->BreakAfter() == cbaColumn)
+            breaks = true;
+    });
+    return breaks;
+}
+
+} // namespace
+
+void TFlow::BalanceColumns()
+{
+    const int columns = Owner ? Owner->ColumnCount() : 1;
+    if (!FirstBlocktoPrint || columns <= 1)
+        return;
+    const int first = std::clamp(FirstBlocktoPrint->Line, 0, LineCount() - 1);
+    const int last = std::min(Line, LineCount() - 1);
+    const bool paged = Owner->Document && Owner->Document->Paged;
+    const auto gapAfter = [&](int i) {
+        return i < last ? Lines[size_t(i) + 1].Y - (Lines[size_t(i)].Y + Lines[size_t(i)].Height) : 0.0f;
+    };
+    float total = Bottom;
+    if (paged)
+        for (int i = first; i < last; ++i)
+            total -= float(RoundInt(gapAfter(i)));
+    float h = std::trunc(total / float(columns));
+    TElementStyle* s = Owner->Style();
+    const float g = s ? s->ColumnGap().AsPixels() : 16;
+    const int w = RoundInt(Owner->InnerWidth - float(columns - 1) * g) / columns;
+
+    Bottom = 0;
+    float shift = 0, lift = 0;
+    int column = 0;
+    bool breakPending = false;
+    for (int i = first; i <= last; ++i) {
+        TQzLineInfo& line = Lines[size_t(i)];
+        const float gap = gapAfter(i);
+        if (i > first && column < columns - 1 && (breakPending || line.Y - lift >= h)) {
+            if (column == 0)
+                h = float(RoundInt(Lines[size_t(i) - 1].Y + Lines[size_t(i) - 1].Height));
+            lift = float(RoundInt(line.Y));
+            shift += float(RoundInt(float(w) + g));
+            ++column;
+        }
+        breakPending = BreaksColumnAfter(*this, i);
+        Bottom = std::max(Bottom, line.Y + line.Height - lift);
+        if (lift > 0) {
+            ShiftLine(i, shift, -lift);
+            line.Y -= lift;
+            line.LeftOffset += RoundInt(shift);
+            lift += gap;
+        }
+    }
+    ContentRect.Bottom = Bottom;
+}
+
+// ---------------------------------------------------------------------------
+// Margins between block lines
+
+namespace {
+
+bool PositionedOrFloated(TElement* E)
+{
+    TBaseElementStyle* s = E->BaseStyle();
+    if (!s)
+        return false;
+    const TElementPosition p = s->Position();
+    return p == epAbsolute || p == epFixed || p == epRunning || s->Float() != fNone;
+}
+
+// Elements that never collapse a margin with a neighbour.
+bool KeepsMargins(TElement* E)
+{
+    return (E->Document && E->Document->Body() == E) || E->IsText() || PositionedOrFloated(E) || !E->IsBlock();
+}
+
+// The margin now counts in the box's deltas, and the box's inner size
+// follows its outer one.
+void MarkMarginsSet(TElement* E)
+{
+    if (TBaseElementStyle* s = E->BaseStyle())
+        s->GeneralProps.Include(cgMargin);
+    E->CalcRects();
+}
+
+TFlow* FlowOf(TStyledHTMLNode* Container)
+{
+    TElement* c = ElementCast(Container);
+    if (!c)
+        return nullptr;
+    if (c->SelfFlow)
+        return c->SelfFlow.get();
+    if (c->Document == c)
+        return static_cast<TQzDocument*>(c)->RootFlow.get();
+    return nullptr;
+}
+
+// E's block is the last in-flow block of the chain.
+bool EndsFlow(TElement* E)
+{
+    TQzLineBlock* b = E->FirstRun();
+    if (!b)
+        return false;
+    for (TQzLineBlock* n = b->NextBlock(); n; n = n->NextBlock())
+        if (n->InFlow() && !n->Has(trfHidden))
+            return false;
+    return true;
+}
+
+} // namespace
+
+bool TElement::NotOnEarlierPage()
+{
+    return !(Document && Document->Paged && StartPage >= 0 && StartPage < Document->Page);
+}
+
+int TElement::CollapseTopMargin(TFlow& Flow, int Margin)
+{
+    if (KeepsMargins(this) || (SelfFlow && !NotOnEarlierPage()))
+        return 0;
+    if (Flow.Line > 0) {
+        const TQzLineInfo& prev = Flow.Lines[size_t(Flow.Line) - 1];
+        if (!prev.IsBlock)
+            return 0;
+        TElement* sibling = prev.FirstBox ? prev.FirstBox->E : nullptr;
+        if (!sibling || !sibling->HasMargin(2))
+            return 0;
+        if (sibling->InnerHeight == 0)
+            return RoundInt(std::min(MarginTop, sibling->MarginBottom + sibling->MarginTop));
+        const int t = RoundInt(MarginTop);
+        int m = RoundInt(sibling->MarginBottom);
+        if (m == 0 && sibling->SelfFlow && !(sibling->FSizeFlags & (sfHeightFixed | sfHeightKnown))) {
+            TFlow& f = *sibling->SelfFlow;
+            const TQzLineInfo& end = f.Lines[size_t(std::min(f.Line, f.LineCount() - 1))];
+            if (end.IsBlock && end.FirstBox && end.FirstBox->E && end.FirstBox->E->MarginBottom != 0)
+                m = RoundInt(end.FirstBox->E->MarginBottom);
+        }
+        if (t < 0 && m >= t)
+            return std::min(std::abs(t), std::abs(m));
+        return std::min(t, m);
+    }
+    TElement* c = ElementCast(FContainer);
+    if (!c || c == this || !c->CanCollapseMargin(0))
+        return 0;
+    if (c->MarginTop >= float(Margin))
+        return Margin;
+    TFlow* outer = FlowOf(c->FContainer);
+    const int r = outer && c->FContainer != c ? c->CollapseTopMargin(*outer, Margin) : 0;
+    if (r >= Margin)
+        return r;
+    c->MarginTop += float(std::max(0, Margin - r - RoundInt(c->MarginTop)));
+    MarkMarginsSet(c);
+    return Margin;
+}
+
+int TElement::CollapseBottomMargin(TFlow& Flow)
+{
+    (void)Flow;
+    if (KeepsMargins(this))
+        return 0;
+    // Only a last child hands its margin to its container; a following
+    // block line keeps both margins here.
+    TElement* c = ElementCast(FContainer);
+    if (!c || c == this || !EndsFlow(this) || !c->CanCollapseMargin(2))
+        return 0;
+    const int result = std::max(0, RoundInt(MarginBottom - c->MarginBottom));
+    if (MarginBottom > c->MarginBottom) {
+        c->FOuterRect.Bottom += MarginBottom - c->MarginBottom;
+        c->MarginBottom = MarginBottom;
+        MarkMarginsSet(c);
+    }
+    return result;
+}
+
+void TFlow::CollapseLastLineMargin()
+{
+    if (!Owner || (Owner->FSizeFlags & (sfHeightFixed | sfHeightKnown)))
+        return;
+    TQzLineInfo& last = Lines[size_t(std::min(Line, LineCount() - 1))];
+    if (!last.IsBlock || !last.FirstBox || !last.FirstBox->E)
+        return;
+    const float d = std::min(float(last.FirstBox->E->CollapseBottomMargin(*this)), Owner->MarginBottom);
+    last.Height -= d;
+    Bottom -= d;
+}
+
+void TElement::AddAncestorOffsets(float& X, float& Y)
+{
+    for (TElement* p = Parent(); p && p != FContainer; p = p->Parent()) {
+        X += p->FOuterRect.Left;
+        Y += p->FOuterRect.Top;
+    }
+}
+
+} // namespace qz

@@ -1,0 +1,96 @@
+#pragma once
+// The attribute list of one node, shared by HTML and XML trees: entries kept
+// sorted by name, so that lookups are binary searches and a written tag
+// lists its attributes in name order.
+//
+// Order: a case-sensitive (XML) list orders names by UTF-16 code unit. Any
+// other (HTML) list compares the first characters with A-Z folded to a-z,
+// and names whose first characters agree as whole names with a-z folded to
+// A-Z; it stores names lower-cased (A-Z only), so "ID" and "id" are one
+// name there. Several entries may share a name (Add does not look); lookups
+// find the first of them.
+
+#include <memory>
+#include <vector>
+
+#include "platform/object.h"
+#include "platform/ustring.h"
+#include "qzutils/blockpool.h"
+#include "qzutils/faststring.h"
+
+namespace qz {
+
+struct TQzAttribute {
+    plat::String Name;
+    plat::String Value;
+};
+
+class TQzAttributes : public plat::TObject {
+public:
+    QZ_POOLED_CLASS
+
+    explicit TQzAttributes(bool ACaseSensitive = false)
+        : FCaseSensitive(ACaseSensitive)
+    {
+    }
+
+    // Chosen by whoever makes the list, before anything is stored.
+    bool CaseSensitive() const { return FCaseSensitive; }
+    void SetCaseSensitive(bool Value) { FCaseSensitive = Value; }
+    int Count() const { return FCount; }
+    // The entries, sorted; the first Count() are in use.
+    const TQzAttribute* List() const { return FList.data(); }
+
+    // True with the index of the first entry of that name, or False with
+    // the index where it would be inserted; an empty name or list gives
+    // False and 0.
+    bool Find(plat::StringView AttrName, int& Index) const;
+    // -1 when absent.
+    int Indexof(plat::StringView AttrName) const;
+    // The value of the first entry of that name; empty when absent.
+    const plat::String& GetAttribute(plat::StringView Name) const;
+    // Replaces the value of the first entry of that name, or inserts a new
+    // entry in its sorted place.
+    void SetAttribute(plat::String Name, plat::String Value);
+    // Inserts a new entry in its sorted place (before others of that name)
+    // without looking for one.
+    void Add(plat::String AttrName, plat::String AttrValue);
+    // Removes the first entry of that name; nothing when absent.
+    void ClearAttr(plat::StringView Name);
+    // Count 0; the entries' storage stays for reuse.
+    void Clear() { FCount = 0; }
+    // Room for N entries in all, so that adding that many does not grow it.
+    void Reserve(int N) { FList.reserve(size_t(N)); }
+    // A new list with this one's case and entries (moved out: this list is
+    // left empty), holding no spare room.
+    std::unique_ptr<TQzAttributes> TakeCompact();
+
+    // Indexes are not tested: callers stay below Count.
+    TQzAttribute& GetItem(int Index) { return FList[size_t(Index)]; }
+    const TQzAttribute& GetItem(int Index) const { return FList[size_t(Index)]; }
+    const plat::String& GetName(int Index) const { return FList[size_t(Index)].Name; }
+    const plat::String& GetValue(int Index) const { return FList[size_t(Index)].Value; }
+    void SetValue(int Index, plat::String Value) { FList[size_t(Index)].Value = std::move(Value); }
+
+    // name="value" for every entry, separated by one blank, values escaped
+    // by EscapeAttributeValue.
+    plat::String AsString() const;
+    // A blank before every entry. An HTML list writes an entry whose value
+    // repeats its name as the bare name ("checked"); values are escaped for
+    // HTML, or for XML in a case-sensitive list (U+00A0 as "&#160;").
+    void FastAsString(TFastString& FS) const;
+    // The same in UTF-8, without the bare-name form.
+    void FastAsUTF8String(TFastRawString& FS) const;
+
+private:
+    int Compare(plat::StringView A, plat::StringView B) const;
+    void InsertAt(int Index, plat::String Name, plat::String Value);
+    void FoldName(plat::String& Name) const;
+
+    bool FCaseSensitive;
+    int FCount = 0;
+    // The first FCount entries are the list; the rest are spares for reuse.
+    std::vector<TQzAttribute, TPoolAllocator<TQzAttribute>> FList;
+};
+
+} // namespace qz

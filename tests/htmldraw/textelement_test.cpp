@@ -1,0 +1,347 @@
+// The text element: white-space preparation into blocks, line breaks,
+// edited content with protected spaces, text-transform, templates, font
+// selection and measuring, block splitting, text access and serialisation.
+// Text is set in the box font, so every character is one em (20 px here).
+
+#include "docs.h"
+
+#include "qzutils/faststring.h"
+
+namespace qz::test {
+namespace {
+
+using enum TQzTextRunFlag;
+
+// "a/20 _/20c b/20": each block's text (spaces as "_", line ends as "^"),
+// its width, and c (collapsible), L (line break), h (hidden).
+std::string Describe(TTextElement& T)
+{
+    std::string s;
+    for (int i = 0; i < T.LineBlocks.Count(); ++i) {
+        const TQzLineBlock& b = *T.LineBlocks[i];
+        if (!s.empty())
+            s += ' ';
+        for (char16_t c : b.Text())
+            s += c == u' ' ? '_' : (c == u'\n' || c == u'\r') ? '^' : c == u'\t' ? 't' : char(c);
+        char w[16];
+        std::snprintf(w, sizeof w, "/%g", b.LogicalWidth);
+        s += w;
+        if (b.Has(trfCollapsible))
+            s += 'c';
+        if (b.Has(trfLineBreak))
+            s += 'L';
+        if (b.Has(trfHidden))
+            s += 'h';
+    }
+    return s;
+}
+
+TEST(TextElement, WhiteSpaceGivesBlocksByTheStyle)
+{
+    const struct {
+        const char16_t* WhiteSpace;
+        const char16_t* Text;
+        const char* Blocks;
+    } cases[] = {
+        // One run of three spaces: one space block of one character.
+        { u"normal", u"a   b", "a/20 _/20c b/20" },
+        { u"pre", u"a   b", "a/20 ___/60 b/20" },
+        { u"nowrap", u"a   b", "a/20 _/20c b/20" },
+        { u"pre-wrap", u"a   b", "a/20 ___/60 b/20" },
+        // A line end is a space under normal, a break under pre-line and
+        // pre (of no width there).
+        { u"normal", u"a\nb", "a/20 ^/20c b/20" },
+        { u"pre-line", u"a\nb", "a/20 ^/20cL b/20" },
+        { u"pre", u"a\nb", "a/20 ^/0L b/20" },
+        // Blanks around a line end collapse under pre-line; every line end
+        // stays a break (the blank before one hangs at the line's end).
+        { u"pre-line", u"a \n  b", "a/20 _/20c ^/0cL b/20" },
+        { u"pre-line", u"a\n\nb", "a/20 ^/20cL ^/0cL b/20" },
+        { u"normal", u"a \n  b", "a/20 _/20c b/20" },
+        // No-break spaces are no blanks: each takes its room and stays.
+        { u"normal", u"a\u00A0\u00A0b", "a/20 \xA0\xA0/40 b/20" },
+    };
+    for (const auto& c : cases) {
+        auto doc = LaidOut(plat::String(u"<p id=p>") + c.Text + u"</p>", u"#p { white-space: " + plat::String(c.WhiteSpace) + u" }");
+        EXPECT_EQ(Describe(TextOf(*doc, "p")), c.Blocks) << U8(c.WhiteSpace) << " " << U8(c.Text);
+    }
+}
+
+TEST(TextElement, ANewWhiteSpaceStyleSeesEveryRunAgain)
+{
+    // Under normal the blanks after the first are hidden; under pre each
+    // one is back.
+    auto doc = LaidOut(u"<p id=p>a \n b</p>", u".pre { white-space: pre }");
+    TTextElement& t = TextOf(*doc, "p");
+    EXPECT_EQ(Describe(t), "a/20 _/20c b/20");
+    ById(*doc, "p").SetStyleClass(u"pre");
+    doc->RecalcStyles();
+    BoxPass(*doc);
+    EXPECT_EQ(Describe(t), "a/20 _/20 ^/0L _/20 b/20");
+}
+
+TEST(TextElement, BlanksAtBlockEdgesGiveNoBlocks)
+{
+    auto doc = LaidOut(u"<p id=p>a<i id=i> \t </i>b</p>");
+    TTextElement& t = TextOf(*doc, "i");
+    EXPECT_EQ(t.LineBlocks.Count(), 1);
+    // Between two block edges nothing of it is left, and the block of the
+    // pass before goes too.
+    t.TextFlags.Include(tfLeftIsBlock);
+    t.TextFlags.Include(tfRightIsBlock);
+    BoxPass(*doc);
+    EXPECT_EQ(t.LineBlocks.Count(), 0);
+    EXPECT_TRUE(t.Empty);
+    EXPECT_EQ(t.FirstRunIndex, t.LastRunIndex + 1);
+    // A blank text between blocks is not even prepared into blocks.
+    t.TextFlags.Include(tfNearBlock);
+    BoxPass(*doc);
+    EXPECT_TRUE(t.TextFlags.Contains(tfSpaceElement));
+    EXPECT_FALSE(t.Visible());
+}
+
+TEST(TextElement, LeadingWhiteSpaceOfAParagraphIsDropped)
+{
+    auto doc = LaidOut(u"<p id=p>  a <b id=b> b</b></p>");
+    // The run after "a " collapses into it (the flow drops it: no block).
+    EXPECT_EQ(Describe(TextOf(*doc, "p")), "a/20 _/20c");
+    EXPECT_EQ(Describe(TextOf(*doc, "b")), "b/20");
+    EXPECT_EQ(U8(TextOf(*doc, "p").VisibleText()), "a ");
+}
+
+TEST(TextElement, ALineBreakElement)
+{
+    auto doc = LaidOut(u"<p id=p>a<br id=br>b</p>");
+    auto& br = dynamic_cast<TTextElement&>(ById(*doc, "br"));
+    EXPECT_TRUE(br.Flags.Contains(efLineBreak));
+    EXPECT_EQ(br.Content(), u"\n");
+    EXPECT_EQ(br.WhiteSpace(), wsPreLine);
+    EXPECT_EQ(Describe(br), "^/1L");
+    EXPECT_EQ(br.LineBlocks[0]->Count, 1);
+    EXPECT_EQ(br.InnerText(), u"\r\n");
+    EXPECT_EQ(br.RawInnerText(), u"\r\n");
+    EXPECT_EQ(br.AbsolutePositionDelta(), 2);
+    TFastString fs(64);
+    br.FastInnerHTML(fs);
+    EXPECT_EQ(fs.AsString(), u"<br/>");
+    // Positions count through the break.
+    EXPECT_EQ(TextOf(*doc, "p", 2).AbsoluteLinePosition(), 3);
+}
+
+TEST(TextElement, TabsUnderTabStopsAre24PixelsAndStay)
+{
+    auto doc = LaidOut(u"<p id=p>a\t\tb</p><p id=q>a\t\tb</p>", u"#p { tab-stops: 100px }");
+    EXPECT_EQ(Describe(TextOf(*doc, "p")), "a/20 tt/48c b/20");
+    // Without stops a tab run collapses like any blank.
+    EXPECT_EQ(Describe(TextOf(*doc, "q")), "a/20 t/20c b/20");
+}
+
+TEST(TextElement, TextTransformMapsCaseAndKeepsTheLength)
+{
+    const struct {
+        const char16_t* Transform;
+        const char16_t* Content;
+        const char16_t* Text;
+    } cases[] = {
+        { u"uppercase", u"abc def", u"ABC DEF" },
+        // Dotted capital I lowers to two characters in most locales: the
+        // character maps alone.
+        { u"lowercase", u"ABC \u0130", u"abc i" },
+        { u"capitalize", u"abc def", u"abc def" },
+        // The full mapping of sharp s is two letters: the character maps
+        // alone and the length holds.
+        { u"uppercase", u"stra\u00DFe", u"STRA\u00DFE" },
+    };
+    for (const auto& c : cases) {
+        auto doc = LaidOut(u"<p id=p>" + plat::String(c.Content) + u"</p>",
+            u"#p { text-transform: " + plat::String(c.Transform) + u" }");
+        const TTextElement& t = TextOf(*doc, "p");
+        EXPECT_EQ(U8(t.Text), U8(c.Text)) << U8(c.Transform);
+        EXPECT_EQ(t.Content(), c.Content);
+    }
+}
+
+TEST(TextElement, AChangedTransformNeedsNoNewRuns)
+{
+    auto doc = LaidOut(u"<p id=p class=up>abc</p>", u".up { text-transform: uppercase }");
+    TTextElement& t = TextOf(*doc, "p");
+    EXPECT_EQ(t.Text, u"ABC");
+    const TQzTextRun* run = t.Runs->GetRun(0);
+    ById(*doc, "p").SetStyleClass(u"");
+    doc->RecalcStyles();
+    BoxPass(*doc);
+    EXPECT_EQ(t.Text, u"abc");
+    EXPECT_EQ(t.Runs->GetRun(0), run);
+}
+
+TEST(TextElement, TemplateTextComesFromTheHost)
+{
+    auto doc = MakeDoc(u"<xtemplate id=x>name</xtemplate>", BoxFontCss());
+    std::vector<std::string> asked;
+    plat::String value = u"Ada";
+    doc->OnGetParam = [&](const TElement*, const plat::String& Param) {
+        asked.push_back(U8(Param));
+        return value;
+    };
+    BoxPass(*doc);
+    TTextElement& t = TextOf(*doc, "x");
+    EXPECT_EQ(t.Template, u"name");
+    EXPECT_EQ(t.Content(), u"Ada");
+    EXPECT_EQ(Describe(t), "Ada/60");
+    value = u"Grace";
+    BoxPass(*doc);
+    EXPECT_EQ(t.Template, u"name");
+    EXPECT_EQ(Describe(t), "Grace/100");
+    // The template is what the text stands for.
+    EXPECT_EQ(t.InnerText(), u"name");
+    TFastString fs(64);
+    t.FastInnerHTML(fs);
+    EXPECT_EQ(fs.AsString(), u"name");
+    EXPECT_FALSE(asked.empty());
+}
+
+TEST(TextElement, EditedContentProtectsSpaces)
+{
+    const struct {
+        const char16_t* Typed;
+        const char16_t* Stored;
+    } cases[] = {
+        { u" a", u"\u00A0a" }, // at a paragraph's start
+        { u"a  b", u"a\u00A0 b" }, // a second space after a space
+        { u"a   b", u"a\u00A0\u00A0 b" },
+        { u"a\u00A0b", u"a b" }, // left between two letters
+        { u"a ", u"a\u00A0" }, // before the block's end
+    };
+    for (const auto& c : cases) {
+        auto doc = LaidOut(u"<p id=p>x</p>");
+        TTextElement& t = TextOf(*doc, "p");
+        t.SetAndPrepareContent(c.Typed);
+        EXPECT_EQ(U8(t.Content()), U8(c.Stored)) << U8(c.Typed);
+        EXPECT_EQ(t.Text, t.Content());
+        EXPECT_FALSE(t.TextFlags.Contains(tfTextPrepared));
+    }
+    // Inside a line, between other text, a space stays a space; under pre
+    // nothing is rewritten.
+    auto doc = LaidOut(u"<p id=p>a<b id=b>x</b>c</p><pre id=pre>x</pre>");
+    TextOf(*doc, "b").SetAndPrepareContent(u" x ");
+    EXPECT_EQ(TextOf(*doc, "b").Content(), u" x ");
+    TextOf(*doc, "pre").SetAndPrepareContent(u"  ");
+    EXPECT_EQ(TextOf(*doc, "pre").Content(), u"  ");
+}
+
+TEST(TextElement, SplitBlockCutsByWidth)
+{
+    auto doc = LaidOut(u"<p id=p>abcdefgh</p><p id=q style='font-size:3px'>ab</p><p id=r>a</p>");
+    TTextElement& t = TextOf(*doc, "p");
+    TQzLineBlock* lb = t.LineBlocks[0];
+    TQzLineBlock* tail = t.SplitBlock(lb, 70); // three characters fit
+    ASSERT_NE(tail, lb);
+    EXPECT_EQ(Describe(t), "abc/60 defgh/100");
+    EXPECT_EQ(lb->NextBlock(), tail);
+    EXPECT_EQ(tail->PreviousBlock(), lb);
+    EXPECT_EQ(t.LineBlocks[1], tail);
+    EXPECT_EQ(ById(*doc, "p").SelfFlow->LastBlock, tail);
+    // Nothing fits: no empty head.
+    EXPECT_EQ(t.SplitBlock(tail, 10), tail);
+    // The tail is cut again at a character.
+    TQzLineBlock* rest = t.SplitBlockAtChar(tail, 2);
+    EXPECT_EQ(Describe(t), "abc/60 de/40 fgh/60");
+    EXPECT_EQ(t.SplitBlockAtChar(rest, 3), rest); // at its end: nothing to cut
+    EXPECT_EQ(t.SplitBlockAtChar(rest, 0), rest);
+    // Under 8 pixels, or one character: whole.
+    TTextElement& narrow = TextOf(*doc, "q");
+    EXPECT_EQ(narrow.SplitBlock(narrow.LineBlocks[0], 5), narrow.LineBlocks[0]);
+    TTextElement& one = TextOf(*doc, "r");
+    EXPECT_EQ(one.SplitBlock(one.LineBlocks[0], 5), one.LineBlocks[0]);
+}
+
+TEST(TextElement, MeasuresWithItsFontThroughTheCanvasClass)
+{
+    auto doc = LaidOut(u"<p id=p>ab cd</p><p id=z style='font-size:0'>ab</p>",
+        u"#p { letter-spacing: 2px; line-height: 2 }");
+    TTextElement& t = TextOf(*doc, "p");
+    ASSERT_NE(t.Font, nullptr);
+    EXPECT_EQ(t.Font->Height(), 20);
+    // The canvas adds the letter spacing per character; the space run is
+    // one space plus the spacing.
+    EXPECT_EQ(Describe(t), "ab/44 _/22c cd/44");
+    EXPECT_FLOAT_EQ(t.TextWidth(u"abcd", 2, -1), 60); // fixed pitch: 3 x 20
+    EXPECT_FLOAT_EQ(t.TextWidth(u"", 1, -1), 0);
+    EXPECT_FLOAT_EQ(t.LineHeight(), 40);
+    TTextElement& zero = TextOf(*doc, "z");
+    EXPECT_EQ(Describe(zero), "ab/0");
+    EXPECT_FLOAT_EQ(zero.TextWidth(u"ab", 1, -1), 0);
+}
+
+TEST(TextElement, FontIsSelectedAgainOnlyWhenItMustBe)
+{
+    auto doc = LaidOut(u"<p id=em style='font-size:2em'>a</p><p id=vw style='font-size:5vw'>a</p>");
+    TTextElement& em = TextOf(*doc, "em");
+    TTextElement& vw = TextOf(*doc, "vw");
+    EXPECT_TRUE(vw.TextFlags.Contains(tfRelativeFont));
+    EXPECT_FALSE(em.TextFlags.Contains(tfRelativeFont));
+    EXPECT_FALSE(em.ApplyFont(1, false)); // the same font stays selected
+    // A relative size is looked at on every call; the same size keeps the
+    // font object.
+    EXPECT_FALSE(vw.ApplyFont(1, false));
+    // A restyle asks for the font again.
+    em.TextFlags.Include(tfFontChanged);
+    TQzFont* before = em.Font;
+    EXPECT_FALSE(em.ApplyFont(1, false));
+    EXPECT_EQ(em.Font, before);
+    EXPECT_FALSE(em.TextFlags.Contains(tfFontChanged));
+    ById(*doc, "em").SetAttribute(u"style", u"font-size:3em");
+    doc->RecalcStyles();
+    EXPECT_TRUE(em.ApplyFont(1, true));
+    EXPECT_EQ(em.Font->Height(), 60);
+}
+
+TEST(TextElement, TextAccessAndSerialisation)
+{
+    auto doc = LaidOut(u"<p id=p> a&amp;b\u00A0 c </p><p id=q style='white-space:pre'>x\ny</p>");
+    TTextElement& t = TextOf(*doc, "p");
+    // The blanks at the paragraph's ends take no room and are not visible.
+    EXPECT_EQ(U8(t.VisibleText()), U8(u"a&b\u00A0 c"));
+    EXPECT_EQ(t.VisibleLength(), 6);
+    EXPECT_EQ(t.AbsolutePositionDelta(), 6);
+    TFastString fs(64);
+    t.FastInnerHTML(fs);
+    EXPECT_EQ(U8(fs.AsString()), " a&amp;b&nbsp; c ");
+    // Line ends stay in the text under pre, and become spaces in the
+    // inner text under normal.
+    EXPECT_EQ(TextOf(*doc, "q").InnerText(), u"x\ny");
+    TTextElement& fresh = dynamic_cast<TTextElement&>(*doc->CreateTextNode(u"x\ny"));
+    ById(*doc, "p").Add(&fresh);
+    EXPECT_EQ(fresh.InnerText(), u"x y");
+}
+
+TEST(TextElement, GeometryOfItsBlocks)
+{
+    auto doc = LaidOut(u"<p id=p>ab cd</p>");
+    TTextElement& t = TextOf(*doc, "p");
+    // Place the blocks as line layout would: two lines.
+    const float lefts[] = { 0, 40, 0 };
+    const int lines[] = { 0, 0, 1 };
+    for (int i = 0; i < 3; ++i) {
+        t.LineBlocks[i]->Left = lefts[i];
+        t.LineBlocks[i]->Top = float(lines[i]) * 20;
+        t.LineBlocks[i]->Line = lines[i];
+    }
+    EXPECT_EQ(t.Rects(0), (plat::TRectF { 0, 0, 60, 20 }));
+    EXPECT_EQ(t.Rects(1), (plat::TRectF { 0, 20, 40, 40 }));
+    EXPECT_EQ(t.Rects(2), (plat::TRectF {}));
+    EXPECT_EQ(t.InnerRect(), t.Rects(0));
+    t.Flags.Include(efDrawn);
+    EXPECT_TRUE(t.IsPointInside(105, 212, 100, 200, true, false));
+    EXPECT_FALSE(t.IsPointInside(160, 205, 100, 200, true, false)); // right of line 0's blocks
+    EXPECT_FALSE(t.IsPointInside(105, 212, 100, 200, true, true));
+    EXPECT_FALSE(t.IsPointInside(105, 241, 100, 200, true, false));
+    EXPECT_EQ(t.FirstRun(), t.LineBlocks[0]);
+    EXPECT_EQ(t.LastRun(), t.LineBlocks[2]);
+    EXPECT_EQ(ById(*doc, "p").LastRun(), t.LineBlocks[2]);
+    t.LineBlocks[2]->Flags.Include(trfHidden);
+    EXPECT_EQ(t.LastVisibleRun(), t.LineBlocks[1]);
+}
+
+} // namespace
+} // namespace qz::test
