@@ -6,7 +6,6 @@
 #include <algorithm>
 #include <functional>
 
-#include "qzxml/xmlnode.h"
 
 using namespace qz;
 using namespace qztest;
@@ -15,7 +14,7 @@ namespace {
 
 // A window that records where the script paused and answers each pause
 // with the next command; every other request is a no-op.
-class TScriptedDebugger : public TQzScriptDebugger {
+class TScriptedDebugger : public TTestDebugger {
 public:
     std::vector<int> Lines;
     std::vector<int> Depths;
@@ -26,20 +25,6 @@ public:
         Depths.push_back(int(Sender.DebugStack.size()));
         Command(Sender);
     }
-    bool Paused() override { return false; }
-    std::vector<uint8_t> GetLinesAttributes(const String&) override { return {}; }
-    void ToggleBreakpoint(const String&, int) override { }
-    std::unique_ptr<TQzXMLNode> GetBreakpoints() override { return nullptr; }
-    void SetBreakpoint(const String&, int, int, const String&, const String&) override { }
-    String GetDebugVariable(const String&) override { return String(); }
-    String GetDebugObject(int64_t, int) override { return String(); }
-    void ContinueExecution() override { }
-    void RuntoCursor(const String&, int) override { }
-    void RunUntilReturn() override { }
-    void StepOver() override { }
-    void TraceInto() override { }
-    String Evaluate(const String&) override { return String(); }
-    void GetStack(std::vector<String>&) override { }
 };
 
 const char* const Loop = "s := 0;\n"

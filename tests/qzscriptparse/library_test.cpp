@@ -5,7 +5,6 @@
 #include <chrono>
 #include <thread>
 
-#include "qzxml/xmlnode.h"
 
 using namespace qz;
 using namespace qztest;
@@ -92,7 +91,7 @@ namespace {
 
 // Collects console messages and resumes at once where the engine pauses
 // (an exception stops there); every window request is a no-op.
-class TLogDebugger : public TQzScriptDebugger {
+class TLogDebugger : public TTestDebugger {
 public:
     int Exceptions = 0;
     void OnException(TQzScriptParser&, const std::exception_ptr& E) override
@@ -106,20 +105,6 @@ public:
     {
         Log.emplace_back(int(T), plat::StringToUTF8(S));
     }
-    bool Paused() override { return false; }
-    std::vector<uint8_t> GetLinesAttributes(const String&) override { return {}; }
-    void ToggleBreakpoint(const String&, int) override { }
-    std::unique_ptr<TQzXMLNode> GetBreakpoints() override { return nullptr; }
-    void SetBreakpoint(const String&, int, int, const String&, const String&) override { }
-    String GetDebugVariable(const String&) override { return String(); }
-    String GetDebugObject(int64_t, int) override { return String(); }
-    void ContinueExecution() override { }
-    void RuntoCursor(const String&, int) override { }
-    void RunUntilReturn() override { }
-    void StepOver() override { }
-    void TraceInto() override { }
-    String Evaluate(const String&) override { return String(); }
-    void GetStack(std::vector<String>&) override { }
 };
 
 } // namespace

@@ -19,20 +19,6 @@ const String& MemberName(const TExItem& It)
     return It.MethodName ? *It.MethodName : none;
 }
 
-bool Public(TMemberVisibility V)
-{
-    return V == TMemberVisibility::mvPublic || V == TMemberVisibility::mvPublished;
-}
-
-const TIndexedPropertyInfo* FindIndexedProperty(const TClassInfo* CI, StringView Name)
-{
-    for (const TClassInfo* c = CI; c; c = c->Parent())
-        for (const auto& p : c->DeclaredIndexedProperties())
-            if (Public(p->Visibility()) && (Name == u"[" ? p->IsDefault() : SameTextASCII(p->Name(), Name)))
-                return p.get();
-    return nullptr;
-}
-
 const TMemberInfo* Member(const TClassInfo* CI, StringView Name, TMemberKind Kind, bool PublishedOnly)
 {
     const TMemberInfo* m = CI ? CI->FindMember(Name) : nullptr;
@@ -101,6 +87,21 @@ void SetIndexedPropertyValue(TObject* Instance, const TIndexedPropertyInfo& Prop
     std::vector<TValue> args { VariantToNative(Index->FValue, w->Params()[0].ParamType(), Prop.Name()),
         MemberValue(V, Prop.PropertyType(), false) };
     w->Invoke(Instance, args);
+}
+
+// The default property of the object a member holds (x.Items[i] := v with
+// Items an object): its indexed write.
+void SetHeldDefaultProperty(
+    TQzScriptParser& P, const TMemberInfo& M, TObject* Obj, TExVariable* Index, const Variant& V)
+{
+    TObject* held = M.GetValue(*Obj).AsObject();
+    if (!held)
+        P.ScriptError(u"Object is nul");
+    const TClassInfo* hc = ClassInfoOf(*held);
+    const TIndexedPropertyInfo* ip = hc ? FindIndexedProperty(hc, u"[") : nullptr;
+    if (!ip)
+        P.ScriptErrorFmt(u"Class %s has no default property", { held->ClassName() });
+    SetIndexedPropertyValue(held, *ip, Index, V);
 }
 
 } // namespace
@@ -239,15 +240,7 @@ void TScriptExpression::AssignObjectMember(TExItem& It, TObject* Obj, int Base)
     }
     case ftRttiProperty:
         if (It.ViaHeldObject) {
-            auto* m = static_cast<const TMemberInfo*>(It.Func);
-            TObject* held = m->GetValue(*Obj).AsObject();
-            if (!held)
-                fParser->ScriptError(u"Object is nul");
-            const TClassInfo* hc = ClassInfoOf(*held);
-            const TIndexedPropertyInfo* ip = hc ? FindIndexedProperty(hc, u"[") : nullptr;
-            if (!ip)
-                fParser->ScriptErrorFmt(u"Class %s has no default property", { held->ClassName() });
-            SetIndexedPropertyValue(held, *ip, RunStack[size_t(top)], AssignVar);
+            SetHeldDefaultProperty(*fParser, *static_cast<const TMemberInfo*>(It.Func), Obj, RunStack[size_t(top)], AssignVar);
         } else if (n > 0) {
             SetIndexedPropertyValue(
                 Obj, *static_cast<const TIndexedPropertyInfo*>(It.Func), RunStack[size_t(top)], AssignVar);
@@ -267,14 +260,7 @@ void TScriptExpression::AssignObjectMember(TExItem& It, TObject* Obj, int Base)
         auto* m = static_cast<const TMemberInfo*>(It.Func);
         const TTypeInfo* type = m->Type();
         if (n > 0 && type && type->Kind() == TTypeKind::tkClass) {
-            TObject* held = m->GetValue(*Obj).AsObject();
-            if (!held)
-                fParser->ScriptError(u"Object is nul");
-            const TClassInfo* hc = ClassInfoOf(*held);
-            const TIndexedPropertyInfo* ip = hc ? FindIndexedProperty(hc, u"[") : nullptr;
-            if (!ip)
-                fParser->ScriptErrorFmt(u"Class %s has no default property", { held->ClassName() });
-            SetIndexedPropertyValue(held, *ip, RunStack[size_t(top)], AssignVar);
+            SetHeldDefaultProperty(*fParser, *m, Obj, RunStack[size_t(top)], AssignVar);
         } else if (IsEventType(type)) {
             TValue ev;
             if (EventValue(AssignVar, *type, false, ev))

@@ -123,11 +123,6 @@ bool IndexAccepts(int IndexType, int DataType)
     return true;
 }
 
-bool Public(TMemberVisibility V)
-{
-    return V == TMemberVisibility::mvPublic || V == TMemberVisibility::mvPublished;
-}
-
 } // namespace
 
 TQzClassProperty* TScriptClass::FindDefaultProperty(int DataType) const

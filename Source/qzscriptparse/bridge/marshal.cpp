@@ -29,9 +29,9 @@ uint16_t RttiTypeToScriptType(const TTypeInfo* T)
     case TTypeKind::tkArray: {
         const TTypeInfo* e = T->ElementType();
         if (e && e->Kind() == TTypeKind::tkString)
-            return stcArrayOf | varUString;
+            return uint16_t(stcArrayOf | uint16_t(varUString));
         if (e && e->Kind() == TTypeKind::tkInteger)
-            return stcArrayOf | varInteger;
+            return uint16_t(stcArrayOf | uint16_t(varInteger));
         return stcArrayOf;
     }
     default: return varInt64;
@@ -47,6 +47,20 @@ int32_t VariantToSetBits(const Variant& V)
         if (i >= V.LowBound())
             bits |= 1u << (uint32_t(V.Element(i).AsInteger()) % 32u);
     return int32_t(bits);
+}
+
+bool Public(TMemberVisibility V)
+{
+    return V == TMemberVisibility::mvPublic || V == TMemberVisibility::mvPublished;
+}
+
+const TIndexedPropertyInfo* FindIndexedProperty(const TClassInfo* CI, StringView Name)
+{
+    for (const TClassInfo* c = CI; c; c = c->Parent())
+        for (const auto& p : c->DeclaredIndexedProperties())
+            if (Public(p->Visibility()) && (Name == u"[" ? p->IsDefault() : SameTextASCII(p->Name(), Name)))
+                return p.get();
+    return nullptr;
 }
 
 namespace {

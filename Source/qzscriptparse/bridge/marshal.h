@@ -44,6 +44,12 @@ Variant VariantArrayToTypedArray(int ElementType, const Variant& Value);
 // Code receives it (the general caller's table).
 Variant ConvertByDeclaredType(const Variant& V, int Code);
 
+// Public and published members are the ones scripts reach.
+bool Public(plat::TMemberVisibility V);
+// The public indexed property of that name (any case) from CI up its
+// ancestors; "[" names the default property.
+const plat::TIndexedPropertyInfo* FindIndexedProperty(const plat::TClassInfo* CI, StringView Name);
+
 // The adapter of a script function for a native event type (by the type's
 // name); an empty value for a type without adapter.
 plat::TValue EventAdapter(TScriptFunc* F, const plat::TTypeInfo& EventType);

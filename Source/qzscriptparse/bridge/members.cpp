@@ -23,11 +23,6 @@ const String& MemberName(const TExItem& It)
     return It.MethodName ? *It.MethodName : none;
 }
 
-bool Public(TMemberVisibility V)
-{
-    return V == TMemberVisibility::mvPublic || V == TMemberVisibility::mvPublished;
-}
-
 // The type code of a value as a parameter check sees it.
 bool ArgumentFitsParameter(const TParamInfo& P, int Code)
 {
@@ -58,15 +53,6 @@ const TMethodInfo* FindRttiMethodForArgs(const TClassInfo* CI, StringView Name, 
             return m;
     }
     return last;
-}
-
-const TIndexedPropertyInfo* FindIndexedProperty(const TClassInfo* CI, StringView Name)
-{
-    for (const TClassInfo* c = CI; c; c = c->Parent())
-        for (const auto& p : c->DeclaredIndexedProperties())
-            if (Public(p->Visibility()) && (Name == u"[" ? p->IsDefault() : SameTextASCII(p->Name(), Name)))
-                return p.get();
-    return nullptr;
 }
 
 const TMemberInfo* FindRttiMember(const TClassInfo* CI, StringView Name, TMemberKind Kind, bool PublishedOnly)

@@ -9,7 +9,7 @@
 #include <mutex>
 #include <thread>
 
-#include "htmlpars/escaping.h"
+#include "htmlpars/text/escaping.h"
 #include "platform/lists.h"
 #include "platform/mainthread.h"
 #include "platform/objhandle.h"

@@ -3,8 +3,8 @@
 
 #include <cmath>
 
-#include "htmlpars/node.h"
-#include "htmlpars/nodelist.h"
+#include "htmlpars/tree/node.h"
+#include "htmlpars/tree/nodelist.h"
 #include "qzscriptparse/async/async.h"
 #include "qzscriptparse/library/library.h"
 

@@ -3,8 +3,8 @@
 
 #include <cstdio>
 
-#include "htmlpars/escaping.h"
-#include "htmlpars/htmlnode.h"
+#include "htmlpars/text/escaping.h"
+#include "htmlpars/tree/htmlnode.h"
 #include "qzinet/inetclient.h"
 #include "qzscriptparse/library/library.h"
 #include "qzutils/base64.h"

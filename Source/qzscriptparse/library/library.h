@@ -1,7 +1,7 @@
 #pragma once
 // Helpers of the standard library's registration groups.
 
-#include "htmlpars/nodelist.h"
+#include "htmlpars/tree/nodelist.h"
 #include "platform/rttiregister.h"
 #include "qzscriptparse/parser.h"
 
