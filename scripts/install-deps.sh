@@ -17,6 +17,11 @@ packages=(
   libgif-dev gifsicle
   # Free Pascal: the Variant tests' oracle; Lua: the script benchmarks' peer
   fp-compiler fp-units-rtl lua5.4
+  # libffi: the calls of external library routines that scripts declare;
+  # Node.js: the oracle of the scripts' JavaScript translation
+  libffi-dev nodejs
+  # libzip: the zip archives scripts read and write (TZipFile)
+  libzip-dev
   # peer parsers and real inputs of the peer benchmark
   libgumbo-dev libsimdjson-dev liblitehtml-dev
   libjs-bootstrap5 python3-doc python3-botocore khronos-api shared-mime-info

@@ -225,10 +225,12 @@ Variant TScriptExpression::Calc()
     if (fMalformed)
         p.ScriptError(u"Error in expression");
     EnsureStack(64);
-    p.CheckDebugState();
+    // The target of an assignment runs after its value: the debugger
+    // stopped (and counted the line) for the value already.
+    if (!fIsAssign)
+        p.CheckDebugState();
     if (p.fHalt)
         return Variant();
-    p.fDebugLastExecutedPos = ScriptPos;
     const int base = RunStackCount;
     try {
         const size_t n = FItems.size() - (fIsAssign && !FItems.empty() ? 1 : 0);
@@ -264,8 +266,11 @@ void TScriptExpression::HandleError(int Base)
 {
     ClearRunStack(Base);
     RunStackCount = Base;
-    if (fParser && fParser->ExceptionLine == 0)
+    if (!fParser)
+        return;
+    if (fParser->ExceptionLine == 0)
         fParser->ExceptionLine = Line;
+    fParser->ExceptionStop(std::current_exception());
 }
 
 void TScriptExpression::EvalItem(TExItem& It)
@@ -321,10 +326,7 @@ void TScriptExpression::EvalItem(TExItem& It)
         break;
     case xtFunction:
         if (It.FuncType != ftFunction) {
-            if (!fParser->MemberCallHook)
-                fParser->ScriptErrorFmt(u"Member access is not available: %s",
-                    { It.MethodName ? *It.MethodName : String() });
-            fParser->MemberCallHook(*this, It, false);
+            CallMember(It);
         } else if (It.Func) {
             CallFunctionItem(It, static_cast<TScriptFunc*>(It.Func));
         } else {
@@ -413,8 +415,8 @@ void TScriptExpression::Assign(TExItem& Target)
         }
         return;
     }
-    if (Target.ItemType == xtFunction && Target.FuncType != ftFunction && fParser->MemberCallHook) {
-        fParser->MemberCallHook(*this, Target, true);
+    if (Target.ItemType == xtFunction && Target.FuncType != ftFunction) {
+        AssignToMember(Target);
         return;
     }
     fParser->ScriptError(u"Variable or property expected");

@@ -259,6 +259,8 @@ TScriptExitResult TRaiseStatement::Run()
     plat::TObject* obj = VariantToObject(v);
     if (auto* held = dynamic_cast<TQzExceptionObject*>(obj))
         std::rethrow_exception(held->Exception);
+    if (auto* e = dynamic_cast<TScriptException*>(obj))
+        throw EQzScriptRaise(e->Message, v);
     throw EQzScriptRaise(obj->ClassName(), v);
 }
 

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "qzscriptparse/debug/debugger.h"
 #include "qzscriptparse/parser.h"
 
 namespace qz {
@@ -70,6 +71,14 @@ TExpressionPtr TQzScriptParser::CreateExpression()
 // --- the whole text ---------------------------------------------------------------------
 
 void TQzScriptParser::Parse()
+{
+    std::lock_guard<TQzParserLock> lock(fRunLock);
+    ParseUnitText();
+    if (TQzScriptDebugger* d = Debugger())
+        d->OnCreate(*this);
+}
+
+void TQzScriptParser::ParseUnitText()
 {
     if (!fScriptGlobal)
         fScriptGlobal = &GetScriptGlobal();
@@ -199,7 +208,7 @@ void TQzScriptParser::UseUnit(const String& UnitName)
             U->Processed = true;
         }
     } restore { *this, saved, u };
-    Parse();
+    ParseUnitText();
 }
 
 // --- constants and variables ------------------------------------------------------------

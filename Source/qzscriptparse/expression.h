@@ -5,6 +5,7 @@
 #include <memory>
 #include <vector>
 
+#include "qzscriptparse/bridge/rttimethod.h"
 #include "qzscriptparse/namelists.h"
 #include "qzscriptparse/tokens.h"
 
@@ -46,8 +47,16 @@ struct TExItem {
     TExVariable* Variable = nullptr;
     TScriptClass* ScriptClass = nullptr;
     TScriptClass* GenericHandlerClass = nullptr;
+    // The member binding: resolved once per class of the receiver.
     const void* LastClass = nullptr;
     void* Func = nullptr;
+    // The write method of a bound indexed property.
+    const void* Setter = nullptr;
+    // The binding is the default indexed property of the object a
+    // class-typed property holds.
+    bool ViaHeldObject = false;
+    // A method wrapper made by the binding (owned).
+    std::unique_ptr<TQzRTTIMethod> RttiMethod;
     TScriptFunc* SF = nullptr;
     bool IsAnonymous = false;
     TScriptTokenType TokenType = ttReserved;
@@ -103,6 +112,9 @@ public:
     TExItem& GetItem(int AIndex);
     const std::vector<TExItem>& Items() const { return FItems; }
     String AsString() const;
+    // The expression as JavaScript text; AssignExp, when not empty, is the
+    // value a setter call at the end receives as its last argument.
+    String AsJScript(StringView Offset, StringView AssignExp = u"") const;
     // Editor support: the text of the chain of string literals around a
     // position (the position becomes an offset in that text), and offsets
     // in such a text mapped back to script positions.
@@ -154,6 +166,20 @@ private:
     friend class TTypeChecker;
 
     void EvalItem(TExItem& It);
+    // Native members (x.Name, x[i], TClass.Name) and their assignment.
+    void CallMember(TExItem& It);
+    void CallClassMember(TExItem& It);
+    void CallInstanceMember(TExItem& It, TExVariable* Receiver, Variant& Res);
+    void CallObjectMember(TExItem& It, TExVariable* Receiver, Variant& Res);
+    void DispatchMember(TExItem& It, plat::TObject* Obj, TExVariable* Receiver, int Top, Variant& Res);
+    void ResolveMember(TExItem& It, plat::TObject* Obj, int Top);
+    bool CallHelper(const plat::TClassInfo* Helper, TExItem& It, void* SelfPtr, int Top, Variant& Res);
+    void AssignToMember(TExItem& It);
+    void AssignObjectMember(TExItem& It, plat::TObject* Obj, int Base);
+    void ResolveSetter(TExItem& It, plat::TObject* Obj, int Base);
+    // Puts Res in the receiver's slot, the arguments popped.
+    void PushResult(int ReceiverSlot, Variant&& Res);
+    std::vector<int> ArgumentTypes(int Top, int Count) const;
     void CallFunctionItem(TExItem& It, TScriptFunc* F);
     void CallByName(TExItem& It);
     void Assign(TExItem& Target);
@@ -191,6 +217,11 @@ private:
     int fTop = 0; // slots above this hold no reference
     bool fMalformed = false;
 };
+
+// Backslash, double quote, apostrophe, tab, backspace, line breaks,
+// U+2028 and U+2029 escaped, and "</" written "<\/", for a literal in
+// apostrophes.
+String EscapeJSString(StringView Text);
 
 // The static type check of tolerant mode.
 void CheckTypes(TScriptExpression& Ex, TQzTypeStackItem* ResultType);

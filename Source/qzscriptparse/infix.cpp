@@ -272,7 +272,8 @@ bool TInfixCompiler::HandleClose()
 void TInfixCompiler::HandleSquare()
 {
     bool ofCall = true;
-    if (prev == ttVar || prev == ttCloseBr || prev == ttCloseSquare) {
+    // A text literal is indexed like a variable ('abc'[2]).
+    if (prev == ttVar || prev == ttStr || prev == ttCloseBr || prev == ttCloseSquare) {
         static const String index = u"[";
         PushCall(MakeCall(ftMethod, &index));
     } else if (prev == ttTypePref || prev == ttMethod) {

@@ -7,6 +7,8 @@
 #include <mutex>
 
 #include "platform/unitstart.h"
+#include "qzscriptparse/async/async.h"
+#include "qzscriptparse/debug/debugger.h"
 
 namespace qz {
 
@@ -54,8 +56,51 @@ TQzScriptParser::TQzScriptParser(const String& s, bool IsLibrary)
         SetObj(u"scripter", this);
 }
 
+// --- the lock ------------------------------------------------------------------
+
+void TQzParserLock::lock()
+{
+    if (HeldByThisThread()) {
+        ++FDepth;
+        return;
+    }
+    FLock.lock();
+    FOwner.store(std::this_thread::get_id());
+    FDepth = 1;
+}
+
+void TQzParserLock::unlock()
+{
+    if (--FDepth == 0) {
+        FOwner.store(std::thread::id());
+        FLock.unlock();
+    }
+}
+
+int TQzParserLock::ReleaseAll()
+{
+    const int d = FDepth;
+    FDepth = 0;
+    FOwner.store(std::thread::id());
+    FLock.unlock();
+    return d;
+}
+
+void TQzParserLock::Reacquire(int Depth)
+{
+    FLock.lock();
+    FOwner.store(std::this_thread::get_id());
+    FDepth = Depth;
+}
+
 TQzScriptParser::~TQzScriptParser()
 {
+    // A C++ destructor cannot refuse: a paused script is resumed first.
+    if (Paused())
+        fDebuggerMode.store(sdmNone);
+    if (TQzScriptDebugger* d = Debugger())
+        d->OnDestroy(*this);
+    DetachThreads();
     // Functions tell their parser when they go; not while it is going.
     for (TScriptFunc* f : ProcList.GetAll())
         f->Owner = nullptr;
@@ -249,7 +294,12 @@ TScriptClass* TQzScriptParser::RegisterClass(
             c->ClassPtr = AClass;
             FClassList.Add(nullptr, c);
         } else {
-            auto made = std::make_unique<TScriptClass>(AClass->Name(), this);
+            // Another class has the name: the new one is filed under the
+            // name with a number, so that the first keeps its entry.
+            String name = AClass->Name();
+            for (int i = 2; FClassList.Find(name); ++i)
+                name = AClass->Name() + u"_" + IntToStr(i);
+            auto made = std::make_unique<TScriptClass>(name, this);
             made->ClassPtr = AClass;
             c = FClassList.Add(std::move(made));
         }
@@ -264,6 +314,7 @@ TScriptClass* TQzScriptParser::RegisterClass(
                     c->InheritedGenericHandler = a->GenericHandler;
                 break;
             }
+        c->GetClassMethods();
     }
     if (Caller) {
         const String decl(AConstructor);
@@ -426,6 +477,7 @@ TExVariable* TQzScriptParser::FindVariable(StringView Name, bool AllowAdd, bool 
 
 Variant TQzScriptParser::GetVar(StringView VarName)
 {
+    std::lock_guard<TQzParserLock> lock(fRunLock);
     if (TExVariable* v = Vars.GetVariable(VarName, false))
         return v->GetValue();
     return Variant::Null();
@@ -438,11 +490,13 @@ plat::TObject* TQzScriptParser::GetObj(StringView ObjName)
 
 void TQzScriptParser::SetVar(StringView VarName, const Variant& Value)
 {
+    std::lock_guard<TQzParserLock> lock(fRunLock);
     Vars.GetVariable(VarName, true)->SetValue(Value);
 }
 
 void TQzScriptParser::SetObj(StringView ObjName, plat::TObject* Value)
 {
+    std::lock_guard<TQzParserLock> lock(fRunLock);
     SetVar(ObjName, ObjectToVariant(Value));
     if (!Value)
         return;
@@ -515,18 +569,25 @@ void TQzScriptParser::ScriptErrorFmt(StringView Msg, std::initializer_list<plat:
 
 void TQzScriptParser::Run()
 {
+    std::lock_guard<TQzParserLock> lock(fRunLock);
     if (!Tree)
         Parse();
     fHalt = false;
     fDebugLastExecutedLine = fDebugLastExecutedPos = -1;
     ClearErrorContext();
+    TQzScriptDebugger* d = Debugger();
+    if (d)
+        d->OnRun(*this);
     if (Tree)
         Tree->Run();
     fHalt = false;
+    if ((d = Debugger()))
+        d->OnStop(*this);
 }
 
 Variant TQzScriptParser::RunFunction(TScriptFunc* Func, const std::vector<Variant>& Params)
 {
+    std::lock_guard<TQzParserLock> lock(fRunLock);
     std::vector<Variant> copy = Params;
     return RunVarFunction(Func, copy);
 }
@@ -550,7 +611,10 @@ Variant TQzScriptParser::RunFunctionIfExists(StringView FuncName, const std::vec
 
 Variant TQzScriptParser::RunVarFunction(TScriptFunc* Func, std::vector<Variant>& Params)
 {
+    std::lock_guard<TQzParserLock> lock(fRunLock);
     ClearErrorContext();
+    if (TQzScriptDebugger* d = Debugger())
+        d->OnRunFunction(*this, Func, Params);
     std::vector<std::unique_ptr<TExVariable>> vars;
     TScriptStack stack;
     for (size_t i = 0; i < Params.size(); ++i) {
@@ -578,6 +642,7 @@ Variant TQzScriptParser::RunVarFunction(StringView FuncName, std::vector<Variant
 
 TScriptFunc* TQzScriptParser::CreateAnonymousFunction(StringView Text, bool AutoFree, StringView AResultType)
 {
+    std::lock_guard<TQzParserLock> lock(fRunLock);
     const String t = Trim(Text);
     const String l = LowerName(t);
     String src;
@@ -600,6 +665,7 @@ TScriptFunc* TQzScriptParser::CreateAnonymousFunction(StringView Text, bool Auto
 
 Variant TQzScriptParser::Evaluate(StringView Expression)
 {
+    std::lock_guard<TQzParserLock> lock(fRunLock);
     if (TExVariable* v = Vars.GetVariable(Trim(Expression), false))
         return v->GetValue();
     MainLocalFunc = LocalFunc;
@@ -611,16 +677,15 @@ Variant TQzScriptParser::Evaluate(StringView Expression)
         throw;
     }
     MainLocalFunc = nullptr;
-    const TQzScriptDebuggerMode mode = fDebuggerMode;
+    const TQzScriptDebuggerMode mode = fDebuggerMode.exchange(sdmDisabled);
     TScriptExpression* current = CurrentExpression;
-    fDebuggerMode = sdmDisabled;
     struct TRestore {
         TQzScriptParser& P;
         TQzScriptDebuggerMode M;
         TScriptExpression* E;
         ~TRestore()
         {
-            P.fDebuggerMode = M;
+            P.fDebuggerMode.store(M);
             P.CurrentExpression = E;
         }
     } restore { *this, mode, current };
@@ -629,6 +694,7 @@ Variant TQzScriptParser::Evaluate(StringView Expression)
 
 void TQzScriptParser::Compile()
 {
+    std::lock_guard<TQzParserLock> lock(fRunLock);
     const std::vector<TScriptFunc*> funcs = FLocalProcList;
     for (TScriptFunc* f : funcs)
         f->Compile();
@@ -651,9 +717,95 @@ TQzScriptGlobal::TQzScriptGlobal()
 
 void TQzScriptGlobal::RegisterAll()
 {
-    RegisterBuiltinStackFunctions(*this);
+    fScriptGlobal = this;
+    RegisterCoreObjects();
+    RegisterTypeHelpers();
+    RegisterBuiltins();
+    RegisterSystemFunctions();
+    RegisterStringFileDateFunctions();
+    RegisterCollectionClasses();
+    RegisterMathFunctions();
+    RegisterDateFunctions();
+    RegisterContainerClasses();
+    RegisterFileHelpers();
+    RegisterLibraryFunctions();
     for (auto& r : LibraryRegistrations())
         r(*this);
+}
+
+// --- asynchronous calls ----------------------------------------------------------------
+
+void TQzScriptParser::AddAsync(std::unique_ptr<TQzAsync> Async)
+{
+    std::vector<std::unique_ptr<TQzAsync>> done;
+    {
+        std::lock_guard<std::mutex> g(fThreadsLock);
+        done.swap(fDoneThreads);
+        if (fDestroying)
+            return;
+        for (auto& t : fThreads)
+            if (t->After == Async->After && !t->Cleared.load()) {
+                t->Cleared = true;
+                t->Event.SetEvent();
+            }
+        fThreads.push_back(std::move(Async));
+        fThreads.back()->Start();
+    }
+}
+
+std::unique_ptr<TQzAsync> TQzScriptParser::RemoveAsync(TQzAsync* Async)
+{
+    std::lock_guard<std::mutex> g(fThreadsLock);
+    for (auto it = fThreads.begin(); it != fThreads.end(); ++it)
+        if (it->get() == Async) {
+            std::unique_ptr<TQzAsync> r = std::move(*it);
+            fThreads.erase(it);
+            return r;
+        }
+    return nullptr;
+}
+
+void TQzScriptParser::ClearAsync(const plat::TObject* Obj)
+{
+    std::lock_guard<std::mutex> g(fThreadsLock);
+    for (auto& t : fThreads)
+        if (static_cast<const plat::TObject*>(t.get()) == Obj) {
+            t->Cleared = true;
+            t->Event.SetEvent();
+        }
+}
+
+void TQzScriptParser::AddFinishedAsync(std::unique_ptr<TQzAsync> Async)
+{
+    std::lock_guard<std::mutex> g(fThreadsLock);
+    fDoneThreads.push_back(std::move(Async));
+}
+
+size_t TQzScriptParser::PendingAsyncCount() const
+{
+    std::lock_guard<std::mutex> g(fThreadsLock);
+    return fThreads.size();
+}
+
+void TQzScriptParser::DetachThreads()
+{
+    std::vector<std::unique_ptr<TQzAsync>> all;
+    {
+        std::lock_guard<std::mutex> g(fThreadsLock);
+        fDestroying = true;
+        for (auto& t : fThreads) {
+            t->Parser = nullptr;
+            t->Cleared = true;
+            t->Event.SetEvent();
+        }
+        all.swap(fThreads);
+        for (auto& t : fDoneThreads)
+            all.push_back(std::move(t));
+        fDoneThreads.clear();
+    }
+    // A running asynchronous function stops at its next statement.
+    fHalt = true;
+    all.clear();
 }
 
 namespace {
@@ -667,10 +819,12 @@ std::mutex& GlobalLock()
 void DoStartup()
 {
     InitReservedWords();
+    detail::CreateVisualizers();
 }
 
 void DoShutdown()
 {
+    detail::FreeDebuggerState();
     std::lock_guard<std::mutex> g(GlobalLock());
     delete GlobalInstance();
     GlobalInstance() = nullptr;
@@ -707,7 +861,14 @@ TQzScriptGlobal& GetScriptGlobal()
         auto* p = new TQzScriptGlobal();
         GlobalInstance() = p;
         p->fScriptGlobal = p;
-        p->RegisterAll();
+        try {
+            p->RegisterAll();
+        } catch (...) {
+            // No half-filled library: the next call tries again.
+            GlobalInstance() = nullptr;
+            delete p;
+            throw;
+        }
     }
     return *GlobalInstance();
 }

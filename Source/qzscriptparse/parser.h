@@ -3,13 +3,19 @@
 // functions, classes, constants and variables, the objects scripts create,
 // and the services through which a host registers, evaluates and runs.
 
+#include <atomic>
+#include <condition_variable>
 #include <exception>
 #include <functional>
 #include <map>
 #include <memory>
+#include <mutex>
+#include <thread>
 #include <vector>
 
+#include "platform/rttiregister.h"
 #include "platform/typeinfo.h"
+#include "qzscriptparse/async/async.h"
 #include "qzscriptparse/statements.h"
 #include "qzscriptparse/tokenizer.h"
 
@@ -17,6 +23,7 @@ namespace qz {
 
 class TQzScriptParser;
 class TQzScriptGlobal;
+class TQzScriptDebugger;
 
 enum TQzScriptOption : uint8_t { soRequireVarDeclaration = 1, soAutoFreeComponents = 2 };
 using TQzScriptOptions = uint8_t;
@@ -28,14 +35,44 @@ enum TQzScriptDebuggerMode : uint8_t {
 using TQzGetUnitEvent = std::function<bool(TQzScriptParser& Sender, const String& ScriptUnitName, String& UnitText)>;
 using TQzExpressionCompileEvent
     = std::function<void(TQzScriptParser& Sender, TScriptExpression& Ex, int ItemIndex, TQzTypeStackItem* ResultType)>;
-// The member access of expressions (x.f, x[i], TFoo.f) and its assignment,
-// answered by the native bridge; nullptr until one is installed.
-using TQzMemberCallHook = std::function<void(TScriptExpression& Ex, TExItem& Item, bool IsAssign)>;
-// The debugger's per-expression check, installed by a debugger front end.
-using TQzDebugCheckHook = std::function<void(TQzScriptParser& Sender)>;
 
-// The script's console object; its methods come with the standard library.
-class TQzConsole : public plat::TObject { };
+// A routine of a shared library that a host lets scripts declare external:
+// the library's file name and the symbol as the script writes them, and the
+// signature: the parameter types and the result type by their names, as
+// "(Double, Integer): Double" ("()" without parameters, no ": " part for a
+// procedure), compared without regard to case.
+struct TQzExternalRoutine {
+    String Library;
+    String Symbol;
+    String Signature;
+};
+
+// What the host trusts a parser's scripts with. Nothing by default: the
+// library functions that reach files, folders, INI and zip files,
+// processes and the network form a group of their own, and external
+// routines run only when they are on the list.
+struct TQzScriptTrust {
+    bool AllowSystemFunctions = false;
+    std::vector<TQzExternalRoutine> ExternalRoutines;
+};
+
+// The parser's lock: the thread that holds it may take it again, and a
+// thread paused by the debugger gives it up completely until it resumes,
+// so that the debugger may evaluate meanwhile.
+class TQzParserLock {
+public:
+    void lock();
+    void unlock();
+    // Gives up every level this thread holds; Reacquire takes them again.
+    int ReleaseAll();
+    void Reacquire(int Depth);
+    bool HeldByThisThread() const { return FOwner.load() == std::this_thread::get_id(); }
+
+private:
+    std::mutex FLock;
+    std::atomic<std::thread::id> FOwner {};
+    int FDepth = 0;
+};
 
 // Limits that keep hostile scripts from exhausting the native stack.
 constexpr int MaxParseNesting = 256;
@@ -57,16 +94,23 @@ public:
     TQzScriptOptions fOptions = 0;
     TQzGetUnitEvent fOnGetUnit;
     TQzExpressionCompileEvent FOnExpressionCompile;
-    TQzMemberCallHook MemberCallHook;
-    TQzDebugCheckHook DebugCheckHook;
+    // The parser's own debugger (not owned); nil: the process-wide one.
+    TQzScriptDebugger* FInstanceDebugger = nullptr;
+    TQzScriptTrust Trust;
     std::vector<TScriptFunc*> FLocalProcList;
     TScriptFunc* LocalFunc = nullptr;
     TScriptFunc* MainLocalFunc = nullptr;
     int fDebugLastExecutedLine = -1, fDebugLastExecutedPos = -1;
+    int fDebugRuntoLine = -1;
+    TQzScriptUnit* fDebugRuntoUnit = nullptr;
+    TQzScriptUnit* fDebugLastExecutedUnit = nullptr;
+    int fDebugLastStackCount = -1;
+    // Where the last check was, to tell when a line is reached anew.
+    int fDebugPrevLine = -1, fDebugPrevPos = -1;
+    TQzScriptUnit* fDebugPrevUnit = nullptr;
     const plat::Exception* CurrentException = nullptr;
-    bool fHalt = false;
+    std::atomic<bool> fHalt { false };
     std::unique_ptr<TQzConsole> fConsole;
-    std::vector<plat::TObject*> fThreads;
     String FProgramName;
     std::unique_ptr<TScriptStatement> Tree;
     String Script;
@@ -86,8 +130,15 @@ public:
     // expression where the next entry's label begins.
     int JuxtaposedEnds = 0;
 
-    TQzScriptDebuggerMode DebuggerMode() const { return fDebuggerMode; }
-    void SetDebuggerMode(TQzScriptDebuggerMode M) { fDebuggerMode = M; }
+    TQzScriptDebuggerMode DebuggerMode() const { return fDebuggerMode.load(); }
+    // Entering sdmPaused tells the debugger OnPause, leaving it OnResume.
+    void SetDebuggerMode(TQzScriptDebuggerMode M);
+    bool Paused() const { return fDebuggerMode.load() == sdmPaused; }
+    // The parser's own debugger, else the process-wide one; nil without.
+    TQzScriptDebugger* Debugger() const;
+    // Every script run of this parser holds it (worker threads of Async
+    // and SetTimeout too), so that their runs never overlap.
+    TQzParserLock& RunLock() const { return fRunLock; }
 
     // --- parsing -----------------------------------------------------------
     void Parse();
@@ -106,6 +157,19 @@ public:
     // --- registration ------------------------------------------------------
     TScriptFunc* RegisterFunc(StringView Declaration, TCallPascalFunc Caller, plat::TObject* AObject = nullptr,
         const void* AClass = nullptr, bool IsGlobal = true, bool Autofree = false, bool AIsMethod = false);
+    // A native routine with its description: the general caller converts
+    // every argument by its declared type, a fast caller is chosen where
+    // the shapes allow.
+    TScriptFunc* RegisterFunc(StringView Declaration, std::unique_ptr<const plat::TMethodInfo> Code,
+        plat::TObject* AObject = nullptr, const void* AClass = nullptr, bool IsGlobal = true, bool Autofree = false,
+        bool AIsMethod = false);
+    // RegisterFunc for a plain function or callable.
+    template <class F> TScriptFunc* RegisterRoutine(StringView Declaration, F Fn, TQzTrustGroup Group = tgNone)
+    {
+        TScriptFunc* f = RegisterFunc(Declaration, plat::MakeRoutine(String(), Fn));
+        f->TrustGroup = Group;
+        return f;
+    }
     TScriptFunc* RegisterMagicFunc(StringView AName, TMagicFunc Func, int AParamCount, StringView Declaration);
     void RegisterObject(StringView VarName, plat::TObject* AValue, TScriptClass* AClass = nullptr);
     bool UnregisterFunc(StringView FuncName);
@@ -117,6 +181,10 @@ public:
     // made, its ancestors registered first, and the constructor heading
     // (without the word constructor; none when Caller is empty) added.
     TScriptClass* RegisterClass(StringView AConstructor, TCallPascalFunc Caller, const plat::TClassInfo* AClass);
+    // The constructor is the description's own method named by the heading.
+    TScriptClass* RegisterClass(StringView AConstructor, const plat::TClassInfo* AClass);
+    // A helper type: its methods serve values of a primitive type.
+    TScriptClass* RegisterHelperClass(StringView AName, const plat::TClassInfo* AHelper);
     // A script class known by name only (an object whose class has no
     // description in the registry).
     TScriptClass* RegisterClassName(StringView AName);
@@ -138,6 +206,14 @@ public:
     TScriptClass* FindClassbyVantorClass(const void* ClassPtr) const;
     bool FindConst(StringView Name, Variant& Value) const;
     TScriptClass* HelperClassOfType(int TypeCode) const;
+    // From AClass up the ancestors below TObject: the first registered class
+    // with a generic handler; else the library's class of TObject.
+    TScriptClass* FindGenericHandlerClass(const plat::TClassInfo* AClass) const;
+    // A registered method (ftMethod) or, failing that, a public method of
+    // the description (a new TQzRTTIMethod in Wrapped, ftQzMethod); "[" and
+    // "[__set" the default property's getter and setter for ParamTypes[0].
+    TScriptFunc* FindNativeMethod(const plat::TClassInfo* AClass, StringView AName, const std::vector<int>& ParamTypes,
+        TFuncType& Kind, const plat::TMethodInfo** Wrapped) const;
     TQzScriptUnit* GetOrCreateUnit(StringView AUnitName);
     TQzScriptUnit* UnitbyName(StringView AUnitName) const;
     int UnitCount() const { return int(fUnitOrder.size()); }
@@ -161,8 +237,23 @@ public:
     Variant Evaluate(StringView Expression);
     TScriptFunc* CreateAnonymousFunction(StringView Text, bool AutoFree, StringView AResultType);
     void Compile();
+    String AsJScript();
     void Halt() { fHalt = true; }
-    void Continue() { fDebuggerMode = sdmNone; }
+
+    // --- debugger and editor support ------------------------------------------
+    void Continue() { SetDebuggerMode(sdmNone); }
+    void StepOver();
+    void TraceInto();
+    void RuntoCursor(StringView AUnitName, int ALine);
+    void RunUntilReturn();
+    void RuntoFirstLine();
+    TExVariable* GetDebugVariable(StringView Name);
+    bool GetFunctionAt(TQzScriptUnit* AScriptUnit, int ScriptPos, TScriptFunc*& Res) const;
+    bool GetExpressionAt(TQzScriptUnit* AScriptUnit, int ScriptPos, TScriptExpression*& Ex, int& ItemIndex) const;
+    void GetCompletionAt(TQzScriptUnit* AScriptUnit, int ScriptPos, std::vector<String>& L, StringView Filter) const;
+    void GetVariableCompletionAt(
+        TQzScriptUnit* AUnit, int ScriptPos, std::vector<String>& L, StringView Filter) const;
+    String GetFunctionHintAt(TQzScriptUnit* AUnit, int ScriptPos) const;
     void SetProgramName(StringView Name);
     const String& ProgramName() const { return FProgramName; }
 
@@ -170,11 +261,14 @@ public:
     int CurrentLine() const;
     int CurrentPos() const;
     TQzScriptUnit* CurrentUnit() const;
+    // Where a running script pauses: by the step mode and the breakpoints.
     void CheckDebugState()
     {
-        if ((fDebuggerMode != sdmNone || BreakpointTotal) && DebugCheckHook)
-            DebugCheckHook(*this);
+        if (fDebuggerMode.load(std::memory_order_relaxed) != sdmNone || BreakpointTotal)
+            DebugCheck();
     }
+    // An exception passing an expression: the debugger hears of it.
+    void ExceptionStop(const std::exception_ptr& E);
 
     // Run-time errors: the message, " at line %d", a line break and the
     // script call stack.
@@ -190,6 +284,17 @@ public:
     // Parsing with a temporary tokenizer over Text (restored afterwards).
     template <class F> auto WithTokenizer(const String& Text, F&& Body) -> decltype(Body());
 
+    // --- asynchronous calls ----------------------------------------------------
+    // Takes the worker; a pending one with the same callback is cleared.
+    void AddAsync(std::unique_ptr<TQzAsync> Async);
+    // Gives the worker back to its caller (nullptr when it is not listed).
+    std::unique_ptr<TQzAsync> RemoveAsync(TQzAsync* Async);
+    // Clears the callback of a listed worker and ends its wait.
+    void ClearAsync(const plat::TObject* Obj);
+    // A worker whose end handler ran on its own thread: freed later.
+    void AddFinishedAsync(std::unique_ptr<TQzAsync> Async);
+    size_t PendingAsyncCount() const;
+
 protected:
     // The library parser is made without one of its own.
     TQzScriptParser(const String& s, bool IsLibrary);
@@ -197,6 +302,7 @@ protected:
 
 private:
     friend class TQzScriptGlobal;
+    void ParseUnitText();
     void ParseHeading();
     void ParseDeclarations();
     void ParseMainBlock();
@@ -209,12 +315,24 @@ private:
     void FileUnit(std::unique_ptr<TQzScriptUnit> U);
     TQzScriptUnit* TakeUnit(TQzScriptUnit* U, std::unique_ptr<TQzScriptUnit>& Out);
 
+    void DebugCheck();
+    void DebugWait();
+    bool BreakpointFires(TQzBreakpoint& B);
+    void DetachThreads();
+
     std::unique_ptr<TScriptTokenizer> FMainTokenizer;
     std::vector<std::unique_ptr<plat::TObject>> ScriptObjects;
+    mutable TQzParserLock fRunLock;
+    mutable std::mutex fThreadsLock;
+    std::vector<std::unique_ptr<TQzAsync>> fThreads;
+    // Workers whose end handler ran on their own thread (in a library
+    // module), freed with the next registration or the parser.
+    std::vector<std::unique_ptr<TQzAsync>> fDoneThreads;
+    bool fDestroying = false;
     std::map<String, std::unique_ptr<TQzScriptUnit>> fUnits;
     std::vector<TQzScriptUnit*> fUnitOrder;
     std::vector<TQzScriptUnit*> fUnitsInProgress;
-    TQzScriptDebuggerMode fDebuggerMode = sdmNone;
+    std::atomic<TQzScriptDebuggerMode> fDebuggerMode { sdmNone };
 };
 
 // The process-wide library parser: every parser looks names up in its own
@@ -222,11 +340,29 @@ private:
 class TQzScriptGlobal : public TQzScriptParser {
 public:
     TQzScriptGlobal();
-    // Registers the library: the built-in stack functions, then every
+    // Registers the standard library in its groups, then every
     // registration added with AddLibraryRegistration, in order.
     virtual void RegisterAll();
+    virtual void RegisterCoreObjects();
+    virtual void RegisterTypeHelpers();
+    virtual void RegisterBuiltins();
+    virtual void RegisterLibraryFunctions();
+    virtual void RegisterMathFunctions();
+    virtual void RegisterSystemFunctions();
+    virtual void RegisterStringFileDateFunctions();
+    virtual void RegisterCollectionClasses();
+    virtual void RegisterFileHelpers();
+    virtual void RegisterContainerClasses();
+    virtual void RegisterDateFunctions();
+
     TScriptFunc* fFreeMethod = nullptr;
     TScriptClass* fTObject = nullptr;
+    // The helper types of strings and numbers (nullptr when not registered).
+    const plat::TClassInfo* StringHelper = nullptr;
+    const plat::TClassInfo* IntegerHelper = nullptr;
+    const plat::TClassInfo* SingleHelper = nullptr;
+    const plat::TClassInfo* DoubleHelper = nullptr;
+    bool GUIRegistered = false;
 };
 
 // The library parser, made and filled on first use.

@@ -1,8 +1,15 @@
 #pragma once
-// The core of the "zeradidez" script engine: values and type codes, the
-// tokenizer, program structure and units, routines, the parser object,
-// statements, compiled expressions, variables and the type check.
+// The "zeradidez" script engine: values and type codes, the tokenizer,
+// program structure and units, routines, the parser object, statements,
+// compiled expressions, variables and the type check; the bridge to native
+// classes through the class registry, asynchronous calls and timers, the
+// console, the debugger interface and the standard library.
 
+#include "qzscriptparse/async/async.h"
+#include "qzscriptparse/bridge/marshal.h"
+#include "qzscriptparse/bridge/nativecall.h"
+#include "qzscriptparse/bridge/rttimethod.h"
+#include "qzscriptparse/debug/debugger.h"
 #include "qzscriptparse/expression.h"
 #include "qzscriptparse/namelists.h"
 #include "qzscriptparse/parser.h"

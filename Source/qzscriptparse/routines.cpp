@@ -195,8 +195,9 @@ TScriptFunc* TQzScriptParser::ParseFunction(bool IsGlobal, bool Anonymous, const
         ExpectNext({ ttReserved, ttVar, ttFunc, ttVarType }, u"Function name expected", true);
         const String name = t.Token.OriginalName;
         Next();
-        if (IsGlobal && block != tpbImplementation
-            && (ProcList.Find(name) || (fScriptGlobal && fScriptGlobal != this && fScriptGlobal->ProcList.Find(name))))
+        // Only this parser's own names clash: a script may shadow a library
+        // function, since lookups read the parser's lists before the library's.
+        if (IsGlobal && block != tpbImplementation && ProcList.Find(name))
             t.ErrorFmt(u"Duplicate function declaration: %s ", { name });
         if (block == tpbImplementation)
             f = ProcList.Find(name);

@@ -78,7 +78,7 @@ void TScriptFunc::Run(
             }
             Sender.LocalFunc = saved;
         } else if (!DllName.empty()) {
-            Sender.ScriptErrorFmt(u"External library routines are not available: %s", { fName });
+            CallExternal(Sender, Stack, StackTop, AParamCount, Res);
         } else {
             RunNative(Sender, AObject, Stack, StackTop, AParamCount, Res);
         }
@@ -107,9 +107,16 @@ void TScriptFunc::RunNative(
 {
     if (!PascalCaller)
         Sender.ScriptErrorFmt(u"Native routine %s is not bound", { fName });
-    if (IsDestructor && StackTop >= 0) {
-        if (plat::TObject* o = VariantToObjectOrNil(Stack[size_t(StackTop)]->FValue))
-            (void)Sender.ExtractObject(o).release();
+    if (TrustGroup == tgSystem && !Sender.Trust.AllowSystemFunctions)
+        Sender.ScriptErrorFmt(u"Function %s is not allowed for this script", { fName });
+    if (IsDestructor) {
+        // Scripts free only the objects they own; what the host lent them
+        // stays alive.
+        plat::TObject* o = AObject ? AObject : ObjectPtr;
+        std::unique_ptr<plat::TObject> owned = o ? Sender.ExtractObject(o) : nullptr;
+        if (!owned)
+            return;
+        (void)owned.release();
     }
     PascalCaller(AObject ? AObject : ObjectPtr, Stack, StackTop, AParamCount, Res);
     if ((IsConstructor || AutoFreeResult) && Res.IsObject()) {

@@ -7,9 +7,14 @@
 #include <memory>
 #include <vector>
 
+#include "platform/events.h"
+#include "platform/foreign.h"
+#include "platform/typeinfo.h"
 #include "qzscriptparse/variables.h"
 
 namespace qz {
+
+class TScriptExpression;
 
 class TScriptStatement;
 class TQzScriptUnit;
@@ -27,6 +32,11 @@ using TCallPascalFunc
 
 constexpr int MaxFuncParams = 30;
 
+// Library functions that reach beyond the script (files, folders, INI and
+// zip files, processes, the network) run only for parsers whose trust
+// policy allows the group.
+enum TQzTrustGroup : uint8_t { tgNone, tgSystem };
+
 struct TFuncParam {
     uint16_t ParamType = 0;
     TScriptClass* ParamClass = nullptr;
@@ -42,8 +52,17 @@ public:
 
     bool IsExternal = false;
     TMagicFunc MagicFunc = nullptr;
-    uintptr_t DllInstance = 0;
+    // The library of an external declaration, loaded by the first call,
+    // and the routine's address in it.
+    std::unique_ptr<plat::TDynLibrary> DllInstance;
+    void* FuncPtr = nullptr;
     TCallPascalFunc PascalCaller;
+    // The native code of a routine registered with its description (the
+    // general and fast callers read it); OwnedCode when it is the
+    // function's own.
+    const plat::TMethodInfo* NativeCode = nullptr;
+    std::unique_ptr<const plat::TMethodInfo> OwnedCode;
+    TQzTrustGroup TrustGroup = tgNone;
     plat::TObject* ObjectPtr = nullptr;
     String FunName; // lower-cased
     String DllName;
@@ -73,6 +92,21 @@ public:
     void Compile();
     void Run(TQzScriptParser& Sender, plat::TObject* AObject, TScriptStack& Stack, int StackTop, int AParamCount,
         Variant& Res);
+    // The expression and item at a position of the body (editors).
+    bool FindExpression(int ScriptPos, TScriptExpression*& Ex, int& ItemIndex);
+    // Replaces the general native caller by a direct one where the
+    // declaration and the native code have one of the fast shapes.
+    void SelectFastCaller();
+    String AsJScript(bool BodyOnly);
+
+    // Native event handlers: run the function through its owner with the
+    // event's arguments (nothing without an owner).
+    void AsNotifyEvent(plat::TObject* Sender);
+    void AsCloseQueryEvent(plat::TObject* Sender, bool& CanClose);
+    void AsMouseDown(plat::TObject* Sender, plat::TMouseButton Button, plat::TShiftState Shift, int X, int Y);
+    void AsMouseMove(plat::TObject* Sender, plat::TShiftState Shift, int X, int Y);
+    void AsMouseWheel(plat::TObject* Sender, plat::TShiftState Shift, int WheelDelta, plat::TPoint MousePos,
+        bool& Handled);
 
 private:
     void RunBody(TQzScriptParser& Sender, TScriptStack& Stack, int StackTop, int AParamCount, Variant& Res);
@@ -80,6 +114,7 @@ private:
     void InitLocals();
     void RunNative(TQzScriptParser& Sender, plat::TObject* AObject, TScriptStack& Stack, int StackTop,
         int AParamCount, Variant& Res);
+    void CallExternal(TQzScriptParser& Sender, TScriptStack& Stack, int StackTop, int AParamCount, Variant& Res);
 
     String fName;
     // Values of the locals saved around nested activations, as a stack.

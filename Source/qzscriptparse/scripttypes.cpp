@@ -69,6 +69,11 @@ Variant ObjectToVariant(plat::TObject* Obj)
     return Variant::FromObject(Obj);
 }
 
+bool IsNilOrdinal(const Variant& V)
+{
+    return V.IsOrdinal() && V.AsInt64() == 0;
+}
+
 namespace {
 
 plat::TObject* Resolve(const Variant& V, bool Strict)
@@ -93,7 +98,8 @@ plat::TObject* VariantToObject(const Variant& V)
 
 plat::TObject* VariantToObjectOrNil(const Variant& V)
 {
-    if (V.IsEmptyOrNull())
+    // nil reaches expressions as the Integer 0.
+    if (V.IsEmptyOrNull() || IsNilOrdinal(V))
         return nullptr;
     return Resolve(V, false);
 }

@@ -60,6 +60,8 @@ Variant ObjectToVariant(plat::TObject* Obj);
 plat::TObject* VariantToObject(const Variant& V);
 // nullptr for Empty, Null and nil; the errors above otherwise.
 plat::TObject* VariantToObjectOrNil(const Variant& V);
+// True for an ordinal 0: the form in which nil reaches expressions.
+bool IsNilOrdinal(const Variant& V);
 // False for Empty, Null and nil; "Variant is not of object type" for other
 // values that are no object.
 bool IsObjectAssigned(const Variant& V);

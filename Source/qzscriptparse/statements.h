@@ -27,6 +27,9 @@ public:
     // A statement used as a value (inline if and case).
     virtual void Calc(TExVariable& Res) { (void)Res; }
     virtual void Compile() = 0;
+    // The statement as JavaScript text: Offset is the indentation of its
+    // nesting level, ReturnVar what a bare exit returns.
+    virtual String AsJScript(StringView Offset, StringView ReturnVar) const = 0;
     // The statement's direct parts in source order; with Recursive, each
     // child statement's parts follow it.
     struct TPart {
@@ -65,6 +68,7 @@ public:
     TScriptExitResult Run() override;
     void Compile() override;
     void GetStatementsAndExpressions(std::vector<TPart>& L, bool Recursive) override;
+    String AsJScript(StringView Offset, StringView ReturnVar) const override;
 };
 
 class TAssignStatement : public TScriptStatement {
@@ -76,6 +80,7 @@ public:
     TScriptExitResult Run() override;
     void Compile() override;
     void GetStatementsAndExpressions(std::vector<TPart>& L, bool Recursive) override;
+    String AsJScript(StringView Offset, StringView ReturnVar) const override;
 };
 
 class TIfStatement : public TScriptStatement {
@@ -87,6 +92,7 @@ public:
     TScriptExitResult Run() override;
     void Compile() override;
     void GetStatementsAndExpressions(std::vector<TPart>& L, bool Recursive) override;
+    String AsJScript(StringView Offset, StringView ReturnVar) const override;
 };
 
 class TForStatement : public TScriptStatement {
@@ -104,6 +110,7 @@ public:
     TScriptExitResult Run() override;
     void Compile() override;
     void GetStatementsAndExpressions(std::vector<TPart>& L, bool Recursive) override;
+    String AsJScript(StringView Offset, StringView ReturnVar) const override;
 
 private:
     TExVariable* FindLoopVariable(bool Declared);
@@ -123,6 +130,7 @@ public:
     TScriptExitResult Run() override;
     void Compile() override;
     void GetStatementsAndExpressions(std::vector<TPart>& L, bool Recursive) override;
+    String AsJScript(StringView Offset, StringView ReturnVar) const override;
 };
 
 class TRepeatStatement : public TWhileStatement {
@@ -130,6 +138,7 @@ public:
     using TWhileStatement::TWhileStatement;
     void Parse() override;
     TScriptExitResult Run() override;
+    String AsJScript(StringView Offset, StringView ReturnVar) const override;
 };
 
 class TFlowControlStatement : public TScriptStatement {
@@ -141,6 +150,7 @@ public:
     TScriptExitResult Run() override;
     void Compile() override;
     void GetStatementsAndExpressions(std::vector<TPart>& L, bool Recursive) override;
+    String AsJScript(StringView Offset, StringView ReturnVar) const override;
 };
 
 class TCaseStatement : public TScriptStatement {
@@ -157,6 +167,7 @@ public:
     TScriptExitResult Run() override;
     void Compile() override;
     void GetStatementsAndExpressions(std::vector<TPart>& L, bool Recursive) override;
+    String AsJScript(StringView Offset, StringView ReturnVar) const override;
 };
 
 class TTryExceptStatement : public TScriptStatement {
@@ -169,6 +180,7 @@ public:
     TScriptExitResult Run() override;
     void Compile() override;
     void GetStatementsAndExpressions(std::vector<TPart>& L, bool Recursive) override;
+    String AsJScript(StringView Offset, StringView ReturnVar) const override;
 
 private:
     TScriptExitResult RunExcept();
@@ -184,6 +196,7 @@ public:
     TScriptExitResult Run() override;
     void Compile() override;
     void GetStatementsAndExpressions(std::vector<TPart>& L, bool Recursive) override;
+    String AsJScript(StringView Offset, StringView ReturnVar) const override;
 };
 
 class TTernaryStatement : public TScriptStatement {
@@ -194,6 +207,7 @@ public:
     void Calc(TExVariable& Res) override;
     void Compile() override;
     void GetStatementsAndExpressions(std::vector<TPart>& L, bool Recursive) override;
+    String AsJScript(StringView Offset, StringView ReturnVar) const override;
 };
 
 class TExCaseStatement : public TScriptStatement {
@@ -206,21 +220,32 @@ public:
     void Calc(TExVariable& Res) override;
     void Compile() override;
     void GetStatementsAndExpressions(std::vector<TPart>& L, bool Recursive) override;
+    String AsJScript(StringView Offset, StringView ReturnVar) const override;
 };
 
 // The exception object a script handler sees: the native exception's class
 // name and message, and the exception itself for a bare raise.
-class TQzExceptionObject : public plat::TObject {
+// The exception class of scripts ("Exception", "ECustomException"):
+// raising one raises its message.
+class TScriptException : public plat::TObject {
+public:
+    explicit TScriptException(String AMessage = String())
+        : Message(std::move(AMessage))
+    {
+    }
+    String Message;
+};
+
+class TQzExceptionObject : public TScriptException {
 public:
     TQzExceptionObject(std::exception_ptr E, String AClassName, String AMessage)
-        : Exception(std::move(E))
+        : TScriptException(std::move(AMessage))
+        , Exception(std::move(E))
         , ExceptionClassName(std::move(AClassName))
-        , Message(std::move(AMessage))
     {
     }
     std::exception_ptr Exception;
     String ExceptionClassName;
-    String Message;
 };
 
 // A script that raises an object that is no exception.

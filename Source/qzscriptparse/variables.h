@@ -45,6 +45,9 @@ public:
     plat::IPtr<IScriptMetaClass> FMetaObject;
     String Name;
     Variant FValue;
+    // The record wrapper the value refers to, when the variable owns it
+    // (IsRecord).
+    std::unique_ptr<plat::TObject> OwnedRecord;
 
     bool IsTemp() const { return fIsTemp; }
     int DataType() const { return fDataType; }
@@ -89,7 +92,18 @@ public:
     {
         if (FMetaObject)
             FMetaObject.reset();
-        IsRecord = false;
+        if (IsRecord) {
+            OwnedRecord.reset();
+            IsRecord = false;
+        }
+    }
+    // Takes the wrapper that Value refers to.
+    void SetRecord(Variant Value, std::unique_ptr<plat::TObject> Wrapper)
+    {
+        ReleaseValue();
+        FValue = std::move(Value);
+        OwnedRecord = std::move(Wrapper);
+        IsRecord = OwnedRecord != nullptr;
     }
 };
 

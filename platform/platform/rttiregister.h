@@ -10,13 +10,25 @@
 //     plat::RegisterClass<TCircle, TShape>(u"TCircle")
 //         .Property(u"Radius", [](const TCircle& c) { return c.Radius(); }, nullptr);
 //
-// The C++ types that members may have: integers, char16_t, bool, float,
-// double, String, registered enumerations, pointers to registered classes,
-// IPtr to registered interfaces (RegisterType with a TClassInfo of kind
-// tkInterface), registered records, and std::vector (a
-// dynamic array) or std::array (a static array) of those. Other kinds (sets,
-// variants ...) are added through TClassInfo::AddMember with accessors that
-// build the TValue themselves.
+// Methods are named the same way, with the names of their parameters:
+//
+//     plat::RegisterClass<TShape>(u"TShape")
+//         .Constructor(u"Create", [](int32_t w) { return new TShape(w); }, { u"AWidth" })
+//         .Method(u"Grow", &TShape::Grow, { u"By" })           // var parameters are T&
+//         .ClassMethod(u"Count", &TShape::Count)
+//         .IndexedProperty(u"Items", &TShape::Item, &TShape::SetItem, true)
+//         .Destructor(u"Free");
+//
+// The C++ types that members and parameters may have: integers, char16_t,
+// bool, float, double, String, Variant, registered enumerations, sets
+// (TEnumSet of a registered enumeration, registered with RegisterSetType),
+// event types (std::function types registered with RegisterEventType; the
+// platform's own are built in), pointers to registered classes, IPtr to
+// registered interfaces (RegisterType with a TClassInfo of kind
+// tkInterface), registered records, and std::vector (a dynamic array; as a
+// parameter passed by value or const reference, an open array) or
+// std::array (a static array) of those. A parameter taken by non-const
+// reference is a var parameter: the invoker writes its final value back.
 
 #include <array>
 #include <functional>
@@ -25,9 +37,11 @@
 #include <typeindex>
 #include <vector>
 
+#include "platform/enumset.h"
 #include "platform/exceptions.h"
 #include "platform/rttivalue.h"
 #include "platform/typeinfo.h"
+#include "platform/variant.h"
 
 namespace plat {
 
@@ -44,6 +58,14 @@ template <class E, size_t N> struct TIsStdArray<std::array<E, N>> : std::true_ty
 template <class T> struct TIsIPtr : std::false_type {
 };
 template <class I> struct TIsIPtr<IPtr<I>> : std::true_type {
+};
+template <class T> struct TIsFunction : std::false_type {
+};
+template <class S> struct TIsFunction<std::function<S>> : std::true_type {
+};
+template <class T> struct TIsEnumSet : std::false_type {
+};
+template <class E, class B> struct TIsEnumSet<TEnumSet<E, B>> : std::true_type {
 };
 
 // The registered description of T, looked up once it exists; registrations
@@ -198,11 +220,51 @@ template <class T> struct TTypeTraits<T, std::enable_if_t<rtti_detail::TIsStdArr
     }
 };
 
+template <> struct TTypeTraits<Variant> {
+    static const TTypeInfo* Info() { return rtti_detail::RegisteredType<Variant>(); }
+    static TValue ToValue(const Variant& v, const TTypeInfo* Type = nullptr)
+    {
+        return TValue::FromVariant(Type ? Type : Info(), v);
+    }
+    static Variant FromValue(const TValue& v) { return v.AsVariant(); }
+};
+
+// Events: the std::function is shared by the values that hold it.
+template <class T> struct TTypeTraits<T, std::enable_if_t<rtti_detail::TIsFunction<T>::value>> {
+    static const TTypeInfo* Info() { return rtti_detail::RegisteredType<T>(); }
+    static TValue ToValue(const T& v, const TTypeInfo* Type = nullptr)
+    {
+        return TValue::FromMethod(Type ? Type : Info(), v ? std::make_shared<const T>(v) : nullptr);
+    }
+    static T FromValue(const TValue& v)
+    {
+        const void* d = v.MethodData();
+        if (!d)
+            return T();
+        if (v.TypeInfo() != Info())
+            rtti_detail::InvalidCast();
+        return *static_cast<const T*>(d);
+    }
+};
+
+// Sets: the bits as an ordinal.
+template <class T> struct TTypeTraits<T, std::enable_if_t<rtti_detail::TIsEnumSet<T>::value>> {
+    static const TTypeInfo* Info() { return rtti_detail::RegisteredType<T>(); }
+    static TValue ToValue(const T& v, const TTypeInfo* Type = nullptr)
+    {
+        return TValue::FromOrdinal(Type ? Type : Info(), int64_t(v.Bits()));
+    }
+    static T FromValue(const TValue& v) { return T::FromBits(decltype(T().Bits())(v.AsOrdinal())); }
+};
+
 // Records: other class types, registered with RegisterRecord; values hold a copy.
 template <class T>
 struct TTypeTraits<T,
-    std::enable_if_t<std::is_class_v<T> && !std::is_same_v<T, String> && !rtti_detail::TIsVector<T>::value
-        && !rtti_detail::TIsStdArray<T>::value && !rtti_detail::TIsIPtr<T>::value>> {
+    std::enable_if_t<
+        std::is_class_v<
+            T> && !std::is_same_v<T, String> && !std::is_same_v<T, Variant> && !rtti_detail::TIsVector<T>::value
+        && !rtti_detail::TIsStdArray<T>::value && !rtti_detail::TIsIPtr<T>::value && !rtti_detail::TIsFunction<T>::value
+        && !rtti_detail::TIsEnumSet<T>::value>> {
     static_assert(!std::is_base_of_v<TObject, T>, "objects are reached through pointers");
     static const TTypeInfo* Info() { return rtti_detail::RegisteredType<T>(); }
     static TValue ToValue(const T& v, const TTypeInfo* Type = nullptr)
@@ -225,6 +287,144 @@ template <class T> TValue MakeValue(const T& v)
 template <class T> T ValueAs(const TValue& v)
 {
     return TTypeTraits<T>::FromValue(v);
+}
+
+namespace rtti_detail {
+
+template <class R, class... A> struct TSig {
+};
+
+// The signature of a callable that is not a member pointer: a function
+// pointer, or an object with one operator() (a lambda).
+template <class F> struct TCallableSig : TCallableSig<decltype(&F::operator())> {
+};
+template <class R, class... A> struct TCallableSig<R (*)(A...)> {
+    using Type = TSig<R, A...>;
+};
+template <class R, class... A> struct TCallableSig<R(A...)> {
+    using Type = TSig<R, A...>;
+};
+template <class L, class R, class... A> struct TCallableSig<R (L::*)(A...) const> {
+    using Type = TSig<R, A...>;
+};
+template <class L, class R, class... A> struct TCallableSig<R (L::*)(A...)> {
+    using Type = TSig<R, A...>;
+};
+
+template <class A> using TBare = std::remove_cv_t<std::remove_reference_t<A>>;
+
+template <class A> constexpr uint8_t ParamFlags()
+{
+    constexpr bool ref = std::is_lvalue_reference_v<A>;
+    constexpr bool constRef = ref && std::is_const_v<std::remove_reference_t<A>>;
+    uint8_t f = 0;
+    if (ref && !constRef)
+        f |= pfVar;
+    if (constRef)
+        f |= pfConst;
+    if (TIsVector<TBare<A>>::value && !(ref && !constRef))
+        f |= pfArray;
+    return f;
+}
+
+inline String ParamName(std::initializer_list<const char16_t*> Names, size_t I)
+{
+    if (I < Names.size())
+        return Names.begin()[I];
+    return u"A" + IntToStr(int64_t(I + 1));
+}
+
+template <class... A, size_t... I>
+std::vector<TParamInfo> MakeParams(
+    [[maybe_unused]] std::initializer_list<const char16_t*> Names, std::index_sequence<I...>)
+{
+    return { TParamInfo(ParamName(Names, I), nullptr, &TTypeTraits<TBare<A>>::Info, ParamFlags<A>())... };
+}
+
+template <class A> void WriteBack(TValue& Slot, const TBare<A>& V)
+{
+    if constexpr (ParamFlags<A>() & pfVar)
+        Slot = TTypeTraits<TBare<A>>::ToValue(V);
+    else
+        (void)Slot, (void)V;
+}
+
+// Calls Call(args...) with the values converted to the parameter types,
+// writes var parameters back and converts the result.
+template <class R, class... A, class F, size_t... I>
+TValue InvokeWith(F& Call, std::vector<TValue>& Args, std::index_sequence<I...>)
+{
+    std::tuple<TBare<A>...> vals { TTypeTraits<TBare<A>>::FromValue(Args[I])... };
+    if constexpr (std::is_void_v<R>) {
+        Call(std::get<I>(vals)...);
+        (WriteBack<A>(Args[I], std::get<I>(vals)), ...);
+        return TValue();
+    } else {
+        TBare<R> r = Call(std::get<I>(vals)...);
+        (WriteBack<A>(Args[I], std::get<I>(vals)), ...);
+        return TTypeTraits<TBare<R>>::ToValue(r);
+    }
+}
+
+template <class R, class... A> constexpr bool Returns(TSig<R, A...>)
+{
+    return !std::is_void_v<R>;
+}
+
+template <class R> const TTypeInfo* ReturnInfo()
+{
+    if constexpr (std::is_void_v<R>)
+        return nullptr;
+    else
+        return TTypeTraits<TBare<R>>::Info();
+}
+
+template <class R> constexpr TMemberInfo::TTypeResolver ReturnResolver()
+{
+    if constexpr (std::is_void_v<R>)
+        return nullptr;
+    else
+        return &TTypeTraits<TBare<R>>::Info;
+}
+
+// A method info for a call shape: Call(Instance, args...) gives R.
+template <class R, class... A, class F>
+std::unique_ptr<TMethodInfo> MakeMethodInfo(const TClassInfo* Owner, String Name, TMethodKind Kind,
+    std::initializer_list<const char16_t*> Names, F Call, TMemberVisibility Visibility)
+{
+    auto invoker = [Call](void* Self, std::vector<TValue>& Args) mutable -> TValue {
+        auto bound = [&](TBare<A>&... a) -> R { return Call(Self, a...); };
+        return InvokeWith<R, A...>(bound, Args, std::index_sequence_for<A...> {});
+    };
+    return std::make_unique<TMethodInfo>(Owner, std::move(Name), Kind,
+        MakeParams<A...>(Names, std::index_sequence_for<A...> {}), nullptr, ReturnResolver<R>(), std::move(invoker),
+        Visibility);
+}
+
+template <class R, class... A, class F>
+std::unique_ptr<TMethodInfo> MakeStaticInfo(const TClassInfo* Owner, String Name, TMethodKind Kind,
+    std::initializer_list<const char16_t*> Names, F Fn, TMemberVisibility Visibility, TSig<R, A...>)
+{
+    return MakeMethodInfo<R, A...>(
+        Owner, std::move(Name), Kind, Names, [Fn](void*, TBare<A>&... a) -> R { return Fn(a...); }, Visibility);
+}
+
+} // namespace rtti_detail
+
+// A routine of its own (a free function or a callable), with an invoker;
+// a plain function pointer is kept too (RawCode and RawSignature).
+template <class F>
+std::unique_ptr<TMethodInfo> MakeRoutine(String Name, F Fn, std::initializer_list<const char16_t*> Names = {})
+{
+    using S = typename rtti_detail::TCallableSig<F>::Type;
+    auto info = rtti_detail::MakeStaticInfo(nullptr, std::move(Name),
+        rtti_detail::Returns(S {}) ? TMethodKind::mkFunction : TMethodKind::mkProcedure, Names, Fn,
+        TMemberVisibility::mvPublic, S {});
+    if constexpr (std::is_pointer_v<F> && std::is_function_v<std::remove_pointer_t<F>>) {
+        info->RawCode = reinterpret_cast<void (*)()>(Fn);
+        info->RawSignature = &typeid(F);
+    }
+    return info;
 }
 
 // Adds the members of the class or record C to its description.
@@ -260,8 +460,8 @@ public:
     }
 
     // A data member, read and written directly.
-    template <class V>
-    TClassRegistration& Field(String Name, V C::*Member, const TTypeInfo* Type = nullptr,
+    template <class V, class K>
+    TClassRegistration& Field(String Name, V K::*Member, const TTypeInfo* Type = nullptr,
         TMemberVisibility Visibility = TMemberVisibility::mvPublic)
     {
         FInfo.AddMember(
@@ -272,7 +472,111 @@ public:
         return *this;
     }
 
+    // An instance method: a member function pointer of C (or of a base of
+    // C), or a callable whose first parameter is C& or const C&.
+    template <class M>
+    TClassRegistration& Method(String Name, M Member, std::initializer_list<const char16_t*> Names = {},
+        TMemberVisibility Visibility = TMemberVisibility::mvPublic)
+    {
+        AddInstanceMethod(std::move(Name), Member, Names, Visibility);
+        return *this;
+    }
+
+    // A class method: a function pointer or a callable without instance.
+    template <class F>
+    TClassRegistration& ClassMethod(String Name, F Fn, std::initializer_list<const char16_t*> Names = {},
+        TMemberVisibility Visibility = TMemberVisibility::mvPublic)
+    {
+        using S = typename rtti_detail::TCallableSig<F>::Type;
+        const TMethodKind kind
+            = rtti_detail::Returns(S {}) ? TMethodKind::mkClassFunction : TMethodKind::mkClassProcedure;
+        FInfo.AddMethod(rtti_detail::MakeStaticInfo(&FInfo, std::move(Name), kind, Names, Fn, Visibility, S {}));
+        return *this;
+    }
+
+    // A constructor: a callable that makes the object (a C* or a pointer to
+    // a class derived from it); the caller owns the object.
+    template <class F>
+    TClassRegistration& Constructor(String Name, F Fn, std::initializer_list<const char16_t*> Names = {})
+    {
+        using S = typename rtti_detail::TCallableSig<F>::Type;
+        FInfo.AddMethod(rtti_detail::MakeStaticInfo(
+            &FInfo, std::move(Name), TMethodKind::mkConstructor, Names, Fn, TMemberVisibility::mvPublic, S {}));
+        return *this;
+    }
+
+    // A destructor: frees the instance.
+    TClassRegistration& Destructor(String Name)
+    {
+        FInfo.AddMethod(std::make_unique<TMethodInfo>(
+            &FInfo, std::move(Name), TMethodKind::mkDestructor, std::vector<TParamInfo> {}, nullptr, nullptr,
+            [](void* Self, std::vector<TValue>&) {
+                delete static_cast<TObject*>(Self);
+                return TValue();
+            },
+            TMemberVisibility::mvPublic));
+        return *this;
+    }
+
+    // A property with one index, read by Getter (V (C::*)(I) const or a
+    // callable (const C&, I)) and written by Setter ((C&, I, V) or a member
+    // function; nullptr for a read-only one); their methods are registered
+    // as private methods "Get" + Name and "Set" + Name.
+    template <class G, class S>
+    TClassRegistration& IndexedProperty(String Name, G Getter, S Setter, bool IsDefault = false,
+        TMemberVisibility Visibility = TMemberVisibility::mvPublic)
+    {
+        const TMethodInfo* read = &AddInstanceMethod(u"Get" + Name, Getter, { u"Index" }, TMemberVisibility::mvPrivate);
+        const TMethodInfo* write = nullptr;
+        if constexpr (!std::is_null_pointer_v<S>)
+            write = &AddInstanceMethod(u"Set" + Name, Setter, { u"Index", u"Value" }, TMemberVisibility::mvPrivate);
+        FInfo.AddIndexedProperty(
+            std::make_unique<TIndexedPropertyInfo>(FInfo, std::move(Name), read, write, IsDefault, Visibility));
+        return *this;
+    }
+
 private:
+    template <class R, class... A, class F>
+    TMethodInfo& AddSelfMethod(String Name, F Call, std::initializer_list<const char16_t*> Names,
+        TMemberVisibility Visibility, rtti_detail::TSig<R, A...>)
+    {
+        const TMethodKind kind = std::is_void_v<R> ? TMethodKind::mkProcedure : TMethodKind::mkFunction;
+        return FInfo.AddMethod(rtti_detail::MakeMethodInfo<R, A...>(
+            &FInfo, std::move(Name), kind, Names,
+            [Call](void* Self, rtti_detail::TBare<A>&... a) -> R { return Call(Object(Self), a...); }, Visibility));
+    }
+
+    template <class K, class R, class... A>
+    TMethodInfo& AddInstanceMethod(
+        String Name, R (K::*M)(A...), std::initializer_list<const char16_t*> Names, TMemberVisibility V)
+    {
+        return AddSelfMethod(
+            std::move(Name), [M](C& c, rtti_detail::TBare<A>&... a) -> R { return (c.*M)(a...); }, Names, V,
+            rtti_detail::TSig<R, A...> {});
+    }
+    template <class K, class R, class... A>
+    TMethodInfo& AddInstanceMethod(
+        String Name, R (K::*M)(A...) const, std::initializer_list<const char16_t*> Names, TMemberVisibility V)
+    {
+        return AddSelfMethod(
+            std::move(Name), [M](const C& c, rtti_detail::TBare<A>&... a) -> R { return (c.*M)(a...); }, Names, V,
+            rtti_detail::TSig<R, A...> {});
+    }
+    template <class F>
+    TMethodInfo& AddInstanceMethod(String Name, F Fn, std::initializer_list<const char16_t*> Names, TMemberVisibility V)
+    {
+        return AddCallableMethod(std::move(Name), Fn, Names, V, typename rtti_detail::TCallableSig<F>::Type {});
+    }
+    template <class F, class R, class Self, class... A>
+    TMethodInfo& AddCallableMethod(String Name, F Fn, std::initializer_list<const char16_t*> Names, TMemberVisibility V,
+        rtti_detail::TSig<R, Self, A...>)
+    {
+        static_assert(std::is_same_v<rtti_detail::TBare<Self>, C>, "the first parameter is the instance");
+        return AddSelfMethod(
+            std::move(Name), [Fn](Self c, rtti_detail::TBare<A>&... a) -> R { return Fn(c, a...); }, Names, V,
+            rtti_detail::TSig<R, A...> {});
+    }
+
     // Class accessors receive a TObject pointer; the object must be a C.
     static const C& Object(const void* instance)
     {
@@ -299,6 +603,21 @@ template <class C, class Parent = TObject> TClassRegistration<C> RegisterClass(S
     const TTypeInfo* parent = FindType(std::type_index(typeid(Parent)));
     return TClassRegistration<C>(
         RegisterClassType(std::type_index(typeid(C)), std::move(Name), parent ? parent->AsClass() : nullptr));
+}
+
+// The description of an event type (a std::function type) under its name.
+template <class F> const TTypeInfo& RegisterEventType(String Name)
+{
+    static_assert(rtti_detail::TIsFunction<F>::value, "event types are std::function types");
+    return RegisterType(std::type_index(typeid(F)), std::make_unique<TTypeInfo>(TTypeKind::tkMethod, std::move(Name)));
+}
+
+// The description of a set of a registered enumeration.
+template <class S> const TTypeInfo& RegisterSetType(String Name, const TTypeInfo& ElementType)
+{
+    static_assert(rtti_detail::TIsEnumSet<S>::value, "sets are TEnumSet types");
+    return RegisterType(std::type_index(typeid(S)),
+        std::make_unique<TTypeInfo>(TTypeKind::tkSet, std::move(Name), &ElementType, int(sizeof(S))));
 }
 
 template <class R> TClassRegistration<R> RegisterRecord(String Name)

@@ -57,6 +57,16 @@ TValue TValue::FromRecord(const TTypeInfo* Type, std::shared_ptr<const void> Dat
     return Make(Type, std::move(Data));
 }
 
+TValue TValue::FromMethod(const TTypeInfo* Type, std::shared_ptr<const void> Data)
+{
+    return Make(Type, std::move(Data));
+}
+
+TValue TValue::FromVariant(const TTypeInfo* Type, Variant V)
+{
+    return Make(Type, std::move(V));
+}
+
 TTypeKind TValue::Kind() const
 {
     return FType ? FType->Kind() : TTypeKind::tkUnknown;
@@ -70,6 +80,9 @@ bool TValue::IsEmpty() const
         return *o == nullptr;
     if (auto i = std::get_if<IPtr<IInterface>>(&FData))
         return !*i;
+    if (Kind() == TTypeKind::tkMethod)
+        if (auto m = std::get_if<std::shared_ptr<const void>>(&FData))
+            return !*m;
     return false;
 }
 
@@ -132,6 +145,44 @@ const void* TValue::RecordData() const
     InvalidCast();
 }
 
+const void* TValue::MethodData() const
+{
+    if (std::holds_alternative<std::monostate>(FData))
+        return nullptr;
+    return RecordData();
+}
+
+bool TValue::IsVariant() const
+{
+    return std::holds_alternative<Variant>(FData);
+}
+
+Variant TValue::AsVariant() const
+{
+    if (auto v = std::get_if<Variant>(&FData))
+        return *v;
+    if (std::holds_alternative<std::monostate>(FData))
+        return Variant();
+    if (auto s = std::get_if<String>(&FData))
+        return Variant(*s);
+    if (auto d = std::get_if<double>(&FData)) {
+        if (FType && FType->Kind() == TTypeKind::tkFloat
+            && (FType == &DateTimeTypeInfo() || FType == &DateTypeInfo() || FType == &TimeTypeInfo()))
+            return Variant::FromDate(*d);
+        return Variant(*d);
+    }
+    if (auto i = std::get_if<int64_t>(&FData)) {
+        if (Kind() == TTypeKind::tkBoolean)
+            return Variant(*i != 0);
+        if (*i >= INT32_MIN && *i <= INT32_MAX)
+            return Variant(int32_t(*i));
+        return Variant::FromInt64(*i);
+    }
+    if (auto o = std::get_if<TObject*>(&FData))
+        return Variant::FromObject(*o);
+    InvalidCast();
+}
+
 bool TValue::IsArray() const
 {
     return std::holds_alternative<TElements>(FData);
@@ -158,6 +209,8 @@ String TValue::ToString() const
         return String();
     if (auto s = std::get_if<String>(&FData))
         return *s;
+    if (auto v = std::get_if<Variant>(&FData))
+        return v->IsEmptyOrNull() ? String() : v->AsString();
     if (auto d = std::get_if<double>(&FData))
         return FloatToStr(*d);
     if (auto v = std::get_if<int64_t>(&FData)) {

@@ -4,7 +4,8 @@
 // (platform/typeinfo.h). Integer-like kinds (integer, 64-bit integer,
 // character, enumeration, Boolean, set bits) keep an int64, floats a double;
 // strings, object and interface references, arrays (their elements as
-// values) and records (a shared copy) keep their own forms.
+// values), records and events (a shared copy of the record or of the
+// std::function) and Variants keep their own forms.
 
 #include <cstdint>
 #include <memory>
@@ -13,6 +14,7 @@
 
 #include "platform/object.h"
 #include "platform/ustring.h"
+#include "platform/variant.h"
 
 namespace plat {
 
@@ -31,6 +33,10 @@ public:
     static TValue FromInterface(const TTypeInfo* Type, IPtr<IInterface> V);
     static TValue FromArray(const TTypeInfo* Type, std::vector<TValue> Elements);
     static TValue FromRecord(const TTypeInfo* Type, std::shared_ptr<const void> Data);
+    // An event: Data holds the std::function of the event type (nullptr
+    // for no handler).
+    static TValue FromMethod(const TTypeInfo* Type, std::shared_ptr<const void> Data);
+    static TValue FromVariant(const TTypeInfo* Type, Variant V);
 
     // nullptr when empty (or when the type was not known).
     const TTypeInfo* TypeInfo() const { return FType; }
@@ -50,6 +56,13 @@ public:
     TObject* AsObject() const; // object references; nullptr when empty
     IPtr<IInterface> AsInterface() const;
     const void* RecordData() const;
+    // nullptr for no handler.
+    const void* MethodData() const;
+    // A Variant value as it is; the other forms converted (ordinals as
+    // Int64 or Boolean, floats as Double or Date, strings, objects as
+    // object references); EInvalidCast for the rest.
+    Variant AsVariant() const;
+    bool IsVariant() const;
 
     bool IsArray() const;
     int GetArrayLength() const;
@@ -68,7 +81,7 @@ private:
 
     const TTypeInfo* FType = nullptr;
     std::variant<std::monostate, int64_t, double, String, TObject*, IPtr<IInterface>, TElements,
-        std::shared_ptr<const void>>
+        std::shared_ptr<const void>, Variant>
         FData;
 };
 

@@ -1,5 +1,6 @@
 #include "platform/typeinfo.h"
 
+#include "platform/events.h"
 #include "platform/rttiregister.h"
 
 #include <iterator>
@@ -94,6 +95,173 @@ void TMemberInfo::CheckOwnerKind(bool ForClass) const
         throw EInvalidOperation(u"%s is not a member of a %s", { FName, ForClass ? u"class" : u"record" });
 }
 
+// --- Methods ----------------------------------------------------------------------
+
+namespace {
+
+const TTypeInfo* Resolve(std::atomic<const TTypeInfo*>& Cache, TMemberInfo::TTypeResolver Resolver)
+{
+    const TTypeInfo* t = Cache.load(std::memory_order_acquire);
+    if (!t && Resolver) {
+        t = Resolver();
+        if (t)
+            Cache.store(t, std::memory_order_release);
+    }
+    return t;
+}
+
+// "array of T" for an open array, else the type's name.
+String ParamTypeText(const TParamInfo& P)
+{
+    const TTypeInfo* t = P.ParamType();
+    if (!t)
+        return String();
+    if (P.IsOpenArray())
+        return u"array of " + (t->ElementType() ? t->ElementType()->Name() : t->Name());
+    return t->Name();
+}
+
+} // namespace
+
+TParamInfo::TParamInfo(String AName, const TTypeInfo* AType, TMemberInfo::TTypeResolver AResolver, uint8_t AFlags)
+    : FName(std::move(AName))
+    , FType(AType)
+    , FResolver(AResolver)
+    , FFlags(AFlags)
+{
+}
+
+TParamInfo::TParamInfo(const TParamInfo& O)
+    : FName(O.FName)
+    , FType(O.FType.load())
+    , FResolver(O.FResolver)
+    , FFlags(O.FFlags)
+{
+}
+
+const TTypeInfo* TParamInfo::ParamType() const
+{
+    return Resolve(FType, FResolver);
+}
+
+TMethodInfo::TMethodInfo(const TClassInfo* Owner, String Name, TMethodKind Kind, std::vector<TParamInfo> Params,
+    const TTypeInfo* ReturnType, TMemberInfo::TTypeResolver ReturnResolver, TInvoker Invoker,
+    TMemberVisibility Visibility)
+    : FOwner(Owner)
+    , FName(std::move(Name))
+    , FKind(Kind)
+    , FParams(std::move(Params))
+    , FReturnType(ReturnType)
+    , FReturnResolver(ReturnResolver)
+    , FInvoker(std::move(Invoker))
+    , FVisibility(Visibility)
+{
+}
+
+const TTypeInfo* TMethodInfo::ReturnType() const
+{
+    return Resolve(FReturnType, FReturnResolver);
+}
+
+TValue TMethodInfo::Invoke(void* Instance, std::vector<TValue>& Args) const
+{
+    if (Args.size() != FParams.size())
+        throw EArgumentException(u"Parameter count mismatch for %s", { FName });
+    if (!FInvoker)
+        throw EInvalidOperation(u"%s cannot be invoked", { FName });
+    return FInvoker(Instance, Args);
+}
+
+String TMethodInfo::ToString() const
+{
+    String r;
+    if (IsClassMethod())
+        r = u"class ";
+    switch (FKind) {
+    case TMethodKind::mkConstructor: r += u"constructor "; break;
+    case TMethodKind::mkDestructor: r += u"destructor "; break;
+    case TMethodKind::mkOperatorOverload: r += u"operator "; break;
+    default: r += HasReturn() ? u"function " : u"procedure ";
+    }
+    r += FName;
+    if (!FParams.empty()) {
+        r += u'(';
+        for (size_t i = 0; i < FParams.size(); ++i) {
+            const TParamInfo& p = FParams[i];
+            if (i)
+                r += u"; ";
+            if (p.Flags() & pfOut)
+                r += u"out ";
+            else if (p.Flags() & pfConst)
+                r += u"const ";
+            else if (p.Flags() & pfVar)
+                r += u"var ";
+            r += p.Name();
+            const String t = ParamTypeText(p);
+            if (!t.empty())
+                r += u": " + t;
+        }
+        r += u')';
+    }
+    if (FKind != TMethodKind::mkConstructor && HasReturn())
+        if (const TTypeInfo* t = ReturnType())
+            r += u": " + t->Name();
+    return r;
+}
+
+TIndexedPropertyInfo::TIndexedPropertyInfo(const TClassInfo& Owner, String Name, const TMethodInfo* ReadMethod,
+    const TMethodInfo* WriteMethod, bool IsDefault, TMemberVisibility Visibility)
+    : FOwner(Owner)
+    , FName(std::move(Name))
+    , FRead(ReadMethod)
+    , FWrite(WriteMethod)
+    , FDefault(IsDefault)
+    , FVisibility(Visibility)
+{
+}
+
+const TTypeInfo* TIndexedPropertyInfo::PropertyType() const
+{
+    if (FRead)
+        return FRead->ReturnType();
+    if (FWrite && FWrite->ParamCount() > 0)
+        return FWrite->Params().back().ParamType();
+    return nullptr;
+}
+
+std::vector<const TParamInfo*> TIndexedPropertyInfo::IndexParams() const
+{
+    std::vector<const TParamInfo*> r;
+    if (FRead) {
+        for (const TParamInfo& p : FRead->Params())
+            r.push_back(&p);
+    } else if (FWrite) {
+        for (int i = 0; i + 1 < FWrite->ParamCount(); ++i)
+            r.push_back(&FWrite->Params()[size_t(i)]);
+    }
+    return r;
+}
+
+String TIndexedPropertyInfo::ToString() const
+{
+    String r = u"property " + FName + u"[";
+    const std::vector<const TParamInfo*> idx = IndexParams();
+    for (size_t i = 0; i < idx.size(); ++i) {
+        if (i)
+            r += u"; ";
+        r += idx[i]->Name();
+        const String t = ParamTypeText(*idx[i]);
+        if (!t.empty())
+            r += u": " + t;
+    }
+    r += u"]";
+    if (const TTypeInfo* t = PropertyType())
+        r += u": " + t->Name();
+    if (FDefault)
+        r += u"; default";
+    return r;
+}
+
 TClassInfo::TClassInfo(TTypeKind Kind, String Name, const TClassInfo* Parent)
     : TTypeInfo(Kind, std::move(Name))
     , FParent(Parent)
@@ -138,6 +306,41 @@ const TMemberInfo* TClassInfo::FindMember(StringView Name) const
     return nullptr;
 }
 
+std::vector<const TMethodInfo*> TClassInfo::Methods() const
+{
+    std::vector<const TMethodInfo*> out;
+    for (const TClassInfo* c = this; c; c = c->FParent)
+        for (const auto& m : c->FMethods)
+            out.push_back(m.get());
+    return out;
+}
+
+const TMethodInfo* TClassInfo::FindMethod(StringView Name) const
+{
+    for (const TClassInfo* c = this; c; c = c->FParent)
+        for (const auto& m : c->FMethods)
+            if (SameTextASCII(m->Name(), Name))
+                return m.get();
+    return nullptr;
+}
+
+TMethodInfo& TClassInfo::AddMethod(std::unique_ptr<TMethodInfo> Method)
+{
+    if (Method->Owner() != this)
+        throw EArgumentException(u"%s is not a method of %s", { Method->Name(), Name() });
+    FMethods.push_back(std::move(Method));
+    return *FMethods.back();
+}
+
+TIndexedPropertyInfo& TClassInfo::AddIndexedProperty(std::unique_ptr<TIndexedPropertyInfo> Property)
+{
+    for (const auto& p : FIndexedProperties)
+        if (SameTextASCII(p->Name(), Property->Name()))
+            throw EArgumentException(u"Duplicate member %s in %s", { Property->Name(), Name() });
+    FIndexedProperties.push_back(std::move(Property));
+    return *FIndexedProperties.back();
+}
+
 TMemberInfo& TClassInfo::AddMember(TMemberKind Kind, String Name, const TTypeInfo* Type,
     TMemberInfo::TTypeResolver Resolver, TMemberInfo::TGetter Getter, TMemberInfo::TSetter Setter,
     TMemberVisibility Visibility)
@@ -162,6 +365,7 @@ struct TTypeRegistry {
     const TTypeInfo* FDateTime = nullptr;
     const TTypeInfo* FDate = nullptr;
     const TTypeInfo* FTime = nullptr;
+    const TTypeInfo* FColor = nullptr;
 
     // The caller holds the lock. type == nullptr: reachable by name only.
     const TTypeInfo& Add(const std::type_index* type, std::unique_ptr<TTypeInfo> info)
@@ -186,6 +390,13 @@ struct TTypeRegistry {
     {
         AddBuiltin<int32_t>(TTypeKind::tkInteger, u"Integer");
         AddBuiltin<int64_t>(TTypeKind::tkInt64, u"Int64");
+        AddBuiltin<uint64_t>(TTypeKind::tkInt64, u"UInt64");
+        AddBuiltin<uint32_t>(TTypeKind::tkInteger, u"Cardinal");
+        AddBuiltin<uint16_t>(TTypeKind::tkInteger, u"Word");
+        AddBuiltin<uint8_t>(TTypeKind::tkInteger, u"Byte");
+        AddBuiltin<int16_t>(TTypeKind::tkInteger, u"SmallInt");
+        AddBuiltin<int8_t>(TTypeKind::tkInteger, u"ShortInt");
+        AddBuiltin<Variant>(TTypeKind::tkVariant, u"Variant");
         AddBuiltin<double>(TTypeKind::tkFloat, u"Double");
         AddBuiltin<float>(TTypeKind::tkFloat, u"Single");
         AddBuiltin<bool>(TTypeKind::tkBoolean, u"Boolean");
@@ -196,6 +407,23 @@ struct TTypeRegistry {
         FDateTime = &Add(nullptr, std::make_unique<TTypeInfo>(TTypeKind::tkFloat, u"TDateTime"));
         FDate = &Add(nullptr, std::make_unique<TTypeInfo>(TTypeKind::tkFloat, u"TDate"));
         FTime = &Add(nullptr, std::make_unique<TTypeInfo>(TTypeKind::tkFloat, u"TTime"));
+        FColor = &Add(nullptr, std::make_unique<TTypeInfo>(TTypeKind::tkInteger, u"TColor"));
+        AddBuiltin<TNotifyEvent>(TTypeKind::tkMethod, u"TNotifyEvent");
+        AddBuiltin<TCloseQueryEvent>(TTypeKind::tkMethod, u"TCloseQueryEvent");
+        AddBuiltin<TMouseEvent>(TTypeKind::tkMethod, u"TMouseEvent");
+        AddBuiltin<TMouseMoveEvent>(TTypeKind::tkMethod, u"TMouseMoveEvent");
+        AddBuiltin<TMouseWheelEvent>(TTypeKind::tkMethod, u"TMouseWheelEvent");
+        const std::type_index button(typeid(TMouseButton));
+        Add(&button,
+            std::make_unique<TEnumTypeInfo>(
+                u"TMouseButton", std::vector<String> { u"mbLeft", u"mbRight", u"mbMiddle" }));
+        const std::type_index item(typeid(TShiftStateItem));
+        const TTypeInfo& items = Add(&item,
+            std::make_unique<TEnumTypeInfo>(u"TShiftStateItem",
+                std::vector<String> { u"ssShift", u"ssAlt", u"ssCtrl", u"ssLeft", u"ssRight", u"ssMiddle", u"ssDouble",
+                    u"ssTouch", u"ssPen", u"ssCommand", u"ssHorizontal" }));
+        const std::type_index shift(typeid(TShiftState));
+        Add(&shift, std::make_unique<TTypeInfo>(TTypeKind::tkSet, u"TShiftState", &items, int(sizeof(TShiftState))));
     }
 };
 
@@ -253,6 +481,11 @@ const TTypeInfo& TimeTypeInfo()
     return *Registry().FTime;
 }
 
+const TTypeInfo& ColorTypeInfo()
+{
+    return *Registry().FColor;
+}
+
 const TEnumTypeInfo& RegisterEnumType(std::type_index type, String typeName, std::vector<String> valueNames)
 {
     return *RegisterType(type, std::make_unique<TEnumTypeInfo>(std::move(typeName), std::move(valueNames))).AsEnum();
@@ -285,6 +518,14 @@ TClassInfo& RegisterRecordType(std::type_index type, String name)
     auto info = std::make_unique<TClassInfo>(TTypeKind::tkRecord, std::move(name), nullptr);
     TClassInfo& c = *info;
     RegisterType(type, std::move(info));
+    return c;
+}
+
+TClassInfo& RegisterHelperType(String name)
+{
+    auto info = std::make_unique<TClassInfo>(TTypeKind::tkRecord, std::move(name), nullptr);
+    TClassInfo& c = *info;
+    RegisterNamedType(std::move(info));
     return c;
 }
 

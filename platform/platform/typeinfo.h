@@ -2,8 +2,10 @@
 // Run-time type information: descriptions of types that code looks up at
 // run time, by C++ type or by name. One registry holds them all:
 // enumerations (value names, for CSS keywords), classes and records (parent
-// class, fields and properties with type-erased accessors, for serialisers
-// and scripts), arrays and the built-in scalar types. A type gets its
+// class, fields and properties with type-erased accessors, methods with
+// their parameters and a type-erased invoker, indexed properties, for
+// serialisers and scripts), sets, event (method) types, arrays and the
+// built-in scalar types. A type gets its
 // description by an explicit registration, usually at start-up:
 //
 //     const plat::TEnumTypeInfo& info = plat::RegisterEnumType<TBgRepeat>(
@@ -20,6 +22,7 @@
 #include <memory>
 #include <type_traits>
 #include <typeindex>
+#include <typeinfo>
 #include <unordered_map>
 #include <vector>
 
@@ -68,8 +71,9 @@ public:
     TTypeKind Kind() const { return FKind; }
     const String& Name() const { return FName; }
     const TTypeInfo* ElementType() const { return FElementType; }
-    // Element count of a static array.
+    // Element count of a static array; the byte size of a set.
     int ArrayLength() const { return FArrayLength; }
+    int SetSize() const { return FArrayLength; }
 
     // The description as an enumeration, or as a class, record or interface
     // (a type with members); nullptr for other kinds.
@@ -108,7 +112,6 @@ private:
     std::unordered_map<String, int, TNameHash, std::equal_to<>> FByFoldedName;
 };
 
-// Callable members (methods, for scripts) are meant to join as a further kind.
 enum class TMemberKind : uint8_t { mkField, mkProperty };
 enum class TMemberVisibility : uint8_t { mvPrivate, mvProtected, mvPublic, mvPublished };
 
@@ -161,6 +164,142 @@ private:
     TMemberVisibility FVisibility;
 };
 
+// --- Methods -------------------------------------------------------------------
+
+enum TParamFlag : uint8_t { pfVar = 1, pfConst = 2, pfOut = 4, pfArray = 8 };
+
+// One parameter of a method: an open array (pfArray) has the array's
+// description as its type, so that its element type is known.
+class TParamInfo {
+public:
+    TParamInfo(String AName, const TTypeInfo* AType, TMemberInfo::TTypeResolver AResolver, uint8_t AFlags);
+    TParamInfo(const TParamInfo& O);
+    TParamInfo& operator=(const TParamInfo&) = delete;
+
+    const String& Name() const { return FName; }
+    // nullptr when the type is not known (not registered).
+    const TTypeInfo* ParamType() const;
+    uint8_t Flags() const { return FFlags; }
+    bool IsVar() const { return (FFlags & (pfVar | pfOut)) != 0; }
+    bool IsOpenArray() const { return (FFlags & pfArray) != 0; }
+
+private:
+    String FName;
+    mutable std::atomic<const TTypeInfo*> FType;
+    TMemberInfo::TTypeResolver FResolver;
+    uint8_t FFlags;
+};
+
+enum class TMethodKind : uint8_t {
+    mkProcedure,
+    mkFunction,
+    mkConstructor,
+    mkDestructor,
+    mkClassProcedure,
+    mkClassFunction,
+    mkOperatorOverload,
+};
+
+// A method of a class or record, or a routine of its own (no owner), with a
+// type-erased invoker. The invoker receives the instance (as for member
+// accessors: a class's methods the object as a TObject pointer, a record's
+// the record; nullptr for a class method, a constructor or a routine) and
+// one value per parameter,
+// each of the parameter's type or convertible to it as the registration's
+// conversions allow; it writes the final value of every var parameter back
+// into its slot and gives back the result (empty for a procedure).
+//
+// Routines made from a plain function pointer also keep the pointer and
+// its C++ type, so that callers that know the signature may call it
+// directly, without values.
+class TMethodInfo {
+public:
+    using TInvoker = std::function<TValue(void* Instance, std::vector<TValue>& Args)>;
+
+    TMethodInfo(const TClassInfo* Owner, String Name, TMethodKind Kind, std::vector<TParamInfo> Params,
+        const TTypeInfo* ReturnType, TMemberInfo::TTypeResolver ReturnResolver, TInvoker Invoker,
+        TMemberVisibility Visibility);
+    TMethodInfo(const TMethodInfo&) = delete;
+    TMethodInfo& operator=(const TMethodInfo&) = delete;
+
+    // nullptr for a routine of its own.
+    const TClassInfo* Owner() const { return FOwner; }
+    const String& Name() const { return FName; }
+    TMethodKind MethodKind() const { return FKind; }
+    TMemberVisibility Visibility() const { return FVisibility; }
+    const std::vector<TParamInfo>& Params() const { return FParams; }
+    int ParamCount() const { return int(FParams.size()); }
+    // nullptr for a procedure (and when the type is not registered).
+    const TTypeInfo* ReturnType() const;
+    bool HasReturn() const { return FReturnResolver || FReturnType; }
+    bool IsConstructor() const { return FKind == TMethodKind::mkConstructor; }
+    bool IsDestructor() const { return FKind == TMethodKind::mkDestructor; }
+    bool IsClassMethod() const
+    {
+        return FKind == TMethodKind::mkClassFunction || FKind == TMethodKind::mkClassProcedure;
+    }
+    // No instance is passed: class methods, constructors and routines.
+    bool IsStatic() const { return !FOwner || IsClassMethod() || IsConstructor(); }
+
+    // EArgumentException "Parameter count mismatch" when Args does not hold
+    // one value per parameter; the invoked code's exceptions pass through.
+    TValue Invoke(void* Instance, std::vector<TValue>& Args) const;
+    const TInvoker& Invoker() const { return FInvoker; }
+
+    // The declaration text: "class " for a class method, then "constructor",
+    // "destructor", "operator", "function" (with a return type) or
+    // "procedure", the name, the parameters in brackets ("var ", "const ",
+    // "out ", the name, ": ", "array of " and the type's name, joined by
+    // "; ") and ": " + the return type's name.
+    String ToString() const;
+
+    // The function pointer of a routine made from one, and the C++ type of
+    // that pointer; nullptr otherwise.
+    void (*RawCode)() = nullptr;
+    const std::type_info* RawSignature = nullptr;
+
+private:
+    const TClassInfo* FOwner;
+    String FName;
+    TMethodKind FKind;
+    std::vector<TParamInfo> FParams;
+    mutable std::atomic<const TTypeInfo*> FReturnType;
+    TMemberInfo::TTypeResolver FReturnResolver;
+    TInvoker FInvoker;
+    TMemberVisibility FVisibility;
+};
+
+// A property with index parameters, read and written through methods of
+// its class (usually not public themselves).
+class TIndexedPropertyInfo {
+public:
+    TIndexedPropertyInfo(const TClassInfo& Owner, String Name, const TMethodInfo* ReadMethod,
+        const TMethodInfo* WriteMethod, bool IsDefault, TMemberVisibility Visibility);
+
+    const TClassInfo& Owner() const { return FOwner; }
+    const String& Name() const { return FName; }
+    // The value's type: the read method's return type (else the write
+    // method's last parameter type).
+    const TTypeInfo* PropertyType() const;
+    const TMethodInfo* ReadMethod() const { return FRead; }
+    const TMethodInfo* WriteMethod() const { return FWrite; }
+    bool IsDefault() const { return FDefault; }
+    TMemberVisibility Visibility() const { return FVisibility; }
+    // The index parameters (those of the read method, else of the write
+    // method without its value).
+    std::vector<const TParamInfo*> IndexParams() const;
+    // "property Name[I: T]: V" with "; default" for the default property.
+    String ToString() const;
+
+private:
+    const TClassInfo& FOwner;
+    String FName;
+    const TMethodInfo* FRead;
+    const TMethodInfo* FWrite;
+    bool FDefault;
+    TMemberVisibility FVisibility;
+};
+
 // A class (tkClass), record (tkRecord) or interface (tkInterface): its parent
 // and its own members in declaration order.
 class TClassInfo : public TTypeInfo {
@@ -187,11 +326,32 @@ public:
     TMemberInfo& AddMember(TMemberKind Kind, String Name, const TTypeInfo* Type, TMemberInfo::TTypeResolver Resolver,
         TMemberInfo::TGetter Getter, TMemberInfo::TSetter Setter, TMemberVisibility Visibility);
 
+    // The methods this class declares, in declaration order (overloads
+    // share a name).
+    const std::vector<std::unique_ptr<TMethodInfo>>& DeclaredMethods() const { return FMethods; }
+    // Every method, inherited ones included: this class's first, then each
+    // ancestor's, each in declaration order.
+    std::vector<const TMethodInfo*> Methods() const;
+    // The first declared method of that name, ASCII case ignored, in this
+    // class and then its ancestors; nullptr when none.
+    const TMethodInfo* FindMethod(StringView Name) const;
+    // The method's owner must be this class.
+    TMethodInfo& AddMethod(std::unique_ptr<TMethodInfo> Method);
+
+    const std::vector<std::unique_ptr<TIndexedPropertyInfo>>& DeclaredIndexedProperties() const
+    {
+        return FIndexedProperties;
+    }
+    // EArgumentException when this class declares the name already.
+    TIndexedPropertyInfo& AddIndexedProperty(std::unique_ptr<TIndexedPropertyInfo> Property);
+
     const TClassInfo* AsClass() const override { return this; }
 
 private:
     const TClassInfo* FParent;
     std::vector<std::unique_ptr<TMemberInfo>> FMembers;
+    std::vector<std::unique_ptr<TMethodInfo>> FMethods;
+    std::vector<std::unique_ptr<TIndexedPropertyInfo>> FIndexedProperties;
 };
 
 // --- The registry -----------------------------------------------------------
@@ -207,11 +367,18 @@ const TTypeInfo* FindType(std::type_index type);
 const TTypeInfo* FindTypeByName(StringView typeName);
 
 // The built-in descriptions: "Integer" (int32_t), "Int64" (int64_t),
-// "Double", "Single", "Boolean", "Char" (char16_t), "string" (String), the
-// class "TObject", and these three of kind tkFloat over TDateTime values.
+// "Cardinal" (uint32_t), "Word" (uint16_t), "Byte" (uint8_t), "SmallInt"
+// (int16_t), "ShortInt" (int8_t), "UInt64" (uint64_t), "Double", "Single",
+// "Boolean", "Char" (char16_t), "string" (String), "Variant" (Variant), the
+// class "TObject", the event types of platform/events.h ("TNotifyEvent",
+// "TCloseQueryEvent", "TMouseEvent", "TMouseMoveEvent", "TMouseWheelEvent",
+// of kind tkMethod), the enumeration "TMouseButton", the set "TShiftState",
+// and these, reachable by name only: three of kind tkFloat over TDateTime
+// values and the colour "TColor", an Integer.
 const TTypeInfo& DateTimeTypeInfo(); // "TDateTime"
 const TTypeInfo& DateTypeInfo(); // "TDate"
 const TTypeInfo& TimeTypeInfo(); // "TTime"
+const TTypeInfo& ColorTypeInfo(); // "TColor"
 
 const TEnumTypeInfo& RegisterEnumType(std::type_index type, String typeName, std::vector<String> valueNames);
 const TEnumTypeInfo* FindEnumType(std::type_index type);
@@ -236,6 +403,10 @@ TClassInfo& RegisterClassType(std::type_index type, String name, const TClassInf
 TClassInfo& RegisterRecordType(std::type_index type, String name);
 // A class (tkClass) by name; nullptr when there is none.
 const TClassInfo* FindClass(StringView name);
+// A description of kind tkRecord reachable by name only, for the methods of
+// a helper type whose instance is a value of another type (the methods of
+// strings or numbers): register them with TClassRegistration<T> over it.
+TClassInfo& RegisterHelperType(String name);
 // The description of the object's own class; nullptr when that class was
 // not registered.
 const TClassInfo* ClassInfoOf(const TObject& object);

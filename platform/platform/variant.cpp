@@ -182,6 +182,11 @@ Variant Variant::FromCurrency(double V)
     return WithBits(varCurrency, RoundToInt64(V * 10000.0));
 }
 
+Variant Variant::FromCurrencyUnits(int64_t Units)
+{
+    return WithBits(varCurrency, Units);
+}
+
 Variant Variant::FromDate(double V)
 {
     return WithDouble(varDate, V);

@@ -146,6 +146,7 @@ public:
     static Variant FromLongWord(uint32_t V) { return FromOrdinal(varLongWord, V); }
     static Variant FromSingle(float V);
     static Variant FromCurrency(double V); // rounded to 1/10000
+    static Variant FromCurrencyUnits(int64_t Units); // a count of 1/10000
     static Variant FromDate(double V);
     static Variant FromAnsi(StringView V); // 8-bit string; units above $FF become "?"
     static Variant FromOleStr(String V);

@@ -262,7 +262,7 @@ TEST(TypeCheck, TolerantModeWarns)
     } cases[] = {
         { "x := 'a' + 1;", "Addition is not applicable to string and integer", swtError },
         { "x := undefinedfn(1);", "Function undefinedfn not found", swtWarning },
-        { "var x: integer; begin y := x.Foo end", "No ordinal helper for type Integer", swtWarning },
+        { "var x: boolean; begin y := x.Foo end", "No ordinal helper for type Boolean", swtWarning },
     };
     for (const auto& c : cases) {
         TQzScriptParser p(U8(c.Source));

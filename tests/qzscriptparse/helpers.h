@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "qzscriptparse/qzscriptparse.h"
+#include "qzxml/xmlnode.h"
 
 namespace qztest {
 
@@ -41,5 +42,25 @@ inline std::string ErrorOf(const char* Source)
     }
     return "(no error)";
 }
+
+// A debugger whose window requests do nothing: tests override the
+// notifications they watch.
+class TTestDebugger : public qz::TQzScriptDebugger {
+public:
+    bool Paused() override { return false; }
+    std::vector<uint8_t> GetLinesAttributes(const String&) override { return {}; }
+    void ToggleBreakpoint(const String&, int) override { }
+    std::unique_ptr<qz::TQzXMLNode> GetBreakpoints() override { return nullptr; }
+    void SetBreakpoint(const String&, int, int, const String&, const String&) override { }
+    String GetDebugVariable(const String&) override { return String(); }
+    String GetDebugObject(int64_t, int) override { return String(); }
+    void ContinueExecution() override { }
+    void RuntoCursor(const String&, int) override { }
+    void RunUntilReturn() override { }
+    void StepOver() override { }
+    void TraceInto() override { }
+    String Evaluate(const String&) override { return String(); }
+    void GetStack(std::vector<String>&) override { }
+};
 
 } // namespace qztest

@@ -158,7 +158,7 @@ TEST(Registration, NativeFunctionsFromHeadings)
     p.Run();
     EXPECT_EQ(p.GetVar(u"y").AsInteger(), 42);
     try {
-        p.RegisterFunc(u"Twice(x: integer): integer", nullptr);
+        p.RegisterFunc(u"Twice(x: integer): integer", TCallPascalFunc());
         FAIL();
     } catch (const EQzScriptException& e) {
         EXPECT_EQ(plat::StringToUTF8(e.Message()),

@@ -136,7 +136,7 @@ TEST(TypeCheck, CompatibilityAndMethodParameters)
 
     TQzScriptParser p(U8("var o: TFoo; v: variant; begin o.Bar('x'); o.Bar(v); o.Bar(1, 2); o.Nope end"));
     TScriptClass* foo = p.RegisterClassName(u"TFoo");
-    foo->Methods.Add(p.RegisterFunc(u"Bar(n: integer)", nullptr, nullptr, nullptr, false));
+    foo->Methods.Add(p.RegisterFunc(u"Bar(n: integer)", TCallPascalFunc(), nullptr, nullptr, false));
     p.TolerantMode = true;
     p.Parse();
     p.Compile();

@@ -143,8 +143,8 @@ TEST(Routines, DeclarationErrors)
         params += (i ? ", p" : "p") + std::to_string(i);
     EXPECT_EQ(ErrorOf(("procedure many(" + params + ": integer); begin end;").c_str()),
         "Too many parameters at line 1");
-    EXPECT_EQ(ErrorOf("function Format(a: integer): string; begin end;"),
-        "Duplicate function declaration: Format  at line 1");
+    EXPECT_EQ(ErrorOf("function f(a: integer): string; begin end; function F: integer; begin end;"),
+        "Duplicate function declaration: F  at line 1");
     EXPECT_EQ(ErrorOf("function f(a: integer) begin end;"), "; or : expected at line 1");
     EXPECT_EQ(ErrorOf("procedure p; x := 1;"), "begin or external expected at line 1");
     auto q = RunScript("function Beep(freq, dur: cardinal): boolean; external 'kernel32.dll' name 'Beep';\n"
