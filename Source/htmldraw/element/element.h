@@ -317,6 +317,23 @@ public:
     virtual void CalcMinMaxWidth(float MinW, float MaxW);
     bool IsFlexItem();
 
+    // ---- Layout ----
+
+    // Lays the element out at the place its container gave its outer box;
+    // True when the container's line placement must run again. The box
+    // layout pass fills these in; the defaults (layout/layoutseam.cpp) size
+    // the box and lay out its own flow.
+    virtual bool CalcLayout();
+    // Moves the laid-out box to the block that stands for it in its
+    // container's flow.
+    virtual void PositionBox();
+    // Lays out the own flow's lines; InitFloats starts a new float map,
+    // HeightFromContent takes the inner height from the lines.
+    void CalcFlowLayout(bool InitFloats, bool HeightFromContent);
+    // Sizes a flex item again once its main size is fixed
+    // (layout/flexlayout.cpp).
+    virtual void CalcBlockSizes();
+
     // ---- Margins between block lines (layout/flowpasses.cpp) ----
 
     // How much of the top margin Margin (rounded, positive) overlaps the

@@ -148,6 +148,35 @@ public:
     // text runs and inline markers).
     void ShiftLine(int Index, float dx, float dy);
 
+    // ---- Line breaking (layout/linebreaking.cpp) ----
+
+    // Breaks the chain into lines at the owner's inner width and places
+    // them (floats, atomic inlines and block children are laid out on the
+    // way); True when a placed line or a child's layout asks the owner's
+    // layout to be repeated.
+    bool CalcLines();
+    // Adds Block's metrics to LineSize and the line; False when the block
+    // does not count (collapsible blanks and inline markers).
+    // Where a tab block starting at X ends: a run of several tabs goes to
+    // as many stops.
+    float TabRunEnd(const TQzLineBlock* LB, const TQzLineBlock* LastBox, float X);
+    bool UpdateLineSize(PQzLineInfo ALine, TQzLineBlock* Block, TQzLineSize& LineSize);
+
+    // ---- Line placement (layout/lineplacement.cpp) ----
+
+    // Positions the blocks FirstBox..LastBox as the current line; LineSpace
+    // is the line width without floats. CurY is the line's top on return.
+    bool CalcCurrentLine(TQzLineBlock* FirstBox, TQzLineBlock* LastBox, TQzLineSize& LineSize, float LineSpace,
+        int StartX, bool IsLastLine, bool HasRTL);
+    // Rewrites the Bidi classes of the line's blocks: neutral and weak
+    // blocks take the direction of their strong neighbours.
+    void ResolveBidi(TQzLineBlock* FirstBox, TQzLineBlock* LastBox);
+
+    // ---- Flex layout (layout/flexlayout.cpp) ----
+
+    // Lays out the owner's flex items as the flex lines of this flow.
+    bool CalcFlexLines();
+
     // ---- After the lines are built (layout/flowpasses.cpp) ----
 
     void TransposeLines(TCSSWritingMode WritingMode);

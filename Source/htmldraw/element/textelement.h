@@ -96,7 +96,7 @@ public:
     void CalcBoxes(TFlow* Flow) override;
     // True when the text has a block (the layout pass places it in its
     // container's flow).
-    virtual bool CalcLayout() { return FirstRun() != nullptr; }
+    bool CalcLayout() override { return FirstRun() != nullptr; }
     // Cuts LB where its text passes Offset pixels (never into an empty
     // part); the block holding the rest, or LB when nothing was cut.
     TQzLineBlock* SplitBlock(TQzLineBlock* LB, float Offset);
