@@ -17,8 +17,7 @@ bool TElement::CalcLayout()
         return false;
     const float dx = InnerDeltaX() + OuterDeltaX();
     const float dy = InnerDeltaY() + OuterDeltaY();
-    if (!(FSizeFlags & sfWidthFixed) || InnerWidth == 0)
-        CalcInnerSize(dx, dy, MinWidth(), MaxWidth());
+    CalcInnerSize(dx, dy, MinWidth(), MaxWidth());
     CalcRects();
     CalcFlowLayout(true, true);
     return false;

@@ -41,6 +41,11 @@ float RoundF(float v)
     return float(std::lround(v));
 }
 
+bool RightToLeft(TElementStyle* S)
+{
+    return S && (S->CalculatedDirection == cdRTL || S->Direction() == cdRTL);
+}
+
 bool IsOpen(Bidi B)
 {
     return B == Bidi::bdNeutral || B == Bidi::bdWeakLRT;
@@ -109,7 +114,7 @@ private:
 
 void TLinePlacer::FindBase()
 {
-    RTLBase = OS && OS->CalculatedDirection == cdRTL;
+    RTLBase = RightToLeft(OS);
     for (TQzLineBlock* b = First; b && !RTLBase; b = NextOnLine(b, Last))
         if (b->IsText() && !IsOpen(b->Bidi)) {
             RTLBase = b->Bidi == Bidi::bdRTL;
@@ -444,7 +449,7 @@ bool TLinePlacer::Run(bool IsLastLine, bool HasRTL)
     F.DecimalTab = false;
     while (Last != First && Last->Has(trfHidden))
         Last = Last->PreviousBlock();
-    if (First != Last && (HasRTL || (OS && OS->CalculatedDirection == cdRTL)))
+    if (First != Last && (HasRTL || RightToLeft(OS)))
         F.ResolveBidi(First, Last);
     L().FirstBox = First;
     L().IsBlock = false;
@@ -510,7 +515,7 @@ bool TFlow::CalcCurrentLine(TQzLineBlock* FirstBox, TQzLineBlock* LastBox, TQzLi
 void TFlow::ResolveBidi(TQzLineBlock* FirstBox, TQzLineBlock* LastBox)
 {
     TElementStyle* os = Owner ? Owner->Style() : nullptr;
-    const Bidi base = os && os->CalculatedDirection == cdRTL ? Bidi::bdRTL : Bidi::bdLTR;
+    const Bidi base = RightToLeft(os) ? Bidi::bdRTL : Bidi::bdLTR;
     const Bidi other = base == Bidi::bdRTL ? Bidi::bdLTR : Bidi::bdRTL;
     // 1. Open blocks between two blocks of one direction take it.
     Bidi c = base;
