@@ -168,13 +168,14 @@ float TFlexLayout::MinimumOf(TElement* E)
 
 void TFlexLayout::Distribute(TFlexLine& FL, bool PercentOnly)
 {
-    const bool ownerFixed = Owner->FSizeFlags & sfWidthFixed;
+    // Items of a known width flex too: with the size flags of box sizing
+    // every block of a fixed-width container has one, and items of set
+    // widths grow and shrink.
     for (;;) {
         const float before = Remaining;
         for (size_t i = 0; i < FL.Items.size(); ++i) {
             TElement* e = FL.Items[i];
-            if ((PercentOnly && FL.BasisUnits[i] != muPercent) || (e->FSizeFlags & sfWidthFixed)
-                || (ownerFixed && (e->FSizeFlags & sfWidthKnown)))
+            if ((PercentOnly && FL.BasisUnits[i] != muPercent) || (e->FSizeFlags & sfWidthFixed))
                 continue;
             const float old = FL.Sizes[i];
             float size = old;
@@ -191,11 +192,9 @@ void TFlexLayout::Distribute(TFlexLine& FL, bool PercentOnly)
             Remaining -= old - size;
             FL.Sizes[i] = size;
         }
-        if (!(Remaining < before) || GrowUnit != 0) {
-            if (GrowUnit != 0)
-                Remaining = 0;
+        // Growing raises the remaining towards 0: one pass.
+        if (!(Remaining < before))
             return;
-        }
         GrowUnit = 0;
         ShrinkUnit = FL.ShrinkSum != 0 ? std::max(0.0f, Remaining / FL.ShrinkSum) : 0;
         if (!(Remaining > 0) || ShrinkUnit == 0)
@@ -403,7 +402,14 @@ void TElement::CalcBlockSizes()
     const float dx = InnerDeltaX() + OuterDeltaX();
     const float dy = InnerDeltaY() + OuterDeltaY();
     const float left = FOuterRect.Left;
+    // The main size of an item of a flex row is the one flex layout gave it.
+    TElement* c = ElementCast(FContainer);
+    const bool rowItem = IsFlexItem() && c && c != this && c->Style()
+        && (c->Style()->FlexDirection() == fdRow || c->Style()->FlexDirection() == fdRowReverse);
+    const float given = CalcWidth();
     CalcInnerSize(dx, dy, MinWidth(), MaxWidth());
+    if (rowItem)
+        InnerWidth = std::max(0.0f, given - dx);
     TBaseElementStyle* s = BaseStyle();
     const TDisplayStyle d = s ? s->Display() : dsInline;
     if ((d == dsInlineBlock || d == dsInlineFlex) && !(FSizeFlags & sfWidthKnown))
@@ -413,14 +419,14 @@ void TElement::CalcBlockSizes()
     if (d == dsInline)
         return;
     for (int i = 0; i < Count(); ++i) {
-        TElement* c = ElementCast(GetNode(i));
-        if (!c || c->IsText())
+        TElement* child = ElementCast(GetNode(i));
+        if (!child || child->IsText())
             continue;
-        const TDisplayStyle cd = c->BaseStyle() ? c->BaseStyle()->Display() : dsInline;
-        if (c->IsReplacedElement()
+        const TDisplayStyle cd = child->BaseStyle() ? child->BaseStyle()->Display() : dsInline;
+        if (child->IsReplacedElement()
             || cd == dsBlock || cd == dsTable || cd == dsTableRow || cd == dsTableRowGroup || cd == dsListItem
             || cd == dsFlex)
-            c->CalcBlockSizes();
+            child->CalcBlockSizes();
     }
 }
 
