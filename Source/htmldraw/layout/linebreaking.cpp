@@ -237,6 +237,8 @@ bool TLineWalk::PlaceFloat()
 bool TLineWalk::LayOutAtomic()
 {
     TElement* e = Cur->E;
+    // To the bidirectional order an atomic inline is a neutral object.
+    Cur->Bidi = TQzTextRunBidi::bdNeutral;
     Cur->Left = F.CurX;
     Cur->Top = F.CurY;
     e->OffsetRects(F.CurX - e->FOuterRect.Left, F.CurY - e->FOuterRect.Top);
