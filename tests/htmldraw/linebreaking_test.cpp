@@ -157,3 +157,62 @@ TEST(LineBreaking, AtomicInlinesAreLaidOutAndWrapped)
 
 } // namespace
 } // namespace qz::test
+
+namespace qz::test {
+namespace {
+
+bool Finite(float v)
+{
+    return std::isfinite(v) && std::abs(v) < 1e20f;
+}
+
+// Every line and block of the flow has finite numbers.
+void ExpectFinite(const TFlow& F, const std::string& What)
+{
+    EXPECT_TRUE(Finite(F.Bottom)) << What;
+    for (const TQzLineInfo& l : F.Lines)
+        EXPECT_TRUE(Finite(l.Y) && Finite(l.Height) && Finite(l.Ascent)) << What;
+    for (const TQzLineBlock* b = F.FirstBlock; b; b = b->NextBlock()) {
+        EXPECT_TRUE(Finite(b->Left) && Finite(b->Top) && std::isfinite(b->LogicalWidth)) << What;
+        if (b == F.LastBlock)
+            break;
+    }
+}
+
+TEST(LineBreaking, DegenerateSizesGiveFiniteLines)
+{
+    const struct {
+        const char16_t* Html;
+        float Width;
+    } cases[] = {
+        { u"<div id=d>aaa bbb</div>", 0 },
+        { u"<div id=d style='word-break:break-all'>aaa bbb</div>", 0 },
+        { u"<div id=d style='font-size:0'>aaa bbb</div>", 100 },
+        { u"<div id=d style='line-height:0'>aaa<br>bbb</div>", 100 },
+        { u"<div id=d style='text-align:justify'>a b c d</div>", 0 },
+        { u"<div id=d style='text-align:center; text-indent:1e30px'>aaa bbb</div>", 100 },
+        { u"<div id=d>aa <span style='display:inline-block; width:1e30px'></span></div>", 100 },
+        { u"<div id=d style='display:flex'><div style='width:0'></div></div>", 0 },
+        { u"<div id=d style='display:flex; justify-content:space-between'><div style='width:1e30px'></div></div>", 100 },
+        { u"<div id=d style='display:flex'><div style='flex-grow:1; width:0'></div><div style='flex-shrink:0'></div></div>", 0 },
+        { u"<div id=d style='display:flex; flex-direction:column; justify-content:space-around'><div></div></div>", 0 },
+    };
+    for (const auto& c : cases) {
+        auto doc = LaidOut(c.Html);
+        ExpectFinite(BreakLines(*doc, "d", c.Width), U8(c.Html));
+    }
+}
+
+TEST(LineBreaking, AHundredThousandLinesInALoop)
+{
+    plat::String text;
+    for (int i = 0; i < 100000; ++i)
+        text += u"ab\n";
+    auto doc = LaidOut(u"<div id=d style='white-space:pre'>" + text + u"</div>");
+    TFlow& f = BreakLines(*doc, "d", 400);
+    EXPECT_GE(f.LineCount(), 100000);
+    EXPECT_FLOAT_EQ(f.Lines[99999].Y, 99999 * 20);
+}
+
+} // namespace
+} // namespace qz::test

@@ -60,6 +60,17 @@ struct TQzLineSize {
     float OuterHeight() const;
 };
 
+// V (pixels, already rounded as the caller wants) as an integer: huge
+// values are held at a billion either way and NaN becomes 0, so that the
+// conversion is always defined.
+inline int32_t PixelsToInt(float V)
+{
+    if (!(V == V))
+        return 0;
+    constexpr float limit = 1e9f;
+    return int32_t(V > limit ? limit : (V < -limit ? -limit : V));
+}
+
 // E's line-height in whole pixels; 0 when it is normal or initial (a
 // unitless number times the font size).
 int LineHeightInPixels(TElement* E);

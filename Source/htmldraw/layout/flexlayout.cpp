@@ -378,12 +378,12 @@ bool TFlexLayout::Run()
     }
     if (Row()) {
         SpreadRows();
-        F.ContentWidth = int32_t(std::lround(M));
+        F.ContentWidth = PixelsToInt(std::round(M));
         F.Bottom = std::max(F.Bottom, F.CurY);
     } else {
         F.Bottom = MainPos;
         TMeasure w = OS->Width();
-        F.ContentWidth = w.GetAuto() ? int32_t(std::lround(CrossOffset)) : w.AsIntPixels();
+        F.ContentWidth = w.GetAuto() ? PixelsToInt(std::round(CrossOffset)) : w.AsIntPixels();
     }
     return true;
 }

@@ -54,7 +54,7 @@ bool FloatedSide(TElement* E)
 
 int RoundInt(float v)
 {
-    return int(std::lround(v));
+    return PixelsToInt(std::round(v));
 }
 
 // A blank that hangs at a line end takes no room: its width turns negative.

@@ -38,7 +38,7 @@ bool IsAtomic(TElement* E)
 
 float RoundF(float v)
 {
-    return float(std::lround(v));
+    return std::round(v);
 }
 
 bool RightToLeft(TElementStyle* S)
@@ -252,7 +252,7 @@ void TLinePlacer::HorizontalPass()
             break;
     }
     F.CurX = std::abs(F.CurX);
-    L().Width = int32_t(std::ceil(F.CurX));
+    L().Width = PixelsToInt(std::ceil(F.CurX));
 }
 
 void TLinePlacer::LineHeight()
@@ -345,7 +345,7 @@ void TLinePlacer::PlaceBlockLine()
     TQzLineBlock* fb = L().FirstBox;
     TElement* e = fb->E;
     if (e->MarginTop > 0)
-        F.CurY -= float(e->CollapseTopMargin(F, int(std::lround(e->MarginTop))));
+        F.CurY -= float(e->CollapseTopMargin(F, PixelsToInt(std::round(e->MarginTop))));
     TElementStyle* s = e->Style();
     if (s && s->Clear != 0 && Owner->HasFloatMap()) {
         float l = 0, r = 0;
@@ -354,7 +354,7 @@ void TLinePlacer::PlaceBlockLine()
     L().Y = F.CurY;
     AvoidFloats(e);
     const float deltas = e->InnerDeltaX() + e->OuterDeltaX();
-    F.ContentWidth = std::max(F.ContentWidth, int32_t(std::ceil(e->ContentWidth + deltas)));
+    F.ContentWidth = std::max(F.ContentWidth, PixelsToInt(std::ceil(e->ContentWidth + deltas)));
     L().Align = BlockAlign(e);
     for (TQzLineBlock* b = First; b; b = NextOnLine(b, Last))
         b->Top = F.CurY;
@@ -362,13 +362,13 @@ void TLinePlacer::PlaceBlockLine()
     if (e->CalcLayout())
         Result = true;
     const float bfc = e->StartsFormattingContext() ? LeftOffset + RightOffset : 0;
-    F.ContentWidth = std::max(F.ContentWidth, int32_t(std::ceil(e->ContentWidth + deltas + bfc)));
+    F.ContentWidth = std::max(F.ContentWidth, PixelsToInt(std::ceil(e->ContentWidth + deltas + bfc)));
     const plat::TRectF br = e->BorderRect();
     L().Height = std::max(
         L().Height, (br.Bottom - br.Top) + std::max(0.0f, e->MarginTop) + std::max(0.0f, e->MarginBottom));
     fb->SetXSize(e->CalcWidth());
     fb->SetYSize(e->CalcHeight());
-    L().Width = int32_t(std::ceil(fb->LogicalWidth));
+    L().Width = PixelsToInt(std::ceil(fb->LogicalWidth));
 }
 
 void TLinePlacer::ComputeOffset()
@@ -480,7 +480,7 @@ bool TLinePlacer::Run(bool IsLastLine, bool HasRTL)
         RightOffset = RoundF(Owner->GetRight(F.CurY, F.CurY + L().Height));
         F.ContentWidth = std::max(F.ContentWidth, L().Width);
         if (F.Line == 0)
-            F.ContentWidth = std::max(F.ContentWidth, L().Width + F.TextIndent);
+            F.ContentWidth = std::max(F.ContentWidth, PixelsToInt(float(L().Width) + float(F.TextIndent)));
     }
     ComputeOffset();
     if (BlockLine) {
@@ -494,7 +494,7 @@ bool TLinePlacer::Run(bool IsLastLine, bool HasRTL)
         Result = true;
         PlaceInlineBlocks();
     }
-    L().LeftOffset = int32_t(std::lround(Offset));
+    L().LeftOffset = PixelsToInt(std::round(Offset));
     if (HasContent)
         F.Bottom = std::max(F.Bottom, L().Y + L().Height + L().BottomMargin);
     F.CurY = L().Y;
