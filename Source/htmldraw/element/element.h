@@ -319,17 +319,16 @@ public:
 
     // ---- Layout ----
 
-    // Lays the element out at the place its container gave its outer box;
-    // True when the container's line placement must run again. The box
-    // layout pass fills these in; the defaults (layout/layoutseam.cpp) size
-    // the box and lay out its own flow.
+    // The box layout pass fills these in; until it lands, the least that
+    // line layout needs of them stands in (layout/layoutseam.cpp).
+    // Sizes the box again where its container's flow put it and lays out
+    // its own flow; True when the line layout asks for a repeat.
     virtual bool CalcLayout();
-    // Moves the laid-out box to the block that stands for it in its
-    // container's flow.
-    virtual void PositionBox();
-    // Lays out the own flow's lines; InitFloats starts a new float map,
-    // HeightFromContent takes the inner height from the lines.
-    void CalcFlowLayout(bool InitFloats, bool HeightFromContent);
+    // The own flow's lines and the height from them (UpdateHeight).
+    bool CalcFlowLayout(bool Relayout, bool UpdateHeight);
+    // Places the box at its block of Flow (a float beside the floats
+    // already placed).
+    void PositionBox(TFlow* Flow);
     // Sizes a flex item again once its main size is fixed
     // (layout/flexlayout.cpp).
     virtual void CalcBlockSizes();

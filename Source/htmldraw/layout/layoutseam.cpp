@@ -19,12 +19,12 @@ bool TElement::CalcLayout()
     const float dy = InnerDeltaY() + OuterDeltaY();
     CalcInnerSize(dx, dy, MinWidth(), MaxWidth());
     CalcRects();
-    CalcFlowLayout(true, true);
-    return false;
+    return CalcFlowLayout(true, true);
 }
 
-void TElement::PositionBox()
+void TElement::PositionBox(TFlow* Flow)
 {
+    (void)Flow;
     TQzLineBlock* b = FirstRun();
     if (!b || b->E != this)
         return;
@@ -46,19 +46,19 @@ void TElement::PositionBox()
     c->FloatMap().AddFloat(this, Document && Document->Paged);
 }
 
-void TElement::CalcFlowLayout(bool InitFloats, bool HeightFromContent)
+bool TElement::CalcFlowLayout(bool Relayout, bool UpdateHeight)
 {
-    if (InitFloats && StartsFormattingContext())
+    if (Relayout && StartsFormattingContext())
         FloatMap().Clear();
-    if (SelfFlow)
-        SelfFlow->CalcLines();
+    const bool result = SelfFlow && SelfFlow->CalcLines();
     TElementStyle* s = Style();
     const bool heightSet = s && s->Present(cspHeight) && !s->Height().GetAuto();
-    if (!HeightFromContent || heightSet || !SelfFlow)
-        return;
+    if (!UpdateHeight || heightSet || !SelfFlow)
+        return result;
     ContentHeight = SelfFlow->Bottom;
     InnerHeight = std::max(MinHeight(), std::min(MaxHeight(), ContentHeight));
     FOuterRect.Bottom = FOuterRect.Top + InnerHeight + InnerDeltaY() + OuterDeltaY();
+    return result;
 }
 
 } // namespace qz

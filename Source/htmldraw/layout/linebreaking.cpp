@@ -219,7 +219,7 @@ bool TLineWalk::PlaceFloat()
         Result = true;
     if (e->CalcWidth() > LineWidth - F.CurX)
         Cur->Top = std::max(Cur->Top, F.CurY + LS.OuterHeight());
-    e->PositionBox();
+    e->PositionBox(&F);
     FloatTop = std::max(FloatTop, e->FOuterRect.Top);
     if (TElement* c = ElementCast(e->FContainer)) {
         const bool left = e->Style()->Float() == fLeft;

@@ -437,7 +437,7 @@ void TLinePlacer::PlaceInlineBlocks()
         if (shifts)
             b->Left = RTLBase ? b->Left + F.CurX - b->LogicalWidth + Offset : b->Left + Offset;
         if (!b->IsText() && !b->IsInlineMarker() && e)
-            e->PositionBox();
+            e->PositionBox(&F);
     }
     (void)doc;
 }
@@ -489,7 +489,7 @@ bool TLinePlacer::Run(bool IsLastLine, bool HasRTL)
             fb->Left = fb->Left + LineSpace - RightOffset - fb->LogicalWidth + Offset;
         else
             fb->Left += Offset;
-        fb->E->PositionBox();
+        fb->E->PositionBox(&F);
     } else {
         Result = true;
         PlaceInlineBlocks();
