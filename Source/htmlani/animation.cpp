@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "htmlcss/elementstyle.h"
+#include "htmlcss/style/elementstyle.h"
 #include "platform/format.h"
 #include "platform/muldiv.h"
 

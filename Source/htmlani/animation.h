@@ -9,9 +9,9 @@
 #include <atomic>
 #include <cstdint>
 
-#include "htmlcss/cssanimation.h"
-#include "htmlcss/cssenums.h"
-#include "htmlcss/styleelement.h"
+#include "htmlcss/style/cssanimation.h"
+#include "htmlcss/property/cssenums.h"
+#include "htmlcss/style/styleelement.h"
 #include "platform/ustring.h"
 
 namespace qz {

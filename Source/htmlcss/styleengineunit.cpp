@@ -2,10 +2,10 @@
 
 #include <mutex>
 
-#include "htmlcss/cssdefaultsheet.h"
-#include "htmlcss/cssmedia.h"
-#include "htmlcss/cssregistry.h"
-#include "htmlcss/cssstyleset.h"
+#include "htmlcss/sheet/cssdefaultsheet.h"
+#include "htmlcss/sheet/cssmedia.h"
+#include "htmlcss/property/cssregistry.h"
+#include "htmlcss/sheet/cssstyleset.h"
 #include "htmlpars/markupunit.h"
 
 namespace qz {

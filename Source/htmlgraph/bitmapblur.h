@@ -2,6 +2,9 @@
 // Gaussian blur of 32-bit bitmaps and the fast blurred box shadow: only the
 // corners of a shadow are convolved, its straight edges are copies of one
 // blurred profile and its inside is left alone.
+//
+// Layer: htmlgraph (pixel operations on 32-bit bitmaps; the three bitmap
+// layers are described in bitmappixels.h).
 
 #include <cstdint>
 #include <span>

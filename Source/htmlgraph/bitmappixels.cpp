@@ -1,3 +1,6 @@
+// Layer: htmlgraph (pixel operations on 32-bit bitmaps; the three bitmap
+// layers are described in bitmappixels.h).
+
 #include "htmlgraph/bitmappixels.h"
 
 #include <algorithm>

@@ -6,6 +6,12 @@
 // top-down, as the platform's bitmaps and cairo's ARGB32 surfaces keep them.
 // Colours handed to the fills are straight; what they store is
 // premultiplied (red 255 at alpha 128 is stored as red 128).
+//
+// Layer: htmlgraph, the second of the three bitmap layers: operations on the
+// pixels of 32-bit premultiplied bitmaps (plat::TBitmap32, or any memory a
+// TBitmapPixels describes). The buffer itself is the platform layer's
+// (platform/bitmap32); bitmap objects of the drawing model and rasters of
+// other depths are qzcanvas/bitmap's.
 
 #include <cstddef>
 #include <cstdint>

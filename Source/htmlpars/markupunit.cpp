@@ -1,7 +1,7 @@
 #include "htmlpars/markupunit.h"
 
-#include "htmlpars/htmlnode.h"
-#include "htmlpars/htmlparser.h"
+#include "htmlpars/tree/htmlnode.h"
+#include "htmlpars/parse/htmlparser.h"
 #include "qzdictionary/stringhash.h"
 
 namespace qz {

@@ -17,8 +17,8 @@
 
 #include <vector>
 
-#include "htmlpars/colors.h"
-#include "htmlpars/entities.h"
+#include "htmlpars/text/colors.h"
+#include "htmlpars/text/entities.h"
 
 namespace qz {
 

@@ -8,7 +8,7 @@
 #include <functional>
 #include <vector>
 
-#include "htmlpars/stringparser.h"
+#include "htmlpars/text/stringparser.h"
 #include "qzscriptparse/scriptunit.h"
 #include "qzscriptparse/tokens.h"
 

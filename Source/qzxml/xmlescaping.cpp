@@ -1,7 +1,10 @@
 #include "qzxml/xmlescaping.h"
 
-#include "htmlpars/escaping.h"
+#include <algorithm>
+
+#include "htmlpars/text/escaping.h"
 #include "qzxml/xmlescaping_p.h"
+#include "qzxml/xmlnames.h"
 #include "qzxml/xmlunit.h"
 
 namespace qz {
@@ -231,6 +234,17 @@ plat::String XMLCDataText(const plat::String& S)
 plat::String XMLInstructionText(const plat::String& S)
 {
     return Delimited(S, u"?>", u"? >");
+}
+
+bool IsXMLInstruction(plat::StringView S, bool AtDocumentStart)
+{
+    const size_t end = std::min(S.find_first_of(u" \t\r\n"), S.size());
+    const plat::StringView target = S.substr(0, end);
+    if (!IsXMLName(target, false))
+        return false;
+    if (!plat::SameTextASCII(target, u"xml"))
+        return true;
+    return AtDocumentStart && target == u"xml" && S.find(u"version", end) != plat::StringView::npos;
 }
 
 } // namespace qz

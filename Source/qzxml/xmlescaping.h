@@ -44,5 +44,11 @@ plat::String EscapeXMLAttribute(const plat::String& S);
 plat::String XMLCommentText(const plat::String& S);
 plat::String XMLCDataText(const plat::String& S);
 plat::String XMLInstructionText(const plat::String& S);
+// Whether the text of a processing instruction can stand as one: it begins
+// with a target that is an XML name without ":" (as namespaces require),
+// followed by a blank or nothing. The
+// target "xml" (in any case) is the xml declaration, which only the very
+// start of a document may hold, as "xml version=...".
+bool IsXMLInstruction(plat::StringView S, bool AtDocumentStart);
 
 } // namespace qz

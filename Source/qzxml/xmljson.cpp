@@ -1,7 +1,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "htmlpars/jsonparser.h"
+#include "htmlpars/json/jsonparser.h"
 #include "qzxml/xmlnames.h"
 #include "qzxml/xmlnode.h"
 

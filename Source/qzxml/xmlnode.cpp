@@ -3,8 +3,8 @@
 #include <utility>
 #include <vector>
 
-#include "htmlpars/nodelist.h"
-#include "htmlpars/tagsets.h"
+#include "htmlpars/tree/nodelist.h"
+#include "htmlpars/tree/tagsets.h"
 
 namespace qz {
 

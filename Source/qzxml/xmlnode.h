@@ -20,9 +20,9 @@
 #include <cstdint>
 #include <memory>
 
-#include "htmlpars/htmlencoding.h"
-#include "htmlpars/htmlparser.h"
-#include "htmlpars/node.h"
+#include "htmlpars/parse/htmlencoding.h"
+#include "htmlpars/parse/htmlparser.h"
+#include "htmlpars/tree/node.h"
 #include "platform/exceptions.h"
 #include "platform/lists.h"
 #include "platform/object.h"
@@ -74,9 +74,10 @@ public:
     // What the constructor from XML text does, for a node made through its
     // class: processing instructions before the root element are kept, any
     // other item there is dropped, and the first element is read into this
-    // node; a text without elements leaves it empty. An xml declaration
-    // (before the root or inside it) that names utf-8 switches the parser
-    // to UTF-8 for the rest of the text. Parser errors pass on.
+    // node; a text without elements leaves it empty. The text is read as
+    // it stands: an xml declaration naming utf-8 re-reads nothing (that is
+    // for text CreateFromFile decoded in the system code page). Parser
+    // errors pass on.
     virtual void LoadXML(const plat::String& XML);
 
     // --- properties
@@ -135,7 +136,7 @@ public:
     plat::String SafeNodeValue(plat::StringView NodeName) const;
     // NodebyName that creates each missing step as Add does.
     TQzXMLNode* GetCreateNode(plat::StringView NodeName);
-    // Sets a value by path from this node (htmlpars/xpath.h): "@a" steps set
+    // Sets a value by path from this node (htmlpars/xpath/xpath.h): "@a" steps set
     // the attribute, ".." the parent, "current" does nothing; tag and "*"
     // steps follow every matching child, setting the first match of the
     // last step (every match of a "//" step). A plain tag step that matches
@@ -212,6 +213,10 @@ public:
 
 private:
     friend class TXMLWriter;
+    // LoadXML of text decoded from bytes as `Encoding` says (heDefault: in
+    // the system code page, the one reading an xml declaration that names
+    // utf-8, before the root or inside it, re-reads the rest as UTF-8).
+    void LoadDecodedXML(const plat::String& XML, THtmlEncoding Encoding);
     // Tag, kind and attributes of the parser's current start tag.
     void ReadStartTag(THtmlParser& HP);
     void AddText(THtmlParser& HP);

@@ -1,7 +1,7 @@
 #include <typeinfo>
 #include <vector>
 
-#include "htmlpars/tagsets.h"
+#include "htmlpars/tree/tagsets.h"
 #include "platform/codepage.h"
 #include "qzutils/strutils.h"
 #include "qzutils/textfiles.h"
@@ -15,9 +15,13 @@ namespace {
 
 using TT = THTMLTokenType;
 
-// An xml declaration that names utf-8: the rest of the text is UTF-8.
+// An xml declaration that names utf-8: the rest of the text is UTF-8. Only
+// text decoded in the system code page is read again: any other text holds
+// its characters already, and reading them as bytes would change them.
 void FollowDeclaration(THtmlParser& HP)
 {
+    if (HP.Encoding != THtmlEncoding::heDefault)
+        return;
     const plat::String text = plat::LowerCaseASCII(HP.Value);
     if (text.starts_with(u"xml ") && text.find(u"utf-8") != plat::String::npos)
         HP.ChangeEncoding(THtmlEncoding::heUTF8, 0);
@@ -43,21 +47,24 @@ plat::String UTF16Text(std::string_view bytes, bool bigEndian)
     return s;
 }
 
-plat::String DecodeFile(std::string_view bytes, THtmlEncoding Encoding)
+// The text of a file, and how it was decoded (heDefault: in the system code
+// page).
+std::pair<plat::String, THtmlEncoding> DecodeFile(std::string_view bytes, THtmlEncoding Encoding)
 {
+    using E = THtmlEncoding;
     if (bytes.starts_with("\xEF\xBB\xBF"))
-        return plat::UTF8ToString(bytes.substr(3));
-    if (Encoding == THtmlEncoding::heUTF8)
-        return plat::UTF8ToString(bytes);
+        return { plat::UTF8ToString(bytes.substr(3)), E::heUTF8 };
+    if (Encoding == E::heUTF8)
+        return { plat::UTF8ToString(bytes), E::heUTF8 };
     if (bytes.starts_with("\xFF\xFE"))
-        return UTF16Text(bytes.substr(2), false);
+        return { UTF16Text(bytes.substr(2), false), E::heUTF16 };
     if (bytes.starts_with("\xFE\xFF"))
-        return UTF16Text(bytes.substr(2), true);
-    if (Encoding == THtmlEncoding::heUTF16)
-        return UTF16Text(bytes, false);
+        return { UTF16Text(bytes.substr(2), true), E::heUTF16 };
+    if (Encoding == E::heUTF16)
+        return { UTF16Text(bytes, false), E::heUTF16 };
     if (bytes[0] != 0)
-        return plat::AnsiToString(bytes);
-    return UTF16Text(bytes, false);
+        return { plat::AnsiToString(bytes), E::heDefault };
+    return { UTF16Text(bytes, false), E::heUTF16 };
 }
 
 } // namespace
@@ -77,14 +84,22 @@ bool TQzXMLNode::IsOwnText(const plat::String& S) const
 
 void TQzXMLNode::LoadXML(const plat::String& XML)
 {
+    LoadDecodedXML(XML, THtmlEncoding::heUTF16);
+}
+
+void TQzXMLNode::LoadDecodedXML(const plat::String& XML, THtmlEncoding Encoding)
+{
     if (IsOwnText(XML)) {
         const plat::String copy = XML;
-        TQzXMLNode::LoadXML(copy);
+        LoadDecodedXML(copy, Encoding);
         return;
     }
     const TBlockPool::TScope pooled(TBlockPool::TScope::WorthIt(XML.size()));
     THtmlParser HP(TBorrowedText { XML }, true);
     HP.SetCaseSensitive(true);
+    // A byte-order mark read as 8-bit text has switched it already.
+    if (HP.Encoding == THtmlEncoding::heDefault)
+        HP.Encoding = Encoding;
     while (HP.NextItem()) {
         if (HP.TagType == TT::htIdent) {
             if (HP.IsCloseTag)
@@ -105,7 +120,8 @@ std::unique_ptr<TQzXMLNode> TQzXMLNode::CreateFromFile(const plat::String& FileN
     if (bytes.size() < 3)
         throw EQzXML(u"Incorrect XML file %s", { FileName });
     auto node = std::make_unique<TQzXMLNode>();
-    node->LoadXML(DecodeFile(bytes, Encoding));
+    const auto [text, decoded] = DecodeFile(bytes, Encoding);
+    node->LoadDecodedXML(text, decoded);
     return node;
 }
 

@@ -1,6 +1,6 @@
 #include <vector>
 
-#include "htmlpars/xpath.h"
+#include "htmlpars/xpath/xpath.h"
 #include "qzxml/xmlnode.h"
 
 // Setting values by path, creating the elements a plain path lacks.

@@ -97,6 +97,21 @@ template <class Sink> void PutAttributes(Sink& out, const TQzAttributes* a)
     }
 }
 
+// A processing instruction; one that cannot stand as such in XML (no
+// target, or an xml declaration past the start) keeps its text in a comment.
+template <class Sink> void PutInstruction(Sink& out, const plat::String& text, bool atDocumentStart)
+{
+    if (!IsXMLInstruction(text, atDocumentStart)) {
+        out.Put(u"<!--");
+        out.Put(XMLCommentText(text));
+        out.Put(u"-->");
+        return;
+    }
+    out.Put(u"<?");
+    out.Put(XMLInstructionText(text));
+    out.Put(u"?>");
+}
+
 template <class Sink> void Indent(Sink& out, int depth)
 {
     out.Put(u"\r\n");
@@ -122,11 +137,7 @@ template <class Sink> void WriteTree(Sink& out, const TQzNode& root, const TWrit
             out.Put(XMLCommentText(content));
             out.Put(u"-->");
             break;
-        case TT::htDirective:
-            out.Put(u"<?");
-            out.Put(XMLInstructionText(content));
-            out.Put(u"?>");
-            break;
+        case TT::htDirective: PutInstruction(out, content, false); break;
         case TT::htCData:
             out.Put(u"<![CDATA[");
             out.Put(XMLCDataText(content));
@@ -192,9 +203,8 @@ template <class Sink> void PutInstructions(Sink& out, const plat::TStringList* l
     if (!list)
         return;
     for (int i = 0; i < list->Count(); ++i) {
-        out.Put(u"<?");
-        out.Put(XMLInstructionText(list->Get(i)));
-        out.Put(u"?>\r\n");
+        PutInstruction(out, list->Get(i), i == 0);
+        out.Put(u"\r\n");
     }
 }
 

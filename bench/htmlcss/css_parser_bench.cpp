@@ -7,7 +7,7 @@
 #include <string>
 
 #include "generated_inputs.h"
-#include "htmlcss/cssparser.h"
+#include "htmlcss/parse/cssparser.h"
 
 using namespace qz;
 

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "htmlcss/csstokenizer.h"
+#include "htmlcss/parse/csstokenizer.h"
 
 using namespace qz;
 

@@ -4,8 +4,8 @@
 
 #include <benchmark/benchmark.h>
 
-#include "htmlcss/blockfloats.h"
-#include "htmlcss/styledhtmlnode.h"
+#include "htmlcss/node/blockfloats.h"
+#include "htmlcss/node/styledhtmlnode.h"
 
 using namespace qz;
 

@@ -5,9 +5,9 @@
 
 #include <vector>
 
-#include "htmlcss/csstokenizer.h"
-#include "htmlcss/csstokensequence.h"
-#include "htmlcss/measure.h"
+#include "htmlcss/parse/csstokenizer.h"
+#include "htmlcss/parse/csstokensequence.h"
+#include "htmlcss/value/measure.h"
 
 using namespace qz;
 

@@ -6,9 +6,9 @@
 #include <memory>
 #include <vector>
 
-#include "htmlcss/csssection.h"
-#include "htmlcss/csstokenizer.h"
-#include "htmlcss/elementstyle.h"
+#include "htmlcss/sheet/csssection.h"
+#include "htmlcss/parse/csstokenizer.h"
+#include "htmlcss/style/elementstyle.h"
 
 using namespace qz;
 

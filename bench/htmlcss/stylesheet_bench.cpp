@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "../../tests/htmlcss/selectors.h"
-#include "htmlcss/cssdefaultsheet.h"
-#include "htmlcss/cssstylesheet.h"
+#include "htmlcss/sheet/cssdefaultsheet.h"
+#include "htmlcss/sheet/cssstylesheet.h"
 
 using namespace qz;
 

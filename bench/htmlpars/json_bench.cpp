@@ -16,7 +16,7 @@
 #include <rapidjson/stream.h>
 
 #include "generated_inputs.h"
-#include "htmlpars/jsonparser.h"
+#include "htmlpars/json/jsonparser.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include <cstdlib>
 #include <string_view>
 
-#include "htmlcss/cssparser.h"
+#include "htmlcss/parse/cssparser.h"
 
 namespace {
 

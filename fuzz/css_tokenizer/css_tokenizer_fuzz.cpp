@@ -7,7 +7,7 @@
 #include <cstdlib>
 #include <string_view>
 
-#include "htmlcss/csstokenizer.h"
+#include "htmlcss/parse/csstokenizer.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {

@@ -5,6 +5,13 @@
 // tree is read; the rest is the text. HTML reading must never raise, every
 // token must move forward inside the text, and a tree built from any text is
 // linked consistently, nested boundedly deep and written back without fault.
+// What is written reads back into a tree that is written the same: at once
+// for a tree that Parse read (but for blanks at the very start of the text,
+// which reading drops on purpose), after one more round for trees the
+// editing calls built, whose confined rules can nest what reading a whole
+// text does not. Left out: trees with a "/" kept in a tag name (dropped on
+// purpose, one a round) and documents with a meta element (its charset
+// re-decodes the text after it by a guess on that text).
 
 #include <cstdint>
 #include <cstdlib>
@@ -85,7 +92,34 @@ void CheckTree(qz::TQzNode* root)
     }
 }
 
-void Writes(qz::THtmlNode& root)
+bool HasTag(qz::TQzNode* root, bool (*Test)(const plat::String&))
+{
+    for (qz::TQzNode* n = root; n; n = n->NextNode())
+        if (Test(n->Tag()))
+            return true;
+    return false;
+}
+
+bool HasSlash(const plat::String& Tag)
+{
+    return Tag.find(u'/') != plat::String::npos;
+}
+
+bool IsMeta(const plat::String& Tag)
+{
+    return Tag == u"meta";
+}
+
+// The tree read from `html`, checked, written.
+plat::String ReadWrite(const plat::String& html)
+{
+    qz::THtmlNode again;
+    again.Parse(html);
+    CheckTree(&again);
+    return again.OuterHTML();
+}
+
+void Writes(qz::THtmlNode& root, bool parsed)
 {
     const plat::String html = root.OuterHTML();
     (void)root.InnerHTML();
@@ -96,10 +130,16 @@ void Writes(qz::THtmlNode& root)
     root.FastInnerText(fs);
     bool afterBlock = false;
     root.FastFormattedHTML(fs, 0, 2, afterBlock);
-    // What was written reads back into a sound tree too.
-    qz::THtmlNode again;
-    again.Parse(html);
-    CheckTree(&again);
+    const plat::String second = ReadWrite(html);
+    // A "/" kept in a tag name goes one round at a time; a meta element's
+    // charset re-decodes the text after it by a guess on that text, which
+    // each round changes.
+    if (HasTag(&root, HasSlash) || HasTag(&root, IsMeta))
+        return;
+    if (parsed && !(html.empty() || html[0] <= u' '))
+        Check(second == html);
+    else
+        Check(ReadWrite(second) == second);
 }
 
 void Tree(const plat::String& text, uint8_t mode)
@@ -130,7 +170,7 @@ void Tree(const plat::String& text, uint8_t mode)
         break;
     }
     CheckTree(&root);
-    Writes(root);
+    Writes(root, ((mode >> 6) & 3) == 0);
 }
 
 } // namespace

@@ -1,3 +1,6 @@
+// Layer: platform (the 32-bit pixel buffer; the three bitmap layers are
+// described in bitmap32.h).
+
 #include "platform/bitmap32.h"
 
 #include <algorithm>

@@ -11,6 +11,12 @@
 // Colours handed to Fill and FillRect are straight (not premultiplied)
 // 0xAARRGGBB values, as the drawing model's colours are; Pixel and SetPixel
 // read and write the stored, premultiplied value.
+//
+// Layer: platform, the first of the three bitmap layers. Here the pixel
+// buffer itself, our stand-in for the platform's bitmap: memory, size,
+// fills and pixel access. Operations over the pixels of whole 32-bit
+// bitmaps (blurs, shadows, alpha) are in htmlgraph; the drawing model's
+// bitmap objects and rasters of other depths are in qzcanvas/bitmap.
 
 #include <cstddef>
 #include <cstdint>

@@ -202,28 +202,33 @@ void RoundFixed(double v, int decimals, std::string& ip, std::string& fp)
         fp[size_t(i)] = char('0' + digs[size_t(intCount + i)]);
 }
 
-} // namespace
+// What the placeholders of one pattern section ask for.
+struct TPatternShape {
+    int IntPlaces = 0, IntMin = 0, FracMin = 0, FracMax = 0, ExpMin = 0;
+    bool Thousands = false, Sci = false, SciPlus = false;
+    char16_t SciChar = u'E';
+};
 
-String FormatFloatPattern(StringView pattern, double v, char16_t decimalSep, char16_t thousandSep)
+// The section that formats v: the second for a negative value, the third
+// for zero, when given and not empty; else the first. `negative`: the second
+// was chosen (it writes its own sign).
+String ChooseSection(StringView pattern, double v, bool& negative)
 {
-    if (!std::isfinite(v))
-        return NonFinite(v);
     std::vector<String> secs = SplitSections(pattern);
-    String sec = secs[0];
-    bool negSection = false;
+    negative = false;
     if (v < 0 && secs.size() > 1 && !secs[1].empty()) {
-        sec = secs[1];
-        negSection = true;
-    } else if (v == 0 && secs.size() > 2 && !secs[2].empty()) {
-        sec = secs[2];
+        negative = true;
+        return secs[1];
     }
-    if (sec.empty())
-        return FormatFloatGeneral(v, 15);
+    if (v == 0 && secs.size() > 2 && !secs[2].empty())
+        return secs[2];
+    return secs[0];
+}
 
-    // Scan the section for its placeholders.
-    int intPlaces = 0, intMin = 0, fracMin = 0, fracMax = 0, expMin = 0;
-    bool thousands = false, seenPoint = false, sci = false, sciPlus = false, seenZeroInt = false;
-    char16_t sciChar = u'E';
+TPatternShape ScanPattern(const String& sec)
+{
+    TPatternShape p;
+    bool seenPoint = false, seenZeroInt = false;
     char16_t quote = 0;
     for (size_t i = 0; i < sec.size(); ++i) {
         char16_t c = sec[i];
@@ -234,54 +239,77 @@ String FormatFloatPattern(StringView pattern, double v, char16_t decimalSep, cha
         }
         if (c == u'"' || c == u'\'') {
             quote = c;
-        } else if (sci) {
+        } else if (p.Sci) {
             if (c == u'0')
-                ++expMin;
+                ++p.ExpMin;
         } else if (c == u'0' || c == u'#') {
             if (!seenPoint) {
-                ++intPlaces;
+                ++p.IntPlaces;
                 if (c == u'0')
                     seenZeroInt = true;
                 if (seenZeroInt)
-                    ++intMin;
+                    ++p.IntMin;
             } else {
-                ++fracMax;
+                ++p.FracMax;
                 if (c == u'0')
-                    fracMin = fracMax;
+                    p.FracMin = p.FracMax;
             }
         } else if (c == u'.') {
             seenPoint = true;
         } else if (c == u',') {
-            thousands = true;
+            p.Thousands = true;
         } else if ((c == u'E' || c == u'e') && i + 1 < sec.size() && (sec[i + 1] == u'+' || sec[i + 1] == u'-')) {
-            sci = true;
-            sciChar = c;
-            sciPlus = sec[i + 1] == u'+';
+            p.Sci = true;
+            p.SciChar = c;
+            p.SciPlus = sec[i + 1] == u'+';
             ++i;
         }
     }
+    return p;
+}
 
-    double a = std::fabs(v);
-    std::string ip, fp;
-    int exponent = 0;
-    if (sci && a != 0) {
-        int mantDigits = intPlaces > 0 ? intPlaces : 1;
+// The digits of |v| rounded as the shape asks: integer and fraction digits
+// and, in scientific form, the exponent. The fraction loses trailing zeros
+// beyond FracMin; the integer part is padded to IntMin.
+void PatternDigits(double v, const TPatternShape& p, std::string& ip, std::string& fp, int& exponent)
+{
+    const double a = std::fabs(v);
+    exponent = 0;
+    if (p.Sci && a != 0) {
+        int mantDigits = p.IntPlaces > 0 ? p.IntPlaces : 1;
         exponent = int(std::floor(std::log10(a))) - (mantDigits - 1);
         double m = a / std::pow(10.0, exponent);
-        RoundFixed(m, fracMax, ip, fp);
+        RoundFixed(m, p.FracMax, ip, fp);
         if (int(ip.size()) > mantDigits) {
             ++exponent;
-            RoundFixed(a / std::pow(10.0, exponent), fracMax, ip, fp);
+            RoundFixed(a / std::pow(10.0, exponent), p.FracMax, ip, fp);
         }
     } else {
-        RoundFixed(a, fracMax, ip, fp);
+        RoundFixed(a, p.FracMax, ip, fp);
     }
-    while (int(fp.size()) > fracMin && !fp.empty() && fp.back() == '0')
+    while (int(fp.size()) > p.FracMin && !fp.empty() && fp.back() == '0')
         fp.pop_back();
+}
+
+} // namespace
+
+String FormatFloatPattern(StringView pattern, double v, char16_t decimalSep, char16_t thousandSep)
+{
+    if (!std::isfinite(v))
+        return NonFinite(v);
+    bool negSection;
+    const String sec = ChooseSection(pattern, v, negSection);
+    if (sec.empty())
+        return FormatFloatGeneral(v, 15);
+    const TPatternShape shape = ScanPattern(sec);
+    std::string ip, fp;
+    int exponent;
+    PatternDigits(v, shape, ip, fp, exponent);
     bool isZero = ip.empty() && fp.find_first_not_of('0') == std::string::npos;
-    while (int(ip.size()) < intMin)
+    while (int(ip.size()) < shape.IntMin)
         ip.insert(ip.begin(), '0');
 
+    // The section again, its placeholders replaced by the digits.
     String out;
     bool signDone = !(v < 0 && !negSection && !isZero);
     auto emitSign = [&] {
@@ -293,14 +321,14 @@ String FormatFloatPattern(StringView pattern, double v, char16_t decimalSep, cha
     int intIdx = 0; // placeholders of the integer part seen so far
     int fracIdx = 0; // fraction placeholders seen so far
     bool pointDone = false;
-    quote = 0;
-    seenPoint = false;
-    int extra = int(ip.size()) - intPlaces; // digits beyond the placeholders go to the first one
+    char16_t quote = 0;
+    bool seenPoint = false;
+    int extra = int(ip.size()) - shape.IntPlaces; // digits beyond the placeholders go to the first one
     auto emitIntDigit = [&](int pos) {
         // pos: index into ip of the digit to write; groups counted from the right
         out.push_back(char16_t(ip[size_t(pos)]));
         int fromRight = int(ip.size()) - 1 - pos;
-        if (thousands && fromRight > 0 && fromRight % 3 == 0)
+        if (shape.Thousands && fromRight > 0 && fromRight % 3 == 0)
             out.push_back(thousandSep);
     };
     for (size_t i = 0; i < sec.size(); ++i) {
@@ -337,7 +365,7 @@ String FormatFloatPattern(StringView pattern, double v, char16_t decimalSep, cha
                 ++fracIdx;
             }
         } else if (c == u'.') {
-            if (!seenPoint && intIdx == 0 && intPlaces == 0) {
+            if (!seenPoint && intIdx == 0 && shape.IntPlaces == 0) {
                 emitSign();
                 for (int k = 0; k < int(ip.size()); ++k)
                     emitIntDigit(k);
@@ -345,15 +373,15 @@ String FormatFloatPattern(StringView pattern, double v, char16_t decimalSep, cha
             seenPoint = true;
         } else if (c == u',') {
             // grouping is applied while writing digits
-        } else if ((c == u'E' || c == u'e') && sci && i + 1 < sec.size()
+        } else if ((c == u'E' || c == u'e') && shape.Sci && i + 1 < sec.size()
             && (sec[i + 1] == u'+' || sec[i + 1] == u'-')) {
-            out.push_back(sciChar);
+            out.push_back(shape.SciChar);
             if (exponent < 0)
                 out.push_back(u'-');
-            else if (sciPlus)
+            else if (shape.SciPlus)
                 out.push_back(u'+');
             std::string es = std::to_string(std::abs(exponent));
-            while (int(es.size()) < expMin)
+            while (int(es.size()) < shape.ExpMin)
                 es.insert(es.begin(), '0');
             out += Widen(es);
             ++i;
@@ -363,7 +391,7 @@ String FormatFloatPattern(StringView pattern, double v, char16_t decimalSep, cha
             out.push_back(c);
         }
     }
-    if (intPlaces == 0 && !seenPoint) {
+    if (shape.IntPlaces == 0 && !seenPoint) {
         emitSign();
         for (int k = 0; k < int(ip.size()); ++k)
             emitIntDigit(k);

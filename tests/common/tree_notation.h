@@ -16,7 +16,7 @@
 #include <cctype>
 #include <string_view>
 
-#include "htmlpars/node.h"
+#include "htmlpars/tree/node.h"
 #include "platform/ustring.h"
 
 namespace treenotation {

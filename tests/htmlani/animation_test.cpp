@@ -3,7 +3,7 @@
 #include <atomic>
 
 #include "htmlani/htmlani.h"
-#include "htmlcss/elementstyle.h"
+#include "htmlcss/style/elementstyle.h"
 
 namespace qz {
 namespace {

@@ -7,9 +7,9 @@
 #include <vector>
 
 #include "../common/comma_locale.h"
-#include "htmlcss/cssanimation.h"
-#include "htmlcss/csssection.h"
-#include "htmlcss/cssstylesheet.h"
+#include "htmlcss/style/cssanimation.h"
+#include "htmlcss/sheet/csssection.h"
+#include "htmlcss/sheet/cssstylesheet.h"
 
 using namespace qz;
 

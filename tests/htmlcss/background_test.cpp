@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "htmlcss/background.h"
-#include "htmlcss/csstokensequence.h"
+#include "htmlcss/value/background.h"
+#include "htmlcss/parse/csstokensequence.h"
 #include "stubstyle.h"
 #include "tokens.h"
 

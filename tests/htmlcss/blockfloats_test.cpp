@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "htmlcss/blockfloats.h"
+#include "htmlcss/node/blockfloats.h"
 #include "styleddoc.h"
 
 using namespace qz;

@@ -5,8 +5,8 @@
 #include <cmath>
 #include <string>
 
-#include "htmlcss/csstokensequence.h"
-#include "htmlcss/measure.h"
+#include "htmlcss/parse/csstokensequence.h"
+#include "htmlcss/value/measure.h"
 #include "stubstyle.h"
 #include "tokens.h"
 

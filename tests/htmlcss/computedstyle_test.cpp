@@ -4,9 +4,9 @@
 
 #include <gtest/gtest.h>
 
-#include "htmlcss/cssregistry.h"
-#include "htmlcss/csstokensequence.h"
-#include "htmlcss/transform.h"
+#include "htmlcss/property/cssregistry.h"
+#include "htmlcss/parse/csstokensequence.h"
+#include "htmlcss/value/transform.h"
 #include "styletree.h"
 
 using namespace qz;
@@ -255,6 +255,32 @@ TEST(Lookup, ColoursNumbersAndInheritance)
     EXPECT_FLOAT_EQ(v, .5f);
     EXPECT_EQ(child.Style.FindProp(cspOpacity, true), parent.Style.FindOwnProp(cspOpacity));
     EXPECT_EQ(child.Style.FindProp(cspOpacity, false), nullptr);
+}
+
+// A colour value that is a word naming no colour is dropped: the colour
+// before it stands (it was stored as 0, so text became transparent).
+TEST(Lookup, AWordThatNamesNoColourLeavesTheColourBefore)
+{
+    test::TRules rules;
+    test::TTestElement parent;
+    test::TTestElement child(&parent);
+    test::Compute(parent, rules.Compiled(u"color: #102030"));
+    uint32_t c = 0;
+    test::Compute(child, rules.Compiled(u"color: red; color: blak"));
+    EXPECT_TRUE(child.Style.GetColorProp(cspColor, c, true, false));
+    EXPECT_EQ(c, 0xFFFF0000u);
+    for (const char16_t* decls : { u"color: blak", u"color: currentColor", u"color: top; border-color: top" }) {
+        SCOPED_TRACE(plat::StringToUTF8(decls));
+        test::Compute(child, rules.Compiled(decls));
+        EXPECT_TRUE(child.Style.GetColorProp(cspColor, c, true, false));
+        EXPECT_EQ(c, 0xFF102030u);
+        EXPECT_FALSE(child.Style.Present(cspBorderTopColor));
+    }
+    test::Compute(child, rules.Compiled(u"color: RGB(153, 204, 255); border-color: rgB(0%, 0%, 0%)"));
+    EXPECT_TRUE(child.Style.GetColorProp(cspColor, c, true, false));
+    EXPECT_EQ(c, 0xFF99CCFFu);
+    EXPECT_TRUE(child.Style.GetColorProp(cspBorderTopColor, c, false, false));
+    EXPECT_EQ(c, 0xFF000000u);
 }
 
 TEST(Lookup, OwnLengthPixelsWithoutZoom)

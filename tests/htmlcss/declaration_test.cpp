@@ -4,9 +4,9 @@
 #include <gtest/gtest.h>
 
 #include "decls.h"
-#include "htmlcss/cssenums.h"
-#include "htmlcss/cssregistry.h"
-#include "htmlpars/colors.h"
+#include "htmlcss/property/cssenums.h"
+#include "htmlcss/property/cssregistry.h"
+#include "htmlpars/text/colors.h"
 #include "qzutils/checksum.h"
 #include "stubstyle.h"
 
@@ -29,6 +29,12 @@ TEST(CompileDeclaration, KeywordsColoursAndMarks)
         { u"color", u"#ff000080", true, 0x80FF0000 },
         { u"color", u"inherit", true, kCSSInheritMark },
         { u"color", u"123", false, 0 },
+        // A word that names no colour drops the declaration.
+        { u"color", u"blak", false, 0 },
+        { u"color", u"currentColor", false, 0 },
+        { u"border-top-color", u"top", false, 0 },
+        { u"color", u"RGB(153, 204, 255)", true, 0xFF99CCFF },
+        { u"background-color", u"transparent", true, ARGBTransparent },
         { u"display", u"inline-block", true, dsInlineBlock },
         { u"DISPLAY", u"Table-Row", true, dsTableRow },
         { u"display", u"nonsense", false, kCSSUnknownKeywordMark },

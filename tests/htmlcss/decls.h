@@ -5,7 +5,7 @@
 #include <memory>
 #include <string>
 
-#include "htmlcss/csssection.h"
+#include "htmlcss/sheet/csssection.h"
 #include "tokens.h"
 
 namespace qz::test {

@@ -14,7 +14,7 @@
 
 #include <rapidjson/document.h>
 
-#include "htmlcss/cssparser.h"
+#include "htmlcss/parse/cssparser.h"
 #include "vectors.h"
 
 using namespace qz;

@@ -5,8 +5,8 @@
 
 #include <string>
 
-#include "htmlcss/cssdefaultsheet.h"
-#include "htmlcss/cssparser.h"
+#include "htmlcss/sheet/cssdefaultsheet.h"
+#include "htmlcss/parse/cssparser.h"
 #include "sheets.h"
 
 using namespace qz;

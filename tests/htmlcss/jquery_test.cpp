@@ -5,7 +5,7 @@
 #include <stdexcept>
 #include <string>
 
-#include "htmlcss/jqueryprocessor.h"
+#include "htmlcss/selector/jqueryprocessor.h"
 #include "selectors.h"
 
 using namespace qz;

@@ -4,9 +4,9 @@
 
 #include <string>
 
-#include "htmlcss/cssstylesheet.h"
-#include "htmlcss/csstokensequence.h"
-#include "htmlcss/lighttodark.h"
+#include "htmlcss/sheet/cssstylesheet.h"
+#include "htmlcss/parse/csstokensequence.h"
+#include "htmlcss/sheet/lighttodark.h"
 #include "tokens.h"
 
 using namespace qz;

@@ -6,8 +6,8 @@
 #include <string>
 
 #include "../common/comma_locale.h"
-#include "htmlcss/csstokensequence.h"
-#include "htmlcss/measure.h"
+#include "htmlcss/parse/csstokensequence.h"
+#include "htmlcss/value/measure.h"
 #include "stubstyle.h"
 #include "tokens.h"
 

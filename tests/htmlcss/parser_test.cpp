@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "decls.h"
-#include "htmlcss/cssparser.h"
+#include "htmlcss/parse/cssparser.h"
 
 using namespace qz;
 
@@ -267,71 +267,81 @@ TEST(CSSParser, MediaQueries)
     EXPECT_EQ(sheet.Parser.MediaSets.size(), 9u);
 }
 
-TEST(CSSParser, MalformedSheetsAreReadWithoutFailing)
+// Each is read to its end without an exception, a hang or (under the
+// sanitizers) a read out of bounds, and keeps exactly the declarations that
+// are whole: as the rules of a sheet, and read as one declaration list.
+TEST(CSSParser, MalformedSheetsKeepWhatIsWhole)
 {
-    // Each must be read to its end without an exception, a hang or (under
-    // the sanitizers) a read out of bounds.
-    const char16_t* const sheets[] = {
-        u"{",
-        u"}",
-        u"}}}}",
-        u"a{",
-        u"a{color",
-        u"a{color:",
-        u"a{color:red",
-        u"a{color:red!",
-        u"a{color:rgb(",
-        u"a{width:calc(1px +",
-        u"a{width:calc(",
-        u"a{margin:calc(10px) calc(",
-        u"a{font:12px/",
-        u"a{background:url(",
-        u"a{background:url('x",
-        u"a{content:'\\",
-        u"a[",
-        u"a[b=",
-        u"a:not(",
-        u"a:nth-child(",
-        u"::",
-        u":",
-        u"@",
-        u"@media",
-        u"@media (",
-        u"@media (max-width",
-        u"@media (max-width:",
-        u"@media (max-width: 10px",
-        u"@media print {",
-        u"@media print { a {",
-        u"@import",
-        u"@import url(x) screen",
-        u"@charset",
-        u"@keyframes",
-        u"@keyframes x {",
-        u"@keyframes x { from {",
-        u"@font-face",
-        u"@font-face {",
-        u"@page :",
-        u"@x { { { { ",
-        u"a{b:c;;;;}};;;{{{",
-        u"/* unterminated",
-        u"a /* x */ { b /* y */ : /* z */ c }",
-        u"\"unterminated",
-        u"a,,,,b{c:d}",
-        u"a{b:c !important !important}",
-        u"!!!{}",
-        u"a > > b { c: d }",
-        u"a{border: 1px solid; border-radius: / ; margin: / / /}",
-        u"a{text-decoration:;text-decoration-line: underline underline underline}",
-        u"a{background: linear-gradient(rgb(1,2,3), ; font: /}",
-        u"\\",
-        u"a\\",
-        u"#{}",
-        u"-{--:--}",
+    struct TCase {
+        const char16_t* Text;
+        const char* Sheet; // the declarations of the rules, as written
+        const char* List; // the text read as a declaration list
     };
-    for (const char16_t* text : sheets) {
-        SCOPED_TRACE(plat::StringToUTF8(text));
-        EXPECT_NO_THROW(TParsed sheet(text));
-        EXPECT_NO_THROW(Declarations(text));
+    const TCase cases[] = {
+        { u"{", "", "" },
+        { u"}", "", "" },
+        { u"}}}}", "", "" },
+        { u"a{", "", "" },
+        { u"a{color", "", "" },
+        { u"a{color:", "", "" },
+        { u"a{color:red", "color:red", "" },
+        { u"a{color:red!", "color:red", "" },
+        // An rgb() without components is no colour.
+        { u"a{color:rgb(", "", "" },
+        { u"a{width:calc(1px +", "width:calc ( 1px +", "" },
+        { u"a{width:calc(", "width:calc (", "" },
+        { u"a{margin:calc(10px) calc(", "margin:calc ( 10px ) calc (", "" },
+        { u"a{font:12px/", "font:12px /", "" },
+        { u"a{background:url(", "background:", "" },
+        { u"a{background:url('x", "background:x", "" },
+        { u"a{content:'\\", "content:", "" },
+        { u"a[", "", "" },
+        { u"a[b=", "", "" },
+        { u"a:not(", "", "a:not (" },
+        { u"a:nth-child(", "", "a:nth-child (" },
+        { u"::", "", "" },
+        { u":", "", "" },
+        { u"@", "", "" },
+        { u"@media", "", "" },
+        { u"@media (", "", "" },
+        { u"@media (max-width", "", "" },
+        { u"@media (max-width:", "", "" },
+        { u"@media (max-width: 10px", "", "" },
+        { u"@media print {", "", "" },
+        { u"@media print { a {", "", "" },
+        { u"@import", "", "" },
+        { u"@import url(x) screen", "", "" },
+        { u"@charset", "", "" },
+        { u"@keyframes", "", "" },
+        { u"@keyframes x {", "", "" },
+        { u"@keyframes x { from {", "", "" },
+        { u"@font-face", "", "" },
+        { u"@font-face {", "", "" },
+        { u"@page :", "", "" },
+        { u"@x { { { { ", "", "" },
+        { u"a{b:c;;;;}};;;{{{", "b:c", "" },
+        { u"/* unterminated", "", "" },
+        { u"a /* x */ { b /* y */ : /* z */ c }", "b:c", "" },
+        { u"\"unterminated", "", "" },
+        { u"a,,,,b{c:d}", "c:d", "" },
+        { u"a{b:c !important !important}", "b:c", "" },
+        { u"!!!{}", "", "" },
+        { u"a > > b { c: d }", "c:d", "" },
+        { u"a{border: 1px solid; border-radius: / ; margin: / / /}", "border:1px solid; border-radius:/; margin:/ / /",
+            "" },
+        { u"a{text-decoration:;text-decoration-line: underline underline underline}",
+            "text-decoration-line:underline underline underline", "" },
+        { u"a{background: linear-gradient(rgb(1,2,3), ; font: /}",
+            "background:linear-gradient ( rgb ( 1 , 2 , 3 ) ,; font:/", "" },
+        { u"\\", "", "" },
+        { u"a\\", "", "" },
+        { u"#{}", "", "" },
+        { u"-{--:--}", "--:--", "" },
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(plat::StringToUTF8(c.Text));
+        EXPECT_EQ(TParsed(c.Text).Values(), c.Sheet);
+        EXPECT_EQ(Declarations(c.Text), c.List);
     }
 }
 

@@ -4,8 +4,8 @@
 #include <set>
 #include <vector>
 
-#include "htmlcss/cssenums.h"
-#include "htmlcss/cssregistry.h"
+#include "htmlcss/property/cssenums.h"
+#include "htmlcss/property/cssregistry.h"
 #include "qzutils/strutils.h"
 
 using namespace qz;

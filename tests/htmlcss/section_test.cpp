@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "decls.h"
-#include "htmlcss/cssmedia.h"
+#include "htmlcss/sheet/cssmedia.h"
 
 using namespace qz;
 

@@ -6,7 +6,7 @@
 #include <span>
 #include <string>
 
-#include "htmlcss/cssselectorreader.h"
+#include "htmlcss/selector/cssselectorreader.h"
 #include "selectors.h"
 #include "tokens.h"
 

@@ -14,8 +14,8 @@
 #include <vector>
 
 #include "../common/tree_notation.h"
-#include "htmlcss/cssselector.h"
-#include "htmlcss/jqueryprocessor.h"
+#include "htmlcss/selector/cssselector.h"
+#include "htmlcss/selector/jqueryprocessor.h"
 
 namespace qz::test {
 

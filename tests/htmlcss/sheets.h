@@ -5,8 +5,8 @@
 #include <stdexcept>
 #include <string>
 
-#include "htmlcss/cssweightlist.h"
-#include "htmlcss/cssvalue.h"
+#include "htmlcss/sheet/cssweightlist.h"
+#include "htmlcss/sheet/cssvalue.h"
 #include "selectors.h"
 
 namespace qz::test {

@@ -3,8 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "decls.h"
-#include "htmlcss/cssenums.h"
-#include "htmlcss/cssregistry.h"
+#include "htmlcss/property/cssenums.h"
+#include "htmlcss/property/cssregistry.h"
 
 using namespace qz;
 

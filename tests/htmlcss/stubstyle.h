@@ -2,7 +2,7 @@
 // A stand-in for the computed style that measures ask for zoom, font sizes
 // and the viewport.
 
-#include "htmlcss/measurecontext.h"
+#include "htmlcss/value/measurecontext.h"
 #include "platform/exceptions.h"
 
 namespace qz::test {

@@ -5,8 +5,8 @@
 #include <functional>
 #include <gtest/gtest.h>
 
-#include "htmlcss/csstokensequence.h"
-#include "htmlcss/transform.h"
+#include "htmlcss/parse/csstokensequence.h"
+#include "htmlcss/value/transform.h"
 #include "styletree.h"
 
 using namespace qz;

@@ -7,8 +7,8 @@
 #include <string>
 #include <string_view>
 
-#include "htmlcss/cssdefaultsheet.h"
-#include "htmlcss/styledhtmlnode.h"
+#include "htmlcss/sheet/cssdefaultsheet.h"
+#include "htmlcss/node/styledhtmlnode.h"
 
 namespace qz::test {
 

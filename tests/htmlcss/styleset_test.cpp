@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include "htmlcss/cssstyleset.h"
-#include "htmlcss/cssstylesheet.h"
+#include "htmlcss/sheet/cssstyleset.h"
+#include "htmlcss/sheet/cssstylesheet.h"
 #include "qzdictionary/stringlist.h"
 #include "qzutils/faststring.h"
 

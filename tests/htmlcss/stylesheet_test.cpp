@@ -6,8 +6,8 @@
 #include <set>
 #include <string>
 
-#include "htmlcss/cssstylesheet.h"
-#include "htmlcss/cssweightlist.h"
+#include "htmlcss/sheet/cssstylesheet.h"
+#include "htmlcss/sheet/cssweightlist.h"
 #include "sheets.h"
 
 using namespace qz;

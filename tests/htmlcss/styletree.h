@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "decls.h"
-#include "htmlcss/elementstyle.h"
+#include "htmlcss/style/elementstyle.h"
 
 namespace qz::test {
 

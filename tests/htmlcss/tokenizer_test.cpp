@@ -3,7 +3,7 @@
 #include <cmath>
 #include <string>
 
-#include "htmlcss/csstokenizer.h"
+#include "htmlcss/parse/csstokenizer.h"
 #include "tokens.h"
 
 using namespace qz;

@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "htmlcss/csstokenizer.h"
-#include "htmlpars/colors.h"
+#include "htmlcss/parse/csstokenizer.h"
+#include "htmlpars/text/colors.h"
 
 namespace qz::test {
 

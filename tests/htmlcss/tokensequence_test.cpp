@@ -4,8 +4,8 @@
 
 #include <string>
 
-#include "htmlcss/csstokensequence.h"
-#include "htmlpars/colors.h"
+#include "htmlcss/parse/csstokensequence.h"
+#include "htmlpars/text/colors.h"
 #include "tokens.h"
 
 using namespace qz;
@@ -79,7 +79,11 @@ TEST(TokenSequence, ReadColor)
         { u"ReD", true, 0xFFFF0000 },
         { u"transparent", true, ARGBTransparent },
         { u"inherit", false, kUnchanged },
-        { u"nosuchcolour", true, kUnchanged },
+        // A word that names no colour is none.
+        { u"nosuchcolour", false, kUnchanged },
+        { u"currentColor", false, kUnchanged },
+        { u"none", true, ARGBNone },
+        { u"ff0000", true, 0xFFFF0000 },
         { u"#ff0000", true, 0xFFFF0000 },
         { u"#0f08", true, 0x8800FF00 },
         { u"#12", false, kUnchanged },
@@ -100,9 +104,17 @@ TEST(TokenSequence, ReadColor)
         { u"rgba(red, .5)", true, 0x80FF0000 },
         { u"rgba(#00ff00, 25%)", true, 0x4000FF00 },
         { u"rgba(red)", true, 0xFFFF0000 },
-        { u"rgb()", true, 0 },
+        // Too few components are no colour (not transparent black).
+        { u"rgb()", false, kUnchanged },
+        { u"rgba(1, 2)", false, kUnchanged },
+        // Function names in any case.
+        { u"RGB(153, 204, 255)", true, 0xFF99CCFF },
+        { u"rgB(0%, 0%, 0%)", true, 0xFF000000 },
+        { u"RGBA(255, 0, 0, 0.5)", true, 0x80FF0000 },
         { u"hsl(0, 100%, 50%)", false, kUnchanged },
+        { u"HSL(0, 100%, 50%)", false, kUnchanged },
         { u"var(--accent)", true, kUnchanged },
+        { u"Var(--accent)", true, kUnchanged },
         { u"calc(1px)", false, kUnchanged },
         // A number is read as hexadecimal digits, but the answer is False.
         { u"123", false, 0xFF112233 },

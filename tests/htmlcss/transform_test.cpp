@@ -4,9 +4,9 @@
 
 #include <string>
 
-#include "htmlcss/csstokensequence.h"
-#include "htmlcss/elementshadow.h"
-#include "htmlcss/transform.h"
+#include "htmlcss/parse/csstokensequence.h"
+#include "htmlcss/value/elementshadow.h"
+#include "htmlcss/value/transform.h"
 #include "stubstyle.h"
 #include "tokens.h"
 

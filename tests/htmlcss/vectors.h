@@ -13,7 +13,7 @@
 
 #include <rapidjson/document.h>
 
-#include "htmlcss/csstoken.h"
+#include "htmlcss/parse/csstoken.h"
 
 namespace qz::test::vectors {
 

@@ -6,7 +6,7 @@
 #include <fstream>
 
 #include "docs.h"
-#include "htmlcss/cssdefaultsheet.h"
+#include "htmlcss/sheet/cssdefaultsheet.h"
 #include "platform/exceptions.h"
 #include "qzcanvas/paint/fontcollection.h"
 #include "qzcanvas/record/metacanvas.h"

@@ -4,7 +4,7 @@
 
 #include "docs.h"
 #include "htmlani/animation.h"
-#include "htmlcss/transform.h"
+#include "htmlcss/value/transform.h"
 #include "qzcanvas/paint/brush.h"
 #include "qzcanvas/paint/fontcollection.h"
 

@@ -396,9 +396,10 @@ TEST(DocumentCanvasClass, RenewedUnlessOneRecordsForTheOther)
     } catch (const plat::Exception& e) {
         EXPECT_EQ(U8(e.Message()), "No canvas class provided to HTML document");
     }
-    auto* image = new TQzImage();
+    auto owned = std::make_unique<TQzImage>();
+    TQzImage* image = owned.get();
     image->LoadState = 1;
-    doc->ImageCache->AddObject(u"a.png", image);
+    doc->ImageCache->AddImage(u"a.png", std::move(owned));
     doc->BackgroundImageLoading = true;
     try {
         doc->SetCanvasClass(MeasureClass());

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "htmlpars/elementclasses.h"
-#include "htmlpars/htmlnode.h"
+#include "htmlpars/tree/elementclasses.h"
+#include "htmlpars/tree/htmlnode.h"
 
 using qz::NodeClassOf;
 using qz::TElementClasses;

@@ -12,7 +12,7 @@
 #include <gtest/gtest.h>
 
 #include "../common/tree_notation.h"
-#include "htmlpars/htmlnode.h"
+#include "htmlpars/tree/htmlnode.h"
 
 namespace nodetest {
 

@@ -3,7 +3,7 @@
 #include <functional>
 #include <vector>
 
-#include "htmlpars/htmlnode.h"
+#include "htmlpars/tree/htmlnode.h"
 #include "node_helpers.h"
 #include "qzdictionary/stringhash.h"
 

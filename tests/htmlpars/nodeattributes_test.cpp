@@ -3,7 +3,7 @@
 #include <functional>
 
 #include "../common/comma_locale.h"
-#include "htmlpars/htmlnode.h"
+#include "htmlpars/tree/htmlnode.h"
 #include "platform/datetime.h"
 #include "platform/exceptions.h"
 

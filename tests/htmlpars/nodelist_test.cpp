@@ -3,8 +3,8 @@
 #include <functional>
 #include <random>
 
-#include "htmlpars/htmlnode.h"
-#include "htmlpars/nodelist.h"
+#include "htmlpars/tree/htmlnode.h"
+#include "htmlpars/tree/nodelist.h"
 #include "node_helpers.h"
 #include "platform/exceptions.h"
 

@@ -134,6 +134,10 @@ TEST(HtmlParserItems, Sequences)
     EXPECT_EQ(Items(u"</style><p>x</p>"), Lines({ "/style", "p", "text:x", "/p" }));
     // The text ends inside a tag: that item is not delivered.
     EXPECT_EQ(Items(u"<p>a<b c"), Lines({ "p", "text:a" }));
+    // A "<" in an unquoted value opens no element: no style body follows an
+    // "a" (its body was taken as the a's and lost); a script's own stays.
+    EXPECT_EQ(Items(u"<a href=/x<style>p{}</style>y"), Lines({ "a href=/x<style", "text:p{}", "/style", "text:y" }));
+    EXPECT_EQ(Items(u"<script src=x<b>s</script>"), Lines({ "script script:s" }));
 }
 
 TEST(HtmlParserItems, RepeatCurrentAndPositions)
@@ -201,7 +205,8 @@ TEST(HtmlParserEncoding, MetaCharsetUTF8)
 {
     // Whatever comes after the declaration is read again as UTF-8, the
     // declaration's own attributes too; characters no byte stands for, an
-    // embedded U+0000 and bytes outside UTF-8 sequences keep their place.
+    // embedded U+0000 (text reads it as U+FFFD) and bytes outside UTF-8
+    // sequences keep their place.
     const String text = AnsiReading(u"<meta charset=utf-8 content=\"\u00E9\"><p>\u00FC\U0001F600</p>") + u"\u041F"
         + String(u"\0", 1) + AnsiReading(u"\u00E9") + u"\u00E9<b>";
     THtmlParser hp(text, false);
@@ -212,8 +217,7 @@ TEST(HtmlParserEncoding, MetaCharsetUTF8)
     std::string items;
     while (hp.NextItem())
         items += Item(hp) + "\n";
-    EXPECT_EQ(items,
-        Lines({ "p", "text:\u00FC\U0001F600", "/p" }) + "text:\u041F" + std::string("\0", 1) + "\u00E9\u00E9\nb\n");
+    EXPECT_EQ(items, Lines({ "p", "text:\u00FC\U0001F600", "/p", "text:\u041F\uFFFD\u00E9\u00E9", "b" }));
 }
 
 TEST(HtmlParserEncoding, MetaCharsetCodePage)

@@ -155,6 +155,47 @@ TEST(HtmlWriting, ParseWriteParseKeepsWellFormedDocuments)
     }
 }
 
+// Write, read, write gives the same text for trees read from awkward
+// markup: every node the first reading made is read again from what was
+// written. (Two rules drop something on purpose and are left out: blanks
+// at the very start of the text, and a "/" kept in a tag name.)
+TEST(HtmlWriting, WriteReadWriteGivesTheSameText)
+{
+    using namespace std::string_literals;
+    const plat::String inputs[] = {
+        // Raw bodies: the comment wrapper of a script only when complete.
+        u"<script><!-- foo-</script>"s,
+        u"<script>\n<!-- a() -->\n</script><script><!---></script>"s,
+        u"<style><!-- p {} --></style><style>a<!--b</style>"s,
+        // NUL characters in text and values; "&#0;".
+        u"a\0b<p title='x\0y' q=\"\0\">&#0;</p><p r=a<!x\0y>b>c</p>"s,
+        // A "<" in an unquoted value opens no element and no raw body.
+        u"<a href=/x<style>p{}</style>y</a><p title=a<script>s</p>"s,
+        // An attribute name ending in "/" is written with its value.
+        u"<p a/ >x</p>"s,
+        // Control characters in tags.
+        u"<a a=''\x0b>x</a><p\x01q b=c\x0bd e=\"\x01\">y</p>"s,
+        // Comments whose opening is not "<!--".
+        u"<!-x>y<!-\0->z<!-a-b-->"s,
+        // Formatting re-opened after a cut, where it may nest and where not.
+        u"<b><i>x</b>y</i>z"s,
+        u"<a>1<td><a>2</td>3</a>"s,
+        u"<table><tr><td><b>1</td><td>2</td></tr></table>"s,
+        u"<p><table><td><a href=1></td><ul></i>"s,
+        u"<head><title><b>t</title>x</head>"s,
+        // A table body outside a table keeps its void elements.
+        u"<div><tbody><input></tbody></div>"s,
+        u"&lt;&#x1F600;&nbsp;<p a=\"&quot;'\t\n\r\">\r\n</p>"s,
+    };
+    for (const plat::String& in : inputs) {
+        SCOPED_TRACE(Show(in));
+        auto first = Parsed(in);
+        const plat::String html = first->OuterHTML();
+        EXPECT_EQ(Show(Parsed(html)->OuterHTML()), Show(html));
+        EXPECT_EQ(html.find(u'\0'), plat::String::npos);
+    }
+}
+
 TEST(HtmlWriting, FormattedHTML)
 {
     auto hello = MakeTree("", "p['Hello']");

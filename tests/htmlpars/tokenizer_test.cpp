@@ -148,7 +148,15 @@ TEST(HtmlTokenizer, RawBodies)
     EXPECT_EQ(Tokens(u"<script>if (a<b) x();</script>"),
         Lines({ "<", "i:script", "script:if (a<b) x();", "<", "/", "i:script", ">" }));
     EXPECT_EQ(Tokens(u"<SCRIPT type=x>\n <!-- a() -->\n</ScRiPt>"),
-        Lines({ "<", "i:script", "_", "i:type", "=", "i:x", "script: a() ", "<", "/", "i:ScRiPt", ">" }));
+        Lines({ "<", "i:script", "_", "i:type", "=", "i:x", "script:a()", "<", "/", "i:ScRiPt", ">" }));
+    // Only a complete comment wrapper is taken off a script.
+    EXPECT_EQ(Tokens(u"<script><!-- foo-</script>"),
+        Lines({ "<", "i:script", "script:<!-- foo-", "<", "/", "i:script", ">" }));
+    EXPECT_EQ(Tokens(u"<script><!-- a ->\n</script>"),
+        Lines({ "<", "i:script", "script:<!-- a ->", "<", "/", "i:script", ">" }));
+    EXPECT_EQ(
+        Tokens(u"<script><!---></script>"), Lines({ "<", "i:script", "script:<!--->", "<", "/", "i:script", ">" }));
+    EXPECT_EQ(Tokens(u"<script><!----></script>"), Lines({ "<", "i:script", "script:", "<", "/", "i:script", ">" }));
     EXPECT_EQ(
         Tokens(u"<style><!-- p {} --></style>"), Lines({ "<", "i:style", "style: p {} ", "<", "/", "i:style", ">" }));
     EXPECT_EQ(Tokens(u"<style> a <!--b--> c <!--d</style >"), Lines({ "<", "i:style", "style: a b c d</style >" }));
@@ -192,6 +200,11 @@ TEST(HtmlTokenizer, MarkupDeclarations)
     EXPECT_EQ(Tokens(u"<!-->x"), Lines({ "comment:", "s:x" }));
     EXPECT_EQ(Tokens(u"<!-- a -- b -->"), Lines({ "comment: a -- b " }));
     EXPECT_EQ(Tokens(u"<!--abcd"), Lines({ "comment:ab" }));
+    // Any fourth character opens a comment as "-" would, also where the
+    // closing "--" reaches back into the opening.
+    EXPECT_EQ(Tokens(u"<!-x>y"), Lines({ "comment:", "s:y" }));
+    EXPECT_EQ(Tokens(u"<!-x->y"), Lines({ "comment:", "s:y" }));
+    EXPECT_EQ(Tokens(u"<!-xa-->y"), Lines({ "comment:a", "s:y" }));
     EXPECT_EQ(Tokens(u"<!>x<!><!>"), Lines({ "s:x" }));
     EXPECT_EQ(Tokens(u"<!DOCTYPE html><p>"), Lines({ "custom:DOCTYPE html", "<", "i:p", ">" }));
     EXPECT_EQ(Tokens(u"<![CDATA[a<b]]>c"), Lines({ "cdata:a<b", "s:c" }));
@@ -223,9 +236,23 @@ TEST(HtmlTokenizer, EndOfText)
     EXPECT_FALSE(t.Eof);
     EXPECT_FALSE(t.NextToken(true));
     EXPECT_TRUE(t.Eof);
-    // Embedded NUL characters are text, never the end.
-    EXPECT_EQ(Tokens(String(u"a\0b<p\0q>", 8)),
-        "s:" + std::string("a\0b", 3) + "\n<\ni:p\ni:" + std::string("\0q", 2) + "\n>\n");
+    // Embedded NUL characters are never the end: in text and quoted values
+    // they read as U+FFFD (as "&#0;" does), in a tag they are blanks.
+    EXPECT_EQ(
+        Tokens(String(u"a\0b<p\0q='\0'>", 12)), Lines({ "s:a\uFFFDb", "<", "i:p", "_", "i:q", "=", "s:\uFFFD", ">" }));
+}
+
+// Inside a tag every code up to 32 is a blank, where a token starts and in
+// the run after a blank alike, so a control character never begins a name
+// that the written tag would lose into the blank before it.
+TEST(HtmlTokenizer, OneBlankClassInsideTags)
+{
+    EXPECT_EQ(Tokens(u"<a a=''\x0b>"), Lines({ "<", "i:a", "_", "i:a", "=", "s:", "_", ">" }));
+    EXPECT_EQ(Tokens(u"<p\x01q \x0br>"), Lines({ "<", "i:p", "_", "i:q", "_", "i:r", ">" }));
+    // Names and unquoted values end at one too.
+    EXPECT_EQ(Tokens(u"<p a=b\x7fz\x0cq>"), Lines({ "<", "i:p", "_", "i:a", "=", "i:b\x7fz", "_", "i:q", ">" }));
+    // Outside tags control characters stay text.
+    EXPECT_EQ(Tokens(u"<p>\x01x"), Lines({ "<", "i:p", ">", "s:\x01x" }));
 }
 
 TEST(HtmlTokenizer, XmlModeErrors)

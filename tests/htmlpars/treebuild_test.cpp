@@ -84,6 +84,12 @@ TEST(TreeBuilding, RepairsMalformedMarkup)
         // Mis-nested inline formatting is re-opened after the cut.
         { "<b><i>x</b>y</i>z", "b[i['x']] i['y'] 'z'" },
         { "<u><b><i>x</u>y", "u[b[i['x']]] b[i['y']]" },
+        // ... but only where its start tag would nest: not in a row, in the
+        // head or in an open a, which reading the tree back would undo.
+        { "<table><tr><td><b>1</td><td>2</td></tr></table>", "table[tr[td[b['1']] td['2']]]" },
+        { "<a>1<td><a>2</td>3</a>", "a['1' td[a['2']] '3']" },
+        { "<head><title><b>t</title>x</head>", "head[title[b['t']] 'x']" },
+        { "<table><tr><td><font>1</td><td>2", "table[tr[td[font['1']] font td['2']]]" },
         // Implied ends.
         { "<p>a<div>b</div>", "p['a'] div['b']" },
         { "<p>a<p>b", "p['a'] p['b']" },
@@ -100,6 +106,8 @@ TEST(TreeBuilding, RepairsMalformedMarkup)
         { "<table><tr><td>a<tr><td>b</table>", "table[tr[td['a']] tr[td['b']]]" },
         { "<table><tr><b>x</b></tr></table>", "table[tr] b['x']" },
         { "<table><tbody><input></tbody></table>", "input table[tbody]" },
+        { "<div><tbody><input></tbody></div>", "div[tbody[input]]" },
+        { "<table><tbody><table><tbody><input>", "input table[tbody[table[tbody]]]" },
         { "<table><table>", "table table" },
         { "<div><table><tr><td>x</div>y", "div[table[tr[td['x' 'y']]]]" },
         { "<table><tr><td>x</table>y", "table[tr[td['x']]] 'y'" },

@@ -4,8 +4,8 @@
 
 #include <gtest/gtest.h>
 
-#include "htmlpars/htmlnode.h"
-#include "htmlpars/xpath.h"
+#include "htmlpars/tree/htmlnode.h"
+#include "htmlpars/xpath/xpath.h"
 #include "node_helpers.h"
 
 namespace {

@@ -145,7 +145,7 @@ TEST_F(TImages, VectorImagesAreClippedMovedAndScaled)
     C->DrawImage(&image, TRectF(0, 0, 100, 40), 1); // not a vector image
     EXPECT_EQ(Calls("IntersectClip").size(), 0u);
     image.IsVector = true;
-    image.MetaList = new TQzMetaList;
+    image.SetMetaList(std::make_unique<TQzMetaList>());
     C->DrawImage(&image, TRectF(10, 20, 110, 60), 0.5f);
     EXPECT_EQ(Calls(""),
         (std::vector<std::string> { "c0 DrawImage 0,0,100,40 1", "c0 DrawImage 10,20,110,60 .5", "c0 SaveState",

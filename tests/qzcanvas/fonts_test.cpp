@@ -62,6 +62,9 @@ TEST(FontCollection, RequestsShareFontsByKey)
     EXPECT_TRUE(fonts.GetFontData().empty());
 }
 
+// Own images are freed when their entry or the list goes, shared ones never
+// (a flag on the image decided it, so deleting or replacing an entry leaked
+// its image and a flag set late freed a shared one).
 TEST(ImageList, FindsByURLIgnoringCaseAndFreesWhatItOwns)
 {
     static int freed = 0;
@@ -69,21 +72,31 @@ TEST(ImageList, FindsByURLIgnoringCaseAndFreesWhatItOwns)
     public:
         ~TCountedImage() override { ++freed; }
     };
-    TCountedImage* kept = new TCountedImage;
-    kept->NotOwned = true;
+    TCountedImage kept;
     {
         TQzImages images;
-        TCountedImage* a = new TCountedImage;
-        images.AddObject(u"http://Example/B.png", a);
-        images.AddObject(u"http://example/a.png", kept);
-        images.AddObject(u"http://example/none.png", nullptr);
+        auto own = std::make_unique<TCountedImage>();
+        TCountedImage* a = own.get();
+        images.AddImage(u"http://Example/B.png", std::move(own));
+        images.AddSharedImage(u"http://example/a.png", &kept);
+        images.AddImage(u"http://example/none.png", nullptr);
         EXPECT_EQ(images.FindImage(u"HTTP://EXAMPLE/b.PNG"), a);
-        EXPECT_EQ(images.FindImage(u"http://example/a.png"), kept);
+        EXPECT_EQ(images.FindImage(u"http://example/a.png"), &kept);
         EXPECT_EQ(images.FindImage(u"http://example/c.png"), nullptr);
         EXPECT_EQ(images[0], u"http://example/a.png"); // sorted
+        // A URL listed already keeps its image; an own one given for it goes.
+        EXPECT_EQ(images.AddImage(u"http://example/B.png", std::make_unique<TCountedImage>()), 1);
+        EXPECT_EQ(freed, 1);
+        EXPECT_EQ(images.FindImage(u"http://example/b.png"), a);
+        images.Delete(1);
+        EXPECT_EQ(freed, 2);
+        images.AddImage(u"http://example/d.png", std::make_unique<TCountedImage>());
+        images.Delete(0);
+        images.Clear();
+        EXPECT_EQ(freed, 3);
+        images.AddImage(u"http://example/e.png", std::make_unique<TCountedImage>());
     }
-    EXPECT_EQ(freed, 1);
-    delete kept;
+    EXPECT_EQ(freed, 4);
 }
 
 // The files of installed DejaVu faces.

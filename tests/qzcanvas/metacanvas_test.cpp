@@ -127,8 +127,8 @@ TEST_F(TMetaRecording, SceneTransformIsRecorded)
 TEST_F(TMetaRecording, WhichTextIsRecorded)
 {
     Scene();
-    // The scene's own list becomes ours once another one takes its place.
-    const std::unique_ptr<TQzMetaList> sceneList(M().Meta());
+    // The scene's own list, kept for ourselves.
+    const std::unique_ptr<TQzMetaList> sceneList = M().TakeMeta();
     struct TCase {
         bool Ex;
         int32_t First, Length;

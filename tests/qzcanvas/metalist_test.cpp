@@ -274,8 +274,7 @@ TEST_F(TMetaReplay, ForeignCanvasGetsObjectsOfItsOwnClasses)
     TQzMetaList picture;
     TQzImage vector;
     vector.IsVector = true;
-    vector.SharedList = true;
-    vector.MetaList = &picture;
+    vector.ShareMetaList(&picture);
     L.Add(std::make_unique<TQzMetaImageRec>(&vector, TRectF(0, 0, 6, 1), 1));
     const std::vector<std::string> want = {
         "DrawString 't' 0,0,10,10 TForeignFont:Times New Roman:16:1 FF112233 .4 1:1",

@@ -338,22 +338,6 @@ TEST(Image, LoadingThroughTheClassRunsTheBackEndDecoder)
     EXPECT_TRUE(TQzImage().AsBytes().empty());
 }
 
-TEST(Image, OwnsItsDisplayListUnlessShared)
-{
-    auto owning = std::make_unique<TQzImage>();
-    owning->IsVector = true;
-    owning->MetaList = new TQzMetaList; // freed with the image
-    owning.reset();
-
-    TQzMetaList lent;
-    {
-        TQzImage borrowing;
-        borrowing.SharedList = true;
-        borrowing.MetaList = &lent;
-    }
-    SUCCEED(); // a double free or a leak shows up in the sanitizer build
-}
-
 TEST(Bitmap, PixelOperationsBelongToTheBackEnd)
 {
     std::unique_ptr<TQzBitmap> b = TQzBitmapClassType::Of<TQzBitmap>()->Create(10, 10, true);

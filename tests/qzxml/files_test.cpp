@@ -77,6 +77,24 @@ TEST_F(XMLFiles, TextIsDecodedByMarkAndEncoding)
     }
 }
 
+// Only text decoded in the system code page is read again as UTF-8 where a
+// declaration names it, before the root or inside it; text decoded as
+// UTF-8 already is left as it is.
+TEST_F(XMLFiles, DeclarationsReDecodeOnlyTextReadInTheSystemCodePage)
+{
+    const std::string inside = "<a><?xml version=\"1.0\" encoding=\"utf-8\"?><b>\xC3\x82\xC2\xA3</b></a>";
+    std::unique_ptr<TQzXMLNode> ansi = TQzXMLNode::CreateFromFile(Write("ansi", inside), THtmlEncoding::heDefault);
+    EXPECT_EQ(plat::StringToUTF8(ansi->NodebyName(u"b")->Value()), "\u00C2\u00A3");
+    for (const std::string& doc :
+        { std::string("<?xml version=\"1.0\" encoding=\"utf-8\"?><a><b>\xC3\x82\xC2\xA3</b></a>"), inside }) {
+        std::unique_ptr<TQzXMLNode> n
+            = TQzXMLNode::CreateFromFile(Write("u8", "\xEF\xBB\xBF" + doc), THtmlEncoding::heDefault);
+        EXPECT_EQ(plat::StringToUTF8(n->NodebyName(u"b")->Value()), "\u00C2\u00A3");
+        n = TQzXMLNode::CreateFromFile(Write("plain8", doc), THtmlEncoding::heUTF8);
+        EXPECT_EQ(plat::StringToUTF8(n->NodebyName(u"b")->Value()), "\u00C2\u00A3");
+    }
+}
+
 TEST_F(XMLFiles, ShortAndMissingFiles)
 {
     const String name = Write("short", "<a");

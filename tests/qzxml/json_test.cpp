@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "htmlpars/jsontokenizer.h"
+#include "htmlpars/json/jsontokenizer.h"
 #include "qzxml/qzxml.h"
 #include "xmllint.h"
 

@@ -271,6 +271,44 @@ TEST(XMLNode, DeepDocumentsNeedNoDeepStack)
     n.RemoveNamespaces();
 }
 
+// Text given as text holds its characters already: an xml declaration that
+// names utf-8, before the root or inside it, reads none of it again (a
+// correctly decoded "Â£" came back as "£").
+TEST(XMLNode, TextGivenAsTextIsNotDecodedAgain)
+{
+    TQzXMLNode before(u"<?xml version=\"1.0\" encoding=\"utf-8\"?><a t=\"\u00C2\u00A3\">\u00C2\u00A3</a>");
+    EXPECT_EQ(Utf8(before.Value()), "\u00C2\u00A3");
+    EXPECT_EQ(Utf8(before.GetAttribute(u"t")), "\u00C2\u00A3");
+    TQzXMLNode inside(u"<a>\u00C2\u00A3<?xml version=\"1.0\" encoding=\"UTF-8\"?><b>\u00C2\u00A3</b></a>");
+    EXPECT_EQ(Utf8(inside.Content()), "\u00C2\u00A3");
+    EXPECT_EQ(Utf8(inside.NodebyName(u"b")->Value()), "\u00C2\u00A3");
+}
+
+// An instruction without a valid target, or an xml declaration anywhere but
+// at the start, is written as a comment with its text: the document stays
+// well-formed and nothing is lost.
+TEST(XMLNode, InstructionsThatCannotStandAsSuchBecomeComments)
+{
+    TQzXMLNode n(u"<?xml version=\"1.0\"?><?style a?><r><?xml version=\"1.0\"?><?pi x?></r>");
+    n.AddProcessingInstruction(u"xml version=\"1.0\"");
+    n.AddProcessingInstruction(u"");
+    for (const char16_t* text : { u"", u"1x y", u" pi", u"XML v", u"x:y z", u"x-1.y z" }) {
+        TQzXMLNode* c = n.Add(u"");
+        c->TagType = THTMLTokenType::htDirective;
+        c->SetContent(text);
+    }
+    EXPECT_EQ(Utf8(n.Code()),
+        "<?xml version=\"1.0\"?>\r\n<?style a?>\r\n<!--xml version=\"1.0\"-->\r\n<!---->\r\n"
+        "<r><!--xml version=\"1.0\"--><?pi x?><!----><!--1x y--><!-- pi--><!--XML v--><!--x:y z--><?x-1.y z?></r>");
+    xmltest::TXmllint lint;
+    if (!lint.Available())
+        GTEST_SKIP() << "xmllint is not installed";
+    for (const std::string& doc : { Utf8(n.Code()), Utf8(n.FormattedCode()), n.UTF8Code(true) }) {
+        std::string errors;
+        EXPECT_TRUE(lint.WellFormed(doc, errors)) << errors << "\n" << doc;
+    }
+}
+
 TEST(XMLNode, WrittenTextIsWellFormedXML)
 {
     xmltest::TXmllint lint;

@@ -8,7 +8,7 @@
 
 #include "htmlani/animation.h"
 #include "htmlani/animationthread.h"
-#include "htmlcss/cssdefaultsheet.h"
+#include "htmlcss/sheet/cssdefaultsheet.h"
 #include "htmldraw/document/docselection.h"
 #include "htmldraw/document/documentunit.h"
 #include "htmldraw/document/global.h"

@@ -25,14 +25,14 @@
 #include <mutex>
 #include <vector>
 
-#include "htmlcss/cssenums.h"
-#include "htmlcss/cssstylesheet.h"
-#include "htmlcss/cssweightlist.h"
+#include "htmlcss/property/cssenums.h"
+#include "htmlcss/sheet/cssstylesheet.h"
+#include "htmlcss/sheet/cssweightlist.h"
 #include "htmldraw/document/documenthost.h"
 #include "htmldraw/document/filepolicy.h"
 #include "htmldraw/element/element.h"
 #include "htmldraw/events/elementevents.h"
-#include "htmlpars/htmlencoding.h"
+#include "htmlpars/parse/htmlencoding.h"
 #include "platform/geometry.h"
 #include "platform/uitypes.h"
 #include "platform/lists.h"

@@ -3,15 +3,15 @@
 // the first style pass and the scripts.
 
 
-#include "htmlcss/cssdefaultsheet.h"
-#include "htmlcss/cssstyleset.h"
+#include "htmlcss/sheet/cssdefaultsheet.h"
+#include "htmlcss/sheet/cssstyleset.h"
 #include "htmldraw/document/docselection.h"
 #include "htmldraw/document/document.h"
 #include "htmldraw/document/global.h"
 #include "htmldraw/element/flow.h"
 #include "htmldraw/element/textelement.h"
 #include "htmldraw/events/scriptadapter.h"
-#include "htmlpars/htmlparser.h"
+#include "htmlpars/parse/htmlparser.h"
 #include "platform/guid.h"
 #include "platform/streams.h"
 #include "qzcanvas/paint/fontcollection.h"

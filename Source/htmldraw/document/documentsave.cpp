@@ -8,8 +8,8 @@
 #include "htmlani/animation.h"
 #include "htmldraw/document/document.h"
 #include "htmldraw/document/localcopy.h"
-#include "htmlpars/htmlparser.h"
-#include "htmlpars/xpath.h"
+#include "htmlpars/parse/htmlparser.h"
+#include "htmlpars/xpath/xpath.h"
 #include "platform/codepage.h"
 #include "platform/exceptions.h"
 #include "qzcanvas/paint/fontcollection.h"
@@ -375,7 +375,7 @@ bool TQzDocument::ImagesLoading() const
     if (!ImageCache)
         return false;
     for (int i = 0; i < ImageCache->Count(); ++i)
-        if (auto* image = dynamic_cast<TQzImage*>(ImageCache->GetObject(i)); image && image->LoadState == 1)
+        if (const TQzImage* image = ImageCache->Image(i); image && image->LoadState == 1)
             return true;
     return false;
 }

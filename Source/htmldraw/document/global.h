@@ -10,7 +10,7 @@
 #include <mutex>
 #include <vector>
 
-#include "htmlcss/cssstylesheet.h"
+#include "htmlcss/sheet/cssstylesheet.h"
 #include "htmldraw/events/scriptadapter.h"
 #include "platform/lists.h"
 #include "platform/ustring.h"

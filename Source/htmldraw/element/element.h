@@ -29,9 +29,9 @@
 #include <memory>
 #include <vector>
 
-#include "htmlcss/csspseudo.h"
-#include "htmlcss/cssstylesheet.h"
-#include "htmlcss/styledhtmlnode.h"
+#include "htmlcss/selector/csspseudo.h"
+#include "htmlcss/sheet/cssstylesheet.h"
+#include "htmlcss/node/styledhtmlnode.h"
 #include "htmldraw/element/elementlist.h"
 #include "htmldraw/element/lineblocks.h"
 #include "htmldraw/style/elementstyle.h"

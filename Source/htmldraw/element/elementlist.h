@@ -2,7 +2,7 @@
 // The node list typed for elements: an element's child list, owning its
 // children and not reference-counted.
 
-#include "htmlpars/nodelist.h"
+#include "htmlpars/tree/nodelist.h"
 
 namespace qz {
 

@@ -7,13 +7,13 @@
 // (the tree builder numbers new nodes from the document's counter), so each
 // one marks the document's indexes stale.
 
-#include "htmlcss/cssmedia.h"
+#include "htmlcss/sheet/cssmedia.h"
 #include "htmldraw/document/document.h"
 #include "htmldraw/element/element.h"
 #include "htmldraw/element/flow.h"
 #include "htmldraw/element/textelement.h"
 #include "htmldraw/events/scriptadapter.h"
-#include "htmlpars/htmlparser.h"
+#include "htmlpars/parse/htmlparser.h"
 #include "qzutils/strutils.h"
 #include "qzutils/urlutils.h"
 

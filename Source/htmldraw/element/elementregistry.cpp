@@ -6,7 +6,7 @@
 
 #include "htmldraw/element/element.h"
 #include "htmldraw/element/textelement.h"
-#include "htmlpars/elementclasses.h"
+#include "htmlpars/tree/elementclasses.h"
 
 namespace qz {
 

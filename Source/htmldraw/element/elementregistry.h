@@ -6,7 +6,7 @@
 // default classes; every other unit registers its own classes the same way
 // at its start-up. Registration and lookup may run on any thread.
 
-#include "htmlpars/nodeclass.h"
+#include "htmlpars/tree/nodeclass.h"
 #include "platform/ustring.h"
 
 namespace qz {

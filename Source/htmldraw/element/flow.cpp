@@ -6,7 +6,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "htmlcss/csstokensequence.h"
+#include "htmlcss/parse/csstokensequence.h"
 #include "htmldraw/element/element.h"
 #include "htmldraw/element/lineblocks.h"
 #include "platform/exceptions.h"

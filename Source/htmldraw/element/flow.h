@@ -12,8 +12,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "htmlcss/cssenums.h"
-#include "htmlcss/cssvalue.h"
+#include "htmlcss/property/cssenums.h"
+#include "htmlcss/sheet/cssvalue.h"
 #include "platform/geometry.h"
 
 namespace qz {

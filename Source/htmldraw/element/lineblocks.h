@@ -15,7 +15,7 @@
 
 #include <cstdint>
 
-#include "htmlcss/cssenums.h"
+#include "htmlcss/property/cssenums.h"
 #include "platform/geometry.h"
 #include "platform/ustring.h"
 #include "qzcanvas/text/textruns.h"

@@ -7,7 +7,7 @@
 #include "htmldraw/element/flow.h"
 #include "htmldraw/element/lineblocks.h"
 #include "htmldraw/style/elementstyle.h"
-#include "htmlpars/escaping.h"
+#include "htmlpars/text/escaping.h"
 #include "qzutils/faststring.h"
 
 namespace qz {

@@ -7,7 +7,7 @@
 #include <memory>
 
 #include "htmlani/animation.h"
-#include "htmlcss/cssdefaultsheet.h"
+#include "htmlcss/sheet/cssdefaultsheet.h"
 #include "htmldraw/document/document.h"
 #include "htmldraw/element/element.h"
 #include "htmldraw/element/textelement.h"

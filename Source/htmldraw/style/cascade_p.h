@@ -6,7 +6,7 @@
 
 #include <memory>
 
-#include "htmlcss/cssweightlist.h"
+#include "htmlcss/sheet/cssweightlist.h"
 
 namespace qz {
 

@@ -5,7 +5,7 @@
 #include <memory>
 #include <vector>
 
-#include "htmlcss/cssdefaultsheet.h"
+#include "htmlcss/sheet/cssdefaultsheet.h"
 #include "htmldraw/document/document.h"
 #include "htmldraw/element/element.h"
 #include "htmldraw/element/elementregistry.h"

@@ -4,8 +4,8 @@
 
 #include <algorithm>
 
-#include "htmlcss/csstokensequence.h"
-#include "htmlcss/transform.h"
+#include "htmlcss/parse/csstokensequence.h"
+#include "htmlcss/value/transform.h"
 #include "htmldraw/document/document.h"
 #include "htmldraw/element/element.h"
 #include "qzcanvas/canvas/canvas.h"

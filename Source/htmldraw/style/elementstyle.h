@@ -10,7 +10,7 @@
 #include <cstdint>
 #include <memory>
 
-#include "htmlcss/elementstyle.h"
+#include "htmlcss/style/elementstyle.h"
 #include "platform/ustring.h"
 
 namespace qz {

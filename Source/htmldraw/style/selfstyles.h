@@ -11,7 +11,7 @@
 #include <memory>
 #include <mutex>
 
-#include "htmlcss/cssstylesheet.h"
+#include "htmlcss/sheet/cssstylesheet.h"
 #include "qzdictionary/typeddictionary.h"
 
 namespace qz {

@@ -6,10 +6,10 @@
 #include <memory>
 
 #include "htmlani/animation.h"
-#include "htmlcss/cssregistry.h"
-#include "htmlcss/cssvalue.h"
-#include "htmlcss/elementstyle_p.h"
-#include "htmlcss/transform.h"
+#include "htmlcss/property/cssregistry.h"
+#include "htmlcss/sheet/cssvalue.h"
+#include "htmlcss/style/elementstyle_p.h"
+#include "htmlcss/value/transform.h"
 #include "htmldraw/document/document.h"
 #include "htmldraw/element/element.h"
 #include "htmldraw/style/elementstyle.h"

@@ -3,6 +3,12 @@
 // everything that touches pixels belongs to the back ends and raises the
 // abstract-call error here. Callers construct bitmaps through the canvas
 // class's BitmapClass.
+//
+// Layer: qzcanvas/bitmap, the third of the three bitmap layers: the drawing
+// model's bitmap objects (the back-end bitmap, bitmap data with rasters of
+// any depth and their conversion to 32 bits) and the back ends' software box
+// blur over raw memory. The 32-bit buffer is the platform layer's
+// (platform/bitmap32); operations on its pixels are htmlgraph's.
 
 #include <cstdint>
 #include <memory>

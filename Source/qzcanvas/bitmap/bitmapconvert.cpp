@@ -1,5 +1,8 @@
 // The conversions of bitmap data to the 32-bit form: unpacking of the
 // smaller depths, colour spaces, masks and CMYK samples.
+//
+// Layer: qzcanvas/bitmap (the drawing model's bitmaps; the three bitmap
+// layers are described in bitmap.h).
 
 #include <algorithm>
 

@@ -9,6 +9,9 @@
 // value), 16 bits (little-endian 5-5-5, blue lowest, bit 15 unused), 24 bits
 // (blue, green, red), 32 bits (blue, green, red, alpha: 0xAARRGGBB as a
 // little-endian word). Rows start Stride() bytes apart, row 0 first.
+//
+// Layer: qzcanvas/bitmap (the drawing model's bitmaps; the three bitmap
+// layers are described in bitmap.h).
 
 #include <cstdint>
 #include <vector>

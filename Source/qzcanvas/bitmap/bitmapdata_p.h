@@ -1,6 +1,9 @@
 #pragma once
 // Private helpers of the bitmap data files: assertion failures under the
 // drawing unit's source name and unaligned little-endian pixel access.
+//
+// Layer: qzcanvas/bitmap (the drawing model's bitmaps; the three bitmap
+// layers are described in bitmap.h).
 
 #include <bit>
 #include <cstdint>

@@ -4,6 +4,9 @@
 // The header comes from outside the program, so every size it gives is
 // checked in 64 bits against 32-bit limits and against the bytes that are
 // really there before anything is allocated or read.
+//
+// Layer: qzcanvas/bitmap (the drawing model's bitmaps; the three bitmap
+// layers are described in bitmap.h).
 
 #include <array>
 #include <climits>

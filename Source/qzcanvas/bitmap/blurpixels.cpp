@@ -1,3 +1,6 @@
+// Layer: qzcanvas/bitmap (the drawing model's bitmaps; the three bitmap
+// layers are described in bitmap.h).
+
 #include "qzcanvas/bitmap/blurpixels.h"
 
 #include <algorithm>

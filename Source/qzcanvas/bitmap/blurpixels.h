@@ -1,6 +1,9 @@
 #pragma once
 // The software blur of the back ends that blur on their own bitmaps: a
 // separable box blur applied twice, which comes close to a Gaussian.
+//
+// Layer: qzcanvas/bitmap (the drawing model's bitmaps; the three bitmap
+// layers are described in bitmap.h).
 
 #include <cstdint>
 

@@ -17,7 +17,7 @@
 #include <memory>
 #include <vector>
 
-#include "htmlcss/background.h"
+#include "htmlcss/value/background.h"
 #include "platform/geometry.h"
 #include "platform/lists.h"
 #include "platform/streams.h"

@@ -12,7 +12,7 @@ using canvasdetail::RoundEven;
 
 void TQzCanvas::DrawImage(TQzImage* Image, const plat::TRectF& R, float Opacity)
 {
-    if (!Image || !Image->IsVector || !Image->MetaList)
+    if (!Image || !Image->IsVector || !Image->MetaList())
         return;
     SaveState();
     try {
@@ -24,7 +24,7 @@ void TQzCanvas::DrawImage(TQzImage* Image, const plat::TRectF& R, float Opacity)
             const float s = W / float(Image->Width);
             ScaleTransform(s, s);
         }
-        Image->MetaList->Play(*this, Opacity);
+        Image->MetaList()->Play(*this, Opacity);
     } catch (...) {
         RestoreState();
         throw;

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <functional>
 
-#include "htmlcss/cssenums.h"
+#include "htmlcss/property/cssenums.h"
 #include "platform/enumset.h"
 #include "platform/geometry.h"
 #include "platform/object.h"

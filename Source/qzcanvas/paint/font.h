@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <memory>
 
-#include "htmlcss/fontstyles.h"
+#include "htmlcss/value/fontstyles.h"
 #include "platform/enumset.h"
 #include "platform/object.h"
 #include "qzcanvas/canvas/classhandle.h"

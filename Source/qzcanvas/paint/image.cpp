@@ -28,10 +28,18 @@ TQzImage::TQzImage()
 {
 }
 
-TQzImage::~TQzImage()
+TQzImage::~TQzImage() = default;
+
+void TQzImage::SetMetaList(std::unique_ptr<TQzMetaList> List)
 {
-    if (!SharedList)
-        delete MetaList;
+    FOwnList = std::move(List);
+    FSharedList = nullptr;
+}
+
+void TQzImage::ShareMetaList(TQzMetaList* List)
+{
+    FOwnList.reset();
+    FSharedList = List;
 }
 
 void TQzImage::LoadFromText(const plat::String& s)

@@ -84,10 +84,15 @@ public:
     // TIFF); 5 bytes or fewer, or no match, leave it unchanged.
     void DetectFormat(const TQzBytes& Bytes);
 
-    bool NotOwned = false; // the named image list does not free it
+    // The display list of a vector image: one of its own, or one lent by
+    // its owner (a recorded page), which the image never frees. Setting
+    // either kind lets an earlier own list go.
+    TQzMetaList* MetaList() const { return FOwnList ? FOwnList.get() : FSharedList; }
+    bool SharedList() const { return FSharedList != nullptr; }
+    void SetMetaList(std::unique_ptr<TQzMetaList> List);
+    void ShareMetaList(TQzMetaList* List);
+
     bool IsVector = false; // holds MetaList instead of pixels
-    bool SharedList = false; // MetaList belongs to someone else
-    TQzMetaList* MetaList = nullptr; // owned unless SharedList
     bool Animated = false;
     int32_t TotalDuration = 0; // ms, sum of the frame delays
     uint8_t LoadState = 0; // the document's image loader's
@@ -102,6 +107,8 @@ protected:
 private:
     friend class TQzClassHandle<TQzImageClassType, TQzImage>;
     TQzImageClass FClassType;
+    std::unique_ptr<TQzMetaList> FOwnList;
+    TQzMetaList* FSharedList = nullptr;
 };
 
 template <class T> class TQzImageClassType::TFor final : public TQzImageClassType {

@@ -2,21 +2,44 @@
 // The named image list: a document's images by URL, sorted and looked up
 // without regard to letter case.
 
+#include <memory>
+
 #include "platform/lists.h"
 #include "platform/ustring.h"
 #include "qzcanvas/paint/image.h"
 
 namespace qz {
 
-// Entries are added with AddObject (URL, image). The list frees its images
-// when it goes, except those marked NotOwned.
-class TQzImages : public plat::TStringList {
+// A sorted string list of URLs, each with its image. An image is added
+// either as the list's own, freed when its entry goes (Delete, Clear) or the
+// list does, or as a shared one that stays its owner's and is never freed
+// here.
+class TQzImages : private plat::TStringList {
 public:
     TQzImages();
     ~TQzImages() override;
+    TQzImages(const TQzImages&) = delete;
+    TQzImages& operator=(const TQzImages&) = delete;
 
+    // The index of the entry; a URL already listed keeps the image it has
+    // (an own image given for it is freed).
+    int AddImage(const plat::String& Url, std::unique_ptr<TQzImage> Image);
+    int AddSharedImage(const plat::String& Url, TQzImage* Image);
     // The image of the URL, or null.
     TQzImage* FindImage(const plat::String& Url) const;
+    TQzImage* Image(int Index) const;
+
+    using plat::TStringList::Clear;
+    using plat::TStringList::Count;
+    using plat::TStringList::Delete;
+    using plat::TStringList::Find;
+    using plat::TStringList::Get;
+    using plat::TStringList::IndexOf;
+    using plat::TStringList::operator[];
+
+private:
+    class TEntry;
+    int AddEntry(const plat::String& Url, std::unique_ptr<TEntry> Entry);
 };
 
 } // namespace qz

@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "htmlpars/stringparser.h"
+#include "htmlpars/text/stringparser.h"
 #include "platform/exceptions.h"
 #include "qzcanvas/path/arcmath.h"
 #include "qzcanvas/path/custompath.h"

@@ -13,8 +13,6 @@ using canvasdetail::Chars;
 
 TQzMetaCanvas::~TQzMetaCanvas()
 {
-    if (FOwnsList)
-        delete FList;
     FreeMultipages();
 }
 
@@ -35,15 +33,22 @@ TQzCanvasFlags TQzMetaCanvas::GetFlags(TQzCanvasClass Self)
 
 void TQzMetaCanvas::SetMeta(TQzMetaList* v)
 {
+    if (v != FOwnList.get())
+        FOwnList.reset();
     FList = v;
-    FOwnsList = false;
+}
+
+std::unique_ptr<TQzMetaList> TQzMetaCanvas::TakeMeta()
+{
+    FList = nullptr;
+    return std::move(FOwnList);
 }
 
 void TQzMetaCanvas::EnsureList()
 {
     if (!FList) {
-        FList = new TQzMetaList(true);
-        FOwnsList = true;
+        FOwnList = std::make_unique<TQzMetaList>(true);
+        FList = FOwnList.get();
     }
 }
 
@@ -218,7 +223,7 @@ void TQzMetaCanvas::BeginPaging(float APageWidthMM, float APageHeightMM, int32_t
 {
     // The sheets share the records of the pages about to go.
     FreeMultipages();
-    if (!FOwnsList)
+    if (!FOwnList)
         FList = nullptr;
     TQzCanvas::BeginPaging(APageWidthMM, APageHeightMM, ADPI);
 }
@@ -229,10 +234,8 @@ void TQzMetaCanvas::NewPage(TCSSOrientation Orientation)
     auto* page = dynamic_cast<TQzPageMeta*>(fPages.back().get());
     if (!page)
         throw plat::EInvalidOperation(u"A recording canvas is made through its class handle");
-    if (FOwnsList)
-        delete FList;
+    FOwnList.reset();
     FList = page->Meta();
-    FOwnsList = false;
 }
 
 void TQzMetaCanvas::EndPaging()
@@ -260,7 +263,7 @@ void TQzMetaCanvas::AddPages(TQzMetaCanvas& Source)
         return;
     // The source's sheets and current list point into the pages that leave.
     Source.FreeMultipages();
-    if (!Source.FOwnsList)
+    if (!Source.FOwnList)
         Source.FList = nullptr;
     for (std::unique_ptr<TQzPage>& p : Source.fPages) {
         auto& page = static_cast<TQzPageMeta&>(*p);

@@ -102,11 +102,12 @@ public:
     // The sheet lists for several pages per sheet (HPages x VPages).
     void BuildMultipages();
 
-    // The list records go into now. A list set here stays its owner's; an
-    // owned list the canvas made for a scene becomes the caller's when the
-    // caller sets another list (or none) in its place.
+    // The list records go into now. A list set here stays its owner's (the
+    // canvas's own list, if any, goes); the list the canvas made for an
+    // unpaged scene the caller keeps by taking it, which leaves no list.
     TQzMetaList* Meta() const { return FList; }
     void SetMeta(TQzMetaList* v);
+    std::unique_ptr<TQzMetaList> TakeMeta();
 
     // Sheet lists built for several pages per sheet; they share the pages'
     // records.
@@ -120,8 +121,10 @@ private:
     template <class T> void Record(std::unique_ptr<T> ARec);
     void FreeMultipages();
 
+    // The current list; FOwnList when the canvas made it itself (FOwnList is
+    // then the current list, or nil).
     TQzMetaList* FList = nullptr;
-    bool FOwnsList = false;
+    std::unique_ptr<TQzMetaList> FOwnList;
     // The state and matrix records the sheet lists wrap the pages in.
     std::vector<std::unique_ptr<TQzMetaCanvasRec>> FSheetRecords;
 };

@@ -14,10 +14,12 @@ TQzMetaImageRec::TQzMetaImageRec(TQzImage* AImage, const plat::TRectF& AR, float
 {
 }
 
-TQzMetaImageRec::~TQzMetaImageRec()
+TQzMetaImageRec::~TQzMetaImageRec() = default;
+
+void TQzMetaImageRec::SetOwnImage(std::unique_ptr<TQzImage> AImage)
 {
-    if (FImageSelfCreated)
-        delete Image;
+    FOwnImage = std::move(AImage);
+    Image = FOwnImage.get();
 }
 
 TQzBytes TQzMetaImageRec::SourceBytes() const
@@ -67,10 +69,8 @@ void TQzMetaImageRec::Unify()
         return;
     if (Image->GetStream())
         ImageData = Image->AsBytes();
-    if (FImageSelfCreated)
-        delete Image;
     Image = nullptr;
-    FImageSelfCreated = false;
+    FOwnImage.reset();
 }
 
 void TQzMetaImageRec::SavetoStream(TQzMetaWriter& ST) const
@@ -92,8 +92,7 @@ std::unique_ptr<TQzMetaCanvasRec> TQzMetaImageRec::Load(TQzMetaReader& ST, const
     auto rec = std::make_unique<TQzMetaImageRec>(nullptr, dest, opacity);
     rec->RSource = source;
     rec->ImageData = ST.ReadByteArray();
-    rec->Image = Context.CanvasClass->ImageClass()->CreateFromBytes(rec->ImageData).release();
-    rec->FImageSelfCreated = true;
+    rec->SetOwnImage(Context.CanvasClass->ImageClass()->CreateFromBytes(rec->ImageData));
     return rec;
 }
 

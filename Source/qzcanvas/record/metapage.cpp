@@ -33,8 +33,7 @@ std::unique_ptr<TQzImage> TQzPageMeta::AsImage(int32_t, int32_t DPI)
     const double dpi = DPI ? DPI : 96;
     std::unique_ptr<TQzImage> image = TQzImageClassType::Of<TQzMetaImage>()->Create();
     image->IsVector = true;
-    image->SharedList = true;
-    image->MetaList = FMeta.get();
+    image->ShareMetaList(FMeta.get());
     image->Width = canvasdetail::RoundEven(double(WidthMM) * dpi / 25.4);
     image->Height = canvasdetail::RoundEven(double(HeightMM) * dpi / 25.4);
     return image;

@@ -10,7 +10,7 @@
 #include <cstdint>
 #include <memory>
 
-#include "htmlcss/background.h"
+#include "htmlcss/value/background.h"
 #include "platform/geometry.h"
 #include "platform/object.h"
 #include "platform/ustring.h"
@@ -185,11 +185,14 @@ public:
     void SavetoStream(TQzMetaWriter& ST) const override;
     static std::unique_ptr<TQzMetaCanvasRec> Load(TQzMetaReader& ST, const TQzMetaLoadContext& Context);
 
+    // The image drawn: borrowed, or the record's own (OwnImage).
     TQzImage* Image;
     plat::TRectF RSource, RDest;
     TQzBytes ImageData;
     float Opacity;
-    bool FImageSelfCreated = false; // the record owns Image
+    // Makes AImage the record's own image and the one drawn.
+    void SetOwnImage(std::unique_ptr<TQzImage> AImage);
+    TQzImage* OwnImage() const { return FOwnImage.get(); }
 
 protected:
     // Image itself can be drawn on Canvas.
@@ -199,6 +202,10 @@ protected:
     // An image of Canvas's image class from the source bytes; null without
     // bytes.
     std::unique_ptr<TQzImage> ForeignImage(TQzCanvas& Canvas) const;
+
+private:
+    // An image the record made itself (when read from a stream).
+    std::unique_ptr<TQzImage> FOwnImage;
 };
 
 class TQzMetaFillImageRec : public TQzMetaImageRec {

@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "htmlpars/colors.h"
-#include "htmlpars/escaping.h"
+#include "htmlpars/text/colors.h"
+#include "htmlpars/text/escaping.h"
 #include "qzcanvas/paint/brush.h"
 #include "qzcanvas/canvas/canvas_p.h"
 #include "qzcanvas/paint/font.h"

@@ -15,7 +15,7 @@
 #include <memory>
 #include <vector>
 
-#include "htmlcss/cssstyleset.h"
+#include "htmlcss/sheet/cssstyleset.h"
 #include "platform/lists.h"
 #include "qzcanvas/paint/page.h"
 #include "qzcanvas/canvas/refcanvas.h"

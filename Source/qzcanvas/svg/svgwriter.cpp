@@ -2,8 +2,8 @@
 
 #include <cmath>
 
-#include "htmlpars/colors.h"
-#include "htmlpars/escaping.h"
+#include "htmlpars/text/colors.h"
+#include "htmlpars/text/escaping.h"
 #include "qzcanvas/path/path.h"
 
 namespace qz {

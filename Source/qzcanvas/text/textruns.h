@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "htmlpars/charprops.h"
+#include "htmlpars/text/charprops.h"
 #include "platform/enumset.h"
 #include "platform/object.h"
 #include "platform/ustring.h"

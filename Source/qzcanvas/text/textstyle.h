@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "htmlcss/cssenums.h"
+#include "htmlcss/property/cssenums.h"
 #include "platform/ustring.h"
 
 namespace qz {

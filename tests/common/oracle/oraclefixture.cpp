@@ -4,7 +4,7 @@
 #include <filesystem>
 #include <memory>
 
-#include "htmlpars/jsontokenizer.h"
+#include "htmlpars/json/jsontokenizer.h"
 #include "platform/numfmt.h"
 #include "platform/streams.h"
 #include "qzxml/xmlnode.h"

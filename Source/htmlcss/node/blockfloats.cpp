@@ -1,0 +1,285 @@
+#include "htmlcss/node/blockfloats.h"
+
+#include <algorithm>
+
+#include "htmlcss/node/styledhtmlnode.h"
+#include "qzutils/numtext.h"
+
+namespace qz {
+
+void TBlockSide::AddInterval(float Top, float Bottom, float Width, TStyledHTMLNode* Element)
+{
+    const float T = std::max(0.0f, Top);
+    // A band that is empty once it starts at 0 would still count for a
+    // query at the top, so it is not kept.
+    if (Width <= 0 || Bottom <= T)
+        return;
+    MaxTop = std::max(MaxTop, T);
+    const TBlockSideRec added { T, Bottom, Width, Element };
+    if (!Items.empty() && Bottom <= Items.front().Top) {
+        Items.insert(Items.begin(), added);
+        return;
+    }
+    size_t i = 0;
+    while (i < Items.size() && Items[i].Bottom <= T)
+        ++i;
+    if (i == Items.size()) {
+        Items.push_back(added);
+        return;
+    }
+    if (Items[i].Top == T && Items[i].Bottom == Bottom) {
+        Items[i].Width = std::max(Items[i].Width, Width);
+        return;
+    }
+    if (Bottom <= Items[i].Top) {
+        Items.insert(Items.begin() + std::ptrdiff_t(i), added);
+        return;
+    }
+    // The new band overlaps band i, which keeps its element throughout.
+    if (T > Items[i].Top) {
+        TBlockSideRec head = Items[i];
+        head.Bottom = T;
+        Items.insert(Items.begin() + std::ptrdiff_t(i), head);
+        ++i;
+    }
+    TBlockSideRec& band = Items[i];
+    band.Top = T;
+    if (Bottom <= band.Bottom) {
+        const TBlockSideRec old = band;
+        band.Bottom = Bottom;
+        band.Width = Width;
+        if (Bottom < old.Bottom)
+            Items.insert(Items.begin() + std::ptrdiff_t(i + 1), TBlockSideRec { Bottom, old.Bottom, old.Width, old.Element });
+        return;
+    }
+    band.Bottom = Bottom;
+    band.Width = Width;
+    size_t end = i + 1;
+    while (end < Items.size() && Items[end].Bottom <= Bottom)
+        ++end;
+    const bool removed = end > i + 1;
+    Items.erase(Items.begin() + std::ptrdiff_t(i + 1), Items.begin() + std::ptrdiff_t(end));
+    // After a removal the next band keeps its top and may overlap the new one.
+    if (!removed && i + 1 < Items.size() && Items[i + 1].Top < Bottom)
+        Items[i + 1].Top = Bottom;
+}
+
+void TBlockSide::CopyFrom(const TBlockSide& Source, float DX, float DY)
+{
+    Clear();
+    for (const TBlockSideRec& r : Source.Items) {
+        const float w = r.Width - DX;
+        const float b = r.Bottom - DY;
+        if (w <= 0 || b <= 0)
+            continue;
+        const float t = std::max(0.0f, r.Top - DY);
+        Items.push_back({ t, b, w, r.Element });
+        MaxTop = std::max(MaxTop, t);
+    }
+}
+
+void TBlockSide::Clear()
+{
+    Items.clear();
+    MaxTop = 0;
+}
+
+float TBlockSide::WidthAt(float Y1, float Y2) const
+{
+    float w = 0;
+    for (const TBlockSideRec& r : Items)
+        if ((Y1 <= r.Top && Y2 - 1 > r.Top) || (Y1 >= r.Top && Y1 < r.Bottom - 1))
+            w = std::max(w, r.Width);
+    return w;
+}
+
+TBlockSide::TWidest TBlockSide::LowestFloat() const
+{
+    TWidest widest;
+    for (const TBlockSideRec& r : Items)
+        if (r.Width >= widest.Width)
+            widest = { r.Width, r.Bottom };
+    return widest;
+}
+
+float TBlockSide::FindOnSide(
+    float BoxWidth, float Y, float BoxHeight, float LineWidth, TStyledHTMLNode* Element, float& W) const
+{
+    W = 0;
+    if (Items.empty() || Y >= ClearTop())
+        return Y;
+    if (BoxWidth >= LineWidth)
+        return std::max(Y, ClearTop());
+    // A box never has to move past the bands of its own float; a box
+    // without one (a line) has none.
+    const auto own = [&](const TBlockSideRec& r) { return Element && r.Element == Element; };
+    size_t i = 0;
+    for (; i < Items.size() && Y >= Items[i].Bottom; ++i)
+        if (own(Items[i]))
+            return Y;
+    for (; i < Items.size() && !own(Items[i]); ++i) {
+        const TBlockSideRec& band = Items[i];
+        const float boxBottom = Y + BoxHeight;
+        if (band.Top > boxBottom || (band.Top == boxBottom && BoxHeight > 0)) {
+            W = 0;
+            return Y;
+        }
+        // Every band the box meets counts, not only this one: a box taller
+        // than a narrow band may reach a wider one below it.
+        W = WidthAt(Y, boxBottom);
+        if (LineWidth - BoxWidth >= W)
+            return Y;
+        Y = band.Bottom;
+    }
+    if (i == Items.size())
+        W = 0;
+    return Y;
+}
+
+// TBlockFloats
+
+namespace {
+
+TFloat FloatOf(TStyledHTMLNode& e)
+{
+    TBaseElementStyle* s = e.BaseStyle();
+    return s ? s->Float() : fNone;
+}
+
+// The block the owner's floats are passed on to: none once a formatting
+// context starts here.
+TStyledHTMLNode* OuterBlock(TStyledHTMLNode& owner)
+{
+    if (!owner.ParentElement() || owner.IsBlockContainer())
+        return nullptr;
+    TStyledHTMLNode* c = owner.Container();
+    return c == &owner ? nullptr : c;
+}
+
+} // namespace
+
+void TBlockFloats::Clear()
+{
+    LeftSide.Clear();
+    RightSide.Clear();
+    LineWidth = float(numtext::RoundHalfEven(double(Owner->InnerWidth)));
+}
+
+void TBlockFloats::AddFloat(TStyledHTMLNode* Element, bool ApplyRelative)
+{
+    plat::TRectF box = Element->OuterRect();
+    if (box.Bottom - box.Top == 0 || box.Right - box.Left == 0)
+        return;
+    TBaseElementStyle* s = Element->BaseStyle();
+    if (ApplyRelative && s && s->Position() == epRelative) {
+        const float dx = s->Left().AsPixels();
+        const float dy = s->Top().AsPixels();
+        box = { box.Left + dx, box.Top + dy, box.Right + dx, box.Bottom + dy };
+    }
+    const TFloat side = FloatOf(*Element);
+    if (side == fLeft)
+        LeftSide.AddInterval(box.Top, box.Bottom, box.Right, Element);
+    else if (side == fRight)
+        RightSide.AddInterval(box.Top, box.Bottom, Owner->InnerWidth - box.Left, Element);
+    else
+        return;
+    TStyledHTMLNode* outer = OuterBlock(*Owner);
+    if (!outer)
+        return;
+    const plat::TRectF r = Owner->InnerRect();
+    if (side == fLeft)
+        outer->FloatMap().AddSide(box.Top + r.Top, box.Bottom + r.Top, r.Left + box.Right, 0, Element);
+    else
+        outer->FloatMap().AddSide(box.Top + r.Top, box.Bottom + r.Top, 0,
+            (Owner->InnerWidth - box.Left) + (outer->InnerWidth - r.Right), Element);
+}
+
+void TBlockFloats::AddSide(float Top, float Bottom, float LeftWidth, float RightWidth, TStyledHTMLNode* Element)
+{
+    // Walks out block by block rather than recursing: the chain of
+    // enclosing blocks is as deep as the document.
+    for (TBlockFloats* map = this;;) {
+        if (LeftWidth > 0)
+            map->LeftSide.AddInterval(Top, Bottom, LeftWidth, Element);
+        if (RightWidth > 0)
+            map->RightSide.AddInterval(Top, Bottom, RightWidth, Element);
+        TStyledHTMLNode& owner = *map->Owner;
+        TStyledHTMLNode* outer = OuterBlock(owner);
+        if (!outer)
+            return;
+        const plat::TRectF r = owner.InnerRect();
+        Top += r.Top;
+        Bottom += r.Top;
+        if (LeftWidth > 0)
+            LeftWidth += r.Left;
+        if (RightWidth > 0)
+            RightWidth += outer->InnerWidth - r.Right;
+        map = &outer->FloatMap();
+    }
+}
+
+void TBlockFloats::InheritFromContainer()
+{
+    // The floats come from the block the owner's own would be passed on to.
+    TStyledHTMLNode* c = OuterBlock(*Owner);
+    if (!c || !c->FFloatMap)
+        return;
+    const TBlockFloats& from = *c->FFloatMap;
+    const plat::TRectF outerRect = Owner->OuterRect();
+    const plat::TRectF inner = Owner->InnerRect();
+    LeftSide.CopyFrom(from.LeftSide, outerRect.Left + Owner->LeftDelta(), outerRect.Top + Owner->TopDelta());
+    RightSide.CopyFrom(from.RightSide, c->InnerWidth - inner.Right, inner.Top);
+}
+
+float TBlockFloats::FreeWidth(float Y, float Height, float& LeftW, float& RightW)
+{
+    LeftW = 0;
+    RightW = 0;
+    LineWidth = Owner->InnerWidth;
+    if ((LeftSide.Items.empty() && RightSide.Items.empty())
+        || (Y >= LeftSide.ClearTop() && Y >= RightSide.ClearTop()))
+        return Owner->InnerWidth;
+    LeftW = LeftSide.WidthAt(Y, Y + Height);
+    RightW = RightSide.WidthAt(Y, Y + Height);
+    return std::max(0.0f, Owner->InnerWidth - LeftW - RightW);
+}
+
+float TBlockFloats::FindPlace(float BoxWidth, float Y, float BoxHeight, TStyledHTMLNode* Element, float& LeftW,
+    float& RightW, bool ClearLeft, bool ClearRight)
+{
+    LeftW = 0;
+    RightW = 0;
+    LineWidth = Owner->InnerWidth;
+    if (LeftSide.Items.empty() && RightSide.Items.empty())
+        return Y;
+    const bool tooWide = BoxWidth > LineWidth;
+    const bool belowLeft = ClearLeft || tooWide;
+    const bool belowRight = ClearRight || tooWide;
+    float r = Y;
+    if (belowLeft && LeftSide.WidthAt(r, r + BoxHeight) != 0)
+        r = std::max(r, LeftSide.ClearTop());
+    if (belowRight && RightSide.WidthAt(r, r + BoxHeight) != 0) {
+        r = std::max(r, RightSide.ClearTop());
+        // Moving below the right floats may have met left ones.
+        if (belowLeft && LeftSide.WidthAt(r, r + BoxHeight) != 0)
+            r = std::max(r, LeftSide.ClearTop());
+    }
+    if (tooWide || (ClearLeft && ClearRight) || (r >= LeftSide.ClearTop() && r >= RightSide.ClearTop()))
+        return r;
+    if (ClearLeft || LeftSide.Items.empty() || r >= LeftSide.ClearTop())
+        return RightSide.FindOnSide(BoxWidth, r, BoxHeight, LineWidth, Element, RightW);
+    if (ClearRight || RightSide.Items.empty() || r >= RightSide.ClearTop())
+        return LeftSide.FindOnSide(BoxWidth, r, BoxHeight, LineWidth, Element, LeftW);
+    // Floats on both sides: step down a pixel at a time, for at most 3000.
+    for (;;) {
+        LeftW = LeftSide.WidthAt(r, r + BoxHeight);
+        RightW = RightSide.WidthAt(r, r + BoxHeight);
+        if (LineWidth >= LeftW + RightW + BoxWidth)
+            return r;
+        r += 1;
+        if (r - Y > 3000)
+            return r;
+    }
+}
+
+} // namespace qz

@@ -1,0 +1,489 @@
+#include "htmlcss/parse/cssparser.h"
+
+#include <iterator>
+
+#include "htmlcss/selector/cssselectorreader.h"
+#include "htmlcss/parse/csstokenizer.h"
+#include "qzutils/numtext.h"
+#include "qzutils/strutils.h"
+
+namespace qz {
+
+namespace {
+
+bool IsBlank(const TCSSToken& t)
+{
+    return t.CType == ctSpace || t.CType == ctComment;
+}
+
+bool IsDelimiter(const TCSSToken& t, char16_t c)
+{
+    return t.CType == ctDelimiter && t.Name.size() == 1 && t.Name[0] == c;
+}
+
+[[noreturn]] void UnknownTokenType()
+{
+    throw ECSSParserError(u"Unknown token type");
+}
+
+} // namespace
+
+TCSSParser::TCSSParser(plat::String Text, bool ReadNumbers)
+{
+    if (!Text.empty())
+        FTokenizer = std::make_unique<TCSSTokenizer>(std::move(Text), ReadNumbers);
+}
+
+TCSSParser::TCSSParser(TBorrowedText Text, bool ReadNumbers)
+{
+    if (!Text.Text.empty())
+        FTokenizer = std::make_unique<TCSSTokenizer>(Text, ReadNumbers);
+}
+
+TCSSParser::~TCSSParser() = default;
+
+bool TCSSParser::Next()
+{
+    FTokenizer->Next();
+    return !FTokenizer->Eof;
+}
+
+bool TCSSParser::Eof() const
+{
+    return FTokenizer->Eof;
+}
+
+const TCSSToken& TCSSParser::Current() const
+{
+    return FTokenizer->Token;
+}
+
+bool TCSSParser::ReadRule()
+{
+    if (!FTokenizer || !Next())
+        return false;
+    Tokens.clear();
+    Section = std::make_unique<TCSSSection>(true);
+    Section->BlockStartPos = Current().StartPos;
+    bool block = false;
+    while (!Eof() && !block) {
+        const TCSSToken& t = Current();
+        switch (t.CType) {
+        case ctAtKeyword: ReadAtRule(); break;
+        case ctString:
+        case ctURI:
+        case ctCDO:
+        case ctCDC:
+        case ctSemicolon:
+        case ctOpenPar:
+        case ctClosePar:
+        case ctCloseBr: SkipBlock(); break;
+        case ctBlockStart: block = true; break;
+        case ctBlockEnd:
+            // The end of an "@media" or "@keyframes" block.
+            if (CurrentMediaSet && CurrentMediaSet->Media.Empty())
+                CurrentMediaSet->Media = { cmAll };
+            CurrentMediaSet = nullptr;
+            KeyFramesName.clear();
+            Next();
+            break;
+        case ctComment:
+        case ctComma:
+        case ctSpace: Next(); break;
+        case ctDelimiter:
+            if (IsDelimiter(t, u'*') || IsDelimiter(t, u'.'))
+                ReadSelector();
+            else
+                Next();
+            break;
+        case ctUnknown: UnknownTokenType();
+        default: ReadSelector();
+        }
+    }
+    if (Section->Selectors.Count() > 0)
+        Section->Selectors.EndPos = Section->Selectors.Last()->EndPos;
+    if (block)
+        ReadDeclarations();
+    Section->BlockEndPos = Current().EndPos;
+    Section->MediaSet = CurrentMediaSet ? CurrentMediaSet : &DefaultMediaSet();
+    Section->Compile();
+    return !Eof() || Section->Selectors.Count() > 0 || !Section->Values.empty();
+}
+
+void TCSSParser::ReadDeclarationBlock()
+{
+    if (!FTokenizer)
+        return;
+    if (!Section)
+        Section = std::make_unique<TCSSSection>(true);
+    ReadDeclarations();
+}
+
+TCSSTokens& TCSSParser::ReadTokens(TCSSTokens& Tokens)
+{
+    if (FTokenizer)
+        while (Next())
+            Tokens.push_back(Current());
+    return Tokens;
+}
+
+void TCSSParser::SkipBlock()
+{
+    while (!Eof() && Current().CType != ctBlockEnd)
+        Next();
+    if (!Eof())
+        Next();
+}
+
+bool TCSSParser::SkipNested(bool blockEnds)
+{
+    int depth = 0;
+    for (; !Eof(); Next()) {
+        const TCSSTokenType type = Current().CType;
+        if (type == ctBlockStart)
+            ++depth;
+        else if (type == ctBlockEnd) {
+            if (depth == 0)
+                return false; // closes an enclosing block
+            if (--depth == 0 && blockEnds)
+                return true;
+        } else if (type == ctSemicolon && depth == 0)
+            return true;
+    }
+    return false;
+}
+
+void TCSSParser::SkipDeclaration()
+{
+    SkipNested(false);
+}
+
+void TCSSParser::SkipAtRule()
+{
+    if (SkipNested(true))
+        Next();
+}
+
+void TCSSParser::FinishStatement()
+{
+    if (Eof())
+        return;
+    if (Current().CType == ctBlockStart)
+        SkipAtRule();
+    else if (Current().CType == ctSemicolon)
+        Next();
+}
+
+bool TCSSParser::AtStatementEnd() const
+{
+    const TCSSTokenType type = Current().CType;
+    return type == ctSemicolon || type == ctBlockStart || type == ctBlockEnd;
+}
+
+void TCSSParser::ReadAtRule()
+{
+    const plat::String name = plat::LowerCaseASCII(Current().Name);
+    if (name == u"@charset") {
+        for (Next(); !Eof() && !AtStatementEnd(); Next())
+            if (Current().CType == ctIdent || Current().CType == ctString)
+                Charset = Current().Name;
+        FinishStatement();
+    } else if (name == u"@font-face" || name == u"@page") {
+        Section->FontFace = name == u"@font-face";
+        ReadSelector();
+    } else if (name == u"@import") {
+        Next();
+        while (!Eof() && IsBlank(Current()))
+            Next();
+        if (Eof() || AtStatementEnd()) {
+            FinishStatement();
+            return;
+        }
+        TCSSImport& import = Imports.emplace_back();
+        import.Token = Current();
+        for (Next(); !Eof() && !AtStatementEnd(); Next()) {
+            const TCSSTokenType type = Current().CType;
+            if (type == ctIdent || type == ctString || type == ctFunction)
+                import.Media.push_back(Current());
+        }
+        FinishStatement();
+    } else if (name == u"@keyframes") {
+        plat::String frames;
+        for (Next(); !Eof() && !AtStatementEnd(); Next())
+            if (Current().CType == ctIdent || Current().CType == ctString)
+                frames = Current().Name;
+        if (!Eof() && Current().CType == ctBlockStart) {
+            KeyFramesName = frames;
+            Next();
+        } else
+            FinishStatement();
+    } else if (name == u"@media")
+        ReadMediaQuery();
+    else
+        SkipAtRule();
+}
+
+void TCSSParser::ReadMediaQuery()
+{
+    TCSSMediaSet& set = *MediaSets.emplace_back(std::make_unique<TCSSMediaSet>());
+    CurrentMediaSet = &set;
+    auto read = [&] { set.ReadToken(*FTokenizer); };
+    auto skipBlanks = [&] {
+        while (!Eof() && IsBlank(Current()))
+            read();
+    };
+    // Words that name no media type: a query of them names an unknown one.
+    plat::String text;
+    // The query being read started with "not" / named a type.
+    bool negated = false, typed = false;
+    auto endQuery = [&] {
+        if (negated && !typed)
+            set.NotMedia.Include(cmAll);
+        negated = typed = false;
+    };
+    plat::String feature;
+    int32_t value = 0;
+    read();
+    while (!Eof()) {
+        const TCSSToken& t = Current();
+        if (t.CType == ctBlockStart || t.CType == ctSemicolon)
+            break;
+        switch (t.CType) {
+        case ctOpenPar:
+            read();
+            skipBlanks();
+            feature = Eof() ? plat::String() : plat::LowerCaseASCII(Current().Name);
+            value = 0;
+            while (!Eof() && Current().CType != ctColon && Current().CType != ctClosePar && !AtStatementEnd())
+                read();
+            if (!Eof() && Current().CType == ctColon) {
+                read();
+                skipBlanks();
+                if (!Eof() && (Current().CType == ctNumber || Current().CType == ctDimension)) {
+                    value = int32_t(numtext::RoundHalfEven(Current().AsFloat()));
+                    read();
+                }
+            }
+            break;
+        case ctClosePar:
+            if (feature == u"min-width")
+                set.MinWidth = value;
+            else if (feature == u"max-width")
+                set.MaxWidth = value;
+            else if (feature == u"min-device-width")
+                set.MinDeviceWidth = value;
+            else if (feature == u"max-device-width")
+                set.MaxDeviceWidth = value;
+            feature.clear();
+            read();
+            break;
+        case ctComma:
+            endQuery();
+            read();
+            break;
+        case ctSpace:
+        case ctComment: read(); break;
+        default: {
+            int medium = 0;
+            if (t.CType == ctIdent && TryNameToEnum(u"cm", t.Name, CSSMediaType(), medium) && medium != cmUnknown) {
+                (negated ? set.NotMedia : set.Media).Include(TCSSMedia(medium));
+                typed = true;
+            } else if (!(t.CType == ctIdent
+                           && (plat::SameTextASCII(t.Name, u"only") || plat::SameTextASCII(t.Name, u"and")))) {
+                negated = negated || (t.CType == ctIdent && plat::SameTextASCII(t.Name, u"not"));
+                text += t.Name;
+            }
+            read();
+        }
+        }
+    }
+    endQuery();
+    if (set.Media.Empty() && !plat::Trim(text).empty())
+        set.Media = { cmUnknown };
+    if (Eof())
+        return;
+    if (Current().CType == ctSemicolon) {
+        // "@media print;" has no block: no rule gets the set.
+        CurrentMediaSet = nullptr;
+        Next();
+        return;
+    }
+    if (set.Media.Empty())
+        set.Media = { cmAll };
+    Next();
+}
+
+void TCSSParser::ReadSelector()
+{
+    if (Section->Selectors.Count() == 0) {
+        Section->BlockStartPos = Current().StartPos;
+        Section->Selectors.StartPos = Current().StartPos;
+    }
+    Tokens.clear();
+    for (bool done = false; !Eof() && !done;) {
+        const TCSSToken& t = Current();
+        switch (CSSSelectorTokenRole(t.CType)) {
+        case TCSSSelectorTokenRole::Keep: Tokens.push_back(t); break;
+        case TCSSSelectorTokenRole::Ignore: break;
+        case TCSSSelectorTokenRole::End: done = true; continue;
+        case TCSSSelectorTokenRole::Abandon:
+            // The whole rule goes, with the selectors before this one: they
+            // would otherwise take the declarations of the next rule read.
+            Tokens.clear();
+            Section->Selectors.Clear();
+            // The "}" closes the enclosing block, if any.
+            if (t.CType != ctBlockEnd)
+                SkipBlock();
+            return;
+        }
+        Next();
+    }
+    AddSelector(Tokens);
+    Tokens.clear();
+}
+
+void TCSSParser::AddSelector(const TCSSTokens& tokens)
+{
+    if (std::unique_ptr<TCSSSelector> s = CSSSelectorFromTokens(tokens))
+        Section->AddSelector(s.release());
+}
+
+// Blocks of up to this many declarations look for a same-named one by
+// searching; longer ones through an index by name.
+constexpr size_t kSearchedDeclarations = 16;
+
+size_t TCSSParser::LiveDeclaration(const plat::String& Name)
+{
+    const TCSSValues& values = Section->Values;
+    if (values.size() <= kSearchedDeclarations && !FIndexed) {
+        for (size_t i = values.size(); i-- > 0;)
+            if (!FReplaced[i] && values[i].NameToken.Name == Name)
+                return i;
+        return values.size();
+    }
+    if (!FIndexed) {
+        FNameIndex.clear();
+        for (size_t i = 0; i < values.size(); ++i)
+            if (!FReplaced[i])
+                FNameIndex[values[i].NameToken.Name] = i;
+        FIndexed = true;
+    }
+    const auto it = FNameIndex.find(Name);
+    return it == FNameIndex.end() ? values.size() : it->second;
+}
+
+void TCSSParser::ReadDeclarations()
+{
+    FIndexed = false;
+    FNameIndex.clear();
+    FReplaced.assign(Section->Values.size(), false);
+    ReadDeclarationList();
+    // The declarations replaced by a later one of the same name go, in one
+    // pass, so that a long list does not move its tail for each.
+    TCSSValues& kept = Section->Values;
+    size_t n = 0;
+    for (size_t i = 0; i < kept.size(); ++i)
+        if (!FReplaced[i]) {
+            if (n != i)
+                kept[n] = std::move(kept[i]);
+            ++n;
+        }
+    kept.resize(n);
+    FNameIndex.clear();
+    FReplaced.clear();
+}
+
+void TCSSParser::ReadDeclarationList()
+{
+    Next();
+    while (!Eof()) {
+        const TCSSToken& t = Current();
+        switch (t.CType) {
+        case ctIdent: ReadDeclaration(); break;
+        case ctBlockEnd:
+        case ctCDC: return;
+        // An at-rule among declarations goes whole, its block included.
+        case ctAtKeyword: SkipAtRule(); break;
+        case ctCDO:
+        case ctComment:
+        case ctSemicolon:
+        case ctSlash:
+        case ctSpace: Next(); break;
+        case ctDelimiter:
+            if (IsDelimiter(t, u'*'))
+                SkipDeclaration();
+            else
+                Next();
+            break;
+        case ctUnknown: UnknownTokenType();
+        default: SkipDeclaration();
+        }
+    }
+}
+
+void TCSSParser::ReadDeclaration()
+{
+    TCSSToken name = Current();
+    do
+        Next();
+    while (!Eof() && IsBlank(Current()));
+    if (Eof() || Current().CType != ctColon)
+        return;
+    Tokens.clear();
+    bool important = false;
+    for (Next(); !Eof();) {
+        const TCSSToken& t = Current();
+        switch (t.CType) {
+        case ctSemicolon:
+        case ctBlockEnd:
+        case ctCDO: break;
+        case ctAtKeyword:
+        case ctBlockStart:
+        case ctCDC: SkipDeclaration(); return;
+        case ctSpace:
+        case ctComment:
+        case ctUnknown: Next(); continue;
+        case ctDelimiter:
+            if (IsDelimiter(t, u'!')) {
+                // "!important" in any case; the "!" itself is never kept, a
+                // token after it that is not "important" is read as usual.
+                if (Next() && Current().CType == ctIdent && plat::SameTextASCII(Current().Name, u"important")) {
+                    important = true;
+                    Next();
+                }
+                continue;
+            }
+            [[fallthrough]];
+        default:
+            // Taken over: the tokenizer reads the next token afresh.
+            Tokens.push_back(std::move(FTokenizer->Token));
+            Next();
+            continue;
+        }
+        break;
+    }
+    if (Tokens.empty())
+        return;
+    TCSSValue v;
+    v.NameToken = std::move(name);
+    // At its size: the parser's own list keeps its room for the next value.
+    v.Tokens.reserve(Tokens.size());
+    std::move(Tokens.begin(), Tokens.end(), std::back_inserter(v.Tokens));
+    Tokens.clear();
+    v.Important = important;
+    v.Section = Section.get();
+    // A declaration that does not compile changes nothing, not even an
+    // earlier one of the same name.
+    if (!CompileDeclaration(v, Section.get()))
+        return;
+    TCSSValues& values = Section->Values;
+    const size_t known = LiveDeclaration(v.NameToken.Name);
+    if (known < values.size())
+        FReplaced[known] = true;
+    if (FIndexed)
+        FNameIndex[v.NameToken.Name] = values.size();
+    values.push_back(std::move(v));
+    FReplaced.push_back(false);
+}
+
+} // namespace qz

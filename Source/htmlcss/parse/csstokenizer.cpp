@@ -1,0 +1,381 @@
+#include "htmlcss/parse/csstokenizer.h"
+
+#include <array>
+#include <cmath>
+
+#include "qzutils/numutils.h"
+
+namespace qz {
+
+namespace {
+
+constexpr char16_t CR = 13;
+constexpr char16_t LF = 10;
+
+enum : uint8_t { kIdent = 1, kLetter = 2, kDigit = 4, kHex = 8 };
+
+// Classes of the characters below 256; every character from 256 on is an
+// identifier character and nothing else. 128..255 are in no class.
+constexpr std::array<uint8_t, 256> kClasses = [] {
+    std::array<uint8_t, 256> t {};
+    for (int c = 'a'; c <= 'z'; ++c)
+        t[c] = kIdent | kLetter | (c <= 'f' ? kHex : 0);
+    for (int c = 'A'; c <= 'Z'; ++c)
+        t[c] = kIdent | kLetter | (c <= 'F' ? kHex : 0);
+    for (int c = '0'; c <= '9'; ++c)
+        t[c] = kIdent | kDigit | kHex;
+    t['-'] = kIdent;
+    t['_'] = kIdent;
+    t['\\'] = kIdent;
+    return t;
+}();
+
+inline bool Is(char16_t c, uint8_t cls)
+{
+    return c < 256 && (kClasses[c] & cls) != 0;
+}
+inline bool IsIdentChar(char16_t c)
+{
+    return c >= 256 || (kClasses[c] & kIdent) != 0;
+}
+inline bool IsDigit(char16_t c)
+{
+    return Is(c, kDigit);
+}
+inline bool IsLetter(char16_t c)
+{
+    return Is(c, kLetter);
+}
+inline bool IsLetterOrDigit(char16_t c)
+{
+    return Is(c, kLetter | kDigit);
+}
+inline bool IsHex(char16_t c)
+{
+    return Is(c, kHex);
+}
+inline char16_t Lower(char16_t c)
+{
+    return plat::LowerCharASCII(c);
+}
+
+// The unit named by the letters at `p` (the first is a letter); muNone when
+// they name none. A character is looked at only after the one before it
+// turned out to be a letter, so the terminator is never passed.
+TMeasureUnit UnitAt(const char16_t* p)
+{
+    const char16_t b = Lower(p[1]);
+    switch (Lower(p[0])) {
+    case 'c': return b == 'm' && !IsLetterOrDigit(p[2]) ? muCM : muNone;
+    case 'd': return b == 'e' && Lower(p[2]) == 'g' ? muDeg : muNone;
+    case 'e':
+        if (b == 'm')
+            return IsLetterOrDigit(p[2]) ? muNone : muEM;
+        return b == 'x' ? muEX : muNone;
+    case 'i': return b == 'n' && !IsLetterOrDigit(p[2]) ? muIN : muNone;
+    case 'm': return b == 'm' ? muMM : b == 's' ? muMS : muNone;
+    case 'p': return b == 'c' ? muPC : b == 't' ? muPt : b == 'x' ? muPX : muNone;
+    case 'r': return b == 'e' && Lower(p[2]) == 'm' ? muREM : muNone;
+    case 's': return muS;
+    case 'v':
+        if (b == 'w')
+            return muVW;
+        if (b == 'm') {
+            const char16_t c = Lower(p[2]);
+            if (c == 'i' && Lower(p[3]) == 'n')
+                return muVMin;
+            if (c == 'a' && Lower(p[3]) == 'x')
+                return muVMax;
+        }
+        return muVH;
+    default: return muNone;
+    }
+}
+
+// A value above U+10FFFF keeps its low 16 bits; above U+FFFF it becomes a
+// surrogate pair; a lone surrogate value goes in as it is.
+void AppendCodePoint(plat::String& s, uint32_t v)
+{
+    if (v > 0x10FFFF)
+        v &= 0xFFFF;
+    if (v > 0xFFFF) {
+        s += char16_t(0xD800 + ((v >> 10) - 64));
+        s += char16_t(0xDC00 + (v & 0x3FF));
+    } else
+        s += char16_t(v);
+}
+
+} // namespace
+
+TCSSTokenizer::TCSSTokenizer(plat::String text, bool readNumbers)
+    : ReadNumbers(readNumbers)
+    , FParser(std::move(text))
+{
+    FParser.SkipBlanks();
+}
+
+TCSSTokenizer::TCSSTokenizer(TBorrowedText text, bool readNumbers)
+    : ReadNumbers(readNumbers)
+{
+    FParser.InitBorrowed(text.Text);
+    FParser.SkipBlanks();
+}
+
+bool TCSSTokenizer::Next()
+{
+    const char16_t* const start = FParser.Text().data();
+    const char16_t* p = FParser.PTail();
+    const char16_t c = *p;
+    // The terminator, or a U+0000 inside the text: the text ends here.
+    if (c == 0) {
+        Eof = true;
+        return false;
+    }
+    Token.MUnit = muNone;
+    Token.Flags = 0;
+    Token.SetColor(0);
+    Token.StartPos = int32_t(p - start) + 1;
+    bool more = true;
+    auto single = [&](TCSSTokenType type) {
+        Token.CType = type;
+        Token.Name.assign(1, c);
+        ++p;
+    };
+    switch (c) {
+    case 9:
+    case LF:
+    case CR:
+    case ' ': {
+        const char16_t* b = p++;
+        while (*p != 0 && *p <= u' ')
+            ++p;
+        Token.CType = ctSpace;
+        Token.Name.assign(b, p);
+        more = *p != 0;
+        break;
+    }
+    case '"':
+    case '\'': ReadString(p); break;
+    case '#':
+        ++p;
+        Token.Name.clear();
+        ReadIdentifier(p, false);
+        if (Token.CType == ctIdent)
+            Token.CType = ctHash;
+        break;
+    case '(': single(ctOpenPar); break;
+    case ')': single(ctClosePar); break;
+    case ',': single(ctComma); break;
+    case ':': single(ctColon); break;
+    case ';': single(ctSemicolon); break;
+    case '[': single(ctOpenBr); break;
+    case ']': single(ctCloseBr); break;
+    case '{': single(ctBlockStart); break;
+    case '}': single(ctBlockEnd); break;
+    case '-':
+        if (IsDigit(p[1]) || p[1] == '.')
+            ReadNumber(p);
+        else {
+            Token.Name.clear();
+            ReadIdentifier(p, true);
+        }
+        break;
+    case '.':
+        if (IsDigit(p[1]))
+            ReadNumber(p);
+        else
+            single(ctDelimiter);
+        break;
+    case '/':
+        if (p[1] == '*')
+            ReadComment(p);
+        else
+            single(ctSlash);
+        break;
+    case '@':
+        ++p;
+        Token.Name.assign(1, u'@');
+        ReadIdentifier(p, false);
+        if (Token.CType == ctIdent)
+            Token.CType = ctAtKeyword;
+        break;
+    default:
+        if (IsDigit(c))
+            ReadNumber(p);
+        else if (IsIdentChar(c)) {
+            Token.Name.clear();
+            ReadIdentifier(p, true);
+        } else
+            single(ctDelimiter);
+    }
+    Token.EndPos = int32_t(p - start);
+    SyncParser(p);
+    return more;
+}
+
+bool TCSSTokenizer::ReadEscape(const char16_t*& p, plat::String& out)
+{
+    const char16_t c = *p;
+    if (c == 0)
+        return false;
+    if (c == CR) {
+        ++p;
+        if (*p == LF)
+            ++p;
+        return true;
+    }
+    // A line continuation in text with LF line ends too.
+    if (c == LF) {
+        ++p;
+        return true;
+    }
+    if (!IsHex(c)) {
+        out += c;
+        ++p;
+        return true;
+    }
+    const char16_t* b = p;
+    while (p - b < 6 && IsHex(*p))
+        ++p;
+    const uint32_t v = uint32_t(HexStrToInt(plat::StringView(b, size_t(p - b))));
+    if (*p == u' ')
+        ++p;
+    AppendCodePoint(out, v);
+    return true;
+}
+
+void TCSSTokenizer::ReadIdentifier(const char16_t*& p, bool plain)
+{
+    Token.SetAsFloat(0);
+    plat::String& s = Token.Name;
+    const size_t prefix = s.size();
+    for (;;) {
+        const char16_t* b = p;
+        while (IsIdentChar(*p) && *p != u'\\')
+            ++p;
+        s.append(b, p);
+        if (*p != u'\\')
+            break;
+        ++p;
+        if (!ReadEscape(p, s))
+            break;
+    }
+    if (s.size() == prefix) {
+        Token.CType = ctSpace;
+        return;
+    }
+    Token.CType = ctIdent;
+    if (plain && *p == u'(') {
+        if (plat::SameTextASCII(s, u"url"))
+            ReadURL(p);
+        else
+            Token.CType = ctFunction;
+    }
+}
+
+void TCSSTokenizer::ReadNumber(const char16_t*& p)
+{
+    const char16_t* b = p;
+    Token.CType = ctNumber;
+    if (ReadNumbers) {
+        SyncParser(p);
+        const double v = FParser.ReadNumEx();
+        p = FParser.PTail();
+        Token.SetAsFloat(std::fabs(v) < 1e38 ? float(v) : 0.0f);
+    } else
+        while (IsDigit(*p) || *p == u'+' || *p == u'-' || *p == u'.')
+            ++p;
+    if (*p == u'%' || (*p != 0 && p[1] == u'%')) {
+        p += *p == u'%' ? 1 : 2;
+        Token.CType = ctPercentage;
+        Token.MUnit = muPercent;
+    } else if (IsLetter(*p)) {
+        const TMeasureUnit unit = UnitAt(p);
+        if (unit != muNone) {
+            Token.CType = ctDimension;
+            Token.MUnit = unit;
+            while (IsLetter(*p))
+                ++p;
+        } else {
+            // "3d", "00ff00": an identifier made of the number and the hex
+            // digits after it.
+            Token.CType = ctIdent;
+            Token.SetAsFloat(0);
+            while (IsHex(*p))
+                ++p;
+        }
+    }
+    Token.Name.assign(b, p);
+}
+
+void TCSSTokenizer::ReadString(const char16_t*& p)
+{
+    const char16_t quote = *p++;
+    Token.CType = ctString;
+    plat::String& s = Token.Name;
+    s.clear();
+    for (;;) {
+        const char16_t* b = p;
+        while (*p != quote && *p != u'\\' && *p != CR && *p != LF && *p != 0)
+            ++p;
+        s.append(b, p);
+        const char16_t c = *p;
+        if (c == 0)
+            return;
+        ++p;
+        // The closing quote, or a line end of an unterminated string: both
+        // are consumed.
+        if (c != u'\\' || !ReadEscape(p, s))
+            return;
+    }
+}
+
+void TCSSTokenizer::ReadURL(const char16_t*& p)
+{
+    ++p; // "("
+    while (*p != 0 && *p <= u' ')
+        ++p;
+    Token.CType = ctURI;
+    const char16_t c = *p;
+    if (c == u'"' || c == u'\'') {
+        const char16_t* b = ++p;
+        while (*p != c && *p != 0)
+            ++p;
+        Token.Name.assign(b, p);
+        if (*p == c)
+            ++p;
+        while (*p != u')' && *p != 0)
+            ++p;
+        if (*p == u')')
+            ++p;
+    } else if (c == u')') {
+        Token.Name.clear();
+        ++p;
+    } else {
+        SyncParser(p);
+        FParser.ReadtoChar(u')', Token.Name, true);
+        p = FParser.PTail();
+    }
+}
+
+void TCSSTokenizer::ReadComment(const char16_t*& p)
+{
+    p += 2;
+    const char16_t* b = p;
+    Token.CType = ctComment;
+    for (;; ++p) {
+        while (*p != u'*' && *p != 0)
+            ++p;
+        if (*p == 0) {
+            Token.Name.assign(b, p);
+            return;
+        }
+        if (p[1] == u'/') {
+            Token.Name.assign(b, p);
+            p += 2;
+            return;
+        }
+    }
+}
+
+} // namespace qz

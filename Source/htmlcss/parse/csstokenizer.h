@@ -1,0 +1,54 @@
+#pragma once
+// The CSS tokenizer: cuts a style sheet, a declaration list or a single
+// value into tokens, one per Next. It never raises and never reads past the
+// text: characters outside every token class become delimiter tokens, and
+// unterminated strings, comments and urls end at the end of the text.
+
+#include "htmlcss/parse/csstoken.h"
+#include "htmlpars/text/stringparser.h"
+#include "platform/ustring.h"
+
+namespace qz {
+
+class TCSSTokenizer {
+public:
+    // Leading characters up to U+0020 are skipped. With `readNumbers`,
+    // number, percentage and dimension tokens carry their value.
+    TCSSTokenizer(plat::String text, bool readNumbers);
+    // The same over text read where it stands (it must outlive the tokenizer).
+    TCSSTokenizer(TBorrowedText text, bool readNumbers);
+    TCSSTokenizer(const TCSSTokenizer&) = delete;
+    TCSSTokenizer& operator=(const TCSSTokenizer&) = delete;
+
+    // Reads the next token into Token. At the end of the text (or at a
+    // U+0000 inside it) returns False and sets Eof. A blank run that reaches
+    // the end is still produced, but Next returns False for it without
+    // setting Eof: a caller looping on Next stops, one looping on Eof calls
+    // Next once more.
+    bool Next();
+
+    // The scanner over the text; the tokenizer moves its position.
+    TStringParser& Parser() { return FParser; }
+
+    const bool ReadNumbers;
+    // The current token, overwritten by every Next.
+    TCSSToken Token;
+    bool Eof = false;
+
+private:
+    // Each reader starts at `p` and leaves `p` after what it read; the
+    // scanner's position is brought up to `p` only around its own readers.
+    void ReadIdentifier(const char16_t*& p, bool plain);
+    void ReadNumber(const char16_t*& p);
+    void ReadString(const char16_t*& p);
+    void ReadURL(const char16_t*& p);
+    void ReadComment(const char16_t*& p);
+    // After a backslash: appends the escaped character to `out`. False when
+    // the text ends there (the identifier or string ends too).
+    static bool ReadEscape(const char16_t*& p, plat::String& out);
+    void SyncParser(const char16_t* p) { FParser.Skip(int(p - FParser.PTail())); }
+
+    TStringParser FParser;
+};
+
+} // namespace qz

@@ -1,0 +1,61 @@
+#pragma once
+// Media types and the media set that the rules of an "@media" block carry:
+// the types and width bounds of its query, tested against the document's
+// medium and widths.
+
+#include <cstdint>
+
+#include "htmlcss/parse/csstoken.h"
+#include "platform/enumset.h"
+#include "platform/typeinfo.h"
+
+namespace qz {
+
+class TCSSTokenizer;
+
+#define QZ_CSS_MEDIA(X)                                                                                                \
+    X(cmAll) X(cmAural) X(cmBraille) X(cmHandheld) X(cmPrint) X(cmProjection) X(cmScreen) X(cmTV) X(cmUnknown)
+#define QZ_CSS_MEDIA_VALUE(name) name,
+enum TCSSMedia : uint8_t { QZ_CSS_MEDIA(QZ_CSS_MEDIA_VALUE) };
+#undef QZ_CSS_MEDIA_VALUE
+
+using TCSSMediaTypes = plat::TEnumSet<TCSSMedia>;
+
+// The type information of TCSSMedia (value names looked up with the prefix
+// "cm"), registered on first use.
+const plat::TEnumTypeInfo& CSSMediaType();
+
+class TCSSMediaSet {
+public:
+    // The types named by the queries; {cmAll} alone means every medium,
+    // {cmUnknown} a type no medium has.
+    TCSSMediaTypes Media;
+    // The types named after "not" ({cmAll} when a negated query names none):
+    // the set also applies to every medium outside them.
+    TCSSMediaTypes NotMedia;
+    // Pixels; 0 is no bound.
+    int32_t MinWidth = 0;
+    int32_t MaxWidth = 0;
+    int32_t MinDeviceWidth = 0;
+    int32_t MaxDeviceWidth = 0;
+    // Set by the style sheet when a bound is not 0.
+    bool HasSizeQueries = false;
+    // Set by the style sheet's media test: the set does not apply now.
+    bool Inactive = false;
+    // Every token after "@media" up to the "{" (blanks included).
+    TCSSTokens QueryTokens;
+
+    // The tokenizer's next token, kept in QueryTokens unless it is "{" or
+    // ";"; the tokenizer's result.
+    bool ReadToken(TCSSTokenizer& Tokenizer);
+    // "@media " and the query as written.
+    plat::String AsString() const;
+    // DeviceWidth 0 stands for Width.
+    bool Matches(TCSSMedia Medium, int32_t Width, int32_t DeviceWidth) const;
+};
+
+// The media set of every rule outside "@media": no type, no bounds, never
+// inactive; lives until the process ends.
+TCSSMediaSet& DefaultMediaSet();
+
+} // namespace qz

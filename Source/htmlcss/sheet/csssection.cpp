@@ -1,0 +1,364 @@
+#include "htmlcss/sheet/csssection.h"
+
+#include <algorithm>
+#include <bit>
+
+#include "htmlcss/property/cssregistry.h"
+#include "htmlcss/parse/csstokensequence.h"
+#include "htmlpars/text/colors.h"
+#include "qzutils/checksum.h"
+#include "qzutils/strutils.h"
+
+namespace qz {
+
+namespace {
+
+// The properties whose declarations the general applier of the computed
+// style handles; every other property (outside the four with their own
+// applier) is only read through the accessors.
+bool HasGeneralApplier(TCSSProperty id)
+{
+    switch (id) {
+    case cspPosition:
+    case cspTransition:
+    case cspTextDecorationLine:
+    case cspTextDecoration:
+    case cspFontStyle:
+    case cspBackgroundAttachment:
+    case cspBackgroundSize:
+    case cspFillRule:
+    case cspStroke:
+    case cspStrokeWidth:
+    case cspStopColor:
+    case cspZoom:
+    case cspHyphens: return true;
+    default:
+        return (id >= cspBackgroundColor && id <= cspBackgroundPosition) || (id >= cspVisibility && id <= cspFill)
+            || (id >= cspStopOpacity && id <= cspTextAnchor) || (id >= cspAnimation && id <= cspTransitionDuration);
+    }
+}
+
+TCSSApplier ApplierByName(plat::StringView name)
+{
+    if (name == u"background")
+        return capBackground;
+    if (name == u"display")
+        return capDisplay;
+    if (name == u"font-weight")
+        return capFontWeight;
+    if (name == u"white-space")
+        return capWhiteSpace;
+    return capGeneral;
+}
+
+// The text style bits of the decoration keywords, in any order: underline
+// 4, line-through 8 (the font style set's underline and strike-out).
+uint32_t TextDecorationBits(const TCSSTokens& tokens)
+{
+    uint32_t bits = 0;
+    for (const TCSSToken& t : tokens) {
+        if (t.CType != ctIdent)
+            continue;
+        if (plat::SameTextASCII(t.Name, u"underline"))
+            bits |= 4;
+        else if (plat::SameTextASCII(t.Name, u"line-through"))
+            bits |= 8;
+    }
+    return bits;
+}
+
+bool IsCalc(const TCSSToken& t)
+{
+    return t.CType == ctFunction && plat::SameTextASCII(t.Name, u"calc");
+}
+
+// Index just after the ")" that closes the function at `i`; the end when
+// it is not closed.
+size_t AfterFunction(const TCSSTokens& tokens, size_t i)
+{
+    int depth = 0;
+    for (++i; i < tokens.size(); ++i) {
+        if (tokens[i].CType == ctOpenPar)
+            ++depth;
+        else if (tokens[i].CType == ctClosePar && --depth <= 0)
+            return i + 1;
+    }
+    return tokens.size();
+}
+
+// Decodes the measure that starts at `i`. A calc() expression is read from
+// a copy of its tokens, kept by the rule, since the measure points at its
+// token list and evaluates all of it. Returns the index after the measure's
+// tokens.
+size_t DecodeMeasure(TMeasure& m, const TCSSTokens& tokens, size_t i, TCSSSection* section)
+{
+    m = TMeasure {};
+    TCSSTokenSequence ts;
+    if (IsCalc(tokens[i])) {
+        const size_t end = AfterFunction(tokens, i);
+        if (!section) {
+            m.Flags = { mfNotAuto };
+            m.FMUnit = muPX;
+            return end;
+        }
+        const TCSSTokens& copy = section->AddCalcValue(
+            TCSSTokens(tokens.begin() + std::ptrdiff_t(i), tokens.begin() + std::ptrdiff_t(end)));
+        ts.Init(const_cast<TCSSTokens&>(copy));
+        m.Decode(ts);
+        return end;
+    }
+    ts.Init(const_cast<TCSSTokens&>(tokens));
+    ts.Next(int(i));
+    m.Decode(ts);
+    return i + 1;
+}
+
+void CompileLength(TCSSValue& V, TCSSSection* Section)
+{
+    const TCSSTokens& t = V.Tokens;
+    size_t next = DecodeMeasure(V.Measure, t, 0, Section);
+    if (next + 1 < t.size() && (t[next].CType == ctSlash || (t[next].CType == ctDelimiter && t[next].Name == u"/")))
+        DecodeMeasure(V.Measure2, t, next + 1, Section);
+    else {
+        V.Measure2 = TMeasure {};
+        V.Measure2.Flags = { mfInitial };
+    }
+    const TCSSToken& first = t[0];
+    if (V.Prop->ID == cspLineHeight && first.CType != ctPercentage && first.CType != ctDimension)
+        V.Measure.FMUnit = muNone;
+    else if (V.Prop->ID == cspFontSize && first.CType == ctIdent && first.Name == u"medium")
+        V.Measure.SetPixels(18);
+}
+
+// Writes a string or address between quotes the tokenizer reads back.
+void AppendQuoted(plat::String& s, plat::StringView text, char16_t quote, bool escapes)
+{
+    s += quote;
+    for (char16_t c : text) {
+        if (escapes && (c == quote || c == u'\\'))
+            s += u'\\';
+        else if (escapes && (c == u'\n' || c == u'\r')) {
+            s += c == u'\n' ? u"\\a " : u"\\d ";
+            continue;
+        }
+        s += c;
+    }
+    s += quote;
+}
+
+} // namespace
+
+TCSSSection::TCSSSection(bool OwnsSelectors)
+    : Selectors(OwnsSelectors)
+    , FOwnsSelectors(OwnsSelectors)
+{
+}
+
+TCSSSection::~TCSSSection() = default;
+
+const TCSSTokens& TCSSSection::AddCalcValue(TCSSTokens tokens)
+{
+    FCalcValues.push_back(std::make_unique<TCSSCalcValueObject>(std::move(tokens)));
+    FCalcValues.back()->FForLonghand = FCompiling;
+    return FCalcValues.back()->Tokens;
+}
+
+TCSSTokens TCSSSection::ValuebyName(plat::StringView Name) const
+{
+    for (const TCSSValue& v : Values)
+        if (plat::SameTextASCII(v.NameToken.Name, Name))
+            return v.Tokens;
+    return {};
+}
+
+TCSSTokens TCSSSection::CompiledValuebyName(plat::StringView Name) const
+{
+    for (const TCSSValue& v : CompiledValues)
+        if (plat::SameTextASCII(v.NameToken.Name, Name))
+            return v.Tokens;
+    return {};
+}
+
+PCSSValue TCSSSection::ItembyName(plat::StringView Name)
+{
+    for (TCSSValue& v : Values)
+        if (plat::SameTextASCII(v.NameToken.Name, Name))
+            return &v;
+    return nullptr;
+}
+
+void TCSSSection::AddValue(const TCSSValue& V)
+{
+    Values.push_back(V);
+    Values.back().Section = this;
+}
+
+void TCSSSection::DeleteValue(int Index)
+{
+    if (Index < 0 || size_t(Index) >= Values.size())
+        return;
+    Values.erase(Values.begin() + Index);
+    Compile();
+}
+
+plat::String TCSSSection::AsInlineString() const
+{
+    plat::String s;
+    for (const TCSSValue& v : Values)
+        s += CSSValueAsString(v);
+    return plat::Trim(s);
+}
+
+void TCSSSection::Minify()
+{
+    struct TSides {
+        const char16_t* Shorthand;
+        const char16_t* Names[4]; // top first
+    };
+    static const TSides kSides[] = {
+        { u"border", { u"border-top", u"border-right", u"border-bottom", u"border-left" } },
+        { u"padding", { u"padding-top", u"padding-right", u"padding-bottom", u"padding-left" } },
+    };
+    auto sameValue = [](const TCSSValue& a, const TCSSValue& b) {
+        return a.Important == b.Important
+            && std::equal(a.Tokens.begin(), a.Tokens.end(), b.Tokens.begin(), b.Tokens.end(),
+                [](const TCSSToken& x, const TCSSToken& y) { return x.Name == y.Name; });
+    };
+    for (const TSides& sides : kSides) {
+        const PCSSValue top = ItembyName(sides.Names[0]);
+        if (!top || ItembyName(sides.Shorthand))
+            continue;
+        bool same = true;
+        for (int k = 1; k < 4 && same; ++k) {
+            const PCSSValue side = ItembyName(sides.Names[k]);
+            same = side && sameValue(*top, *side);
+        }
+        if (!same)
+            continue;
+        for (int i = int(Values.size()) - 1; i >= 0; --i) {
+            TCSSValue& v = Values[size_t(i)];
+            if (plat::SameTextASCII(v.NameToken.Name, sides.Names[0])) {
+                // Renamed and completed again, so that the rule compiles the
+                // shorthand instead of the top side alone.
+                v.NameToken.Name = sides.Shorthand;
+                CompileDeclaration(v, this);
+                Compile();
+            } else if (StrInArray(
+                           plat::LowerCaseASCII(v.NameToken.Name), { sides.Names[1], sides.Names[2], sides.Names[3] }))
+                DeleteValue(i);
+        }
+    }
+}
+
+bool CompileDeclaration(TCSSValue& V, TCSSSection* Section)
+{
+    V.Name = plat::LowerCaseASCII(V.NameToken.Name);
+    for (TCSSToken& t : V.Tokens)
+        if (t.CType == ctHash && t.Color() == 0) {
+            const uint32_t c = HTMLColorToARGB(u"#" + t.Name);
+            if (c != ARGBInvalid)
+                t.SetColor(c);
+        }
+    V.Applier = ApplierByName(V.Name);
+    V.DashName = !V.Name.empty() && V.Name[0] == u'-';
+    V.IsInherit = !V.Tokens.empty() && V.Tokens[0].Name == u"inherit";
+    V.Prop = FindCSSProp(V.Name);
+    if (!V.Prop)
+        V.Prop = FindCSSPropByID(cspUnknown);
+    if (V.Applier == capGeneral && !HasGeneralApplier(V.Prop->ID))
+        V.Applier = capNone;
+    if (V.Tokens.empty())
+        return false;
+    TCSSToken& first = V.Tokens[0];
+    if (V.Name == u"text-decoration" || V.Name == u"text-decoration-line")
+        first.SetColor(TextDecorationBits(V.Tokens));
+    if (V.IsInherit) {
+        first.SetColor(kCSSInheritMark);
+        return true;
+    }
+    switch (V.Prop->PropType) {
+    case cptColor: {
+        uint32_t c = first.Color();
+        TCSSTokenSequence ts;
+        ts.Init(V.Tokens);
+        const bool ok = ts.ReadColor(c);
+        first.SetColor(c);
+        return ok;
+    }
+    case cptEnum: {
+        if (!V.Prop->EnumType) {
+            first.SetColor(0);
+            return true;
+        }
+        int ordinal = 0;
+        if (TryNameToEnum(V.Prop->EnumPrefix, first.Name, *V.Prop->EnumType, ordinal)) {
+            first.SetColor(uint32_t(ordinal));
+            return true;
+        }
+        first.SetColor(kCSSUnknownKeywordMark);
+        // Numeric weights are read by the font-weight applier.
+        return V.Prop->ID == cspFontWeight;
+    }
+    case cptLength: CompileLength(V, Section); return true;
+    default: return true;
+    }
+}
+
+plat::String CSSValueAsString(const TCSSValue& V)
+{
+    plat::String s = V.NameToken.Name + u":";
+    for (size_t i = 0; i < V.Tokens.size(); ++i) {
+        const TCSSToken& t = V.Tokens[i];
+        switch (t.CType) {
+        case ctBlockStart:
+        case ctBlockEnd:
+        case ctColon:
+        case ctSemicolon:
+        case ctComma:
+        case ctOpenPar:
+        case ctClosePar:
+        case ctOpenBr:
+        case ctCloseBr: s += t.Name; break;
+        case ctHash: s += u" #" + t.Name; break;
+        case ctURI:
+            // Apart from the token before, as any word: «#fff url(a)» must
+            // not read back as the hash "fffurl".
+            if (i > 0)
+                s += u' ';
+            // A quoted address is read back without escapes.
+            s += u"url(";
+            AppendQuoted(s, t.Name, t.Name.find(u'\'') == plat::String::npos ? u'\'' : u'"', false);
+            s += u')';
+            break;
+        case ctSpace: s += u' '; break;
+        case ctString:
+            // Each string quoted on its own: «"Times New Roman", serif» stays
+            // two families.
+            if (i > 0)
+                s += u' ';
+            AppendQuoted(s, t.Name, u'\'', true);
+            break;
+        default:
+            if (i > 0)
+                s += u' ';
+            s += t.Name;
+        }
+    }
+    if (V.Important)
+        return s + u"!important;";
+    return plat::TrimRight(s) + u";";
+}
+
+uint32_t CSSValueHash(const TCSSValue& V)
+{
+    // A plain XOR of the token CRCs would let equal tokens cancel ("1px 1px"
+    // and "2px 2px" both 0) and ignore their order, so that a changed value
+    // went unnoticed: the sum so far is turned one bit before each token.
+    // A single token still hashes to its CRC.
+    uint32_t h = 0;
+    for (const TCSSToken& t : V.Tokens)
+        h = std::rotl(h, 1) ^ StrCRC32(t.Name.c_str());
+    return h;
+}
+
+} // namespace qz

@@ -1,0 +1,119 @@
+#pragma once
+// One CSS rule: its selectors, its declarations as written and the same
+// declarations compiled into longhands (what style computation reads), its
+// lookup and editing operations and its text forms; and the completion of a
+// freshly read declaration.
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "htmlcss/selector/cssselector.h"
+#include "htmlcss/sheet/cssvalue.h"
+#include "platform/object.h"
+#include "platform/ustring.h"
+
+namespace qz {
+
+class TCSSMediaSet;
+
+// A copy of the value tokens of a calc() length: the measures of the rule
+// point into it, so it lives as long as the rule.
+class TCSSCalcValueObject : public plat::TObject {
+public:
+    explicit TCSSCalcValueObject(TCSSTokens tokens)
+        : Tokens(std::move(tokens))
+    {
+    }
+    TCSSTokens Tokens;
+
+private:
+    friend class TCSSSection;
+    // Made for a longhand by Compile: the next Compile frees it.
+    bool FForLonghand = false;
+};
+
+class TCSSSection : public plat::TObject {
+public:
+    // Rules, selectors and their arrays come from the block pool.
+    QZ_POOLED_CLASS
+
+    explicit TCSSSection(bool OwnsSelectors);
+    ~TCSSSection() override;
+    TCSSSection(const TCSSSection&) = delete;
+    TCSSSection& operator=(const TCSSSection&) = delete;
+
+    // The compound selector chains of the rule, in the order written, with
+    // the source range of the selector list; owning for rules read from
+    // text.
+    TCSSSelectors Selectors;
+    // The declarations as written, in order, and compiled into longhands.
+    TCSSValues Values;
+    TCSSValues CompiledValues;
+    // Source range: first selector character to the closing "}".
+    int32_t BlockStartPos = 0;
+    int32_t BlockEndPos = 0;
+    // From an author sheet.
+    bool Custom = false;
+    // An "@font-face" rule.
+    bool FontFace = false;
+    // Not owned.
+    TCSSMediaSet* MediaSet = nullptr;
+    // The address of the sheet the rule came from.
+    plat::String URL;
+
+    // Rebuilds CompiledValues from Values.
+    void Compile();
+    // S belongs to this rule from now on (Section set) and joins Selectors.
+    void AddSelector(TCSSSelector* S);
+
+    // The value tokens of the first declaration whose name token text is
+    // Name (A-Z ignored); empty when there is none.
+    TCSSTokens ValuebyName(plat::StringView Name) const;
+    TCSSTokens CompiledValuebyName(plat::StringView Name) const;
+    // That declaration of Values; null when there is none.
+    PCSSValue ItembyName(plat::StringView Name);
+    // Appends a copy of V belonging to this rule; does not compile.
+    void AddValue(const TCSSValue& V);
+    // Removes the declaration at Index (nothing outside the list), then
+    // compiles.
+    void DeleteValue(int Index);
+
+    // The selector texts joined by ", ", CR LF, "{", each declaration on a
+    // line of its own after two blanks, "}".
+    plat::String AsString() const;
+    // Every declaration as CSSValueAsString, concatenated and trimmed.
+    plat::String AsInlineString() const;
+    // Four equal border sides, and four equal padding sides, become one
+    // "border" or "padding" declaration.
+    void Minify();
+
+    // The calc() copies the rule keeps (the style sheet keeps a rule alive
+    // while other rules' declarations point into them).
+    bool HasCalcValues() const { return !FCalcValues.empty(); }
+    // Keeps a copy of tokens for the measures of a calc() length.
+    const TCSSTokens& AddCalcValue(TCSSTokens tokens);
+
+private:
+    std::vector<std::unique_ptr<TCSSCalcValueObject>> FCalcValues;
+    bool FOwnsSelectors;
+    bool FCompiling = false;
+};
+
+// Completes a declaration whose NameToken, Tokens and Important are set:
+// its name, property record, applier, resolved hash colours, the keyword
+// ordinal or colour in the first token, its measures. False when a colour
+// or keyword cannot be read, or there is no value: the caller drops the
+// declaration. A calc() length keeps its tokens in Section; without a
+// section it reads as 0 pixels.
+bool CompileDeclaration(TCSSValue& V, TCSSSection* Section);
+
+// The declaration as CSS text: «margin:0 auto;», «color: #fff;»,
+// «font-family:'Times New Roman', serif;», «color:red!important;».
+plat::String CSSValueAsString(const TCSSValue& V);
+
+// The CRCs of the value token texts, mixed in order (one token: its CRC):
+// notices changed values.
+uint32_t CSSValueHash(const TCSSValue& V);
+
+} // namespace qz

@@ -1,0 +1,220 @@
+#include "htmlcss/sheet/cssstylemap.h"
+
+#include "htmlcss/sheet/csssection.h"
+#include "qzdictionary/stringhash.h"
+
+namespace qz {
+
+namespace {
+
+// A selector that matches every element: "*" with nothing else.
+bool IsBareUniversal(const TCSSSelector& S)
+{
+    return S.Universal && !S.Left && S.ID.empty() && S.Classes.empty() && S.AttrText.empty() && S.PseudoClasses.Empty()
+        && S.Nots.empty();
+}
+
+bool HasStatePseudo(const TCSSSelector& S)
+{
+    return !(S.PseudoClasses - CSSPseudoElements).Empty();
+}
+
+// S's declarations join the rule of Target: a declaration of a name Target
+// has replaces Target's, the others are appended; S's rule is left without
+// declarations. Each declaration is completed again in Target, so that a
+// calc() length points into Target's own copy of its tokens.
+void MergeInto(TCSSSection& Target, TCSSSection& Source)
+{
+    const auto takeOver = [&Target](TCSSValue V) {
+        V.Section = &Target;
+        CompileDeclaration(V, &Target);
+        return V;
+    };
+    for (size_t i = Target.Values.size(); i-- > 0;) {
+        TCSSValue& t = Target.Values[i];
+        for (size_t j = 0; j < Source.Values.size(); ++j) {
+            if (!plat::SameTextASCII(Source.Values[j].NameToken.Name, t.NameToken.Name))
+                continue;
+            TCSSToken name = t.NameToken;
+            t = takeOver(Source.Values[j]);
+            t.NameToken = std::move(name);
+            Source.Values.erase(Source.Values.begin() + std::ptrdiff_t(j));
+            break;
+        }
+    }
+    for (const TCSSValue& v : Source.Values)
+        Target.Values.push_back(takeOver(v));
+    Source.Values.clear();
+    Source.CompiledValues.clear();
+    Target.Compile();
+}
+
+void AddOnce(plat::TStringList& List, const plat::String& s)
+{
+    if (List.IndexOf(s) < 0)
+        List.Add(s);
+}
+
+} // namespace
+
+TCSSStyleMap::TCSSStyleMap(bool APseudoKind)
+    : TQzTypedObjectDictionary(255, false, &RSHash)
+    , PseudoKind(APseudoKind)
+{
+}
+
+TCSSStyleMap::~TCSSStyleMap()
+{
+    ClearBuckets();
+}
+
+TCSSSelectors* TCSSStyleMap::NewBucket(const plat::String& Key)
+{
+    auto bucket = std::make_unique<TCSSSelectors>(false);
+    bucket->Key = Key;
+    FBuckets.push_back(std::move(bucket));
+    return FBuckets.back().get();
+}
+
+void TCSSStyleMap::Add(
+    const plat::String& Key, TCSSSelector* S, bool Merge, TCSSPseudoClass PseudoClass, const TQzObjectList* Rules)
+{
+    TCSSSelectors* bucket = nullptr;
+    if (PseudoKind) {
+        for (const TPseudoMapRec& r : PseudoBuckets)
+            if (r.PseudoClass == PseudoClass) {
+                bucket = r.Bucket;
+                break;
+            }
+        if (!bucket) {
+            bucket = NewBucket(Key);
+            PseudoBuckets.push_back({ PseudoClass, bucket });
+        }
+        PseudoUnion = PseudoUnion + S->PseudoClasses;
+        Merge = Merge && !S->Left;
+    } else {
+        bucket = FindBucket(Key);
+        if (!bucket) {
+            bucket = NewBucket(Key);
+            AddObject(bucket);
+        }
+        Merge = Merge && !S->Left && S->Section && S->Section->Selectors.Count() == 1;
+    }
+    if (Merge && bucket->Count() > 0) {
+        TCSSSelector* first = bucket->First();
+        TCSSSection* target = first->Section;
+        // Only into a rule that matches what S matches: a lone bare "*".
+        // Declarations joining "*.a", "div *" or "*, #a" would apply to fewer
+        // elements, or with another selector's weight.
+        if (first->Weight == S->Weight && target && S->Section && IsBareUniversal(*first)
+            && target->Selectors.Count() == 1 && (!Rules || Rules->IndexOf(target) >= 0)) {
+            if (target != S->Section)
+                MergeInto(*target, *S->Section);
+            return;
+        }
+    }
+    bucket->Add(S);
+}
+
+void TCSSStyleMap::ClearBuckets()
+{
+    Clear();
+    PseudoBuckets.clear();
+    FBuckets.clear();
+    PseudoUnion = {};
+}
+
+void TCSSStyleMap::RemoveSection(const TCSSSection* Section)
+{
+    for (const auto& bucket : FBuckets)
+        for (int i = bucket->Count(); i-- > 0;)
+            if (bucket->Get(i)->Section == Section)
+                bucket->Delete(i);
+}
+
+template <class F> void TCSSStyleMap::ForEachCompound(F&& f) const
+{
+    if (PseudoKind)
+        return;
+    for (const auto& bucket : FBuckets)
+        for (int i = 0; i < bucket->Count(); ++i)
+            for (const TCSSSelector* s = bucket->Get(i); s; s = s->Left.get())
+                f(*s);
+}
+
+void TCSSStyleMap::GetAllClasses(plat::TStringList& List) const
+{
+    ForEachCompound([&List](const TCSSSelector& s) {
+        for (const TCSSClassRec& c : s.Classes)
+            AddOnce(List, c.s);
+    });
+}
+
+void TCSSStyleMap::GetAllIds(plat::TStringList& List) const
+{
+    ForEachCompound([&List](const TCSSSelector& s) {
+        if (!s.ID.empty())
+            AddOnce(List, s.ID);
+    });
+}
+
+TCSSStyleMaps::TCSSStyleMaps()
+    : TagMap(std::make_unique<TCSSStyleMap>(false))
+{
+}
+
+TCSSStyleMaps::~TCSSStyleMaps() = default;
+
+namespace {
+
+template <class F> void ForEachMap(const TCSSStyleMaps& M, F&& f)
+{
+    for (TCSSStyleMap* m : { M.IdMap.get(), M.TagMap.get(), M.ClassMap.get(), M.AttrMap.get(), M.PseudoMap.get() })
+        if (m)
+            f(*m);
+}
+
+TCSSStyleMap& Made(std::unique_ptr<TCSSStyleMap>& Map, bool PseudoKind = false)
+{
+    if (!Map)
+        Map = std::make_unique<TCSSStyleMap>(PseudoKind);
+    return *Map;
+}
+
+} // namespace
+
+void TCSSStyleMaps::Clear()
+{
+    ForEachMap(*this, [](TCSSStyleMap& m) { m.ClearBuckets(); });
+}
+
+void TCSSStyleMaps::RemoveSection(const TCSSSection* Section)
+{
+    ForEachMap(*this, [Section](TCSSStyleMap& m) { m.RemoveSection(Section); });
+}
+
+void TCSSStyleMaps::Add(TCSSSelector* S, const TQzObjectList* MergeRules)
+{
+    if (!S->Tag.empty())
+        TagMap->Add(S->Tag, S, MergeRules && IsBareUniversal(*S), pcNone, MergeRules);
+    else if (!S->ID.empty())
+        Made(IdMap).Add(S->ID, S, false);
+    else if (!S->Classes.empty())
+        Made(ClassMap).Add(S->Classes.front().s, S, false);
+    else if (!S->AttrText.empty())
+        Made(AttrMap).Add(plat::LowerCase(S->AttrText), S, false);
+    else if (HasStatePseudo(*S))
+        Made(PseudoMap, true).Add(plat::String(), S, false, S->FirstPseudo);
+}
+
+void TCSSStyleMaps::GetAllClasses(plat::TStringList& List) const
+{
+    ForEachMap(*this, [&List](TCSSStyleMap& m) { m.GetAllClasses(List); });
+}
+
+void TCSSStyleMaps::GetAllIds(plat::TStringList& List) const
+{
+    ForEachMap(*this, [&List](TCSSStyleMap& m) { m.GetAllIds(List); });
+}
+
+} // namespace qz

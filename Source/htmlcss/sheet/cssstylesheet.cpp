@@ -1,0 +1,495 @@
+#include "htmlcss/sheet/cssstylesheet.h"
+
+#include <unordered_set>
+
+#include "htmlcss/parse/cssparser.h"
+#include "htmlcss/property/cssregistry.h"
+#include "htmlcss/parse/csstokenizer.h"
+#include "htmlpars/tree/attributes.h"
+#include "qzutils/strutils.h"
+#include "qzutils/urlutils.h"
+
+namespace qz {
+
+namespace {
+
+bool HasAttributes(const TCSSMatchNode& E)
+{
+    return E.Attributes() && E.Attributes()->Count() > 0;
+}
+
+bool HasBound(const TCSSMediaSet& M)
+{
+    return M.MinWidth != 0 || M.MaxWidth != 0 || M.MinDeviceWidth != 0 || M.MaxDeviceWidth != 0;
+}
+
+const TCSSValue* FindValue(const TCSSSection& Section, plat::StringView Name)
+{
+    for (const TCSSValue& v : Section.Values)
+        if (plat::SameTextASCII(v.NameToken.Name, Name))
+            return &v;
+    return nullptr;
+}
+
+plat::String FirstTokenText(const TCSSValue* V)
+{
+    return V && !V->Tokens.empty() ? V->Tokens.front().Name : plat::String();
+}
+
+// Adds the compiled declarations of the selectors of Bucket that match E.
+void CollectBucket(const TCSSSelectors* Bucket, const TCSSMatchNode& E, TCSSWeightList& WL, TCSSPseudo APseudo)
+{
+    if (!Bucket)
+        return;
+    const size_t classCount = E.ClassHashes().size();
+    for (int i = 0; i < Bucket->Count(); ++i) {
+        const TCSSSelector* s = Bucket->Get(i);
+        TCSSSection* rule = s->Section;
+        if (!rule || (rule->MediaSet && rule->MediaSet->Inactive) || classCount < s->Classes.size())
+            continue;
+        if (!TCSSSelector::TestElement(E, *s, APseudo))
+            continue;
+        for (TCSSValue& v : rule->CompiledValues)
+            WL.Add(CSSEntryWeight(s->Weight, v.Important), s->Order, &v);
+    }
+}
+
+// Some selector of Bucket could apply to E: its rightmost compound alone,
+// in the states the selector asks for.
+bool BucketApplies(const TCSSSelectors* Bucket, const TCSSMatchNode& E)
+{
+    if (!Bucket)
+        return false;
+    for (int i = 0; i < Bucket->Count(); ++i) {
+        const TCSSSelector* s = Bucket->Get(i);
+        if (s->Test(E, s->PseudoClasses))
+            return true;
+    }
+    return false;
+}
+
+bool MapsApply(const TCSSStyleMaps& M, const TCSSMatchNode& E)
+{
+    if (HasAttributes(E)) {
+        if (M.IdMap && !E.Id().empty() && BucketApplies(M.IdMap->FindBucket(E.Id()), E))
+            return true;
+        if (M.ClassMap)
+            for (const TCSSClassRec& c : E.ClassHashes())
+                if (BucketApplies(M.ClassMap->FindBucket(c.hash, c.s), E))
+                    return true;
+        if (M.AttrMap)
+            for (int i = 0; i < M.AttrMap->BucketCount(); ++i)
+                if (BucketApplies(M.AttrMap->Bucket(i), E))
+                    return true;
+    }
+    if (BucketApplies(M.TagMap->FindBucket(E.TagHash(), E.Tag()), E) || BucketApplies(M.TagMap->FindBucket(u"*"), E))
+        return true;
+    if (M.PseudoMap)
+        for (const TPseudoMapRec& r : M.PseudoMap->PseudoBuckets)
+            if (BucketApplies(r.Bucket, E))
+                return true;
+    return false;
+}
+
+} // namespace
+
+TCSSStyleSheet::TCSSStyleSheet()
+    : Variables(16, true)
+{
+}
+
+TCSSStyleSheet::~TCSSStyleSheet()
+{
+    // The maps refer to the rules' selectors: empty them first.
+    Main.Clear();
+    Before.reset();
+    After.reset();
+    Marker.reset();
+    fSections.Clear();
+}
+
+TCSSStyleMaps& TCSSStyleSheet::MapsFor(const TCSSSelector& S)
+{
+    const auto made = [](std::unique_ptr<TCSSStyleMaps>& m) -> TCSSStyleMaps& {
+        if (!m)
+            m = std::make_unique<TCSSStyleMaps>();
+        return *m;
+    };
+    if (S.PseudoClasses.Contains(pcBefore))
+        return made(Before);
+    if (S.PseudoClasses.Contains(pcAfter))
+        return made(After);
+    if (S.PseudoClasses.Contains(pcMarker))
+        return made(Marker);
+    return Main;
+}
+
+void TCSSStyleSheet::FileSelector(TCSSSelector* S, bool Own)
+{
+    ++SelectorCounter;
+    if (S->Order == 0 || S->Order > 9999)
+        S->Order = uint32_t(SelectorCounter);
+    MapsFor(*S).Add(S, Own ? &fSections : nullptr);
+}
+
+void TCSSStyleSheet::AddSelector(TCSSSelector* S)
+{
+    FileSelector(S, true);
+}
+
+void TCSSStyleSheet::UnfileSection(const TCSSSection* Section)
+{
+    for (TCSSStyleMaps* m : { &Main, Before.get(), After.get(), Marker.get() })
+        if (m)
+            m->RemoveSection(Section);
+}
+
+TCSSCustomFonts& TCSSStyleSheet::Fonts(int Capacity)
+{
+    if (!CustomFonts)
+        CustomFonts = std::make_unique<TCSSCustomFonts>(Capacity, true);
+    return *CustomFonts;
+}
+
+void TCSSStyleSheet::AddCustomFont(const TCSSSection& Section)
+{
+    plat::String family = FirstTokenText(FindValue(Section, u"font-family"));
+    if (plat::SameTextASCII(family, u"inherit"))
+        family.clear();
+    const plat::String src = FirstTokenText(FindValue(Section, u"src"));
+    if (family.empty() || src.empty())
+        return;
+    Fonts(53).AddObject(new TCSSCustomFont(family, src));
+}
+
+void TCSSStyleSheet::AddVariables(const TCSSSection& Section)
+{
+    for (const TCSSValue& v : Section.Values)
+        if (v.NameToken.Name.starts_with(u"--"))
+            Variables.AddObject(new TCSSVariable(v.NameToken.Name.substr(2), v.Tokens));
+}
+
+void TCSSStyleSheet::TakeMediaSets(TCSSParser& Parser)
+{
+    for (std::unique_ptr<TCSSMediaSet>& m : Parser.MediaSets) {
+        const bool bound = HasBound(*m);
+        if (bound || m->Media != TCSSMediaTypes { cmAll })
+            HasMediaQueries = true;
+        if (bound) {
+            HasMediaSizeQueries = true;
+            m->HasSizeQueries = true;
+        }
+        MediaSets.push_back(m.get());
+        FOwnMediaSets.push_back(std::move(m));
+    }
+    Parser.MediaSets.clear();
+}
+
+void TCSSStyleSheet::Parse(const plat::String& S, int32_t SetWeight, bool Custom)
+{
+    if (IsBlankStr(S))
+        return;
+    const TBlockPool::TScope pooled(TBlockPool::TScope::WorthIt(S.size()));
+    TCSSParser parser(TBorrowedText { S }, true);
+    try {
+        while (parser.ReadRule()) {
+            std::unique_ptr<TCSSSection> rule = std::move(parser.Section);
+            rule->URL = URL;
+            if (rule->Values.empty()) {
+                // Its selectors still take their places in the source
+                // order, so that the orders of the rules after it are their
+                // positions in the text.
+                if (!rule->FontFace && parser.KeyFramesName.empty())
+                    SelectorCounter += int32_t(rule->Selectors.Count());
+                continue;
+            }
+            if (rule->FontFace) {
+                AddCustomFont(*rule);
+                fSections.Add(rule.release());
+                continue;
+            }
+            if (!parser.KeyFramesName.empty()) {
+                if (!KeyFrames)
+                    KeyFrames = std::make_unique<TCSSKeyFrameMap>();
+                KeyFrames->AddKeyFrame(parser.KeyFramesName, rule.release());
+                continue;
+            }
+            rule->Custom = Custom;
+            AddVariables(*rule);
+            for (int i = 0; i < rule->Selectors.Count(); ++i) {
+                TCSSSelector* s = rule->Selectors[i];
+                s->Weight = SetWeight == -1 ? uint32_t(s->Specificity()) : uint32_t(SetWeight);
+                FileSelector(s, true);
+            }
+            // A rule whose declarations all merged into an earlier one is
+            // kept only for the calc() tokens its measures may point into.
+            if (!rule->Values.empty() || rule->HasCalcValues())
+                fSections.Add(rule.release());
+        }
+    } catch (...) {
+        // The rules taken so far point at these sets.
+        TakeMediaSets(parser);
+        throw;
+    }
+    for (const TCSSImport& import : parser.Imports)
+        Imports().Add(URL.empty() ? import.Token.Name : CombineURL(URL, import.Token.Name));
+    TakeMediaSets(parser);
+}
+
+void TCSSStyleSheet::ParseValues(const plat::String& S, int32_t SetWeight)
+{
+    if (IsBlankStr(S))
+        return;
+    TCSSParser parser(S, true);
+    parser.Section = std::make_unique<TCSSSection>(true);
+    parser.Section->MediaSet = &DefaultMediaSet();
+    parser.Section->URL = URL;
+    parser.ReadDeclarationBlock();
+    std::unique_ptr<TCSSSection> rule = std::move(parser.Section);
+    rule->Compile();
+    auto* s = new TCSSSelector();
+    s->Tag = plat::String(1, u'*');
+    s->Universal = true;
+    s->Compile();
+    s->Weight = SetWeight == -1 ? 0 : uint32_t(SetWeight);
+    rule->AddSelector(s);
+    if (rule->Values.empty() && !rule->HasCalcValues())
+        return;
+    FileSelector(s, true);
+    if (!rule->Values.empty() || rule->HasCalcValues())
+        fSections.Add(rule.release());
+}
+
+void TCSSStyleSheet::Assign(const TCSSStyleSheet& Source)
+{
+    for (int i = 0; i < Source.fSections.Count(); ++i) {
+        const TCSSSection* rule = Source.fSections[i];
+        for (int j = 0; j < rule->Selectors.Count(); ++j)
+            FileSelector(rule->Selectors[j], false);
+    }
+    if (Source.HasMediaQueries) {
+        HasMediaQueries = true;
+        MediaSets.insert(MediaSets.end(), Source.MediaSets.begin(), Source.MediaSets.end());
+    }
+    if (Source.HasMediaSizeQueries)
+        HasMediaSizeQueries = true;
+    if (Source.CustomFonts) {
+        int k = 0;
+        while (const TCSSCustomFont* f = Source.CustomFonts->GetNext(k))
+            Fonts(63).AddObject(new TCSSCustomFont(f->Family, f->Src, f->LoadedName));
+    }
+    if (Source.KeyFrames) {
+        if (!KeyFrames)
+            KeyFrames = std::make_unique<TCSSKeyFrameMap>();
+        int k = 0;
+        while (TCSSKeyFrameList* list = Source.KeyFrames->GetNext(k))
+            KeyFrames->AddList(list);
+    }
+    int k = 0;
+    while (const TCSSVariable* v = Source.Variables.GetNext(k))
+        Variables.AddObject(new TCSSVariable(v->Name, v->Tokens));
+}
+
+void TCSSStyleSheet::Clear()
+{
+    for (TCSSStyleMaps* m : { &Main, Before.get(), After.get(), Marker.get() })
+        if (m)
+            m->Clear();
+    fSections.Clear();
+    if (KeyFrames)
+        KeyFrames->ClearAll();
+}
+
+void TCSSStyleSheet::ClearSection(plat::StringView Selector)
+{
+    for (int i = fSections.Count(); i-- > 0;) {
+        TCSSSection* rule = fSections[i];
+        if (rule->Selectors.Count() == 0 || rule->Selectors.First()->AsString() != Selector)
+            continue;
+        rule->Values.clear();
+        rule->CompiledValues.clear();
+        UnfileSection(rule);
+        fSections.Delete(i);
+    }
+}
+
+void TCSSStyleSheet::RemoveProperty(plat::StringView Name)
+{
+    for (int i = 0; i < fSections.Count(); ++i) {
+        TCSSSection* rule = fSections[i];
+        for (int j = int(rule->Values.size()); j-- > 0;)
+            if (plat::SameTextASCII(rule->Values[size_t(j)].NameToken.Name, Name))
+                rule->DeleteValue(j);
+    }
+}
+
+void TCSSStyleSheet::AddInlineValue(plat::StringView PropName, const plat::String& PropValue)
+{
+    if (fSections.Count() == 0 || !FindCSSProp(PropName))
+        return;
+    TCSSTokenizer tokenizer(PropValue, true);
+    if (!tokenizer.Next() && tokenizer.Token.CType == ctUnknown)
+        return;
+    TCSSSection* rule = fSections.First();
+    TCSSValue v;
+    v.NameToken.CType = ctIdent;
+    v.NameToken.Name = plat::String(PropName);
+    v.Tokens.push_back(tokenizer.Token);
+    v.Section = rule;
+    if (CompileDeclaration(v, rule))
+        rule->Values.push_back(std::move(v));
+}
+
+plat::String TCSSStyleSheet::AsString() const
+{
+    plat::String s;
+    const TCSSMediaSet* current = nullptr;
+    bool open = false;
+    for (int i = 0; i < fSections.Count(); ++i) {
+        const TCSSSection* rule = fSections[i];
+        if (rule->MediaSet != current) {
+            if (open)
+                s += u"}\r\n";
+            open = false;
+            current = rule->MediaSet;
+            if (current && !current->QueryTokens.empty()) {
+                s += current->AsString();
+                s += u"{\r\n";
+                open = true;
+            }
+        }
+        s += rule->AsString();
+        s += u"\r\n";
+    }
+    if (open)
+        s += u"}\r\n";
+    return s;
+}
+
+plat::String TCSSStyleSheet::AsInlineString() const
+{
+    plat::String s;
+    std::unordered_set<const TCSSSection*> seen;
+    for (const TCSSStyleMap* m :
+        { Main.IdMap.get(), Main.TagMap.get(), Main.ClassMap.get(), Main.AttrMap.get(), Main.PseudoMap.get() }) {
+        if (!m)
+            continue;
+        for (int b = 0; b < m->BucketCount(); ++b) {
+            const TCSSSelectors* bucket = m->Bucket(b);
+            for (int i = 0; i < bucket->Count(); ++i) {
+                const TCSSSection* rule = bucket->Get(i)->Section;
+                if (rule && seen.insert(rule).second)
+                    s += rule->AsInlineString();
+            }
+        }
+    }
+    return plat::Trim(s);
+}
+
+void TCSSStyleSheet::Minify()
+{
+    for (int i = 0; i < fSections.Count(); ++i)
+        fSections[i]->Minify();
+}
+
+TCSSTokens TCSSStyleSheet::ValuebyName(plat::StringView PropName) const
+{
+    return fSections.Count() > 0 ? fSections.First()->ValuebyName(PropName) : TCSSTokens();
+}
+
+plat::TStringList& TCSSStyleSheet::Imports()
+{
+    if (!fImports)
+        fImports = std::make_unique<plat::TStringList>();
+    return *fImports;
+}
+
+bool TCSSStyleSheet::TestMediaSets(TCSSMedia M, int32_t AMediaWidth, int32_t AMediaDeviceWidth)
+{
+    bool changed = false;
+    for (TCSSMediaSet* m : MediaSets) {
+        const bool inactive = !m->Matches(M, AMediaWidth, AMediaDeviceWidth);
+        changed = changed || inactive != m->Inactive;
+        m->Inactive = inactive;
+    }
+    return changed;
+}
+
+void TCSSStyleSheet::GetElementSelectors(
+    const TCSSMatchNode& E, TCSSWeightList& WL, const TCSSStyleMaps& Map, TCSSPseudo APseudo) const
+{
+    if (HasAttributes(E)) {
+        if (Map.IdMap) {
+            const plat::String& id = E.Id();
+            if (!id.empty())
+                CollectBucket(Map.IdMap->FindBucket(id), E, WL, APseudo);
+        }
+        if (Map.ClassMap)
+            for (const TCSSClassRec& c : E.ClassHashes())
+                CollectBucket(Map.ClassMap->FindBucket(c.hash, c.s), E, WL, APseudo);
+        if (Map.AttrMap)
+            for (int i = 0; i < Map.AttrMap->BucketCount(); ++i)
+                CollectBucket(Map.AttrMap->Bucket(i), E, WL, APseudo);
+    }
+    CollectBucket(Map.TagMap->FindBucket(E.TagHash(), E.Tag()), E, WL, APseudo);
+    CollectBucket(Map.TagMap->FindBucket(u"*"), E, WL, APseudo);
+    if (Map.PseudoMap) {
+        const TCSSPseudo state = E.CurrentPC() + APseudo + TCSSPseudo { pcNthChild, pcNthOfType };
+        if (!(state * Map.PseudoMap->PseudoUnion).Empty())
+            for (const TPseudoMapRec& r : Map.PseudoMap->PseudoBuckets)
+                if (state.Contains(r.PseudoClass))
+                    CollectBucket(r.Bucket, E, WL, APseudo);
+    }
+}
+
+void TCSSStyleSheet::GetAllSelectors(TCSSWeightList& WL) const
+{
+    const TCSSSelectors* bucket = Main.TagMap->FindBucket(u"*");
+    if (!bucket || bucket->Count() == 0 || !bucket->First()->Section)
+        return;
+    const TCSSSelector* s = bucket->First();
+    for (TCSSValue& v : s->Section->CompiledValues)
+        if (!v.DashName && v.Prop && v.Prop->ID != cspUnknown)
+            WL.Add(CSSEntryWeight(s->Weight, v.Important), s->Order, &v);
+}
+
+void TCSSStyleSheet::GetElementPseudoClasses(const TCSSMatchNode& E, TCSSPseudo& APseudo) const
+{
+    if (Before && MapsApply(*Before, E))
+        APseudo.Include(pcBefore);
+    if (After && MapsApply(*After, E))
+        APseudo.Include(pcAfter);
+    if (Marker && MapsApply(*Marker, E))
+        APseudo.Include(pcMarker);
+}
+
+void TCSSStyleSheet::GetAnimationSelectors(plat::StringView KeyFramesName, int FrameIndex, TCSSWeightList& WL) const
+{
+    const TCSSKeyFrameList* list = KeyFrames ? KeyFrames->FindList(KeyFramesName) : nullptr;
+    if (!list || FrameIndex < 0 || FrameIndex >= list->Count())
+        return;
+    for (TCSSValue& v : list->Section(FrameIndex)->Values)
+        WL.Add(CSSKeyFrameWeight, 0, &v);
+}
+
+void TCSSStyleSheet::GetAnimationSteps(plat::StringView KeyFramesName, TCSSAnimationSteps& Steps) const
+{
+    if (const TCSSKeyFrameList* list = KeyFrames ? KeyFrames->FindList(KeyFramesName) : nullptr)
+        Steps = list->Steps();
+}
+
+void TCSSStyleSheet::GetAllClasses(plat::TStringList& L) const
+{
+    for (const TCSSStyleMaps* m : std::initializer_list<const TCSSStyleMaps*> { &Main, Before.get(), After.get() })
+        if (m)
+            m->GetAllClasses(L);
+}
+
+void TCSSStyleSheet::GetAllIds(plat::TStringList& L) const
+{
+    for (const TCSSStyleMaps* m : std::initializer_list<const TCSSStyleMaps*> { &Main, Before.get(), After.get() })
+        if (m)
+            m->GetAllIds(L);
+}
+
+} // namespace qz

@@ -1,0 +1,164 @@
+#pragma once
+// A parsed style sheet: the rules of one or more CSS texts, filed in bucket
+// maps so that the rules that can apply to an element are found without
+// scanning every rule, and matching that answers an element's declarations
+// in a weight list.
+//
+// Orders: every selector that enters the sheet gets the next value of
+// SelectorCounter unless it has an order from 1 to 9999 already. Author
+// sheets count from 10001; the built-in sheets start their counters lower
+// (0 and 100), so their orders stay below every author order and survive
+// being copied into another sheet.
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "htmlcss/sheet/csscustomfont.h"
+#include "htmlcss/sheet/csskeyframes.h"
+#include "htmlcss/selector/cssmatchnode.h"
+#include "htmlcss/sheet/cssmedia.h"
+#include "htmlcss/sheet/csssection.h"
+#include "htmlcss/sheet/cssstylemap.h"
+#include "htmlcss/sheet/cssweightlist.h"
+#include "platform/lists.h"
+#include "platform/object.h"
+#include "platform/ustring.h"
+#include "qzdictionary/typeddictionary.h"
+#include "qzutils/objectlist.h"
+
+namespace qz {
+
+// A custom property ("--name: tokens") of a sheet.
+class TCSSVariable : public plat::TObject {
+public:
+    TCSSVariable(plat::String AName, TCSSTokens ATokens)
+        : Name(std::move(AName))
+        , Tokens(std::move(ATokens))
+    {
+    }
+    // Without the leading "--".
+    plat::String Name;
+    TCSSTokens Tokens;
+};
+
+using TCSSCustomFonts = TQzTypedObjectDictionary<TCSSCustomFont, &TCSSCustomFont::Family>;
+using TCSSVariables = TQzTypedObjectDictionary<TCSSVariable, &TCSSVariable::Name>;
+
+class TCSSStyleSheet : public plat::TObject {
+public:
+    TCSSStyleSheet();
+    ~TCSSStyleSheet() override;
+    TCSSStyleSheet(const TCSSStyleSheet&) = delete;
+    TCSSStyleSheet& operator=(const TCSSStyleSheet&) = delete;
+
+    // The sheet's rules in source order (owned).
+    const TQzObjectListOf<TCSSSection>& Sections() const { return fSections; }
+    // A name the owner may give the sheet.
+    plat::String Key;
+    // Ordinary rules, and those of "::before", "::after" and "::marker";
+    // the last three are made on first use.
+    TCSSStyleMaps Main;
+    std::unique_ptr<TCSSStyleMaps> Before;
+    std::unique_ptr<TCSSStyleMaps> After;
+    std::unique_ptr<TCSSStyleMaps> Marker;
+    // "@keyframes" rules by name; made on first use.
+    std::unique_ptr<TCSSKeyFrameMap> KeyFrames;
+    // "@font-face" fonts by lower-cased family; made on first use.
+    std::unique_ptr<TCSSCustomFonts> CustomFonts;
+    bool HasMediaQueries = false;
+    bool HasMediaSizeQueries = false;
+    // Kept by owners that share the sheet.
+    std::atomic<int32_t> RefCounter { 0 };
+    int32_t SelectorCounter = 10000;
+    // Where the text came from: relative "@import" addresses are resolved
+    // against it.
+    plat::String URL;
+    // Every media set whose rules are in the sheet, those of copied sheets
+    // included (not owned).
+    std::vector<TCSSMediaSet*> MediaSets;
+    // Custom properties by name (without "--").
+    TCSSVariables Variables;
+
+    // Adds the rules of a CSS text. SetWeight -1 gives every selector its
+    // specificity as weight; another value is the weight of them all.
+    // Rules taken before an ECSSParserError stay.
+    void Parse(const plat::String& S, int32_t SetWeight = -1, bool Custom = false);
+    // Adds a declaration list (style attribute text) as one universal rule.
+    void ParseValues(const plat::String& S, int32_t SetWeight);
+    // Gives S its order and files it into the maps of its pseudo-element.
+    void AddSelector(TCSSSelector* S);
+    // Adds the rules of Source by reference: Source must outlive this sheet.
+    void Assign(const TCSSStyleSheet& Source);
+
+    void Clear();
+    // Frees every rule whose first selector reads as Selector (AsString).
+    void ClearSection(plat::StringView Selector);
+    // Deletes every declaration of that name (A-Z ignored).
+    void RemoveProperty(plat::StringView Name);
+    // Appends a declaration of a registered property, with the first token
+    // of PropValue as its value, to the first rule; its compiled
+    // declarations are not rebuilt.
+    void AddInlineValue(plat::StringView PropName, const plat::String& PropValue);
+
+    plat::String AsString() const;
+    // Makes the colours of the declarations as written of every rule dark
+    // (text colours light); key frames and compiled declarations stay.
+    void ConvertLighttoDark();
+    // The dark form of a CSS text, written anew: source formatting goes,
+    // media blocks stay.
+    static plat::String LighttoDark(const plat::String& S);
+    // The declarations of the rules of Main, as a style attribute.
+    plat::String AsInlineString() const;
+    void Minify();
+    // The value tokens of the first rule's declaration of that name.
+    TCSSTokens ValuebyName(plat::StringView PropName) const;
+    // The resolved "@import" addresses.
+    plat::TStringList& Imports();
+    bool HasImports() const { return fImports && fImports->Count() > 0; }
+
+    // Marks every media set inactive that does not match the medium and
+    // widths; True when some set changed (styles must be computed again).
+    bool TestMediaSets(TCSSMedia M, int32_t AMediaWidth, int32_t AMediaDeviceWidth);
+
+    // The compiled declarations of Map's rules that match E (for the
+    // pseudo-element bits APseudo) into WL.
+    void GetElementSelectors(
+        const TCSSMatchNode& E, TCSSWeightList& WL, const TCSSStyleMaps& Map, TCSSPseudo APseudo = {}) const;
+    void GetElementSelectors(const TCSSMatchNode& E, TCSSWeightList& WL) const { GetElementSelectors(E, WL, Main, {}); }
+    // The declarations of the universal rule of Main (an element's own
+    // sheet holds one merged universal rule).
+    void GetAllSelectors(TCSSWeightList& WL) const;
+    // Adds pcBefore, pcAfter, pcMarker when a rule of that pseudo-element
+    // could apply to E (its rightmost compound alone).
+    void GetElementPseudoClasses(const TCSSMatchNode& E, TCSSPseudo& APseudo) const;
+    // The declarations of key frame FrameIndex of the named block.
+    void GetAnimationSelectors(plat::StringView KeyFramesName, int FrameIndex, TCSSWeightList& WL) const;
+    void GetAnimationSteps(plat::StringView KeyFramesName, TCSSAnimationSteps& Steps) const;
+    void GetAllClasses(plat::TStringList& L) const;
+    void GetAllIds(plat::TStringList& L) const;
+
+    static bool TestElement(const TCSSMatchNode& E, const TCSSSelector& S, TCSSPseudo Pseudo)
+    {
+        return TCSSSelector::TestElement(E, S, Pseudo);
+    }
+
+private:
+    // Files S; with Own, S belongs to a rule of this sheet, which may merge
+    // into an earlier universal rule of this sheet.
+    void FileSelector(TCSSSelector* S, bool Own);
+    TCSSStyleMaps& MapsFor(const TCSSSelector& S);
+    void TakeMediaSets(TCSSParser& Parser);
+    void AddCustomFont(const TCSSSection& Section);
+    void AddVariables(const TCSSSection& Section);
+    TCSSCustomFonts& Fonts(int Capacity);
+    // Takes Section's selectors out of every map.
+    void UnfileSection(const TCSSSection* Section);
+
+    TQzObjectListOf<TCSSSection> fSections { true };
+    std::vector<std::unique_ptr<TCSSMediaSet>> FOwnMediaSets;
+    std::unique_ptr<plat::TStringList> fImports;
+};
+
+} // namespace qz

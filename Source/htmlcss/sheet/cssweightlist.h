@@ -1,0 +1,74 @@
+#pragma once
+// The matched declarations of one element: what the style sheets hand to the
+// computed style. Each entry is (weight, order, declaration), kept in
+// ascending (weight, order) compared as unsigned values; the computed style
+// reads the list from the end and keeps the first entry per property.
+//
+// Weights of entries (CSSEntryWeight), from low to high:
+//   selector weight (specificity, or 0 for the built-in sheets)
+//                                    0 .. 0x00FFFFFF (custom weights up to
+//                                    0xFEFFFFFE)
+//   the element's own style          0xFEFFFFFF
+//   an important declaration         0xFF000000 + selector weight
+//   an important own-style one       0xFFFFFFFF
+// so an important declaration beats every normal one, the element's own
+// style beats every normal rule and loses to every important one, and an
+// important declaration of the element's own style beats every other.
+// Between equal weights the later order wins.
+
+#include <cstdint>
+
+#include "htmlcss/cssforward.h"
+#include "htmlcss/style/cssmatchedvalues.h"
+#include "qzutils/idlist.h"
+
+namespace qz {
+
+// The importance mark of a weight.
+inline constexpr uint32_t CSSImportantWeight = 0xFF000000u;
+// The selector weight of the element's own style sheet (its style attribute
+// and presentational attributes); any weight from here up counts as such.
+inline constexpr uint32_t CSSOwnStyleWeight = 0xFF000000u;
+// The weight of key-frame declarations, loaded on top of the rest.
+inline constexpr uint32_t CSSKeyFrameWeight = 0xFF000000u;
+
+// The weight of an entry for a declaration of a selector of weight
+// `SelectorWeight`; saturates instead of wrapping.
+constexpr uint32_t CSSEntryWeight(uint32_t SelectorWeight, bool Important)
+{
+    constexpr uint32_t ownNormal = CSSImportantWeight - 1;
+    constexpr uint32_t topImportant = 0xFFFFFFFFu;
+    if (SelectorWeight >= CSSOwnStyleWeight)
+        return Important ? topImportant : ownNormal;
+    if (Important) {
+        constexpr uint32_t room = topImportant - CSSImportantWeight - 1;
+        return CSSImportantWeight + (SelectorWeight < room ? SelectorWeight : room);
+    }
+    return SelectorWeight < ownNormal ? SelectorWeight : ownNormal - 1;
+}
+
+class TCSSWeightList : public TIDList, public TCSSMatchedValues {
+public:
+    TCSSWeightList();
+
+    // Inserts (Weight, Order, Value) after the entries of lower (weight,
+    // order) and after those of equal (weight, order); nothing when Value
+    // is already listed under Weight.
+    void Add(uint32_t Weight, uint32_t Order, PCSSValue Value);
+
+    uint32_t Weight(int Index) const { return uint32_t(Get(Index)); }
+    uint32_t Order(int Index) const { return FList[CheckedIndex(Index)].FTag; }
+    int Count() const override { return TIDList::Count(); }
+    PCSSValue Value(int Index) const override { return static_cast<PCSSValue>(GetObject(Index)); }
+
+private:
+    int CheckedIndex(int Index) const
+    {
+        CheckIndex(Index);
+        return Index;
+    }
+
+    using TIDList::Add;
+};
+
+} // namespace qz

@@ -1,0 +1,369 @@
+#pragma once
+// The computed style of one element: the winning declarations of the
+// matched rules (borrowed, never copied), the set of property ids present,
+// the values read so often that the appliers cache them, the snapshot that
+// change detection and transitions compare with, and the typed accessors
+// through which layout and painting read every property.
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "htmlcss/value/background.h"
+#include "htmlcss/style/cssanimation.h"
+#include "htmlcss/property/cssenums.h"
+#include "htmlcss/style/cssmatchedvalues.h"
+#include "htmlcss/property/cssproperty.h"
+#include "htmlcss/sheet/cssvalue.h"
+#include "htmlcss/value/elementshadow.h"
+#include "htmlcss/value/fontstyles.h"
+#include "htmlcss/value/measure.h"
+#include "htmlcss/value/styleboxcontext.h"
+#include "htmlcss/style/styleelement.h"
+#include "platform/enumset.h"
+#include "platform/geometry.h"
+#include "platform/object.h"
+#include "platform/ustring.h"
+#include "qzutils/faststringlist.h"
+
+namespace qz {
+
+class TCSSPropRec;
+struct TCSSTokenSequence;
+struct TTransform;
+
+enum TCSSGeneralProperty : uint8_t { cgBorder, cgMargin, cgPadding, cgBackground };
+using TCSSGeneralProperties = plat::TEnumSet<TCSSGeneralProperty>;
+
+// One record of the snapshot: the entry that was current and its value.
+struct TCSSPropValueRec {
+    PCSSValue Entry = nullptr;
+    // A Single, or an ARGB colour, an ordinal or a hash, by the property's
+    // kind.
+    uint32_t Value = 0;
+    float Value2 = 0;
+    TCSSPropRec* Prop = nullptr;
+};
+
+struct TCSSColumnRule {
+    TMeasure Width;
+    uint32_t Color = 0; // ARGB
+    TLineStyle Style = lsNone;
+};
+
+// Tolerant equality of Singles: the difference is at most 1e-4, or 1e-4
+// times the smaller magnitude.
+bool SameSingle(float a, float b);
+
+// The nearest whole number (halves to even), limited to the 32-bit range
+// so that no declared number, however large, overflows on the way.
+int32_t RoundToInt32(double v);
+
+class TBaseElementStyle : public plat::TObject, public TStyleBoxContext {
+public:
+    // Everything zero, empty or nil; Zoom 1.
+    TBaseElementStyle();
+    // Frees the transitions, the background and the animation; the entries
+    // belong to their rules.
+    ~TBaseElementStyle() override;
+    TBaseElementStyle(const TBaseElementStyle&) = delete;
+    TBaseElementStyle& operator=(const TBaseElementStyle&) = delete;
+
+    // The element; not owned, nil for a detached style. The element binds
+    // itself.
+    TStyleElement* FElement = nullptr;
+    // Font size in pixels without zoom; the cascade driver writes it after
+    // loading.
+    float IntFontSize = 0;
+    std::unique_ptr<TElementBackground> FBackground;
+    // Winning entries first; borrowed.
+    std::vector<PCSSValue> FProps;
+    std::vector<TCSSPropValueRec> FLastProps;
+    TCSSGeneralProperties GeneralProps;
+    // The margin and padding groups that use a percentage.
+    TCSSGeneralProperties RelativeProps;
+    TDisplayStyle fDisplay = dsInline;
+    TElementPosition fPosition = epStatic;
+    int32_t ZIndex = 0;
+    // 1 left, 2 right, 3 both.
+    uint8_t Clear = 0;
+    TQzFontStyles CalculatedTextStyle;
+    float Zoom = 1;
+    TWhiteSpace WhiteSpace = wsNormal;
+    TCSSWordBreak CalculatedWordBreak = wbNormal;
+    TCSSDirection CalculatedDirection = cdLTR;
+    // Own opacity times the parent's, set by the painter.
+    float CalculatedOpacity = 0;
+    TCSSVisibility Visibility = cvVisible;
+    // Bit n: the element is in pseudo-class n.
+    uint32_t CurrentPC = 0;
+    // Property name -> TCSSTransition, sorted; created on first use, owns
+    // its objects.
+    std::unique_ptr<TFastStringList> Transitions;
+    std::unique_ptr<TCSSAnimation> Animation;
+    TCSSproperties PropertySet;
+
+    TStyleElement* Element() const { return FElement; }
+    TDisplayStyle Display() const { return fDisplay; }
+    void SetDisplay(TDisplayStyle v) { fDisplay = v; }
+    TElementPosition Position() const { return fPosition; }
+    void SetPosition(TElementPosition v) { fPosition = v; }
+    bool Present(int PropID) const { return PropertySet.Contains(uint8_t(PropID)); }
+    // The parent element's style; nil at the root or without an element.
+    TBaseElementStyle* ParentStyle() const;
+
+    // The cascade.
+    virtual void Reset();
+    virtual void Inherit(TBaseElementStyle& s);
+    // Append False builds the entries anew; Append True puts WL's
+    // declarations in front of the existing ones (key frames).
+    void LoadProps(const TCSSMatchedValues& WL, bool Append);
+    void UpdateGeneralProps();
+    virtual void ApplyValue(const TCSSValue& V, TCSSTokenSequence& TS);
+    virtual void ResolveVariables(TCSSTokenSequence& TS);
+    void DeleteProps(const TCSSproperties& Props);
+    // False when the bit already had the asked state.
+    bool ApplyPseudoClass(int PClass, bool Add);
+    // The animation of an "animation-*" declaration, created when missing;
+    // marked declared.
+    TCSSAnimation& EnsureAnimation();
+    // The transition under Name, nil when none.
+    TCSSTransition* FindTransition(plat::StringView Name) const;
+    // Adds T under Name; the style frees it.
+    void AddTransition(const plat::String& Name, std::unique_ptr<TCSSTransition> T);
+
+    // Lookup.
+    PCSSValue FindOwnProp(int PropID) const;
+    PCSSValue FindProp(int PropID, bool AInherited) const;
+    bool GetNumberProp(int PropID, float& Res, bool AInherit, bool ATransitions) const;
+    bool GetColorProp(int PropID, uint32_t& Res, bool AInherit, bool ATransitions) const;
+    void GetMeasureProp(int PropID, TMeasure& M, const float* Parent, bool AInherited, bool ATransitions);
+    float GetOwnLengthPx(int PropID);
+    const float* GetPropParent(const TCSSPropRec& Prop) const;
+    bool GetTransitionColor(int PropID, uint32_t& Res) const;
+    bool GetTransitionNumber(int PropID, float& Res) const;
+    bool GetTransitionMeasure(int PropID, TMeasure& M);
+
+    // Change detection.
+    void SaveLastProps();
+    bool StyleChanged(bool& NeedRecalc, bool& NeedRepaint);
+    virtual bool SameAs(TBaseElementStyle& S, bool Force);
+    void SetLastPropValue(plat::StringView PropName, double AValue);
+    uint32_t GetLastColorProp(int PropID, bool AInherit) const;
+    bool GetLastNumberProp(int PropID, float& Res, bool AInherit) const;
+
+    // Keywords.
+    TFloat Float() const;
+    TCSSAppearance Appearance() const;
+    TCSSJustifyContent JustifyContent() const;
+    TElementResize Resize() const;
+    TCSSTableLayout TableLayout() const;
+    TCSSTextDecorationStyle TextDecorationStyle() const;
+    TCSSTextOverflow TextOverflow() const;
+    TCSSDraggable Draggable() const;
+    TCSSFlexDirection FlexDirection() const;
+    TCSSFlexWrap FlexWrap() const;
+    TCSSAlignItems AlignItems() const;
+    TCSSAlignItems AlignSelf() const;
+    TBackgroundAttachment BackgroundAttachment() const;
+    TBackgroundOrigin BackgroundOrigin() const;
+    TBackgroundRepeat BackgroundRepeat() const;
+    TCSSPageBreak PageBreakBefore() const;
+    TCSSPageBreak PageBreakAfter() const;
+    TCSSPageBreak PageBreakInside() const;
+    TCSSBreakAfter BreakAfter() const;
+    TCSSPointerEvents PointerEvents() const;
+    TCSSCursor Cursor() const;
+    TCSSDirection Direction() const;
+    TCSSWordBreak WordBreak() const;
+    TCSSWordWrap WordWrap() const;
+    TCSSWritingMode WritingMode() const;
+    TCSSHyphens Hyphens() const;
+    TBorderCollapse BorderCollapse() const;
+    TListStyleType ListStyleType() const;
+    TCSSListStylePosition ListStylePosition() const;
+    TCSSTextTransform TextTransform() const;
+    TCSSTextDecorationLine TextDecorationLine() const;
+    TBoxSizing BoxSizing() const;
+    TVAlign VerticalAlign() const;
+    THAlign TextAlign() const;
+    TElementOverflow OverflowX() const { return OverflowOf(cspOverflowX); }
+    TElementOverflow OverflowY() const { return OverflowOf(cspOverflowY); }
+    TLineStyle OutlineStyle() const;
+    TLineStyle BorderTopStyle() const { return BorderSideStyle(bsdTop); }
+    TLineStyle BorderRightStyle() const { return BorderSideStyle(bsdRight); }
+    TLineStyle BorderBottomStyle() const { return BorderSideStyle(bsdBottom); }
+    TLineStyle BorderLeftStyle() const { return BorderSideStyle(bsdLeft); }
+    bool ContentEditable() const;
+
+    // Measures.
+    TMeasure Width();
+    TMeasure Height();
+    TMeasure MinWidth();
+    TMeasure MaxWidth();
+    TMeasure MinHeight();
+    TMeasure MaxHeight();
+    TMeasure Left();
+    TMeasure Top();
+    TMeasure Right();
+    TMeasure Bottom();
+    TMeasure MarginLeft() { return MarginSide(cspMarginLeft); }
+    TMeasure MarginTop() { return MarginSide(cspMarginTop); }
+    TMeasure MarginRight() { return MarginSide(cspMarginRight); }
+    TMeasure MarginBottom() { return MarginSide(cspMarginBottom); }
+    TMeasure PaddingLeft() { return PaddingSide(bsdLeft); }
+    TMeasure PaddingTop() { return PaddingSide(bsdTop); }
+    TMeasure PaddingRight() { return PaddingSide(bsdRight); }
+    TMeasure PaddingBottom() { return PaddingSide(bsdBottom); }
+    TMeasure BorderTopWidth() { return BorderSideWidth(bsdTop); }
+    TMeasure BorderRightWidth() { return BorderSideWidth(bsdRight); }
+    TMeasure BorderBottomWidth() { return BorderSideWidth(bsdBottom); }
+    TMeasure BorderLeftWidth() { return BorderSideWidth(bsdLeft); }
+    TMeasure FontSize();
+    TMeasure LineHeight();
+    TMeasure TextIndent();
+    TMeasure LetterSpacing();
+    TMeasure WordSpacing();
+    TMeasure BorderSpacingX();
+    TMeasure BorderSpacingY();
+    TMeasure ColumnGap();
+    TMeasure ColumnWidth();
+    TMeasure FlexBasis();
+    TMeasure TabInterval();
+    TMeasure BackgroundPositionX();
+    TMeasure BackgroundPositionY();
+    void BorderRadius(TMeasure& RX, TMeasure& RY);
+    void BorderTopLeftRadius(TMeasure& RX, TMeasure& RY) { CornerRadius(cspBorderTopLeftradius, RX, RY); }
+    void BorderTopRightRadius(TMeasure& RX, TMeasure& RY) { CornerRadius(cspBorderTopRightRadius, RX, RY); }
+    void BorderBottomLeftRadius(TMeasure& RX, TMeasure& RY) { CornerRadius(cspBorderBottomLeftRadius, RX, RY); }
+    void BorderBottomRightRadius(TMeasure& RX, TMeasure& RY) { CornerRadius(cspBorderBottomRightRadius, RX, RY); }
+
+    // Pixels.
+    float MarginLeftPx() { return GroupSidePx(cgMargin, cspMarginLeft); }
+    float MarginTopPx() { return GroupSidePx(cgMargin, cspMarginTop); }
+    float MarginRightPx() { return GroupSidePx(cgMargin, cspMarginRight); }
+    float MarginBottomPx() { return GroupSidePx(cgMargin, cspMarginBottom); }
+    float PaddingLeftPx() { return GroupSidePx(cgPadding, cspPaddingLeft); }
+    float PaddingTopPx() { return GroupSidePx(cgPadding, cspPaddingTop); }
+    float PaddingRightPx() { return GroupSidePx(cgPadding, cspPaddingRight); }
+    float PaddingBottomPx() { return GroupSidePx(cgPadding, cspPaddingBottom); }
+    float BorderTopWidthPx() { return BorderSideWidthPx(bsdTop); }
+    float BorderRightWidthPx() { return BorderSideWidthPx(bsdRight); }
+    float BorderBottomWidthPx() { return BorderSideWidthPx(bsdBottom); }
+    float BorderLeftWidthPx() { return BorderSideWidthPx(bsdLeft); }
+    float OutlineWidthPx();
+    void MaxBorderRadiusXY(float& RX, float& RY);
+    int MaxBorderRadius();
+
+    // Colours (ARGB).
+    uint32_t TextColor() const;
+    uint32_t TextDecorationColor() const;
+    uint32_t BackgroundColor() const;
+    uint32_t BorderTopColor() const { return BorderSideColor(bsdTop); }
+    uint32_t BorderRightColor() const { return BorderSideColor(bsdRight); }
+    uint32_t BorderBottomColor() const { return BorderSideColor(bsdBottom); }
+    uint32_t BorderLeftColor() const { return BorderSideColor(bsdLeft); }
+    uint32_t OutlineColor() const;
+
+    // Numbers.
+    float Opacity() const;
+    float FlexGrow() const;
+    float FlexShrink() const;
+    int ColumnCount() const;
+    int TransitionDelay() const;
+    int Page() const;
+
+    // Text.
+    virtual plat::String FontFamily();
+    plat::String PageSize() const;
+    plat::String RunningBlock() const;
+
+    // Sets and records.
+    TQzFontStyles TextStyle() const { return CalculatedTextStyle; }
+    TQzFontStyles FontStyle() const;
+    TCSSColumnRule ColumnRule();
+    TElementShadow BoxShadow();
+    TElementShadow TextShadow();
+    void GetTransform(TTransform& T, bool UseTransitions);
+    // Created on first use; the same object afterwards.
+    TElementBackground& Background();
+
+    // Entries (nil when absent).
+    PCSSValue BoxReflect() const;
+    PCSSValue Filter() const;
+    PCSSValue TabStops() const;
+
+    // Tests.
+    bool BorderPresent() const;
+    bool BorderOneStyle();
+    bool BorderOneRadius(float RX, float RY, float MaxRadius);
+    bool BackgroundPresent() const;
+    bool NoShadow();
+    bool NoTextShadow() const;
+    bool HasTransform() const;
+
+    plat::TRect ScaleRect(const plat::TRect& R) const;
+
+    // The appliers of the declarations (TCSSValue::Applier).
+    static void ApplyDisplay(TBaseElementStyle& S, const TCSSValue& V, TCSSTokenSequence& TS);
+    static void ApplyFontWeight(TBaseElementStyle& S, const TCSSValue& V, TCSSTokenSequence& TS);
+    static void ApplyWhiteSpace(TBaseElementStyle& S, const TCSSValue& V, TCSSTokenSequence& TS);
+    static void ApplyBackground(TBaseElementStyle& S, const TCSSValue& V, TCSSTokenSequence& TS);
+
+    // What the style's measures ask.
+    float MeasureZoom() override { return Zoom; }
+    float MeasureFontSize() override { return IntFontSize; }
+    bool MeasureRootFontSize(int& size) override;
+    bool MeasureViewport(plat::TRectF& viewport, float& pixelRatio) override;
+    bool StyleBorderBox(float& width, float& height) override;
+
+private:
+    void RunApplier(const TCSSValue& V);
+    // The keyword of an own, nearest or inherited entry; an "inherit" entry
+    // takes the parent's answer.
+    uint8_t OwnKeyword(int PropID, uint8_t Default) const;
+    uint8_t NearestKeyword(int PropID, uint8_t Default) const;
+    uint8_t InheritedKeyword(int PropID, uint8_t Default) const;
+    // overflow-x or overflow-y, or the overflow shorthand before it.
+    TElementOverflow OverflowOf(int PropID) const;
+    // The first entry whose id is one of `ids`.
+    PCSSValue FirstOf(std::initializer_list<int> ids) const;
+    bool AnyPresent(std::initializer_list<int> ids) const;
+    // The cached keyword of an applier: the ordinal, or for "inherit" the
+    // parent style's field (Default without a parent).
+    template <class E> E AppliedKeyword(const TCSSValue& V, E TBaseElementStyle::*Field, E Default) const;
+    float* OwnInnerWidth() const;
+    float* OwnInnerHeight() const;
+    float* ContainerInnerWidth() const;
+    float* ContainerInnerHeight() const;
+    TMeasure PlainMeasure(int PropID, const float* Parent, bool AInherited);
+    TMeasure MarginSide(int PropID);
+    TMeasure PaddingSide(TBoxSide Side);
+    float GroupSidePx(TCSSGeneralProperty Group, int PropID);
+    TLineStyle BorderSideStyle(TBoxSide Side) const;
+    // The side width as a measure before the style test (steps 1 to 3).
+    TMeasure BorderSideWidthRead(TBoxSide Side);
+    TMeasure BorderSideWidth(TBoxSide Side);
+    float BorderSideWidthPx(TBoxSide Side);
+    uint32_t BorderSideColor(TBoxSide Side) const;
+    void CornerRadius(int PropID, TMeasure& RX, TMeasure& RY);
+    // "inherit" on the entry of a keyword or colour.
+    static bool InheritMark(const TCSSValue& V);
+};
+
+// A zeroed, auto measure bound to Style.
+TMeasure AutoMeasure(TMeasureContext* Style);
+
+// The class of computed style an element creates: a styled node answers
+// one (ElementStyleClass<TElementStyle>, say) and creates its style with it.
+using TElementStyleClass = std::unique_ptr<TBaseElementStyle> (*)();
+template <class S> std::unique_ptr<TBaseElementStyle> CreateElementStyle()
+{
+    return std::make_unique<S>();
+}
+template <class S> constexpr TElementStyleClass ElementStyleClass()
+{
+    return &CreateElementStyle<S>;
+}
+
+} // namespace qz

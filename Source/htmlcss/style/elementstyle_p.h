@@ -1,0 +1,55 @@
+#pragma once
+// The computed style's own readers of a compiled declaration, shared by the
+// cascade and the accessors.
+
+#include <cstdint>
+#include <vector>
+
+#include "htmlcss/property/cssregistry.h"
+#include "htmlcss/parse/csstokensequence.h"
+#include "htmlcss/sheet/cssvalue.h"
+#include "htmlcss/style/elementstyle.h"
+#include "htmlcss/value/measure.h"
+
+namespace qz::detail {
+
+// The property id; "unknown" without a registry record.
+inline uint8_t IdOf(const TCSSValue& V)
+{
+    return V.Prop ? uint8_t(V.Prop->ID) : uint8_t(cspUnknown);
+}
+
+// The keyword ordinal compiled into the first value token.
+inline uint8_t OrdinalOf(const TCSSValue& V)
+{
+    return V.Tokens.empty() ? 0 : uint8_t(V.Tokens[0].Color() & 0xFF);
+}
+
+// A measure copied from an entry: value, unit, flags and calc(); Style and
+// Parent stay.
+inline void CopyMeasure(TMeasure& M, const TMeasure& From)
+{
+    M.FValue = From.FValue;
+    M.FMUnit = From.FMUnit;
+    M.Flags = From.Flags;
+    M.Calc = From.Calc;
+}
+
+// A cursor over the value tokens; the readers only walk them.
+inline TCSSTokenSequence ValueCursor(const TCSSValue& V)
+{
+    TCSSTokenSequence TS;
+    TS.Init(const_cast<TCSSTokens&>(V.Tokens));
+    return TS;
+}
+
+// The snapshot record of Prop; nil when the snapshot has none.
+inline const TCSSPropValueRec* SnapshotOf(const std::vector<TCSSPropValueRec>& Last, const TCSSPropRec* Prop)
+{
+    for (const TCSSPropValueRec& r : Last)
+        if (r.Prop == Prop)
+            return &r;
+    return nullptr;
+}
+
+} // namespace qz::detail

@@ -1,0 +1,112 @@
+#pragma once
+// The JSON tokenizer: cuts UTF-16 text into JSON tokens over the string
+// scanner. It is lenient where JSON written by hand often strays (strings in
+// single quotes, bare identifiers, a "\x" escape) and strict where a wrong
+// reading would lose data (control characters in strings, number syntax).
+// No comment syntax is accepted: "/" is an unknown character.
+
+#include <cstdint>
+
+#include "htmlpars/text/stringparser.h"
+#include "platform/exceptions.h"
+#include "platform/object.h"
+#include "platform/ustring.h"
+
+namespace qz {
+
+enum TQzJSONTokenType : uint8_t {
+    jtUnknown,
+    jtIdent,
+    jtValue, // true, false or null
+    jtSpace,
+    jtString,
+    jtComma,
+    jtObjectStart,
+    jtObjectEnd,
+    jtArrayStart,
+    jtArrayEnd,
+    jtColon,
+    jtNumber,
+    jtComment, // never produced: there is no comment syntax
+};
+
+// The current token.
+struct TQzJSONToken {
+    TQzJSONTokenType Kind = jtUnknown;
+    // The identifier, the unescaped string content, the number as written or
+    // a run of more than one blank; single-character tokens leave it as it was.
+    plat::String Text;
+    // The value of a jtNumber token.
+    double Number = 0;
+    // 0-based offsets: the token's first character and the one after it.
+    int32_t StartPos = 0;
+    int32_t EndPos = 0;
+};
+
+// Every JSON reading error. The message is the fixed text; the place of the
+// fault is kept beside it.
+class EQzJSONParserException : public plat::Exception {
+public:
+    EQzJSONParserException(plat::String Msg, int32_t Position, int32_t Line)
+        : plat::Exception(std::move(Msg))
+        , FPosition(Position)
+        , FLine(Line)
+    {
+    }
+    // 1-based index of the character at which the fault was found (length + 1
+    // at the end of the text).
+    int32_t Position() const { return FPosition; }
+    // Line feeds before that character (0 on the first line), the count the
+    // escape message gives.
+    int32_t Line() const { return FLine; }
+
+private:
+    int32_t FPosition;
+    int32_t FLine;
+};
+
+class TQzJSONTokenizer {
+public:
+    // Skips the leading characters up to U+0020.
+    explicit TQzJSONTokenizer(plat::String Text);
+    // The same over text read where it stands (it must outlive the tokenizer).
+    explicit TQzJSONTokenizer(TBorrowedText Text);
+    TQzJSONTokenizer(const TQzJSONTokenizer&) = delete;
+    TQzJSONTokenizer& operator=(const TQzJSONTokenizer&) = delete;
+
+    TQzJSONToken Token;
+
+    // Reads one token into Token. False at the end of the text (Eof is set
+    // and Token is left as it was) and for a run of blanks that reaches the end.
+    bool NextToken();
+    // NextToken until the result is false or the token is not blanks; the
+    // last result. Blanks skipped on the way leave Token as it was.
+    bool NextNSToken();
+    // The readers NextToken uses; the position is at the token's first character.
+    void ReadString();
+    void ReadIdent();
+
+    // Set when NextToken was called at the end of the text.
+    bool Eof() const { return FEOF; }
+    // The scanner over the text; its position is the end of the last token.
+    TStringParser& Scanner() const { return *FScanner; }
+
+    // Raises EQzJSONParserException for the 0-based offset `Offset`.
+    [[noreturn]] void Error(plat::StringView Msg, int32_t Offset) const;
+
+private:
+    const char16_t* TextStart() const { return FScanner->Text().data(); }
+    const char16_t* TextEnd() const { return TextStart() + FScanner->Text().size(); }
+    int32_t OffsetOf(const char16_t* q) const { return int32_t(q - TextStart()); }
+    // Moves the scanner from `from` (its position) to `to`.
+    void MoveTo(const char16_t* from, const char16_t* to) { FScanner->Skip(int(to - from)); }
+    void ReadNumber();
+    // Line feeds before the offset.
+    int32_t LineAt(int32_t Offset) const;
+    [[noreturn]] void EscapeError(const char16_t* at) const;
+
+    plat::IPtr<TStringParser> FScanner;
+    bool FEOF = false;
+};
+
+} // namespace qz

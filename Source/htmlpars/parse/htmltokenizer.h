@@ -1,0 +1,118 @@
+#pragma once
+// The HTML and XML tokenizer: cuts markup text into tag delimiters, names,
+// quoted strings, text runs with their character references decoded,
+// comments, CDATA sections, processing instructions, <!...> declarations and
+// the raw bodies of script and style elements. The item parser drives it.
+
+#include <cstdint>
+#include <memory>
+
+#include "htmlpars/text/stringparser.h"
+#include "platform/exceptions.h"
+#include "platform/ustring.h"
+
+namespace qz {
+
+class TQzEntityDictionary;
+class TQzObjectDictionary;
+
+// Errors of strict (XML) reading.
+class EHtmlParserException : public plat::Exception {
+public:
+    using Exception::Exception;
+};
+
+// The kind of a token, and of the item and node made from it.
+enum class THTMLTokenType : uint8_t {
+    htUnknown,
+    htIdent,
+    htSpace,
+    htString,
+    htTagStart,
+    htTagEnd,
+    htTagClose,
+    htEq,
+    htScript,
+    htStyle,
+    htComment,
+    htDirective,
+    htCData,
+    htCustom,
+};
+
+struct THTMLToken {
+    THTMLTokenType CType = THTMLTokenType::htUnknown;
+    // The token's text; the "<", ">", "/" and "=" tokens carry their own
+    // character, a blank token carries nothing.
+    plat::String Name;
+    // 0-based indexes of the first character and of the one after the token.
+    int32_t StartPos = 0;
+    int32_t EndPos = 0;
+};
+
+class THTMLTokenizer {
+public:
+    // Skips every leading character up to U+0020.
+    THTMLTokenizer(plat::String Source, bool ACaseSensitive);
+    // The same over text read where it stands.
+    THTMLTokenizer(TBorrowedText Source, bool ACaseSensitive);
+    THTMLTokenizer(const THTMLTokenizer&) = delete;
+    THTMLTokenizer& operator=(const THTMLTokenizer&) = delete;
+
+    // Reads the next token into Token. False at the end of the text (Eof is
+    // then set) and when a blank run reaches the end. With AllowString False
+    // inside a tag, quote characters are skipped instead of opening a string.
+    // In XMLMode a "<" that cannot start a tag raises EHtmlParserException.
+    // Inside a tag every code up to U+0020 is a blank; text and quoted
+    // strings read a NUL as U+FFFD, as they read "&#0;".
+    bool NextToken(bool AllowString);
+
+    // The scanner over the source; the item parser steps it back, skips
+    // byte-order marks and restarts it on re-decoded text.
+    std::unique_ptr<TStringParser> Parser;
+    // The last tag name read after "<"; a "/" token clears it.
+    plat::String CurrentTag;
+    // The TagHash of the last tag name read (TQzNode::TagHash).
+    int32_t TagHash = 0;
+    bool InTag = false;
+    // False: tag names are lower-cased (A to Z only).
+    bool CaseSensitive;
+    THTMLToken Token;
+    bool Eof = false;
+    // Strict reading: "<" must start a tag, script and style bodies are not
+    // read raw.
+    bool XMLMode = false;
+    // The item parser's dictionary of TQzStringRec in which tag names are
+    // interned (not owned); without one, names are just copied.
+    TQzObjectDictionary* TagNames = nullptr;
+
+private:
+    // Each reader starts at `p` (the scanner's position as a local) and
+    // leaves it after what it read; NextToken stores it back.
+    void ReadTagName(const char16_t*& p, const char16_t* end);
+    void ReadIdent(const char16_t*& p, const char16_t* end);
+    // Characters up to "<" (or `quote`) with references decoded, appended
+    // to Token.Name.
+    void ReadText(const char16_t*& p, const char16_t* end, char16_t stop);
+    // After the "&": appends the referenced character, or "&" when the text
+    // is no reference.
+    void ReadReference(const char16_t*& p, const char16_t* end);
+    void AppendCodePoint(uint32_t code);
+    // ">" in a script or style element: the raw body up to its closing tag.
+    void ReadRawBody(const char16_t*& p, const char16_t* end, bool script);
+    // At "<": a comment, CDATA section, declaration, processing
+    // instruction, tag start or text, by the characters after it; false for
+    // "<!>", which makes no token.
+    bool ReadTagOpen(const char16_t*& p, const char16_t* end);
+    // A comment or CDATA section: from after its Opening characters up to a
+    // ">" that follows two Close characters (which may lie in the opening
+    // when IntoOpening); unterminated, up to the end less two characters.
+    void ReadClosedBy(
+        const char16_t*& p, const char16_t* end, int Opening, char16_t Close, bool IntoOpening, THTMLTokenType Kind);
+    void ReadInstruction(const char16_t*& p, const char16_t* end);
+    [[noreturn]] void InvalidTagName(const char16_t* p, const char16_t* end);
+
+    const TQzEntityDictionary* FEntities;
+};
+
+} // namespace qz

@@ -1,0 +1,192 @@
+#include "htmlpars/tree/attributes.h"
+
+#include <algorithm>
+
+#include "htmlpars/text/escaping.h"
+
+namespace qz {
+
+namespace {
+
+const plat::String kEmpty;
+
+bool HasUpperASCII(plat::StringView s)
+{
+    return std::any_of(s.begin(), s.end(), [](char16_t c) { return c >= u'A' && c <= u'Z'; });
+}
+
+// Calls `write` with the value of `a` as a list of that case writes it:
+// unchanged unless the escape lengths say that escaping changes it.
+template <class Write> void WriteValue(const TQzAttribute& a, bool xml, Write&& write)
+{
+    const int extra = AttributeExtraLength(a.Value);
+    if (extra == 0)
+        write(plat::StringView(a.Value));
+    else
+        write(plat::StringView(xml ? EscapeXMLAttributeValue(a.Value, extra) : EscapeAttributeValue(a.Value, extra)));
+}
+
+} // namespace
+
+int TQzAttributes::Compare(plat::StringView A, plat::StringView B) const
+{
+    if (FCaseSensitive)
+        return A.compare(B);
+    if (A.empty() || B.empty())
+        return int(!A.empty()) - int(!B.empty());
+    const char16_t a0 = plat::LowerCharASCII(A[0]), b0 = plat::LowerCharASCII(B[0]);
+    if (a0 != b0)
+        return a0 < b0 ? -1 : 1;
+    if (A.data() == B.data() && A.size() == B.size())
+        return 0;
+    const size_t n = std::min(A.size(), B.size());
+    for (size_t i = 0; i < n; ++i) {
+        const char16_t a = plat::UpperCharASCII(A[i]), b = plat::UpperCharASCII(B[i]);
+        if (a != b)
+            return a < b ? -1 : 1;
+    }
+    return A.size() < B.size() ? -1 : (A.size() > B.size() ? 1 : 0);
+}
+
+bool TQzAttributes::Find(plat::StringView AttrName, int& Index) const
+{
+    Index = 0;
+    if (AttrName.empty() || FCount == 0)
+        return false;
+    // The first entry not below the name, so that equal names give the first.
+    int lo = 0, hi = FCount;
+    while (lo < hi) {
+        const int mid = lo + (hi - lo) / 2;
+        if (Compare(FList[size_t(mid)].Name, AttrName) < 0)
+            lo = mid + 1;
+        else
+            hi = mid;
+    }
+    Index = lo;
+    return lo < FCount && Compare(FList[size_t(lo)].Name, AttrName) == 0;
+}
+
+int TQzAttributes::Indexof(plat::StringView AttrName) const
+{
+    int i;
+    return Find(AttrName, i) ? i : -1;
+}
+
+const plat::String& TQzAttributes::GetAttribute(plat::StringView Name) const
+{
+    int i;
+    return Find(Name, i) ? FList[size_t(i)].Value : kEmpty;
+}
+
+void TQzAttributes::FoldName(plat::String& Name) const
+{
+    if (!FCaseSensitive && HasUpperASCII(Name))
+        for (char16_t& c : Name)
+            c = plat::LowerCharASCII(c);
+}
+
+void TQzAttributes::InsertAt(int Index, plat::String Name, plat::String Value)
+{
+    if (size_t(FCount) == FList.size()) {
+        // Most tags carry a few attributes: room for them at once rather
+        // than growing (and moving the entries) one by one.
+        if (FList.capacity() == 0)
+            FList.reserve(4);
+        FList.emplace_back();
+    }
+    // The spare entry after the list moves to the index, the rest one up.
+    const auto first = FList.begin() + Index, spare = FList.begin() + FCount;
+    std::rotate(first, spare, spare + 1);
+    first->Name = std::move(Name);
+    first->Value = std::move(Value);
+    ++FCount;
+}
+
+void TQzAttributes::SetAttribute(plat::String Name, plat::String Value)
+{
+    int i;
+    if (Find(Name, i)) {
+        if (FList[size_t(i)].Value != Value)
+            FList[size_t(i)].Value = std::move(Value);
+        return;
+    }
+    FoldName(Name);
+    InsertAt(i, std::move(Name), std::move(Value));
+}
+
+void TQzAttributes::Add(plat::String AttrName, plat::String AttrValue)
+{
+    int i = FCount;
+    // Names that come in order (a JSON object's, a copied list) go to the
+    // end without a search.
+    if (FCount == 0 || Compare(FList[size_t(FCount - 1)].Name, AttrName) >= 0 || AttrName.empty())
+        Find(AttrName, i);
+    FoldName(AttrName);
+    InsertAt(i, std::move(AttrName), std::move(AttrValue));
+}
+
+std::unique_ptr<TQzAttributes> TQzAttributes::TakeCompact()
+{
+    auto list = std::make_unique<TQzAttributes>(FCaseSensitive);
+    list->FList.reserve(size_t(FCount));
+    for (int i = 0; i < FCount; ++i)
+        list->FList.push_back(std::move(FList[size_t(i)]));
+    list->FCount = FCount;
+    FCount = 0;
+    return list;
+}
+
+void TQzAttributes::ClearAttr(plat::StringView Name)
+{
+    int i;
+    if (!Find(Name, i))
+        return;
+    // The removed entry becomes the first spare, keeping its storage.
+    const auto first = FList.begin() + i;
+    std::rotate(first, first + 1, FList.begin() + FCount);
+    --FCount;
+}
+
+plat::String TQzAttributes::AsString() const
+{
+    plat::String s;
+    for (int i = 0; i < FCount; ++i) {
+        const TQzAttribute& a = FList[size_t(i)];
+        if (i > 0)
+            s += u' ';
+        s += a.Name;
+        s += u"=\"";
+        s += EscapeAttributeValue(a.Value);
+        s += u'"';
+    }
+    return s;
+}
+
+void TQzAttributes::FastAsString(TFastString& FS) const
+{
+    for (int i = 0; i < FCount; ++i) {
+        const TQzAttribute& a = FList[size_t(i)];
+        FS.AddChar(u' ');
+        FS.Add(a.Name);
+        // A bare name ending in "/" would end the tag as "/>" when read.
+        if (!FCaseSensitive && a.Value == a.Name && !a.Name.ends_with(u'/'))
+            continue;
+        FS.Add2Char(u'=', u'"');
+        WriteValue(a, FCaseSensitive, [&](plat::StringView v) { FS.Add(v); });
+        FS.AddChar(u'"');
+    }
+}
+
+void TQzAttributes::FastAsUTF8String(TFastRawString& FS) const
+{
+    for (int i = 0; i < FCount; ++i) {
+        const TQzAttribute& a = FList[size_t(i)];
+        FS.AddChar(' ');
+        FS.AddUTF8(a.Name);
+        FS.Add2Char('=', '"');
+        WriteValue(a, FCaseSensitive, [&](plat::StringView v) { FS.AddUTF8(v); });
+        FS.AddChar('"');
+    }
+}
+
+} // namespace qz

@@ -1,0 +1,375 @@
+#include "htmlpars/tree/node.h"
+
+#include <algorithm>
+#include <utility>
+#include <vector>
+
+#include "htmlpars/tree/tagsets.h"
+#include "platform/exceptions.h"
+
+namespace qz {
+
+namespace {
+
+// Nodes waiting to be freed by the destructor that is draining a subtree on
+// this thread; nil while none is. A plain pointer, so that trees freed at
+// any point of the process's end find it valid.
+thread_local std::vector<TQzNode*>* tPendingNodes = nullptr;
+
+TQzNode* FirstChildWhere(const TQzNodeList* list, auto&& pred)
+{
+    if (list)
+        for (TQzNode* n : *list)
+            if (pred(n))
+                return n;
+    return nullptr;
+}
+
+} // namespace
+
+TQzNode::~TQzNode()
+{
+    if (!FNodes || FNodes->Count() == 0)
+        return;
+    // A subtree is freed node by node from one loop, each node once its
+    // parent has gone: no destructor frees another node's children, so the
+    // depth of the tree never reaches the stack. Children are queued last
+    // first, so that they go in document order.
+    // A child is detached when its turn comes, so that each node is
+    // touched once, right before it is freed.
+    std::vector<TQzNode*> own;
+    std::vector<TQzNode*>& pending = tPendingNodes ? *tPendingNodes : own;
+    std::vector<void*>& children = FNodes->FList;
+    for (auto it = children.rbegin(); it != children.rend(); ++it)
+        pending.push_back(static_cast<TQzNode*>(*it));
+    children.clear();
+    if (tPendingNodes)
+        return;
+    tPendingNodes = &own;
+    while (!own.empty()) {
+        TQzNode* n = own.back();
+        own.pop_back();
+        n->FParent = nullptr;
+        n->FNextSibling = nullptr;
+        delete n;
+    }
+    tPendingNodes = nullptr;
+}
+
+TQzNodeClass TQzNode::ClassType() const
+{
+    return NodeClassOf<TQzNode>();
+}
+
+void TQzNode::SetTag(plat::String ATag)
+{
+    FTag = std::move(ATag);
+    FTagHash = detail::TagHashOf(FTag);
+    KeepTagEntry();
+}
+
+void TQzNode::SetTag(const plat::String& ATag, int32_t AHash)
+{
+    FTag = ATag;
+    FTagHash = AHash;
+    KeepTagEntry();
+}
+
+void TQzNode::KeepTagEntry()
+{
+    const detail::TTagInfo t = detail::kTagTable.Find(FTag, FTagHash);
+    FTagId = uint8_t(t.Id);
+    FTagSets = t.Sets;
+}
+
+void TQzNode::SetContent(plat::String Value)
+{
+    FContent = std::move(Value);
+}
+
+void TQzNode::SetParent(TQzNode* Value)
+{
+    FParent = Value;
+}
+
+TQzNodeList& TQzNode::Nodes()
+{
+    if (!FNodes)
+        FNodes = std::make_unique<TQzNodeList>(true, false);
+    return *FNodes;
+}
+
+void TQzNode::CallEach(plat::TObject*) { }
+
+int TQzNode::CallCompare(plat::TObject*, TQzNode*)
+{
+    return 0;
+}
+
+TQzNodeClass TQzNode::GetElementClass(plat::StringView Tag, TQzNode* ARoot)
+{
+    if (ARoot)
+        return ARoot->GetElementClass(Tag, nullptr);
+    if (!FParent)
+        return ClassType();
+    return Root()->GetElementClass(Tag, nullptr);
+}
+
+TQzNode* TQzNode::CreateChild(TQzNodeClass NodeClass)
+{
+    if (!NodeClass)
+        return nullptr;
+    std::unique_ptr<TQzNode> child = NodeClass->Create();
+    child->FParent = this;
+    Nodes().Add(child.get());
+    return child.release();
+}
+
+TQzNode* TQzNode::AddChild(TQzNodeClass NodeClass)
+{
+    if (!NodeClass)
+        return nullptr;
+    std::unique_ptr<TQzNode> child = NodeClass->Create();
+    child->SetParent(this);
+    Nodes().Add(child.get());
+    return child.release();
+}
+
+void TQzNode::CreateAttributes()
+{
+    FAttributes = std::make_unique<TQzAttributes>(false);
+}
+
+void TQzNode::DeleteChild(TQzNode* E)
+{
+    const int i = FNodes ? FNodes->IndexOf(E) : -1;
+    if (i < 0)
+        throw plat::Exception(u"Child node not found");
+    FNodes->Delete(i);
+}
+
+std::unique_ptr<TQzNodeList> TQzNode::GetJQueryList(plat::StringView, bool)
+{
+    return nullptr;
+}
+
+plat::String TQzNode::TextContent()
+{
+    plat::String text = FContent;
+    WalkBelow(this, [&](const TQzNode* n) {
+        text += n->FContent;
+        return n->FTag.empty() ? TQzWalkStep::Skip : TQzWalkStep::Descend;
+    });
+    return text;
+}
+
+// ---------------------------------------------------------------- children
+
+TQzNode* TQzNode::GetNode(int Index) const
+{
+    return FNodes ? FNodes->GetNode(Index) : nullptr;
+}
+
+TQzNode* TQzNode::AddNode(TQzNode* Node)
+{
+    Nodes().Add(Node);
+    Node->FParent = this;
+    return Node;
+}
+
+void TQzNode::Exchange(TQzNode* Node1, TQzNode* Node2)
+{
+    TQzNodeList& list = Nodes();
+    list.Exchange(list.IndexOf(Node1), list.IndexOf(Node2));
+}
+
+// ---------------------------------------------------------------- navigation
+
+TQzNode* TQzNode::Root() const
+{
+    const TQzNode* n = this;
+    while (n->FParent)
+        n = n->FParent;
+    return const_cast<TQzNode*>(n);
+}
+
+TQzNode* TQzNode::PreviousSibling() const
+{
+    const int i = NodeIndex();
+    return i > 0 ? FParent->FNodes->GetNode(i - 1) : nullptr;
+}
+
+TQzNode* TQzNode::NextNode() const
+{
+    if (Count() > 0)
+        return FNodes->GetNode(0);
+    for (const TQzNode* n = this;; n = n->FParent) {
+        if (n->FNextSibling)
+            return n->FNextSibling;
+        if (!n->FParent)
+            return nullptr;
+    }
+}
+
+TQzNode* TQzNode::PreviousNode() const
+{
+    if (TQzNode* prev = PreviousSibling())
+        return prev->Last();
+    return FParent;
+}
+
+TQzNode* TQzNode::Last() const
+{
+    const TQzNode* n = this;
+    while (n->Count() > 0)
+        n = n->FNodes->GetNode(n->Count() - 1);
+    return const_cast<TQzNode*>(n);
+}
+
+TQzNode* TQzNode::LastChild() const
+{
+    return Count() > 0 ? FNodes->GetNode(Count() - 1) : nullptr;
+}
+
+TQzNode* TQzNode::LastChildTag() const
+{
+    for (int i = Count() - 1; i >= 0; --i)
+        if (TQzNode* n = FNodes->GetNode(i); !n->FTag.empty())
+            return n;
+    return nullptr;
+}
+
+TQzNode* TQzNode::FirstChildTag() const
+{
+    return FirstChildWhere(FNodes.get(), [](const TQzNode* n) { return !n->FTag.empty() && n->FTag != u"!"; });
+}
+
+int TQzNode::NodeIndex() const
+{
+    return FParent && FParent->FNodes ? FParent->FNodes->IndexOf(this) : -1;
+}
+
+int TQzNode::CountEarlierSiblings(bool (*Counts)(const TQzNode* Sibling, const TQzNode* Self)) const
+{
+    int n = 0;
+    if (FParent && FParent->FNodes)
+        for (const TQzNode* s : *FParent->FNodes) {
+            if (s == this)
+                break;
+            if (Counts(s, this))
+                ++n;
+        }
+    return n;
+}
+
+int TQzNode::ChildIndex() const
+{
+    return CountEarlierSiblings([](const TQzNode* s, const TQzNode*) { return !s->FTag.empty(); });
+}
+
+int TQzNode::TagIndex() const
+{
+    return CountEarlierSiblings([](const TQzNode* s, const TQzNode* self) { return s->FTag == self->FTag; });
+}
+
+plat::String TQzNode::Path() const
+{
+    std::vector<const plat::String*> tags;
+    for (const TQzNode* n = this; n; n = n->FParent)
+        tags.push_back(&n->FTag);
+    plat::String path;
+    for (auto it = tags.rbegin(); it != tags.rend(); ++it) {
+        if (it != tags.rbegin())
+            path += u'/';
+        path += **it;
+    }
+    return path;
+}
+
+bool TQzNode::HasAsParent(const TQzNode* E) const
+{
+    if (!E)
+        return true;
+    for (const TQzNode* p = FParent; p; p = p->FParent)
+        if (p == E)
+            return true;
+    return false;
+}
+
+bool TQzNode::HasParentTag(plat::StringView ATag) const
+{
+    return UpTo(ATag) != nullptr;
+}
+
+TQzNode* TQzNode::UpTo(plat::StringView ATag) const
+{
+    for (TQzNode* p = FParent; p; p = p->FParent)
+        if (p->FTag == ATag)
+            return p;
+    return nullptr;
+}
+
+TQzNode* TQzNode::UpTo(std::span<const plat::StringView> ATags) const
+{
+    for (TQzNode* p = FParent; p; p = p->FParent)
+        if (std::find(ATags.begin(), ATags.end(), plat::StringView(p->FTag)) != ATags.end())
+            return p;
+    return nullptr;
+}
+
+// ---------------------------------------------------------------- search
+
+TQzNode* TQzNode::NodebyName(plat::StringView NodeName) const
+{
+    const TQzNode* n = this;
+    for (;;) {
+        const size_t slash = NodeName.find(u'/');
+        const plat::StringView step = NodeName.substr(0, slash);
+        TQzNode* child = FirstChildWhere(n->FNodes.get(), [&](const TQzNode* c) { return c->FTag == step; });
+        if (!child || slash == plat::StringView::npos)
+            return child;
+        n = child;
+        NodeName.remove_prefix(slash + 1);
+    }
+}
+
+TQzNode* TQzNode::NodebyNameIndex(plat::StringView AName, int Index) const
+{
+    return FirstChildWhere(FNodes.get(), [&](const TQzNode* c) { return c->FTag == AName && Index-- == 0; });
+}
+
+TQzNode* TQzNode::NodebyAttr(plat::StringView AttrName, plat::StringView AttrValue) const
+{
+    return FirstChildWhere(FNodes.get(),
+        [&](const TQzNode* c) { return c->HasAttribute(AttrName) && c->GetAttribute(AttrName) == AttrValue; });
+}
+
+TQzNode* TQzNode::NodebyNameAttr(plat::StringView NodeName, plat::StringView AttrName, plat::StringView AttrValue) const
+{
+    return FirstChildWhere(FNodes.get(), [&](const TQzNode* c) {
+        return c->FTag == NodeName && c->HasAttribute(AttrName) && c->GetAttribute(AttrName) == AttrValue;
+    });
+}
+
+int TQzNode::Countof(plat::StringView ATag) const
+{
+    if (!FNodes)
+        return 0;
+    return int(std::count_if(FNodes->begin(), FNodes->end(), [&](const TQzNode* c) { return c->FTag == ATag; }));
+}
+
+TQzNode* TQzNode::FindNode(plat::StringView NodeName) const
+{
+    return WalkBelow(
+        this, [&](const TQzNode* n) { return n->FTag == NodeName ? TQzWalkStep::Stop : TQzWalkStep::Descend; });
+}
+
+TQzNode* TQzNode::FindNodebyAttr(plat::StringView NodeName, plat::StringView AttrName, plat::StringView AttrValue) const
+{
+    return WalkBelow(this, [&](const TQzNode* n) {
+        const bool tagged = NodeName.empty() || n->FTag == NodeName;
+        return tagged && n->GetAttribute(AttrName) == AttrValue ? TQzWalkStep::Stop : TQzWalkStep::Descend;
+    });
+}
+
+} // namespace qz
