@@ -88,8 +88,9 @@ TEST_P(LineOracle, MatchesChromium)
         EXPECT_NEAR(b.Left, r.Border.X, qztest::OracleTolerance) << id << " x";
         EXPECT_NEAR(b.Top, r.Border.Y, qztest::OracleTolerance) << id << " y";
         EXPECT_NEAR(b.Right - b.Left, r.Border.Width, qztest::OracleTolerance) << id << " width";
-        if (!kHeightByBoxLayout.contains(GetParam() + "/" + id))
+        if (!kHeightByBoxLayout.contains(GetParam() + "/" + id)) {
             EXPECT_NEAR(b.Bottom - b.Top, r.Border.Height, qztest::OracleTolerance) << id << " height";
+        }
         ++compared;
     }
     EXPECT_GT(compared, 0);
