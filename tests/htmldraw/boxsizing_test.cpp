@@ -181,19 +181,7 @@ TEST(BoxSizing, MinAndMaxContentWidthsAreReachablePerElement)
 
 std::unique_ptr<TQzDocument> SizedCase(const qztest::TGeometryFixture& F)
 {
-    std::ifstream in(F.CaseFile(), std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    BoxFontCss(); // registers the font the case names
-    auto doc = std::make_unique<TQzDocument>(MeasureClass());
-    // The case's style sheet, given as the host's style text.
-    const std::string html = text.str();
-    const size_t start = html.find("<style>"), end = html.find("</style>");
-    if (start != std::string::npos && end != std::string::npos)
-        doc->ParseStyles(plat::UTF8ToString(html.substr(start + 7, end - start - 7)));
-    doc->Parse(plat::UTF8ToString(html));
-    BoxPass(*doc, float(F.ViewportWidth()));
-    SetVerticalMargins(*doc);
+    auto doc = CaseDocument(F.CaseFile(), float(F.ViewportWidth()));
     SizePass(*doc);
     return doc;
 }

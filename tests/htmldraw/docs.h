@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -113,6 +115,26 @@ inline std::unique_ptr<TQzDocument> LaidOut(plat::StringView Html, plat::StringV
 {
     RegisterElementClass(u"qzimg", ElementClassOf<TTestImage>());
     auto doc = MakeDoc(Html, BoxFontCss() + plat::String(Css));
+    BoxPass(*doc, Width);
+    SetVerticalMargins(*doc);
+    return doc;
+}
+
+// A case file of the layout oracles after the box pass at Width (and the
+// vertical margins): its style sheet given as the host's style text, the
+// box font registered under the name the case uses.
+inline std::unique_ptr<TQzDocument> CaseDocument(const std::string& Path, float Width)
+{
+    std::ifstream in(Path, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    BoxFontCss();
+    auto doc = std::make_unique<TQzDocument>(MeasureClass());
+    const std::string html = text.str();
+    const size_t start = html.find("<style>"), end = html.find("</style>");
+    if (start != std::string::npos && end != std::string::npos)
+        doc->ParseStyles(plat::UTF8ToString(html.substr(start + 7, end - start - 7)));
+    doc->Parse(plat::UTF8ToString(html));
     BoxPass(*doc, Width);
     SetVerticalMargins(*doc);
     return doc;

@@ -3,9 +3,7 @@
 // blocks and flex items our line breaking, line placement and flex layout
 // place, laid out through the document's own flow.
 
-#include <fstream>
 #include <map>
-#include <sstream>
 
 #include "lines.h"
 #include "oracle/geometrycompare.h"
@@ -16,18 +14,7 @@ namespace {
 
 std::unique_ptr<TQzDocument> LaidOutCase(const qztest::TGeometryFixture& F)
 {
-    std::ifstream in(F.CaseFile(), std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    BoxFontCss(); // registers the font the case names
-    auto doc = std::make_unique<TQzDocument>(MeasureClass());
-    const std::string html = text.str();
-    const size_t start = html.find("<style>"), end = html.find("</style>");
-    if (start != std::string::npos && end != std::string::npos)
-        doc->ParseStyles(plat::UTF8ToString(html.substr(start + 7, end - start - 7)));
-    doc->Parse(plat::UTF8ToString(html));
-    BoxPass(*doc, float(F.ViewportWidth()));
-    SetVerticalMargins(*doc);
+    auto doc = CaseDocument(F.CaseFile(), float(F.ViewportWidth()));
     doc->RootFlow->CalcLines();
     return doc;
 }

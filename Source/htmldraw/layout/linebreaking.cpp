@@ -11,6 +11,7 @@
 #include "htmldraw/element/flow.h"
 #include "htmldraw/element/lineblocks.h"
 #include "htmldraw/element/textelement.h"
+#include "htmldraw/layout/linelayout_p.h"
 #include "qzcanvas/text/hyphenation.h"
 
 namespace qz {
@@ -19,21 +20,7 @@ using enum TQzTextRunFlag;
 
 namespace {
 
-bool OneOf(TDisplayStyle d, std::initializer_list<TDisplayStyle> set)
-{
-    return std::find(set.begin(), set.end(), d) != set.end();
-}
-
-TDisplayStyle DisplayOf(TElement* E)
-{
-    TBaseElementStyle* s = E ? E->BaseStyle() : nullptr;
-    return s ? s->Display() : dsInline;
-}
-
-bool IsAtomicInlineBox(TElement* E)
-{
-    return OneOf(DisplayOf(E), { dsInlineBlock, dsInlineFlex, dsInlineTable });
-}
+using linelayout::IsAtomicInlineBox;
 
 TCSSWordBreak WordBreakOf(TElement* E)
 {

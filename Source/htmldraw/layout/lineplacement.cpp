@@ -12,6 +12,7 @@
 #include "htmldraw/element/flow.h"
 #include "htmldraw/element/lineblocks.h"
 #include "htmldraw/element/textelement.h"
+#include "htmldraw/layout/linelayout_p.h"
 
 namespace qz {
 
@@ -20,20 +21,11 @@ using Bidi = TQzTextRunBidi;
 
 namespace {
 
-bool OneOf(TDisplayStyle d, std::initializer_list<TDisplayStyle> set)
-{
-    return std::find(set.begin(), set.end(), d) != set.end();
-}
-
-TDisplayStyle DisplayOf(TElement* E)
-{
-    TBaseElementStyle* s = E ? E->BaseStyle() : nullptr;
-    return s ? s->Display() : dsInline;
-}
+using linelayout::DisplayOf;
 
 bool IsAtomic(TElement* E)
 {
-    return E && (E->IsReplacedElement() || OneOf(DisplayOf(E), { dsInlineBlock, dsInlineFlex, dsInlineTable }));
+    return E && (E->IsReplacedElement() || linelayout::IsAtomicInlineBox(E));
 }
 
 float RoundF(float v)
@@ -405,7 +397,7 @@ void TLinePlacer::AlignVertically(TQzLineBlock* B)
     case vaTextBottom: top = y + l.Ascent + LS.Descent - B->LogicalHeight; break;
     default:
         top = y + l.Ascent - B->Ascent;
-        if (!B->IsText() && B->E && OneOf(DisplayOf(B->E), { dsInlineBlock, dsInlineFlex, dsInlineTable }))
+        if (!B->IsText() && B->E && linelayout::IsAtomicInlineBox(B->E))
             top -= B->E->MarginTop;
         break;
     }
