@@ -130,6 +130,11 @@ TEST(LineBreaking, FloatsMetOnTheLine)
     EXPECT_FLOAT_EQ(fl.FOuterRect.Left, 0);
     EXPECT_EQ(LineTexts(f)[0], "aaa_[f]bbb_");
     EXPECT_EQ(f.Lines[1].LeftOffset, 100);
+    // A second layout places the float again, at a new width.
+    ById(*doc, "d").FloatMap().Clear();
+    BreakLines(*doc, "d", 300);
+    EXPECT_FLOAT_EQ(fl.FOuterRect.Top, 0);
+    EXPECT_FLOAT_EQ(ById(*doc, "d").SelfFlow->Lines[0].LeftOffset, 100);
     // A float that fits stays on the line and narrows it.
     auto doc2 = LaidOut(u"<div id=d><span id=f style='float:right; width:50px; height:50px'></span>aaa bbb ccc</div>");
     TFlow& f2 = BreakLines(*doc2, "d", 150);

@@ -518,6 +518,9 @@ bool TLineWalk::Run()
     Reset();
     if (!start || !OS)
         return false;
+    // Floats and atomic inlines are laid out once in each pass.
+    for (TQzLineBlock* b = start; b; b = b == F.LastBlock ? nullptr : b->NextBlock())
+        b->Flags.Exclude(trfProcessed);
     LineStart = start;
     BeginLine();
     if (OS->CalculatedWordBreak == wbHyphens)
