@@ -31,6 +31,7 @@ struct TStyleEngineUnit {
     std::unique_ptr<TCSSStyleSheet> Quirks = BuiltInSheet(QuirksStyleSheetText(), 100);
     std::once_flag DefaultMade;
     std::unique_ptr<TCSSStyleSheet> Default;
+    std::recursive_mutex ExtensionsLock;
     std::vector<std::unique_ptr<TCSSExtension>> Extensions;
 };
 
@@ -62,6 +63,11 @@ TCSSStyleSheet& QuirksStyleSheet()
 std::vector<std::unique_ptr<TCSSExtension>>& detail::CSSExtensions()
 {
     return StyleEngine().Extensions;
+}
+
+std::recursive_mutex& detail::CSSExtensionsLock()
+{
+    return StyleEngine().ExtensionsLock;
 }
 
 } // namespace qz

@@ -13,6 +13,7 @@
 // before the media set and the registry their rules refer to.
 
 #include <memory>
+#include <mutex>
 #include <vector>
 
 namespace qz {
@@ -27,6 +28,9 @@ namespace detail {
 
 // The registered extensions, in registration order.
 std::vector<std::unique_ptr<TCSSExtension>>& CSSExtensions();
+// Held while the extensions are added to or read: extensions register at
+// start-up, documents on any thread read them.
+std::recursive_mutex& CSSExtensionsLock();
 
 } // namespace detail
 

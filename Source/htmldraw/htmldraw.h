@@ -4,8 +4,10 @@
 // object with parsing, saving and loading, the style cascade and the element
 // style with its transitions, the caches of parsed style sheets, the
 // settings object, element events with the mouse event and the script
-// adapter, and the host's interface.
+// adapter, the host's interface, the image cache with its background
+// loader, and the animation thread of documents.
 
+#include "htmldraw/document/docanimationthread.h"
 #include "htmldraw/document/docselection.h"
 #include "htmldraw/document/document.h"
 #include "htmldraw/document/documenthost.h"
@@ -22,5 +24,6 @@
 #include "htmldraw/events/elementevents.h"
 #include "htmldraw/events/mouseevent.h"
 #include "htmldraw/events/scriptadapter.h"
+#include "htmldraw/images/imageloader.h"
 #include "htmldraw/style/elementstyle.h"
 #include "htmldraw/style/selfstyles.h"

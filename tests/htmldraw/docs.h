@@ -1,11 +1,15 @@
 #pragma once
-// Test helpers: documents on the measuring canvas, elements by id, and a
-// script adapter that records what it is asked.
+// Test helpers: documents on the measuring canvas, elements by id, a
+// script adapter that records what it is asked, and the animation thread
+// that never ticks, which every test of this program has unless it
+// installs another (environment.cpp), so that tests step documents by hand.
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <memory>
+#include <mutex>
 #include <sstream>
 #include <string>
 #include <string_view>
@@ -178,5 +182,33 @@ public:
         return {};
     }
 };
+
+// Records registrations; ticks never come.
+class TManualAnimationThread : public IQzAnimationThread {
+public:
+    void RegisterDoc(plat::TObject* Doc) override
+    {
+        std::lock_guard<std::mutex> guard(FLock);
+        if (std::find(FDocs.begin(), FDocs.end(), Doc) == FDocs.end())
+            FDocs.push_back(Doc);
+    }
+    void UnregisterDoc(plat::TObject* Doc) override
+    {
+        std::lock_guard<std::mutex> guard(FLock);
+        std::erase(FDocs, Doc);
+    }
+    bool Registered(const plat::TObject* Doc)
+    {
+        std::lock_guard<std::mutex> guard(FLock);
+        return std::find(FDocs.begin(), FDocs.end(), Doc) != FDocs.end();
+    }
+
+private:
+    std::mutex FLock;
+    std::vector<plat::TObject*> FDocs;
+};
+
+// The thread the environment installs.
+TManualAnimationThread& ManualAnimationThread();
 
 } // namespace qz::test

@@ -111,12 +111,14 @@ TCSSExtension::~TCSSExtension() = default;
 
 void TCSSExtension::RegisterExtension(std::span<const plat::String> AKeyClasses, const plat::String& ACSS)
 {
+    const std::lock_guard<std::recursive_mutex> guard(detail::CSSExtensionsLock());
     detail::CSSExtensions().push_back(
         std::make_unique<TCSSExtension>(std::vector<plat::String>(AKeyClasses.begin(), AKeyClasses.end()), ACSS));
 }
 
 void TCSSExtension::AddExtensions(const TQzStringList& ClassList, TCSSStyleSheet& StyleSheet)
 {
+    const std::lock_guard<std::recursive_mutex> guard(detail::CSSExtensionsLock());
     for (const auto& e : detail::CSSExtensions())
         for (const plat::String& key : e->KeyClasses)
             if (ClassList.Contains(key)) {

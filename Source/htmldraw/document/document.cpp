@@ -54,7 +54,7 @@ TQzDocument::TQzDocument(TQzCanvasClass ACanvasClass, bool AThreaded)
     if (const auto& defaults = DefaultStyleSheet().Main.PseudoMap)
         Styles->Main.PseudoMap->PseudoUnion = defaults->PseudoUnion;
     if (TQzGlobal* global = QzGlobalIfExists(); global && global->HasStyles())
-        Styles->Assign(global->StyleSheet());
+        global->AssignStyleSheetTo(*Styles);
     Surface->SetFontCollection(FontCollection);
     BodyElement = this;
     DoubleBuffered = FCanvasClass->GetFlags().Contains(TQzCanvasFlag::qcfNeedBuffer);
@@ -192,8 +192,15 @@ int TQzDocument::DocOffsetY() const
 
 void TQzDocument::Repaint()
 {
+    if (Painting) {
+        NeedRepaint = true;
+        return;
+    }
+    if (const TQzGlobal* global = QzGlobalIfExists(); global && global->ImageLoaderTerminating())
+        return;
     if (OnRepaint)
         OnRepaint(this);
+    NeedRepaint = false;
 }
 
 void TQzDocument::AddRunningElement(TElement* E)

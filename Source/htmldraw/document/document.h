@@ -233,9 +233,14 @@ public:
     int AnimationCount() const;
     // The AnimationLock held from the GUI thread.
     TQzAnimationGuard LockAnimations() const;
-    // One tick of the animation list (the animation thread calls it).
+    // One tick of the animation list and the animated images of the image
+    // cache (the animation thread calls it).
     virtual void Animate(int Step);
     void AnimationFinished(TAbstractAnimation* A);
+    // Under the AnimationLock: with no animation and no animated image left,
+    // the document is no longer subscribed (the thread drops it); True then.
+    // A GUI thread adding an animation meanwhile registers it again.
+    bool UnsubscribeIfIdle();
 
     // ---- Events (events/elementevents.cpp) ----
 
@@ -256,9 +261,42 @@ public:
     // The policy of this document, or of the document that holds it.
     const TQzScriptPolicy& EffectiveScriptPolicy() const;
 
+    // ---- Images (images/) ----
+
+    // The image of a URL from the image cache, resolved on first request:
+    // data URIs, virtual sources, the background loader, the host's events,
+    // local files inside the base folder and the URL resolver. Never nil: a
+    // URL that gives nothing leaves an empty image, so it is not asked for
+    // again. The cache owns the images.
+    TQzImage* GetImage(const plat::String& Url, TElement* Element, bool SetURLOnly = false);
+    // The file's bytes; a ".bmp" file comes back as a 24-bit BMP. Empty for
+    // an empty name or on any error.
+    static TQzBytes ImageFiletoBytes(const plat::String& FileName);
+    // The file's bytes, one character each.
+    static plat::String ImageFiletoString(const plat::String& FileName);
+    // One entry of a platform image list, through the canvas class.
+    TQzBytes ImageListItemtoBytes(plat::TObject* ImageList, int Index);
+    // Elements forget the images they show, the document's loads in flight
+    // are withdrawn, then the cache's images are freed.
+    void ClearSharedImages();
+    // The images are looked up again at the next paint.
+    void ResetImageCache();
+    // Every img element showing a loaded image gets it as a data URI in its
+    // "src"; one embedded already is left as it is.
+    void EmbedAllImages();
+    // False while an image of the cache waits for the background loader.
+    bool AllImagesLoaded() const;
+    // Renders SVG or XML markup (Text, else Bytes as UTF-8) into Image as a
+    // display list, on a private document of the recording canvas with no
+    // scripts and a font collection of its own, so it may run on the image
+    // loader's thread.
+    void RenderMarkupImage(TQzImage* Image, const TQzBytes& Bytes, const plat::String& Text);
+
     // ---- Layout and paint driver (filled in by the driver) ----
 
-    // Repaints through the host; here the OnRepaint event.
+    // Repaints through the host (here the OnRepaint event), then clears
+    // NeedRepaint; while painting it only sets NeedRepaint, and while the
+    // image loader stops (the process ends) it does nothing.
     virtual void Repaint();
     // Adds a running element of the current page (paging).
     void AddRunningElement(TElement* E);
@@ -315,7 +353,9 @@ public:
     bool EnableSelection = false;
     std::unique_ptr<TCSSStyleSheet> Styles;
     std::atomic<bool> NeedRepaint { false };
-    bool SubscribedtoAnimation = false;
+    // Registered with the animation thread; the thread clears it when it
+    // drops the document.
+    std::atomic<bool> SubscribedtoAnimation { false };
     plat::TPoint DragPoint {};
     plat::TCursor Cursor = plat::crDefault;
     // The host control; not owned; nil without a host.
@@ -338,7 +378,9 @@ public:
     TQzDocument* ParentDocument = nullptr;
     bool AdaptiveZoom = false, DependOnViewport = false;
     // The document is shown (its Visible field; elements answer Visible()).
-    bool DocumentVisible = true;
+    // A hidden document stays registered with the animation thread but is
+    // not stepped.
+    std::atomic<bool> DocumentVisible { true };
     int Page = 0, HPage = 0, ForcedPage = 0;
     float PageWidthMM = 0, PageHeightMM = 0;
     std::unique_ptr<TQzMouseEvent> Event;
@@ -354,7 +396,9 @@ public:
     int MaxNonBreakPart = 10;
     bool SpellChecking = false;
     TElement* BodyElement = nullptr;
-    bool ShowPageBreaks = false, FitInOnePage = false, Paged = false, RepeatPage = false;
+    bool ShowPageBreaks = false, FitInOnePage = false, RepeatPage = false;
+    // Read by the animation thread: a paged document does not animate.
+    std::atomic<bool> Paged { false };
     TTouchMarkerTracking TouchMarkerTracking = tmNone;
     float PageWidthPixels = 0, PageHeightPixels = 0;
     plat::TCursor DefaultCursor = plat::crDefault;
@@ -458,6 +502,14 @@ private:
     // A new element with the text, stored only, appended to the head.
     TElement* AddHeadElement(plat::StringView ATag, THTMLTokenType AType, const plat::String& AContent);
     bool LoadCustomFont(TCSSCustomFont& Font);
+    // Image resolution steps.
+    TQzImage* DataImage(const plat::String& Url);
+    TQzImage* CacheImage(const plat::String& Key, std::unique_ptr<TQzImage> Image);
+    TQzImage* CacheImage(const plat::String& Key, TQzImage* Image);
+    // Bytes from the host or a file: markup rendered when the URL names an
+    // SVG file, anything else decoded; LoadState 2.
+    std::unique_ptr<TQzImage> ImageFromBytes(const plat::String& Url, const TQzBytes& Bytes);
+    TQzImage* LocalFileImage(const plat::String& Url);
     void FreeOwnedParts();
     // The writers of the page (document/documentsave.cpp).
     void WritePage(TFastString& FS, bool Formatted, int Spaces);

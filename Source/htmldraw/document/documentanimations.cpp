@@ -8,6 +8,7 @@
 #include "htmlani/animation.h"
 #include "htmlani/animationthread.h"
 #include "htmldraw/document/document.h"
+#include "qzcanvas/paint/imagelist.h"
 
 namespace qz {
 
@@ -63,8 +64,10 @@ void TQzDocument::SubscribetoAnimation()
     if (!AnimationLock)
         AnimationLock = std::make_unique<std::recursive_mutex>();
     if (IQzAnimationThread* thread = AnimationThread()) {
-        thread->RegisterDoc(this);
+        // Set first: the thread may drop the document (and clear the mark)
+        // from its first tick on.
         SubscribedtoAnimation = true;
+        thread->RegisterDoc(this);
     }
 }
 
@@ -119,6 +122,19 @@ void TQzDocument::Animate(int Step)
     if (!AnimationLock || Paged)
         return;
     bool changed = false, relayout = false;
+    if (Flags.Contains(efHasAnimatedImages) && ImageCache) {
+        std::lock_guard<std::recursive_mutex> guard(*AnimationLock);
+        for (int i = 0; i < ImageCache->Count(); ++i) {
+            TQzImage* image = ImageCache->Image(i);
+            // An image the loader still fills is not touched (see LoadState).
+            if (!image || image->Loading() || !image->Animated)
+                continue;
+            if (image->NextFrame(Step)) {
+                image->SelectFrame();
+                changed = true;
+            }
+        }
+    }
     {
         std::lock_guard<std::recursive_mutex> guard(*AnimationLock);
         size_t i = 0;
@@ -150,6 +166,20 @@ void TQzDocument::Animate(int Step)
         else
             fCacheReady = false;
     }
+}
+
+bool TQzDocument::UnsubscribeIfIdle()
+{
+    if (!AnimationLock)
+        return false;
+    // Checked and cleared under the lock that AddAnimation takes: an
+    // animation added before is seen here, one added after finds the
+    // document unsubscribed and registers it again.
+    std::lock_guard<std::recursive_mutex> guard(*AnimationLock);
+    if (!Animations.empty() || Flags.Contains(efHasAnimatedImages))
+        return false;
+    SubscribedtoAnimation = false;
+    return true;
 }
 
 void TQzDocument::AnimationFinished(TAbstractAnimation* A)

@@ -7,6 +7,7 @@
 // the host registers by name, so that markup reaches nothing else of the
 // host. Later parts add what they need (cursors, hosted controls).
 
+#include <cstdint>
 #include <functional>
 #include <map>
 
@@ -27,6 +28,13 @@ public:
     void RegisterMethod(plat::StringView Name, THostMethod Method);
     // The registered handler, or an empty one.
     THostMethod FindMethod(plat::StringView Name) const;
+    // Posts a message to the control's window, to be handled on the
+    // control's thread (from the animation thread inside a library module).
+    // Nothing without a window.
+    virtual void PostMessage(uint32_t Msg, uintptr_t WParam, intptr_t LParam)
+    {
+        (void)Msg, (void)WParam, (void)LParam;
+    }
 
 private:
     std::map<plat::String, THostMethod> FMethods;

@@ -3,6 +3,7 @@
 #include <memory>
 #include <mutex>
 
+#include "htmldraw/document/docanimationthread.h"
 #include "htmldraw/document/global.h"
 #include "htmldraw/element/elementregistry.h"
 #include "htmldraw/style/selfstyles.h"
@@ -39,12 +40,20 @@ void DoStartup()
     if (!s.Global)
         s.Global = std::make_unique<TQzGlobal>();
     s.Global->RegisterVirtualImageSource(u"_resource", std::make_unique<TQzVirtualImageRes>());
+    // The animation thread of documents is made when the first document
+    // has something to animate.
+    SetAnimationThreadFactory([]() -> std::unique_ptr<TBaseAnimationThread> { return std::make_unique<TAnimationThread>(); });
     s.Running = true;
 }
 
 void DoShutdown()
 {
     TUnitState& s = State();
+    // The threads go first: they step and fill the documents' objects.
+    SetAnimationThreadFactory(nullptr);
+    FreeAnimationThread();
+    if (TQzGlobal* g = QzGlobalIfExists())
+        g->StopImageLoader();
     std::unique_ptr<TQzGlobal> global;
     {
         std::lock_guard<std::mutex> guard(s.Lock);

@@ -33,6 +33,9 @@ struct TQzFilePolicy {
 // another takes the outer one's policy.
 struct TQzScriptPolicy {
     bool AllowExternalScripts = false;
+    // Off: the document makes no script adapter, so its scripts, event
+    // attributes and load event run nowhere (markup images).
+    bool AllowScripts = true;
 };
 
 } // namespace qz

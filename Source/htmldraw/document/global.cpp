@@ -5,7 +5,9 @@
 #include <system_error>
 
 #include "htmldraw/document/document.h"
+#include "htmldraw/images/imageloader.h"
 #include "platform/exceptions.h"
+#include "platform/mainthread.h"
 #include "platform/resources.h"
 #include "qzutils/strutils.h"
 #include "qzutils/textfiles.h"
@@ -66,9 +68,27 @@ TQzGlobal::TQzGlobal()
 
 TQzGlobal::~TQzGlobal()
 {
+    // The loader reads the object's resolver: it stops first.
+    StopImageLoader();
     FSources.FreeListObjects();
     TQzGlobal* self = this;
     gInstance.compare_exchange_strong(self, nullptr);
+}
+
+void TQzGlobal::StopImageLoader()
+{
+    std::unique_ptr<TQzImageLoader> loader;
+    {
+        std::lock_guard<std::recursive_mutex> guard(FLock);
+        loader = std::move(FImageLoader);
+    }
+    if (loader) {
+        loader->Terminate();
+        if (plat::ModuleIsLib())
+            (void)loader.release(); // the module's loader may have frozen it
+        else
+            loader.reset();
+    }
 }
 
 CQzScriptAdapter TQzGlobal::ScriptAdapterClass() const
@@ -157,17 +177,42 @@ plat::String TQzGlobal::GetURL(TQzDocument* Sender, const plat::String& Url, TEl
     }
 }
 
-void TQzGlobal::SetImageLoader(IQzImageLoader* Loader)
+void TQzGlobal::AssignStyleSheetTo(TCSSStyleSheet& Dest)
 {
     std::lock_guard<std::recursive_mutex> guard(FLock);
-    FImageLoader = Loader;
+    Dest.Assign(StyleSheet());
+}
+
+void TQzGlobal::LoadImage(TQzDocument* Doc, const plat::String& Url, TQzImage* Image, bool IsInline)
+{
+    TQzImageLoader* loader;
+    {
+        std::lock_guard<std::recursive_mutex> guard(FLock);
+        if (!FImageLoader)
+            FImageLoader = std::make_unique<TQzImageLoader>(*this);
+        loader = FImageLoader.get();
+    }
+    loader->LoadImage(Url, Doc, Image, IsInline);
+}
+
+TQzImageLoader* TQzGlobal::ImageLoader() const
+{
+    std::lock_guard<std::recursive_mutex> guard(FLock);
+    return FImageLoader.get();
+}
+
+bool TQzGlobal::ImageLoaderTerminating() const
+{
+    const TQzImageLoader* loader = ImageLoader();
+    return loader && loader->Terminated();
 }
 
 void TQzGlobal::UnsubscribeLoads(TQzDocument* Doc)
 {
-    std::lock_guard<std::recursive_mutex> guard(FLock);
-    if (FImageLoader)
-        FImageLoader->UnsubscribeLoads(Doc);
+    // Not under the object's lock: the wait for a load in progress would
+    // hold it against the loader, which reads OnGetUrl.
+    if (TQzImageLoader* loader = ImageLoader())
+        loader->Unsubscribe(Doc);
 }
 
 bool TQzGlobal::IsVirtualImage(const plat::String& Url) const

@@ -37,16 +37,8 @@ public:
     bool GetImage(const plat::String& URL, TQzBytes& ImageData, int DPI) override;
 };
 
-// What the image loader offers the settings object; the loader installs
-// itself.
-class IQzImageLoader {
-public:
-    // Drops the document's pending loads.
-    virtual void UnsubscribeLoads(TQzDocument* Doc) = 0;
-
-protected:
-    ~IQzImageLoader() = default;
-};
+class TQzImage;
+class TQzImageLoader;
 
 using TGlobalGetUrlEvent = std::function<plat::String(TQzDocument* Sender, const plat::String& Url, TElement* Element)>;
 
@@ -63,7 +55,7 @@ public:
     void SetScriptAdapterClass(CQzScriptAdapter Value);
     TGlobalGetUrlEvent OnGetUrl() const;
     void SetOnGetUrl(TGlobalGetUrlEvent Value);
-    // The lines of the global style sheet.
+    // The lines of the global style sheet (read by documents on any thread).
     std::vector<plat::String> Styles() const;
     void SetStyles(std::vector<plat::String> Value);
     void AddStyle(const plat::String& Line);
@@ -73,12 +65,26 @@ public:
     // (the URL decoded, relative to the folder of the sender's CurrentFile
     // or of the program), read when the sender's file policy allows it.
     plat::String GetURL(TQzDocument* Sender, const plat::String& Url, TElement* Element);
-    // Withdraws the document's image loads, when a loader is installed.
+    // Queues the image for the background loader, which is made on the
+    // first call (one per process).
+    void LoadImage(TQzDocument* Doc, const plat::String& Url, TQzImage* Image, bool IsInline);
+    // Withdraws the document's image loads and waits for one in progress,
+    // when the loader exists.
     void UnsubscribeLoads(TQzDocument* Doc);
-    void SetImageLoader(IQzImageLoader* Loader);
+    // The loader, once made.
+    TQzImageLoader* ImageLoader() const;
+    // The loader exists and is stopping (the process ends).
+    bool ImageLoaderTerminating() const;
+    // Stops and frees the loader (unit finalisation); later loads make a
+    // new one. Inside a library module the thread is only told to stop.
+    void StopImageLoader();
     // The global sheet; the lines added since the last call are parsed
-    // into it.
+    // into it. The sheet may change when lines are added: documents on other
+    // threads copy it with AssignStyleSheetTo.
     TCSSStyleSheet& StyleSheet();
+    // Copies the global sheet (its new lines parsed first) into Dest, under
+    // the object's lock.
+    void AssignStyleSheetTo(TCSSStyleSheet& Dest);
     // The URL up to its first "/" (lower-cased) names a registered source.
     bool IsVirtualImage(const plat::String& Url) const;
     bool GetImage(TQzDocument* Sender, const plat::String& URL, TQzBytes& ImageData);
@@ -93,7 +99,7 @@ private:
     int FLastParsedLine = -1;
     TGlobalGetUrlEvent FOnGetUrl;
     CQzScriptAdapter FScriptAdapterClass;
-    IQzImageLoader* FImageLoader = nullptr;
+    std::unique_ptr<TQzImageLoader> FImageLoader;
 };
 
 // The settings object, made on first use. EAssertionFailed naming the unit

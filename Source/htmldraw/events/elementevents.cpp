@@ -172,7 +172,7 @@ void TQzDocument::DoElementExit(TElement* Sender)
 
 TQzScriptAdapter* TQzDocument::ScriptAdapter()
 {
-    if (!FScriptAdapter)
+    if (!FScriptAdapter && EffectiveScriptPolicy().AllowScripts)
         if (const CQzScriptAdapter cls = QzGlobal().ScriptAdapterClass()) {
             FScriptAdapter = cls().release();
             FOwnsScriptAdapter = FScriptAdapter != nullptr;

@@ -72,6 +72,7 @@ TQzMeasureFontCollection::~TQzMeasureFontCollection()
 
 void TQzMeasureFontCollection::AddFontStream(const plat::String& FontName, plat::TStream& Stream)
 {
+    const auto guard = LockLookups();
     std::string bytes = Stream.ReadAll();
     auto custom = std::make_unique<TQzCustomFont>();
     custom->FontData.assign(bytes.begin(), bytes.end());
@@ -83,6 +84,8 @@ void TQzMeasureFontCollection::AddFontStream(const plat::String& FontName, plat:
 
 void TQzMeasureFontCollection::CopyCustomFonts(TQzFontCollection& Source)
 {
+    const auto source = Source.LockLookups();
+    const auto guard = LockLookups();
     int index = 0;
     while (TQzCustomFont* font = Source.CustomFonts.GetNext(index)) {
         TQzCustomFont* mine;

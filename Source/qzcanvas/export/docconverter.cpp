@@ -1,12 +1,23 @@
 #include "qzcanvas/export/docconverter.h"
 
 #include <initializer_list>
+#include <mutex>
 
 #include "platform/exceptions.h"
 
 namespace qz {
 
 namespace {
+
+// Registrations come at start-up and lookups from any thread; the list is
+// made and read under this lock.
+std::recursive_mutex& RegistryLock()
+{
+    static std::recursive_mutex lock;
+    return lock;
+}
+
+using TRegistryGuard = std::lock_guard<std::recursive_mutex>;
 
 std::unique_ptr<TQzDocumentConverter>& Registry()
 {
@@ -60,6 +71,7 @@ TQzDocumentConverter::TQzDocumentConverter()
 void TQzDocumentConverter::RegisterConverter(const plat::String& AFileType, const plat::String& AFileExt,
     const plat::String& AName, IQzDocumentConverterPtr AConverter)
 {
+    const TRegistryGuard guard(RegistryLock());
     TQzDocumentConverter& r = MadeRegistry();
     for (int32_t i = 0; i < r.Count(); ++i)
         if (r[i]->FileType == AFileType) {
@@ -77,6 +89,7 @@ void TQzDocumentConverter::RegisterConverter(const plat::String& AFileType, cons
 
 void TQzDocumentConverter::UnRegisterConverter(TQzDocumentClass ADocumentClass)
 {
+    const TRegistryGuard guard(RegistryLock());
     TQzDocumentConverter* r = Registry().get();
     if (!r)
         return;
@@ -89,16 +102,19 @@ void TQzDocumentConverter::UnRegisterConverter(TQzDocumentClass ADocumentClass)
 
 void TQzDocumentConverter::RegisterFormatQualifier(IQzDocumentFormatQualifierPtr AQualifier)
 {
+    const TRegistryGuard guard(RegistryLock());
     MadeRegistry().FQualifier = std::move(AQualifier);
 }
 
 int32_t TQzDocumentConverter::ConverterCount()
 {
+    const TRegistryGuard guard(RegistryLock());
     return Registry() ? Registry()->Count() : 0;
 }
 
 TQzDocumentConverterRec* TQzDocumentConverter::Converters(int32_t Index)
 {
+    const TRegistryGuard guard(RegistryLock());
     if (!Registry())
         throw plat::EListError(u"List index out of bounds (%d)", { Index });
     return Registry()->Get(Index);
@@ -106,6 +122,7 @@ TQzDocumentConverterRec* TQzDocumentConverter::Converters(int32_t Index)
 
 IQzDocumentConverterPtr TQzDocumentConverter::GetConverter(plat::StringView AFileFormat)
 {
+    const TRegistryGuard guard(RegistryLock());
     if (TQzDocumentConverter* r = Registry().get())
         for (int32_t i = 0; i < r->Count(); ++i)
             if (plat::SameText(r->Get(i)->FileType, AFileFormat))
@@ -115,6 +132,7 @@ IQzDocumentConverterPtr TQzDocumentConverter::GetConverter(plat::StringView AFil
 
 plat::String TQzDocumentConverter::GetStreamFormat(plat::TStream& ADocument)
 {
+    const TRegistryGuard guard(RegistryLock());
     TQzDocumentConverter* r = Registry().get();
     if (!r || !r->FQualifier)
         return {};
@@ -169,16 +187,19 @@ plat::String TQzDocumentConverter::StreamtoText(plat::TStream& AStream, const TQ
 
 void TQzDocumentConverter::RegisterImageConverter(IQzImageConverterPtr AConverter)
 {
+    const TRegistryGuard guard(RegistryLock());
     TheImageConverter() = std::move(AConverter);
 }
 
 IQzImageConverterPtr TQzDocumentConverter::ImageConverter()
 {
+    const TRegistryGuard guard(RegistryLock());
     return TheImageConverter();
 }
 
 void detail::FreeConverters()
 {
+    const TRegistryGuard guard(RegistryLock());
     Registry().reset();
     TheImageConverter().reset();
 }

@@ -1,5 +1,7 @@
 #include "qzcanvas/export/exporter.h"
 
+#include <mutex>
+
 #include "qzdictionary/typeddictionary.h"
 
 namespace qz {
@@ -13,6 +15,14 @@ public:
 };
 
 using TQzExporterList = TQzTypedObjectDictionary<TQzExporterContainer, &TQzExporterContainer::Format>;
+
+// The list is made and read under this lock: exporters register at
+// start-up, documents look them up from any thread.
+std::mutex& ExportersLock()
+{
+    static std::mutex lock;
+    return lock;
+}
 
 std::unique_ptr<TQzExporterList>& Exporters()
 {
@@ -42,6 +52,7 @@ void TQzPagedExporter::SavetoFile(const plat::String& AFileName)
 
 void TQzPagedExporter::RegisterExporter(const plat::String& AFormat, TQzPagedExporterClass AExporterClass)
 {
+    const std::lock_guard<std::mutex> guard(ExportersLock());
     std::unique_ptr<TQzExporterList>& list = Exporters();
     if (!list)
         list = std::make_unique<TQzExporterList>(4, true);
@@ -56,6 +67,7 @@ void TQzPagedExporter::RegisterExporter(const plat::String& AFormat, TQzPagedExp
 
 TQzPagedExporterClass TQzPagedExporter::FindExporter(plat::StringView AFormat)
 {
+    const std::lock_guard<std::mutex> guard(ExportersLock());
     TQzExporterContainer* entry = nullptr;
     const std::unique_ptr<TQzExporterList>& list = Exporters();
     return list && list->TryGetValue(AFormat, entry) ? entry->ExporterClass : nullptr;
@@ -63,6 +75,7 @@ TQzPagedExporterClass TQzPagedExporter::FindExporter(plat::StringView AFormat)
 
 void detail::FreeExporters()
 {
+    const std::lock_guard<std::mutex> guard(ExportersLock());
     Exporters().reset();
 }
 

@@ -44,9 +44,15 @@ plat::String TQzFontCollection::FontKey(
     return key;
 }
 
+std::unique_lock<std::recursive_mutex> TQzFontCollection::LockLookups() const
+{
+    return Shared ? std::unique_lock<std::recursive_mutex>(FLookupLock) : std::unique_lock<std::recursive_mutex>();
+}
+
 TQzFont* TQzFontCollection::GetFont(
     const plat::String& Name, float Size, TQzFontStyles Style, std::span<const plat::String> Features)
 {
+    const auto guard = LockLookups();
     const plat::String key = FontKey(Name, Size, Style, Features);
     plat::TObject* found = nullptr;
     TQzFont* font;
@@ -82,6 +88,7 @@ TQzBytes TQzFontCollection::GetFontData()
 
 void TQzFontCollection::GetUsedFamilies(plat::TStringList& List) const
 {
+    const auto guard = LockLookups();
     int index = 0;
     while (plat::TObject* obj = GetNext(index)) {
         const plat::String& family = static_cast<const TQzFont*>(obj)->Family();

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <span>
 
 #include "platform/lists.h"
@@ -68,9 +69,17 @@ public:
     bool RecordingCanvas = false;
     TQzCustomFonts CustomFonts;
 
+    // A shared collection is used from several threads (the GUI thread and
+    // the image loader's markup documents): its lookups and additions hold
+    // this lock. A private collection belongs to one document and skips it.
+    std::unique_lock<std::recursive_mutex> LockLookups() const;
+
     // The key GetFont files a request under.
     static plat::String FontKey(
         plat::StringView Name, float Size, TQzFontStyles Style, std::span<const plat::String> Features);
+
+private:
+    mutable std::recursive_mutex FLookupLock;
 };
 
 } // namespace qz

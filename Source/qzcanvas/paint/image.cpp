@@ -60,6 +60,15 @@ bool TQzImage::NextFrame(int32_t)
     return false;
 }
 
+void TQzImage::SetMetaSource(std::unique_ptr<TQzMetaList> AList, int32_t AWidth, int32_t AHeight)
+{
+    SetMetaList(std::move(AList));
+    IsVector = true;
+    Width = AWidth;
+    Height = AHeight;
+    FLoaded = true;
+}
+
 TQzBytes TQzImage::AsBytes()
 {
     plat::TStream* stream = GetStream();

@@ -3,6 +3,7 @@
 // source format; back ends decode by it. Callers construct images through
 // the canvas class's ImageClass.
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 
@@ -73,6 +74,12 @@ public:
     // The bytes of GetStream: a memory stream's own bytes, any other stream
     // read from its start; empty without a stream.
     TQzBytes AsBytes();
+    // The image becomes the picture of the display list (owned from now
+    // on), AWidth x AHeight pixels, and counts as loaded.
+    void SetMetaSource(std::unique_ptr<TQzMetaList> AList, int32_t AWidth, int32_t AHeight);
+    // A loader thread is filling the image (LoadState 1): nothing else reads
+    // or changes it until the state moves on.
+    bool Loading() const { return LoadState.load(std::memory_order_acquire) == 1; }
 
     // Each needs more than 5 bytes.
     static bool IsJPEG(const TQzBytes& Bytes);
@@ -95,7 +102,10 @@ public:
     bool IsVector = false; // holds MetaList instead of pixels
     bool Animated = false;
     int32_t TotalDuration = 0; // ms, sum of the frame delays
-    uint8_t LoadState = 0; // the document's image loader's
+    // 0 none, 1 loading, 2 loaded, 3 failed. A loader thread fills an image
+    // in state 1 and then publishes it by storing 2 or 3 (release): readers
+    // on other threads look at the state (acquire) before anything else.
+    std::atomic<uint8_t> LoadState { 0 };
     TQzImageFormat Format = TQzImageFormat::ifUnknown;
     // The address of an image made by reference, without data, for canvases
     // that draw images as links (qcfSupportsImageRef).

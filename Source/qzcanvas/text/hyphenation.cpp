@@ -1,5 +1,7 @@
 #include "qzcanvas/text/hyphenation.h"
 
+#include <mutex>
+
 #include "platform/lists.h"
 #include "qzcanvas/canvasunit.h"
 
@@ -8,6 +10,13 @@ namespace qz {
 namespace {
 
 using TLanguages = TQzTypedObjectDictionary<TQzLanguage, &TQzLanguage::Name>;
+
+// Languages are made on first request from any thread, under this lock.
+std::mutex& LanguagesLock()
+{
+    static std::mutex lock;
+    return lock;
+}
 
 std::unique_ptr<TLanguages>& Languages()
 {
@@ -59,6 +68,7 @@ TCardinalArray RussianPositions(plat::StringView u)
 namespace detail {
 void FreeLanguages()
 {
+    const std::lock_guard<std::mutex> guard(LanguagesLock());
     Languages().reset();
 }
 } // namespace detail
@@ -71,6 +81,7 @@ TQzLanguage::TQzLanguage(plat::String AName)
 TQzLanguage* TQzLanguage::GetLanguage(const plat::String& LangCode)
 {
     QzCanvasEnsureStarted();
+    const std::lock_guard<std::mutex> guard(LanguagesLock());
     std::unique_ptr<TLanguages>& languages = Languages();
     if (!languages)
         languages = std::make_unique<TLanguages>(16, true);

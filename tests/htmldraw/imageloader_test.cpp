@@ -1,0 +1,218 @@
+// The background image loader: images load on its thread and are published
+// to the document; a document that goes, or frees its images, withdraws
+// its loads and waits for the one in progress.
+
+#include <atomic>
+#include <chrono>
+#include <thread>
+
+#include "docs.h"
+#include "platform/imagecodecs.h"
+#include "platform/syncobjs.h"
+#include "platform/threads.h"
+#include "qzcanvas/paint/imagelist.h"
+#include "qzutils/base64.h"
+
+namespace qz::test {
+namespace {
+
+constexpr int64_t kWait = 10000; // ms; only reached when something hangs
+
+TQzBytes GreenPNG()
+{
+    const std::string png = plat::EncodePNG(plat::TBitmap32(3, 2, 0xFF00FF00));
+    return TQzBytes(png.begin(), png.end());
+}
+
+// A document that loads its images in the background, counting the
+// outcomes; Done is set at each.
+struct TLoadingDoc {
+    std::atomic<int> Loaded { 0 }, Failed { 0 };
+    plat::TEvent Done { false, false };
+    // Last, so that it goes first.
+    std::unique_ptr<TQzDocument> Doc = MakeDoc(u"<p>x</p>");
+
+    TLoadingDoc()
+    {
+        Doc->BackgroundImageLoading = true;
+        Doc->AfterImageLoaded = [this](TQzImage*) {
+            ++Loaded;
+            Done.SetEvent();
+        };
+        Doc->OnImageLoadedFailed = [this](TQzImage*) {
+            ++Failed;
+            Done.SetEvent();
+        };
+    }
+    bool Wait() { return Done.WaitFor(kWait) == plat::TWaitResult::wrSignaled; }
+};
+
+// An OnGetImage that holds the loader until released.
+struct TGate {
+    plat::TEvent Entered, Release;
+    std::atomic<bool> Released { false };
+
+    TGetImageEvent Event()
+    {
+        return [this](TQzDocument*, const plat::String&, TElement*) {
+            Entered.SetEvent();
+            Release.WaitFor(kWait);
+            return GreenPNG();
+        };
+    }
+    // Released from another thread a little later, so a caller that
+    // returns only after the event must see Released.
+    std::thread ReleaseSoon()
+    {
+        return std::thread([this] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            Released = true;
+            Release.SetEvent();
+        });
+    }
+};
+
+TEST(ImageLoader, AnEmptyImageAtOnceThenTheLoadedOneFromTheLoaderThread)
+{
+    TLoadingDoc d;
+    TGate gate;
+    plat::String thread;
+    d.Doc->OnGetImage = [&](TQzDocument* Sender, const plat::String& Url, TElement* Element) {
+        thread = plat::CurrentThreadName();
+        return gate.Event()(Sender, Url, Element);
+    };
+    TQzImage* image = d.Doc->GetImage(u"a.png", nullptr);
+    ASSERT_EQ(gate.Entered.WaitFor(kWait), plat::TWaitResult::wrSignaled);
+    EXPECT_TRUE(image->Loading());
+    EXPECT_FALSE(image->Loaded());
+    EXPECT_FALSE(d.Doc->AllImagesLoaded());
+    EXPECT_EQ(d.Doc->GetImage(u"a.png", nullptr), image);
+    gate.Release.SetEvent();
+    ASSERT_TRUE(d.Wait());
+    EXPECT_EQ(image->LoadState, 2);
+    EXPECT_EQ(image->Width, 3);
+    EXPECT_TRUE(d.Doc->NeedRepaint);
+    EXPECT_TRUE(d.Doc->AllImagesLoaded());
+    EXPECT_EQ(U8(thread), "QzImageLoader");
+}
+
+TEST(ImageLoader, OutcomesInArrivalOrder)
+{
+    TLoadingDoc a, b;
+    std::vector<std::string> order;
+    std::mutex lock;
+    auto serve = [&](TQzDocument*, const plat::String& Url, TElement*) {
+        std::lock_guard<std::mutex> guard(lock);
+        order.push_back(U8(Url));
+        if (Url == u"a1.svg")
+            return TQzBytes { '<', 's', 'v', 'g', ' ', '/', '>' };
+        if (Url == u"a2.png")
+            return TQzBytes();
+        return GreenPNG();
+    };
+    a.Doc->OnGetImage = serve;
+    b.Doc->OnGetImage = serve;
+    TQzImage* a1 = a.Doc->GetImage(u"a1.svg", nullptr);
+    TQzImage* b1 = b.Doc->GetImage(u"b1.png", nullptr);
+    TQzImage* a2 = a.Doc->GetImage(u"a2.png", nullptr);
+    while (a.Loaded + a.Failed < 2)
+        ASSERT_TRUE(a.Wait());
+    while (b.Loaded < 1)
+        ASSERT_TRUE(b.Wait());
+    EXPECT_EQ(order, (std::vector<std::string> { "a1.svg", "b1.png", "a2.png" }));
+    EXPECT_TRUE(a1->IsVector && a1->LoadState == 2);
+    EXPECT_TRUE(b1->Loaded());
+    // Empty bytes are a failure, reported once.
+    EXPECT_EQ(a2->LoadState, 3);
+    EXPECT_EQ(a.Failed, 1);
+}
+
+TEST(ImageLoader, WithoutEventsAnImageWaitsAndInlineImagesDecodeThemselves)
+{
+    TLoadingDoc d;
+    TQzImage* waiting = d.Doc->GetImage(u"nobody.png", nullptr);
+    TQzImage* inlined = d.Doc->GetImage(u"inline", nullptr);
+    QzGlobal().LoadImage(d.Doc.get(), FastBase64Encode(GreenPNG()), inlined, true);
+    ASSERT_TRUE(d.Wait());
+    EXPECT_TRUE(inlined->Loaded());
+    // Served before the inline request came, and left waiting.
+    EXPECT_EQ(waiting->LoadState, 1);
+    EXPECT_FALSE(d.Doc->AllImagesLoaded());
+
+    // The global resolver serves documents without OnGetImage: markup text
+    // becomes a vector image and the document is laid out again.
+    QzGlobal().SetOnGetUrl([](TQzDocument*, const plat::String& Url, TElement*) {
+        return Url == u"pic.svg" ? plat::String(u"<svg width='5'/>") : plat::String();
+    });
+    TQzImage* pic = d.Doc->GetImage(u"pic.svg", nullptr);
+    TQzImage* none = d.Doc->GetImage(u"none.png", nullptr);
+    while (d.Loaded + d.Failed < 3)
+        ASSERT_TRUE(d.Wait());
+    QzGlobal().SetOnGetUrl(nullptr);
+    EXPECT_TRUE(pic->IsVector);
+    EXPECT_TRUE(d.Doc->NeedRecalc());
+    EXPECT_EQ(none->LoadState, 3);
+}
+
+TEST(ImageLoader, WithdrawnLoadsAreLeftAloneAndTheLoadInProgressAwaited)
+{
+    TLoadingDoc d, other;
+    TGate gate;
+    d.Doc->OnGetImage = gate.Event();
+    other.Doc->OnGetImage = [](TQzDocument*, const plat::String&, TElement*) { return GreenPNG(); };
+    TQzImage* slow = d.Doc->GetImage(u"slow.png", nullptr);
+    ASSERT_EQ(gate.Entered.WaitFor(kWait), plat::TWaitResult::wrSignaled);
+    TQzImage* queued1 = d.Doc->GetImage(u"q1.png", nullptr);
+    TQzImage* queued2 = d.Doc->GetImage(u"q2.png", nullptr);
+    std::thread release = gate.ReleaseSoon();
+    QzGlobal().UnsubscribeLoads(d.Doc.get());
+    EXPECT_TRUE(gate.Released); // it waited for the event in progress
+    release.join();
+    for (TQzImage* image : { slow, queued1, queued2 })
+        EXPECT_EQ(image->LoadState, 0);
+    // The loader goes on with the others, and never came back to d.
+    TQzImage* fine = other.Doc->GetImage(u"fine.png", nullptr);
+    ASSERT_TRUE(other.Wait());
+    EXPECT_TRUE(fine->Loaded());
+    EXPECT_EQ(d.Loaded + d.Failed, 0);
+    for (TQzImage* image : { slow, queued1, queued2 })
+        EXPECT_EQ(image->LoadState, 0);
+}
+
+TEST(ImageLoader, DocumentsAndCachesGoWhileTheirLoadsRun)
+{
+    // A document destroyed while the loader is in its OnGetImage, with more
+    // of its images queued: the loader touches none of it afterwards (ASan).
+    {
+        auto d = std::make_unique<TLoadingDoc>();
+        TGate gate;
+        d->Doc->OnGetImage = gate.Event();
+        d->Doc->GetImage(u"slow.png", nullptr);
+        d->Doc->GetImage(u"queued.png", nullptr);
+        ASSERT_EQ(gate.Entered.WaitFor(kWait), plat::TWaitResult::wrSignaled);
+        std::thread release = gate.ReleaseSoon();
+        d.reset();
+        EXPECT_TRUE(gate.Released);
+        release.join();
+    }
+    // The same for the images of a cache that is reset; the document asks
+    // for them afresh afterwards.
+    TLoadingDoc d;
+    TGate gate;
+    d.Doc->OnGetImage = gate.Event();
+    d.Doc->GetImage(u"slow.png", nullptr);
+    d.Doc->GetImage(u"queued.png", nullptr);
+    ASSERT_EQ(gate.Entered.WaitFor(kWait), plat::TWaitResult::wrSignaled);
+    std::thread release = gate.ReleaseSoon();
+    d.Doc->ResetImageCache();
+    EXPECT_TRUE(gate.Released);
+    release.join();
+    EXPECT_EQ(d.Doc->ImageCache->Count(), 0);
+    TQzImage* again = d.Doc->GetImage(u"slow.png", nullptr);
+    ASSERT_TRUE(d.Wait());
+    EXPECT_TRUE(again->Loaded());
+    EXPECT_EQ(d.Loaded, 1);
+}
+
+} // namespace
+} // namespace qz::test

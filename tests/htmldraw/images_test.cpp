@@ -1,0 +1,287 @@
+// Image resolution: the document's image cache and the URL forms it
+// resolves (data URIs, virtual sources, the host's events, local files
+// inside the base folder, the URL resolver), markup images and freeing the
+// cache.
+
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "docs.h"
+#include "htmlcss/value/background.h"
+#include "platform/imagecodecs.h"
+#include "platform/resources.h"
+#include "qzcanvas/bitmap/bmpfile.h"
+#include "qzcanvas/paint/imagelist.h"
+#include "qzcanvas/paint/rasterimage.h"
+#include "qzutils/base64.h"
+
+namespace qz::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+// A 3 x 2 PNG, all green.
+TQzBytes GreenPNG()
+{
+    const std::string png = plat::EncodePNG(plat::TBitmap32(3, 2, 0xFF00FF00));
+    return TQzBytes(png.begin(), png.end());
+}
+
+plat::String PNGDataUri()
+{
+    return u"data:image/png;base64," + FastBase64Encode(GreenPNG());
+}
+
+TQzBytes Bytes(std::string_view s)
+{
+    return TQzBytes(s.begin(), s.end());
+}
+
+TEST(ImageCache, DataUrisAreSharedWithinADocument)
+{
+    auto doc = MakeDoc(u"<p>x</p>");
+    TQzImage* a = doc->GetImage(PNGDataUri(), nullptr);
+    EXPECT_EQ(doc->GetImage(PNGDataUri(), nullptr), a);
+    EXPECT_EQ(a->LoadState, 2);
+    EXPECT_TRUE(a->Loaded());
+    EXPECT_EQ(a->Format, TQzImageFormat::ifPNG);
+    EXPECT_EQ(a->Width, 3);
+    EXPECT_EQ(a->Height, 2);
+    // Another document parses its own.
+    auto other = MakeDoc(u"<p>y</p>");
+    EXPECT_NE(other->GetImage(PNGDataUri(), nullptr), a);
+}
+
+TEST(ImageCache, MarkupDataUrisBecomeVectorImages)
+{
+    auto doc = MakeDoc(u"<p>x</p>");
+    for (const plat::String& uri : {
+             plat::String(u"data:image/svg+xml;utf8,%3Csvg%20xmlns='http://www.w3.org/2000/svg'%3E%3C/svg%3E"),
+             // Without ";utf8" the payload follows the first comma.
+             plat::String(u"data:image/svg+xml,%3Csvg%3E%3Crect/%3E%3C/svg%3E"),
+             u"data:image/svg+xml;base64," + StringToBase64(u"<svg><circle r='3'/></svg>"),
+         }) {
+        TQzImage* image = doc->GetImage(uri, nullptr);
+        EXPECT_EQ(image->LoadState, 2) << U8(uri);
+        EXPECT_EQ(image->Format, TQzImageFormat::ifSVG) << U8(uri);
+        EXPECT_TRUE(image->IsVector && image->MetaList() && image->Loaded()) << U8(uri);
+        // Markup without a size gives no natural size (it is drawn over a
+        // 1000 x 1000 view).
+        EXPECT_EQ(image->Width, 0);
+    }
+}
+
+TEST(ImageCache, VirtualSourcesThenTheHostsEvents)
+{
+    plat::RegisterResource(u"LOGO", 10, GreenPNG());
+    auto doc = MakeDoc(u"<p>x</p>");
+    std::vector<std::string> asked;
+    doc->OnGetImage = [&](TQzDocument*, const plat::String& Url, TElement*) {
+        asked.push_back(U8(Url));
+        if (Url == u"host.png")
+            return GreenPNG();
+        if (Url == u"pic.SVG")
+            return Bytes("<svg width='4' height='4'/>");
+        return TQzBytes();
+    };
+    doc->OnGetUrl = [&](TQzDocument*, const plat::String& Url, TElement*) {
+        asked.push_back("url " + U8(Url));
+        return plat::String();
+    };
+    TQzImage* logo = doc->GetImage(u"_resource/LOGO:10", nullptr);
+    EXPECT_TRUE(logo->Loaded());
+    EXPECT_EQ(logo->Width, 3);
+    // A virtual source that has nothing falls through to the host.
+    doc->GetImage(u"_resource/NONE", nullptr);
+    EXPECT_TRUE(doc->GetImage(u"host.png", nullptr)->Loaded());
+    EXPECT_TRUE(doc->GetImage(u"pic.SVG", nullptr)->IsVector);
+    // Nothing anywhere: an empty image, cached, so nobody is asked again.
+    TQzImage* none = doc->GetImage(u"none.png", nullptr);
+    EXPECT_EQ(doc->GetImage(u"none.png", nullptr), none);
+    EXPECT_FALSE(none->Loaded());
+    EXPECT_EQ(none->LoadState, 0);
+    EXPECT_EQ(asked, (std::vector<std::string> { "_resource/NONE", "url _resource/NONE", "host.png", "pic.SVG",
+                         "none.png", "url none.png" }));
+    plat::UnregisterResource(u"LOGO", 10);
+
+    // The host's own image objects, and images made by reference only.
+    auto objects = MakeDoc(u"<p>x</p>");
+    auto* mine = new TQzRasterImage;
+    objects->OnGetImageObject = [&](TQzDocument*, const plat::String& Url, TElement*) {
+        return Url == u"mine" ? static_cast<TQzImage*>(mine) : nullptr;
+    };
+    EXPECT_EQ(objects->GetImage(u"mine", nullptr), mine);
+    EXPECT_EQ(mine->LoadState, 2);
+    TQzImage* ref = objects->GetImage(u"http://example.invalid/a.png", nullptr, true);
+    EXPECT_EQ(U8(ref->Url), "http://example.invalid/a.png");
+}
+
+// A page in a folder of its own, with images inside and outside it.
+class ImageFolder : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        // The file outside the base folder lies in a folder of this process
+        // too: tests of this fixture run in parallel processes.
+        Root = fs::temp_directory_path() / ("qzimages-" + std::to_string(::getpid()));
+        Base = Root / "base";
+        fs::create_directories(Base / "img");
+        Write(Base / "img" / "a.png", GreenPNG());
+        Write(Root / "outside.png", GreenPNG());
+        Doc = MakeDoc(u"<p>x</p>");
+        Doc->SetCurrentFile(plat::UTF8ToString((Base / "page.html").string()));
+    }
+    void TearDown() override
+    {
+        std::error_code ec;
+        fs::remove_all(Root, ec);
+    }
+    static void Write(const fs::path& P, const TQzBytes& B)
+    {
+        std::ofstream(P, std::ios::binary).write(reinterpret_cast<const char*>(B.data()), std::streamsize(B.size()));
+    }
+    bool Loads(const std::string& Url) { return Doc->GetImage(plat::UTF8ToString(Url), nullptr)->Loaded(); }
+
+    fs::path Root, Base;
+    std::unique_ptr<TQzDocument> Doc;
+};
+
+TEST_F(ImageFolder, LocalFilesComeFromTheBaseFolderOnly)
+{
+    EXPECT_TRUE(Loads("img/a.png"));
+    EXPECT_TRUE(Loads("file://" + (Base / "img" / "a.png").string()));
+    const std::string outside = (Root / "outside.png").string();
+    for (const std::string& refused : { std::string("../outside.png"), outside, "file://" + outside,
+             std::string("\\\\server\\share\\a.png"), std::string("img/../../outside.png") })
+        EXPECT_FALSE(Loads(refused)) << refused;
+    // The host may allow more.
+    Doc->FilePolicy.AllowOutsideBase = true;
+    EXPECT_TRUE(Loads("./../outside.png"));
+}
+
+// A BMP file of 2 x 2 pixels at 8 bits with a palette, bottom-up.
+TQzBytes PaletteBMP()
+{
+    TQzBytes f(14 + 40 + 256 * 4 + 2 * 4, 0);
+    auto put32 = [&](size_t at, uint32_t v) {
+        for (int i = 0; i < 4; ++i)
+            f[at + size_t(i)] = uint8_t(v >> (8 * i));
+    };
+    f[0] = 'B';
+    f[1] = 'M';
+    put32(2, uint32_t(f.size()));
+    put32(10, 14 + 40 + 256 * 4);
+    put32(14, 40);
+    put32(18, 2);
+    put32(22, 2);
+    f[26] = 1;
+    f[28] = 8;
+    put32(14 + 40 + 1 * 4, 0x000000FF); // entry 1: blue (stored B, G, R)
+    put32(14 + 40 + 2 * 4, 0x00FF0000); // entry 2: red
+    const size_t rows = 14 + 40 + 256 * 4;
+    f[rows] = 1; // bottom row: blue, red
+    f[rows + 1] = 2;
+    f[rows + 4] = 2; // top row: red, blue
+    f[rows + 5] = 1;
+    return f;
+}
+
+TEST_F(ImageFolder, BitmapFilesAreReadAs24Bits)
+{
+    Write(Base / "img" / "p.BMP", PaletteBMP());
+    const TQzBytes bytes = TQzDocument::ImageFiletoBytes(plat::UTF8ToString((Base / "img" / "p.BMP").string()));
+    ASSERT_GE(bytes.size(), 54u);
+    EXPECT_EQ(bytes[28], 24); // bits a pixel
+    const TQzBitmapData back = ReadBMPFile(bytes);
+    EXPECT_EQ(back.GetPixel(0, 0) & 0xFFFFFF, 0xFF0000u); // top left red
+    EXPECT_EQ(back.GetPixel(1, 0) & 0xFFFFFF, 0x0000FFu);
+    EXPECT_EQ(back.GetPixel(0, 1) & 0xFFFFFF, 0x0000FFu);
+    // Other files as they are; nothing for no name, a missing file or a
+    // damaged bitmap.
+    EXPECT_EQ(TQzDocument::ImageFiletoBytes(plat::UTF8ToString((Base / "img" / "a.png").string())), GreenPNG());
+    Write(Base / "img" / "bad.bmp", Bytes("BMnot a bitmap at all, not at all"));
+    for (const fs::path& p : { Base / "img" / "bad.bmp", Base / "img" / "missing.png", fs::path(" ") })
+        EXPECT_TRUE(TQzDocument::ImageFiletoBytes(plat::UTF8ToString(p.string())).empty()) << p;
+    Write(Base / "img" / "t.txt", Bytes("ab\xE9"));
+    EXPECT_EQ(TQzDocument::ImageFiletoString(plat::UTF8ToString((Base / "img" / "t.txt").string())).size(), 3u);
+}
+
+TEST(ImageCache, MarkupImagesRunNoScripts)
+{
+    // With an adapter class that counts what it is given, the private
+    // document of a markup image never makes one.
+    int adapters = 0;
+    const CQzScriptAdapter saved = QzGlobal().ScriptAdapterClass();
+    QzGlobal().SetScriptAdapterClass([&]() -> std::unique_ptr<TQzScriptAdapter> {
+        ++adapters;
+        return std::make_unique<TRecordingAdapter>();
+    });
+    auto doc = MakeDoc(u"<p>x</p>");
+    const int before = adapters;
+    TQzImage* image = doc->GetImage(
+        u"data:image/svg+xml;utf8,<svg onload='x()'><script>alert(1)</script></svg>", nullptr);
+    EXPECT_TRUE(image->IsVector);
+    EXPECT_EQ(adapters, before);
+    QzGlobal().SetScriptAdapterClass(saved);
+}
+
+TEST(ImageCache, ClearingForgetsTheElementsImagesAndTheCache)
+{
+    auto doc = MakeDoc(u"<div id=d style='background-image: url(a.png)'>x</div>");
+    TQzImage* image = doc->GetImage(PNGDataUri(), nullptr);
+    TElementBackground& b = ById(*doc, "d").Style()->Background();
+    b.Image = image;
+    b.PreviousImage = image;
+    doc->ResetImageCache();
+    EXPECT_EQ(b.Image, nullptr);
+    EXPECT_EQ(b.PreviousImage, nullptr);
+    EXPECT_EQ(doc->ImageCache->Count(), 0);
+    // Looked up again afresh.
+    EXPECT_TRUE(doc->GetImage(PNGDataUri(), nullptr)->Loaded());
+}
+
+// An image element as far as embedding needs one: the image it shows (from
+// the document's cache, by its "src") and the prefix it keeps.
+class TShowingImage : public TElement {
+public:
+    TQzNodeClass ClassType() const override { return ElementClassOf<TShowingImage>(); }
+    TQzImage* ShownImage() const override { return Shown; }
+    plat::String InlinePrefix() const override { return Prefix; }
+    void SetInlinePrefix(const plat::String& Value) override { Prefix = Value; }
+    TQzImage* Shown = nullptr;
+    plat::String Prefix;
+};
+
+TEST(ImageCache, EmbeddingPutsLoadedImagesIntoTheirSources)
+{
+    RegisterElementClass(u"img", ElementClassOf<TShowingImage>());
+    auto doc = MakeDoc(u"<img id=png src=a.png><img id=svg src=b.svg><img id=none src=c.png>"
+                       u"<img id=done src=d.png><img id=blank src=e.png>");
+    RegisterElementClass(u"img", ElementClassOf<TElement>());
+    auto show = [&](const char* Id, const plat::String& Url) -> TShowingImage& {
+        auto& img = dynamic_cast<TShowingImage&>(ById(*doc, Id));
+        img.Shown = Url.empty() ? nullptr : doc->GetImage(Url, &img);
+        return img;
+    };
+    show("png", PNGDataUri());
+    show("svg", u"data:image/svg+xml;base64," + StringToBase64(u"<svg width='2' height='2'/>"));
+    show("none", u"missing.png"); // not loaded
+    show("done", PNGDataUri()).Prefix = u"data:image/png;base64,"; // embedded already
+    show("blank", {});
+    doc->EmbedAllImages();
+    auto src = [&](const char* Id) { return U8(ById(*doc, Id).GetAttribute(u"src")); };
+    EXPECT_EQ(src("png"), "data:image/png;base64," + U8(FastBase64Encode(GreenPNG())));
+    EXPECT_TRUE(src("svg").starts_with("data:image/svg;base64,")) << src("svg");
+    EXPECT_EQ(src("none"), "c.png");
+    EXPECT_EQ(src("done"), "d.png");
+    EXPECT_EQ(src("blank"), "e.png");
+    // A second call leaves what the first made.
+    const std::string first = src("png");
+    doc->EmbedAllImages();
+    EXPECT_EQ(src("png"), first);
+}
+
+} // namespace
+} // namespace qz::test
