@@ -1,12 +1,13 @@
 // The box pass over text: preparing 1 MB of text (splitting into runs and
 // measuring them with the font) and building its line blocks, then walking
 // its words (blocks per second); the same pass again over prepared text;
-// and the minimum and maximum content widths of a 10,000-paragraph
-// document.
+// the minimum and maximum content widths of a 10,000-paragraph document;
+// and the line breaking of 1 MB of paragraphs at three widths.
 
 #include <benchmark/benchmark.h>
 
 #include <memory>
+#include <vector>
 
 #include "htmldraw/htmldraw.h"
 #include "qzcanvas/canvas/measurecanvas.h"
@@ -155,6 +156,46 @@ void BM_MinMaxContent10k(benchmark::State& state)
     state.SetLabel(cold ? "text prepared again" : "text prepared once");
 }
 BENCHMARK(BM_MinMaxContent10k)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+
+namespace {
+
+// Line breaking and placement of the paragraphs of 1 MB of text at the
+// width given (lines per second, UTF-16 bytes per second); the box pass is
+// done once before.
+void BM_BreakLines1MB(benchmark::State& state)
+{
+    const float width = float(state.range(0));
+    auto doc = Parsed(Document(1 << 20, 120));
+    BoxPass(*doc, 800);
+    std::vector<TElement*> paragraphs;
+    int64_t chars = 0;
+    WalkBelow(doc.get(), [&](TQzNode* n) {
+        auto* e = dynamic_cast<TElement*>(n);
+        if (e && e->Tag() == u"p" && e->SelfFlow) {
+            paragraphs.push_back(e);
+            return TQzWalkStep::Skip;
+        }
+        return TQzWalkStep::Descend;
+    });
+    ForEachText(*doc, [&](TTextElement& t) { chars += int64_t(t.Content().size()); });
+    int64_t lines = 0;
+    for (auto _ : state) {
+        lines = 0;
+        for (TElement* p : paragraphs) {
+            p->InnerWidth = width;
+            p->SelfFlow->CalcLines();
+            lines += p->SelfFlow->LineCount();
+        }
+    }
+    state.counters["lines"] = double(lines);
+    state.counters["lines/s"] = benchmark::Counter(double(lines), benchmark::Counter::kIsIterationInvariantRate);
+    state.SetBytesProcessed(int64_t(state.iterations()) * chars * 2);
+    state.SetLabel("bytes: UTF-16 text of the paragraphs");
+}
+BENCHMARK(BM_BreakLines1MB)->Arg(400)->Arg(800)->Arg(1600)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

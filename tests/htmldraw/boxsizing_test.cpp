@@ -181,9 +181,7 @@ TEST(BoxSizing, MinAndMaxContentWidthsAreReachablePerElement)
 
 std::unique_ptr<TQzDocument> SizedCase(const qztest::TGeometryFixture& F)
 {
-    auto doc = ParsedCase(F);
-    BoxPass(*doc, float(F.ViewportWidth()));
-    SetVerticalMargins(*doc);
+    auto doc = CaseDocument(F.CaseFile(), float(F.ViewportWidth()));
     SizePass(*doc);
     return doc;
 }

@@ -55,14 +55,15 @@ inline plat::String BoxFontCss(int Px = 20)
     return u"body { font-family: QzBox; font-size: " + plat::IntToStr(Px) + u"px; margin: 0 } ";
 }
 
-// The case file of an oracle fixture parsed, its style sheet given as the
-// host's style text (our parser keeps a style element in the head).
-inline std::unique_ptr<TQzDocument> ParsedCase(const qztest::TGeometryFixture& F)
+// A case file of the layout oracles parsed, its style sheet given as the
+// host's style text (our parser keeps a style element in the head), the box
+// font registered under the name the case uses.
+inline std::unique_ptr<TQzDocument> ParsedCaseFile(const std::string& Path)
 {
-    std::ifstream in(F.CaseFile(), std::ios::binary);
+    std::ifstream in(Path, std::ios::binary);
     std::stringstream text;
     text << in.rdbuf();
-    BoxFontCss(); // registers the font the case names
+    BoxFontCss();
     auto doc = std::make_unique<TQzDocument>(MeasureClass());
     const std::string html = text.str();
     const size_t start = html.find("<style>"), end = html.find("</style>");
@@ -70,6 +71,11 @@ inline std::unique_ptr<TQzDocument> ParsedCase(const qztest::TGeometryFixture& F
         doc->ParseStyles(plat::UTF8ToString(html.substr(start + 7, end - start - 7)));
     doc->Parse(plat::UTF8ToString(html));
     return doc;
+}
+
+inline std::unique_ptr<TQzDocument> ParsedCase(const qztest::TGeometryFixture& F)
+{
+    return ParsedCaseFile(F.CaseFile());
 }
 
 // The start of a layout as the layout driver runs it: the document's
@@ -137,6 +143,16 @@ inline std::unique_ptr<TQzDocument> LaidOut(plat::StringView Html, plat::StringV
 {
     RegisterElementClass(u"qzimg", ElementClassOf<TTestImage>());
     auto doc = MakeDoc(Html, BoxFontCss() + plat::String(Css));
+    BoxPass(*doc, Width);
+    SetVerticalMargins(*doc);
+    return doc;
+}
+
+// A case file of the layout oracles after the box pass at Width (and the
+// vertical margins).
+inline std::unique_ptr<TQzDocument> CaseDocument(const std::string& Path, float Width)
+{
+    auto doc = ParsedCaseFile(Path);
     BoxPass(*doc, Width);
     SetVerticalMargins(*doc);
     return doc;

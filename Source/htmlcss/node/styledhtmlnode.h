@@ -270,6 +270,7 @@ public:
 
     // Floats to flow around (the map is made on first use).
     TBlockFloats& FloatMap();
+    bool HasFloatMap() const { return FFloatMap != nullptr; }
     float GetLeft(float y1, float y2) const { return FFloatMap ? FFloatMap->LeftSide.WidthAt(y1, y2) : 0; }
     float GetRight(float y1, float y2) const { return FFloatMap ? FFloatMap->RightSide.WidthAt(y1, y2) : 0; }
     float GetLeftClearTop(TStyledHTMLNode* LastElement) const;

@@ -414,6 +414,9 @@ public:
     int HScrollBarHeight() override;
     void ScrollIntoView(TElement* E);
     void ExtendContentBounds();
+    // Sizes a flex item again once its main size is fixed
+    // (layout/flexlayout.cpp).
+    virtual void CalcBlockSizes();
 
     // ---- Margins between block lines (layout/flowpasses.cpp) ----
 

@@ -60,6 +60,17 @@ struct TQzLineSize {
     float OuterHeight() const;
 };
 
+// V (pixels, already rounded as the caller wants) as an integer: huge
+// values are held at a billion either way and NaN becomes 0, so that the
+// conversion is always defined.
+inline int32_t PixelsToInt(float V)
+{
+    if (!(V == V))
+        return 0;
+    constexpr float limit = 1e9f;
+    return int32_t(V > limit ? limit : (V < -limit ? -limit : V));
+}
+
 // E's line-height in whole pixels; 0 when it is normal or initial (a
 // unitless number times the font size).
 int LineHeightInPixels(TElement* E);
@@ -148,12 +159,33 @@ public:
     // text runs and inline markers).
     void ShiftLine(int Index, float dx, float dy);
 
-    // ---- Line layout ----
+    // ---- Line breaking (layout/linebreaking.cpp) ----
 
-    // Lays out every line; True when a line or a child's layout asks for
-    // the layout to be repeated. A flex owner is laid out by CalcFlexLines
-    // (not in paged mode).
+    // Breaks the chain into lines at the owner's inner width and places
+    // them (floats, atomic inlines and block children are laid out on the
+    // way); True when a placed line or a child's layout asks the owner's
+    // layout to be repeated.
     bool CalcLines();
+    // Where a tab block starting at X ends: a run of several tabs goes to
+    // as many stops.
+    float TabRunEnd(const TQzLineBlock* LB, const TQzLineBlock* LastBox, float X);
+    // Adds Block's metrics to LineSize and the line; False when the block
+    // does not count (collapsible blanks and inline markers).
+    bool UpdateLineSize(PQzLineInfo ALine, TQzLineBlock* Block, TQzLineSize& LineSize);
+
+    // ---- Line placement (layout/lineplacement.cpp) ----
+
+    // Positions the blocks FirstBox..LastBox as the current line; LineSpace
+    // is the line width without floats. CurY is the line's top on return.
+    bool CalcCurrentLine(TQzLineBlock* FirstBox, TQzLineBlock* LastBox, TQzLineSize& LineSize, float LineSpace,
+        int StartX, bool IsLastLine, bool HasRTL);
+    // Rewrites the Bidi classes of the line's blocks: neutral and weak
+    // blocks take the direction of their strong neighbours.
+    void ResolveBidi(TQzLineBlock* FirstBox, TQzLineBlock* LastBox);
+
+    // ---- Flex layout (layout/flexlayout.cpp) ----
+
+    // Lays out the owner's flex items as the flex lines of this flow.
     bool CalcFlexLines();
 
     // ---- After the lines are built (layout/flowpasses.cpp) ----

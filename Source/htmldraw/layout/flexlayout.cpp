@@ -1,0 +1,433 @@
+// Flex layout: the items of a flex container measured, gathered into flex
+// lines along the main axis, grown or shrunk from their bases, spaced by
+// justify-content, aligned across by align-items and align-self, and laid
+// out again at their final sizes. Each flex line is one line of the
+// container's flow; each item takes part through its first block.
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+#include "htmldraw/document/document.h"
+#include "htmldraw/element/flow.h"
+#include "htmldraw/element/lineblocks.h"
+
+namespace qz {
+
+namespace {
+
+bool IsRow(TCSSFlexDirection D)
+{
+    return D == fdRow || D == fdRowReverse;
+}
+
+bool IsReverse(TCSSFlexDirection D)
+{
+    return D == fdRowReverse || D == fdColumnReverse;
+}
+
+bool DisplayedPositioned(TElement* E)
+{
+    TElementStyle* s = E->Style();
+    return s && s->Display() != dsNone && (s->Position() == epAbsolute || s->Position() == epFixed);
+}
+
+// The items of one flex line: parallel arrays, as distributing walks them
+// together.
+struct TFlexLine {
+    std::vector<TElement*> Items;
+    std::vector<float> Sizes;
+    // The unit of a flex-basis that is not 0; muNone otherwise.
+    std::vector<TMeasureUnit> BasisUnits;
+    float Total = 0;
+    float GrowSum = 0;
+    float ShrinkSum = 0;
+};
+
+class TFlexLayout {
+public:
+    explicit TFlexLayout(TFlow& AFlow)
+        : F(AFlow)
+        , Owner(AFlow.Owner)
+        , OS(AFlow.Owner->Style())
+    {
+    }
+
+    bool Run();
+
+private:
+    TFlow& F;
+    TElement* Owner;
+    TElementStyle* OS;
+    TCSSFlexDirection Dir = fdRow;
+    TCSSFlexWrap Wrap = fwNowrap;
+    TCSSJustifyContent Justify = jcFlexStart;
+    TCSSAlignItems Align = aiNormal;
+    float M = 0;
+    int Child = 0;
+    float MainPos = 0;
+    float CrossOffset = 0;
+    int Counted = 0;
+    float GrowUnit = 0, ShrinkUnit = 0, Remaining = 0;
+
+    bool Row() const { return IsRow(Dir); }
+    bool HeightDetermined() const { return Owner->FSizeFlags & sfHeightKnown; }
+    float MainSizeOf(TElement* E, TMeasureUnit& Unit);
+    bool Gather(TFlexLine& FL);
+    void Space(TFlexLine& FL, float& Leading, float& Gap);
+    void Distribute(TFlexLine& FL, bool PercentOnly);
+    float MinimumOf(TElement* E);
+    void Place(TFlexLine& FL, float Leading, float Gap, float& CrossSize);
+    TCSSAlignItems AlignOf(TElement* E);
+    void AlignInRow(TElement* E, float Top, float Height);
+    void AlignInColumn(TElement* E, float CrossSize);
+    void SpreadRows();
+};
+
+float TFlexLayout::MainSizeOf(TElement* E, TMeasureUnit& Unit)
+{
+    Unit = muNone;
+    TMeasure basis = E->Style()->FlexBasis();
+    const float px = basis.GetAuto() ? 0 : basis.AsPixels();
+    if (px != 0) {
+        Unit = basis.FMUnit;
+        return std::max(px, E->MinContentWidth()) + E->OuterDeltaX();
+    }
+    return Row() ? E->CalcWidth() : E->CalcHeight();
+}
+
+// False when the line has no item.
+bool TFlexLayout::Gather(TFlexLine& FL)
+{
+    F.CurrentLine()->Align = thLeft;
+    for (; Child < Owner->Count(); ++Child) {
+        TElement* c = ElementCast(Owner->GetNode(Child));
+        if (!c)
+            continue;
+        if (!c->IsFlexItem()) {
+            if (!c->IsText() && DisplayedPositioned(c))
+                c->CalcLayout();
+            continue;
+        }
+        c->InnerWidth = 0;
+        c->CalcLayout();
+        c->FSizeFlags &= ~sfWidthFixed;
+        TMeasureUnit unit;
+        const float size = MainSizeOf(c, unit);
+        if (!FL.Items.empty() && (Wrap == fwWrap || Wrap == fwReverse) && FL.Total + size > M + 0.1f)
+            break;
+        if (!(c->FSizeFlags & sfWidthFixed)) {
+            FL.GrowSum += c->Style()->FlexGrow();
+            FL.ShrinkSum += c->Style()->FlexShrink();
+        }
+        FL.Total += size;
+        FL.Items.push_back(c);
+        FL.Sizes.push_back(size);
+        FL.BasisUnits.push_back(unit);
+    }
+    return !FL.Items.empty();
+}
+
+void TFlexLayout::Space(TFlexLine& FL, float& Leading, float& Gap)
+{
+    const float f = M - FL.Total;
+    const float n = float(FL.Items.size());
+    Leading = Gap = 0;
+    switch (Justify) {
+    case jcFlexEnd: Leading = f; break;
+    case jcCenter: Leading = std::max(0.0f, f / 2); break;
+    case jcSpaceBetween:
+        Gap = FL.Items.size() > 1 ? f / (n - 1) : f;
+        if (Gap < 0)
+            Gap = 0;
+        break;
+    case jcSpaceAround:
+        // The leading space equals the gaps: f / (items + 1).
+        Leading = Gap = std::max(0.0f, f / (n + 1));
+        break;
+    default: break;
+    }
+    GrowUnit = ShrinkUnit = 0;
+    if (FL.GrowSum > 0 && FL.Total < M) {
+        GrowUnit = f / FL.GrowSum;
+        Leading = Gap = 0;
+    }
+    if (FL.ShrinkSum > 0 && FL.Total > M) {
+        ShrinkUnit = (FL.Total - M) / FL.ShrinkSum;
+        Leading = Gap = 0;
+    }
+    Remaining = FL.Total - M;
+}
+
+float TFlexLayout::MinimumOf(TElement* E)
+{
+    if (Row())
+        return std::max(E->MinWidth(), E->MinContentWidth()) + E->OuterDeltaX() + E->InnerDeltaX();
+    return std::max(E->MinHeight(), E->ContentHeight) + E->OuterDeltaY() + E->InnerDeltaY();
+}
+
+void TFlexLayout::Distribute(TFlexLine& FL, bool PercentOnly)
+{
+    // Items of a known width flex too: with the size flags of box sizing
+    // every block of a fixed-width container has one, and items of set
+    // widths grow and shrink.
+    for (;;) {
+        const float before = Remaining;
+        for (size_t i = 0; i < FL.Items.size(); ++i) {
+            TElement* e = FL.Items[i];
+            if ((PercentOnly && FL.BasisUnits[i] != muPercent) || (e->FSizeFlags & sfWidthFixed))
+                continue;
+            const float old = FL.Sizes[i];
+            float size = old;
+            if (GrowUnit != 0)
+                size += e->Style()->FlexGrow() * GrowUnit;
+            if (ShrinkUnit != 0) {
+                size -= e->Style()->FlexShrink() * ShrinkUnit;
+                const float least = MinimumOf(e);
+                if (size < least) {
+                    size = least;
+                    FL.ShrinkSum -= e->Style()->FlexShrink();
+                }
+            }
+            Remaining -= old - size;
+            FL.Sizes[i] = size;
+        }
+        // Growing raises the remaining towards 0: one pass.
+        if (!(Remaining < before))
+            return;
+        GrowUnit = 0;
+        ShrinkUnit = FL.ShrinkSum != 0 ? std::max(0.0f, Remaining / FL.ShrinkSum) : 0;
+        if (!(Remaining > 0) || ShrinkUnit == 0)
+            return;
+    }
+}
+
+void TFlexLayout::Place(TFlexLine& FL, float Leading, float Gap, float& CrossSize)
+{
+    TQzLineInfo& line = *F.CurrentLine();
+    const size_t n = FL.Items.size();
+    MainPos = Leading;
+    if (Justify == jcFlexStart && IsReverse(Dir))
+        MainPos = M - FL.Total;
+    CrossSize = 0;
+    for (size_t k = 0; k < n; ++k) {
+        const size_t i = IsReverse(Dir) ? n - 1 - k : k;
+        TElement* e = FL.Items[i];
+        const float size = FL.Sizes[i];
+        TQzLineBlock* b = e->FirstRun();
+        if (k == 0)
+            line.FirstBox = b;
+        if (b)
+            b->Line = F.Line;
+        if (Row()) {
+            e->FOuterRect = { MainPos, F.CurY, MainPos + size, F.CurY + e->CalcHeight() };
+            if (b)
+                b->Top = e->FOuterRect.Top;
+            e->CalcRects();
+            if (b)
+                b->SetX(MainPos);
+            e->CalcBlockSizes();
+            e->FOuterRect.Right = MainPos + size;
+            e->CalcRects();
+            e->CalcFlowLayout(false, true);
+        } else {
+            const float w = e->CalcWidth();
+            e->FOuterRect = { CrossOffset, MainPos, CrossOffset + w, MainPos + size };
+            if (b) {
+                b->Left = e->FOuterRect.Left;
+                b->LogicalHeight = e->CalcHeight();
+            }
+            e->CalcRects();
+            if (b)
+                b->Top = MainPos;
+            e->CalcFlowLayout(false, false);
+            CrossSize = std::max(CrossSize, e->CalcWidth());
+        }
+        MainPos += size + Gap;
+        line.Height = std::max(line.Height, e->CalcHeight());
+    }
+}
+
+TCSSAlignItems TFlexLayout::AlignOf(TElement* E)
+{
+    TElementStyle* s = E->Style();
+    return s && s->Present(cspAlignSelf) ? s->AlignSelf() : Align;
+}
+
+void TFlexLayout::AlignInRow(TElement* E, float Top, float Height)
+{
+    const float h = E->CalcHeight();
+    switch (AlignOf(E)) {
+    case aiFlexStart: E->OffsetRects(0, Top - E->FOuterRect.Top); break;
+    case aiFlexEnd: E->OffsetRects(0, Top + Height - E->FOuterRect.Bottom); break;
+    case aiCenter: E->OffsetRects(0, Top + (Height - h) / 2 - E->FOuterRect.Top); break;
+    case aiNormal:
+    case aiStretch:
+        E->FOuterRect.Bottom = E->FOuterRect.Top + Height;
+        F.Lines[size_t(E->FirstRun() ? E->FirstRun()->Line : F.Line)].Align = thCenter;
+        E->CalcRects();
+        E->CalcFlowLayout(false, false);
+        break;
+    default: break;
+    }
+    E->CalcRects();
+    if (TQzLineBlock* b = E->FirstRun()) {
+        b->Top = E->FOuterRect.Top;
+        b->LogicalHeight = E->CalcHeight();
+    }
+}
+
+void TFlexLayout::AlignInColumn(TElement* E, float CrossSize)
+{
+    const float w = E->CalcWidth();
+    switch (AlignOf(E)) {
+    case aiFlexStart: E->OffsetRects(CrossOffset - E->FOuterRect.Left, 0); break;
+    case aiFlexEnd: E->OffsetRects(CrossOffset + CrossSize - E->FOuterRect.Right, 0); break;
+    case aiCenter: E->OffsetRects(CrossOffset + (CrossSize - w) / 2 - E->FOuterRect.Left, 0); break;
+    case aiNormal:
+    case aiStretch:
+        if (!(E->FSizeFlags & (sfWidthFixed | sfWidthKnown)))
+            E->FOuterRect.Right = E->FOuterRect.Left + CrossSize;
+        F.CurrentLine()->Align = thCenter;
+        break;
+    default: break;
+    }
+    E->CalcRects();
+    if (TQzLineBlock* b = E->FirstRun()) {
+        b->Left = E->FOuterRect.Left;
+        b->LogicalWidth = E->CalcWidth();
+    }
+}
+
+// A row container taller than its lines shares the extra height out
+// evenly and aligns its items again.
+void TFlexLayout::SpreadRows()
+{
+    // Only a height of its own: an auto height still holds the last
+    // layout's value here.
+    const bool heightSet = Owner->FSizeFlags & (sfHeightFixed | sfHeightKnown);
+    if (!(Owner->FSizeFlags & sfWidthKnown) || !heightSet || Owner->InnerHeight <= F.Bottom || Counted == 0)
+        return;
+    const float extra = (Owner->InnerHeight - F.Bottom) / float(Counted);
+    float y = 0;
+    for (int i = 0; i <= F.Line && i < F.LineCount(); ++i) {
+        TQzLineInfo& l = F.Lines[size_t(i)];
+        const float dy = y - l.Y;
+        l.Y = y;
+        l.Height += extra;
+        y += l.Height;
+        for (int c = 0; c < Owner->Count(); ++c) {
+            TElement* e = ElementCast(Owner->GetNode(c));
+            if (e && e->IsFlexItem() && e->FirstRun() && e->FirstRun()->Line == i) {
+                e->OffsetRects(0, dy);
+                AlignInRow(e, l.Y, l.Height);
+            }
+        }
+    }
+    F.Bottom = y;
+}
+
+bool TFlexLayout::Run()
+{
+    F.Lines.assign(1, TQzLineInfo {});
+    F.Line = 0;
+    F.CurY = 0;
+    F.Bottom = 0;
+    Dir = OS->FlexDirection();
+    Wrap = OS->FlexWrap();
+    Justify = OS->JustifyContent();
+    Align = OS->AlignItems();
+    if (Row())
+        M = Owner->IsFlexItem() ? std::max(Owner->InnerWidth, Owner->MinContentWidth()) : Owner->InnerWidth;
+    else
+        M = HeightDetermined() ? Owner->InnerHeight : Owner->MaxHeight();
+    for (;;) {
+        TFlexLine FL;
+        const int from = Child;
+        if (!Gather(FL))
+            break;
+        if (!Row() && !HeightDetermined())
+            M = std::max(Owner->InnerHeight, FL.Total);
+        float leading = 0, gap = 0, cross = 0;
+        Space(FL, leading, gap);
+        Distribute(FL, true);
+        if (Remaining != 0)
+            Distribute(FL, false);
+        Place(FL, leading, gap, cross);
+        TQzLineInfo& line = *F.CurrentLine();
+        for (int c = from; c < Child; ++c) {
+            TElement* e = ElementCast(Owner->GetNode(c));
+            if (!e || !e->IsFlexItem())
+                continue;
+            if (Row())
+                AlignInRow(e, F.CurY, line.Height);
+            else
+                AlignInColumn(e, cross);
+        }
+        if (Row() || line.Align == thCenter)
+            ++Counted;
+        if (!Row())
+            line.Height = std::max(line.Height, 0.0f);
+        F.NextLine();
+        if (!Row())
+            CrossOffset += cross;
+    }
+    if (F.Line > 0) {
+        F.Lines.pop_back();
+        --F.Line;
+    }
+    if (Row()) {
+        SpreadRows();
+        F.ContentWidth = PixelsToInt(std::round(M));
+        F.Bottom = std::max(F.Bottom, F.CurY);
+    } else {
+        F.Bottom = MainPos;
+        TMeasure w = OS->Width();
+        F.ContentWidth = w.GetAuto() ? PixelsToInt(std::round(CrossOffset)) : w.AsIntPixels();
+    }
+    return true;
+}
+
+} // namespace
+
+bool TFlow::CalcFlexLines()
+{
+    if (!Owner || !Owner->Style())
+        return true;
+    return TFlexLayout(*this).Run();
+}
+
+void TElement::CalcBlockSizes()
+{
+    const float dx = InnerDeltaX() + OuterDeltaX();
+    const float dy = InnerDeltaY() + OuterDeltaY();
+    const float left = FOuterRect.Left;
+    // The main size of an item of a flex row is the one flex layout gave it.
+    TElement* c = ElementCast(FContainer);
+    const bool rowItem = IsFlexItem() && c && c != this && c->Style()
+        && (c->Style()->FlexDirection() == fdRow || c->Style()->FlexDirection() == fdRowReverse);
+    const float given = CalcWidth();
+    CalcInnerSize(dx, dy, MinWidth(), MaxWidth());
+    if (rowItem)
+        InnerWidth = std::max(0.0f, given - dx);
+    TBaseElementStyle* s = BaseStyle();
+    const TDisplayStyle d = s ? s->Display() : dsInline;
+    if ((d == dsInlineBlock || d == dsInlineFlex) && !(FSizeFlags & sfWidthKnown))
+        InnerWidth = MaxContentWidth();
+    FOuterRect.Left = left;
+    FOuterRect.Right = left + InnerWidth + dx;
+    if (d == dsInline)
+        return;
+    for (int i = 0; i < Count(); ++i) {
+        TElement* child = ElementCast(GetNode(i));
+        if (!child || child->IsText())
+            continue;
+        const TDisplayStyle cd = child->BaseStyle() ? child->BaseStyle()->Display() : dsInline;
+        if (child->IsReplacedElement()
+            || cd == dsBlock || cd == dsTable || cd == dsTableRow || cd == dsTableRowGroup || cd == dsListItem
+            || cd == dsFlex)
+            child->CalcBlockSizes();
+    }
+}
+
+} // namespace qz

@@ -1,0 +1,644 @@
+// Line breaking: the walk over a flow's chain that decides where each line
+// ends (break opportunities, white-space, word-break, hyphenation, tab
+// stops, the room beside floats), lays out floats and atomic inlines as it
+// meets them, gives block children lines of their own and hands every line
+// to line placement; and the vertical metrics a line gathers.
+
+#include <algorithm>
+#include <cmath>
+
+#include "htmldraw/document/document.h"
+#include "htmldraw/element/flow.h"
+#include "htmldraw/element/lineblocks.h"
+#include "htmldraw/element/textelement.h"
+#include "htmldraw/layout/linelayout_p.h"
+#include "qzcanvas/text/hyphenation.h"
+
+namespace qz {
+
+using enum TQzTextRunFlag;
+
+namespace {
+
+using linelayout::IsAtomicInlineBox;
+
+TCSSWordBreak WordBreakOf(TElement* E)
+{
+    TElementStyle* s = E ? E->Style() : nullptr;
+    return s ? s->CalculatedWordBreak : wbNormal;
+}
+
+bool CutsWords(TCSSWordBreak WB)
+{
+    return WB == wbBreakWord || WB == wbBreakAll || WB == wbHyphens;
+}
+
+bool FloatedSide(TElement* E)
+{
+    TElementStyle* s = E ? E->Style() : nullptr;
+    return s && (s->Float() == fLeft || s->Float() == fRight);
+}
+
+int RoundInt(float v)
+{
+    return PixelsToInt(std::round(v));
+}
+
+// A blank that hangs at a line end takes no room: its width turns negative.
+void Hang(TQzLineBlock* B)
+{
+    B->LogicalWidth = -std::abs(B->LogicalWidth);
+}
+
+bool IsHangingBlank(const TQzLineBlock* B)
+{
+    return B->Has(trfBlank) && !B->Has(trfLineBreak);
+}
+
+// The walk of one CalcLines call.
+class TLineWalk {
+public:
+    explicit TLineWalk(TFlow& AFlow)
+        : F(AFlow)
+        , Owner(AFlow.Owner)
+        , OS(AFlow.Owner->Style())
+    {
+    }
+
+    bool Run();
+
+private:
+    TFlow& F;
+    TElement* Owner;
+    TElementStyle* OS;
+    TQzLineBlock* LineStart = nullptr;
+    TQzLineBlock* Cur = nullptr;
+    TQzLineBlock* Prev = nullptr;
+    TQzLineBlock* BreakPoint = nullptr;
+    TQzLineBlock* SplitCand = nullptr;
+    // The last block whose width CurX holds.
+    TQzLineBlock* LastAccepted = nullptr;
+    bool Ended = false;
+    // Ended by a line break, a block child or a column break.
+    bool EndedByItself = false;
+    bool HasContent = false;
+    bool HasOwnFlow = false;
+    bool HasRTL = false;
+    bool Result = false;
+    TElement* Measured = nullptr;
+    TQzLineSize LS;
+    float LineWidth = 0;
+    float FloatLeft = 0, FloatRight = 0, FloatTop = 0;
+    float LastTabEnd = -1;
+    TWhiteSpace WS = wsNormal;
+    TCSSWordBreak WB = wbNormal;
+    TQzLanguage* Lang = nullptr;
+    bool Vertical = false;
+    int Columns = 1;
+    int ColumnGap = 0;
+
+    bool Wraps() const { return WS == wsNormal || WS == wsPreLine || WS == wsPreWrap; }
+    bool Collapses() const { return WS == wsNormal || WS == wsNowrap || WS == wsPreLine; }
+    bool CanWrapHere() const { return Wraps() && (BreakPoint || SplitCand); }
+
+    void Reset();
+    void ComputeLineWidth(bool WithFloats);
+    void BeginLine();
+    void ResetJustifiedSpaces();
+    // Step back from Cur: the block before it becomes the line's end.
+    void EndBefore();
+    void Gather();
+    // One block of the walk; False when the line ended.
+    bool Examine();
+    bool PlaceFloat();
+    bool LayOutAtomic();
+    void AdvanceTab();
+    bool Overflows();
+    bool Accept();
+    void ChooseBreak(bool& Continue);
+    void CutWord();
+    void Hyphenate(TTextElement& T);
+    void HangTrailingBlanks();
+    void PlaceLine();
+};
+
+void TLineWalk::Reset()
+{
+    F.CurX = float(F.TextIndent);
+    F.CurY = float(F.StartY);
+    F.TabStops = OS ? OS->TabStops() : nullptr;
+    F.Line = 0;
+    F.Lines.resize(1);
+    F.Bottom = 0;
+    F.DecimalTab = false;
+    WS = OS ? OS->WhiteSpace : wsNormal;
+    Vertical = OS && OS->WritingMode() != wmHorizontalTB;
+    Columns = std::max(1, Owner->ColumnCount());
+    if (Columns > 1) {
+        TMeasure gap = OS->ColumnGap();
+        ColumnGap = OS->Present(cspColumnGap) && !gap.GetAuto() ? gap.AsIntPixels() : RoundInt(OS->IntFontSize);
+    }
+    F.ContentRect = { 400000, 400000, -400000, -400000 };
+    F.ContentRect.Left = std::min(F.ContentRect.Left, F.CurX);
+    F.ContentWidth = F.TextIndent;
+}
+
+void TLineWalk::ComputeLineWidth(bool WithFloats)
+{
+    const float inner = Vertical ? Owner->InnerHeight : Owner->InnerWidth;
+    int w = RoundInt(inner);
+    if (Columns > 1)
+        w = (w - (Columns - 1) * ColumnGap) / Columns;
+    FloatLeft = FloatRight = 0;
+    if (WithFloats && Owner->HasFloatMap()) {
+        const float free = Owner->FloatMap().FreeWidth(F.CurY, LS.OuterHeight(), FloatLeft, FloatRight);
+        w -= RoundInt(inner - free);
+    }
+    LineWidth = float(std::max(0, w));
+}
+
+void TLineWalk::BeginLine()
+{
+    F.Lines[size_t(F.Line)] = TQzLineInfo {};
+    F.Lines[size_t(F.Line)].Y = F.CurY;
+    HasContent = HasOwnFlow = HasRTL = false;
+    Ended = EndedByItself = false;
+    LS = TQzLineSize {};
+    ComputeLineWidth(true);
+    Measured = nullptr;
+    LastAccepted = nullptr;
+    LastTabEnd = -1;
+}
+
+// Justification of an earlier layout stretched the spaces.
+void TLineWalk::ResetJustifiedSpaces()
+{
+    for (TQzLineBlock* b = LineStart; b; b = b->NextBlock()) {
+        if (b->Has(trfSpace)) {
+            auto* t = dynamic_cast<TTextElement*>(b->E);
+            const float spacing = t ? t->TextStyle.LetterSpacing : 0;
+            const float space = t && t->Font ? t->Font->SpaceWidth : 0;
+            if (b->Has(trfTab))
+                b->LogicalWidth = float(b->Count * 24);
+            else if (b->Has(trfBlank) && Collapses())
+                b->LogicalWidth = space + spacing * float(b->Count);
+            else
+                b->LogicalWidth = (space + spacing) * float(b->Count);
+        }
+        if (b == F.LastBlock)
+            break;
+    }
+}
+
+void TLineWalk::EndBefore()
+{
+    if (Cur != LineStart && Cur->PreviousBlock())
+        Cur = Cur->PreviousBlock();
+}
+
+bool TLineWalk::PlaceFloat()
+{
+    TElement* e = Cur->E;
+    Cur->Top = std::max(F.CurY, FloatTop);
+    e->OffsetRects(Cur->Left - e->FOuterRect.Left, Cur->Top - e->FOuterRect.Top);
+    Cur->Flags.Include(trfProcessed);
+    if (e->CalcLayout())
+        Result = true;
+    if (e->CalcWidth() > LineWidth - F.CurX)
+        Cur->Top = std::max(Cur->Top, F.CurY + LS.OuterHeight());
+    e->PositionBox(&F);
+    FloatTop = std::max(FloatTop, e->FOuterRect.Top);
+    if (TElement* c = ElementCast(e->FContainer)) {
+        const bool left = e->Style()->Float() == fLeft;
+        const float edge = left ? e->FOuterRect.Right : c->InnerWidth - e->FOuterRect.Left;
+        c->ContentWidth = std::max(c->ContentWidth, edge);
+        c->ContentHeight = std::max(c->ContentHeight, e->FOuterRect.Bottom);
+        if (c->SelfFlow)
+            c->SelfFlow->MinWidth
+                = std::max(c->SelfFlow->MinWidth, std::ceil(e->MinWidth() + e->InnerDeltaX() + e->OuterDeltaX()));
+    }
+    ComputeLineWidth(true);
+    return !(F.CurX > LineWidth && CanWrapHere());
+}
+
+bool TLineWalk::LayOutAtomic()
+{
+    TElement* e = Cur->E;
+    // To the bidirectional order an atomic inline is a neutral object.
+    Cur->Bidi = TQzTextRunBidi::bdNeutral;
+    Cur->Left = F.CurX;
+    Cur->Top = F.CurY;
+    e->OffsetRects(F.CurX - e->FOuterRect.Left, F.CurY - e->FOuterRect.Top);
+    TQzDocument* doc = Owner->Document;
+    const float docWidth = doc ? doc->ContentWidth : 0;
+    if (e->CalcLayout())
+        Result = true;
+    Cur->Flags.Include(trfProcessed);
+    if (e->SelfFlow)
+        HasOwnFlow = true;
+    if (F.CurX + Cur->LogicalWidth - 0.5f > LineWidth && CanWrapHere()) {
+        if (doc)
+            doc->ContentWidth = docWidth;
+        EndBefore();
+        return false;
+    }
+    return true;
+}
+
+void TLineWalk::AdvanceTab()
+{
+    if (F.CurX == LastTabEnd)
+        F.CurX += 2;
+    const float indent = F.Line == 0 ? float(F.TextIndent) : 0;
+    F.CurX = F.TabRunEnd(Cur, F.LastBlock, F.CurX - indent) - Cur->LogicalWidth + indent;
+    LastTabEnd = F.CurX + Cur->LogicalWidth;
+}
+
+// True when the block overflows and the line ends.
+bool TLineWalk::Overflows()
+{
+    // A collapsible blank never pushes its line over: it hangs at the end.
+    if (Collapses() && IsHangingBlank(Cur))
+        return false;
+    if (!(F.CurX + Cur->LogicalWidth - 0.5f > LineWidth && Wraps() && (BreakPoint || SplitCand || WB == wbBreakWord)))
+        return false;
+    if (!CutsWords(WB) || BreakPoint) {
+        if (Cur != LineStart && Cur->PreviousBlock()) {
+            Cur = Cur->PreviousBlock();
+            if (Cur->InFlow())
+                F.CurX -= Cur->LogicalWidth;
+        }
+    } else
+        F.UpdateLineSize(F.CurrentLine(), Cur, LS);
+    return true;
+}
+
+// True when the line goes on.
+bool TLineWalk::Accept()
+{
+    F.CurX += Cur->LogicalWidth;
+    LastAccepted = Cur;
+    if (!Cur->IsInlineMarker())
+        HasContent = true;
+    const TQzLineSize before = LS;
+    const float oldHeight = LS.OuterHeight();
+    if (Cur->E != Measured && F.UpdateLineSize(F.CurrentLine(), Cur, LS))
+        Measured = Cur->E;
+    if (std::abs(LS.OuterHeight() - oldHeight) > 1) {
+        ComputeLineWidth(true);
+        if (F.CurX - 0.5f > LineWidth && Wraps() && BreakPoint && Cur != LineStart) {
+            F.CurX -= Cur->LogicalWidth;
+            Cur = Cur->PreviousBlock();
+            LastAccepted = Cur;
+            LS = before;
+            ComputeLineWidth(true);
+            return false;
+        }
+    }
+    Prev = Cur;
+    if (Cur->Bidi == TQzTextRunBidi::bdRTL)
+        HasRTL = true;
+    return true;
+}
+
+bool TLineWalk::Examine()
+{
+    TElement* e = Cur->E;
+    WB = WordBreakOf(e);
+    // A blank that hung at the end of a line in the last layout takes its
+    // room again.
+    if (Cur->LogicalWidth < 0)
+        Cur->LogicalWidth = -Cur->LogicalWidth;
+    if (Cur->Has(trfBlock) && Cur->InFlow()) {
+        if (HasContent && Cur != LineStart)
+            EndBefore();
+        else {
+            TQzLineInfo& line = *F.CurrentLine();
+            line.FirstBox = Cur;
+            line.IsBlock = true;
+            HasOwnFlow = e && e->SelfFlow;
+        }
+        EndedByItself = true;
+        return false;
+    }
+    if (Cur->Has(trfOutofFlow) && !FloatedSide(e)) {
+        if (e && e->Style() && e->Style()->Position() == epAbsolute) {
+            float x = 0, y = F.CurY + F.CurrentLine()->Height;
+            e->AddAncestorOffsets(x, y);
+            Cur->Left = x;
+            Cur->Top = y;
+        } else {
+            Cur->Left = F.CurX;
+            Cur->Top = F.CurY;
+        }
+        return true;
+    }
+    if (Cur->Has(trfOutofFlow)) {
+        if (Cur->Has(trfProcessed))
+            return true;
+        if (!PlaceFloat()) {
+            Ended = true;
+            return false;
+        }
+        return true;
+    }
+    if (Cur->IsLineBreak()) {
+        if (!HasContent && e != Measured)
+            F.UpdateLineSize(F.CurrentLine(), Cur, LS);
+        LastAccepted = Cur;
+        F.CurX += Cur->LogicalWidth;
+        EndedByItself = true;
+        return false;
+    }
+    if (Prev && (Prev->CanBreakAfter() || Cur->CanBreakBefore()) && !Prev->Has(trfProhibitRightBreak)
+        && !Cur->Has(trfProhibitLeftBreak))
+        BreakPoint = Cur->PreviousBlock();
+    if (Cur->IsText() && (WB == wbBreakAll || (WB == wbHyphens && Cur->Count > 3))) {
+        SplitCand = Cur;
+        BreakPoint = nullptr;
+    }
+    if (!Cur->IsText() && !Cur->Has(trfProcessed) && IsAtomicInlineBox(e) && !LayOutAtomic())
+        return false;
+    if (Cur->Has(trfTab) && (F.TabStops || (OS && OS->Present(cspTabInterval))))
+        AdvanceTab();
+    else if (Overflows())
+        return false;
+    if (!Accept())
+        return false;
+    TElementStyle* es = e && !e->IsText() ? e->Style() : nullptr;
+    if (es && es->Present(cspBreakAfter) && es->BreakAfter() == cbaColumn) {
+        EndedByItself = true;
+        return false;
+    }
+    return true;
+}
+
+void TLineWalk::Gather()
+{
+    while (Cur) {
+        if (!Examine()) {
+            Ended = true;
+            return;
+        }
+        if (Cur == F.LastBlock)
+            break;
+        Cur = Cur->NextBlock();
+    }
+    // Running out of blocks ends the line as a break does.
+    Cur = F.LastBlock;
+    Ended = EndedByItself = true;
+}
+
+void TLineWalk::Hyphenate(TTextElement& T)
+{
+    const TCardinalArray pos = Lang->GetHyphenationPositions(SplitCand->DisplayText());
+    if (pos.empty()) {
+        EndBefore();
+        return;
+    }
+    const float room = LineWidth - F.CurX - (T.Font ? T.Font->SpaceWidth : 0);
+    for (size_t i = pos.size(); i-- > 0;) {
+        const int32_t head = int32_t(pos[i]) - 1;
+        if (head <= 0 || head >= SplitCand->Count)
+            continue;
+        if (T.TextWidth(T.Text, SplitCand->Start, head) <= room) {
+            T.SplitBlockAtChar(SplitCand, head);
+            SplitCand->Flags.Include(trfHyphen);
+            return;
+        }
+    }
+    EndBefore();
+}
+
+void TLineWalk::CutWord()
+{
+    if (!SplitCand && Cur->IsText())
+        SplitCand = Cur;
+    if (!SplitCand)
+        return;
+    // CurX becomes the start of the candidate: it holds the widths up to
+    // the last accepted block, which may lie before the candidate.
+    bool accepted = false;
+    for (TQzLineBlock* b = LastAccepted; b && !accepted; b = b->PreviousBlock()) {
+        accepted = b == SplitCand;
+        if (b == LineStart)
+            break;
+    }
+    for (TQzLineBlock* b = LastAccepted; accepted && b; b = b->PreviousBlock()) {
+        if (b->InFlow())
+            F.CurX -= b->LogicalWidth;
+        if (b == SplitCand)
+            break;
+    }
+    Cur = SplitCand;
+    if (SplitCand->Count < 2) {
+        EndBefore();
+        return;
+    }
+    auto* t = dynamic_cast<TTextElement*>(SplitCand->E);
+    if (!t || !SplitCand->IsText()) {
+        EndBefore();
+        return;
+    }
+    if (WB == wbHyphens && Lang) {
+        Hyphenate(*t);
+        return;
+    }
+    if (t->SplitBlock(SplitCand, LineWidth - F.CurX) == SplitCand)
+        EndBefore();
+}
+
+void TLineWalk::ChooseBreak(bool& Continue)
+{
+    Continue = false;
+    if (!EndedByItself && F.CurX + Cur->LogicalWidth - 0.5f > LineWidth && FloatLeft + FloatRight > 0) {
+        float l = 0, r = 0;
+        const float y = Owner->FloatMap().FindPlace(
+            F.CurX + Cur->LogicalWidth, F.CurY, LS.OuterHeight(), Owner, l, r, false, false);
+        if (y > F.CurY && Cur != F.LastBlock) {
+            F.CurY = y;
+            F.CurrentLine()->Y = y;
+            ComputeLineWidth(true);
+            Continue = true;
+        }
+        return;
+    }
+    if (EndedByItself || !CutsWords(WB)) {
+        if (!EndedByItself && Cur != F.LastBlock && BreakPoint)
+            Cur = BreakPoint;
+    } else if (BreakPoint)
+        Cur = BreakPoint;
+    else
+        CutWord();
+}
+
+void TLineWalk::HangTrailingBlanks()
+{
+    if (Collapses()) {
+        if (IsHangingBlank(Cur))
+            Hang(Cur);
+        while (IsHangingBlank(Cur) && Cur != F.LastBlock && Cur->NextBlock() && IsHangingBlank(Cur->NextBlock())) {
+            Cur = Cur->NextBlock();
+            Cur->Line = F.Line;
+            Hang(Cur);
+        }
+        // Blanks before a line break hang as well.
+        if (Cur->IsLineBreak())
+            for (TQzLineBlock* b = Cur->PreviousBlock(); b && IsHangingBlank(b); b = b->PreviousBlock()) {
+                Hang(b);
+                if (b == LineStart)
+                    break;
+            }
+    } else if ((WS == wsPre || WS == wsPreWrap) && Cur->IsLineBreak())
+        Hang(Cur);
+}
+
+void TLineWalk::PlaceLine()
+{
+    HangTrailingBlanks();
+    while (Cur != F.LastBlock && Cur->NextBlock() && Cur->NextBlock()->Has(trfInlineEnd))
+        Cur = Cur->NextBlock();
+    HangTrailingBlanks();
+    ComputeLineWidth(false);
+    const bool last = Cur == F.LastBlock || EndedByItself;
+    if (F.CalcCurrentLine(LineStart, Cur, LS, LineWidth, 0, last, HasRTL))
+        Result = true;
+    F.LastBlocktoPrint = Cur->NextBlock();
+}
+
+bool TLineWalk::Run()
+{
+    TQzLineBlock* start = F.FirstNonPrintedBlock ? F.FirstNonPrintedBlock : F.FirstBlock;
+    while (start && start != F.LastBlock && start->Has(trfHidden))
+        start = start->NextBlock();
+    F.FirstBlocktoPrint = start;
+    const bool paged = Owner->Document && Owner->Document->Paged;
+    if (OS && OS->Display() == dsFlex && !paged)
+        return F.CalcFlexLines();
+    Reset();
+    if (!start || !OS)
+        return false;
+    // Floats and atomic inlines are laid out once in each pass.
+    for (TQzLineBlock* b = start; b; b = b == F.LastBlock ? nullptr : b->NextBlock())
+        b->Flags.Exclude(trfProcessed);
+    LineStart = start;
+    BeginLine();
+    if (OS->CalculatedWordBreak == wbHyphens)
+        Lang = TQzLanguage::GetLanguage(Owner->Lang());
+    if (OS->TextAlign() == thJustify)
+        ResetJustifiedSpaces();
+    for (;;) {
+        Cur = LineStart;
+        bool more = true;
+        while (more) {
+            Gather();
+            ChooseBreak(more);
+            if (more)
+                Cur = Cur->NextBlock();
+            if (more) {
+                // Gathering goes on lower down with what the line holds.
+                Ended = false;
+                if (!Cur)
+                    more = false;
+            }
+        }
+        PlaceLine();
+        if (Cur == F.LastBlock || !Cur->NextBlock())
+            break;
+        LineStart = Cur->NextBlock();
+        F.CurX = 0;
+        BreakPoint = SplitCand = Prev = nullptr;
+        F.NextLine();
+        BeginLine();
+    }
+    F.Lines.resize(size_t(F.Line) + 1);
+    if (Columns > 1)
+        F.BalanceColumns();
+    if (Vertical)
+        F.TransposeLines(OS->WritingMode());
+    if (F.Lines[size_t(F.Line)].IsBlock && !(Owner->FSizeFlags & (sfHeightFixed | sfHeightKnown)))
+        F.CollapseLastLineMargin();
+    return Result;
+}
+
+} // namespace
+
+float TFlow::TabRunEnd(const TQzLineBlock* LB, const TQzLineBlock* LastBox, float X)
+{
+    // Each tab of the run goes on from the stop before it, 2 pixels on.
+    for (int32_t i = 0; i < std::max(1, LB->Count); ++i)
+        X = CustomTabStop(LB, LastBox, i > 0 ? X + 2 : X);
+    return X;
+}
+
+bool TFlow::CalcLines()
+{
+    if (!Owner)
+        return false;
+    return TLineWalk(*this).Run();
+}
+
+// ---------------------------------------------------------------------------
+// The metrics of a line
+
+namespace {
+
+bool KeepsBlanks(TWhiteSpace WS)
+{
+    return WS == wsNowrap || WS == wsPre || WS == wsPreWrap;
+}
+
+} // namespace
+
+bool TFlow::UpdateLineSize(PQzLineInfo ALine, TQzLineBlock* Block, TQzLineSize& LineSize)
+{
+    TElement* e = Block->E;
+    if ((Block->Has(trfBlank) || Block->IsInlineMarker()) && !Block->IsLineBreak()
+        && !(Block->IsText() && Block->Has(trfBlank) && KeepsBlanks(Block->WhiteSpace())))
+        return false;
+    LineSize.Inner = std::max(LineSize.Inner, Block->LogicalHeight);
+    if (e && !e->IsText())
+        LineSize.Outer = std::max(LineSize.Outer, e->CalcHeight());
+    const bool atomic = !Block->IsText() && IsAtomicInlineBox(e);
+    switch (Block->VAlign) {
+    case vaBaseLine:
+        LineSize.Ascent = std::max(LineSize.Ascent, Block->Ascent);
+        LineSize.Descent = std::max(LineSize.Descent, Block->Descent());
+        if (atomic) {
+            LineSize.MarginAscent = std::max(LineSize.MarginAscent, Block->Ascent + e->MarginTop);
+            LineSize.MarginDescent = std::max(LineSize.MarginDescent, Block->Descent() + e->MarginBottom);
+        }
+        break;
+    case vaBottom:
+    case vaTextBottom:
+        if (atomic)
+            LineSize.BelowBottom = std::max(LineSize.BelowBottom, e->MarginBottom);
+        break;
+    case vaSub:
+        if (Block->IsText()) {
+            LineSize.Ascent = std::max(LineSize.Ascent, Block->Ascent);
+            LineSize.Descent = std::max(LineSize.Descent, Block->Descent() + Block->LogicalHeight / 4);
+        }
+        break;
+    case vaSuper:
+        if (Block->IsText()) {
+            LineSize.Ascent = std::max(LineSize.Ascent, Block->Ascent + Block->LogicalHeight / 4);
+            LineSize.Descent = std::max(LineSize.Descent, Block->Descent());
+        }
+        break;
+    case vaTextTop:
+        if (atomic)
+            LineSize.AboveTop = std::max(LineSize.AboveTop, e->MarginTop);
+        break;
+    default: break;
+    }
+    ALine->Height = LineSize.InnerHeight();
+    if (Owner && Owner->StartsFormattingContext() && !Block->IsText())
+        Bottom = std::max(Bottom, LineSize.OuterHeight());
+    if (Block->IsText())
+        if (const int px = LineHeightInPixels(e); px > 0)
+            LineSize.Inner = std::max(LineSize.Inner, float(px));
+    return true;
+}
+
+} // namespace qz

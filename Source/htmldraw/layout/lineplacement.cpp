@@ -1,0 +1,571 @@
+// Line placement: the blocks of one line positioned after line breaking
+// chose them: right-to-left runs ordered, spaces justified, the line box's
+// height from its metrics (half-leading), a block child placed on a line of
+// its own (margins, clearance, floats, auto margins), the text alignment,
+// vertical alignment, tabs and decimal tabs; and the resolution of the
+// bidirectional classes of a line's blocks.
+
+#include <algorithm>
+#include <cmath>
+
+#include "htmldraw/document/document.h"
+#include "htmldraw/element/flow.h"
+#include "htmldraw/element/lineblocks.h"
+#include "htmldraw/element/textelement.h"
+#include "htmldraw/layout/linelayout_p.h"
+
+namespace qz {
+
+using enum TQzTextRunFlag;
+using Bidi = TQzTextRunBidi;
+
+namespace {
+
+using linelayout::DisplayOf;
+
+bool IsAtomic(TElement* E)
+{
+    return E && (E->IsReplacedElement() || linelayout::IsAtomicInlineBox(E));
+}
+
+float RoundF(float v)
+{
+    return std::round(v);
+}
+
+bool RightToLeft(TElementStyle* S)
+{
+    return S && (S->CalculatedDirection == cdRTL || S->Direction() == cdRTL);
+}
+
+bool IsOpen(Bidi B)
+{
+    return B == Bidi::bdNeutral || B == Bidi::bdWeakLRT;
+}
+
+// The next block of the line, nil past LastBox.
+TQzLineBlock* NextOnLine(TQzLineBlock* B, TQzLineBlock* LastBox)
+{
+    return B == LastBox ? nullptr : B->NextBlock();
+}
+
+// The state of one CalcCurrentLine call.
+class TLinePlacer {
+public:
+    TLinePlacer(TFlow& AFlow, TQzLineBlock* AFirst, TQzLineBlock* ALast, TQzLineSize& ALS, float ALineSpace,
+        int AStartX)
+        : F(AFlow)
+        , Owner(AFlow.Owner)
+        , OS(AFlow.Owner->Style())
+        , First(AFirst)
+        , Last(ALast)
+        , LS(ALS)
+        , LineSpace(ALineSpace)
+        , StartX(AStartX)
+    {
+    }
+
+    bool Run(bool IsLastLine, bool HasRTL);
+
+private:
+    TFlow& F;
+    TElement* Owner;
+    TElementStyle* OS;
+    TQzLineBlock* First;
+    TQzLineBlock* Last;
+    TQzLineSize& LS;
+    float LineSpace;
+    int StartX;
+    bool Result = false;
+    bool BlockLine = false;
+    bool HasContent = false;
+    bool HasText = false;
+    bool HasAtomic = false;
+    bool RTLBase = false;
+    TQzLineBlock* RunStart = nullptr;
+    float LastTabEnd = -1;
+    float Offset = 0;
+    float LeftOffset = 0, RightOffset = 0;
+
+    TQzLineInfo& L() { return *F.CurrentLine(); }
+    void FindBase();
+    void Justify();
+    void HorizontalPass();
+    void PlaceReversedRun(TQzLineBlock* End, bool Inclusive);
+    void TrackBidi(TQzLineBlock* B);
+    void PlaceTab(TQzLineBlock* B);
+    void ShiftToDecimal(TQzLineBlock* B);
+    void LineHeight();
+    void PlaceBlockLine();
+    void AvoidFloats(TElement* E);
+    THAlign BlockAlign(TElement* E);
+    void ComputeOffset();
+    void PlaceInlineBlocks();
+    void AlignVertically(TQzLineBlock* B);
+};
+
+void TLinePlacer::FindBase()
+{
+    RTLBase = RightToLeft(OS);
+    for (TQzLineBlock* b = First; b && !RTLBase; b = NextOnLine(b, Last))
+        if (b->IsText() && !IsOpen(b->Bidi)) {
+            RTLBase = b->Bidi == Bidi::bdRTL;
+            break;
+        }
+}
+
+void TLinePlacer::Justify()
+{
+    LeftOffset = RoundF(Owner->GetLeft(F.CurY, F.CurY + L().Height));
+    RightOffset = RoundF(Owner->GetRight(F.CurY, F.CurY + L().Height));
+    float s = 0, d = float(StartX);
+    for (TQzLineBlock* b = First; b; b = NextOnLine(b, Last)) {
+        if (b->Has(trfSpace) && b->InFlow())
+            s += b->LogicalWidth;
+        if (!b->Has(trfBlock) && b->InFlow())
+            d += b->LogicalWidth;
+    }
+    // Trailing spaces stay as they are.
+    TQzLineBlock* end = Last;
+    while (end != First && (end->Has(trfSpace) || end->Has(trfInlineEnd))) {
+        if (end->Has(trfSpace) && end->InFlow())
+            s -= end->LogicalWidth;
+        if (end->InFlow())
+            d -= end->LogicalWidth;
+        end = end->PreviousBlock();
+    }
+    if (s <= 0)
+        return;
+    const float indent = F.Line == 0 ? float(F.TextIndent) : 0;
+    const float factor = (LineSpace - LeftOffset - RightOffset - indent - d + s) / s;
+    for (TQzLineBlock* b = First; b; b = NextOnLine(b, end))
+        if (b->Has(trfSpace) && b->InFlow())
+            b->LogicalWidth *= factor;
+}
+
+void TLinePlacer::PlaceReversedRun(TQzLineBlock* End, bool Inclusive)
+{
+    float x = F.CurX;
+    for (TQzLineBlock* b = RunStart; b; b = b->NextBlock()) {
+        if (b == End && !Inclusive)
+            break;
+        if (b->InFlow()) {
+            const float w = b->LogicalWidth;
+            b->Left = RTLBase ? x + w : x - w;
+            x = RTLBase ? x + w : x - w;
+        } else
+            b->Left = x;
+        if (b == End)
+            break;
+    }
+    RunStart = nullptr;
+}
+
+void TLinePlacer::TrackBidi(TQzLineBlock* B)
+{
+    const Bidi base = RTLBase ? Bidi::bdRTL : Bidi::bdLTR;
+    const Bidi against = RTLBase ? Bidi::bdLTR : Bidi::bdRTL;
+    if (B->Bidi == against) {
+        if (!RunStart && B != Last)
+            RunStart = B;
+    } else if (B->Bidi == base && RunStart)
+        PlaceReversedRun(B, false);
+}
+
+void TLinePlacer::PlaceTab(TQzLineBlock* B)
+{
+    float s = F.CurX - B->LogicalWidth;
+    if (LastTabEnd >= 0 && std::abs(s - LastTabEnd) <= 1e-4f * std::max(1.0f, std::abs(s)))
+        s += 2;
+    F.CurX = F.TabRunEnd(B, Last, s);
+    LastTabEnd = F.CurX;
+    // The tab spans from its start to the stop.
+    B->LogicalWidth = F.CurX - B->Left;
+}
+
+void TLinePlacer::ShiftToDecimal(TQzLineBlock* B)
+{
+    auto* t = dynamic_cast<TTextElement*>(B->E);
+    if (!t)
+        return;
+    const plat::String text = B->DisplayText();
+    const auto dot = text.find(u'.'), comma = text.find(u',');
+    const int32_t a = dot == plat::String::npos ? 0 : int32_t(dot) + 1;
+    const int32_t b = comma == plat::String::npos ? 0 : int32_t(comma) + 1;
+    const int32_t len = std::max(a, b);
+    if (len > 0)
+        B->Left -= t->TextWidth(t->Text, B->Start, len);
+    F.DecimalTab = false;
+}
+
+void TLinePlacer::HorizontalPass()
+{
+    const bool tabs = F.TabStops || (OS && OS->Present(cspTabInterval));
+    for (TQzLineBlock* b = First; b; b = NextOnLine(b, Last)) {
+        b->Left = F.CurX;
+        b->Line = F.Line;
+        if (b->Has(trfInlineStart) && b->E && b->E->LineBlocks.Count() > 1)
+            b->E->LineBlocks[1]->Line = F.Line;
+        if (!b->InFlow()) {
+            if (!b->Has(trfProcessed) && b->E) {
+                if (b->E->CalcLayout())
+                    Result = true;
+                b->Flags.Include(trfProcessed);
+            }
+            continue;
+        }
+        if (b->Has(trfBlock)) {
+            BlockLine = true;
+            L().FirstBox = b;
+            L().IsBlock = true;
+            HasContent = true;
+        } else {
+            if (b->IsLineBreak() || !(b->Has(trfBlank) || b->Has(trfInlineEnd)))
+                HasContent = true;
+            if (!b->IsText() && IsAtomic(b->E))
+                HasAtomic = true;
+            if (b->IsText() && (!b->Has(trfBlank) || b->WhiteSpace() == wsPre || b->WhiteSpace() == wsPreWrap))
+                HasText = true;
+            TrackBidi(b);
+        }
+        F.CurX += RTLBase ? -b->LogicalWidth : b->LogicalWidth;
+        if (b->Has(trfTab) && tabs)
+            PlaceTab(b);
+        else if (F.DecimalTab && b->IsText())
+            ShiftToDecimal(b);
+    }
+    if (RunStart)
+        PlaceReversedRun(Last, true);
+    for (TQzLineBlock* b = Last; b; b = b->PreviousBlock()) {
+        if (!(b->Has(trfSpace) && b->Has(trfBlank)))
+            break;
+        F.CurX += RTLBase ? b->LogicalWidth : -b->LogicalWidth;
+        if (b == First)
+            break;
+    }
+    F.CurX = std::abs(F.CurX);
+    L().Width = PixelsToInt(std::ceil(F.CurX));
+}
+
+void TLinePlacer::LineHeight()
+{
+    TElementStyle* os = OS;
+    if ((HasText || HasAtomic) && os && LineHeightInPixels(Owner) > 0) {
+        float v = 0;
+        for (TQzLineBlock* b = First; b; b = NextOnLine(b, Last)) {
+            if (!b->InFlow() || !b->E)
+                continue;
+            TElement* e = b->E;
+            if (!b->IsText() && IsAtomic(e))
+                v = std::max(v, b->LogicalHeight);
+            else if (b->IsText() && !b->Has(trfHidden)
+                && (!b->Has(trfBlank) || b->WhiteSpace() == wsNowrap
+                    || b->WhiteSpace() == wsPre || b->WhiteSpace() == wsPreWrap))
+                v = std::max(v, float(LineHeightInPixels(e)));
+        }
+        LS.Inner = std::max(LS.Inner, v);
+    }
+    LS.Inner = std::max(LS.Inner, LS.Ascent + LS.Descent);
+    const float lead = LS.Inner - (LS.Ascent + LS.Descent);
+    if (lead > 0) {
+        LS.Ascent += lead / 2;
+        LS.Descent += lead / 2;
+    }
+    LS.AboveTop = std::max(LS.AboveTop, LS.MarginAscent - LS.Ascent);
+    LS.BelowBottom = std::max(LS.BelowBottom, LS.MarginDescent - LS.Descent);
+    const float extra = LS.Outer - (LS.Ascent + LS.Descent + LS.AboveTop + LS.BelowBottom);
+    if (extra > 0) {
+        LS.AboveTop += extra / 2;
+        LS.BelowBottom += extra / 2;
+    }
+    L().Height = LS.Ascent + LS.Descent;
+    L().Ascent = LS.Ascent;
+    L().TopMargin = LS.AboveTop;
+    L().BottomMargin = LS.BelowBottom;
+}
+
+// A box that starts a formatting context does not overlap floats: it is
+// narrowed to the room beside them, or moved below them when its
+// min-width does not fit there.
+void TLinePlacer::AvoidFloats(TElement* E)
+{
+    LeftOffset = RightOffset = 0;
+    if (E->IsText() || !E->StartsFormattingContext())
+        return;
+    const float h = std::max(L().Height, E->CalcHeight());
+    LeftOffset = RoundF(Owner->GetLeft(F.CurY, F.CurY + h));
+    RightOffset = RoundF(Owner->GetRight(F.CurY, F.CurY + h));
+    if (!(LeftOffset > 0 || RightOffset > 0) || LineSpace > LeftOffset + RightOffset + F.CurX)
+        return;
+    const float room = LineSpace - LeftOffset - RightOffset;
+    if (E->MinWidth() >= room && Owner->HasFloatMap()) {
+        float l = 0, r = 0;
+        F.CurY = Owner->FloatMap().FindPlace(float(L().Width), F.CurY, 0, E, l, r, false, false);
+        LeftOffset = RoundF(Owner->GetLeft(F.CurY, F.CurY + L().Height));
+        RightOffset = RoundF(Owner->GetRight(F.CurY, F.CurY + L().Height));
+        L().Y = std::max(L().Y, F.CurY);
+    } else {
+        TQzLineBlock* b = L().FirstBox;
+        b->LogicalWidth = room;
+        F.CurX = room;
+        E->FOuterRect.Right = E->FOuterRect.Left + room;
+        E->CalcRects();
+    }
+}
+
+THAlign TLinePlacer::BlockAlign(TElement* E)
+{
+    TElementStyle* s = E->Style();
+    if (s && (s->Present(cspMarginLeft) || s->Present(cspMargin))) {
+        const bool l = s->MarginLeft().GetAuto(), r = s->MarginRight().GetAuto();
+        if (l && r)
+            return thCenter;
+        if (l)
+            return thRight;
+    }
+    if (E->Tag() == u"table"
+        && (plat::SameTextASCII(E->GetAttribute(u"align"), u"center") || (s && s->TextAlign() == thXCenter)))
+        return thCenter;
+    const bool cell = DisplayOf(Owner) == dsTableCell;
+    if (!cell && Owner->GetAttribute(u"align").empty() && !plat::SameTextASCII(Owner->Tag(), u"center"))
+        return thLeft;
+    return L().Align;
+}
+
+void TLinePlacer::PlaceBlockLine()
+{
+    TQzLineBlock* fb = L().FirstBox;
+    TElement* e = fb->E;
+    if (e->MarginTop > 0)
+        F.CurY -= float(e->CollapseTopMargin(F, PixelsToInt(std::round(e->MarginTop))));
+    TElementStyle* s = e->Style();
+    if (s && s->Clear != 0 && Owner->HasFloatMap()) {
+        float l = 0, r = 0;
+        F.CurY = Owner->FloatMap().FindPlace(0, F.CurY, 0, e, l, r, s->Clear & 1, s->Clear & 2);
+    }
+    L().Y = F.CurY;
+    AvoidFloats(e);
+    const float deltas = e->InnerDeltaX() + e->OuterDeltaX();
+    F.ContentWidth = std::max(F.ContentWidth, PixelsToInt(std::ceil(e->ContentWidth + deltas)));
+    L().Align = BlockAlign(e);
+    for (TQzLineBlock* b = First; b; b = NextOnLine(b, Last))
+        b->Top = F.CurY;
+    e->OffsetRects(fb->Left - e->FOuterRect.Left, F.CurY - e->FOuterRect.Top);
+    if (e->CalcLayout())
+        Result = true;
+    const float bfc = e->StartsFormattingContext() ? LeftOffset + RightOffset : 0;
+    F.ContentWidth = std::max(F.ContentWidth, PixelsToInt(std::ceil(e->ContentWidth + deltas + bfc)));
+    const plat::TRectF br = e->BorderRect();
+    L().Height = std::max(
+        L().Height, (br.Bottom - br.Top) + std::max(0.0f, e->MarginTop) + std::max(0.0f, e->MarginBottom));
+    fb->SetXSize(e->CalcWidth());
+    fb->SetYSize(e->CalcHeight());
+    L().Width = PixelsToInt(std::ceil(fb->LogicalWidth));
+}
+
+void TLinePlacer::ComputeOffset()
+{
+    const THAlign a = L().Align;
+    if (a == thRight)
+        Offset = LineSpace - RightOffset - float(L().Width);
+    else if (a == thCenter || a == thXCenter)
+        Offset = LeftOffset + std::max(0.0f, (LineSpace - LeftOffset - RightOffset - float(L().Width)) / 2);
+    else
+        Offset = LeftOffset;
+    TQzDocument* doc = Owner->Document;
+    if (!doc || !doc->Surface || doc->Surface->ScaleFactor() == 1)
+        Offset = RoundF(Offset);
+}
+
+void TLinePlacer::AlignVertically(TQzLineBlock* B)
+{
+    const TQzLineInfo& l = L();
+    const float y = l.Y;
+    float top;
+    switch (B->VAlign) {
+    case vaTop: top = y - l.TopMargin; break;
+    case vaBottom: top = y + std::max(-l.TopMargin, l.Height + l.BottomMargin - B->LogicalHeight); break;
+    case vaMiddle: {
+        const float f = OS ? OS->IntFontSize : 0;
+        top = y + std::max(0.0f, l.Ascent - f / 3.5f - B->LogicalHeight / 2);
+        top = std::min(top, y + l.Height - B->LogicalHeight);
+        break;
+    }
+    case vaSub: top = y + l.Ascent - B->Ascent + B->LogicalHeight / 4; break;
+    case vaSuper: top = y + l.Ascent - B->Ascent - B->LogicalHeight / 4; break;
+    case vaTextTop: top = y + l.Ascent - B->LogicalHeight; break;
+    case vaTextBottom: top = y + l.Ascent + LS.Descent - B->LogicalHeight; break;
+    default:
+        top = y + l.Ascent - B->Ascent;
+        if (!B->IsText() && B->E && linelayout::IsAtomicInlineBox(B->E))
+            top -= B->E->MarginTop;
+        break;
+    }
+    B->Top = top;
+}
+
+void TLinePlacer::PlaceInlineBlocks()
+{
+    L().Y += L().TopMargin;
+    TQzDocument* doc = Owner->Document;
+    for (TQzLineBlock* b = First; b; b = NextOnLine(b, Last)) {
+        TElement* e = b->E;
+        if (!b->InFlow()) {
+            b->Top = L().Y;
+            TElementStyle* s = e ? e->Style() : nullptr;
+            if (s && s->Position() == epAbsolute) {
+                // A block-level box would have started below the line.
+                if (b->Has(trfBlock)) {
+                    b->Left = LeftOffset;
+                    b->Top = L().Y + L().Height;
+                }
+                e->AddAncestorOffsets(b->Left, b->Top);
+            }
+            continue;
+        }
+        AlignVertically(b);
+        F.UpdateContentRect(b->R());
+        const bool shifts = b->IsText() || !e || !(e->Style() && (e->Style()->Float() != fNone)) || DisplayOf(e) != dsBlock;
+        if (shifts)
+            b->Left = RTLBase ? b->Left + F.CurX - b->LogicalWidth + Offset : b->Left + Offset;
+        if (!b->IsText() && !b->IsInlineMarker() && e)
+            e->PositionBox(&F);
+    }
+    (void)doc;
+}
+
+} // namespace
+
+bool TLinePlacer::Run(bool IsLastLine, bool HasRTL)
+{
+    F.DecimalTab = false;
+    while (Last != First && Last->Has(trfHidden))
+        Last = Last->PreviousBlock();
+    if (First != Last && (HasRTL || RightToLeft(OS)))
+        F.ResolveBidi(First, Last);
+    L().FirstBox = First;
+    L().IsBlock = false;
+    L().Y = F.CurY;
+    FindBase();
+    THAlign a = OS ? OS->TextAlign() : thLeft;
+    if (a == thStart || a == thInherit)
+        a = RTLBase ? thRight : thLeft;
+    else if (a == thEnd)
+        a = RTLBase ? thLeft : thRight;
+    if (IsLastLine && a == thJustify)
+        a = RTLBase ? thRight : thLeft;
+    L().Align = a;
+    F.CurX = float(StartX);
+    if (a == thJustify)
+        Justify();
+    HorizontalPass();
+    LineHeight();
+    if (BlockLine)
+        PlaceBlockLine();
+    else {
+        TQzDocument* doc = Owner->Document;
+        if (doc && doc->Paged && !Owner->InFixedContainer())
+            doc->PageHasContent = true;
+        LeftOffset = RoundF(Owner->GetLeft(F.CurY, F.CurY + L().Height - 0.1f));
+        if (F.Line == 0)
+            LeftOffset += float(F.TextIndent);
+        RightOffset = RoundF(Owner->GetRight(F.CurY, F.CurY + L().Height));
+        F.ContentWidth = std::max(F.ContentWidth, L().Width);
+        if (F.Line == 0)
+            F.ContentWidth = std::max(F.ContentWidth, PixelsToInt(float(L().Width) + float(F.TextIndent)));
+    }
+    ComputeOffset();
+    if (BlockLine) {
+        TQzLineBlock* fb = L().FirstBox;
+        if (RTLBase)
+            fb->Left = fb->Left + LineSpace - RightOffset - fb->LogicalWidth + Offset;
+        else
+            fb->Left += Offset;
+        fb->E->PositionBox(&F);
+    } else {
+        Result = true;
+        PlaceInlineBlocks();
+    }
+    L().LeftOffset = PixelsToInt(std::round(Offset));
+    if (HasContent)
+        F.Bottom = std::max(F.Bottom, L().Y + L().Height + L().BottomMargin);
+    F.CurY = L().Y;
+    return Result;
+}
+
+bool TFlow::CalcCurrentLine(TQzLineBlock* FirstBox, TQzLineBlock* LastBox, TQzLineSize& LineSize, float LineSpace,
+    int StartX, bool IsLastLine, bool HasRTL)
+{
+    if (!Owner || !FirstBox || !LastBox)
+        return false;
+    return TLinePlacer(*this, FirstBox, LastBox, LineSize, LineSpace, StartX).Run(IsLastLine, HasRTL);
+}
+
+// ---------------------------------------------------------------------------
+// Bidirectional classes
+
+void TFlow::ResolveBidi(TQzLineBlock* FirstBox, TQzLineBlock* LastBox)
+{
+    TElementStyle* os = Owner ? Owner->Style() : nullptr;
+    const Bidi base = RightToLeft(os) ? Bidi::bdRTL : Bidi::bdLTR;
+    const Bidi other = base == Bidi::bdRTL ? Bidi::bdLTR : Bidi::bdRTL;
+    // 1. Open blocks between two blocks of one direction take it.
+    Bidi c = base;
+    for (TQzLineBlock* b = FirstBox; b; b = NextOnLine(b, LastBox)) {
+        if (!IsOpen(b->Bidi)) {
+            c = b->Bidi;
+            continue;
+        }
+        TQzLineBlock* n = NextOnLine(b, LastBox);
+        if (!n)
+            b->Bidi = base;
+        else if (n->Bidi == c || IsOpen(n->Bidi))
+            b->Bidi = c;
+        else
+            b->Bidi = base;
+    }
+    // 2. Leading blocks of the base direction.
+    TQzLineBlock* b = FirstBox;
+    for (; b && b->Bidi != other; b = NextOnLine(b, LastBox))
+        if (b->Bidi == Bidi::bdWeakLRT || b->Bidi == Bidi::bdNeutral)
+            b->Bidi = base;
+    if (!b)
+        return;
+    // 3. The last block not of the base direction.
+    TQzLineBlock* lastOther = LastBox;
+    while (lastOther != b && lastOther->Bidi == base)
+        lastOther = lastOther->PreviousBlock();
+    // 4. Runs from the first to the last block against the base.
+    TQzLineBlock* runFrom = b;
+    while (runFrom) {
+        const Bidi k = runFrom->Bidi;
+        TQzLineBlock* lastK = runFrom;
+        TQzLineBlock* end = runFrom;
+        for (TQzLineBlock* x = NextOnLine(runFrom, LastBox); x && (x->Bidi == k || IsOpen(x->Bidi));
+             x = NextOnLine(x, LastBox)) {
+            end = x;
+            if (x->Bidi == k)
+                lastK = x;
+        }
+        bool after = false;
+        for (TQzLineBlock* x = runFrom;; x = x->NextBlock()) {
+            if (after)
+                x->Bidi = x->Bidi == Bidi::bdNeutral ? k : (x->Bidi == Bidi::bdWeakLRT ? Bidi::bdLTR : base);
+            else if (x->Bidi != Bidi::bdWeakLRT)
+                x->Bidi = k;
+            if (x == lastK)
+                after = true;
+            if (x == end)
+                break;
+        }
+        if (lastK == lastOther || end == LastBox)
+            break;
+        runFrom = NextOnLine(lastK, LastBox);
+        while (runFrom && runFrom->Bidi == base && runFrom != lastOther)
+            runFrom = NextOnLine(runFrom, LastBox);
+        if (runFrom && runFrom->Bidi == base)
+            break;
+    }
+}
+
+} // namespace qz

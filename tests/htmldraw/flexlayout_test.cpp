@@ -1,0 +1,145 @@
+// Flex layout: items of set sizes in a row or a column, spaced by
+// justify-content, grown and shrunk, wrapped into lines and aligned across.
+
+#include "lines.h"
+
+namespace qz::test {
+namespace {
+
+// The outer left (rows) or top (columns) of the items a, b, c, rounded to
+// a tenth.
+std::string Starts(TQzDocument& Doc, bool Row = true, const char* Ids = "abc")
+{
+    std::string s;
+    for (const char* p = Ids; *p; ++p) {
+        const plat::TRectF r = ById(Doc, std::string(1, *p)).FOuterRect;
+        char buf[32];
+        std::snprintf(buf, sizeof buf, "%s%.1f", s.empty() ? "" : " ", Row ? r.Left : r.Top);
+        s += buf;
+    }
+    return s;
+}
+
+std::unique_ptr<TQzDocument> Flex(plat::StringView ContainerStyle, plat::StringView ItemStyle = u"width:100px; height:20px",
+    plat::StringView Extra = u"")
+{
+    const plat::String item = plat::String(ItemStyle);
+    return LaidOut(u"<div id=d style='display:flex; " + plat::String(ContainerStyle) + u"'><div id=a style='" + item
+        + u"'></div><div id=b style='" + item + u"'></div><div id=c style='" + item + u"" + plat::String(Extra)
+        + u"'></div></div>");
+}
+
+TEST(FlexLayout, JustifyContentAndDirection)
+{
+    const struct {
+        const char16_t* Style;
+        const char* Starts;
+    } cases[] = {
+        { u"", "0.0 100.0 200.0" },
+        { u"justify-content:flex-end", "100.0 200.0 300.0" },
+        { u"justify-content:center", "50.0 150.0 250.0" },
+        { u"justify-content:space-between", "0.0 150.0 300.0" },
+        // The leading space equals the gaps (Chromium: 16.7 150 283.3).
+        { u"justify-content:space-around", "25.0 150.0 275.0" },
+        // The first child rightmost.
+        { u"flex-direction:row-reverse", "300.0 200.0 100.0" },
+    };
+    for (const auto& c : cases) {
+        auto doc = Flex(c.Style);
+        BreakLines(*doc, "d", 400);
+        EXPECT_EQ(Starts(*doc), c.Starts) << U8(c.Style);
+    }
+}
+
+TEST(FlexLayout, GrowAndShrink)
+{
+    auto doc = LaidOut(u"<div id=d style='display:flex'><div id=a style='width:100px; flex-grow:1'></div>"
+                       u"<div id=b style='width:100px; flex-grow:2'></div></div>");
+    BreakLines(*doc, "d", 400);
+    EXPECT_NEAR(ById(*doc, "a").CalcWidth(), 166.7, 0.05);
+    EXPECT_NEAR(ById(*doc, "b").CalcWidth(), 233.3, 0.05);
+    EXPECT_NEAR(ById(*doc, "b").FOuterRect.Left, 166.7, 0.05);
+    // Shrinking stops at an item's minimum (b at 170); the others give
+    // the rest in a second round.
+    auto doc2 = LaidOut(u"<div id=d style='display:flex'><div id=a style='flex-basis:200px'></div>"
+                        u"<div id=b style='flex-basis:200px; min-width:170px'></div></div>");
+    BreakLines(*doc2, "d", 300);
+    EXPECT_NEAR(ById(*doc2, "a").CalcWidth(), 130, 0.05);
+    EXPECT_NEAR(ById(*doc2, "b").CalcWidth(), 170, 0.05);
+}
+
+TEST(FlexLayout, WrappingLines)
+{
+    auto doc = Flex(u"flex-wrap:wrap", u"width:150px; height:20px");
+    TFlow& f = BreakLines(*doc, "d", 400);
+    EXPECT_EQ(f.LineCount(), 2);
+    EXPECT_EQ(Starts(*doc), "0.0 150.0 0.0");
+    EXPECT_FLOAT_EQ(ById(*doc, "c").FOuterRect.Top, 20);
+    EXPECT_FLOAT_EQ(f.Bottom, 40);
+    // An item wider than the container stays on its own line.
+    auto doc2 = Flex(u"flex-wrap:wrap", u"width:500px; height:20px");
+    EXPECT_EQ(BreakLines(*doc2, "d", 400).LineCount(), 3);
+    // Without wrapping all stay on one line (and shrink).
+    auto doc3 = Flex(u"", u"width:150px; height:20px");
+    EXPECT_EQ(BreakLines(*doc3, "d", 400).LineCount(), 1);
+}
+
+TEST(FlexLayout, CrossAlignment)
+{
+    const struct {
+        const char16_t* Style;
+        const char16_t* OfA;
+        const char* Tops;
+    } cases[] = {
+        { u"align-items:flex-start", u"", "0.0 0.0 0.0" },
+        { u"align-items:center", u"", "20.0 20.0 0.0" },
+        { u"align-items:flex-end", u"", "40.0 40.0 0.0" },
+        { u"align-items:center", u"; align-self:flex-end", "40.0 20.0 0.0" },
+        // Baseline alignment leaves the boxes where they are.
+        { u"align-items:baseline", u"", "0.0 0.0 0.0" },
+    };
+    for (const auto& c : cases) {
+        auto doc = LaidOut(u"<div id=d style='display:flex; " + plat::String(c.Style)
+            + u"'><div id=a style='width:50px; height:20px" + plat::String(c.OfA)
+            + u"'></div><div id=b style='width:50px; height:20px'></div><div id=c style='width:50px; height:60px'></div></div>");
+        BreakLines(*doc, "d", 400);
+        EXPECT_EQ(Starts(*doc, false), c.Tops) << U8(c.Style) << U8(c.OfA);
+    }
+    // Stretching gives every item the line's height.
+    auto doc = LaidOut(u"<div id=d style='display:flex'><div id=a style='width:50px'></div>"
+                       u"<div id=b style='width:50px; height:60px'></div></div>");
+    BreakLines(*doc, "d", 400);
+    EXPECT_FLOAT_EQ(ById(*doc, "a").CalcHeight(), 60);
+}
+
+TEST(FlexLayout, ExtraHeightIsSharedByTheLines)
+{
+    auto doc = Flex(u"flex-wrap:wrap; align-items:flex-start; height:100px", u"width:150px; height:20px");
+    TElement& d = ById(*doc, "d");
+    d.InnerHeight = 100;
+    TFlow& f = BreakLines(*doc, "d", 400);
+    ASSERT_EQ(f.LineCount(), 2);
+    EXPECT_FLOAT_EQ(f.Lines[0].Height, 50);
+    EXPECT_FLOAT_EQ(f.Lines[1].Y, 50);
+    EXPECT_FLOAT_EQ(ById(*doc, "c").FOuterRect.Top, 50);
+}
+
+TEST(FlexLayout, ColumnsAndPagedContainers)
+{
+    auto doc = Flex(u"flex-direction:column", u"width:100px; height:20px");
+    TFlow& f = BreakLines(*doc, "d", 400);
+    EXPECT_EQ(Starts(*doc, false), "0.0 20.0 40.0");
+    EXPECT_FLOAT_EQ(f.Bottom, 60);
+    // Paged output lays a flex container out as a block flow.
+    auto paged = Flex(u"");
+    paged->Paged = true;
+    TFlow& pf = BreakLines(*paged, "d", 400);
+    EXPECT_EQ(pf.LineCount(), 3);
+    EXPECT_TRUE(pf.Lines[1].IsBlock);
+    // A container without items keeps one empty line.
+    auto empty = LaidOut(u"<div id=d style='display:flex'>   </div>");
+    EXPECT_EQ(BreakLines(*empty, "d", 400).LineCount(), 1);
+}
+
+} // namespace
+} // namespace qz::test
