@@ -340,6 +340,30 @@ TEST(StyleAccessors, FontSizeAndLineHeight)
     EXPECT_FLOAT_EQ(e.Style.LineHeight().FValue, 1.2f);
 }
 
+TEST(StyleAccessors, ExplicitLineHeightLeavesOutNormalAndInitial)
+{
+    const struct {
+        const char16_t* Css;
+        bool Explicit;
+    } cases[] = {
+        { u"color: red", false }, // nothing declared: the 1.2 default
+        { u"line-height: normal", false },
+        { u"line-height: initial", false },
+        { u"font: 12px/normal Arial", false },
+        { u"line-height: 2", true },
+        { u"line-height: 30px", true },
+        { u"font: 12px/1.5 Arial", true },
+    };
+    test::TRules rules;
+    for (const auto& c : cases) {
+        test::TTestElement root;
+        test::TTestElement e(&root);
+        test::Compute(e, rules.Written(c.Css));
+        TMeasure m;
+        EXPECT_EQ(e.Style.ExplicitLineHeight(m), c.Explicit) << plat::StringToUTF8(c.Css);
+    }
+}
+
 TEST(StyleAccessors, FontFamilyTakesTheFirstFamily)
 {
     test::TRules rules;

@@ -257,7 +257,8 @@ TEST(TextElement, SplitBlockCutsByWidth)
 
 TEST(TextElement, MeasuresWithItsFontThroughTheCanvasClass)
 {
-    auto doc = LaidOut(u"<p id=p>ab cd</p><p id=z style='font-size:0'>ab</p>",
+    auto doc = LaidOut(u"<p id=p>ab cd</p><p id=z style='font-size:0'>ab</p>"
+                       u"<p><span id=n>ab</span></p>",
         u"#p { letter-spacing: 2px; line-height: 2 }");
     TTextElement& t = TextOf(*doc, "p");
     ASSERT_NE(t.Font, nullptr);
@@ -268,6 +269,11 @@ TEST(TextElement, MeasuresWithItsFontThroughTheCanvasClass)
     EXPECT_FLOAT_EQ(t.TextWidth(u"abcd", 2, -1), 60); // fixed pitch: 3 x 20
     EXPECT_FLOAT_EQ(t.TextWidth(u"", 1, -1), 0);
     EXPECT_FLOAT_EQ(t.LineHeight(), 40);
+    // An inline element without a line-height of its own or of its block
+    // has the font's line height, not 1.2 times the font size.
+    TTextElement& plain = TextOf(*doc, "n");
+    ASSERT_NE(plain.Font, nullptr);
+    EXPECT_FLOAT_EQ(plain.LineHeight(), plain.Font->LineHeight);
     TTextElement& zero = TextOf(*doc, "z");
     EXPECT_EQ(Describe(zero), "ab/0");
     EXPECT_FLOAT_EQ(zero.TextWidth(u"ab", 1, -1), 0);

@@ -221,6 +221,9 @@ public:
     TMeasure BorderLeftWidth() { return BorderSideWidth(bsdLeft); }
     TMeasure FontSize();
     TMeasure LineHeight();
+    // True, with the measure in m, when a line-height other than "normal" or
+    // "initial" is declared on the element or inherited from an ancestor.
+    bool ExplicitLineHeight(TMeasure& m);
     TMeasure TextIndent();
     TMeasure LetterSpacing();
     TMeasure WordSpacing();
@@ -319,6 +322,8 @@ public:
 
 private:
     void RunApplier(const TCSSValue& V);
+    // The line-height of the nearest declaration, false when none applies.
+    bool FindLineHeight(TMeasure& m);
     // The keyword of an own, nearest or inherited entry; an "inherit" entry
     // takes the parent's answer.
     uint8_t OwnKeyword(int PropID, uint8_t Default) const;

@@ -832,11 +832,11 @@ TMeasure TBaseElementStyle::FontSize()
     return m;
 }
 
-TMeasure TBaseElementStyle::LineHeight()
+bool TBaseElementStyle::FindLineHeight(TMeasure& m)
 {
     const bool H = FElement && FElement->IgnoreTagCase();
     const bool inlineElement = fDisplay == dsInline;
-    TMeasure m = AutoMeasure(this);
+    m = AutoMeasure(this);
     for (TBaseElementStyle* s = this; s;) {
         if (s->AnyPresent({ cspLineHeight, cspFont }))
             for (const PCSSValue E : s->FProps) {
@@ -851,7 +851,7 @@ TMeasure TBaseElementStyle::LineHeight()
                         m.FValue = 1.2f;
                     if (!H && m.FMUnit == muNone && m.FValue < 1.2f && inlineElement)
                         m.FValue = 1.2f;
-                    return m;
+                    return true;
                 }
                 if (id != cspFont)
                     continue;
@@ -870,19 +870,34 @@ TMeasure TBaseElementStyle::LineHeight()
                     m.Flags.Include(mfInitial);
                 if (!H && m.FMUnit == muNone && m.FValue < 1.2f)
                     m.FValue = 1.2f;
-                return m;
+                return true;
             }
         TBaseElementStyle* parent = s->ParentStyle();
         if (s != this && inlineElement && H && s->fDisplay != dsInline)
             break;
         s = parent;
     }
+    return false;
+}
+
+TMeasure TBaseElementStyle::LineHeight()
+{
+    TMeasure m;
+    if (FindLineHeight(m))
+        return m;
     m.Init(this);
     m.FValue = 1.2f;
     m.FMUnit = muNone;
     m.Flags = { mfNotAuto };
     m.Parent = &IntFontSize;
     return m;
+}
+
+bool TBaseElementStyle::ExplicitLineHeight(TMeasure& m)
+{
+    // The 1.2 of "normal" and of no declaration at all reads like a number,
+    // but the layout leaves such lines to the font's own line height.
+    return FindLineHeight(m) && !m.GetAuto() && !m.Flags.Contains(mfInherit) && !m.Flags.Contains(mfInitial);
 }
 
 // ---------------------------------------------------------------------------

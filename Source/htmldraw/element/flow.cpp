@@ -30,10 +30,8 @@ int LineHeightInPixels(TElement* E)
     TElementStyle* s = E ? E->Style() : nullptr;
     if (!s)
         return 0;
-    TMeasure m = s->LineHeight();
-    if (m.GetAuto() || m.Flags.Contains(mfInherit) || m.Flags.Contains(mfInitial))
-        return 0;
-    return m.AsIntPixels();
+    TMeasure m;
+    return s->ExplicitLineHeight(m) ? m.AsIntPixels() : 0;
 }
 
 TFlow::TFlow(TElement* AContainer)

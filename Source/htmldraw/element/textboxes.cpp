@@ -183,8 +183,8 @@ float TTextElement::LineHeight()
 {
     TBaseElementStyle* s = FStyle.get();
     if (s) {
-        TMeasure m = s->LineHeight();
-        if (!m.GetAuto() && !m.Flags.Contains(mfInherit) && !m.Flags.Contains(mfInitial) && Font) {
+        TMeasure m;
+        if (Font && s->ExplicitLineHeight(m)) {
             const float v = m.FMUnit == muNone ? Font->LineHeight * m.FValue : float(m.AsIntPixels());
             return std::max(v, Font->LineHeight);
         }
