@@ -288,15 +288,18 @@ plat::TRectF TElement::Rects(int Line)
     TQzLineBlock* last = LineBlocks[1];
     bool any = false;
     TQzLineBlock* lastCounted = nullptr;
+    // A blank hanging past the line end has a negative width: it takes no
+    // room, so it neither widens the rectangle nor is taken off again.
+    const auto room = [](const TQzLineBlock* b) { return std::max(0.0f, b->XSize()); };
     for (TQzLineBlock* b = B; b; b = b->NextBlock()) {
         if (b->Line == L && b->InFlow()) {
             if (!any) {
                 r.Left = b->X();
-                r.Right = b->X() + b->XSize();
+                r.Right = b->X() + room(b);
                 any = true;
             } else {
                 r.Left = std::min(r.Left, b->X());
-                r.Right = std::max(r.Right, b->X() + b->XSize());
+                r.Right = std::max(r.Right, b->X() + room(b));
             }
             lastCounted = b;
         }
@@ -304,7 +307,7 @@ plat::TRectF TElement::Rects(int Line)
             break;
     }
     if (lastCounted && lastCounted->Has(trfSpace) && L != EndLine())
-        r.Right -= lastCounted->XSize();
+        r.Right -= room(lastCounted);
     if (Line == 0)
         r.Left += MarginLeft;
     if (L == EndLine())
