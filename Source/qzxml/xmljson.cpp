@@ -1,7 +1,9 @@
+#include <array>
 #include <cstdint>
 #include <vector>
 
 #include "htmlpars/json/jsonparser.h"
+#include "htmlpars/tree/tagsets.h"
 #include "qzxml/xmlnames.h"
 #include "qzxml/xmlnode.h"
 
@@ -24,18 +26,34 @@ namespace {
 // Names of letters, digits, "_", "." and "-" that start with a letter or
 // "_" are XML names as they stand, unless they hold "_x" (the start of an
 // escape) or are "xmlns"; only other names need EncodeXMLName.
+constexpr uint8_t kNameStart = 1, kNameChar = 2;
+
+constexpr std::array<uint8_t, 128> MakeNameChars()
+{
+    std::array<uint8_t, 128> t {};
+    for (int c = 'a'; c <= 'z'; ++c)
+        t[size_t(c)] = t[size_t(c - 32)] = kNameStart | kNameChar;
+    t['_'] = kNameStart | kNameChar;
+    for (int c = '0'; c <= '9'; ++c)
+        t[size_t(c)] = kNameChar;
+    t['.'] = t['-'] = kNameChar;
+    return t;
+}
+
+constexpr std::array<uint8_t, 128> kNameChars = MakeNameChars();
+
+inline uint8_t NameCharKind(char16_t c)
+{
+    return c < 128 ? kNameChars[c] : 0;
+}
+
 bool NeedsNoEncoding(plat::StringView s)
 {
-    if (s.empty() || s == u"xmlns")
-        return false;
-    const auto letter = [](char16_t c) { return (c | 0x20) >= u'a' && (c | 0x20) <= u'z'; };
-    if (!letter(s[0]) && s[0] != u'_')
+    if (s.empty() || !(NameCharKind(s[0]) & kNameStart) || s == u"xmlns")
         return false;
     for (size_t i = 0; i < s.size(); ++i) {
         const char16_t c = s[i];
-        if (c == u'_' && i + 1 < s.size() && s[i + 1] == u'x')
-            return false;
-        if (!letter(c) && !(c >= u'0' && c <= u'9') && c != u'_' && c != u'.' && c != u'-')
+        if (!(NameCharKind(c) & kNameChar) || (c == u'_' && i + 1 < s.size() && s[i + 1] == u'x'))
             return false;
     }
     return true;
@@ -45,6 +63,74 @@ plat::String XMLName(plat::String&& Name)
 {
     return NeedsNoEncoding(Name) ? std::move(Name) : EncodeXMLName(Name);
 }
+
+// The tags of container nodes, kept per distinct member name once it comes
+// a second time: the encoded name, its hash and its tag-table entry, so that
+// a document that repeats its member names (most do) encodes, hashes and
+// looks each up once, while one with many names seen once (a service
+// description's shape names) pays no copies for keeping them. A small
+// direct-mapped table by the name's hash.
+class TTagCache {
+public:
+    struct TEntry {
+        plat::String Name; // as the member was written
+        plat::String Tag;
+        int32_t Hash = 0;
+        uint32_t Bits = 0;
+    };
+
+    // Tags that are no member names ("array", "object", "value").
+    static TEntry Fixed(plat::StringView Tag)
+    {
+        TEntry e;
+        Fill(e, plat::String(Tag), detail::TagHashOf(Tag));
+        return e;
+    }
+
+    // Valid until the next call.
+    const TEntry& Get(const plat::String& Name)
+    {
+        const int32_t hash = detail::TagHashOf(Name);
+        TSlot& slot = FSlots[uint32_t(hash) % kSlots];
+        if (slot.Filled && slot.Entry.Name == Name)
+            return slot.Entry;
+        // The second name of this hash in a row takes the slot over.
+        const bool keep = slot.SeenHash == hash;
+        slot.SeenHash = hash;
+        TEntry& e = keep ? slot.Entry : FScratch;
+        slot.Filled = slot.Filled || keep;
+        if (keep)
+            e.Name = Name;
+        if (NeedsNoEncoding(Name))
+            Fill(e, Name, hash);
+        else {
+            plat::String tag = EncodeXMLName(Name);
+            const int32_t tagHash = detail::TagHashOf(tag);
+            Fill(e, std::move(tag), tagHash);
+        }
+        return e;
+    }
+
+private:
+    static constexpr size_t kSlots = 64;
+
+    struct TSlot {
+        TEntry Entry;
+        int32_t SeenHash = 0;
+        bool Filled = false;
+    };
+
+    static void Fill(TEntry& e, plat::String Tag, int32_t Hash)
+    {
+        const detail::TTagInfo t = detail::kTagTable.Find(Tag, Hash);
+        e.Tag = std::move(Tag);
+        e.Hash = Hash;
+        e.Bits = uint32_t(uint8_t(t.Id)) | (uint32_t(t.Sets) << 8);
+    }
+
+    TSlot FSlots[kSlots];
+    TEntry FScratch;
+};
 
 class TXMLFromJSON : public TQzJSONHandler {
 public:
@@ -56,15 +142,14 @@ public:
     void StartContainer(bool IsArray, const plat::String* Name) override
     {
         TQzXMLNode* n;
-        if (FOpen.empty())
+        if (FOpen.empty()) {
             n = &FRoot;
-        else if (Name)
-            n = FOpen.back().Node->Add(NeedsNoEncoding(*Name) ? plat::StringView(*Name) : EncodeXMLName(*Name));
-        else
-            n = FOpen.back().Node->Add(IsArray ? u"array" : u"object");
+            if (n->Tag().empty())
+                n->SetTag(IsArray ? u"array" : u"object");
+        } else {
+            n = NewChild(*FOpen.back().Node, Name ? FTags.Get(*Name) : IsArray ? FArrayTag : FObjectTag);
+        }
         n->IsArray = IsArray;
-        if (n->Tag().empty())
-            n->SetTag(IsArray ? u"array" : u"object");
         FOpen.push_back({ n, FPending.size() });
     }
 
@@ -84,7 +169,7 @@ public:
         }
         TQzXMLNode* n = FOpen.back().Node;
         if (!Name) {
-            n->Add(u"value")->SetContent(std::move(Token.Text));
+            NewChild(*n, FValueTag)->SetContent(std::move(Token.Text));
             return;
         }
         FPending.push_back({ XMLName(std::move(*Name)), std::move(Token.Text) });
@@ -95,6 +180,17 @@ private:
         TQzXMLNode* Node;
         size_t FirstPending;
     };
+
+    // What TQzXMLNode::Add does for one step, for the tree this builder
+    // makes: every node of it is a TQzXMLNode.
+    static TQzXMLNode* NewChild(TQzXMLNode& Parent, const TTagCache::TEntry& Tag)
+    {
+        auto* child = new TQzXMLNode();
+        child->SetTag(Tag.Tag, Tag.Hash, Tag.Bits);
+        child->TagType = THTMLTokenType::htIdent;
+        Parent.AddNode(child);
+        return child;
+    }
 
     // The pending scalars from First on become Node's attributes.
     void SetAttributes(TQzXMLNode& Node, size_t First)
@@ -110,22 +206,26 @@ private:
                 FOrder[j] = FOrder[j - 1];
             FOrder[j] = uint32_t(i);
         }
-        // An empty string is a value too: the list is made for it.
-        if (!Node.Attributes())
-            Node.CreateAttributes();
+        // An empty string is a value too: the list is made for it. Only
+        // here does an object get attributes, so the list starts empty.
+        Node.CreateAttributes();
         TQzAttributes& attrs = *Node.Attributes();
-        attrs.Reserve(attrs.Count() + int(n));
+        attrs.Reserve(int(n));
         for (size_t k = 0; k < n; ++k) {
             TQzAttribute& a = FPending[First + FOrder[k]];
             // Of equal names, the last one read gives the value.
             if (k + 1 < n && FPending[First + FOrder[k + 1]].Name == a.Name)
                 continue;
-            attrs.Add(std::move(a.Name), std::move(a.Value));
+            attrs.AppendInOrder(std::move(a));
         }
         FPending.resize(First);
     }
 
     TQzXMLNode& FRoot;
+    TTagCache FTags;
+    const TTagCache::TEntry FArrayTag = TTagCache::Fixed(u"array");
+    const TTagCache::TEntry FObjectTag = TTagCache::Fixed(u"object");
+    const TTagCache::TEntry FValueTag = TTagCache::Fixed(u"value");
     std::vector<TOpen> FOpen;
     // The scalar members of the open objects, innermost last.
     std::vector<TQzAttribute> FPending;

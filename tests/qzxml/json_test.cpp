@@ -1,4 +1,5 @@
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -113,6 +114,40 @@ TEST(XMLFromJSON, MemberNamesBecomeXMLNames)
         GTEST_SKIP() << "xmllint is not installed";
     std::string errors;
     EXPECT_TRUE(lint.WellFormed(n->UTF8Code(true), errors)) << errors << "\n" << n->UTF8Code(true);
+}
+
+// Container tags are made once per member name that repeats: names that come
+// back, names that need encoding and names that share a slot with others
+// (far more names than the builder keeps) must each give the tag, hash and
+// tag-table entry that naming a node directly gives.
+TEST(XMLFromJSON, RepeatedMemberNamesKeepTheirTags)
+{
+    std::string json = "[";
+    std::vector<String> expected;
+    const char* names[] = { "div", "table", "a b", "Item", "li" };
+    for (int round = 0; round < 3; ++round)
+        for (int i = 0; i < 150; ++i) {
+            const std::string name = std::string(names[i % 5]) + (i < 5 ? "" : std::to_string(i));
+            json += std::string(json.size() > 1 ? "," : "") + "{\"" + name + "\": {}, \"" + name + "\": []}";
+            expected.push_back(qz::EncodeXMLName(plat::U(name.c_str())));
+        }
+    json += "]";
+    std::unique_ptr<TQzXMLNode> root = TQzXMLNode::CreatefromJSON(plat::U(json.c_str()));
+    ASSERT_EQ(root->Count(), int(expected.size()));
+    for (int i = 0; i < root->Count(); ++i) {
+        TQzXMLNode* object = root->GetNode(i);
+        ASSERT_EQ(object->Count(), 2);
+        for (int k = 0; k < 2; ++k) {
+            const TQzXMLNode* member = object->GetNode(k);
+            qz::TQzNode direct;
+            direct.SetTag(expected[size_t(i)]);
+            EXPECT_EQ(member->Tag(), expected[size_t(i)]);
+            EXPECT_EQ(member->TagHash(), direct.TagHash()) << Utf8(member->Tag());
+            EXPECT_EQ(member->TagBits(), direct.TagBits()) << Utf8(member->Tag());
+            EXPECT_EQ(member->IsArray, k == 1);
+        }
+    }
+    EXPECT_NE(root->GetNode(0)->GetNode(0)->TagBits(), root->GetNode(3)->GetNode(0)->TagBits()) << "div and Item";
 }
 
 TEST(XMLNames, EncodingRoundTrips)

@@ -125,6 +125,15 @@ void TQzAttributes::Add(plat::String AttrName, plat::String AttrValue)
     InsertAt(i, std::move(AttrName), std::move(AttrValue));
 }
 
+void TQzAttributes::AppendInOrder(TQzAttribute&& Entry)
+{
+    if (size_t(FCount) == FList.size())
+        FList.push_back(std::move(Entry));
+    else
+        FList[size_t(FCount)] = std::move(Entry);
+    ++FCount;
+}
+
 std::unique_ptr<TQzAttributes> TQzAttributes::TakeCompact()
 {
     auto list = std::make_unique<TQzAttributes>(FCaseSensitive);

@@ -55,6 +55,9 @@ public:
     // Inserts a new entry in its sorted place (before others of that name)
     // without looking for one.
     void Add(plat::String AttrName, plat::String AttrValue);
+    // Appends an entry whose name is folded already and sorts at or after
+    // every name in the list (the caller keeps that order): no search.
+    void AppendInOrder(TQzAttribute&& Entry);
     // Removes the first entry of that name; nothing when absent.
     void ClearAttr(plat::StringView Name);
     // Count 0; the entries' storage stays for reuse.

@@ -75,6 +75,14 @@ void TQzNode::SetTag(const plat::String& ATag, int32_t AHash)
     KeepTagEntry();
 }
 
+void TQzNode::SetTag(const plat::String& ATag, int32_t AHash, uint32_t ATagBits)
+{
+    FTag = ATag;
+    FTagHash = AHash;
+    FTagId = uint8_t(ATagBits);
+    FTagSets = uint16_t(ATagBits >> 8);
+}
+
 void TQzNode::KeepTagEntry()
 {
     const detail::TTagInfo t = detail::kTagTable.Find(FTag, FTagHash);

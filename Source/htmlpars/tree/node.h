@@ -50,6 +50,9 @@ public:
     void SetTag(plat::String ATag);
     // The same for a tag whose TagHash the caller knows (an interned name).
     void SetTag(const plat::String& ATag, int32_t AHash);
+    // The same with the tag's TagBits known too (a caller that makes many
+    // nodes of one tag looks it up once).
+    void SetTag(const plat::String& ATag, int32_t AHash, uint32_t ATagBits);
     int32_t TagHash() const { return FTagHash; }
     // The tag's entry in the markup unit's tag table (its id and the tag
     // sets it belongs to, htmlpars/tagsets.h), kept with the tag.
