@@ -424,7 +424,9 @@ void TCSSParser::ReadDeclarationList()
 
 void TCSSParser::ReadDeclaration()
 {
-    TCSSToken name = Current();
+    // Taken over, like the value tokens below: the tokenizer reads the next
+    // token afresh.
+    TCSSToken name = std::move(FTokenizer->Token);
     do
         Next();
     while (!Eof() && IsBlank(Current()));
