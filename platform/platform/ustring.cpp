@@ -3,6 +3,7 @@
 #include <unicode/uchar.h>
 #include <unicode/ustring.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
@@ -17,21 +18,21 @@
 
 namespace plat {
 
-String UTF8ToString(std::string_view s)
+namespace {
+
+// Decodes the sequences that start before `stop` into `o`; a sequence may
+// end after `stop`, never after `e`. No byte gives more than one code unit (a
+// four-byte sequence gives two), so at any point the units written are at
+// most the bytes read: a block of 16 units may be stored wherever 16 bytes
+// are left before `stop`. Returns the end of the units written.
+char16_t* DecodeUTF8(const unsigned char*& P, const unsigned char* stop, const unsigned char* e, char16_t* o)
 {
-    // No byte gives more than one code unit (a four-byte sequence gives two),
-    // so the result fits in as many units as there are bytes, and at any
-    // point the units written are at most the bytes read: a block of 16
-    // units may be stored wherever 16 bytes are left.
-    String r(s.size(), u'\0');
-    char16_t* o = r.data();
-    const auto* p = reinterpret_cast<const unsigned char*>(s.data());
-    const auto* e = p + s.size();
-    while (p < e) {
+    const unsigned char* p = P;
+    while (p < stop) {
 #if defined(__SSE2__)
         // ASCII runs, 16 bytes at a time.
         const __m128i zero = _mm_setzero_si128();
-        while (e - p >= 16) {
+        while (stop - p >= 16) {
             const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
             _mm_storeu_si128(reinterpret_cast<__m128i*>(o), _mm_unpacklo_epi8(v, zero));
             _mm_storeu_si128(reinterpret_cast<__m128i*>(o + 8), _mm_unpackhi_epi8(v, zero));
@@ -45,7 +46,7 @@ String UTF8ToString(std::string_view s)
             o += 16;
             p += 16;
         }
-        if (p >= e)
+        if (p >= stop)
             break;
 #endif
         unsigned c = *p;
@@ -89,7 +90,29 @@ String UTF8ToString(std::string_view s)
         }
         p = q;
     }
-    r.resize(size_t(o - r.data()));
+    P = p;
+    return o;
+}
+
+} // namespace
+
+String UTF8ToString(std::string_view s)
+{
+    // Decoded piece by piece into a buffer on the stack and appended: the
+    // result is written once, where making it at its full size first would
+    // zero-fill all of it before.
+    constexpr size_t kPiece = 4096;
+    // A sequence that starts before the end of a piece adds at most 3 bytes.
+    char16_t buf[kPiece + 4];
+    String r;
+    r.reserve(s.size());
+    const auto* p = reinterpret_cast<const unsigned char*>(s.data());
+    const auto* e = p + s.size();
+    while (p < e) {
+        const auto* stop = p + std::min(size_t(e - p), kPiece);
+        const char16_t* end = DecodeUTF8(p, stop, e, buf);
+        r.append(buf, size_t(end - buf));
+    }
     return r;
 }
 

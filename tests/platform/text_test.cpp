@@ -47,6 +47,20 @@ TEST(Utf, SequencesAnywhereInLongText)
                 ASSERT_EQ(UTF8ToString(bytes), expected) << before << " " << after;
             }
     EXPECT_EQ(UTF8ToString(ascii + ascii), String(ascii.begin(), ascii.end()) + String(ascii.begin(), ascii.end()));
+
+    // Texts of many kilobytes are decoded piece by piece: a pattern of 25
+    // bytes repeated puts each of its sequences (a truncated one that the
+    // next lead byte ends included) across every place a piece may end.
+    const std::string pattern = "ab\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80\xFF\xE2\x82z0123456789";
+    const String decoded = u"ab\u00E9\u20AC\U0001F600\uFFFD\uFFFDz0123456789";
+    std::string bytes;
+    String expected;
+    for (int i = 0; i < 2000; ++i) {
+        bytes += pattern;
+        expected += decoded;
+    }
+    // A truncated sequence at the very end.
+    EXPECT_EQ(UTF8ToString(bytes + "\xF0\x9F"), expected + u"\uFFFD");
 }
 
 TEST(Format, Specifiers)
