@@ -1,0 +1,101 @@
+// The table's layout passes on small documents: spacing, row stacking,
+// heights spread over rows by row-spanning cells and by a table height.
+
+#include "tables.h"
+
+namespace qz::test {
+namespace {
+
+// The passes of one layout as the layout driver runs them, at Width.
+TTableDoc LaidOut(plat::StringView Html, plat::StringView Css = u"", float Width = 800)
+{
+    TTableDoc d = MakeTable(Html, u"body { margin: 0 } " + plat::String(Css));
+    TQzDocument& doc = *d.Doc;
+    doc.ViewRect = { 0, 0, Width, 600 };
+    doc.ScaledClientWidth = int(Width);
+    doc.ScaledClientHeight = 600;
+    doc.RootFlow = std::make_unique<TFlow>(&doc);
+    doc.FOuterRect = { 0, 0, Width, 600 };
+    doc.CalcRects();
+    doc.CalcBoxes(doc.RootFlow.get());
+    doc.BeforeCalcLayout();
+    if (TQzLineBlock* b = doc.FirstRun()) {
+        b->Left = 0;
+        b->Top = 0;
+    }
+    doc.CalcLayout();
+    return d;
+}
+
+// A cell whose content is H pixels high (the cell padding adds 1 above and
+// below).
+std::string Box(int H, std::string_view Attrs = "")
+{
+    return "<td " + std::string(Attrs) + "><div style='height:" + std::to_string(H) + "px;width:20px'></div></td>";
+}
+
+plat::String Html(const std::string& s)
+{
+    return plat::UTF8ToString(s);
+}
+
+TEST(TableLayout, CellSpacing)
+{
+    struct Case {
+        const char16_t* Css;
+        int H, V;
+    };
+    for (const Case& c : { Case { u"", 2, 2 }, Case { u"table { border-spacing: 5px 1px }", 5, 1 },
+             Case { u"table { border-spacing: 3px }", 3, 3 }, Case { u"table { border-collapse: collapse }", 0, 0 } }) {
+        TTableDoc d = LaidOut(Html("<table><tr>" + Box(10) + Box(10) + "</tr><tr>" + Box(10) + Box(10) + "</tr></table>"),
+            c.Css);
+        ASSERT_NE(d.Table, nullptr);
+        SCOPED_TRACE(U8(c.Css));
+        EXPECT_EQ(d->HCellSpacing, c.H);
+        EXPECT_EQ(d->VCellSpacing, c.V);
+        // Two columns of 20 + 2 padding: c = 3 spacings, at the edges too.
+        EXPECT_FLOAT_EQ(d->InnerWidth, 2 * 22 + 3 * c.H);
+        // Rows of 12 stacked with the vertical spacing above, between and
+        // below them.
+        EXPECT_FLOAT_EQ(d->Row(0)->FOuterRect.Top, float(c.V));
+        EXPECT_FLOAT_EQ(d->Row(1)->FOuterRect.Top, float(12 + 2 * c.V));
+        EXPECT_FLOAT_EQ(d->InnerHeight, float(24 + 3 * c.V));
+        // The second cell of a row starts after the first column and two
+        // spacings.
+        TTableCell* second = d->GetCells(1, 0);
+        ASSERT_NE(second, nullptr);
+        EXPECT_FLOAT_EQ(second->FOuterRect.Left, float(22 + 2 * c.H));
+    }
+}
+
+TEST(TableLayout, RowSpanningCellStretchesTheRowsItCovers)
+{
+    // Rows of 12 and 12, spacing 2: the spanning cell needs 12 + 2 + 12 + 2
+    // + 40, so each row grows by 20.
+    TTableDoc d = LaidOut(Html("<table><tr>" + Box(66, "rowspan=2") + Box(10) + "</tr><tr>" + Box(10) + "</tr></table>"));
+    ASSERT_NE(d.Table, nullptr);
+    EXPECT_FLOAT_EQ(d->Row(0)->CalcHeight(), 32);
+    EXPECT_FLOAT_EQ(d->Row(1)->CalcHeight(), 32);
+    EXPECT_FLOAT_EQ(d->Row(1)->FOuterRect.Top, 2 + 32 + 2);
+    // The spanning cell reaches down over both rows and the spacing.
+    TTableCell* spanning = d->GetCells(0, 0);
+    ASSERT_NE(spanning, nullptr);
+    EXPECT_FLOAT_EQ(spanning->CalcHeight(), 32 + 2 + 32);
+}
+
+TEST(TableLayout, DefiniteTableHeightIsSpreadOverTheRows)
+{
+    // Rows of 12: 300 less the rows and three spacings go to the rows
+    // without a height of their own.
+    TTableDoc d = LaidOut(Html("<table style='height:300px'><tr>" + Box(10) + "</tr><tr style='height:50px'>" + Box(10)
+        + "</tr><tr>" + Box(10) + "</tr></table>"));
+    ASSERT_NE(d.Table, nullptr);
+    const float extra = 300 - (12 + 50 + 12 + 4 * 2);
+    EXPECT_FLOAT_EQ(d->Row(0)->CalcHeight(), 12 + extra / 2);
+    EXPECT_FLOAT_EQ(d->Row(1)->CalcHeight(), 50);
+    EXPECT_FLOAT_EQ(d->Row(2)->CalcHeight(), 12 + extra / 2);
+    EXPECT_FLOAT_EQ(d->InnerHeight, 300);
+}
+
+} // namespace
+} // namespace qz::test
