@@ -97,5 +97,48 @@ TEST(TableLayout, DefiniteTableHeightIsSpreadOverTheRows)
     EXPECT_FLOAT_EQ(d->InnerHeight, 300);
 }
 
+TEST(TableLayout, CollapsedBordersCentreOnTheCellBoundaries)
+{
+    TTableDoc d = LaidOut(Html("<table><tr>" + Box(10) + Box(10) + "</tr></table>"),
+        u"table { border-collapse: collapse } td { border: 2px solid black }");
+    ASSERT_NE(d.Table, nullptr);
+    // Columns of 20 + 2 padding + half of each side border.
+    EXPECT_FLOAT_EQ(d->InnerWidth, 2 * 24);
+    TTableCell* a = d->GetCells(0, 0);
+    TTableCell* b = d->GetCells(1, 0);
+    ASSERT_TRUE(a && b);
+    // Each cell reaches half its border over the boundaries; the last cell
+    // no further right than the table's own (absent) border.
+    EXPECT_FLOAT_EQ(a->FOuterRect.Left, -1);
+    EXPECT_FLOAT_EQ(a->FOuterRect.Right, 25);
+    EXPECT_FLOAT_EQ(b->FOuterRect.Left, 23);
+    EXPECT_FLOAT_EQ(b->FOuterRect.Right, 48);
+    // The row starts half its top border down; the cell rises above it by
+    // that much and its bottom border hangs out of the last row.
+    EXPECT_FLOAT_EQ(d->Row(0)->FOuterRect.Top, 1);
+    EXPECT_FLOAT_EQ(a->FOuterRect.Top, -1);
+    EXPECT_FLOAT_EQ(a->CalcHeight(), 10 + 2 + 4);
+    EXPECT_FLOAT_EQ(d->InnerHeight, 1 + 14);
+}
+
+TEST(TableLayout, ContentAfterTheTableStartsBelowIt)
+{
+    TTableDoc d = LaidOut(Html("<table><tr>" + Box(10) + "</tr><tr>" + Box(30) + "</tr></table><p id=after>x</p>"),
+        u"p { margin: 0 }");
+    ASSERT_NE(d.Table, nullptr);
+    auto* after = dynamic_cast<TElement*>(d.Doc->FindNode(u"p"));
+    ASSERT_NE(after, nullptr);
+    EXPECT_FLOAT_EQ(d->CalcHeight(), 2 + 12 + 2 + 32 + 2);
+    EXPECT_FLOAT_EQ(after->FOuterRect.Top, d->FOuterRect.Bottom);
+}
+
+TEST(TableLayout, AutoTableInANarrowContainerKeepsItsMinimumWidth)
+{
+    TTableDoc d = LaidOut(Html("<table><tr>" + Box(10) + Box(10) + "</tr></table>"), u"", 30);
+    ASSERT_NE(d.Table, nullptr);
+    EXPECT_FLOAT_EQ(d->InnerWidth, 2 * 22 + 3 * 2);
+    EXPECT_FLOAT_EQ(d->CalcWidth(), 2 * 22 + 3 * 2);
+}
+
 } // namespace
 } // namespace qz::test
