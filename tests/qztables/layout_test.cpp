@@ -140,5 +140,47 @@ TEST(TableLayout, AutoTableInANarrowContainerKeepsItsMinimumWidth)
     EXPECT_FLOAT_EQ(d->CalcWidth(), 2 * 22 + 3 * 2);
 }
 
+TEST(TableLayout, HeaderRowsComeFirstWhereverTheTheadStands)
+{
+    TTableDoc d = LaidOut(Html("<table><tbody><tr>" + Box(10) + "</tr></tbody><thead><tr>" + Box(30)
+        + "</tr></thead></table>"));
+    ASSERT_NE(d.Table, nullptr);
+    ASSERT_EQ(d->Header.size(), 1u);
+    EXPECT_FLOAT_EQ(d->Header[0]->FOuterRect.Top, 2);
+    EXPECT_FLOAT_EQ(d->Body[0]->FOuterRect.Top, 2 + 32 + 2);
+    EXPECT_EQ(d->HeaderHeight(), 32);
+}
+
+TEST(TableLayout, ZeroWidthTableLaysOutAsWithoutWidth)
+{
+    TTableDoc d = LaidOut(Html("<table style='width:0'><tr>" + Box(10) + Box(10) + "</tr></table>"));
+    ASSERT_NE(d.Table, nullptr);
+    EXPECT_FLOAT_EQ(d->InnerWidth, 2 * 22 + 3 * 2);
+}
+
+TEST(TableLayout, FixedLayoutPlacesCellsAtTheDistributedColumns)
+{
+    TTableDoc d = LaidOut(Html("<table style='table-layout:fixed;width:300px'><col width=100><tr>" + Box(10) + Box(10)
+        + Box(10) + "</tr></table>"));
+    ASSERT_NE(d.Table, nullptr);
+    // The auto columns share 300 - 8 - 100.
+    const float left[] = { 2, 104, 202 }, width[] = { 100, 96, 96 };
+    for (int i = 0; i < 3; ++i) {
+        TTableCell* c = d->GetCells(i, 0);
+        ASSERT_NE(c, nullptr);
+        EXPECT_FLOAT_EQ(c->FOuterRect.Left, left[i]) << i;
+        EXPECT_FLOAT_EQ(c->CalcWidth(), width[i]) << i;
+    }
+}
+
+TEST(TableLayout, PercentageRowHeightCountsAsAuto)
+{
+    TTableDoc d = LaidOut(Html("<table><tr style='height:50%'>" + Box(10) + "</tr><tr style='height:40px'>" + Box(10)
+        + "</tr></table>"));
+    ASSERT_NE(d.Table, nullptr);
+    EXPECT_FLOAT_EQ(d->Row(0)->CalcHeight(), 12);
+    EXPECT_FLOAT_EQ(d->Row(1)->CalcHeight(), 40);
+}
+
 } // namespace
 } // namespace qz::test
