@@ -182,5 +182,16 @@ TEST(TableLayout, PercentageRowHeightCountsAsAuto)
     EXPECT_FLOAT_EQ(d->Row(1)->CalcHeight(), 40);
 }
 
+TEST(TableLayout, RowsStartBelowTheCaption)
+{
+    TTableDoc d = LaidOut(Html("<table><caption><div style='height:20px'></div></caption><tr>" + Box(10)
+        + "</tr></table>"));
+    ASSERT_NE(d.Table, nullptr);
+    ASSERT_NE(d->Caption, nullptr);
+    EXPECT_FLOAT_EQ(d->Caption->CalcHeight(), 20);
+    EXPECT_FLOAT_EQ(d->Row(0)->FOuterRect.Top, 20 + 2);
+    EXPECT_FLOAT_EQ(d->InnerHeight, 20 + 2 + 12 + 2);
+}
+
 } // namespace
 } // namespace qz::test
