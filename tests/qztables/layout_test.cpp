@@ -193,5 +193,22 @@ TEST(TableLayout, RowsStartBelowTheCaption)
     EXPECT_FLOAT_EQ(d->InnerHeight, 20 + 2 + 12 + 2);
 }
 
+TEST(TableLayout, RowGroupsAddNoOffset)
+{
+    TTableDoc d = LaidOut(Html("<div style='height:50px'></div><table><tbody><tr>" + Box(10) + "</tr><tr>" + Box(10)
+        + "</tr></tbody></table>"));
+    ASSERT_NE(d.Table, nullptr);
+    TTableCell* c = d->GetCells(0, 1);
+    ASSERT_NE(c, nullptr);
+    // The cell's origin is its row's, inside the table's content box.
+    EXPECT_FLOAT_EQ(c->RealTop(), 50 + 2 + 12 + 2);
+    // The group's extent is kept by its own flow.
+    ASSERT_FALSE(d->TBodies.empty());
+    TElement* g = d->TBodies[0];
+    ASSERT_NE(g->SelfFlow, nullptr);
+    EXPECT_FLOAT_EQ(g->SelfFlow->ContentRect.Top, 2);
+    EXPECT_FLOAT_EQ(g->SelfFlow->ContentRect.Bottom, 2 + 12 + 2 + 12);
+}
+
 } // namespace
 } // namespace qz::test
