@@ -210,5 +210,15 @@ TEST(TableLayout, RowGroupsAddNoOffset)
     EXPECT_FLOAT_EQ(g->SelfFlow->ContentRect.Bottom, 2 + 12 + 2 + 12);
 }
 
+TEST(TableLayout, SpanAndWidthAttributesThatAreNoNumbersAreIgnored)
+{
+    TTableDoc d = LaidOut(Html("<table><col width=wide><tr>" + Box(10, "colspan=two rowspan=x width=auto") + Box(10)
+        + "</tr></table>"));
+    ASSERT_NE(d.Table, nullptr);
+    EXPECT_EQ(d->ColCount(), 2);
+    EXPECT_FLOAT_EQ(d->InnerWidth, 2 * 22 + 3 * 2);
+    EXPECT_FLOAT_EQ(d->CalcHeight(), 2 + 12 + 2);
+}
+
 } // namespace
 } // namespace qz::test
