@@ -95,6 +95,18 @@ TEST(TableLayout, DefiniteTableHeightIsSpreadOverTheRows)
     EXPECT_FLOAT_EQ(d->Row(1)->CalcHeight(), 50);
     EXPECT_FLOAT_EQ(d->Row(2)->CalcHeight(), 12 + extra / 2);
     EXPECT_FLOAT_EQ(d->InnerHeight, 300);
+
+    // With every row's height set, all rows share the extra.
+    TTableDoc e = LaidOut(Html("<table style='height:300px'><tr style='height:50px'>" + Box(10)
+        + "</tr><tr style='height:50px'>" + Box(10) + "</tr></table>"));
+    ASSERT_NE(e.Table, nullptr);
+    EXPECT_FLOAT_EQ(e->Row(0)->CalcHeight(), 50 + 97);
+    EXPECT_FLOAT_EQ(e->Row(1)->CalcHeight(), 50 + 97);
+    // Rows taller than the table's height keep theirs: the table grows.
+    TTableDoc f = LaidOut(Html("<table style='height:20px'><tr>" + Box(30) + "</tr></table>"));
+    ASSERT_NE(f.Table, nullptr);
+    EXPECT_FLOAT_EQ(f->Row(0)->CalcHeight(), 32);
+    EXPECT_FLOAT_EQ(f->InnerHeight, 2 + 32 + 2);
 }
 
 TEST(TableLayout, CollapsedBordersCentreOnTheCellBoundaries)
