@@ -232,5 +232,17 @@ TEST(TableLayout, SpanAndWidthAttributesThatAreNoNumbersAreIgnored)
     EXPECT_FLOAT_EQ(d->CalcHeight(), 2 + 12 + 2);
 }
 
+TEST(TableLayout, TooTallRowsGiveUpOnlyPercentageHeights)
+{
+    // Row 0 takes 50% of 40 from its cell, row 1 its content of 32: the 18
+    // too many come from row 0 alone, in proportion (20 x 2/20).
+    TTableDoc d = LaidOut(Html("<table style='height:40px'><tr>" + Box(10, "style='height:50%'") + "</tr><tr>" + Box(30)
+        + "</tr></table>"));
+    ASSERT_NE(d.Table, nullptr);
+    EXPECT_FLOAT_EQ(d->Row(0)->CalcHeight(), 2);
+    EXPECT_FLOAT_EQ(d->Row(1)->CalcHeight(), 32);
+    EXPECT_FLOAT_EQ(d->InnerHeight, 40);
+}
+
 } // namespace
 } // namespace qz::test
