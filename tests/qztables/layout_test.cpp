@@ -244,5 +244,12 @@ TEST(TableLayout, TooTallRowsGiveUpOnlyPercentageHeights)
     EXPECT_FLOAT_EQ(d->InnerHeight, 40);
 }
 
+TEST(TableLayout, BoxPassOfATableWithoutContainerFailsItsAssertion)
+{
+    QzTablesEnsureStarted();
+    TTableElement t;
+    EXPECT_THROW(t.CalcBoxes(nullptr), plat::EAssertionFailed);
+}
+
 } // namespace
 } // namespace qz::test
