@@ -7,23 +7,10 @@ namespace qz::test {
 namespace {
 
 // The passes of one layout as the layout driver runs them, at Width.
-TTableDoc LaidOut(plat::StringView Html, plat::StringView Css = u"", float Width = 800)
+TTableDoc TableLaidOut(plat::StringView Html, plat::StringView Css = u"", float Width = 800)
 {
     TTableDoc d = MakeTable(Html, u"body { margin: 0 } " + plat::String(Css));
-    TQzDocument& doc = *d.Doc;
-    doc.ViewRect = { 0, 0, Width, 600 };
-    doc.ScaledClientWidth = int(Width);
-    doc.ScaledClientHeight = 600;
-    doc.RootFlow = std::make_unique<TFlow>(&doc);
-    doc.FOuterRect = { 0, 0, Width, 600 };
-    doc.CalcRects();
-    doc.CalcBoxes(doc.RootFlow.get());
-    doc.BeforeCalcLayout();
-    if (TQzLineBlock* b = doc.FirstRun()) {
-        b->Left = 0;
-        b->Top = 0;
-    }
-    doc.CalcLayout();
+    RunLayout(*d.Doc, Width);
     return d;
 }
 
@@ -47,7 +34,7 @@ TEST(TableLayout, CellSpacing)
     };
     for (const Case& c : { Case { u"", 2, 2 }, Case { u"table { border-spacing: 5px 1px }", 5, 1 },
              Case { u"table { border-spacing: 3px }", 3, 3 }, Case { u"table { border-collapse: collapse }", 0, 0 } }) {
-        TTableDoc d = LaidOut(Html("<table><tr>" + Box(10) + Box(10) + "</tr><tr>" + Box(10) + Box(10) + "</tr></table>"),
+        TTableDoc d = TableLaidOut(Html("<table><tr>" + Box(10) + Box(10) + "</tr><tr>" + Box(10) + Box(10) + "</tr></table>"),
             c.Css);
         ASSERT_NE(d.Table, nullptr);
         SCOPED_TRACE(U8(c.Css));
@@ -72,7 +59,7 @@ TEST(TableLayout, RowSpanningCellStretchesTheRowsItCovers)
 {
     // Rows of 12 and 12, spacing 2: the spanning cell needs 12 + 2 + 12 + 2
     // + 40, so each row grows by 20.
-    TTableDoc d = LaidOut(Html("<table><tr>" + Box(66, "rowspan=2") + Box(10) + "</tr><tr>" + Box(10) + "</tr></table>"));
+    TTableDoc d = TableLaidOut(Html("<table><tr>" + Box(66, "rowspan=2") + Box(10) + "</tr><tr>" + Box(10) + "</tr></table>"));
     ASSERT_NE(d.Table, nullptr);
     EXPECT_FLOAT_EQ(d->Row(0)->CalcHeight(), 32);
     EXPECT_FLOAT_EQ(d->Row(1)->CalcHeight(), 32);
@@ -87,7 +74,7 @@ TEST(TableLayout, DefiniteTableHeightIsSpreadOverTheRows)
 {
     // Rows of 12: 300 less the rows and three spacings go to the rows
     // without a height of their own.
-    TTableDoc d = LaidOut(Html("<table style='height:300px'><tr>" + Box(10) + "</tr><tr style='height:50px'>" + Box(10)
+    TTableDoc d = TableLaidOut(Html("<table style='height:300px'><tr>" + Box(10) + "</tr><tr style='height:50px'>" + Box(10)
         + "</tr><tr>" + Box(10) + "</tr></table>"));
     ASSERT_NE(d.Table, nullptr);
     const float extra = 300 - (12 + 50 + 12 + 4 * 2);
@@ -97,13 +84,13 @@ TEST(TableLayout, DefiniteTableHeightIsSpreadOverTheRows)
     EXPECT_FLOAT_EQ(d->InnerHeight, 300);
 
     // With every row's height set, all rows share the extra.
-    TTableDoc e = LaidOut(Html("<table style='height:300px'><tr style='height:50px'>" + Box(10)
+    TTableDoc e = TableLaidOut(Html("<table style='height:300px'><tr style='height:50px'>" + Box(10)
         + "</tr><tr style='height:50px'>" + Box(10) + "</tr></table>"));
     ASSERT_NE(e.Table, nullptr);
     EXPECT_FLOAT_EQ(e->Row(0)->CalcHeight(), 50 + 97);
     EXPECT_FLOAT_EQ(e->Row(1)->CalcHeight(), 50 + 97);
     // Rows taller than the table's height keep theirs: the table grows.
-    TTableDoc f = LaidOut(Html("<table style='height:20px'><tr>" + Box(30) + "</tr></table>"));
+    TTableDoc f = TableLaidOut(Html("<table style='height:20px'><tr>" + Box(30) + "</tr></table>"));
     ASSERT_NE(f.Table, nullptr);
     EXPECT_FLOAT_EQ(f->Row(0)->CalcHeight(), 32);
     EXPECT_FLOAT_EQ(f->InnerHeight, 2 + 32 + 2);
@@ -111,7 +98,7 @@ TEST(TableLayout, DefiniteTableHeightIsSpreadOverTheRows)
 
 TEST(TableLayout, CollapsedBordersCentreOnTheCellBoundaries)
 {
-    TTableDoc d = LaidOut(Html("<table><tr>" + Box(10) + Box(10) + "</tr></table>"),
+    TTableDoc d = TableLaidOut(Html("<table><tr>" + Box(10) + Box(10) + "</tr></table>"),
         u"table { border-collapse: collapse } td { border: 2px solid black }");
     ASSERT_NE(d.Table, nullptr);
     // Columns of 20 + 2 padding + half of each side border.
@@ -135,7 +122,7 @@ TEST(TableLayout, CollapsedBordersCentreOnTheCellBoundaries)
 
 TEST(TableLayout, ContentAfterTheTableStartsBelowIt)
 {
-    TTableDoc d = LaidOut(Html("<table><tr>" + Box(10) + "</tr><tr>" + Box(30) + "</tr></table><p id=after>x</p>"),
+    TTableDoc d = TableLaidOut(Html("<table><tr>" + Box(10) + "</tr><tr>" + Box(30) + "</tr></table><p id=after>x</p>"),
         u"p { margin: 0 }");
     ASSERT_NE(d.Table, nullptr);
     auto* after = dynamic_cast<TElement*>(d.Doc->FindNode(u"p"));
@@ -146,7 +133,7 @@ TEST(TableLayout, ContentAfterTheTableStartsBelowIt)
 
 TEST(TableLayout, AutoTableInANarrowContainerKeepsItsMinimumWidth)
 {
-    TTableDoc d = LaidOut(Html("<table><tr>" + Box(10) + Box(10) + "</tr></table>"), u"", 30);
+    TTableDoc d = TableLaidOut(Html("<table><tr>" + Box(10) + Box(10) + "</tr></table>"), u"", 30);
     ASSERT_NE(d.Table, nullptr);
     EXPECT_FLOAT_EQ(d->InnerWidth, 2 * 22 + 3 * 2);
     EXPECT_FLOAT_EQ(d->CalcWidth(), 2 * 22 + 3 * 2);
@@ -154,7 +141,7 @@ TEST(TableLayout, AutoTableInANarrowContainerKeepsItsMinimumWidth)
 
 TEST(TableLayout, HeaderRowsComeFirstWhereverTheTheadStands)
 {
-    TTableDoc d = LaidOut(Html("<table><tbody><tr>" + Box(10) + "</tr></tbody><thead><tr>" + Box(30)
+    TTableDoc d = TableLaidOut(Html("<table><tbody><tr>" + Box(10) + "</tr></tbody><thead><tr>" + Box(30)
         + "</tr></thead></table>"));
     ASSERT_NE(d.Table, nullptr);
     ASSERT_EQ(d->Header.size(), 1u);
@@ -165,14 +152,14 @@ TEST(TableLayout, HeaderRowsComeFirstWhereverTheTheadStands)
 
 TEST(TableLayout, ZeroWidthTableLaysOutAsWithoutWidth)
 {
-    TTableDoc d = LaidOut(Html("<table style='width:0'><tr>" + Box(10) + Box(10) + "</tr></table>"));
+    TTableDoc d = TableLaidOut(Html("<table style='width:0'><tr>" + Box(10) + Box(10) + "</tr></table>"));
     ASSERT_NE(d.Table, nullptr);
     EXPECT_FLOAT_EQ(d->InnerWidth, 2 * 22 + 3 * 2);
 }
 
 TEST(TableLayout, FixedLayoutPlacesCellsAtTheDistributedColumns)
 {
-    TTableDoc d = LaidOut(Html("<table style='table-layout:fixed;width:300px'><col width=100><tr>" + Box(10) + Box(10)
+    TTableDoc d = TableLaidOut(Html("<table style='table-layout:fixed;width:300px'><col width=100><tr>" + Box(10) + Box(10)
         + Box(10) + "</tr></table>"));
     ASSERT_NE(d.Table, nullptr);
     // The auto columns share 300 - 8 - 100.
@@ -187,7 +174,7 @@ TEST(TableLayout, FixedLayoutPlacesCellsAtTheDistributedColumns)
 
 TEST(TableLayout, PercentageRowHeightCountsAsAuto)
 {
-    TTableDoc d = LaidOut(Html("<table><tr style='height:50%'>" + Box(10) + "</tr><tr style='height:40px'>" + Box(10)
+    TTableDoc d = TableLaidOut(Html("<table><tr style='height:50%'>" + Box(10) + "</tr><tr style='height:40px'>" + Box(10)
         + "</tr></table>"));
     ASSERT_NE(d.Table, nullptr);
     EXPECT_FLOAT_EQ(d->Row(0)->CalcHeight(), 12);
@@ -196,7 +183,7 @@ TEST(TableLayout, PercentageRowHeightCountsAsAuto)
 
 TEST(TableLayout, RowsStartBelowTheCaption)
 {
-    TTableDoc d = LaidOut(Html("<table><caption><div style='height:20px'></div></caption><tr>" + Box(10)
+    TTableDoc d = TableLaidOut(Html("<table><caption><div style='height:20px'></div></caption><tr>" + Box(10)
         + "</tr></table>"));
     ASSERT_NE(d.Table, nullptr);
     ASSERT_NE(d->Caption, nullptr);
@@ -207,7 +194,7 @@ TEST(TableLayout, RowsStartBelowTheCaption)
 
 TEST(TableLayout, RowGroupsAddNoOffset)
 {
-    TTableDoc d = LaidOut(Html("<div style='height:50px'></div><table><tbody><tr>" + Box(10) + "</tr><tr>" + Box(10)
+    TTableDoc d = TableLaidOut(Html("<div style='height:50px'></div><table><tbody><tr>" + Box(10) + "</tr><tr>" + Box(10)
         + "</tr></tbody></table>"));
     ASSERT_NE(d.Table, nullptr);
     TTableCell* c = d->GetCells(0, 1);
@@ -224,7 +211,7 @@ TEST(TableLayout, RowGroupsAddNoOffset)
 
 TEST(TableLayout, SpanAndWidthAttributesThatAreNoNumbersAreIgnored)
 {
-    TTableDoc d = LaidOut(Html("<table><col width=wide><tr>" + Box(10, "colspan=two rowspan=x width=auto") + Box(10)
+    TTableDoc d = TableLaidOut(Html("<table><col width=wide><tr>" + Box(10, "colspan=two rowspan=x width=auto") + Box(10)
         + "</tr></table>"));
     ASSERT_NE(d.Table, nullptr);
     EXPECT_EQ(d->ColCount(), 2);
@@ -236,7 +223,7 @@ TEST(TableLayout, TooTallRowsGiveUpOnlyPercentageHeights)
 {
     // Row 0 takes 50% of 40 from its cell, row 1 its content of 32: the 18
     // too many come from row 0 alone, in proportion (20 x 2/20).
-    TTableDoc d = LaidOut(Html("<table style='height:40px'><tr>" + Box(10, "style='height:50%'") + "</tr><tr>" + Box(30)
+    TTableDoc d = TableLaidOut(Html("<table style='height:40px'><tr>" + Box(10, "style='height:50%'") + "</tr><tr>" + Box(30)
         + "</tr></table>"));
     ASSERT_NE(d.Table, nullptr);
     EXPECT_FLOAT_EQ(d->Row(0)->CalcHeight(), 2);
