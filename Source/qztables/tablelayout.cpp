@@ -284,22 +284,34 @@ void TTableElement::GrowRows(int First, int Last, float Extra)
     }
 }
 
+// The rows whose height comes from cells of percentage height give up the
+// excess in proportion to their heights, but none below its cells'
+// content: what they cannot give up, the table grows by. A row that
+// reaches its content leaves the rest to the others.
 void TTableElement::ShrinkRelativeRows(int First, int Last, float Excess)
 {
-    const auto relative = [](TTableRow* r) { return r->HeightSet && r->HeightRelative; };
-    float sum = 0;
-    bool any = false;
-    for (int i = First; i <= Last; ++i)
-        if (relative(Row(i))) {
-            sum += Row(i)->CalcHeight();
-            any = true;
-        }
-    if (!any)
-        return;
-    const float f = (sum - std::min(Excess, sum)) / std::max(sum, 1.0f);
-    for (int i = First; i <= Last; ++i)
-        if (TTableRow* r = Row(i); relative(r))
-            r->FOuterRect.Bottom = r->FOuterRect.Top + r->CalcHeight() * f;
+    const auto shrinkable = [](TTableRow* r) {
+        return r->HeightSet && r->HeightRelative && r->CalcHeight() > r->CellContentHeight;
+    };
+    while (Excess > 0.01f) {
+        float sum = 0;
+        for (int i = First; i <= Last; ++i)
+            if (shrinkable(Row(i)))
+                sum += Row(i)->CalcHeight();
+        if (sum <= 0)
+            return;
+        const float f = (sum - std::min(Excess, sum)) / std::max(sum, 1.0f);
+        float freed = 0;
+        for (int i = First; i <= Last; ++i)
+            if (TTableRow* r = Row(i); shrinkable(r)) {
+                const float h = r->CalcHeight(), shrunk = std::max(r->CellContentHeight, h * f);
+                freed += h - shrunk;
+                r->FOuterRect.Bottom = r->FOuterRect.Top + shrunk;
+            }
+        if (freed <= 0.01f)
+            return;
+        Excess -= freed;
+    }
 }
 
 void TTableElement::SpreadSpanHeights(int Index)
@@ -376,6 +388,7 @@ bool TTableRow::CalcLayout()
     const float heightPx = heightGiven && !h.Relative() ? h.AsPixels() : 0;
     ContentHeight = heightPx;
     MaxTopBorder = MaxBottomBorder = 0;
+    CellContentHeight = 0;
     HeightRelative = heightGiven && h.Relative();
     HeightSet = heightGiven && !RelativeHeight();
     TTableElement& T = *Table;
@@ -433,6 +446,7 @@ bool TTableRow::LayOutCell(TTableCell& Cell, bool First, float TR, float TT)
         SetSpanHeight(span, std::max(GetSpanHeight(span), h));
     else {
         ContentHeight = std::max(ContentHeight, h);
+        CellContentHeight = std::max(CellContentHeight, h - Cell.InnerHeight + Cell.ContentHeight);
         MaxBottomBorder = std::max(MaxBottomBorder, Cell.BorderBottom);
         if (Cell.FSizeFlags & sfHeightKnown) {
             HeightSet = true;

@@ -59,6 +59,10 @@ private:
     std::vector<float> SpanHeights;
     bool HeightSet = false;
     bool HeightRelative = false;
+    // The tallest content among the cells that span no rows, their
+    // paddings and borders included: a table of definite height never
+    // shrinks the row below it.
+    float CellContentHeight = 0;
     // The table whose row lists hold this row; the table clears it when it
     // goes first.
     TTableElement* FListedIn = nullptr;

@@ -219,16 +219,37 @@ TEST(TableLayout, SpanAndWidthAttributesThatAreNoNumbersAreIgnored)
     EXPECT_FLOAT_EQ(d->CalcHeight(), 2 + 12 + 2);
 }
 
-TEST(TableLayout, TooTallRowsGiveUpOnlyPercentageHeights)
+TEST(TableLayout, TooTallRowsGiveUpOnlyPercentageHeightsAndNeverTheirContent)
 {
-    // Row 0 takes 50% of 40 from its cell, row 1 its content of 32: the 18
-    // too many come from row 0 alone, in proportion (20 x 2/20).
-    TTableDoc d = TableLaidOut(Html("<table style='height:40px'><tr>" + Box(10, "style='height:50%'") + "</tr><tr>" + Box(30)
-        + "</tr></table>"));
-    ASSERT_NE(d.Table, nullptr);
-    EXPECT_FLOAT_EQ(d->Row(0)->CalcHeight(), 2);
-    EXPECT_FLOAT_EQ(d->Row(1)->CalcHeight(), 32);
-    EXPECT_FLOAT_EQ(d->InnerHeight, 40);
+    // Rows of cells with 50% heights (20 of the table's 40) give up the
+    // excess in proportion, but none below its content; what they cannot
+    // give up, the table grows by. Rows of content height keep theirs.
+    const struct {
+        int A, B; // content heights of the cells of rows 0 and 1
+        const char* StyleB; // the second cell's style
+        float RowA, RowB, Table;
+    } cases[] = {
+        // 18 too many from row 0 alone would leave it 2 of its 12.
+        { 10, 30, "", 12, 32, 2 + 12 + 2 + 32 + 2 },
+        // 6 too many shared as 3 and 3 would cut row 0 below its 18: it
+        // keeps 18 and row 1 gives up the rest.
+        { 16, 0, "style='height:50%'", 18, 16, 40 },
+    };
+    for (const auto& c : cases) {
+        TTableDoc d = TableLaidOut(Html("<table style='height:40px'><tr>" + Box(c.A, "style='height:50%'") + "</tr><tr>"
+            + Box(c.B, c.StyleB) + "</tr></table>"));
+        ASSERT_NE(d.Table, nullptr);
+        SCOPED_TRACE(c.A);
+        EXPECT_FLOAT_EQ(d->Row(0)->CalcHeight(), c.RowA);
+        EXPECT_FLOAT_EQ(d->Row(1)->CalcHeight(), c.RowB);
+        EXPECT_FLOAT_EQ(d->InnerHeight, c.Table);
+        // The cells' content stays inside their rows.
+        for (int r = 0; r < 2; ++r) {
+            TTableCell* cell = d->GetCells(0, r);
+            ASSERT_NE(cell, nullptr);
+            EXPECT_LE(cell->ContentHeight + cell->InnerDeltaY(), d->Row(r)->CalcHeight());
+        }
+    }
 }
 
 TEST(TableLayout, BoxPassOfATableWithoutContainerFailsItsAssertion)
