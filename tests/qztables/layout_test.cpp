@@ -252,6 +252,58 @@ TEST(TableLayout, TooTallRowsGiveUpOnlyPercentageHeightsAndNeverTheirContent)
     }
 }
 
+TEST(TableLayout, CellContentFollowsItsVerticalAlignment)
+{
+    // A cell 100 high with content 60, on its own and spanning two rows
+    // of 49 (with the spacing between them, 100).
+    const struct {
+        const char* Align;
+        float Delta;
+    } cases[] = { { "", 20 }, { "middle", 20 }, { "top", 0 }, { "bottom", 40 }, { "baseline", 20 } };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Align);
+        const std::string style = std::string("style='vertical-align:") + c.Align + "'";
+        TTableDoc one = TableLaidOut(Html("<table cellpadding=0><tr><td " + style
+            + " height=100><div style='height:60px'></div></td></tr></table>"));
+        ASSERT_NE(one.Table, nullptr);
+        TTableCell* cell = one->GetCells(0, 0);
+        ASSERT_NE(cell, nullptr);
+        EXPECT_FLOAT_EQ(cell->InnerHeight, 100);
+        EXPECT_FLOAT_EQ(cell->VDelta, c.Delta);
+
+        TTableDoc two = TableLaidOut(Html("<table cellpadding=0><tr><td rowspan=2 " + style
+            + "><div style='height:60px'></div></td><td height=49></td></tr><tr><td height=49></td></tr></table>"));
+        ASSERT_NE(two.Table, nullptr);
+        TTableCell* spanning = two->GetCells(0, 0);
+        ASSERT_NE(spanning, nullptr);
+        EXPECT_FLOAT_EQ(spanning->InnerHeight, 100);
+        EXPECT_FLOAT_EQ(spanning->VDelta, c.Delta);
+    }
+}
+
+TEST(TableLayout, RightToLeftTablesPlaceTheFirstColumnOnTheRight)
+{
+    TTableDoc d = TableLaidOut(Html("<table dir=rtl><tr>" + Box(10) + Box(30, "colspan=2") + "</tr><tr>" + Box(10)
+        + Box(10) + Box(10) + "</tr></table>"));
+    ASSERT_NE(d.Table, nullptr);
+    // Columns of 22 each: the span over columns 1 and 2 stands left of
+    // column 0.
+    TTableCell* first = d->GetCells(0, 0);
+    TTableCell* span = d->GetCells(1, 0);
+    ASSERT_TRUE(first && span);
+    EXPECT_FLOAT_EQ(first->FOuterRect.Right, d->InnerWidth - 2);
+    EXPECT_FLOAT_EQ(span->FOuterRect.Left, 2);
+    EXPECT_FLOAT_EQ(span->FOuterRect.Right, first->FOuterRect.Left - 2);
+    // Row 1 in the same mirrored order.
+    float right = d->InnerWidth;
+    for (int col = 0; col < 3; ++col) {
+        TTableCell* c = d->GetCells(col, 1);
+        ASSERT_NE(c, nullptr);
+        EXPECT_FLOAT_EQ(c->FOuterRect.Right, right - 2) << col;
+        right = c->FOuterRect.Left;
+    }
+}
+
 TEST(TableLayout, BoxPassOfATableWithoutContainerFailsItsAssertion)
 {
     QzTablesEnsureStarted();

@@ -20,6 +20,15 @@ const std::map<std::string, std::string> kDiffers = {
     { "col", "the table box leaves out half of the outer cells' borders (1 narrower, 1 lower at each edge)" },
     { "col1", "the cell box holds its whole border" },
     { "col2", "the cell box holds its whole border" },
+    // With a table border too: the first cell reaches half the table's
+    // border further out, the last no further than the table's border; in
+    // right to left the same rules, by column, not mirrored.
+    { "cl", "the table box holds the whole of its border" },
+    { "cl1", "the cell box holds its whole border and half the table's" },
+    { "cl2", "the cell box holds its whole border" },
+    { "cr", "the table box holds the whole of its border" },
+    { "cr1", "the cell box holds its whole border and half the table's" },
+    { "cr2", "the cell box holds its whole border" },
     // Percentages of a table of set width are taken of the width less the
     // spacing twice over (25% of 390, not of 394).
     { "pct1", "percentages of the width less the spacing twice" },
