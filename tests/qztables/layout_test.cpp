@@ -260,24 +260,20 @@ TEST(TableLayout, CellContentFollowsItsVerticalAlignment)
         const char* Align;
         float Delta;
     } cases[] = { { "", 20 }, { "middle", 20 }, { "top", 0 }, { "bottom", 40 }, { "baseline", 20 } };
+    // The first cell's height and content offset.
+    const auto first = [](const std::string& Rows) {
+        TTableDoc d = TableLaidOut(Html("<table cellpadding=0>" + Rows + "</table>"));
+        TTableCell* cell = d.Table ? d->GetCells(0, 0) : nullptr;
+        return cell ? std::pair { cell->InnerHeight, cell->VDelta } : std::pair { -1.0f, -1.0f };
+    };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Align);
         const std::string style = std::string("style='vertical-align:") + c.Align + "'";
-        TTableDoc one = TableLaidOut(Html("<table cellpadding=0><tr><td " + style
-            + " height=100><div style='height:60px'></div></td></tr></table>"));
-        ASSERT_NE(one.Table, nullptr);
-        TTableCell* cell = one->GetCells(0, 0);
-        ASSERT_NE(cell, nullptr);
-        EXPECT_FLOAT_EQ(cell->InnerHeight, 100);
-        EXPECT_FLOAT_EQ(cell->VDelta, c.Delta);
-
-        TTableDoc two = TableLaidOut(Html("<table cellpadding=0><tr><td rowspan=2 " + style
-            + "><div style='height:60px'></div></td><td height=49></td></tr><tr><td height=49></td></tr></table>"));
-        ASSERT_NE(two.Table, nullptr);
-        TTableCell* spanning = two->GetCells(0, 0);
-        ASSERT_NE(spanning, nullptr);
-        EXPECT_FLOAT_EQ(spanning->InnerHeight, 100);
-        EXPECT_FLOAT_EQ(spanning->VDelta, c.Delta);
+        const std::string content = "<div style='height:60px'></div>";
+        EXPECT_EQ(first("<tr><td " + style + " height=100>" + content + "</td></tr>"), std::pair(100.0f, c.Delta));
+        EXPECT_EQ(first("<tr><td rowspan=2 " + style + ">" + content
+                      + "</td><td height=49></td></tr><tr><td height=49></td></tr>"),
+            std::pair(100.0f, c.Delta));
     }
 }
 
