@@ -1,6 +1,8 @@
 // The table's layout passes on small documents: spacing, row stacking,
 // heights spread over rows by row-spanning cells and by a table height.
 
+#include <cmath>
+
 #include "tables.h"
 
 namespace qz::test {
@@ -297,6 +299,30 @@ TEST(TableLayout, RightToLeftTablesPlaceTheFirstColumnOnTheRight)
         ASSERT_NE(c, nullptr);
         EXPECT_FLOAT_EQ(c->FOuterRect.Right, right - 2) << col;
         right = c->FOuterRect.Left;
+    }
+}
+
+TEST(TableLayout, DegenerateTablesLayOutToFiniteBoxes)
+{
+    const char* cases[] = {
+        "<table></table>",
+        "<table><tr></tr></table>",
+        "<table><caption>x</caption></table>",
+        "<table><tr><td style='display:none'>x</td></tr></table>",
+        "<table style='display:none'><tr><td>x</td></tr></table>",
+        "<table><tr><td rowspan=3>x</td></tr></table>",
+        "<table><tr><td><table><tr><td>inner</td></tr></table></td></tr></table>",
+        "<table style='height:10px;border-collapse:collapse'><tr><td style='height:100%'>x</td></tr></table>",
+        "<table style='width:50%;max-width:10px'><tr><td>x</td><td>y</td></tr></table>",
+    };
+    for (const char* html : cases) {
+        SCOPED_TRACE(html);
+        TTableDoc d = TableLaidOut(Html(html));
+        ASSERT_NE(d.Table, nullptr);
+        const plat::TRectF r = d->FOuterRect;
+        EXPECT_TRUE(std::isfinite(r.Left) && std::isfinite(r.Top) && std::isfinite(r.Right) && std::isfinite(r.Bottom));
+        EXPECT_GE(r.Right, r.Left);
+        EXPECT_GE(r.Bottom, r.Top);
     }
 }
 
