@@ -320,16 +320,15 @@ void TTableElement::SpreadSpanHeights(int Index)
     if (!row || row->MaxRowSpan() < 2 || row->MaxSpanHeight() <= row->CalcHeight())
         return;
     const bool paged = Document && Document->Paged;
-    const float v = float(VCellSpacing);
     for (size_t i = 0; i < row->SpanHeights.size(); ++i) {
         const float need = row->SpanHeights[i];
         if (need == 0)
             continue;
         const int last = std::min(FRowCount - 1, Index + int(i) + 1);
-        float sum = 0;
-        for (int k = Index; k <= last; ++k)
-            sum += Row(k)->CalcHeight() + v;
-        float extra = need - sum;
+        // The cell reaches over the spacing between its rows, not over the
+        // one below the last: counting that one too would leave the cell
+        // short of its content by a spacing.
+        float extra = need - RowsHeight(Index, last - Index + 1);
         if (extra <= 0)
             continue;
         float share = Round(extra / float(last - Index + 1));
@@ -337,6 +336,11 @@ void TTableElement::SpreadSpanHeights(int Index)
             TTableRow* r = Row(k);
             if (paged && k == LastRow) {
                 share = Round(extra);
+                r->FOuterRect.Bottom += share;
+            } else if (k == last) {
+                // Rounded shares can fall short of the extra (41 as 20 and
+                // 20): the last row takes what is left.
+                share = std::ceil(extra);
                 r->FOuterRect.Bottom += share;
             } else
                 r->FOuterRect.Bottom += Round(std::min(extra, share));

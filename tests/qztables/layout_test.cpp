@@ -59,17 +59,28 @@ TEST(TableLayout, CellSpacing)
 
 TEST(TableLayout, RowSpanningCellStretchesTheRowsItCovers)
 {
-    // Rows of 12 and 12, spacing 2: the spanning cell needs 12 + 2 + 12 + 2
-    // + 40, so each row grows by 20.
-    TTableDoc d = TableLaidOut(Html("<table><tr>" + Box(66, "rowspan=2") + Box(10) + "</tr><tr>" + Box(10) + "</tr></table>"));
-    ASSERT_NE(d.Table, nullptr);
-    EXPECT_FLOAT_EQ(d->Row(0)->CalcHeight(), 32);
-    EXPECT_FLOAT_EQ(d->Row(1)->CalcHeight(), 32);
-    EXPECT_FLOAT_EQ(d->Row(1)->FOuterRect.Top, 2 + 32 + 2);
-    // The spanning cell reaches down over both rows and the spacing.
-    TTableCell* spanning = d->GetCells(0, 0);
-    ASSERT_NE(spanning, nullptr);
-    EXPECT_FLOAT_EQ(spanning->CalcHeight(), 32 + 2 + 32);
+    // Rows of 12 and 12 with the spacing of 2 between them: a spanning
+    // cell of 66 (content 64 and padding) needs 40 more, 20 for each row;
+    // one of 67 needs 41: a share of 20 (41 / 2 rounded to even), and the
+    // last row takes the 21 left. The cell reaches over both rows and the
+    // spacing between and holds its content.
+    const struct {
+        int Content;
+        float Row0, Row1;
+    } cases[] = { { 64, 32, 32 }, { 65, 32, 33 }, { 10, 12, 12 } };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Content);
+        TTableDoc d = TableLaidOut(Html("<table><tr>" + Box(c.Content, "rowspan=2") + Box(10) + "</tr><tr>" + Box(10)
+            + "</tr></table>"));
+        ASSERT_NE(d.Table, nullptr);
+        EXPECT_FLOAT_EQ(d->Row(0)->CalcHeight(), c.Row0);
+        EXPECT_FLOAT_EQ(d->Row(1)->CalcHeight(), c.Row1);
+        EXPECT_FLOAT_EQ(d->Row(1)->FOuterRect.Top, 2 + c.Row0 + 2);
+        TTableCell* spanning = d->GetCells(0, 0);
+        ASSERT_NE(spanning, nullptr);
+        EXPECT_FLOAT_EQ(spanning->CalcHeight(), c.Row0 + 2 + c.Row1);
+        EXPECT_GE(spanning->CalcHeight(), float(c.Content + 2));
+    }
 }
 
 TEST(TableLayout, DefiniteTableHeightIsSpreadOverTheRows)
