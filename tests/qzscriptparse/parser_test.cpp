@@ -146,6 +146,20 @@ TEST(Snippets, EvaluateAndAnonymousFunctions)
     EXPECT_EQ(TScriptExpression::Evaluate(u"2 + 3").AsInteger(), 5);
 }
 
+TEST(Snippets, AFreedFunctionLeavesNoTraceInTheParser)
+{
+    // An event handler is made, run and freed, then the next one: the
+    // second run must not read the first one's expressions.
+    TQzScriptParser p(U8("n := 0;"));
+    p.Parse();
+    p.Run();
+    for (int i = 0; i < 2; ++i) {
+        std::unique_ptr<TScriptFunc> f(p.CreateAnonymousFunction(u"n := n + 1", false, u""));
+        p.RunFunction(f.get(), {});
+    }
+    EXPECT_EQ(p.GetVar(u"n").AsInteger(), 2);
+}
+
 TEST(Registration, NativeFunctionsFromHeadings)
 {
     TQzScriptParser p(U8("y := twice(21);"));
