@@ -5,6 +5,7 @@
 #include "htmldraw/element/element.h"
 #include "htmldraw/events/mouseevent.h"
 #include "platform/exceptions.h"
+#include "platform/typeinfo.h"
 
 namespace qz {
 
@@ -129,6 +130,19 @@ plat::TValue TQzDefScriptAdapter::RunFunction(
     for (const plat::TValue& p : Params)
         args.push_back(p.AsVariant());
     return ResultToValue(FSP->RunFunction(f, args));
+}
+
+void TQzDefScriptAdapter::CallRTTI(plat::TObject* Control, const plat::String& Event, const plat::String& Script)
+{
+    (void)Event;
+    const plat::TClassInfo* ci = Control ? plat::ClassInfoOf(*Control) : nullptr;
+    if (!ci)
+        return;
+    const plat::TMethodInfo* m = ci->FindMethod(plat::StringView(Script).substr(0, 255));
+    if (!m || m->Visibility() != plat::TMemberVisibility::mvPublished || m->IsStatic() || m->ParamCount() != 0)
+        return;
+    std::vector<plat::TValue> none;
+    m->Invoke(Control, none);
 }
 
 } // namespace qz

@@ -32,6 +32,12 @@ public:
     // Func must be a script function of this adapter's parser.
     plat::TValue RunFunction(TElement* Element, plat::TObject* Func, const std::vector<plat::TValue>& Params) override;
 
+    // Calls the published method of Control named Script (cut to 255
+    // characters) without arguments; nothing when the control's class has
+    // no such method taking none. Event is not used. For hosts: nothing in
+    // the library calls it.
+    static void CallRTTI(plat::TObject* Control, const plat::String& Event, const plat::String& Script);
+
     // The collected text: every accepted script preceded by CR LF.
     const plat::String& ScriptText() const { return FScript; }
     bool HasScript() const { return FHasScript; }

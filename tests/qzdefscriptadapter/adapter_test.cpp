@@ -8,6 +8,7 @@
 
 #include "htmldraw/htmldraw.h"
 #include "platform/exceptions.h"
+#include "platform/rttiregister.h"
 #include "qzcanvas/canvas/measurecanvas.h"
 #include "qzdefscriptadapter/qzdefscriptadapter.h"
 
@@ -164,6 +165,31 @@ TEST_F(DefScriptAdapter, PageScriptsCreateElementsAndMouseEvents)
     Load(u"<script type=zeradidez>var m, b, e; begin m := TQzMouseEvent.Create; m.Button := 3; b := m.Button; "
          u"e := TElement.Create; m.Free; e.Free end</script>");
     EXPECT_EQ(Var(u"b").AsInteger(), 3);
+}
+
+class TPanelForm : public plat::TObject {
+public:
+    void Refresh() { ++Refreshed; }
+    void Hidden() { ++Refreshed; }
+    void Resize(int32_t By) { Refreshed += By; }
+    int Refreshed = 0;
+};
+
+TEST_F(DefScriptAdapter, CallRTTIReachesPublishedMethodsOnly)
+{
+    static const bool registered = [] {
+        plat::RegisterClass<TPanelForm>(u"TPanelForm")
+            .Method(u"Refresh", &TPanelForm::Refresh, {}, plat::TMemberVisibility::mvPublished)
+            .Method(u"Hidden", &TPanelForm::Hidden)
+            .Method(u"Resize", &TPanelForm::Resize, { u"By" }, plat::TMemberVisibility::mvPublished);
+        return true;
+    }();
+    (void)registered;
+    TPanelForm form;
+    for (const char16_t* name : { u"refresh", u"Hidden", u"Resize", u"Missing" })
+        TQzDefScriptAdapter::CallRTTI(&form, u"click", name);
+    EXPECT_EQ(form.Refreshed, 1);
+    TQzDefScriptAdapter::CallRTTI(nullptr, u"click", u"Refresh");
 }
 
 TEST_F(DefScriptAdapter, Errors)
