@@ -2,6 +2,7 @@
 // create, and page scripts may create elements, documents and mouse events.
 
 #include "htmldraw/document/document.h"
+#include "htmldraw/document/documentunit.h"
 #include "htmldraw/document/global.h"
 #include "htmldraw/element/element.h"
 #include "htmldraw/events/mouseevent.h"
@@ -56,6 +57,8 @@ void RegisterPageClasses()
 
 void DoStartup()
 {
+    HtmlDrawStartup();
+    QzScriptParseStartup();
     QzGlobal().SetScriptAdapterClass([] { return std::make_unique<TQzDefScriptAdapter>(); });
     // A library that cannot take the classes leaves pages without them,
     // not without scripts.
@@ -65,7 +68,15 @@ void DoStartup()
     }
 }
 
-void DoShutdown() { }
+// Documents made after the unit stopped get the base adapter again; the
+// classes stay with the library parser, which outlives page scripts.
+void DoShutdown()
+{
+    if (TQzGlobal* g = QzGlobalIfExists())
+        g->SetScriptAdapterClass([] { return std::make_unique<TQzScriptAdapter>(); });
+    QzScriptParseShutdown();
+    HtmlDrawShutdown();
+}
 
 plat::TUnitLifetime& Lifetime()
 {

@@ -75,6 +75,21 @@ protected:
     TQzDefScriptAdapter* Adapter = nullptr;
 };
 
+TEST(DefScriptAdapterUnit, StartupMakesItTheDocumentsAdapter)
+{
+    auto made = [] {
+        TQzDocument doc(TQzCanvasClassType::Of<TQzMeasureCanvas>());
+        return dynamic_cast<TQzDefScriptAdapter*>(doc.ScriptAdapter()) != nullptr;
+    };
+    QzDefScriptAdapterStartup();
+    QzDefScriptAdapterStartup();
+    EXPECT_TRUE(made());
+    QzDefScriptAdapterShutdown();
+    EXPECT_TRUE(made());
+    QzDefScriptAdapterShutdown();
+    EXPECT_FALSE(made());
+}
+
 TEST_F(DefScriptAdapter, TakesOnlyZeradidezTexts)
 {
     struct TCase {
