@@ -33,6 +33,35 @@ plat::TValue ResultToValue(const plat::Variant& V)
     return plat::TValue::FromVariant(nullptr, V);
 }
 
+// A URL with a scheme other than file:// names a place on the network.
+bool IsNetworkAddress(plat::StringView Name)
+{
+    const size_t scheme = Name.find(u"://");
+    return scheme != plat::StringView::npos && !plat::SameTextASCII(Name.substr(0, scheme), u"file");
+}
+
+bool CameFromNetwork(const TQzDocument& Doc)
+{
+    for (const TQzDocument* d = &Doc; d; d = d->ParentDocument)
+        if (IsNetworkAddress(d->CurrentFile()))
+            return true;
+    return Doc.EffectiveScriptPolicy().FromNetwork;
+}
+
+// What the document's host trusts its scripts with; nothing beyond the
+// page for a document on its own or one that came over the network.
+TQzScriptTrust TrustOf(const TQzDocument* Doc)
+{
+    TQzScriptTrust trust;
+    if (!Doc || CameFromNetwork(*Doc))
+        return trust;
+    const TQzScriptPolicy& policy = Doc->EffectiveScriptPolicy();
+    trust.AllowSystemFunctions = policy.AllowSystemFunctions;
+    for (const TQzAllowedRoutine& r : policy.ExternalRoutines)
+        trust.ExternalRoutines.push_back({ r.Library, r.Symbol, r.Signature });
+    return trust;
+}
+
 } // namespace
 
 TQzDefScriptAdapter::TQzDefScriptAdapter() = default;
@@ -54,6 +83,8 @@ void TQzDefScriptAdapter::Compile()
     if (!FHasScript)
         return;
     FSP = std::make_unique<TQzScriptParser>(FScript);
+    // The host sets the policy before the page is parsed.
+    FSP->Trust = TrustOf(OwnerDocument);
     FSP->Parse();
 }
 

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "htmldraw/events/scriptadapter.h"
+#include "qzcanvas/canvas/canvasclass.h"
 #include "qzscriptparse/parser.h"
 
 namespace qz {
@@ -53,6 +54,15 @@ private:
     // Not owned; a name may occur twice, the later binding wins.
     std::unique_ptr<std::vector<std::pair<plat::String, plat::TObject*>>> FObjects;
     std::unique_ptr<TQzScriptParser> FSP;
+};
+
+// A canvas class as scripts hold it (the script type "TQzCanvasClass"): a
+// host lends one to page scripts with RegisterObject so that the documents
+// they create draw on it; without one they draw on the default canvas.
+class TQzScriptCanvasClass : public plat::TObject {
+public:
+    explicit TQzScriptCanvasClass(TQzCanvasClass AClass) : CanvasClass(AClass) { }
+    TQzCanvasClass CanvasClass;
 };
 
 // Makes the default adapter the class new documents create and registers

@@ -26,10 +26,19 @@ const plat::TClassInfo* DescribeElement()
         u"TElement", [](auto& r) { r.Constructor(u"Create", [] { return new TElement; }); });
 }
 
+// Documents made by scripts draw on the canvas class a script was given,
+// else on the default one.
 const plat::TClassInfo* DescribeDocument()
 {
-    return DescribeClass<TQzDocument, TElement>(
-        u"TQzDocument", [](auto& r) { r.Constructor(u"Create", [] { return new TQzDocument; }); });
+    DescribeClass<TQzScriptCanvasClass>(u"TQzCanvasClass", [](auto&) {});
+    return DescribeClass<TQzDocument, TElement>(u"TQzDocument", [](auto& r) {
+        r.Constructor(
+            u"Create",
+            [](TQzScriptCanvasClass* ACanvasClass) {
+                return new TQzDocument(ACanvasClass ? ACanvasClass->CanvasClass : nullptr);
+            },
+            { u"ACanvasClass" });
+    });
 }
 
 const plat::TClassInfo* DescribeMouseEvent()
@@ -50,8 +59,7 @@ void RegisterPageClasses()
 {
     TQzScriptGlobal& g = GetScriptGlobal();
     g.RegisterClass(u"Create()", DescribeElement());
-    // Documents made by scripts draw on the default canvas.
-    g.RegisterClass(u"Create()", DescribeDocument());
+    g.RegisterClass(u"Create(ACanvasClass: TQzCanvasClass = nil)", DescribeDocument());
     g.RegisterClass(u"Create()", DescribeMouseEvent());
 }
 

@@ -9,7 +9,9 @@
 #include "htmldraw/htmldraw.h"
 #include "platform/exceptions.h"
 #include "platform/rttiregister.h"
+#include "qzcanvas/canvas/canvas.h"
 #include "qzcanvas/canvas/measurecanvas.h"
+#include "qzcanvas/record/metacanvas.h"
 #include "qzdefscriptadapter/qzdefscriptadapter.h"
 
 namespace qz {
@@ -54,10 +56,13 @@ protected:
     static void TearDownTestSuite() { QzDefScriptAdapterShutdown(); }
 
     // The page parsed and, like after its first layout, loaded.
-    void Load(plat::StringView Html, TQzDocumentHost* Host = nullptr)
+    void Load(plat::StringView Html, TQzDocumentHost* Host = nullptr, const TQzScriptPolicy& Policy = {},
+        plat::StringView File = u"")
     {
         Doc = std::make_unique<TQzDocument>(TQzCanvasClassType::Of<TQzMeasureCanvas>());
         Doc->Control = Host;
+        Doc->ScriptPolicy = Policy;
+        Doc->SetCurrentFile(String(File));
         Doc->Parse(String(Html));
         Adapter = dynamic_cast<TQzDefScriptAdapter*>(Doc->ScriptAdapter());
         ASSERT_NE(Adapter, nullptr);
@@ -180,6 +185,97 @@ TEST_F(DefScriptAdapter, PageScriptsCreateElementsAndMouseEvents)
     Load(u"<script type=zeradidez>var m, b, e; begin m := TQzMouseEvent.Create; m.Button := 3; b := m.Button; "
          u"e := TElement.Create; m.Free; e.Free end</script>");
     EXPECT_EQ(Var(u"b").AsInteger(), 3);
+}
+
+TEST_F(DefScriptAdapter, PageScriptsCreateDocumentsOnTheirCanvasClass)
+{
+    // Without a canvas class of its own a script's document draws on the
+    // default one; a host lends scripts another.
+    const TQzCanvasClass savedDefault = QzDefaultCanvasClass;
+    QzDefaultCanvasClass = TQzCanvasClassType::Of<TQzMeasureCanvas>();
+    TQzScriptCanvasClass recording(TQzCanvasClassType::Of<TQzMetaCanvas>());
+    Doc = std::make_unique<TQzDocument>(TQzCanvasClassType::Of<TQzMeasureCanvas>());
+    Adapter = dynamic_cast<TQzDefScriptAdapter*>(Doc->ScriptAdapter());
+    Adapter->RegisterObject(u"recording", &recording);
+    Doc->Parse(u"<script type=zeradidez>var a, b, c; begin a := TQzDocument.Create; b := TQzDocument.Create(nil); "
+               u"c := TQzDocument.Create(recording) end</script>");
+    Adapter->OnLoad(Doc.get());
+    QzDefaultCanvasClass = savedDefault;
+    auto canvasOf = [&](plat::StringView Name) {
+        auto* d = dynamic_cast<TQzDocument*>(Var(Name).ObjectOrNil());
+        return d ? d->CanvasClass() : nullptr;
+    };
+    EXPECT_EQ(canvasOf(u"a"), TQzCanvasClassType::Of<TQzMeasureCanvas>());
+    EXPECT_EQ(canvasOf(u"b"), TQzCanvasClassType::Of<TQzMeasureCanvas>());
+    EXPECT_EQ(canvasOf(u"c"), TQzCanvasClassType::Of<TQzMetaCanvas>());
+    // Only a canvas class will do.
+    try {
+        Adapter->Run(Doc.get(), u"click", u"d := TQzDocument.Create(document)");
+        ADD_FAILURE() << "a document taken for a canvas class";
+    } catch (const plat::Exception& e) {
+        EXPECT_EQ(U8(e.Message()).rfind("Cannot cast TQzDocument to TQzCanvasClass", 0), 0u) << U8(e.Message());
+    }
+}
+
+TEST_F(DefScriptAdapter, ScriptsReachOnlyWhatTheHostTrusts)
+{
+    const TQzAllowedRoutine cosine { u"libm.so.6", u"cos", u"(Double): Double" };
+    const struct {
+        const char* Case;
+        bool System;
+        bool External;
+        bool FromNetwork;
+        const char16_t* File;
+        bool SystemRuns, ExternalRuns;
+    } cases[] = {
+        { "nothing allowed by default", false, false, false, u"", false, false },
+        { "system functions", true, false, false, u"", true, false },
+        { "the listed routine", false, true, false, u"", false, true },
+        { "a local file", true, true, false, u"file:///srv/pages/page.html", true, true },
+        { "the host says the page came over the network", true, true, true, u"", false, false },
+        { "the page's address is on the network", true, true, false, u"https://example.org/page.html", false, false },
+    };
+    for (const auto& c : cases) {
+        TQzScriptPolicy policy;
+        policy.AllowSystemFunctions = c.System;
+        if (c.External)
+            policy.ExternalRoutines.push_back(cosine);
+        policy.FromNetwork = c.FromNetwork;
+        Load(u"<script type=zeradidez>function cos(x: double): double; external 'libm.so.6';</script><p id=p>x</p>",
+            nullptr, policy, c.File);
+        TElement& p = ById(*Doc, u"p");
+        auto runs = [&](const char16_t* Text) {
+            try {
+                Adapter->Run(&p, u"click", Text);
+                return true;
+            } catch (const EQzScriptException& e) {
+                EXPECT_NE(U8(e.Message()).find("allowed"), std::string::npos) << c.Case << ": " << U8(e.Message());
+                return false;
+            }
+        };
+        EXPECT_EQ(runs(u"s := FileExists('no such file')"), c.SystemRuns) << c.Case;
+        EXPECT_EQ(runs(u"r := cos(0)"), c.ExternalRuns) << c.Case;
+        if (c.ExternalRuns) {
+            EXPECT_EQ(Var(u"r").AsDouble(), 1.0) << c.Case;
+        }
+    }
+}
+
+TEST_F(DefScriptAdapter, AHandlerWithASyntaxErrorLeavesTheDocumentUsable)
+{
+    Load(u"<script type=zeradidez>var n: integer; begin n := 0 end</script>"
+         u"<div id=bad onclick='n := (n + 1'>x</div><div id=good onclick='n := n + 1'>y</div>");
+    try {
+        Click(u"bad");
+        FAIL() << "no error";
+    } catch (const EQzScriptException& e) {
+        EXPECT_NE(U8(e.Message()).find(") expected"), std::string::npos) << U8(e.Message());
+    }
+    Click(u"good");
+    Click(u"good");
+    EXPECT_EQ(Var(u"n").AsInteger(), 2);
+    EXPECT_THROW(Click(u"bad"), EQzScriptException);
+    EXPECT_EQ(Var(u"n").AsInteger(), 2);
 }
 
 class TPanelForm : public plat::TObject {
