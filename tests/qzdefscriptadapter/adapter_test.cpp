@@ -314,6 +314,10 @@ TEST_F(DefScriptAdapter, Errors)
     } catch (const EQzScriptException& e) {
         EXPECT_NE(U8(e.Message()).find("at line 2"), std::string::npos) << U8(e.Message());
     }
+    // The parser stays unparsed: loading parses again and fails again.
+    ASSERT_NE(bad.SP(), nullptr);
+    TQzDocument doc(TQzCanvasClassType::Of<TQzMeasureCanvas>());
+    EXPECT_THROW(bad.OnLoad(&doc), EQzScriptException);
 
     Load(u"<script type=zeradidez>var n;</script><p id=p onclick='n := '>x</p>");
     TElement& p = ById(*Doc, u"p");

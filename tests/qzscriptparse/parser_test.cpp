@@ -160,6 +160,26 @@ TEST(Snippets, AFreedFunctionLeavesNoTraceInTheParser)
     EXPECT_EQ(p.GetVar(u"n").AsInteger(), 2);
 }
 
+TEST(Snippets, AFailedParseFailsAgainWhenRun)
+{
+    // The tokenizer stood past the error: a second parse found nothing and
+    // the run reported success.
+    TQzScriptParser p(U8("var n: integer;\nbegin n := (1; end"));
+    std::string first;
+    try {
+        p.Parse();
+    } catch (const EQzScriptException& e) {
+        first = plat::StringToUTF8(e.Message());
+    }
+    EXPECT_EQ(first.rfind(") expected at line", 0), 0u) << first;
+    try {
+        p.Run();
+        FAIL() << "ran a program that does not parse";
+    } catch (const EQzScriptException& e) {
+        EXPECT_EQ(plat::StringToUTF8(e.Message()), first);
+    }
+}
+
 TEST(Registration, NativeFunctionsFromHeadings)
 {
     TQzScriptParser p(U8("y := twice(21);"));
