@@ -70,6 +70,7 @@ int64_t Elements(TQzDocument& Doc)
 void BM_ParseStyleLayout(benchmark::State& state)
 {
     const float width = float(state.range(0));
+    (void)Page();
     int64_t elements = 0;
     for (auto _ : state) {
         auto doc = Parsed();
@@ -124,6 +125,34 @@ void BM_Relayout(benchmark::State& state)
     state.SetLabel(kind == 0 ? "full layout" : kind == 1 ? "width change" : "one text change");
 }
 BENCHMARK(BM_Relayout)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
+
+// Many floats in one formatting context: paragraphs straight in the body,
+// each with a floated picture and text beside it, then one long paragraph
+// with pictures floated among its words. Layout only (parsed once); the
+// time per float shows whether placement scans every earlier float.
+std::string FloatPage(int Floats)
+{
+    std::string page = "<body>";
+    for (int i = 0; i < Floats / 2; ++i)
+        page += "<p><img style=\"float:" + std::string(i % 3 ? "left" : "right")
+            + "; width:40px; height:30px\">lorem ipsum dolor sit amet consectetur adipiscing elit sed do</p>";
+    page += "<p>";
+    for (int i = 0; i < Floats - Floats / 2; ++i)
+        page += "<img style=\"float:left; width:30px; height:20px\"> lorem ipsum dolor sit amet consectetur ";
+    return page + "</p></body>";
+}
+
+void BM_ManyFloats(benchmark::State& state)
+{
+    const int floats = int(state.range(0));
+    auto doc = std::make_unique<TQzDocument>(TQzCanvasClassType::Of<TQzMeasureCanvas>());
+    doc->Parse(plat::UTF8ToString(FloatPage(floats)));
+    for (auto _ : state)
+        LayOut(*doc, 800, true);
+    state.counters["floats/s"]
+        = benchmark::Counter(double(floats), benchmark::Counter::kIsIterationInvariantRate);
+}
+BENCHMARK(BM_ManyFloats)->Arg(2000)->Arg(8000)->Arg(32000)->Unit(benchmark::kMillisecond);
 
 } // namespace
 
