@@ -15,6 +15,7 @@
 #include "qzutils/numutils.h"
 #include "qzutils/objectlist.h"
 #include "qzutils/rectutils.h"
+#include "qzutils/stackroom.h"
 #include "qzutils/strutils.h"
 #include "qzutils/textfiles.h"
 #include "qzutils/unitinit.h"
