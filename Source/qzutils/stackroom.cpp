@@ -8,6 +8,12 @@
 #include <exception>
 #include <new>
 
+// The sanitizers are told of each switch of stacks: ASan keeps its shadow
+// of the stacks right, TSan its view of what runs where.
+#if defined(__SANITIZE_THREAD__)
+#include <sanitizer/tsan_interface.h>
+#define QZ_TSAN_FIBERS 1
+#endif
 #if defined(__SANITIZE_ADDRESS__)
 #include <sanitizer/common_interface_defs.h>
 #define QZ_FIBER_ANNOTATIONS 1
@@ -54,6 +60,7 @@ struct TFiber {
     void* CallerFakeStack = nullptr;
     const void* CallerBottom = nullptr;
     size_t CallerSize = 0;
+    void* CallerTsan = nullptr;
 };
 
 // makecontext passes only ints: the fiber being started.
@@ -73,6 +80,9 @@ void FiberMain()
 #ifdef QZ_FIBER_ANNOTATIONS
     // This fiber ends here: nothing of it is kept.
     __sanitizer_start_switch_fiber(nullptr, f.CallerBottom, f.CallerSize);
+#endif
+#ifdef QZ_TSAN_FIBERS
+    __tsan_switch_to_fiber(f.CallerTsan, 0);
 #endif
     swapcontext(&f.Callee, &f.Caller);
 }
@@ -109,12 +119,20 @@ void CallOnFreshStack(size_t StackBytes, const std::function<void()>& Fn)
     const char* outerLow = ThreadStackLow();
     tStackLow = stack;
     tStarting = &f;
+#ifdef QZ_TSAN_FIBERS
+    f.CallerTsan = __tsan_get_current_fiber();
+    void* fiber = __tsan_create_fiber(0);
+    __tsan_switch_to_fiber(fiber, 0);
+#endif
 #ifdef QZ_FIBER_ANNOTATIONS
     __sanitizer_start_switch_fiber(&f.CallerFakeStack, stack, size);
 #endif
     swapcontext(&f.Caller, &f.Callee);
 #ifdef QZ_FIBER_ANNOTATIONS
     __sanitizer_finish_switch_fiber(f.CallerFakeStack, nullptr, nullptr);
+#endif
+#ifdef QZ_TSAN_FIBERS
+    __tsan_destroy_fiber(fiber);
 #endif
     tStackLow = outerLow;
     munmap(mem, size + page);

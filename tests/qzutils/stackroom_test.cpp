@@ -25,18 +25,21 @@ int64_t Sum(int Level, int Depth)
     }
     volatile char frame[256];
     frame[0] = char(Level);
-    if (Level == Depth)
-        return Level;
-    return frame[0] == char(Level) ? Level + Sum(Level + 1, Depth) : -1;
+    const int64_t below = Level == Depth ? 0 : Sum(Level + 1, Depth);
+    // Read after the call, so that the frame lives through it.
+    return frame[0] == char(Level) ? Level + below : -1;
 }
 
 void ThrowAt(int Level, int Depth)
 {
     if (!StackRoomLeft(kMargin))
         return CallOnFreshStack(kStack, [&] { ThrowAt(Level, Depth); });
+    volatile char frame[256];
+    frame[0] = char(Level);
     if (Level == Depth)
         throw std::runtime_error("deep");
     ThrowAt(Level + 1, Depth);
+    frame[1] = frame[0];
 }
 
 } // namespace
@@ -51,7 +54,8 @@ TEST(StackRoom, NestingGoesOnOnFreshStacks)
 
 TEST(StackRoom, AnExceptionComesOutThroughTheStacks)
 {
-    EXPECT_THROW(ThrowAt(0, 200000), std::runtime_error);
+    // Deeper than a thread's stack holds.
+    EXPECT_THROW(ThrowAt(0, 50000), std::runtime_error);
     bool ran = false;
     CallOnFreshStack(kStack, [&] { ran = true; });
     EXPECT_TRUE(ran);
