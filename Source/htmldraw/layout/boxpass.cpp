@@ -4,6 +4,7 @@
 // the boxes again and breaks the flows into lines.
 
 #include <algorithm>
+#include <typeinfo>
 #include <vector>
 
 #include "htmldraw/document/document.h"
@@ -11,6 +12,7 @@
 #include "htmldraw/element/lineblocks.h"
 #include "htmldraw/layout/layoutkinds.h"
 #include "htmldraw/element/textelement.h"
+#include "qzutils/stackroom.h"
 
 namespace qz {
 
@@ -62,8 +64,10 @@ TQzLineBlock* TElement::ReuseBlock(int Index)
 
 // The box pass walks the subtree in a loop, with a frame per open element:
 // each element's own work before its children, the children, then its own
-// work after them. Deep trees cost no stack; a text, whose box pass is its
-// own, is called as it comes.
+// work after them. Deep trees cost no stack. An element of a class with a
+// box pass of its own (a text, a table) is called through it as it comes,
+// its subtree in a loop of its own, and on a fresh stack where little of
+// this one is left.
 struct TElement::TBoxFrame {
     TElement* E;
     // Where the element's blocks go, and where its children's go.
@@ -81,14 +85,17 @@ void TElement::CalcBoxes(TFlow* Flow)
     while (!open.empty()) {
         TBoxFrame& f = open.back();
         TElement* c = f.E->NextBoxChild(f.Next);
+        TFlow* flow = f.ChildFlow;
         if (!c) {
             const TBoxFrame done = f;
             open.pop_back();
             done.E->CloseBoxes(done);
-        } else if (c->IsText())
-            c->CalcBoxes(f.ChildFlow);
+        } else if (typeid(*c) == typeid(TElement))
+            c->OpenBoxes(flow, open);
+        else if (StackRoomLeft(kStackMargin))
+            c->CalcBoxes(flow);
         else
-            c->OpenBoxes(f.ChildFlow, open);
+            CallOnFreshStack(kFreshStackBytes, [&] { c->CalcBoxes(flow); });
     }
 }
 

@@ -99,24 +99,14 @@ void TElement::BeforeCalcLayout()
 // ---------------------------------------------------------------------------
 // The layout pass
 
-namespace {
-
-// A level of the layout pass (a box laid out inside its container's line
-// breaking) takes a few kilobytes of stack, more under the sanitizers; the
-// margin leaves room for one level and whatever text measuring it calls.
-constexpr size_t kLayoutStackMargin = 1 << 20;
-constexpr size_t kLayoutStackBytes = 16 << 20;
-
-} // namespace
-
 bool TElement::CalcLayout()
 {
     // Nested boxes are laid out inside their containers' line breaking, so
     // the stack grows with the depth of the tree: near its end the deeper
     // boxes go on on a fresh stack.
-    if (!StackRoomLeft(kLayoutStackMargin)) {
+    if (!StackRoomLeft(kStackMargin)) {
         bool repeat = false;
-        CallOnFreshStack(kLayoutStackBytes, [&] { repeat = CalcLayout(); });
+        CallOnFreshStack(kFreshStackBytes, [&] { repeat = CalcLayout(); });
         return repeat;
     }
     Flags.Exclude(efVMProcessed);
