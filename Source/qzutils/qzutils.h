@@ -2,7 +2,7 @@
 // Umbrella header of the foundation utilities: text builders, owning and id
 // lists, string, number, checksum, Base64, URL and text-file helpers, date
 // and time text, rectangles, colour arithmetic and the blur kernel, zlib
-// compression, and the unit's start-up.
+// compression, stack room for deeply nested calls, and the unit's start-up.
 
 #include "qzutils/base64.h"
 #include "qzutils/checksum.h"
@@ -15,6 +15,7 @@
 #include "qzutils/numutils.h"
 #include "qzutils/objectlist.h"
 #include "qzutils/rectutils.h"
+#include "qzutils/stackroom.h"
 #include "qzutils/strutils.h"
 #include "qzutils/textfiles.h"
 #include "qzutils/unitinit.h"

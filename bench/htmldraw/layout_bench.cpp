@@ -1,17 +1,29 @@
 // Parse, style and layout of a large generated page (prose, lists, tables,
 // forms, floats and inline formatting, about 5 MB of UTF-8) at widths 400,
 // 800 and 1600: MB/s and elements/s; peak memory per element; a relayout
-// after a width change and after one text change, against a full layout.
+// after a width change and after one text change, against a full layout;
+// many floats in one formatting context; the page laid out by litehtml too,
+// where it is installed.
 
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <chrono>
+#include <cmath>
 #include <memory>
 #include <string>
+#include <unordered_map>
+#include <vector>
+
+#ifdef QZ_HAVE_LITEHTML
+#include <litehtml/litehtml.h>
+#endif
 
 #include "generated_document.h"
 #include "process_memory.h"
+#include "htmlcss/sheet/cssdefaultsheet.h"
 #include "htmldraw/htmldraw.h"
+#include "platform/fonts.h"
 #include "qzcanvas/canvas/measurecanvas.h"
 
 using namespace qz;
@@ -70,6 +82,7 @@ int64_t Elements(TQzDocument& Doc)
 void BM_ParseStyleLayout(benchmark::State& state)
 {
     const float width = float(state.range(0));
+    (void)Page();
     int64_t elements = 0;
     for (auto _ : state) {
         auto doc = Parsed();
@@ -124,6 +137,163 @@ void BM_Relayout(benchmark::State& state)
     state.SetLabel(kind == 0 ? "full layout" : kind == 1 ? "width change" : "one text change");
 }
 BENCHMARK(BM_Relayout)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
+
+// Many floats in one formatting context: paragraphs straight in the body,
+// each with a floated picture and text beside it, then one long paragraph
+// with pictures floated among its words. Layout only (parsed once); the
+// time per float shows whether placement scans every earlier float.
+std::string FloatPage(int Floats)
+{
+    std::string page = "<body>";
+    for (int i = 0; i < Floats / 2; ++i)
+        page += "<p><img style=\"float:" + std::string(i % 3 ? "left" : "right")
+            + "; width:40px; height:30px\">lorem ipsum dolor sit amet consectetur adipiscing elit sed do</p>";
+    page += "<p>";
+    for (int i = 0; i < Floats - Floats / 2; ++i)
+        page += "<img style=\"float:left; width:30px; height:20px\"> lorem ipsum dolor sit amet consectetur ";
+    return page + "</p></body>";
+}
+
+void BM_ManyFloats(benchmark::State& state)
+{
+    const int floats = int(state.range(0));
+    auto doc = std::make_unique<TQzDocument>(TQzCanvasClassType::Of<TQzMeasureCanvas>());
+    doc->Parse(plat::UTF8ToString(FloatPage(floats)));
+    for (auto _ : state)
+        LayOut(*doc, 800, true);
+    state.counters["floats/s"]
+        = benchmark::Counter(double(floats), benchmark::Counter::kIsIterationInvariantRate);
+}
+BENCHMARK(BM_ManyFloats)->Arg(2000)->Arg(8000)->Arg(32000)->Unit(benchmark::kMillisecond);
+
+#ifdef QZ_HAVE_LITEHTML
+// litehtml's side: text measured by the same font service as our measuring
+// canvas (the family, weight and slant resolved alike, shaped widths),
+// word widths kept per font as a real container would; nothing is drawn.
+class TMeasuringContainer : public litehtml::document_container {
+public:
+    explicit TMeasuringContainer(int AWidth)
+        : Width(AWidth)
+    {
+    }
+
+    litehtml::uint_ptr create_font(const char* FaceName, int Size, int Weight, litehtml::font_style Italic, unsigned,
+        litehtml::font_metrics* Fm) override
+    {
+        std::string family = FaceName ? FaceName : "";
+        family = family.substr(0, family.find(','));
+        family.erase(std::remove_if(family.begin(), family.end(), [](char c) { return c == '"' || c == '\'' || c == ' '; }),
+            family.end());
+        TFont f { plat::TFontService::Default().Resolve(plat::UTF8ToString(family), Weight,
+                      Italic == litehtml::fontStyleItalic),
+            double(Size), {} };
+        const plat::TFontMetrics m = f.Face->Metrics(f.Size);
+        Fm->ascent = int(std::lround(m.Ascent));
+        Fm->descent = int(std::lround(m.Descent));
+        Fm->height = int(std::lround(m.LineHeight));
+        Fm->x_height = int(std::lround(m.Ascent / 2));
+        Fonts.push_back(std::move(f));
+        return Fonts.size();
+    }
+    void delete_font(litehtml::uint_ptr) override { }
+    int text_width(const char* Text, litehtml::uint_ptr Font) override
+    {
+        TFont& f = Fonts[Font - 1];
+        auto [it, added] = f.Widths.try_emplace(Text, 0);
+        if (added)
+            it->second = int(std::lround(f.Face->MeasureText(plat::UTF8ToString(Text), f.Size)));
+        return it->second;
+    }
+    void draw_text(litehtml::uint_ptr, const char*, litehtml::uint_ptr, litehtml::web_color,
+        const litehtml::position&) override
+    {
+    }
+    int pt_to_px(int Pt) const override { return Pt * 96 / 72; }
+    int get_default_font_size() const override { return 16; }
+    const char* get_default_font_name() const override { return "sans-serif"; }
+    void draw_list_marker(litehtml::uint_ptr, const litehtml::list_marker&) override { }
+    void load_image(const char*, const char*, bool) override { }
+    void get_image_size(const char*, const char*, litehtml::size& Size) override { Size.width = Size.height = 0; }
+    void draw_background(litehtml::uint_ptr, const litehtml::background_paint&) override { }
+    void draw_borders(litehtml::uint_ptr, const litehtml::borders&, const litehtml::position&, bool) override { }
+    void set_caption(const char*) override { }
+    void set_base_url(const char*) override { }
+    void link(const std::shared_ptr<litehtml::document>&, const litehtml::element::ptr&) override { }
+    void on_anchor_click(const char*, const litehtml::element::ptr&) override { }
+    void set_cursor(const char*) override { }
+    void transform_text(litehtml::tstring&, litehtml::text_transform) override { }
+    void import_css(litehtml::tstring&, const litehtml::tstring&, litehtml::tstring&) override { }
+    void set_clip(const litehtml::position&, const litehtml::border_radiuses&, bool, bool) override { }
+    void del_clip() override { }
+    void get_client_rect(litehtml::position& Client) const override { Client = litehtml::position(0, 0, Width, 600); }
+    std::shared_ptr<litehtml::element> create_element(
+        const char*, const litehtml::string_map&, const std::shared_ptr<litehtml::document>&) override
+    {
+        return nullptr;
+    }
+    void get_media_features(litehtml::media_features& Media) const override
+    {
+        Media.type = litehtml::media_type_screen;
+        Media.width = Media.device_width = Width;
+        Media.height = Media.device_height = 600;
+        Media.color = 8;
+        Media.resolution = 96;
+    }
+    void get_language(litehtml::tstring& Language, litehtml::tstring& Culture) const override
+    {
+        Language = "en";
+        Culture.clear();
+    }
+
+private:
+    struct TFont {
+        plat::TFontHandle Face;
+        double Size;
+        std::unordered_map<std::string, int> Widths;
+    };
+    int Width;
+    std::vector<TFont> Fonts;
+};
+
+// The page parsed, styled and laid out at 800 by us and by litehtml in each
+// run, with the same default and float style sheets: seconds of each and
+// litehtml's time over ours.
+void BM_AgainstLitehtml(benchmark::State& state)
+{
+    (void)Page();
+    const std::string master = plat::StringToUTF8(DefaultStyleSheetText() + u"\n" + kFloats);
+    double ours = 0, theirs = 0, ourHeight = 0, theirHeight = 0;
+    for (auto _ : state) {
+        using clock = std::chrono::steady_clock;
+        const auto t0 = clock::now();
+        {
+            auto doc = Parsed();
+            LayOut(*doc, 800, true);
+            ourHeight = doc->ContentHeight;
+        }
+        const auto t1 = clock::now();
+        {
+            litehtml::context ctx;
+            ctx.load_master_stylesheet(master.c_str());
+            TMeasuringContainer container(800);
+            auto doc = litehtml::document::createFromUTF8(Page().c_str(), &container, &ctx);
+            doc->render(800);
+            theirHeight = doc->height();
+        }
+        const auto t2 = clock::now();
+        ours += std::chrono::duration<double>(t1 - t0).count();
+        theirs += std::chrono::duration<double>(t2 - t1).count();
+    }
+    const double n = double(state.iterations());
+    state.counters["ours_s"] = ours / n;
+    state.counters["litehtml_s"] = theirs / n;
+    state.counters["litehtml/ours"] = ours > 0 ? theirs / ours : 0;
+    // Both laid the page out: the heights of the two layouts.
+    state.counters["our_height"] = ourHeight;
+    state.counters["litehtml_height"] = theirHeight;
+}
+BENCHMARK(BM_AgainstLitehtml)->Iterations(1)->Unit(benchmark::kMillisecond);
+#endif
 
 } // namespace
 

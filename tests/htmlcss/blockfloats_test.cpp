@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -152,6 +154,188 @@ TEST(BlockSide, FindOnSide)
     TBlockSide mine;
     mine.AddInterval(0, 100, 450, &own);
     EXPECT_EQ(mine.FindOnSide(100, 0, 20, 500, &own, w), 0);
+}
+
+namespace {
+
+// The bands as first written: every question scans every band. The indexed
+// side must give exactly its answers.
+struct TScanSide {
+    std::vector<TBlockSideRec> Items;
+
+    void AddInterval(float Top, float Bottom, float Width, TStyledHTMLNode* Element)
+    {
+        const float T = std::max(0.0f, Top);
+        if (Width <= 0 || Bottom <= T)
+            return;
+        const TBlockSideRec added { T, Bottom, Width, Element };
+        if (!Items.empty() && Bottom <= Items.front().Top) {
+            Items.insert(Items.begin(), added);
+            return;
+        }
+        size_t i = 0;
+        while (i < Items.size() && Items[i].Bottom <= T)
+            ++i;
+        if (i == Items.size()) {
+            Items.push_back(added);
+            return;
+        }
+        if (Items[i].Top == T && Items[i].Bottom == Bottom) {
+            Items[i].Width = std::max(Items[i].Width, Width);
+            return;
+        }
+        if (Bottom <= Items[i].Top) {
+            Items.insert(Items.begin() + std::ptrdiff_t(i), added);
+            return;
+        }
+        if (T > Items[i].Top) {
+            TBlockSideRec head = Items[i];
+            head.Bottom = T;
+            Items.insert(Items.begin() + std::ptrdiff_t(i), head);
+            ++i;
+        }
+        TBlockSideRec& band = Items[i];
+        band.Top = T;
+        if (Bottom <= band.Bottom) {
+            const TBlockSideRec old = band;
+            band.Bottom = Bottom;
+            band.Width = Width;
+            if (Bottom < old.Bottom)
+                Items.insert(Items.begin() + std::ptrdiff_t(i + 1), { Bottom, old.Bottom, old.Width, old.Element });
+            return;
+        }
+        band.Bottom = Bottom;
+        band.Width = Width;
+        size_t end = i + 1;
+        while (end < Items.size() && Items[end].Bottom <= Bottom)
+            ++end;
+        const bool removed = end > i + 1;
+        Items.erase(Items.begin() + std::ptrdiff_t(i + 1), Items.begin() + std::ptrdiff_t(end));
+        if (!removed && i + 1 < Items.size() && Items[i + 1].Top < Bottom)
+            Items[i + 1].Top = Bottom;
+    }
+    void CopyFrom(const TScanSide& Source, float DX, float DY)
+    {
+        Items.clear();
+        for (const TBlockSideRec& r : Source.Items)
+            if (r.Width - DX > 0 && r.Bottom - DY > 0)
+                Items.push_back({ std::max(0.0f, r.Top - DY), r.Bottom - DY, r.Width - DX, r.Element });
+    }
+    float ClearTop() const { return Items.empty() ? 0 : Items.back().Bottom; }
+    float WidthAt(float Y1, float Y2) const
+    {
+        float w = 0;
+        for (const TBlockSideRec& r : Items)
+            if ((Y1 <= r.Top && Y2 - 1 > r.Top) || (Y1 >= r.Top && Y1 < r.Bottom - 1))
+                w = std::max(w, r.Width);
+        return w;
+    }
+    TBlockSide::TWidest LowestFloat() const
+    {
+        TBlockSide::TWidest widest;
+        for (const TBlockSideRec& r : Items)
+            if (r.Width >= widest.Width)
+                widest = { r.Width, r.Bottom };
+        return widest;
+    }
+    float FindOnSide(float BoxWidth, float Y, float BoxHeight, float LineWidth, TStyledHTMLNode* Element,
+        float& W) const
+    {
+        W = 0;
+        if (Items.empty() || Y >= ClearTop())
+            return Y;
+        if (BoxWidth >= LineWidth)
+            return std::max(Y, ClearTop());
+        const auto own = [&](const TBlockSideRec& r) { return Element && r.Element == Element; };
+        size_t i = 0;
+        for (; i < Items.size() && Y >= Items[i].Bottom; ++i)
+            if (own(Items[i]))
+                return Y;
+        for (; i < Items.size() && !own(Items[i]); ++i) {
+            const TBlockSideRec& band = Items[i];
+            const float boxBottom = Y + BoxHeight;
+            if (band.Top > boxBottom || (band.Top == boxBottom && BoxHeight > 0)) {
+                W = 0;
+                return Y;
+            }
+            W = WidthAt(Y, boxBottom);
+            if (LineWidth - BoxWidth >= W)
+                return Y;
+            Y = band.Bottom;
+        }
+        if (i == Items.size())
+            W = 0;
+        return Y;
+    }
+};
+
+std::string Differences(const std::vector<TBlockSideRec>& Got, const std::vector<TBlockSideRec>& Want)
+{
+    std::string s;
+    if (Got.size() != Want.size())
+        s += "count " + std::to_string(Got.size()) + " for " + std::to_string(Want.size()) + "; ";
+    for (size_t k = 0; k < std::min(Got.size(), Want.size()); ++k) {
+        const TBlockSideRec &g = Got[k], &w = Want[k];
+        if (g.Top != w.Top || g.Bottom != w.Bottom || g.Width != w.Width || g.Element != w.Element)
+            s += "band " + std::to_string(k) + "; ";
+        if (k > 0 && g.Bottom < Got[k - 1].Bottom)
+            s += "bottom out of order at " + std::to_string(k) + "; ";
+    }
+    return s;
+}
+
+} // namespace
+
+// Floats placed down a page (mostly in order, some beside or over earlier
+// ones, some on whole pixels so that bands meet exactly), copies into
+// nested blocks, and every question asked at many places: the same bands and
+// the same answers as a scan of every band.
+TEST(BlockSide, IndexedQueriesMatchAScanOfEveryBand)
+{
+    std::mt19937 rng(7);
+    const auto uniform = [&](float lo, float hi) { return std::uniform_real_distribution<float>(lo, hi)(rng); };
+    const auto coord = [&](float lo, float hi) { return rng() % 2 ? uniform(lo, hi) : std::round(uniform(lo, hi)); };
+    TTestStyled elements[8];
+    for (int round = 0; round < 40; ++round) {
+        SCOPED_TRACE(round);
+        TBlockSide side;
+        TScanSide scan;
+        float y = 0;
+        for (int n = 0; n < 300; ++n) {
+            y += coord(0, 20);
+            const float top = rng() % 5 ? y : coord(-20, y);
+            const float bottom = top + coord(0, rng() % 4 ? 40 : 300);
+            const float width = coord(1, 400);
+            TStyledHTMLNode* e = &elements[rng() % 8];
+            side.AddInterval(top, bottom, width, e);
+            scan.AddInterval(top, bottom, width, e);
+            ASSERT_EQ(Differences(side.Items, scan.Items), "") << "after band " << n;
+            const float y1 = coord(-10, y + 50), y2 = y1 + coord(0, 60);
+            ASSERT_EQ(side.WidthAt(y1, y2), scan.WidthAt(y1, y2)) << y1 << " " << y2;
+            ASSERT_EQ(side.WidthAt(y1, y1), scan.WidthAt(y1, y1)) << y1;
+            const TBlockSide::TWidest a = side.LowestFloat(), b = scan.LowestFloat();
+            ASSERT_EQ(a.Width, b.Width);
+            ASSERT_EQ(a.Bottom, b.Bottom);
+            TStyledHTMLNode* own = rng() % 3 ? nullptr : &elements[rng() % 8];
+            const float boxWidth = coord(0, 450), boxHeight = coord(0, 80);
+            float w1 = -1, w2 = -1;
+            ASSERT_EQ(side.FindOnSide(boxWidth, y1, boxHeight, 450, own, w1),
+                scan.FindOnSide(boxWidth, y1, boxHeight, 450, own, w2));
+            ASSERT_EQ(w1, w2);
+            if (n % 50 == 49) {
+                const float dx = coord(0, 100), dy = coord(0, y);
+                TBlockSide inner;
+                TScanSide innerScan;
+                inner.CopyFrom(side, dx, dy);
+                innerScan.CopyFrom(scan, dx, dy);
+                ASSERT_EQ(Differences(inner.Items, innerScan.Items), "");
+                inner.AddInterval(5, 25, 30, e);
+                innerScan.AddInterval(5, 25, 30, e);
+                ASSERT_EQ(inner.WidthAt(0, 30), innerScan.WidthAt(0, 30));
+                ASSERT_EQ(inner.LowestFloat().Bottom, innerScan.LowestFloat().Bottom);
+            }
+        }
+    }
 }
 
 namespace {

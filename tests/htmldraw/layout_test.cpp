@@ -176,6 +176,21 @@ TEST(BoxLayout, DegenerateSizesStayFinite)
     }
 }
 
+TEST(BoxLayout, HundredThousandNestedBlocksLayOut)
+{
+    // Each block's border box starts a pixel below its parent's.
+    constexpr int kDepth = 100000;
+    plat::String html;
+    for (int i = 0; i < kDepth; ++i)
+        html += i == 0 ? u"<div id=outer>" : i == kDepth - 1 ? u"<div id=inner>" : u"<div>";
+    html += u"x";
+    auto doc = Layout(html, u"div { padding-top: 1px }");
+    const plat::TRectF outer = DocRect(ById(*doc, "outer")), inner = DocRect(ById(*doc, "inner"));
+    EXPECT_FLOAT_EQ(inner.Top - outer.Top, kDepth - 1);
+    EXPECT_FLOAT_EQ(outer.Bottom, inner.Bottom);
+    EXPECT_GT(inner.Bottom - inner.Top, 1);
+}
+
 // ---------------------------------------------------------------------------
 // Positioning
 

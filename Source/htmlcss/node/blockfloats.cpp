@@ -1,105 +1,175 @@
 #include "htmlcss/node/blockfloats.h"
 
 #include <algorithm>
+#include <limits>
 
 #include "htmlcss/node/styledhtmlnode.h"
 #include "qzutils/numtext.h"
 
 namespace qz {
 
+size_t TBlockSide::FirstEndingBelow(float Y) const
+{
+    const auto it = std::partition_point(
+        Items.begin(), Items.end(), [Y](const TBlockSideRec& r) { return r.Bottom <= Y; });
+    return size_t(it - Items.begin());
+}
+
+void TBlockSide::Added(const TBlockSideRec& Band)
+{
+    FElements.insert(Band.Element);
+    // The widest band, the last of equals: with bottoms in order that is the
+    // lowest of the widest, whatever order the bands came in.
+    if (FWidestKnown
+        && (Band.Width > FWidest.Width || (Band.Width == FWidest.Width && Band.Bottom >= FWidest.Bottom)))
+        FWidest = { Band.Width, Band.Bottom };
+}
+
+void TBlockSide::Dropped(const TBlockSideRec& Band)
+{
+    if (FWidestKnown && Band.Width == FWidest.Width && Band.Bottom == FWidest.Bottom)
+        FWidestKnown = false;
+}
+
+void TBlockSide::Reindex(size_t First, size_t Last)
+{
+    if (Items.empty())
+        return;
+    Last = std::min(Last, Items.size() - 1);
+    float onward = Last + 1 < Items.size() ? Items[Last + 1].MinTopOnward : std::numeric_limits<float>::infinity();
+    for (size_t k = Last + 1; k-- > 0;) {
+        const float v = std::min(Items[k].Top, onward);
+        if (k < First && v == Items[k].MinTopOnward)
+            return;
+        Items[k].MinTopOnward = v;
+        onward = v;
+    }
+}
+
 void TBlockSide::AddInterval(float Top, float Bottom, float Width, TStyledHTMLNode* Element)
 {
     const float T = std::max(0.0f, Top);
     // A band that is empty once it starts at 0 would still count for a
-    // query at the top, so it is not kept.
-    if (Width <= 0 || Bottom <= T)
+    // query at the top, so it is not kept (nor one without a bottom).
+    if (Width <= 0 || !(Bottom > T))
         return;
     MaxTop = std::max(MaxTop, T);
     const TBlockSideRec added { T, Bottom, Width, Element };
+    const auto insertAt = [&](size_t i, const TBlockSideRec& r) {
+        Items.insert(Items.begin() + std::ptrdiff_t(i), r);
+        Added(r);
+    };
     if (!Items.empty() && Bottom <= Items.front().Top) {
-        Items.insert(Items.begin(), added);
+        insertAt(0, added);
+        Reindex(0, 0);
         return;
     }
-    size_t i = 0;
-    while (i < Items.size() && Items[i].Bottom <= T)
-        ++i;
+    size_t i = FirstEndingBelow(T);
     if (i == Items.size()) {
-        Items.push_back(added);
+        insertAt(i, added);
+        Reindex(i, i);
         return;
     }
     if (Items[i].Top == T && Items[i].Bottom == Bottom) {
         Items[i].Width = std::max(Items[i].Width, Width);
+        Added(Items[i]);
         return;
     }
     if (Bottom <= Items[i].Top) {
-        Items.insert(Items.begin() + std::ptrdiff_t(i), added);
+        insertAt(i, added);
+        Reindex(i, i);
         return;
     }
+    const size_t first = i;
     // The new band overlaps band i, which keeps its element throughout.
     if (T > Items[i].Top) {
         TBlockSideRec head = Items[i];
         head.Bottom = T;
-        Items.insert(Items.begin() + std::ptrdiff_t(i), head);
+        insertAt(i, head);
         ++i;
     }
+    const TBlockSideRec old = Items[i];
+    Dropped(old);
     TBlockSideRec& band = Items[i];
     band.Top = T;
     if (Bottom <= band.Bottom) {
-        const TBlockSideRec old = band;
         band.Bottom = Bottom;
         band.Width = Width;
+        Added(band);
         if (Bottom < old.Bottom)
-            Items.insert(Items.begin() + std::ptrdiff_t(i + 1), TBlockSideRec { Bottom, old.Bottom, old.Width, old.Element });
+            insertAt(i + 1, TBlockSideRec { Bottom, old.Bottom, old.Width, old.Element });
+        Reindex(first, i + 1);
         return;
     }
     band.Bottom = Bottom;
     band.Width = Width;
+    Added(band);
     size_t end = i + 1;
     while (end < Items.size() && Items[end].Bottom <= Bottom)
-        ++end;
+        Dropped(Items[end++]);
     const bool removed = end > i + 1;
     Items.erase(Items.begin() + std::ptrdiff_t(i + 1), Items.begin() + std::ptrdiff_t(end));
     // After a removal the next band keeps its top and may overlap the new one.
     if (!removed && i + 1 < Items.size() && Items[i + 1].Top < Bottom)
         Items[i + 1].Top = Bottom;
+    Reindex(first, i + 1);
 }
 
 void TBlockSide::CopyFrom(const TBlockSide& Source, float DX, float DY)
 {
     Clear();
-    for (const TBlockSideRec& r : Source.Items) {
+    // Bands ending above DY end above the block.
+    for (size_t k = Source.FirstEndingBelow(DY); k < Source.Items.size(); ++k) {
+        const TBlockSideRec& r = Source.Items[k];
         const float w = r.Width - DX;
         const float b = r.Bottom - DY;
-        if (w <= 0 || b <= 0)
+        if (w <= 0 || !(b > 0))
             continue;
         const float t = std::max(0.0f, r.Top - DY);
         Items.push_back({ t, b, w, r.Element });
+        Added(Items.back());
         MaxTop = std::max(MaxTop, t);
     }
+    Reindex(0, Items.size());
 }
 
 void TBlockSide::Clear()
 {
     Items.clear();
     MaxTop = 0;
+    FElements.clear();
+    FWidest = {};
+    FWidestKnown = true;
 }
 
 float TBlockSide::WidthAt(float Y1, float Y2) const
 {
     float w = 0;
-    for (const TBlockSideRec& r : Items)
+    // A band ending above Y1 meets neither test (one ending at Y1 may, when
+    // it is empty).
+    const auto from = std::partition_point(
+        Items.begin(), Items.end(), [Y1](const TBlockSideRec& r) { return r.Bottom < Y1; });
+    for (auto it = from; it != Items.end(); ++it) {
+        const TBlockSideRec& r = *it;
+        // No band from here on starts at or above Y1, nor before Y2 - 1.
+        if (r.MinTopOnward > Y1 && r.MinTopOnward >= Y2 - 1)
+            break;
         if ((Y1 <= r.Top && Y2 - 1 > r.Top) || (Y1 >= r.Top && Y1 < r.Bottom - 1))
             w = std::max(w, r.Width);
+    }
     return w;
 }
 
 TBlockSide::TWidest TBlockSide::LowestFloat() const
 {
-    TWidest widest;
-    for (const TBlockSideRec& r : Items)
-        if (r.Width >= widest.Width)
-            widest = { r.Width, r.Bottom };
-    return widest;
+    if (!FWidestKnown) {
+        FWidest = {};
+        for (const TBlockSideRec& r : Items)
+            if (r.Width >= FWidest.Width)
+                FWidest = { r.Width, r.Bottom };
+        FWidestKnown = true;
+    }
+    return FWidest;
 }
 
 float TBlockSide::FindOnSide(
@@ -113,10 +183,11 @@ float TBlockSide::FindOnSide(
     // A box never has to move past the bands of its own float; a box
     // without one (a line) has none.
     const auto own = [&](const TBlockSideRec& r) { return Element && r.Element == Element; };
-    size_t i = 0;
-    for (; i < Items.size() && Y >= Items[i].Bottom; ++i)
-        if (own(Items[i]))
-            return Y;
+    size_t i = FirstEndingBelow(Y);
+    if (Element && FElements.count(Element))
+        for (size_t k = 0; k < i; ++k)
+            if (own(Items[k]))
+                return Y;
     for (; i < Items.size() && !own(Items[i]); ++i) {
         const TBlockSideRec& band = Items[i];
         const float boxBottom = Y + BoxHeight;

@@ -11,6 +11,8 @@
 // left band's width is measured from the left content edge, a right band's
 // from the right content edge.
 
+#include <cstddef>
+#include <unordered_set>
 #include <vector>
 
 #include "htmlcss/cssforward.h"
@@ -24,11 +26,19 @@ struct TBlockSideRec {
     float Width = 0;
     // The floated element that made or last changed the band; not owned.
     TStyledHTMLNode* Element = nullptr;
+    // The smallest top of this band and those after it: bands may overlap,
+    // so tops alone are not in order, and queries stop where it shows that
+    // no later band can reach up to them.
+    float MinTopOnward = 0;
 };
 
-// One side's bands, kept in ascending y order.
+// One side's bands, kept in ascending y order: bottoms never decrease along
+// the list, which lets queries start at the first band below a y instead of
+// scanning every float of a formatting context (a page can hold thousands).
 class TBlockSide {
 public:
+    // Read freely; changed only through the members below, which keep the
+    // order and the indexes.
     std::vector<TBlockSideRec> Items;
     // The largest top added since the last Clear.
     float MaxTop = 0;
@@ -55,6 +65,22 @@ public:
     // other side being clear; W is the width of the floats beside it.
     float FindOnSide(float BoxWidth, float Y, float BoxHeight, float LineWidth, TStyledHTMLNode* Element,
         float& W) const;
+
+private:
+    // Every element that made a band since the last Clear (some of those
+    // bands may be gone): most boxes placed have none, and need not look
+    // through the bands above them for their own.
+    std::unordered_set<const TStyledHTMLNode*> FElements;
+    // LowestFloat's answer while no band it came from has shrunk or gone.
+    mutable TWidest FWidest;
+    mutable bool FWidestKnown = true;
+
+    size_t FirstEndingBelow(float Y) const;
+    void Added(const TBlockSideRec& Band);
+    void Dropped(const TBlockSideRec& Band);
+    // Renews MinTopOnward for the bands [First, Last] and as far up before
+    // them as it changes.
+    void Reindex(size_t First, size_t Last);
 };
 
 class TBlockFloats {

@@ -320,8 +320,6 @@ public:
     // flow; nil: made but added nowhere), and its own flow's content.
     virtual void CalcBoxes(TFlow* Flow);
     virtual void CalcChildBoxes(TFlow* Flow);
-    void CalcBlockBoxes(TFlow* Flow);
-    void CalcInlineBoxes(TFlow* Flow);
     // Its lines do not flow around outer floats, and its floats stay in.
     bool StartsFormattingContext();
 
@@ -493,6 +491,18 @@ protected:
     void SetBlockBaseline(TQzLineBlock& B);
     void CalcReplacedBoxes(TFlow* Flow);
     void CalcGeneratedBoxes(TStyledHTMLNode* Node);
+    // The box pass's steps around the children (layout/boxpass.cpp).
+    struct TBoxFrame;
+    struct TBlockBoxSizes {
+        float DX = 0, MinW = 0, MaxW = 0;
+    };
+    TElement* NextBoxChild(int& Next);
+    void OpenBoxes(TFlow* Flow, std::vector<TBoxFrame>& Open);
+    void CloseBoxes(const TBoxFrame& F);
+    TBlockBoxSizes OpenBlockBoxes();
+    void CloseBlockBoxes(TFlow* Flow, const TBlockBoxSizes& Z);
+    void OpenInlineBoxes(TFlow* Flow);
+    void CloseInlineBoxes(TFlow* Flow);
     // The children of a generated element: its text or image child.
     void StyleGeneratedChildren(TCSSStyleSheet& Styles);
     void FinishPseudoElements(TElementStyle& S, TCSSStyleSheet& Styles, TCSSWeightList& WL);

@@ -4,12 +4,15 @@
 // the boxes again and breaks the flows into lines.
 
 #include <algorithm>
+#include <typeinfo>
+#include <vector>
 
 #include "htmldraw/document/document.h"
 #include "htmldraw/element/flow.h"
 #include "htmldraw/element/lineblocks.h"
 #include "htmldraw/layout/layoutkinds.h"
 #include "htmldraw/element/textelement.h"
+#include "qzutils/stackroom.h"
 
 namespace qz {
 
@@ -59,7 +62,65 @@ TQzLineBlock* TElement::ReuseBlock(int Index)
     return b;
 }
 
+// The box pass walks the subtree in a loop, with a frame per open element:
+// each element's own work before its children, the children, then its own
+// work after them. Deep trees cost no stack. An element of a class with a
+// box pass of its own (a text, a table) is called through it as it comes,
+// its subtree in a loop of its own, and on a fresh stack where little of
+// this one is left.
+struct TElement::TBoxFrame {
+    TElement* E;
+    // Where the element's blocks go, and where its children's go.
+    TFlow* Flow;
+    TFlow* ChildFlow;
+    int Next;
+    bool Inline;
+    TBlockBoxSizes Sizes;
+};
+
 void TElement::CalcBoxes(TFlow* Flow)
+{
+    std::vector<TBoxFrame> open;
+    OpenBoxes(Flow, open);
+    while (!open.empty()) {
+        TBoxFrame& f = open.back();
+        TElement* c = f.E->NextBoxChild(f.Next);
+        TFlow* flow = f.ChildFlow;
+        if (!c) {
+            const TBoxFrame done = f;
+            open.pop_back();
+            done.E->CloseBoxes(done);
+        } else if (typeid(*c) == typeid(TElement))
+            c->OpenBoxes(flow, open);
+        else if (StackRoomLeft(kStackMargin))
+            c->CalcBoxes(flow);
+        else
+            CallOnFreshStack(kFreshStackBytes, [&] { c->CalcBoxes(flow); });
+    }
+}
+
+TElement* TElement::NextBoxChild(int& Next)
+{
+    while (Next < Count()) {
+        TElement* c = ElementCast(GetNode(Next++));
+        if (!c)
+            continue;
+        TBaseElementStyle* s = c->BaseStyle();
+        if (s && s->Display() == dsNone && !c->IsText())
+            continue;
+        return c;
+    }
+    return nullptr;
+}
+
+void TElement::CalcChildBoxes(TFlow* Flow)
+{
+    int next = 0;
+    while (TElement* c = NextBoxChild(next))
+        c->CalcBoxes(Flow);
+}
+
+void TElement::OpenBoxes(TFlow* Flow, std::vector<TBoxFrame>& Open)
 {
     if (Flags.Contains(efDestroying))
         return;
@@ -71,24 +132,31 @@ void TElement::CalcBoxes(TFlow* Flow)
     ContentHeight = 0;
     if (s->Display() == dsNone)
         return;
-    if (s->Display() == dsInline)
-        CalcInlineBoxes(Flow);
-    else
-        CalcBlockBoxes(Flow);
-    Flags.Exclude(efSpellChecked);
+    TBoxFrame f { this, Flow, Flow, 0, s->Display() == dsInline, {} };
+    if (f.Inline && IsReplacedElement()) {
+        // Its children are not boxes.
+        CalcReplacedBoxes(Flow);
+        if (After)
+            CalcGeneratedBoxes(After.get());
+        Flags.Exclude(efSpellChecked);
+        return;
+    }
+    if (f.Inline)
+        OpenInlineBoxes(Flow);
+    else {
+        f.Sizes = OpenBlockBoxes();
+        f.ChildFlow = SelfFlow.get();
+    }
+    Open.push_back(f);
 }
 
-void TElement::CalcChildBoxes(TFlow* Flow)
+void TElement::CloseBoxes(const TBoxFrame& F)
 {
-    for (int i = 0; i < Count(); ++i) {
-        TElement* c = ElementCast(GetNode(i));
-        if (!c)
-            continue;
-        TBaseElementStyle* s = c->BaseStyle();
-        if (s && s->Display() == dsNone && !c->IsText())
-            continue;
-        c->CalcBoxes(Flow);
-    }
+    if (F.Inline)
+        CloseInlineBoxes(F.Flow);
+    else
+        CloseBlockBoxes(F.Flow, F.Sizes);
+    Flags.Exclude(efSpellChecked);
 }
 
 void TElement::CalcGeneratedBoxes(TStyledHTMLNode* Node)
@@ -105,9 +173,8 @@ void TElement::CalcGeneratedBoxes(TStyledHTMLNode* Node)
     g->CalcBoxes(c->SelfFlow.get());
 }
 
-void TElement::CalcBlockBoxes(TFlow* Flow)
+TElement::TBlockBoxSizes TElement::OpenBlockBoxes()
 {
-    TElementStyle* s = Style();
     if (FFloatMap)
         FFloatMap->Clear();
     if (!SelfFlow && (Count() > 0 || Before || After))
@@ -116,12 +183,12 @@ void TElement::CalcBlockBoxes(TFlow* Flow)
         SelfFlow->Reset();
     const float DX = InnerDeltaX() + OuterDeltaX();
     const float DY = InnerDeltaY() + OuterDeltaY();
-    const float MinW = MinWidth();
-    const float MaxW = MaxWidth();
+    const TBlockBoxSizes z { DX, MinWidth(), MaxWidth() };
     if (IsFlexItem())
         InnerWidth = 0;
-    CalcInnerSize(DX, DY, MinW, MaxW);
+    CalcInnerSize(DX, DY, z.MinW, z.MaxW);
 
+    TElementStyle* s = Style();
     const TDisplayStyle display = s->Display();
     const TElementPosition pos = s->Position();
     const bool floated = s->Float() != fNone;
@@ -136,11 +203,18 @@ void TElement::CalcBlockBoxes(TFlow* Flow)
 
     if (Before)
         CalcGeneratedBoxes(Before.get());
-    if (Count() > 0)
-        CalcChildBoxes(SelfFlow.get());
+    return z;
+}
+
+void TElement::CloseBlockBoxes(TFlow* Flow, const TBlockBoxSizes& Z)
+{
+    TElementStyle* s = Style();
+    const TDisplayStyle display = s->Display();
+    const bool floated = s->Float() != fNone;
+    const float DX = Z.DX;
     if (After)
         CalcGeneratedBoxes(After.get());
-    CalcMinMaxWidth(MinW, MaxW);
+    CalcMinMaxWidth(Z.MinW, Z.MaxW);
     if ((display == dsInlineBlock || display == dsInlineFlex) && !(FSizeFlags & sfWidthKnown))
         InnerWidth = MaxContentWidth();
     FOuterRect.Right = FOuterRect.Left + InnerWidth + DX;
@@ -193,14 +267,8 @@ void TElement::SetBlockBaseline(TQzLineBlock& B)
     }
 }
 
-void TElement::CalcInlineBoxes(TFlow* Flow)
+void TElement::OpenInlineBoxes(TFlow* Flow)
 {
-    if (IsReplacedElement()) {
-        CalcReplacedBoxes(Flow);
-        if (After)
-            CalcGeneratedBoxes(After.get());
-        return;
-    }
     TElementStyle* s = Style();
     const bool rtl = s->CalculatedDirection == cdRTL;
     TrimBlocks(*this, 2);
@@ -227,8 +295,13 @@ void TElement::CalcInlineBoxes(TFlow* Flow)
         Flow->AddBlock(&S);
     if (Before)
         CalcGeneratedBoxes(Before.get());
-    if (Count() > 0)
-        CalcChildBoxes(Flow);
+}
+
+void TElement::CloseInlineBoxes(TFlow* Flow)
+{
+    TElementStyle* s = Style();
+    const bool rtl = s->CalculatedDirection == cdRTL;
+    TQzLineBlock& S = *LineBlocks[0];
     TQzLineBlock& E = *ReuseBlock(1);
     E.SetXSize(MarginRight + BorderRight + (rtl ? FPaddingLeft : FPaddingRight));
     E.SetYSize(S.YSize());

@@ -1,14 +1,23 @@
 #pragma once
 // The classifications of displays and positions that the layout passes
-// share (internal to the layout files).
+// share (internal to the layout files), and their stack room.
 
 #include <algorithm>
+#include <cstddef>
 #include <initializer_list>
 
 #include "htmlcss/property/cssenums.h"
 #include "platform/geometry.h"
 
 namespace qz::layout {
+
+// A level of the passes that nest with the tree (a box laid out inside its
+// container's line breaking, a class's own box pass) takes a few kilobytes
+// of stack, more under the sanitizers; the margin leaves room for one level
+// and whatever text measuring it calls, then a fresh stack of the given
+// size takes the deeper levels.
+inline constexpr size_t kStackMargin = 1 << 20;
+inline constexpr size_t kFreshStackBytes = 16 << 20;
 
 inline bool OneOf(TDisplayStyle d, std::initializer_list<TDisplayStyle> set)
 {

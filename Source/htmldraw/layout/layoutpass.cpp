@@ -11,6 +11,7 @@
 #include "htmldraw/element/lineblocks.h"
 #include "htmldraw/layout/layoutkinds.h"
 #include "htmldraw/element/textelement.h"
+#include "qzutils/stackroom.h"
 
 namespace qz {
 
@@ -100,6 +101,14 @@ void TElement::BeforeCalcLayout()
 
 bool TElement::CalcLayout()
 {
+    // Nested boxes are laid out inside their containers' line breaking, so
+    // the stack grows with the depth of the tree: near its end the deeper
+    // boxes go on on a fresh stack.
+    if (!StackRoomLeft(kStackMargin)) {
+        bool repeat = false;
+        CallOnFreshStack(kFreshStackBytes, [&] { repeat = CalcLayout(); });
+        return repeat;
+    }
     Flags.Exclude(efVMProcessed);
     TElementStyle* s = Style();
     if (!s || s->Display() == dsInline || s->Display() == dsNone)
