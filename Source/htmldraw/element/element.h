@@ -377,6 +377,12 @@ public:
     virtual void UpdateControls();
     virtual void HideControls();
 
+    // ---- Painting ----
+
+    // Paints the element for the z-index pass of DI, in Flow (the flow it
+    // is laid out in).
+    virtual void Draw(TFlow* Flow, const TQzDrawInfo& DI);
+
     // ---- Geometry (layout/geometry.cpp) ----
 
     float RealLeft() override;

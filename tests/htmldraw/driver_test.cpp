@@ -1,0 +1,231 @@
+// The layout-and-paint driver: viewport and document size, the restyle,
+// relayout and repaint flags, re-entry, the scene a canvas receives, the
+// load event and the blended-selection rectangles.
+
+#include "docs.h"
+
+namespace qz::test {
+namespace {
+
+// A measuring canvas that keeps the scenes it was given; with FullRepaint
+// its class asks for whole-view repaints.
+template <bool FullRepaint> class TSceneCanvas : public TQzMeasureCanvas {
+public:
+    static inline std::vector<TQzCanvasScene> Scenes;
+    static TQzCanvasFlags GetFlags(TQzCanvasClass Self)
+    {
+        TQzCanvasFlags f = TQzCanvas::GetFlags(Self);
+        if (FullRepaint)
+            f.Include(TQzCanvasFlag::qcfFullRepaint);
+        return f;
+    }
+    void BeginScene(const TQzCanvasScene& AScene) override
+    {
+        TQzCanvas::BeginScene(AScene);
+        Scenes.push_back(AScene);
+    }
+};
+
+// Something to stand for a back end's drawing surface.
+plat::TObject DestCanvas;
+
+class TLoadCounter : public TQzScriptAdapter {
+public:
+    int Loads = 0;
+    float HeightAtLoad = -1;
+    void OnLoad(TQzDocument* ADocument) override
+    {
+        ++Loads;
+        HeightAtLoad = ADocument->FOuterRect.Bottom;
+    }
+};
+
+std::unique_ptr<TQzDocument> BoxDoc(plat::StringView Html, plat::StringView Css = u"")
+{
+    return MakeDoc(Html, BoxFontCss() + plat::String(Css));
+}
+
+TEST(DriverLayout, ViewportIsScaledToCssPixelsByTheDocumentDpi)
+{
+    auto doc = BoxDoc(u"<p>x</p>");
+    doc->SetDPI(192);
+    doc->CalcSize(800, 600);
+    EXPECT_EQ(doc->ClientWidth, 400);
+    EXPECT_EQ(doc->ClientHeight, 300);
+    EXPECT_EQ(doc->ScaledClientWidth, 400);
+    EXPECT_FLOAT_EQ(doc->ViewRect.Right, 400);
+    EXPECT_EQ(doc->Scene.ViewPort, (plat::TRect { 0, 0, 800, 600 }));
+}
+
+TEST(DriverLayout, DocumentHeightFollowsViewportBodyAndContent)
+{
+    struct Case {
+        const char16_t* Css;
+        const char16_t* Html;
+        float Height;
+    } cases[] = {
+        // Shorter than the view: as tall as the view.
+        { u"", u"<p style='margin:0'>x</p>", 600 },
+        // An explicit body height, but never below the view.
+        { u"body { height: 900px }", u"<p style='margin:0'>x</p>", 900 },
+        { u"body { height: 50px }", u"<div style='height:2000px'></div>", 600 },
+        // Content taller than the view.
+        { u"", u"<div style='height:2000px'></div>", 2000 },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(U8(c.Html) + " " + U8(c.Css));
+        auto doc = BoxDoc(c.Html, c.Css);
+        doc->CalcSize(800, 600);
+        EXPECT_FLOAT_EQ(doc->FOuterRect.Bottom, c.Height);
+        EXPECT_FLOAT_EQ(doc->FOuterRect.Right, 800);
+        EXPECT_GE(doc->DocumentHeight, 0);
+    }
+}
+
+TEST(DriverLayout, CalcSizeClearsTheLayoutFlagsAndAsksForARepaint)
+{
+    auto doc = BoxDoc(u"<p id=p>x</p>");
+    doc->SetChanged(true);
+    doc->SetNeedRecalc(true);
+    doc->NeedFullRecalc = true;
+    doc->NeedRepaint = false;
+    doc->CalcSize(800, 600);
+    EXPECT_FALSE(doc->Changed());
+    EXPECT_FALSE(doc->NeedRecalc());
+    EXPECT_FALSE(doc->NeedFullRecalc);
+    EXPECT_TRUE(doc->NeedRepaint);
+    EXPECT_FALSE(doc->Calculating);
+    EXPECT_FALSE(doc->InLayoutPass);
+    ASSERT_TRUE(doc->RootFlow);
+}
+
+TEST(DriverLayout, RecalcLayoutKeepsTheDocumentSizeAndFiresNothing)
+{
+    auto doc = BoxDoc(u"<div id=d style='height:2000px'></div>");
+    int sizeChanges = 0;
+    doc->OnSizeChanged = [&](plat::TObject*) { ++sizeChanges; };
+    doc->CalcSize(800, 600);
+    EXPECT_EQ(sizeChanges, 1);
+    const int height = doc->DocumentHeight;
+    doc->RecalcLayout();
+    EXPECT_EQ(doc->DocumentHeight, height);
+    EXPECT_FLOAT_EQ(doc->FOuterRect.Bottom, 2000);
+    EXPECT_EQ(sizeChanges, 1);
+}
+
+TEST(DriverLayout, LoadEventRunsOnceAfterTheFirstLayout)
+{
+    auto doc = BoxDoc(u"<div style='height:700px'></div>");
+    TLoadCounter adapter;
+    doc->SetScriptAdapter(&adapter);
+    doc->CalcSize(800, 600);
+    doc->CalcSize(400, 300);
+    EXPECT_EQ(adapter.Loads, 1);
+    // The scripts saw the laid-out document.
+    EXPECT_FLOAT_EQ(adapter.HeightAtLoad, 700);
+    doc->SetScriptAdapter(nullptr);
+}
+
+TEST(DriverPaint, DrawInsideBeforePaintOnlyAsksForARepaint)
+{
+    auto doc = BoxDoc(u"<p>x</p>");
+    doc->CalcSize(800, 600);
+    bool repaintAsked = false;
+    int repaints = 0;
+    doc->OnRepaint = [&](plat::TObject*) { ++repaints; };
+    doc->BeforePaint = [&](plat::TObject*) {
+        doc->Draw(&DestCanvas, { 0, 0, 800, 600 });
+        repaintAsked = doc->NeedRepaint;
+        doc->NeedRepaint = false;
+        doc->Repaint();
+        repaintAsked = repaintAsked && doc->NeedRepaint;
+    };
+    doc->Draw(&DestCanvas, { 0, 0, 800, 600 });
+    EXPECT_TRUE(repaintAsked);
+    EXPECT_EQ(repaints, 0);
+    EXPECT_EQ(doc->PaintCount, 1);
+    EXPECT_FALSE(doc->Painting);
+}
+
+TEST(DriverPaint, DrawRelayoutsWhenAskedAndPaintsOneScene)
+{
+    using TCanvas = TSceneCanvas<false>;
+    TCanvas::Scenes.clear();
+    auto doc = std::make_unique<TQzDocument>(TQzCanvasClassType::Of<TCanvas>());
+    doc->Parse(u"<p>x</p>");
+    EXPECT_TRUE(doc->NeedRecalc());
+    doc->Draw(&DestCanvas, { 0, 0, 640, 480 }, { 10, 20, 100, 200 }, -5, -7, 0);
+    EXPECT_FALSE(doc->NeedRecalc());
+    EXPECT_EQ(doc->ClientWidth, 640);
+    ASSERT_EQ(TCanvas::Scenes.size(), 1u);
+    EXPECT_EQ(TCanvas::Scenes[0].ClipRect, (plat::TRect { 10, 20, 100, 200 }));
+    EXPECT_FLOAT_EQ(TCanvas::Scenes[0].OffsetY, -7);
+    EXPECT_EQ(doc->DocOffsetX(), -5);
+    EXPECT_TRUE(doc->fCacheReady);
+    EXPECT_FALSE(doc->NeedRepaint);
+}
+
+TEST(DriverPaint, FullRepaintCanvasClipsToTheWholeView)
+{
+    using TCanvas = TSceneCanvas<true>;
+    TCanvas::Scenes.clear();
+    auto doc = std::make_unique<TQzDocument>(TQzCanvasClassType::Of<TCanvas>());
+    doc->Parse(u"<p>x</p>");
+    doc->Draw(&DestCanvas, { 0, 0, 640, 480 }, { 10, 20, 100, 200 }, 0, 0, 0);
+    ASSERT_EQ(TCanvas::Scenes.size(), 1u);
+    EXPECT_EQ(TCanvas::Scenes[0].ClipRect, (plat::TRect { 0, 0, 640, 480 }));
+}
+
+TEST(DriverPaint, NothingIsPaintedWithoutCanvasOrClipArea)
+{
+    using TCanvas = TSceneCanvas<false>;
+    TCanvas::Scenes.clear();
+    auto doc = std::make_unique<TQzDocument>(TQzCanvasClassType::Of<TCanvas>());
+    doc->Parse(u"<p>x</p>");
+    doc->CalcSize(640, 480);
+    doc->Draw(static_cast<plat::TObject*>(nullptr), plat::TRect { 0, 0, 640, 480 });
+    doc->NeedRepaint = true;
+    doc->Draw(&DestCanvas, { 0, 0, 640, 480 }, { 30, 30, 30, 90 }, 0, 0, 0);
+    EXPECT_TRUE(TCanvas::Scenes.empty());
+    // A zero-sized clip leaves the request standing.
+    EXPECT_TRUE(doc->NeedRepaint);
+    EXPECT_EQ(doc->PaintCount, 2);
+}
+
+TEST(DriverPaint, DoubleBufferedDrawOnTheMeasuringCanvasPaintsWithoutABuffer)
+{
+    auto doc = BoxDoc(u"<p>x</p>");
+    doc->DoubleBuffered = true;
+    EXPECT_NO_THROW(doc->Draw(&DestCanvas, { 0, 0, 800, 600 }));
+    EXPECT_FALSE(doc->B);
+    EXPECT_TRUE(doc->fCacheReady);
+}
+
+TEST(DriverSelection, RectanglesStaySortedByTopAndLineOrder)
+{
+    using R = plat::TRectF;
+    struct Case {
+        const char* Name;
+        std::vector<R> Added;
+        std::vector<R> Expected;
+    } cases[] = {
+        { "second run to the right on one line", { { 0, 0, 10, 10 }, { 10, 0, 20, 10 } },
+            { { 0, 0, 10, 10 }, { 10, 0, 20, 10 } } },
+        { "a run to the left goes before the last", { { 10, 0, 20, 10 }, { 0, 0, 10, 10 } },
+            { { 0, 0, 10, 10 }, { 10, 0, 20, 10 } } },
+        { "a higher line goes before lower ones", { { 0, 20, 10, 30 }, { 0, 40, 10, 50 }, { 5, 10, 8, 15 } },
+            { { 5, 10, 8, 15 }, { 0, 20, 10, 30 }, { 0, 40, 10, 50 } } },
+        { "equal tops keep the order added", { { 0, 20, 10, 30 }, { 0, 20, 5, 25 } },
+            { { 0, 20, 10, 30 }, { 0, 20, 5, 25 } } },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TQzDocument doc(MeasureClass());
+        for (const R& r : c.Added)
+            doc.AddSelectionRect(r);
+        EXPECT_EQ(doc.SelectionRects, c.Expected);
+    }
+}
+
+} // namespace
+} // namespace qz::test
