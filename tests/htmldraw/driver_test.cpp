@@ -201,6 +201,40 @@ TEST(DriverPaint, DoubleBufferedDrawOnTheMeasuringCanvasPaintsWithoutABuffer)
     EXPECT_TRUE(doc->fCacheReady);
 }
 
+TEST(DriverPaint, ScrolledPixelsRepaintWhereFixedBoxesSit)
+{
+    using TCanvas = TSceneCanvas<false>;
+    TCanvas::Scenes.clear();
+    auto doc = std::make_unique<TQzDocument>(TQzCanvasClassType::Of<TCanvas>());
+    doc->Parse(u"<div style='position:fixed; left:10px; top:20px; width:50px; height:30px'></div>"
+               u"<div style='height:3000px'></div>");
+    doc->CalcSize(640, 480);
+    ASSERT_FALSE(doc->FixedBoxes.empty());
+    doc->Scene.ScrollY = -40;
+    doc->Draw(&DestCanvas, { 0, 0, 640, 480 }, { 0, 440, 640, 480 }, 0, -100, 0);
+    ASSERT_EQ(TCanvas::Scenes.size(), 1u);
+    const std::vector<plat::TRect> expected { { 10, 20, 60, 50 } };
+    EXPECT_EQ(TCanvas::Scenes[0].UpdateRects, expected);
+    // Without a pixel scroll the clip rectangle alone says what to paint.
+    doc->Scene.ScrollY = 0;
+    doc->Draw(&DestCanvas, { 0, 0, 640, 480 }, { 0, 440, 640, 480 }, 0, -100, 0);
+    EXPECT_TRUE(TCanvas::Scenes[1].UpdateRects.empty());
+}
+
+TEST(DriverPaint, ScrollPositionIsTheNegatedOffsetAndRepaints)
+{
+    auto doc = BoxDoc(u"<div style='height:3000px'></div>");
+    int repaints = 0;
+    doc->OnRepaint = [&](plat::TObject*) { ++repaints; };
+    doc->SetScrollTop(120);
+    doc->SetScrollLeft(7);
+    EXPECT_FLOAT_EQ(doc->FDocOffsetY, -120);
+    EXPECT_EQ(doc->ScrollTop(), 120);
+    EXPECT_EQ(doc->ScrollLeft(), 7);
+    EXPECT_EQ(repaints, 2);
+    EXPECT_EQ(doc->RealTop(), 0);
+}
+
 TEST(DriverSelection, RectanglesStaySortedByTopAndLineOrder)
 {
     using R = plat::TRectF;

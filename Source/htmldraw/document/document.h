@@ -320,6 +320,13 @@ public:
     // A piece of the blended selection, kept in SelectionRects sorted by top.
     void AddSelectionRect(const plat::TRectF& R);
     void SetDPI(int Value) { FDPI = Value; }
+    // The view's scroll position: the negated document offsets. Writing one
+    // repaints.
+    int ScrollLeft() override { return -DocOffsetX(); }
+    int ScrollTop() override { return -DocOffsetY(); }
+    void SetScrollLeft(int Value) override;
+    void SetScrollTop(int Value) override;
+    float RealTop() override { return 0; }
 
     // Repaints through the host (here the OnRepaint event), else paints the
     // scene directly; then clears NeedRepaint. While painting it only sets
@@ -557,6 +564,9 @@ private:
     // has no bitmap that can be painted.
     bool PrepareBackBuffer(TQzCanvasScene& Work, int W, int H);
     void PaintDocumentElement();
+    // The places of fixed and filtered boxes among the scene's dirty
+    // rectangles when the host scrolled the view's pixels.
+    void AddFixedBoxUpdates(TQzCanvasScene& Work);
     void PaintInScene(TQzCanvasScene& Work);
 
     TQzCanvasClass FCanvasClass = nullptr;

@@ -380,8 +380,7 @@ void TQzDocument::PaintScene()
     work.OffsetX = FDocOffsetX;
     work.OffsetY = FDocOffsetY;
     work.EditorMode = EditorMode;
-    // Fixed and filtered boxes of scrolled pixels: see AddFixedBoxUpdates
-    // once scrolling hosts come.
+    AddFixedBoxUpdates(work);
     try {
         PaintInScene(work);
     } catch (...) {
@@ -455,6 +454,37 @@ void TQzDocument::RawPaint(TQzCanvas* ASurface, const TQzCanvasScene& AScene)
     }
     Surface->SetClipRect(savedClip);
     Surface->RestoreState();
+}
+
+void TQzDocument::AddFixedBoxUpdates(TQzCanvasScene& Work)
+{
+    if (Work.ScrollX == 0 && Work.ScrollY == 0)
+        return;
+    const float scale = Work.Scale;
+    TQzMatrixData toView, toDocument;
+    toView.Init(scale, 0, 0, scale, float(Work.ViewPort.Left), float(Work.ViewPort.Top));
+    toDocument.Init(scale, 0, 0, scale, (float(DocOffsetX()) + float(Work.ViewPort.Left)) * scale,
+        (float(DocOffsetY()) + float(Work.ViewPort.Top)) * scale);
+    const plat::TRectF view = ToRectF(Work.ViewPort);
+    for (const TQzFixedBox& box : FixedBoxes) {
+        const plat::TRectF r = (box.Fixed ? toView : toDocument).TransformRect(box.R);
+        if (!box.Fixed
+            && (r.Right <= view.Left || r.Left >= view.Right || r.Bottom <= view.Top || r.Top >= view.Bottom))
+            continue;
+        Work.AddUpdateRect({ RoundInt(r.Left), RoundInt(r.Top), RoundInt(r.Right), RoundInt(r.Bottom) });
+    }
+}
+
+void TQzDocument::SetScrollLeft(int Value)
+{
+    FDocOffsetX = -float(Value);
+    Repaint();
+}
+
+void TQzDocument::SetScrollTop(int Value)
+{
+    FDocOffsetY = -float(Value);
+    Repaint();
 }
 
 void TQzDocument::AddSelectionRect(const plat::TRectF& R)

@@ -412,10 +412,10 @@ public:
     bool HitTest(float X, float Y, bool SelfOnly, bool Outside);
     virtual bool IsPointInside(float X, float Y, float OriginX, float OriginY, bool SelfOnly, bool Outside);
     THitTestArea HitTestEx(int X, int Y);
-    int ScrollLeft();
-    int ScrollTop();
-    void SetScrollLeft(int Value);
-    void SetScrollTop(int Value);
+    virtual int ScrollLeft();
+    virtual int ScrollTop();
+    virtual void SetScrollLeft(int Value);
+    virtual void SetScrollTop(int Value);
     int VScrollBarWidth() override;
     int HScrollBarHeight() override;
     void ScrollIntoView(TElement* E);
