@@ -263,3 +263,46 @@ TEST(DriverSelection, RectanglesStaySortedByTopAndLineOrder)
 
 } // namespace
 } // namespace qz::test
+
+namespace qz::test {
+namespace {
+
+TEST(DriverSelection, PiecesOfOneLineMergeBeforeTheRegionIsPainted)
+{
+    using R = plat::TRectF;
+    struct Case {
+        const char* Name;
+        std::vector<R> Pieces;
+        std::vector<R> Merged;
+    } cases[] = {
+        { "runs of one line", { { 0, 0, 10, 20 }, { 10, 2, 30, 22 } }, { { 0, 0, 30, 22 } } },
+        // 8 of 20 pixels overlap: under half of the taller one.
+        { "lines overlapping a little", { { 0, 0, 10, 20 }, { 0, 12, 10, 32 } },
+            { { 0, 0, 10, 20 }, { 0, 12, 10, 32 } } },
+        { "a piece further left", { { 10, 0, 20, 20 }, { 0, 0, 5, 20 } }, { { 10, 0, 20, 20 }, { 0, 0, 5, 20 } } },
+        { "three into one, then the next line",
+            { { 0, 0, 10, 20 }, { 10, 0, 20, 20 }, { 20, 0, 25, 20 }, { 0, 20, 8, 40 } },
+            { { 0, 0, 25, 20 }, { 0, 20, 8, 40 } } },
+    };
+    for (Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TQzDocument::MergeSelectionRects(c.Pieces);
+        EXPECT_EQ(c.Pieces, c.Merged);
+    }
+}
+
+TEST(DriverSelection, BlendedSelectionIsPaintedAsOneFillAndStroke)
+{
+    auto doc = BoxDoc(u"<p>x</p>");
+    doc->BlendedSelection = true;
+    doc->CalcSize(800, 600);
+    doc->AddSelectionRect({ 0, 0, 10, 20 });
+    doc->PaintSelectionRegion();
+    EXPECT_EQ(doc->SelectionRects.size(), 1u);
+    // A paint starts a new collection.
+    doc->Draw(&DestCanvas, { 0, 0, 800, 600 });
+    EXPECT_TRUE(doc->SelectionRects.empty());
+}
+
+} // namespace
+} // namespace qz::test

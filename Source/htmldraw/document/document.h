@@ -320,6 +320,11 @@ public:
     // A piece of the blended selection, kept in SelectionRects sorted by top.
     void AddSelectionRect(const plat::TRectF& R);
     void SetDPI(int Value) { FDPI = Value; }
+    // Joins the pieces that lie on one line (overlapping by more than half
+    // the taller one's height, the later one not further left).
+    static void MergeSelectionRects(std::vector<plat::TRectF>& Rects);
+    // One outlined fill of the collected pieces in the highlight colour.
+    void PaintSelectionRegion();
     // The view's scroll position: the negated document offsets. Writing one
     // repaints.
     int ScrollLeft() override { return -DocOffsetX(); }

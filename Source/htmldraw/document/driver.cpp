@@ -319,6 +319,8 @@ void TQzDocument::PaintInScene(TQzCanvasScene& Work)
         if (Paged)
             FootnoteHeight = 0;
         PaintDocumentElement();
+        if (BlendedSelection)
+            PaintSelectionRegion();
         Surface->BeforeEndScene();
         if (BeforeEndScene)
             BeforeEndScene(this, Surface->Scene);
