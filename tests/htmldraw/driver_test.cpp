@@ -306,3 +306,57 @@ TEST(DriverSelection, BlendedSelectionIsPaintedAsOneFillAndStroke)
 
 } // namespace
 } // namespace qz::test
+
+namespace qz::test {
+namespace {
+
+// Counts scenes begun and ended; Clear raises while FailClear is set.
+class TFailingCanvas : public TQzMeasureCanvas {
+public:
+    static inline int Begun = 0, Ended = 0;
+    static inline bool FailClear = false;
+    void BeginScene(const TQzCanvasScene& AScene) override
+    {
+        TQzCanvas::BeginScene(AScene);
+        ++Begun;
+    }
+    void EndScene() override { ++Ended; }
+    void Clear(uint32_t) override
+    {
+        if (FailClear)
+            throw plat::Exception(u"canvas error");
+    }
+};
+
+class TDesignHost : public TQzDocumentHost {
+public:
+    bool DesignMode() const override { return true; }
+};
+
+TEST(DriverPaint, APaintThatRaisesEndsItsSceneAndTheNextDrawPaints)
+{
+    TFailingCanvas::Begun = TFailingCanvas::Ended = 0;
+    auto doc = std::make_unique<TQzDocument>(TQzCanvasClassType::Of<TFailingCanvas>());
+    doc->Parse(u"<p>x</p>");
+    TFailingCanvas::FailClear = true;
+    EXPECT_THROW(doc->Draw(&DestCanvas, { 0, 0, 640, 480 }), plat::Exception);
+    EXPECT_EQ(TFailingCanvas::Begun, 1);
+    EXPECT_EQ(TFailingCanvas::Ended, 1);
+    EXPECT_FALSE(doc->Painting);
+    EXPECT_FALSE(doc->fCacheReady);
+
+    // A form designer's control survives a broken page.
+    TDesignHost host;
+    doc->Control = &host;
+    EXPECT_NO_THROW(doc->Draw(&DestCanvas, { 0, 0, 640, 480 }));
+    doc->Control = nullptr;
+
+    TFailingCanvas::FailClear = false;
+    doc->Draw(&DestCanvas, { 0, 0, 640, 480 });
+    EXPECT_EQ(TFailingCanvas::Begun, 3);
+    EXPECT_EQ(TFailingCanvas::Ended, 3);
+    EXPECT_TRUE(doc->fCacheReady);
+}
+
+} // namespace
+} // namespace qz::test
