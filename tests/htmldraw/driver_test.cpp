@@ -45,6 +45,16 @@ std::unique_ptr<TQzDocument> BoxDoc(plat::StringView Html, plat::StringView Css 
     return MakeDoc(Html, BoxFontCss() + plat::String(Css));
 }
 
+// A document parsed from Html on canvas class T, its record of scenes
+// emptied.
+template <class T> std::unique_ptr<TQzDocument> SceneDoc(plat::StringView Html)
+{
+    T::Scenes.clear();
+    auto doc = std::make_unique<TQzDocument>(TQzCanvasClassType::Of<T>());
+    doc->Parse(plat::String(Html));
+    return doc;
+}
+
 TEST(DriverLayout, ViewportIsScaledToCssPixelsByTheDocumentDpi)
 {
     auto doc = BoxDoc(u"<p>x</p>");
@@ -150,9 +160,7 @@ TEST(DriverPaint, DrawInsideBeforePaintOnlyAsksForARepaint)
 TEST(DriverPaint, DrawRelayoutsWhenAskedAndPaintsOneScene)
 {
     using TCanvas = TSceneCanvas<false>;
-    TCanvas::Scenes.clear();
-    auto doc = std::make_unique<TQzDocument>(TQzCanvasClassType::Of<TCanvas>());
-    doc->Parse(u"<p>x</p>");
+    auto doc = SceneDoc<TCanvas>(u"<p>x</p>");
     EXPECT_TRUE(doc->NeedRecalc());
     doc->Draw(&DestCanvas, { 0, 0, 640, 480 }, { 10, 20, 100, 200 }, -5, -7, 0);
     EXPECT_FALSE(doc->NeedRecalc());
@@ -168,9 +176,7 @@ TEST(DriverPaint, DrawRelayoutsWhenAskedAndPaintsOneScene)
 TEST(DriverPaint, FullRepaintCanvasClipsToTheWholeView)
 {
     using TCanvas = TSceneCanvas<true>;
-    TCanvas::Scenes.clear();
-    auto doc = std::make_unique<TQzDocument>(TQzCanvasClassType::Of<TCanvas>());
-    doc->Parse(u"<p>x</p>");
+    auto doc = SceneDoc<TCanvas>(u"<p>x</p>");
     doc->Draw(&DestCanvas, { 0, 0, 640, 480 }, { 10, 20, 100, 200 }, 0, 0, 0);
     ASSERT_EQ(TCanvas::Scenes.size(), 1u);
     EXPECT_EQ(TCanvas::Scenes[0].ClipRect, (plat::TRect { 0, 0, 640, 480 }));
@@ -179,9 +185,7 @@ TEST(DriverPaint, FullRepaintCanvasClipsToTheWholeView)
 TEST(DriverPaint, NothingIsPaintedWithoutCanvasOrClipArea)
 {
     using TCanvas = TSceneCanvas<false>;
-    TCanvas::Scenes.clear();
-    auto doc = std::make_unique<TQzDocument>(TQzCanvasClassType::Of<TCanvas>());
-    doc->Parse(u"<p>x</p>");
+    auto doc = SceneDoc<TCanvas>(u"<p>x</p>");
     doc->CalcSize(640, 480);
     doc->Draw(static_cast<plat::TObject*>(nullptr), plat::TRect { 0, 0, 640, 480 });
     doc->NeedRepaint = true;
@@ -204,10 +208,8 @@ TEST(DriverPaint, DoubleBufferedDrawOnTheMeasuringCanvasPaintsWithoutABuffer)
 TEST(DriverPaint, ScrolledPixelsRepaintWhereFixedBoxesSit)
 {
     using TCanvas = TSceneCanvas<false>;
-    TCanvas::Scenes.clear();
-    auto doc = std::make_unique<TQzDocument>(TQzCanvasClassType::Of<TCanvas>());
-    doc->Parse(u"<div style='position:fixed; left:10px; top:20px; width:50px; height:30px'></div>"
-               u"<div style='height:3000px'></div>");
+    auto doc = SceneDoc<TCanvas>(u"<div style='position:fixed; left:10px; top:20px; width:50px; height:30px'></div>"
+        u"<div style='height:3000px'></div>");
     doc->CalcSize(640, 480);
     ASSERT_FALSE(doc->FixedBoxes.empty());
     doc->Scene.ScrollY = -40;
