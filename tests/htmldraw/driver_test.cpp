@@ -362,3 +362,54 @@ TEST(DriverPaint, APaintThatRaisesEndsItsSceneAndTheNextDrawPaints)
 
 } // namespace
 } // namespace qz::test
+
+namespace qz::test {
+namespace {
+
+// A bitmap that keeps its size and where it was presented.
+class TTestBitmap : public TQzBitmap {
+public:
+    static inline std::vector<plat::TRectF> Presented;
+    TTestBitmap(int32_t W, int32_t H, bool DIB) : TQzBitmap(W, H, DIB), FW(W), FH(H) { }
+    int32_t Width() const override { return FW; }
+    int32_t Height() const override { return FH; }
+    plat::TObject* Canvas() const override { return const_cast<TTestBitmap*>(this); }
+    void FillRect(const plat::TRect&, uint32_t) override { }
+    void SetSize(int32_t W, int32_t H) override { FW = W, FH = H; }
+    void DrawOnCanvas(plat::TObject*, const plat::TRectF& R, uint8_t, bool) override { Presented.push_back(R); }
+
+private:
+    int32_t FW, FH;
+};
+
+class TBufferedCanvas : public TSceneCanvas<false> {
+public:
+    static TQzBitmapClass BitmapClass(TQzCanvasClass) { return TQzBitmapClassType::Of<TTestBitmap>(); }
+};
+
+TEST(DriverPaint, DoubleBufferingPaintsIntoTheCanvasClassesBitmapAtTheClipOrigin)
+{
+    TTestBitmap::Presented.clear();
+    auto doc = SceneDoc<TBufferedCanvas>(u"<p>x</p>");
+    doc->DoubleBuffered = true;
+    doc->Draw(&DestCanvas, { 0, 0, 640, 480 }, { 100, 50, 300, 150 }, 0, 0, 0);
+    ASSERT_TRUE(doc->B);
+    EXPECT_EQ(doc->B->Width(), 200);
+    EXPECT_EQ(doc->B->Height(), 100);
+    ASSERT_EQ(TBufferedCanvas::Scenes.size(), 1u);
+    const TQzCanvasScene& s = TBufferedCanvas::Scenes[0];
+    EXPECT_EQ(s.Canvas, doc->B.get());
+    EXPECT_EQ(s.ClipRect, (plat::TRect { 0, 0, 200, 100 }));
+    EXPECT_EQ(s.ViewPort, (plat::TRect { -100, -50, 540, 430 }));
+    // The buffer is shown where the clip rectangle lies on the destination.
+    ASSERT_EQ(TTestBitmap::Presented.size(), 1u);
+    EXPECT_EQ(TTestBitmap::Presented[0], (plat::TRectF { 100, 50, 300, 150 }));
+    // A new clip size resizes the same buffer.
+    TQzBitmap* buffer = doc->B.get();
+    doc->Draw(&DestCanvas, { 0, 0, 640, 480 }, { 0, 0, 50, 40 }, 0, 0, 0);
+    EXPECT_EQ(doc->B.get(), buffer);
+    EXPECT_EQ(doc->B->Width(), 50);
+}
+
+} // namespace
+} // namespace qz::test

@@ -392,7 +392,7 @@ void TQzDocument::PaintScene()
         throw;
     }
     if (buffered)
-        B->DrawOnCanvas(Scene.Canvas, ToRectF(work.ClipRect), 255, Transparent());
+        B->DrawOnCanvas(Scene.Canvas, ToRectF(Scene.ClipRect), 255, Transparent());
     else if (Surface->Cached() && !Paged) {
         Surface->SetScaleFactor(savedScale);
         FDocOffsetX = savedX;
