@@ -328,6 +328,17 @@ public:
         if (FailClear)
             throw plat::Exception(u"canvas error");
     }
+    // Saves and restores of the state, which must balance.
+    static inline int Depth = 0;
+    static inline bool FailTransform = false;
+    void SaveState() override { ++Depth; }
+    void RestoreState() override { --Depth; }
+    void MatrixTransform(const TQzMatrixData& M, bool Add) override
+    {
+        if (FailTransform)
+            throw plat::Exception(u"canvas error");
+        TQzMeasureCanvas::MatrixTransform(M, Add);
+    }
 };
 
 class TDesignHost : public TQzDocumentHost {
@@ -409,6 +420,37 @@ TEST(DriverPaint, DoubleBufferingPaintsIntoTheCanvasClassesBitmapAtTheClipOrigin
     doc->Draw(&DestCanvas, { 0, 0, 640, 480 }, { 0, 0, 50, 40 }, 0, 0, 0);
     EXPECT_EQ(doc->B.get(), buffer);
     EXPECT_EQ(doc->B->Width(), 50);
+}
+
+} // namespace
+} // namespace qz::test
+
+namespace qz::test {
+namespace {
+
+TEST(DriverPaint, RawPaintBorrowsTheCallersSurfaceInsideItsScene)
+{
+    auto doc = BoxDoc(u"<p>x</p>");
+    doc->CalcSize(640, 480);
+    TQzCanvas* own = doc->Surface.get();
+    TFailingCanvas::Begun = TFailingCanvas::Ended = 0;
+    auto other = TQzCanvasClassType::Of<TFailingCanvas>()->Create();
+    TQzCanvasScene scene;
+    scene.Init({ 0, 0, 640, 480 }, &DestCanvas);
+    scene.ClipRect = scene.ViewPort;
+
+    TFailingCanvas::FailClear = false;
+    doc->RawPaint(other.get(), scene);
+    EXPECT_EQ(doc->Surface.get(), own);
+    EXPECT_EQ(TFailingCanvas::Begun, 0); // the caller's scene, not one of its own
+    EXPECT_EQ(doc->PaintCount, 1);
+
+    // Also when the paint raises, the document gets its own surface back.
+    TFailingCanvas::FailTransform = true;
+    EXPECT_THROW(doc->RawPaint(other.get(), scene), plat::Exception);
+    TFailingCanvas::FailTransform = false;
+    EXPECT_EQ(doc->Surface.get(), own);
+    EXPECT_EQ(TFailingCanvas::Depth, 0);
 }
 
 } // namespace
