@@ -45,6 +45,12 @@ std::unique_ptr<TQzDocument> BoxDoc(plat::StringView Html, plat::StringView Css 
     return MakeDoc(Html, BoxFontCss() + plat::String(Css));
 }
 
+// Rectangles given and the rectangles expected from them.
+struct TRectsCase {
+    const char* Name;
+    std::vector<plat::TRectF> Given, Expected;
+};
+
 // A document parsed from Html on canvas class T, its record of scenes
 // emptied.
 template <class T> std::unique_ptr<TQzDocument> SceneDoc(plat::StringView Html)
@@ -240,11 +246,7 @@ TEST(DriverPaint, ScrollPositionIsTheNegatedOffsetAndRepaints)
 TEST(DriverSelection, RectanglesStaySortedByTopAndLineOrder)
 {
     using R = plat::TRectF;
-    struct Case {
-        const char* Name;
-        std::vector<R> Added;
-        std::vector<R> Expected;
-    } cases[] = {
+    TRectsCase cases[] = {
         { "second run to the right on one line", { { 0, 0, 10, 10 }, { 10, 0, 20, 10 } },
             { { 0, 0, 10, 10 }, { 10, 0, 20, 10 } } },
         { "a run to the left goes before the last", { { 10, 0, 20, 10 }, { 0, 0, 10, 10 } },
@@ -254,10 +256,10 @@ TEST(DriverSelection, RectanglesStaySortedByTopAndLineOrder)
         { "equal tops keep the order added", { { 0, 20, 10, 30 }, { 0, 20, 5, 25 } },
             { { 0, 20, 10, 30 }, { 0, 20, 5, 25 } } },
     };
-    for (const Case& c : cases) {
+    for (const TRectsCase& c : cases) {
         SCOPED_TRACE(c.Name);
         TQzDocument doc(MeasureClass());
-        for (const R& r : c.Added)
+        for (const R& r : c.Given)
             doc.AddSelectionRect(r);
         EXPECT_EQ(doc.SelectionRects, c.Expected);
     }
@@ -271,12 +273,7 @@ namespace {
 
 TEST(DriverSelection, PiecesOfOneLineMergeBeforeTheRegionIsPainted)
 {
-    using R = plat::TRectF;
-    struct Case {
-        const char* Name;
-        std::vector<R> Pieces;
-        std::vector<R> Merged;
-    } cases[] = {
+    TRectsCase cases[] = {
         { "runs of one line", { { 0, 0, 10, 20 }, { 10, 2, 30, 22 } }, { { 0, 0, 30, 22 } } },
         // 8 of 20 pixels overlap: under half of the taller one.
         { "lines overlapping a little", { { 0, 0, 10, 20 }, { 0, 12, 10, 32 } },
@@ -286,10 +283,10 @@ TEST(DriverSelection, PiecesOfOneLineMergeBeforeTheRegionIsPainted)
             { { 0, 0, 10, 20 }, { 10, 0, 20, 20 }, { 20, 0, 25, 20 }, { 0, 20, 8, 40 } },
             { { 0, 0, 25, 20 }, { 0, 20, 8, 40 } } },
     };
-    for (Case& c : cases) {
+    for (TRectsCase& c : cases) {
         SCOPED_TRACE(c.Name);
-        TQzDocument::MergeSelectionRects(c.Pieces);
-        EXPECT_EQ(c.Pieces, c.Merged);
+        TQzDocument::MergeSelectionRects(c.Given);
+        EXPECT_EQ(c.Given, c.Expected);
     }
 }
 
