@@ -382,6 +382,10 @@ public:
     // Paints the element for the z-index pass of DI, in Flow (the flow it
     // is laid out in).
     virtual void Draw(TFlow* Flow, const TQzDrawInfo& DI);
+    // Paints what lies inside the box: the list marker and the blocks of
+    // the own flow (text runs and child boxes) for the pass of DI.
+    // Flow is the flow the element is laid out in.
+    virtual void DrawInnerElements(TFlow* Flow, const TQzDrawInfo& DI);
 
     // ---- Geometry (layout/geometry.cpp) ----
 
