@@ -382,6 +382,13 @@ public:
     // Paints the element for the z-index pass of DI, in Flow (the flow it
     // is laid out in).
     virtual void Draw(TFlow* Flow, const TQzDrawInfo& DI);
+    // Paints the element's CSS background (colour, image, gradient) for the
+    // paint offsets of DI (paint/background.cpp).
+    virtual void FillBackground(const TQzDrawInfo& DI);
+    // The image layer: R is the background rectangle FillBackground
+    // computed, AStyle the element's style; the transition pass paints the
+    // image of the previous value of a cross-fade.
+    void DrawBackgroundImage(const plat::TRectF& R, TBaseElementStyle* AStyle, bool TransitionPass, float Opacity);
 
     // ---- Geometry (layout/geometry.cpp) ----
 
