@@ -386,6 +386,13 @@ public:
     // the own flow (text runs and child boxes) for the pass of DI.
     // Flow is the flow the element is laid out in.
     virtual void DrawInnerElements(TFlow* Flow, const TQzDrawInfo& DI);
+    // Paints the element's CSS background (colour, image, gradient) for the
+    // paint offsets of DI (paint/background.cpp).
+    virtual void FillBackground(const TQzDrawInfo& DI);
+    // The image layer: R is the background rectangle FillBackground
+    // computed, AStyle the element's style; the transition pass paints the
+    // image of the previous value of a cross-fade.
+    void DrawBackgroundImage(const plat::TRectF& R, TBaseElementStyle* AStyle, bool TransitionPass, float Opacity);
 
     // ---- Geometry (layout/geometry.cpp) ----
 
