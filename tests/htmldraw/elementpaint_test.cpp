@@ -36,7 +36,7 @@ TEST(ElementPaint, ShadowBackgroundAndBorderComeInTheirOrder)
         { u"box-shadow: 3px 3px 2px #000", { "Shadow", "FillRect", "Rect" } },
         { u"box-shadow: inset 3px 3px 2px #000", { "FillRect", "Shadow", "Rect" } },
         // No shadow on a box under 2 pixels.
-        { u"box-shadow: 3px 3px 2px #000; width: 1px", { "FillRect", "Rect" } },
+        { u"box-shadow: 3px 3px 2px #000; width: 1px; border: 0", { "FillRect" } },
         { u"filter: blur(4px)", { "Blur", "FillRect", "Rect" } },
         { u"outline: 2px solid blue", { "FillRect", "Rect", "Rect" } },
     };
@@ -68,6 +68,8 @@ TEST(ElementPaint, APositionedBoxPaintsItsBoxInTheZIndexPassOfItsOwn)
 {
     auto doc = PaintDoc(u"<div id=z style='position:relative; z-index:2; height:40px; border:1px solid red'></div>");
     TElement& z = ById(*doc, "z");
+    // The opacity of the ancestors comes from a paint.
+    Paint(*doc);
     ASSERT_EQ(z.Style()->ZIndex, 6);
     const bool context = z.Flags.Contains(efStackingContext);
     for (int pass : { 0, 6 }) {
@@ -179,31 +181,23 @@ TEST(ElementPaint, APaintThatRaisesLeavesTheCanvasBalancedAndTheDocumentUsable)
     EXPECT_EQ(Log::Depth, 0);
 }
 
-// A chain of Depth nested boxes, each with a border, built without the
-// parser (which has limits of its own).
-std::string NestedBoxes(int Depth)
+TEST(ElementPaint, PaintingTreesDeeperThanTheStackCostsNoOverflow)
 {
-    std::string html;
-    html.reserve(size_t(Depth) * 11);
-    for (int i = 0; i < Depth; ++i)
-        html += "<div>";
-    html += "x";
-    for (int i = 0; i < Depth; ++i)
-        html += "</div>";
-    return html;
-}
-
-TEST(ElementPaint, PaintingVeryDeepTreesCostsNoStackOverflow)
-{
-    std::unique_ptr<TQzDocument> doc;
-    // Parsing, styling and laying out such a tree is not what this test
-    // measures: they get a stack of their own.
-    plat::RunOnFreshStack(size_t(2) << 30, [&] {
-        doc = PaintDoc(plat::UTF8ToString(NestedBoxes(100000)), u"div { border-left: 1px solid red }");
-    });
-    Paint(*doc);
-    EXPECT_EQ(Log::With("Line").size(), 100000u);
-    plat::RunOnFreshStack(size_t(2) << 30, [&] { doc.reset(); });
+    // Built without the parser, which limits nesting itself.
+    auto doc = PaintDoc(u"<div id=root></div>");
+    TElement* e = &ById(*doc, "root");
+    constexpr int depth = 4000;
+    for (int i = 0; i < depth; ++i)
+        e = e->Add(doc->CreateElement(u"div"));
+    // Styling and laying such a tree out is not what this test is about:
+    // they get a stack of their own.
+    plat::RunOnFreshStack(size_t(1) << 30, [&] { doc->CalcSize(800, 600); });
+    int drawn = 0;
+    doc->BeforeElementDraw = [&](TElement* E) { drawn += E->Tag() == u"div"; };
+    // A paint on a stack far too small for the tree.
+    plat::RunOnFreshStack(size_t(3) << 20, [&] { Paint(*doc); });
+    EXPECT_EQ(drawn, depth + 1);
+    EXPECT_EQ(Log::Depth, 0);
 }
 
 } // namespace

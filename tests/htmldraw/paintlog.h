@@ -17,7 +17,10 @@ namespace qz::test {
 
 inline std::string Num(double v)
 {
-    return U8(FloatToStrDigits(v, 2));
+    std::string s = U8(FloatToStrDigits(v, 2));
+    if (s[0] == '.' || (s[0] == '-' && s[1] == '.'))
+        s.insert(s[0] == '-' ? 1 : 0, "0");
+    return s;
 }
 inline std::string Hex(uint32_t c)
 {
@@ -94,6 +97,7 @@ public:
         Add("BeginScene");
     }
     void EndScene() override { Log.push_back("EndScene"); }
+    void Clear(uint32_t Color) override { Add("Clear", Hex(Color)); }
     void SaveState() override
     {
         TQzCanvas::SaveState();

@@ -30,13 +30,12 @@ bool HasLinkState(const TBaseElementStyle& S)
     return (S.CurrentPC & (1u << pcLink)) != 0;
 }
 
-// Each level of painting a nested box costs some stack; the painting of a
-// subtree deeper than the thread's stack allows goes on, from time to
-// time, on a helper thread with a fresh stack (the painting thread waits
-// for it, so painting stays sequential).
-constexpr int PaintLevelsPerStack = 2000;
-constexpr size_t PaintStackBytes = size_t(256) << 20;
-thread_local int PaintDepth = 0;
+// Each level of painting a nested box costs some stack; when the thread's
+// stack runs low, the painting of the subtree goes on on a helper thread
+// with a fresh stack (the painting thread waits for it, so painting stays
+// sequential), and so on for deeper trees.
+constexpr size_t PaintStackReserve = size_t(1) << 20;
+constexpr size_t PaintStackBytes = size_t(64) << 20;
 
 // Saves the canvas state on construction and restores it on destruction
 // (also when painting raises) when it saved.
@@ -58,20 +57,10 @@ struct TStateGuard {
 
 void TElement::Draw(TFlow* Flow, const TQzDrawInfo& DI)
 {
-    if (PaintDepth >= PaintLevelsPerStack) {
-        const int saved = PaintDepth;
-        plat::RunOnFreshStack(PaintStackBytes, [&] {
-            PaintDepth = 0;
-            Draw(Flow, DI);
-        });
-        PaintDepth = saved;
+    if (plat::StackRemaining() < PaintStackReserve) {
+        plat::RunOnFreshStack(PaintStackBytes, [&] { Draw(Flow, DI); });
         return;
     }
-    struct TDepth {
-        TDepth() { ++PaintDepth; }
-        ~TDepth() { --PaintDepth; }
-    } depth;
-
     TQzDocument* doc = Document;
     if (doc && doc->BeforeElementDraw)
         doc->BeforeElementDraw(this);
