@@ -202,3 +202,44 @@ TEST(ElementPaint, PaintingTreesDeeperThanTheStackCostsNoOverflow)
 
 } // namespace
 } // namespace qz::test
+
+namespace qz::test {
+namespace {
+
+TEST(ResizeHint, TheSizeOfTheBoxBeingResizedShowsBesideIt)
+{
+    struct Case {
+        TElementFlag Tracking;
+        int UserWidth, UserHeight;
+        std::string Text;
+    } cases[] = {
+        { efHSizeTracking, 0, 0, "DrawString 120 px" },
+        { efHSizeTracking, 150, 0, "DrawString 150 px" },
+        { efVSizeTracking, 0, 0, "DrawString 40 px" },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Text);
+        auto doc = PaintDoc(u"<div id=d style='width:120px; height:40px; resize:both; overflow:auto'></div>");
+        TElement& d = ById(*doc, "d");
+        d.Flags.Include(c.Tracking);
+        d.SetUserWidth(c.UserWidth);
+        d.SetUserHeight(c.UserHeight);
+        doc->SizingElement = &d;
+        Paint(*doc);
+        EXPECT_TRUE(TPaintLogCanvas::Has(c.Text)) << ::testing::PrintToString(TPaintLogCanvas::Log);
+        doc->SizingElement = nullptr;
+    }
+    // A host that shows the hint itself.
+    auto doc = PaintDoc(u"<div id=d style='width:120px; height:40px'></div>");
+    TElement* shown = nullptr;
+    doc->OnShowResizeHint = [&](TElement* E) { shown = E; };
+    doc->SizingElement = &ById(*doc, "d");
+    doc->SizingElement->Flags.Include(efHSizeTracking);
+    Paint(*doc);
+    EXPECT_EQ(shown, doc->SizingElement);
+    EXPECT_TRUE(TPaintLogCanvas::With("DrawString").empty());
+    doc->SizingElement = nullptr;
+}
+
+} // namespace
+} // namespace qz::test

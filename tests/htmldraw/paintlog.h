@@ -161,6 +161,11 @@ public:
     {
         Add(IsAnchor ? "Anchor" : "Link", Box(R) + " " + U8(Href));
     }
+    void DrawString(plat::StringView s, const plat::TRectF&, TQzFont*, const TQzTextStyle&, int32_t AFirstChar,
+        int32_t ALength) override
+    {
+        Add("DrawString", U8(plat::StringView(s).substr(size_t(AFirstChar - 1), size_t(ALength))));
+    }
     void BeginLink(const plat::String& Href, const plat::String& Title) override
     {
         Add("BeginLink", U8(Href) + " " + U8(Title));

@@ -329,6 +329,11 @@ public:
     static void MergeSelectionRects(std::vector<plat::TRectF>& Rects);
     // One outlined fill of the collected pieces in the highlight colour.
     void PaintSelectionRegion();
+    // The size of the box being resized, beside it (or the host's
+    // OnShowResizeHint in its place).
+    void PaintResizeHint();
+    // Its text: "50%" for a cell sized in percent, else "120 px".
+    plat::String ResizeHintText(TElement& E);
     // The view's scroll position: the negated document offsets. Writing one
     // repaints.
     int ScrollLeft() override { return -DocOffsetX(); }

@@ -12,6 +12,7 @@
 #include "htmldraw/events/scriptadapter.h"
 #include "htmldraw/style/elementstyle.h"
 #include "qzcanvas/bitmap/bitmap.h"
+#include "qzutils/numutils.h"
 
 namespace qz {
 
@@ -319,6 +320,9 @@ void TQzDocument::PaintInScene(TQzCanvasScene& Work)
         if (Paged)
             FootnoteHeight = 0;
         PaintDocumentElement();
+        if (!Paged && SizingElement
+            && (SizingElement->Flags.Contains(efHSizeTracking) || SizingElement->Flags.Contains(efVSizeTracking)))
+            PaintResizeHint();
         if (BlendedSelection)
             PaintSelectionRegion();
         Surface->BeforeEndScene();
@@ -514,6 +518,53 @@ float TQzDocument::PageBottom()
         return InnerRect().Bottom - FDocOffsetY;
     return PageHeightPixels - FDocOffsetY - float(PageMargins[2]) - float(PageMargins[0])
         - (FOuterRect.Bottom - InnerRect().Bottom);
+}
+
+plat::String TQzDocument::ResizeHintText(TElement& E)
+{
+    const plat::TRectF R = E.BorderRect();
+    const float w = R.Right - R.Left, h = R.Bottom - R.Top;
+    if (E.IsTableCellClass()) {
+        TMeasure width = E.Style()->Width();
+        TElement* table = E.Parent();
+        while (table && table->Style() && table->Style()->Display() != dsTable
+            && table->Style()->Display() != dsInlineTable)
+            table = table->Parent();
+        if (width.FMUnit == muPercent && table && table->CalcWidth() > 0)
+            return FormatFloatDot(u"0.#", 100 * w / table->CalcWidth()) + u"%";
+        return plat::IntToStr(RoundInt(w)) + u" px";
+    }
+    if (E.Flags.Contains(efHSizeTracking))
+        return plat::IntToStr(E.UserWidth() != 0 ? E.UserWidth() : RoundInt(w)) + u" px";
+    return plat::IntToStr(E.UserHeight() != 0 ? E.UserHeight() : RoundInt(h)) + u" px";
+}
+
+void TQzDocument::PaintResizeHint()
+{
+    TElement& E = *SizingElement;
+    if (OnShowResizeHint) {
+        OnShowResizeHint(&E);
+        return;
+    }
+    const plat::TRectF R = E.BorderRect();
+    float x = R.Right, y = R.Top - 20;
+    if (E.Flags.Contains(efVSizeTracking))
+        y = R.Bottom - 20, x = R.Left + 5;
+    x += E.SurfaceLeft();
+    y = std::max(0.0f, y + E.SurfaceTop());
+    TQzCanvas& C = *Surface;
+    C.SetSmoothingMode(true);
+    C.FillRoundRect(C.GetBrush(0xE0EEEEEE), { x - 5, y - 5, x + 70, y + 18 }, 10, 10);
+    if (!FontCollection)
+        return;
+    TQzFont* font = FontCollection->GetFont(u"Arial", 13, {});
+    font->SetScale(C.ScaleFactor());
+    const plat::String text = ResizeHintText(E);
+    TQzTextStyle style;
+    style.Color = 0xFF4040F0;
+    const float tw = FCanvasClass->MeasureString(text, font, style, C.ScaleFactor(), 1, int32_t(text.size()));
+    const float left = x + (70 - tw) / 2;
+    C.DrawString(text, { left, y, left + tw, y + 18 }, font, style, 1, int32_t(text.size()));
 }
 
 } // namespace qz
