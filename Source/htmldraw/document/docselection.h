@@ -6,6 +6,8 @@
 
 #include <cstdint>
 
+#include "platform/ustring.h"
+
 namespace qz {
 
 class TElement;
@@ -33,6 +35,17 @@ public:
         EndPos = 0;
     }
     bool Empty() const { return !StartElement && !EndElement; }
+
+    // The end lies before the start.
+    bool Inverted() const;
+    // E lies between the start and end elements (both included).
+    bool InSelection(const TElement* E) const;
+    // Every character of E is selected.
+    bool FullSelected(TElement* E) const;
+    // Replaces the selected characters of the text elements with Value:
+    // it goes where the selection starts, the rest is removed; the
+    // selection becomes a caret after it.
+    void SetText(const plat::String& Value);
 };
 
 } // namespace qz

@@ -297,6 +297,9 @@ public:
     virtual TQzLineBlock* LastRun();
     virtual TQzLineBlock* LastVisibleRun();
     virtual int32_t LastChar() { return 0; }
+    // The top-left point of a caret before (CharIndex < 2) or after the
+    // element, in document coordinates.
+    virtual plat::TPointF CharPoint(int32_t CharIndex, bool AfterPrevious);
     // The line of the first block (0 without blocks), and of the last block
     // that is not hidden.
     int StartLine() override;
@@ -386,6 +389,12 @@ public:
     // the own flow (text runs and child boxes) for the pass of DI.
     // Flow is the flow the element is laid out in.
     virtual void DrawInnerElements(TFlow* Flow, const TQzDrawInfo& DI);
+    // The marker of a list item, left of (right of, for right-to-left
+    // text) its first line.
+    void DrawListMarker(const TQzDrawInfo& DI);
+    // The element on behalf of its run LB.
+    virtual void DrawRun(TFlow* Flow, TQzLineBlock* LB, const TQzDrawInfo& DI);
+    void DrawLinkAreas();
 
     // ---- Geometry (layout/geometry.cpp) ----
 
