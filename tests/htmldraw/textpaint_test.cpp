@@ -118,8 +118,9 @@ TQzDrawInfo OriginOf(TElement& E)
 }
 
 // What the content of the element Id paints inside a scene of the
-// document (only that, whatever else the scene paints).
-template <class C> std::vector<TCall> PaintInner(TQzDocument& Doc, std::string_view Id)
+// document (only that, whatever else the scene paints); Paged: as a page
+// of paged output.
+template <class C> std::vector<TCall> PaintInner(TQzDocument& Doc, std::string_view Id, bool Paged = false)
 {
     TElement& e = ById(Doc, Id);
     WalkBelow(&Doc, [](TQzNode* n) {
@@ -129,7 +130,9 @@ template <class C> std::vector<TCall> PaintInner(TQzDocument& Doc, std::string_v
     });
     Doc.BeforeEndScene = [&](TQzDocument*, TQzCanvasScene&) {
         C::Log.clear();
+        Doc.Paged = Paged;
         e.DrawInnerElements(nullptr, OriginOf(e));
+        Doc.Paged = false;
     };
     Doc.NeedRepaint = true;
     Doc.Draw(&Dest, plat::TRect { 0, 0, 800, 600 });
@@ -263,6 +266,35 @@ TEST(TextRuns, StackingContextPaintsEachTextOnceOverItsPasses)
     TElement& p = ById(*doc, "p");
     ASSERT_GE(p.ZIndexes.size(), 2u);
     EXPECT_EQ(Texts(PaintInner<TPlainCanvas>(*doc, "p"), "string"), (Strings { "top", "base" }));
+}
+
+TEST(TextRuns, APageDrawsItsRangeOfBlocksAndNotesWhereTheNextResumes)
+{
+    auto doc = TextDoc<TPlainCanvas>(u"<p id=p>aa bb cc dd</p>");
+    TFlow& f = *ById(*doc, "p").SelfFlow;
+    TTextElement& t = TextOf(*doc, "p");
+    f.FirstBlocktoPrint = t.LineBlocks[2]; // bb
+    f.LastBlocktoPrint = t.LineBlocks[6]; // dd
+    EXPECT_EQ(Texts(PaintInner<TPlainCanvas>(*doc, "p", true), "string"), (Strings { "bb", "cc" }));
+    EXPECT_EQ(f.FirstNonPrintedBlock, f.LastBlocktoPrint);
+    // An empty range paints nothing.
+    f.FirstBlocktoPrint = f.LastBlocktoPrint;
+    EXPECT_TRUE(PaintInner<TPlainCanvas>(*doc, "p", true).empty());
+}
+
+TEST(TextRuns, APageResumesAtTheFirstChildItDidNotFinish)
+{
+    auto doc = TextDoc<TPlainCanvas>(u"<div id=d><p id=a>a</p><p id=b>b</p><p id=c>c</p></div>");
+    TFlow& f = *ById(*doc, "d").SelfFlow;
+    ById(*doc, "a").Flags.Include(efCompletelyDrawn);
+    f.FirstBlocktoPrint = f.FirstBlock;
+    f.LastBlocktoPrint = nullptr;
+    PaintInner<TPlainCanvas>(*doc, "d", true);
+    EXPECT_EQ(f.FirstNonPrintedBlock, ById(*doc, "b").FirstRun());
+    ById(*doc, "b").Flags.Include(efCompletelyDrawn);
+    ById(*doc, "c").Flags.Include(efCompletelyDrawn);
+    PaintInner<TPlainCanvas>(*doc, "d", true);
+    EXPECT_EQ(f.FirstNonPrintedBlock, nullptr);
 }
 
 // ---------------------------------------------------------------------------
