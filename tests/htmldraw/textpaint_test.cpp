@@ -371,18 +371,24 @@ TEST(TextLayers, SelectionFillsTheSelectedCharacters)
 {
     struct Case {
         int32_t Start, End; // caret positions in the text "abcd efgh"
+        bool RTL; // the first word laid out right to left
         float Left, Width; // of the first fill, from the first word's left
     } cases[] = {
-        { 2, 4, 20, 40 },
+        { 2, 4, false, 20, 40 },
         // To the last character of the block: up to the block's right edge.
-        { 2, 5, 20, 60 },
+        { 2, 5, false, 20, 60 },
         // Inverted: the same characters.
-        { 4, 2, 20, 40 },
+        { 4, 2, false, 20, 40 },
+        // Right to left: after the width of the unselected tail at the left.
+        { 2, 4, true, 20, 40 },
+        { 3, 5, true, 0, 40 },
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(std::to_string(c.Start) + " " + std::to_string(c.End));
+        SCOPED_TRACE(std::to_string(c.Start) + " " + std::to_string(c.End) + (c.RTL ? " rtl" : ""));
         auto doc = TextDoc<TPlainCanvas>(u"<p id=p>abcd efgh</p>");
         TTextElement& t = TextOf(*doc, "p");
+        if (c.RTL)
+            t.LineBlocks[0]->Bidi = TQzTextRunBidi::bdRTL;
         doc->Selection->StartElement = doc->Selection->EndElement = &t;
         doc->Selection->StartPos = c.Start;
         doc->Selection->EndPos = c.End;

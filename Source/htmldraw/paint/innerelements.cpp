@@ -18,11 +18,6 @@ using enum TQzTextRunFlag;
 
 namespace {
 
-plat::TRectF Moved(plat::TRectF R, float DX, float DY)
-{
-    return { R.Left + DX, R.Top + DY, R.Right + DX, R.Bottom + DY };
-}
-
 TTextElement* TextElementOf(TQzLineBlock* B)
 {
     return B && B->E && B->E->IsText() ? static_cast<TTextElement*>(B->E) : nullptr;

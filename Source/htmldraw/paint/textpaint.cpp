@@ -19,11 +19,6 @@ using enum TQzTextRunFlag;
 
 namespace {
 
-plat::TRectF Moved(plat::TRectF R, float DX, float DY)
-{
-    return { R.Left + DX, R.Top + DY, R.Right + DX, R.Bottom + DY };
-}
-
 float LineHeightOf(TFlow* Flow, const TQzLineBlock& LB)
 {
     if (!Flow || LB.Line < 0 || LB.Line >= Flow->LineCount())

@@ -4,8 +4,14 @@
 #include <cstdint>
 
 #include "htmlcss/style/elementstyle.h"
+#include "platform/geometry.h"
 
 namespace qz {
+
+inline plat::TRectF Moved(plat::TRectF R, float DX, float DY)
+{
+    return { R.Left + DX, R.Top + DY, R.Right + DX, R.Bottom + DY };
+}
 
 // The system highlight colour at a quarter opacity.
 uint32_t SelectionHighlightColor();
