@@ -5,6 +5,7 @@
 #include "docs.h"
 
 #include <cstdio>
+#include <functional>
 
 namespace qz::test {
 namespace {
@@ -86,6 +87,11 @@ public:
     {
         Log.push_back({ "circle", "", { X, Y, X + W, Y + H }, P->Color(), {} });
     }
+    void FillPath(TQzBrush* B, TQzPath*) override { Log.push_back({ "fillpath", "", {}, B->Color(), {} }); }
+    void DrawLine(TQzPen* P, float X1, float Y1, float X2, float Y2) override
+    {
+        Log.push_back({ "line", "", { X1, Y1, X2, Y2 }, P->Color(), {} });
+    }
     void DrawWavyLine(float X1, float Y1, float X2, float Y2, TQzPen* P) override
     {
         Log.push_back({ "wavy", "", { X1, Y1, X2, Y2 }, P->Color(), {} });
@@ -120,9 +126,8 @@ TQzDrawInfo OriginOf(TElement& E)
 // What the content of the element Id paints inside a scene of the
 // document (only that, whatever else the scene paints); Paged: as a page
 // of paged output.
-template <class C> std::vector<TCall> PaintInner(TQzDocument& Doc, std::string_view Id, bool Paged = false)
+template <class C> std::vector<TCall> PaintWith(TQzDocument& Doc, const std::function<void()>& Paint)
 {
-    TElement& e = ById(Doc, Id);
     WalkBelow(&Doc, [](TQzNode* n) {
         if (auto* el = dynamic_cast<TElement*>(n); el && !el->IsText() && el->BaseStyle())
             el->BaseStyle()->CalculatedOpacity = el->BaseStyle()->Opacity();
@@ -130,14 +135,22 @@ template <class C> std::vector<TCall> PaintInner(TQzDocument& Doc, std::string_v
     });
     Doc.BeforeEndScene = [&](TQzDocument*, TQzCanvasScene&) {
         C::Log.clear();
-        Doc.Paged = Paged;
-        e.DrawInnerElements(nullptr, OriginOf(e));
-        Doc.Paged = false;
+        Paint();
     };
     Doc.NeedRepaint = true;
     Doc.Draw(&Dest, plat::TRect { 0, 0, 800, 600 });
     Doc.BeforeEndScene = nullptr;
     return C::Log;
+}
+
+template <class C> std::vector<TCall> PaintInner(TQzDocument& Doc, std::string_view Id, bool Paged = false)
+{
+    TElement& e = ById(Doc, Id);
+    return PaintWith<C>(Doc, [&] {
+        Doc.Paged = Paged;
+        e.DrawInnerElements(nullptr, OriginOf(e));
+        Doc.Paged = false;
+    });
 }
 
 std::vector<std::string> Texts(const std::vector<TCall>& Calls, const std::string& Op)
@@ -441,6 +454,36 @@ TEST(TextLayers, MisspeltWordsGetAWavyLineOnlyWithSpellChecking)
                 EXPECT_FLOAT_EQ(wavy[0].R.Right - wavy[0].R.Left, 60);
             }
         }
+    }
+}
+
+TEST(TextLayers, TheTouchMarkerMagnifiesItsLineOnlyWhileDragged)
+{
+    for (bool tracking : { false, true }) {
+        SCOPED_TRACE(tracking);
+        auto doc = TextDoc<TPlainCanvas>(u"<p id=p style='margin-top:100px'>abcd efgh</p>");
+        TElement& para = ById(*doc, "p");
+        TTextElement& t = TextOf(*doc, "p");
+        TDocSelection& sel = *doc->Selection;
+        sel.StartElement = sel.EndElement = &t;
+        sel.StartPos = 2;
+        sel.EndPos = 4;
+        const plat::TPointF p = t.CharPoint(2, false);
+        const plat::TRectF caret { p.X, p.Y, p.X + 1, p.Y + 20 };
+        // As the driver does: the markers after the scene.
+        const auto calls = PaintWith<TPlainCanvas>(*doc, [&] {
+            para.DrawInnerElements(nullptr, OriginOf(para));
+            TPlainCanvas::Log.clear();
+            t.DrawSelectionMarker(caret, true, tracking, OriginOf(t));
+        });
+        const auto lines = Only(calls, "line");
+        ASSERT_EQ(lines.size(), 1u);
+        EXPECT_EQ(lines[0].R, (plat::TRectF { p.X, p.Y, p.X, p.Y + 28 }));
+        EXPECT_EQ(lines[0].Color, 0xA09090FEu);
+        EXPECT_EQ(sel.LeftPoint, (plat::TPointF { p.X, p.Y + 28 }));
+        // The magnifier: a white frame and the caret's line drawn in it.
+        EXPECT_EQ(Only(calls, "fillpath").size(), tracking ? 1u : 0u);
+        EXPECT_EQ(Texts(calls, "string"), tracking ? (Strings { "abcd", "efgh" }) : Strings {});
     }
 }
 

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 
+#include "platform/geometry.h"
 #include "platform/ustring.h"
 
 namespace qz {
@@ -25,6 +26,9 @@ public:
     TElement* EndElement = nullptr;
     int32_t StartPos = 0;
     int32_t EndPos = 0;
+    // Where the touch markers of the start and the end were drawn
+    // (document coordinates).
+    plat::TPointF LeftPoint, RightPoint;
 
     // Nothing selected.
     void Clear()

@@ -70,6 +70,10 @@ struct TQzDrawInfo {
     float ACX = 0, ACY = 0;
 };
 
+// How a selection or sizing handle looks: a square, or the two circles of
+// touch selection markers.
+enum TQzSelectHandleStyle : uint8_t { shWindows, shiOS };
+
 // Bits 0-8 of a text element's TextFlags.
 enum TQzTextFlag : uint8_t {
     tfFontChanged,
@@ -395,6 +399,12 @@ public:
     // The element on behalf of its run LB.
     virtual void DrawRun(TFlow* Flow, TQzLineBlock* LB, const TQzDrawInfo& DI);
     void DrawLinkAreas();
+    void DrawSelectionHandle(float X, float Y, int Size, uint32_t Color, TQzSelectHandleStyle Style);
+    // The touch selection marker at the caret rectangle R (canvas
+    // coordinates), at the start of the selection (IsLeft) or its end;
+    // while it is dragged (Tracking) the magnified caret line above it.
+    void DrawSelectionMarker(const plat::TRectF& R, bool IsLeft, bool Tracking, const TQzDrawInfo& DI);
+    void DrawMagnifier(const plat::TRectF& R, TFlow* Flow, const TQzDrawInfo& DI);
 
     // ---- Geometry (layout/geometry.cpp) ----
 

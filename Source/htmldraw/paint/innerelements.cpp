@@ -481,4 +481,15 @@ void TElement::DrawRun(TFlow* Flow, TQzLineBlock* LB, const TQzDrawInfo& DI)
 
 void TElement::DrawLinkAreas() { }
 
+void TElement::DrawSelectionHandle(float X, float Y, int Size, uint32_t Color, TQzSelectHandleStyle Style)
+{
+    (void)Style;
+    TQzCanvas* c = Document ? Document->Surface.get() : nullptr;
+    if (!c)
+        return;
+    const plat::TRectF r { X - float(Size), Y - float(Size), X + float(Size), Y + float(Size) };
+    c->FillRectangle(c->GetBrush((Color & 0x00FFFFFF) | 0x50000000), r);
+    c->DrawRectangle(c->GetPen(Color, 1), r);
+}
+
 } // namespace qz

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "htmldraw/document/docselection.h"
 #include "htmldraw/document/document.h"
 #include "htmldraw/element/flow.h"
 #include "htmldraw/element/textelement.h"
@@ -12,6 +13,7 @@
 #include "htmlpars/text/colors.h"
 #include "platform/syscolors.h"
 #include "qzcanvas/canvas/canvas.h"
+#include "qzcanvas/paint/shadow.h"
 
 namespace qz {
 
@@ -210,6 +212,85 @@ void TTextElement::DrawSpellingMark(TQzLineBlock* LB, const plat::TRectF& R, flo
     pen->SetStyle(TQzPenStyle::qpsSolid);
     const float y = std::round(R.Top + YOffset) - 0.5f;
     c->DrawWavyLine(R.Left, y, R.Right, y, pen);
+}
+
+} // namespace qz
+
+// ---------------------------------------------------------------------------
+// Touch selection markers
+
+namespace qz {
+
+namespace {
+
+constexpr uint32_t kMarkerColor = 0xA09090FE;
+
+} // namespace
+
+void TElement::DrawSelectionMarker(const plat::TRectF& R, bool IsLeft, bool Tracking, const TQzDrawInfo& DI)
+{
+    TQzDocument* doc = Document;
+    TQzCanvas* c = doc ? doc->Surface.get() : nullptr;
+    if (!c)
+        return;
+    if (Tracking) {
+        TElement* container = ElementCast(FContainer);
+        DrawMagnifier({ R.Left - 30, R.Top, R.Right + 30, R.Bottom }, container ? container->SelfFlow.get() : nullptr, DI);
+    }
+    const int size = int(std::lround(8 / std::sqrt(c->ScaleFactor())));
+    DrawSelectionHandle(R.Left, R.Bottom + 8, size, kMarkerColor, shWindows);
+    TQzPen* pen = c->GetPen(kMarkerColor, 1);
+    pen->SetWidth(2);
+    c->DrawLine(pen, R.Left, R.Top, R.Left, R.Bottom + 8);
+    if (TDocSelection* sel = doc->Selection.get()) {
+        const plat::TPointF p { R.Left - SurfaceLeft() + RealLeft(), R.Bottom - SurfaceTop() + RealTop() + 8 };
+        (IsLeft ? sel->LeftPoint : sel->RightPoint) = p;
+    }
+}
+
+void TElement::DrawMagnifier(const plat::TRectF& R, TFlow* Flow, const TQzDrawInfo& DI)
+{
+    TQzDocument* doc = Document;
+    TQzCanvas* c = doc ? doc->Surface.get() : nullptr;
+    if (!c)
+        return;
+    const float h = R.Bottom - R.Top, w = R.Right - R.Left;
+    const float top = R.Top - 2 * h - 10, left = R.Left - w / 2;
+    const plat::TRectF frame { left - 3, top - 3, left + 2 * w + 3, top + 2 * h + 3 };
+    std::unique_ptr<TQzPath> path = doc->CanvasClass()->PathClass()->Create(false);
+    path->AddRoundRect(frame, 5, 5);
+    c->FillPath(c->GetBrush(0xFFFFFFFF), path.get());
+    c->DrawPath(c->GetPen(0xFFAAAAAA, 1), path.get());
+    TQzShadowProps props;
+    props.Init(frame, 5, true, 3, 3, 4, 0xFF808080, 255, false);
+    c->DrawShadow(path.get(), props);
+    TQzLineBlock* block = nullptr;
+    if (IsText()) {
+        auto* t = static_cast<TTextElement*>(this);
+        TDocSelection* sel = doc->Selection.get();
+        if (sel)
+            block = t->CharBlock(sel->StartElement == this ? sel->StartPos : sel->EndPos);
+    }
+    if (!block)
+        block = FirstRun();
+    if (block)
+        block = block->LineStart();
+    c->SaveState();
+    try {
+        c->IntersectClip(path.get());
+        // The caret's line 1.5 times as large inside the frame above it.
+        const float caret = R.Left + 30;
+        TQzMatrixData m;
+        m.Init(1.5f, 0, 0, 1.5f, -(caret * 1.5f - caret), -(R.Top * 1.5f - R.Top) - 2 * h - 5);
+        c->MatrixTransform(m, true);
+        for (TQzLineBlock* b = block; b && b->SameLine(block); b = b->NextBlock())
+            if (b->E)
+                b->E->DrawRun(Flow, b, DI);
+    } catch (...) {
+        c->RestoreState();
+        throw;
+    }
+    c->RestoreState();
 }
 
 } // namespace qz
