@@ -209,6 +209,13 @@ public:
     void CheckIndexes();
     // Negative when A comes before B in document order (indexes checked).
     int CompareDocumentOrder(const TElement* A, const TElement* B);
+    // The element at an absolute character position (the sum of the
+    // positions of every element before it); nil for -1. SelectRight: at
+    // the end of an element, the next line element.
+    TElement* GetElementbyAbsolutePosition(int32_t Value, bool SelectRight);
+    // The block holding an absolute position; CharPos becomes the
+    // character index in its element.
+    TQzLineBlock* GetLineBlockbyAbsoluteCharPosition(int32_t& CharPos);
 
     // ---- Element references ----
 

@@ -303,6 +303,9 @@ public:
     virtual TQzLineBlock* LastRun();
     virtual TQzLineBlock* LastVisibleRun();
     virtual int32_t LastChar() { return 0; }
+    // The top-left point of a caret before (CharIndex < 2) or after the
+    // element, in document coordinates.
+    virtual plat::TPointF CharPoint(int32_t CharIndex, bool AfterPrevious);
     // The line of the first block (0 without blocks), and of the last block
     // that is not hidden.
     int StartLine() override;
@@ -436,6 +439,14 @@ public:
     // computed, AStyle the element's style; the transition pass paints the
     // image of the previous value of a cross-fade.
     void DrawBackgroundImage(const plat::TRectF& R, TBaseElementStyle* AStyle, bool TransitionPass, float Opacity);
+    // The marker of a list item, left of (right of, for right-to-left
+    // text) its first line.
+    void DrawListMarker(const TQzDrawInfo& DI);
+    // The touch selection marker at the caret rectangle R (canvas
+    // coordinates), at the start of the selection (IsLeft) or its end;
+    // while it is dragged (Tracking) the magnified caret line above it.
+    void DrawSelectionMarker(const plat::TRectF& R, bool IsLeft, bool Tracking, const TQzDrawInfo& DI);
+    void DrawMagnifier(const plat::TRectF& R, TFlow* Flow, const TQzDrawInfo& DI);
 
     // ---- Geometry (layout/geometry.cpp) ----
 
