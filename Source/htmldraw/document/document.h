@@ -441,6 +441,9 @@ public:
     std::atomic<bool> Paged { false };
     TTouchMarkerTracking TouchMarkerTracking = tmNone;
     float PageWidthPixels = 0, PageHeightPixels = 0;
+    // Paged: the bottom of the page being laid out and painted, in document
+    // coordinates (set by paging).
+    float PageBottom = 0;
     plat::TCursor DefaultCursor = plat::crDefault;
     uint32_t HighlightTextColor = 0xFFFFEF80;
     TElement* ActiveTable = nullptr;

@@ -49,6 +49,7 @@ class TElement;
 class TFlow;
 class TQzImage;
 class TQzDocument;
+class TQzPath;
 struct TTransform;
 struct TQzWord;
 
@@ -376,6 +377,9 @@ public:
     void UpdateOverflowBars();
     virtual void UpdateControls();
     virtual void HideControls();
+
+    // A new path of R with the element's rounded corners.
+    std::unique_ptr<TQzPath> CreateRadiusPath(const plat::TRectF& R, bool AForClip);
 
     // ---- Painting ----
 
