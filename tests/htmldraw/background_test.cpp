@@ -241,7 +241,8 @@ TEST(BackgroundColor, PagedBoxesStayOnTheirPage)
         SCOPED_TRACE(c.Name);
         auto doc = BgDoc(u"<div id=d></div>", c.Css);
         doc->Paged = true;
-        doc->PageBottom = 300;
+        doc->PageHeightPixels = 300;
+        ASSERT_EQ(doc->PageBottom(), 300);
         TElement& e = std::string_view(c.Id) == "body" ? *doc->Body() : ById(*doc, c.Id);
         EXPECT_EQ(Paint(*doc, e), c.Expected);
         doc->Paged = false;
@@ -431,7 +432,7 @@ TEST(BackgroundImage, AnimatedImagesMarkTheDocumentUnlessPaged)
         static_cast<TQzImage*>(d.D->Style()->Background().Image)->Animated = true;
         d.Doc->Flags.Exclude(efHasAnimatedImages);
         d.Doc->Paged = paged;
-        d.Doc->PageBottom = 600;
+        d.Doc->PageHeightPixels = 600;
         d.Paint();
         EXPECT_EQ(d.Doc->Flags.Contains(efHasAnimatedImages), !paged);
         d.Doc->Paged = false;

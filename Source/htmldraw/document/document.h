@@ -317,6 +317,10 @@ public:
     void PaintScene();
     // Paints the document on ASurface inside a scene the caller began.
     void RawPaint(TQzCanvas* ASurface, const TQzCanvasScene& AScene);
+    // The bottom of the page's content area in document coordinates (paged)
+    // or of the document's inner box: page breaks, backgrounds and borders
+    // stop there.
+    float PageBottom();
     // A piece of the blended selection, kept in SelectionRects sorted by top.
     void AddSelectionRect(const plat::TRectF& R);
     void SetDPI(int Value) { FDPI = Value; }
@@ -441,9 +445,6 @@ public:
     std::atomic<bool> Paged { false };
     TTouchMarkerTracking TouchMarkerTracking = tmNone;
     float PageWidthPixels = 0, PageHeightPixels = 0;
-    // Paged: the bottom of the page being laid out and painted, in document
-    // coordinates (set by paging).
-    float PageBottom = 0;
     plat::TCursor DefaultCursor = plat::crDefault;
     uint32_t HighlightTextColor = 0xFFFFEF80;
     TElement* ActiveTable = nullptr;

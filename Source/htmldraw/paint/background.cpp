@@ -192,10 +192,10 @@ plat::TRectF BackgroundRect(TElement& E, TBaseElementStyle& S, const TQzDrawInfo
     }
     if (doc.Paged && !PlacedOutsidePageFlow(S)) {
         if (Root)
-            R = plat::TRectF(E.MarginLeft, E.MarginTop, float(doc.DocumentWidth) - E.MarginRight, doc.PageBottom);
+            R = plat::TRectF(E.MarginLeft, E.MarginTop, float(doc.DocumentWidth) - E.MarginRight, doc.PageBottom());
         else {
             R.Top = std::max(R.Top, doc.MarginTop + doc.PaddingTop);
-            R.Bottom = std::min(R.Bottom, doc.PageBottom);
+            R.Bottom = std::min(R.Bottom, doc.PageBottom());
         }
     }
     return R;
