@@ -220,6 +220,30 @@ TEST(BackgroundColor, InlineBoxOverThreeLinesFillsEachLineInsetByHalfItsBorders)
     EXPECT_EQ(s.Rects(2).Right, 84);
 }
 
+TEST(BackgroundColor, DocumentPaintFillsBodyAndLinesWhereLayoutPutThem)
+{
+    // The whole paint, with the offsets the element painter hands down: the
+    // body clears the view, the nested span fills its three lines inside
+    // the padded, shifted container.
+    auto doc = BgDoc(u"<div style='margin-left:30px;padding:10px;width:100px'><span id=s>aaaa bbbb cccc</span></div>",
+        u"body { background: #00ff00 } #s { background: #0000ff }");
+    plat::TObject dest;
+    TLogCanvas::Log.clear();
+    doc->Draw(&dest, { 0, 0, 800, 600 });
+    TLog fills;
+    for (const std::string& call : TLogCanvas::Log)
+        if (call.find("FF0000FF") != std::string::npos || call.find("FF00FF00") != std::string::npos)
+            fills.push_back(call);
+    TElement& s = ById(*doc, "s");
+    ASSERT_EQ(s.EndLine() - s.StartLine(), 2);
+    TLog expected { "clear FF00FF00" };
+    for (int i = 0; i < 3; ++i) {
+        const plat::TRectF r = s.Rects(i);
+        expected.push_back("rect " + TLogCanvas::Box({ r.Left + 40, r.Top + 10, r.Right + 40, r.Bottom + 10 }) + " FF0000FF sharp");
+    }
+    EXPECT_EQ(fills, expected);
+}
+
 TEST(BackgroundColor, PagedBoxesStayOnTheirPage)
 {
     struct Case {
