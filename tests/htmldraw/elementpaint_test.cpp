@@ -189,6 +189,8 @@ TEST(ElementPaint, PaintingTreesDeeperThanTheStackCostsNoOverflow)
     constexpr int depth = 4000;
     for (int i = 0; i < depth; ++i)
         e = e->Add(doc->CreateElement(u"div"));
+    // Content in view, for every box around it.
+    e->SetInnerText(u"x");
     // Styling and laying such a tree out is not what this test is about:
     // they get a stack of their own.
     plat::RunOnFreshStack(size_t(1) << 30, [&] { doc->CalcSize(800, 600); });

@@ -134,7 +134,9 @@ template <class C> std::vector<TCall> PaintWith(TQzDocument& Doc, const std::fun
         return TQzWalkStep::Descend;
     });
     Doc.BeforeEndScene = [&](TQzDocument*, TQzCanvasScene&) {
+        // Only what Paint adds: the scene paint before it collected its own.
         C::Log.clear();
+        Doc.SelectionRects.clear();
         Paint();
     };
     Doc.NeedRepaint = true;
