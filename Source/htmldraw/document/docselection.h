@@ -6,6 +6,9 @@
 
 #include <cstdint>
 
+#include "platform/geometry.h"
+#include "platform/ustring.h"
+
 namespace qz {
 
 class TElement;
@@ -23,6 +26,9 @@ public:
     TElement* EndElement = nullptr;
     int32_t StartPos = 0;
     int32_t EndPos = 0;
+    // Where the touch markers of the start and the end were drawn
+    // (document coordinates).
+    plat::TPointF LeftPoint, RightPoint;
 
     // Nothing selected.
     void Clear()
@@ -33,6 +39,17 @@ public:
         EndPos = 0;
     }
     bool Empty() const { return !StartElement && !EndElement; }
+
+    // The end lies before the start.
+    bool Inverted() const;
+    // E lies between the start and end elements (both included).
+    bool InSelection(const TElement* E) const;
+    // Every character of E is selected.
+    bool FullSelected(TElement* E) const;
+    // Replaces the selected characters of the text elements with Value:
+    // it goes where the selection starts, the rest is removed; the
+    // selection becomes a caret after it.
+    void SetText(const plat::String& Value);
 };
 
 } // namespace qz

@@ -200,6 +200,8 @@ void TQzDocument::Repaint()
         return;
     if (OnRepaint)
         OnRepaint(this);
+    else
+        PaintScene();
     NeedRepaint = false;
 }
 

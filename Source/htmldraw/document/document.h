@@ -209,6 +209,13 @@ public:
     void CheckIndexes();
     // Negative when A comes before B in document order (indexes checked).
     int CompareDocumentOrder(const TElement* A, const TElement* B);
+    // The element at an absolute character position (the sum of the
+    // positions of every element before it); nil for -1. SelectRight: at
+    // the end of an element, the next line element.
+    TElement* GetElementbyAbsolutePosition(int32_t Value, bool SelectRight);
+    // The block holding an absolute position; CharPos becomes the
+    // character index in its element.
+    TQzLineBlock* GetLineBlockbyAbsoluteCharPosition(int32_t& CharPos);
 
     // ---- Element references ----
 
@@ -292,11 +299,60 @@ public:
     // loader's thread.
     void RenderMarkupImage(TQzImage* Image, const TQzBytes& Bytes, const plat::String& Text);
 
-    // ---- Layout and paint driver (filled in by the driver) ----
+    // ---- Layout and paint driver (document/driver.cpp) ----
 
-    // Repaints through the host (here the OnRepaint event), then clears
-    // NeedRepaint; while painting it only sets NeedRepaint, and while the
-    // image loader stops (the process ends) it does nothing.
+    // Lays the document out for a viewport in device pixels. Not re-entrant:
+    // a call made while one runs returns at once.
+    void CalcSize(const plat::TRect& AViewPort);
+    void CalcSize(int AWidth, int AHeight) { CalcSize(plat::TRect { 0, 0, AWidth, AHeight }); }
+    // CalcSize with the scene's viewport; the cached picture is stale.
+    void Recalc();
+    // The layout passes again on the boxes there are (pointer interaction):
+    // no box pass, no lock, no events, the document size kept.
+    void RecalcLayout();
+    void ResetCache();
+    // The host repaints the whole view rather than scrolling pixels.
+    bool NeedFullRepaint() const { return HasFixedAttachment || ForceFullRepaint; }
+    using TElement::Draw;
+    // Paints onto a destination canvas (a back end's drawing surface). A
+    // call made while painting only sets NeedRepaint.
+    void Draw(plat::TObject* Canvas, const plat::TRect& AViewPort, const plat::TRect& AClipRect, float ADocOffsetX,
+        float ADocOffsetY, uintptr_t AWindowHandle);
+    // The whole document into DrawRect.
+    void Draw(plat::TObject* Canvas, const plat::TRect& DrawRect);
+    // Paints the scene Scene describes.
+    void PaintScene();
+    // Paints the document on ASurface inside a scene the caller began.
+    void RawPaint(TQzCanvas* ASurface, const TQzCanvasScene& AScene);
+    // The bottom of the page's content area in document coordinates (paged)
+    // or of the document's inner box: page breaks, backgrounds and borders
+    // stop there.
+    float PageBottom();
+    // A piece of the blended selection, kept in SelectionRects sorted by top.
+    void AddSelectionRect(const plat::TRectF& R);
+    void SetDPI(int Value) { FDPI = Value; }
+    // Joins the pieces that lie on one line (overlapping by more than half
+    // the taller one's height, the later one not further left).
+    static void MergeSelectionRects(std::vector<plat::TRectF>& Rects);
+    // One outlined fill of the collected pieces in the highlight colour.
+    void PaintSelectionRegion();
+    // The size of the box being resized, beside it (or the host's
+    // OnShowResizeHint in its place).
+    void PaintResizeHint();
+    // Its text: "50%" for a cell sized in percent, else "120 px".
+    plat::String ResizeHintText(TElement& E);
+    // The view's scroll position: the negated document offsets. Writing one
+    // repaints.
+    int ScrollLeft() override { return -DocOffsetX(); }
+    int ScrollTop() override { return -DocOffsetY(); }
+    void SetScrollLeft(int Value) override;
+    void SetScrollTop(int Value) override;
+    float RealTop() override { return 0; }
+
+    // Repaints through the host (here the OnRepaint event), else paints the
+    // scene directly; then clears NeedRepaint. While painting it only sets
+    // NeedRepaint, and while the image loader stops (the process ends) it
+    // does nothing.
     virtual void Repaint();
     // Adds a running element of the current page (paging).
     void AddRunningElement(TElement* E);
@@ -517,6 +573,23 @@ private:
     // The page as the savers write it: in "<html>" unless it is one.
     plat::String SavedPage();
     bool ImagesLoading() const;
+    // Driver steps (document/driver.cpp).
+    void SetViewRect(const plat::TRect& AViewPort);
+    // The document element's margin box for the view (steps shared by a
+    // full and a light layout); W the width laid out.
+    void SetViewOuterRect(float& W);
+    // The layout and positioning passes on boxes already made.
+    void RunLayoutPasses();
+    // Grows the margin box to what the body's sizes and the content ask.
+    void ApplyBodySize(plat::TRectF& R);
+    // Double buffering of the working scene; False when the canvas class
+    // has no bitmap that can be painted.
+    bool PrepareBackBuffer(TQzCanvasScene& Work, int W, int H);
+    void PaintDocumentElement();
+    // The places of fixed and filtered boxes among the scene's dirty
+    // rectangles when the host scrolled the view's pixels.
+    void AddFixedBoxUpdates(TQzCanvasScene& Work);
+    void PaintInScene(TQzCanvasScene& Work);
 
     TQzCanvasClass FCanvasClass = nullptr;
     std::unique_ptr<TQzFontCollection> FOwnFontCollection;

@@ -39,6 +39,10 @@ public:
         (void)Msg, (void)WParam, (void)LParam;
     }
 
+    // The control is being edited in a form designer: a broken page must
+    // not take the designer down, so paint errors are swallowed.
+    virtual bool DesignMode() const { return false; }
+
     // A scroll bar for the overflow of Element (Vertical or horizontal); nil
     // here: a host without bar controls lets no box scroll.
     virtual std::unique_ptr<IQzScrollBar> CreateScrollBar(TElement* Element, bool Vertical);

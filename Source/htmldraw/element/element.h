@@ -49,6 +49,8 @@ class TElement;
 class TFlow;
 class TQzImage;
 class TQzDocument;
+class TQzPath;
+struct TElementShadow;
 struct TTransform;
 struct TQzWord;
 
@@ -69,6 +71,10 @@ struct TQzDrawInfo {
     float CX = 0, CY = 0;
     float ACX = 0, ACY = 0;
 };
+
+// How a selection or sizing handle looks: a square, or the two circles of
+// touch selection markers.
+enum TQzSelectHandleStyle : uint8_t { shWindows, shiOS };
 
 // Bits 0-8 of a text element's TextFlags.
 enum TQzTextFlag : uint8_t {
@@ -297,6 +303,9 @@ public:
     virtual TQzLineBlock* LastRun();
     virtual TQzLineBlock* LastVisibleRun();
     virtual int32_t LastChar() { return 0; }
+    // The top-left point of a caret before (CharIndex < 2) or after the
+    // element, in document coordinates.
+    virtual plat::TPointF CharPoint(int32_t CharIndex, bool AfterPrevious);
     // The line of the first block (0 without blocks), and of the last block
     // that is not hidden.
     int StartLine() override;
@@ -375,6 +384,68 @@ public:
     virtual void UpdateControls();
     virtual void HideControls();
 
+    // ---- Element painting (paint/elementpaint.cpp, paint/boxeffects.cpp) ----
+
+    // The painters by display: blocks (every display but inline and the
+    // tables), inline boxes, tables (here the block painter).
+    virtual void DrawBlock(TFlow* Flow, const TQzDrawInfo& DI);
+    virtual void DrawInline(TFlow* Flow, const TQzDrawInfo& DI);
+    virtual void DrawTable(TFlow* Flow, const TQzDrawInfo& DI);
+    // The element on behalf of its run LB: painted at its first run (or
+    // whatever its display when not inline); a later run of a link in paged
+    // output closes the link area opened at the first.
+    virtual void DrawRun(TFlow* Flow, TQzLineBlock* LB, const TQzDrawInfo& DI);
+    // Link targets (elements with an id) and, in paged output, link areas
+    // (links): every line rectangle on the surface.
+    void DrawAnchors();
+    void DrawLinkAreas();
+    void DrawBoxShadow(const TQzDrawInfo& DI, TElementShadow& Shadow);
+    void DrawFilterBlur(const TQzDrawInfo& DI);
+    // New paths of R with the element's rounded corners: the outer edge
+    // (circular corners limited to half the smaller side) and the inner
+    // edge (elliptical corners limited to the box).
+    std::unique_ptr<TQzPath> CreateRadiusPath(const plat::TRectF& R, bool AForClip);
+    std::unique_ptr<TQzPath> CreatePaddingRadiusPath(const plat::TRectF& R);
+    // The designer's frame and sizing handles.
+    void DrawDesignerSelection(const TQzDrawInfo& DI);
+    plat::TRectF GetSizingRect();
+    void DrawSelectionHandle(float X, float Y, int Size, uint32_t Color, TQzSelectHandleStyle Style);
+    void DrawDesignerGrid(const TQzDrawInfo& DI);
+    // The designer marks a table cell adds (its column selected, the grid);
+    // nothing here: the table-cell class paints them.
+    virtual void DrawCellDesignerMarks(const TQzDrawInfo& DI) { (void)DI; }
+
+    // ---- Borders and outlines (paint/borders.cpp) ----
+
+    // Column rules, page-break marks and the four borders.
+    virtual void DrawBorder(const TQzDrawInfo& DI);
+    virtual void DrawOutline(const TQzDrawInfo& DI);
+
+    // ---- Painting ----
+
+    // Paints the element for the z-index pass of DI, in Flow (the flow it
+    // is laid out in).
+    virtual void Draw(TFlow* Flow, const TQzDrawInfo& DI);
+    // Paints what lies inside the box: the list marker and the blocks of
+    // the own flow (text runs and child boxes) for the pass of DI.
+    // Flow is the flow the element is laid out in.
+    virtual void DrawInnerElements(TFlow* Flow, const TQzDrawInfo& DI);
+    // Paints the element's CSS background (colour, image, gradient) for the
+    // paint offsets of DI (paint/background.cpp).
+    virtual void FillBackground(const TQzDrawInfo& DI);
+    // The image layer: R is the background rectangle FillBackground
+    // computed, AStyle the element's style; the transition pass paints the
+    // image of the previous value of a cross-fade.
+    void DrawBackgroundImage(const plat::TRectF& R, TBaseElementStyle* AStyle, bool TransitionPass, float Opacity);
+    // The marker of a list item, left of (right of, for right-to-left
+    // text) its first line.
+    void DrawListMarker(const TQzDrawInfo& DI);
+    // The touch selection marker at the caret rectangle R (canvas
+    // coordinates), at the start of the selection (IsLeft) or its end;
+    // while it is dragged (Tracking) the magnified caret line above it.
+    void DrawSelectionMarker(const plat::TRectF& R, bool IsLeft, bool Tracking, const TQzDrawInfo& DI);
+    void DrawMagnifier(const plat::TRectF& R, TFlow* Flow, const TQzDrawInfo& DI);
+
     // ---- Geometry (layout/geometry.cpp) ----
 
     float RealLeft() override;
@@ -404,10 +475,10 @@ public:
     bool HitTest(float X, float Y, bool SelfOnly, bool Outside);
     virtual bool IsPointInside(float X, float Y, float OriginX, float OriginY, bool SelfOnly, bool Outside);
     THitTestArea HitTestEx(int X, int Y);
-    int ScrollLeft();
-    int ScrollTop();
-    void SetScrollLeft(int Value);
-    void SetScrollTop(int Value);
+    virtual int ScrollLeft();
+    virtual int ScrollTop();
+    virtual void SetScrollLeft(int Value);
+    virtual void SetScrollTop(int Value);
     int VScrollBarWidth() override;
     int HScrollBarHeight() override;
     void ScrollIntoView(TElement* E);

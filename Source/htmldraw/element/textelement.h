@@ -129,6 +129,72 @@ public:
     TQzLineBlock* LastRun() override;
     TQzLineBlock* LastVisibleRun() override;
 
+    // ---- Painting (paint/textpaint.cpp) ----
+
+    // Every block of the element in the pass of DI.
+    void Draw(TFlow* Flow, const TQzDrawInfo& DI) override;
+    // The block LB at the origin the flow painter set in Flow.
+    void DrawRun(TFlow* Flow, TQzLineBlock* LB, const TQzDrawInfo& DI) override;
+    // Block LB into R (canvas coordinates): search matches, selection,
+    // glyphs, spelling mark.
+    void DT(TQzLineBlock* LB, TFlow* Flow, plat::TRectF R, const TQzDrawInfo& DI);
+    // The layers, also called for the blocks of a joined run.
+    void DrawHighlightMatches(TQzLineBlock* LB, const plat::TRectF& R, TFlow* Flow);
+    void DrawSelectionHighlight(TQzLineBlock* LB, TFlow* Flow, const plat::TRectF& R);
+    void DrawSpellingMark(TQzLineBlock* LB, const plat::TRectF& R, float YOffset);
+    // Only blanks, under white-space that collapses them.
+    bool CollapsibleBlank();
+    // Collapsible blanks without an underline or strike-out.
+    bool PaintsNothing();
+
+    // ---- Text positions (element/textpositions.cpp) ----
+    // Character indexes are 1-based into Text; a caret position p stands
+    // before character p. Each answers 0 (or nil) without blocks unless
+    // said otherwise.
+
+    int32_t FirstChar();
+    int32_t LastChar() override;
+    int32_t LastVisibleChar();
+    // The last block starting at or before CharIndex; the first block for
+    // an index before it.
+    TQzLineBlock* CharBlock(int32_t CharIndex);
+    // The index of CharBlock(n), moved back over hidden blocks.
+    int32_t CharBlockIndex(int32_t n);
+    // The position among the characters that are not hidden, and back.
+    int32_t VisibleCharIndex(int32_t ACharIndex);
+    int32_t CharIndex(int32_t AVisibleIndex);
+    // The same conversion over all blocks; past the end LastVisibleChar + 1.
+    int32_t CharIndexFromVisible(int32_t V);
+    int32_t AbsoluteCharPosition(int32_t CharIndex);
+    // The line (relative to StartLine) whose rectangle holds the point; -1.
+    int LineAt(int X, int Y);
+    // The character under a point in block coordinates; 0 off every line.
+    int32_t CharAtPoint(int X, int Y);
+    plat::TPointF CharPoint(int32_t CharIndex, bool AfterPrevious) override;
+    // The caret position in LB nearest to the document x X.
+    int32_t NearestSpace(int X, TQzLineBlock* LB);
+
+    TTextElement* NextTextElement() const;
+    TTextElement* PreviousTextElement() const;
+    // Nothing visible but inline boxes and empty text lies between TE and
+    // this element.
+    bool IsNext(TElement* TE) const;
+    bool IsLineEnd();
+
+    // ---- The element's part of the selection ----
+
+    // SelStart, SelEnd and tfInSelection from the document selection.
+    void GetSelectionRange();
+    void UpdateControls() override;
+    plat::String SelectedText();
+    plat::String SelectedHTMLText();
+    void SelectWordAt(int32_t CharPos);
+    void SelectPara();
+    plat::String GetWordAt(int32_t CharPos);
+    void ReplaceWordAt(int32_t CharPos, const plat::String& NewWord);
+    // A hook for spell-check user interfaces; nothing here.
+    void IgnoreWordAt(int32_t CharPos) { (void)CharPos; }
+
 private:
     void PrepareText();
     // Text from Content by text-transform; replaced only when it changes.

@@ -361,7 +361,8 @@ void TElement::UpdateControls()
     for (int i = 0; i < Count(); ++i) {
         TElement* c = ElementCast(GetNode(i));
         TBaseElementStyle* s = c ? c->BaseStyle() : nullptr;
-        if (c && !c->IsText() && s && s->Display() != dsNone)
+        // Text takes its selected range here.
+        if (c && (c->IsText() || (s && s->Display() != dsNone)))
             c->UpdateControls();
     }
 }

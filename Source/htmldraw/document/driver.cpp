@@ -1,0 +1,570 @@
+// The layout-and-paint driver of the document: it turns a changed document
+// into a laid-out tree (CalcSize, RecalcLayout) and a painted scene (Draw,
+// PaintScene, RawPaint), and keeps the restyle, relayout and repaint flags
+// in step.
+
+#include <algorithm>
+#include <cmath>
+
+#include "htmldraw/document/document.h"
+#include "htmldraw/element/flow.h"
+#include "htmldraw/element/lineblocks.h"
+#include "htmldraw/events/scriptadapter.h"
+#include "htmldraw/style/elementstyle.h"
+#include "qzcanvas/bitmap/bitmap.h"
+#include "qzutils/numutils.h"
+
+namespace qz {
+
+namespace {
+
+// Clears a Boolean when the scope ends, also on an exception.
+struct TFlagScope {
+    bool& Flag;
+    explicit TFlagScope(bool& F) : Flag(F) { Flag = true; }
+    ~TFlagScope() { Flag = false; }
+    TFlagScope(const TFlagScope&) = delete;
+    TFlagScope& operator=(const TFlagScope&) = delete;
+};
+
+int RoundInt(double V)
+{
+    return int(std::lround(V));
+}
+
+// The CSS length of a property when it is given and not auto; 0 otherwise.
+bool CssPixels(TElement* E, int PropID, bool Width, float& Px)
+{
+    TElementStyle* s = E ? E->Style() : nullptr;
+    if (!s || !s->Present(PropID))
+        return false;
+    TMeasure m = Width ? s->Width() : s->Height();
+    if (m.GetAuto())
+        return false;
+    Px = float(std::trunc(m.AsPixels()));
+    return true;
+}
+
+bool BodyHeightAuto(TElement* Body)
+{
+    float px = 0;
+    return !CssPixels(Body, cspHeight, false, px);
+}
+
+// The element paints a background colour of its own.
+bool PaintsBackground(TElement& E)
+{
+    TElementStyle* s = E.Style();
+    if (!s)
+        return false;
+    const uint32_t c = s->BackgroundColor();
+    return c != 0x1FFFFFFF && (c >> 24) != 0;
+}
+
+plat::TRectF ToRectF(const plat::TRect& R)
+{
+    return { float(R.Left), float(R.Top), float(R.Right), float(R.Bottom) };
+}
+
+void OffsetRect(plat::TRect& R, int DX, int DY)
+{
+    R = { R.Left + DX, R.Top + DY, R.Right + DX, R.Bottom + DY };
+}
+
+float VerticalOverlap(const plat::TRectF& A, const plat::TRectF& B)
+{
+    return std::max(0.0f, std::min(A.Bottom, B.Bottom) - std::max(A.Top, B.Top));
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------
+// Layout
+
+void TQzDocument::SetViewRect(const plat::TRect& AViewPort)
+{
+    const float dpi = float(DPI() > 0 ? DPI() : 96);
+    ViewRect = { float(AViewPort.Left), float(AViewPort.Top),
+        float(AViewPort.Left + (AViewPort.Right - AViewPort.Left) * 96.0f / dpi),
+        float(AViewPort.Top + (AViewPort.Bottom - AViewPort.Top) * 96.0f / dpi) };
+    ClientWidth = RoundInt(ViewRect.Right - ViewRect.Left);
+    ClientHeight = RoundInt(ViewRect.Bottom - ViewRect.Top);
+}
+
+void TQzDocument::SetViewOuterRect(float& W)
+{
+    float cssWidth = 0;
+    W = CssPixels(this, cspWidth, true, cssWidth) ? cssWidth : float(ClientWidth);
+    if (AdaptiveZoom && Surface) {
+        const float scale = Surface->ScaleFactor() > 0 ? Surface->ScaleFactor() : 1;
+        FOuterRect = { 0, 0, std::ceil(W / scale) * float(Surface->DPI()) / 96.0f,
+            std::ceil(float(ClientHeight) / scale) };
+    } else
+        FOuterRect = { 0, 0, W, float(ClientHeight) };
+}
+
+void TQzDocument::RunLayoutPasses()
+{
+    BeforeCalcLayout();
+    if (TQzLineBlock* b = FirstRun()) {
+        b->Left = 0;
+        b->Top = 0;
+    }
+    CalcLayout();
+    FixedBoxes.clear();
+    PositionOutOfFlow();
+}
+
+void TQzDocument::ApplyBodySize(plat::TRectF& R)
+{
+    float px = 0;
+    if (CssPixels(BodyElement, cspHeight, false, px))
+        R.Bottom = px;
+    if (CssPixels(BodyElement, cspWidth, true, px))
+        R.Right = px;
+}
+
+void TQzDocument::CalcSize(const plat::TRect& AViewPort)
+{
+    if (Calculating)
+        return;
+    TFlagScope calculating(Calculating);
+    TFlagScope layoutPass(InLayoutPass);
+
+    SetFlag(efNeedRecalc, true, false, true, nullptr);
+    const float oldHeight = ContentHeight, oldWidth = ContentWidth;
+
+    Scene.ViewPort = AViewPort;
+    SetViewRect(AViewPort);
+    InnerHeight = float(ClientHeight);
+    ScaledClientWidth = ClientWidth;
+    ScaledClientHeight = ClientHeight;
+
+    if (Styles->TestMediaSets(Media(), ClientWidth, DeviceWidth) || DependOnViewport)
+        RecalcStyles();
+    else if (Changed())
+        CalcStyle(*Styles);
+
+    SetNeedRecalc(false);
+    NeedFullRecalc = false;
+    NeedRepaint = true;
+
+    if (RootFlow)
+        RootFlow->Reset();
+    else
+        RootFlow = std::make_unique<TFlow>(this);
+    ContentWidth = 0;
+    ContentHeight = 0;
+    {
+        std::lock_guard<std::recursive_mutex> guard(LayoutLock);
+        if (!Surface->Paged()) {
+            PageWidthPixels = float(ClientWidth);
+            PageHeightPixels = float(ClientHeight);
+        }
+        float w = 0;
+        SetViewOuterRect(w);
+        InnerWidth = w - OuterDeltaX() - InnerDeltaX();
+        CalcRects();
+        FContainer = this;
+        CalcBoxes(RootFlow.get());
+        RunLayoutPasses();
+
+        const float scale = Surface->ScaleFactor() > 0 ? Surface->ScaleFactor() : 1;
+        DocumentWidth = RoundInt(CalcWidth());
+        DocumentHeight = RoundInt(CalcHeight());
+        if (SelfFlow) {
+            DocumentWidth = std::max(DocumentWidth,
+                int(std::ceil(SelfFlow->ContentWidth + InnerDeltaX() + OuterDeltaX())));
+            DocumentHeight = std::max(DocumentHeight,
+                int(std::ceil(float(SelfFlow->Bottom) + InnerDeltaY() + OuterDeltaY())));
+            if (AdaptiveZoom)
+                DocumentHeight = RoundInt(DocumentHeight * scale);
+        }
+        DocumentWidth = std::max(DocumentWidth, RoundInt(ContentWidth));
+        plat::TRectF r = FOuterRect;
+        if (ContentHeight > CalcHeight() && BodyHeightAuto(BodyElement)) {
+            r.Bottom = std::max(r.Bottom, ContentHeight);
+            DocumentHeight = std::max(DocumentHeight, RoundInt(CalcHeight()));
+        }
+        ApplyBodySize(r);
+        FOuterRect = { 0, 0, r.Right, std::max(r.Bottom, float(ClientHeight) / scale) };
+        CalcRects();
+    }
+    ContentHeight += InnerDeltaY() + OuterDeltaY();
+    ResetCache();
+
+    if ((std::fabs(ContentHeight - oldHeight) > 1 || std::fabs(ContentWidth - oldWidth) > 1) && !Painting
+        && OnSizeChanged)
+        OnSizeChanged(this);
+    if (!LoadEventFired)
+        if (TQzScriptAdapter* adapter = ScriptAdapter()) {
+            LoadEventFired = true;
+            adapter->OnLoad(this);
+        }
+}
+
+void TQzDocument::Recalc()
+{
+    CalcSize(Scene.ViewPort);
+    fCacheReady = false;
+}
+
+void TQzDocument::RecalcLayout()
+{
+    ClientWidth = RoundInt(ViewRect.Right - ViewRect.Left);
+    float w = 0;
+    SetViewOuterRect(w);
+    CalcRects();
+    RunLayoutPasses();
+
+    plat::TRectF r = FOuterRect;
+    if (SelfFlow) {
+        r.Right = std::max(r.Right, std::ceil(SelfFlow->ContentWidth + InnerDeltaX() + OuterDeltaX()));
+        r.Bottom = std::max(r.Bottom, std::ceil(float(SelfFlow->Bottom) + InnerDeltaY() + OuterDeltaY()));
+    }
+    r.Right = std::max(r.Right, ContentWidth);
+    const float scale = Surface->ScaleFactor() > 0 ? Surface->ScaleFactor() : 1;
+    if (CalcHeight() < ContentHeight / scale && BodyHeightAuto(BodyElement))
+        r.Bottom = std::max(r.Bottom, ContentHeight);
+    ApplyBodySize(r);
+    FOuterRect = { 0, 0, r.Right, std::max(r.Bottom, float(ClientHeight)) };
+    CalcRects();
+}
+
+void TQzDocument::ResetCache()
+{
+    if (Surface && Surface->Cached()) {
+        fCacheReady = false;
+        Surface->SetNeedCacheUpdate(true);
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Painting
+
+void TQzDocument::Draw(plat::TObject* Canvas, const plat::TRect& AViewPort, const plat::TRect& AClipRect,
+    float ADocOffsetX, float ADocOffsetY, uintptr_t AWindowHandle)
+{
+    if (Painting) {
+        NeedRepaint = true;
+        return;
+    }
+    if (Changed())
+        CalcStyle(*Styles);
+    try {
+        TFlagScope painting(Painting);
+        if (Surface->Paged())
+            DoubleBuffered = false;
+        Scene.Canvas = Canvas;
+        Scene.ViewPort = AViewPort;
+        Scene.ClipRect = AClipRect;
+        Scene.Window = AWindowHandle;
+        Scene.OffsetX = ADocOffsetX;
+        Scene.OffsetY = ADocOffsetY;
+        Scene.Scale = Surface->ScaleFactor();
+        FDocOffsetX = ADocOffsetX;
+        FDocOffsetY = ADocOffsetY;
+        if (FCanvasClass->GetFlags().Contains(TQzCanvasFlag::qcfFullRepaint) && !Paged)
+            Scene.ClipRect = Scene.ViewPort;
+        SetViewRect(AViewPort);
+        if (NeedRecalc()) {
+            // Recalc lays out for the scene's viewport, which is AViewPort now.
+            Recalc();
+        }
+        PaintScene();
+    } catch (...) {
+        if (!Control || !Control->DesignMode())
+            throw;
+    }
+}
+
+void TQzDocument::Draw(plat::TObject* Canvas, const plat::TRect& DrawRect)
+{
+    plat::TRect clip = DrawRect;
+    clip.Left = std::max(clip.Left, 0);
+    clip.Top = std::max(clip.Top, 0);
+    Draw(Canvas, DrawRect, clip, 0, 0, 0);
+}
+
+bool TQzDocument::PrepareBackBuffer(TQzCanvasScene& Work, int W, int H)
+{
+    TQzBitmapClass bitmapClass = FCanvasClass->BitmapClass();
+    // The drawing model's own bitmap holds no pixels: a canvas class that
+    // offers nothing better (the measuring canvas) paints without a buffer.
+    if (!bitmapClass || bitmapClass == TQzBitmapClassType::Of<TQzBitmap>())
+        return false;
+    if (!B)
+        B = bitmapClass->Create(W, H, true);
+    else if (B->Width() != W || B->Height() != H)
+        B->SetSize(W, H);
+    if (Transparent())
+        B->FillRect({ 0, 0, B->Width(), B->Height() }, 0);
+    Work.Canvas = B->Canvas();
+    Work.Bitmap = B.get();
+    return true;
+}
+
+void TQzDocument::PaintDocumentElement()
+{
+    Draw(RootFlow.get(), TQzDrawInfo {});
+}
+
+void TQzDocument::PaintInScene(TQzCanvasScene& Work)
+{
+    if (BeforeBeginScene)
+        BeforeBeginScene(this, Work);
+    Surface->BeginScene(Work);
+    try {
+        if (!Transparent() && !Paged && !PaintsBackground(*this))
+            Surface->Clear(DefaultBackgroundColor);
+        if (Paged)
+            FootnoteHeight = 0;
+        PaintDocumentElement();
+        if (!Paged && SizingElement
+            && (SizingElement->Flags.Contains(efHSizeTracking) || SizingElement->Flags.Contains(efVSizeTracking)))
+            PaintResizeHint();
+        if (BlendedSelection)
+            PaintSelectionRegion();
+        Surface->BeforeEndScene();
+        if (BeforeEndScene)
+            BeforeEndScene(this, Surface->Scene);
+    } catch (...) {
+        Surface->EndScene();
+        throw;
+    }
+    Surface->EndScene();
+    fCacheReady = true;
+}
+
+void TQzDocument::PaintScene()
+{
+    TQzCanvasScene work = Scene;
+    ++PaintCount;
+    Flags.Exclude(efHasAnimatedImages);
+    if (BeforePaint)
+        BeforePaint(this);
+    if (!Scene.Canvas && !Paged)
+        return;
+    if (Surface->Cached() && !Paged && fCacheReady && (CacheHoldsDocument || DocOffsetY() == CachedOffset)) {
+        CachedOffset = DocOffsetY();
+        Surface->CachedDraw(Scene.Canvas, ToRectF(work.ViewPort), FDocOffsetX, FDocOffsetY,
+            DefaultBackgroundColor, Surface->ScaleFactor() * 96.0f / float(DPI()));
+        NeedRepaint = false;
+        return;
+    }
+    if (!RootFlow)
+        RootFlow = std::make_unique<TFlow>(this);
+    const int w = RoundInt((work.ClipRect.Right - work.ClipRect.Left) * Surface->ScreenScale());
+    const int h = RoundInt((work.ClipRect.Bottom - work.ClipRect.Top) * Surface->ScreenScale());
+    if (w <= 0 || h <= 0)
+        return;
+    NeedRepaint = false;
+    SelectionRects.clear();
+    const bool buffered = DoubleBuffered && !Paged && PrepareBackBuffer(work, w, h);
+    if (!Paged)
+        UpdateControls();
+    const float savedScale = Surface->ScaleFactor();
+    const float savedX = FDocOffsetX, savedY = FDocOffsetY;
+    if (Surface->Cached() && !Paged) {
+        const float height = CalcHeight();
+        if (DocOffsetY() != CachedOffset) {
+            CachedOffset = DocOffsetY();
+            work.ClipRect = { 0, 0, RoundInt(DocumentWidth * savedScale), RoundInt(height * savedScale) };
+            CacheHoldsDocument = true;
+        } else {
+            CacheHoldsDocument = false;
+            work.ClipRect = { 0, RoundInt(-FDocOffsetY * savedScale), DocumentWidth,
+                RoundInt(-FDocOffsetY * savedScale + height) };
+        }
+        FDocOffsetX = FDocOffsetY = 0;
+        work.Scale = 1;
+    } else if (buffered) {
+        const int dx = -work.ClipRect.Left, dy = -work.ClipRect.Top;
+        OffsetRect(work.ViewPort, dx, dy);
+        OffsetRect(work.ClipRect, dx, dy);
+    }
+    work.OffsetX = FDocOffsetX;
+    work.OffsetY = FDocOffsetY;
+    work.EditorMode = EditorMode;
+    AddFixedBoxUpdates(work);
+    try {
+        PaintInScene(work);
+    } catch (...) {
+        Surface->SetScaleFactor(savedScale);
+        FDocOffsetX = savedX;
+        FDocOffsetY = savedY;
+        throw;
+    }
+    if (buffered)
+        B->DrawOnCanvas(Scene.Canvas, ToRectF(Scene.ClipRect), 255, Transparent());
+    else if (Surface->Cached() && !Paged) {
+        Surface->SetScaleFactor(savedScale);
+        FDocOffsetX = savedX;
+        FDocOffsetY = savedY;
+        Surface->CachedDraw(Scene.Canvas, ToRectF(Scene.ViewPort), FDocOffsetX, FDocOffsetY,
+            DefaultBackgroundColor, savedScale);
+    }
+    if (Flags.Contains(efHasAnimatedImages) && !SubscribedtoAnimation)
+        SubscribetoAnimation();
+}
+
+void TQzDocument::RawPaint(TQzCanvas* ASurface, const TQzCanvasScene& AScene)
+{
+    Scene = AScene;
+    ++PaintCount;
+    // The document's own surface comes back also when painting raises; the
+    // caller's surface is only borrowed.
+    std::unique_ptr<TQzCanvas> own = std::move(Surface);
+    Surface.reset(ASurface);
+    struct TRestore {
+        std::unique_ptr<TQzCanvas>& Surface;
+        std::unique_ptr<TQzCanvas>& Own;
+        ~TRestore()
+        {
+            (void)Surface.release();
+            Surface = std::move(Own);
+        }
+    } restore { Surface, own };
+
+    Flags.Exclude(efHasAnimatedImages);
+    if (BeforePaint)
+        BeforePaint(this);
+    NeedRepaint = false;
+    if (!RootFlow)
+        RootFlow = std::make_unique<TFlow>(this);
+    const float ss = Surface->ScreenScale();
+    if (RoundInt((AScene.ClipRect.Right - AScene.ClipRect.Left) * ss) <= 0
+        || RoundInt((AScene.ClipRect.Bottom - AScene.ClipRect.Top) * ss) <= 0)
+        return;
+    SelectionRects.clear();
+    UpdateControls();
+    Scene.OffsetX = FDocOffsetX;
+    Scene.OffsetY = FDocOffsetY;
+    if (!DoubleBuffered && !Transparent() && !Paged && !PaintsBackground(*this))
+        Surface->Clear(DefaultBackgroundColor);
+    Surface->SaveState();
+    const plat::TRect savedClip = Surface->ClipRect();
+    try {
+        TQzMatrixData m = Surface->InitialMatrix;
+        m.Translate(float(AScene.ViewPort.Left), float(AScene.ViewPort.Top));
+        Surface->MatrixTransform(m, false);
+        Surface->SetClipRect(AScene.ClipRect);
+        TQzMatrixData inverse = m;
+        inverse.Inverse();
+        Surface->IntersectClip(inverse.TransformRect(ToRectF(AScene.ClipRect)));
+        PaintDocumentElement();
+    } catch (...) {
+        Surface->SetClipRect(savedClip);
+        Surface->RestoreState();
+        throw;
+    }
+    Surface->SetClipRect(savedClip);
+    Surface->RestoreState();
+}
+
+void TQzDocument::AddFixedBoxUpdates(TQzCanvasScene& Work)
+{
+    if (Work.ScrollX == 0 && Work.ScrollY == 0)
+        return;
+    const float scale = Work.Scale;
+    TQzMatrixData toView, toDocument;
+    toView.Init(scale, 0, 0, scale, float(Work.ViewPort.Left), float(Work.ViewPort.Top));
+    toDocument.Init(scale, 0, 0, scale, (float(DocOffsetX()) + float(Work.ViewPort.Left)) * scale,
+        (float(DocOffsetY()) + float(Work.ViewPort.Top)) * scale);
+    const plat::TRectF view = ToRectF(Work.ViewPort);
+    for (const TQzFixedBox& box : FixedBoxes) {
+        const plat::TRectF r = (box.Fixed ? toView : toDocument).TransformRect(box.R);
+        if (!box.Fixed
+            && (r.Right <= view.Left || r.Left >= view.Right || r.Bottom <= view.Top || r.Top >= view.Bottom))
+            continue;
+        Work.AddUpdateRect({ RoundInt(r.Left), RoundInt(r.Top), RoundInt(r.Right), RoundInt(r.Bottom) });
+    }
+}
+
+void TQzDocument::SetScrollLeft(int Value)
+{
+    FDocOffsetX = -float(Value);
+    Repaint();
+}
+
+void TQzDocument::SetScrollTop(int Value)
+{
+    FDocOffsetY = -float(Value);
+    Repaint();
+}
+
+void TQzDocument::AddSelectionRect(const plat::TRectF& R)
+{
+    if (!SelectionRects.empty()) {
+        const plat::TRectF& last = SelectionRects.back();
+        if (R.Left >= last.Right && VerticalOverlap(R, last) > 0) {
+            SelectionRects.push_back(R);
+            return;
+        }
+        if (last.Left >= R.Right && VerticalOverlap(R, last) > 0) {
+            SelectionRects.insert(SelectionRects.end() - 1, R);
+            return;
+        }
+    }
+    auto pos = SelectionRects.end();
+    while (pos != SelectionRects.begin() && (pos - 1)->Top > R.Top)
+        --pos;
+    SelectionRects.insert(pos, R);
+}
+
+float TQzDocument::PageBottom()
+{
+    if (!Paged)
+        return InnerRect().Bottom - FDocOffsetY;
+    return PageHeightPixels - FDocOffsetY - float(PageMargins[2]) - float(PageMargins[0])
+        - (FOuterRect.Bottom - InnerRect().Bottom);
+}
+
+plat::String TQzDocument::ResizeHintText(TElement& E)
+{
+    const plat::TRectF R = E.BorderRect();
+    const float w = R.Right - R.Left, h = R.Bottom - R.Top;
+    if (E.IsTableCellClass()) {
+        TMeasure width = E.Style()->Width();
+        TElement* table = E.Parent();
+        while (table && table->Style() && table->Style()->Display() != dsTable
+            && table->Style()->Display() != dsInlineTable)
+            table = table->Parent();
+        if (width.FMUnit == muPercent && table && table->CalcWidth() > 0)
+            return FormatFloatDot(u"0.#", 100 * w / table->CalcWidth()) + u"%";
+        return plat::IntToStr(RoundInt(w)) + u" px";
+    }
+    if (E.Flags.Contains(efHSizeTracking))
+        return plat::IntToStr(E.UserWidth() != 0 ? E.UserWidth() : RoundInt(w)) + u" px";
+    return plat::IntToStr(E.UserHeight() != 0 ? E.UserHeight() : RoundInt(h)) + u" px";
+}
+
+void TQzDocument::PaintResizeHint()
+{
+    TElement& E = *SizingElement;
+    if (OnShowResizeHint) {
+        OnShowResizeHint(&E);
+        return;
+    }
+    const plat::TRectF R = E.BorderRect();
+    float x = R.Right, y = R.Top - 20;
+    if (E.Flags.Contains(efVSizeTracking))
+        y = R.Bottom - 20, x = R.Left + 5;
+    x += E.SurfaceLeft();
+    y = std::max(0.0f, y + E.SurfaceTop());
+    TQzCanvas& C = *Surface;
+    C.SetSmoothingMode(true);
+    C.FillRoundRect(C.GetBrush(0xE0EEEEEE), { x - 5, y - 5, x + 70, y + 18 }, 10, 10);
+    if (!FontCollection)
+        return;
+    TQzFont* font = FontCollection->GetFont(u"Arial", 13, {});
+    font->SetScale(C.ScaleFactor());
+    const plat::String text = ResizeHintText(E);
+    TQzTextStyle style;
+    style.Color = 0xFF4040F0;
+    const float tw = FCanvasClass->MeasureString(text, font, style, C.ScaleFactor(), 1, int32_t(text.size()));
+    const float left = x + (70 - tw) / 2;
+    C.DrawString(text, { left, y, left + tw, y + 18 }, font, style, 1, int32_t(text.size()));
+}
+
+} // namespace qz

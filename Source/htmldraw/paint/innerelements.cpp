@@ -1,0 +1,468 @@
+// The content of a box: its list marker and the blocks of its own flow,
+// in the z-index passes of its stacking context. Adjacent text blocks of a
+// line are joined into one run, so that a canvas that lays text out draws
+// a whole line at once, with colour and decoration ranges on the run.
+
+#include <algorithm>
+#include <cmath>
+
+#include "htmldraw/document/document.h"
+#include "htmldraw/element/flow.h"
+#include "htmldraw/element/textelement.h"
+#include "htmldraw/paint/textpaint_p.h"
+#include "qzcanvas/canvas/canvas.h"
+
+namespace qz {
+
+using enum TQzTextRunFlag;
+
+namespace {
+
+TTextElement* TextElementOf(TQzLineBlock* B)
+{
+    return B && B->E && B->E->IsText() ? static_cast<TTextElement*>(B->E) : nullptr;
+}
+
+bool MaskedIsText(TQzTextRunFlags F, TQzTextRunFlags Mask)
+{
+    return F * Mask == TQzTextRunFlags { trfText };
+}
+
+// Text that is neither hidden nor an inline marker.
+bool VisibleText(const TQzLineBlock* B)
+{
+    return MaskedIsText(B->Flags, { trfText, trfInlineStart, trfInlineEnd, trfHidden });
+}
+
+bool HasWordSpacing(TElement* E)
+{
+    TBaseElementStyle* s = E ? E->BaseStyle() : nullptr;
+    return s && s->Present(cspWordSpacing);
+}
+
+bool Ellipsis(TElement* E)
+{
+    TBaseElementStyle* s = E ? E->BaseStyle() : nullptr;
+    return s && s->TextOverflow() == toEllipsis;
+}
+
+// The working state of one DrawInnerElements call.
+class TFlowPainter {
+public:
+    TFlowPainter(TElement& ASelf, TFlow& AFlow, const TQzDrawInfo& ADI);
+
+    void DrawPaged();
+    void DrawFlowBlocks(int32_t Z);
+
+private:
+    // A text block of the run, and where its characters start in the run.
+    struct TRunPart {
+        TQzLineBlock* B;
+        int32_t P;
+    };
+
+    void DrawTextRun();
+    bool Joins(TQzLineBlock* N, TQzLineBlock* S, TQzLineBlock* Current, TQzLineBlock* Last, TTextElement& E) const;
+    void RunLayers(const std::vector<TRunPart>& Parts, TTextElement& E, TQzTextObject* TO, bool& Draw,
+        plat::TRectF& SelRect, bool& Selected);
+    void TrackSelection(TQzLineBlock* T, TTextElement& TE, plat::TRectF& SelRect, bool& Selected);
+    bool UsesRuns() const { return TextLayouts || SimpleLayouts; }
+
+    TElement& Self;
+    TFlow& F;
+    TQzDrawInfo DI2;
+    TQzDocument* Doc;
+    TQzCanvas* C;
+    TQzLineBlock* Current = nullptr;
+    bool TextLayouts = false, SimpleLayouts = false;
+    TQzTextRunFlags JoinMask { trfText };
+};
+
+TFlowPainter::TFlowPainter(TElement& ASelf, TFlow& AFlow, const TQzDrawInfo& ADI)
+    : Self(ASelf)
+    , F(AFlow)
+    , DI2(ADI)
+    , Doc(ASelf.Document)
+    , C(ASelf.Document->Surface.get())
+{
+    const TQzCanvasFlags flags = Doc->CanvasClass()->GetFlags();
+    TextLayouts = flags.Contains(TQzCanvasFlag::qcfSupportsTextLayouts);
+    SimpleLayouts = flags.Contains(TQzCanvasFlag::qcfSupportsSimpleLayouts);
+    Self.AddContentOffset(DI2.CX, DI2.CY);
+    TBaseElementStyle* s = Self.BaseStyle();
+    if ((s && s->TextAlign() == thJustify) || (F.FirstBlock && HasWordSpacing(F.FirstBlock->E)))
+        JoinMask = { trfText, trfSpace, trfBlank };
+}
+
+void TFlowPainter::DrawPaged()
+{
+    if (F.FirstBlocktoPrint == F.LastBlocktoPrint)
+        return;
+    TBaseElementStyle* s = Self.BaseStyle();
+    const bool link = s && (s->CurrentPC & (uint32_t(1) << unsigned(pcLink)));
+    if (link)
+        Self.DrawLinkAreas();
+    bool unfinished = false;
+    for (TQzLineBlock* b = F.FirstBlocktoPrint; b && b != F.LastBlocktoPrint; b = b->NextBlock()) {
+        TBaseElementStyle* bs = b->E ? b->E->BaseStyle() : nullptr;
+        const bool running = bs && bs->Position() == epRunning;
+        if (!b->Has(trfHidden) && (b->IsText() || !running) && b->E) {
+            if (b->IsText() && UsesRuns()) {
+                Current = b;
+                DrawTextRun();
+            } else
+                b->E->DrawRun(&F, b, DI2);
+        }
+        TElement* e = b->E;
+        if (!unfinished && !b->Has(trfInlineEnd) && e && e->Flags.Contains(efCompletelyDrawn))
+            F.FirstNonPrintedBlock = b->NextBlock();
+        else if (e && !e->Flags.Contains(efCompletelyDrawn) && e->SelfFlow && bs && bs->Position() != epAbsolute
+            && !running)
+            unfinished = true;
+        if (b->IsText() && UsesRuns() && Current)
+            b = Current;
+    }
+    if (link)
+        C->EndLink();
+    if (!unfinished)
+        F.FirstNonPrintedBlock = F.LastBlocktoPrint;
+}
+
+void TFlowPainter::DrawFlowBlocks(int32_t Z)
+{
+    TBaseElementStyle* own = Self.BaseStyle();
+    const bool runs = UsesRuns() && own && own->NoTextShadow();
+    for (TQzLineBlock* b = F.FirstBlock; b; b = b->NextBlock()) {
+        if (b->Has(trfHidden) || b->Has(trfInlineEnd) || !b->E)
+            continue;
+        if (!b->IsText()) {
+            if (b->E->Flags.Contains(efVisible))
+                b->E->DrawRun(&F, b, DI2);
+            continue;
+        }
+        TBaseElementStyle* s = b->E->BaseStyle();
+        int32_t z = s ? s->ZIndex : 0;
+        if (b->E->FContainer == &Self && Self.Flags.Contains(efStackingContext))
+            z = 0;
+        if (z != Z)
+            continue;
+        if (!runs) {
+            b->E->DrawRun(&F, b, DI2);
+            continue;
+        }
+        // A space that ends a line is never painted.
+        if (b->Has(trfSpace) && (!b->NextBlock() || b->NextBlock()->Line != b->Line))
+            continue;
+        Current = b;
+        DrawTextRun();
+        b = Current;
+    }
+}
+
+bool TFlowPainter::Joins(TQzLineBlock* N, TQzLineBlock* S, TQzLineBlock* Cur, TQzLineBlock* Last, TTextElement& E) const
+{
+    if (!(N->IsText() || N->Has(trfInlineStart) || N->Has(trfInlineEnd)))
+        return false;
+    const bool rtl = N->Bidi == TQzTextRunBidi::bdRTL || S->Bidi == TQzTextRunBidi::bdRTL;
+    if (N->Bidi != S->Bidi && rtl)
+        return false;
+    if (N->Line != S->Line || N->VAlign != S->VAlign || N->Has(trfTab) || S->Has(trfTab) || N == F.LastBlocktoPrint)
+        return false;
+    TBaseElementStyle* es = E.BaseStyle();
+    TBaseElementStyle* ns = N->E ? N->E->BaseStyle() : nullptr;
+    if (!ns || !es)
+        return false;
+    if (N->E != Cur->E && (ns->NoTextShadow() != es->NoTextShadow() || ns->ZIndex != es->ZIndex))
+        return false;
+    if (N->IsText() && N->E != Cur->E) {
+        if (!MaskedIsText(N->Flags, JoinMask))
+            return false;
+        if (ns->FontSize().AsPixels() != es->FontSize().AsPixels() || ns->FontFamily() != es->FontFamily())
+            return false;
+    }
+    if (N->IsText() && !MaskedIsText(Last->Flags, JoinMask))
+        return false;
+    if (VisibleText(N)) {
+        TTextElement* nt = TextElementOf(N);
+        if (nt && nt->Font && E.Font && nt->Font->Size() != E.Font->Size())
+            return false;
+    }
+    if (N->IsInlineMarker() && N->LogicalWidth != 0)
+        return false;
+    if (!TextLayouts && !N->IsText())
+        return false;
+    return true;
+}
+
+void TFlowPainter::DrawTextRun()
+{
+    TQzLineBlock* S = Current;
+    TTextElement* E = TextElementOf(S);
+    if (!E)
+        return;
+    TBaseElementStyle* own = Self.BaseStyle();
+    E->ApplyFont(own ? own->CalculatedOpacity : 1, true);
+    plat::String text = S->DisplayText();
+    std::vector<TRunPart> parts { { S, 1 } };
+    plat::TRectF R = S->R();
+    TQzLineBlock* last = S;
+    TQzLineBlock* cur = S;
+    const TQzTextRunFlags savedMask = JoinMask;
+    for (TQzLineBlock* n = S->NextBlock(); n && Joins(n, S, cur, last, *E); n = n->NextBlock()) {
+        if (HasWordSpacing(n->E))
+            JoinMask = { trfText, trfSpace, trfBlank };
+        if (n->IsText()) {
+            if (n->LogicalWidth > 0) {
+                parts.push_back({ n, int32_t(text.size()) + 1 });
+                text += n->DisplayText();
+            }
+            last = n;
+        } else if (n->Has(trfInlineStart))
+            // The inline box's background lies under the run's text.
+            n->E->DrawRun(&F, n, DI2);
+        cur = n;
+    }
+    JoinMask = savedMask;
+    std::replace_if(text.begin(), text.end(), [](char16_t c) { return c == u'\r' || c == u'\t'; }, u' ');
+    if (last->Has(trfHyphen))
+        text += u'-';
+    TQzLineBlock* end = last;
+    while (end != S && !VisibleText(end))
+        end = end->PreviousBlock();
+    const plat::TRectF lr = end->R();
+    R = { std::min(R.Left, lr.Left), std::min(R.Top, lr.Top), std::max(R.Right, lr.Right), std::max(R.Bottom, lr.Bottom) };
+    if (Ellipsis(&Self))
+        R.Right = std::min(R.Right, Self.InnerRect().Width());
+    Current = last;
+    if (!Self.RectInView(Moved(R, F.CurX, F.CurY)))
+        return;
+    TBaseElementStyle* es = E->BaseStyle();
+    bool draw = !std::all_of(text.begin(), text.end(), [](char16_t c) { return c <= u' '; }) || DecoratesText(*es);
+    std::unique_ptr<TQzTextObject> to;
+    if (TextLayouts) {
+        to = C->CreateTextObject(text, E->Font, E->TextStyle, R, 1, int32_t(text.size()));
+        if (to) {
+            to->Ellipsis = Ellipsis(E);
+            if (!es->NoTextShadow()) {
+                to->Shadow = true;
+                float blur;
+                ShadowInPixels(*es, to->ShadowX, to->ShadowY, blur, to->ShadowColor);
+            }
+        }
+    }
+    R = Moved(R, F.CurX, F.CurY);
+    if (!Doc->HighlightText.empty())
+        for (const TRunPart& p : parts) {
+            TTextElement* t = TextElementOf(p.B);
+            t->ApplyFont(own ? own->CalculatedOpacity : 1, true);
+            t->DrawHighlightMatches(p.B, Moved(p.B->R(), F.CurX, F.CurY), &F);
+        }
+    if (Ellipsis(E))
+        R.Right = std::min(R.Right, Doc->ViewRect.Width());
+    plat::TRectF sel { -1, 0, -1, 0 };
+    bool selected = false;
+    RunLayers(parts, *E, to.get(), draw, sel, selected);
+    if (parts.back().B->E != E)
+        E->ApplyFont(own ? own->CalculatedOpacity : 1, true);
+    if (draw && !TextLayouts) {
+        E->TextStyle.RTL = S->Bidi == TQzTextRunBidi::bdRTL;
+        if (es->NoTextShadow())
+            C->DrawString(text, R, E->Font, E->TextStyle, 1, int32_t(text.size()));
+        else {
+            // The canvas draws the shadow and then the text itself.
+            float x, y, blur;
+            uint32_t color;
+            ShadowInPixels(*es, x, y, blur, color);
+            C->DrawTextShadow(text, R, E->TextStyle, E->Font, x, y, blur, color);
+        }
+    }
+    if (draw && TextLayouts && to) {
+        if (Self.RectInView(R))
+            C->DrawTextObject(to.get(), R, E->Font);
+        if (selected && Doc->BlendedSelection && sel.Left != -1) {
+            sel.Top = R.Top;
+            sel.Bottom = R.Bottom;
+            if (sel.Right == -1)
+                sel.Right = R.Right - F.CurX;
+            Doc->AddSelectionRect(Moved(sel, F.CurX, 0));
+        }
+    }
+}
+
+void TFlowPainter::RunLayers(const std::vector<TRunPart>& Parts, TTextElement& E, TQzTextObject* TO, bool& Draw,
+    plat::TRectF& SelRect, bool& Selected)
+{
+    TBaseElementStyle* own = Self.BaseStyle();
+    TBaseElementStyle* es = E.BaseStyle();
+    TElement* applied = &E;
+    for (const TRunPart& p : Parts) {
+        TTextElement* t = TextElementOf(p.B);
+        TBaseElementStyle* ts = t->BaseStyle();
+        if (t != applied) {
+            t->ApplyFont(own ? own->CalculatedOpacity : 1, true);
+            applied = t;
+        }
+        if (TO) {
+            const bool decorated = DecoratesText(*ts);
+            if (ts->CalculatedTextStyle != es->CalculatedTextStyle || decorated) {
+                TO->SetStyle(ts->CalculatedTextStyle, p.P, p.B->Count, t->TextStyle.DecorationColor,
+                    ts->TextDecorationStyle());
+                Draw = Draw || decorated;
+            }
+            if (t->TextStyle.Color != E.TextStyle.Color && !Doc->DefaultColorOnly)
+                TO->SetColor(t->TextStyle.Color, p.P, p.B->Count);
+        }
+        TrackSelection(p.B, *t, SelRect, Selected);
+        if (Doc->SpellChecking) {
+            const plat::TRectF r = Moved(p.B->R(), F.CurX, F.CurY);
+            t->DrawSpellingMark(p.B, r, r.Height());
+        }
+    }
+}
+
+void TFlowPainter::TrackSelection(TQzLineBlock* T, TTextElement& TE, plat::TRectF& SelRect, bool& Selected)
+{
+    if (!TE.TextFlags.Contains(tfInSelection) || Doc->HideSelection)
+        return;
+    const int32_t s = T->Start, e = T->Start + T->Count;
+    if (TE.SelEnd < s || TE.SelStart > e)
+        return;
+    Selected = true;
+    if (!Doc->BlendedSelection) {
+        plat::TRectF r = Moved(T->R(), F.CurX, F.CurY);
+        if (T->Line >= 0 && T->Line < F.LineCount()) {
+            r.Top = F.Lines[size_t(T->Line)].Y + F.CurY;
+            r.Bottom = r.Top + F.Lines[size_t(T->Line)].Height;
+        }
+        TE.DrawSelectionHighlight(T, &F, r);
+        return;
+    }
+    if (SelRect.Left == -1)
+        SelRect.Left = T->Left + (TE.SelStart > s ? TE.TextWidth(TE.Text, s, TE.SelStart - s) : 0);
+    if (TE.SelEnd < e - 1)
+        SelRect.Right = T->Left + TE.TextWidth(TE.Text, s, TE.SelEnd - s + 1);
+    else
+        SelRect.Right = T->Left + T->LogicalWidth;
+}
+
+} // namespace
+
+void TElement::DrawInnerElements(TFlow* Flow, const TQzDrawInfo& DI)
+{
+    (void)Flow;
+    TFlow* own = SelfFlow.get();
+    TBaseElementStyle* s = BaseStyle();
+    if (!own || !own->FirstBlock || !Document || !Document->Surface || !s)
+        return;
+    if (s->Display() == dsListItem && s->ZIndex == DI.ZIndex)
+        DrawListMarker(DI);
+    if (!Flags.Contains(efHasOutOfFlowElements) && s->Display() != dsTableRow && s->Display() != dsTableRowGroup
+        && !RectInView(Moved(own->ContentRect, DI.CX + FOuterRect.Left, DI.CY + FOuterRect.Top))) {
+        if (Document->Paged)
+            own->FirstNonPrintedBlock = own->LastBlocktoPrint;
+        return;
+    }
+    if (!Flags.Contains(efSpellChecked))
+        ProcessSpellcheck();
+    const plat::TRectF inner = InnerRect();
+    own->CurX = DI.CX + inner.Left;
+    own->CurY = DI.CY + inner.Top + VDelta;
+    if (OverflowData) {
+        own->CurX -= float(OverflowData->HOffset);
+        own->CurY -= float(OverflowData->VOffset);
+    }
+    TFlowPainter painter(*this, *own, DI);
+    if (Document->Paged)
+        painter.DrawPaged();
+    else if (Flags.Contains(efStackingContext)) {
+        const std::vector<int32_t> passes = ZIndexes;
+        for (int32_t z : passes)
+            painter.DrawFlowBlocks(z);
+    } else
+        painter.DrawFlowBlocks(DI.ZIndex);
+}
+
+void TElement::DrawListMarker(const TQzDrawInfo& DI)
+{
+    TElementStyle* s = Style();
+    if (!s || s->ListStyleType() == lstNone || !Document || !Document->Surface)
+        return;
+    TQzCanvas* c = Document->Surface.get();
+    const bool rtl = s->CalculatedDirection == cdRTL;
+    const float gap = s->ListStylePosition() == lspInside ? 0 : 10;
+    const float pad = rtl ? s->PaddingRightPx() : s->PaddingLeftPx();
+    plat::TRectF r = Moved(InnerRect(), DI.CX, DI.CY);
+    r.Left -= gap + pad;
+    if (!RectInView(r))
+        return;
+    r.Left += gap;
+    const uint32_t color = s->TextColor();
+    TQzFont* font = s->GetFont();
+    if (!font)
+        return;
+    TFlow* flow = SelfFlow.get();
+    const bool lines = flow && flow->LineCount() > 0 && flow->Lines[0].Height > 0;
+    const float line0 = lines ? flow->Lines[0].Height : 0;
+    // A first line that starts with text of this item aligns the marker
+    // with that text.
+    TTextElement* first = nullptr;
+    if (TElement* n = NextLineElement(); lines && n && n->IsText() && n->FirstRun()) {
+        for (TElement* p = n->Parent(); p; p = p->Parent())
+            if (p == this)
+                first = static_cast<TTextElement*>(n);
+    }
+    float v, h;
+    const float markerTop = r.Top;
+    if (lines) {
+        const float t = std::trunc(std::max(font->Height(), line0) - font->Height());
+        if (first) {
+            r.Top = first->SurfaceTop() + first->FirstRun()->Top + first->FirstRun()->Ascent * 0.7f;
+            v = 0;
+        } else
+            v = t + font->Ascent - font->Ascent / 3;
+        if (font->Height() < 8)
+            v = (line0 - 5) * 0.5f + 1;
+        h = rtl ? std::round(r.Right - r.Left) + 20
+                : float(flow->Lines[0].LeftOffset) - gap / 2 - std::round(font->Height() / 2);
+    } else {
+        v = std::ceil(r.Height() / 2);
+        h = -10;
+    }
+    const TListStyleType type = s->ListStyleType();
+    if (type == lstCircle || type == lstDisk || type == lstSquare) {
+        const float x = r.Left + h, y = r.Top + v - 2.5f;
+        if (type == lstCircle)
+            c->DrawEllipse(c->GetPen(color, 1), x, y, 5, 5);
+        else if (type == lstDisk)
+            c->FillEllipse(c->GetBrush(color), x, y, 5, 5);
+        else
+            c->FillRectangle(c->GetBrush(color), x, y, 5, 5);
+        return;
+    }
+    if (!rtl)
+        h += std::round(font->Height() / 2);
+    plat::String text = Content();
+    if (text.empty()) {
+        TElement* list = Parent();
+        int n = 1;
+        if (list && list->HasAttribute(u"start"))
+            n = plat::StrToIntDef(list->GetAttribute(u"start"), 1);
+        const plat::String marker = ListMarkerText(type, n + TagIndex());
+        text = rtl ? u"." + marker : marker + u".";
+    }
+    TQzTextStyle ts;
+    ts.Color = color;
+    ts.WritingMode = s->WritingMode();
+    r.Left = r.Right = r.Left + h;
+    r.Left -= Document->CanvasClass()->MeasureString(text, font, ts, 1, 1, int32_t(text.size()));
+    if (!lines)
+        r.Top = markerTop + font->LineHeight * 0.8f - font->Ascent;
+    else if (first)
+        r.Top = first->SurfaceTop() + first->FirstRun()->Top + (first->Font ? first->Font->Ascent : font->Ascent)
+            - font->Ascent;
+    else
+        r.Top = markerTop + line0 * 0.8f - font->Ascent;
+    c->DrawString(text, r, font, ts, 1, int32_t(text.size()));
+}
+
+} // namespace qz

@@ -1,0 +1,23 @@
+#pragma once
+// What the text painter and the flow painter share.
+
+#include <cstdint>
+
+#include "htmlcss/style/elementstyle.h"
+#include "platform/geometry.h"
+
+namespace qz {
+
+inline plat::TRectF Moved(plat::TRectF R, float DX, float DY)
+{
+    return { R.Left + DX, R.Top + DY, R.Right + DX, R.Bottom + DY };
+}
+
+// The system highlight colour at a quarter opacity.
+uint32_t SelectionHighlightColor();
+// The style underlines or strikes out.
+bool DecoratesText(const TBaseElementStyle& S);
+// The style's text shadow: offsets and blur in pixels, and its colour.
+void ShadowInPixels(TBaseElementStyle& S, float& X, float& Y, float& Blur, uint32_t& Color);
+
+} // namespace qz
