@@ -132,4 +132,51 @@ String CurrentThreadName()
     return UTF8ToString(name);
 }
 
+void RunOnFreshStack(size_t StackBytes, const std::function<void()>& Work)
+{
+    struct TJob {
+        const std::function<void()>* Work;
+        std::exception_ptr Error;
+    } job { &Work, nullptr };
+    pthread_attr_t attr;
+    pthread_attr_init(&attr);
+    pthread_attr_setstacksize(&attr, StackBytes);
+    pthread_t thread;
+    const int rc = pthread_create(
+        &thread, &attr,
+        [](void* p) -> void* {
+            auto* j = static_cast<TJob*>(p);
+            try {
+                (*j->Work)();
+            } catch (...) {
+                j->Error = std::current_exception();
+            }
+            return nullptr;
+        },
+        &job);
+    pthread_attr_destroy(&attr);
+    if (rc != 0)
+        throw std::system_error(rc, std::generic_category(), "RunOnFreshStack");
+    pthread_join(thread, nullptr);
+    if (job.Error)
+        std::rethrow_exception(job.Error);
+}
+
+size_t StackRemaining()
+{
+    // The lowest address of the thread's stack, asked once per thread.
+    thread_local const char* low = [] {
+        pthread_attr_t attr;
+        void* addr = nullptr;
+        size_t size = 0;
+        if (pthread_getattr_np(pthread_self(), &attr) == 0) {
+            pthread_attr_getstack(&attr, &addr, &size);
+            pthread_attr_destroy(&attr);
+        }
+        return static_cast<const char*>(addr);
+    }();
+    const char* here = static_cast<const char*>(__builtin_frame_address(0));
+    return low && here > low ? size_t(here - low) : 0;
+}
+
 } // namespace plat

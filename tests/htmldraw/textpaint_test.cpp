@@ -135,6 +135,7 @@ template <class C> std::vector<TCall> PaintWith(TQzDocument& Doc, const std::fun
     });
     Doc.BeforeEndScene = [&](TQzDocument*, TQzCanvasScene&) {
         C::Log.clear();
+        Doc.SelectionRects.clear();
         Paint();
     };
     Doc.NeedRepaint = true;

@@ -324,6 +324,10 @@ public:
     void PaintScene();
     // Paints the document on ASurface inside a scene the caller began.
     void RawPaint(TQzCanvas* ASurface, const TQzCanvasScene& AScene);
+    // The bottom of the page's content area in document coordinates (paged)
+    // or of the document's inner box: page breaks, backgrounds and borders
+    // stop there.
+    float PageBottom();
     // A piece of the blended selection, kept in SelectionRects sorted by top.
     void AddSelectionRect(const plat::TRectF& R);
     void SetDPI(int Value) { FDPI = Value; }

@@ -49,6 +49,8 @@ class TElement;
 class TFlow;
 class TQzImage;
 class TQzDocument;
+class TQzPath;
+struct TElementShadow;
 struct TTransform;
 struct TQzWord;
 
@@ -384,6 +386,43 @@ public:
     virtual void UpdateControls();
     virtual void HideControls();
 
+    // ---- Element painting (paint/elementpaint.cpp, paint/boxeffects.cpp) ----
+
+    // The painters by display: blocks (every display but inline and the
+    // tables), inline boxes, tables (here the block painter).
+    virtual void DrawBlock(TFlow* Flow, const TQzDrawInfo& DI);
+    virtual void DrawInline(TFlow* Flow, const TQzDrawInfo& DI);
+    virtual void DrawTable(TFlow* Flow, const TQzDrawInfo& DI);
+    // The element on behalf of its run LB: painted at its first run (or
+    // whatever its display when not inline); a later run of a link in paged
+    // output closes the link area opened at the first.
+    virtual void DrawRun(TFlow* Flow, TQzLineBlock* LB, const TQzDrawInfo& DI);
+    // Link targets (elements with an id) and, in paged output, link areas
+    // (links): every line rectangle on the surface.
+    void DrawAnchors();
+    void DrawLinkAreas();
+    void DrawBoxShadow(const TQzDrawInfo& DI, TElementShadow& Shadow);
+    void DrawFilterBlur(const TQzDrawInfo& DI);
+    // New paths of R with the element's rounded corners: the outer edge
+    // (circular corners limited to half the smaller side) and the inner
+    // edge (elliptical corners limited to the box).
+    std::unique_ptr<TQzPath> CreateRadiusPath(const plat::TRectF& R, bool AForClip);
+    std::unique_ptr<TQzPath> CreatePaddingRadiusPath(const plat::TRectF& R);
+    // The designer's frame and sizing handles.
+    void DrawDesignerSelection(const TQzDrawInfo& DI);
+    plat::TRectF GetSizingRect();
+    void DrawSelectionHandle(float X, float Y, int Size, uint32_t Color, TQzSelectHandleStyle Style);
+    void DrawDesignerGrid(const TQzDrawInfo& DI);
+    // The designer marks a table cell adds (its column selected, the grid);
+    // nothing here: the table-cell class paints them.
+    virtual void DrawCellDesignerMarks(const TQzDrawInfo& DI) { (void)DI; }
+
+    // ---- Borders and outlines (paint/borders.cpp) ----
+
+    // Column rules, page-break marks and the four borders.
+    virtual void DrawBorder(const TQzDrawInfo& DI);
+    virtual void DrawOutline(const TQzDrawInfo& DI);
+
     // ---- Painting ----
 
     // Paints the element for the z-index pass of DI, in Flow (the flow it
@@ -396,15 +435,18 @@ public:
     // The marker of a list item, left of (right of, for right-to-left
     // text) its first line.
     void DrawListMarker(const TQzDrawInfo& DI);
-    // The element on behalf of its run LB.
-    virtual void DrawRun(TFlow* Flow, TQzLineBlock* LB, const TQzDrawInfo& DI);
-    void DrawLinkAreas();
-    void DrawSelectionHandle(float X, float Y, int Size, uint32_t Color, TQzSelectHandleStyle Style);
     // The touch selection marker at the caret rectangle R (canvas
     // coordinates), at the start of the selection (IsLeft) or its end;
     // while it is dragged (Tracking) the magnified caret line above it.
     void DrawSelectionMarker(const plat::TRectF& R, bool IsLeft, bool Tracking, const TQzDrawInfo& DI);
     void DrawMagnifier(const plat::TRectF& R, TFlow* Flow, const TQzDrawInfo& DI);
+    // Paints the element's CSS background (colour, image, gradient) for the
+    // paint offsets of DI (paint/background.cpp).
+    virtual void FillBackground(const TQzDrawInfo& DI);
+    // The image layer: R is the background rectangle FillBackground
+    // computed, AStyle the element's style; the transition pass paints the
+    // image of the previous value of a cross-fade.
+    void DrawBackgroundImage(const plat::TRectF& R, TBaseElementStyle* AStyle, bool TransitionPass, float Opacity);
 
     // ---- Geometry (layout/geometry.cpp) ----
 

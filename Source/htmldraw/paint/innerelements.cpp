@@ -46,6 +46,15 @@ bool Ellipsis(TElement* E)
     return s && s->TextOverflow() == toEllipsis;
 }
 
+// Content without extent (empty boxes only) lies where its corner is: a
+// rectangle of no area overlaps no view.
+plat::TRectF ContentInView(plat::TRectF R)
+{
+    R.Right = std::max(R.Right, R.Left + 1);
+    R.Bottom = std::max(R.Bottom, R.Top + 1);
+    return R;
+}
+
 // The working state of one DrawInnerElements call.
 class TFlowPainter {
 public:
@@ -357,7 +366,7 @@ void TElement::DrawInnerElements(TFlow* Flow, const TQzDrawInfo& DI)
     if (s->Display() == dsListItem && s->ZIndex == DI.ZIndex)
         DrawListMarker(DI);
     if (!Flags.Contains(efHasOutOfFlowElements) && s->Display() != dsTableRow && s->Display() != dsTableRowGroup
-        && !RectInView(Moved(own->ContentRect, DI.CX + FOuterRect.Left, DI.CY + FOuterRect.Top))) {
+        && !RectInView(ContentInView(Moved(own->ContentRect, DI.CX + FOuterRect.Left, DI.CY + FOuterRect.Top)))) {
         if (Document->Paged)
             own->FirstNonPrintedBlock = own->LastBlocktoPrint;
         return;
@@ -467,29 +476,3 @@ void TElement::DrawListMarker(const TQzDrawInfo& DI)
 
 } // namespace qz
 
-// ---------------------------------------------------------------------------
-// Stand-ins until the element painters land.
-
-namespace qz {
-
-void TElement::DrawRun(TFlow* Flow, TQzLineBlock* LB, const TQzDrawInfo& DI)
-{
-    TBaseElementStyle* s = BaseStyle();
-    if (!s || s->Display() != dsInline || LB == FirstRun())
-        Draw(Flow, DI);
-}
-
-void TElement::DrawLinkAreas() { }
-
-void TElement::DrawSelectionHandle(float X, float Y, int Size, uint32_t Color, TQzSelectHandleStyle Style)
-{
-    (void)Style;
-    TQzCanvas* c = Document ? Document->Surface.get() : nullptr;
-    if (!c)
-        return;
-    const plat::TRectF r { X - float(Size), Y - float(Size), X + float(Size), Y + float(Size) };
-    c->FillRectangle(c->GetBrush((Color & 0x00FFFFFF) | 0x50000000), r);
-    c->DrawRectangle(c->GetPen(Color, 1), r);
-}
-
-} // namespace qz

@@ -1,0 +1,204 @@
+// Element painting: the order of a box's layers, what skips them
+// (visibility, passes, size, opacity), the overflow clip, transforms and
+// opacity, link targets and areas of paged output, the designer frame, and
+// the canvas state after a paint that raises.
+
+#include "paintlog.h"
+
+#include <cstring>
+
+#include "htmldraw/document/docselection.h"
+#include "platform/threads.h"
+
+namespace qz::test {
+namespace {
+
+using Log = TPaintLogCanvas;
+
+// The log entries whose first word is one of Words, in order.
+std::vector<std::string> Only(std::initializer_list<const char*> Words)
+{
+    std::vector<std::string> out;
+    for (const std::string& s : Log::Log)
+        for (const char* w : Words)
+            if (s.compare(0, std::strlen(w), w) == 0 && (s.size() == std::strlen(w) || s[std::strlen(w)] == ' '))
+                out.push_back(w);
+    return out;
+}
+
+TEST(ElementPaint, ShadowBackgroundAndBorderComeInTheirOrder)
+{
+    struct Case {
+        const char16_t* Style;
+        std::vector<std::string> Calls;
+    } cases[] = {
+        // An outer shadow lies under the background, an inset one over it.
+        { u"box-shadow: 3px 3px 2px #000", { "Shadow", "FillRect", "Rect" } },
+        { u"box-shadow: inset 3px 3px 2px #000", { "FillRect", "Shadow", "Rect" } },
+        // No shadow on a box under 2 pixels.
+        { u"box-shadow: 3px 3px 2px #000; width: 1px; border: 0", { "FillRect" } },
+        { u"filter: blur(4px)", { "Blur", "FillRect", "Rect" } },
+        { u"outline: 2px solid blue", { "FillRect", "Rect", "Rect" } },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(U8(c.Style));
+        auto doc = PaintDoc(u"<div style='width:100px; height:50px; background:#f00; border:1px solid #00f; "
+            + plat::String(c.Style) + u"'></div>");
+        Paint(*doc);
+        EXPECT_EQ(Only({ "Shadow", "FillRect", "Rect", "Blur" }), c.Calls);
+    }
+}
+
+TEST(ElementPaint, HiddenAndTransparentBoxesPaintNothing)
+{
+    for (const char16_t* style : { u"visibility: hidden", u"opacity: 0" }) {
+        SCOPED_TRACE(U8(style));
+        auto doc = PaintDoc(u"<div style='height:50px; border:1px solid red; " + plat::String(style)
+            + u"'><div style='height:20px; border:1px solid blue'></div></div>");
+        Paint(*doc);
+        EXPECT_TRUE(Log::With("Rect").empty());
+    }
+    // A running element paints only in paged output.
+    auto doc = PaintDoc(u"<div style='position: running(head); height:50px; border:1px solid red'></div>");
+    Paint(*doc);
+    EXPECT_TRUE(Log::With("Rect").empty());
+}
+
+TEST(ElementPaint, APositionedBoxPaintsItsBoxInTheZIndexPassOfItsOwn)
+{
+    auto doc = PaintDoc(u"<div id=z style='position:relative; z-index:2; height:40px; border:1px solid red'></div>");
+    TElement& z = ById(*doc, "z");
+    // The opacity of the ancestors comes from a paint.
+    Paint(*doc);
+    ASSERT_EQ(z.Style()->ZIndex, 6);
+    const bool context = z.Flags.Contains(efStackingContext);
+    for (int pass : { 0, 6 }) {
+        SCOPED_TRACE(pass);
+        Log::Reset();
+        z.Draw(doc->RootFlow.get(), TQzDrawInfo { pass });
+        EXPECT_EQ(Log::With("Rect").size(), pass == 6 ? 1u : 0u);
+    }
+    EXPECT_TRUE(context);
+}
+
+TEST(ElementPaint, OpacityMultipliesDownTheTree)
+{
+    auto doc = PaintDoc(u"<div style='opacity:0.5'><div id=c style='opacity:0.5; height:10px; "
+                        u"border:1px solid #ff0000'></div></div>");
+    Paint(*doc);
+    EXPECT_FLOAT_EQ(ById(*doc, "c").Style()->CalculatedOpacity, 0.25f);
+    ASSERT_EQ(Log::With("Rect").size(), 1u);
+    EXPECT_NE(Log::With("Rect")[0].find("40FF0000"), std::string::npos) << Log::With("Rect")[0];
+}
+
+TEST(ElementPaint, OverflowClipsTheContentAndBalancesTheCanvasState)
+{
+    struct Case {
+        const char16_t* Style;
+        std::string Clip;
+    } cases[] = {
+        { u"overflow:hidden", "Clip 10,10,110,60" },
+        { u"overflow-x:hidden", "Clip 10,-1000000,110,1000000" },
+        { u"overflow:hidden; border-radius:8px", "ClipPath" },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(U8(c.Style));
+        auto doc = PaintDoc(u"<div style='margin:10px; width:100px; height:50px; " + plat::String(c.Style)
+            + u"'><div style='height:200px; border:1px solid red'></div></div>");
+        Paint(*doc);
+        const size_t clip = Log::IndexOf(c.Clip), rect = Log::IndexOf("Rect");
+        ASSERT_NE(clip, std::string::npos);
+        EXPECT_LT(clip, rect);
+        EXPECT_EQ(Log::Depth, 0);
+    }
+    // A box whose clip lies outside the view paints nothing inside.
+    auto doc = PaintDoc(u"<div style='margin-top:900px; height:50px; overflow:hidden'>"
+                        u"<div style='height:20px; border:1px solid red'></div></div>");
+    Paint(*doc);
+    EXPECT_TRUE(Log::With("Rect").empty());
+    EXPECT_TRUE(Log::With("Clip").empty());
+}
+
+TEST(ElementPaint, ATransformedBoxPaintsUnderItsMatrixAndRestoresIt)
+{
+    auto doc = PaintDoc(u"<div style='transform: translate(30px, 5px); width:100px; height:20px; "
+                        u"border:1px solid red'></div>");
+    Paint(*doc);
+    const size_t save = Log::IndexOf("Save"), matrix = Log::IndexOf("Matrix 30,5"), rect = Log::IndexOf("Rect"),
+                 restore = Log::IndexOf("Restore");
+    ASSERT_NE(matrix, std::string::npos);
+    EXPECT_LT(save, matrix);
+    EXPECT_LT(matrix, rect);
+    EXPECT_LT(rect, restore);
+    EXPECT_EQ(Log::Depth, 0);
+}
+
+TEST(ElementPaint, PagedOutputCarriesLinkTargetsAndLinkAreas)
+{
+    auto doc = PaintDoc(u"<p id=top style='margin:0; height:20px'>x</p><a href='#top' title=Up>go</a>");
+    doc->Paged = true;
+    Paint(*doc);
+    EXPECT_TRUE(Log::Has("Anchor 0,0,800,20 top")) << ::testing::PrintToString(Log::Log);
+    EXPECT_TRUE(Log::Has("BeginLink #top Up"));
+    EXPECT_TRUE(Log::Has("Link 0,20,40,40 #top"));
+    // Targets go to the canvas once, at the element's first paged paint.
+    Paint(*doc);
+    EXPECT_TRUE(Log::With("Anchor").empty());
+    doc->Paged = false;
+}
+
+TEST(ElementPaint, TheDesignerFrameShowsTheSelectedBoxAndItsHandles)
+{
+    auto doc = PaintDoc(u"<div id=d style='width:100px; height:40px; resize:both; overflow:auto'></div>");
+    TElement& d = ById(*doc, "d");
+    d.Flags.Include(efDesignerSelected);
+    doc->HighlightCurrentBlock = true;
+    // Alpha 0 switches the frame off.
+    doc->DesignerSelectionColor = 0x00FF0000;
+    Paint(*doc);
+    EXPECT_TRUE(Log::With("Rect").empty());
+
+    doc->DesignerSelectionColor = 0xFFFF0000;
+    Paint(*doc);
+    // The frame, the resizing frame, and eight handles.
+    EXPECT_TRUE(Log::Has("Rect 0,0,100,40 80FF0000 1 solid")) << ::testing::PrintToString(Log::Log);
+    EXPECT_EQ(Log::With("FillRect").size(), 8u);
+    EXPECT_EQ(Log::With("Rect").size(), 10u);
+}
+
+TEST(ElementPaint, APaintThatRaisesLeavesTheCanvasBalancedAndTheDocumentUsable)
+{
+    auto doc = PaintDoc(u"<div style='transform: translate(5px, 0); height:50px; overflow:hidden'>"
+                        u"<div style='opacity:0.5; border:1px solid red; height:10px'></div></div>");
+    TPaintLogCanvas::Reset();
+    TPaintLogCanvas::FailOn = "Rect";
+    EXPECT_THROW(doc->Draw(&DestSurface(), { 0, 0, 800, 600 }), plat::Exception);
+    EXPECT_EQ(Log::Depth, 0);
+    EXPECT_EQ(Log::Log.back(), "EndScene");
+    EXPECT_FALSE(doc->Painting);
+    Paint(*doc);
+    EXPECT_EQ(Log::With("Rect").size(), 1u);
+    EXPECT_EQ(Log::Depth, 0);
+}
+
+TEST(ElementPaint, PaintingTreesDeeperThanTheStackCostsNoOverflow)
+{
+    // Built without the parser, which limits nesting itself.
+    auto doc = PaintDoc(u"<div id=root></div>");
+    TElement* e = &ById(*doc, "root");
+    constexpr int depth = 4000;
+    for (int i = 0; i < depth; ++i)
+        e = e->Add(doc->CreateElement(u"div"));
+    // Styling and laying such a tree out is not what this test is about:
+    // they get a stack of their own.
+    plat::RunOnFreshStack(size_t(1) << 30, [&] { doc->CalcSize(800, 600); });
+    int drawn = 0;
+    doc->BeforeElementDraw = [&](TElement* E) { drawn += E->Tag() == u"div"; };
+    // A paint on a stack far too small for the tree.
+    plat::RunOnFreshStack(size_t(3) << 20, [&] { Paint(*doc); });
+    EXPECT_EQ(drawn, depth + 1);
+    EXPECT_EQ(Log::Depth, 0);
+}
+
+} // namespace
+} // namespace qz::test
