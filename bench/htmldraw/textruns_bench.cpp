@@ -1,7 +1,7 @@
-// Painting the text of the layout benchmark's generated page (1 MB of
-// UTF-8 at 800 px) onto a counting canvas: canvas text calls per line with
-// run joining (a canvas class that lays text out) and without (one call a
-// block), and the time of a full paint of every flow.
+// Painting the layout benchmark's generated page (1 MB of UTF-8 at 800 px)
+// in one scene that shows all of it, onto a counting canvas: canvas text
+// calls per line of text with run joining (a canvas class that lays text
+// out) and without (one call a block), and the time of the paint.
 
 #include <benchmark/benchmark.h>
 
@@ -71,66 +71,41 @@ template <class C> std::unique_ptr<TQzDocument> LaidOut()
     return doc;
 }
 
-struct TFlowOwner {
-    TElement* E;
-    TQzDrawInfo DI;
-};
-
-// Every element with text lines in its own flow, with its paint origin, and
-// the number of lines that hold text.
-std::vector<TFlowOwner> FlowOwners(TQzDocument& Doc, int64_t& TextLines)
+// The lines of every flow that hold text.
+int64_t TextLines(TQzDocument& Doc)
 {
-    std::vector<TFlowOwner> owners;
-    TextLines = 0;
+    int64_t lines = 0;
     WalkBelow(&Doc, [&](TQzNode* n) {
         auto* e = dynamic_cast<TElement*>(n);
         if (!e || e->IsText() || !e->SelfFlow || !e->SelfFlow->FirstBlock)
             return TQzWalkStep::Descend;
-        if (e->BaseStyle())
-            e->BaseStyle()->CalculatedOpacity = 1;
-        TFlowOwner o { e, {} };
-        std::vector<TElement*> chain;
-        for (TElement* c = ElementCast(e->FContainer); c; c = c->FContainer == c ? nullptr : ElementCast(c->FContainer))
-            chain.push_back(c);
-        for (auto it = chain.rbegin(); it != chain.rend(); ++it)
-            (*it)->AddContentOffset(o.DI.CX, o.DI.CY);
-        owners.push_back(o);
         std::vector<bool> text(size_t(e->SelfFlow->LineCount()));
         for (TQzLineBlock* b = e->SelfFlow->FirstBlock; b; b = b->NextBlock())
             if (b->IsWordText() && b->Line >= 0 && size_t(b->Line) < text.size())
                 text[size_t(b->Line)] = true;
-        TextLines += std::count(text.begin(), text.end(), true);
+        lines += std::count(text.begin(), text.end(), true);
         return TQzWalkStep::Descend;
     });
-    return owners;
+    return lines;
 }
 
-// Paints the content of every flow inside one scene that shows the whole
-// document; the text calls of that paint.
-template <class C> int64_t PaintFlows(TQzDocument& Doc, const std::vector<TFlowOwner>& Owners)
+// A scene that shows the whole document; the text calls of that paint.
+template <class C> int64_t PaintAll(TQzDocument& Doc)
 {
     C::TextCalls = 0;
-    Doc.BeforeEndScene = [&](TQzDocument*, TQzCanvasScene&) {
-        // Only the flows' own painting counts, whatever the scene painted.
-        C::TextCalls = 0;
-        for (const TFlowOwner& o : Owners)
-            o.E->DrawInnerElements(nullptr, o.DI);
-    };
     Doc.NeedRepaint = true;
     const int height = int(std::max(600.0f, Doc.FOuterRect.Bottom));
     Doc.Draw(&Dest, plat::TRect { 0, 0, 800, height });
-    Doc.BeforeEndScene = nullptr;
     return C::TextCalls;
 }
 
 template <class C> void BM_PaintText(benchmark::State& state)
 {
     auto doc = LaidOut<C>();
-    int64_t lines = 0;
-    const auto owners = FlowOwners(*doc, lines);
+    const int64_t lines = TextLines(*doc);
     int64_t calls = 0;
     for (auto _ : state)
-        calls = PaintFlows<C>(*doc, owners);
+        calls = PaintAll<C>(*doc);
     state.counters["text lines"] = double(lines);
     state.counters["text calls"] = double(calls);
     state.counters["calls/line"] = lines ? double(calls) / double(lines) : 0;

@@ -556,8 +556,9 @@ TEST(TextPositions, TheCaretNeverSplitsASurrogatePair)
         for (int x = -2; x <= int(b->LogicalWidth) + 2; ++x) {
             const int32_t r = t.NearestSpace(left + x, b);
             ASSERT_TRUE(r >= 1 && r <= int32_t(t.Text.size()) + 1) << x;
-            if (r > 1)
+            if (r > 1) {
                 EXPECT_FALSE(t.Text[size_t(r - 2)] >= 0xD800 && t.Text[size_t(r - 2)] <= 0xDBFF) << x;
+            }
         }
     }
 }

@@ -46,6 +46,15 @@ bool Ellipsis(TElement* E)
     return s && s->TextOverflow() == toEllipsis;
 }
 
+// Content without extent (empty boxes only) lies where its corner is: a
+// rectangle of no area overlaps no view.
+plat::TRectF ContentInView(plat::TRectF R)
+{
+    R.Right = std::max(R.Right, R.Left + 1);
+    R.Bottom = std::max(R.Bottom, R.Top + 1);
+    return R;
+}
+
 // The working state of one DrawInnerElements call.
 class TFlowPainter {
 public:
@@ -357,7 +366,7 @@ void TElement::DrawInnerElements(TFlow* Flow, const TQzDrawInfo& DI)
     if (s->Display() == dsListItem && s->ZIndex == DI.ZIndex)
         DrawListMarker(DI);
     if (!Flags.Contains(efHasOutOfFlowElements) && s->Display() != dsTableRow && s->Display() != dsTableRowGroup
-        && !RectInView(Moved(own->ContentRect, DI.CX + FOuterRect.Left, DI.CY + FOuterRect.Top))) {
+        && !RectInView(ContentInView(Moved(own->ContentRect, DI.CX + FOuterRect.Left, DI.CY + FOuterRect.Top)))) {
         if (Document->Paged)
             own->FirstNonPrintedBlock = own->LastBlocktoPrint;
         return;
