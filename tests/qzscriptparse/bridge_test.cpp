@@ -54,6 +54,12 @@ public:
 
 class TTestOther : public plat::TObject { };
 
+// Shares a method name with TTestWidget, so one call site meets two classes.
+class TTestAdder : public plat::TObject {
+public:
+    int32_t Add(int32_t By) { return By * 100; }
+};
+
 const plat::TTypeInfo& AlignType()
 {
     static const plat::TTypeInfo& t
@@ -88,6 +94,10 @@ void RegisterTestClasses()
             .Method(u"Click", &TTestWidget::Click)
             .Destructor(u"Free");
         plat::RegisterClass<TTestOther>(u"TTestOther").Constructor(u"Create", [] { return new TTestOther; });
+        plat::RegisterClass<TTestAdder>(u"TTestAdder")
+            .Constructor(u"Create", [] { return new TTestAdder; })
+            .Method(u"Add", &TTestAdder::Add, { u"By" })
+            .Destructor(u"Free");
         return true;
     }();
     (void)done;
@@ -100,6 +110,7 @@ std::unique_ptr<TQzScriptParser> Widgets(const char* Source)
     auto p = std::make_unique<TQzScriptParser>(U8(Source));
     p->RegisterClass(u"Create()", plat::ClassInfo<TTestWidget>());
     p->RegisterClass(u"Create()", plat::ClassInfo<TTestOther>());
+    p->RegisterClass(u"Create()", plat::ClassInfo<TTestAdder>());
     return p;
 }
 
@@ -166,6 +177,16 @@ TEST(NativeMembers, PropertiesMethodsAndDestructors)
     EXPECT_EQ(p->GetVar(u"m").AsInteger(), 6);
     EXPECT_TRUE(p->GetVar(u"w").IsEmptyOrNull());
     EXPECT_EQ(TTestWidget::Destroyed, 1);
+}
+
+// A call site keeps the member it resolved only while the receiver's class
+// stays the same: alternating classes must reach each class's own method.
+TEST(NativeMembers, ACallSiteResolvesAgainForAnotherClass)
+{
+    auto p = RunWidgets("w := TTestWidget.Create; a := TTestAdder.Create; s := '';\n"
+                        "for i := 1 to 4 do begin if i mod 2 = 1 then o := w else o := a; s := s + IntToStr(o.Add(i)) + ' '; end;\n"
+                        "w.Free; a.Free;");
+    EXPECT_EQ(p->GetVar(u"s").AsString(), u"1 200 4 400 ");
 }
 
 TEST(NativeMembers, ConversionsOfArgumentsAndResults)
