@@ -83,12 +83,5 @@ private:
 // The name the system keeps for the calling thread.
 String CurrentThreadName();
 
-// Runs Work on a helper thread with a stack of StackBytes and waits for it;
-// an exception of Work is raised again here. For recursions over trees
-// deeper than the calling thread's stack allows: the caller hands on its
-// recursion from time to time, so that the work stays sequential.
-void RunOnFreshStack(size_t StackBytes, const std::function<void()>& Work);
-// The bytes of the calling thread's stack left below the caller's frame.
-size_t StackRemaining();
 
 } // namespace plat

@@ -8,7 +8,7 @@
 #include <cstring>
 
 #include "htmldraw/document/docselection.h"
-#include "platform/threads.h"
+#include "qzutils/stackroom.h"
 
 namespace qz::test {
 namespace {
@@ -193,11 +193,11 @@ TEST(ElementPaint, PaintingTreesDeeperThanTheStackCostsNoOverflow)
     e->SetInnerText(u"x");
     // Styling and laying such a tree out is not what this test is about:
     // they get a stack of their own.
-    plat::RunOnFreshStack(size_t(1) << 30, [&] { doc->CalcSize(800, 600); });
+    CallOnFreshStack(size_t(1) << 30, [&] { doc->CalcSize(800, 600); });
     int drawn = 0;
     doc->BeforeElementDraw = [&](TElement* E) { drawn += E->Tag() == u"div"; };
     // A paint on a stack far too small for the tree.
-    plat::RunOnFreshStack(size_t(3) << 20, [&] { Paint(*doc); });
+    CallOnFreshStack(size_t(3) << 20, [&] { Paint(*doc); });
     EXPECT_EQ(drawn, depth + 1);
     EXPECT_EQ(Log::Depth, 0);
 }

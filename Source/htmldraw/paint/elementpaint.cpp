@@ -11,8 +11,8 @@
 #include "htmldraw/element/flow.h"
 #include "htmldraw/layout/layoutkinds.h"
 #include "qzcanvas/canvas/canvas.h"
-#include "platform/threads.h"
 #include "qzutils/colorutils.h"
+#include "qzutils/stackroom.h"
 
 namespace qz {
 
@@ -30,12 +30,6 @@ bool HasLinkState(const TBaseElementStyle& S)
     return (S.CurrentPC & (1u << pcLink)) != 0;
 }
 
-// Each level of painting a nested box costs some stack; when the thread's
-// stack runs low, the painting of the subtree goes on on a helper thread
-// with a fresh stack (the painting thread waits for it, so painting stays
-// sequential), and so on for deeper trees.
-constexpr size_t PaintStackReserve = size_t(1) << 20;
-constexpr size_t PaintStackBytes = size_t(64) << 20;
 
 // Saves the canvas state on construction and restores it on destruction
 // (also when painting raises) when it saved.
@@ -57,8 +51,10 @@ struct TStateGuard {
 
 void TElement::Draw(TFlow* Flow, const TQzDrawInfo& DI)
 {
-    if (plat::StackRemaining() < PaintStackReserve) {
-        plat::RunOnFreshStack(PaintStackBytes, [&] { Draw(Flow, DI); });
+    // Each level of a nested box costs some stack: near its end the
+    // subtree goes on on a fresh one, as layout does.
+    if (!StackRoomLeft(layout::kStackMargin)) {
+        CallOnFreshStack(layout::kFreshStackBytes, [&] { Draw(Flow, DI); });
         return;
     }
     TQzDocument* doc = Document;
