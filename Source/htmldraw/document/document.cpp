@@ -209,6 +209,14 @@ void TQzDocument::AddRunningElement(TElement* E)
         RunningElements.push_back(E);
 }
 
+float TQzDocument::PageBottom()
+{
+    if (!Paged)
+        return InnerRect().Bottom - FDocOffsetY;
+    const float ownBottom = FOuterRect.Bottom - InnerRect().Bottom;
+    return PageHeightPixels - FDocOffsetY - float(PageMargins[2]) - float(PageMargins[0]) - ownBottom;
+}
+
 TElement* TQzDocument::CreateElement(plat::StringView ATag)
 {
     std::unique_ptr<TQzNode> n = qz::GetElementClass(ATag)->Create();

@@ -430,6 +430,9 @@ public:
     void AddAncestorOffsets(float& X, float& Y);
     // False when the paged element started on an earlier page.
     bool NotOnEarlierPage();
+    // An element that forces a page break may name the orientation of the
+    // page after it: orientation="portrait" or "landscape".
+    void ApplyPageOrientation();
 
     // ---- Other ----
 

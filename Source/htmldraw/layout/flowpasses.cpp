@@ -189,6 +189,17 @@ bool TElement::NotOnEarlierPage()
     return !(Document && Document->Paged && StartPage >= 0 && StartPage < Document->Page);
 }
 
+void TElement::ApplyPageOrientation()
+{
+    if (!Document)
+        return;
+    const plat::String& o = GetAttribute(u"orientation");
+    if (o == u"portrait")
+        Document->PageOrientation = coPortrait;
+    else if (o == u"landscape")
+        Document->PageOrientation = coLandscape;
+}
+
 int TElement::CollapseTopMargin(TFlow& Flow, int Margin)
 {
     if (KeepsMargins(this) || (SelfFlow && !NotOnEarlierPage()))
