@@ -396,9 +396,10 @@ void TLinePlacer::AlignVertically(TQzLineBlock* B)
     case vaTextTop: top = y + l.Ascent - B->LogicalHeight; break;
     case vaTextBottom: top = y + l.Ascent + LS.Descent - B->LogicalHeight; break;
     default:
+        // An atomic inline's block starts at its border box (positioning
+        // puts the top margin above it): the room for the margin is the
+        // line's TopMargin, so the block is not moved up by it once more.
         top = y + l.Ascent - B->Ascent;
-        if (!B->IsText() && B->E && linelayout::IsAtomicInlineBox(B->E))
-            top -= B->E->MarginTop;
         break;
     }
     B->Top = top;
