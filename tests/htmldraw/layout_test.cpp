@@ -547,19 +547,6 @@ const std::map<std::string, std::string> kDeliberate = {
     { "floats/w2", "a box holding only floats is as high as they are" },
 };
 
-// A first child's top margin that collapses through its container with the
-// margin above the container: the container's margin grows by the child's
-// margin less the container's own and less what the container's margin
-// already shared with the one above, so that part is counted twice (the
-// gap is 5 short here).
-const std::map<std::string, std::string> kMarginThroughContainer = {
-    { "collapse/p", "margin raised by a first child" },
-    { "collapse/c", "margin raised by a first child" },
-    { "collapse/q", "follows p" },
-    { "collapse/k", "follows p" },
-    { "collapse/n", "follows p" },
-};
-
 class LayoutOracle : public testing::TestWithParam<std::string> {
 };
 
@@ -578,8 +565,6 @@ TEST_P(LayoutOracle, MatchesChromium)
         bool same = true;
         for (int i = 0; i < 4; ++i)
             same = same && std::abs(got[i] - want[i]) <= qztest::OracleTolerance;
-        if (kMarginThroughContainer.count(GetParam() + "/" + id))
-            continue;
         const auto deliberate = kDeliberate.find(GetParam() + "/" + id);
         if (deliberate != kDeliberate.end()) {
             EXPECT_FALSE(same) << id << " was to differ: " << deliberate->second;

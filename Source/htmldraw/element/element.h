@@ -423,6 +423,9 @@ public:
     // How much of the top margin Margin (rounded, positive) overlaps the
     // margin above it in Flow.
     int CollapseTopMargin(TFlow& Flow, int Margin);
+    // The same with Top standing for the element's own top margin where it
+    // meets the sibling above.
+    int CollapseTopMarginAs(TFlow& Flow, int Margin, float Top);
     // What a last child's bottom margin adds to its container's.
     int CollapseBottomMargin(TFlow& Flow);
     // The offsets of the ancestors up to the container: the static place of
