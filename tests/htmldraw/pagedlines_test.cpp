@@ -57,7 +57,8 @@ public:
 
 private:
     // The paint's walk over the blocks of the page: the words of text runs,
-    // the flows of the boxes it meets, and where each flow resumes.
+    // the flows of the boxes it meets (running boxes and footnotes are
+    // painted apart), and where each flow resumes.
     static void Print(TElement& E, std::string& Words)
     {
         TFlow* f = E.SelfFlow.get();
@@ -67,7 +68,7 @@ private:
         for (TQzLineBlock* b = f->FirstBlocktoPrint; b && b != f->LastBlocktoPrint; b = b->NextBlock()) {
             if (b->IsText() && !b->Has(trfBlank) && !b->Has(trfHidden))
                 Words += (Words.empty() ? "" : " ") + U8(b->Text());
-            else if (!b->IsText() && b->E != &E && b->E->SelfFlow)
+            else if (!b->IsText() && b->E != &E && b->E->SelfFlow && b->E->Style()->Position() != epRunning)
                 Print(*b->E, Words);
             if (!unfinished && !b->Has(trfInlineEnd) && b->E->Flags.Contains(efCompletelyDrawn))
                 f->FirstNonPrintedBlock = b->NextBlock();
@@ -162,6 +163,20 @@ TEST(PagedLines, ColumnsFillThePageBeforeItEnds)
     EXPECT_FLOAT_EQ(t.LineBlocks[10]->Top, 0);
     EXPECT_EQ(d.NextPage(), "k l");
     EXPECT_TRUE(d.Doc->Flags.Contains(efCompletelyDrawn));
+}
+
+TEST(PagedLines, AFootnoteTakesRoomAtTheBottomOfItsPage)
+{
+    TPagedDocument d(u"<p>aa<span id=n style='float:footnote'>nn</span> bb cc dd ee ff</p>", kCss, 100);
+    EXPECT_EQ(d.NextPage(), "aa bb cc dd");
+    ASSERT_EQ(d.Doc->FootNotes.size(), 1u);
+    EXPECT_EQ(d.Doc->FootNotes[0], &ById(*d.Doc, "n"));
+    const int room = int(std::lround(ById(*d.Doc, "n").CalcHeight()));
+    EXPECT_GT(room, 0);
+    EXPECT_EQ(d.Doc->PageMargins[2], room);
+    // Met again in a second layout of the page, it is not counted twice.
+    d.Doc->AddFootNote(&ById(*d.Doc, "n"));
+    EXPECT_EQ(d.Doc->PageMargins[2], room);
 }
 
 TEST(PagedLines, PageBottomLeavesOutTheMarginsAndTheDocumentsOwnBottom)

@@ -217,6 +217,14 @@ float TQzDocument::PageBottom()
     return PageHeightPixels - FDocOffsetY - float(PageMargins[2]) - float(PageMargins[0]) - ownBottom;
 }
 
+void TQzDocument::AddFootNote(TElement* E)
+{
+    if (std::find(FootNotes.begin(), FootNotes.end(), E) != FootNotes.end())
+        return;
+    FootNotes.push_back(E);
+    PageMargins[2] += int(std::lround(E->CalcHeight()));
+}
+
 TElement* TQzDocument::CreateElement(plat::StringView ATag)
 {
     std::unique_ptr<TQzNode> n = qz::GetElementClass(ATag)->Create();

@@ -304,6 +304,9 @@ public:
     // the line layout breaks pages against. Not paged: the bottom of the
     // inner rectangle.
     float PageBottom();
+    // A footnote of the current page (once): the page's bottom margin
+    // makes room for it.
+    void AddFootNote(TElement* E);
 
     // ---- Properties ----
 

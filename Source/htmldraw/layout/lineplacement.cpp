@@ -422,6 +422,9 @@ void TLinePlacer::PlaceInlineBlocks()
                 }
                 e->AddAncestorOffsets(b->Left, b->Top);
             }
+            // A footnote is printed at the bottom of the page it is met on.
+            if (doc && doc->Paged && s && s->Present(cspFloat) && s->FindOwnProp(cspFloat) && s->Float() == fFootNote)
+                doc->AddFootNote(e);
             continue;
         }
         AlignVertically(b);
@@ -432,7 +435,6 @@ void TLinePlacer::PlaceInlineBlocks()
         if (!b->IsText() && !b->IsInlineMarker() && e)
             e->PositionBox(&F);
     }
-    (void)doc;
 }
 
 } // namespace
