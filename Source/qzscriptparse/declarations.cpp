@@ -73,7 +73,14 @@ TExpressionPtr TQzScriptParser::CreateExpression()
 void TQzScriptParser::Parse()
 {
     std::lock_guard<TQzParserLock> lock(fRunLock);
-    ParseUnitText();
+    if (FParseFailure)
+        std::rethrow_exception(FParseFailure);
+    try {
+        ParseUnitText();
+    } catch (const plat::Exception&) {
+        FParseFailure = std::current_exception();
+        throw;
+    }
     if (TQzScriptDebugger* d = Debugger())
         d->OnCreate(*this);
 }

@@ -624,6 +624,13 @@ Variant TQzScriptParser::RunVarFunction(TScriptFunc* Func, std::vector<Variant>&
         stack.push_back(v.get());
         vars.push_back(std::move(v));
     }
+    // The host may free Func (an anonymous function) afterwards: the parser
+    // must not keep pointing into it.
+    struct TRestoreCurrent {
+        TQzScriptParser& P;
+        TScriptExpression* E;
+        ~TRestoreCurrent() { P.CurrentExpression = E; }
+    } restore { *this, CurrentExpression };
     Variant res;
     Func->Run(*this, nullptr, stack, int(stack.size()) - 1, int(stack.size()), res);
     for (int i = 0; i < Func->ParamCount && size_t(i) < Params.size(); ++i)

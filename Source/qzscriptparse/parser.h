@@ -321,6 +321,10 @@ private:
     void DetachThreads();
 
     std::unique_ptr<TScriptTokenizer> FMainTokenizer;
+    // The syntax error that stopped the parse: the text cannot parse any
+    // better later, and the tokenizer has moved on, so a later Parse (or a
+    // Run that parses) raises it again.
+    std::exception_ptr FParseFailure;
     std::vector<std::unique_ptr<plat::TObject>> ScriptObjects;
     mutable TQzParserLock fRunLock;
     mutable std::mutex fThreadsLock;

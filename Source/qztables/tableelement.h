@@ -163,12 +163,31 @@ public:
     void MeasureColumns(const ITableCellMeasure* Measure = nullptr);
     // Offers the table the width of its container (or its own definite
     // width) and distributes it.
-    void CalcTableColumns();
+    void CalcTableColumns() override;
     // Distributes X (the columns plus the spacing total) over the columns;
     // sets InnerWidth and ColumnAreaWidth.
     void DistributeColumnWidths(float X);
     // The table's CSS width as its inner width; 0 when auto.
     float StyleInnerWidth();
+
+    // ---- Layout (tablelayout.cpp) ----
+
+    // The spacing and the columns measured; the own flow's minimum and
+    // preferred widths from them.
+    void CalcMinMaxWidth(float MinW, float MaxW) override;
+    // Assertion failure without a container.
+    void CalcBoxes(TFlow* Flow) override;
+    // The paging state starts over.
+    void BeforeCalcLayout() override;
+    // Distributes the width, lays out and stacks the rows; False only when
+    // the whole table moves to the next page.
+    bool CalcLayout() override;
+    // From the top of the first header row to the bottom of the last one,
+    // rounded (less 1 with collapsed borders); 0 without header rows.
+    int HeaderHeight() const;
+    // The outer heights of Count rows from Index, each with the vertical
+    // spacing after it but the last; -VCellSpacing for no rows.
+    float RowsHeight(int Index, int Count) const;
 
 private:
     friend class TTableRow;
@@ -232,6 +251,19 @@ private:
     void MeasureRow(TTableRow& R, const ITableCellMeasure& Measure);
     void DistributeAuto(float X);
     void DistributeDefinite(float X);
+
+    // Row heights (tablelayout.cpp).
+    // Stretches the rows under the row-spanning cells of row Index.
+    void SpreadSpanHeights(int Index);
+    // Adds Extra to the rows First..Last without a set height (to all of
+    // them when each has one).
+    void GrowRows(int First, int Last, float Extra);
+    // Takes Excess from the rows whose height comes from a percentage.
+    void ShrinkRelativeRows(int First, int Last, float Excess);
+    void UpdateRowGroupBox(TElement* Group);
+    void LayOutRows();
+    void FitDefiniteHeight();
+    void PlaceRows(float Y);
 };
 
 } // namespace qz

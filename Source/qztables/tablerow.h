@@ -43,6 +43,13 @@ public:
     // stands, renumbering the cells between.
     void MoveCell(int Index, int NewIndex);
 
+    // Places the cells at their columns and lays each out; True when some
+    // cell placed content (or no cell is visible).
+    bool CalcLayout() override;
+    // The row's outer height becomes NewHeight; its cells reach down over
+    // the rows they span.
+    void UpdateHeight(float NewHeight);
+
     void SetParent(TQzNode* Value) override;
     bool CalcStyle(TCSSStyleSheet& Styles) override;
 
@@ -52,9 +59,16 @@ private:
     std::vector<float> SpanHeights;
     bool HeightSet = false;
     bool HeightRelative = false;
+    // The tallest content among the cells that span no rows, their
+    // paddings and borders included: a table of definite height never
+    // shrinks the row below it.
+    float CellContentHeight = 0;
     // The table whose row lists hold this row; the table clears it when it
     // goes first.
     TTableElement* FListedIn = nullptr;
+
+    // Steps of the layout (tablelayout.cpp).
+    bool LayOutCell(TTableCell& Cell, bool First, float TR, float TT);
 };
 
 } // namespace qz

@@ -84,6 +84,40 @@ void BM_ColumnsFixedLayout(benchmark::State& State)
     Layout(State, u"table-layout:fixed");
 }
 
+// The whole layout of the document (box pass with the cells' own
+// measures, then the layout pass that lays out and stacks the rows).
+void WholeLayout(benchmark::State& State, const plat::String& TableStyle)
+{
+    auto doc = Document(Grid(2000, TableStyle));
+    doc->FOuterRect = { 0, 0, 1200, 600 };
+    doc->ViewRect = doc->FOuterRect;
+    doc->CalcRects();
+    doc->RootFlow = std::make_unique<TFlow>(doc.get());
+    for (auto _ : State) {
+        doc->RootFlow->Reset();
+        doc->CalcBoxes(doc->RootFlow.get());
+        doc->BeforeCalcLayout();
+        if (TQzLineBlock* b = doc->FirstRun()) {
+            b->Left = 0;
+            b->Top = 0;
+        }
+        doc->CalcLayout();
+        benchmark::DoNotOptimize(TableOf(*doc).InnerHeight);
+    }
+    State.SetItemsProcessed(State.iterations() * 2000);
+    State.counters["table_height"] = TableOf(*doc).InnerHeight;
+}
+
+void BM_WholeAutoLayout(benchmark::State& State)
+{
+    WholeLayout(State, u"");
+}
+
+void BM_WholeFixedLayout(benchmark::State& State)
+{
+    WholeLayout(State, u"table-layout:fixed");
+}
+
 // 10,000 rows: a key with 50 distinct values, a number and a text.
 plat::String Body(int Rows)
 {
@@ -129,6 +163,8 @@ void BM_Group(benchmark::State& State)
 
 BENCHMARK(BM_ColumnsAutoLayout)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ColumnsFixedLayout)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_WholeAutoLayout)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_WholeFixedLayout)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Sort)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Group)->Unit(benchmark::kMillisecond)->Iterations(5);
 

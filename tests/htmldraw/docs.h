@@ -137,6 +137,31 @@ public:
     }
 };
 
+// The passes of one layout at Width, with a view of Width x 600.
+inline void RunLayout(TQzDocument& Doc, float Width)
+{
+    Doc.ViewRect = { 0, 0, Width, 600 };
+    Doc.ScaledClientWidth = int(Width);
+    Doc.ScaledClientHeight = 600;
+    BoxPass(Doc, Width);
+    Doc.BeforeCalcLayout();
+    if (TQzLineBlock* b = Doc.FirstRun()) {
+        b->Left = 0;
+        b->Top = 0;
+    }
+    Doc.CalcLayout();
+    Doc.FixedBoxes.clear();
+    Doc.PositionOutOfFlow();
+}
+
+// The document position of the element's border box.
+inline plat::TRectF DocRect(TElement& E)
+{
+    const plat::TRectF b = E.BorderRect();
+    const float x = E.RealLeft(), y = E.RealTop();
+    return { b.Left + x, b.Top + y, b.Right + x, b.Bottom + y };
+}
+
 // A document in the box font at 20 px after the box pass (and the vertical
 // margins the reset pass gives).
 inline std::unique_ptr<TQzDocument> LaidOut(plat::StringView Html, plat::StringView Css = u"", float Width = 800)

@@ -30,23 +30,6 @@ public:
     std::unique_ptr<IQzScrollBar> CreateScrollBar(TElement*, bool) override { return std::make_unique<TTestBar>(); }
 };
 
-// The passes of one layout at Width, with a view of Width x 600.
-void RunLayout(TQzDocument& Doc, float Width)
-{
-    Doc.ViewRect = { 0, 0, Width, 600 };
-    Doc.ScaledClientWidth = int(Width);
-    Doc.ScaledClientHeight = 600;
-    BoxPass(Doc, Width);
-    Doc.BeforeCalcLayout();
-    if (TQzLineBlock* b = Doc.FirstRun()) {
-        b->Left = 0;
-        b->Top = 0;
-    }
-    Doc.CalcLayout();
-    Doc.FixedBoxes.clear();
-    Doc.PositionOutOfFlow();
-}
-
 std::unique_ptr<TQzDocument> Layout(plat::StringView Html, plat::StringView Css = u"", float Width = 800,
     TQzDocumentHost* Host = nullptr)
 {
@@ -54,14 +37,6 @@ std::unique_ptr<TQzDocument> Layout(plat::StringView Html, plat::StringView Css 
     doc->Control = Host;
     RunLayout(*doc, Width);
     return doc;
-}
-
-// The document position of the element's border box.
-plat::TRectF DocRect(TElement& E)
-{
-    const plat::TRectF b = E.BorderRect();
-    const float x = E.RealLeft(), y = E.RealTop();
-    return { b.Left + x, b.Top + y, b.Right + x, b.Bottom + y };
 }
 
 void ExpectRect(TElement& Root, const char* Id, plat::TRectF Want)

@@ -190,6 +190,11 @@ TEST(Evaluation, ErrorsRestoreTheRunStack)
     EXPECT_EQ(e->Calc().AsInteger(), 1);
     EXPECT_EQ(ErrorOf("var v: integer; begin v := w end"), "Variable w is not initialized at line 0 \r\n");
     EXPECT_EQ(ErrorOf("x := * 3;"), "Error in expression at line 0 \r\n");
+    // An empty right side is no compile error (its expression ends at the
+    // ";" with no items); running it leaves no value.
+    TQzScriptParser empty(U8("x := ;"));
+    EXPECT_NO_THROW(empty.Parse());
+    EXPECT_EQ(ErrorOf("x := ;"), "Error in expression at line 0 \r\n");
 }
 
 TEST(Variables, DeclaredTypesConvertWhatIsStored)

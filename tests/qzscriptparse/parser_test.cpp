@@ -146,6 +146,40 @@ TEST(Snippets, EvaluateAndAnonymousFunctions)
     EXPECT_EQ(TScriptExpression::Evaluate(u"2 + 3").AsInteger(), 5);
 }
 
+TEST(Snippets, AFreedFunctionLeavesNoTraceInTheParser)
+{
+    // An event handler is made, run and freed, then the next one: the
+    // second run must not read the first one's expressions.
+    TQzScriptParser p(U8("n := 0;"));
+    p.Parse();
+    p.Run();
+    for (int i = 0; i < 2; ++i) {
+        std::unique_ptr<TScriptFunc> f(p.CreateAnonymousFunction(u"n := n + 1", false, u""));
+        p.RunFunction(f.get(), {});
+    }
+    EXPECT_EQ(p.GetVar(u"n").AsInteger(), 2);
+}
+
+TEST(Snippets, AFailedParseFailsAgainWhenRun)
+{
+    // The tokenizer stood past the error: a second parse found nothing and
+    // the run reported success.
+    TQzScriptParser p(U8("var n: integer;\nbegin n := (1; end"));
+    std::string first;
+    try {
+        p.Parse();
+    } catch (const EQzScriptException& e) {
+        first = plat::StringToUTF8(e.Message());
+    }
+    EXPECT_EQ(first.rfind(") expected at line", 0), 0u) << first;
+    try {
+        p.Run();
+        FAIL() << "ran a program that does not parse";
+    } catch (const EQzScriptException& e) {
+        EXPECT_EQ(plat::StringToUTF8(e.Message()), first);
+    }
+}
+
 TEST(Registration, NativeFunctionsFromHeadings)
 {
     TQzScriptParser p(U8("y := twice(21);"));

@@ -1,5 +1,6 @@
 #pragma once
-// Test helpers: documents with tables on the measuring canvas, the grid of
+// Test helpers: documents with tables on the measuring canvas (the
+// document helpers of the document model's tests beside them), the grid of
 // a table written as text, and cells by their text.
 
 #include <gtest/gtest.h>
@@ -7,16 +8,10 @@
 #include <memory>
 #include <string>
 
-#include "htmldraw/htmldraw.h"
-#include "qzcanvas/canvas/measurecanvas.h"
+#include "../htmldraw/docs.h"
 #include "qztables/qztables.h"
 
 namespace qz::test {
-
-inline std::string U8(plat::StringView s)
-{
-    return plat::StringToUTF8(s);
-}
 
 // A parsed document and its first table (nil without one).
 struct TTableDoc {

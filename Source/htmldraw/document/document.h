@@ -429,7 +429,8 @@ public:
     // Which local files a page may name (fonts, linked style sheets, and
     // what a local copy takes along; images as their part comes).
     TQzFilePolicy FilePolicy;
-    // Whether external scripts run; off unless the host turns it on.
+    // What the page's scripts may reach (external script files, system
+    // functions, external routines); nothing unless the host turns it on.
     TQzScriptPolicy ScriptPolicy;
 
     // ---- State the document's parts share ----

@@ -12,6 +12,7 @@
 #include <map>
 #include <memory>
 
+#include "platform/object.h"
 #include "platform/ustring.h"
 
 namespace qz {
@@ -41,6 +42,11 @@ public:
     // A scroll bar for the overflow of Element (Vertical or horizontal); nil
     // here: a host without bar controls lets no box scroll.
     virtual std::unique_ptr<IQzScrollBar> CreateScrollBar(TElement* Element, bool Vertical);
+
+    // The control as page scripts see it ("window") and its owner ("form");
+    // nil for a host that shows scripts neither.
+    virtual plat::TObject* ScriptControl() { return nullptr; }
+    virtual plat::TObject* ScriptOwner() { return nullptr; }
 
 private:
     std::map<plat::String, THostMethod> FMethods;

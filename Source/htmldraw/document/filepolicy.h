@@ -8,6 +8,7 @@
 // resolver names the file itself.
 
 #include <functional>
+#include <vector>
 
 #include "platform/ustring.h"
 
@@ -27,15 +28,35 @@ struct TQzFilePolicy {
     plat::String LocalPath(const plat::String& BaseFolder, const plat::String& Url) const;
 };
 
+// A routine of a shared library that page scripts may declare external:
+// the library's file name and the symbol as the script writes them, and the
+// signature "(Double, Integer): Double" ("()" without parameters, no ": "
+// part for a procedure), compared without regard to case.
+struct TQzAllowedRoutine {
+    plat::String Library;
+    plat::String Symbol;
+    plat::String Signature;
+};
+
 // What a document's scripts may do. External script files run only when
 // the host allows them; documents the library makes for its own use
 // (markup images, list-box options) leave that off, and a document inside
-// another takes the outer one's policy.
+// another takes the outer one's policy. Everything that reaches beyond the
+// page is off by default and stays off for a page that came over the
+// network, whatever else the host allows.
 struct TQzScriptPolicy {
     bool AllowExternalScripts = false;
     // Off: the document makes no script adapter, so its scripts, event
     // attributes and load event run nowhere (markup images).
     bool AllowScripts = true;
+    // The library functions that reach files, folders, INI and zip files,
+    // processes and the network.
+    bool AllowSystemFunctions = false;
+    // The external routines scripts may call; none by default.
+    std::vector<TQzAllowedRoutine> ExternalRoutines;
+    // The page came over the network (the host says so; a document whose
+    // file is a URL other than file:// counts too).
+    bool FromNetwork = false;
 };
 
 } // namespace qz

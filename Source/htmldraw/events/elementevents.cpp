@@ -176,6 +176,8 @@ TQzScriptAdapter* TQzDocument::ScriptAdapter()
         if (const CQzScriptAdapter cls = QzGlobal().ScriptAdapterClass()) {
             FScriptAdapter = cls().release();
             FOwnsScriptAdapter = FScriptAdapter != nullptr;
+            if (FScriptAdapter)
+                FScriptAdapter->OwnerDocument = this;
         }
     return FScriptAdapter;
 }

@@ -33,6 +33,11 @@ public:
     virtual void RegisterObject(const plat::String& Name, plat::TObject* Value);
     // An empty value (no result) in the base.
     virtual plat::TValue RunFunction(TElement* Element, plat::TObject* Func, const std::vector<plat::TValue>& Params);
+
+    // The document that made the adapter and owns it, whose script policy
+    // an engine applies; nil for an adapter made otherwise (a host's own
+    // adapter applies what it trusts itself).
+    TQzDocument* OwnerDocument = nullptr;
 };
 
 // The class of adapter a document creates: a factory.
