@@ -133,6 +133,8 @@ TEST(FlexLayout, ColumnsAndPagedContainers)
     // Paged output lays a flex container out as a block flow.
     auto paged = Flex(u"");
     paged->Paged = true;
+    paged->PageHeightPixels = 1000;
+    ById(*paged, "d").BeforeCalcLayout();
     TFlow& pf = BreakLines(*paged, "d", 400);
     EXPECT_EQ(pf.LineCount(), 3);
     EXPECT_TRUE(pf.Lines[1].IsBlock);

@@ -211,6 +211,22 @@ void TQzDocument::AddRunningElement(TElement* E)
         RunningElements.push_back(E);
 }
 
+float TQzDocument::PageBottom()
+{
+    if (!Paged)
+        return InnerRect().Bottom - FDocOffsetY;
+    const float ownBottom = FOuterRect.Bottom - InnerRect().Bottom;
+    return PageHeightPixels - FDocOffsetY - float(PageMargins[2]) - float(PageMargins[0]) - ownBottom;
+}
+
+void TQzDocument::AddFootNote(TElement* E)
+{
+    if (std::find(FootNotes.begin(), FootNotes.end(), E) != FootNotes.end())
+        return;
+    FootNotes.push_back(E);
+    PageMargins[2] += int(std::lround(E->CalcHeight()));
+}
+
 TElement* TQzDocument::CreateElement(plat::StringView ATag)
 {
     std::unique_ptr<TQzNode> n = qz::GetElementClass(ATag)->Create();

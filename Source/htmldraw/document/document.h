@@ -356,6 +356,13 @@ public:
     virtual void Repaint();
     // Adds a running element of the current page (paging).
     void AddRunningElement(TElement* E);
+    // The bottom of the page's content area in document coordinates: what
+    // the line layout breaks pages against. Not paged: the bottom of the
+    // inner rectangle.
+    float PageBottom();
+    // A footnote of the current page (once): the page's bottom margin
+    // makes room for it.
+    void AddFootNote(TElement* E);
 
     // ---- Properties ----
 

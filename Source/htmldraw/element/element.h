@@ -492,6 +492,9 @@ public:
     // How much of the top margin Margin (rounded, positive) overlaps the
     // margin above it in Flow.
     int CollapseTopMargin(TFlow& Flow, int Margin);
+    // The same with Top standing for the element's own top margin where it
+    // meets the sibling above.
+    int CollapseTopMarginAs(TFlow& Flow, int Margin, float Top);
     // What a last child's bottom margin adds to its container's.
     int CollapseBottomMargin(TFlow& Flow);
     // The offsets of the ancestors up to the container: the static place of
@@ -499,6 +502,9 @@ public:
     void AddAncestorOffsets(float& X, float& Y);
     // False when the paged element started on an earlier page.
     bool NotOnEarlierPage();
+    // An element that forces a page break may name the orientation of the
+    // page after it: orientation="portrait" or "landscape".
+    void ApplyPageOrientation();
 
     // ---- Other ----
 

@@ -189,7 +189,23 @@ bool TElement::NotOnEarlierPage()
     return !(Document && Document->Paged && StartPage >= 0 && StartPage < Document->Page);
 }
 
+void TElement::ApplyPageOrientation()
+{
+    if (!Document)
+        return;
+    const plat::String& o = GetAttribute(u"orientation");
+    if (o == u"portrait")
+        Document->PageOrientation = coPortrait;
+    else if (o == u"landscape")
+        Document->PageOrientation = coLandscape;
+}
+
 int TElement::CollapseTopMargin(TFlow& Flow, int Margin)
+{
+    return CollapseTopMarginAs(Flow, Margin, MarginTop);
+}
+
+int TElement::CollapseTopMarginAs(TFlow& Flow, int Margin, float Top)
 {
     if (KeepsMargins(this) || (SelfFlow && !NotOnEarlierPage()))
         return 0;
@@ -201,8 +217,8 @@ int TElement::CollapseTopMargin(TFlow& Flow, int Margin)
         if (!sibling || !sibling->HasMargin(2))
             return 0;
         if (sibling->InnerHeight == 0)
-            return RoundInt(std::min(MarginTop, sibling->MarginBottom + sibling->MarginTop));
-        const int t = RoundInt(MarginTop);
+            return RoundInt(std::min(Top, sibling->MarginBottom + sibling->MarginTop));
+        const int t = RoundInt(Top);
         int m = RoundInt(sibling->MarginBottom);
         if (m == 0 && sibling->SelfFlow && !(sibling->FSizeFlags & (sfHeightFixed | sfHeightKnown))) {
             TFlow& f = *sibling->SelfFlow;
@@ -223,7 +239,13 @@ int TElement::CollapseTopMargin(TFlow& Flow, int Margin)
     const int r = outer && c->FContainer != c ? c->CollapseTopMargin(*outer, Margin) : 0;
     if (r >= Margin)
         return r;
-    c->MarginTop += float(std::max(0, Margin - r - RoundInt(c->MarginTop)));
+    // The container's margin already overlaps the margin above it by r;
+    // grown to Margin it overlaps by as much as that margin allows, and
+    // only what goes beyond r is taken off the growth.
+    int shared = 0;
+    if (outer && c->FContainer != c && outer->Line > 0)
+        shared = std::max(0, c->CollapseTopMarginAs(*outer, Margin, float(Margin)) - r);
+    c->MarginTop += float(std::max(0, Margin - RoundInt(c->MarginTop) - shared));
     MarkMarginsSet(c);
     return Margin;
 }

@@ -322,7 +322,8 @@ void TElement::UpdateVAlign()
         VDelta = InnerHeight - ContentHeight;
     else
         VDelta = 0;
-    if (Document && Document->Paged && InnerHeight >= Document->PageHeightPixels - float(Document->PageMargins[0] + Document->PageMargins[2]))
+    // A cell taller than a page is not shifted.
+    if (Document && Document->Paged && InnerHeight >= Document->PageBottom())
         VDelta = 0;
 }
 

@@ -11,6 +11,7 @@
 #include "htmldraw/element/flow.h"
 #include "htmldraw/element/lineblocks.h"
 #include "htmldraw/element/textelement.h"
+#include "htmldraw/layout/layoutkinds.h"
 #include "htmldraw/layout/linelayout_p.h"
 #include "qzcanvas/text/hyphenation.h"
 
@@ -55,6 +56,25 @@ bool IsHangingBlank(const TQzLineBlock* B)
     return B->Has(trfBlank) && !B->Has(trfLineBreak);
 }
 
+TCSSPageBreak BreakInsideOf(TElement* E)
+{
+    TElementStyle* s = E ? E->Style() : nullptr;
+    return s ? s->PageBreakInside() : pbAuto;
+}
+
+// A forced break before or after a box that paging has not honoured yet.
+bool PendingBreakBefore(TQzLineBlock* B)
+{
+    TElementStyle* s = !B->IsText() && B->E ? B->E->Style() : nullptr;
+    return s && s->PageBreakBefore() == pbAlways && !B->E->Flags.Contains(efPBBeforeProcessed);
+}
+
+bool PendingBreakAfter(TQzLineBlock* B)
+{
+    TElementStyle* s = !B->IsText() && B->E ? B->E->Style() : nullptr;
+    return s && s->PageBreakAfter() == pbAlways && !B->E->Flags.Contains(efPBAfterProcessed);
+}
+
 // The walk of one CalcLines call.
 class TLineWalk {
 public:
@@ -97,6 +117,21 @@ private:
     int Columns = 1;
     int ColumnGap = 0;
 
+    // Paged layout: the flow's coordinates start OwnerTop below the top of
+    // the page's content area; PageLimit is the page bottom in them.
+    TQzDocument* Doc = nullptr;
+    bool Paged = false;
+    float OwnerTop = 0;
+    float PageLimit = 0;
+    int Column = 0;
+    bool PageHadContent = false;
+    bool ContentBeforeLine = false;
+    bool DrawnAtStart = false;
+    // The walk itself ended the page inside this flow.
+    bool PageEnded = false;
+    // The walk returns at once: nothing more goes on this page.
+    bool Stopped = false;
+
     bool Wraps() const { return WS == wsNormal || WS == wsPreLine || WS == wsPreWrap; }
     bool Collapses() const { return WS == wsNormal || WS == wsNowrap || WS == wsPreLine; }
     bool CanWrapHere() const { return Wraps() && (BreakPoint || SplitCand); }
@@ -119,7 +154,30 @@ private:
     void CutWord();
     void Hyphenate(TTextElement& T);
     void HangTrailingBlanks();
+    void TakeLineEnd();
     void PlaceLine();
+    void FinishLines();
+
+    // ---- Paged layout ----
+    void UpdatePageLimit();
+    // The page bottom in flow coordinates, over all columns.
+    float PageBottomY() const { return PageLimit * float(Columns); }
+    bool InFixed() const { return Owner->InFixedContainer(); }
+    // Owner and ancestors go on on a later page.
+    void LosePage();
+    // Nothing of the line goes on this page: the walk ends before it.
+    void StopBefore(TQzLineBlock* B);
+    bool BreakBefore();
+    bool DefersFloat(TElement* E) const;
+    bool AvoidsBreakAt(TElement* E) const;
+    float LineHeightOnPage() const;
+    // False when the walk stops before the line.
+    bool FitsPage();
+    // True when the page ends after the line just placed.
+    bool PageEndsAfterLine();
+    bool LastOfDocument(TQzLineBlock* B) const;
+    // The unplaced line is no line of this page.
+    void DropUnplacedLine();
 };
 
 void TLineWalk::Reset()
@@ -141,6 +199,184 @@ void TLineWalk::Reset()
     F.ContentRect = { 400000, 400000, -400000, -400000 };
     F.ContentRect.Left = std::min(F.ContentRect.Left, F.CurX);
     F.ContentWidth = F.TextIndent;
+    Doc = Owner->Document;
+    Paged = Doc && Doc->Paged;
+    if (Paged) {
+        PageHadContent = ContentBeforeLine = Doc->PageHasContent;
+        OwnerTop = Owner->SurfaceTop() + Owner->InnerRect().Top;
+        DrawnAtStart = Owner->Flags.Contains(efCompletelyDrawn);
+        UpdatePageLimit();
+    }
+}
+
+void TLineWalk::UpdatePageLimit()
+{
+    PageLimit = float(RoundInt(Doc->PageBottom() - OwnerTop));
+}
+
+void TLineWalk::LosePage()
+{
+    Owner->SetFlag(efCompletelyDrawn, false, true, false, nullptr);
+    Doc->PageOverflow = true;
+    PageEnded = true;
+}
+
+void TLineWalk::StopBefore(TQzLineBlock* B)
+{
+    F.LastBlocktoPrint = B;
+    Stopped = true;
+}
+
+// A forced break before the block ends the page unless the page is still
+// empty (no empty page for a break at its top). False when the line ends.
+bool TLineWalk::BreakBefore()
+{
+    TElement* e = Cur->E;
+    e->Flags.Include(efPBBeforeProcessed);
+    ++Doc->ForcedBreaks;
+    e->ApplyPageOrientation();
+    if (!Doc->PageHasContent)
+        return true;
+    LosePage();
+    if (Cur == LineStart)
+        StopBefore(Cur);
+    else
+        Cur = Cur->PreviousBlock();
+    EndedByItself = true;
+    return false;
+}
+
+// A small float that would cross the bottom of a page that already holds
+// something waits for the next page.
+bool TLineWalk::DefersFloat(TElement* E) const
+{
+    return Paged && E->FOuterRect.Bottom > PageBottomY() && E->CalcHeight() < Doc->PageHeightPixels / 2 && !InFixed()
+        && Doc->PageHasContent;
+}
+
+bool TLineWalk::AvoidsBreakAt(TElement* E) const
+{
+    return Paged && E && !E->IsText() && BreakInsideOf(E) == pbAvoid && F.CurY + LS.OuterHeight() > PageBottomY()
+        && E->CalcHeight() < Doc->PageHeightPixels / 2 && !InFixed() && ContentBeforeLine;
+}
+
+// A block line is measured by its box only once placed: a box without a
+// flow of its own that could break it is checked against the page with
+// the height it has.
+float TLineWalk::LineHeightOnPage() const
+{
+    const TQzLineInfo& line = F.Lines[size_t(F.Line)];
+    float h = line.Height;
+    if (line.IsBlock && line.FirstBox && line.FirstBox->E && !line.FirstBox->E->SelfFlow)
+        h = std::max(h, line.FirstBox->E->CalcHeight());
+    return h;
+}
+
+bool TLineWalk::FitsPage()
+{
+    UpdatePageLimit();
+    TQzLineInfo& line = *F.CurrentLine();
+    const float h = LineHeightOnPage();
+    if (Columns > 1) {
+        const float columnBottom = PageLimit * float(Column + 1);
+        if (F.CurY <= columnBottom && F.CurY + h > columnBottom && Column < Columns - 1) {
+            ++Column;
+            F.CurY = PageLimit * float(Column);
+            line.Y = F.CurY;
+        }
+    }
+    if (F.CurY + h <= PageBottomY())
+        return true;
+    const bool avoid = BreakInsideOf(Owner) == pbAvoid;
+    // A nested flow breaks itself; boxes that paging does not split, and
+    // boxes repeated on every page, are laid out whole.
+    if (HasOwnFlow && !avoid)
+        return true;
+    TElementStyle* os = Owner->Style();
+    if ((os && (layout::OutOfFlowPosition(os->Position()) || os->Float() != fNone)) || Owner->IsReplacedElement()
+        || Owner->InPositionedContainer() || InFixed())
+        return true;
+    LosePage();
+    if (avoid && ContentBeforeLine) {
+        // The whole flow goes to the next page.
+        StopBefore(F.FirstBlocktoPrint);
+        return false;
+    }
+    // An empty page always takes the line, even one taller than the page;
+    // on any other page the line goes to the next (also the later lines of
+    // a flow that avoids breaks inside but is too tall for any page).
+    if (ContentBeforeLine || Doc->PageHasContent || Columns > 1) {
+        StopBefore(LineStart);
+        return false;
+    }
+    return true;
+}
+
+// Nothing but hidden or out-of-flow blocks follows B in its flow, nor the
+// flow's owner in the flows around it.
+bool TLineWalk::LastOfDocument(TQzLineBlock* B) const
+{
+    TElement* e = Owner;
+    TFlow* f = &F;
+    for (;;) {
+        for (TQzLineBlock* n = B; n && n != f->LastBlock;) {
+            n = n->NextBlock();
+            if (n && n->InFlow() && !n->Has(trfHidden))
+                return false;
+        }
+        TElement* c = ElementCast(e->FContainer);
+        B = e->FirstRun();
+        if (!c || c == e || !c->SelfFlow || !B)
+            return true;
+        e = c;
+        f = c->SelfFlow.get();
+    }
+}
+
+bool TLineWalk::PageEndsAfterLine()
+{
+    // A break after the last box of the document leaves no empty page.
+    if (!Cur->IsText() && PendingBreakAfter(Cur) && !LastOfDocument(Cur)) {
+        TElement* e = Cur->E;
+        if (Owner->Flags.Contains(efCompletelyDrawn)) {
+            e->Flags.Include(efPBAfterProcessed);
+            ++Doc->ForcedBreaks;
+        }
+        e->ApplyPageOrientation();
+        if (Doc->PageHasContent) {
+            F.LastBlocktoPrint = Cur->NextBlock();
+            LosePage();
+        }
+    }
+    const bool avoid = BreakInsideOf(Owner) == pbAvoid;
+    if (avoid && F.Bottom > PageBottomY() && F.Bottom < Doc->PageBottom() / 2 && !InFixed()) {
+        Owner->SetFlag(efCompletelyDrawn, false, true, true, nullptr);
+        Doc->PageOverflow = true;
+        PageEnded = true;
+    }
+    const bool ended = PageEnded || (DrawnAtStart && !Owner->Flags.Contains(efCompletelyDrawn));
+    if (!ended || InFixed())
+        return false;
+    const TQzLineInfo& line = F.Lines[size_t(F.Line)];
+    TFlow* child = line.IsBlock && line.FirstBox && line.FirstBox->E ? line.FirstBox->E->SelfFlow.get() : nullptr;
+    if (ContentBeforeLine && avoid && PageHadContent)
+        F.LastBlocktoPrint = F.FirstBlocktoPrint;
+    else if (child && child->FirstBlocktoPrint == child->LastBlocktoPrint)
+        F.LastBlocktoPrint = line.FirstBox;
+    return true;
+}
+
+void TLineWalk::DropUnplacedLine()
+{
+    if (F.Line > 0) {
+        --F.Line;
+        F.CurY = F.Lines[size_t(F.Line)].Y;
+    } else {
+        const float y = F.Lines[0].Y;
+        F.Lines[0] = TQzLineInfo {};
+        F.Lines[0].Y = y;
+    }
+    F.Lines.resize(size_t(F.Line) + 1);
 }
 
 void TLineWalk::ComputeLineWidth(bool WithFloats)
@@ -207,6 +443,18 @@ bool TLineWalk::PlaceFloat()
     if (e->CalcWidth() > LineWidth - F.CurX)
         Cur->Top = std::max(Cur->Top, F.CurY + LS.OuterHeight());
     e->PositionBox(&F);
+    if (DefersFloat(e)) {
+        Cur->Flags.Exclude(trfProcessed);
+        e->BeforeCalcLayout();
+        LosePage();
+        if (Cur == LineStart) {
+            Result = false;
+            StopBefore(LineStart);
+        } else
+            Cur = Cur->PreviousBlock();
+        EndedByItself = true;
+        return false;
+    }
     FloatTop = std::max(FloatTop, e->FOuterRect.Top);
     if (TElement* c = ElementCast(e->FContainer)) {
         const bool left = e->Style()->Float() == fLeft;
@@ -285,6 +533,20 @@ bool TLineWalk::Accept()
     if (Cur->E != Measured && F.UpdateLineSize(F.CurrentLine(), Cur, LS))
         Measured = Cur->E;
     if (std::abs(LS.OuterHeight() - oldHeight) > 1) {
+        if (AvoidsBreakAt(Cur->E)) {
+            LosePage();
+            if (Cur == LineStart) {
+                Result = false;
+                StopBefore(LineStart);
+            } else {
+                F.CurX -= Cur->LogicalWidth;
+                Cur = Cur->PreviousBlock();
+                LastAccepted = Cur;
+                LS = before;
+            }
+            EndedByItself = true;
+            return false;
+        }
         ComputeLineWidth(true);
         if (F.CurX - 0.5f > LineWidth && Wraps() && BreakPoint && Cur != LineStart) {
             F.CurX -= Cur->LogicalWidth;
@@ -309,6 +571,8 @@ bool TLineWalk::Examine()
     // room again.
     if (Cur->LogicalWidth < 0)
         Cur->LogicalWidth = -Cur->LogicalWidth;
+    if (Paged && PendingBreakBefore(Cur) && !BreakBefore())
+        return false;
     if (Cur->Has(trfBlock) && Cur->InFlow()) {
         if (HasContent && Cur != LineStart)
             EndBefore();
@@ -366,7 +630,7 @@ bool TLineWalk::Examine()
     if (!Accept())
         return false;
     TElementStyle* es = e && !e->IsText() ? e->Style() : nullptr;
-    if (es && es->Present(cspBreakAfter) && es->BreakAfter() == cbaColumn) {
+    if ((es && es->Present(cspBreakAfter) && es->BreakAfter() == cbaColumn) || (Paged && PendingBreakAfter(Cur))) {
         EndedByItself = true;
         return false;
     }
@@ -376,7 +640,7 @@ bool TLineWalk::Examine()
 void TLineWalk::Gather()
 {
     while (Cur) {
-        if (!Examine()) {
+        if (!Examine() || Stopped) {
             Ended = true;
             return;
         }
@@ -493,12 +757,16 @@ void TLineWalk::HangTrailingBlanks()
         Hang(Cur);
 }
 
-void TLineWalk::PlaceLine()
+void TLineWalk::TakeLineEnd()
 {
     HangTrailingBlanks();
     while (Cur != F.LastBlock && Cur->NextBlock() && Cur->NextBlock()->Has(trfInlineEnd))
         Cur = Cur->NextBlock();
     HangTrailingBlanks();
+}
+
+void TLineWalk::PlaceLine()
+{
     ComputeLineWidth(false);
     const bool last = Cur == F.LastBlock || EndedByItself;
     if (F.CalcCurrentLine(LineStart, Cur, LS, LineWidth, 0, last, HasRTL))
@@ -508,11 +776,12 @@ void TLineWalk::PlaceLine()
 
 bool TLineWalk::Run()
 {
-    TQzLineBlock* start = F.FirstNonPrintedBlock ? F.FirstNonPrintedBlock : F.FirstBlock;
+    const bool paged = Owner->Document && Owner->Document->Paged;
+    // A paged flow printed to its end on earlier pages has nothing left.
+    TQzLineBlock* start = F.FirstNonPrintedBlock || paged ? F.FirstNonPrintedBlock : F.FirstBlock;
     while (start && start != F.LastBlock && start->Has(trfHidden))
         start = start->NextBlock();
     F.FirstBlocktoPrint = start;
-    const bool paged = Owner->Document && Owner->Document->Paged;
     if (OS && OS->Display() == dsFlex && !paged)
         return F.CalcFlexLines();
     Reset();
@@ -532,6 +801,10 @@ bool TLineWalk::Run()
         bool more = true;
         while (more) {
             Gather();
+            if (Stopped) {
+                DropUnplacedLine();
+                return Result;
+            }
             ChooseBreak(more);
             if (more)
                 Cur = Cur->NextBlock();
@@ -542,7 +815,16 @@ bool TLineWalk::Run()
                     more = false;
             }
         }
+        TakeLineEnd();
+        if (Paged && !FitsPage()) {
+            DropUnplacedLine();
+            if (Columns > 1 && F.LastBlocktoPrint == LineStart)
+                F.BalanceColumns();
+            return Result;
+        }
         PlaceLine();
+        if (Paged && PageEndsAfterLine())
+            break;
         if (Cur == F.LastBlock || !Cur->NextBlock())
             break;
         LineStart = Cur->NextBlock();
@@ -550,7 +832,15 @@ bool TLineWalk::Run()
         BreakPoint = SplitCand = Prev = nullptr;
         F.NextLine();
         BeginLine();
+        if (Paged && BreakInsideOf(Owner) != pbAvoid && !InFixed())
+            ContentBeforeLine = true;
     }
+    FinishLines();
+    return Result;
+}
+
+void TLineWalk::FinishLines()
+{
     F.Lines.resize(size_t(F.Line) + 1);
     if (Columns > 1)
         F.BalanceColumns();
@@ -558,7 +848,6 @@ bool TLineWalk::Run()
         F.TransposeLines(OS->WritingMode());
     if (F.Lines[size_t(F.Line)].IsBlock && !(Owner->FSizeFlags & (sfHeightFixed | sfHeightKnown)))
         F.CollapseLastLineMargin();
-    return Result;
 }
 
 } // namespace

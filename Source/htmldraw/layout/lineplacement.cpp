@@ -396,9 +396,10 @@ void TLinePlacer::AlignVertically(TQzLineBlock* B)
     case vaTextTop: top = y + l.Ascent - B->LogicalHeight; break;
     case vaTextBottom: top = y + l.Ascent + LS.Descent - B->LogicalHeight; break;
     default:
+        // An atomic inline's block starts at its border box (positioning
+        // puts the top margin above it): the room for the margin is the
+        // line's TopMargin, so the block is not moved up by it once more.
         top = y + l.Ascent - B->Ascent;
-        if (!B->IsText() && B->E && linelayout::IsAtomicInlineBox(B->E))
-            top -= B->E->MarginTop;
         break;
     }
     B->Top = top;
@@ -421,6 +422,9 @@ void TLinePlacer::PlaceInlineBlocks()
                 }
                 e->AddAncestorOffsets(b->Left, b->Top);
             }
+            // A footnote is printed at the bottom of the page it is met on.
+            if (doc && doc->Paged && s && s->Present(cspFloat) && s->FindOwnProp(cspFloat) && s->Float() == fFootNote)
+                doc->AddFootNote(e);
             continue;
         }
         AlignVertically(b);
@@ -431,7 +435,6 @@ void TLinePlacer::PlaceInlineBlocks()
         if (!b->IsText() && !b->IsInlineMarker() && e)
             e->PositionBox(&F);
     }
-    (void)doc;
 }
 
 } // namespace
