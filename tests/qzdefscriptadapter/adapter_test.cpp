@@ -55,7 +55,7 @@ protected:
     static void SetUpTestSuite() { QzDefScriptAdapterStartup(); }
     static void TearDownTestSuite() { QzDefScriptAdapterShutdown(); }
 
-    // The page parsed and, like after its first layout, loaded.
+    // The page parsed and laid out once: its first layout loads it.
     void Load(plat::StringView Html, TQzDocumentHost* Host = nullptr, const TQzScriptPolicy& Policy = {},
         plat::StringView File = u"")
     {
@@ -66,7 +66,7 @@ protected:
         Doc->Parse(String(Html));
         Adapter = dynamic_cast<TQzDefScriptAdapter*>(Doc->ScriptAdapter());
         ASSERT_NE(Adapter, nullptr);
-        Adapter->OnLoad(Doc.get());
+        Doc->CalcSize(800, 600);
     }
     void Click(plat::StringView Id)
     {

@@ -324,10 +324,6 @@ public:
     void PaintScene();
     // Paints the document on ASurface inside a scene the caller began.
     void RawPaint(TQzCanvas* ASurface, const TQzCanvasScene& AScene);
-    // The bottom of the page's content area in document coordinates (paged)
-    // or of the document's inner box: page breaks, backgrounds and borders
-    // stop there.
-    float PageBottom();
     // A piece of the blended selection, kept in SelectionRects sorted by top.
     void AddSelectionRect(const plat::TRectF& R);
     void SetDPI(int Value) { FDPI = Value; }
@@ -357,8 +353,8 @@ public:
     // Adds a running element of the current page (paging).
     void AddRunningElement(TElement* E);
     // The bottom of the page's content area in document coordinates: what
-    // the line layout breaks pages against. Not paged: the bottom of the
-    // inner rectangle.
+    // the line layout breaks pages against and backgrounds and borders stop
+    // at. Not paged: the bottom of the inner rectangle.
     float PageBottom();
     // A footnote of the current page (once): the page's bottom margin
     // makes room for it.

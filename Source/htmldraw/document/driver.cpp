@@ -512,14 +512,6 @@ void TQzDocument::AddSelectionRect(const plat::TRectF& R)
     SelectionRects.insert(pos, R);
 }
 
-float TQzDocument::PageBottom()
-{
-    if (!Paged)
-        return InnerRect().Bottom - FDocOffsetY;
-    return PageHeightPixels - FDocOffsetY - float(PageMargins[2]) - float(PageMargins[0])
-        - (FOuterRect.Bottom - InnerRect().Bottom);
-}
-
 plat::String TQzDocument::ResizeHintText(TElement& E)
 {
     const plat::TRectF R = E.BorderRect();
