@@ -455,6 +455,33 @@ TEST(Geometry, InlineElementsOverSeveralLines)
     EXPECT_EQ(s.HitTestEx(int(x + 10), int(y + 25)), htInside);
 }
 
+// Each line's rectangle is the border box of the run there: vertical
+// borders count like vertical padding, on every line alike (the first
+// line's block starts at the border top but is only as high as the text).
+TEST(Geometry, LineRectanglesOfAnInlineBoxAreItsBorderBoxOnEachLine)
+{
+    const struct {
+        const char16_t* Style;
+        float Tops[3], Bottoms[3];
+    } cases[] = {
+        { u"", { 0, 20, 40 }, { 20, 40, 60 } },
+        { u"border: 4px solid red", { -4, 16, 36 }, { 24, 44, 64 } },
+        { u"padding: 4px 0", { -4, 16, 36 }, { 24, 44, 64 } },
+        { u"border: 2px solid red; padding: 2px 0", { -4, 16, 36 }, { 24, 44, 64 } },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(plat::StringToUTF8(c.Style));
+        auto doc = Layout(u"<div style='width:100px'><span id=s style='" + plat::String(c.Style)
+            + u"'>aaaa bbbb cccc</span></div>");
+        TElement& s = ById(*doc, "s");
+        ASSERT_EQ(s.EndLine() - s.StartLine(), 2);
+        for (int i = 0; i < 3; ++i) {
+            EXPECT_FLOAT_EQ(s.Rects(i).Top, c.Tops[i]) << "line " << i;
+            EXPECT_FLOAT_EQ(s.Rects(i).Bottom, c.Bottoms[i]) << "line " << i;
+        }
+    }
+}
+
 
 TEST(Geometry, HitTestExBands)
 {

@@ -276,14 +276,19 @@ plat::TRectF TElement::Rects(int Line)
     }
     const int L = S + Line;
     plat::TRectF r {};
+    // The first block's top is the border top (its ascent counts the top
+    // border) while its height is the content's: the rectangle is the
+    // border box of the run on every line, so both borders are added below.
+    // A border does not move a line's baseline, so the block keeps its
+    // distance from the baseline line by line.
     if (Line == 0) {
         r.Top = B->Top;
-        r.Bottom = B->Top + B->LogicalHeight;
+        r.Bottom = B->Top + B->LogicalHeight + BorderTop + BorderBottom;
     } else if (L < flow->LineCount()) {
         const TQzLineInfo& ls = flow->Lines[size_t(S)];
         const TQzLineInfo& ll = flow->Lines[size_t(L)];
-        r.Top = ll.Y + ll.Ascent - (ls.Y + std::max(ls.Ascent, B->Ascent) - B->Top);
-        r.Bottom = r.Top + InnerHeight;
+        r.Top = ll.Y + ll.Ascent - (ls.Y + ls.Ascent - B->Top);
+        r.Bottom = r.Top + InnerHeight + BorderTop + BorderBottom;
     }
     TQzLineBlock* last = LineBlocks[1];
     bool any = false;
