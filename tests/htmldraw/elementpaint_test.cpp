@@ -81,6 +81,23 @@ TEST(ElementPaint, APositionedBoxPaintsItsBoxInTheZIndexPassOfItsOwn)
     EXPECT_TRUE(context);
 }
 
+TEST(ElementPaint, EveryBoxOfAStackingContextPaintsOnceInItsOwnPass)
+{
+    // Beside a block: a float, an absolute box, and a float inside a block
+    // (its pass is the body's, found through the block).
+    auto doc = PaintDoc(u"<div style='height:10px; background:#000001'></div>"
+                        u"<div style='float:left; width:10px; height:10px; background:#000002'></div>"
+                        u"<div style='position:absolute; left:50px; width:10px; height:10px; background:#000003'></div>"
+                        u"<div><div style='float:right; width:10px; height:10px; background:#000004'></div></div>");
+    Paint(*doc);
+    const std::vector<std::string> fills = Log::With("FillRect");
+    for (const char* colour : { "FF000001", "FF000002", "FF000003", "FF000004" })
+        EXPECT_EQ(std::count_if(fills.begin(), fills.end(),
+                      [&](const std::string& l) { return l.find(colour) != std::string::npos; }),
+            1)
+            << colour;
+}
+
 TEST(ElementPaint, OpacityMultipliesDownTheTree)
 {
     auto doc = PaintDoc(u"<div style='opacity:0.5'><div id=c style='opacity:0.5; height:10px; "

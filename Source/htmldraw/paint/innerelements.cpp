@@ -141,12 +141,17 @@ void TFlowPainter::DrawFlowBlocks(int32_t Z)
 {
     TBaseElementStyle* own = Self.BaseStyle();
     const bool runs = UsesRuns() && own && own->NoTextShadow();
+    // A box decides by the pass it is drawn in whether it paints itself:
+    // given the caller's pass, floats and positioned boxes (a pass of their
+    // own) would never paint and the other boxes once in every pass.
+    TQzDrawInfo pass = DI2;
+    pass.ZIndex = Z;
     for (TQzLineBlock* b = F.FirstBlock; b; b = b->NextBlock()) {
         if (b->Has(trfHidden) || b->Has(trfInlineEnd) || !b->E)
             continue;
         if (!b->IsText()) {
             if (b->E->Flags.Contains(efVisible))
-                b->E->DrawRun(&F, b, DI2);
+                b->E->DrawRun(&F, b, pass);
             continue;
         }
         TBaseElementStyle* s = b->E->BaseStyle();
