@@ -197,6 +197,11 @@ bool TTableElement::CalcLayout()
         SelfFlow->FirstBlocktoPrint = SelfFlow->FirstBlock;
         SelfFlow->LastBlocktoPrint = SelfFlow->LastBlock ? SelfFlow->LastBlock->NextBlock() : nullptr;
         SelfFlow->ContentRect = { 0, 0, CalcWidth(), CalcHeight() };
+        // The designer marks for adding rows and columns are painted
+        // outside the table's box.
+        if (Document
+            && (Document->Options.Contains(qoAddColMarks) || Document->Options.Contains(qoAddRowMarks)))
+            SelfFlow->ContentRect = { -10, -10, CalcWidth() + 10, CalcHeight() + 10 };
     }
     return true;
 }
