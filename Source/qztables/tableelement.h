@@ -177,8 +177,9 @@ public:
     void CalcMinMaxWidth(float MinW, float MaxW) override;
     // Assertion failure without a container.
     void CalcBoxes(TFlow* Flow) override;
-    // The paging state starts over.
-    void BeforeCalcLayout() override;
+    // The paging state starts over with every layout; the layout's walk
+    // reaches nested elements here, not through BeforeCalcLayout.
+    void ResetLayout() override;
     // Distributes the width, lays out and stacks the rows; False only when
     // the whole table moves to the next page.
     bool CalcLayout() override;

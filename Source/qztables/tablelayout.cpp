@@ -115,9 +115,9 @@ void TTableElement::CalcBoxes(TFlow* Flow)
 // ---------------------------------------------------------------------------
 // Layout pass
 
-void TTableElement::BeforeCalcLayout()
+void TTableElement::ResetLayout()
 {
-    TElement::BeforeCalcLayout();
+    TElement::ResetLayout();
     FirstRow = 0;
     PrevLastRow = -1;
     FirstHeaderRow = 0;

@@ -81,6 +81,11 @@ TEST(TablePaging, WherePagesEnd)
         { "the same row on a smaller page is split",
             "<table>" + Rows(splitBefore) + Rows({ "aa bb", "r10" }) + "</table>", 180,
             { Joined(splitBefore) + " aa", "bb r10" } },
+        // The stand-in prints body rows only: the header row repeated
+        // above them takes its 20 on each page.
+        { "body rows below the header row on every page",
+            "<table><thead><tr><td>hh</td></tr></thead>" + Rows(Numbered(1, 8)) + "</table>", 100,
+            { "r1 r2 r3 r4", "r5 r6 r7 r8" } },
         { "a table that avoids breaks inside moves whole",
             "<p>aa</p><table style='page-break-inside:avoid'>" + Rows(Numbered(1, 5)) + "</table>", 100,
             { "aa", "r1 r2 r3 r4 r5" } },
