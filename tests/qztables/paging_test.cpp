@@ -86,6 +86,12 @@ TEST(TablePaging, WherePagesEnd)
         { "body rows below the header row on every page",
             "<table><thead><tr><td>hh</td></tr></thead>" + Rows(Numbered(1, 8)) + "</table>", 100,
             { "r1 r2 r3 r4", "r5 r6 r7 r8" } },
+        { "a table without rows", "<table></table><p>aa</p>", 100, { "aa" } },
+        // A row taller than the page is cut at its bottom, on a page of
+        // its own.
+        { "a row taller than the page",
+            "<p>aa</p><table><tr><td><div style='height:150px'></div></td></tr>" + Rows({ "r2" }) + "</table>", 100,
+            { "aa", "", "r2" } },
         { "a table that avoids breaks inside moves whole",
             "<p>aa</p><table style='page-break-inside:avoid'>" + Rows(Numbered(1, 5)) + "</table>", 100,
             { "aa", "r1 r2 r3 r4 r5" } },
@@ -140,6 +146,25 @@ TEST(TablePaging, ACellSpanningPastThePageEndsWithItsLastRow)
     EXPECT_FLOAT_EQ(t.Body[2]->CalcHeight(), placed);
     EXPECT_FLOAT_EQ(c.CalcHeight(), placed);
     EXPECT_EQ(d.NextPage(), "cc dd ee r4");
+}
+
+// With collapsed borders a cell ends half its bottom border below its row;
+// at the page's last row only as far as the table's own thinner border.
+TEST(TablePaging, CollapsedBordersAtThePagesLastRow)
+{
+    TPagedTables d("<table>" + Rows(Numbered(1, 8)) + "</table>", 100,
+        u"table { border-collapse: collapse; border: 2px solid; font-size: 20px } td { padding: 0; border: 6px solid }");
+    TTableElement& t = *dynamic_cast<TTableElement*>(d.Doc->FindNode(u"table"));
+    d.NextPage();
+    const int last = t.PageLastRow();
+    ASSERT_GT(last, 0);
+    ASSERT_LT(last, 7);
+    const auto below = [&](int k) {
+        TTableRow& r = *t.Body[size_t(k)];
+        return CellOf(r, "r" + std::to_string(k + 1)).FOuterRect.Bottom - r.CalcHeight();
+    };
+    EXPECT_FLOAT_EQ(below(last - 1), 3);
+    EXPECT_FLOAT_EQ(below(last), 1);
 }
 
 } // namespace
