@@ -101,6 +101,33 @@ TEST(ElementPaint, EveryBoxOfAStackingContextPaintsOnceInItsOwnPass)
             << colour;
 }
 
+// An absolute box is painted where the layout put it: in the view when no
+// ancestor is positioned (not moved by the body's margin), in the padding
+// box of a positioned ancestor even past a static block between them.
+TEST(ElementPaint, AbsoluteBoxesPaintAtTheirContainingBlock)
+{
+    auto doc = PaintDoc(u"<div style='margin-left:60px'>"
+                        u"<div id=a style='position:absolute; left:5px; top:7px; width:10px; height:10px; background:#000001'></div></div>"
+                        u"<div style='position:relative; margin-left:100px; padding:10px; height:50px'><div style='margin-left:40px'>"
+                        u"<div id=b style='position:absolute; left:1px; bottom:2px; width:10px; height:10px; background:#000002'></div>"
+                        u"</div></div>",
+        u"body { margin: 30px 20px }");
+    Paint(*doc);
+    struct Case {
+        const char* Id;
+        const char* Colour;
+        plat::TRectF Want;
+    } cases[] = {
+        { "a", "FF000001", { 5, 7, 15, 17 } },
+        { "b", "FF000002", { 121, 88, 131, 98 } },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Id);
+        EXPECT_EQ(DocRect(ById(*doc, c.Id)), c.Want);
+        EXPECT_TRUE(Log::Has("FillRect " + Box(c.Want) + " " + c.Colour)) << testing::PrintToString(Log::With("FillRect"));
+    }
+}
+
 TEST(ElementPaint, OpacityMultipliesDownTheTree)
 {
     auto doc = PaintDoc(u"<div style='opacity:0.5'><div id=c style='opacity:0.5; height:10px; "

@@ -62,16 +62,6 @@ TElement* StaticAncestor(TElement* E)
     return nullptr;
 }
 
-TElement* PositionedOrFloatedAncestor(TElement* E)
-{
-    for (TElement* p = E->Parent(); p; p = p->Parent()) {
-        TBaseElementStyle* s = p->BaseStyle();
-        if (s && (s->Position() != epStatic || s->Float() != fNone))
-            return p;
-    }
-    return nullptr;
-}
-
 bool IsRunningHeading(TElement* E)
 {
     TBaseElementStyle* s = E->BaseStyle();
@@ -133,12 +123,13 @@ static float RealPosition(TElement* Start, bool Vertical)
                     continue;
                 }
             } else {
-                if (Vertical) {
-                    TElement* p = PositionedOrFloatedAncestor(E);
-                    acc += c->PaddingRect().Top + (p ? p->VDelta : 0);
-                } else
-                    acc += c->PaddingRect().Left;
-                E = c;
+                // Offsets place it in its containing block: a padding box
+                // or the view at the document's origin.
+                TElement* a = AbsoluteContainingBox(E);
+                if (!a)
+                    return acc;
+                acc += Vertical ? a->PaddingRect().Top + a->VDelta : a->PaddingRect().Left;
+                E = a;
                 continue;
             }
         } else if (pos == epRelative)

@@ -9,6 +9,10 @@
 #include "htmlcss/property/cssenums.h"
 #include "platform/geometry.h"
 
+namespace qz {
+class TElement;
+}
+
 namespace qz::layout {
 
 // A level of the passes that nest with the tree (a box laid out inside its
@@ -40,5 +44,11 @@ inline plat::TRectF Moved(plat::TRectF R, float DX, float DY)
 {
     return { R.Left + DX, R.Top + DY, R.Right + DX, R.Bottom + DY };
 }
+
+// The box whose padding box is the containing block of E, an absolute box
+// with offsets: the nearest positioned, floated or transformed ancestor
+// (the one whose origin paints it); nullptr for the initial containing
+// block, the view at the document's origin.
+TElement* AbsoluteContainingBox(TElement* E);
 
 } // namespace qz::layout
