@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <regex>
 #include <string>
 
 #include "../common/programs.h"
@@ -116,8 +117,11 @@ TEST_P(Gallery, LooksLikeChromium)
     ASSERT_FALSE(fixture.ScreenshotFile().empty()) << "the case records no screenshot";
     auto doc = ParsedCase(fixture);
     const std::string file = FDir + "/" + GetParam() + ".svg";
-    std::ofstream(file, std::ios::binary) << PaintedSVG(*doc, fixture.ViewportWidth(), fixture.ViewportHeight());
+    const std::string svg = PaintedSVG(*doc, fixture.ViewportWidth(), fixture.ViewportHeight());
+    std::ofstream(file, std::ios::binary) << svg;
     ASSERT_TRUE(WellFormed(file));
+    // The passes a box does not paint in leave no groups behind.
+    EXPECT_FALSE(std::regex_search(svg, std::regex("<g [^>]*></g>"))) << "an empty group in " << file;
     const plat::TBitmap32 ours = Rasterised(file);
     ASSERT_FALSE(ours.Empty()) << "rsvg-convert could not draw " << file;
     const auto t = kThresholds.find(GetParam());
