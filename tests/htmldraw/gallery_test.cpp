@@ -45,6 +45,10 @@ const std::map<std::string, std::string> kDeliberate = {
     { "outlines", "the outline is painted inset on the border box, not outside it" },
     { "gradients", "the SVG canvas fills with a brush's colour only, so a gradient is not written" },
     { "shadows", "the SVG canvas writes no shadows" },
+    { "overflow-rounded", "the SVG canvas writes no clip paths, so rounded corners do not clip the content" },
+    { "spacing-letters", "the SVG canvas writes no letter spacing: the words stand where they should, unspaced" },
+    // Chromium's marker is "8. " with its space before the content.
+    { "list-numbers", "a text marker ends half a font height before the content" },
 };
 
 class Gallery : public testing::TestWithParam<std::string> {
