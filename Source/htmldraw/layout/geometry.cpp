@@ -503,6 +503,14 @@ plat::TPointF TElement::TransformByParents(plat::TPointF P)
 // ---------------------------------------------------------------------------
 // View tests
 
+float layout::BoxShadowReach(TBaseElementStyle& S)
+{
+    if (S.NoShadow())
+        return 0;
+    TElementShadow sh = S.BoxShadow();
+    return float(sh.Blur.AsIntPixels() + std::max(std::abs(sh.X.AsIntPixels()), std::abs(sh.Y.AsIntPixels())));
+}
+
 bool TElement::BoxInView(float X, float Y)
 {
     TBaseElementStyle* s = BaseStyle();
@@ -512,12 +520,8 @@ bool TElement::BoxInView(float X, float Y)
     if (s->Display() != dsInline) {
         R = BorderRect();
         R = Moved(R, X, Y);
-        if (!s->NoShadow()) {
-            const TElementShadow sh = s->BoxShadow();
-            TElementShadow sh2 = sh;
-            const float grow = float(sh2.Blur.AsIntPixels() + std::max(std::abs(sh2.X.AsIntPixels()), std::abs(sh2.Y.AsIntPixels())));
+        if (const float grow = BoxShadowReach(*s); grow > 0)
             R = { R.Left - grow, R.Top - grow, R.Right + grow, R.Bottom + grow };
-        }
     } else if (IsReplacedElement()) {
         for (int i = 0; i < LineBlocks.Count(); ++i) {
             plat::TRectF r = LineBlocks[i]->R();

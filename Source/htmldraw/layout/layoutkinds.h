@@ -10,6 +10,7 @@
 #include "platform/geometry.h"
 
 namespace qz {
+class TBaseElementStyle;
 class TElement;
 }
 
@@ -50,5 +51,9 @@ inline plat::TRectF Moved(plat::TRectF R, float DX, float DY)
 // (the one whose origin paints it); nullptr for the initial containing
 // block, the view at the document's origin.
 TElement* AbsoluteContainingBox(TElement* E);
+
+// How far the box shadow of a box with style S can paint beyond its border
+// box (0 without one).
+float BoxShadowReach(TBaseElementStyle& S);
 
 } // namespace qz::layout

@@ -9,6 +9,7 @@
 #include "htmldraw/document/document.h"
 #include "htmldraw/element/flow.h"
 #include "htmldraw/element/textelement.h"
+#include "htmldraw/layout/layoutkinds.h"
 #include "htmldraw/paint/textpaint_p.h"
 #include "qzcanvas/canvas/canvas.h"
 
@@ -152,8 +153,10 @@ bool Escapes(const TQzLineBlock* B)
     if (B->IsText())
         return !s->NoTextShadow();
     TElementStyle* es = e->Style();
-    if (!es || es->Position() != epStatic || es->Float() != fNone || es->HasTransform() || es->Present(cspBoxShadow)
-        || es->Present(cspOutline) || es->Present(cspOutlineStyle) || es->Present(cspFilter))
+    // Shadows and floats stay: their bands take in the shadow's reach and
+    // the float's placed box.
+    if (!es || es->Position() != epStatic || es->HasTransform() || es->Present(cspOutline)
+        || es->Present(cspOutlineStyle) || es->Present(cspFilter))
         return true;
     if (e->Flags.Contains(efHasOutOfFlowElements) || e->Flags.Contains(efDesignerSelected))
         return true;
@@ -174,10 +177,23 @@ void Band(const TQzLineBlock* B, float& Top, float& Bottom)
 {
     const plat::TRectF r = B->R();
     float h = r.Height();
-    if (!B->IsText())
-        h = std::max(h, B->E->FOuterRect.Height());
+    if (B->IsText()) {
+        Top = r.Top - h - 4;
+        Bottom = r.Top + 2 * h + 4;
+        return;
+    }
+    TElement& e = *B->E;
+    h = std::max(h, e.FOuterRect.Height());
     Top = r.Top - h - 4;
     Bottom = r.Top + h + r.Height() + 4;
+    // A float paints where it was placed, which can lie below its line.
+    Top = std::min(Top, e.FOuterRect.Top - 4);
+    Bottom = std::max(Bottom, e.FOuterRect.Bottom + 4);
+    if (TBaseElementStyle* s = e.BaseStyle()) {
+        const float reach = layout::BoxShadowReach(*s);
+        Top -= reach;
+        Bottom += reach;
+    }
 }
 
 void BuildPaintIndex(TFlow& F, uint64_t Generation)
