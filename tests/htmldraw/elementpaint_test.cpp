@@ -383,17 +383,20 @@ TEST(ElementPaint, ARepaintOfARectanglePaintsWhatTheWholeViewPaintsThere)
 
 // Floats and shadowed boxes take part in the walk over the lines: a float
 // placed below the float before it, a shadowed float, a shadow reaching
-// down from a box lines above.
+// down from a box lines above, a float overflowing the short box that
+// holds it; and an absolute box far from the static box holding it.
 TEST(ElementPaint, ARepaintFindsFloatsAndShadowsAwayFromTheirLines)
 {
-    plat::String html = u"<div style='float:left; width:300px; height:150px; background:#f00'></div>"
+    plat::String html = u"<div style='height:5px'><div style='float:left; width:20px; height:190px; background:#f0f'></div></div>"
+                        u"<div><div style='position:absolute; top:200px; left:500px; width:10px; height:10px; background:#0ff'></div></div>"
+                        u"<div style='float:left; width:300px; height:150px; background:#f00'></div>"
                         u"<div style='float:left; width:300px; height:30px; background:#0f0'></div>"
                         u"<div style='box-shadow:0 200px 0 #888; height:10px'></div>"
                         u"<div style='float:right; width:40px; height:10px; background:#00f; box-shadow:0 190px 4px #444'></div>"
                         u"<div style='float:right; width:40px; height:10px; background:#ff0'></div>";
     for (int i = 0; i < 40; ++i)
         html += u"<p style='margin:0'>t" + plat::IntToStr(i) + u"</p>";
-    EXPECT_GE(ExpectRepaintMatchesWhole(html, { 0, 160, 800, 220 }), 3u);
+    EXPECT_GE(ExpectRepaintMatchesWhole(html, { 0, 160, 800, 220 }), 5u);
 }
 
 } // namespace
