@@ -360,6 +360,32 @@ public:
     // makes room for it.
     void AddFootNote(TElement* E);
 
+    // ---- Paging ----
+
+    // Prepares paging (print media, the page size from the arguments, the
+    // @page rules and the first section, A4 when none gives one) and lays
+    // the document out for the first page. ATopOffset is not used.
+    void BeginPaging(float APageWidthMM, float APageHeightMM, bool AFitInOnePage, int ATopOffset = 0);
+    // Lays out and paints the next page into the surface's page; True when
+    // another page must follow. Each page lays out only what it prints: the
+    // flows resume where the previous page's paint left them.
+    bool NextPage(int TopOffset = 0);
+    void EndPaging();
+    // Page size, orientation and FitInOnePage from the @page rules, or from
+    // CustomPageSize when given; CustomOrientation other than coDefault
+    // wins. DefaultMarginMM does not influence the result.
+    void GetPageBounds(TCSSOrientation CustomOrientation, const plat::String& CustomPageSize, float DefaultMarginMM);
+    // The page's margins: 15 px, replaced by the @page margins that are
+    // set, then by the current section's "margins" attribute (top, right,
+    // bottom, left).
+    void CalcPageMargins();
+    // A section's page size text: a PageSizes name or one or two lengths,
+    // then the orientation word.
+    void ParsePageSize(const plat::String& Text);
+    // The stored orientation; the first read computes the @page style once.
+    TCSSOrientation Orientation();
+    void SetOrientation(TCSSOrientation Value) { FOrientation = Value; }
+
     // ---- Properties ----
 
     TQzCanvasClass CanvasClass() const { return FCanvasClass; }
@@ -526,6 +552,22 @@ public:
     bool OrientationResolved = false;
     int ForcedBreaks = 0;
     bool PageHasContent = false;
+    TCSSOrientation FOrientation = coDefault;
+    // Runs Fn on the style of a temporary "@page" child (the @page rules
+    // apply to it); the child is freed afterwards.
+    void WithPageStyle(const std::function<void(TElementStyle&)>& Fn);
+    // Page width or height in millimetres from a length text: pixels x
+    // 25.4 x Scale / DPI, rounded when Round; False when the text is auto.
+    bool LengthToMM(const plat::String& Text, float Scale, bool Round, float& MM);
+    // Applies a size text (the words after the size are the orientation).
+    void ApplySizeText(const plat::String& Text, float Scale, bool Round);
+    // Paging steps.
+    void TakeSurfacePageSize();
+    void FitOnePage();
+    void PrepareFirstPage();
+    void SetPageInnerSize();
+    void LayOutPage();
+    void PaintPage();
     // How many element styles the style passes computed (the elements they
     // skipped as current not counted), for hosts and measurements.
     int64_t StyledElementCount = 0;

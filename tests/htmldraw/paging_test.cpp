@@ -1,0 +1,210 @@
+// The page loop on the recording canvas: page size and margins from the
+// @page rules and sections, and the pages it records. Text is in the box
+// font at 20 px: every character is 20 wide and every line 20 high.
+
+#include "docs.h"
+#include "qzcanvas/record/metacanvas.h"
+#include "qzcanvas/record/metapage.h"
+#include "qzcanvas/record/metarecords.h"
+
+namespace qz::test {
+namespace {
+
+using Pages = std::vector<std::string>;
+
+
+// The recording canvas measures through the measuring canvas.
+struct TMeasuredRecording {
+    TMeasuredRecording() { QzMeasureCanvasClass = MeasureClass(); }
+    ~TMeasuredRecording() { QzMeasureCanvasClass = nullptr; }
+};
+
+std::unique_ptr<TQzDocument> RecordingDoc(plat::StringView Html, plat::StringView Css)
+{
+    // A recording document has a font collection of its own.
+    auto doc = std::make_unique<TQzDocument>(TQzMetaCanvas::Class(), true);
+    doc->FontCollection->AddFontFile(u"QzBox", plat::U(QZ_TEST_DATA "/fonts/QzBox.ttf"));
+    doc->ParseStyles(BoxFontCss() + plat::String(Css));
+    doc->Parse(plat::String(Html));
+    return doc;
+}
+
+// The words recorded on each page.
+Pages RecordedWords(TQzCanvas& Surface)
+{
+    Pages pages;
+    for (int i = 0; i < Surface.PageCount(); ++i) {
+        std::string words;
+        TQzMetaList& meta = *static_cast<TQzPageMeta*>(Surface.GetPage(i))->Meta();
+        for (int r = 0; r < meta.Count(); ++r)
+            if (auto* t = dynamic_cast<TQzMetaTextRec*>(meta.GetRec(r)))
+                if (!plat::Trim(t->Text).empty())
+                    words += (words.empty() ? "" : " ") + U8(plat::Trim(t->Text));
+        pages.push_back(words);
+    }
+    return pages;
+}
+
+struct Paging : ::testing::Test {
+    TMeasuredRecording Measured;
+};
+
+// BeginPaging, NextPage until it says no more (at most 20), EndPaging.
+int PageAll(TQzDocument& Doc, float WidthMM = 0, float HeightMM = 0)
+{
+    Doc.BeginPaging(WidthMM, HeightMM, false);
+    int pages = 1;
+    while (Doc.NextPage() && pages < 20)
+        ++pages;
+    Doc.EndPaging();
+    return pages;
+}
+
+// Pages of 200 x 100 px without margins: five lines of 20, one word to a
+// line.
+const char16_t* const kSmallPages = u"@page { size: 200px 100px; margin: 0 } p { margin: 0; width: 60px } ";
+
+TEST_F(Paging, PageSizeFromPageRulesAndArguments)
+{
+    const struct {
+        const char* What;
+        const char16_t* Css;
+        float ArgW, ArgH;
+        float W, H;
+        TCSSOrientation Orientation;
+    } cases[] = {
+        { "A4 when nothing sets a size", u"", 0, 0, 210, 297, coDefault },
+        { "a named size turned by landscape", u"@page { size: A4 landscape }", 0, 0, 297, 210, coLandscape },
+        { "two lengths", u"@page { size: 100mm 50mm }", 0, 0, 100, 50, coPortrait },
+        { "the arguments win over the rule", u"@page { size: A5 }", 216, 279, 216, 279, coPortrait },
+        { "arguments turned by a landscape rule", u"@page { size: A5 landscape }", 210, 297, 297, 210,
+            coLandscape },
+        { "an unknown word keeps the size", u"@page { size: huge }", 0, 0, 210, 297, coPortrait },
+    };
+    for (const auto& c : cases) {
+        auto doc = RecordingDoc(u"<p>aa</p>", c.Css);
+        PageAll(*doc, c.ArgW, c.ArgH);
+        EXPECT_NEAR(doc->PageWidthMM, c.W, 0.01) << c.What;
+        EXPECT_NEAR(doc->PageHeightMM, c.H, 0.01) << c.What;
+        EXPECT_EQ(doc->Orientation(), c.Orientation) << c.What;
+        EXPECT_TRUE(doc->Paged) << c.What;
+        EXPECT_EQ(doc->Media(), cmPrint) << c.What;
+    }
+}
+
+TEST_F(Paging, FitSetsFitInOnePage)
+{
+    auto doc = RecordingDoc(u"<p>aa bb cc dd ee ff gg hh</p>", u"@page { size: fit } p { margin: 0; width: 60px }");
+    EXPECT_EQ(PageAll(*doc, 200 * 25.4f / 96, 100 * 25.4f / 96), 1);
+    EXPECT_TRUE(doc->FitInOnePage);
+    EXPECT_LT(doc->ContentZoom, 1);
+}
+
+TEST_F(Paging, Margins)
+{
+    const struct {
+        const char* What;
+        const char16_t* Css;
+        const char16_t* Html;
+        std::array<int, 4> Margins;
+    } cases[] = {
+        { "15 px by default", u"", u"<p>aa</p>", { 15, 15, 15, 15 } },
+        { "20mm replaces every default", u"@page { margin: 20mm }", u"<p>aa</p>", { 76, 76, 76, 76 } },
+        { "only the sides the rule sets", u"@page { margin-left: 30px }", u"<p>aa</p>", { 15, 15, 15, 30 } },
+        { "a section's margins: top, right, bottom, left", u"@page { margin: 20mm }",
+            u"<doc-section margins='10px 20px 30px 40px'><p>aa</p></doc-section>", { 10, 20, 30, 40 } },
+    };
+    for (const auto& c : cases) {
+        auto doc = RecordingDoc(c.Html, c.Css);
+        PageAll(*doc);
+        EXPECT_EQ((std::array<int, 4> { doc->PageMargins[0], doc->PageMargins[1], doc->PageMargins[2],
+                      doc->PageMargins[3] }),
+            c.Margins)
+            << c.What;
+    }
+}
+
+TEST_F(Paging, PagesRecordWhatTheyPrint)
+{
+    const struct {
+        const char* What;
+        const char16_t* Html;
+        Pages Expected;
+    } cases[] = {
+        { "a document that fits gives one page", u"<p>aa bb</p>", { "aa bb" } },
+        { "the lines that fit, then the rest", u"<p>aa bb cc dd ee ff gg</p>", { "aa bb cc dd ee", "ff gg" } },
+        { "three pages", u"<p>aa bb cc dd ee ff gg hh ii jj kk</p>",
+            { "aa bb cc dd ee", "ff gg hh ii jj", "kk" } },
+        { "a forced break", u"<p>aa</p><p style='page-break-before:always'>bb cc</p>", { "aa", "bb cc" } },
+    };
+    for (const auto& c : cases) {
+        auto doc = RecordingDoc(c.Html, kSmallPages);
+        const int pages = PageAll(*doc);
+        EXPECT_EQ(RecordedWords(*doc->Surface), c.Expected) << c.What;
+        EXPECT_EQ(pages, int(c.Expected.size())) << c.What;
+        EXPECT_EQ(doc->Page, int(c.Expected.size()) - 1) << c.What;
+    }
+}
+
+TEST_F(Paging, OnNewPageFalseStopsPaging)
+{
+    auto doc = RecordingDoc(u"<p>aa bb cc dd ee ff gg hh ii jj kk</p>", kSmallPages);
+    std::vector<int> asked;
+    doc->OnNewPage = [&](TQzDocument*, int Page) {
+        asked.push_back(Page);
+        return Page < 1;
+    };
+    doc->BeginPaging(0, 0, false);
+    EXPECT_TRUE(doc->NextPage());
+    EXPECT_FALSE(doc->NextPage());
+    EXPECT_EQ(asked, (std::vector<int> { 0, 1 }));
+    EXPECT_EQ(RecordedWords(*doc->Surface).front(), "aa bb cc dd ee");
+}
+
+TEST_F(Paging, FootnoteRaisesTheBottom)
+{
+    auto doc = RecordingDoc(u"<p>aa bb <span class=note style='float:footnote; display:block; height:40px'>nn</span>"
+                            u"cc dd ee ff gg</p>",
+        kSmallPages);
+    doc->BeginPaging(0, 0, false);
+    doc->NextPage();
+    EXPECT_EQ(doc->PageMargins[2], 40);
+}
+
+TEST(PagingSelectors, MatchesPage)
+{
+    // Page index, forced pages passed, whether the document is complete.
+    const struct {
+        const char16_t* Page;
+        int PageIndex;
+        bool Last;
+        bool Matches;
+    } cases[] = {
+        { u"first", 0, false, true },
+        { u"first", 1, false, false },
+        { u"odd", 0, false, true },
+        { u"odd", 1, false, false },
+        { u"odd", 2, false, true },
+        { u"even", 1, false, true },
+        { u"even", 2, false, false },
+        { u"last", 1, true, true },
+        { u"last", 1, false, false },
+        { u"last-", 1, false, true },
+        { u"last-", 1, true, false },
+        { u"2", 0, false, false },
+        { u"1", 0, false, true },
+        { u"none", 3, false, true },
+    };
+    for (const auto& c : cases) {
+        auto doc = MakeDoc(u"<p id=e style='page: " + plat::String(c.Page) + u"'>aa</p>");
+        doc->CalcSize(400, 400);
+        doc->Page = c.PageIndex;
+        doc->Flags.Exclude(efCompletelyDrawn);
+        if (c.Last)
+            doc->Flags.Include(efCompletelyDrawn);
+        EXPECT_EQ(ById(*doc, "e").MatchesPage(0), c.Matches) << U8(c.Page) << " on page " << c.PageIndex;
+    }
+}
+
+} // namespace
+} // namespace qz::test
