@@ -625,6 +625,9 @@ private:
     void SetViewOuterRect(float& W);
     // The layout and positioning passes on boxes already made.
     void RunLayoutPasses();
+    // The layout and positioning passes without the reset pass: what each
+    // page runs, resuming where the previous page ended.
+    void LayOutAndPosition();
     // Grows the margin box to what the body's sizes and the content ask.
     void ApplyBodySize(plat::TRectF& R);
     // Double buffering of the working scene; False when the canvas class

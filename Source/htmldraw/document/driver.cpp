@@ -106,6 +106,11 @@ void TQzDocument::SetViewOuterRect(float& W)
 void TQzDocument::RunLayoutPasses()
 {
     BeforeCalcLayout();
+    LayOutAndPosition();
+}
+
+void TQzDocument::LayOutAndPosition()
+{
     if (TQzLineBlock* b = FirstRun()) {
         b->Left = 0;
         b->Top = 0;

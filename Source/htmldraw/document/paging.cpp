@@ -303,13 +303,7 @@ void TQzDocument::LayOutPage()
         PageHeightPixels - float(PageMargins[0] + PageMargins[2]) };
     CalcRects();
     FContainer = this;
-    if (TQzLineBlock* b = FirstRun()) {
-        b->Left = 0;
-        b->Top = 0;
-    }
-    CalcLayout();
-    FixedBoxes.clear();
-    PositionOutOfFlow();
+    LayOutAndPosition();
     SetChanged(false);
     SetNeedRecalc(false);
 }
