@@ -171,6 +171,19 @@ TEST_F(Paging, FootnoteRaisesTheBottom)
     EXPECT_EQ(doc->PageMargins[2], 40);
 }
 
+TEST_F(Paging, TheLaterFooterRunnerWins)
+{
+    auto doc = RecordingDoc(u"<div id=f1 class=foot>one</div><div id=f2 class=foot>two</div>"
+                            u"<div id=h class=head>top</div><p>aa</p>",
+        u".foot { position: running(footer) } .head { position: running(heading) }");
+    doc->BeginPaging(0, 0, false);
+    doc->NextPage();
+    TElement *header = nullptr, *footer = nullptr;
+    doc->ChooseRunningElements(header, footer);
+    EXPECT_EQ(footer, &ById(*doc, "f2"));
+    EXPECT_EQ(header, &ById(*doc, "h"));
+}
+
 TEST(PagingSelectors, MatchesPage)
 {
     // Page index, forced pages passed, whether the document is complete.

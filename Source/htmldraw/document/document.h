@@ -561,6 +561,11 @@ public:
     bool LengthToMM(const plat::String& Text, float Scale, bool Round, float& MM);
     // Applies a size text (the words after the size are the orientation).
     void ApplySizeText(const plat::String& Text, float Scale, bool Round);
+    // The running elements of the current page without a section: walking
+    // them from the last registered to the first, the first matching
+    // "footer" block is the footer and the first matching other block the
+    // header.
+    void ChooseRunningElements(TElement*& Header, TElement*& Footer);
     // Paging steps.
     void TakeSurfacePageSize();
     void FitOnePage();

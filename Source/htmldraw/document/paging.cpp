@@ -317,6 +317,23 @@ void TQzDocument::PaintPage()
         plat::TRect { 0, 0, RoundPx(PageWidthPixels * scale), RoundPx(PageHeightPixels * scale) }, 0, 0, 0);
 }
 
+void TQzDocument::ChooseRunningElements(TElement*& Header, TElement*& Footer)
+{
+    Header = Footer = nullptr;
+    for (auto it = RunningElements.rbegin(); it != RunningElements.rend(); ++it) {
+        TElement* e = *it;
+        if (!e->MatchesPage(0) || !e->Style())
+            continue;
+        const plat::String block = e->Style()->RunningBlock();
+        if (block == u"footer") {
+            if (Footer)
+                continue;
+            Footer = e;
+        } else if (!Header)
+            Header = e;
+    }
+}
+
 void TQzDocument::EndPaging()
 {
     Surface->EndPaging();
