@@ -260,6 +260,36 @@ TEST_F(Paging, LastPageHeight)
     EXPECT_FLOAT_EQ(doc->LastPageHeight(), 70);
 }
 
+// Each page takes up only what the earlier pages left; marking the whole
+// tree before each page, as the reference, must give the same pages.
+TEST_F(Paging, PagesOnlyWhatIsLeftAsTheWholeTreeWould)
+{
+    plat::String html;
+    for (int i = 0; i < 12; ++i)
+        html += u"<div><p>a" + plat::IntToStr(i) + u" bb <span>cc dd ee</span> ff</p>"
+            + u"<div style='float:left; width:40px'>f" + plat::IntToStr(i) + u"</div>"
+            + u"<ul><li>l1 l2</li><li>l3</li></ul>"
+            + (i % 5 == 4 ? u"<p style='page-break-after:always'>br</p>" : u"") + u"</div>";
+    const char16_t* const css = u"@page { size: 200px 130px; margin: 0 } p, ul { margin: 0; width: 60px } "
+                                u"li { margin: 0 }";
+    Pages reference;
+    for (bool all : { true, false }) {
+        auto doc = RecordingDoc(html, css);
+        doc->PagingMarksAll = all;
+        doc->BeginPaging(0, 0, false);
+        int pages = 1;
+        while (doc->NextPage() && pages < 200)
+            ++pages;
+        doc->EndPaging();
+        const Pages got = RecordedWords(*doc->Surface);
+        if (all)
+            reference = got;
+        else
+            EXPECT_EQ(got, reference);
+        EXPECT_GT(got.size(), 10u);
+    }
+}
+
 TEST(PagingSelectors, MatchesPage)
 {
     // Page index, forced pages passed, whether the document is complete.

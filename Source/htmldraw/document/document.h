@@ -603,6 +603,11 @@ public:
     void PrepareFirstPage();
     void SetPageInnerSize();
     void LayOutPage();
+    void MarkPageDrawn(TElement& E);
+    // Each page marks the whole tree completely drawn before its layout,
+    // not only what the earlier pages left: the reference the page loop is
+    // checked against.
+    bool PagingMarksAll = false;
     void PaintPage();
     // How many element styles the style passes computed (the elements they
     // skipped as current not counted), for hosts and measurements.

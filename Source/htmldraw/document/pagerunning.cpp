@@ -107,6 +107,7 @@ void TQzDocument::ReserveRunningRoom(bool UseSection)
     for (TElement* e : PageRunningElements(UseSection)) {
         int& margin = PageMargins[IsHeading(*e) ? 0 : 2];
         margin = std::max(margin, RoundPx(LayOutRunningElement(*e)));
+        e->SetFlag(efCompletelyDrawn, true, false, true, nullptr);
     }
 }
 
@@ -134,6 +135,7 @@ void TQzDocument::PaintFootnotes()
         const plat::TRectF r = e->OuterRect();
         e->FOuterRect = { float(PageMargins[3]), y, float(PageMargins[3]) + r.Right - r.Left, y + r.Bottom - r.Top };
         e->Draw(RootFlow.get(), TQzDrawInfo {});
+        e->SetFlag(efCompletelyDrawn, true, false, true, nullptr);
         y += float(RoundPx(r.Bottom - r.Top));
     }
     FootNotes.clear();

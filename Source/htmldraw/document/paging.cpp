@@ -288,7 +288,10 @@ bool TQzDocument::NextPage(int TopOffset)
     // page's.
     FootNotes.clear();
 
-    SetFlag(efCompletelyDrawn, true, false, true, nullptr);
+    if (PagingMarksAll)
+        SetFlag(efCompletelyDrawn, true, false, true, nullptr);
+    else
+        MarkPageDrawn(*this);
     PageOverflow = false;
     PageHasContent = false;
     LayOutPage();
@@ -298,6 +301,27 @@ bool TQzDocument::NextPage(int TopOffset)
         return false;
     ForcedPage = ForcedBreaks;
     return RoundPx(PageHeightPixels) - PageMargins[2] >= 0;
+}
+
+// Only what an earlier page's layout reached can have lost the mark: the
+// elements of the blocks from each unfinished flow's first block not yet
+// printed up to the furthest block that layout examined. A table pages its
+// rows its own way and is marked whole.
+void TQzDocument::MarkPageDrawn(TElement& E)
+{
+    const TBaseElementStyle* s = E.BaseStyle();
+    if (s && (s->Display() == dsTable || s->Display() == dsInlineTable)) {
+        E.SetFlag(efCompletelyDrawn, true, false, true, nullptr);
+        return;
+    }
+    E.Flags.Include(efCompletelyDrawn);
+    TFlow* f = E.SelfFlow.get();
+    if (!f)
+        return;
+    for (TQzLineBlock *b = f->FirstNonPrintedBlock, *end = f->WalkedEnd(); b && b != end;
+         b = b == f->LastBlock ? nullptr : b->NextBlock())
+        if (b->E && b->E != &E && !b->E->Flags.Contains(efCompletelyDrawn))
+            MarkPageDrawn(*b->E);
 }
 
 void TQzDocument::LayOutPage()
