@@ -25,6 +25,9 @@ packages=(
   # peer parsers and real inputs of the peer benchmark
   libgumbo-dev libsimdjson-dev liblitehtml-dev
   libjs-bootstrap5 python3-doc python3-botocore khronos-api shared-mime-info
+  # WeasyPrint and poppler-utils (pdftotext, pdfinfo): the paging oracle's
+  # recorder and the paging benchmark's peer
+  weasyprint poppler-utils
 )
 
 missing=()
