@@ -8,6 +8,7 @@
 #include <map>
 #include <set>
 #include <sstream>
+#include <utility>
 
 #include "docs.h"
 #include "qzcanvas/record/metacanvas.h"
@@ -53,14 +54,6 @@ struct TPageText {
     TWords Words;
 };
 
-std::string ReadFile(const std::string& Path)
-{
-    std::ifstream in(Path, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
 TWords SplitWords(const std::string& Text)
 {
     std::istringstream in(Text);
@@ -70,18 +63,10 @@ TWords SplitWords(const std::string& Text)
     return words;
 }
 
-// The case paged by our page loop: the style element's text as the host's
-// style text (our parser keeps it in the head), the box font in the
-// document's own collection.
+// The case paged by our page loop on the recording canvas.
 std::vector<TPageText> OurPages(const std::string& CaseFile)
 {
-    const std::string html = ReadFile(CaseFile);
-    auto doc = std::make_unique<TQzDocument>(TQzMetaCanvas::Class(), true);
-    doc->FontCollection->AddFontFile(u"QzBox", plat::U(qztest::BoxFontFile()));
-    const size_t start = html.find("<style>"), end = html.find("</style>");
-    if (start != std::string::npos && end != std::string::npos)
-        doc->ParseStyles(plat::UTF8ToString(html.substr(start + 7, end - start - 7)));
-    doc->Parse(plat::UTF8ToString(html));
+    auto doc = ParsedCaseFile(CaseFile, TQzMetaCanvas::Class());
     int pages = 0;
     doc->OnNewPage = [&](TQzDocument*, int) { return ++pages <= 100; };
     doc->GeneratePagesForPrint(0, 0, false);
