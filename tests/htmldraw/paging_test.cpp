@@ -184,6 +184,112 @@ TEST_F(Paging, TheLaterFooterRunnerWins)
     EXPECT_EQ(header, &ById(*doc, "h"));
 }
 
+// Running elements and footnotes on pages of 200 x 100 px without
+// margins; the paragraph holds one word to a line.
+const char16_t* const kRunning = u"@page { size: 200px 100px; margin: 0 } p { margin: 0; width: 60px } "
+                                 u".head { position: running(heading); height: 20px } "
+                                 u".foot { position: running(footer); height: 20px } ";
+
+TEST_F(Paging, RunningHeaderAndFooterTakeTheirRoomAndArePainted)
+{
+    // A 20 px header and footer leave three lines of 20 on a page of 100.
+    auto doc = RecordingDoc(u"<div class=head>hh</div><div class=foot>ff</div>"
+                            u"<p>aa bb cc dd ee ff gg</p>",
+        kRunning);
+    EXPECT_EQ(PageAll(*doc), 3);
+    EXPECT_EQ(RecordedWords(*doc->Surface), (Pages { "ff hh aa bb cc", "ff hh dd ee ff", "ff hh gg" }));
+    EXPECT_EQ(doc->PageMargins[0], 20);
+    EXPECT_EQ(doc->PageMargins[2], 20);
+}
+
+TEST_F(Paging, TheLaterFooterIsPainted)
+{
+    auto doc = RecordingDoc(u"<div class=foot>one</div><div class=foot>two</div><p>aa</p>", kRunning);
+    PageAll(*doc);
+    EXPECT_EQ(RecordedWords(*doc->Surface), (Pages { "two aa" }));
+}
+
+TEST_F(Paging, RunningElementsFollowTheirPageSelectors)
+{
+    // Margins of 20 above and below hold the runners (the room of a "last"
+    // footer is measured before the page knows it is the last); three
+    // lines to a page.
+    auto doc = RecordingDoc(u"<div class=head style='page: first'>F</div>"
+                            u"<div class=head style='page: even'>E</div>"
+                            u"<div class=foot style='page: odd'>O</div>"
+                            u"<div class=foot style='page: last'>L</div>"
+                            u"<p>a1 a2 a3 a4 b1 b2 b3 b4 c1 c2 c3 c4 d1</p>",
+        plat::String(kRunning) + u"@page { margin: 20px 0 }");
+    PageAll(*doc);
+    // The last page is odd too: the later registered footer wins there.
+    EXPECT_EQ(RecordedWords(*doc->Surface),
+        (Pages { "O F a1 a2 a3", "E a4 b1 b2", "O b3 b4 c1", "E c2 c3 c4", "L d1" }));
+}
+
+TEST_F(Paging, FootnoteIsPaintedInTheRoomItTakes)
+{
+    auto doc = RecordingDoc(u"<p>aa bb <span style='float:footnote; display:block; height:40px'>nn</span>"
+                            u"cc dd ee ff gg</p>",
+        kSmallPages);
+    PageAll(*doc);
+    const Pages pages = RecordedWords(*doc->Surface);
+    ASSERT_GE(pages.size(), 2u);
+    // Three lines above the 40 px note; the note's text is on its page.
+    EXPECT_NE(pages[0].find("nn"), std::string::npos) << pages[0];
+    EXPECT_EQ(pages[1].substr(0, 2), "dd") << pages[1];
+}
+
+TEST_F(Paging, SectionsNameTheirHeaderAndFooter)
+{
+    auto doc = RecordingDoc(u"<div id=h1 class=head>one</div><div id=h2 class=head>two</div>"
+                            u"<div id=f1 class=foot>foot</div>"
+                            u"<doc-section><header ref=h1 style='page: first'></header>"
+                            u"<header ref=h2></header><footer ref=f1></footer></doc-section>"
+                            u"<p>a1 a2 a3 b1 b2 b3 c1</p>",
+        kRunning);
+    PageAll(*doc);
+    EXPECT_EQ(RecordedWords(*doc->Surface), (Pages { "one foot a1 a2 a3", "two foot b1 b2 b3", "two foot c1" }));
+}
+
+TEST_F(Paging, LastPageHeight)
+{
+    auto doc = RecordingDoc(u"<p id=p>aa bb cc dd ee ff gg</p>", u"@page { size: 200px 100px; margin: 10px } p { margin: 0; width: 60px }");
+    PageAll(*doc);
+    // Four lines fit in the 80 px between the margins; the second page
+    // holds three lines of 20 under the 10 px margin.
+    EXPECT_FLOAT_EQ(doc->LastPageHeight(), 70);
+}
+
+// Each page takes up only what the earlier pages left; marking the whole
+// tree before each page, as the reference, must give the same pages.
+TEST_F(Paging, PagesOnlyWhatIsLeftAsTheWholeTreeWould)
+{
+    plat::String html;
+    for (int i = 0; i < 12; ++i)
+        html += u"<div><p>a" + plat::IntToStr(i) + u" bb <span>cc dd ee</span> ff</p>"
+            + u"<div style='float:left; width:40px'>f" + plat::IntToStr(i) + u"</div>"
+            + u"<ul><li>l1 l2</li><li>l3</li></ul>"
+            + (i % 5 == 4 ? u"<p style='page-break-after:always'>br</p>" : u"") + u"</div>";
+    const char16_t* const css = u"@page { size: 200px 130px; margin: 0 } p, ul { margin: 0; width: 60px } "
+                                u"li { margin: 0 }";
+    Pages reference;
+    for (bool all : { true, false }) {
+        auto doc = RecordingDoc(html, css);
+        doc->PagingMarksAll = all;
+        doc->BeginPaging(0, 0, false);
+        int pages = 1;
+        while (doc->NextPage() && pages < 200)
+            ++pages;
+        doc->EndPaging();
+        const Pages got = RecordedWords(*doc->Surface);
+        if (all)
+            reference = got;
+        else
+            EXPECT_EQ(got, reference);
+        EXPECT_GT(got.size(), 10u);
+    }
+}
+
 TEST(PagingSelectors, MatchesPage)
 {
     // Page index, forced pages passed, whether the document is complete.

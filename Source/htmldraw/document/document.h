@@ -387,6 +387,11 @@ public:
     // The stored orientation; the first read computes the @page style once.
     TCSSOrientation Orientation();
     void SetOrientation(TCSSOrientation Value) { FOrientation = Value; }
+    // The bottom of the body's last line on the page, plus the top margin
+    // (the top margin alone when the body has no lines).
+    float LastPageHeight();
+    // The first running element whose "id" is Id; nil when none.
+    TElement* RunningElementById(const plat::String& Id);
 
     // ---- Printing (document/printing.cpp) ----
 
@@ -527,7 +532,6 @@ public:
     // Not owned when it is a back end's shared collection.
     TQzFontCollection* FontCollection = nullptr;
     bool ForceFullRepaint = false;
-    float LastPageHeight = 0;
     // Width and height a sizing handle sets for SizingElement.
     int SizingWidth = 0, SizingHeight = 0;
 
@@ -595,12 +599,35 @@ public:
     // "footer" block is the footer and the first matching other block the
     // header.
     void ChooseRunningElements(TElement*& Header, TElement*& Footer);
+    // The running elements shown on the current page: the current
+    // section's header and footer (when UseSection and a section is
+    // current), else the later registered of each block that matches the
+    // page.
+    std::vector<TElement*> PageRunningElements(bool UseSection);
+    // Lays a running element or a footnote out on its own, at the page's
+    // width from the top left corner; returns its height.
+    float LayOutRunningElement(TElement& E);
+    // The page width in document pixels, A4's when no width is set.
+    void SetRunningPageWidth();
+    // Raises the top margin to the page header's height and the bottom one
+    // to the footer's.
+    void ReserveRunningRoom(bool UseSection);
+    // Paged paint, before the page's content: the footnotes at the page's
+    // bottom (their height sets FootnoteHeight), then the header and
+    // footer.
+    void PaintFootnotes();
+    void PaintRunningElements();
     // Paging steps.
     void TakeSurfacePageSize();
     void FitOnePage();
     void PrepareFirstPage();
     void SetPageInnerSize();
     void LayOutPage();
+    void MarkPageDrawn(TElement& E);
+    // Each page marks the whole tree completely drawn before its layout,
+    // not only what the earlier pages left: the reference the page loop is
+    // checked against.
+    bool PagingMarksAll = false;
     void PaintPage();
     // How many element styles the style passes computed (the elements they
     // skipped as current not counted), for hosts and measurements.

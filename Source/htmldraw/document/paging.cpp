@@ -8,6 +8,7 @@
 #include "htmlcss/sheet/cssdefaultsheet.h"
 #include "htmldraw/document/document.h"
 #include "htmldraw/element/flow.h"
+#include "htmldraw/element/pagebreakelement.h"
 
 namespace qz {
 
@@ -144,6 +145,7 @@ void TQzDocument::GetPageBounds(TCSSOrientation CustomOrientation, const plat::S
         FOrientation = CustomOrientation;
     if (FOrientation == coLandscape && PageHeightMM > PageWidthMM)
         std::swap(PageWidthMM, PageHeightMM);
+    ReserveRunningRoom(false);
 }
 
 void TQzDocument::CalcPageMargins()
@@ -167,6 +169,7 @@ void TQzDocument::CalcPageMargins()
             PageMargins[i] = m.AsIntPixels();
         }
     }
+    ReserveRunningRoom(true);
 }
 
 void TQzDocument::BeginPaging(float APageWidthMM, float APageHeightMM, bool AFitInOnePage, int)
@@ -182,6 +185,8 @@ void TQzDocument::BeginPaging(float APageWidthMM, float APageHeightMM, bool AFit
     Styles->TestMediaSets(Media(), ClientWidth, DeviceWidth);
 
     CurrentSection = FirstByTag(*this, u"doc-section");
+    if (auto* section = dynamic_cast<TPageBreakElement*>(CurrentSection))
+        section->FirstPage = 0;
     GetPageBounds(coDefault, CurrentSection ? CurrentSection->GetAttribute(u"size") : plat::String(), 4);
     if (APageWidthMM != 0) {
         PageWidthMM = APageWidthMM;
@@ -283,7 +288,10 @@ bool TQzDocument::NextPage(int TopOffset)
     // page's.
     FootNotes.clear();
 
-    SetFlag(efCompletelyDrawn, true, false, true, nullptr);
+    if (PagingMarksAll)
+        SetFlag(efCompletelyDrawn, true, false, true, nullptr);
+    else
+        MarkPageDrawn(*this);
     PageOverflow = false;
     PageHasContent = false;
     LayOutPage();
@@ -293,6 +301,27 @@ bool TQzDocument::NextPage(int TopOffset)
         return false;
     ForcedPage = ForcedBreaks;
     return RoundPx(PageHeightPixels) - PageMargins[2] >= 0;
+}
+
+// Only what an earlier page's layout reached can have lost the mark: the
+// elements of the blocks from each unfinished flow's first block not yet
+// printed up to the furthest block that layout examined. A table pages its
+// rows its own way and is marked whole.
+void TQzDocument::MarkPageDrawn(TElement& E)
+{
+    const TBaseElementStyle* s = E.BaseStyle();
+    if (s && (s->Display() == dsTable || s->Display() == dsInlineTable)) {
+        E.SetFlag(efCompletelyDrawn, true, false, true, nullptr);
+        return;
+    }
+    E.Flags.Include(efCompletelyDrawn);
+    TFlow* f = E.SelfFlow.get();
+    if (!f)
+        return;
+    for (TQzLineBlock *b = f->FirstNonPrintedBlock, *end = f->WalkedEnd(); b && b != end;
+         b = b == f->LastBlock ? nullptr : b->NextBlock())
+        if (b->E && b->E != &E && !b->E->Flags.Contains(efCompletelyDrawn))
+            MarkPageDrawn(*b->E);
 }
 
 void TQzDocument::LayOutPage()
@@ -315,23 +344,6 @@ void TQzDocument::PaintPage()
         plat::TRect { PageMargins[3], PageMargins[0], RoundPx(PageWidthPixels) - PageMargins[1],
             RoundPx(PageHeightPixels) - PageMargins[2] },
         plat::TRect { 0, 0, RoundPx(PageWidthPixels * scale), RoundPx(PageHeightPixels * scale) }, 0, 0, 0);
-}
-
-void TQzDocument::ChooseRunningElements(TElement*& Header, TElement*& Footer)
-{
-    Header = Footer = nullptr;
-    for (auto it = RunningElements.rbegin(); it != RunningElements.rend(); ++it) {
-        TElement* e = *it;
-        if (!e->MatchesPage(0) || !e->Style())
-            continue;
-        const plat::String block = e->Style()->RunningBlock();
-        if (block == u"footer") {
-            if (Footer)
-                continue;
-            Footer = e;
-        } else if (!Header)
-            Header = e;
-    }
 }
 
 void TQzDocument::EndPaging()
