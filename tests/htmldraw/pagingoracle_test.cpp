@@ -31,9 +31,7 @@ const std::map<std::string, std::string> kDeliberate = {
 // What the page loop does not do yet: the case is skipped while it
 // differs and fails once it matches, so that it joins the compared cases.
 const std::map<std::string, std::string> kWaiting = {
-    { "running-header", "running headers are not painted on the pages yet" },
-    { "running-footer", "running footers are not painted on the pages yet" },
-    { "footnotes", "footnotes are not painted at the page bottoms yet" },
+    { "footnotes", "footnotes do not yet take their room at the bottom of their pages as WeasyPrint's do" },
 };
 
 // How many first words of a page are compared.
