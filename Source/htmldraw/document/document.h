@@ -53,6 +53,7 @@ class TQzBitmap;
 class TQzFontCollection;
 class TQzImage;
 class TQzImages;
+class TQzMetaTextRec;
 class TQzMouseEvent;
 class TQzScriptAdapter;
 
@@ -396,6 +397,25 @@ public:
     float LastPageHeight();
     // The first running element whose "id" is Id; nil when none.
     TElement* RunningElementById(const plat::String& Id);
+
+    // ---- Printing (document/printing.cpp) ----
+
+    // BeginPaging with the arguments, NextPage until it says no more,
+    // EndPaging: every page recorded on the surface.
+    void GeneratePagesForPrint(float APageWidthMM, float APageHeightMM, bool AFitInOnePage, int ATopOffset = 0);
+    // Pages first when the document is not paged yet, then the surface
+    // prints them.
+    void Print(plat::TObject* PrintDialog);
+    // The PDF of AHTML (styled by AStyles when given) through the default
+    // canvas class's print class and the exporter registered as "PDF".
+    // Exception when there is no default canvas class (before anything is
+    // made) or no such exporter.
+    static TQzBytes HTMLtoPDF(const plat::String& AHTML, const plat::String& AStyles);
+    // The same into a file, written only once the document is complete.
+    static void HTMLtoPDFFile(const plat::String& AHTML, const plat::String& FileName);
+    // The text record of recorded page Page (from 0) under the point, or
+    // nil: also when the surface records nothing or the page is not there.
+    TQzMetaTextRec* GetMetaTextRecAt(int Page, float X, float Y);
 
     // ---- Properties ----
 
