@@ -3,9 +3,12 @@
 #include "htmldraw/document/docselection.h"
 
 #include <algorithm>
+#include <cmath>
+#include <cstdlib>
 
 #include "htmldraw/document/document.h"
 #include "htmldraw/element/textelement.h"
+#include "qzcanvas/canvas/canvas.h"
 
 namespace qz {
 
@@ -18,24 +21,284 @@ struct TOrdered {
     int32_t LastPos;
 };
 
+bool IsCellTag(const TElement* E)
+{
+    return E->Tag() == u"td" || E->Tag() == u"th";
+}
+
+// E when it is a "td"/"th", else its nearest "td"/"th" ancestor.
+TElement* NearestCell(TElement* E)
+{
+    for (; E; E = E->Parent())
+        if (IsCellTag(E))
+            return E;
+    return nullptr;
+}
+
+bool PlaceOf(const TElement* E, TQzCellPlace& P)
+{
+    return E && E->IsTableCellClass() && E->GetCellPlace(P);
+}
+
+TElement* TableOf(const TElement* E)
+{
+    TQzCellPlace p;
+    return PlaceOf(E, p) ? p.Table : nullptr;
+}
+
+TDisplayStyle DisplayOf(const TElement* E)
+{
+    return E->Style() ? E->Style()->Display() : dsInline;
+}
+
+bool IsTextElement(const TElement* E)
+{
+    return const_cast<TElement*>(E)->IsText();
+}
+
+bool IsBlockLike(TDisplayStyle d)
+{
+    return d == dsBlock || d == dsTable || d == dsTableRow || d == dsListItem || d == dsFlex;
+}
+
+// The text elements' selected ranges follow the selection only after a
+// layout; a selection set since then is read with ranges made afresh.
+void RefreshTextRanges(TElement* From)
+{
+    for (TElement* e = From; e; e = e->NextElement())
+        if (e->IsText())
+            static_cast<TTextElement*>(e)->GetSelectionRange();
+}
+
 } // namespace
+
+void TDocSelection::SetStartElement(TElement* Value)
+{
+    StartElement = Value;
+    UpdateCellMode();
+}
+
+void TDocSelection::SetEndElement(TElement* Value)
+{
+    EndElement = Value;
+    UpdateCellMode();
+}
+
+void TDocSelection::Clear()
+{
+    if (!Empty() && Document) {
+        Document->NeedRepaint = true;
+        Document->fCacheReady = false;
+    }
+    StartElement = nullptr;
+    EndElement = nullptr;
+    StartPos = 0;
+    EndPos = 0;
+    CellMode = false;
+    SingleTable = false;
+}
+
+bool TDocSelection::Empty() const
+{
+    if (!StartElement || !EndElement)
+        return true;
+    if (CellMode && SingleTable && StartElement == EndElement)
+        return false;
+    return StartElement == EndElement && StartPos == EndPos;
+}
 
 bool TDocSelection::Inverted() const
 {
-    if (!StartElement || !EndElement)
+    if (Empty())
         return false;
     if (StartElement == EndElement)
         return EndPos < StartPos;
     return Document->CompareDocumentOrder(EndElement, StartElement) < 0;
 }
 
+void TDocSelection::Invert()
+{
+    std::swap(StartElement, EndElement);
+    std::swap(StartPos, EndPos);
+}
+
+void TDocSelection::UpdateCellMode()
+{
+    if (!StartElement || !EndElement) {
+        if (!StartElement)
+            CellMode = false;
+        SingleTable = false;
+        return;
+    }
+    TElement* cell1 = NearestCell(StartElement);
+    TElement* cell2 = NearestCell(EndElement);
+    if (cell1 != cell2 && cell1 && cell2 && cell1->IsTableCellClass() && cell2->IsTableCellClass()) {
+        // A drag from a nested table out into the table around it selects
+        // the outer cell that holds the nested table.
+        TElement* t1 = TableOf(cell1);
+        TElement* t2 = TableOf(cell2);
+        if (t1 && t2 && t1 != t2) {
+            if (t1->HasAsParent(t2))
+                cell1 = NearestCell(cell1->Parent());
+            else if (t2->HasAsParent(t1))
+                cell2 = NearestCell(cell2->Parent());
+        }
+        CellMode = true;
+        StartElement = cell1;
+        EndElement = cell2;
+        SingleTable = TableOf(cell1) && TableOf(cell1) == TableOf(cell2);
+        StartPos = 0;
+        EndPos = 1;
+    } else if (cell1 == cell2 && cell1 && CellMode) {
+        StartElement = EndElement = cell1;
+        SingleTable = true;
+        StartPos = 0;
+        EndPos = 1;
+    } else {
+        if (!cell1 && !cell2)
+            CellMode = false;
+        SingleTable = false;
+    }
+    if (cell2 && !cell1) {
+        TElement* next = cell2->Next();
+        TElement* prev = cell2->Previous();
+        if ((next && IsCellTag(next) && FullSelected(next)) || (prev && IsCellTag(prev) && FullSelected(prev)))
+            CellMode = true;
+    }
+}
+
 bool TDocSelection::InSelection(const TElement* E) const
 {
-    if (!E || !StartElement || !EndElement)
+    if (!E || Empty())
         return false;
-    const TElement* first = Inverted() ? EndElement : StartElement;
-    const TElement* last = Inverted() ? StartElement : EndElement;
-    return Document->CompareDocumentOrder(first, E) <= 0 && Document->CompareDocumentOrder(E, last) <= 0;
+    if (CellMode && SingleTable)
+        return InCellRectangle(E);
+    TElement* first = RealStartElement();
+    TElement* last = RealEndElement();
+    bool in = Document->CompareDocumentOrder(first, E) <= 0 && Document->CompareDocumentOrder(E, last) <= 0;
+    if (in && E == last && IsTextElement(E)) {
+        auto* t = const_cast<TTextElement*>(static_cast<const TTextElement*>(E));
+        in = RealEndPos() >= t->FirstChar();
+    }
+    if (!in && CellMode && Document->CompareDocumentOrder(last, E) < 0)
+        in = E->HasAsParent(last);
+    return in;
+}
+
+bool TDocSelection::InCellRectangle(const TElement* E) const
+{
+    TElement* s = RealStartElement();
+    TElement* t = RealEndElement();
+    TQzCellPlace sp, tp;
+    if (!PlaceOf(s, sp) || !PlaceOf(t, tp))
+        return false;
+    TElement* table = tp.Table;
+    const int32_t lastCol = tp.Col + tp.ColSpan - 1;
+    if (E->Tag() == u"col" && E->HasAsParent(table)) {
+        const int32_t i = E->TagIndex();
+        return i >= sp.Col && i <= tp.Col;
+    }
+    const bool before = Document->CompareDocumentOrder(E, s) < 0;
+    const bool after = Document->CompareDocumentOrder(t, E) < 0 && !E->HasAsParent(t);
+    if (before || after)
+        return E == table && sp.Row == 0 && sp.Col == 0 && tp.Row + tp.RowSpan == tp.RowCount
+            && tp.Col + tp.ColSpan == tp.ColCount;
+    const int32_t lastRow = std::max(sp.Row, tp.Row);
+    const int32_t firstRow = std::min(sp.Row, tp.Row);
+    if (DisplayOf(E) == dsTableRow) {
+        // A row knows its place through its cells.
+        for (int i = 0; i < E->Count(); ++i) {
+            TQzCellPlace cp;
+            if (PlaceOf(ElementCast(E->GetNode(i)), cp) && cp.Table == table)
+                return cp.Row >= firstRow && cp.Row <= lastRow;
+        }
+    }
+    for (const TElement* c = E; c; c = c->Parent()) {
+        TQzCellPlace cp;
+        if (PlaceOf(c, cp) && cp.Table == table)
+            return cp.Row >= firstRow && cp.Row <= lastRow && cp.Col >= std::min(sp.Col, tp.Col)
+                && cp.Col <= std::max(lastCol, sp.Col + sp.ColSpan - 1);
+    }
+    return false;
+}
+
+bool TDocSelection::PartiallyInSelection(const TElement* E) const
+{
+    if (!E || Empty())
+        return false;
+    if (InSelection(E))
+        return true;
+    if (IsTextElement(E))
+        return false;
+    if (CellMode) {
+        const TElement* table = E->Tag() == u"col" ? nullptr : E;
+        if (E->Tag() == u"col")
+            for (TElement* p = E->Parent(); p && !table; p = p->Parent())
+                if (p->Tag() == u"table")
+                    table = p;
+        if (table && table->Tag() == u"table" && (table == TableOf(StartElement) || table == TableOf(EndElement)))
+            return true;
+    }
+    TElement* s = RealStartElement();
+    TElement* t = RealEndElement();
+    return s == E || s->HasAsParent(E) || t->HasAsParent(E);
+}
+
+int32_t TDocSelection::SelectedRows() const
+{
+    TQzCellPlace s, t;
+    if (!CellMode || !SingleTable || !PlaceOf(RealStartElement(), s) || !PlaceOf(RealEndElement(), t))
+        return 0;
+    return t.Row - s.Row + 1;
+}
+
+int32_t TDocSelection::SelectedCols() const
+{
+    TQzCellPlace s, t;
+    if (!CellMode || !SingleTable || !PlaceOf(RealStartElement(), s) || !PlaceOf(RealEndElement(), t))
+        return 0;
+    if (StartElement == EndElement)
+        return 1;
+    return t.Col + t.ColSpan - s.Col;
+}
+
+TElement* TDocSelection::SelectedTable() const
+{
+    return CellMode && SingleTable ? TableOf(StartElement) : nullptr;
+}
+
+TElement* TDocSelection::TopCell() const
+{
+    if (Empty())
+        return nullptr;
+    TElement* c = NearestCell(StartElement);
+    return c == NearestCell(EndElement) ? c : nullptr;
+}
+
+bool TDocSelection::AtPoint(int32_t x, int32_t y, bool& Left) const
+{
+    if (Empty())
+        return false;
+    const float scale = Document && Document->Surface ? Document->Surface->ScaleFactor() : 1.0f;
+    const int32_t t = int32_t(std::lround(30.0 / std::sqrt(double(scale > 0 ? scale : 1))));
+    const long lx = std::lround(LeftPoint.X), rx = std::lround(RightPoint.X);
+    const long ly = std::lround(LeftPoint.Y), ry = std::lround(RightPoint.Y);
+    if (x >= std::min(lx, rx) && x <= std::max(lx, rx) && ly == ry) {
+        if (std::abs(y - ly) > t)
+            return false;
+        Left = std::abs(x - lx) < std::abs(x - rx);
+        return true;
+    }
+    auto near = [&](long px, long py) { return std::abs(x - px) <= t && std::abs(y - py) <= t; };
+    if (near(rx, ry)) {
+        Left = false;
+        return true;
+    }
+    if (near(lx, ly)) {
+        Left = true;
+        return true;
+    }
+    return false;
 }
 
 bool TDocSelection::FullSelected(TElement* E) const
@@ -83,6 +346,62 @@ void TDocSelection::SetText(const plat::String& Value)
     StartPos = EndPos = int32_t(head.size() + Value.size()) + 1;
     if (Document)
         Document->SetChanged(true);
+}
+
+} // namespace qz
+
+namespace qz {
+
+plat::String TQzDocument::GetSelectedText()
+{
+    plat::String out;
+    TDocSelection& sel = *Selection;
+    if (sel.Empty())
+        return out;
+    // A block that the selection enters ends the text before it with a
+    // line break once text follows.
+    bool pending = false;
+    RefreshTextRanges(BodyElement ? BodyElement : sel.RealStartElement());
+    for (TElement* e = sel.RealStartElement(); e; e = e->NextElement()) {
+        const bool in = sel.InSelection(e);
+        if (e->IsText() && e->Flags.Contains(efLineBreak)) {
+            if (in) {
+                out += u"\r\n";
+                pending = false;
+            }
+        } else if (e->IsText()) {
+            plat::String t = static_cast<TTextElement*>(e)->SelectedText();
+            if (pending && !t.empty())
+                out += u"\r\n";
+            out += t;
+            if (!t.empty())
+                pending = false;
+        } else if (in) {
+            const TDisplayStyle d = DisplayOf(e);
+            if (IsBlockLike(d))
+                pending = !out.empty();
+            if (d == dsTableCell || IsCellTag(e))
+                out += u' ';
+        }
+    }
+    return out;
+}
+
+plat::String TQzDocument::GetSelectedHTML()
+{
+    if (Selection->Empty() || !BodyElement)
+        return {};
+    RefreshTextRanges(BodyElement);
+    TFastString fs(65535);
+    SerializingSelection = true;
+    try {
+        BodyElement->FastInnerHTML(fs);
+    } catch (...) {
+        SerializingSelection = false;
+        throw;
+    }
+    SerializingSelection = false;
+    return fs.AsString();
 }
 
 } // namespace qz

@@ -1,8 +1,12 @@
 #pragma once
 // The selection of a document: from a start element and character position
-// to an end element and position. Here is what the document model keeps and
-// clears; selecting, testing and reading the selected text come with the
-// document selection.
+// to an end element and position, in document order or inverted. Between
+// cells of tables it switches to cell mode, where whole cells are selected
+// as a rectangle of rows and columns.
+//
+// The ends are plain fields so that the painters and the pointer input read
+// them cheaply; writers that want the cell state kept (pointer input, the
+// editor) go through SetStartElement/SetEndElement.
 
 #include <cstdint>
 
@@ -26,30 +30,61 @@ public:
     TElement* EndElement = nullptr;
     int32_t StartPos = 0;
     int32_t EndPos = 0;
+    // The ends are table cells and whole cells are selected.
+    bool CellMode = false;
+    // In cell mode: both cells belong to one table.
+    bool SingleTable = false;
     // Where the touch markers of the start and the end were drawn
     // (document coordinates).
     plat::TPointF LeftPoint, RightPoint;
 
-    // Nothing selected.
-    void Clear()
-    {
-        StartElement = nullptr;
-        EndElement = nullptr;
-        StartPos = 0;
-        EndPos = 0;
-    }
-    bool Empty() const { return !StartElement && !EndElement; }
+    // Write accessors of the ends that refresh the cell state.
+    void SetStartElement(TElement* Value);
+    void SetEndElement(TElement* Value);
 
+    // Nothing selected; the marker points stay.
+    void Clear();
+    // No end, or a caret (one element, one position); one cell selected in
+    // single-table cell mode is not empty.
+    bool Empty() const;
     // The end lies before the start.
     bool Inverted() const;
-    // E lies between the start and end elements (both included).
+    // Swaps the stored ends.
+    void Invert();
+    // The ends in document order.
+    TElement* RealStartElement() const { return Inverted() ? EndElement : StartElement; }
+    TElement* RealEndElement() const { return Inverted() ? StartElement : EndElement; }
+    int32_t RealStartPos() const { return Inverted() ? EndPos : StartPos; }
+    int32_t RealEndPos() const { return Inverted() ? StartPos : EndPos; }
+
+    // E lies between the real ends (or in the selected cell rectangle).
     bool InSelection(const TElement* E) const;
+    // E is selected or holds one of the real ends.
+    bool PartiallyInSelection(const TElement* E) const;
     // Every character of E is selected.
     bool FullSelected(TElement* E) const;
+
+    // In single-table cell mode: the selected rows, the selected columns
+    // and the table of the start cell; else 0, 0 and nil.
+    int32_t SelectedRows() const;
+    int32_t SelectedCols() const;
+    TElement* SelectedTable() const;
+    // The "td"/"th" that holds both ends; nil when they lie apart.
+    TElement* TopCell() const;
+
+    // Whether (x, y) hits a touch marker; Left tells which one.
+    bool AtPoint(int32_t x, int32_t y, bool& Left) const;
+
     // Replaces the selected characters of the text elements with Value:
     // it goes where the selection starts, the rest is removed; the
     // selection becomes a caret after it.
     void SetText(const plat::String& Value);
+
+    // After a write of an end: enters or leaves cell mode.
+    void UpdateCellMode();
+
+private:
+    bool InCellRectangle(const TElement* E) const;
 };
 
 } // namespace qz

@@ -324,6 +324,12 @@ public:
     void PaintScene();
     // Paints the document on ASurface inside a scene the caller began.
     void RawPaint(TQzCanvas* ASurface, const TQzCanvasScene& AScene);
+    // The selected plain text: paragraphs end with CR LF, cells are
+    // separated by spaces, no-break spaces become spaces.
+    plat::String GetSelectedText();
+    plat::String SelectedText() { return GetSelectedText(); }
+    // The selected part of the body as HTML; empty without a selection.
+    plat::String GetSelectedHTML();
     // A piece of the blended selection, kept in SelectionRects sorted by top.
     void AddSelectionRect(const plat::TRectF& R);
     void SetDPI(int Value) { FDPI = Value; }

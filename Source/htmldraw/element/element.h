@@ -72,6 +72,14 @@ struct TQzDrawInfo {
     float ACX = 0, ACY = 0;
 };
 
+// A table cell's place in its table: the table, its first row and column,
+// its spans, and the table's size in rows and columns.
+struct TQzCellPlace {
+    TElement* Table = nullptr;
+    int32_t Row = 0, Col = 0, RowSpan = 1, ColSpan = 1;
+    int32_t RowCount = 0, ColCount = 0;
+};
+
 // How a selection or sizing handle looks: a square, or the two circles of
 // touch selection markers.
 enum TQzSelectHandleStyle : uint8_t { shWindows, shiOS };
@@ -231,6 +239,13 @@ public:
     // The element is of the table-cell class (which keeps display
     // table-cell); False here.
     virtual bool IsTableCellClass() const { return false; }
+    // Where a cell of the table-cell class lies in its table (the selection
+    // asks it to select cells as rows and columns); False here.
+    virtual bool GetCellPlace(TQzCellPlace& Place) const
+    {
+        (void)Place;
+        return false;
+    }
     // Generated content that is an image ("data:image..."): the image
     // element class takes its address; nothing here.
     virtual void SetGeneratedImage(const plat::String& Url) { (void)Url; }
