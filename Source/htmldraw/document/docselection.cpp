@@ -380,7 +380,8 @@ plat::String TQzDocument::GetSelectedText()
             const TDisplayStyle d = DisplayOf(e);
             if (IsBlockLike(d))
                 pending = !out.empty();
-            if (d == dsTableCell || IsCellTag(e))
+            // Cells are separated, not led, by a space.
+            if ((d == dsTableCell || IsCellTag(e)) && !out.empty())
                 out += u' ';
         }
     }
