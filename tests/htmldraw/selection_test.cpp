@@ -43,6 +43,29 @@ TEST(DocSelection, EmptyAndInvertedEnds)
     EXPECT_TRUE(doc->NeedRepaint);
 }
 
+TEST(DocSelection, SelectAllAndTheElementThatHoldsBothEnds)
+{
+    auto doc = LaidOut(u"<div id=d><p id=a>ab<b id=b>cd</b></p><p id=c>ef</p></div>");
+    TDocSelection& sel = *doc->Selection;
+    EXPECT_FALSE(sel.AllSelected());
+    EXPECT_EQ(sel.TopElement(), doc.get());
+    sel.SelectAll();
+    EXPECT_TRUE(sel.AllSelected());
+    EXPECT_EQ(sel.RealEndElement(), &TextOf(*doc, "c"));
+    EXPECT_EQ(sel.RealEndPos(), 3);
+
+    struct {
+        const char* From;
+        const char* To;
+        const char* Top;
+    } cases[] = { { "a", "c", "d" }, { "a", "b", "a" }, { "b", "b", "a" } };
+    for (const auto& c : cases) {
+        Select(*doc, &TextOf(*doc, c.From), 1, &TextOf(*doc, c.To), 2);
+        EXPECT_EQ(sel.TopElement(), &ById(*doc, c.Top)) << c.From << ".." << c.To;
+        EXPECT_FALSE(sel.AllSelected());
+    }
+}
+
 TEST(DocSelection, MarkersAreHitWithinAToleranceThatShrinksWithTheScale)
 {
     auto doc = LaidOut(u"<p id=a>abcdef</p>");

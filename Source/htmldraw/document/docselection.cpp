@@ -176,6 +176,10 @@ bool TDocSelection::InSelection(const TElement* E) const
     TElement* first = RealStartElement();
     TElement* last = RealEndElement();
     bool in = Document->CompareDocumentOrder(first, E) <= 0 && Document->CompareDocumentOrder(E, last) <= 0;
+    // A replaced element at the start with the position after it is not
+    // selected.
+    if (in && E == first && RealStartPos() == 1 && const_cast<TElement*>(E)->IsReplacedElement())
+        in = false;
     if (in && E == last && IsTextElement(E)) {
         auto* t = const_cast<TTextElement*>(static_cast<const TTextElement*>(E));
         in = RealEndPos() >= t->FirstChar();
@@ -265,6 +269,63 @@ int32_t TDocSelection::SelectedCols() const
 TElement* TDocSelection::SelectedTable() const
 {
     return CellMode && SingleTable ? TableOf(StartElement) : nullptr;
+}
+
+namespace {
+
+TElement* LastNodeOfBody(TElement* Body)
+{
+    TElement* e = Body;
+    while (e && e->Count() > 0)
+        e = ElementCast(e->GetNode(e->Count() - 1));
+    return e;
+}
+
+int32_t LastCharOf(TElement* E)
+{
+    return E->IsText() ? static_cast<TTextElement*>(E)->LastChar() : 0;
+}
+
+} // namespace
+
+void TDocSelection::SelectAll()
+{
+    TElement* body = Document ? Document->Body() : nullptr;
+    TElement* first = body ? body->NextVisibleElement() : nullptr;
+    TElement* last = LastNodeOfBody(body);
+    if (!first || !last || (first != last && !first->HasAsParent(body)))
+        return;
+    SetStartElement(first);
+    StartPos = first->IsText() ? static_cast<TTextElement*>(first)->FirstChar() : 0;
+    SetEndElement(last);
+    EndPos = last->IsText() ? LastCharOf(last) + 1 : 1;
+}
+
+bool TDocSelection::AllSelected() const
+{
+    TElement* body = Document ? Document->Body() : nullptr;
+    if (Empty() || !body)
+        return false;
+    TElement* last = LastNodeOfBody(body);
+    return RealStartElement() == body->NextVisibleElement() && RealStartPos() <= 1 && RealEndElement() == last
+        && RealEndPos() >= LastCharOf(last);
+}
+
+TElement* TDocSelection::TopElement() const
+{
+    TElement* start = RealStartElement();
+    if (!start)
+        return Document;
+    TElement* end = RealEndElement();
+    TElement* e = start->IsText() ? start->Parent() : start;
+    while (e && end && e != end && !end->HasAsParent(e))
+        e = e->Parent();
+    auto display = [](TElement* x) { return DisplayOf(x); };
+    while (e && e->Parent() && e->Count() == 1 && (display(e) == dsInline || display(e) == dsInlineBlock))
+        e = e->Parent();
+    while (e && (display(e) == dsTableRow || display(e) == dsTableRowGroup))
+        e = e->Parent();
+    return e ? e : Document;
 }
 
 TElement* TDocSelection::TopCell() const

@@ -69,6 +69,12 @@ public:
     int32_t SelectedRows() const;
     int32_t SelectedCols() const;
     TElement* SelectedTable() const;
+    // From the first visible element of the body to its last node.
+    void SelectAll();
+    bool AllSelected() const;
+    // The innermost element that holds both ends; the document without a
+    // start.
+    TElement* TopElement() const;
     // The "td"/"th" that holds both ends; nil when they lie apart.
     TElement* TopCell() const;
 
