@@ -5,9 +5,12 @@
 
 #include "paintlog.h"
 
+#include <cstdio>
 #include <cstring>
+#include <map>
 
 #include "htmldraw/document/docselection.h"
+#include "htmldraw/layout/layoutkinds.h"
 #include "qzutils/stackroom.h"
 
 namespace qz::test {
@@ -79,6 +82,23 @@ TEST(ElementPaint, APositionedBoxPaintsItsBoxInTheZIndexPassOfItsOwn)
         EXPECT_EQ(Log::With("Rect").size(), pass == 6 ? 1u : 0u);
     }
     EXPECT_TRUE(context);
+}
+
+TEST(ElementPaint, EveryBoxOfAStackingContextPaintsOnceInItsOwnPass)
+{
+    // Beside a block: a float, an absolute box, and a float inside a block
+    // (its pass is the body's, found through the block).
+    auto doc = PaintDoc(u"<div style='height:10px; background:#000001'></div>"
+                        u"<div style='float:left; width:10px; height:10px; background:#000002'></div>"
+                        u"<div style='position:absolute; left:50px; width:10px; height:10px; background:#000003'></div>"
+                        u"<div><div style='float:right; width:10px; height:10px; background:#000004'></div></div>");
+    Paint(*doc);
+    const std::vector<std::string> fills = Log::With("FillRect");
+    for (const char* colour : { "FF000001", "FF000002", "FF000003", "FF000004" })
+        EXPECT_EQ(std::count_if(fills.begin(), fills.end(),
+                      [&](const std::string& l) { return l.find(colour) != std::string::npos; }),
+            1)
+            << colour;
 }
 
 TEST(ElementPaint, OpacityMultipliesDownTheTree)
@@ -241,6 +261,91 @@ TEST(ResizeHint, TheSizeOfTheBoxBeingResizedShowsBesideIt)
     EXPECT_EQ(shown, doc->SizingElement);
     EXPECT_TRUE(TPaintLogCanvas::With("DrawString").empty());
     doc->SizingElement = nullptr;
+}
+
+} // namespace
+} // namespace qz::test
+
+namespace qz::test {
+namespace {
+
+// The rectangle of a box entry ("Rect 1,2,3,4 ..."); False for entries
+// without one.
+bool EntryBox(const std::string& E, plat::TRectF& R)
+{
+    static const char* const kWords[] = { "FillRect ", "Rect ", "Shadow ", "RoundRect ", "Ellipse ", "FillEllipse " };
+    for (const char* w : kWords)
+        if (E.compare(0, std::strlen(w), w) == 0)
+            return std::sscanf(E.c_str() + std::strlen(w), "%f,%f,%f,%f", &R.Left, &R.Top, &R.Right, &R.Bottom) == 4;
+    return false;
+}
+
+bool Meets(const plat::TRectF& A, const plat::TRectF& B)
+{
+    return A.Left < B.Right && B.Left < A.Right && A.Top < B.Bottom && B.Top < A.Bottom;
+}
+
+// Where the text of each text element lies on the page.
+std::map<std::string, plat::TRectF> TextRects(TQzDocument& Doc)
+{
+    std::map<std::string, plat::TRectF> out;
+    WalkBelow(&Doc, [&](TQzNode* N) {
+        if (auto* e = ElementCast(N); e && e->IsText() && e->FirstRun()) {
+            const plat::TRectF r = e->FirstRun()->R();
+            out[U8(static_cast<TTextElement*>(e)->Text)]
+                = layout::Moved(r, e->SurfaceLeft(), e->SurfaceTop());
+        }
+        return TQzWalkStep::Descend;
+    });
+    return out;
+}
+
+// A repaint of a small rectangle paints, in their order, every box and
+// text the whole view paints there, also of boxes whose painting lies away
+// from their place in the flow: a tall float and a shifted box met before
+// the rectangle, a transformed and a shadowed box, content overflowing a
+// short box, an inline box over several lines, text with a shadow.
+TEST(ElementPaint, ARepaintOfARectanglePaintsWhatTheWholeViewPaintsThere)
+{
+    plat::String html = u"<div style='float:left; width:50px; height:400px; background:#f00'></div>"
+                        u"<div style='position:relative; top:260px; height:10px; border:1px solid #0f0'></div>"
+                        u"<div style='transform:translate(0, 250px); height:10px; background:#00f'></div>"
+                        u"<div style='box-shadow:0 240px 0 #888; height:10px'></div>"
+                        u"<div style='height:10px'><div style='margin-top:250px; height:10px; background:#0ff'></div></div>"
+                        u"<p style='width:120px'><span style='background:#ff0'>";
+    for (int i = 0; i < 12; ++i)
+        html += u"s" + plat::IntToStr(i) + u" ";
+    html += u"</span></p>";
+    for (int i = 0; i < 30; ++i)
+        html += u"<p style='margin:0" + plat::String(i == 14 ? u"; text-shadow:0 30px #000" : u"") + u"'>t"
+            + plat::IntToStr(i) + u"</p>";
+    auto doc = PaintDoc(html);
+    Paint(*doc);
+    const std::vector<std::string> whole = Log::Log;
+    const std::map<std::string, plat::TRectF> texts = TextRects(*doc);
+    const plat::TRect clip { 40, 240, 200, 300 };
+    const plat::TRectF clipF { 40, 240, 200, 300 };
+    Log::Reset();
+    doc->Draw(&DestSurface(), { 0, 0, 800, 600 }, clip, 0, 0, 0);
+    const std::vector<std::string> part = Log::Log;
+
+    size_t at = 0, expected = 0;
+    for (const std::string& e : whole) {
+        plat::TRectF r;
+        bool inside = EntryBox(e, r) && Meets(r, clipF);
+        if (e.compare(0, 11, "DrawString ") == 0)
+            if (auto t = texts.find(e.substr(11)); t != texts.end())
+                inside = Meets(t->second, clipF);
+        if (!inside)
+            continue;
+        ++expected;
+        const auto found = std::find(part.begin() + ptrdiff_t(at), part.end(), e);
+        EXPECT_TRUE(found != part.end()) << e;
+        if (found != part.end())
+            at = size_t(found - part.begin()) + 1;
+    }
+    // The overflowing content and the inline box's lines reach it.
+    EXPECT_GE(expected, 3u);
 }
 
 } // namespace

@@ -15,6 +15,7 @@
 #include "qzcanvas/bitmap/bmpfile.h"
 #include "qzcanvas/paint/imagelist.h"
 #include "qzcanvas/paint/rasterimage.h"
+#include "qzcanvas/record/metalist.h"
 #include "qzutils/base64.h"
 
 namespace qz::test {
@@ -206,6 +207,20 @@ TEST_F(ImageFolder, BitmapFilesAreReadAs24Bits)
         EXPECT_TRUE(TQzDocument::ImageFiletoBytes(plat::UTF8ToString(p.string())).empty()) << p;
     Write(Base / "img" / "t.txt", Bytes("ab\xE9"));
     EXPECT_EQ(TQzDocument::ImageFiletoString(plat::UTF8ToString((Base / "img" / "t.txt").string())).size(), 3u);
+}
+
+// The private document lays its markup out over 300 x 150 and paints it:
+// the image's display list holds the box it drew, and its size is the
+// content's.
+TEST(ImageCache, MarkupImagesAreLaidOutAndPainted)
+{
+    auto doc = MakeDoc(u"<p>x</p>");
+    TQzImage* image = doc->GetImage(
+        u"data:image/svg+xml;utf8,<svg><div style='width:20px;height:10px;background:%23ff0000'></div></svg>", nullptr);
+    ASSERT_TRUE(image->IsVector && image->MetaList());
+    EXPECT_GT(image->MetaList()->Count(), 0);
+    EXPECT_EQ(image->Width, 20);
+    EXPECT_EQ(image->Height, 10);
 }
 
 TEST(ImageCache, MarkupImagesRunNoScripts)

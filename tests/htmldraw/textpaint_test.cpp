@@ -636,3 +636,49 @@ TEST(TextPositions, AbsolutePositionsFindTheirElementAndBlock)
 
 } // namespace
 } // namespace qz::test
+
+namespace qz::test {
+namespace {
+
+// A paint skips updating the selected ranges only while nothing they follow
+// changed: each change of the selection, of its switch or of the layout
+// shows in the next paint.
+TEST(TextPositions, EachPaintAfterASelectionChangeTakesTheNewRange)
+{
+    auto doc = TextDoc<TPlainCanvas>(u"<p id=p>abcd efgh</p><p id=q>xyz</p>");
+    TTextElement& t = TextOf(*doc, "p");
+    TTextElement& q = TextOf(*doc, "q");
+    plat::TObject dest;
+    const auto paint = [&] { doc->Draw(&dest, plat::TRect { 0, 0, 800, 600 }); };
+    doc->EnableSelection = true;
+    paint();
+    EXPECT_FALSE(t.TextFlags.Contains(tfInSelection));
+    TDocSelection& sel = *doc->Selection;
+    sel.StartElement = sel.EndElement = &t;
+    sel.StartPos = 2;
+    sel.EndPos = 4;
+    paint();
+    EXPECT_TRUE(t.TextFlags.Contains(tfInSelection));
+    EXPECT_EQ(t.SelEnd, 3);
+    sel.EndPos = 6;
+    paint();
+    EXPECT_EQ(t.SelEnd, 5);
+    sel.EndElement = &q;
+    sel.EndPos = 2;
+    paint();
+    EXPECT_TRUE(q.TextFlags.Contains(tfInSelection));
+    doc->EnableSelection = false;
+    paint();
+    EXPECT_FALSE(t.TextFlags.Contains(tfInSelection));
+    EXPECT_FALSE(q.TextFlags.Contains(tfInSelection));
+    // A layout comes with a fresh range even when the selection stayed.
+    doc->EnableSelection = true;
+    paint();
+    t.TextFlags.Exclude(tfInSelection);
+    doc->Recalc();
+    paint();
+    EXPECT_TRUE(t.TextFlags.Contains(tfInSelection));
+}
+
+} // namespace
+} // namespace qz::test

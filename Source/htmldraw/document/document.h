@@ -23,6 +23,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <vector>
 
 #include "htmlcss/property/cssenums.h"
@@ -474,6 +475,14 @@ public:
     // Top, right, bottom, left.
     int PageMargins[4] = { 0, 0, 0, 0 };
     int PaintCount = 0;
+    // Counts layouts and style refreshes: what paint caches of the tree were
+    // built for.
+    uint64_t LayoutGeneration = 1;
+    // Hosted controls and the selected ranges of text follow the layout,
+    // the scrolling and the selection: a paint updates them only when one
+    // of those changed since the last update (or InvalidateControls was
+    // called).
+    void InvalidateControls() { ControlsKey.reset(); }
     bool HighlightCurrentBlock = false, BlendedSelection = false, HasFixedAttachment = false;
     // Not owned when it is a back end's shared collection.
     TQzFontCollection* FontCollection = nullptr;
@@ -595,6 +604,18 @@ private:
     // has no bitmap that can be painted.
     bool PrepareBackBuffer(TQzCanvasScene& Work, int W, int H);
     void PaintDocumentElement();
+    // UpdateControls, unless nothing it follows changed since its last run.
+    void UpdateControlsWhenChanged();
+    // What UpdateControls follows: the layout, the scrolling, the selection.
+    struct TControlsKey {
+        uint64_t Generation;
+        float OffsetX, OffsetY;
+        bool EnableSelection;
+        const TElement *Start, *End;
+        int32_t StartPos, EndPos;
+        bool operator==(const TControlsKey&) const = default;
+    };
+    std::optional<TControlsKey> ControlsKey;
     // The places of fixed and filtered boxes among the scene's dirty
     // rectangles when the host scrolled the view's pixels.
     void AddFixedBoxUpdates(TQzCanvasScene& Work);

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "htmldraw/document/docselection.h"
 #include "htmldraw/document/document.h"
 #include "htmldraw/element/flow.h"
 #include "htmldraw/element/lineblocks.h"
@@ -105,6 +106,7 @@ void TQzDocument::SetViewOuterRect(float& W)
 
 void TQzDocument::RunLayoutPasses()
 {
+    ++LayoutGeneration;
     BeforeCalcLayout();
     if (TQzLineBlock* b = FirstRun()) {
         b->Left = 0;
@@ -249,8 +251,10 @@ void TQzDocument::Draw(plat::TObject* Canvas, const plat::TRect& AViewPort, cons
         NeedRepaint = true;
         return;
     }
-    if (Changed())
+    if (Changed()) {
         CalcStyle(*Styles);
+        ++LayoutGeneration;
+    }
     try {
         TFlagScope painting(Painting);
         if (Surface->Paged())
@@ -362,7 +366,7 @@ void TQzDocument::PaintScene()
     SelectionRects.clear();
     const bool buffered = DoubleBuffered && !Paged && PrepareBackBuffer(work, w, h);
     if (!Paged)
-        UpdateControls();
+        UpdateControlsWhenChanged();
     const float savedScale = Surface->ScaleFactor();
     const float savedX = FDocOffsetX, savedY = FDocOffsetY;
     if (Surface->Cached() && !Paged) {
@@ -437,7 +441,7 @@ void TQzDocument::RawPaint(TQzCanvas* ASurface, const TQzCanvasScene& AScene)
         || RoundInt((AScene.ClipRect.Bottom - AScene.ClipRect.Top) * ss) <= 0)
         return;
     SelectionRects.clear();
-    UpdateControls();
+    UpdateControlsWhenChanged();
     Scene.OffsetX = FDocOffsetX;
     Scene.OffsetY = FDocOffsetY;
     if (!DoubleBuffered && !Transparent() && !Paged && !PaintsBackground(*this))
@@ -460,6 +464,18 @@ void TQzDocument::RawPaint(TQzCanvas* ASurface, const TQzCanvasScene& AScene)
     }
     Surface->SetClipRect(savedClip);
     Surface->RestoreState();
+}
+
+void TQzDocument::UpdateControlsWhenChanged()
+{
+    const TDocSelection* sel = Selection.get();
+    const TControlsKey key { LayoutGeneration, FDocOffsetX, FDocOffsetY, EnableSelection,
+        sel ? sel->StartElement : nullptr, sel ? sel->EndElement : nullptr, sel ? sel->StartPos : 0,
+        sel ? sel->EndPos : 0 };
+    if (ControlsKey == key)
+        return;
+    UpdateControls();
+    ControlsKey = key;
 }
 
 void TQzDocument::AddFixedBoxUpdates(TQzCanvasScene& Work)

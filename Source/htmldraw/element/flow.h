@@ -121,6 +121,20 @@ public:
     TQzLineBlock* FirstNonPrintedBlock = nullptr;
     plat::TRectF ContentRect {};
 
+    // Which lines a paint can skip, built at the first paint after a layout
+    // (Generation is the document's layout count it was built for).
+    struct TPaintIndex {
+        uint64_t Generation = 0;
+        bool Usable = false;
+        // Per line: the lowest bottom of the painting of this and every
+        // earlier line, and the highest top of this and every later line.
+        std::vector<float> ReachBottom, ReachTop;
+        // Blocks whose painting can lie beyond their line (floats, positioned
+        // and transformed boxes, shadows, boxes painting over several lines),
+        // in chain order: painted whatever lines are skipped.
+        std::vector<TQzLineBlock*> Escaping;
+    } PaintIndex;
+
     // ---- The box pass ----
 
     // Starts a new box pass: the text indent (20 more for an inside list

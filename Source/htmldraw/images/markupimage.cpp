@@ -55,10 +55,7 @@ void TQzDocument::RenderMarkupImage(TQzImage* Image, const TQzBytes& Bytes, cons
     doc->DoubleBuffered = false;
     doc->Parse(Text.empty() ? MarkupText(Bytes) : Text);
 
-    // Laying the private document out (CalcSize over 300 x 150) and
-    // drawing its elements into the scene belong to the layout-and-paint
-    // driver: until it is there the document is styled only, its content
-    // has no size, and the scene holds no element.
+    doc->CalcSize(plat::TRect { 0, 0, 300, 150 });
     const float contentWidth = doc->ContentWidth;
     const float contentHeight = doc->ContentHeight;
     TQzCanvasScene scene;
@@ -66,6 +63,12 @@ void TQzDocument::RenderMarkupImage(TQzImage* Image, const TQzBytes& Bytes, cons
     doc->DefaultBackgroundColor = 0;
     auto& canvas = static_cast<TQzMetaCanvas&>(*doc->Surface);
     canvas.BeginScene(scene);
+    try {
+        doc->RawPaint(&canvas, scene);
+    } catch (...) {
+        canvas.EndScene();
+        throw;
+    }
     canvas.EndScene();
 
     // The list the canvas made for the scene becomes the image's.

@@ -744,12 +744,16 @@ void TElement::SetScrollLeft(int Value)
 {
     if (OverflowData)
         OverflowData->SetHOffset(Value);
+    if (Document)
+        Document->InvalidateControls();
 }
 
 void TElement::SetScrollTop(int Value)
 {
     if (OverflowData)
         OverflowData->SetVOffset(Value);
+    if (Document)
+        Document->InvalidateControls();
 }
 
 int TElement::VScrollBarWidth()

@@ -64,6 +64,11 @@ public:
     void DrawFlowBlocks(int32_t Z);
 
 private:
+    // Paints B (and the blocks its text run takes in); the last block
+    // painted.
+    TQzLineBlock* DrawBlock(TQzLineBlock* B, int32_t Z, bool Runs);
+    // The first block in the chain on Line or a later line.
+    TQzLineBlock* LineStart(size_t Line) const;
     // A text block of the run, and where its characters start in the run.
     struct TRunPart {
         TQzLineBlock* B;
@@ -137,35 +142,181 @@ void TFlowPainter::DrawPaged()
         F.FirstNonPrintedBlock = F.LastBlocktoPrint;
 }
 
+// Painting this block can lie outside the band of its own line.
+bool Escapes(const TQzLineBlock* B)
+{
+    TElement* e = B->E;
+    TBaseElementStyle* s = e->BaseStyle();
+    if (!s)
+        return true;
+    if (B->IsText())
+        return !s->NoTextShadow();
+    TElementStyle* es = e->Style();
+    if (!es || es->Position() != epStatic || es->Float() != fNone || es->HasTransform() || es->Present(cspBoxShadow)
+        || es->Present(cspOutline) || es->Present(cspOutlineStyle) || es->Present(cspFilter))
+        return true;
+    if (e->Flags.Contains(efHasOutOfFlowElements) || e->Flags.Contains(efDesignerSelected))
+        return true;
+    // An inline box paints the rectangles of all its lines at its first.
+    if (es->Display() == dsInline && !e->IsReplacedElement())
+        return true;
+    // Content that overflows the box paints beyond it.
+    const plat::TRectF outer = e->FOuterRect;
+    if (TFlow* f = e->SelfFlow.get(); f && f->FirstBlock
+        && (f->ContentRect.Top < 0 || f->ContentRect.Bottom > outer.Height() + 1))
+        return true;
+    return false;
+}
+
+// The band a block that does not escape paints in, with room for glyphs
+// taller than their line and for rounding.
+void Band(const TQzLineBlock* B, float& Top, float& Bottom)
+{
+    const plat::TRectF r = B->R();
+    float h = r.Height();
+    if (!B->IsText())
+        h = std::max(h, B->E->FOuterRect.Height());
+    Top = r.Top - h - 4;
+    Bottom = r.Top + h + r.Height() + 4;
+}
+
+void BuildPaintIndex(TFlow& F, uint64_t Generation)
+{
+    TFlow::TPaintIndex& x = F.PaintIndex;
+    x.Generation = Generation;
+    x.Usable = false;
+    x.Escaping.clear();
+    const size_t n = F.Lines.size();
+    constexpr float far = 1e9f;
+    x.ReachBottom.assign(n, -far);
+    x.ReachTop.assign(n, far);
+    int32_t line = 0;
+    for (TQzLineBlock* b = F.FirstBlock; b; b = b->NextBlock()) {
+        // The walk relies on the chain following the lines.
+        if (b->Line < line || size_t(b->Line) >= n)
+            return;
+        line = b->Line;
+        if (!b->E)
+            continue;
+        if (Escapes(b)) {
+            x.Escaping.push_back(b);
+            continue;
+        }
+        float t, bt;
+        Band(b, t, bt);
+        x.ReachBottom[size_t(line)] = std::max(x.ReachBottom[size_t(line)], bt);
+        x.ReachTop[size_t(line)] = std::min(x.ReachTop[size_t(line)], t);
+    }
+    for (size_t i = 1; i < n; ++i)
+        x.ReachBottom[i] = std::max(x.ReachBottom[i], x.ReachBottom[i - 1]);
+    for (size_t i = n; i-- > 1;)
+        x.ReachTop[i - 1] = std::min(x.ReachTop[i - 1], x.ReachTop[i]);
+    x.Usable = true;
+}
+
 void TFlowPainter::DrawFlowBlocks(int32_t Z)
 {
     TBaseElementStyle* own = Self.BaseStyle();
     const bool runs = UsesRuns() && own && own->NoTextShadow();
-    for (TQzLineBlock* b = F.FirstBlock; b; b = b->NextBlock()) {
-        if (b->Has(trfHidden) || b->Has(trfInlineEnd) || !b->E)
-            continue;
-        if (!b->IsText()) {
-            if (b->E->Flags.Contains(efVisible))
-                b->E->DrawRun(&F, b, DI2);
-            continue;
-        }
-        TBaseElementStyle* s = b->E->BaseStyle();
-        int32_t z = s ? s->ZIndex : 0;
-        if (b->E->FContainer == &Self && Self.Flags.Contains(efStackingContext))
-            z = 0;
-        if (z != Z)
-            continue;
-        if (!runs) {
-            b->E->DrawRun(&F, b, DI2);
-            continue;
-        }
-        // A space that ends a line is never painted.
-        if (b->Has(trfSpace) && (!b->NextBlock() || b->NextBlock()->Line != b->Line))
-            continue;
-        Current = b;
-        DrawTextRun();
-        b = Current;
+    size_t first = 0, last = F.Lines.size();
+    if (F.PaintIndex.Generation != Doc->LayoutGeneration)
+        BuildPaintIndex(F, Doc->LayoutGeneration);
+    const TFlow::TPaintIndex& x = F.PaintIndex;
+    if (!x.Usable) {
+        for (TQzLineBlock* b = F.FirstBlock; b; b = b->NextBlock())
+            b = DrawBlock(b, Z, runs);
+        return;
     }
+    // The lines painted: from the first whose painting, or an earlier
+    // line's, reaches into the view, to the last not wholly below it (the
+    // bands are whole-width, so any transform of the canvas keeps them in
+    // order).
+    constexpr float far = 1e6f;
+    const auto above = [&](size_t i) {
+        return !Self.RectInView(plat::TRectF { -far, -far, far, x.ReachBottom[i] + F.CurY });
+    };
+    const auto below = [&](size_t i) {
+        return !Self.RectInView(plat::TRectF { -far, x.ReachTop[i] + F.CurY, far, far });
+    };
+    first = size_t(std::partition_point(x.ReachBottom.begin(), x.ReachBottom.end(),
+                       [&](const float& v) { return above(size_t(&v - x.ReachBottom.data())); })
+        - x.ReachBottom.begin());
+    last = size_t(std::partition_point(x.ReachTop.begin() + ptrdiff_t(first), x.ReachTop.end(),
+                      [&](const float& v) { return !below(size_t(&v - x.ReachTop.data())); })
+        - x.ReachTop.begin());
+    // Blocks that can paint beyond their line keep their place in the
+    // order: those of earlier lines first, those of later lines last; the
+    // walk over the lines painted meets its own.
+    auto esc = x.Escaping.begin();
+    const auto drawEscaping = [&](size_t Until) {
+        while (esc != x.Escaping.end() && size_t((*esc)->Line) < Until) {
+            TQzLineBlock* e = *esc++;
+            TQzLineBlock* end = DrawBlock(e, Z, runs);
+            // A run that took in later blocks painted them.
+            for (TQzLineBlock* b = e; b != end && esc != x.Escaping.end();) {
+                b = b->NextBlock();
+                if (b == *esc)
+                    ++esc;
+            }
+        }
+    };
+    drawEscaping(first);
+    if (first < last) {
+        TQzLineBlock* b = LineStart(first);
+        while (b && size_t(b->Line) < last)
+            b = DrawBlock(b, Z, runs)->NextBlock();
+        while (esc != x.Escaping.end() && size_t((*esc)->Line) < last)
+            ++esc;
+    }
+    drawEscaping(F.Lines.size());
+}
+
+TQzLineBlock* TFlowPainter::LineStart(size_t Line) const
+{
+    for (size_t i = Line; i < F.Lines.size(); ++i)
+        if (TQzLineBlock* b = F.Lines[i].FirstBox; b && size_t(b->Line) == i) {
+            while (b->PreviousBlock() && size_t(b->PreviousBlock()->Line) >= Line)
+                b = b->PreviousBlock();
+            return b;
+        }
+    TQzLineBlock* b = F.FirstBlock;
+    while (b && size_t(b->Line) < Line)
+        b = b->NextBlock();
+    return b;
+}
+
+TQzLineBlock* TFlowPainter::DrawBlock(TQzLineBlock* b, int32_t Z, bool Runs)
+{
+    if (b->Has(trfHidden) || b->Has(trfInlineEnd) || !b->E)
+        return b;
+    if (!b->IsText()) {
+        // A box decides by the pass it is drawn in whether it paints itself:
+        // given the caller's pass, floats and positioned boxes (a pass of
+        // their own) would never paint and the other boxes once in every
+        // pass.
+        if (b->E->Flags.Contains(efVisible)) {
+            TQzDrawInfo pass = DI2;
+            pass.ZIndex = Z;
+            b->E->DrawRun(&F, b, pass);
+        }
+        return b;
+    }
+    TBaseElementStyle* s = b->E->BaseStyle();
+    int32_t z = s ? s->ZIndex : 0;
+    if (b->E->FContainer == &Self && Self.Flags.Contains(efStackingContext))
+        z = 0;
+    if (z != Z)
+        return b;
+    if (!Runs) {
+        b->E->DrawRun(&F, b, DI2);
+        return b;
+    }
+    // A space that ends a line is never painted.
+    if (b->Has(trfSpace) && (!b->NextBlock() || b->NextBlock()->Line != b->Line))
+        return b;
+    Current = b;
+    DrawTextRun();
+    return Current;
 }
 
 bool TFlowPainter::Joins(TQzLineBlock* N, TQzLineBlock* S, TQzLineBlock* Cur, TQzLineBlock* Last, TTextElement& E) const

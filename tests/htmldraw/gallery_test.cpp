@@ -1,0 +1,142 @@
+// The gallery: small documents (tests/data/oracle/gallery) laid out,
+// painted through the SVG canvas, checked by an XML validator (xmllint),
+// drawn by an independent renderer (rsvg-convert) and compared with the
+// screenshots Chromium recorded of the same cases in the box font.
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <string>
+
+#include "../common/programs.h"
+#include "docs.h"
+#include "oracle/pixeldiff.h"
+#include "platform/imagecodecs.h"
+#include "qzcanvas/svg/svgcanvas.h"
+
+namespace qz::test {
+namespace {
+
+// The fraction of pixels that may differ (after a channel tolerance of
+// 24): anti-aliased edges of shapes and rounding of their positions to
+// pixels differ between any two rasterisers.
+constexpr double kEdges = 0.02;
+// Cases with curves or diagonals have more edge pixels.
+const std::map<std::string, double> kThresholds = {
+    { "rounded", 0.03 },
+    { "transforms", 0.03 },
+};
+
+// Where our painting deliberately differs from Chromium's: the case must
+// stay unlike the screenshot, so that the list is mended when painting
+// changes.
+const std::map<std::string, std::string> kDeliberate = {
+    { "borders-3d", "double, groove, ridge, inset and outset borders are painted solid" },
+    // The SVG canvas writes a pen's colour, width and dashes only: a stroke
+    // lies centred on the rectangle, where the painter's inset pen lies
+    // inside it, so uniform borders come out half a width outwards.
+    { "borders-dashed", "the inset pen is stroked centred, and the dash pattern is the pen's, not Chromium's" },
+    { "rounded", "the inset pen of a uniform rounded border is stroked centred on the border box" },
+    // The outline's pen lies inside the border box, over the border.
+    { "outlines", "the outline is painted inset on the border box, not outside it" },
+    { "gradients", "the SVG canvas fills with a brush's colour only, so a gradient is not written" },
+    { "shadows", "the SVG canvas writes no shadows" },
+};
+
+class Gallery : public testing::TestWithParam<std::string> {
+protected:
+    void SetUp() override
+    {
+        FXmllint = qztest::FindProgram("xmllint");
+        FRsvg = qztest::FindProgram("rsvg-convert");
+        if (FXmllint.empty() || FRsvg.empty())
+            GTEST_SKIP() << "xmllint or rsvg-convert is not installed";
+        std::string tmpl = (std::filesystem::temp_directory_path() / "qz-gallery-XXXXXX").string();
+        ASSERT_NE(mkdtemp(tmpl.data()), nullptr);
+        FDir = tmpl;
+        // rsvg-convert finds fonts through fontconfig: the box font's folder
+        // is added to the system's configuration for its run only.
+        std::ofstream(FDir + "/fonts.conf") << "<?xml version=\"1.0\"?>\n<fontconfig>"
+                                               "<include ignore_missing=\"yes\">/etc/fonts/fonts.conf</include>"
+                                               "<dir>" QZ_TEST_DATA "/fonts</dir>"
+                                               "<cachedir>"
+                                            << FDir << "/cache</cachedir></fontconfig>\n";
+    }
+    void TearDown() override
+    {
+        if (!FDir.empty())
+            std::filesystem::remove_all(FDir);
+    }
+
+    // The document painted as one SVG page of the viewport's size.
+    std::string PaintedSVG(TQzDocument& Doc, int W, int H)
+    {
+        Doc.CalcSize(W, H);
+        std::unique_ptr<TQzCanvas> owned = TQzRefCanvasClassType::Of<TQzSVGCanvas>()->Create();
+        auto* svg = static_cast<TQzSVGCanvas*>(owned.get());
+        svg->BeginPaging(float(W) * 25.4f / 96, float(H) * 25.4f / 96, 96);
+        TQzCanvasScene scene;
+        scene.Init({ 0, 0, W, H }, nullptr);
+        scene.ClipRect = scene.ViewPort;
+        svg->BeginScene(scene);
+        Doc.RawPaint(svg, scene);
+        svg->EndScene();
+        std::string page = U8(static_cast<TQzPageSVG*>(svg->GetPage(svg->PageCount() - 1))->SVG);
+        // The text classes go into the page, as a caller saving it puts them.
+        const std::string style = U8(svg->Style());
+        if (!style.empty())
+            page.insert(page.find('>') + 1, "<style>" + style + "</style>");
+        return page;
+    }
+
+    bool WellFormed(const std::string& File)
+    {
+        return std::system(("'" + FXmllint + "' --noout '" + File + "'").c_str()) == 0;
+    }
+    // The page drawn by rsvg-convert; empty when it failed.
+    plat::TBitmap32 Rasterised(const std::string& File)
+    {
+        const std::string png = File + ".png";
+        const std::string cmd
+            = "FONTCONFIG_FILE='" + FDir + "/fonts.conf' '" + FRsvg + "' -o '" + png + "' '" + File + "'";
+        if (std::system(cmd.c_str()) != 0)
+            return {};
+        return qztest::LoadPNGFile(png);
+    }
+
+    std::string FXmllint, FRsvg, FDir;
+};
+
+TEST_P(Gallery, LooksLikeChromium)
+{
+    const auto fixture = qztest::TGeometryFixture::LoadCase("gallery", GetParam());
+    ASSERT_FALSE(fixture.ScreenshotFile().empty()) << "the case records no screenshot";
+    auto doc = ParsedCase(fixture);
+    const std::string file = FDir + "/" + GetParam() + ".svg";
+    std::ofstream(file, std::ios::binary) << PaintedSVG(*doc, fixture.ViewportWidth(), fixture.ViewportHeight());
+    ASSERT_TRUE(WellFormed(file));
+    const plat::TBitmap32 ours = Rasterised(file);
+    ASSERT_FALSE(ours.Empty()) << "rsvg-convert could not draw " << file;
+    const auto t = kThresholds.find(GetParam());
+    const double fraction = t == kThresholds.end() ? kEdges : t->second;
+    if (const auto d = kDeliberate.find(GetParam()); d != kDeliberate.end()) {
+        EXPECT_FALSE(qztest::LooksLike(ours, fixture.ScreenshotFile(), fraction)) << "was to differ: " << d->second;
+        return;
+    }
+    EXPECT_TRUE(qztest::LooksLike(ours, fixture.ScreenshotFile(), fraction));
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, Gallery, testing::ValuesIn(qztest::GeometryCases("gallery")),
+    [](const testing::TestParamInfo<std::string>& i) {
+        std::string name = i.param;
+        for (char& c : name)
+            if (c == '-')
+                c = '_';
+        return name;
+    });
+
+} // namespace
+} // namespace qz::test
