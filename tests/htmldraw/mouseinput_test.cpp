@@ -4,6 +4,8 @@
 
 #include "docs.h"
 
+#include <map>
+
 #include "platform/debuglog.h"
 
 namespace qz::test {
@@ -217,6 +219,79 @@ TEST_F(MouseInput, ElementAtAPointAndAllElementsThere)
     EXPECT_EQ(ids.front(), "z");
     EXPECT_NE(std::find(ids.begin(), ids.end(), "p"), ids.end());
 }
+
+} // namespace
+} // namespace qz::test
+
+namespace qz::test {
+namespace {
+
+// ---------------------------------------------------------------------------
+// Chromium (tests/data/oracle/hittest): document.elementsFromPoint
+
+// The ids of a list of elements, each once, in order; elements without an
+// id (html, body, the document) left out.
+std::vector<std::string> IdsOnce(const std::vector<std::string>& All)
+{
+    std::vector<std::string> out;
+    for (const auto& id : All)
+        if (!id.empty() && std::find(out.begin(), out.end(), id) == out.end())
+            out.push_back(id);
+    return out;
+}
+
+// Where the list deliberately differs from Chromium's.
+const std::map<std::string, std::string> kDeliberateHits = {
+    // The list is searched in the document's passes only: a box of a
+    // higher pass is listed before the in-flow boxes inside it, which
+    // come again in the lower pass.
+    { "stacking/250,30", "c, cc, outer" },
+};
+
+class HitOracle : public testing::TestWithParam<std::string> {
+};
+
+TEST_P(HitOracle, MatchesChromium)
+{
+    const auto fixture = qztest::TGeometryFixture::LoadCase("hittest", GetParam());
+    auto doc = ParsedCase(fixture);
+    doc->CalcSize(fixture.ViewportWidth(), 600);
+    doc->Draw(&DestCanvas, { 0, 0, fixture.ViewportWidth(), 600 });
+    std::map<int, std::string> ids;
+    for (const qztest::TElementRecord& r : fixture.Elements())
+        ids[r.Index] = U8(r.Id);
+    ASSERT_FALSE(fixture.Hits().empty());
+    for (const qztest::THitRecord& h : fixture.Hits()) {
+        std::vector<std::string> want;
+        for (int i : h.Elements)
+            want.push_back(ids[i]);
+        want = IdsOnce(want);
+        auto list = doc->ElementsFromPoint(float(h.X), float(h.Y));
+        std::vector<std::string> got;
+        for (int i = 0; i < list->GetCount(); ++i) {
+            auto* e = static_cast<TElement*>(list->GetNode(i));
+            // The Part's list does not ask pointer-events; Chromium's does.
+            if (e->Style() && e->Style()->PointerEvents() == peNone)
+                continue;
+            got.push_back(U8(e->GetAttribute(u"id")));
+        }
+        const std::string at = plat::StringToUTF8(plat::IntToStr(int(h.X)) + u"," + plat::IntToStr(int(h.Y)));
+        const auto deliberate = kDeliberateHits.find(GetParam() + "/" + at);
+        if (deliberate != kDeliberateHits.end()) {
+            std::string joined;
+            for (const auto& id : IdsOnce(got))
+                joined += (joined.empty() ? "" : ", ") + id;
+            EXPECT_EQ(joined, deliberate->second) << at;
+        } else
+            EXPECT_EQ(IdsOnce(got), want) << at;
+        // The pointer target is Chromium's top-most element.
+        doc->OnMouseMove(int(h.X), int(h.Y), {});
+        const std::string target = doc->Event->Target ? U8(doc->Event->Target->GetAttribute(u"id")) : "";
+        EXPECT_EQ(target, want.empty() ? "" : want.front()) << h.X << "," << h.Y;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, HitOracle, testing::ValuesIn(qztest::GeometryCases("hittest")));
 
 } // namespace
 } // namespace qz::test
