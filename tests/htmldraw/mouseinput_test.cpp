@@ -139,6 +139,29 @@ TEST_F(MouseInput, ATouchScrollOfMoreThanFivePixelsKeepsTheSelection)
     }
 }
 
+TEST_F(MouseInput, PressAndDragSelectTextBetweenTheNearestCarets)
+{
+    Make(u"<p id=a>abcdef</p><p id=b>gh</p>");
+    Doc->EnableSelection = true;
+    // Characters are 20 px wide; the first line lies 20 px down.
+    Doc->OnMouseDown(22, 30, true, kLeft);
+    TDocSelection& sel = *Doc->Selection;
+    EXPECT_EQ(sel.StartElement, &TextOf(*Doc, "a"));
+    EXPECT_EQ(sel.StartPos, 2);
+    Doc->NeedRepaint = false;
+    Doc->OnMouseMove(78, 30, kLeft);
+    EXPECT_EQ(U8(sel.Text()), "bcd");
+    // Into the next paragraph, and back before the start: inverted.
+    Doc->OnMouseMove(30, 90, kLeft);
+    EXPECT_EQ(sel.EndElement, &TextOf(*Doc, "b"));
+    Doc->OnMouseMove(2, 30, kLeft);
+    EXPECT_TRUE(sel.Inverted());
+    EXPECT_EQ(U8(sel.Text()), "a");
+    // A move without the button leaves the selection.
+    Doc->OnMouseMove(100, 30, kNone);
+    EXPECT_EQ(U8(sel.Text()), "a");
+}
+
 TEST_F(MouseInput, PointerEventsNoneLetsTheSearchPassBelow)
 {
     const char16_t* box = u"position:absolute; left:0; top:0; width:100px; height:100px";
