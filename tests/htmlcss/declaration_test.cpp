@@ -58,7 +58,7 @@ TEST(CompileDeclaration, KeywordsColoursAndMarks)
         if (c.Ok || c.First != 0) {
             EXPECT_EQ(v.Tokens[0].Color(), c.First) << plat::StringToUTF8(c.Value);
         }
-        EXPECT_EQ(v.Name, plat::LowerCaseASCII(c.Name));
+        EXPECT_EQ(v.Name(), plat::LowerCaseASCII(c.Name));
         EXPECT_EQ(v.IsInherit, plat::StringView(c.Value) == u"inherit");
     }
 }

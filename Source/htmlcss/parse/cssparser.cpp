@@ -358,7 +358,7 @@ size_t TCSSParser::LiveDeclaration(const plat::String& Name)
     const std::vector<TCSSValue>& values = FValues;
     if (values.size() <= kSearchedDeclarations && !FIndexed) {
         for (size_t i = values.size(); i-- > 0;)
-            if (!FReplaced[i] && values[i].NameToken.Name == Name)
+            if (!FReplaced[i] && values[i].NameText() == Name)
                 return i;
         return values.size();
     }
@@ -366,7 +366,7 @@ size_t TCSSParser::LiveDeclaration(const plat::String& Name)
         FNameIndex.clear();
         for (size_t i = 0; i < values.size(); ++i)
             if (!FReplaced[i])
-                FNameIndex[values[i].NameToken.Name] = i;
+                FNameIndex[values[i].NameText()] = i;
         FIndexed = true;
     }
     const auto it = FNameIndex.find(Name);
@@ -468,7 +468,7 @@ void TCSSParser::ReadDeclaration()
     if (Tokens.empty())
         return;
     TCSSValue v;
-    v.NameToken = std::move(name);
+    v.SetNameText(std::move(name.Name));
     // At its size: the parser's own list keeps its room for the next value.
     v.Tokens.reserve(Tokens.size());
     std::move(Tokens.begin(), Tokens.end(), std::back_inserter(v.Tokens));
@@ -479,11 +479,11 @@ void TCSSParser::ReadDeclaration()
     // earlier one of the same name.
     if (!CompileDeclaration(v, Section.get()))
         return;
-    const size_t known = LiveDeclaration(v.NameToken.Name);
+    const size_t known = LiveDeclaration(v.NameText());
     if (known < FValues.size())
         FReplaced[known] = true;
     if (FIndexed)
-        FNameIndex[v.NameToken.Name] = FValues.size();
+        FNameIndex[v.NameText()] = FValues.size();
     FValues.push_back(std::move(v));
     FReplaced.push_back(false);
 }

@@ -32,12 +32,21 @@ inline constexpr uint32_t kCSSInheritMark = 888;
 inline constexpr uint32_t kCSSUnknownKeywordMark = 999;
 
 struct TCSSValue {
-    // The property name, lower case.
-    plat::String Name;
+    // The property name, lower case: the registry record's own name for a
+    // registered property, so that a sheet's thousands of declarations hold
+    // no copies of it.
+    const plat::String& Name() const { return FRegistered ? *FRegistered : FOwnName; }
+    // The property name as written (case kept); the same string as Name()
+    // when they are equal.
+    const plat::String& NameText() const { return FTextDiffers ? FOwnText : Name(); }
+    // Sets the name as written only; CompileDeclaration derives Name from it.
+    void SetNameText(plat::String text);
+    // Sets the name (lower case, written so) and its registry record, null
+    // for a name not registered.
+    void SetName(plat::StringView name, const TCSSPropRec* registered);
+
     // The registry record; the record "unknown" for names not registered.
     TCSSPropRec* Prop = nullptr;
-    // The token of the property name as read.
-    TCSSToken NameToken;
     // The value tokens, without blanks and comments; the first carries the
     // compiled value: the number of a number property, the ARGB colour of a
     // colour property, the keyword ordinal of a keyword property (or the
@@ -54,6 +63,15 @@ struct TCSSValue {
     TMeasure Measure2;
     // The rule the declaration belongs to; not owned.
     TCSSSection* Section = nullptr;
+
+private:
+    friend bool CompileDeclaration(TCSSValue& V, TCSSSection* Section);
+    // The registry record's name when Name() is registered; else FOwnName.
+    const plat::String* FRegistered = nullptr;
+    plat::String FOwnName;
+    // Kept only when the written name differs from Name().
+    plat::String FOwnText;
+    bool FTextDiffers = false;
 };
 
 using PCSSValue = TCSSValue*;
