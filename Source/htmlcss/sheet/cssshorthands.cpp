@@ -27,9 +27,12 @@ struct TUnit {
     size_t End;
 };
 
-std::vector<TUnit> Units(const TCSSTokens& tokens)
+// The values of `tokens`, in a list the thread keeps: every shorthand of
+// a sheet is cut into values, and the list is read before the next one is.
+const std::vector<TUnit>& Units(const TCSSTokens& tokens)
 {
-    std::vector<TUnit> units;
+    static thread_local std::vector<TUnit> units;
+    units.clear();
     for (size_t i = 0; i < tokens.size();) {
         size_t end = i + 1;
         if (tokens[i].CType == ctFunction && end < tokens.size() && tokens[end].CType == ctOpenPar) {
