@@ -353,12 +353,12 @@ void TCSSParser::AddSelector(const TCSSTokens& tokens)
 // searching; longer ones through an index by name.
 constexpr size_t kSearchedDeclarations = 16;
 
-size_t TCSSParser::LiveDeclaration(const plat::String& Name)
+size_t TCSSParser::LiveDeclaration(const TCSSValue& V)
 {
     const std::vector<TCSSValue>& values = FValues;
     if (values.size() <= kSearchedDeclarations && !FIndexed) {
         for (size_t i = values.size(); i-- > 0;)
-            if (!FReplaced[i] && values[i].NameText() == Name)
+            if (!FReplaced[i] && values[i].SameNameText(V))
                 return i;
         return values.size();
     }
@@ -369,7 +369,7 @@ size_t TCSSParser::LiveDeclaration(const plat::String& Name)
                 FNameIndex[values[i].NameText()] = i;
         FIndexed = true;
     }
-    const auto it = FNameIndex.find(Name);
+    const auto it = FNameIndex.find(V.NameText());
     return it == FNameIndex.end() ? values.size() : it->second;
 }
 
@@ -479,7 +479,7 @@ void TCSSParser::ReadDeclaration()
     // earlier one of the same name.
     if (!CompileDeclaration(v, Section.get()))
         return;
-    const size_t known = LiveDeclaration(v.NameText());
+    const size_t known = LiveDeclaration(v);
     if (known < FValues.size())
         FReplaced[known] = true;
     if (FIndexed)

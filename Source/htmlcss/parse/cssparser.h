@@ -111,9 +111,9 @@ private:
     std::unordered_map<plat::String, size_t> FNameIndex;
     std::vector<bool> FReplaced;
     bool FIndexed = false; // FNameIndex is in use for the block
-    // The index in FValues of the declaration named Name that is not
-    // replaced; FValues.size() when there is none.
-    size_t LiveDeclaration(const plat::String& Name);
+    // The index in FValues of the declaration written with V's name that is
+    // not replaced; FValues.size() when there is none.
+    size_t LiveDeclaration(const TCSSValue& V);
 };
 
 } // namespace qz

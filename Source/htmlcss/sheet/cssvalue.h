@@ -39,6 +39,14 @@ struct TCSSValue {
     // The property name as written (case kept); the same string as Name()
     // when they are equal.
     const plat::String& NameText() const { return FTextDiffers ? FOwnText : Name(); }
+    // Written with the same name as V (case counts): registered names as
+    // written compare by their record.
+    bool SameNameText(const TCSSValue& V) const
+    {
+        if (FRegistered && V.FRegistered && !FTextDiffers && !V.FTextDiffers)
+            return FRegistered == V.FRegistered;
+        return NameText() == V.NameText();
+    }
     // Sets the name as written only; CompileDeclaration derives Name from it.
     void SetNameText(plat::String text);
     // Sets the name (lower case, written so) and its registry record, null
