@@ -366,7 +366,7 @@ size_t TCSSParser::LiveDeclaration(const TCSSValue& V)
         FNameIndex.clear();
         for (size_t i = 0; i < values.size(); ++i)
             if (!FReplaced[i])
-                FNameIndex[values[i].NameText()] = i;
+                FNameIndex[plat::String(values[i].NameText())] = i;
         FIndexed = true;
     }
     const auto it = FNameIndex.find(V.NameText());
@@ -483,7 +483,7 @@ void TCSSParser::ReadDeclaration()
     if (known < FValues.size())
         FReplaced[known] = true;
     if (FIndexed)
-        FNameIndex[v.NameText()] = FValues.size();
+        FNameIndex[plat::String(v.NameText())] = FValues.size();
     FValues.push_back(std::move(v));
     FReplaced.push_back(false);
 }

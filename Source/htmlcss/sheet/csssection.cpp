@@ -254,43 +254,37 @@ void TCSSSection::Minify()
 
 void TCSSValue::SetNameText(plat::String text)
 {
+    // Read as not registered and written so until CompileDeclaration.
     FRegistered = nullptr;
-    FOwnName.clear();
-    FOwnText = std::move(text);
-    FTextDiffers = true;
+    FOwn = std::move(text);
+    FTextDiffers = false;
 }
 
 void TCSSValue::SetName(plat::StringView name, const TCSSPropRec* registered)
 {
-    if (registered) {
-        FRegistered = &registered->Name;
-        FOwnName.clear();
-    } else {
-        FRegistered = nullptr;
-        FOwnName.assign(name);
-    }
-    FOwnText.clear();
+    FRegistered = registered ? &registered->Name : nullptr;
+    if (registered)
+        FOwn.clear();
+    else
+        FOwn.assign(name);
     FTextDiffers = false;
 }
 
 bool CompileDeclaration(TCSSValue& V, TCSSSection* Section)
 {
-    plat::String text = std::move(V.FTextDiffers ? V.FOwnText : V.FOwnName);
-    if (!V.FTextDiffers && V.FRegistered)
-        text = *V.FRegistered;
+    // The parser's declarations hold their written name alone: taken over.
+    plat::String text = !V.FRegistered && !V.FTextDiffers ? std::move(V.FOwn) : plat::String(V.NameText());
     // Names are nearly always written in lower case: looked up as they
     // stand, without a lower-case copy.
     const bool upper = std::any_of(text.begin(), text.end(), [](char16_t c) { return c >= u'A' && c <= u'Z'; });
     plat::String lowered = upper ? plat::LowerCaseASCII(text) : plat::String();
-    const plat::StringView name = upper ? plat::StringView(lowered) : plat::StringView(text);
-    TCSSPropRec* prop = FindCSSProp(name);
+    TCSSPropRec* prop = FindCSSProp(upper ? lowered : text);
     V.FRegistered = prop ? &prop->Name : nullptr;
-    if (prop)
-        V.FOwnName.clear();
-    else
-        V.FOwnName = std::move(upper ? lowered : text);
     V.FTextDiffers = upper;
-    V.FOwnText = upper ? std::move(text) : plat::String();
+    if (prop)
+        V.FOwn = upper ? std::move(text) : plat::String();
+    else
+        V.FOwn = upper ? lowered + text : std::move(text);
     return CompileNamedDeclaration(V, Section, prop);
 }
 
@@ -302,7 +296,7 @@ bool CompileNamedDeclaration(TCSSValue& V, TCSSSection* Section, TCSSPropRec* Pr
             if (c != ARGBInvalid)
                 t.SetColor(c);
         }
-    const plat::String& name = V.Name();
+    const plat::StringView name = V.Name();
     V.Applier = ApplierByName(name);
     V.DashName = !name.empty() && name[0] == u'-';
     V.IsInherit = !V.Tokens.empty() && V.Tokens[0].Name == u"inherit"sv;
@@ -350,7 +344,7 @@ bool CompileNamedDeclaration(TCSSValue& V, TCSSSection* Section, TCSSPropRec* Pr
 
 plat::String CSSValueAsString(const TCSSValue& V)
 {
-    plat::String s = V.NameText() + u":";
+    plat::String s = plat::String(V.NameText()) + u":";
     for (size_t i = 0; i < V.Tokens.size(); ++i) {
         const TCSSToken& t = V.Tokens[i];
         switch (t.CType) {

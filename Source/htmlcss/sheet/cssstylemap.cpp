@@ -37,7 +37,7 @@ void MergeInto(TCSSSection& Target, TCSSSection& Source)
                 continue;
             // Target's name stays as written.
             TCSSValue v = Source.Values[j];
-            v.SetNameText(t.NameText());
+            v.SetNameText(plat::String(t.NameText()));
             t = takeOver(std::move(v));
             Source.Values.erase(Source.Values.begin() + std::ptrdiff_t(j));
             break;

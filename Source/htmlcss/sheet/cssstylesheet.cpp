@@ -166,7 +166,7 @@ void TCSSStyleSheet::AddVariables(const TCSSSection& Section)
 {
     for (const TCSSValue& v : Section.Values)
         if (v.NameText().starts_with(u"--"))
-            Variables.AddObject(new TCSSVariable(v.NameText().substr(2), v.Tokens));
+            Variables.AddObject(new TCSSVariable(plat::String(v.NameText().substr(2)), v.Tokens));
 }
 
 void TCSSStyleSheet::TakeMediaSets(TCSSParser& Parser)

@@ -35,10 +35,20 @@ struct TCSSValue {
     // The property name, lower case: the registry record's own name for a
     // registered property, so that a sheet's thousands of declarations hold
     // no copies of it.
-    const plat::String& Name() const { return FRegistered ? *FRegistered : FOwnName; }
+    plat::StringView Name() const
+    {
+        if (FRegistered)
+            return *FRegistered;
+        return FTextDiffers ? plat::StringView(FOwn).substr(0, FOwn.size() / 2) : plat::StringView(FOwn);
+    }
     // The property name as written (case kept); the same string as Name()
     // when they are equal.
-    const plat::String& NameText() const { return FTextDiffers ? FOwnText : Name(); }
+    plat::StringView NameText() const
+    {
+        if (!FTextDiffers)
+            return Name();
+        return FRegistered ? plat::StringView(FOwn) : plat::StringView(FOwn).substr(FOwn.size() / 2);
+    }
     // Written with the same name as V (case counts): registered names as
     // written compare by their record.
     bool SameNameText(const TCSSValue& V) const
@@ -74,11 +84,12 @@ struct TCSSValue {
 
 private:
     friend bool CompileDeclaration(TCSSValue& V, TCSSSection* Section);
-    // The registry record's name when Name() is registered; else FOwnName.
+    // The registry record's name when Name() is registered.
     const plat::String* FRegistered = nullptr;
-    plat::String FOwnName;
-    // Kept only when the written name differs from Name().
-    plat::String FOwnText;
+    // What the record does not give: the name of a property not registered,
+    // then the written name where it differs (of the same length, since
+    // only A-Z are lowered).
+    plat::String FOwn;
     bool FTextDiffers = false;
 };
 
