@@ -101,6 +101,8 @@ private:
     // Moves the scanner from `from` (its position) to `to`.
     void MoveTo(const char16_t* from, const char16_t* to) { FScanner->Skip(int(to - from)); }
     void ReadNumber();
+    // NextToken's work.
+    bool ReadToken();
     // Line feeds before the offset.
     int32_t LineAt(int32_t Offset) const;
     [[noreturn]] void EscapeError(const char16_t* at) const;
