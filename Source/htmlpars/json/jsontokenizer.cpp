@@ -149,6 +149,7 @@ TQzJSONTokenizer::TQzJSONTokenizer(plat::String Text)
 {
     FScanner->RaiseException = true;
     FScanner->SkipBlanks();
+    KeepBounds();
 }
 
 TQzJSONTokenizer::TQzJSONTokenizer(TBorrowedText Text)
@@ -157,6 +158,14 @@ TQzJSONTokenizer::TQzJSONTokenizer(TBorrowedText Text)
     FScanner->InitBorrowed(Text.Text);
     FScanner->RaiseException = true;
     FScanner->SkipBlanks();
+    KeepBounds();
+}
+
+void TQzJSONTokenizer::KeepBounds()
+{
+    FBegin = FScanner->Text().data();
+    FEnd = FBegin + FScanner->Text().size();
+    FPos = FScanner->PTail();
 }
 
 int32_t TQzJSONTokenizer::LineAt(int32_t Offset) const
@@ -181,7 +190,7 @@ void TQzJSONTokenizer::EscapeError(const char16_t* at) const
 // than most tokens take to read.
 [[gnu::always_inline]] inline bool TQzJSONTokenizer::ReadToken()
 {
-    const char16_t* b = FScanner->PTail();
+    const char16_t* b = FPos;
     const char16_t* end = TextEnd();
     if (b >= end) {
         FEOF = true;
@@ -216,7 +225,7 @@ void TQzJSONTokenizer::EscapeError(const char16_t* at) const
         Token.Kind = jtUnknown;
         break;
     }
-    Token.EndPos = FScanner->Pos() - 1;
+    Token.EndPos = OffsetOf(FPos);
     return true;
 }
 
@@ -227,7 +236,7 @@ bool TQzJSONTokenizer::NextToken()
 
 bool TQzJSONTokenizer::NextNSToken()
 {
-    const char16_t* b = FScanner->PTail();
+    const char16_t* b = FPos;
     const char16_t* end = TextEnd();
     // Blanks are stepped over here without being stored; only a run that
     // reaches the end of the text becomes the token, as NextToken makes it.
@@ -242,7 +251,7 @@ bool TQzJSONTokenizer::NextNSToken()
 
 void TQzJSONTokenizer::ReadIdent()
 {
-    const char16_t* b = FScanner->PTail();
+    const char16_t* b = FPos;
     const char16_t* end = TextEnd();
     const char16_t* q = b + 1;
     while (q < end && IsIdentChar(*q))
@@ -255,7 +264,7 @@ void TQzJSONTokenizer::ReadIdent()
 
 void TQzJSONTokenizer::ReadString()
 {
-    const char16_t* b = FScanner->PTail();
+    const char16_t* b = FPos;
     const char16_t* end = TextEnd();
     const char16_t quote = *b;
     const char16_t* q = ScanPlain(b + 1, end, quote);
@@ -334,7 +343,7 @@ void TQzJSONTokenizer::ReadNumber()
     // The JSON number syntax: optional "-", no leading zero before a digit,
     // digits before and after ".", an optional exponent. An "e" that is not
     // followed by a sign or a digit ends the number before it.
-    const char16_t* b = FScanner->PTail();
+    const char16_t* b = FPos;
     const char16_t* q = b;
     const bool neg = *q == u'-';
     if (neg)
