@@ -70,6 +70,14 @@ public:
     // presentational CSS and a width in the style attribute.
     void ClearWidth();
 
+    // ---- Painting (tablepaint.cpp) ----
+
+    // A cell without a background of its own shows its row's.
+    void FillBackground(const TQzDrawInfo& DI) override;
+    // The designer selection of the selected column, else the designer
+    // grid of a hovered table on cells with a side without border.
+    void DrawCellDesignerMarks(const TQzDrawInfo& DI) override;
+
 private:
     friend class TTableElement;
     uint16_t FColSpan = 1;

@@ -185,6 +185,23 @@ public:
     // From the top of the first header row to the bottom of the last one,
     // rounded (less 1 with collapsed borders); 0 without header rows.
     int HeaderHeight() const;
+
+    // ---- Painting and hit testing (tablepaint.cpp) ----
+
+    // Marks the row groups drawn, then paints as any box, through
+    // DrawTable.
+    void Draw(TFlow* Flow, const TQzDrawInfo& DI) override;
+    // Whatever the display, the table paints through DrawTable.
+    void DrawBlock(TFlow* Flow, const TQzDrawInfo& DI) override;
+    void DrawInline(TFlow* Flow, const TQzDrawInfo& DI) override;
+    // The table's box without its caption, the row and cell backgrounds
+    // before the rows, the rows of each pass, the border, the designer
+    // marks.
+    void DrawTable(TFlow* Flow, const TQzDrawInfo& DI) override;
+    // A table not displayed as a table paints its rows' and cells'
+    // backgrounds here, as its own.
+    void FillBackground(const TQzDrawInfo& DI) override;
+    bool IsPointInside(float X, float Y, float OriginX, float OriginY, bool SelfOnly, bool Outside) override;
     // The outer heights of Count rows from Index, each with the vertical
     // spacing after it but the last; -VCellSpacing for no rows.
     float RowsHeight(int Index, int Count) const;
@@ -264,6 +281,17 @@ private:
     void LayOutRows();
     void FitDefiniteHeight();
     void PlaceRows(float Y);
+
+    // Painting steps (tablepaint.cpp); C is the draw info at the table's
+    // content origin.
+    void DrawRowsForZIndex(const TQzDrawInfo& C, const TQzDrawInfo& DI);
+    void FillRowBackgrounds(int First, int Last, const TQzDrawInfo& C);
+    void DrawRowGroupBorders(const TQzDrawInfo& C, const TQzDrawInfo& DI);
+    void DrawAddMarks(const TQzDrawInfo& C);
+    // Box shadow and background (or border) of the table's own box, which
+    // leaves out the caption.
+    void DrawOwnBox(const TQzDrawInfo& DI, bool Border);
+    bool DisplayedAsTable() const;
 };
 
 } // namespace qz

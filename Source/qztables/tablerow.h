@@ -51,6 +51,21 @@ public:
     void UpdateHeight(float NewHeight);
 
     void SetParent(TQzNode* Value) override;
+
+    // ---- Painting and hit testing (tablepaint.cpp) ----
+
+    // Every cell paints on each page that shows the row.
+    void DrawInnerElements(TFlow* Flow, const TQzDrawInfo& DI) override;
+    // The row's box reaches down to the bottom of the row its longest row
+    // span ends in.
+    bool IsPointInside(float X, float Y, float OriginX, float OriginY, bool SelfOnly, bool Outside) override;
+    bool BoxInView(float X, float Y) override;
+    // The outer bottom of the row where the longest span of this row ends.
+    float SpanBottom() const;
+    // Whether the row's bottom edge can be dragged at (X, Y) (document
+    // coordinates, OX, OY the row's origin): not where a cell spanning rows
+    // covers the edge.
+    bool CanSizeAt(float X, float Y, float OX, float OY);
     bool CalcStyle(TCSSStyleSheet& Styles) override;
 
 private:
