@@ -78,6 +78,16 @@ public:
     // grid of a hovered table on cells with a side without border.
     void DrawCellDesignerMarks(const TQzDrawInfo& DI) override;
 
+    // ---- Sizing (tablesizing.cpp) ----
+
+    // The designer's new width of the cell, in pixels: its column (the
+    // last of its span) takes it, and so does that column of every other
+    // table with the same "id".
+    void SetUserWidth(int Value) override;
+    // After a resize of the cell: a cell of the last column frees the
+    // table's width; the change is reported upwards.
+    void ApplyUserSize();
+
 private:
     friend class TTableElement;
     uint16_t FColSpan = 1;
@@ -99,6 +109,8 @@ private:
     bool GrowRowSpan(int NewSpan);
     void ShrinkRowSpan(int NewSpan);
     void FixUpPaddingAndBorders(TTableElement& T);
+    // The cell's columns take the width Value (the cell's content width).
+    void SetWidthFromCell(int Value);
 };
 
 // The column span of a "colspan" text: an integer clamped to 1..1024; 0

@@ -202,6 +202,13 @@ public:
     // backgrounds here, as its own.
     void FillBackground(const TQzDrawInfo& DI) override;
     bool IsPointInside(float X, float Y, float OriginX, float OriginY, bool SelfOnly, bool Outside) override;
+
+    // ---- Sizing (tablesizing.cpp) ----
+
+    // After the designer resized the whole table to its UserWidth: a table
+    // of fixed columns lets its last column absorb the change; the inline
+    // "width" and "resize" go.
+    void ApplyUserSize();
     // The outer heights of Count rows from Index, each with the vertical
     // spacing after it but the last; -VCellSpacing for no rows.
     float RowsHeight(int Index, int Count) const;
@@ -292,6 +299,9 @@ private:
     // leaves out the caption.
     void DrawOwnBox(const TQzDrawInfo& DI, bool Border);
     bool DisplayedAsTable() const;
+    // Removes the table's own width (attribute, presentational and inline
+    // CSS).
+    void RemoveWidth();
 };
 
 } // namespace qz
