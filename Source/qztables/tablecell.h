@@ -88,6 +88,17 @@ public:
     // table's width; the change is reported upwards.
     void ApplyUserSize();
 
+    // ---- Header drops (tabledrop.cpp) ----
+
+    // The end of a designer drag of this header cell ("th"): dropped on
+    // HeaderTarget (the "th" under the drop point, nil for none), a header
+    // cell of the same table, the column moves there; else dropped into
+    // GroupBox (the "div" of class "table-group-box" under the point, nil
+    // for none) that holds at most one child, the table is grouped by the
+    // column and the box gets a "group-tag" copy of the cell. True when the
+    // table changed.
+    bool DropHeader(TElement* HeaderTarget, TElement* GroupBox);
+
 private:
     friend class TTableElement;
     uint16_t FColSpan = 1;
