@@ -19,6 +19,7 @@
 
 #include "htmldraw/element/element.h"
 #include "platform/enumset.h"
+#include "platform/uitypes.h"
 #include "qztables/tablecell.h"
 #include "qztables/tablecolumns.h"
 #include "qztables/tablerow.h"
@@ -202,6 +203,16 @@ public:
     // backgrounds here, as its own.
     void FillBackground(const TQzDrawInfo& DI) override;
     bool IsPointInside(float X, float Y, float OriginX, float OriginY, bool SelfOnly, bool Outside) override;
+
+    // ---- Pointer (tablemouse.cpp) ----
+
+    // The table's part of a pointer move (the document's mouse input runs
+    // the element's own first): with the designer grid shown and no button
+    // held, the add-row or add-column mark under the point (X, Y in
+    // document coordinates, DI at the table's container); a mark makes the
+    // table the document's active table and the target of its mouse event.
+    // True when a mark is set.
+    bool UpdateAddMarks(int X, int Y, plat::TShiftState State, bool Outside, const TQzDrawInfo& DI);
 
     // ---- Sizing (tablesizing.cpp) ----
 

@@ -66,6 +66,10 @@ public:
     // coordinates, OX, OY the row's origin): not where a cell spanning rows
     // covers the edge.
     bool CanSizeAt(float X, float Y, float OX, float OY);
+    // The row's part of a pointer move (DI at the row's origin): over its
+    // bottom edge where a cell spanning rows covers it, the document's
+    // cursor goes back to the default. True when it did.
+    bool KeepSizingCursorOffSpans(int X, int Y, const TQzDrawInfo& DI);
     bool CalcStyle(TCSSStyleSheet& Styles) override;
 
 private:

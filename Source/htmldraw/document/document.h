@@ -58,6 +58,9 @@ class TQzScriptAdapter;
 
 enum TQzQuirksMode : uint8_t { qmAuto, qmQuirks, qmDocType };
 enum TTouchMarkerTracking : uint8_t { tmNone, tmLeft, tmRight };
+// The designer marks offered for adding table rows and columns.
+enum TQzDocumentOption : uint8_t { qoAddColMarks, qoAddRowMarks };
+using TQzDocumentOptions = plat::TEnumSet<TQzDocumentOption, uint8_t>;
 
 // A fixed box, or the box of an element with a filter, of the last
 // positioning pass.
@@ -428,6 +431,7 @@ public:
     TQzDocumentHost* Control = nullptr;
     std::unique_ptr<TDocSelection> Selection;
     bool DesignerGrid = false;
+    TQzDocumentOptions Options;
     int DocumentWidth = 0, DocumentHeight = 0;
     // A paint (or Parse) is running: style computation returns at once.
     bool Painting = false;
