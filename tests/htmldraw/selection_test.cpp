@@ -135,5 +135,109 @@ TEST(DocSelection, SelectedHTMLKeepsTheTagsAroundTheSelectedPart)
     EXPECT_EQ(html, "<p id=\"a\"><b id=\"b\">d</b>ef</p><p id=\"c\">g</p>");
 }
 
+TEST(DocSelection, AbsolutePositionsSurviveARebuildOfTheTree)
+{
+    const char16_t* html = u"<p id=a>abcdef</p><p id=b>ghij <i id=c>kl</i></p>";
+    auto doc = LaidOut(html);
+    Select(*doc, &TextOf(*doc, "b"), 3, &TextOf(*doc, "a"), 2);
+    TDocSelection& sel = *doc->Selection;
+    const int32_t start = sel.AbsoluteStart(), end = sel.AbsoluteEnd();
+    EXPECT_LT(start, end);
+    sel.SaveSelection();
+    sel.Clear();
+    sel.RestoreSelection();
+    EXPECT_EQ(sel.StartElement, &TextOf(*doc, "a"));
+    EXPECT_EQ(sel.StartPos, 2);
+    EXPECT_EQ(sel.EndElement, &TextOf(*doc, "b"));
+    EXPECT_EQ(sel.EndPos, 3);
+    EXPECT_EQ(sel.AbsoluteStart(), start);
+    EXPECT_EQ(sel.AbsoluteEnd(), end);
+
+    // Beyond the last element: the start stays, the end goes to the end.
+    sel.SetAbsoluteStart(100000);
+    EXPECT_EQ(sel.StartElement, &TextOf(*doc, "a"));
+    sel.SetAbsoluteEnd(100000);
+    EXPECT_EQ(sel.EndElement, &TextOf(*doc, "c"));
+    EXPECT_EQ(sel.EndPos, 2);
+
+    // Saved empty: restoring clears.
+    sel.Clear();
+    sel.SaveSelection();
+    Select(*doc, &TextOf(*doc, "a"), 1, &TextOf(*doc, "a"), 3);
+    sel.RestoreSelection();
+    EXPECT_TRUE(sel.Empty());
+}
+
+TEST(DocSelection, WhatIsFullySelectedAndHowMuchIsVisible)
+{
+    auto doc = LaidOut(u"<p id=a>abc</p><p id=p><b id=b>def</b></p><p id=c>ghi</p>");
+    TDocSelection& sel = *doc->Selection;
+    TElement* a = &TextOf(*doc, "a");
+    TElement* b = &TextOf(*doc, "b");
+    TElement* c = &TextOf(*doc, "c");
+    Select(*doc, a, 2, c, 2);
+    struct {
+        TElement* E;
+        bool Full;
+    } cases[] = {
+        { a, false }, // starts after its first character
+        { b, true },
+        { &ById(*doc, "b"), true },
+        { &ById(*doc, "p"), true },
+        { &ById(*doc, "a"), false },
+        { c, false }, // ends before its last character
+    };
+    for (const auto& k : cases)
+        EXPECT_EQ(sel.FullSelected(k.E), k.Full) << U8(k.E->Tag()) << " " << U8(k.E->Content());
+    // Entered at its first character, a bold run lifts the selection to
+    // its paragraph.
+    Select(*doc, b, 1, c, 2);
+    EXPECT_TRUE(sel.FullSelected(&ById(*doc, "p")));
+    EXPECT_EQ(sel.VisibleLength(), 4); // "def" and "g"
+    EXPECT_EQ(sel.LastSelected(), c);
+    Select(*doc, a, 1, b, 1);
+    EXPECT_EQ(sel.LastSelected(), a); // nothing of "def" selected
+    EXPECT_EQ(sel.SelectedFontCount(), 1);
+}
+
+TEST(DocSelection, TextIsReplacedOnlyWithinOneTextElement)
+{
+    auto doc = LaidOut(u"<p id=a>abcdef</p><p id=b>gh</p>");
+    TDocSelection& sel = *doc->Selection;
+    TElement* a = &TextOf(*doc, "a");
+    Select(*doc, a, 5, a, 2); // inverted: "bcd"
+    EXPECT_EQ(U8(sel.Text()), "bcd");
+    sel.SetText(u"XY");
+    EXPECT_EQ(U8(a->Content()), "aXYef");
+    EXPECT_TRUE(doc->NeedRecalc());
+
+    Select(*doc, a, 2, &TextOf(*doc, "b"), 2);
+    sel.SetText(u"Z");
+    EXPECT_EQ(U8(a->Content()), "aXYef");
+    EXPECT_EQ(U8(TextOf(*doc, "b").Content()), "gh");
+}
+
+TEST(DocSelection, ShrinkingMovesTheEndsOntoText)
+{
+    auto doc = LaidOut(u"<div id=d><p id=a>abc</p></div><div id=e><p id=b>de</p></div>");
+    TDocSelection& sel = *doc->Selection;
+    Select(*doc, &ById(*doc, "e"), 1, &ById(*doc, "d"), 0);
+    sel.ShrinktoText();
+    EXPECT_FALSE(sel.Inverted());
+    EXPECT_EQ(sel.StartElement, &TextOf(*doc, "a"));
+    EXPECT_EQ(sel.StartPos, 1);
+    // The end, a box, steps back onto the text before it.
+    EXPECT_EQ(sel.EndElement, &TextOf(*doc, "a"));
+    EXPECT_EQ(sel.EndPos, 4);
+
+    Select(*doc, doc->Body(), 0, doc->Body(), 0);
+    sel.StartPos = 0;
+    sel.EndPos = 1;
+    sel.ShrinktoText();
+    EXPECT_EQ(sel.StartElement, &TextOf(*doc, "a"));
+    EXPECT_EQ(sel.EndElement, &TextOf(*doc, "b"));
+    EXPECT_EQ(sel.EndPos, 3);
+}
+
 } // namespace
 } // namespace qz::test

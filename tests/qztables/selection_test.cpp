@@ -93,5 +93,42 @@ TEST(CellSelection, SelectedTextOfCellsOfOneRowIsSeparatedBySpaces)
     EXPECT_EQ(U8(t.Doc->SelectedText()), "one two");
 }
 
+TEST(CellSelection, FirstAndLastCellsAndACellSelectionSavedAcrossARebuild)
+{
+    TTableDoc t = MakeTable(u"<p id=p>before</p>" + GridHtml());
+    TElement& root = *t.Doc;
+    Grid(*t.Table);
+    BoxPass(*t.Doc, 800);
+    TDocSelection& sel = *t.Doc->Selection;
+    sel.SetStartElement(TextIn(CellOf(root, "r1c1")));
+    sel.SetEndElement(TextIn(CellOf(root, "r2c3")));
+    EXPECT_EQ(sel.FirstCell(), &CellOf(root, "r1c1"));
+    EXPECT_EQ(sel.LastCell(), &CellOf(root, "r2c3"));
+    EXPECT_TRUE(sel.IsTopSelectedCell(&CellOf(root, "r0c0")));
+    EXPECT_FALSE(sel.IsTopSelectedCell(&ById(root, "p")));
+
+    sel.SaveSelection();
+    sel.Clear();
+    sel.RestoreSelection();
+    EXPECT_TRUE(sel.CellMode);
+    EXPECT_TRUE(sel.SingleTable);
+    EXPECT_EQ(sel.StartElement, &CellOf(root, "r1c1"));
+    EXPECT_EQ(sel.EndElement, &CellOf(root, "r2c3"));
+    EXPECT_EQ(sel.SelectedRows(), 2);
+    EXPECT_EQ(sel.SelectedCols(), 3);
+
+    // A text selection from before the table into a cell: the whole cells
+    // before the end turn cell mode on; the cells it reaches.
+    sel.Clear();
+    sel.SetStartElement(ElementCast(ById(root, "p").GetNode(0)));
+    sel.StartPos = 1;
+    sel.SetEndElement(TextIn(CellOf(root, "r0c2")));
+    sel.EndPos = 2;
+    EXPECT_TRUE(sel.CellMode);
+    EXPECT_FALSE(sel.SingleTable);
+    EXPECT_EQ(sel.FirstCell(), &CellOf(root, "r0c0"));
+    EXPECT_EQ(sel.LastCell(), &CellOf(root, "r0c2"));
+}
+
 } // namespace
 } // namespace qz::test

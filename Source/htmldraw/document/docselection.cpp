@@ -1,6 +1,7 @@
 // What the text painting and the text positions ask of the selection.
 
 #include "htmldraw/document/docselection.h"
+#include "htmldraw/document/docselection_p.h"
 
 #include <algorithm>
 #include <cmath>
@@ -11,50 +12,9 @@
 #include "qzcanvas/canvas/canvas.h"
 
 namespace qz {
+using namespace selection_detail;
 
 namespace {
-
-struct TOrdered {
-    TElement* First;
-    int32_t FirstPos;
-    TElement* Last;
-    int32_t LastPos;
-};
-
-bool IsCellTag(const TElement* E)
-{
-    return E->Tag() == u"td" || E->Tag() == u"th";
-}
-
-// E when it is a "td"/"th", else its nearest "td"/"th" ancestor.
-TElement* NearestCell(TElement* E)
-{
-    for (; E; E = E->Parent())
-        if (IsCellTag(E))
-            return E;
-    return nullptr;
-}
-
-bool PlaceOf(const TElement* E, TQzCellPlace& P)
-{
-    return E && E->IsTableCellClass() && E->GetCellPlace(P);
-}
-
-TElement* TableOf(const TElement* E)
-{
-    TQzCellPlace p;
-    return PlaceOf(E, p) ? p.Table : nullptr;
-}
-
-TDisplayStyle DisplayOf(const TElement* E)
-{
-    return E->Style() ? E->Style()->Display() : dsInline;
-}
-
-bool IsTextElement(const TElement* E)
-{
-    return const_cast<TElement*>(E)->IsText();
-}
 
 bool IsBlockLike(TDisplayStyle d)
 {
@@ -271,28 +231,12 @@ TElement* TDocSelection::SelectedTable() const
     return CellMode && SingleTable ? TableOf(StartElement) : nullptr;
 }
 
-namespace {
-
-TElement* LastNodeOfBody(TElement* Body)
-{
-    TElement* e = Body;
-    while (e && e->Count() > 0)
-        e = ElementCast(e->GetNode(e->Count() - 1));
-    return e;
-}
-
-int32_t LastCharOf(TElement* E)
-{
-    return E->IsText() ? static_cast<TTextElement*>(E)->LastChar() : 0;
-}
-
-} // namespace
 
 void TDocSelection::SelectAll()
 {
     TElement* body = Document ? Document->Body() : nullptr;
     TElement* first = body ? body->NextVisibleElement() : nullptr;
-    TElement* last = LastNodeOfBody(body);
+    TElement* last = LastNodeOf(body);
     if (!first || !last || (first != last && !first->HasAsParent(body)))
         return;
     SetStartElement(first);
@@ -306,7 +250,7 @@ bool TDocSelection::AllSelected() const
     TElement* body = Document ? Document->Body() : nullptr;
     if (Empty() || !body)
         return false;
-    TElement* last = LastNodeOfBody(body);
+    TElement* last = LastNodeOf(body);
     return RealStartElement() == body->NextVisibleElement() && RealStartPos() <= 1 && RealEndElement() == last
         && RealEndPos() >= LastCharOf(last);
 }
@@ -362,56 +306,10 @@ bool TDocSelection::AtPoint(int32_t x, int32_t y, bool& Left) const
     return false;
 }
 
-bool TDocSelection::FullSelected(TElement* E) const
-{
-    if (!InSelection(E))
-        return false;
-    const bool inv = Inverted();
-    const TOrdered o { inv ? EndElement : StartElement, inv ? EndPos : StartPos, inv ? StartElement : EndElement,
-        inv ? StartPos : EndPos };
-    auto* t = E->IsText() ? static_cast<TTextElement*>(E) : nullptr;
-    if (E == o.First && t && o.FirstPos > t->FirstChar())
-        return false;
-    if (E == o.Last && (!t || o.LastPos <= t->LastChar()))
-        return false;
-    return true;
-}
-
-void TDocSelection::SetText(const plat::String& Value)
-{
-    if (!StartElement || !EndElement || !StartElement->IsText())
-        return;
-    const bool inv = Inverted();
-    const TOrdered o { inv ? EndElement : StartElement, inv ? EndPos : StartPos, inv ? StartElement : EndElement,
-        inv ? StartPos : EndPos };
-    auto* first = static_cast<TTextElement*>(o.First);
-    plat::String head = first->Content().substr(0, size_t(std::max(0, o.FirstPos - 1)));
-    plat::String tail;
-    if (o.Last->IsText()) {
-        const plat::String& c = o.Last->Content();
-        tail = c.substr(std::min(c.size(), size_t(std::max(0, o.LastPos - 1))));
-    }
-    if (o.Last != o.First) {
-        std::vector<TElement*> between;
-        for (TElement* e = first->NextElement(); e && e != o.Last; e = e->NextElement())
-            if (e->IsText())
-                between.push_back(e);
-        for (TElement* e : between)
-            e->SetContent(u"");
-        if (o.Last->IsText())
-            o.Last->SetContent(tail);
-        tail.clear();
-    }
-    first->SetContent(head + Value + tail);
-    StartElement = EndElement = first;
-    StartPos = EndPos = int32_t(head.size() + Value.size()) + 1;
-    if (Document)
-        Document->SetChanged(true);
-}
-
 } // namespace qz
 
 namespace qz {
+using namespace selection_detail;
 
 plat::String TQzDocument::GetSelectedText()
 {

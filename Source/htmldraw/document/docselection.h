@@ -81,16 +81,62 @@ public:
     // Whether (x, y) hits a touch marker; Left tells which one.
     bool AtPoint(int32_t x, int32_t y, bool& Left) const;
 
-    // Replaces the selected characters of the text elements with Value:
-    // it goes where the selection starts, the rest is removed; the
-    // selection becomes a caret after it.
+    // The selected plain text (the document's GetSelectedText).
+    plat::String Text() const;
+    // Replaces the selected characters with Value, only when both ends lie
+    // in one text element and not in cell mode; otherwise nothing.
     void SetText(const plat::String& Value);
+
+    // ---- Positions that survive a rebuild (document/selectionpositions.cpp) ----
+
+    // The real ends as absolute character positions of the document; 0
+    // when empty.
+    int32_t AbsoluteStart() const;
+    int32_t AbsoluteEnd() const;
+    // The element and position of an absolute position. A start beyond
+    // the last element changes nothing; an end beyond it selects to the
+    // end of the last element.
+    void SetAbsoluteStart(int32_t Value);
+    void SetAbsoluteEnd(int32_t Value);
+    // Stores the selection as absolute positions (cell mode: of the cells);
+    // RestoreSelection finds it again in a rebuilt tree.
+    void SaveSelection();
+    void RestoreSelection();
+
+    // ---- Cells, fonts and lengths (document/selectionpositions.cpp) ----
+
+    // The first table cell from the real start to the real end (included);
+    // nil when none. LastCell: the last cell reached from it within the
+    // selection.
+    TElement* FirstCell() const;
+    TElement* LastCell() const;
+    // In cell mode: E is a cell of a table of the ends, or lies inside
+    // neither of them.
+    bool IsTopSelectedCell(TElement* E) const;
+    // The real end, or the line element before it when the selection ends
+    // before the end's first character.
+    TElement* LastSelected() const;
+    // Distinct font names (ignoring case) of the selected text elements.
+    int32_t SelectedFontCount() const;
+    // Visible characters between the real ends.
+    int32_t VisibleLength() const;
+    // Moves the ends onto text.
+    void ShrinktoText();
 
     // After a write of an end: enters or leaves cell mode.
     void UpdateCellMode();
 
 private:
     bool InCellRectangle(const TElement* E) const;
+    // The Index from which an element counts as fully selected.
+    int64_t FullStartIndex(TElement* E, TElement* Start, int32_t StartPos) const;
+    // The walk of the absolute-position writers: the element at Value and
+    // the remainder there. CellWalk: only a remainder below zero stops.
+    TElement* ElementAtAbsolute(int32_t& Value, bool ForEnd, bool CellWalk, bool& Past) const;
+
+    // What SaveSelection stored; -1 when the selection was empty.
+    int32_t SavedStart = -1, SavedEnd = -1;
+    bool SavedCellMode = false;
 };
 
 } // namespace qz
