@@ -129,6 +129,14 @@ void TTableElement::DrawTable(TFlow* Flow, const TQzDrawInfo& DI)
     // A stacking context paints all its passes in the pass of its own.
     if ((Flags.Contains(efStackingContext) && !inPass) || s->CalculatedOpacity == 0)
         return;
+    // The row groups paint with the table's opacity; the backgrounds of
+    // their rows and cells may come before the rows.
+    for (TElement* g : { THead, TFoot })
+        if (g && g->Style())
+            g->Style()->CalculatedOpacity = s->CalculatedOpacity;
+    for (TElement* g : TBodies)
+        if (g->Style())
+            g->Style()->CalculatedOpacity = s->CalculatedOpacity;
     TQzDrawInfo C = DI;
     AddContentOffset(C.CX, C.CY);
     if (inPass)
@@ -158,14 +166,6 @@ void TTableElement::DrawRowsForZIndex(const TQzDrawInfo& C, const TQzDrawInfo& D
     (void)DI;
     TElementStyle* s = Style();
     TFlow* flow = SelfFlow.get();
-    // The row groups paint with the table's opacity.
-    for (TElement* g : { THead, TFoot })
-        if (g && g->Style())
-            g->Style()->CalculatedOpacity = s->CalculatedOpacity;
-    for (TElement* g : TBodies)
-        if (g->Style())
-            g->Style()->CalculatedOpacity = s->CalculatedOpacity;
-
     if (Caption)
         Caption->Draw(flow, C);
     // Backgrounds in the table's own pass only: a stacking context runs

@@ -102,6 +102,19 @@ TEST(TablePaint, ATableDisplayedAsABlockStillShowsItsCellBackgrounds)
     for (const char* c : { "FF000009", "FF000001", "FF000002", "FF000003", "FF000004" })
         EXPECT_EQ(CountOf(c), 1u) << c;
     EXPECT_LT(Last("FF000004"), First("DrawString"));
+
+    // Backgrounds painted ahead of their rows take the table's opacity,
+    // from the first paint on.
+    for (const char16_t* display : { u"table", u"block" }) {
+        SCOPED_TRACE(U8(display));
+        auto faded = TableDoc(u"<table style='background:#000009'><tbody>"
+                              u"<tr><td style='background:#000001'>a</td><td>b</td></tr>"
+                              u"<tr><td>c</td><td style='background:#000004'>d</td></tr></tbody></table>",
+            u"table { opacity: 0.5; display: " + plat::String(display) + u" }");
+        Paint(*faded);
+        for (const char* c : { "80000009", "80000001", "80000004" })
+            EXPECT_EQ(CountOf(c), 1u) << c;
+    }
 }
 
 TEST(TablePaint, TheTablesBoxLeavesOutItsCaption)
