@@ -3,6 +3,7 @@
 // load event and the blended-selection rectangles.
 
 #include "docs.h"
+#include "paintlog.h"
 
 namespace qz::test {
 namespace {
@@ -301,6 +302,52 @@ TEST(DriverSelection, BlendedSelectionIsPaintedAsOneFillAndStroke)
     // A paint starts a new collection.
     doc->Draw(&DestCanvas, { 0, 0, 800, 600 });
     EXPECT_TRUE(doc->SelectionRects.empty());
+}
+
+// The touch markers after the scene: the start's (left) then the end's, at
+// the two ends' character points whichever way the selection was made,
+// and the magnifier only for the end being dragged.
+TEST(DriverSelection, TouchMarkersAreDrawnAtTheRealStartAndEnd)
+{
+    struct Case {
+        const char* Name;
+        bool Touch, Inverted;
+        TTouchMarkerTracking Tracking;
+        size_t Markers, Magnifiers;
+    };
+    const Case cases[] = {
+        { "touch off", false, false, tmNone, 0, 0 },
+        { "forward", true, false, tmNone, 2, 0 },
+        { "made backwards", true, true, tmNone, 2, 0 },
+        { "end dragged", true, false, tmRight, 2, 1 },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        auto doc = PaintDoc(u"<p id=p style='margin:40px'>abcd efgh</p>");
+        doc->TouchEnabled = c.Touch;
+        doc->TouchMarkerTracking = c.Tracking;
+        TTextElement& t = TextOf(*doc, "p");
+        TDocSelection& sel = *doc->Selection;
+        sel.StartElement = sel.EndElement = &t;
+        sel.StartPos = c.Inverted ? 7 : 2;
+        sel.EndPos = c.Inverted ? 2 : 7;
+        Paint(*doc);
+        std::vector<std::string> markers;
+        for (const std::string& l : TPaintLogCanvas::With("Line"))
+            if (l.find("A09090FE") != std::string::npos)
+                markers.push_back(l);
+        ASSERT_EQ(markers.size(), c.Markers);
+        EXPECT_EQ(TPaintLogCanvas::With("FillPath").size(), c.Magnifiers);
+        if (!c.Markers)
+            continue;
+        // A stem from the caret's top to 8 px below a font-high caret.
+        const plat::TPointF a = t.CharPoint(2, false), b = t.CharPoint(7, false);
+        EXPECT_EQ(markers[0], "Line " + Num(a.X) + "," + Num(a.Y) + " " + Num(a.X) + "," + Num(a.Y + 28) + " A09090FE 2 solid");
+        EXPECT_EQ(markers[1], "Line " + Num(b.X) + "," + Num(b.Y) + " " + Num(b.X) + "," + Num(b.Y + 28) + " A09090FE 2 solid");
+        EXPECT_LT(TPaintLogCanvas::IndexOf("DrawString"), TPaintLogCanvas::IndexOf("Line"));
+        EXPECT_FLOAT_EQ(sel.LeftPoint.X, a.X);
+        EXPECT_FLOAT_EQ(sel.RightPoint.X, b.X);
+    }
 }
 
 } // namespace

@@ -101,6 +101,33 @@ TEST(ElementPaint, EveryBoxOfAStackingContextPaintsOnceInItsOwnPass)
             << colour;
 }
 
+// An absolute box is painted where the layout put it: in the view when no
+// ancestor is positioned (not moved by the body's margin), in the padding
+// box of a positioned ancestor even past a static block between them.
+TEST(ElementPaint, AbsoluteBoxesPaintAtTheirContainingBlock)
+{
+    auto doc = PaintDoc(u"<div style='margin-left:60px'>"
+                        u"<div id=a style='position:absolute; left:5px; top:7px; width:10px; height:10px; background:#000001'></div></div>"
+                        u"<div style='position:relative; margin-left:100px; padding:10px; height:50px'><div style='margin-left:40px'>"
+                        u"<div id=b style='position:absolute; left:1px; bottom:2px; width:10px; height:10px; background:#000002'></div>"
+                        u"</div></div>",
+        u"body { margin: 30px 20px }");
+    Paint(*doc);
+    struct Case {
+        const char* Id;
+        const char* Colour;
+        plat::TRectF Want;
+    } cases[] = {
+        { "a", "FF000001", { 5, 7, 15, 17 } },
+        { "b", "FF000002", { 121, 88, 131, 98 } },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Id);
+        EXPECT_EQ(DocRect(ById(*doc, c.Id)), c.Want);
+        EXPECT_TRUE(Log::Has("FillRect " + Box(c.Want) + " " + c.Colour)) << testing::PrintToString(Log::With("FillRect"));
+    }
+}
+
 TEST(ElementPaint, OpacityMultipliesDownTheTree)
 {
     auto doc = PaintDoc(u"<div style='opacity:0.5'><div id=c style='opacity:0.5; height:10px; "
@@ -300,31 +327,15 @@ std::map<std::string, plat::TRectF> TextRects(TQzDocument& Doc)
     return out;
 }
 
-// A repaint of a small rectangle paints, in their order, every box and
-// text the whole view paints there, also of boxes whose painting lies away
-// from their place in the flow: a tall float and a shifted box met before
-// the rectangle, a transformed and a shadowed box, content overflowing a
-// short box, an inline box over several lines, text with a shadow.
-TEST(ElementPaint, ARepaintOfARectanglePaintsWhatTheWholeViewPaintsThere)
+// Paints Html whole and then only Clip: the repaint holds, in their order,
+// every box and text the whole view paints there; how many those were.
+size_t ExpectRepaintMatchesWhole(const plat::String& Html, const plat::TRect& clip)
 {
-    plat::String html = u"<div style='float:left; width:50px; height:400px; background:#f00'></div>"
-                        u"<div style='position:relative; top:260px; height:10px; border:1px solid #0f0'></div>"
-                        u"<div style='transform:translate(0, 250px); height:10px; background:#00f'></div>"
-                        u"<div style='box-shadow:0 240px 0 #888; height:10px'></div>"
-                        u"<div style='height:10px'><div style='margin-top:250px; height:10px; background:#0ff'></div></div>"
-                        u"<p style='width:120px'><span style='background:#ff0'>";
-    for (int i = 0; i < 12; ++i)
-        html += u"s" + plat::IntToStr(i) + u" ";
-    html += u"</span></p>";
-    for (int i = 0; i < 30; ++i)
-        html += u"<p style='margin:0" + plat::String(i == 14 ? u"; text-shadow:0 30px #000" : u"") + u"'>t"
-            + plat::IntToStr(i) + u"</p>";
-    auto doc = PaintDoc(html);
+    auto doc = PaintDoc(Html);
     Paint(*doc);
     const std::vector<std::string> whole = Log::Log;
     const std::map<std::string, plat::TRectF> texts = TextRects(*doc);
-    const plat::TRect clip { 40, 240, 200, 300 };
-    const plat::TRectF clipF { 40, 240, 200, 300 };
+    const plat::TRectF clipF { float(clip.Left), float(clip.Top), float(clip.Right), float(clip.Bottom) };
     Log::Reset();
     doc->Draw(&DestSurface(), { 0, 0, 800, 600 }, clip, 0, 0, 0);
     const std::vector<std::string> part = Log::Log;
@@ -344,8 +355,48 @@ TEST(ElementPaint, ARepaintOfARectanglePaintsWhatTheWholeViewPaintsThere)
         if (found != part.end())
             at = size_t(found - part.begin()) + 1;
     }
+    return expected;
+}
+
+// A repaint of a small rectangle paints, in their order, every box and
+// text the whole view paints there, also of boxes whose painting lies away
+// from their place in the flow: a tall float and a shifted box met before
+// the rectangle, a transformed and a shadowed box, content overflowing a
+// short box, an inline box over several lines, text with a shadow.
+TEST(ElementPaint, ARepaintOfARectanglePaintsWhatTheWholeViewPaintsThere)
+{
+    plat::String html = u"<div style='float:left; width:50px; height:400px; background:#f00'></div>"
+                        u"<div style='position:relative; top:260px; height:10px; border:1px solid #0f0'></div>"
+                        u"<div style='transform:translate(0, 250px); height:10px; background:#00f'></div>"
+                        u"<div style='box-shadow:0 240px 0 #888; height:10px'></div>"
+                        u"<div style='height:10px'><div style='margin-top:250px; height:10px; background:#0ff'></div></div>"
+                        u"<p style='width:120px'><span style='background:#ff0'>";
+    for (int i = 0; i < 12; ++i)
+        html += u"s" + plat::IntToStr(i) + u" ";
+    html += u"</span></p>";
+    for (int i = 0; i < 30; ++i)
+        html += u"<p style='margin:0" + plat::String(i == 14 ? u"; text-shadow:0 30px #000" : u"") + u"'>t"
+            + plat::IntToStr(i) + u"</p>";
     // The overflowing content and the inline box's lines reach it.
-    EXPECT_GE(expected, 3u);
+    EXPECT_GE(ExpectRepaintMatchesWhole(html, { 40, 240, 200, 300 }), 3u);
+}
+
+// Floats and shadowed boxes take part in the walk over the lines: a float
+// placed below the float before it, a shadowed float, a shadow reaching
+// down from a box lines above, a float overflowing the short box that
+// holds it; and an absolute box far from the static box holding it.
+TEST(ElementPaint, ARepaintFindsFloatsAndShadowsAwayFromTheirLines)
+{
+    plat::String html = u"<div style='height:5px'><div style='float:left; width:20px; height:190px; background:#f0f'></div></div>"
+                        u"<div><div style='position:absolute; top:200px; left:500px; width:10px; height:10px; background:#0ff'></div></div>"
+                        u"<div style='float:left; width:300px; height:150px; background:#f00'></div>"
+                        u"<div style='float:left; width:300px; height:30px; background:#0f0'></div>"
+                        u"<div style='box-shadow:0 200px 0 #888; height:10px'></div>"
+                        u"<div style='float:right; width:40px; height:10px; background:#00f; box-shadow:0 190px 4px #444'></div>"
+                        u"<div style='float:right; width:40px; height:10px; background:#ff0'></div>";
+    for (int i = 0; i < 40; ++i)
+        html += u"<p style='margin:0'>t" + plat::IntToStr(i) + u"</p>";
+    EXPECT_GE(ExpectRepaintMatchesWhole(html, { 0, 160, 800, 220 }), 5u);
 }
 
 } // namespace

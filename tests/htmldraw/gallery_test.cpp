@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <regex>
 #include <string>
 
 #include "../common/programs.h"
@@ -44,6 +45,10 @@ const std::map<std::string, std::string> kDeliberate = {
     { "outlines", "the outline is painted inset on the border box, not outside it" },
     { "gradients", "the SVG canvas fills with a brush's colour only, so a gradient is not written" },
     { "shadows", "the SVG canvas writes no shadows" },
+    { "overflow-rounded", "the SVG canvas writes no clip paths, so rounded corners do not clip the content" },
+    { "spacing-letters", "the SVG canvas writes no letter spacing: the words stand where they should, unspaced" },
+    // Chromium's marker is "8. " with its space before the content.
+    { "list-numbers", "a text marker ends half a font height before the content" },
 };
 
 class Gallery : public testing::TestWithParam<std::string> {
@@ -116,8 +121,11 @@ TEST_P(Gallery, LooksLikeChromium)
     ASSERT_FALSE(fixture.ScreenshotFile().empty()) << "the case records no screenshot";
     auto doc = ParsedCase(fixture);
     const std::string file = FDir + "/" + GetParam() + ".svg";
-    std::ofstream(file, std::ios::binary) << PaintedSVG(*doc, fixture.ViewportWidth(), fixture.ViewportHeight());
+    const std::string svg = PaintedSVG(*doc, fixture.ViewportWidth(), fixture.ViewportHeight());
+    std::ofstream(file, std::ios::binary) << svg;
     ASSERT_TRUE(WellFormed(file));
+    // The passes a box does not paint in leave no groups behind.
+    EXPECT_FALSE(std::regex_search(svg, std::regex("<g [^>]*></g>"))) << "an empty group in " << file;
     const plat::TBitmap32 ours = Rasterised(file);
     ASSERT_FALSE(ours.Empty()) << "rsvg-convert could not draw " << file;
     const auto t = kThresholds.find(GetParam());

@@ -152,9 +152,15 @@ public:
     {
         Add("DrawPath", PenText(Pen) + " " + U8(Path->AsString()));
     }
+    // Where the shadow paints: an outer one moved by its offsets and grown
+    // by its blur, an inset one inside the box.
     void DrawShadow(TQzPath* Path, const TQzShadowProps& Props) override
     {
-        Add("Shadow", Box(Props.R) + (Props.Inset ? " inset" : "") + (Path ? " path" : ""));
+        plat::TRectF r = Props.R;
+        if (!Props.Inset)
+            r = { r.Left + Props.HOffset - Props.Blur, r.Top + Props.VOffset - Props.Blur,
+                r.Right + Props.HOffset + Props.Blur, r.Bottom + Props.VOffset + Props.Blur };
+        Add("Shadow", Box(r) + (Props.Inset ? " inset" : "") + (Path ? " path" : ""));
     }
     void BlurRect(const plat::TRectF& R, TQzPath*, float Radius) override { Add("Blur", Box(R) + " " + Num(Radius)); }
     void DrawLink(const plat::TRectF& R, const plat::String& Href, bool IsAnchor) override

@@ -194,13 +194,20 @@ TEST_F(SVGCanvasTest, GroupsCloseWithTheirStateAndScene)
         c.SaveState();
         c.TranslateTransform(3, 4);
         c.IntersectClip(plat::TRectF(0.125f, 1, 11, 21));
+        c.FillRectangle(&brush, 0, 0, 1, 1);
+        c.RestoreState();
+        // Nothing drawn in them: neither group nor clip path is written.
+        c.SaveState();
+        c.TranslateTransform(9, 9);
+        c.IntersectClip(plat::TRectF(0, 0, 5, 5));
         c.RestoreState();
         c.FillRectangle(&brush, 0, 0, 1, 1);
     });
     EXPECT_EQ(markup,
         "<g transform=\" scale(2,2)\"><g transform=\"translate(5,7)\"><g transform=\"translate(3,4)\">"
         "<defs><clipPath id=\"0\"><rect x=\".12\" y=\"1\" width=\"10.88\" height=\"20\"/></clipPath></defs>"
-        "<g clip-path=\"url(#0)\"></g></g>"
+        "<g clip-path=\"url(#0)\">"
+        "<rect x=\"0\" y=\"0\" width=\"1\" height=\"1\" fill=\"#000000\"/></g></g>"
         "<rect x=\"0\" y=\"0\" width=\"1\" height=\"1\" fill=\"#000000\"/></g></g>");
 
     FScene.Scale = 1;
@@ -212,8 +219,9 @@ TEST_F(SVGCanvasTest, GroupsCloseWithTheirStateAndScene)
         c.RestoreState();
         c.SaveState();
         c.TranslateTransform(1, 0);
+        c.FillRectangle(&brush, 0, 0, 1, 1);
     }),
-        "<g transform=\"translate(1,0)\"></g>");
+        "<g transform=\"translate(1,0)\">" "<rect x=\"0\" y=\"0\" width=\"1\" height=\"1\" fill=\"#000000\"/>" "</g>");
     // A replacing matrix is written relative to the groups already open.
     EXPECT_EQ(Scene([&](TQzSVGCanvas& c) {
         c.TranslateTransform(10, 0);
@@ -222,13 +230,17 @@ TEST_F(SVGCanvasTest, GroupsCloseWithTheirStateAndScene)
         c.MatrixTransform(m, false);
         EXPECT_FLOAT_EQ(c.CurrentMatrix()->dx, 5);
         c.MatrixTransform(m, false);
+        c.FillRectangle(&brush, 0, 0, 1, 1);
     }),
-        "<g transform=\"translate(10,0)\"><g transform=\"translate(-5,0)\"></g></g>");
+        "<g transform=\"translate(10,0)\"><g transform=\"translate(-5,0)\">" "<rect x=\"0\" y=\"0\" width=\"1\" height=\"1\" fill=\"#000000\"/>" "</g></g>");
 }
 
 TEST_F(SVGCanvasTest, ClipIdsStayUniqueAcrossPages)
 {
-    const auto clip = [](TQzSVGCanvas& c) { c.IntersectClip(plat::TRectF(0, 0, 1, 1)); };
+    const auto clip = [](TQzSVGCanvas& c) {
+        c.IntersectClip(plat::TRectF(0, 0, 1, 1));
+        c.FillRectangle(c.GetBrush(0xFF000000), 0, 0, 1, 1);
+    };
     EXPECT_NE(Scene(clip).find("id=\"0\""), std::string::npos);
     const std::string second = Scene(clip);
     EXPECT_NE(second.find("<clipPath id=\"1\">"), std::string::npos) << second;

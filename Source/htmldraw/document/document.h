@@ -342,6 +342,8 @@ public:
     static void MergeSelectionRects(std::vector<plat::TRectF>& Rects);
     // One outlined fill of the collected pieces in the highlight colour.
     void PaintSelectionRegion();
+    // The touch markers at the two ends of the selection (with touch on).
+    void PaintSelectionMarkers();
     // The size of the box being resized, beside it (or the host's
     // OnShowResizeHint in its place).
     void PaintResizeHint();

@@ -329,6 +329,7 @@ void TQzDocument::PaintInScene(TQzCanvasScene& Work)
             PaintResizeHint();
         if (BlendedSelection)
             PaintSelectionRegion();
+        PaintSelectionMarkers();
         Surface->BeforeEndScene();
         if (BeforeEndScene)
             BeforeEndScene(this, Surface->Scene);
@@ -338,6 +339,37 @@ void TQzDocument::PaintInScene(TQzCanvasScene& Work)
     }
     Surface->EndScene();
     fCacheReady = true;
+}
+
+void TQzDocument::PaintSelectionMarkers()
+{
+    TDocSelection* sel = Selection.get();
+    if (!TouchEnabled || !sel || sel->Empty())
+        return;
+    // The real start is the end nearer the document's start.
+    const bool inverted = sel->Inverted();
+    struct TEnd {
+        TElement* E;
+        int32_t Pos;
+        bool IsLeft;
+    };
+    const TEnd ends[2] = {
+        { inverted ? sel->EndElement : sel->StartElement, inverted ? sel->EndPos : sel->StartPos, true },
+        { inverted ? sel->StartElement : sel->EndElement, inverted ? sel->StartPos : sel->EndPos, false },
+    };
+    for (const TEnd& end : ends) {
+        if (!end.E || !end.E->IsText())
+            continue;
+        TBaseElementStyle* s = end.E->BaseStyle();
+        const plat::TPointF p = end.E->CharPoint(end.Pos, false);
+        const float h = s ? s->IntFontSize : 0;
+        TQzDrawInfo di;
+        di.ZIndex = s ? s->ZIndex : 0;
+        di.CX = end.E->RealLeft();
+        di.CY = end.E->RealTop();
+        const bool tracking = TouchMarkerTracking == (end.IsLeft ? tmLeft : tmRight);
+        end.E->DrawSelectionMarker({ p.X, p.Y, p.X + 10, p.Y + h }, end.IsLeft, tracking, di);
+    }
 }
 
 void TQzDocument::PaintScene()

@@ -62,16 +62,6 @@ TElement* StaticAncestor(TElement* E)
     return nullptr;
 }
 
-TElement* PositionedOrFloatedAncestor(TElement* E)
-{
-    for (TElement* p = E->Parent(); p; p = p->Parent()) {
-        TBaseElementStyle* s = p->BaseStyle();
-        if (s && (s->Position() != epStatic || s->Float() != fNone))
-            return p;
-    }
-    return nullptr;
-}
-
 bool IsRunningHeading(TElement* E)
 {
     TBaseElementStyle* s = E->BaseStyle();
@@ -133,12 +123,13 @@ static float RealPosition(TElement* Start, bool Vertical)
                     continue;
                 }
             } else {
-                if (Vertical) {
-                    TElement* p = PositionedOrFloatedAncestor(E);
-                    acc += c->PaddingRect().Top + (p ? p->VDelta : 0);
-                } else
-                    acc += c->PaddingRect().Left;
-                E = c;
+                // Offsets place it in its containing block: a padding box
+                // or the view at the document's origin.
+                TElement* a = AbsoluteContainingBox(E);
+                if (!a)
+                    return acc;
+                acc += Vertical ? a->PaddingRect().Top + a->VDelta : a->PaddingRect().Left;
+                E = a;
                 continue;
             }
         } else if (pos == epRelative)
@@ -512,6 +503,14 @@ plat::TPointF TElement::TransformByParents(plat::TPointF P)
 // ---------------------------------------------------------------------------
 // View tests
 
+float layout::BoxShadowReach(TBaseElementStyle& S)
+{
+    if (S.NoShadow())
+        return 0;
+    TElementShadow sh = S.BoxShadow();
+    return float(sh.Blur.AsIntPixels() + std::max(std::abs(sh.X.AsIntPixels()), std::abs(sh.Y.AsIntPixels())));
+}
+
 bool TElement::BoxInView(float X, float Y)
 {
     TBaseElementStyle* s = BaseStyle();
@@ -521,12 +520,8 @@ bool TElement::BoxInView(float X, float Y)
     if (s->Display() != dsInline) {
         R = BorderRect();
         R = Moved(R, X, Y);
-        if (!s->NoShadow()) {
-            const TElementShadow sh = s->BoxShadow();
-            TElementShadow sh2 = sh;
-            const float grow = float(sh2.Blur.AsIntPixels() + std::max(std::abs(sh2.X.AsIntPixels()), std::abs(sh2.Y.AsIntPixels())));
+        if (const float grow = BoxShadowReach(*s); grow > 0)
             R = { R.Left - grow, R.Top - grow, R.Right + grow, R.Bottom + grow };
-        }
     } else if (IsReplacedElement()) {
         for (int i = 0; i < LineBlocks.Count(); ++i) {
             plat::TRectF r = LineBlocks[i]->R();

@@ -9,6 +9,11 @@
 #include "htmlcss/property/cssenums.h"
 #include "platform/geometry.h"
 
+namespace qz {
+class TBaseElementStyle;
+class TElement;
+}
+
 namespace qz::layout {
 
 // A level of the passes that nest with the tree (a box laid out inside its
@@ -40,5 +45,15 @@ inline plat::TRectF Moved(plat::TRectF R, float DX, float DY)
 {
     return { R.Left + DX, R.Top + DY, R.Right + DX, R.Bottom + DY };
 }
+
+// The box whose padding box is the containing block of E, an absolute box
+// with offsets: the nearest positioned, floated or transformed ancestor
+// (the one whose origin paints it); nullptr for the initial containing
+// block, the view at the document's origin.
+TElement* AbsoluteContainingBox(TElement* E);
+
+// How far the box shadow of a box with style S can paint beyond its border
+// box (0 without one).
+float BoxShadowReach(TBaseElementStyle& S);
 
 } // namespace qz::layout

@@ -42,6 +42,20 @@ float SidePixels(TMeasure M, float* Ref)
 
 } // namespace
 
+TElement* layout::AbsoluteContainingBox(TElement* E)
+{
+    for (TElement* p = E->Parent(); p; p = p->Parent()) {
+        TBaseElementStyle* s = p->BaseStyle();
+        if (p->IsText() || !s)
+            continue;
+        if (s->Position() != epStatic || s->Float() != fNone || s->HasTransform())
+            // An inline box has no padding box of one piece: its block
+            // container stands in.
+            return s->Display() == dsInline ? ElementCast(E->FContainer) : p;
+    }
+    return nullptr;
+}
+
 // ---------------------------------------------------------------------------
 // PositionBox
 
@@ -142,27 +156,27 @@ void TElement::PositionAbsolute()
             CB = Moved(CB, float(pm[3]), float(pm[0]));
         CB = Moved(CB, doc->FDocOffsetX, doc->FDocOffsetY);
     } else {
-        CB = c->PaddingRect();
-        TElement* ce = ElementCast(c);
-        TBaseElementStyle* cs = c->BaseStyle();
-        const bool positioned = cs && (cs->Position() != epStatic || cs->Float() != fNone);
-        if (!c->Parent() && !positioned && !(ce && cs && cs->HasTransform())) {
-            // The initial containing block is the view.
-            CB = doc->ViewRect;
-            CB.Right -= c->MarginLeft;
-            CB.Bottom -= c->MarginTop;
-        }
+        // The box lies in its containing block's coordinates (see
+        // RealLeft): the padding corner of the box that holds it, or the
+        // document's origin for the view.
+        TElement* holder = AbsoluteContainingBox(this);
+        const plat::TRectF p = holder ? holder->PaddingRect() : doc->ViewRect;
+        CB = { 0, 0, p.Right - p.Left, p.Bottom - p.Top };
     }
     const bool body = doc->Body() == this;
     const float CW = body ? float(doc->ScaledClientWidth) : CB.Right - CB.Left;
     const float CH = body ? float(doc->ScaledClientHeight) : CB.Bottom - CB.Top;
+    // Percentages of the containing block; fixed and running boxes keep
+    // the container's content size.
+    float refW = pos == epAbsolute ? CB.Right - CB.Left : c->InnerWidth;
+    float refH = pos == epAbsolute ? CB.Bottom - CB.Top : c->InnerHeight;
 
     CalcInnerSize(InnerDeltaX() + OuterDeltaX(), InnerDeltaY() + OuterDeltaY(), MinWidth(), MaxWidth());
     TMeasure m;
     if (SideSet(*s, cspLeft, m))
-        MoveOuterTo(SidePixels(m, &c->InnerWidth), FOuterRect.Top);
+        MoveOuterTo(SidePixels(m, &refW), FOuterRect.Top);
     else if (SideSet(*s, cspRight, m)) {
-        const float right = SidePixels(m, &c->InnerWidth);
+        const float right = SidePixels(m, &refW);
         float left = CW - right - CalcWidth();
         TMeasure w = s->Width();
         if (left < 0 && (!s->Present(cspWidth) || w.GetAuto()) && IsReplacedElement()) {
@@ -174,7 +188,7 @@ void TElement::PositionAbsolute()
     } else if (B)
         MoveOuterTo(B->Left, FOuterRect.Top);
     if (SideSet(*s, cspTop, m))
-        MoveOuterTo(FOuterRect.Left, SidePixels(m, &c->InnerHeight));
+        MoveOuterTo(FOuterRect.Left, SidePixels(m, &refH));
     else if (SideSet(*s, cspBottom, m)) {
         const float bottom = float(m.AsIntPixels());
         MoveOuterTo(FOuterRect.Left, (pos == epFixed ? CB.Bottom : CH) - bottom - CalcHeight());
@@ -257,8 +271,12 @@ void TElement::CalcDrawOrigin(TQzDrawInfo& DI)
         DI.CX += float(doc->DragX);
         DI.CY += float(doc->DragY);
     }
-    const bool origin = !Parent() || pos != epStatic || s->Float() != fNone || s->HasTransform();
-    if (origin && !IsText()) {
+    const bool holds = pos != epStatic || s->Float() != fNone || s->HasTransform();
+    if (!holds && !Parent()) {
+        // The root holds only the view's boxes: they start at its origin.
+        DI.ACX = DI.CX;
+        DI.ACY = DI.CY;
+    } else if (holds && !IsText()) {
         DI.ACX = DI.CX + FOuterRect.Left + MarginLeft + BorderLeft;
         DI.ACY = DI.CY + FOuterRect.Top + MarginTop + BorderTop;
     }

@@ -9,6 +9,7 @@
 #include "htmldraw/document/document.h"
 #include "htmldraw/element/flow.h"
 #include "htmldraw/element/textelement.h"
+#include "htmldraw/layout/layoutkinds.h"
 #include "htmldraw/paint/textpaint_p.h"
 #include "qzcanvas/canvas/canvas.h"
 
@@ -142,6 +143,25 @@ void TFlowPainter::DrawPaged()
         F.FirstNonPrintedBlock = F.LastBlocktoPrint;
 }
 
+// A box below E is placed against a box other than its container (an
+// absolute, fixed or running one). Floats, the other boxes the out-of-flow
+// mark stands for, lie in their container's content, which E's band holds.
+bool HoldsPositioned(TElement& E)
+{
+    bool found = false;
+    WalkBelow(&E, [&](TQzNode* N) {
+        TElement* d = ElementCast(N);
+        TBaseElementStyle* s = d && !d->IsText() ? d->BaseStyle() : nullptr;
+        if (!s)
+            return TQzWalkStep::Skip;
+        found = layout::OutOfFlowPosition(s->Position());
+        if (found)
+            return TQzWalkStep::Stop;
+        return d->Flags.Contains(efHasOutOfFlowElements) ? TQzWalkStep::Descend : TQzWalkStep::Skip;
+    });
+    return found;
+}
+
 // Painting this block can lie outside the band of its own line.
 bool Escapes(const TQzLineBlock* B)
 {
@@ -152,20 +172,15 @@ bool Escapes(const TQzLineBlock* B)
     if (B->IsText())
         return !s->NoTextShadow();
     TElementStyle* es = e->Style();
-    if (!es || es->Position() != epStatic || es->Float() != fNone || es->HasTransform() || es->Present(cspBoxShadow)
-        || es->Present(cspOutline) || es->Present(cspOutlineStyle) || es->Present(cspFilter))
+    // Shadows and floats stay: their bands take in the shadow's reach and
+    // the float's placed box.
+    if (!es || es->Position() != epStatic || es->HasTransform() || es->Present(cspOutline)
+        || es->Present(cspOutlineStyle) || es->Present(cspFilter))
         return true;
-    if (e->Flags.Contains(efHasOutOfFlowElements) || e->Flags.Contains(efDesignerSelected))
+    if (e->Flags.Contains(efDesignerSelected) || (e->Flags.Contains(efHasOutOfFlowElements) && HoldsPositioned(*e)))
         return true;
     // An inline box paints the rectangles of all its lines at its first.
-    if (es->Display() == dsInline && !e->IsReplacedElement())
-        return true;
-    // Content that overflows the box paints beyond it.
-    const plat::TRectF outer = e->FOuterRect;
-    if (TFlow* f = e->SelfFlow.get(); f && f->FirstBlock
-        && (f->ContentRect.Top < 0 || f->ContentRect.Bottom > outer.Height() + 1))
-        return true;
-    return false;
+    return es->Display() == dsInline && !e->IsReplacedElement();
 }
 
 // The band a block that does not escape paints in, with room for glyphs
@@ -174,10 +189,31 @@ void Band(const TQzLineBlock* B, float& Top, float& Bottom)
 {
     const plat::TRectF r = B->R();
     float h = r.Height();
-    if (!B->IsText())
-        h = std::max(h, B->E->FOuterRect.Height());
+    if (B->IsText()) {
+        Top = r.Top - h - 4;
+        Bottom = r.Top + 2 * h + 4;
+        return;
+    }
+    TElement& e = *B->E;
+    h = std::max(h, e.FOuterRect.Height());
     Top = r.Top - h - 4;
     Bottom = r.Top + h + r.Height() + 4;
+    // A float paints where it was placed, which can lie below its line.
+    Top = std::min(Top, e.FOuterRect.Top - 4);
+    Bottom = std::max(Bottom, e.FOuterRect.Bottom + 4);
+    // Content that overflows the box (its floats too) paints beyond it, as
+    // far as its flow's extent, where the box's painting of it stops: taken
+    // from the margin box's top upwards and from the content's top
+    // downwards, so that it holds whichever the extent is measured from.
+    if (TFlow* f = e.SelfFlow.get(); f && f->FirstBlock) {
+        Top = std::min(Top, e.FOuterRect.Top + f->ContentRect.Top - 4);
+        Bottom = std::max(Bottom, e.FOuterRect.Top + e.TopDelta() + e.VDelta + f->ContentRect.Bottom + 4);
+    }
+    if (TBaseElementStyle* s = e.BaseStyle()) {
+        const float reach = layout::BoxShadowReach(*s);
+        Top -= reach;
+        Bottom += reach;
+    }
 }
 
 void BuildPaintIndex(TFlow& F, uint64_t Generation)

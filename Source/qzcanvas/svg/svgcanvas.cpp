@@ -91,9 +91,11 @@ TQzCanvasFlags TQzSVGCanvas::GetFlags(TQzCanvasClass Self)
 
 // ---- Scene and state ----
 
-void TQzSVGCanvas::OpenGroup(plat::StringView Attributes)
+void TQzSVGCanvas::OpenGroup(plat::StringView Attributes, plat::StringView Before)
 {
-    W().s(u"<g ").s(Attributes).s(u">");
+    // Written with the first drawing inside it: a group nothing is drawn
+    // into leaves no markup.
+    FPendingGroups.push_back(plat::String(Before) + u"<g " + plat::String(Attributes) + u">");
     if (FGCounts.empty()) // drawing outside a scene
         FGCounts.push_back(0);
     ++FGCounts.back();
@@ -101,8 +103,19 @@ void TQzSVGCanvas::OpenGroup(plat::StringView Attributes)
 
 void TQzSVGCanvas::CloseGroups(int32_t Count)
 {
+    // The innermost groups are the ones still unwritten.
+    for (; Count > 0 && !FPendingGroups.empty(); --Count)
+        FPendingGroups.pop_back();
     for (int32_t i = 0; i < Count; ++i)
-        W().s(u"</g>");
+        FWriter->s(u"</g>");
+}
+
+TQzSVGWriter& TQzSVGCanvas::W()
+{
+    for (const plat::String& open : FPendingGroups)
+        FWriter->s(open);
+    FPendingGroups.clear();
+    return *FWriter;
 }
 
 void TQzSVGCanvas::BeginScene(const TQzCanvasScene& AScene)
@@ -110,6 +123,7 @@ void TQzSVGCanvas::BeginScene(const TQzCanvasScene& AScene)
     TQzCanvas::BeginScene(AScene);
     FWriter = std::make_unique<TQzSVGWriter>(kSceneBlock);
     FGCounts.assign(1, 0);
+    FPendingGroups.clear();
     // Each leaves out an identity.
     ScaleTransform(Scene.Scale, Scene.Scale);
     TranslateTransform(float(Scene.ViewPort.Left), float(Scene.ViewPort.Top));
@@ -177,11 +191,12 @@ void TQzSVGCanvas::MatrixTransform(const TQzMatrixData& M, bool Add)
 void TQzSVGCanvas::IntersectClip(const plat::TRectF& R)
 {
     const plat::String id = plat::IntToStr(FIds++);
-    W().s(u"<defs><clipPath id=\"").s(id).s(u"\"><rect x=\"");
-    W().Add(R.Left, 2).Add(u"\" y=\"").Add(R.Top, 2).Add(u"\" width=\"").Add(R.Width(), 2);
-    W().Add(u"\" height=\"").Add(R.Height(), 2);
-    W().s(u"\"/></clipPath></defs>");
-    OpenGroup(u"clip-path=\"url(#" + id + u")\"");
+    TQzSVGWriter def(256);
+    def.s(u"<defs><clipPath id=\"").s(id).s(u"\"><rect x=\"");
+    def.Add(R.Left, 2).Add(u"\" y=\"").Add(R.Top, 2).Add(u"\" width=\"").Add(R.Width(), 2);
+    def.Add(u"\" height=\"").Add(R.Height(), 2);
+    def.s(u"\"/></clipPath></defs>");
+    OpenGroup(u"clip-path=\"url(#" + id + u")\"", def.AsString());
 }
 
 void TQzSVGCanvas::IntersectClip(TQzPath*) { }

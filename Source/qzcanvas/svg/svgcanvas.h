@@ -6,7 +6,8 @@
 // the caller puts into its own result beside the pages.
 //
 // Transforms and clips open g elements that the matching RestoreState (or
-// the end of the scene) closes; clip-path ids count up over the canvas's
+// the end of the scene) closes, written only when something is drawn in
+// them; clip-path ids count up over the canvas's
 // whole life, so they stay unique across pages. Made through
 // TQzRefCanvasClassType::Of<TQzSVGCanvas>(); text is measured and paint
 // objects are made by the reference class (refcanvas.h).
@@ -90,14 +91,20 @@ public:
     const plat::TStringList& CustomAttributes() const { return *FCustomAttributes; }
 
 private:
-    // The markup of the current scene.
-    TQzSVGWriter& W() { return *FWriter; }
-    void OpenGroup(plat::StringView Attributes);
+    // The markup of the current scene, the groups still unwritten opened
+    // first.
+    TQzSVGWriter& W();
+    // A group (with the markup Before it) written only once something is
+    // drawn inside it.
+    void OpenGroup(plat::StringView Attributes, plat::StringView Before = u"");
     void CloseGroups(int32_t Count);
 
     std::unique_ptr<TQzSVGWriter> FWriter;
     // Groups opened and not yet closed, one entry per saved state level.
     std::vector<int32_t> FGCounts;
+    // The opening markup of the innermost groups not yet written, outermost
+    // first.
+    std::vector<plat::String> FPendingGroups;
     std::unique_ptr<TStyleIndexer> FIndexer;
     std::unique_ptr<plat::TStringList> FCustomAttributes;
     // The next clip-path id.
