@@ -213,6 +213,11 @@ public:
     // table the document's active table and the target of its mouse event.
     // True when a mark is set.
     bool UpdateAddMarks(int X, int Y, plat::TShiftState State, bool Outside, const TQzDrawInfo& DI);
+    // The element's pointer move, then the add marks.
+    bool MouseMove(int X, int Y, plat::TShiftState State, bool Outside, const TQzDrawInfo& DI) override;
+    // The designer grid follows the hover: a repaint.
+    void MouseEnter(int X, int Y, plat::TShiftState Shift) override;
+    void MouseLeave(int X, int Y, plat::TShiftState Shift) override;
 
     // ---- Sizing (tablesizing.cpp) ----
 

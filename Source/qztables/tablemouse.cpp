@@ -70,6 +70,34 @@ bool TTableElement::UpdateAddMarks(int X, int Y, plat::TShiftState State, bool O
     return true;
 }
 
+bool TTableElement::MouseMove(int X, int Y, plat::TShiftState State, bool Outside, const TQzDrawInfo& DI)
+{
+    const bool result = TElement::MouseMove(X, Y, State, Outside, DI);
+    UpdateAddMarks(X, Y, State, Outside, DI);
+    return result;
+}
+
+void TTableElement::MouseEnter(int X, int Y, plat::TShiftState Shift)
+{
+    TElement::MouseEnter(X, Y, Shift);
+    if (Document && Document->DesignerGrid)
+        Document->NeedRepaint = true;
+}
+
+void TTableElement::MouseLeave(int X, int Y, plat::TShiftState Shift)
+{
+    TElement::MouseLeave(X, Y, Shift);
+    if (Document && Document->DesignerGrid)
+        Document->NeedRepaint = true;
+}
+
+bool TTableRow::MouseMove(int X, int Y, plat::TShiftState State, bool Outside, const TQzDrawInfo& DI)
+{
+    const bool result = TElement::MouseMove(X, Y, State, Outside, DI);
+    KeepSizingCursorOffSpans(X, Y, DI);
+    return result;
+}
+
 bool TTableRow::KeepSizingCursorOffSpans(int X, int Y, const TQzDrawInfo& DI)
 {
     TElementStyle* s = Style();

@@ -70,6 +70,8 @@ public:
     // bottom edge where a cell spanning rows covers it, the document's
     // cursor goes back to the default. True when it did.
     bool KeepSizingCursorOffSpans(int X, int Y, const TQzDrawInfo& DI);
+    // The element's pointer move, then no sizing cursor over a row span.
+    bool MouseMove(int X, int Y, plat::TShiftState State, bool Outside, const TQzDrawInfo& DI) override;
     bool CalcStyle(TCSSStyleSheet& Styles) override;
 
 private:

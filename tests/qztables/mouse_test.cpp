@@ -66,6 +66,20 @@ TEST(TableMarks, ThePointerLeftOfARowsBottomOrAboveAColumnBoundaryShowsItsMark)
     }
 }
 
+TEST(TableMarks, TheDocumentsPointerMoveReachesTheTable)
+{
+    TMarkDoc m(kThreeByThree);
+    m.Doc->DesignerGrid = true;
+    m.Doc->Options = { qoAddRowMarks, qoAddColMarks };
+    // Hit tests find what was painted.
+    Paint(*m.Doc);
+    TTableRow& r2 = *m.T->Row(2);
+    const plat::TPointF p = m.Doc->DocumenttoViewport({ m.CX + 2, r2.RealTop() + r2.OuterRect().Bottom - 2 });
+    m.Doc->OnMouseMove(int(std::lround(p.X)), int(std::lround(p.Y)), {});
+    EXPECT_EQ(m.T->AddRowMark, 3);
+    EXPECT_EQ(m.Doc->ActiveTable, m.T);
+}
+
 TEST(TableMarks, MarksStayWhileAButtonIsHeldOrTheGridIsOffAndFollowTheOptions)
 {
     TMarkDoc m(kThreeByThree);
