@@ -11,19 +11,6 @@
 namespace qz::test {
 namespace {
 
-// A scroll bar that keeps what it is told.
-class TTestBar : public IQzScrollBar {
-public:
-    int Page = 0, Large = 0, Maximum = 0;
-    int PageSize() const override { return Page; }
-    void SetPageSize(int V) override { Page = V; }
-    int LargeChange() const override { return Large; }
-    void SetLargeChange(int V) override { Large = V; }
-    int Max() const override { return Maximum; }
-    void SetMax(int V) override { Maximum = V; }
-    int Thickness() const override { return 0; }
-};
-
 // Records every cursor the document sets.
 class TCursorHost : public TQzDocumentHost {
 public:
