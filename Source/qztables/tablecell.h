@@ -98,6 +98,9 @@ public:
     // column and the box gets a "group-tag" copy of the cell. True when the
     // table changed.
     bool DropHeader(TElement* HeaderTarget, TElement* GroupBox);
+    // The end of a designer drag at the document point (X, Y): DropHeader
+    // with the "th" and the group box under the point.
+    void EndDrag(int X, int Y);
 
 private:
     friend class TTableElement;

@@ -8,6 +8,7 @@
 // ampersands), which an XML reader rejects.
 
 #include "htmldraw/document/document.h"
+#include "htmldraw/element/lineblocks.h"
 #include "qztables/tableelement.h"
 #include "qztables/tableparts_p.h"
 
@@ -60,6 +61,18 @@ bool TTableCell::DropHeader(TElement* HeaderTarget, TElement* GroupBox)
         Document->SetNeedRecalc(true);
     }
     return true;
+}
+
+void TTableCell::EndDrag(int X, int Y)
+{
+    if (!Document || Tag() != u"th")
+        return;
+    TQzLineBlock* header = nullptr;
+    Document->GetLineBlockAt(float(X), float(Y), u"th", u"", header);
+    TQzLineBlock* box = nullptr;
+    if (!header)
+        Document->GetLineBlockAt(float(X), float(Y), u"div", u"table-group-box", box);
+    DropHeader(header ? header->E : nullptr, box ? box->E : nullptr);
 }
 
 } // namespace qz

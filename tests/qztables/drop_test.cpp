@@ -2,6 +2,7 @@
 // table the column moves; into a group box the table is grouped and the box
 // keeps a "group-tag" copy of the cell, read as HTML.
 
+#include "../htmldraw/paintlog.h"
 #include "tables.h"
 
 namespace qz::test {
@@ -48,6 +49,18 @@ TEST(TableDrop, AHeaderDroppedIntoAGroupBoxGroupsAndLeavesAGroupTag)
     // Grouped by the third column: a group row before each value's rows.
     EXPECT_EQ(d->RowCount(), 1 + 3 + 2);
     EXPECT_TRUE(d.Doc->Changed());
+}
+
+TEST(TableDrop, ADragEndedOverTheFirstHeaderCellMovesTheColumn)
+{
+    QzTablesEnsureStarted();
+    auto doc = PaintDoc(kHeaderTable);
+    // Hit tests find what was painted.
+    Paint(*doc);
+    auto& t = *dynamic_cast<TTableElement*>(doc->FindNode(u"table"));
+    const plat::TRectF h1 = DocRect(*t.HeaderCell(0));
+    t.HeaderCell(2)->EndDrag(int((h1.Left + h1.Right) / 2), int((h1.Top + h1.Bottom) / 2));
+    EXPECT_EQ(Grid(t), "h3\xC2\xA0&:0 h1:1 h2:2 | x:0 a1:1 a2:2 | y:0 b1:1 b2:2 | x:0 c1:1 c2:2");
 }
 
 TEST(TableDrop, DropsThatChangeNothing)
