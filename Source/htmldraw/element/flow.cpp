@@ -57,6 +57,7 @@ void TFlow::Reset()
     FirstBlock = nullptr;
     LastBlock = nullptr;
     FLastInFlow = nullptr;
+    WalkReach = nullptr;
     ContentWidth = TextIndent;
     ContentRect = {};
 }
@@ -70,8 +71,15 @@ bool Measured(const TQzLineBlock* B)
 
 } // namespace
 
+TQzLineBlock* TFlow::WalkedEnd() const
+{
+    return WalkReach && WalkReach != LastBlock ? WalkReach->NextBlock() : nullptr;
+}
+
 void TFlow::Unlink(TQzLineBlock* ABlock)
 {
+    if (WalkReach == ABlock)
+        WalkReach = ABlock == FirstBlock ? nullptr : ABlock->PreviousBlock();
     if (ABlock == FLastInFlow) {
         FLastInFlow = ABlock->PreviousBlock();
         while (FLastInFlow && !Measured(FLastInFlow))
@@ -180,6 +188,11 @@ bool TFlow::AddBlock(TQzLineBlock* ABlock)
         MinWidth = std::max(MinWidth, RunMin);
         MaxContentWidth = std::max(MaxContentWidth, RunMax);
         RunMin = RunMax = FloatMax = 0;
+        // The break's own pixel (room for the caret) ends its line; counted
+        // into the next line's run it would widen a box by 1 beyond every
+        // line it lays out.
+        if (!ABlock->Has(trfBlock))
+            return true;
     }
     if (blockLevel && !Floated(ABlock->E)) {
         if (!Positioned(ABlock->E))
