@@ -192,23 +192,28 @@ plat::String WithoutWidth(const plat::String& Declarations, bool& Changed)
 
 void TTableCell::ClearWidth()
 {
-    if (TQzAttributes* a = Attributes())
+    tables::ClearWidthOf(*this, FVirtualSelfStyle);
+}
+
+void tables::ClearWidthOf(TElement& E, plat::String& VirtualStyle)
+{
+    if (TQzAttributes* a = E.Attributes())
         a->ClearAttr(u"width");
     bool changed = false, any = false;
-    if (!FVirtualSelfStyle.empty()) {
-        FVirtualSelfStyle = WithoutWidth(FVirtualSelfStyle, changed);
+    if (!VirtualStyle.empty()) {
+        VirtualStyle = WithoutWidth(VirtualStyle, changed);
         any = changed;
     }
-    if (HasAttribute(u"style")) {
-        const plat::String style = WithoutWidth(SelfStyle(), changed);
+    if (E.HasAttribute(u"style")) {
+        const plat::String style = WithoutWidth(E.SelfStyle(), changed);
         if (changed)
-            SetAttr(u"style", style);
+            E.SetAttr(u"style", style);
         any = any || changed;
     }
     // The own sheet is built again from what is left.
     if (any) {
-        ClearSelfStyle();
-        StyleChanged(true);
+        E.ClearSelfStyle();
+        E.StyleChanged(true);
     }
 }
 

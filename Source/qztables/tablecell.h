@@ -70,6 +70,38 @@ public:
     // presentational CSS and a width in the style attribute.
     void ClearWidth();
 
+    // ---- Painting (tablepaint.cpp) ----
+
+    // A cell without a background of its own shows its row's.
+    void FillBackground(const TQzDrawInfo& DI) override;
+    // The designer selection of the selected column, else the designer
+    // grid of a hovered table on cells with a side without border.
+    void DrawCellDesignerMarks(const TQzDrawInfo& DI) override;
+
+    // ---- Sizing (tablesizing.cpp) ----
+
+    // The designer's new width of the cell, in pixels: its column (the
+    // last of its span) takes it, and so does that column of every other
+    // table with the same "id".
+    void SetUserWidth(int Value) override;
+    // After a resize of the cell: a cell of the last column frees the
+    // table's width; the change is reported upwards.
+    void ApplyUserSize();
+
+    // ---- Header drops (tabledrop.cpp) ----
+
+    // The end of a designer drag of this header cell ("th"): dropped on
+    // HeaderTarget (the "th" under the drop point, nil for none), a header
+    // cell of the same table, the column moves there; else dropped into
+    // GroupBox (the "div" of class "table-group-box" under the point, nil
+    // for none) that holds at most one child, the table is grouped by the
+    // column and the box gets a "group-tag" copy of the cell. True when the
+    // table changed.
+    bool DropHeader(TElement* HeaderTarget, TElement* GroupBox);
+    // The end of a designer drag at the document point (X, Y): DropHeader
+    // with the "th" and the group box under the point.
+    void EndDrag(int X, int Y);
+
 private:
     friend class TTableElement;
     uint16_t FColSpan = 1;
@@ -91,6 +123,8 @@ private:
     bool GrowRowSpan(int NewSpan);
     void ShrinkRowSpan(int NewSpan);
     void FixUpPaddingAndBorders(TTableElement& T);
+    // The cell's columns take the width Value (the cell's content width).
+    void SetWidthFromCell(int Value);
 };
 
 // The column span of a "colspan" text: an integer clamped to 1..1024; 0

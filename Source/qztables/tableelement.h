@@ -19,6 +19,7 @@
 
 #include "htmldraw/element/element.h"
 #include "platform/enumset.h"
+#include "platform/uitypes.h"
 #include "qztables/tablecell.h"
 #include "qztables/tablecolumns.h"
 #include "qztables/tablerow.h"
@@ -186,6 +187,45 @@ public:
     // From the top of the first header row to the bottom of the last one,
     // rounded (less 1 with collapsed borders); 0 without header rows.
     int HeaderHeight() const;
+
+    // ---- Painting and hit testing (tablepaint.cpp) ----
+
+    // Marks the row groups drawn, then paints as any box, through
+    // DrawTable.
+    void Draw(TFlow* Flow, const TQzDrawInfo& DI) override;
+    // Whatever the display, the table paints through DrawTable.
+    void DrawBlock(TFlow* Flow, const TQzDrawInfo& DI) override;
+    void DrawInline(TFlow* Flow, const TQzDrawInfo& DI) override;
+    // The table's box without its caption, the row and cell backgrounds
+    // before the rows, the rows of each pass, the border, the designer
+    // marks.
+    void DrawTable(TFlow* Flow, const TQzDrawInfo& DI) override;
+    // A table not displayed as a table paints its rows' and cells'
+    // backgrounds here, as its own.
+    void FillBackground(const TQzDrawInfo& DI) override;
+    bool IsPointInside(float X, float Y, float OriginX, float OriginY, bool SelfOnly, bool Outside) override;
+
+    // ---- Pointer (tablemouse.cpp) ----
+
+    // The table's part of a pointer move (the document's mouse input runs
+    // the element's own first): with the designer grid shown and no button
+    // held, the add-row or add-column mark under the point (X, Y in
+    // document coordinates, DI at the table's container); a mark makes the
+    // table the document's active table and the target of its mouse event.
+    // True when a mark is set.
+    bool UpdateAddMarks(int X, int Y, plat::TShiftState State, bool Outside, const TQzDrawInfo& DI);
+    // The element's pointer move, then the add marks.
+    bool MouseMove(int X, int Y, plat::TShiftState State, bool Outside, const TQzDrawInfo& DI) override;
+    // The designer grid follows the hover: a repaint.
+    void MouseEnter(int X, int Y, plat::TShiftState Shift) override;
+    void MouseLeave(int X, int Y, plat::TShiftState Shift) override;
+
+    // ---- Sizing (tablesizing.cpp) ----
+
+    // After the designer resized the whole table to its UserWidth: a table
+    // of fixed columns lets its last column absorb the change; the inline
+    // "width" and "resize" go.
+    void ApplyUserSize();
     // The outer heights of Count rows from Index, each with the vertical
     // spacing after it but the last; -VCellSpacing for no rows.
     float RowsHeight(int Index, int Count) const;
@@ -277,6 +317,20 @@ private:
     void LayOutRows();
     void FitDefiniteHeight();
     void PlaceRows(float Y);
+
+    // Painting steps (tablepaint.cpp); C is the draw info at the table's
+    // content origin.
+    void DrawRowsForZIndex(const TQzDrawInfo& C, const TQzDrawInfo& DI);
+    void FillRowBackgrounds(int First, int Last, const TQzDrawInfo& C);
+    void DrawRowGroupBorders(const TQzDrawInfo& C, const TQzDrawInfo& DI);
+    void DrawAddMarks(const TQzDrawInfo& C);
+    // Box shadow and background (or border) of the table's own box, which
+    // leaves out the caption.
+    void DrawOwnBox(const TQzDrawInfo& DI, bool Border);
+    bool DisplayedAsTable() const;
+    // Removes the table's own width (attribute, presentational and inline
+    // CSS).
+    void RemoveWidth();
 
     // Page fitting (tablepaging.cpp): lays out the header rows and the body
     // rows that fit the rest of the page from Y (the caption's height);

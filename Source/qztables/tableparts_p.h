@@ -29,6 +29,9 @@ bool IsLengthText(plat::StringView Value);
 int ColElementSpan(const TElement& Col);
 // Writes a "colspan" or "rowspan" attribute; a span of 1 removes it.
 void WriteSpanAttribute(TTableCell& C, plat::StringView Name, int Span);
+// Removes E's width: the attribute, what it gave as presentational CSS
+// (VirtualStyle, E's own) and a width in the style attribute.
+void ClearWidthOf(TElement& E, plat::String& VirtualStyle);
 
 } // namespace tables
 } // namespace qz

@@ -51,6 +51,27 @@ public:
     void UpdateHeight(float NewHeight);
 
     void SetParent(TQzNode* Value) override;
+
+    // ---- Painting and hit testing (tablepaint.cpp) ----
+
+    // Every cell paints on each page that shows the row.
+    void DrawInnerElements(TFlow* Flow, const TQzDrawInfo& DI) override;
+    // The row's box reaches down to the bottom of the row its longest row
+    // span ends in.
+    bool IsPointInside(float X, float Y, float OriginX, float OriginY, bool SelfOnly, bool Outside) override;
+    bool BoxInView(float X, float Y) override;
+    // The outer bottom of the row where the longest span of this row ends.
+    float SpanBottom() const;
+    // Whether the row's bottom edge can be dragged at (X, Y) (document
+    // coordinates, OX, OY the row's origin): not where a cell spanning rows
+    // covers the edge.
+    bool CanSizeAt(float X, float Y, float OX, float OY);
+    // The row's part of a pointer move (DI at the row's origin): over its
+    // bottom edge where a cell spanning rows covers it, the document's
+    // cursor goes back to the default. True when it did.
+    bool KeepSizingCursorOffSpans(int X, int Y, const TQzDrawInfo& DI);
+    // The element's pointer move, then no sizing cursor over a row span.
+    bool MouseMove(int X, int Y, plat::TShiftState State, bool Outside, const TQzDrawInfo& DI) override;
     bool CalcStyle(TCSSStyleSheet& Styles) override;
 
 private:

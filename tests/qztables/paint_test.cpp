@@ -1,0 +1,251 @@
+// Table painting: the order of the row and cell backgrounds against the
+// rows' content, the table's box without its caption, a table displayed as
+// a block, the designer marks of tables and cells; hit testing of rows
+// with row-spanning cells and where a row's edge can be sized.
+
+#include "../htmldraw/paintlog.h"
+#include "tables.h"
+
+namespace qz::test {
+namespace {
+
+using Log = TPaintLogCanvas;
+
+std::unique_ptr<TQzDocument> TableDoc(plat::StringView Html, plat::StringView Css = u"")
+{
+    QzTablesEnsureStarted();
+    return PaintDoc(Html, Css);
+}
+
+TTableElement& TableOf(TQzDocument& Doc)
+{
+    return *dynamic_cast<TTableElement*>(Doc.FindNode(u"table"));
+}
+
+// The index of the first log entry containing Text; npos when none.
+size_t First(const std::string& Text)
+{
+    for (size_t i = 0; i < Log::Log.size(); ++i)
+        if (Log::Log[i].find(Text) != std::string::npos)
+            return i;
+    return std::string::npos;
+}
+size_t Last(const std::string& Text)
+{
+    size_t found = std::string::npos;
+    for (size_t i = 0; i < Log::Log.size(); ++i)
+        if (Log::Log[i].find(Text) != std::string::npos)
+            found = i;
+    return found;
+}
+size_t CountOf(const std::string& Text)
+{
+    return size_t(std::count_if(Log::Log.begin(), Log::Log.end(),
+        [&](const std::string& l) { return l.find(Text) != std::string::npos; }));
+}
+
+// The surface rectangle of the element's border box.
+std::string SurfaceBox(TElement& E)
+{
+    const plat::TRectF b = E.BorderRect();
+    return Box(b.Left + E.SurfaceLeft(), b.Top + E.SurfaceTop(), b.Right - b.Left, b.Bottom - b.Top);
+}
+
+constexpr const char16_t* kTwoByTwo = u"<table id=t style='background:#000009'>"
+                                      u"<tr><td style='background:#000001'>a</td><td style='background:#000002'>b</td></tr>"
+                                      u"<tr><td style='background:#000003'>c</td><td style='background:#000004'>d</td></tr>"
+                                      u"</table>";
+
+TEST(TablePaint, SeparatedBordersPaintEveryCellBackgroundBeforeAnyContent)
+{
+    auto doc = TableDoc(kTwoByTwo);
+    Paint(*doc);
+    const size_t text = First("DrawString");
+    ASSERT_NE(text, std::string::npos);
+    EXPECT_LT(First("FF000009"), First("FF000001"));
+    for (const char* c : { "FF000001", "FF000002", "FF000003", "FF000004" }) {
+        SCOPED_TRACE(c);
+        EXPECT_EQ(CountOf(c), 1u);
+        EXPECT_LT(First(c), text);
+    }
+    // Each cell's background fills its own border box.
+    TTableCell& d = CellOf(TableOf(*doc), "d");
+    EXPECT_TRUE(Log::Has("FillRect " + SurfaceBox(d) + " FF000004")) << SurfaceBox(d);
+}
+
+TEST(TablePaint, CollapsedRowsPaintTheirBackgroundFirstAndCellsWithoutOneShowTheRows)
+{
+    auto doc = TableDoc(u"<table style='border-collapse:collapse'>"
+                        u"<tr style='background:#00000A'><td>a</td><td style='background:#000001'>b</td></tr>"
+                        u"<tr><td>c</td><td>d</td></tr></table>");
+    Paint(*doc);
+    TTableElement& t = TableOf(*doc);
+    TTableRow& row = *t.Row(0);
+    TTableCell& a = CellOf(t, "a");
+    const size_t rowFill = First("FillRect " + SurfaceBox(row) + " FF00000A");
+    ASSERT_NE(rowFill, std::string::npos) << SurfaceBox(row);
+    // The cell without a background of its own shows the row's in its box.
+    const size_t cellFill = First("FillRect " + SurfaceBox(a) + " FF00000A");
+    ASSERT_NE(cellFill, std::string::npos) << SurfaceBox(a);
+    EXPECT_LT(rowFill, cellFill);
+    EXPECT_LT(cellFill, First("FF000001"));
+    EXPECT_LT(First("FF000001"), First("DrawString"));
+    // Row c has no background: its cells paint none.
+    EXPECT_EQ(CountOf("FF00000A"), 2u);
+}
+
+TEST(TablePaint, ATableDisplayedAsABlockStillShowsItsCellBackgrounds)
+{
+    auto doc = TableDoc(kTwoByTwo, u"table { display: block }");
+    ASSERT_EQ(TableOf(*doc).Style()->Display(), dsBlock);
+    Paint(*doc);
+    for (const char* c : { "FF000009", "FF000001", "FF000002", "FF000003", "FF000004" })
+        EXPECT_EQ(CountOf(c), 1u) << c;
+    EXPECT_LT(Last("FF000004"), First("DrawString"));
+
+    // Backgrounds painted ahead of their rows take the table's opacity,
+    // from the first paint on.
+    for (const char16_t* display : { u"table", u"block" }) {
+        SCOPED_TRACE(U8(display));
+        auto faded = TableDoc(u"<table style='background:#000009'><tbody>"
+                              u"<tr><td style='background:#000001'>a</td><td>b</td></tr>"
+                              u"<tr><td>c</td><td style='background:#000004'>d</td></tr></tbody></table>",
+            u"table { opacity: 0.5; display: " + plat::String(display) + u" }");
+        Paint(*faded);
+        for (const char* c : { "80000009", "80000001", "80000004" })
+            EXPECT_EQ(CountOf(c), 1u) << c;
+    }
+}
+
+TEST(TablePaint, TheTablesBoxLeavesOutItsCaption)
+{
+    auto doc = TableDoc(u"<table style='background:#000009; border:2px solid #00000B'><caption>cap</caption>"
+                        u"<tr><td>a</td></tr></table>");
+    Paint(*doc);
+    TTableElement& t = TableOf(*doc);
+    ASSERT_NE(t.Caption, nullptr);
+    const float top = t.BorderRect().Top + t.SurfaceTop() + t.Caption->CalcHeight();
+    const std::vector<std::string> fills = Log::With("FillRect");
+    auto fill = std::find_if(fills.begin(), fills.end(), [](const std::string& l) { return l.find("FF000009") != std::string::npos; });
+    ASSERT_NE(fill, fills.end());
+    EXPECT_NE(fill->find("," + Num(top) + ","), std::string::npos) << *fill << " top " << top;
+    const std::vector<std::string> borders = Log::With("Rect");
+    ASSERT_FALSE(borders.empty());
+    EXPECT_EQ(CountOf("FF00000B"), 1u);
+    EXPECT_NE(Log::Log[First("FF00000B")].find("," + Num(top) + ","), std::string::npos)
+        << Log::Log[First("FF00000B")];
+    // The table's box is restored after painting.
+    EXPECT_FLOAT_EQ(t.BorderRect().Top + t.SurfaceTop(), top - t.Caption->CalcHeight());
+}
+
+TEST(TablePaint, AddMarksPaintACirclePlusAndLine)
+{
+    auto doc = TableDoc(u"<table><tr><td>a</td></tr><tr><td>b</td></tr><tr><td>c</td></tr></table>");
+    doc->DesignerSelectionColor = 0xFF0000EE;
+    TTableElement& t = TableOf(*doc);
+    struct Case {
+        int Row, Col;
+    } cases[] = { { 1, -1 }, { 3, -1 }, { -1, 1 } };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.Row) + " " + std::to_string(c.Col));
+        t.AddRowMark = c.Row;
+        t.AddColMark = c.Col;
+        Paint(*doc);
+        float x, y;
+        if (c.Col >= 0) {
+            x = t.SurfaceLeft() + t.OuterRect().Left + t.LeftDelta() + t.Columns->ColumnOffset(1, 1) + t.InnerDeltaX();
+            y = t.SurfaceTop() + t.OuterRect().Top + t.TopDelta() - 8;
+        } else {
+            TTableRow& r = *t.Row(std::min(c.Row, 2));
+            x = r.SurfaceLeft() + r.OuterRect().Left;
+            y = r.SurfaceTop() + (c.Row == 3 ? r.OuterRect().Bottom : r.OuterRect().Top);
+        }
+        EXPECT_TRUE(Log::Has("FillEllipse " + Box(x - 8, y - 8, 16, 16) + " FF0000EE")) << x << "," << y;
+        const std::string line = c.Col >= 0 ? Box(x - 1, y + 8, 3, t.CalcHeight()) : Box(x, y - 1, t.CalcWidth(), 3);
+        EXPECT_TRUE(Log::Has("Rect " + line + " FF0000EE 1 solid")) << line;
+        EXPECT_TRUE(Log::Has("Line " + Num(x - 5) + "," + Num(y) + " " + Num(x + 5) + "," + Num(y) + " FFFFFFFF 3 solid"));
+        EXPECT_TRUE(Log::Has("Line " + Num(x) + "," + Num(y - 5) + " " + Num(x) + "," + Num(y + 5) + " FFFFFFFF 3 solid"));
+    }
+    t.AddRowMark = t.AddColMark = -1;
+    Paint(*doc);
+    EXPECT_TRUE(Log::With("FillEllipse").empty());
+}
+
+TEST(TablePaint, CellsOfTheSelectedColumnAndOfAHoveredGridShowTheirMarks)
+{
+    auto doc = TableDoc(u"<table><tr><td>a</td><td>b</td></tr><tr><td>c</td><td>d</td></tr></table>");
+    doc->DesignerSelectionColor = 0xFF0000EE;
+    doc->HighlightCurrentBlock = true;
+    TTableElement& t = TableOf(*doc);
+    t.SelectedColumn = 1;
+    Paint(*doc);
+    // The designer frame's light fill, in each cell of column 1 only.
+    EXPECT_EQ(CountOf("100000EE"), 2u);
+    const plat::TRectF b = CellOf(t, "d").BorderRect();
+    TTableCell& d = CellOf(t, "d");
+    EXPECT_TRUE(Log::Has("FillRect " + Box(b.Left + d.SurfaceLeft() + 1, b.Top + d.SurfaceTop() + 1,
+                             b.Right - b.Left - 2, b.Bottom - b.Top - 2)
+        + " 100000EE"));
+
+    t.SelectedColumn = -1;
+    doc->DesignerGrid = true;
+    Paint(*doc);
+    EXPECT_EQ(CountOf("A0E0E0FF"), 0u) << "only while the table is hovered";
+    t.SetPseudoClass(pcHover, true, false);
+    Paint(*doc);
+    EXPECT_EQ(CountOf("A0E0E0FF"), 4u);
+}
+
+constexpr const char16_t* kSpanning = u"<table><tr><td rowspan=2>span</td><td>a</td></tr>"
+                                      u"<tr><td>b</td></tr><tr><td>c</td><td>d</td></tr></table>";
+
+TEST(TableHitTest, ARowReachesDownOverItsRowSpan)
+{
+    auto doc = TableDoc(kSpanning);
+    // Hit tests find what was painted.
+    Paint(*doc);
+    TTableElement& t = TableOf(*doc);
+    TTableRow& r0 = *t.Row(0);
+    TTableCell& span = CellOf(t, "span");
+    const plat::TRectF s = DocRect(span);
+    // A point in the spanning cell's part in row 1 is inside row 0.
+    const float x = (s.Left + s.Right) / 2, y = s.Bottom - 2;
+    ASSERT_GT(y, r0.RealTop() + r0.OuterRect().Bottom);
+    EXPECT_FLOAT_EQ(r0.SpanBottom(), t.Row(1)->OuterRect().Bottom);
+    EXPECT_TRUE(r0.IsPointInside(x, y, r0.RealLeft(), r0.RealTop(), false, false));
+    EXPECT_FALSE(r0.IsPointInside(x, y, r0.RealLeft(), r0.RealTop(), false, true)) << "outside test";
+    TTableRow& r2 = *t.Row(2);
+    EXPECT_FALSE(r2.IsPointInside(x, y, r2.RealLeft(), r2.RealTop(), false, false));
+    // The table's own test: its border box, the positioned test only for
+    // positioned tables.
+    const plat::TRectF tb = DocRect(t);
+    EXPECT_TRUE(t.IsPointInside(tb.Left, tb.Top, t.RealLeft(), t.RealTop(), false, false));
+    EXPECT_FALSE(t.IsPointInside(tb.Right, tb.Top, t.RealLeft(), t.RealTop(), false, false));
+    EXPECT_FALSE(t.IsPointInside(tb.Left, tb.Top, t.RealLeft(), t.RealTop(), false, true));
+}
+
+TEST(TableHitTest, NoRowEdgeSizingWhereARowSpanCrossesIt)
+{
+    auto doc = TableDoc(kSpanning);
+    TTableElement& t = TableOf(*doc);
+    TTableRow& r0 = *t.Row(0);
+    const float edge = r0.RealTop() + r0.OuterRect().Bottom;
+    const plat::TRectF span = DocRect(CellOf(t, "span"));
+    const plat::TRectF a = DocRect(CellOf(t, "a"));
+    struct Case {
+        float X, Y;
+        bool Can;
+    } cases[] = {
+        { (span.Left + span.Right) / 2, edge - 1, false }, // the spanning cell covers the edge
+        { (span.Left + span.Right) / 2, edge - 5, true },  // 5 px away
+        { (a.Left + a.Right) / 2, edge + 2, true },        // a cell of one row
+        { DocRect(t).Right + 20, edge, true },             // beside the row
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.X) + "," + std::to_string(c.Y));
+        EXPECT_EQ(r0.CanSizeAt(c.X, c.Y, r0.RealLeft(), r0.RealTop()), c.Can);
+    }
+}
+
+} // namespace
+} // namespace qz::test
