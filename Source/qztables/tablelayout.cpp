@@ -15,6 +15,7 @@
 #include "htmldraw/style/elementstyle.h"
 #include "platform/exceptions.h"
 #include "qztables/tableelement.h"
+#include "qztables/tableparts_p.h"
 #include "qzutils/numtext.h"
 
 namespace qz {
@@ -370,11 +371,7 @@ void TTableElement::UpdateRowGroupBox(TElement* Group)
         return;
     TTableRow* first = nullptr;
     TTableRow* last = nullptr;
-    for (TQzNode* n = Group->Count() > 0 ? Group->GetNode(0) : nullptr; n; n = n->NextSibling())
-        if (auto* r = dynamic_cast<TTableRow*>(n)) {
-            first = first ? first : r;
-            last = r;
-        }
+    tables::FirstAndLastRow(*Group, first, last);
     if (!first)
         return;
     plat::TRectF box = first->FOuterRect;

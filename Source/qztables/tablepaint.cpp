@@ -12,6 +12,7 @@
 #include "htmldraw/element/flow.h"
 #include "qzcanvas/canvas/canvas.h"
 #include "qztables/tableelement.h"
+#include "qztables/tableparts_p.h"
 
 namespace qz {
 
@@ -194,11 +195,7 @@ void TTableElement::DrawRowGroupBorders(const TQzDrawInfo& C, const TQzDrawInfo&
             continue;
         TTableRow* first = nullptr;
         TTableRow* last = nullptr;
-        for (TQzNode* n = g->Count() > 0 ? g->GetNode(0) : nullptr; n; n = n->NextSibling())
-            if (auto* r = dynamic_cast<TTableRow*>(n)) {
-                first = first ? first : r;
-                last = r;
-            }
+        tables::FirstAndLastRow(*g, first, last);
         if (!first)
             continue;
         // The group's box is where its rows are, for this border only.

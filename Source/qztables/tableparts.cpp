@@ -5,6 +5,7 @@
 #include "htmldraw/element/element.h"
 #include "htmldraw/element/elementregistry.h"
 #include "qztables/tablecell.h"
+#include "qztables/tablerow.h"
 
 namespace qz::tables {
 
@@ -96,6 +97,16 @@ void WriteSpanAttribute(TTableCell& C, plat::StringView Name, int Span)
             a->ClearAttr(Name);
     } else
         C.SetAttr(Name, plat::IntToStr(Span));
+}
+
+void FirstAndLastRow(TElement& Group, TTableRow*& First, TTableRow*& Last)
+{
+    First = Last = nullptr;
+    for (TQzNode* n = Group.Count() > 0 ? Group.GetNode(0) : nullptr; n; n = n->NextSibling())
+        if (auto* r = dynamic_cast<TTableRow*>(n)) {
+            First = First ? First : r;
+            Last = r;
+        }
 }
 
 } // namespace qz::tables

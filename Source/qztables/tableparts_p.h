@@ -7,6 +7,7 @@ namespace qz {
 
 class TElement;
 class TTableCell;
+class TTableRow;
 
 namespace tables {
 
@@ -32,6 +33,9 @@ void WriteSpanAttribute(TTableCell& C, plat::StringView Name, int Span);
 // Removes E's width: the attribute, what it gave as presentational CSS
 // (VirtualStyle, E's own) and a width in the style attribute.
 void ClearWidthOf(TElement& E, plat::String& VirtualStyle);
+// The first and last row among a row group's children; both nil when it
+// has none.
+void FirstAndLastRow(TElement& Group, TTableRow*& First, TTableRow*& Last);
 
 } // namespace tables
 } // namespace qz
