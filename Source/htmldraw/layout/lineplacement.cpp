@@ -355,9 +355,11 @@ void TLinePlacer::PlaceBlockLine()
         Result = true;
     const float bfc = e->StartsFormattingContext() ? LeftOffset + RightOffset : 0;
     F.ContentWidth = std::max(F.ContentWidth, PixelsToInt(std::ceil(e->ContentWidth + deltas + bfc)));
+    // A negative top margin has moved the box up: the line ends where the
+    // box does, so what follows is pulled up with it.
     const plat::TRectF br = e->BorderRect();
     L().Height = std::max(
-        L().Height, (br.Bottom - br.Top) + std::max(0.0f, e->MarginTop) + std::max(0.0f, e->MarginBottom));
+        L().Height, (br.Bottom - br.Top) + e->MarginTop + std::max(0.0f, e->MarginBottom));
     fb->SetXSize(e->CalcWidth());
     fb->SetYSize(e->CalcHeight());
     L().Width = PixelsToInt(std::ceil(fb->LogicalWidth));
