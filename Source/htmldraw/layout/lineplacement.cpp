@@ -401,7 +401,7 @@ void TLinePlacer::AlignVertically(TQzLineBlock* B)
         // An atomic inline's block starts at its border box (positioning
         // puts the top margin above it): the room for the margin is the
         // line's TopMargin, so the block is not moved up by it once more.
-        top = y + l.Ascent - B->Ascent;
+        top = y + l.Ascent - B->Ascent - B->Raise;
         break;
     }
     B->Top = top;
