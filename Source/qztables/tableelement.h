@@ -177,8 +177,9 @@ public:
     void CalcMinMaxWidth(float MinW, float MaxW) override;
     // Assertion failure without a container.
     void CalcBoxes(TFlow* Flow) override;
-    // The paging state starts over.
-    void BeforeCalcLayout() override;
+    // The paging state starts over with every layout; the layout's walk
+    // reaches nested elements here, not through BeforeCalcLayout.
+    void ResetLayout() override;
     // Distributes the width, lays out and stacks the rows; False only when
     // the whole table moves to the next page.
     bool CalcLayout() override;
@@ -188,6 +189,18 @@ public:
     // The outer heights of Count rows from Index, each with the vertical
     // spacing after it but the last; -VCellSpacing for no rows.
     float RowsHeight(int Index, int Count) const;
+
+    // ---- Paged layout (tablepaging.cpp) ----
+
+    // The body rows (indexes into Body) the last layout placed on its page,
+    // and whether the last of them ended there whole.
+    int PageFirstRow() const { return FirstRow; }
+    int PageLastRow() const { return LastRow; }
+    bool PageLastRowComplete() const { return LastRowComplete; }
+    // The paged drawing moves the paging state on once it has painted a
+    // page, so that the next page's layout continues where this one
+    // stopped (a split row starts the next page again).
+    void AdvancePagingState();
 
 private:
     friend class TTableRow;
@@ -264,6 +277,19 @@ private:
     void LayOutRows();
     void FitDefiniteHeight();
     void PlaceRows(float Y);
+
+    // Page fitting (tablepaging.cpp): lays out the header rows and the body
+    // rows that fit the rest of the page from Y (the caption's height);
+    // False when the whole table moves to the next page.
+    bool FitRowsToPage(float Y, bool Fixed, bool PageHadContent);
+    void FitHeaderRows(float Top, float& Y, bool Fixed, bool PageHadContent);
+    void FitBodyRows(float Top, float Y, bool Fixed, bool PageHadContent);
+    // A short row, or one that avoids breaks inside, is kept whole; Index
+    // in the row numbering.
+    bool KeepRowTogether(int Index);
+    // While the page fitting spreads heights: the row number of the page's
+    // last row, which takes a spanning cell's whole extra; -1 otherwise.
+    int SpreadPageEnd = -1;
 };
 
 } // namespace qz

@@ -115,9 +115,9 @@ void TTableElement::CalcBoxes(TFlow* Flow)
 // ---------------------------------------------------------------------------
 // Layout pass
 
-void TTableElement::BeforeCalcLayout()
+void TTableElement::ResetLayout()
 {
-    TElement::BeforeCalcLayout();
+    TElement::ResetLayout();
     FirstRow = 0;
     PrevLastRow = -1;
     FirstHeaderRow = 0;
@@ -129,6 +129,8 @@ void TTableElement::BeforeCalcLayout()
 bool TTableElement::CalcLayout()
 {
     const bool paged = Document && Document->Paged;
+    const bool fixed = InFixedContainer();
+    const bool pageHadContent = paged && Document->PageHasContent;
     FirstRow = std::max(0, FirstRow);
     if (paged) {
         FirstRow = PrevLastRow + 1;
@@ -154,11 +156,13 @@ bool TTableElement::CalcLayout()
         Caption->CalcLayout();
         captionHeight = Caption->CalcHeight();
     }
-    LayOutRows();
+    const bool placed = paged ? FitRowsToPage(captionHeight, fixed, pageHadContent) : (LayOutRows(), true);
     if (Document) {
         Document->ContentWidth = docWidth;
         Document->ContentHeight = docHeight;
     }
+    if (!placed)
+        return false;
     if ((FSizeFlags & sfHeightKnown) && s->OverflowY() == eoVisible)
         FitDefiniteHeight();
 
@@ -197,6 +201,11 @@ bool TTableElement::CalcLayout()
         SelfFlow->FirstBlocktoPrint = SelfFlow->FirstBlock;
         SelfFlow->LastBlocktoPrint = SelfFlow->LastBlock ? SelfFlow->LastBlock->NextBlock() : nullptr;
         SelfFlow->ContentRect = { 0, 0, CalcWidth(), CalcHeight() };
+        // The designer marks for adding rows and columns are painted
+        // outside the table's box.
+        if (Document
+            && (Document->Options.Contains(qoAddColMarks) || Document->Options.Contains(qoAddRowMarks)))
+            SelfFlow->ContentRect = { -10, -10, CalcWidth() + 10, CalcHeight() + 10 };
     }
     return true;
 }
@@ -319,12 +328,15 @@ void TTableElement::SpreadSpanHeights(int Index)
     TTableRow* row = Row(Index);
     if (!row || row->MaxRowSpan() < 2 || row->MaxSpanHeight() <= row->CalcHeight())
         return;
-    const bool paged = Document && Document->Paged;
     for (size_t i = 0; i < row->SpanHeights.size(); ++i) {
         const float need = row->SpanHeights[i];
         if (need == 0)
             continue;
-        const int last = std::min(FRowCount - 1, Index + int(i) + 1);
+        int last = std::min(FRowCount - 1, Index + int(i) + 1);
+        // On a page the cell ends with the page's last row: rows after it
+        // (laid out for another page, if at all) hold none of it.
+        if (SpreadPageEnd >= Index)
+            last = std::min(last, SpreadPageEnd);
         // The cell reaches over the spacing between its rows, not over the
         // one below the last: counting that one too would leave the cell
         // short of its content by a spacing.
@@ -334,7 +346,8 @@ void TTableElement::SpreadSpanHeights(int Index)
         float share = Round(extra / float(last - Index + 1));
         for (int k = Index; k <= last; ++k) {
             TTableRow* r = Row(k);
-            if (paged && k == LastRow) {
+            if (k == SpreadPageEnd) {
+                // The page ends here: its last row holds the rest.
                 share = Round(extra);
                 r->FOuterRect.Bottom += share;
             } else if (k == last) {
@@ -472,6 +485,7 @@ void TTableRow::UpdateHeight(float NewHeight)
         return;
     TTableElement& T = *Table;
     const bool collapsed = T.FCollapsedBorders;
+    const bool paged = Document && Document->Paged;
     float TB = 0, TT = 0;
     if (collapsed && HasBorders(T)) {
         TB = T.BorderBottom;
@@ -486,11 +500,17 @@ void TTableRow::UpdateHeight(float NewHeight)
             continue;
         auto* cell = dynamic_cast<TTableCell*>(e);
         const int span = cell ? cell->RowSpan() : 1;
-        e->FOuterRect.Bottom = T.RowsHeight(Row, span);
+        // On a page a cell spanning past the page's last row ends there.
+        const int spanOnPage = paged ? std::max(1, std::min(span, T.LastRow - Row + 1)) : span;
+        e->FOuterRect.Bottom = T.RowsHeight(Row, spanOnPage);
         if (collapsed) {
             e->FOuterRect.Top = -(e->BorderTop + TT) / 2;
-            const bool lastRow = Row + span >= T.RowCount();
-            e->FOuterRect.Bottom += lastRow ? (e->BorderBottom + TB) / 2 : e->BorderBottom / 2;
+            if (Row + span >= T.RowCount())
+                e->FOuterRect.Bottom += (e->BorderBottom + TB) / 2;
+            else if (paged && Row + spanOnPage - 1 == T.LastRow)
+                e->FOuterRect.Bottom += std::min(TB, e->BorderBottom) / 2;
+            else
+                e->FOuterRect.Bottom += e->BorderBottom / 2;
         } else
             e->FOuterRect.Top = 0;
         e->CalcRects();

@@ -54,7 +54,9 @@ TEST(Flow, MinimumAndMaximumContentWidths)
         // A fixed width is both; max-width caps the maximum.
         { u"<div id=d style='width:300px'>ab</div>", 300, 300 },
         { u"<div id=d style='max-width:50px'>abcdef wxyz</div>", 120, 50 },
-        { u"<div id=d>ab<br>abcdef</div>", 120, 121 },
+        // A line break's pixel widens neither its own line nor the next.
+        { u"<div id=d>ab<br>abcdef</div>", 120, 120 },
+        { u"<div id=d>abcdef<br>ab<br></div>", 120, 120 },
     };
     for (const auto& c : cases) {
         auto doc = LaidOut(c.Html);

@@ -57,6 +57,26 @@ TEST(TableLayout, CellSpacing)
     }
 }
 
+TEST(TableLayout, DesignerMarksWidenTheTableFlowByTenPixels)
+{
+    const struct {
+        TQzDocumentOptions Options;
+        float Margin;
+    } cases[] = { { {}, 0 }, { { qoAddColMarks }, 10 }, { { qoAddRowMarks }, 10 }, { { qoAddColMarks, qoAddRowMarks }, 10 } };
+    for (const auto& c : cases) {
+        TTableDoc d = MakeTable(Html("<table><tr>" + Box(10) + "</tr></table>"), u"body { margin: 0 }");
+        ASSERT_NE(d.Table, nullptr);
+        d.Doc->Options = c.Options;
+        RunLayout(*d.Doc, 800);
+        SCOPED_TRACE(c.Margin);
+        const plat::TRectF r = d->SelfFlow->ContentRect;
+        EXPECT_FLOAT_EQ(r.Left, -c.Margin);
+        EXPECT_FLOAT_EQ(r.Top, -c.Margin);
+        EXPECT_FLOAT_EQ(r.Right, d->CalcWidth() + c.Margin);
+        EXPECT_FLOAT_EQ(r.Bottom, d->CalcHeight() + c.Margin);
+    }
+}
+
 TEST(TableLayout, RowSpanningCellStretchesTheRowsItCovers)
 {
     // Rows of 12 and 12 with the spacing of 2 between them: a spanning

@@ -58,6 +58,9 @@ class TQzScriptAdapter;
 
 enum TQzQuirksMode : uint8_t { qmAuto, qmQuirks, qmDocType };
 enum TTouchMarkerTracking : uint8_t { tmNone, tmLeft, tmRight };
+// Designer marks for adding table rows and columns under the mouse.
+enum TQzDocumentOption : uint8_t { qoAddColMarks, qoAddRowMarks };
+using TQzDocumentOptions = plat::TEnumSet<TQzDocumentOption, uint8_t>;
 
 // A fixed box, or the box of an element with a filter, of the last
 // positioning pass.
@@ -407,6 +410,7 @@ public:
     bool TouchEnabled = false;
     bool ProportionalImageResize = true;
     uint32_t DesignerSelectionColor = 0;
+    TQzDocumentOptions Options;
 
     // ---- Public fields (the table of the document's fields) ----
 

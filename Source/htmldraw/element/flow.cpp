@@ -180,6 +180,11 @@ bool TFlow::AddBlock(TQzLineBlock* ABlock)
         MinWidth = std::max(MinWidth, RunMin);
         MaxContentWidth = std::max(MaxContentWidth, RunMax);
         RunMin = RunMax = FloatMax = 0;
+        // The break's own pixel (room for the caret) ends its line; counted
+        // into the next line's run it would widen a box by 1 beyond every
+        // line it lays out.
+        if (!ABlock->Has(trfBlock))
+            return true;
     }
     if (blockLevel && !Floated(ABlock->E)) {
         if (!Positioned(ABlock->E))

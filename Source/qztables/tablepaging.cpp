@@ -1,0 +1,213 @@
+// The table in paged output: each page's layout places the header rows and
+// the body rows that fit the rest of the page, keeps short rows whole,
+// splits taller ones at the page's bottom and records how far it got; the
+// paged drawing moves that state on, so the next page's layout continues
+// where this one stopped.
+//
+// Y below is the document position at which the rows start, y the running
+// position inside the table, as the table's layout counts them.
+
+#include <algorithm>
+
+#include "htmldraw/document/document.h"
+#include "htmldraw/style/elementstyle.h"
+#include "qztables/tableelement.h"
+
+namespace qz {
+
+namespace {
+
+bool AvoidsBreakInside(TElement& E)
+{
+    TElementStyle* s = E.Style();
+    return s && s->PageBreakInside() == pbAvoid;
+}
+
+} // namespace
+
+bool TTableElement::KeepRowTogether(int Index)
+{
+    TTableRow* r = Row(Index);
+    const float h = r->CalcHeight();
+    // A row taller than the page is split wherever it stands.
+    if (h > Document->PageBottom())
+        return false;
+    return AvoidsBreakInside(*r) || h < Document->PageHeightPixels / 10;
+}
+
+// The header rows due on the page, from the one the last page stopped in;
+// y ends under them (the body rows start right under the header).
+void TTableElement::FitHeaderRows(float Top, float& Y, bool Fixed, bool PageHadContent)
+{
+    TQzDocument& d = *Document;
+    const int hc = int(Header.size());
+    const float bottom = d.PageBottom(), border = BorderBottom;
+    const auto cut = [&] { return !Flags.Contains(efCompletelyDrawn); };
+    for (int i = LastHeaderRow; i < hc; ++i) {
+        TTableRow* r = Header[size_t(i)];
+        if (FirstHeaderRow == 0)
+            r->BeforeCalcLayout();
+        r->MoveOuterTo(0, Y);
+        const bool placed = r->CalcLayout();
+        if (placed && cut() && !Fixed) {
+            if (KeepRowTogether(i) && PageHadContent
+                && (Top + Y >= bottom - d.PageHeightPixels / 6 || AvoidsBreakInside(*r)))
+                --LastHeaderRow;
+            else {
+                if (LastHeaderRow < hc - 1)
+                    ++LastHeaderRow;
+                HeaderComplete = false;
+            }
+            break;
+        }
+        if (!placed) {
+            if (cut() && !Fixed) {
+                HeaderComplete = false;
+                break;
+            }
+            if (LastHeaderRow == FirstHeaderRow)
+                ++FirstHeaderRow;
+        }
+        const bool fits = Top + Y + r->CalcHeight() + border <= bottom;
+        if (!Fixed && !fits && KeepRowTogether(i))
+            break;
+        if (!Fixed && !fits) {
+            r->FOuterRect.Bottom = std::min(r->FOuterRect.Bottom, bottom - Top - border);
+            if (LastHeaderRow < hc - 1)
+                ++LastHeaderRow;
+            break;
+        }
+        LastHeaderRow = i;
+        Y += r->CalcHeight() + float(VCellSpacing);
+    }
+    const int last = std::min(hc - 1, LastHeaderRow);
+    SpreadPageEnd = -1;
+    for (int k = FirstHeaderRow; k <= last; ++k)
+        SpreadSpanHeights(k);
+    Y = 0;
+    for (int k = FirstHeaderRow; k <= last; ++k)
+        Y += Header[size_t(k)]->CalcHeight();
+}
+
+// The body rows from the page's first one while they fit; LastRow ends one
+// past the last row placed.
+void TTableElement::FitBodyRows(float Top, float Y, bool Fixed, bool PageHadContent)
+{
+    TQzDocument& d = *Document;
+    const int hc = int(Header.size());
+    const float bottom = d.PageBottom();
+    const auto cut = [&] { return !Flags.Contains(efCompletelyDrawn); };
+    while (LastRow < int(Body.size())) {
+        TTableRow* r = Body[size_t(LastRow)];
+        r->MoveOuterTo(0, Y);
+        const bool placed = r->CalcLayout();
+        if (placed && cut() && !Fixed) {
+            // A short row moves whole to the next page unless it is the
+            // first thing on an empty page; any other row is split.
+            if (KeepRowTogether(LastRow + hc) && (PageHadContent || LastRow > FirstRow)) {
+                Top += Y;
+                if (Top >= bottom - d.PageHeightPixels / 6 || AvoidsBreakInside(*r))
+                    return;
+            }
+            ++LastRow;
+            LastRowComplete = false;
+            return;
+        }
+        if (!placed) {
+            if (cut() && !Fixed)
+                return;
+            if (LastRow == FirstRow)
+                ++FirstRow;
+        }
+        const bool fits = Top + Y + r->CalcHeight() + BorderBottom <= bottom;
+        if (!Fixed && !fits && KeepRowTogether(LastRow + hc))
+            return;
+        if (!Fixed && !fits) {
+            float limit = bottom - Top;
+            if (!FCollapsedBorders)
+                limit -= BorderBottom;
+            r->FOuterRect.Bottom = std::min(r->FOuterRect.Bottom, limit);
+            ++LastRow;
+            return;
+        }
+        ++LastRow;
+        Y += r->CalcHeight() + float(VCellSpacing);
+    }
+}
+
+bool TTableElement::FitRowsToPage(float Y, bool Fixed, bool PageHadContent)
+{
+    const float top = SurfaceTop() + InnerRect().Top + Y;
+    HeaderFit = LastRowComplete = HeaderComplete = true;
+    LastRow = std::max(0, FirstRow);
+    LastHeaderRow = std::max(0, LastHeaderRow);
+    const int hc = int(Header.size()), n = int(Body.size());
+    if (HeaderRepeat)
+        FitHeaderRows(top, Y, Fixed, PageHadContent);
+    HeaderFit = LastHeaderRow >= hc - 1 && HeaderComplete;
+    if (HeaderFit)
+        FitBodyRows(top, Y, Fixed, PageHadContent);
+    --LastRow;
+    if (AvoidsBreakInside(*this) && LastRow < n - 1 && !Fixed) {
+        // Nothing is placed: the whole table moves to the next page.
+        LastRow = -1;
+        SetFlag(efCompletelyDrawn, false, true, true, nullptr);
+        FirstRow = 0;
+        return false;
+    }
+    // A row group that avoids breaks and would be cut moves to the next
+    // page when only a small part of it is on this one.
+    if (FirstRow < LastRow && LastRow < n - 1) {
+        TTableRow* last = Body[size_t(LastRow)];
+        auto* group = dynamic_cast<TElement*>(last->Parent());
+        if (group && group != this && AvoidsBreakInside(*group)) {
+            int k = LastRow;
+            while (k > 0 && Body[size_t(k) - 1]->Parent() == last->Parent())
+                --k;
+            if (k > FirstRow
+                && last->FOuterRect.Bottom - Body[size_t(k)]->FOuterRect.Top < 0.8f * Document->PageHeightPixels)
+                LastRow = k - 1;
+        }
+    }
+    // An empty page always takes at least one row.
+    if (LastRow < FirstRow && !PageHadContent && hc == 0)
+        LastRow = std::min(n - 1, FirstRow);
+    if (LastRow < n - 1)
+        SetFlag(efCompletelyDrawn, false, true, false, nullptr);
+    if (LastRow < 0) {
+        if (!NotOnEarlierPage())
+            HeaderRepeat = false;
+        else if (Caption)
+            Caption->BeforeCalcLayout();
+    }
+    SpreadPageEnd = LastRow + hc;
+    for (int k = FirstRow; k <= LastRow; ++k)
+        SpreadSpanHeights(k + hc);
+    SpreadPageEnd = -1;
+    LastRow += hc;
+    return true;
+}
+
+void TTableElement::AdvancePagingState()
+{
+    const int hc = int(Header.size());
+    const bool rowsOnPage = (LastRow >= std::max(0, FirstRow)) || LastHeaderRow >= FirstHeaderRow;
+    if (!HeaderFit || !rowsOnPage)
+        return;
+    if (HeaderRepeat && hc > 0) {
+        // A header that itself spanned pages is not repeated.
+        if (!NotOnEarlierPage() && FirstHeaderRow > 0 && LastHeaderRow == hc - 1 && HeaderComplete)
+            HeaderRepeat = false;
+        if (HeaderComplete) {
+            FirstHeaderRow = LastHeaderRow + 1;
+            if (HeaderRepeat && LastHeaderRow == hc - 1)
+                FirstHeaderRow = 0;
+        } else
+            FirstHeaderRow = LastHeaderRow;
+        PrevLastHeaderRow = FirstHeaderRow - 1;
+    }
+    FirstRow = LastRowComplete ? LastRow + 1 : LastRow;
+    PrevLastRow = FirstRow - 1;
+}
+
+} // namespace qz
