@@ -25,6 +25,9 @@ packages=(
   # peer parsers and real inputs of the peer benchmark
   libgumbo-dev libsimdjson-dev liblitehtml-dev
   libjs-bootstrap5 python3-doc python3-botocore khronos-api shared-mime-info
+  # WeasyPrint and poppler's tools: the paging benchmark's peer and the
+  # paging oracle (page count and text of each page)
+  weasyprint poppler-utils
 )
 
 missing=()

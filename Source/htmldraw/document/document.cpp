@@ -207,6 +207,10 @@ void TQzDocument::Repaint()
 
 void TQzDocument::AddRunningElement(TElement* E)
 {
+    // A footnote is running too, but it is placed with its page's notes.
+    const TBaseElementStyle* s = E->BaseStyle();
+    if (s && s->Float() == fFootNote)
+        return;
     if (std::find(RunningElements.begin(), RunningElements.end(), E) == RunningElements.end())
         RunningElements.push_back(E);
 }

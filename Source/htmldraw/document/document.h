@@ -366,6 +366,37 @@ public:
     // makes room for it.
     void AddFootNote(TElement* E);
 
+    // ---- Paging ----
+
+    // Prepares paging (print media, the page size from the arguments, the
+    // @page rules and the first section, A4 when none gives one) and lays
+    // the document out for the first page. ATopOffset is not used.
+    void BeginPaging(float APageWidthMM, float APageHeightMM, bool AFitInOnePage, int ATopOffset = 0);
+    // Lays out and paints the next page into the surface's page; True when
+    // another page must follow. Each page lays out only what it prints: the
+    // flows resume where the previous page's paint left them.
+    bool NextPage(int TopOffset = 0);
+    void EndPaging();
+    // Page size, orientation and FitInOnePage from the @page rules, or from
+    // CustomPageSize when given; CustomOrientation other than coDefault
+    // wins. DefaultMarginMM does not influence the result.
+    void GetPageBounds(TCSSOrientation CustomOrientation, const plat::String& CustomPageSize, float DefaultMarginMM);
+    // The page's margins: 15 px, replaced by the @page margins that are
+    // set, then by the current section's "margins" attribute (top, right,
+    // bottom, left).
+    void CalcPageMargins();
+    // A section's page size text: a PageSizes name or one or two lengths,
+    // then the orientation word.
+    void ParsePageSize(const plat::String& Text);
+    // The stored orientation; the first read computes the @page style once.
+    TCSSOrientation Orientation();
+    void SetOrientation(TCSSOrientation Value) { FOrientation = Value; }
+    // The bottom of the body's last line on the page, plus the top margin
+    // (the top margin alone when the body has no lines).
+    float LastPageHeight();
+    // The first running element whose "id" is Id; nil when none.
+    TElement* RunningElementById(const plat::String& Id);
+
     // ---- Properties ----
 
     TQzCanvasClass CanvasClass() const { return FCanvasClass; }
@@ -487,7 +518,6 @@ public:
     // Not owned when it is a back end's shared collection.
     TQzFontCollection* FontCollection = nullptr;
     bool ForceFullRepaint = false;
-    float LastPageHeight = 0;
     // Width and height a sizing handle sets for SizingElement.
     int SizingWidth = 0, SizingHeight = 0;
 
@@ -541,6 +571,50 @@ public:
     bool OrientationResolved = false;
     int ForcedBreaks = 0;
     bool PageHasContent = false;
+    TCSSOrientation FOrientation = coDefault;
+    // Runs Fn on the style of a temporary "@page" child (the @page rules
+    // apply to it); the child is freed afterwards.
+    void WithPageStyle(const std::function<void(TElementStyle&)>& Fn);
+    // Page width or height in millimetres from a length text: pixels x
+    // 25.4 x Scale / DPI, rounded when Round; False when the text is auto.
+    bool LengthToMM(const plat::String& Text, float Scale, bool Round, float& MM);
+    // Applies a size text (the words after the size are the orientation).
+    void ApplySizeText(const plat::String& Text, float Scale, bool Round);
+    // The running elements of the current page without a section: walking
+    // them from the last registered to the first, the first matching
+    // "footer" block is the footer and the first matching other block the
+    // header.
+    void ChooseRunningElements(TElement*& Header, TElement*& Footer);
+    // The running elements shown on the current page: the current
+    // section's header and footer (when UseSection and a section is
+    // current), else the later registered of each block that matches the
+    // page.
+    std::vector<TElement*> PageRunningElements(bool UseSection);
+    // Lays a running element or a footnote out on its own, at the page's
+    // width from the top left corner; returns its height.
+    float LayOutRunningElement(TElement& E);
+    // The page width in document pixels, A4's when no width is set.
+    void SetRunningPageWidth();
+    // Raises the top margin to the page header's height and the bottom one
+    // to the footer's.
+    void ReserveRunningRoom(bool UseSection);
+    // Paged paint, before the page's content: the footnotes at the page's
+    // bottom (their height sets FootnoteHeight), then the header and
+    // footer.
+    void PaintFootnotes();
+    void PaintRunningElements();
+    // Paging steps.
+    void TakeSurfacePageSize();
+    void FitOnePage();
+    void PrepareFirstPage();
+    void SetPageInnerSize();
+    void LayOutPage();
+    void MarkPageDrawn(TElement& E);
+    // Each page marks the whole tree completely drawn before its layout,
+    // not only what the earlier pages left: the reference the page loop is
+    // checked against.
+    bool PagingMarksAll = false;
+    void PaintPage();
     // How many element styles the style passes computed (the elements they
     // skipped as current not counted), for hosts and measurements.
     int64_t StyledElementCount = 0;
@@ -598,6 +672,9 @@ private:
     void SetViewOuterRect(float& W);
     // The layout and positioning passes on boxes already made.
     void RunLayoutPasses();
+    // The layout and positioning passes without the reset pass: what each
+    // page runs, resuming where the previous page ended.
+    void LayOutAndPosition();
     // Grows the margin box to what the body's sizes and the content ask.
     void ApplyBodySize(plat::TRectF& R);
     // Double buffering of the working scene; False when the canvas class

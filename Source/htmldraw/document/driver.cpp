@@ -108,6 +108,11 @@ void TQzDocument::RunLayoutPasses()
 {
     ++LayoutGeneration;
     BeforeCalcLayout();
+    LayOutAndPosition();
+}
+
+void TQzDocument::LayOutAndPosition()
+{
     if (TQzLineBlock* b = FirstRun()) {
         b->Left = 0;
         b->Top = 0;
@@ -321,8 +326,11 @@ void TQzDocument::PaintInScene(TQzCanvasScene& Work)
     try {
         if (!Transparent() && !Paged && !PaintsBackground(*this))
             Surface->Clear(DefaultBackgroundColor);
-        if (Paged)
+        if (Paged) {
+            PaintFootnotes();
+            PaintRunningElements();
             FootnoteHeight = 0;
+        }
         PaintDocumentElement();
         if (!Paged && SizingElement
             && (SizingElement->Flags.Contains(efHSizeTracking) || SizingElement->Flags.Contains(efVSizeTracking)))

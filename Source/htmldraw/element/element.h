@@ -502,6 +502,9 @@ public:
     void AddAncestorOffsets(float& X, float& Y);
     // False when the paged element started on an earlier page.
     bool NotOnEarlierPage();
+    // Whether the element's page selector (the CSS property page) takes
+    // the current page, pages counted from FirstPage.
+    bool MatchesPage(int FirstPage);
     // An element that forces a page break may name the orientation of the
     // page after it: orientation="portrait" or "landscape".
     void ApplyPageOrientation();

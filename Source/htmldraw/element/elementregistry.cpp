@@ -5,6 +5,7 @@
 #include <shared_mutex>
 
 #include "htmldraw/element/element.h"
+#include "htmldraw/element/pagebreakelement.h"
 #include "htmldraw/element/textelement.h"
 #include "htmlpars/tree/elementclasses.h"
 
@@ -31,6 +32,7 @@ void MakeDefaults(TRegistry& R)
     R.Classes->RegisterElementClass(u"", ElementClassOf<TTextElement>());
     R.Classes->RegisterElementClass(u"br", ElementClassOf<TTextElement>());
     R.Classes->RegisterElementClass(u"*", ElementClassOf<TElement>());
+    R.Classes->RegisterElementClass(u"doc-section", ElementClassOf<TPageBreakElement>());
 }
 
 } // namespace

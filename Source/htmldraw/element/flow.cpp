@@ -57,6 +57,7 @@ void TFlow::Reset()
     FirstBlock = nullptr;
     LastBlock = nullptr;
     FLastInFlow = nullptr;
+    WalkReach = nullptr;
     ContentWidth = TextIndent;
     ContentRect = {};
 }
@@ -70,8 +71,15 @@ bool Measured(const TQzLineBlock* B)
 
 } // namespace
 
+TQzLineBlock* TFlow::WalkedEnd() const
+{
+    return WalkReach && WalkReach != LastBlock ? WalkReach->NextBlock() : nullptr;
+}
+
 void TFlow::Unlink(TQzLineBlock* ABlock)
 {
+    if (WalkReach == ABlock)
+        WalkReach = ABlock == FirstBlock ? nullptr : ABlock->PreviousBlock();
     if (ABlock == FLastInFlow) {
         FLastInFlow = ABlock->PreviousBlock();
         while (FLastInFlow && !Measured(FLastInFlow))

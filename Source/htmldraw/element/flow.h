@@ -119,6 +119,13 @@ public:
     TQzLineBlock* LastBlocktoPrint = nullptr;
     // Where the layout of the next page starts.
     TQzLineBlock* FirstNonPrintedBlock = nullptr;
+    // The furthest block the last paged layout of the flow examined: the
+    // blocks after it carry nothing of that layout (nil: any block may).
+    // Taking a page up again touches only the blocks up to it.
+    TQzLineBlock* WalkReach = nullptr;
+    // The block after the reach: the end of the blocks a page layout must
+    // take up again (nil: the end of the flow).
+    TQzLineBlock* WalkedEnd() const;
     plat::TRectF ContentRect {};
 
     // Which lines a paint can skip, built at the first paint after a layout

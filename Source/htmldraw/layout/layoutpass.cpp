@@ -121,7 +121,8 @@ bool TElement::CalcLayout()
     const TElementPosition pos = s->Position();
 
     if (Document && Document->Paged && SelfFlow && SelfFlow->FirstNonPrintedBlock)
-        for (TQzLineBlock* b = SelfFlow->FirstNonPrintedBlock; b; b = b->NextBlock())
+        for (TQzLineBlock *b = SelfFlow->FirstNonPrintedBlock, *end = SelfFlow->WalkedEnd(); b && b != end;
+             b = b->NextBlock())
             b->Flags.Exclude(trfProcessed);
 
     // A percentage of a container whose width was not known in the box pass.
@@ -181,8 +182,13 @@ bool TElement::CalcFlowLayout(bool Relayout, bool UpdateHeight)
     const float DXi = InnerDeltaX(), DXo = OuterDeltaX(), DYi = InnerDeltaY();
     float DYo = OuterDeltaY();
 
+    // Blanks that hung at line ends take their room again; a page takes up
+    // only what the earlier pages left.
+    const bool paged = Document && Document->Paged;
     if (SelfFlow)
-        for (TQzLineBlock* b = SelfFlow->FirstBlock; b && b != SelfFlow->LastBlock; b = b->NextBlock())
+        for (TQzLineBlock *b = paged && SelfFlow->FirstNonPrintedBlock ? SelfFlow->FirstNonPrintedBlock : SelfFlow->FirstBlock,
+                          *end = paged ? SelfFlow->WalkedEnd() : nullptr;
+             b && b != SelfFlow->LastBlock && b != end; b = b->NextBlock())
             if (b->Has(trfSpace) && b->LogicalWidth < 0)
                 b->LogicalWidth = std::abs(b->LogicalWidth);
 

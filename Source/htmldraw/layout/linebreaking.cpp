@@ -639,7 +639,13 @@ bool TLineWalk::Examine()
 
 void TLineWalk::Gather()
 {
+    // A line starts at most one block after the furthest block examined.
+    bool pastReach = !F.WalkReach || Cur == F.WalkReach || (Cur && Cur->PreviousBlock() == F.WalkReach);
     while (Cur) {
+        if (Cur == F.WalkReach)
+            pastReach = true;
+        if (pastReach)
+            F.WalkReach = Cur;
         if (!Examine() || Stopped) {
             Ended = true;
             return;
@@ -787,9 +793,11 @@ bool TLineWalk::Run()
     Reset();
     if (!start || !OS)
         return false;
-    // Floats and atomic inlines are laid out once in each pass.
-    for (TQzLineBlock* b = start; b; b = b == F.LastBlock ? nullptr : b->NextBlock())
+    // Floats and atomic inlines are laid out once in each pass (what an
+    // earlier page's layout did not reach carries no mark).
+    for (TQzLineBlock *b = start, *end = F.WalkedEnd(); b && b != end; b = b == F.LastBlock ? nullptr : b->NextBlock())
         b->Flags.Exclude(trfProcessed);
+    F.WalkReach = nullptr;
     LineStart = start;
     BeginLine();
     if (OS->CalculatedWordBreak == wbHyphens)

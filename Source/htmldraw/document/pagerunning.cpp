@@ -1,0 +1,160 @@
+// The running headers and footers and the footnotes of a page: the room
+// they take from the page, and their painting before the page's content.
+// Each is laid out on its own, at the page's width, from the top left
+// corner; the draw origin of running elements puts it in the margin.
+
+#include <algorithm>
+#include <cmath>
+
+#include "htmldraw/document/document.h"
+#include "htmldraw/element/flow.h"
+#include "htmldraw/element/pagebreakelement.h"
+
+namespace qz {
+
+namespace {
+
+int RoundPx(float V)
+{
+    return int(std::lround(V));
+}
+
+// Sets a Boolean for the scope and puts the old value back.
+struct TRaised {
+    bool& Flag;
+    const bool Old;
+    explicit TRaised(bool& F) : Flag(F), Old(F) { Flag = true; }
+    ~TRaised() { Flag = Old; }
+};
+
+bool IsHeading(TElement& E)
+{
+    return E.Style() && E.Style()->RunningBlock() == u"heading";
+}
+
+} // namespace
+
+TElement* TQzDocument::RunningElementById(const plat::String& Id)
+{
+    for (TElement* e : RunningElements)
+        if (e->GetAttribute(u"id") == Id)
+            return e;
+    return nullptr;
+}
+
+std::vector<TElement*> TQzDocument::PageRunningElements(bool UseSection)
+{
+    std::vector<TElement*> chosen;
+    auto* section = UseSection ? dynamic_cast<TPageBreakElement*>(CurrentSection) : nullptr;
+    if (section) {
+        for (TElement* e : { section->Header(), section->Footer() })
+            if (e)
+                chosen.push_back(e);
+        return chosen;
+    }
+    // From the last registered to the first: one footer, and a heading only
+    // while no other block than a footer was taken.
+    bool footer = false, heading = false;
+    for (auto it = RunningElements.rbegin(); it != RunningElements.rend(); ++it) {
+        TElement* e = *it;
+        if (!e->Style() || !e->MatchesPage(0))
+            continue;
+        const plat::String block = e->Style()->RunningBlock();
+        if ((block == u"footer" && footer) || (block == u"heading" && heading))
+            continue;
+        (block == u"footer" ? footer : heading) = true;
+        chosen.push_back(e);
+    }
+    return chosen;
+}
+
+void TQzDocument::ChooseRunningElements(TElement*& Header, TElement*& Footer)
+{
+    Header = Footer = nullptr;
+    for (TElement* e : PageRunningElements(true))
+        (IsHeading(*e) ? Header : Footer) = e;
+}
+
+float TQzDocument::LayOutRunningElement(TElement& E)
+{
+    E.SetFlag(efCompletelyDrawn, false, false, true, nullptr);
+    const plat::TRectF r = E.OuterRect();
+    E.FOuterRect = { 0, 0, r.Right - r.Left, r.Bottom - r.Top };
+    E.CalcBoxes(nullptr);
+    E.BeforeCalcLayout();
+    E.CalcLayout();
+    E.PositionOutOfFlow();
+    // Laying a running element out changes nothing the page must redo.
+    SetChanged(false);
+    SetNeedRecalc(false);
+    const float own = E.ContentHeight + E.MarginTop + E.MarginBottom + E.BorderTop + E.BorderBottom;
+    return std::max(own, E.CalcHeight());
+}
+
+void TQzDocument::SetRunningPageWidth()
+{
+    const float scale = Surface && Surface->ScaleFactor() > 0 ? Surface->ScaleFactor() : 1;
+    const float dpi = float(Surface && Surface->DPI() > 0 ? Surface->DPI() : 96);
+    PageWidthPixels = (PageWidthMM != 0 ? PageWidthMM : 210) * dpi / (scale * 25.4f);
+}
+
+void TQzDocument::ReserveRunningRoom(bool UseSection)
+{
+    if (RunningElements.empty())
+        return;
+    SetRunningPageWidth();
+    TRaised layoutPass(InLayoutPass);
+    for (TElement* e : PageRunningElements(UseSection)) {
+        int& margin = PageMargins[IsHeading(*e) ? 0 : 2];
+        margin = std::max(margin, RoundPx(LayOutRunningElement(*e)));
+        e->SetFlag(efCompletelyDrawn, true, false, true, nullptr);
+    }
+}
+
+float TQzDocument::LastPageHeight()
+{
+    TElement* body = Body();
+    TFlow* flow = body ? body->SelfFlow.get() : nullptr;
+    if (!flow || flow->Line < 0 || flow->Lines.empty())
+        return float(PageMargins[0]);
+    const TQzLineInfo& last = flow->Lines[size_t(std::min<int>(flow->Line, int(flow->Lines.size()) - 1))];
+    if (last.Height <= 0 && flow->Line == 0)
+        return float(PageMargins[0]);
+    return last.Y + last.Height + float(PageMargins[0]);
+}
+
+void TQzDocument::PaintFootnotes()
+{
+    if (FootNotes.empty())
+        return;
+    FootnoteHeight = 0;
+    for (TElement* e : FootNotes)
+        FootnoteHeight += float(RoundPx(LayOutRunningElement(*e)));
+    float y = 0;
+    for (TElement* e : FootNotes) {
+        const plat::TRectF r = e->OuterRect();
+        e->FOuterRect = { float(PageMargins[3]), y, float(PageMargins[3]) + r.Right - r.Left, y + r.Bottom - r.Top };
+        e->Draw(RootFlow.get(), TQzDrawInfo {});
+        e->SetFlag(efCompletelyDrawn, true, false, true, nullptr);
+        y += float(RoundPx(r.Bottom - r.Top));
+    }
+    FootNotes.clear();
+}
+
+void TQzDocument::PaintRunningElements()
+{
+    if (RunningElements.empty())
+        return;
+    const bool overflow = PageOverflow;
+    TRaised layoutPass(InLayoutPass);
+    for (TElement* e : PageRunningElements(true)) {
+        e->SetStyleCalculated(false);
+        e->CalcStyle(*Styles);
+        LayOutRunningElement(*e);
+        e->Draw(RootFlow.get(), TQzDrawInfo {});
+        e->SetFlag(efCompletelyDrawn, true, false, true, nullptr);
+    }
+    PageOverflow = overflow;
+}
+
+} // namespace qz
