@@ -15,6 +15,7 @@
 #include "htmldraw/document/filepolicy.h"
 #include "htmldraw/document/global.h"
 #include "htmldraw/document/localcopy.h"
+#include "htmldraw/document/printpreview.h"
 #include "htmldraw/element/element.h"
 #include "htmldraw/element/elementlist.h"
 #include "htmldraw/element/elementregistry.h"

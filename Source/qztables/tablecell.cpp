@@ -66,6 +66,21 @@ int TTableCell::Row() const
     return r ? r->Row : 0;
 }
 
+bool TTableCell::GetCellPlace(TQzCellPlace& Place) const
+{
+    TTableElement* t = Table();
+    if (!t)
+        return false;
+    Place.Table = t;
+    Place.Row = Row();
+    Place.Col = Col;
+    Place.RowSpan = RowSpan();
+    Place.ColSpan = ColSpan();
+    Place.RowCount = t->RowCount();
+    Place.ColCount = t->ColCount();
+    return true;
+}
+
 int TTableCell::RowSpan() const
 {
     if (!HasAttribute(u"rowspan"))

@@ -47,6 +47,7 @@ public:
     // The parent row's number (0 when the parent is no table row).
     int Row() const;
     TTableRow* ParentRow() const;
+    bool GetCellPlace(TQzCellPlace& Place) const override;
     // The next and previous cells of the row; NextCell/PreviousCell go on
     // to the next or previous row.
     TTableCell* NextRowCell() const;

@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <vector>
@@ -57,11 +58,6 @@ bool NeedsNoEncoding(plat::StringView s)
             return false;
     }
     return true;
-}
-
-plat::String XMLName(plat::String&& Name)
-{
-    return NeedsNoEncoding(Name) ? std::move(Name) : EncodeXMLName(Name);
 }
 
 // The tags of container nodes, kept per distinct member name once it comes
@@ -172,7 +168,13 @@ public:
             NewChild(*n, FValueTag)->SetContent(std::move(Token.Text));
             return;
         }
-        FPending.push_back({ XMLName(std::move(*Name)), std::move(Token.Text) });
+        // Built in place: each text is moved once here and once into the list.
+        TQzAttribute& a = FPending.emplace_back();
+        if (NeedsNoEncoding(*Name))
+            a.Name = std::move(*Name);
+        else
+            a.Name = EncodeXMLName(*Name);
+        a.Value = std::move(Token.Text);
     }
 
 private:
@@ -192,12 +194,65 @@ private:
         return child;
     }
 
+    // The last object of n members, all names distinct, and their order:
+    // it sorts the next object of n members too when its sorted names match
+    // them. The records of an array mostly share their shapes (an object
+    // in each record, say), so most objects are checked, not sorted.
+    struct TShape {
+        const TQzAttributes* Attrs = nullptr;
+        std::vector<uint32_t> Order;
+    };
+    static constexpr size_t kShapes = 16;
+
+    bool OrderFits(const TShape& Shape, size_t First, size_t n) const
+    {
+        if (!Shape.Attrs || size_t(Shape.Attrs->Count()) != n)
+            return false;
+        for (size_t k = 0; k < n; ++k) {
+            const plat::String& name = FPending[First + Shape.Order[k]].Name;
+            const plat::String& sorted = Shape.Attrs->GetName(int(k));
+            if (name.size() != sorted.size() || !std::equal(name.begin(), name.end(), sorted.begin()))
+                return false;
+        }
+        return true;
+    }
+
     // The pending scalars from First on become Node's attributes.
     void SetAttributes(TQzXMLNode& Node, size_t First)
     {
-        // Their positions in name order, by insertion (objects have few
-        // members, often in order already); equal names keep reading order.
         const size_t n = FPending.size() - First;
+        TShape& shape = FShapes[n % kShapes];
+        const bool fits = OrderFits(shape, First, n);
+        if (!fits)
+            SortPending(First, n);
+        const std::vector<uint32_t>& order = fits ? shape.Order : FOrder;
+        // An empty string is a value too: the list is made for it. Only
+        // here does an object get attributes, so the list starts empty.
+        Node.CreateAttributes();
+        TQzAttributes& attrs = *Node.Attributes();
+        attrs.Reserve(int(n));
+        for (size_t k = 0; k < n; ++k) {
+            TQzAttribute& a = FPending[First + order[k]];
+            // Of equal names, the last one read gives the value.
+            if (!fits && k + 1 < n && FPending[First + order[k + 1]].Name == a.Name)
+                continue;
+            attrs.AppendInOrder(std::move(a));
+        }
+        FPending.resize(First);
+        // The tree keeps the list unchanged until the import ends.
+        if (fits)
+            shape.Attrs = &attrs;
+        else if (size_t(attrs.Count()) == n) {
+            shape.Attrs = &attrs;
+            shape.Order = FOrder;
+        }
+    }
+
+    // FOrder: the positions of the pending scalars in name order, by
+    // insertion (objects have few members, often in order already); equal
+    // names keep reading order.
+    void SortPending(size_t First, size_t n)
+    {
         FOrder.resize(n);
         for (size_t i = 0; i < n; ++i) {
             const plat::String& name = FPending[First + i].Name;
@@ -206,19 +261,6 @@ private:
                 FOrder[j] = FOrder[j - 1];
             FOrder[j] = uint32_t(i);
         }
-        // An empty string is a value too: the list is made for it. Only
-        // here does an object get attributes, so the list starts empty.
-        Node.CreateAttributes();
-        TQzAttributes& attrs = *Node.Attributes();
-        attrs.Reserve(int(n));
-        for (size_t k = 0; k < n; ++k) {
-            TQzAttribute& a = FPending[First + FOrder[k]];
-            // Of equal names, the last one read gives the value.
-            if (k + 1 < n && FPending[First + FOrder[k + 1]].Name == a.Name)
-                continue;
-            attrs.AppendInOrder(std::move(a));
-        }
-        FPending.resize(First);
     }
 
     TQzXMLNode& FRoot;
@@ -230,6 +272,7 @@ private:
     // The scalar members of the open objects, innermost last.
     std::vector<TQzAttribute> FPending;
     std::vector<uint32_t> FOrder;
+    TShape FShapes[kShapes];
 };
 
 } // namespace

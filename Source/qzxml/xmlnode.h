@@ -107,8 +107,6 @@ public:
     // and "?>"; nil until the first one.
     plat::TStringList* ProcessingInstructins() const { return FProcessingInstructins.get(); }
 
-    // Set by the JSON import on nodes that stand for arrays.
-    bool IsArray = false;
 
     // --- structure
     // A new last child tagged AName (kind htIdent) of the class
@@ -229,9 +227,16 @@ private:
     TQzXMLNode* ChildByName(plat::StringView Tag) const;
     TQzXMLNode* ReceivingNode(plat::StringView TagName, bool AsChild);
 
+    // The two flags first: they fill the end of the base node.
+    bool FPreserveSpace = false;
+
+public:
+    // Set by the JSON import on nodes that stand for arrays.
+    bool IsArray = false;
+
+private:
     plat::TObject* FTagObject = nullptr;
     std::unique_ptr<plat::TStringList> FProcessingInstructins;
-    bool FPreserveSpace = false;
 };
 
 // A new node (the caller owns it) or Node, receiving O's members through

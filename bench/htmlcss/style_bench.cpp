@@ -53,8 +53,7 @@ std::unique_ptr<TCSSSection> MakeRule(std::initializer_list<std::pair<const char
     auto rule = std::make_unique<TCSSSection>(true);
     for (const auto& [name, value] : decls) {
         TCSSValue v;
-        v.NameToken.CType = ctIdent;
-        v.NameToken.Name = name;
+        v.SetNameText(name);
         TCSSTokenizer t { plat::String(value), true };
         for (;;) {
             const bool more = t.Next();

@@ -58,8 +58,45 @@ TEST(CompileDeclaration, KeywordsColoursAndMarks)
         if (c.Ok || c.First != 0) {
             EXPECT_EQ(v.Tokens[0].Color(), c.First) << plat::StringToUTF8(c.Value);
         }
-        EXPECT_EQ(v.Name, plat::LowerCaseASCII(c.Name));
+        EXPECT_EQ(v.Name(), plat::LowerCaseASCII(c.Name));
         EXPECT_EQ(v.IsInherit, plat::StringView(c.Value) == u"inherit");
+    }
+}
+
+// A declaration keeps its name lower case and as written, whether the
+// registry knows the property or not, through copies and a second compile.
+TEST(CompileDeclaration, NameAndWrittenName)
+{
+    struct TCase {
+        const char16_t* Written;
+        const char16_t* Name;
+        bool Registered;
+    };
+    const TCase cases[] = {
+        { u"margin-top", u"margin-top", true },
+        { u"Margin-TOP", u"margin-top", true },
+        { u"--bs-body-font-family", u"--bs-body-font-family", false },
+        { u"--My-Var", u"--my-var", false },
+        { u"X", u"x", false },
+    };
+    for (const TCase& c : cases) {
+        TCSSValue v = test::Declaration(c.Written, u"1px");
+        TCSSSection rule(true);
+        ASSERT_TRUE(CompileDeclaration(v, &rule)) << plat::StringToUTF8(c.Written);
+        const TCSSValue copy = v;
+        TCSSValue again = copy;
+        ASSERT_TRUE(CompileDeclaration(again, &rule));
+        for (const TCSSValue* d : std::initializer_list<const TCSSValue*> { &v, &copy, &again }) {
+            EXPECT_EQ(d->Name(), plat::StringView(c.Name)) << plat::StringToUTF8(c.Written);
+            EXPECT_EQ(d->NameText(), plat::StringView(c.Written)) << plat::StringToUTF8(c.Written);
+            EXPECT_EQ(d->Prop->ID != cspUnknown, c.Registered) << plat::StringToUTF8(c.Written);
+            EXPECT_TRUE(d->SameNameText(v));
+        }
+        // Only the written text decides whether two declarations share a name.
+        const TCSSValue lower = test::Declaration(c.Name, u"1px");
+        TCSSValue other = lower;
+        ASSERT_TRUE(CompileDeclaration(other, &rule));
+        EXPECT_EQ(other.SameNameText(v), plat::StringView(c.Name) == plat::StringView(c.Written));
     }
 }
 

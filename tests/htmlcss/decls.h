@@ -15,8 +15,7 @@ namespace qz::test {
 inline TCSSValue Declaration(plat::StringView name, plat::StringView value)
 {
     TCSSValue v;
-    v.NameToken.CType = ctIdent;
-    v.NameToken.Name = plat::String(name);
+    v.SetNameText(plat::String(name));
     plat::String text(value);
     const size_t bang = text.rfind(u"!important");
     if (bang != plat::String::npos) {
@@ -58,7 +57,7 @@ inline std::string Describe(const TCSSValues& values)
     for (const TCSSValue& v : values) {
         if (!s.empty())
             s += "; ";
-        s += plat::StringToUTF8(v.NameToken.Name) + ":";
+        s += plat::StringToUTF8(v.NameText()) + ":";
         for (size_t i = 0; i < v.Tokens.size(); ++i)
             s += (i ? " " : "") + plat::StringToUTF8(v.Tokens[i].Name);
     }

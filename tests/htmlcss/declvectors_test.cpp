@@ -80,7 +80,7 @@ std::string Ours(const plat::String& text)
         std::string value;
         for (const auto& item : TTreeText(v.Tokens).TopLevel())
             value += (value.empty() ? "" : ",") + item.first;
-        s += (s.empty() ? "" : "; ") + plat::StringToUTF8(v.NameToken.Name) + "=" + value + (v.Important ? "!" : "");
+        s += (s.empty() ? "" : "; ") + plat::StringToUTF8(v.NameText()) + "=" + value + (v.Important ? "!" : "");
     }
     return s;
 }

@@ -58,7 +58,7 @@ std::string Declarations(plat::StringView text)
     std::string s = test::Describe(p.Section->Values);
     for (const TCSSValue& v : p.Section->Values)
         if (v.Important)
-            s += " !" + plat::StringToUTF8(v.NameToken.Name);
+            s += " !" + plat::StringToUTF8(v.NameText());
     return s;
 }
 

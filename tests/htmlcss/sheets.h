@@ -34,7 +34,7 @@ inline std::string TokenText(const TCSSTokens& Tokens)
 inline std::string Winner(const TCSSWeightList& WL, plat::StringView Prop)
 {
     for (int i = WL.Count(); i-- > 0;)
-        if (WL.Value(i)->Name == Prop)
+        if (WL.Value(i)->Name() == Prop)
             return TokenText(WL.Value(i)->Tokens);
     return "";
 }

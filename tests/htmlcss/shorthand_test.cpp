@@ -101,7 +101,7 @@ TEST(Compile, LonghandsCarryTheirCompiledValues)
         = test::Rule(u"border: 1px solid red; background: url(x.png) no-repeat; margin: 1px auto !important");
     auto find = [&](plat::StringView name) -> const TCSSValue& {
         for (const TCSSValue& v : rule->CompiledValues)
-            if (v.Name == name)
+            if (v.Name() == name)
                 return v;
         ADD_FAILURE() << "no " << plat::StringToUTF8(name);
         static const TCSSValue none;

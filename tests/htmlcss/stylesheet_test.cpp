@@ -137,7 +137,7 @@ TEST(StyleSheetCascade, MapsOfEveryKindFindTheirRules)
     sheet.GetElementSelectors(a, wl);
     std::string names;
     for (int i = 0; i < wl.Count(); ++i)
-        names += plat::StringToUTF8(wl.Value(i)->Name) + " ";
+        names += plat::StringToUTF8(wl.Value(i)->Name()) + " ";
     EXPECT_EQ(names, "height width left right bottom z-index top ");
 }
 
@@ -199,7 +199,7 @@ TEST(StyleSheet, OwnStyleDeclarationsMergeIntoOneRule)
     EXPECT_EQ(Winner(wl, u"color"), "blue");
     ASSERT_EQ(wl.Count(), 2);
     for (int i = 0; i < wl.Count(); ++i) {
-        if (wl.Value(i)->Name == u"margin-left") {
+        if (wl.Value(i)->Name() == u"margin-left") {
             EXPECT_FLOAT_EQ(wl.Value(i)->Measure.AsPixels(), 4);
         }
     }

@@ -57,14 +57,15 @@ inline plat::String BoxFontCss(int Px = 20)
 
 // A case file of the layout oracles parsed, its style sheet given as the
 // host's style text (our parser keeps a style element in the head), the box
-// font registered under the name the case uses.
-inline std::unique_ptr<TQzDocument> ParsedCaseFile(const std::string& Path)
+// font registered under the name the case uses (the measuring canvas's
+// collection, which a recording class also reads through it).
+inline std::unique_ptr<TQzDocument> ParsedCaseFile(const std::string& Path, TQzCanvasClass Class = nullptr)
 {
     std::ifstream in(Path, std::ios::binary);
     std::stringstream text;
     text << in.rdbuf();
     BoxFontCss();
-    auto doc = std::make_unique<TQzDocument>(MeasureClass());
+    auto doc = std::make_unique<TQzDocument>(Class ? Class : MeasureClass());
     const std::string html = text.str();
     const size_t start = html.find("<style>"), end = html.find("</style>");
     if (start != std::string::npos && end != std::string::npos)
@@ -107,6 +108,19 @@ inline void SetVerticalMargins(TElement& Root)
         return TQzWalkStep::Descend;
     });
 }
+
+// A scroll bar control of a host: it keeps what the layout sets.
+class TTestBar : public IQzScrollBar {
+public:
+    int Page = 0, Large = 0, Maximum = 0;
+    int PageSize() const override { return Page; }
+    void SetPageSize(int V) override { Page = V; }
+    int LargeChange() const override { return Large; }
+    void SetLargeChange(int V) override { Large = V; }
+    int Max() const override { return Maximum; }
+    void SetMax(int V) override { Maximum = V; }
+    int Thickness() const override { return 17; }
+};
 
 inline TElement& ById(TElement& Root, std::string_view Id)
 {

@@ -12,19 +12,6 @@
 namespace qz::test {
 namespace {
 
-// A scroll bar control of a host: it keeps what the layout sets.
-class TTestBar : public IQzScrollBar {
-public:
-    int Page = 0, Large = 0, Maximum = 0;
-    int PageSize() const override { return Page; }
-    void SetPageSize(int V) override { Page = V; }
-    int LargeChange() const override { return Large; }
-    void SetLargeChange(int V) override { Large = V; }
-    int Max() const override { return Maximum; }
-    void SetMax(int V) override { Maximum = V; }
-    int Thickness() const override { return 17; }
-};
-
 class TBarHost : public TQzDocumentHost {
 public:
     std::unique_ptr<IQzScrollBar> CreateScrollBar(TElement*, bool) override { return std::make_unique<TTestBar>(); }

@@ -290,10 +290,10 @@ TEST(ElementMarkup, ElementsWriteThemselvesAsHTML)
     auto doc = MakeDoc(u"<body><div id=d class=a>x<br>y<!-- c --><img src=i.png><body id=n>z</body></div></body>");
     EXPECT_EQ(U8(ById(*doc, "d").OuterHTML()),
         "<div class=\"a\" id=\"d\">x<br/>y<!-- c --><img src=\"i.png\"/><body id=\"n\">z</body></div>");
-    // Selection mode is the document selection's; nothing may write the
-    // whole element in its place.
+    // In selection mode an element outside the (empty) selection writes
+    // nothing of itself.
     doc->SerializingSelection = true;
-    EXPECT_THROW(ById(*doc, "d").OuterHTML(), plat::EAssertionFailed);
+    EXPECT_EQ(U8(ById(*doc, "d").OuterHTML()), "");
 }
 
 TEST(ElementMarkup, NonEmptySiblingsSkipBlankTextAndLineBreaks)

@@ -38,6 +38,12 @@ TEST(XMLFromJSON, Mapping)
         { R"({"z": 1, "o": {"b": 2, "z": 3}, "c": 4, "z": 5})", R"(<object c="4" z="5"><o b="2" z="3"/></object>)" },
         { R"({"o": {"e": "", "q": "a\"<b"}})", R"(<object><o e="" q="a&quot;&lt;b"/></object>)" },
         { R"({bare: ident})", R"(<object bare="ident"/>)" },
+        // Records of one shape in other orders, with a repeated name, with
+        // other names of that count, and an object of another count between.
+        { R"([{"b": 1, "a": 2}, {"a": 3, "b": 4}, {"b": 5, "a": 6, "a": 7}, {"b": 8, "c": 9},)"
+          R"( {"a": 0, "o": {"x": 1}, "b": 1}, {"b": 2, "a": 1}, {"ba": 1, "ab": 2}])",
+            R"(<array><object a="2" b="1"/><object a="3" b="4"/><object a="7" b="5"/><object b="8" c="9"/>)"
+            R"(<object a="0" b="1"><o x="1"/></object><object a="1" b="2"/><object ab="2" ba="1"/></array>)" },
     };
     for (const auto& c : cases)
         EXPECT_EQ(FromJSON(c.json), c.xml) << c.json;

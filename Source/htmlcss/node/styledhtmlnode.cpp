@@ -385,7 +385,7 @@ void TStyledHTMLNode::DropVirtualProperties(const TCSSStyleSheet& Names)
     current.Parse(Rule(FVirtualSelfStyle), -1);
     for (int i = 0; i < Names.Sections().Count(); ++i)
         for (const TCSSValue& v : Names.Sections()[i]->Values)
-            current.RemoveProperty(v.Name);
+            current.RemoveProperty(v.Name());
     FVirtualSelfStyle = current.AsInlineString();
 }
 

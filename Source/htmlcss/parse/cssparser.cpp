@@ -353,12 +353,12 @@ void TCSSParser::AddSelector(const TCSSTokens& tokens)
 // searching; longer ones through an index by name.
 constexpr size_t kSearchedDeclarations = 16;
 
-size_t TCSSParser::LiveDeclaration(const plat::String& Name)
+size_t TCSSParser::LiveDeclaration(const TCSSValue& V)
 {
     const std::vector<TCSSValue>& values = FValues;
     if (values.size() <= kSearchedDeclarations && !FIndexed) {
         for (size_t i = values.size(); i-- > 0;)
-            if (!FReplaced[i] && values[i].NameToken.Name == Name)
+            if (!FReplaced[i] && values[i].SameNameText(V))
                 return i;
         return values.size();
     }
@@ -366,10 +366,10 @@ size_t TCSSParser::LiveDeclaration(const plat::String& Name)
         FNameIndex.clear();
         for (size_t i = 0; i < values.size(); ++i)
             if (!FReplaced[i])
-                FNameIndex[values[i].NameToken.Name] = i;
+                FNameIndex[plat::String(values[i].NameText())] = i;
         FIndexed = true;
     }
-    const auto it = FNameIndex.find(Name);
+    const auto it = FNameIndex.find(V.NameText());
     return it == FNameIndex.end() ? values.size() : it->second;
 }
 
@@ -468,7 +468,7 @@ void TCSSParser::ReadDeclaration()
     if (Tokens.empty())
         return;
     TCSSValue v;
-    v.NameToken = std::move(name);
+    v.SetNameText(std::move(name.Name));
     // At its size: the parser's own list keeps its room for the next value.
     v.Tokens.reserve(Tokens.size());
     std::move(Tokens.begin(), Tokens.end(), std::back_inserter(v.Tokens));
@@ -479,11 +479,11 @@ void TCSSParser::ReadDeclaration()
     // earlier one of the same name.
     if (!CompileDeclaration(v, Section.get()))
         return;
-    const size_t known = LiveDeclaration(v.NameToken.Name);
+    const size_t known = LiveDeclaration(v);
     if (known < FValues.size())
         FReplaced[known] = true;
     if (FIndexed)
-        FNameIndex[v.NameToken.Name] = FValues.size();
+        FNameIndex[plat::String(v.NameText())] = FValues.size();
     FValues.push_back(std::move(v));
     FReplaced.push_back(false);
 }

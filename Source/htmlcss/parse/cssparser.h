@@ -108,12 +108,17 @@ private:
     // at the end, those replaced left out), the index in them of the last
     // declaration of each name, and the declarations replaced since.
     std::vector<TCSSValue> FValues;
-    std::unordered_map<plat::String, size_t> FNameIndex;
+    // Looked up by the names' views, without a copy.
+    struct TNameHash {
+        using is_transparent = void;
+        size_t operator()(plat::StringView s) const { return std::hash<plat::StringView> {}(s); }
+    };
+    std::unordered_map<plat::String, size_t, TNameHash, std::equal_to<>> FNameIndex;
     std::vector<bool> FReplaced;
     bool FIndexed = false; // FNameIndex is in use for the block
-    // The index in FValues of the declaration named Name that is not
-    // replaced; FValues.size() when there is none.
-    size_t LiveDeclaration(const plat::String& Name);
+    // The index in FValues of the declaration written with V's name that is
+    // not replaced; FValues.size() when there is none.
+    size_t LiveDeclaration(const TCSSValue& V);
 };
 
 } // namespace qz

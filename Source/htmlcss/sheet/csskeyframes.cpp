@@ -69,20 +69,26 @@ TCSSKeyFrameMap::~TCSSKeyFrameMap()
 void TCSSKeyFrameMap::AddKeyFrame(const plat::String& Name, TCSSSection* Section)
 {
     TCSSKeyFrameList* list = FindList(Name);
-    if (!list || FOwned.IndexOf(list) < 0) {
+    if (!list || !FOwnedSet.contains(list)) {
         // A list filed from another map (AddList) belongs to that map: this
         // map's frames go into its own copy, so the other map never points
         // to rules freed with this one.
         auto* own = new TCSSKeyFrameList(Name);
         for (int i = 0; list && i < list->Count(); ++i)
             own->AddObject(list->Get(i), list->GetObject(i));
-        FOwned.Add(own);
+        Own(own);
         AddObject(own);
         list = own;
     }
     list->AddSection(Section);
-    if (FOwned.IndexOf(Section) < 0)
-        FOwned.Add(Section);
+    if (!FOwnedSet.contains(Section))
+        Own(Section);
+}
+
+void TCSSKeyFrameMap::Own(plat::TObject* Item)
+{
+    FOwned.Add(Item);
+    FOwnedSet.insert(Item);
 }
 
 void TCSSKeyFrameMap::AddList(TCSSKeyFrameList* List)
@@ -100,6 +106,7 @@ void TCSSKeyFrameMap::ClearAll()
 {
     Clear();
     FOwned.Clear();
+    FOwnedSet.clear();
 }
 
 } // namespace qz

@@ -4,6 +4,7 @@
 // the frame's declarations.
 
 #include <cstdint>
+#include <unordered_set>
 #include <vector>
 
 #include "htmlcss/cssforward.h"
@@ -51,6 +52,10 @@ public:
 private:
     // The lists and rules of this map; the dictionary itself owns nothing.
     TQzObjectList FOwned { true };
+    // The same, for asking whether the map owns one: a sheet can hold
+    // thousands of frames.
+    std::unordered_set<const void*> FOwnedSet;
+    void Own(plat::TObject* Item);
 };
 
 } // namespace qz

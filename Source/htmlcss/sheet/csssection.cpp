@@ -168,7 +168,7 @@ const TCSSTokens& TCSSSection::AddCalcValue(TCSSTokens tokens)
 TCSSTokens TCSSSection::ValuebyName(plat::StringView Name) const
 {
     for (const TCSSValue& v : Values)
-        if (plat::SameTextASCII(v.NameToken.Name, Name))
+        if (plat::SameTextASCII(v.NameText(), Name))
             return v.Tokens;
     return {};
 }
@@ -176,7 +176,7 @@ TCSSTokens TCSSSection::ValuebyName(plat::StringView Name) const
 TCSSTokens TCSSSection::CompiledValuebyName(plat::StringView Name) const
 {
     for (const TCSSValue& v : CompiledValues)
-        if (plat::SameTextASCII(v.NameToken.Name, Name))
+        if (plat::SameTextASCII(v.NameText(), Name))
             return v.Tokens;
     return {};
 }
@@ -184,7 +184,7 @@ TCSSTokens TCSSSection::CompiledValuebyName(plat::StringView Name) const
 PCSSValue TCSSSection::ItembyName(plat::StringView Name)
 {
     for (TCSSValue& v : Values)
-        if (plat::SameTextASCII(v.NameToken.Name, Name))
+        if (plat::SameTextASCII(v.NameText(), Name))
             return &v;
     return nullptr;
 }
@@ -239,23 +239,53 @@ void TCSSSection::Minify()
             continue;
         for (int i = int(Values.size()) - 1; i >= 0; --i) {
             TCSSValue& v = Values[size_t(i)];
-            if (plat::SameTextASCII(v.NameToken.Name, sides.Names[0])) {
+            if (plat::SameTextASCII(v.NameText(), sides.Names[0])) {
                 // Renamed and completed again, so that the rule compiles the
                 // shorthand instead of the top side alone.
-                v.NameToken.Name = sides.Shorthand;
+                v.SetNameText(sides.Shorthand);
                 CompileDeclaration(v, this);
                 Compile();
             } else if (StrInArray(
-                           plat::LowerCaseASCII(v.NameToken.Name), { sides.Names[1], sides.Names[2], sides.Names[3] }))
+                           plat::LowerCaseASCII(v.NameText()), { sides.Names[1], sides.Names[2], sides.Names[3] }))
                 DeleteValue(i);
         }
     }
 }
 
+void TCSSValue::SetNameText(plat::String text)
+{
+    // Read as not registered and written so until CompileDeclaration.
+    FRegistered = nullptr;
+    FOwn = std::move(text);
+    FTextDiffers = false;
+}
+
+void TCSSValue::SetName(plat::StringView name, const TCSSPropRec* registered)
+{
+    FRegistered = registered ? &registered->Name : nullptr;
+    if (registered)
+        FOwn.clear();
+    else
+        FOwn.assign(name);
+    FTextDiffers = false;
+}
+
 bool CompileDeclaration(TCSSValue& V, TCSSSection* Section)
 {
-    V.Name = plat::LowerCaseASCII(V.NameToken.Name);
-    return CompileNamedDeclaration(V, Section, FindCSSProp(V.Name));
+    // The parser's declarations hold their written name alone: taken over.
+    plat::String text = !V.FRegistered && !V.FTextDiffers ? std::move(V.FOwn) : plat::String(V.NameText());
+    // Names are nearly always written in lower case: looked up as they
+    // stand, without a lower-case copy.
+    const bool upper = std::any_of(text.begin(), text.end(), [](char16_t c) { return c >= u'A' && c <= u'Z'; });
+    plat::String lowered = upper ? plat::LowerCaseASCII(text) : plat::String();
+    TCSSPropRec* prop = FindCSSProp(upper ? lowered : text);
+    V.FRegistered = prop ? &prop->Name : nullptr;
+    V.FTextDiffers = upper;
+    if (prop)
+        V.FOwn = upper ? std::move(text) : plat::String();
+    else
+        V.FOwn = upper ? lowered + text : std::move(text);
+    return CompileNamedDeclaration(V, Section, prop);
 }
 
 bool CompileNamedDeclaration(TCSSValue& V, TCSSSection* Section, TCSSPropRec* Prop)
@@ -266,8 +296,9 @@ bool CompileNamedDeclaration(TCSSValue& V, TCSSSection* Section, TCSSPropRec* Pr
             if (c != ARGBInvalid)
                 t.SetColor(c);
         }
-    V.Applier = ApplierByName(V.Name);
-    V.DashName = !V.Name.empty() && V.Name[0] == u'-';
+    const plat::StringView name = V.Name();
+    V.Applier = ApplierByName(name);
+    V.DashName = !name.empty() && name[0] == u'-';
     V.IsInherit = !V.Tokens.empty() && V.Tokens[0].Name == u"inherit"sv;
     V.Prop = Prop;
     if (!V.Prop)
@@ -277,7 +308,7 @@ bool CompileNamedDeclaration(TCSSValue& V, TCSSSection* Section, TCSSPropRec* Pr
     if (V.Tokens.empty())
         return false;
     TCSSToken& first = V.Tokens[0];
-    if (V.Name == u"text-decoration"sv || V.Name == u"text-decoration-line"sv)
+    if (name == u"text-decoration"sv || name == u"text-decoration-line"sv)
         first.SetColor(TextDecorationBits(V.Tokens));
     if (V.IsInherit) {
         first.SetColor(kCSSInheritMark);
@@ -322,7 +353,7 @@ bool CompileNamedDeclaration(TCSSValue& V, TCSSSection* Section, TCSSPropRec* Pr
 
 plat::String CSSValueAsString(const TCSSValue& V)
 {
-    plat::String s = V.NameToken.Name + u":";
+    plat::String s = plat::String(V.NameText()) + u":";
     for (size_t i = 0; i < V.Tokens.size(); ++i) {
         const TCSSToken& t = V.Tokens[i];
         switch (t.CType) {

@@ -100,14 +100,14 @@ private:
     bool FCompiling = false;
 };
 
-// Completes a declaration whose NameToken, Tokens and Important are set:
+// Completes a declaration whose NameText, Tokens and Important are set:
 // its name, property record, applier, resolved hash colours, the keyword
 // ordinal or colour in the first token, its measures. False when a colour
 // or keyword cannot be read, or there is no value: the caller drops the
 // declaration. A calc() length keeps its tokens in Section; without a
 // section it reads as 0 pixels.
 bool CompileDeclaration(TCSSValue& V, TCSSSection* Section);
-// The same for a declaration whose Name is set already (lower case) and
+// The same for a declaration whose Name() is set already (lower case) and
 // whose registry record Prop (null: not registered) is known, as the
 // longhands of a rule are: nothing is looked up again.
 bool CompileNamedDeclaration(TCSSValue& V, TCSSSection* Section, TCSSPropRec* Prop);

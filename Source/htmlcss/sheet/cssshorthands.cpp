@@ -27,9 +27,12 @@ struct TUnit {
     size_t End;
 };
 
-std::vector<TUnit> Units(const TCSSTokens& tokens)
+// The values of `tokens`, in a list the thread keeps: every shorthand of
+// a sheet is cut into values, and the list is read before the next one is.
+const std::vector<TUnit>& Units(const TCSSTokens& tokens)
 {
-    std::vector<TUnit> units;
+    static thread_local std::vector<TUnit> units;
+    units.clear();
     for (size_t i = 0; i < tokens.size();) {
         size_t end = i + 1;
         if (tokens[i].CType == ctFunction && end < tokens.size() && tokens[end].CType == ctOpenPar) {
@@ -71,19 +74,6 @@ bool IsKeyword(const TCSSToken& t, plat::StringView word)
     return t.CType == ctIdent && plat::SameTextASCII(t.Name, word);
 }
 
-// The name token of a longhand: the place of the shorthand's, its own text.
-void NameLonghand(TCSSValue& V, const TCSSToken& shorthand, plat::StringView name)
-{
-    TCSSToken& t = V.NameToken;
-    t.CType = shorthand.CType;
-    t.MUnit = shorthand.MUnit;
-    t.StartPos = shorthand.StartPos;
-    t.EndPos = shorthand.EndPos;
-    t.Flags = shorthand.Flags;
-    t.SetColor(shorthand.Color());
-    t.Name.assign(name);
-    V.Name.assign(name);
-}
 
 class TLonghands {
 public:
@@ -102,11 +92,12 @@ public:
     // A longhand with one identifier made from text.
     void AddKeyword(plat::StringView name, plat::StringView word)
     {
-        TCSSValue& v = Start(name);
+        TCSSPropRec* prop = FindCSSProp(name);
+        TCSSValue& v = Start(name, prop);
         TCSSToken& t = v.Tokens.emplace_back();
         t.CType = ctIdent;
         t.Name = plat::String(word);
-        Finish(FindCSSProp(name));
+        Finish(prop);
     }
 
     void Copy()
@@ -290,10 +281,10 @@ public:
 private:
     // The longhand being made, at the end of the list; Finish keeps it when
     // it compiles.
-    TCSSValue& Start(plat::StringView name)
+    TCSSValue& Start(plat::StringView name, TCSSPropRec* prop)
     {
         TCSSValue& v = FOut.emplace_back();
-        NameLonghand(v, FSource.NameToken, name);
+        v.SetName(name, prop);
         v.Important = FSource.Important;
         v.Section = &FSection;
         return v;
@@ -305,7 +296,7 @@ private:
     }
     void Add(plat::StringView name, TCSSPropRec* prop, TUnit unit)
     {
-        TCSSValue& v = Start(name);
+        TCSSValue& v = Start(name, prop);
         v.Tokens.assign(T.begin() + std::ptrdiff_t(unit.First), T.begin() + std::ptrdiff_t(unit.End));
         Finish(prop);
     }

@@ -33,11 +33,12 @@ void MergeInto(TCSSSection& Target, TCSSSection& Source)
     for (size_t i = Target.Values.size(); i-- > 0;) {
         TCSSValue& t = Target.Values[i];
         for (size_t j = 0; j < Source.Values.size(); ++j) {
-            if (!plat::SameTextASCII(Source.Values[j].NameToken.Name, t.NameToken.Name))
+            if (!plat::SameTextASCII(Source.Values[j].NameText(), t.NameText()))
                 continue;
-            TCSSToken name = t.NameToken;
-            t = takeOver(Source.Values[j]);
-            t.NameToken = std::move(name);
+            // Target's name stays as written.
+            TCSSValue v = Source.Values[j];
+            v.SetNameText(plat::String(t.NameText()));
+            t = takeOver(std::move(v));
             Source.Values.erase(Source.Values.begin() + std::ptrdiff_t(j));
             break;
         }

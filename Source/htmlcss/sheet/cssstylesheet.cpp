@@ -26,7 +26,7 @@ bool HasBound(const TCSSMediaSet& M)
 const TCSSValue* FindValue(const TCSSSection& Section, plat::StringView Name)
 {
     for (const TCSSValue& v : Section.Values)
-        if (plat::SameTextASCII(v.NameToken.Name, Name))
+        if (plat::SameTextASCII(v.NameText(), Name))
             return &v;
     return nullptr;
 }
@@ -165,8 +165,8 @@ void TCSSStyleSheet::AddCustomFont(const TCSSSection& Section)
 void TCSSStyleSheet::AddVariables(const TCSSSection& Section)
 {
     for (const TCSSValue& v : Section.Values)
-        if (v.NameToken.Name.starts_with(u"--"))
-            Variables.AddObject(new TCSSVariable(v.NameToken.Name.substr(2), v.Tokens));
+        if (v.NameText().starts_with(u"--"))
+            Variables.AddObject(new TCSSVariable(plat::String(v.NameText().substr(2)), v.Tokens));
 }
 
 void TCSSStyleSheet::TakeMediaSets(TCSSParser& Parser)
@@ -318,7 +318,7 @@ void TCSSStyleSheet::RemoveProperty(plat::StringView Name)
     for (int i = 0; i < fSections.Count(); ++i) {
         TCSSSection* rule = fSections[i];
         for (int j = int(rule->Values.size()); j-- > 0;)
-            if (plat::SameTextASCII(rule->Values[size_t(j)].NameToken.Name, Name))
+            if (plat::SameTextASCII(rule->Values[size_t(j)].NameText(), Name))
                 rule->DeleteValue(j);
     }
 }
@@ -332,8 +332,7 @@ void TCSSStyleSheet::AddInlineValue(plat::StringView PropName, const plat::Strin
         return;
     TCSSSection* rule = fSections.First();
     TCSSValue v;
-    v.NameToken.CType = ctIdent;
-    v.NameToken.Name = plat::String(PropName);
+    v.SetNameText(plat::String(PropName));
     v.Tokens.push_back(tokenizer.Token);
     v.Section = rule;
     if (CompileDeclaration(v, rule))

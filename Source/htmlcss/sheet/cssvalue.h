@@ -32,12 +32,39 @@ inline constexpr uint32_t kCSSInheritMark = 888;
 inline constexpr uint32_t kCSSUnknownKeywordMark = 999;
 
 struct TCSSValue {
-    // The property name, lower case.
-    plat::String Name;
+    // The property name, lower case: the registry record's own name for a
+    // registered property, so that a sheet's thousands of declarations hold
+    // no copies of it.
+    plat::StringView Name() const
+    {
+        if (FRegistered)
+            return *FRegistered;
+        return FTextDiffers ? plat::StringView(FOwn).substr(0, FOwn.size() / 2) : plat::StringView(FOwn);
+    }
+    // The property name as written (case kept); the same string as Name()
+    // when they are equal.
+    plat::StringView NameText() const
+    {
+        if (!FTextDiffers)
+            return Name();
+        return FRegistered ? plat::StringView(FOwn) : plat::StringView(FOwn).substr(FOwn.size() / 2);
+    }
+    // Written with the same name as V (case counts): registered names as
+    // written compare by their record.
+    bool SameNameText(const TCSSValue& V) const
+    {
+        if (FRegistered && V.FRegistered && !FTextDiffers && !V.FTextDiffers)
+            return FRegistered == V.FRegistered;
+        return NameText() == V.NameText();
+    }
+    // Sets the name as written only; CompileDeclaration derives Name from it.
+    void SetNameText(plat::String text);
+    // Sets the name (lower case, written so) and its registry record, null
+    // for a name not registered.
+    void SetName(plat::StringView name, const TCSSPropRec* registered);
+
     // The registry record; the record "unknown" for names not registered.
     TCSSPropRec* Prop = nullptr;
-    // The token of the property name as read.
-    TCSSToken NameToken;
     // The value tokens, without blanks and comments; the first carries the
     // compiled value: the number of a number property, the ARGB colour of a
     // colour property, the keyword ordinal of a keyword property (or the
@@ -54,6 +81,16 @@ struct TCSSValue {
     TMeasure Measure2;
     // The rule the declaration belongs to; not owned.
     TCSSSection* Section = nullptr;
+
+private:
+    friend bool CompileDeclaration(TCSSValue& V, TCSSSection* Section);
+    // The registry record's name when Name() is registered.
+    const plat::String* FRegistered = nullptr;
+    // What the record does not give: the name of a property not registered,
+    // then the written name where it differs (of the same length, since
+    // only A-Z are lowered).
+    plat::String FOwn;
+    bool FTextDiffers = false;
 };
 
 using PCSSValue = TCSSValue*;

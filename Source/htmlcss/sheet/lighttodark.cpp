@@ -204,7 +204,7 @@ void TCSSStyleSheet::ConvertLighttoDark()
 {
     for (int i = 0; i < fSections.Count(); ++i)
         for (TCSSValue& v : fSections[i]->Values)
-            ConvertDeclarationLighttoDark(v.Name, v.Tokens);
+            ConvertDeclarationLighttoDark(v.Name(), v.Tokens);
 }
 
 plat::String TCSSStyleSheet::LighttoDark(const plat::String& S)

@@ -236,7 +236,7 @@ template <class E> E TBaseElementStyle::AppliedKeyword(const TCSSValue& V, E TBa
 
 void TBaseElementStyle::ApplyValue(const TCSSValue& V, TCSSTokenSequence& TS)
 {
-    if (V.Name.size() < 2 || V.Tokens.empty())
+    if (V.Name().size() < 2 || V.Tokens.empty())
         return;
     if (IsFunction(TS, u"var"))
         ResolveVariables(TS);

@@ -32,6 +32,7 @@
 #include "htmldraw/document/documenthost.h"
 #include "htmldraw/document/filepolicy.h"
 #include "htmldraw/element/element.h"
+#include "htmldraw/events/dragsizing.h"
 #include "htmldraw/events/elementevents.h"
 #include "htmlpars/parse/htmlencoding.h"
 #include "platform/geometry.h"
@@ -53,8 +54,10 @@ class TQzBitmap;
 class TQzFontCollection;
 class TQzImage;
 class TQzImages;
+class TQzMetaTextRec;
 class TQzMouseEvent;
 class TQzScriptAdapter;
+class IQzNodeList;
 
 enum TQzQuirksMode : uint8_t { qmAuto, qmQuirks, qmDocType };
 enum TTouchMarkerTracking : uint8_t { tmNone, tmLeft, tmRight };
@@ -328,6 +331,12 @@ public:
     void PaintScene();
     // Paints the document on ASurface inside a scene the caller began.
     void RawPaint(TQzCanvas* ASurface, const TQzCanvasScene& AScene);
+    // The selected plain text: paragraphs end with CR LF, cells are
+    // separated by spaces, no-break spaces become spaces.
+    plat::String GetSelectedText();
+    plat::String SelectedText() { return GetSelectedText(); }
+    // The selected part of the body as HTML; empty without a selection.
+    plat::String GetSelectedHTML();
     // A piece of the blended selection, kept in SelectionRects sorted by top.
     void AddSelectionRect(const plat::TRectF& R);
     void SetDPI(int Value) { FDPI = Value; }
@@ -396,6 +405,58 @@ public:
     float LastPageHeight();
     // The first running element whose "id" is Id; nil when none.
     TElement* RunningElementById(const plat::String& Id);
+
+    // ---- Printing (document/printing.cpp) ----
+
+    // BeginPaging with the arguments, NextPage until it says no more,
+    // EndPaging: every page recorded on the surface.
+    void GeneratePagesForPrint(float APageWidthMM, float APageHeightMM, bool AFitInOnePage, int ATopOffset = 0);
+    // Pages first when the document is not paged yet, then the surface
+    // prints them.
+    void Print(plat::TObject* PrintDialog);
+    // The PDF of AHTML (styled by AStyles when given) through the default
+    // canvas class's print class and the exporter registered as "PDF".
+    // Exception when there is no default canvas class (before anything is
+    // made) or no such exporter.
+    static TQzBytes HTMLtoPDF(const plat::String& AHTML, const plat::String& AStyles);
+    // The same into a file, written only once the document is complete.
+    static void HTMLtoPDFFile(const plat::String& AHTML, const plat::String& FileName);
+    // The text record of recorded page Page (from 0) under the point, or
+    // nil: also when the surface records nothing or the page is not there.
+    TQzMetaTextRec* GetMetaTextRecAt(int Page, float X, float Y);
+
+    // ---- Pointer input (events/mouseinput.cpp, events/hittest.cpp) ----
+    // Points of the host are viewport points (device pixels of its client
+    // area): document = viewport / ScaleFactor - (FDocOffsetX, FDocOffsetY).
+
+    // A pointer move: hover, the target's "mousemove" events, the cursor
+    // (set on the host), the extension of the selection. An exception
+    // raised meanwhile ends the move and goes to the debug log.
+    void OnMouseMove(int X, int Y, plat::TShiftState State);
+    // A press (Down) or release; the release goes to the pressed element,
+    // wherever the pointer is now. The host adds the released button and
+    // ssDouble to Shift.
+    void OnMouseDown(int X, int Y, bool Down, plat::TShiftState Shift);
+    // WheelDelta in platform units (120 a notch).
+    void OnMouseWheel(plat::TShiftState Shift, int WheelDelta, plat::TPoint MousePos);
+    plat::TPointF ViewporttoDocument(plat::TPointF P);
+    plat::TPointF DocumenttoViewport(plat::TPointF P);
+    // The element of the line block at a viewport point, filtered by tag
+    // and class; nil when none.
+    TElement* GetElementAt(int X, int Y, const plat::String& ATag, const plat::String& AStyleClass);
+    // The line block at a document point.
+    void GetLineBlockAt(float X, float Y, const plat::String& ATag, const plat::String& AStyleClass,
+        TQzLineBlock*& Res);
+    // The element and caret position nearest to a document point; E nil
+    // when none.
+    void GetNearestElement(int x, int y, TElement*& E, int32_t& CharPos);
+    // The elements at a viewport point, top-most pass first.
+    plat::IPtr<IQzNodeList> ElementsFromPoint(float x, float y);
+    // The platform cursor of a CSS cursor value (crDefault for auto and
+    // default).
+    static plat::TCursor CursorOf(TCSSCursor Value);
+    // Where dragging and sizing plug into pointer input.
+    TQzDragSizingHooks DragSizing;
 
     // ---- Properties ----
 
@@ -642,6 +703,10 @@ public:
     TQzSceneNotifyEvent BeforeBeginScene, BeforeEndScene;
 
 private:
+    // Steps of pointer input (events/mouseinput.cpp): a move after its
+    // target and hover bookkeeping began, the release's own steps.
+    void MoveSteps(plat::TShiftState State, bool Extend, TElement* OldEnd, int32_t OldEndPos);
+    void ReleaseSteps(plat::TShiftState Shift, bool Moved, bool& Ignore);
     // Parse steps.
     // Reads the first items: comments are skipped, <!...> directives kept
     // (a DOCTYPE ends quirks mode); False when the text holds nothing more.

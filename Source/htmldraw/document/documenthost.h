@@ -13,6 +13,7 @@
 #include <memory>
 
 #include "platform/object.h"
+#include "platform/uitypes.h"
 #include "platform/ustring.h"
 
 namespace qz {
@@ -43,6 +44,11 @@ public:
     // not take the designer down, so paint errors are swallowed.
     virtual bool DesignMode() const { return false; }
 
+    // The cursor the control shows; the document sets it after each
+    // pointer move when it differs.
+    virtual plat::TCursor Cursor() const { return FCursor; }
+    virtual void SetCursor(plat::TCursor Value) { FCursor = Value; }
+
     // A scroll bar for the overflow of Element (Vertical or horizontal); nil
     // here: a host without bar controls lets no box scroll.
     virtual std::unique_ptr<IQzScrollBar> CreateScrollBar(TElement* Element, bool Vertical);
@@ -54,6 +60,7 @@ public:
 
 private:
     std::map<plat::String, THostMethod> FMethods;
+    plat::TCursor FCursor = plat::crDefault;
 };
 
 } // namespace qz

@@ -72,6 +72,14 @@ struct TQzDrawInfo {
     float ACX = 0, ACY = 0;
 };
 
+// A table cell's place in its table: the table, its first row and column,
+// its spans, and the table's size in rows and columns.
+struct TQzCellPlace {
+    TElement* Table = nullptr;
+    int32_t Row = 0, Col = 0, RowSpan = 1, ColSpan = 1;
+    int32_t RowCount = 0, ColCount = 0;
+};
+
 // How a selection or sizing handle looks: a square, or the two circles of
 // touch selection markers.
 enum TQzSelectHandleStyle : uint8_t { shWindows, shiOS };
@@ -231,6 +239,13 @@ public:
     // The element is of the table-cell class (which keeps display
     // table-cell); False here.
     virtual bool IsTableCellClass() const { return false; }
+    // Where a cell of the table-cell class lies in its table (the selection
+    // asks it to select cells as rows and columns); False here.
+    virtual bool GetCellPlace(TQzCellPlace& Place) const
+    {
+        (void)Place;
+        return false;
+    }
     // Generated content that is an image ("data:image..."): the image
     // element class takes its address; nothing here.
     virtual void SetGeneratedImage(const plat::String& Url) { (void)Url; }
@@ -293,6 +308,33 @@ public:
     virtual void RunEvent(const plat::String& Event, plat::TShiftState Shift);
     // Runs the element's handlers now.
     virtual void RunImmediateEvent(const plat::String& Event);
+
+    // ---- Pointer input and hit testing (events/mouseinput.cpp, events/hittest.cpp) ----
+    // Points are document points (CSS pixels); DI carries the paint origin
+    // of the container and the z-index pass being searched.
+
+    // The pointer-target search: sets the document's Event.Target to the
+    // top-most element under (X, Y) and, near a resizable edge, its
+    // SizingElement and Cursor. Always False.
+    virtual bool MouseMove(int X, int Y, plat::TShiftState State, bool Outside, const TQzDrawInfo& DI);
+    // Hover: :hover added (mouseover) and removed (mouseout).
+    virtual void MouseEnter(int X, int Y, plat::TShiftState Shift);
+    virtual void MouseLeave(int X, int Y, plat::TShiftState Shift);
+    // Press (Down) or release delivered to the element; overrides read
+    // Ignore (a release that ended a moved drag sets it).
+    virtual void DoMouseDown(int X, int Y, bool Down, bool& Ignore, plat::TShiftState Shift);
+    // Scrolls every scrollable box under MousePos by WheelDelta / 10.
+    virtual void MouseWheel(plat::TShiftState Shift, int WheelDelta, plat::TPoint MousePos);
+    // The top-most line block under (X, Y) whose element matches the tag
+    // ("*": any element with a tag) and class filters; Res keeps the best
+    // block found so far.
+    virtual void GetLineBlockAt(float X, float Y, const plat::String& ATag, const plat::String& AStyleClass,
+        TQzLineBlock*& Res, const TQzDrawInfo& DI, bool Outside);
+    // The line block of the own flow nearest to a document point.
+    virtual TQzLineBlock* GetNearestLineBlockAt(float X, float Y);
+    // Appends the elements under (X, Y) painted in the pass ZIndex.
+    void AddElementsAtPoint(float X, float Y, int32_t ZIndex, bool Outside, std::vector<TElement*>& List,
+        const TQzDrawInfo& DI);
 
     // ---- Runs and words (element/lineblocks.cpp, element/words.cpp) ----
 

@@ -40,7 +40,7 @@ TQzJSONTokenType TQzJSONParser::NextNameValue()
     if (token.Kind != jtIdent && token.Kind != jtString)
         ErrorAtToken(u"Name expected");
     // The name text moves into Name: no copy per member.
-    Name.swap(token.Text);
+    Name = std::move(token.Text);
     if (ExpectToken(u"Name expected").Kind != jtColon)
         ErrorAtToken(u"Name expected");
     switch (ExpectToken(u"Value expected").Kind) {

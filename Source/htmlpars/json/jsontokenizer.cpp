@@ -122,6 +122,23 @@ inline const char16_t* SkipBlankRun(const char16_t* q, const char16_t* end)
     return q;
 }
 
+// The token text becomes [b, q): clear and append is the string's cheapest
+// copy (assign also guards against overlapping its own text).
+inline void TakeText(plat::String& Text, const char16_t* b, const char16_t* q)
+{
+    Text.clear();
+    Text.append(b, size_t(q - b));
+}
+
+// Where the string whose plain run stopped at `q` ends: its closing quote,
+// else the first control character or `end` (the reader raises there).
+inline const char16_t* RawStringEnd(const char16_t* q, const char16_t* end, char16_t quote)
+{
+    while (q < end && *q == u'\\')
+        q = end - q > 2 ? ScanPlain(q + 2, end, quote) : end;
+    return q;
+}
+
 // Digits up to this many are gathered exactly in an integer: 10^15 < 2^53.
 constexpr int kExactDigits = 15;
 
@@ -132,6 +149,7 @@ TQzJSONTokenizer::TQzJSONTokenizer(plat::String Text)
 {
     FScanner->RaiseException = true;
     FScanner->SkipBlanks();
+    KeepBounds();
 }
 
 TQzJSONTokenizer::TQzJSONTokenizer(TBorrowedText Text)
@@ -140,6 +158,14 @@ TQzJSONTokenizer::TQzJSONTokenizer(TBorrowedText Text)
     FScanner->InitBorrowed(Text.Text);
     FScanner->RaiseException = true;
     FScanner->SkipBlanks();
+    KeepBounds();
+}
+
+void TQzJSONTokenizer::KeepBounds()
+{
+    FBegin = FScanner->Text().data();
+    FEnd = FBegin + FScanner->Text().size();
+    FPos = FScanner->PTail();
 }
 
 int32_t TQzJSONTokenizer::LineAt(int32_t Offset) const
@@ -160,9 +186,11 @@ void TQzJSONTokenizer::EscapeError(const char16_t* at) const
     throw EQzJSONParserException(plat::Format(u"Incorrect unicode escape at line %d", { line }), offset + 1, line);
 }
 
-bool TQzJSONTokenizer::NextToken()
+// Inlined into both NextToken and NextNSToken: a call per token costs more
+// than most tokens take to read.
+[[gnu::always_inline]] inline bool TQzJSONTokenizer::ReadToken()
 {
-    const char16_t* b = FScanner->PTail();
+    const char16_t* b = FPos;
     const char16_t* end = TextEnd();
     if (b >= end) {
         FEOF = true;
@@ -175,7 +203,7 @@ bool TQzJSONTokenizer::NextToken()
         const char16_t* q = SkipBlankRun(b + 1, end);
         Token.Kind = jtSpace;
         if (q - b > 1)
-            Token.Text.assign(b, q);
+            TakeText(Token.Text, b, q);
         MoveTo(b, q);
         Token.EndPos = OffsetOf(q);
         return q < end;
@@ -197,33 +225,38 @@ bool TQzJSONTokenizer::NextToken()
         Token.Kind = jtUnknown;
         break;
     }
-    Token.EndPos = FScanner->Pos() - 1;
+    Token.EndPos = OffsetOf(FPos);
     return true;
+}
+
+bool TQzJSONTokenizer::NextToken()
+{
+    return ReadToken();
 }
 
 bool TQzJSONTokenizer::NextNSToken()
 {
-    const char16_t* b = FScanner->PTail();
+    const char16_t* b = FPos;
     const char16_t* end = TextEnd();
     // Blanks are stepped over here without being stored; only a run that
     // reaches the end of the text becomes the token, as NextToken makes it.
     if (b < end && CharClass(*b) == jtSpace) {
         const char16_t* q = SkipBlankRun(b + 1, end);
         if (q >= end)
-            return NextToken();
+            return ReadToken();
         MoveTo(b, q);
     }
-    return NextToken();
+    return ReadToken();
 }
 
 void TQzJSONTokenizer::ReadIdent()
 {
-    const char16_t* b = FScanner->PTail();
+    const char16_t* b = FPos;
     const char16_t* end = TextEnd();
     const char16_t* q = b + 1;
     while (q < end && IsIdentChar(*q))
         ++q;
-    Token.Text.assign(b, q);
+    TakeText(Token.Text, b, q);
     MoveTo(b, q);
     const plat::StringView t = Token.Text;
     Token.Kind = (t == u"true" || t == u"false" || t == u"null") ? jtValue : jtIdent;
@@ -231,18 +264,29 @@ void TQzJSONTokenizer::ReadIdent()
 
 void TQzJSONTokenizer::ReadString()
 {
-    const char16_t* b = FScanner->PTail();
+    const char16_t* b = FPos;
     const char16_t* end = TextEnd();
     const char16_t quote = *b;
-    const char16_t* q = b + 1;
+    const char16_t* q = ScanPlain(b + 1, end, quote);
     plat::String& text = Token.Text;
+    // Most strings hold no escape: their text is taken in one piece.
+    if (q < end && *q == quote) {
+        TakeText(text, b + 1, q);
+        MoveTo(b, q + 1);
+        Token.Kind = jtString;
+        return;
+    }
+    // Escapes only shorten the text, so its raw length is room enough: one
+    // allocation rather than one per doubling.
     text.clear();
+    text.reserve(size_t(RawStringEnd(q, end, quote) - (b + 1)));
+    q = b + 1;
     for (;;) {
         const char16_t* run = q;
         q = ScanPlain(q, end, quote);
         if (q >= end)
             Error(u"Unterminated string", OffsetOf(end));
-        text.append(run, q);
+        text.append(run, size_t(q - run));
         const char16_t c = *q;
         if (c == quote)
             break;
@@ -299,7 +343,7 @@ void TQzJSONTokenizer::ReadNumber()
     // The JSON number syntax: optional "-", no leading zero before a digit,
     // digits before and after ".", an optional exponent. An "e" that is not
     // followed by a sign or a digit ends the number before it.
-    const char16_t* b = FScanner->PTail();
+    const char16_t* b = FPos;
     const char16_t* q = b;
     const bool neg = *q == u'-';
     if (neg)
@@ -336,7 +380,7 @@ void TQzJSONTokenizer::ReadNumber()
         while (IsDigit(*q))
             ++q;
     }
-    Token.Text.assign(b, q);
+    TakeText(Token.Text, b, q);
     if (exact) {
         Token.Number = neg ? -double(mantissa) : double(mantissa);
     } else {

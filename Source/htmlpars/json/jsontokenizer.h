@@ -89,23 +89,36 @@ public:
     // Set when NextToken was called at the end of the text.
     bool Eof() const { return FEOF; }
     // The scanner over the text; its position is the end of the last token.
-    TStringParser& Scanner() const { return *FScanner; }
+    TStringParser& Scanner() const
+    {
+        FScanner->Skip(int(FPos - FScanner->PTail()));
+        return *FScanner;
+    }
 
     // Raises EQzJSONParserException for the 0-based offset `Offset`.
     [[noreturn]] void Error(plat::StringView Msg, int32_t Offset) const;
 
 private:
-    const char16_t* TextStart() const { return FScanner->Text().data(); }
-    const char16_t* TextEnd() const { return TextStart() + FScanner->Text().size(); }
-    int32_t OffsetOf(const char16_t* q) const { return int32_t(q - TextStart()); }
-    // Moves the scanner from `from` (its position) to `to`.
-    void MoveTo(const char16_t* from, const char16_t* to) { FScanner->Skip(int(to - from)); }
+    const char16_t* TextStart() const { return FBegin; }
+    const char16_t* TextEnd() const { return FEnd; }
+    int32_t OffsetOf(const char16_t* q) const { return int32_t(q - FBegin); }
+    // Moves the position from `from` (where it is) to `to`.
+    void MoveTo(const char16_t*, const char16_t* to) { FPos = to; }
+    // The text's bounds and the position are kept here, next to the token,
+    // rather than read through the scanner for every token; Scanner()
+    // brings the scanner's position up to date.
+    void KeepBounds();
     void ReadNumber();
+    // NextToken's work.
+    bool ReadToken();
     // Line feeds before the offset.
     int32_t LineAt(int32_t Offset) const;
     [[noreturn]] void EscapeError(const char16_t* at) const;
 
     plat::IPtr<TStringParser> FScanner;
+    const char16_t* FBegin = nullptr;
+    const char16_t* FEnd = nullptr;
+    const char16_t* FPos = nullptr;
     bool FEOF = false;
 };
 

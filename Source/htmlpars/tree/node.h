@@ -70,17 +70,15 @@ public:
     TQzNode* NextSibling() const { return FNextSibling; }
 
 protected:
-    // The tag and what is kept with it; TagType sits in the room the tag's
-    // table entry leaves, so that a node takes 112 bytes.
-    plat::String FTag;
+    // The tag and what is kept with it. The members are placed for size:
+    // the hash fills the room the base object leaves after its own fields,
+    // and the tag's table entry and TagType come last, so that a derived
+    // class's small fields fill the rest of the node's last 8 bytes (an
+    // XML node then takes 136 bytes, 144 with the pool's block header).
     int32_t FTagHash = 0;
-    uint16_t FTagSets = 0;
-    uint8_t FTagId = 0;
+    plat::String FTag;
 
 public:
-    // The kind of item the node was read from.
-    THTMLTokenType TagType = THTMLTokenType::htUnknown;
-
     // Hooks of TQzNodeList.Each and SortElements: nothing here and 0; a
     // rendered element runs the callback through its document's script.
     virtual void CallEach(plat::TObject* Func);
@@ -236,6 +234,12 @@ protected:
     plat::String FContent;
     TQzNode* FNextSibling = nullptr;
     TQzNode* FParent = nullptr;
+    uint16_t FTagSets = 0;
+    uint8_t FTagId = 0;
+
+public:
+    // The kind of item the node was read from.
+    THTMLTokenType TagType = THTMLTokenType::htUnknown;
 
 private:
     void KeepTagEntry();
