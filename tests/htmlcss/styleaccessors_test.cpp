@@ -416,6 +416,40 @@ TEST(StyleAccessors, VerticalAlignFromInlineParents)
     EXPECT_EQ(child.Style.VerticalAlign(), vaSub);
 }
 
+TEST(StyleAccessors, VerticalAlignRaiseByLength)
+{
+    struct TCase {
+        const char16_t* Declarations;
+        TVAlign Align;
+        float Raise; // with a line height of 20
+    };
+    const TCase cases[] = {
+        { u"vertical-align: 10px", vaBaseLine, 10 },
+        { u"vertical-align: -5px", vaBaseLine, -5 },
+        { u"vertical-align: 50%", vaBaseLine, 10 },
+        { u"vertical-align: top", vaTop, 0 },
+        // An unknown keyword is dropped.
+        { u"vertical-align: center", vaBaseLine, 0 },
+        { u"vertical-align: 10px; vertical-align: center", vaBaseLine, 10 },
+    };
+    for (const TCase& c : cases) {
+        test::TRules rules;
+        test::TTestElement e;
+        test::Compute(e, rules.Compiled(c.Declarations));
+        EXPECT_EQ(e.Style.VerticalAlign(), c.Align) << plat::StringToUTF8(c.Declarations);
+        EXPECT_FLOAT_EQ(e.Style.VerticalAlignRaise(20), c.Raise) << plat::StringToUTF8(c.Declarations);
+    }
+    // The inline boxes around a box raise it with them; a block ends the walk.
+    test::TRules rules;
+    test::TTestElement parent;
+    test::TTestElement child(&parent);
+    test::Compute(child, rules.Compiled(u"vertical-align: 5px"));
+    test::Compute(parent, rules.Compiled(u"vertical-align: 10px"));
+    EXPECT_FLOAT_EQ(child.Style.VerticalAlignRaise(20), 15);
+    test::Compute(parent, rules.Compiled(u"vertical-align: 10px; display: block"));
+    EXPECT_FLOAT_EQ(child.Style.VerticalAlignRaise(20), 5);
+}
+
 TEST(StyleAccessors, PagesOutlinesAndNumbers)
 {
     struct TPageCase {

@@ -549,6 +549,13 @@ const std::map<std::string, std::string> kDeliberate = {
     { "positioned/relr", "a relative box moves by left and top only; right and bottom are not used" },
     // A float grows the content height of its block container.
     { "floats/w2", "a box holding only floats is as high as they are" },
+    // Only a positive top margin collapses through its container: a
+    // negative one moves the child (and what follows it) but not the parent.
+    { "negmargin/p", "a negative top margin does not collapse through its container" },
+    // A box taller than the line's text (here a top-aligned one) leaves its
+    // surplus in halves above and below the baseline-aligned content;
+    // Chromium keeps that content at the top of the line box.
+    { "valign-top/t2", "the surplus of a tall box split above and below" },
 };
 
 class LayoutOracle : public testing::TestWithParam<std::string> {

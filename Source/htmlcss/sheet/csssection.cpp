@@ -333,6 +333,15 @@ bool CompileNamedDeclaration(TCSSValue& V, TCSSSection* Section, TCSSPropRec* Pr
             first.SetColor(uint32_t(ordinal));
             return true;
         }
+        // A length or percentage raises the box from the baseline; the
+        // line layout reads it from the measure (compiled before the mark
+        // takes the token's number).
+        if (V.Prop->ID == cspVerticalAlign
+            && (first.CType == ctNumber || first.CType == ctDimension || first.CType == ctPercentage)) {
+            CompileLength(V, Section);
+            first.SetColor(kCSSUnknownKeywordMark);
+            return true;
+        }
         first.SetColor(kCSSUnknownKeywordMark);
         // Numeric weights are read by the font-weight applier.
         return V.Prop->ID == cspFontWeight;

@@ -103,7 +103,8 @@ public:
     void Copy()
     {
         const TCSSPropRec& p = *FSource.Prop;
-        if (p.PropType == cptEnum && p.ID != cspFontWeight && !T.empty() && T[0].Color() == kCSSUnknownKeywordMark)
+        if (p.PropType == cptEnum && p.ID != cspFontWeight && !T.empty() && T[0].Color() == kCSSUnknownKeywordMark
+            && !(p.ID == cspVerticalAlign && (T[0].CType == ctNumber || T[0].CType == ctDimension || T[0].CType == ctPercentage)))
             return;
         FOut.push_back(FSource);
     }

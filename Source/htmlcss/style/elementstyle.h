@@ -186,6 +186,10 @@ public:
     TCSSTextDecorationLine TextDecorationLine() const;
     TBoxSizing BoxSizing() const;
     TVAlign VerticalAlign() const;
+    // How far a length or percentage vertical-align raises the box above
+    // the baseline, in pixels (negative lowers it), with the raises of the
+    // inline boxes around it added; a percentage is of LineHeightPx.
+    float VerticalAlignRaise(float LineHeightPx);
     THAlign TextAlign() const;
     TElementOverflow OverflowX() const { return OverflowOf(cspOverflowX); }
     TElementOverflow OverflowY() const { return OverflowOf(cspOverflowY); }

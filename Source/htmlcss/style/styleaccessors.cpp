@@ -315,8 +315,11 @@ TBoxSizing TBaseElementStyle::BoxSizing() const
 
 TVAlign TBaseElementStyle::VerticalAlign() const
 {
-    if (Present(cspVerticalAlign))
-        return TVAlign(OwnKeyword(cspVerticalAlign, vaBaseLine));
+    if (Present(cspVerticalAlign)) {
+        // A length aligns by the baseline, raised.
+        const uint8_t v = OwnKeyword(cspVerticalAlign, vaBaseLine);
+        return v <= vaTextBottom ? TVAlign(v) : vaBaseLine;
+    }
     for (const TBaseElementStyle* s = ParentStyle(); s && s->fDisplay == dsInline; s = s->ParentStyle())
         if (s->Present(cspVerticalAlign)) {
             const PCSSValue E = s->FindOwnProp(cspVerticalAlign);
@@ -324,6 +327,21 @@ TVAlign TBaseElementStyle::VerticalAlign() const
             return v == vaSub || v == vaSuper ? TVAlign(v) : vaBaseLine;
         }
     return vaBaseLine;
+}
+
+float TBaseElementStyle::VerticalAlignRaise(float LineHeightPx)
+{
+    float raise = 0;
+    for (TBaseElementStyle* s = this; s; s = s->ParentStyle()) {
+        // Only the inline boxes around the box carry it with them.
+        if (s != this && s->fDisplay != dsInline)
+            break;
+        const PCSSValue E = s->Present(cspVerticalAlign) ? s->FindOwnProp(cspVerticalAlign) : nullptr;
+        if (E && !InheritMark(*E) && OrdinalOf(*E) > vaTextBottom)
+            raise += E->Measure.FMUnit == muPercent && !E->Measure.Calc ? E->Measure.FValue * LineHeightPx / 100
+                                                                        : s->GetOwnLengthPx(cspVerticalAlign);
+    }
+    return raise;
 }
 
 THAlign TBaseElementStyle::TextAlign() const

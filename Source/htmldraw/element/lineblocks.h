@@ -45,6 +45,9 @@ public:
     // From the block's top to its baseline.
     float Ascent = 0;
     TVAlign VAlign = vaBaseLine;
+    // How far a baseline-aligned block sits above the baseline (a length
+    // or percentage vertical-align).
+    float Raise = 0;
 
     // ---- Chain ----
 

@@ -308,6 +308,9 @@ void TTextElement::FillBlock(TQzLineBlock& B, const TQzTextRun& R, TWhiteSpace W
     B.LogicalHeight = Font ? Font->LineHeight : 0;
     B.Ascent = Font ? Font->Ascent : 0;
     B.VAlign = FStyle && FStyle->Display() == dsInline ? FStyle->VerticalAlign() : vaBaseLine;
+    B.Raise = FStyle && FStyle->Display() == dsInline && B.VAlign == vaBaseLine
+        ? FStyle->VerticalAlignRaise(LineHeight())
+        : 0;
     TQzTextRunFlags f = R.Flags;
     f.Include(trfText);
     switch (WS) {
@@ -392,6 +395,7 @@ TQzLineBlock* TTextElement::SplitAfter(TQzLineBlock* LB, int32_t A, float HeadWi
     n->LogicalHeight = LB->LogicalHeight;
     n->Ascent = LB->Ascent;
     n->VAlign = LB->VAlign;
+    n->Raise = LB->Raise;
     n->SetNextBlock(LB->NextBlock());
     n->SetPreviousBlock(LB);
     LB->Count = A;

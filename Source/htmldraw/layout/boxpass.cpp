@@ -22,8 +22,18 @@ using enum TQzTextRunFlag;
 
 namespace {
 
-
-
+// The raise of a baseline-aligned box; a percentage is of its line height.
+float BaselineRaise(TElement& E, TElementStyle& S, TVAlign V)
+{
+    if (V != vaBaseLine)
+        return 0;
+    float lineHeight = float(LineHeightInPixels(&E));
+    if (lineHeight <= 0) {
+        const TQzFont* f = S.GetFont();
+        lineHeight = f ? f->LineHeight : S.IntFontSize;
+    }
+    return S.VerticalAlignRaise(lineHeight);
+}
 
 // The blocks past Keep leave their flow and go (a display that changed
 // needs fewer).
@@ -224,6 +234,7 @@ void TElement::CloseBlockBoxes(TFlow* Flow, const TBlockBoxSizes& Z)
     B.Flags.Exclude(trfProcessed);
     B.SetXSize(CalcWidth());
     B.VAlign = s->VerticalAlign();
+    B.Raise = BaselineRaise(*this, *s, B.VAlign);
     if (floated)
         B.SetXSize(std::max(MinContentWidth(), B.XSize()));
     if (FSizeFlags & sfHeightFixed)
@@ -275,6 +286,7 @@ void TElement::OpenInlineBoxes(TFlow* Flow)
     TQzLineBlock& S = *ReuseBlock(0);
     S.Bidi = TQzTextRunBidi::bdNeutral;
     S.VAlign = s->VerticalAlign();
+    S.Raise = BaselineRaise(*this, *s, S.VAlign);
     if (Count() > 0) {
         auto* text = dynamic_cast<TTextElement*>(GetNode(0));
         TQzFont* F = text && text->Font ? text->Font : s->GetFont();
@@ -307,6 +319,7 @@ void TElement::CloseInlineBoxes(TFlow* Flow)
     E.SetYSize(S.YSize());
     E.Ascent = S.Ascent;
     E.VAlign = S.VAlign;
+    E.Raise = S.Raise;
     E.Flags.Include(trfInlineEnd);
     E.Bidi = TQzTextRunBidi::bdNeutral;
     if (Flow)
@@ -374,6 +387,7 @@ void TElement::CalcReplacedBoxes(TFlow* Flow)
     B.SetYSize(InnerHeight + InnerDeltaY() + OuterDeltaY());
     B.Ascent = B.LogicalHeight;
     B.VAlign = s->VerticalAlign();
+    B.Raise = BaselineRaise(*this, *s, B.VAlign);
     B.Bidi = TQzTextRunBidi::bdNeutral;
     if (Flow)
         Flow->AddBlock(&B);

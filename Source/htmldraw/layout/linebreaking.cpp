@@ -899,11 +899,12 @@ bool TFlow::UpdateLineSize(PQzLineInfo ALine, TQzLineBlock* Block, TQzLineSize& 
     const bool atomic = !Block->IsText() && IsAtomicInlineBox(e);
     switch (Block->VAlign) {
     case vaBaseLine:
-        LineSize.Ascent = std::max(LineSize.Ascent, Block->Ascent);
-        LineSize.Descent = std::max(LineSize.Descent, Block->Descent());
+        LineSize.Ascent = std::max(LineSize.Ascent, Block->Ascent + Block->Raise);
+        LineSize.Descent = std::max(LineSize.Descent, Block->Descent() - Block->Raise);
         if (atomic) {
-            LineSize.MarginAscent = std::max(LineSize.MarginAscent, Block->Ascent + e->MarginTop);
-            LineSize.MarginDescent = std::max(LineSize.MarginDescent, Block->Descent() + e->MarginBottom);
+            LineSize.MarginAscent = std::max(LineSize.MarginAscent, Block->Ascent + Block->Raise + e->MarginTop);
+            LineSize.MarginDescent
+                = std::max(LineSize.MarginDescent, Block->Descent() - Block->Raise + e->MarginBottom);
         }
         break;
     case vaBottom:

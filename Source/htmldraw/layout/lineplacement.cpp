@@ -355,9 +355,11 @@ void TLinePlacer::PlaceBlockLine()
         Result = true;
     const float bfc = e->StartsFormattingContext() ? LeftOffset + RightOffset : 0;
     F.ContentWidth = std::max(F.ContentWidth, PixelsToInt(std::ceil(e->ContentWidth + deltas + bfc)));
+    // A negative top margin has moved the box up: the line ends where the
+    // box does, so what follows is pulled up with it.
     const plat::TRectF br = e->BorderRect();
     L().Height = std::max(
-        L().Height, (br.Bottom - br.Top) + std::max(0.0f, e->MarginTop) + std::max(0.0f, e->MarginBottom));
+        L().Height, (br.Bottom - br.Top) + e->MarginTop + std::max(0.0f, e->MarginBottom));
     fb->SetXSize(e->CalcWidth());
     fb->SetYSize(e->CalcHeight());
     L().Width = PixelsToInt(std::ceil(fb->LogicalWidth));
@@ -399,7 +401,7 @@ void TLinePlacer::AlignVertically(TQzLineBlock* B)
         // An atomic inline's block starts at its border box (positioning
         // puts the top margin above it): the room for the margin is the
         // line's TopMargin, so the block is not moved up by it once more.
-        top = y + l.Ascent - B->Ascent;
+        top = y + l.Ascent - B->Ascent - B->Raise;
         break;
     }
     B->Top = top;
