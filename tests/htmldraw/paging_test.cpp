@@ -171,6 +171,23 @@ TEST_F(Paging, FootnoteRaisesTheBottom)
     EXPECT_EQ(doc->PageMargins[2], 40);
 }
 
+// An inline note becomes a block as wide as the page and takes the height
+// it has there: "nn oo pp qq" is two lines of 20 on a page 200 wide (four
+// in the 60 px paragraph that calls it).
+TEST_F(Paging, InlineFootnoteTakesItsHeightAtThePageWidth)
+{
+    auto doc = RecordingDoc(u"<p>aa<span style='float:footnote; font-size:20px; margin:0'>nn oo pp qq</span>"
+                            u" bb cc dd ee ff</p>",
+        plat::String(kSmallPages) + u".footnote::before, .footnote::after { content: none; display: none }");
+    doc->BeginPaging(0, 0, false);
+    doc->NextPage();
+    EXPECT_EQ(doc->PageMargins[2], 40);
+    while (doc->NextPage()) {
+    }
+    // Three lines of 20 above the note's 40.
+    EXPECT_EQ(RecordedWords(*doc->Surface), (Pages { "nn oo pp qq aa bb cc", "dd ee ff" }));
+}
+
 TEST_F(Paging, TheLaterFooterRunnerWins)
 {
     auto doc = RecordingDoc(u"<div id=f1 class=foot>one</div><div id=f2 class=foot>two</div>"
