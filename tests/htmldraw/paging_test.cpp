@@ -188,6 +188,19 @@ TEST_F(Paging, InlineFootnoteTakesItsHeightAtThePageWidth)
     EXPECT_EQ(RecordedWords(*doc->Surface), (Pages { "nn oo pp qq aa bb cc", "dd ee ff" }));
 }
 
+TEST_F(Paging, FootnoteCallMarkIsPaintedOnItsLinesPage)
+{
+    // With the built-in numbering the note opens with its number and the
+    // call mark follows "aa" (on a line of its own at this width). Laying
+    // the note out at the page bottom must leave the mark where it stands:
+    // a second copy at the paragraph's end ran onto a page of its own.
+    auto doc = RecordingDoc(u"<p>aa<span style='float:footnote; font-size:20px; margin:0'>nn oo pp qq</span>"
+                            u" bb cc dd ee ff</p>",
+        kSmallPages);
+    EXPECT_EQ(PageAll(*doc), 2);
+    EXPECT_EQ(RecordedWords(*doc->Surface), (Pages { "1 nn oo pp qq aa 1", "bb cc dd ee ff" }));
+}
+
 TEST_F(Paging, TheLaterFooterRunnerWins)
 {
     auto doc = RecordingDoc(u"<div id=f1 class=foot>one</div><div id=f2 class=foot>two</div>"
@@ -341,6 +354,5 @@ TEST(PagingSelectors, MatchesPage)
         EXPECT_EQ(ById(*doc, "e").MatchesPage(0), c.Matches) << U8(c.Page) << " on page " << c.PageIndex;
     }
 }
-
 } // namespace
 } // namespace qz::test

@@ -137,7 +137,7 @@ void TElement::OpenBoxes(TFlow* Flow, std::vector<TBoxFrame>& Open)
         // Its children are not boxes.
         CalcReplacedBoxes(Flow);
         if (After)
-            CalcGeneratedBoxes(After.get());
+            CalcGeneratedBoxes(After.get(), !Flow);
         Flags.Exclude(efSpellChecked);
         return;
     }
@@ -159,7 +159,7 @@ void TElement::CloseBoxes(const TBoxFrame& F)
     Flags.Exclude(efSpellChecked);
 }
 
-void TElement::CalcGeneratedBoxes(TStyledHTMLNode* Node)
+void TElement::CalcGeneratedBoxes(TStyledHTMLNode* Node, bool OwnLayout)
 {
     TElement* g = ElementCast(Node);
     if (!g)
@@ -169,8 +169,21 @@ void TElement::CalcGeneratedBoxes(TStyledHTMLNode* Node)
         c = ElementCast(c->FContainer);
     if (!c)
         return;
+    // An element laid out on its own (a footnote at the page bottom) adds
+    // nothing to the flows around it: its call mark already stands in its
+    // paragraph's flow, and a second copy there would run onto a later page.
+    if (OwnLayout && !IsSelfOrAncestorOf(c))
+        return;
     c->EnsureSelfFlow();
     g->CalcBoxes(c->SelfFlow.get());
+}
+
+bool TElement::IsSelfOrAncestorOf(const TQzNode* N) const
+{
+    for (; N; N = N->Parent())
+        if (N == this)
+            return true;
+    return false;
 }
 
 TElement::TBlockBoxSizes TElement::OpenBlockBoxes()
@@ -213,7 +226,7 @@ void TElement::CloseBlockBoxes(TFlow* Flow, const TBlockBoxSizes& Z)
     const bool floated = s->Float() != fNone;
     const float DX = Z.DX;
     if (After)
-        CalcGeneratedBoxes(After.get());
+        CalcGeneratedBoxes(After.get(), !Flow);
     CalcMinMaxWidth(Z.MinW, Z.MaxW);
     if ((display == dsInlineBlock || display == dsInlineFlex) && !(FSizeFlags & sfWidthKnown))
         InnerWidth = MaxContentWidth();
@@ -294,7 +307,7 @@ void TElement::OpenInlineBoxes(TFlow* Flow)
     if (Flow)
         Flow->AddBlock(&S);
     if (Before)
-        CalcGeneratedBoxes(Before.get());
+        CalcGeneratedBoxes(Before.get(), !Flow);
 }
 
 void TElement::CloseInlineBoxes(TFlow* Flow)
@@ -312,7 +325,7 @@ void TElement::CloseInlineBoxes(TFlow* Flow)
     if (Flow)
         Flow->AddBlock(&E);
     if (After)
-        CalcGeneratedBoxes(After.get());
+        CalcGeneratedBoxes(After.get(), !Flow);
 }
 
 void TElement::CalcReplacedBoxes(TFlow* Flow)
