@@ -171,6 +171,36 @@ TEST_F(Paging, FootnoteRaisesTheBottom)
     EXPECT_EQ(doc->PageMargins[2], 40);
 }
 
+// An inline note becomes a block as wide as the page and takes the height
+// it has there: "nn oo pp qq" is two lines of 20 on a page 200 wide (four
+// in the 60 px paragraph that calls it).
+TEST_F(Paging, InlineFootnoteTakesItsHeightAtThePageWidth)
+{
+    auto doc = RecordingDoc(u"<p>aa<span style='float:footnote; font-size:20px; margin:0'>nn oo pp qq</span>"
+                            u" bb cc dd ee ff</p>",
+        plat::String(kSmallPages) + u".footnote::before, .footnote::after { content: none; display: none }");
+    doc->BeginPaging(0, 0, false);
+    doc->NextPage();
+    EXPECT_EQ(doc->PageMargins[2], 40);
+    while (doc->NextPage()) {
+    }
+    // Three lines of 20 above the note's 40.
+    EXPECT_EQ(RecordedWords(*doc->Surface), (Pages { "nn oo pp qq aa bb cc", "dd ee ff" }));
+}
+
+TEST_F(Paging, FootnoteCallMarkIsPaintedOnItsLinesPage)
+{
+    // With the built-in numbering the note opens with its number and the
+    // call mark follows "aa" (on a line of its own at this width). Laying
+    // the note out at the page bottom must leave the mark where it stands:
+    // a second copy at the paragraph's end ran onto a page of its own.
+    auto doc = RecordingDoc(u"<p>aa<span style='float:footnote; font-size:20px; margin:0'>nn oo pp qq</span>"
+                            u" bb cc dd ee ff</p>",
+        kSmallPages);
+    EXPECT_EQ(PageAll(*doc), 2);
+    EXPECT_EQ(RecordedWords(*doc->Surface), (Pages { "1 nn oo pp qq aa 1", "bb cc dd ee ff" }));
+}
+
 TEST_F(Paging, TheLaterFooterRunnerWins)
 {
     auto doc = RecordingDoc(u"<div id=f1 class=foot>one</div><div id=f2 class=foot>two</div>"
@@ -324,6 +354,5 @@ TEST(PagingSelectors, MatchesPage)
         EXPECT_EQ(ById(*doc, "e").MatchesPage(0), c.Matches) << U8(c.Page) << " on page " << c.PageIndex;
     }
 }
-
 } // namespace
 } // namespace qz::test

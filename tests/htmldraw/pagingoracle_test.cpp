@@ -26,13 +26,14 @@ const std::map<std::string, std::string> kDeliberate = {
     { "widows-orphans",
         "widows and orphans are not kept together: a page ends at the last line that fits, where WeasyPrint "
         "moves two lines on" },
+    { "footnotes",
+        "a page's footnotes take exactly their own height, where WeasyPrint's footnote area has a top margin of "
+        "1em (16 px) more, which moves the last line of the first page on" },
 };
 
 // What the page loop does not do yet: the case is skipped while it
 // differs and fails once it matches, so that it joins the compared cases.
-const std::map<std::string, std::string> kWaiting = {
-    { "footnotes", "footnotes do not yet take their room at the bottom of their pages as WeasyPrint's do" },
-};
+const std::map<std::string, std::string> kWaiting = {};
 
 // How many first words of a page are compared.
 constexpr size_t kFirstWords = 8;

@@ -612,7 +612,8 @@ protected:
     TQzLineBlock* ReuseBlock(int Index);
     void SetBlockBaseline(TQzLineBlock& B);
     void CalcReplacedBoxes(TFlow* Flow);
-    void CalcGeneratedBoxes(TStyledHTMLNode* Node);
+    void CalcGeneratedBoxes(TStyledHTMLNode* Node, bool OwnLayout = false);
+    bool IsSelfOrAncestorOf(const TQzNode* N) const;
     // The box pass's steps around the children (layout/boxpass.cpp).
     struct TBoxFrame;
     struct TBlockBoxSizes {

@@ -147,7 +147,7 @@ void TElement::OpenBoxes(TFlow* Flow, std::vector<TBoxFrame>& Open)
         // Its children are not boxes.
         CalcReplacedBoxes(Flow);
         if (After)
-            CalcGeneratedBoxes(After.get());
+            CalcGeneratedBoxes(After.get(), !Flow);
         Flags.Exclude(efSpellChecked);
         return;
     }
@@ -169,7 +169,7 @@ void TElement::CloseBoxes(const TBoxFrame& F)
     Flags.Exclude(efSpellChecked);
 }
 
-void TElement::CalcGeneratedBoxes(TStyledHTMLNode* Node)
+void TElement::CalcGeneratedBoxes(TStyledHTMLNode* Node, bool OwnLayout)
 {
     TElement* g = ElementCast(Node);
     if (!g)
@@ -179,8 +179,21 @@ void TElement::CalcGeneratedBoxes(TStyledHTMLNode* Node)
         c = ElementCast(c->FContainer);
     if (!c)
         return;
+    // An element laid out on its own (a footnote at the page bottom) adds
+    // nothing to the flows around it: its call mark already stands in its
+    // paragraph's flow, and a second copy there would run onto a later page.
+    if (OwnLayout && !IsSelfOrAncestorOf(c))
+        return;
     c->EnsureSelfFlow();
     g->CalcBoxes(c->SelfFlow.get());
+}
+
+bool TElement::IsSelfOrAncestorOf(const TQzNode* N) const
+{
+    for (; N; N = N->Parent())
+        if (N == this)
+            return true;
+    return false;
 }
 
 TElement::TBlockBoxSizes TElement::OpenBlockBoxes()
@@ -223,7 +236,7 @@ void TElement::CloseBlockBoxes(TFlow* Flow, const TBlockBoxSizes& Z)
     const bool floated = s->Float() != fNone;
     const float DX = Z.DX;
     if (After)
-        CalcGeneratedBoxes(After.get());
+        CalcGeneratedBoxes(After.get(), !Flow);
     CalcMinMaxWidth(Z.MinW, Z.MaxW);
     if ((display == dsInlineBlock || display == dsInlineFlex) && !(FSizeFlags & sfWidthKnown))
         InnerWidth = MaxContentWidth();
@@ -306,7 +319,7 @@ void TElement::OpenInlineBoxes(TFlow* Flow)
     if (Flow)
         Flow->AddBlock(&S);
     if (Before)
-        CalcGeneratedBoxes(Before.get());
+        CalcGeneratedBoxes(Before.get(), !Flow);
 }
 
 void TElement::CloseInlineBoxes(TFlow* Flow)
@@ -325,7 +338,7 @@ void TElement::CloseInlineBoxes(TFlow* Flow)
     if (Flow)
         Flow->AddBlock(&E);
     if (After)
-        CalcGeneratedBoxes(After.get());
+        CalcGeneratedBoxes(After.get(), !Flow);
 }
 
 void TElement::CalcReplacedBoxes(TFlow* Flow)
