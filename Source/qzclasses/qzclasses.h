@@ -1,0 +1,5 @@
+#pragma once
+// Umbrella header of the forms unit: form controls, select and text area,
+// frames, fieldsets and comments.
+
+#include "qzclasses/classesunit.h"
