@@ -1,7 +1,11 @@
 #include "qzclasses/classesunit.h"
 
 #include "htmldraw/document/documentunit.h"
+#include "htmldraw/element/elementregistry.h"
+#include "htmldraw/forms/listwidgets.h"
 #include "platform/unitstart.h"
+#include "qzclasses/selectelement.h"
+#include "qzclasses/textareaelement.h"
 
 namespace qz {
 
@@ -13,10 +17,16 @@ namespace {
 void DoStartup()
 {
     HtmlDrawStartup();
+    RegisterHeadlessListControls(true);
+    RegisterElementClass(u"select", ElementClassOf<TSelectElement>());
+    RegisterElementClass(u"textarea", ElementClassOf<TTextAreaElement>());
 }
 
 void DoShutdown()
 {
+    UnregisterElementClass(u"textarea");
+    UnregisterElementClass(u"select");
+    RegisterHeadlessListControls(false);
     HtmlDrawShutdown();
 }
 

@@ -3,3 +3,6 @@
 // frames, fieldsets and comments.
 
 #include "qzclasses/classesunit.h"
+#include "qzclasses/internallistbox.h"
+#include "qzclasses/selectelement.h"
+#include "qzclasses/textareaelement.h"

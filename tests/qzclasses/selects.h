@@ -1,0 +1,49 @@
+#pragma once
+// Test helpers: documents with selects and text areas on the measuring
+// canvas in the box font (every glyph one em wide), hosted by a host that
+// makes headless controls, and the elements by id.
+
+#include <memory>
+
+#include "../htmldraw/docs.h"
+#include "qzclasses/qzclasses.h"
+
+namespace qz::test {
+
+// A parsed document at Px pixels, hosted by Host (nil: no host), laid out
+// at 800 x 600 unless Paged.
+inline std::unique_ptr<TQzDocument> FormDoc(plat::StringView Html, TQzDocumentHost* Host, int Px = 16,
+    plat::StringView Css = u"")
+{
+    QzClassesEnsureStarted();
+    auto doc = MakeDoc(Html, BoxFontCss(Px) + plat::String(Css));
+    doc->Control = Host;
+    doc->CalcSize(800, 600);
+    return doc;
+}
+
+template <class T> T& FieldById(TQzDocument& Doc, std::string_view Id)
+{
+    return dynamic_cast<T&>(ById(Doc, Id));
+}
+
+inline THeadlessComboBox& ComboOf(TSelectElement& S)
+{
+    return dynamic_cast<THeadlessComboBox&>(*S.Combo());
+}
+
+inline THeadlessListBox& ListOf(TSelectElement& S)
+{
+    return dynamic_cast<THeadlessListBox&>(S.ListBox()->Box());
+}
+
+// The intrinsic size of a field as "W x H".
+inline std::string IntrinsicSize(TElement& E)
+{
+    int w = -1, h = -1;
+    bool ratio = true;
+    E.HasIntrinsicSize(w, h, ratio);
+    return std::to_string(w) + "x" + std::to_string(h);
+}
+
+} // namespace qz::test
