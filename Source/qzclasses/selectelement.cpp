@@ -313,6 +313,12 @@ void TSelectElement::UpdateControls()
     FollowVisibility(*c, Visible());
 }
 
+void TSelectElement::HideControls()
+{
+    if (IQzControl* c = Control())
+        FollowVisibility(*c, false);
+}
+
 void TSelectElement::DrawInnerElements(TFlow* Flow, const TQzDrawInfo& DI)
 {
     (void)Flow;

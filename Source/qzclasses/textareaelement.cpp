@@ -105,6 +105,12 @@ void TTextAreaElement::UpdateControls()
     FollowVisibility(*FControl, Visible() && !(s && s->Opacity() == 0));
 }
 
+void TTextAreaElement::HideControls()
+{
+    if (FControl)
+        FollowVisibility(*FControl, false);
+}
+
 plat::String TTextAreaElement::Value()
 {
     return FControl ? FControl->Text() : plat::String();

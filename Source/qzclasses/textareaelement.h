@@ -29,6 +29,8 @@ public:
 
     bool HasIntrinsicSize(int& Width, int& Height, bool& HasRatio) override;
     void UpdateControls() override;
+    // Hides the control (the element or an ancestor is no longer shown).
+    void HideControls() override;
     void CalcBoxes(TFlow* Flow) override;
     void Focus() override;
 

@@ -169,6 +169,15 @@ TEST(Select, ControlFollowsTheContentBoxAndVisibility)
     doc->CalcSize(800, 600);
     s.UpdateControls();
     EXPECT_FALSE(ComboOf(s).Visible());
+
+    s.SetSelfStyle(u"");
+    doc->CalcSize(800, 600);
+    doc->UpdateControls();
+    EXPECT_TRUE(ComboOf(s).Visible());
+    s.Parent()->SetSelfStyle(u"display: none");
+    doc->CalcSize(800, 600);
+    doc->UpdateControls();
+    EXPECT_FALSE(ComboOf(s).Visible()) << "a paragraph no longer shown hides the fields in it";
 }
 
 // Logs the strings painted.
