@@ -191,6 +191,47 @@ TEST_F(Inputs, TheControlIsMadeOnceAndKeptOverTheContentBox)
     EXPECT_EQ(HeadlessFocusedControl(), nullptr);
 }
 
+TEST_F(Inputs, TheControlFollowsScrolling)
+{
+    Make(u"<div style='height: 100px'></div><input id=t>", &Host);
+    IQzControl& c = *Input("t").Control();
+    const int top = c.Top(), left = c.Left();
+    Doc->FDocOffsetX = -1;
+    Doc->UpdateControls();
+    EXPECT_EQ(c.Left(), left) << "a move of one pixel is not worth a window move";
+    Doc->FDocOffsetY = -30;
+    Doc->UpdateControls();
+    EXPECT_EQ(c.Top(), top - 30);
+    EXPECT_EQ(c.Left(), left - 1);
+}
+
+// A host that makes no control of a class it was not written for, and
+// tells which classes elements asked for.
+class TStrictHost : public TQzDocumentHost {
+public:
+    std::vector<std::string> Asked;
+    std::unique_ptr<IQzControl> CreateControl(plat::StringView ClassName, TElement* Element) override
+    {
+        Asked.push_back(U8(ClassName));
+        if (ClassName != CNumberBoxClass)
+            return nullptr;
+        return TQzDocumentHost::CreateControl(ClassName, Element);
+    }
+};
+
+TEST_F(Inputs, MarkupNamesNoControlClassTheHostDidNotAllow)
+{
+    TStrictHost strict;
+    Make(u"<input id=a type=TShellExecutor value=x><input id=b type=number value=4><input id=c type=date>",
+        &strict);
+    // The type picks among the field's own classes; nothing else is asked.
+    EXPECT_EQ(strict.Asked, (Strings { "TEdit", "TNumberBox", "TDateTimePicker" }));
+    EXPECT_FALSE(Input("a").Control());
+    EXPECT_EQ(U8(Input("a").Value()), "x") << "a field the host gave no control keeps its value";
+    EXPECT_TRUE(Input("b").Control());
+    EXPECT_FALSE(Input("c").Control());
+}
+
 TEST_F(Inputs, NoControlWithoutAHostOrInPagedOutput)
 {
     Make(u"<input id=t value=abc>", nullptr);
