@@ -266,6 +266,8 @@ TEST_F(Inputs, TheEditBoxTakesTheAttributes)
     EXPECT_EQ(m.MaxLength(), 0);
     EXPECT_EQ(U8(m.Text()), "abcdef");
     EXPECT_TRUE(m.ReadOnly()) << "disabled";
+    EXPECT_TRUE(Input("m").Disabled());
+    EXPECT_FALSE(Input("p").Disabled());
     EXPECT_NEAR(Input("m").InnerWidth, 150, 0.01);
     // "size" 20 is 20 em.
     EXPECT_NEAR(DocRect(Input("s")).Width(), 20 * 20, 0.01);
@@ -330,6 +332,16 @@ TEST_F(Inputs, TheControlsEventsBecomeElementEvents)
     t.SetDisabled(true);
     EXPECT_FALSE(edit.Enabled());
     EXPECT_TRUE(t.Disabled());
+}
+
+TEST_F(Inputs, ATypedPasswordStaysOutOfTheMarkup)
+{
+    Make(u"<input id=p type=password name=pw onchange=c>", &Host);
+    static_cast<THeadlessEditBox&>(*Input("p").Control()).UserType(u"hunter2");
+    EXPECT_EQ(Events(), Strings { "p change" });
+    EXPECT_EQ(U8(Input("p").Value()), "hunter2");
+    EXPECT_FALSE(Input("p").HasAttribute(u"value"));
+    EXPECT_EQ(U8(Doc->InnerHTML()).find("hunter2"), std::string::npos);
 }
 
 TEST_F(Inputs, GlyphsAndButtonsArePaintedByTheCanvas)
