@@ -24,12 +24,13 @@ public:
 
 class FormsTest : public ::testing::Test {
 protected:
-    FormsTest() { QzClassesEnsureStarted(); }
+    FormsTest() { QzClassesStartup(); }
     ~FormsTest() override
     {
         if (Doc)
             Doc->SetScriptAdapter(nullptr);
         Doc.reset();
+        QzClassesShutdown();
     }
 
     // Parses Html (in the box font at 20 px), with Host as the document's

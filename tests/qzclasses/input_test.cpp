@@ -134,6 +134,22 @@ TEST_F(Inputs, NaturalSizesOfTheOtherKinds)
     Input("c").HasIntrinsicSize(w, h, ratio);
     EXPECT_EQ(std::make_pair(w, h), std::make_pair(28, 28));
     EXPECT_TRUE(ratio);
+
+    // Where the line's baseline meets them: a check box near its bottom, a
+    // text field below its font's ascent.
+    Make(u"<input id=c type=checkbox><input id=t style='padding: 3px; border: solid 2px'>", nullptr);
+    const TQzLineBlock& c = *Input("c").LineBlocks[0];
+    EXPECT_FLOAT_EQ(c.Ascent, 0.9f * c.LogicalHeight);
+    EXPECT_FLOAT_EQ(Input("t").LineBlocks[0]->Ascent, 16 + 4 - 2 + 3) << "the box font's ascent is 0.8 em";
+}
+
+TEST_F(Inputs, ThePointerOverTheEditBoxReachesTheDocument)
+{
+    Make(u"<div style='height: 50px'></div><input id=t>", &Host);
+    auto& edit = static_cast<THeadlessEditBox&>(*Input("t").Control());
+    edit.UserMouseMove({}, 5, 5);
+    EXPECT_EQ(Doc->Event->Target, &Input("t"));
+    EXPECT_TRUE(HasPC(Input("t"), pcHover));
 }
 
 TEST_F(Inputs, ARequiredEmptyTextFieldIsInvalid)
