@@ -387,21 +387,11 @@ struct TMeasuredRecording {
     ~TMeasuredRecording() { QzMeasureCanvasClass = nullptr; }
 };
 
-TEST_F(Inputs, PagedOutputPaintsTheValueInAGreyFrameAndMasksPasswords)
+// The texts recorded on the first page, and how many strokes are grey.
+void RecordedPage(TQzCanvas& Surface, Strings& texts, int& grey)
 {
-    TMeasuredRecording measured;
-    Doc = std::make_unique<TQzDocument>(TQzMetaCanvas::Class(), true);
-    TQzDocument* doc = Doc.get();
-    doc->FontCollection->AddFontFile(u"QzBox", plat::U(QZ_TEST_DATA "/fonts/QzBox.ttf"));
-    doc->ParseStyles(BoxFontCss());
-    doc->Control = &Host;
-    doc->Parse(u"<input id=t value=hello><input type=password value=secret><input border=0 value=plain>");
-    doc->GeneratePagesForPrint(0, 0, false);
-    EXPECT_FALSE(Input("t").Control());
-    ASSERT_EQ(doc->Surface->PageCount(), 1);
-    Strings texts;
-    int grey = 0;
-    TQzMetaList& meta = *static_cast<TQzPageMeta*>(doc->Surface->GetPage(0))->Meta();
+    ASSERT_EQ(Surface.PageCount(), 1);
+    TQzMetaList& meta = *static_cast<TQzPageMeta*>(Surface.GetPage(0))->Meta();
     for (int r = 0; r < meta.Count(); ++r) {
         TQzMetaCanvasRec* rec = meta.GetRec(r);
         if (auto* t = dynamic_cast<TQzMetaTextRec*>(rec))
@@ -413,8 +403,33 @@ TEST_F(Inputs, PagedOutputPaintsTheValueInAGreyFrameAndMasksPasswords)
         else if (auto* q = dynamic_cast<TQzMetaRectRec*>(rec))
             grey += q->Stroke && q->PenColor == 0xFF808080;
     }
+}
+
+TEST_F(Inputs, PagedOutputPaintsTheValueInAGreyFrameAndMasksPasswords)
+{
+    TMeasuredRecording measured;
+    Doc = std::make_unique<TQzDocument>(TQzMetaCanvas::Class(), true);
+    Doc->FontCollection->AddFontFile(u"QzBox", plat::U(QZ_TEST_DATA "/fonts/QzBox.ttf"));
+    Doc->ParseStyles(BoxFontCss());
+    Doc->Control = &Host;
+    Doc->Parse(u"<input id=t value=hello><input type=password value=secret><input border=0 value=plain>");
+    Doc->GeneratePagesForPrint(0, 0, false);
+    EXPECT_FALSE(Input("t").Control());
+    Strings texts;
+    int grey = 0;
+    RecordedPage(*Doc->Surface, texts, grey);
     EXPECT_EQ(texts, (Strings { "hello", "******", "plain" }));
     EXPECT_GT(grey, 0) << "the frame of the fields";
+}
+
+TEST_F(Inputs, APrintedLiveFormShowsWhatWasTyped)
+{
+    Make(u"<input id=t><input id=p type=password>", &Host);
+    static_cast<THeadlessEditBox&>(*Input("t").Control()).UserType(u"typed");
+    static_cast<THeadlessEditBox&>(*Input("p").Control()).UserType(u"pw");
+    TFormLogCanvas::Reset();
+    Doc->GeneratePagesForPrint(0, 0, false);
+    EXPECT_EQ(TFormLogCanvas::With("DrawString"), (Strings { "DrawString typed", "DrawString **" }));
 }
 
 } // namespace
