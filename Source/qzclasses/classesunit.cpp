@@ -4,6 +4,8 @@
 #include "htmldraw/element/elementregistry.h"
 #include "htmldraw/forms/listwidgets.h"
 #include "platform/unitstart.h"
+#include "qzclasses/inputelement.h"
+#include "qzclasses/labelelement.h"
 #include "qzclasses/selectelement.h"
 #include "qzclasses/textareaelement.h"
 
@@ -17,6 +19,8 @@ namespace {
 void DoStartup()
 {
     HtmlDrawStartup();
+    RegisterElementClass(u"label", ElementClassOf<TQzLabelElement>());
+    RegisterElementClass(u"input", ElementClassOf<TInputElement>());
     RegisterHeadlessListControls(true);
     RegisterElementClass(u"select", ElementClassOf<TSelectElement>());
     RegisterElementClass(u"textarea", ElementClassOf<TTextAreaElement>());
@@ -27,6 +31,8 @@ void DoShutdown()
     UnregisterElementClass(u"textarea");
     UnregisterElementClass(u"select");
     RegisterHeadlessListControls(false);
+    UnregisterElementClass(u"input");
+    UnregisterElementClass(u"label");
     HtmlDrawShutdown();
 }
 

@@ -3,6 +3,8 @@
 // frames, fieldsets and comments.
 
 #include "qzclasses/classesunit.h"
+#include "qzclasses/inputelement.h"
 #include "qzclasses/internallistbox.h"
+#include "qzclasses/labelelement.h"
 #include "qzclasses/selectelement.h"
 #include "qzclasses/textareaelement.h"

@@ -206,7 +206,8 @@ TEST(Select, PrintedSelectPaintsItsChoiceAndNoOption)
     EXPECT_FALSE(s.Control()) << "printing makes no control";
     EXPECT_EQ(IntrinsicSize(s), "120x22");
     TTextLogCanvas::Texts.clear();
-    s.DrawInnerElements(nullptr, TQzDrawInfo {});
+    plat::TObject dest;
+    doc->Draw(&dest, { 0, 0, 800, 600 });
     EXPECT_EQ(TTextLogCanvas::Texts, (std::vector<std::string> { "Banana" }));
     EXPECT_TRUE(s.Style()->BorderPresent()) << "the grey frame of printed fields";
 }

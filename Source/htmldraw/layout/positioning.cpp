@@ -382,9 +382,6 @@ void TElement::UpdateControls()
         // Text takes its selected range here.
         if (c && (c->IsText() || (s && s->Display() != dsNone)))
             c->UpdateControls();
-        else if (c && s)
-            // A subtree that is no longer displayed shows no control.
-            c->HideControls();
     }
 }
 
