@@ -15,9 +15,16 @@ constexpr char16_t kThree[] = u"<select id=s onchange=picked>"
 TEST(Select, WithoutSizeIsADropDownListOfTwentyRows)
 {
     TQzDocumentHost host;
-    auto doc = FormDoc(kThree, &host);
+    QzClassesEnsureStarted();
+    auto doc = MakeDoc(kThree, BoxFontCss(16));
+    doc->Control = &host;
+    std::vector<plat::TObject*> created;
+    doc->AfterControlCreated = [&](TElement*, plat::TObject* C) { created.push_back(C); };
+    doc->CalcSize(800, 600);
+    doc->CalcSize(600, 600);
     auto& s = FieldById<TSelectElement>(*doc, "s");
     ASSERT_TRUE(s.Combo());
+    EXPECT_EQ(created, (std::vector<plat::TObject*> { s.Combo() })) << "told once, when set up";
     EXPECT_FALSE(s.ListBox());
     THeadlessComboBox& combo = ComboOf(s);
     EXPECT_EQ(combo.DropDownCount(), 20);
@@ -133,6 +140,8 @@ TEST(Select, DisabledFollowsTheControl)
     s.SetDisabled(true);
     EXPECT_TRUE(s.Disabled());
     EXPECT_FALSE(ComboOf(s).Enabled());
+    s.Focus();
+    EXPECT_TRUE(ComboOf(s).Focused());
 }
 
 TEST(Select, OptionsAddedAndReplacedReachTheControl)
