@@ -43,13 +43,9 @@ private:
     TQzCanvasClass FSaved;
 };
 
-class ListBoxItems : public ::testing::Test {
+class ListBoxItems : public TFormsUnitTest {
 protected:
-    void SetUp() override
-    {
-        QzClassesEnsureStarted();
-        BoxFontCss();
-    }
+    void SetUp() override { BoxFontCss(); }
     TQzDocumentHost Host;
 };
 

@@ -7,15 +7,16 @@
 namespace qz::test {
 namespace {
 
+class Select : public TFormsUnitTest { };
+
 constexpr char16_t kThree[] = u"<select id=s onchange=picked>"
                               u"<option value=a>Apple</option>"
                               u"<option value=b selected>Banana</option>"
                               u"<option>Cherry</option></select>";
 
-TEST(Select, WithoutSizeIsADropDownListOfTwentyRows)
+TEST_F(Select, WithoutSizeIsADropDownListOfTwentyRows)
 {
     TQzDocumentHost host;
-    QzClassesEnsureStarted();
     auto doc = MakeDoc(kThree, BoxFontCss(16));
     doc->Control = &host;
     std::vector<plat::TObject*> created;
@@ -42,7 +43,7 @@ TEST(Select, WithoutSizeIsADropDownListOfTwentyRows)
     EXPECT_EQ(U8(s.Value()), "Cherry") << "an option without value gives its caption";
 }
 
-TEST(Select, SizeMakesAListBoxThatManyRowsHigh)
+TEST_F(Select, SizeMakesAListBoxThatManyRowsHigh)
 {
     TQzDocumentHost host;
     auto doc = FormDoc(u"<select id=s size=4><option>x</option><option>y</option></select>", &host);
@@ -54,7 +55,7 @@ TEST(Select, SizeMakesAListBoxThatManyRowsHigh)
     EXPECT_FALSE(ListOf(s).MultiSelect());
 }
 
-TEST(Select, ASizeThatIsNoNumberIsIgnored)
+TEST_F(Select, ASizeThatIsNoNumberIsIgnored)
 {
     TQzDocumentHost host;
     for (const char16_t* size : { u"many", u"0", u"" }) {
@@ -66,7 +67,7 @@ TEST(Select, ASizeThatIsNoNumberIsIgnored)
     }
 }
 
-TEST(Select, MultipleSelectJoinsTheChosenValues)
+TEST_F(Select, MultipleSelectJoinsTheChosenValues)
 {
     TQzDocumentHost host;
     auto doc = FormDoc(u"<select id=s size=3 multiple><option value=''>none</option>"
@@ -81,7 +82,7 @@ TEST(Select, MultipleSelectJoinsTheChosenValues)
     EXPECT_EQ(U8(s.Value()), "a,b") << "a leading empty value leaves no separator";
 }
 
-TEST(Select, APickRunsChangeOnceAndMovesTheSelectedAttribute)
+TEST_F(Select, APickRunsChangeOnceAndMovesTheSelectedAttribute)
 {
     TQzDocumentHost host;
     auto doc = FormDoc(kThree, &host);
@@ -100,7 +101,7 @@ TEST(Select, APickRunsChangeOnceAndMovesTheSelectedAttribute)
     doc->SetScriptAdapter(nullptr);
 }
 
-TEST(Select, ValueWrittenSelectsTheOptionOfThatValue)
+TEST_F(Select, ValueWrittenSelectsTheOptionOfThatValue)
 {
     TQzDocumentHost host;
     auto doc = FormDoc(kThree, &host);
@@ -118,7 +119,7 @@ TEST(Select, ValueWrittenSelectsTheOptionOfThatValue)
     EXPECT_EQ(U8(l.Value()), "b") << "a single-choice list box follows the value written";
 }
 
-TEST(Select, WithoutHostValuesReadEmptyAndTheChoiceIsKept)
+TEST_F(Select, WithoutHostValuesReadEmptyAndTheChoiceIsKept)
 {
     auto doc = FormDoc(kThree, nullptr);
     auto& s = FieldById<TSelectElement>(*doc, "s");
@@ -132,7 +133,7 @@ TEST(Select, WithoutHostValuesReadEmptyAndTheChoiceIsKept)
     EXPECT_EQ(s.Values(), (std::vector<plat::String> { u"a", u"b", u"" }));
 }
 
-TEST(Select, DisabledFollowsTheControl)
+TEST_F(Select, DisabledFollowsTheControl)
 {
     TQzDocumentHost host;
     auto doc = FormDoc(kThree, &host);
@@ -144,7 +145,7 @@ TEST(Select, DisabledFollowsTheControl)
     EXPECT_TRUE(ComboOf(s).Focused());
 }
 
-TEST(Select, OptionsAddedAndReplacedReachTheControl)
+TEST_F(Select, OptionsAddedAndReplacedReachTheControl)
 {
     TQzDocumentHost host;
     auto doc = FormDoc(kThree, &host);
@@ -163,7 +164,7 @@ TEST(Select, OptionsAddedAndReplacedReachTheControl)
     EXPECT_EQ(U8(s.Value()), "2");
 }
 
-TEST(Select, ControlFollowsTheContentBoxAndVisibility)
+TEST_F(Select, ControlFollowsTheContentBoxAndVisibility)
 {
     TQzDocumentHost host;
     auto doc = FormDoc(u"<p style='margin:0'>ab<select id=s><option>x</option></select></p>", &host);
@@ -200,9 +201,8 @@ public:
     }
 };
 
-TEST(Select, PrintedSelectPaintsItsChoiceAndNoOption)
+TEST_F(Select, PrintedSelectPaintsItsChoiceAndNoOption)
 {
-    QzClassesEnsureStarted();
     BoxFontCss();
     TQzDocumentHost host;
     auto doc = std::make_unique<TQzDocument>(TQzCanvasClassType::Of<TTextLogCanvas>());

@@ -10,12 +10,19 @@
 
 namespace qz::test {
 
+// Tests that start the forms unit for their length (and stop it after, so
+// that every test of the program leaves the unit as it found it).
+class TFormsUnitTest : public ::testing::Test {
+protected:
+    TFormsUnitTest() { QzClassesStartup(); }
+    ~TFormsUnitTest() override { QzClassesShutdown(); }
+};
+
 // A parsed document at Px pixels, hosted by Host (nil: no host), laid out
 // at 800 x 600 unless Paged.
 inline std::unique_ptr<TQzDocument> FormDoc(plat::StringView Html, TQzDocumentHost* Host, int Px = 16,
     plat::StringView Css = u"")
 {
-    QzClassesEnsureStarted();
     auto doc = MakeDoc(Html, BoxFontCss(Px) + plat::String(Css));
     doc->Control = Host;
     doc->CalcSize(800, 600);

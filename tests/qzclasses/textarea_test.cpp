@@ -6,7 +6,9 @@
 namespace qz::test {
 namespace {
 
-TEST(TextArea, ColsAndRowsSizeTheMemo)
+class TextArea : public TFormsUnitTest { };
+
+TEST_F(TextArea, ColsAndRowsSizeTheMemo)
 {
     TQzDocumentHost host;
     auto doc = FormDoc(u"<textarea id=t cols=40 rows=5>first</textarea>", &host);
@@ -20,7 +22,7 @@ TEST(TextArea, ColsAndRowsSizeTheMemo)
     EXPECT_EQ(t.Control()->Parent(), &host);
 }
 
-TEST(TextArea, SizesThatAreNoNumbersAreIgnored)
+TEST_F(TextArea, SizesThatAreNoNumbersAreIgnored)
 {
     TQzDocumentHost host;
     std::unique_ptr<TQzDocument> doc;
@@ -34,7 +36,7 @@ TEST(TextArea, SizesThatAreNoNumbersAreIgnored)
     EXPECT_EQ(t.Control()->ScrollBars(), ssNone);
 }
 
-TEST(TextArea, ValueStateAndChange)
+TEST_F(TextArea, ValueStateAndChange)
 {
     TQzDocumentHost host;
     auto doc = FormDoc(u"<textarea id=t onchange=typed>a</textarea>", &host);
@@ -59,7 +61,7 @@ TEST(TextArea, ValueStateAndChange)
     EXPECT_EQ(IntrinsicSize(b), "0x0");
 }
 
-TEST(TextArea, MemoFollowsVisibilityAndOpacity)
+TEST_F(TextArea, MemoFollowsVisibilityAndOpacity)
 {
     TQzDocumentHost host;
     auto doc = FormDoc(u"<textarea id=t cols=10 rows=2>a</textarea>", &host);
