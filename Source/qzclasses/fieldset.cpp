@@ -56,22 +56,20 @@ void TFieldSetElement::CalcBoxes(TFlow* Flow)
 void TFieldSetElement::DrawInnerElements(TFlow* Flow, const TQzDrawInfo& DI)
 {
     TElement* legend = Legend();
-    // Paged output prints the legend with the page that holds its block;
-    // a legend placed against an outer box is painted with that box.
-    if (!legend || !SelfFlow || !Document || Document->Paged || legend->Container() != this) {
+    // Paged output prints the legend with the page that holds its block; a
+    // legend placed against an outer box is painted with that box; in a
+    // stacking context of its own the legend keeps its pass among those
+    // the content is painted in.
+    if (!legend || !SelfFlow || !Document || Document->Paged || legend->Container() != this
+        || Flags.Contains(efStackingContext)) {
         TElement::DrawInnerElements(Flow, DI);
         return;
     }
-    // The legend first, in every pass the content is painted in, where the
-    // content's painter would put it ...
+    // The legend first, where the content's painter would put it ...
     if (legend->Flags.Contains(efVisible)) {
         TQzDrawInfo d = DI;
         AddContentOffset(d.CX, d.CY);
-        const std::vector<int32_t> passes = Flags.Contains(efStackingContext) ? ZIndexes : std::vector<int32_t> { DI.ZIndex };
-        for (int32_t z : passes) {
-            d.ZIndex = z;
-            legend->Draw(SelfFlow.get(), d);
-        }
+        legend->Draw(SelfFlow.get(), d);
     }
     // ... and not once more among the content.
     std::vector<TQzLineBlock*> hidden;

@@ -60,13 +60,15 @@ void TFrameSetElement::ParseTrackList(plat::StringView Value, bool ARows)
     plat::String item;
     while (!parser.Empty()) {
         parser.ReadParam(item);
-        // Blanks alone make no item either.
-        if (plat::Trim(item).empty())
+        // Blanks around a length are no part of it; blanks alone make no
+        // item.
+        const plat::String length = plat::Trim(item);
+        if (length.empty())
             continue;
         TMeasure m;
         m.Init(Style());
         m.Parent = ARows ? &InnerHeight : &InnerWidth;
-        m.Parse(item);
+        m.Parse(length);
         Rows.push_back(m);
     }
 }
