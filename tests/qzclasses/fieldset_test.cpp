@@ -125,6 +125,16 @@ TEST_F(FieldSet, OnlyTheFirstLegendCountsAndNoneLeavesTheBorderWhole)
     EXPECT_EQ(gap.X2, 20 + ById(*two, "a").CalcWidth());
 }
 
+TEST_F(FieldSet, ABorderThatRaisesLeavesTheClipTakenBack)
+{
+    auto doc = PaintDoc(u"<fieldset><legend>Name</legend>text</fieldset>");
+    Log::Reset();
+    Log::FailOn = "Rect";
+    EXPECT_THROW(doc->Draw(&DestSurface(), { 0, 0, 800, 600 }), plat::Exception);
+    EXPECT_EQ(Log::Depth, 0);
+    EXPECT_EQ(Log::With("ClipPath").size(), 1u);
+}
+
 TEST_F(FieldSet, TheLegendIsPaintedOnceBeforeTheOtherContent)
 {
     // A positioned box before the legend paints in the legend's pass.

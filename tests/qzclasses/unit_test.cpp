@@ -65,6 +65,7 @@ TEST(ClassesUnit, ACommentIsHiddenFromItsCreationAndKeepsItsText)
     doc->CalcSize(800, 600);
     EXPECT_EQ(c->Style()->Display(), dsNone);
     EXPECT_EQ(U8(d.InnerText()), "ab");
+    EXPECT_EQ(U8(d.InnerHTML()), "a<!-- note -->b");
 }
 
 } // namespace
