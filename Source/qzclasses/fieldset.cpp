@@ -6,6 +6,7 @@
 #include "htmldraw/document/document.h"
 #include "qzcanvas/canvas/canvas.h"
 #include "qzcanvas/canvas/canvasclass.h"
+#include "qzcanvas/canvas/stateguard.h"
 #include "qzcanvas/path/path.h"
 
 namespace qz {
@@ -133,13 +134,8 @@ void TFieldSetElement::DrawBorder(const TQzDrawInfo& DI)
     clip->LineTo(L - 100, Bm + 100);
     clip->CloseFigure();
     clip->EndPath();
-    TQzCanvas& canvas = *doc->Surface;
-    canvas.SaveState();
-    struct TRestore {
-        TQzCanvas& C;
-        ~TRestore() { C.RestoreState(); }
-    } restore { canvas };
-    canvas.IntersectClip(clip.get());
+    const TQzCanvasStateGuard restore(*doc->Surface);
+    doc->Surface->IntersectClip(clip.get());
     TElement::DrawBorder(DI);
 }
 
