@@ -5,7 +5,7 @@
 
 #include <cstdlib>
 
-#include "classes.h"
+#include "classdocs.h"
 
 namespace qz::test {
 namespace {

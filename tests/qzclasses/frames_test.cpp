@@ -2,7 +2,7 @@
 // lookups and the resize step over the host's sizes, a frame's source as
 // its text, and a frame resized by the pointer reporting to its frameset.
 
-#include "classes.h"
+#include "classdocs.h"
 
 namespace qz::test {
 namespace {

@@ -2,7 +2,7 @@
 // element classes it registers by tag (taken back at shutdown); the
 // comment element, hidden from its creation.
 
-#include "classes.h"
+#include "classdocs.h"
 
 namespace qz::test {
 namespace {
