@@ -39,9 +39,10 @@ TEST(ClassesUnit, TagsGetTheUnitsClassesWhileItRuns)
             EXPECT_EQ(n->ClassType(), t.Class) << U8(t.Tag);
         }
     }
-    if (QzClassesStartCount() == 0)
+    if (QzClassesStartCount() == 0) {
         for (const auto& t : tags)
             EXPECT_EQ(GetElementClass(t.Tag), GetElementClass(u"*")) << U8(t.Tag);
+    }
 }
 
 TEST(ClassesUnit, ACommentIsHiddenFromItsCreationAndKeepsItsText)
