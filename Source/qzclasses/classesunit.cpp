@@ -4,6 +4,9 @@
 #include "htmldraw/element/elementregistry.h"
 #include "htmldraw/forms/listwidgets.h"
 #include "platform/unitstart.h"
+#include "qzclasses/comment.h"
+#include "qzclasses/fieldset.h"
+#include "qzclasses/frames.h"
 #include "qzclasses/inputelement.h"
 #include "qzclasses/labelelement.h"
 #include "qzclasses/selectelement.h"
@@ -19,7 +22,11 @@ namespace {
 void DoStartup()
 {
     HtmlDrawStartup();
+    RegisterElementClass(u"frameset", ElementClassOf<TFrameSetElement>());
+    RegisterElementClass(u"frame", ElementClassOf<TFrameElement>());
     RegisterElementClass(u"label", ElementClassOf<TQzLabelElement>());
+    RegisterElementClass(u"!", ElementClassOf<TQzCommentElement>());
+    RegisterElementClass(u"fieldset", ElementClassOf<TFieldSetElement>());
     RegisterElementClass(u"input", ElementClassOf<TInputElement>());
     RegisterHeadlessListControls(true);
     RegisterElementClass(u"select", ElementClassOf<TSelectElement>());
@@ -32,7 +39,11 @@ void DoShutdown()
     UnregisterElementClass(u"select");
     RegisterHeadlessListControls(false);
     UnregisterElementClass(u"input");
+    UnregisterElementClass(u"fieldset");
+    UnregisterElementClass(u"!");
     UnregisterElementClass(u"label");
+    UnregisterElementClass(u"frame");
+    UnregisterElementClass(u"frameset");
     HtmlDrawShutdown();
 }
 

@@ -3,6 +3,9 @@
 // frames, fieldsets and comments.
 
 #include "qzclasses/classesunit.h"
+#include "qzclasses/comment.h"
+#include "qzclasses/fieldset.h"
+#include "qzclasses/frames.h"
 #include "qzclasses/inputelement.h"
 #include "qzclasses/internallistbox.h"
 #include "qzclasses/labelelement.h"
