@@ -55,6 +55,26 @@ TEST_F(Select, SizeMakesAListBoxThatManyRowsHigh)
     EXPECT_FALSE(ListOf(s).MultiSelect());
 }
 
+TEST_F(Select, WidthOfTheWidestCaptionAndTheButtonWithinTheCssLimits)
+{
+    TQzDocumentHost host;
+    struct TCase {
+        const char16_t* Css;
+        int Width;
+    };
+    // "Cherry": 6 glyphs of 16 px.
+    for (const TCase& c : { TCase { u"", 96 + 24 }, TCase { u"width: 50px", 50 }, TCase { u"max-width: 100px", 100 },
+             TCase { u"max-width: 50%", 75 } }) {
+        auto doc = FormDoc(u"<div style='width: 150px'>" + plat::String(kThree) + u"</div>", &host, 16,
+            u"select { " + plat::String(c.Css) + u" }");
+        auto& s = FieldById<TSelectElement>(*doc, "s");
+        EXPECT_EQ(ComboOf(s).Width(), c.Width) << U8(c.Css);
+    }
+    auto doc = FormDoc(u"<select id=s size=2 style='max-width: 40px'><option>Cherry</option></select>", &host);
+    EXPECT_GT(ListOf(FieldById<TSelectElement>(*doc, "s")).Recreations(), 0)
+        << "items narrower than the widest caption are measured again";
+}
+
 TEST_F(Select, ASizeThatIsNoNumberIsIgnored)
 {
     TQzDocumentHost host;
