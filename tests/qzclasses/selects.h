@@ -5,8 +5,7 @@
 
 #include <memory>
 
-#include "../htmldraw/docs.h"
-#include "qzclasses/qzclasses.h"
+#include "classdocs.h"
 
 namespace qz::test {
 
@@ -14,12 +13,11 @@ namespace qz::test {
 // that every test of the program leaves the unit as it found it).
 class TFormsUnitTest : public ::testing::Test {
 protected:
-    TFormsUnitTest() { QzClassesStartup(); }
-    ~TFormsUnitTest() override { QzClassesShutdown(); }
+    TClassesStarted Started;
 };
 
 // A parsed document at Px pixels, hosted by Host (nil: no host), laid out
-// at 800 x 600 unless Paged.
+// at 800 x 600.
 inline std::unique_ptr<TQzDocument> FormDoc(plat::StringView Html, TQzDocumentHost* Host, int Px = 16,
     plat::StringView Css = u"")
 {
