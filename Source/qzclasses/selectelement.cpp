@@ -407,10 +407,15 @@ void TSelectElement::ControlChange()
     RunImmediateEvent(u"change");
     StyleChanged(true);
     const plat::String value = Value();
-    for (TElement* o : Options()) {
+    // A list that holds several choices marks each chosen option (its
+    // joined value equals no option's).
+    IQzListBox* multi = FListBox && FListBox->Box().MultiSelect() ? &FListBox->Box() : nullptr;
+    const std::vector<TElement*> options = Options();
+    for (size_t i = 0; i < options.size(); ++i) {
+        TElement* o = options[i];
         if (TQzAttributes* a = o->Attributes())
             a->ClearAttr(u"selected");
-        if (o->GetAttribute(u"value") == value)
+        if (multi ? multi->Selected(int(i)) : o->GetAttribute(u"value") == value)
             o->SetAttribute(u"selected", u"true");
     }
     if (Document)

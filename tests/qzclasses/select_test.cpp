@@ -100,6 +100,12 @@ TEST_F(Select, MultipleSelectJoinsTheChosenValues)
     EXPECT_EQ(U8(s.Value()), "a,b");
     box.SetSelected(0, true);
     EXPECT_EQ(U8(s.Value()), "a,b") << "a leading empty value leaves no separator";
+
+    box.UserClickItem(2, true);
+    std::string marked;
+    for (int i = 0; i < s.Count(); ++i)
+        marked += s.GetNode(i)->HasAttribute(u"selected") ? '1' : '0';
+    EXPECT_EQ(marked, "1111") << "each chosen option of a multiple list is marked";
 }
 
 TEST_F(Select, APickRunsChangeOnceAndMovesTheSelectedAttribute)
