@@ -150,6 +150,10 @@ private:
     bool SameLineNested(const TQzLineBlock* Inner, const TQzLineBlock* Outer) const;
 };
 
+// The characters that end a word when one is selected or quoted: blanks,
+// line ends, punctuation, brackets and operators.
+bool IsWordDelimiter(char16_t c);
+
 // A word: its first and last block within one chain; owns nothing.
 struct TQzWord {
     TQzLineBlock* StartBlock = nullptr;
