@@ -31,6 +31,7 @@
 #include "htmlcss/sheet/cssweightlist.h"
 #include "htmldraw/document/documenthost.h"
 #include "htmldraw/document/filepolicy.h"
+#include "htmldraw/document/formvalues.h"
 #include "htmldraw/element/element.h"
 #include "htmldraw/events/dragsizing.h"
 #include "htmldraw/events/elementevents.h"
@@ -281,6 +282,19 @@ public:
     // "<h3>-</h3>" without hits. AllWords is not used: each word is looked
     // for on its own.
     plat::String CreateSearchResult(const plat::String& s, bool AllWords);
+
+    // ---- Form values (document/formvalues.cpp) ----
+
+    // The document's list (made on first use, the same object each time),
+    // refilled with name=value lines of the named form fields in document
+    // order (a later field of a name gives the value).
+    TFormValuesList& FormValues();
+    // Refreshes the list, then sets each name=value line of Value in it:
+    // a name of a field writes the value into every field of that name, any
+    // other is only added.
+    void SetFormValues(const plat::TStringList& Value);
+    // False when a form field is in the invalid state.
+    bool FormValid();
 
     // ---- Element references ----
 
@@ -659,6 +673,7 @@ public:
 
     int IndexCounter = 0;
     bool IndexesStale = false;
+    std::unique_ptr<TFormValuesList> FormValuesList;
     float ContentZoom = 1;
     mutable std::recursive_mutex LayoutLock;
     bool InLayoutPass = false;
