@@ -86,6 +86,16 @@ TEST(DocumentQueries, HeadIsFoundOrMadeFirstChildOfHtml)
     EXPECT_EQ(bare.GetNode(0), bare.Head());
 }
 
+TEST(DocumentQueries, HighlightTextAndDpiReachWhatPaintingReads)
+{
+    auto doc = MakeDoc(u"<p>x</p>");
+    doc->SetHighlightText(u"\u00C4bC");
+    EXPECT_EQ(doc->HighlightText, u"\u00E4bc");
+    doc->SetDPI(144);
+    EXPECT_EQ(doc->DPI(), 144);
+    EXPECT_EQ(doc->Surface->DPI(), 144);
+}
+
 std::vector<std::string> AllWords(TQzDocument& Doc, bool LettersOnly)
 {
     std::vector<std::string> words;

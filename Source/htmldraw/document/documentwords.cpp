@@ -30,15 +30,7 @@ bool TQzDocument::GetNextWord(TQzWord& W, bool LettersOnly)
         b = b->NextVisible();
     if (!b)
         return false;
-    W.StartBlock = b;
-    W.EndBlock = b;
-    while (TQzLineBlock* n = W.EndBlock->NextBlock()) {
-        if (!IsWordRun(n, LettersOnly) && !n->IsInlineMarker())
-            break;
-        W.EndBlock = n;
-    }
-    while (W.EndBlock != W.StartBlock && W.EndBlock->IsInlineMarker())
-        W.EndBlock = W.EndBlock->PreviousBlock();
+    SpanWord(W, b, [LettersOnly](const TQzLineBlock* B) { return IsWordRun(B, LettersOnly); });
     return true;
 }
 

@@ -195,16 +195,21 @@ bool TElement::GetNextSiblingWord(TQzWord& W, bool LettersOnly)
         b = b->NextBlock();
     if (!b)
         return false;
-    W.StartBlock = b;
-    W.EndBlock = b;
+    SpanWord(W, b, wordPart);
+    return true;
+}
+
+void SpanWord(TQzWord& W, TQzLineBlock* B, const std::function<bool(const TQzLineBlock*)>& IsPart)
+{
+    W.StartBlock = B;
+    W.EndBlock = B;
     while (TQzLineBlock* n = W.EndBlock->NextBlock()) {
-        if (!wordPart(n) && !n->IsInlineMarker())
+        if (!IsPart(n) && !n->IsInlineMarker())
             break;
         W.EndBlock = n;
     }
     while (W.EndBlock != W.StartBlock && W.EndBlock->IsInlineMarker())
         W.EndBlock = W.EndBlock->PreviousBlock();
-    return true;
 }
 
 void TElement::ProcessSpellcheck()
