@@ -13,6 +13,7 @@
 #include "htmldraw/document/documenthost.h"
 #include "htmldraw/document/documentunit.h"
 #include "htmldraw/document/filepolicy.h"
+#include "htmldraw/document/formvalues.h"
 #include "htmldraw/document/global.h"
 #include "htmldraw/document/localcopy.h"
 #include "htmldraw/document/printpreview.h"
