@@ -1,7 +1,10 @@
 #include "qzclasses/classesunit.h"
 
 #include "htmldraw/document/documentunit.h"
+#include "htmldraw/element/elementregistry.h"
 #include "platform/unitstart.h"
+#include "qzclasses/inputelement.h"
+#include "qzclasses/labelelement.h"
 
 namespace qz {
 
@@ -13,10 +16,14 @@ namespace {
 void DoStartup()
 {
     HtmlDrawStartup();
+    RegisterElementClass(u"label", ElementClassOf<TQzLabelElement>());
+    RegisterElementClass(u"input", ElementClassOf<TInputElement>());
 }
 
 void DoShutdown()
 {
+    UnregisterElementClass(u"input");
+    UnregisterElementClass(u"label");
     HtmlDrawShutdown();
 }
 

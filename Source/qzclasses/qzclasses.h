@@ -3,3 +3,5 @@
 // frames, fieldsets and comments.
 
 #include "qzclasses/classesunit.h"
+#include "qzclasses/inputelement.h"
+#include "qzclasses/labelelement.h"
