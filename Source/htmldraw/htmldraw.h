@@ -25,6 +25,7 @@
 #include "htmldraw/events/elementevents.h"
 #include "htmldraw/forms/baseinput.h"
 #include "htmldraw/forms/widgets.h"
+#include "htmldraw/hosted/controlelement.h"
 #include "htmldraw/hosted/detailselement.h"
 #include "htmldraw/events/mouseevent.h"
 #include "htmldraw/events/scriptadapter.h"
