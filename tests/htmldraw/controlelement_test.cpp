@@ -4,6 +4,7 @@
 // over the element's box.
 
 #include "docs.h"
+#include "platform/componenttext.h"
 #include "platform/rttiregister.h"
 
 namespace qz::test {
@@ -183,6 +184,44 @@ TEST(ControlElement, PagedDocumentsAndDocumentsWithoutAHostMakeNone)
     EXPECT_FALSE(bare.Load(u"<control id=c name=OkButton></control>").Control);
     EXPECT_EQ(asked, 0);
     EXPECT_EQ(host.Button->Parent(), nullptr);
+}
+
+TEST(ControlElement, ComponentTextIsReadOnlyWhereTheHostAllowsIt)
+{
+    RegisterTestEdit();
+    const plat::String html = u"<control id=c type=internal>object E1: TQzTestEdit\n  Text = 'from text'\n"
+                              u"  MaxLength = 9\nend</control>";
+    for (const bool text : { false, true }) {
+        TFormHost host;
+        host.AllowComponentText = text;
+        host.AllowControlClass(text ? u"TOther" : u"TQzTestEdit");
+        TControlDoc d(&host);
+        EXPECT_FALSE(d.Load(html).Control) << text;
+    }
+    TTestEdit::Freed = 0;
+    {
+        TFormHost host;
+        host.AllowComponentText = true;
+        host.AllowControlClass(u"TQzTestEdit");
+        {
+            TControlDoc d(&host);
+            TControlElement& c = d.Load(html);
+            auto* e = dynamic_cast<TTestEdit*>(c.Control);
+            ASSERT_TRUE(e);
+            EXPECT_EQ(e->Text(), u"from text");
+            EXPECT_EQ(e->MaxLength(), 9);
+            // The text itself makes no boxes: the element is the control's size.
+            EXPECT_FLOAT_EQ(c.InnerWidth, 121);
+        }
+        // An internal component is the host's.
+        EXPECT_EQ(TTestEdit::Freed, 0);
+    }
+    EXPECT_EQ(TTestEdit::Freed, 1);
+
+    TFormHost host;
+    host.AllowComponentText = true;
+    TControlDoc d(&host);
+    EXPECT_THROW(d.Load(u"<control id=c>object E1: TQzTestEdit\n Text = 'open\nend</control>"), plat::EParserError);
 }
 
 } // namespace

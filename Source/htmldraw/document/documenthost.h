@@ -12,6 +12,7 @@
 #include <map>
 #include <memory>
 #include <set>
+#include <vector>
 
 #include "platform/object.h"
 #include "platform/uitypes.h"
@@ -76,6 +77,8 @@ public:
     bool ControlClassAllowed(plat::StringView ClassName) const;
     // Component text inside a "control" element is read only when set.
     bool AllowComponentText = false;
+    // The host keeps Control until it goes itself.
+    void AdoptControl(std::unique_ptr<plat::TObject> Control);
 
     // The control as page scripts see it ("window") and its owner ("form");
     // nil for a host that shows scripts neither.
@@ -85,6 +88,7 @@ public:
 private:
     std::map<plat::String, THostMethod> FMethods;
     std::set<plat::String> FAllowedClasses;
+    std::vector<std::unique_ptr<plat::TObject>> FAdopted;
     plat::TCursor FCursor = plat::crDefault;
 };
 

@@ -6,6 +6,7 @@
 #include "htmldraw/document/document.h"
 #include "htmldraw/document/documenthost.h"
 #include "htmlpars/tree/attributes.h"
+#include "platform/componenttext.h"
 #include "platform/typeinfo.h"
 #include "qzutils/numutils.h"
 
@@ -13,6 +14,12 @@ namespace qz {
 
 // ---------------------------------------------------------------------------
 // The host's allow-list
+
+void TQzDocumentHost::AdoptControl(std::unique_ptr<plat::TObject> Control)
+{
+    if (Control)
+        FAdopted.push_back(std::move(Control));
+}
 
 void TQzDocumentHost::AllowControlClass(plat::StringView ClassName)
 {
@@ -86,6 +93,21 @@ std::optional<plat::TValue> ValueFromText(const plat::TTypeInfo& T, const plat::
     case tkString: return plat::TValue::FromString(&T, Text);
     default: return std::nullopt;
     }
+}
+
+// An object of the registered class ClassName made by its constructor
+// without parameters; nil when there is no such class or constructor.
+std::unique_ptr<plat::TObject> MakeRegistered(plat::StringView ClassName)
+{
+    const plat::TClassInfo* ci = plat::FindClass(ClassName);
+    if (!ci)
+        return nullptr;
+    for (const auto& m : ci->DeclaredMethods())
+        if (m->IsConstructor() && m->ParamCount() == 0) {
+            std::vector<plat::TValue> args;
+            return std::unique_ptr<plat::TObject>(m->Invoke(nullptr, args).AsObject());
+        }
+    return nullptr;
 }
 
 bool StoredAsText(plat::TTypeKind K)
@@ -199,22 +221,39 @@ void TControlElement::CreateFromClass()
 {
     const plat::String& type = GetAttribute(u"type");
     TQzDocumentHost* host = Document->Control;
-    if (type.empty() || !host->ControlClassAllowed(type))
+    if (!type.empty() && host->ControlClassAllowed(type))
+        if (std::unique_ptr<plat::TObject> made = MakeRegistered(type))
+            if (auto* c = dynamic_cast<IQzControl*>(made.get())) {
+                made.release();
+                TakeControl(c, true);
+            }
+    if (host->AllowComponentText)
+        ReadComponentText();
+}
+
+void TControlElement::ReadComponentText()
+{
+    const plat::String text = plat::Trim(InnerText());
+    if (!text.starts_with(u"object "))
         return;
-    const plat::TClassInfo* ci = plat::FindClass(type);
-    if (!ci)
-        return;
-    for (const auto& m : ci->DeclaredMethods()) {
-        if (!m->IsConstructor() || m->ParamCount() != 0)
-            continue;
-        std::vector<plat::TValue> args;
-        plat::TObject* made = m->Invoke(nullptr, args).AsObject();
-        if (auto* c = dynamic_cast<IQzControl*>(made))
-            TakeControl(c, true);
-        else
-            delete made;
-        return;
+    TQzDocumentHost* host = Document->Control;
+    if (Control)
+        plat::ReadComponent(text, *Control);
+    else {
+        // The text names its class: it too must be one the host allows.
+        std::unique_ptr<plat::TObject> made = plat::ReadNewComponent(
+            text, [host](plat::StringView ClassName) -> std::unique_ptr<plat::TObject> {
+                return host->ControlClassAllowed(ClassName) ? MakeRegistered(ClassName) : nullptr;
+            });
+        auto* c = dynamic_cast<IQzControl*>(made.get());
+        if (!c)
+            return;
+        made.release();
+        TakeControl(c, true);
     }
+    // An "internal" component belongs to the host control.
+    if (plat::SameTextASCII(GetAttribute(u"type"), u"internal") && FOwned)
+        host->AdoptControl(std::unique_ptr<plat::TObject>(FOwned.release()));
 }
 
 void TControlElement::ApplyAttributes()

@@ -7,7 +7,12 @@
 // name published properties of the control's class set them, and saving
 // writes the properties' current values back into those attributes.
 //
-// Ownership: a control found by name stays the application's; any other
+// The content may hold component text ("object Name: TClass ... end",
+// platform/componenttext.h) that sets the control's properties, read only
+// when the host allows it.
+//
+// Ownership: a control found by name stays the application's; one read
+// from component text with "type" "internal" becomes the host's; any other
 // is freed with the element.
 
 #include <memory>
@@ -86,6 +91,10 @@ public:
 private:
     void TakeControl(IQzControl* C, bool Owns);
     void CreateFromClass();
+    // Component text in the content, read into the control or into a new
+    // one of an allowed class named in the text; only when the host allows
+    // component text.
+    void ReadComponentText();
     void ApplyAttributes();
 
     // The control's height in document pixels; -1 until known.
