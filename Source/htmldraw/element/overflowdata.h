@@ -5,21 +5,19 @@
 // without a host, or when the host gives none, the box keeps offsets but
 // shows no bar and never scrolls by itself.
 
-#include <functional>
 #include <memory>
 
-#include "platform/geometry.h"
+#include "htmldraw/forms/widgets.h"
 #include "platform/object.h"
 
 namespace qz {
 
 class TElement;
 
-// What the document needs of a scroll bar control of the host. Positions
-// and bounds are in device pixels of the host control.
-class IQzScrollBar {
+// A scroll bar control of the host. Positions and bounds are in device
+// pixels of the host control; OnChange follows the position.
+class IQzScrollBar : public IQzControl {
 public:
-    virtual ~IQzScrollBar() = default;
     virtual int PageSize() const = 0;
     virtual void SetPageSize(int Value) = 0;
     virtual int LargeChange() const = 0;
@@ -29,26 +27,17 @@ public:
     // The thickness across the bar in device pixels: a vertical bar's width,
     // a horizontal bar's height.
     virtual int Thickness() const = 0;
-
     // The scrolled position; setting a new one raises OnChange, as the user
     // moving the bar does.
     virtual int Position() const = 0;
     virtual void SetPosition(int Value) = 0;
-    virtual bool Visible() const = 0;
-    virtual void SetVisible(bool Value) = 0;
-    virtual plat::TRect BoundsRect() const = 0;
-    // Moves the bar's window without activating it or changing its z-order.
-    virtual void SetBounds(int Left, int Top, int Width, int Height) = 0;
-
-    // The position changed (by the user or through SetPosition).
-    std::function<void()> OnChange;
 };
 
 // A scroll bar without a window: it keeps what the document sets and raises
 // OnChange as a real one does, so that documents scroll the same with and
 // without a screen. Hosts without bar controls of their own may hand these
 // out; tests do.
-class TQzHeadlessScrollBar : public IQzScrollBar {
+class TQzHeadlessScrollBar : public THeadlessControl<IQzScrollBar> {
 public:
     explicit TQzHeadlessScrollBar(bool AVertical, int AThickness = 17);
 
@@ -61,22 +50,13 @@ public:
     void SetMax(int Value) override { FMax = Value; }
     int Thickness() const override { return FThickness; }
     int Position() const override { return FPosition; }
-    // Kept inside 0 .. Max - PageSize + 1, as the platform's bars keep it.
+    // Kept inside 0 .. Max - PageSize.
     void SetPosition(int Value) override;
-    bool Visible() const override { return FVisible; }
-    void SetVisible(bool Value) override { FVisible = Value; }
-    plat::TRect BoundsRect() const override { return FBounds; }
-    void SetBounds(int Left, int Top, int Width, int Height) override;
-    // How often SetBounds moved the bar.
-    int MoveCount() const { return FMoves; }
 
 private:
     bool FVertical;
     int FThickness;
     int FPageSize = 0, FLargeChange = 1, FMax = 100, FPosition = 0;
-    bool FVisible = true;
-    plat::TRect FBounds;
-    int FMoves = 0;
 };
 
 class TOverflowData : public plat::TObject {

@@ -15,8 +15,11 @@ TQzHeadlessScrollBar::TQzHeadlessScrollBar(bool AVertical, int AThickness)
     : FVertical(AVertical)
     , FThickness(AThickness)
 {
-    // A new bar is as thick as the platform's, and hidden until placed.
-    FBounds = AVertical ? plat::TRect { 0, 0, AThickness, 121 } : plat::TRect { 0, 0, 121, AThickness };
+    // A new bar is as thick as the platform's.
+    if (AVertical)
+        SetBounds(0, 0, AThickness, 121);
+    else
+        SetBounds(0, 0, 121, AThickness);
 }
 
 void TQzHeadlessScrollBar::SetPosition(int Value)
@@ -25,14 +28,7 @@ void TQzHeadlessScrollBar::SetPosition(int Value)
     if (Value == FPosition)
         return;
     FPosition = Value;
-    if (OnChange)
-        OnChange();
-}
-
-void TQzHeadlessScrollBar::SetBounds(int Left, int Top, int Width, int Height)
-{
-    FBounds = { Left, Top, Left + Width, Top + Height };
-    ++FMoves;
+    Changed();
 }
 
 // ---------------------------------------------------------------------------
@@ -80,7 +76,7 @@ TOverflowData::TOverflowData(TElement* E)
     // The bars are owned here, so the handlers never outlive this object.
     for (IQzScrollBar* bar : { HBar.get(), VBar.get() })
         if (bar)
-            bar->OnChange = [this] { Change(); };
+            bar->OnChange = [this](IQzControl&) { Change(); };
 }
 
 TOverflowData::~TOverflowData()
@@ -99,7 +95,7 @@ bool TOverflowData::SetOffset(IQzScrollBar* Bar, int& Offset, int Value)
         return false;
     if (Bar) {
         // Our own move of the bar is no user scroll.
-        std::function<void()> handler = std::move(Bar->OnChange);
+        IQzControl::TNotifyEvent handler = std::move(Bar->OnChange);
         Bar->OnChange = nullptr;
         Bar->SetPosition(Value);
         Bar->OnChange = std::move(handler);
