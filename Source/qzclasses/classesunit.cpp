@@ -3,6 +3,9 @@
 #include "htmldraw/document/documentunit.h"
 #include "htmldraw/element/elementregistry.h"
 #include "platform/unitstart.h"
+#include "qzclasses/comment.h"
+#include "qzclasses/fieldset.h"
+#include "qzclasses/frames.h"
 #include "qzclasses/inputelement.h"
 #include "qzclasses/labelelement.h"
 
@@ -16,14 +19,22 @@ namespace {
 void DoStartup()
 {
     HtmlDrawStartup();
+    RegisterElementClass(u"frameset", ElementClassOf<TFrameSetElement>());
+    RegisterElementClass(u"frame", ElementClassOf<TFrameElement>());
     RegisterElementClass(u"label", ElementClassOf<TQzLabelElement>());
+    RegisterElementClass(u"!", ElementClassOf<TQzCommentElement>());
+    RegisterElementClass(u"fieldset", ElementClassOf<TFieldSetElement>());
     RegisterElementClass(u"input", ElementClassOf<TInputElement>());
 }
 
 void DoShutdown()
 {
     UnregisterElementClass(u"input");
+    UnregisterElementClass(u"fieldset");
+    UnregisterElementClass(u"!");
     UnregisterElementClass(u"label");
+    UnregisterElementClass(u"frame");
+    UnregisterElementClass(u"frameset");
     HtmlDrawShutdown();
 }
 

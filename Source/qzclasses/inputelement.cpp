@@ -92,10 +92,12 @@ void TInputElement::SetValue(const plat::String& AValue)
     SetAttribute(u"value", AValue);
 }
 
+// A text field disabled by its attribute has a read-only control that is
+// still enabled: the flag counts as well as the control's state.
 bool TInputElement::Disabled()
 {
     if (InputType == itText && FControl)
-        return !FControl->Enabled();
+        return FDisabled || !FControl->Enabled();
     return FDisabled;
 }
 
@@ -184,7 +186,10 @@ void TInputElement::ControlChange()
 {
     RunImmediateEvent(u"change");
     StyleChanged(true);
-    if (InputType == itText)
+    // What the user typed goes into the markup, except a password: saved or
+    // serialised pages must not carry it in the clear (Value still reads it
+    // from the control).
+    if (InputType == itText && LowerType() != u"password")
         SetAttribute(u"value", Value());
     if (Document)
         Document->Repaint();

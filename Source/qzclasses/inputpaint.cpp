@@ -105,11 +105,12 @@ void TInputElement::DrawInnerElements(TFlow* Flow, const TQzDrawInfo& DI)
             DrawButtonFace(r, ts);
         break;
     case itText:
-        if (FControl) {
-            if (!FControl->Visible())
-                FControl->Show();
-        } else if (Document->Paged)
+        // A live form being printed paints its fields too: a page shows
+        // no control.
+        if (Document->Paged)
             DrawPagedValue(r);
+        else if (FControl && !FControl->Visible())
+            FControl->Show();
         break;
     }
 }

@@ -54,8 +54,14 @@ void TQzLabelElement::DoMouseDown(int X, int Y, bool Down, bool& Ignore, plat::T
     // The target's own :active tells whether it had the press already (an
     // input inside the label is pressed itself before its label is); a
     // press on another field inside the label is that field's alone.
-    if (TElement* t = Target(); t && t != this && Down != HasPC(t, pcActive) && !PressedOnField(this)) {
+    TElement* t = Target();
+    if (t && t != this && !FForwarding && Down != HasPC(t, pcActive) && !PressedOnField(this)) {
         const plat::TRectF r = t->Rects(0);
+        FForwarding = true;
+        struct TDone {
+            bool& Flag;
+            ~TDone() { Flag = false; }
+        } done { FForwarding };
         t->DoMouseDown(int(std::lround(t->RealLeft() + r.Left)), int(std::lround(t->RealTop() + r.Top)), Down, Ignore,
             Shift);
     }

@@ -21,6 +21,10 @@ public:
     void StyleChanged(bool ForceRecalc) override;
 
 private:
+    // Set while a press goes on to the target: labels naming each other
+    // pass it on once, not for ever.
+    bool FForwarding = false;
+
     // The target's :hover follows the label's (the flag alone, without a
     // restyle).
     void ForwardHover();

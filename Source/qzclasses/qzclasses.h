@@ -3,5 +3,8 @@
 // frames, fieldsets and comments.
 
 #include "qzclasses/classesunit.h"
+#include "qzclasses/comment.h"
+#include "qzclasses/fieldset.h"
+#include "qzclasses/frames.h"
 #include "qzclasses/inputelement.h"
 #include "qzclasses/labelelement.h"

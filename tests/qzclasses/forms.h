@@ -4,8 +4,7 @@
 // canvas's check box, radio and button glyphs), with a host or without,
 // and a script adapter that records the events run.
 
-#include "paintlog.h"
-#include "qzclasses/qzclasses.h"
+#include "classdocs.h"
 
 namespace qz::test {
 
@@ -24,7 +23,6 @@ public:
 
 class FormsTest : public ::testing::Test {
 protected:
-    FormsTest() { QzClassesEnsureStarted(); }
     ~FormsTest() override
     {
         if (Doc)
@@ -83,6 +81,7 @@ protected:
         return out;
     }
 
+    TClassesStarted Started;
     TQzDocumentHost Host;
     TRecordingAdapter Adapter;
     std::unique_ptr<TQzDocument> Doc;

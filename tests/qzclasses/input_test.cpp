@@ -134,6 +134,22 @@ TEST_F(Inputs, NaturalSizesOfTheOtherKinds)
     Input("c").HasIntrinsicSize(w, h, ratio);
     EXPECT_EQ(std::make_pair(w, h), std::make_pair(28, 28));
     EXPECT_TRUE(ratio);
+
+    // Where the line's baseline meets them: a check box near its bottom, a
+    // text field below its font's ascent.
+    Make(u"<input id=c type=checkbox><input id=t style='padding: 3px; border: solid 2px'>", nullptr);
+    const TQzLineBlock& c = *Input("c").LineBlocks[0];
+    EXPECT_FLOAT_EQ(c.Ascent, 0.9f * c.LogicalHeight);
+    EXPECT_FLOAT_EQ(Input("t").LineBlocks[0]->Ascent, 16 + 4 - 2 + 3) << "the box font's ascent is 0.8 em";
+}
+
+TEST_F(Inputs, ThePointerOverTheEditBoxReachesTheDocument)
+{
+    Make(u"<div style='height: 50px'></div><input id=t>", &Host);
+    auto& edit = static_cast<THeadlessEditBox&>(*Input("t").Control());
+    edit.UserMouseMove({}, 5, 5);
+    EXPECT_EQ(Doc->Event->Target, &Input("t"));
+    EXPECT_TRUE(HasPC(Input("t"), pcHover));
 }
 
 TEST_F(Inputs, ARequiredEmptyTextFieldIsInvalid)
@@ -191,6 +207,47 @@ TEST_F(Inputs, TheControlIsMadeOnceAndKeptOverTheContentBox)
     EXPECT_EQ(HeadlessFocusedControl(), nullptr);
 }
 
+TEST_F(Inputs, TheControlFollowsScrolling)
+{
+    Make(u"<div style='height: 100px'></div><input id=t>", &Host);
+    IQzControl& c = *Input("t").Control();
+    const int top = c.Top(), left = c.Left();
+    Doc->FDocOffsetX = -1;
+    Doc->UpdateControls();
+    EXPECT_EQ(c.Left(), left) << "a move of one pixel is not worth a window move";
+    Doc->FDocOffsetY = -30;
+    Doc->UpdateControls();
+    EXPECT_EQ(c.Top(), top - 30);
+    EXPECT_EQ(c.Left(), left - 1);
+}
+
+// A host that makes no control of a class it was not written for, and
+// tells which classes elements asked for.
+class TStrictHost : public TQzDocumentHost {
+public:
+    std::vector<std::string> Asked;
+    std::unique_ptr<IQzControl> CreateControl(plat::StringView ClassName, TElement* Element) override
+    {
+        Asked.push_back(U8(ClassName));
+        if (ClassName != CNumberBoxClass)
+            return nullptr;
+        return TQzDocumentHost::CreateControl(ClassName, Element);
+    }
+};
+
+TEST_F(Inputs, MarkupNamesNoControlClassTheHostDidNotAllow)
+{
+    TStrictHost strict;
+    Make(u"<input id=a type=TShellExecutor value=x><input id=b type=number value=4><input id=c type=date>",
+        &strict);
+    // The type picks among the field's own classes; nothing else is asked.
+    EXPECT_EQ(strict.Asked, (Strings { "TEdit", "TNumberBox", "TDateTimePicker" }));
+    EXPECT_FALSE(Input("a").Control());
+    EXPECT_EQ(U8(Input("a").Value()), "x") << "a field the host gave no control keeps its value";
+    EXPECT_TRUE(Input("b").Control());
+    EXPECT_FALSE(Input("c").Control());
+}
+
 TEST_F(Inputs, NoControlWithoutAHostOrInPagedOutput)
 {
     Make(u"<input id=t value=abc>", nullptr);
@@ -225,6 +282,8 @@ TEST_F(Inputs, TheEditBoxTakesTheAttributes)
     EXPECT_EQ(m.MaxLength(), 0);
     EXPECT_EQ(U8(m.Text()), "abcdef");
     EXPECT_TRUE(m.ReadOnly()) << "disabled";
+    EXPECT_TRUE(Input("m").Disabled());
+    EXPECT_FALSE(Input("p").Disabled());
     EXPECT_NEAR(Input("m").InnerWidth, 150, 0.01);
     // "size" 20 is 20 em.
     EXPECT_NEAR(DocRect(Input("s")).Width(), 20 * 20, 0.01);
@@ -291,6 +350,16 @@ TEST_F(Inputs, TheControlsEventsBecomeElementEvents)
     EXPECT_TRUE(t.Disabled());
 }
 
+TEST_F(Inputs, ATypedPasswordStaysOutOfTheMarkup)
+{
+    Make(u"<input id=p type=password name=pw onchange=c>", &Host);
+    static_cast<THeadlessEditBox&>(*Input("p").Control()).UserType(u"hunter2");
+    EXPECT_EQ(Events(), Strings { "p change" });
+    EXPECT_EQ(U8(Input("p").Value()), "hunter2");
+    EXPECT_FALSE(Input("p").HasAttribute(u"value"));
+    EXPECT_EQ(U8(Doc->InnerHTML()).find("hunter2"), std::string::npos);
+}
+
 TEST_F(Inputs, GlyphsAndButtonsArePaintedByTheCanvas)
 {
     Make(u"<input id=c type=checkbox checked><input id=r type=radio><input id=b type=button value=Go>"
@@ -318,21 +387,11 @@ struct TMeasuredRecording {
     ~TMeasuredRecording() { QzMeasureCanvasClass = nullptr; }
 };
 
-TEST_F(Inputs, PagedOutputPaintsTheValueInAGreyFrameAndMasksPasswords)
+// The texts recorded on the first page, and how many strokes are grey.
+void RecordedPage(TQzCanvas& Surface, Strings& texts, int& grey)
 {
-    TMeasuredRecording measured;
-    Doc = std::make_unique<TQzDocument>(TQzMetaCanvas::Class(), true);
-    TQzDocument* doc = Doc.get();
-    doc->FontCollection->AddFontFile(u"QzBox", plat::U(QZ_TEST_DATA "/fonts/QzBox.ttf"));
-    doc->ParseStyles(BoxFontCss());
-    doc->Control = &Host;
-    doc->Parse(u"<input id=t value=hello><input type=password value=secret><input border=0 value=plain>");
-    doc->GeneratePagesForPrint(0, 0, false);
-    EXPECT_FALSE(Input("t").Control());
-    ASSERT_EQ(doc->Surface->PageCount(), 1);
-    Strings texts;
-    int grey = 0;
-    TQzMetaList& meta = *static_cast<TQzPageMeta*>(doc->Surface->GetPage(0))->Meta();
+    ASSERT_EQ(Surface.PageCount(), 1);
+    TQzMetaList& meta = *static_cast<TQzPageMeta*>(Surface.GetPage(0))->Meta();
     for (int r = 0; r < meta.Count(); ++r) {
         TQzMetaCanvasRec* rec = meta.GetRec(r);
         if (auto* t = dynamic_cast<TQzMetaTextRec*>(rec))
@@ -344,8 +403,33 @@ TEST_F(Inputs, PagedOutputPaintsTheValueInAGreyFrameAndMasksPasswords)
         else if (auto* q = dynamic_cast<TQzMetaRectRec*>(rec))
             grey += q->Stroke && q->PenColor == 0xFF808080;
     }
+}
+
+TEST_F(Inputs, PagedOutputPaintsTheValueInAGreyFrameAndMasksPasswords)
+{
+    TMeasuredRecording measured;
+    Doc = std::make_unique<TQzDocument>(TQzMetaCanvas::Class(), true);
+    Doc->FontCollection->AddFontFile(u"QzBox", plat::U(QZ_TEST_DATA "/fonts/QzBox.ttf"));
+    Doc->ParseStyles(BoxFontCss());
+    Doc->Control = &Host;
+    Doc->Parse(u"<input id=t value=hello><input type=password value=secret><input border=0 value=plain>");
+    Doc->GeneratePagesForPrint(0, 0, false);
+    EXPECT_FALSE(Input("t").Control());
+    Strings texts;
+    int grey = 0;
+    RecordedPage(*Doc->Surface, texts, grey);
     EXPECT_EQ(texts, (Strings { "hello", "******", "plain" }));
     EXPECT_GT(grey, 0) << "the frame of the fields";
+}
+
+TEST_F(Inputs, APrintedLiveFormShowsWhatWasTyped)
+{
+    Make(u"<input id=t><input id=p type=password>", &Host);
+    static_cast<THeadlessEditBox&>(*Input("t").Control()).UserType(u"typed");
+    static_cast<THeadlessEditBox&>(*Input("p").Control()).UserType(u"pw");
+    TFormLogCanvas::Reset();
+    Doc->GeneratePagesForPrint(0, 0, false);
+    EXPECT_EQ(TFormLogCanvas::With("DrawString"), (Strings { "DrawString typed", "DrawString **" }));
 }
 
 } // namespace

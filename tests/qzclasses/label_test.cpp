@@ -41,6 +41,13 @@ TEST_F(Labels, WithoutForTheFirstInputInsideIsTheTarget)
     EXPECT_FALSE(Input("a").Checked());
 }
 
+TEST_F(Labels, LabelsNamingEachOtherPassAPressOnOnce)
+{
+    Make(u"<label id=a for=b onmousedown=x>A</label><label id=b for=a onmousedown=x>B</label>", nullptr);
+    ClickOn("a");
+    EXPECT_EQ(Events(), (Strings { "a mousedown", "b mousedown" }));
+}
+
 TEST_F(Labels, HoverOverTheLabelHoversTheInput)
 {
     Make(u"<label id=l for=t>Name</label><br><br><input id=t>", &Host);
