@@ -26,6 +26,8 @@
 #include "htmldraw/events/elementevents.h"
 #include "htmldraw/forms/baseinput.h"
 #include "htmldraw/forms/widgets.h"
+#include "htmldraw/hosted/controlelement.h"
+#include "htmldraw/hosted/detailselement.h"
 #include "htmldraw/events/mouseevent.h"
 #include "htmldraw/events/scriptadapter.h"
 #include "htmldraw/images/imageloader.h"
