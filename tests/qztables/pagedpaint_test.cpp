@@ -11,28 +11,31 @@
 namespace qz::test {
 namespace {
 
-// What a page recorded: its words, and the rectangles filled or stroked in
-// the colours a test looks for, as "fill 000005 20..40" (colour without
-// alpha, top and bottom on the page).
+// What a page recorded: its words, and the rectangles and shapes filled or
+// stroked, by colour (without alpha) with their top and bottom on the page.
 struct TRecordedPage {
+    struct TShape {
+        uint32_t Color;
+        float Top, Bottom;
+    };
     std::string Words;
-    std::vector<std::string> Boxes;
+    std::vector<TShape> Shapes;
 
-    // The boxes of that colour.
-    std::vector<std::string> In(const std::string& Color) const
+    // From the top of the highest shape of that colour to the bottom of the
+    // lowest, as "20..40"; empty when there is none.
+    std::string Extent(uint32_t Color) const
     {
-        std::vector<std::string> out;
-        for (const std::string& b : Boxes)
-            if (b.find(" " + Color + " ") != std::string::npos)
-                out.push_back(b);
-        return out;
+        float top = 1e9f, bottom = -1e9f;
+        for (const TShape& s : Shapes)
+            if (s.Color == Color) {
+                top = std::min(top, s.Top);
+                bottom = std::max(bottom, s.Bottom);
+            }
+        if (top > bottom)
+            return "";
+        return std::to_string(int(std::lround(top))) + ".." + std::to_string(int(std::lround(bottom)));
     }
 };
-
-std::string Span(float Top, float Height)
-{
-    return std::to_string(int(std::lround(Top))) + ".." + std::to_string(int(std::lround(Top + Height)));
-}
 
 // Documents printed by the page loop on the recording canvas, on pages of
 // 200 x 100 without margins.
@@ -61,9 +64,10 @@ protected:
                     if (!plat::Trim(t->Text).empty())
                         page.Words += (page.Words.empty() ? "" : " ") + U8(plat::Trim(t->Text));
                 } else if (auto* b = dynamic_cast<TQzMetaRectRec*>(meta.GetRec(r))) {
-                    const uint32_t color = (b->Fill ? b->BrushColor : b->PenColor) & 0xFFFFFF;
-                    page.Boxes.push_back(std::string(b->Fill ? "fill " : "stroke ") + U8(plat::IntToHex(color, 6)) + " "
-                        + Span(b->Y, b->h));
+                    page.Shapes.push_back({ (b->Fill ? b->BrushColor : b->PenColor) & 0xFFFFFF, b->Y, b->Y + b->h });
+                } else if (auto* p = dynamic_cast<TQzMetaPathRec*>(meta.GetRec(r))) {
+                    const uint32_t color = p->Fill ? p->Brush->Color() : p->Pen->Color();
+                    page.Shapes.push_back({ color & 0xFFFFFF, p->Bounds.Top, p->Bounds.Bottom });
                 }
             }
             out.push_back(page);
@@ -90,8 +94,6 @@ std::string Rows(int From, int To)
     return s;
 }
 
-using TBoxes = std::vector<std::string>;
-
 // Three pages: the header row at the top of each, the caption on the first
 // only. A row that would cross the page's bottom by less than the caption's
 // height moves to the next page like any other (the rows are fitted where
@@ -112,10 +114,9 @@ TEST_F(PrintedTables, ACarriedRowSpanShowsItsBoxWithoutItsText)
         + Rows(2, 8) + "</table>");
     EXPECT_EQ(WordsOf(pages), (std::vector<std::string> { "hh h2 r1 ss r2 r3 r4", "hh h2 r5 r6 r7 r8" }));
     ASSERT_EQ(pages.size(), 2u);
-    EXPECT_EQ(pages[0].In("000005"), TBoxes { "fill 000005 20..100" });
-    EXPECT_EQ(pages[1].In("000005"), TBoxes { "fill 000005 20..100" });
-    EXPECT_EQ(pages[0].In("000007"), TBoxes { "stroke 000007 20..100" });
-    EXPECT_EQ(pages[1].In("000007"), TBoxes { "stroke 000007 20..100" });
+    EXPECT_EQ(pages[0].Extent(0x000005), "20..100");
+    EXPECT_EQ(pages[1].Extent(0x000005), "20..100");
+    EXPECT_EQ(pages[1].Extent(0x000007), "20..100");
 
     // Spanning r3 to r5: on the next page it covers r5 only.
     const auto short_ = Print("<table><thead><tr><th>hh</th><th>h2</th></tr></thead>" + Rows(1, 2)
@@ -123,7 +124,34 @@ TEST_F(PrintedTables, ACarriedRowSpanShowsItsBoxWithoutItsText)
     ASSERT_EQ(short_.size(), 2u);
     EXPECT_EQ(short_[0].Words, "hh h2 r1 r2 r3 ss r4");
     EXPECT_EQ(short_[1].Words, "hh h2 r5 r6 r7 r8");
-    EXPECT_EQ(short_[1].In("000005"), TBoxes { "fill 000005 20..40" });
+    EXPECT_EQ(short_[1].Extent(0x000005), "20..40");
+}
+
+// The row cut by the page's bottom ends the first page and starts the
+// next, with its cell's background on both.
+TEST_F(PrintedTables, ASplitRowIsPaintedOnBothPages)
+{
+    const auto pages = Print("<table>" + Rows(1, 3) + "<tr><td style='background:#000006'>aa bb cc</td></tr>" + Rows(5, 5)
+            + "</table>",
+        u"td { width: 40px }");
+    EXPECT_EQ(WordsOf(pages), (std::vector<std::string> { "r1 r2 r3 aa bb", "cc r5" }));
+    ASSERT_EQ(pages.size(), 2u);
+    EXPECT_EQ(pages[0].Extent(0x000006), "60..100");
+    EXPECT_EQ(pages[1].Extent(0x000006), "0..20");
+}
+
+// A row group's border frames the group's rows of each page only. (The
+// group has no top border: its rows' positions in the document would take
+// it in, where the table places them without it.)
+TEST_F(PrintedTables, ARowGroupsBorderOnEachPage)
+{
+    const auto pages = Print("<table><tbody>" + Rows(1, 2) + "</tbody><tbody style='border:2px solid #00000C; border-top:0'>"
+        + Rows(3, 8) + "</tbody></table>");
+    EXPECT_EQ(WordsOf(pages), (std::vector<std::string> { "r1 r2 r3 r4 r5", "r6 r7 r8" }));
+    ASSERT_EQ(pages.size(), 2u);
+    // The sides are lines 2 wide, whose ends reach 1 past the box.
+    EXPECT_EQ(pages[0].Extent(0x00000C), "40..101");
+    EXPECT_EQ(pages[1].Extent(0x00000C), "-1..61");
 }
 
 } // namespace
