@@ -192,7 +192,8 @@ public:
     // ---- Painting and hit testing (tablepaint.cpp) ----
 
     // Marks the row groups drawn, then paints as any box, through
-    // DrawTable.
+    // DrawTable; in paged output the paging state moves on once per page,
+    // also when the table is not painted.
     void Draw(TFlow* Flow, const TQzDrawInfo& DI) override;
     // Whatever the display, the table paints through DrawTable.
     void DrawBlock(TFlow* Flow, const TQzDrawInfo& DI) override;
@@ -362,6 +363,8 @@ private:
     // Header rows that the page's layout placed and that are painted.
     bool HeaderRowsOnPage() const;
     bool BodyRowsOnPage() const { return LastRow >= std::max(0, FirstRow); }
+    // The paged drawing ran in this Draw.
+    bool PagePainted = false;
     // While the page fitting spreads heights: the row number of the page's
     // last row, which takes a spanning cell's whole extra; -1 otherwise.
     int SpreadPageEnd = -1;

@@ -249,6 +249,7 @@ TTableCell* CellCovering(TTableRow& R, int Col)
 void TTableElement::DrawPagedRows(TFlow* Flow, const TQzDrawInfo& C, const TQzDrawInfo& DI)
 {
     (void)Flow;
+    PagePainted = true;
     const bool header = HeaderRowsOnPage(), body = BodyRowsOnPage();
     if (!HeaderFit || (!header && !body))
         return;

@@ -58,7 +58,13 @@ void TTableElement::Draw(TFlow* Flow, const TQzDrawInfo& DI)
         g->Flags.Include(efDrawn);
     if (TFoot)
         TFoot->Flags.Include(efDrawn);
+    PagePainted = false;
     TElement::Draw(Flow, DI);
+    // A page that did not paint the table (hidden, or out of view) still
+    // moves its paging state on, or every page would lay out these rows
+    // again.
+    if (Document && Document->Paged && !PagePainted)
+        AdvancePagingState();
 }
 
 void TTableElement::DrawBlock(TFlow* Flow, const TQzDrawInfo& DI)

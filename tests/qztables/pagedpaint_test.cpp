@@ -154,5 +154,23 @@ TEST_F(PrintedTables, ARowGroupsBorderOnEachPage)
     EXPECT_EQ(pages[1].Extent(0x00000C), "-1..61");
 }
 
+// A header cell spanning both header rows stretches them on every page.
+TEST_F(PrintedTables, AHeaderCellSpanningRowsKeepsTheHeaderStretched)
+{
+    const auto pages = Print("<table><thead><tr><th rowspan=2>aa bb cc</th><th>h1</th></tr><tr><th>h2</th></tr></thead>"
+            + Rows(1, 6) + "</table>",
+        u"th, td { width: 40px }");
+    EXPECT_EQ(WordsOf(pages),
+        (std::vector<std::string> { "aa bb cc h1 h2 r1 r2", "aa bb cc h1 h2 r3 r4", "aa bb cc h1 h2 r5 r6" }));
+}
+
+// A hidden table paints nothing, but its pages move on all the same: the
+// page loop ends.
+TEST_F(PrintedTables, AHiddenTableStillMovesOn)
+{
+    const auto pages = Print("<table style='visibility:hidden'>" + Rows(1, 8) + "</table><p>zz</p>");
+    EXPECT_EQ(WordsOf(pages), (std::vector<std::string> { "", "zz" }));
+}
+
 } // namespace
 } // namespace qz::test
