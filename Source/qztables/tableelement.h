@@ -13,6 +13,7 @@
 // the tree is taken off the lists by its destructor; the editing operations
 // keep lists and tree consistent themselves.
 
+#include <algorithm>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -191,7 +192,8 @@ public:
     // ---- Painting and hit testing (tablepaint.cpp) ----
 
     // Marks the row groups drawn, then paints as any box, through
-    // DrawTable.
+    // DrawTable; in paged output the paging state moves on once per page,
+    // also when the table is not painted.
     void Draw(TFlow* Flow, const TQzDrawInfo& DI) override;
     // Whatever the display, the table paints through DrawTable.
     void DrawBlock(TFlow* Flow, const TQzDrawInfo& DI) override;
@@ -317,12 +319,17 @@ private:
     void LayOutRows();
     void FitDefiniteHeight();
     void PlaceRows(float Y);
+    // Where the first row is placed: under the caption, the spacing or half
+    // the first row's top border.
+    float RowsTop(float CaptionHeight) const;
 
     // Painting steps (tablepaint.cpp); C is the draw info at the table's
     // content origin.
     void DrawRowsForZIndex(const TQzDrawInfo& C, const TQzDrawInfo& DI);
     void FillRowBackgrounds(int First, int Last, const TQzDrawInfo& C);
-    void DrawRowGroupBorders(const TQzDrawInfo& C, const TQzDrawInfo& DI);
+    // The borders of the row groups with rows among First..Last (row
+    // numbering), each around those of its rows.
+    void DrawRowGroupBorders(const TQzDrawInfo& C, int First, int Last);
     void DrawAddMarks(const TQzDrawInfo& C);
     // Box shadow and background (or border) of the table's own box, which
     // leaves out the caption.
@@ -333,14 +340,31 @@ private:
     void RemoveWidth();
 
     // Page fitting (tablepaging.cpp): lays out the header rows and the body
-    // rows that fit the rest of the page from Y (the caption's height);
-    // False when the whole table moves to the next page.
+    // rows that fit the rest of the page from Y (where the first row is
+    // placed, under the caption); False when the whole table moves to the
+    // next page.
     bool FitRowsToPage(float Y, bool Fixed, bool PageHadContent);
     void FitHeaderRows(float Top, float& Y, bool Fixed, bool PageHadContent);
     void FitBodyRows(float Top, float Y, bool Fixed, bool PageHadContent);
     // A short row, or one that avoids breaks inside, is kept whole; Index
     // in the row numbering.
     bool KeepRowTogether(int Index);
+    // Paged drawing (tablepaging.cpp), once per page: the table's box, the
+    // caption on the table's first page, the header rows due, the body rows
+    // of the page with the parts of row-spanning cells carried over from
+    // the page before; then the paging state moves on. C is DI at the
+    // table's content origin.
+    void DrawPagedRows(TFlow* Flow, const TQzDrawInfo& C, const TQzDrawInfo& DI);
+    // The background and border of a cell that spans rows from an earlier
+    // page into this one, in grid column Col, over the page's rows it
+    // covers (its content is not painted again); the first column after
+    // that cell, Col + 1 when none is carried there.
+    int DrawCarriedSpanCell(int Col, const TQzDrawInfo& C);
+    // Header rows that the page's layout placed and that are painted.
+    bool HeaderRowsOnPage() const;
+    bool BodyRowsOnPage() const { return LastRow >= std::max(0, FirstRow); }
+    // The paged drawing ran in this Draw.
+    bool PagePainted = false;
     // While the page fitting spreads heights: the row number of the page's
     // last row, which takes a spanning cell's whole extra; -1 otherwise.
     int SpreadPageEnd = -1;

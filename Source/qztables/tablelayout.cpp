@@ -157,7 +157,7 @@ bool TTableElement::CalcLayout()
         Caption->CalcLayout();
         captionHeight = Caption->CalcHeight();
     }
-    const bool placed = paged ? FitRowsToPage(captionHeight, fixed, pageHadContent) : (LayOutRows(), true);
+    const bool placed = paged ? FitRowsToPage(RowsTop(captionHeight), fixed, pageHadContent) : (LayOutRows(), true);
     if (Document) {
         Document->ContentWidth = docWidth;
         Document->ContentHeight = docHeight;
@@ -167,12 +167,7 @@ bool TTableElement::CalcLayout()
     if ((FSizeFlags & sfHeightKnown) && s->OverflowY() == eoVisible)
         FitDefiniteHeight();
 
-    float y = captionHeight;
-    if (!FCollapsedBorders)
-        y += float(VCellSpacing);
-    else if (FRowCount > 0)
-        y += Row(0)->MaxTopBorder / 2;
-    PlaceRows(y);
+    PlaceRows(RowsTop(captionHeight));
 
     if (s->OverflowY() != eoVisible && s->Present(cspHeight) && !s->Height().GetAuto()
         && s->Display() == dsBlock) {
@@ -236,11 +231,22 @@ void TTableElement::FitDefiniteHeight()
         ShrinkRelativeRows(0, LastRow, total - InnerHeight);
 }
 
+float TTableElement::RowsTop(float CaptionHeight) const
+{
+    if (!FCollapsedBorders)
+        return CaptionHeight + float(VCellSpacing);
+    return CaptionHeight + (FRowCount > 0 ? Row(0)->MaxTopBorder / 2 : 0);
+}
+
 void TTableElement::PlaceRows(float Y)
 {
     const int hc = int(Header.size());
+    const bool paged = Document && Document->Paged;
     for (int k = 0; k <= LastRow && k < FRowCount; ++k) {
         if (k >= hc && k < FirstRow + hc)
+            continue;
+        // On a page only the header rows its fitting placed take room.
+        if (k < hc && paged && (!HeaderRepeat || k < FirstHeaderRow || k > LastHeaderRow))
             continue;
         TTableRow* r = Row(k);
         r->MoveOuterTo(0, Y);

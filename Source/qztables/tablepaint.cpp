@@ -12,9 +12,13 @@
 #include "htmldraw/element/flow.h"
 #include "qzcanvas/canvas/canvas.h"
 #include "qztables/tableelement.h"
+#include "qztables/tablepaint_p.h"
 #include "qztables/tableparts_p.h"
 
 namespace qz {
+
+using tables::SetPaintOpacity;
+using tables::TOuterRectGuard;
 
 namespace {
 
@@ -33,30 +37,6 @@ TDisplayStyle DisplayOf(TElement* E)
 {
     return E && E->Style() ? E->Style()->Display() : dsNone;
 }
-
-// The opacity a box paints with: its own times its parent's as painted.
-// Backgrounds of rows and cells are painted before the rows themselves set
-// it.
-void SetPaintOpacity(TElement& E)
-{
-    TElementStyle* s = E.Style();
-    TElement* p = E.Parent();
-    if (s && p && p->Style())
-        s->CalculatedOpacity = s->Opacity() * p->Style()->CalculatedOpacity;
-}
-
-// Restores a box's margin rectangle (and the rectangles derived from it)
-// when painting with a stand-in box is over, also when painting raises.
-struct TOuterRectGuard {
-    TElement& E;
-    plat::TRectF Saved;
-    explicit TOuterRectGuard(TElement& AE) : E(AE), Saved(AE.FOuterRect) { }
-    ~TOuterRectGuard()
-    {
-        E.FOuterRect = Saved;
-        E.CalcRects();
-    }
-};
 
 } // namespace
 
@@ -78,7 +58,13 @@ void TTableElement::Draw(TFlow* Flow, const TQzDrawInfo& DI)
         g->Flags.Include(efDrawn);
     if (TFoot)
         TFoot->Flags.Include(efDrawn);
+    PagePainted = false;
     TElement::Draw(Flow, DI);
+    // A page that did not paint the table (hidden, or out of view) still
+    // moves its paging state on, or every page would lay out these rows
+    // again.
+    if (Document && Document->Paged && !PagePainted)
+        AdvancePagingState();
 }
 
 void TTableElement::DrawBlock(TFlow* Flow, const TQzDrawInfo& DI)
@@ -121,15 +107,6 @@ void TTableElement::DrawTable(TFlow* Flow, const TQzDrawInfo& DI)
     const plat::TRectF box = BorderRect();
     if (!DisplayedAsTable() && clips && box.Bottom - box.Top == 0)
         return;
-    if (doc->Paged) {
-        // Pages show the rows their layout fitted, through the flow.
-        TElement::DrawBlock(Flow, DI);
-        return;
-    }
-    const bool inPass = DI.ZIndex == s->ZIndex;
-    // A stacking context paints all its passes in the pass of its own.
-    if ((Flags.Contains(efStackingContext) && !inPass) || s->CalculatedOpacity == 0)
-        return;
     // The row groups paint with the table's opacity; the backgrounds of
     // their rows and cells may come before the rows.
     for (TElement* g : { THead, TFoot })
@@ -140,6 +117,16 @@ void TTableElement::DrawTable(TFlow* Flow, const TQzDrawInfo& DI)
             g->Style()->CalculatedOpacity = s->CalculatedOpacity;
     TQzDrawInfo C = DI;
     AddContentOffset(C.CX, C.CY);
+    if (doc->Paged) {
+        // A page shows the rows its layout fitted, and moves the paging
+        // state on (also for a table that paints nothing visible).
+        DrawPagedRows(Flow, C, DI);
+        return;
+    }
+    const bool inPass = DI.ZIndex == s->ZIndex;
+    // A stacking context paints all its passes in the pass of its own.
+    if ((Flags.Contains(efStackingContext) && !inPass) || s->CalculatedOpacity == 0)
+        return;
     if (inPass)
         DrawOwnBox(DI, false);
     if (Count() > 0) {
@@ -180,15 +167,14 @@ void TTableElement::DrawRowsForZIndex(const TQzDrawInfo& C, const TQzDrawInfo& D
             r->Draw(flow, C);
     if (backgrounds)
         FillRowBackgrounds(hc, FRowCount - 1, C);
-    DrawRowGroupBorders(C, DI);
+    DrawRowGroupBorders(C, 0, FRowCount - 1);
     for (TTableRow* r : Body)
         if (r->BoxInView(C.CX, C.CY))
             r->Draw(flow, C);
 }
 
-void TTableElement::DrawRowGroupBorders(const TQzDrawInfo& C, const TQzDrawInfo& DI)
+void TTableElement::DrawRowGroupBorders(const TQzDrawInfo& C, int First, int Last)
 {
-    (void)DI;
     for (TElement* g : TBodies) {
         TElementStyle* gs = g->Style();
         if (!gs || gs->ZIndex != C.ZIndex || !gs->BorderPresent())
@@ -196,8 +182,14 @@ void TTableElement::DrawRowGroupBorders(const TQzDrawInfo& C, const TQzDrawInfo&
         TTableRow* first = nullptr;
         TTableRow* last = nullptr;
         tables::FirstAndLastRow(*g, first, last);
-        if (!first)
+        if (!first || first->Row > Last || last->Row < First)
             continue;
+        // Only the group's rows in the range have their place: on a page,
+        // rows of other pages lie where those pages put them.
+        if (first->Row < First)
+            first = Row(First);
+        if (last->Row > Last)
+            last = Row(Last);
         // The group's box is where its rows are, for this border only.
         TOuterRectGuard restore(*g);
         g->FOuterRect = first->FOuterRect;

@@ -101,12 +101,14 @@ void WriteSpanAttribute(TTableCell& C, plat::StringView Name, int Span)
 
 void FirstAndLastRow(TElement& Group, TTableRow*& First, TTableRow*& Last)
 {
+    // From both ends: the layout of every page asks, and a group can hold
+    // thousands of rows.
     First = Last = nullptr;
-    for (TQzNode* n = Group.Count() > 0 ? Group.GetNode(0) : nullptr; n; n = n->NextSibling())
-        if (auto* r = dynamic_cast<TTableRow*>(n)) {
-            First = First ? First : r;
-            Last = r;
-        }
+    const int n = Group.Count();
+    for (int i = 0; i < n && !First; ++i)
+        First = dynamic_cast<TTableRow*>(Group.GetNode(i));
+    for (int i = n - 1; i >= 0 && !Last; --i)
+        Last = dynamic_cast<TTableRow*>(Group.GetNode(i));
 }
 
 } // namespace qz::tables

@@ -99,6 +99,26 @@ TEST(TablePaging, WherePagesEnd)
             "<table>" + Rows({ "r1", "r2", "r3" }) + "<tr style='page-break-inside:avoid'><td>aa bb cc</td></tr>"
                 + Rows({ "r5" }) + "</table>",
             100, { "r1 r2 r3", "aa bb cc r5" } },
+        // The group's part on the first page (r3, r4: 40) is under 80 % of
+        // the page: the group goes whole to the next.
+        { "a row group that avoids breaks inside moves whole",
+            "<table><tbody>" + Rows({ "r1", "r2" }) + "</tbody><tbody style='page-break-inside:avoid'>"
+                + Rows(Numbered(3, 6)) + "</tbody></table>",
+            100, { "r1 r2", "r3 r4 r5 r6" } },
+        // Under the table's top margin a row that avoids breaks does not
+        // fit, and nothing else is on the page: it is placed all the same,
+        // whole when its content fits, else split.
+        { "an empty page takes a row that does not fit",
+            "<table style='margin-top:50px'><tr style='height:60px; page-break-inside:avoid'><td>aa</td></tr>"
+                + Rows({ "r2" }) + "</table>",
+            100, { "aa", "r2" } },
+        { "an empty page splits a row that avoids breaks",
+            "<table style='margin-top:50px'><tr style='page-break-inside:avoid'><td>aa bb cc</td></tr>"
+                + Rows({ "r2" }) + "</table>",
+            100, { "aa bb", "cc r2" } },
+        { "a table in a fixed box lays out all its rows on the page",
+            "<div style='position:fixed; top:0'><table>" + Rows(Numbered(1, 7)) + "</table></div>", 100,
+            { "r1 r2 r3 r4 r5 r6 r7" } },
     };
     for (const auto& c : cases) {
         TPagedTables d(c.Html, c.PageHeight);
