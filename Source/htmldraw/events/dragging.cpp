@@ -66,15 +66,18 @@ TElement* FirstOutside(IQzNodeList& List, TElement* E)
 }
 
 // A positioned element keeps its new place in left/top of its style
-// attribute; False when its left or top cannot be read as pixels.
+// attribute. A coordinate that is no number is left as it was declared.
 void StoreLeftTop(TElement& E, int DX, int DY)
 {
     TElementStyle& s = *E.Style();
     int left = 0, top = 0;
-    // A coordinate that is no number is left as it was declared.
-    if (WholePixels(s.Left().AsPixels(), left))
+    // Both are read first: writing one rebuilds the own sheet the style's
+    // entries come from.
+    const bool hasLeft = WholePixels(s.Left().AsPixels(), left);
+    const bool hasTop = WholePixels(s.Top().AsPixels(), top);
+    if (hasLeft)
         E.AddCSS(u"left: " + PixelText(int64_t(left) + DX) + u"px;", true, 0);
-    if (WholePixels(s.Top().AsPixels(), top))
+    if (hasTop)
         E.AddCSS(u"top: " + PixelText(int64_t(top) + DY) + u"px;", true, 0);
 }
 

@@ -99,8 +99,10 @@ void TElement::DropIntoSortable(int X, int Y)
         RecordSortPositions(*C, *this);
     else
         C = old;
-    // The drop point in C's coordinates (its outer corner, scrolled).
-    const float cx = C->RealLeft() + C->OuterRect().Left, cy = C->RealTop() + C->OuterRect().Top;
+    // The drop point in the coordinates of C's children, which its lines
+    // and their rectangles are in (C's content corner, scrolled).
+    const float cx = C->RealLeft() + C->OuterRect().Left + C->LeftDelta();
+    const float cy = C->RealTop() + C->OuterRect().Top + C->TopDelta();
     const float sx = C->OverflowData ? float(C->OverflowData->HOffset) : 0;
     const float sy = C->OverflowData ? float(C->OverflowData->VOffset) : 0;
     float x = RealLeft() + FOuterRect.Left + float(DeclaredPixels(Style()->Left()) + D->DragX) - cx + sx;
@@ -111,8 +113,7 @@ void TElement::DropIntoSortable(int X, int Y)
     if (b && b != this) {
         if (C == old) {
             x += CalcWidth() / 2;
-            // B's right edge in the same coordinates as the drop point.
-            if (x < b->RealLeft() + b->OuterRect().Right - cx + sx)
+            if (x < b->OuterRect().Right)
                 C->InsertBefore(b, this);
             else
                 C->InsertAfter(b, this);

@@ -433,7 +433,6 @@ void TElement::MouseLeave(int X, int Y, plat::TShiftState Shift)
 
 void TElement::DoMouseDown(int X, int Y, bool Down, bool& Ignore, plat::TShiftState Shift)
 {
-    (void)Ignore;
     TElementStyle* s = Style();
     TQzDocument* doc = Document;
     if (!s || !doc)
@@ -445,7 +444,9 @@ void TElement::DoMouseDown(int X, int Y, bool Down, bool& Ignore, plat::TShiftSt
                 TElementStyle* S;
                 ~TDeactivate() { S->ApplyPseudoClass(pcActive, false); }
             } deactivate { s };
-            if (!Flags.Contains(efDragMoved)) {
+            // A release that ended a moved drag is no click (the document
+            // ended the drag before the release reached the element).
+            if (!Flags.Contains(efDragMoved) && !Ignore) {
                 RunEvent(u"mouseup", Shift);
                 doc->DoOnClick(this, Shift);
             }
