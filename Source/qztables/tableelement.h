@@ -219,6 +219,9 @@ public:
     // The designer grid follows the hover: a repaint.
     void MouseEnter(int X, int Y, plat::TShiftState Shift) override;
     void MouseLeave(int X, int Y, plat::TShiftState Shift) override;
+    // The nearest caret of a point level with a row is in that row
+    // (tablenearest.cpp).
+    TQzLineBlock* GetNearestLineBlockAt(float X, float Y) override;
 
     // ---- Sizing (tablesizing.cpp) ----
 
