@@ -8,8 +8,6 @@
 
 #include "docs.h"
 
-#include <locale>
-
 #include "htmlcss/value/transform.h"
 #include "htmldraw/events/dragsizing.h"
 
@@ -21,16 +19,6 @@ plat::TObject DestCanvas;
 const plat::TShiftState kNone {};
 const plat::TShiftState kLeft { plat::ssLeft };
 const plat::TShiftState kShiftLeft { plat::ssLeft, plat::ssShift };
-
-// Numbers written with a decimal comma, as some locales do.
-struct TCommaPunct : std::numpunct<char> {
-    char do_decimal_point() const override { return ','; }
-};
-
-struct TCommaLocale {
-    std::locale Saved = std::locale::global(std::locale(std::locale::classic(), new TCommaPunct));
-    ~TCommaLocale() { std::locale::global(Saved); }
-};
 
 class Dragging : public ::testing::Test {
 protected:
