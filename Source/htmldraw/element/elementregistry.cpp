@@ -7,6 +7,8 @@
 #include "htmldraw/element/element.h"
 #include "htmldraw/element/pagebreakelement.h"
 #include "htmldraw/element/textelement.h"
+#include "htmldraw/hosted/controlelement.h"
+#include "htmldraw/hosted/detailselement.h"
 #include "htmlpars/tree/elementclasses.h"
 
 namespace qz {
@@ -33,6 +35,8 @@ void MakeDefaults(TRegistry& R)
     R.Classes->RegisterElementClass(u"br", ElementClassOf<TTextElement>());
     R.Classes->RegisterElementClass(u"*", ElementClassOf<TElement>());
     R.Classes->RegisterElementClass(u"doc-section", ElementClassOf<TPageBreakElement>());
+    R.Classes->RegisterElementClass(u"control", ElementClassOf<TControlElement>());
+    R.Classes->RegisterElementClass(u"details", ElementClassOf<TDetailsElement>());
 }
 
 } // namespace
