@@ -86,7 +86,7 @@ public:
     void SetUserWidth(int Value) override;
     // After a resize of the cell: a cell of the last column frees the
     // table's width; the change is reported upwards.
-    void ApplyUserSize();
+    void ApplyUserSize() override;
 
     // ---- Header drops (tabledrop.cpp) ----
 
@@ -98,9 +98,10 @@ public:
     // column and the box gets a "group-tag" copy of the cell. True when the
     // table changed.
     bool DropHeader(TElement* HeaderTarget, TElement* GroupBox);
-    // The end of a designer drag at the document point (X, Y): DropHeader
-    // with the "th" and the group box under the point.
-    void EndDrag(int X, int Y);
+    // The end of a designer drag at the document point (X, Y): the
+    // element's end of a drag, then DropHeader with the "th" and the group
+    // box under the point.
+    void EndDrag(int X, int Y) override;
 
 private:
     friend class TTableElement;

@@ -65,6 +65,7 @@ bool TTableCell::DropHeader(TElement* HeaderTarget, TElement* GroupBox)
 
 void TTableCell::EndDrag(int X, int Y)
 {
+    TElement::EndDrag(X, Y);
     if (!Document || Tag() != u"th")
         return;
     TQzLineBlock* header = nullptr;

@@ -144,7 +144,7 @@ public:
     void Group(int Col);
     // Undoes a Group of the column whose cells carry ColName as "field",
     // moving it back to header column NewIndex.
-    void Ungroup(const plat::String& ColName, int NewIndex);
+    void Ungroup(const plat::String& ColName, int NewIndex) override;
     void MoveColumn(int Index, int NewIndex);
     void SetColumnStyle(int ColumnIndex, const plat::String& AStyle);
     // The cells' text: quoted fields, a tab between fields, CR LF between
@@ -221,13 +221,16 @@ public:
     // The designer grid follows the hover: a repaint.
     void MouseEnter(int X, int Y, plat::TShiftState Shift) override;
     void MouseLeave(int X, int Y, plat::TShiftState Shift) override;
+    // The nearest caret of a point level with a row is in that row
+    // (tablenearest.cpp).
+    TQzLineBlock* GetNearestLineBlockAt(float X, float Y) override;
 
     // ---- Sizing (tablesizing.cpp) ----
 
     // After the designer resized the whole table to its UserWidth: a table
     // of fixed columns lets its last column absorb the change; the inline
     // "width" and "resize" go.
-    void ApplyUserSize();
+    void ApplyUserSize() override;
     // The outer heights of Count rows from Index, each with the vertical
     // spacing after it but the last; -VCellSpacing for no rows.
     float RowsHeight(int Index, int Count) const;

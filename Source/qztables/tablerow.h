@@ -72,6 +72,9 @@ public:
     bool KeepSizingCursorOffSpans(int X, int Y, const TQzDrawInfo& DI);
     // The element's pointer move, then no sizing cursor over a row span.
     bool MouseMove(int X, int Y, plat::TShiftState State, bool Outside, const TQzDrawInfo& DI) override;
+    // Sizing starts only where the bottom edge can be dragged
+    // (tablerowsizing.cpp).
+    void BeginSizing(bool Horizontal, bool Vertical, float X, float Y) override;
     bool CalcStyle(TCSSStyleSheet& Styles) override;
 
 private:

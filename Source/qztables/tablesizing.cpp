@@ -89,6 +89,7 @@ void TTableCell::ApplyUserSize()
 
 void TTableElement::ApplyUserSize()
 {
+    TElement::ApplyUserSize();
     if (!Columns)
         return;
     Columns->PrepareColTags();

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <fstream>
+#include <locale>
 #include <memory>
 #include <mutex>
 #include <sstream>
@@ -197,6 +198,17 @@ inline std::string ChildTags(const TElement& E)
     }
     return s;
 }
+
+// Numbers written with a decimal comma, as some locales do, for as long
+// as the object lives.
+struct TCommaPunct : std::numpunct<char> {
+    char do_decimal_point() const override { return ','; }
+};
+
+struct TCommaLocale {
+    std::locale Saved = std::locale::global(std::locale(std::locale::classic(), new TCommaPunct));
+    ~TCommaLocale() { std::locale::global(Saved); }
+};
 
 // Records every call; Run also calls the host's methods as the base does.
 class TRecordingAdapter : public TQzScriptAdapter {

@@ -3,8 +3,6 @@
 // tables with one id keep their columns in step, a resized table's last
 // column absorbs the change; the resize hint of a percentage cell.
 
-#include <locale>
-
 #include "../htmldraw/paintlog.h"
 #include "tables.h"
 
@@ -27,16 +25,6 @@ std::vector<TTableElement*> Tables(TQzDocument& Doc)
     });
     return out;
 }
-
-// Numbers written with a decimal comma, as some locales do.
-struct TCommaPunct : std::numpunct<char> {
-    char do_decimal_point() const override { return ','; }
-};
-
-struct TCommaLocale {
-    std::locale Saved = std::locale::global(std::locale(std::locale::classic(), new TCommaPunct));
-    ~TCommaLocale() { std::locale::global(Saved); }
-};
 
 TEST(TableSizing, ResizingTheLastColumnFreesTheTableWidthAndMakesEveryColumnPixels)
 {

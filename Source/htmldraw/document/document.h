@@ -534,7 +534,10 @@ public:
     // default).
     static plat::TCursor CursorOf(TCSSCursor Value);
     // Where dragging and sizing plug into pointer input.
-    TQzDragSizingHooks DragSizing;
+    TQzDragSizingHooks DragSizing = DefaultDragSizingHooks();
+    // The drag move of a pointer move: the dragged element follows, and
+    // the elements under the pointer get "dragenter" and "dragleave".
+    void DragOver(int X, int Y, plat::TShiftState Shift);
 
     // ---- Properties ----
 

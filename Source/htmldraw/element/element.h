@@ -336,6 +336,32 @@ public:
     void AddElementsAtPoint(float X, float Y, int32_t ZIndex, bool Outside, std::vector<TElement*>& List,
         const TQzDrawInfo& DI);
 
+    // ---- Dragging, sizing, dropping (events/dragging.cpp, sizing.cpp, dropping.cpp) ----
+
+    // Arms a drag at a document point.
+    virtual void BeginDrag(int X, int Y);
+    // Follows the pointer once it left the square of 10 pixels around the
+    // point the drag began at.
+    virtual void DragMove(int X, int Y, plat::TShiftState Shift);
+    // Ends the drag at a document point: the element is reordered in its
+    // sortable container, or its new place is stored in its style.
+    virtual void EndDrag(int X, int Y);
+    // Reorders the dragged element among the children of the sortable
+    // container under the drop point.
+    void DropIntoSortable(int X, int Y);
+    // The press on the document's SizingElement (element-local point):
+    // picks the edge or designer handle that the pointer sizes.
+    void StartSizing(int X, int Y, plat::TShiftState Shift);
+    virtual void BeginSizing(bool Horizontal, bool Vertical, float X, float Y);
+    void EndSizing();
+    // Follows the pointer while sizing (a document point).
+    void SizeTo(int X, int Y, plat::TShiftState Shift);
+    // The size the user dragged becomes the element's width and height.
+    virtual void ApplyUserSize();
+    // A table ungroups the column named Field back to the place Column; an
+    // element has no columns.
+    virtual void Ungroup(const plat::String& Field, int Column) { (void)Field, (void)Column; }
+
     // ---- Runs and words (element/lineblocks.cpp, element/words.cpp) ----
 
     // The first of the element's line blocks; nil without one.

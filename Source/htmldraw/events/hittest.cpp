@@ -117,6 +117,24 @@ void TestResizeEdges(TElement& E, int X, int Y, const TQzDrawInfo& DI2)
     }
 }
 
+// The designer's handles of a selected resizable element (not a table
+// cell, which the table sizes): the cursor of the handle under the
+// pointer, and the element becomes the one a press would size.
+void TestDesignerHandles(TElement& E, int X, int Y, const TQzDrawInfo& DI2)
+{
+    TQzDocument* doc = E.Document;
+    if (E.Style()->Resize() == erNone || !E.Flags.Contains(efDesignerSelected) || E.IsTableCellClass()
+        || !doc->EnableResize())
+        return;
+    const plat::TRectF o = E.OuterRect();
+    const plat::TCursor c
+        = SizingHandleCursor(SizingHandleAt({ o.Left + DI2.CX, o.Top + DI2.CY, o.Right + DI2.CX, o.Bottom + DI2.CY }, X, Y));
+    if (c == plat::crDefault)
+        return;
+    doc->Cursor = c;
+    doc->SizingElement = &E;
+}
+
 } // namespace
 
 bool TElement::MouseMove(int X, int Y, plat::TShiftState State, bool Outside, const TQzDrawInfo& DI)
@@ -174,6 +192,7 @@ bool TElement::MouseMove(int X, int Y, plat::TShiftState State, bool Outside, co
         ev.Target = this;
     if (!Outside && doc->EnableResize() && !State.Contains(plat::ssLeft))
         TestResizeEdges(*this, X, Y, DI2);
+    TestDesignerHandles(*this, X, Y, DI2);
     return false;
 }
 

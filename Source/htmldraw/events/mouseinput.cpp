@@ -319,8 +319,12 @@ void TQzDocument::OnMouseDown(int X, int Y, bool Down, plat::TShiftState Shift)
         ev.Target = PressedElement;
         PressedElement = nullptr;
     }
-    for (TElement* e = ev.Target; e; e = e->Parent())
+    // The parent is taken first: a group tag released frees itself.
+    for (TElement* e = ev.Target; e;) {
+        TElement* parent = e->Parent();
         e->DoMouseDown(ev.PageX, ev.PageY, Down, ignore, Shift);
+        e = parent;
+    }
     DispatchElementEvents();
     if (Down && Has(Shift, plat::ssLeft) && !sel.StartElement && EnableSelection && !SizingElement && !DragElement) {
         TElement* e = nullptr;
@@ -429,7 +433,6 @@ void TElement::MouseLeave(int X, int Y, plat::TShiftState Shift)
 
 void TElement::DoMouseDown(int X, int Y, bool Down, bool& Ignore, plat::TShiftState Shift)
 {
-    (void)Ignore;
     TElementStyle* s = Style();
     TQzDocument* doc = Document;
     if (!s || !doc)
@@ -441,20 +444,25 @@ void TElement::DoMouseDown(int X, int Y, bool Down, bool& Ignore, plat::TShiftSt
                 TElementStyle* S;
                 ~TDeactivate() { S->ApplyPseudoClass(pcActive, false); }
             } deactivate { s };
-            if (!Flags.Contains(efDragMoved)) {
+            // A release that ended a moved drag is no click (the document
+            // ended the drag before the release reached the element).
+            if (!Flags.Contains(efDragMoved) && !Ignore) {
                 RunEvent(u"mouseup", Shift);
                 doc->DoOnClick(this, Shift);
             }
         }
-        if (Flags.Contains(efDrag) && doc->DragSizing.EndDrag)
+        if (Flags.Contains(efDrag) && doc->DragSizing.EndDrag) {
+            // Ends the drag and may free the element: nothing after it.
             doc->DragSizing.EndDrag(this, X, Y);
+            return;
+        }
         Flags.Exclude(efDragMoved);
         return;
     }
     if (s->ApplyPseudoClass(pcActive, true))
         RunEvent(u"mousedown", Shift);
     if (doc->SizingElement == this && doc->DragSizing.BeginSizing)
-        doc->DragSizing.BeginSizing(this, X, Y);
+        doc->DragSizing.BeginSizing(this, X, Y, Shift);
     if (!doc->SizingElement && !doc->DragElement
         && (s->Draggable() == dgTrue || GetAttribute(u"draggable") == u"true") && doc->DragSizing.BeginDrag)
         doc->DragSizing.BeginDrag(this, doc->Event->PageX, doc->Event->PageY);
