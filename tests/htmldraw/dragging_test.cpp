@@ -87,7 +87,7 @@ TEST_F(Dragging, AMoveOfTenPixelsOrLessIsAClick)
     const struct {
         int DX, DY;
         bool Dragged;
-    } cases[] = { { 10, 10 }, { -10, 7 }, { 11, 0, true }, { 0, -11, true } };
+    } cases[] = { { 10, 10, false }, { -10, 7, false }, { 11, 0, true }, { 0, -11, true } };
     for (const auto& c : cases) {
         Make(u"<div id=d draggable=true ondragstart=ds onclick=ck "
              u"style='position:absolute; left:100px; top:100px; width:50px; height:50px'></div>");
