@@ -7,6 +7,7 @@
 #include "htmldraw/element/element.h"
 #include "htmldraw/element/pagebreakelement.h"
 #include "htmldraw/element/textelement.h"
+#include "htmldraw/replaced/imageelement.h"
 #include "htmlpars/tree/elementclasses.h"
 
 namespace qz {
@@ -32,6 +33,8 @@ void MakeDefaults(TRegistry& R)
     R.Classes->RegisterElementClass(u"", ElementClassOf<TTextElement>());
     R.Classes->RegisterElementClass(u"br", ElementClassOf<TTextElement>());
     R.Classes->RegisterElementClass(u"*", ElementClassOf<TElement>());
+    R.Classes->RegisterElementClass(u"img", ElementClassOf<TImageElement>());
+    R.Classes->RegisterElementClass(u"iframe", ElementClassOf<TIFrameElement>());
     R.Classes->RegisterElementClass(u"doc-section", ElementClassOf<TPageBreakElement>());
 }
 
