@@ -7,6 +7,9 @@
 #include "paintlog.h"
 #include "platform/imagecodecs.h"
 #include "qzcanvas/export/docconverter.h"
+#include "qzcanvas/record/metacanvas.h"
+#include "qzcanvas/record/metalist.h"
+#include "qzcanvas/record/metarecords.h"
 #include "qzutils/base64.h"
 
 namespace qz::test {
@@ -296,6 +299,49 @@ TEST(ImageElement, CropChangesNothingWithoutAConverterOrARealCut)
     SizeTo(*doc, img, 199, 100, true);
     EXPECT_EQ(img.HI, before);
     EXPECT_FALSE(img.HasAttribute(u"width"));
+}
+
+TEST(ImageElement, SizingPreviewShowsTheNewSizeOrVeilsTheCut)
+{
+    auto doc = ImageDoc(u"<img id=i style='resize: both' src='" + DataUri(TwoColourPNG(200, 100)) + u"'>");
+    TImageElement& img = Img(*doc, "i");
+    doc->SizingElement = &img;
+    doc->SizingHandle = 8;
+    img.SetUserWidth(100);
+    img.SetUserHeight(50);
+    Paint(*doc);
+    EXPECT_TRUE(TPaintLogCanvas::Has("Image 200x100 0,0,100,50 0.5"));
+    doc->SizingFreeAspect = true;
+    Paint(*doc);
+    // The border box, then the dragged rectangle the other way round.
+    EXPECT_TRUE(TPaintLogCanvas::Has("FillPath BBFFFFFF M0 0h200 v100 h-200 zM0 0v50 h100 v-50 z"));
+    EXPECT_EQ(TPaintLogCanvas::With("Image").size(), 1u);
+    doc->SizingElement = nullptr;
+}
+
+TEST(ImageElement, PrintedPagesRecordThePictureAndFrames)
+{
+    QzMeasureCanvasClass = MeasureClass();
+    BoxFontCss();
+    auto doc = std::make_unique<TQzDocument>(TQzMetaCanvas::Class());
+    doc->ParseStyles(u"body { font: 20px QzBox; margin: 0 } @page { size: 400px 300px; margin: 0 }");
+    doc->OnGetUrl = [](TQzDocument*, const plat::String&, TElement*) { return plat::String(u"<p>inside</p>"); };
+    doc->Parse(u"<img id=i width=100 src='" + DataUri(TwoColourPNG(200, 50))
+        + u"'><iframe id=f style='width: 100px; height: 50px' src='a.html'></iframe>");
+    doc->GeneratePagesForPrint(0, 0, false);
+    QzMeasureCanvasClass = nullptr;
+    ASSERT_EQ(doc->Surface->PageCount(), 1);
+    const TQzMetaList& meta = *static_cast<TQzPageMeta*>(doc->Surface->GetPage(0))->Meta();
+    int images = 0;
+    for (int r = 0; r < meta.Count(); ++r)
+        images += dynamic_cast<TQzMetaImageRec*>(meta.GetRec(r)) != nullptr;
+    EXPECT_EQ(images, 1);
+    EXPECT_FLOAT_EQ(Img(*doc, "i").ContentHeight, 25);
+    // The frame's document measures through the class the recorder
+    // measures with.
+    auto& frame = dynamic_cast<TIFrameElement&>(ById(*doc, "f"));
+    ASSERT_NE(frame.NestedDocument(), nullptr);
+    EXPECT_EQ(frame.NestedDocument()->CanvasClass(), MeasureClass());
 }
 
 // ---------------------------------------------------------------------------

@@ -98,8 +98,12 @@ void TIFrameElement::DrawImage(const plat::TRectF& R0, const TQzDrawInfo& DI)
     TQzCanvas& C = *doc->Surface;
     if (!C.DocumentRectInView(content))
         return;
-    if (FDocument && !doc->EditorMode)
-        DrawNestedDocument(R, DI);
+    if (FDocument && !doc->EditorMode) {
+        // Paged output records on its own surface, with no destination the
+        // nested document could paint on.
+        if (doc->DestCanvas())
+            DrawNestedDocument(R, DI);
+    }
     else if (ContentWidth > 0 && ContentHeight > 0 && !doc->Paged)
         DrawFramePlaceholder(content);
     if (doc->Selection && !doc->Selection->Empty() && doc->Selection->InSelection(this))
