@@ -150,6 +150,26 @@ TEST(ImageElement, NewSourceDropsTheImageAndAsksForLayout)
     EXPECT_EQ(img.GetAttribute(u"src"), u"elsewhere.png");
 }
 
+TEST(ImageElement, SelectedPictureIsTinted)
+{
+    auto doc = ImageDoc(u"<p>a<img id=i src='" + DataUri(TwoColourPNG(20, 10)) + u"'>b</p>");
+    doc->EnableSelection = true;
+    doc->Selection->SelectAll();
+    Paint(*doc);
+    const uint32_t tint = (ColorToOpaqueARGB(plat::clSystemColor | plat::COLOR_HIGHLIGHT) & 0xFFFFFF) | 0x30000000;
+    const size_t image = TPaintLogCanvas::IndexOf("Image 20x10");
+    ASSERT_NE(image, std::string::npos);
+    bool tinted = false;
+    for (size_t i = image; i < TPaintLogCanvas::Log.size(); ++i)
+        tinted |= TPaintLogCanvas::Log[i].ends_with(" " + Hex(tint));
+    EXPECT_TRUE(tinted) << ::testing::PrintToString(TPaintLogCanvas::Log);
+    // With blended selection the piece joins the selection region instead.
+    doc->BlendedSelection = true;
+    Paint(*doc);
+    EXPECT_FALSE(std::any_of(TPaintLogCanvas::Log.begin(), TPaintLogCanvas::Log.end(),
+        [&](const std::string& e) { return e.starts_with("FillRect") && e.ends_with(" " + Hex(tint)); }));
+}
+
 TEST(ImageElement, SpacesBecomeMargins)
 {
     auto doc = ImageDoc(u"<img id=i hspace=5 vspace=3 src='missing.png'>");
@@ -375,6 +395,8 @@ TEST(IFrameElement, LoadsItsDocumentOncePerUrl)
     ASSERT_NE(frame.NestedDocument(), nullptr);
     EXPECT_EQ(frame.NestedDocument()->ParentDocument, doc.get());
     EXPECT_EQ(U8(frame.NestedDocument()->CurrentFile()), "pages/a.html");
+    // The framed page's scripts run under the policy of the page that holds it.
+    EXPECT_EQ(&frame.NestedDocument()->EffectiveScriptPolicy(), &doc->ScriptPolicy);
     for (int i = 0; i < 3; ++i) {
         doc->SetNeedRecalc(true);
         doc->CalcSize(800, 600);
