@@ -117,23 +117,11 @@ void TIFrameElement::DrawNestedDocument(const plat::TRectF& R, const TQzDrawInfo
     TQzDocument& doc = *Document;
     TQzCanvas& C = *doc.Surface;
     const bool clip = Flags.Contains(efHasBorder);
-    if (clip) {
-        C.SaveState();
-        std::unique_ptr<TQzPath> path = CreateRadiusPath(Moved(BorderRect(), DI.CX, DI.CY), false);
-        C.IntersectClip(path.get());
-    }
-    try {
-        TNestedRendering nested;
-        FDocument->Surface->SetScaleFactor(C.ScaleFactor());
-        const plat::TRect view = Rounded(R);
-        FDocument->Draw(doc.DestCanvas(), view, view, 0, 0, 0);
-    } catch (...) {
-        if (clip)
-            C.RestoreState();
-        throw;
-    }
-    if (clip)
-        C.RestoreState();
+    replaced::TClipScope scope(C, clip ? CreateRadiusPath(Moved(BorderRect(), DI.CX, DI.CY), false) : nullptr);
+    TNestedRendering nested;
+    FDocument->Surface->SetScaleFactor(C.ScaleFactor());
+    const plat::TRect view = Rounded(R);
+    FDocument->Draw(doc.DestCanvas(), view, view, 0, 0, 0);
 }
 
 void TIFrameElement::DrawFramePlaceholder(const plat::TRectF& R)

@@ -103,22 +103,12 @@ void TImageElement::DrawImage(const plat::TRectF& R0, const TQzDrawInfo& DI)
     if (HI && (HI->Loaded() || byReference)) {
         if (HI->Animated)
             doc->Flags.Include(efHasAnimatedImages);
-        const bool clip = Flags.Contains(efHasBorder) || HasRadius(*s);
-        if (clip) {
-            C.SaveState();
-            std::unique_ptr<TQzPath> path = CreateRadiusPath(Moved(BorderRect(), DI.CX, DI.CY), true);
-            C.IntersectClip(path.get());
-        }
-        try {
+        {
+            const bool clip = Flags.Contains(efHasBorder) || HasRadius(*s);
+            replaced::TClipScope scope(C, clip ? CreateRadiusPath(Moved(BorderRect(), DI.CX, DI.CY), true) : nullptr);
             if (ContentWidth > 0 && ContentHeight > 0)
                 C.DrawImage(HI, content, Flags.Contains(efDragMoved) ? 0.2f : s->CalculatedOpacity);
-        } catch (...) {
-            if (clip)
-                C.RestoreState();
-            throw;
         }
-        if (clip)
-            C.RestoreState();
         DrawSelectionTint(content);
     } else if (ContentWidth > 0 && ContentHeight > 0 && s->CalculatedOpacity > 0
         && ((!doc->BackgroundImageLoading && !doc->Paged) || replaced::NoImageOrFailed(HI)))
