@@ -1,7 +1,11 @@
 #include "qzclasses/classesunit.h"
 
 #include "htmldraw/document/documentunit.h"
+#include "htmldraw/element/elementregistry.h"
 #include "platform/unitstart.h"
+#include "qzclasses/comment.h"
+#include "qzclasses/fieldset.h"
+#include "qzclasses/frames.h"
 
 namespace qz {
 
@@ -13,10 +17,18 @@ namespace {
 void DoStartup()
 {
     HtmlDrawStartup();
+    RegisterElementClass(u"frameset", ElementClassOf<TFrameSetElement>());
+    RegisterElementClass(u"frame", ElementClassOf<TFrameElement>());
+    RegisterElementClass(u"!", ElementClassOf<TQzCommentElement>());
+    RegisterElementClass(u"fieldset", ElementClassOf<TFieldSetElement>());
 }
 
 void DoShutdown()
 {
+    UnregisterElementClass(u"fieldset");
+    UnregisterElementClass(u"!");
+    UnregisterElementClass(u"frame");
+    UnregisterElementClass(u"frameset");
     HtmlDrawShutdown();
 }
 

@@ -3,3 +3,6 @@
 // frames, fieldsets and comments.
 
 #include "qzclasses/classesunit.h"
+#include "qzclasses/comment.h"
+#include "qzclasses/fieldset.h"
+#include "qzclasses/frames.h"

@@ -14,6 +14,7 @@
 #include "htmldraw/layout/layoutkinds.h"
 #include "htmldraw/paint/corners_p.h"
 #include "qzcanvas/canvas/canvas.h"
+#include "qzcanvas/canvas/stateguard.h"
 #include "qzutils/colorutils.h"
 
 namespace qz {
@@ -256,11 +257,7 @@ void TBorderPainter::RoundedSide(TSide S, const TBorderBox& Box, const TSideSetu
     const float h = Box.W[S] / 2, a = Side.A, b = Side.Bv, c = Side.C, d = Side.D;
     std::unique_ptr<TQzPath> region = FE.Document->CanvasClass()->PathClass()->Create(true);
     SideRegion(S, Box, Side.Pen->Width(), a, *region);
-    FC.SaveState();
-    struct TRestore {
-        TQzCanvas& C;
-        ~TRestore() { C.RestoreState(); }
-    } restore { FC };
+    const TQzCanvasStateGuard restore(FC);
     FC.IntersectClip(region.get());
     if (a != c) {
         switch (S) {
