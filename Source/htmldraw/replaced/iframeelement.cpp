@@ -93,16 +93,15 @@ void TIFrameElement::DrawImage(const plat::TRectF& R0, const TQzDrawInfo& DI)
     if (!doc || !doc->ShowImages())
         return;
     CalcImageSize();
-    const plat::TRectF R = Moved(R0, DI.CX, DI.CY);
-    const plat::TRectF content { R.Left, R.Top, R.Left + ContentWidth, R.Top + ContentHeight };
-    TQzCanvas& C = *doc->Surface;
-    if (!C.DocumentRectInView(content))
+    plat::TRectF content;
+    if (!PlaceContent(R0, DI, content))
         return;
+    TQzCanvas& C = *doc->Surface;
     if (FDocument && !doc->EditorMode) {
         // Paged output records on its own surface, with no destination the
         // nested document could paint on.
         if (doc->DestCanvas())
-            DrawNestedDocument(R, DI);
+            DrawNestedDocument(Moved(R0, DI.CX, DI.CY), DI);
     }
     else if (ContentWidth > 0 && ContentHeight > 0 && !doc->Paged)
         DrawFramePlaceholder(content);

@@ -100,6 +100,9 @@ public:
 
 protected:
     // Painting steps.
+    // R (element coordinates) moved by the pass offsets, and the content
+    // rectangle at its corner; False when that is not in view.
+    bool PlaceContent(const plat::TRectF& R, const TQzDrawInfo& DI, plat::TRectF& Content);
     void DrawSizingPreview(const TQzDrawInfo& DI);
     void DrawSelectionTint(const plat::TRectF& R);
     // The first paint after an image arrived late (InnerHeight still 0):

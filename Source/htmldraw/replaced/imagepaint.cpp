@@ -89,11 +89,10 @@ void TImageElement::DrawImage(const plat::TRectF& R0, const TQzDrawInfo& DI)
         return;
     if (InnerHeight == 0 && HI && HI->Loaded())
         ImageArrivedLate();
-    const plat::TRectF R = Moved(R0, DI.CX, DI.CY);
-    const plat::TRectF content { R.Left, R.Top, R.Left + ContentWidth, R.Top + ContentHeight };
-    TQzCanvas& C = *doc->Surface;
-    if (!C.DocumentRectInView(content))
+    plat::TRectF content;
+    if (!PlaceContent(R0, DI, content))
         return;
+    TQzCanvas& C = *doc->Surface;
     if (doc->LazyImageLoading && !HI) {
         LoadImage();
         if (HI && HI->Loaded())
@@ -115,6 +114,13 @@ void TImageElement::DrawImage(const plat::TRectF& R0, const TQzDrawInfo& DI)
         DrawPlaceholder(content);
     if (doc->SizingElement == this)
         DrawSizingPreview(DI);
+}
+
+bool TImageElement::PlaceContent(const plat::TRectF& R, const TQzDrawInfo& DI, plat::TRectF& Content)
+{
+    const float x = R.Left + DI.CX, y = R.Top + DI.CY;
+    Content = { x, y, x + ContentWidth, y + ContentHeight };
+    return Document->Surface->DocumentRectInView(Content);
 }
 
 void TImageElement::DrawSelectionTint(const plat::TRectF& R)

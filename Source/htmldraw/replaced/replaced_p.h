@@ -2,9 +2,11 @@
 // Helpers the files of the replaced elements share.
 
 #include <memory>
+#include <optional>
 
 #include "htmlcss/style/elementstyle.h"
 #include "qzcanvas/canvas/canvas.h"
+#include "qzcanvas/canvas/stateguard.h"
 #include "qzcanvas/paint/image.h"
 #include "qzcanvas/path/path.h"
 
@@ -22,23 +24,15 @@ bool NoImageOrFailed(const TQzImage* Image);
 class TClipScope {
 public:
     TClipScope(TQzCanvas& C, std::unique_ptr<TQzPath> Path)
-        : FCanvas(Path ? &C : nullptr)
     {
-        if (FCanvas) {
-            FCanvas->SaveState();
-            FCanvas->IntersectClip(Path.get());
+        if (Path) {
+            FState.emplace(C);
+            C.IntersectClip(Path.get());
         }
     }
-    ~TClipScope()
-    {
-        if (FCanvas)
-            FCanvas->RestoreState();
-    }
-    TClipScope(const TClipScope&) = delete;
-    TClipScope& operator=(const TClipScope&) = delete;
 
 private:
-    TQzCanvas* FCanvas;
+    std::optional<TQzCanvasStateGuard> FState;
 };
 
 } // namespace qz::replaced
