@@ -445,8 +445,8 @@ TEST(ImageElement, MarkupImagesThatShowThemselvesStopNestingDeep)
     auto doc = ImageDoc(u"<img id=i src='loop.svg'>");
     QzGlobal().SetOnGetUrl(nullptr);
     EXPECT_TRUE(Img(*doc, "i").Loaded());
-    EXPECT_GE(asked, 1);
-    EXPECT_LE(asked, QzMaxNestedDocuments + 1);
+    // Each level asks once; the last one renders nothing.
+    EXPECT_EQ(asked, QzMaxNestedDocuments + 1);
 }
 
 } // namespace
