@@ -281,10 +281,11 @@ TEST(ImageElement, ResizeWritesTheSizeIntoTheElement)
 
 TEST(ImageElement, ShiftResizeCropsIntoAnEmbeddedPNG)
 {
-    TConverterScope conv(IQzImageConverterPtr(new TPNGConverter));
     auto doc = ImageDoc(u"<img id=i style='resize: both' src='photo.png'>", [](TQzDocument& D) {
         D.OnGetImage = [](TQzDocument*, const plat::String&, TElement*) { return TwoColourPNG(200, 100); };
     });
+    // Registered once the drawing unit is up, as a back end does.
+    TConverterScope conv(IQzImageConverterPtr(new TPNGConverter));
     TImageElement& img = Img(*doc, "i");
     ASSERT_TRUE(img.Loaded());
     // The top-left quarter: all of it red.
