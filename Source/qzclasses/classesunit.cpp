@@ -2,12 +2,15 @@
 
 #include "htmldraw/document/documentunit.h"
 #include "htmldraw/element/elementregistry.h"
+#include "htmldraw/forms/listwidgets.h"
 #include "platform/unitstart.h"
 #include "qzclasses/comment.h"
 #include "qzclasses/fieldset.h"
 #include "qzclasses/frames.h"
 #include "qzclasses/inputelement.h"
 #include "qzclasses/labelelement.h"
+#include "qzclasses/selectelement.h"
+#include "qzclasses/textareaelement.h"
 
 namespace qz {
 
@@ -25,10 +28,16 @@ void DoStartup()
     RegisterElementClass(u"!", ElementClassOf<TQzCommentElement>());
     RegisterElementClass(u"fieldset", ElementClassOf<TFieldSetElement>());
     RegisterElementClass(u"input", ElementClassOf<TInputElement>());
+    RegisterHeadlessListControls(true);
+    RegisterElementClass(u"select", ElementClassOf<TSelectElement>());
+    RegisterElementClass(u"textarea", ElementClassOf<TTextAreaElement>());
 }
 
 void DoShutdown()
 {
+    UnregisterElementClass(u"textarea");
+    UnregisterElementClass(u"select");
+    RegisterHeadlessListControls(false);
     UnregisterElementClass(u"input");
     UnregisterElementClass(u"fieldset");
     UnregisterElementClass(u"!");

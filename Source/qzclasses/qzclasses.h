@@ -7,4 +7,7 @@
 #include "qzclasses/fieldset.h"
 #include "qzclasses/frames.h"
 #include "qzclasses/inputelement.h"
+#include "qzclasses/internallistbox.h"
 #include "qzclasses/labelelement.h"
+#include "qzclasses/selectelement.h"
+#include "qzclasses/textareaelement.h"

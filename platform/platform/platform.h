@@ -5,6 +5,7 @@
 #include "platform/charset.h"
 #include "platform/clock.h"
 #include "platform/codepage.h"
+#include "platform/componenttext.h"
 #include "platform/collate.h"
 #include "platform/cpu.h"
 #include "platform/datetime.h"

@@ -109,19 +109,6 @@ inline void SetVerticalMargins(TElement& Root)
     });
 }
 
-// A scroll bar control of a host: it keeps what the layout sets.
-class TTestBar : public IQzScrollBar {
-public:
-    int Page = 0, Large = 0, Maximum = 0;
-    int PageSize() const override { return Page; }
-    void SetPageSize(int V) override { Page = V; }
-    int LargeChange() const override { return Large; }
-    void SetLargeChange(int V) override { Large = V; }
-    int Max() const override { return Maximum; }
-    void SetMax(int V) override { Maximum = V; }
-    int Thickness() const override { return 17; }
-};
-
 inline TElement& ById(TElement& Root, std::string_view Id)
 {
     TQzNode* n = Root.FindNodebyAttr(u"", u"id", plat::U(Id));

@@ -14,7 +14,10 @@ namespace {
 
 class TBarHost : public TQzDocumentHost {
 public:
-    std::unique_ptr<IQzScrollBar> CreateScrollBar(TElement*, bool) override { return std::make_unique<TTestBar>(); }
+    std::unique_ptr<IQzScrollBar> CreateScrollBar(TElement*, bool Vertical) override
+    {
+        return std::make_unique<TQzHeadlessScrollBar>(Vertical);
+    }
 };
 
 std::unique_ptr<TQzDocument> Layout(plat::StringView Html, plat::StringView Css = u"", float Width = 800,
@@ -100,9 +103,9 @@ TEST(BoxLayout, AVerticalBarThatAppearsNarrowsTheLines)
     EXPECT_TRUE(s.OverflowData->VVisible);
     EXPECT_EQ(s.VScrollBarWidth(), 17);
     EXPECT_FLOAT_EQ(ById(*doc, "c").CalcWidth(), 283);
-    auto* bar = static_cast<TTestBar*>(s.OverflowData->VBar.get());
-    EXPECT_EQ(bar->Maximum, 200);
-    EXPECT_EQ(bar->Page, 50);
+    IQzScrollBar* bar = s.OverflowData->VBar.get();
+    EXPECT_EQ(bar->Max(), 200);
+    EXPECT_EQ(bar->PageSize(), 50);
     // Without a host there are no bars, and nothing is narrowed.
     auto bare = Layout(u"<div id=s style='overflow:auto; width:300px; height:50px'>"
                        u"<div id=c style='height:200px'></div></div>");

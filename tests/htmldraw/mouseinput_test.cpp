@@ -20,7 +20,10 @@ public:
         Cursors.push_back(Value);
         TQzDocumentHost::SetCursor(Value);
     }
-    std::unique_ptr<IQzScrollBar> CreateScrollBar(TElement*, bool) override { return std::make_unique<TTestBar>(); }
+    std::unique_ptr<IQzScrollBar> CreateScrollBar(TElement*, bool Vertical) override
+    {
+        return std::make_unique<TQzHeadlessScrollBar>(Vertical);
+    }
 };
 
 plat::TObject DestCanvas;

@@ -31,6 +31,7 @@
 #include "htmlcss/sheet/cssweightlist.h"
 #include "htmldraw/document/documenthost.h"
 #include "htmldraw/document/filepolicy.h"
+#include "htmldraw/document/formvalues.h"
 #include "htmldraw/element/element.h"
 #include "htmldraw/events/dragsizing.h"
 #include "htmldraw/events/elementevents.h"
@@ -224,6 +225,77 @@ public:
     // character index in its element.
     TQzLineBlock* GetLineBlockbyAbsoluteCharPosition(int32_t& CharPos);
 
+    // ---- Queries (document/documentqueries.cpp) ----
+    // Lookups walk the nodes after the document in document order; an
+    // element without the attribute has the empty value.
+
+    // The first element whose id is AId (case-sensitive); nil when none.
+    TElement* GetElementbyId(plat::StringView AId) const;
+    // Every element whose id is AId, added to List in document order.
+    void GetElementsbyID(plat::StringView AId, IQzNodeList& List) const;
+    void GetElementsbyAttr(plat::StringView AttrName, plat::StringView AttrValue, IQzNodeList& List) const;
+    // The AIndex-th tagged node after the document (the inverse of
+    // AbsoluteTagIndex, which survives a rebuild of the tree); the document
+    // for AIndex <= 0, nil past the last one.
+    TElement* ElementbyAbsoluteTagIndex(int AIndex) const;
+    // The head element; made (as the first child of the html element, or
+    // of the document) when there is none.
+    TElement* Head();
+    // Every style element of the document.
+    plat::IPtr<IQzNodeList> StyleSheets();
+    // Renumbering, restyling, layout (twice when the first asks again) and
+    // a repaint.
+    void Refresh();
+    // Stores the text to highlight lower-cased; the cached picture is
+    // stale.
+    void SetHighlightText(const plat::String& Value);
+    // The h1-h5 headings as HTML: each heading's tag with its text in a
+    // content attribute and as its content; empty without headings.
+    plat::String CreateTableofContents();
+    // An HTML reference table of the registered CSS properties, sorted by
+    // name. The links of the names start with SupportedCSSReference.
+    static plat::String SupportedCSSProperties();
+    static plat::String SupportedCSSReference;
+
+    // ---- Words (document/documentwords.cpp) ----
+
+    // The first word of the whole document (letters or not).
+    bool GetFirstWord(TQzWord& W) override;
+    // The word after W in document order (the first one when W has no
+    // start): text runs of visible elements, with LettersOnly only those
+    // starting with a letter; False at the end.
+    bool GetNextWord(TQzWord& W, bool LettersOnly);
+    // Replaces W's text and moves W to the word now at its place; False
+    // when no word starts there any more.
+    bool ReplaceWord(TQzWord& W, const plat::String& NewText);
+
+    // ---- Search (document/documentsearch.cpp) ----
+
+    // The text element holding the next occurrence of Text from
+    // StartElement on (TextPos in it, 1-based; upwards: before TextPos),
+    // TextPos set to the occurrence's 1-based position; nil when none
+    // (TextPos 0; a nil StartElement leaves it).
+    TElement* FindText(const plat::String& Text, int32_t& TextPos, TElement* StartElement, bool Down,
+        bool CaseSensitive);
+    // An HTML page listing every occurrence of the words of s with a
+    // snippet and the position the host turns a click back into;
+    // "<h3>-</h3>" without hits. AllWords is not used: each word is looked
+    // for on its own.
+    plat::String CreateSearchResult(const plat::String& s, bool AllWords);
+
+    // ---- Form values (document/formvalues.cpp) ----
+
+    // The document's list (made on first use, the same object each time),
+    // refilled with name=value lines of the named form fields in document
+    // order (a later field of a name gives the value).
+    TFormValuesList& FormValues();
+    // Refreshes the list, then sets each name=value line of Value in it:
+    // a name of a field writes the value into every field of that name, any
+    // other is only added.
+    void SetFormValues(const plat::TStringList& Value);
+    // False when a form field is in the invalid state.
+    bool FormValid();
+
     // ---- Element references ----
 
     // The document forgets E: selection, sizing, dragging, the active
@@ -339,7 +411,13 @@ public:
     plat::String GetSelectedHTML();
     // A piece of the blended selection, kept in SelectionRects sorted by top.
     void AddSelectionRect(const plat::TRectF& R);
-    void SetDPI(int Value) { FDPI = Value; }
+    // Also the surface's.
+    void SetDPI(int Value)
+    {
+        FDPI = Value;
+        if (Surface)
+            Surface->SetDPI(Value);
+    }
     // Joins the pieces that lie on one line (overlapping by more than half
     // the taller one's height, the later one not further left).
     static void MergeSelectionRects(std::vector<plat::TRectF>& Rects);
@@ -595,6 +673,7 @@ public:
 
     int IndexCounter = 0;
     bool IndexesStale = false;
+    std::unique_ptr<TFormValuesList> FormValuesList;
     float ContentZoom = 1;
     mutable std::recursive_mutex LayoutLock;
     bool InLayoutPass = false;

@@ -11,6 +11,8 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <set>
+#include <vector>
 
 #include "platform/object.h"
 #include "platform/uitypes.h"
@@ -21,6 +23,7 @@ namespace qz {
 class TElement;
 class IQzScrollBar;
 class IQzControl;
+class IQzWinControl;
 
 class TQzDocumentHost {
 public:
@@ -63,6 +66,20 @@ public:
     // CreateElementControl, which asks nothing of a paged document.
     virtual std::unique_ptr<IQzControl> CreateControl(plat::StringView ClassName, TElement* Element);
 
+    // What "control" elements may reach (htmldraw/hosted/controlelement.h).
+    // The application's form whose controls markup may name (the control's
+    // Tag); nil here: a name finds nothing.
+    virtual IQzWinControl* TagControl() { return nullptr; }
+    // The registered classes a "type" attribute may make, compared without
+    // regard to ASCII case: none until the host allows them, so that markup
+    // makes nothing the application did not choose.
+    void AllowControlClass(plat::StringView ClassName);
+    bool ControlClassAllowed(plat::StringView ClassName) const;
+    // Component text inside a "control" element is read only when set.
+    bool AllowComponentText = false;
+    // The host keeps Control until it goes itself.
+    void AdoptControl(std::unique_ptr<plat::TObject> Control);
+
     // The control as page scripts see it ("window") and its owner ("form");
     // nil for a host that shows scripts neither.
     virtual plat::TObject* ScriptControl() { return nullptr; }
@@ -70,6 +87,8 @@ public:
 
 private:
     std::map<plat::String, THostMethod> FMethods;
+    std::set<plat::String> FAllowedClasses;
+    std::vector<std::unique_ptr<plat::TObject>> FAdopted;
     plat::TCursor FCursor = plat::crDefault;
 };
 

@@ -7,6 +7,8 @@
 #include "htmldraw/element/element.h"
 #include "htmldraw/element/pagebreakelement.h"
 #include "htmldraw/element/textelement.h"
+#include "htmldraw/hosted/controlelement.h"
+#include "htmldraw/hosted/detailselement.h"
 #include "htmldraw/replaced/imageelement.h"
 #include "htmlpars/tree/elementclasses.h"
 
@@ -36,6 +38,8 @@ void MakeDefaults(TRegistry& R)
     R.Classes->RegisterElementClass(u"img", ElementClassOf<TImageElement>());
     R.Classes->RegisterElementClass(u"iframe", ElementClassOf<TIFrameElement>());
     R.Classes->RegisterElementClass(u"doc-section", ElementClassOf<TPageBreakElement>());
+    R.Classes->RegisterElementClass(u"control", ElementClassOf<TControlElement>());
+    R.Classes->RegisterElementClass(u"details", ElementClassOf<TDetailsElement>());
 }
 
 } // namespace

@@ -14,6 +14,7 @@
 // touching blocks that no longer point at it.
 
 #include <cstdint>
+#include <functional>
 
 #include "htmlcss/property/cssenums.h"
 #include "platform/geometry.h"
@@ -150,6 +151,10 @@ private:
     bool SameLineNested(const TQzLineBlock* Inner, const TQzLineBlock* Outer) const;
 };
 
+// The characters that end a word when one is selected or quoted: blanks,
+// line ends, punctuation, brackets and operators.
+bool IsWordDelimiter(char16_t c);
+
 // A word: its first and last block within one chain; owns nothing.
 struct TQzWord {
     TQzLineBlock* StartBlock = nullptr;
@@ -163,6 +168,10 @@ struct TQzWord {
     // The word becomes the document selection.
     void Select() const;
 };
+
+// W spans from B over the following blocks of B's chain that IsPart takes
+// or that mark an inline element's start or end, trailing marks left out.
+void SpanWord(TQzWord& W, TQzLineBlock* B, const std::function<bool(const TQzLineBlock*)>& IsPart);
 
 // Owns its blocks.
 class TQzLineBlocks : public TQzObjectListOf<TQzLineBlock> {

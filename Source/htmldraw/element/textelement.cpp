@@ -263,7 +263,9 @@ plat::String TTextElement::RawInnerText()
 
 void TTextElement::FastInnerHTML(TFastString& FS)
 {
-    const bool lineBreak = Flags.Contains(efLineBreak);
+    // A tagged text is a line break from the start, before the style pass
+    // marks it (a select reads its options' captions right after parsing).
+    const bool lineBreak = Flags.Contains(efLineBreak) || !Tag().empty();
     if (Document && Document->SerializingSelection) {
         // Only the selected part of a text goes into a selection's HTML.
         if (!TextFlags.Contains(tfInSelection))

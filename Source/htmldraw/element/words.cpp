@@ -19,11 +19,6 @@ namespace {
 constexpr plat::StringView kWordDelimiters = u"\t\n\r \u00A0+-,.:;/\\=[]()!~<>\"|?\u2026*<>";
 static_assert(kWordDelimiters.size() == 29);
 
-bool IsDelimiter(char16_t c)
-{
-    return kWordDelimiters.find(c) != plat::StringView::npos;
-}
-
 bool IsBlank(char16_t c)
 {
     return c == u'\t' || c == u' ' || c == 0xA0;
@@ -64,6 +59,11 @@ bool IsWordPart(const TQzLineBlock* B, bool Digits)
 }
 
 } // namespace
+
+bool IsWordDelimiter(char16_t c)
+{
+    return kWordDelimiters.find(c) != plat::StringView::npos;
+}
 
 bool TQzLineBlock::GetWord(TQzWord& W)
 {
@@ -107,7 +107,7 @@ void TQzLineBlock::SelectWordAt(int32_t CharPos, bool Left, bool Right)
     }
     if (Left) {
         int32_t i = CharPos - Start + 1;
-        while (i >= 1 && !IsDelimiter(at(i)))
+        while (i >= 1 && !IsWordDelimiter(at(i)))
             --i;
         if (i == 0 && prev && prev->SameLine(this) && !prev->IsLineBreak() && prev->IsText())
             prev->SelectWordAt(prev->LastChar(), true, false);
@@ -116,7 +116,7 @@ void TQzLineBlock::SelectWordAt(int32_t CharPos, bool Left, bool Right)
     }
     if (Right) {
         int32_t i = CharPos - Start + 1;
-        while (i <= Count && !IsDelimiter(at(i)))
+        while (i <= Count && !IsWordDelimiter(at(i)))
             ++i;
         if (i > Count && next && next->SameLine(this) && !next->IsLineBreak() && next->IsText())
             next->SelectWordAt(next->Start, false, true);
@@ -195,16 +195,21 @@ bool TElement::GetNextSiblingWord(TQzWord& W, bool LettersOnly)
         b = b->NextBlock();
     if (!b)
         return false;
-    W.StartBlock = b;
-    W.EndBlock = b;
+    SpanWord(W, b, wordPart);
+    return true;
+}
+
+void SpanWord(TQzWord& W, TQzLineBlock* B, const std::function<bool(const TQzLineBlock*)>& IsPart)
+{
+    W.StartBlock = B;
+    W.EndBlock = B;
     while (TQzLineBlock* n = W.EndBlock->NextBlock()) {
-        if (!wordPart(n) && !n->IsInlineMarker())
+        if (!IsPart(n) && !n->IsInlineMarker())
             break;
         W.EndBlock = n;
     }
     while (W.EndBlock != W.StartBlock && W.EndBlock->IsInlineMarker())
         W.EndBlock = W.EndBlock->PreviousBlock();
-    return true;
 }
 
 void TElement::ProcessSpellcheck()
@@ -213,7 +218,9 @@ void TElement::ProcessSpellcheck()
     if (!Document || !Document->OnSpellCheck || !Document->SpellChecking)
         return;
     TQzWord w;
-    for (bool found = GetFirstWord(w); found; found = GetNextSiblingWord(w, true)) {
+    // The own flow's words: the document's GetFirstWord walks the whole
+    // document instead.
+    for (bool found = TElement::GetFirstWord(w); found; found = GetNextSiblingWord(w, true)) {
         const plat::String text = w.Text();
         if (text.empty() || !u_isalpha(text[0]))
             continue;

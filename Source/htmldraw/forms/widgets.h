@@ -82,6 +82,9 @@ public:
 
     TNotifyEvent OnChange, OnEnter, OnExit, OnClick;
     TMouseMoveEvent OnMouseMove;
+    // The name the application gave the control; markup finds the
+    // application's controls by it.
+    plat::String Name;
 };
 
 enum TQzTextAlign : uint8_t { taLeftJustify, taRightJustify, taCenter };

@@ -828,26 +828,4 @@ void TElement::ExtendContentBounds()
         flow->UpdateContentRect(R);
 }
 
-// ---------------------------------------------------------------------------
-// Overflow data
-
-namespace {
-
-int ScrollRange(const IQzScrollBar* Bar)
-{
-    return Bar ? std::max(0, Bar->Max() - Bar->PageSize()) : 0;
-}
-
-} // namespace
-
-void TOverflowData::SetHOffset(int Value)
-{
-    HOffset = std::clamp(Value, 0, ScrollRange(HBar.get()));
-}
-
-void TOverflowData::SetVOffset(int Value)
-{
-    VOffset = std::clamp(Value, 0, ScrollRange(VBar.get()));
-}
-
 } // namespace qz

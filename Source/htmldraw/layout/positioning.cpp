@@ -323,9 +323,7 @@ void TElement::UpdateOverflowBars()
         return;
     const TElementOverflow ox = s->OverflowX(), oy = s->OverflowY();
     if ((Scrolls(ox) || Scrolls(oy)) && !OverflowData && Document && Document->Control) {
-        OverflowData = std::make_unique<TOverflowData>();
-        OverflowData->VBar = Document->Control->CreateScrollBar(this, true);
-        OverflowData->HBar = Document->Control->CreateScrollBar(this, false);
+        OverflowData = std::make_unique<TOverflowData>(this);
         for (TElement* e = this; e; e = e->Parent())
             e->Flags.Include(efHasOverflow);
     }
@@ -374,8 +372,8 @@ void TElement::UpdateOverflowBars()
 
 void TElement::UpdateControls()
 {
-    // The bars' windows are placed by the hosted-controls layer; here only
-    // the walk into displayed children.
+    if (OverflowData)
+        OverflowData->Updatepos();
     for (int i = 0; i < Count(); ++i) {
         TElement* c = ElementCast(GetNode(i));
         TBaseElementStyle* s = c ? c->BaseStyle() : nullptr;

@@ -446,6 +446,9 @@ void TElement::UpdateStyleFlags()
         Flags.Include(efHasBorder);
     else
         Flags.Exclude(efHasBorder);
+    // A box that turned invisible takes its bars away at once.
+    if (OverflowData && !Visible())
+        OverflowData->Updatepos();
     CalcRelativeBoxEdges();
 }
 

@@ -1,0 +1,60 @@
+#include "htmldraw/hosted/detailselement.h"
+
+#include "htmldraw/document/document.h"
+
+namespace qz {
+
+TQzNodeClass TDetailsElement::ClassType() const
+{
+    return ElementClassOf<TDetailsElement>();
+}
+
+bool TDetailsElement::Open() const
+{
+    const TElementStyle* s = Style();
+    return s && (s->CurrentPC & (uint32_t(1) << pcChecked));
+}
+
+void TDetailsElement::CalcBoxes(TFlow* Flow)
+{
+    if (!Open())
+        HideClosedContent();
+    TElement::CalcBoxes(Flow);
+}
+
+void TDetailsElement::HideClosedContent()
+{
+    for (int i = 0; i < Count(); ++i) {
+        TElement* c = ElementCast(GetNode(i));
+        if (!c)
+            continue;
+        if (c->IsText()) {
+            // Text shares this element's style: hiding it would hide us.
+            c->HideControls();
+            continue;
+        }
+        TElementStyle* s = c->Style();
+        if (plat::SameTextASCII(c->Tag(), u"summary") && s && s->Display() != dsNone)
+            continue;
+        c->HideControls();
+        if (s)
+            s->SetDisplay(dsNone);
+    }
+}
+
+void TDetailsElement::DoMouseDown(int X, int Y, bool Down, bool& Ignore, plat::TShiftState Shift)
+{
+    TElement::DoMouseDown(X, Y, Down, Ignore, Shift);
+    TElementStyle* s = Style();
+    if (Down || !s || !Document)
+        return;
+    s->ApplyPseudoClass(pcChecked, !Open());
+    // The hidden children get their own display back from their rules.
+    for (int i = 0; i < Count(); ++i)
+        if (TElement* c = ElementCast(GetNode(i)); c && !c->IsText())
+            c->StyleChanged(true);
+    Document->SetNeedRecalc(true);
+    Document->NeedRepaint = true;
+}
+
+} // namespace qz

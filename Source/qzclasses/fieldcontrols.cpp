@@ -1,0 +1,87 @@
+#include "qzclasses/fieldcontrols.h"
+
+#include <cmath>
+#include <cstdlib>
+
+#include "htmldraw/document/document.h"
+
+namespace qz {
+
+namespace {
+
+// The platform fonts' pixels per inch.
+constexpr float kFontPPI = 96;
+
+} // namespace
+
+float FieldFontPixels(TElement& E)
+{
+    TElementStyle* s = E.Style();
+    return s ? s->IntFontSize : 0;
+}
+
+int FieldFontPoints(TElement& E)
+{
+    const float points = FieldFontPixels(E) * 72 / kFontPPI;
+    if (E.Document && E.Document->Surface)
+        return E.Document->Surface->Scale(points);
+    return int(std::lround(points));
+}
+
+float FieldScale(TElement& E)
+{
+    if (E.Document && E.Document->Surface && E.Document->Surface->ScaleFactor() > 0)
+        return E.Document->Surface->ScaleFactor();
+    return 1;
+}
+
+bool HasVisibleBorder(TElementStyle& S)
+{
+    if (!S.BorderPresent())
+        return false;
+    return S.BorderTopWidthPx() > 0 || S.BorderRightWidthPx() > 0 || S.BorderBottomWidthPx() > 0
+        || S.BorderLeftWidthPx() > 0;
+}
+
+bool WholeAttribute(const TElement& E, plat::StringView Name, int& V)
+{
+    if (!E.HasAttribute(Name))
+        return false;
+    int32_t n = 0;
+    if (!plat::TryStrToInt(plat::Trim(E.GetAttribute(Name)), n))
+        return false;
+    V = n;
+    return true;
+}
+
+void SyncControlFont(IQzControl& C, TElement& E)
+{
+    const int points = FieldFontPoints(E);
+    if (C.FontSize() != points)
+        C.SetFontSize(points);
+    if (TElementStyle* s = E.Style()) {
+        const plat::String family = s->FontFamily();
+        if (C.FontName() != family)
+            C.SetFontName(family);
+    }
+}
+
+bool FollowContentBox(IQzControl& C, TElement& E, plat::TPoint P)
+{
+    if (std::abs(C.Left() - P.X) <= 1 && std::abs(C.Top() - P.Y) <= 1)
+        return false;
+    const int width = E.Document && E.Document->Surface ? E.Document->Surface->Scale(E.InnerWidth)
+                                                         : int(std::lround(E.InnerWidth));
+    C.SetBounds(P.X, P.Y, width, C.Height());
+    return true;
+}
+
+void FollowVisibility(IQzControl& C, bool Visible)
+{
+    if (Visible && !C.Visible())
+        C.Show();
+    else if (!Visible && C.Visible())
+        C.Hide();
+}
+
+} // namespace qz

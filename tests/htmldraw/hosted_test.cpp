@@ -1,0 +1,171 @@
+// Overflow scroll bars placed over their boxes and scrolling them, and the
+// details element that opens and closes.
+
+#include "docs.h"
+
+namespace qz::test {
+namespace {
+
+class THeadlessBarHost : public TQzDocumentHost {
+public:
+    std::unique_ptr<IQzScrollBar> CreateScrollBar(TElement*, bool Vertical) override
+    {
+        return std::make_unique<TQzHeadlessScrollBar>(Vertical);
+    }
+};
+
+struct TBarDoc {
+    THeadlessBarHost Host;
+    std::unique_ptr<TQzDocument> Doc;
+    int Repaints = 0;
+
+    explicit TBarDoc(plat::StringView Html)
+    {
+        Doc = std::make_unique<TQzDocument>(MeasureClass());
+        Doc->ParseStyles(BoxFontCss());
+        Doc->Control = &Host;
+        Doc->Parse(plat::String(Html));
+        Doc->OnRepaint = [this](plat::TObject*) { ++Repaints; };
+        Layout();
+    }
+    void Layout()
+    {
+        Doc->CalcSize(800, 600);
+        Doc->UpdateControls();
+    }
+    TOverflowData& Data(const char* Id) { return *ById(*Doc, Id).OverflowData; }
+};
+
+// A 300 x 50 box scrolling content of the given size; Framed puts it at
+// (20, 10) with a 2 px border and 3 px padding.
+plat::String Box(int ContentWidth, int ContentHeight, bool Framed = false)
+{
+    return plat::String(u"<div id=s style='overflow:auto; width:300px; height:50px")
+        + (Framed ? u"; margin:10px 0 0 20px; border:2px solid; padding:3px" : u"") + u"'><div style='width:"
+        + plat::IntToStr(ContentWidth) + u"px; height:" + plat::IntToStr(ContentHeight) + u"px'></div></div>";
+}
+
+// Wider content overflows only past one pixel of slack.
+TEST(OverflowBars, ShownOnlyWhereTheContentOverflows)
+{
+    const struct {
+        int W, H;
+        bool HShown, VShown;
+    } cases[] = {
+        { 300, 40, false, false },
+        { 301, 40, false, false },
+        { 302, 40, true, false },
+        { 100, 200, false, true },
+        { 400, 200, true, true },
+    };
+    for (const auto& c : cases) {
+        TBarDoc d(Box(c.W, c.H));
+        TOverflowData& od = d.Data("s");
+        ASSERT_TRUE(od.HBar && od.VBar);
+        EXPECT_EQ(od.HBar->Visible(), c.HShown) << c.W << "x" << c.H;
+        EXPECT_EQ(od.VBar->Visible(), c.VShown) << c.W << "x" << c.H;
+    }
+}
+
+// The border box is 310 x 60 at (20, 10), its padding box 56 high; a
+// horizontal bar adds its thickness to the box's height.
+TEST(OverflowBars, SitAtTheRightAndBottomEdgesOfTheBorderBox)
+{
+    TBarDoc v(Box(100, 200, true));
+    EXPECT_EQ(v.Data("s").VBar->BoundsRect(), (plat::TRect { 330 - 17, 10, 330, 10 + 56 }));
+    TBarDoc h(Box(400, 40, true));
+    EXPECT_EQ(h.Data("s").HBar->BoundsRect(), (plat::TRect { 20, 70, 330, 87 }));
+    // Both: the horizontal bar stops short of the vertical one.
+    TBarDoc both(Box(400, 200, true));
+    EXPECT_EQ(both.Data("s").HBar->BoundsRect().Right, 330 - 17);
+    EXPECT_TRUE(both.Data("s").VBar->Visible());
+}
+
+TEST(OverflowBars, HiddenInPagedDocumentsAndInvisibleBoxes)
+{
+    TBarDoc d(Box(400, 200));
+    TOverflowData& od = d.Data("s");
+    ASSERT_TRUE(od.HBar->Visible() && od.VBar->Visible());
+    d.Doc->Paged = true;
+    od.Updatepos();
+    EXPECT_FALSE(od.HBar->Visible());
+    EXPECT_FALSE(od.VBar->Visible());
+
+    TBarDoc hidden(u"<div id=s style='overflow:scroll; height:20px; visibility:hidden'>x</div>");
+    EXPECT_FALSE(hidden.Data("s").VBar->Visible());
+    EXPECT_FALSE(hidden.Data("s").HBar->Visible());
+}
+
+TEST(OverflowBars, MovingABarScrollsRepaintsAndRunsScrollOnce)
+{
+    TBarDoc d(u"<div id=s onscroll=moved style='overflow:auto; height:50px'><div style='height:200px'></div></div>");
+    TRecordingAdapter adapter;
+    d.Doc->SetScriptAdapter(&adapter);
+    TOverflowData& od = d.Data("s");
+    d.Repaints = 0;
+    od.VBar->SetPosition(30);
+    EXPECT_EQ(od.VOffset, 30);
+    EXPECT_EQ(ById(*d.Doc, "s").ScrollTop(), 30);
+    EXPECT_EQ(adapter.Calls, std::vector<std::string> { "run s scroll moved" });
+    EXPECT_GE(d.Repaints, 1);
+    d.Doc->SetScriptAdapter(nullptr);
+}
+
+TEST(OverflowBars, OffsetWritesStayInsideTheRange)
+{
+    TBarDoc d(u"<div id=s onscroll=moved style='overflow:auto; height:50px'><div style='height:200px'></div></div>");
+    TRecordingAdapter adapter;
+    d.Doc->SetScriptAdapter(&adapter);
+    TOverflowData& od = d.Data("s");
+    const int range = od.VBar->Max() - od.VBar->PageSize();
+    ASSERT_EQ(range, 150);
+    d.Repaints = 0;
+    od.SetVOffset(1000);
+    EXPECT_EQ(od.VOffset, range);
+    EXPECT_EQ(od.VBar->Position(), range);
+    EXPECT_EQ(d.Repaints, 1);
+    // The same value again changes nothing; our own bar move is no scroll.
+    od.SetVOffset(range);
+    EXPECT_EQ(d.Repaints, 1);
+    EXPECT_TRUE(adapter.Calls.empty());
+    od.SetVOffset(-5);
+    EXPECT_EQ(od.VOffset, 0);
+    // A page larger than the range never gives a negative offset.
+    od.VBar->SetPageSize(od.VBar->Max() + 40);
+    od.SetVOffset(10);
+    EXPECT_EQ(od.VOffset, 0);
+    d.Doc->SetScriptAdapter(nullptr);
+}
+
+// ---------------------------------------------------------------------------
+// Details
+
+TEST(Details, ShowsOnlyItsSummaryUntilAReleaseOpensIt)
+{
+    auto doc = MakeDoc(u"<details id=d><summary id=s>title</summary><p id=p>body</p>tail</details><div id=after>x</div>",
+        BoxFontCss());
+    TElement& d = ById(*doc, "d");
+    ASSERT_TRUE(dynamic_cast<TDetailsElement*>(&d));
+    auto height = [&] {
+        doc->CalcSize(800, 600);
+        return ById(*doc, "after").RealTop() + ById(*doc, "after").FOuterRect.Top;
+    };
+    auto release = [&] {
+        bool ignore = false;
+        d.DoMouseDown(0, 0, true, ignore, {});
+        d.DoMouseDown(0, 0, false, ignore, {});
+    };
+    const float closed = height();
+    EXPECT_EQ(ById(*doc, "p").BaseStyle()->Display(), dsNone);
+    EXPECT_NE(ById(*doc, "s").BaseStyle()->Display(), dsNone);
+    release();
+    EXPECT_TRUE(doc->NeedRecalc());
+    const float open = height();
+    EXPECT_GT(open, closed);
+    EXPECT_NE(ById(*doc, "p").BaseStyle()->Display(), dsNone);
+    release();
+    EXPECT_FLOAT_EQ(height(), closed);
+}
+
+} // namespace
+} // namespace qz::test
