@@ -31,5 +31,6 @@
 #include "htmldraw/events/mouseevent.h"
 #include "htmldraw/events/scriptadapter.h"
 #include "htmldraw/images/imageloader.h"
+#include "htmldraw/replaced/imageelement.h"
 #include "htmldraw/style/elementstyle.h"
 #include "htmldraw/style/selfstyles.h"

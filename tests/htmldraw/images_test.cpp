@@ -271,10 +271,11 @@ public:
 
 TEST(ImageCache, EmbeddingPutsLoadedImagesIntoTheirSources)
 {
+    const TQzNodeClass imageClass = GetElementClass(u"img");
     RegisterElementClass(u"img", ElementClassOf<TShowingImage>());
     auto doc = MakeDoc(u"<img id=png src=a.png><img id=svg src=b.svg><img id=none src=c.png>"
                        u"<img id=done src=d.png><img id=blank src=e.png>");
-    RegisterElementClass(u"img", ElementClassOf<TElement>());
+    RegisterElementClass(u"img", imageClass);
     auto show = [&](const char* Id, const plat::String& Url) -> TShowingImage& {
         auto& img = dynamic_cast<TShowingImage&>(ById(*doc, Id));
         img.Shown = Url.empty() ? nullptr : doc->GetImage(Url, &img);

@@ -9,6 +9,7 @@
 #include "htmldraw/element/textelement.h"
 #include "htmldraw/hosted/controlelement.h"
 #include "htmldraw/hosted/detailselement.h"
+#include "htmldraw/replaced/imageelement.h"
 #include "htmlpars/tree/elementclasses.h"
 
 namespace qz {
@@ -34,6 +35,8 @@ void MakeDefaults(TRegistry& R)
     R.Classes->RegisterElementClass(u"", ElementClassOf<TTextElement>());
     R.Classes->RegisterElementClass(u"br", ElementClassOf<TTextElement>());
     R.Classes->RegisterElementClass(u"*", ElementClassOf<TElement>());
+    R.Classes->RegisterElementClass(u"img", ElementClassOf<TImageElement>());
+    R.Classes->RegisterElementClass(u"iframe", ElementClassOf<TIFrameElement>());
     R.Classes->RegisterElementClass(u"doc-section", ElementClassOf<TPageBreakElement>());
     R.Classes->RegisterElementClass(u"control", ElementClassOf<TControlElement>());
     R.Classes->RegisterElementClass(u"details", ElementClassOf<TDetailsElement>());

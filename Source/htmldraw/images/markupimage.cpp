@@ -9,6 +9,7 @@
 #include <memory>
 
 #include "htmldraw/document/document.h"
+#include "htmldraw/replaced/imageelement.h"
 #include "qzcanvas/record/metacanvas.h"
 #include "qzcanvas/record/metalist.h"
 
@@ -45,6 +46,11 @@ void TQzDocument::RenderMarkupImage(TQzImage* Image, const TQzBytes& Bytes, cons
 {
     if (!Image)
         return;
+    // Markup that shows itself as an image would render without end: a few
+    // levels deep it renders nothing.
+    if (TNestedRendering::Depth() >= QzMaxNestedDocuments)
+        return;
+    TNestedRendering nested;
     // The image keeps its source, as any other image does.
     if (!Bytes.empty() && !Image->GetStream())
         Image->LoadFromBytes(Bytes, false);

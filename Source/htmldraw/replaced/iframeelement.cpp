@@ -1,0 +1,148 @@
+// The inline frame: a nested document loaded from the frame's URL, laid out
+// and painted in the frame's content box, or a labelled placeholder while
+// there is none.
+
+#include <algorithm>
+#include <cmath>
+
+#include "htmldraw/document/docselection.h"
+#include "htmldraw/document/document.h"
+#include "htmldraw/layout/layoutkinds.h"
+#include "htmldraw/replaced/imageelement.h"
+#include "htmldraw/replaced/replaced_p.h"
+#include "qzcanvas/canvas/canvas.h"
+#include "qzcanvas/canvas/refcanvas.h"
+#include "qzcanvas/paint/fontcollection.h"
+#include "qzutils/urlutils.h"
+
+namespace qz {
+
+namespace {
+
+using layout::Moved;
+
+// A recording canvas draws nothing itself: the nested document paints
+// through the class that measures for it.
+TQzCanvasClass NestedCanvasClass(TQzCanvasClass Parent)
+{
+    if (const auto* ref = dynamic_cast<const TQzRefCanvasClassType*>(Parent))
+        return ref->RefCanvas();
+    return Parent;
+}
+
+plat::TRect Rounded(const plat::TRectF& R)
+{
+    return { int(std::lround(R.Left)), int(std::lround(R.Top)), int(std::lround(R.Right)), int(std::lround(R.Bottom)) };
+}
+
+} // namespace
+
+TIFrameElement::TIFrameElement() = default;
+TIFrameElement::~TIFrameElement() = default;
+
+TQzNodeClass TIFrameElement::ClassType() const
+{
+    return ElementClassOf<TIFrameElement>();
+}
+
+void TIFrameElement::LoadImage()
+{
+    if (FUrl.empty() || !Document || Document->EditorMode)
+        return;
+    // Layout asks on every pass; the document of a URL is loaded once.
+    if (FUrl == FLoadedUrl)
+        return;
+    FLoadedUrl = FUrl;
+    // A page that frames itself stops at a few levels.
+    if (std::max(NestingDepth(Document), TNestedRendering::Depth()) >= QzMaxNestedDocuments)
+        return;
+    const plat::String text = Document->GetURL(FUrl, nullptr);
+    if (text.empty())
+        return;
+    FDocument.reset();
+    auto doc = std::make_unique<TQzDocument>(NestedCanvasClass(Document->CanvasClass()), false);
+    doc->ParentDocument = Document;
+    doc->OnGetImage = Document->OnGetImage;
+    doc->OnGetUrl = Document->OnGetUrl;
+    doc->OnRepaint = Document->OnRepaint;
+    // What the host allows the page to read holds for its frames too.
+    doc->FilePolicy = Document->FilePolicy;
+    doc->SetCurrentFile(CombineURL(Document->CurrentFile(), FUrl));
+    doc->Surface->SetScaleFactor(Document->Surface->ScaleFactor());
+    {
+        TNestedRendering nested;
+        doc->Parse(text);
+        doc->CalcStyle(*doc->Styles);
+    }
+    FDocument = std::move(doc);
+}
+
+void TIFrameElement::CalcImageSize()
+{
+    TElementStyle* s = Style();
+    if (!s)
+        return;
+    TMeasure w = s->Width(), h = s->Height();
+    ContentWidth = replaced::SizeSet(*s, cspWidth, w) ? w.AsPixels() : 0;
+    ContentHeight = replaced::SizeSet(*s, cspHeight, h) ? h.AsPixels() : 0;
+}
+
+void TIFrameElement::DrawImage(const plat::TRectF& R0, const TQzDrawInfo& DI)
+{
+    TQzDocument* doc = Document;
+    if (!doc || !doc->ShowImages())
+        return;
+    CalcImageSize();
+    plat::TRectF content;
+    if (!PlaceContent(R0, DI, content))
+        return;
+    TQzCanvas& C = *doc->Surface;
+    if (FDocument && !doc->EditorMode) {
+        // Paged output records on its own surface, with no destination the
+        // nested document could paint on.
+        if (doc->DestCanvas())
+            DrawNestedDocument(Moved(R0, DI.CX, DI.CY), DI);
+    }
+    else if (ContentWidth > 0 && ContentHeight > 0 && !doc->Paged)
+        DrawFramePlaceholder(content);
+    if (doc->Selection && !doc->Selection->Empty() && doc->Selection->InSelection(this))
+        C.FillRectangle(C.GetBrush(0x503030FF), content.Left, content.Top, ContentWidth, ContentHeight);
+    if (doc->SizingElement == this)
+        DrawSizingPreview(DI);
+}
+
+void TIFrameElement::DrawNestedDocument(const plat::TRectF& R, const TQzDrawInfo& DI)
+{
+    TQzDocument& doc = *Document;
+    TQzCanvas& C = *doc.Surface;
+    const bool clip = Flags.Contains(efHasBorder);
+    replaced::TClipScope scope(C, clip ? CreateRadiusPath(Moved(BorderRect(), DI.CX, DI.CY), false) : nullptr);
+    TNestedRendering nested;
+    FDocument->Surface->SetScaleFactor(C.ScaleFactor());
+    const plat::TRect view = Rounded(R);
+    FDocument->Draw(doc.DestCanvas(), view, view, 0, 0, 0);
+}
+
+void TIFrameElement::DrawFramePlaceholder(const plat::TRectF& R)
+{
+    TQzDocument& doc = *Document;
+    TQzCanvas& C = *doc.Surface;
+    TQzPen* pen = C.GetPen(0xFF909090, 1);
+    pen->SetStyle(TQzPenStyle::qpsSolid);
+    C.DrawRectangle(pen, R.Left, R.Top, ContentWidth, ContentHeight);
+    if (!doc.FontCollection)
+        return;
+    TQzFont* font = doc.FontCollection->GetFont(u"Arial", 13, {});
+    font->SetScale(C.ScaleFactor());
+    const plat::String text = u"IFRAME " + plat::IntToStr(std::lround(ContentWidth)) + u"x"
+        + plat::IntToStr(std::lround(ContentHeight));
+    TQzTextStyle style;
+    style.Color = 0xFF4040F0;
+    const float tw
+        = doc.CanvasClass()->MeasureString(text, font, style, C.ScaleFactor(), 1, int32_t(text.size()));
+    const float x = R.Left + std::max(0.0f, (ContentWidth - tw) / 2);
+    const float y = R.Top + std::max(0.0f, ContentHeight / 2 - 10);
+    C.DrawString(text, { x, y, x + tw, y + 18 }, font, style, 1, int32_t(text.size()));
+}
+
+} // namespace qz
