@@ -245,6 +245,13 @@ void THtmlParser::ReadAttribute()
         throw EHtmlParserException(u"Attribute %s value expected but %s found. Line %d position %d",
             { attrname, tok.Name, sp.Line(), sp.Pos() });
     }
+    // A quoted value goes into the list straight from the token; a repeated
+    // name keeps its first value.
+    if (tok.CType == TT::htString) {
+        EnsureAttributes().AddIfAbsent(attrname, tok.Name);
+        ReadToken(false);
+        return;
+    }
     attrvalue.clear();
     if (tok.CType == TT::htTagClose) {
         attrvalue.assign(1, u'/');
@@ -273,9 +280,7 @@ void THtmlParser::ReadAttribute()
         // but no value holds a NUL: it reads as U+FFFD, as in text.
         std::replace(attrvalue.begin(), attrvalue.end(), u'\0', u'\uFFFD');
     }
-    TQzAttributes& attrs = EnsureAttributes();
-    if (attrs.Indexof(attrname) < 0)
-        attrs.Add(attrname, std::move(attrvalue));
+    EnsureAttributes().AddIfAbsent(attrname, attrvalue);
 }
 
 void THtmlParser::ReadElementEnd(plat::StringView ATag)
