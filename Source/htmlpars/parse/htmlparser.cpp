@@ -230,7 +230,7 @@ void THtmlParser::ReadAttribute()
     attrname = tok.Name;
     if (!FCaseSensitive && attrname.find(u'{') == plat::String::npos)
         LowerInPlace(attrname);
-    if (attrname.size() < 16)
+    if (attrname.size() < 16 && !XMLMode)
         Intern(AttrList, attrname);
     while (ReadToken(false) && IsSkippedBeforeValue(tok.CType, true)) { }
     if (!FMore || tok.CType != TT::htEq) {
