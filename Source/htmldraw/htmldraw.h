@@ -23,6 +23,8 @@
 #include "htmldraw/element/lineblocks.h"
 #include "htmldraw/element/textelement.h"
 #include "htmldraw/events/elementevents.h"
+#include "htmldraw/forms/baseinput.h"
+#include "htmldraw/forms/widgets.h"
 #include "htmldraw/events/mouseevent.h"
 #include "htmldraw/events/scriptadapter.h"
 #include "htmldraw/images/imageloader.h"

@@ -6,6 +6,8 @@
 #include "qzclasses/comment.h"
 #include "qzclasses/fieldset.h"
 #include "qzclasses/frames.h"
+#include "qzclasses/inputelement.h"
+#include "qzclasses/labelelement.h"
 
 namespace qz {
 
@@ -19,14 +21,18 @@ void DoStartup()
     HtmlDrawStartup();
     RegisterElementClass(u"frameset", ElementClassOf<TFrameSetElement>());
     RegisterElementClass(u"frame", ElementClassOf<TFrameElement>());
+    RegisterElementClass(u"label", ElementClassOf<TQzLabelElement>());
     RegisterElementClass(u"!", ElementClassOf<TQzCommentElement>());
     RegisterElementClass(u"fieldset", ElementClassOf<TFieldSetElement>());
+    RegisterElementClass(u"input", ElementClassOf<TInputElement>());
 }
 
 void DoShutdown()
 {
+    UnregisterElementClass(u"input");
     UnregisterElementClass(u"fieldset");
     UnregisterElementClass(u"!");
+    UnregisterElementClass(u"label");
     UnregisterElementClass(u"frame");
     UnregisterElementClass(u"frameset");
     HtmlDrawShutdown();

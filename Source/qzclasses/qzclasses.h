@@ -6,3 +6,5 @@
 #include "qzclasses/comment.h"
 #include "qzclasses/fieldset.h"
 #include "qzclasses/frames.h"
+#include "qzclasses/inputelement.h"
+#include "qzclasses/labelelement.h"

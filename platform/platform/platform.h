@@ -8,6 +8,7 @@
 #include "platform/collate.h"
 #include "platform/cpu.h"
 #include "platform/datetime.h"
+#include "platform/datetimetext.h"
 #include "platform/debuglog.h"
 #include "platform/enumset.h"
 #include "platform/exceptions.h"

@@ -37,3 +37,36 @@ TEST(DateTime, DecodeRoundTrip)
     EXPECT_EQ(h, 6);
     EXPECT_EQ(DayOfWeek(EncodeDate(2023, 12, 25)), 2); // a Monday
 }
+
+TEST(DateTimeText, DefaultFormatsWriteAndRead)
+{
+    const TDateTime day = EncodeDate(2024, 3, 5);
+    EXPECT_EQ(StringToUTF8(DateToStr(day)), "2024-03-05");
+    EXPECT_EQ(StringToUTF8(TimeToStr(EncodeTime(9, 5, 7, 600))), "09:05:07");
+    EXPECT_EQ(StrToDate(u" 2024-3-5 "), day);
+    EXPECT_DOUBLE_EQ(StrToTime(u"10:30"), EncodeTime(10, 30, 0, 0));
+    EXPECT_DOUBLE_EQ(StrToTime(u"23:59:59"), EncodeTime(23, 59, 59, 0));
+}
+
+TEST(DateTimeText, TextThatIsNoDateOrTimeIsRefused)
+{
+    struct Case {
+        const char16_t* Text;
+        bool IsTime;
+    };
+    for (Case c : std::initializer_list<Case> { { u"", false }, { u"2024-02-30", false }, { u"2024/03/05", false },
+             { u"2024-03", false }, { u"2024-03-05x", false }, { u"10", true }, { u"24:00", true },
+             { u"10:60", true }, { u"1:2:3:4", true }, { u"ab:cd", true } }) {
+        TDateTime v = 42;
+        bool ok = c.IsTime ? TryStrToTime(c.Text, v) : TryStrToDate(c.Text, v);
+        EXPECT_FALSE(ok) << StringToUTF8(c.Text);
+        EXPECT_EQ(v, 42) << StringToUTF8(c.Text);
+    }
+    try {
+        StrToDate(u"tomorrow");
+        FAIL();
+    } catch (const EConvertError& e) {
+        EXPECT_EQ(StringToUTF8(e.Message()), "'tomorrow' is not a valid date");
+    }
+    EXPECT_THROW(StrToTime(u"noon"), EConvertError);
+}

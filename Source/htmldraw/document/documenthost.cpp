@@ -1,6 +1,7 @@
 #include "htmldraw/document/documenthost.h"
 
 #include "htmldraw/element/overflowdata.h"
+#include "htmldraw/forms/widgets.h"
 
 namespace qz {
 
@@ -28,6 +29,16 @@ std::unique_ptr<IQzScrollBar> TQzDocumentHost::CreateScrollBar(TElement* Element
     (void)Element;
     (void)Vertical;
     return nullptr;
+}
+
+} // namespace qz
+
+namespace qz {
+
+std::unique_ptr<IQzControl> TQzDocumentHost::CreateControl(plat::StringView ClassName, TElement* Element)
+{
+    (void)Element;
+    return CreateHeadlessControl(ClassName);
 }
 
 } // namespace qz

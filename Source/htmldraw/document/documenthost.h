@@ -20,6 +20,7 @@ namespace qz {
 
 class TElement;
 class IQzScrollBar;
+class IQzControl;
 
 class TQzDocumentHost {
 public:
@@ -52,6 +53,15 @@ public:
     // A scroll bar for the overflow of Element (Vertical or horizontal); nil
     // here: a host without bar controls lets no box scroll.
     virtual std::unique_ptr<IQzScrollBar> CreateScrollBar(TElement* Element, bool Vertical);
+
+    // A control of the class named ClassName ("TEdit", "TDateTimePicker",
+    // "TNumberBox" and those other element classes name; see
+    // htmldraw/forms/widgets.h) for Element, owned by the caller; nil for a
+    // class the host does not make. Markup reaches only the classes a host
+    // makes here. This host makes the headless control registered under the
+    // name; a window host makes real ones. Elements call it through
+    // CreateElementControl, which asks nothing of a paged document.
+    virtual std::unique_ptr<IQzControl> CreateControl(plat::StringView ClassName, TElement* Element);
 
     // The control as page scripts see it ("window") and its owner ("form");
     // nil for a host that shows scripts neither.

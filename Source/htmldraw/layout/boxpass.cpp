@@ -116,8 +116,13 @@ TElement* TElement::NextBoxChild(int& Next)
         if (!c)
             continue;
         TBaseElementStyle* s = c->BaseStyle();
-        if (s && s->Display() == dsNone && !c->IsText())
+        if (s && s->Display() == dsNone && !c->IsText()) {
+            // Controls exist only with a host: without one there is nothing
+            // to hide below.
+            if (Document && Document->Control)
+                c->HideControls();
             continue;
+        }
         return c;
     }
     return nullptr;
