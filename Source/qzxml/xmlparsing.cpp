@@ -135,7 +135,7 @@ void TQzXMLNode::ReadStartTag(THtmlParser& HP)
         FAttributes = HP.TakeAttributes();
         FAttributes->SetCaseSensitive(true);
     }
-    FPreserveSpace = GetAttribute(u"xml:space") == u"preserve";
+    FPreserveSpace = FAttributes && GetAttribute(u"xml:space") == u"preserve";
 }
 
 void TQzXMLNode::AddText(THtmlParser& HP)

@@ -54,6 +54,22 @@ TEST(Attributes, CaseHandling)
     EXPECT_EQ(xml.GetAttribute(u"ID"), u"1");
 }
 
+TEST(Attributes, AddIfAbsent)
+{
+    TQzAttributes html, xml(true);
+    for (TQzAttributes* list : { &html, &xml }) {
+        EXPECT_TRUE(list->AddIfAbsent(u"b", u"1"));
+        EXPECT_TRUE(list->AddIfAbsent(u"ID", u"2"));
+        EXPECT_TRUE(list->AddIfAbsent(u"a", u"3"));
+        EXPECT_FALSE(list->AddIfAbsent(u"b", u"4"));
+    }
+    // An HTML list folds the name, and its folded form is a repeat.
+    EXPECT_FALSE(html.AddIfAbsent(u"Id", u"5"));
+    EXPECT_EQ(Fast(html), u" a=\"3\" b=\"1\" id=\"2\"");
+    EXPECT_TRUE(xml.AddIfAbsent(u"Id", u"5"));
+    EXPECT_EQ(Fast(xml), u" ID=\"2\" Id=\"5\" a=\"3\" b=\"1\"");
+}
+
 TEST(Attributes, SortOrder)
 {
     // An HTML list compares first characters folded to lower case and whole

@@ -94,6 +94,8 @@ TEST(HtmlParserItems, Attributes)
         { u"<a href=a b=c>", "a b=c href=a" },
         { u"<a href=/x/y.html?p=1>", "a href=/x/y.html?p=1" },
         { u"<a href='1' href='2'>", "a href=1" },
+        // A repeat found before the last entry, quoted and unquoted.
+        { u"<a z='1' b='2' z='3' c=4 b=5>", "a b=2 c=4 z=1" },
         { u"<a x=1 x>", "a x=x" },
         { u"<A HREF=X>", "a href=X" },
         { u"<a b = \"c d\" e\n=\n'f'>", "a b=c d e=f" },
@@ -113,6 +115,9 @@ TEST(HtmlParserItems, Attributes)
         EXPECT_EQ(Item(hp), c.item);
     }
     EXPECT_EQ(Items(u"<A HREF=X>", true), "A HREF=X\n");
+    // The next tag's entries take over the storage of the last one's.
+    EXPECT_EQ(Items(u"<a title='a long first value' id=abcdefghijk><b title=s id='x'>"),
+        "a id=abcdefghijk title=a long first value\nb id=x title=s\n");
 }
 
 TEST(HtmlParserItems, Sequences)

@@ -230,7 +230,7 @@ void THtmlParser::ReadAttribute()
     attrname = tok.Name;
     if (!FCaseSensitive && attrname.find(u'{') == plat::String::npos)
         LowerInPlace(attrname);
-    if (attrname.size() < 16)
+    if (attrname.size() < 16 && !XMLMode)
         Intern(AttrList, attrname);
     while (ReadToken(false) && IsSkippedBeforeValue(tok.CType, true)) { }
     if (!FMore || tok.CType != TT::htEq) {
@@ -244,6 +244,13 @@ void THtmlParser::ReadAttribute()
         TStringParser& sp = *Tokenizer->Parser;
         throw EHtmlParserException(u"Attribute %s value expected but %s found. Line %d position %d",
             { attrname, tok.Name, sp.Line(), sp.Pos() });
+    }
+    // A quoted value goes into the list straight from the token; a repeated
+    // name keeps its first value.
+    if (tok.CType == TT::htString) {
+        EnsureAttributes().AddIfAbsent(attrname, tok.Name);
+        ReadToken(false);
+        return;
     }
     attrvalue.clear();
     if (tok.CType == TT::htTagClose) {
@@ -273,9 +280,7 @@ void THtmlParser::ReadAttribute()
         // but no value holds a NUL: it reads as U+FFFD, as in text.
         std::replace(attrvalue.begin(), attrvalue.end(), u'\0', u'\uFFFD');
     }
-    TQzAttributes& attrs = EnsureAttributes();
-    if (attrs.Indexof(attrname) < 0)
-        attrs.Add(attrname, std::move(attrvalue));
+    EnsureAttributes().AddIfAbsent(attrname, attrvalue);
 }
 
 void THtmlParser::ReadElementEnd(plat::StringView ATag)

@@ -108,8 +108,9 @@ public:
     // 0-based index at which the last token of the last item starts.
     int32_t StartPos = 0;
 
-    // Interned tag names (filled by the tokenizer) and attribute names, as
-    // owned TQzStringRec records.
+    // Interned tag names (filled by the tokenizer) and HTML attribute names
+    // (XML ones are not: nothing looks them up), as owned TQzStringRec
+    // records.
     TQzObjectDictionary TagList;
     TQzObjectDictionary AttrList;
     // Mis-nested inline elements of the tree builder (not owned).

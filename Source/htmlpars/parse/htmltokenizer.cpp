@@ -417,7 +417,8 @@ void THTMLTokenizer::ReadTagName(const char16_t*& p, const char16_t* end)
         if (upper && !CaseSensitive)
             for (char16_t& c : Token.Name)
                 c = plat::LowerCharASCII(c);
-        CurrentTag = Token.Name;
+        if (!XMLMode)
+            CurrentTag = Token.Name;
         TagHash = detail::TagHashOf(Token.Name);
         return;
     }
@@ -446,7 +447,8 @@ void THTMLTokenizer::ReadTagName(const char16_t*& p, const char16_t* end)
         rec = added;
     }
     Token.Name = rec->Value;
-    CurrentTag = rec->Value;
+    if (!XMLMode)
+        CurrentTag = rec->Value;
     // A name kept with its capitals hashes as if lower-cased.
     TagHash = upper && CaseSensitive ? detail::TagHashOf(rec->Value) : hash;
 }

@@ -70,7 +70,8 @@ public:
     // The scanner over the source; the item parser steps it back, skips
     // byte-order marks and restarts it on re-decoded text.
     std::unique_ptr<TStringParser> Parser;
-    // The last tag name read after "<"; a "/" token clears it.
+    // The last tag name read after "<"; a "/" token clears it. Only HTML
+    // keeps it (it picks the raw body of a script or style element).
     plat::String CurrentTag;
     // The TagHash of the last tag name read (TQzNode::TagHash).
     int32_t TagHash = 0;

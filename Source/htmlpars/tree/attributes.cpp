@@ -85,7 +85,7 @@ void TQzAttributes::FoldName(plat::String& Name) const
             c = plat::LowerCharASCII(c);
 }
 
-void TQzAttributes::InsertAt(int Index, plat::String Name, plat::String Value)
+TQzAttribute& TQzAttributes::OpenAt(int Index)
 {
     if (size_t(FCount) == FList.size()) {
         // Most tags carry a few attributes: room for them at once rather
@@ -97,9 +97,15 @@ void TQzAttributes::InsertAt(int Index, plat::String Name, plat::String Value)
     // The spare entry after the list moves to the index, the rest one up.
     const auto first = FList.begin() + Index, spare = FList.begin() + FCount;
     std::rotate(first, spare, spare + 1);
-    first->Name = std::move(Name);
-    first->Value = std::move(Value);
     ++FCount;
+    return *first;
+}
+
+void TQzAttributes::InsertAt(int Index, plat::String Name, plat::String Value)
+{
+    TQzAttribute& entry = OpenAt(Index);
+    entry.Name = std::move(Name);
+    entry.Value = std::move(Value);
 }
 
 void TQzAttributes::SetAttribute(plat::String Name, plat::String Value)
@@ -123,6 +129,20 @@ void TQzAttributes::Add(plat::String AttrName, plat::String AttrValue)
         Find(AttrName, i);
     FoldName(AttrName);
     InsertAt(i, std::move(AttrName), std::move(AttrValue));
+}
+
+bool TQzAttributes::AddIfAbsent(plat::StringView AttrName, plat::StringView AttrValue)
+{
+    int i = FCount;
+    // A name after the last one (the common case) is new without a search.
+    if (FCount > 0 && (Compare(FList[size_t(FCount - 1)].Name, AttrName) >= 0 || AttrName.empty())
+        && Find(AttrName, i))
+        return false;
+    TQzAttribute& entry = OpenAt(i);
+    entry.Name.assign(AttrName);
+    FoldName(entry.Name);
+    entry.Value.assign(AttrValue);
+    return true;
 }
 
 void TQzAttributes::AppendInOrder(TQzAttribute&& Entry)

@@ -55,6 +55,10 @@ public:
     // Inserts a new entry in its sorted place (before others of that name)
     // without looking for one.
     void Add(plat::String AttrName, plat::String AttrValue);
+    // Inserts a new entry in its sorted place unless one of that name is
+    // there already (False then, nothing changed): one search. The texts
+    // are copied once, into a spare entry's storage where there is one.
+    bool AddIfAbsent(plat::StringView AttrName, plat::StringView AttrValue);
     // Appends an entry whose name is folded already and sorts at or after
     // every name in the list (the caller keeps that order): no search.
     void AppendInOrder(TQzAttribute&& Entry);
@@ -87,6 +91,9 @@ public:
 
 private:
     int Compare(plat::StringView A, plat::StringView B) const;
+    // Room at the index for a new entry (a spare, with its storage), the
+    // later entries one up.
+    TQzAttribute& OpenAt(int Index);
     void InsertAt(int Index, plat::String Name, plat::String Value);
     void FoldName(plat::String& Name) const;
 
