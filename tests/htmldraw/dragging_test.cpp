@@ -334,11 +334,13 @@ TEST(SizingHandles, TheHandleUnderThePointAndItsCursor)
 TEST_F(Dragging, AnImageSizedByACornerHandleKeepsItsRatioUnlessShiftWasHeld)
 {
     // No image is loaded: the element has the fixed size its style gives.
+    // Shift frees the ratio while sizing; on release the image element
+    // then crops instead of scaling (no converter here: nothing changes).
     const struct {
         plat::TShiftState Press;
-        const char* Width;
-        const char* Height;
-    } cases[] = { { kLeft, "width:180px", "height:90px" }, { kShiftLeft, "width:140px", "height:90px" } };
+        int Width, Height;
+        const char16_t* WrittenWidth;
+    } cases[] = { { kLeft, 180, 90, u"180" }, { kShiftLeft, 140, 90, u"" } };
     for (const auto& c : cases) {
         Make(u"<img id=i style='display:block; width:100px; height:50px; resize:both'>");
         TElement& img = ById(*Doc, "i");
@@ -347,9 +349,12 @@ TEST_F(Dragging, AnImageSizedByACornerHandleKeepsItsRatioUnlessShiftWasHeld)
         Doc->OnMouseMove(99, 49, kNone);
         EXPECT_EQ(Doc->Cursor, plat::crSizeNWSE);
         EXPECT_EQ(Doc->SizingElement, &img);
-        Drag({ 99, 49 }, { { 140, 90 } }, c.Press);
-        EXPECT_NE(StyleOf("i").find(c.Width), std::string::npos) << StyleOf("i");
-        EXPECT_NE(StyleOf("i").find(c.Height), std::string::npos) << StyleOf("i");
+        Doc->OnMouseDown(99, 49, true, c.Press);
+        Doc->OnMouseMove(140, 90, kLeft);
+        EXPECT_EQ(img.UserWidth(), c.Width);
+        EXPECT_EQ(img.UserHeight(), c.Height);
+        Doc->OnMouseDown(140, 90, false, kLeft);
+        EXPECT_EQ(img.GetAttribute(u"width"), c.WrittenWidth);
         EXPECT_FALSE(Doc->SizingFreeAspect);
     }
 }

@@ -81,7 +81,7 @@ public:
     // dragged rectangle and becomes an embedded PNG, else the size goes
     // into the element's own CSS and its "width" and "height". Either way
     // the user size returns to 0.
-    void ApplyUserSize();
+    void ApplyUserSize() override;
     void FastInnerHTML(TFastString& FS) override;
     void FastFormattedHTML(TFastString& FS, int Level, int Spaces, bool& AfterBlock) override;
     // The image occupies one character position of the document text.
