@@ -61,8 +61,6 @@ private:
 
 class TOverflowData : public plat::TObject {
 public:
-    // Without an element: offsets only, no bars (a box whose host gave none).
-    TOverflowData() = default;
     // Asks the document's host for the two bars of E, hidden, their changes
     // wired to Change.
     explicit TOverflowData(TElement* E);
