@@ -50,7 +50,8 @@ inline uint8_t NameCharKind(char16_t c)
 
 bool NeedsNoEncoding(plat::StringView s)
 {
-    if (s.empty() || !(NameCharKind(s[0]) & kNameStart) || s == u"xmlns")
+    static constexpr plat::StringView kXmlns = u"xmlns";
+    if (s.empty() || !(NameCharKind(s[0]) & kNameStart) || s == kXmlns)
         return false;
     for (size_t i = 0; i < s.size(); ++i) {
         const char16_t c = s[i];
@@ -133,6 +134,8 @@ public:
     explicit TXMLFromJSON(TQzXMLNode& Root)
         : FRoot(Root)
     {
+        // Numbers become text as written.
+        NumberValues = false;
     }
 
     void StartContainer(bool IsArray, const plat::String* Name) override

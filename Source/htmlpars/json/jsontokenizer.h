@@ -75,6 +75,10 @@ public:
     TQzJSONTokenizer& operator=(const TQzJSONTokenizer&) = delete;
 
     TQzJSONToken Token;
+    // False: number tokens are still checked and keep their text, but
+    // Token.Number is not computed (it keeps whatever it held), for readers
+    // that keep numbers as written.
+    bool NumberValues = true;
 
     // Reads one token into Token. False at the end of the text (Eof is set
     // and Token is left as it was) and for a run of blanks that reaches the end.
