@@ -423,6 +423,9 @@ TEST(JSONParser, ReadsDocuments)
         { u"{\"a\":1,\"a\":2}", "{ a=number:1 a=number:2 }" },
         // Lenient: single quotes, bare names and bare values.
         { u"{name:'x', v: bare, 'q':true}", "{ name=string:x v=ident:bare q=value:true }" },
+        // A run that starts with a blank goes on over every character up to
+        // U+0020.
+        { u"[1 \x01\x1f, \x02\n2]", "[ number:1 number:2 ]" },
     };
     for (const Case& c : cases)
         EXPECT_EQ(Trace(c.text), c.trace) << Utf8(c.text);
@@ -469,6 +472,10 @@ TEST(JSONParser, RejectsMalformedDocuments)
         // Tokenizer errors come through unchanged.
         { u"[\"a\tb\"]", "Unescaped control symbol @4" },
         { u"[01]", "Incorrect number @3" },
+        // A control character that starts no blank run is a token.
+        { u"[\x01]", "Incorrect JSON, token expected. @2" },
+        { u"[1,\x01 2]", "Incorrect JSON, token expected. @4" },
+        { u"[1 \x01", "Incorrect JSON, token expected. @5" },
     };
     for (const Case& c : cases)
         EXPECT_EQ(ParseError(c.text), c.error) << Utf8(c.text);

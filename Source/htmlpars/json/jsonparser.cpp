@@ -32,7 +32,7 @@ void TQzJSONParser::ErrorAtToken(plat::StringView Msg) const
 
 const TQzJSONToken& TQzJSONParser::ExpectToken(plat::StringView MsgAtEnd)
 {
-    if (!FTokenizer->NextNSToken())
+    if (!FTokenizer->NextMark() && !FTokenizer->NextNSToken())
         FTokenizer->Error(MsgAtEnd, FTokenizer->Scanner().Pos() - 1);
     return FTokenizer->Token;
 }
