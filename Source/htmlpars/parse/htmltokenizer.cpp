@@ -396,6 +396,38 @@ void THTMLTokenizer::ReadIdent(const char16_t*& p, const char16_t* end)
     SetText(Token.Name, b, p);
 }
 
+inline const TQzStringRec* THTMLTokenizer::InternTagName(const char16_t* key, size_t n)
+{
+    const TQzStringRec* recent = FRecent[RecentSlot(key, n)];
+    if (!recent || FRecentOf != TagNames || recent->Value.size() != n)
+        return LookUpTagName(key, n);
+    // Names are short: compared in place rather than by a call.
+    const char16_t* name = recent->Value.data();
+    for (size_t i = 0; i < n; ++i)
+        if (name[i] != key[i])
+            return LookUpTagName(key, n);
+    return recent;
+}
+
+const TQzStringRec* THTMLTokenizer::LookUpTagName(const char16_t* key, size_t n)
+{
+    if (FRecentOf != TagNames) {
+        FRecent.fill(nullptr);
+        FRecentOf = TagNames;
+    }
+    const TQzStringRec*& recent = FRecent[RecentSlot(key, n)];
+    const int32_t hash = RSHash(key, int(n));
+    const int slot = TagNames->FindKeyP(hash, key, int(n));
+    if (slot >= 0)
+        recent = static_cast<const TQzStringRec*>(TagNames->Value(slot));
+    else {
+        auto* added = new TQzStringRec(plat::String(key, n));
+        TagNames->AddHashed(hash, added->Value, added);
+        recent = added;
+    }
+    return recent;
+}
+
 void THTMLTokenizer::ReadTagName(const char16_t*& p, const char16_t* end)
 {
     const char16_t* b = p++;
@@ -444,26 +476,6 @@ void THTMLTokenizer::ReadTagName(const char16_t*& p, const char16_t* end)
     TagHash = upper && CaseSensitive ? detail::TagHashOf(rec->Value) : rec->Hash;
 }
 
-const TQzStringRec* THTMLTokenizer::InternTagName(const char16_t* key, size_t n)
-{
-    if (FRecentOf != TagNames) {
-        FRecent.fill(nullptr);
-        FRecentOf = TagNames;
-    }
-    const TQzStringRec*& recent = FRecent[(n * 7 + key[0] * 3 + key[n - 1]) & (FRecent.size() - 1)];
-    if (recent && recent->Value.size() == n && std::memcmp(recent->Value.data(), key, n * sizeof(char16_t)) == 0)
-        return recent;
-    const int32_t hash = RSHash(key, int(n));
-    const int slot = TagNames->FindKeyP(hash, key, int(n));
-    if (slot >= 0)
-        recent = static_cast<const TQzStringRec*>(TagNames->Value(slot));
-    else {
-        auto* added = new TQzStringRec(plat::String(key, n));
-        TagNames->AddHashed(hash, added->Value, added);
-        recent = added;
-    }
-    return recent;
-}
 
 void THTMLTokenizer::ReadRawBody(const char16_t*& p, const char16_t* end, bool script)
 {
