@@ -103,6 +103,28 @@ TEST_F(Printing, GeneratePagesForPrintRecordsEveryPage)
     EXPECT_EQ(fresh->Surface->PageCount(), 1);
 }
 
+// A fixed box is on every page, where the page's view puts it, wherever
+// its place in the flow falls: one before the text, one after it.
+TEST_F(Printing, FixedBoxesOnEveryPage)
+{
+    const plat::String fixed = u"position: fixed; left: 140px; width: 60px";
+    auto doc = PrintDoc(u"<div style='" + fixed + u"; top: 0'>fx</div>" + Words(12) + u"<div style='" + fixed
+        + u"; bottom: 0'>fy</div>");
+    doc->GeneratePagesForPrint(0, 0, false);
+    ASSERT_EQ(doc->Surface->PageCount(), 3);
+    const auto textAt = [&](int Page, float X, float Y) -> std::string {
+        TQzMetaTextRec* t = doc->GetMetaTextRecAt(Page, X, Y);
+        return t ? U8(plat::Trim(t->Text)) : "nil";
+    };
+    const char* const firstWords[] = { "w0", "w5", "w10" };
+    for (int i = 0; i < 3; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(textAt(i, 141, 1), "fx");
+        EXPECT_EQ(textAt(i, 141, 81), "fy");
+        EXPECT_EQ(textAt(i, 1, 1), firstWords[i]);
+    }
+}
+
 TEST_F(Printing, HTMLtoPDFThroughTheRegisteredExporter)
 {
     const plat::String html = u"<p>aa bb cc dd ee ff gg</p>";

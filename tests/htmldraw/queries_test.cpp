@@ -147,6 +147,50 @@ TEST(DocumentWords, ReplaceWordMovesToTheWordAtItsPlace)
     EXPECT_EQ(w.StartBlock, nullptr);
 }
 
+// Positions counted along the walk, each word's on from the word before,
+// are what the word's own elements give from the document's start: across
+// a word split by an inline element, a line break, an image, table cells,
+// generated text, a float and an absolute box.
+TEST(DocumentWords, PositionsAlongTheWalkAreEachWordsOwn)
+{
+    auto doc = LaidOut(u"<style>li::before { content: 'item ' }</style>"
+                       u"<p>one <b>fo</b>ur<br>five <img src=x.png> six</p>"
+                       u"<table><tr><td>seven</td><td>eight nine</td></tr></table>"
+                       u"<div style='float:left'>ten</div><ul><li>eleven</li><li>twelve</li></ul>"
+                       u"<div style='position:absolute'>thirteen</div><p>fourteen</p>");
+    for (bool lettersOnly : { false, true }) {
+        SCOPED_TRACE(lettersOnly);
+        TQzWord w;
+        int words = 0;
+        for (bool found = doc->GetFirstWord(w); found; found = doc->GetNextWord(w, lettersOnly)) {
+            SCOPED_TRACE(U8(w.Text()));
+            ++words;
+            EXPECT_EQ(w.StartPosition(), w.StartBlock->E->AbsoluteLinePosition() + w.StartBlock->Start);
+            EXPECT_EQ(w.EndPosition(),
+                w.EndBlock->E->AbsoluteLinePosition() + w.EndBlock->Start + w.EndBlock->Count - 1);
+        }
+        EXPECT_GE(words, 14);
+    }
+}
+
+// Every word replaced in turn, each replacement moving on to the word now
+// at its place: every word is met once and changed.
+TEST(DocumentWords, ReplacingEveryWordInTurn)
+{
+    auto doc = MakeDoc(u"<p>one <b>four</b><br>five</p><table><tr><td>six</td><td>seven eight</td></tr></table>"
+                       u"<ul><li>nine</li></ul><p>ten</p>",
+        BoxFontCss());
+    doc->CalcSize(800, 600);
+    const std::vector<std::string> before = AllWords(*doc, false);
+    TQzWord w;
+    for (bool found = doc->GetFirstWord(w); found; found = doc->GetNextWord(w, false))
+        ASSERT_TRUE(doc->ReplaceWord(w, w.Text() + u"s"));
+    std::vector<std::string> expected;
+    for (const std::string& s : before)
+        expected.push_back(s + "s");
+    EXPECT_EQ(AllWords(*doc, false), expected);
+}
+
 TEST(DocumentSearch, FindTextDownUpAndAcrossElements)
 {
     auto doc = LaidOut(u"<p id=a>abc abc abc</p><p id=b>xx ABC</p>");

@@ -120,5 +120,27 @@ TEST(TableMarks, NoRowSizingCursorWhereARowSpanCrossesTheEdge)
     EXPECT_EQ(m.Doc->Cursor, plat::crDefault);
 }
 
+// A row group's margins, borders and padding move nothing: its rows lie
+// at the table's content origin plus their own offsets, where the table
+// paints them, and the cells' document positions and hit tests agree.
+TEST(TableHitTest, CellsOfARowGroupWithEdgesAreFoundWhereTheTablePlacesThem)
+{
+    TMarkDoc m(u"<table><tbody style='border-top:30px solid; border-left:20px solid; padding:6px; margin:4px'>"
+               u"<tr><td>a</td><td>b</td></tr><tr><td>c</td><td>d</td></tr></tbody></table>",
+        u"table { border-spacing: 0 } td { padding: 0; width: 40px }");
+    Paint(*m.Doc);
+    for (const char* text : { "a", "b", "c", "d" }) {
+        SCOPED_TRACE(text);
+        TTableCell& c = CellOf(*m.T, text);
+        TElement& row = *c.Parent();
+        const float left = m.CX + row.OuterRect().Left + c.OuterRect().Left;
+        const float top = m.CY + row.OuterRect().Top + c.OuterRect().Top;
+        EXPECT_FLOAT_EQ(c.RealLeft() + c.OuterRect().Left, left);
+        EXPECT_FLOAT_EQ(c.RealTop() + c.OuterRect().Top, top);
+        const plat::TPointF p = m.Doc->DocumenttoViewport({ left + 10, top + c.CalcHeight() / 2 });
+        EXPECT_EQ(m.Doc->GetElementAt(int(std::lround(p.X)), int(std::lround(p.Y)), u"td", {}), &c);
+    }
+}
+
 } // namespace
 } // namespace qz::test

@@ -116,6 +116,12 @@ TEST(TablePaging, WherePagesEnd)
             "<table style='margin-top:50px'><tr style='page-break-inside:avoid'><td>aa bb cc</td></tr>"
                 + Rows({ "r2" }) + "</table>",
             100, { "aa bb", "cc r2" } },
+        // The rows lie where the table places them, whatever their group's
+        // border and padding: the page holds as many as without them.
+        { "rows in a group with a top border and padding",
+            "<table><tbody style='border-top:10px solid; padding-top:6px'>" + Rows(Numbered(1, 8))
+                + "</tbody></table>",
+            100, { "r1 r2 r3 r4 r5", "r6 r7 r8" } },
         { "a table in a fixed box lays out all its rows on the page",
             "<div style='position:fixed; top:0'><table>" + Rows(Numbered(1, 7)) + "</table></div>", 100,
             { "r1 r2 r3 r4 r5 r6 r7" } },

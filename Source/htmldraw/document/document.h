@@ -746,6 +746,8 @@ public:
     // footer.
     void PaintFootnotes();
     void PaintRunningElements();
+    // Fixed boxes are painted on every page, after its content.
+    void PaintFixedElements();
     // Paging steps.
     void TakeSurfacePageSize();
     void FitOnePage();

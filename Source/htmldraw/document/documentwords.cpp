@@ -20,9 +20,13 @@ bool IsWordRun(const TQzLineBlock* B, bool LettersOnly)
 bool TQzDocument::GetFirstWord(TQzWord& W)
 {
     W.StartBlock = nullptr;
+    W.ForgetPosition();
     return GetNextWord(W, false);
 }
 
+// The first word's position is counted from the document's start, each
+// next one's on from the word before: the whole walk passes over the
+// document about once, whether or not the positions are asked for.
 bool TQzDocument::GetNextWord(TQzWord& W, bool LettersOnly)
 {
     TQzLineBlock* b = W.StartBlock ? (W.EndBlock ? W.EndBlock->Next() : nullptr) : FirstRun();
@@ -30,7 +34,12 @@ bool TQzDocument::GetNextWord(TQzWord& W, bool LettersOnly)
         b = b->NextVisible();
     if (!b)
         return false;
+    const TQzWord before = W;
     SpanWord(W, b, [LettersOnly](const TQzLineBlock* B) { return IsWordRun(B, LettersOnly); });
+    // A word that did not come from this walk has nothing counted to go on
+    // from: its next one is counted when asked.
+    if (!before.StartBlock || before.PositionCounted)
+        W.CountPositionAfter(before);
     return true;
 }
 

@@ -332,6 +332,8 @@ void TQzDocument::PaintInScene(TQzCanvasScene& Work)
             FootnoteHeight = 0;
         }
         PaintDocumentElement();
+        if (Paged)
+            PaintFixedElements();
         if (!Paged && SizingElement
             && (SizingElement->Flags.Contains(efHSizeTracking) || SizingElement->Flags.Contains(efVSizeTracking)))
             PaintResizeHint();

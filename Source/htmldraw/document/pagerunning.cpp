@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "htmldraw/document/document.h"
 #include "htmldraw/element/flow.h"
@@ -139,6 +140,48 @@ void TQzDocument::PaintFootnotes()
         y += float(RoundPx(r.Bottom - r.Top));
     }
     FootNotes.clear();
+}
+
+// A fixed box belongs to every page, as a running one does, wherever its
+// place in the flow falls (the flows' paged painting leaves it out): each
+// page lays it out again, whole, and paints it over the page's content.
+// Its layout changes nothing of how the page itself ends.
+void TQzDocument::PaintFixedElements()
+{
+    std::vector<TElement*> fixed;
+    WalkBelow(this, [&](TQzNode* N) {
+        TElement* e = ElementCast(N);
+        TBaseElementStyle* s = e && !e->IsText() ? e->BaseStyle() : nullptr;
+        if (!s || s->Display() == dsNone || s->Position() == epRunning)
+            return TQzWalkStep::Skip;
+        if (s->Position() == epFixed) {
+            // Boxes fixed inside it are its content.
+            if (e->LineBlocks.Count() > 0)
+                fixed.push_back(e);
+            return TQzWalkStep::Skip;
+        }
+        return e->Flags.Contains(efHasOutOfFlowElements) ? TQzWalkStep::Descend : TQzWalkStep::Skip;
+    });
+    if (fixed.empty())
+        return;
+    const bool overflow = PageOverflow, content = PageHasContent, drawn = Flags.Contains(efCompletelyDrawn);
+    {
+        TRaised layoutPass(InLayoutPass);
+        for (TElement* e : fixed) {
+            e->BeforeCalcLayout();
+            e->CalcLayout();
+            e->PositionOutOfFlow();
+            SetChanged(false);
+            SetNeedRecalc(false);
+            e->Draw(RootFlow.get(), TQzDrawInfo {});
+        }
+    }
+    PageOverflow = overflow;
+    PageHasContent = content;
+    if (drawn)
+        Flags.Include(efCompletelyDrawn);
+    else
+        Flags.Exclude(efCompletelyDrawn);
 }
 
 void TQzDocument::PaintRunningElements()

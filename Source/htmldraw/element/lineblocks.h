@@ -159,10 +159,25 @@ bool IsWordDelimiter(char16_t c);
 struct TQzWord {
     TQzLineBlock* StartBlock = nullptr;
     TQzLineBlock* EndBlock = nullptr;
+    // The document position of StartBlock's element (its
+    // AbsoluteLinePosition), once counted, and whether that element lies in
+    // the document's tree (generated content does not). The walk over a
+    // document's words counts each word's on from the word before it, so
+    // that asking every word for its position does not walk the document
+    // once per word. Whoever sets StartBlock clears it (ForgetPosition).
+    mutable bool PositionCounted = false;
+    mutable bool ElementInTree = false;
+    mutable int32_t ElementPosition = 0;
 
     plat::String Text() const;
     int32_t StartPosition() const;
     int32_t EndPosition() const;
+    void ForgetPosition() const { PositionCounted = false; }
+    // Counts the position of StartBlock's element on from the element and
+    // position of Before, a word before this one of the same layout; from
+    // the document's start when Before has none to go on from or the walk
+    // from there does not meet the element.
+    void CountPositionAfter(const TQzWord& Before) const;
     // Some element of the word lies in its document's selection.
     bool InSelection() const;
     // The word becomes the document selection.

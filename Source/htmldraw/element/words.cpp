@@ -70,6 +70,7 @@ bool TQzLineBlock::GetWord(TQzWord& W)
     if (!IsWordText())
         return false;
     W.StartBlock = this;
+    W.ForgetPosition();
     while (TQzLineBlock* p = W.StartBlock->PreviousBlock()) {
         if (!IsWordPart(p, false) && !p->IsInlineMarker())
             break;
@@ -141,14 +142,85 @@ plat::String TQzWord::Text() const
     return s;
 }
 
+namespace {
+
+// The node after N in document order below Root (its first child, else the
+// next sibling of it or of its nearest ancestor that has one), as the
+// position walk takes them; nil at the end.
+TQzNode* NodeAfter(TQzNode* N, const TQzNode* Root)
+{
+    if (N->Count() > 0)
+        return N->GetNode(0);
+    while (N && N != Root && !N->NextSibling())
+        N = N->Parent();
+    return !N || N == Root ? nullptr : N->NextSibling();
+}
+
+// The position of E counted on from From, a node of E's tree at position
+// FromPosition: False when From is not before E in document order.
+bool CountPositionOn(TQzNode* From, int32_t FromPosition, TElement* E, int32_t& Position)
+{
+    const TQzNode* root = E->Document;
+    int32_t sum = FromPosition;
+    for (TQzNode* n = From; n; n = NodeAfter(n, root)) {
+        if (n == E) {
+            Position = sum;
+            return true;
+        }
+        if (TElement* e = ElementCast(n))
+            sum += e->AbsolutePositionDelta();
+    }
+    return false;
+}
+
+// AbsoluteLinePosition of E, and whether the walk met E in the tree.
+int32_t LinePosition(TElement* E, bool& InTree)
+{
+    TQzDocument* doc = E->Document;
+    InTree = doc == E;
+    if (!doc || doc == E)
+        return 0;
+    int32_t sum = doc->AbsolutePositionDelta();
+    InTree = WalkBelow(doc, [&](TQzNode* n) {
+        if (n == E)
+            return TQzWalkStep::Stop;
+        if (TElement* e = ElementCast(n))
+            sum += e->AbsolutePositionDelta();
+        return TQzWalkStep::Descend;
+    }) != nullptr;
+    return sum;
+}
+
+} // namespace
+
+void TQzWord::CountPositionAfter(const TQzWord& Before) const
+{
+    TElement* e = StartBlock->E;
+    PositionCounted = true;
+    if (Before.StartBlock && Before.PositionCounted && Before.ElementInTree && e->Document
+        && CountPositionOn(Before.StartBlock->E, Before.ElementPosition, e, ElementPosition)) {
+        ElementInTree = true;
+        return;
+    }
+    ElementPosition = LinePosition(e, ElementInTree);
+}
+
 int32_t TQzWord::StartPosition() const
 {
-    return StartBlock->E->AbsoluteLinePosition() + StartBlock->Start;
+    if (!PositionCounted)
+        CountPositionAfter(TQzWord {});
+    return ElementPosition + StartBlock->Start;
 }
 
 int32_t TQzWord::EndPosition() const
 {
-    return EndBlock->E->AbsoluteLinePosition() + EndBlock->Start + EndBlock->Count - 1;
+    StartPosition();
+    // The word's last element follows its first closely.
+    TElement* e = EndBlock->E;
+    int32_t base = ElementPosition;
+    if (e != StartBlock->E && !(ElementInTree && CountPositionOn(StartBlock->E, ElementPosition, e, base)))
+        base = e->AbsoluteLinePosition();
+    return base + EndBlock->Start + EndBlock->Count - 1;
 }
 
 bool TQzWord::InSelection() const
@@ -203,6 +275,7 @@ void SpanWord(TQzWord& W, TQzLineBlock* B, const std::function<bool(const TQzLin
 {
     W.StartBlock = B;
     W.EndBlock = B;
+    W.ForgetPosition();
     while (TQzLineBlock* n = W.EndBlock->NextBlock()) {
         if (!IsPart(n) && !n->IsInlineMarker())
             break;
@@ -243,18 +316,8 @@ void TElement::ProcessSpellcheck()
 
 int32_t TElement::AbsoluteLinePosition()
 {
-    TQzDocument* doc = Document;
-    if (!doc || doc == this)
-        return 0;
-    int32_t sum = doc->AbsolutePositionDelta();
-    WalkBelow(doc, [&](TQzNode* n) {
-        if (n == this)
-            return TQzWalkStep::Stop;
-        if (TElement* e = ElementCast(n))
-            sum += e->AbsolutePositionDelta();
-        return TQzWalkStep::Descend;
-    });
-    return sum;
+    bool inTree = false;
+    return LinePosition(this, inTree);
 }
 
 } // namespace qz

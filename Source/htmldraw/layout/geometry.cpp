@@ -137,6 +137,10 @@ static float RealPosition(TElement* Start, bool Vertical)
         // The base: the container's content origin, less its scrolling.
         if (!c || c == E)
             return acc;
+        if (layout::IsRowGroup(c)) {
+            E = c;
+            continue;
+        }
         if (Vertical) {
             acc += c->FOuterRect.Top + c->TopDelta();
             const bool floated = s && (s->Float() == fLeft || s->Float() == fRight);
@@ -502,6 +506,12 @@ plat::TPointF TElement::TransformByParents(plat::TPointF P)
 
 // ---------------------------------------------------------------------------
 // View tests
+
+bool layout::IsRowGroup(TElement* E)
+{
+    TBaseElementStyle* s = E->IsText() ? nullptr : E->BaseStyle();
+    return s && s->Display() == dsTableRowGroup;
+}
 
 float layout::BoxShadowReach(TBaseElementStyle& S)
 {

@@ -52,6 +52,11 @@ inline plat::TRectF Moved(plat::TRectF R, float DX, float DY)
 // block, the view at the document's origin.
 TElement* AbsoluteContainingBox(TElement* E);
 
+// A table's row group: it keeps no box of its own, as the table places the
+// group's rows in its own content coordinates, so the group adds no offset
+// (not even its margins, borders or padding) to what lies in it.
+bool IsRowGroup(TElement* E);
+
 // How far the box shadow of a box with style S can paint beyond its border
 // box (0 without one).
 float BoxShadowReach(TBaseElementStyle& S);

@@ -284,6 +284,8 @@ void TElement::CalcDrawOrigin(TQzDrawInfo& DI)
 
 void TElement::AddContentOffset(float& X, float& Y)
 {
+    if (layout::IsRowGroup(this))
+        return;
     X += FOuterRect.Left + LeftDelta();
     Y += FOuterRect.Top + TopDelta() + VDelta;
     if (OverflowData) {

@@ -120,7 +120,9 @@ void TFlowPainter::DrawPaged()
     bool unfinished = false;
     for (TQzLineBlock* b = F.FirstBlocktoPrint; b && b != F.LastBlocktoPrint; b = b->NextBlock()) {
         TBaseElementStyle* bs = b->E ? b->E->BaseStyle() : nullptr;
-        const bool running = bs && bs->Position() == epRunning;
+        // Running and fixed boxes are the page's own: the page loop paints
+        // them on every page.
+        const bool running = bs && (bs->Position() == epRunning || (bs->Position() == epFixed && !b->IsText()));
         if (!b->Has(trfHidden) && (b->IsText() || !running) && b->E) {
             if (b->IsText() && UsesRuns()) {
                 Current = b;
