@@ -39,7 +39,7 @@ TQzNode::~TQzNode()
     // touched once, right before it is freed.
     std::vector<TQzNode*> own;
     std::vector<TQzNode*>& pending = tPendingNodes ? *tPendingNodes : own;
-    std::vector<void*>& children = FNodes->FList;
+    auto& children = FNodes->FList;
     for (auto it = children.rbegin(); it != children.rend(); ++it)
         pending.push_back(static_cast<TQzNode*>(*it));
     children.clear();

@@ -1,6 +1,7 @@
 #include "htmlpars/tree/nodelist.h"
 
 #include <algorithm>
+#include <memory_resource>
 #include <unordered_map>
 #include <unordered_set>
 #include <utility>
@@ -14,6 +15,36 @@
 namespace qz {
 
 namespace {
+
+// Child arrays from the block pool: a tree's arrays are cut from its
+// scope's chunks and freed with them, like its nodes, instead of one heap
+// call per array (and per growth).
+class TPoolResource final : public std::pmr::memory_resource {
+    void* do_allocate(size_t Bytes, size_t) override
+    {
+#if defined(__SANITIZE_ADDRESS__)
+        return ::operator new(Bytes);
+#else
+        return TBlockPool::Allocate(Bytes);
+#endif
+    }
+    void do_deallocate(void* Block, size_t, size_t) override
+    {
+#if defined(__SANITIZE_ADDRESS__)
+        ::operator delete(Block);
+#else
+        TBlockPool::Free(Block);
+#endif
+    }
+    bool do_is_equal(const std::pmr::memory_resource& Other) const noexcept override { return this == &Other; }
+};
+
+std::pmr::memory_resource* ChildArrays()
+{
+    // Never destroyed: lists freed at the process's end still reach it.
+    static TPoolResource* r = new TPoolResource;
+    return r;
+}
 
 [[noreturn]] void RaiseInvalidPointer()
 {
@@ -131,7 +162,7 @@ TQzNode* TQzNodeListEnumerator::GetCurrent() const
 // ---------------------------------------------------------------- life
 
 TQzNodeList::TQzNodeList(bool AOwnsObjects, bool AIsRefCounted)
-    : TQzObjectList(AOwnsObjects)
+    : TQzObjectList(AOwnsObjects, AOwnsObjects && !AIsRefCounted ? ChildArrays() : std::pmr::get_default_resource())
     , FIsRefCounted(AIsRefCounted)
 {
 }
@@ -171,6 +202,15 @@ void TQzNodeList::RelinkAll()
 {
     for (int i = 0; i < Count(); ++i)
         LinkAfter(i);
+}
+
+// Most elements hold one or two children: the first array has room for two.
+void TQzNodeList::Grow()
+{
+    if (Capacity() == 0)
+        FList.reserve(2);
+    else
+        TQzObjectList::Grow();
 }
 
 int TQzNodeList::IndexOf(const TQzNode* Item) const
@@ -343,7 +383,7 @@ void TQzNodeList::RequireResultList() const
 
 void TQzNodeList::ApplyOrder(const std::vector<int>& Order)
 {
-    const std::vector<void*> old(FList);
+    const std::vector<void*> old(FList.begin(), FList.end());
     for (size_t i = 0; i < Order.size(); ++i)
         FList[i] = old[size_t(Order[i])];
     if (OwnsObjects())
