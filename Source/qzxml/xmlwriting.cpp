@@ -221,7 +221,7 @@ plat::String TQzXMLNode::Code() const
 
 plat::String TQzXMLNode::InnerCode() const
 {
-    if (FTag.empty())
+    if (Tag().empty())
         return {};
     QzXMLEnsureStarted();
     TUTF16Sink out;

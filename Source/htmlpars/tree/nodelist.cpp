@@ -637,7 +637,7 @@ TQzNodeList& TQzNodeList::Append(plat::StringView Tag)
     for (int i = 0; i < Count(); ++i) {
         TQzNode* node = At(i);
         if (TQzNode* child = node->AddChild(node->GetElementClass(Tag, nullptr))) {
-            child->SetTag(plat::String(Tag));
+            child->SetTag(Tag);
             added.push_back(child);
         }
     }

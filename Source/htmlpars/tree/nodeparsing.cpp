@@ -83,7 +83,7 @@ THtmlNode* NewChild(TQzNode* N, plat::StringView Tag, TQzNode* GlobalRoot)
     TQzNode* c = N->CreateChild(N->GetElementClass(Tag, GlobalRoot));
     if (!c)
         return nullptr;
-    c->SetTag(plat::String(Tag));
+    c->SetTag(Tag);
     return AsHtml(c);
 }
 
@@ -179,7 +179,7 @@ THtmlNode* THtmlNode::InternalParse(THtmlParser& HP)
 {
     ++HP.FStackLevel;
     if (!HP.RepeatCurrent) {
-        if (!HP.Tag.empty() && FTag.empty())
+        if (!HP.Tag.empty() && Tag().empty())
             SetTag(HP.Tag, HP.TagHash);
         TagType = HP.TagType;
         ParseAttributes(HP);
@@ -198,7 +198,7 @@ THtmlNode* THtmlNode::InternalParse(THtmlParser& HP)
 
     while (HP.NextItem()) {
         if (HP.IsCloseTag) {
-            if (HP.Tag == FTag) {
+            if (HP.Tag == Tag()) {
                 RemoveEntriesInside(HP.IncorrectStack, this);
                 AfterParse();
                 return nullptr;
