@@ -228,12 +228,20 @@ TQzNodeListEnumerator TQzNodeList::GetEnumerator() const
     return TQzNodeListEnumerator { -1, this };
 }
 
+// The tree builder's most frequent call: appended in place (no list
+// reacts to an added item), and only the former last entry relinked.
 int TQzNodeList::Add(TQzNode* Node)
 {
-    const int i = TQzObjectList::Add(Node);
+    if (FList.size() == FList.capacity())
+        Grow();
+    FList.push_back(Node);
+    const int i = Count() - 1;
     if (OwnsObjects()) {
-        LinkAfter(i - 1);
-        LinkAfter(i);
+        if (i > 0)
+            if (TQzNode* prev = At(i - 1))
+                prev->FNextSibling = Node;
+        if (Node)
+            Node->FNextSibling = nullptr;
     }
     return i;
 }
