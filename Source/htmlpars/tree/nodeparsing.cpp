@@ -1,3 +1,4 @@
+#include <typeinfo>
 #include <utility>
 
 #include "htmlpars/tree/htmlnode.h"
@@ -31,8 +32,12 @@ using TT = THTMLTokenType;
 // and its parent instead of nesting.
 constexpr int32_t kMaxStackLevel = 256;
 
+// Most nodes a plain tree builds are plain HTML nodes: those need no search
+// of the class hierarchy.
 THtmlNode* AsHtml(TQzNode* Node)
 {
+    if (Node && typeid(*Node) == typeid(THtmlNode))
+        return static_cast<THtmlNode*>(Node);
     return dynamic_cast<THtmlNode*>(Node);
 }
 
