@@ -62,7 +62,7 @@ TQzXMLNode::TQzXMLNode(const plat::String& XML)
 std::unique_ptr<TQzXMLNode> TQzXMLNode::CreateWithTag(const plat::String& XML, plat::TObject* ATagObject)
 {
     auto node = std::make_unique<TQzXMLNode>();
-    node->FTagObject = ATagObject;
+    node->SetTagObject(ATagObject);
     node->LoadXML(XML);
     return node;
 }
@@ -306,17 +306,19 @@ void TQzXMLNode::SortbyAttr(plat::StringView AttrName, bool Asc)
 
 void TQzXMLNode::AddProcessingInstruction(const plat::String& PI)
 {
-    if (!FProcessingInstructins)
-        FProcessingInstructins = std::make_unique<plat::TStringList>();
-    FProcessingInstructins->Add(PI);
+    std::unique_ptr<plat::TStringList>& list = Rare().ProcessingInstructins;
+    if (!list)
+        list = std::make_unique<plat::TStringList>();
+    list->Add(PI);
 }
 
 plat::String TQzXMLNode::GetPIAttribute(plat::StringView PIName, plat::StringView AttrName) const
 {
-    if (!FProcessingInstructins)
+    const plat::TStringList* list = ProcessingInstructins();
+    if (!list)
         return {};
-    for (int i = 0; i < FProcessingInstructins->Count(); ++i) {
-        const plat::String& pi = FProcessingInstructins->Get(i);
+    for (int i = 0; i < list->Count(); ++i) {
+        const plat::String& pi = list->Get(i);
         if (pi.size() <= PIName.size() || !pi.starts_with(PIName) || pi[PIName.size()] != u' ')
             continue;
         try {

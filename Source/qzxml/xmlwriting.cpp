@@ -214,7 +214,7 @@ plat::String TQzXMLNode::Code() const
 {
     QzXMLEnsureStarted();
     TUTF16Sink out;
-    PutInstructions(out, FProcessingInstructins.get());
+    PutInstructions(out, ProcessingInstructins());
     WriteTree(out, *this, kCode);
     return out.Take();
 }
@@ -236,7 +236,7 @@ plat::String TQzXMLNode::FormattedCode() const
 {
     QzXMLEnsureStarted();
     TUTF16Sink out;
-    PutInstructions(out, FProcessingInstructins.get());
+    PutInstructions(out, ProcessingInstructins());
     WriteTree(out, *this, kFormattedCode);
     return out.Take();
 }
