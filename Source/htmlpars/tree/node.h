@@ -47,7 +47,9 @@ public:
     virtual TQzNodeClass ClassType() const;
 
     // The tag's text lives in a record shared by the nodes of that tag
-    // (htmlpars/tree/tagname.h): the reference stays valid for the process.
+    // (htmlpars/tree/tagname.h), which the process keeps: the reference
+    // stays valid after the node changes its tag or goes, unless the node
+    // held one of the rare records of its own.
     const plat::String& Tag() const { return FTag->Name; }
     // Also keeps TagHash: RSHash of the tag with A-Z lower-cased.
     void SetTag(plat::StringView ATag);
