@@ -1,8 +1,8 @@
 #include "htmlpars/tree/tagname.h"
 
 #include <array>
+#include <atomic>
 #include <mutex>
-#include <unordered_map>
 
 #include "htmlpars/tree/tagsets.h"
 
@@ -14,9 +14,16 @@ namespace {
 // it bounds is the memory a process can never give back.
 constexpr size_t kMaxShared = 8192;
 
+// The shared records in an open-addressed table of twice that many slots,
+// which never grows and never loses an entry: a slot, once set, keeps its
+// record, so readers probe without the lock (a record is complete before
+// its slot is set), and only adding takes it.
+constexpr size_t kSlots = 2 * kMaxShared;
+
 struct TSharedTags {
     std::mutex Lock;
-    std::unordered_multimap<int32_t, const TQzTagName*> ByHash;
+    size_t Count = 0;
+    std::array<std::atomic<const TQzTagName*>, kSlots> Slots {};
 };
 
 // Never destroyed: nodes freed at the process's end still point into it.
@@ -26,19 +33,26 @@ TSharedTags& Shared()
     return *s;
 }
 
-// The records this thread found last, by hash: most look-ups of a tree
-// builder end here, without the lock.
-constexpr size_t kCacheSlots = 1024;
-thread_local std::array<const TQzTagName*, kCacheSlots> tCache {};
-
-size_t CacheSlot(int32_t Hash)
+size_t FirstSlot(int32_t Hash)
 {
-    return (uint32_t(Hash) * 0x9E3779B1u) >> 22;
+    return ((uint32_t(Hash) * 0x9E3779B1u) >> 18) & (kSlots - 1);
 }
 
 bool Names(const TQzTagName* R, plat::StringView Tag, int32_t Hash)
 {
     return R->Hash == Hash && R->Name == Tag;
+}
+
+// The record in the table, or the empty slot where it would go (nil).
+std::atomic<const TQzTagName*>* Probe(TSharedTags& S, plat::StringView Tag, int32_t Hash, const TQzTagName*& Found)
+{
+    for (size_t i = FirstSlot(Hash);; i = (i + 1) & (kSlots - 1)) {
+        const TQzTagName* r = S.Slots[i].load(std::memory_order_acquire);
+        if (!r || Names(r, Tag, Hash)) {
+            Found = r;
+            return &S.Slots[i];
+        }
+    }
 }
 
 } // namespace
@@ -55,20 +69,22 @@ const TQzTagName* SharedTagName(plat::StringView Tag, int32_t Hash)
 {
     if (Tag.empty() && Hash == 0)
         return &kEmptyTagName;
-    const TQzTagName*& cached = tCache[CacheSlot(Hash)];
-    if (cached && Names(cached, Tag, Hash))
-        return cached;
     TSharedTags& s = Shared();
+    const TQzTagName* found;
+    Probe(s, Tag, Hash, found);
+    if (found)
+        return found;
     std::lock_guard<std::mutex> guard(s.Lock);
-    const auto [from, to] = s.ByHash.equal_range(Hash);
-    for (auto it = from; it != to; ++it)
-        if (Names(it->second, Tag, Hash))
-            return cached = it->second;
-    if (s.ByHash.size() >= kMaxShared)
+    // Another thread may have added it meanwhile.
+    std::atomic<const TQzTagName*>* slot = Probe(s, Tag, Hash, found);
+    if (found)
+        return found;
+    if (s.Count >= kMaxShared)
         return nullptr;
     const TQzTagName* r = NewTagName(Tag, Hash);
-    s.ByHash.emplace(Hash, r);
-    return cached = r;
+    slot->store(r, std::memory_order_release);
+    ++s.Count;
+    return r;
 }
 
 } // namespace qz::detail
