@@ -55,6 +55,19 @@ std::atomic<const TQzTagName*>* Probe(TSharedTags& S, plat::StringView Tag, int3
     }
 }
 
+// The names this thread looked up last, with copies of their text: a tree
+// builder's names repeat close together (the members of the objects of one
+// array), and a hit compares with text this thread touched lately instead
+// of with the shared record, which the building of a large tree has long
+// pushed out of the processor's caches.
+struct TRecent {
+    int32_t Hash = 0;
+    const TQzTagName* Record = nullptr;
+    plat::String Name;
+};
+constexpr size_t kRecentSlots = 64;
+thread_local std::array<TRecent, kRecentSlots> tRecent;
+
 } // namespace
 
 constinit const TQzTagName kEmptyTagName {};
@@ -69,11 +82,18 @@ const TQzTagName* SharedTagName(plat::StringView Tag, int32_t Hash)
 {
     if (Tag.empty() && Hash == 0)
         return &kEmptyTagName;
+    TRecent& recent = tRecent[uint32_t(Hash) % kRecentSlots];
+    if (recent.Record && recent.Hash == Hash && recent.Name == Tag)
+        return recent.Record;
     TSharedTags& s = Shared();
     const TQzTagName* found;
     Probe(s, Tag, Hash, found);
-    if (found)
+    if (found) {
+        recent.Hash = Hash;
+        recent.Record = found;
+        recent.Name.assign(Tag);
         return found;
+    }
     std::lock_guard<std::mutex> guard(s.Lock);
     // Another thread may have added it meanwhile.
     std::atomic<const TQzTagName*>* slot = Probe(s, Tag, Hash, found);
