@@ -9,6 +9,12 @@ TQzObjectList::TQzObjectList(bool ownsObjects)
 {
 }
 
+TQzObjectList::TQzObjectList(bool ownsObjects, std::pmr::memory_resource* Resource)
+    : plat::TList(Resource)
+    , FOwnsObjects(ownsObjects)
+{
+}
+
 TQzObjectList::~TQzObjectList()
 {
     // The base destructor no longer reaches our Notify.

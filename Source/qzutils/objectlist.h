@@ -13,6 +13,8 @@ namespace qz {
 class TQzObjectList : public plat::TList {
 public:
     explicit TQzObjectList(bool ownsObjects = true);
+    // The same with the list's array taken from `Resource`.
+    TQzObjectList(bool ownsObjects, std::pmr::memory_resource* Resource);
     ~TQzObjectList() override;
 
     bool OwnsObjects() const { return FOwnsObjects; }

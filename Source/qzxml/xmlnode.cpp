@@ -62,7 +62,7 @@ TQzXMLNode::TQzXMLNode(const plat::String& XML)
 std::unique_ptr<TQzXMLNode> TQzXMLNode::CreateWithTag(const plat::String& XML, plat::TObject* ATagObject)
 {
     auto node = std::make_unique<TQzXMLNode>();
-    node->FTagObject = ATagObject;
+    node->SetTagObject(ATagObject);
     node->LoadXML(XML);
     return node;
 }
@@ -98,7 +98,7 @@ void TQzXMLNode::CreateAttributes()
 plat::String TQzXMLNode::Value() const
 {
     plat::String v = FContent;
-    if (!FTag.empty() && FNodes)
+    if (!Tag().empty() && FNodes)
         for (const TQzNode* c : *FNodes)
             if (c->Tag().empty())
                 v += c->Content();
@@ -107,7 +107,7 @@ plat::String TQzXMLNode::Value() const
 
 void TQzXMLNode::SetValue(const plat::String& AValue)
 {
-    if (!FTag.empty() && FContent.empty() && FNodes)
+    if (!Tag().empty() && FContent.empty() && FNodes)
         for (TQzNode* c : *FNodes)
             if (c->Tag().empty()) {
                 c->SetContent(AValue);
@@ -118,14 +118,14 @@ void TQzXMLNode::SetValue(const plat::String& AValue)
 
 plat::String TQzXMLNode::LocalName() const
 {
-    const size_t colon = FTag.find(u':');
-    return colon == plat::String::npos ? FTag : FTag.substr(colon + 1);
+    const size_t colon = Tag().find(u':');
+    return colon == plat::String::npos ? Tag() : Tag().substr(colon + 1);
 }
 
 plat::String TQzXMLNode::Prefix() const
 {
-    const size_t colon = FTag.find(u':');
-    return colon == plat::String::npos ? plat::String() : FTag.substr(0, colon);
+    const size_t colon = Tag().find(u':');
+    return colon == plat::String::npos ? plat::String() : Tag().substr(0, colon);
 }
 
 // ---------------------------------------------------------------- structure
@@ -260,7 +260,7 @@ void TQzXMLNode::Assign(const TQzXMLNode& Source)
     TQzXMLNode copies;
     CopyAttributes(Source, copies);
     CopyChildren(Source, copies, [](const TQzNode& From) { return From.ClassType()->Create(); });
-    plat::String tag = Source.FTag;
+    plat::String tag = Source.Tag();
     FAttributes = std::move(copies.FAttributes);
     FNodes.swap(copies.FNodes);
     if (FNodes)
@@ -306,17 +306,19 @@ void TQzXMLNode::SortbyAttr(plat::StringView AttrName, bool Asc)
 
 void TQzXMLNode::AddProcessingInstruction(const plat::String& PI)
 {
-    if (!FProcessingInstructins)
-        FProcessingInstructins = std::make_unique<plat::TStringList>();
-    FProcessingInstructins->Add(PI);
+    std::unique_ptr<plat::TStringList>& list = Rare().ProcessingInstructins;
+    if (!list)
+        list = std::make_unique<plat::TStringList>();
+    list->Add(PI);
 }
 
 plat::String TQzXMLNode::GetPIAttribute(plat::StringView PIName, plat::StringView AttrName) const
 {
-    if (!FProcessingInstructins)
+    const plat::TStringList* list = ProcessingInstructins();
+    if (!list)
         return {};
-    for (int i = 0; i < FProcessingInstructins->Count(); ++i) {
-        const plat::String& pi = FProcessingInstructins->Get(i);
+    for (int i = 0; i < list->Count(); ++i) {
+        const plat::String& pi = list->Get(i);
         if (pi.size() <= PIName.size() || !pi.starts_with(PIName) || pi[PIName.size()] != u' ')
             continue;
         try {

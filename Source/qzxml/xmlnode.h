@@ -101,11 +101,15 @@ public:
     plat::String LocalName() const;
     plat::String Prefix() const;
     plat::String XML() const { return Code(); }
-    plat::TObject* TagObject() const { return FTagObject; }
-    void SetTagObject(plat::TObject* Value) { FTagObject = Value; }
+    plat::TObject* TagObject() const { return FRare ? FRare->TagObject : nullptr; }
+    void SetTagObject(plat::TObject* Value)
+    {
+        if (Value || FRare)
+            Rare().TagObject = Value;
+    }
     // The processing instructions before the root element, without "<?"
     // and "?>"; nil until the first one.
-    plat::TStringList* ProcessingInstructins() const { return FProcessingInstructins.get(); }
+    plat::TStringList* ProcessingInstructins() const { return FRare ? FRare->ProcessingInstructins.get() : nullptr; }
 
 
     // --- structure
@@ -227,7 +231,7 @@ private:
     TQzXMLNode* ChildByName(plat::StringView Tag) const;
     TQzXMLNode* ReceivingNode(plat::StringView TagName, bool AsChild);
 
-    // The two flags first: they fill the end of the base node.
+    // The two flags, then the block of rare members: 16 bytes past the base.
     bool FPreserveSpace = false;
 
 public:
@@ -235,8 +239,19 @@ public:
     bool IsArray = false;
 
 private:
-    plat::TObject* FTagObject = nullptr;
-    std::unique_ptr<plat::TStringList> FProcessingInstructins;
+    // What few nodes have, in a block of its own made on first use, so that
+    // a node takes 104 bytes (112 with the pool's block header).
+    struct TRare {
+        plat::TObject* TagObject = nullptr;
+        std::unique_ptr<plat::TStringList> ProcessingInstructins;
+    };
+    TRare& Rare()
+    {
+        if (!FRare)
+            FRare = std::make_unique<TRare>();
+        return *FRare;
+    }
+    std::unique_ptr<TRare> FRare;
 };
 
 // A new node (the caller owns it) or Node, receiving O's members through

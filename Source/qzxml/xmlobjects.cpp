@@ -130,7 +130,7 @@ TQzXMLNode* TQzXMLNode::ReceivingNode(plat::StringView TagName, bool AsChild)
         return Add(TagName.empty() ? plat::StringView(u"Object") : TagName);
     if (!TagName.empty())
         SetTag(plat::String(TagName));
-    else if (FTag.empty())
+    else if (Tag().empty())
         SetTag(u"Object");
     return this;
 }

@@ -73,7 +73,7 @@ std::pair<plat::String, THtmlEncoding> DecodeFile(std::string_view bytes, THtmlE
 // one of them is read from a copy, any other where it stands.
 bool TQzXMLNode::IsOwnText(const plat::String& S) const
 {
-    if (&S == &FContent || &S == &FTag)
+    if (&S == &FContent || &S == &Tag())
         return true;
     if (FAttributes)
         for (int i = 0; i < FAttributes->Count(); ++i)
@@ -128,7 +128,7 @@ std::unique_ptr<TQzXMLNode> TQzXMLNode::CreateFromFile(const plat::String& FileN
 void TQzXMLNode::ReadStartTag(THtmlParser& HP)
 {
     // A child made for the item has its tag already.
-    if (FTag != HP.Tag || FTagHash != HP.TagHash)
+    if (Tag() != HP.Tag || TagHash() != HP.TagHash)
         SetTag(HP.Tag, HP.TagHash);
     TagType = HP.TagType;
     if (HP.Attributes && HP.Attributes->Count() > 0) {
@@ -163,9 +163,9 @@ void TQzXMLNode::ParseElement(THtmlParser& HP)
     while (HP.NextItem()) {
         TQzXMLNode* e = open.back();
         if (HP.TagType == TT::htIdent && HP.IsCloseTag) {
-            if (HP.Tag != e->FTag)
+            if (HP.Tag != e->Tag())
                 throw EQzXML(
-                    u"Tag order error: /%s expected, /%s found at position %d", { e->FTag, HP.Tag, TagPosition(HP) });
+                    u"Tag order error: /%s expected, /%s found at position %d", { e->Tag(), HP.Tag, TagPosition(HP) });
             open.pop_back();
             if (open.empty())
                 return;

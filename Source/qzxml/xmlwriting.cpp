@@ -214,14 +214,14 @@ plat::String TQzXMLNode::Code() const
 {
     QzXMLEnsureStarted();
     TUTF16Sink out;
-    PutInstructions(out, FProcessingInstructins.get());
+    PutInstructions(out, ProcessingInstructins());
     WriteTree(out, *this, kCode);
     return out.Take();
 }
 
 plat::String TQzXMLNode::InnerCode() const
 {
-    if (FTag.empty())
+    if (Tag().empty())
         return {};
     QzXMLEnsureStarted();
     TUTF16Sink out;
@@ -236,7 +236,7 @@ plat::String TQzXMLNode::FormattedCode() const
 {
     QzXMLEnsureStarted();
     TUTF16Sink out;
-    PutInstructions(out, FProcessingInstructins.get());
+    PutInstructions(out, ProcessingInstructins());
     WriteTree(out, *this, kFormattedCode);
     return out.Take();
 }

@@ -4,6 +4,7 @@
 // with binary search, duplicates handling and owned objects.
 
 #include <functional>
+#include <memory_resource>
 #include <vector>
 
 #include "platform/object.h"
@@ -50,12 +51,18 @@ public:
     void* const* List() const { return FList.data(); }
 
 protected:
+    // A list whose array comes from `Resource` (a pool of a unit that makes
+    // lists by the thousand), rather than from the heap one array at a time.
+    explicit TList(std::pmr::memory_resource* Resource)
+        : FList(Resource)
+    {
+    }
     virtual void Grow();
     virtual void Notify(void* ptr, TListNotification action);
     // EListError "List index out of bounds (%d)" and the like.
     [[noreturn]] static void Error(StringView msg, int data);
 
-    std::vector<void*> FList;
+    std::pmr::vector<void*> FList;
 };
 
 enum class TDuplicates { dupIgnore, dupAccept, dupError };

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <memory>
+#include <thread>
 #include <vector>
 
 #include "htmlpars/tree/htmlnode.h"
@@ -165,6 +167,58 @@ TEST(NodeTree, TagKeepsItsCaseAndHashesLowerCased)
 
     EXPECT_EQ(THtmlNode(u"p").TagType, qz::THTMLTokenType::htIdent);
     EXPECT_EQ(THtmlNode(u"").TagType, qz::THTMLTokenType::htUnknown);
+}
+
+// Tags are records shared by the nodes of one tag: a tag read from a node
+// stays valid after the node changes its tag or goes, on any thread; past
+// the bound on shared records, nodes keep records of their own, which the
+// node frees (the sanitizer build sees a leak or a double free).
+TEST(NodeTree, TagRecordsOutliveTheirNodesAndStayBounded)
+{
+    const plat::String* kept;
+    {
+        TQzNode n;
+        n.SetTag(u"section");
+        kept = &n.Tag();
+        n.SetTag(u"p");
+    }
+    EXPECT_EQ(*kept, u"section");
+
+    TQzNode a, b;
+    a.SetTag(u"td");
+    b.SetTag(plat::String(u"td"), qz::RSHash(u"td"));
+    EXPECT_EQ(&a.Tag(), &b.Tag());
+    EXPECT_EQ(a.TagBits(), b.TagBits());
+    EXPECT_NE(a.TagBits(), 0u);
+    // The same text under another hash is another tag.
+    b.SetTag(a.Tag(), 7);
+    EXPECT_EQ(b.Tag(), u"td");
+    EXPECT_EQ(b.TagHash(), 7);
+
+    std::vector<std::unique_ptr<TQzNode>> many;
+    for (int i = 0; i < 10000; ++i) {
+        many.push_back(std::make_unique<TQzNode>());
+        many.back()->SetTag(u"t" + plat::IntToStr(i));
+    }
+    TQzNode& last = *many.back();
+    EXPECT_EQ(last.Tag(), u"t9999");
+    EXPECT_EQ(last.TagHash(), qz::RSHash(u"t9999"));
+    // A record of its own, replaced by a text read from itself.
+    last.SetTag(last.Tag(), 7);
+    last.SetTag(last.Tag().substr(1));
+    EXPECT_EQ(last.Tag(), u"9999");
+    last.SetTag(u"table");
+    EXPECT_NE(last.TagBits(), 0u);
+
+    const plat::String* here = &a.Tag();
+    const plat::String* there = nullptr;
+    std::thread t([&] {
+        TQzNode c;
+        c.SetTag(u"td");
+        there = &c.Tag();
+    });
+    t.join();
+    EXPECT_EQ(here, there);
 }
 
 namespace {

@@ -111,14 +111,14 @@ THtmlNode* TStyledHTMLNode::InternalParse(THtmlParser& HP)
         UpdateClassHashes();
     }
     TQzNode* parent = FParent;
-    if (FTag == u"body" && parent && parent->Tag() != u"foreignobject") {
+    if (Tag() == u"body" && parent && parent->Tag() != u"foreignobject") {
         if (Root()->Tag() == u"body" || HasParentTag(u"body"))
             SetTag(u"xbody");
-    } else if (FTag == u"html" && parent) {
+    } else if (Tag() == u"html" && parent) {
         if (HasParentTag(u"html") || HasParentTag(u"body"))
             SetTag(u"xhtml");
-    } else if (StrStartsWith(FTag, u"c:")) {
-        const plat::String color = FTag.substr(2);
+    } else if (StrStartsWith(Tag(), u"c:")) {
+        const plat::String color = Tag().substr(2);
         ParseAttribute(u"color", color);
         SetTag(u"span");
     }

@@ -11,7 +11,7 @@ THtmlNode::THtmlNode(plat::String ATag)
 {
     if (!ATag.empty())
         TagType = THTMLTokenType::htIdent;
-    SetTag(std::move(ATag));
+    SetTag(ATag);
 }
 
 TQzNodeClass THtmlNode::ClassType() const

@@ -29,6 +29,8 @@ TQzNode* FirstChildWhere(const TQzNodeList* list, auto&& pred)
 
 TQzNode::~TQzNode()
 {
+    if (FOwnsTag)
+        delete FTag;
     if (!FNodes || FNodes->Count() == 0)
         return;
     // A subtree is freed node by node from one loop, each node once its
@@ -39,7 +41,7 @@ TQzNode::~TQzNode()
     // touched once, right before it is freed.
     std::vector<TQzNode*> own;
     std::vector<TQzNode*>& pending = tPendingNodes ? *tPendingNodes : own;
-    std::vector<void*>& children = FNodes->FList;
+    auto& children = FNodes->FList;
     for (auto it = children.rbegin(); it != children.rend(); ++it)
         pending.push_back(static_cast<TQzNode*>(*it));
     children.clear();
@@ -61,33 +63,33 @@ TQzNodeClass TQzNode::ClassType() const
     return NodeClassOf<TQzNode>();
 }
 
-void TQzNode::SetTag(plat::String ATag)
+void TQzNode::SetTag(plat::StringView ATag)
 {
-    FTag = std::move(ATag);
-    FTagHash = detail::TagHashOf(FTag);
-    KeepTagEntry();
+    UseTag(ATag, detail::TagHashOf(ATag));
 }
 
 void TQzNode::SetTag(const plat::String& ATag, int32_t AHash)
 {
-    FTag = ATag;
-    FTagHash = AHash;
-    KeepTagEntry();
+    UseTag(ATag, AHash);
 }
 
-void TQzNode::SetTag(const plat::String& ATag, int32_t AHash, uint32_t ATagBits)
+// The record keeps the tag's table entry, the same that ATagBits holds.
+void TQzNode::SetTag(const plat::String& ATag, int32_t AHash, uint32_t)
 {
-    FTag = ATag;
-    FTagHash = AHash;
-    FTagId = uint8_t(ATagBits);
-    FTagSets = uint16_t(ATagBits >> 8);
+    UseTag(ATag, AHash);
 }
 
-void TQzNode::KeepTagEntry()
+void TQzNode::UseTag(plat::StringView ATag, int32_t AHash)
 {
-    const detail::TTagInfo t = detail::kTagTable.Find(FTag, FTagHash);
-    FTagId = uint8_t(t.Id);
-    FTagSets = t.Sets;
+    if (FTag->Hash == AHash && FTag->Name == ATag)
+        return;
+    // ATag may be this node's own record's text: the new record first.
+    const TQzTagName* shared = detail::SharedTagName(ATag, AHash);
+    const TQzTagName* next = shared ? shared : detail::NewTagName(ATag, AHash);
+    if (FOwnsTag)
+        delete FTag;
+    FTag = next;
+    FOwnsTag = !shared;
 }
 
 void TQzNode::SetContent(plat::String Value)
@@ -166,7 +168,7 @@ plat::String TQzNode::TextContent()
     plat::String text = FContent;
     WalkBelow(this, [&](const TQzNode* n) {
         text += n->FContent;
-        return n->FTag.empty() ? TQzWalkStep::Skip : TQzWalkStep::Descend;
+        return n->Tag().empty() ? TQzWalkStep::Skip : TQzWalkStep::Descend;
     });
     return text;
 }
@@ -242,14 +244,14 @@ TQzNode* TQzNode::LastChild() const
 TQzNode* TQzNode::LastChildTag() const
 {
     for (int i = Count() - 1; i >= 0; --i)
-        if (TQzNode* n = FNodes->GetNode(i); !n->FTag.empty())
+        if (TQzNode* n = FNodes->GetNode(i); !n->Tag().empty())
             return n;
     return nullptr;
 }
 
 TQzNode* TQzNode::FirstChildTag() const
 {
-    return FirstChildWhere(FNodes.get(), [](const TQzNode* n) { return !n->FTag.empty() && n->FTag != u"!"; });
+    return FirstChildWhere(FNodes.get(), [](const TQzNode* n) { return !n->Tag().empty() && n->Tag() != u"!"; });
 }
 
 int TQzNode::NodeIndex() const
@@ -272,19 +274,19 @@ int TQzNode::CountEarlierSiblings(bool (*Counts)(const TQzNode* Sibling, const T
 
 int TQzNode::ChildIndex() const
 {
-    return CountEarlierSiblings([](const TQzNode* s, const TQzNode*) { return !s->FTag.empty(); });
+    return CountEarlierSiblings([](const TQzNode* s, const TQzNode*) { return !s->Tag().empty(); });
 }
 
 int TQzNode::TagIndex() const
 {
-    return CountEarlierSiblings([](const TQzNode* s, const TQzNode* self) { return s->FTag == self->FTag; });
+    return CountEarlierSiblings([](const TQzNode* s, const TQzNode* self) { return s->Tag() == self->Tag(); });
 }
 
 plat::String TQzNode::Path() const
 {
     std::vector<const plat::String*> tags;
     for (const TQzNode* n = this; n; n = n->FParent)
-        tags.push_back(&n->FTag);
+        tags.push_back(&n->Tag());
     plat::String path;
     for (auto it = tags.rbegin(); it != tags.rend(); ++it) {
         if (it != tags.rbegin())
@@ -312,7 +314,7 @@ bool TQzNode::HasParentTag(plat::StringView ATag) const
 TQzNode* TQzNode::UpTo(plat::StringView ATag) const
 {
     for (TQzNode* p = FParent; p; p = p->FParent)
-        if (p->FTag == ATag)
+        if (p->Tag() == ATag)
             return p;
     return nullptr;
 }
@@ -320,7 +322,7 @@ TQzNode* TQzNode::UpTo(plat::StringView ATag) const
 TQzNode* TQzNode::UpTo(std::span<const plat::StringView> ATags) const
 {
     for (TQzNode* p = FParent; p; p = p->FParent)
-        if (std::find(ATags.begin(), ATags.end(), plat::StringView(p->FTag)) != ATags.end())
+        if (std::find(ATags.begin(), ATags.end(), plat::StringView(p->Tag())) != ATags.end())
             return p;
     return nullptr;
 }
@@ -333,7 +335,7 @@ TQzNode* TQzNode::NodebyName(plat::StringView NodeName) const
     for (;;) {
         const size_t slash = NodeName.find(u'/');
         const plat::StringView step = NodeName.substr(0, slash);
-        TQzNode* child = FirstChildWhere(n->FNodes.get(), [&](const TQzNode* c) { return c->FTag == step; });
+        TQzNode* child = FirstChildWhere(n->FNodes.get(), [&](const TQzNode* c) { return c->Tag() == step; });
         if (!child || slash == plat::StringView::npos)
             return child;
         n = child;
@@ -343,7 +345,7 @@ TQzNode* TQzNode::NodebyName(plat::StringView NodeName) const
 
 TQzNode* TQzNode::NodebyNameIndex(plat::StringView AName, int Index) const
 {
-    return FirstChildWhere(FNodes.get(), [&](const TQzNode* c) { return c->FTag == AName && Index-- == 0; });
+    return FirstChildWhere(FNodes.get(), [&](const TQzNode* c) { return c->Tag() == AName && Index-- == 0; });
 }
 
 TQzNode* TQzNode::NodebyAttr(plat::StringView AttrName, plat::StringView AttrValue) const
@@ -355,7 +357,7 @@ TQzNode* TQzNode::NodebyAttr(plat::StringView AttrName, plat::StringView AttrVal
 TQzNode* TQzNode::NodebyNameAttr(plat::StringView NodeName, plat::StringView AttrName, plat::StringView AttrValue) const
 {
     return FirstChildWhere(FNodes.get(), [&](const TQzNode* c) {
-        return c->FTag == NodeName && c->HasAttribute(AttrName) && c->GetAttribute(AttrName) == AttrValue;
+        return c->Tag() == NodeName && c->HasAttribute(AttrName) && c->GetAttribute(AttrName) == AttrValue;
     });
 }
 
@@ -363,19 +365,19 @@ int TQzNode::Countof(plat::StringView ATag) const
 {
     if (!FNodes)
         return 0;
-    return int(std::count_if(FNodes->begin(), FNodes->end(), [&](const TQzNode* c) { return c->FTag == ATag; }));
+    return int(std::count_if(FNodes->begin(), FNodes->end(), [&](const TQzNode* c) { return c->Tag() == ATag; }));
 }
 
 TQzNode* TQzNode::FindNode(plat::StringView NodeName) const
 {
     return WalkBelow(
-        this, [&](const TQzNode* n) { return n->FTag == NodeName ? TQzWalkStep::Stop : TQzWalkStep::Descend; });
+        this, [&](const TQzNode* n) { return n->Tag() == NodeName ? TQzWalkStep::Stop : TQzWalkStep::Descend; });
 }
 
 TQzNode* TQzNode::FindNodebyAttr(plat::StringView NodeName, plat::StringView AttrName, plat::StringView AttrValue) const
 {
     return WalkBelow(this, [&](const TQzNode* n) {
-        const bool tagged = NodeName.empty() || n->FTag == NodeName;
+        const bool tagged = NodeName.empty() || n->Tag() == NodeName;
         return tagged && n->GetAttribute(AttrName) == AttrValue ? TQzWalkStep::Stop : TQzWalkStep::Descend;
     });
 }

@@ -20,6 +20,7 @@
 #include "htmlpars/parse/htmltokenizer.h"
 #include "htmlpars/tree/nodeclass.h"
 #include "htmlpars/tree/nodelist.h"
+#include "htmlpars/tree/tagname.h"
 #include "htmlpars/xpath/xpath.h"
 #include "platform/datetime.h"
 #include "platform/object.h"
@@ -45,18 +46,22 @@ public:
     // The class of this node: what a tree made of it creates for its tags.
     virtual TQzNodeClass ClassType() const;
 
-    const plat::String& Tag() const { return FTag; }
+    // The tag's text lives in a record shared by the nodes of that tag
+    // (htmlpars/tree/tagname.h), which the process keeps: the reference
+    // stays valid after the node changes its tag or goes, unless the node
+    // held one of the rare records of its own.
+    const plat::String& Tag() const { return FTag->Name; }
     // Also keeps TagHash: RSHash of the tag with A-Z lower-cased.
-    void SetTag(plat::String ATag);
+    void SetTag(plat::StringView ATag);
     // The same for a tag whose TagHash the caller knows (an interned name).
     void SetTag(const plat::String& ATag, int32_t AHash);
     // The same with the tag's TagBits known too (a caller that makes many
     // nodes of one tag looks it up once).
     void SetTag(const plat::String& ATag, int32_t AHash, uint32_t ATagBits);
-    int32_t TagHash() const { return FTagHash; }
+    int32_t TagHash() const { return FTag->Hash; }
     // The tag's entry in the markup unit's tag table (its id and the tag
     // sets it belongs to, htmlpars/tagsets.h), kept with the tag.
-    uint32_t TagBits() const { return uint32_t(FTagId) | (uint32_t(FTagSets) << 8); }
+    uint32_t TagBits() const { return FTag->Bits; }
     const plat::String& Content() const { return FContent; }
     virtual void SetContent(plat::String Value);
     TQzNode* Parent() const { return FParent; }
@@ -68,15 +73,6 @@ public:
     int Count() const { return FNodes ? FNodes->Count() : 0; }
     TQzAttributes* Attributes() const { return FAttributes.get(); }
     TQzNode* NextSibling() const { return FNextSibling; }
-
-protected:
-    // The tag and what is kept with it. The members are placed for size:
-    // the hash fills the room the base object leaves after its own fields,
-    // and the tag's table entry and TagType come last, so that a derived
-    // class's small fields fill the rest of the node's last 8 bytes (an
-    // XML node then takes 136 bytes, 144 with the pool's block header).
-    int32_t FTagHash = 0;
-    plat::String FTag;
 
 public:
     // Hooks of TQzNodeList.Each and SortElements: nothing here and 0; a
@@ -229,20 +225,26 @@ protected:
     void SetParentLink(TQzNode* Value) { FParent = Value; }
     bool StoreAttr(plat::StringView Name, plat::StringView Value);
 
+    // The members are placed for size: the one-byte fields fill the room
+    // the base object leaves after its own, so that a node takes 88 bytes
+    // (96 with the pool's block header) and a derived class's small fields
+    // start the next 8.
+public:
+    // The kind of item the node was read from.
+    THTMLTokenType TagType = THTMLTokenType::htUnknown;
+
+protected:
+    // FTag is a record of this node's own (not shared), freed with it.
+    bool FOwnsTag = false;
+    const TQzTagName* FTag = &detail::kEmptyTagName;
     std::unique_ptr<TQzNodeList> FNodes;
     std::unique_ptr<TQzAttributes> FAttributes;
     plat::String FContent;
     TQzNode* FNextSibling = nullptr;
     TQzNode* FParent = nullptr;
-    uint16_t FTagSets = 0;
-    uint8_t FTagId = 0;
-
-public:
-    // The kind of item the node was read from.
-    THTMLTokenType TagType = THTMLTokenType::htUnknown;
 
 private:
-    void KeepTagEntry();
+    void UseTag(plat::StringView ATag, int32_t AHash);
     int CountEarlierSiblings(bool (*Counts)(const TQzNode* Sibling, const TQzNode* Self)) const;
 
     friend class TQzNodeList;

@@ -1,6 +1,7 @@
 #include "htmlpars/tree/nodelist.h"
 
 #include <algorithm>
+#include <memory_resource>
 #include <unordered_map>
 #include <unordered_set>
 #include <utility>
@@ -14,6 +15,36 @@
 namespace qz {
 
 namespace {
+
+// Child arrays from the block pool: a tree's arrays are cut from its
+// scope's chunks and freed with them, like its nodes, instead of one heap
+// call per array (and per growth).
+class TPoolResource final : public std::pmr::memory_resource {
+    void* do_allocate(size_t Bytes, size_t) override
+    {
+#if defined(__SANITIZE_ADDRESS__)
+        return ::operator new(Bytes);
+#else
+        return TBlockPool::Allocate(Bytes);
+#endif
+    }
+    void do_deallocate(void* Block, size_t, size_t) override
+    {
+#if defined(__SANITIZE_ADDRESS__)
+        ::operator delete(Block);
+#else
+        TBlockPool::Free(Block);
+#endif
+    }
+    bool do_is_equal(const std::pmr::memory_resource& Other) const noexcept override { return this == &Other; }
+};
+
+std::pmr::memory_resource* ChildArrays()
+{
+    // Never destroyed: lists freed at the process's end still reach it.
+    static TPoolResource* r = new TPoolResource;
+    return r;
+}
 
 [[noreturn]] void RaiseInvalidPointer()
 {
@@ -131,7 +162,7 @@ TQzNode* TQzNodeListEnumerator::GetCurrent() const
 // ---------------------------------------------------------------- life
 
 TQzNodeList::TQzNodeList(bool AOwnsObjects, bool AIsRefCounted)
-    : TQzObjectList(AOwnsObjects)
+    : TQzObjectList(AOwnsObjects, AOwnsObjects && !AIsRefCounted ? ChildArrays() : std::pmr::get_default_resource())
     , FIsRefCounted(AIsRefCounted)
 {
 }
@@ -173,6 +204,15 @@ void TQzNodeList::RelinkAll()
         LinkAfter(i);
 }
 
+// Most elements hold one or two children: the first array has room for two.
+void TQzNodeList::Grow()
+{
+    if (Capacity() == 0)
+        FList.reserve(2);
+    else
+        TQzObjectList::Grow();
+}
+
 int TQzNodeList::IndexOf(const TQzNode* Item) const
 {
     return TQzObjectList::IndexOf(Item);
@@ -188,12 +228,20 @@ TQzNodeListEnumerator TQzNodeList::GetEnumerator() const
     return TQzNodeListEnumerator { -1, this };
 }
 
+// The tree builder's most frequent call: appended in place (no list
+// reacts to an added item), and only the former last entry relinked.
 int TQzNodeList::Add(TQzNode* Node)
 {
-    const int i = TQzObjectList::Add(Node);
+    if (FList.size() == FList.capacity())
+        Grow();
+    FList.push_back(Node);
+    const int i = Count() - 1;
     if (OwnsObjects()) {
-        LinkAfter(i - 1);
-        LinkAfter(i);
+        if (i > 0)
+            if (TQzNode* prev = At(i - 1))
+                prev->FNextSibling = Node;
+        if (Node)
+            Node->FNextSibling = nullptr;
     }
     return i;
 }
@@ -343,7 +391,7 @@ void TQzNodeList::RequireResultList() const
 
 void TQzNodeList::ApplyOrder(const std::vector<int>& Order)
 {
-    const std::vector<void*> old(FList);
+    const std::vector<void*> old(FList.begin(), FList.end());
     for (size_t i = 0; i < Order.size(); ++i)
         FList[i] = old[size_t(Order[i])];
     if (OwnsObjects())
@@ -597,7 +645,7 @@ TQzNodeList& TQzNodeList::Append(plat::StringView Tag)
     for (int i = 0; i < Count(); ++i) {
         TQzNode* node = At(i);
         if (TQzNode* child = node->AddChild(node->GetElementClass(Tag, nullptr))) {
-            child->SetTag(plat::String(Tag));
+            child->SetTag(Tag);
             added.push_back(child);
         }
     }

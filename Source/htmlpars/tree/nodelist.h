@@ -208,6 +208,9 @@ public:
     // passes on when a node is no longer among its parent's children.
     void Remove() override;
 
+protected:
+    void Grow() override;
+
 private:
     friend class TQzNode;
     friend class THtmlNode;

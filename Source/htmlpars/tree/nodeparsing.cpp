@@ -1,3 +1,4 @@
+#include <typeinfo>
 #include <utility>
 
 #include "htmlpars/tree/htmlnode.h"
@@ -31,8 +32,12 @@ using TT = THTMLTokenType;
 // and its parent instead of nesting.
 constexpr int32_t kMaxStackLevel = 256;
 
+// Most nodes a plain tree builds are plain HTML nodes: those need no search
+// of the class hierarchy.
 THtmlNode* AsHtml(TQzNode* Node)
 {
+    if (Node && typeid(*Node) == typeid(THtmlNode))
+        return static_cast<THtmlNode*>(Node);
     return dynamic_cast<THtmlNode*>(Node);
 }
 
@@ -83,7 +88,7 @@ THtmlNode* NewChild(TQzNode* N, plat::StringView Tag, TQzNode* GlobalRoot)
     TQzNode* c = N->CreateChild(N->GetElementClass(Tag, GlobalRoot));
     if (!c)
         return nullptr;
-    c->SetTag(plat::String(Tag));
+    c->SetTag(Tag);
     return AsHtml(c);
 }
 
@@ -179,7 +184,7 @@ THtmlNode* THtmlNode::InternalParse(THtmlParser& HP)
 {
     ++HP.FStackLevel;
     if (!HP.RepeatCurrent) {
-        if (!HP.Tag.empty() && FTag.empty())
+        if (!HP.Tag.empty() && Tag().empty())
             SetTag(HP.Tag, HP.TagHash);
         TagType = HP.TagType;
         ParseAttributes(HP);
@@ -198,7 +203,7 @@ THtmlNode* THtmlNode::InternalParse(THtmlParser& HP)
 
     while (HP.NextItem()) {
         if (HP.IsCloseTag) {
-            if (HP.Tag == FTag) {
+            if (HP.Tag == Tag()) {
                 RemoveEntriesInside(HP.IncorrectStack, this);
                 AfterParse();
                 return nullptr;

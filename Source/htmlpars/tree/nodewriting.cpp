@@ -189,7 +189,7 @@ private:
 
 void THtmlNode::FastInnerHTML(TFastString& FS)
 {
-    if (FTag.empty()) {
+    if (Tag().empty()) {
         WriteUntagged(FS, *this);
         if (FParent)
             return;
@@ -199,13 +199,13 @@ void THtmlNode::FastInnerHTML(TFastString& FS)
     }
     const TTagInfo info = TagInfoOf(this);
     if (info.IsAny(THtmlTag::Script, THtmlTag::Style)) {
-        FS.AddChar(u'<').Add(FTag);
+        FS.AddChar(u'<').Add(Tag());
         if (FAttributes)
             FS.AddChar(u' ').Add(FAttributes->AsString());
-        FS.AddChar(u'>').Add(FContent).Add2Char(u'<', u'/').Add(FTag).AddChar(u'>');
+        FS.AddChar(u'>').Add(FContent).Add2Char(u'<', u'/').Add(Tag()).AddChar(u'>');
         return;
     }
-    const plat::StringView tag = WrittenTag(FTag, info);
+    const plat::StringView tag = WrittenTag(Tag(), info);
     if (!FAttributes && !FNodes) {
         if (TagType == TT::htComment)
             WriteComment(FS, *this);
@@ -266,7 +266,7 @@ void THtmlNode::FastFormattedHTML(TFastString& FS, int Level, int Spaces, bool& 
         AfterBlock = true;
     };
 
-    if (FTag.empty()) {
+    if (Tag().empty()) {
         switch (TagType) {
         case TT::htComment: comment(); break;
         case TT::htDirective: directive(); break;
@@ -289,18 +289,18 @@ void THtmlNode::FastFormattedHTML(TFastString& FS, int Level, int Spaces, bool& 
     const TTagInfo info = TagInfoOf(this);
     if (info.IsAny(THtmlTag::Script, THtmlTag::Style)) {
         freshLine();
-        FS.AddChar(u'<').Add(FTag);
+        FS.AddChar(u'<').Add(Tag());
         if (FAttributes)
             FS.AddChar(u' ').Add(FAttributes->AsString());
         FS.AddChar(u'>').Add(kCRLF).Add(TrimLeftView(FContent));
         freshLine();
-        FS.Add2Char(u'<', u'/').Add(FTag).AddChar(u'>');
+        FS.Add2Char(u'<', u'/').Add(Tag()).AddChar(u'>');
         AfterBlock = true;
         return;
     }
-    const plat::StringView tag = WrittenTag(FTag, info);
+    const plat::StringView tag = WrittenTag(Tag(), info);
     if (!FAttributes && !FNodes) {
-        if (FTag.empty())
+        if (Tag().empty())
             return; // an untagged root wrote itself above
         if (TagType == TT::htComment)
             comment();
@@ -316,7 +316,7 @@ void THtmlNode::FastFormattedHTML(TFastString& FS, int Level, int Spaces, bool& 
     const bool isBlock = info.In(detail::tsFormatBlock);
     const int start = FS.TotalLength();
     if (FParent) {
-        if (!FTag.empty()) {
+        if (!Tag().empty()) {
             if (AfterBlock || isBlock)
                 newLine();
             FS.AddChar(u'<').Add(tag);
@@ -338,7 +338,7 @@ void THtmlNode::FastFormattedHTML(TFastString& FS, int Level, int Spaces, bool& 
                 h->FastFormattedHTML(FS, Level + 1, Spaces, AfterBlock);
             else
                 AddEscapedText(FS, c->TextContent());
-        if (FParent && !FTag.empty()) {
+        if (FParent && !Tag().empty()) {
             if (isBlock) {
                 FS.TrimTrailingBlanks();
                 if (!isShort)
