@@ -1,6 +1,7 @@
 #include "htmlcss/property/cssregistry.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "htmlcss/property/cssenums.h"
 
@@ -35,13 +36,65 @@ TCSSPropRec& TCSSPropRec::AddSubProperty(plat::StringView name)
 
 TCSSPropRegistry::TCSSPropRegistry()
     : FByName(511, true)
+    , FSlots(512)
+    , FSlotMask(511)
 {
+}
+
+uint32_t TCSSPropRegistry::NameHash(plat::StringView name)
+{
+    const size_t n = name.size();
+    uint32_t h = uint32_t(n) * 0x9E3779B1u;
+    if (n != 0) {
+        // The first two, middle and last two characters tell the
+        // registered names apart ("min-width" / "max-width" by the second,
+        // "border-top-color" / "border-top-width" by the last).
+        h ^= uint32_t(name[0]) * 0x85EBCA77u;
+        h ^= uint32_t(name[n >= 2 ? 1 : 0]) * 0x7FEB352Du;
+        h ^= uint32_t(name[n / 2]) * 0xC2B2AE3Du;
+        h ^= uint32_t(name[n - 1]) * 0x27D4EB2Fu;
+        h ^= uint32_t(name[(n - 1) * 3 / 4]) * 0x165667B1u;
+        h += uint32_t(name[n >= 2 ? n - 2 : 0]) * 0x61C88647u;
+    }
+    return h ^ (h >> 15);
+}
+
+void TCSSPropRegistry::IndexName(TCSSPropRec* rec)
+{
+    // Kept at most half full, so that a name not registered (a custom
+    // property, a vendor prefix) meets an empty slot soon.
+    if (size_t(FByName.Count()) * 2 > FSlots.size()) {
+        std::vector<TSlot> old(FSlots.size() * 2);
+        old.swap(FSlots);
+        FSlotMask = FSlots.size() - 1;
+        for (const TSlot& s : old)
+            if (s.Rec)
+                IndexName(s.Rec);
+    }
+    const uint32_t h = NameHash(rec->Name);
+    for (size_t i = h & FSlotMask;; i = (i + 1) & FSlotMask) {
+        TSlot& s = FSlots[i];
+        if (!s.Rec || s.Rec->Name == rec->Name) {
+            s.Rec = rec;
+            s.Hash = h;
+            return;
+        }
+    }
 }
 
 TCSSPropRec* TCSSPropRegistry::Find(plat::StringView name) const
 {
-    TCSSPropRec* rec = nullptr;
-    return FByName.TryGetValue(name, rec) ? rec : nullptr;
+    const uint32_t h = NameHash(name);
+    for (size_t i = h & FSlotMask;; i = (i + 1) & FSlotMask) {
+        const TSlot& s = FSlots[i];
+        if (!s.Rec)
+            return nullptr;
+        // memcmp: the comparison of char16_t strings goes a character at a
+        // time.
+        if (s.Hash == h && s.Rec->Name.size() == name.size()
+            && std::memcmp(s.Rec->Name.data(), name.data(), name.size() * sizeof(char16_t)) == 0)
+            return s.Rec;
+    }
 }
 
 TCSSPropRec& TCSSPropRegistry::Add(std::unique_ptr<TCSSPropRec> rec)
@@ -56,6 +109,8 @@ TCSSPropRec& TCSSPropRegistry::Add(std::unique_ptr<TCSSPropRec> rec)
         if (FByID[old->ID] == old)
             FByID[old->ID] = nullptr;
     }
+    // The index first: the dictionary frees the old record.
+    IndexName(added);
     FByName.AddObject(rec.release());
     FByID[added->ID] = added;
     return *added;
