@@ -7,6 +7,47 @@
 
 namespace qz {
 
+namespace {
+
+// Inlined into the lookup, which every declaration makes.
+[[gnu::always_inline]] inline uint32_t NameHash(plat::StringView name)
+{
+    const size_t n = name.size();
+    uint32_t h = uint32_t(n) * 0x9E3779B1u;
+    if (n != 0) {
+        // The first two, middle and last two characters tell the
+        // registered names apart ("min-width" / "max-width" by the second,
+        // "border-top-color" / "border-top-width" by the last).
+        h ^= uint32_t(name[0]) * 0x85EBCA77u;
+        h ^= uint32_t(name[n >= 2 ? 1 : 0]) * 0x7FEB352Du;
+        h ^= uint32_t(name[n / 2]) * 0xC2B2AE3Du;
+        h ^= uint32_t(name[n - 1]) * 0x27D4EB2Fu;
+        h ^= uint32_t(name[(n - 1) * 3 / 4]) * 0x165667B1u;
+        h += uint32_t(name[n >= 2 ? n - 2 : 0]) * 0x61C88647u;
+    }
+    return h ^ (h >> 15);
+}
+
+// Equal characters, compared eight bytes at a time: names are short, and a
+// call to memcmp costs as much as the comparison.
+inline bool SameChars(const char16_t* a, const char16_t* b, size_t n)
+{
+    size_t i = 0;
+    for (; i + 4 <= n; i += 4) {
+        uint64_t x, y;
+        std::memcpy(&x, a + i, sizeof x);
+        std::memcpy(&y, b + i, sizeof y);
+        if (x != y)
+            return false;
+    }
+    for (; i < n; ++i)
+        if (a[i] != b[i])
+            return false;
+    return true;
+}
+
+} // namespace
+
 TCSSPropRec::TCSSPropRec(plat::String name, TCSSProperty id, TCSSPropertyType propType, TCSSPercentRef percentRef,
     bool inherited, bool affectsLayout, float defaultValue)
     : Name(std::move(name))
@@ -41,24 +82,6 @@ TCSSPropRegistry::TCSSPropRegistry()
 {
 }
 
-uint32_t TCSSPropRegistry::NameHash(plat::StringView name)
-{
-    const size_t n = name.size();
-    uint32_t h = uint32_t(n) * 0x9E3779B1u;
-    if (n != 0) {
-        // The first two, middle and last two characters tell the
-        // registered names apart ("min-width" / "max-width" by the second,
-        // "border-top-color" / "border-top-width" by the last).
-        h ^= uint32_t(name[0]) * 0x85EBCA77u;
-        h ^= uint32_t(name[n >= 2 ? 1 : 0]) * 0x7FEB352Du;
-        h ^= uint32_t(name[n / 2]) * 0xC2B2AE3Du;
-        h ^= uint32_t(name[n - 1]) * 0x27D4EB2Fu;
-        h ^= uint32_t(name[(n - 1) * 3 / 4]) * 0x165667B1u;
-        h += uint32_t(name[n >= 2 ? n - 2 : 0]) * 0x61C88647u;
-    }
-    return h ^ (h >> 15);
-}
-
 void TCSSPropRegistry::IndexName(TCSSPropRec* rec)
 {
     // Kept at most half full, so that a name not registered (a custom
@@ -89,10 +112,7 @@ TCSSPropRec* TCSSPropRegistry::Find(plat::StringView name) const
         const TSlot& s = FSlots[i];
         if (!s.Rec)
             return nullptr;
-        // memcmp: the comparison of char16_t strings goes a character at a
-        // time.
-        if (s.Hash == h && s.Rec->Name.size() == name.size()
-            && std::memcmp(s.Rec->Name.data(), name.data(), name.size() * sizeof(char16_t)) == 0)
+        if (s.Hash == h && s.Rec->Name.size() == name.size() && SameChars(s.Rec->Name.data(), name.data(), name.size()))
             return s.Rec;
     }
 }

@@ -90,7 +90,6 @@ private:
         TCSSPropRec* Rec = nullptr;
         uint32_t Hash = 0;
     };
-    static uint32_t NameHash(plat::StringView name);
     void IndexName(TCSSPropRec* rec);
 
     TDictionary FByName;
