@@ -122,6 +122,41 @@ TMeasureUnit UnitAt(const char16_t* p)
     }
 }
 
+constexpr double kPow10[] = { 1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7 };
+
+// The number at `p` (a digit, or "-" or "." before one) for the numbers of
+// nearly every sheet: no exponent and up to 18 digits counted. The value is
+// the scanner's (ReadNumEx) to the bit: up to 7 fraction digits count and
+// the rest are passed over, a "." is read even with no digit after it, and
+// the counted digits are divided by a power of ten, one correctly rounded
+// operation. False, `p` unmoved, for the other numbers.
+bool ReadPlainNumber(const char16_t*& p, double& v)
+{
+    const char16_t* q = p;
+    const bool neg = *q == u'-';
+    if (neg)
+        ++q;
+    uint64_t digits = 0;
+    int counted = 0, fraction = 0;
+    for (; IsDigit(*q); ++q, ++counted)
+        digits = digits * 10 + unsigned(*q - u'0');
+    if (*q == u'.')
+        for (++q; IsDigit(*q); ++q)
+            if (fraction < 7) {
+                digits = digits * 10 + unsigned(*q - u'0');
+                ++fraction;
+                ++counted;
+            }
+    if (counted > 18 || ((*q == u'e' || *q == u'E') && (q[1] == u'+' || q[1] == u'-' || IsDigit(q[1]))))
+        return false;
+    const double d = double(digits);
+    v = fraction == 0 || d == 0 ? d : d / kPow10[fraction];
+    if (neg)
+        v = -v;
+    p = q;
+    return true;
+}
+
 // A value above U+10FFFF keeps its low 16 bits; above U+FFFF it becomes a
 // surrogate pair; a lone surrogate value goes in as it is.
 void AppendCodePoint(plat::String& s, uint32_t v)
@@ -331,9 +366,12 @@ void TCSSTokenizer::ReadNumber(const char16_t*& p)
     const char16_t* b = p;
     Token.CType = ctNumber;
     if (ReadNumbers) {
-        SyncParser(p);
-        const double v = FParser.ReadNumEx();
-        p = FParser.PTail();
+        double v;
+        if (!ReadPlainNumber(p, v)) {
+            SyncParser(p);
+            v = FParser.ReadNumEx();
+            p = FParser.PTail();
+        }
         Token.SetAsFloat(std::fabs(v) < 1e38 ? float(v) : 0.0f);
     } else
         while (IsDigit(*p) || *p == u'+' || *p == u'-' || *p == u'.')
