@@ -33,8 +33,8 @@ public:
     bool Eof = false;
 
 private:
-    // Next for the tokens longer than one character, and blank runs; the
-    // fields every token sets are set.
+    // The rest of Next for tokens longer than one character and for blank
+    // runs, after Next has set the fields that every token sets.
     bool ReadLongToken();
     // Each reader starts at `p` and leaves `p` after what it read; the
     // scanner's position is brought up to `p` only around its own readers.
