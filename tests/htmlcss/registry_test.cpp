@@ -58,6 +58,32 @@ TEST(CSSPropRegistry, FindsExactNamesAndIds)
     EXPECT_EQ(FindCSSPropByID(1000), nullptr);
 }
 
+// Names that share a registered name's length, ends or middle, a prefix or
+// a suffix of it, and names of one character or none find nothing.
+TEST(CSSPropRegistry, NearMissesFindNothing)
+{
+    for (const char16_t* name : { u"", u"a", u"-", u"margin-", u"argin", u"margin-toq", u"nargin-top",
+             u"margin-tops", u"border-top-widtH", u"border-top-wid-h", u"background-colour", u"--bs-gutter-x",
+             u"-webkit-appearance", u"colo", u"colorr", u"z" })
+        EXPECT_EQ(FindCSSProp(name), nullptr) << plat::StringToUTF8(name);
+}
+
+// Far more records than the engine's own still find each its own.
+TEST(CSSPropRegistry, ManyAddedNamesAreEachFound)
+{
+    TCSSPropRegistry r;
+    RegisterCSSProperties(r);
+    std::vector<TCSSPropRec*> added;
+    for (int i = 0; i < 2000; ++i)
+        added.push_back(&r.Add(u"x-" + plat::IntToStr(i), cspUnknown, cptNumber, prOwnWidth, false, false));
+    EXPECT_EQ(r.Count(), 149 + 2000);
+    for (int i = 0; i < 2000; ++i)
+        EXPECT_EQ(r.Find(u"x-" + plat::IntToStr(i)), added[size_t(i)]) << i;
+    for (TCSSPropRec* rec : AllRecords(r))
+        EXPECT_EQ(r.Find(rec->Name), rec) << plat::StringToUTF8(rec->Name);
+    EXPECT_EQ(r.Find(u"x-2000"), nullptr);
+}
+
 TEST(CSSPropRegistry, EveryEngineIdHasTheRecordItsNameSpells)
 {
     const TCSSPropRegistry& r = CSSPropRegistry();

@@ -109,6 +109,16 @@ TEST(Selector, PseudoClassNamesAreFoundWithoutDashesOrCase)
     for (const char16_t* unknown : { u"foo", u"root", u"none", u"", u"unknown" })
         EXPECT_EQ(CSSPseudoClassByName(unknown), pcUnknown) << plat::StringToUTF8(unknown);
     EXPECT_EQ(CSSPseudoClassText(pcNthOfType), u"NthOfType");
+    // Asked again, in turns, names that differ in case, dashes or a letter
+    // still get each its own answer.
+    const std::pair<const char16_t*, TCSSPseudoClass> names[] = { { u"hover", pcHover }, { u"Hover", pcHover },
+        { u"hovers", pcUnknown }, { u"first-child", pcFirstChild }, { u"firstchild", pcFirstChild },
+        { u"first-childs", pcUnknown }, { u"focus", pcFocus }, { u"focus-within", pcFocusWithin },
+        { u"only-of-type", pcOnlyOfType }, { u"onlyoftype", pcOnlyOfType }, { u"marker", pcMarker },
+        { u"markes", pcUnknown }, { u"none", pcUnknown }, { u"not", pcUnknown }, { u"x", pcUnknown } };
+    for (int round = 0; round < 3; ++round)
+        for (const auto& [name, pc] : names)
+            EXPECT_EQ(CSSPseudoClassByName(name), pc) << plat::StringToUTF8(name) << " round " << round;
 }
 
 TEST(Selector, AddPseudoClassCountsEachOnceAndKeepsTheFirst)

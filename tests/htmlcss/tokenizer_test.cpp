@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
 #include <string>
 
@@ -142,6 +143,25 @@ TEST(CSSTokenizer, NumbersOutsideSingleRangeAreZero)
     EXPECT_EQ(Tokenize(plat::U(digits))[0].AsFloat(), 0.0f);
     EXPECT_EQ(Tokenize(plat::U("-" + digits + "px"))[0].AsFloat(), 0.0f);
     EXPECT_FLOAT_EQ(Tokenize(u"1e37")[0].AsFloat(), 1e37f);
+}
+
+// Numbers are read to the bit as the scanner's general reader reads them,
+// whichever way the tokenizer takes: fractions of many digits, the limits of
+// exact integers, signed zeros, a "." with no digit after it, exponents.
+TEST(CSSTokenizer, NumberValuesAreTheScannersToTheBit)
+{
+    for (const char* text : { "0", "-0", "-0.0", "1.", "7.px", ".5", "-.5", "0.1", "0.3", "3.14159265358979",
+             "1.23456789", "12345678.87654321", "-.000000001", "0.0000001", "00012", "16777217", "9007199254740993",
+             "123456789012345678", "1234567890123456789", "99999999999999999999", "1.5e3", "1E+2", "2.5e-1", "1ex",
+             "1em", "4.2%", "33.333333%", "-12.75px", "1.0000000001" }) {
+        const plat::String u = plat::U(text);
+        TStringParser scanner(u);
+        const double v = scanner.ReadNumEx();
+        const float expected = std::fabs(v) < 1e38 ? float(v) : 0.0f;
+        const TCSSTokens tokens = Tokenize(u);
+        ASSERT_FALSE(tokens.empty()) << text;
+        EXPECT_EQ(std::bit_cast<uint32_t>(tokens[0].AsFloat()), std::bit_cast<uint32_t>(expected)) << text;
+    }
 }
 
 TEST(CSSTokenizer, WithoutReadNumbersNoValueIsComputed)

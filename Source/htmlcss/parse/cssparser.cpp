@@ -183,16 +183,18 @@ bool TCSSParser::AtStatementEnd() const
 
 void TCSSParser::ReadAtRule()
 {
-    const plat::String name = plat::LowerCaseASCII(Current().Name);
-    if (name == u"@charset") {
+    // A view of the current token: every test below comes before the
+    // first Next.
+    const plat::StringView name = Current().Name;
+    if (plat::SameTextASCII(name, u"@charset")) {
         for (Next(); !Eof() && !AtStatementEnd(); Next())
             if (Current().CType == ctIdent || Current().CType == ctString)
                 Charset = Current().Name;
         FinishStatement();
-    } else if (name == u"@font-face" || name == u"@page") {
-        Section->FontFace = name == u"@font-face";
+    } else if (plat::SameTextASCII(name, u"@font-face") || plat::SameTextASCII(name, u"@page")) {
+        Section->FontFace = plat::SameTextASCII(name, u"@font-face");
         ReadSelector();
-    } else if (name == u"@import") {
+    } else if (plat::SameTextASCII(name, u"@import")) {
         Next();
         while (!Eof() && IsBlank(Current()))
             Next();
@@ -208,7 +210,7 @@ void TCSSParser::ReadAtRule()
                 import.Media.push_back(Current());
         }
         FinishStatement();
-    } else if (name == u"@keyframes") {
+    } else if (plat::SameTextASCII(name, u"@keyframes")) {
         plat::String frames;
         for (Next(); !Eof() && !AtStatementEnd(); Next())
             if (Current().CType == ctIdent || Current().CType == ctString)
@@ -218,7 +220,7 @@ void TCSSParser::ReadAtRule()
             Next();
         } else
             FinishStatement();
-    } else if (name == u"@media")
+    } else if (plat::SameTextASCII(name, u"@media"))
         ReadMediaQuery();
     else
         SkipAtRule();
@@ -320,17 +322,25 @@ void TCSSParser::ReadSelector()
         Section->BlockStartPos = Current().StartPos;
         Section->Selectors.StartPos = Current().StartPos;
     }
-    Tokens.clear();
+    // The tokens are copied into the slots of earlier selectors, whose
+    // strings keep their room: a sheet's selectors are read without a heap
+    // block per token.
+    size_t count = 0;
     for (bool done = false; !Eof() && !done;) {
         const TCSSToken& t = Current();
         switch (CSSSelectorTokenRole(t.CType)) {
-        case TCSSSelectorTokenRole::Keep: Tokens.push_back(t); break;
+        case TCSSSelectorTokenRole::Keep:
+            if (count < FSelectorTokens.size())
+                FSelectorTokens[count] = t;
+            else
+                FSelectorTokens.push_back(t);
+            ++count;
+            break;
         case TCSSSelectorTokenRole::Ignore: break;
         case TCSSSelectorTokenRole::End: done = true; continue;
         case TCSSSelectorTokenRole::Abandon:
             // The whole rule goes, with the selectors before this one: they
             // would otherwise take the declarations of the next rule read.
-            Tokens.clear();
             Section->Selectors.Clear();
             // The "}" closes the enclosing block, if any.
             if (t.CType != ctBlockEnd)
@@ -339,11 +349,10 @@ void TCSSParser::ReadSelector()
         }
         Next();
     }
-    AddSelector(Tokens);
-    Tokens.clear();
+    AddSelector(std::span<const TCSSToken>(FSelectorTokens.data(), count));
 }
 
-void TCSSParser::AddSelector(const TCSSTokens& tokens)
+void TCSSParser::AddSelector(std::span<const TCSSToken> tokens)
 {
     if (std::unique_ptr<TCSSSelector> s = CSSSelectorFromTokens(tokens))
         Section->AddSelector(s.release());

@@ -6,6 +6,7 @@
 // skipped.
 
 #include <memory>
+#include <span>
 #include <unordered_map>
 #include <vector>
 
@@ -99,11 +100,14 @@ private:
     void ReadDeclaration();
     // Adds the compiled chain of the collected tokens to the rule; nothing
     // when they are all blank.
-    void AddSelector(const TCSSTokens& tokens);
+    void AddSelector(std::span<const TCSSToken> tokens);
 
     std::unique_ptr<TCSSTokenizer> FTokenizer;
-    // The tokens of the selector or declaration value being read.
+    // The tokens of the declaration value being read.
     TCSSTokens Tokens;
+    // The tokens of the selector being read are the first ones; the rest
+    // are slots kept from longer selectors, strings and all.
+    TCSSTokens FSelectorTokens;
     // While a block is read: its declarations (moved into Section->Values
     // at the end, those replaced left out), the index in them of the last
     // declaration of each name, and the declarations replaced since.

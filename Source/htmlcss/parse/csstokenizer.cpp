@@ -12,7 +12,7 @@ namespace {
 constexpr char16_t CR = 13;
 constexpr char16_t LF = 10;
 
-enum : uint8_t { kIdent = 1, kLetter = 2, kDigit = 4, kHex = 8 };
+enum : uint8_t { kIdent = 1, kLetter = 2, kDigit = 4, kHex = 8, kPlainIdent = 16 };
 
 // Classes of the characters below 256; every character from 256 on is an
 // identifier character and nothing else. 128..255 are in no class.
@@ -26,7 +26,32 @@ constexpr std::array<uint8_t, 256> kClasses = [] {
         t[c] = kIdent | kDigit | kHex;
     t['-'] = kIdent;
     t['_'] = kIdent;
+    for (auto& c : t)
+        if (c & kIdent)
+            c |= kPlainIdent;
+    // An escape: part of an identifier, but not copied as it stands.
     t['\\'] = kIdent;
+    return t;
+}();
+
+// The token made by a character below 256 alone, whatever follows it;
+// ctUnknown for the characters that start longer tokens or whose token
+// depends on the next character.
+constexpr std::array<TCSSTokenType, 256> kSingleTokens = [] {
+    std::array<TCSSTokenType, 256> t {};
+    for (size_t c = 1; c < t.size(); ++c)
+        t[c] = (kClasses[c] & kIdent) != 0 ? ctUnknown : ctDelimiter;
+    for (char16_t c : { u'\t', u'\n', u'\r', u' ', u'"', u'\'', u'#', u'-', u'.', u'/', u'@' })
+        t[c] = ctUnknown;
+    t['('] = ctOpenPar;
+    t[')'] = ctClosePar;
+    t[','] = ctComma;
+    t[':'] = ctColon;
+    t[';'] = ctSemicolon;
+    t['['] = ctOpenBr;
+    t[']'] = ctCloseBr;
+    t['{'] = ctBlockStart;
+    t['}'] = ctBlockEnd;
     return t;
 }();
 
@@ -37,6 +62,11 @@ inline bool Is(char16_t c, uint8_t cls)
 inline bool IsIdentChar(char16_t c)
 {
     return c >= 256 || (kClasses[c] & kIdent) != 0;
+}
+// An identifier character that stands for itself (no escape).
+inline bool IsPlainIdentChar(char16_t c)
+{
+    return c >= 256 || (kClasses[c] & kPlainIdent) != 0;
 }
 inline bool IsDigit(char16_t c)
 {
@@ -92,6 +122,41 @@ TMeasureUnit UnitAt(const char16_t* p)
     }
 }
 
+constexpr double kPow10[] = { 1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7 };
+
+// The number at `p` (a digit, or "-" or "." before one) for the numbers of
+// nearly every sheet: no exponent and up to 18 digits counted. The value is
+// the scanner's (ReadNumEx) to the bit: up to 7 fraction digits count and
+// the rest are passed over, a "." is read even with no digit after it, and
+// the counted digits are divided by a power of ten, one correctly rounded
+// operation. False, `p` unmoved, for the other numbers.
+bool ReadPlainNumber(const char16_t*& p, double& v)
+{
+    const char16_t* q = p;
+    const bool neg = *q == u'-';
+    if (neg)
+        ++q;
+    uint64_t digits = 0;
+    int counted = 0, fraction = 0;
+    for (; IsDigit(*q); ++q, ++counted)
+        digits = digits * 10 + unsigned(*q - u'0');
+    if (*q == u'.')
+        for (++q; IsDigit(*q); ++q)
+            if (fraction < 7) {
+                digits = digits * 10 + unsigned(*q - u'0');
+                ++fraction;
+                ++counted;
+            }
+    if (counted > 18 || ((*q == u'e' || *q == u'E') && (q[1] == u'+' || q[1] == u'-' || IsDigit(q[1]))))
+        return false;
+    const double d = double(digits);
+    v = fraction == 0 || d == 0 ? d : d / kPow10[fraction];
+    if (neg)
+        v = -v;
+    p = q;
+    return true;
+}
+
 // A value above U+10FFFF keeps its low 16 bits; above U+FFFF it becomes a
 // surrogate pair; a lone surrogate value goes in as it is.
 void AppendCodePoint(plat::String& s, uint32_t v)
@@ -105,6 +170,14 @@ void AppendCodePoint(plat::String& s, uint32_t v)
         s += char16_t(v);
 }
 
+// The token text from b up to e. Clear and append keep to the string's
+// fast paths: most token texts fit the room the string already has.
+inline void SetText(plat::String& s, const char16_t* b, const char16_t* e)
+{
+    s.clear();
+    s.append(b, size_t(e - b));
+}
+
 } // namespace
 
 TCSSTokenizer::TCSSTokenizer(plat::String text, bool readNumbers)
@@ -112,6 +185,7 @@ TCSSTokenizer::TCSSTokenizer(plat::String text, bool readNumbers)
     , FParser(std::move(text))
 {
     FParser.SkipBlanks();
+    FPos = FParser.PTail();
 }
 
 TCSSTokenizer::TCSSTokenizer(TBorrowedText text, bool readNumbers)
@@ -119,12 +193,12 @@ TCSSTokenizer::TCSSTokenizer(TBorrowedText text, bool readNumbers)
 {
     FParser.InitBorrowed(text.Text);
     FParser.SkipBlanks();
+    FPos = FParser.PTail();
 }
 
 bool TCSSTokenizer::Next()
 {
-    const char16_t* const start = FParser.Text().data();
-    const char16_t* p = FParser.PTail();
+    const char16_t* p = FPos;
     const char16_t c = *p;
     // The terminator, or a U+0000 inside the text: the text ends here.
     if (c == 0) {
@@ -134,11 +208,33 @@ bool TCSSTokenizer::Next()
     Token.MUnit = muNone;
     Token.Flags = 0;
     Token.SetColor(0);
-    Token.StartPos = int32_t(p - start) + 1;
+    Token.StartPos = int32_t(p - FParser.Text().data()) + 1;
+    // Punctuation and lone blanks, half of a sheet's tokens, take the short
+    // way, without the set-up of the longer readers.
+    TCSSTokenType type = c < 256 ? kSingleTokens[c] : ctUnknown;
+    if (c == u' ' && p[1] > u' ')
+        type = ctSpace;
+    if (type != ctUnknown) {
+        Token.CType = type;
+        Token.Name.clear();
+        Token.Name.push_back(c);
+        Token.EndPos = Token.StartPos;
+        FPos = p + 1;
+        return true;
+    }
+    return ReadLongToken();
+}
+
+bool TCSSTokenizer::ReadLongToken()
+{
+    const char16_t* const start = FParser.Text().data();
+    const char16_t* p = FPos;
+    const char16_t c = *p;
     bool more = true;
     auto single = [&](TCSSTokenType type) {
         Token.CType = type;
-        Token.Name.assign(1, c);
+        Token.Name.clear();
+        Token.Name.push_back(c);
         ++p;
     };
     switch (c) {
@@ -150,7 +246,7 @@ bool TCSSTokenizer::Next()
         while (*p != 0 && *p <= u' ')
             ++p;
         Token.CType = ctSpace;
-        Token.Name.assign(b, p);
+        SetText(Token.Name, b, p);
         more = *p != 0;
         break;
     }
@@ -163,15 +259,6 @@ bool TCSSTokenizer::Next()
         if (Token.CType == ctIdent)
             Token.CType = ctHash;
         break;
-    case '(': single(ctOpenPar); break;
-    case ')': single(ctClosePar); break;
-    case ',': single(ctComma); break;
-    case ':': single(ctColon); break;
-    case ';': single(ctSemicolon); break;
-    case '[': single(ctOpenBr); break;
-    case ']': single(ctCloseBr); break;
-    case '{': single(ctBlockStart); break;
-    case '}': single(ctBlockEnd); break;
     case '-':
         if (IsDigit(p[1]) || p[1] == '.')
             ReadNumber(p);
@@ -194,7 +281,8 @@ bool TCSSTokenizer::Next()
         break;
     case '@':
         ++p;
-        Token.Name.assign(1, u'@');
+        Token.Name.clear();
+        Token.Name.push_back(u'@');
         ReadIdentifier(p, false);
         if (Token.CType == ctIdent)
             Token.CType = ctAtKeyword;
@@ -209,7 +297,7 @@ bool TCSSTokenizer::Next()
             single(ctDelimiter);
     }
     Token.EndPos = int32_t(p - start);
-    SyncParser(p);
+    FPos = p;
     return more;
 }
 
@@ -251,9 +339,9 @@ void TCSSTokenizer::ReadIdentifier(const char16_t*& p, bool plain)
     const size_t prefix = s.size();
     for (;;) {
         const char16_t* b = p;
-        while (IsIdentChar(*p) && *p != u'\\')
+        while (IsPlainIdentChar(*p))
             ++p;
-        s.append(b, p);
+        s.append(b, size_t(p - b));
         if (*p != u'\\')
             break;
         ++p;
@@ -278,9 +366,12 @@ void TCSSTokenizer::ReadNumber(const char16_t*& p)
     const char16_t* b = p;
     Token.CType = ctNumber;
     if (ReadNumbers) {
-        SyncParser(p);
-        const double v = FParser.ReadNumEx();
-        p = FParser.PTail();
+        double v;
+        if (!ReadPlainNumber(p, v)) {
+            SyncParser(p);
+            v = FParser.ReadNumEx();
+            p = FParser.PTail();
+        }
         Token.SetAsFloat(std::fabs(v) < 1e38 ? float(v) : 0.0f);
     } else
         while (IsDigit(*p) || *p == u'+' || *p == u'-' || *p == u'.')
@@ -305,7 +396,7 @@ void TCSSTokenizer::ReadNumber(const char16_t*& p)
                 ++p;
         }
     }
-    Token.Name.assign(b, p);
+    SetText(Token.Name, b, p);
 }
 
 void TCSSTokenizer::ReadString(const char16_t*& p)
@@ -341,7 +432,7 @@ void TCSSTokenizer::ReadURL(const char16_t*& p)
         const char16_t* b = ++p;
         while (*p != c && *p != 0)
             ++p;
-        Token.Name.assign(b, p);
+        SetText(Token.Name, b, p);
         if (*p == c)
             ++p;
         while (*p != u')' && *p != 0)
@@ -367,11 +458,11 @@ void TCSSTokenizer::ReadComment(const char16_t*& p)
         while (*p != u'*' && *p != 0)
             ++p;
         if (*p == 0) {
-            Token.Name.assign(b, p);
+            SetText(Token.Name, b, p);
             return;
         }
         if (p[1] == u'/') {
-            Token.Name.assign(b, p);
+            SetText(Token.Name, b, p);
             p += 2;
             return;
         }

@@ -27,15 +27,15 @@ public:
     // Next once more.
     bool Next();
 
-    // The scanner over the text; the tokenizer moves its position.
-    TStringParser& Parser() { return FParser; }
-
     const bool ReadNumbers;
     // The current token, overwritten by every Next.
     TCSSToken Token;
     bool Eof = false;
 
 private:
+    // The rest of Next for tokens longer than one character and for blank
+    // runs, after Next has set the fields that every token sets.
+    bool ReadLongToken();
     // Each reader starts at `p` and leaves `p` after what it read; the
     // scanner's position is brought up to `p` only around its own readers.
     void ReadIdentifier(const char16_t*& p, bool plain);
@@ -46,9 +46,13 @@ private:
     // After a backslash: appends the escaped character to `out`. False when
     // the text ends there (the identifier or string ends too).
     static bool ReadEscape(const char16_t*& p, plat::String& out);
+    // The scanner reads numbers and bare urls; it is brought to `p` only
+    // for those.
     void SyncParser(const char16_t* p) { FParser.Skip(int(p - FParser.PTail())); }
 
     TStringParser FParser;
+    // Where the next token starts.
+    const char16_t* FPos = nullptr;
 };
 
 } // namespace qz

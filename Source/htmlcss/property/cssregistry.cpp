@@ -1,10 +1,52 @@
 #include "htmlcss/property/cssregistry.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "htmlcss/property/cssenums.h"
 
 namespace qz {
+
+namespace {
+
+// Inlined into the lookup, which every declaration makes.
+[[gnu::always_inline]] inline uint32_t NameHash(plat::StringView name)
+{
+    const size_t n = name.size();
+    uint32_t h = uint32_t(n) * 0x9E3779B1u;
+    if (n != 0) {
+        // The first two, middle and last two characters tell the
+        // registered names apart ("min-width" / "max-width" by the second,
+        // "border-top-color" / "border-top-width" by the last).
+        h ^= uint32_t(name[0]) * 0x85EBCA77u;
+        h ^= uint32_t(name[n >= 2 ? 1 : 0]) * 0x7FEB352Du;
+        h ^= uint32_t(name[n / 2]) * 0xC2B2AE3Du;
+        h ^= uint32_t(name[n - 1]) * 0x27D4EB2Fu;
+        h ^= uint32_t(name[(n - 1) * 3 / 4]) * 0x165667B1u;
+        h += uint32_t(name[n >= 2 ? n - 2 : 0]) * 0x61C88647u;
+    }
+    return h ^ (h >> 15);
+}
+
+// Equal characters, compared eight bytes at a time: names are short, and a
+// call to memcmp costs as much as the comparison.
+inline bool SameChars(const char16_t* a, const char16_t* b, size_t n)
+{
+    size_t i = 0;
+    for (; i + 4 <= n; i += 4) {
+        uint64_t x, y;
+        std::memcpy(&x, a + i, sizeof x);
+        std::memcpy(&y, b + i, sizeof y);
+        if (x != y)
+            return false;
+    }
+    for (; i < n; ++i)
+        if (a[i] != b[i])
+            return false;
+    return true;
+}
+
+} // namespace
 
 TCSSPropRec::TCSSPropRec(plat::String name, TCSSProperty id, TCSSPropertyType propType, TCSSPercentRef percentRef,
     bool inherited, bool affectsLayout, float defaultValue)
@@ -35,13 +77,44 @@ TCSSPropRec& TCSSPropRec::AddSubProperty(plat::StringView name)
 
 TCSSPropRegistry::TCSSPropRegistry()
     : FByName(511, true)
+    , FSlots(512)
+    , FSlotMask(511)
 {
+}
+
+void TCSSPropRegistry::IndexName(TCSSPropRec* rec)
+{
+    // Kept at most half full, so that a name not registered (a custom
+    // property, a vendor prefix) meets an empty slot soon.
+    if (size_t(FByName.Count()) * 2 > FSlots.size()) {
+        std::vector<TSlot> old(FSlots.size() * 2);
+        old.swap(FSlots);
+        FSlotMask = FSlots.size() - 1;
+        for (const TSlot& s : old)
+            if (s.Rec)
+                IndexName(s.Rec);
+    }
+    const uint32_t h = NameHash(rec->Name);
+    for (size_t i = h & FSlotMask;; i = (i + 1) & FSlotMask) {
+        TSlot& s = FSlots[i];
+        if (!s.Rec || s.Rec->Name == rec->Name) {
+            s.Rec = rec;
+            s.Hash = h;
+            return;
+        }
+    }
 }
 
 TCSSPropRec* TCSSPropRegistry::Find(plat::StringView name) const
 {
-    TCSSPropRec* rec = nullptr;
-    return FByName.TryGetValue(name, rec) ? rec : nullptr;
+    const uint32_t h = NameHash(name);
+    for (size_t i = h & FSlotMask;; i = (i + 1) & FSlotMask) {
+        const TSlot& s = FSlots[i];
+        if (!s.Rec)
+            return nullptr;
+        if (s.Hash == h && s.Rec->Name.size() == name.size() && SameChars(s.Rec->Name.data(), name.data(), name.size()))
+            return s.Rec;
+    }
 }
 
 TCSSPropRec& TCSSPropRegistry::Add(std::unique_ptr<TCSSPropRec> rec)
@@ -56,6 +129,8 @@ TCSSPropRec& TCSSPropRegistry::Add(std::unique_ptr<TCSSPropRec> rec)
         if (FByID[old->ID] == old)
             FByID[old->ID] = nullptr;
     }
+    // The index first: the dictionary frees the old record.
+    IndexName(added);
     FByName.AddObject(rec.release());
     FByID[added->ID] = added;
     return *added;

@@ -5,6 +5,7 @@
 // longhands and the enumeration of its keywords. Built once, at the first
 // use of the style engine; the SVG content adds its records through Add.
 
+#include <cstdint>
 #include <memory>
 #include <vector>
 
@@ -80,8 +81,21 @@ public:
     TCSSPropRec* FindID(int id) const { return unsigned(id) < 256 ? FByID[id] : nullptr; }
 
 private:
+    // Every style declaration looks its name up here, so the names are also
+    // kept in an open-addressing table keyed by a hash of the length and a
+    // few of the characters: a lookup reads about as many characters as a
+    // single comparison, where the dictionary hashes every character and
+    // walks a bucket chain.
+    struct TSlot {
+        TCSSPropRec* Rec = nullptr;
+        uint32_t Hash = 0;
+    };
+    void IndexName(TCSSPropRec* rec);
+
     TDictionary FByName;
     TCSSPropRec* FByID[256] = {};
+    std::vector<TSlot> FSlots;
+    size_t FSlotMask = 0;
 };
 
 // Adds the style engine's 149 records (ids 0-123, 133 and 141-164) to

@@ -1,5 +1,7 @@
 #include "htmlcss/selector/csspseudo.h"
 
+#include <array>
+
 #include "qzutils/strutils.h"
 
 namespace qz {
@@ -13,13 +15,40 @@ const plat::TEnumTypeInfo& CSSPseudoClassType()
     return info;
 }
 
-TCSSPseudoClass CSSPseudoClassByName(plat::StringView Name)
+namespace {
+
+TCSSPseudoClass LookUpPseudoClass(plat::StringView Name)
 {
     TCSSPseudoClass pc = pcUnknown;
     // "none" names no pseudo-class; it must not find the empty slot 0.
     if (!TryNameToEnum(u"pc", Name, CSSPseudoClassType(), pc) || pc == pcNone)
         return pcUnknown;
     return pc;
+}
+
+} // namespace
+
+TCSSPseudoClass CSSPseudoClassByName(plat::StringView Name)
+{
+    // A sheet names a handful of pseudo-classes over and over: the names
+    // last looked up are kept, per thread, with their answers, in slots
+    // chosen by length and ends.
+    struct TEntry {
+        plat::String Name;
+        TCSSPseudoClass PC = pcUnknown;
+        bool Used = false;
+    };
+    constexpr size_t kSlots = 16, kLongest = 32;
+    if (Name.empty() || Name.size() > kLongest)
+        return LookUpPseudoClass(Name);
+    thread_local std::array<TEntry, kSlots> cache;
+    TEntry& e = cache[(Name.size() * 5 + Name.front() + Name.back() * 3) % kSlots];
+    if (e.Used && e.Name == Name)
+        return e.PC;
+    e.PC = LookUpPseudoClass(Name);
+    e.Name.assign(Name);
+    e.Used = true;
+    return e.PC;
 }
 
 plat::String CSSPseudoClassText(TCSSPseudoClass PC)

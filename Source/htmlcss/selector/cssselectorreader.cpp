@@ -83,15 +83,22 @@ private:
     const TCSSToken* Peek() const { return FAt < FTokens.size() ? &FTokens[FAt] : nullptr; }
     bool PeekIs(TCSSTokenType Type) const { return FAt < FTokens.size() && FTokens[FAt].CType == Type; }
 
-    // The texts of the tokens up to `Close`, which is read too.
-    plat::String TextUpTo(TCSSTokenType Close)
+    // Appends the texts of the tokens up to `Close` to `out`; `Close` is
+    // read too.
+    void AppendTextUpTo(TCSSTokenType Close, plat::String& out)
     {
-        plat::String out;
         while (FAt < FTokens.size() && FTokens[FAt].CType != Close)
             out += FTokens[FAt++].Name;
         if (FAt < FTokens.size())
             ++FAt;
-        return out;
+    }
+    // Passes over the tokens up to `Close`, which is read too.
+    void SkipUpTo(TCSSTokenType Close)
+    {
+        while (FAt < FTokens.size() && FTokens[FAt].CType != Close)
+            ++FAt;
+        if (FAt < FTokens.size())
+            ++FAt;
     }
 
     void ReadTag(TCSSSelector& S)
@@ -138,13 +145,13 @@ private:
             case ctFunction:
             case ctOpenPar:
                 ++FAt;
-                S.AttrText += TextUpTo(ctClosePar);
+                AppendTextUpTo(ctClosePar, S.AttrText);
                 break;
             case ctOpenBr:
                 ++FAt;
                 if (!S.AttrText.empty())
                     S.AttrText += CSSConditionSeparator;
-                S.AttrText += TextUpTo(ctCloseBr);
+                AppendTextUpTo(ctCloseBr, S.AttrText);
                 break;
             default:
                 if (!IsDelimiter(t, u'.'))
@@ -181,7 +188,7 @@ private:
         while (PeekIs(ctSpace))
             ++FAt;
         S.AddPseudoClass(name->Name, PeekIs(ctClosePar) ? nullptr : Peek());
-        TextUpTo(ctClosePar);
+        SkipUpTo(ctClosePar);
     }
 
     // ":not(" read: one compound up to ")". Tokens that are no part of a
