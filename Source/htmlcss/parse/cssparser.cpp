@@ -470,8 +470,9 @@ void TCSSParser::ReadDeclaration()
     TCSSValue v;
     v.SetNameText(std::move(name.Name));
     // At its size: the parser's own list keeps its room for the next value.
-    v.Tokens.reserve(Tokens.size());
-    std::move(Tokens.begin(), Tokens.end(), std::back_inserter(v.Tokens));
+    TCSSTokens& value = v.Tokens.Edit();
+    value.reserve(Tokens.size());
+    std::move(Tokens.begin(), Tokens.end(), std::back_inserter(value));
     Tokens.clear();
     v.Important = important;
     v.Section = Section.get();
