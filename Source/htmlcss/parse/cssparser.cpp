@@ -468,7 +468,6 @@ void TCSSParser::ReadDeclaration()
     if (Tokens.empty())
         return;
     TCSSValue v;
-    v.SetNameText(std::move(name.Name));
     // At its size: the parser's own list keeps its room for the next value.
     TCSSTokens& value = v.Tokens.Edit();
     value.reserve(Tokens.size());
@@ -478,7 +477,7 @@ void TCSSParser::ReadDeclaration()
     v.Section = Section.get();
     // A declaration that does not compile changes nothing, not even an
     // earlier one of the same name.
-    if (!CompileDeclaration(v, Section.get()))
+    if (!CompileDeclaration(v, std::move(name.Name), Section.get()))
         return;
     const size_t known = LiveDeclaration(v);
     if (known < FValues.size())

@@ -256,24 +256,26 @@ void TCSSValue::SetNameText(plat::String text)
 {
     // Read as not registered and written so until CompileDeclaration.
     FRegistered = nullptr;
-    FOwn = std::move(text);
+    FOwn.Set(std::move(text));
     FTextDiffers = false;
 }
 
 void TCSSValue::SetName(plat::StringView name, const TCSSPropRec* registered)
 {
     FRegistered = registered ? &registered->Name : nullptr;
-    if (registered)
-        FOwn.clear();
-    else
-        FOwn.assign(name);
+    FOwn.Set(registered ? plat::String() : plat::String(name));
     FTextDiffers = false;
 }
 
 bool CompileDeclaration(TCSSValue& V, TCSSSection* Section)
 {
-    // The parser's declarations hold their written name alone: taken over.
-    plat::String text = !V.FRegistered && !V.FTextDiffers ? std::move(V.FOwn) : plat::String(V.NameText());
+    // A declaration holding its written name alone gives it up.
+    plat::String text = !V.FRegistered && !V.FTextDiffers ? V.FOwn.Take() : plat::String(V.NameText());
+    return CompileDeclaration(V, std::move(text), Section);
+}
+
+bool CompileDeclaration(TCSSValue& V, plat::String text, TCSSSection* Section)
+{
     // Names are nearly always written in lower case: looked up as they
     // stand, without a lower-case copy.
     const bool upper = std::any_of(text.begin(), text.end(), [](char16_t c) { return c >= u'A' && c <= u'Z'; });
@@ -282,9 +284,9 @@ bool CompileDeclaration(TCSSValue& V, TCSSSection* Section)
     V.FRegistered = prop ? &prop->Name : nullptr;
     V.FTextDiffers = upper;
     if (prop)
-        V.FOwn = upper ? std::move(text) : plat::String();
+        V.FOwn.Set(upper ? std::move(text) : plat::String());
     else
-        V.FOwn = upper ? lowered + text : std::move(text);
+        V.FOwn.Set(upper ? lowered + text : std::move(text));
     return CompileNamedDeclaration(V, Section, prop);
 }
 

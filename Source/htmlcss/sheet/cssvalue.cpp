@@ -19,6 +19,28 @@ TCSSTokens& TCSSValueTokens::Edit()
     return FBlock->Tokens;
 }
 
+void TCSSOwnName::Set(plat::String Text)
+{
+    if (Text.empty()) {
+        delete F;
+        F = nullptr;
+    } else if (F)
+        *F = std::move(Text);
+    else
+        F = new plat::String(std::move(Text));
+}
+
+plat::String TCSSOwnName::Take()
+{
+    plat::String s;
+    if (F) {
+        s = std::move(*F);
+        delete F;
+        F = nullptr;
+    }
+    return s;
+}
+
 TCSSTokens& TCSSValueTokens::EmptyArray()
 {
     // Never changed: nothing can be written into an array without tokens.

@@ -106,6 +106,43 @@ private:
     TBlock* FBlock = nullptr;
 };
 
+// A name the registry does not give: on the heap, null when empty, so that
+// the declarations of registered names (nearly all) hold one pointer for it.
+class TCSSOwnName {
+public:
+    TCSSOwnName() = default;
+    TCSSOwnName(const TCSSOwnName& Other)
+        : F(Other.F ? new plat::String(*Other.F) : nullptr)
+    {
+    }
+    TCSSOwnName(TCSSOwnName&& Other) noexcept
+        : F(Other.F)
+    {
+        Other.F = nullptr;
+    }
+    TCSSOwnName& operator=(const TCSSOwnName& Other)
+    {
+        TCSSOwnName copy(Other);
+        std::swap(F, copy.F);
+        return *this;
+    }
+    TCSSOwnName& operator=(TCSSOwnName&& Other) noexcept
+    {
+        std::swap(F, Other.F);
+        return *this;
+    }
+    ~TCSSOwnName() { delete F; }
+
+    plat::StringView View() const { return F ? plat::StringView(*F) : plat::StringView(); }
+    size_t size() const { return F ? F->size() : 0; }
+    void Set(plat::String Text);
+    // The text, leaving the name empty.
+    plat::String Take();
+
+private:
+    plat::String* F = nullptr;
+};
+
 struct TCSSValue {
     // The property name, lower case: the registry record's own name for a
     // registered property, so that a sheet's thousands of declarations hold
@@ -114,7 +151,7 @@ struct TCSSValue {
     {
         if (FRegistered)
             return *FRegistered;
-        return FTextDiffers ? plat::StringView(FOwn).substr(0, FOwn.size() / 2) : plat::StringView(FOwn);
+        return FTextDiffers ? FOwn.View().substr(0, FOwn.size() / 2) : FOwn.View();
     }
     // The property name as written (case kept); the same string as Name()
     // when they are equal.
@@ -122,7 +159,7 @@ struct TCSSValue {
     {
         if (!FTextDiffers)
             return Name();
-        return FRegistered ? plat::StringView(FOwn) : plat::StringView(FOwn).substr(FOwn.size() / 2);
+        return FRegistered ? FOwn.View() : FOwn.View().substr(FOwn.size() / 2);
     }
     // Written with the same name as V (case counts): registered names as
     // written compare by their record.
@@ -149,12 +186,23 @@ struct TCSSValue {
     uint32_t Compiled() const { return FCompiled; }
     float CompiledFloat() const { return std::bit_cast<float>(FCompiled); }
     void SetCompiled(uint32_t Value) { FCompiled = Value; }
+
+private:
+    // Kept here, beside the flags, so that the record has no padding.
+    uint32_t FCompiled = 0;
+
+public:
     bool Important = false;
     // The name starts with "-" (custom or vendor-prefixed property).
     bool DashName = false;
     // The value is the keyword "inherit".
     bool IsInherit = false;
     TCSSApplier Applier = capNone;
+
+private:
+    bool FTextDiffers = false;
+
+public:
     // The value as a measure (length properties), and the one after "/".
     TMeasure Measure;
     TMeasure Measure2;
@@ -163,15 +211,14 @@ struct TCSSValue {
 
 private:
     friend bool CompileDeclaration(TCSSValue& V, TCSSSection* Section);
+    friend bool CompileDeclaration(TCSSValue& V, plat::String NameText, TCSSSection* Section);
     friend bool CompileNamedDeclaration(TCSSValue& V, TCSSSection* Section, TCSSPropRec* Prop);
     // The registry record's name when Name() is registered.
     const plat::String* FRegistered = nullptr;
     // What the record does not give: the name of a property not registered,
     // then the written name where it differs (of the same length, since
     // only A-Z are lowered).
-    plat::String FOwn;
-    uint32_t FCompiled = 0;
-    bool FTextDiffers = false;
+    TCSSOwnName FOwn;
 };
 
 using PCSSValue = TCSSValue*;
