@@ -11,6 +11,17 @@ using namespace qz;
 
 namespace {
 
+// The rule's longhand of that name; a failure when it has none.
+const TCSSValue& Longhand(const TCSSSection& rule, plat::StringView name)
+{
+    for (const TCSSValue& v : rule.CompiledValues)
+        if (v.Name() == name)
+            return v;
+    ADD_FAILURE() << "no " << plat::StringToUTF8(name);
+    static const TCSSValue none;
+    return none;
+}
+
 struct TShorthandCase {
     const char16_t* Declarations;
     const char* Compiled;
@@ -100,14 +111,7 @@ TEST(Compile, LonghandsCarryTheirCompiledValues)
 {
     const auto rule
         = test::Rule(u"border: 1px solid red; background: url(x.png) no-repeat; margin: 1px auto !important");
-    auto find = [&](plat::StringView name) -> const TCSSValue& {
-        for (const TCSSValue& v : rule->CompiledValues)
-            if (v.Name() == name)
-                return v;
-        ADD_FAILURE() << "no " << plat::StringToUTF8(name);
-        static const TCSSValue none;
-        return none;
-    };
+    auto find = [&](plat::StringView name) -> const TCSSValue& { return Longhand(*rule, name); };
     EXPECT_EQ(find(u"border-left-style").Compiled(), uint32_t(lsSolid));
     EXPECT_EQ(find(u"border-left-style").Prop->ID, cspBorderLeftStyle);
     EXPECT_EQ(find(u"border-color").Compiled(), 0xFFFF0000u);
@@ -132,14 +136,7 @@ TEST(Compile, LonghandsSharingTokensKeepTheirOwnCompiledValues)
     // holds the declaration's array, and each its own compiled value.
     const auto rule = test::Rule(u"background: none; overflow: hidden; text-decoration: underline; margin: 0");
     ASSERT_EQ(rule->Values.size(), 4u);
-    auto find = [&](plat::StringView name) -> const TCSSValue& {
-        for (const TCSSValue& v : rule->CompiledValues)
-            if (v.Name() == name)
-                return v;
-        ADD_FAILURE() << "no " << plat::StringToUTF8(name);
-        static const TCSSValue none;
-        return none;
-    };
+    auto find = [&](plat::StringView name) -> const TCSSValue& { return Longhand(*rule, name); };
     const TCSSValue& background = rule->Values[0];
     EXPECT_TRUE(find(u"background-color").Tokens.Shares(background.Tokens));
     EXPECT_TRUE(find(u"background-image").Tokens.Shares(background.Tokens));
