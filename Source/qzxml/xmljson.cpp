@@ -50,7 +50,8 @@ inline uint8_t NameCharKind(char16_t c)
 
 bool NeedsNoEncoding(plat::StringView s)
 {
-    if (s.empty() || !(NameCharKind(s[0]) & kNameStart) || s == u"xmlns")
+    static constexpr plat::StringView kXmlns = u"xmlns";
+    if (s.empty() || !(NameCharKind(s[0]) & kNameStart) || s == kXmlns)
         return false;
     for (size_t i = 0; i < s.size(); ++i) {
         const char16_t c = s[i];
@@ -58,6 +59,33 @@ bool NeedsNoEncoding(plat::StringView s)
             return false;
     }
     return true;
+}
+
+// The text for the tree: the parser's strings pass their buffers on from
+// token to token, so one may hold a short text in the room of a long
+// earlier one (a member's value in its name's buffer, say). Such a text is
+// copied to a string of its own size, leaving the buffer for the next
+// token; one that fits its buffer (within the heap's rounding) moves.
+constexpr size_t kSlack = 8;
+
+inline bool FitsBuffer(const plat::String& Text)
+{
+    return Text.capacity() <= Text.size() + kSlack;
+}
+
+inline plat::String TakeText(plat::String& Text)
+{
+    if (FitsBuffer(Text))
+        return std::move(Text);
+    return plat::String(Text);
+}
+
+inline void TakeTextInto(plat::String& To, plat::String& Text)
+{
+    if (FitsBuffer(Text))
+        To = std::move(Text);
+    else
+        To.assign(Text);
 }
 
 // The tags of container nodes, kept per distinct member name once it comes
@@ -133,6 +161,8 @@ public:
     explicit TXMLFromJSON(TQzXMLNode& Root)
         : FRoot(Root)
     {
+        // Numbers become text as written.
+        NumberValues = false;
     }
 
     void StartContainer(bool IsArray, const plat::String* Name) override
@@ -165,16 +195,16 @@ public:
         }
         TQzXMLNode* n = FOpen.back().Node;
         if (!Name) {
-            NewChild(*n, FValueTag)->SetContent(std::move(Token.Text));
+            NewChild(*n, FValueTag)->SetContent(TakeText(Token.Text));
             return;
         }
         // Built in place: each text is moved once here and once into the list.
         TQzAttribute& a = FPending.emplace_back();
         if (NeedsNoEncoding(*Name))
-            a.Name = std::move(*Name);
+            TakeTextInto(a.Name, *Name);
         else
             a.Name = EncodeXMLName(*Name);
-        a.Value = std::move(Token.Text);
+        TakeTextInto(a.Value, Token.Text);
     }
 
 private:

@@ -306,6 +306,44 @@ TEST(JSONTokenizer, NumberValues)
     EXPECT_TRUE(std::signbit(minusZero.Token.Number));
 }
 
+// A reader that keeps numbers as text skips the conversion, not the check.
+TEST(JSONTokenizer, NumbersAsTextOnly)
+{
+    TQzJSONTokenizer t(u"[-12.5e1, 7]");
+    t.NumberValues = false;
+    t.Token.Number = 42;
+    std::vector<String> texts;
+    while (t.NextNSToken())
+        if (t.Token.Kind == jtNumber)
+            texts.push_back(t.Token.Text);
+    EXPECT_EQ(texts, (std::vector<String> { u"-12.5e1", u"7" }));
+    EXPECT_EQ(t.Token.Number, 42);
+    EXPECT_EQ(ErrorOf([] {
+        TQzJSONTokenizer bad(u"01");
+        bad.NumberValues = false;
+        bad.NextToken();
+    }),
+        "Incorrect number @2");
+
+    // The parser asks the handler.
+    struct TNumbers : TTraceHandler {
+        std::vector<double> Values;
+        void Scalar(TQzJSONToken& Token, String* Name) override
+        {
+            TTraceHandler::Scalar(Token, Name);
+            Values.push_back(Token.Number);
+        }
+    };
+    for (const bool wanted : { true, false }) {
+        TQzJSONParser parser(String(u"{\"a\": 1.5e3}"));
+        TNumbers h;
+        h.NumberValues = wanted;
+        parser.Parse(h);
+        EXPECT_EQ(h.Trace, "{ a=number:1.5e3 }");
+        EXPECT_EQ(h.Values, std::vector<double> { wanted ? 1500.0 : 0.0 });
+    }
+}
+
 TEST(JSONParser, NextNameValue)
 {
     struct Case {
@@ -385,6 +423,9 @@ TEST(JSONParser, ReadsDocuments)
         { u"{\"a\":1,\"a\":2}", "{ a=number:1 a=number:2 }" },
         // Lenient: single quotes, bare names and bare values.
         { u"{name:'x', v: bare, 'q':true}", "{ name=string:x v=ident:bare q=value:true }" },
+        // A run that starts with a blank goes on over every character up to
+        // U+0020.
+        { u"[1 \x01\x1f, \x02\n2]", "[ number:1 number:2 ]" },
     };
     for (const Case& c : cases)
         EXPECT_EQ(Trace(c.text), c.trace) << Utf8(c.text);
@@ -431,6 +472,10 @@ TEST(JSONParser, RejectsMalformedDocuments)
         // Tokenizer errors come through unchanged.
         { u"[\"a\tb\"]", "Unescaped control symbol @4" },
         { u"[01]", "Incorrect number @3" },
+        // A control character that starts no blank run is a token.
+        { u"[\x01]", "Incorrect JSON, token expected. @2" },
+        { u"[1,\x01 2]", "Incorrect JSON, token expected. @4" },
+        { u"[1 \x01", "Incorrect JSON, token expected. @5" },
     };
     for (const Case& c : cases)
         EXPECT_EQ(ParseError(c.text), c.error) << Utf8(c.text);

@@ -3,9 +3,11 @@
 #include <cstdio>
 #include <filesystem>
 #include <string>
+#include <vector>
 #include <unistd.h>
 
 #include "htmlpars/htmlpars.h"
+#include "htmlpars/tree/tagsets.h"
 #include "textlines.h"
 #include "platform/codepage.h"
 #include "platform/streams.h"
@@ -169,6 +171,33 @@ TEST(HtmlParserItems, InternedNames)
     // "*", "div", "span"; attribute names below 16 characters only.
     EXPECT_EQ(hp.TagList.Count(), 3);
     EXPECT_EQ(hp.AttrList.Count(), 1);
+}
+
+TEST(HtmlParserItems, NamesMetAgainAreTheirOwn)
+{
+    // Names of one length with the same first and last characters, in turn
+    // and in other cases: each comes back as itself, with its own hash.
+    const struct {
+        String Text;
+        bool CaseSensitive;
+        std::vector<std::string> Tags;
+        int Interned; // with "*"
+    } cases[] = {
+        { u"<abc><adc></abc><ABC><aDc><ab><abcd>", false, { "abc", "adc", "abc", "abc", "adc", "ab", "abcd" }, 5 },
+        { u"<Abc><abc><ABC><abc>", true, { "Abc", "abc", "ABC", "abc" }, 4 },
+    };
+    for (const auto& c : cases) {
+        THtmlParser hp(c.Text, false);
+        hp.SetCaseSensitive(c.CaseSensitive);
+        std::vector<std::string> tags;
+        while (hp.NextItem()) {
+            tags.push_back(Utf8(hp.Tag));
+            if (!hp.IsCloseTag) // a closing tag is found by its name
+                EXPECT_EQ(hp.TagHash, detail::TagHashOf(hp.Tag)) << tags.back();
+        }
+        EXPECT_EQ(tags, c.Tags) << Utf8(c.Text);
+        EXPECT_EQ(hp.TagList.Count(), c.Interned) << Utf8(c.Text);
+    }
 }
 
 TEST(HtmlParserItems, XmlMode)

@@ -4,7 +4,12 @@ namespace qz {
 
 namespace {
 
+// The messages are constants: a literal passed as a view would have its
+// length counted on every call, error or not.
 constexpr plat::StringView kTokenExpected = u"Incorrect JSON, token expected.";
+constexpr plat::StringView kNameExpected = u"Name expected";
+constexpr plat::StringView kValueExpected = u"Value expected";
+constexpr plat::StringView kAfterComma = u"Name/Value expected after comma";
 
 } // namespace
 
@@ -27,7 +32,7 @@ void TQzJSONParser::ErrorAtToken(plat::StringView Msg) const
 
 const TQzJSONToken& TQzJSONParser::ExpectToken(plat::StringView MsgAtEnd)
 {
-    if (!FTokenizer->NextNSToken())
+    if (!FTokenizer->NextMark() && !FTokenizer->NextNSToken())
         FTokenizer->Error(MsgAtEnd, FTokenizer->Scanner().Pos() - 1);
     return FTokenizer->Token;
 }
@@ -35,27 +40,29 @@ const TQzJSONToken& TQzJSONParser::ExpectToken(plat::StringView MsgAtEnd)
 TQzJSONTokenType TQzJSONParser::NextNameValue()
 {
     if (!FTokenizer)
-        throw EQzJSONParserException(plat::String(u"Name expected"), 1, 0);
+        throw EQzJSONParserException(plat::String(kNameExpected), 1, 0);
     TQzJSONToken& token = FTokenizer->Token;
     if (token.Kind != jtIdent && token.Kind != jtString)
-        ErrorAtToken(u"Name expected");
+        ErrorAtToken(kNameExpected);
     // The name text moves into Name: no copy per member.
     Name = std::move(token.Text);
-    if (ExpectToken(u"Name expected").Kind != jtColon)
-        ErrorAtToken(u"Name expected");
-    switch (ExpectToken(u"Value expected").Kind) {
+    if (ExpectToken(kNameExpected).Kind != jtColon)
+        ErrorAtToken(kNameExpected);
+    switch (ExpectToken(kValueExpected).Kind) {
     case jtIdent:
     case jtValue:
     case jtString: return jtIdent;
     case jtObjectStart:
     case jtArrayStart:
     case jtNumber: return token.Kind;
-    default: ErrorAtToken(u"Value expected");
+    default: ErrorAtToken(kValueExpected);
     }
 }
 
 void TQzJSONParser::Parse(TQzJSONHandler& Handler)
 {
+    if (FTokenizer)
+        FTokenizer->NumberValues = Handler.NumberValues;
     if (!FTokenizer || !FTokenizer->NextNSToken())
         throw EQzJSONParserException(plat::String(u"JSON is empty"), 1, 0);
     TQzJSONToken& token = FTokenizer->Token;
@@ -130,8 +137,8 @@ void TQzJSONParser::ReadMembers(TQzJSONHandler& Handler)
             return;
         if (token.Kind != jtComma)
             ErrorAtToken(kTokenExpected);
-        if (ExpectToken(u"Name/Value expected after comma").Kind == jtObjectEnd)
-            ErrorAtToken(u"Name/Value expected after comma");
+        if (ExpectToken(kAfterComma).Kind == jtObjectEnd)
+            ErrorAtToken(kAfterComma);
     }
 }
 

@@ -25,6 +25,10 @@ public:
     // Token.Text holds its text (numbers as written, strings unescaped).
     // The handler may take Token.Text and *Name over (move them out).
     virtual void Scalar(TQzJSONToken& Token, plat::String* Name) = 0;
+
+    // False for a handler that reads numbers by their text only: the parser
+    // then leaves Token.Number uncomputed (see TQzJSONTokenizer).
+    bool NumberValues = true;
 };
 
 class TQzJSONParser {

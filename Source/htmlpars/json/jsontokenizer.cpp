@@ -258,8 +258,11 @@ void TQzJSONTokenizer::ReadIdent()
         ++q;
     TakeText(Token.Text, b, q);
     MoveTo(b, q);
+    // Views made once: a literal compared as it stands has its length
+    // counted on every call.
+    static constexpr plat::StringView kTrue = u"true", kFalse = u"false", kNull = u"null";
     const plat::StringView t = Token.Text;
-    Token.Kind = (t == u"true" || t == u"false" || t == u"null") ? jtValue : jtIdent;
+    Token.Kind = (t == kTrue || t == kFalse || t == kNull) ? jtValue : jtIdent;
 }
 
 void TQzJSONTokenizer::ReadString()
@@ -381,7 +384,9 @@ void TQzJSONTokenizer::ReadNumber()
             ++q;
     }
     TakeText(Token.Text, b, q);
-    if (exact) {
+    if (!NumberValues) {
+        // Only the text is wanted: the conversion is the costly part.
+    } else if (exact) {
         Token.Number = neg ? -double(mantissa) : double(mantissa);
     } else {
         // The syntax is checked, so the characters are ASCII.

@@ -5,6 +5,7 @@
 // reading would lose data (control characters in strings, number syntax).
 // No comment syntax is accepted: "/" is an unknown character.
 
+#include <array>
 #include <cstdint>
 
 #include "htmlpars/text/stringparser.h"
@@ -66,6 +67,24 @@ private:
 };
 
 class TQzJSONTokenizer {
+    // The kinds of the one-character tokens by character, jtUnknown for
+    // the rest; and the blanks (tab, line feed, carriage return, space).
+    static constexpr auto kMarkKinds = [] {
+        std::array<TQzJSONTokenType, 128> t {};
+        t[','] = jtComma;
+        t[':'] = jtColon;
+        t['{'] = jtObjectStart;
+        t['}'] = jtObjectEnd;
+        t['['] = jtArrayStart;
+        t[']'] = jtArrayEnd;
+        return t;
+    }();
+    static bool IsBlank(char16_t c)
+    {
+        constexpr uint64_t blanks = (1ull << '\t') | (1ull << '\n') | (1ull << '\r') | (1ull << ' ');
+        return c <= u' ' && (blanks >> c) & 1;
+    }
+
 public:
     // Skips the leading characters up to U+0020.
     explicit TQzJSONTokenizer(plat::String Text);
@@ -75,6 +94,10 @@ public:
     TQzJSONTokenizer& operator=(const TQzJSONTokenizer&) = delete;
 
     TQzJSONToken Token;
+    // False: number tokens are still checked and keep their text, but
+    // Token.Number is not computed (it keeps whatever it held), for readers
+    // that keep numbers as written.
+    bool NumberValues = true;
 
     // Reads one token into Token. False at the end of the text (Eof is set
     // and Token is left as it was) and for a run of blanks that reaches the end.
@@ -82,6 +105,32 @@ public:
     // NextToken until the result is false or the token is not blanks; the
     // last result. Blanks skipped on the way leave Token as it was.
     bool NextNSToken();
+    // NextNSToken for the tokens of one character (, : { } [ ]), most of a
+    // document's: true when the next token is one (Token set as NextNSToken
+    // sets it); false when it is another, with at most the blanks before it
+    // stepped over, so that NextNSToken reads it as it would have.
+    bool NextMark()
+    {
+        const char16_t* q = FPos;
+        if (q < FEnd && IsBlank(*q)) {
+            // As NextNSToken: a run that starts with a blank goes on over
+            // every character up to U+0020, and one that reaches the end is
+            // left to it.
+            do
+                ++q;
+            while (q < FEnd && *q <= u' ');
+            if (q >= FEnd)
+                return false;
+            FPos = q;
+        }
+        if (q >= FEnd || *q >= 128 || kMarkKinds[*q] == jtUnknown)
+            return false;
+        Token.Kind = kMarkKinds[*q];
+        Token.StartPos = OffsetOf(q);
+        Token.EndPos = Token.StartPos + 1;
+        FPos = q + 1;
+        return true;
+    }
     // The readers NextToken uses; the position is at the token's first character.
     void ReadString();
     void ReadIdent();

@@ -396,6 +396,38 @@ void THTMLTokenizer::ReadIdent(const char16_t*& p, const char16_t* end)
     SetText(Token.Name, b, p);
 }
 
+inline const TQzStringRec* THTMLTokenizer::InternTagName(const char16_t* key, size_t n)
+{
+    const TQzStringRec* recent = FRecent[RecentSlot(key, n)];
+    if (!recent || FRecentOf != TagNames || recent->Value.size() != n)
+        return LookUpTagName(key, n);
+    // Names are short: compared in place rather than by a call.
+    const char16_t* name = recent->Value.data();
+    for (size_t i = 0; i < n; ++i)
+        if (name[i] != key[i])
+            return LookUpTagName(key, n);
+    return recent;
+}
+
+const TQzStringRec* THTMLTokenizer::LookUpTagName(const char16_t* key, size_t n)
+{
+    if (FRecentOf != TagNames) {
+        FRecent.fill(nullptr);
+        FRecentOf = TagNames;
+    }
+    const TQzStringRec*& recent = FRecent[RecentSlot(key, n)];
+    const int32_t hash = RSHash(key, int(n));
+    const int slot = TagNames->FindKeyP(hash, key, int(n));
+    if (slot >= 0)
+        recent = static_cast<const TQzStringRec*>(TagNames->Value(slot));
+    else {
+        auto* added = new TQzStringRec(plat::String(key, n));
+        TagNames->AddHashed(hash, added->Value, added);
+        recent = added;
+    }
+    return recent;
+}
+
 void THTMLTokenizer::ReadTagName(const char16_t*& p, const char16_t* end)
 {
     const char16_t* b = p++;
@@ -436,22 +468,14 @@ void THTMLTokenizer::ReadTagName(const char16_t*& p, const char16_t* end)
             folded[i] = plat::LowerCharASCII(b[i]);
         key = folded;
     }
-    const int32_t hash = RSHash(key, int(n));
-    const int slot = TagNames->FindKeyP(hash, key, int(n));
-    const TQzStringRec* rec;
-    if (slot >= 0)
-        rec = static_cast<const TQzStringRec*>(TagNames->Value(slot));
-    else {
-        auto* added = new TQzStringRec(plat::String(key, n));
-        TagNames->AddHashed(hash, added->Value, added);
-        rec = added;
-    }
+    const TQzStringRec* rec = InternTagName(key, n);
     Token.Name = rec->Value;
     if (!XMLMode)
         CurrentTag = rec->Value;
     // A name kept with its capitals hashes as if lower-cased.
-    TagHash = upper && CaseSensitive ? detail::TagHashOf(rec->Value) : hash;
+    TagHash = upper && CaseSensitive ? detail::TagHashOf(rec->Value) : rec->Hash;
 }
+
 
 void THTMLTokenizer::ReadRawBody(const char16_t*& p, const char16_t* end, bool script)
 {
@@ -575,32 +599,33 @@ bool THTMLTokenizer::NextToken(bool AllowString)
             return false;
         }
         Token.StartPos = int32_t(p - base);
-        if (Token.CType == TT::htTagEnd && *p != u'<') {
-            Token.CType = TT::htString;
-            Token.Name.clear();
-            ReadText(p, end, u'<');
-            break;
-        }
-        if (!AllowString && InTag) {
-            while (p < end && (*p == u'"' || *p == u'\''))
-                ++p;
-            if (p >= end) {
-                sp.p = p;
-                Eof = true;
-                return false;
-            }
-        }
-        const char16_t c = *p;
-        switch (CharClass(c, InTag)) {
-        case ccOther:
-            if (InTag)
-                ReadIdent(p, end);
-            else {
+        if (!InTag) {
+            // Outside a tag only "<" is special.
+            if (*p == u'<') {
+                if (!ReadTagOpen(p, end))
+                    continue;
+            } else {
                 Token.CType = TT::htString;
                 Token.Name.clear();
                 ReadText(p, end, u'<');
             }
             break;
+        }
+        char16_t c = *p;
+        if (!AllowString && (c == u'"' || c == u'\'')) {
+            // The token starts at the first quote skipped.
+            do
+                ++p;
+            while (p < end && (*p == u'"' || *p == u'\''));
+            if (p >= end) {
+                sp.p = p;
+                Eof = true;
+                return false;
+            }
+            c = *p;
+        }
+        switch (CharClass(c, true)) {
+        case ccOther: ReadIdent(p, end); break;
         case ccName:
             if (Token.CType == TT::htTagStart)
                 ReadTagName(p, end);

@@ -4,6 +4,7 @@
 // comments, CDATA sections, processing instructions, <!...> declarations and
 // the raw bodies of script and style elements. The item parser drives it.
 
+#include <array>
 #include <cstdint>
 #include <memory>
 
@@ -15,6 +16,7 @@ namespace qz {
 
 class TQzEntityDictionary;
 class TQzObjectDictionary;
+class TQzStringRec;
 
 // Errors of strict (XML) reading.
 class EHtmlParserException : public plat::Exception {
@@ -112,8 +114,22 @@ private:
         const char16_t*& p, const char16_t* end, int Opening, char16_t Close, bool IntoOpening, THTMLTokenType Kind);
     void ReadInstruction(const char16_t*& p, const char16_t* end);
     [[noreturn]] void InvalidTagName(const char16_t* p, const char16_t* end);
+    // The record of the name [key, key + n) in TagNames, added when new:
+    // from FRecent when it is there, else looked up (LookUpTagName).
+    const TQzStringRec* InternTagName(const char16_t* key, size_t n);
+    const TQzStringRec* LookUpTagName(const char16_t* key, size_t n);
+    static constexpr size_t kRecentNames = 64; // a power of two
+    static size_t RecentSlot(const char16_t* key, size_t n)
+    {
+        return (n * 7 + key[0] * 3 + key[n - 1]) & (kRecentNames - 1);
+    }
 
     const TQzEntityDictionary* FEntities;
+    // The names met lately, by length and end characters: a document uses
+    // few tag names, so most are found here without hashing them or looking
+    // them up. Valid for FRecentOf only.
+    std::array<const TQzStringRec*, kRecentNames> FRecent {}; // indexed by RecentSlot
+    const TQzObjectDictionary* FRecentOf = nullptr;
 };
 
 } // namespace qz
