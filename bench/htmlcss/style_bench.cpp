@@ -55,12 +55,13 @@ std::unique_ptr<TCSSSection> MakeRule(std::initializer_list<std::pair<const char
         TCSSValue v;
         v.SetNameText(name);
         TCSSTokenizer t { plat::String(value), true };
+        TCSSTokens& tokens = v.Tokens.Edit();
         for (;;) {
             const bool more = t.Next();
             if (t.Eof)
                 break;
             if (t.Token.CType != ctSpace && t.Token.CType != ctComment)
-                v.Tokens.push_back(t.Token);
+                tokens.push_back(t.Token);
             if (!more)
                 break;
         }

@@ -100,6 +100,8 @@ TEST(Background, ImagePositionsAndKeywords)
         EXPECT_EQ(Describe(p.B.PositionX), c.X) << plat::StringToUTF8(c.Text);
         EXPECT_EQ(Describe(p.B.PositionY), c.Y) << plat::StringToUTF8(c.Text);
         EXPECT_EQ(p.B.Repeat, brRepeatY);
+        // Reading leaves the tokens as written (rules share them).
+        EXPECT_EQ(test::Describe(p.Tokens), test::Describe(test::ValueTokens(c.Text))) << plat::StringToUTF8(c.Text);
     }
 
     TParsed keywords(u"url(x) cover content-box fixed");

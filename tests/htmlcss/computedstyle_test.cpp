@@ -25,7 +25,7 @@ TEST(LoadProps, WinnersFirstAndAutoLengthsAbsent)
     test::Compute(e, wl);
     // One entry per id, the winner.
     EXPECT_EQ(e.Style.FProps.size(), 3u);
-    EXPECT_EQ(e.Style.FindOwnProp(cspColor)->Tokens[0].Color(), 0xFF0000FFu);
+    EXPECT_EQ(e.Style.FindOwnProp(cspColor)->Compiled(), 0xFF0000FFu);
     EXPECT_EQ(e.Style.TextColor(), 0xFF0000FFu);
     // The auto width wins and leaves width unset; an auto margin stays.
     EXPECT_FALSE(e.Style.Present(cspWidth));

@@ -56,7 +56,7 @@ TEST(CompileDeclaration, KeywordsColoursAndMarks)
         EXPECT_EQ(CompileDeclaration(v, &rule), c.Ok)
             << plat::StringToUTF8(c.Name) << ": " << plat::StringToUTF8(c.Value);
         if (c.Ok || c.First != 0) {
-            EXPECT_EQ(v.Tokens[0].Color(), c.First) << plat::StringToUTF8(c.Value);
+            EXPECT_EQ(v.Compiled(), c.First) << plat::StringToUTF8(c.Value);
         }
         EXPECT_EQ(v.Name(), plat::LowerCaseASCII(c.Name));
         EXPECT_EQ(v.IsInherit, plat::StringView(c.Value) == u"inherit");

@@ -5,10 +5,22 @@
 #include "decls.h"
 #include "htmlcss/property/cssenums.h"
 #include "htmlcss/property/cssregistry.h"
+#include "htmlpars/text/colors.h"
 
 using namespace qz;
 
 namespace {
+
+// The rule's longhand of that name; a failure when it has none.
+const TCSSValue& Longhand(const TCSSSection& rule, plat::StringView name)
+{
+    for (const TCSSValue& v : rule.CompiledValues)
+        if (v.Name() == name)
+            return v;
+    ADD_FAILURE() << "no " << plat::StringToUTF8(name);
+    static const TCSSValue none;
+    return none;
+}
 
 struct TShorthandCase {
     const char16_t* Declarations;
@@ -99,20 +111,13 @@ TEST(Compile, LonghandsCarryTheirCompiledValues)
 {
     const auto rule
         = test::Rule(u"border: 1px solid red; background: url(x.png) no-repeat; margin: 1px auto !important");
-    auto find = [&](plat::StringView name) -> const TCSSValue& {
-        for (const TCSSValue& v : rule->CompiledValues)
-            if (v.Name() == name)
-                return v;
-        ADD_FAILURE() << "no " << plat::StringToUTF8(name);
-        static const TCSSValue none;
-        return none;
-    };
-    EXPECT_EQ(find(u"border-left-style").Tokens[0].Color(), uint32_t(lsSolid));
+    auto find = [&](plat::StringView name) -> const TCSSValue& { return Longhand(*rule, name); };
+    EXPECT_EQ(find(u"border-left-style").Compiled(), uint32_t(lsSolid));
     EXPECT_EQ(find(u"border-left-style").Prop->ID, cspBorderLeftStyle);
-    EXPECT_EQ(find(u"border-color").Tokens[0].Color(), 0xFFFF0000u);
+    EXPECT_EQ(find(u"border-color").Compiled(), 0xFFFF0000u);
     TMeasure width = find(u"border-width").Measure;
     EXPECT_FLOAT_EQ(width.AsPixels(), 1);
-    EXPECT_EQ(find(u"background-repeat").Tokens[0].Color(), uint32_t(brNoRepeat));
+    EXPECT_EQ(find(u"background-repeat").Compiled(), uint32_t(brNoRepeat));
     EXPECT_EQ(find(u"background-image").Applier, capGeneral);
     EXPECT_EQ(find(u"background-image").Section, rule.get());
     const TCSSValue& right = find(u"margin-right");
@@ -121,7 +126,38 @@ TEST(Compile, LonghandsCarryTheirCompiledValues)
     EXPECT_FALSE(find(u"margin-top").Measure.GetAuto());
     // A function colour handed to a longhand is read whole.
     const auto colors = test::Rule(u"border-color: red rgb(0, 128, 0)");
-    EXPECT_EQ(colors->CompiledValues[1].Tokens[0].Color(), 0xFF008000u);
+    EXPECT_EQ(colors->CompiledValues[1].Compiled(), 0xFF008000u);
+}
+
+TEST(Compile, LonghandsSharingTokensKeepTheirOwnCompiledValues)
+{
+    // One "none" token serves background-color and background-image, one
+    // "hidden" both overflow axes, one "0" all four margins: each longhand
+    // holds the declaration's array, and each its own compiled value.
+    const auto rule = test::Rule(u"background: none; overflow: hidden; text-decoration: underline; margin: 0");
+    ASSERT_EQ(rule->Values.size(), 4u);
+    auto find = [&](plat::StringView name) -> const TCSSValue& { return Longhand(*rule, name); };
+    const TCSSValue& background = rule->Values[0];
+    EXPECT_TRUE(find(u"background-color").Tokens.Shares(background.Tokens));
+    EXPECT_TRUE(find(u"background-image").Tokens.Shares(background.Tokens));
+    EXPECT_EQ(find(u"background-color").Compiled(), ARGBNone);
+    // The colour the name means is cached in the token for every holder,
+    // but no other declaration takes it for its value.
+    EXPECT_EQ(background.Tokens[0].Color(), ARGBNone);
+    EXPECT_EQ(find(u"background-image").Compiled(), 0u);
+    EXPECT_EQ(background.Compiled(), 0u);
+
+    EXPECT_TRUE(find(u"overflow-y").Tokens.Shares(rule->Values[1].Tokens));
+    // The shorthand names no keyword set of its own (0); its axes do.
+    EXPECT_EQ(rule->Values[1].Compiled(), 0u);
+    EXPECT_NE(find(u"overflow-y").Compiled(), 0u);
+    EXPECT_EQ(find(u"overflow-y").Compiled(), find(u"overflow-x").Compiled());
+    EXPECT_EQ(rule->Values[1].Tokens[0].Color(), 0u);
+    // Decoration bits for the shorthand, the keyword ordinal for the line.
+    EXPECT_EQ(rule->Values[2].Compiled(), 4u);
+    EXPECT_EQ(find(u"text-decoration-line").Compiled(), uint32_t(tlUnderline));
+    for (const char16_t* side : { u"margin-top", u"margin-right", u"margin-bottom", u"margin-left" })
+        EXPECT_TRUE(find(side).Tokens.Shares(rule->Values[3].Tokens));
 }
 
 TEST(Compile, DropsLonghandsAndCopiesThatDoNotCompile)

@@ -477,16 +477,16 @@ void TCSSParser::ReadDeclaration()
     if (Tokens.empty())
         return;
     TCSSValue v;
-    v.SetNameText(std::move(name.Name));
     // At its size: the parser's own list keeps its room for the next value.
-    v.Tokens.reserve(Tokens.size());
-    std::move(Tokens.begin(), Tokens.end(), std::back_inserter(v.Tokens));
+    TCSSTokens& value = v.Tokens.Edit();
+    value.reserve(Tokens.size());
+    std::move(Tokens.begin(), Tokens.end(), std::back_inserter(value));
     Tokens.clear();
     v.Important = important;
     v.Section = Section.get();
     // A declaration that does not compile changes nothing, not even an
     // earlier one of the same name.
-    if (!CompileDeclaration(v, Section.get()))
+    if (!CompileDeclaration(v, std::move(name.Name), Section.get()))
         return;
     const size_t known = LiveDeclaration(v);
     if (known < FValues.size())

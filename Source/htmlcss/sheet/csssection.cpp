@@ -256,24 +256,26 @@ void TCSSValue::SetNameText(plat::String text)
 {
     // Read as not registered and written so until CompileDeclaration.
     FRegistered = nullptr;
-    FOwn = std::move(text);
+    FOwn.Set(std::move(text));
     FTextDiffers = false;
 }
 
 void TCSSValue::SetName(plat::StringView name, const TCSSPropRec* registered)
 {
     FRegistered = registered ? &registered->Name : nullptr;
-    if (registered)
-        FOwn.clear();
-    else
-        FOwn.assign(name);
+    FOwn.Set(registered ? plat::String() : plat::String(name));
     FTextDiffers = false;
 }
 
 bool CompileDeclaration(TCSSValue& V, TCSSSection* Section)
 {
-    // The parser's declarations hold their written name alone: taken over.
-    plat::String text = !V.FRegistered && !V.FTextDiffers ? std::move(V.FOwn) : plat::String(V.NameText());
+    // A declaration holding its written name alone gives it up.
+    plat::String text = !V.FRegistered && !V.FTextDiffers ? V.FOwn.Take() : plat::String(V.NameText());
+    return CompileDeclaration(V, std::move(text), Section);
+}
+
+bool CompileDeclaration(TCSSValue& V, plat::String text, TCSSSection* Section)
+{
     // Names are nearly always written in lower case: looked up as they
     // stand, without a lower-case copy.
     const bool upper = std::any_of(text.begin(), text.end(), [](char16_t c) { return c >= u'A' && c <= u'Z'; });
@@ -282,15 +284,17 @@ bool CompileDeclaration(TCSSValue& V, TCSSSection* Section)
     V.FRegistered = prop ? &prop->Name : nullptr;
     V.FTextDiffers = upper;
     if (prop)
-        V.FOwn = upper ? std::move(text) : plat::String();
+        V.FOwn.Set(upper ? std::move(text) : plat::String());
     else
-        V.FOwn = upper ? lowered + text : std::move(text);
+        V.FOwn.Set(upper ? lowered + text : std::move(text));
     return CompileNamedDeclaration(V, Section, prop);
 }
 
 bool CompileNamedDeclaration(TCSSValue& V, TCSSSection* Section, TCSSPropRec* Prop)
 {
-    for (TCSSToken& t : V.Tokens)
+    // What a hash's text means is kept in the token, for every holder of
+    // the array.
+    for (TCSSToken& t : V.Tokens.Walk())
         if (t.CType == ctHash && t.Color() == 0) {
             const uint32_t c = HTMLColorToARGB(u"#" + t.Name);
             if (c != ARGBInvalid)
@@ -307,42 +311,47 @@ bool CompileNamedDeclaration(TCSSValue& V, TCSSSection* Section, TCSSPropRec* Pr
         V.Applier = capNone;
     if (V.Tokens.empty())
         return false;
-    TCSSToken& first = V.Tokens[0];
+    const TCSSToken& first = V.Tokens[0];
+    // What the first token holds: a number's number, a hash's colour. A
+    // word holds only what readers of its shared array cached in it (the
+    // colour a name means), so it starts from what the declaration held
+    // (nothing when it is new).
+    if (first.CType != ctIdent)
+        V.FCompiled = first.Color();
     if (name == u"text-decoration"sv || name == u"text-decoration-line"sv)
-        first.SetColor(TextDecorationBits(V.Tokens));
+        V.FCompiled = TextDecorationBits(V.Tokens);
     if (V.IsInherit) {
-        first.SetColor(kCSSInheritMark);
+        V.FCompiled = kCSSInheritMark;
         return true;
     }
     switch (V.Prop->PropType) {
     case cptColor: {
-        uint32_t c = first.Color();
+        uint32_t c = V.FCompiled;
         TCSSTokenSequence ts;
-        ts.Init(V.Tokens);
+        ts.Init(V.Tokens.Walk());
         const bool ok = ts.ReadColor(c);
-        first.SetColor(c);
+        V.FCompiled = c;
         return ok;
     }
     case cptEnum: {
         if (!V.Prop->EnumType) {
-            first.SetColor(0);
+            V.FCompiled = 0;
             return true;
         }
         int ordinal = 0;
         if (TryNameToEnum(V.Prop->EnumPrefix, first.Name, *V.Prop->EnumType, ordinal)) {
-            first.SetColor(uint32_t(ordinal));
+            V.FCompiled = uint32_t(ordinal);
             return true;
         }
         // A length or percentage raises the box from the baseline; the
-        // line layout reads it from the measure (compiled before the mark
-        // takes the token's number).
+        // line layout reads it from the measure.
         if (V.Prop->ID == cspVerticalAlign
             && (first.CType == ctNumber || first.CType == ctDimension || first.CType == ctPercentage)) {
             CompileLength(V, Section);
-            first.SetColor(kCSSUnknownKeywordMark);
+            V.FCompiled = kCSSUnknownKeywordMark;
             return true;
         }
-        first.SetColor(kCSSUnknownKeywordMark);
+        V.FCompiled = kCSSUnknownKeywordMark;
         // Numeric weights are read by the font-weight applier.
         return V.Prop->ID == cspFontWeight;
     }

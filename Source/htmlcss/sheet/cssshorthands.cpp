@@ -87,23 +87,24 @@ public:
 
     // Appends the longhand `name` with the tokens of `unit`, dropped again
     // when it does not compile.
-    void Add(plat::StringView name, TUnit unit) { Add(name, FindCSSProp(name), unit); }
+    void Add(plat::StringView name, TUnit unit) { Add(name, Longhand(name), unit); }
     void Add(TCSSPropRec* sub, TUnit unit) { Add(sub->Name, sub, unit); }
     // A longhand with one identifier made from text.
     void AddKeyword(plat::StringView name, plat::StringView word)
     {
-        TCSSPropRec* prop = FindCSSProp(name);
+        TCSSPropRec* prop = Longhand(name);
         TCSSValue& v = Start(name, prop);
-        TCSSToken& t = v.Tokens.emplace_back();
-        t.CType = ctIdent;
-        t.Name = plat::String(word);
+        TCSSTokens tokens(1);
+        tokens[0].CType = ctIdent;
+        tokens[0].Name = plat::String(word);
+        v.Tokens = std::move(tokens);
         Finish(prop);
     }
 
     void Copy()
     {
         const TCSSPropRec& p = *FSource.Prop;
-        if (p.PropType == cptEnum && p.ID != cspFontWeight && !T.empty() && T[0].Color() == kCSSUnknownKeywordMark
+        if (p.PropType == cptEnum && p.ID != cspFontWeight && !T.empty() && FSource.Compiled() == kCSSUnknownKeywordMark
             && !(p.ID == cspVerticalAlign && (T[0].CType == ctNumber || T[0].CType == ctDimension || T[0].CType == ctPercentage)))
             return;
         FOut.push_back(FSource);
@@ -297,11 +298,51 @@ private:
     void Add(plat::StringView name, TCSSPropRec* prop, TUnit unit)
     {
         TCSSValue& v = Start(name, prop);
-        v.Tokens.assign(T.begin() + std::ptrdiff_t(unit.First), T.begin() + std::ptrdiff_t(unit.End));
+        v.Tokens = Slice(unit);
         Finish(prop);
     }
 
+    // The tokens of `unit`: the shorthand's own array when the unit is all
+    // of it, else an array made once for all the longhands that take it
+    // ("margin: 0 auto" makes two for four sides).
+    const TCSSValueTokens& Slice(TUnit unit)
+    {
+        if (unit.First == 0 && unit.End == T.size())
+            return FSource.Tokens;
+        for (size_t i = 0; i < FSliceCount; ++i)
+            if (FSliceFirst[i] == unit.First)
+                return FSlices[i];
+        TCSSValueTokens tokens(TCSSTokens(T.begin() + std::ptrdiff_t(unit.First), T.begin() + std::ptrdiff_t(unit.End)));
+        if (FSliceCount == kSlices)
+            return FExtraSlice = std::move(tokens);
+        FSliceFirst[FSliceCount] = unit.First;
+        return FSlices[FSliceCount++] = std::move(tokens);
+    }
+
     static bool IsSeparator(const TCSSToken& t) { return t.CType == ctSlash || t.CType == ctDelimiter; }
+
+    // The registry record of a longhand that the rules of font, border,
+    // background and text-decoration name: found by its id once the name
+    // was looked up on this thread (the id's record is taken only while it
+    // still has that name).
+    static TCSSPropRec* Longhand(plat::StringView name)
+    {
+        struct TCached {
+            const char16_t* Name;
+            int ID;
+        };
+        static thread_local TCached cache[32];
+        static thread_local size_t used = 0;
+        for (size_t i = 0; i < used; ++i)
+            if (cache[i].Name == name.data()) {
+                TCSSPropRec* rec = FindCSSPropByID(cache[i].ID);
+                return rec && rec->Name == name ? rec : FindCSSProp(name);
+            }
+        TCSSPropRec* rec = FindCSSProp(name);
+        if (rec && used < std::size(cache))
+            cache[used++] = { name.data(), rec->ID };
+        return rec;
+    }
 
     static bool IsNumericWeight(const TCSSToken& t)
     {
@@ -334,6 +375,13 @@ private:
     const TCSSValue& FSource;
     const TCSSTokens& T;
     std::vector<TCSSValue>& FOut;
+    // The arrays made for units of the shorthand, by their first token;
+    // values past the first few get arrays of their own.
+    static constexpr size_t kSlices = 6;
+    TCSSValueTokens FSlices[kSlices];
+    size_t FSliceFirst[kSlices];
+    size_t FSliceCount = 0;
+    TCSSValueTokens FExtraSlice;
 };
 
 } // namespace

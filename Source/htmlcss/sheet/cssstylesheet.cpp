@@ -333,7 +333,7 @@ void TCSSStyleSheet::AddInlineValue(plat::StringView PropName, const plat::Strin
     TCSSSection* rule = fSections.First();
     TCSSValue v;
     v.SetNameText(plat::String(PropName));
-    v.Tokens.push_back(tokenizer.Token);
+    v.Tokens = TCSSTokens { tokenizer.Token };
     v.Section = rule;
     if (CompileDeclaration(v, rule))
         rule->Values.push_back(std::move(v));

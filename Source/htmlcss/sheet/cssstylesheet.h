@@ -33,14 +33,15 @@ namespace qz {
 // A custom property ("--name: tokens") of a sheet.
 class TCSSVariable : public plat::TObject {
 public:
-    TCSSVariable(plat::String AName, TCSSTokens ATokens)
+    TCSSVariable(plat::String AName, TCSSValueTokens ATokens)
         : Name(std::move(AName))
         , Tokens(std::move(ATokens))
     {
     }
     // Without the leading "--".
     plat::String Name;
-    TCSSTokens Tokens;
+    // The declaration's own array, shared.
+    TCSSValueTokens Tokens;
 };
 
 using TCSSCustomFonts = TQzTypedObjectDictionary<TCSSCustomFont, &TCSSCustomFont::Family>;

@@ -2,6 +2,8 @@
 // One compiled declaration: the record a rule owns for every declaration it
 // holds, as written and in longhand form, and that computed styles borrow.
 
+#include <atomic>
+#include <bit>
 #include <cstdint>
 #include <vector>
 
@@ -27,9 +29,119 @@ enum TCSSApplier : uint8_t {
     capWhiteSpace,
 };
 
-// The marks kept in the first value token of a keyword (or any) declaration.
+// The marks kept in the compiled value of a keyword (or any) declaration.
 inline constexpr uint32_t kCSSInheritMark = 888;
 inline constexpr uint32_t kCSSUnknownKeywordMark = 999;
+
+// The value tokens of a declaration, held once and shared: a rule's
+// longhands, the copies of a declaration and the computed styles that copy
+// one all hold the same array, which is not changed once read (Edit gives a
+// declaration an array of its own first). The only writes to a shared
+// array are the caches of what a token's own text means (a hash's or a
+// colour name's colour, an rgb() function's colour), the same for every
+// holder.
+class TCSSValueTokens {
+public:
+    TCSSValueTokens() = default;
+    explicit TCSSValueTokens(TCSSTokens Tokens) { *this = std::move(Tokens); }
+    TCSSValueTokens(const TCSSValueTokens& Other) noexcept
+        : FBlock(Other.FBlock)
+    {
+        if (FBlock)
+            FBlock->Refs.fetch_add(1, std::memory_order_relaxed);
+    }
+    TCSSValueTokens(TCSSValueTokens&& Other) noexcept
+        : FBlock(Other.FBlock)
+    {
+        Other.FBlock = nullptr;
+    }
+    TCSSValueTokens& operator=(const TCSSValueTokens& Other) noexcept
+    {
+        TCSSValueTokens copy(Other);
+        std::swap(FBlock, copy.FBlock);
+        return *this;
+    }
+    TCSSValueTokens& operator=(TCSSValueTokens&& Other) noexcept
+    {
+        std::swap(FBlock, Other.FBlock);
+        return *this;
+    }
+    // An array of its own holding Tokens.
+    TCSSValueTokens& operator=(TCSSTokens Tokens);
+    ~TCSSValueTokens() { Release(); }
+
+    const TCSSTokens& Array() const { return FBlock ? FBlock->Tokens : EmptyArray(); }
+    operator const TCSSTokens&() const { return Array(); }
+    // The array for a token sequence to walk: its colour reader keeps what
+    // a token's text means in the token.
+    TCSSTokens& Walk() const { return FBlock ? FBlock->Tokens : EmptyArray(); }
+    // The array to change: the declaration's own from now on.
+    TCSSTokens& Edit();
+    // No tokens any more (the array stays with its other holders).
+    void clear() noexcept { Release(); }
+    // Holds the same array as Other.
+    bool Shares(const TCSSValueTokens& Other) const { return FBlock == Other.FBlock; }
+
+    size_t size() const { return FBlock ? FBlock->Tokens.size() : 0; }
+    bool empty() const { return size() == 0; }
+    const TCSSToken& operator[](size_t I) const { return FBlock->Tokens[I]; }
+    const TCSSToken& front() const { return FBlock->Tokens.front(); }
+    const TCSSToken& back() const { return FBlock->Tokens.back(); }
+    TCSSTokens::const_iterator begin() const { return Array().begin(); }
+    TCSSTokens::const_iterator end() const { return Array().end(); }
+
+private:
+    struct TBlock {
+        QZ_POOLED_CLASS
+        std::atomic<uint32_t> Refs { 1 };
+        TCSSTokens Tokens;
+    };
+    static TCSSTokens& EmptyArray();
+    void Release() noexcept
+    {
+        if (FBlock && FBlock->Refs.fetch_sub(1, std::memory_order_acq_rel) == 1)
+            delete FBlock;
+        FBlock = nullptr;
+    }
+    TBlock* FBlock = nullptr;
+};
+
+// A name the registry does not give: on the heap, null when empty, so that
+// the declarations of registered names (nearly all) hold one pointer for it.
+class TCSSOwnName {
+public:
+    TCSSOwnName() = default;
+    TCSSOwnName(const TCSSOwnName& Other)
+        : F(Other.F ? new plat::String(*Other.F) : nullptr)
+    {
+    }
+    TCSSOwnName(TCSSOwnName&& Other) noexcept
+        : F(Other.F)
+    {
+        Other.F = nullptr;
+    }
+    TCSSOwnName& operator=(const TCSSOwnName& Other)
+    {
+        TCSSOwnName copy(Other);
+        std::swap(F, copy.F);
+        return *this;
+    }
+    TCSSOwnName& operator=(TCSSOwnName&& Other) noexcept
+    {
+        std::swap(F, Other.F);
+        return *this;
+    }
+    ~TCSSOwnName() { delete F; }
+
+    plat::StringView View() const { return F ? plat::StringView(*F) : plat::StringView(); }
+    size_t size() const { return F ? F->size() : 0; }
+    void Set(plat::String Text);
+    // The text, leaving the name empty.
+    plat::String Take();
+
+private:
+    plat::String* F = nullptr;
+};
 
 struct TCSSValue {
     // The property name, lower case: the registry record's own name for a
@@ -39,7 +151,7 @@ struct TCSSValue {
     {
         if (FRegistered)
             return *FRegistered;
-        return FTextDiffers ? plat::StringView(FOwn).substr(0, FOwn.size() / 2) : plat::StringView(FOwn);
+        return FTextDiffers ? FOwn.View().substr(0, FOwn.size() / 2) : FOwn.View();
     }
     // The property name as written (case kept); the same string as Name()
     // when they are equal.
@@ -47,7 +159,7 @@ struct TCSSValue {
     {
         if (!FTextDiffers)
             return Name();
-        return FRegistered ? plat::StringView(FOwn) : plat::StringView(FOwn).substr(FOwn.size() / 2);
+        return FRegistered ? FOwn.View() : FOwn.View().substr(FOwn.size() / 2);
     }
     // Written with the same name as V (case counts): registered names as
     // written compare by their record.
@@ -65,17 +177,32 @@ struct TCSSValue {
 
     // The registry record; the record "unknown" for names not registered.
     TCSSPropRec* Prop = nullptr;
-    // The value tokens, without blanks and comments; the first carries the
-    // compiled value: the number of a number property, the ARGB colour of a
-    // colour property, the keyword ordinal of a keyword property (or the
-    // marks 888 for "inherit" and 999 for an unknown keyword).
-    TCSSTokens Tokens;
+    // The value tokens, without blanks and comments.
+    TCSSValueTokens Tokens;
+    // The compiled value: the number of a number property (the first
+    // token's), the ARGB colour of a colour property, the keyword ordinal of
+    // a keyword property (or the marks 888 for "inherit" and 999 for an
+    // unknown keyword); else what the first token holds.
+    uint32_t Compiled() const { return FCompiled; }
+    float CompiledFloat() const { return std::bit_cast<float>(FCompiled); }
+    void SetCompiled(uint32_t Value) { FCompiled = Value; }
+
+private:
+    // Kept here, beside the flags, so that the record has no padding.
+    uint32_t FCompiled = 0;
+
+public:
     bool Important = false;
     // The name starts with "-" (custom or vendor-prefixed property).
     bool DashName = false;
     // The value is the keyword "inherit".
     bool IsInherit = false;
     TCSSApplier Applier = capNone;
+
+private:
+    bool FTextDiffers = false;
+
+public:
     // The value as a measure (length properties), and the one after "/".
     TMeasure Measure;
     TMeasure Measure2;
@@ -84,13 +211,14 @@ struct TCSSValue {
 
 private:
     friend bool CompileDeclaration(TCSSValue& V, TCSSSection* Section);
+    friend bool CompileDeclaration(TCSSValue& V, plat::String NameText, TCSSSection* Section);
+    friend bool CompileNamedDeclaration(TCSSValue& V, TCSSSection* Section, TCSSPropRec* Prop);
     // The registry record's name when Name() is registered.
     const plat::String* FRegistered = nullptr;
     // What the record does not give: the name of a property not registered,
     // then the written name where it differs (of the same length, since
     // only A-Z are lowered).
-    plat::String FOwn;
-    bool FTextDiffers = false;
+    TCSSOwnName FOwn;
 };
 
 using PCSSValue = TCSSValue*;

@@ -203,8 +203,19 @@ bool ConvertDeclarationLighttoDark(plat::StringView name, TCSSTokens& tokens)
 void TCSSStyleSheet::ConvertLighttoDark()
 {
     for (int i = 0; i < fSections.Count(); ++i)
-        for (TCSSValue& v : fSections[i]->Values)
-            ConvertDeclarationLighttoDark(v.Name(), v.Tokens);
+        for (TCSSValue& v : fSections[i]->Values) {
+            // Converted in a copy that holds the compiled colour in its
+            // first token, as the converter reads it; a declaration that
+            // changes gets the copy (its longhands keep theirs).
+            TCSSTokens tokens = v.Tokens;
+            if (tokens.empty())
+                continue;
+            tokens[0].SetColor(v.Compiled());
+            if (ConvertDeclarationLighttoDark(v.Name(), tokens)) {
+                v.SetCompiled(tokens[0].Color());
+                v.Tokens = std::move(tokens);
+            }
+        }
 }
 
 plat::String TCSSStyleSheet::LighttoDark(const plat::String& S)

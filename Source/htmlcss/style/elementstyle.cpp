@@ -25,7 +25,7 @@ constexpr uint32_t kZIndexLimit = 100000000;
 
 float Number(const TCSSValue& V)
 {
-    return V.Tokens.empty() ? 0.0f : V.Tokens[0].AsFloat();
+    return V.Tokens.empty() ? 0.0f : V.CompiledFloat();
 }
 
 bool IsFunction(const TCSSTokenSequence& TS, plat::StringView name)
@@ -73,7 +73,7 @@ TBaseElementStyle* TBaseElementStyle::ParentStyle() const
 
 bool TBaseElementStyle::InheritMark(const TCSSValue& V)
 {
-    return V.IsInherit || (!V.Tokens.empty() && V.Tokens[0].Color() == kCSSInheritMark);
+    return V.IsInherit || (!V.Tokens.empty() && V.Compiled() == kCSSInheritMark);
 }
 
 // ---------------------------------------------------------------------------
@@ -241,7 +241,7 @@ void TBaseElementStyle::ApplyValue(const TCSSValue& V, TCSSTokenSequence& TS)
     if (IsFunction(TS, u"var"))
         ResolveVariables(TS);
     const plat::String text = TS.Eof ? plat::String() : TS.T->Name;
-    const uint32_t value = V.Tokens[0].Color();
+    const uint32_t value = V.Compiled();
     const uint8_t ordinal = uint8_t(value & 0xFF);
     const bool inherit = InheritMark(V);
     TBaseElementStyle* parent = ParentStyle();
@@ -566,7 +566,7 @@ bool TBaseElementStyle::GetColorProp(int PropID, uint32_t& Res, bool AInherit, b
                         if (TS.ReadColor(c))
                             Res = c;
                     } else
-                        Res = first.Color();
+                        Res = E->Compiled();
                     return true;
                 }
                 AInherit = true;
@@ -738,7 +738,7 @@ void TBaseElementStyle::SaveLastProps()
             m.Parent = GetPropParent(*r.Prop);
             if (!E->Tokens.empty()) {
                 TCSSTokenSequence TS;
-                TS.Init(E->Tokens);
+                TS.Init(E->Tokens.Walk());
                 m.Decode(TS);
             }
             r.Value = std::bit_cast<uint32_t>(m.AsPixels());
@@ -749,7 +749,7 @@ void TBaseElementStyle::SaveLastProps()
         case cptColor:
         case cptEnum:
             if (!E->Tokens.empty())
-                r.Value = E->Tokens[0].Color();
+                r.Value = E->Compiled();
             break;
         case cptComplex:
         case cptString:
@@ -766,7 +766,7 @@ namespace {
 // The property's value differs from the snapshot record.
 bool ValueChanged(const TCSSValue& E, const TCSSPropValueRec& r)
 {
-    const uint32_t first = E.Tokens.empty() ? 0 : E.Tokens[0].Color();
+    const uint32_t first = E.Tokens.empty() ? 0 : E.Compiled();
     switch (E.Prop->PropType) {
     case cptLength: return !E.Measure.Calc && !SameSingle(E.Measure.FValue, r.Value2);
     case cptNumber: return !SameSingle(std::bit_cast<float>(first), std::bit_cast<float>(r.Value));

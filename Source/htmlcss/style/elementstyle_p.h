@@ -19,10 +19,10 @@ inline uint8_t IdOf(const TCSSValue& V)
     return V.Prop ? uint8_t(V.Prop->ID) : uint8_t(cspUnknown);
 }
 
-// The keyword ordinal compiled into the first value token.
+// The compiled keyword ordinal.
 inline uint8_t OrdinalOf(const TCSSValue& V)
 {
-    return V.Tokens.empty() ? 0 : uint8_t(V.Tokens[0].Color() & 0xFF);
+    return V.Tokens.empty() ? 0 : uint8_t(V.Compiled() & 0xFF);
 }
 
 // A measure copied from an entry: value, unit, flags and calc(); Style and
@@ -39,7 +39,7 @@ inline void CopyMeasure(TMeasure& M, const TMeasure& From)
 inline TCSSTokenSequence ValueCursor(const TCSSValue& V)
 {
     TCSSTokenSequence TS;
-    TS.Init(const_cast<TCSSTokens&>(V.Tokens));
+    TS.Init(V.Tokens.Walk());
     return TS;
 }
 

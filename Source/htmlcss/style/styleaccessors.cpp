@@ -1015,7 +1015,7 @@ uint32_t TBaseElementStyle::BorderSideColor(TBoxSide Side) const
             const TBaseElementStyle* parent = ParentStyle();
             return parent ? parent->BorderSideColor(Side) : c;
         }
-        return E->Tokens[0].Color();
+        return E->Compiled();
     }
     ShorthandColor(*E, c);
     return c;
@@ -1034,7 +1034,7 @@ uint32_t TBaseElementStyle::OutlineColor() const
         return c;
     if (IdOf(*E) == cspOutlineColor) {
         if (!InheritMark(*E))
-            return E->Tokens[0].Color();
+            return E->Compiled();
         const TBaseElementStyle* parent = ParentStyle();
         return parent ? parent->OutlineColor() : c;
     }
@@ -1073,7 +1073,7 @@ int TBaseElementStyle::TransitionDelay() const
     const PCSSValue E = Present(cspTransitionDelay) ? FindOwnProp(cspTransitionDelay) : nullptr;
     if (!E || E->Tokens.empty() || InheritMark(*E))
         return 0;
-    return CSSTimeMilliseconds(E->Tokens[0].AsFloat(), E->Tokens[0].MUnit);
+    return CSSTimeMilliseconds(E->CompiledFloat(), E->Tokens[0].MUnit);
 }
 
 int TBaseElementStyle::Page() const

@@ -126,8 +126,16 @@ void TElementBackground::Parse(TCSSTokenSequence& TS)
             m.SetIntPixels(int(numtext::RoundHalfEven(at.T->AsFloat())));
             return;
         }
-        if (vertical && at.T->Name == u"middle")
-            at.T->Name = u"center";
+        if (vertical && at.T->Name == u"middle") {
+            // Read as "center" from a copy: the tokens are the declaration's,
+            // shared with the rule's other holders, and stay as written.
+            TCSSToken center = *at.T;
+            center.Name = u"center";
+            TCSSTokenSequence copy;
+            copy.InitStore(TCSSTokens { std::move(center) });
+            m.Decode(copy);
+            return;
+        }
         m.Decode(at);
     };
     if (first >= 0)

@@ -345,7 +345,7 @@ float TFlow::CustomTabStop(const TQzLineBlock* LB, const TQzLineBlock* LastBox, 
     bool found = false;
     if (TabStops) {
         TCSSTokenSequence ts;
-        ts.Init(TabStops->Tokens);
+        ts.Init(TabStops->Tokens.Walk());
         for (; !ts.Eof; ts.Next()) {
             if (ts.T->CType == ctIdent) {
                 align = ts.T->Name;

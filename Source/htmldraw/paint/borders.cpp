@@ -441,7 +441,7 @@ void TElement::DrawOutline(const TQzDrawInfo& DI)
     float offset = 0;
     if (const PCSSValue E = s.Present(cspOutlineOffset) ? s.FindOwnProp(cspOutlineOffset) : nullptr;
         E && !E->Tokens.empty())
-        offset = E->Tokens[0].AsFloat();
+        offset = E->CompiledFloat();
     plat::TRectF R = Moved(BorderRect(), DI.CX, DI.CY);
     R = { R.Left - offset, R.Top - offset, R.Right + offset, R.Bottom + offset };
     pen->SetStyle(PenStyleOf(s.OutlineStyle()));

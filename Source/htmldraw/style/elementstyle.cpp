@@ -59,7 +59,7 @@ void TElementStyle::ResolveVariablesAt(TCSSTokenSequence& TS, int Depth)
         TCSSVariable* v = nullptr;
         if (name.size() > 2 && doc->Styles->Variables.TryGetValue(plat::StringView(name).substr(2), v)
             && !v->Tokens.empty()) {
-            TS.Init(v->Tokens);
+            TS.Init(v->Tokens.Walk());
             if (IsVarFunction(TS))
                 ResolveVariablesAt(TS, Depth + 1);
             return;
