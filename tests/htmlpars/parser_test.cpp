@@ -192,8 +192,9 @@ TEST(HtmlParserItems, NamesMetAgainAreTheirOwn)
         std::vector<std::string> tags;
         while (hp.NextItem()) {
             tags.push_back(Utf8(hp.Tag));
-            if (!hp.IsCloseTag) // a closing tag is found by its name
+            if (!hp.IsCloseTag) { // a closing tag is found by its name
                 EXPECT_EQ(hp.TagHash, detail::TagHashOf(hp.Tag)) << tags.back();
+            }
         }
         EXPECT_EQ(tags, c.Tags) << Utf8(c.Text);
         EXPECT_EQ(hp.TagList.Count(), c.Interned) << Utf8(c.Text);
