@@ -101,6 +101,8 @@ public:
         plat::String Tag;
         int32_t Hash = 0;
         uint32_t Bits = 0;
+        // The process's shared record of Tag; nil once those are all taken.
+        const TQzTagName* Record = nullptr;
     };
 
     // Tags that are no member names ("array", "object", "value").
@@ -150,6 +152,7 @@ private:
         e.Tag = std::move(Tag);
         e.Hash = Hash;
         e.Bits = uint32_t(uint8_t(t.Id)) | (uint32_t(t.Sets) << 8);
+        e.Record = detail::SharedTagName(e.Tag, Hash);
     }
 
     TSlot FSlots[kSlots];
@@ -218,7 +221,13 @@ private:
     static TQzXMLNode* NewChild(TQzXMLNode& Parent, const TTagCache::TEntry& Tag)
     {
         auto* child = new TQzXMLNode();
-        child->SetTag(Tag.Tag, Tag.Hash, Tag.Bits);
+        // A kept name's record comes from its entry, which this thread
+        // touched lately, not from the shared table, which the building
+        // of a large tree has pushed out of the processor's caches.
+        if (Tag.Record)
+            child->SetSharedTag(Tag.Record);
+        else
+            child->SetTag(Tag.Tag, Tag.Hash, Tag.Bits);
         child->TagType = THTMLTokenType::htIdent;
         Parent.AddNode(child);
         return child;

@@ -79,6 +79,14 @@ void TQzNode::SetTag(const plat::String& ATag, int32_t AHash, uint32_t)
     UseTag(ATag, AHash);
 }
 
+void TQzNode::SetSharedTag(const TQzTagName* ATag)
+{
+    if (FOwnsTag)
+        delete FTag;
+    FTag = ATag;
+    FOwnsTag = false;
+}
+
 void TQzNode::UseTag(plat::StringView ATag, int32_t AHash)
 {
     if (FTag->Hash == AHash && FTag->Name == ATag)

@@ -58,6 +58,10 @@ public:
     // The same with the tag's TagBits known too (a caller that makes many
     // nodes of one tag looks it up once).
     void SetTag(const plat::String& ATag, int32_t AHash, uint32_t ATagBits);
+    // The same with the record the process shares for the tag (from
+    // detail::SharedTagName, never one of a node's own): a builder that
+    // keeps the records of its names looks nothing up per node.
+    void SetSharedTag(const TQzTagName* ATag);
     int32_t TagHash() const { return FTag->Hash; }
     // The tag's entry in the markup unit's tag table (its id and the tag
     // sets it belongs to, htmlpars/tagsets.h), kept with the tag.
