@@ -18,6 +18,7 @@
 #include "htmlcss/parse/csstoken.h"
 #include "platform/object.h"
 #include "platform/ustring.h"
+#include "qzutils/blockpool.h"
 #include "qzutils/objectlist.h"
 
 namespace qz {
@@ -173,8 +174,9 @@ private:
 // text.
 class TCSSSelectors : public TQzObjectListOf<TCSSSelector> {
 public:
+    // The array comes from the block pool, as the rules and selectors do.
     explicit TCSSSelectors(bool AOwnsObjects = true)
-        : TQzObjectListOf<TCSSSelector>(AOwnsObjects)
+        : TQzObjectListOf<TCSSSelector>(AOwnsObjects, TBlockPool::Resource())
     {
     }
 
