@@ -169,9 +169,8 @@ private:
     bool FStateFree = false;
 };
 
-// A rule's selector list (owning) or a bucket of the style maps (not
-// owning), with the bucket's key and the source range of a rule's selector
-// text.
+// A rule's selector list (owning, unless the rule was made so), with the
+// source range of the selector text.
 class TCSSSelectors : public TQzObjectListOf<TCSSSelector> {
 public:
     // The array comes from the block pool, as the rules and selectors do.
@@ -180,7 +179,6 @@ public:
     {
     }
 
-    plat::String Key;
     int32_t StartPos = 0;
     int32_t EndPos = 0;
 };
