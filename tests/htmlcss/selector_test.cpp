@@ -157,7 +157,7 @@ TEST(Selector, NthArguments)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(plat::StringToUTF8(c.Selector));
-        EXPECT_EQ(MakeSelector(c.Selector)->Nth, c.Nth);
+        EXPECT_EQ(MakeSelector(c.Selector)->Nth(), c.Nth);
     }
 }
 
@@ -166,7 +166,7 @@ TEST(Selector, ClassesAreTrimmedLowerCasedAndHashed)
     TCSSSelector s;
     s.AddClass(u" Note ");
     ASSERT_EQ(s.Classes.size(), 1u);
-    EXPECT_EQ(s.Classes[0].s, u"note");
+    EXPECT_EQ(s.Classes[0].s.View(), u"note");
     EXPECT_EQ(s.Classes[0].hash, RSHash(u"note"));
 }
 
@@ -186,26 +186,26 @@ TEST(Selector, CompileParsesTheConditions)
     for (const auto& c : cases) {
         SCOPED_TRACE(plat::StringToUTF8(c.AttrText));
         TCSSSelector s;
-        s.AttrText = c.AttrText;
+        s.EditAttrText() = c.AttrText;
         s.Compile();
-        ASSERT_EQ(s.Conditions.size(), 1u);
-        EXPECT_EQ(plat::StringToUTF8(s.Conditions[0].Name), c.Name);
-        EXPECT_EQ(plat::StringToUTF8(s.Conditions[0].Value), c.Value);
-        EXPECT_EQ(s.Conditions[0].Operator, c.Operator);
+        ASSERT_EQ(s.Conditions().size(), 1u);
+        EXPECT_EQ(plat::StringToUTF8(s.Conditions()[0].Name), c.Name);
+        EXPECT_EQ(plat::StringToUTF8(s.Conditions()[0].Value), c.Value);
+        EXPECT_EQ(s.Conditions()[0].Operator, c.Operator);
     }
 
     // Pieces between separators; compiling again does not add to them; the
     // compounds to the left and the negations are compiled too.
     auto s = MakeSelector(u"[p][q=1] [r]:not([s])");
     s->Compile();
-    ASSERT_EQ(s->Conditions.size(), 1u);
-    EXPECT_EQ(s->Conditions[0].Name, u"r");
-    ASSERT_EQ(s->Nots.size(), 1u);
-    ASSERT_EQ(s->Nots[0]->Conditions.size(), 1u);
-    EXPECT_EQ(s->Nots[0]->Conditions[0].Name, u"s");
+    ASSERT_EQ(s->Conditions().size(), 1u);
+    EXPECT_EQ(s->Conditions()[0].Name, u"r");
+    ASSERT_EQ(s->Nots().size(), 1u);
+    ASSERT_EQ(s->Nots()[0]->Conditions().size(), 1u);
+    EXPECT_EQ(s->Nots()[0]->Conditions()[0].Name, u"s");
     ASSERT_TRUE(s->Left);
-    ASSERT_EQ(s->Left->Conditions.size(), 2u);
-    EXPECT_EQ(s->Left->Conditions[1].Value, u"1");
+    ASSERT_EQ(s->Left->Conditions().size(), 2u);
+    EXPECT_EQ(s->Left->Conditions()[1].Value, u"1");
 }
 
 } // namespace

@@ -12,8 +12,8 @@ namespace {
 // A selector that matches every element: "*" with nothing else.
 bool IsBareUniversal(const TCSSSelector& S)
 {
-    return S.Universal && !S.Left && S.ID.empty() && S.Classes.empty() && S.AttrText.empty() && S.PseudoClasses.Empty()
-        && S.Nots.empty();
+    return S.Universal && !S.Left && S.ID.empty() && S.Classes.empty() && S.AttrText().empty()
+        && S.PseudoClasses.Empty() && S.Nots().empty();
 }
 
 bool HasStatePseudo(const TCSSSelector& S)
@@ -212,8 +212,8 @@ template <class F> void TCSSStyleMap::ForEachCompound(F&& f) const
 void TCSSStyleMap::GetAllClasses(plat::TStringList& List) const
 {
     ForEachCompound([&List](const TCSSSelector& s) {
-        for (const TCSSClassRec& c : s.Classes)
-            AddOnce(List, c.s);
+        for (const TCSSSelectorClass& c : s.Classes)
+            AddOnce(List, plat::String(c.s));
     });
 }
 
@@ -221,7 +221,7 @@ void TCSSStyleMap::GetAllIds(plat::TStringList& List) const
 {
     ForEachCompound([&List](const TCSSSelector& s) {
         if (!s.ID.empty())
-            AddOnce(List, s.ID);
+            AddOnce(List, plat::String(s.ID));
     });
 }
 
@@ -268,8 +268,8 @@ void TCSSStyleMaps::Add(TCSSSelector* S, const TQzObjectList* MergeRules)
         Made(IdMap).Add(S->ID, S, false);
     else if (!S->Classes.empty())
         Made(ClassMap).Add(S->Classes.front().hash, S->Classes.front().s, S, false);
-    else if (!S->AttrText.empty())
-        Made(AttrMap).Add(plat::LowerCase(S->AttrText), S, false);
+    else if (!S->AttrText().empty())
+        Made(AttrMap).Add(plat::LowerCase(S->AttrText()), S, false);
     else if (HasStatePseudo(*S))
         Made(PseudoMap, true).Add(plat::String(), S, false, S->FirstPseudo);
 }

@@ -248,7 +248,7 @@ void TCSSStyleSheet::ParseValues(const plat::String& S, int32_t SetWeight)
     std::unique_ptr<TCSSSection> rule = std::move(parser.Section);
     rule->Compile();
     auto* s = new TCSSSelector();
-    s->Tag = plat::String(1, u'*');
+    s->Tag = u"*";
     s->Universal = true;
     s->Compile();
     s->Weight = SetWeight == -1 ? 0 : uint32_t(SetWeight);
