@@ -93,21 +93,15 @@ TCSSSelector::~TCSSSelector()
         next = std::move(next->Left);
 }
 
-const plat::String& TCSSSelector::NoText()
+const TCSSSelector::TConditions& TCSSSelector::NoConditions()
 {
-    static const plat::String none;
+    static const TConditions none;
     return none;
 }
 
-const std::vector<TCSSCondition>& TCSSSelector::NoConditions()
+const TCSSSelector::TNegations& TCSSSelector::NoNots()
 {
-    static const std::vector<TCSSCondition> none;
-    return none;
-}
-
-const std::vector<std::unique_ptr<TCSSSelector>>& TCSSSelector::NoNots()
-{
-    static const std::vector<std::unique_ptr<TCSSSelector>> none;
+    static const TNegations none;
     return none;
 }
 
@@ -161,7 +155,7 @@ void TCSSSelector::AddPseudoClass(plat::StringView Name, const TCSSToken* Argume
 
 namespace {
 
-void ParseConditions(plat::StringView Text, std::vector<TCSSCondition>& Out)
+void ParseConditions(plat::StringView Text, TCSSSelector::TConditions& Out)
 {
     Out.clear();
     if (Text.empty())

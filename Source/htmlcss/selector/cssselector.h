@@ -198,17 +198,22 @@ public:
     // Tag is "*".
     bool Universal = false;
 
-    // What few compounds have, in a block made on first use.
+    // The texts and arrays of what few compounds have, kept in a block made
+    // on first use; they come from the pool too.
+    using TPoolText = std::basic_string<char16_t, std::char_traits<char16_t>, TPoolAllocator<char16_t>>;
+    using TConditions = std::vector<TCSSCondition, TPoolAllocator<TCSSCondition>>;
+    using TNegations = std::vector<std::unique_ptr<TCSSSelector>, TPoolAllocator<std::unique_ptr<TCSSSelector>>>;
+
     // The attribute conditions as read, separated by CSSConditionSeparator.
-    const plat::String& AttrText() const { return FRare ? FRare->AttrText : NoText(); }
-    plat::String& EditAttrText() { return Rare().AttrText; }
+    plat::StringView AttrText() const { return FRare ? plat::StringView(FRare->AttrText) : plat::StringView(); }
+    TPoolText& EditAttrText() { return Rare().AttrText; }
     // AttrText parsed by Compile.
-    const std::vector<TCSSCondition>& Conditions() const { return FRare ? FRare->Conditions : NoConditions(); }
+    const TConditions& Conditions() const { return FRare ? FRare->Conditions : NoConditions(); }
     // The argument of :nth-child / :nth-of-type: -1 odd, -2 even, else the
     // position (0 and below match nothing).
     int32_t Nth() const { return FRare ? FRare->Nth : 0; }
     // The compounds of ":not(...)"; each is tested alone (its Left unused).
-    const std::vector<std::unique_ptr<TCSSSelector>>& Nots() const { return FRare ? FRare->Nots : NoNots(); }
+    const TNegations& Nots() const { return FRare ? FRare->Nots : NoNots(); }
     void AddNot(std::unique_ptr<TCSSSelector> N) { Rare().Nots.push_back(std::move(N)); }
 
     // Appends a class: `Name` trimmed and lower-cased, with its RSHash.
@@ -249,9 +254,9 @@ private:
 
     struct TRare {
         QZ_POOLED_CLASS
-        plat::String AttrText;
-        std::vector<TCSSCondition> Conditions;
-        std::vector<std::unique_ptr<TCSSSelector>> Nots;
+        TPoolText AttrText;
+        TConditions Conditions;
+        TNegations Nots;
         int32_t Nth = 0;
     };
     TRare& Rare()
@@ -260,9 +265,8 @@ private:
             FRare = std::make_unique<TRare>();
         return *FRare;
     }
-    static const plat::String& NoText();
-    static const std::vector<TCSSCondition>& NoConditions();
-    static const std::vector<std::unique_ptr<TCSSSelector>>& NoNots();
+    static const TConditions& NoConditions();
+    static const TNegations& NoNots();
 
     void CompileCompound();
     // A compound matches a candidate: its test and none of its negations.

@@ -85,7 +85,7 @@ private:
 
     // Appends the texts of the tokens up to `Close` to `out`; `Close` is
     // read too.
-    void AppendTextUpTo(TCSSTokenType Close, plat::String& out)
+    void AppendTextUpTo(TCSSTokenType Close, TCSSSelector::TPoolText& out)
     {
         while (FAt < FTokens.size() && FTokens[FAt].CType != Close)
             out += FTokens[FAt++].Name;
