@@ -210,8 +210,6 @@ void TCSSSelector::CompileCompound()
     const bool states = pseudo && !PseudoClasses.Contains(pcNthChild) && !PseudoClasses.Contains(pcNthOfType);
 
     FTest = &TCSSSelector::TestGeneral;
-    // Without pseudo-classes no test reads the states.
-    FStateFree = !pseudo;
     if (!pseudo) {
         if (!tag && !id && !classes && !attrs)
             FTest = &TCSSSelector::TestTrue;

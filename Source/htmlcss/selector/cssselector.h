@@ -175,6 +175,9 @@ public:
     TCSSSelector(const TCSSSelector&) = delete;
     TCSSSelector& operator=(const TCSSSelector&) = delete;
 
+    // First, so that it takes the room the base class leaves after its
+    // handle slot: a compound is 136 bytes.
+    TCSSPseudo PseudoClasses;
     std::unique_ptr<TCSSSelector> Left;
     // The rule the selector belongs to; not owned.
     TCSSSection* Section = nullptr;
@@ -183,7 +186,6 @@ public:
     // As written.
     TCSSSelectorText ID;
     TCSSSelectorClasses Classes;
-    TCSSPseudo PseudoClasses;
     // Set by the style sheet.
     uint32_t Weight = 0;
     uint32_t Order = 0;
@@ -312,10 +314,8 @@ private:
 
     std::unique_ptr<TRare> FRare;
     TTestFunc FTest = &TCSSSelector::TestGeneral;
-    // The compound has no pseudo-class, so matching need not ask the element
-    // for its states unless a negation does.
-    bool FStateFree = false;
 };
+static_assert(sizeof(TCSSSelector) <= 136, "a compound fits a pool block of 144 bytes");
 
 // A rule's selector list (owning, unless the rule was made so), with the
 // source range of the selector text.

@@ -130,7 +130,9 @@ bool TCSSSelector::NegationPasses(const TCSSMatchNode& Node, TCSSPseudo State) c
 
 bool TCSSSelector::MatchCompound(const TCSSMatchNode& Node, TCSSPseudo Pseudo) const
 {
-    if (FStateFree && (!FRare || FRare->Nots.empty()))
+    // Without pseudo-classes no test reads the states, so the element need
+    // not be asked for them unless a negation is.
+    if (PseudoClasses.Empty() && (!FRare || FRare->Nots.empty()))
         return Test(Node, Pseudo);
     const TCSSPseudo state = Node.CurrentPC() + Pseudo;
     return Test(Node, state) && !NegationPasses(Node, state);
