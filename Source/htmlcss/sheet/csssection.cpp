@@ -269,24 +269,31 @@ void TCSSValue::SetName(plat::StringView name, const TCSSPropRec* registered)
 
 bool CompileDeclaration(TCSSValue& V, TCSSSection* Section)
 {
-    // A declaration holding its written name alone gives it up.
-    plat::String text = !V.FRegistered && !V.FTextDiffers ? V.FOwn.Take() : plat::String(V.NameText());
-    return CompileDeclaration(V, std::move(text), Section);
+    // A declaration holding its written name alone is compiled from it
+    // where it stands (and keeps it when that is the name).
+    if (!V.FRegistered && !V.FTextDiffers)
+        return CompileDeclaration(V, V.FOwn.View(), Section);
+    const plat::String text(V.NameText());
+    return CompileDeclaration(V, plat::StringView(text), Section);
 }
 
-bool CompileDeclaration(TCSSValue& V, plat::String text, TCSSSection* Section)
+bool CompileDeclaration(TCSSValue& V, plat::StringView text, TCSSSection* Section)
 {
     // Names are nearly always written in lower case: looked up as they
     // stand, without a lower-case copy.
     const bool upper = std::any_of(text.begin(), text.end(), [](char16_t c) { return c >= u'A' && c <= u'Z'; });
     plat::String lowered = upper ? plat::LowerCaseASCII(text) : plat::String();
-    TCSSPropRec* prop = FindCSSProp(upper ? lowered : text);
+    TCSSPropRec* prop = FindCSSProp(upper ? plat::StringView(lowered) : text);
     V.FRegistered = prop ? &prop->Name : nullptr;
     V.FTextDiffers = upper;
+    // `text` may be the declaration's own name: every copy of it is made
+    // before the name is set.
     if (prop)
-        V.FOwn.Set(upper ? std::move(text) : plat::String());
-    else
-        V.FOwn.Set(upper ? lowered + text : std::move(text));
+        V.FOwn.Set(upper ? plat::String(text) : plat::String());
+    else if (upper)
+        V.FOwn.Set(std::move(lowered.append(text)));
+    else if (text.data() != V.FOwn.View().data())
+        V.FOwn.Set(plat::String(text));
     return CompileNamedDeclaration(V, Section, prop);
 }
 
@@ -296,7 +303,7 @@ bool CompileNamedDeclaration(TCSSValue& V, TCSSSection* Section, TCSSPropRec* Pr
     // the array.
     for (TCSSToken& t : V.Tokens.Walk())
         if (t.CType == ctHash && t.Color() == 0) {
-            const uint32_t c = HTMLColorToARGB(u"#" + t.Name);
+            const uint32_t c = HashColorToARGB(t.Name);
             if (c != ARGBInvalid)
                 t.SetColor(c);
         }
@@ -375,7 +382,10 @@ plat::String CSSValueAsString(const TCSSValue& V)
         case ctClosePar:
         case ctOpenBr:
         case ctCloseBr: s += t.Name; break;
-        case ctHash: s += u" #" + t.Name; break;
+        case ctHash:
+            s += u" #";
+            s += t.Name;
+            break;
         case ctURI:
             // Apart from the token before, as any word: «#fff url(a)» must
             // not read back as the hash "fffurl".
@@ -383,7 +393,7 @@ plat::String CSSValueAsString(const TCSSValue& V)
                 s += u' ';
             // A quoted address is read back without escapes.
             s += u"url(";
-            AppendQuoted(s, t.Name, t.Name.find(u'\'') == plat::String::npos ? u'\'' : u'"', false);
+            AppendQuoted(s, t.Name, t.Name.View().find(u'\'') == plat::StringView::npos ? u'\'' : u'"', false);
             s += u')';
             break;
         case ctSpace: s += u' '; break;
@@ -413,7 +423,7 @@ uint32_t CSSValueHash(const TCSSValue& V)
     // A single token still hashes to its CRC.
     uint32_t h = 0;
     for (const TCSSToken& t : V.Tokens)
-        h = std::rotl(h, 1) ^ StrCRC32(t.Name.c_str());
+        h = std::rotl(h, 1) ^ StrCRC32(t.Name.data(), t.Name.size());
     return h;
 }
 

@@ -96,7 +96,7 @@ public:
         TCSSValue& v = Start(name, prop);
         TCSSTokens tokens(1);
         tokens[0].CType = ctIdent;
-        tokens[0].Name = plat::String(word);
+        tokens[0].Name = word;
         v.Tokens = std::move(tokens);
         Finish(prop);
     }

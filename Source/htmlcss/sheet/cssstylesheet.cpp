@@ -33,7 +33,7 @@ const TCSSValue* FindValue(const TCSSSection& Section, plat::StringView Name)
 
 plat::String FirstTokenText(const TCSSValue* V)
 {
-    return V && !V->Tokens.empty() ? V->Tokens.front().Name : plat::String();
+    return V && !V->Tokens.empty() ? V->Tokens.front().Name.Str() : plat::String();
 }
 
 // Adds the compiled declarations of the selectors of Bucket that match E.
@@ -232,7 +232,7 @@ void TCSSStyleSheet::Parse(const plat::String& S, int32_t SetWeight, bool Custom
         throw;
     }
     for (const TCSSImport& import : parser.Imports)
-        Imports().Add(URL.empty() ? import.Token.Name : CombineURL(URL, import.Token.Name));
+        Imports().Add(URL.empty() ? import.Token.Name.Str() : CombineURL(URL, import.Token.Name));
     TakeMediaSets(parser);
 }
 

@@ -211,7 +211,7 @@ public:
 
 private:
     friend bool CompileDeclaration(TCSSValue& V, TCSSSection* Section);
-    friend bool CompileDeclaration(TCSSValue& V, plat::String NameText, TCSSSection* Section);
+    friend bool CompileDeclaration(TCSSValue& V, plat::StringView NameText, TCSSSection* Section);
     friend bool CompileNamedDeclaration(TCSSValue& V, TCSSSection* Section, TCSSPropRec* Prop);
     // The registry record's name when Name() is registered.
     const plat::String* FRegistered = nullptr;
