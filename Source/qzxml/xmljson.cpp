@@ -15,7 +15,7 @@
 // names are written through EncodeXMLName, so the document stays
 // well-formed (and the names can be read back with DecodeXMLName).
 //
-// The texts of the parser's tokens are moved into the tree, not copied. The
+// The values of the parser's tokens are moved into the tree, not copied. The
 // scalar members of an object wait on a stack until the object ends, and
 // then go into its attribute list in name order at once (a repeated name
 // keeps its last value), rather than each being sorted in on arrival.
@@ -204,9 +204,9 @@ public:
         // Built in place: each text is moved once here and once into the list.
         TQzAttribute& a = FPending.emplace_back();
         if (NeedsNoEncoding(*Name))
-            TakeTextInto(a.Name, *Name);
+            a.Name.Assign(*Name);
         else
-            a.Name = EncodeXMLName(*Name);
+            a.Name.Assign(EncodeXMLName(*Name));
         TakeTextInto(a.Value, Token.Text);
     }
 
@@ -248,8 +248,8 @@ private:
         if (!Shape.Attrs || size_t(Shape.Attrs->Count()) != n)
             return false;
         for (size_t k = 0; k < n; ++k) {
-            const plat::String& name = FPending[First + Shape.Order[k]].Name;
-            const plat::String& sorted = Shape.Attrs->GetName(int(k));
+            const plat::StringView name = FPending[First + Shape.Order[k]].Name;
+            const plat::StringView sorted = Shape.Attrs->GetName(int(k));
             if (name.size() != sorted.size() || !std::equal(name.begin(), name.end(), sorted.begin()))
                 return false;
         }
@@ -294,9 +294,9 @@ private:
     {
         FOrder.resize(n);
         for (size_t i = 0; i < n; ++i) {
-            const plat::String& name = FPending[First + i].Name;
+            const plat::StringView name = FPending[First + i].Name;
             size_t j = i;
-            for (; j > 0 && name < FPending[First + FOrder[j - 1]].Name; --j)
+            for (; j > 0 && name < FPending[First + FOrder[j - 1]].Name.View(); --j)
                 FOrder[j] = FOrder[j - 1];
             FOrder[j] = uint32_t(i);
         }

@@ -100,7 +100,7 @@ TEST(XMLFromJSON, MemberNamesBecomeXMLNames)
 
     std::vector<String> names;
     for (int i = 0; i < n->Attributes()->Count(); ++i)
-        names.push_back(n->Attributes()->GetName(i));
+        names.push_back(String(n->Attributes()->GetName(i)));
     for (int i = 0; i < n->Count(); ++i)
         names.push_back(n->GetNode(i)->Tag());
     std::vector<String> decoded;
