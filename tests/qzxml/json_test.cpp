@@ -210,8 +210,9 @@ TEST(XMLFromJSON, ScalarMemberNamesKeepTheirText)
         ASSERT_NE(a, nullptr);
         std::map<String, String> got;
         for (int k = 0; k < a->Count(); ++k) {
-            if (k > 0)
+            if (k > 0) {
                 EXPECT_LT(String(a->GetName(k - 1)), String(a->GetName(k))) << i;
+            }
             got[String(a->GetName(k))] = a->GetValue(k);
         }
         EXPECT_EQ(got, expected[size_t(i)]) << i;
