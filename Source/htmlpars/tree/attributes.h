@@ -11,6 +11,7 @@
 // find the first of them.
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -65,10 +66,17 @@ public:
     // S may be this name's own text.
     void Assign(plat::StringView S)
     {
-        const TQzAttrName copy(S);
+        if (Holds(S.data())) {
+            const TQzAttrName copy(S);
+            Release();
+            F = copy.F;
+            const_cast<TQzAttrName&>(copy).Clear();
+            return;
+        }
+        // Made in place: a copy made aside and then moved in would be
+        // read back in larger pieces than it was written, right after.
         Release();
-        F = copy.F;
-        const_cast<TQzAttrName&>(copy).Clear();
+        Init(S);
     }
     // Holds Kept itself, not a copy: it must stay unchanged as long as the
     // name may be read (the text of a shared tag record, which the process
@@ -116,6 +124,11 @@ private:
     };
 
     void Clear() { F.Small.Kind = kSmall, F.Small.Size = 0; }
+    bool Holds(const char16_t* P) const
+    {
+        const plat::StringView own = View();
+        return std::less_equal<>()(own.data(), P) && std::less<>()(P, own.data() + own.size());
+    }
     void Init(plat::StringView S);
     // A shared text stays shared.
     void CopyFrom(const TQzAttrName& Other)
