@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <cstring>
 #include <memory>
+#include <span>
 #include <vector>
 
 #include "htmlpars/json/jsonparser.h"
@@ -201,6 +202,13 @@ private:
                                                                    : plat::StringView(Slot.Tag->Name);
     }
 
+    // Bytes compared at once, not code unit by code unit as the string
+    // view's compare does.
+    static bool Same(plat::StringView A, plat::StringView B)
+    {
+        return A.size() == B.size() && std::memcmp(A.data(), B.data(), A.size() * sizeof(char16_t)) == 0;
+    }
+
     // The slot of the name (kept or seen once with its key), else the
     // free slot where it would go; nil when the cache is full.
     TSlot* Lookup(plat::StringView Name, uint32_t Key)
@@ -210,7 +218,7 @@ private:
         const size_t mask = FSlots.size() - 1;
         for (size_t i = Key & mask;; i = (i + 1) & mask) {
             TSlot& s = FSlots[i];
-            if (s.Key == Key && (!s.Tag || WrittenName(s) == Name))
+            if (s.Key == Key && (!s.Tag || Same(WrittenName(s), Name)))
                 return &s;
             if (!s.Key)
                 return FUsed < FSlots.size() / 4 * 3 ? &s : nullptr;
@@ -275,6 +283,12 @@ public:
         // Numbers become text as written.
         NumberValues = false;
     }
+    // After an error, the nodes that no parent took yet.
+    ~TXMLFromJSON() override
+    {
+        for (TQzNode* n : FKids)
+            delete n;
+    }
 
     void StartContainer(bool IsArray, const plat::String* Name) override
     {
@@ -284,10 +298,10 @@ public:
             if (n->Tag().empty())
                 n->SetTag(IsArray ? u"array" : u"object");
         } else {
-            n = NewChild(*FOpen.back().Node, Name ? FNames.ContainerTag(*Name) : IsArray ? FArrayTag : FObjectTag);
+            n = NewChild(Name ? FNames.ContainerTag(*Name) : IsArray ? FArrayTag : FObjectTag);
         }
         n->IsArray = IsArray;
-        FOpen.push_back({ n, FPending.size() });
+        FOpen.push_back({ n, FPending.size(), FKids.size() });
     }
 
     void EndContainer() override
@@ -296,6 +310,10 @@ public:
         FOpen.pop_back();
         if (FPending.size() > open.FirstPending)
             SetAttributes(*open.Node, open.FirstPending);
+        if (FKids.size() > open.FirstKid) {
+            open.Node->AdoptNodes(std::span<TQzNode* const>(FKids).subspan(open.FirstKid));
+            FKids.resize(open.FirstKid);
+        }
     }
 
     void Scalar(TQzJSONToken& Token, plat::String* Name) override
@@ -304,9 +322,8 @@ public:
             FRoot.SetValue(Token.Text);
             return;
         }
-        TQzXMLNode* n = FOpen.back().Node;
         if (!Name) {
-            NewChild(*n, FValueTag)->SetContent(TakeText(Token.Text));
+            NewChild(FValueTag)->SetContent(TakeText(Token.Text));
             return;
         }
         // Built in place: the value is moved once here and once into the
@@ -320,13 +337,17 @@ private:
     struct TOpen {
         TQzXMLNode* Node;
         size_t FirstPending;
+        size_t FirstKid;
     };
 
     // What TQzXMLNode::Add does for one step, for the tree this builder
-    // makes: every node of it is a TQzXMLNode.
-    static TQzXMLNode* NewChild(TQzXMLNode& Parent, TTagRef Tag)
+    // makes (every node of it is a TQzXMLNode), but the parent takes its
+    // children at its end, all at once.
+    TQzXMLNode* NewChild(TTagRef Tag)
     {
-        auto* child = new TQzXMLNode();
+        // Default-initialised: every member has its initialiser, and
+        // value-initialising would clear the whole block first.
+        auto* child = new TQzXMLNode;
         // A kept name's record comes from the cache, not from the shared
         // table, which the building of a large tree has pushed out of the
         // processor's caches.
@@ -335,7 +356,7 @@ private:
         else
             child->SetTag(Tag.Tag->Name, Tag.Tag->Hash, Tag.Tag->Bits);
         child->TagType = THTMLTokenType::htIdent;
-        Parent.AddNode(child);
+        FKids.push_back(child);
         return child;
     }
 
@@ -418,6 +439,8 @@ private:
     const TTagRef FObjectTag = MakeTag(u"object", FOwnObject);
     const TTagRef FValueTag = MakeTag(u"value", FOwnValue);
     std::vector<TOpen> FOpen;
+    // The children of the open containers, innermost last.
+    std::vector<TQzNode*> FKids;
     // The scalar members of the open objects, innermost last.
     std::vector<TQzAttribute> FPending;
     std::vector<uint32_t> FOrder;
