@@ -91,6 +91,28 @@ inline void TakeTextInto(plat::String& To, plat::String& Text)
         To.assign(Text);
 }
 
+// Four code units compared at once, inline: member names are short,
+// and the string view's compare goes unit by unit, memcmp through a call.
+inline bool Same(plat::StringView A, plat::StringView B)
+{
+    const size_t n = A.size();
+    if (n != B.size())
+        return false;
+    const char16_t *a = A.data(), *b = B.data();
+    size_t i = 0;
+    for (; i + 4 <= n; i += 4) {
+        uint64_t x, y;
+        std::memcpy(&x, a + i, 8);
+        std::memcpy(&y, b + i, 8);
+        if (x != y)
+            return false;
+    }
+    for (; i < n; ++i)
+        if (a[i] != b[i])
+            return false;
+    return true;
+}
+
 // A tag for the nodes and attributes of one name: the process's shared
 // record, or (once those are all taken) one the import keeps, which the
 // tree copies.
@@ -202,12 +224,6 @@ private:
                                                                    : plat::StringView(Slot.Tag->Name);
     }
 
-    // Bytes compared at once, not code unit by code unit as the string
-    // view's compare does.
-    static bool Same(plat::StringView A, plat::StringView B)
-    {
-        return A.size() == B.size() && std::memcmp(A.data(), B.data(), A.size() * sizeof(char16_t)) == 0;
-    }
 
     // The slot of the name (kept or seen once with its key), else the
     // free slot where it would go; nil when the cache is full.
@@ -378,8 +394,7 @@ private:
             const plat::StringView name = FPending[First + Shape.Order[k]].Name;
             const plat::StringView sorted = Shape.Attrs->GetName(int(k));
             // Shared names are one text.
-            if (name.size() != sorted.size()
-                || (name.data() != sorted.data() && !std::equal(name.begin(), name.end(), sorted.begin())))
+            if (name.data() != sorted.data() ? !Same(name, sorted) : name.size() != sorted.size())
                 return false;
         }
         return true;
