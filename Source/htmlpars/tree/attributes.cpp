@@ -156,12 +156,12 @@ void TQzAttributes::Add(plat::String AttrName, plat::String AttrValue)
     entry.Value = std::move(AttrValue);
 }
 
-void TQzAttributes::Add(const TQzAttrName& AttrName, plat::String AttrValue)
+void TQzAttributes::Add(TQzAttrName AttrName, plat::String AttrValue)
 {
     TQzAttribute& entry = OpenAt(AddIndex(AttrName));
-    entry.Name = AttrName;
     if (!FCaseSensitive && HasUpperASCII(AttrName))
-        entry.Name.LowerASCII();
+        AttrName.LowerASCII();
+    entry.Name = std::move(AttrName);
     entry.Value = std::move(AttrValue);
 }
 

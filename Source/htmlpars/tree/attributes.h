@@ -184,7 +184,7 @@ public:
     void Add(plat::String AttrName, plat::String AttrValue);
     // The same for a name as a list holds it (a copied list's): a shared
     // text stays shared.
-    void Add(const TQzAttrName& AttrName, plat::String AttrValue);
+    void Add(TQzAttrName AttrName, plat::String AttrValue);
     // Inserts a new entry in its sorted place unless one of that name is
     // there already (False then, nothing changed): one search. The texts
     // are copied once, into a spare entry's storage where there is one.
