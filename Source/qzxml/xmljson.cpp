@@ -19,9 +19,10 @@
 // well-formed (and the names can be read back with DecodeXMLName).
 //
 // The values of the parser's tokens are moved into the tree, not copied;
-// member names are encoded once per document and shared. The scalar members of an object wait on a stack until the object ends, and
-// then go into its attribute list in name order at once (a repeated name
-// keeps its last value), rather than each being sorted in on arrival.
+// member names are encoded once per document and shared. The scalar
+// members of an object wait on a stack until the object ends, and then go
+// into its attribute list in name order at once (a repeated name keeps its
+// last value), rather than each being sorted in on arrival.
 
 namespace qz {
 
@@ -148,8 +149,7 @@ public:
         TSlot* slot = Lookup(Name, key);
         if (slot && slot->Tag)
             return Ref(*slot);
-        const TTagRef t = Make(Name, slot, key);
-        return t;
+        return Make(Name, slot, key);
     }
 
     // Sets an attribute's name for a scalar member.
@@ -157,13 +157,11 @@ public:
     {
         const uint32_t key = KeyOf(Name);
         TSlot* slot = Lookup(Name, key);
-        if (!slot) {
-            To.Assign(NeedsNoEncoding(Name) ? plat::StringView(Name) : plat::StringView(EncodeXMLName(Name)));
-            return;
-        }
-        if (!slot->Tag && slot->Key != key) {
-            // First seen: only its key is kept.
-            Claim(*slot, key);
+        if (!slot || (!slot->Tag && slot->Key != key)) {
+            // Seen first (only its key is kept) or not kept at all: the
+            // attribute has its own copy.
+            if (slot)
+                Claim(*slot, key);
             if (NeedsNoEncoding(Name))
                 To.Assign(Name);
             else
@@ -213,17 +211,13 @@ private:
         return uint32_t(h >> 32) | 1;
     }
 
-    TTagRef Ref(const TSlot& Slot) const
-    {
-        return { Slot.Tag, !Slot.Side || !FSide[Slot.Side - 1].Own };
-    }
+    TTagRef Ref(const TSlot& Slot) const { return { Slot.Tag, !Slot.Side || !FSide[Slot.Side - 1].Own }; }
 
     plat::StringView WrittenName(const TSlot& Slot) const
     {
         return Slot.Side && !FSide[Slot.Side - 1].Written.empty() ? plat::StringView(FSide[Slot.Side - 1].Written)
-                                                                   : plat::StringView(Slot.Tag->Name);
+                                                                  : plat::StringView(Slot.Tag->Name);
     }
-
 
     // The slot of the name (kept or seen once with its key), else the
     // free slot where it would go; nil when the cache is full.
