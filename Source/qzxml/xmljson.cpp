@@ -1,6 +1,9 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <cstring>
+#include <memory>
+#include <span>
 #include <vector>
 
 #include "htmlpars/json/jsonparser.h"
@@ -15,10 +18,11 @@
 // names are written through EncodeXMLName, so the document stays
 // well-formed (and the names can be read back with DecodeXMLName).
 //
-// The texts of the parser's tokens are moved into the tree, not copied. The
-// scalar members of an object wait on a stack until the object ends, and
-// then go into its attribute list in name order at once (a repeated name
-// keeps its last value), rather than each being sorted in on arrival.
+// The values of the parser's tokens are moved into the tree, not copied;
+// member names are encoded once per document and shared. The scalar
+// members of an object wait on a stack until the object ends, and then go
+// into its attribute list in name order at once (a repeated name keeps its
+// last value), rather than each being sorted in on arrival.
 
 namespace qz {
 
@@ -88,75 +92,197 @@ inline void TakeTextInto(plat::String& To, plat::String& Text)
         To.assign(Text);
 }
 
-// The tags of container nodes, kept per distinct member name once it comes
-// a second time: the encoded name, its hash and its tag-table entry, so that
-// a document that repeats its member names (most do) encodes, hashes and
-// looks each up once, while one with many names seen once (a service
-// description's shape names) pays no copies for keeping them. A small
-// direct-mapped table by the name's hash.
-class TTagCache {
-public:
-    struct TEntry {
-        plat::String Name; // as the member was written
-        plat::String Tag;
-        int32_t Hash = 0;
-        uint32_t Bits = 0;
-        // The process's shared record of Tag; nil once those are all taken.
-        const TQzTagName* Record = nullptr;
-    };
+// Four code units compared at once, inline: member names are short,
+// and the string view's compare goes unit by unit, memcmp through a call.
+inline bool Same(plat::StringView A, plat::StringView B)
+{
+    const size_t n = A.size();
+    if (n != B.size())
+        return false;
+    const char16_t *a = A.data(), *b = B.data();
+    size_t i = 0;
+    for (; i + 4 <= n; i += 4) {
+        uint64_t x, y;
+        std::memcpy(&x, a + i, 8);
+        std::memcpy(&y, b + i, 8);
+        if (x != y)
+            return false;
+    }
+    for (; i < n; ++i)
+        if (a[i] != b[i])
+            return false;
+    return true;
+}
 
-    // Tags that are no member names ("array", "object", "value").
-    static TEntry Fixed(plat::StringView Tag)
+// A tag for the nodes and attributes of one name: the process's shared
+// record, or (once those are all taken) one the import keeps, which the
+// tree copies.
+struct TTagRef {
+    const TQzTagName* Tag = nullptr;
+    bool Shared = false;
+};
+
+TTagRef MakeTag(plat::StringView Text, std::unique_ptr<TQzTagName>& Own)
+{
+    const int32_t hash = detail::TagHashOf(Text);
+    if (const TQzTagName* r = detail::SharedTagName(Text, hash))
+        return { r, true };
+    Own.reset(detail::NewTagName(Text, hash));
+    return { Own.get(), false };
+}
+
+// The member names of the document, each encoded and given its tag record
+// once: a container's name when it first comes (its node needs the record
+// anyway), a scalar's when it comes a second time, so that the keys of a
+// map, each written once, take no room in the process's shared records. A
+// hit hashes the name in a few steps and compares it once.
+//
+// Open-addressed slots of 16 bytes, grown with the document's vocabulary
+// (small documents, the common case, stay at a few slots), up to a bound
+// past which new names are encoded on every use, as without the cache.
+class TNameCache {
+public:
+    // The tag for a member whose value is an object or array.
+    TTagRef ContainerTag(const plat::String& Name)
     {
-        TEntry e;
-        Fill(e, plat::String(Tag), detail::TagHashOf(Tag));
-        return e;
+        const uint32_t key = KeyOf(Name);
+        TSlot* slot = Lookup(Name, key);
+        if (slot && slot->Tag)
+            return Ref(*slot);
+        return Make(Name, slot, key);
     }
 
-    // Valid until the next call.
-    const TEntry& Get(const plat::String& Name)
+    // Sets an attribute's name for a scalar member.
+    void SetAttrName(TQzAttrName& To, const plat::String& Name)
     {
-        const int32_t hash = detail::TagHashOf(Name);
-        TSlot& slot = FSlots[uint32_t(hash) % kSlots];
-        if (slot.Filled && slot.Entry.Name == Name)
-            return slot.Entry;
-        // The second name of this hash in a row takes the slot over.
-        const bool keep = slot.SeenHash == hash;
-        slot.SeenHash = hash;
-        TEntry& e = keep ? slot.Entry : FScratch;
-        slot.Filled = slot.Filled || keep;
-        if (keep)
-            e.Name = Name;
-        if (NeedsNoEncoding(Name))
-            Fill(e, Name, hash);
-        else {
-            plat::String tag = EncodeXMLName(Name);
-            const int32_t tagHash = detail::TagHashOf(tag);
-            Fill(e, std::move(tag), tagHash);
+        const uint32_t key = KeyOf(Name);
+        TSlot* slot = Lookup(Name, key);
+        if (!slot || (!slot->Tag && slot->Key != key)) {
+            // Seen first (only its key is kept) or not kept at all: the
+            // attribute has its own copy.
+            if (slot)
+                Claim(*slot, key);
+            if (NeedsNoEncoding(Name))
+                To.Assign(Name);
+            else
+                To.Assign(EncodeXMLName(Name));
+            return;
         }
-        return e;
+        const TTagRef t = slot->Tag ? Ref(*slot) : Make(Name, slot, key);
+        if (t.Shared)
+            To.Share(t.Tag->Name);
+        else
+            To.Assign(t.Tag->Name);
     }
 
 private:
-    static constexpr size_t kSlots = 64;
-
     struct TSlot {
-        TEntry Entry;
-        int32_t SeenHash = 0;
-        bool Filled = false;
+        // 0: a free slot.
+        uint32_t Key = 0;
+        // 0: the name is written as its tag is; else 1 + its index in FSide.
+        uint32_t Side = 0;
+        // Nil while the name was seen once.
+        const TQzTagName* Tag = nullptr;
     };
+    struct TSide {
+        // The name as written, when its tag is encoded.
+        plat::String Written;
+        // The record when the process has no room for a shared one.
+        std::unique_ptr<TQzTagName> Own;
+    };
+    static constexpr size_t kFirstSlots = 16;
+    static constexpr size_t kMaxSlots = size_t(1) << 17;
 
-    static void Fill(TEntry& e, plat::String Tag, int32_t Hash)
+    // Few steps for any length: the length and the first and last four
+    // code units, mixed. Never 0.
+    static uint32_t KeyOf(plat::StringView Name)
     {
-        const detail::TTagInfo t = detail::kTagTable.Find(Tag, Hash);
-        e.Tag = std::move(Tag);
-        e.Hash = Hash;
-        e.Bits = uint32_t(uint8_t(t.Id)) | (uint32_t(t.Sets) << 8);
-        e.Record = detail::SharedTagName(e.Tag, Hash);
+        const size_t n = Name.size();
+        const char16_t* p = Name.data();
+        uint64_t a, b;
+        if (n >= 4) {
+            std::memcpy(&a, p, 8);
+            std::memcpy(&b, p + n - 4, 8);
+        } else {
+            a = n ? uint64_t(p[0]) | uint64_t(p[n / 2]) << 16 | uint64_t(p[n - 1]) << 32 : 0;
+            b = 0;
+        }
+        const uint64_t h = ((a * 0x9E3779B97F4A7C15ull) ^ (b + n)) * 0xC2B2AE3D27D4EB4Full;
+        return uint32_t(h >> 32) | 1;
     }
 
-    TSlot FSlots[kSlots];
-    TEntry FScratch;
+    TTagRef Ref(const TSlot& Slot) const { return { Slot.Tag, !Slot.Side || !FSide[Slot.Side - 1].Own }; }
+
+    plat::StringView WrittenName(const TSlot& Slot) const
+    {
+        return Slot.Side && !FSide[Slot.Side - 1].Written.empty() ? plat::StringView(FSide[Slot.Side - 1].Written)
+                                                                  : plat::StringView(Slot.Tag->Name);
+    }
+
+    // The slot of the name (kept or seen once with its key), else the
+    // free slot where it would go; nil when the cache is full.
+    TSlot* Lookup(plat::StringView Name, uint32_t Key)
+    {
+        if (FSlots.empty())
+            FSlots.resize(kFirstSlots);
+        const size_t mask = FSlots.size() - 1;
+        for (size_t i = Key & mask;; i = (i + 1) & mask) {
+            TSlot& s = FSlots[i];
+            if (s.Key == Key && (!s.Tag || Same(WrittenName(s), Name)))
+                return &s;
+            if (!s.Key)
+                return FUsed < FSlots.size() / 4 * 3 ? &s : nullptr;
+        }
+    }
+
+    void Claim(TSlot& Slot, uint32_t Key)
+    {
+        Slot.Key = Key;
+        ++FUsed;
+        if (FUsed > FSlots.size() / 2 && FSlots.size() < kMaxSlots)
+            Grow();
+    }
+
+    // Encodes the name and gives it its record, kept in Slot when there is one.
+    TTagRef Make(const plat::String& Name, TSlot* Slot, uint32_t Key)
+    {
+        const bool plain = NeedsNoEncoding(Name);
+        plat::String encoded;
+        if (!plain)
+            encoded = EncodeXMLName(Name);
+        const plat::StringView tagText = plain ? plat::StringView(Name) : plat::StringView(encoded);
+        if (!Slot)
+            return MakeTag(tagText, FScratch);
+        std::unique_ptr<TQzTagName> own;
+        const TTagRef t = MakeTag(tagText, own);
+        if (!plain || own) {
+            FSide.push_back({ plain ? plat::String() : plat::String(Name), std::move(own) });
+            Slot->Side = uint32_t(FSide.size());
+        }
+        Slot->Tag = t.Tag;
+        if (Slot->Key != Key)
+            Claim(*Slot, Key);
+        return t;
+    }
+
+    void Grow()
+    {
+        std::vector<TSlot> old(FSlots.size() * 4);
+        old.swap(FSlots);
+        const size_t mask = FSlots.size() - 1;
+        for (const TSlot& s : old)
+            if (s.Key) {
+                size_t i = s.Key & mask;
+                while (FSlots[i].Key)
+                    i = (i + 1) & mask;
+                FSlots[i] = s;
+            }
+    }
+
+    std::vector<TSlot> FSlots;
+    size_t FUsed = 0;
+    std::vector<TSide> FSide;
+    std::unique_ptr<TQzTagName> FScratch;
 };
 
 class TXMLFromJSON : public TQzJSONHandler {
@@ -167,6 +293,12 @@ public:
         // Numbers become text as written.
         NumberValues = false;
     }
+    // After an error, the nodes that no parent took yet.
+    ~TXMLFromJSON() override
+    {
+        for (TQzNode* n : FKids)
+            delete n;
+    }
 
     void StartContainer(bool IsArray, const plat::String* Name) override
     {
@@ -176,10 +308,10 @@ public:
             if (n->Tag().empty())
                 n->SetTag(IsArray ? u"array" : u"object");
         } else {
-            n = NewChild(*FOpen.back().Node, Name ? FTags.Get(*Name) : IsArray ? FArrayTag : FObjectTag);
+            n = NewChild(Name ? FNames.ContainerTag(*Name) : IsArray ? FArrayTag : FObjectTag);
         }
         n->IsArray = IsArray;
-        FOpen.push_back({ n, FPending.size() });
+        FOpen.push_back({ n, FPending.size(), FKids.size() });
     }
 
     void EndContainer() override
@@ -188,6 +320,10 @@ public:
         FOpen.pop_back();
         if (FPending.size() > open.FirstPending)
             SetAttributes(*open.Node, open.FirstPending);
+        if (FKids.size() > open.FirstKid) {
+            open.Node->AdoptNodes(std::span<TQzNode* const>(FKids).subspan(open.FirstKid));
+            FKids.resize(open.FirstKid);
+        }
     }
 
     void Scalar(TQzJSONToken& Token, plat::String* Name) override
@@ -196,17 +332,14 @@ public:
             FRoot.SetValue(Token.Text);
             return;
         }
-        TQzXMLNode* n = FOpen.back().Node;
         if (!Name) {
-            NewChild(*n, FValueTag)->SetContent(TakeText(Token.Text));
+            NewChild(FValueTag)->SetContent(TakeText(Token.Text));
             return;
         }
-        // Built in place: each text is moved once here and once into the list.
+        // Built in place: the value is moved once here and once into the
+        // list; the name is the cache's.
         TQzAttribute& a = FPending.emplace_back();
-        if (NeedsNoEncoding(*Name))
-            TakeTextInto(a.Name, *Name);
-        else
-            a.Name = EncodeXMLName(*Name);
+        FNames.SetAttrName(a.Name, *Name);
         TakeTextInto(a.Value, Token.Text);
     }
 
@@ -214,22 +347,26 @@ private:
     struct TOpen {
         TQzXMLNode* Node;
         size_t FirstPending;
+        size_t FirstKid;
     };
 
     // What TQzXMLNode::Add does for one step, for the tree this builder
-    // makes: every node of it is a TQzXMLNode.
-    static TQzXMLNode* NewChild(TQzXMLNode& Parent, const TTagCache::TEntry& Tag)
+    // makes (every node of it is a TQzXMLNode), but the parent takes its
+    // children at its end, all at once.
+    TQzXMLNode* NewChild(TTagRef Tag)
     {
-        auto* child = new TQzXMLNode();
-        // A kept name's record comes from its entry, which this thread
-        // touched lately, not from the shared table, which the building
-        // of a large tree has pushed out of the processor's caches.
-        if (Tag.Record)
-            child->SetSharedTag(Tag.Record);
+        // Default-initialised: every member has its initialiser, and
+        // value-initialising would clear the whole block first.
+        auto* child = new TQzXMLNode;
+        // A kept name's record comes from the cache, not from the shared
+        // table, which the building of a large tree has pushed out of the
+        // processor's caches.
+        if (Tag.Shared)
+            child->SetSharedTag(Tag.Tag);
         else
-            child->SetTag(Tag.Tag, Tag.Hash, Tag.Bits);
+            child->SetTag(Tag.Tag->Name, Tag.Tag->Hash, Tag.Tag->Bits);
         child->TagType = THTMLTokenType::htIdent;
-        Parent.AddNode(child);
+        FKids.push_back(child);
         return child;
     }
 
@@ -248,9 +385,10 @@ private:
         if (!Shape.Attrs || size_t(Shape.Attrs->Count()) != n)
             return false;
         for (size_t k = 0; k < n; ++k) {
-            const plat::String& name = FPending[First + Shape.Order[k]].Name;
-            const plat::String& sorted = Shape.Attrs->GetName(int(k));
-            if (name.size() != sorted.size() || !std::equal(name.begin(), name.end(), sorted.begin()))
+            const plat::StringView name = FPending[First + Shape.Order[k]].Name;
+            const plat::StringView sorted = Shape.Attrs->GetName(int(k));
+            // Shared names are one text.
+            if (name.data() != sorted.data() ? !Same(name, sorted) : name.size() != sorted.size())
                 return false;
         }
         return true;
@@ -294,20 +432,24 @@ private:
     {
         FOrder.resize(n);
         for (size_t i = 0; i < n; ++i) {
-            const plat::String& name = FPending[First + i].Name;
+            const plat::StringView name = FPending[First + i].Name;
             size_t j = i;
-            for (; j > 0 && name < FPending[First + FOrder[j - 1]].Name; --j)
+            for (; j > 0 && name < FPending[First + FOrder[j - 1]].Name.View(); --j)
                 FOrder[j] = FOrder[j - 1];
             FOrder[j] = uint32_t(i);
         }
     }
 
     TQzXMLNode& FRoot;
-    TTagCache FTags;
-    const TTagCache::TEntry FArrayTag = TTagCache::Fixed(u"array");
-    const TTagCache::TEntry FObjectTag = TTagCache::Fixed(u"object");
-    const TTagCache::TEntry FValueTag = TTagCache::Fixed(u"value");
+    TNameCache FNames;
+    // Tags that are no member names.
+    std::unique_ptr<TQzTagName> FOwnArray, FOwnObject, FOwnValue;
+    const TTagRef FArrayTag = MakeTag(u"array", FOwnArray);
+    const TTagRef FObjectTag = MakeTag(u"object", FOwnObject);
+    const TTagRef FValueTag = MakeTag(u"value", FOwnValue);
     std::vector<TOpen> FOpen;
+    // The children of the open containers, innermost last.
+    std::vector<TQzNode*> FKids;
     // The scalar members of the open objects, innermost last.
     std::vector<TQzAttribute> FPending;
     std::vector<uint32_t> FOrder;

@@ -16,7 +16,7 @@ void CopyAttributes(const TQzNode& Source, TQzNode& Target)
     Target.CreateAttributes();
     if (const TQzAttributes* a = Source.Attributes())
         for (int i = 0; i < a->Count(); ++i)
-            Target.Attributes()->Add(a->GetName(i), a->GetValue(i));
+            Target.Attributes()->Add(a->GetItem(i).Name, a->GetValue(i));
 }
 
 // Tag, kind, content and attributes of one node.

@@ -70,14 +70,15 @@ std::pair<plat::String, THtmlEncoding> DecodeFile(std::string_view bytes, THtmlE
 } // namespace
 
 // Reading replaces this node's tag, content and attributes: a text that is
-// one of them is read from a copy, any other where it stands.
+// one of them is read from a copy, any other where it stands. (Attribute
+// names are no strings, so only the values can be.)
 bool TQzXMLNode::IsOwnText(const plat::String& S) const
 {
     if (&S == &FContent || &S == &Tag())
         return true;
     if (FAttributes)
         for (int i = 0; i < FAttributes->Count(); ++i)
-            if (&S == &FAttributes->GetName(i) || &S == &FAttributes->GetValue(i))
+            if (&S == &FAttributes->GetValue(i))
                 return true;
     return false;
 }

@@ -13,7 +13,7 @@ std::vector<String> Names(const TQzAttributes& a)
 {
     std::vector<String> names;
     for (int i = 0; i < a.Count(); ++i)
-        names.push_back(a.GetName(i));
+        names.push_back(String(a.GetName(i)));
     return names;
 }
 
@@ -165,4 +165,48 @@ TEST(Attributes, WritingOut)
     TQzAttributes none;
     EXPECT_EQ(Fast(none), u"");
     EXPECT_EQ(FastUTF8(none), "");
+}
+
+// Names are held in place up to kInline code units, past that in a buffer
+// of their own or, shared, where they stand: every form must read, copy,
+// move and fold alike, and a shared text must stay the caller's.
+TEST(Attributes, NameForms)
+{
+    const String kept = u"aMemberNameOfSeveralWords"; // stands for a shared record's text
+    for (const size_t length : { size_t(0), size_t(1), TQzAttrName::kInline, TQzAttrName::kInline + 1, size_t(40) }) {
+        const String text = (String(u"Ab") + String(40, u'c')).substr(0, length);
+        TQzAttrName name(text);
+        EXPECT_EQ(name, text) << length;
+        TQzAttrName copy(name), moved(std::move(copy));
+        EXPECT_EQ(moved, text) << length;
+        copy = moved;
+        copy.Assign(copy.View().substr(length / 2)); // from its own text
+        EXPECT_EQ(copy, text.substr(length / 2)) << length;
+        moved.LowerASCII();
+        EXPECT_EQ(moved, plat::LowerCaseASCII(text)) << length;
+        EXPECT_EQ(name, text) << "the copies are apart";
+
+        TQzAttrName shared;
+        shared.Share(plat::StringView(kept).substr(0, length));
+        EXPECT_EQ(shared, kept.substr(0, length));
+        EXPECT_EQ(shared.data() == kept.data(), length > TQzAttrName::kInline) << length;
+        const TQzAttrName second = shared;
+        EXPECT_EQ(second, shared);
+        EXPECT_EQ(second.data() == kept.data(), length > TQzAttrName::kInline) << "a copy shares too";
+        shared.LowerASCII();
+        EXPECT_EQ(shared, plat::LowerCaseASCII(kept.substr(0, length)));
+        EXPECT_EQ(kept, u"aMemberNameOfSeveralWords") << "the shared text is never written";
+    }
+
+    // Lists take names of every form and copy them as they are.
+    TQzAttributes xml(true), html;
+    TQzAttrName shared;
+    shared.Share(kept);
+    xml.Add(shared, u"1");
+    xml.Add(String(u"z"), u"2");
+    html.Add(xml.GetItem(0).Name, u"1");
+    EXPECT_EQ(xml.GetName(0).data(), kept.data());
+    EXPECT_EQ(Names(xml), (std::vector<String> { kept, u"z" }));
+    EXPECT_EQ(Names(html), (std::vector<String> { plat::LowerCaseASCII(kept) }));
+    EXPECT_EQ(xml.GetAttribute(u"aMemberNameOfSeveralWords"), u"1");
 }

@@ -341,6 +341,24 @@ TEST(NodeTree, ChildEditsKeepTheChain)
     EXPECT_EQ(detached->Parent(), ul);
     EXPECT_EQ(DescribeChildren(ul), "li#1 li#2 li#3 li#4 li#5");
     ExpectChain(ul);
+
+    // Nodes adopted at once follow the children there are, linked as AddNode
+    // links them; a node without children takes them as its first.
+    std::vector<TQzNode*> more;
+    for (const char16_t* id : { u"6", u"7" }) {
+        more.push_back(new THtmlNode(u"li"));
+        more.back()->SetAttr(u"id", id);
+    }
+    ul->AdoptNodes(more);
+    ul->AdoptNodes({});
+    EXPECT_EQ(DescribeChildren(ul), "li#1 li#2 li#3 li#4 li#5 li#6 li#7");
+    ExpectChain(ul);
+    THtmlNode empty(u"ol");
+    TQzNode* only = new THtmlNode(u"li");
+    empty.AdoptNodes(std::span<TQzNode* const>(&only, 1));
+    ASSERT_EQ(empty.Count(), 1);
+    EXPECT_EQ(only->Parent(), &empty);
+    ExpectChain(&empty);
 }
 
 TEST(NodeTree, InnerTextReplacesTheChildren)

@@ -18,7 +18,7 @@ using TT = THTMLTokenType;
 
 namespace {
 
-std::string Utf8(const String& s)
+std::string Utf8(plat::StringView s)
 {
     return plat::StringToUTF8(s);
 }

@@ -14,7 +14,7 @@ using TT = qz::THTMLTokenType;
 
 namespace {
 
-std::string Utf8(const plat::String& s)
+std::string Utf8(plat::StringView s)
 {
     return plat::StringToUTF8(s);
 }

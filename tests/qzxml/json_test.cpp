@@ -1,3 +1,4 @@
+#include <map>
 #include <string>
 #include <vector>
 
@@ -100,7 +101,7 @@ TEST(XMLFromJSON, MemberNamesBecomeXMLNames)
 
     std::vector<String> names;
     for (int i = 0; i < n->Attributes()->Count(); ++i)
-        names.push_back(n->Attributes()->GetName(i));
+        names.push_back(String(n->Attributes()->GetName(i)));
     for (int i = 0; i < n->Count(); ++i)
         names.push_back(n->GetNode(i)->Tag());
     std::vector<String> decoded;
@@ -170,3 +171,55 @@ TEST(XMLNames, EncodingRoundTrips)
 }
 
 } // namespace
+
+// Scalar member names go through the import's name cache: seen once, seen
+// again (then kept), long enough to be shared, needing encoding, sharing
+// their cache key with another name (same length, same first and last four
+// units), met first as a scalar and then as a container, and among enough
+// names seen once to make the cache grow. Every object must still list each
+// distinct name once, in order, with the last value written.
+TEST(XMLFromJSON, ScalarMemberNamesKeepTheirText)
+{
+    const std::vector<std::string> vocabulary = { "id", "aVeryLongMemberName", "a b c d e f g h", "abcdXXXXXXwxyz",
+        "abcdYYYYYYwxyz", "abcd_long_one_1_wxyz", "abcd_long_two_2_wxyz", "xmlns", "both" };
+    std::string json = "[";
+    std::vector<std::map<String, String>> expected;
+    for (int i = 0; i < 300; ++i) {
+        std::map<String, String> members;
+        std::string object;
+        auto add = [&](const std::string& name, const std::string& value) {
+            object += std::string(object.empty() ? "" : ",") + "\"" + name + "\":\"" + value + "\"";
+            members[qz::EncodeXMLName(plat::U(name.c_str()))] = plat::U(value.c_str());
+        };
+        for (size_t k = 0; k < vocabulary.size(); ++k)
+            if ((i + k) % 3 != 0)
+                add(vocabulary[k], "v" + std::to_string(i) + "_" + std::to_string(k));
+        add("key" + std::to_string(i), "once");
+        if (i % 4 == 0)
+            add(vocabulary[size_t(i) % vocabulary.size()], "last");
+        if (i % 5 == 0)
+            object += ",\"both\":{\"aVeryLongMemberName\":\"inner\"}";
+        json += std::string(i ? "," : "") + "{" + object + "}";
+        expected.push_back(std::move(members));
+    }
+    json += "]";
+    std::unique_ptr<TQzXMLNode> root = TQzXMLNode::CreatefromJSON(plat::U(json.c_str()));
+    ASSERT_EQ(root->Count(), int(expected.size()));
+    for (int i = 0; i < root->Count(); ++i) {
+        const qz::TQzAttributes* a = root->GetNode(i)->Attributes();
+        ASSERT_NE(a, nullptr);
+        std::map<String, String> got;
+        for (int k = 0; k < a->Count(); ++k) {
+            if (k > 0) {
+                EXPECT_LT(String(a->GetName(k - 1)), String(a->GetName(k))) << i;
+            }
+            got[String(a->GetName(k))] = a->GetValue(k);
+        }
+        EXPECT_EQ(got, expected[size_t(i)]) << i;
+        if (i % 5 == 0) {
+            ASSERT_EQ(root->GetNode(i)->Count(), 1);
+            EXPECT_EQ(root->GetNode(i)->GetNode(0)->Tag(), u"both");
+            EXPECT_EQ(root->GetNode(i)->GetNode(0)->GetAttribute(u"aVeryLongMemberName"), u"inner");
+        }
+    }
+}

@@ -28,6 +28,28 @@ template <class Write> void WriteValue(const TQzAttribute& a, bool xml, Write&& 
 
 } // namespace
 
+void TQzAttrName::Init(plat::StringView S)
+{
+    if (S.size() <= kInline) {
+        F.Small.Kind = kSmall;
+        F.Small.Size = uint8_t(S.size());
+        std::copy(S.begin(), S.end(), F.Small.Units);
+        return;
+    }
+    char16_t* units = new char16_t[S.size()];
+    std::copy(S.begin(), S.end(), units);
+    F.Large = { kOwn, units, S.size() };
+}
+
+void TQzAttrName::LowerASCII()
+{
+    if (F.Small.Kind == kShared)
+        Assign(plat::String(View()));
+    char16_t* units = F.Small.Kind == kSmall ? F.Small.Units : const_cast<char16_t*>(F.Large.Data);
+    for (size_t i = 0, n = size(); i < n; ++i)
+        units[i] = plat::LowerCharASCII(units[i]);
+}
+
 int TQzAttributes::Compare(plat::StringView A, plat::StringView B) const
 {
     if (FCaseSensitive)
@@ -101,13 +123,6 @@ TQzAttribute& TQzAttributes::OpenAt(int Index)
     return *first;
 }
 
-void TQzAttributes::InsertAt(int Index, plat::String Name, plat::String Value)
-{
-    TQzAttribute& entry = OpenAt(Index);
-    entry.Name = std::move(Name);
-    entry.Value = std::move(Value);
-}
-
 void TQzAttributes::SetAttribute(plat::String Name, plat::String Value)
 {
     int i;
@@ -117,18 +132,37 @@ void TQzAttributes::SetAttribute(plat::String Name, plat::String Value)
         return;
     }
     FoldName(Name);
-    InsertAt(i, std::move(Name), std::move(Value));
+    TQzAttribute& entry = OpenAt(i);
+    entry.Name.Assign(Name);
+    entry.Value = std::move(Value);
 }
 
-void TQzAttributes::Add(plat::String AttrName, plat::String AttrValue)
+int TQzAttributes::AddIndex(plat::StringView AttrName) const
 {
     int i = FCount;
     // Names that come in order (a JSON object's, a copied list) go to the
     // end without a search.
     if (FCount == 0 || Compare(FList[size_t(FCount - 1)].Name, AttrName) >= 0 || AttrName.empty())
         Find(AttrName, i);
+    return i;
+}
+
+void TQzAttributes::Add(plat::String AttrName, plat::String AttrValue)
+{
+    const int i = AddIndex(AttrName);
     FoldName(AttrName);
-    InsertAt(i, std::move(AttrName), std::move(AttrValue));
+    TQzAttribute& entry = OpenAt(i);
+    entry.Name.Assign(AttrName);
+    entry.Value = std::move(AttrValue);
+}
+
+void TQzAttributes::Add(TQzAttrName AttrName, plat::String AttrValue)
+{
+    TQzAttribute& entry = OpenAt(AddIndex(AttrName));
+    if (!FCaseSensitive && HasUpperASCII(AttrName))
+        AttrName.LowerASCII();
+    entry.Name = std::move(AttrName);
+    entry.Value = std::move(AttrValue);
 }
 
 bool TQzAttributes::AddIfAbsent(plat::StringView AttrName, plat::StringView AttrValue)
@@ -139,8 +173,9 @@ bool TQzAttributes::AddIfAbsent(plat::StringView AttrName, plat::StringView Attr
         && Find(AttrName, i))
         return false;
     TQzAttribute& entry = OpenAt(i);
-    entry.Name.assign(AttrName);
-    FoldName(entry.Name);
+    entry.Name.Assign(AttrName);
+    if (!FCaseSensitive && HasUpperASCII(AttrName))
+        entry.Name.LowerASCII();
     entry.Value.assign(AttrValue);
     return true;
 }
@@ -183,7 +218,7 @@ plat::String TQzAttributes::AsString() const
         const TQzAttribute& a = FList[size_t(i)];
         if (i > 0)
             s += u' ';
-        s += a.Name;
+        s += a.Name.View();
         s += u"=\"";
         s += EscapeAttributeValue(a.Value);
         s += u'"';
@@ -196,9 +231,9 @@ void TQzAttributes::FastAsString(TFastString& FS) const
     for (int i = 0; i < FCount; ++i) {
         const TQzAttribute& a = FList[size_t(i)];
         FS.AddChar(u' ');
-        FS.Add(a.Name);
+        FS.Add(a.Name.View());
         // A bare name ending in "/" would end the tag as "/>" when read.
-        if (!FCaseSensitive && a.Value == a.Name && !a.Name.ends_with(u'/'))
+        if (!FCaseSensitive && a.Name == a.Value && !a.Name.View().ends_with(u'/'))
             continue;
         FS.Add2Char(u'=', u'"');
         WriteValue(a, FCaseSensitive, [&](plat::StringView v) { FS.Add(v); });
@@ -211,7 +246,7 @@ void TQzAttributes::FastAsUTF8String(TFastRawString& FS) const
     for (int i = 0; i < FCount; ++i) {
         const TQzAttribute& a = FList[size_t(i)];
         FS.AddChar(' ');
-        FS.AddUTF8(a.Name);
+        FS.AddUTF8(a.Name.View());
         FS.Add2Char('=', '"');
         WriteValue(a, FCaseSensitive, [&](plat::StringView v) { FS.AddUTF8(v); });
         FS.AddChar('"');

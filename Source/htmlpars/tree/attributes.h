@@ -10,6 +10,8 @@
 // name there. Several entries may share a name (Add does not look); lookups
 // find the first of them.
 
+#include <cstdint>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -20,8 +22,133 @@
 
 namespace qz {
 
+// An attribute's name. Names are short and many (every attribute has one),
+// so the text is held in place up to kInline code units, and past that in
+// a buffer of its own or, for a name given by Share, where it stands: a
+// reader that meets one long name again and again (a JSON document's member
+// names) keeps it once for the process rather than once per attribute.
+class TQzAttrName {
+public:
+    static constexpr size_t kInline = 15;
+
+    TQzAttrName() noexcept { Clear(); }
+    TQzAttrName(plat::StringView S) { Init(S); }
+    TQzAttrName(const TQzAttrName& Other) { CopyFrom(Other); }
+    TQzAttrName(TQzAttrName&& Other) noexcept
+        : F(Other.F)
+    {
+        Other.Clear();
+    }
+    TQzAttrName& operator=(const TQzAttrName& Other)
+    {
+        if (this != &Other) {
+            Release();
+            CopyFrom(Other);
+        }
+        return *this;
+    }
+    TQzAttrName& operator=(TQzAttrName&& Other) noexcept
+    {
+        if (this != &Other) {
+            Release();
+            F = Other.F;
+            Other.Clear();
+        }
+        return *this;
+    }
+    TQzAttrName& operator=(plat::StringView S)
+    {
+        Assign(S);
+        return *this;
+    }
+    ~TQzAttrName() { Release(); }
+
+    // S may be this name's own text.
+    void Assign(plat::StringView S)
+    {
+        if (Holds(S.data())) {
+            const TQzAttrName copy(S);
+            Release();
+            F = copy.F;
+            const_cast<TQzAttrName&>(copy).Clear();
+            return;
+        }
+        // Made in place: a copy made aside and then moved in would be
+        // read back in larger pieces than it was written, right after.
+        Release();
+        Init(S);
+    }
+    // Holds Kept itself, not a copy: it must stay unchanged as long as the
+    // name may be read (the text of a shared tag record, which the process
+    // keeps). Short texts are copied all the same.
+    void Share(plat::StringView Kept)
+    {
+        if (Kept.size() <= kInline) {
+            Assign(Kept);
+            return;
+        }
+        Release();
+        F.Large = { kShared, Kept.data(), Kept.size() };
+    }
+    // A-Z as a-z, in place (a shared text is copied first).
+    void LowerASCII();
+
+    const char16_t* data() const { return F.Small.Kind == kSmall ? F.Small.Units : F.Large.Data; }
+    size_t size() const { return F.Small.Kind == kSmall ? F.Small.Size : F.Large.Size; }
+    bool empty() const { return size() == 0; }
+    plat::StringView View() const { return { data(), size() }; }
+    operator plat::StringView() const { return View(); }
+    plat::String Str() const { return plat::String(View()); }
+
+    friend bool operator==(const TQzAttrName& A, const TQzAttrName& B) { return A.View() == B.View(); }
+    friend bool operator==(const TQzAttrName& A, plat::StringView B) { return A.View() == B; }
+    friend bool operator==(const TQzAttrName& A, const plat::String& B) { return A.View() == plat::StringView(B); }
+    friend bool operator==(const TQzAttrName& A, const char16_t* B) { return A.View() == plat::StringView(B); }
+
+private:
+    enum : uint8_t { kSmall, kOwn, kShared };
+    // Kind leads both forms, so either one tells which is in use.
+    struct TSmall {
+        uint8_t Kind;
+        uint8_t Size;
+        char16_t Units[kInline];
+    };
+    struct TLarge {
+        uint8_t Kind;
+        const char16_t* Data;
+        size_t Size;
+    };
+    union TRep {
+        TSmall Small;
+        TLarge Large;
+    };
+
+    void Clear() { F.Small.Kind = kSmall, F.Small.Size = 0; }
+    bool Holds(const char16_t* P) const
+    {
+        const plat::StringView own = View();
+        return std::less_equal<>()(own.data(), P) && std::less<>()(P, own.data() + own.size());
+    }
+    void Init(plat::StringView S);
+    // A shared text stays shared.
+    void CopyFrom(const TQzAttrName& Other)
+    {
+        if (Other.F.Small.Kind == kShared)
+            F = Other.F;
+        else
+            Init(Other.View());
+    }
+    void Release()
+    {
+        if (F.Small.Kind == kOwn)
+            delete[] F.Large.Data;
+    }
+
+    TRep F;
+};
+
 struct TQzAttribute {
-    plat::String Name;
+    TQzAttrName Name;
     plat::String Value;
 };
 
@@ -55,6 +182,9 @@ public:
     // Inserts a new entry in its sorted place (before others of that name)
     // without looking for one.
     void Add(plat::String AttrName, plat::String AttrValue);
+    // The same for a name as a list holds it (a copied list's): a shared
+    // text stays shared.
+    void Add(TQzAttrName AttrName, plat::String AttrValue);
     // Inserts a new entry in its sorted place unless one of that name is
     // there already (False then, nothing changed): one search. The texts
     // are copied once, into a spare entry's storage where there is one.
@@ -75,7 +205,7 @@ public:
     // Indexes are not tested: callers stay below Count.
     TQzAttribute& GetItem(int Index) { return FList[size_t(Index)]; }
     const TQzAttribute& GetItem(int Index) const { return FList[size_t(Index)]; }
-    const plat::String& GetName(int Index) const { return FList[size_t(Index)].Name; }
+    plat::StringView GetName(int Index) const { return FList[size_t(Index)].Name; }
     const plat::String& GetValue(int Index) const { return FList[size_t(Index)].Value; }
     void SetValue(int Index, plat::String Value) { FList[size_t(Index)].Value = std::move(Value); }
 
@@ -94,7 +224,8 @@ private:
     // Room at the index for a new entry (a spare, with its storage), the
     // later entries one up.
     TQzAttribute& OpenAt(int Index);
-    void InsertAt(int Index, plat::String Name, plat::String Value);
+    // The index where Add puts a new entry of that name.
+    int AddIndex(plat::StringView AttrName) const;
     void FoldName(plat::String& Name) const;
 
     bool FCaseSensitive;

@@ -195,6 +195,24 @@ TQzNode* TQzNode::AddNode(TQzNode* Node)
     return Node;
 }
 
+void TQzNode::AdoptNodes(std::span<TQzNode* const> Children)
+{
+    if (Children.empty())
+        return;
+    TQzNodeList& list = Nodes();
+    auto& entries = list.FList;
+    TQzNode* prev = entries.empty() ? nullptr : static_cast<TQzNode*>(entries.back());
+    entries.reserve(entries.size() + Children.size());
+    for (TQzNode* n : Children) {
+        entries.push_back(n);
+        if (prev)
+            prev->FNextSibling = n;
+        n->FNextSibling = nullptr;
+        n->FParent = this;
+        prev = n;
+    }
+}
+
 void TQzNode::Exchange(TQzNode* Node1, TQzNode* Node2)
 {
     TQzNodeList& list = Nodes();

@@ -112,6 +112,10 @@ public:
     // Appends a node that stands in no list (the caller takes it out of an
     // earlier one first) and takes ownership of it; returns it.
     TQzNode* AddNode(TQzNode* Node);
+    // AddNode for each of Children in order, the child list sized once for
+    // all of them (a builder that gathers a node's children first gives
+    // them at once, and the list never grows).
+    void AdoptNodes(std::span<TQzNode* const> Children);
     // Swaps two children (EListError when one is not a child).
     void Exchange(TQzNode* Node1, TQzNode* Node2);
 

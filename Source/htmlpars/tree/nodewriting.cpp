@@ -137,7 +137,7 @@ void WriteAttributes(TFastString& FS, const TQzAttributes& Attrs, TTagInfo Info)
     if (charset >= 0) {
         TQzAttributes named(Attrs.CaseSensitive());
         for (int i = 0; i < Attrs.Count(); ++i)
-            named.Add(Attrs.GetName(i), i == charset ? FS.Charset : Attrs.GetValue(i));
+            named.Add(Attrs.GetItem(i).Name, i == charset ? FS.Charset : Attrs.GetValue(i));
         named.FastAsString(FS);
         return;
     }
