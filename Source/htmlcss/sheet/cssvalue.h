@@ -8,26 +8,13 @@
 #include <vector>
 
 #include "htmlcss/parse/csstoken.h"
+#include "htmlcss/property/cssregistry.h"
 #include "htmlcss/value/measure.h"
 #include "platform/ustring.h"
 
 namespace qz {
 
-class TCSSPropRec;
 class TCSSSection;
-
-// Which operation of the computed style updates its cached fields from a
-// declaration. The declaration records the choice and the computed style
-// dispatches on it, so that declarations compiled before any computed style
-// exists (the built-in sheets) carry theirs too.
-enum TCSSApplier : uint8_t {
-    capNone, // nothing to apply: the value is read through the accessors
-    capGeneral, // the computed style's general ApplyValue
-    capBackground,
-    capDisplay,
-    capFontWeight,
-    capWhiteSpace,
-};
 
 // The marks kept in the compiled value of a keyword (or any) declaration.
 inline constexpr uint32_t kCSSInheritMark = 888;
@@ -136,11 +123,45 @@ public:
     plat::StringView View() const { return F ? plat::StringView(*F) : plat::StringView(); }
     size_t size() const { return F ? F->size() : 0; }
     void Set(plat::String Text);
+    void clear() noexcept
+    {
+        delete F;
+        F = nullptr;
+    }
     // The text, leaving the name empty.
     plat::String Take();
 
 private:
     plat::String* F = nullptr;
+};
+
+// The calc() expressions of a declaration's measures, each copied out of
+// the value tokens on its own (a measure evaluates all of the list it
+// points at). The rule keeps them, and every copy of the declaration
+// points at the same pair.
+struct TCSSCalcTokens {
+    TCSSTokens First;
+    TCSSTokens Second;
+};
+
+// A measure as a declaration keeps it: what a TMeasure holds of a value
+// read from a sheet. Style and parent belong to the reader, and the calc()
+// tokens are held once for both measures of the declaration.
+struct TCSSMeasureData {
+    float Value = 0;
+    TMeasureUnit Unit = muNone;
+    bool HasCalc = false;
+    TMeasureFlags Flags;
+
+    TMeasure Widen(const TCSSTokens* calc) const
+    {
+        TMeasure m;
+        m.FValue = Value;
+        m.FMUnit = Unit;
+        m.Flags = Flags;
+        m.Calc = HasCalc ? calc : nullptr;
+        return m;
+    }
 };
 
 struct TCSSValue {
@@ -150,7 +171,7 @@ struct TCSSValue {
     plat::StringView Name() const
     {
         if (FRegistered)
-            return *FRegistered;
+            return Prop->Name;
         return FTextDiffers ? FOwn.View().substr(0, FOwn.size() / 2) : FOwn.View();
     }
     // The property name as written (case kept); the same string as Name()
@@ -166,19 +187,32 @@ struct TCSSValue {
     bool SameNameText(const TCSSValue& V) const
     {
         if (FRegistered && V.FRegistered && !FTextDiffers && !V.FTextDiffers)
-            return FRegistered == V.FRegistered;
+            return Prop == V.Prop;
         return NameText() == V.NameText();
     }
     // Sets the name as written only; CompileDeclaration derives Name from it.
     void SetNameText(plat::String text);
-    // Sets the name (lower case, written so) and its registry record, null
-    // for a name not registered.
-    void SetName(plat::StringView name, const TCSSPropRec* registered);
+    // Sets the name (lower case, written so) and, for a registered name,
+    // its registry record (null: not registered).
+    void SetName(plat::StringView name, TCSSPropRec* registered)
+    {
+        FTextDiffers = false;
+        FRegistered = registered != nullptr;
+        if (registered) {
+            Prop = registered;
+            FOwn.clear();
+        } else
+            FOwn.Set(plat::String(name));
+    }
 
     // The registry record; the record "unknown" for names not registered.
+    // A registered name is read from it.
     TCSSPropRec* Prop = nullptr;
     // The value tokens, without blanks and comments.
     TCSSValueTokens Tokens;
+    // The rule the declaration belongs to; not owned.
+    TCSSSection* Section = nullptr;
+
     // The compiled value: the number of a number property (the first
     // token's), the ARGB colour of a colour property, the keyword ordinal of
     // a keyword property (or the marks 888 for "inherit" and 999 for an
@@ -187,39 +221,46 @@ struct TCSSValue {
     float CompiledFloat() const { return std::bit_cast<float>(FCompiled); }
     void SetCompiled(uint32_t Value) { FCompiled = Value; }
 
-private:
-    // Kept here, beside the flags, so that the record has no padding.
-    uint32_t FCompiled = 0;
-
-public:
-    bool Important = false;
-    // The name starts with "-" (custom or vendor-prefixed property).
-    bool DashName = false;
-    // The value is the keyword "inherit".
-    bool IsInherit = false;
-    TCSSApplier Applier = capNone;
-
-private:
-    bool FTextDiffers = false;
-
-public:
-    // The value as a measure (length properties), and the one after "/".
-    TMeasure Measure;
-    TMeasure Measure2;
-    // The rule the declaration belongs to; not owned.
-    TCSSSection* Section = nullptr;
+    // The value as a measure (length properties), and the one after "/";
+    // without style or parent.
+    TMeasure Measure() const { return FMeasure.Widen(FCalc ? &FCalc->First : nullptr); }
+    TMeasure Measure2() const { return FMeasure2.Widen(FCalc ? &FCalc->Second : nullptr); }
+    // Sets both measures. Their calc() lists, where they have them, are
+    // the two of Calc.
+    void SetMeasures(const TMeasure& M, const TMeasure& M2, const TCSSCalcTokens* Calc);
 
 private:
     friend bool CompileDeclaration(TCSSValue& V, TCSSSection* Section);
     friend bool CompileDeclaration(TCSSValue& V, plat::String NameText, TCSSSection* Section);
     friend bool CompileNamedDeclaration(TCSSValue& V, TCSSSection* Section, TCSSPropRec* Prop);
-    // The registry record's name when Name() is registered.
-    const plat::String* FRegistered = nullptr;
+    friend bool CompileLonghand(TCSSValue& V, TCSSSection* Section, TCSSPropRec* Prop, int Ordinal);
+
     // What the record does not give: the name of a property not registered,
     // then the written name where it differs (of the same length, since
     // only A-Z are lowered).
     TCSSOwnName FOwn;
+    const TCSSCalcTokens* FCalc = nullptr;
+    uint32_t FCompiled = 0;
+    TCSSMeasureData FMeasure;
+    TCSSMeasureData FMeasure2;
+
+public:
+    TCSSApplier Applier = capNone;
+    bool Important : 1 = false;
+    // The name starts with "-" (custom or vendor-prefixed property).
+    bool DashName : 1 = false;
+    // The value is the keyword "inherit".
+    bool IsInherit : 1 = false;
+
+private:
+    // Name() is the name of Prop.
+    bool FRegistered : 1 = false;
+    bool FTextDiffers : 1 = false;
 };
+
+// Every rule holds its declarations twice (as written and as longhands) and
+// a large sheet has hundreds of thousands of them.
+static_assert(sizeof(TCSSValue) <= 64);
 
 using PCSSValue = TCSSValue*;
 // Declaration arrays live in the block pool, like the rules holding them;
