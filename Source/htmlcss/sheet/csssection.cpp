@@ -51,9 +51,10 @@ size_t AfterFunction(const TCSSTokens& tokens, size_t i)
 }
 
 // Decodes the measure that starts at `i`. A calc() expression is read from
-// a copy of its tokens (`copy`, in the pair the rule keeps: made in `calc`
-// for the first one), since the measure points at its token list and
-// evaluates all of it. Returns the index after the measure's tokens.
+// a copy of its tokens, kept by the rule (in the list `copy` of the pair
+// made in `calc` for the declaration's first one), since the measure points
+// at its token list and evaluates all of it. Returns the index after the
+// measure's tokens.
 size_t DecodeMeasure(TMeasure& m, const TCSSTokens& tokens, size_t i, TCSSSection* section, TCSSCalcTokens*& calc,
     TCSSTokens TCSSCalcTokens::*copy)
 {
@@ -95,7 +96,7 @@ void CompileLength(TCSSValue& V, TCSSSection* Section)
         m.FMUnit = muNone;
     else if (V.Prop->ID == cspFontSize && first.CType == ctIdent && first.Name == u"medium"sv)
         m.SetPixels(18);
-    V.SetMeasures(m, m2, calc);
+    V.SetMeasures(m, m2);
 }
 
 // Writes a string or address between quotes the tokenizer reads back.
@@ -218,42 +219,45 @@ void TCSSSection::Minify()
     }
 }
 
-void TCSSValue::SetNameText(plat::String text)
+void TCSSValue::SetNameText(plat::StringView text)
 {
     // Read as not registered and written so until CompileDeclaration.
-    FRegistered = false;
-    FOwn.Set(std::move(text));
-    FTextDiffers = false;
+    FExtra.SetText(text);
+    FName = 0;
 }
 
-void TCSSValue::SetMeasures(const TMeasure& M, const TMeasure& M2, const TCSSCalcTokens* Calc)
+void TCSSValue::SetMeasures(const TMeasure& M, const TMeasure& M2)
 {
-    auto narrow = [](const TMeasure& m) { return TCSSMeasureData { m.FValue, m.FMUnit, m.Calc != nullptr, m.Flags }; };
-    FMeasure = narrow(M);
-    FMeasure2 = narrow(M2);
-    FCalc = Calc;
+    FMeasure = { M.FValue, M.FMUnit, M.Flags };
+    FMeasure2 = { M2.FValue, M2.FMUnit, M2.Flags };
+    FCalc = M.Calc;
+    if (M2.Calc || FExtra.Second())
+        FExtra.SetSecond(M2.Calc);
 }
 
 bool CompileDeclaration(TCSSValue& V, TCSSSection* Section)
 {
-    // A declaration holding its written name alone gives it up.
-    plat::String text = !V.FRegistered && !V.FTextDiffers ? V.FOwn.Take() : plat::String(V.NameText());
-    return CompileDeclaration(V, std::move(text), Section);
+    return CompileDeclaration(V, V.NameText(), Section);
 }
 
-bool CompileDeclaration(TCSSValue& V, plat::String text, TCSSSection* Section)
+bool CompileDeclaration(TCSSValue& V, plat::StringView text, TCSSSection* Section)
 {
     // Names are nearly always written in lower case: looked up as they
-    // stand, without a lower-case copy.
+    // stand, without a lower-case copy. The text may be the declaration's
+    // own: it is read before the name changes.
     const bool upper = std::any_of(text.begin(), text.end(), [](char16_t c) { return c >= u'A' && c <= u'Z'; });
-    plat::String lowered = upper ? plat::LowerCaseASCII(text) : plat::String();
-    TCSSPropRec* prop = FindCSSProp(upper ? lowered : text);
-    V.FRegistered = prop != nullptr;
-    V.FTextDiffers = upper;
-    if (prop)
-        V.FOwn.Set(upper ? std::move(text) : plat::String());
-    else
-        V.FOwn.Set(upper ? lowered + text : std::move(text));
+    const plat::String lowered = upper ? plat::LowerCaseASCII(text) : plat::String();
+    TCSSPropRec* prop = FindCSSProp(upper ? plat::StringView(lowered) : text);
+    if (prop) {
+        if (upper)
+            V.FExtra.SetText(text);
+        else if (V.FExtra.size() != 0)
+            V.FExtra.ClearText();
+    } else if (upper)
+        V.FExtra.SetText(lowered, text);
+    else if (text.data() != V.FExtra.Text().data() || text.size() != V.FExtra.size())
+        V.FExtra.SetText(text);
+    V.FName = uint8_t((prop ? TCSSValue::kRegistered : 0) | (upper ? TCSSValue::kWrittenDiffers : 0));
     return CompileNamedDeclaration(V, Section, prop);
 }
 

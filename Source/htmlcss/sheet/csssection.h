@@ -105,8 +105,8 @@ private:
 // section it reads as 0 pixels.
 bool CompileDeclaration(TCSSValue& V, TCSSSection* Section);
 // The same for a declaration whose name as written is NameText (the
-// parser's, which so makes no copy of it).
-bool CompileDeclaration(TCSSValue& V, plat::String NameText, TCSSSection* Section);
+// parser's name token text).
+bool CompileDeclaration(TCSSValue& V, plat::StringView NameText, TCSSSection* Section);
 // The same for a declaration whose Name() is set already (lower case) and
 // whose registry record Prop (null: not registered) is known, as the
 // longhands of a rule are: nothing is looked up again.

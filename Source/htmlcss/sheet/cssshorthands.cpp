@@ -155,23 +155,6 @@ const TNamedRecords& NamedRecords()
     return named;
 }
 
-// The value tokens of a longhand that a rule gives a keyword of its own
-// ("font-style: normal" after a font without a style): one array for all
-// of them, which no declaration changes (Edit copies it first) and which
-// is never freed.
-const TCSSValueTokens& KeywordTokens(const char16_t* word)
-{
-    auto make = [](const char16_t* text) {
-        TCSSTokens tokens(1);
-        tokens[0].CType = ctIdent;
-        tokens[0].Name = plat::String(text);
-        return new TCSSValueTokens(std::move(tokens));
-    };
-    static const TCSSValueTokens* const normal = make(u"normal");
-    static const TCSSValueTokens* const none = make(u"none");
-    return plat::StringView(word) == u"none" ? *none : *normal;
-}
-
 // Keyword ordinals handed to CompileLonghand besides the ones found.
 constexpr int kLookUp = -1;
 constexpr int kNoKeyword = -2;
@@ -376,7 +359,7 @@ private:
     // Appends the longhand with the tokens of `unit`, dropped again when it
     // does not compile. `ordinal` is the keyword ordinal of the unit's first
     // token in the longhand's keywords where the rule found it.
-    void Add(TCSSPropRec* prop, TUnit unit, int ordinal) { Add(prop, kNamedCount, unit, ordinal); }
+    void Add(TCSSPropRec* prop, TUnit unit, int ordinal) { Add(prop, nNamedCount, unit, ordinal); }
     void Add(TNamed which, TUnit unit, int ordinal = kLookUp) { Add(FNamed.Rec[which], which, unit, ordinal); }
     void Add(TCSSPropRec* prop, size_t which, TUnit unit, int ordinal)
     {
@@ -389,18 +372,19 @@ private:
     {
         TCSSPropRec* prop = FNamed.Rec[which];
         TCSSValue& v = Start(prop, which);
-        v.Tokens = KeywordTokens(word);
+        TCSSTokens tokens(1);
+        tokens[0].CType = ctIdent;
+        tokens[0].Name = plat::String(word);
+        v.Tokens = std::move(tokens);
         Finish(prop, kLookUp);
     }
-
-    static constexpr size_t kNamedCount = nNamedCount;
 
     // The longhand being made, at the end of the list; Finish keeps it when
     // it compiles. A longhand without a record is one of the named ones.
     TCSSValue& Start(TCSSPropRec* prop, size_t which)
     {
         TCSSValue& v = FOut.emplace_back();
-        v.SetName(prop || which >= kNamedCount ? plat::StringView() : plat::StringView(kNamed[which].Name), prop);
+        v.SetName(prop || which >= nNamedCount ? plat::StringView() : plat::StringView(kNamed[which].Name), prop);
         v.Important = FSource.Important;
         v.Section = &FSection;
         return v;

@@ -93,73 +93,79 @@ private:
     TBlock* FBlock = nullptr;
 };
 
-// A name the registry does not give: on the heap, null when empty, so that
-// the declarations of registered names (nearly all) hold one pointer for it.
-class TCSSOwnName {
+// What few declarations have, behind one pointer that is null without it:
+// a name the registry does not give (nearly all names are registered) and
+// the calc() list of the measure after "/". Kept in one pooled block.
+class TCSSValueExtra {
 public:
-    TCSSOwnName() = default;
-    TCSSOwnName(const TCSSOwnName& Other)
-        : F(Other.F ? new plat::String(*Other.F) : nullptr)
+    TCSSValueExtra() = default;
+    TCSSValueExtra(const TCSSValueExtra& Other)
+        : F(Other.F ? Make(Other.Text(), {}, Other.F->Second) : nullptr)
     {
     }
-    TCSSOwnName(TCSSOwnName&& Other) noexcept
+    TCSSValueExtra(TCSSValueExtra&& Other) noexcept
         : F(Other.F)
     {
         Other.F = nullptr;
     }
-    TCSSOwnName& operator=(const TCSSOwnName& Other)
+    TCSSValueExtra& operator=(const TCSSValueExtra& Other)
     {
-        TCSSOwnName copy(Other);
+        TCSSValueExtra copy(Other);
         std::swap(F, copy.F);
         return *this;
     }
-    TCSSOwnName& operator=(TCSSOwnName&& Other) noexcept
+    TCSSValueExtra& operator=(TCSSValueExtra&& Other) noexcept
     {
         std::swap(F, Other.F);
         return *this;
     }
-    ~TCSSOwnName() { delete F; }
+    ~TCSSValueExtra() { Free(F); }
 
-    plat::StringView View() const { return F ? plat::StringView(*F) : plat::StringView(); }
-    size_t size() const { return F ? F->size() : 0; }
-    void Set(plat::String Text);
-    void clear() noexcept
-    {
-        delete F;
-        F = nullptr;
-    }
-    // The text, leaving the name empty.
-    plat::String Take();
+    plat::StringView Text() const { return F ? plat::StringView(F->Chars(), F->Size) : plat::StringView(); }
+    size_t size() const { return F ? F->Size : 0; }
+    // The text A followed by B; either may be a view of the text held.
+    void SetText(plat::StringView A, plat::StringView B = {});
+    void ClearText() { SetText({}); }
+    const TCSSTokens* Second() const { return F ? F->Second : nullptr; }
+    void SetSecond(const TCSSTokens* Calc);
 
 private:
-    plat::String* F = nullptr;
+    struct TBlock {
+        const TCSSTokens* Second;
+        uint32_t Size;
+        // The characters follow the block.
+        const char16_t* Chars() const { return reinterpret_cast<const char16_t*>(this + 1); }
+    };
+    // A block of A, B and Second; null when all are empty.
+    static TBlock* Make(plat::StringView A, plat::StringView B, const TCSSTokens* Second);
+    static void Free(TBlock* Block) noexcept;
+    TBlock* F = nullptr;
 };
 
 // The calc() expressions of a declaration's measures, each copied out of
 // the value tokens on its own (a measure evaluates all of the list it
 // points at). The rule keeps them, and every copy of the declaration
-// points at the same pair.
+// points at the same lists.
 struct TCSSCalcTokens {
     TCSSTokens First;
     TCSSTokens Second;
 };
 
 // A measure as a declaration keeps it: what a TMeasure holds of a value
-// read from a sheet. Style and parent belong to the reader, and the calc()
-// tokens are held once for both measures of the declaration.
+// read from a sheet. Style and parent belong to the reader; the
+// declaration holds the calc() list.
 struct TCSSMeasureData {
     float Value = 0;
     TMeasureUnit Unit = muNone;
-    bool HasCalc = false;
     TMeasureFlags Flags;
 
-    TMeasure Widen(const TCSSTokens* calc) const
+    // The measure without its calc() list.
+    TMeasure Widen() const
     {
         TMeasure m;
         m.FValue = Value;
         m.FMUnit = Unit;
         m.Flags = Flags;
-        m.Calc = HasCalc ? calc : nullptr;
         return m;
     }
 };
@@ -170,39 +176,39 @@ struct TCSSValue {
     // no copies of it.
     plat::StringView Name() const
     {
-        if (FRegistered)
+        if (FName & kRegistered)
             return Prop->Name;
-        return FTextDiffers ? FOwn.View().substr(0, FOwn.size() / 2) : FOwn.View();
+        return (FName & kWrittenDiffers) ? FExtra.Text().substr(0, FExtra.size() / 2) : FExtra.Text();
     }
     // The property name as written (case kept); the same string as Name()
     // when they are equal.
     plat::StringView NameText() const
     {
-        if (!FTextDiffers)
+        if (!(FName & kWrittenDiffers))
             return Name();
-        return FRegistered ? FOwn.View() : FOwn.View().substr(FOwn.size() / 2);
+        return (FName & kRegistered) ? FExtra.Text() : FExtra.Text().substr(FExtra.size() / 2);
     }
     // Written with the same name as V (case counts): registered names as
     // written compare by their record.
     bool SameNameText(const TCSSValue& V) const
     {
-        if (FRegistered && V.FRegistered && !FTextDiffers && !V.FTextDiffers)
+        if (FName == kRegistered && V.FName == kRegistered)
             return Prop == V.Prop;
         return NameText() == V.NameText();
     }
     // Sets the name as written only; CompileDeclaration derives Name from it.
-    void SetNameText(plat::String text);
+    void SetNameText(plat::StringView text);
     // Sets the name (lower case, written so) and, for a registered name,
     // its registry record (null: not registered).
     void SetName(plat::StringView name, TCSSPropRec* registered)
     {
-        FTextDiffers = false;
-        FRegistered = registered != nullptr;
+        FName = registered ? kRegistered : 0;
         if (registered) {
             Prop = registered;
-            FOwn.clear();
+            if (FExtra.size() != 0)
+                FExtra.ClearText();
         } else
-            FOwn.Set(plat::String(name));
+            FExtra.SetText(name);
     }
 
     // The registry record; the record "unknown" for names not registered.
@@ -223,39 +229,53 @@ struct TCSSValue {
 
     // The value as a measure (length properties), and the one after "/";
     // without style or parent.
-    TMeasure Measure() const { return FMeasure.Widen(FCalc ? &FCalc->First : nullptr); }
-    TMeasure Measure2() const { return FMeasure2.Widen(FCalc ? &FCalc->Second : nullptr); }
-    // Sets both measures. Their calc() lists, where they have them, are
-    // the two of Calc.
-    void SetMeasures(const TMeasure& M, const TMeasure& M2, const TCSSCalcTokens* Calc);
+    TMeasure Measure() const
+    {
+        TMeasure m = FMeasure.Widen();
+        m.Calc = FCalc;
+        return m;
+    }
+    TMeasure Measure2() const
+    {
+        TMeasure m = FMeasure2.Widen();
+        m.Calc = FExtra.Second();
+        return m;
+    }
+    // Sets both measures; their calc() lists must live as long as the
+    // declaration (the rule keeps them).
+    void SetMeasures(const TMeasure& M, const TMeasure& M2);
 
 private:
     friend bool CompileDeclaration(TCSSValue& V, TCSSSection* Section);
-    friend bool CompileDeclaration(TCSSValue& V, plat::String NameText, TCSSSection* Section);
+    friend bool CompileDeclaration(TCSSValue& V, plat::StringView NameText, TCSSSection* Section);
     friend bool CompileNamedDeclaration(TCSSValue& V, TCSSSection* Section, TCSSPropRec* Prop);
     friend bool CompileLonghand(TCSSValue& V, TCSSSection* Section, TCSSPropRec* Prop, int Ordinal);
 
     // What the record does not give: the name of a property not registered,
     // then the written name where it differs (of the same length, since
-    // only A-Z are lowered).
-    TCSSOwnName FOwn;
-    const TCSSCalcTokens* FCalc = nullptr;
-    uint32_t FCompiled = 0;
+    // only A-Z are lowered); and the second measure's calc() list.
+    TCSSValueExtra FExtra;
     TCSSMeasureData FMeasure;
     TCSSMeasureData FMeasure2;
+    uint32_t FCompiled = 0;
 
 public:
     TCSSApplier Applier = capNone;
-    bool Important : 1 = false;
+    // Whole bytes, like the applier: the cascade and the readers test
+    // them for every declaration.
+    bool Important = false;
+    // The value is the keyword "inherit".
+    bool IsInherit = false;
     // The name starts with "-" (custom or vendor-prefixed property).
     bool DashName : 1 = false;
-    // The value is the keyword "inherit".
-    bool IsInherit : 1 = false;
 
 private:
-    // Name() is the name of Prop.
-    bool FRegistered : 1 = false;
-    bool FTextDiffers : 1 = false;
+    // How the name is held: kRegistered, Name() is the name of Prop;
+    // kWrittenDiffers, the name as written is not Name().
+    static constexpr uint8_t kRegistered = 1, kWrittenDiffers = 2;
+    uint8_t FName : 2 = 0;
+    // The first measure's calc() list.
+    const TCSSTokens* FCalc = nullptr;
 };
 
 // Every rule holds its declarations twice (as written and as longhands) and

@@ -188,13 +188,12 @@ void TBaseElementStyle::UpdateGeneralProps()
         case cspPaddingRight:
         case cspPaddingBottom: {
             const bool margin = id <= cspMarginBottom;
-            const TMeasure m = E->Measure();
-            if (!margin && m.GetAuto())
+            if (!margin && E->Measure().GetAuto())
                 break;
-            if (m.FValue != 0 || m.Calc) {
+            if (E->Measure().FValue != 0 || E->Measure().Calc) {
                 const TCSSGeneralProperty group = margin ? cgMargin : cgPadding;
                 GeneralProps.Include(group);
-                if (m.FMUnit == muPercent)
+                if (E->Measure().FMUnit == muPercent)
                     RelativeProps.Include(group);
             }
             break;
