@@ -217,6 +217,37 @@ TBlockPool::TScope::~TScope()
         LetGo(l);
 }
 
+namespace {
+
+class TPoolResource final : public std::pmr::memory_resource {
+    void* do_allocate(size_t Bytes, size_t) override
+    {
+#if defined(__SANITIZE_ADDRESS__)
+        return ::operator new(Bytes);
+#else
+        return TBlockPool::Allocate(Bytes);
+#endif
+    }
+    void do_deallocate(void* Block, size_t, size_t) override
+    {
+#if defined(__SANITIZE_ADDRESS__)
+        ::operator delete(Block);
+#else
+        TBlockPool::Free(Block);
+#endif
+    }
+    bool do_is_equal(const std::pmr::memory_resource& Other) const noexcept override { return this == &Other; }
+};
+
+} // namespace
+
+std::pmr::memory_resource* TBlockPool::Resource() noexcept
+{
+    // Never destroyed: lists freed at the process's end still reach it.
+    static TPoolResource* r = new TPoolResource;
+    return r;
+}
+
 size_t TBlockPool::LiveChunks() noexcept
 {
     FlushFrees(tLocal);

@@ -30,6 +30,7 @@
 
 #include <cstddef>
 #include <limits>
+#include <memory_resource>
 #include <new>
 
 namespace qz {
@@ -62,6 +63,12 @@ public:
     // (their current chunks included), once the calling thread's frees
     // have been counted.
     static size_t LiveChunks() noexcept;
+
+    // The pool as a memory resource, for the arrays of pmr containers that
+    // pooled objects hold (a rule's selector list): they then come from the
+    // scope's chunks like their owners. Under AddressSanitizer it takes
+    // from the heap, as the pooled classes do.
+    static std::pmr::memory_resource* Resource() noexcept;
 };
 
 // Gives a class (and every class derived from it) pooled storage.

@@ -32,4 +32,12 @@ uint32_t StrCRC32(const char16_t* p)
     return crc;
 }
 
+uint32_t StrCRC32(const char16_t* p, size_t N)
+{
+    uint32_t crc = 0xFFFFFFFFu;
+    for (const char16_t* e = p + N; p != e && *p; ++p)
+        crc = (crc >> 8) ^ kCRCTable[(uint32_t(*p) ^ crc) & 0xFF];
+    return crc;
+}
+
 } // namespace qz

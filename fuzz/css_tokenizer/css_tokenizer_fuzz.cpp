@@ -27,7 +27,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         text = plat::UTF8ToString(std::string_view(reinterpret_cast<const char*>(data), size));
 
     qz::TCSSTokenizer t(text, readNumbers);
-    int next = t.Parser().Pos();
+    // The 1-based position of the next token: after the leading characters
+    // up to U+0020, which the tokenizer skips.
+    size_t lead = 0;
+    while (lead < text.size() && text[lead] <= u' ')
+        ++lead;
+    int next = int(lead) + 1;
     for (size_t n = 0;; ++n) {
         if (n > text.size())
             std::abort(); // more calls than characters: no progress
@@ -41,7 +46,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             break;
     }
     // It stopped only at the end of the text or at a U+0000 inside it.
-    if (t.Parser().Current() != 0)
+    const size_t stop = size_t(next - 1);
+    if (stop < text.size() && text[stop] != 0)
         std::abort();
     return 0;
 }

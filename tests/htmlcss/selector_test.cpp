@@ -157,7 +157,7 @@ TEST(Selector, NthArguments)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(plat::StringToUTF8(c.Selector));
-        EXPECT_EQ(MakeSelector(c.Selector)->Nth, c.Nth);
+        EXPECT_EQ(MakeSelector(c.Selector)->Nth(), c.Nth);
     }
 }
 
@@ -166,8 +166,51 @@ TEST(Selector, ClassesAreTrimmedLowerCasedAndHashed)
     TCSSSelector s;
     s.AddClass(u" Note ");
     ASSERT_EQ(s.Classes.size(), 1u);
-    EXPECT_EQ(s.Classes[0].s, u"note");
+    EXPECT_EQ(s.Classes[0].s.View(), u"note");
     EXPECT_EQ(s.Classes[0].hash, RSHash(u"note"));
+}
+
+TEST(Selector, TextsOfEveryLengthInPlaceOrInABlock)
+{
+    // Three characters fit in place, four take a block: texts on both
+    // sides, assigned over one another, moved, and lower-cased.
+    const char16_t* const texts[] = { u"", u"a", u"abc", u"abcd", u"navbar-expand-lg" };
+    for (const char16_t* text : texts) {
+        SCOPED_TRACE(plat::StringToUTF8(text));
+        TCSSSelectorText t(text);
+        EXPECT_EQ(t.View(), text);
+        EXPECT_EQ(t.size(), plat::StringView(text).size());
+        EXPECT_EQ(t.empty(), plat::StringView(text).empty());
+        for (const char16_t* other : texts) {
+            t = other;
+            EXPECT_EQ(t.View(), other);
+            t = text;
+        }
+        TCSSSelectorText moved(std::move(t));
+        EXPECT_EQ(moved.View(), text);
+        EXPECT_TRUE(t.empty());
+        t = std::move(moved);
+        EXPECT_EQ(t.View(), text);
+    }
+    TCSSSelectorText lower;
+    lower.AssignLowerCaseASCII(u"DiV");
+    EXPECT_EQ(lower.View(), u"div");
+    lower.AssignLowerCaseASCII(u"BlockQuote\u00C4");
+    EXPECT_EQ(lower.View(), u"blockquote\u00C4"); // A-Z only
+}
+
+TEST(Selector, LongNamesAndManyClassesReadAndMatch)
+{
+    // Past the two classes kept in place and the three characters of a
+    // text in place; the element lists its classes in another order.
+    auto s = MakeSelector(u"BLOCKQUOTE#Main.Nav-Item.b.c.d.e");
+    EXPECT_EQ(Text(*s), "blockquote#Main.nav-item.b.c.d.e");
+    EXPECT_EQ(s->Classes.size(), 5u);
+    EXPECT_EQ(s->Classes[4].hash, RSHash(u"e"));
+    const auto root = test::MakeTree("doc", "blockquote#Main.e.d.c.b.nav-item blockquote#Other.e.d.c.b.nav");
+    EXPECT_EQ(test::Matches(*root, *s), "Main");
+    EXPECT_EQ(test::Matches(*root, *MakeSelector(u".nav-item.b.c.d.f")), "");
+    EXPECT_EQ(test::Matches(*root, *MakeSelector(u"blockquote.b.c.d.e")), "Main Other");
 }
 
 TEST(Selector, CompileParsesTheConditions)
@@ -186,26 +229,26 @@ TEST(Selector, CompileParsesTheConditions)
     for (const auto& c : cases) {
         SCOPED_TRACE(plat::StringToUTF8(c.AttrText));
         TCSSSelector s;
-        s.AttrText = c.AttrText;
+        s.EditAttrText() = c.AttrText;
         s.Compile();
-        ASSERT_EQ(s.Conditions.size(), 1u);
-        EXPECT_EQ(plat::StringToUTF8(s.Conditions[0].Name), c.Name);
-        EXPECT_EQ(plat::StringToUTF8(s.Conditions[0].Value), c.Value);
-        EXPECT_EQ(s.Conditions[0].Operator, c.Operator);
+        ASSERT_EQ(s.Conditions().size(), 1u);
+        EXPECT_EQ(plat::StringToUTF8(s.Conditions()[0].Name), c.Name);
+        EXPECT_EQ(plat::StringToUTF8(s.Conditions()[0].Value), c.Value);
+        EXPECT_EQ(s.Conditions()[0].Operator, c.Operator);
     }
 
     // Pieces between separators; compiling again does not add to them; the
     // compounds to the left and the negations are compiled too.
     auto s = MakeSelector(u"[p][q=1] [r]:not([s])");
     s->Compile();
-    ASSERT_EQ(s->Conditions.size(), 1u);
-    EXPECT_EQ(s->Conditions[0].Name, u"r");
-    ASSERT_EQ(s->Nots.size(), 1u);
-    ASSERT_EQ(s->Nots[0]->Conditions.size(), 1u);
-    EXPECT_EQ(s->Nots[0]->Conditions[0].Name, u"s");
+    ASSERT_EQ(s->Conditions().size(), 1u);
+    EXPECT_EQ(s->Conditions()[0].Name, u"r");
+    ASSERT_EQ(s->Nots().size(), 1u);
+    ASSERT_EQ(s->Nots()[0]->Conditions().size(), 1u);
+    EXPECT_EQ(s->Nots()[0]->Conditions()[0].Name, u"s");
     ASSERT_TRUE(s->Left);
-    ASSERT_EQ(s->Left->Conditions.size(), 2u);
-    EXPECT_EQ(s->Left->Conditions[1].Value, u"1");
+    ASSERT_EQ(s->Left->Conditions().size(), 2u);
+    EXPECT_EQ(s->Left->Conditions()[1].Value, u"1");
 }
 
 } // namespace

@@ -95,19 +95,19 @@ TEST(SelectorReader, CompoundParts)
     auto s = test::MakeSelector(u"ul>LI.A.b#Main[type = 'submit'][x]::before:nth-child(odd)");
     ASSERT_TRUE(s);
     EXPECT_EQ(s->Combinator, ccChild);
-    EXPECT_EQ(s->Tag, u"li");
-    EXPECT_EQ(s->ID, u"Main"); // as written
+    EXPECT_EQ(s->Tag.View(), u"li");
+    EXPECT_EQ(s->ID.View(), u"Main"); // as written
     ASSERT_EQ(s->Classes.size(), 2u);
-    EXPECT_EQ(s->Classes[0].s, u"a");
+    EXPECT_EQ(s->Classes[0].s.View(), u"a");
     // Blanks kept, quotes dropped, conditions apart.
-    EXPECT_EQ(s->AttrText, u"type = submit\x01x");
-    ASSERT_EQ(s->Conditions.size(), 2u);
-    EXPECT_EQ(s->Conditions[0].Value, u"submit");
+    EXPECT_EQ(s->AttrText(), u"type = submit\x01x");
+    ASSERT_EQ(s->Conditions().size(), 2u);
+    EXPECT_EQ(s->Conditions()[0].Value, u"submit");
     EXPECT_EQ(s->PseudoClasses, (TCSSPseudo { pcBefore, pcNthChild }));
     EXPECT_EQ(s->FirstPseudo, pcBefore);
-    EXPECT_EQ(s->Nth, -1);
+    EXPECT_EQ(s->Nth(), -1);
     ASSERT_TRUE(s->Left);
-    EXPECT_EQ(s->Left->Tag, u"ul");
+    EXPECT_EQ(s->Left->Tag.View(), u"ul");
     EXPECT_FALSE(s->Left->Left);
 
     auto u = test::MakeSelector(u"* + *.x ~ .y");

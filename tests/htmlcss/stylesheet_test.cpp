@@ -141,6 +141,60 @@ TEST(StyleSheetCascade, MapsOfEveryKindFindTheirRules)
     EXPECT_EQ(names, "height width left right bottom z-index top ");
 }
 
+TEST(StyleSheetMaps, BucketsKeepTheirSelectorsInOrderAndFindEveryKey)
+{
+    // One key filed more often than a bucket holds in place, among enough
+    // keys that the table grows several times; a rule taken out of the
+    // middle leaves the others in order.
+    plat::String text = u".k {top:1px} .k.x1 {top:1px} .k.x2 {top:1px} .k:hover {top:1px} .k.x3 {top:1px}";
+    for (int i = 0; i < 40; ++i)
+        text += u" .c" + plat::IntToStr(i) + u" {top:1px}";
+    TCSSStyleSheet sheet;
+    sheet.Parse(text);
+    const TCSSStyleMap& classes = *sheet.Main.ClassMap;
+    const auto texts = [](const TCSSBucket* b) {
+        std::string s;
+        for (int i = 0; i < b->Count(); ++i)
+            s += plat::StringToUTF8(b->Get(i)->AsString()) + " ";
+        return s;
+    };
+    ASSERT_TRUE(classes.FindBucket(u"k"));
+    EXPECT_EQ(texts(classes.FindBucket(u"k")), ".k .k.x1 .k.x2 .k:Hover .k.x3 ");
+    for (int i = 0; i < 40; ++i) {
+        const plat::String key = u"c" + plat::IntToStr(i);
+        const TCSSBucket* b = classes.FindBucket(key);
+        ASSERT_TRUE(b) << plat::StringToUTF8(key);
+        EXPECT_EQ(b->Key(), key);
+        EXPECT_EQ(b->Count(), 1);
+    }
+    EXPECT_EQ(classes.FindBucket(u"c40"), nullptr);
+    EXPECT_EQ(classes.FindBucket(u"K"), nullptr);
+    EXPECT_EQ(classes.BucketCount(), 41);
+    EXPECT_EQ(classes.Bucket(0)->Key(), u"k");
+
+    sheet.ClearSection(u".k.x2");
+    EXPECT_EQ(texts(classes.FindBucket(u"k")), ".k .k.x1 .k:Hover .k.x3 ");
+}
+
+TEST(StyleSheetMaps, KeysOfOneHashStaySeparate)
+{
+    TCSSStyleMap map(false);
+    TCSSSelector x1, y, x2;
+    map.Add(7, u"x", &x1, false);
+    map.Add(7, u"y", &y, false);
+    map.Add(7, u"x", &x2, false);
+    ASSERT_TRUE(map.FindBucket(7, u"x"));
+    EXPECT_EQ(map.FindBucket(7, u"x")->Count(), 2);
+    EXPECT_EQ(map.FindBucket(7, u"x")->Get(1), &x2);
+    ASSERT_TRUE(map.FindBucket(7, u"y"));
+    EXPECT_EQ(map.FindBucket(7, u"y")->First(), &y);
+    EXPECT_EQ(map.FindBucket(7, u"z"), nullptr);
+    EXPECT_EQ(map.FindBucket(8, u"x"), nullptr);
+    map.ClearBuckets();
+    EXPECT_EQ(map.FindBucket(7, u"x"), nullptr);
+    EXPECT_EQ(map.BucketCount(), 0);
+}
+
 TEST(StyleSheet, UniversalRulesOfOneSheetMerge)
 {
     TCSSStyleSheet sheet;

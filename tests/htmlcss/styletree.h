@@ -59,8 +59,8 @@ public:
     THAlign GetDefaultTextAlign() override { return DefaultAlign; }
     float PixelRatio() override { return Ratio; }
     void StyleChanged(bool) override { ++ChangedCalls; }
-    void SetCounter(const plat::String& Name, int Value) override { Counters.emplace_back(Name, Value); }
-    void IncrementCounter(const plat::String& Name) override { Counters.emplace_back(Name + u"++", 0); }
+    void SetCounter(plat::StringView Name, int Value) override { Counters.emplace_back(Name, Value); }
+    void IncrementCounter(plat::StringView Name) override { Counters.emplace_back(plat::String(Name) + u"++", 0); }
 };
 
 // Declarations in ascending weight, as the sheet matcher hands them over.

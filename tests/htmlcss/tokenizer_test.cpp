@@ -72,6 +72,13 @@ const TSequenceCase kSequences[] = {
     { "!/**/important", "delim(!) com() id(important)" },
     { "!imp\\6frtant", "delim(!) id(important)" },
     { "red!important;", "id(red) delim(!) id(important) ;" },
+    // Texts too long for the token itself, among short ones, built from
+    // escapes, and written where a longer one was before.
+    { "/* a long comment */ a-long-identifier b #a-long-hash-name 'a long string here'",
+      "com( a long comment ) sp id(a-long-identifier) sp id(b) sp hash(a-long-hash-name) sp str(a long string here)" },
+    { "\\61 bcdefghijklmnop @keyframes-long x url(a/long/address.png) url(  an/unquoted/one  )",
+      "id(abcdefghijklmnop) sp at(@keyframes-long) sp id(x) sp url(a/long/address.png) sp url(an/unquoted/one)" },
+    { "'a long \\'quoted\\' string' @\\61 bcdefghijklm", "str(a long 'quoted' string) sp at(@abcdefghijklm)" },
 };
 // clang-format on
 

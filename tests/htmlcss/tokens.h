@@ -37,7 +37,7 @@ inline TCSSTokens ValueTokens(plat::StringView text)
         if (t.CType == ctSpace || t.CType == ctComment)
             continue;
         if (t.CType == ctHash) {
-            const uint32_t c = HTMLColorToARGB(u"#" + t.Name);
+            const uint32_t c = HashColorToARGB(t.Name);
             if (c != ARGBInvalid)
                 t.SetColor(c);
         }

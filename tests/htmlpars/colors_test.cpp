@@ -90,8 +90,13 @@ TEST_F(ColorText, HTMLForms)
         { u"rgb(1,2,3,0.5)", 0x80010203 },
         { u"rgb(999,999,999)", 0xFFFFFFFF },
     };
-    for (const Case& c : cases)
+    for (const Case& c : cases) {
         EXPECT_EQ(HTMLColorToARGB(c.text), c.argb) << Utf8(c.text);
+        // The "#" forms from their digits alone, as the style sheet's hash
+        // tokens hold them.
+        if (c.text[0] == u'#')
+            EXPECT_EQ(HashColorToARGB(plat::StringView(c.text).substr(1)), c.argb) << Utf8(c.text);
+    }
 }
 
 TEST_F(ColorText, StyleSheetForms)

@@ -27,6 +27,11 @@ TEST(Checksum, StrCRC32)
     const char16_t embedded[] = u"123456789\0tail";
     EXPECT_EQ(StrCRC32(embedded), 0x340BC6D9u);
     EXPECT_NE(StrCRC32(u"123456780"), 0x340BC6D9u);
+    // With a length: the characters after it do not count, a U+0000 before
+    // it still ends the text.
+    EXPECT_EQ(StrCRC32(u"1234567890", 9), 0x340BC6D9u);
+    EXPECT_EQ(StrCRC32(embedded, std::size(embedded)), 0x340BC6D9u);
+    EXPECT_EQ(StrCRC32(nullptr, 0), 0xFFFFFFFFu);
 }
 
 TEST(Base64, StandardVectors)

@@ -558,18 +558,18 @@ void TStyledHTMLNode::DebugPrint(const plat::String& Offset, plat::TStringList& 
 
 // Counters and markers
 
-void TStyledHTMLNode::SetCounter(const plat::String& Name, int Value)
+void TStyledHTMLNode::SetCounter(plat::StringView Name, int Value)
 {
     for (TElementCounter& c : Counters)
         if (c.Name == Name) {
             c.Value = Value;
             return;
         }
-    Counters.push_back({ Name, Value });
+    Counters.push_back({ plat::String(Name), Value });
     Flags.Include(efHasCounters);
 }
 
-void TStyledHTMLNode::IncrementCounter(const plat::String& Name)
+void TStyledHTMLNode::IncrementCounter(plat::StringView Name)
 {
     const auto bump = [&](TQzNode* n) {
         auto* e = dynamic_cast<TStyledHTMLNode*>(n);

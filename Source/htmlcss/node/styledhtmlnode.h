@@ -264,8 +264,8 @@ public:
     uint32_t BackgroundColor();
 
     // Counters and markers.
-    void SetCounter(const plat::String& Name, int Value) override;
-    void IncrementCounter(const plat::String& Name) override;
+    void SetCounter(plat::StringView Name, int Value) override;
+    void IncrementCounter(plat::StringView Name) override;
     static plat::String ListMarkerText(TListStyleType Type, int N);
 
     // Floats to flow around (the map is made on first use).

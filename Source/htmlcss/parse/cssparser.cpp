@@ -323,15 +323,15 @@ void TCSSParser::ReadSelector()
         Section->Selectors.StartPos = Current().StartPos;
     }
     // The tokens are copied into the slots of earlier selectors, whose
-    // strings keep their room: a sheet's selectors are read without a heap
-    // block per token.
+    // texts keep their room: a sheet's selectors are read without a block
+    // per token.
     size_t count = 0;
     for (bool done = false; !Eof() && !done;) {
         const TCSSToken& t = Current();
         switch (CSSSelectorTokenRole(t.CType)) {
         case TCSSSelectorTokenRole::Keep:
             if (count < FSelectorTokens.size())
-                FSelectorTokens[count] = t;
+                FSelectorTokens[count].CopyFrom(t);
             else
                 FSelectorTokens.push_back(t);
             ++count;
@@ -433,9 +433,8 @@ void TCSSParser::ReadDeclarationList()
 
 void TCSSParser::ReadDeclaration()
 {
-    // Taken over, like the value tokens below: the tokenizer reads the next
-    // token afresh.
-    TCSSToken name = std::move(FTokenizer->Token);
+    // Copied: the tokenizer keeps the room of its text for the next token.
+    FNameText.assign(Current().Name);
     do
         Next();
     while (!Eof() && IsBlank(Current()));
@@ -486,7 +485,7 @@ void TCSSParser::ReadDeclaration()
     v.Section = Section.get();
     // A declaration that does not compile changes nothing, not even an
     // earlier one of the same name.
-    if (!CompileDeclaration(v, std::move(name.Name), Section.get()))
+    if (!CompileDeclaration(v, FNameText, Section.get()))
         return;
     const size_t known = LiveDeclaration(v);
     if (known < FValues.size())

@@ -105,6 +105,8 @@ private:
     std::unique_ptr<TCSSTokenizer> FTokenizer;
     // The tokens of the declaration value being read.
     TCSSTokens Tokens;
+    // The name of the declaration being read.
+    plat::String FNameText;
     // The tokens of the selector being read are the first ones; the rest
     // are slots kept from longer selectors, strings and all.
     TCSSTokens FSelectorTokens;

@@ -170,15 +170,26 @@ void AppendCodePoint(plat::String& s, uint32_t v)
         s += char16_t(v);
 }
 
-// The token text from b up to e. Clear and append keep to the string's
-// fast paths: most token texts fit the room the string already has.
-inline void SetText(plat::String& s, const char16_t* b, const char16_t* e)
+} // namespace
+
+void TCSSTokenizer::KeepBlock()
 {
-    s.clear();
-    s.append(b, size_t(e - b));
+    // The larger block stays; a block shared with a copy of an earlier
+    // token is left to the copy.
+    if (Token.Name.OwnsBlock() && (!FSpare.IsLong() || FSpare.Capacity() < Token.Name.Capacity()))
+        FSpare = std::move(Token.Name);
 }
 
-} // namespace
+void TCSSTokenizer::SetTextSlow(const char16_t* b, size_t n)
+{
+    // A short text after a long one, or a long text.
+    TCSSText& s = Token.Name;
+    if (n <= TCSSText::kInline)
+        KeepBlock();
+    else if (!s.OwnsBlock() && FSpare.IsLong())
+        s = std::move(FSpare);
+    s.Assign(b, n);
+}
 
 TCSSTokenizer::TCSSTokenizer(plat::String text, bool readNumbers)
     : ReadNumbers(readNumbers)
@@ -216,8 +227,7 @@ bool TCSSTokenizer::Next()
         type = ctSpace;
     if (type != ctUnknown) {
         Token.CType = type;
-        Token.Name.clear();
-        Token.Name.push_back(c);
+        SetText(p, 1);
         Token.EndPos = Token.StartPos;
         FPos = p + 1;
         return true;
@@ -233,8 +243,7 @@ bool TCSSTokenizer::ReadLongToken()
     bool more = true;
     auto single = [&](TCSSTokenType type) {
         Token.CType = type;
-        Token.Name.clear();
-        Token.Name.push_back(c);
+        SetText(p, 1);
         ++p;
     };
     switch (c) {
@@ -246,7 +255,7 @@ bool TCSSTokenizer::ReadLongToken()
         while (*p != 0 && *p <= u' ')
             ++p;
         Token.CType = ctSpace;
-        SetText(Token.Name, b, p);
+        SetText(b, size_t(p - b));
         more = *p != 0;
         break;
     }
@@ -254,18 +263,15 @@ bool TCSSTokenizer::ReadLongToken()
     case '\'': ReadString(p); break;
     case '#':
         ++p;
-        Token.Name.clear();
-        ReadIdentifier(p, false);
+        ReadIdentifier(p, p, false);
         if (Token.CType == ctIdent)
             Token.CType = ctHash;
         break;
     case '-':
         if (IsDigit(p[1]) || p[1] == '.')
             ReadNumber(p);
-        else {
-            Token.Name.clear();
-            ReadIdentifier(p, true);
-        }
+        else
+            ReadIdentifier(p, p, true);
         break;
     case '.':
         if (IsDigit(p[1]))
@@ -281,19 +287,17 @@ bool TCSSTokenizer::ReadLongToken()
         break;
     case '@':
         ++p;
-        Token.Name.clear();
-        Token.Name.push_back(u'@');
-        ReadIdentifier(p, false);
+        // The text keeps the "@".
+        ReadIdentifier(p, p - 1, false);
         if (Token.CType == ctIdent)
             Token.CType = ctAtKeyword;
         break;
     default:
         if (IsDigit(c))
             ReadNumber(p);
-        else if (IsIdentChar(c)) {
-            Token.Name.clear();
-            ReadIdentifier(p, true);
-        } else
+        else if (IsIdentChar(c))
+            ReadIdentifier(p, p, true);
+        else
             single(ctDelimiter);
     }
     Token.EndPos = int32_t(p - start);
@@ -332,29 +336,38 @@ bool TCSSTokenizer::ReadEscape(const char16_t*& p, plat::String& out)
     return true;
 }
 
-void TCSSTokenizer::ReadIdentifier(const char16_t*& p, bool plain)
+void TCSSTokenizer::ReadIdentifier(const char16_t*& p, const char16_t* text, bool plain)
 {
     Token.SetAsFloat(0);
-    plat::String& s = Token.Name;
-    const size_t prefix = s.size();
-    for (;;) {
-        const char16_t* b = p;
-        while (IsPlainIdentChar(*p))
-            ++p;
-        s.append(b, size_t(p - b));
-        if (*p != u'\\')
-            break;
+    const char16_t* b = p;
+    while (IsPlainIdentChar(*p))
         ++p;
-        if (!ReadEscape(p, s))
-            break;
+    bool empty = p == b;
+    if (*p != u'\\')
+        SetText(text, size_t(p - text));
+    else {
+        // Escapes: the text is built apart and set once.
+        FScratch.assign(text, p);
+        const size_t prefix = size_t(b - text);
+        while (*p == u'\\') {
+            ++p;
+            if (!ReadEscape(p, FScratch))
+                break;
+            const char16_t* run = p;
+            while (IsPlainIdentChar(*p))
+                ++p;
+            FScratch.append(run, p);
+        }
+        empty = FScratch.size() == prefix;
+        SetText(FScratch);
     }
-    if (s.size() == prefix) {
+    if (empty) {
         Token.CType = ctSpace;
         return;
     }
     Token.CType = ctIdent;
     if (plain && *p == u'(') {
-        if (plat::SameTextASCII(s, u"url"))
+        if (plat::SameTextASCII(Token.Name, u"url"))
             ReadURL(p);
         else
             Token.CType = ctFunction;
@@ -396,29 +409,41 @@ void TCSSTokenizer::ReadNumber(const char16_t*& p)
                 ++p;
         }
     }
-    SetText(Token.Name, b, p);
+    SetText(b, size_t(p - b));
 }
 
 void TCSSTokenizer::ReadString(const char16_t*& p)
 {
     const char16_t quote = *p++;
     Token.CType = ctString;
-    plat::String& s = Token.Name;
-    s.clear();
-    for (;;) {
-        const char16_t* b = p;
+    auto run = [&] {
         while (*p != quote && *p != u'\\' && *p != CR && *p != LF && *p != 0)
             ++p;
-        s.append(b, p);
-        const char16_t c = *p;
-        if (c == 0)
-            return;
-        ++p;
+    };
+    const char16_t* b = p;
+    run();
+    if (*p != u'\\') {
+        SetText(b, size_t(p - b));
         // The closing quote, or a line end of an unterminated string: both
         // are consumed.
-        if (c != u'\\' || !ReadEscape(p, s))
-            return;
+        if (*p != 0)
+            ++p;
+        return;
     }
+    // Escapes: the text is built apart and set once.
+    FScratch.assign(b, p);
+    for (;;) {
+        const char16_t c = *p;
+        if (c == 0)
+            break;
+        ++p;
+        if (c != u'\\' || !ReadEscape(p, FScratch))
+            break;
+        b = p;
+        run();
+        FScratch.append(b, p);
+    }
+    SetText(FScratch);
 }
 
 void TCSSTokenizer::ReadURL(const char16_t*& p)
@@ -432,7 +457,7 @@ void TCSSTokenizer::ReadURL(const char16_t*& p)
         const char16_t* b = ++p;
         while (*p != c && *p != 0)
             ++p;
-        SetText(Token.Name, b, p);
+        SetText(b, size_t(p - b));
         if (*p == c)
             ++p;
         while (*p != u')' && *p != 0)
@@ -440,12 +465,13 @@ void TCSSTokenizer::ReadURL(const char16_t*& p)
         if (*p == u')')
             ++p;
     } else if (c == u')') {
-        Token.Name.clear();
+        SetText(p, 0);
         ++p;
     } else {
         SyncParser(p);
-        FParser.ReadtoChar(u')', Token.Name, true);
+        FParser.ReadtoChar(u')', FScratch, true);
         p = FParser.PTail();
+        SetText(FScratch);
     }
 }
 
@@ -458,11 +484,11 @@ void TCSSTokenizer::ReadComment(const char16_t*& p)
         while (*p != u'*' && *p != 0)
             ++p;
         if (*p == 0) {
-            SetText(Token.Name, b, p);
+            SetText(b, size_t(p - b));
             return;
         }
         if (p[1] == u'/') {
-            SetText(Token.Name, b, p);
+            SetText(b, size_t(p - b));
             p += 2;
             return;
         }

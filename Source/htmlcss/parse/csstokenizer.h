@@ -38,7 +38,9 @@ private:
     bool ReadLongToken();
     // Each reader starts at `p` and leaves `p` after what it read; the
     // scanner's position is brought up to `p` only around its own readers.
-    void ReadIdentifier(const char16_t*& p, bool plain);
+    // The identifier's text starts at `text`: at `p`, or at the "@" before
+    // it.
+    void ReadIdentifier(const char16_t*& p, const char16_t* text, bool plain);
     void ReadNumber(const char16_t*& p);
     void ReadString(const char16_t*& p);
     void ReadURL(const char16_t*& p);
@@ -46,6 +48,18 @@ private:
     // After a backslash: appends the escaped character to `out`. False when
     // the text ends there (the identifier or string ends too).
     static bool ReadEscape(const char16_t*& p, plat::String& out);
+    // The token's text: N code units at B (in the text or in FScratch).
+    void SetText(const char16_t* b, size_t n)
+    {
+        if (n <= TCSSText::kInline && !Token.Name.IsLong())
+            Token.Name.Assign(b, n);
+        else
+            SetTextSlow(b, n);
+    }
+    void SetTextSlow(const char16_t* b, size_t n);
+    void SetText(const plat::String& s) { SetText(s.data(), s.size()); }
+    // A block the token's text had: the next long text is written into it.
+    void KeepBlock();
     // The scanner reads numbers and bare urls; it is brought to `p` only
     // for those.
     void SyncParser(const char16_t* p) { FParser.Skip(int(p - FParser.PTail())); }
@@ -53,6 +67,12 @@ private:
     TStringParser FParser;
     // Where the next token starts.
     const char16_t* FPos = nullptr;
+    // The texts with escapes are built here, and assigned once.
+    plat::String FScratch;
+    // A block of the token's text kept while the token holds a short text
+    // (as most do), so that a sheet's long transient texts (property names,
+    // selector words, comments) need no block each.
+    TCSSText FSpare;
 };
 
 } // namespace qz

@@ -10,7 +10,7 @@ namespace qz {
 namespace {
 
 // T's Flags for a colour name that is a system colour name.
-constexpr int32_t kSystemColorFlag = 1;
+constexpr int16_t kSystemColorFlag = 1;
 
 // A name's colour into the token (ARGBInvalid when it names none).
 void ResolveColorName(TCSSToken& t)
@@ -36,7 +36,7 @@ uint32_t InnerColor(const TCSSToken& t)
     uint32_t c = t.Color();
     if (c == 0) {
         bool isSystem;
-        c = t.CType == ctHash ? HTMLColorToARGB(u"#" + t.Name) : HTMLColorToARGBEx(t.Name, isSystem);
+        c = t.CType == ctHash ? HashColorToARGB(t.Name) : HTMLColorToARGBEx(t.Name, isSystem);
     }
     return c == ARGBInvalid ? 0 : c;
 }
@@ -142,7 +142,7 @@ bool TCSSTokenSequence::ReadColor(uint32_t& Color)
         Color = t.Color();
         return true;
     case ctNumber: {
-        const uint32_t c = HTMLColorToARGB(u"#" + t.Name);
+        const uint32_t c = HashColorToARGB(t.Name);
         if (c != ARGBInvalid)
             Color = c;
         return false;

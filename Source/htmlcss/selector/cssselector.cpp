@@ -4,9 +4,80 @@
 #include <cmath>
 
 #include "platform/ustring.h"
+#include "qzdictionary/stringhash.h"
 #include "qzutils/numtext.h"
 
 namespace qz {
+
+namespace {
+
+// The block of a long text: its length, then its characters.
+char16_t* NewTextBlock(size_t Size)
+{
+    void* p = TPoolAllocator<char>().allocate(sizeof(uint32_t) + Size * sizeof(char16_t));
+    *static_cast<uint32_t*>(p) = uint32_t(Size);
+    return reinterpret_cast<char16_t*>(static_cast<uint32_t*>(p) + 1);
+}
+
+} // namespace
+
+void TCSSSelectorText::Assign(plat::StringView Text, bool LowerCase)
+{
+    Release();
+    if (Text.empty())
+        return;
+    const auto copy = [&Text, LowerCase](char16_t* To) {
+        if (LowerCase)
+            std::transform(Text.begin(), Text.end(), To, plat::LowerCharASCII);
+        else
+            std::copy(Text.begin(), Text.end(), To);
+    };
+    if (Text.size() <= kInPlace) {
+        FChars[0] = char16_t(Text.size() << 1 | 1);
+        copy(FChars + 1);
+        return;
+    }
+    char16_t* chars = NewTextBlock(Text.size());
+    copy(chars);
+    const uintptr_t bits = reinterpret_cast<uintptr_t>(chars - 2);
+    std::memcpy(FChars, &bits, sizeof bits);
+}
+
+void TCSSSelectorText::Release() noexcept
+{
+    if (!(FChars[0] & 1))
+        if (const uintptr_t bits = Bits())
+            TPoolAllocator<char>().deallocate(reinterpret_cast<char*>(bits), 0);
+    std::memset(FChars, 0, sizeof FChars);
+}
+
+TCSSSelectorClasses::~TCSSSelectorClasses()
+{
+    if (FData != FInline) {
+        std::destroy_n(FData, FSize);
+        TPoolAllocator<TCSSSelectorClass>().deallocate(FData, FCapacity);
+    }
+}
+
+void TCSSSelectorClasses::push_back(TCSSSelectorClass&& C)
+{
+    if (FSize == FCapacity) {
+        const uint32_t capacity = FCapacity * 2;
+        TCSSSelectorClass* data = TPoolAllocator<TCSSSelectorClass>().allocate(capacity);
+        std::uninitialized_move_n(FData, FSize, data);
+        if (FData != FInline) {
+            std::destroy_n(FData, FSize);
+            TPoolAllocator<TCSSSelectorClass>().deallocate(FData, FCapacity);
+        }
+        FData = data;
+        FCapacity = capacity;
+    }
+    if (FData == FInline)
+        FData[FSize] = std::move(C);
+    else
+        new (FData + FSize) TCSSSelectorClass(std::move(C));
+    ++FSize;
+}
 
 TCSSSelector::TCSSSelector(std::unique_ptr<TCSSSelector> ALeft)
     : Left(std::move(ALeft))
@@ -22,9 +93,30 @@ TCSSSelector::~TCSSSelector()
         next = std::move(next->Left);
 }
 
+const TCSSSelector::TConditions& TCSSSelector::NoConditions()
+{
+    static const TConditions none;
+    return none;
+}
+
+const TCSSSelector::TNegations& TCSSSelector::NoNots()
+{
+    static const TNegations none;
+    return none;
+}
+
 void TCSSSelector::AddClass(plat::StringView Name)
 {
-    Classes.push_back(CSSClassRec(Name));
+    // As CSSClassRec gives it, lower-cased straight into the text.
+    size_t first = 0, end = Name.size();
+    while (first < end && Name[first] <= u' ')
+        ++first;
+    while (end > first && Name[end - 1] <= u' ')
+        --end;
+    TCSSSelectorClass c;
+    c.s.AssignLowerCaseASCII(Name.substr(first, end - first));
+    c.hash = RSHash(c.s.View());
+    Classes.push_back(std::move(c));
 }
 
 namespace {
@@ -58,12 +150,12 @@ void TCSSSelector::AddPseudoClass(plat::StringView Name, const TCSSToken* Argume
     if (FirstPseudo == pcNone)
         FirstPseudo = pc;
     if (Argument)
-        Nth = NthOfToken(*Argument);
+        Rare().Nth = NthOfToken(*Argument);
 }
 
 namespace {
 
-void ParseConditions(plat::StringView Text, std::vector<TCSSCondition>& Out)
+void ParseConditions(plat::StringView Text, TCSSSelector::TConditions& Out)
 {
     Out.clear();
     if (Text.empty())
@@ -101,22 +193,23 @@ void ParseConditions(plat::StringView Text, std::vector<TCSSCondition>& Out)
 
 void TCSSSelector::CompileCompound()
 {
-    ParseConditions(AttrText, Conditions);
-    for (const auto& n : Nots)
-        ParseConditions(n->AttrText, n->Conditions);
+    if (FRare) {
+        ParseConditions(FRare->AttrText, FRare->Conditions);
+        for (const auto& n : FRare->Nots)
+            if (n->FRare)
+                ParseConditions(n->FRare->AttrText, n->FRare->Conditions);
+    }
 
     const bool tag = !Tag.empty() && !Universal;
     const bool id = !ID.empty();
     const bool classes = !Classes.empty();
-    const bool attrs = !AttrText.empty();
+    const bool attrs = !AttrText().empty();
     const bool pseudo = !PseudoClasses.Empty();
     // The counted pseudo-classes need the general test; every other bit,
     // pseudo-elements included, is a plain state test.
     const bool states = pseudo && !PseudoClasses.Contains(pcNthChild) && !PseudoClasses.Contains(pcNthOfType);
 
-    FTest = &TCSSSelector::GeneralTest;
-    // Without pseudo-classes no test reads the states.
-    FStateFree = !pseudo;
+    FTest = &TCSSSelector::TestGeneral;
     if (!pseudo) {
         if (!tag && !id && !classes && !attrs)
             FTest = &TCSSSelector::TestTrue;
@@ -153,7 +246,7 @@ int32_t TCSSSelector::Specificity() const
         sum += 16 * (int64_t(s->Classes.size()) + s->PseudoCount);
         if (!s->ID.empty())
             sum += 256;
-        if (!s->AttrText.empty())
+        if (!s->AttrText().empty())
             sum += 16;
     }
     return int32_t(std::min<int64_t>(sum, CSSMaxSpecificity));
@@ -163,18 +256,18 @@ namespace {
 
 void WriteCompound(const TCSSSelector& s, plat::String& out)
 {
-    out += s.Tag;
+    out += s.Tag.View();
     if (!s.ID.empty()) {
         out += u'#';
-        out += s.ID;
+        out += s.ID.View();
     }
-    for (const TCSSClassRec& c : s.Classes) {
+    for (const TCSSSelectorClass& c : s.Classes) {
         out += u'.';
-        out += c.s;
+        out += c.s.View();
     }
-    if (!s.AttrText.empty()) {
+    if (!s.AttrText().empty()) {
         out += u'[';
-        out += s.AttrText;
+        out += s.AttrText();
         out += u']';
     }
     for (int pc = pcNone; pc <= pcUnknown; ++pc)
@@ -182,7 +275,7 @@ void WriteCompound(const TCSSSelector& s, plat::String& out)
             out += u':';
             out += CSSPseudoClassText(TCSSPseudoClass(pc));
         }
-    for (const auto& n : s.Nots) {
+    for (const auto& n : s.Nots()) {
         out += u":not(";
         out += n->AsString();
         out += u')';

@@ -8,8 +8,11 @@
 // text into conditions and picks the cheapest test that answers like the
 // general one. Change fields only before Compile.
 
+#include <bit>
 #include <cstdint>
+#include <cstring>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "htmlcss/cssforward.h"
@@ -18,6 +21,7 @@
 #include "htmlcss/parse/csstoken.h"
 #include "platform/object.h"
 #include "platform/ustring.h"
+#include "qzutils/blockpool.h"
 #include "qzutils/objectlist.h"
 
 namespace qz {
@@ -54,6 +58,112 @@ inline constexpr char16_t CSSConditionSeparator = u'\x01';
 // and to the element's own style, so that no selector can reach it.
 inline constexpr int32_t CSSMaxSpecificity = 0x00FFFFFF;
 
+// A text of a compound (its element name, id or a class name) in 8 bytes:
+// up to three characters in place, longer texts in a block of their own
+// from the pool, after their length. So a compound's texts cost no heap
+// call inside a pooling scope, and the short ones none at all.
+class TCSSSelectorText {
+public:
+    TCSSSelectorText() = default;
+    explicit TCSSSelectorText(plat::StringView Text) { Assign(Text, false); }
+    ~TCSSSelectorText() { Release(); }
+    TCSSSelectorText(const TCSSSelectorText&) = delete;
+    TCSSSelectorText& operator=(const TCSSSelectorText&) = delete;
+    TCSSSelectorText(TCSSSelectorText&& Other) noexcept { TakeFrom(Other); }
+    TCSSSelectorText& operator=(TCSSSelectorText&& Other) noexcept
+    {
+        if (this != &Other) {
+            Release();
+            TakeFrom(Other);
+        }
+        return *this;
+    }
+    TCSSSelectorText& operator=(plat::StringView Text)
+    {
+        Assign(Text, false);
+        return *this;
+    }
+    // Text with A-Z lower-cased.
+    void AssignLowerCaseASCII(plat::StringView Text) { Assign(Text, true); }
+
+    bool empty() const { return Bits() == 0; }
+    size_t size() const { return View().size(); }
+    plat::StringView View() const
+    {
+        if (FChars[0] & 1)
+            return { FChars + 1, size_t(FChars[0] >> 1) };
+        if (const uintptr_t bits = Bits()) {
+            const auto* block = reinterpret_cast<const uint32_t*>(bits);
+            return { reinterpret_cast<const char16_t*>(block + 1), block[0] };
+        }
+        return {};
+    }
+    operator plat::StringView() const { return View(); }
+    explicit operator plat::String() const { return plat::String(View()); }
+    friend bool operator==(const TCSSSelectorText& A, plat::StringView B) { return A.View() == B; }
+
+private:
+    static constexpr size_t kInPlace = 3;
+
+    uintptr_t Bits() const
+    {
+        uintptr_t bits;
+        std::memcpy(&bits, FChars, sizeof bits);
+        return bits;
+    }
+    void TakeFrom(TCSSSelectorText& Other) noexcept
+    {
+        std::memcpy(FChars, Other.FChars, sizeof FChars);
+        std::memset(Other.FChars, 0, sizeof FChars);
+    }
+    void Assign(plat::StringView Text, bool LowerCase);
+    void Release() noexcept;
+
+    // All zero: empty. First unit odd: the length times 2 plus 1, the
+    // characters after it. Else the address of the block (which is aligned,
+    // so its lowest bit, in the first unit on a little-endian machine, is
+    // clear): the length as 32 bits, then the characters.
+    alignas(uintptr_t) char16_t FChars[4] = {};
+};
+static_assert(sizeof(TCSSSelectorText) == 8 && sizeof(uintptr_t) == 8);
+static_assert(std::endian::native == std::endian::little);
+
+// One class name of a compound: as TCSSClassRec gives it (trimmed,
+// lower-cased, with its RSHash), in a selector text.
+struct TCSSSelectorClass {
+    TCSSSelectorText s;
+    int32_t hash = 0;
+
+    friend bool operator==(const TCSSSelectorClass& A, const TCSSClassRec& B)
+    {
+        return A.hash == B.hash && A.s.View() == B.s;
+    }
+};
+
+// The class names of a compound: two in place, more in a pool block.
+class TCSSSelectorClasses {
+public:
+    TCSSSelectorClasses() = default;
+    ~TCSSSelectorClasses();
+    TCSSSelectorClasses(const TCSSSelectorClasses&) = delete;
+    TCSSSelectorClasses& operator=(const TCSSSelectorClasses&) = delete;
+
+    size_t size() const { return FSize; }
+    bool empty() const { return FSize == 0; }
+    const TCSSSelectorClass& operator[](size_t Index) const { return FData[Index]; }
+    TCSSSelectorClass& operator[](size_t Index) { return FData[Index]; }
+    const TCSSSelectorClass& front() const { return FData[0]; }
+    const TCSSSelectorClass* begin() const { return FData; }
+    const TCSSSelectorClass* end() const { return FData + FSize; }
+    void push_back(TCSSSelectorClass&& C);
+
+private:
+    TCSSSelectorClass* FData = FInline;
+    uint32_t FSize = 0;
+    uint32_t FCapacity = 2;
+    TCSSSelectorClass FInline[2];
+};
+
 class TCSSSelector : public plat::TObject {
 public:
     QZ_POOLED_CLASS
@@ -65,37 +175,48 @@ public:
     TCSSSelector(const TCSSSelector&) = delete;
     TCSSSelector& operator=(const TCSSSelector&) = delete;
 
-    // The first pseudo-class added: the key of the pseudo-class bucket.
-    TCSSPseudoClass FirstPseudo = pcNone;
-    // Distinct pseudo-classes added, pseudo-elements included.
-    int32_t PseudoCount = 0;
-    TCSSCombinator Combinator = ccDescendant;
-    // Lower-cased element name, or "*".
-    plat::String Tag;
-    // As written.
-    plat::String ID;
-    // The attribute conditions as read, separated by CSSConditionSeparator.
-    plat::String AttrText;
-    // AttrText parsed by Compile.
-    std::vector<TCSSCondition> Conditions;
-    // Tag is "*".
-    bool Universal = false;
-    TClassesArray Classes;
+    // First, so that it takes the room the base class leaves after its
+    // handle slot: a compound is 136 bytes.
     TCSSPseudo PseudoClasses;
-    // The argument of :nth-child / :nth-of-type: -1 odd, -2 even, else the
-    // position (0 and below match nothing).
-    int32_t Nth = 0;
     std::unique_ptr<TCSSSelector> Left;
-    // The compounds of ":not(...)"; each is tested alone (its Left unused).
-    std::vector<std::unique_ptr<TCSSSelector>> Nots;
     // The rule the selector belongs to; not owned.
     TCSSSection* Section = nullptr;
+    // Lower-cased element name, or "*".
+    TCSSSelectorText Tag;
+    // As written.
+    TCSSSelectorText ID;
+    TCSSSelectorClasses Classes;
     // Set by the style sheet.
     uint32_t Weight = 0;
     uint32_t Order = 0;
     // Source range of the selector text.
     int32_t StartPos = 0;
     int32_t EndPos = 0;
+    // The first pseudo-class added: the key of the pseudo-class bucket.
+    TCSSPseudoClass FirstPseudo = pcNone;
+    // Distinct pseudo-classes added, pseudo-elements included.
+    uint8_t PseudoCount = 0;
+    TCSSCombinator Combinator = ccDescendant;
+    // Tag is "*".
+    bool Universal = false;
+
+    // The texts and arrays of what few compounds have, kept in a block made
+    // on first use; they come from the pool too.
+    using TPoolText = std::basic_string<char16_t, std::char_traits<char16_t>, TPoolAllocator<char16_t>>;
+    using TConditions = std::vector<TCSSCondition, TPoolAllocator<TCSSCondition>>;
+    using TNegations = std::vector<std::unique_ptr<TCSSSelector>, TPoolAllocator<std::unique_ptr<TCSSSelector>>>;
+
+    // The attribute conditions as read, separated by CSSConditionSeparator.
+    plat::StringView AttrText() const { return FRare ? plat::StringView(FRare->AttrText) : plat::StringView(); }
+    TPoolText& EditAttrText() { return Rare().AttrText; }
+    // AttrText parsed by Compile.
+    const TConditions& Conditions() const { return FRare ? FRare->Conditions : NoConditions(); }
+    // The argument of :nth-child / :nth-of-type: -1 odd, -2 even, else the
+    // position (0 and below match nothing).
+    int32_t Nth() const { return FRare ? FRare->Nth : 0; }
+    // The compounds of ":not(...)"; each is tested alone (its Left unused).
+    const TNegations& Nots() const { return FRare ? FRare->Nots : NoNots(); }
+    void AddNot(std::unique_ptr<TCSSSelector> N) { Rare().Nots.push_back(std::move(N)); }
 
     // Appends a class: `Name` trimmed and lower-cased, with its RSHash.
     void AddClass(plat::StringView Name);
@@ -120,7 +241,7 @@ public:
 
     // This compound alone against Node, in the element states `State`: the
     // test chosen by Compile (the general test before).
-    bool Test(const TCSSMatchNode& Node, TCSSPseudo State) const { return (this->*FTest)(Node, State); }
+    bool Test(const TCSSMatchNode& Node, TCSSPseudo State) const { return FTest(*this, Node, State); }
     // The general test, which every test chosen by Compile agrees with.
     bool GeneralTest(const TCSSMatchNode& Node, TCSSPseudo State) const;
 
@@ -131,7 +252,23 @@ public:
     static bool TestElement(const TCSSMatchNode& E, const TCSSSelector& S, TCSSPseudo Pseudo);
 
 private:
-    using TTestFunc = bool (TCSSSelector::*)(const TCSSMatchNode&, TCSSPseudo) const;
+    using TTestFunc = bool (*)(const TCSSSelector&, const TCSSMatchNode&, TCSSPseudo);
+
+    struct TRare {
+        QZ_POOLED_CLASS
+        TPoolText AttrText;
+        TConditions Conditions;
+        TNegations Nots;
+        int32_t Nth = 0;
+    };
+    TRare& Rare()
+    {
+        if (!FRare)
+            FRare = std::make_unique<TRare>();
+        return *FRare;
+    }
+    static const TConditions& NoConditions();
+    static const TNegations& NoNots();
 
     void CompileCompound();
     // A compound matches a candidate: its test and none of its negations.
@@ -147,38 +284,49 @@ private:
     bool ConditionsMatch(const TCSSMatchNode& Node) const;
 
     // The tests Compile chooses from.
-    bool TestTrue(const TCSSMatchNode&, TCSSPseudo) const { return true; }
-    bool TestTag(const TCSSMatchNode& Node, TCSSPseudo) const { return TagMatches(Node); }
-    bool TestID(const TCSSMatchNode& Node, TCSSPseudo) const { return IDMatches(Node); }
-    bool TestClasses(const TCSSMatchNode& Node, TCSSPseudo) const { return ClassesMatch(Node); }
-    bool TestTagClasses(const TCSSMatchNode& Node, TCSSPseudo) const { return TagMatches(Node) && ClassesMatch(Node); }
-    bool TestConditions(const TCSSMatchNode& Node, TCSSPseudo) const { return ConditionsMatch(Node); }
-    bool TestConditionsStates(const TCSSMatchNode& Node, TCSSPseudo State) const
+    static bool TestGeneral(const TCSSSelector& S, const TCSSMatchNode& Node, TCSSPseudo State)
     {
-        return ConditionsMatch(Node) && StatesMatch(State);
+        return S.GeneralTest(Node, State);
     }
-    bool TestClassesStates(const TCSSMatchNode& Node, TCSSPseudo State) const
+    static bool TestTrue(const TCSSSelector&, const TCSSMatchNode&, TCSSPseudo) { return true; }
+    static bool TestTag(const TCSSSelector& S, const TCSSMatchNode& Node, TCSSPseudo) { return S.TagMatches(Node); }
+    static bool TestID(const TCSSSelector& S, const TCSSMatchNode& Node, TCSSPseudo) { return S.IDMatches(Node); }
+    static bool TestClasses(const TCSSSelector& S, const TCSSMatchNode& Node, TCSSPseudo)
     {
-        return ClassesMatch(Node) && StatesMatch(State);
+        return S.ClassesMatch(Node);
+    }
+    static bool TestTagClasses(const TCSSSelector& S, const TCSSMatchNode& Node, TCSSPseudo)
+    {
+        return S.TagMatches(Node) && S.ClassesMatch(Node);
+    }
+    static bool TestConditions(const TCSSSelector& S, const TCSSMatchNode& Node, TCSSPseudo)
+    {
+        return S.ConditionsMatch(Node);
+    }
+    static bool TestConditionsStates(const TCSSSelector& S, const TCSSMatchNode& Node, TCSSPseudo State)
+    {
+        return S.ConditionsMatch(Node) && S.StatesMatch(State);
+    }
+    static bool TestClassesStates(const TCSSSelector& S, const TCSSMatchNode& Node, TCSSPseudo State)
+    {
+        return S.ClassesMatch(Node) && S.StatesMatch(State);
     }
 
-    TTestFunc FTest = &TCSSSelector::GeneralTest;
-    // The compound has no pseudo-class, so matching need not ask the element
-    // for its states unless a negation does.
-    bool FStateFree = false;
+    std::unique_ptr<TRare> FRare;
+    TTestFunc FTest = &TCSSSelector::TestGeneral;
 };
+static_assert(sizeof(TCSSSelector) <= 136, "a compound fits a pool block of 144 bytes");
 
-// A rule's selector list (owning) or a bucket of the style maps (not
-// owning), with the bucket's key and the source range of a rule's selector
-// text.
+// A rule's selector list (owning, unless the rule was made so), with the
+// source range of the selector text.
 class TCSSSelectors : public TQzObjectListOf<TCSSSelector> {
 public:
+    // The array comes from the block pool, as the rules and selectors do.
     explicit TCSSSelectors(bool AOwnsObjects = true)
-        : TQzObjectListOf<TCSSSelector>(AOwnsObjects)
+        : TQzObjectListOf<TCSSSelector>(AOwnsObjects, TBlockPool::Resource())
     {
     }
 
-    plat::String Key;
     int32_t StartPos = 0;
     int32_t EndPos = 0;
 };

@@ -72,12 +72,12 @@ bool ConditionHolds(const TCSSCondition& C, const TQzAttributes* Attributes)
 
 bool TCSSSelector::TagMatches(const TCSSMatchNode& Node) const
 {
-    return Universal || Tag.empty() || Tag == Node.Tag();
+    return Universal || Tag.empty() || Tag.View() == Node.Tag();
 }
 
 bool TCSSSelector::IDMatches(const TCSSMatchNode& Node) const
 {
-    return ID.empty() || Node.HasAttributeValue(u"id", ID);
+    return ID.empty() || Node.HasAttributeValue(u"id", ID.View());
 }
 
 bool TCSSSelector::ClassesMatch(const TCSSMatchNode& Node) const
@@ -89,7 +89,7 @@ bool TCSSSelector::ClassesMatch(const TCSSMatchNode& Node) const
         return false;
     if (have.size() == 1)
         return Classes[0] == have[0];
-    for (const TCSSClassRec& c : Classes)
+    for (const TCSSSelectorClass& c : Classes)
         if (std::find(have.begin(), have.end(), c) == have.end())
             return false;
     return true;
@@ -98,9 +98,9 @@ bool TCSSSelector::ClassesMatch(const TCSSMatchNode& Node) const
 bool TCSSSelector::PseudoClassesMatch(const TCSSMatchNode& Node, TCSSPseudo State) const
 {
     if (PseudoClasses.Contains(pcNthChild))
-        return NthHolds(Nth, ElementPosition(&Node)) && (PseudoClasses - TCSSPseudo { pcNthChild }).SubsetOf(State);
+        return NthHolds(Nth(), ElementPosition(&Node)) && (PseudoClasses - TCSSPseudo { pcNthChild }).SubsetOf(State);
     if (PseudoClasses.Contains(pcNthOfType))
-        return NthHolds(Nth, Node.TagIndex() + 1) && (PseudoClasses - TCSSPseudo { pcNthOfType }).SubsetOf(State);
+        return NthHolds(Nth(), Node.TagIndex() + 1) && (PseudoClasses - TCSSPseudo { pcNthOfType }).SubsetOf(State);
     return PseudoClasses.SubsetOf(State);
 }
 
@@ -108,7 +108,7 @@ bool TCSSSelector::ConditionsMatch(const TCSSMatchNode& Node) const
 {
     // A node without an attribute list has every attribute absent.
     const TQzAttributes* attributes = Node.Attributes();
-    for (const TCSSCondition& c : Conditions)
+    for (const TCSSCondition& c : Conditions())
         if (!ConditionHolds(c, attributes))
             return false;
     return true;
@@ -117,12 +117,12 @@ bool TCSSSelector::ConditionsMatch(const TCSSMatchNode& Node) const
 bool TCSSSelector::GeneralTest(const TCSSMatchNode& Node, TCSSPseudo State) const
 {
     return TagMatches(Node) && IDMatches(Node) && ClassesMatch(Node) && PseudoClassesMatch(Node, State)
-        && (AttrText.empty() || ConditionsMatch(Node));
+        && (!FRare || FRare->AttrText.empty() || ConditionsMatch(Node));
 }
 
 bool TCSSSelector::NegationPasses(const TCSSMatchNode& Node, TCSSPseudo State) const
 {
-    for (const auto& n : Nots)
+    for (const auto& n : Nots())
         if (n->GeneralTest(Node, State))
             return true;
     return false;
@@ -130,7 +130,9 @@ bool TCSSSelector::NegationPasses(const TCSSMatchNode& Node, TCSSPseudo State) c
 
 bool TCSSSelector::MatchCompound(const TCSSMatchNode& Node, TCSSPseudo Pseudo) const
 {
-    if (FStateFree && Nots.empty())
+    // Without pseudo-classes no test reads the states, so the element need
+    // not be asked for them unless a negation is.
+    if (PseudoClasses.Empty() && (!FRare || FRare->Nots.empty()))
         return Test(Node, Pseudo);
     const TCSSPseudo state = Node.CurrentPC() + Pseudo;
     return Test(Node, state) && !NegationPasses(Node, state);

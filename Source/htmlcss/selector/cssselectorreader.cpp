@@ -85,7 +85,7 @@ private:
 
     // Appends the texts of the tokens up to `Close` to `out`; `Close` is
     // read too.
-    void AppendTextUpTo(TCSSTokenType Close, plat::String& out)
+    void AppendTextUpTo(TCSSTokenType Close, TCSSSelector::TPoolText& out)
     {
         while (FAt < FTokens.size() && FTokens[FAt].CType != Close)
             out += FTokens[FAt++].Name;
@@ -104,7 +104,7 @@ private:
     void ReadTag(TCSSSelector& S)
     {
         if (S.Tag.empty() && IsElementName(Peek()))
-            S.Tag = plat::LowerCaseASCII(FTokens[FAt++].Name);
+            S.Tag.AssignLowerCaseASCII(FTokens[FAt++].Name);
     }
 
     void ReadCompound(TCSSSelector& S)
@@ -145,13 +145,13 @@ private:
             case ctFunction:
             case ctOpenPar:
                 ++FAt;
-                AppendTextUpTo(ctClosePar, S.AttrText);
+                AppendTextUpTo(ctClosePar, S.EditAttrText());
                 break;
             case ctOpenBr:
                 ++FAt;
-                if (!S.AttrText.empty())
-                    S.AttrText += CSSConditionSeparator;
-                AppendTextUpTo(ctCloseBr, S.AttrText);
+                if (!S.AttrText().empty())
+                    S.EditAttrText() += CSSConditionSeparator;
+                AppendTextUpTo(ctCloseBr, S.EditAttrText());
                 break;
             default:
                 if (!IsDelimiter(t, u'.'))
@@ -206,7 +206,7 @@ private:
             if (closes)
                 break;
         }
-        S.Nots.push_back(std::move(n));
+        S.AddNot(std::move(n));
     }
 
     std::span<const TCSSToken> FTokens;

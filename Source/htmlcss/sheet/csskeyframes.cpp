@@ -12,7 +12,7 @@ namespace {
 
 // -1 for a name that gives no percentage. Read with "." whatever the
 // locale, as CSS numbers are.
-double KeyFramePercent(const plat::String& Tag)
+double KeyFramePercent(plat::StringView Tag)
 {
     if (Tag == u"from")
         return 0;

@@ -325,7 +325,7 @@ bool CompileNamedDeclaration(TCSSValue& V, TCSSSection* Section, TCSSPropRec* Pr
     // the array.
     for (TCSSToken& t : V.Tokens.Walk())
         if (t.CType == ctHash && t.Color() == 0) {
-            const uint32_t c = HTMLColorToARGB(u"#" + t.Name);
+            const uint32_t c = HashColorToARGB(t.Name);
             if (c != ARGBInvalid)
                 t.SetColor(c);
         }
@@ -365,7 +365,10 @@ plat::String CSSValueAsString(const TCSSValue& V)
         case ctClosePar:
         case ctOpenBr:
         case ctCloseBr: s += t.Name; break;
-        case ctHash: s += u" #" + t.Name; break;
+        case ctHash:
+            s += u" #";
+            s += t.Name;
+            break;
         case ctURI:
             // Apart from the token before, as any word: «#fff url(a)» must
             // not read back as the hash "fffurl".
@@ -373,7 +376,7 @@ plat::String CSSValueAsString(const TCSSValue& V)
                 s += u' ';
             // A quoted address is read back without escapes.
             s += u"url(";
-            AppendQuoted(s, t.Name, t.Name.find(u'\'') == plat::String::npos ? u'\'' : u'"', false);
+            AppendQuoted(s, t.Name, t.Name.View().find(u'\'') == plat::StringView::npos ? u'\'' : u'"', false);
             s += u')';
             break;
         case ctSpace: s += u' '; break;
@@ -403,7 +406,7 @@ uint32_t CSSValueHash(const TCSSValue& V)
     // A single token still hashes to its CRC.
     uint32_t h = 0;
     for (const TCSSToken& t : V.Tokens)
-        h = std::rotl(h, 1) ^ StrCRC32(t.Name.c_str());
+        h = std::rotl(h, 1) ^ StrCRC32(t.Name.data(), t.Name.size());
     return h;
 }
 

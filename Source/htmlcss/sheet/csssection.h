@@ -105,7 +105,7 @@ private:
 // section it reads as 0 pixels.
 bool CompileDeclaration(TCSSValue& V, TCSSSection* Section);
 // The same for a declaration whose name as written is NameText (the
-// parser's name token text).
+// parser's, whose name is copied only when the declaration keeps it).
 bool CompileDeclaration(TCSSValue& V, plat::StringView NameText, TCSSSection* Section);
 // The same for a declaration whose Name() is set already (lower case) and
 // whose registry record Prop (null: not registered) is known, as the

@@ -374,7 +374,7 @@ private:
         TCSSValue& v = Start(prop, which);
         TCSSTokens tokens(1);
         tokens[0].CType = ctIdent;
-        tokens[0].Name = plat::String(word);
+        tokens[0].Name = word;
         v.Tokens = std::move(tokens);
         Finish(prop, kLookUp);
     }

@@ -1,7 +1,9 @@
 #include "htmlcss/sheet/cssstylemap.h"
 
+#include <algorithm>
+#include <iterator>
+
 #include "htmlcss/sheet/csssection.h"
-#include "qzdictionary/stringhash.h"
 
 namespace qz {
 
@@ -10,8 +12,8 @@ namespace {
 // A selector that matches every element: "*" with nothing else.
 bool IsBareUniversal(const TCSSSelector& S)
 {
-    return S.Universal && !S.Left && S.ID.empty() && S.Classes.empty() && S.AttrText.empty() && S.PseudoClasses.Empty()
-        && S.Nots.empty();
+    return S.Universal && !S.Left && S.ID.empty() && S.Classes.empty() && S.AttrText().empty()
+        && S.PseudoClasses.Empty() && S.Nots().empty();
 }
 
 bool HasStatePseudo(const TCSSSelector& S)
@@ -58,9 +60,55 @@ void AddOnce(plat::TStringList& List, const plat::String& s)
 
 } // namespace
 
+TCSSBucket::TCSSBucket(plat::StringView Key, int32_t Hash)
+    : FItems(FInline)
+    , FCapacity(uint32_t(std::size(FInline)))
+    , FHash(Hash)
+    , FKeySize(uint32_t(Key.size()))
+{
+    std::copy(Key.begin(), Key.end(), reinterpret_cast<char16_t*>(this + 1));
+}
+
+TCSSBucket::~TCSSBucket()
+{
+    if (FItems != FInline)
+        TPoolAllocator<TCSSSelector*>().deallocate(FItems, FCapacity);
+}
+
+TCSSBucket* TCSSBucket::Make(plat::StringView Key, int32_t Hash)
+{
+    void* p = TPoolAllocator<char>().allocate(sizeof(TCSSBucket) + Key.size() * sizeof(char16_t));
+    return new (p) TCSSBucket(Key, Hash);
+}
+
+void TCSSBucket::Dispose(TCSSBucket* Bucket) noexcept
+{
+    Bucket->~TCSSBucket();
+    TPoolAllocator<char>().deallocate(reinterpret_cast<char*>(Bucket), 0);
+}
+
+void TCSSBucket::Add(TCSSSelector* S)
+{
+    if (FCount == FCapacity) {
+        const uint32_t capacity = FCapacity * 2;
+        TCSSSelector** items = TPoolAllocator<TCSSSelector*>().allocate(capacity);
+        std::copy(FItems, FItems + FCount, items);
+        if (FItems != FInline)
+            TPoolAllocator<TCSSSelector*>().deallocate(FItems, FCapacity);
+        FItems = items;
+        FCapacity = capacity;
+    }
+    FItems[FCount++] = S;
+}
+
+void TCSSBucket::Delete(int Index)
+{
+    std::copy(FItems + Index + 1, FItems + FCount, FItems + Index);
+    --FCount;
+}
+
 TCSSStyleMap::TCSSStyleMap(bool APseudoKind)
-    : TQzTypedObjectDictionary(255, false, &RSHash)
-    , PseudoKind(APseudoKind)
+    : PseudoKind(APseudoKind)
 {
 }
 
@@ -69,18 +117,36 @@ TCSSStyleMap::~TCSSStyleMap()
     ClearBuckets();
 }
 
-TCSSSelectors* TCSSStyleMap::NewBucket(const plat::String& Key)
+TCSSBucket* TCSSStyleMap::NewBucket(int32_t Hash, plat::StringView Key)
 {
-    auto bucket = std::make_unique<TCSSSelectors>(false);
-    bucket->Key = Key;
-    FBuckets.push_back(std::move(bucket));
-    return FBuckets.back().get();
+    TCSSBucket* bucket = TCSSBucket::Make(Key, Hash);
+    FBuckets.push_back(bucket);
+    if (PseudoKind)
+        return bucket;
+    if (FBuckets.size() * 2 > FIndex.size()) {
+        // Twice the slots, every bucket placed again.
+        FIndex.assign(std::max<size_t>(FIndex.size() * 2, 16), 0);
+        for (size_t i = 0; i < FBuckets.size(); ++i) {
+            const size_t mask = FIndex.size() - 1;
+            size_t k = size_t(uint32_t(FBuckets[i]->FHash)) & mask;
+            while (FIndex[k] != 0)
+                k = (k + 1) & mask;
+            FIndex[k] = uint32_t(i + 1);
+        }
+    } else {
+        const size_t mask = FIndex.size() - 1;
+        size_t k = size_t(uint32_t(Hash)) & mask;
+        while (FIndex[k] != 0)
+            k = (k + 1) & mask;
+        FIndex[k] = uint32_t(FBuckets.size());
+    }
+    return bucket;
 }
 
-void TCSSStyleMap::Add(
-    const plat::String& Key, TCSSSelector* S, bool Merge, TCSSPseudoClass PseudoClass, const TQzObjectList* Rules)
+void TCSSStyleMap::Add(int32_t Hash, plat::StringView Key, TCSSSelector* S, bool Merge, TCSSPseudoClass PseudoClass,
+    const TQzObjectList* Rules)
 {
-    TCSSSelectors* bucket = nullptr;
+    TCSSBucket* bucket = nullptr;
     if (PseudoKind) {
         for (const TPseudoMapRec& r : PseudoBuckets)
             if (r.PseudoClass == PseudoClass) {
@@ -88,17 +154,15 @@ void TCSSStyleMap::Add(
                 break;
             }
         if (!bucket) {
-            bucket = NewBucket(Key);
+            bucket = NewBucket(Hash, Key);
             PseudoBuckets.push_back({ PseudoClass, bucket });
         }
         PseudoUnion = PseudoUnion + S->PseudoClasses;
         Merge = Merge && !S->Left;
     } else {
-        bucket = FindBucket(Key);
-        if (!bucket) {
-            bucket = NewBucket(Key);
-            AddObject(bucket);
-        }
+        bucket = FindBucket(Hash, Key);
+        if (!bucket)
+            bucket = NewBucket(Hash, Key);
         Merge = Merge && !S->Left && S->Section && S->Section->Selectors.Count() == 1;
     }
     if (Merge && bucket->Count() > 0) {
@@ -119,15 +183,17 @@ void TCSSStyleMap::Add(
 
 void TCSSStyleMap::ClearBuckets()
 {
-    Clear();
+    FIndex.clear();
     PseudoBuckets.clear();
+    for (TCSSBucket* b : FBuckets)
+        TCSSBucket::Dispose(b);
     FBuckets.clear();
     PseudoUnion = {};
 }
 
 void TCSSStyleMap::RemoveSection(const TCSSSection* Section)
 {
-    for (const auto& bucket : FBuckets)
+    for (TCSSBucket* bucket : FBuckets)
         for (int i = bucket->Count(); i-- > 0;)
             if (bucket->Get(i)->Section == Section)
                 bucket->Delete(i);
@@ -137,7 +203,7 @@ template <class F> void TCSSStyleMap::ForEachCompound(F&& f) const
 {
     if (PseudoKind)
         return;
-    for (const auto& bucket : FBuckets)
+    for (const TCSSBucket* bucket : FBuckets)
         for (int i = 0; i < bucket->Count(); ++i)
             for (const TCSSSelector* s = bucket->Get(i); s; s = s->Left.get())
                 f(*s);
@@ -146,8 +212,8 @@ template <class F> void TCSSStyleMap::ForEachCompound(F&& f) const
 void TCSSStyleMap::GetAllClasses(plat::TStringList& List) const
 {
     ForEachCompound([&List](const TCSSSelector& s) {
-        for (const TCSSClassRec& c : s.Classes)
-            AddOnce(List, c.s);
+        for (const TCSSSelectorClass& c : s.Classes)
+            AddOnce(List, plat::String(c.s));
     });
 }
 
@@ -155,7 +221,7 @@ void TCSSStyleMap::GetAllIds(plat::TStringList& List) const
 {
     ForEachCompound([&List](const TCSSSelector& s) {
         if (!s.ID.empty())
-            AddOnce(List, s.ID);
+            AddOnce(List, plat::String(s.ID));
     });
 }
 
@@ -201,9 +267,9 @@ void TCSSStyleMaps::Add(TCSSSelector* S, const TQzObjectList* MergeRules)
     else if (!S->ID.empty())
         Made(IdMap).Add(S->ID, S, false);
     else if (!S->Classes.empty())
-        Made(ClassMap).Add(S->Classes.front().s, S, false);
-    else if (!S->AttrText.empty())
-        Made(AttrMap).Add(plat::LowerCase(S->AttrText), S, false);
+        Made(ClassMap).Add(S->Classes.front().hash, S->Classes.front().s, S, false);
+    else if (!S->AttrText().empty())
+        Made(AttrMap).Add(plat::LowerCase(S->AttrText()), S, false);
     else if (HasStatePseudo(*S))
         Made(PseudoMap, true).Add(plat::String(), S, false, S->FirstPseudo);
 }

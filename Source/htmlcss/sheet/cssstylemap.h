@@ -12,24 +12,59 @@
 #include "htmlcss/selector/cssselector.h"
 #include "platform/lists.h"
 #include "platform/ustring.h"
-#include "qzdictionary/typeddictionary.h"
+#include "qzdictionary/stringhash.h"
 #include "qzutils/objectlist.h"
 
 namespace qz {
 
+// The selectors filed under one key, in the order they were filed; the
+// rules own them. A bucket is one pool block with its key's characters
+// after it, and keeps its first selectors in place: most keys of a sheet
+// file one or two selectors.
+class TCSSBucket {
+public:
+    TCSSBucket(const TCSSBucket&) = delete;
+    TCSSBucket& operator=(const TCSSBucket&) = delete;
+
+    int Count() const { return int(FCount); }
+    TCSSSelector* Get(int Index) const { return FItems[Index]; }
+    TCSSSelector* First() const { return FItems[0]; }
+    plat::StringView Key() const { return { reinterpret_cast<const char16_t*>(this + 1), FKeySize }; }
+    int32_t Hash() const { return FHash; }
+
+private:
+    friend class TCSSStyleMap;
+    TCSSBucket(plat::StringView Key, int32_t Hash);
+    ~TCSSBucket();
+    static TCSSBucket* Make(plat::StringView Key, int32_t Hash);
+    static void Dispose(TCSSBucket* Bucket) noexcept;
+    void Add(TCSSSelector* S);
+    void Delete(int Index);
+
+    TCSSSelector** FItems;
+    uint32_t FCount = 0;
+    uint32_t FCapacity;
+    int32_t FHash;
+    uint32_t FKeySize;
+    TCSSSelector* FInline[2] = {};
+};
+
 struct TPseudoMapRec {
     TCSSPseudoClass PseudoClass = pcNone;
-    TCSSSelectors* Bucket = nullptr;
+    TCSSBucket* Bucket = nullptr;
 };
 using TPseudoMap = std::vector<TPseudoMapRec>;
 
-// Buckets are selector lists that do not own their selectors (the rules
-// do); the map owns the bucket lists. A pseudo-class map keeps its buckets
-// by pseudo-class in PseudoBuckets instead of the dictionary.
-class TCSSStyleMap : public TQzTypedObjectDictionary<TCSSSelectors, &TCSSSelectors::Key> {
+// Buckets of selectors by key (the rules own the selectors, the map its
+// buckets), found through an open-addressed table of the keys' RSHash. A
+// pseudo-class map keeps its buckets by pseudo-class in PseudoBuckets
+// instead.
+class TCSSStyleMap {
 public:
     explicit TCSSStyleMap(bool APseudoKind);
-    ~TCSSStyleMap() override;
+    ~TCSSStyleMap();
+    TCSSStyleMap(const TCSSStyleMap&) = delete;
+    TCSSStyleMap& operator=(const TCSSStyleMap&) = delete;
 
     const bool PseudoKind;
     TPseudoMap PseudoBuckets;
@@ -41,33 +76,50 @@ public:
     // merged into the rule of the bucket's first selector when that has the
     // same Weight: see MergeInto. `Rules`, when given, are the rules merging
     // may change: a first selector of another rule list is left alone.
-    void Add(const plat::String& Key, TCSSSelector* S, bool Merge, TCSSPseudoClass PseudoClass = pcNone,
+    void Add(plat::StringView Key, TCSSSelector* S, bool Merge, TCSSPseudoClass PseudoClass = pcNone,
+        const TQzObjectList* Rules = nullptr)
+    {
+        Add(PseudoKind ? 0 : RSHash(Key.data(), int(Key.size())), Key, S, Merge, PseudoClass, Rules);
+    }
+    // The same with the key's RSHash known.
+    void Add(int32_t Hash, plat::StringView Key, TCSSSelector* S, bool Merge, TCSSPseudoClass PseudoClass = pcNone,
         const TQzObjectList* Rules = nullptr);
-    // Frees every bucket list and empties the map.
+    // Frees every bucket and empties the map.
     void ClearBuckets();
     // Takes the selectors of Section out of every bucket.
     void RemoveSection(const TCSSSection* Section);
     // The buckets in the order they were made.
     int BucketCount() const { return int(FBuckets.size()); }
-    TCSSSelectors* Bucket(int Index) const { return FBuckets[size_t(Index)].get(); }
+    TCSSBucket* Bucket(int Index) const { return FBuckets[size_t(Index)]; }
     // The bucket of an element name or class whose RSHash is known.
-    TCSSSelectors* FindBucket(int32_t Hash, plat::StringView Key) const
+    TCSSBucket* FindBucket(int32_t Hash, plat::StringView Key) const
     {
-        const int k = FindKey(Hash, Key);
-        return k < 0 ? nullptr : Value(k);
+        if (FIndex.empty())
+            return nullptr;
+        const size_t mask = FIndex.size() - 1;
+        for (size_t k = size_t(uint32_t(Hash)) & mask;; k = (k + 1) & mask) {
+            const uint32_t slot = FIndex[k];
+            if (slot == 0)
+                return nullptr;
+            TCSSBucket* b = FBuckets[slot - 1];
+            if (b->FHash == Hash && b->Key() == Key)
+                return b;
+        }
     }
-    TCSSSelectors* FindBucket(plat::StringView Key) const { return FindBucket(Hash(Key), Key); }
+    TCSSBucket* FindBucket(plat::StringView Key) const { return FindBucket(RSHash(Key.data(), int(Key.size())), Key); }
     // Add to List, once each, the class names or ids of every selector of
-    // the dictionary buckets and of the compounds to their left.
+    // the keyed buckets and of the compounds to their left.
     void GetAllClasses(plat::TStringList& List) const;
     void GetAllIds(plat::TStringList& List) const;
 
 private:
-    TCSSSelectors* NewBucket(const plat::String& Key);
-    // f for every compound of the selectors of the dictionary buckets.
+    TCSSBucket* NewBucket(int32_t Hash, plat::StringView Key);
+    // f for every compound of the selectors of the keyed buckets.
     template <class F> void ForEachCompound(F&& f) const;
 
-    std::vector<std::unique_ptr<TCSSSelectors>> FBuckets;
+    std::vector<TCSSBucket*> FBuckets;
+    // Bucket index + 1 by hash, 0 for a free slot; at most half full.
+    std::vector<uint32_t> FIndex;
 };
 
 // The five maps of one sheet part. TagMap always exists, the others are

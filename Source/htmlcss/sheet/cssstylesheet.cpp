@@ -33,11 +33,11 @@ const TCSSValue* FindValue(const TCSSSection& Section, plat::StringView Name)
 
 plat::String FirstTokenText(const TCSSValue* V)
 {
-    return V && !V->Tokens.empty() ? V->Tokens.front().Name : plat::String();
+    return V && !V->Tokens.empty() ? V->Tokens.front().Name.Str() : plat::String();
 }
 
 // Adds the compiled declarations of the selectors of Bucket that match E.
-void CollectBucket(const TCSSSelectors* Bucket, const TCSSMatchNode& E, TCSSWeightList& WL, TCSSPseudo APseudo)
+void CollectBucket(const TCSSBucket* Bucket, const TCSSMatchNode& E, TCSSWeightList& WL, TCSSPseudo APseudo)
 {
     if (!Bucket)
         return;
@@ -56,7 +56,7 @@ void CollectBucket(const TCSSSelectors* Bucket, const TCSSMatchNode& E, TCSSWeig
 
 // Some selector of Bucket could apply to E: its rightmost compound alone,
 // in the states the selector asks for.
-bool BucketApplies(const TCSSSelectors* Bucket, const TCSSMatchNode& E)
+bool BucketApplies(const TCSSBucket* Bucket, const TCSSMatchNode& E)
 {
     if (!Bucket)
         return false;
@@ -232,7 +232,7 @@ void TCSSStyleSheet::Parse(const plat::String& S, int32_t SetWeight, bool Custom
         throw;
     }
     for (const TCSSImport& import : parser.Imports)
-        Imports().Add(URL.empty() ? import.Token.Name : CombineURL(URL, import.Token.Name));
+        Imports().Add(URL.empty() ? import.Token.Name.Str() : CombineURL(URL, import.Token.Name));
     TakeMediaSets(parser);
 }
 
@@ -248,7 +248,7 @@ void TCSSStyleSheet::ParseValues(const plat::String& S, int32_t SetWeight)
     std::unique_ptr<TCSSSection> rule = std::move(parser.Section);
     rule->Compile();
     auto* s = new TCSSSelector();
-    s->Tag = plat::String(1, u'*');
+    s->Tag = u"*";
     s->Universal = true;
     s->Compile();
     s->Weight = SetWeight == -1 ? 0 : uint32_t(SetWeight);
@@ -374,7 +374,7 @@ plat::String TCSSStyleSheet::AsInlineString() const
         if (!m)
             continue;
         for (int b = 0; b < m->BucketCount(); ++b) {
-            const TCSSSelectors* bucket = m->Bucket(b);
+            const TCSSBucket* bucket = m->Bucket(b);
             for (int i = 0; i < bucket->Count(); ++i) {
                 const TCSSSection* rule = bucket->Get(i)->Section;
                 if (rule && seen.insert(rule).second)
@@ -443,7 +443,7 @@ void TCSSStyleSheet::GetElementSelectors(
 
 void TCSSStyleSheet::GetAllSelectors(TCSSWeightList& WL) const
 {
-    const TCSSSelectors* bucket = Main.TagMap->FindBucket(u"*");
+    const TCSSBucket* bucket = Main.TagMap->FindBucket(u"*");
     if (!bucket || bucket->Count() == 0 || !bucket->First()->Section)
         return;
     const TCSSSelector* s = bucket->First();

@@ -26,6 +26,7 @@
 #include "platform/object.h"
 #include "platform/ustring.h"
 #include "qzdictionary/typeddictionary.h"
+#include "qzutils/blockpool.h"
 #include "qzutils/objectlist.h"
 
 namespace qz {
@@ -33,6 +34,9 @@ namespace qz {
 // A custom property ("--name: tokens") of a sheet.
 class TCSSVariable : public plat::TObject {
 public:
+    // A sheet may hold thousands, made and freed with its rules.
+    QZ_POOLED_CLASS
+
     TCSSVariable(plat::String AName, TCSSValueTokens ATokens)
         : Name(std::move(AName))
         , Tokens(std::move(ATokens))

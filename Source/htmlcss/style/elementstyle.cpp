@@ -241,7 +241,7 @@ void TBaseElementStyle::ApplyValue(const TCSSValue& V, TCSSTokenSequence& TS)
         return;
     if (IsFunction(TS, u"var"))
         ResolveVariables(TS);
-    const plat::String text = TS.Eof ? plat::String() : TS.T->Name;
+    const plat::StringView text = TS.Eof ? plat::StringView() : TS.T->Name.View();
     const uint32_t value = V.Compiled();
     const uint8_t ordinal = uint8_t(value & 0xFF);
     const bool inherit = InheritMark(V);

@@ -959,7 +959,7 @@ plat::String TBaseElementStyle::PageSize() const
 plat::String TBaseElementStyle::RunningBlock() const
 {
     const PCSSValue E = Present(cspPosition) ? FindOwnProp(cspPosition) : nullptr;
-    return E && E->Tokens.size() > 2 ? E->Tokens[2].Name : plat::String();
+    return E && E->Tokens.size() > 2 ? E->Tokens[2].Name.Str() : plat::String();
 }
 
 TQzFontStyles TBaseElementStyle::FontStyle() const
@@ -1083,7 +1083,7 @@ int TBaseElementStyle::Page() const
     const PCSSValue E = Present(cspPage) ? FindOwnProp(cspPage) : nullptr;
     if (!E || E->Tokens.empty())
         return 0;
-    const plat::String& text = E->Tokens[0].Name;
+    const plat::StringView text = E->Tokens[0].Name;
     if (text == u"none")
         return 0;
     if (text == u"first")

@@ -57,12 +57,12 @@ public:
     // The element's style must be computed again.
     virtual void StyleChanged(bool ForceRecalc) { (void)ForceRecalc; }
     // CSS counters: counter-reset and counter-increment.
-    virtual void SetCounter(const plat::String& Name, int Value)
+    virtual void SetCounter(plat::StringView Name, int Value)
     {
         (void)Name;
         (void)Value;
     }
-    virtual void IncrementCounter(const plat::String& Name) { (void)Name; }
+    virtual void IncrementCounter(plat::StringView Name) { (void)Name; }
 
 protected:
     ~TStyleElement() = default;

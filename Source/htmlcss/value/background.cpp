@@ -102,8 +102,7 @@ void TElementBackground::Parse(TCSSTokenSequence& TS)
         case ctNumber:
         case ctDimension: (first < 0 ? first : second) = TS.Index; break;
         case ctURI:
-            Url
-                = plat::SameTextASCII(plat::StringView(t.Name).substr(0, 5), u"data:") ? t.Name : URLDecodeUTF8(t.Name);
+            Url = plat::SameTextASCII(t.Name.View().substr(0, 5), u"data:") ? t.Name.Str() : URLDecodeUTF8(t.Name);
             break;
         case ctFunction:
             if (plat::SameTextASCII(t.Name, u"linear-gradient")) {

@@ -30,7 +30,7 @@ int Precedence(char16_t op)
     }
 }
 
-bool IsOperator(const plat::String& name)
+bool IsOperator(plat::StringView name)
 {
     if (name.size() != 1)
         return false;

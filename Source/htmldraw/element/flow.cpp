@@ -341,7 +341,9 @@ float TFlow::CustomTabStop(const TQzLineBlock* LB, const TQzLineBlock* LastBox, 
     TMeasure stop = AutoMeasure(s);
     stop.Parent = Owner ? &Owner->InnerWidth : nullptr;
     stop.SetPixels(0);
-    plat::String align;
+    // A view of the tab stop's token: the declaration's tokens outlive the
+    // walk.
+    plat::StringView align;
     bool found = false;
     if (TabStops) {
         TCSSTokenSequence ts;

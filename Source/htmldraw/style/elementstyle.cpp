@@ -55,10 +55,9 @@ void TElementStyle::ResolveVariablesAt(TCSSTokenSequence& TS, int Depth)
     const int32_t start = TS.Index;
     TS.Next(2);
     if (TQzDocument* doc = OwnerDocument(); doc && !TS.Eof && Depth < kMaxVariableDepth) {
-        const plat::String& name = TS.T->Name;
+        const plat::StringView name = TS.T->Name;
         TCSSVariable* v = nullptr;
-        if (name.size() > 2 && doc->Styles->Variables.TryGetValue(plat::StringView(name).substr(2), v)
-            && !v->Tokens.empty()) {
+        if (name.size() > 2 && doc->Styles->Variables.TryGetValue(name.substr(2), v) && !v->Tokens.empty()) {
             TS.Init(v->Tokens.Walk());
             if (IsVarFunction(TS))
                 ResolveVariablesAt(TS, Depth + 1);

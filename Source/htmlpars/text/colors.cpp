@@ -270,6 +270,11 @@ uint32_t HTMLColorToARGB(plat::StringView S)
     return c != 0 ? c : HashColor(S, false);
 }
 
+uint32_t HashColorToARGB(plat::StringView Digits)
+{
+    return HashColor(Digits, false);
+}
+
 uint32_t HTMLColorToARGBEx(plat::StringView S, bool& IsSystemColor)
 {
     IsSystemColor = false;

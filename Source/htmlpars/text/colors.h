@@ -61,6 +61,8 @@ uint32_t SystemColorToARGB(plat::StringView Name);
 // Anything else, a "#" form with a character that is no hex digit, and the
 // lengths "#", "#r", "#rr", "#rrggb" give ARGBInvalid.
 uint32_t HTMLColorToARGB(plat::StringView S);
+// HTMLColorToARGB of "#" and Digits, without making that text.
+uint32_t HashColorToARGB(plat::StringView Digits);
 // The style sheet reader's variant: no "rgba(" or "#rgba" form, and the
 // eight-digit form is "#aarrggbb" (alpha first). `IsSystemColor` tells
 // whether a system colour name gave the colour.

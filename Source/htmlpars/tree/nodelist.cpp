@@ -16,36 +16,6 @@ namespace qz {
 
 namespace {
 
-// Child arrays from the block pool: a tree's arrays are cut from its
-// scope's chunks and freed with them, like its nodes, instead of one heap
-// call per array (and per growth).
-class TPoolResource final : public std::pmr::memory_resource {
-    void* do_allocate(size_t Bytes, size_t) override
-    {
-#if defined(__SANITIZE_ADDRESS__)
-        return ::operator new(Bytes);
-#else
-        return TBlockPool::Allocate(Bytes);
-#endif
-    }
-    void do_deallocate(void* Block, size_t, size_t) override
-    {
-#if defined(__SANITIZE_ADDRESS__)
-        ::operator delete(Block);
-#else
-        TBlockPool::Free(Block);
-#endif
-    }
-    bool do_is_equal(const std::pmr::memory_resource& Other) const noexcept override { return this == &Other; }
-};
-
-std::pmr::memory_resource* ChildArrays()
-{
-    // Never destroyed: lists freed at the process's end still reach it.
-    static TPoolResource* r = new TPoolResource;
-    return r;
-}
-
 [[noreturn]] void RaiseInvalidPointer()
 {
     throw plat::EInvalidPointer(u"TQzNodeList");
@@ -161,8 +131,11 @@ TQzNode* TQzNodeListEnumerator::GetCurrent() const
 
 // ---------------------------------------------------------------- life
 
+// A child list's array comes from the block pool: a tree's arrays are cut
+// from its scope's chunks and freed with them, like its nodes, instead of
+// one heap call per array (and per growth).
 TQzNodeList::TQzNodeList(bool AOwnsObjects, bool AIsRefCounted)
-    : TQzObjectList(AOwnsObjects, AOwnsObjects && !AIsRefCounted ? ChildArrays() : std::pmr::get_default_resource())
+    : TQzObjectList(AOwnsObjects, AOwnsObjects && !AIsRefCounted ? TBlockPool::Resource() : std::pmr::get_default_resource())
     , FIsRefCounted(AIsRefCounted)
 {
 }

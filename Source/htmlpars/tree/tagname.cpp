@@ -70,7 +70,10 @@ thread_local std::array<TRecent, kRecentSlots> tRecent;
 
 } // namespace
 
-constinit const TQzTagName kEmptyTagName {};
+// Constant-initialised wherever the compiler can evaluate an empty string at
+// compile time (not every clang can with this standard library, so it is
+// not demanded with constinit).
+const TQzTagName kEmptyTagName {};
 
 TQzTagName* NewTagName(plat::StringView Tag, int32_t Hash)
 {
