@@ -17,14 +17,46 @@ TTypeInfo::TTypeInfo(TTypeKind Kind, String Name, const TTypeInfo* ElementType, 
 {
 }
 
+namespace {
+
+// The names of one enumeration mostly share a prefix ("ls", "cfs"): the
+// hash takes the length, the last two characters and the middle one.
+inline uint32_t FoldedHash(StringView s)
+{
+    const size_t n = s.size();
+    uint32_t h = uint32_t(n) * 0x9E3779B1u;
+    if (n != 0) {
+        h ^= uint32_t(s[n - 1]) * 0x85EBCA77u;
+        h ^= uint32_t(s[n >= 2 ? n - 2 : 0]) * 0xC2B2AE3Du;
+        h += uint32_t(s[n / 2]) * 0x27D4EB2Fu;
+    }
+    return h ^ (h >> 13);
+}
+
+} // namespace
+
 TEnumTypeInfo::TEnumTypeInfo(String typeName, std::vector<String> valueNames)
     : TTypeInfo(TTypeKind::tkEnumeration, std::move(typeName))
     , FValueNames(std::move(valueNames))
 {
-    FByFoldedName.reserve(FValueNames.size());
-    for (size_t i = 0; i < FValueNames.size(); ++i)
-        if (!FByFoldedName.emplace(LowerCaseASCII(FValueNames[i]), int(i)).second)
+    // At most half full, so that a name that is none meets an empty slot
+    // soon.
+    size_t slots = 8;
+    while (slots < FValueNames.size() * 2)
+        slots *= 2;
+    FSlots.assign(slots, 0);
+    FSlotMask = slots - 1;
+    FFolded.reserve(FValueNames.size());
+    for (size_t i = 0; i < FValueNames.size(); ++i) {
+        String folded = LowerCaseASCII(FValueNames[i]);
+        if (FindFolded(folded) >= 0)
             throw EArgumentException(u"Duplicate value name %s in %s", { FValueNames[i], Name() });
+        size_t slot = FoldedHash(folded) & FSlotMask;
+        while (FSlots[slot] != 0)
+            slot = (slot + 1) & FSlotMask;
+        FSlots[slot] = uint32_t(i + 1);
+        FFolded.push_back(std::move(folded));
+    }
 }
 
 const String& TEnumTypeInfo::ValueName(int value) const
@@ -33,18 +65,26 @@ const String& TEnumTypeInfo::ValueName(int value) const
     return value >= 0 && value < Count() ? FValueNames[size_t(value)] : empty;
 }
 
+int TEnumTypeInfo::FindFolded(StringView folded) const
+{
+    for (size_t slot = FoldedHash(folded) & FSlotMask;; slot = (slot + 1) & FSlotMask) {
+        const uint32_t entry = FSlots[slot];
+        if (entry == 0)
+            return -1;
+        if (FFolded[entry - 1] == folded)
+            return int(entry - 1);
+    }
+}
+
 int TEnumTypeInfo::ValueOf(StringView name) const
 {
     // Keywords are short: they are folded on the stack.
     char16_t folded[64];
-    if (name.size() > std::size(folded)) {
-        auto it = FByFoldedName.find(LowerCaseASCII(name));
-        return it == FByFoldedName.end() ? -1 : it->second;
-    }
+    if (name.size() > std::size(folded))
+        return FindFolded(LowerCaseASCII(name));
     for (size_t i = 0; i < name.size(); ++i)
         folded[i] = LowerCharASCII(name[i]);
-    auto it = FByFoldedName.find(StringView(folded, name.size()));
-    return it == FByFoldedName.end() ? -1 : it->second;
+    return FindFolded(StringView(folded, name.size()));
 }
 
 // --- Members and classes ------------------------------------------------------

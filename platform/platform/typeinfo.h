@@ -103,13 +103,18 @@ public:
     const TEnumTypeInfo* AsEnum() const override { return this; }
 
 private:
-    // Looked up by a view, so that a folded name needs no string of its own.
-    struct TNameHash {
-        using is_transparent = void;
-        size_t operator()(StringView s) const noexcept { return std::hash<StringView> {}(s); }
-    };
+    // The ordinal of a folded name; -1 when none.
+    int FindFolded(StringView folded) const;
+
     std::vector<String> FValueNames;
-    std::unordered_map<String, int, TNameHash, std::equal_to<>> FByFoldedName;
+    // The names folded to lower case, and an open-addressed index of them
+    // (ordinal + 1, 0 for an empty slot) keyed by a hash of the length and
+    // a few characters: the style engine looks a keyword up for nearly
+    // every declaration, and so a lookup reads little more than the one
+    // name it compares.
+    std::vector<String> FFolded;
+    std::vector<uint32_t> FSlots;
+    size_t FSlotMask = 0;
 };
 
 enum class TMemberKind : uint8_t { mkField, mkProperty };

@@ -144,23 +144,23 @@ TEST(CompileDeclaration, Measures)
         return v;
     };
     TCSSValue v = compiled(u"line-height", u"1.2");
-    EXPECT_EQ(v.Measure.FMUnit, muNone);
-    EXPECT_FLOAT_EQ(v.Measure.FValue, 1.2f);
-    EXPECT_EQ(compiled(u"line-height", u"120%").Measure.FMUnit, muPercent);
-    EXPECT_EQ(compiled(u"line-height", u"1.5em").Measure.FMUnit, muEM);
+    EXPECT_EQ(v.Measure().FMUnit, muNone);
+    EXPECT_FLOAT_EQ(v.Measure().FValue, 1.2f);
+    EXPECT_EQ(compiled(u"line-height", u"120%").Measure().FMUnit, muPercent);
+    EXPECT_EQ(compiled(u"line-height", u"1.5em").Measure().FMUnit, muEM);
 
     v = compiled(u"font-size", u"medium");
-    EXPECT_EQ(v.Measure.FMUnit, muPX);
-    EXPECT_FLOAT_EQ(v.Measure.AsPixels(), 18);
+    EXPECT_EQ(v.Measure().FMUnit, muPX);
+    EXPECT_FLOAT_EQ(v.Measure().AsPixels(), 18);
 
     v = compiled(u"width", u"10px");
-    EXPECT_FLOAT_EQ(v.Measure.AsPixels(), 10);
-    EXPECT_EQ(v.Measure2.Flags, TMeasureFlags { mfInitial });
+    EXPECT_FLOAT_EQ(v.Measure().AsPixels(), 10);
+    EXPECT_EQ(v.Measure2().Flags, TMeasureFlags { mfInitial });
 
     v = compiled(u"border-radius", u"10px / 5pt");
-    EXPECT_FLOAT_EQ(v.Measure.AsPixels(), 10);
-    EXPECT_EQ(v.Measure2.FMUnit, muPt);
-    EXPECT_FLOAT_EQ(v.Measure2.FValue, 5);
+    EXPECT_FLOAT_EQ(v.Measure().AsPixels(), 10);
+    EXPECT_EQ(v.Measure2().FMUnit, muPt);
+    EXPECT_FLOAT_EQ(v.Measure2().FValue, 5);
 }
 
 TEST(CompileDeclaration, CalcMeasuresOutliveTheDeclarationTokens)
@@ -176,17 +176,18 @@ TEST(CompileDeclaration, CalcMeasuresOutliveTheDeclarationTokens)
     }
     EXPECT_TRUE(rule.HasCalcValues());
     const float parent = 200;
-    kept.Measure.Parent = &parent;
-    EXPECT_FLOAT_EQ(kept.Measure.AsPixels(), 90);
+    TMeasure measure = kept.Measure();
+    measure.Parent = &parent;
+    EXPECT_FLOAT_EQ(measure.AsPixels(), 90);
     // The second expression is evaluated from its own start.
-    EXPECT_FLOAT_EQ(kept.Measure2.AsPixels(), 6);
+    EXPECT_FLOAT_EQ(kept.Measure2().AsPixels(), 6);
 
     // Without a rule to keep the copy, a calc() length reads as 0 pixels
     // instead of pointing into tokens that may move.
     TCSSValue loose = test::Declaration(u"width", u"calc(10px + 1px)");
     ASSERT_TRUE(CompileDeclaration(loose, nullptr));
-    EXPECT_EQ(loose.Measure.Calc, nullptr);
-    EXPECT_FLOAT_EQ(loose.Measure.AsPixels(), 0);
+    EXPECT_EQ(loose.Measure().Calc, nullptr);
+    EXPECT_FLOAT_EQ(loose.Measure().AsPixels(), 0);
 }
 
 TEST(CSSValueAsString, WritesDeclarationsThatReadBackTheSame)

@@ -115,15 +115,15 @@ TEST(Compile, LonghandsCarryTheirCompiledValues)
     EXPECT_EQ(find(u"border-left-style").Compiled(), uint32_t(lsSolid));
     EXPECT_EQ(find(u"border-left-style").Prop->ID, cspBorderLeftStyle);
     EXPECT_EQ(find(u"border-color").Compiled(), 0xFFFF0000u);
-    TMeasure width = find(u"border-width").Measure;
+    TMeasure width = find(u"border-width").Measure();
     EXPECT_FLOAT_EQ(width.AsPixels(), 1);
     EXPECT_EQ(find(u"background-repeat").Compiled(), uint32_t(brNoRepeat));
     EXPECT_EQ(find(u"background-image").Applier, capGeneral);
     EXPECT_EQ(find(u"background-image").Section, rule.get());
     const TCSSValue& right = find(u"margin-right");
     EXPECT_TRUE(right.Important);
-    EXPECT_TRUE(right.Measure.GetAuto());
-    EXPECT_FALSE(find(u"margin-top").Measure.GetAuto());
+    EXPECT_TRUE(right.Measure().GetAuto());
+    EXPECT_FALSE(find(u"margin-top").Measure().GetAuto());
     // A function colour handed to a longhand is read whole.
     const auto colors = test::Rule(u"border-color: red rgb(0, 128, 0)");
     EXPECT_EQ(colors->CompiledValues[1].Compiled(), 0xFF008000u);
@@ -180,7 +180,7 @@ TEST(Compile, RecompilingKeepsCalcLonghandsWorking)
     for (int i = 0; i < 3; ++i)
         rule->Compile();
     ASSERT_EQ(rule->CompiledValues.size(), 5u);
-    TMeasure right = rule->CompiledValues[1].Measure, width = rule->CompiledValues[4].Measure;
+    TMeasure right = rule->CompiledValues[1].Measure(), width = rule->CompiledValues[4].Measure();
     EXPECT_FLOAT_EQ(right.AsPixels(), 15);
     EXPECT_FLOAT_EQ(width.AsPixels(), 2);
 }

@@ -254,7 +254,7 @@ TEST(StyleSheet, OwnStyleDeclarationsMergeIntoOneRule)
     ASSERT_EQ(wl.Count(), 2);
     for (int i = 0; i < wl.Count(); ++i) {
         if (wl.Value(i)->Name() == u"margin-left") {
-            EXPECT_FLOAT_EQ(wl.Value(i)->Measure.AsPixels(), 4);
+            EXPECT_FLOAT_EQ(wl.Value(i)->Measure().AsPixels(), 4);
         }
     }
     EXPECT_EQ(wl.Weight(0), CSSEntryWeight(CSSOwnStyleWeight, false));

@@ -34,6 +34,24 @@ TEST(TypeInfo, EnumerationNames)
     EXPECT_NE(EnumTypeInfo<TOther>(), nullptr);
 }
 
+// Names alike in length and in the characters the index hashes share one
+// chain of slots: each is still found by its own text, and a name alike in
+// all those characters is not.
+TEST(TypeInfo, EnumerationNamesThatCollide)
+{
+    std::vector<String> names;
+    for (char16_t c = u'a'; c <= u'p'; ++c)
+        names.push_back(String(1, c) + u"bZz");
+    const TEnumTypeInfo info(u"TAlike", names);
+    for (size_t i = 0; i < names.size(); ++i) {
+        EXPECT_EQ(info.ValueOf(names[i]), int(i)) << StringToUTF8(names[i]);
+        EXPECT_EQ(info.ValueOf(LowerCaseASCII(names[i])), int(i));
+    }
+    EXPECT_EQ(info.ValueOf(u"qbzz"), -1);
+    EXPECT_EQ(info.ValueOf(u"abz"), -1);
+    EXPECT_EQ(info.ValueOf(u""), -1);
+}
+
 TEST(CPU, FeaturesAreConsistent)
 {
     const TCPUFeatures& f = CPUFeatures();

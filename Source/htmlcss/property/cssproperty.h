@@ -246,6 +246,20 @@ enum TCSSPropertyType : uint8_t {
     cptComplex, // parsed from the tokens by the property's user
 };
 
+// Which operation of the computed style updates its cached fields from a
+// declaration. Each property's registry record holds its choice, every
+// declaration of the property carries it and the computed style dispatches
+// on it, so that declarations compiled before any computed style exists
+// (the built-in sheets) carry theirs too.
+enum TCSSApplier : uint8_t {
+    capNone, // nothing to apply: the value is read through the accessors
+    capGeneral, // the computed style's general ApplyValue
+    capBackground,
+    capDisplay,
+    capFontWeight,
+    capWhiteSpace,
+};
+
 // What a percentage (and a calc() expression) of a property refers to.
 enum TCSSPercentRef : uint8_t {
     prOwnWidth, // the element's own inner width

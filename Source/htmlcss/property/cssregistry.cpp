@@ -7,6 +7,8 @@
 
 namespace qz {
 
+using namespace std::string_view_literals;
+
 namespace {
 
 // Inlined into the lookup, which every declaration makes.
@@ -46,6 +48,45 @@ inline bool SameChars(const char16_t* a, const char16_t* b, size_t n)
     return true;
 }
 
+// The properties whose declarations the general applier of the computed
+// style handles; every other property (outside the four with their own
+// applier) is only read through the accessors.
+bool HasGeneralApplier(TCSSProperty id)
+{
+    switch (id) {
+    case cspPosition:
+    case cspTransition:
+    case cspTextDecorationLine:
+    case cspTextDecoration:
+    case cspFontStyle:
+    case cspBackgroundAttachment:
+    case cspBackgroundSize:
+    case cspFillRule:
+    case cspStroke:
+    case cspStrokeWidth:
+    case cspStopColor:
+    case cspZoom:
+    case cspHyphens: return true;
+    default:
+        return (id >= cspBackgroundColor && id <= cspBackgroundPosition) || (id >= cspVisibility && id <= cspFill)
+            || (id >= cspStopOpacity && id <= cspTextAnchor) || (id >= cspAnimation && id <= cspTransitionDuration);
+    }
+}
+
+// The four properties with an applier of their own are known by name.
+TCSSApplier ApplierFor(plat::StringView name, TCSSProperty id)
+{
+    if (name == u"background"sv)
+        return capBackground;
+    if (name == u"display"sv)
+        return capDisplay;
+    if (name == u"font-weight"sv)
+        return capFontWeight;
+    if (name == u"white-space"sv)
+        return capWhiteSpace;
+    return HasGeneralApplier(id) ? capGeneral : capNone;
+}
+
 } // namespace
 
 TCSSPropRec::TCSSPropRec(plat::String name, TCSSProperty id, TCSSPropertyType propType, TCSSPercentRef percentRef,
@@ -57,6 +98,8 @@ TCSSPropRec::TCSSPropRec(plat::String name, TCSSProperty id, TCSSPropertyType pr
     , Inherited(inherited)
     , DefaultValue(defaultValue)
     , AffectsLayout(affectsLayout)
+    , Applier(ApplierFor(Name, id))
+    , DecorationBits(Name == u"text-decoration"sv || Name == u"text-decoration-line"sv)
 {
 }
 
@@ -133,6 +176,7 @@ TCSSPropRec& TCSSPropRegistry::Add(std::unique_ptr<TCSSPropRec> rec)
     IndexName(added);
     FByName.AddObject(rec.release());
     FByID[added->ID] = added;
+    ++FGeneration;
     return *added;
 }
 

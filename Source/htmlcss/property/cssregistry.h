@@ -42,6 +42,12 @@ public:
     // the property's keywords; nil when the keywords are read as text.
     const plat::TEnumTypeInfo* EnumType = nullptr;
     plat::String EnumPrefix;
+    // What the property's declarations are applied with, and whether their
+    // decoration keywords compile into text style bits (text-decoration and
+    // text-decoration-line): facts of the name and id, decided here once so
+    // that no declaration compares names for them.
+    TCSSApplier Applier;
+    bool DecorationBits;
 
     TCSSPropRec& SetEnumType(plat::String prefix, const plat::TEnumTypeInfo& enumType);
     // Appends the record of `name` from the registry holding this record;
@@ -79,6 +85,9 @@ public:
     TCSSPropRec* Find(plat::StringView name) const;
     // The record last added with this id; nil for an id without one.
     TCSSPropRec* FindID(int id) const { return unsigned(id) < 256 ? FByID[id] : nullptr; }
+    // Counts the records added: what was found by name before stays valid
+    // while it is unchanged.
+    uint32_t Generation() const { return FGeneration; }
 
 private:
     // Every style declaration looks its name up here, so the names are also
@@ -96,6 +105,7 @@ private:
     TCSSPropRec* FByID[256] = {};
     std::vector<TSlot> FSlots;
     size_t FSlotMask = 0;
+    uint32_t FGeneration = 0;
 };
 
 // Adds the style engine's 149 records (ids 0-123, 133 and 141-164) to

@@ -15,44 +15,6 @@ using namespace std::string_view_literals;
 
 namespace {
 
-// The properties whose declarations the general applier of the computed
-// style handles; every other property (outside the four with their own
-// applier) is only read through the accessors.
-bool HasGeneralApplier(TCSSProperty id)
-{
-    switch (id) {
-    case cspPosition:
-    case cspTransition:
-    case cspTextDecorationLine:
-    case cspTextDecoration:
-    case cspFontStyle:
-    case cspBackgroundAttachment:
-    case cspBackgroundSize:
-    case cspFillRule:
-    case cspStroke:
-    case cspStrokeWidth:
-    case cspStopColor:
-    case cspZoom:
-    case cspHyphens: return true;
-    default:
-        return (id >= cspBackgroundColor && id <= cspBackgroundPosition) || (id >= cspVisibility && id <= cspFill)
-            || (id >= cspStopOpacity && id <= cspTextAnchor) || (id >= cspAnimation && id <= cspTransitionDuration);
-    }
-}
-
-TCSSApplier ApplierByName(plat::StringView name)
-{
-    if (name == u"background"sv)
-        return capBackground;
-    if (name == u"display"sv)
-        return capDisplay;
-    if (name == u"font-weight"sv)
-        return capFontWeight;
-    if (name == u"white-space"sv)
-        return capWhiteSpace;
-    return capGeneral;
-}
-
 // The text style bits of the decoration keywords, in any order: underline
 // 4, line-through 8 (the font style set's underline and strike-out).
 uint32_t TextDecorationBits(const TCSSTokens& tokens)
@@ -89,10 +51,12 @@ size_t AfterFunction(const TCSSTokens& tokens, size_t i)
 }
 
 // Decodes the measure that starts at `i`. A calc() expression is read from
-// a copy of its tokens, kept by the rule, since the measure points at its
-// token list and evaluates all of it. Returns the index after the measure's
-// tokens.
-size_t DecodeMeasure(TMeasure& m, const TCSSTokens& tokens, size_t i, TCSSSection* section)
+// a copy of its tokens, kept by the rule (in the list `copy` of the pair
+// made in `calc` for the declaration's first one), since the measure points
+// at its token list and evaluates all of it. Returns the index after the
+// measure's tokens.
+size_t DecodeMeasure(TMeasure& m, const TCSSTokens& tokens, size_t i, TCSSSection* section, TCSSCalcTokens*& calc,
+    TCSSTokens TCSSCalcTokens::*copy)
 {
     m = TMeasure {};
     TCSSTokenSequence ts;
@@ -103,9 +67,11 @@ size_t DecodeMeasure(TMeasure& m, const TCSSTokens& tokens, size_t i, TCSSSectio
             m.FMUnit = muPX;
             return end;
         }
-        const TCSSTokens& copy = section->AddCalcValue(
-            TCSSTokens(tokens.begin() + std::ptrdiff_t(i), tokens.begin() + std::ptrdiff_t(end)));
-        ts.Init(const_cast<TCSSTokens&>(copy));
+        if (!calc)
+            calc = &section->AddCalcValue();
+        TCSSTokens& list = calc->*copy;
+        list.assign(tokens.begin() + std::ptrdiff_t(i), tokens.begin() + std::ptrdiff_t(end));
+        ts.Init(list);
         m.Decode(ts);
         return end;
     }
@@ -118,18 +84,19 @@ size_t DecodeMeasure(TMeasure& m, const TCSSTokens& tokens, size_t i, TCSSSectio
 void CompileLength(TCSSValue& V, TCSSSection* Section)
 {
     const TCSSTokens& t = V.Tokens;
-    size_t next = DecodeMeasure(V.Measure, t, 0, Section);
+    TCSSCalcTokens* calc = nullptr;
+    TMeasure m, m2;
+    size_t next = DecodeMeasure(m, t, 0, Section, calc, &TCSSCalcTokens::First);
     if (next + 1 < t.size() && (t[next].CType == ctSlash || (t[next].CType == ctDelimiter && t[next].Name == u"/"sv)))
-        DecodeMeasure(V.Measure2, t, next + 1, Section);
-    else {
-        V.Measure2 = TMeasure {};
-        V.Measure2.Flags = { mfInitial };
-    }
+        DecodeMeasure(m2, t, next + 1, Section, calc, &TCSSCalcTokens::Second);
+    else
+        m2.Flags = { mfInitial };
     const TCSSToken& first = t[0];
     if (V.Prop->ID == cspLineHeight && first.CType != ctPercentage && first.CType != ctDimension)
-        V.Measure.FMUnit = muNone;
+        m.FMUnit = muNone;
     else if (V.Prop->ID == cspFontSize && first.CType == ctIdent && first.Name == u"medium"sv)
-        V.Measure.SetPixels(18);
+        m.SetPixels(18);
+    V.SetMeasures(m, m2);
 }
 
 // Writes a string or address between quotes the tokenizer reads back.
@@ -158,9 +125,9 @@ TCSSSection::TCSSSection(bool OwnsSelectors)
 
 TCSSSection::~TCSSSection() = default;
 
-const TCSSTokens& TCSSSection::AddCalcValue(TCSSTokens tokens)
+TCSSCalcTokens& TCSSSection::AddCalcValue()
 {
-    FCalcValues.push_back(std::make_unique<TCSSCalcValueObject>(std::move(tokens)));
+    FCalcValues.push_back(std::make_unique<TCSSCalcValueObject>());
     FCalcValues.back()->FForLonghand = FCompiling;
     return FCalcValues.back()->Tokens;
 }
@@ -252,50 +219,105 @@ void TCSSSection::Minify()
     }
 }
 
-void TCSSValue::SetNameText(plat::String text)
+void TCSSValue::SetNameText(plat::StringView text)
 {
     // Read as not registered and written so until CompileDeclaration.
-    FRegistered = nullptr;
-    FOwn.Set(std::move(text));
-    FTextDiffers = false;
+    FExtra.SetText(text);
+    FName = 0;
 }
 
-void TCSSValue::SetName(plat::StringView name, const TCSSPropRec* registered)
+void TCSSValue::SetMeasures(const TMeasure& M, const TMeasure& M2)
 {
-    FRegistered = registered ? &registered->Name : nullptr;
-    FOwn.Set(registered ? plat::String() : plat::String(name));
-    FTextDiffers = false;
+    FMeasure = { M.FValue, M.FMUnit, M.Flags };
+    FMeasure2 = { M2.FValue, M2.FMUnit, M2.Flags };
+    FCalc = M.Calc;
+    if (M2.Calc || FExtra.Second())
+        FExtra.SetSecond(M2.Calc);
 }
 
 bool CompileDeclaration(TCSSValue& V, TCSSSection* Section)
 {
-    // A declaration holding its written name alone is compiled from it
-    // where it stands (and keeps it when that is the name).
-    if (!V.FRegistered && !V.FTextDiffers)
-        return CompileDeclaration(V, V.FOwn.View(), Section);
-    const plat::String text(V.NameText());
-    return CompileDeclaration(V, plat::StringView(text), Section);
+    return CompileDeclaration(V, V.NameText(), Section);
 }
 
 bool CompileDeclaration(TCSSValue& V, plat::StringView text, TCSSSection* Section)
 {
     // Names are nearly always written in lower case: looked up as they
-    // stand, without a lower-case copy.
+    // stand, without a lower-case copy. The text may be the declaration's
+    // own: it is read before the name changes.
     const bool upper = std::any_of(text.begin(), text.end(), [](char16_t c) { return c >= u'A' && c <= u'Z'; });
-    plat::String lowered = upper ? plat::LowerCaseASCII(text) : plat::String();
+    const plat::String lowered = upper ? plat::LowerCaseASCII(text) : plat::String();
     TCSSPropRec* prop = FindCSSProp(upper ? plat::StringView(lowered) : text);
-    V.FRegistered = prop ? &prop->Name : nullptr;
-    V.FTextDiffers = upper;
-    // `text` may be the declaration's own name: every copy of it is made
-    // before the name is set.
-    if (prop)
-        V.FOwn.Set(upper ? plat::String(text) : plat::String());
-    else if (upper)
-        V.FOwn.Set(std::move(lowered.append(text)));
-    else if (text.data() != V.FOwn.View().data())
-        V.FOwn.Set(plat::String(text));
+    if (prop) {
+        if (upper)
+            V.FExtra.SetText(text);
+        else if (V.FExtra.size() != 0)
+            V.FExtra.ClearText();
+    } else if (upper)
+        V.FExtra.SetText(lowered, text);
+    else if (text.data() != V.FExtra.Text().data() || text.size() != V.FExtra.size())
+        V.FExtra.SetText(text);
+    V.FName = uint8_t((prop ? TCSSValue::kRegistered : 0) | (upper ? TCSSValue::kWrittenDiffers : 0));
     return CompileNamedDeclaration(V, Section, prop);
 }
+
+namespace {
+
+// The value of a declaration whose name, record and flags are set. The
+// keyword ordinal of the first token is looked up when `ordinal` is -1;
+// -2 says it is none.
+bool CompileValue(TCSSValue& V, uint32_t& compiled, TCSSSection* Section, int ordinal)
+{
+    const TCSSPropRec& prop = *V.Prop;
+    const TCSSToken& first = V.Tokens[0];
+    // What the first token holds: a number's number, a hash's colour. A
+    // word holds only what readers of its shared array cached in it (the
+    // colour a name means), so it starts from what the declaration held
+    // (nothing when it is new).
+    if (first.CType != ctIdent)
+        compiled = first.Color();
+    if (prop.DecorationBits)
+        compiled = TextDecorationBits(V.Tokens);
+    if (V.IsInherit) {
+        compiled = kCSSInheritMark;
+        return true;
+    }
+    switch (prop.PropType) {
+    case cptColor: {
+        uint32_t c = compiled;
+        TCSSTokenSequence ts;
+        ts.Init(V.Tokens.Walk());
+        const bool ok = ts.ReadColor(c);
+        compiled = c;
+        return ok;
+    }
+    case cptEnum: {
+        if (!prop.EnumType) {
+            compiled = 0;
+            return true;
+        }
+        if (ordinal >= 0 || (ordinal == -1 && TryNameToEnum(prop.EnumPrefix, first.Name, *prop.EnumType, ordinal))) {
+            compiled = uint32_t(ordinal);
+            return true;
+        }
+        // A length or percentage raises the box from the baseline; the
+        // line layout reads it from the measure.
+        if (prop.ID == cspVerticalAlign
+            && (first.CType == ctNumber || first.CType == ctDimension || first.CType == ctPercentage)) {
+            CompileLength(V, Section);
+            compiled = kCSSUnknownKeywordMark;
+            return true;
+        }
+        compiled = kCSSUnknownKeywordMark;
+        // Numeric weights are read by the font-weight applier.
+        return prop.ID == cspFontWeight;
+    }
+    case cptLength: CompileLength(V, Section); return true;
+    default: return true;
+    }
+}
+
+} // namespace
 
 bool CompileNamedDeclaration(TCSSValue& V, TCSSSection* Section, TCSSPropRec* Prop)
 {
@@ -307,64 +329,25 @@ bool CompileNamedDeclaration(TCSSValue& V, TCSSSection* Section, TCSSPropRec* Pr
             if (c != ARGBInvalid)
                 t.SetColor(c);
         }
+    V.Prop = Prop ? Prop : FindCSSPropByID(cspUnknown);
     const plat::StringView name = V.Name();
-    V.Applier = ApplierByName(name);
+    V.Applier = V.Prop->Applier;
     V.DashName = !name.empty() && name[0] == u'-';
     V.IsInherit = !V.Tokens.empty() && V.Tokens[0].Name == u"inherit"sv;
-    V.Prop = Prop;
-    if (!V.Prop)
-        V.Prop = FindCSSPropByID(cspUnknown);
-    if (V.Applier == capGeneral && !HasGeneralApplier(V.Prop->ID))
-        V.Applier = capNone;
     if (V.Tokens.empty())
         return false;
-    const TCSSToken& first = V.Tokens[0];
-    // What the first token holds: a number's number, a hash's colour. A
-    // word holds only what readers of its shared array cached in it (the
-    // colour a name means), so it starts from what the declaration held
-    // (nothing when it is new).
-    if (first.CType != ctIdent)
-        V.FCompiled = first.Color();
-    if (name == u"text-decoration"sv || name == u"text-decoration-line"sv)
-        V.FCompiled = TextDecorationBits(V.Tokens);
-    if (V.IsInherit) {
-        V.FCompiled = kCSSInheritMark;
-        return true;
-    }
-    switch (V.Prop->PropType) {
-    case cptColor: {
-        uint32_t c = V.FCompiled;
-        TCSSTokenSequence ts;
-        ts.Init(V.Tokens.Walk());
-        const bool ok = ts.ReadColor(c);
-        V.FCompiled = c;
-        return ok;
-    }
-    case cptEnum: {
-        if (!V.Prop->EnumType) {
-            V.FCompiled = 0;
-            return true;
-        }
-        int ordinal = 0;
-        if (TryNameToEnum(V.Prop->EnumPrefix, first.Name, *V.Prop->EnumType, ordinal)) {
-            V.FCompiled = uint32_t(ordinal);
-            return true;
-        }
-        // A length or percentage raises the box from the baseline; the
-        // line layout reads it from the measure.
-        if (V.Prop->ID == cspVerticalAlign
-            && (first.CType == ctNumber || first.CType == ctDimension || first.CType == ctPercentage)) {
-            CompileLength(V, Section);
-            V.FCompiled = kCSSUnknownKeywordMark;
-            return true;
-        }
-        V.FCompiled = kCSSUnknownKeywordMark;
-        // Numeric weights are read by the font-weight applier.
-        return V.Prop->ID == cspFontWeight;
-    }
-    case cptLength: CompileLength(V, Section); return true;
-    default: return true;
-    }
+    return CompileValue(V, V.FCompiled, Section, -1);
+}
+
+bool CompileLonghand(TCSSValue& V, TCSSSection* Section, TCSSPropRec* Prop, int Ordinal)
+{
+    // The tokens' hash colours were resolved with the shorthand's.
+    V.Prop = Prop ? Prop : FindCSSPropByID(cspUnknown);
+    const plat::StringView name = V.Name();
+    V.Applier = V.Prop->Applier;
+    V.DashName = !name.empty() && name[0] == u'-';
+    V.IsInherit = V.Tokens[0].Name == u"inherit"sv;
+    return CompileValue(V, V.FCompiled, Section, Ordinal);
 }
 
 plat::String CSSValueAsString(const TCSSValue& V)

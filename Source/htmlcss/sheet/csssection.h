@@ -17,15 +17,11 @@ namespace qz {
 
 class TCSSMediaSet;
 
-// A copy of the value tokens of a calc() length: the measures of the rule
-// point into it, so it lives as long as the rule.
+// The copies of the calc() expressions of a declaration's measures: the
+// measures point into them, so they live as long as the rule.
 class TCSSCalcValueObject : public plat::TObject {
 public:
-    explicit TCSSCalcValueObject(TCSSTokens tokens)
-        : Tokens(std::move(tokens))
-    {
-    }
-    TCSSTokens Tokens;
+    TCSSCalcTokens Tokens;
 
 private:
     friend class TCSSSection;
@@ -91,8 +87,9 @@ public:
     // The calc() copies the rule keeps (the style sheet keeps a rule alive
     // while other rules' declarations point into them).
     bool HasCalcValues() const { return !FCalcValues.empty(); }
-    // Keeps a copy of tokens for the measures of a calc() length.
-    const TCSSTokens& AddCalcValue(TCSSTokens tokens);
+    // A new pair of lists, kept by the rule, for the calc() expressions of
+    // a declaration's measures.
+    TCSSCalcTokens& AddCalcValue();
 
 private:
     std::vector<std::unique_ptr<TCSSCalcValueObject>> FCalcValues;
@@ -114,6 +111,14 @@ bool CompileDeclaration(TCSSValue& V, plat::StringView NameText, TCSSSection* Se
 // whose registry record Prop (null: not registered) is known, as the
 // longhands of a rule are: nothing is looked up again.
 bool CompileNamedDeclaration(TCSSValue& V, TCSSSection* Section, TCSSPropRec* Prop);
+
+// The same for a longhand that a rule's Compile made from one of its
+// shorthands: Prop is its record, and its value tokens come from a
+// compiled declaration, whose hash colours are resolved already. Ordinal
+// is the keyword ordinal of the first token in Prop's enumeration where
+// the shorthand's rules looked it up, -2 when they found it is none, and
+// -1 to have it looked up.
+bool CompileLonghand(TCSSValue& V, TCSSSection* Section, TCSSPropRec* Prop, int Ordinal);
 
 // The declaration as CSS text: «margin:0 auto;», «color: #fff;»,
 // «font-family:'Times New Roman', serif;», «color:red!important;».

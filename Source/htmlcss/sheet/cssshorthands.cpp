@@ -52,13 +52,6 @@ const std::vector<TUnit>& Units(const TCSSTokens& tokens)
     return units;
 }
 
-template <class E> bool IsEnumName(plat::StringView prefix, const TCSSToken& t)
-{
-    static const plat::TEnumTypeInfo& info = CSSEnumType<E>();
-    int v;
-    return t.CType == ctIdent && TryNameToEnum(prefix, t.Name, info, v);
-}
-
 bool IsColorName(const TCSSToken& t)
 {
     return t.CType == ctIdent && (NamedColorToARGB(t.Name) != 0 || SystemColorToARGB(t.Name) != 0);
@@ -74,31 +67,107 @@ bool IsKeyword(const TCSSToken& t, plat::StringView word)
     return t.CType == ctIdent && plat::SameTextASCII(t.Name, word);
 }
 
+// The longhands that the rules of font, border, background and
+// text-decoration name, with the keywords by which the rules tell them
+// apart (for those they recognise by keyword).
+enum TNamed : uint8_t {
+    nFontStyle,
+    nFontWeight,
+    nFontSize,
+    nLineHeight,
+    nFontFamily,
+    nBorderTopStyle,
+    nBorderRightStyle,
+    nBorderBottomStyle,
+    nBorderLeftStyle,
+    nBorderWidth,
+    nBorderColor,
+    nBackgroundColor,
+    nBackgroundImage,
+    nBackgroundRepeat,
+    nBackgroundOrigin,
+    nBackgroundAttachment,
+    nBackgroundPositionX,
+    nBackgroundPositionY,
+    nTextDecorationLine,
+    nTextDecorationStyle,
+    nTextDecorationColor,
+    nNamedCount,
+};
+
+struct TNamedLonghand {
+    const char16_t* Name;
+    const plat::TEnumTypeInfo& (*Keywords)();
+    const char16_t* Prefix;
+};
+
+const TNamedLonghand kNamed[nNamedCount] = {
+    { u"font-style", &CSSEnumType<TCSSFontStyle>, u"cfs" },
+    { u"font-weight", &CSSEnumType<TCSSFontWeight>, u"fw" },
+    { u"font-size", nullptr, nullptr },
+    { u"line-height", nullptr, nullptr },
+    { u"font-family", nullptr, nullptr },
+    { u"border-top-style", &CSSEnumType<TLineStyle>, u"ls" },
+    { u"border-right-style", &CSSEnumType<TLineStyle>, u"ls" },
+    { u"border-bottom-style", &CSSEnumType<TLineStyle>, u"ls" },
+    { u"border-left-style", &CSSEnumType<TLineStyle>, u"ls" },
+    { u"border-width", nullptr, nullptr },
+    { u"border-color", nullptr, nullptr },
+    { u"background-color", nullptr, nullptr },
+    { u"background-image", nullptr, nullptr },
+    { u"background-repeat", &CSSEnumType<TBackgroundRepeat>, u"br" },
+    { u"background-origin", &CSSEnumType<TBackgroundOrigin>, u"bo" },
+    { u"background-attachment", &CSSEnumType<TBackgroundAttachment>, u"ba" },
+    { u"background-position-x", nullptr, nullptr },
+    { u"background-position-y", nullptr, nullptr },
+    { u"text-decoration-line", &CSSEnumType<TCSSTextDecorationLine>, u"tl" },
+    { u"text-decoration-style", &CSSEnumType<TCSSTextDecorationStyle>, u"ts" },
+    { u"text-decoration-color", nullptr, nullptr },
+};
+
+// Their registry records, found by name once for the registry's current
+// records on each thread, and for each whether its own keywords are the
+// ones its rule tells it by, so that the ordinal the rule found is the
+// longhand's compiled value.
+struct TNamedRecords {
+    const TCSSPropRegistry* Registry = nullptr;
+    uint32_t Generation = 0;
+    TCSSPropRec* Rec[nNamedCount] = {};
+    const plat::TEnumTypeInfo* Keywords[nNamedCount] = {};
+    bool SameKeywords[nNamedCount] = {};
+};
+
+const TNamedRecords& NamedRecords()
+{
+    static thread_local TNamedRecords named;
+    const TCSSPropRegistry& registry = CSSPropRegistry();
+    if (named.Registry == &registry && named.Generation == registry.Generation())
+        return named;
+    named.Registry = &registry;
+    named.Generation = registry.Generation();
+    for (size_t i = 0; i < nNamedCount; ++i) {
+        TCSSPropRec* rec = registry.Find(kNamed[i].Name);
+        named.Rec[i] = rec;
+        named.Keywords[i] = kNamed[i].Keywords ? &kNamed[i].Keywords() : nullptr;
+        named.SameKeywords[i] = rec && named.Keywords[i] && rec->PropType == cptEnum
+            && rec->EnumType == named.Keywords[i] && rec->EnumPrefix == kNamed[i].Prefix;
+    }
+    return named;
+}
+
+// Keyword ordinals handed to CompileLonghand besides the ones found.
+constexpr int kLookUp = -1;
+constexpr int kNoKeyword = -2;
 
 class TLonghands {
 public:
-    TLonghands(TCSSSection& section, const TCSSValue& source, std::vector<TCSSValue>& out)
+    TLonghands(TCSSSection& section, const TNamedRecords& named, const TCSSValue& source, std::vector<TCSSValue>& out)
         : FSection(section)
+        , FNamed(named)
         , FSource(source)
         , T(source.Tokens)
         , FOut(out)
     {
-    }
-
-    // Appends the longhand `name` with the tokens of `unit`, dropped again
-    // when it does not compile.
-    void Add(plat::StringView name, TUnit unit) { Add(name, Longhand(name), unit); }
-    void Add(TCSSPropRec* sub, TUnit unit) { Add(sub->Name, sub, unit); }
-    // A longhand with one identifier made from text.
-    void AddKeyword(plat::StringView name, plat::StringView word)
-    {
-        TCSSPropRec* prop = Longhand(name);
-        TCSSValue& v = Start(name, prop);
-        TCSSTokens tokens(1);
-        tokens[0].CType = ctIdent;
-        tokens[0].Name = word;
-        v.Tokens = std::move(tokens);
-        Finish(prop);
     }
 
     void Copy()
@@ -120,46 +189,47 @@ public:
         static const size_t kPick[4][4] = { { 0, 0, 0, 0 }, { 0, 1, 0, 1 }, { 0, 1, 2, 1 }, { 0, 1, 2, 3 } };
         const size_t* pick = kPick[std::min<size_t>(n, 4) - 1];
         for (size_t k = 0; k < 4; ++k)
-            Add(s[k], u[pick[k]]);
+            Add(s[k], u[pick[k]], SideOrdinal(*s[k], u[pick[k]]));
     }
 
     void TwoValues(std::span<TCSSPropRec* const> s, const std::vector<TUnit>& u)
     {
-        Add(s[0], u[0]);
-        Add(s[1], u[u.size() > 1 ? 1 : 0]);
+        Add(s[0], u[0], kLookUp);
+        Add(s[1], u[u.size() > 1 ? 1 : 0], kLookUp);
     }
 
     void Font(const std::vector<TUnit>& u)
     {
         bool style = false, weight = false, size = false;
+        int ordinal = 0;
         for (size_t k = 0; k < u.size(); ++k) {
             const TCSSToken& t = T[u[k].First];
             switch (t.CType) {
             case ctIdent:
-                if (!style && IsEnumName<TCSSFontStyle>(u"cfs", t)) {
-                    Add(u"font-style", u[k]);
+                if (!style && IsKeywordOf(nFontStyle, t, ordinal)) {
+                    Add(nFontStyle, u[k], ordinal);
                     style = true;
-                } else if (!weight && IsEnumName<TCSSFontWeight>(u"fw", t)) {
-                    Add(u"font-weight", u[k]);
+                } else if (!weight && IsKeywordOf(nFontWeight, t, ordinal)) {
+                    Add(nFontWeight, u[k], ordinal);
                     weight = true;
                 } else
-                    Add(u"font-family", u[k]);
+                    Add(nFontFamily, u[k]);
                 break;
-            case ctString: Add(u"font-family", u[k]); break;
+            case ctString: Add(nFontFamily, u[k]); break;
             case ctNumber:
                 // A weight written as a number ("700") comes before the size.
-                if (!weight && !size && IsNumericWeight(t)) {
-                    Add(u"font-weight", u[k]);
+                if (!weight && !size && IsKeywordOf(nFontWeight, t, ordinal)) {
+                    Add(nFontWeight, u[k], ordinal);
                     weight = true;
                     break;
                 }
                 [[fallthrough]];
             case ctPercentage:
             case ctDimension:
-                Add(u"font-size", u[k]);
+                Add(nFontSize, u[k]);
                 size = true;
                 if (k + 2 < u.size() && T[u[k + 1].First].CType == ctSlash) {
-                    Add(u"line-height", u[k + 2]);
+                    Add(nLineHeight, u[k + 2]);
                     k += 2;
                 }
                 break;
@@ -167,30 +237,30 @@ public:
             }
         }
         if (!style)
-            AddKeyword(u"font-style", u"normal");
+            AddKeyword(nFontStyle, u"normal");
         if (!weight)
-            AddKeyword(u"font-weight", u"normal");
+            AddKeyword(nFontWeight, u"normal");
     }
 
     void Border(const std::vector<TUnit>& u)
     {
+        int ordinal = 0;
         for (const TUnit& unit : u) {
             const TCSSToken& t = T[unit.First];
             switch (t.CType) {
             case ctIdent:
-                if (IsEnumName<TLineStyle>(u"ls", t)) {
-                    for (const char16_t* side :
-                        { u"border-top-style", u"border-right-style", u"border-bottom-style", u"border-left-style" })
-                        Add(side, unit);
+                if (IsKeywordOf(nBorderTopStyle, t, ordinal)) {
+                    for (TNamed side : { nBorderTopStyle, nBorderRightStyle, nBorderBottomStyle, nBorderLeftStyle })
+                        Add(side, unit, FNamed.SameKeywords[side] ? ordinal : kLookUp);
                 } else if (IsKeyword(t, u"thin") || IsKeyword(t, u"medium") || IsKeyword(t, u"thick"))
-                    Add(u"border-width", unit);
+                    Add(nBorderWidth, unit);
                 else
-                    Add(u"border-color", unit);
+                    Add(nBorderColor, unit);
                 break;
             case ctHash:
-            case ctFunction: Add(u"border-color", unit); break;
+            case ctFunction: Add(nBorderColor, unit); break;
             case ctNumber:
-            case ctDimension: Add(u"border-width", unit); break;
+            case ctDimension: Add(nBorderWidth, unit); break;
             default: break;
             }
         }
@@ -199,10 +269,11 @@ public:
     void Background(const std::vector<TUnit>& u)
     {
         bool image = false, horizontal = false;
+        int ordinal = 0;
         // A second position value (or "center" after a horizontal one) is
         // the vertical position.
         auto position = [&](TUnit unit, bool vertical) {
-            Add(vertical ? u"background-position-y" : u"background-position-x", unit);
+            Add(vertical ? nBackgroundPositionY : nBackgroundPositionX, unit);
             horizontal = horizontal || !vertical;
         };
         for (const TUnit& unit : u) {
@@ -210,15 +281,15 @@ public:
             switch (t.CType) {
             case ctIdent:
                 if (IsKeyword(t, u"none")) {
-                    Add(u"background-color", unit);
-                    Add(u"background-image", unit);
+                    Add(nBackgroundColor, unit);
+                    Add(nBackgroundImage, unit);
                     image = true;
-                } else if (IsEnumName<TBackgroundRepeat>(u"br", t))
-                    Add(u"background-repeat", unit);
-                else if (IsEnumName<TBackgroundOrigin>(u"bo", t))
-                    Add(u"background-origin", unit);
-                else if (IsEnumName<TBackgroundAttachment>(u"ba", t))
-                    Add(u"background-attachment", unit);
+                } else if (IsKeywordOf(nBackgroundRepeat, t, ordinal))
+                    Add(nBackgroundRepeat, unit, ordinal);
+                else if (IsKeywordOf(nBackgroundOrigin, t, ordinal))
+                    Add(nBackgroundOrigin, unit, ordinal);
+                else if (IsKeywordOf(nBackgroundAttachment, t, ordinal))
+                    Add(nBackgroundAttachment, unit, ordinal);
                 else if (IsKeyword(t, u"left") || IsKeyword(t, u"right"))
                     position(unit, false);
                 else if (IsKeyword(t, u"top") || IsKeyword(t, u"bottom") || IsKeyword(t, u"middle"))
@@ -226,42 +297,45 @@ public:
                 else if (IsKeyword(t, u"center"))
                     position(unit, horizontal);
                 else
-                    Add(u"background-color", unit);
+                    Add(nBackgroundColor, unit);
                 break;
-            case ctHash: Add(u"background-color", unit); break;
+            case ctHash: Add(nBackgroundColor, unit); break;
             case ctNumber:
             case ctPercentage:
             case ctDimension: position(unit, horizontal); break;
             case ctURI:
-                Add(u"background-image", unit);
+                Add(nBackgroundImage, unit);
                 image = true;
                 break;
             case ctFunction:
                 if (IsFunction(t, u"linear-gradient") || IsFunction(t, u"radial-gradient")) {
-                    Add(u"background-image", unit);
+                    Add(nBackgroundImage, unit);
                     image = true;
                 } else if (IsFunction(t, u"rgb"))
-                    Add(u"background-color", unit);
+                    Add(nBackgroundColor, unit);
                 break;
             default: break;
             }
         }
         if (!image)
-            AddKeyword(u"background-image", u"none");
+            AddKeyword(nBackgroundImage, u"none");
     }
 
     // text-decoration, and a text-decoration-line of several keywords: the
     // keywords in any order, each line keyword its own longhand.
     void TextDecoration(const std::vector<TUnit>& u)
     {
+        int ordinal = 0;
         for (const TUnit& unit : u) {
             const TCSSToken& t = T[unit.First];
-            if (IsKeyword(t, u"inherit") || IsEnumName<TCSSTextDecorationLine>(u"tl", t))
-                Add(u"text-decoration-line", unit);
-            else if (IsEnumName<TCSSTextDecorationStyle>(u"ts", t))
-                Add(u"text-decoration-style", unit);
+            if (IsKeyword(t, u"inherit"))
+                Add(nTextDecorationLine, unit);
+            else if (IsKeywordOf(nTextDecorationLine, t, ordinal))
+                Add(nTextDecorationLine, unit, ordinal);
+            else if (IsKeywordOf(nTextDecorationStyle, t, ordinal))
+                Add(nTextDecorationStyle, unit, ordinal);
             else if (t.CType == ctHash || IsColorName(t) || IsFunction(t, u"rgb"))
-                Add(u"text-decoration-color", unit);
+                Add(nTextDecorationColor, unit);
         }
     }
 
@@ -271,35 +345,84 @@ public:
     {
         std::vector<bool> given(s.size());
         for (const TUnit& unit : u)
-            for (size_t k = 0; k < s.size(); ++k)
-                if (!given[k] && Fits(T[unit.First], *s[k])) {
-                    Add(s[k], unit);
+            for (size_t k = 0; k < s.size(); ++k) {
+                int ordinal = kLookUp;
+                if (!given[k] && Fits(T[unit.First], *s[k], ordinal)) {
+                    Add(s[k], unit, ordinal);
                     given[k] = true;
                     break;
                 }
+            }
     }
 
 private:
+    // Appends the longhand with the tokens of `unit`, dropped again when it
+    // does not compile. `ordinal` is the keyword ordinal of the unit's first
+    // token in the longhand's keywords where the rule found it.
+    void Add(TCSSPropRec* prop, TUnit unit, int ordinal) { Add(prop, nNamedCount, unit, ordinal); }
+    void Add(TNamed which, TUnit unit, int ordinal = kLookUp) { Add(FNamed.Rec[which], which, unit, ordinal); }
+    void Add(TCSSPropRec* prop, size_t which, TUnit unit, int ordinal)
+    {
+        TCSSValue& v = Start(prop, which);
+        v.Tokens = Slice(unit);
+        Finish(prop, ordinal);
+    }
+    // A longhand with one identifier the rule gives.
+    void AddKeyword(TNamed which, const char16_t* word)
+    {
+        TCSSPropRec* prop = FNamed.Rec[which];
+        TCSSValue& v = Start(prop, which);
+        TCSSTokens tokens(1);
+        tokens[0].CType = ctIdent;
+        tokens[0].Name = word;
+        v.Tokens = std::move(tokens);
+        Finish(prop, kLookUp);
+    }
+
     // The longhand being made, at the end of the list; Finish keeps it when
-    // it compiles.
-    TCSSValue& Start(plat::StringView name, TCSSPropRec* prop)
+    // it compiles. A longhand without a record is one of the named ones.
+    TCSSValue& Start(TCSSPropRec* prop, size_t which)
     {
         TCSSValue& v = FOut.emplace_back();
-        v.SetName(name, prop);
+        v.SetName(prop || which >= nNamedCount ? plat::StringView() : plat::StringView(kNamed[which].Name), prop);
         v.Important = FSource.Important;
         v.Section = &FSection;
         return v;
     }
-    void Finish(TCSSPropRec* prop)
+    void Finish(TCSSPropRec* prop, int ordinal)
     {
-        if (!CompileNamedDeclaration(FOut.back(), &FSection, prop))
+        if (!CompileLonghand(FOut.back(), &FSection, prop, ordinal))
             FOut.pop_back();
     }
-    void Add(plat::StringView name, TCSSPropRec* prop, TUnit unit)
+
+    // True when `t` is a keyword of the named longhand by its rule, with
+    // its ordinal in `ordinal` where that is the longhand's own (else the
+    // longhand looks it up).
+    bool IsKeywordOf(TNamed which, const TCSSToken& t, int& ordinal) const
     {
-        TCSSValue& v = Start(name, prop);
-        v.Tokens = Slice(unit);
-        Finish(prop);
+        if (t.CType != ctIdent && !(which == nFontWeight && t.CType == ctNumber))
+            return false;
+        int v;
+        if (!TryNameToEnum(kNamed[which].Prefix, t.Name, *FNamed.Keywords[which], v))
+            return false;
+        ordinal = FNamed.SameKeywords[which] ? v : kLookUp;
+        return true;
+    }
+
+    // The keyword ordinal of a side's unit: the sides of a four-side
+    // shorthand share their keywords, so the unit is looked up once.
+    int SideOrdinal(const TCSSPropRec& side, TUnit unit)
+    {
+        if (side.PropType != cptEnum || !side.EnumType || T[unit.First].CType != ctIdent)
+            return kLookUp;
+        if (FSideFirst == unit.First && FSideKeywords == side.EnumType && FSidePrefix == side.EnumPrefix)
+            return FSideOrdinal;
+        int v = 0;
+        FSideFirst = unit.First;
+        FSideKeywords = side.EnumType;
+        FSidePrefix = side.EnumPrefix;
+        FSideOrdinal = TryNameToEnum(side.EnumPrefix, T[unit.First].Name, *side.EnumType, v) ? v : kNoKeyword;
+        return FSideOrdinal;
     }
 
     // The tokens of `unit`: the shorthand's own array when the unit is all
@@ -321,44 +444,14 @@ private:
 
     static bool IsSeparator(const TCSSToken& t) { return t.CType == ctSlash || t.CType == ctDelimiter; }
 
-    // The registry record of a longhand that the rules of font, border,
-    // background and text-decoration name: found by its id once the name
-    // was looked up on this thread (the id's record is taken only while it
-    // still has that name).
-    static TCSSPropRec* Longhand(plat::StringView name)
-    {
-        struct TCached {
-            const char16_t* Name;
-            int ID;
-        };
-        static thread_local TCached cache[32];
-        static thread_local size_t used = 0;
-        for (size_t i = 0; i < used; ++i)
-            if (cache[i].Name == name.data()) {
-                TCSSPropRec* rec = FindCSSPropByID(cache[i].ID);
-                return rec && rec->Name == name ? rec : FindCSSProp(name);
-            }
-        TCSSPropRec* rec = FindCSSProp(name);
-        if (rec && used < std::size(cache))
-            cache[used++] = { name.data(), rec->ID };
-        return rec;
-    }
-
-    static bool IsNumericWeight(const TCSSToken& t)
-    {
-        static const plat::TEnumTypeInfo& info = CSSEnumType<TCSSFontWeight>();
-        int v;
-        return TryNameToEnum(u"fw", t.Name, info, v);
-    }
-
-    static bool Fits(const TCSSToken& t, const TCSSPropRec& sub)
+    // Whether the first token of a value fits the member `sub`; a keyword
+    // that fits gives its ordinal.
+    static bool Fits(const TCSSToken& t, const TCSSPropRec& sub, int& ordinal)
     {
         switch (t.CType) {
         case ctIdent:
-            if (sub.PropType == cptEnum && sub.EnumType) {
-                int v;
-                return TryNameToEnum(sub.EnumPrefix, t.Name, *sub.EnumType, v);
-            }
+            if (sub.PropType == cptEnum && sub.EnumType)
+                return TryNameToEnum(sub.EnumPrefix, t.Name, *sub.EnumType, ordinal);
             return sub.PropType == cptColor && IsColorName(t);
         case ctHash: return sub.PropType == cptColor;
         case ctNumber: return sub.PropType == cptNumber;
@@ -372,6 +465,7 @@ private:
     }
 
     TCSSSection& FSection;
+    const TNamedRecords& FNamed;
     const TCSSValue& FSource;
     const TCSSTokens& T;
     std::vector<TCSSValue>& FOut;
@@ -382,6 +476,11 @@ private:
     size_t FSliceFirst[kSlices];
     size_t FSliceCount = 0;
     TCSSValueTokens FExtraSlice;
+    // The last side looked up.
+    size_t FSideFirst = SIZE_MAX;
+    const plat::TEnumTypeInfo* FSideKeywords = nullptr;
+    plat::StringView FSidePrefix;
+    int FSideOrdinal = kLookUp;
 };
 
 } // namespace
@@ -397,10 +496,11 @@ void TCSSSection::Compile()
     static thread_local std::vector<TCSSValue> kept;
     std::vector<TCSSValue> out = std::move(kept);
     out.clear();
+    const TNamedRecords& named = NamedRecords();
     for (const TCSSValue& v : Values) {
         if (v.DashName || !v.Prop || v.Prop->ID == cspUnknown || v.Tokens.empty())
             continue;
-        TLonghands l(*this, v, out);
+        TLonghands l(*this, named, v, out);
         const std::span<TCSSPropRec* const> subs(v.Prop->SubProperties);
         switch (v.Prop->PropType) {
         case cptLength:

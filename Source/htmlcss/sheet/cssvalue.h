@@ -8,26 +8,13 @@
 #include <vector>
 
 #include "htmlcss/parse/csstoken.h"
+#include "htmlcss/property/cssregistry.h"
 #include "htmlcss/value/measure.h"
 #include "platform/ustring.h"
 
 namespace qz {
 
-class TCSSPropRec;
 class TCSSSection;
-
-// Which operation of the computed style updates its cached fields from a
-// declaration. The declaration records the choice and the computed style
-// dispatches on it, so that declarations compiled before any computed style
-// exists (the built-in sheets) carry theirs too.
-enum TCSSApplier : uint8_t {
-    capNone, // nothing to apply: the value is read through the accessors
-    capGeneral, // the computed style's general ApplyValue
-    capBackground,
-    capDisplay,
-    capFontWeight,
-    capWhiteSpace,
-};
 
 // The marks kept in the compiled value of a keyword (or any) declaration.
 inline constexpr uint32_t kCSSInheritMark = 888;
@@ -106,41 +93,81 @@ private:
     TBlock* FBlock = nullptr;
 };
 
-// A name the registry does not give: on the heap, null when empty, so that
-// the declarations of registered names (nearly all) hold one pointer for it.
-class TCSSOwnName {
+// What few declarations have, behind one pointer that is null without it:
+// a name the registry does not give (nearly all names are registered) and
+// the calc() list of the measure after "/". Kept in one pooled block.
+class TCSSValueExtra {
 public:
-    TCSSOwnName() = default;
-    TCSSOwnName(const TCSSOwnName& Other)
-        : F(Other.F ? new plat::String(*Other.F) : nullptr)
+    TCSSValueExtra() = default;
+    TCSSValueExtra(const TCSSValueExtra& Other)
+        : F(Other.F ? Make(Other.Text(), {}, Other.F->Second) : nullptr)
     {
     }
-    TCSSOwnName(TCSSOwnName&& Other) noexcept
+    TCSSValueExtra(TCSSValueExtra&& Other) noexcept
         : F(Other.F)
     {
         Other.F = nullptr;
     }
-    TCSSOwnName& operator=(const TCSSOwnName& Other)
+    TCSSValueExtra& operator=(const TCSSValueExtra& Other)
     {
-        TCSSOwnName copy(Other);
+        TCSSValueExtra copy(Other);
         std::swap(F, copy.F);
         return *this;
     }
-    TCSSOwnName& operator=(TCSSOwnName&& Other) noexcept
+    TCSSValueExtra& operator=(TCSSValueExtra&& Other) noexcept
     {
         std::swap(F, Other.F);
         return *this;
     }
-    ~TCSSOwnName() { delete F; }
+    ~TCSSValueExtra() { Free(F); }
 
-    plat::StringView View() const { return F ? plat::StringView(*F) : plat::StringView(); }
-    size_t size() const { return F ? F->size() : 0; }
-    void Set(plat::String Text);
-    // The text, leaving the name empty.
-    plat::String Take();
+    plat::StringView Text() const { return F ? plat::StringView(F->Chars(), F->Size) : plat::StringView(); }
+    size_t size() const { return F ? F->Size : 0; }
+    // The text A followed by B; either may be a view of the text held.
+    void SetText(plat::StringView A, plat::StringView B = {});
+    void ClearText() { SetText({}); }
+    const TCSSTokens* Second() const { return F ? F->Second : nullptr; }
+    void SetSecond(const TCSSTokens* Calc);
 
 private:
-    plat::String* F = nullptr;
+    struct TBlock {
+        const TCSSTokens* Second;
+        uint32_t Size;
+        // The characters follow the block.
+        const char16_t* Chars() const { return reinterpret_cast<const char16_t*>(this + 1); }
+    };
+    // A block of A, B and Second; null when all are empty.
+    static TBlock* Make(plat::StringView A, plat::StringView B, const TCSSTokens* Second);
+    static void Free(TBlock* Block) noexcept;
+    TBlock* F = nullptr;
+};
+
+// The calc() expressions of a declaration's measures, each copied out of
+// the value tokens on its own (a measure evaluates all of the list it
+// points at). The rule keeps them, and every copy of the declaration
+// points at the same lists.
+struct TCSSCalcTokens {
+    TCSSTokens First;
+    TCSSTokens Second;
+};
+
+// A measure as a declaration keeps it: what a TMeasure holds of a value
+// read from a sheet. Style and parent belong to the reader; the
+// declaration holds the calc() list.
+struct TCSSMeasureData {
+    float Value = 0;
+    TMeasureUnit Unit = muNone;
+    TMeasureFlags Flags;
+
+    // The measure without its calc() list.
+    TMeasure Widen() const
+    {
+        TMeasure m;
+        m.FValue = Value;
+        m.FMUnit = Unit;
+        m.Flags = Flags;
+        return m;
+    }
 };
 
 struct TCSSValue {
@@ -149,36 +176,49 @@ struct TCSSValue {
     // no copies of it.
     plat::StringView Name() const
     {
-        if (FRegistered)
-            return *FRegistered;
-        return FTextDiffers ? FOwn.View().substr(0, FOwn.size() / 2) : FOwn.View();
+        if (FName & kRegistered)
+            return Prop->Name;
+        return (FName & kWrittenDiffers) ? FExtra.Text().substr(0, FExtra.size() / 2) : FExtra.Text();
     }
     // The property name as written (case kept); the same string as Name()
     // when they are equal.
     plat::StringView NameText() const
     {
-        if (!FTextDiffers)
+        if (!(FName & kWrittenDiffers))
             return Name();
-        return FRegistered ? FOwn.View() : FOwn.View().substr(FOwn.size() / 2);
+        return (FName & kRegistered) ? FExtra.Text() : FExtra.Text().substr(FExtra.size() / 2);
     }
     // Written with the same name as V (case counts): registered names as
     // written compare by their record.
     bool SameNameText(const TCSSValue& V) const
     {
-        if (FRegistered && V.FRegistered && !FTextDiffers && !V.FTextDiffers)
-            return FRegistered == V.FRegistered;
+        if (FName == kRegistered && V.FName == kRegistered)
+            return Prop == V.Prop;
         return NameText() == V.NameText();
     }
     // Sets the name as written only; CompileDeclaration derives Name from it.
-    void SetNameText(plat::String text);
-    // Sets the name (lower case, written so) and its registry record, null
-    // for a name not registered.
-    void SetName(plat::StringView name, const TCSSPropRec* registered);
+    void SetNameText(plat::StringView text);
+    // Sets the name (lower case, written so) and, for a registered name,
+    // its registry record (null: not registered).
+    void SetName(plat::StringView name, TCSSPropRec* registered)
+    {
+        FName = registered ? kRegistered : 0;
+        if (registered) {
+            Prop = registered;
+            if (FExtra.size() != 0)
+                FExtra.ClearText();
+        } else
+            FExtra.SetText(name);
+    }
 
     // The registry record; the record "unknown" for names not registered.
+    // A registered name is read from it.
     TCSSPropRec* Prop = nullptr;
     // The value tokens, without blanks and comments.
     TCSSValueTokens Tokens;
+    // The rule the declaration belongs to; not owned.
+    TCSSSection* Section = nullptr;
+
     // The compiled value: the number of a number property (the first
     // token's), the ARGB colour of a colour property, the keyword ordinal of
     // a keyword property (or the marks 888 for "inherit" and 999 for an
@@ -187,39 +227,60 @@ struct TCSSValue {
     float CompiledFloat() const { return std::bit_cast<float>(FCompiled); }
     void SetCompiled(uint32_t Value) { FCompiled = Value; }
 
-private:
-    // Kept here, beside the flags, so that the record has no padding.
-    uint32_t FCompiled = 0;
-
-public:
-    bool Important = false;
-    // The name starts with "-" (custom or vendor-prefixed property).
-    bool DashName = false;
-    // The value is the keyword "inherit".
-    bool IsInherit = false;
-    TCSSApplier Applier = capNone;
-
-private:
-    bool FTextDiffers = false;
-
-public:
-    // The value as a measure (length properties), and the one after "/".
-    TMeasure Measure;
-    TMeasure Measure2;
-    // The rule the declaration belongs to; not owned.
-    TCSSSection* Section = nullptr;
+    // The value as a measure (length properties), and the one after "/";
+    // without style or parent.
+    TMeasure Measure() const
+    {
+        TMeasure m = FMeasure.Widen();
+        m.Calc = FCalc;
+        return m;
+    }
+    TMeasure Measure2() const
+    {
+        TMeasure m = FMeasure2.Widen();
+        m.Calc = FExtra.Second();
+        return m;
+    }
+    // Sets both measures; their calc() lists must live as long as the
+    // declaration (the rule keeps them).
+    void SetMeasures(const TMeasure& M, const TMeasure& M2);
 
 private:
     friend bool CompileDeclaration(TCSSValue& V, TCSSSection* Section);
     friend bool CompileDeclaration(TCSSValue& V, plat::StringView NameText, TCSSSection* Section);
     friend bool CompileNamedDeclaration(TCSSValue& V, TCSSSection* Section, TCSSPropRec* Prop);
-    // The registry record's name when Name() is registered.
-    const plat::String* FRegistered = nullptr;
+    friend bool CompileLonghand(TCSSValue& V, TCSSSection* Section, TCSSPropRec* Prop, int Ordinal);
+
     // What the record does not give: the name of a property not registered,
     // then the written name where it differs (of the same length, since
-    // only A-Z are lowered).
-    TCSSOwnName FOwn;
+    // only A-Z are lowered); and the second measure's calc() list.
+    TCSSValueExtra FExtra;
+    TCSSMeasureData FMeasure;
+    TCSSMeasureData FMeasure2;
+    uint32_t FCompiled = 0;
+
+public:
+    TCSSApplier Applier = capNone;
+    // Whole bytes, like the applier: the cascade and the readers test
+    // them for every declaration.
+    bool Important = false;
+    // The value is the keyword "inherit".
+    bool IsInherit = false;
+    // The name starts with "-" (custom or vendor-prefixed property).
+    bool DashName : 1 = false;
+
+private:
+    // How the name is held: kRegistered, Name() is the name of Prop;
+    // kWrittenDiffers, the name as written is not Name().
+    static constexpr uint8_t kRegistered = 1, kWrittenDiffers = 2;
+    uint8_t FName : 2 = 0;
+    // The first measure's calc() list.
+    const TCSSTokens* FCalc = nullptr;
 };
+
+// Every rule holds its declarations twice (as written and as longhands) and
+// a large sheet has hundreds of thousands of them.
+static_assert(sizeof(TCSSValue) <= 64);
 
 using PCSSValue = TCSSValue*;
 // Declaration arrays live in the block pool, like the rules holding them;

@@ -147,7 +147,8 @@ void TBaseElementStyle::LoadProps(const TCSSMatchedValues& WL, bool Append)
     for (int i = 0; i < count; ++i) {
         const PCSSValue V = WL.Value(i);
         const uint8_t id = IdOf(*V);
-        if (V->Prop && V->Prop->PropType == cptLength && (id < cspMarginLeft || id > cspMargin) && V->Measure.GetAuto())
+        if (V->Prop && V->Prop->PropType == cptLength && (id < cspMarginLeft || id > cspMargin)
+            && V->Measure().GetAuto())
             PropertySet.Exclude(id);
         else
             PropertySet.Include(id);
@@ -187,12 +188,12 @@ void TBaseElementStyle::UpdateGeneralProps()
         case cspPaddingRight:
         case cspPaddingBottom: {
             const bool margin = id <= cspMarginBottom;
-            if (!margin && E->Measure.GetAuto())
+            if (!margin && E->Measure().GetAuto())
                 break;
-            if (E->Measure.FValue != 0 || E->Measure.Calc) {
+            if (E->Measure().FValue != 0 || E->Measure().Calc) {
                 const TCSSGeneralProperty group = margin ? cgMargin : cgPadding;
                 GeneralProps.Include(group);
-                if (E->Measure.FMUnit == muPercent)
+                if (E->Measure().FMUnit == muPercent)
                     RelativeProps.Include(group);
             }
             break;
@@ -605,7 +606,7 @@ void TBaseElementStyle::GetMeasureProp(int PropID, TMeasure& M, const float* Par
     }
     if (!E || E->IsInherit)
         return;
-    CopyMeasure(M, E->Measure);
+    CopyMeasure(M, E->Measure());
 }
 
 float* TBaseElementStyle::OwnInnerWidth() const
@@ -638,7 +639,7 @@ float TBaseElementStyle::GetOwnLengthPx(int PropID)
     const PCSSValue E = FindOwnProp(PropID);
     if (!E)
         return 0;
-    TMeasure m = E->Measure;
+    TMeasure m = E->Measure();
     auto bound = [&]() {
         m.Style = this;
         m.Parent = ContainerInnerWidth();
@@ -768,7 +769,10 @@ bool ValueChanged(const TCSSValue& E, const TCSSPropValueRec& r)
 {
     const uint32_t first = E.Tokens.empty() ? 0 : E.Compiled();
     switch (E.Prop->PropType) {
-    case cptLength: return !E.Measure.Calc && !SameSingle(E.Measure.FValue, r.Value2);
+    case cptLength: {
+        const TMeasure m = E.Measure();
+        return !m.Calc && !SameSingle(m.FValue, r.Value2);
+    }
     case cptNumber: return !SameSingle(std::bit_cast<float>(first), std::bit_cast<float>(r.Value));
     case cptColor:
     case cptEnum: return first != r.Value;

@@ -337,9 +337,11 @@ float TBaseElementStyle::VerticalAlignRaise(float LineHeightPx)
         if (s != this && s->fDisplay != dsInline)
             break;
         const PCSSValue E = s->Present(cspVerticalAlign) ? s->FindOwnProp(cspVerticalAlign) : nullptr;
-        if (E && !InheritMark(*E) && OrdinalOf(*E) > vaTextBottom)
-            raise += E->Measure.FMUnit == muPercent && !E->Measure.Calc ? E->Measure.FValue * LineHeightPx / 100
-                                                                        : s->GetOwnLengthPx(cspVerticalAlign);
+        if (E && !InheritMark(*E) && OrdinalOf(*E) > vaTextBottom) {
+            const TMeasure m = E->Measure();
+            raise += m.FMUnit == muPercent && !m.Calc ? m.FValue * LineHeightPx / 100
+                                                      : s->GetOwnLengthPx(cspVerticalAlign);
+        }
     }
     return raise;
 }
@@ -601,7 +603,7 @@ TMeasure TBaseElementStyle::MarginSide(int PropID)
     if (!Present(PropID) || GetTransitionMeasure(PropID, m))
         return m;
     if (const PCSSValue E = FindOwnProp(PropID))
-        CopyMeasure(m, E->Measure);
+        CopyMeasure(m, E->Measure());
     return m;
 }
 
@@ -617,7 +619,7 @@ TMeasure TBaseElementStyle::PaddingSide(TBoxSide Side)
     if (!E)
         return m;
     if (IdOf(*E) == id) {
-        CopyMeasure(m, E->Measure);
+        CopyMeasure(m, E->Measure());
         return m;
     }
     const size_t n = E->Tokens.size();
@@ -631,7 +633,7 @@ TMeasure TBaseElementStyle::PaddingSide(TBoxSide Side)
     else if (Side == bsdBottom && n == 4)
         index = 2;
     if (index == 0)
-        CopyMeasure(m, E->Measure);
+        CopyMeasure(m, E->Measure());
     else
         DecodeAt(*E, index, m);
     return m;
@@ -659,7 +661,7 @@ TMeasure TBaseElementStyle::BorderSideWidthRead(TBoxSide Side)
         if (const float px = E->Tokens.empty() ? 0 : WidthKeywordPixels(E->Tokens[0]))
             m.SetPixels(px);
         else
-            CopyMeasure(m, E->Measure);
+            CopyMeasure(m, E->Measure());
     } else
         ShorthandWidth(*E, m);
     return m;
@@ -702,7 +704,7 @@ float TBaseElementStyle::OutlineWidthPx()
     if (!E)
         return 0;
     if (IdOf(*E) == cspOutlineWidth)
-        CopyMeasure(m, E->Measure);
+        CopyMeasure(m, E->Measure());
     else
         ShorthandWidth(*E, m);
     return m.AsPixels();
@@ -826,7 +828,7 @@ TMeasure TBaseElementStyle::FontSize()
             if (id == cspFontSize) {
                 if (E->IsInherit && parent)
                     return parent->FontSize();
-                CopyMeasure(m, E->Measure);
+                CopyMeasure(m, E->Measure());
                 found = true;
             } else if (id == cspFont) {
                 for (TCSSTokenSequence TS = ValueCursor(*E); !TS.Eof && !IsSlash(*TS.T); TS.Next())
@@ -860,9 +862,9 @@ bool TBaseElementStyle::FindLineHeight(TMeasure& m)
             for (const PCSSValue E : s->FProps) {
                 const uint8_t id = IdOf(*E);
                 if (id == cspLineHeight) {
-                    if (E->Measure.Flags.Contains(mfInherit) || E->IsInherit)
+                    if (E->Measure().Flags.Contains(mfInherit) || E->IsInherit)
                         continue;
-                    CopyMeasure(m, E->Measure);
+                    CopyMeasure(m, E->Measure());
                     m.Style = s;
                     m.Parent = &s->IntFontSize;
                     if (m.Flags == TMeasureFlags { mfNotAuto, mfInitial })
