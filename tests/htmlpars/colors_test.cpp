@@ -94,8 +94,9 @@ TEST_F(ColorText, HTMLForms)
         EXPECT_EQ(HTMLColorToARGB(c.text), c.argb) << Utf8(c.text);
         // The "#" forms from their digits alone, as the style sheet's hash
         // tokens hold them.
-        if (c.text[0] == u'#')
+        if (c.text[0] == u'#') {
             EXPECT_EQ(HashColorToARGB(plat::StringView(c.text).substr(1)), c.argb) << Utf8(c.text);
+        }
     }
 }
 

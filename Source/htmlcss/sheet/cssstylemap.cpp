@@ -39,7 +39,7 @@ void MergeInto(TCSSSection& Target, TCSSSection& Source)
                 continue;
             // Target's name stays as written.
             TCSSValue v = Source.Values[j];
-            v.SetNameText(plat::String(t.NameText()));
+            v.SetNameText(t.NameText());
             t = takeOver(std::move(v));
             Source.Values.erase(Source.Values.begin() + std::ptrdiff_t(j));
             break;

@@ -332,7 +332,7 @@ void TCSSStyleSheet::AddInlineValue(plat::StringView PropName, const plat::Strin
         return;
     TCSSSection* rule = fSections.First();
     TCSSValue v;
-    v.SetNameText(plat::String(PropName));
+    v.SetNameText(PropName);
     v.Tokens = TCSSTokens { tokenizer.Token };
     v.Section = rule;
     if (CompileDeclaration(v, rule))
