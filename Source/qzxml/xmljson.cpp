@@ -92,28 +92,6 @@ inline void TakeTextInto(plat::String& To, plat::String& Text)
         To.assign(Text);
 }
 
-// Four code units compared at once, inline: member names are short,
-// and the string view's compare goes unit by unit, memcmp through a call.
-inline bool Same(plat::StringView A, plat::StringView B)
-{
-    const size_t n = A.size();
-    if (n != B.size())
-        return false;
-    const char16_t *a = A.data(), *b = B.data();
-    size_t i = 0;
-    for (; i + 4 <= n; i += 4) {
-        uint64_t x, y;
-        std::memcpy(&x, a + i, 8);
-        std::memcpy(&y, b + i, 8);
-        if (x != y)
-            return false;
-    }
-    for (; i < n; ++i)
-        if (a[i] != b[i])
-            return false;
-    return true;
-}
-
 // A tag for the nodes and attributes of one name: the process's shared
 // record, or (once those are all taken) one the import keeps, which the
 // tree copies.
@@ -228,7 +206,7 @@ private:
         const size_t mask = FSlots.size() - 1;
         for (size_t i = Key & mask;; i = (i + 1) & mask) {
             TSlot& s = FSlots[i];
-            if (s.Key == Key && (!s.Tag || Same(WrittenName(s), Name)))
+            if (s.Key == Key && (!s.Tag || plat::SameUnits(WrittenName(s), Name)))
                 return &s;
             if (!s.Key)
                 return FUsed < FSlots.size() / 4 * 3 ? &s : nullptr;
@@ -388,7 +366,7 @@ private:
             const plat::StringView name = FPending[First + Shape.Order[k]].Name;
             const plat::StringView sorted = Shape.Attrs->GetName(int(k));
             // Shared names are one text.
-            if (name.data() != sorted.data() ? !Same(name, sorted) : name.size() != sorted.size())
+            if (name.data() != sorted.data() ? !plat::SameUnits(name, sorted) : name.size() != sorted.size())
                 return false;
         }
         return true;

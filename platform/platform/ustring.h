@@ -4,6 +4,7 @@
 // locale-free conversions the run-time library would otherwise supply.
 
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <string_view>
 
@@ -61,6 +62,27 @@ bool SameTextASCII(StringView a, StringView b);
 int CompareText(StringView a, StringView b);
 bool SameText(StringView a, StringView b);
 int CompareStr(StringView a, StringView b); // ordinal by code unit
+// Equal texts, compared inline eight bytes at a time: for the short names
+// that lookups compare by the million, where the view's own comparison
+// costs a call to memcmp as much as the comparing.
+inline bool SameUnits(StringView a, StringView b)
+{
+    const size_t n = a.size();
+    if (n != b.size())
+        return false;
+    size_t i = 0;
+    for (; i + 4 <= n; i += 4) {
+        uint64_t x, y;
+        std::memcpy(&x, a.data() + i, sizeof x);
+        std::memcpy(&y, b.data() + i, sizeof y);
+        if (x != y)
+            return false;
+    }
+    for (; i < n; ++i)
+        if (a[i] != b[i])
+            return false;
+    return true;
+}
 
 // s between two Quote characters, each Quote inside doubled.
 String AnsiQuotedStr(StringView s, char16_t Quote);

@@ -30,24 +30,6 @@ namespace {
     return h ^ (h >> 15);
 }
 
-// Equal characters, compared eight bytes at a time: names are short, and a
-// call to memcmp costs as much as the comparison.
-inline bool SameChars(const char16_t* a, const char16_t* b, size_t n)
-{
-    size_t i = 0;
-    for (; i + 4 <= n; i += 4) {
-        uint64_t x, y;
-        std::memcpy(&x, a + i, sizeof x);
-        std::memcpy(&y, b + i, sizeof y);
-        if (x != y)
-            return false;
-    }
-    for (; i < n; ++i)
-        if (a[i] != b[i])
-            return false;
-    return true;
-}
-
 // The properties whose declarations the general applier of the computed
 // style handles; every other property (outside the four with their own
 // applier) is only read through the accessors.
@@ -155,7 +137,7 @@ TCSSPropRec* TCSSPropRegistry::Find(plat::StringView name) const
         const TSlot& s = FSlots[i];
         if (!s.Rec)
             return nullptr;
-        if (s.Hash == h && s.Rec->Name.size() == name.size() && SameChars(s.Rec->Name.data(), name.data(), name.size()))
+        if (s.Hash == h && plat::SameUnits(s.Rec->Name, name))
             return s.Rec;
     }
 }
