@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "htmlpars/json/jsonparser.h"
+#include "htmlpars/json/jsonutf8reader.h"
 #include "htmlpars/tree/tagsets.h"
 #include "qzxml/xmlnames.h"
 #include "qzxml/xmlnode.h"
@@ -121,7 +122,7 @@ TTagRef MakeTag(plat::StringView Text, std::unique_ptr<TQzTagName>& Own)
 class TNameCache {
 public:
     // The tag for a member whose value is an object or array.
-    TTagRef ContainerTag(const plat::String& Name)
+    TTagRef ContainerTag(plat::StringView Name)
     {
         const uint32_t key = KeyOf(Name);
         TSlot* slot = Lookup(Name, key);
@@ -131,7 +132,7 @@ public:
     }
 
     // Sets an attribute's name for a scalar member.
-    void SetAttrName(TQzAttrName& To, const plat::String& Name)
+    void SetAttrName(TQzAttrName& To, plat::StringView Name)
     {
         const uint32_t key = KeyOf(Name);
         TSlot* slot = Lookup(Name, key);
@@ -222,13 +223,13 @@ private:
     }
 
     // Encodes the name and gives it its record, kept in Slot when there is one.
-    TTagRef Make(const plat::String& Name, TSlot* Slot, uint32_t Key)
+    TTagRef Make(plat::StringView Name, TSlot* Slot, uint32_t Key)
     {
         const bool plain = NeedsNoEncoding(Name);
         plat::String encoded;
         if (!plain)
             encoded = EncodeXMLName(Name);
-        const plat::StringView tagText = plain ? plat::StringView(Name) : plat::StringView(encoded);
+        const plat::StringView tagText = plain ? Name : plat::StringView(encoded);
         if (!Slot)
             return MakeTag(tagText, FScratch);
         std::unique_ptr<TQzTagName> own;
@@ -263,7 +264,7 @@ private:
     std::unique_ptr<TQzTagName> FScratch;
 };
 
-class TXMLFromJSON : public TQzJSONHandler {
+class TXMLFromJSON final : public TQzJSONHandler {
 public:
     explicit TXMLFromJSON(TQzXMLNode& Root)
         : FRoot(Root)
@@ -279,6 +280,13 @@ public:
     }
 
     void StartContainer(bool IsArray, const plat::String* Name) override
+    {
+        const plat::StringView name = Name ? plat::StringView(*Name) : plat::StringView();
+        StartContainer(IsArray, Name ? &name : nullptr);
+    }
+
+    // The same for the UTF-8 reader, which gives names as views.
+    void StartContainer(bool IsArray, const plat::StringView* Name)
     {
         TQzXMLNode* n;
         if (FOpen.empty()) {
@@ -319,6 +327,22 @@ public:
         TQzAttribute& a = FPending.emplace_back();
         FNames.SetAttrName(a.Name, *Name);
         TakeTextInto(a.Value, Token.Text);
+    }
+
+    // The same for the UTF-8 reader, whose text is made for the tree.
+    void Scalar(plat::String&& Text, const plat::StringView* Name)
+    {
+        if (FOpen.empty()) {
+            FRoot.SetValue(Text);
+            return;
+        }
+        if (!Name) {
+            NewChild(FValueTag)->SetContent(std::move(Text));
+            return;
+        }
+        TQzAttribute& a = FPending.emplace_back();
+        FNames.SetAttrName(a.Name, *Name);
+        a.Value = std::move(Text);
     }
 
 private:
@@ -444,6 +468,23 @@ std::unique_ptr<TQzXMLNode> TQzXMLNode::CreatefromJSON(const plat::String& JSON)
     TXMLFromJSON builder(*node);
     parser.Parse(builder);
     return node;
+}
+
+std::unique_ptr<TQzXMLNode> TQzXMLNode::CreatefromUTF8JSON(std::string_view JSON)
+{
+    {
+        const TBlockPool::TScope pooled(TBlockPool::TScope::WorthIt(JSON.size()));
+        auto node = std::make_unique<TQzXMLNode>();
+        try {
+            TQzJSONUTF8Reader reader(JSON);
+            TXMLFromJSON builder(*node);
+            reader.Read(builder);
+            return node;
+        } catch (const TQzJSONUTF8Reader::TGiveUp&) {
+            // Read decoded below, which raises the fault where it lies.
+        }
+    }
+    return CreatefromJSON(plat::UTF8ToString(JSON));
 }
 
 } // namespace qz

@@ -19,6 +19,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string_view>
 
 #include "htmlpars/parse/htmlencoding.h"
 #include "htmlpars/parse/htmlparser.h"
@@ -56,6 +57,10 @@ public:
     // Builds the tree from JSON text (qzxml/xmljson.cpp); raises
     // EQzJSONParserException.
     static std::unique_ptr<TQzXMLNode> CreatefromJSON(const plat::String& JSON);
+    // The same for JSON as UTF-8 bytes (decoded as plat::UTF8ToString
+    // decodes), read without decoding the whole text first: the same tree,
+    // and the same errors at the same places.
+    static std::unique_ptr<TQzXMLNode> CreatefromUTF8JSON(std::string_view JSON);
     ~TQzXMLNode() override;
 
     TQzNodeClass ClassType() const override;

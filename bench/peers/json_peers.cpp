@@ -22,7 +22,7 @@ void PrepareOurs()
 
 size_t ReadOurs(const std::string& Bytes)
 {
-    const std::unique_ptr<qz::TQzXMLNode> root = qz::TQzXMLNode::CreatefromJSON(plat::UTF8ToString(Bytes));
+    const std::unique_ptr<qz::TQzXMLNode> root = qz::TQzXMLNode::CreatefromUTF8JSON(Bytes);
     return size_t(root->Count());
 }
 

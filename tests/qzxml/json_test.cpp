@@ -1,3 +1,5 @@
+#include <cstring>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -155,6 +157,167 @@ TEST(XMLFromJSON, RepeatedMemberNamesKeepTheirTags)
         }
     }
     EXPECT_NE(root->GetNode(0)->GetNode(0)->TagBits(), root->GetNode(3)->GetNode(0)->TagBits()) << "div and Item";
+}
+
+// What a reading gives, to compare the UTF-8 entry with the decoded one:
+// every node with its tag, array flag, content and attributes as stored,
+// or the error with its place.
+std::string Outcome(const std::function<std::unique_ptr<TQzXMLNode>()>& Read)
+{
+    try {
+        const std::unique_ptr<TQzXMLNode> root = Read();
+        String dump;
+        const auto add = [&](const qz::TQzNode* n) {
+            dump += u"<" + n->Tag() + (static_cast<const TQzXMLNode*>(n)->IsArray ? u" []" : u"");
+            if (const qz::TQzAttributes* a = n->Attributes())
+                for (int i = 0; i < a->Count(); ++i)
+                    dump += u" " + String(a->GetName(i)) + u"=" + a->GetValue(i);
+            dump += u">" + n->Content() + u"|" + plat::IntToStr(n->Count());
+        };
+        add(root.get());
+        qz::WalkBelow(root.get(), [&](qz::TQzNode* n) {
+            add(n);
+            return qz::TQzWalkStep::Descend;
+        });
+        // Lone surrogates stand as their numbers, not as U+FFFD.
+        std::string out;
+        for (const char16_t c : dump)
+            out += c < 0x80 ? std::string(1, char(c)) : "\\u" + std::to_string(unsigned(c));
+        return out;
+    } catch (const qz::EQzJSONParserException& e) {
+        return "error " + Utf8(e.Message()) + " at " + std::to_string(e.Position()) + ", line "
+            + std::to_string(e.Line());
+    }
+}
+
+// Both entries on the same bytes, the UTF-8 one over a copy of their exact
+// size, so that under AddressSanitizer a read past the text shows.
+void ExpectSameReading(std::string_view Bytes)
+{
+    const std::unique_ptr<char[]> copy(new char[Bytes.size() + 1]);
+    std::memcpy(copy.get(), Bytes.data(), Bytes.size());
+    const std::string_view exact(copy.get(), Bytes.size());
+    EXPECT_EQ(Outcome([&] { return TQzXMLNode::CreatefromUTF8JSON(exact); }), Outcome([&] {
+        return TQzXMLNode::CreatefromJSON(plat::UTF8ToString(Bytes));
+    })) << Bytes;
+}
+
+TEST(XMLFromUTF8JSON, ReadsAsTheDecodedText)
+{
+    const char* cases[] = {
+        R"({"a": 1, "b": [true, "x"], "c": {}})",
+        R"([[], {"k": null}, [3], -0.5e3, 1E+2, 0, "", ''])",
+        R"({"n": null, "s": "null", "r": 1, "r": 2, 'q': 'it"s', "p": "it's"})",
+        R"({bare: ident, _u-1: trueish, "v": True})",
+        // A name with an escape before a value with one, and a bare value
+        // after a name: each keeps its own text.
+        R"({"n\u00e9": "v\n", "\u0041b": x, "\u0041b": {"\u0042": y}, k: "\t"})",
+        R"({true: 1})",
+        R"({"e": "\"\\\/\b\f\n\r\t\u00e9\u00E9\ud83d\ude00\x41\u0000"})",
+        R"({"e": "\u12"})",
+        R"({"e": "\q"})",
+        R"({"e": "\x4"})",
+        R"(["\x4)",
+        R"(["\u00e)",
+        "[\"a\\",
+        "\"caf\xC3\xA9 \xE4\xB8\xAD\xE6\x96\x87 \xF0\x9F\x98\x80\"",
+        "{\"\xC3\xA9t\xC3\xA9\": {\"\xE4\xB8\xAD\": [\"\xF0\x9F\x98\x80\"]}}",
+        // Bytes that are no UTF-8: a continuation byte alone, a sequence cut
+        // by the quote, an overlong form, a surrogate, beyond U+10FFFF, a
+        // byte that starts nothing.
+        "[\"a\x80z\"]",
+        "[\"a\xC3\"]",
+        "[\"\xC0\xAF\"]",
+        "[\"\xED\xA0\x80\"]",
+        "[\"\xF4\x90\x80\x80\"]",
+        "[\"\xFF\"]",
+        "[\"\xE4\xB8\"]",
+        // Beyond ASCII outside strings: a byte order mark, a name and
+        // values of bare identifiers (U+00E9 ends one, U+4E2D goes on).
+        "\xEF\xBB\xBF{}",
+        "{n\xC3\xA9: 1}",
+        "{a: x\xC3\xA9}",
+        "{a: x\xE4\xB8\xAD}",
+        "[1, \xC3\xA9]",
+        // Control characters: one after a blank is skipped with it, one
+        // alone is a token, one in a string an error.
+        "[1,\n\x01 2]",
+        "[1,\x01 2]",
+        "\x01\x02 [1]",
+        "[\"a\tb\"]",
+        "[1] \x01",
+        "[1]\x01",
+        // Numbers.
+        "[01]",
+        "[1.]",
+        "[.5]",
+        "[-]",
+        "[1e]",
+        "[1e+]",
+        "[1ex]",
+        "[1.5.3]",
+        "[-0]",
+        "[2e5, 2E-5, 1e+1]",
+        "1",
+        "-",
+        // Structure.
+        "",
+        "   ",
+        "[",
+        "{",
+        "[1,]",
+        "[1 2]",
+        "{\"a\":1,}",
+        "{\"a\" 1}",
+        "{\"a\":}",
+        "{\"a\":,}",
+        "[1] 2",
+        "[1]  ",
+        "{,}",
+        "[,]",
+        "]",
+        "}",
+        ":",
+        "true",
+        "null x",
+        "ident",
+        "{\"a\": [}",
+        "[{]",
+        "{'a':1 , 'b' : [ 1 , 2 ] }",
+    };
+    for (const char* c : cases)
+        ExpectSameReading(c);
+
+    const auto nested = [](size_t depth) { return std::string(depth, '[') + std::string(depth, ']'); };
+    ExpectSameReading(nested(1025));
+    ExpectSameReading(nested(1026));
+}
+
+// The reader scans strings in blocks of 16 bytes: an escape, a character
+// beyond ASCII, a broken byte, a control character or the missing end of
+// the string must be found wherever it stands in the block.
+TEST(XMLFromUTF8JSON, StringsAtEveryBlockPosition)
+{
+    const char* marks[]
+        = { "\\n", "\\\"", "\\u4e2d", "\xC3\xA9", "\xE4\xB8\xAD", "\xF0\x9F\x98\x80", "\x80", "\x01", "'", "\xC3" };
+    for (const char* mark : marks)
+        for (size_t at = 0; at < 40; ++at) {
+            const std::string text = std::string(at, 'a') + mark + std::string(40 - at, 'b');
+            ExpectSameReading("{\"k\": \"" + text + "\", \"" + text + "\": [\"" + text + "\"]}");
+            // Cut inside the string, so that it has no end.
+            ExpectSameReading("[\"" + text.substr(0, at + 1));
+        }
+}
+
+// Every cut of a document through all its token kinds reads or fails as the
+// decoded text does.
+TEST(XMLFromUTF8JSON, EveryPrefixReadsAsTheDecodedText)
+{
+    const std::string doc = "{\"s\":\"a\\u00e9\\ud83d\\ude00\\n\\x41' caf\xC3\xA9 \xF0\x9F\x98\x80\", 'q':'x', "
+                            "n:-12.5e-3, \"t\":[true,false,null,0,[{}], \"\xE4\xB8\xAD\"], k: v,"
+                            "\"long\":\"0123456789abcdefghij\", \"o\": {\"a\": {}}}";
+    for (size_t n = 0; n <= doc.size(); ++n)
+        ExpectSameReading(doc.substr(0, n));
 }
 
 TEST(XMLNames, EncodingRoundTrips)
