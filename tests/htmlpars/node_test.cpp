@@ -169,6 +169,34 @@ TEST(NodeTree, TagKeepsItsCaseAndHashesLowerCased)
     EXPECT_EQ(THtmlNode(u"").TagType, qz::THTMLTokenType::htUnknown);
 }
 
+// Threads that name nodes with the same new tags at once, so that some add
+// records while others probe the slots they fill, each get the one record
+// of a tag, complete (under ThreadSanitizer: with no race on the slots).
+TEST(NodeTree, TagRecordsAddedOnSeveralThreadsAtOnce)
+{
+    constexpr int kThreads = 4, kTags = 1024;
+    std::vector<std::vector<const plat::String*>> seen(kThreads);
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t)
+        threads.emplace_back([&seen, t] {
+            for (int i = 0; i < kTags; ++i) {
+                // Each thread goes its own way through all the tags.
+                const int k = (i * (2 * t + 1) + t * 97) % kTags;
+                const plat::String tag = u"concurrent-tag-" + plat::IntToStr(k);
+                TQzNode n;
+                n.SetTag(tag);
+                EXPECT_EQ(n.Tag(), tag);
+                EXPECT_EQ(n.TagHash(), qz::RSHash(tag));
+                seen[size_t(t)].resize(kTags);
+                seen[size_t(t)][size_t(k)] = &n.Tag();
+            }
+        });
+    for (std::thread& t : threads)
+        t.join();
+    for (int t = 1; t < kThreads; ++t)
+        EXPECT_EQ(seen[size_t(t)], seen[0]);
+}
+
 // Tags are records shared by the nodes of one tag: a tag read from a node
 // stays valid after the node changes its tag or goes, on any thread; past
 // the bound on shared records, nodes keep records of their own, which the
@@ -219,6 +247,19 @@ TEST(NodeTree, TagRecordsOutliveTheirNodesAndStayBounded)
     });
     t.join();
     EXPECT_EQ(here, there);
+}
+
+// A tag's hash is RSHash of the tag with A-Z lower-cased, for tags folded
+// on the stack and for longer ones hashed as they are folded alike.
+TEST(NodeTree, TagHashFoldsCaseAtEveryLength)
+{
+    plat::String tag;
+    for (int i = 0; i < 70; ++i) {
+        tag += char16_t(i % 3 ? u'A' + i % 26 : u'a' + i % 26);
+        TQzNode n;
+        n.SetTag(tag);
+        EXPECT_EQ(n.TagHash(), qz::RSHash(plat::LowerCaseASCII(tag))) << tag.size();
+    }
 }
 
 namespace {

@@ -20,10 +20,20 @@ constexpr size_t kMaxShared = 8192;
 // its slot is set), and only adding takes it.
 constexpr size_t kSlots = 2 * kMaxShared;
 
+// A slot keeps its record's hash beside the record, so that a probe passes
+// the slots of other tags without reading their records: a lookup in a
+// table that a large tree has pushed out of the caches then costs the
+// slot's line and the record's, not a line per record on the way.
+struct TSlot {
+    std::atomic<const TQzTagName*> Record { nullptr };
+    // Set before Record (which publishes it), never changed after.
+    std::atomic<int32_t> Hash { 0 };
+};
+
 struct TSharedTags {
     std::mutex Lock;
     size_t Count = 0;
-    std::array<std::atomic<const TQzTagName*>, kSlots> Slots {};
+    std::array<TSlot, kSlots> Slots {};
 };
 
 // Never destroyed: nodes freed at the process's end still point into it.
@@ -38,19 +48,15 @@ size_t FirstSlot(int32_t Hash)
     return ((uint32_t(Hash) * 0x9E3779B1u) >> 18) & (kSlots - 1);
 }
 
-bool Names(const TQzTagName* R, plat::StringView Tag, int32_t Hash)
-{
-    return R->Hash == Hash && R->Name == Tag;
-}
-
 // The record in the table, or the empty slot where it would go (nil).
-std::atomic<const TQzTagName*>* Probe(TSharedTags& S, plat::StringView Tag, int32_t Hash, const TQzTagName*& Found)
+TSlot* Probe(TSharedTags& S, plat::StringView Tag, int32_t Hash, const TQzTagName*& Found)
 {
     for (size_t i = FirstSlot(Hash);; i = (i + 1) & (kSlots - 1)) {
-        const TQzTagName* r = S.Slots[i].load(std::memory_order_acquire);
-        if (!r || Names(r, Tag, Hash)) {
+        TSlot& slot = S.Slots[i];
+        const TQzTagName* r = slot.Record.load(std::memory_order_acquire);
+        if (!r || (slot.Hash.load(std::memory_order_relaxed) == Hash && r->Name == Tag)) {
             Found = r;
-            return &S.Slots[i];
+            return &slot;
         }
     }
 }
@@ -99,13 +105,14 @@ const TQzTagName* SharedTagName(plat::StringView Tag, int32_t Hash)
     }
     std::lock_guard<std::mutex> guard(s.Lock);
     // Another thread may have added it meanwhile.
-    std::atomic<const TQzTagName*>* slot = Probe(s, Tag, Hash, found);
+    TSlot* slot = Probe(s, Tag, Hash, found);
     if (found)
         return found;
     if (s.Count >= kMaxShared)
         return nullptr;
     const TQzTagName* r = NewTagName(Tag, Hash);
-    slot->store(r, std::memory_order_release);
+    slot->Hash.store(Hash, std::memory_order_relaxed);
+    slot->Record.store(r, std::memory_order_release);
     ++s.Count;
     return r;
 }

@@ -186,7 +186,9 @@ constexpr TTagTable MakeTagTable()
 inline constexpr TTagTable kTagTable = MakeTagTable();
 
 // The hash a node keeps for `Tag` (TQzNode::SetTag): RSHash of the tag with
-// A-Z lower-cased, folded on the stack for tags of usual length.
+// A-Z lower-cased, folded on the stack for tags of usual length. A longer
+// tag (a JSON member name, say) is hashed a unit at a time as it is folded,
+// with no folded copy made for it.
 inline int32_t TagHashOf(plat::StringView Tag)
 {
     char16_t folded[32];
@@ -195,7 +197,13 @@ inline int32_t TagHashOf(plat::StringView Tag)
             folded[i] = plat::LowerCharASCII(Tag[i]);
         return RSHash(folded, int(Tag.size()));
     }
-    return RSHash(plat::LowerCaseASCII(Tag));
+    // RSHash's steps one by one: h := h x a + c, a := a x 378551.
+    uint32_t h = 0, a = 63689;
+    for (const char16_t c : Tag) {
+        h = h * a + plat::LowerCharASCII(c);
+        a *= 378551u;
+    }
+    return int32_t(h);
 }
 
 inline TTagInfo TagInfoOf(plat::StringView Tag)
