@@ -84,12 +84,29 @@ inline void Widen(const unsigned char* b, const unsigned char* e, char16_t* o)
         *o++ = char16_t(*b++);
 }
 
-// The bytes [b, e), which are UTF-8, as code units into `o`; their end. A
-// sequence that the text decoding would not give as it stands (one it
-// replaces by U+FFFD) gives the document up.
+// The bytes [b, e), which are UTF-8, as code units into `o`, which has room
+// for a unit per byte; their end. A sequence that the text decoding would
+// not give as it stands (one it replaces by U+FFFD) gives the document up.
 char16_t* DecodeRun(const unsigned char* b, const unsigned char* e, char16_t* o)
 {
     while (b < e) {
+#if defined(__SSE2__)
+        // ASCII 16 bytes at a time: the units of a block are stored whole,
+        // as far as the first byte beyond ASCII in it they are right (a
+        // unit per byte leaves room for the rest).
+        if (e - b >= 16) {
+            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b));
+            const __m128i zero = _mm_setzero_si128();
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(o), _mm_unpacklo_epi8(v, zero));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(o + 8), _mm_unpackhi_epi8(v, zero));
+            const unsigned high = unsigned(_mm_movemask_epi8(v));
+            const int ascii = high ? __builtin_ctz(high) : 16;
+            b += ascii;
+            o += ascii;
+            if (!high)
+                continue;
+        }
+#endif
         const unsigned c = *b;
         if (c < 0x80) {
             *o++ = char16_t(c);
