@@ -28,6 +28,15 @@ template <class Write> void WriteValue(const TQzAttribute& a, bool xml, Write&& 
 
 } // namespace
 
+TQzAttributes::~TQzAttributes()
+{
+    // A list is freed with its tree, long after it was made: the heap
+    // blocks of its values are fetched at once, so that freeing them one
+    // after the other does not wait for each in turn.
+    for (const TQzAttribute& a : FList)
+        __builtin_prefetch(reinterpret_cast<const char*>(a.Value.data()) - 8);
+}
+
 void TQzAttrName::Init(plat::StringView S)
 {
     if (S.size() <= kInline) {

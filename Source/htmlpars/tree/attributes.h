@@ -160,6 +160,7 @@ public:
         : FCaseSensitive(ACaseSensitive)
     {
     }
+    ~TQzAttributes() override;
 
     // Chosen by whoever makes the list, before anything is stored.
     bool CaseSensitive() const { return FCaseSensitive; }

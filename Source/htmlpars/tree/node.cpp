@@ -51,6 +51,17 @@ TQzNode::~TQzNode()
     while (!own.empty()) {
         TQzNode* n = own.back();
         own.pop_back();
+        // The tree was made long before: the nodes that come next, and the
+        // lists of the one after this node, are fetched while this one goes.
+        if (const size_t k = own.size()) {
+            if (k >= 3) {
+                __builtin_prefetch(own[k - 3]);
+                __builtin_prefetch(reinterpret_cast<const char*>(own[k - 3]) + 64);
+            }
+            const TQzNode* next = own[k - 1];
+            __builtin_prefetch(next->FAttributes.get());
+            __builtin_prefetch(next->FNodes.get());
+        }
         n->FParent = nullptr;
         n->FNextSibling = nullptr;
         delete n;
