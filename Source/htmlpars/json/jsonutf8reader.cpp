@@ -181,8 +181,9 @@ plat::String TQzJSONUTF8Reader::ReadString()
 
 char16_t* TQzJSONUTF8Reader::NameRoom(size_t Units)
 {
-    if (Units > FNameBufferSize) {
-        FNameBufferSize = std::max(Units, size_t(64));
+    // Room for a block of 16 more, which SetName may store whole.
+    if (Units + 16 > FNameBufferSize) {
+        FNameBufferSize = std::max(Units + 16, size_t(64));
         FNameBuffer.reset(new char16_t[FNameBufferSize]);
     }
     return FNameBuffer.get();
@@ -191,8 +192,19 @@ char16_t* TQzJSONUTF8Reader::NameRoom(size_t Units)
 void TQzJSONUTF8Reader::SetName(const unsigned char* b, const unsigned char* e)
 {
     const size_t n = size_t(e - b);
-    Widen(b, e, NameRoom(n));
-    FName = plat::StringView(FNameBuffer.get(), n);
+    char16_t* o = NameRoom(n);
+#if defined(__SSE2__)
+    // Most names are shorter than a block: one block widened whole, when
+    // the text goes on that far.
+    if (n <= 16 && FEnd - b >= 16) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b));
+        const __m128i zero = _mm_setzero_si128();
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(o), _mm_unpacklo_epi8(v, zero));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(o + 8), _mm_unpackhi_epi8(v, zero));
+    } else
+#endif
+        Widen(b, e, o);
+    FName = plat::StringView(o, n);
 }
 
 void TQzJSONUTF8Reader::ReadName()
