@@ -1,6 +1,8 @@
 // Feeds arbitrary text to the JSON tokenizer and the document reader: every
 // input must either read or raise EQzJSONParserException, with the events
-// balanced and the nesting counter back at 0 after a successful read.
+// balanced and the nesting counter back at 0 after a successful read. Text
+// given as UTF-8 also goes to the UTF-8 reader, which must give the events
+// of the decoded reading or give up, and give up wherever that one raises.
 
 #include <cstddef>
 #include <cstdint>
@@ -8,6 +10,7 @@
 #include <cstring>
 
 #include "htmlpars/htmlpars.h"
+#include "htmlpars/json/jsonutf8reader.h"
 
 namespace {
 
@@ -28,6 +31,60 @@ public:
     }
 };
 
+// Every event as text, for comparing the two readers.
+class TRecordingHandler : public qz::TQzJSONHandler {
+public:
+    plat::String Log;
+    void StartContainer(bool IsArray, const plat::String* Name) override
+    {
+        Log += IsArray ? u"[" : u"{";
+        if (Name)
+            Log += *Name + u"\u0001";
+    }
+    void EndContainer() override { Log += u"}"; }
+    void Scalar(qz::TQzJSONToken& Token, plat::String* Name) override
+    {
+        Log += u"=";
+        if (Name)
+            Log += *Name + u"\u0001";
+        Log += Token.Text + u"\u0001";
+    }
+    // The UTF-8 reader's forms.
+    void StartContainer(bool IsArray, const plat::StringView* Name)
+    {
+        const plat::String name = Name ? plat::String(*Name) : plat::String();
+        StartContainer(IsArray, Name ? &name : nullptr);
+    }
+    void Scalar(plat::String&& Text, const plat::StringView* Name)
+    {
+        Log += u"=";
+        if (Name)
+            Log += plat::String(*Name) + u"\u0001";
+        Log += Text + u"\u0001";
+    }
+};
+
+void CompareUTF8Reading(std::string_view bytes, const plat::String& text)
+{
+    TRecordingHandler decoded, direct;
+    bool raised = false, gaveUp = false;
+    try {
+        qz::TQzJSONParser parser(text);
+        decoded.NumberValues = false;
+        parser.Parse(decoded);
+    } catch (const qz::EQzJSONParserException&) {
+        raised = true;
+    }
+    try {
+        qz::TQzJSONUTF8Reader reader(bytes);
+        reader.Read(direct);
+    } catch (const qz::TQzJSONUTF8Reader::TGiveUp&) {
+        gaveUp = true;
+    }
+    if (raised ? !gaveUp : !gaveUp && direct.Log != decoded.Log)
+        std::abort();
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
@@ -42,7 +99,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         if (!text.empty())
             std::memcpy(text.data(), data + 1, text.size() * 2);
     } else {
-        text = plat::UTF8ToString(std::string_view(reinterpret_cast<const char*>(data + 1), size - 1));
+        const std::string_view bytes(reinterpret_cast<const char*>(data + 1), size - 1);
+        text = plat::UTF8ToString(bytes);
+        CompareUTF8Reading(bytes, text);
     }
 
     try {
