@@ -103,8 +103,12 @@ private:
     void AddSelector(std::span<const TCSSToken> tokens);
 
     std::unique_ptr<TCSSTokenizer> FTokenizer;
-    // The tokens of the declaration value being read.
-    TCSSTokens Tokens;
+    // The value tokens of the block being read, from the heap: its
+    // declarations hold borrowed runs of them until the block is read, when
+    // those kept move into a block of the rule's own of their exact size.
+    TCSSTokenStore* FScratch = nullptr;
+    // Room for one token more in FScratch.
+    void GrowScratch();
     // The name of the declaration being read.
     plat::String FNameText;
     // The tokens of the selector being read are the first ones; the rest

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <span>
 
 #include "htmlcss/property/cssregistry.h"
 #include "htmlcss/parse/csstokensequence.h"
@@ -17,7 +18,7 @@ namespace {
 
 // The text style bits of the decoration keywords, in any order: underline
 // 4, line-through 8 (the font style set's underline and strike-out).
-uint32_t TextDecorationBits(const TCSSTokens& tokens)
+uint32_t TextDecorationBits(std::span<const TCSSToken> tokens)
 {
     uint32_t bits = 0;
     for (const TCSSToken& t : tokens) {
@@ -38,7 +39,7 @@ bool IsCalc(const TCSSToken& t)
 
 // Index just after the ")" that closes the function at `i`; the end when
 // it is not closed.
-size_t AfterFunction(const TCSSTokens& tokens, size_t i)
+size_t AfterFunction(std::span<const TCSSToken> tokens, size_t i)
 {
     int depth = 0;
     for (++i; i < tokens.size(); ++i) {
@@ -55,11 +56,10 @@ size_t AfterFunction(const TCSSTokens& tokens, size_t i)
 // made in `calc` for the declaration's first one), since the measure points
 // at its token list and evaluates all of it. Returns the index after the
 // measure's tokens.
-size_t DecodeMeasure(TMeasure& m, const TCSSTokens& tokens, size_t i, TCSSSection* section, TCSSCalcTokens*& calc,
-    TCSSTokens TCSSCalcTokens::*copy)
+size_t DecodeMeasure(TMeasure& m, std::span<const TCSSToken> tokens, size_t i, TCSSSection* section,
+    TCSSCalcTokens*& calc, TCSSTokens TCSSCalcTokens::*copy)
 {
     m = TMeasure {};
-    TCSSTokenSequence ts;
     if (IsCalc(tokens[i])) {
         const size_t end = AfterFunction(tokens, i);
         if (!section) {
@@ -71,19 +71,17 @@ size_t DecodeMeasure(TMeasure& m, const TCSSTokens& tokens, size_t i, TCSSSectio
             calc = &section->AddCalcValue();
         TCSSTokens& list = calc->*copy;
         list.assign(tokens.begin() + std::ptrdiff_t(i), tokens.begin() + std::ptrdiff_t(end));
-        ts.Init(list);
-        m.Decode(ts);
+        m.DecodeToken(list.data(), TCSSCalcList(list));
         return end;
     }
-    ts.Init(const_cast<TCSSTokens&>(tokens));
-    ts.Next(int(i));
-    m.Decode(ts);
+    // Not calc(): no list to point at.
+    m.DecodeToken(&tokens[i], nullptr);
     return i + 1;
 }
 
 void CompileLength(TCSSValue& V, TCSSSection* Section)
 {
-    const TCSSTokens& t = V.Tokens;
+    const std::span<const TCSSToken> t = V.Tokens;
     TCSSCalcTokens* calc = nullptr;
     TMeasure m, m2;
     size_t next = DecodeMeasure(m, t, 0, Section, calc, &TCSSCalcTokens::First);
@@ -123,7 +121,25 @@ TCSSSection::TCSSSection(bool OwnsSelectors)
 {
 }
 
-TCSSSection::~TCSSSection() = default;
+TCSSSection::~TCSSSection()
+{
+    // The borrowed runs of the declarations count nothing: the block goes
+    // with the rule's hold (unless copies elsewhere hold it).
+    if (FTokens)
+        FTokens->Drop();
+}
+
+void TCSSSection::TakeTokens(TCSSTokenStore* Store)
+{
+    if (!FTokens) {
+        FTokens = Store;
+        return;
+    }
+    for (TCSSValue& v : Values)
+        if (v.Tokens.Store() == Store)
+            v.Tokens.Unborrow();
+    Store->Drop();
+}
 
 TCSSCalcTokens& TCSSSection::AddCalcValue()
 {
@@ -136,7 +152,7 @@ TCSSTokens TCSSSection::ValuebyName(plat::StringView Name) const
 {
     for (const TCSSValue& v : Values)
         if (plat::SameTextASCII(v.NameText(), Name))
-            return v.Tokens;
+            return v.Tokens.ToVector();
     return {};
 }
 
@@ -144,7 +160,7 @@ TCSSTokens TCSSSection::CompiledValuebyName(plat::StringView Name) const
 {
     for (const TCSSValue& v : CompiledValues)
         if (plat::SameTextASCII(v.NameText(), Name))
-            return v.Tokens;
+            return v.Tokens.ToVector();
     return {};
 }
 
@@ -230,9 +246,27 @@ void TCSSValue::SetMeasures(const TMeasure& M, const TMeasure& M2)
 {
     FMeasure = { M.FValue, M.FMUnit, M.Flags };
     FMeasure2 = { M2.FValue, M2.FMUnit, M2.Flags };
-    FCalc = M.Calc;
-    if (M2.Calc || FExtra.Second())
-        FExtra.SetSecond(M2.Calc);
+    if (M.Calc || M2.Calc || FExtra.First() || FExtra.Second())
+        FExtra.SetCalc(M.Calc, M2.Calc);
+}
+
+TCSSValue TCSSValue::CopyInRule() const
+{
+    // Field by field, so that the run is not counted only to be let go.
+    TCSSValue v;
+    v.Prop = Prop;
+    v.Tokens = Tokens.Sub(0, Tokens.size());
+    v.Section = Section;
+    v.FExtra = FExtra;
+    v.FMeasure = FMeasure;
+    v.FMeasure2 = FMeasure2;
+    v.FCompiled = FCompiled;
+    v.Applier = Applier;
+    v.Important = Important;
+    v.IsInherit = IsInherit;
+    v.DashName = DashName;
+    v.FName = FName;
+    return v;
 }
 
 bool CompileDeclaration(TCSSValue& V, TCSSSection* Section)

@@ -91,8 +91,17 @@ public:
     // a declaration's measures.
     TCSSCalcTokens& AddCalcValue();
 
+    // Takes over the parser's hold of the block that the declarations it
+    // has just added to Values lie in (borrowed runs): the rule holds the
+    // block for them and for their longhands, which then count nothing. A
+    // rule holds one such block; the runs of a second one count as holders
+    // each.
+    void TakeTokens(TCSSTokenStore* Store);
+
 private:
     std::vector<std::unique_ptr<TCSSCalcValueObject>> FCalcValues;
+    // The block the rule's borrowed runs lie in.
+    TCSSTokenStore* FTokens = nullptr;
     bool FOwnsSelectors;
     bool FCompiling = false;
 };

@@ -207,7 +207,7 @@ void TCSSStyleSheet::ConvertLighttoDark()
             // Converted in a copy that holds the compiled colour in its
             // first token, as the converter reads it; a declaration that
             // changes gets the copy (its longhands keep theirs).
-            TCSSTokens tokens = v.Tokens;
+            TCSSTokens tokens = v.Tokens.ToVector();
             if (tokens.empty())
                 continue;
             tokens[0].SetColor(v.Compiled());
