@@ -367,9 +367,23 @@ void TCSSParser::AddSelector(std::span<const TCSSToken> tokens)
 // searching; longer ones through an index by name.
 constexpr size_t kSearchedDeclarations = 16;
 
+bool TCSSParser::SeenProp(const TCSSValue& V)
+{
+    if (!V.WrittenAsRegistered())
+        return true;
+    const uint8_t id = V.Prop->ID;
+    uint64_t& word = FSeenProps[id >> 6];
+    const uint64_t bit = uint64_t(1) << (id & 63);
+    const bool seen = word & bit;
+    word |= bit;
+    return seen;
+}
+
 size_t TCSSParser::LiveDeclaration(const TCSSValue& V)
 {
     const std::vector<TCSSValue>& values = FValues;
+    if (!SeenProp(V))
+        return values.size();
     if (values.size() <= kSearchedDeclarations && !FIndexed) {
         for (size_t i = values.size(); i-- > 0;)
             if (!FReplaced[i] && values[i].SameNameText(V))
@@ -380,7 +394,7 @@ size_t TCSSParser::LiveDeclaration(const TCSSValue& V)
         FNameIndex.clear();
         for (size_t i = 0; i < values.size(); ++i)
             if (!FReplaced[i])
-                FNameIndex[plat::String(values[i].NameText())] = i;
+                FNameIndex[values[i].NameText()] = i;
         FIndexed = true;
     }
     const auto it = FNameIndex.find(V.NameText());
@@ -396,8 +410,10 @@ void TCSSParser::GrowScratch()
         return;
     FScratch->Relocate(*old, 0, old->Size());
     for (TCSSValue& v : FValues)
-        if (v.Tokens.Store() == old)
+        if (v.Tokens.Store() == old) {
+            v.MoveCalc(old->Tokens(), old->Size(), FScratch->Tokens());
             v.Tokens.Rebase(FScratch, v.Tokens.First());
+        }
     old->ForgetAll();
     old->Drop();
 }
@@ -410,6 +426,9 @@ void TCSSParser::ReadDeclarations()
     FIndexed = false;
     FNameIndex.clear();
     FReplaced.assign(FValues.size(), false);
+    std::fill(std::begin(FSeenProps), std::end(FSeenProps), 0);
+    for (const TCSSValue& v : FValues)
+        SeenProp(v);
     ReadDeclarationList();
     // The declarations replaced by a later one of the same name are left
     // out, in one pass, and the rest moved into an array of their number;
@@ -432,9 +451,11 @@ void TCSSParser::ReadDeclarations()
         if (FReplaced[i])
             continue;
         if (i >= before && store) {
-            TCSSValueTokens& run = FValues[i].Tokens;
+            TCSSValue& v = FValues[i];
+            TCSSValueTokens& run = v.Tokens;
             const uint32_t at = store->Size();
             store->Relocate(*FScratch, run.First(), uint32_t(run.size()));
+            v.MoveCalc(FScratch->Tokens() + run.First(), run.size(), store->Tokens() + at);
             run.Rebase(store, at);
         }
         values.push_back(std::move(FValues[i]));
@@ -539,10 +560,10 @@ void TCSSParser::ReadDeclaration()
     const size_t known = LiveDeclaration(v);
     if (known < FValues.size())
         FReplaced[known] = true;
-    if (FIndexed)
-        FNameIndex[plat::String(v.NameText())] = FValues.size();
     FValues.push_back(std::move(v));
     FReplaced.push_back(false);
+    if (FIndexed)
+        FNameIndex[FValues.back().NameText()] = FValues.size() - 1;
 }
 
 } // namespace qz

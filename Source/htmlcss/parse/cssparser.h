@@ -118,12 +118,14 @@ private:
     // at the end, those replaced left out), the index in them of the last
     // declaration of each name, and the declarations replaced since.
     std::vector<TCSSValue> FValues;
-    // Looked up by the names' views, without a copy.
-    struct TNameHash {
-        using is_transparent = void;
-        size_t operator()(plat::StringView s) const { return std::hash<plat::StringView> {}(s); }
-    };
-    std::unordered_map<plat::String, size_t, TNameHash, std::equal_to<>> FNameIndex;
+    // Keyed by views of the declarations' own names, which stay where they
+    // are while the block is read.
+    std::unordered_map<plat::StringView, size_t> FNameIndex;
+    // The ids of the registered properties written as registered in the
+    // block: a declaration of an id not in it has no namesake before it.
+    uint64_t FSeenProps[4] = {};
+    // Notes V's id; false when it was not noted before (V has no namesake).
+    bool SeenProp(const TCSSValue& V);
     std::vector<bool> FReplaced;
     bool FIndexed = false; // FNameIndex is in use for the block
     // The index in FValues of the declaration written with V's name that is

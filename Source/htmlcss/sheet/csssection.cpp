@@ -51,13 +51,12 @@ size_t AfterFunction(std::span<const TCSSToken> tokens, size_t i)
     return tokens.size();
 }
 
-// Decodes the measure that starts at `i`. A calc() expression is read from
-// a copy of its tokens, kept by the rule (in the list `copy` of the pair
-// made in `calc` for the declaration's first one), since the measure points
-// at its token list and evaluates all of it. Returns the index after the
+// Decodes the measure that starts at `i`. A calc() measure points at the
+// value tokens from its function on (it evaluates all of the list it points
+// at), which the rule keeps for it; the first of a declaration's calc()
+// measures has the rule keep them (`kept`). Returns the index after the
 // measure's tokens.
-size_t DecodeMeasure(TMeasure& m, std::span<const TCSSToken> tokens, size_t i, TCSSSection* section,
-    TCSSCalcTokens*& calc, TCSSTokens TCSSCalcTokens::*copy)
+size_t DecodeMeasure(TMeasure& m, const TCSSValueTokens& tokens, size_t i, TCSSSection* section, bool& kept)
 {
     m = TMeasure {};
     if (IsCalc(tokens[i])) {
@@ -67,11 +66,11 @@ size_t DecodeMeasure(TMeasure& m, std::span<const TCSSToken> tokens, size_t i, T
             m.FMUnit = muPX;
             return end;
         }
-        if (!calc)
-            calc = &section->AddCalcValue();
-        TCSSTokens& list = calc->*copy;
-        list.assign(tokens.begin() + std::ptrdiff_t(i), tokens.begin() + std::ptrdiff_t(end));
-        m.DecodeToken(list.data(), TCSSCalcList(list));
+        if (!kept) {
+            section->AddCalcValue(tokens);
+            kept = true;
+        }
+        m.DecodeToken(&tokens[i], TCSSCalcList(&tokens[i], end - i));
         return end;
     }
     // Not calc(): no list to point at.
@@ -81,12 +80,12 @@ size_t DecodeMeasure(TMeasure& m, std::span<const TCSSToken> tokens, size_t i, T
 
 void CompileLength(TCSSValue& V, TCSSSection* Section)
 {
-    const std::span<const TCSSToken> t = V.Tokens;
-    TCSSCalcTokens* calc = nullptr;
+    const TCSSValueTokens& t = V.Tokens;
+    bool kept = false;
     TMeasure m, m2;
-    size_t next = DecodeMeasure(m, t, 0, Section, calc, &TCSSCalcTokens::First);
+    size_t next = DecodeMeasure(m, t, 0, Section, kept);
     if (next + 1 < t.size() && (t[next].CType == ctSlash || (t[next].CType == ctDelimiter && t[next].Name == u"/"sv)))
-        DecodeMeasure(m2, t, next + 1, Section, calc, &TCSSCalcTokens::Second);
+        DecodeMeasure(m2, t, next + 1, Section, kept);
     else
         m2.Flags = { mfInitial };
     const TCSSToken& first = t[0];
@@ -141,11 +140,14 @@ void TCSSSection::TakeTokens(TCSSTokenStore* Store)
     Store->Drop();
 }
 
-TCSSCalcTokens& TCSSSection::AddCalcValue()
+void TCSSSection::AddCalcValue(const TCSSValueTokens& Tokens)
 {
     FCalcValues.push_back(std::make_unique<TCSSCalcValueObject>());
-    FCalcValues.back()->FForLonghand = FCompiling;
-    return FCalcValues.back()->Tokens;
+    TCSSCalcValueObject& c = *FCalcValues.back();
+    c.FForLonghand = FCompiling;
+    // A borrowed run is the rule's own: nothing to hold.
+    if (!Tokens.Borrowed())
+        c.Tokens = Tokens;
 }
 
 TCSSTokens TCSSSection::ValuebyName(plat::StringView Name) const
@@ -248,6 +250,17 @@ void TCSSValue::SetMeasures(const TMeasure& M, const TMeasure& M2)
     FMeasure2 = { M2.FValue, M2.FMUnit, M2.Flags };
     if (M.Calc || M2.Calc || FExtra.First() || FExtra.Second())
         FExtra.SetCalc(M.Calc, M2.Calc);
+}
+
+void TCSSValue::MoveCalc(const TCSSToken* From, size_t N, const TCSSToken* To)
+{
+    TCSSCalcList first = FExtra.First(), second = FExtra.Second();
+    if (!first && !second)
+        return;
+    for (TCSSCalcList* l : { &first, &second })
+        if (l->Data >= From && l->Data < From + N)
+            l->Data = To + (l->Data - From);
+    FExtra.SetCalc(first, second);
 }
 
 TCSSValue TCSSValue::CopyInRule() const

@@ -17,11 +17,14 @@ namespace qz {
 
 class TCSSMediaSet;
 
-// The copies of the calc() expressions of a declaration's measures: the
-// measures point into them, so they live as long as the rule.
+// What the calc() expressions of a declaration's measures point into: its
+// value tokens, held for as long as the rule lives (a rule's borrowed runs
+// need no holding: the rule holds their block itself).
 class TCSSCalcValueObject : public plat::TObject {
 public:
-    TCSSCalcTokens Tokens;
+    QZ_POOLED_CLASS
+
+    TCSSValueTokens Tokens;
 
 private:
     friend class TCSSSection;
@@ -87,9 +90,9 @@ public:
     // The calc() copies the rule keeps (the style sheet keeps a rule alive
     // while other rules' declarations point into them).
     bool HasCalcValues() const { return !FCalcValues.empty(); }
-    // A new pair of lists, kept by the rule, for the calc() expressions of
-    // a declaration's measures.
-    TCSSCalcTokens& AddCalcValue();
+    // Keeps the tokens that the calc() expressions of a declaration's
+    // measures point into.
+    void AddCalcValue(const TCSSValueTokens& Tokens);
 
     // Takes over the parser's hold of the block that the declarations it
     // has just added to Values lie in (borrowed runs): the rule holds the
@@ -99,7 +102,8 @@ public:
     void TakeTokens(TCSSTokenStore* Store);
 
 private:
-    std::vector<std::unique_ptr<TCSSCalcValueObject>> FCalcValues;
+    std::vector<std::unique_ptr<TCSSCalcValueObject>, TPoolAllocator<std::unique_ptr<TCSSCalcValueObject>>>
+        FCalcValues;
     // The block the rule's borrowed runs lie in.
     TCSSTokenStore* FTokens = nullptr;
     bool FOwnsSelectors;

@@ -36,13 +36,19 @@ void TCSSTokenStore::Free() noexcept
 
 void TCSSTokenStore::Truncate(uint32_t N) noexcept
 {
+    // Tokens of texts held in place need no destroying.
     TCSSToken* tokens = Tokens();
-    for (uint32_t i = N; i < FSize; ++i) {
-        if (tokens[i].Name.IsLong())
+    const uint32_t end = std::min(FSize, FLongLast + 1);
+    for (uint32_t i = std::max(N, FLongFirst); i < end; ++i)
+        if (tokens[i].Name.IsLong()) {
             --FLongTexts;
-        tokens[i].~TCSSToken();
-    }
+            tokens[i].~TCSSToken();
+        }
     FSize = std::min(FSize, N);
+    if ((FLongTexts & ~kHeap) == 0) {
+        FLongFirst = UINT32_MAX;
+        FLongLast = 0;
+    }
 }
 
 void TCSSTokenStore::Relocate(const TCSSTokenStore& From, uint32_t First, uint32_t Count) noexcept
@@ -53,7 +59,7 @@ void TCSSTokenStore::Relocate(const TCSSTokenStore& From, uint32_t First, uint32
     std::memcpy(static_cast<void*>(Tokens() + FSize), static_cast<const void*>(from), Count * sizeof(TCSSToken));
     for (uint32_t i = 0; i < Count; ++i)
         if (from[i].Name.IsLong())
-            ++FLongTexts;
+            NoteLong(FSize + i);
     FSize += Count;
 }
 

@@ -2,6 +2,7 @@
 // One compiled declaration: the record a rule owns for every declaration it
 // holds, as written and in longhand form, and that computed styles borrow.
 
+#include <algorithm>
 #include <atomic>
 #include <bit>
 #include <cstdint>
@@ -55,7 +56,7 @@ public:
     void Append(TCSSToken&& T) noexcept
     {
         if (T.Name.IsLong())
-            ++FLongTexts;
+            NoteLong(FSize);
         new (Tokens() + FSize++) TCSSToken(std::move(T));
     }
     // Destroys the tokens from index N on.
@@ -70,12 +71,20 @@ public:
     {
         FSize = 0;
         FLongTexts &= kHeap;
+        FLongFirst = UINT32_MAX;
+        FLongLast = 0;
     }
 
 private:
     TCSSTokenStore() = default;
     ~TCSSTokenStore() = default;
     void Free() noexcept;
+    void NoteLong(uint32_t Index) noexcept
+    {
+        ++FLongTexts;
+        FLongFirst = std::min(FLongFirst, Index);
+        FLongLast = std::max(FLongLast, Index);
+    }
 
     std::atomic<uint32_t> FRefs { 1 };
     uint32_t FSize = 0;
@@ -84,6 +93,10 @@ private:
     // tokens destroyed one by one when the block goes. The top bit marks a
     // block from the heap.
     uint32_t FLongTexts = 0;
+    // The tokens from FLongFirst to FLongLast hold all those texts: a rule
+    // has a few at most, and the block goes without reading the others.
+    uint32_t FLongFirst = UINT32_MAX;
+    uint32_t FLongLast = 0;
     static constexpr uint32_t kHeap = 0x80000000u;
 };
 
@@ -296,15 +309,6 @@ private:
     TBlock* F = nullptr;
 };
 
-// The calc() expressions of a declaration's measures, each copied out of
-// the value tokens on its own (a measure evaluates all of the list it
-// points at). The rule keeps them, and every copy of the declaration
-// points at the same lists.
-struct TCSSCalcTokens {
-    TCSSTokens First;
-    TCSSTokens Second;
-};
-
 // A measure as a declaration keeps it: what a TMeasure holds of a value
 // read from a sheet. Style and parent belong to the reader; the
 // declaration holds the calc() list.
@@ -350,6 +354,9 @@ struct TCSSValue {
             return Prop == V.Prop;
         return NameText() == V.NameText();
     }
+    // The name is written as the registry writes it (lower case), so that
+    // the record tells it apart.
+    bool WrittenAsRegistered() const { return FName == kRegistered; }
     // Sets the name as written only; CompileDeclaration derives Name from it.
     void SetNameText(plat::StringView text);
     // Sets the name (lower case, written so) and, for a registered name,
@@ -402,6 +409,9 @@ struct TCSSValue {
     // A copy for another place in the same rule: its run of tokens is held
     // as this one's is (borrowed stays borrowed).
     TCSSValue CopyInRule() const;
+    // The tokens [From, From + N) now lie at To: the calc() lists that point
+    // into them follow.
+    void MoveCalc(const TCSSToken* From, size_t N, const TCSSToken* To);
 
 private:
     friend bool CompileDeclaration(TCSSValue& V, TCSSSection* Section);
