@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <new>
 #include <span>
 
 #include "htmlcss/property/cssregistry.h"
@@ -54,9 +55,10 @@ size_t AfterFunction(std::span<const TCSSToken> tokens, size_t i)
 // Decodes the measure that starts at `i`. A calc() measure points at the
 // value tokens from its function on (it evaluates all of the list it points
 // at), which the rule keeps for it; the first of a declaration's calc()
-// measures has the rule keep them (`kept`). Returns the index after the
-// measure's tokens.
-size_t DecodeMeasure(TMeasure& m, const TCSSValueTokens& tokens, size_t i, TCSSSection* section, bool& kept)
+// measures has the rule keep them, and the lists (`lists`). Returns the
+// index after the measure's tokens.
+size_t DecodeMeasure(
+    TMeasure& m, const TCSSValueTokens& tokens, size_t i, TCSSSection* section, TCSSCalcLists*& lists)
 {
     m = TMeasure {};
     if (IsCalc(tokens[i])) {
@@ -66,10 +68,8 @@ size_t DecodeMeasure(TMeasure& m, const TCSSValueTokens& tokens, size_t i, TCSSS
             m.FMUnit = muPX;
             return end;
         }
-        if (!kept) {
-            section->AddCalcValue(tokens);
-            kept = true;
-        }
+        if (!lists)
+            lists = &section->AddCalcValue(tokens);
         m.DecodeToken(&tokens[i], TCSSCalcList(&tokens[i], end - i));
         return end;
     }
@@ -81,11 +81,11 @@ size_t DecodeMeasure(TMeasure& m, const TCSSValueTokens& tokens, size_t i, TCSSS
 void CompileLength(TCSSValue& V, TCSSSection* Section)
 {
     const TCSSValueTokens& t = V.Tokens;
-    bool kept = false;
+    TCSSCalcLists* lists = nullptr;
     TMeasure m, m2;
-    size_t next = DecodeMeasure(m, t, 0, Section, kept);
+    size_t next = DecodeMeasure(m, t, 0, Section, lists);
     if (next + 1 < t.size() && (t[next].CType == ctSlash || (t[next].CType == ctDelimiter && t[next].Name == u"/"sv)))
-        DecodeMeasure(m2, t, next + 1, Section, kept);
+        DecodeMeasure(m2, t, next + 1, Section, lists);
     else
         m2.Flags = { mfInitial };
     const TCSSToken& first = t[0];
@@ -93,7 +93,9 @@ void CompileLength(TCSSValue& V, TCSSSection* Section)
         m.FMUnit = muNone;
     else if (V.Prop->ID == cspFontSize && first.CType == ctIdent && first.Name == u"medium"sv)
         m.SetPixels(18);
-    V.SetMeasures(m, m2);
+    if (lists)
+        *lists = { m.Calc, m2.Calc };
+    V.SetMeasures(m, m2, lists);
 }
 
 // Writes a string or address between quotes the tokenizer reads back.
@@ -120,8 +122,40 @@ TCSSSection::TCSSSection(bool OwnsSelectors)
 {
 }
 
+namespace {
+
+// Frees the room of an array whose records hold nothing to free, without
+// reading them: the array object is made anew over the old one.
+void FreeInert(TCSSValues& Values)
+{
+    TCSSValue* room = Values.data();
+    const size_t capacity = Values.capacity();
+    new (&Values) TCSSValues();
+    if (room)
+        TPoolAllocator<TCSSValue>().deallocate(room, capacity);
+}
+
+} // namespace
+
+void TCSSSection::NoteInert()
+{
+    const auto inert = [](const TCSSValues& values) {
+        return std::all_of(values.begin(), values.end(), [](const TCSSValue& v) { return v.Inert(); });
+    };
+    FInert = inert(Values) && inert(CompiledValues);
+    FInertValues = Values.data();
+    FInertValueCount = Values.size();
+    FInertCompiled = CompiledValues.data();
+    FInertCompiledCount = CompiledValues.size();
+}
+
 TCSSSection::~TCSSSection()
 {
+    if (FInert && Values.data() == FInertValues && Values.size() == FInertValueCount
+        && CompiledValues.data() == FInertCompiled && CompiledValues.size() == FInertCompiledCount) {
+        FreeInert(Values);
+        FreeInert(CompiledValues);
+    }
     // The borrowed runs of the declarations count nothing: the block goes
     // with the rule's hold (unless copies elsewhere hold it).
     if (FTokens)
@@ -140,7 +174,7 @@ void TCSSSection::TakeTokens(TCSSTokenStore* Store)
     Store->Drop();
 }
 
-void TCSSSection::AddCalcValue(const TCSSValueTokens& Tokens)
+TCSSCalcLists& TCSSSection::AddCalcValue(const TCSSValueTokens& Tokens)
 {
     FCalcValues.push_back(std::make_unique<TCSSCalcValueObject>());
     TCSSCalcValueObject& c = *FCalcValues.back();
@@ -148,6 +182,7 @@ void TCSSSection::AddCalcValue(const TCSSValueTokens& Tokens)
     // A borrowed run is the rule's own: nothing to hold.
     if (!Tokens.Borrowed())
         c.Tokens = Tokens;
+    return c.Lists;
 }
 
 TCSSTokens TCSSSection::ValuebyName(plat::StringView Name) const
@@ -244,23 +279,23 @@ void TCSSValue::SetNameText(plat::StringView text)
     FName = 0;
 }
 
-void TCSSValue::SetMeasures(const TMeasure& M, const TMeasure& M2)
+void TCSSValue::SetMeasures(const TMeasure& M, const TMeasure& M2, const TCSSCalcLists* Lists)
 {
     FMeasure = { M.FValue, M.FMUnit, M.Flags };
     FMeasure2 = { M2.FValue, M2.FMUnit, M2.Flags };
-    if (M.Calc || M2.Calc || FExtra.First() || FExtra.Second())
-        FExtra.SetCalc(M.Calc, M2.Calc);
+    if (Lists || FExtra.Lists())
+        FExtra.SetLists(Lists);
 }
 
 void TCSSValue::MoveCalc(const TCSSToken* From, size_t N, const TCSSToken* To)
 {
-    TCSSCalcList first = FExtra.First(), second = FExtra.Second();
-    if (!first && !second)
+    // The rule's lists, which no other declaration points at yet.
+    auto* lists = const_cast<TCSSCalcLists*>(FExtra.Lists());
+    if (!lists)
         return;
-    for (TCSSCalcList* l : { &first, &second })
+    for (TCSSCalcList* l : { &lists->First, &lists->Second })
         if (l->Data >= From && l->Data < From + N)
             l->Data = To + (l->Data - From);
-    FExtra.SetCalc(first, second);
 }
 
 TCSSValue TCSSValue::CopyInRule() const

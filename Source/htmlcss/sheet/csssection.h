@@ -25,6 +25,8 @@ public:
     QZ_POOLED_CLASS
 
     TCSSValueTokens Tokens;
+    // What the declaration's measures point at.
+    TCSSCalcLists Lists;
 
 private:
     friend class TCSSSection;
@@ -47,6 +49,11 @@ public:
     // text.
     TCSSSelectors Selectors;
     // The declarations as written, in order, and compiled into longhands.
+    // Compile notes whether their records hold anything that needs freeing
+    // (nearly all hold borrowed runs of the rule's tokens and nothing else),
+    // so that a rule freed as compiled frees its arrays without reading
+    // them again; a record changed in place afterwards must be followed by
+    // Compile or Edited.
     TCSSValues Values;
     TCSSValues CompiledValues;
     // Source range: first selector character to the closing "}".
@@ -63,6 +70,8 @@ public:
 
     // Rebuilds CompiledValues from Values.
     void Compile();
+    // Records of Values or CompiledValues were changed in place.
+    void Edited() { FInert = false; }
     // S belongs to this rule from now on (Section set) and joins Selectors.
     void AddSelector(TCSSSelector* S);
 
@@ -91,8 +100,8 @@ public:
     // while other rules' declarations point into them).
     bool HasCalcValues() const { return !FCalcValues.empty(); }
     // Keeps the tokens that the calc() expressions of a declaration's
-    // measures point into.
-    void AddCalcValue(const TCSSValueTokens& Tokens);
+    // measures point into, and the lists of those expressions.
+    TCSSCalcLists& AddCalcValue(const TCSSValueTokens& Tokens);
 
     // Takes over the parser's hold of the block that the declarations it
     // has just added to Values lie in (borrowed runs): the rule holds the
@@ -106,6 +115,14 @@ private:
         FCalcValues;
     // The block the rule's borrowed runs lie in.
     TCSSTokenStore* FTokens = nullptr;
+    // As last compiled, no record of the arrays (of these places and sizes)
+    // holds anything to free.
+    bool FInert = false;
+    const TCSSValue* FInertValues = nullptr;
+    const TCSSValue* FInertCompiled = nullptr;
+    size_t FInertValueCount = 0;
+    size_t FInertCompiledCount = 0;
+    void NoteInert();
     bool FOwnsSelectors;
     bool FCompiling = false;
 };

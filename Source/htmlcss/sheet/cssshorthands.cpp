@@ -515,6 +515,7 @@ void TCSSSection::Compile()
     out.clear();
     kept = std::move(out);
     FCompiling = false;
+    NoteInert();
 }
 
 } // namespace qz

@@ -76,17 +76,16 @@ TCSSValueTokens& TCSSValueTokens::operator=(TCSSTokens Tokens)
     return *this;
 }
 
-TCSSValueExtra::TBlock* TCSSValueExtra::Make(
-    plat::StringView A, plat::StringView B, TCSSCalcList First, TCSSCalcList Second)
+TCSSValueExtra::TBlock* TCSSValueExtra::Make(plat::StringView A, plat::StringView B, const TCSSCalcLists* Lists)
 {
     const size_t n = A.size() + B.size();
-    if (n == 0 && !First && !Second)
+    if (n == 0)
         return nullptr;
     // In words of the pool's arrays, so that it comes from the pool as
     // they do (and from the heap under the address sanitizer).
     const size_t words = (sizeof(TBlock) + n * sizeof(char16_t) + sizeof(uint64_t) - 1) / sizeof(uint64_t);
     void* room = TPoolAllocator<uint64_t>().allocate(words);
-    TBlock* block = new (room) TBlock { First, Second, uint32_t(n) };
+    TBlock* block = new (room) TBlock { Lists, uint32_t(n) };
     char16_t* chars = reinterpret_cast<char16_t*>(block + 1);
     std::copy(A.begin(), A.end(), chars);
     std::copy(B.begin(), B.end(), chars + A.size());
@@ -102,20 +101,18 @@ void TCSSValueExtra::Free(TBlock* Block) noexcept
 void TCSSValueExtra::SetText(plat::StringView A, plat::StringView B)
 {
     // Made before the old block goes: A or B may be a view of it.
-    TBlock* made = Make(A, B, First(), Second());
-    Free(F);
-    F = made;
+    const TCSSCalcLists* lists = Lists();
+    TBlock* made = Make(A, B, lists);
+    Free(Block());
+    F = Word(made, lists);
 }
 
-void TCSSValueExtra::SetCalc(TCSSCalcList First, TCSSCalcList Second)
+void TCSSValueExtra::SetLists(const TCSSCalcLists* Lists)
 {
-    if (F && F->Size != 0) {
-        F->First = First;
-        F->Second = Second;
-        return;
-    }
-    Free(F);
-    F = Make({}, {}, First, Second);
+    if (TBlock* b = Block())
+        b->Lists = Lists;
+    else
+        F = Word(nullptr, Lists);
 }
 
 } // namespace qz

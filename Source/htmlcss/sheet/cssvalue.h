@@ -258,20 +258,29 @@ private:
 
 static_assert(sizeof(TCSSValueTokens) == 16);
 
-// What few declarations have, behind one pointer that is null without it:
-// a name the registry does not give (nearly all names are registered) and
-// the calc() lists of the measures. Kept in one pooled block.
+// The calc() lists of a declaration's measures, kept by its rule (they
+// point into the declaration's tokens, which the rule keeps for them).
+struct TCSSCalcLists {
+    TCSSCalcList First;
+    TCSSCalcList Second;
+};
+
+// What few declarations have, behind one word that is 0 without it: a name
+// the registry does not give (nearly all names are registered), in a pooled
+// block of its own, and the calc() lists of the measures, which the rule
+// keeps. Lists without a name are held as their address alone (marked by
+// the low bit), so that such a declaration owns nothing either.
 class TCSSValueExtra {
 public:
     TCSSValueExtra() = default;
     TCSSValueExtra(const TCSSValueExtra& Other)
-        : F(Other.F ? Make(Other.Text(), {}, Other.F->First, Other.F->Second) : nullptr)
+        : F(Other.Block() ? reinterpret_cast<uintptr_t>(Make(Other.Text(), {}, Other.Lists())) : Other.F)
     {
     }
     TCSSValueExtra(TCSSValueExtra&& Other) noexcept
         : F(Other.F)
     {
-        Other.F = nullptr;
+        Other.F = 0;
     }
     TCSSValueExtra& operator=(const TCSSValueExtra& Other)
     {
@@ -284,29 +293,49 @@ public:
         std::swap(F, Other.F);
         return *this;
     }
-    ~TCSSValueExtra() { Free(F); }
+    ~TCSSValueExtra() { Free(Block()); }
 
-    plat::StringView Text() const { return F ? plat::StringView(F->Chars(), F->Size) : plat::StringView(); }
-    size_t size() const { return F ? F->Size : 0; }
+    plat::StringView Text() const
+    {
+        const TBlock* b = Block();
+        return b ? plat::StringView(b->Chars(), b->Size) : plat::StringView();
+    }
+    size_t size() const { return Block() ? Block()->Size : 0; }
+    // Nothing of its own to free.
+    bool OwnsNothing() const noexcept { return !Block(); }
     // The text A followed by B; either may be a view of the text held.
     void SetText(plat::StringView A, plat::StringView B = {});
     void ClearText() { SetText({}); }
-    TCSSCalcList First() const { return F ? F->First : TCSSCalcList(); }
-    TCSSCalcList Second() const { return F ? F->Second : TCSSCalcList(); }
-    void SetCalc(TCSSCalcList First, TCSSCalcList Second);
+    const TCSSCalcLists* Lists() const
+    {
+        if (F & kListsOnly)
+            return reinterpret_cast<const TCSSCalcLists*>(F & ~kListsOnly);
+        return F ? Block()->Lists : nullptr;
+    }
+    TCSSCalcList First() const { return Lists() ? Lists()->First : TCSSCalcList(); }
+    TCSSCalcList Second() const { return Lists() ? Lists()->Second : TCSSCalcList(); }
+    void SetLists(const TCSSCalcLists* Lists);
 
 private:
     struct TBlock {
-        TCSSCalcList First;
-        TCSSCalcList Second;
+        const TCSSCalcLists* Lists;
         uint32_t Size;
         // The characters follow the block.
         const char16_t* Chars() const { return reinterpret_cast<const char16_t*>(this + 1); }
     };
-    // A block of A, B and the lists; null when all are empty.
-    static TBlock* Make(plat::StringView A, plat::StringView B, TCSSCalcList First, TCSSCalcList Second);
+    static constexpr uintptr_t kListsOnly = 1;
+    TBlock* Block() const { return (F & kListsOnly) ? nullptr : reinterpret_cast<TBlock*>(F); }
+    // A block of A, B and the lists; null without text.
+    static TBlock* Make(plat::StringView A, plat::StringView B, const TCSSCalcLists* Lists);
     static void Free(TBlock* Block) noexcept;
-    TBlock* F = nullptr;
+    // The word for a text block or lists alone.
+    static uintptr_t Word(TBlock* Block, const TCSSCalcLists* Lists)
+    {
+        if (Block)
+            return reinterpret_cast<uintptr_t>(Block);
+        return Lists ? reinterpret_cast<uintptr_t>(Lists) | kListsOnly : 0;
+    }
+    uintptr_t F = 0;
 };
 
 // A measure as a declaration keeps it: what a TMeasure holds of a value
@@ -402,15 +431,20 @@ struct TCSSValue {
         m.Calc = FExtra.Second();
         return m;
     }
-    // Sets both measures; their calc() lists must live as long as the
-    // declaration (the rule keeps them).
-    void SetMeasures(const TMeasure& M, const TMeasure& M2);
+    // Sets both measures; Lists (null without calc()) holds their calc()
+    // lists, and lives as long as the declaration (the rule keeps it).
+    void SetMeasures(const TMeasure& M, const TMeasure& M2, const TCSSCalcLists* Lists);
+
+    // Holds nothing that needs freeing: a borrowed run of tokens (or none)
+    // and no extra block.
+    bool Inert() const noexcept { return (Tokens.empty() || Tokens.Borrowed()) && FExtra.OwnsNothing(); }
 
     // A copy for another place in the same rule: its run of tokens is held
     // as this one's is (borrowed stays borrowed).
     TCSSValue CopyInRule() const;
     // The tokens [From, From + N) now lie at To: the calc() lists that point
-    // into them follow.
+    // into them follow (their rule's, which only the declaration points at
+    // while the parser reads it).
     void MoveCalc(const TCSSToken* From, size_t N, const TCSSToken* To);
 
 private:

@@ -214,6 +214,7 @@ void TCSSStyleSheet::ConvertLighttoDark()
             if (ConvertDeclarationLighttoDark(v.Name(), tokens)) {
                 v.SetCompiled(tokens[0].Color());
                 v.Tokens = std::move(tokens);
+                fSections[i]->Edited();
             }
         }
 }
