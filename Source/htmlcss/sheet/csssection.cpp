@@ -5,6 +5,7 @@
 #include <new>
 #include <span>
 
+#include "htmlcss/property/cssenums.h"
 #include "htmlcss/property/cssregistry.h"
 #include "htmlcss/parse/csstokensequence.h"
 #include "htmlpars/text/colors.h"
@@ -378,7 +379,7 @@ bool CompileValue(TCSSValue& V, uint32_t& compiled, TCSSSection* Section, int or
             compiled = 0;
             return true;
         }
-        if (ordinal >= 0 || (ordinal == -1 && TryNameToEnum(prop.EnumPrefix, first.Name, *prop.EnumType, ordinal))) {
+        if (ordinal >= 0 || (ordinal == -1 && CSSKeywordToEnum(prop.EnumPrefix, first.Name, *prop.EnumType, ordinal))) {
             compiled = uint32_t(ordinal);
             return true;
         }

@@ -403,7 +403,7 @@ private:
         if (t.CType != ctIdent && !(which == nFontWeight && t.CType == ctNumber))
             return false;
         int v;
-        if (!TryNameToEnum(kNamed[which].Prefix, t.Name, *FNamed.Keywords[which], v))
+        if (!CSSKeywordToEnum(kNamed[which].Prefix, t.Name, *FNamed.Keywords[which], v))
             return false;
         ordinal = FNamed.SameKeywords[which] ? v : kLookUp;
         return true;
@@ -421,7 +421,7 @@ private:
         FSideFirst = unit.First;
         FSideKeywords = side.EnumType;
         FSidePrefix = side.EnumPrefix;
-        FSideOrdinal = TryNameToEnum(side.EnumPrefix, T[unit.First].Name, *side.EnumType, v) ? v : kNoKeyword;
+        FSideOrdinal = CSSKeywordToEnum(side.EnumPrefix, T[unit.First].Name, *side.EnumType, v) ? v : kNoKeyword;
         return FSideOrdinal;
     }
 
@@ -437,7 +437,7 @@ private:
         switch (t.CType) {
         case ctIdent:
             if (sub.PropType == cptEnum && sub.EnumType)
-                return TryNameToEnum(sub.EnumPrefix, t.Name, *sub.EnumType, ordinal);
+                return CSSKeywordToEnum(sub.EnumPrefix, t.Name, *sub.EnumType, ordinal);
             return sub.PropType == cptColor && IsColorName(t);
         case ctHash: return sub.PropType == cptColor;
         case ctNumber: return sub.PropType == cptNumber;
