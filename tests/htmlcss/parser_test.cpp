@@ -94,6 +94,8 @@ TEST(CSSParser, DeclarationLists)
         // declaration.
         { u"foo: 9000 @bar{ a: 1 }; color: red", "color:red" },
         { u"foo: { a: 1; b: 2 } x; color: red", "color:red" },
+        // So are the tokens read before the block, a long text's too.
+        { u"foo: a-word-longer-than-a-token-holds { a: 1 }; color: red", "color:red" },
         // "}" ends the list.
         { u"a:b} c:d", "a:b" },
         { u"", "" },

@@ -518,7 +518,11 @@ void TCSSParser::ReadDeclaration()
         case ctCDO: break;
         case ctAtKeyword:
         case ctBlockStart:
-        case ctCDC: SkipDeclaration(); return;
+        case ctCDC:
+            // The tokens taken so far go with the declaration.
+            FScratch->Truncate(first);
+            SkipDeclaration();
+            return;
         case ctSpace:
         case ctComment:
         case ctUnknown: Next(); continue;
