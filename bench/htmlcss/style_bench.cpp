@@ -55,7 +55,7 @@ std::unique_ptr<TCSSSection> MakeRule(std::initializer_list<std::pair<const char
         TCSSValue v;
         v.SetNameText(name);
         TCSSTokenizer t { plat::String(value), true };
-        TCSSTokens& tokens = v.Tokens.Edit();
+        TCSSTokens tokens;
         for (;;) {
             const bool more = t.Next();
             if (t.Eof)
@@ -65,6 +65,7 @@ std::unique_ptr<TCSSSection> MakeRule(std::initializer_list<std::pair<const char
             if (!more)
                 break;
         }
+        v.Tokens = std::move(tokens);
         v.Section = rule.get();
         if (CompileDeclaration(v, rule.get()))
             rule->Values.push_back(std::move(v));

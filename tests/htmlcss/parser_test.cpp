@@ -94,6 +94,8 @@ TEST(CSSParser, DeclarationLists)
         // declaration.
         { u"foo: 9000 @bar{ a: 1 }; color: red", "color:red" },
         { u"foo: { a: 1; b: 2 } x; color: red", "color:red" },
+        // So are the tokens read before the block, a long text's too.
+        { u"foo: a-word-longer-than-a-token-holds { a: 1 }; color: red", "color:red" },
         // "}" ends the list.
         { u"a:b} c:d", "a:b" },
         { u"", "" },
@@ -346,3 +348,57 @@ TEST(CSSParser, MalformedSheetsKeepWhatIsWhole)
 }
 
 } // namespace
+
+TEST(CSSParser, ValueTokensOfALongBlockLandInTheRule)
+{
+    // More value tokens than the parser's first room for a block: the
+    // declarations read before it grows keep their tokens and their calc()
+    // lists, one replaced later and one that fails leave nothing behind.
+    const plat::String address = u"images/a-background-image-address.png";
+    plat::String text = u"a { width: calc(100% - 10px); background-image: url(" + address + u"); top: 1px; top: 2px; ";
+    for (int i = 0; i < 300; ++i)
+        text += u"margin: " + plat::IntToStr(i) + u"px " + plat::IntToStr(i) + u"px; ";
+    text += u"color: nonsense-colour; left: calc(2px * 3) }";
+    TParsed parsed(text);
+    ASSERT_EQ(parsed.WithValues().size(), 1u);
+    const TCSSSection& rule = *parsed.WithValues()[0]->Section;
+    EXPECT_EQ(test::Describe(rule.Values),
+        "width:calc ( 100% - 10px ); background-image:" + plat::StringToUTF8(address)
+            + "; top:2px; margin:299px 299px; left:calc ( 2px * 3 )");
+    const float parent = 200;
+    for (const auto& [index, pixels] : { std::pair { 0, 190.0f }, { 4, 6.0f } }) {
+        TMeasure m = rule.Values[size_t(index)].Measure();
+        m.Parent = &parent;
+        EXPECT_FLOAT_EQ(m.AsPixels(), pixels) << index;
+    }
+    EXPECT_NE(test::Describe(rule.CompiledValues).find("margin-left:299px"), std::string::npos);
+}
+
+TEST(CSSParser, DeclarationsOutliveTheirParserAndTheirRule)
+{
+    // A second block read into the same rule, and copies taken out of it,
+    // keep their tokens when the parser and the rule are gone.
+    std::unique_ptr<TCSSSection> rule;
+    {
+        TCSSParser first { u"color: red; width: calc(50% + 1px)", true };
+        first.Section = std::make_unique<TCSSSection>(true);
+        first.ReadDeclarationBlock();
+        TCSSParser second { u"color: blue; background: url(a-rather-long-address.png) red", true };
+        second.Section = std::move(first.Section);
+        second.ReadDeclarationBlock();
+        second.Section->Compile();
+        rule = std::move(second.Section);
+    }
+    EXPECT_EQ(test::Describe(rule->Values), "width:calc ( 50% + 1px ); color:blue; background:a-rather-long-address.png red");
+    EXPECT_EQ(test::Describe(rule->CompiledValues),
+        "width:calc ( 50% + 1px ); color:blue; background-image:a-rather-long-address.png; background-color:red");
+    const float parent = 100;
+    TMeasure m = rule->Values[0].Measure();
+    m.Parent = &parent;
+    EXPECT_FLOAT_EQ(m.AsPixels(), 51);
+    const TCSSValue color = rule->Values[1];
+    const TCSSValue image = rule->CompiledValues[2];
+    EXPECT_TRUE(image.Tokens.Shares(rule->Values[2].Tokens));
+    rule.reset();
+    EXPECT_EQ(test::Describe(TCSSValues { color, image }), "color:blue; background-image:a-rather-long-address.png");
+}

@@ -2,6 +2,7 @@
 // Test helpers for style sheets: elements of a test tree by id, and the
 // declaration that wins in a weight list.
 
+#include <span>
 #include <stdexcept>
 #include <string>
 
@@ -21,7 +22,7 @@ inline const TCSSMatchNode& ById(const TQzNode& Root, plat::StringView Id)
 }
 
 // The token texts joined by blanks.
-inline std::string TokenText(const TCSSTokens& Tokens)
+inline std::string TokenText(std::span<const TCSSToken> Tokens)
 {
     std::string s;
     for (const TCSSToken& t : Tokens)

@@ -2,6 +2,7 @@
 // Test helpers: every token of a text, and a compact description of a token
 // list ("id(a) { id(color) : id(red) }").
 
+#include <span>
 #include <string>
 #include <vector>
 
@@ -77,7 +78,7 @@ inline std::string Describe(const TCSSToken& t)
     }
 }
 
-inline std::string Describe(const TCSSTokens& tokens)
+inline std::string Describe(std::span<const TCSSToken> tokens)
 {
     std::string s;
     for (const TCSSToken& t : tokens) {

@@ -7,6 +7,7 @@
 #include <charconv>
 #include <cstdio>
 #include <fstream>
+#include <span>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -96,7 +97,7 @@ inline std::string Canon(const rapidjson::Value& v, bool dropBlanks = false)
 // Builds the component-value tree of a token list in the same canonical text.
 class TTreeText {
 public:
-    explicit TTreeText(const TCSSTokens& tokens)
+    explicit TTreeText(std::span<const TCSSToken> tokens)
         : T(tokens)
     {
     }
@@ -176,7 +177,7 @@ private:
         }
     }
 
-    const TCSSTokens& T;
+    const std::span<const TCSSToken> T;
     size_t FIndex = 0;
 };
 

@@ -41,7 +41,13 @@ TCSSParser::TCSSParser(TBorrowedText Text, bool ReadNumbers)
         FTokenizer = std::make_unique<TCSSTokenizer>(Text, ReadNumbers);
 }
 
-TCSSParser::~TCSSParser() = default;
+TCSSParser::~TCSSParser()
+{
+    // The runs into the scratch block count nothing.
+    FValues.clear();
+    if (FScratch)
+        FScratch->Drop();
+}
 
 bool TCSSParser::Next()
 {
@@ -63,7 +69,6 @@ bool TCSSParser::ReadRule()
 {
     if (!FTokenizer || !Next())
         return false;
-    Tokens.clear();
     Section = std::make_unique<TCSSSection>(true);
     Section->BlockStartPos = Current().StartPos;
     bool block = false;
@@ -362,9 +367,23 @@ void TCSSParser::AddSelector(std::span<const TCSSToken> tokens)
 // searching; longer ones through an index by name.
 constexpr size_t kSearchedDeclarations = 16;
 
+bool TCSSParser::SeenProp(const TCSSValue& V)
+{
+    if (!V.WrittenAsRegistered())
+        return true;
+    const uint8_t id = V.Prop->ID;
+    uint64_t& word = FSeenProps[id >> 6];
+    const uint64_t bit = uint64_t(1) << (id & 63);
+    const bool seen = word & bit;
+    word |= bit;
+    return seen;
+}
+
 size_t TCSSParser::LiveDeclaration(const TCSSValue& V)
 {
     const std::vector<TCSSValue>& values = FValues;
+    if (!SeenProp(V))
+        return values.size();
     if (values.size() <= kSearchedDeclarations && !FIndexed) {
         for (size_t i = values.size(); i-- > 0;)
             if (!FReplaced[i] && values[i].SameNameText(V))
@@ -375,32 +394,79 @@ size_t TCSSParser::LiveDeclaration(const TCSSValue& V)
         FNameIndex.clear();
         for (size_t i = 0; i < values.size(); ++i)
             if (!FReplaced[i])
-                FNameIndex[plat::String(values[i].NameText())] = i;
+                FNameIndex[values[i].NameText()] = i;
         FIndexed = true;
     }
     const auto it = FNameIndex.find(V.NameText());
     return it == FNameIndex.end() ? values.size() : it->second;
 }
 
+void TCSSParser::GrowScratch()
+{
+    constexpr uint32_t kFirstScratch = 256;
+    TCSSTokenStore* old = FScratch;
+    FScratch = TCSSTokenStore::Make(old ? size_t(old->Capacity()) * 2 : kFirstScratch, true);
+    if (!old)
+        return;
+    FScratch->Relocate(*old, 0, old->Size());
+    for (TCSSValue& v : FValues)
+        if (v.Tokens.Store() == old) {
+            v.MoveCalc(old->Tokens(), old->Size(), FScratch->Tokens());
+            v.Tokens.Rebase(FScratch, v.Tokens.First());
+        }
+    old->ForgetAll();
+    old->Drop();
+}
+
 void TCSSParser::ReadDeclarations()
 {
     TCSSValues& values = Section->Values;
     FValues.assign(std::make_move_iterator(values.begin()), std::make_move_iterator(values.end()));
+    const size_t before = FValues.size();
     FIndexed = false;
     FNameIndex.clear();
     FReplaced.assign(FValues.size(), false);
+    std::fill(std::begin(FSeenProps), std::end(FSeenProps), 0);
+    for (const TCSSValue& v : FValues)
+        SeenProp(v);
     ReadDeclarationList();
     // The declarations replaced by a later one of the same name are left
-    // out, in one pass, and the rest moved into an array of their number.
-    const size_t kept = size_t(std::count(FReplaced.begin(), FReplaced.end(), false));
+    // out, in one pass, and the rest moved into an array of their number;
+    // the value tokens of those read here into a block of their number.
+    size_t kept = 0, tokens = 0;
+    for (size_t i = 0; i < FValues.size(); ++i)
+        if (!FReplaced[i]) {
+            ++kept;
+            if (i >= before)
+                tokens += FValues[i].Tokens.size();
+        } else if (i >= before) {
+            // Its tokens stay in the scratch block, which forgets them.
+            for (TCSSToken& t : FValues[i].Tokens.Walk())
+                t.Name.clear();
+        }
+    TCSSTokenStore* store = tokens ? TCSSTokenStore::Make(tokens) : nullptr;
     values.clear();
     values.reserve(kept);
-    for (size_t i = 0; i < FValues.size(); ++i)
-        if (!FReplaced[i])
-            values.push_back(std::move(FValues[i]));
+    for (size_t i = 0; i < FValues.size(); ++i) {
+        if (FReplaced[i])
+            continue;
+        if (i >= before && store) {
+            TCSSValue& v = FValues[i];
+            TCSSValueTokens& run = v.Tokens;
+            const uint32_t at = store->Size();
+            store->Relocate(*FScratch, run.First(), uint32_t(run.size()));
+            v.MoveCalc(FScratch->Tokens() + run.First(), run.size(), store->Tokens() + at);
+            run.Rebase(store, at);
+        }
+        values.push_back(std::move(FValues[i]));
+    }
     FValues.clear();
     FNameIndex.clear();
     FReplaced.clear();
+    if (FScratch)
+        FScratch->ForgetAll();
+    if (store)
+        Section->TakeTokens(store);
 }
 
 void TCSSParser::ReadDeclarationList()
@@ -440,7 +506,9 @@ void TCSSParser::ReadDeclaration()
     while (!Eof() && IsBlank(Current()));
     if (Eof() || Current().CType != ctColon)
         return;
-    Tokens.clear();
+    if (!FScratch)
+        GrowScratch();
+    const uint32_t first = FScratch->Size();
     bool important = false;
     for (Next(); !Eof();) {
         const TCSSToken& t = Current();
@@ -450,7 +518,11 @@ void TCSSParser::ReadDeclaration()
         case ctCDO: break;
         case ctAtKeyword:
         case ctBlockStart:
-        case ctCDC: SkipDeclaration(); return;
+        case ctCDC:
+            // The tokens taken so far go with the declaration.
+            FScratch->Truncate(first);
+            SkipDeclaration();
+            return;
         case ctSpace:
         case ctComment:
         case ctUnknown: Next(); continue;
@@ -467,33 +539,35 @@ void TCSSParser::ReadDeclaration()
             [[fallthrough]];
         default:
             // Taken over: the tokenizer reads the next token afresh.
-            Tokens.push_back(std::move(FTokenizer->Token));
+            if (FScratch->Size() == FScratch->Capacity())
+                GrowScratch();
+            FScratch->Append(std::move(FTokenizer->Token));
             Next();
             continue;
         }
         break;
     }
-    if (Tokens.empty())
+    const uint32_t count = FScratch->Size() - first;
+    if (count == 0)
         return;
     TCSSValue v;
-    // At its size: the parser's own list keeps its room for the next value.
-    TCSSTokens& value = v.Tokens.Edit();
-    value.reserve(Tokens.size());
-    std::move(Tokens.begin(), Tokens.end(), std::back_inserter(value));
-    Tokens.clear();
+    v.Tokens = TCSSValueTokens::Borrowing(FScratch, first, count);
     v.Important = important;
     v.Section = Section.get();
     // A declaration that does not compile changes nothing, not even an
     // earlier one of the same name.
-    if (!CompileDeclaration(v, FNameText, Section.get()))
+    if (!CompileDeclaration(v, FNameText, Section.get())) {
+        v.Tokens.clear();
+        FScratch->Truncate(first);
         return;
+    }
     const size_t known = LiveDeclaration(v);
     if (known < FValues.size())
         FReplaced[known] = true;
-    if (FIndexed)
-        FNameIndex[plat::String(v.NameText())] = FValues.size();
     FValues.push_back(std::move(v));
     FReplaced.push_back(false);
+    if (FIndexed)
+        FNameIndex[FValues.back().NameText()] = FValues.size() - 1;
 }
 
 } // namespace qz

@@ -103,8 +103,12 @@ private:
     void AddSelector(std::span<const TCSSToken> tokens);
 
     std::unique_ptr<TCSSTokenizer> FTokenizer;
-    // The tokens of the declaration value being read.
-    TCSSTokens Tokens;
+    // The value tokens of the block being read, from the heap: its
+    // declarations hold borrowed runs of them until the block is read, when
+    // those kept move into a block of the rule's own of their exact size.
+    TCSSTokenStore* FScratch = nullptr;
+    // Room for one token more in FScratch.
+    void GrowScratch();
     // The name of the declaration being read.
     plat::String FNameText;
     // The tokens of the selector being read are the first ones; the rest
@@ -114,12 +118,14 @@ private:
     // at the end, those replaced left out), the index in them of the last
     // declaration of each name, and the declarations replaced since.
     std::vector<TCSSValue> FValues;
-    // Looked up by the names' views, without a copy.
-    struct TNameHash {
-        using is_transparent = void;
-        size_t operator()(plat::StringView s) const { return std::hash<plat::StringView> {}(s); }
-    };
-    std::unordered_map<plat::String, size_t, TNameHash, std::equal_to<>> FNameIndex;
+    // Keyed by views of the declarations' own names, which stay where they
+    // are while the block is read.
+    std::unordered_map<plat::StringView, size_t> FNameIndex;
+    // The ids of the registered properties written as registered in the
+    // block: a declaration of an id not in it has no namesake before it.
+    uint64_t FSeenProps[4] = {};
+    // Notes V's id; false when it was not noted before (V has no namesake).
+    bool SeenProp(const TCSSValue& V);
     std::vector<bool> FReplaced;
     bool FIndexed = false; // FNameIndex is in use for the block
     // The index in FValues of the declaration written with V's name that is

@@ -44,7 +44,7 @@ uint32_t InnerColor(const TCSSToken& t)
 // The components and alpha of an rgb()/rgba() function whose arguments
 // start at `first`; false when it gives neither three components nor a
 // whole colour (it would paint in transparent black).
-bool ReadRGBFunction(const TCSSTokens& tokens, int32_t first, uint32_t& Color)
+bool ReadRGBFunction(std::span<const TCSSToken> tokens, int32_t first, uint32_t& Color)
 {
     uint32_t color = 0;
     int components = 0;
@@ -95,9 +95,9 @@ bool ReadRGBFunction(const TCSSTokens& tokens, int32_t first, uint32_t& Color)
 
 } // namespace
 
-void TCSSTokenSequence::Init(TCSSTokens& Tokens)
+void TCSSTokenSequence::Init(std::span<TCSSToken> Tokens)
 {
-    FPTokens = &Tokens;
+    FTokens = Tokens.data();
     Count = int32_t(Tokens.size());
     Index = -1;
     Next();
@@ -112,8 +112,8 @@ void TCSSTokenSequence::InitStore(TCSSTokens Tokens)
 bool TCSSTokenSequence::Next(int Step)
 {
     Index += Step;
-    Eof = !FPTokens || Index < 0 || Index >= Count;
-    T = Eof ? nullptr : &(*FPTokens)[size_t(Index)];
+    Eof = !FTokens || Index < 0 || Index >= Count;
+    T = Eof ? nullptr : FTokens + Index;
     return !Eof;
 }
 
@@ -151,7 +151,7 @@ bool TCSSTokenSequence::ReadColor(uint32_t& Color)
         if (!t.IsFunction(u"rgb"))
             return t.IsFunction(u"var");
         if (Count > 1)
-            return ReadRGBFunction(*FPTokens, Index + 1, Color);
+            return ReadRGBFunction(Tokens(), Index + 1, Color);
         Color = t.Color();
         return true;
     default: return false;

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <span>
 
 #include "htmlcss/parse/csstoken.h"
 
@@ -14,8 +15,9 @@ namespace qz {
 struct TCSSTokenSequence {
     // Position of the current token.
     int32_t Index = 0;
-    // The array walked; not owned.
-    PCSSTokens FPTokens = nullptr;
+    // The first of the Count tokens walked; not owned. A run of tokens, so
+    // that a declaration's share of its rule's tokens is walked in place.
+    PCSSToken FTokens = nullptr;
     // The array when the sequence keeps it alive itself (InitStore).
     std::shared_ptr<TCSSTokens> FOwnTokens;
     int32_t Count = 0;
@@ -25,7 +27,8 @@ struct TCSSTokenSequence {
     bool Eof = true;
 
     // Walks Tokens in place, starting at the first token.
-    void Init(TCSSTokens& Tokens);
+    void Init(std::span<TCSSToken> Tokens);
+    void Init(TCSSTokens& Tokens) { Init(std::span<TCSSToken>(Tokens)); }
     // The same over an array the sequence keeps.
     void InitStore(TCSSTokens Tokens);
     // Moves by Step tokens (callers step by 1); false at the end. A position
@@ -33,6 +36,8 @@ struct TCSSTokenSequence {
     bool Next(int Step = 1);
     // The index of T, or Count - 1 at the end.
     int32_t Position() const { return Eof ? Count - 1 : Index; }
+    // The tokens walked.
+    std::span<TCSSToken> Tokens() const { return { FTokens, size_t(Count) }; }
 
     // Reads the colour starting at T into Color (32-bit ARGB):
     //  - a colour name or system colour name: True; the name's colour is

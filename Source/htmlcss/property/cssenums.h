@@ -8,6 +8,7 @@
 
 #include "htmlcss/property/cssproperty.h"
 #include "platform/typeinfo.h"
+#include "platform/ustring.h"
 
 namespace qz {
 
@@ -191,6 +192,11 @@ enum TWhiteSpace : uint8_t { QZ_WHITE_SPACE(QZ_CSS_ENUM_VALUE) };
                                                         X(THAlign, QZ_H_ALIGN) X(TLineStyle, QZ_LINE_STYLE)            \
                                                             X(TListStyleType, QZ_LIST_STYLE_TYPE)                      \
                                                                 X(TVAlign, QZ_V_ALIGN) X(TWhiteSpace, QZ_WHITE_SPACE)
+
+// TryNameToEnum of a keyword, through a small cache the thread keeps: a
+// sheet's compiler looks the same few keywords up again and again. Only
+// short keywords and prefixes are cached.
+bool CSSKeywordToEnum(plat::StringView Prefix, plat::StringView Name, const plat::TEnumTypeInfo& Type, int& Value);
 
 // Registers the type information of the keyword enumerations and of
 // TCSSProperty; runs once however often it is called.

@@ -2,7 +2,10 @@
 
 #include <algorithm>
 #include <bit>
+#include <new>
+#include <span>
 
+#include "htmlcss/property/cssenums.h"
 #include "htmlcss/property/cssregistry.h"
 #include "htmlcss/parse/csstokensequence.h"
 #include "htmlpars/text/colors.h"
@@ -17,7 +20,7 @@ namespace {
 
 // The text style bits of the decoration keywords, in any order: underline
 // 4, line-through 8 (the font style set's underline and strike-out).
-uint32_t TextDecorationBits(const TCSSTokens& tokens)
+uint32_t TextDecorationBits(std::span<const TCSSToken> tokens)
 {
     uint32_t bits = 0;
     for (const TCSSToken& t : tokens) {
@@ -38,7 +41,7 @@ bool IsCalc(const TCSSToken& t)
 
 // Index just after the ")" that closes the function at `i`; the end when
 // it is not closed.
-size_t AfterFunction(const TCSSTokens& tokens, size_t i)
+size_t AfterFunction(std::span<const TCSSToken> tokens, size_t i)
 {
     int depth = 0;
     for (++i; i < tokens.size(); ++i) {
@@ -50,16 +53,15 @@ size_t AfterFunction(const TCSSTokens& tokens, size_t i)
     return tokens.size();
 }
 
-// Decodes the measure that starts at `i`. A calc() expression is read from
-// a copy of its tokens, kept by the rule (in the list `copy` of the pair
-// made in `calc` for the declaration's first one), since the measure points
-// at its token list and evaluates all of it. Returns the index after the
-// measure's tokens.
-size_t DecodeMeasure(TMeasure& m, const TCSSTokens& tokens, size_t i, TCSSSection* section, TCSSCalcTokens*& calc,
-    TCSSTokens TCSSCalcTokens::*copy)
+// Decodes the measure that starts at `i`. A calc() measure points at the
+// value tokens from its function on (it evaluates all of the list it points
+// at), which the rule keeps for it; the first of a declaration's calc()
+// measures has the rule keep them, and the lists (`lists`). Returns the
+// index after the measure's tokens.
+size_t DecodeMeasure(
+    TMeasure& m, const TCSSValueTokens& tokens, size_t i, TCSSSection* section, TCSSCalcLists*& lists)
 {
     m = TMeasure {};
-    TCSSTokenSequence ts;
     if (IsCalc(tokens[i])) {
         const size_t end = AfterFunction(tokens, i);
         if (!section) {
@@ -67,28 +69,24 @@ size_t DecodeMeasure(TMeasure& m, const TCSSTokens& tokens, size_t i, TCSSSectio
             m.FMUnit = muPX;
             return end;
         }
-        if (!calc)
-            calc = &section->AddCalcValue();
-        TCSSTokens& list = calc->*copy;
-        list.assign(tokens.begin() + std::ptrdiff_t(i), tokens.begin() + std::ptrdiff_t(end));
-        ts.Init(list);
-        m.Decode(ts);
+        if (!lists)
+            lists = &section->AddCalcValue(tokens);
+        m.DecodeToken(&tokens[i], TCSSCalcList(&tokens[i], end - i));
         return end;
     }
-    ts.Init(const_cast<TCSSTokens&>(tokens));
-    ts.Next(int(i));
-    m.Decode(ts);
+    // Not calc(): no list to point at.
+    m.DecodeToken(&tokens[i], nullptr);
     return i + 1;
 }
 
 void CompileLength(TCSSValue& V, TCSSSection* Section)
 {
-    const TCSSTokens& t = V.Tokens;
-    TCSSCalcTokens* calc = nullptr;
+    const TCSSValueTokens& t = V.Tokens;
+    TCSSCalcLists* lists = nullptr;
     TMeasure m, m2;
-    size_t next = DecodeMeasure(m, t, 0, Section, calc, &TCSSCalcTokens::First);
+    size_t next = DecodeMeasure(m, t, 0, Section, lists);
     if (next + 1 < t.size() && (t[next].CType == ctSlash || (t[next].CType == ctDelimiter && t[next].Name == u"/"sv)))
-        DecodeMeasure(m2, t, next + 1, Section, calc, &TCSSCalcTokens::Second);
+        DecodeMeasure(m2, t, next + 1, Section, lists);
     else
         m2.Flags = { mfInitial };
     const TCSSToken& first = t[0];
@@ -96,7 +94,9 @@ void CompileLength(TCSSValue& V, TCSSSection* Section)
         m.FMUnit = muNone;
     else if (V.Prop->ID == cspFontSize && first.CType == ctIdent && first.Name == u"medium"sv)
         m.SetPixels(18);
-    V.SetMeasures(m, m2);
+    if (lists)
+        *lists = { m.Calc, m2.Calc };
+    V.SetMeasures(m, m2, lists);
 }
 
 // Writes a string or address between quotes the tokenizer reads back.
@@ -123,20 +123,74 @@ TCSSSection::TCSSSection(bool OwnsSelectors)
 {
 }
 
-TCSSSection::~TCSSSection() = default;
+namespace {
 
-TCSSCalcTokens& TCSSSection::AddCalcValue()
+// Frees the room of an array whose records hold nothing to free, without
+// reading them: the array object is made anew over the old one.
+void FreeInert(TCSSValues& Values)
+{
+    TCSSValue* room = Values.data();
+    const size_t capacity = Values.capacity();
+    new (&Values) TCSSValues();
+    if (room)
+        TPoolAllocator<TCSSValue>().deallocate(room, capacity);
+}
+
+} // namespace
+
+void TCSSSection::NoteInert()
+{
+    const auto inert = [](const TCSSValues& values) {
+        return std::all_of(values.begin(), values.end(), [](const TCSSValue& v) { return v.Inert(); });
+    };
+    FInert = inert(Values) && inert(CompiledValues);
+    FInertValues = Values.data();
+    FInertValueCount = Values.size();
+    FInertCompiled = CompiledValues.data();
+    FInertCompiledCount = CompiledValues.size();
+}
+
+TCSSSection::~TCSSSection()
+{
+    if (FInert && Values.data() == FInertValues && Values.size() == FInertValueCount
+        && CompiledValues.data() == FInertCompiled && CompiledValues.size() == FInertCompiledCount) {
+        FreeInert(Values);
+        FreeInert(CompiledValues);
+    }
+    // The borrowed runs of the declarations count nothing: the block goes
+    // with the rule's hold (unless copies elsewhere hold it).
+    if (FTokens)
+        FTokens->Drop();
+}
+
+void TCSSSection::TakeTokens(TCSSTokenStore* Store)
+{
+    if (!FTokens) {
+        FTokens = Store;
+        return;
+    }
+    for (TCSSValue& v : Values)
+        if (v.Tokens.Store() == Store)
+            v.Tokens.Unborrow();
+    Store->Drop();
+}
+
+TCSSCalcLists& TCSSSection::AddCalcValue(const TCSSValueTokens& Tokens)
 {
     FCalcValues.push_back(std::make_unique<TCSSCalcValueObject>());
-    FCalcValues.back()->FForLonghand = FCompiling;
-    return FCalcValues.back()->Tokens;
+    TCSSCalcValueObject& c = *FCalcValues.back();
+    c.FForLonghand = FCompiling;
+    // A borrowed run is the rule's own: nothing to hold.
+    if (!Tokens.Borrowed())
+        c.Tokens = Tokens;
+    return c.Lists;
 }
 
 TCSSTokens TCSSSection::ValuebyName(plat::StringView Name) const
 {
     for (const TCSSValue& v : Values)
         if (plat::SameTextASCII(v.NameText(), Name))
-            return v.Tokens;
+            return v.Tokens.ToVector();
     return {};
 }
 
@@ -144,7 +198,7 @@ TCSSTokens TCSSSection::CompiledValuebyName(plat::StringView Name) const
 {
     for (const TCSSValue& v : CompiledValues)
         if (plat::SameTextASCII(v.NameText(), Name))
-            return v.Tokens;
+            return v.Tokens.ToVector();
     return {};
 }
 
@@ -226,13 +280,42 @@ void TCSSValue::SetNameText(plat::StringView text)
     FName = 0;
 }
 
-void TCSSValue::SetMeasures(const TMeasure& M, const TMeasure& M2)
+void TCSSValue::SetMeasures(const TMeasure& M, const TMeasure& M2, const TCSSCalcLists* Lists)
 {
     FMeasure = { M.FValue, M.FMUnit, M.Flags };
     FMeasure2 = { M2.FValue, M2.FMUnit, M2.Flags };
-    FCalc = M.Calc;
-    if (M2.Calc || FExtra.Second())
-        FExtra.SetSecond(M2.Calc);
+    if (Lists || FExtra.Lists())
+        FExtra.SetLists(Lists);
+}
+
+void TCSSValue::MoveCalc(const TCSSToken* From, size_t N, const TCSSToken* To)
+{
+    // The rule's lists, which no other declaration points at yet.
+    auto* lists = const_cast<TCSSCalcLists*>(FExtra.Lists());
+    if (!lists)
+        return;
+    for (TCSSCalcList* l : { &lists->First, &lists->Second })
+        if (l->Data >= From && l->Data < From + N)
+            l->Data = To + (l->Data - From);
+}
+
+TCSSValue TCSSValue::CopyInRule() const
+{
+    // Field by field, so that the run is not counted only to be let go.
+    TCSSValue v;
+    v.Prop = Prop;
+    v.Tokens = Tokens.Sub(0, Tokens.size());
+    v.Section = Section;
+    v.FExtra = FExtra;
+    v.FMeasure = FMeasure;
+    v.FMeasure2 = FMeasure2;
+    v.FCompiled = FCompiled;
+    v.Applier = Applier;
+    v.Important = Important;
+    v.IsInherit = IsInherit;
+    v.DashName = DashName;
+    v.FName = FName;
+    return v;
 }
 
 bool CompileDeclaration(TCSSValue& V, TCSSSection* Section)
@@ -296,7 +379,7 @@ bool CompileValue(TCSSValue& V, uint32_t& compiled, TCSSSection* Section, int or
             compiled = 0;
             return true;
         }
-        if (ordinal >= 0 || (ordinal == -1 && TryNameToEnum(prop.EnumPrefix, first.Name, *prop.EnumType, ordinal))) {
+        if (ordinal >= 0 || (ordinal == -1 && CSSKeywordToEnum(prop.EnumPrefix, first.Name, *prop.EnumType, ordinal))) {
             compiled = uint32_t(ordinal);
             return true;
         }

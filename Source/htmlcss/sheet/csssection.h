@@ -17,11 +17,16 @@ namespace qz {
 
 class TCSSMediaSet;
 
-// The copies of the calc() expressions of a declaration's measures: the
-// measures point into them, so they live as long as the rule.
+// What the calc() expressions of a declaration's measures point into: its
+// value tokens, held for as long as the rule lives (a rule's borrowed runs
+// need no holding: the rule holds their block itself).
 class TCSSCalcValueObject : public plat::TObject {
 public:
-    TCSSCalcTokens Tokens;
+    QZ_POOLED_CLASS
+
+    TCSSValueTokens Tokens;
+    // What the declaration's measures point at.
+    TCSSCalcLists Lists;
 
 private:
     friend class TCSSSection;
@@ -44,6 +49,11 @@ public:
     // text.
     TCSSSelectors Selectors;
     // The declarations as written, in order, and compiled into longhands.
+    // Compile notes whether their records hold anything that needs freeing
+    // (nearly all hold borrowed runs of the rule's tokens and nothing else),
+    // so that a rule freed as compiled frees its arrays without reading
+    // them again; a record changed in place afterwards must be followed by
+    // Compile or Edited.
     TCSSValues Values;
     TCSSValues CompiledValues;
     // Source range: first selector character to the closing "}".
@@ -60,6 +70,8 @@ public:
 
     // Rebuilds CompiledValues from Values.
     void Compile();
+    // Records of Values or CompiledValues were changed in place.
+    void Edited() { FInert = false; }
     // S belongs to this rule from now on (Section set) and joins Selectors.
     void AddSelector(TCSSSelector* S);
 
@@ -87,12 +99,30 @@ public:
     // The calc() copies the rule keeps (the style sheet keeps a rule alive
     // while other rules' declarations point into them).
     bool HasCalcValues() const { return !FCalcValues.empty(); }
-    // A new pair of lists, kept by the rule, for the calc() expressions of
-    // a declaration's measures.
-    TCSSCalcTokens& AddCalcValue();
+    // Keeps the tokens that the calc() expressions of a declaration's
+    // measures point into, and the lists of those expressions.
+    TCSSCalcLists& AddCalcValue(const TCSSValueTokens& Tokens);
+
+    // Takes over the parser's hold of the block that the declarations it
+    // has just added to Values lie in (borrowed runs): the rule holds the
+    // block for them and for their longhands, which then count nothing. A
+    // rule holds one such block; the runs of a second one count as holders
+    // each.
+    void TakeTokens(TCSSTokenStore* Store);
 
 private:
-    std::vector<std::unique_ptr<TCSSCalcValueObject>> FCalcValues;
+    std::vector<std::unique_ptr<TCSSCalcValueObject>, TPoolAllocator<std::unique_ptr<TCSSCalcValueObject>>>
+        FCalcValues;
+    // The block the rule's borrowed runs lie in.
+    TCSSTokenStore* FTokens = nullptr;
+    // As last compiled, no record of the arrays (of these places and sizes)
+    // holds anything to free.
+    bool FInert = false;
+    const TCSSValue* FInertValues = nullptr;
+    const TCSSValue* FInertCompiled = nullptr;
+    size_t FInertValueCount = 0;
+    size_t FInertCompiledCount = 0;
+    void NoteInert();
     bool FOwnsSelectors;
     bool FCompiling = false;
 };

@@ -29,7 +29,7 @@ struct TUnit {
 
 // The values of `tokens`, in a list the thread keeps: every shorthand of
 // a sheet is cut into values, and the list is read before the next one is.
-const std::vector<TUnit>& Units(const TCSSTokens& tokens)
+const std::vector<TUnit>& Units(std::span<const TCSSToken> tokens)
 {
     static thread_local std::vector<TUnit> units;
     units.clear();
@@ -176,7 +176,7 @@ public:
         if (p.PropType == cptEnum && p.ID != cspFontWeight && !T.empty() && FSource.Compiled() == kCSSUnknownKeywordMark
             && !(p.ID == cspVerticalAlign && (T[0].CType == ctNumber || T[0].CType == ctDimension || T[0].CType == ctPercentage)))
             return;
-        FOut.push_back(FSource);
+        FOut.push_back(FSource.CopyInRule());
     }
 
     void FourSides(std::span<TCSSPropRec* const> s, const std::vector<TUnit>& u)
@@ -403,7 +403,7 @@ private:
         if (t.CType != ctIdent && !(which == nFontWeight && t.CType == ctNumber))
             return false;
         int v;
-        if (!TryNameToEnum(kNamed[which].Prefix, t.Name, *FNamed.Keywords[which], v))
+        if (!CSSKeywordToEnum(kNamed[which].Prefix, t.Name, *FNamed.Keywords[which], v))
             return false;
         ordinal = FNamed.SameKeywords[which] ? v : kLookUp;
         return true;
@@ -421,26 +421,12 @@ private:
         FSideFirst = unit.First;
         FSideKeywords = side.EnumType;
         FSidePrefix = side.EnumPrefix;
-        FSideOrdinal = TryNameToEnum(side.EnumPrefix, T[unit.First].Name, *side.EnumType, v) ? v : kNoKeyword;
+        FSideOrdinal = CSSKeywordToEnum(side.EnumPrefix, T[unit.First].Name, *side.EnumType, v) ? v : kNoKeyword;
         return FSideOrdinal;
     }
 
-    // The tokens of `unit`: the shorthand's own array when the unit is all
-    // of it, else an array made once for all the longhands that take it
-    // ("margin: 0 auto" makes two for four sides).
-    const TCSSValueTokens& Slice(TUnit unit)
-    {
-        if (unit.First == 0 && unit.End == T.size())
-            return FSource.Tokens;
-        for (size_t i = 0; i < FSliceCount; ++i)
-            if (FSliceFirst[i] == unit.First)
-                return FSlices[i];
-        TCSSValueTokens tokens(TCSSTokens(T.begin() + std::ptrdiff_t(unit.First), T.begin() + std::ptrdiff_t(unit.End)));
-        if (FSliceCount == kSlices)
-            return FExtraSlice = std::move(tokens);
-        FSliceFirst[FSliceCount] = unit.First;
-        return FSlices[FSliceCount++] = std::move(tokens);
-    }
+    // The tokens of `unit`: a run of the shorthand's own, held as its are.
+    TCSSValueTokens Slice(TUnit unit) const { return FSource.Tokens.Sub(unit.First, unit.End - unit.First); }
 
     static bool IsSeparator(const TCSSToken& t) { return t.CType == ctSlash || t.CType == ctDelimiter; }
 
@@ -451,7 +437,7 @@ private:
         switch (t.CType) {
         case ctIdent:
             if (sub.PropType == cptEnum && sub.EnumType)
-                return TryNameToEnum(sub.EnumPrefix, t.Name, *sub.EnumType, ordinal);
+                return CSSKeywordToEnum(sub.EnumPrefix, t.Name, *sub.EnumType, ordinal);
             return sub.PropType == cptColor && IsColorName(t);
         case ctHash: return sub.PropType == cptColor;
         case ctNumber: return sub.PropType == cptNumber;
@@ -467,15 +453,8 @@ private:
     TCSSSection& FSection;
     const TNamedRecords& FNamed;
     const TCSSValue& FSource;
-    const TCSSTokens& T;
+    const std::span<const TCSSToken> T;
     std::vector<TCSSValue>& FOut;
-    // The arrays made for units of the shorthand, by their first token;
-    // values past the first few get arrays of their own.
-    static constexpr size_t kSlices = 6;
-    TCSSValueTokens FSlices[kSlices];
-    size_t FSliceFirst[kSlices];
-    size_t FSliceCount = 0;
-    TCSSValueTokens FExtraSlice;
     // The last side looked up.
     size_t FSideFirst = SIZE_MAX;
     const plat::TEnumTypeInfo* FSideKeywords = nullptr;
@@ -536,6 +515,7 @@ void TCSSSection::Compile()
     out.clear();
     kept = std::move(out);
     FCompiling = false;
+    NoteInert();
 }
 
 } // namespace qz

@@ -2,9 +2,12 @@
 // One compiled declaration: the record a rule owns for every declaration it
 // holds, as written and in longhand form, and that computed styles borrow.
 
+#include <algorithm>
 #include <atomic>
 #include <bit>
 #include <cstdint>
+#include <new>
+#include <span>
 #include <vector>
 
 #include "htmlcss/parse/csstoken.h"
@@ -20,93 +23,264 @@ class TCSSSection;
 inline constexpr uint32_t kCSSInheritMark = 888;
 inline constexpr uint32_t kCSSUnknownKeywordMark = 999;
 
-// The value tokens of a declaration, held once and shared: a rule's
-// longhands, the copies of a declaration and the computed styles that copy
-// one all hold the same array, which is not changed once read (Edit gives a
-// declaration an array of its own first). The only writes to a shared
-// array are the caches of what a token's own text means (a hash's or a
-// colour name's colour, an rgb() function's colour), the same for every
-// holder.
+// A block of value tokens: the tokens of all the declarations of a rule
+// read from text in one, or those of a declaration made on its own. A
+// declaration holds a run of a block's tokens (TCSSValueTokens), and a
+// rule's longhands hold runs of their shorthands' tokens, so that no token
+// is copied for them. The block goes with its last holder; the count is
+// atomic, since token arrays are shared between threads.
+class TCSSTokenStore {
+public:
+    // A block with room for N tokens, none in it, held once; from the block
+    // pool, or with Heap from the heap (a block that grows, as the parser's
+    // while it reads).
+    static TCSSTokenStore* Make(size_t N, bool Heap = false);
+    // Another holder.
+    void Hold() noexcept { FRefs.fetch_add(1, std::memory_order_relaxed); }
+    // One holder less; the last frees the block and its tokens.
+    void Drop() noexcept
+    {
+        // A block held once is freed without counting down: no other holder
+        // can appear, since only holders copy it.
+        if (FRefs.load(std::memory_order_acquire) == 1 || FRefs.fetch_sub(1, std::memory_order_acq_rel) == 1)
+            Free();
+    }
+    // One holder less that is not the last (the caller holds the block too).
+    void DropHeld() noexcept { FRefs.fetch_sub(1, std::memory_order_relaxed); }
+
+    TCSSToken* Tokens() noexcept { return reinterpret_cast<TCSSToken*>(this + 1); }
+    const TCSSToken* Tokens() const noexcept { return reinterpret_cast<const TCSSToken*>(this + 1); }
+    uint32_t Size() const noexcept { return FSize; }
+    uint32_t Capacity() const noexcept { return FCapacity; }
+    // Moves T in at the end; there must be room.
+    void Append(TCSSToken&& T) noexcept
+    {
+        if (T.Name.IsLong())
+            NoteLong(FSize);
+        new (Tokens() + FSize++) TCSSToken(std::move(T));
+    }
+    // Destroys the tokens from index N on.
+    void Truncate(uint32_t N) noexcept;
+    // Moves the tokens [First, First + Count) of From to the end of this
+    // block (which has the room) as they lie, bytes and all: From keeps them
+    // only to be overwritten or dropped with Forget.
+    void Relocate(const TCSSTokenStore& From, uint32_t First, uint32_t Count) noexcept;
+    // Forgets every token without destroying it: they were relocated, or
+    // hold no block.
+    void ForgetAll() noexcept
+    {
+        FSize = 0;
+        FLongTexts &= kHeap;
+        FLongFirst = UINT32_MAX;
+        FLongLast = 0;
+    }
+
+private:
+    TCSSTokenStore() = default;
+    ~TCSSTokenStore() = default;
+    void Free() noexcept;
+    void NoteLong(uint32_t Index) noexcept
+    {
+        ++FLongTexts;
+        FLongFirst = std::min(FLongFirst, Index);
+        FLongLast = std::max(FLongLast, Index);
+    }
+
+    std::atomic<uint32_t> FRefs { 1 };
+    uint32_t FSize = 0;
+    uint32_t FCapacity = 0;
+    // Tokens whose text is in a block of their own: only with them are the
+    // tokens destroyed one by one when the block goes. The top bit marks a
+    // block from the heap.
+    uint32_t FLongTexts = 0;
+    // The tokens from FLongFirst to FLongLast hold all those texts: a rule
+    // has a few at most, and the block goes without reading the others.
+    uint32_t FLongFirst = UINT32_MAX;
+    uint32_t FLongLast = 0;
+    static constexpr uint32_t kHeap = 0x80000000u;
+};
+
+static_assert(sizeof(TCSSTokenStore) % alignof(TCSSToken) == 0);
+
+// The value tokens of a declaration: a run of the tokens of a block, which
+// is not changed once read (a declaration given other tokens gets a block
+// of its own). The only writes to shared tokens are the caches of what a
+// token's own text means (a hash's or a colour name's colour, an rgb()
+// function's colour), the same for every holder.
+//
+// A run normally counts as a holder of its block. The declarations of a
+// rule that holds their block themselves are borrowed runs instead, which
+// count nothing and so cost nothing to make and to free; a copy of a run
+// always counts, so only moves within the rule's arrays keep a run
+// borrowed.
 class TCSSValueTokens {
 public:
     TCSSValueTokens() = default;
     explicit TCSSValueTokens(TCSSTokens Tokens) { *this = std::move(Tokens); }
     TCSSValueTokens(const TCSSValueTokens& Other) noexcept
-        : FBlock(Other.FBlock)
+        : FStore(Other.FStore)
+        , FFirst(Other.FFirst)
+        , FCount(Other.FCount)
     {
-        if (FBlock)
-            FBlock->Refs.fetch_add(1, std::memory_order_relaxed);
+        if (FStore)
+            FStore->Hold();
     }
     TCSSValueTokens(TCSSValueTokens&& Other) noexcept
-        : FBlock(Other.FBlock)
+        : FStore(Other.FStore)
+        , FFirst(Other.FFirst)
+        , FCount(Other.FCount)
+        , FBorrowed(Other.FBorrowed)
     {
-        Other.FBlock = nullptr;
+        Other.FStore = nullptr;
+        Other.FCount = 0;
+        Other.FBorrowed = false;
     }
     TCSSValueTokens& operator=(const TCSSValueTokens& Other) noexcept
     {
         TCSSValueTokens copy(Other);
-        std::swap(FBlock, copy.FBlock);
+        Swap(copy);
         return *this;
     }
     TCSSValueTokens& operator=(TCSSValueTokens&& Other) noexcept
     {
-        std::swap(FBlock, Other.FBlock);
+        Swap(Other);
         return *this;
     }
-    // An array of its own holding Tokens.
+    // A block of its own holding Tokens.
     TCSSValueTokens& operator=(TCSSTokens Tokens);
     ~TCSSValueTokens() { Release(); }
 
-    const TCSSTokens& Array() const { return FBlock ? FBlock->Tokens : EmptyArray(); }
-    operator const TCSSTokens&() const { return Array(); }
-    // The array for a token sequence to walk: its colour reader keeps what
-    // a token's text means in the token.
-    TCSSTokens& Walk() const { return FBlock ? FBlock->Tokens : EmptyArray(); }
-    // The array to change: the declaration's own from now on.
-    TCSSTokens& Edit();
-    // No tokens any more (the array stays with its other holders).
-    void clear() noexcept { Release(); }
-    // Holds the same array as Other.
-    bool Shares(const TCSSValueTokens& Other) const { return FBlock == Other.FBlock; }
+    // A borrowed run of Store's tokens: the caller holds Store for as long
+    // as the run lives.
+    static TCSSValueTokens Borrowing(TCSSTokenStore* Store, uint32_t First, uint32_t Count) noexcept
+    {
+        TCSSValueTokens t;
+        t.FStore = Store;
+        t.FFirst = First;
+        t.FCount = Count;
+        t.FBorrowed = true;
+        return t;
+    }
+    // The tokens [First, First + Count) of this run, held the same way.
+    TCSSValueTokens Sub(size_t First, size_t Count) const noexcept
+    {
+        TCSSValueTokens t;
+        t.FStore = FStore;
+        t.FFirst = FFirst + uint32_t(First);
+        t.FCount = uint32_t(Count);
+        t.FBorrowed = FBorrowed;
+        if (FStore && !FBorrowed)
+            FStore->Hold();
+        return t;
+    }
+    // The block the run lies in (null when empty), and whether the run is
+    // borrowed.
+    TCSSTokenStore* Store() const noexcept { return FStore; }
+    bool Borrowed() const noexcept { return FBorrowed; }
+    uint32_t First() const noexcept { return FFirst; }
+    // From now on the run counts as a holder of its block.
+    void Unborrow() noexcept
+    {
+        if (FStore && FBorrowed) {
+            FStore->Hold();
+            FBorrowed = false;
+        }
+    }
+    // From now on the run counts nothing: the caller holds its block for as
+    // long as the run lives.
+    void Borrow() noexcept
+    {
+        if (FStore && !FBorrowed) {
+            FStore->DropHeld();
+            FBorrowed = true;
+        }
+    }
+    // The same run in another block, where its tokens now lie from First:
+    // for the parser, whose runs are borrowed.
+    void Rebase(TCSSTokenStore* Store, uint32_t First) noexcept
+    {
+        FStore = Store;
+        FFirst = First;
+    }
 
-    size_t size() const { return FBlock ? FBlock->Tokens.size() : 0; }
-    bool empty() const { return size() == 0; }
-    const TCSSToken& operator[](size_t I) const { return FBlock->Tokens[I]; }
-    const TCSSToken& front() const { return FBlock->Tokens.front(); }
-    const TCSSToken& back() const { return FBlock->Tokens.back(); }
-    TCSSTokens::const_iterator begin() const { return Array().begin(); }
-    TCSSTokens::const_iterator end() const { return Array().end(); }
+    std::span<const TCSSToken> View() const noexcept { return { data(), size() }; }
+    operator std::span<const TCSSToken>() const noexcept { return View(); }
+    // The tokens for a token sequence to walk: its colour reader keeps what
+    // a token's text means in the token.
+    std::span<TCSSToken> Walk() const noexcept
+    {
+        return FStore ? std::span<TCSSToken>(FStore->Tokens() + FFirst, FCount) : std::span<TCSSToken>();
+    }
+    // A copy of the tokens in an array of their own.
+    TCSSTokens ToVector() const { return TCSSTokens(begin(), end()); }
+    // No tokens any more (the block stays with its other holders).
+    void clear() noexcept
+    {
+        Release();
+        FStore = nullptr;
+        FFirst = FCount = 0;
+        FBorrowed = false;
+    }
+    // Lies in the same block as Other.
+    bool Shares(const TCSSValueTokens& Other) const { return FStore && FStore == Other.FStore; }
+
+    size_t size() const noexcept { return FCount; }
+    bool empty() const noexcept { return FCount == 0; }
+    const TCSSToken* data() const noexcept { return FStore ? FStore->Tokens() + FFirst : nullptr; }
+    const TCSSToken& operator[](size_t I) const noexcept { return data()[I]; }
+    const TCSSToken& front() const noexcept { return data()[0]; }
+    const TCSSToken& back() const noexcept { return data()[FCount - 1]; }
+    const TCSSToken* begin() const noexcept { return data(); }
+    const TCSSToken* end() const noexcept { return data() + FCount; }
 
 private:
-    struct TBlock {
-        QZ_POOLED_CLASS
-        std::atomic<uint32_t> Refs { 1 };
-        TCSSTokens Tokens;
-    };
-    static TCSSTokens& EmptyArray();
+    void Swap(TCSSValueTokens& Other) noexcept
+    {
+        std::swap(FStore, Other.FStore);
+        std::swap(FFirst, Other.FFirst);
+        const uint32_t count = FCount;
+        const bool borrowed = FBorrowed;
+        FCount = Other.FCount;
+        FBorrowed = Other.FBorrowed;
+        Other.FCount = count;
+        Other.FBorrowed = borrowed;
+    }
     void Release() noexcept
     {
-        if (FBlock && FBlock->Refs.fetch_sub(1, std::memory_order_acq_rel) == 1)
-            delete FBlock;
-        FBlock = nullptr;
+        if (FStore && !FBorrowed)
+            FStore->Drop();
     }
-    TBlock* FBlock = nullptr;
+    TCSSTokenStore* FStore = nullptr;
+    uint32_t FFirst = 0;
+    uint32_t FCount : 31 = 0;
+    uint32_t FBorrowed : 1 = false;
 };
 
-// What few declarations have, behind one pointer that is null without it:
-// a name the registry does not give (nearly all names are registered) and
-// the calc() list of the measure after "/". Kept in one pooled block.
+static_assert(sizeof(TCSSValueTokens) == 16);
+
+// The calc() lists of a declaration's measures, kept by its rule (they
+// point into the declaration's tokens, which the rule keeps for them).
+struct TCSSCalcLists {
+    TCSSCalcList First;
+    TCSSCalcList Second;
+};
+
+// What few declarations have, behind one word that is 0 without it: a name
+// the registry does not give (nearly all names are registered), in a pooled
+// block of its own, and the calc() lists of the measures, which the rule
+// keeps. Lists without a name are held as their address alone (marked by
+// the low bit), so that such a declaration owns nothing either.
 class TCSSValueExtra {
 public:
     TCSSValueExtra() = default;
     TCSSValueExtra(const TCSSValueExtra& Other)
-        : F(Other.F ? Make(Other.Text(), {}, Other.F->Second) : nullptr)
+        : F(Other.Block() ? reinterpret_cast<uintptr_t>(Make(Other.Text(), {}, Other.Lists())) : Other.F)
     {
     }
     TCSSValueExtra(TCSSValueExtra&& Other) noexcept
         : F(Other.F)
     {
-        Other.F = nullptr;
+        Other.F = 0;
     }
     TCSSValueExtra& operator=(const TCSSValueExtra& Other)
     {
@@ -119,36 +293,49 @@ public:
         std::swap(F, Other.F);
         return *this;
     }
-    ~TCSSValueExtra() { Free(F); }
+    ~TCSSValueExtra() { Free(Block()); }
 
-    plat::StringView Text() const { return F ? plat::StringView(F->Chars(), F->Size) : plat::StringView(); }
-    size_t size() const { return F ? F->Size : 0; }
+    plat::StringView Text() const
+    {
+        const TBlock* b = Block();
+        return b ? plat::StringView(b->Chars(), b->Size) : plat::StringView();
+    }
+    size_t size() const { return Block() ? Block()->Size : 0; }
+    // Nothing of its own to free.
+    bool OwnsNothing() const noexcept { return !Block(); }
     // The text A followed by B; either may be a view of the text held.
     void SetText(plat::StringView A, plat::StringView B = {});
     void ClearText() { SetText({}); }
-    const TCSSTokens* Second() const { return F ? F->Second : nullptr; }
-    void SetSecond(const TCSSTokens* Calc);
+    const TCSSCalcLists* Lists() const
+    {
+        if (F & kListsOnly)
+            return reinterpret_cast<const TCSSCalcLists*>(F & ~kListsOnly);
+        return F ? Block()->Lists : nullptr;
+    }
+    TCSSCalcList First() const { return Lists() ? Lists()->First : TCSSCalcList(); }
+    TCSSCalcList Second() const { return Lists() ? Lists()->Second : TCSSCalcList(); }
+    void SetLists(const TCSSCalcLists* Lists);
 
 private:
     struct TBlock {
-        const TCSSTokens* Second;
+        const TCSSCalcLists* Lists;
         uint32_t Size;
         // The characters follow the block.
         const char16_t* Chars() const { return reinterpret_cast<const char16_t*>(this + 1); }
     };
-    // A block of A, B and Second; null when all are empty.
-    static TBlock* Make(plat::StringView A, plat::StringView B, const TCSSTokens* Second);
+    static constexpr uintptr_t kListsOnly = 1;
+    TBlock* Block() const { return (F & kListsOnly) ? nullptr : reinterpret_cast<TBlock*>(F); }
+    // A block of A, B and the lists; null without text.
+    static TBlock* Make(plat::StringView A, plat::StringView B, const TCSSCalcLists* Lists);
     static void Free(TBlock* Block) noexcept;
-    TBlock* F = nullptr;
-};
-
-// The calc() expressions of a declaration's measures, each copied out of
-// the value tokens on its own (a measure evaluates all of the list it
-// points at). The rule keeps them, and every copy of the declaration
-// points at the same lists.
-struct TCSSCalcTokens {
-    TCSSTokens First;
-    TCSSTokens Second;
+    // The word for a text block or lists alone.
+    static uintptr_t Word(TBlock* Block, const TCSSCalcLists* Lists)
+    {
+        if (Block)
+            return reinterpret_cast<uintptr_t>(Block);
+        return Lists ? reinterpret_cast<uintptr_t>(Lists) | kListsOnly : 0;
+    }
+    uintptr_t F = 0;
 };
 
 // A measure as a declaration keeps it: what a TMeasure holds of a value
@@ -196,6 +383,9 @@ struct TCSSValue {
             return Prop == V.Prop;
         return NameText() == V.NameText();
     }
+    // The name is written as the registry writes it (lower case), so that
+    // the record tells it apart.
+    bool WrittenAsRegistered() const { return FName == kRegistered; }
     // Sets the name as written only; CompileDeclaration derives Name from it.
     void SetNameText(plat::StringView text);
     // Sets the name (lower case, written so) and, for a registered name,
@@ -232,7 +422,7 @@ struct TCSSValue {
     TMeasure Measure() const
     {
         TMeasure m = FMeasure.Widen();
-        m.Calc = FCalc;
+        m.Calc = FExtra.First();
         return m;
     }
     TMeasure Measure2() const
@@ -241,9 +431,21 @@ struct TCSSValue {
         m.Calc = FExtra.Second();
         return m;
     }
-    // Sets both measures; their calc() lists must live as long as the
-    // declaration (the rule keeps them).
-    void SetMeasures(const TMeasure& M, const TMeasure& M2);
+    // Sets both measures; Lists (null without calc()) holds their calc()
+    // lists, and lives as long as the declaration (the rule keeps it).
+    void SetMeasures(const TMeasure& M, const TMeasure& M2, const TCSSCalcLists* Lists);
+
+    // Holds nothing that needs freeing: a borrowed run of tokens (or none)
+    // and no extra block.
+    bool Inert() const noexcept { return (Tokens.empty() || Tokens.Borrowed()) && FExtra.OwnsNothing(); }
+
+    // A copy for another place in the same rule: its run of tokens is held
+    // as this one's is (borrowed stays borrowed).
+    TCSSValue CopyInRule() const;
+    // The tokens [From, From + N) now lie at To: the calc() lists that point
+    // into them follow (their rule's, which only the declaration points at
+    // while the parser reads it).
+    void MoveCalc(const TCSSToken* From, size_t N, const TCSSToken* To);
 
 private:
     friend bool CompileDeclaration(TCSSValue& V, TCSSSection* Section);
@@ -253,7 +455,7 @@ private:
 
     // What the record does not give: the name of a property not registered,
     // then the written name where it differs (of the same length, since
-    // only A-Z are lowered); and the second measure's calc() list.
+    // only A-Z are lowered); and the measures' calc() lists.
     TCSSValueExtra FExtra;
     TCSSMeasureData FMeasure;
     TCSSMeasureData FMeasure2;
@@ -274,8 +476,6 @@ private:
     // kWrittenDiffers, the name as written is not Name().
     static constexpr uint8_t kRegistered = 1, kWrittenDiffers = 2;
     uint8_t FName : 2 = 0;
-    // The first measure's calc() list.
-    const TCSSTokens* FCalc = nullptr;
 };
 
 // Every rule holds its declarations twice (as written and as longhands) and

@@ -207,13 +207,14 @@ void TCSSStyleSheet::ConvertLighttoDark()
             // Converted in a copy that holds the compiled colour in its
             // first token, as the converter reads it; a declaration that
             // changes gets the copy (its longhands keep theirs).
-            TCSSTokens tokens = v.Tokens;
+            TCSSTokens tokens = v.Tokens.ToVector();
             if (tokens.empty())
                 continue;
             tokens[0].SetColor(v.Compiled());
             if (ConvertDeclarationLighttoDark(v.Name(), tokens)) {
                 v.SetCompiled(tokens[0].Color());
                 v.Tokens = std::move(tokens);
+                fSections[i]->Edited();
             }
         }
 }

@@ -561,7 +561,7 @@ bool TBaseElementStyle::GetColorProp(int PropID, uint32_t& Res, bool AInherit, b
                     if (first.CType == ctFunction && plat::SameTextASCII(first.Name, u"var")) {
                         // Resolved on a copy: the rule keeps its tokens as written.
                         TCSSTokenSequence TS;
-                        TS.InitStore(E->Tokens);
+                        TS.InitStore(E->Tokens.ToVector());
                         const_cast<TBaseElementStyle*>(s)->ResolveVariables(TS);
                         uint32_t c = Res;
                         if (TS.ReadColor(c))

@@ -199,10 +199,10 @@ void TMeasure::Parse(plat::StringView s)
 
 void TMeasure::Decode(const TCSSTokenSequence& TS)
 {
-    DecodeToken(TS.Eof ? nullptr : TS.T, TS.FPTokens);
+    DecodeToken(TS.Eof ? nullptr : TS.T, TCSSCalcList(TS.FTokens, size_t(TS.Count)));
 }
 
-void TMeasure::DecodeToken(const TCSSToken* t, const TCSSTokens* list)
+void TMeasure::DecodeToken(const TCSSToken* t, TCSSCalcList list)
 {
     Flags = { mfNotAuto };
     Calc = nullptr;

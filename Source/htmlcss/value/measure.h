@@ -4,6 +4,7 @@
 // that percentages, font- and viewport-relative units and calc() follow the
 // current layout. Lengths are pixels at 96 per inch times the style's zoom.
 
+#include <cstddef>
 #include <cstdint>
 #include <initializer_list>
 #include <type_traits>
@@ -58,6 +59,37 @@ private:
     uint16_t FBits = 0;
 };
 
+// The tokens of a calc() expression as a measure holds them (function
+// token, "(", the expression, ")"): a run of tokens it does not own, which
+// may lie in a vector or in a declaration's share of its rule's tokens.
+struct TCSSCalcList {
+    const TCSSToken* Data = nullptr;
+    uint32_t Size = 0;
+
+    constexpr TCSSCalcList() = default;
+    constexpr TCSSCalcList(std::nullptr_t) { }
+    constexpr TCSSCalcList(const TCSSToken* AData, size_t ASize)
+        : Data(AData)
+        , Size(uint32_t(ASize))
+    {
+    }
+    explicit TCSSCalcList(const TCSSTokens& Tokens)
+        : TCSSCalcList(Tokens.data(), Tokens.size())
+    {
+    }
+    // All of the array (none for null).
+    TCSSCalcList(const TCSSTokens* Tokens)
+        : TCSSCalcList(Tokens ? TCSSCalcList(*Tokens) : TCSSCalcList())
+    {
+    }
+    constexpr explicit operator bool() const { return Data != nullptr; }
+    const TCSSToken* begin() const { return Data; }
+    const TCSSToken* end() const { return Data + Size; }
+    size_t size() const { return Size; }
+    const TCSSToken& operator[](size_t I) const { return Data[I]; }
+    friend constexpr bool operator==(TCSSCalcList A, TCSSCalcList B) { return A.Data == B.Data && A.Size == B.Size; }
+};
+
 // A plain value: copied by assignment, owns nothing. Style, Parent and Calc
 // are borrowed: a measure must not outlive the style, the number its
 // percentages refer to, or the tokens of its calc() expression. A
@@ -73,7 +105,7 @@ struct TMeasure {
     const float* Parent = nullptr;
     // The value tokens of the declaration while the measure holds a calc()
     // expression (function token, "(", the expression, ")"); null otherwise.
-    const TCSSTokens* Calc = nullptr;
+    TCSSCalcList Calc;
 
     void Init(TMeasureContext* AStyle);
 
@@ -103,6 +135,9 @@ struct TMeasure {
     // TS's token list, which must outlive it (a list kept by InitStore
     // lives only as long as a copy of the sequence).
     void Decode(const TCSSTokenSequence& TS);
+    // Decode of one token (null: none); `list` is the token list a calc()
+    // function points at.
+    void DecodeToken(const TCSSToken* t, TCSSCalcList list);
     // Evaluates the calc() expression into a pixel value (unit muPX); the
     // conversions call it, callers need not. A malformed expression gives
     // whatever it computed so far (0 at worst); nothing raises.
@@ -118,8 +153,6 @@ struct TMeasure {
     int AsIntPixels();
 
 private:
-    // Decode of one token; `list` is the token list for calc().
-    void DecodeToken(const TCSSToken* t, const TCSSTokens* list);
     // False when the measure reads as 0 pixels (auto, or zero without
     // calc()); evaluates calc() first.
     bool HasPixels();

@@ -129,7 +129,7 @@ void Apply(char16_t op, TCalcStack<float>& values)
 
 void TMeasure::DecodeCalc()
 {
-    const TCSSTokens* tokens = Calc;
+    const TCSSCalcList tokens = Calc;
     if (!tokens)
         return;
     // The operands are converted by this same measure: without calc() for
@@ -145,8 +145,8 @@ void TMeasure::DecodeCalc()
     // A token whose conversion raises ends the expression: what was computed
     // before it stands, and the measure keeps its calc().
     try {
-        for (size_t i = 2; i < tokens->size(); ++i) {
-            const TCSSToken& t = (*tokens)[i];
+        for (size_t i = 2; i < tokens.size(); ++i) {
+            const TCSSToken& t = tokens[i];
             if (t.CType == ctOpenBr) {
                 ops.Push(u'(');
                 continue;

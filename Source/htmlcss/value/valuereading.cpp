@@ -20,7 +20,7 @@ TCSSTokenSequence TokenSequenceAt(const TCSSTokenSequence& TS, int32_t index)
     TCSSTokenSequence at = TS;
     at.Index = index;
     at.Eof = false;
-    at.T = &(*at.FPTokens)[size_t(index)];
+    at.T = at.FTokens + index;
     return at;
 }
 

@@ -3,6 +3,7 @@
 // counter(), counters(), the page counters).
 
 #include <memory>
+#include <span>
 #include <vector>
 
 #include "htmlcss/sheet/cssdefaultsheet.h"
@@ -48,7 +49,7 @@ bool FindCounter(TQzNode* Start, plat::StringView Name, int& Value, TQzNode*& Fr
 
 // The argument texts of the function whose name is at Tokens[I]; I ends on
 // its closing parenthesis.
-std::vector<plat::String> FunctionArguments(const TCSSTokens& Tokens, size_t& I)
+std::vector<plat::String> FunctionArguments(std::span<const TCSSToken> Tokens, size_t& I)
 {
     std::vector<plat::String> args(1);
     size_t i = I + 1;

@@ -67,17 +67,17 @@ void TElementStyle::ResolveVariablesAt(TCSSTokenSequence& TS, int Depth)
     // The fallback: the tokens after the comma that follows the name (the
     // tokenizer keeps no blanks, so the comma is the fourth token and not
     // the fifth one counts from).
-    if (!TS.FPTokens || TS.Count - start <= 4)
+    if (!TS.FTokens || TS.Count - start <= 4)
         return;
     int32_t i = start + 3;
-    while (i < TS.Count && ((*TS.FPTokens)[size_t(i)].CType == ctSpace))
+    while (i < TS.Count && TS.FTokens[i].CType == ctSpace)
         ++i;
-    if (i >= TS.Count || (*TS.FPTokens)[size_t(i)].CType != ctComma)
+    if (i >= TS.Count || TS.FTokens[i].CType != ctComma)
         return;
     ++i;
-    while (i < TS.Count && (*TS.FPTokens)[size_t(i)].CType == ctSpace)
+    while (i < TS.Count && TS.FTokens[i].CType == ctSpace)
         ++i;
-    TCSSTokens rest(TS.FPTokens->begin() + i, TS.FPTokens->end());
+    TCSSTokens rest(TS.FTokens + i, TS.FTokens + TS.Count);
     TS.InitStore(std::move(rest));
 }
 
