@@ -27,10 +27,11 @@ void TCSSSelectorText::Assign(plat::StringView Text, bool LowerCase)
     if (Text.empty())
         return;
     const auto copy = [&Text, LowerCase](char16_t* To) {
+        std::memcpy(To, Text.data(), Text.size() * sizeof(char16_t));
+        // In place, a loop the compiler runs on several characters at once.
         if (LowerCase)
-            std::transform(Text.begin(), Text.end(), To, plat::LowerCharASCII);
-        else
-            std::copy(Text.begin(), Text.end(), To);
+            for (size_t i = 0; i < Text.size(); ++i)
+                To[i] = char16_t(To[i] + (unsigned(To[i] - u'A') <= 25u ? 32 : 0));
     };
     if (Text.size() <= kInPlace) {
         FChars[0] = char16_t(Text.size() << 1 | 1);
