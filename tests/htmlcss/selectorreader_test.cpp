@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
 #include <span>
 #include <string>
 
@@ -23,6 +24,129 @@ std::string ReadList(plat::StringView Text)
     for (int i = 0; i < list.Count(); ++i)
         out += (i ? ", " : "") + plat::StringToUTF8(list[i]->AsString());
     return out;
+}
+
+// Every field a compound has, and those of its negations, for comparing
+// chains.
+std::string Fields(const TCSSSelector* S)
+{
+    std::string out;
+    for (; S; S = S->Left.get()) {
+        out += plat::StringToUTF8(S->AsString()) + " c" + std::to_string(S->Combinator) + " u"
+            + std::to_string(S->Universal) + " t[" + plat::StringToUTF8(plat::String(S->Tag)) + "] i["
+            + plat::StringToUTF8(plat::String(S->ID)) + "] a[" + plat::StringToUTF8(plat::String(S->AttrText()))
+            + "] p" + std::to_string(S->PseudoClasses.Bits()) + "/" + std::to_string(S->FirstPseudo) + "/"
+            + std::to_string(S->PseudoCount) + " n" + std::to_string(S->Nth()) + " w" + std::to_string(S->Specificity())
+            + " @" + std::to_string(S->StartPos) + "-" + std::to_string(S->EndPos);
+        for (const TCSSSelectorClass& c : S->Classes)
+            out += " ." + plat::StringToUTF8(plat::String(c.s)) + "/" + std::to_string(c.hash);
+        for (const auto& n : S->Nots())
+            out += " not{" + Fields(n.get()) + "}";
+        out += " | ";
+    }
+    return out;
+}
+
+// The selector at the start of `Text` read from the characters, against the
+// chain its tokens give, as the parser collects them. Returns whether the
+// characters were read; then the end, the tokens and the chain must all be
+// the tokens' own.
+bool ReadsAsTokens(const plat::String& Text)
+{
+    TCSSTokenizer tokenizer(TBorrowedText { Text }, true);
+    const char16_t* p = tokenizer.TextStart();
+    while (*p != 0 && *p <= u' ')
+        ++p;
+    TCSSSelectorTextTokens scratch;
+    std::unique_ptr<TCSSSelector> fromText;
+    const char16_t* end = p;
+    if (!CSSSelectorFromText(tokenizer.TextStart(), tokenizer.TextEnd(), end, scratch, fromText))
+        return false;
+    TCSSTokens kept;
+    while (tokenizer.Next() && CSSSelectorTokenRole(tokenizer.Token.CType) == TCSSSelectorTokenRole::Keep)
+        kept.push_back(tokenizer.Token);
+    EXPECT_FALSE(tokenizer.Eof);
+    EXPECT_EQ(CSSSelectorTokenRole(tokenizer.Token.CType), TCSSSelectorTokenRole::End);
+    EXPECT_EQ(tokenizer.TokenStart(), end);
+    EXPECT_EQ(kept.size(), scratch.size());
+    for (size_t i = 0; i < std::min(kept.size(), scratch.size()); ++i) {
+        EXPECT_EQ(kept[i].CType, scratch[i].CType) << i;
+        EXPECT_EQ(kept[i].StartPos, scratch[i].StartPos) << i;
+        EXPECT_EQ(kept[i].EndPos, scratch[i].EndPos) << i;
+        EXPECT_EQ(kept[i].Name.View(), scratch[i].Name) << i;
+    }
+    const std::unique_ptr<TCSSSelector> fromTokens = CSSSelectorFromTokens(kept);
+    EXPECT_EQ(Fields(fromText.get()), Fields(fromTokens.get()));
+    return true;
+}
+
+TEST(SelectorReader, FromTheCharactersAsFromTheTokens)
+{
+    const struct {
+        const char16_t* Text;
+        bool Read; // from the characters, not left to the tokens
+    } cases[] = {
+        { u".card-1 > .title, x", true },
+        { u"#main .item:hover a[href^=\"http\"] {", true },
+        { u"UL>Li.A.b#Main[type = 'submit'][x]::before:nth-child(odd){", true },
+        { u"a:not([href]):not(.b > c):hover{", true },
+        { u"* + *.x ~ .y\t\n{", true },
+        { u".a*b{", true },
+        { u"[a)b(c]d{", true },
+        { u"a:foo(x y) :-moz-x{", true },
+        { u"-x .-y --z ._a{", true },
+        { u"a\x00e9 \x4e2d\x6587.b\x00ff{", true },
+        { u"a<b=c!d|e$f^g{", true },
+        { u"a\x01 b{", true },
+        { u": a{", true },
+        { u"a:not(b{", true },
+        { u"x(y{", true },
+        { u"urlx(a){", true },
+        // Left to the tokens.
+        { u"a:nth-child(2){", false },
+        { u".5a{", false },
+        { u"a .b-1 -2x{", false },
+        { u"a /* c */ b{", false },
+        { u"a/b{", false },
+        { u"a\\41 b{", false },
+        { u"#\\31 a{", false },
+        { u"[a='x\\'y']{", false },
+        { u"[a='x{", false },
+        { u"a url(x){", false },
+        { u"a URL(x){", false },
+        { u"@page{", false },
+        { u"a;b{", false },
+        { u"a}b{", false },
+        { u"# a{", false },
+        { u"a b", false },
+        { u"a\x00 b{", false },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(plat::StringToUTF8(c.Text));
+        EXPECT_EQ(ReadsAsTokens(c.Text), c.Read);
+    }
+}
+
+TEST(SelectorReader, FromTheCharactersAsFromTheTokensAtRandom)
+{
+    // Pieces of every kind, the awkward ones included, strung at random: a
+    // text read from the characters must give what its tokens give.
+    const char16_t* const pieces[] = { u"a", u"DIV", u"-", u"--x", u"_", u"-5", u"5", u".", u"#", u"#a", u"*", u">",
+        u"+", u"~", u" ", u"  ", u"\t", u"\n", u":", u"::", u"(", u")", u"[", u"]", u"=", u"^=", u"'v'", u"\"w w\"",
+        u"'", u"not", u"not(", u"nth-child(", u"odd", u"hover", u"\\", u"/", u"/**/", u"@", u"url(", u"\x00e9",
+        u"\x4e2d", u"\x00a0", u"x(", u"!", u"%", u"," };
+    std::mt19937 rnd(7);
+    int read = 0;
+    for (int i = 0; i < 20000; ++i) {
+        plat::String text;
+        for (unsigned n = 1 + rnd() % 12; n > 0; --n)
+            text += pieces[rnd() % std::size(pieces)];
+        text += u"{";
+        SCOPED_TRACE(plat::StringToUTF8(text));
+        read += ReadsAsTokens(text);
+    }
+    // Most of these end up read from the characters.
+    EXPECT_GT(read, 1000);
 }
 
 TEST(SelectorReader, ListsAndMalformedText)

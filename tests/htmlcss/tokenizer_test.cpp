@@ -261,6 +261,48 @@ TEST(CSSTokenizer, EndOfText)
     EXPECT_EQ(Describe(Tokenize(plat::String(u"a \0b", 4))), "id(a) sp");
 }
 
+// Identifiers, strings, quoted urls and comments are scanned several
+// characters at a time while enough are left before the end: a run must
+// stop at the same place whatever its length, at the end of the text or at
+// a U+0000, a stop character or a character from 256 on next to it.
+TEST(CSSTokenizer, RunsOfEveryLengthEndWhereTheyEnd)
+{
+    const struct {
+        const char16_t* Before;
+        char16_t Unit;
+        const char16_t* After;
+        const char* Kind;
+    } runs[] = {
+        { u"", u'a', u"", "id" },
+        { u"", u'-', u"", "id" },
+        { u"#", u'9', u"", "hash" },
+        { u"'", u'x', u"'", "str" },
+        { u"\"", u'\'', u"\"", "str" },
+        { u"url('", u' ', u"')", "url" },
+        { u"/*", u'-', u"*/", "com" },
+    };
+    const plat::String stops[] = { u"", plat::String(1, u'\0') + u"b", u" b", u"(", u"\x00e9", u"\x4e2d" };
+    for (const auto& r : runs)
+        for (size_t n = 1; n <= 40; ++n)
+            for (const plat::String& stop : stops) {
+                const plat::String run(n, r.Unit);
+                const plat::String text = r.Before + run + r.After + stop;
+                SCOPED_TRACE(plat::StringToUTF8(text));
+                TCSSTokenizer t(text, true);
+                t.Next();
+                // A character from 256 on continues an identifier or hash,
+                // and "(" makes an identifier a function.
+                const bool word = r.After[0] == 0;
+                const bool continues = word && stop == u"\x4e2d";
+                const plat::String name = continues ? run + stop : run;
+                const std::string kind = word && r.Kind[0] == 'i' && stop == u"(" ? "fn" : r.Kind;
+                EXPECT_EQ(t.Token.Name.View(), name);
+                EXPECT_EQ(t.Token.EndPos, int32_t(plat::StringView(r.Before).size() + name.size()
+                                                 + (continues ? 0 : plat::StringView(r.After).size())));
+                EXPECT_EQ(Describe(t.Token).substr(0, kind.size() + 1), kind + "(");
+            }
+}
+
 // Malformed text: every token must take at least one character, tokens must
 // follow each other without gaps, and the last must end at the end of the
 // text. Run under the sanitizers, this also shows reads past the text.

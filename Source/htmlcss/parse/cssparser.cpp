@@ -327,6 +327,17 @@ void TCSSParser::ReadSelector()
         Section->BlockStartPos = Current().StartPos;
         Section->Selectors.StartPos = Current().StartPos;
     }
+    // Plain selectors, nearly all of a sheet's, are read straight from the
+    // characters, without a token made for them.
+    const char16_t* p = FTokenizer->TokenStart();
+    if (std::unique_ptr<TCSSSelector> s;
+        CSSSelectorFromText(FTokenizer->TextStart(), FTokenizer->TextEnd(), p, FTextTokens, s)) {
+        FTokenizer->SkipTo(p);
+        Next();
+        if (s)
+            Section->AddSelector(s.release());
+        return;
+    }
     // The tokens are copied into the slots of earlier selectors, whose
     // texts keep their room: a sheet's selectors are read without a block
     // per token.

@@ -13,6 +13,7 @@
 #include "htmlcss/sheet/cssmedia.h"
 #include "htmlcss/sheet/csssection.h"
 #include "htmlcss/parse/csstoken.h"
+#include "htmlcss/selector/cssselectorreader.h"
 #include "platform/exceptions.h"
 #include "platform/ustring.h"
 
@@ -114,6 +115,8 @@ private:
     // The tokens of the selector being read are the first ones; the rest
     // are slots kept from longer selectors, strings and all.
     TCSSTokens FSelectorTokens;
+    // The same for selectors read from the characters.
+    std::vector<TCSSSelectorTextToken> FTextTokens;
     // While a block is read: its declarations (moved into Section->Values
     // at the end, those replaced left out), the index in them of the last
     // declaration of each name, and the declarations replaced since.

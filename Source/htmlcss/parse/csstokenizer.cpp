@@ -3,87 +3,22 @@
 #include <array>
 #include <cmath>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+#include "htmlcss/parse/csscharclass.h"
 #include "qzutils/numutils.h"
 
 namespace qz {
 
 namespace {
 
+using namespace csschars;
+
 constexpr char16_t CR = 13;
 constexpr char16_t LF = 10;
 
-enum : uint8_t { kIdent = 1, kLetter = 2, kDigit = 4, kHex = 8, kPlainIdent = 16 };
-
-// Classes of the characters below 256; every character from 256 on is an
-// identifier character and nothing else. 128..255 are in no class.
-constexpr std::array<uint8_t, 256> kClasses = [] {
-    std::array<uint8_t, 256> t {};
-    for (int c = 'a'; c <= 'z'; ++c)
-        t[c] = kIdent | kLetter | (c <= 'f' ? kHex : 0);
-    for (int c = 'A'; c <= 'Z'; ++c)
-        t[c] = kIdent | kLetter | (c <= 'F' ? kHex : 0);
-    for (int c = '0'; c <= '9'; ++c)
-        t[c] = kIdent | kDigit | kHex;
-    t['-'] = kIdent;
-    t['_'] = kIdent;
-    for (auto& c : t)
-        if (c & kIdent)
-            c |= kPlainIdent;
-    // An escape: part of an identifier, but not copied as it stands.
-    t['\\'] = kIdent;
-    return t;
-}();
-
-// The token made by a character below 256 alone, whatever follows it;
-// ctUnknown for the characters that start longer tokens or whose token
-// depends on the next character.
-constexpr std::array<TCSSTokenType, 256> kSingleTokens = [] {
-    std::array<TCSSTokenType, 256> t {};
-    for (size_t c = 1; c < t.size(); ++c)
-        t[c] = (kClasses[c] & kIdent) != 0 ? ctUnknown : ctDelimiter;
-    for (char16_t c : { u'\t', u'\n', u'\r', u' ', u'"', u'\'', u'#', u'-', u'.', u'/', u'@' })
-        t[c] = ctUnknown;
-    t['('] = ctOpenPar;
-    t[')'] = ctClosePar;
-    t[','] = ctComma;
-    t[':'] = ctColon;
-    t[';'] = ctSemicolon;
-    t['['] = ctOpenBr;
-    t[']'] = ctCloseBr;
-    t['{'] = ctBlockStart;
-    t['}'] = ctBlockEnd;
-    return t;
-}();
-
-inline bool Is(char16_t c, uint8_t cls)
-{
-    return c < 256 && (kClasses[c] & cls) != 0;
-}
-inline bool IsIdentChar(char16_t c)
-{
-    return c >= 256 || (kClasses[c] & kIdent) != 0;
-}
-// An identifier character that stands for itself (no escape).
-inline bool IsPlainIdentChar(char16_t c)
-{
-    return c >= 256 || (kClasses[c] & kPlainIdent) != 0;
-}
-inline bool IsDigit(char16_t c)
-{
-    return Is(c, kDigit);
-}
-inline bool IsLetter(char16_t c)
-{
-    return Is(c, kLetter);
-}
-inline bool IsLetterOrDigit(char16_t c)
-{
-    return Is(c, kLetter | kDigit);
-}
-inline bool IsHex(char16_t c)
-{
-    return Is(c, kHex);
-}
 inline char16_t Lower(char16_t c)
 {
     return plat::LowerCharASCII(c);
@@ -170,6 +105,61 @@ void AppendCodePoint(plat::String& s, uint32_t v)
         s += char16_t(v);
 }
 
+// The scanners below find the end of a run: the first character of the
+// run's stop class at or after `p`. They look at eight characters at a time
+// while eight remain before `end` (the terminator), one at a time after;
+// the terminator is in every stop class, so the last loop needs no end
+// test. Long class names, custom properties and data urls are a good part
+// of a real sheet's characters.
+
+// The first `a`, `b` or U+0000.
+inline const char16_t* ScanTo(const char16_t* p, const char16_t* end, char16_t a, char16_t b)
+{
+#if defined(__SSE2__)
+    const __m128i va = _mm_set1_epi16(short(a));
+    const __m128i vb = _mm_set1_epi16(short(b));
+    const __m128i zero = _mm_setzero_si128();
+    while (end - p >= 8) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+        const __m128i stop
+            = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi16(v, va), _mm_cmpeq_epi16(v, vb)), _mm_cmpeq_epi16(v, zero));
+        if (const unsigned mask = unsigned(_mm_movemask_epi8(stop)))
+            return p + (__builtin_ctz(mask) >> 1);
+        p += 8;
+    }
+#else
+    (void)end;
+#endif
+    while (*p != a && *p != b && *p != 0)
+        ++p;
+    return p;
+}
+
+// The end of a string's plain run: its quote, a backslash, a line end or
+// U+0000.
+inline const char16_t* ScanString(const char16_t* p, const char16_t* end, char16_t quote)
+{
+#if defined(__SSE2__)
+    const __m128i vq = _mm_set1_epi16(short(quote));
+    const __m128i zero = _mm_setzero_si128();
+    while (end - p >= 8) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+        const __m128i stop = _mm_or_si128(
+            _mm_or_si128(_mm_cmpeq_epi16(v, vq), _mm_cmpeq_epi16(v, _mm_set1_epi16('\\'))),
+            _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi16(v, _mm_set1_epi16(CR)), _mm_cmpeq_epi16(v, _mm_set1_epi16(LF))),
+                _mm_cmpeq_epi16(v, zero)));
+        if (const unsigned mask = unsigned(_mm_movemask_epi8(stop)))
+            return p + (__builtin_ctz(mask) >> 1);
+        p += 8;
+    }
+#else
+    (void)end;
+#endif
+    while (*p != quote && *p != u'\\' && *p != CR && *p != LF && *p != 0)
+        ++p;
+    return p;
+}
+
 } // namespace
 
 void TCSSTokenizer::KeepBlock()
@@ -195,6 +185,8 @@ TCSSTokenizer::TCSSTokenizer(plat::String text, bool readNumbers)
     : ReadNumbers(readNumbers)
     , FParser(std::move(text))
 {
+    FBase = FParser.Text().data();
+    FEnd = FBase + FParser.Text().size();
     FParser.SkipBlanks();
     FPos = FParser.PTail();
 }
@@ -203,49 +195,50 @@ TCSSTokenizer::TCSSTokenizer(TBorrowedText text, bool readNumbers)
     : ReadNumbers(readNumbers)
 {
     FParser.InitBorrowed(text.Text);
+    FBase = FParser.Text().data();
+    FEnd = FBase + FParser.Text().size();
     FParser.SkipBlanks();
     FPos = FParser.PTail();
 }
 
-bool TCSSTokenizer::Next()
+// Inline into ReadLongToken: most long tokens are identifiers.
+[[gnu::always_inline]] inline const char16_t* TCSSTokenizer::ReadIdentifier(
+    const char16_t* p, const char16_t* text, bool plain)
 {
-    const char16_t* p = FPos;
-    const char16_t c = *p;
+    // AsFloat is 0 from ReadLongToken.
+    const char16_t* b = p;
+    p = ScanIdentifier(p, FEnd);
+    if (*p == u'\\')
+        p = ReadEscapedIdentifier(p, text, b);
+    else {
+        SetText(text, size_t(p - text));
+        // Nothing collected: an empty identifier.
+        Token.CType = p == b ? ctSpace : ctIdent;
+    }
+    if (Token.CType == ctSpace)
+        return p;
+    if (plain && *p == u'(') {
+        const TCSSText& n = Token.Name;
+        if (n.size() == 3 && (n[0] | 0x20) == u'u' && (n[1] | 0x20) == u'r' && (n[2] | 0x20) == u'l')
+            return ReadURL(p);
+        Token.CType = ctFunction;
+    }
+    return p;
+}
+
+bool TCSSTokenizer::ReadLongToken(const char16_t* p, char16_t c)
+{
     // The terminator, or a U+0000 inside the text: the text ends here.
     if (c == 0) {
         Eof = true;
         return false;
     }
+    // Every reader below starts from these.
     Token.MUnit = muNone;
     Token.Flags = 0;
     Token.SetColor(0);
-    Token.StartPos = int32_t(p - FParser.Text().data()) + 1;
-    // Punctuation and lone blanks, half of a sheet's tokens, take the short
-    // way, without the set-up of the longer readers.
-    TCSSTokenType type = c < 256 ? kSingleTokens[c] : ctUnknown;
-    if (c == u' ' && p[1] > u' ')
-        type = ctSpace;
-    if (type != ctUnknown) {
-        Token.CType = type;
-        SetText(p, 1);
-        Token.EndPos = Token.StartPos;
-        FPos = p + 1;
-        return true;
-    }
-    return ReadLongToken();
-}
-
-bool TCSSTokenizer::ReadLongToken()
-{
-    const char16_t* const start = FParser.Text().data();
-    const char16_t* p = FPos;
-    const char16_t c = *p;
+    Token.StartPos = int32_t(p - FBase) + 1;
     bool more = true;
-    auto single = [&](TCSSTokenType type) {
-        Token.CType = type;
-        SetText(p, 1);
-        ++p;
-    };
     switch (c) {
     case 9:
     case LF:
@@ -260,47 +253,50 @@ bool TCSSTokenizer::ReadLongToken()
         break;
     }
     case '"':
-    case '\'': ReadString(p); break;
+    case '\'': p = ReadString(p); break;
     case '#':
         ++p;
-        ReadIdentifier(p, p, false);
+        p = ReadIdentifier(p, p, false);
         if (Token.CType == ctIdent)
             Token.CType = ctHash;
         break;
     case '-':
         if (IsDigit(p[1]) || p[1] == '.')
-            ReadNumber(p);
+            p = ReadNumber(p);
         else
-            ReadIdentifier(p, p, true);
+            p = ReadIdentifier(p, p, true);
         break;
     case '.':
         if (IsDigit(p[1]))
-            ReadNumber(p);
-        else
-            single(ctDelimiter);
+            p = ReadNumber(p);
+        else {
+            Token.CType = ctDelimiter;
+            SetText(p++, 1);
+        }
         break;
     case '/':
         if (p[1] == '*')
-            ReadComment(p);
-        else
-            single(ctSlash);
+            p = ReadComment(p);
+        else {
+            Token.CType = ctSlash;
+            SetText(p++, 1);
+        }
         break;
     case '@':
-        ++p;
         // The text keeps the "@".
-        ReadIdentifier(p, p - 1, false);
+        p = ReadIdentifier(p + 1, p, false);
         if (Token.CType == ctIdent)
             Token.CType = ctAtKeyword;
         break;
     default:
+        // Digits, the identifier characters and, from 256 on, every
+        // character: the others below 256 are single tokens.
         if (IsDigit(c))
-            ReadNumber(p);
-        else if (IsIdentChar(c))
-            ReadIdentifier(p, p, true);
+            p = ReadNumber(p);
         else
-            single(ctDelimiter);
+            p = ReadIdentifier(p, p, true);
     }
-    Token.EndPos = int32_t(p - start);
+    Token.EndPos = int32_t(p - FBase);
     FPos = p;
     return more;
 }
@@ -336,45 +332,27 @@ bool TCSSTokenizer::ReadEscape(const char16_t*& p, plat::String& out)
     return true;
 }
 
-void TCSSTokenizer::ReadIdentifier(const char16_t*& p, const char16_t* text, bool plain)
+const char16_t* TCSSTokenizer::ReadEscapedIdentifier(const char16_t* p, const char16_t* text, const char16_t* b)
 {
-    Token.SetAsFloat(0);
-    const char16_t* b = p;
-    while (IsPlainIdentChar(*p))
+    // The text is built apart and set once.
+    FScratch.assign(text, p);
+    const size_t prefix = size_t(b - text);
+    while (*p == u'\\') {
         ++p;
-    bool empty = p == b;
-    if (*p != u'\\')
-        SetText(text, size_t(p - text));
-    else {
-        // Escapes: the text is built apart and set once.
-        FScratch.assign(text, p);
-        const size_t prefix = size_t(b - text);
-        while (*p == u'\\') {
-            ++p;
-            if (!ReadEscape(p, FScratch))
-                break;
-            const char16_t* run = p;
-            while (IsPlainIdentChar(*p))
-                ++p;
-            FScratch.append(run, p);
-        }
-        empty = FScratch.size() == prefix;
-        SetText(FScratch);
+        if (!ReadEscape(p, FScratch))
+            break;
+        const char16_t* run = p;
+        p = ScanIdentifier(p, FEnd);
+        FScratch.append(run, p);
     }
-    if (empty) {
-        Token.CType = ctSpace;
-        return;
-    }
-    Token.CType = ctIdent;
-    if (plain && *p == u'(') {
-        if (plat::SameTextASCII(Token.Name, u"url"))
-            ReadURL(p);
-        else
-            Token.CType = ctFunction;
-    }
+    SetText(FScratch);
+    // Nothing collected (escapes of nothing, a backslash at the end): an
+    // empty identifier.
+    Token.CType = FScratch.size() == prefix ? ctSpace : ctIdent;
+    return p;
 }
 
-void TCSSTokenizer::ReadNumber(const char16_t*& p)
+const char16_t* TCSSTokenizer::ReadNumber(const char16_t* p)
 {
     const char16_t* b = p;
     Token.CType = ctNumber;
@@ -410,25 +388,22 @@ void TCSSTokenizer::ReadNumber(const char16_t*& p)
         }
     }
     SetText(b, size_t(p - b));
+    return p;
 }
 
-void TCSSTokenizer::ReadString(const char16_t*& p)
+const char16_t* TCSSTokenizer::ReadString(const char16_t* p)
 {
     const char16_t quote = *p++;
     Token.CType = ctString;
-    auto run = [&] {
-        while (*p != quote && *p != u'\\' && *p != CR && *p != LF && *p != 0)
-            ++p;
-    };
     const char16_t* b = p;
-    run();
+    p = ScanString(p, FEnd, quote);
     if (*p != u'\\') {
         SetText(b, size_t(p - b));
         // The closing quote, or a line end of an unterminated string: both
         // are consumed.
         if (*p != 0)
             ++p;
-        return;
+        return p;
     }
     // Escapes: the text is built apart and set once.
     FScratch.assign(b, p);
@@ -440,13 +415,14 @@ void TCSSTokenizer::ReadString(const char16_t*& p)
         if (c != u'\\' || !ReadEscape(p, FScratch))
             break;
         b = p;
-        run();
+        p = ScanString(p, FEnd, quote);
         FScratch.append(b, p);
     }
     SetText(FScratch);
+    return p;
 }
 
-void TCSSTokenizer::ReadURL(const char16_t*& p)
+const char16_t* TCSSTokenizer::ReadURL(const char16_t* p)
 {
     ++p; // "("
     while (*p != 0 && *p <= u' ')
@@ -455,13 +431,11 @@ void TCSSTokenizer::ReadURL(const char16_t*& p)
     const char16_t c = *p;
     if (c == u'"' || c == u'\'') {
         const char16_t* b = ++p;
-        while (*p != c && *p != 0)
-            ++p;
+        p = ScanTo(p, FEnd, c, c);
         SetText(b, size_t(p - b));
         if (*p == c)
             ++p;
-        while (*p != u')' && *p != 0)
-            ++p;
+        p = ScanTo(p, FEnd, u')', u')');
         if (*p == u')')
             ++p;
     } else if (c == u')') {
@@ -473,24 +447,23 @@ void TCSSTokenizer::ReadURL(const char16_t*& p)
         p = FParser.PTail();
         SetText(FScratch);
     }
+    return p;
 }
 
-void TCSSTokenizer::ReadComment(const char16_t*& p)
+const char16_t* TCSSTokenizer::ReadComment(const char16_t* p)
 {
     p += 2;
     const char16_t* b = p;
     Token.CType = ctComment;
     for (;; ++p) {
-        while (*p != u'*' && *p != 0)
-            ++p;
+        p = ScanTo(p, FEnd, u'*', u'*');
         if (*p == 0) {
             SetText(b, size_t(p - b));
-            return;
+            return p;
         }
         if (p[1] == u'/') {
             SetText(b, size_t(p - b));
-            p += 2;
-            return;
+            return p + 2;
         }
     }
 }

@@ -4,6 +4,8 @@
 // text: characters outside every token class become delimiter tokens, and
 // unterminated strings, comments and urls end at the end of the text.
 
+#include <array>
+
 #include "htmlcss/parse/csstoken.h"
 #include "htmlpars/text/stringparser.h"
 #include "platform/ustring.h"
@@ -25,7 +27,42 @@ public:
     // the end is still produced, but Next returns False for it without
     // setting Eof: a caller looping on Next stops, one looping on Eof calls
     // Next once more.
-    bool Next();
+    bool Next()
+    {
+        // Punctuation and lone blanks, half of a sheet's tokens, are read
+        // here, in the caller's loop; the rest out of line.
+        const char16_t* p = FPos;
+        const char16_t c = *p;
+        if (c < kSingleTokens.size()) {
+            TCSSTokenType type = kSingleTokens[c];
+            if (c == u' ' && p[1] > u' ')
+                type = ctSpace;
+            if (type != ctUnknown) {
+                Token.CType = type;
+                Token.MUnit = muNone;
+                Token.Flags = 0;
+                Token.SetColor(0);
+                Token.StartPos = int32_t(p - FBase) + 1;
+                Token.EndPos = Token.StartPos;
+                FPos = p + 1;
+                if (Token.Name.IsLong())
+                    SetTextSlow(p, 1);
+                else
+                    Token.Name.Assign(p, 1);
+                return true;
+            }
+        }
+        return ReadLongToken(p, c);
+    }
+
+    // For readers that take a stretch of the text straight from its
+    // characters (plain selectors): the text and its terminator, where the
+    // current token starts, and a move to `p` (a token's start), from where
+    // the next Next reads.
+    const char16_t* TextStart() const { return FBase; }
+    const char16_t* TextEnd() const { return FEnd; }
+    const char16_t* TokenStart() const { return FBase + Token.StartPos - 1; }
+    void SkipTo(const char16_t* p) { FPos = p; }
 
     const bool ReadNumbers;
     // The current token, overwritten by every Next.
@@ -33,18 +70,45 @@ public:
     bool Eof = false;
 
 private:
-    // The rest of Next for tokens longer than one character and for blank
-    // runs, after Next has set the fields that every token sets.
-    bool ReadLongToken();
-    // Each reader starts at `p` and leaves `p` after what it read; the
-    // scanner's position is brought up to `p` only around its own readers.
-    // The identifier's text starts at `text`: at `p`, or at the "@" before
-    // it.
-    void ReadIdentifier(const char16_t*& p, const char16_t* text, bool plain);
-    void ReadNumber(const char16_t*& p);
-    void ReadString(const char16_t*& p);
-    void ReadURL(const char16_t*& p);
-    void ReadComment(const char16_t*& p);
+    // The token made by a character below 256 alone, whatever follows it;
+    // ctUnknown for the characters that start longer tokens or whose token
+    // depends on the next character, and for U+0000.
+    static constexpr std::array<TCSSTokenType, 256> kSingleTokens = [] {
+        std::array<TCSSTokenType, 256> t {};
+        for (size_t c = 1; c < t.size(); ++c) {
+            const bool ident = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-'
+                || c == '_' || c == '\\';
+            t[c] = ident ? ctUnknown : ctDelimiter;
+        }
+        for (char16_t c : { u'\t', u'\n', u'\r', u' ', u'"', u'\'', u'#', u'.', u'/', u'@' })
+            t[c] = ctUnknown;
+        t['('] = ctOpenPar;
+        t[')'] = ctClosePar;
+        t[','] = ctComma;
+        t[':'] = ctColon;
+        t[';'] = ctSemicolon;
+        t['['] = ctOpenBr;
+        t[']'] = ctCloseBr;
+        t['{'] = ctBlockStart;
+        t['}'] = ctBlockEnd;
+        return t;
+    }();
+
+    // The rest of Next, from the character `c` at `p`: the end of the text,
+    // tokens longer than one character and blank runs.
+    bool ReadLongToken(const char16_t* p, char16_t c);
+    // Each reader starts at `p` and returns the position after what it
+    // read; the scanner's position is brought up to it only around its own
+    // readers. The identifier's text starts at `text`: at `p`, or at the "@"
+    // before it.
+    const char16_t* ReadIdentifier(const char16_t* p, const char16_t* text, bool plain);
+    // The rest of an identifier from the backslash at `p`, the text from
+    // `text` on built apart; `b` is where the identifier proper begins.
+    const char16_t* ReadEscapedIdentifier(const char16_t* p, const char16_t* text, const char16_t* b);
+    const char16_t* ReadNumber(const char16_t* p);
+    const char16_t* ReadString(const char16_t* p);
+    const char16_t* ReadURL(const char16_t* p);
+    const char16_t* ReadComment(const char16_t* p);
     // After a backslash: appends the escaped character to `out`. False when
     // the text ends there (the identifier or string ends too).
     static bool ReadEscape(const char16_t*& p, plat::String& out);
@@ -60,11 +124,14 @@ private:
     void SetText(const plat::String& s) { SetText(s.data(), s.size()); }
     // A block the token's text had: the next long text is written into it.
     void KeepBlock();
-    // The scanner reads numbers and bare urls; it is brought to `p` only
-    // for those.
+    // The scanner reads numbers with exponents and bare urls; it is brought
+    // to `p` only for those.
     void SyncParser(const char16_t* p) { FParser.Skip(int(p - FParser.PTail())); }
 
     TStringParser FParser;
+    // The text's first character and its terminator.
+    const char16_t* FBase = nullptr;
+    const char16_t* FEnd = nullptr;
     // Where the next token starts.
     const char16_t* FPos = nullptr;
     // The texts with escapes are built here, and assigned once.

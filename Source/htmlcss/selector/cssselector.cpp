@@ -26,11 +26,17 @@ void TCSSSelectorText::Assign(plat::StringView Text, bool LowerCase)
     Release();
     if (Text.empty())
         return;
+    // Loops the compiler runs on several characters at once: the texts are
+    // short, a call to copy them costs more.
     const auto copy = [&Text, LowerCase](char16_t* To) {
+        const char16_t* from = Text.data();
+        const size_t n = Text.size();
         if (LowerCase)
-            std::transform(Text.begin(), Text.end(), To, plat::LowerCharASCII);
+            for (size_t i = 0; i < n; ++i)
+                To[i] = char16_t(from[i] + (unsigned(from[i] - u'A') <= 25u ? 32 : 0));
         else
-            std::copy(Text.begin(), Text.end(), To);
+            for (size_t i = 0; i < n; ++i)
+                To[i] = from[i];
     };
     if (Text.size() <= kInPlace) {
         FChars[0] = char16_t(Text.size() << 1 | 1);
@@ -59,24 +65,31 @@ TCSSSelectorClasses::~TCSSSelectorClasses()
     }
 }
 
+TCSSSelectorClass& TCSSSelectorClasses::Add()
+{
+    if (FSize == FCapacity)
+        Grow();
+    if (FData != FInline)
+        new (FData + FSize) TCSSSelectorClass();
+    return FData[FSize++];
+}
+
 void TCSSSelectorClasses::push_back(TCSSSelectorClass&& C)
 {
-    if (FSize == FCapacity) {
-        const uint32_t capacity = FCapacity * 2;
-        TCSSSelectorClass* data = TPoolAllocator<TCSSSelectorClass>().allocate(capacity);
-        std::uninitialized_move_n(FData, FSize, data);
-        if (FData != FInline) {
-            std::destroy_n(FData, FSize);
-            TPoolAllocator<TCSSSelectorClass>().deallocate(FData, FCapacity);
-        }
-        FData = data;
-        FCapacity = capacity;
+    Add() = std::move(C);
+}
+
+void TCSSSelectorClasses::Grow()
+{
+    const uint32_t capacity = FCapacity * 2;
+    TCSSSelectorClass* data = TPoolAllocator<TCSSSelectorClass>().allocate(capacity);
+    std::uninitialized_move_n(FData, FSize, data);
+    if (FData != FInline) {
+        std::destroy_n(FData, FSize);
+        TPoolAllocator<TCSSSelectorClass>().deallocate(FData, FCapacity);
     }
-    if (FData == FInline)
-        FData[FSize] = std::move(C);
-    else
-        new (FData + FSize) TCSSSelectorClass(std::move(C));
-    ++FSize;
+    FData = data;
+    FCapacity = capacity;
 }
 
 TCSSSelector::TCSSSelector(std::unique_ptr<TCSSSelector> ALeft)
@@ -113,10 +126,9 @@ void TCSSSelector::AddClass(plat::StringView Name)
         ++first;
     while (end > first && Name[end - 1] <= u' ')
         --end;
-    TCSSSelectorClass c;
+    TCSSSelectorClass& c = Classes.Add();
     c.s.AssignLowerCaseASCII(Name.substr(first, end - first));
     c.hash = RSHash(c.s.View());
-    Classes.push_back(std::move(c));
 }
 
 namespace {
@@ -155,34 +167,44 @@ void TCSSSelector::AddPseudoClass(plat::StringView Name, const TCSSToken* Argume
 
 namespace {
 
+plat::StringView Trimmed(plat::StringView S)
+{
+    size_t i = 0, n = S.size();
+    while (i < n && S[i] <= u' ')
+        ++i;
+    while (n > i && S[n - 1] <= u' ')
+        --n;
+    return S.substr(i, n - i);
+}
+
 void ParseConditions(plat::StringView Text, TCSSSelector::TConditions& Out)
 {
     Out.clear();
     if (Text.empty())
         return;
+    Out.reserve(size_t(std::count(Text.begin(), Text.end(), CSSConditionSeparator)) + 1);
     size_t start = 0;
     for (;;) {
         const size_t end = std::min(Text.find(CSSConditionSeparator, start), Text.size());
         const plat::StringView piece = Text.substr(start, end - start);
-        TCSSCondition c;
+        TCSSCondition& c = Out.emplace_back();
         const size_t eq = piece.find(u'=');
         if (eq == plat::StringView::npos)
-            c.Name = plat::String(piece);
+            c.Name.assign(piece);
         else {
-            c.Name = plat::Trim(piece.substr(0, eq));
-            c.Value = plat::Trim(piece.substr(eq + 1));
+            plat::StringView name = Trimmed(piece.substr(0, eq));
+            c.Value.assign(Trimmed(piece.substr(eq + 1)));
             constexpr plat::StringView ops = u"^$*~|!";
-            if (!c.Name.empty()) {
-                const size_t op = ops.find(c.Name.back());
+            if (!name.empty()) {
+                const size_t op = ops.find(name.back());
                 if (op != plat::StringView::npos) {
                     c.Operator = TCSSConditionOperator(op + 1);
-                    c.Name.pop_back();
                     // "[a ^= b]" keeps a blank before the operator.
-                    c.Name = plat::Trim(c.Name);
+                    name = Trimmed(name.substr(0, name.size() - 1));
                 }
             }
+            c.Name.assign(name);
         }
-        Out.push_back(std::move(c));
         if (end == Text.size())
             return;
         start = end + 1;

@@ -155,9 +155,13 @@ public:
     const TCSSSelectorClass& front() const { return FData[0]; }
     const TCSSSelectorClass* begin() const { return FData; }
     const TCSSSelectorClass* end() const { return FData + FSize; }
+    // A new empty class at the end, to be filled in place.
+    TCSSSelectorClass& Add();
     void push_back(TCSSSelectorClass&& C);
 
 private:
+    void Grow();
+
     TCSSSelectorClass* FData = FInline;
     uint32_t FSize = 0;
     uint32_t FCapacity = 2;

@@ -8,6 +8,7 @@
 
 #include <memory>
 #include <span>
+#include <vector>
 
 #include "htmlcss/parse/csstoken.h"
 #include "htmlcss/selector/cssselector.h"
@@ -29,5 +30,28 @@ TCSSSelectorTokenRole CSSSelectorTokenRole(TCSSTokenType Type);
 // blanks dropped, nil when no token is left. The rightmost compound is
 // returned, compiled, with the source range of the first and last token.
 std::unique_ptr<TCSSSelector> CSSSelectorFromTokens(std::span<const TCSSToken> Tokens);
+
+// A token of a selector read straight from the characters: its text is a
+// view of them.
+struct TCSSSelectorTextToken {
+    TCSSTokenType CType = ctUnknown;
+    int32_t StartPos = 0;
+    int32_t EndPos = 0;
+    plat::StringView Name;
+};
+using TCSSSelectorTextTokens = std::vector<TCSSSelectorTextToken>;
+
+// The chain of the selector whose first token starts at `P` in the text
+// from `Base` to its terminator `End`, read from the characters without the
+// tokenizer:
+// the same chain, from the same tokens, that CSSSelectorFromTokens makes.
+// Only text whose tokens are all kept and whose texts stand as written is
+// read so: identifiers, hashes, strings, blanks and punctuation, up to the
+// "{" or "," that ends the selector. For anything else (numbers, escapes,
+// comments, urls, at-keywords, text that abandons the rule or ends) it
+// returns False and leaves `P`, for the tokens to read. On success `P` is
+// at the "{" or ","; `Scratch` holds the tokens between calls.
+bool CSSSelectorFromText(const char16_t* Base, const char16_t* End, const char16_t*& P,
+    TCSSSelectorTextTokens& Scratch, std::unique_ptr<TCSSSelector>& Selector);
 
 } // namespace qz

@@ -125,20 +125,21 @@ TCSSBucket* TCSSStyleMap::NewBucket(int32_t Hash, plat::StringView Key)
         return bucket;
     if (FBuckets.size() * 2 > FIndex.size()) {
         // Twice the slots, every bucket placed again.
-        FIndex.assign(std::max<size_t>(FIndex.size() * 2, 16), 0);
+        FIndex.assign(std::max<size_t>(FIndex.size() * 2, 16), TSlot {});
         for (size_t i = 0; i < FBuckets.size(); ++i) {
             const size_t mask = FIndex.size() - 1;
-            size_t k = size_t(uint32_t(FBuckets[i]->FHash)) & mask;
-            while (FIndex[k] != 0)
+            const int32_t hash = FBuckets[i]->FHash;
+            size_t k = size_t(uint32_t(hash)) & mask;
+            while (FIndex[k].Bucket != 0)
                 k = (k + 1) & mask;
-            FIndex[k] = uint32_t(i + 1);
+            FIndex[k] = { hash, uint32_t(i + 1) };
         }
     } else {
         const size_t mask = FIndex.size() - 1;
         size_t k = size_t(uint32_t(Hash)) & mask;
-        while (FIndex[k] != 0)
+        while (FIndex[k].Bucket != 0)
             k = (k + 1) & mask;
-        FIndex[k] = uint32_t(FBuckets.size());
+        FIndex[k] = { Hash, uint32_t(FBuckets.size()) };
     }
     return bucket;
 }

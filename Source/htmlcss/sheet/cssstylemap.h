@@ -98,12 +98,14 @@ public:
             return nullptr;
         const size_t mask = FIndex.size() - 1;
         for (size_t k = size_t(uint32_t(Hash)) & mask;; k = (k + 1) & mask) {
-            const uint32_t slot = FIndex[k];
-            if (slot == 0)
+            const TSlot slot = FIndex[k];
+            if (slot.Bucket == 0)
                 return nullptr;
-            TCSSBucket* b = FBuckets[slot - 1];
-            if (b->FHash == Hash && b->Key() == Key)
-                return b;
+            if (slot.Hash == Hash) {
+                TCSSBucket* b = FBuckets[slot.Bucket - 1];
+                if (b->Key() == Key)
+                    return b;
+            }
         }
     }
     TCSSBucket* FindBucket(plat::StringView Key) const { return FindBucket(RSHash(Key.data(), int(Key.size())), Key); }
@@ -118,8 +120,14 @@ private:
     template <class F> void ForEachCompound(F&& f) const;
 
     std::vector<TCSSBucket*> FBuckets;
-    // Bucket index + 1 by hash, 0 for a free slot; at most half full.
-    std::vector<uint32_t> FIndex;
+    // Bucket index + 1 by hash, 0 for a free slot; at most half full. The
+    // slot keeps the hash too, so that a probe reads a bucket only when the
+    // hashes agree: filing a sheet's selectors probes past many buckets.
+    struct TSlot {
+        int32_t Hash = 0;
+        uint32_t Bucket = 0;
+    };
+    std::vector<TSlot> FIndex;
 };
 
 // The five maps of one sheet part. TagMap always exists, the others are
