@@ -424,11 +424,14 @@ void RegisterCSSProperties(TCSSPropRegistry& registry)
         .SetEnumType(u"km", CSSEnumType<TFontKerningMode>());
 }
 
-TCSSPropRegistry& CSSPropRegistry()
+std::atomic<TCSSPropRegistry*> GCSSPropRegistry { nullptr };
+
+TCSSPropRegistry& BuildCSSPropRegistry()
 {
     static TCSSPropRegistry registry;
     static const bool built = (RegisterCSSProperties(registry), true);
     (void)built;
+    GCSSPropRegistry.store(&registry, std::memory_order_release);
     return registry;
 }
 

@@ -5,6 +5,7 @@
 // longhands and the enumeration of its keywords. Built once, at the first
 // use of the style engine; the SVG content adds its records through Add.
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -113,8 +114,16 @@ private:
 void RegisterCSSProperties(TCSSPropRegistry& registry);
 
 // The process-wide registry, built with RegisterCSSProperties on first use
-// and freed at process end.
-TCSSPropRegistry& CSSPropRegistry();
+// and freed at process end. Inline, since every declaration reaches it: once
+// built, it is one load.
+TCSSPropRegistry& BuildCSSPropRegistry();
+extern std::atomic<TCSSPropRegistry*> GCSSPropRegistry;
+inline TCSSPropRegistry& CSSPropRegistry()
+{
+    if (TCSSPropRegistry* r = GCSSPropRegistry.load(std::memory_order_acquire)) [[likely]]
+        return *r;
+    return BuildCSSPropRegistry();
+}
 
 // Lookups in the process-wide registry. Names match exactly: callers
 // lower-case them first.
