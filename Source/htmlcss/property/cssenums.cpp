@@ -22,36 +22,41 @@ void RegisterCSSEnumTypes()
 
 namespace {
 
-// One keyword looked up: the enumeration, the prefix and the text, and what
-// TryNameToEnum gave (-1: none).
+// One keyword looked up: the enumeration, the prefix and the text (padded
+// with zeros, in words compared whole), and what TryNameToEnum gave (-1:
+// none).
 struct TKeywordEntry {
     const plat::TEnumTypeInfo* Type = nullptr;
+    // The prefix's 4 code units, then the text's 12.
+    uint64_t Key[4] = {};
     uint8_t PrefixSize = 0;
     uint8_t NameSize = 0;
-    char16_t Prefix[4] = {};
-    char16_t Name[12] = {};
     int32_t Value = -1;
 };
 
 constexpr size_t kKeywordEntries = 256;
+constexpr size_t kPrefixUnits = 4, kNameUnits = 12;
 
 } // namespace
 
 bool CSSKeywordToEnum(plat::StringView Prefix, plat::StringView Name, const plat::TEnumTypeInfo& Type, int& Value)
 {
-    constexpr size_t kPrefix = std::size(TKeywordEntry {}.Prefix), kName = std::size(TKeywordEntry {}.Name);
-    if (Prefix.size() > kPrefix || Name.size() > kName)
+    if (Prefix.size() > kPrefixUnits || Name.size() > kNameUnits)
         return TryNameToEnum(Prefix, Name, Type, Value);
     static thread_local TKeywordEntry cache[kKeywordEntries];
-    uint32_t h = uint32_t(reinterpret_cast<uintptr_t>(&Type) >> 4) * 0x9E3779B1u;
-    for (char16_t c : Prefix)
-        h = (h ^ c) * 0x01000193u;
-    for (char16_t c : Name)
-        h = (h ^ c) * 0x01000193u;
-    TKeywordEntry& e = cache[(h ^ (h >> 16)) % kKeywordEntries];
-    if (e.Type == &Type && e.PrefixSize == Prefix.size() && e.NameSize == Name.size()
-        && std::memcmp(e.Prefix, Prefix.data(), Prefix.size() * sizeof(char16_t)) == 0
-        && std::memcmp(e.Name, Name.data(), Name.size() * sizeof(char16_t)) == 0) {
+    char16_t units[kPrefixUnits + kNameUnits] = {};
+    for (size_t i = 0; i < Prefix.size(); ++i)
+        units[i] = Prefix[i];
+    for (size_t i = 0; i < Name.size(); ++i)
+        units[kPrefixUnits + i] = Name[i];
+    uint64_t key[4];
+    std::memcpy(key, units, sizeof key);
+    uint64_t h = (uint64_t(reinterpret_cast<uintptr_t>(&Type) >> 4) ^ (Name.size() << 8)) * 0x9E3779B97F4A7C15u;
+    for (uint64_t w : key)
+        h = (h ^ w) * 0xFF51AFD7ED558CCDu;
+    TKeywordEntry& e = cache[(h >> 40) % kKeywordEntries];
+    if (e.Type == &Type && e.PrefixSize == Prefix.size() && e.NameSize == Name.size() && e.Key[0] == key[0]
+        && e.Key[1] == key[1] && e.Key[2] == key[2] && e.Key[3] == key[3]) {
         if (e.Value < 0)
             return false;
         Value = e.Value;
@@ -62,8 +67,7 @@ bool CSSKeywordToEnum(plat::StringView Prefix, plat::StringView Name, const plat
     e.Type = &Type;
     e.PrefixSize = uint8_t(Prefix.size());
     e.NameSize = uint8_t(Name.size());
-    std::copy(Prefix.begin(), Prefix.end(), e.Prefix);
-    std::copy(Name.begin(), Name.end(), e.Name);
+    std::memcpy(e.Key, key, sizeof key);
     e.Value = found ? v : -1;
     if (found)
         Value = v;
