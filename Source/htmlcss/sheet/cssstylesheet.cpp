@@ -164,8 +164,10 @@ void TCSSStyleSheet::AddCustomFont(const TCSSSection& Section)
 
 void TCSSStyleSheet::AddVariables(const TCSSSection& Section)
 {
+    // Only names starting with "-" can be custom ones: the others are not
+    // read.
     for (const TCSSValue& v : Section.Values)
-        if (v.NameText().starts_with(u"--"))
+        if (v.DashName && v.NameText().starts_with(u"--"))
             Variables.AddObject(new TCSSVariable(plat::String(v.NameText().substr(2)), v.Tokens));
 }
 
