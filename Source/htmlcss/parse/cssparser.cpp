@@ -390,26 +390,26 @@ bool TCSSParser::SeenProp(const TCSSValue& V)
     return seen;
 }
 
-size_t TCSSParser::LiveDeclaration(const TCSSValue& V)
+size_t TCSSParser::LiveDeclaration(const TCSSValue& V, size_t N)
 {
-    const std::vector<TCSSValue>& values = FValues;
+    const TCSSValueList& values = FValues;
     if (!SeenProp(V))
-        return values.size();
-    if (values.size() <= kSearchedDeclarations && !FIndexed) {
-        for (size_t i = values.size(); i-- > 0;)
+        return N;
+    if (N <= kSearchedDeclarations && !FIndexed) {
+        for (size_t i = N; i-- > 0;)
             if (!FReplaced[i] && values[i].SameNameText(V))
                 return i;
-        return values.size();
+        return N;
     }
     if (!FIndexed) {
         FNameIndex.clear();
-        for (size_t i = 0; i < values.size(); ++i)
+        for (size_t i = 0; i < N; ++i)
             if (!FReplaced[i])
                 FNameIndex[values[i].NameText()] = i;
         FIndexed = true;
     }
     const auto it = FNameIndex.find(V.NameText());
-    return it == FNameIndex.end() ? values.size() : it->second;
+    return it == FNameIndex.end() ? N : it->second;
 }
 
 void TCSSParser::GrowScratch()
@@ -432,7 +432,9 @@ void TCSSParser::GrowScratch()
 void TCSSParser::ReadDeclarations()
 {
     TCSSValues& values = Section->Values;
-    FValues.assign(std::make_move_iterator(values.begin()), std::make_move_iterator(values.end()));
+    FValues.clear();
+    for (TCSSValue& v : values)
+        FValues.push_back(std::move(v));
     const size_t before = FValues.size();
     FIndexed = false;
     FNameIndex.clear();
@@ -456,22 +458,25 @@ void TCSSParser::ReadDeclarations()
                 t.Name.clear();
         }
     TCSSTokenStore* store = tokens ? TCSSTokenStore::Make(tokens) : nullptr;
+    // The records kept are handed over bytewise, those replaced destroyed.
     values.clear();
-    values.reserve(kept);
-    for (size_t i = 0; i < FValues.size(); ++i) {
-        if (FReplaced[i])
+    values.resize(kept);
+    for (size_t i = 0, j = 0; i < FValues.size(); ++i) {
+        TCSSValue& v = FValues[i];
+        if (FReplaced[i]) {
+            std::destroy_at(&v);
             continue;
+        }
         if (i >= before && store) {
-            TCSSValue& v = FValues[i];
             TCSSValueTokens& run = v.Tokens;
             const uint32_t at = store->Size();
             store->Relocate(*FScratch, run.First(), uint32_t(run.size()));
             v.MoveCalc(FScratch->Tokens() + run.First(), run.size(), store->Tokens() + at);
             run.Rebase(store, at);
         }
-        values.push_back(std::move(FValues[i]));
+        FValues.HandOver(i, values[j++]);
     }
-    FValues.clear();
+    FValues.Forget();
     FNameIndex.clear();
     FReplaced.clear();
     if (FScratch)
@@ -561,24 +566,25 @@ void TCSSParser::ReadDeclaration()
     const uint32_t count = FScratch->Size() - first;
     if (count == 0)
         return;
-    TCSSValue v;
+    // Compiled where it is kept.
+    const size_t n = FValues.size();
+    TCSSValue& v = FValues.emplace_back();
     v.Tokens = TCSSValueTokens::Borrowing(FScratch, first, count);
     v.Important = important;
     v.Section = Section.get();
     // A declaration that does not compile changes nothing, not even an
     // earlier one of the same name.
     if (!CompileDeclaration(v, FNameText, Section.get())) {
-        v.Tokens.clear();
+        FValues.pop_back();
         FScratch->Truncate(first);
         return;
     }
-    const size_t known = LiveDeclaration(v);
-    if (known < FValues.size())
+    const size_t known = LiveDeclaration(v, n);
+    if (known < n)
         FReplaced[known] = true;
-    FValues.push_back(std::move(v));
     FReplaced.push_back(false);
     if (FIndexed)
-        FNameIndex[FValues.back().NameText()] = FValues.size() - 1;
+        FNameIndex[v.NameText()] = n;
 }
 
 } // namespace qz

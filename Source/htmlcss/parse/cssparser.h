@@ -120,7 +120,7 @@ private:
     // While a block is read: its declarations (moved into Section->Values
     // at the end, those replaced left out), the index in them of the last
     // declaration of each name, and the declarations replaced since.
-    std::vector<TCSSValue> FValues;
+    TCSSValueList FValues;
     // Keyed by views of the declarations' own names, which stay where they
     // are while the block is read.
     std::unordered_map<plat::StringView, size_t> FNameIndex;
@@ -131,9 +131,9 @@ private:
     bool SeenProp(const TCSSValue& V);
     std::vector<bool> FReplaced;
     bool FIndexed = false; // FNameIndex is in use for the block
-    // The index in FValues of the declaration written with V's name that is
-    // not replaced; FValues.size() when there is none.
-    size_t LiveDeclaration(const TCSSValue& V);
+    // The index among the first N of FValues of the declaration written
+    // with V's name that is not replaced; N when there is none.
+    size_t LiveDeclaration(const TCSSValue& V, size_t N);
 };
 
 } // namespace qz

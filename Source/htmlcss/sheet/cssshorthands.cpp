@@ -161,7 +161,7 @@ constexpr int kNoKeyword = -2;
 
 class TLonghands {
 public:
-    TLonghands(TCSSSection& section, const TNamedRecords& named, const TCSSValue& source, std::vector<TCSSValue>& out)
+    TLonghands(TCSSSection& section, const TNamedRecords& named, const TCSSValue& source, TCSSValueList& out)
         : FSection(section)
         , FNamed(named)
         , FSource(source)
@@ -454,7 +454,7 @@ private:
     const TNamedRecords& FNamed;
     const TCSSValue& FSource;
     const std::span<const TCSSToken> T;
-    std::vector<TCSSValue>& FOut;
+    TCSSValueList& FOut;
     // The last side looked up.
     size_t FSideFirst = SIZE_MAX;
     const plat::TEnumTypeInfo* FSideKeywords = nullptr;
@@ -472,8 +472,7 @@ void TCSSSection::Compile()
     FCompiling = true;
     // The longhands are collected in a list the thread keeps and then moved
     // into an array of their number, so that the rule's array is cut once.
-    static thread_local std::vector<TCSSValue> kept;
-    std::vector<TCSSValue> out = std::move(kept);
+    static thread_local TCSSValueList out;
     out.clear();
     const TNamedRecords& named = NamedRecords();
     for (const TCSSValue& v : Values) {
@@ -511,9 +510,7 @@ void TCSSSection::Compile()
         default: l.Copy();
         }
     }
-    CompiledValues.assign(std::make_move_iterator(out.begin()), std::make_move_iterator(out.end()));
-    out.clear();
-    kept = std::move(out);
+    out.MoveTo(CompiledValues);
     FCompiling = false;
     NoteInert();
 }

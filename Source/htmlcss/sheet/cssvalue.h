@@ -6,6 +6,8 @@
 #include <atomic>
 #include <bit>
 #include <cstdint>
+#include <cstring>
+#include <memory>
 #include <new>
 #include <span>
 #include <vector>
@@ -434,6 +436,14 @@ struct TCSSValue {
     // Sets both measures; Lists (null without calc()) holds their calc()
     // lists, and lives as long as the declaration (the rule keeps it).
     void SetMeasures(const TMeasure& M, const TMeasure& M2, const TCSSCalcLists* Lists);
+    // The same for measures without calc().
+    void SetPlainMeasures(const TCSSMeasureData& M, const TCSSMeasureData& M2)
+    {
+        FMeasure = M;
+        FMeasure2 = M2;
+        if (FExtra.Lists())
+            FExtra.SetLists(nullptr);
+    }
 
     // Holds nothing that needs freeing: a borrowed run of tokens (or none)
     // and no extra block.
@@ -487,5 +497,81 @@ using PCSSValue = TCSSValue*;
 // they are made at their final size, since the pool does not reuse the room
 // of an array that grew.
 using TCSSValues = std::vector<TCSSValue, TPoolAllocator<TCSSValue>>;
+
+// A list in which declarations are collected before they go into a rule's
+// array of their number. A record's bytes are all of it wherever they lie
+// (nothing points into a record), so the list grows, and hands its records
+// over, by copying their bytes: no record is moved field by field and
+// destroyed behind.
+class TCSSValueList {
+public:
+    TCSSValueList() = default;
+    TCSSValueList(const TCSSValueList&) = delete;
+    TCSSValueList& operator=(const TCSSValueList&) = delete;
+    ~TCSSValueList()
+    {
+        clear();
+        ::operator delete(FItems);
+    }
+
+    TCSSValue& emplace_back()
+    {
+        if (FSize == FCapacity)
+            Grow();
+        return *new (FItems + FSize++) TCSSValue();
+    }
+    void push_back(TCSSValue&& V) { emplace_back() = std::move(V); }
+    void pop_back() noexcept { std::destroy_at(FItems + --FSize); }
+    void clear() noexcept
+    {
+        std::destroy(FItems, FItems + FSize);
+        FSize = 0;
+    }
+    // Empties the list without destroying its records: they were handed
+    // over, or destroyed one by one.
+    void Forget() noexcept { FSize = 0; }
+
+    size_t size() const noexcept { return FSize; }
+    bool empty() const noexcept { return FSize == 0; }
+    TCSSValue& operator[](size_t I) noexcept { return FItems[I]; }
+    const TCSSValue& operator[](size_t I) const noexcept { return FItems[I]; }
+    TCSSValue& back() noexcept { return FItems[FSize - 1]; }
+    TCSSValue* begin() noexcept { return FItems; }
+    TCSSValue* end() noexcept { return FItems + FSize; }
+    const TCSSValue* begin() const noexcept { return FItems; }
+    const TCSSValue* end() const noexcept { return FItems + FSize; }
+
+    // Hands record I over to Slot, a record that holds nothing (made by
+    // default), bytes and all; the list keeps it only to be forgotten.
+    void HandOver(size_t I, TCSSValue& Slot) noexcept
+    {
+        std::memcpy(static_cast<void*>(&Slot), static_cast<const void*>(FItems + I), sizeof(TCSSValue));
+    }
+    // Every record into To, which is made anew at their number; the list is
+    // left empty.
+    void MoveTo(TCSSValues& To)
+    {
+        To.clear();
+        To.resize(FSize);
+        if (FSize)
+            std::memcpy(static_cast<void*>(To.data()), static_cast<const void*>(FItems), FSize * sizeof(TCSSValue));
+        FSize = 0;
+    }
+
+private:
+    void Grow()
+    {
+        const size_t capacity = FCapacity ? FCapacity * 2 : 64;
+        auto* items = static_cast<TCSSValue*>(::operator new(capacity * sizeof(TCSSValue)));
+        if (FSize)
+            std::memcpy(static_cast<void*>(items), static_cast<const void*>(FItems), FSize * sizeof(TCSSValue));
+        ::operator delete(FItems);
+        FItems = items;
+        FCapacity = capacity;
+    }
+    TCSSValue* FItems = nullptr;
+    size_t FSize = 0;
+    size_t FCapacity = 0;
+};
 
 } // namespace qz
