@@ -1,6 +1,8 @@
 // Completing declarations: property records, keyword ordinals and marks,
 // colours, measures, appliers; and the text form and hash of a declaration.
 
+#include <bit>
+
 #include <gtest/gtest.h>
 
 #include "decls.h"
@@ -8,6 +10,7 @@
 #include "htmlcss/property/cssregistry.h"
 #include "htmlpars/text/colors.h"
 #include "qzutils/checksum.h"
+#include "qzutils/strutils.h"
 #include "stubstyle.h"
 
 using namespace qz;
@@ -161,6 +164,90 @@ TEST(CompileDeclaration, Measures)
     EXPECT_FLOAT_EQ(v.Measure().AsPixels(), 10);
     EXPECT_EQ(v.Measure2().FMUnit, muPt);
     EXPECT_FLOAT_EQ(v.Measure2().FValue, 5);
+}
+
+// A length of a number and its unit is read without the measure decoder:
+// it must give what the decoder gives, marks, signed zeros and all.
+TEST(CompileDeclaration, PlainLengthsReadAsTheDecoderReadsThem)
+{
+    const struct {
+        const char16_t* Name;
+        const char16_t* Value;
+    } cases[] = {
+        { u"width", u"0" },
+        { u"width", u"-0" },
+        { u"width", u"0px" },
+        { u"width", u"-0.0em" },
+        { u"width", u"10px" },
+        { u"margin-left", u"-1.5em" },
+        { u"height", u"50%" },
+        { u"width", u"12" },
+        { u"width", u"3vmax" },
+        { u"line-height", u"0" },
+        { u"line-height", u"2em" },
+        { u"width", u"10px 5px" },
+        { u"border-radius", u"10px /" },
+    };
+    TCSSSection rule(true);
+    for (const auto& c : cases) {
+        TCSSValue v = test::Declaration(c.Name, c.Value);
+        ASSERT_TRUE(CompileDeclaration(v, &rule));
+        TMeasure decoded;
+        decoded.DecodeToken(&v.Tokens[0], nullptr);
+        if (v.Prop->ID == cspLineHeight && v.Tokens[0].CType == ctNumber)
+            decoded.FMUnit = muNone;
+        const TMeasure m = v.Measure();
+        const std::string what = plat::StringToUTF8(c.Name) + ": " + plat::StringToUTF8(c.Value);
+        EXPECT_EQ(std::bit_cast<uint32_t>(m.FValue), std::bit_cast<uint32_t>(decoded.FValue)) << what;
+        EXPECT_EQ(m.FMUnit, decoded.FMUnit) << what;
+        EXPECT_EQ(m.Flags, decoded.Flags) << what;
+        EXPECT_EQ(m.Calc, nullptr) << what;
+        EXPECT_EQ(v.Measure2().Flags, TMeasureFlags { mfInitial }) << what;
+        EXPECT_EQ(v.Measure2().FMUnit, muNone) << what;
+    }
+    // A calc() declaration given a plain value again lets go of its lists.
+    TCSSValue v = test::Declaration(u"width", u"calc(1px + 2px)");
+    ASSERT_TRUE(CompileDeclaration(v, &rule));
+    ASSERT_NE(v.Measure().Calc, nullptr);
+    v.Tokens = test::ValueTokens(u"7px");
+    ASSERT_TRUE(CompileDeclaration(v, &rule));
+    EXPECT_EQ(v.Measure().Calc, nullptr);
+    EXPECT_FLOAT_EQ(v.Measure().AsPixels(), 7);
+}
+
+// The keyword cache compares words whole: words that share their first
+// characters, or differ only in length, in prefix or in enumeration, each
+// keep their own answer, the first time and from the cache.
+TEST(CSSKeywordToEnum, AnswersAsTheEnumerationNamesDo)
+{
+    const struct {
+        const char16_t* Prefix;
+        const char16_t* Name;
+    } cases[] = {
+        { u"ds", u"inline" },
+        { u"ds", u"inline-block" },
+        { u"ds", u"inline-blocks" },
+        { u"ds", u"inline-bloc" },
+        { u"ds", u"inline-table" },
+        { u"ds", u"table-row" },
+        { u"ds", u"table-row-group" },
+        { u"ds", u"table-ro" },
+        { u"ds", u"" },
+        { u"d", u"sblock" },
+        { u"ls", u"solid" },
+        { u"ls", u"inline" },
+        { u"dsx", u"inline" },
+    };
+    for (int round = 0; round < 2; ++round)
+        for (const auto& c : cases) {
+            const plat::TEnumTypeInfo& type
+                = plat::StringView(c.Prefix) == u"ls" ? CSSEnumType<TLineStyle>() : CSSEnumType<TDisplayStyle>();
+            int expected = -7, got = -7;
+            const bool found = TryNameToEnum(c.Prefix, c.Name, type, expected);
+            EXPECT_EQ(CSSKeywordToEnum(c.Prefix, c.Name, type, got), found)
+                << plat::StringToUTF8(c.Prefix) << " " << plat::StringToUTF8(c.Name);
+            EXPECT_EQ(got, found ? expected : -7) << plat::StringToUTF8(c.Name);
+        }
 }
 
 TEST(CompileDeclaration, CalcMeasuresOutliveTheDeclarationTokens)

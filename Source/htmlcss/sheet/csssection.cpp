@@ -79,13 +79,44 @@ size_t DecodeMeasure(
     return i + 1;
 }
 
+bool IsSlash(const TCSSToken& t)
+{
+    return t.CType == ctSlash || (t.CType == ctDelimiter && t.Name == u"/"sv);
+}
+
+// A number, percentage or dimension read as DecodeToken reads it into a
+// measure made by default (whose SetValue leaves a 0 as +0, unmarked).
+bool PlainMeasure(const TCSSToken& t, TCSSMeasureData& d)
+{
+    switch (t.CType) {
+    case ctNumber: d.Unit = muPX; break;
+    case ctPercentage: d.Unit = muPercent; break;
+    case ctDimension: d.Unit = t.MUnit; break;
+    default: return false;
+    }
+    const float v = t.AsFloat();
+    d.Value = v == 0 ? 0.0f : v;
+    d.Flags = { mfNotAuto };
+    return true;
+}
+
 void CompileLength(TCSSValue& V, TCSSSection* Section)
 {
     const TCSSValueTokens& t = V.Tokens;
+    // Nearly every length is a number and its unit alone: read without a
+    // measure decoded for it.
+    if (TCSSMeasureData d; PlainMeasure(t[0], d) && (t.size() < 3 || !IsSlash(t[1]))) {
+        if (V.Prop->ID == cspLineHeight && t[0].CType == ctNumber)
+            d.Unit = muNone;
+        TCSSMeasureData d2;
+        d2.Flags = { mfInitial };
+        V.SetPlainMeasures(d, d2);
+        return;
+    }
     TCSSCalcLists* lists = nullptr;
     TMeasure m, m2;
     size_t next = DecodeMeasure(m, t, 0, Section, lists);
-    if (next + 1 < t.size() && (t[next].CType == ctSlash || (t[next].CType == ctDelimiter && t[next].Name == u"/"sv)))
+    if (next + 1 < t.size() && IsSlash(t[next]))
         DecodeMeasure(m2, t, next + 1, Section, lists);
     else
         m2.Flags = { mfInitial };
