@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <iterator>
 
+#include "htmlcss/property/csswords.h"
 #include "htmlcss/selector/cssselectorreader.h"
 #include "htmlcss/parse/csstokenizer.h"
 #include "qzutils/numtext.h"
@@ -458,6 +459,11 @@ void TCSSParser::ReadDeclarations()
                 t.Name.clear();
         }
     TCSSTokenStore* store = tokens ? TCSSTokenStore::Make(tokens) : nullptr;
+    // Without a replaced declaration of the block, its tokens move in one
+    // piece and every run keeps its place.
+    const bool whole = store && tokens == FScratch->Size();
+    if (whole)
+        store->Relocate(*FScratch, 0, uint32_t(tokens));
     // The records kept are handed over bytewise, those replaced destroyed.
     values.clear();
     values.resize(kept);
@@ -469,8 +475,9 @@ void TCSSParser::ReadDeclarations()
         }
         if (i >= before && store) {
             TCSSValueTokens& run = v.Tokens;
-            const uint32_t at = store->Size();
-            store->Relocate(*FScratch, run.First(), uint32_t(run.size()));
+            const uint32_t at = whole ? run.First() : store->Size();
+            if (!whole)
+                store->Relocate(*FScratch, run.First(), uint32_t(run.size()));
             v.MoveCalc(FScratch->Tokens() + run.First(), run.size(), store->Tokens() + at);
             run.Rebase(store, at);
         }
@@ -546,7 +553,7 @@ void TCSSParser::ReadDeclaration()
             if (IsDelimiter(t, u'!')) {
                 // "!important" in any case; the "!" itself is never kept, a
                 // token after it that is not "important" is read as usual.
-                if (Next() && Current().CType == ctIdent && plat::SameTextASCII(Current().Name, u"important")) {
+                if (Next() && Current().CType == ctIdent && IsWordASCII(Current().Name, u"important")) {
                     important = true;
                     Next();
                 }

@@ -121,7 +121,12 @@ bool TCSSTokenSequence::ReadColor(uint32_t& Color)
 {
     if (Eof || !T)
         return false;
-    TCSSToken& t = *T;
+    return CSSReadColor(Tokens(), size_t(Index), Color);
+}
+
+bool CSSReadColor(std::span<TCSSToken> Tokens, size_t Index, uint32_t& Color)
+{
+    TCSSToken& t = Tokens[Index];
     switch (t.CType) {
     case ctIdent:
         if (t.Color() == 0) {
@@ -150,8 +155,8 @@ bool TCSSTokenSequence::ReadColor(uint32_t& Color)
     case ctFunction:
         if (!t.IsFunction(u"rgb"))
             return t.IsFunction(u"var");
-        if (Count > 1)
-            return ReadRGBFunction(Tokens(), Index + 1, Color);
+        if (Tokens.size() > 1)
+            return ReadRGBFunction(Tokens, int32_t(Index + 1), Color);
         Color = t.Color();
         return true;
     default: return false;

@@ -60,4 +60,7 @@ struct TCSSTokenSequence {
     bool ReadColor(uint32_t& Color);
 };
 
+// The same for the colour starting at Tokens[Index], without a sequence.
+bool CSSReadColor(std::span<TCSSToken> Tokens, size_t Index, uint32_t& Color);
+
 } // namespace qz

@@ -82,6 +82,7 @@ TCSSPropRec::TCSSPropRec(plat::String name, TCSSProperty id, TCSSPropertyType pr
     , AffectsLayout(affectsLayout)
     , Applier(ApplierFor(Name, id))
     , DecorationBits(Name == u"text-decoration"sv || Name == u"text-decoration-line"sv)
+    , DashName(!Name.empty() && Name[0] == u'-')
 {
 }
 

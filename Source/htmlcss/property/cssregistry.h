@@ -49,6 +49,8 @@ public:
     // that no declaration compares names for them.
     TCSSApplier Applier;
     bool DecorationBits;
+    // The name starts with "-", as a declaration of it notes (DashName).
+    bool DashName;
 
     TCSSPropRec& SetEnumType(plat::String prefix, const plat::TEnumTypeInfo& enumType);
     // Appends the record of `name` from the registry holding this record;

@@ -7,6 +7,7 @@
 
 #include "htmlcss/property/cssenums.h"
 #include "htmlcss/property/cssregistry.h"
+#include "htmlcss/property/csswords.h"
 #include "htmlcss/parse/csstokensequence.h"
 #include "htmlpars/text/colors.h"
 #include "qzutils/checksum.h"
@@ -26,9 +27,9 @@ uint32_t TextDecorationBits(std::span<const TCSSToken> tokens)
     for (const TCSSToken& t : tokens) {
         if (t.CType != ctIdent)
             continue;
-        if (plat::SameTextASCII(t.Name, u"underline"))
+        if (IsWordASCII(t.Name, u"underline"))
             bits |= 4;
-        else if (plat::SameTextASCII(t.Name, u"line-through"))
+        else if (IsWordASCII(t.Name, u"line-through"))
             bits |= 8;
     }
     return bits;
@@ -36,7 +37,7 @@ uint32_t TextDecorationBits(std::span<const TCSSToken> tokens)
 
 bool IsCalc(const TCSSToken& t)
 {
-    return t.CType == ctFunction && plat::SameTextASCII(t.Name, u"calc");
+    return t.CType == ctFunction && IsWordASCII(t.Name, u"calc");
 }
 
 // Index just after the ")" that closes the function at `i`; the end when
@@ -397,14 +398,7 @@ bool CompileValue(TCSSValue& V, uint32_t& compiled, TCSSSection* Section, int or
         return true;
     }
     switch (prop.PropType) {
-    case cptColor: {
-        uint32_t c = compiled;
-        TCSSTokenSequence ts;
-        ts.Init(V.Tokens.Walk());
-        const bool ok = ts.ReadColor(c);
-        compiled = c;
-        return ok;
-    }
+    case cptColor: return CSSReadColor(V.Tokens.Walk(), 0, compiled);
     case cptEnum: {
         if (!prop.EnumType) {
             compiled = 0;
@@ -444,9 +438,8 @@ bool CompileNamedDeclaration(TCSSValue& V, TCSSSection* Section, TCSSPropRec* Pr
                 t.SetColor(c);
         }
     V.Prop = Prop ? Prop : FindCSSPropByID(cspUnknown);
-    const plat::StringView name = V.Name();
     V.Applier = V.Prop->Applier;
-    V.DashName = !name.empty() && name[0] == u'-';
+    V.DashName = V.NameStartsWithDash();
     V.IsInherit = !V.Tokens.empty() && V.Tokens[0].Name == u"inherit"sv;
     if (V.Tokens.empty())
         return false;
@@ -457,9 +450,8 @@ bool CompileLonghand(TCSSValue& V, TCSSSection* Section, TCSSPropRec* Prop, int 
 {
     // The tokens' hash colours were resolved with the shorthand's.
     V.Prop = Prop ? Prop : FindCSSPropByID(cspUnknown);
-    const plat::StringView name = V.Name();
     V.Applier = V.Prop->Applier;
-    V.DashName = !name.empty() && name[0] == u'-';
+    V.DashName = V.NameStartsWithDash();
     V.IsInherit = V.Tokens[0].Name == u"inherit"sv;
     return CompileValue(V, V.FCompiled, Section, Ordinal);
 }

@@ -12,6 +12,7 @@
 
 #include "htmlcss/property/cssenums.h"
 #include "htmlcss/property/cssregistry.h"
+#include "htmlcss/property/csswords.h"
 #include "htmlcss/sheet/csssection.h"
 #include "htmlpars/text/colors.h"
 #include "qzutils/strutils.h"
@@ -64,7 +65,7 @@ bool IsFunction(const TCSSToken& t, plat::StringView prefix)
 
 bool IsKeyword(const TCSSToken& t, plat::StringView word)
 {
-    return t.CType == ctIdent && plat::SameTextASCII(t.Name, word);
+    return t.CType == ctIdent && IsWordASCII(t.Name, word);
 }
 
 // The longhands that the rules of font, border, background and
@@ -176,7 +177,7 @@ public:
         if (p.PropType == cptEnum && p.ID != cspFontWeight && !T.empty() && FSource.Compiled() == kCSSUnknownKeywordMark
             && !(p.ID == cspVerticalAlign && (T[0].CType == ctNumber || T[0].CType == ctDimension || T[0].CType == ctPercentage)))
             return;
-        FOut.push_back(FSource.CopyInRule());
+        FOut.PushCopyInRule(FSource);
     }
 
     void FourSides(std::span<TCSSPropRec* const> s, const std::vector<TUnit>& u)

@@ -385,6 +385,14 @@ struct TCSSValue {
             return Prop == V.Prop;
         return NameText() == V.NameText();
     }
+    // Name() starts with "-"; a registered name's record knows.
+    bool NameStartsWithDash() const
+    {
+        if (FName & kRegistered)
+            return Prop->DashName;
+        const plat::StringView name = Name();
+        return !name.empty() && name[0] == u'-';
+    }
     // The name is written as the registry writes it (lower case), so that
     // the record tells it apart.
     bool WrittenAsRegistered() const { return FName == kRegistered; }
@@ -521,6 +529,18 @@ public:
         return *new (FItems + FSize++) TCSSValue();
     }
     void push_back(TCSSValue&& V) { emplace_back() = std::move(V); }
+    // V.CopyInRule() at the end: the bytes of a record that holds nothing
+    // (its run borrowed) are such a copy.
+    void PushCopyInRule(const TCSSValue& V)
+    {
+        if (FSize == FCapacity)
+            Grow();
+        if (V.Inert())
+            std::memcpy(static_cast<void*>(FItems + FSize), static_cast<const void*>(&V), sizeof(TCSSValue));
+        else
+            new (FItems + FSize) TCSSValue(V.CopyInRule());
+        ++FSize;
+    }
     void pop_back() noexcept { std::destroy_at(FItems + --FSize); }
     void clear() noexcept
     {

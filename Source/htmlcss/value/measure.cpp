@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "htmlcss/property/csswords.h"
 #include "htmlcss/parse/csstokensequence.h"
 #include "platform/numfmt.h"
 #include "qzutils/numtext.h"
@@ -223,7 +224,7 @@ void TMeasure::DecodeToken(const TCSSToken* t, TCSSCalcList list)
         return;
     case ctFunction:
         Flags = {};
-        if (plat::SameTextASCII(t->Name, u"calc") && list) {
+        if (IsWordASCII(t->Name, u"calc") && list) {
             Calc = list;
             Flags.Include(mfNotAuto);
         }
@@ -237,7 +238,7 @@ void TMeasure::DecodeToken(const TCSSToken* t, TCSSCalcList list)
         return;
     }
     for (const TMeasureKeyword& k : kKeywords) {
-        if (!plat::SameTextASCII(t->Name, k.Name))
+        if (!IsWordASCII(t->Name, k.Name))
             continue;
         switch (k.Action) {
         case kaAuto:
