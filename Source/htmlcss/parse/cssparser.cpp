@@ -439,7 +439,7 @@ void TCSSParser::ReadDeclarations()
     const size_t before = FValues.size();
     FIndexed = false;
     FNameIndex.clear();
-    FReplaced.assign(FValues.size(), false);
+    FReplaced.assign(FValues.size(), 0);
     std::fill(std::begin(FSeenProps), std::end(FSeenProps), 0);
     for (const TCSSValue& v : FValues)
         SeenProp(v);
@@ -588,8 +588,8 @@ void TCSSParser::ReadDeclaration()
     }
     const size_t known = LiveDeclaration(v, n);
     if (known < n)
-        FReplaced[known] = true;
-    FReplaced.push_back(false);
+        FReplaced[known] = 1;
+    FReplaced.push_back(0);
     if (FIndexed)
         FNameIndex[v.NameText()] = n;
 }

@@ -129,7 +129,8 @@ private:
     uint64_t FSeenProps[4] = {};
     // Notes V's id; false when it was not noted before (V has no namesake).
     bool SeenProp(const TCSSValue& V);
-    std::vector<bool> FReplaced;
+    // Bytes, not bits: read and written for every declaration.
+    std::vector<uint8_t> FReplaced;
     bool FIndexed = false; // FNameIndex is in use for the block
     // The index among the first N of FValues of the declaration written
     // with V's name that is not replaced; N when there is none.
