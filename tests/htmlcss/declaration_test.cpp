@@ -166,6 +166,36 @@ TEST(CompileDeclaration, Measures)
     EXPECT_FLOAT_EQ(v.Measure2().FValue, 5);
 }
 
+// Names are looked up as written unless they have a capital A-Z, found
+// wherever it stands (the names are scanned several units at a time) and
+// never in a unit outside ASCII.
+TEST(CompileDeclaration, CapitalsAnywhereInTheNameAreLowered)
+{
+    const struct {
+        const char16_t* Written;
+        const char16_t* Name;
+        TCSSProperty ID;
+    } cases[] = {
+        { u"Width", u"width", cspWidth },
+        { u"widtH", u"width", cspWidth },
+        { u"margin-Top", u"margin-top", cspMarginTop },
+        { u"margin-toP", u"margin-top", cspMarginTop },
+        { u"border-top-coloR", u"border-top-color", cspBorderTopColor },
+        { u"margin-top", u"margin-top", cspMarginTop },
+        // U+0141, U+8041, U+805A, U+C15A: no capitals of ASCII.
+        { u"wid\u0141h", u"wid\u0141h", cspUnknown },
+        { u"x\u8041\u805Ay\uC15A", u"x\u8041\u805Ay\uC15A", cspUnknown },
+        { u"--Main-Colour", u"--main-colour", cspUnknown },
+    };
+    for (const auto& c : cases) {
+        TCSSValue v = test::Declaration(c.Written, u"1px");
+        CompileDeclaration(v, nullptr);
+        EXPECT_EQ(plat::String(v.Name()), c.Name) << plat::StringToUTF8(c.Written);
+        EXPECT_EQ(plat::String(v.NameText()), c.Written) << plat::StringToUTF8(c.Written);
+        EXPECT_EQ(v.Prop->ID, c.ID) << plat::StringToUTF8(c.Written);
+    }
+}
+
 // A length of a number and its unit is read without the measure decoder:
 // it must give what the decoder gives, marks, signed zeros and all.
 TEST(CompileDeclaration, PlainLengthsReadAsTheDecoderReadsThem)

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <cstring>
 #include <new>
 #include <span>
 
@@ -99,6 +100,25 @@ bool PlainMeasure(const TCSSToken& t, TCSSMeasureData& d)
     d.Value = v == 0 ? 0.0f : v;
     d.Flags = { mfNotAuto };
     return true;
+}
+
+// The text has a letter A-Z; four code units at a time.
+bool HasUpperASCII(plat::StringView s)
+{
+    constexpr uint64_t kLanes = 0x0001000100010001u;
+    size_t i = 0;
+    for (; i + 4 <= s.size(); i += 4) {
+        uint64_t x;
+        std::memcpy(&x, s.data() + i, sizeof x);
+        // Lanes below 0x8000 only: their sums carry into no other lane.
+        const uint64_t y = x & (kLanes * 0x7FFF);
+        if ((y + kLanes * (0x8000 - u'A')) & ~(y + kLanes * (0x8000 - u'Z' - 1)) & ~x & (kLanes * 0x8000))
+            return true;
+    }
+    for (; i < s.size(); ++i)
+        if (s[i] >= u'A' && s[i] <= u'Z')
+            return true;
+    return false;
 }
 
 void CompileLength(TCSSValue& V, TCSSSection* Section)
@@ -360,7 +380,7 @@ bool CompileDeclaration(TCSSValue& V, plat::StringView text, TCSSSection* Sectio
     // Names are nearly always written in lower case: looked up as they
     // stand, without a lower-case copy. The text may be the declaration's
     // own: it is read before the name changes.
-    const bool upper = std::any_of(text.begin(), text.end(), [](char16_t c) { return c >= u'A' && c <= u'Z'; });
+    const bool upper = HasUpperASCII(text);
     const plat::String lowered = upper ? plat::LowerCaseASCII(text) : plat::String();
     TCSSPropRec* prop = FindCSSProp(upper ? plat::StringView(lowered) : text);
     if (prop) {

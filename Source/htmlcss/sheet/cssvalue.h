@@ -54,12 +54,17 @@ public:
     const TCSSToken* Tokens() const noexcept { return reinterpret_cast<const TCSSToken*>(this + 1); }
     uint32_t Size() const noexcept { return FSize; }
     uint32_t Capacity() const noexcept { return FCapacity; }
-    // Moves T in at the end; there must be room.
+    // Moves T in at the end; there must be room. A token's bytes are all of
+    // it: they are copied, and only a text in a block of its own is taken
+    // from T, which is left empty (a text in place stays: T keeps a copy).
     void Append(TCSSToken&& T) noexcept
     {
-        if (T.Name.IsLong())
+        std::memcpy(static_cast<void*>(Tokens() + FSize), static_cast<const void*>(&T), sizeof(TCSSToken));
+        if (T.Name.IsLong()) {
             NoteLong(FSize);
-        new (Tokens() + FSize++) TCSSToken(std::move(T));
+            new (&T.Name) TCSSText();
+        }
+        ++FSize;
     }
     // Destroys the tokens from index N on.
     void Truncate(uint32_t N) noexcept;
