@@ -379,23 +379,9 @@ void TCSSParser::AddSelector(std::span<const TCSSToken> tokens)
 // searching; longer ones through an index by name.
 constexpr size_t kSearchedDeclarations = 16;
 
-bool TCSSParser::SeenProp(const TCSSValue& V)
-{
-    if (!V.WrittenAsRegistered())
-        return true;
-    const uint8_t id = V.Prop->ID;
-    uint64_t& word = FSeenProps[id >> 6];
-    const uint64_t bit = uint64_t(1) << (id & 63);
-    const bool seen = word & bit;
-    word |= bit;
-    return seen;
-}
-
 size_t TCSSParser::LiveDeclaration(const TCSSValue& V, size_t N)
 {
     const TCSSValueList& values = FValues;
-    if (!SeenProp(V))
-        return N;
     if (N <= kSearchedDeclarations && !FIndexed) {
         for (size_t i = N; i-- > 0;)
             if (!FReplaced[i] && values[i].SameNameText(V))
@@ -586,7 +572,7 @@ void TCSSParser::ReadDeclaration()
         FScratch->Truncate(first);
         return;
     }
-    const size_t known = LiveDeclaration(v, n);
+    const size_t known = SeenProp(v) ? LiveDeclaration(v, n) : n;
     if (known < n)
         FReplaced[known] = 1;
     FReplaced.push_back(0);

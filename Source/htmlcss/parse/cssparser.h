@@ -128,12 +128,24 @@ private:
     // block: a declaration of an id not in it has no namesake before it.
     uint64_t FSeenProps[4] = {};
     // Notes V's id; false when it was not noted before (V has no namesake).
-    bool SeenProp(const TCSSValue& V);
+    // Inline: asked for every declaration, and nearly always false.
+    bool SeenProp(const TCSSValue& V)
+    {
+        if (!V.WrittenAsRegistered())
+            return true;
+        const uint8_t id = V.Prop->ID;
+        uint64_t& word = FSeenProps[id >> 6];
+        const uint64_t bit = uint64_t(1) << (id & 63);
+        const bool seen = word & bit;
+        word |= bit;
+        return seen;
+    }
     // Bytes, not bits: read and written for every declaration.
     std::vector<uint8_t> FReplaced;
     bool FIndexed = false; // FNameIndex is in use for the block
     // The index among the first N of FValues of the declaration written
-    // with V's name that is not replaced; N when there is none.
+    // with V's name that is not replaced; N when there is none. V's id was
+    // noted before (SeenProp).
     size_t LiveDeclaration(const TCSSValue& V, size_t N);
 };
 

@@ -121,19 +121,11 @@ bool HasUpperASCII(plat::StringView s)
     return false;
 }
 
-void CompileLength(TCSSValue& V, TCSSSection* Section)
+// The measures of any length, through the measure decoder; out of line, so
+// that plain lengths do not pay for its frame.
+[[gnu::noinline]] void CompileMeasures(TCSSValue& V, TCSSSection* Section)
 {
     const TCSSValueTokens& t = V.Tokens;
-    // Nearly every length is a number and its unit alone: read without a
-    // measure decoded for it.
-    if (TCSSMeasureData d; PlainMeasure(t[0], d) && (t.size() < 3 || !IsSlash(t[1]))) {
-        if (V.Prop->ID == cspLineHeight && t[0].CType == ctNumber)
-            d.Unit = muNone;
-        TCSSMeasureData d2;
-        d2.Flags = { mfInitial };
-        V.SetPlainMeasures(d, d2);
-        return;
-    }
     TCSSCalcLists* lists = nullptr;
     TMeasure m, m2;
     size_t next = DecodeMeasure(m, t, 0, Section, lists);
@@ -149,6 +141,22 @@ void CompileLength(TCSSValue& V, TCSSSection* Section)
     if (lists)
         *lists = { m.Calc, m2.Calc };
     V.SetMeasures(m, m2, lists);
+}
+
+void CompileLength(TCSSValue& V, TCSSSection* Section)
+{
+    const TCSSValueTokens& t = V.Tokens;
+    // Nearly every length is a number and its unit alone: read without a
+    // measure decoded for it.
+    if (TCSSMeasureData d; PlainMeasure(t[0], d) && (t.size() < 3 || !IsSlash(t[1]))) {
+        if (V.Prop->ID == cspLineHeight && t[0].CType == ctNumber)
+            d.Unit = muNone;
+        TCSSMeasureData d2;
+        d2.Flags = { mfInitial };
+        V.SetPlainMeasures(d, d2);
+        return;
+    }
+    CompileMeasures(V, Section);
 }
 
 // Writes a string or address between quotes the tokenizer reads back.
