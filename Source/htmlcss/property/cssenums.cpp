@@ -37,6 +37,23 @@ struct TKeywordEntry {
 constexpr size_t kKeywordEntries = 256;
 constexpr size_t kPrefixUnits = 4, kNameUnits = 12;
 
+// Looks the keyword up and notes the answer in E; out of line, so that
+// the lookups the cache answers do not pay for its frame.
+[[gnu::noinline]] bool LookUpKeyword(TKeywordEntry& E, const uint64_t (&Key)[4], plat::StringView Prefix,
+    plat::StringView Name, const plat::TEnumTypeInfo& Type, int& Value)
+{
+    int v = -1;
+    const bool found = TryNameToEnum(Prefix, Name, Type, v);
+    E.Type = &Type;
+    E.PrefixSize = uint8_t(Prefix.size());
+    E.NameSize = uint8_t(Name.size());
+    std::memcpy(E.Key, Key, sizeof Key);
+    E.Value = found ? v : -1;
+    if (found)
+        Value = v;
+    return found;
+}
+
 } // namespace
 
 bool CSSKeywordToEnum(plat::StringView Prefix, plat::StringView Name, const plat::TEnumTypeInfo& Type, int& Value)
@@ -62,16 +79,7 @@ bool CSSKeywordToEnum(plat::StringView Prefix, plat::StringView Name, const plat
         Value = e.Value;
         return true;
     }
-    int v = -1;
-    const bool found = TryNameToEnum(Prefix, Name, Type, v);
-    e.Type = &Type;
-    e.PrefixSize = uint8_t(Prefix.size());
-    e.NameSize = uint8_t(Name.size());
-    std::memcpy(e.Key, key, sizeof key);
-    e.Value = found ? v : -1;
-    if (found)
-        Value = v;
-    return found;
+    return LookUpKeyword(e, key, Prefix, Name, Type, Value);
 }
 
 } // namespace qz
