@@ -473,7 +473,22 @@ void TCSSSection::Compile()
     FCompiling = true;
     // The longhands are collected in a list the thread keeps and then moved
     // into an array of their number, so that the rule's array is cut once.
-    static thread_local TCSSValueList out;
+    // A Compile reached from inside another (none is today) collects in a
+    // list of its own.
+    static thread_local TCSSValueList kept;
+    static thread_local bool busy = false;
+    TCSSValueList own;
+    TCSSValueList& out = busy ? own : kept;
+    const bool outer = !busy;
+    busy = true;
+    struct TDone {
+        bool Outer;
+        ~TDone()
+        {
+            if (Outer)
+                busy = false;
+        }
+    } done { outer };
     out.clear();
     const TNamedRecords& named = NamedRecords();
     for (const TCSSValue& v : Values) {
