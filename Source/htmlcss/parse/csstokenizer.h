@@ -99,13 +99,34 @@ private:
     bool ReadLongToken(const char16_t* p, char16_t c);
     // Each reader starts at `p` and returns the position after what it
     // read; the scanner's position is brought up to it only around its own
-    // readers. The identifier's text starts at `text`: at `p`, or at the "@"
-    // before it.
-    const char16_t* ReadIdentifier(const char16_t* p, const char16_t* text, bool plain);
+    // readers.
     // The rest of an identifier from the backslash at `p`, the text from
     // `text` on built apart; `b` is where the identifier proper begins.
     const char16_t* ReadEscapedIdentifier(const char16_t* p, const char16_t* text, const char16_t* b);
     const char16_t* ReadNumber(const char16_t* p);
+    // An identifier and a number from `p`, as the whole token: they end it
+    // and return True. The identifier's text starts at `text`: at `p`, or
+    // at the "@" before it. One of `kind` ctIdent may be a function or a
+    // url; a hash or at-keyword is of its kind when it is not empty.
+    bool ReadIdentToken(const char16_t* p, const char16_t* text, TCSSTokenType kind);
+    // The rest of it from `p`, the end of its plain start `b`, when it has
+    // escapes or a long text.
+    bool ReadIdentTokenSlow(const char16_t* p, const char16_t* text, const char16_t* b, TCSSTokenType kind);
+    // The identifier's text is set: its kind, and a url read from `p`.
+    bool EndIdentToken(const char16_t* p, TCSSTokenType kind);
+    bool ReadURLToken(const char16_t* p);
+    bool ReadNumberToken(const char16_t* p);
+    // A blank run; the other tokens, from their first character `c`: a
+    // string, a comment, and "/" and "." alone.
+    bool ReadBlankToken(const char16_t* p);
+    bool ReadOtherToken(const char16_t* p, char16_t c);
+    // The end of the token at `p`, from where the next Next reads.
+    bool EndToken(const char16_t* p)
+    {
+        Token.EndPos = int32_t(p - FBase);
+        FPos = p;
+        return true;
+    }
     const char16_t* ReadString(const char16_t* p);
     const char16_t* ReadURL(const char16_t* p);
     const char16_t* ReadComment(const char16_t* p);
