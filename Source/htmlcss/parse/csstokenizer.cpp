@@ -222,7 +222,18 @@ TCSSTokenizer::TCSSTokenizer(TBorrowedText text, bool readNumbers)
 {
     // AsFloat is 0 from ReadLongToken.
     const char16_t* b = p;
-    p = ScanIdentifier(p, FEnd);
+#if defined(__SSE2__)
+    // Most identifiers end within eight characters: the scan's loop, and
+    // the constants it keeps at hand, are for the others.
+    if (FEnd - p >= 8) {
+        const unsigned mask = IdentifierStops(p);
+        if (mask == 0)
+            return ReadIdentTokenSlow(p + 8, text, b, kind);
+        p += __builtin_ctz(mask) >> 1;
+    } else
+#endif
+        while (IsPlainIdentChar(*p))
+            ++p;
     const size_t n = size_t(p - text);
     if (*p == u'\\' || n > TCSSText::kInline || Token.Name.IsLong())
         return ReadIdentTokenSlow(p, text, b, kind);
@@ -238,6 +249,7 @@ TCSSTokenizer::TCSSTokenizer(TBorrowedText text, bool readNumbers)
 [[gnu::noinline]] bool TCSSTokenizer::ReadIdentTokenSlow(
     const char16_t* p, const char16_t* text, const char16_t* b, TCSSTokenType kind)
 {
+    p = ScanIdentifier(p, FEnd);
     if (*p == u'\\')
         p = ReadEscapedIdentifier(p, text, b);
     else {

@@ -109,8 +109,8 @@ private:
     // at the "@" before it. One of `kind` ctIdent may be a function or a
     // url; a hash or at-keyword is of its kind when it is not empty.
     bool ReadIdentToken(const char16_t* p, const char16_t* text, TCSSTokenType kind);
-    // The rest of it from `p`, the end of its plain start `b`, when it has
-    // escapes or a long text.
+    // The rest of it from `p`, inside or at the end of its plain start
+    // (from `b`), when it is long or has escapes.
     bool ReadIdentTokenSlow(const char16_t* p, const char16_t* text, const char16_t* b, TCSSTokenType kind);
     // The identifier's text is set: its kind, and a url read from `p`.
     bool EndIdentToken(const char16_t* p, TCSSTokenType kind);
