@@ -293,10 +293,10 @@ TCSSTokenizer::TCSSTokenizer(TBorrowedText text, bool readNumbers)
     return EndToken(p + 1);
 }
 
-bool TCSSTokenizer::ReadLongToken(const char16_t* p, char16_t c)
+bool TCSSTokenizer::ReadLongToken(const char16_t* p, uint8_t start)
 {
     // The terminator, or a U+0000 inside the text: the text ends here.
-    if (c == 0) {
+    if (start == kEndStart) {
         Eof = true;
         return false;
     }
@@ -306,31 +306,24 @@ bool TCSSTokenizer::ReadLongToken(const char16_t* p, char16_t c)
     Token.SetColor(0);
     Token.StartPos = int32_t(p - FBase) + 1;
     // Nothing but jumps to the readers: this part keeps no registers.
-    switch (c) {
-    case 9:
-    case LF:
-    case CR:
-    case ' ': return ReadBlankToken(p);
-    case '#': return ReadIdentToken(p + 1, p + 1, ctHash);
-    case '-':
+    switch (start) {
+    case kDigitStart: return ReadNumberToken(p);
+    case kBlankStart: return ReadBlankToken(p);
+    case kMinusStart:
         if (IsDigit(p[1]) || p[1] == '.')
             return ReadNumberToken(p);
         return ReadIdentToken(p, p, ctIdent);
-    case '.':
+    case kDotStart:
         if (IsDigit(p[1]))
             return ReadNumberToken(p);
-        return ReadOtherToken(p, c);
-    case '"':
-    case '\'':
-    case '/': return ReadOtherToken(p, c);
-    case '@':
+        return ReadOtherToken(p, *p);
+    case kHashStart: return ReadIdentToken(p + 1, p + 1, ctHash);
+    case kAtStart:
         // The text keeps the "@".
         return ReadIdentToken(p + 1, p, ctAtKeyword);
+    case kOtherStart: return ReadOtherToken(p, *p);
     default:
-        // Digits, the identifier characters and, from 256 on, every
-        // character: the others below 256 are single tokens.
-        if (IsDigit(c))
-            return ReadNumberToken(p);
+        // The identifier characters and, from 256 on, every character.
         return ReadIdentToken(p, p, ctIdent);
     }
 }

@@ -33,12 +33,12 @@ public:
         // here, in the caller's loop; the rest out of line.
         const char16_t* p = FPos;
         const char16_t c = *p;
-        if (c < kSingleTokens.size()) {
-            TCSSTokenType type = kSingleTokens[c];
+        if (c < kStarts.size()) {
+            uint8_t start = kStarts[c];
             if (c == u' ' && p[1] > u' ')
-                type = ctSpace;
-            if (type != ctUnknown) {
-                Token.CType = type;
+                start = ctSpace;
+            if (start < kLongStart) {
+                Token.CType = TCSSTokenType(start);
                 Token.MUnit = muNone;
                 Token.Flags = 0;
                 Token.SetColor(0);
@@ -51,8 +51,9 @@ public:
                     Token.Name.Assign(p, 1);
                 return true;
             }
+            return ReadLongToken(p, start);
         }
-        return ReadLongToken(p, c);
+        return ReadLongToken(p, kIdentStart);
     }
 
     // For readers that take a stretch of the text straight from its
@@ -70,18 +71,39 @@ public:
     bool Eof = false;
 
 private:
-    // The token made by a character below 256 alone, whatever follows it;
-    // ctUnknown for the characters that start longer tokens or whose token
-    // depends on the next character, and for U+0000.
-    static constexpr std::array<TCSSTokenType, 256> kSingleTokens = [] {
-        std::array<TCSSTokenType, 256> t {};
+    // What a character below 256 starts: the token it makes alone,
+    // whatever follows it, or from kLongStart on the kind of longer token
+    // (or of token that depends on the next character) for ReadLongToken.
+    enum : uint8_t {
+        kLongStart = 0x80,
+        kEndStart = kLongStart, // U+0000
+        kIdentStart,
+        kDigitStart,
+        kBlankStart,
+        kMinusStart,
+        kDotStart,
+        kHashStart,
+        kAtStart,
+        kOtherStart, // quotes and "/"
+    };
+    static constexpr std::array<uint8_t, 256> kStarts = [] {
+        std::array<uint8_t, 256> t {};
         for (size_t c = 1; c < t.size(); ++c) {
-            const bool ident = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-'
-                || c == '_' || c == '\\';
-            t[c] = ident ? ctUnknown : ctDelimiter;
+            const bool ident
+                = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '-' || c == '_' || c == '\\';
+            t[c] = ident ? uint8_t(kIdentStart) : uint8_t(ctDelimiter);
         }
-        for (char16_t c : { u'\t', u'\n', u'\r', u' ', u'"', u'\'', u'#', u'.', u'/', u'@' })
-            t[c] = ctUnknown;
+        t[0] = kEndStart;
+        for (size_t c = '0'; c <= '9'; ++c)
+            t[c] = kDigitStart;
+        for (char16_t c : { u'\t', u'\n', u'\r', u' ' })
+            t[c] = kBlankStart;
+        for (char16_t c : { u'"', u'\'', u'/' })
+            t[c] = kOtherStart;
+        t['-'] = kMinusStart;
+        t['.'] = kDotStart;
+        t['#'] = kHashStart;
+        t['@'] = kAtStart;
         t['('] = ctOpenPar;
         t[')'] = ctClosePar;
         t[','] = ctComma;
@@ -94,9 +116,9 @@ private:
         return t;
     }();
 
-    // The rest of Next, from the character `c` at `p`: the end of the text,
-    // tokens longer than one character and blank runs.
-    bool ReadLongToken(const char16_t* p, char16_t c);
+    // The rest of Next, from `p` and what its character starts: the end of
+    // the text, tokens longer than one character and blank runs.
+    bool ReadLongToken(const char16_t* p, uint8_t start);
     // Each reader starts at `p` and returns the position after what it
     // read; the scanner's position is brought up to it only around its own
     // readers.
