@@ -27,7 +27,7 @@ inline char16_t Lower(char16_t c)
 // The unit named by the letters at `p` (the first is a letter); muNone when
 // they name none. A character is looked at only after the one before it
 // turned out to be a letter, so the terminator is never passed.
-TMeasureUnit UnitAt(const char16_t* p)
+[[gnu::always_inline]] inline TMeasureUnit UnitAt(const char16_t* p)
 {
     const char16_t b = Lower(p[1]);
     switch (Lower(p[0])) {
@@ -379,25 +379,10 @@ const char16_t* TCSSTokenizer::ReadEscapedIdentifier(const char16_t* p, const ch
     return p;
 }
 
-// Inline into ReadNumberToken, the one caller.
-[[gnu::always_inline]] inline const char16_t* TCSSTokenizer::ReadNumber(const char16_t* p)
+// The number's value is read and the token is a number: the unit or "%"
+// after it, from `p`.
+[[gnu::always_inline]] inline const char16_t* TCSSTokenizer::ReadNumberUnit(const char16_t* p)
 {
-    const char16_t* b = p;
-    Token.CType = ctNumber;
-    if (ReadNumbers) {
-        double v;
-        // A plain number is below 1e18, well inside the range of a float.
-        if (ReadPlainNumber(p, v))
-            Token.SetAsFloat(float(v));
-        else {
-            SyncParser(p);
-            v = FParser.ReadNumEx();
-            p = FParser.PTail();
-            Token.SetAsFloat(std::fabs(v) < 1e38 ? float(v) : 0.0f);
-        }
-    } else
-        while (IsDigit(*p) || *p == u'+' || *p == u'-' || *p == u'.')
-            ++p;
     if (*p == u'%' || (*p != 0 && p[1] == u'%')) {
         p += *p == u'%' ? 1 : 2;
         Token.CType = ctPercentage;
@@ -407,8 +392,8 @@ const char16_t* TCSSTokenizer::ReadEscapedIdentifier(const char16_t* p, const ch
         if (unit != muNone) {
             Token.CType = ctDimension;
             Token.MUnit = unit;
-            while (IsLetter(*p))
-                ++p;
+            // The first is a letter.
+            for (++p; IsLetter(*p); ++p) { }
         } else {
             // "3d", "00ff00": an identifier made of the number and the hex
             // digits after it.
@@ -418,13 +403,48 @@ const char16_t* TCSSTokenizer::ReadEscapedIdentifier(const char16_t* p, const ch
                 ++p;
         }
     }
-    SetText(b, size_t(p - b));
     return p;
 }
 
+// The plain numbers, and their short texts, call nothing: the others jump
+// to the readers that do.
 [[gnu::noinline]] bool TCSSTokenizer::ReadNumberToken(const char16_t* p)
 {
-    return EndToken(ReadNumber(p));
+    const char16_t* b = p;
+    Token.CType = ctNumber;
+    if (ReadNumbers) {
+        double v;
+        if (!ReadPlainNumber(p, v))
+            return ReadNumberTokenSlow(p);
+        // A plain number is below 1e18, well inside the range of a float.
+        Token.SetAsFloat(float(v));
+    } else
+        while (IsDigit(*p) || *p == u'+' || *p == u'-' || *p == u'.')
+            ++p;
+    p = ReadNumberUnit(p);
+    const size_t n = size_t(p - b);
+    if (n > TCSSText::kInline || Token.Name.IsLong())
+        return SetTextAndEnd(b, p);
+    Token.Name.Assign(b, n);
+    return EndToken(p);
+}
+
+[[gnu::noinline]] bool TCSSTokenizer::ReadNumberTokenSlow(const char16_t* p)
+{
+    const char16_t* b = p;
+    SyncParser(p);
+    const double v = FParser.ReadNumEx();
+    p = FParser.PTail();
+    Token.SetAsFloat(std::fabs(v) < 1e38 ? float(v) : 0.0f);
+    p = ReadNumberUnit(p);
+    SetText(b, size_t(p - b));
+    return EndToken(p);
+}
+
+[[gnu::noinline]] bool TCSSTokenizer::SetTextAndEnd(const char16_t* b, const char16_t* p)
+{
+    SetTextSlow(b, size_t(p - b));
+    return EndToken(p);
 }
 
 const char16_t* TCSSTokenizer::ReadString(const char16_t* p)

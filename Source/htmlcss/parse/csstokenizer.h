@@ -125,7 +125,6 @@ private:
     // The rest of an identifier from the backslash at `p`, the text from
     // `text` on built apart; `b` is where the identifier proper begins.
     const char16_t* ReadEscapedIdentifier(const char16_t* p, const char16_t* text, const char16_t* b);
-    const char16_t* ReadNumber(const char16_t* p);
     // An identifier and a number from `p`, as the whole token: they end it
     // and return True. The identifier's text starts at `text`: at `p`, or
     // at the "@" before it. One of `kind` ctIdent may be a function or a
@@ -138,6 +137,11 @@ private:
     bool EndIdentToken(const char16_t* p, TCSSTokenType kind);
     bool ReadURLToken(const char16_t* p);
     bool ReadNumberToken(const char16_t* p);
+    // A number that is not plain (an exponent, many digits), from its start.
+    bool ReadNumberTokenSlow(const char16_t* p);
+    const char16_t* ReadNumberUnit(const char16_t* p);
+    // The token's text from `b` to `p`, by SetTextSlow, and its end.
+    bool SetTextAndEnd(const char16_t* b, const char16_t* p);
     // A blank run; the other tokens, from their first character `c`: a
     // string, a comment, and "/" and "." alone.
     bool ReadBlankToken(const char16_t* p);
