@@ -119,12 +119,6 @@ private:
     // The rest of Next, from `p` and what its character starts: the end of
     // the text, tokens longer than one character and blank runs.
     bool ReadLongToken(const char16_t* p, uint8_t start);
-    // Each reader starts at `p` and returns the position after what it
-    // read; the scanner's position is brought up to it only around its own
-    // readers.
-    // The rest of an identifier from the backslash at `p`, the text from
-    // `text` on built apart; `b` is where the identifier proper begins.
-    const char16_t* ReadEscapedIdentifier(const char16_t* p, const char16_t* text, const char16_t* b);
     // An identifier and a number from `p`, as the whole token: they end it
     // and return True. The identifier's text starts at `text`: at `p`, or
     // at the "@" before it. One of `kind` ctIdent may be a function or a
@@ -139,7 +133,6 @@ private:
     bool ReadNumberToken(const char16_t* p);
     // A number that is not plain (an exponent, many digits), from its start.
     bool ReadNumberTokenSlow(const char16_t* p);
-    const char16_t* ReadNumberUnit(const char16_t* p);
     // The token's text from `b` to `p`, by SetTextSlow, and its end.
     bool SetTextAndEnd(const char16_t* b, const char16_t* p);
     // A blank run; the other tokens, from their first character `c`: a
@@ -153,6 +146,14 @@ private:
         FPos = p;
         return true;
     }
+    // The readers of parts of tokens start at `p` and return the position
+    // after what they read; the scanner's position is brought up to it only
+    // around its own readers.
+    // The rest of an identifier from the backslash at `p`, the text from
+    // `text` on built apart; `b` is where the identifier proper begins.
+    const char16_t* ReadEscapedIdentifier(const char16_t* p, const char16_t* text, const char16_t* b);
+    // The unit or "%" after a number's digits, at `p`.
+    const char16_t* ReadNumberUnit(const char16_t* p);
     const char16_t* ReadString(const char16_t* p);
     const char16_t* ReadURL(const char16_t* p);
     const char16_t* ReadComment(const char16_t* p);
