@@ -303,6 +303,44 @@ TEST(CSSTokenizer, RunsOfEveryLengthEndWhereTheyEnd)
             }
 }
 
+// Each reader writes its text into the room the token before left: inline,
+// in a block of its own or in one still shared with a copy, or taken away by
+// a move, as the parser does. A token after any other must come out as it
+// does alone, its text whole, whichever reader and path made either.
+TEST(CSSTokenizer, TokensComeOutWholeAfterTokensOfAnyLength)
+{
+    const char* texts[] = { "a", "abcdefghijklmnopq", "x\\41 yz-long-escaped", "10px", "1234567890123px",
+        "1e3pxxxxxxxxxxxxx", "-.5%", "7", "#fff", "#aabbccddeeff0011", "@m", "@a-very-long-at-rule", "'s'",
+        "'a long string text'", "url(a-long-address.png)", "/* a comment */", "rgb", "linear-gradient" };
+    auto alone = [](const char* text) { return Tokenize(plat::U(text)).at(0); };
+    for (const bool moved : { false, true })
+        for (const char* a : texts)
+            for (const char* b : texts) {
+                const std::string text = std::string(a) + "," + b + "   " + a + ";";
+                SCOPED_TRACE(text + (moved ? " (moved)" : " (copied)"));
+                TCSSTokenizer t(plat::U(text), true);
+                std::vector<TCSSToken> got;
+                while (t.Next()) {
+                    if (moved)
+                        got.push_back(std::move(t.Token));
+                    else
+                        got.push_back(t.Token);
+                }
+                ASSERT_EQ(got.size(), 6u);
+                EXPECT_EQ(Describe(got[3]), "sp");
+                EXPECT_EQ(got[3].Name.View(), u"   ");
+                const TCSSToken expected[] = { alone(a), alone(","), alone(b), {}, alone(a) };
+                for (size_t i = 0; i < std::size(expected); ++i) {
+                    if (i == 3)
+                        continue;
+                    EXPECT_EQ(Describe(got[i]), Describe(expected[i])) << i;
+                    EXPECT_EQ(std::bit_cast<uint32_t>(got[i].AsFloat()), std::bit_cast<uint32_t>(expected[i].AsFloat()))
+                        << i;
+                    EXPECT_EQ(got[i].MUnit, expected[i].MUnit) << i;
+                }
+            }
+}
+
 // Malformed text: every token must take at least one character, tokens must
 // follow each other without gaps, and the last must end at the end of the
 // text. Run under the sanitizers, this also shows reads past the text.

@@ -57,26 +57,34 @@ inline bool IsLetterOrDigit(char16_t c)
     return IsLetter(c) || IsDigit(c);
 }
 
+#if defined(__SSE2__)
+// Which of the eight characters at `p` are no identifier characters
+// standing for themselves: two bits each, as the byte mask of a comparison.
+inline unsigned IdentifierStops(const char16_t* p)
+{
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    // Unsigned x <= k as a saturating subtraction that leaves 0.
+    const __m128i letter = _mm_cmpeq_epi16(
+        _mm_subs_epu16(_mm_sub_epi16(_mm_or_si128(v, _mm_set1_epi16(0x20)), _mm_set1_epi16('a')), _mm_set1_epi16(25)),
+        zero);
+    const __m128i digit
+        = _mm_cmpeq_epi16(_mm_subs_epu16(_mm_sub_epi16(v, _mm_set1_epi16('0')), _mm_set1_epi16(9)), zero);
+    const __m128i sign
+        = _mm_or_si128(_mm_cmpeq_epi16(v, _mm_set1_epi16('-')), _mm_cmpeq_epi16(v, _mm_set1_epi16('_')));
+    // Every character from 256 on belongs to identifiers.
+    const __m128i below256 = _mm_cmpeq_epi16(_mm_srli_epi16(v, 8), zero);
+    const __m128i stop = _mm_andnot_si128(_mm_or_si128(_mm_or_si128(letter, digit), sign), below256);
+    return unsigned(_mm_movemask_epi8(stop));
+}
+#endif
+
 // The first character that is no identifier character standing for itself.
 inline const char16_t* ScanIdentifier(const char16_t* p, const char16_t* end)
 {
 #if defined(__SSE2__)
-    const __m128i zero = _mm_setzero_si128();
     while (end - p >= 8) {
-        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-        // Unsigned x <= k as a saturating subtraction that leaves 0.
-        const __m128i letter = _mm_cmpeq_epi16(
-            _mm_subs_epu16(_mm_sub_epi16(_mm_or_si128(v, _mm_set1_epi16(0x20)), _mm_set1_epi16('a')),
-                _mm_set1_epi16(25)),
-            zero);
-        const __m128i digit = _mm_cmpeq_epi16(
-            _mm_subs_epu16(_mm_sub_epi16(v, _mm_set1_epi16('0')), _mm_set1_epi16(9)), zero);
-        const __m128i sign = _mm_or_si128(
-            _mm_cmpeq_epi16(v, _mm_set1_epi16('-')), _mm_cmpeq_epi16(v, _mm_set1_epi16('_')));
-        // Every character from 256 on belongs to identifiers.
-        const __m128i below256 = _mm_cmpeq_epi16(_mm_srli_epi16(v, 8), zero);
-        const __m128i stop = _mm_andnot_si128(_mm_or_si128(_mm_or_si128(letter, digit), sign), below256);
-        if (const unsigned mask = unsigned(_mm_movemask_epi8(stop)))
+        if (const unsigned mask = IdentifierStops(p))
             return p + (__builtin_ctz(mask) >> 1);
         p += 8;
     }

@@ -27,7 +27,7 @@ inline char16_t Lower(char16_t c)
 // The unit named by the letters at `p` (the first is a letter); muNone when
 // they name none. A character is looked at only after the one before it
 // turned out to be a letter, so the terminator is never passed.
-TMeasureUnit UnitAt(const char16_t* p)
+[[gnu::always_inline]] inline TMeasureUnit UnitAt(const char16_t* p)
 {
     const char16_t b = Lower(p[1]);
     switch (Lower(p[0])) {
@@ -84,8 +84,9 @@ bool ReadPlainNumber(const char16_t*& p, double& v)
             }
     if (counted > 18 || ((*q == u'e' || *q == u'E') && (q[1] == u'+' || q[1] == u'-' || IsDigit(q[1]))))
         return false;
-    const double d = double(digits);
-    v = fraction == 0 || d == 0 ? d : d / kPow10[fraction];
+    // Below 2^63: a signed conversion, which needs no fix-up.
+    const double d = double(int64_t(digits));
+    v = fraction == 0 ? d : d / kPow10[fraction];
     if (neg)
         v = -v;
     p = q;
@@ -201,35 +202,101 @@ TCSSTokenizer::TCSSTokenizer(TBorrowedText text, bool readNumbers)
     FPos = FParser.PTail();
 }
 
-// Inline into ReadLongToken: most long tokens are identifiers.
-[[gnu::always_inline]] inline const char16_t* TCSSTokenizer::ReadIdentifier(
-    const char16_t* p, const char16_t* text, bool plain)
+// The readers below are out of line, each as the whole token: the dispatch
+// then keeps no registers of its own and jumps to the reader, and the
+// common paths of the readers, which call nothing, jump to the rare ones.
+
+[[gnu::always_inline]] inline bool TCSSTokenizer::EndIdentToken(const char16_t* p, TCSSTokenType kind)
+{
+    if (kind == ctIdent && *p == u'(') {
+        const TCSSText& n = Token.Name;
+        if (n.size() == 3 && (n[0] | 0x20) == u'u' && (n[1] | 0x20) == u'r' && (n[2] | 0x20) == u'l')
+            return ReadURLToken(p);
+        kind = ctFunction;
+    }
+    Token.CType = kind;
+    return EndToken(p);
+}
+
+[[gnu::noinline]] bool TCSSTokenizer::ReadIdentToken(const char16_t* p, const char16_t* text, TCSSTokenType kind)
 {
     // AsFloat is 0 from ReadLongToken.
     const char16_t* b = p;
+#if defined(__SSE2__)
+    // Most identifiers end within eight characters: the scan's loop, and
+    // the constants it keeps at hand, are for the others.
+    if (FEnd - p >= 8) {
+        const unsigned mask = IdentifierStops(p);
+        if (mask == 0)
+            return ReadIdentTokenSlow(p + 8, text, b, kind);
+        p += __builtin_ctz(mask) >> 1;
+    } else
+#endif
+        while (IsPlainIdentChar(*p))
+            ++p;
+    const size_t n = size_t(p - text);
+    if (*p == u'\\' || n > TCSSText::kInline || Token.Name.IsLong())
+        return ReadIdentTokenSlow(p, text, b, kind);
+    Token.Name.Assign(text, n);
+    // Nothing collected: an empty identifier.
+    if (p == b) {
+        Token.CType = ctSpace;
+        return EndToken(p);
+    }
+    return EndIdentToken(p, kind);
+}
+
+[[gnu::noinline]] bool TCSSTokenizer::ReadIdentTokenSlow(
+    const char16_t* p, const char16_t* text, const char16_t* b, TCSSTokenType kind)
+{
     p = ScanIdentifier(p, FEnd);
     if (*p == u'\\')
         p = ReadEscapedIdentifier(p, text, b);
     else {
         SetText(text, size_t(p - text));
-        // Nothing collected: an empty identifier.
         Token.CType = p == b ? ctSpace : ctIdent;
     }
     if (Token.CType == ctSpace)
-        return p;
-    if (plain && *p == u'(') {
-        const TCSSText& n = Token.Name;
-        if (n.size() == 3 && (n[0] | 0x20) == u'u' && (n[1] | 0x20) == u'r' && (n[2] | 0x20) == u'l')
-            return ReadURL(p);
-        Token.CType = ctFunction;
-    }
-    return p;
+        return EndToken(p);
+    return EndIdentToken(p, kind);
 }
 
-bool TCSSTokenizer::ReadLongToken(const char16_t* p, char16_t c)
+[[gnu::noinline]] bool TCSSTokenizer::ReadURLToken(const char16_t* p)
+{
+    return EndToken(ReadURL(p));
+}
+
+[[gnu::noinline]] bool TCSSTokenizer::ReadBlankToken(const char16_t* p)
+{
+    const char16_t* b = p++;
+    while (*p != 0 && *p <= u' ')
+        ++p;
+    Token.CType = ctSpace;
+    SetText(b, size_t(p - b));
+    EndToken(p);
+    return *p != 0;
+}
+
+[[gnu::noinline]] bool TCSSTokenizer::ReadOtherToken(const char16_t* p, char16_t c)
+{
+    switch (c) {
+    case '"':
+    case '\'': return EndToken(ReadString(p));
+    case '/':
+        if (p[1] == '*')
+            return EndToken(ReadComment(p));
+        Token.CType = ctSlash;
+        break;
+    default: Token.CType = ctDelimiter;
+    }
+    SetText(p, 1);
+    return EndToken(p + 1);
+}
+
+bool TCSSTokenizer::ReadLongToken(const char16_t* p, uint8_t start)
 {
     // The terminator, or a U+0000 inside the text: the text ends here.
-    if (c == 0) {
+    if (start == kEndStart) {
         Eof = true;
         return false;
     }
@@ -238,67 +305,27 @@ bool TCSSTokenizer::ReadLongToken(const char16_t* p, char16_t c)
     Token.Flags = 0;
     Token.SetColor(0);
     Token.StartPos = int32_t(p - FBase) + 1;
-    bool more = true;
-    switch (c) {
-    case 9:
-    case LF:
-    case CR:
-    case ' ': {
-        const char16_t* b = p++;
-        while (*p != 0 && *p <= u' ')
-            ++p;
-        Token.CType = ctSpace;
-        SetText(b, size_t(p - b));
-        more = *p != 0;
-        break;
-    }
-    case '"':
-    case '\'': p = ReadString(p); break;
-    case '#':
-        ++p;
-        p = ReadIdentifier(p, p, false);
-        if (Token.CType == ctIdent)
-            Token.CType = ctHash;
-        break;
-    case '-':
+    // Nothing but jumps to the readers: this part keeps no registers.
+    switch (start) {
+    case kDigitStart: return ReadNumberToken(p);
+    case kBlankStart: return ReadBlankToken(p);
+    case kMinusStart:
         if (IsDigit(p[1]) || p[1] == '.')
-            p = ReadNumber(p);
-        else
-            p = ReadIdentifier(p, p, true);
-        break;
-    case '.':
+            return ReadNumberToken(p);
+        return ReadIdentToken(p, p, ctIdent);
+    case kDotStart:
         if (IsDigit(p[1]))
-            p = ReadNumber(p);
-        else {
-            Token.CType = ctDelimiter;
-            SetText(p++, 1);
-        }
-        break;
-    case '/':
-        if (p[1] == '*')
-            p = ReadComment(p);
-        else {
-            Token.CType = ctSlash;
-            SetText(p++, 1);
-        }
-        break;
-    case '@':
+            return ReadNumberToken(p);
+        return ReadOtherToken(p, *p);
+    case kHashStart: return ReadIdentToken(p + 1, p + 1, ctHash);
+    case kAtStart:
         // The text keeps the "@".
-        p = ReadIdentifier(p + 1, p, false);
-        if (Token.CType == ctIdent)
-            Token.CType = ctAtKeyword;
-        break;
+        return ReadIdentToken(p + 1, p, ctAtKeyword);
+    case kOtherStart: return ReadOtherToken(p, *p);
     default:
-        // Digits, the identifier characters and, from 256 on, every
-        // character: the others below 256 are single tokens.
-        if (IsDigit(c))
-            p = ReadNumber(p);
-        else
-            p = ReadIdentifier(p, p, true);
+        // The identifier characters and, from 256 on, every character.
+        return ReadIdentToken(p, p, ctIdent);
     }
-    Token.EndPos = int32_t(p - FBase);
-    FPos = p;
-    return more;
 }
 
 bool TCSSTokenizer::ReadEscape(const char16_t*& p, plat::String& out)
@@ -352,21 +379,10 @@ const char16_t* TCSSTokenizer::ReadEscapedIdentifier(const char16_t* p, const ch
     return p;
 }
 
-const char16_t* TCSSTokenizer::ReadNumber(const char16_t* p)
+// The number's value is read and the token is a number: the unit or "%"
+// after it, from `p`.
+[[gnu::always_inline]] inline const char16_t* TCSSTokenizer::ReadNumberUnit(const char16_t* p)
 {
-    const char16_t* b = p;
-    Token.CType = ctNumber;
-    if (ReadNumbers) {
-        double v;
-        if (!ReadPlainNumber(p, v)) {
-            SyncParser(p);
-            v = FParser.ReadNumEx();
-            p = FParser.PTail();
-        }
-        Token.SetAsFloat(std::fabs(v) < 1e38 ? float(v) : 0.0f);
-    } else
-        while (IsDigit(*p) || *p == u'+' || *p == u'-' || *p == u'.')
-            ++p;
     if (*p == u'%' || (*p != 0 && p[1] == u'%')) {
         p += *p == u'%' ? 1 : 2;
         Token.CType = ctPercentage;
@@ -376,8 +392,8 @@ const char16_t* TCSSTokenizer::ReadNumber(const char16_t* p)
         if (unit != muNone) {
             Token.CType = ctDimension;
             Token.MUnit = unit;
-            while (IsLetter(*p))
-                ++p;
+            // The first is a letter.
+            for (++p; IsLetter(*p); ++p) { }
         } else {
             // "3d", "00ff00": an identifier made of the number and the hex
             // digits after it.
@@ -387,8 +403,48 @@ const char16_t* TCSSTokenizer::ReadNumber(const char16_t* p)
                 ++p;
         }
     }
-    SetText(b, size_t(p - b));
     return p;
+}
+
+// The plain numbers, and their short texts, call nothing: the others jump
+// to the readers that do.
+[[gnu::noinline]] bool TCSSTokenizer::ReadNumberToken(const char16_t* p)
+{
+    const char16_t* b = p;
+    Token.CType = ctNumber;
+    if (ReadNumbers) {
+        double v;
+        if (!ReadPlainNumber(p, v))
+            return ReadNumberTokenSlow(p);
+        // A plain number is below 1e18, well inside the range of a float.
+        Token.SetAsFloat(float(v));
+    } else
+        while (IsDigit(*p) || *p == u'+' || *p == u'-' || *p == u'.')
+            ++p;
+    p = ReadNumberUnit(p);
+    const size_t n = size_t(p - b);
+    if (n > TCSSText::kInline || Token.Name.IsLong())
+        return SetTextAndEnd(b, p);
+    Token.Name.Assign(b, n);
+    return EndToken(p);
+}
+
+[[gnu::noinline]] bool TCSSTokenizer::ReadNumberTokenSlow(const char16_t* p)
+{
+    const char16_t* b = p;
+    SyncParser(p);
+    const double v = FParser.ReadNumEx();
+    p = FParser.PTail();
+    Token.SetAsFloat(std::fabs(v) < 1e38 ? float(v) : 0.0f);
+    p = ReadNumberUnit(p);
+    SetText(b, size_t(p - b));
+    return EndToken(p);
+}
+
+[[gnu::noinline]] bool TCSSTokenizer::SetTextAndEnd(const char16_t* b, const char16_t* p)
+{
+    SetTextSlow(b, size_t(p - b));
+    return EndToken(p);
 }
 
 const char16_t* TCSSTokenizer::ReadString(const char16_t* p)

@@ -33,12 +33,12 @@ public:
         // here, in the caller's loop; the rest out of line.
         const char16_t* p = FPos;
         const char16_t c = *p;
-        if (c < kSingleTokens.size()) {
-            TCSSTokenType type = kSingleTokens[c];
+        if (c < kStarts.size()) {
+            uint8_t start = kStarts[c];
             if (c == u' ' && p[1] > u' ')
-                type = ctSpace;
-            if (type != ctUnknown) {
-                Token.CType = type;
+                start = ctSpace;
+            if (start < kLongStart) {
+                Token.CType = TCSSTokenType(start);
                 Token.MUnit = muNone;
                 Token.Flags = 0;
                 Token.SetColor(0);
@@ -51,8 +51,9 @@ public:
                     Token.Name.Assign(p, 1);
                 return true;
             }
+            return ReadLongToken(p, start);
         }
-        return ReadLongToken(p, c);
+        return ReadLongToken(p, kIdentStart);
     }
 
     // For readers that take a stretch of the text straight from its
@@ -70,18 +71,39 @@ public:
     bool Eof = false;
 
 private:
-    // The token made by a character below 256 alone, whatever follows it;
-    // ctUnknown for the characters that start longer tokens or whose token
-    // depends on the next character, and for U+0000.
-    static constexpr std::array<TCSSTokenType, 256> kSingleTokens = [] {
-        std::array<TCSSTokenType, 256> t {};
+    // What a character below 256 starts: the token it makes alone,
+    // whatever follows it, or from kLongStart on the kind of longer token
+    // (or of token that depends on the next character) for ReadLongToken.
+    enum : uint8_t {
+        kLongStart = 0x80,
+        kEndStart = kLongStart, // U+0000
+        kIdentStart,
+        kDigitStart,
+        kBlankStart,
+        kMinusStart,
+        kDotStart,
+        kHashStart,
+        kAtStart,
+        kOtherStart, // quotes and "/"
+    };
+    static constexpr std::array<uint8_t, 256> kStarts = [] {
+        std::array<uint8_t, 256> t {};
         for (size_t c = 1; c < t.size(); ++c) {
-            const bool ident = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-'
-                || c == '_' || c == '\\';
-            t[c] = ident ? ctUnknown : ctDelimiter;
+            const bool ident
+                = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '-' || c == '_' || c == '\\';
+            t[c] = ident ? uint8_t(kIdentStart) : uint8_t(ctDelimiter);
         }
-        for (char16_t c : { u'\t', u'\n', u'\r', u' ', u'"', u'\'', u'#', u'.', u'/', u'@' })
-            t[c] = ctUnknown;
+        t[0] = kEndStart;
+        for (size_t c = '0'; c <= '9'; ++c)
+            t[c] = kDigitStart;
+        for (char16_t c : { u'\t', u'\n', u'\r', u' ' })
+            t[c] = kBlankStart;
+        for (char16_t c : { u'"', u'\'', u'/' })
+            t[c] = kOtherStart;
+        t['-'] = kMinusStart;
+        t['.'] = kDotStart;
+        t['#'] = kHashStart;
+        t['@'] = kAtStart;
         t['('] = ctOpenPar;
         t[')'] = ctClosePar;
         t[','] = ctComma;
@@ -94,18 +116,44 @@ private:
         return t;
     }();
 
-    // The rest of Next, from the character `c` at `p`: the end of the text,
-    // tokens longer than one character and blank runs.
-    bool ReadLongToken(const char16_t* p, char16_t c);
-    // Each reader starts at `p` and returns the position after what it
-    // read; the scanner's position is brought up to it only around its own
-    // readers. The identifier's text starts at `text`: at `p`, or at the "@"
-    // before it.
-    const char16_t* ReadIdentifier(const char16_t* p, const char16_t* text, bool plain);
+    // The rest of Next, from `p` and what its character starts: the end of
+    // the text, tokens longer than one character and blank runs.
+    bool ReadLongToken(const char16_t* p, uint8_t start);
+    // An identifier and a number from `p`, as the whole token: they end it
+    // and return True. The identifier's text starts at `text`: at `p`, or
+    // at the "@" before it. One of `kind` ctIdent may be a function or a
+    // url; a hash or at-keyword is of its kind when it is not empty.
+    bool ReadIdentToken(const char16_t* p, const char16_t* text, TCSSTokenType kind);
+    // The rest of it from `p`, inside or at the end of its plain start
+    // (from `b`), when it is long or has escapes.
+    bool ReadIdentTokenSlow(const char16_t* p, const char16_t* text, const char16_t* b, TCSSTokenType kind);
+    // The identifier's text is set: its kind, and a url read from `p`.
+    bool EndIdentToken(const char16_t* p, TCSSTokenType kind);
+    bool ReadURLToken(const char16_t* p);
+    bool ReadNumberToken(const char16_t* p);
+    // A number that is not plain (an exponent, many digits), from its start.
+    bool ReadNumberTokenSlow(const char16_t* p);
+    // The token's text from `b` to `p`, by SetTextSlow, and its end.
+    bool SetTextAndEnd(const char16_t* b, const char16_t* p);
+    // A blank run; the other tokens, from their first character `c`: a
+    // string, a comment, and "/" and "." alone.
+    bool ReadBlankToken(const char16_t* p);
+    bool ReadOtherToken(const char16_t* p, char16_t c);
+    // The end of the token at `p`, from where the next Next reads.
+    bool EndToken(const char16_t* p)
+    {
+        Token.EndPos = int32_t(p - FBase);
+        FPos = p;
+        return true;
+    }
+    // The readers of parts of tokens start at `p` and return the position
+    // after what they read; the scanner's position is brought up to it only
+    // around its own readers.
     // The rest of an identifier from the backslash at `p`, the text from
     // `text` on built apart; `b` is where the identifier proper begins.
     const char16_t* ReadEscapedIdentifier(const char16_t* p, const char16_t* text, const char16_t* b);
-    const char16_t* ReadNumber(const char16_t* p);
+    // The unit or "%" after a number's digits, at `p`.
+    const char16_t* ReadNumberUnit(const char16_t* p);
     const char16_t* ReadString(const char16_t* p);
     const char16_t* ReadURL(const char16_t* p);
     const char16_t* ReadComment(const char16_t* p);
