@@ -216,6 +216,9 @@ public:
 
 private:
     friend class TXMLWriter;
+    // The JSON import's tree builder (qzxml/xmljson.cpp), which makes the
+    // nodes' parts in place.
+    class TJSONBuilder;
     // LoadXML of text decoded from bytes as `Encoding` says (heDefault: in
     // the system code page, the one reading an xml declaration that names
     // utf-8, before the root or inside it, re-reads the rest as UTF-8).
