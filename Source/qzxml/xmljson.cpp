@@ -277,7 +277,7 @@ enum : uint8_t { kScalarMember, kObjectMember, kArrayMember };
 
 struct TShapeMember {
     // The name as written (plain: ASCII without escapes).
-    std::string Bytes;
+    TQzJSONExpectedName Bytes;
     uint8_t Kind = kScalarMember;
     // Scalars: the attribute's place in the sorted list, and its name as
     // the list holds it, unless the name is to be asked of the name cache
@@ -423,6 +423,16 @@ public:
         FOpen.pop_back();
     }
 
+    // The name of the member the object being read is expected to have
+    // next, if any.
+    const TQzJSONExpectedName* ExpectedName() const
+    {
+        const TOpen& open = FOpen.back();
+        if (!open.AsExpected || open.Member >= open.Shape->Members.size())
+            return nullptr;
+        return &open.Shape->Members[open.Member].Bytes;
+    }
+
     // Fill(plat::String& To) writes the scalar's text into the empty string
     // that is to keep it.
     template <class F> void Scalar(const TQzJSONName* Name, F&& Fill)
@@ -491,8 +501,7 @@ private:
         std::vector<TShapeMember>& members = Open.Shape->Members;
         if (Open.Member < members.size()) {
             TShapeMember& m = members[Open.Member];
-            if (Name.Plain && m.Kind == Kind && Name.Size == m.Bytes.size()
-                && std::memcmp(Name.Bytes, m.Bytes.data(), Name.Size) == 0) {
+            if (m.Kind == Kind && (Name.Expected || (Name.Plain && m.Bytes.Equals(Name.Bytes, Name.Size)))) {
                 ++Open.Member;
                 return &m;
             }
@@ -563,7 +572,7 @@ private:
             if (at == members.size())
                 members.emplace_back();
             TShapeMember& m = members[at];
-            m.Bytes.assign(reinterpret_cast<const char*>(note.Bytes), note.Size);
+            m.Bytes.Assign(note.Bytes, note.Size);
             m.Kind = note.Kind;
             m.Tag = note.Tag;
         }

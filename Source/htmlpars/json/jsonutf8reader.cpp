@@ -332,6 +332,39 @@ bool TQzJSONUTF8Reader::IsValueWord(const unsigned char* b, const unsigned char*
     return t == "true" || t == "false" || t == "null";
 }
 
+bool TQzJSONUTF8Reader::ReadExpectedName(TQzJSONName& Name, const TQzJSONExpectedName* Expected)
+{
+    if (!Expected)
+        return false;
+    const unsigned char quote = *FPos;
+    // Bytes of a plain name that hold no quote of this kind are the whole
+    // string when its quote follows them.
+    if (Expected->FQuotes & (quote == '"' ? 1 : 2))
+        return false;
+    const size_t n = Expected->FSize;
+    const unsigned char* b = FPos + 1;
+    if (size_t(FEnd - b) <= n || b[n] != quote)
+        return false;
+    bool same;
+#if defined(__SSE2__)
+    if (n <= 16 && FEnd - b >= 16) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b));
+        const __m128i w = _mm_load_si128(reinterpret_cast<const __m128i*>(Expected->FPadded));
+        const unsigned differ = ~unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(v, w)));
+        same = (differ & ((1u << n) - 1)) == 0;
+    } else
+#endif
+        same = std::memcmp(b, Expected->Data(), n) == 0;
+    if (!same)
+        return false;
+    Name.Bytes = b;
+    Name.Size = n;
+    Name.Plain = true;
+    Name.Expected = true;
+    FPos = b + n + 1;
+    return true;
+}
+
 bool TQzJSONUTF8Reader::ReadIdentName(TQzJSONName& Name)
 {
     const unsigned char* b = FPos;

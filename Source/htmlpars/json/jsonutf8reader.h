@@ -13,7 +13,9 @@
 // (counted in UTF-16 code units, which this reader does not count).
 
 #include <cstdint>
+#include <cstring>
 #include <memory>
+#include <string>
 #include <string_view>
 
 #include "htmlpars/json/jsonparser.h"
@@ -40,6 +42,9 @@ public:
     const unsigned char* Bytes = nullptr;
     size_t Size = 0;
     bool Plain = false;
+    // The name is the one the handler's ExpectedName gave (see
+    // TQzJSONExpectedName).
+    bool Expected = false;
 
     // The name's text.
     plat::StringView View() const;
@@ -54,6 +59,45 @@ private:
     TQzJSONUTF8Reader* FReader = nullptr;
     mutable plat::StringView FText;
     mutable bool FHasText = false;
+};
+
+// A member name that a handler expects to come next, as bytes of a plain
+// name (ASCII without escapes). A handler that has ExpectedName(), which
+// answers the one it expects of the object being read or nil, has each
+// string name checked against it before the name is read, and is told by
+// TQzJSONName::Expected that it came.
+class TQzJSONExpectedName {
+public:
+    void Assign(const unsigned char* B, size_t N)
+    {
+        FSize = N;
+        FQuotes = 0;
+        for (size_t i = 0; i < N; ++i)
+            FQuotes |= B[i] == '"' ? 1 : B[i] == '\'' ? 2 : 0;
+        std::memset(FPadded, 0, sizeof FPadded);
+        if (N <= sizeof FPadded) {
+            std::memcpy(FPadded, B, N);
+            FLong.clear();
+        } else {
+            FLong.assign(reinterpret_cast<const char*>(B), N);
+        }
+    }
+    size_t Size() const { return FSize; }
+    const unsigned char* Data() const
+    {
+        return FSize <= sizeof FPadded ? FPadded : reinterpret_cast<const unsigned char*>(FLong.data());
+    }
+    bool Equals(const unsigned char* B, size_t N) const { return N == FSize && std::memcmp(B, Data(), N) == 0; }
+
+private:
+    friend class TQzJSONUTF8Reader;
+    // Short names in place, zeros after them.
+    alignas(16) unsigned char FPadded[16];
+    size_t FSize = 0;
+    // 1: it holds a double quote, 2: a single one (a string in those quotes
+    // ends before it).
+    uint8_t FQuotes = 0;
+    std::string FLong;
 };
 
 // The handler of Read has the operations of TQzJSONHandler with names given
@@ -170,9 +214,14 @@ private:
             // A name is a string or a bare identifier other than true,
             // false and null.
             TQzJSONName name(this);
-            if (c == '"' || c == '\'')
-                ReadName(name);
-            else if (!IsIdentStart(unsigned(c)) || ReadIdentName(name))
+            if (c == '"' || c == '\'') {
+                if constexpr (requires { Handler.ExpectedName(); }) {
+                    if (!ReadExpectedName(name, Handler.ExpectedName()))
+                        ReadName(name);
+                } else {
+                    ReadName(name);
+                }
+            } else if (!IsIdentStart(unsigned(c)) || ReadIdentName(name))
                 GiveUp();
             if (NextByte() != ':')
                 GiveUp();
@@ -222,6 +271,9 @@ private:
     // A member's name string into Name: its bytes when it is plain, else
     // decoded into FNameBuffer.
     void ReadName(TQzJSONName& Name);
+    // The name string at the position into Name when it is Expected (not
+    // nil); false, with nothing read, when it is not.
+    bool ReadExpectedName(TQzJSONName& Name, const TQzJSONExpectedName* Expected);
     // The identifier at the position into Name; true when it is true,
     // false or null (a value, not an identifier).
     bool ReadIdentName(TQzJSONName& Name);

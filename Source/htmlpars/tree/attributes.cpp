@@ -276,15 +276,17 @@ void TQzAttributes::AppendInOrder(TQzAttribute&& Entry)
 TQzAttribute* TQzAttributes::Extend(int N)
 {
     Reserve(FCount + N);
-    for (int i = FCount; i < FCount + N; ++i)
-        if (uint32_t(i) < FSize) {
-            FItems[i].Name.Assign(plat::StringView());
-            FItems[i].Value.clear();
-        } else {
-            Construct();
-        }
+    const uint32_t end = uint32_t(FCount + N);
+    uint32_t i = uint32_t(FCount);
+    for (; i < end && i < FSize; ++i) {
+        FItems[i].Name.Assign(plat::StringView());
+        FItems[i].Value.clear();
+    }
+    for (; i < end; ++i)
+        ::new (FItems + i) TQzAttribute();
+    FSize = std::max(FSize, end);
     TQzAttribute* first = FItems + FCount;
-    FCount += N;
+    FCount = int(end);
     return first;
 }
 

@@ -133,10 +133,10 @@ private:
         return std::less_equal<>()(own.data(), P) && std::less<>()(P, own.data() + own.size());
     }
     void Init(plat::StringView S);
-    // A shared text stays shared.
+    // A shared text stays shared; a text in place is copied with the rest.
     void CopyFrom(const TQzAttrName& Other)
     {
-        if (Other.F.Small.Kind == kShared)
+        if (Other.F.Small.Kind != kOwn)
             F = Other.F;
         else
             Init(Other.View());
