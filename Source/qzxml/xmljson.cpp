@@ -264,93 +264,339 @@ private:
     std::unique_ptr<TQzTagName> FScratch;
 };
 
-class TXMLFromJSON final : public TQzJSONHandler {
+// What the import expects of the values met at one place of the document,
+// learnt from the last value met there: the objects of an array's records,
+// or the object a member of such records holds, mostly share their members,
+// in one order. An object whose members come as its place's last object's
+// did is read without looking up its names: each name is compared as bytes
+// with the one expected, and each scalar goes straight into its sorted
+// place in an attribute list made at the object's start, at its size.
+struct TShape;
+
+enum : uint8_t { kScalarMember, kObjectMember, kArrayMember };
+
+struct TShapeMember {
+    // The name as written (plain: ASCII without escapes).
+    TQzJSONExpectedName Bytes;
+    uint8_t Kind = kScalarMember;
+    // Scalars: the attribute's place in the sorted list, and its name as
+    // the list holds it, unless the name is to be asked of the name cache
+    // each time (a long name the cache keeps no record of, whose copies
+    // would each make a buffer).
+    bool NameByCache = false;
+    uint32_t Slot = 0;
+    TQzAttrName Name;
+    // Containers: the tag.
+    TTagRef Tag;
+    // The values met at this member's place.
+    std::unique_ptr<TShape> Value;
+};
+
+struct TShape {
+    // The members of the last object, in reading order; none when there
+    // is nothing to expect.
+    std::vector<TShapeMember> Members;
+    // Of those, the scalars (distinct names).
+    uint32_t Scalars = 0;
+    // Objects that came as expected, and objects that did not; a place
+    // where objects keep coming otherwise (the entries of a map, say) is
+    // given up.
+    uint32_t Hits = 0, Misses = 0;
+    bool GivenUp = false;
+    // The elements of the arrays met here, and the values of the members
+    // of the objects met here that were not as expected.
+    std::unique_ptr<TShape> Elements, Other;
+
+    bool Expects() const { return !Members.empty(); }
+    static TShape* Of(std::unique_ptr<TShape>& Slot)
+    {
+        if (!Slot)
+            Slot = std::make_unique<TShape>();
+        return Slot.get();
+    }
+};
+
+// Most members a shape learns: larger objects are rarely repeated.
+constexpr size_t kMaxShapeMembers = 64;
+
+} // namespace
+
+class TQzXMLNode::TJSONBuilder final : public TQzJSONHandler {
 public:
-    explicit TXMLFromJSON(TQzXMLNode& Root)
+    explicit TJSONBuilder(TQzXMLNode& Root)
         : FRoot(Root)
     {
         // Numbers become text as written.
         NumberValues = false;
     }
     // After an error, the nodes that no parent took yet.
-    ~TXMLFromJSON() override
+    ~TJSONBuilder() override
     {
         for (TQzNode* n : FKids)
             delete n;
     }
 
+    // The events of the decoded reading.
     void StartContainer(bool IsArray, const plat::String* Name) override
     {
-        const plat::StringView name = Name ? plat::StringView(*Name) : plat::StringView();
-        StartContainer(IsArray, Name ? &name : nullptr);
-    }
-
-    // The same for the UTF-8 reader, which gives names as views.
-    void StartContainer(bool IsArray, const plat::StringView* Name)
-    {
-        TQzXMLNode* n;
-        if (FOpen.empty()) {
-            n = &FRoot;
-            if (n->Tag().empty())
-                n->SetTag(IsArray ? u"array" : u"object");
-        } else {
-            n = NewChild(Name ? FNames.ContainerTag(*Name) : IsArray ? FArrayTag : FObjectTag);
+        if (!Name) {
+            StartContainer(IsArray, static_cast<const TQzJSONName*>(nullptr));
+            return;
         }
-        n->IsArray = IsArray;
-        FOpen.push_back({ n, FPending.size(), FKids.size() });
-    }
-
-    void EndContainer() override
-    {
-        const TOpen open = FOpen.back();
-        FOpen.pop_back();
-        if (FPending.size() > open.FirstPending)
-            SetAttributes(*open.Node, open.FirstPending);
-        if (FKids.size() > open.FirstKid) {
-            open.Node->AdoptNodes(std::span<TQzNode* const>(FKids).subspan(open.FirstKid));
-            FKids.resize(open.FirstKid);
-        }
+        const TQzJSONName name { plat::StringView(*Name) };
+        StartContainer(IsArray, &name);
     }
 
     void Scalar(TQzJSONToken& Token, plat::String* Name) override
     {
-        if (FOpen.empty()) {
-            FRoot.SetValue(Token.Text);
-            return;
-        }
+        const auto fill = [&](plat::String& To) { TakeTextInto(To, Token.Text); };
         if (!Name) {
-            NewChild(FValueTag)->SetContent(TakeText(Token.Text));
+            Scalar(nullptr, fill);
             return;
         }
-        // Built in place: the value is moved once here and once into the
-        // list; the name is the cache's.
-        TQzAttribute& a = FPending.emplace_back();
-        FNames.SetAttrName(a.Name, *Name);
-        TakeTextInto(a.Value, Token.Text);
+        const TQzJSONName name { plat::StringView(*Name) };
+        Scalar(&name, fill);
     }
 
-    // The same for the UTF-8 reader, whose text is made for the tree.
-    void Scalar(plat::String&& Text, const plat::StringView* Name)
+    // The events of the UTF-8 reader (and, through the above, of the
+    // decoded reading).
+    void StartContainer(bool IsArray, const TQzJSONName* Name)
+    {
+        TQzXMLNode* n;
+        TShape* shape;
+        if (FOpen.empty()) {
+            n = &FRoot;
+            if (n->Tag().empty())
+                n->SetTag(IsArray ? u"array" : u"object");
+            shape = &FRootShape;
+        } else if (!Name) {
+            n = NewChild(IsArray ? FArrayTag : FObjectTag);
+            shape = TShape::Of(FOpen.back().Shape->Elements);
+        } else {
+            TOpen& parent = FOpen.back();
+            const uint8_t kind = IsArray ? kArrayMember : kObjectMember;
+            if (TShapeMember* m = Expected(parent, *Name, kind)) {
+                n = NewChild(m->Tag);
+                shape = TShape::Of(m->Value);
+            } else {
+                const TTagRef tag = FNames.ContainerTag(Name->View());
+                n = NewChild(tag);
+                Note(parent, *Name, kind, tag);
+                shape = TShape::Of(parent.Shape->Other);
+            }
+        }
+        n->IsArray = IsArray;
+        TOpen& open = FOpen.emplace_back();
+        open.Node = n;
+        open.Shape = shape;
+        open.FirstPending = FPending.size();
+        open.FirstKid = FKids.size();
+        open.FirstNote = FNotes.size();
+        if (!IsArray && !shape->GivenUp && shape->Expects()) {
+            open.AsExpected = true;
+            if (const uint32_t scalars = shape->Scalars) {
+                n->FAttributes = TQzAttributes::New(true, int(scalars));
+                open.Placed = n->FAttributes->Extend(int(scalars));
+            }
+        }
+    }
+
+    void EndContainer() override
+    {
+        TOpen& open = FOpen.back();
+        TQzXMLNode& node = *open.Node;
+        if (open.AsExpected) {
+            if (open.Member == open.Shape->Members.size())
+                ++open.Shape->Hits;
+            else
+                Unexpected(open);
+        }
+        if (!open.AsExpected && !node.IsArray) {
+            const TSorted sorted = SetAttributes(node, open.FirstPending);
+            Learn(open, sorted);
+            FNotes.resize(open.FirstNote);
+        }
+        if (FKids.size() > open.FirstKid) {
+            node.AdoptNodes(std::span<TQzNode* const>(FKids).subspan(open.FirstKid));
+            FKids.resize(open.FirstKid);
+        }
+        FOpen.pop_back();
+    }
+
+    // The name of the member the object being read is expected to have
+    // next, if any.
+    const TQzJSONExpectedName* ExpectedName() const
+    {
+        const TOpen& open = FOpen.back();
+        if (!open.AsExpected || open.Member >= open.Shape->Members.size())
+            return nullptr;
+        return &open.Shape->Members[open.Member].Bytes;
+    }
+
+    // Fill(plat::String& To) writes the scalar's text into the empty string
+    // that is to keep it.
+    template <class F> void Scalar(const TQzJSONName* Name, F&& Fill)
     {
         if (FOpen.empty()) {
-            FRoot.SetValue(Text);
+            // The root: an empty element whose value is the text.
+            Fill(FRoot.FContent);
             return;
         }
         if (!Name) {
-            NewChild(FValueTag)->SetContent(std::move(Text));
+            Fill(NewChild(FValueTag)->FContent);
             return;
         }
+        TOpen& open = FOpen.back();
+        if (const TShapeMember* m = Expected(open, *Name, kScalarMember)) {
+            TQzAttribute& a = open.Placed[m->Slot];
+            if (m->NameByCache)
+                FNames.SetAttrName(a.Name, Name->View());
+            else
+                a.Name = m->Name;
+            Fill(a.Value);
+            return;
+        }
+        Note(open, *Name, kScalarMember, {});
+        // Built in place: the value is moved once, into the list; the name
+        // is the cache's.
         TQzAttribute& a = FPending.emplace_back();
-        FNames.SetAttrName(a.Name, *Name);
-        a.Value = std::move(Text);
+        FNames.SetAttrName(a.Name, Name->View());
+        Fill(a.Value);
     }
 
 private:
     struct TOpen {
         TQzXMLNode* Node;
+        TShape* Shape;
         size_t FirstPending;
         size_t FirstKid;
+        size_t FirstNote;
+        // The members so far came as Shape expects: Member of them; the
+        // scalars among them stand in Placed (the node's attribute list,
+        // made at the object's start with an entry for each scalar
+        // expected), not in FPending.
+        bool AsExpected = false;
+        // Notes were not kept for every member: nothing to learn from.
+        bool Unlearnable = false;
+        size_t Member = 0;
+        TQzAttribute* Placed = nullptr;
     };
+
+    // A member of an object that did not come as expected, for learning
+    // its shape at its end.
+    struct TNote {
+        const unsigned char* Bytes;
+        size_t Size;
+        uint8_t Kind;
+        TTagRef Tag;
+    };
+
+    // The member the shape of Open expects next, when the member named Name
+    // with a value of that kind is it; else nil, and from here on Open is
+    // read as any object is.
+    TShapeMember* Expected(TOpen& Open, const TQzJSONName& Name, uint8_t Kind)
+    {
+        if (!Open.AsExpected)
+            return nullptr;
+        std::vector<TShapeMember>& members = Open.Shape->Members;
+        if (Open.Member < members.size()) {
+            TShapeMember& m = members[Open.Member];
+            if (m.Kind == Kind && (Name.Expected || (Name.Plain && m.Bytes.Equals(Name.Bytes, Name.Size)))) {
+                ++Open.Member;
+                return &m;
+            }
+        }
+        Unexpected(Open);
+        return nullptr;
+    }
+
+    // Open is read as any object from here on: its scalars so far go to
+    // FPending in reading order, and its members so far stay in its
+    // shape's first places, which Learn keeps.
+    void Unexpected(TOpen& Open)
+    {
+        Open.AsExpected = false;
+        if (!Open.Placed)
+            return;
+        const std::vector<TShapeMember>& members = Open.Shape->Members;
+        for (size_t j = 0; j < Open.Member; ++j)
+            if (members[j].Kind == kScalarMember)
+                FPending.push_back(std::move(Open.Placed[members[j].Slot]));
+        Open.Node->FAttributes->Clear();
+        Open.Placed = nullptr;
+    }
+
+    void Note(TOpen& Open, const TQzJSONName& Name, uint8_t Kind, TTagRef Tag)
+    {
+        if (Open.Unlearnable)
+            return;
+        if (!Name.Plain || Open.Shape->GivenUp || Open.Member + (FNotes.size() - Open.FirstNote) >= kMaxShapeMembers) {
+            Open.Unlearnable = true;
+            return;
+        }
+        FNotes.push_back({ Name.Bytes, Name.Size, Kind, Tag });
+    }
+
+    // The attributes of an object just read (not as expected): their
+    // count, and their order (see SetAttributes).
+    struct TSorted {
+        size_t Pending = 0;
+        size_t Distinct = 0;
+        const std::vector<uint32_t>* Order = nullptr;
+    };
+
+    // The shape of Open's place becomes that of the object Open was:
+    // the members it kept as expected, then the noted ones.
+    void Learn(TOpen& Open, const TSorted& Sorted)
+    {
+        TShape& shape = *Open.Shape;
+        if (shape.GivenUp)
+            return;
+        ++shape.Misses;
+        if (Open.Unlearnable || Sorted.Distinct != Sorted.Pending
+            || (shape.Misses >= 16 && shape.Misses > 2 * shape.Hits)) {
+            // Nothing to expect here; the shapes below stay for the
+            // other members' values.
+            shape.GivenUp = shape.Misses >= 16 && shape.Misses > 2 * shape.Hits;
+            shape.Members.clear();
+            shape.Scalars = 0;
+            return;
+        }
+        std::vector<TShapeMember>& members = shape.Members;
+        const size_t kept = Open.Member;
+        const size_t noted = FNotes.size() - Open.FirstNote;
+        // The shapes of the values below stay with their places.
+        for (size_t k = 0; k < noted; ++k) {
+            const TNote& note = FNotes[Open.FirstNote + k];
+            const size_t at = kept + k;
+            if (at == members.size())
+                members.emplace_back();
+            TShapeMember& m = members[at];
+            m.Bytes.Assign(note.Bytes, note.Size);
+            m.Kind = note.Kind;
+            m.Tag = note.Tag;
+        }
+        members.resize(kept + noted);
+        // The scalars' places in the sorted list: the i-th scalar read
+        // stands where Order puts it.
+        if (Sorted.Pending) {
+            FSlots.resize(Sorted.Pending);
+            for (size_t k = 0; k < Sorted.Pending; ++k)
+                FSlots[(*Sorted.Order)[k]] = uint32_t(k);
+        }
+        const TQzAttributes* attrs = Open.Node->Attributes();
+        uint32_t scalar = 0;
+        for (TShapeMember& m : members) {
+            if (m.Kind != kScalarMember)
+                continue;
+            m.Slot = FSlots[scalar++];
+            const TQzAttrName& name = attrs->GetItem(int(m.Slot)).Name;
+            m.NameByCache = name.OwnsText();
+            if (!m.NameByCache)
+                m.Name = name;
+        }
+        shape.Scalars = scalar;
+    }
 
     // What TQzXMLNode::Add does for one step, for the tree this builder
     // makes (every node of it is a TQzXMLNode), but the parent takes its
@@ -364,7 +610,7 @@ private:
         // table, which the building of a large tree has pushed out of the
         // processor's caches.
         if (Tag.Shared)
-            child->SetSharedTag(Tag.Tag);
+            child->FTag = Tag.Tag;
         else
             child->SetTag(Tag.Tag->Name, Tag.Tag->Hash, Tag.Tag->Bits);
         child->TagType = THTMLTokenType::htIdent;
@@ -372,23 +618,22 @@ private:
         return child;
     }
 
-    // The last object of n members, all names distinct, and their order:
-    // it sorts the next object of n members too when its sorted names match
-    // them. The records of an array mostly share their shapes (an object
-    // in each record, say), so most objects are checked, not sorted.
-    struct TShape {
+    // The last object of n members read as any object is, all names
+    // distinct, and their order: it sorts the next such object of n
+    // members too when its sorted names match them.
+    struct TOrder {
         const TQzAttributes* Attrs = nullptr;
         std::vector<uint32_t> Order;
     };
-    static constexpr size_t kShapes = 16;
+    static constexpr size_t kOrders = 16;
 
-    bool OrderFits(const TShape& Shape, size_t First, size_t n) const
+    bool OrderFits(const TOrder& Known, size_t First, size_t n) const
     {
-        if (!Shape.Attrs || size_t(Shape.Attrs->Count()) != n)
+        if (!Known.Attrs || size_t(Known.Attrs->Count()) != n)
             return false;
         for (size_t k = 0; k < n; ++k) {
-            const plat::StringView name = FPending[First + Shape.Order[k]].Name;
-            const plat::StringView sorted = Shape.Attrs->GetName(int(k));
+            const plat::StringView name = FPending[First + Known.Order[k]].Name;
+            const plat::StringView sorted = Known.Attrs->GetName(int(k));
             // Shared names are one text.
             if (name.data() != sorted.data() ? !plat::SameUnits(name, sorted) : name.size() != sorted.size())
                 return false;
@@ -396,19 +641,25 @@ private:
         return true;
     }
 
-    // The pending scalars from First on become Node's attributes.
-    void SetAttributes(TQzXMLNode& Node, size_t First)
+    // The pending scalars from First on become Node's attributes (in the
+    // list Node has, else a new one); none leave it without a list.
+    TSorted SetAttributes(TQzXMLNode& Node, size_t First)
     {
         const size_t n = FPending.size() - First;
-        TShape& shape = FShapes[n % kShapes];
-        const bool fits = OrderFits(shape, First, n);
+        if (n == 0) {
+            Node.FAttributes.reset();
+            return {};
+        }
+        TOrder& known = FOrders[n % kOrders];
+        const bool fits = OrderFits(known, First, n);
         if (!fits)
             SortPending(First, n);
-        const std::vector<uint32_t>& order = fits ? shape.Order : FOrder;
+        const std::vector<uint32_t>& order = fits ? known.Order : FOrder;
         // An empty string is a value too: the list is made for it. Only
         // here does an object get attributes, so the list starts empty.
-        Node.CreateAttributes();
-        TQzAttributes& attrs = *Node.Attributes();
+        if (!Node.FAttributes)
+            Node.FAttributes = TQzAttributes::New(true, int(n));
+        TQzAttributes& attrs = *Node.FAttributes;
         attrs.Reserve(int(n));
         for (size_t k = 0; k < n; ++k) {
             TQzAttribute& a = FPending[First + order[k]];
@@ -420,11 +671,12 @@ private:
         FPending.resize(First);
         // The tree keeps the list unchanged until the import ends.
         if (fits)
-            shape.Attrs = &attrs;
+            known.Attrs = &attrs;
         else if (size_t(attrs.Count()) == n) {
-            shape.Attrs = &attrs;
-            shape.Order = FOrder;
+            known.Attrs = &attrs;
+            known.Order = FOrder;
         }
+        return { n, size_t(attrs.Count()), &order };
     }
 
     // FOrder: the positions of the pending scalars in name order, by
@@ -449,23 +701,24 @@ private:
     const TTagRef FArrayTag = MakeTag(u"array", FOwnArray);
     const TTagRef FObjectTag = MakeTag(u"object", FOwnObject);
     const TTagRef FValueTag = MakeTag(u"value", FOwnValue);
+    TShape FRootShape;
     std::vector<TOpen> FOpen;
     // The children of the open containers, innermost last.
     std::vector<TQzNode*> FKids;
-    // The scalar members of the open objects, innermost last.
+    // The scalar members of the open objects read as any object is,
+    // innermost last, and the members noted for learning shapes.
     std::vector<TQzAttribute> FPending;
-    std::vector<uint32_t> FOrder;
-    TShape FShapes[kShapes];
+    std::vector<TNote> FNotes;
+    std::vector<uint32_t> FOrder, FSlots;
+    TOrder FOrders[kOrders];
 };
-
-} // namespace
 
 std::unique_ptr<TQzXMLNode> TQzXMLNode::CreatefromJSON(const plat::String& JSON)
 {
     const TBlockPool::TScope pooled(TBlockPool::TScope::WorthIt(JSON.size()));
     auto node = std::make_unique<TQzXMLNode>();
     TQzJSONParser parser(TBorrowedText { JSON });
-    TXMLFromJSON builder(*node);
+    TJSONBuilder builder(*node);
     parser.Parse(builder);
     return node;
 }
@@ -477,7 +730,7 @@ std::unique_ptr<TQzXMLNode> TQzXMLNode::CreatefromUTF8JSON(std::string_view JSON
         auto node = std::make_unique<TQzXMLNode>();
         try {
             TQzJSONUTF8Reader reader(JSON);
-            TXMLFromJSON builder(*node);
+            TJSONBuilder builder(*node);
             reader.Read(builder);
             return node;
         } catch (const TQzJSONUTF8Reader::TGiveUp&) {

@@ -1,5 +1,7 @@
 #include "qzxml/xmlnode.h"
 
+#include <mutex>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -76,7 +78,86 @@ std::unique_ptr<TQzXMLNode> TQzXMLNode::CreateFromName(plat::String AName, plat:
     return node;
 }
 
-TQzXMLNode::~TQzXMLNode() = default;
+// ---------------------------------------------------------------- rare members
+
+static_assert(sizeof(TQzXMLNode) == sizeof(TQzNode), "the XML node's fields fit in the base");
+
+struct TQzXMLNode::TRare {
+    plat::TObject* TagObject = nullptr;
+    std::unique_ptr<plat::TStringList> ProcessingInstructins;
+};
+
+namespace {
+
+// The rare blocks of the nodes that have one, by node, for every thread.
+struct TRareTable {
+    std::mutex Lock;
+    std::unordered_map<const void*, void*> Blocks;
+};
+
+// Never destroyed: nodes freed at the process's end still reach it.
+TRareTable& RareTable()
+{
+    static TRareTable* table = new TRareTable;
+    return *table;
+}
+
+} // namespace
+
+TQzXMLNode::TRare* TQzXMLNode::FindRare() const
+{
+    if (!(FClassFlags & kHasRare))
+        return nullptr;
+    TRareTable& t = RareTable();
+    const std::lock_guard<std::mutex> lock(t.Lock);
+    return static_cast<TRare*>(t.Blocks.at(this));
+}
+
+TQzXMLNode::TRare& TQzXMLNode::Rare()
+{
+    if (TRare* r = FindRare())
+        return *r;
+    auto r = std::make_unique<TRare>();
+    TRareTable& t = RareTable();
+    {
+        const std::lock_guard<std::mutex> lock(t.Lock);
+        t.Blocks.emplace(this, r.get());
+    }
+    FClassFlags |= kHasRare;
+    return *r.release();
+}
+
+TQzXMLNode::~TQzXMLNode()
+{
+    if (!(FClassFlags & kHasRare))
+        return;
+    TRareTable& t = RareTable();
+    std::unique_ptr<TRare> r;
+    {
+        const std::lock_guard<std::mutex> lock(t.Lock);
+        const auto it = t.Blocks.find(this);
+        r.reset(static_cast<TRare*>(it->second));
+        t.Blocks.erase(it);
+    }
+}
+
+plat::TObject* TQzXMLNode::TagObject() const
+{
+    const TRare* r = FindRare();
+    return r ? r->TagObject : nullptr;
+}
+
+void TQzXMLNode::SetTagObject(plat::TObject* Value)
+{
+    if (Value || (FClassFlags & kHasRare))
+        Rare().TagObject = Value;
+}
+
+plat::TStringList* TQzXMLNode::ProcessingInstructins() const
+{
+    const TRare* r = FindRare();
+    return r ? r->ProcessingInstructins.get() : nullptr;
+}
 
 TQzNodeClass TQzXMLNode::ClassType() const
 {

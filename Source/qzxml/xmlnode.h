@@ -106,15 +106,11 @@ public:
     plat::String LocalName() const;
     plat::String Prefix() const;
     plat::String XML() const { return Code(); }
-    plat::TObject* TagObject() const { return FRare ? FRare->TagObject : nullptr; }
-    void SetTagObject(plat::TObject* Value)
-    {
-        if (Value || FRare)
-            Rare().TagObject = Value;
-    }
+    plat::TObject* TagObject() const;
+    void SetTagObject(plat::TObject* Value);
     // The processing instructions before the root element, without "<?"
     // and "?>"; nil until the first one.
-    plat::TStringList* ProcessingInstructins() const { return FRare ? FRare->ProcessingInstructins.get() : nullptr; }
+    plat::TStringList* ProcessingInstructins() const;
 
 
     // --- structure
@@ -220,6 +216,9 @@ public:
 
 private:
     friend class TXMLWriter;
+    // The JSON import's tree builder (qzxml/xmljson.cpp), which makes the
+    // nodes' parts in place.
+    class TJSONBuilder;
     // LoadXML of text decoded from bytes as `Encoding` says (heDefault: in
     // the system code page, the one reading an xml declaration that names
     // utf-8, before the root or inside it, re-reads the rest as UTF-8).
@@ -236,27 +235,25 @@ private:
     TQzXMLNode* ChildByName(plat::StringView Tag) const;
     TQzXMLNode* ReceivingNode(plat::StringView TagName, bool AsChild);
 
-    // The two flags, then the block of rare members: 16 bytes past the base.
-    bool FPreserveSpace = false;
-
-public:
-    // Set by the JSON import on nodes that stand for arrays.
-    bool IsArray = false;
-
-private:
-    // What few nodes have, in a block of its own made on first use, so that
-    // a node takes 104 bytes (112 with the pool's block header).
-    struct TRare {
-        plat::TObject* TagObject = nullptr;
-        std::unique_ptr<plat::TStringList> ProcessingInstructins;
+    // The flags live in the base's FClassFlags, so that a node takes no
+    // more room than the base (88 bytes, 96 with the pool's block header).
+    enum : uint8_t {
+        kPreserveSpace = 1,
+        // The node has a block of rare members (TRare, in xmlnode.cpp).
+        kHasRare = 2,
     };
-    TRare& Rare()
+    bool PreserveSpace() const { return FClassFlags & kPreserveSpace; }
+    void SetPreserveSpace(bool Value)
     {
-        if (!FRare)
-            FRare = std::make_unique<TRare>();
-        return *FRare;
+        FClassFlags = uint8_t(Value ? FClassFlags | kPreserveSpace : FClassFlags & ~kPreserveSpace);
     }
-    std::unique_ptr<TRare> FRare;
+
+    // What few nodes have (the tag object, the processing instructions)
+    // is kept in a table of the process beside the tree, made on first
+    // use: FindRare is nil while there is none.
+    struct TRare;
+    TRare* FindRare() const;
+    TRare& Rare();
 };
 
 // A new node (the caller owns it) or Node, receiving O's members through

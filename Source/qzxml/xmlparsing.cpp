@@ -136,12 +136,12 @@ void TQzXMLNode::ReadStartTag(THtmlParser& HP)
         FAttributes = HP.TakeAttributes();
         FAttributes->SetCaseSensitive(true);
     }
-    FPreserveSpace = FAttributes && GetAttribute(u"xml:space") == u"preserve";
+    SetPreserveSpace(FAttributes && GetAttribute(u"xml:space") == u"preserve");
 }
 
 void TQzXMLNode::AddText(THtmlParser& HP)
 {
-    if (!FPreserveSpace && IsBlankStr(HP.Value)) {
+    if (!PreserveSpace() && IsBlankStr(HP.Value)) {
         FContent += HP.Value;
         return;
     }

@@ -50,17 +50,19 @@ public:
         Log += Token.Text + u"\u0001";
     }
     // The UTF-8 reader's forms.
-    void StartContainer(bool IsArray, const plat::StringView* Name)
+    void StartContainer(bool IsArray, const qz::TQzJSONName* Name)
     {
-        const plat::String name = Name ? plat::String(*Name) : plat::String();
+        const plat::String name = Name ? plat::String(Name->View()) : plat::String();
         StartContainer(IsArray, Name ? &name : nullptr);
     }
-    void Scalar(plat::String&& Text, const plat::StringView* Name)
+    template <class F> void Scalar(const qz::TQzJSONName* Name, F&& Fill)
     {
         Log += u"=";
         if (Name)
-            Log += plat::String(*Name) + u"\u0001";
-        Log += Text + u"\u0001";
+            Log += plat::String(Name->View()) + u"\u0001";
+        plat::String text;
+        Fill(text);
+        Log += text + u"\u0001";
     }
 };
 

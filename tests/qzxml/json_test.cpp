@@ -320,6 +320,60 @@ TEST(XMLFromUTF8JSON, EveryPrefixReadsAsTheDecodedText)
         ExpectSameReading(doc.substr(0, n));
 }
 
+// The UTF-8 reading expects each object to have the members that the last
+// object at its place had (in an array, or as the same member of such
+// objects), and puts their scalars straight into their sorted places.
+// Records that keep, lose, gain, reorder, rename or retype members, repeat
+// a name, or write one otherwise (escaped, bare, in single quotes, beyond
+// ASCII, needing encoding) read as the decoded text does, which expects
+// nothing; so do maps, whose entries each have names of their own, and
+// objects too large to be learnt.
+TEST(XMLFromUTF8JSON, ObjectsOfChangingShapesReadAsTheDecodedText)
+{
+    const std::string base = R"("id": 7, "name": "x", "aVeryLongMemberNameForSharing": "v", )"
+                             R"("tags": ["a", {"t": 1}], "size": {"w": 1, "h": 2}, "z": true)";
+    const std::vector<std::string> variants = {
+        R"("id": 7, "aVeryLongMemberNameForSharing": "v", "tags": [], "size": {"w": 1, "h": 2}, "z": true)",
+        R"("name": "x", "id": 7, "aVeryLongMemberNameForSharing": "v", "tags": [], "size": {"h": 2, "w": 1}, "z": 0)",
+        base + R"(, "extra": 1)",
+        R"("id": 7, "name": {"first": "a"}, "aVeryLongMemberNameForSharing": "v", "tags": [], "size": {}, "z": 1)",
+        R"("id": 7, "name": ["a"], "aVeryLongMemberNameForSharing": "v", "tags": {}, "size": [1], "z": 1)",
+        R"("id": 7, "name": "x", "id": 8, "aVeryLongMemberNameForSharing": "v", "tags": [], "size": {}, "z": 1)",
+        R"("id": 7, "n\u0061me": "x", "aVeryLongMemberNameForSharing": "v", "tags": [], "size": {}, "z": 1)",
+        R"(id: 7, name: "x", aVeryLongMemberNameForSharing: v, tags: [], size: {w: 1, h: 2}, z: true)",
+        R"('id': 7, 'name': 'x', 'aVeryLongMemberNameForSharing': 'v', 'tags': [], 'size': {'w': 1}, 'z': 1)",
+        R"("id": 7, "nbme": "x", "aVeryLongMemberNameForSharing": "v", "tags": [], "size": {"w": "1"}, "z": 1)",
+        "\"id\": 7, \"n\xC3\xA4me\": \"x\", \"a b\": \"v\", \"xmlns\": 1, \"_x\": 2, \"size\": {\"w\": 1}",
+        R"("id": 7, "name": "x", "aVeryLongMemberNameForSharing": "v")",
+        R"("id": 7)",
+        "",
+        base + R"(, "children": [{"id": 1, "name": "a"}, {"id": 2, "name": "b"}, {"name": "c", "id": 3}])",
+    };
+    std::string json = "[";
+    const auto add = [&](const std::string& members) {
+        json += std::string(json.size() > 1 ? ", " : "") + "{" + members + "}";
+    };
+    for (const std::string& v : variants)
+        for (const std::string& members : { base, base, v, v, base, v, v, v })
+            add(members);
+    json += "]";
+    ExpectSameReading(json);
+
+    // A map of entries with names of their own, whose values change shape
+    // now and then, read again and again; an object too large to be learnt,
+    // repeated.
+    std::string map = "{";
+    for (int i = 0; i < 60; ++i)
+        map += (i ? ", \"key" : "\"key") + std::to_string(i) + "\": {\"shape\": \"S" + std::to_string(i) + "\""
+            + (i % 7 == 3 ? ", \"doc\": \"d\"" : "") + (i % 11 == 5 ? ", \"more\": {\"k\": []}" : "") + "}";
+    map += "}";
+    std::string large = "{";
+    for (int i = 0; i < 100; ++i)
+        large += (i ? ", \"m" : "\"m") + std::to_string(i) + "\": " + std::to_string(i);
+    large += "}";
+    ExpectSameReading("[" + map + ", " + map + ", " + large + ", " + large + ", " + map + "]");
+}
+
 TEST(XMLNames, EncodingRoundTrips)
 {
     const String lone = String(u"a") + char16_t(0xDC00);

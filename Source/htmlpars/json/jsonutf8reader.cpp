@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <memory>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -164,7 +165,21 @@ char16_t* TQzJSONUTF8Reader::Room(size_t Units)
     return FBuffer.get();
 }
 
-plat::String TQzJSONUTF8Reader::ReadString()
+void TQzJSONUTF8Reader::AssignASCII(plat::String& To, const unsigned char* b, const unsigned char* e)
+{
+    // Made in place at its size, rather than made aside and moved in: the
+    // string is empty, so nothing is lost by ending it and making it anew
+    // from the bytes (the widening loop of the range constructor).
+    std::destroy_at(&To);
+    try {
+        std::construct_at(&To, b, e);
+    } catch (...) {
+        std::construct_at(&To);
+        throw;
+    }
+}
+
+void TQzJSONUTF8Reader::ReadString(plat::String& To)
 {
     const unsigned char quote = *FPos;
     const unsigned char* b = FPos + 1;
@@ -173,15 +188,16 @@ plat::String TQzJSONUTF8Reader::ReadString()
     // Most strings are ASCII without escapes: made at their size at once.
     if (q < FEnd && *q == quote && !high) {
         FPos = q + 1;
-        return plat::String(b, q);
+        AssignASCII(To, b, q);
+        return;
     }
     const size_t n = DecodeString();
-    return plat::String(FBuffer.get(), n);
+    To.assign(FBuffer.get(), n);
 }
 
 char16_t* TQzJSONUTF8Reader::NameRoom(size_t Units)
 {
-    // Room for a block of 16 more, which SetName may store whole.
+    // Room for a block of 16 more, which WidenName may store whole.
     if (Units + 16 > FNameBufferSize) {
         FNameBufferSize = std::max(Units + 16, size_t(64));
         FNameBuffer.reset(new char16_t[FNameBufferSize]);
@@ -189,7 +205,7 @@ char16_t* TQzJSONUTF8Reader::NameRoom(size_t Units)
     return FNameBuffer.get();
 }
 
-void TQzJSONUTF8Reader::SetName(const unsigned char* b, const unsigned char* e)
+plat::StringView TQzJSONUTF8Reader::WidenName(const unsigned char* b, const unsigned char* e)
 {
     const size_t n = size_t(e - b);
     char16_t* o = NameRoom(n);
@@ -204,10 +220,10 @@ void TQzJSONUTF8Reader::SetName(const unsigned char* b, const unsigned char* e)
     } else
 #endif
         Widen(b, e, o);
-    FName = plat::StringView(o, n);
+    return plat::StringView(o, n);
 }
 
-void TQzJSONUTF8Reader::ReadName()
+void TQzJSONUTF8Reader::ReadName(TQzJSONName& Name)
 {
     const unsigned char quote = *FPos;
     const unsigned char* b = FPos + 1;
@@ -215,13 +231,16 @@ void TQzJSONUTF8Reader::ReadName()
     const unsigned char* q = ScanPlain(b, FEnd, quote, high);
     if (q < FEnd && *q == quote && !high) {
         FPos = q + 1;
-        SetName(b, q);
+        Name.Bytes = b;
+        Name.Size = size_t(q - b);
+        Name.Plain = true;
         return;
     }
     // Kept apart from FBuffer, which the member's value reuses.
     const size_t n = DecodeString();
     std::memcpy(NameRoom(n), FBuffer.get(), n * sizeof(char16_t));
-    FName = plat::StringView(FNameBuffer.get(), n);
+    Name.FText = plat::StringView(FNameBuffer.get(), n);
+    Name.FHasText = true;
 }
 
 size_t TQzJSONUTF8Reader::DecodeString()
@@ -313,23 +332,50 @@ bool TQzJSONUTF8Reader::IsValueWord(const unsigned char* b, const unsigned char*
     return t == "true" || t == "false" || t == "null";
 }
 
-bool TQzJSONUTF8Reader::ReadIdentName()
+bool TQzJSONUTF8Reader::ReadExpectedName(TQzJSONName& Name, const TQzJSONExpectedName* Expected)
+{
+    if (!Expected)
+        return false;
+    const unsigned char quote = *FPos;
+    // Bytes of a plain name that hold no quote of this kind are the whole
+    // string when its quote follows them.
+    if (Expected->FQuotes & (quote == '"' ? 1 : 2))
+        return false;
+    const size_t n = Expected->FSize;
+    const unsigned char* b = FPos + 1;
+    if (size_t(FEnd - b) <= n || b[n] != quote)
+        return false;
+    bool same;
+#if defined(__SSE2__)
+    if (n <= 16 && FEnd - b >= 16) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b));
+        const __m128i w = _mm_load_si128(reinterpret_cast<const __m128i*>(Expected->FPadded));
+        const unsigned differ = ~unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(v, w)));
+        same = (differ & ((1u << n) - 1)) == 0;
+    } else
+#endif
+        same = std::memcmp(b, Expected->Data(), n) == 0;
+    if (!same)
+        return false;
+    Name.Bytes = b;
+    Name.Size = n;
+    Name.Plain = true;
+    Name.Expected = true;
+    FPos = b + n + 1;
+    return true;
+}
+
+bool TQzJSONUTF8Reader::ReadIdentName(TQzJSONName& Name)
 {
     const unsigned char* b = FPos;
     FPos = IdentEnd();
-    SetName(b, FPos);
+    Name.Bytes = b;
+    Name.Size = size_t(FPos - b);
+    Name.Plain = true;
     return IsValueWord(b, FPos);
 }
 
-plat::String TQzJSONUTF8Reader::ReadIdent(bool& IsValue)
-{
-    const unsigned char* b = FPos;
-    FPos = IdentEnd();
-    IsValue = IsValueWord(b, FPos);
-    return plat::String(b, FPos);
-}
-
-plat::String TQzJSONUTF8Reader::ReadNumber()
+void TQzJSONUTF8Reader::ReadNumber(plat::String& To)
 {
     // The tokenizer's syntax: optional "-", no leading zero before a digit,
     // digits before and after ".", an optional exponent; an "e" that is not
@@ -366,7 +412,7 @@ plat::String TQzJSONUTF8Reader::ReadNumber()
             ++q;
     }
     FPos = q;
-    return plat::String(b, q);
+    AssignASCII(To, b, q);
 }
 
 } // namespace qz

@@ -13,7 +13,9 @@
 // (counted in UTF-16 code units, which this reader does not count).
 
 #include <cstdint>
+#include <cstring>
 #include <memory>
+#include <string>
 #include <string_view>
 
 #include "htmlpars/json/jsonparser.h"
@@ -21,12 +23,89 @@
 
 namespace qz {
 
-// The handler of Read has the operations of TQzJSONHandler with names as
-// views (valid during the call): StartContainer(bool IsArray, const
-// plat::StringView* Name), EndContainer(), and Scalar(plat::String&& Text,
-// const plat::StringView* Name), whose Text is the scalar's text made for
-// the handler to keep (numbers as written, strings unescaped, true, false
-// and null as those words).
+class TQzJSONUTF8Reader;
+
+// A member's name as the reader met it, valid during the handler's call
+// that it comes with.
+class TQzJSONName {
+public:
+    // A name given as its text.
+    explicit TQzJSONName(plat::StringView Text)
+        : FText(Text)
+        , FHasText(true)
+    {
+    }
+
+    // The name's bytes as written (between its quotes, or the bare
+    // identifier) when they are its text as they stand, ASCII without
+    // escapes: Plain; else Plain is false and only View gives the text.
+    const unsigned char* Bytes = nullptr;
+    size_t Size = 0;
+    bool Plain = false;
+    // The name is the one the handler's ExpectedName gave (see
+    // TQzJSONExpectedName).
+    bool Expected = false;
+
+    // The name's text.
+    plat::StringView View() const;
+
+private:
+    friend class TQzJSONUTF8Reader;
+    TQzJSONName(TQzJSONUTF8Reader* Reader)
+        : FReader(Reader)
+    {
+    }
+
+    TQzJSONUTF8Reader* FReader = nullptr;
+    mutable plat::StringView FText;
+    mutable bool FHasText = false;
+};
+
+// A member name that a handler expects to come next, as bytes of a plain
+// name (ASCII without escapes). A handler that has ExpectedName(), which
+// answers the one it expects of the object being read or nil, has each
+// string name checked against it before the name is read, and is told by
+// TQzJSONName::Expected that it came.
+class TQzJSONExpectedName {
+public:
+    void Assign(const unsigned char* B, size_t N)
+    {
+        FSize = N;
+        FQuotes = 0;
+        for (size_t i = 0; i < N; ++i)
+            FQuotes |= B[i] == '"' ? 1 : B[i] == '\'' ? 2 : 0;
+        std::memset(FPadded, 0, sizeof FPadded);
+        if (N <= sizeof FPadded) {
+            std::memcpy(FPadded, B, N);
+            FLong.clear();
+        } else {
+            FLong.assign(reinterpret_cast<const char*>(B), N);
+        }
+    }
+    size_t Size() const { return FSize; }
+    const unsigned char* Data() const
+    {
+        return FSize <= sizeof FPadded ? FPadded : reinterpret_cast<const unsigned char*>(FLong.data());
+    }
+    bool Equals(const unsigned char* B, size_t N) const { return N == FSize && std::memcmp(B, Data(), N) == 0; }
+
+private:
+    friend class TQzJSONUTF8Reader;
+    // Short names in place, zeros after them.
+    alignas(16) unsigned char FPadded[16];
+    size_t FSize = 0;
+    // 1: it holds a double quote, 2: a single one (a string in those quotes
+    // ends before it).
+    uint8_t FQuotes = 0;
+    std::string FLong;
+};
+
+// The handler of Read has the operations of TQzJSONHandler with names given
+// as TQzJSONName: StartContainer(bool IsArray, const TQzJSONName* Name),
+// EndContainer(), and Scalar(const TQzJSONName* Name, F&& Fill), which calls
+// Fill(plat::String& To) once with the (empty) string that is to receive
+// the scalar's text: numbers as written, strings unescaped, true, false and
+// null as those words. Fill may give the document up (raise TGiveUp).
 class TQzJSONUTF8Reader {
 public:
     // Raised where the reader gives the document up.
@@ -58,6 +137,8 @@ public:
     }
 
 private:
+    friend class TQzJSONName;
+
     [[noreturn]] static void GiveUp();
 
     static bool IsBlank(unsigned c)
@@ -82,7 +163,7 @@ private:
         return q < FEnd ? *q : -1;
     }
 
-    template <class H> void ReadContainer(H& Handler, bool IsArray, const plat::StringView* Name)
+    template <class H> void ReadContainer(H& Handler, bool IsArray, const TQzJSONName* Name)
     {
         Handler.StartContainer(IsArray, Name);
         const int c = NextByte();
@@ -132,17 +213,23 @@ private:
         for (;;) {
             // A name is a string or a bare identifier other than true,
             // false and null.
-            if (c == '"' || c == '\'')
-                ReadName();
-            else if (!IsIdentStart(unsigned(c)) || ReadIdentName())
+            TQzJSONName name(this);
+            if (c == '"' || c == '\'') {
+                if constexpr (requires { Handler.ExpectedName(); }) {
+                    if (!ReadExpectedName(name, Handler.ExpectedName()))
+                        ReadName(name);
+                } else {
+                    ReadName(name);
+                }
+            } else if (!IsIdentStart(unsigned(c)) || ReadIdentName(name))
                 GiveUp();
             if (NextByte() != ':')
                 GiveUp();
             ++FPos;
             switch (NextByte()) {
-            case '{': ++FPos, ReadContainer(Handler, false, &FName); break;
-            case '[': ++FPos, ReadContainer(Handler, true, &FName); break;
-            default: ReadScalar(Handler, &FName, true);
+            case '{': ++FPos, ReadContainer(Handler, false, &name); break;
+            case '[': ++FPos, ReadContainer(Handler, true, &name); break;
+            default: ReadScalar(Handler, &name, true);
             }
             c = NextByte();
             if (c == '}') {
@@ -160,53 +247,65 @@ private:
 
     // A string, number, true, false or null at the position; a bare
     // identifier too where Ident (a member's value).
-    template <class H> void ReadScalar(H& Handler, const plat::StringView* Name, bool Ident)
+    template <class H> void ReadScalar(H& Handler, const TQzJSONName* Name, bool Ident)
     {
         const int c = FPos < FEnd ? *FPos : -1;
         if (c == '"' || c == '\'') {
-            Handler.Scalar(ReadString(), Name);
+            Handler.Scalar(Name, [this](plat::String& To) { ReadString(To); });
         } else if (c == '-' || c == '.' || (c >= '0' && c <= '9')) {
-            Handler.Scalar(ReadNumber(), Name);
+            Handler.Scalar(Name, [this](plat::String& To) { ReadNumber(To); });
         } else if (c >= 0 && IsIdentStart(unsigned(c))) {
-            bool value;
-            plat::String text = ReadIdent(value);
-            if (!value && !Ident)
+            const unsigned char* b = FPos;
+            const unsigned char* e = IdentEnd();
+            if (!Ident && !IsValueWord(b, e))
                 GiveUp();
-            Handler.Scalar(std::move(text), Name);
+            FPos = e;
+            Handler.Scalar(Name, [b, e](plat::String& To) { AssignASCII(To, b, e); });
         } else {
             GiveUp();
         }
     }
 
-    // The string at the position (its opening quote), decoded.
-    plat::String ReadString();
-    // The same into FName.
-    void ReadName();
-    // The identifier at the position into FName; true when it is true,
+    // The string at the position (its opening quote), decoded into To.
+    void ReadString(plat::String& To);
+    // A member's name string into Name: its bytes when it is plain, else
+    // decoded into FNameBuffer.
+    void ReadName(TQzJSONName& Name);
+    // The name string at the position into Name when it is Expected (not
+    // nil); false, with nothing read, when it is not.
+    bool ReadExpectedName(TQzJSONName& Name, const TQzJSONExpectedName* Expected);
+    // The identifier at the position into Name; true when it is true,
     // false or null (a value, not an identifier).
-    bool ReadIdentName();
-    // The identifier at the position as a value's text; IsValue as above.
-    plat::String ReadIdent(bool& IsValue);
+    bool ReadIdentName(TQzJSONName& Name);
     // The end of the identifier at the position.
     const unsigned char* IdentEnd() const;
     static bool IsValueWord(const unsigned char* b, const unsigned char* e);
-    // The number at the position as written, its syntax checked.
-    plat::String ReadNumber();
+    // The number at the position as written, its syntax checked, into To.
+    void ReadNumber(plat::String& To);
+    // To (empty) := the ASCII bytes [b, e).
+    static void AssignASCII(plat::String& To, const unsigned char* b, const unsigned char* e);
     // A string with escapes or characters beyond ASCII, decoded into
     // FBuffer; its length.
     size_t DecodeString();
     char16_t* Room(size_t Units);
-    // FName := the ASCII bytes [b, e), in FNameBuffer.
-    void SetName(const unsigned char* b, const unsigned char* e);
+    // The ASCII bytes [b, e) as text, in FNameBuffer.
+    plat::StringView WidenName(const unsigned char* b, const unsigned char* e);
     char16_t* NameRoom(size_t Units);
 
     const unsigned char* FPos;
     const unsigned char* FEnd;
     int32_t FDepth = 0;
-    // The name of the member read last, in FNameBuffer or FBuffer.
-    plat::StringView FName;
     std::unique_ptr<char16_t[]> FBuffer, FNameBuffer;
     size_t FBufferSize = 0, FNameBufferSize = 0;
 };
+
+inline plat::StringView TQzJSONName::View() const
+{
+    if (!FHasText) {
+        FText = FReader->WidenName(Bytes, Bytes + Size);
+        FHasText = true;
+    }
+    return FText;
+}
 
 } // namespace qz

@@ -1,6 +1,9 @@
 #include "htmlpars/tree/attributes.h"
 
 #include <algorithm>
+#include <limits>
+#include <memory>
+#include <new>
 
 #include "htmlpars/text/escaping.h"
 
@@ -28,13 +31,87 @@ template <class Write> void WriteValue(const TQzAttribute& a, bool xml, Write&& 
 
 } // namespace
 
+namespace {
+
+void* AllocateBlock(size_t Size)
+{
+#if defined(__SANITIZE_ADDRESS__)
+    return ::operator new(Size);
+#else
+    return TBlockPool::Allocate(Size);
+#endif
+}
+
+void FreeBlock(void* Block) noexcept
+{
+#if defined(__SANITIZE_ADDRESS__)
+    ::operator delete(Block);
+#else
+    TBlockPool::Free(Block);
+#endif
+}
+
+} // namespace
+
+void* TQzAttributes::operator new(size_t Size)
+{
+    return AllocateBlock(Size);
+}
+
+void TQzAttributes::operator delete(void* Block) noexcept
+{
+    FreeBlock(Block);
+}
+
+std::unique_ptr<TQzAttributes> TQzAttributes::New(bool ACaseSensitive, int Room)
+{
+    static_assert(sizeof(TQzAttributes) % alignof(TQzAttribute) == 0, "the entries follow the list in its block");
+    const size_t room = Room > 0 ? size_t(Room) : 0;
+    void* block = operator new(sizeof(TQzAttributes) + room * sizeof(TQzAttribute));
+    auto* list = ::new (block) TQzAttributes(ACaseSensitive);
+    if (room) {
+        list->FItems = list->InlineItems();
+        list->FCapacity = uint32_t(room);
+        list->FInline = true;
+    }
+    return std::unique_ptr<TQzAttributes>(list);
+}
+
 TQzAttributes::~TQzAttributes()
 {
     // A list is freed with its tree, long after it was made: the heap
     // blocks of its values are fetched at once, so that freeing them one
     // after the other does not wait for each in turn.
-    for (const TQzAttribute& a : FList)
-        __builtin_prefetch(reinterpret_cast<const char*>(a.Value.data()) - 8);
+    for (uint32_t i = 0; i < FSize; ++i)
+        __builtin_prefetch(reinterpret_cast<const char*>(FItems[i].Value.data()) - 8);
+    std::destroy_n(FItems, FSize);
+    if (!FInline)
+        FreeBlock(FItems);
+}
+
+void TQzAttributes::Grow(uint32_t Capacity)
+{
+    if (Capacity <= FCapacity)
+        return;
+    if (Capacity > std::numeric_limits<uint32_t>::max() / sizeof(TQzAttribute))
+        throw std::bad_array_new_length();
+    auto* items = static_cast<TQzAttribute*>(AllocateBlock(size_t(Capacity) * sizeof(TQzAttribute)));
+    for (uint32_t i = 0; i < FSize; ++i) {
+        ::new (items + i) TQzAttribute(std::move(FItems[i]));
+        FItems[i].~TQzAttribute();
+    }
+    if (!FInline)
+        FreeBlock(FItems);
+    FItems = items;
+    FCapacity = Capacity;
+    FInline = false;
+}
+
+TQzAttribute& TQzAttributes::Construct()
+{
+    if (FSize == FCapacity)
+        Grow(FCapacity ? FCapacity * 2 : 4);
+    return *::new (FItems + FSize++) TQzAttribute();
 }
 
 void TQzAttrName::Init(plat::StringView S)
@@ -88,13 +165,13 @@ bool TQzAttributes::Find(plat::StringView AttrName, int& Index) const
     int lo = 0, hi = FCount;
     while (lo < hi) {
         const int mid = lo + (hi - lo) / 2;
-        if (Compare(FList[size_t(mid)].Name, AttrName) < 0)
+        if (Compare(FItems[mid].Name, AttrName) < 0)
             lo = mid + 1;
         else
             hi = mid;
     }
     Index = lo;
-    return lo < FCount && Compare(FList[size_t(lo)].Name, AttrName) == 0;
+    return lo < FCount && Compare(FItems[lo].Name, AttrName) == 0;
 }
 
 int TQzAttributes::Indexof(plat::StringView AttrName) const
@@ -106,7 +183,7 @@ int TQzAttributes::Indexof(plat::StringView AttrName) const
 const plat::String& TQzAttributes::GetAttribute(plat::StringView Name) const
 {
     int i;
-    return Find(Name, i) ? FList[size_t(i)].Value : kEmpty;
+    return Find(Name, i) ? FItems[i].Value : kEmpty;
 }
 
 void TQzAttributes::FoldName(plat::String& Name) const
@@ -118,15 +195,13 @@ void TQzAttributes::FoldName(plat::String& Name) const
 
 TQzAttribute& TQzAttributes::OpenAt(int Index)
 {
-    if (size_t(FCount) == FList.size()) {
-        // Most tags carry a few attributes: room for them at once rather
-        // than growing (and moving the entries) one by one.
-        if (FList.capacity() == 0)
-            FList.reserve(4);
-        FList.emplace_back();
-    }
+    // Most tags carry a few attributes: the first room is for four, rather
+    // than growing (and moving the entries) one by one.
+    if (uint32_t(FCount) == FSize)
+        Construct();
     // The spare entry after the list moves to the index, the rest one up.
-    const auto first = FList.begin() + Index, spare = FList.begin() + FCount;
+    TQzAttribute* const first = FItems + Index;
+    TQzAttribute* const spare = FItems + FCount;
     std::rotate(first, spare, spare + 1);
     ++FCount;
     return *first;
@@ -136,8 +211,8 @@ void TQzAttributes::SetAttribute(plat::String Name, plat::String Value)
 {
     int i;
     if (Find(Name, i)) {
-        if (FList[size_t(i)].Value != Value)
-            FList[size_t(i)].Value = std::move(Value);
+        if (FItems[i].Value != Value)
+            FItems[i].Value = std::move(Value);
         return;
     }
     FoldName(Name);
@@ -151,7 +226,7 @@ int TQzAttributes::AddIndex(plat::StringView AttrName) const
     int i = FCount;
     // Names that come in order (a JSON object's, a copied list) go to the
     // end without a search.
-    if (FCount == 0 || Compare(FList[size_t(FCount - 1)].Name, AttrName) >= 0 || AttrName.empty())
+    if (FCount == 0 || Compare(FItems[FCount - 1].Name, AttrName) >= 0 || AttrName.empty())
         Find(AttrName, i);
     return i;
 }
@@ -178,7 +253,7 @@ bool TQzAttributes::AddIfAbsent(plat::StringView AttrName, plat::StringView Attr
 {
     int i = FCount;
     // A name after the last one (the common case) is new without a search.
-    if (FCount > 0 && (Compare(FList[size_t(FCount - 1)].Name, AttrName) >= 0 || AttrName.empty())
+    if (FCount > 0 && (Compare(FItems[FCount - 1].Name, AttrName) >= 0 || AttrName.empty())
         && Find(AttrName, i))
         return false;
     TQzAttribute& entry = OpenAt(i);
@@ -191,20 +266,37 @@ bool TQzAttributes::AddIfAbsent(plat::StringView AttrName, plat::StringView Attr
 
 void TQzAttributes::AppendInOrder(TQzAttribute&& Entry)
 {
-    if (size_t(FCount) == FList.size())
-        FList.push_back(std::move(Entry));
+    if (uint32_t(FCount) == FSize)
+        Construct() = std::move(Entry);
     else
-        FList[size_t(FCount)] = std::move(Entry);
+        FItems[FCount] = std::move(Entry);
     ++FCount;
+}
+
+TQzAttribute* TQzAttributes::Extend(int N)
+{
+    Reserve(FCount + N);
+    const uint32_t end = uint32_t(FCount + N);
+    uint32_t i = uint32_t(FCount);
+    for (; i < end && i < FSize; ++i) {
+        FItems[i].Name.Assign(plat::StringView());
+        FItems[i].Value.clear();
+    }
+    for (; i < end; ++i)
+        ::new (FItems + i) TQzAttribute();
+    FSize = std::max(FSize, end);
+    TQzAttribute* first = FItems + FCount;
+    FCount = int(end);
+    return first;
 }
 
 std::unique_ptr<TQzAttributes> TQzAttributes::TakeCompact()
 {
-    auto list = std::make_unique<TQzAttributes>(FCaseSensitive);
-    list->FList.reserve(size_t(FCount));
-    for (int i = 0; i < FCount; ++i)
-        list->FList.push_back(std::move(FList[size_t(i)]));
+    // The entries go into the new list's own block.
+    std::unique_ptr<TQzAttributes> list = New(FCaseSensitive, FCount);
+    std::uninitialized_move_n(FItems, FCount, list->FItems);
     list->FCount = FCount;
+    list->FSize = uint32_t(FCount);
     FCount = 0;
     return list;
 }
@@ -215,8 +307,8 @@ void TQzAttributes::ClearAttr(plat::StringView Name)
     if (!Find(Name, i))
         return;
     // The removed entry becomes the first spare, keeping its storage.
-    const auto first = FList.begin() + i;
-    std::rotate(first, first + 1, FList.begin() + FCount);
+    TQzAttribute* const first = FItems + i;
+    std::rotate(first, first + 1, FItems + FCount);
     --FCount;
 }
 
@@ -224,7 +316,7 @@ plat::String TQzAttributes::AsString() const
 {
     plat::String s;
     for (int i = 0; i < FCount; ++i) {
-        const TQzAttribute& a = FList[size_t(i)];
+        const TQzAttribute& a = FItems[i];
         if (i > 0)
             s += u' ';
         s += a.Name.View();
@@ -238,7 +330,7 @@ plat::String TQzAttributes::AsString() const
 void TQzAttributes::FastAsString(TFastString& FS) const
 {
     for (int i = 0; i < FCount; ++i) {
-        const TQzAttribute& a = FList[size_t(i)];
+        const TQzAttribute& a = FItems[i];
         FS.AddChar(u' ');
         FS.Add(a.Name.View());
         // A bare name ending in "/" would end the tag as "/>" when read.
@@ -253,7 +345,7 @@ void TQzAttributes::FastAsString(TFastString& FS) const
 void TQzAttributes::FastAsUTF8String(TFastRawString& FS) const
 {
     for (int i = 0; i < FCount; ++i) {
-        const TQzAttribute& a = FList[size_t(i)];
+        const TQzAttribute& a = FItems[i];
         FS.AddChar(' ');
         FS.AddUTF8(a.Name.View());
         FS.Add2Char('=', '"');

@@ -92,6 +92,9 @@ public:
     }
     // A-Z as a-z, in place (a shared text is copied first).
     void LowerASCII();
+    // The text stands in a buffer of the name's own (a long text not
+    // shared): every copy of the name makes another.
+    bool OwnsText() const { return F.Small.Kind == kOwn; }
 
     const char16_t* data() const { return F.Small.Kind == kSmall ? F.Small.Units : F.Large.Data; }
     size_t size() const { return F.Small.Kind == kSmall ? F.Small.Size : F.Large.Size; }
@@ -130,10 +133,10 @@ private:
         return std::less_equal<>()(own.data(), P) && std::less<>()(P, own.data() + own.size());
     }
     void Init(plat::StringView S);
-    // A shared text stays shared.
+    // A shared text stays shared; a text in place is copied with the rest.
     void CopyFrom(const TQzAttrName& Other)
     {
-        if (Other.F.Small.Kind == kShared)
+        if (Other.F.Small.Kind != kOwn)
             F = Other.F;
         else
             Init(Other.View());
@@ -154,20 +157,30 @@ struct TQzAttribute {
 
 class TQzAttributes : public plat::TObject {
 public:
-    QZ_POOLED_CLASS
+    // The storage QZ_POOLED_CLASS gives (the pool; the heap under
+    // AddressSanitizer), declared in every build: a list made by New holds
+    // its first entries in its own block, whose size a sized delete would
+    // not know.
+    static void* operator new(size_t Size);
+    static void operator delete(void* Block) noexcept;
 
     explicit TQzAttributes(bool ACaseSensitive = false)
         : FCaseSensitive(ACaseSensitive)
     {
     }
+    // A list with room for Room entries in its own block: one block in all
+    // until it outgrows them.
+    static std::unique_ptr<TQzAttributes> New(bool ACaseSensitive, int Room);
     ~TQzAttributes() override;
+    TQzAttributes(const TQzAttributes&) = delete;
+    TQzAttributes& operator=(const TQzAttributes&) = delete;
 
     // Chosen by whoever makes the list, before anything is stored.
     bool CaseSensitive() const { return FCaseSensitive; }
     void SetCaseSensitive(bool Value) { FCaseSensitive = Value; }
     int Count() const { return FCount; }
     // The entries, sorted; the first Count() are in use.
-    const TQzAttribute* List() const { return FList.data(); }
+    const TQzAttribute* List() const { return FItems; }
 
     // True with the index of the first entry of that name, or False with
     // the index where it would be inserted; an empty name or list gives
@@ -193,22 +206,30 @@ public:
     // Appends an entry whose name is folded already and sorts at or after
     // every name in the list (the caller keeps that order): no search.
     void AppendInOrder(TQzAttribute&& Entry);
+    // Makes the list N entries longer with empty entries at its end, for a
+    // caller that fills them in place with folded names in order (the
+    // order AppendInOrder asks for); the first of them.
+    TQzAttribute* Extend(int N);
     // Removes the first entry of that name; nothing when absent.
     void ClearAttr(plat::StringView Name);
     // Count 0; the entries' storage stays for reuse.
     void Clear() { FCount = 0; }
     // Room for N entries in all, so that adding that many does not grow it.
-    void Reserve(int N) { FList.reserve(size_t(N)); }
+    void Reserve(int N)
+    {
+        if (uint32_t(N) > FCapacity)
+            Grow(uint32_t(N));
+    }
     // A new list with this one's case and entries (moved out: this list is
     // left empty), holding no spare room.
     std::unique_ptr<TQzAttributes> TakeCompact();
 
     // Indexes are not tested: callers stay below Count.
-    TQzAttribute& GetItem(int Index) { return FList[size_t(Index)]; }
-    const TQzAttribute& GetItem(int Index) const { return FList[size_t(Index)]; }
-    plat::StringView GetName(int Index) const { return FList[size_t(Index)].Name; }
-    const plat::String& GetValue(int Index) const { return FList[size_t(Index)].Value; }
-    void SetValue(int Index, plat::String Value) { FList[size_t(Index)].Value = std::move(Value); }
+    TQzAttribute& GetItem(int Index) { return FItems[Index]; }
+    const TQzAttribute& GetItem(int Index) const { return FItems[Index]; }
+    plat::StringView GetName(int Index) const { return FItems[Index].Name; }
+    const plat::String& GetValue(int Index) const { return FItems[Index].Value; }
+    void SetValue(int Index, plat::String Value) { FItems[Index].Value = std::move(Value); }
 
     // name="value" for every entry, separated by one blank, values escaped
     // by EscapeAttributeValue.
@@ -228,11 +249,23 @@ private:
     // The index where Add puts a new entry of that name.
     int AddIndex(plat::StringView AttrName) const;
     void FoldName(plat::String& Name) const;
+    // Room for Capacity entries in all (at least FSize), the entries moved.
+    void Grow(uint32_t Capacity);
+    // A new entry after the constructed ones (room for it made first).
+    TQzAttribute& Construct();
+    TQzAttribute* InlineItems() { return reinterpret_cast<TQzAttribute*>(this + 1); }
 
+    // Placed for size: the flags fill the room the base object leaves, so
+    // that the list takes 40 bytes before any entries of its own block.
     bool FCaseSensitive;
+    // FItems stands in this list's own block (New's room).
+    bool FInline = false;
     int FCount = 0;
-    // The first FCount entries are the list; the rest are spares for reuse.
-    std::vector<TQzAttribute, TPoolAllocator<TQzAttribute>> FList;
+    // The first FCount entries are the list; the rest of the FSize
+    // constructed ones are spares for reuse; FCapacity is the room.
+    uint32_t FSize = 0;
+    TQzAttribute* FItems = nullptr;
+    uint32_t FCapacity = 0;
 };
 
 } // namespace qz

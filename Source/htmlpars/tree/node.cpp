@@ -16,6 +16,11 @@ namespace {
 // any point of the process's end find it valid.
 thread_local std::vector<TQzNode*>* tPendingNodes = nullptr;
 
+// How far past a node that is freed its tree's memory is fetched, and how
+// much of it at most for each node (see the destructor).
+constexpr uintptr_t kPrefetchDistance = 4096;
+constexpr uintptr_t kPrefetchStretch = 1024;
+
 TQzNode* FirstChildWhere(const TQzNodeList* list, auto&& pred)
 {
     if (list)
@@ -48,16 +53,22 @@ TQzNode::~TQzNode()
     if (tPendingNodes)
         return;
     tPendingNodes = &own;
+    // The tree was made long before, and its nodes, lists and attribute
+    // lists were cut from the pool's chunks in about the order in which
+    // they go here: the memory a few pages past the node that goes is
+    // fetched while it goes, a stretch of lines at a time, so that the
+    // nodes to come are there when their turn comes.
+    uintptr_t ahead = 0;
     while (!own.empty()) {
         TQzNode* n = own.back();
         own.pop_back();
-        // The tree was made long before: the nodes that come next, and the
-        // lists of the one after this node, are fetched while this one goes.
+        const uintptr_t at = reinterpret_cast<uintptr_t>(n);
+        if (ahead < at + kPrefetchDistance || ahead > at + 2 * kPrefetchDistance)
+            ahead = at + kPrefetchDistance;
+        for (const uintptr_t end = at + kPrefetchDistance + kPrefetchStretch; ahead < end; ahead += 64)
+            __builtin_prefetch(reinterpret_cast<const void*>(ahead));
+        // The lists of the node after this one, which may stand far from it.
         if (const size_t k = own.size()) {
-            if (k >= 3) {
-                __builtin_prefetch(own[k - 3]);
-                __builtin_prefetch(reinterpret_cast<const char*>(own[k - 3]) + 64);
-            }
             const TQzNode* next = own[k - 1];
             __builtin_prefetch(next->FAttributes.get());
             __builtin_prefetch(next->FNodes.get());

@@ -236,7 +236,9 @@ protected:
     // The members are placed for size: the one-byte fields fill the room
     // the base object leaves after its own, so that a node takes 88 bytes
     // (96 with the pool's block header) and a derived class's small fields
-    // start the next 8.
+    // start the next 8. The last two of those bytes belong to the derived
+    // classes, so that one whose flags fit there (the XML node) is no
+    // larger than this class.
 public:
     // The kind of item the node was read from.
     THTMLTokenType TagType = THTMLTokenType::htUnknown;
@@ -244,6 +246,15 @@ public:
 protected:
     // FTag is a record of this node's own (not shared), freed with it.
     bool FOwnsTag = false;
+    // Flags of the derived class, 0 here.
+    uint8_t FClassFlags = 0;
+
+public:
+    // Set by the JSON import (qzxml/xmljson.cpp) on the XML nodes that
+    // stand for arrays; false on every other node.
+    bool IsArray = false;
+
+protected:
     const TQzTagName* FTag = &detail::kEmptyTagName;
     std::unique_ptr<TQzNodeList> FNodes;
     std::unique_ptr<TQzAttributes> FAttributes;
