@@ -2,7 +2,9 @@
 // input must either read or raise EQzJSONParserException, with the events
 // balanced and the nesting counter back at 0 after a successful read. Text
 // given as UTF-8 also goes to the UTF-8 reader, which must give the events
-// of the decoded reading or give up, and give up wherever that one raises.
+// of the decoded reading or give up, and give up wherever that one raises;
+// and to the XML import of UTF-8, which must build the tree, or raise the
+// message, that the import of the decoded text does.
 
 #include <cstddef>
 #include <cstdint>
@@ -11,6 +13,7 @@
 
 #include "htmlpars/htmlpars.h"
 #include "htmlpars/json/jsonutf8reader.h"
+#include "qzxml/qzxml.h"
 
 namespace {
 
@@ -87,6 +90,24 @@ void CompareUTF8Reading(std::string_view bytes, const plat::String& text)
         std::abort();
 }
 
+// The import of UTF-8 takes shortcuts of its own (objects expected to repeat
+// the members of the one before), which the decoded import never takes.
+void CompareUTF8Import(std::string_view bytes, const plat::String& text)
+{
+    auto read = [](auto&& make, plat::String& tree, plat::String& error) {
+        try {
+            tree = make()->Code();
+        } catch (const plat::Exception& e) {
+            error = e.Message();
+        }
+    };
+    plat::String decodedTree, decodedError, directTree, directError;
+    read([&] { return qz::TQzXMLNode::CreatefromJSON(text); }, decodedTree, decodedError);
+    read([&] { return qz::TQzXMLNode::CreatefromUTF8JSON(bytes); }, directTree, directError);
+    if (decodedTree != directTree || decodedError != directError)
+        std::abort();
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
@@ -104,6 +125,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         const std::string_view bytes(reinterpret_cast<const char*>(data + 1), size - 1);
         text = plat::UTF8ToString(bytes);
         CompareUTF8Reading(bytes, text);
+        CompareUTF8Import(bytes, text);
     }
 
     try {
