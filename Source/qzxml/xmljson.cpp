@@ -78,13 +78,6 @@ inline bool FitsBuffer(const plat::String& Text)
     return Text.capacity() <= Text.size() + kSlack;
 }
 
-inline plat::String TakeText(plat::String& Text)
-{
-    if (FitsBuffer(Text))
-        return std::move(Text);
-    return plat::String(Text);
-}
-
 inline void TakeTextInto(plat::String& To, plat::String& Text)
 {
     if (FitsBuffer(Text))
