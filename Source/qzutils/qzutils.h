@@ -5,6 +5,7 @@
 // compression, stack room for deeply nested calls, and the unit's start-up.
 
 #include "qzutils/base64.h"
+#include "qzutils/charscan.h"
 #include "qzutils/checksum.h"
 #include "qzutils/colorutils.h"
 #include "qzutils/datetimemask.h"

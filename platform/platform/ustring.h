@@ -58,6 +58,18 @@ String UpperCase(StringView s);
 // Ordinal comparison after folding A-Z only.
 int CompareTextASCII(StringView a, StringView b);
 bool SameTextASCII(StringView a, StringView b);
+// The same against a word already in lower case, inline and length first:
+// the readers of markup and style values test nearly every word they read
+// against a few keywords, and most differ in length.
+inline bool SameTextASCIILower(StringView text, StringView lower)
+{
+    if (text.size() != lower.size())
+        return false;
+    for (size_t i = 0; i < text.size(); ++i)
+        if (LowerCharASCII(text[i]) != lower[i])
+            return false;
+    return true;
+}
 // Unicode case-insensitive comparison (ICU simple case folding).
 int CompareText(StringView a, StringView b);
 bool SameText(StringView a, StringView b);

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <iterator>
 
-#include "htmlcss/property/csswords.h"
 #include "htmlcss/selector/cssselectorreader.h"
 #include "htmlcss/parse/csstokenizer.h"
 #include "qzutils/numtext.h"
@@ -539,7 +538,7 @@ void TCSSParser::ReadDeclaration()
             if (IsDelimiter(t, u'!')) {
                 // "!important" in any case; the "!" itself is never kept, a
                 // token after it that is not "important" is read as usual.
-                if (Next() && Current().CType == ctIdent && IsWordASCII(Current().Name, u"important")) {
+                if (Next() && Current().CType == ctIdent && plat::SameTextASCIILower(Current().Name, u"important")) {
                     important = true;
                     Next();
                 }

@@ -8,6 +8,7 @@
 #endif
 
 #include "htmlcss/parse/csscharclass.h"
+#include "qzutils/charscan.h"
 #include "qzutils/numutils.h"
 
 namespace qz {
@@ -104,61 +105,6 @@ void AppendCodePoint(plat::String& s, uint32_t v)
         s += char16_t(0xDC00 + (v & 0x3FF));
     } else
         s += char16_t(v);
-}
-
-// The scanners below find the end of a run: the first character of the
-// run's stop class at or after `p`. They look at eight characters at a time
-// while eight remain before `end` (the terminator), one at a time after;
-// the terminator is in every stop class, so the last loop needs no end
-// test. Long class names, custom properties and data urls are a good part
-// of a real sheet's characters.
-
-// The first `a`, `b` or U+0000.
-inline const char16_t* ScanTo(const char16_t* p, const char16_t* end, char16_t a, char16_t b)
-{
-#if defined(__SSE2__)
-    const __m128i va = _mm_set1_epi16(short(a));
-    const __m128i vb = _mm_set1_epi16(short(b));
-    const __m128i zero = _mm_setzero_si128();
-    while (end - p >= 8) {
-        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-        const __m128i stop
-            = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi16(v, va), _mm_cmpeq_epi16(v, vb)), _mm_cmpeq_epi16(v, zero));
-        if (const unsigned mask = unsigned(_mm_movemask_epi8(stop)))
-            return p + (__builtin_ctz(mask) >> 1);
-        p += 8;
-    }
-#else
-    (void)end;
-#endif
-    while (*p != a && *p != b && *p != 0)
-        ++p;
-    return p;
-}
-
-// The end of a string's plain run: its quote, a backslash, a line end or
-// U+0000.
-inline const char16_t* ScanString(const char16_t* p, const char16_t* end, char16_t quote)
-{
-#if defined(__SSE2__)
-    const __m128i vq = _mm_set1_epi16(short(quote));
-    const __m128i zero = _mm_setzero_si128();
-    while (end - p >= 8) {
-        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-        const __m128i stop = _mm_or_si128(
-            _mm_or_si128(_mm_cmpeq_epi16(v, vq), _mm_cmpeq_epi16(v, _mm_set1_epi16('\\'))),
-            _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi16(v, _mm_set1_epi16(CR)), _mm_cmpeq_epi16(v, _mm_set1_epi16(LF))),
-                _mm_cmpeq_epi16(v, zero)));
-        if (const unsigned mask = unsigned(_mm_movemask_epi8(stop)))
-            return p + (__builtin_ctz(mask) >> 1);
-        p += 8;
-    }
-#else
-    (void)end;
-#endif
-    while (*p != quote && *p != u'\\' && *p != CR && *p != LF && *p != 0)
-        ++p;
-    return p;
 }
 
 } // namespace
@@ -452,7 +398,8 @@ const char16_t* TCSSTokenizer::ReadString(const char16_t* p)
     const char16_t quote = *p++;
     Token.CType = ctString;
     const char16_t* b = p;
-    p = ScanString(p, FEnd, quote);
+    // U+0000 stops every run, as the terminator after the text does.
+    p = FindAny(p, FEnd, quote, u'\\', CR, LF, u'\0');
     if (*p != u'\\') {
         SetText(b, size_t(p - b));
         // The closing quote, or a line end of an unterminated string: both
@@ -471,7 +418,7 @@ const char16_t* TCSSTokenizer::ReadString(const char16_t* p)
         if (c != u'\\' || !ReadEscape(p, FScratch))
             break;
         b = p;
-        p = ScanString(p, FEnd, quote);
+        p = FindAny(p, FEnd, quote, u'\\', CR, LF, u'\0');
         FScratch.append(b, p);
     }
     SetText(FScratch);
@@ -487,11 +434,11 @@ const char16_t* TCSSTokenizer::ReadURL(const char16_t* p)
     const char16_t c = *p;
     if (c == u'"' || c == u'\'') {
         const char16_t* b = ++p;
-        p = ScanTo(p, FEnd, c, c);
+        p = FindAny(p, FEnd, c, u'\0');
         SetText(b, size_t(p - b));
         if (*p == c)
             ++p;
-        p = ScanTo(p, FEnd, u')', u')');
+        p = FindAny(p, FEnd, u')', u'\0');
         if (*p == u')')
             ++p;
     } else if (c == u')') {
@@ -512,7 +459,7 @@ const char16_t* TCSSTokenizer::ReadComment(const char16_t* p)
     const char16_t* b = p;
     Token.CType = ctComment;
     for (;; ++p) {
-        p = ScanTo(p, FEnd, u'*', u'*');
+        p = FindAny(p, FEnd, u'*', u'\0');
         if (*p == 0) {
             SetText(b, size_t(p - b));
             return p;

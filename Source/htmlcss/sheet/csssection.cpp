@@ -8,7 +8,6 @@
 
 #include "htmlcss/property/cssenums.h"
 #include "htmlcss/property/cssregistry.h"
-#include "htmlcss/property/csswords.h"
 #include "htmlcss/parse/csstokensequence.h"
 #include "htmlpars/text/colors.h"
 #include "qzutils/checksum.h"
@@ -28,9 +27,9 @@ uint32_t TextDecorationBits(std::span<const TCSSToken> tokens)
     for (const TCSSToken& t : tokens) {
         if (t.CType != ctIdent)
             continue;
-        if (IsWordASCII(t.Name, u"underline"))
+        if (plat::SameTextASCIILower(t.Name, u"underline"))
             bits |= 4;
-        else if (IsWordASCII(t.Name, u"line-through"))
+        else if (plat::SameTextASCIILower(t.Name, u"line-through"))
             bits |= 8;
     }
     return bits;
@@ -38,7 +37,7 @@ uint32_t TextDecorationBits(std::span<const TCSSToken> tokens)
 
 bool IsCalc(const TCSSToken& t)
 {
-    return t.CType == ctFunction && IsWordASCII(t.Name, u"calc");
+    return t.CType == ctFunction && plat::SameTextASCIILower(t.Name, u"calc");
 }
 
 // Index just after the ")" that closes the function at `i`; the end when

@@ -12,7 +12,6 @@
 
 #include "htmlcss/property/cssenums.h"
 #include "htmlcss/property/cssregistry.h"
-#include "htmlcss/property/csswords.h"
 #include "htmlcss/sheet/csssection.h"
 #include "htmlpars/text/colors.h"
 #include "qzutils/strutils.h"
@@ -65,7 +64,7 @@ bool IsFunction(const TCSSToken& t, plat::StringView prefix)
 
 bool IsKeyword(const TCSSToken& t, plat::StringView word)
 {
-    return t.CType == ctIdent && IsWordASCII(t.Name, word);
+    return t.CType == ctIdent && plat::SameTextASCIILower(t.Name, word);
 }
 
 // The longhands that the rules of font, border, background and

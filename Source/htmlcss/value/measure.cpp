@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cmath>
 
-#include "htmlcss/property/csswords.h"
 #include "htmlcss/parse/csstokensequence.h"
 #include "platform/numfmt.h"
 #include "qzutils/numtext.h"
@@ -224,7 +223,7 @@ void TMeasure::DecodeToken(const TCSSToken* t, TCSSCalcList list)
         return;
     case ctFunction:
         Flags = {};
-        if (IsWordASCII(t->Name, u"calc") && list) {
+        if (plat::SameTextASCIILower(t->Name, u"calc") && list) {
             Calc = list;
             Flags.Include(mfNotAuto);
         }
@@ -238,7 +237,7 @@ void TMeasure::DecodeToken(const TCSSToken* t, TCSSCalcList list)
         return;
     }
     for (const TMeasureKeyword& k : kKeywords) {
-        if (!IsWordASCII(t->Name, k.Name))
+        if (!plat::SameTextASCIILower(t->Name, k.Name))
             continue;
         switch (k.Action) {
         case kaAuto:

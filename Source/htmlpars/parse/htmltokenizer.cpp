@@ -11,6 +11,7 @@
 #include "htmlpars/text/stringrec.h"
 #include "qzdictionary/stringdictionary.h"
 #include "qzdictionary/stringhash.h"
+#include "qzutils/charscan.h"
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -70,40 +71,9 @@ inline bool IsUpperASCII(char16_t c)
 constexpr uint64_t kIdentStops = ((uint64_t(1) << 33) - 1) | (uint64_t(1) << '"') | (uint64_t(1) << '\'')
     | (uint64_t(1) << '<') | (uint64_t(1) << '=') | (uint64_t(1) << '>');
 
-// The first `a`, `b` or `c` in [p, end), or `end`.
-inline const char16_t* FindAny(const char16_t* p, const char16_t* end, char16_t a, char16_t b, char16_t c)
-{
-#if defined(__SSE2__)
-    const __m128i va = _mm_set1_epi16(short(a));
-    const __m128i vb = _mm_set1_epi16(short(b));
-    const __m128i vc = _mm_set1_epi16(short(c));
-    const auto matches = [&](__m128i v) {
-        return _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi16(v, va), _mm_cmpeq_epi16(v, vb)), _mm_cmpeq_epi16(v, vc));
-    };
-    while (end - p >= 16) {
-        const __m128i m0 = matches(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)));
-        const __m128i m1 = matches(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 8)));
-        const unsigned mask = unsigned(_mm_movemask_epi8(m0)) | (unsigned(_mm_movemask_epi8(m1)) << 16);
-        if (mask)
-            return p + (__builtin_ctz(mask) >> 1);
-        p += 16;
-    }
-    if (end - p >= 8) {
-        const unsigned mask
-            = unsigned(_mm_movemask_epi8(matches(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)))));
-        if (mask)
-            return p + (__builtin_ctz(mask) >> 1);
-        p += 8;
-    }
-#endif
-    while (p < end && *p != a && *p != b && *p != c)
-        ++p;
-    return p;
-}
-
 inline const char16_t* Find(const char16_t* p, const char16_t* end, char16_t c)
 {
-    return FindAny(p, end, c, c, c);
+    return FindAny(p, end, c);
 }
 
 // The text at p (up to end) begins with `s`, A to Z of the text folded.
@@ -113,16 +83,6 @@ bool StartsWithLower(const char16_t* p, const char16_t* end, std::u16string_view
         return false;
     for (size_t i = 0; i < s.size(); ++i)
         if (plat::LowerCharASCII(p[i]) != s[i])
-            return false;
-    return true;
-}
-
-bool SameTextASCIIView(plat::StringView a, std::u16string_view lower)
-{
-    if (a.size() != lower.size())
-        return false;
-    for (size_t i = 0; i < a.size(); ++i)
-        if (plat::LowerCharASCII(a[i]) != lower[i])
             return false;
     return true;
 }
@@ -661,9 +621,9 @@ bool THTMLTokenizer::NextToken(bool AllowString)
             SetChar(Token.Name, u'>');
             InTag = false;
             if (!XMLMode && CurrentTag.size() >= 5) {
-                if (SameTextASCIIView(CurrentTag, u"script"))
+                if (plat::SameTextASCIILower(CurrentTag, u"script"))
                     ReadRawBody(p, end, true);
-                else if (SameTextASCIIView(CurrentTag, u"style"))
+                else if (plat::SameTextASCIILower(CurrentTag, u"style"))
                     ReadRawBody(p, end, false);
             }
             break;
