@@ -47,8 +47,6 @@ public:
         if (FRefs.load(std::memory_order_acquire) == 1 || FRefs.fetch_sub(1, std::memory_order_acq_rel) == 1)
             Free();
     }
-    // One holder less that is not the last (the caller holds the block too).
-    void DropHeld() noexcept { FRefs.fetch_sub(1, std::memory_order_relaxed); }
 
     TCSSToken* Tokens() noexcept { return reinterpret_cast<TCSSToken*>(this + 1); }
     const TCSSToken* Tokens() const noexcept { return reinterpret_cast<const TCSSToken*>(this + 1); }
@@ -191,15 +189,6 @@ public:
         if (FStore && FBorrowed) {
             FStore->Hold();
             FBorrowed = false;
-        }
-    }
-    // From now on the run counts nothing: the caller holds its block for as
-    // long as the run lives.
-    void Borrow() noexcept
-    {
-        if (FStore && !FBorrowed) {
-            FStore->DropHeld();
-            FBorrowed = true;
         }
     }
     // The same run in another block, where its tokens now lie from First:
