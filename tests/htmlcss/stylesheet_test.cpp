@@ -5,6 +5,8 @@
 
 #include <set>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "htmlcss/sheet/cssstylesheet.h"
 #include "htmlcss/sheet/cssweightlist.h"
@@ -420,4 +422,42 @@ TEST(StyleSheet, ClassesAndIdsOfTheRules)
     };
     EXPECT_EQ(sorted(classes), (std::set<std::string> { "a", "b", "e" }));
     EXPECT_EQ(sorted(ids), (std::set<std::string> { "c", "d" }));
+}
+
+// Sheets read on several threads at once, the first of them building the
+// property registry, each with its own keyword cache and longhand lists,
+// come out as one read alone (under ThreadSanitizer: with no race).
+TEST(StyleSheet, SheetsReadOnSeveralThreadsAtOnce)
+{
+    const plat::String text = u"a.x { margin: 0 auto 3px; padding: 1.5em 2em; color: #336699 }\n"
+                              u"p > b { font: italic bold 12px/1.4 Arial; border: 1px solid red }\n"
+                              u"#i { display: inline-block; width: calc(100% - 4px); --c: blue }\n";
+    // Each rule's longhands as name, compiled value and measure.
+    const auto compiled = [](const TCSSStyleSheet& Sheet) {
+        std::string s = plat::StringToUTF8(Sheet.AsString());
+        for (int i = 0; i < Sheet.Sections().Count(); ++i)
+            for (const TCSSValue& v : Sheet.Sections()[i]->CompiledValues)
+                s += "\n" + plat::StringToUTF8(plat::String(v.Name())) + " " + std::to_string(v.Compiled()) + " "
+                    + std::to_string(v.Measure().FValue) + " " + std::to_string(int(v.Measure().FMUnit));
+        return s;
+    };
+    constexpr int kThreads = 4;
+    std::vector<std::string> results(kThreads);
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t)
+        threads.emplace_back([&, t] {
+            for (int round = 0; round < 20; ++round) {
+                TCSSStyleSheet sheet;
+                sheet.Parse(text);
+                results[size_t(t)] = compiled(sheet);
+            }
+        });
+    for (std::thread& t : threads)
+        t.join();
+    TCSSStyleSheet alone;
+    alone.Parse(text);
+    const std::string expected = compiled(alone);
+    EXPECT_NE(expected.find("margin-top"), std::string::npos);
+    for (const std::string& r : results)
+        EXPECT_EQ(r, expected);
 }

@@ -1,5 +1,7 @@
 #include <memory>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -340,6 +342,42 @@ TEST(XMLNode, WrittenTextIsWellFormedXML)
         std::string errors;
         EXPECT_TRUE(lint.WellFormed(doc, errors)) << errors << "\n" << doc;
     }
+}
+
+// The tag objects and instructions that few nodes have are kept beside the
+// tree for the whole process: nodes made, read and freed on several threads
+// at once each keep their own (under ThreadSanitizer: with no race).
+TEST(XMLNode, RareMembersOnSeveralThreadsAtOnce)
+{
+    constexpr int kThreads = 4, kNodes = 200;
+    std::vector<plat::TObject> objects(kThreads * kNodes);
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t)
+        threads.emplace_back([&objects, t] {
+            std::vector<std::unique_ptr<TQzXMLNode>> nodes;
+            for (int i = 0; i < kNodes; ++i) {
+                plat::TObject* o = &objects[size_t(t * kNodes + i)];
+                nodes.push_back(TQzXMLNode::CreateWithTag(u"<a/>", o));
+                if (i % 2)
+                    nodes.back()->AddProcessingInstruction(u"pi " + plat::IntToStr(t * kNodes + i));
+                // Every third goes at once, the rest at the end.
+                if (i % 3 == 0)
+                    nodes.back().reset();
+            }
+            for (int i = 0; i < kNodes; ++i) {
+                if (!nodes[size_t(i)])
+                    continue;
+                EXPECT_EQ(nodes[size_t(i)]->TagObject(), &objects[size_t(t * kNodes + i)]);
+                plat::TStringList* pis = nodes[size_t(i)]->ProcessingInstructins();
+                if (i % 2) {
+                    ASSERT_NE(pis, nullptr);
+                    EXPECT_EQ((*pis)[0], u"pi " + plat::IntToStr(t * kNodes + i));
+                } else
+                    EXPECT_EQ(pis, nullptr);
+            }
+        });
+    for (std::thread& t : threads)
+        t.join();
 }
 
 } // namespace
