@@ -1,9 +1,17 @@
 #include "qzutils/blockpool.h"
 
+#include <sys/mman.h>
+
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/lsan_interface.h>
+#endif
+
+#include <algorithm>
 #include <atomic>
 #include <cstdint>
 #include <cstdlib>
 #include <limits>
+#include <mutex>
 
 namespace qz {
 
@@ -14,36 +22,141 @@ constexpr size_t kChunkSize = size_t(64) << 10;
 constexpr size_t kHeader = sizeof(void*);
 constexpr size_t kLargestPooled = kChunkSize / 8;
 
-// While a chunk is a thread's current one, its count starts at kOpen and
-// only frees are counted (down); the allocations are counted by the owning
-// thread alone, and added when it lets the chunk go. So a count reaches 0
-// exactly when the chunk has been let go and its last block freed.
+// While a chunk (or region) is a thread's current one, its count starts at
+// kOpen and only frees are counted (down); the allocations are counted by
+// the owning thread alone, and added when it lets the chunk go. So a count
+// reaches 0 exactly when the chunk has been let go and its last block freed.
 constexpr size_t kOpen = size_t(1) << 62;
+
+// Chunks are cut from regions of 2 MiB, aligned to their size and marked
+// for transparent huge pages: a large tree is then faulted in one huge
+// page at a time instead of 4 KiB at a time, which on a first parse costs
+// more than the parse itself. Freed regions are kept for the next trees, up
+// to kCachedRegions, so that a process that reads and frees documents in
+// turn neither gives its pages back nor faults them in again.
+constexpr size_t kRegionSize = size_t(2) << 20;
+constexpr size_t kRegionChunks = kRegionSize / kChunkSize;
+constexpr size_t kCachedRegions = 32;
+
+struct TRegion {
+    // The chunks cut from it and alive, counted as chunks count blocks.
+    std::atomic<size_t> Live;
+    TRegion* NextCached;
+};
+// The first chunk starts after the region's own record.
+constexpr size_t kRegionHeader = 64;
+static_assert(sizeof(TRegion) <= kRegionHeader);
 
 struct TChunk {
     std::atomic<size_t> Live;
+    // The region it was cut from; null for a chunk from the heap.
+    TRegion* Region;
+    size_t Unused;
     // The first block's header follows, at an address 8 past a multiple of
     // 16, so that the block itself starts at a multiple of 16.
     char* Data() { return reinterpret_cast<char*>(this) + sizeof(TChunk); }
 };
-static_assert(sizeof(TChunk) == 8 && kHeader == 8, "the first block of a chunk lies at offset 16");
+static_assert(sizeof(TChunk) % 16 == 8 && kHeader == 8, "the first block of a chunk lies at a multiple of 16");
 
 std::atomic<size_t> gLiveChunks { 0 };
 
+// The regions freed and kept, and the regions mapped (for the tests).
+std::mutex gRegionLock;
+TRegion* gCachedRegions = nullptr;
+size_t gCachedCount = 0;
+std::atomic<size_t> gMappedRegions { 0 };
+
+void UnmapRegion(TRegion* R) noexcept
+{
+#if defined(__SANITIZE_ADDRESS__)
+    __lsan_unregister_root_region(R, kRegionSize);
+#endif
+    munmap(R, kRegionSize);
+    gMappedRegions.fetch_sub(1, std::memory_order_relaxed);
+}
+
+// A kept region, or a new one, for huge pages while HugeBudget holds a
+// region (which it is charged); null when none can be mapped. Kept regions
+// are charged nothing: they are in memory already.
+TRegion* TakeRegion(size_t& HugeBudget) noexcept
+{
+    {
+        const std::lock_guard lock(gRegionLock);
+        if (TRegion* r = gCachedRegions) {
+            gCachedRegions = r->NextCached;
+            --gCachedCount;
+            r->Live.store(kOpen, std::memory_order_relaxed);
+            return r;
+        }
+    }
+    // Twice the size, to cut an aligned region out of it: only an aligned
+    // region can be one huge page.
+    void* m = mmap(nullptr, 2 * kRegionSize, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (m == MAP_FAILED)
+        return nullptr;
+    const auto start = reinterpret_cast<uintptr_t>(m);
+    const uintptr_t aligned = (start + kRegionSize - 1) & ~(kRegionSize - 1);
+    if (aligned > start)
+        munmap(m, aligned - start);
+    if (const uintptr_t tail = start + 2 * kRegionSize - (aligned + kRegionSize))
+        munmap(reinterpret_cast<void*>(aligned + kRegionSize), tail);
+    void* p = reinterpret_cast<void*>(aligned);
+#ifdef MADV_HUGEPAGE
+    // Without huge pages (switched off, or not offered) the region works as
+    // well, a page at a time.
+    if (HugeBudget >= kRegionSize) {
+        madvise(p, kRegionSize, MADV_HUGEPAGE);
+        HugeBudget -= kRegionSize;
+    }
+#endif
+#if defined(__SANITIZE_ADDRESS__)
+    // The leak checker looks for heap blocks that pooled objects point to.
+    __lsan_register_root_region(p, kRegionSize);
+#endif
+    gMappedRegions.fetch_add(1, std::memory_order_relaxed);
+    return new (p) TRegion { kOpen, nullptr };
+}
+
+// The region's last chunk is gone.
+void DropRegion(TRegion* R) noexcept
+{
+    {
+        const std::lock_guard lock(gRegionLock);
+        if (gCachedCount < kCachedRegions) {
+            R->NextCached = gCachedRegions;
+            gCachedRegions = R;
+            ++gCachedCount;
+            return;
+        }
+    }
+    UnmapRegion(R);
+}
+
+void ReleaseRegion(TRegion* R, size_t N) noexcept
+{
+    if (R->Live.fetch_sub(N, std::memory_order_acq_rel) == N)
+        DropRegion(R);
+}
+
+// A chunk of `Size` bytes from the heap: a large block's.
 TChunk* NewChunk(size_t Size, size_t Live)
 {
     void* p = std::malloc(Size);
     if (!p)
         throw std::bad_alloc();
     gLiveChunks.fetch_add(1, std::memory_order_relaxed);
-    return new (p) TChunk { Live };
+    return new (p) TChunk { Live, nullptr, 0 };
 }
 
 void FreeChunk(TChunk* C) noexcept
 {
+    TRegion* region = C->Region;
     C->~TChunk();
-    std::free(C);
     gLiveChunks.fetch_sub(1, std::memory_order_relaxed);
+    if (region)
+        ReleaseRegion(region, 1);
+    else
+        std::free(C);
 }
 
 // Counts `N` blocks (or the bias of an open chunk) off a chunk.
@@ -82,6 +195,13 @@ struct TLocal {
     char* Next = nullptr;
     char* End = nullptr;
     size_t Allocated = 0; // blocks cut from Chunk
+    TRegion* Region = nullptr; // the region chunks are cut from
+    size_t Slots = 0; // chunks cut from Region
+    // What the open scopes' texts will surely fill, in bytes: regions are
+    // taken for huge pages only within it, so that the last region of a
+    // tree, which it may fill only in part, takes no more memory than the
+    // pages it touches.
+    size_t HugeBudget = 0;
     // Frees of one chunk counted here and taken off its count together: a
     // tree is freed in about the order it was made, so one atomic step
     // serves a chunk's worth of blocks. The chunk stays counted (alive)
@@ -115,10 +235,41 @@ void LetGo(TLocal& L) noexcept
     L.Allocated = 0;
 }
 
+void LetGoRegion(TLocal& L) noexcept
+{
+    if (L.Region)
+        ReleaseRegion(L.Region, kOpen - L.Slots);
+    L.Region = nullptr;
+    L.Slots = 0;
+}
+
+// The thread's next chunk, open, with the end of its room; from the heap
+// when no region can be mapped.
+TChunk* CutChunk(TLocal& L, char*& End)
+{
+    if (L.Region && L.Slots == kRegionChunks)
+        LetGoRegion(L);
+    if (!L.Region)
+        L.Region = TakeRegion(L.HugeBudget);
+    if (!L.Region) {
+        TChunk* c = NewChunk(kChunkSize, kOpen);
+        End = reinterpret_cast<char*>(c) + kChunkSize;
+        return c;
+    }
+    char* slot = reinterpret_cast<char*>(L.Region) + L.Slots * kChunkSize;
+    End = slot + kChunkSize;
+    if (L.Slots == 0)
+        slot += kRegionHeader;
+    ++L.Slots;
+    gLiveChunks.fetch_add(1, std::memory_order_relaxed);
+    return new (slot) TChunk { kOpen, L.Region, 0 };
+}
+
 struct TGuard {
     ~TGuard()
     {
         LetGo(tLocal);
+        LetGoRegion(tLocal);
         tLocal.Ended = true;
     }
 };
@@ -150,9 +301,8 @@ bool Refill(TLocal& L, size_t Total)
             return true;
     }
     LetGo(L);
-    L.Chunk = NewChunk(kChunkSize, kOpen);
+    L.Chunk = CutChunk(L, L.End);
     L.Next = L.Chunk->Data();
-    L.End = reinterpret_cast<char*>(L.Chunk) + kChunkSize;
     return true;
 }
 
@@ -208,13 +358,32 @@ TBlockPool::TScope::TScope(bool Active)
         ++tLocal.Scopes;
 }
 
+TBlockPool::TScope::TScope(bool Active, size_t Fills)
+    : TScope(Active)
+{
+    // A scope within another reads a part of the same text, or a text of
+    // its own read in passing (a style sheet of a document).
+    if (FActive)
+        tLocal.HugeBudget = std::max(tLocal.HugeBudget, Fills);
+}
+
+TBlockPool::TScope TBlockPool::TScope::ForText(size_t TextLength, size_t BytesPerCharacter)
+{
+    const size_t fills = TextLength < std::numeric_limits<size_t>::max() / std::max<size_t>(BytesPerCharacter, 1)
+        ? TextLength * BytesPerCharacter
+        : std::numeric_limits<size_t>::max();
+    return TScope(WorthIt(TextLength), fills);
+}
+
 TBlockPool::TScope::~TScope()
 {
     TLocal& l = tLocal;
     // The scope's chunks hold its objects alone: the next scope starts a
     // chunk of its own, so that a tree freed later takes its chunks along.
-    if (FActive && --l.Scopes == 0)
+    if (FActive && --l.Scopes == 0) {
         LetGo(l);
+        l.HugeBudget = 0;
+    }
 }
 
 namespace {
@@ -252,6 +421,12 @@ size_t TBlockPool::LiveChunks() noexcept
 {
     FlushFrees(tLocal);
     return gLiveChunks.load(std::memory_order_relaxed);
+}
+
+size_t TBlockPool::MappedRegions() noexcept
+{
+    FlushFrees(tLocal);
+    return gMappedRegions.load(std::memory_order_relaxed);
 }
 
 } // namespace qz

@@ -7,8 +7,10 @@
 // makes its thread cut these blocks from chunks of 64 KiB by moving a
 // pointer; every block remembers its chunk in the 8 bytes before it. A chunk
 // counts the blocks in it that are alive; freeing a block (on any thread)
-// only counts it down, and the chunk goes back to the heap with its last
-// block. So a tree is built without a heap call per object and freed
+// only counts it down, and the chunk is given back with its last block.
+// Chunks are cut from regions of 2 MiB that take huge pages where the
+// system offers them; a region goes with its last chunk, and up to 32 freed
+// regions are kept for the next trees. So a tree is built without a heap call per object and freed
 // without one, while single objects can still be freed, moved to other
 // trees or outlive theirs: a chunk lives as long as any block in it. The
 // room of a freed block is not reused while other blocks of its chunk live;
@@ -49,13 +51,18 @@ public:
     public:
         explicit TScope(bool Active = true);
         // A scope for reading a text of that many characters: active from
-        // the size at which its objects fill about a chunk.
+        // the size at which its objects fill about a chunk (WorthIt).
+        // BytesPerCharacter is what the reader's objects take at the least
+        // per character of a large text: the scope takes huge pages for no
+        // more than that.
+        static TScope ForText(size_t TextLength, size_t BytesPerCharacter = 8);
         static bool WorthIt(size_t TextLength) { return TextLength >= 16384; }
         ~TScope();
         TScope(const TScope&) = delete;
         TScope& operator=(const TScope&) = delete;
 
     private:
+        TScope(bool Active, size_t Fills);
         bool FActive;
     };
 
@@ -63,6 +70,9 @@ public:
     // (their current chunks included), once the calling thread's frees
     // have been counted.
     static size_t LiveChunks() noexcept;
+    // The regions of 2 MiB that chunks are cut from, mapped by all threads:
+    // those in use and those kept for later trees (at most 32 kept).
+    static size_t MappedRegions() noexcept;
 
     // The pool as a memory resource, for the arrays of pmr containers that
     // pooled objects hold (a rule's selector list): they then come from the

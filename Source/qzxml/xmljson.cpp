@@ -706,9 +706,13 @@ private:
     TOrder FOrders[kOrders];
 };
 
+// The pooled nodes of a document of long strings (whose texts are held on
+// the heap) take about two bytes per character.
+constexpr size_t kJSONBytesPerCharacter = 2;
+
 std::unique_ptr<TQzXMLNode> TQzXMLNode::CreatefromJSON(const plat::String& JSON)
 {
-    const TBlockPool::TScope pooled(TBlockPool::TScope::WorthIt(JSON.size()));
+    const TBlockPool::TScope pooled = TBlockPool::TScope::ForText(JSON.size(), kJSONBytesPerCharacter);
     auto node = std::make_unique<TQzXMLNode>();
     TQzJSONParser parser(TBorrowedText { JSON });
     TJSONBuilder builder(*node);
@@ -719,7 +723,7 @@ std::unique_ptr<TQzXMLNode> TQzXMLNode::CreatefromJSON(const plat::String& JSON)
 std::unique_ptr<TQzXMLNode> TQzXMLNode::CreatefromUTF8JSON(std::string_view JSON)
 {
     {
-        const TBlockPool::TScope pooled(TBlockPool::TScope::WorthIt(JSON.size()));
+        const TBlockPool::TScope pooled = TBlockPool::TScope::ForText(JSON.size(), kJSONBytesPerCharacter);
         auto node = std::make_unique<TQzXMLNode>();
         try {
             TQzJSONUTF8Reader reader(JSON);

@@ -95,7 +95,7 @@ void TQzXMLNode::LoadDecodedXML(const plat::String& XML, THtmlEncoding Encoding)
         LoadDecodedXML(copy, Encoding);
         return;
     }
-    const TBlockPool::TScope pooled(TBlockPool::TScope::WorthIt(XML.size()));
+    const TBlockPool::TScope pooled = TBlockPool::TScope::ForText(XML.size());
     THtmlParser HP(TBorrowedText { XML }, true);
     HP.SetCaseSensitive(true);
     // A byte-order mark read as 8-bit text has switched it already.

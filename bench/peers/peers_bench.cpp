@@ -421,7 +421,8 @@ int main(int argc, char** argv)
     std::printf("Each figure from a child forked from the same parent state; processor time, medians.\n"
                 "kept: heap keeps freed memory (M_TRIM_THRESHOLD 1 GB, M_MMAP_THRESHOLD 32 MB), warm-up then "
                 "rounds (>= %d, >= %.1f s)\n"
-                "default: glibc's default heap policy, the same rounds\n"
+                "default: glibc's default heap policy, the same rounds (our block pool keeps up to 32 freed "
+                "regions of 2 MiB in both)\n"
                 "first: one parse in each of %d fresh children; peak: resident memory the parse adds (VmHWM)\n"
                 "parsers take turns %d times; medians of those\n",
         o.MinRounds, o.MinTime, o.Children, o.Repeats);

@@ -159,3 +159,57 @@ TEST(BlockPool, AllocatorServesStandardContainers)
     v.clear();
     v.shrink_to_fit();
 }
+
+namespace {
+
+// Blocks of about `MB` mebibytes, made in a scope of their own.
+std::vector<void*> BuildTree(size_t MB)
+{
+    const TScope scope;
+    return AllocateMany(int(MB * 1024 / 4), 4000);
+}
+
+} // namespace
+
+TEST(BlockPool, FreedRegionsServeTheNextTrees)
+{
+    FreeAll(BuildTree(12));
+    const size_t mapped = TBlockPool::MappedRegions();
+    EXPECT_GE(mapped, 6u);
+    for (int round = 0; round < 5; ++round) {
+        const std::vector<void*> tree = BuildTree(12);
+        EXPECT_EQ(TBlockPool::MappedRegions(), mapped) << round;
+        FreeAll(tree);
+    }
+    // Trees made on threads that end, and freed here, give their regions
+    // back as well.
+    auto onAThread = [] {
+        std::vector<void*> tree;
+        std::thread([&] { tree = BuildTree(12); }).join();
+        FreeAll(tree);
+    };
+    onAThread();
+    const size_t withThreads = TBlockPool::MappedRegions();
+    for (int round = 0; round < 5; ++round) {
+        onAThread();
+        EXPECT_EQ(TBlockPool::MappedRegions(), withThreads) << round;
+    }
+}
+
+TEST(BlockPool, KeepsABoundedNumberOfFreedRegions)
+{
+    const size_t base = TBlockPool::LiveChunks();
+    const std::vector<void*> tree = BuildTree(80);
+    EXPECT_GE(TBlockPool::MappedRegions(), 40u);
+    // A block still alive keeps its chunk, and the chunk its region.
+    void* survivor = tree[tree.size() / 2];
+    for (void* b : tree)
+        if (b != survivor)
+            TBlockPool::Free(b);
+    EXPECT_EQ(TBlockPool::LiveChunks(), base + 1);
+    EXPECT_LE(TBlockPool::MappedRegions(), 32u + 3u);
+    const auto* p = static_cast<const unsigned char*>(survivor);
+    EXPECT_EQ(p[0], (tree.size() / 2) & 0xFF);
+    TBlockPool::Free(survivor);
+    EXPECT_EQ(TBlockPool::LiveChunks(), base);
+}

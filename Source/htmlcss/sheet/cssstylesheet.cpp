@@ -191,7 +191,8 @@ void TCSSStyleSheet::Parse(const plat::String& S, int32_t SetWeight, bool Custom
 {
     if (IsBlankStr(S))
         return;
-    const TBlockPool::TScope pooled(TBlockPool::TScope::WorthIt(S.size()));
+    // A rule's records take twelve bytes and more per character of its text.
+    const TBlockPool::TScope pooled = TBlockPool::TScope::ForText(S.size(), 12);
     TCSSParser parser(TBorrowedText { S }, true);
     try {
         while (parser.ReadRule()) {

@@ -74,7 +74,7 @@ void TQzDocument::Parse(const plat::String& HTML, THtmlEncoding AEncoding, int A
     {
         // The elements of a large document come from the block pool, and the
         // text is read where it stands.
-        const TBlockPool::TScope pooled(TBlockPool::TScope::WorthIt(HTML.size()));
+        const TBlockPool::TScope pooled = TBlockPool::TScope::ForText(HTML.size());
         THtmlParser hp(TBorrowedText { HTML }, false);
         Painting = true;
         struct TPaintingOff {

@@ -497,7 +497,7 @@ void THtmlNode::Parse(const plat::String& html)
 {
     if (FNodes)
         FNodes->Clear();
-    const TBlockPool::TScope pooled(TBlockPool::TScope::WorthIt(html.size()));
+    const TBlockPool::TScope pooled = TBlockPool::TScope::ForText(html.size());
     THtmlParser hp(TBorrowedText { html }, false);
     hp.GlobalRoot = AsHtml(Root());
     InternalParse(hp);
@@ -526,7 +526,7 @@ THtmlNode* THtmlNode::AddHTML(const plat::String& html)
     // cell added to a row) would end the reading and lose the text.
     THtmlNode* scratch = AddScratchChild();
     try {
-        const TBlockPool::TScope pooled(TBlockPool::TScope::WorthIt(html.size()));
+        const TBlockPool::TScope pooled = TBlockPool::TScope::ForText(html.size());
         THtmlParser hp(TBorrowedText { html }, false);
         hp.Root = scratch;
         hp.GlobalRoot = AsHtml(Root());
@@ -553,7 +553,7 @@ void THtmlNode::SetInnerHTML(const plat::String& s)
     text += s;
     text += u"</div>";
     try {
-        const TBlockPool::TScope pooled(TBlockPool::TScope::WorthIt(text.size()));
+        const TBlockPool::TScope pooled = TBlockPool::TScope::ForText(text.size());
         THtmlParser hp(std::move(text), false);
         hp.Root = scratch;
         hp.GlobalRoot = root;
@@ -573,7 +573,7 @@ void THtmlNode::SetOuterHTML(const plat::String& s)
     if (FNodes)
         FNodes->Clear();
     FAttributes.reset();
-    const TBlockPool::TScope pooled(TBlockPool::TScope::WorthIt(s.size()));
+    const TBlockPool::TScope pooled = TBlockPool::TScope::ForText(s.size());
     THtmlParser hp(s, false);
     hp.Root = this;
     hp.GlobalRoot = AsHtml(Root());
