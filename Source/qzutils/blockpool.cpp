@@ -1,5 +1,6 @@
 #include "qzutils/blockpool.h"
 
+#include <pthread.h>
 #include <sys/mman.h>
 
 #if defined(__SANITIZE_ADDRESS__)
@@ -66,6 +67,17 @@ TRegion* gCachedRegions = nullptr;
 size_t gCachedCount = 0;
 std::atomic<size_t> gMappedRegions { 0 };
 
+// A child forked while another thread holds the lock would wait for it
+// for ever: the fork waits for the lock instead, and both sides let it go.
+void GuardForks() noexcept
+{
+    static const bool guarded = [] {
+        pthread_atfork([] { gRegionLock.lock(); }, [] { gRegionLock.unlock(); }, [] { gRegionLock.unlock(); });
+        return true;
+    }();
+    (void)guarded;
+}
+
 void UnmapRegion(TRegion* R) noexcept
 {
 #if defined(__SANITIZE_ADDRESS__)
@@ -80,6 +92,7 @@ void UnmapRegion(TRegion* R) noexcept
 // are charged nothing: they are in memory already.
 TRegion* TakeRegion(size_t& HugeBudget) noexcept
 {
+    GuardForks();
     {
         const std::lock_guard lock(gRegionLock);
         if (TRegion* r = gCachedRegions) {
@@ -107,6 +120,9 @@ TRegion* TakeRegion(size_t& HugeBudget) noexcept
     if (HugeBudget >= kRegionSize) {
         madvise(p, kRegionSize, MADV_HUGEPAGE);
         HugeBudget -= kRegionSize;
+    } else {
+        // Where every mapping takes huge pages, this one would too.
+        madvise(p, kRegionSize, MADV_NOHUGEPAGE);
     }
 #endif
 #if defined(__SANITIZE_ADDRESS__)
