@@ -44,15 +44,19 @@ struct TRegion {
     std::atomic<size_t> Live;
     TRegion* NextCached;
 };
-// The first chunk starts after the region's own record.
+// The first chunk starts after the region's own record, and the others a
+// cache line further each.
 constexpr size_t kRegionHeader = 64;
+constexpr size_t kChunkColour = 64;
+static_assert(kRegionChunks * kChunkColour < kChunkSize - kLargestPooled);
 static_assert(sizeof(TRegion) <= kRegionHeader);
 
 struct TChunk {
     std::atomic<size_t> Live;
     // The region it was cut from; null for a chunk from the heap.
     TRegion* Region;
-    size_t Unused;
+    // The next free chunk, while the chunk waits to be used again.
+    TChunk* NextFree;
     // The first block's header follows, at an address 8 past a multiple of
     // 16, so that the block itself starts at a multiple of 16.
     char* Data() { return reinterpret_cast<char*>(this) + sizeof(TChunk); }
@@ -154,6 +158,39 @@ void ReleaseRegion(TRegion* R, size_t N) noexcept
         DropRegion(R);
 }
 
+struct TLocal {
+    TChunk* Chunk = nullptr;
+    char* Next = nullptr;
+    char* End = nullptr;
+    size_t Allocated = 0; // blocks cut from Chunk
+    TRegion* Region = nullptr; // the region chunks are cut from
+    size_t Slots = 0; // chunks cut from Region
+    // Chunks of Region freed on this thread, for its next chunks: a thread
+    // that makes and frees trees in turn reuses the chunks it has just
+    // freed, which are still in the processor's caches, instead of walking
+    // through the region. They still count as alive in the region.
+    TChunk* FreeSlots = nullptr;
+    size_t FreeSlotCount = 0;
+    // What the open scopes' texts will surely fill, in bytes: regions are
+    // taken for huge pages only within it, so that the last region of a
+    // tree, which it may fill only in part, takes no more memory than the
+    // pages it touches.
+    size_t HugeBudget = 0;
+    // Frees of one chunk counted here and taken off its count together: a
+    // tree is freed in about the order it was made, so one atomic step
+    // serves a chunk's worth of blocks. The chunk stays counted (alive)
+    // until then.
+    TChunk* FreedChunk = nullptr;
+    size_t Freed = 0;
+    int Scopes = 0; // open pooling scopes
+    bool Guarded = false; // the guard will flush and let go at the thread's end
+    bool Ended = false; // the thread is ending: no more chunks
+};
+
+// Trivially destructible, so that it can be read until the thread is gone;
+// the guard below lets the current chunk go when the thread ends.
+thread_local TLocal tLocal;
+
 // A chunk of `Size` bytes from the heap: a large block's.
 TChunk* NewChunk(size_t Size, size_t Live)
 {
@@ -161,14 +198,21 @@ TChunk* NewChunk(size_t Size, size_t Live)
     if (!p)
         throw std::bad_alloc();
     gLiveChunks.fetch_add(1, std::memory_order_relaxed);
-    return new (p) TChunk { Live, nullptr, 0 };
+    return new (p) TChunk { Live, nullptr, nullptr };
 }
 
 void FreeChunk(TChunk* C) noexcept
 {
     TRegion* region = C->Region;
-    C->~TChunk();
     gLiveChunks.fetch_sub(1, std::memory_order_relaxed);
+    TLocal& l = tLocal;
+    if (region && region == l.Region) {
+        C->NextFree = l.FreeSlots;
+        l.FreeSlots = C;
+        ++l.FreeSlotCount;
+        return;
+    }
+    C->~TChunk();
     if (region)
         ReleaseRegion(region, 1);
     else
@@ -206,32 +250,6 @@ void* HeapBlock(size_t Size)
     return Place(nullptr, static_cast<char*>(p) + 16 - kHeader);
 }
 
-struct TLocal {
-    TChunk* Chunk = nullptr;
-    char* Next = nullptr;
-    char* End = nullptr;
-    size_t Allocated = 0; // blocks cut from Chunk
-    TRegion* Region = nullptr; // the region chunks are cut from
-    size_t Slots = 0; // chunks cut from Region
-    // What the open scopes' texts will surely fill, in bytes: regions are
-    // taken for huge pages only within it, so that the last region of a
-    // tree, which it may fill only in part, takes no more memory than the
-    // pages it touches.
-    size_t HugeBudget = 0;
-    // Frees of one chunk counted here and taken off its count together: a
-    // tree is freed in about the order it was made, so one atomic step
-    // serves a chunk's worth of blocks. The chunk stays counted (alive)
-    // until then.
-    TChunk* FreedChunk = nullptr;
-    size_t Freed = 0;
-    int Scopes = 0; // open pooling scopes
-    bool Guarded = false; // the guard will flush and let go at the thread's end
-    bool Ended = false; // the thread is ending: no more chunks
-};
-
-// Trivially destructible, so that it can be read until the thread is gone;
-// the guard below lets the current chunk go when the thread ends.
-thread_local TLocal tLocal;
 
 void FlushFrees(TLocal& L) noexcept
 {
@@ -253,16 +271,29 @@ void LetGo(TLocal& L) noexcept
 
 void LetGoRegion(TLocal& L) noexcept
 {
+    // The chunks waiting for reuse are free.
     if (L.Region)
-        ReleaseRegion(L.Region, kOpen - L.Slots);
+        ReleaseRegion(L.Region, kOpen - L.Slots + L.FreeSlotCount);
     L.Region = nullptr;
     L.Slots = 0;
+    L.FreeSlots = nullptr;
+    L.FreeSlotCount = 0;
 }
 
 // The thread's next chunk, open, with the end of its room; from the heap
 // when no region can be mapped.
 TChunk* CutChunk(TLocal& L, char*& End)
 {
+    if (TChunk* c = L.FreeSlots) {
+        L.FreeSlots = c->NextFree;
+        --L.FreeSlotCount;
+        const size_t slot = size_t(reinterpret_cast<char*>(c) - reinterpret_cast<char*>(L.Region)) / kChunkSize;
+        End = reinterpret_cast<char*>(L.Region) + (slot + 1) * kChunkSize;
+        gLiveChunks.fetch_add(1, std::memory_order_relaxed);
+        c->Live.store(kOpen, std::memory_order_relaxed);
+        c->NextFree = nullptr;
+        return c;
+    }
     if (L.Region && L.Slots == kRegionChunks)
         LetGoRegion(L);
     if (!L.Region)
@@ -274,11 +305,14 @@ TChunk* CutChunk(TLocal& L, char*& End)
     }
     char* slot = reinterpret_cast<char*>(L.Region) + L.Slots * kChunkSize;
     End = slot + kChunkSize;
-    if (L.Slots == 0)
-        slot += kRegionHeader;
+    // Each chunk starts a cache line further into its slot than the one
+    // before: chunks that all started at a multiple of 64 KiB would put
+    // the objects made first in each (a tree's chunks are filled alike) in
+    // the same sets of the processor's caches.
+    slot += L.Slots == 0 ? kRegionHeader : L.Slots * kChunkColour;
     ++L.Slots;
     gLiveChunks.fetch_add(1, std::memory_order_relaxed);
-    return new (slot) TChunk { kOpen, L.Region, 0 };
+    return new (slot) TChunk { kOpen, L.Region, nullptr };
 }
 
 struct TGuard {

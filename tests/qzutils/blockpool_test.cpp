@@ -196,6 +196,27 @@ TEST(BlockPool, FreedRegionsServeTheNextTrees)
     }
 }
 
+TEST(BlockPool, AThreadReusesTheChunksItHasJustFreed)
+{
+    // Trees made and freed in turn take the same memory, still in the
+    // processor's caches, rather than walking through their region.
+    void* first;
+    {
+        const TScope scope;
+        first = TBlockPool::Allocate(100);
+    }
+    TBlockPool::Free(first);
+    for (int round = 0; round < 40; ++round) {
+        std::vector<void*> tree;
+        {
+            const TScope scope;
+            tree = AllocateMany(200, 100);
+        }
+        EXPECT_EQ(tree.front(), first) << round;
+        FreeAll(tree);
+    }
+}
+
 TEST(BlockPool, KeepsABoundedNumberOfFreedRegions)
 {
     const size_t base = TBlockPool::LiveChunks();
