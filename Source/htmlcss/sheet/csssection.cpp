@@ -139,7 +139,7 @@ bool HasUpperASCII(plat::StringView s)
         m.SetPixels(18);
     if (lists)
         *lists = { m.Calc, m2.Calc };
-    V.SetMeasures(m, m2, lists);
+    V.SetMeasures(m, lists);
 }
 
 void CompileLength(TCSSValue& V, TCSSSection* Section)
@@ -150,9 +150,7 @@ void CompileLength(TCSSValue& V, TCSSSection* Section)
     if (TCSSMeasureData d; PlainMeasure(t[0], d) && (t.size() < 3 || !IsSlash(t[1]))) {
         if (V.Prop->ID == cspLineHeight && t[0].CType == ctNumber)
             d.Unit = muNone;
-        TCSSMeasureData d2;
-        d2.Flags = { mfInitial };
-        V.SetPlainMeasures(d, d2);
+        V.SetPlainMeasure(d);
         return;
     }
     CompileMeasures(V, Section);
@@ -339,12 +337,44 @@ void TCSSValue::SetNameText(plat::StringView text)
     FName = 0;
 }
 
-void TCSSValue::SetMeasures(const TMeasure& M, const TMeasure& M2, const TCSSCalcLists* Lists)
+void TCSSValue::SetMeasures(const TMeasure& M, const TCSSCalcLists* Lists)
 {
     FMeasure = { M.FValue, M.FMUnit, M.Flags };
-    FMeasure2 = { M2.FValue, M2.FMUnit, M2.Flags };
+    FMeasures = true;
     if (Lists || FExtra.Lists())
         FExtra.SetLists(Lists);
+}
+
+TMeasure TCSSValue::Measure2() const
+{
+    // Read as compiling read it: after a "/" that follows the first
+    // measure, else marked initial; nothing for a value not compiled as a
+    // length.
+    TMeasure m;
+    if (!FMeasures) {
+        m.Calc = FExtra.Second();
+        return m;
+    }
+    const TCSSValueTokens& t = Tokens;
+    const size_t next = IsCalc(t[0]) ? AfterFunction(t.Walk(), 0) : 1;
+    if (next + 1 >= t.size() || !IsSlash(t[next])) {
+        m.Flags = { mfInitial };
+        return m;
+    }
+    const size_t i = next + 1;
+    if (!IsCalc(t[i])) {
+        m.DecodeToken(&t[i], nullptr);
+        return m;
+    }
+    // A calc() list is kept by the rule of a declaration compiled with
+    // one; without a rule the measure reads as 0 pixels.
+    if (const TCSSCalcLists* lists = FExtra.Lists()) {
+        m.DecodeToken(&t[i], lists->Second);
+        return m;
+    }
+    m.Flags = { mfNotAuto };
+    m.FMUnit = muPX;
+    return m;
 }
 
 void TCSSValue::MoveCalc(const TCSSToken* From, size_t N, const TCSSToken* To)
@@ -367,7 +397,7 @@ TCSSValue TCSSValue::CopyInRule() const
     v.Section = Section;
     v.FExtra = FExtra;
     v.FMeasure = FMeasure;
-    v.FMeasure2 = FMeasure2;
+    v.FMeasures = FMeasures;
     v.FCompiled = FCompiled;
     v.Applier = Applier;
     v.Important = Important;

@@ -429,20 +429,18 @@ struct TCSSValue {
         m.Calc = FExtra.First();
         return m;
     }
-    TMeasure Measure2() const
-    {
-        TMeasure m = FMeasure2.Widen();
-        m.Calc = FExtra.Second();
-        return m;
-    }
-    // Sets both measures; Lists (null without calc()) holds their calc()
-    // lists, and lives as long as the declaration (the rule keeps it).
-    void SetMeasures(const TMeasure& M, const TMeasure& M2, const TCSSCalcLists* Lists);
-    // The same for measures without calc().
-    void SetPlainMeasures(const TCSSMeasureData& M, const TCSSMeasureData& M2)
+    // The second is read from the tokens when asked for: nearly no value
+    // has one, and every record would keep it.
+    TMeasure Measure2() const;
+    // Sets the measure; Lists (null without calc()) holds the calc() lists
+    // of both measures, and lives as long as the declaration (the rule
+    // keeps it).
+    void SetMeasures(const TMeasure& M, const TCSSCalcLists* Lists);
+    // The same for a measure without calc(), and no second one.
+    void SetPlainMeasure(const TCSSMeasureData& M)
     {
         FMeasure = M;
-        FMeasure2 = M2;
+        FMeasures = true;
         if (FExtra.Lists())
             FExtra.SetLists(nullptr);
     }
@@ -470,7 +468,6 @@ private:
     // only A-Z are lowered); and the measures' calc() lists.
     TCSSValueExtra FExtra;
     TCSSMeasureData FMeasure;
-    TCSSMeasureData FMeasure2;
     uint32_t FCompiled = 0;
 
 public:
@@ -488,11 +485,13 @@ private:
     // kWrittenDiffers, the name as written is not Name().
     static constexpr uint8_t kRegistered = 1, kWrittenDiffers = 2;
     uint8_t FName : 2 = 0;
+    // The measures were set (the value was compiled as a length).
+    bool FMeasures : 1 = false;
 };
 
 // Every rule holds its declarations twice (as written and as longhands) and
 // a large sheet has hundreds of thousands of them.
-static_assert(sizeof(TCSSValue) <= 64);
+static_assert(sizeof(TCSSValue) <= 56);
 
 using PCSSValue = TCSSValue*;
 // Declaration arrays live in the block pool, like the rules holding them;
