@@ -10,13 +10,13 @@
 // only counts it down, and the chunk is given back with its last block.
 // Chunks are cut from regions of 2 MiB that take huge pages where the
 // system offers them; a region goes with its last chunk, and up to 32 freed
-// regions are kept for the next trees. So a tree is built without a heap call per object and freed
-// without one, while single objects can still be freed, moved to other
-// trees or outlive theirs: a chunk lives as long as any block in it. The
-// room of a freed block is not reused while other blocks of its chunk live;
-// since a scope's chunks hold only what that scope made (the next scope
-// starts chunks of its own), what a tree leaves unused is bounded by the
-// tree itself, and editing a long-lived tree (outside any scope) takes its
+// regions are kept for the next trees. So a tree is built without a heap
+// call per object and freed without one, while single objects can still be
+// freed, moved to other trees or outlive theirs: a chunk lives as long as
+// any block in it. The room of a freed block is not reused while other
+// blocks of its chunk live; since a scope's chunks hold only what that
+// scope made (the next scope starts chunks of its own), what a tree leaves
+// unused is bounded by the tree itself, and editing a long-lived tree (outside any scope) takes its
 // new objects from the heap.
 //
 // Outside scopes, blocks come from the heap one by one (with the same 8-byte

@@ -356,6 +356,11 @@ TMeasure TCSSValue::Measure2() const
         return m;
     }
     const TCSSValueTokens& t = Tokens;
+    // Tokens changed in place since may have left none.
+    if (t.empty()) {
+        m.Flags = { mfInitial };
+        return m;
+    }
     const size_t next = IsCalc(t[0]) ? AfterFunction(t.Walk(), 0) : 1;
     if (next + 1 >= t.size() || !IsSlash(t[next])) {
         m.Flags = { mfInitial };
