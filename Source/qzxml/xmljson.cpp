@@ -112,8 +112,27 @@ TTagRef MakeTag(plat::StringView Text, std::unique_ptr<TQzTagName>& Own)
 // Open-addressed slots of 16 bytes, grown with the document's vocabulary
 // (small documents, the common case, stay at a few slots), up to a bound
 // past which new names are encoded on every use, as without the cache.
+//
+// A thread's imports share one cache (TLease): documents read one after
+// another mostly share their vocabulary (the replies of one service, the
+// files of one schema), whose names are then looked up, not encoded and
+// hashed again, in every import after the first. An import starts from an
+// empty cache when the last one left it larger than a thread keeps.
 class TNameCache {
 public:
+    class TLease {
+    public:
+        TLease();
+        ~TLease();
+        TLease(const TLease&) = delete;
+        TLease& operator=(const TLease&) = delete;
+        TNameCache& Cache() const { return *FCache; }
+
+    private:
+        TNameCache* FCache;
+        std::unique_ptr<TNameCache> FOwn;
+    };
+
     // The tag for a member whose value is an object or array.
     TTagRef ContainerTag(plat::StringView Name)
     {
@@ -164,6 +183,9 @@ private:
     };
     static constexpr size_t kFirstSlots = 16;
     static constexpr size_t kMaxSlots = size_t(1) << 17;
+    // What a thread keeps between imports: 256 KiB of slots, a vocabulary
+    // of up to 8192 names.
+    static constexpr size_t kKeptSlots = size_t(1) << 14;
 
     // Few steps for any length: the length and the first and last four
     // code units, mixed. Never 0.
@@ -256,6 +278,29 @@ private:
     std::vector<TSide> FSide;
     std::unique_ptr<TQzTagName> FScratch;
 };
+
+thread_local TNameCache tNameCache;
+thread_local bool tNameCacheBusy = false;
+
+TNameCache::TLease::TLease()
+{
+    if (tNameCacheBusy) {
+        // An import inside another one's handler: a cache of its own.
+        FOwn = std::make_unique<TNameCache>();
+        FCache = FOwn.get();
+        return;
+    }
+    tNameCacheBusy = true;
+    FCache = &tNameCache;
+    if (FCache->FSlots.size() > kKeptSlots)
+        *FCache = TNameCache();
+}
+
+TNameCache::TLease::~TLease()
+{
+    if (!FOwn)
+        tNameCacheBusy = false;
+}
 
 // What the import expects of the values met at one place of the document,
 // learnt from the last value met there: the objects of an array's records,
@@ -688,7 +733,8 @@ private:
     }
 
     TQzXMLNode& FRoot;
-    TNameCache FNames;
+    const TNameCache::TLease FNamesLease;
+    TNameCache& FNames = FNamesLease.Cache();
     // Tags that are no member names.
     std::unique_ptr<TQzTagName> FOwnArray, FOwnObject, FOwnValue;
     const TTagRef FArrayTag = MakeTag(u"array", FOwnArray);

@@ -2,6 +2,7 @@
 #include <functional>
 #include <map>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -372,6 +373,39 @@ TEST(XMLFromUTF8JSON, ObjectsOfChangingShapesReadAsTheDecodedText)
         large += (i ? ", \"m" : "\"m") + std::to_string(i) + "\": " + std::to_string(i);
     large += "}";
     ExpectSameReading("[" + map + ", " + map + ", " + large + ", " + large + ", " + map + "]");
+}
+
+// The imports of one thread share what they learnt of member names: each
+// reads as it does on a thread that imported nothing before, also after a
+// vocabulary larger than a thread keeps, and the trees of earlier imports
+// keep their names.
+TEST(XMLFromUTF8JSON, ImportsInTurnReadAsAlone)
+{
+    std::string large = "{";
+    for (int i = 0; i < 12000; ++i)
+        large += std::string(i ? "," : "") + "\"shape" + std::to_string(i) + "\":{\"member " + std::to_string(i % 7)
+            + "\":\"x\",\"id\":" + std::to_string(i) + "}";
+    large += "}";
+    const std::vector<std::string> documents = {
+        R"({"Shapes":{"Alpha":{"type":"string"},"Beta gamma":{"type":"list","member":{"shape":"Alpha"}}},"xmlns":[1]})",
+        R"({"Beta gamma":{"Alpha":"v","type":"x"},"Shapes":[{"_x41":2,"Alpha":{}}],"Alpha":"once"})",
+        large,
+        R"({"Shapes":{"Alpha":{"type":"string"},"Beta gamma":{"type":"list","member":{"shape":"Alpha"}}},"xmlns":[1]})",
+    };
+    const auto read = [](const std::string& Bytes) {
+        return Outcome([&] { return TQzXMLNode::CreatefromUTF8JSON(Bytes); });
+    };
+    std::vector<std::string> alone;
+    for (const std::string& d : documents)
+        std::thread([&] { alone.push_back(read(d)); }).join();
+    const std::unique_ptr<TQzXMLNode> first = TQzXMLNode::CreatefromUTF8JSON(documents[1]);
+    const std::string firstOutcome = read(documents[1]);
+    for (int round = 0; round < 2; ++round)
+        for (size_t i = 0; i < documents.size(); ++i)
+            EXPECT_EQ(read(documents[i]), alone[i]) << "round " << round << ", document " << i;
+    EXPECT_EQ(Outcome([&] { return TQzXMLNode::CreatefromUTF8JSON(documents[1]); }), firstOutcome);
+    EXPECT_EQ(first->GetNode(0)->Tag(), u"Beta_x0020_gamma");
+    EXPECT_EQ(first->GetNode(0)->GetAttribute(u"Alpha"), u"v");
 }
 
 TEST(XMLNames, EncodingRoundTrips)
