@@ -27,7 +27,7 @@ void BM_ParseStyleSheet(benchmark::State& state)
         while (parser.ReadRule())
             if (parser.Section && !parser.Section->Values.empty()) {
                 ++rules;
-                benchmark::DoNotOptimize(parser.Section->CompiledValues.data());
+                benchmark::DoNotOptimize(parser.Section->CompiledValues().data());
             }
     }
     // Bytes of the sheet as UTF-8, as it comes from a file.
@@ -51,7 +51,7 @@ void BM_ParseStyleAttribute(benchmark::State& state)
         parser.Section = std::make_unique<TCSSSection>(true);
         parser.ReadDeclarationBlock();
         parser.Section->Compile();
-        benchmark::DoNotOptimize(parser.Section->CompiledValues.data());
+        benchmark::DoNotOptimize(parser.Section->CompiledValues().data());
     }
     state.counters["attributes/s"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
 }

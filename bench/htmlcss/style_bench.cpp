@@ -89,7 +89,7 @@ struct TBenchSheet {
         Rules.push_back(MakeRule({ { u"margin-left", u"2em" }, { u"font-weight", u"bold" }, { u"color", u"red" },
             { u"border-radius", u"4px" }, { u"opacity", u".9" } }));
         for (auto& rule : Rules)
-            for (TCSSValue& v : rule->CompiledValues)
+            for (TCSSValue& v : rule->CompiledValues())
                 Matched.Items.push_back(&v);
     }
 };

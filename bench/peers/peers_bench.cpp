@@ -368,26 +368,24 @@ void Report(const TInput& In, const std::vector<std::pair<const TParser*, TFigur
 {
     std::printf("\n== %s: %s (%s, %.2f MB)\n", In.Work.c_str(), In.Name.c_str(), In.Origin.c_str(),
         double(In.Bytes.size()) / 1e6);
-    std::printf("  %-10s %14s %14s %14s %12s\n", "parser", "kept MB/s", "default MB/s", "first MB/s", "peak MB");
-    const TFigures* ours = nullptr;
-    for (const auto& [p, f] : Rows) {
-        std::printf("  %-10s %14.1f %14.1f %14.1f %12.1f\n", p->Name, f.Kept, f.Default, f.First, f.Peak);
-        if (p->Ours)
-            ours = &f;
-    }
-    if (!ours)
-        return;
-    for (const auto& [p, f] : Rows) {
-        if (p->Ours)
+    std::printf("  %-13s %11s %14s %14s %12s\n", "parser", "kept MB/s", "default MB/s", "first MB/s", "peak MB");
+    for (const auto& [p, f] : Rows)
+        std::printf("  %-13s %11.1f %14.1f %14.1f %12.1f\n", p->Name, f.Kept, f.Default, f.First, f.Peak);
+    for (const auto& [o, ours] : Rows) {
+        if (!o->Ours)
             continue;
-        std::printf("  ours / %-8s", p->Name);
-        PrintRatio("kept", ours->Kept, f.Kept);
-        PrintRatio("default", ours->Default, f.Default);
-        PrintRatio("first", ours->First, f.First);
-        // Peak: ours over theirs, so below 1 means less memory.
-        if (ours->Peak > 0 && f.Peak > 0)
-            std::printf(" peak %.2f", ours->Peak / f.Peak);
-        std::printf("\n");
+        for (const auto& [p, f] : Rows) {
+            if (p->Ours)
+                continue;
+            std::printf("  %s / %-8s", o->Name, p->Name);
+            PrintRatio("kept", ours.Kept, f.Kept);
+            PrintRatio("default", ours.Default, f.Default);
+            PrintRatio("first", ours.First, f.First);
+            // Peak: ours over theirs, so below 1 means less memory.
+            if (ours.Peak > 0 && f.Peak > 0)
+                std::printf(" peak %.2f", ours.Peak / f.Peak);
+            std::printf("\n");
+        }
     }
 }
 

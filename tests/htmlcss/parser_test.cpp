@@ -118,7 +118,7 @@ TEST(CSSParser, RulesAndTheirRanges)
     EXPECT_EQ(a.BlockStartPos, 3);
     EXPECT_EQ(a.BlockEndPos, 14);
     EXPECT_EQ(a.MediaSet, &DefaultMediaSet());
-    EXPECT_EQ(test::Describe(a.CompiledValues), "top:1");
+    EXPECT_EQ(test::Describe(a.CompiledValues()), "top:1");
     EXPECT_EQ(sheet.Values(), "top:1 | y:2; z:3");
 
     EXPECT_FALSE(TCSSParser(u"", true).ReadRule());
@@ -371,7 +371,7 @@ TEST(CSSParser, ValueTokensOfALongBlockLandInTheRule)
         m.Parent = &parent;
         EXPECT_FLOAT_EQ(m.AsPixels(), pixels) << index;
     }
-    EXPECT_NE(test::Describe(rule.CompiledValues).find("margin-left:299px"), std::string::npos);
+    EXPECT_NE(test::Describe(rule.CompiledValues()).find("margin-left:299px"), std::string::npos);
 }
 
 TEST(CSSParser, DeclarationsOutliveTheirParserAndTheirRule)
@@ -390,14 +390,14 @@ TEST(CSSParser, DeclarationsOutliveTheirParserAndTheirRule)
         rule = std::move(second.Section);
     }
     EXPECT_EQ(test::Describe(rule->Values), "width:calc ( 50% + 1px ); color:blue; background:a-rather-long-address.png red");
-    EXPECT_EQ(test::Describe(rule->CompiledValues),
+    EXPECT_EQ(test::Describe(rule->CompiledValues()),
         "width:calc ( 50% + 1px ); color:blue; background-image:a-rather-long-address.png; background-color:red");
     const float parent = 100;
     TMeasure m = rule->Values[0].Measure();
     m.Parent = &parent;
     EXPECT_FLOAT_EQ(m.AsPixels(), 51);
     const TCSSValue color = rule->Values[1];
-    const TCSSValue image = rule->CompiledValues[2];
+    const TCSSValue image = rule->CompiledValues()[2];
     EXPECT_TRUE(image.Tokens.Shares(rule->Values[2].Tokens));
     rule.reset();
     EXPECT_EQ(test::Describe(TCSSValues { color, image }), "color:blue; background-image:a-rather-long-address.png");

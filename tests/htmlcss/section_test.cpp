@@ -29,7 +29,7 @@ TEST(CSSSection, LooksUpAndEditsDeclarations)
     EXPECT_TRUE(rule->CompiledValuebyName(u"height").empty());
 
     rule->DeleteValue(1);
-    EXPECT_EQ(test::Describe(rule->CompiledValues), "Color:red; width:3px; height:4px");
+    EXPECT_EQ(test::Describe(rule->CompiledValues()), "Color:red; width:3px; height:4px");
     rule->DeleteValue(-1);
     rule->DeleteValue(3);
     EXPECT_EQ(rule->Values.size(), 3u);
@@ -67,7 +67,7 @@ TEST(CSSSection, MinifyJoinsEqualSides)
         rule->Minify();
         EXPECT_EQ(plat::StringToUTF8(rule->AsInlineString()), plat::StringToUTF8(c.Minified));
         if (*c.Compiled) {
-            EXPECT_EQ(test::Describe(rule->CompiledValues), c.Compiled);
+            EXPECT_EQ(test::Describe(rule->CompiledValues()), c.Compiled);
         }
     }
 }

@@ -14,7 +14,7 @@ namespace {
 // The rule's longhand of that name; a failure when it has none.
 const TCSSValue& Longhand(const TCSSSection& rule, plat::StringView name)
 {
-    for (const TCSSValue& v : rule.CompiledValues)
+    for (const TCSSValue& v : rule.CompiledValues())
         if (v.Name() == name)
             return v;
     ADD_FAILURE() << "no " << plat::StringToUTF8(name);
@@ -103,7 +103,7 @@ TEST(Compile, Shorthands)
     };
     for (const TShorthandCase& c : cases) {
         const auto rule = test::Rule(c.Declarations);
-        EXPECT_EQ(test::Describe(rule->CompiledValues), c.Compiled) << plat::StringToUTF8(c.Declarations);
+        EXPECT_EQ(test::Describe(rule->CompiledValues()), c.Compiled) << plat::StringToUTF8(c.Declarations);
     }
 }
 
@@ -126,7 +126,7 @@ TEST(Compile, LonghandsCarryTheirCompiledValues)
     EXPECT_FALSE(find(u"margin-top").Measure().GetAuto());
     // A function colour handed to a longhand is read whole.
     const auto colors = test::Rule(u"border-color: red rgb(0, 128, 0)");
-    EXPECT_EQ(colors->CompiledValues[1].Compiled(), 0xFF008000u);
+    EXPECT_EQ(colors->CompiledValues()[1].Compiled(), 0xFF008000u);
 }
 
 TEST(Compile, LonghandsSharingTokensKeepTheirOwnCompiledValues)
@@ -162,7 +162,7 @@ TEST(Compile, LonghandsSharingTokensKeepTheirOwnCompiledValues)
 
 TEST(Compile, DropsLonghandsAndCopiesThatDoNotCompile)
 {
-    EXPECT_EQ(test::Describe(test::Rule(u"border-style: solid nonsense")->CompiledValues),
+    EXPECT_EQ(test::Describe(test::Rule(u"border-style: solid nonsense")->CompiledValues()),
         "border-top-style:solid; border-bottom-style:solid");
     // A keyword declaration added as it is, without completing it, is left
     // out when its keyword is unknown.
@@ -171,7 +171,7 @@ TEST(Compile, DropsLonghandsAndCopiesThatDoNotCompile)
     CompileDeclaration(v, &rule);
     rule.AddValue(v);
     rule.Compile();
-    EXPECT_TRUE(rule.CompiledValues.empty());
+    EXPECT_TRUE(rule.CompiledValues().empty());
 }
 
 TEST(Compile, RecompilingKeepsCalcLonghandsWorking)
@@ -179,8 +179,8 @@ TEST(Compile, RecompilingKeepsCalcLonghandsWorking)
     auto rule = test::Rule(u"margin: 0 calc(10px + 5px); width: calc(1px + 1px)");
     for (int i = 0; i < 3; ++i)
         rule->Compile();
-    ASSERT_EQ(rule->CompiledValues.size(), 5u);
-    TMeasure right = rule->CompiledValues[1].Measure(), width = rule->CompiledValues[4].Measure();
+    ASSERT_EQ(rule->CompiledValues().size(), 5u);
+    TMeasure right = rule->CompiledValues()[1].Measure(), width = rule->CompiledValues()[4].Measure();
     EXPECT_FLOAT_EQ(right.AsPixels(), 15);
     EXPECT_FLOAT_EQ(width.AsPixels(), 2);
 }

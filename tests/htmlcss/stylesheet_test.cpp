@@ -10,6 +10,7 @@
 
 #include "htmlcss/sheet/cssstylesheet.h"
 #include "htmlcss/sheet/cssweightlist.h"
+#include "decls.h"
 #include "sheets.h"
 
 using namespace qz;
@@ -406,6 +407,50 @@ TEST(StyleSheet, EditingAndText)
     EXPECT_EQ(sheet.AsString(), u"");
 }
 
+// A sheet's rules compile their longhands when first asked for, as the
+// declarations were read: the rule's own edits and AddInlineValue, which
+// do not compile, leave them as they were, and the first asking on several
+// threads at once gives every thread the same longhands.
+TEST(StyleSheet, RulesCompileWhenFirstAskedAsRead)
+{
+    const std::vector<plat::String> blocks = { u"margin: 1px 2px; color: red", u"border: 1px solid #ccc",
+        u"width: calc(100% - 2px); font: italic 12px/1.5 Arial, serif", u"padding: 1em; text-decoration: underline red" };
+    plat::String text;
+    std::vector<std::string> expected;
+    for (size_t i = 0; i < blocks.size(); ++i) {
+        text += u".r" + plat::IntToStr(int64_t(i)) + u" { " + blocks[i] + u" }\n";
+        expected.push_back(test::Describe(test::Rule(blocks[i])->CompiledValues()));
+    }
+
+    TCSSStyleSheet sheet;
+    sheet.Parse(text);
+    ASSERT_EQ(sheet.Sections().Count(), int(blocks.size()));
+    sheet.AddInlineValue(u"top", u"5px");
+    TCSSSection* second = sheet.Sections()[1];
+    TCSSValue added = test::Declaration(u"height", u"4px");
+    CompileDeclaration(added, second);
+    second->AddValue(added);
+    for (size_t i = 0; i < blocks.size(); ++i)
+        EXPECT_EQ(test::Describe(sheet.Sections()[int(i)]->CompiledValues()), expected[i]) << i;
+    EXPECT_EQ(TokenText(sheet.ValuebyName(u"top")), "5px");
+    second->Compile();
+    EXPECT_EQ(test::Describe(second->CompiledValues()), expected[1] + "; height:4px");
+
+    TCSSStyleSheet shared;
+    shared.Parse(text);
+    std::vector<std::vector<std::string>> seen(4);
+    std::vector<std::thread> threads;
+    for (auto& s : seen)
+        threads.emplace_back([&shared, &s] {
+            for (int i = 0; i < shared.Sections().Count(); ++i)
+                s.push_back(test::Describe(shared.Sections()[i]->CompiledValues()));
+        });
+    for (std::thread& t : threads)
+        t.join();
+    for (const auto& s : seen)
+        EXPECT_EQ(s, expected);
+}
+
 TEST(StyleSheet, ClassesAndIdsOfTheRules)
 {
     TCSSStyleSheet sheet;
@@ -436,7 +481,7 @@ TEST(StyleSheet, SheetsReadOnSeveralThreadsAtOnce)
     const auto compiled = [](const TCSSStyleSheet& Sheet) {
         std::string s = plat::StringToUTF8(Sheet.AsString());
         for (int i = 0; i < Sheet.Sections().Count(); ++i)
-            for (const TCSSValue& v : Sheet.Sections()[i]->CompiledValues)
+            for (const TCSSValue& v : Sheet.Sections()[i]->CompiledValues())
                 s += "\n" + plat::StringToUTF8(plat::String(v.Name())) + " " + std::to_string(v.Compiled()) + " "
                     + std::to_string(v.Measure().FValue) + " " + std::to_string(int(v.Measure().FMUnit));
         return s;

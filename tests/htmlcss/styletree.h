@@ -79,7 +79,7 @@ public:
     {
         TTestMatched wl;
         FRules.push_back(Rule(text));
-        for (TCSSValue& v : FRules.back()->CompiledValues)
+        for (TCSSValue& v : FRules.back()->CompiledValues())
             wl.Items.push_back(&v);
         return wl;
     }

@@ -112,7 +112,7 @@ bool TCSSParser::ReadRule()
         ReadDeclarations();
     Section->BlockEndPos = Current().EndPos;
     Section->MediaSet = CurrentMediaSet ? CurrentMediaSet : &DefaultMediaSet();
-    Section->Compile();
+    Section->CompileLater();
     return !Eof() || Section->Selectors.Count() > 0 || !Section->Values.empty();
 }
 

@@ -200,19 +200,19 @@ void TCSSSection::NoteInert()
     const auto inert = [](const TCSSValues& values) {
         return std::all_of(values.begin(), values.end(), [](const TCSSValue& v) { return v.Inert(); });
     };
-    FInert = inert(Values) && inert(CompiledValues);
+    FInert = inert(Values) && inert(FCompiledValues);
     FInertValues = Values.data();
     FInertValueCount = Values.size();
-    FInertCompiled = CompiledValues.data();
-    FInertCompiledCount = CompiledValues.size();
+    FInertCompiled = FCompiledValues.data();
+    FInertCompiledCount = FCompiledValues.size();
 }
 
 TCSSSection::~TCSSSection()
 {
     if (FInert && Values.data() == FInertValues && Values.size() == FInertValueCount
-        && CompiledValues.data() == FInertCompiled && CompiledValues.size() == FInertCompiledCount) {
+        && FCompiledValues.data() == FInertCompiled && FCompiledValues.size() == FInertCompiledCount) {
         FreeInert(Values);
-        FreeInert(CompiledValues);
+        FreeInert(FCompiledValues);
     }
     // The borrowed runs of the declarations count nothing: the block goes
     // with the rule's hold (unless copies elsewhere hold it).
@@ -253,7 +253,7 @@ TCSSTokens TCSSSection::ValuebyName(plat::StringView Name) const
 
 TCSSTokens TCSSSection::CompiledValuebyName(plat::StringView Name) const
 {
-    for (const TCSSValue& v : CompiledValues)
+    for (const TCSSValue& v : CompiledValues())
         if (plat::SameTextASCII(v.NameText(), Name))
             return v.Tokens.ToVector();
     return {};
@@ -261,6 +261,9 @@ TCSSTokens TCSSSection::CompiledValuebyName(plat::StringView Name) const
 
 PCSSValue TCSSSection::ItembyName(plat::StringView Name)
 {
+    // The caller may change the declaration: the longhands due are those of
+    // the declarations as they are now.
+    CompiledValues();
     for (TCSSValue& v : Values)
         if (plat::SameTextASCII(v.NameText(), Name))
             return &v;
@@ -269,6 +272,7 @@ PCSSValue TCSSSection::ItembyName(plat::StringView Name)
 
 void TCSSSection::AddValue(const TCSSValue& V)
 {
+    CompiledValues();
     Values.push_back(V);
     Values.back().Section = this;
 }

@@ -4,6 +4,7 @@
 // lookup and editing operations and its text forms; and the completion of a
 // freshly read declaration.
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -48,14 +49,33 @@ public:
     // the source range of the selector list; owning for rules read from
     // text.
     TCSSSelectors Selectors;
-    // The declarations as written, in order, and compiled into longhands.
-    // Compile notes whether their records hold anything that needs freeing
-    // (nearly all hold borrowed runs of the rule's tokens and nothing else),
-    // so that a rule freed as compiled frees its arrays without reading
-    // them again; a record changed in place afterwards must be followed by
-    // Compile or Edited.
+    // The declarations as written, in order, and (CompiledValues) compiled
+    // into longhands. Compile notes whether their records hold anything
+    // that needs freeing (nearly all hold borrowed runs of the rule's tokens
+    // and nothing else), so that a rule freed as compiled frees its arrays
+    // without reading them again; a record changed in place afterwards must
+    // be followed by Compile or Edited.
     TCSSValues Values;
-    TCSSValues CompiledValues;
+    // A rule read from a sheet compiles when its longhands are first asked
+    // for (CompileLater): most rules of a large sheet never match an
+    // element. They are then compiled from the declarations as read; the
+    // rule's own operations that change those compile what is due first,
+    // and so must a caller that changes Values itself without compiling
+    // afterwards. Safe to ask on several threads at once.
+    TCSSValues& CompiledValues()
+    {
+        if (FCompileDue.load(std::memory_order_acquire))
+            CompileDue();
+        return FCompiledValues;
+    }
+    const TCSSValues& CompiledValues() const { return const_cast<TCSSSection*>(this)->CompiledValues(); }
+
+private:
+    // Beside Values and MediaSet, which matching reads with them.
+    TCSSValues FCompiledValues;
+    std::atomic<bool> FCompileDue { false };
+
+public:
     // Source range: first selector character to the closing "}".
     int32_t BlockStartPos = 0;
     int32_t BlockEndPos = 0;
@@ -70,6 +90,8 @@ public:
 
     // Rebuilds CompiledValues from Values.
     void Compile();
+    // Compile, when CompiledValues are first asked for.
+    void CompileLater();
     // Records of Values or CompiledValues were changed in place.
     void Edited() { FInert = false; }
     // S belongs to this rule from now on (Section set) and joins Selectors.
@@ -123,6 +145,7 @@ private:
     size_t FInertValueCount = 0;
     size_t FInertCompiledCount = 0;
     void NoteInert();
+    void CompileDue();
     bool FOwnsSelectors;
     bool FCompiling = false;
 };

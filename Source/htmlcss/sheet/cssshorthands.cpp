@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <iterator>
+#include <mutex>
 #include <span>
 
 #include "htmlcss/property/cssenums.h"
@@ -466,7 +467,7 @@ private:
 
 void TCSSSection::Compile()
 {
-    CompiledValues.clear();
+    FCompiledValues.clear();
     // The calc() copies of the longhands compiled last time go with them.
     std::erase_if(FCalcValues, [](const std::unique_ptr<TCSSCalcValueObject>& c) { return c->FForLonghand; });
     FCompiling = true;
@@ -525,9 +526,29 @@ void TCSSSection::Compile()
         default: l.Copy();
         }
     }
-    out.MoveTo(CompiledValues);
+    out.MoveTo(FCompiledValues);
     FCompiling = false;
     NoteInert();
+    FCompileDue.store(false, std::memory_order_release);
+}
+
+void TCSSSection::CompileLater()
+{
+    FCompiledValues.clear();
+    NoteInert();
+    FCompileDue.store(true, std::memory_order_relaxed);
+}
+
+void TCSSSection::CompileDue()
+{
+    // One lock for every rule: a rule compiles once, and the rules of a
+    // sheet that documents on several threads share (the default sheet)
+    // may be asked for on two at once. Recursive, should compiling one
+    // rule ever ask for another's longhands.
+    static std::recursive_mutex lock;
+    const std::lock_guard<std::recursive_mutex> guard(lock);
+    if (FCompileDue.load(std::memory_order_relaxed))
+        Compile();
 }
 
 } // namespace qz

@@ -48,8 +48,8 @@ void MergeInto(TCSSSection& Target, TCSSSection& Source)
     for (const TCSSValue& v : Source.Values)
         Target.Values.push_back(takeOver(v));
     Source.Values.clear();
-    Source.CompiledValues.clear();
-    Target.Compile();
+    Source.CompiledValues().clear();
+    Target.CompileLater();
 }
 
 void AddOnce(plat::TStringList& List, const plat::String& s)

@@ -49,7 +49,7 @@ void CollectBucket(const TCSSBucket* Bucket, const TCSSMatchNode& E, TCSSWeightL
             continue;
         if (!TCSSSelector::TestElement(E, *s, APseudo))
             continue;
-        for (TCSSValue& v : rule->CompiledValues)
+        for (TCSSValue& v : rule->CompiledValues())
             WL.Add(CSSEntryWeight(s->Weight, v.Important), s->Order, &v);
     }
 }
@@ -310,7 +310,7 @@ void TCSSStyleSheet::ClearSection(plat::StringView Selector)
         if (rule->Selectors.Count() == 0 || rule->Selectors.First()->AsString() != Selector)
             continue;
         rule->Values.clear();
-        rule->CompiledValues.clear();
+        rule->CompiledValues().clear();
         UnfileSection(rule);
         fSections.Delete(i);
     }
@@ -338,8 +338,12 @@ void TCSSStyleSheet::AddInlineValue(plat::StringView PropName, const plat::Strin
     v.SetNameText(PropName);
     v.Tokens = TCSSTokens { tokenizer.Token };
     v.Section = rule;
-    if (CompileDeclaration(v, rule))
+    // Added without compiling the rule again: the longhands due are those
+    // of the declarations before it.
+    if (CompileDeclaration(v, rule)) {
+        rule->CompiledValues();
         rule->Values.push_back(std::move(v));
+    }
 }
 
 plat::String TCSSStyleSheet::AsString() const
@@ -450,7 +454,7 @@ void TCSSStyleSheet::GetAllSelectors(TCSSWeightList& WL) const
     if (!bucket || bucket->Count() == 0 || !bucket->First()->Section)
         return;
     const TCSSSelector* s = bucket->First();
-    for (TCSSValue& v : s->Section->CompiledValues)
+    for (TCSSValue& v : s->Section->CompiledValues())
         if (!v.DashName && v.Prop && v.Prop->ID != cspUnknown)
             WL.Add(CSSEntryWeight(s->Weight, v.Important), s->Order, &v);
 }
