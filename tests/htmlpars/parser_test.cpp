@@ -220,6 +220,46 @@ TEST(HtmlParserItems, XmlMode)
     EXPECT_THROW(while (bad.NextItem()) {}, EHtmlParserException);
 }
 
+// A case-sensitive XML reading takes plain name="value" attributes straight
+// from the text; the other XML reading (which only folds names, here all in
+// lower case already) reads every attribute token by token. Both read every
+// form alike, with the items, places and errors after it.
+TEST(HtmlParserItems, XmlPlainAttributesReadAsTokensDo)
+{
+    const auto read = [](const char16_t* Text, bool CaseSensitive) {
+        THtmlParser hp(Text, true);
+        hp.SetCaseSensitive(CaseSensitive);
+        std::string items;
+        try {
+            while (hp.NextItem())
+                items += Item(hp) + " @" + std::to_string(hp.StartPos) + "\n";
+        } catch (const EHtmlParserException& e) {
+            items += "error " + Utf8(e.Message());
+        }
+        return items;
+    };
+    const char16_t* texts[] = {
+        u"<a b=\"1\" c='2'/>",
+        u"<a\n\tb = \"1\"\r\n c\t=\t'x\"y'>t</a>",
+        u"<a b=\"1\" c=\"&amp;&#65;\" d=\"3\"/>",
+        u"<a b=\"1\"c=\"2\" d=\"3\">",
+        u"<a b=\"1\" b=\"2\"/>",
+        u"<a x:b-c.d=\"v>w/\" e=\"\"/><f g=\"1\"></f>",
+        u"<a b=\"1\" c>",
+        u"<a b=\"1\" c=d/>",
+        u"<a b=\"1\" c=\"open",
+        u"<a b=\"1\" <!-- x --> c=\"2\"/>",
+        u"<a b=\"1\" \"c=\"2\"/>",
+        u"<a b=\"1\"/ >",
+        u"<a b=\"1\"",
+        u"<a b",
+    };
+    for (const char16_t* text : texts)
+        EXPECT_EQ(read(text, true), read(text, false)) << Utf8(text);
+    EXPECT_EQ(read(u"<a b=\"1\" c='x\"y' d=\"&lt;\"/>", true), "a b=1 c=x\"y d=< / @26\n");
+    EXPECT_EQ(read(u"<a\u0000 b=\"1\"/>", true), read(u"<a\u0000 b=\"1\"/>", false));
+}
+
 TEST(HtmlParserEncoding, ByteOrderMarks)
 {
     THtmlParser a(u"\uFEFF<p>", false);

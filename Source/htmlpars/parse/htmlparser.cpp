@@ -196,6 +196,14 @@ bool THtmlParser::NextItem()
 void THtmlParser::ReadAttributes()
 {
     const THTMLToken& tok = Tokenizer->Token;
+    // XML's attributes mostly come as name="value": those go into the list
+    // straight from the text (a case-sensitive list keeps names as written),
+    // and the tokens read whatever else there is from where they stop.
+    if (XMLMode && FCaseSensitive && !IsCloseTag) {
+        plat::StringView name, value;
+        while (Tokenizer->ReadPlainAttribute(name, value))
+            EnsureAttributes().AddIfAbsent(name, value);
+    }
     ReadToken(false);
     while (FMore) {
         switch (tok.CType) {

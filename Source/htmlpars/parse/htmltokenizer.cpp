@@ -546,6 +546,50 @@ bool THTMLTokenizer::ReadTagOpen(const char16_t*& p, const char16_t* end)
     return true;
 }
 
+bool THTMLTokenizer::ReadPlainAttribute(plat::StringView& Name, plat::StringView& Value)
+{
+    TStringParser& sp = *Parser;
+    const char16_t* const end = sp.pend;
+    const char16_t* p = sp.p;
+    const auto blanks = [&] {
+        while (p < end && *p <= u' ')
+            ++p;
+    };
+    // The tokens would read a name after a value without a blank between
+    // them too; the plain form asks for the blank.
+    if (p >= end || *p > u' ')
+        return false;
+    blanks();
+    if (p >= end)
+        return false;
+    // A name as ReadIdent reads one, from a character that starts one.
+    const uint8_t first = CharClass(*p, true);
+    if (first != ccName && first != ccOther)
+        return false;
+    const char16_t* name = p++;
+    for (; p < end; ++p) {
+        const char16_t c = *p;
+        if (c < 64 && (((kIdentStops >> c) & 1) || (c == u'/' && p + 1 < end && p[1] == u'>')))
+            break;
+    }
+    Name = plat::StringView(name, size_t(p - name));
+    blanks();
+    if (p >= end || *p != u'=')
+        return false;
+    ++p;
+    blanks();
+    if (p >= end || (*p != u'"' && *p != u'\''))
+        return false;
+    const char16_t quote = *p++;
+    const char16_t* value = p;
+    p = FindAny(p, end, quote, u'&', 0);
+    if (p >= end || *p != quote)
+        return false;
+    Value = plat::StringView(value, size_t(p - value));
+    sp.p = p + 1;
+    return true;
+}
+
 bool THTMLTokenizer::NextToken(bool AllowString)
 {
     TStringParser& sp = *Parser;

@@ -68,6 +68,13 @@ public:
     // Inside a tag every code up to U+0020 is a blank; text and quoted
     // strings read a NUL as U+FFFD, as they read "&#0;".
     bool NextToken(bool AllowString);
+    // Inside a tag, an attribute in its plain form read straight from the
+    // text rather than token by token: blanks, a name, "=" (blanks around
+    // it allowed) and a quoted value without references or NULs. True with
+    // the name and value as they stand in the text, which is then read past
+    // the closing quote; False, nothing read, for anything else. Token is
+    // left as it was: the tokens read on from the text after the value.
+    bool ReadPlainAttribute(plat::StringView& Name, plat::StringView& Value);
 
     // The scanner over the source; the item parser steps it back, skips
     // byte-order marks and restarts it on re-decoded text.
