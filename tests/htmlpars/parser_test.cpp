@@ -220,11 +220,11 @@ TEST(HtmlParserItems, XmlMode)
     EXPECT_THROW(while (bad.NextItem()) {}, EHtmlParserException);
 }
 
-// A case-sensitive XML reading takes plain name="value" attributes straight
-// from the text; the other XML reading (which only folds names, here all in
-// lower case already) reads every attribute token by token. Both read every
-// form alike, with the items, places and errors after it.
-TEST(HtmlParserItems, XmlPlainAttributesReadAsTokensDo)
+// A case-sensitive XML reading takes plain name="value" attributes and
+// plain end tags straight from the text; the other XML reading (which only
+// folds names, here all in lower case already) reads them token by token.
+// Both read every form alike, with the items, places and errors after it.
+TEST(HtmlParserItems, XmlPlainAttributesAndEndTagsReadAsTokensDo)
 {
     const auto read = [](const char16_t* Text, bool CaseSensitive) {
         THtmlParser hp(Text, true);
@@ -253,6 +253,16 @@ TEST(HtmlParserItems, XmlPlainAttributesReadAsTokensDo)
         u"<a b=\"1\"/ >",
         u"<a b=\"1\"",
         u"<a b",
+        u"<a><b>t</b  ></a>",
+        u"<a>\n<b/>\n</a \t\n>x</c>",
+        u"<a></ a></a>",
+        u"<a></a/></a>",
+        u"<a></a",
+        u"<a></a>",
+        u"<a></-x.y:z>",
+        u"<a></a\"b>",
+        u"<a></>",
+        u"<a>x</a>y<b>&amp;</b>",
     };
     for (const char16_t* text : texts)
         EXPECT_EQ(read(text, true), read(text, false)) << Utf8(text);

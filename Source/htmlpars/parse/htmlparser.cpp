@@ -128,16 +128,29 @@ bool THtmlParser::NextItem()
         return FMore;
     }
     const THTMLToken& tok = Tokenizer->Token;
-    ReadToken(true);
     if (Attributes) {
         Attributes->Clear();
         Attributes->SetCaseSensitive(FCaseSensitive);
     }
-    Tag.clear();
     // A stale text would otherwise become the body of a script or style
     // element whose body is read item by item.
     Value.clear();
     TagClosed = false;
+    // XML's end tags mostly come as "</name>": read straight from the text,
+    // as the tokens would read them (the hash is left as for any end tag:
+    // end tags are matched by name).
+    plat::StringView endTag;
+    if (XMLMode && FCaseSensitive && Tokenizer->ReadPlainEndTag(endTag)) {
+        Tag.assign(endTag);
+        TagHash = Tokenizer->TagHash;
+        TagType = TT::htIdent;
+        IsCloseTag = true;
+        StartPos = tok.StartPos;
+        FMore = true;
+        return true;
+    }
+    ReadToken(true);
+    Tag.clear();
     IsCloseTag = false;
     bool isTag = false;
     while (FMore && !isTag) {

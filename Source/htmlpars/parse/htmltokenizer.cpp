@@ -590,6 +590,42 @@ bool THTMLTokenizer::ReadPlainAttribute(plat::StringView& Name, plat::StringView
     return true;
 }
 
+bool THTMLTokenizer::ReadPlainEndTag(plat::StringView& Name)
+{
+    TStringParser& sp = *Parser;
+    const char16_t* const end = sp.pend;
+    const char16_t* p = sp.p;
+    if (InTag || end - p < 4 || p[0] != u'<' || p[1] != u'/')
+        return false;
+    p += 2;
+    const uint8_t first = CharClass(*p, true);
+    if (first != ccName && first != ccOther)
+        return false;
+    // The name as ReadIdent reads one.
+    const char16_t* name = p++;
+    for (; p < end; ++p) {
+        const char16_t c = *p;
+        if (c < 64 && (((kIdentStops >> c) & 1) || (c == u'/' && p + 1 < end && p[1] == u'>')))
+            break;
+    }
+    const char16_t* const nameEnd = p;
+    while (p < end && *p <= u' ')
+        ++p;
+    if (p >= end || *p != u'>')
+        return false;
+    Name = plat::StringView(name, size_t(nameEnd - name));
+    const char16_t* const base = sp.Text().data();
+    Token.CType = TT::htTagEnd;
+    SetChar(Token.Name, u'>');
+    Token.StartPos = int32_t(p - base);
+    Token.EndPos = Token.StartPos + 1;
+    // The "/" token clears it.
+    CurrentTag.clear();
+    InTag = false;
+    sp.p = p + 1;
+    return true;
+}
+
 bool THTMLTokenizer::NextToken(bool AllowString)
 {
     TStringParser& sp = *Parser;

@@ -75,6 +75,12 @@ public:
     // the closing quote; False, nothing read, for anything else. Token is
     // left as it was: the tokens read on from the text after the value.
     bool ReadPlainAttribute(plat::StringView& Name, plat::StringView& Value);
+    // Outside a tag, an end tag in its plain form read straight from the
+    // text: "</", a name, blanks and ">". True with the name as it stands in
+    // the text, which is then read past the ">", and Token and the tag state
+    // as the tokens would leave them (Token the ">"); False, nothing read,
+    // for anything else.
+    bool ReadPlainEndTag(plat::StringView& Name);
 
     // The scanner over the source; the item parser steps it back, skips
     // byte-order marks and restarts it on re-decoded text.
