@@ -546,6 +546,25 @@ bool THTMLTokenizer::ReadTagOpen(const char16_t*& p, const char16_t* end)
     return true;
 }
 
+namespace {
+
+// The end of a name inside a tag at p (p < end), read as ReadIdent reads one
+// from a character that starts one; nil when none starts at p.
+const char16_t* PlainNameEnd(const char16_t* p, const char16_t* end)
+{
+    const uint8_t first = CharClass(*p, true);
+    if (first != ccName && first != ccOther)
+        return nullptr;
+    for (++p; p < end; ++p) {
+        const char16_t c = *p;
+        if (c < 64 && (((kIdentStops >> c) & 1) || (c == u'/' && p + 1 < end && p[1] == u'>')))
+            break;
+    }
+    return p;
+}
+
+} // namespace
+
 bool THTMLTokenizer::ReadPlainAttribute(plat::StringView& Name, plat::StringView& Value)
 {
     TStringParser& sp = *Parser;
@@ -562,16 +581,10 @@ bool THTMLTokenizer::ReadPlainAttribute(plat::StringView& Name, plat::StringView
     blanks();
     if (p >= end)
         return false;
-    // A name as ReadIdent reads one, from a character that starts one.
-    const uint8_t first = CharClass(*p, true);
-    if (first != ccName && first != ccOther)
+    const char16_t* name = p;
+    p = PlainNameEnd(p, end);
+    if (!p)
         return false;
-    const char16_t* name = p++;
-    for (; p < end; ++p) {
-        const char16_t c = *p;
-        if (c < 64 && (((kIdentStops >> c) & 1) || (c == u'/' && p + 1 < end && p[1] == u'>')))
-            break;
-    }
     Name = plat::StringView(name, size_t(p - name));
     blanks();
     if (p >= end || *p != u'=')
@@ -597,18 +610,11 @@ bool THTMLTokenizer::ReadPlainEndTag(plat::StringView& Name)
     const char16_t* p = sp.p;
     if (InTag || end - p < 4 || p[0] != u'<' || p[1] != u'/')
         return false;
-    p += 2;
-    const uint8_t first = CharClass(*p, true);
-    if (first != ccName && first != ccOther)
+    const char16_t* const name = p + 2;
+    const char16_t* const nameEnd = PlainNameEnd(name, end);
+    if (!nameEnd)
         return false;
-    // The name as ReadIdent reads one.
-    const char16_t* name = p++;
-    for (; p < end; ++p) {
-        const char16_t c = *p;
-        if (c < 64 && (((kIdentStops >> c) & 1) || (c == u'/' && p + 1 < end && p[1] == u'>')))
-            break;
-    }
-    const char16_t* const nameEnd = p;
+    p = nameEnd;
     while (p < end && *p <= u' ')
         ++p;
     if (p >= end || *p != u'>')
