@@ -250,7 +250,6 @@ void* HeapBlock(size_t Size)
     return Place(nullptr, static_cast<char*>(p) + 16 - kHeader);
 }
 
-
 void FlushFrees(TLocal& L) noexcept
 {
     if (L.FreedChunk)

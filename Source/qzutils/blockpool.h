@@ -16,8 +16,8 @@
 // any block in it. The room of a freed block is not reused while other
 // blocks of its chunk live; since a scope's chunks hold only what that
 // scope made (the next scope starts chunks of its own), what a tree leaves
-// unused is bounded by the tree itself, and editing a long-lived tree (outside any scope) takes its
-// new objects from the heap.
+// unused is bounded by the tree itself, and editing a long-lived tree
+// (outside any scope) takes its new objects from the heap.
 //
 // Outside scopes, blocks come from the heap one by one (with the same 8-byte
 // header, no chunk in it). A thread counts its frees of one chunk in a row

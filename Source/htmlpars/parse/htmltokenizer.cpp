@@ -563,6 +563,14 @@ const char16_t* PlainNameEnd(const char16_t* p, const char16_t* end)
     return p;
 }
 
+// Past the blanks at p: every code up to U+0020, as inside a tag.
+const char16_t* SkipBlanks(const char16_t* p, const char16_t* end)
+{
+    while (p < end && *p <= u' ')
+        ++p;
+    return p;
+}
+
 } // namespace
 
 bool THTMLTokenizer::ReadPlainAttribute(plat::StringView& Name, plat::StringView& Value)
@@ -570,15 +578,11 @@ bool THTMLTokenizer::ReadPlainAttribute(plat::StringView& Name, plat::StringView
     TStringParser& sp = *Parser;
     const char16_t* const end = sp.pend;
     const char16_t* p = sp.p;
-    const auto blanks = [&] {
-        while (p < end && *p <= u' ')
-            ++p;
-    };
     // The tokens would read a name after a value without a blank between
     // them too; the plain form asks for the blank.
     if (p >= end || *p > u' ')
         return false;
-    blanks();
+    p = SkipBlanks(p, end);
     if (p >= end)
         return false;
     const char16_t* name = p;
@@ -586,11 +590,10 @@ bool THTMLTokenizer::ReadPlainAttribute(plat::StringView& Name, plat::StringView
     if (!p)
         return false;
     Name = plat::StringView(name, size_t(p - name));
-    blanks();
+    p = SkipBlanks(p, end);
     if (p >= end || *p != u'=')
         return false;
-    ++p;
-    blanks();
+    p = SkipBlanks(p + 1, end);
     if (p >= end || (*p != u'"' && *p != u'\''))
         return false;
     const char16_t quote = *p++;
@@ -614,9 +617,7 @@ bool THTMLTokenizer::ReadPlainEndTag(plat::StringView& Name)
     const char16_t* const nameEnd = PlainNameEnd(name, end);
     if (!nameEnd)
         return false;
-    p = nameEnd;
-    while (p < end && *p <= u' ')
-        ++p;
+    p = SkipBlanks(nameEnd, end);
     if (p >= end || *p != u'>')
         return false;
     Name = plat::StringView(name, size_t(nameEnd - name));
