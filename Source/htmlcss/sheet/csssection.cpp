@@ -237,6 +237,7 @@ TCSSCalcLists& TCSSSection::AddCalcValue(const TCSSValueTokens& Tokens)
     FCalcValues.push_back(std::make_unique<TCSSCalcValueObject>());
     TCSSCalcValueObject& c = *FCalcValues.back();
     c.FForLonghand = FCompiling;
+    FLonghandCalcs = FLonghandCalcs || FCompiling;
     // A borrowed run is the rule's own: nothing to hold.
     if (!Tokens.Borrowed())
         c.Tokens = Tokens;

@@ -148,6 +148,9 @@ private:
     void CompileDue();
     bool FOwnsSelectors;
     bool FCompiling = false;
+    // FCalcValues holds copies made for longhands, which the next Compile
+    // drops: a rule compiled for the first time has none to look for.
+    bool FLonghandCalcs = false;
 };
 
 // Completes a declaration whose NameText, Tokens and Important are set:

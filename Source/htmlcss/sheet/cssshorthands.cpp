@@ -463,13 +463,25 @@ private:
     int FSideOrdinal = kLookUp;
 };
 
+// Asks for the cache lines of `count` items.
+template <class T> void Prefetch(const T* items, size_t count)
+{
+    constexpr uintptr_t kLine = 64;
+    const uintptr_t end = reinterpret_cast<uintptr_t>(items + count);
+    for (uintptr_t p = reinterpret_cast<uintptr_t>(items) & ~(kLine - 1); p < end; p += kLine)
+        __builtin_prefetch(reinterpret_cast<const void*>(p));
+}
+
 } // namespace
 
 void TCSSSection::Compile()
 {
     FCompiledValues.clear();
     // The calc() copies of the longhands compiled last time go with them.
-    std::erase_if(FCalcValues, [](const std::unique_ptr<TCSSCalcValueObject>& c) { return c->FForLonghand; });
+    if (FLonghandCalcs) {
+        std::erase_if(FCalcValues, [](const std::unique_ptr<TCSSCalcValueObject>& c) { return c->FForLonghand; });
+        FLonghandCalcs = false;
+    }
     FCompiling = true;
     // The longhands are collected in a list the thread keeps and then moved
     // into an array of their number, so that the rule's array is cut once.
@@ -490,6 +502,13 @@ void TCSSSection::Compile()
         }
     } done { outer };
     out.clear();
+    // A rule compiled when first asked for was read long before: its
+    // declarations and their tokens are out of the caches, and the rules
+    // that one document asks for lie all over the sheet. Both runs are
+    // asked for up front, so that their lines come in together.
+    Prefetch(Values.data(), Values.size());
+    if (FTokens)
+        Prefetch(FTokens->Tokens(), FTokens->Size());
     const TNamedRecords& named = NamedRecords();
     for (const TCSSValue& v : Values) {
         if (v.DashName || !v.Prop || v.Prop->ID == cspUnknown || v.Tokens.empty())
