@@ -331,9 +331,13 @@ struct TShapeMember {
 };
 
 struct TShape {
-    // The members of the last object, in reading order; none when there
-    // is nothing to expect.
+    // The members of the last object, in reading order: the first Count of
+    // Members; none when there is nothing to expect. The members past them
+    // stay, with the shapes below them and their names' buffers, for the
+    // next object to learn: a place whose objects vary learns again and
+    // again.
     std::vector<TShapeMember> Members;
+    size_t Count = 0;
     // Of those, the scalars (distinct names).
     uint32_t Scalars = 0;
     // Objects that came as expected, and objects that did not; a place
@@ -345,7 +349,7 @@ struct TShape {
     // of the objects met here that were not as expected.
     std::unique_ptr<TShape> Elements, Other;
 
-    bool Expects() const { return !Members.empty(); }
+    bool Expects() const { return Count != 0; }
     static TShape* Of(std::unique_ptr<TShape>& Slot)
     {
         if (!Slot)
@@ -444,7 +448,7 @@ public:
         TOpen& open = FOpen.back();
         TQzXMLNode& node = *open.Node;
         if (open.AsExpected) {
-            if (open.Member == open.Shape->Members.size())
+            if (open.Member == open.Shape->Count)
                 ++open.Shape->Hits;
             else
                 Unexpected(open);
@@ -466,7 +470,7 @@ public:
     const TQzJSONExpectedName* ExpectedName() const
     {
         const TOpen& open = FOpen.back();
-        if (!open.AsExpected || open.Member >= open.Shape->Members.size())
+        if (!open.AsExpected || open.Member >= open.Shape->Count)
             return nullptr;
         return &open.Shape->Members[open.Member].Bytes;
     }
@@ -536,9 +540,8 @@ private:
     {
         if (!Open.AsExpected)
             return nullptr;
-        std::vector<TShapeMember>& members = Open.Shape->Members;
-        if (Open.Member < members.size()) {
-            TShapeMember& m = members[Open.Member];
+        if (Open.Member < Open.Shape->Count) {
+            TShapeMember& m = Open.Shape->Members[Open.Member];
             if (m.Kind == Kind && (Name.Expected || (Name.Plain && m.Bytes.Equals(Name.Bytes, Name.Size)))) {
                 ++Open.Member;
                 return &m;
@@ -596,7 +599,7 @@ private:
             // Nothing to expect here; the shapes below stay for the
             // other members' values.
             shape.GivenUp = shape.Misses >= 16 && shape.Misses > 2 * shape.Hits;
-            shape.Members.clear();
+            shape.Count = 0;
             shape.Scalars = 0;
             return;
         }
@@ -614,7 +617,7 @@ private:
             m.Kind = note.Kind;
             m.Tag = note.Tag;
         }
-        members.resize(kept + noted);
+        shape.Count = kept + noted;
         // The scalars' places in the sorted list: the i-th scalar read
         // stands where Order puts it.
         if (Sorted.Pending) {
@@ -624,7 +627,8 @@ private:
         }
         const TQzAttributes* attrs = Open.Node->Attributes();
         uint32_t scalar = 0;
-        for (TShapeMember& m : members) {
+        for (size_t k = 0; k < shape.Count; ++k) {
+            TShapeMember& m = members[k];
             if (m.Kind != kScalarMember)
                 continue;
             m.Slot = FSlots[scalar++];

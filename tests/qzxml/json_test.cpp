@@ -373,6 +373,13 @@ TEST(XMLFromUTF8JSON, ObjectsOfChangingShapesReadAsTheDecodedText)
         large += (i ? ", \"m" : "\"m") + std::to_string(i) + "\": " + std::to_string(i);
     large += "}";
     ExpectSameReading("[" + map + ", " + map + ", " + large + ", " + large + ", " + map + "]");
+
+    // An object of few members after one of many, then one of many others:
+    // the places past the few hold other names, kinds and values below.
+    const std::string many = R"({"a": 1, "b": {"c": 2}, "d": [3], "e": "x", "f": {"g": [{"h": 4}]}})";
+    const std::string few = R"({"a": 1})";
+    const std::string others = R"({"a": 1, "f": [5], "b": "y", "d": {"c": [6]}, "e": {"g": {"h": 7}}, "i": 8})";
+    ExpectSameReading("[" + many + "," + many + "," + few + "," + others + "," + others + "," + few + "," + many + "]");
 }
 
 // The imports of one thread share what they learnt of member names: each
