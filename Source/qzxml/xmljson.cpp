@@ -448,7 +448,7 @@ public:
         TOpen& open = FOpen.back();
         TQzXMLNode& node = *open.Node;
         if (open.AsExpected) {
-            if (open.Member == open.Shape->Count)
+            if (open.Member == open.Shape->Count || EndedEarly(open))
                 ++open.Shape->Hits;
             else
                 Unexpected(open);
@@ -565,6 +565,39 @@ private:
                 FPending.push_back(std::move(Open.Placed[members[j].Slot]));
         Open.Node->FAttributes->Clear();
         Open.Placed = nullptr;
+    }
+
+    // Open, read as expected, ends before the members its shape has last:
+    // true when it is taken as it stands, its shape kept for the objects
+    // that have those members too (records mostly leave out their optional
+    // members, written last). Its scalars stand in their sorted places in
+    // the room made for all the shape's, and close up. Not when most of
+    // the room would stay empty, in every such object that came.
+    bool EndedEarly(TOpen& Open)
+    {
+        const TShape& shape = *Open.Shape;
+        uint32_t filled = 0;
+        for (size_t j = 0; j < Open.Member; ++j)
+            filled += shape.Members[j].Kind == kScalarMember;
+        if (2 * filled < shape.Scalars)
+            return false;
+        if (filled == shape.Scalars)
+            return true;
+        FSlots.assign(shape.Scalars, 0);
+        for (size_t j = 0; j < Open.Member; ++j)
+            if (shape.Members[j].Kind == kScalarMember)
+                FSlots[shape.Members[j].Slot] = 1;
+        const size_t first = FPending.size();
+        for (uint32_t k = 0; k < shape.Scalars; ++k)
+            if (FSlots[k])
+                FPending.push_back(std::move(Open.Placed[k]));
+        TQzAttributes& attrs = *Open.Node->FAttributes;
+        attrs.Clear();
+        for (size_t k = first; k < FPending.size(); ++k)
+            attrs.AppendInOrder(std::move(FPending[k]));
+        FPending.resize(first);
+        Open.Placed = nullptr;
+        return true;
     }
 
     void Note(TOpen& Open, const TQzJSONName& Name, uint8_t Kind, TTagRef Tag)

@@ -380,6 +380,15 @@ TEST(XMLFromUTF8JSON, ObjectsOfChangingShapesReadAsTheDecodedText)
     const std::string few = R"({"a": 1})";
     const std::string others = R"({"a": 1, "f": [5], "b": "y", "d": {"c": [6]}, "e": {"g": {"h": 7}}, "i": 8})";
     ExpectSameReading("[" + many + "," + many + "," + few + "," + others + "," + others + "," + few + "," + many + "]");
+
+    // Records that leave out their last members, whose scalars then close
+    // up in name order, or that leave out most of them.
+    const std::string full = R"({"b": 1, "z": "2", "o": {"k": 1}, "m": 3, "a": [4]})";
+    const std::string shorter = R"({"b": 5, "z": "6", "o": {"k": 7}})";
+    const std::string shortest = R"({"b": 8})";
+    ExpectSameReading("[" + full + "," + full + "," + shorter + "," + full + "," + shorter + "," + shorter + ","
+        + shortest + "," + full + "," + R"({"b": 9, "z": "x", "o": {}, "m": 0, "a": [], "y": 1})" + "," + shorter
+        + "]");
 }
 
 // The imports of one thread share what they learnt of member names: each
