@@ -143,6 +143,10 @@ public:
         return Make(Name, slot, key);
     }
 
+    // The tag lives as long as the cache, not only until the next name
+    // the cache has no room for.
+    bool Lasts(const TTagRef& Tag) const { return Tag.Shared || Tag.Tag != FScratch.get(); }
+
     // Sets an attribute's name for a scalar member.
     void SetAttrName(TQzAttrName& To, plat::StringView Name)
     {
@@ -423,7 +427,12 @@ public:
             } else {
                 const TTagRef tag = FNames.ContainerTag(Name->View());
                 n = NewChild(tag);
-                Note(parent, *Name, kind, tag);
+                // A record made for this use alone goes at the next such
+                // use: no shape may keep it.
+                if (FNames.Lasts(tag))
+                    Note(parent, *Name, kind, tag);
+                else
+                    parent.Unlearnable = true;
                 shape = TShape::Of(parent.Shape->Other);
             }
         }

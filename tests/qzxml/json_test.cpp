@@ -391,6 +391,22 @@ TEST(XMLFromUTF8JSON, ObjectsOfChangingShapesReadAsTheDecodedText)
         + "]");
 }
 
+// Past the name cache's bound, with the process's shared records all taken,
+// a container's name gets a record for that one use: objects of one shape
+// after that must not keep it for the next object (AddressSanitizer shows
+// a record read after it went).
+TEST(XMLFromUTF8JSON, ContainerNamesPastEveryBoundReadAsTheDecodedText)
+{
+    std::string json = R"({"fill": {)";
+    for (int i = 0; i < 200000; ++i)
+        json += (i ? ",\"n" : "\"n") + std::to_string(i) + "\":{}";
+    json += R"(}, "list": [)";
+    for (int i = 0; i < 4; ++i)
+        json += std::string(i ? "," : "") + R"({"late one": {"k": 1}, "late two": [2], "s": "x"})";
+    json += "]}";
+    std::thread([&] { ExpectSameReading(json); }).join();
+}
+
 // The imports of one thread share what they learnt of member names: each
 // reads as it does on a thread that imported nothing before, also after a
 // vocabulary larger than a thread keeps, and the trees of earlier imports
