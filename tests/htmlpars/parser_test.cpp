@@ -181,13 +181,15 @@ TEST(HtmlParserItems, NamesMetAgainAreTheirOwn)
         String Text;
         bool CaseSensitive;
         std::vector<std::string> Tags;
-        int Interned; // with "*"
+        int Interned; // with "*" in HTML
+        bool XML = false;
     } cases[] = {
         { u"<abc><adc></abc><ABC><aDc><ab><abcd>", false, { "abc", "adc", "abc", "abc", "adc", "ab", "abcd" }, 5 },
         { u"<Abc><abc><ABC><abc>", true, { "Abc", "abc", "ABC", "abc" }, 4 },
+        { u"<Abc><abc/><ABC x=\"1\"/></Abc>", true, { "Abc", "abc", "ABC", "Abc" }, 3, true },
     };
     for (const auto& c : cases) {
-        THtmlParser hp(c.Text, false);
+        THtmlParser hp(c.Text, c.XML);
         hp.SetCaseSensitive(c.CaseSensitive);
         std::vector<std::string> tags;
         while (hp.NextItem()) {
@@ -220,19 +222,25 @@ TEST(HtmlParserItems, XmlMode)
     EXPECT_THROW(while (bad.NextItem()) {}, EHtmlParserException);
 }
 
-// A case-sensitive XML reading takes plain name="value" attributes and
-// plain end tags straight from the text; the other XML reading (which only
-// folds names, here all in lower case already) reads them token by token.
+// A case-sensitive XML reading takes plain start tags, name="value"
+// attributes, tag ends and end tags straight from the text; the other XML
+// reading (which only folds names, here all in lower case already) reads
+// them token by token.
 // Both read every form alike, with the items, places and errors after it.
-TEST(HtmlParserItems, XmlPlainAttributesAndEndTagsReadAsTokensDo)
+TEST(HtmlParserItems, XmlPlainTagsAndAttributesReadAsTokensDo)
 {
     const auto read = [](const char16_t* Text, bool CaseSensitive) {
         THtmlParser hp(Text, true);
         hp.SetCaseSensitive(CaseSensitive);
         std::string items;
         try {
-            while (hp.NextItem())
-                items += Item(hp) + " @" + std::to_string(hp.StartPos) + "\n";
+            while (hp.NextItem()) {
+                items += Item(hp) + " @" + std::to_string(hp.StartPos);
+                // A name read as an identifier leaves the hash as it was.
+                if (hp.TagType == TT::htIdent)
+                    items += " #" + std::to_string(hp.TagHash);
+                items += "\n";
+            }
         } catch (const EHtmlParserException& e) {
             items += "error " + Utf8(e.Message());
         }
@@ -263,10 +271,25 @@ TEST(HtmlParserItems, XmlPlainAttributesAndEndTagsReadAsTokensDo)
         u"<a></a\"b>",
         u"<a></>",
         u"<a>x</a>y<b>&amp;</b>",
+        u"<a/><b /><c\t\n/><d/ ><e / >",
+        u"<a><b ><c\r\n><d\u0001>",
+        u"<_a.b-c:d><-x/><.y><:z>",
+        u"<a/b/><c/d>",
+        u"<a<b>",
+        u"<a b=\"1\"<c>",
+        u"<a b=\"1\"/",
+        u"<a/",
+        u"<a ",
+        u"<a",
+        u"<a>t<",
+        u"<1>",
+        u"<\u00E9a b=\"1\"/><a\u00E9/>",
+        u"<!--c--><?p q?><![CDATA[x]]><!DOCTYPE d><a/>",
     };
     for (const char16_t* text : texts)
         EXPECT_EQ(read(text, true), read(text, false)) << Utf8(text);
-    EXPECT_EQ(read(u"<a b=\"1\" c='x\"y' d=\"&lt;\"/>", true), "a b=1 c=x\"y d=< / @26\n");
+    EXPECT_EQ(read(u"<a b=\"1\" c='x\"y' d=\"&lt;\"/>", true),
+        "a b=1 c=x\"y d=< / @26 #" + std::to_string(detail::TagHashOf(u"a")) + "\n");
     EXPECT_EQ(read(u"<a\u0000 b=\"1\"/>", true), read(u"<a\u0000 b=\"1\"/>", false));
 }
 

@@ -136,23 +136,35 @@ bool THtmlParser::NextItem()
     // element whose body is read item by item.
     Value.clear();
     TagClosed = false;
-    // XML's end tags mostly come as "</name>": read straight from the text,
-    // as the tokens would read them (the hash is left as for any end tag:
-    // end tags are matched by name).
-    plat::StringView endTag;
-    if (XMLMode && FCaseSensitive && Tokenizer->ReadPlainEndTag(endTag)) {
-        Tag.assign(endTag);
-        TagHash = Tokenizer->TagHash;
-        TagType = TT::htIdent;
-        IsCloseTag = true;
-        StartPos = tok.StartPos;
-        FMore = true;
-        return true;
-    }
-    ReadToken(true);
-    Tag.clear();
     IsCloseTag = false;
     bool isTag = false;
+    // XML's tags mostly come plain, and are read straight from the text as
+    // the tokens would read them: end tags as "</name>" (the hash is left
+    // as for any end tag: end tags are matched by name), start tags from
+    // "<name".
+    if (XMLMode && FCaseSensitive && Tokenizer->AtTagOpen()) {
+        plat::StringView endTag;
+        if (Tokenizer->ReadPlainEndTag(endTag)) {
+            Tag.assign(endTag);
+            TagHash = Tokenizer->TagHash;
+            TagType = TT::htIdent;
+            IsCloseTag = true;
+            StartPos = tok.StartPos;
+            FMore = true;
+            return true;
+        }
+        if (Tokenizer->ReadPlainStartTag()) {
+            FMore = true;
+            Tag = tok.Name;
+            TagHash = Tokenizer->TagHash;
+            TagType = TT::htIdent;
+            isTag = true;
+        }
+    }
+    if (!isTag) {
+        ReadToken(true);
+        Tag.clear();
+    }
     while (FMore && !isTag) {
         switch (tok.CType) {
         case TT::htString:
@@ -216,6 +228,12 @@ void THtmlParser::ReadAttributes()
         plat::StringView name, value;
         while (Tokenizer->ReadPlainAttribute(name, value))
             EnsureAttributes().AddIfAbsent(name, value);
+        bool closed;
+        if (Tokenizer->ReadPlainTagEnd(closed)) {
+            if (closed)
+                TagClosed = true;
+            return;
+        }
     }
     ReadToken(false);
     while (FMore) {

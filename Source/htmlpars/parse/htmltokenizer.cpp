@@ -633,6 +633,52 @@ bool THTMLTokenizer::ReadPlainEndTag(plat::StringView& Name)
     return true;
 }
 
+bool THTMLTokenizer::ReadPlainStartTag()
+{
+    TStringParser& sp = *Parser;
+    const char16_t* const end = sp.pend;
+    const char16_t* p = sp.p;
+    // A name from any other first character is read as an identifier (one
+    // from U+0080 on) or is no start tag.
+    if (InTag || end - p < 2 || p[0] != u'<' || p[1] >= 128 || p[1] == u'/' || !IsTagStartChar(p[1]))
+        return false;
+    const char16_t* const base = sp.Text().data();
+    ++p;
+    Token.StartPos = int32_t(p - base);
+    InTag = true;
+    ReadTagName(p, end);
+    Token.EndPos = int32_t(p - base);
+    sp.p = p;
+    return true;
+}
+
+bool THTMLTokenizer::ReadPlainTagEnd(bool& Closed)
+{
+    TStringParser& sp = *Parser;
+    const char16_t* const end = sp.pend;
+    const char16_t* p = SkipBlanks(sp.p, end);
+    if (p >= end)
+        return false;
+    Closed = *p == u'/';
+    if (Closed) {
+        if (end - p < 2 || p[1] != u'>')
+            return false;
+        // The "/" token clears it.
+        CurrentTag.clear();
+        ++p;
+    } else if (*p != u'>' || (!XMLMode && CurrentTag.size() >= 5))
+        // A script or style element's body is read raw after its ">".
+        return false;
+    const char16_t* const base = sp.Text().data();
+    Token.CType = TT::htTagEnd;
+    SetChar(Token.Name, u'>');
+    Token.StartPos = int32_t(p - base);
+    Token.EndPos = Token.StartPos + 1;
+    InTag = false;
+    sp.p = p + 1;
+    return true;
+}
+
 bool THTMLTokenizer::NextToken(bool AllowString)
 {
     TStringParser& sp = *Parser;

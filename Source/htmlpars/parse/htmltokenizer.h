@@ -68,6 +68,9 @@ public:
     // Inside a tag every code up to U+0020 is a blank; text and quoted
     // strings read a NUL as U+FFFD, as they read "&#0;".
     bool NextToken(bool AllowString);
+    // Outside a tag, at a "<": where the plain tag readers below may find
+    // their forms.
+    bool AtTagOpen() const { return !InTag && Parser->p < Parser->pend && *Parser->p == u'<'; }
     // Inside a tag, an attribute in its plain form read straight from the
     // text rather than token by token: blanks, a name, "=" (blanks around
     // it allowed) and a quoted value without references or NULs. True with
@@ -81,6 +84,16 @@ public:
     // as the tokens would leave them (Token the ">"); False, nothing read,
     // for anything else.
     bool ReadPlainEndTag(plat::StringView& Name);
+    // Outside a tag, the "<" and name of a start tag whose name begins with
+    // an ASCII character read straight from the text: True with Token the
+    // name and the tag state as the tokens would leave them; False, nothing
+    // read, for anything else.
+    bool ReadPlainStartTag();
+    // Inside a tag, blanks and ">" or "/>" read straight from the text: True
+    // with Closed telling "/>", the text read past the ">" and Token and the
+    // tag state as the tokens would leave them (Token the ">"); False,
+    // nothing read, for anything else.
+    bool ReadPlainTagEnd(bool& Closed);
 
     // The scanner over the source; the item parser steps it back, skips
     // byte-order marks and restarts it on re-decoded text.
