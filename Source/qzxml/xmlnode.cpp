@@ -216,7 +216,7 @@ TQzXMLNode* TQzXMLNode::NewChild(plat::StringView Tag)
     return NewChild(plat::String(Tag), detail::TagHashOf(Tag));
 }
 
-TQzXMLNode* TQzXMLNode::NewChild(const plat::String& Tag, int32_t Hash)
+TQzXMLNode* TQzXMLNode::NewChild(const plat::String& Tag, int32_t Hash, const TQzTagName* Shared)
 {
     TQzNodeClass cls = GetElementClass(Tag, nullptr);
     TQzXMLNode* child;
@@ -230,7 +230,10 @@ TQzXMLNode* TQzXMLNode::NewChild(const plat::String& Tag, int32_t Hash)
             throw plat::EInvalidCast(u"Invalid class typecast");
         made.release();
     }
-    child->SetTag(Tag, Hash);
+    if (Shared)
+        child->SetSharedTag(Shared);
+    else
+        child->SetTag(Tag, Hash);
     child->TagType = THTMLTokenType::htIdent;
     child->SetParentLink(this);
     Nodes().Add(child);

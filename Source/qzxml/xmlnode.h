@@ -225,13 +225,16 @@ private:
     void LoadDecodedXML(const plat::String& XML, THtmlEncoding Encoding);
     // Tag, kind and attributes of the parser's current start tag.
     void ReadStartTag(THtmlParser& HP);
+    // Its kind and attributes, for a node that has its tag already.
+    void ReadTagParts(THtmlParser& HP);
     void AddText(THtmlParser& HP);
     // S is this node's tag, content, or an attribute's name or value.
     bool IsOwnText(const plat::String& S) const;
     // A new last child of the class GetElementClass gives for Tag.
     TQzXMLNode* NewChild(plat::StringView Tag);
-    // The same for a tag whose TagHash is known.
-    TQzXMLNode* NewChild(const plat::String& Tag, int32_t Hash);
+    // The same for a tag whose TagHash is known, and whose shared record
+    // (detail::SharedTagName) the caller may know too.
+    TQzXMLNode* NewChild(const plat::String& Tag, int32_t Hash, const TQzTagName* Shared = nullptr);
     TQzXMLNode* ChildByName(plat::StringView Tag) const;
     TQzXMLNode* ReceivingNode(plat::StringView TagName, bool AsChild);
 

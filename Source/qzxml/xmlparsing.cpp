@@ -1,3 +1,4 @@
+#include <array>
 #include <typeinfo>
 #include <vector>
 
@@ -67,6 +68,38 @@ std::pair<plat::String, THtmlEncoding> DecodeFile(std::string_view bytes, THtmlE
     return { UTF16Text(bytes, false), E::heUTF16 };
 }
 
+// The shared records of the tags a parse meets, by their records in the
+// parser's dictionary: most elements of a document repeat a few tags, whose
+// records are then found without hashing or comparing their names.
+class TTagNames {
+public:
+    // The record the process shares for the parser's current tag (Tag and
+    // TagHash), when it has one and the tag came with its dictionary
+    // record; else nil.
+    const TQzTagName* Shared(const THtmlParser& HP)
+    {
+        const TQzStringRec* rec = HP.TagRecord;
+        if (!rec)
+            return nullptr;
+        TEntry& e = FEntries[(reinterpret_cast<uintptr_t>(rec) >> 4) % FEntries.size()];
+        if (e.Record != rec || e.Hash != HP.TagHash) {
+            const TQzTagName* shared = detail::SharedTagName(HP.Tag, HP.TagHash);
+            if (!shared)
+                return nullptr;
+            e = { rec, HP.TagHash, shared };
+        }
+        return e.Tag;
+    }
+
+private:
+    struct TEntry {
+        const TQzStringRec* Record = nullptr;
+        int32_t Hash = 0;
+        const TQzTagName* Tag = nullptr;
+    };
+    std::array<TEntry, 64> FEntries {};
+};
+
 } // namespace
 
 // Reading replaces this node's tag, content and attributes: a text that is
@@ -131,6 +164,11 @@ void TQzXMLNode::ReadStartTag(THtmlParser& HP)
     // A child made for the item has its tag already.
     if (Tag() != HP.Tag || TagHash() != HP.TagHash)
         SetTag(HP.Tag, HP.TagHash);
+    ReadTagParts(HP);
+}
+
+void TQzXMLNode::ReadTagParts(THtmlParser& HP)
+{
     TagType = HP.TagType;
     if (HP.Attributes && HP.Attributes->Count() > 0) {
         FAttributes = HP.TakeAttributes();
@@ -161,6 +199,7 @@ void TQzXMLNode::ParseElement(THtmlParser& HP)
         return;
     // The elements read by this loop whose end tags are still to come.
     std::vector<TQzXMLNode*> open { this };
+    TTagNames tags;
     while (HP.NextItem()) {
         TQzXMLNode* e = open.back();
         if (HP.TagType == TT::htIdent && HP.IsCloseTag) {
@@ -178,7 +217,8 @@ void TQzXMLNode::ParseElement(THtmlParser& HP)
         }
         if (HP.TagType == TT::htDirective)
             FollowDeclaration(HP);
-        TQzXMLNode* child = e->NewChild(HP.Tag, HP.Tag.empty() ? detail::TagHashOf(HP.Tag) : HP.TagHash);
+        TQzXMLNode* child = e->NewChild(
+            HP.Tag, HP.Tag.empty() ? detail::TagHashOf(HP.Tag) : HP.TagHash, tags.Shared(HP));
         child->TagType = HP.TagType;
         if (HP.TagType != TT::htIdent) {
             child->FContent = std::move(HP.Value);
@@ -188,7 +228,7 @@ void TQzXMLNode::ParseElement(THtmlParser& HP)
             child->ParseElement(HP);
             continue;
         }
-        child->ReadStartTag(HP);
+        child->ReadTagParts(HP);
         if (!HP.TagClosed)
             open.push_back(child);
     }

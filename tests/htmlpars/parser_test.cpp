@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include "htmlpars/htmlpars.h"
+#include "htmlpars/text/stringrec.h"
 #include "htmlpars/tree/tagsets.h"
 #include "textlines.h"
 #include "platform/codepage.h"
@@ -196,6 +197,10 @@ TEST(HtmlParserItems, NamesMetAgainAreTheirOwn)
             tags.push_back(Utf8(hp.Tag));
             if (!hp.IsCloseTag) { // a closing tag is found by its name
                 EXPECT_EQ(hp.TagHash, detail::TagHashOf(hp.Tag)) << tags.back();
+                // Read straight from the text, with the interned name's record.
+                if (c.XML) {
+                    EXPECT_TRUE(hp.TagRecord && hp.TagRecord->Value == hp.Tag) << tags.back();
+                }
             }
         }
         EXPECT_EQ(tags, c.Tags) << Utf8(c.Text);
@@ -240,6 +245,9 @@ TEST(HtmlParserItems, XmlPlainTagsAndAttributesReadAsTokensDo)
                 if (hp.TagType == TT::htIdent)
                     items += " #" + std::to_string(hp.TagHash);
                 items += "\n";
+                // Only a plain start tag comes with its record.
+                if (hp.TagRecord && hp.TagRecord->Value != hp.Tag)
+                    items += "another record\n";
             }
         } catch (const EHtmlParserException& e) {
             items += "error " + Utf8(e.Message());

@@ -136,6 +136,7 @@ bool THtmlParser::NextItem()
     // element whose body is read item by item.
     Value.clear();
     TagClosed = false;
+    TagRecord = nullptr;
     IsCloseTag = false;
     bool isTag = false;
     // XML's tags mostly come plain, and are read straight from the text as
@@ -157,6 +158,7 @@ bool THtmlParser::NextItem()
             FMore = true;
             Tag = tok.Name;
             TagHash = Tokenizer->TagHash;
+            TagRecord = Tokenizer->TagRecord;
             TagType = TT::htIdent;
             isTag = true;
         }

@@ -82,6 +82,10 @@ public:
     THTMLTokenType TagType = THTMLTokenType::htUnknown;
     plat::String Tag; // tag items only
     int32_t TagHash = 0; // Tag's TagHash (TQzNode::TagHash)
+    // Tag's record in TagList when the start tag was read straight from the
+    // text (case-sensitive XML), else nil: a tree builder that keeps what it
+    // made for a record looks nothing up for the tag again.
+    const TQzStringRec* TagRecord = nullptr;
     // Text of text-like items, body of script and style. It takes the
     // tokenizer's token text over rather than copying it, so a node may
     // move it out as well.

@@ -405,6 +405,7 @@ void THTMLTokenizer::ReadTagName(const char16_t*& p, const char16_t* end)
     Token.CType = TT::htIdent;
     const size_t n = size_t(p - b);
     if (!TagNames) {
+        TagRecord = nullptr;
         SetText(Token.Name, b, p);
         if (upper && !CaseSensitive)
             for (char16_t& c : Token.Name)
@@ -429,6 +430,7 @@ void THTMLTokenizer::ReadTagName(const char16_t*& p, const char16_t* end)
         key = folded;
     }
     const TQzStringRec* rec = InternTagName(key, n);
+    TagRecord = rec;
     Token.Name = rec->Value;
     if (!XMLMode)
         CurrentTag = rec->Value;

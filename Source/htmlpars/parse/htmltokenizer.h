@@ -103,6 +103,8 @@ public:
     plat::String CurrentTag;
     // The TagHash of the last tag name read (TQzNode::TagHash).
     int32_t TagHash = 0;
+    // Its record in TagNames; nil without them.
+    const TQzStringRec* TagRecord = nullptr;
     bool InTag = false;
     // False: tag names are lower-cased (A to Z only).
     bool CaseSensitive;
