@@ -100,6 +100,19 @@ private:
     std::array<TEntry, 64> FEntries {};
 };
 
+// The code units a string holds without a buffer of its own.
+const size_t kInPlace = plat::String().capacity();
+
+// A text that fits in a string's own room is copied, so that the parser
+// keeps its buffer for the next one; a longer one takes that buffer.
+void TakeText(plat::String& To, plat::String& Text)
+{
+    if (Text.size() <= kInPlace)
+        To.assign(Text);
+    else
+        To = std::move(Text);
+}
+
 } // namespace
 
 // Reading replaces this node's tag, content and attributes: a text that is
@@ -180,16 +193,21 @@ void TQzXMLNode::ReadTagParts(THtmlParser& HP)
 void TQzXMLNode::AddText(THtmlParser& HP)
 {
     if (!PreserveSpace() && IsBlankStr(HP.Value)) {
+        // The blanks between an element's children are mostly one
+        // indentation again and again: room for a few at once, rather than
+        // growing from the first one by doubling.
+        if (FContent.empty() && HP.Value.size() > kInPlace)
+            FContent.reserve(HP.Value.size() * 4);
         FContent += HP.Value;
         return;
     }
-    if (Count() == 0 && FContent.empty()) {
-        FContent = std::move(HP.Value);
-        return;
+    plat::String* to = &FContent;
+    if (Count() > 0 || !FContent.empty()) {
+        TQzXMLNode* text = NewChild(u"");
+        text->TagType = HP.TagType;
+        to = &text->FContent;
     }
-    TQzXMLNode* text = NewChild(u"");
-    text->TagType = HP.TagType;
-    text->FContent = std::move(HP.Value);
+    TakeText(*to, HP.Value);
 }
 
 void TQzXMLNode::ParseElement(THtmlParser& HP)
@@ -221,7 +239,7 @@ void TQzXMLNode::ParseElement(THtmlParser& HP)
             HP.Tag, HP.Tag.empty() ? detail::TagHashOf(HP.Tag) : HP.TagHash, tags.Shared(HP));
         child->TagType = HP.TagType;
         if (HP.TagType != TT::htIdent) {
-            child->FContent = std::move(HP.Value);
+            TakeText(child->FContent, HP.Value);
             continue;
         }
         if (typeid(*child) != typeid(TQzXMLNode)) {
