@@ -100,6 +100,19 @@ private:
     std::array<TEntry, 64> FEntries {};
 };
 
+// xml:space="preserve" in the list. Most tags have a few attributes and
+// none of them that one: their names are looked at rather than searched.
+bool HasPreserveSpace(const TQzAttributes& Attrs)
+{
+    constexpr plat::StringView name = u"xml:space";
+    for (int i = 0; i < Attrs.Count(); ++i) {
+        const plat::StringView n = Attrs.GetName(i);
+        if (n.size() == name.size() && n[0] == u'x')
+            return Attrs.GetAttribute(name) == u"preserve";
+    }
+    return false;
+}
+
 // The code units a string holds without a buffer of its own.
 const size_t kInPlace = plat::String().capacity();
 
@@ -187,7 +200,7 @@ void TQzXMLNode::ReadTagParts(THtmlParser& HP)
         FAttributes = HP.TakeAttributes();
         FAttributes->SetCaseSensitive(true);
     }
-    SetPreserveSpace(FAttributes && GetAttribute(u"xml:space") == u"preserve");
+    SetPreserveSpace(FAttributes && HasPreserveSpace(*FAttributes));
 }
 
 void TQzXMLNode::AddText(THtmlParser& HP)
@@ -235,8 +248,8 @@ void TQzXMLNode::ParseElement(THtmlParser& HP)
         }
         if (HP.TagType == TT::htDirective)
             FollowDeclaration(HP);
-        TQzXMLNode* child = e->NewChild(
-            HP.Tag, HP.Tag.empty() ? detail::TagHashOf(HP.Tag) : HP.TagHash, tags.Shared(HP));
+        TQzXMLNode* child
+            = e->NewChild(HP.Tag, HP.Tag.empty() ? detail::TagHashOf(HP.Tag) : HP.TagHash, tags.Shared(HP));
         child->TagType = HP.TagType;
         if (HP.TagType != TT::htIdent) {
             TakeText(child->FContent, HP.Value);

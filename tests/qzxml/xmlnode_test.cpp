@@ -95,9 +95,18 @@ TEST(XMLNode, ContentAndValue)
     TQzXMLNode blank(u"<a>\n <b/>\n</a>");
     EXPECT_EQ(blank.Content(), u"\n \n");
     EXPECT_EQ(blank.Count(), 1);
+    // Blanks longer than a string holds in place, past the room the first
+    // of them makes.
+    const String indent = u"\n          ";
+    TQzXMLNode indented(u"<a>" + indent + u"<b/>" + indent + u"<c/>" + indent + u"<d/>" + indent + u"<e/>\n</a>");
+    EXPECT_EQ(indented.Content(), indent + indent + indent + indent + u"\n");
+    EXPECT_EQ(indented.Count(), 4);
     TQzXMLNode preserved(u"<a xml:space=\"preserve\"> <b/> </a>");
     EXPECT_EQ(preserved.Content(), u" ");
     EXPECT_EQ(preserved.Count(), 2);
+    // Among other attributes; a name that only looks like it keeps nothing.
+    EXPECT_EQ(TQzXMLNode(u"<a b=\"1\" xml:space=\"preserve\" z=\"2\"> <b/> </a>").Count(), 2);
+    EXPECT_EQ(TQzXMLNode(u"<a xml:spacy=\"preserve\" xml:spaces=\"preserve\"> <b/> </a>").Count(), 1);
 
     TQzXMLNode mixed(u"<p>Hi <b>x</b> there<!--c--></p>");
     EXPECT_EQ(mixed.Value(), u"Hi  therec");
