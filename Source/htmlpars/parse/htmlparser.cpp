@@ -140,20 +140,11 @@ bool THtmlParser::NextItem()
     IsCloseTag = false;
     bool isTag = false;
     // XML's tags mostly come plain, and are read straight from the text as
-    // the tokens would read them: end tags as "</name>" (the hash is left
-    // as for any end tag: end tags are matched by name), start tags from
-    // "<name".
+    // the tokens would read them: start tags from "<name", end tags as
+    // "</name>" (the hash is left as for any end tag: end tags are matched
+    // by name).
     if (XMLMode && FCaseSensitive && Tokenizer->AtTagOpen()) {
         plat::StringView endTag;
-        if (Tokenizer->ReadPlainEndTag(endTag)) {
-            Tag.assign(endTag);
-            TagHash = Tokenizer->TagHash;
-            TagType = TT::htIdent;
-            IsCloseTag = true;
-            StartPos = tok.StartPos;
-            FMore = true;
-            return true;
-        }
         if (Tokenizer->ReadPlainStartTag()) {
             FMore = true;
             Tag = tok.Name;
@@ -161,6 +152,14 @@ bool THtmlParser::NextItem()
             TagRecord = Tokenizer->TagRecord;
             TagType = TT::htIdent;
             isTag = true;
+        } else if (Tokenizer->ReadPlainEndTag(endTag)) {
+            Tag.assign(endTag);
+            TagHash = Tokenizer->TagHash;
+            TagType = TT::htIdent;
+            IsCloseTag = true;
+            StartPos = tok.StartPos;
+            FMore = true;
+            return true;
         }
     }
     if (!isTag) {
