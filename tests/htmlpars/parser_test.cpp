@@ -244,7 +244,10 @@ TEST(HtmlParserItems, XmlPlainTagsAndAttributesReadAsTokensDo)
                 // A name read as an identifier leaves the hash as it was.
                 if (hp.TagType == TT::htIdent)
                     items += " #" + std::to_string(hp.TagHash);
-                items += "\n";
+                // The tokens read on from the token the item leaves.
+                const THTMLToken& tok = hp.Tokenizer->Token;
+                items += " [" + std::to_string(int(tok.CType)) + " " + Utf8(tok.Name) + " "
+                    + std::to_string(tok.StartPos) + "-" + std::to_string(tok.EndPos) + "]\n";
                 // Only a plain start tag comes with its record.
                 if (hp.TagRecord && hp.TagRecord->Value != hp.Tag)
                     items += "another record\n";
@@ -293,11 +296,16 @@ TEST(HtmlParserItems, XmlPlainTagsAndAttributesReadAsTokensDo)
         u"<1>",
         u"<\u00E9a b=\"1\"/><a\u00E9/>",
         u"<!--c--><?p q?><![CDATA[x]]><!DOCTYPE d><a/>",
+        u"t<a> \n\t <b>x y</b>z<c/>\r\n</a>tail",
+        u"<a>x&amp;y</a><b>&</b><c>x&lt;</c>",
+        u"<a>x\u0000y</a>",
+        u"<a>t<1>",
+        u"just text",
     };
     for (const char16_t* text : texts)
         EXPECT_EQ(read(text, true), read(text, false)) << Utf8(text);
     EXPECT_EQ(read(u"<a b=\"1\" c='x\"y' d=\"&lt;\"/>", true),
-        "a b=1 c=x\"y d=< / @26 #" + std::to_string(detail::TagHashOf(u"a")) + "\n");
+        "a b=1 c=x\"y d=< / @26 #" + std::to_string(detail::TagHashOf(u"a")) + " [5 > 26-27]\n");
     EXPECT_EQ(read(u"<a\u0000 b=\"1\"/>", true), read(u"<a\u0000 b=\"1\"/>", false));
 }
 

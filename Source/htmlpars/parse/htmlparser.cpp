@@ -142,10 +142,19 @@ bool THtmlParser::NextItem()
     // XML's tags mostly come plain, and are read straight from the text as
     // the tokens would read them: start tags from "<name", end tags as
     // "</name>" (the hash is left as for any end tag: end tags are matched
-    // by name).
-    if (XMLMode && FCaseSensitive && Tokenizer->AtTagOpen()) {
+    // by name). So does most of its text, which holds no references.
+    if (XMLMode && FCaseSensitive) {
         plat::StringView endTag;
-        if (Tokenizer->ReadPlainStartTag()) {
+        if (!Tokenizer->AtTagOpen()) {
+            if (Tokenizer->ReadPlainText(Value)) {
+                Tag.clear();
+                TagType = TT::htString;
+                TagClosed = true;
+                StartPos = tok.StartPos;
+                FMore = true;
+                return true;
+            }
+        } else if (Tokenizer->ReadPlainStartTag()) {
             FMore = true;
             Tag = tok.Name;
             TagHash = Tokenizer->TagHash;

@@ -635,6 +635,26 @@ bool THTMLTokenizer::ReadPlainEndTag(plat::StringView& Name)
     return true;
 }
 
+bool THTMLTokenizer::ReadPlainText(plat::String& Text)
+{
+    TStringParser& sp = *Parser;
+    const char16_t* const end = sp.pend;
+    const char16_t* const p = sp.p;
+    if (InTag || p >= end || *p == u'<')
+        return false;
+    const char16_t* const stop = FindAny(p, end, u'<', u'&', 0);
+    if (stop < end && *stop != u'<')
+        return false;
+    Text.assign(p, size_t(stop - p));
+    const char16_t* const base = sp.Text().data();
+    Token.CType = TT::htString;
+    Token.Name.clear();
+    Token.StartPos = int32_t(p - base);
+    Token.EndPos = int32_t(stop - base);
+    sp.p = stop;
+    return true;
+}
+
 bool THTMLTokenizer::ReadPlainStartTag()
 {
     TStringParser& sp = *Parser;

@@ -68,6 +68,11 @@ public:
     // Inside a tag every code up to U+0020 is a blank; text and quoted
     // strings read a NUL as U+FFFD, as they read "&#0;".
     bool NextToken(bool AllowString);
+    // Outside a tag, text without references or NULs up to a "<" or the
+    // end, read straight into Text: True with Token as the item parser
+    // leaves a text's (its text taken out, Name empty); False, nothing
+    // read, at a "<" and for anything else.
+    bool ReadPlainText(plat::String& Text);
     // Outside a tag, at a "<": where the plain tag readers below may find
     // their forms.
     bool AtTagOpen() const { return !InTag && Parser->p < Parser->pend && *Parser->p == u'<'; }
