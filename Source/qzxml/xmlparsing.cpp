@@ -100,16 +100,14 @@ private:
     std::array<TEntry, 64> FEntries {};
 };
 
-// xml:space="preserve" in the list. Most tags have a few attributes and
-// none of them that one: their names are looked at rather than searched.
+// xml:space="preserve" in the list (its names are case-sensitive and
+// distinct). Most tags have a few attributes and none of them that one:
+// their names are looked at rather than searched.
 bool HasPreserveSpace(const TQzAttributes& Attrs)
 {
-    constexpr plat::StringView name = u"xml:space";
-    for (int i = 0; i < Attrs.Count(); ++i) {
-        const plat::StringView n = Attrs.GetName(i);
-        if (n.size() == name.size() && n[0] == u'x')
-            return Attrs.GetAttribute(name) == u"preserve";
-    }
+    for (int i = 0; i < Attrs.Count(); ++i)
+        if (Attrs.GetName(i) == u"xml:space")
+            return Attrs.GetValue(i) == u"preserve";
     return false;
 }
 
