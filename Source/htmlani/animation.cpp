@@ -4,8 +4,8 @@
 #include <cmath>
 
 #include "htmlcss/style/elementstyle.h"
-#include "platform/format.h"
-#include "platform/muldiv.h"
+#include "platform/text/format.h"
+#include "platform/core/muldiv.h"
 
 namespace qz {
 

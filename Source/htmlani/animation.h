@@ -12,7 +12,7 @@
 #include "htmlcss/style/cssanimation.h"
 #include "htmlcss/property/cssenums.h"
 #include "htmlcss/style/styleelement.h"
-#include "platform/ustring.h"
+#include "platform/text/ustring.h"
 
 namespace qz {
 

@@ -4,10 +4,10 @@
 #include <cstdlib>
 #include <mutex>
 
-#include "platform/clock.h"
-#include "platform/debuglog.h"
-#include "platform/exceptions.h"
-#include "platform/mainthread.h"
+#include "platform/threads/clock.h"
+#include "platform/core/debuglog.h"
+#include "platform/core/exceptions.h"
+#include "platform/threads/mainthread.h"
 
 namespace qz {
 

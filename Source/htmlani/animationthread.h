@@ -21,9 +21,9 @@
 #include <memory>
 #include <vector>
 
-#include "platform/object.h"
-#include "platform/syncobjs.h"
-#include "platform/threads.h"
+#include "platform/core/object.h"
+#include "platform/threads/syncobjs.h"
+#include "platform/threads/threads.h"
 
 namespace qz {
 

@@ -8,7 +8,7 @@
 #include <cstring>
 #include <vector>
 
-#include "platform/exceptions.h"
+#include "platform/core/exceptions.h"
 #include "qzutils/rectutils.h"
 
 namespace qz {

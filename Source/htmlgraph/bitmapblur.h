@@ -10,7 +10,7 @@
 #include <span>
 
 #include "htmlgraph/bitmappixels.h"
-#include "platform/geometry.h"
+#include "platform/graphics/geometry.h"
 #include "qzutils/gausskernel.h"
 
 namespace qz {

@@ -16,9 +16,9 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "platform/bitmap32.h"
-#include "platform/geometry.h"
-#include "platform/syscolors.h"
+#include "platform/graphics/bitmap32.h"
+#include "platform/graphics/geometry.h"
+#include "platform/graphics/syscolors.h"
 
 namespace qz {
 

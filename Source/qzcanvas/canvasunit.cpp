@@ -2,8 +2,8 @@
 
 #include <memory>
 
-#include "platform/exceptions.h"
-#include "platform/unitstart.h"
+#include "platform/core/exceptions.h"
+#include "platform/core/unitstart.h"
 #include "qzcanvas/canvas/canvas.h"
 #include "qzcanvas/export/docconverter.h"
 #include "qzcanvas/export/exporter.h"
@@ -25,7 +25,7 @@ void DoStartup()
     QzUtilsStartup();
     Lock() = std::make_unique<std::recursive_mutex>();
     // The state shutdown frees is made now, so that it outlives the
-    // process-wide start (see platform/unitstart.h).
+    // process-wide start (see platform/core/unitstart.h).
     detail::FreeLanguages();
     detail::FreeExporters();
     detail::FreeConverters();

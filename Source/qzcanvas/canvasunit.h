@@ -1,5 +1,5 @@
 #pragma once
-// Start-up and shutdown of the drawing unit (see platform/unitstart.h for
+// Start-up and shutdown of the drawing unit (see platform/core/unitstart.h for
 // how units start). Start-up starts the foundation utilities, then makes the
 // lock around the back ends' installed-font sets. Shutdown frees the
 // exporter registry, the hyphenation languages and the document-converter

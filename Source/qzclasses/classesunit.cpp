@@ -3,7 +3,7 @@
 #include "htmldraw/document/documentunit.h"
 #include "htmldraw/element/elementregistry.h"
 #include "htmldraw/forms/listwidgets.h"
-#include "platform/unitstart.h"
+#include "platform/core/unitstart.h"
 #include "qzclasses/comment.h"
 #include "qzclasses/fieldset.h"
 #include "qzclasses/frames.h"

@@ -5,7 +5,7 @@
 #include <cmath>
 
 #include "htmldraw/document/document.h"
-#include "platform/datetimetext.h"
+#include "platform/text/datetimetext.h"
 #include "qzcanvas/canvas/canvas.h"
 #include "qzclasses/inputelement.h"
 

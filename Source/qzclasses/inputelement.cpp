@@ -4,7 +4,7 @@
 #include "qzclasses/inputelement.h"
 
 #include "htmldraw/document/document.h"
-#include "platform/exceptions.h"
+#include "platform/core/exceptions.h"
 
 namespace qz {
 

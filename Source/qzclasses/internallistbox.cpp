@@ -3,7 +3,7 @@
 #include <cmath>
 
 #include "htmldraw/document/document.h"
-#include "platform/syscolors.h"
+#include "platform/graphics/syscolors.h"
 #include "qzutils/colorutils.h"
 
 namespace qz {

@@ -4,8 +4,8 @@
 #include "htmldraw/document/documenthost.h"
 #include "htmldraw/element/element.h"
 #include "htmldraw/events/mouseevent.h"
-#include "platform/exceptions.h"
-#include "platform/typeinfo.h"
+#include "platform/core/exceptions.h"
+#include "platform/typeinfo/typeinfo.h"
 
 namespace qz {
 

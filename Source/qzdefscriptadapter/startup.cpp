@@ -6,7 +6,7 @@
 #include "htmldraw/document/global.h"
 #include "htmldraw/element/element.h"
 #include "htmldraw/events/mouseevent.h"
-#include "platform/unitstart.h"
+#include "platform/core/unitstart.h"
 #include "qzdefscriptadapter/defscriptadapter.h"
 #include "qzscriptparse/library/library.h"
 

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <new>
 
-#include "platform/exceptions.h"
+#include "platform/core/exceptions.h"
 
 namespace qz {
 

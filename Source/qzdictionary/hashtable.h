@@ -15,8 +15,8 @@
 #include <cstdint>
 #include <memory>
 
-#include "platform/object.h"
-#include "platform/ustring.h"
+#include "platform/core/object.h"
+#include "platform/text/ustring.h"
 
 namespace qz {
 

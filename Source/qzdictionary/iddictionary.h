@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "platform/object.h"
+#include "platform/core/object.h"
 #include "qzdictionary/hashtable.h"
 
 namespace qz {

@@ -6,8 +6,8 @@
 
 #include <cstdint>
 
-#include "platform/object.h"
-#include "platform/ustring.h"
+#include "platform/core/object.h"
+#include "platform/text/ustring.h"
 #include "qzdictionary/iddictionary.h"
 #include "qzdictionary/stringhash.h"
 

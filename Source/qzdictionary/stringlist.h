@@ -1,8 +1,8 @@
 #pragma once
 // Names with objects in an owning string-keyed dictionary.
 
-#include "platform/object.h"
-#include "platform/ustring.h"
+#include "platform/core/object.h"
+#include "platform/text/ustring.h"
 #include "qzdictionary/typeddictionary.h"
 
 namespace qz {

@@ -3,7 +3,7 @@
 #include <utility>
 #include <vector>
 
-#include "platform/exceptions.h"
+#include "platform/core/exceptions.h"
 #include "qzgif/gifexception.h"
 #include "qzgif/gifimage.h"
 #include "qzgif/gifstreams.h"

@@ -6,8 +6,8 @@
 
 #include <cstdint>
 
-#include "platform/object.h"
-#include "platform/streams.h"
+#include "platform/core/object.h"
+#include "platform/core/streams.h"
 #include "qzgif/giftypes.h"
 
 namespace qz {

@@ -11,8 +11,8 @@
 
 #include <cstdint>
 
-#include "platform/geometry.h"
-#include "platform/object.h"
+#include "platform/graphics/geometry.h"
+#include "platform/core/object.h"
 #include "qzgif/giftypes.h"
 
 namespace qz {

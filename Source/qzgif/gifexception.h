@@ -1,7 +1,7 @@
 #pragma once
 // The error class of the GIF codec and its fixed messages.
 
-#include "platform/exceptions.h"
+#include "platform/core/exceptions.h"
 
 namespace qz {
 

@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <memory>
 
-#include "platform/lists.h"
+#include "platform/core/lists.h"
 #include "qzgif/gifparts.h"
 
 namespace qz {

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <new>
 
-#include "platform/exceptions.h"
-#include "platform/format.h"
+#include "platform/core/exceptions.h"
+#include "platform/text/format.h"
 #include "qzgif/gifexception.h"
 #include "qzgif/gifimage.h"
 #include "qzgif/gifstreams.h"

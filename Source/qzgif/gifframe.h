@@ -7,7 +7,7 @@
 #include <memory>
 #include <vector>
 
-#include "platform/geometry.h"
+#include "platform/graphics/geometry.h"
 #include "qzgif/colortable.h"
 #include "qzgif/gifbitmap.h"
 #include "qzgif/gifextensions.h"

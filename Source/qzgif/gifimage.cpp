@@ -4,8 +4,8 @@
 #include <new>
 #include <stdexcept>
 
-#include "platform/exceptions.h"
-#include "platform/format.h"
+#include "platform/core/exceptions.h"
+#include "platform/text/format.h"
 #include "qzgif/gifexception.h"
 #include "qzgif/gifstreams.h"
 #include "qzgif/gifunit.h"

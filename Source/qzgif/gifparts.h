@@ -7,8 +7,8 @@
 // destructors take them out again. The lists own their items: Delete and
 // Clear free them, Remove only takes an item out.
 
-#include "platform/object.h"
-#include "platform/streams.h"
+#include "platform/core/object.h"
+#include "platform/core/streams.h"
 #include "qzgif/giftypes.h"
 #include "qzutils/objectlist.h"
 

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "platform/streams.h"
+#include "platform/core/streams.h"
 
 namespace qz {
 

@@ -9,7 +9,7 @@
 #include <memory>
 #include <vector>
 
-#include "platform/enumset.h"
+#include "platform/core/enumset.h"
 
 namespace qz {
 

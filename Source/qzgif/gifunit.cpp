@@ -1,6 +1,6 @@
 #include "qzgif/gifunit.h"
 
-#include "platform/unitstart.h"
+#include "platform/core/unitstart.h"
 #include "qzgif/gifextensions.h"
 
 namespace qz {

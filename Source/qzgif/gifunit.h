@@ -1,5 +1,5 @@
 #pragma once
-// Start-up and shutdown of the GIF codec (see platform/unitstart.h for how
+// Start-up and shutdown of the GIF codec (see platform/core/unitstart.h for how
 // units start). Start-up fills the registries of extension classes (by
 // label: plain text, graphic control, comment, application; by identifier:
 // "NETSCAPE2.0" and "ANIMEXTS1.0" as the loop extension); shutdown empties

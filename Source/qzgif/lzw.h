@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-#include "platform/streams.h"
+#include "platform/core/streams.h"
 #include "qzgif/gifstreams.h"
 
 namespace qz {

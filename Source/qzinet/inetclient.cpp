@@ -5,7 +5,7 @@
 
 #include <memory>
 
-#include "platform/codepage.h"
+#include "platform/text/codepage.h"
 #include "qzutils/base64.h"
 
 namespace qz {

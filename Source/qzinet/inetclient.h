@@ -14,9 +14,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/exceptions.h"
-#include "platform/object.h"
-#include "platform/ustring.h"
+#include "platform/core/exceptions.h"
+#include "platform/core/object.h"
+#include "platform/text/ustring.h"
 
 namespace qz {
 

@@ -1,7 +1,7 @@
 // Evaluation of compiled expressions: the item walk, calls, assignment and
 // the operator steps on the run stack.
 
-#include "platform/typeinfo.h"
+#include "platform/typeinfo/typeinfo.h"
 #include "qzscriptparse/parser.h"
 
 namespace qz {

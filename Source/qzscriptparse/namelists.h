@@ -8,7 +8,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "platform/typeinfo.h"
+#include "platform/typeinfo/typeinfo.h"
 #include "qzscriptparse/scriptfunc.h"
 
 namespace qz {

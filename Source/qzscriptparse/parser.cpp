@@ -6,7 +6,7 @@
 #include <algorithm>
 #include <mutex>
 
-#include "platform/unitstart.h"
+#include "platform/core/unitstart.h"
 #include "qzscriptparse/async/async.h"
 #include "qzscriptparse/debug/debugger.h"
 

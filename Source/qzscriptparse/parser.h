@@ -13,8 +13,8 @@
 #include <thread>
 #include <vector>
 
-#include "platform/rttiregister.h"
-#include "platform/typeinfo.h"
+#include "platform/typeinfo/rttiregister.h"
+#include "platform/typeinfo/typeinfo.h"
 #include "qzscriptparse/async/async.h"
 #include "qzscriptparse/statements.h"
 #include "qzscriptparse/tokenizer.h"

@@ -7,9 +7,9 @@
 #include <memory>
 #include <vector>
 
-#include "platform/events.h"
-#include "platform/foreign.h"
-#include "platform/typeinfo.h"
+#include "platform/core/events.h"
+#include "platform/core/foreign.h"
+#include "platform/typeinfo/typeinfo.h"
 #include "qzscriptparse/variables.h"
 
 namespace qz {

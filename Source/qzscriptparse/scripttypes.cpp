@@ -1,6 +1,6 @@
 #include "qzscriptparse/scripttypes.h"
 
-#include "platform/objhandle.h"
+#include "platform/core/objhandle.h"
 
 namespace qz {
 

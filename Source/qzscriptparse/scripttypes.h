@@ -4,8 +4,8 @@
 
 #include <cstdint>
 
-#include "platform/exceptions.h"
-#include "platform/variant.h"
+#include "platform/core/exceptions.h"
+#include "platform/core/variant.h"
 
 namespace qz {
 

@@ -7,7 +7,7 @@
 #include <memory>
 #include <vector>
 
-#include "platform/object.h"
+#include "platform/core/object.h"
 #include "qzscriptparse/scripttypes.h"
 
 namespace qz {

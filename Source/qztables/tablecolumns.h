@@ -15,9 +15,9 @@
 #include <vector>
 
 #include "htmlcss/value/measure.h"
-#include "platform/enumset.h"
-#include "platform/object.h"
-#include "platform/ustring.h"
+#include "platform/core/enumset.h"
+#include "platform/core/object.h"
+#include "platform/text/ustring.h"
 
 namespace qz {
 

@@ -19,8 +19,8 @@
 #include <vector>
 
 #include "htmldraw/element/element.h"
-#include "platform/enumset.h"
-#include "platform/uitypes.h"
+#include "platform/core/enumset.h"
+#include "platform/graphics/uitypes.h"
 #include "qztables/tablecell.h"
 #include "qztables/tablecolumns.h"
 #include "qztables/tablerow.h"

@@ -13,7 +13,7 @@
 #include "htmldraw/element/flow.h"
 #include "htmldraw/element/lineblocks.h"
 #include "htmldraw/style/elementstyle.h"
-#include "platform/exceptions.h"
+#include "platform/core/exceptions.h"
 #include "qztables/tableelement.h"
 #include "qztables/tableparts_p.h"
 #include "qzutils/numtext.h"

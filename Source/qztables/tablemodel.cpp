@@ -7,7 +7,7 @@
 
 #include "htmldraw/document/document.h"
 #include "htmldraw/style/elementstyle.h"
-#include "platform/exceptions.h"
+#include "platform/core/exceptions.h"
 #include "qztables/tableelement.h"
 #include "qztables/tableparts_p.h"
 

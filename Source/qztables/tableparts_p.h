@@ -1,7 +1,7 @@
 #pragma once
 // Small helpers shared by the table unit's files.
 
-#include "platform/ustring.h"
+#include "platform/text/ustring.h"
 
 namespace qz {
 

@@ -2,7 +2,7 @@
 
 #include "htmldraw/document/documentunit.h"
 #include "htmldraw/element/elementregistry.h"
-#include "platform/unitstart.h"
+#include "platform/core/unitstart.h"
 #include "qztables/tableelement.h"
 
 namespace qz {

@@ -1,6 +1,6 @@
 #pragma once
 // Start-up and shutdown of the table unit (counted, see
-// platform/unitstart.h). Start-up starts the document unit and registers
+// platform/core/unitstart.h). Start-up starts the document unit and registers
 // the table classes with the element-class registry: "table"
 // (TTableElement), "tr" (TTableRow), "td" and "th" (TTableCell); shutdown
 // takes them back. A program that shows tables starts the unit (or calls

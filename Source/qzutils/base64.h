@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/ustring.h"
+#include "platform/text/ustring.h"
 
 namespace qz {
 

@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "platform/syscolors.h"
+#include "platform/graphics/syscolors.h"
 
 namespace qz {
 

@@ -1,6 +1,6 @@
 #include "qzutils/datetimemask.h"
 
-#include "platform/exceptions.h"
+#include "platform/core/exceptions.h"
 
 namespace qz {
 

@@ -2,8 +2,8 @@
 // Reading dates and times from text by a mask of field letters, for
 // attribute values, table cells, templates and report data.
 
-#include "platform/datetime.h"
-#include "platform/ustring.h"
+#include "platform/core/datetime.h"
+#include "platform/text/ustring.h"
 
 namespace qz {
 

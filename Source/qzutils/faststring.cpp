@@ -7,7 +7,7 @@
 #include <memory>
 #include <new>
 
-#include "platform/exceptions.h"
+#include "platform/core/exceptions.h"
 #include "qzutils/numtext.h"
 
 namespace qz {

@@ -12,9 +12,9 @@
 #include <string>
 #include <string_view>
 
-#include "platform/object.h"
-#include "platform/streams.h"
-#include "platform/ustring.h"
+#include "platform/core/object.h"
+#include "platform/core/streams.h"
+#include "platform/text/ustring.h"
 
 namespace qz {
 

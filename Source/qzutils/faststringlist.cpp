@@ -2,7 +2,7 @@
 
 #include <utility>
 
-#include "platform/ustring.h"
+#include "platform/text/ustring.h"
 
 namespace qz {
 

@@ -5,7 +5,7 @@
 
 #include <vector>
 
-#include "platform/lists.h"
+#include "platform/core/lists.h"
 
 namespace qz {
 

@@ -4,7 +4,7 @@
 #include <cmath>
 #include <cstring>
 
-#include "platform/exceptions.h"
+#include "platform/core/exceptions.h"
 
 namespace qz {
 

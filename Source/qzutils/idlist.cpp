@@ -4,7 +4,7 @@
 #include <new>
 #include <utility>
 
-#include "platform/exceptions.h"
+#include "platform/core/exceptions.h"
 
 namespace qz {
 

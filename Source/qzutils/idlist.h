@@ -6,9 +6,9 @@
 #include <cstdint>
 #include <type_traits>
 
-#include "platform/lists.h"
-#include "platform/object.h"
-#include "platform/ustring.h"
+#include "platform/core/lists.h"
+#include "platform/core/object.h"
+#include "platform/text/ustring.h"
 
 namespace qz {
 

@@ -4,7 +4,7 @@
 #include <climits>
 #include <cmath>
 
-#include "platform/numfmt.h"
+#include "platform/text/numfmt.h"
 #include "qzutils/numtext.h"
 
 namespace qz {

@@ -5,8 +5,8 @@
 
 #include <type_traits>
 
-#include "platform/lists.h"
-#include "platform/object.h"
+#include "platform/core/lists.h"
+#include "platform/core/object.h"
 
 namespace qz {
 

@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "platform/geometry.h"
+#include "platform/graphics/geometry.h"
 
 namespace qz {
 

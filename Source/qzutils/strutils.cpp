@@ -4,7 +4,7 @@
 #include <cstring>
 #include <iterator>
 
-#include "platform/cpu.h"
+#include "platform/core/cpu.h"
 
 #if defined(__SSE2__)
 #include <emmintrin.h>

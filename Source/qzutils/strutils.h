@@ -8,8 +8,8 @@
 #include <type_traits>
 #include <vector>
 
-#include "platform/typeinfo.h"
-#include "platform/ustring.h"
+#include "platform/typeinfo/typeinfo.h"
+#include "platform/text/ustring.h"
 
 namespace qz {
 

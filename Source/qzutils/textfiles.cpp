@@ -1,7 +1,7 @@
 #include "qzutils/textfiles.h"
 
-#include "platform/codepage.h"
-#include "platform/streams.h"
+#include "platform/text/codepage.h"
+#include "platform/core/streams.h"
 
 namespace qz {
 

@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/ustring.h"
+#include "platform/text/ustring.h"
 
 namespace qz {
 

@@ -1,7 +1,7 @@
 #include "qzutils/unitinit.h"
 
-#include "platform/cpu.h"
-#include "platform/unitstart.h"
+#include "platform/core/cpu.h"
+#include "platform/core/unitstart.h"
 #include "qzutils/zip.h"
 
 namespace qz {

@@ -1,5 +1,5 @@
 #pragma once
-// Start-up and shutdown of the foundation utilities (see platform/unitstart.h
+// Start-up and shutdown of the foundation utilities (see platform/core/unitstart.h
 // for how units start). Start-up reads the processor features (they choose
 // the vectorised character search) and registers TDefZipImplementation with
 // TQzZIP; the CRC-32 table is built at compile time. Shutdown releases the

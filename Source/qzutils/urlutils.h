@@ -2,7 +2,7 @@
 // URL text: encoding and decoding of UTF-8 escapes, and resolving links
 // against a document's address.
 
-#include "platform/ustring.h"
+#include "platform/text/ustring.h"
 
 namespace qz {
 

@@ -6,8 +6,8 @@
 #include <cstring>
 #include <mutex>
 
-#include "platform/exceptions.h"
-#include "platform/streams.h"
+#include "platform/core/exceptions.h"
+#include "platform/core/streams.h"
 #include "qzutils/unitinit.h"
 #include "qzutils/zstream.h"
 

@@ -8,7 +8,7 @@
 #include <span>
 #include <vector>
 
-#include "platform/object.h"
+#include "platform/core/object.h"
 
 namespace qz {
 

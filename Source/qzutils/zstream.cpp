@@ -4,7 +4,7 @@
 
 #include <algorithm>
 
-#include "platform/exceptions.h"
+#include "platform/core/exceptions.h"
 
 namespace qz {
 

@@ -9,7 +9,7 @@
 #include <memory>
 #include <vector>
 
-#include "platform/streams.h"
+#include "platform/core/streams.h"
 
 struct z_stream_s;
 

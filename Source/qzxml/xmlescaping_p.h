@@ -2,7 +2,7 @@
 // The XML unit's own escaping steps, for its writers: they start the unit
 // once per document rather than once per text.
 
-#include "platform/ustring.h"
+#include "platform/text/ustring.h"
 
 namespace qz::detail {
 

@@ -11,7 +11,7 @@
 // name "xmlns", which would declare a namespace, "_x0078_mlns".
 // DecodeXMLName reads every such form back, so that Decode(Encode(s)) == s.
 
-#include "platform/ustring.h"
+#include "platform/text/ustring.h"
 
 namespace qz {
 

@@ -24,11 +24,11 @@
 #include "htmlpars/parse/htmlencoding.h"
 #include "htmlpars/parse/htmlparser.h"
 #include "htmlpars/tree/node.h"
-#include "platform/exceptions.h"
-#include "platform/lists.h"
-#include "platform/object.h"
-#include "platform/typeinfo.h"
-#include "platform/ustring.h"
+#include "platform/core/exceptions.h"
+#include "platform/core/lists.h"
+#include "platform/core/object.h"
+#include "platform/typeinfo/typeinfo.h"
+#include "platform/text/ustring.h"
 
 namespace qz {
 
@@ -196,7 +196,7 @@ public:
     void SaveToFileUTF8Format(const plat::String& FileName) const;
 
     // --- objects and records (qzxml/xmlobjects.cpp), through the class
-    // descriptions of platform/typeinfo.h. The members of O go into a new
+    // descriptions of platform/typeinfo/typeinfo.h. The members of O go into a new
     // child Add(TagName) (AsChild; "Object" for an empty name) or into this
     // node, whose tag becomes TagName (or "Object" when both are empty);
     // the receiving node comes back. Fields with a known type and then

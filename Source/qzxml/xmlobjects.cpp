@@ -1,5 +1,5 @@
-#include "platform/rttivalue.h"
-#include "platform/typeinfo.h"
+#include "platform/typeinfo/rttivalue.h"
+#include "platform/typeinfo/typeinfo.h"
 #include "qzxml/xmlnode.h"
 
 // Writing the members of described objects and records into XML nodes.

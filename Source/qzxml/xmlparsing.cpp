@@ -3,7 +3,7 @@
 #include <vector>
 
 #include "htmlpars/tree/tagsets.h"
-#include "platform/codepage.h"
+#include "platform/text/codepage.h"
 #include "qzutils/strutils.h"
 #include "qzutils/textfiles.h"
 #include "qzxml/xmlnode.h"

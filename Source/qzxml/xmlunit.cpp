@@ -1,7 +1,7 @@
 #include "qzxml/xmlunit.h"
 
 #include "htmlpars/markupunit.h"
-#include "platform/unitstart.h"
+#include "platform/core/unitstart.h"
 #include "qzxml/xmlescaping_p.h"
 
 namespace qz {

@@ -1,5 +1,5 @@
 #pragma once
-// Start-up and shutdown of the XML unit (see platform/unitstart.h for how
+// Start-up and shutdown of the XML unit (see platform/core/unitstart.h for how
 // units start). Start-up brings up the markup unit it builds on and fills
 // the table of what XML text escaping adds per character, so that every
 // writer knows an escaped text's length before writing it.

@@ -1,6 +1,6 @@
 #include <vector>
 
-#include "platform/codepage.h"
+#include "platform/text/codepage.h"
 #include "qzutils/faststring.h"
 #include "qzutils/strutils.h"
 #include "qzutils/textfiles.h"

@@ -23,7 +23,7 @@
 #include "process_memory.h"
 #include "htmlcss/sheet/cssdefaultsheet.h"
 #include "htmldraw/htmldraw.h"
-#include "platform/fonts.h"
+#include "platform/graphics/fonts.h"
 #include "qzcanvas/canvas/measurecanvas.h"
 
 using namespace qz;

@@ -24,7 +24,7 @@
 #include <vector>
 
 #include "htmldraw/htmldraw.h"
-#include "platform/ustring.h"
+#include "platform/text/ustring.h"
 #include "qzcanvas/canvas/measurecanvas.h"
 #include "qzcanvas/canvas/refcanvas.h"
 #include "qzcanvas/record/metacanvas.h"

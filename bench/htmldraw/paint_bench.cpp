@@ -10,7 +10,7 @@
 
 #include "generated_document.h"
 #include "htmldraw/htmldraw.h"
-#include "platform/streams.h"
+#include "platform/core/streams.h"
 #include "qzcanvas/canvas/measurecanvas.h"
 #include "qzcanvas/record/metacanvas.h"
 #include "qzcanvas/record/metarecords.h"

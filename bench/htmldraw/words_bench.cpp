@@ -15,7 +15,7 @@
 #include <memory>
 
 #include "htmldraw/htmldraw.h"
-#include "platform/ustring.h"
+#include "platform/text/ustring.h"
 #include "qzcanvas/canvas/measurecanvas.h"
 
 using namespace qz;

@@ -5,7 +5,7 @@
 
 #include <benchmark/benchmark.h>
 
-#include "platform/streams.h"
+#include "platform/core/streams.h"
 #include "qzcanvas/canvas/canvas.h"
 #include "qzcanvas/path/custompath.h"
 #include "qzcanvas/paint/fontcollection.h"

@@ -8,7 +8,7 @@
 #include <cmath>
 #include <random>
 
-#include "platform/streams.h"
+#include "platform/core/streams.h"
 #include "qzgif/qzgif.h"
 
 #ifdef QZ_HAVE_GIFLIB

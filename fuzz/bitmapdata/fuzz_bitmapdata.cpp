@@ -8,8 +8,8 @@
 #include <cstdint>
 #include <string>
 
-#include "platform/exceptions.h"
-#include "platform/streams.h"
+#include "platform/core/exceptions.h"
+#include "platform/core/streams.h"
 #include "qzcanvas/bitmap/bitmapdata.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)

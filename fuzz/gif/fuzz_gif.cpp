@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/streams.h"
+#include "platform/core/streams.h"
 #include "qzgif/qzgif.h"
 
 namespace {

@@ -18,7 +18,7 @@
 #include <string_view>
 
 #include "htmlpars/htmlpars.h"
-#include "platform/codepage.h"
+#include "platform/text/codepage.h"
 
 namespace {
 

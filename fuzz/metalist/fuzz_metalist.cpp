@@ -11,8 +11,8 @@
 #include <cstdint>
 #include <string>
 
-#include "platform/exceptions.h"
-#include "platform/streams.h"
+#include "platform/core/exceptions.h"
+#include "platform/core/streams.h"
 #include "qzcanvas/canvas/canvas.h"
 #include "qzcanvas/paint/fontcollection.h"
 #include "qzcanvas/record/metalist.h"

@@ -17,7 +17,7 @@
 #include <string_view>
 
 #include "htmlpars/tree/node.h"
-#include "platform/ustring.h"
+#include "platform/text/ustring.h"
 
 namespace treenotation {
 

@@ -3,7 +3,7 @@
 // and the viewport.
 
 #include "htmlcss/value/measurecontext.h"
-#include "platform/exceptions.h"
+#include "platform/core/exceptions.h"
 
 namespace qz::test {
 

@@ -7,11 +7,11 @@
 
 #include "docs.h"
 #include "htmlani/animation.h"
-#include "platform/clock.h"
-#include "platform/debuglog.h"
-#include "platform/exceptions.h"
-#include "platform/mainthread.h"
-#include "platform/threads.h"
+#include "platform/threads/clock.h"
+#include "platform/core/debuglog.h"
+#include "platform/core/exceptions.h"
+#include "platform/threads/mainthread.h"
+#include "platform/threads/threads.h"
 #include "qzcanvas/paint/imagelist.h"
 
 namespace qz::test {

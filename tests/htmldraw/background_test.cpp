@@ -8,7 +8,7 @@
 #include <map>
 
 #include "docs.h"
-#include "platform/syscolors.h"
+#include "platform/graphics/syscolors.h"
 
 namespace qz::test {
 namespace {

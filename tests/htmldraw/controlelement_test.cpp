@@ -4,8 +4,8 @@
 // over the element's box.
 
 #include "docs.h"
-#include "platform/componenttext.h"
-#include "platform/rttiregister.h"
+#include "platform/text/componenttext.h"
+#include "platform/typeinfo/rttiregister.h"
 
 namespace qz::test {
 namespace {

@@ -7,10 +7,10 @@
 
 #include "docs.h"
 #include "htmlcss/sheet/cssdefaultsheet.h"
-#include "platform/exceptions.h"
+#include "platform/core/exceptions.h"
 #include "qzcanvas/paint/fontcollection.h"
 #include "qzcanvas/record/metacanvas.h"
-#include "platform/resources.h"
+#include "platform/core/resources.h"
 #include "qzutils/base64.h"
 
 namespace qz::test {

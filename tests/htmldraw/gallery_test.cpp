@@ -15,7 +15,7 @@
 #include "../common/programs.h"
 #include "docs.h"
 #include "oracle/pixeldiff.h"
-#include "platform/imagecodecs.h"
+#include "platform/graphics/imagecodecs.h"
 #include "qzcanvas/svg/svgcanvas.h"
 
 namespace qz::test {

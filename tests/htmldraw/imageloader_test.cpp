@@ -7,9 +7,9 @@
 #include <thread>
 
 #include "docs.h"
-#include "platform/imagecodecs.h"
-#include "platform/syncobjs.h"
-#include "platform/threads.h"
+#include "platform/graphics/imagecodecs.h"
+#include "platform/threads/syncobjs.h"
+#include "platform/threads/threads.h"
 #include "qzcanvas/paint/imagelist.h"
 #include "qzutils/base64.h"
 

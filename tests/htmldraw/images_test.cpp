@@ -10,8 +10,8 @@
 
 #include "docs.h"
 #include "htmlcss/value/background.h"
-#include "platform/imagecodecs.h"
-#include "platform/resources.h"
+#include "platform/graphics/imagecodecs.h"
+#include "platform/core/resources.h"
 #include "qzcanvas/bitmap/bmpfile.h"
 #include "qzcanvas/paint/imagelist.h"
 #include "qzcanvas/paint/rasterimage.h"

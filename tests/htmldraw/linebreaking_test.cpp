@@ -5,7 +5,7 @@
 
 #include "lines.h"
 
-#include "platform/streams.h"
+#include "platform/core/streams.h"
 #include "qzcanvas/text/hyphenation.h"
 
 namespace qz::test {

@@ -7,7 +7,7 @@
 #include <unistd.h>
 
 #include "docs.h"
-#include "platform/exceptions.h"
+#include "platform/core/exceptions.h"
 #include "qzutils/textfiles.h"
 
 namespace qz::test {

@@ -6,7 +6,7 @@
 
 #include <map>
 
-#include "platform/debuglog.h"
+#include "platform/core/debuglog.h"
 
 namespace qz::test {
 namespace {

@@ -5,7 +5,7 @@
 // show themselves.
 
 #include "paintlog.h"
-#include "platform/imagecodecs.h"
+#include "platform/graphics/imagecodecs.h"
 #include "qzcanvas/export/docconverter.h"
 #include "qzcanvas/record/metacanvas.h"
 #include "qzcanvas/record/metalist.h"

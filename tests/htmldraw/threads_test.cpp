@@ -12,8 +12,8 @@
 #include <thread>
 
 #include "docs.h"
-#include "platform/imagecodecs.h"
-#include "platform/mainthread.h"
+#include "platform/graphics/imagecodecs.h"
+#include "platform/threads/mainthread.h"
 #include "qzcanvas/paint/fontcollection.h"
 
 namespace qz::test {

@@ -6,7 +6,7 @@
 
 #include "docs.h"
 #include "htmlani/animation.h"
-#include "platform/exceptions.h"
+#include "platform/core/exceptions.h"
 
 namespace qz::test {
 namespace {

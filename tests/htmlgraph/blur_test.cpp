@@ -5,7 +5,7 @@
 
 #include "htmlgraph/bitmapblur.h"
 #include "htmlgraph/bitmappixels.h"
-#include "platform/exceptions.h"
+#include "platform/core/exceptions.h"
 
 using namespace qz;
 

@@ -3,7 +3,7 @@
 #include <vector>
 
 #include "htmlgraph/bitmappixels.h"
-#include "platform/syscolors.h"
+#include "platform/graphics/syscolors.h"
 
 using namespace qz;
 

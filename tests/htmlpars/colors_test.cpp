@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "htmlpars/htmlpars.h"
-#include "platform/syscolors.h"
+#include "platform/graphics/syscolors.h"
 
 using namespace qz;
 using plat::String;

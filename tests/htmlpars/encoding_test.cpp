@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "htmlpars/htmlpars.h"
-#include "platform/codepage.h"
+#include "platform/text/codepage.h"
 
 using namespace qz;
 using plat::String;

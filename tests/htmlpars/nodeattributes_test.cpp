@@ -4,8 +4,8 @@
 
 #include "../common/comma_locale.h"
 #include "htmlpars/tree/htmlnode.h"
-#include "platform/datetime.h"
-#include "platform/exceptions.h"
+#include "platform/core/datetime.h"
+#include "platform/core/exceptions.h"
 
 using qz::THtmlNode;
 using qz::TQzNode;

@@ -6,7 +6,7 @@
 #include "htmlpars/tree/htmlnode.h"
 #include "htmlpars/tree/nodelist.h"
 #include "node_helpers.h"
-#include "platform/exceptions.h"
+#include "platform/core/exceptions.h"
 
 using namespace nodetest;
 using qz::IQzNodeList;

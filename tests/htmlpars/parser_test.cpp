@@ -10,8 +10,8 @@
 #include "htmlpars/text/stringrec.h"
 #include "htmlpars/tree/tagsets.h"
 #include "textlines.h"
-#include "platform/codepage.h"
-#include "platform/streams.h"
+#include "platform/text/codepage.h"
+#include "platform/core/streams.h"
 
 using namespace qz;
 using plat::String;

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "htmlpars/htmlpars.h"
-#include "platform/exceptions.h"
+#include "platform/core/exceptions.h"
 
 using namespace qz;
 using plat::String;

@@ -6,7 +6,7 @@
 
 #include "htmlpars/htmlpars.h"
 #include "node_helpers.h"
-#include "platform/codepage.h"
+#include "platform/text/codepage.h"
 
 using namespace nodetest;
 using qz::THtmlNode;

@@ -6,7 +6,7 @@
 #include <cairo-ft.h>
 #include <cairo.h>
 
-#include "platform/ftface.h"
+#include "platform/graphics/ftface.h"
 #include "platform/platform.h"
 
 using namespace plat;

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "platform/charset.h"
+#include "platform/text/charset.h"
 
 using plat::TSysCharSet;
 

@@ -3,9 +3,9 @@
 #include <array>
 #include <vector>
 
-#include "platform/datetime.h"
-#include "platform/exceptions.h"
-#include "platform/rttiregister.h"
+#include "platform/core/datetime.h"
+#include "platform/core/exceptions.h"
+#include "platform/typeinfo/rttiregister.h"
 
 using namespace plat;
 

@@ -3,8 +3,8 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/componenttext.h"
-#include "platform/rttiregister.h"
+#include "platform/text/componenttext.h"
+#include "platform/typeinfo/rttiregister.h"
 
 using namespace plat;
 

@@ -4,8 +4,8 @@
 
 #include <cmath>
 
-#include "platform/exceptions.h"
-#include "platform/foreign.h"
+#include "platform/core/exceptions.h"
+#include "platform/core/foreign.h"
 
 using namespace plat;
 

@@ -2,8 +2,8 @@
 
 #include <stdexcept>
 
-#include "platform/geometry.h"
-#include "platform/unitstart.h"
+#include "platform/graphics/geometry.h"
+#include "platform/core/unitstart.h"
 
 using namespace plat;
 

@@ -5,8 +5,8 @@
 
 #include <cmath>
 
-#include "platform/events.h"
-#include "platform/rttiregister.h"
+#include "platform/core/events.h"
+#include "platform/typeinfo/rttiregister.h"
 
 using namespace plat;
 

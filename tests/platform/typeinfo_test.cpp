@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
-#include "platform/cpu.h"
-#include "platform/exceptions.h"
-#include "platform/typeinfo.h"
+#include "platform/core/cpu.h"
+#include "platform/core/exceptions.h"
+#include "platform/typeinfo/typeinfo.h"
 
 using namespace plat;
 

@@ -14,8 +14,8 @@
 #include <sstream>
 #include <unistd.h>
 
-#include "platform/objhandle.h"
-#include "platform/variant.h"
+#include "platform/core/objhandle.h"
+#include "platform/core/variant.h"
 
 using namespace plat;
 

@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/exceptions.h"
+#include "platform/core/exceptions.h"
 #include "qzcanvas/bitmap/bitmapdata.h"
 
 namespace qztest {

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "bitmap_helpers.h"
-#include "platform/streams.h"
+#include "platform/core/streams.h"
 #include "qzcanvas/bitmap/bitmapdata.h"
 
 using namespace qz;

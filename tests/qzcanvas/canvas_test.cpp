@@ -6,7 +6,7 @@
 
 #include <filesystem>
 
-#include "platform/exceptions.h"
+#include "platform/core/exceptions.h"
 #include "qzcanvas/canvas/canvas.h"
 #include "qzcanvas/canvasunit.h"
 #include "qzcanvas/canvas/refcanvas.h"

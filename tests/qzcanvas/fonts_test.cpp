@@ -6,8 +6,8 @@
 
 #include <filesystem>
 
-#include "platform/imagecodecs.h"
-#include "platform/streams.h"
+#include "platform/graphics/imagecodecs.h"
+#include "platform/core/streams.h"
 #include "qzcanvas/paint/fontcollection.h"
 #include "qzcanvas/paint/imagelist.h"
 #include "qzcanvas/canvas/measurecanvas.h"

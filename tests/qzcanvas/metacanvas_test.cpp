@@ -6,7 +6,7 @@
 
 #include <cstdio>
 
-#include "platform/exceptions.h"
+#include "platform/core/exceptions.h"
 #include "qzcanvas/path/custompath.h"
 #include "qzcanvas/record/metacanvas.h"
 #include "replaycanvas.h"

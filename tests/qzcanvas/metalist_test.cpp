@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/exceptions.h"
+#include "platform/core/exceptions.h"
 #include "qzcanvas/path/custompath.h"
 #include "qzcanvas/record/metalist.h"
 #include "qzcanvas/record/metastream.h"

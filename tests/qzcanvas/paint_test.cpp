@@ -3,8 +3,8 @@
 
 #include <cmath>
 
-#include "platform/exceptions.h"
-#include "platform/streams.h"
+#include "platform/core/exceptions.h"
+#include "platform/core/streams.h"
 #include "qzcanvas/bitmap/bitmap.h"
 #include "qzcanvas/paint/brush.h"
 #include "qzcanvas/paint/font.h"

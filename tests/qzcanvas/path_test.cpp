@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "pathdump.h"
-#include "platform/exceptions.h"
+#include "platform/core/exceptions.h"
 #include "qzcanvas/path/custompath.h"
 #include "qzcanvas/paint/pen.h"
 

@@ -2,7 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "pathdump.h"
-#include "platform/exceptions.h"
+#include "platform/core/exceptions.h"
 #include "qzcanvas/path/custompath.h"
 
 using namespace qz;

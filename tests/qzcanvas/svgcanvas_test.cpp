@@ -12,8 +12,8 @@
 #include <sstream>
 #include <string>
 
-#include "platform/bitmap32.h"
-#include "platform/imagecodecs.h"
+#include "platform/graphics/bitmap32.h"
+#include "platform/graphics/imagecodecs.h"
 #include "../common/programs.h"
 #include "qzcanvas/paint/brush.h"
 #include "qzcanvas/paint/fontcollection.h"

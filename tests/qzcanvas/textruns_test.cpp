@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "platform/streams.h"
+#include "platform/core/streams.h"
 #include "qzcanvas/canvas/canvas.h"
 #include "qzcanvas/text/hyphenation.h"
 #include "qzcanvas/text/textruns.h"

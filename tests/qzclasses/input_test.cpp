@@ -4,7 +4,7 @@
 
 #include "forms.h"
 
-#include "platform/datetimetext.h"
+#include "platform/text/datetimetext.h"
 #include "qzcanvas/record/metacanvas.h"
 #include "qzcanvas/record/metapage.h"
 #include "qzcanvas/record/metarecords.h"

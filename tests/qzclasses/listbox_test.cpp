@@ -2,7 +2,7 @@
 // painted as HTML by a document of its own, without scripts.
 
 #include "selects.h"
-#include "platform/syscolors.h"
+#include "platform/graphics/syscolors.h"
 #include "qzutils/colorutils.h"
 
 namespace qz::test {

@@ -7,8 +7,8 @@
 #include <memory>
 
 #include "htmldraw/htmldraw.h"
-#include "platform/exceptions.h"
-#include "platform/rttiregister.h"
+#include "platform/core/exceptions.h"
+#include "platform/typeinfo/rttiregister.h"
 #include "qzcanvas/canvas/canvas.h"
 #include "qzcanvas/canvas/measurecanvas.h"
 #include "qzcanvas/record/metacanvas.h"

@@ -3,7 +3,7 @@
 #include <memory>
 
 #include "items.h"
-#include "platform/exceptions.h"
+#include "platform/core/exceptions.h"
 #include "qzdictionary/qzdictionary.h"
 
 using namespace qz;

@@ -8,8 +8,8 @@
 #include <set>
 #include <vector>
 
-#include "platform/object.h"
-#include "platform/ustring.h"
+#include "platform/core/object.h"
+#include "platform/text/ustring.h"
 #include "qzdictionary/qzdictionary.h"
 
 namespace qztest {

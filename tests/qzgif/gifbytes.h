@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/streams.h"
+#include "platform/core/streams.h"
 #include "qzgif/qzgif.h"
 
 namespace qzgiftest {

@@ -4,7 +4,7 @@
 #include <cstdlib>
 
 #include "loopback_servers.h"
-#include "platform/codepage.h"
+#include "platform/text/codepage.h"
 #include "qzinet/qzinet.h"
 
 using namespace qz;

@@ -7,7 +7,7 @@
 #include <utility>
 #include <vector>
 
-#include "platform/ustring.h"
+#include "platform/text/ustring.h"
 
 namespace qztest {
 

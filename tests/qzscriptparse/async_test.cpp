@@ -6,7 +6,7 @@
 #include <chrono>
 #include <thread>
 
-#include "platform/mainthread.h"
+#include "platform/threads/mainthread.h"
 
 using namespace qz;
 using namespace qztest;

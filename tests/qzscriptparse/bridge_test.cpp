@@ -6,8 +6,8 @@
 
 #include <algorithm>
 
-#include "platform/events.h"
-#include "platform/rttiregister.h"
+#include "platform/core/events.h"
+#include "platform/typeinfo/rttiregister.h"
 
 using namespace qz;
 using namespace qztest;

@@ -1,7 +1,7 @@
 // Registration of native classes, enumerations and constants, units and
 // their breakpoints, and the editor's position functions.
 
-#include "platform/rttiregister.h"
+#include "platform/typeinfo/rttiregister.h"
 
 #include "helpers.h"
 

@@ -4,7 +4,7 @@
 
 #include "tables.h"
 
-#include "platform/exceptions.h"
+#include "platform/core/exceptions.h"
 
 namespace qz::test {
 namespace {

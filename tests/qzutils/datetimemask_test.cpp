@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "platform/datetime.h"
-#include "platform/exceptions.h"
+#include "platform/core/datetime.h"
+#include "platform/core/exceptions.h"
 #include "qzutils/datetimemask.h"
 
 using namespace qz;

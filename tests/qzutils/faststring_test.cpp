@@ -3,7 +3,7 @@
 #include <climits>
 #include <vector>
 
-#include "platform/streams.h"
+#include "platform/core/streams.h"
 #include "qzutils/faststring.h"
 
 using namespace qz;

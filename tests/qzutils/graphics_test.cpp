@@ -6,8 +6,8 @@
 #include <limits>
 #include <vector>
 
-#include "platform/exceptions.h"
-#include "platform/syscolors.h"
+#include "platform/core/exceptions.h"
+#include "platform/graphics/syscolors.h"
 #include "qzutils/colorutils.h"
 #include "qzutils/gausskernel.h"
 #include "qzutils/rectutils.h"

@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "platform/exceptions.h"
+#include "platform/core/exceptions.h"
 #include "qzutils/faststringlist.h"
 #include "qzutils/idlist.h"
 #include "qzutils/objectlist.h"

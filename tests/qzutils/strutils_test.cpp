@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "platform/typeinfo.h"
+#include "platform/typeinfo/typeinfo.h"
 #include "qzutils/strutils.h"
 #include "qzutils/urlutils.h"
 

@@ -2,9 +2,9 @@
 
 #include <string>
 
-#include "platform/codepage.h"
-#include "platform/exceptions.h"
-#include "platform/streams.h"
+#include "platform/text/codepage.h"
+#include "platform/core/exceptions.h"
+#include "platform/core/streams.h"
 #include "qzutils/textfiles.h"
 
 using namespace qz;

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/exceptions.h"
-#include "platform/streams.h"
+#include "platform/core/exceptions.h"
+#include "platform/core/streams.h"
 #include "qzutils/unitinit.h"
 #include "qzutils/zip.h"
 #include "qzutils/zstream.h"

@@ -3,8 +3,8 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/datetime.h"
-#include "platform/rttiregister.h"
+#include "platform/core/datetime.h"
+#include "platform/typeinfo/rttiregister.h"
 #include "qzxml/qzxml.h"
 
 namespace {

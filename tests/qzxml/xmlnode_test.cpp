@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/exceptions.h"
+#include "platform/core/exceptions.h"
 #include "qzxml/qzxml.h"
 #include "xmllint.h"
 

@@ -8,7 +8,7 @@
 
 #include "htmlcss/sheet/cssdefaultsheet.h"
 #include "htmlpars/parse/htmlparser.h"
-#include "platform/enumset.h"
+#include "platform/core/enumset.h"
 #include "qzutils/numtext.h"
 #include "qzutils/strutils.h"
 

@@ -18,9 +18,9 @@
 #include "htmlcss/sheet/cssstylesheet.h"
 #include "htmlcss/style/elementstyle.h"
 #include "htmlcss/style/styleelement.h"
-#include "platform/geometry.h"
-#include "platform/lists.h"
-#include "platform/ustring.h"
+#include "platform/graphics/geometry.h"
+#include "platform/core/lists.h"
+#include "platform/text/ustring.h"
 
 namespace qz {
 

@@ -14,8 +14,8 @@
 #include "htmlcss/sheet/csssection.h"
 #include "htmlcss/parse/csstoken.h"
 #include "htmlcss/selector/cssselectorreader.h"
-#include "platform/exceptions.h"
-#include "platform/ustring.h"
+#include "platform/core/exceptions.h"
+#include "platform/text/ustring.h"
 
 namespace qz {
 

@@ -21,7 +21,7 @@
 #include <cstdint>
 #include <cstring>
 
-#include "platform/ustring.h"
+#include "platform/text/ustring.h"
 
 namespace qz {
 

@@ -9,7 +9,7 @@
 
 #include "htmlcss/parse/csstext.h"
 #include "htmlcss/value/measureunit.h"
-#include "platform/ustring.h"
+#include "platform/text/ustring.h"
 #include "qzutils/blockpool.h"
 
 namespace qz {

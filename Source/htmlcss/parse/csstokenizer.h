@@ -8,7 +8,7 @@
 
 #include "htmlcss/parse/csstoken.h"
 #include "htmlpars/text/stringparser.h"
-#include "platform/ustring.h"
+#include "platform/text/ustring.h"
 
 namespace qz {
 

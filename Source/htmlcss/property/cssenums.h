@@ -7,8 +7,8 @@
 #include <cstdint>
 
 #include "htmlcss/property/cssproperty.h"
-#include "platform/typeinfo.h"
-#include "platform/ustring.h"
+#include "platform/typeinfo/typeinfo.h"
+#include "platform/text/ustring.h"
 
 namespace qz {
 

@@ -11,9 +11,9 @@
 #include <vector>
 
 #include "htmlcss/property/cssproperty.h"
-#include "platform/object.h"
-#include "platform/typeinfo.h"
-#include "platform/ustring.h"
+#include "platform/core/object.h"
+#include "platform/typeinfo/typeinfo.h"
+#include "platform/text/ustring.h"
 #include "qzdictionary/typeddictionary.h"
 
 namespace qz {

@@ -29,8 +29,8 @@
 #include "htmlcss/selector/csspseudo.h"
 #include "htmlpars/tree/htmlnode.h"
 #include "htmlpars/tree/nodelist.h"
-#include "platform/object.h"
-#include "platform/ustring.h"
+#include "platform/core/object.h"
+#include "platform/text/ustring.h"
 
 namespace qz {
 

@@ -5,9 +5,9 @@
 
 #include <cstdint>
 
-#include "platform/enumset.h"
-#include "platform/typeinfo.h"
-#include "platform/ustring.h"
+#include "platform/core/enumset.h"
+#include "platform/typeinfo/typeinfo.h"
+#include "platform/text/ustring.h"
 
 namespace qz {
 

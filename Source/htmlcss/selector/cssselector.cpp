@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "platform/ustring.h"
+#include "platform/text/ustring.h"
 #include "qzdictionary/stringhash.h"
 #include "qzutils/numtext.h"
 

@@ -19,8 +19,8 @@
 #include "htmlcss/selector/cssmatchnode.h"
 #include "htmlcss/selector/csspseudo.h"
 #include "htmlcss/parse/csstoken.h"
-#include "platform/object.h"
-#include "platform/ustring.h"
+#include "platform/core/object.h"
+#include "platform/text/ustring.h"
 #include "qzutils/blockpool.h"
 #include "qzutils/objectlist.h"
 

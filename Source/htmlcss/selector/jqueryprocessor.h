@@ -10,7 +10,7 @@
 #include "htmlcss/sheet/csssection.h"
 #include "htmlcss/selector/cssselector.h"
 #include "htmlpars/tree/nodelist.h"
-#include "platform/ustring.h"
+#include "platform/text/ustring.h"
 
 namespace qz {
 

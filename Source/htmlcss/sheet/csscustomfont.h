@@ -1,8 +1,8 @@
 #pragma once
 // The record an "@font-face" rule leaves in its style sheet.
 
-#include "platform/object.h"
-#include "platform/ustring.h"
+#include "platform/core/object.h"
+#include "platform/text/ustring.h"
 
 namespace qz {
 

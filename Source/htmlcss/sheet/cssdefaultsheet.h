@@ -9,7 +9,7 @@
 
 #include "htmlcss/property/cssenums.h"
 #include "htmlcss/sheet/cssstylesheet.h"
-#include "platform/ustring.h"
+#include "platform/text/ustring.h"
 
 namespace qz {
 

@@ -3,7 +3,7 @@
 #include <string>
 
 #include "htmlcss/sheet/csssection.h"
-#include "platform/numfmt.h"
+#include "platform/text/numfmt.h"
 #include "qzutils/numtext.h"
 
 namespace qz {

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "htmlcss/cssforward.h"
-#include "platform/ustring.h"
+#include "platform/text/ustring.h"
 #include "qzdictionary/typeddictionary.h"
 #include "qzutils/idlist.h"
 #include "qzutils/objectlist.h"

@@ -6,8 +6,8 @@
 #include <cstdint>
 
 #include "htmlcss/parse/csstoken.h"
-#include "platform/enumset.h"
-#include "platform/typeinfo.h"
+#include "platform/core/enumset.h"
+#include "platform/typeinfo/typeinfo.h"
 
 namespace qz {
 

@@ -11,8 +11,8 @@
 
 #include "htmlcss/selector/cssselector.h"
 #include "htmlcss/sheet/cssvalue.h"
-#include "platform/object.h"
-#include "platform/ustring.h"
+#include "platform/core/object.h"
+#include "platform/text/ustring.h"
 
 namespace qz {
 

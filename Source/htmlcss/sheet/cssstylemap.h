@@ -10,8 +10,8 @@
 #include "htmlcss/cssforward.h"
 #include "htmlcss/selector/csspseudo.h"
 #include "htmlcss/selector/cssselector.h"
-#include "platform/lists.h"
-#include "platform/ustring.h"
+#include "platform/core/lists.h"
+#include "platform/text/ustring.h"
 #include "qzdictionary/stringhash.h"
 #include "qzutils/objectlist.h"
 

@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "htmlcss/cssforward.h"
-#include "platform/object.h"
-#include "platform/ustring.h"
+#include "platform/core/object.h"
+#include "platform/text/ustring.h"
 #include "qzdictionary/typeddictionary.h"
 
 namespace qz {

@@ -15,7 +15,7 @@
 #include "htmlcss/parse/csstoken.h"
 #include "htmlcss/property/cssregistry.h"
 #include "htmlcss/value/measure.h"
-#include "platform/ustring.h"
+#include "platform/text/ustring.h"
 
 namespace qz {
 

@@ -7,7 +7,7 @@
 #include <cstdint>
 
 #include "htmlcss/parse/csstoken.h"
-#include "platform/ustring.h"
+#include "platform/text/ustring.h"
 
 namespace qz {
 

@@ -9,8 +9,8 @@
 #include "htmlcss/property/cssenums.h"
 #include "htmlcss/cssforward.h"
 #include "htmlcss/value/measureunit.h"
-#include "platform/object.h"
-#include "platform/ustring.h"
+#include "platform/core/object.h"
+#include "platform/text/ustring.h"
 
 namespace qz {
 

@@ -20,10 +20,10 @@
 #include "htmlcss/value/measure.h"
 #include "htmlcss/value/styleboxcontext.h"
 #include "htmlcss/style/styleelement.h"
-#include "platform/enumset.h"
-#include "platform/geometry.h"
-#include "platform/object.h"
-#include "platform/ustring.h"
+#include "platform/core/enumset.h"
+#include "platform/graphics/geometry.h"
+#include "platform/core/object.h"
+#include "platform/text/ustring.h"
 #include "qzutils/faststringlist.h"
 
 namespace qz {

@@ -7,8 +7,8 @@
 #include <cstdint>
 
 #include "htmlcss/property/cssenums.h"
-#include "platform/geometry.h"
-#include "platform/ustring.h"
+#include "platform/graphics/geometry.h"
+#include "platform/text/ustring.h"
 
 namespace qz {
 

@@ -8,8 +8,8 @@
 
 #include "htmlcss/property/cssenums.h"
 #include "htmlcss/value/measure.h"
-#include "platform/object.h"
-#include "platform/ustring.h"
+#include "platform/core/object.h"
+#include "platform/text/ustring.h"
 
 namespace qz {
 

@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "platform/enumset.h"
+#include "platform/core/enumset.h"
 
 namespace qz {
 

@@ -4,7 +4,7 @@
 #include <cmath>
 
 #include "htmlcss/parse/csstokensequence.h"
-#include "platform/numfmt.h"
+#include "platform/text/numfmt.h"
 #include "qzutils/numtext.h"
 #include "qzutils/numutils.h"
 

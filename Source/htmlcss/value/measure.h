@@ -12,7 +12,7 @@
 #include "htmlcss/parse/csstoken.h"
 #include "htmlcss/value/measurecontext.h"
 #include "htmlcss/value/measureunit.h"
-#include "platform/ustring.h"
+#include "platform/text/ustring.h"
 
 namespace qz {
 

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "htmlcss/value/measure.h"
-#include "platform/exceptions.h"
+#include "platform/core/exceptions.h"
 
 namespace qz {
 

@@ -4,7 +4,7 @@
 // implements it (a measure's Style points at it); measures only ask, they
 // never own or keep what they are told.
 
-#include "platform/geometry.h"
+#include "platform/graphics/geometry.h"
 
 namespace qz {
 

@@ -1,7 +1,7 @@
 #include "htmldraw/document/docanimationthread.h"
 
 #include "htmldraw/document/document.h"
-#include "platform/mainthread.h"
+#include "platform/threads/mainthread.h"
 
 namespace qz {
 

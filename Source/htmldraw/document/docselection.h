@@ -10,8 +10,8 @@
 
 #include <cstdint>
 
-#include "platform/geometry.h"
-#include "platform/ustring.h"
+#include "platform/graphics/geometry.h"
+#include "platform/text/ustring.h"
 
 namespace qz {
 

@@ -18,7 +18,7 @@
 #include "htmldraw/events/mouseevent.h"
 #include "htmldraw/events/scriptadapter.h"
 #include "htmldraw/style/elementstyle.h"
-#include "platform/exceptions.h"
+#include "platform/core/exceptions.h"
 #include "qzcanvas/bitmap/bitmap.h"
 #include "qzcanvas/paint/fontcollection.h"
 #include "qzcanvas/paint/imagelist.h"

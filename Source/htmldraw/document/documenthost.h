@@ -14,9 +14,9 @@
 #include <set>
 #include <vector>
 
-#include "platform/object.h"
-#include "platform/uitypes.h"
-#include "platform/ustring.h"
+#include "platform/core/object.h"
+#include "platform/graphics/uitypes.h"
+#include "platform/text/ustring.h"
 
 namespace qz {
 

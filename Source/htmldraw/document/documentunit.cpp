@@ -7,8 +7,8 @@
 #include "htmldraw/document/global.h"
 #include "htmldraw/element/elementregistry.h"
 #include "htmldraw/style/selfstyles.h"
-#include "platform/exceptions.h"
-#include "platform/unitstart.h"
+#include "platform/core/exceptions.h"
+#include "platform/core/unitstart.h"
 
 namespace qz {
 

@@ -10,7 +10,7 @@
 #include <functional>
 #include <vector>
 
-#include "platform/ustring.h"
+#include "platform/text/ustring.h"
 
 namespace qz {
 

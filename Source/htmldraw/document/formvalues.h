@@ -3,7 +3,7 @@
 // to the document so that writing a line writes the value into every field
 // of that name.
 
-#include "platform/lists.h"
+#include "platform/core/lists.h"
 
 namespace qz {
 

@@ -6,9 +6,9 @@
 
 #include "htmldraw/document/document.h"
 #include "htmldraw/images/imageloader.h"
-#include "platform/exceptions.h"
-#include "platform/mainthread.h"
-#include "platform/resources.h"
+#include "platform/core/exceptions.h"
+#include "platform/threads/mainthread.h"
+#include "platform/core/resources.h"
 #include "qzutils/strutils.h"
 #include "qzutils/textfiles.h"
 #include "qzutils/urlutils.h"

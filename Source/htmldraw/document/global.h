@@ -12,8 +12,8 @@
 
 #include "htmlcss/sheet/cssstylesheet.h"
 #include "htmldraw/events/scriptadapter.h"
-#include "platform/lists.h"
-#include "platform/ustring.h"
+#include "platform/core/lists.h"
+#include "platform/text/ustring.h"
 #include "qzcanvas/canvas/drawtypes.h"
 #include "qzutils/faststringlist.h"
 

@@ -2,7 +2,7 @@
 // File names of the resources a document's local copy saves beside the
 // page (TQzDocument::SavetoLocalFile).
 
-#include "platform/ustring.h"
+#include "platform/text/ustring.h"
 
 namespace qz {
 

@@ -5,7 +5,7 @@
 #include <memory>
 
 #include "htmldraw/document/document.h"
-#include "platform/streams.h"
+#include "platform/core/streams.h"
 #include "qzcanvas/path/matrix.h"
 #include "qzcanvas/record/metacanvas.h"
 #include "qzcanvas/record/metarecords.h"

@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "htmldraw/document/document.h"
-#include "platform/numfmt.h"
+#include "platform/text/numfmt.h"
 
 namespace qz {
 

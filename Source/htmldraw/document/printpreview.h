@@ -2,7 +2,7 @@
 // The HTML in which the print preview shows the recorded pages of a
 // document as images, one, two, four or six to a sheet.
 
-#include "platform/ustring.h"
+#include "platform/text/ustring.h"
 
 namespace qz {
 

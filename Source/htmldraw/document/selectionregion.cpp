@@ -4,7 +4,7 @@
 #include <algorithm>
 
 #include "htmldraw/document/document.h"
-#include "platform/syscolors.h"
+#include "platform/graphics/syscolors.h"
 #include "qzcanvas/path/path.h"
 
 namespace qz {

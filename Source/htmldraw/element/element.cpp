@@ -11,7 +11,7 @@
 #include "htmldraw/element/flow.h"
 #include "htmldraw/element/textelement.h"
 #include "htmldraw/style/elementstyle.h"
-#include "platform/exceptions.h"
+#include "platform/core/exceptions.h"
 #include "qzutils/numtext.h"
 
 namespace qz {

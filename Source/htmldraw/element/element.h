@@ -36,9 +36,9 @@
 #include "htmldraw/element/lineblocks.h"
 #include "htmldraw/element/overflowdata.h"
 #include "htmldraw/style/elementstyle.h"
-#include "platform/enumset.h"
-#include "platform/uitypes.h"
-#include "platform/ustring.h"
+#include "platform/core/enumset.h"
+#include "platform/graphics/uitypes.h"
+#include "platform/text/ustring.h"
 #include "qzcanvas/path/matrix.h"
 #include "qzutils/faststringlist.h"
 

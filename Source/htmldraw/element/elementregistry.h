@@ -7,7 +7,7 @@
 // at its start-up. Registration and lookup may run on any thread.
 
 #include "htmlpars/tree/nodeclass.h"
-#include "platform/ustring.h"
+#include "platform/text/ustring.h"
 
 namespace qz {
 

@@ -9,7 +9,7 @@
 #include "htmlcss/parse/csstokensequence.h"
 #include "htmldraw/element/element.h"
 #include "htmldraw/element/lineblocks.h"
-#include "platform/exceptions.h"
+#include "platform/core/exceptions.h"
 
 namespace qz {
 

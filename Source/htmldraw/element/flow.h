@@ -14,7 +14,7 @@
 
 #include "htmlcss/property/cssenums.h"
 #include "htmlcss/sheet/cssvalue.h"
-#include "platform/geometry.h"
+#include "platform/graphics/geometry.h"
 
 namespace qz {
 

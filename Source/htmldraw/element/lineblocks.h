@@ -17,8 +17,8 @@
 #include <functional>
 
 #include "htmlcss/property/cssenums.h"
-#include "platform/geometry.h"
-#include "platform/ustring.h"
+#include "platform/graphics/geometry.h"
+#include "platform/text/ustring.h"
 #include "qzcanvas/text/textruns.h"
 #include "qzutils/objectlist.h"
 

@@ -8,7 +8,7 @@
 #include <memory>
 
 #include "htmldraw/forms/widgets.h"
-#include "platform/object.h"
+#include "platform/core/object.h"
 
 namespace qz {
 

@@ -8,8 +8,8 @@
 #include <cstdint>
 #include <functional>
 
-#include "platform/geometry.h"
-#include "platform/uitypes.h"
+#include "platform/graphics/geometry.h"
+#include "platform/graphics/uitypes.h"
 
 namespace qz {
 

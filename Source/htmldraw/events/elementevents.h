@@ -4,8 +4,8 @@
 
 #include <vector>
 
-#include "platform/uitypes.h"
-#include "platform/ustring.h"
+#include "platform/graphics/uitypes.h"
+#include "platform/text/ustring.h"
 
 namespace qz {
 

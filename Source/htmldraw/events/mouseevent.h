@@ -4,8 +4,8 @@
 
 #include <cstdint>
 
-#include "platform/uitypes.h"
-#include "platform/object.h"
+#include "platform/graphics/uitypes.h"
+#include "platform/core/object.h"
 
 namespace qz {
 

@@ -10,8 +10,8 @@
 #include "htmldraw/element/flow.h"
 #include "htmldraw/element/textelement.h"
 #include "htmldraw/events/mouseevent.h"
-#include "platform/debuglog.h"
-#include "platform/exceptions.h"
+#include "platform/core/debuglog.h"
+#include "platform/core/exceptions.h"
 #include "qzcanvas/canvas/canvas.h"
 
 namespace qz {

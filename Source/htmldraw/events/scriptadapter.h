@@ -10,9 +10,9 @@
 #include <memory>
 #include <vector>
 
-#include "platform/object.h"
-#include "platform/rttivalue.h"
-#include "platform/ustring.h"
+#include "platform/core/object.h"
+#include "platform/typeinfo/rttivalue.h"
+#include "platform/text/ustring.h"
 
 namespace qz {
 

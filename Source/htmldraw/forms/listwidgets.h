@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "htmldraw/forms/widgets.h"
-#include "platform/enumset.h"
+#include "platform/core/enumset.h"
 
 namespace qz {
 

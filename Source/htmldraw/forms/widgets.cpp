@@ -5,8 +5,8 @@
 
 #include "htmldraw/document/document.h"
 #include "htmldraw/document/documenthost.h"
-#include "platform/datetimetext.h"
-#include "platform/numfmt.h"
+#include "platform/text/datetimetext.h"
+#include "platform/text/numfmt.h"
 
 namespace qz {
 

@@ -20,11 +20,11 @@
 #include <functional>
 #include <memory>
 
-#include "platform/datetime.h"
-#include "platform/geometry.h"
-#include "platform/object.h"
-#include "platform/uitypes.h"
-#include "platform/ustring.h"
+#include "platform/core/datetime.h"
+#include "platform/graphics/geometry.h"
+#include "platform/core/object.h"
+#include "platform/graphics/uitypes.h"
+#include "platform/text/ustring.h"
 
 namespace qz {
 
@@ -111,7 +111,7 @@ public:
 enum TQzDateTimeKind : uint8_t { dtkDate, dtkTime };
 
 // A date or time picker. Its Text is the date (dtkDate) or the time (dtkTime)
-// in the default format (platform/datetimetext.h); SetText parses it that
+// in the default format (platform/text/datetimetext.h); SetText parses it that
 // way and raises EConvertError when it does not parse.
 class IQzDateTimePicker : public IQzControl {
 public:

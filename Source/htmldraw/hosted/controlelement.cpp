@@ -6,8 +6,8 @@
 #include "htmldraw/document/document.h"
 #include "htmldraw/document/documenthost.h"
 #include "htmlpars/tree/attributes.h"
-#include "platform/componenttext.h"
-#include "platform/typeinfo.h"
+#include "platform/text/componenttext.h"
+#include "platform/typeinfo/typeinfo.h"
 #include "qzutils/numutils.h"
 
 namespace qz {

@@ -8,7 +8,7 @@
 // writes the properties' current values back into those attributes.
 //
 // The content may hold component text ("object Name: TClass ... end",
-// platform/componenttext.h) that sets the control's properties, read only
+// platform/text/componenttext.h) that sets the control's properties, read only
 // when the host allows it.
 //
 // Ownership: a control found by name stays the application's; one read

@@ -24,9 +24,9 @@
 #include <memory>
 #include <mutex>
 
-#include "platform/syncobjs.h"
-#include "platform/threads.h"
-#include "platform/ustring.h"
+#include "platform/threads/syncobjs.h"
+#include "platform/threads/threads.h"
+#include "platform/text/ustring.h"
 
 namespace qz {
 

@@ -7,7 +7,7 @@
 #include <initializer_list>
 
 #include "htmlcss/property/cssenums.h"
-#include "platform/geometry.h"
+#include "platform/graphics/geometry.h"
 
 namespace qz {
 class TBaseElementStyle;

@@ -11,7 +11,7 @@
 #include "htmldraw/element/textelement.h"
 #include "htmldraw/paint/textpaint_p.h"
 #include "htmlpars/text/colors.h"
-#include "platform/syscolors.h"
+#include "platform/graphics/syscolors.h"
 #include "qzcanvas/canvas/canvas.h"
 #include "qzcanvas/paint/shadow.h"
 

@@ -4,7 +4,7 @@
 #include <cstdint>
 
 #include "htmlcss/style/elementstyle.h"
-#include "platform/geometry.h"
+#include "platform/graphics/geometry.h"
 
 namespace qz {
 

@@ -8,7 +8,7 @@
 #include "htmldraw/document/document.h"
 #include "htmldraw/replaced/imageelement.h"
 #include "htmldraw/replaced/replaced_p.h"
-#include "platform/streams.h"
+#include "platform/core/streams.h"
 #include "qzcanvas/export/docconverter.h"
 #include "qzutils/base64.h"
 

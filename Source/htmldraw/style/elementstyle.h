@@ -11,7 +11,7 @@
 #include <memory>
 
 #include "htmlcss/style/elementstyle.h"
-#include "platform/ustring.h"
+#include "platform/text/ustring.h"
 
 namespace qz {
 

@@ -7,7 +7,7 @@
 #include <memory>
 
 #include "htmlpars/json/jsontokenizer.h"
-#include "platform/ustring.h"
+#include "platform/text/ustring.h"
 
 namespace qz {
 

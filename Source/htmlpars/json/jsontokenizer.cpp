@@ -7,8 +7,8 @@
 #include <emmintrin.h>
 #endif
 
-#include "platform/format.h"
-#include "platform/numfmt.h"
+#include "platform/text/format.h"
+#include "platform/text/numfmt.h"
 
 namespace qz {
 

@@ -9,9 +9,9 @@
 #include <cstdint>
 
 #include "htmlpars/text/stringparser.h"
-#include "platform/exceptions.h"
-#include "platform/object.h"
-#include "platform/ustring.h"
+#include "platform/core/exceptions.h"
+#include "platform/core/object.h"
+#include "platform/text/ustring.h"
 
 namespace qz {
 

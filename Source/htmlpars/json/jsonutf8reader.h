@@ -19,7 +19,7 @@
 #include <string_view>
 
 #include "htmlpars/json/jsonparser.h"
-#include "platform/ustring.h"
+#include "platform/text/ustring.h"
 
 namespace qz {
 

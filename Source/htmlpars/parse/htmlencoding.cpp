@@ -9,8 +9,8 @@
 #include <memory>
 #include <string>
 
-#include "platform/codepage.h"
-#include "platform/exceptions.h"
+#include "platform/text/codepage.h"
+#include "platform/core/exceptions.h"
 
 namespace qz {
 

@@ -4,8 +4,8 @@
 #include <utility>
 
 #include "htmlpars/text/stringrec.h"
-#include "platform/codepage.h"
-#include "platform/streams.h"
+#include "platform/text/codepage.h"
+#include "platform/core/streams.h"
 #include "qzdictionary/stringhash.h"
 
 namespace qz {

@@ -12,7 +12,7 @@
 #include "htmlpars/tree/attributes.h"
 #include "htmlpars/parse/htmlencoding.h"
 #include "htmlpars/parse/htmltokenizer.h"
-#include "platform/ustring.h"
+#include "platform/text/ustring.h"
 #include "qzdictionary/stringdictionary.h"
 #include "qzutils/objectlist.h"
 

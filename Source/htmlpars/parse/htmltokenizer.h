@@ -9,8 +9,8 @@
 #include <memory>
 
 #include "htmlpars/text/stringparser.h"
-#include "platform/exceptions.h"
-#include "platform/ustring.h"
+#include "platform/core/exceptions.h"
+#include "platform/text/ustring.h"
 
 namespace qz {
 

@@ -6,7 +6,7 @@
 
 #include "htmlpars/markupunit.h"
 #include "htmlpars/text/stringparser.h"
-#include "platform/syscolors.h"
+#include "platform/graphics/syscolors.h"
 #include "qzutils/strutils.h"
 #include "qzdictionary/stringhash.h"
 

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <span>
 
-#include "platform/ustring.h"
+#include "platform/text/ustring.h"
 #include "qzdictionary/iddictionary.h"
 #include "qzdictionary/stringhash.h"
 #include "qzdictionary/typeddictionary.h"

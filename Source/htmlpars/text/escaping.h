@@ -24,7 +24,7 @@
 #include <array>
 #include <cstdint>
 
-#include "platform/ustring.h"
+#include "platform/text/ustring.h"
 
 namespace qz {
 

@@ -10,9 +10,9 @@
 
 #include <cstdint>
 
-#include "platform/charset.h"
-#include "platform/object.h"
-#include "platform/ustring.h"
+#include "platform/text/charset.h"
+#include "platform/core/object.h"
+#include "platform/text/ustring.h"
 
 namespace qz {
 

@@ -5,8 +5,8 @@
 
 #include <cstdint>
 
-#include "platform/object.h"
-#include "platform/ustring.h"
+#include "platform/core/object.h"
+#include "platform/text/ustring.h"
 #include "qzdictionary/stringhash.h"
 
 namespace qz {

@@ -15,8 +15,8 @@
 #include <memory>
 #include <vector>
 
-#include "platform/object.h"
-#include "platform/ustring.h"
+#include "platform/core/object.h"
+#include "platform/text/ustring.h"
 #include "qzutils/blockpool.h"
 #include "qzutils/faststring.h"
 

@@ -6,8 +6,8 @@
 // looked up.
 
 #include "htmlpars/tree/nodeclass.h"
-#include "platform/object.h"
-#include "platform/ustring.h"
+#include "platform/core/object.h"
+#include "platform/text/ustring.h"
 #include "qzdictionary/typeddictionary.h"
 
 namespace qz {

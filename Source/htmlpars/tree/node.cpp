@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "htmlpars/tree/tagsets.h"
-#include "platform/exceptions.h"
+#include "platform/core/exceptions.h"
 
 namespace qz {
 

@@ -22,9 +22,9 @@
 #include "htmlpars/tree/nodelist.h"
 #include "htmlpars/tree/tagname.h"
 #include "htmlpars/xpath/xpath.h"
-#include "platform/datetime.h"
-#include "platform/object.h"
-#include "platform/ustring.h"
+#include "platform/core/datetime.h"
+#include "platform/core/object.h"
+#include "platform/text/ustring.h"
 #include "qzutils/blockpool.h"
 
 namespace qz {

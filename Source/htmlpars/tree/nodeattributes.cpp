@@ -2,7 +2,7 @@
 
 #include "htmlpars/tree/htmlnode.h"
 #include "htmlpars/tree/node.h"
-#include "platform/numfmt.h"
+#include "platform/text/numfmt.h"
 #include "qzutils/datetimemask.h"
 #include "qzutils/numutils.h"
 

@@ -8,7 +8,7 @@
 
 #include "htmlpars/tree/htmlnode.h"
 #include "htmlpars/tree/node.h"
-#include "platform/exceptions.h"
+#include "platform/core/exceptions.h"
 #include "qzutils/datetimemask.h"
 #include "qzutils/numutils.h"
 

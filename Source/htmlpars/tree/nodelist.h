@@ -16,8 +16,8 @@
 #include <iterator>
 #include <vector>
 
-#include "platform/object.h"
-#include "platform/ustring.h"
+#include "platform/core/object.h"
+#include "platform/text/ustring.h"
 #include "qzutils/blockpool.h"
 #include "qzutils/objectlist.h"
 

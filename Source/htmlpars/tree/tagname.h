@@ -12,7 +12,7 @@
 
 #include <cstdint>
 
-#include "platform/ustring.h"
+#include "platform/text/ustring.h"
 
 namespace qz {
 

@@ -11,7 +11,7 @@
 #include <string_view>
 
 #include "htmlpars/tree/node.h"
-#include "platform/ustring.h"
+#include "platform/text/ustring.h"
 #include "qzdictionary/stringhash.h"
 
 namespace qz::detail {

@@ -33,7 +33,7 @@
 #include <functional>
 #include <vector>
 
-#include "platform/ustring.h"
+#include "platform/text/ustring.h"
 
 namespace qz {
 

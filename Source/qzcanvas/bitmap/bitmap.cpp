@@ -3,7 +3,7 @@
 
 #include "qzcanvas/bitmap/bitmap.h"
 
-#include "platform/exceptions.h"
+#include "platform/core/exceptions.h"
 
 namespace qz {
 

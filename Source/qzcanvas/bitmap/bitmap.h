@@ -13,8 +13,8 @@
 #include <cstdint>
 #include <memory>
 
-#include "platform/geometry.h"
-#include "platform/object.h"
+#include "platform/graphics/geometry.h"
+#include "platform/core/object.h"
 #include "qzcanvas/canvas/classhandle.h"
 
 namespace qz {

@@ -16,9 +16,9 @@
 #include <cstdint>
 #include <vector>
 
-#include "platform/geometry.h"
-#include "platform/object.h"
-#include "platform/streams.h"
+#include "platform/graphics/geometry.h"
+#include "platform/core/object.h"
+#include "platform/core/streams.h"
 #include "qzcanvas/canvas/drawtypes.h"
 
 namespace qz {

@@ -9,7 +9,7 @@
 #include <cstdint>
 #include <cstring>
 
-#include "platform/exceptions.h"
+#include "platform/core/exceptions.h"
 
 namespace qz::bitmapdata_detail {
 

@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "platform/exceptions.h"
-#include "platform/format.h"
+#include "platform/core/exceptions.h"
+#include "platform/text/format.h"
 #include "qzcanvas/canvas/canvas_p.h"
 #include "qzcanvas/path/custompath.h"
 #include "qzcanvas/paint/fontcollection.h"

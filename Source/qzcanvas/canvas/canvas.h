@@ -18,9 +18,9 @@
 #include <vector>
 
 #include "htmlcss/value/background.h"
-#include "platform/geometry.h"
-#include "platform/lists.h"
-#include "platform/streams.h"
+#include "platform/graphics/geometry.h"
+#include "platform/core/lists.h"
+#include "platform/core/streams.h"
 #include "qzcanvas/canvas/canvasclass.h"
 #include "qzcanvas/paint/fontcollection.h"
 #include "qzcanvas/text/textruns.h"

@@ -5,7 +5,7 @@
 #include <cmath>
 #include <cstdint>
 
-#include "platform/ustring.h"
+#include "platform/text/ustring.h"
 #include "qzutils/numtext.h"
 
 namespace qz::canvasdetail {

@@ -32,8 +32,8 @@
 #include <cstdint>
 #include <memory>
 
-#include "platform/lists.h"
-#include "platform/ustring.h"
+#include "platform/core/lists.h"
+#include "platform/text/ustring.h"
 #include "qzcanvas/bitmap/bitmap.h"
 #include "qzcanvas/paint/brush.h"
 #include "qzcanvas/canvas/canvastypes.h"

@@ -5,8 +5,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "platform/geometry.h"
-#include "platform/object.h"
+#include "platform/graphics/geometry.h"
+#include "platform/core/object.h"
 
 namespace qz {
 

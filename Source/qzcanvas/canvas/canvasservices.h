@@ -2,7 +2,7 @@
 // What the paint objects and paths call back into: the abstract canvas and
 // the font collection implement these, so that the objects here know neither.
 
-#include "platform/ustring.h"
+#include "platform/text/ustring.h"
 
 namespace qz {
 

@@ -7,9 +7,9 @@
 #include <functional>
 
 #include "htmlcss/property/cssenums.h"
-#include "platform/enumset.h"
-#include "platform/geometry.h"
-#include "platform/object.h"
+#include "platform/core/enumset.h"
+#include "platform/graphics/geometry.h"
+#include "platform/core/object.h"
 #include "qzcanvas/canvas/drawtypes.h"
 #include "qzcanvas/paint/font.h"
 #include "qzcanvas/path/matrix.h"

@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "platform/exceptions.h"
+#include "platform/core/exceptions.h"
 #include "qzcanvas/canvas/canvas_p.h"
 #include "qzcanvas/paint/rasterimage.h"
 

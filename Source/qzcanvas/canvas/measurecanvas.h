@@ -11,7 +11,7 @@
 
 #include <memory>
 
-#include "platform/fonts.h"
+#include "platform/graphics/fonts.h"
 #include "qzcanvas/canvas/canvas.h"
 #include "qzcanvas/paint/fontcollection.h"
 

@@ -3,7 +3,7 @@
 #include <initializer_list>
 #include <mutex>
 
-#include "platform/exceptions.h"
+#include "platform/core/exceptions.h"
 
 namespace qz {
 

@@ -10,9 +10,9 @@
 #include <memory>
 #include <typeinfo>
 
-#include "platform/object.h"
-#include "platform/streams.h"
-#include "platform/ustring.h"
+#include "platform/core/object.h"
+#include "platform/core/streams.h"
+#include "platform/text/ustring.h"
 #include "qzcanvas/bitmap/bitmapdata.h"
 #include "qzcanvas/canvas/drawtypes.h"
 #include "qzutils/faststring.h"

@@ -14,9 +14,9 @@
 #include <cstdint>
 #include <memory>
 
-#include "platform/object.h"
-#include "platform/streams.h"
-#include "platform/ustring.h"
+#include "platform/core/object.h"
+#include "platform/core/streams.h"
+#include "platform/text/ustring.h"
 #include "qzcanvas/canvas/classhandle.h"
 
 namespace qz {

@@ -8,10 +8,10 @@
 #include <memory>
 
 #include "htmlcss/value/fontstyles.h"
-#include "platform/enumset.h"
-#include "platform/object.h"
+#include "platform/core/enumset.h"
+#include "platform/core/object.h"
 #include "qzcanvas/canvas/classhandle.h"
-#include "platform/ustring.h"
+#include "platform/text/ustring.h"
 #include "qzcanvas/canvas/canvasservices.h"
 #include "qzdictionary/typeddictionary.h"
 

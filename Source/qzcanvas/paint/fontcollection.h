@@ -8,9 +8,9 @@
 #include <mutex>
 #include <span>
 
-#include "platform/lists.h"
-#include "platform/streams.h"
-#include "platform/ustring.h"
+#include "platform/core/lists.h"
+#include "platform/core/streams.h"
+#include "platform/text/ustring.h"
 #include "qzcanvas/canvas/canvasclass.h"
 #include "qzcanvas/canvas/canvasservices.h"
 #include "qzcanvas/canvas/drawtypes.h"

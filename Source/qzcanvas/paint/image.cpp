@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "platform/codepage.h"
+#include "platform/text/codepage.h"
 #include "qzcanvas/record/metalist.h"
 
 namespace qz {

@@ -7,8 +7,8 @@
 #include <cstdint>
 #include <memory>
 
-#include "platform/streams.h"
-#include "platform/ustring.h"
+#include "platform/core/streams.h"
+#include "platform/text/ustring.h"
 #include "qzcanvas/canvas/classhandle.h"
 #include "qzcanvas/canvas/drawtypes.h"
 #include "qzcanvas/canvas/styletypes.h"

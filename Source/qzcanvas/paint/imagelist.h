@@ -4,8 +4,8 @@
 
 #include <memory>
 
-#include "platform/lists.h"
-#include "platform/ustring.h"
+#include "platform/core/lists.h"
+#include "platform/text/ustring.h"
 #include "qzcanvas/paint/image.h"
 
 namespace qz {

@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "platform/exceptions.h"
+#include "platform/core/exceptions.h"
 #include "qzcanvas/paint/image.h"
 
 namespace qz {

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <memory>
 
-#include "platform/object.h"
+#include "platform/core/object.h"
 #include "qzcanvas/canvas/classhandle.h"
 #include "qzcanvas/canvas/drawtypes.h"
 

@@ -1,7 +1,7 @@
 #include "qzcanvas/paint/rasterimage.h"
 
-#include "platform/exceptions.h"
-#include "platform/imagecodecs.h"
+#include "platform/core/exceptions.h"
+#include "platform/graphics/imagecodecs.h"
 
 namespace qz {
 

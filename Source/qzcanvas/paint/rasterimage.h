@@ -4,8 +4,8 @@
 
 #include <memory>
 
-#include "platform/bitmap32.h"
-#include "platform/streams.h"
+#include "platform/graphics/bitmap32.h"
+#include "platform/core/streams.h"
 #include "qzcanvas/paint/image.h"
 
 namespace qz {

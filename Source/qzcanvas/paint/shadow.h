@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <memory>
 
-#include "platform/geometry.h"
+#include "platform/graphics/geometry.h"
 #include "qzcanvas/bitmap/bitmap.h"
 
 namespace qz {

@@ -4,7 +4,7 @@
 #include <cmath>
 #include <numbers>
 
-#include "platform/exceptions.h"
+#include "platform/core/exceptions.h"
 #include "qzcanvas/path/arcmath.h"
 
 namespace qz {

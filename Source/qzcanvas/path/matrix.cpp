@@ -4,7 +4,7 @@
 #include <cmath>
 #include <numbers>
 
-#include "platform/exceptions.h"
+#include "platform/core/exceptions.h"
 #include "qzcanvas/canvas/drawtypes.h"
 #include "qzutils/faststring.h"
 #include "qzutils/numutils.h"

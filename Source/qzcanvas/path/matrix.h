@@ -9,9 +9,9 @@
 #include <cstdint>
 #include <memory>
 
-#include "platform/geometry.h"
-#include "platform/object.h"
-#include "platform/ustring.h"
+#include "platform/graphics/geometry.h"
+#include "platform/core/object.h"
+#include "platform/text/ustring.h"
 #include "qzutils/objectlist.h"
 
 namespace qz {

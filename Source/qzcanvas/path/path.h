@@ -14,10 +14,10 @@
 #include <cstdint>
 #include <memory>
 
-#include "platform/geometry.h"
-#include "platform/object.h"
+#include "platform/graphics/geometry.h"
+#include "platform/core/object.h"
 #include "qzcanvas/canvas/classhandle.h"
-#include "platform/ustring.h"
+#include "platform/text/ustring.h"
 #include "qzcanvas/canvas/drawtypes.h"
 #include "qzcanvas/path/matrix.h"
 

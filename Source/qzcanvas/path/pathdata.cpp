@@ -3,7 +3,7 @@
 #include <cmath>
 
 #include "htmlpars/text/stringparser.h"
-#include "platform/exceptions.h"
+#include "platform/core/exceptions.h"
 #include "qzcanvas/path/arcmath.h"
 #include "qzcanvas/path/custompath.h"
 #include "qzcanvas/path/path.h"

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <utility>
 
-#include "platform/exceptions.h"
+#include "platform/core/exceptions.h"
 #include "qzcanvas/canvas/canvas_p.h"
 #include "qzcanvas/record/metarecords.h"
 

@@ -1,6 +1,6 @@
 #include "qzcanvas/record/metalist.h"
 
-#include "platform/exceptions.h"
+#include "platform/core/exceptions.h"
 #include "qzcanvas/canvas/canvas.h"
 #include "qzcanvas/record/metastream.h"
 

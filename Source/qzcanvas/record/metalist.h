@@ -12,8 +12,8 @@
 #include <functional>
 #include <memory>
 
-#include "platform/object.h"
-#include "platform/streams.h"
+#include "platform/core/object.h"
+#include "platform/core/streams.h"
 #include "qzcanvas/canvas/canvasclass.h"
 #include "qzcanvas/record/metarecords.h"
 #include "qzutils/objectlist.h"

@@ -11,9 +11,9 @@
 #include <memory>
 
 #include "htmlcss/value/background.h"
-#include "platform/geometry.h"
-#include "platform/object.h"
-#include "platform/ustring.h"
+#include "platform/graphics/geometry.h"
+#include "platform/core/object.h"
+#include "platform/text/ustring.h"
 #include "qzcanvas/paint/brush.h"
 #include "qzcanvas/canvas/canvasclass.h"
 #include "qzcanvas/paint/font.h"

@@ -11,10 +11,10 @@
 #include <cstring>
 #include <vector>
 
-#include "platform/exceptions.h"
-#include "platform/geometry.h"
-#include "platform/streams.h"
-#include "platform/ustring.h"
+#include "platform/core/exceptions.h"
+#include "platform/graphics/geometry.h"
+#include "platform/core/streams.h"
+#include "platform/text/ustring.h"
 #include "qzcanvas/canvas/drawtypes.h"
 #include "qzcanvas/path/matrix.h"
 

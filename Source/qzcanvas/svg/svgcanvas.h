@@ -17,7 +17,7 @@
 #include <vector>
 
 #include "htmlcss/sheet/cssstyleset.h"
-#include "platform/lists.h"
+#include "platform/core/lists.h"
 #include "qzcanvas/paint/page.h"
 #include "qzcanvas/canvas/refcanvas.h"
 #include "qzcanvas/svg/svgwriter.h"

@@ -10,7 +10,7 @@
 
 #include <cstdint>
 
-#include "platform/ustring.h"
+#include "platform/text/ustring.h"
 #include "qzcanvas/canvas/drawtypes.h"
 #include "qzcanvas/paint/pen.h"
 #include "qzutils/faststring.h"

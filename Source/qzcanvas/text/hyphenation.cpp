@@ -2,7 +2,7 @@
 
 #include <mutex>
 
-#include "platform/lists.h"
+#include "platform/core/lists.h"
 #include "qzcanvas/canvasunit.h"
 
 namespace qz {

@@ -5,9 +5,9 @@
 #include <cstdint>
 #include <memory>
 
-#include "platform/object.h"
-#include "platform/streams.h"
-#include "platform/ustring.h"
+#include "platform/core/object.h"
+#include "platform/core/streams.h"
+#include "platform/text/ustring.h"
 #include "qzcanvas/canvas/drawtypes.h"
 #include "qzdictionary/typeddictionary.h"
 

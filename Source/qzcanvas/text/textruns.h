@@ -6,9 +6,9 @@
 #include <cstdint>
 
 #include "htmlpars/text/charprops.h"
-#include "platform/enumset.h"
-#include "platform/object.h"
-#include "platform/ustring.h"
+#include "platform/core/enumset.h"
+#include "platform/core/object.h"
+#include "platform/text/ustring.h"
 #include "qzcanvas/canvas/canvasclass.h"
 #include "qzutils/objectlist.h"
 

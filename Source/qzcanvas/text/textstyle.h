@@ -5,7 +5,7 @@
 #include <cstdint>
 
 #include "htmlcss/property/cssenums.h"
-#include "platform/ustring.h"
+#include "platform/text/ustring.h"
 
 namespace qz {
 

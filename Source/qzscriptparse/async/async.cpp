@@ -1,9 +1,9 @@
 #include "qzscriptparse/async/async.h"
 
-#include "platform/clock.h"
-#include "platform/debuglog.h"
-#include "platform/mainthread.h"
-#include "platform/objhandle.h"
+#include "platform/threads/clock.h"
+#include "platform/core/debuglog.h"
+#include "platform/threads/mainthread.h"
+#include "platform/core/objhandle.h"
 #include "qzscriptparse/debug/debugger.h"
 #include "qzscriptparse/parser.h"
 

@@ -9,8 +9,8 @@
 #include <mutex>
 #include <vector>
 
-#include "platform/syncobjs.h"
-#include "platform/threads.h"
+#include "platform/threads/syncobjs.h"
+#include "platform/threads/threads.h"
 #include "qzscriptparse/scriptfunc.h"
 
 namespace qz {

@@ -2,7 +2,7 @@
 // an array, a character of a text, or a property, indexed property, event
 // or field of a native object.
 
-#include "platform/rttiregister.h"
+#include "platform/typeinfo/rttiregister.h"
 #include "qzscriptparse/bridge/marshal.h"
 #include "qzscriptparse/bridge/rttimethod.h"
 #include "qzscriptparse/parser.h"

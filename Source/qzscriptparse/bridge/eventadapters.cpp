@@ -2,8 +2,8 @@
 // event's arguments into values, run the function through its parser and
 // copy var results back.
 
-#include "platform/objhandle.h"
-#include "platform/rttiregister.h"
+#include "platform/core/objhandle.h"
+#include "platform/typeinfo/rttiregister.h"
 #include "qzscriptparse/bridge/marshal.h"
 #include "qzscriptparse/parser.h"
 

@@ -6,8 +6,8 @@
 #include <memory>
 #include <vector>
 
-#include "platform/rttivalue.h"
-#include "platform/typeinfo.h"
+#include "platform/typeinfo/rttivalue.h"
+#include "platform/typeinfo/typeinfo.h"
 #include "qzscriptparse/scripttypes.h"
 
 namespace qz {

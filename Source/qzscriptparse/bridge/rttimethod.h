@@ -5,7 +5,7 @@
 
 #include <memory>
 
-#include "platform/typeinfo.h"
+#include "platform/typeinfo/typeinfo.h"
 #include "qzscriptparse/scriptfunc.h"
 
 namespace qz {

@@ -10,10 +10,10 @@
 #include <thread>
 
 #include "htmlpars/text/escaping.h"
-#include "platform/lists.h"
-#include "platform/mainthread.h"
-#include "platform/objhandle.h"
-#include "platform/syscolors.h"
+#include "platform/core/lists.h"
+#include "platform/threads/mainthread.h"
+#include "platform/core/objhandle.h"
+#include "platform/graphics/syscolors.h"
 #include "qzscriptparse/bridge/marshal.h"
 #include "qzscriptparse/bridge/rttimethod.h"
 #include "qzscriptparse/parser.h"

@@ -8,7 +8,7 @@
 #include <memory>
 #include <vector>
 
-#include "platform/typeinfo.h"
+#include "platform/typeinfo/typeinfo.h"
 #include "qzscriptparse/variables.h"
 
 namespace qz {

@@ -10,7 +10,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "platform/streams.h"
+#include "platform/core/streams.h"
 #include "qzscriptparse/library/library.h"
 #include "qzutils/objectlist.h"
 

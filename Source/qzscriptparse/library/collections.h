@@ -6,7 +6,7 @@
 #include <memory>
 #include <vector>
 
-#include "platform/lists.h"
+#include "platform/core/lists.h"
 #include "qzscriptparse/scripttypes.h"
 
 namespace qz {

@@ -2,7 +2,7 @@
 // Helpers of the standard library's registration groups.
 
 #include "htmlpars/tree/nodelist.h"
-#include "platform/rttiregister.h"
+#include "platform/typeinfo/rttiregister.h"
 #include "qzscriptparse/parser.h"
 
 namespace qz {

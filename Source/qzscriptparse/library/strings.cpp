@@ -11,8 +11,8 @@
 #include <cstdio>
 #include <filesystem>
 
-#include "platform/datetime.h"
-#include "platform/numfmt.h"
+#include "platform/core/datetime.h"
+#include "platform/text/numfmt.h"
 #include "qzscriptparse/library/library.h"
 #include "qzutils/datetimemask.h"
 #include "qzutils/strutils.h"

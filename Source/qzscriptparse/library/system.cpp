@@ -10,8 +10,8 @@
 #include <fstream>
 #include <random>
 
-#include "platform/clock.h"
-#include "platform/codepage.h"
+#include "platform/threads/clock.h"
+#include "platform/text/codepage.h"
 #include "qzscriptparse/library/library.h"
 #include "qzutils/numtext.h"
 

@@ -5,8 +5,8 @@
 #include <memory>
 
 #include "htmlpars/json/jsontokenizer.h"
-#include "platform/numfmt.h"
-#include "platform/streams.h"
+#include "platform/text/numfmt.h"
+#include "platform/core/streams.h"
 #include "qzxml/xmlnode.h"
 
 // The JSON is read through the XML node's JSON import: an object becomes an

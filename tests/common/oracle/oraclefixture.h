@@ -16,8 +16,8 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/exceptions.h"
-#include "platform/ustring.h"
+#include "platform/core/exceptions.h"
+#include "platform/text/ustring.h"
 
 namespace qztest {
 

@@ -5,8 +5,8 @@
 #include <cstdlib>
 #include <filesystem>
 
-#include "platform/imagecodecs.h"
-#include "platform/streams.h"
+#include "platform/graphics/imagecodecs.h"
+#include "platform/core/streams.h"
 
 namespace qztest {
 

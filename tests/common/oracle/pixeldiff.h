@@ -12,7 +12,7 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/bitmap32.h"
+#include "platform/graphics/bitmap32.h"
 
 namespace qztest {
 

@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "oracle/oraclefixture.h"
-#include "platform/ftface.h"
+#include "platform/graphics/ftface.h"
 #include "qzcanvas/canvas/measurecanvas.h"
 
 using namespace qztest;

@@ -8,7 +8,7 @@
 
 #include "oracle/geometrycompare.h"
 #include "oracle/pixeldiff.h"
-#include "platform/imagecodecs.h"
+#include "platform/graphics/imagecodecs.h"
 
 using namespace qztest;
 

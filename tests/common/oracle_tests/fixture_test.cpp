@@ -7,7 +7,7 @@
 #include <filesystem>
 
 #include "oracle/oraclefixture.h"
-#include "platform/streams.h"
+#include "platform/core/streams.h"
 
 using namespace qztest;
 

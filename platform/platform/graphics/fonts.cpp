@@ -1,0 +1,490 @@
+#include "platform/graphics/fonts.h"
+
+#include <algorithm>
+#include <limits>
+#include <map>
+#include <mutex>
+#include <tuple>
+
+#include <fontconfig/fontconfig.h>
+#include <hb.h>
+
+#include "platform/core/exceptions.h"
+#include "platform/graphics/ftface.h"
+
+#include FT_TRUETYPE_TABLES_H
+
+namespace plat {
+
+// The FreeType library and the one lock of a service. Faces keep it alive, so
+// they can be freed (FT_Done_Face needs the library and its lock) after the
+// service is gone.
+struct TFreeTypeLibrary {
+    std::recursive_mutex Lock;
+    FT_Library Library = nullptr;
+
+    TFreeTypeLibrary()
+    {
+        if (FT_Init_FreeType(&Library) != 0)
+            throw EFontError(u"Cannot initialise FreeType");
+    }
+    ~TFreeTypeLibrary() { FT_Done_FreeType(Library); }
+};
+
+// Design-unit metrics, measured once when the face is loaded.
+struct TDesignMetrics {
+    double Ascent = 0, Descent = 0, LineHeight = 0;
+    double UnderlinePosition = 0, UnderlineThickness = 0;
+    double StrikeoutPosition = 0, StrikeoutThickness = 0;
+    double SpaceWidth = 0, AvgCharWidth = 0, MinCharWidth = 0;
+    bool Fixed = false;
+};
+
+struct TFontFace::TImpl {
+    std::shared_ptr<TFreeTypeLibrary> Lib;
+    std::shared_ptr<const std::string> Bytes; // the font data of a face loaded from memory
+    FT_Face Face = nullptr;
+    hb_font_t* Font = nullptr; // at a scale of one unit per font unit, immutable
+    TDesignMetrics Design;
+
+    ~TImpl()
+    {
+        hb_font_destroy(Font);
+        if (Face) {
+            std::lock_guard<std::recursive_mutex> g(Lib->Lock);
+            FT_Done_Face(Face);
+        }
+    }
+};
+
+struct TFontService::TCore {
+    std::shared_ptr<TFreeTypeLibrary> Lib = std::make_shared<TFreeTypeLibrary>();
+    // Installed faces by file and index, so each file is opened once.
+    std::map<std::pair<std::string, int>, TFontHandle> Installed;
+    // Resolved installed faces by "lower-case family|weight|italic".
+    std::map<std::string, TFontHandle> Resolved;
+    // Custom faces by lower-case family.
+    std::map<String, std::vector<TFontHandle>> Custom;
+};
+
+namespace {
+
+// One shaping buffer per thread: hb_buffer_t is not shared between threads.
+hb_buffer_t* ThreadBuffer()
+{
+    struct TBuffer {
+        hb_buffer_t* B = hb_buffer_create();
+        ~TBuffer() { hb_buffer_destroy(B); }
+    };
+    thread_local TBuffer buffer;
+    hb_buffer_clear_contents(buffer.B);
+    return buffer.B;
+}
+
+void Shape(const TFontFace& face, StringView text, std::span<const TFontFeature> features, hb_buffer_t* buf)
+{
+    // HarfBuzz's text length is an int; longer text is cut there.
+    int len = int(std::min<size_t>(text.size(), std::numeric_limits<int>::max()));
+    hb_buffer_add_utf16(buf, reinterpret_cast<const uint16_t*>(text.data()), len, 0, len);
+    hb_buffer_guess_segment_properties(buf);
+    std::vector<hb_feature_t> hbFeatures;
+    hbFeatures.reserve(features.size());
+    for (const TFontFeature& f : features)
+        hbFeatures.push_back({ f.Tag, f.Value, HB_FEATURE_GLOBAL_START, HB_FEATURE_GLOBAL_END });
+    hb_shape(face.Impl().Font, buf, hbFeatures.data(), unsigned(hbFeatures.size()));
+}
+
+double GlyphAdvance(hb_font_t* font, hb_codepoint_t c)
+{
+    hb_codepoint_t glyph;
+    if (!hb_font_get_nominal_glyph(font, c, &glyph))
+        return -1;
+    return double(hb_font_get_glyph_h_advance(font, glyph));
+}
+
+TDesignMetrics MeasureDesign(FT_Face ft, hb_font_t* font)
+{
+    TDesignMetrics m;
+    m.Ascent = ft->ascender;
+    m.Descent = -double(ft->descender);
+    m.LineHeight = ft->height;
+    double em = ft->units_per_EM;
+    // FreeType gives the underline's centre, negative below the baseline.
+    m.UnderlineThickness = ft->underline_thickness > 0 ? ft->underline_thickness : em / 14;
+    m.UnderlinePosition = ft->underline_position != 0 ? -double(ft->underline_position) : m.UnderlineThickness;
+    auto* os2 = static_cast<TT_OS2*>(FT_Get_Sfnt_Table(ft, FT_SFNT_OS2));
+    if (os2 && os2->version != 0xFFFF && os2->yStrikeoutSize > 0) {
+        // OS/2 gives the top of the stroke.
+        m.StrikeoutThickness = os2->yStrikeoutSize;
+        m.StrikeoutPosition = os2->yStrikeoutPosition - os2->yStrikeoutSize / 2.0;
+    } else {
+        m.StrikeoutThickness = m.UnderlineThickness;
+        m.StrikeoutPosition = m.Ascent * 0.3;
+    }
+    m.SpaceWidth = std::max(0.0, GlyphAdvance(font, U' '));
+    double sum = 0, minW = 0, first = -1;
+    int count = 0;
+    bool allEqual = true;
+    for (hb_codepoint_t c = 0x21; c <= 0x7E; ++c) {
+        double a = GlyphAdvance(font, c);
+        if (a <= 0)
+            continue;
+        if (count == 0)
+            first = minW = a;
+        allEqual = allEqual && a == first;
+        minW = std::min(minW, a);
+        sum += a;
+        ++count;
+    }
+    m.MinCharWidth = minW;
+    m.AvgCharWidth = os2 && os2->version != 0xFFFF && os2->xAvgCharWidth > 0 ? os2->xAvgCharWidth
+        : count > 0                                                          ? sum / count
+                                                                             : m.SpaceWidth;
+    m.Fixed = FT_IS_FIXED_WIDTH(ft) || (count > 1 && allEqual);
+    return m;
+}
+
+int FaceWeight(FT_Face ft)
+{
+    auto* os2 = static_cast<TT_OS2*>(FT_Get_Sfnt_Table(ft, FT_SFNT_OS2));
+    if (os2 && os2->version != 0xFFFF && os2->usWeightClass > 0) {
+        int w = os2->usWeightClass;
+        // Some old fonts give the weight class as 1..9.
+        return std::clamp(w < 10 ? w * 100 : w, 1, 1000);
+    }
+    return (ft->style_flags & FT_STYLE_FLAG_BOLD) ? FontWeightBold : FontWeightNormal;
+}
+
+// CSS font matching among the faces of one family: the slant first, then
+// the nearest weight in the direction the CSS rules prefer.
+TFontHandle BestFace(const std::vector<TFontHandle>& faces, int weight, bool italic)
+{
+    auto rank = [&](const TFontHandle& f) {
+        int w = f->Weight();
+        int order, distance;
+        if (w == weight)
+            order = 0, distance = 0;
+        else if (weight >= 400 && weight <= 500) {
+            if (w > weight && w <= 500)
+                order = 1, distance = w - weight;
+            else if (w < weight)
+                order = 2, distance = weight - w;
+            else
+                order = 3, distance = w - weight;
+        } else if (weight < 400)
+            order = w < weight ? 1 : 2, distance = std::abs(w - weight);
+        else
+            order = w > weight ? 1 : 2, distance = std::abs(w - weight);
+        return std::make_tuple(f->Italic() != italic, order, distance);
+    };
+    return *std::min_element(
+        faces.begin(), faces.end(), [&](const TFontHandle& a, const TFontHandle& b) { return rank(a) < rank(b); });
+}
+
+// FreeType's own error texts, through its documented error-list macros.
+struct TFreeTypeError {
+    int Code;
+    const char* Text;
+};
+// clang-format off
+#undef FTERRORS_H_
+#define FT_ERRORDEF(e, v, s) { e, s },
+#define FT_ERROR_START_LIST const TFreeTypeError FreeTypeErrors[] = {
+#define FT_ERROR_END_LIST { 0, nullptr } };
+#include FT_ERRORS_H
+// clang-format on
+
+const char* FreeTypeErrorText(FT_Error err)
+{
+    for (const TFreeTypeError& e : FreeTypeErrors)
+        if (e.Code == err && e.Text)
+            return e.Text;
+    return "unknown error";
+}
+
+struct TFcPattern {
+    FcPattern* P;
+    ~TFcPattern() { FcPatternDestroy(P); }
+};
+
+} // namespace
+
+TFontFace::~TFontFace() = default;
+
+TFontMetrics TFontFace::Metrics(double pixelHeight) const
+{
+    const TDesignMetrics& d = FImpl->Design;
+    double s = pixelHeight / FUnitsPerEm;
+    TFontMetrics m;
+    m.Ascent = d.Ascent * s;
+    m.Descent = d.Descent * s;
+    m.LineHeight = d.LineHeight * s;
+    m.UnderlinePosition = d.UnderlinePosition * s;
+    m.UnderlineThickness = d.UnderlineThickness * s;
+    m.StrikeoutPosition = d.StrikeoutPosition * s;
+    m.StrikeoutThickness = d.StrikeoutThickness * s;
+    m.SpaceWidth = d.SpaceWidth * s;
+    m.AvgCharWidth = d.AvgCharWidth * s;
+    m.MinCharWidth = d.MinCharWidth * s;
+    m.Fixed = d.Fixed;
+    return m;
+}
+
+double TFontFace::MeasureText(StringView text, double pixelHeight, std::span<const TFontFeature> features) const
+{
+    if (text.empty())
+        return 0;
+    hb_buffer_t* buf = ThreadBuffer();
+    Shape(*this, text, features, buf);
+    unsigned n = 0;
+    const hb_glyph_position_t* pos = hb_buffer_get_glyph_positions(buf, &n);
+    int64_t units = 0;
+    for (unsigned i = 0; i < n; ++i)
+        units += pos[i].x_advance;
+    return double(units) * pixelHeight / FUnitsPerEm;
+}
+
+TGlyphRun TFontFace::ShapeText(StringView text, double pixelHeight, std::span<const TFontFeature> features) const
+{
+    TGlyphRun run;
+    if (text.empty())
+        return run;
+    hb_buffer_t* buf = ThreadBuffer();
+    Shape(*this, text, features, buf);
+    unsigned n = 0;
+    const hb_glyph_info_t* info = hb_buffer_get_glyph_infos(buf, &n);
+    const hb_glyph_position_t* pos = hb_buffer_get_glyph_positions(buf, &n);
+    double s = pixelHeight / FUnitsPerEm;
+    run.Glyphs.resize(n);
+    int64_t pen = 0;
+    for (unsigned i = 0; i < n; ++i) {
+        TShapedGlyph& g = run.Glyphs[i];
+        g.GlyphId = info[i].codepoint;
+        g.Cluster = info[i].cluster;
+        g.X = double(pen + pos[i].x_offset) * s;
+        g.Y = -double(pos[i].y_offset) * s;
+        g.Advance = double(pos[i].x_advance) * s;
+        pen += pos[i].x_advance;
+    }
+    run.Width = double(pen) * s;
+    return run;
+}
+
+FT_Face FreeTypeFace(const TFontFace& face)
+{
+    return face.Impl().Face;
+}
+
+std::unique_lock<std::recursive_mutex> FreeTypeLock(const TFontFace& face)
+{
+    return std::unique_lock<std::recursive_mutex>(face.Impl().Lib->Lock);
+}
+
+uint32_t MakeFontTag(std::string_view tag)
+{
+    return hb_tag_from_string(tag.data(), int(tag.size()));
+}
+
+std::vector<TFontFeature> ParseFontFeatures(StringView text)
+{
+    std::vector<TFontFeature> out;
+    std::string s = StringToUTF8(text);
+    if (SameTextASCII(Trim(text), u"normal"))
+        return out;
+    size_t start = 0;
+    while (start <= s.size()) {
+        size_t end = s.find(',', start);
+        if (end == std::string::npos)
+            end = s.size();
+        std::string item = StringToUTF8(Trim(UTF8ToString(std::string_view(s).substr(start, end - start))));
+        hb_feature_t f;
+        if (!item.empty() && hb_feature_from_string(item.c_str(), int(item.size()), &f))
+            out.push_back({ f.tag, f.value });
+        start = end + 1;
+    }
+    return out;
+}
+
+TFontService::TFontService()
+    : FCore(std::make_shared<TCore>())
+{
+}
+
+TFontService::~TFontService() = default;
+
+TFontService& TFontService::Default()
+{
+    static TFontService service;
+    return service;
+}
+
+std::shared_ptr<TFontFace> TFontService::LoadFace(
+    const std::string& path, std::shared_ptr<const std::string> bytes, int faceIndex)
+{
+    String where = bytes ? String(u"font data") : Format(u"font file \"%s\"", { path });
+    if (faceIndex < 0)
+        throw EFontError(Format(u"Cannot load %s: invalid face index %d", { where, faceIndex }));
+    auto face = std::shared_ptr<TFontFace>(new TFontFace());
+    face->FImpl = std::make_unique<TFontFace::TImpl>();
+    TFontFace::TImpl& impl = *face->FImpl;
+    impl.Lib = FCore->Lib;
+    impl.Bytes = bytes;
+    FT_Error err = bytes ? FT_New_Memory_Face(impl.Lib->Library, reinterpret_cast<const FT_Byte*>(bytes->data()),
+                       FT_Long(bytes->size()), faceIndex, &impl.Face)
+                         : FT_New_Face(impl.Lib->Library, path.c_str(), faceIndex, &impl.Face);
+    if (err != 0) {
+        impl.Face = nullptr;
+        throw EFontError(Format(u"Cannot load %s: %s", { where, FreeTypeErrorText(err) }));
+    }
+    FT_Face ft = impl.Face;
+    if (!FT_IS_SFNT(ft) || !FT_IS_SCALABLE(ft) || ft->units_per_EM == 0)
+        throw EFontError(Format(u"Cannot load %s: not a TrueType or OpenType font", { where }));
+
+    hb_blob_t* blob = bytes
+        ? hb_blob_create(bytes->data(), unsigned(bytes->size()), HB_MEMORY_MODE_READONLY, nullptr, nullptr)
+        : hb_blob_create_from_file_or_fail(path.c_str());
+    if (!blob)
+        throw EFontError(Format(u"Cannot load %s", { where }));
+    hb_face_t* hbFace = hb_face_create(blob, unsigned(faceIndex) & 0xFFFF);
+    hb_blob_destroy(blob);
+    impl.Font = hb_font_create(hbFace);
+    unsigned glyphs = hb_face_get_glyph_count(hbFace);
+    hb_face_destroy(hbFace);
+    if (faceIndex >> 16)
+        hb_font_set_var_named_instance(impl.Font, unsigned(faceIndex >> 16) - 1);
+    hb_font_make_immutable(impl.Font);
+    impl.Design = MeasureDesign(ft, impl.Font);
+    // A face whose tables HarfBuzz cannot read (a damaged or cut file) has
+    // no glyphs or no advances to measure text with.
+    if (glyphs == 0 || (impl.Design.SpaceWidth <= 0 && impl.Design.MinCharWidth <= 0))
+        throw EFontError(Format(u"Cannot load %s: damaged or unsupported font", { where }));
+
+    face->FFamily = UTF8ToString(ft->family_name ? ft->family_name : "");
+    face->FFileName = UTF8ToString(path);
+    face->FFaceIndex = faceIndex;
+    face->FWeight = FaceWeight(ft);
+    face->FItalic = (ft->style_flags & FT_STYLE_FLAG_ITALIC) != 0;
+    face->FUnitsPerEm = ft->units_per_EM;
+    return face;
+}
+
+std::vector<String> TFontService::InstalledFamilies()
+{
+    std::lock_guard<std::recursive_mutex> g(FCore->Lib->Lock);
+    std::vector<String> names;
+    TFcPattern pat { FcPatternBuild(nullptr, FC_SCALABLE, FcTypeBool, FcTrue, nullptr) };
+    FcObjectSet* os = FcObjectSetBuild(FC_FAMILY, FC_FONTFORMAT, nullptr);
+    FcFontSet* fs = FcFontList(nullptr, pat.P, os);
+    FcObjectSetDestroy(os);
+    if (fs) {
+        for (int i = 0; i < fs->nfont; ++i) {
+            FcChar8* format = nullptr;
+            if (FcPatternGetString(fs->fonts[i], FC_FONTFORMAT, 0, &format) == FcResultMatch
+                && std::string_view(reinterpret_cast<char*>(format)) != "TrueType"
+                && std::string_view(reinterpret_cast<char*>(format)) != "CFF")
+                continue;
+            FcChar8* family = nullptr;
+            for (int n = 0; FcPatternGetString(fs->fonts[i], FC_FAMILY, n, &family) == FcResultMatch; ++n)
+                names.push_back(UTF8ToString(reinterpret_cast<char*>(family)));
+        }
+        FcFontSetDestroy(fs);
+    }
+    std::sort(names.begin(), names.end(), [](const String& a, const String& b) { return CompareText(a, b) < 0; });
+    names.erase(
+        std::unique(names.begin(), names.end(), [](const String& a, const String& b) { return SameText(a, b); }),
+        names.end());
+    return names;
+}
+
+TFontHandle TFontService::Resolve(StringView family, int weight, bool italic)
+{
+    std::lock_guard<std::recursive_mutex> g(FCore->Lib->Lock);
+    String lower = LowerCase(family);
+    auto custom = FCore->Custom.find(lower);
+    if (custom != FCore->Custom.end())
+        return BestFace(custom->second, weight, italic);
+    std::string key = StringToUTF8(lower) + "|" + std::to_string(weight) + "|" + (italic ? "i" : "r");
+    auto found = FCore->Resolved.find(key);
+    if (found != FCore->Resolved.end())
+        return found->second;
+    TFontHandle face = ResolveInstalled(StringToUTF8(family), weight, italic);
+    FCore->Resolved.emplace(key, face);
+    return face;
+}
+
+TFontHandle TFontService::ResolveInstalled(const std::string& family, int weight, bool italic)
+{
+    TFcPattern pat { FcPatternCreate() };
+    FcPatternAddString(pat.P, FC_FAMILY, reinterpret_cast<const FcChar8*>(family.c_str()));
+    FcPatternAddDouble(pat.P, FC_WEIGHT, FcWeightFromOpenTypeDouble(std::clamp(weight, 1, 1000)));
+    FcPatternAddInteger(pat.P, FC_SLANT, italic ? FC_SLANT_ITALIC : FC_SLANT_ROMAN);
+    FcConfigSubstitute(nullptr, pat.P, FcMatchPattern);
+    FcDefaultSubstitute(pat.P);
+
+    // The face of one fontconfig answer, or null when it cannot be used.
+    auto load = [&](FcPattern* m) -> TFontHandle {
+        FcChar8* file = nullptr;
+        int index = 0;
+        if (FcPatternGetString(m, FC_FILE, 0, &file) != FcResultMatch)
+            return nullptr;
+        FcPatternGetInteger(m, FC_INDEX, 0, &index);
+        std::pair<std::string, int> key(reinterpret_cast<char*>(file), index);
+        auto it = FCore->Installed.find(key);
+        if (it != FCore->Installed.end())
+            return it->second;
+        try {
+            std::shared_ptr<TFontFace> face = LoadFace(key.first, nullptr, index);
+            FcChar8* name = nullptr;
+            if (FcPatternGetString(m, FC_FAMILY, 0, &name) == FcResultMatch)
+                face->FFamily = UTF8ToString(reinterpret_cast<char*>(name));
+            FCore->Installed.emplace(key, face);
+            return face;
+        } catch (const EFontError&) {
+            return nullptr;
+        }
+    };
+
+    FcResult result;
+    if (FcPattern* m = FcFontMatch(nullptr, pat.P, &result)) {
+        TFontHandle face = load(m);
+        FcPatternDestroy(m);
+        if (face)
+            return face;
+    }
+    // The best match is not usable (a bitmap or Type 1 font): the next ones.
+    if (FcFontSet* fs = FcFontSort(nullptr, pat.P, FcTrue, nullptr, &result)) {
+        TFontHandle face;
+        for (int i = 0; i < fs->nfont && !face; ++i)
+            face = load(fs->fonts[i]);
+        FcFontSetDestroy(fs);
+        if (face)
+            return face;
+    }
+    throw EFontError(Format(u"No usable font for family \"%s\"", { family }));
+}
+
+TFontHandle TFontService::AddFontFile(StringView family, const String& fileName, int faceIndex)
+{
+    std::lock_guard<std::recursive_mutex> g(FCore->Lib->Lock);
+    return AddCustom(family, LoadFace(StringToUTF8(fileName), nullptr, faceIndex));
+}
+
+TFontHandle TFontService::AddFontData(StringView family, std::string bytes, int faceIndex)
+{
+    std::lock_guard<std::recursive_mutex> g(FCore->Lib->Lock);
+    return AddCustom(family, LoadFace({}, std::make_shared<const std::string>(std::move(bytes)), faceIndex));
+}
+
+TFontHandle TFontService::AddCustom(StringView family, std::shared_ptr<TFontFace> face)
+{
+    if (!family.empty())
+        face->FFamily = String(family);
+    face->FCustom = true;
+    auto& faces = FCore->Custom[LowerCase(face->FFamily)];
+    std::erase_if(
+        faces, [&](const TFontHandle& f) { return f->Weight() == face->Weight() && f->Italic() == face->Italic(); });
+    faces.push_back(face);
+    return face;
+}
+
+} // namespace plat

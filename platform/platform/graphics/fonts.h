@@ -1,0 +1,164 @@
+#pragma once
+// The font service: installed families (fontconfig), the program's own
+// "custom" fonts loaded from files or memory, resolving a family with a
+// weight and a slant to a face, per-size metrics, and text measuring and
+// shaping (HarfBuzz) for the drawing model and the back ends.
+//
+// A face is handed out as a TFontHandle, a shared pointer that a paint
+// object's font keeps for as long as it needs the face. Faces are immutable
+// once made: every operation of TFontFace may be called from any thread.
+// Lengths are pixels at the given pixel height (the em size, the CSS
+// font-size in px); they are unhinted and fractional, the same at every
+// resolution, so a back end must draw with hinted metrics off to match them.
+// Only scalable TrueType/OpenType faces (.ttf, .otf, .ttc) are taken.
+
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "platform/text/ustring.h"
+
+namespace plat {
+
+constexpr int FontWeightLight = 300;
+constexpr int FontWeightNormal = 400;
+constexpr int FontWeightBold = 700;
+
+// One OpenType feature setting: a four-letter tag and its value (0 off,
+// 1 on, >1 an alternate's number).
+struct TFontFeature {
+    uint32_t Tag = 0;
+    uint32_t Value = 1;
+    friend bool operator==(const TFontFeature&, const TFontFeature&) = default;
+};
+
+// The tag of four ASCII letters ("liga"); shorter text is padded with blanks.
+uint32_t MakeFontTag(std::string_view tag);
+
+// Reads feature settings in CSS font-feature-settings form (""liga" 0,
+// "smcp"", ""ss01" on", "normal") or HarfBuzz's short form ("-liga", "+smcp",
+// "kern=0"), items separated by commas. Items that cannot be read are skipped.
+std::vector<TFontFeature> ParseFontFeatures(StringView text);
+
+// Metrics of a face at one pixel height.
+struct TFontMetrics {
+    double Ascent = 0; // above the baseline
+    double Descent = 0; // below the baseline, positive
+    double LineHeight = 0; // ascent + descent + line gap
+    double UnderlinePosition = 0; // centre of the underline, below the baseline
+    double UnderlineThickness = 0;
+    double StrikeoutPosition = 0; // centre of the strike-out line, above the baseline
+    double StrikeoutThickness = 0;
+    double SpaceWidth = 0; // advance of U+0020
+    double AvgCharWidth = 0; // the font's own average (OS/2), else the mean over printable ASCII
+    double MinCharWidth = 0; // the smallest advance among the printable ASCII characters
+    bool Fixed = false; // fixed pitch
+};
+
+// One glyph of a shaped run. X and Y are the glyph's origin relative to the
+// run's start on the baseline, in pixels, y downwards; Advance is how far the
+// pen moves. Cluster is the 0-based UTF-16 index of the first character the
+// glyph stands for. Glyphs come in visual order.
+struct TShapedGlyph {
+    uint32_t GlyphId = 0;
+    uint32_t Cluster = 0;
+    double X = 0;
+    double Y = 0;
+    double Advance = 0;
+};
+
+struct TGlyphRun {
+    std::vector<TShapedGlyph> Glyphs;
+    double Width = 0; // sum of the advances
+};
+
+class TFontFace {
+public:
+    ~TFontFace();
+    TFontFace(const TFontFace&) = delete;
+    TFontFace& operator=(const TFontFace&) = delete;
+
+    // The family the face answers to: the name it was registered under for a
+    // custom font, the font's own family for an installed one.
+    const String& FamilyName() const { return FFamily; }
+    // The file the face was read from; empty for a face loaded from memory.
+    const String& FileName() const { return FFileName; }
+    int FaceIndex() const { return FFaceIndex; }
+    // OpenType weight (100 thin .. 400 regular .. 700 bold .. 900 black).
+    int Weight() const { return FWeight; }
+    bool Italic() const { return FItalic; }
+    // Loaded by the program rather than installed.
+    bool Custom() const { return FCustom; }
+    int UnitsPerEm() const { return FUnitsPerEm; }
+
+    TFontMetrics Metrics(double pixelHeight) const;
+    // Advance width of the shaped text (kerning and the default features
+    // applied, then `features` on top).
+    double MeasureText(StringView text, double pixelHeight, std::span<const TFontFeature> features = {}) const;
+    TGlyphRun ShapeText(StringView text, double pixelHeight, std::span<const TFontFeature> features = {}) const;
+
+    struct TImpl;
+    const TImpl& Impl() const { return *FImpl; }
+
+private:
+    friend class TFontService;
+    TFontFace() = default;
+
+    String FFamily;
+    String FFileName;
+    int FFaceIndex = 0;
+    int FWeight = FontWeightNormal;
+    bool FItalic = false;
+    bool FCustom = false;
+    int FUnitsPerEm = 0;
+    std::unique_ptr<TImpl> FImpl;
+};
+
+using TFontHandle = std::shared_ptr<const TFontFace>;
+
+// Finds and loads faces and keeps them. One lock guards the service's tables
+// and FreeType; all operations may be called from any thread. Faces stay
+// valid after the service that made them is gone.
+class TFontService {
+public:
+    TFontService();
+    ~TFontService();
+    TFontService(const TFontService&) = delete;
+    TFontService& operator=(const TFontService&) = delete;
+
+    // The process-wide service.
+    static TFontService& Default();
+
+    // Names of the installed scalable families, sorted, each once (compared
+    // without regard to case). Custom fonts are not listed.
+    std::vector<String> InstalledFamilies();
+
+    // The face for a family name (any case), weight and slant. A custom
+    // family of that name wins over installed fonts: its face nearest to the
+    // weight and slant (CSS font matching) is taken. Otherwise fontconfig
+    // matches, so the generic families "serif", "sans-serif", "monospace"
+    // work and an unknown family falls back to the system's default font.
+    // Never null; EFontError only when no usable font is installed at all.
+    TFontHandle Resolve(StringView family, int weight = FontWeightNormal, bool italic = false);
+
+    // Register a font for this process under `family` (the font's own family
+    // name when empty); its weight and slant are read from the font. A face
+    // of the same family, weight and slant registered before is replaced.
+    // EFontError when the file cannot be read or is not a usable font.
+    TFontHandle AddFontFile(StringView family, const String& fileName, int faceIndex = 0);
+    TFontHandle AddFontData(StringView family, std::string bytes, int faceIndex = 0);
+
+    struct TCore;
+
+private:
+    std::shared_ptr<TFontFace> LoadFace(
+        const std::string& path, std::shared_ptr<const std::string> bytes, int faceIndex);
+    TFontHandle ResolveInstalled(const std::string& family, int weight, bool italic);
+    TFontHandle AddCustom(StringView family, std::shared_ptr<TFontFace> face);
+
+    std::shared_ptr<TCore> FCore;
+};
+
+} // namespace plat

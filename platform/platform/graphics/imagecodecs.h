@@ -1,0 +1,35 @@
+#pragma once
+// PNG and JPEG decoding to premultiplied 32-bit bitmaps and encoding from
+// them. Data that is not an image of the format, damaged or cut short raises
+// EImageError with the codec's reason; nothing is half-decoded.
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+#include "platform/graphics/bitmap32.h"
+
+namespace plat {
+
+// Any PNG: palette, grey, 16-bit, interlaced, with or without transparency.
+TBitmap32 DecodePNG(const void* data, size_t size);
+// Baseline and progressive JPEG in grey, YCbCr or CMYK; the result is opaque.
+TBitmap32 DecodeJPEG(const void* data, size_t size);
+
+inline TBitmap32 DecodePNG(std::string_view bytes)
+{
+    return DecodePNG(bytes.data(), bytes.size());
+}
+inline TBitmap32 DecodeJPEG(std::string_view bytes)
+{
+    return DecodeJPEG(bytes.data(), bytes.size());
+}
+
+// PNG with alpha (an opaque bitmap is written without an alpha channel).
+// An empty bitmap raises EImageError.
+std::string EncodePNG(const TBitmap32& bitmap);
+// JPEG of the pixels' straight colours (alpha is dropped) at a quality of
+// 1..100 (EArgumentException otherwise). An empty bitmap raises EImageError.
+std::string EncodeJPEG(const TBitmap32& bitmap, int quality = 90);
+
+} // namespace plat
