@@ -85,7 +85,8 @@ TEST_F(Smtp, SendsOverStartTlsWithLoginToTwoRecipients)
     EXPECT_EQ(env,
         "{\"mail_from\": \"joerg@example.com\", \"rcpt_tos\": [\"anna@example.org\", \"ben@example.net\"], \"ehlo\": \""
             + GetEHLOName() + "\", \"authenticated\": true, \"tls\": true}");
-    EXPECT_EQ(GetEHLOName().find_first_not_of("0123456789."), 0u) << "EHLO names the host, not an address";
+    in_addr bare;
+    EXPECT_NE(inet_pton(AF_INET, GetEHLOName().c_str(), &bare), 1) << "EHLO names the host, not a bare address";
 
     const String text = log.Text();
     EXPECT_NE(text.find(u"STARTTLS"), String::npos);
