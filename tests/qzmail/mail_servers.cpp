@@ -1,21 +1,15 @@
 #include "mail_servers.h"
 
 #include <arpa/inet.h>
-#include <fcntl.h>
 #include <netinet/in.h>
 #include <poll.h>
-#include <signal.h>
-#include <spawn.h>
 #include <sys/socket.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
-
-extern char** environ;
 
 namespace qztest {
 
@@ -46,39 +40,9 @@ bool MailServers::Start()
         FError = "cannot make a temporary folder";
         return false;
     }
-    int in[2], out[2];
-    if (pipe(in) != 0 || pipe(out) != 0) {
-        FError = "pipe failed";
-        return false;
-    }
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, in[0], 0);
-    posix_spawn_file_actions_adddup2(&actions, out[1], 1);
-    // The servers' own account of refused handshakes goes to a file.
-    const std::string log = FFolder + "/server.log";
-    posix_spawn_file_actions_addopen(&actions, 2, log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    posix_spawn_file_actions_addclose(&actions, in[1]);
-    posix_spawn_file_actions_addclose(&actions, out[0]);
-    std::string python = QZMAIL_PYTHON, script = QZMAIL_SMTP_SERVER, openssl = QZMAIL_OPENSSL;
-    char* argv[] = { python.data(), script.data(), FFolder.data(), openssl.data(), nullptr };
-    pid_t pid = -1;
-    const int rc = posix_spawn(&pid, python.c_str(), &actions, nullptr, argv, environ);
-    posix_spawn_file_actions_destroy(&actions);
-    close(in[0]);
-    close(out[1]);
-    FStdin = in[1];
-    if (rc != 0) {
-        close(out[0]);
-        FError = "cannot start " + python;
-        return false;
-    }
-    FPid = pid;
-    std::string line;
-    char c;
-    while (read(out[0], &c, 1) == 1 && c != '\n')
-        line += c;
-    close(out[0]);
+    const std::string line = FServer.Start({ QZMAIL_PYTHON, QZMAIL_SMTP_SERVER, FFolder, QZMAIL_OPENSSL },
+        // The servers' own account of refused handshakes goes to a file.
+        FFolder + "/server.log");
     std::istringstream words(line);
     std::string tag;
     words >> tag >> FPorts[0] >> FPorts[1] >> FPorts[2];
@@ -91,19 +55,7 @@ bool MailServers::Start()
 
 void MailServers::Stop()
 {
-    if (FStdin >= 0)
-        close(FStdin);
-    FStdin = -1;
-    if (FPid > 0) {
-        int status = 0;
-        for (int i = 0; i < 50 && waitpid(FPid, &status, WNOHANG) == 0; ++i)
-            usleep(100000);
-        if (waitpid(FPid, &status, WNOHANG) == 0) {
-            kill(FPid, SIGKILL);
-            waitpid(FPid, &status, 0);
-        }
-    }
-    FPid = -1;
+    FServer.Stop();
     if (!FFolder.empty()) {
         std::error_code ec;
         fs::remove_all(FFolder, ec);

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/text/ustring.h"
+#include "script_server.h"
 
 namespace qztest {
 
@@ -31,8 +32,7 @@ public:
     std::string Envelope(int n) const;
 
 private:
-    int FPid = -1;
-    int FStdin = -1;
+    ScriptServer FServer;
     int FPorts[3] = {};
     std::string FFolder;
     std::string FError;

@@ -1,4 +1,5 @@
 #include "platform/core/streams.h"
+#include "platform/core/replacefile.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -314,6 +315,11 @@ bool WriteAll(int Handle, std::string_view bytes)
 }
 
 } // namespace
+
+void ReplaceFileBytes(const String& fileName, std::string_view bytes)
+{
+    ReplaceFileBytes(fileName, bytes, -1);
+}
 
 void ReplaceFileBytes(const String& fileName, std::string_view bytes, int mode)
 {

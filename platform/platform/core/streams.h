@@ -103,10 +103,9 @@ void WriteFileBytes(const String& fileName, const std::string& bytes);
 // it over `fileName`, so that a write that fails midway leaves an earlier
 // file as it was (the temporary file is removed). The new file keeps the
 // permissions of the file it replaces; a name that is a symbolic link is
-// replaced, not written through. A `mode` of 0 or more gives the new file
-// exactly those permission bits instead. EFCreateError or EWriteError
-// naming `fileName` on failure.
-void ReplaceFileBytes(const String& fileName, std::string_view bytes, int mode = -1);
+// replaced, not written through. EFCreateError or EWriteError naming
+// `fileName` on failure.
+void ReplaceFileBytes(const String& fileName, std::string_view bytes);
 bool FileExists(const String& fileName);
 
 } // namespace plat

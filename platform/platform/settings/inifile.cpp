@@ -6,7 +6,7 @@
 #include <fstream>
 
 #include "platform/core/exceptions.h"
-#include "platform/core/streams.h"
+#include "platform/core/replacefile.h"
 
 namespace plat {
 
