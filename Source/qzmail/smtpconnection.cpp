@@ -28,7 +28,10 @@ using namespace plat;
 
 namespace {
 
-constexpr size_t kPiece = 512;
+// Pieces of one TLS record's worth: sent 512 bytes at a time, a large
+// attachment becomes tens of thousands of records that both ends must
+// seal and open one by one, and sending took twice as long as curl's.
+constexpr size_t kPiece = 16384;
 // A reply longer than this is no SMTP server's; reading stops there.
 constexpr size_t kMaxReply = 65536;
 

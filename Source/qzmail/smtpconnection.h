@@ -37,7 +37,7 @@ public:
     // The address connected to is in 127.0.0.0/8 or is ::1.
     bool PeerIsLoopback() const { return FLoopback; }
 
-    // Sends S in pieces of at most 512 bytes, adding it to the log (without
+    // Sends S in pieces of at most 16 KiB, adding it to the log (without
     // its line end) unless Secret: "Send error. WSA error code: %d".
     void SendText(const std::string& S, bool Secret = false);
     // Reads one whole reply, of one line or many ("250-..." lines up to a
