@@ -20,6 +20,7 @@ namespace {
 constexpr int32_t kMaxCells = 1000;
 // RTF lists have nine levels (0 to 8).
 constexpr int32_t kMaxListLevel = 8;
+constexpr size_t kMaxFontName = 128;
 
 void Remove(TCSSStyleSet& S, StringView Name)
 {
@@ -527,6 +528,10 @@ void TRTFParser::ReadFont()
     const size_t b = name.find_first_not_of(u" \t\r\n");
     const size_t e = name.find_last_not_of(u" \t\r\n");
     font->FontName = b == String::npos ? String() : name.substr(b, e - b + 1);
+    // Font names are short (31 characters on the systems that write RTF);
+    // every span repeats its font's, so a longer one is cut.
+    if (font->FontName.size() > kMaxFontName)
+        font->FontName.resize(kMaxFontName);
     const std::string key = minor ? std::string("fhiminor") : std::to_string(number);
     if (!minor)
         FFontByNumber.emplace(number, font.get());

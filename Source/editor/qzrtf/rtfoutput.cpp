@@ -47,15 +47,12 @@ plat::String TRTFPara::CSSListType() const
 
 void TOfficeTable::AddColPos(double Value)
 {
-    for (size_t i = 0; i < Cols.size(); ++i) {
-        if (std::fabs(Cols[i] - Value) <= 2)
-            return;
-        if (Cols[i] > Value) {
-            Cols.insert(Cols.begin() + std::ptrdiff_t(i), Value);
-            return;
-        }
-    }
-    Cols.push_back(Value);
+    // Cols stay sorted: the first position at least Value - 2 tells whether
+    // one lies within 2 pixels, and the insertion point follows from it.
+    const auto near = std::lower_bound(Cols.begin(), Cols.end(), Value - 2);
+    if (near != Cols.end() && *near <= Value + 2)
+        return;
+    Cols.insert(std::upper_bound(Cols.begin(), Cols.end(), Value), Value);
 }
 
 TOfficeTable::TRow& TOfficeTable::AddRow()
@@ -67,22 +64,16 @@ TOfficeTable::TRow& TOfficeTable::AddRow()
 void TOfficeTable::GetColIndex(double AColPos, double AWidth, int& AColIndex, int& AColSpan) const
 {
     AColSpan = 1;
-    int found = -1;
-    for (size_t i = 0; i < Cols.size(); ++i)
-        if (std::fabs(Cols[i] - AColPos) <= 2) {
-            found = int(i);
-            break;
-        }
-    if (found < 0) {
+    const auto near = std::lower_bound(Cols.begin(), Cols.end(), AColPos - 2);
+    if (near == Cols.end() || *near > AColPos + 2) {
         AColIndex = int(Cols.size()) - 1;
         return;
     }
-    AColIndex = found;
-    for (size_t j = size_t(found) + 1; j < Cols.size(); ++j)
-        if (std::fabs(Cols[j] - (AColPos + AWidth)) < 2) {
-            AColSpan = int(j) - found;
-            return;
-        }
+    AColIndex = int(near - Cols.begin());
+    const double end = AColPos + AWidth;
+    const auto close = std::upper_bound(near + 1, Cols.end(), end - 2);
+    if (close != Cols.end() && *close < end + 2)
+        AColSpan = int(close - Cols.begin()) - AColIndex;
 }
 
 const TOfficeTable::TCell* TOfficeTable::CellAt(int AColIndex, int ARow) const
