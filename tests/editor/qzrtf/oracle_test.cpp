@@ -194,6 +194,13 @@ TEST(RTFOracle, DeliberateDifferences)
             EXPECT_FALSE(p.starts_with(m + " ")) << p;
     EXPECT_NE(html.find(u"<ul "), std::u16string::npos);
     EXPECT_NE(html.find(u"<li "), std::u16string::npos);
+
+    // unrtf leaves merged cells as separate ones (or drops them); we keep
+    // the spans LibreOffice's source table had.
+    const std::u16string table
+        = RTFFileToHTML(plat::UTF8ToString(std::string(QZ_TEST_DATA) + "/rtf/cases/table.rtf"));
+    EXPECT_NE(table.find(u"<td colspan=\"2\""), std::u16string::npos);
+    EXPECT_NE(table.find(u"<td rowspan=\"2\""), std::u16string::npos);
 }
 
 } // namespace
