@@ -16,6 +16,7 @@
 #include "htmlpars/tree/htmlnode.h"
 #include "platform/core/streams.h"
 #include "platform/text/ustring.h"
+#include "qz_test_data.h"
 #include "qzrtf/qzrtf.h"
 
 namespace qz {
