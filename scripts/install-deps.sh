@@ -34,6 +34,8 @@ packages=(
   # aiosmtpd: the real SMTP server the mail tests send to; curl: the mail
   # benchmark's peer
   python3-aiosmtpd curl
+  # unrtf: the RTF benchmark's peer
+  unrtf
 )
 
 missing=()

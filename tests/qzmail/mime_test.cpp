@@ -8,6 +8,7 @@
 #include <sstream>
 
 #include "mail_servers.h"
+#include "qz_test_data.h"
 #include "platform/core/exceptions.h"
 #include "platform/text/codepage.h"
 #include "qzmail/qzmail.h"
