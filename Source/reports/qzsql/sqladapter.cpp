@@ -347,6 +347,9 @@ plat::TDataSet* TQzDatabaseAdapter::CreateDataset(
 {
     std::unique_ptr<plat::TDataSet> previous(Previous);
     previous.reset();
+    // No query, no dataset: a packet whose "sql" only filters or orders.
+    if (plat::Trim(SQL).empty())
+        return nullptr;
     std::vector<String> names;
     ExtractSQLParams(SQL, names);
     std::vector<std::pair<String, plat::Variant>> bound;

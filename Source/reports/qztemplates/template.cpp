@@ -535,7 +535,7 @@ void TQzTemplate::RenderValue(const TQzTemplateItem& Item, TFastString& FS)
         FS.Add(u":_p").Add(int32_t(FQueryParams->size()));
         return;
     }
-    if (Item.Escape) {
+    if (Item.Escape && EscapeValues) {
         switch (Item.EscapeContext) {
         case TQzEscapeContext::ecText: value = EscapeAttributeValue(std::move(value)); break;
         case TQzEscapeContext::ecCSS: value = EscapeCSS(value); break;

@@ -152,6 +152,9 @@ public:
     TQzUpdateSectionEvent OnUpdateSection;
     bool IgnoreLogicalSections = false;
     bool ProcessScript = false;
+    // False: "{{name}}" writes the value as it stands, for a text that is
+    // data rather than markup.
+    bool EscapeValues = true;
     // Free for the caller.
     int Tag = 0;
 
