@@ -231,6 +231,8 @@ std::vector<plat::Variant> TDatapacketProcessor::QueryParameters(
 
 void TDatapacketProcessor::SetExpressionObjects(TScriptExpression& E)
 {
+    if (TQzReportDocument* report = Report())
+        E.Parser().Trust = report->ScriptTrust;
     E.SetVar(u"datapacket", ObjectToVariant(Packet.get()));
     E.SetVar(u"rowdata", ObjectToVariant(Rows));
     E.SetVar(u"fields", ObjectToVariant(Fields));

@@ -391,6 +391,7 @@ void TQzReportDocument::RunObject(THtmlNode& Obj)
     const String& valueText = Obj.GetAttribute(u"value");
     if (!valueText.empty()) {
         auto e = TScriptExpression::CreateAndParse(valueText);
+        e->Parser().Trust = ScriptTrust;
         e->SetOnGetVar([this](TExVariable& V) { GetReportVar(V); });
         String text = e->Calc().AsString();
         // The value is data: expanded once more, but not escaped, or it
