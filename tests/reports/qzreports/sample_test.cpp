@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/data/sqlite.h"
+#include "qz_test_data.h"
 #include "qzreports/qzreports.h"
 #include "qztemplates/fileroots.h"
 #include "qzutils/textfiles.h"

@@ -11,6 +11,7 @@
 
 #include "platform/data/sqlite.h"
 #include "platform/threads/mainthread.h"
+#include "qz_test_data.h"
 #include "qzsql/qzsql.h"
 #include "qztemplates/fileroots.h"
 #include "qztemplates/template.h"

@@ -6,6 +6,7 @@
 
 #include <memory>
 
+#include "qz_test_data.h"
 #include "qztemplates/qztemplates.h"
 #include "qzutils/textfiles.h"
 
