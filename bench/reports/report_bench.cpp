@@ -24,6 +24,7 @@
 #include "qzcanvas/canvas/measurecanvas.h"
 #include "qzcanvas/record/metacanvas.h"
 #include "qzreports/qzreports.h"
+#include "qztables/qztables.h"
 
 using namespace qz;
 using plat::String;
@@ -131,6 +132,7 @@ body {font-family: "DejaVu Sans", sans-serif; font-size: 9pt} td, th {padding: 1
 
 void BM_GroupedReport(benchmark::State& State)
 {
+    QzTablesEnsureStarted();
     QzMeasureCanvasClass = TQzCanvasClassType::Of<TQzMeasureCanvas>();
     TQzDatabaseAdapter a(Sales(int(State.range(0))));
     double generate = 0, page = 0;
@@ -167,3 +169,4 @@ BENCHMARK(BM_TemplateSection)->Arg(25000)->Arg(50000)->Arg(100000)->Unit(benchma
 BENCHMARK(BM_MustacheSection)->Arg(25000)->Arg(50000)->Arg(100000)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_QueryToPacket)->Arg(2500)->Arg(5000)->Arg(10000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_GroupedReport)->Arg(2500)->Arg(5000)->Arg(10000)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK_MAIN();

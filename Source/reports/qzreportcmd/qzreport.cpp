@@ -21,6 +21,7 @@
 #include "qzcanvas/canvas/measurecanvas.h"
 #include "qzcanvas/record/metacanvas.h"
 #include "qzreports/qzreports.h"
+#include "qztables/qztables.h"
 #include "qztemplates/fileroots.h"
 #include "qzutils/textfiles.h"
 
@@ -96,6 +97,8 @@ int main(int argc, char** argv)
         else
             SaveRawStringToFile(plat::StringToUTF8(html), plat::UTF8ToString(out));
         if (pages) {
+            // Tables break across pages once the tables unit has started.
+            QzTablesEnsureStarted();
             // Text is measured with the font service's faces, no display.
             QzMeasureCanvasClass = TQzCanvasClassType::Of<TQzMeasureCanvas>();
             TQzDocument doc(TQzMetaCanvas::Class(), true);
