@@ -8,7 +8,6 @@
 #include <vector>
 
 #include "platform/text/ustring.h"
-#include "script_server.h"
 
 namespace qztest {
 
@@ -32,7 +31,8 @@ public:
     static int RefusingPort();
 
 private:
-    ScriptServer FServer;
+    int FPid = -1;
+    int FStdin = -1;
     int FPorts[4] = {};
     std::string FFolder;
     std::string FError;

@@ -74,6 +74,133 @@ TQzComponent* TQzComponent::Component(int32_t I) const
     return FComponents[size_t(I)];
 }
 
+TQzIniFile::TQzIniFile(String AFileName)
+    : FileName(std::move(AFileName))
+{
+    std::ifstream f(StringToUTF8(FileName), std::ios::binary);
+    std::string line;
+    TSection* cur = nullptr;
+    while (std::getline(f, line)) {
+        String l = Trim(UTF8ToString(line));
+        if (l.empty() || l[0] == u';')
+            continue;
+        if (l.front() == u'[' && l.back() == u']') {
+            FSections.push_back({ l.substr(1, l.size() - 2), {} });
+            cur = &FSections.back();
+        } else if (cur) {
+            const size_t eq = l.find(u'=');
+            if (eq != String::npos)
+                cur->Values.emplace_back(Trim(l.substr(0, eq)), l.substr(eq + 1));
+        }
+    }
+}
+
+TQzIniFile::~TQzIniFile()
+{
+    try {
+        if (FChanged)
+            UpdateFile();
+    } catch (const Exception&) {
+    }
+}
+
+TQzIniFile::TSection* TQzIniFile::Find(const String& Section) const
+{
+    for (const TSection& s : FSections)
+        if (SameText(s.Name, Section))
+            return const_cast<TSection*>(&s);
+    return nullptr;
+}
+
+String TQzIniFile::ReadString(const String& Section, const String& Ident, const String& Default) const
+{
+    if (TSection* s = Find(Section))
+        for (const auto& [k, v] : s->Values)
+            if (SameText(k, Ident))
+                return v;
+    return Default;
+}
+
+void TQzIniFile::WriteString(const String& Section, const String& Ident, const String& Value)
+{
+    TSection* s = Find(Section);
+    if (!s) {
+        FSections.push_back({ Section, {} });
+        s = &FSections.back();
+    }
+    FChanged = true;
+    for (auto& [k, v] : s->Values)
+        if (SameText(k, Ident)) {
+            v = Value;
+            return;
+        }
+    s->Values.emplace_back(Ident, Value);
+}
+
+bool TQzIniFile::SectionExists(const String& Section) const
+{
+    return Find(Section) != nullptr;
+}
+
+bool TQzIniFile::ValueExists(const String& Section, const String& Ident) const
+{
+    if (TSection* s = Find(Section))
+        for (const auto& kv : s->Values)
+            if (SameText(kv.first, Ident))
+                return true;
+    return false;
+}
+
+void TQzIniFile::DeleteKey(const String& Section, const String& Ident)
+{
+    if (TSection* s = Find(Section)) {
+        auto& v = s->Values;
+        v.erase(std::remove_if(v.begin(), v.end(), [&](const auto& kv) { return SameText(kv.first, Ident); }), v.end());
+        FChanged = true;
+    }
+}
+
+void TQzIniFile::EraseSection(const String& Section)
+{
+    FSections.erase(std::remove_if(FSections.begin(), FSections.end(),
+                        [&](const TSection& s) { return SameText(s.Name, Section); }),
+        FSections.end());
+    FChanged = true;
+}
+
+std::vector<String> TQzIniFile::Sections() const
+{
+    std::vector<String> r;
+    for (const TSection& s : FSections)
+        r.push_back(s.Name);
+    return r;
+}
+
+std::vector<String> TQzIniFile::Keys(const String& Section) const
+{
+    std::vector<String> r;
+    if (TSection* s = Find(Section))
+        for (const auto& kv : s->Values)
+            r.push_back(kv.first);
+    return r;
+}
+
+void TQzIniFile::UpdateFile()
+{
+    std::string out;
+    for (const TSection& s : FSections) {
+        out += "[" + StringToUTF8(s.Name) + "]\r\n";
+        for (const auto& [k, v] : s.Values)
+            out += StringToUTF8(k) + "=" + StringToUTF8(v) + "\r\n";
+        out += "\r\n";
+    }
+    std::ofstream f(StringToUTF8(FileName), std::ios::binary | std::ios::trunc);
+    if (!f)
+        throw EFCreateError(u"Cannot create file \"%s\"", { FileName });
+    f << out;
+    FChanged = false;
+}
+
 // --- zip archives --------------------------------------------------------------------
 
 namespace {
