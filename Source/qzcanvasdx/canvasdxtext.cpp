@@ -40,11 +40,18 @@ plat::TFontHandle FaceOf(TQzFont* Font)
         Font->Style().Contains(TQzFontStyle::qfsItalic));
 }
 
+// The default typography asks for what the shaper does anyway (kerning and
+// the standard ligatures on, the figure styles off), so it is left to the
+// shaper's defaults, which shape faster than the same list given.
 std::span<const plat::TFontFeature> FeaturesOf(TQzFont* Font)
 {
-    if (auto* dx = dynamic_cast<TQzFontDX*>(Font))
-        return dx->Typography().Features();
-    return DefaultTypography().Features();
+    auto* dx = dynamic_cast<TQzFontDX*>(Font);
+    if (!dx)
+        return {};
+    const TQzTypography& t = dx->Typography();
+    if (&t == &DefaultTypography())
+        return {};
+    return t.Features();
 }
 
 bool Blank(plat::StringView s)
