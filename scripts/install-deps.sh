@@ -13,8 +13,6 @@ packages=(
   # Liberation: metric-compatible stand-ins for the Windows fonts documents
   # name, which the drawing layer's font aliases map to
   fonts-liberation2
-  # the Rust book (print.html), the real text-dense page the paint benchmark draws
-  rust-doc
   libxml2-dev libxml2-utils rapidjson-dev librsvg2-bin
   clang libclang-rt-dev locales
   python-tinycss2-common
