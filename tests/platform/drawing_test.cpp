@@ -8,6 +8,7 @@
 
 #include "platform/graphics/drawing.h"
 #include "platform/platform.h"
+#include "qz_test_data.h"
 
 using namespace plat;
 

@@ -3,10 +3,14 @@
 // bitmap, the box font in the back end's shared collection.
 
 #include <memory>
+#include <string>
 
 #include "qzcanvasdx/qzcanvasdx.h"
 
 namespace qz::test {
+
+// The folder of the tests' data files.
+std::string TestDataFolder();
 
 inline TQzCanvasClass DXClass()
 {
@@ -23,7 +27,7 @@ inline std::unique_ptr<TQzCanvasDX> NewDX()
 inline TQzFont* BoxFont(float Px = 20, TQzFontStyles Style = {})
 {
     static const bool registered = [] {
-        DXClass()->SharedFontCollection()->AddFontFile(u"QzBox", plat::U(QZ_TEST_DATA "/fonts/QzBox.ttf"));
+        DXClass()->SharedFontCollection()->AddFontFile(u"QzBox", plat::U(TestDataFolder() + "/fonts/QzBox.ttf"));
         return true;
     }();
     (void)registered;

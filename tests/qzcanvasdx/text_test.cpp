@@ -42,7 +42,7 @@ std::string FileBytes(const std::string& path)
 
 TEST(DXFonts, OwnThenSharedThenSystem)
 {
-    const std::string box = FileBytes(QZ_TEST_DATA "/fonts/QzBox.ttf");
+    const std::string box = FileBytes(TestDataFolder() + "/fonts/QzBox.ttf");
     auto* shared = static_cast<TQzDXFontCollection*>(DXClass()->SharedFontCollection());
     auto doc = DXClass()->CreateFontCollection();
     auto* own = static_cast<TQzDXFontCollection*>(doc.get());
