@@ -9,7 +9,7 @@
 
 namespace qz::test {
 
-// The folder of the tests' data files.
+// The folder of the tests' data files (defined in the oracle library).
 std::string TestDataFolder();
 
 inline TQzCanvasClass DXClass()
