@@ -1,7 +1,0 @@
-#include "platform/core/module.h"
-
-namespace plat {
-
-bool IsLibrary = false;
-
-} // namespace plat
