@@ -292,7 +292,11 @@ void TElement::SetLaidOutBaseline(TQzLineBlock& B)
     const float h = B.LogicalHeight;
     if (IsAtomicInlineDisplay(display)) {
         if (IsReplacedElement()) {
-            B.Ascent = B.VAlign == vaMiddle ? h / 2 : h;
+            float a = 0;
+            if (B.VAlign == vaBaseLine && ContentBaseline(a))
+                B.Ascent = std::clamp(MarginTop + BorderTop + PaddingTop + a, 0.0f, h);
+            else
+                B.Ascent = B.VAlign == vaMiddle ? h / 2 : h;
             return;
         }
         if (SelfFlow && SelfFlow->LineCount() > 0)
