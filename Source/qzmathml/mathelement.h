@@ -171,6 +171,11 @@ protected:
     static std::unique_ptr<TMathElement> NewToken(const plat::String& s);
     // The same measure, scaled, for scripts and indices.
     TQzFont* ScriptFont(const TMathLayoutContext& Context, float Height) const;
+    // For over and under scripts: the base (child 0) laid out as a row and
+    // the script (child 1) measured at script size in L, which starts as
+    // Context; the script, or nullptr with fewer than two children (one is
+    // then laid out as a row).
+    TMathElement* LayoutBaseAndScript(TMathLayoutContext& Context, TMathLayoutContext& L);
     // The child laid out when the depth allows it.
     bool TooDeep() const;
 };

@@ -140,25 +140,35 @@ void TMathSubSupElement::Layout(TMathLayoutContext& Context)
     FitChildren(0);
 }
 
-void TMathOverElement::Layout(TMathLayoutContext& Context)
+TMathElement* TMathElement::LayoutBaseAndScript(TMathLayoutContext& Context, TMathLayoutContext& L)
 {
-    TMathLayoutContext L = Context;
+    L = Context;
     L.X = 0;
     if (Count() < 2) {
         if (Count() == 1)
             MeasureRow(L, 0, 0);
-        return;
+        return nullptr;
     }
     MeasureRow(L, 0, 0);
     ArrangeRow(L, 0, 0);
     TMathElement* base = ChildAt(0);
-    TMathElement* over = ChildAt(1);
-    if (!base || !over)
-        return;
+    TMathElement* script = ChildAt(1);
+    if (!base || !script)
+        return nullptr;
     L.Font = ScriptFont(L, RoundedScriptHeight(Context));
-    over->Separate = true;
+    script->Separate = true;
     L.X = 0;
-    MeasureChild(*over, L);
+    MeasureChild(*script, L);
+    return script;
+}
+
+void TMathOverElement::Layout(TMathLayoutContext& Context)
+{
+    TMathLayoutContext L;
+    TMathElement* over = LayoutBaseAndScript(Context, L);
+    if (!over)
+        return;
+    TMathElement* base = ChildAt(0);
     InnerWidth = std::max(base->OuterWidth(), over->OuterWidth());
     if (IsThinAccent(*over, u'\u23DE', u"accent", *this))
         over->InnerHeight /= 3;
@@ -172,23 +182,11 @@ void TMathOverElement::Layout(TMathLayoutContext& Context)
 
 void TMathUnderElement::Layout(TMathLayoutContext& Context)
 {
-    TMathLayoutContext L = Context;
-    L.X = 0;
-    if (Count() < 2) {
-        if (Count() == 1)
-            MeasureRow(L, 0, 0);
+    TMathLayoutContext L;
+    TMathElement* under = LayoutBaseAndScript(Context, L);
+    if (!under)
         return;
-    }
-    MeasureRow(L, 0, 0);
-    ArrangeRow(L, 0, 0);
     TMathElement* base = ChildAt(0);
-    TMathElement* under = ChildAt(1);
-    if (!base || !under)
-        return;
-    L.Font = ScriptFont(L, RoundedScriptHeight(Context));
-    under->Separate = true;
-    L.X = 0;
-    MeasureChild(*under, L);
     InnerWidth = std::max(base->OuterWidth(), under->OuterWidth());
     if (IsThinAccent(*under, u'\u23DF', u"accentunder", *this))
         under->InnerHeight /= 3;
