@@ -8,12 +8,13 @@
 
 #include <memory>
 
+#include "htmldraw/element/contentbaseline.h"
 #include "htmldraw/element/element.h"
 #include "qzmathml/mathdocument.h"
 
 namespace qz {
 
-class TQzMathElement : public TElement {
+class TQzMathElement : public TElement, public TContentBaseline {
 public:
     TQzMathElement();
     ~TQzMathElement() override;

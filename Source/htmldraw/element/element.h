@@ -412,14 +412,6 @@ public:
     virtual void CalcElementHeight() { CalcInnerHeight(); }
     // The natural size in pixels of a replaced element; False here.
     virtual bool HasIntrinsicSize(int& Width, int& Height, bool& HasRatio);
-    // The baseline of a replaced element's content, from the top of its
-    // content box, when the content has one (a formula); False here, and a
-    // replaced element then stands on the line with its bottom margin edge.
-    virtual bool ContentBaseline(float& Ascent)
-    {
-        (void)Ascent;
-        return false;
-    }
     // The min-content and max-content widths of the content box.
     float MinContentWidth() override;
     float MaxContentWidth() override;

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "htmldraw/document/document.h"
+#include "htmldraw/element/contentbaseline.h"
 #include "htmldraw/element/flow.h"
 #include "htmldraw/element/lineblocks.h"
 #include "htmldraw/layout/layoutkinds.h"
@@ -293,7 +294,7 @@ void TElement::SetBlockBaseline(TQzLineBlock& B)
     const float h = B.LogicalHeight;
     if (!IsReplacedElement() && Count() > 0 && display != dsInlineTable)
         B.Ascent = std::max(0.0f, h - PaddingBottom - MarginBottom - BorderBottom - MarginTop);
-    else if (float a = 0; B.VAlign == vaBaseLine && IsReplacedElement() && ContentBaseline(a))
+    else if (float a = 0; B.VAlign == vaBaseLine && IsReplacedElement() && ContentBaselineOf(this, a))
         B.Ascent = std::clamp(MarginTop + BorderTop + PaddingTop + a, 0.0f, h);
     else {
         B.Ascent = std::max(0.0f, h - BorderTop - MarginTop);

@@ -7,6 +7,7 @@
 #include <cmath>
 
 #include "htmldraw/document/document.h"
+#include "htmldraw/element/contentbaseline.h"
 #include "htmldraw/element/flow.h"
 #include "htmldraw/element/lineblocks.h"
 #include "htmldraw/layout/layoutkinds.h"
@@ -293,7 +294,7 @@ void TElement::SetLaidOutBaseline(TQzLineBlock& B)
     if (IsAtomicInlineDisplay(display)) {
         if (IsReplacedElement()) {
             float a = 0;
-            if (B.VAlign == vaBaseLine && ContentBaseline(a))
+            if (B.VAlign == vaBaseLine && ContentBaselineOf(this, a))
                 B.Ascent = std::clamp(MarginTop + BorderTop + PaddingTop + a, 0.0f, h);
             else
                 B.Ascent = B.VAlign == vaMiddle ? h / 2 : h;
