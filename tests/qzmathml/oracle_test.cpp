@@ -15,6 +15,7 @@
 
 #include "mathtestutil.h"
 #include "platform/text/numfmt.h"
+#include "qz_test_data.h"
 
 using namespace qz;
 using namespace mathtest;
