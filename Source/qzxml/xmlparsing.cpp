@@ -1,4 +1,5 @@
 #include <array>
+#include <typeinfo>
 #include <vector>
 
 #include "htmlpars/tree/tagsets.h"
@@ -252,7 +253,7 @@ void TQzXMLNode::ParseElement(THtmlParser& HP)
             TakeText(child->FContent, HP.Value);
             continue;
         }
-        if (child->ReadsOwnContent()) {
+        if (typeid(*child) != typeid(TQzXMLNode)) {
             child->ParseElement(HP);
             continue;
         }
