@@ -42,6 +42,30 @@ plat::String ClipPathIdOf(plat::StringView Value)
     return plat::String(s);
 }
 
+void RestoreSVGSpelling(TElement& E)
+{
+    static constexpr plat::StringView kNames[] = { u"viewBox", u"preserveAspectRatio", u"gradientTransform",
+        u"gradientUnits", u"patternTransform", u"patternUnits", u"patternContentUnits", u"clipPathUnits",
+        u"spreadMethod", u"textLength", u"lengthAdjust", u"markerWidth", u"markerHeight", u"markerUnits",
+        u"refX", u"refY", u"stdDeviation", u"maskUnits", u"maskContentUnits", u"filterUnits",
+        u"primitiveUnits", u"startOffset", u"pathLength", u"baseProfile", u"zoomAndPan", u"attributeName",
+        u"repeatCount", u"keyTimes", u"keySplines", u"calcMode", u"requiredFeatures", u"systemLanguage" };
+    TQzAttributes* a = E.Attributes();
+    if (!a)
+        return;
+    for (int i = 0; i < a->Count(); ++i) {
+        TQzAttribute& at = a->GetItem(i);
+        const plat::StringView name = at.Name.View();
+        if (name.size() < 4)
+            continue;
+        for (plat::StringView n : kNames)
+            if (n.size() == name.size() && n != name && plat::SameTextASCII(n, name)) {
+                at.Name = n;
+                break;
+            }
+    }
+}
+
 void LoadSVGSelfSheet(TElement& E, std::unique_ptr<TCSSStyleSheet>& Dropped)
 {
     if (E.Flags.Contains(efSelfStyleProcessed))
@@ -218,6 +242,12 @@ void TSVGBaseElement::ParseAttribute(plat::StringView Param, plat::StringView Va
         s->DY.Parse(Value);
     else if (Param == u"offset")
         s->StopOffset.Parse(Value);
+}
+
+void TSVGBaseElement::ParseAttributes(THtmlParser& HP)
+{
+    TElement::ParseAttributes(HP);
+    RestoreSVGSpelling(*this);
 }
 
 bool TSVGBaseElement::CalcStyle(TCSSStyleSheet& Styles)

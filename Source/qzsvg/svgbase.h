@@ -40,6 +40,11 @@ TQzMatrixData ParseTransformList(plat::StringView Text, TBaseElementStyle* Style
 // pass no longer reads its declarations.
 void LoadSVGSelfSheet(TElement& E, std::unique_ptr<TCSSStyleSheet>& Dropped);
 
+// SVG's mixed-case attribute names (viewBox, gradientTransform ...) the
+// parser read in lower case get their spelling back in E's attribute list,
+// so that the markup written out is SVG; look-ups ignore case either way.
+void RestoreSVGSpelling(TElement& E);
+
 // A length in user units: a plain number as it stands, a percentage of
 // Ref, other units in pixels; 0 for auto.
 float SVGLength(TMeasure M, float Ref);
@@ -98,6 +103,8 @@ public:
     TElementStyleClass GetStyleClass() override;
     TQzNodeClass GetElementClass(plat::StringView Tag, TQzNode* ARoot) override;
     void ParseAttribute(plat::StringView Param, plat::StringView Value) override;
+    void ParseAttributes(THtmlParser& HP) override;
+    using TElement::ParseAttributes;
     bool CalcStyle(TCSSStyleSheet& Styles) override;
     void CalcContainer() override;
     void ResolvePositioning() override;

@@ -156,6 +156,12 @@ void TSVGElement::ParseAttribute(plat::StringView Param, plat::StringView Value)
     TElement::ParseAttribute(Param, Value);
 }
 
+void TSVGElement::ParseAttributes(THtmlParser& HP)
+{
+    TElement::ParseAttributes(HP);
+    RestoreSVGSpelling(*this);
+}
+
 bool TSVGElement::CalcStyle(TCSSStyleSheet& Styles)
 {
     std::unique_ptr<TCSSStyleSheet> dropped;

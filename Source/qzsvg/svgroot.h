@@ -43,6 +43,8 @@ public:
     TElementStyleClass GetStyleClass() override;
     TQzNodeClass GetElementClass(plat::StringView Tag, TQzNode* ARoot) override;
     void ParseAttribute(plat::StringView Param, plat::StringView Value) override;
+    void ParseAttributes(THtmlParser& HP) override;
+    using TElement::ParseAttributes;
     bool CalcStyle(TCSSStyleSheet& Styles) override;
     bool HasIntrinsicSize(int& Width, int& Height, bool& HasRatio) override;
     bool IsReplacedElement() override { return true; }

@@ -5,6 +5,7 @@
 
 #include "htmldraw/document/document.h"
 #include "qzcanvas/canvas/canvas.h"
+#include "qzcanvas/canvas/pathhittest.h"
 #include "qzcanvas/path/custompath.h"
 #include "qzutils/numutils.h"
 
@@ -505,12 +506,11 @@ bool TSVGPathElement::IsPointInside(float X, float Y, float, float, bool, bool O
     LastHitResult = false;
     if (!BasePath || !In(Grown(FOuterRect, 0.5f), X, Y))
         return false;
-    TQzCanvasClass cls = Document->CanvasClass();
+    // The path tests of the drawing model answer without a window.
     if (HasFill(1))
-        LastHitResult = cls->PointInPath(X, Y, BasePath.get());
+        LastHitResult = PathContainsPoint(*BasePath, X, Y);
     if (!LastHitResult && (HasStroke() || !HasFill(1)))
-        LastHitResult
-            = cls->PointOnPath(X, Y, BasePath.get(), std::max(HasStroke() ? StrokeWidthPx() : 0.0f, 2.0f));
+        LastHitResult = PathStrokeContainsPoint(*BasePath, X, Y, std::max(HasStroke() ? StrokeWidthPx() : 0.0f, 2.0f));
     return LastHitResult;
 }
 

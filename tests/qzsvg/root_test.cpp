@@ -132,3 +132,24 @@ TEST(SVGRoot, TextRightInsideSvgIsNotKeptAndStatisticsCountTheShapes)
 
 } // namespace
 } // namespace qz::test
+
+namespace qz::test {
+namespace {
+
+TEST(SVGRoot, SvgWrittenBackOutHasSVGsSpelling)
+{
+    auto doc = SVGDoc(u"<svg viewBox='0 0 10 10' preserveAspectRatio='none'><defs>"
+                      u"<linearGradient id=g gradientTransform='rotate(45)' gradientUnits=userSpaceOnUse>"
+                      u"<stop offset=0 /></linearGradient><clipPath id=c><rect width=1 height=1 /></clipPath>"
+                      u"</defs></svg>");
+    const std::string html = U8(doc->OuterHTML());
+    for (const char* s : { "viewBox=", "preserveAspectRatio=", "<linearGradient", "gradientTransform=",
+             "gradientUnits=", "<clipPath", "</linearGradient>" })
+        EXPECT_NE(html.find(s), std::string::npos) << s << " in " << html;
+    // Look-ups still ignore case.
+    TElement& grad = ById(*doc, "g");
+    EXPECT_EQ(U8(SVGAttr(grad, u"gradienttransform")), "rotate(45)");
+}
+
+} // namespace
+} // namespace qz::test

@@ -132,8 +132,8 @@ public:
     void GetElementSelectors(
         const TCSSMatchNode& E, TCSSWeightList& WL, const TCSSStyleMaps& Map, TCSSPseudo APseudo = {}) const;
     void GetElementSelectors(const TCSSMatchNode& E, TCSSWeightList& WL) const { GetElementSelectors(E, WL, Main, {}); }
-    // The declarations of the universal rules of Main (an element's own
-    // sheet holds one merged universal rule per weight).
+    // The declarations of the universal rule of Main (an element's own
+    // sheet holds one merged universal rule).
     void GetAllSelectors(TCSSWeightList& WL) const;
     // Adds pcBefore, pcAfter, pcMarker when a rule of that pseudo-element
     // could apply to E (its rightmost compound alone).

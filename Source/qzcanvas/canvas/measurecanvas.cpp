@@ -4,7 +4,6 @@
 
 #include "platform/core/exceptions.h"
 #include "qzcanvas/canvas/canvas_p.h"
-#include "qzcanvas/canvas/pathhittest.h"
 #include "qzcanvas/paint/rasterimage.h"
 
 namespace qz {
@@ -185,15 +184,5 @@ void TQzMeasureCanvas::DrawString(
 {
 }
 void TQzMeasureCanvas::DrawShadow(TQzPath*, const TQzShadowProps&) { }
-
-bool TQzMeasureCanvas::PointInPath(TQzCanvasClass, float X, float Y, TQzPath* Path)
-{
-    return Path && PathContainsPoint(*Path, X, Y);
-}
-
-bool TQzMeasureCanvas::PointOnPath(TQzCanvasClass, float X, float Y, TQzPath* Path, float w)
-{
-    return Path && PathStrokeContainsPoint(*Path, X, Y, w);
-}
 
 } // namespace qz

@@ -86,10 +86,6 @@ public:
     static float MeasureString(TQzCanvasClass Self, plat::StringView s, TQzFont* Font, const TQzTextStyle& TextStyle,
         float Scale, int32_t AFirstChar, int32_t ALength);
 
-    // cairo's in-fill (by the path's fill rule) and in-stroke tests.
-    static bool PointInPath(TQzCanvasClass Self, float X, float Y, TQzPath* Path);
-    static bool PointOnPath(TQzCanvasClass Self, float X, float Y, TQzPath* Path, float w);
-
     // No pixels.
     void DrawPath(TQzPen* Pen, TQzPath* Path) override;
     void FillPath(TQzBrush* Brush, TQzPath* Path) override;

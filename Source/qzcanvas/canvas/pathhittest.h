@@ -1,9 +1,8 @@
 #pragma once
 // Point tests of paths without a window: whether a point lies inside a
 // path's fill (by its fill rule) or within a stroke of width w, answered by
-// cairo's in-fill and in-stroke tests on the path's figures. The measuring
-// canvas answers PointInPath and PointOnPath with these, and the canvases
-// that measure through it (recording, SVG) with it.
+// cairo's in-fill and in-stroke tests on the path's figures, the same on
+// every canvas class.
 
 namespace qz {
 
