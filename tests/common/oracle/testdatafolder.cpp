@@ -1,6 +1,6 @@
-// The folder of the tests' data files, defined once, out of line, for every
-// test program that links the oracle library: only this object depends on
-// where the checkout is.
+// The tests' data folder, out of line so that only this object depends on
+// where the checkout is; every test program that reads the layout documents
+// links this library.
 #include <string>
 
 #include "qz_test_data.h"
