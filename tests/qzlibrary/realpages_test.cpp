@@ -20,6 +20,7 @@
 #include "qzcanvas/paint/fontcollection.h"
 #include "qzlibrary/qzlibrary.h"
 #include "qzutils/textfiles.h"
+#include "qz_test_data.h"
 
 namespace qz::test {
 namespace {
