@@ -31,6 +31,8 @@ packages=(
   # real documentation pages (the Rust book, the Node.js API) that the
   # real-page tests lay out beside Chromium's recorded boxes
   rust-doc nodejs-doc
+  # unrtf: the RTF benchmark's peer
+  unrtf
 )
 
 missing=()
