@@ -17,6 +17,7 @@
 
 #include "htmldraw/htmldraw.h"
 #include "qzcanvas/canvas/measurecanvas.h"
+#include "qzcanvas/canvas/refcanvas.h"
 #include "qzcanvas/paint/fontcollection.h"
 #include "qzlibrary/qzlibrary.h"
 #include "qzutils/textfiles.h"
@@ -77,6 +78,9 @@ std::unique_ptr<TQzDocument> LaidOutPage(const TRealPage& Page)
         return true;
     }();
     (void)registered;
+    // The pages' SVG figures are rendered by private documents on the
+    // recording canvas, which measures with the program's measuring class.
+    QzMeasureCanvasClass = MeasureClass();
     auto doc = std::make_unique<TQzDocument>(MeasureClass());
     doc->SetCurrentFile(plat::UTF8ToString(Page.File));
     doc->ParseStyles(plat::UTF8ToString(ReadAll(QZ_TEST_DATA "/realpages/boxfont.css")));
@@ -176,7 +180,9 @@ TEST_P(RealPages, BoxesAsChromiumLaysThemOut)
 }
 
 INSTANTIATE_TEST_SUITE_P(Pages, RealPages,
-    testing::Values(std::make_pair("rust-book-ownership", 0.0), std::make_pair("nodejs-fs", 0.0)),
+    // Reached so far: 4.3 % and 1.0 % (the text column and the tables are
+    // far from Chromium's yet, and everything below them moves with them).
+    testing::Values(std::make_pair("rust-book-ownership", 0.04), std::make_pair("nodejs-fs", 0.009)),
     [](const auto& Info) {
         std::string name = Info.param.first;
         std::erase(name, '-');

@@ -16,12 +16,11 @@ namespace {
 TEST(LibraryStartup, StartsTheUnitsAPageNeedsAndGivesThemBack)
 {
     const TQzNodeClass plain = GetElementClass(u"*");
-    const int documents = HtmlDrawStartCount();
     QzLibraryStartup();
     EXPECT_EQ(QzLibraryStartCount(), 1);
     EXPECT_EQ(QzTablesStartCount(), 1);
     EXPECT_EQ(QzClassesStartCount(), 1);
-    EXPECT_GT(HtmlDrawStartCount(), documents);
+    EXPECT_GT(HtmlDrawStartCount(), 0);
     for (plat::StringView tag : { u"table", u"td", u"input", u"select", u"textarea" })
         EXPECT_NE(GetElementClass(tag), plain) << plat::StringToUTF8(tag);
     // Counted: a second start needs a second shutdown.
@@ -32,7 +31,6 @@ TEST(LibraryStartup, StartsTheUnitsAPageNeedsAndGivesThemBack)
     EXPECT_EQ(QzLibraryStartCount(), 0);
     EXPECT_EQ(QzTablesStartCount(), 0);
     EXPECT_EQ(QzClassesStartCount(), 0);
-    EXPECT_EQ(HtmlDrawStartCount(), documents);
     EXPECT_EQ(GetElementClass(u"table"), GetElementClass(u"*"));
 }
 

@@ -162,7 +162,9 @@ void ParseSheet(TQzDocument& Doc, const plat::String& Text, const plat::String& 
     if (std::find(Loaded.begin(), Loaded.end(), Url) == Loaded.end())
         Loaded.push_back(Url);
     for (const TLeadingImport& import : LeadingImports(Text)) {
-        const plat::String url = Url.empty() ? import.Url : CombineURL(Url, import.Url);
+        // An address without a folder is relative to the page's own.
+        const plat::String url
+            = Url.find_first_of(u"/\\") == plat::String::npos ? import.Url : CombineURL(Url, import.Url);
         if (Depth + 1 > kImportDepth || std::find(Loaded.begin(), Loaded.end(), url) != Loaded.end())
             continue;
         Loaded.push_back(url);
