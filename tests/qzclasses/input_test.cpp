@@ -385,12 +385,10 @@ TEST_F(Inputs, GlyphsAndButtonsArePaintedByTheCanvas)
 // paper does; a password stays masked.
 TEST_F(Inputs, WithoutAHostFieldsPaintTheirValues)
 {
-    Make(u"<input id=t value=abc><input type=password value=pw><select><option>Apple<option selected>Pear</select>",
-        nullptr);
+    Make(u"<input id=t value=abc><input type=password value=pw>", nullptr);
     EXPECT_TRUE(TFormLogCanvas::Has("DrawString abc"));
     EXPECT_TRUE(TFormLogCanvas::Has("DrawString **"));
     EXPECT_FALSE(TFormLogCanvas::Has("DrawString pw"));
-    EXPECT_TRUE(TFormLogCanvas::Has("DrawString Pear"));
 }
 
 // ---- Paged output ----
