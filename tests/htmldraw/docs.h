@@ -43,13 +43,17 @@ inline std::unique_ptr<TQzDocument> MakeDoc(plat::StringView Html, plat::StringV
     return doc;
 }
 
+// The folder of the tests' data files; defined out of line so that only one
+// object depends on where the checkout is.
+std::string TestDataFolder();
+
 // The box font of the layout oracles (every glyph one em wide, ascent 0.8
 // em, descent 0.2 em), registered once as "QzBox" with the measuring
 // canvas's shared collection; returns the CSS that makes it the page's.
 inline plat::String BoxFontCss(int Px = 20)
 {
     static const bool registered = [] {
-        MeasureClass()->SharedFontCollection()->AddFontFile(u"QzBox", plat::U(QZ_TEST_DATA "/fonts/QzBox.ttf"));
+        MeasureClass()->SharedFontCollection()->AddFontFile(u"QzBox", plat::U(TestDataFolder() + "/fonts/QzBox.ttf"));
         return true;
     }();
     (void)registered;

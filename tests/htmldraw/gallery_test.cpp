@@ -17,6 +17,7 @@
 #include "oracle/pixeldiff.h"
 #include "platform/graphics/imagecodecs.h"
 #include "qzcanvas/svg/svgcanvas.h"
+#include "qz_test_data.h"
 
 namespace qz::test {
 namespace {

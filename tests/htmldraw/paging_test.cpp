@@ -6,6 +6,7 @@
 #include "qzcanvas/record/metacanvas.h"
 #include "qzcanvas/record/metapage.h"
 #include "qzcanvas/record/metarecords.h"
+#include "qz_test_data.h"
 
 namespace qz::test {
 namespace {

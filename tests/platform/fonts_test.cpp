@@ -5,6 +5,7 @@
 #include <thread>
 
 #include "platform/platform.h"
+#include "qz_test_data.h"
 
 using namespace plat;
 

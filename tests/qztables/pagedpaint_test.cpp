@@ -7,6 +7,7 @@
 #include "qzcanvas/record/metapage.h"
 #include "qzcanvas/record/metarecords.h"
 #include "tables.h"
+#include "qz_test_data.h"
 
 namespace qz::test {
 namespace {

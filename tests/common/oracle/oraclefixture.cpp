@@ -8,6 +8,7 @@
 #include "platform/text/numfmt.h"
 #include "platform/core/streams.h"
 #include "qzxml/xmlnode.h"
+#include "qz_test_data.h"
 
 // The JSON is read through the XML node's JSON import: an object becomes an
 // element whose scalar members are attributes and whose object and array
