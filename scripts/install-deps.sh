@@ -28,6 +28,8 @@ packages=(
   # WeasyPrint and poppler's tools: the paging benchmark's peer and the
   # paging oracle (page count and text of each page)
   weasyprint poppler-utils
+  # unrtf: the RTF benchmark's peer
+  unrtf
 )
 
 missing=()

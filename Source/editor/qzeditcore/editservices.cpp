@@ -1,0 +1,22 @@
+#include "qzeditcore/editservices.h"
+
+namespace qz {
+
+std::shared_ptr<IQzSpellChecker> QzSpellChecker;
+std::shared_ptr<IQzWordPredictor> QzWordPredictor;
+std::shared_ptr<IQzPreview> QzPreview;
+
+bool QzWordIsCorrect(const plat::String& Word)
+{
+    const std::shared_ptr<IQzSpellChecker> checker = QzSpellChecker;
+    return !checker || checker->Check(Word, 0);
+}
+
+void QzEditCoreFinalize()
+{
+    QzSpellChecker.reset();
+    QzWordPredictor.reset();
+    QzPreview.reset();
+}
+
+} // namespace qz

@@ -1,0 +1,68 @@
+// rtf2html: converts an RTF document into HTML (UTF-8) for people who need
+// only that.
+//
+//   rtf2html [-q] INPUT.rtf [OUTPUT.html]
+//
+// INPUT "-" reads standard input; without OUTPUT the HTML goes to standard
+// output. What the conversion could not keep (a code page read as another,
+// a picture left out) is listed on standard error unless -q is given.
+
+#include <cstdio>
+#include <cstring>
+#include <iostream>
+#include <iterator>
+#include <string>
+
+#include "platform/core/exceptions.h"
+#include "platform/core/streams.h"
+#include "platform/text/ustring.h"
+#include "qzrtf/qzrtf.h"
+
+namespace {
+
+int Usage()
+{
+    std::fprintf(stderr, "usage: rtf2html [-q] INPUT.rtf [OUTPUT.html]\n");
+    return 2;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    bool quiet = false;
+    int i = 1;
+    if (i < argc && std::strcmp(argv[i], "-q") == 0) {
+        quiet = true;
+        ++i;
+    }
+    if (argc - i < 1 || argc - i > 2)
+        return Usage();
+    const std::string input = argv[i];
+    const char* output = argc - i == 2 ? argv[i + 1] : nullptr;
+    try {
+        std::string rtf;
+        if (input == "-")
+            rtf.assign(std::istreambuf_iterator<char>(std::cin), std::istreambuf_iterator<char>());
+        else
+            rtf = plat::ReadFileBytes(plat::UTF8ToString(input));
+        qz::TRTFParser parser(rtf);
+        parser.Parse();
+        const std::string html = plat::StringToUTF8(parser.HTML());
+        if (output) {
+            std::FILE* f = std::fopen(output, "wb");
+            if (!f || std::fwrite(html.data(), 1, html.size(), f) != html.size() || std::fclose(f) != 0) {
+                std::fprintf(stderr, "rtf2html: cannot write %s: %s\n", output, std::strerror(errno));
+                return 1;
+            }
+        } else
+            std::fwrite(html.data(), 1, html.size(), stdout);
+        if (!quiet)
+            for (const plat::String& note : parser.Notes())
+                std::fprintf(stderr, "rtf2html: %s\n", plat::StringToUTF8(note).c_str());
+    } catch (const plat::Exception& e) {
+        std::fprintf(stderr, "rtf2html: %s\n", e.what());
+        return 1;
+    }
+    return 0;
+}
