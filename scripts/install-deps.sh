@@ -22,6 +22,8 @@ packages=(
   libffi-dev nodejs
   # libzip: the zip archives scripts read and write (TZipFile)
   libzip-dev
+  # SQLite: the dataset layer's built-in database driver (reports)
+  libsqlite3-dev
   # peer parsers and real inputs of the peer benchmark
   libgumbo-dev libsimdjson-dev liblitehtml-dev
   libjs-bootstrap5 python3-doc python3-botocore khronos-api shared-mime-info
@@ -39,15 +41,22 @@ for p in "${packages[@]}"; do
   fi
 done
 
-if [ ${#missing[@]} -eq 0 ]; then
-  exit 0
+if [ ${#missing[@]} -gt 0 ]; then
+  sudo_cmd=()
+  if [ "$(id -u)" -ne 0 ]; then
+    sudo_cmd=(sudo)
+  fi
+  echo "Installing: ${missing[*]}"
+  export DEBIAN_FRONTEND=noninteractive
+  "${sudo_cmd[@]}" apt-get update
+  "${sudo_cmd[@]}" apt-get install -y --no-install-recommends "${missing[@]}"
 fi
 
-sudo_cmd=()
-if [ "$(id -u)" -ne 0 ]; then
-  sudo_cmd=(sudo)
+# The format-settings tests read a German locale's separators and names.
+if ! locale -a 2>/dev/null | grep -qi '^de_DE\.utf-\?8$' && command -v localedef > /dev/null; then
+  if [ "$(id -u)" -eq 0 ]; then
+    localedef -i de_DE -f UTF-8 de_DE.UTF-8 || true
+  else
+    sudo localedef -i de_DE -f UTF-8 de_DE.UTF-8 || true
+  fi
 fi
-echo "Installing: ${missing[*]}"
-export DEBIAN_FRONTEND=noninteractive
-"${sudo_cmd[@]}" apt-get update
-"${sudo_cmd[@]}" apt-get install -y --no-install-recommends "${missing[@]}"

@@ -101,6 +101,31 @@ uint32_t HSVToRGB(double h, double s, double v)
     }
 }
 
+uint32_t HSBtoRGBColor(double hue, double saturation, double brightness)
+{
+    const double v = brightness / 100;
+    if (saturation == 0)
+        return RGB(ToByte(v * 255), ToByte(v * 255), ToByte(v * 255));
+    const double s = saturation / 100;
+    double h = std::isnan(hue) ? 0 : std::fmod(hue, 360.0);
+    if (h < 0)
+        h += 360;
+    h /= 60;
+    const int sector = std::min(5, int(std::floor(h)));
+    const double f = h - sector;
+    const double p = v * (1 - s), q = v * (1 - s * f), t = v * (1 - s * (1 - f));
+    double r, g, b;
+    switch (sector) {
+    case 0: r = v, g = t, b = p; break;
+    case 1: r = q, g = v, b = p; break;
+    case 2: r = p, g = v, b = t; break;
+    case 3: r = p, g = q, b = v; break;
+    case 4: r = t, g = p, b = v; break;
+    default: r = v, g = p, b = q; break;
+    }
+    return RGB(ToByte(r * 255), ToByte(g * 255), ToByte(b * 255));
+}
+
 uint32_t HSVToRGB(const THSV& hsv)
 {
     return HSVToRGB(hsv.H, hsv.S, hsv.V);

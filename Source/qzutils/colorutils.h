@@ -29,6 +29,13 @@ THSV RGBToHSV(uint32_t c);
 uint32_t HSVToRGB(double h, double s, double v);
 uint32_t HSVToRGB(const THSV& hsv);
 
+// Hue in degrees (0 to 360, six sectors of 60), saturation and brightness
+// in percent: red in bits 16-23, green 8-15, blue 0-7, alpha byte 0. Each
+// channel is rounded with halves to even and kept within 0..255; saturation
+// 0 gives the grey of the brightness. Reports and their scripts pick chart
+// colours with it.
+uint32_t HSBtoRGBColor(double hue, double saturation, double brightness);
+
 // `c` unchanged when `factor` is 1 within 1E-4; else alpha := alpha x factor
 // rounded with halves to even and kept within 0..255, the colour bits kept.
 uint32_t ScaleAlpha(uint32_t c, float factor);

@@ -89,6 +89,9 @@ public:
     // XPathValue of the path from this node, and XPathSet.
     plat::String Node(plat::StringView Name) { return XPathValue(Name); }
     void SetNode(plat::StringView Name, const plat::String& Value) { XPathSet(Name, Value); }
+    // The same read under the name the charts and reports use
+    // ("legend/@x-color" gives that attribute's text).
+    plat::String GetNode1(plat::StringView Path) { return XPathValue(Path); }
     using TQzNode::Nodes;
     TQzXMLNode* Nodes(int Index) const { return GetNode(Index); }
     bool HasChildNodes() const { return Count() > 0; }

@@ -15,6 +15,7 @@
 #include "platform/core/exceptions.h"
 #include "platform/graphics/fonts.h"
 #include "platform/text/format.h"
+#include "platform/text/formatsettings.h"
 #include "platform/graphics/geometry.h"
 #include "platform/core/guid.h"
 #include "platform/graphics/imagecodecs.h"

@@ -43,8 +43,8 @@ inline std::unique_ptr<TQzDocument> MakeDoc(plat::StringView Html, plat::StringV
     return doc;
 }
 
-// The folder of the tests' data files; defined out of line so that only one
-// object depends on where the checkout is.
+// The folder of the tests' data files; defined out of line (in the oracle
+// library) so that only one object depends on where the checkout is.
 std::string TestDataFolder();
 
 // The box font of the layout oracles (every glyph one em wide, ascent 0.8

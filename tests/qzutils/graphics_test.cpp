@@ -126,6 +126,20 @@ TEST(Colors, HSV)
     EXPECT_EQ(HSVToRGB(0, 150, 100), 0xFF0000u); // and at 0
 }
 
+TEST(Colors, HSBToRGB)
+{
+    struct {
+        double H, S, B;
+        uint32_t Expected;
+    } cases[] = {
+        { 0, 100, 100, 0xFF0000 }, { 120, 100, 100, 0x00FF00 }, { 240, 100, 50, 0x000080 }, // 127.5 to the even 128
+        { 360, 100, 100, 0xFF0000 }, { 30, 100, 100, 0xFF8000 }, { 300, 50, 100, 0xFF80FF },
+        { 200, 0, 40, 0x666666 }, { 90, 100, 150, 0xBFFF00 }, { -60, 100, 100, 0xFF00FF },
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(HSBtoRGBColor(c.H, c.S, c.B), c.Expected) << c.H << " " << c.S << " " << c.B;
+}
+
 TEST(Colors, HSVRoundTripWithinOneStep)
 {
     for (uint32_t r = 0; r < 256; r += 15)

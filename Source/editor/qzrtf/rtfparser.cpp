@@ -171,7 +171,10 @@ std::vector<String> TRTFParser::Notes() const
 
 void TRTFParser::Parse()
 {
-    FOut.reserve(std::min<size_t>(FRtf.size() + 1024, size_t(1) << 28));
+    // Text-heavy RTF gives about one and a half characters of HTML per byte:
+    // room for two spares the copy of a long body when it outgrows its
+    // buffer (only the pages written to are ever touched).
+    FOut.reserve(std::min<size_t>(2 * FRtf.size() + 1024, size_t(1) << 29));
     FOut += u"<div class=\"part docbody\">";
     while (Next())
         Dispatch();

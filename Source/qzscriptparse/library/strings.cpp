@@ -12,6 +12,7 @@
 #include <filesystem>
 
 #include "platform/core/datetime.h"
+#include "platform/text/formatsettings.h"
 #include "platform/text/numfmt.h"
 #include "qzscriptparse/library/library.h"
 #include "qzutils/datetimemask.h"
@@ -26,92 +27,10 @@ namespace {
 const char16_t* const ShortDateFormat = u"yyyy-mm-dd";
 const char16_t* const LongTimeFormat = u"hh:nn:ss";
 
-const char16_t* const MonthNames[]
-    = { u"January", u"February", u"March", u"April", u"May", u"June", u"July", u"August", u"September", u"October",
-          u"November", u"December" };
-const char16_t* const DayNames[] = { u"Sunday", u"Monday", u"Tuesday", u"Wednesday", u"Thursday", u"Friday",
-    u"Saturday" };
-
-String Pad(int V, size_t Width)
-{
-    String s = IntToStr(V);
-    while (s.size() < Width)
-        s.insert(s.begin(), u'0');
-    return s;
-}
-
-size_t RunOf(StringView F, size_t I)
-{
-    size_t n = 1;
-    const char16_t c = LowerCharASCII(F[I]);
-    while (I + n < F.size() && LowerCharASCII(F[I + n]) == c)
-        ++n;
-    return n;
-}
-
-// The run-time library's date format: y, m, d, h, n, s, z fields (m after h
-// is minutes), ddd/dddd and mmm/mmmm names, am/pm, "c", quoted literals.
+// The fixed form, whatever the process's format settings say.
 String FormatDateTime(StringView F, TDateTime V)
 {
-    int y, mo, d, h, mi, s, ms;
-    DecodeDate(V, y, mo, d);
-    DecodeTime(V, h, mi, s, ms);
-    const bool ampm = LowerCase(F).find(u"am/pm") != String::npos;
-    String r;
-    bool afterHour = false;
-    for (size_t i = 0; i < F.size();) {
-        const char16_t c = F[i];
-        const char16_t l = LowerCharASCII(c);
-        if (c == u'"' || c == u'\'') {
-            const size_t e = F.find(c, i + 1);
-            r += String(F.substr(i + 1, (e == StringView::npos ? F.size() : e) - i - 1));
-            i = e == StringView::npos ? F.size() : e + 1;
-            continue;
-        }
-        if (l == u'a' && SameTextASCII(F.substr(i, 5), u"am/pm")) {
-            r += h < 12 ? u"am" : u"pm";
-            i += 5;
-            continue;
-        }
-        const size_t n = RunOf(F, i);
-        switch (l) {
-        case u'y': r += n <= 2 ? Pad(y % 100, 2) : Pad(y, 4); break;
-        case u'm':
-            if (afterHour && n <= 2)
-                r += Pad(mi, n);
-            else if (n >= 4)
-                r += MonthNames[mo - 1];
-            else if (n == 3)
-                r += String(MonthNames[mo - 1]).substr(0, 3);
-            else
-                r += Pad(mo, n);
-            break;
-        case u'd':
-            if (n >= 4)
-                r += DayNames[DayOfWeek(V) - 1];
-            else if (n == 3)
-                r += String(DayNames[DayOfWeek(V) - 1]).substr(0, 3);
-            else
-                r += Pad(d, n);
-            break;
-        case u'h': r += Pad(ampm ? (h % 12 == 0 ? 12 : h % 12) : h, n); break;
-        case u'n': r += Pad(mi, std::min<size_t>(n, 2)); break;
-        case u's': r += Pad(s, std::min<size_t>(n, 2)); break;
-        case u'z': r += Pad(ms, n >= 3 ? 3 : 1); break;
-        case u'c':
-            r += FormatDateTime(ShortDateFormat, V);
-            if (h || mi || s)
-                r += u" " + FormatDateTime(LongTimeFormat, V);
-            break;
-        default: r.append(F.substr(i, n)); break;
-        }
-        if (l == u'h')
-            afterHour = true;
-        else if (l != u'm' && l != u':' && l != u' ' && l != u'n')
-            afterHour = false;
-        i += n;
-    }
-    return r;
+    return plat::FormatDateTime(F, V, DefaultFormatSettings());
 }
 
 TDateTime ReadDate(const String& S, bool WithTime)

@@ -1,0 +1,99 @@
+#include "qzreports/reportsunit.h"
+
+#include "platform/core/unitstart.h"
+#include "platform/typeinfo/rttiregister.h"
+#include "qzreports/datapacket.h"
+#include "qzreports/reportdocument.h"
+#include "qzreports/xmladapter.h"
+#include "qzscriptparse/parser.h"
+#include "qzsql/sqladapter.h"
+#include "qztemplates/templatesunit.h"
+#include "qzutils/colorutils.h"
+
+namespace qz {
+
+using plat::String;
+
+String RunQzReport(const String& Report, const String& Params)
+{
+    auto doc = TQzReportDocument::CreatefromString(Report);
+    if (!Params.empty()) {
+        TQzXMLNode values(Params);
+        doc->ReportContext->Assign(values);
+    }
+    return doc->Render();
+}
+
+namespace {
+
+void RegisterScriptEntries()
+{
+    TQzScriptGlobal& g = GetScriptGlobal();
+    if (!g.FindFunction(u"runqzreport"))
+        g.RegisterRoutine(u"runqzreport(Report, Params: string): string", &RunQzReport);
+    try {
+        g.RegisterRoutine(u"HSBtoRGBColor(Hue, Saturation, Brightness: double): cardinal",
+            +[](double h, double s, double b) { return HSBtoRGBColor(h, s, b); });
+        if (!plat::ClassInfo<TQzReportDocument>())
+            plat::RegisterClass<TQzReportDocument, THtmlNode>(u"TQzReportDocument")
+                .Constructor(u"Create", [] { return new TQzReportDocument; })
+                .Method(u"Parse", [](TQzReportDocument& d, const String& t) { d.Parse(t); }, { u"html" })
+                .Method(u"Render", [](TQzReportDocument& d) { return d.Render(); })
+                .Method(u"CalcReportObjects", [](TQzReportDocument& d) { d.CalcReportObjects(); })
+                .Method(u"ProcessTemplate", [](TQzReportDocument& d, const String& t) { return d.ProcessTemplate(t); },
+                    { u"Template" })
+                .Method(u"GetVariable", [](TQzReportDocument& d, const String& n) { return d.FindVariable(n); },
+                    { u"Name" })
+                .Property(u"ReportContext", [](const TQzReportDocument& d) { return d.ReportContext.get(); }, nullptr,
+                    nullptr, plat::TMemberVisibility::mvPublic)
+                .Property(u"RowLimit", [](const TQzReportDocument& d) { return int32_t(d.RowLimit); },
+                    [](TQzReportDocument& d, int32_t v) { d.RowLimit = v; }, nullptr, plat::TMemberVisibility::mvPublic);
+        g.RegisterClass(u"Create()", plat::ClassInfo<TQzReportDocument>());
+    } catch (...) {
+        // A failing script registration skips the rest of the block.
+    }
+}
+
+void DoStartup()
+{
+    QzTemplatesEnsureStarted();
+    QzSQLEnsureStarted();
+    RegisterReportTag(u"datapacket", NodeClassOf<TDatapacketElement>());
+    RegisterSQLAdapter(u"xml", [] { return std::make_unique<TQzXMLAdapter>(); });
+    RegisterSQLAdapter(u"json", [] { return std::make_unique<TQzXMLAdapter>(); });
+    try {
+        RegisterScriptEntries();
+    } catch (...) {
+    }
+}
+
+void DoShutdown()
+{
+    ClearReportTags();
+    SetDefaultSQLAdapter(nullptr);
+}
+
+plat::TUnitLifetime& Lifetime()
+{
+    static plat::TUnitLifetime lifetime(DoStartup, DoShutdown);
+    return lifetime;
+}
+
+} // namespace
+
+void QzReportsStartup()
+{
+    Lifetime().Startup();
+}
+
+void QzReportsShutdown()
+{
+    Lifetime().Shutdown();
+}
+
+void QzReportsEnsureStarted()
+{
+    static const plat::TUnitStartGuard guard(Lifetime());
+}
+
+} // namespace qz

@@ -1,0 +1,23 @@
+#pragma once
+// Start-up of the report unit, in this order: the report tags
+// ("datapacket"), the adapters "xml" and "json", the script function
+// runqzreport (unless a script function of that name exists), the script
+// function HSBtoRGBColor and the script class TQzReportDocument. Failures
+// of the script registrations end that block silently. Shutdown empties the
+// tag registry and frees the default adapter.
+
+#include "platform/text/ustring.h"
+
+namespace qz {
+
+void QzReportsStartup();
+void QzReportsShutdown();
+void QzReportsEnsureStarted();
+
+void ClearReportTags();
+
+// The script function: the rendered HTML of the report template Report,
+// its context replaced by the XML element Params when that is not empty.
+plat::String RunQzReport(const plat::String& Report, const plat::String& Params);
+
+} // namespace qz

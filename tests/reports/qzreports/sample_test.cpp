@@ -1,0 +1,50 @@
+// The sample invoice of samples/reports renders from its own SQL text.
+
+#include <gtest/gtest.h>
+
+#include "platform/data/sqlite.h"
+#include "qz_test_data.h"
+#include "qzreports/qzreports.h"
+#include "qztemplates/fileroots.h"
+#include "qzutils/textfiles.h"
+
+using namespace qz;
+using plat::String;
+using plat::U;
+
+namespace {
+
+const char* const kSample = QZ_TEST_DATA "/../../samples/reports/invoice/";
+
+String RenderInvoice(const char16_t* Number)
+{
+    auto db = std::make_shared<plat::TSQLiteDatabase>(u":memory:", plat::TSQLiteDatabase::TOpenMode::Create);
+    db->ExecSQL(plat::UTF8ToString(FileToRawString(U(kSample) + u"shop.sql")));
+    TQzDatabaseAdapter adapter(db);
+    auto report = TQzReportDocument::CreatefromFile(U(kSample) + u"invoice.html");
+    report->SQLAdapter = &adapter;
+    report->ApplyParameters({ { u"invoice", Number } });
+    return report->Render();
+}
+
+TEST(SampleInvoice, Renders)
+{
+    const String html = RenderInvoice(u"1002");
+    for (const char16_t* part : { u"<h1>Invoice 1002</h1>", u"M\u00fcller &lt;B\u00fcrobedarf&gt;", u"11 March 2024",
+             u"Desk lamp \"Nordlys\"", u"<td class=\"num\">119.70</td>", u"<td class=\"num\">139.50</td>",
+             u"<td class=\"num\">174.38</td>" })
+        EXPECT_NE(html.find(part), String::npos) << plat::StringToUTF8(part);
+    EXPECT_EQ(html.find(u"report-objects"), String::npos);
+}
+
+TEST(SampleInvoice, NeedsAnInvoiceNumber)
+{
+    try {
+        RenderInvoice(u"");
+        FAIL();
+    } catch (const EQzReportException& e) {
+        EXPECT_EQ(e.Message(), u"Which invoice? Pass invoice=<number>.");
+    }
+}
+
+} // namespace
