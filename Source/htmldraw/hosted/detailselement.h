@@ -1,7 +1,8 @@
 #pragma once
 // The element of the tag "details": closed, it shows only its "summary"
 // children; each release of a mouse button on it opens or closes it. Its
-// open state is the :checked pseudo-class of its style.
+// open state is the :checked pseudo-class of its style, which starts from
+// its "open" attribute.
 
 #include "htmldraw/element/element.h"
 
@@ -12,6 +13,8 @@ public:
     TQzNodeClass ClassType() const override;
 
     bool Open() const;
+    // The first pass opens it when it has the "open" attribute.
+    bool CalcStyle(TCSSStyleSheet& Styles) override;
     // Closed, every child but a displayed summary is hidden (its controls
     // too) for this box pass: its computed display becomes none until its
     // style is computed again.
@@ -21,6 +24,7 @@ public:
 
 private:
     void HideClosedContent();
+    bool FOpenAttributeTaken = false;
 };
 
 } // namespace qz
