@@ -30,9 +30,8 @@ packages=(
   # WeasyPrint and poppler's tools: the paging benchmark's peer and the
   # paging oracle (page count and text of each page)
   weasyprint poppler-utils
-  # real documentation pages (the Rust book, the Node.js API) that the
-  # real-page tests lay out beside Chromium's recorded boxes
-  rust-doc nodejs-doc
+  # unrtf: the RTF benchmark's peer
+  unrtf
 )
 
 missing=()

@@ -6,7 +6,6 @@
 #include <fstream>
 
 #include "docs.h"
-#include "platform/core/debuglog.h"
 #include "htmlcss/sheet/cssdefaultsheet.h"
 #include "platform/core/exceptions.h"
 #include "qzcanvas/paint/fontcollection.h"
@@ -150,38 +149,20 @@ TEST(DocumentParse, DirectivesAndQuirksMode)
     EXPECT_FALSE(selector.QuirksMode());
 }
 
-TEST(DocumentParse, ImportsAreFollowedFromImportedSheetsOnceEach)
+TEST(DocumentParse, ImportsAreNotFollowedFromImportedSheets)
 {
     TQzDocument doc(MeasureClass());
     std::vector<std::string> asked;
     doc.OnGetUrl = [&](TQzDocument*, const plat::String& Url, TElement*) -> plat::String {
         asked.push_back(U8(Url));
         if (Url == u"a.css")
-            return u"@charset 'utf-8'; /* theme */ @import 'b.css'; @import url(print.css) print; p { color: red }";
-        if (Url == u"b.css")
-            return u"@import url('a.css'); p { color: blue; margin-top: 4px }";
-        return u"p { color: green; margin-top: 9px }";
+            return u"@import 'b.css'; p { color: red }";
+        return u"p { color: blue }";
     };
     doc.Styles->Parse(u"@import 'a.css';");
     doc.Parse(u"<p id=p>x</p>");
-    // The cycle back to a.css stops; the print sheet is kept for the pages.
-    EXPECT_EQ(asked, (std::vector<std::string> { "a.css", "b.css", "print.css" }));
-    // What a sheet imports comes before its own rules.
+    EXPECT_EQ(asked, std::vector<std::string> { "a.css" });
     EXPECT_EQ(ById(doc, "p").Style()->TextColor(), 0xFFFF0000u);
-    EXPECT_FLOAT_EQ(ById(doc, "p").Style()->MarginTopPx(), 4);
-}
-
-// This program starts neither the table nor the forms unit.
-TEST(DocumentParse, TagsOfUnitsNotStartedAreReportedOnceEach)
-{
-    plat::TLogCapture log;
-    auto doc = MakeDoc(u"<table><tr><td>a</td></tr></table><table></table><input><select></select><p>x</p>");
-    const std::vector<plat::String> lines = log.Lines();
-    ASSERT_EQ(lines.size(), 2u);
-    EXPECT_NE(lines[0].find(u"QzTablesStartup"), plat::String::npos);
-    EXPECT_NE(lines[1].find(u"QzClassesStartup"), plat::String::npos);
-    MakeDoc(u"<table></table>");
-    EXPECT_EQ(log.Lines().size(), 3u);
 }
 
 TEST(DocumentParse, ElementsCreatedOutsideTheTree)

@@ -381,18 +381,6 @@ TEST_F(Inputs, GlyphsAndButtonsArePaintedByTheCanvas)
     EXPECT_TRUE(TFormLogCanvas::Has("DrawString Submit"));
 }
 
-// A picture of a page made without a window host shows the values, as
-// paper does; a password stays masked.
-TEST_F(Inputs, WithoutAHostFieldsPaintTheirValues)
-{
-    Make(u"<input id=t value=abc><input type=password value=pw><select><option>Apple<option selected>Pear</select>",
-        nullptr);
-    EXPECT_TRUE(TFormLogCanvas::Has("DrawString abc"));
-    EXPECT_TRUE(TFormLogCanvas::Has("DrawString **"));
-    EXPECT_FALSE(TFormLogCanvas::Has("DrawString pw"));
-    EXPECT_TRUE(TFormLogCanvas::Has("DrawString Pear"));
-}
-
 // ---- Paged output ----
 
 struct TMeasuredRecording {

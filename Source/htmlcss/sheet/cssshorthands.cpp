@@ -312,7 +312,7 @@ public:
                 if (IsFunction(t, u"linear-gradient") || IsFunction(t, u"radial-gradient")) {
                     Add(nBackgroundImage, unit);
                     image = true;
-                } else if (IsFunction(t, u"rgb") || IsFunction(t, u"hsl"))
+                } else if (IsFunction(t, u"rgb"))
                     Add(nBackgroundColor, unit);
                 break;
             default: break;
@@ -335,7 +335,7 @@ public:
                 Add(nTextDecorationLine, unit, ordinal);
             else if (IsKeywordOf(nTextDecorationStyle, t, ordinal))
                 Add(nTextDecorationStyle, unit, ordinal);
-            else if (t.CType == ctHash || IsColorName(t) || IsFunction(t, u"rgb") || IsFunction(t, u"hsl"))
+            else if (t.CType == ctHash || IsColorName(t) || IsFunction(t, u"rgb"))
                 Add(nTextDecorationColor, unit);
         }
     }
@@ -445,7 +445,7 @@ private:
         case ctPercentage:
         case ctDimension: return sub.PropType == cptLength;
         case ctFunction:
-            return (sub.PropType == cptColor && (IsFunction(t, u"rgb") || IsFunction(t, u"hsl")))
+            return (sub.PropType == cptColor && IsFunction(t, u"rgb"))
                 || (sub.PropType == cptLength && IsFunction(t, u"calc"));
         default: return false;
         }
@@ -511,16 +511,7 @@ void TCSSSection::Compile()
         Prefetch(FTokens->Tokens(), FTokens->Size());
     const TNamedRecords& named = NamedRecords();
     for (const TCSSValue& v : Values) {
-        if (v.Tokens.empty() || !v.Prop)
-            continue;
-        // Custom properties are matched like the others, and so are values
-        // with var(), whose longhands are known once an element has
-        // substituted them.
-        if (v.HasVar || v.IsCustomProperty()) {
-            out.PushCopyInRule(v);
-            continue;
-        }
-        if (v.DashName || v.Prop->ID == cspUnknown)
+        if (v.DashName || !v.Prop || v.Prop->ID == cspUnknown || v.Tokens.empty())
             continue;
         TLonghands l(*this, named, v, out);
         const std::span<TCSSPropRec* const> subs(v.Prop->SubProperties);

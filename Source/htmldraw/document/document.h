@@ -671,18 +671,6 @@ public:
     // What the page's scripts may reach (external script files, system
     // functions, external routines); nothing unless the host turns it on.
     TQzScriptPolicy ScriptPolicy;
-    // Parses a style sheet the page links, read from Url: the sheets it
-    // imports come first (their rules lose to its own), each read relative
-    // to its own address through the file policy, at most eight deep and
-    // each address once (an import cycle stops there). Media, the media
-    // list of the link or import, applies to the sheet and those it
-    // imports: a sheet for another medium becomes rules for that medium.
-    void ParseLinkedSheet(const plat::String& Text, const plat::String& Url, const plat::String& Media = {}, int Depth = 0);
-    // A media list (of a link or an import) applies to this document's
-    // medium: some part without media features names it, all or an
-    // unknown medium; an empty list always does. HasFeatures: some part
-    // has media features.
-    bool MediaListApplies(plat::StringView List, bool& HasFeatures) const;
 
     // ---- State the document's parts share ----
 
@@ -808,15 +796,6 @@ private:
     // (a DOCTYPE ends quirks mode); False when the text holds nothing more.
     bool ReadDirectives(THtmlParser& HP);
     void LoadImports();
-    // The addresses of the sheets linked and imported so far.
-    std::vector<plat::String> FLoadedSheets;
-
-public:
-    // The units whose tags the document met unregistered and said so in
-    // the debug output (bit 0 tables, bit 1 forms): once each.
-    uint8_t UnitsReported = 0;
-
-private:
     void MoveIntoNewBody();
     // A new element with the text, stored only, appended to the head.
     TElement* AddHeadElement(plat::StringView ATag, THTMLTokenType AType, const plat::String& AContent);

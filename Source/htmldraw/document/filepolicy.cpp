@@ -51,10 +51,6 @@ plat::String TQzFilePolicy::LocalPath(const plat::String& BaseFolder, const plat
         if (StrStartsWith(u, u"///"))
             u.erase(0, 2);
     }
-    // A local file has no query: what a generator appends to bust caches
-    // is no part of its name.
-    if (const size_t mark = u.find_first_of(u"?#"); mark != plat::String::npos)
-        u.erase(mark);
     if (u.empty())
         return {};
     const bool absolute = u[0] == u'/' || IsDriveLetterPath(u);
@@ -63,8 +59,7 @@ plat::String TQzFilePolicy::LocalPath(const plat::String& BaseFolder, const plat
     if (absolute && IsDriveLetterPath(u))
         return AllowOutsideBase ? u : plat::String();
     const fs::path full = Normal(target);
-    const fs::path root = RootFolder.empty() ? base : Normal(fs::path(plat::StringToUTF8(RootFolder)));
-    if (!AllowOutsideBase && !Inside(root, full) && !Inside(base, full))
+    if (!AllowOutsideBase && !Inside(base, full))
         return {};
     return plat::UTF8ToString(full.string());
 }

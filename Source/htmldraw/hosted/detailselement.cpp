@@ -15,18 +15,6 @@ bool TDetailsElement::Open() const
     return s && (s->CurrentPC & (uint32_t(1) << pcChecked));
 }
 
-bool TDetailsElement::CalcStyle(TCSSStyleSheet& Styles)
-{
-    if (!FOpenAttributeTaken) {
-        if (TElementStyle* s = Style()) {
-            FOpenAttributeTaken = true;
-            if (HasAttribute(u"open"))
-                s->ApplyPseudoClass(pcChecked, true);
-        }
-    }
-    return TElement::CalcStyle(Styles);
-}
-
 void TDetailsElement::CalcBoxes(TFlow* Flow)
 {
     if (!Open())

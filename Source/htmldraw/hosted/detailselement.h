@@ -1,8 +1,7 @@
 #pragma once
 // The element of the tag "details": closed, it shows only its "summary"
 // children; each release of a mouse button on it opens or closes it. Its
-// open state is the :checked pseudo-class of its style, which starts from
-// its "open" attribute.
+// open state is the :checked pseudo-class of its style.
 
 #include "htmldraw/element/element.h"
 
@@ -13,8 +12,6 @@ public:
     TQzNodeClass ClassType() const override;
 
     bool Open() const;
-    // The first pass opens it when it has the "open" attribute.
-    bool CalcStyle(TCSSStyleSheet& Styles) override;
     // Closed, every child but a displayed summary is hidden (its controls
     // too) for this box pass: its computed display becomes none until its
     // style is computed again.
@@ -24,7 +21,6 @@ public:
 
 private:
     void HideClosedContent();
-    bool FOpenAttributeTaken = false;
 };
 
 } // namespace qz
