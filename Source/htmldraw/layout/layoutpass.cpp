@@ -7,6 +7,7 @@
 #include <cmath>
 
 #include "htmldraw/document/document.h"
+#include "htmldraw/element/contentbaseline.h"
 #include "htmldraw/element/flow.h"
 #include "htmldraw/element/lineblocks.h"
 #include "htmldraw/layout/layoutkinds.h"
@@ -292,7 +293,11 @@ void TElement::SetLaidOutBaseline(TQzLineBlock& B)
     const float h = B.LogicalHeight;
     if (IsAtomicInlineDisplay(display)) {
         if (IsReplacedElement()) {
-            B.Ascent = B.VAlign == vaMiddle ? h / 2 : h;
+            float a = 0;
+            if (B.VAlign == vaBaseLine && ContentBaselineOf(this, a))
+                B.Ascent = std::clamp(MarginTop + BorderTop + PaddingTop + a, 0.0f, h);
+            else
+                B.Ascent = B.VAlign == vaMiddle ? h / 2 : h;
             return;
         }
         if (SelfFlow && SelfFlow->LineCount() > 0)
