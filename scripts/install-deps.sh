@@ -10,6 +10,9 @@ packages=(
   libcairo2-dev libfreetype-dev libharfbuzz-dev libfontconfig-dev
   libcurl4-openssl-dev libssl-dev openssl
   fonts-dejavu-core fonts-dejavu-extra
+  # Liberation: metric-compatible stand-ins for the Windows fonts documents
+  # name, which the drawing layer's font aliases map to
+  fonts-liberation2
   libxml2-dev libxml2-utils rapidjson-dev librsvg2-bin
   clang libclang-rt-dev locales
   python-tinycss2-common

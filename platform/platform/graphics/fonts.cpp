@@ -6,10 +6,12 @@
 #include <mutex>
 #include <tuple>
 
+#include <cairo-ft.h>
 #include <fontconfig/fontconfig.h>
 #include <hb.h>
 
 #include "platform/core/exceptions.h"
+#include "platform/graphics/cairoface.h"
 #include "platform/graphics/ftface.h"
 
 #include FT_TRUETYPE_TABLES_H
@@ -46,16 +48,65 @@ struct TFontFace::TImpl {
     FT_Face Face = nullptr;
     hb_font_t* Font = nullptr; // at a scale of one unit per font unit, immutable
     TDesignMetrics Design;
+    // The face as cairo draws it, made on first use. Once made, it owns the
+    // FreeType face: cairo may keep it in its caches after this face is
+    // gone, so the FreeType face (and the bytes it reads) go with it.
+    std::once_flag CairoOnce;
+    cairo_font_face_t* Cairo = nullptr;
 
     ~TImpl()
     {
         hb_font_destroy(Font);
-        if (Face) {
+        if (Cairo)
+            cairo_font_face_destroy(Cairo);
+        else if (Face) {
             std::lock_guard<std::recursive_mutex> g(Lib->Lock);
             FT_Done_Face(Face);
         }
     }
 };
+
+namespace {
+
+// What a cairo face keeps alive of the face it was made from.
+struct TCairoFaceHold {
+    std::shared_ptr<TFreeTypeLibrary> Lib;
+    std::shared_ptr<const std::string> Bytes;
+    FT_Face Face;
+};
+
+cairo_user_data_key_t CairoHoldKey;
+
+void ReleaseCairoFaceHold(void* data)
+{
+    auto* hold = static_cast<TCairoFaceHold*>(data);
+    {
+        std::lock_guard<std::recursive_mutex> g(hold->Lib->Lock);
+        FT_Done_Face(hold->Face);
+    }
+    delete hold;
+}
+
+} // namespace
+
+cairo_font_face_t* CairoFontFace(const TFontFace& face)
+{
+    TFontFace::TImpl& impl = const_cast<TFontFace::TImpl&>(face.Impl());
+    std::call_once(impl.CairoOnce, [&impl] {
+        // Unhinted outlines: glyphs are drawn where the unhinted advances
+        // the face measures put them.
+        cairo_font_face_t* cf = cairo_ft_font_face_create_for_ft_face(impl.Face, FT_LOAD_NO_HINTING);
+        auto* hold = new TCairoFaceHold { impl.Lib, impl.Bytes, impl.Face };
+        if (cairo_font_face_status(cf) != CAIRO_STATUS_SUCCESS
+            || cairo_font_face_set_user_data(cf, &CairoHoldKey, hold, ReleaseCairoFaceHold) != CAIRO_STATUS_SUCCESS) {
+            delete hold;
+            cairo_font_face_destroy(cf);
+            throw EFontError(u"Cannot make a drawing face of the font");
+        }
+        impl.Cairo = cf;
+    });
+    return impl.Cairo;
+}
 
 struct TFontService::TCore {
     std::shared_ptr<TFreeTypeLibrary> Lib = std::make_shared<TFreeTypeLibrary>();

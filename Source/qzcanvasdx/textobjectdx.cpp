@@ -1,0 +1,32 @@
+#include "qzcanvasdx/textobjectdx.h"
+
+namespace qz {
+
+void TQzTextObjectDX::SetColor(uint32_t Color, int32_t FirstChar, int32_t Length)
+{
+    if (Length > 0)
+        Colors.push_back({ FirstChar, Length, Color });
+}
+
+void TQzTextObjectDX::SetStyle(
+    TQzFontStyles Style, int32_t FirstChar, int32_t Length, uint32_t AUnderlineColor, TCSSTextDecorationStyle AUnderlineStyle)
+{
+    if (!Style.Contains(TQzFontStyle::qfsUnderline) || Length <= 0)
+        return;
+    if (!Underlines.empty()) {
+        TUnderline& last = Underlines.back();
+        if (last.First + last.Length == FirstChar && last.Color == AUnderlineColor) {
+            last.Length += Length;
+            return;
+        }
+    }
+    Underlines.push_back({ FirstChar, Length, AUnderlineColor, AUnderlineStyle });
+}
+
+void TQzTextObjectDX::SetAlignment(THAlign Align)
+{
+    if (Align == thJustify)
+        Justified = true;
+}
+
+} // namespace qz

@@ -1,0 +1,72 @@
+#include "qzdirect2d/d2dhelper.h"
+
+#include "platform/graphics/drawing.h"
+
+namespace qz {
+
+std::function<void()> TQzD2DHelper::DeviceProbe;
+
+namespace {
+
+std::unique_ptr<TQzD2DHelper>& Holder()
+{
+    static std::unique_ptr<TQzD2DHelper> helper;
+    return helper;
+}
+
+} // namespace
+
+TQzD2DHelper::TQzD2DHelper()
+{
+    CreateDevice();
+}
+
+void TQzD2DHelper::CreateDevice()
+{
+    if (DeviceProbe)
+        DeviceProbe();
+    // The aliases go in before the first font is resolved, so that the
+    // names documents use find the fonts meant for them.
+    FontAliases = plat::LoadFontAliases();
+    try {
+        plat::TBitmap32 probe(2, 2);
+        plat::TDrawContext dc(probe);
+        plat::TDrawPath p;
+        p.Rectangle(0, 0, 1, 1);
+        dc.Fill(p, plat::TDrawPaint::Solid(0xFF000000u));
+        dc.Flush();
+        if (probe.Pixel(0, 0) != 0xFF000000u || probe.Pixel(1, 1) != 0)
+            throw ENotSupportedException(u"Drawing surface not supported");
+    } catch (const ENotSupportedException&) {
+        throw;
+    } catch (const plat::Exception&) {
+        throw ENotSupportedException(u"Drawing surface not supported");
+    }
+    try {
+        plat::TFontService& service = plat::TFontService::Default();
+        service.Resolve(u"sans-serif");
+        FFontService = &service;
+    } catch (const plat::Exception&) {
+        throw ENotSupportedException(u"Font service not supported");
+    }
+}
+
+TQzD2DHelper& D2DHelper()
+{
+    auto& helper = Holder();
+    if (!helper)
+        helper = std::make_unique<TQzD2DHelper>();
+    return *helper;
+}
+
+bool D2DHelperCreated()
+{
+    return Holder() != nullptr;
+}
+
+void FreeD2DHelper()
+{
+    Holder().reset();
+}
+
+} // namespace qz

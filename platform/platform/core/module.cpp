@@ -1,0 +1,7 @@
+#include "platform/core/module.h"
+
+namespace plat {
+
+bool IsLibrary = false;
+
+} // namespace plat

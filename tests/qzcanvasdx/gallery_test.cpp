@@ -1,0 +1,74 @@
+// The gallery painted through the default canvas into bitmaps and compared
+// with the screenshots Chromium recorded of the same cases in the box font.
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <string>
+
+#include "docs.h"
+#include "dxtest.h"
+#include "oracle/pixeldiff.h"
+
+namespace qz::test {
+namespace {
+
+// Anti-aliased edges and rounding of positions to pixels differ between any
+// two rasterisers.
+constexpr double kEdges = 0.02;
+const std::map<std::string, double> kThresholds = {
+    { "rounded", 0.03 },
+    { "transforms", 0.03 },
+};
+
+// Where painting deliberately differs from Chromium's: each must stay
+// unlike the screenshot, so that the list is mended when painting changes.
+const std::map<std::string, std::string> kDeliberate = {
+    { "borders-3d", "double, groove, ridge, inset and outset borders are painted solid" },
+    // The painter fills every side of two pixels or more as a trapezoid of
+    // the side's colour, whatever its style.
+    { "borders-dashed", "dashed and dotted sides of 4 px are filled solid by the painter" },
+    { "list-numbers", "a text marker ends half a font height before the content" },
+    // The outline's pen lies inside the border box, over the border.
+    { "outlines", "the outline is painted inset on the border box, not outside it" },
+    { "shadows", "this back end draws no inset box shadows" },
+};
+
+plat::TBitmap32 Painted(TQzDocument& Doc, int W, int H)
+{
+    Doc.CalcSize(W, H);
+    TBitmapScene s(W, H);
+    s.Scene.ClipRect = s.Scene.ViewPort;
+    Doc.RawPaint(s.Canvas.get(), s.Scene);
+    return s.End();
+}
+
+class DXGallery : public testing::TestWithParam<std::string> { };
+
+TEST_P(DXGallery, LooksLikeChromium)
+{
+    BoxFont();
+    const auto fixture = qztest::TGeometryFixture::LoadCase("gallery", GetParam());
+    ASSERT_FALSE(fixture.ScreenshotFile().empty()) << "the case records no screenshot";
+    auto doc = ParsedCaseFile(fixture.CaseFile(), DXClass());
+    const plat::TBitmap32 ours = Painted(*doc, fixture.ViewportWidth(), fixture.ViewportHeight());
+    const auto t = kThresholds.find(GetParam());
+    const double fraction = t == kThresholds.end() ? kEdges : t->second;
+    if (const auto d = kDeliberate.find(GetParam()); d != kDeliberate.end()) {
+        EXPECT_FALSE(qztest::LooksLike(ours, fixture.ScreenshotFile(), fraction)) << "was to differ: " << d->second;
+        return;
+    }
+    EXPECT_TRUE(qztest::LooksLike(ours, fixture.ScreenshotFile(), fraction));
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, DXGallery, testing::ValuesIn(qztest::GeometryCases("gallery")),
+    [](const testing::TestParamInfo<std::string>& i) {
+        std::string name = i.param;
+        for (char& c : name)
+            if (c == '-')
+                c = '_';
+        return name;
+    });
+
+} // namespace
+} // namespace qz::test

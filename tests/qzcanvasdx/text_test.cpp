@@ -1,0 +1,180 @@
+// Fonts, font collections and text of the default canvas.
+
+#include <gtest/gtest.h>
+
+#include "dxtest.h"
+#include "platform/core/streams.h"
+
+namespace qz::test {
+namespace {
+
+TEST(DXFonts, FamilyWordsSetWeightAndStretch)
+{
+    struct {
+        const char16_t* Family;
+        int32_t Weight; // of the style
+        const char16_t* Name;
+        int32_t WantWeight, WantStretch;
+    } cases[] = {
+        { u"Arial Black", 400, u"Arial", 900, DXStretchNormal },
+        { u"Arial Black", 700, u"Arial", 900, DXStretchNormal }, // the word wins over bold
+        { u"Segoe UI Light", 400, u"Segoe UI", 300, DXStretchNormal },
+        { u"Arial Narrow", 700, u"Arial", 700, DXStretchUltraCondensed },
+        { u"Foo extrabold", 400, u"Foo", 800, DXStretchNormal },
+        { u"Arial", 400, u"Arial", 400, DXStretchNormal },
+        { u"BOLD", 400, u"BOLD", 400, DXStretchNormal }, // only a trailing word after a name
+    };
+    for (const auto& c : cases) {
+        const TDXFamilyName d = DecodeDXFamily(c.Family, c.Weight);
+        EXPECT_EQ(d.Name, c.Name) << plat::StringToUTF8(c.Family);
+        EXPECT_EQ(d.Weight, c.WantWeight) << plat::StringToUTF8(c.Family);
+        EXPECT_EQ(d.Stretch, c.WantStretch) << plat::StringToUTF8(c.Family);
+    }
+    TQzFont* helvetica = DXClass()->SharedFontCollection()->GetFont(u"Helvetica", 16, {});
+    EXPECT_EQ(helvetica->RealName, u"Arial");
+}
+
+std::string FileBytes(const std::string& path)
+{
+    plat::TFileStream f(plat::UTF8ToString(path), plat::fmOpenRead);
+    return f.ReadAll();
+}
+
+TEST(DXFonts, OwnThenSharedThenSystem)
+{
+    const std::string box = FileBytes(TestDataFolder() + "/fonts/QzBox.ttf");
+    auto* shared = static_cast<TQzDXFontCollection*>(DXClass()->SharedFontCollection());
+    auto doc = DXClass()->CreateFontCollection();
+    auto* own = static_cast<TQzDXFontCollection*>(doc.get());
+    plat::TMemoryStream a(box), b(box), c(box);
+    own->AddFontStream(u"Doc Font", a);
+    own->AddFontStream(u"doc font", b); // the same bytes and name: nothing new
+    EXPECT_EQ(own->CustomFonts.Count(), 1);
+    own->AddFontStream(u"Other Name", c); // another name of the same bytes
+    EXPECT_EQ(own->CustomFonts.Count(), 2);
+
+    // A shared font of the same family is hidden by the document's own.
+    const plat::TFontHandle sans = plat::TFontService::Default().Resolve(u"DejaVu Sans");
+    plat::TMemoryStream d(FileBytes(plat::StringToUTF8(sans->FileName())));
+    shared->AddFontStream(u"Doc Font", d);
+    auto* mine = static_cast<TQzFontDX*>(own->GetFont(u"Doc Font", 20, {}));
+    EXPECT_EQ(mine->Source, TQzFontDX::TSource::Own);
+    EXPECT_EQ(mine->Face()->UnitsPerEm(), 1000); // the box font's
+    auto other = DXClass()->CreateFontCollection();
+    auto* theirs = static_cast<TQzFontDX*>(other->GetFont(u"Doc Font", 20, {}));
+    EXPECT_EQ(theirs->Source, TQzFontDX::TSource::Shared);
+    EXPECT_EQ(theirs->Face()->UnitsPerEm(), sans->UnitsPerEm());
+    auto* system = static_cast<TQzFontDX*>(other->GetFont(u"DejaVu Serif", 20, {}));
+    EXPECT_EQ(system->Source, TQzFontDX::TSource::System);
+}
+
+TEST(DXText, MeasuresEdgeCases)
+{
+    TQzFont* box = BoxFont(20);
+    TQzTextStyle plain;
+    TQzTextStyle spaced;
+    spaced.LetterSpacing = 2;
+    struct {
+        const char16_t* Text;
+        int32_t First, Length;
+        const TQzTextStyle* Style;
+        float Want;
+    } cases[] = {
+        { u"abc", 1, -1, &plain, 60 },
+        { u"ab  ", 1, -1, &plain, 80 }, // trailing blanks count
+        { u"a\rb", 1, -1, &plain, 60 }, // CR measured as a space
+        { u"abcd", 2, 2, &plain, 40 },
+        { u"abcd", 3, 10, &plain, 40 },
+        { u"abc", 1, -1, &spaced, 66 }, // letter spacing after every character
+        { u"abc", 4, -1, &plain, 0 },
+        { u"", 1, -1, &plain, 0 },
+    };
+    for (const auto& c : cases)
+        EXPECT_FLOAT_EQ(DXClass()->MeasureString(c.Text, box, *c.Style, 1, c.First, c.Length), c.Want)
+            << plat::StringToUTF8(c.Text);
+    EXPECT_FLOAT_EQ(box->Ascent, 16);
+    EXPECT_FLOAT_EQ(box->Descent, 4);
+    EXPECT_FLOAT_EQ(box->SpaceWidth, 20);
+
+    // Italic Times shapes every straight double quote as an opening one.
+    TQzFont* times = DXClass()->SharedFontCollection()->GetFont(u"Times New Roman", 20, { TQzFontStyle::qfsItalic });
+    EXPECT_FLOAT_EQ(DXClass()->MeasureString(u"\"a\"", times, plain, 1, 1, -1),
+        DXClass()->MeasureString(u"\u201Ca\u201C", times, plain, 1, 1, -1));
+}
+
+// The box around the pixels that are not white.
+plat::TRect Ink(const plat::TBitmap32& b)
+{
+    plat::TRect r(b.Width(), b.Height(), -1, -1);
+    for (int y = 0; y < b.Height(); ++y)
+        for (int x = 0; x < b.Width(); ++x)
+            if (b.Pixel(x, y) != 0xFFFFFFFFu) {
+                r.Left = std::min(r.Left, x);
+                r.Top = std::min(r.Top, y);
+                r.Right = std::max(r.Right, x + 1);
+                r.Bottom = std::max(r.Bottom, y + 1);
+            }
+    return r;
+}
+
+TEST(DXText, InkStaysInTheMeasuredBox)
+{
+    TQzTextStyle style;
+    style.Color = 0xFF000000u;
+    {
+        TBitmapScene s(120, 40);
+        s.Canvas->DrawString(u"abc", plat::TRectF(10, 5, 100, 30), BoxFont(20), style, 1, -1);
+        EXPECT_EQ(Ink(s.End()), plat::TRect(10, 5, 70, 25));
+    }
+    TQzFont* sans = DXClass()->SharedFontCollection()->GetFont(u"DejaVu Sans", 16, {});
+    for (const char16_t* text : { u"Hamburgefonstiv", u"office W.", u"AVAWAY fiffl" }) {
+        TBitmapScene s(300, 40);
+        const float w = DXClass()->MeasureString(text, sans, style, 1, 1, -1);
+        s.Canvas->DrawString(text, plat::TRectF(10, 5, 10 + w, 30), sans, style, 1, -1);
+        const plat::TRect ink = Ink(s.End());
+        EXPECT_GE(ink.Left, 9) << plat::StringToUTF8(text);
+        EXPECT_LE(ink.Right, int(std::ceil(10 + w)) + 1) << plat::StringToUTF8(text);
+        EXPECT_GE(ink.Top, int(std::floor(5 + sans->Ascent - 16 * 1.0f)) - 1);
+        EXPECT_LE(ink.Bottom, int(std::ceil(5 + sans->Ascent + sans->Descent)));
+    }
+}
+
+TEST(DXText, SpacingGoesAfterEachCharacter)
+{
+    TQzTextStyle style;
+    style.Color = 0xFF000000u;
+    TBitmapScene s(200, 40);
+    // Entry k + 1 is the extra advance after character k.
+    s.Canvas->DrawStringEx(u"abc", plat::TRectF(0, 0, 200, 30), BoxFont(20), style, { 0, 5, 10 }, nullptr, nullptr, 1, -1);
+    const plat::TBitmap32& b = s.End();
+    for (const auto& [x, inked] : { std::pair { 19, true }, { 22, false }, { 26, true }, { 44, true }, { 45, false }, { 50, false },
+             { 56, true }, { 74, true }, { 75, false } })
+        EXPECT_EQ(b.Pixel(x, 10) != 0xFFFFFFFFu, inked) << x;
+}
+
+TEST(DXText, BlankTextStillUnderlinesAndVerticalTextTurnsOnce)
+{
+    TQzTextStyle style;
+    style.Color = style.DecorationColor = 0xFF000000u;
+    {
+        TBitmapScene s(100, 40);
+        s.Canvas->DrawString(u"   ", plat::TRectF(10, 0, 70, 30), BoxFont(20, { TQzFontStyle::qfsUnderline }), style, 1, -1);
+        const plat::TRect ink = Ink(s.End());
+        EXPECT_EQ(ink.Left, 10);
+        EXPECT_GT(ink.Top, 16); // below the baseline
+    }
+    style.WritingMode = wmVerticalRL;
+    TBitmapScene s(100, 100);
+    std::unique_ptr<TQzTextObject> o = s.Canvas->CreateTextObject(u"ab", BoxFont(20), style, plat::TRectF(), 1, -1);
+    s.Canvas->DrawTextObject(o.get(), plat::TRectF(50, 10, 90, 30), BoxFont(20));
+    const TQzMatrixData after = *s.Canvas->CurrentMatrix();
+    s.Canvas->DrawTextObject(o.get(), plat::TRectF(50, 10, 90, 30), BoxFont(20));
+    EXPECT_EQ(after.m12, s.Canvas->CurrentMatrix()->m12);
+    const plat::TRect ink = Ink(s.End());
+    // Turned a quarter: two boxes one above the other.
+    EXPECT_EQ(ink.Right - ink.Left, 20);
+    EXPECT_EQ(ink.Bottom - ink.Top, 40);
+}
+
+} // namespace
+} // namespace qz::test
