@@ -39,6 +39,9 @@ packages=(
   # aiosmtpd: the real SMTP server the mail tests send to; curl: the mail
   # benchmark's peer
   python3-aiosmtpd curl
+  # real documentation pages (the Rust book, the Node.js API) that the
+  # real-page tests lay out beside Chromium's recorded boxes
+  rust-doc nodejs-doc
   # unrtf: the RTF benchmark's peer
   unrtf
 )
