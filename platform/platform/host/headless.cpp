@@ -1,6 +1,7 @@
 #include "platform/host/headless.h"
 
 #include <algorithm>
+#include <atomic>
 
 #include "platform/threads/clock.h"
 #include "platform/threads/mainthread.h"
@@ -15,6 +16,14 @@ TRect Intersect(const TRect& A, const TRect& B)
     if (r.Right <= r.Left || r.Bottom <= r.Top)
         return TRect();
     return r;
+}
+
+// Handles name windows across every host of the process (surfaces are
+// looked up by them).
+uintptr_t NextWindowHandle()
+{
+    static std::atomic<uintptr_t> next { 0x1000 };
+    return next++;
 }
 
 bool EmptyRect(const TRect& R) { return R.Right <= R.Left || R.Bottom <= R.Top; }
@@ -129,7 +138,7 @@ void THeadlessControl::UserClick()
 THeadlessWindow::THeadlessWindow(THeadlessHost& AHost, THeadlessWindow* AParent, const TRect& AScreenRect, bool APopup)
     : FHost(AHost)
     , FParent(AParent)
-    , FHandle(AHost.FNextHandle++)
+    , FHandle(NextWindowHandle())
     , FScreenRect(AScreenRect)
     , FPopup(APopup)
 {

@@ -255,7 +255,6 @@ private:
     std::deque<TPosted> FQueue;
     std::map<uintptr_t, TTimer> FTimers;
     uintptr_t FNextTimer = 1;
-    uintptr_t FNextHandle = 0x1000;
     THeadlessControl* FFocusedControl = nullptr;
     THeadlessWindow* FFocusedWindow = nullptr;
     bool FQuit = false;
