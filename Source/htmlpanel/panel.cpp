@@ -73,12 +73,14 @@ TQzPanel::TQzPanel(plat::IWindowHost* AHost)
 {
     QzHtmlPanelEnsureStarted();
     CurrentDPI = 96;
+    RegisterLive(true);
 }
 
 TQzPanel::~TQzPanel()
 {
     FDestroying = true;
     *FAlive = false;
+    RegisterLive(false);
     Unsubscribe();
     QzFloatHint.reset();
     fUrlClickList.clear();
@@ -173,7 +175,9 @@ void TQzPanel::RebuildDocument()
         return;
     }
     Unsubscribe();
-    FInSmoothScroll = FInSmoothZoom = FHTMLChanged = false;
+    FInSmoothScroll = false;
+    FInSmoothZoom = false;
+    FHTMLChanged = false;
     fUrlClickList.clear();
     FHintStr = Hint;
     HintElement = nullptr;

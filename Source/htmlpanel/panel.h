@@ -11,6 +11,7 @@
 //
 // A panel without a parent window has no document.
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -276,6 +277,8 @@ public:
     int CurrentDPI = 96;
     plat::TObject* TagObject = nullptr;
     int64_t LastPaintTime = 0;
+    // The same, unrounded (for measurements).
+    double LastPaintMs = 0;
     bool EditorMode = false;
     bool DisableKeyboard = false;
     TElement* HintElement = nullptr;
@@ -288,6 +291,7 @@ protected:
     void SmoothZoomStep(int Elapsed);
     void Subscribe();
     void Unsubscribe();
+    void RegisterLive(bool Live);
     void BindSourceLists();
     void BindWindow();
     void RepaintAll();
@@ -334,7 +338,9 @@ protected:
     int FLastAdjustWidth = 0, FLastAdjustHeight = 0;
     bool FZoomUp = false;
     int64_t FLastZoomTime = 0, FLastFullPaintTime = 0;
-    bool FInSmoothScroll = false, FInSmoothZoom = false, FSubscribedtoAnimation = false;
+    // Read by the animation thread's tick.
+    std::atomic<bool> FInSmoothScroll { false }, FInSmoothZoom { false };
+    bool FSubscribedtoAnimation = false;
     int FTargetYOffset = 0, FInitialYOffset = 0, FTargetXOffset = 0, FInitialXOffset = 0, FTargetScale = 100,
         FInitialScale = 100;
     int FScrollTimeCounter = 0, FLastScrollCounter = 0, FZoomTimeCounter = 0, FLastZoomTimeCounter = 0;

@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <mutex>
+#include <set>
 
 #include "htmlani/animation.h"
 #include "htmlani/animationthread.h"
@@ -84,7 +86,8 @@ void TQzPanel::Paint(const std::vector<plat::TRect>& Dirty)
     FDoc->Scene.UpdateRects.clear();
     FDoc->Scene.ViewPort.Bottom = R.Top + GetVisibleHeight();
     FDoc->Scene.ScrollX = FDoc->Scene.ScrollY = 0;
-    LastPaintTime = std::llround(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count());
+    LastPaintMs = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+    LastPaintTime = std::llround(LastPaintMs);
     FLastFullPaintTime = plat::GetTickCountMs();
     // No compositor flush here: the toolkit paces presents itself.
     if (FDoc->NeedRepaint)
@@ -432,12 +435,44 @@ void TQzPanel::ScrollSelectionIntoCenter()
 
 // ---- Smooth scrolling ----
 
+// The animation thread drops a procedure only at its next tick, so a tick
+// may still come for a panel that unsubscribed and is gone: the procedure
+// reaches panels only through the list of live ones.
+namespace {
+
+std::mutex GLiveLock;
+std::set<TQzPanel*>& LivePanels()
+{
+    static std::set<TQzPanel*> panels;
+    return panels;
+}
+
+void TickTrampoline(void* Data, int Step)
+{
+    std::lock_guard lock(GLiveLock);
+    if (LivePanels().count(static_cast<TQzPanel*>(Data)))
+        static_cast<TQzPanel*>(Data)->AnimationTick(Step);
+}
+
+TQzAnimationProc TickProc(TQzPanel* P) { return TQzAnimationProc { P, &TickTrampoline }; }
+
+} // namespace
+
+void TQzPanel::RegisterLive(bool Live)
+{
+    std::lock_guard lock(GLiveLock);
+    if (Live)
+        LivePanels().insert(this);
+    else
+        LivePanels().erase(this);
+}
+
 void TQzPanel::Subscribe()
 {
     if (FSubscribedtoAnimation)
         return;
     if (auto* t = dynamic_cast<TBaseAnimationThread*>(AnimationThread()))
-        t->Subscribe(TQzAnimationProc::Of<TQzPanel, &TQzPanel::AnimationTick>(this));
+        t->Subscribe(TickProc(this));
     FSubscribedtoAnimation = true;
 }
 
@@ -447,7 +482,7 @@ void TQzPanel::Unsubscribe()
         return;
     FSubscribedtoAnimation = false;
     if (auto* t = dynamic_cast<TBaseAnimationThread*>(AnimationThread()))
-        t->Unsubscribe(TQzAnimationProc::Of<TQzPanel, &TQzPanel::AnimationTick>(this));
+        t->Unsubscribe(TickProc(this));
 }
 
 void TQzPanel::SetTargetPosition(int TargetX, int TargetY)

@@ -10,14 +10,6 @@ namespace plat {
 
 namespace {
 
-TRect Intersect(const TRect& A, const TRect& B)
-{
-    TRect r(std::max(A.Left, B.Left), std::max(A.Top, B.Top), std::min(A.Right, B.Right), std::min(A.Bottom, B.Bottom));
-    if (r.Right <= r.Left || r.Bottom <= r.Top)
-        return TRect();
-    return r;
-}
-
 // Handles name windows across every host of the process (surfaces are
 // looked up by them).
 uintptr_t NextWindowHandle()
@@ -27,12 +19,6 @@ uintptr_t NextWindowHandle()
 }
 
 bool EmptyRect(const TRect& R) { return R.Right <= R.Left || R.Bottom <= R.Top; }
-
-bool Contains(const TRect& Outer, const TRect& Inner)
-{
-    return Inner.Left >= Outer.Left && Inner.Top >= Outer.Top && Inner.Right <= Outer.Right
-        && Inner.Bottom <= Outer.Bottom;
-}
 
 } // namespace
 
@@ -234,15 +220,7 @@ void THeadlessWindow::Present(const std::vector<TRect>&) { ++Presents; }
 void THeadlessWindow::Invalidate(const TRect* R)
 {
     const TRect c = ClientRect();
-    const TRect r = R ? Intersect(*R, c) : c;
-    if (EmptyRect(r))
-        return;
-    for (const TRect& i : FInvalid)
-        if (Contains(i, r))
-            return;
-    FInvalid.erase(std::remove_if(FInvalid.begin(), FInvalid.end(), [&](const TRect& i) { return Contains(r, i); }),
-        FInvalid.end());
-    FInvalid.push_back(r);
+    hostdetail::AddInvalid(FInvalid, R ? *R : c, c);
 }
 
 void THeadlessWindow::Update()
@@ -267,50 +245,13 @@ void THeadlessWindow::Update()
 void THeadlessWindow::ScrollWindow(int dx, int dy, const TRect* ScrollRect, bool InvalidateStrip, bool Children)
 {
     SyncBuffer();
-    const TRect c = ClientRect();
-    const TRect s = ScrollRect ? Intersect(*ScrollRect, c) : c;
     if (Children)
         for (THeadlessControl* ctl : FControls) {
             TRect b = ctl->Bounds();
             b.Left += dx, b.Right += dx, b.Top += dy, b.Bottom += dy;
             ctl->SetBounds(b);
         }
-    if ((dx == 0 && dy == 0) || EmptyRect(s))
-        return;
-    // The source part that stays inside s after the move.
-    TRect src = Intersect(TRect(s.Left - dx, s.Top - dy, s.Right - dx, s.Bottom - dy), s);
-    if (!EmptyRect(src)) {
-        TBitmap32 copy;
-        copy.SetSize(src.Width(), src.Height());
-        copy.CopyRect(FBuffer, src.Left, src.Top, src.Right, src.Bottom, 0, 0);
-        FBuffer.CopyRect(copy, 0, 0, copy.Width(), copy.Height(), src.Left + dx, src.Top + dy);
-    }
-    // Invalid rectangles move with the pixels they stand for.
-    for (TRect& r : FInvalid)
-        if (!EmptyRect(Intersect(r, s))) {
-            TRect moved(r.Left + dx, r.Top + dy, r.Right + dx, r.Bottom + dy);
-            r = TRect(std::min(r.Left, moved.Left), std::min(r.Top, moved.Top), std::max(r.Right, moved.Right),
-                std::max(r.Bottom, moved.Bottom));
-            r = Intersect(r, c);
-        }
-    FInvalid.erase(std::remove_if(FInvalid.begin(), FInvalid.end(), EmptyRect), FInvalid.end());
-    if (!InvalidateStrip)
-        return;
-    const TRect moved = EmptyRect(src) ? TRect() : TRect(src.Left + dx, src.Top + dy, src.Right + dx, src.Bottom + dy);
-    if (EmptyRect(moved)) {
-        Invalidate(&s);
-        return;
-    }
-    // s without moved: at most four strips.
-    const TRect strips[4] = {
-        TRect(s.Left, s.Top, s.Right, moved.Top),
-        TRect(s.Left, moved.Bottom, s.Right, s.Bottom),
-        TRect(s.Left, moved.Top, moved.Left, moved.Bottom),
-        TRect(moved.Right, moved.Top, s.Right, moved.Bottom),
-    };
-    for (const TRect& r : strips)
-        if (!EmptyRect(r))
-            Invalidate(&r);
+    hostdetail::ScrollBackBuffer(FBuffer, ClientRect(), ScrollRect, dx, dy, FInvalid, InvalidateStrip);
 }
 
 void THeadlessWindow::PostMessage(uint32_t Msg, uintptr_t WParam, intptr_t LParam)

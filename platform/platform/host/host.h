@@ -290,4 +290,18 @@ IWindowHost* SetWindowHost(IWindowHost* Host);
 // only when AllowFile says so. Anything else is refused.
 bool URISchemeAllowed(StringView Uri, const std::function<bool(const String& FileName)>& AllowFile);
 
+// What every host's windows share: the list of invalid rectangles and the
+// scroll of a back buffer.
+namespace hostdetail {
+TRect Intersect(const TRect& A, const TRect& B);
+// Adds R (clipped to Client) unless a rectangle held covers it; drops the
+// ones it covers.
+void AddInvalid(std::vector<TRect>& Invalid, const TRect& R, const TRect& Client);
+// Moves B's pixels inside ScrollRect (nil: Client) by (dx, dy); invalid
+// rectangles move with them; with InvalidateStrip the uncovered part is
+// added.
+void ScrollBackBuffer(TBitmap32& B, const TRect& Client, const TRect* ScrollRect, int dx, int dy,
+    std::vector<TRect>& Invalid, bool InvalidateStrip);
+} // namespace hostdetail
+
 } // namespace plat
