@@ -84,7 +84,7 @@ def main():
             dst = os.path.join(OUT, dst_rel)
             os.makedirs(os.path.dirname(dst), exist_ok=True)
             shutil.copyfile(src, dst)
-            copied.append({"file": dst_rel, "package": os.path.join("/", FIXTURES, src_rel), "sha256": sha256(dst)})
+            copied.append({"file": dst_rel, "inPackage": os.path.join(FIXTURES, src_rel), "sha256": sha256(dst)})
 
         suite = os.path.join(fixtures, "reftests", "svg1.1")
         cases = []
