@@ -6,7 +6,9 @@
 // and 10,000 hit tests on the map of 5,000 paths, each through the paths'
 // boxes first.
 //
-// --map=<file> [paths] writes the generated map for another peer.
+// --map=<file> [paths] writes the generated map for another peer;
+// --png=<file> [paths] renders it to a PNG file, for timing this whole
+// process against rsvg-convert's from outside.
 
 #include <benchmark/benchmark.h>
 
@@ -195,6 +197,16 @@ int main(int argc, char** argv)
     // --map=<file> [paths]: writes the generated map for a peer renderer.
     if (argc >= 2 && std::strncmp(argv[1], "--map=", 6) == 0) {
         std::ofstream(argv[1] + 6, std::ios::binary) << Map(argc >= 3 ? std::atoi(argv[2]) : 5000);
+        return 0;
+    }
+    // --png=<file> [paths]: the map rendered to a PNG file by this whole
+    // process, as a peer renderer's process is timed from outside.
+    if (argc >= 2 && std::strncmp(argv[1], "--png=", 6) == 0) {
+        auto doc = MapDocument(plat::UTF8ToString(MapPage(argc >= 3 ? std::atoi(argv[2]) : 5000)));
+        TQzBitmapDX bitmap(kW, kH, true);
+        auto canvas = DX()->Create();
+        PaintInto(*doc, *canvas, bitmap);
+        std::ofstream(argv[1] + 6, std::ios::binary) << plat::EncodePNG(bitmap.Pixels());
         return 0;
     }
     benchmark::Initialize(&argc, argv);
