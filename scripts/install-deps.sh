@@ -44,6 +44,9 @@ packages=(
   rust-doc nodejs-doc
   # unrtf: the RTF benchmark's peer
   unrtf
+  # Roboto: the font librsvg's reference pictures of the W3C SVG tests draw
+  # their text in, which the SVG reftests map the suite's font to
+  fonts-roboto-unhinted
   # GTK 3: the window host of the panel and the viewer; Xvfb, xauth,
   # xdotool, xclip and xwd: the window tests run on a virtual display and
   # drive it like a user
