@@ -1,0 +1,12 @@
+#pragma once
+// Start-up of the image unit (counted, see platform/core/unitstart.h): it
+// starts the default back end, which a rendering needs before it makes its
+// first canvas. Shutdown undoes it.
+
+namespace qz {
+
+void QzImageStartup();
+void QzImageShutdown();
+void QzImageEnsureStarted();
+
+} // namespace qz
