@@ -1,7 +1,9 @@
 #include "qzimage/imageunit.h"
 
 #include "platform/core/unitstart.h"
+#include "qzcanvas/export/docconverter.h"
 #include "qzcanvasdx/dxunit.h"
+#include "qzimage/imageconverter.h"
 
 namespace qz {
 
@@ -10,10 +12,12 @@ namespace {
 void DoStartup()
 {
     QzCanvasDXStartup();
+    TQzDocumentConverter::RegisterImageConverter(IQzImageConverterPtr(new TQzImageConverter));
 }
 
 void DoShutdown()
 {
+    TQzDocumentConverter::RegisterImageConverter(nullptr);
     QzCanvasDXShutdown();
 }
 

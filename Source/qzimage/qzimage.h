@@ -3,4 +3,5 @@
 // unit's start-up.
 
 #include "qzimage/docrender.h"
+#include "qzimage/imageconverter.h"
 #include "qzimage/imageunit.h"

@@ -89,6 +89,7 @@ public:
     plat::String Style() const;
     // name=value pairs written onto the next text element, then cleared.
     const plat::TStringList& CustomAttributes() const { return *FCustomAttributes; }
+    plat::TStringList& CustomAttributes() { return *FCustomAttributes; }
 
 private:
     // The markup of the current scene, the groups still unwritten opened
