@@ -44,6 +44,10 @@ packages=(
   rust-doc nodejs-doc
   # unrtf: the RTF benchmark's peer
   unrtf
+  # GTK 3: the window host of the panel and the viewer; Xvfb, xauth,
+  # xdotool, xclip and xwd: the window tests run on a virtual display and
+  # drive it like a user
+  libgtk-3-dev xvfb xauth xdotool xclip x11-apps
 )
 
 missing=()
