@@ -1,10 +1,15 @@
 #!/usr/bin/env bash
-# Installs what the build needs, builds the libraries in release mode and runs
-# the system's main job. Until the demo application exists, that job is the
-# build of the libraries and benchmarks themselves.
+# Installs what the build needs, builds the libraries and tools in release
+# mode and runs the system's main job: a page of the Python documentation
+# (Debian's python3-doc, which install-deps.sh installs) rendered to a PNG
+# picture by the command-line renderer. Until the demo application exists,
+# that is the job.
 set -euo pipefail
 here="$(cd "$(dirname "$0")/.." && pwd)"
 "$here/scripts/install-deps.sh"
 build="$here/build/release"
 "$here/scripts/build.sh" "$build" -DCMAKE_BUILD_TYPE=Release -DQZ_BUILD_TESTS=OFF -DQZ_BUILD_BENCH=ON
-echo "Libraries built in $build (the demo application is not part of the build yet)."
+docs=/usr/share/doc/python3-doc/html
+out="$build/python-tutorial.png"
+"$build/tools/qzrender/qzrender" --width 1000 --base "$docs" "$docs/tutorial/introduction.html" "$out"
+echo "Rendered $docs/tutorial/introduction.html to $out"

@@ -15,14 +15,16 @@ namespace qz {
 namespace {
 
 // The characters as they are shaped: CR as a space, and in an italic Times
-// font U+0022 as U+201C.
+// font U+0022 as U+201C. A lone LF (the line end of files written on
+// Linux) reaches here as the same blank run a CR LF makes, and is a space
+// too: shaped as itself it would be the font's missing-glyph box.
 plat::String ShapedText(plat::StringView s, const TQzFont* Font)
 {
     plat::String t(s);
     const auto* dx = dynamic_cast<const TQzFontDX*>(Font);
     const bool timesItalic = dx && dx->IsTimes && Font->Style().Contains(TQzFontStyle::qfsItalic);
     for (char16_t& c : t) {
-        if (c == u'\r')
+        if (c == u'\r' || c == u'\n')
             c = u' ';
         else if (c == u'"' && timesItalic)
             c = 0x201C;

@@ -96,6 +96,12 @@ TEST(DXText, MeasuresEdgeCases)
     EXPECT_FLOAT_EQ(box->Descent, 4);
     EXPECT_FLOAT_EQ(box->SpaceWidth, 20);
 
+    // A line feed is a space too, not the missing-glyph box the font has
+    // for it (every glyph of the box font is as wide, so a real font).
+    TQzFont* sans = DXClass()->SharedFontCollection()->GetFont(u"DejaVu Sans", 20, {});
+    EXPECT_FLOAT_EQ(DXClass()->MeasureString(u"a\nb", sans, plain, 1, 1, -1),
+        DXClass()->MeasureString(u"a b", sans, plain, 1, 1, -1));
+
     // Italic Times shapes every straight double quote as an opening one.
     TQzFont* times = DXClass()->SharedFontCollection()->GetFont(u"Times New Roman", 20, { TQzFontStyle::qfsItalic });
     EXPECT_FLOAT_EQ(DXClass()->MeasureString(u"\"a\"", times, plain, 1, 1, -1),

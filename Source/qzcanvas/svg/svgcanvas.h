@@ -91,6 +91,7 @@ public:
     plat::String Style() const;
     // name=value pairs written onto the next text element, then cleared.
     const plat::TStringList& CustomAttributes() const { return *FCustomAttributes; }
+    plat::TStringList& CustomAttributes() { return *FCustomAttributes; }
 
 private:
     static bool IsGradient(const TQzBrush* B)

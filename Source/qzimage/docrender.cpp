@@ -1,0 +1,197 @@
+#include "qzimage/docrender.h"
+
+#include <cmath>
+#include <filesystem>
+#include <memory>
+
+#include "htmldraw/htmldraw.h"
+#include "platform/core/exceptions.h"
+#include "qzcanvas/canvas/refcanvas.h"
+#include "qzcanvas/record/metapage.h"
+#include "qzcanvas/svg/svgcanvas.h"
+#include "qzcanvasdx/qzcanvasdx.h"
+#include "qzutils/faststring.h"
+
+namespace qz {
+
+namespace {
+
+TQzCanvasClass DXClass()
+{
+    return TQzCanvasClassType::Of<TQzCanvasDX>();
+}
+
+void CheckRequest(const TQzRenderRequest& R)
+{
+    if (R.Width <= 0 || R.Height < 0)
+        throw plat::Exception(u"Invalid view size " + plat::IntToStr(R.Width) + u" x " + plat::IntToStr(R.Height));
+    if (!(R.Scale > 0) || !std::isfinite(R.Scale))
+        throw plat::Exception(u"Invalid scale: it must be greater than 0");
+    if (R.Page < 0)
+        throw plat::Exception(u"Invalid page number " + plat::IntToStr(R.Page));
+}
+
+// CSS pixels to device pixels, within what a picture may hold.
+int32_t DeviceSide(double Css, float Scale)
+{
+    const double px = std::nearbyint(Css * Scale);
+    if (px > QzMaxRenderSide)
+        throw plat::Exception(u"The picture would be " + plat::IntToStr(int64_t(px)) + u" pixels on a side (at most "
+            + plat::IntToStr(QzMaxRenderSide) + u")");
+    return std::max<int32_t>(1, int32_t(px));
+}
+
+namespace fs = std::filesystem;
+
+bool Inside(const fs::path& Folder, const fs::path& Path)
+{
+    auto f = Folder.begin(), p = Path.begin();
+    for (; f != Folder.end(); ++f, ++p)
+        if (f->empty())
+            continue;
+        else if (p == Path.end() || *f != *p)
+            return false;
+    return true;
+}
+
+// Local links of the page: the path a relative or absolute link names,
+// without its query and fragment, when it lies inside Root; empty for
+// anything else (other schemes, paths outside), which the document's own
+// file policy then refuses or resolves.
+plat::String ResolveLocal(const fs::path& PageFolder, const fs::path& Root, const plat::String& Url)
+{
+    std::string u = plat::StringToUTF8(Url);
+    if (u.rfind("file://", 0) == 0)
+        u.erase(0, 7);
+    else if (const size_t colon = u.find(':'); colon != std::string::npos && colon > 1
+             && u.find_first_of("/?#") > colon)
+        return {};
+    u = u.substr(0, u.find_first_of("?#"));
+    if (u.empty())
+        return {};
+    const fs::path full = (u[0] == '/' ? fs::path(u) : PageFolder / u).lexically_normal();
+    if (!Inside(Root, full))
+        return {};
+    return plat::UTF8ToString(full.string());
+}
+
+void Load(TQzDocument& Doc, const TQzRenderRequest& R)
+{
+    std::error_code ec;
+    const fs::path page = R.FileName.empty() ? fs::current_path(ec) / "page.html"
+                                             : fs::absolute(plat::StringToUTF8(R.FileName), ec);
+    const fs::path folder = page.parent_path().lexically_normal();
+    const fs::path root = R.RootFolder.empty() ? folder
+                                               : fs::absolute(plat::StringToUTF8(R.RootFolder), ec).lexically_normal();
+    Doc.SetCurrentFile(plat::UTF8ToString(page.string()));
+    Doc.FilePolicy.ResolvePath = [folder, root](const plat::String& Url) { return ResolveLocal(folder, root, Url); };
+    Doc.Parse(R.HTML);
+}
+
+void CheckPage(int32_t Page, int32_t Count)
+{
+    if (Page > Count)
+        throw plat::Exception(u"Page " + plat::IntToStr(Page) + u" is out of range: the document has "
+            + plat::IntToStr(Count) + (Count == 1 ? u" page" : u" pages"));
+}
+
+plat::TBitmap32 RenderView(const TQzRenderRequest& R)
+{
+    TQzDocument doc(DXClass(), false);
+    // Pages that set no background show on white, as in a browser.
+    doc.DefaultBackgroundColor = 0xFFFFFFFFu;
+    Load(doc, R);
+    int32_t height = R.Height;
+    if (height == 0) {
+        // A first layout at a square view finds the page's length; the
+        // second lays it out at that view, which viewport units follow.
+        doc.CalcSize(R.Width, R.Width);
+        height = std::max(1, doc.DocumentHeight);
+    }
+    doc.CalcSize(R.Width, height);
+    if (R.Height == 0 && doc.DocumentHeight > height) {
+        height = doc.DocumentHeight;
+        doc.CalcSize(R.Width, height);
+    }
+    const int32_t w = DeviceSide(R.Width, R.Scale), h = DeviceSide(height, R.Scale);
+    TQzBitmapDX bitmap(w, h, true);
+    bitmap.Pixels().Fill(0xFFFFFFFFu);
+    doc.Surface->SetScaleFactor(R.Scale);
+    doc.Draw(&bitmap, plat::TRect { 0, 0, w, h }, plat::TRect { 0, 0, w, h }, 0, 0, 0);
+    return std::move(bitmap.Pixels());
+}
+
+plat::TBitmap32 RenderPage(const TQzRenderRequest& R)
+{
+    TQzDocument doc(DXClass()->PrintCanvasClass(), false);
+    Load(doc, R);
+    doc.GeneratePagesForPrint(0, 0, false);
+    CheckPage(R.Page, doc.Surface->PageCount());
+    auto* page = dynamic_cast<TQzPageMeta*>(doc.Surface->GetPage(R.Page - 1));
+    if (!page)
+        throw plat::Exception(u"The printed page holds no recording");
+    const int32_t w = DeviceSide(page->WidthPx, R.Scale), h = DeviceSide(page->HeightPx, R.Scale);
+    TQzBitmapDX bitmap(w, h, true);
+    std::unique_ptr<TQzCanvas> canvas = DXClass()->Create();
+    TQzCanvasScene scene;
+    scene.Init({ 0, 0, w, h }, &bitmap);
+    scene.Scale = R.Scale;
+    canvas->BeginScene(scene);
+    try {
+        canvas->Clear(0xFFFFFFFFu);
+        page->Meta()->Play(*canvas, 1);
+    } catch (...) {
+        canvas->EndScene();
+        throw;
+    }
+    canvas->EndScene();
+    return std::move(bitmap.Pixels());
+}
+
+} // namespace
+
+plat::TBitmap32 RenderHTMLToBitmap(const TQzRenderRequest& Request)
+{
+    CheckRequest(Request);
+    QzCanvasDXEnsureStarted();
+    return Request.Page == 0 ? RenderView(Request) : RenderPage(Request);
+}
+
+plat::String RenderHTMLToSVG(const TQzRenderRequest& Request)
+{
+    CheckRequest(Request);
+    QzCanvasDXEnsureStarted();
+    TQzDocument doc(TQzRefCanvasClassType::Of<TQzSVGCanvasDX>(), false);
+    Load(doc, Request);
+    doc.GeneratePagesForPrint(doc.PageWidthMM, doc.PageHeightMM, false);
+    const int32_t number = std::max(1, Request.Page);
+    CheckPage(number, doc.Surface->PageCount());
+    auto* page = dynamic_cast<TQzPageSVG*>(doc.Surface->GetPage(number - 1));
+    auto* canvas = dynamic_cast<TQzSVGCanvas*>(doc.Surface.get());
+    if (!page || !canvas || page->SVG.empty())
+        throw plat::Exception(u"The printed page holds no SVG");
+    // The page's own opening tag is replaced by one that scales it and keeps
+    // the spaces of its text runs (a renderer reading the file alone does
+    // not see the page's white-space rule); the style sheet of its text
+    // classes goes inside, where SVG keeps it.
+    const size_t open = page->SVG.find(u'>');
+    const int32_t w = DeviceSide(page->WidthPx, Request.Scale), h = DeviceSide(page->HeightPx, Request.Scale);
+    TFastString svg(int(page->SVG.size() + 1024));
+    svg.Add(u"<svg version=\"1.1\" xmlns=\"http://www.w3.org/2000/svg\" xmlns:xlink=\"http://www.w3.org/1999/xlink\" "
+            u"xml:space=\"preserve\" width=\"")
+        .Add(w)
+        .Add(u"\" height=\"")
+        .Add(h)
+        .Add(u"\" viewBox=\"0 0 ")
+        .Add(page->WidthPx)
+        .Add(u" ")
+        .Add(page->HeightPx)
+        .Add(u"\"><style><![CDATA[text {white-space:pre}\n")
+        .Add(canvas->Style())
+        .Add(u"]]></style>")
+        .Add(plat::StringView(page->SVG).substr(open + 1))
+        .Add(u"\n");
+    return svg.AsString();
+}
+
+} // namespace qz

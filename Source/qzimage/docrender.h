@@ -1,0 +1,55 @@
+#pragma once
+// Documents rendered to pictures: a view of a page (as a browser window of
+// a given width shows it, or the whole length of the page), one printed
+// page replayed over white, or one printed page as SVG markup. The image
+// converter and the command-line renderer share these.
+//
+// Everything is made for the call and freed before it returns; an error
+// raises before anything is handed back, so callers never get half a
+// picture.
+
+#include <cstdint>
+
+#include "platform/graphics/bitmap32.h"
+#include "platform/text/ustring.h"
+#include "qzcanvas/canvas/canvasclass.h"
+
+namespace qz {
+
+class TQzDocument;
+
+struct TQzRenderRequest {
+    plat::String HTML;
+    // The file the page is read as: linked style sheets, fonts and images
+    // are looked up from its folder. Empty: the process's current folder.
+    plat::String FileName;
+    // The folder outside which nothing is read; empty: the page's own
+    // folder. Relative links resolve against the page's folder (as in a
+    // browser), their query and fragment left out.
+    plat::String RootFolder;
+    // The view in CSS pixels. Height 0: as high as the laid-out page.
+    int32_t Width = 1000;
+    int32_t Height = 0;
+    // 0: the screen view. 1 or more: that printed page (the page size from
+    // the document's @page rules, A4 when it names none).
+    int32_t Page = 0;
+    // Device pixels per CSS pixel of the picture.
+    float Scale = 1;
+};
+
+// The largest side of a picture, in device pixels.
+constexpr int32_t QzMaxRenderSide = 32000;
+
+// The request as a premultiplied 32-bit picture. Raises plat::Exception
+// for a page outside the document ("Page 5 is out of range: the document
+// has 3 pages"), a zero or negative size or scale, and a picture larger
+// than QzMaxRenderSide on a side.
+plat::TBitmap32 RenderHTMLToBitmap(const TQzRenderRequest& Request);
+
+// The printed page Request.Page (the first when 0) as one standalone SVG
+// element: the page's markup with the style sheet of its text classes and
+// a view box, so that its width and height are the page's size times
+// Request.Scale. Width and Height are not used: SVG is made of pages.
+plat::String RenderHTMLToSVG(const TQzRenderRequest& Request);
+
+} // namespace qz

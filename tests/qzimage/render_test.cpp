@@ -1,0 +1,188 @@
+// Pages rendered to pictures: the screen view at a width, the whole page,
+// printed pages, the files a page may read, and SVG output checked by
+// xmllint and by an independent renderer (rsvg-convert) against our own
+// bitmap of the same page.
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+
+#include "imagetest.h"
+#include "oracle/pixeldiff.h"
+#include "platform/core/exceptions.h"
+#include "platform/graphics/imagecodecs.h"
+#include "programs.h"
+
+namespace qz::test {
+namespace {
+
+const char16_t* const kBlock = u"<html><body style=\"margin:0\">"
+                               u"<div style=\"width:50px;height:30px;background:#ff0000\"></div></body></html>";
+
+TQzRenderRequest Request(plat::String Html, int32_t W, int32_t H, float Scale = 1)
+{
+    TQzRenderRequest r;
+    r.HTML = std::move(Html);
+    r.Width = W;
+    r.Height = H;
+    r.Scale = Scale;
+    return r;
+}
+
+TEST(RenderView, SizeAndScale)
+{
+    RegisterBoxFont();
+    struct {
+        float Scale;
+        int W, H; // of the picture
+        int RedX, RedY, WhiteX, WhiteY;
+    } cases[] = {
+        { 1, 200, 100, 49, 29, 51, 31 },
+        { 2, 400, 200, 99, 59, 102, 62 },
+        { 0.5f, 100, 50, 24, 14, 26, 16 },
+    };
+    for (const auto& c : cases) {
+        const plat::TBitmap32 b = RenderHTMLToBitmap(Request(kBlock, 200, 100, c.Scale));
+        ASSERT_EQ(b.Width(), c.W) << c.Scale;
+        ASSERT_EQ(b.Height(), c.H) << c.Scale;
+        EXPECT_EQ(OnWhite(b, 1, 1), 0xFFFF0000u) << c.Scale;
+        EXPECT_EQ(OnWhite(b, c.RedX, c.RedY), 0xFFFF0000u) << c.Scale;
+        EXPECT_EQ(OnWhite(b, c.WhiteX, c.WhiteY), 0xFFFFFFFFu) << c.Scale;
+        // A page without a background shows on opaque white.
+        EXPECT_EQ(b.Pixel(c.W - 1, c.H - 1), 0xFFFFFFFFu) << c.Scale;
+    }
+}
+
+TEST(RenderView, FullPageIsAsLongAsTheDocument)
+{
+    RegisterBoxFont();
+    const plat::String html = u"<html><body style=\"margin:0\"><div style=\"height:700px\"></div>"
+                              u"<div style=\"height:20px;background:#0000ff\"></div></body></html>";
+    const plat::TBitmap32 b = RenderHTMLToBitmap(Request(html, 300, 0));
+    EXPECT_EQ(b.Width(), 300);
+    EXPECT_EQ(b.Height(), 720);
+    EXPECT_EQ(OnWhite(b, 10, 710), 0xFF0000FFu);
+    // A given height cuts the view.
+    EXPECT_EQ(RenderHTMLToBitmap(Request(html, 300, 400)).Height(), 400);
+}
+
+TEST(RenderView, BadRequestsRaise)
+{
+    struct {
+        int32_t W, H, Page;
+        float Scale;
+        const char* Message;
+    } cases[] = {
+        { 0, 100, 0, 1, "Invalid view size 0 x 100" },
+        { 100, -1, 0, 1, "Invalid view size 100 x -1" },
+        { 100, 100, 0, 0, "Invalid scale: it must be greater than 0" },
+        { 100, 100, 0, NAN, "Invalid scale: it must be greater than 0" },
+        { 100, 100, -1, 1, "Invalid page number -1" },
+        { 40000, 100, 0, 1, "The picture would be 40000 pixels on a side (at most 32000)" },
+        { 100, 100, 3, 1, "Page 3 is out of range: the document has 1 page" },
+    };
+    for (const auto& c : cases) {
+        TQzRenderRequest r = Request(kBlock, c.W, c.H, c.Scale);
+        r.Page = c.Page;
+        try {
+            (void)RenderHTMLToBitmap(r);
+            ADD_FAILURE() << "no error for " << c.Message;
+        } catch (const plat::Exception& e) {
+            EXPECT_STREQ(e.what(), c.Message);
+        }
+    }
+}
+
+TEST(RenderPage, PrintedPageOnWhite)
+{
+    RegisterBoxFont();
+    plat::String html = u"<html><head><style>@page { size: 400px 300px; margin: 0 } p { margin: 0 }</style></head>"
+                        u"<body style=\"margin:0;font:20px QzBox\">"
+                        u"<div style=\"width:100px;height:50px;background:#00ff00\"></div>";
+    // Lines enough for a second page.
+    for (int i = 0; i < 15; ++i)
+        html += u"<p>line</p>";
+    html += u"</body></html>";
+    TQzRenderRequest r = Request(html, 100, 100, 2);
+    r.Page = 1;
+    const plat::TBitmap32 b = RenderHTMLToBitmap(r);
+    EXPECT_EQ(b.Width(), 800);
+    EXPECT_EQ(b.Height(), 600);
+    EXPECT_EQ(OnWhite(b, 100, 50), 0xFF00FF00u);
+    EXPECT_EQ(b.Pixel(300, 200), 0xFFFFFFFFu);
+    r.Page = 2;
+    // The second page holds lines, not the block.
+    EXPECT_NE(OnWhite(RenderHTMLToBitmap(r), 100, 50), 0xFF00FF00u);
+    r.Page = 3;
+    EXPECT_THROW((void)RenderHTMLToBitmap(r), plat::Exception);
+}
+
+TEST(RenderFiles, LinksReadOnlyInsideTheRoot)
+{
+    RegisterBoxFont();
+    TTempFolder t;
+    const std::string inside = "div { width: 40px; height: 40px; background: #0000ff }";
+    t.Write("site/_static/blue.css", inside);
+    t.Write("outside.css", "div { background: #00ff00 !important }");
+    const plat::String html = u"<html><head><link rel=\"stylesheet\" href=\"../_static/blue.css?v=3\">"
+                              u"<link rel=\"stylesheet\" href=\"../../outside.css\"></head>"
+                              u"<body style=\"margin:0\"><div></div></body></html>";
+    const std::string page = t.Write("site/docs/page.html", "");
+    struct {
+        std::string Root;
+        uint32_t Want;
+    } cases[] = {
+        // The page's own folder: the sheet one level up is refused too.
+        { "", 0xFFFFFFFFu },
+        { (t.Path / "site").string(), 0xFF0000FFu },
+        { t.Path.string(), 0xFF00FF00u },
+    };
+    for (const auto& c : cases) {
+        TQzRenderRequest r = Request(html, 100, 100);
+        r.FileName = plat::UTF8ToString(page);
+        r.RootFolder = plat::UTF8ToString(c.Root);
+        EXPECT_EQ(OnWhite(RenderHTMLToBitmap(r), 20, 20), c.Want) << c.Root;
+    }
+}
+
+// The two routes: our printed page as a bitmap, and our SVG of it drawn by
+// rsvg-convert.
+TEST(RenderSVG, IndependentRendererDrawsWhatWePaint)
+{
+    RegisterBoxFont();
+    const std::string xmllint = qztest::FindProgram("xmllint"), rsvg = qztest::FindProgram("rsvg-convert");
+    if (xmllint.empty() || rsvg.empty())
+        GTEST_SKIP() << "xmllint or rsvg-convert is not installed";
+    TTempFolder t;
+    const plat::String html = u"<html><head><style>@page { size: 300px 200px; margin: 10px }"
+                              u"body { font: 20px QzBox; margin: 0 } </style></head><body>"
+                              u"<div style=\"width:120px;height:40px;background:#3366cc\"></div>"
+                              u"<p style=\"color:#cc0000;margin:10px 0\">Ab &amp; c</p>"
+                              u"<div style=\"margin-left:150px;width:60px;height:30px;background:#22aa22\"></div>"
+                              u"</body></html>";
+    TQzRenderRequest r = Request(html, 300, 200, 1);
+    r.Page = 1;
+    const std::string svgFile = t.Write("page.svg", plat::StringToUTF8(RenderHTMLToSVG(r)));
+    ASSERT_EQ(std::system(("'" + xmllint + "' --noout '" + svgFile + "'").c_str()), 0);
+    t.Write("fonts.conf",
+        "<?xml version=\"1.0\"?>\n<fontconfig><include ignore_missing=\"yes\">/etc/fonts/fonts.conf</include><dir>"
+            + TestDataFolder() + "/fonts</dir><cachedir>" + (t.Path / "cache").string() + "</cachedir></fontconfig>\n");
+    const std::string png = (t.Path / "page.svg.png").string();
+    ASSERT_EQ(std::system(("FONTCONFIG_FILE='" + (t.Path / "fonts.conf").string() + "' '" + rsvg + "' -b white -o '"
+                              + png + "' '" + svgFile + "'")
+                              .c_str()),
+        0);
+    const plat::TBitmap32 theirs = qztest::LoadPNGFile(png);
+    const plat::TBitmap32 ours = RenderHTMLToBitmap(r);
+    const qztest::TPixelDiff d = qztest::ComparePixels(ours, theirs, 24);
+    ASSERT_TRUE(d.SameSize) << theirs.Width() << " x " << theirs.Height();
+    EXPECT_LT(d.Fraction(), 0.01) << d.Differing << " pixels differ";
+    // The view box keeps the page's coordinates while the scale sizes it.
+    r.Scale = 2;
+    const std::string scaled = plat::StringToUTF8(RenderHTMLToSVG(r));
+    EXPECT_NE(scaled.find("width=\"600\" height=\"400\" viewBox=\"0 0 300 200\""), std::string::npos);
+}
+
+} // namespace
+} // namespace qz::test

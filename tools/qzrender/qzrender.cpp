@@ -1,0 +1,185 @@
+// qzrender: renders an HTML file to a PNG or SVG picture.
+//
+//   qzrender [options] INPUT.html OUTPUT.png|OUTPUT.svg
+//
+//   --width W      the view's width in CSS pixels (1000)
+//   --height H     the view's height in CSS pixels; without it, or with
+//                  --full-page, the picture is as long as the page
+//   --page N       the N-th printed page (paged by the page's @page rules,
+//                  A4 when it names none) instead of the screen view; SVG
+//                  output is always a printed page (the first by default)
+//   --scale S      device pixels per CSS pixel (1)
+//   --base DIR     the folder linked style sheets, fonts and images may be
+//                  read from (the input's folder); relative links resolve
+//                  against the input's folder, as in a browser, and
+//                  nothing outside DIR is read
+//
+// The input is read as UTF-8 unless it starts with a UTF-16 byte-order
+// mark. The picture is written whole to a temporary file beside OUTPUT and
+// renamed over it, so a failure never leaves part of a picture.
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <string>
+
+#include "platform/core/exceptions.h"
+#include "platform/core/streams.h"
+#include "platform/graphics/imagecodecs.h"
+#include "platform/text/ustring.h"
+#include "qzclasses/classesunit.h"
+#include "qzimage/qzimage.h"
+#include "qztables/tablesunit.h"
+
+namespace {
+
+int Usage()
+{
+    std::fprintf(stderr,
+        "usage: qzrender [--width W] [--height H | --full-page] [--page N] [--scale S] [--base DIR]\n"
+        "                INPUT.html OUTPUT.png|OUTPUT.svg\n");
+    return 2;
+}
+
+int Fail(const std::string& Message)
+{
+    std::fprintf(stderr, "qzrender: %s\n", Message.c_str());
+    return 1;
+}
+
+bool ParseInt(const char* Text, int32_t Min, int32_t& Value)
+{
+    return plat::TryStrToInt(plat::UTF8ToString(Text), Value) && Value >= Min;
+}
+
+plat::String DecodeHTML(const std::string& Bytes)
+{
+    if (Bytes.size() >= 2 && uint8_t(Bytes[0]) == 0xFF && uint8_t(Bytes[1]) == 0xFE) {
+        plat::String s;
+        for (size_t i = 2; i + 1 < Bytes.size(); i += 2)
+            s.push_back(char16_t(uint8_t(Bytes[i]) | uint8_t(Bytes[i + 1]) << 8));
+        return s;
+    }
+    if (Bytes.size() >= 2 && uint8_t(Bytes[0]) == 0xFE && uint8_t(Bytes[1]) == 0xFF) {
+        plat::String s;
+        for (size_t i = 2; i + 1 < Bytes.size(); i += 2)
+            s.push_back(char16_t(uint8_t(Bytes[i]) << 8 | uint8_t(Bytes[i + 1])));
+        return s;
+    }
+    if (Bytes.size() >= 3 && Bytes.compare(0, 3, "\xEF\xBB\xBF") == 0)
+        return plat::UTF8ToString(std::string_view(Bytes).substr(3));
+    return plat::UTF8ToString(Bytes);
+}
+
+// The bytes written to a temporary file beside Path and renamed over it.
+bool WriteWhole(const std::string& Path, const std::string& Bytes, std::string& Error)
+{
+    const std::string temp = Path + ".part";
+    std::FILE* f = std::fopen(temp.c_str(), "wb");
+    if (!f) {
+        Error = std::strerror(errno);
+        return false;
+    }
+    const bool written = std::fwrite(Bytes.data(), 1, Bytes.size(), f) == Bytes.size();
+    const bool closed = std::fclose(f) == 0;
+    if (!written || !closed || std::rename(temp.c_str(), Path.c_str()) != 0) {
+        Error = std::strerror(errno);
+        std::remove(temp.c_str());
+        return false;
+    }
+    return true;
+}
+
+std::string LowerExtension(const std::string& Path)
+{
+    std::string ext = std::filesystem::path(Path).extension().string();
+    for (char& c : ext)
+        c = char(std::tolower(uint8_t(c)));
+    return ext;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    qz::TQzRenderRequest request;
+    std::string base;
+    bool fullPage = false, heightGiven = false;
+    int i = 1;
+    for (; i < argc && std::strncmp(argv[i], "--", 2) == 0; ++i) {
+        const std::string opt = argv[i];
+        if (opt == "--full-page") {
+            fullPage = true;
+            continue;
+        }
+        if (i + 1 >= argc)
+            return Usage();
+        const char* value = argv[++i];
+        if (opt == "--width") {
+            if (!ParseInt(value, 1, request.Width))
+                return Fail("the width must be a whole number of at least 1");
+        } else if (opt == "--height") {
+            if (!ParseInt(value, 1, request.Height))
+                return Fail("the height must be a whole number of at least 1");
+            heightGiven = true;
+        } else if (opt == "--page") {
+            if (!ParseInt(value, 1, request.Page))
+                return Fail("the page number must be a whole number of at least 1");
+        } else if (opt == "--scale") {
+            double scale = 0;
+            if (!plat::TryStrToFloat(plat::UTF8ToString(value), scale) || !(scale > 0) || scale > 16)
+                return Fail("the scale must be a number greater than 0 and at most 16");
+            request.Scale = float(scale);
+        } else if (opt == "--base")
+            base = value;
+        else
+            return Usage();
+    }
+    if (argc - i != 2)
+        return Usage();
+    if (fullPage && heightGiven)
+        return Fail("--height and --full-page exclude each other");
+    if (fullPage)
+        request.Height = 0;
+    const std::string input = argv[i], output = argv[i + 1];
+    const std::string ext = LowerExtension(output);
+    if (ext != ".png" && ext != ".svg")
+        return Fail("unknown output type \"" + ext + "\" of " + output + " (PNG or SVG: .png, .svg)");
+
+    std::string html;
+    try {
+        if (std::filesystem::is_directory(input))
+            return Fail("cannot read " + input + ": it is a folder");
+        html = plat::ReadFileBytes(plat::UTF8ToString(input));
+    } catch (const plat::Exception& e) {
+        return Fail("cannot read " + input + ": " + e.what());
+    }
+    std::error_code ec;
+    if (!base.empty() && !std::filesystem::is_directory(base, ec))
+        return Fail("the base folder " + base + " is not a folder");
+    request.FileName = plat::UTF8ToString(std::filesystem::absolute(input, ec).string());
+    request.RootFolder = plat::UTF8ToString(base);
+    request.HTML = DecodeHTML(html);
+
+    try {
+        // What a program that shows pages starts: tables and form fields,
+        // and the back ends with the image converter.
+        qz::QzTablesEnsureStarted();
+        qz::QzClassesEnsureStarted();
+        qz::QzImageEnsureStarted();
+        std::string bytes;
+        if (ext == ".svg")
+            bytes = plat::StringToUTF8(qz::RenderHTMLToSVG(request));
+        else
+            bytes = plat::EncodePNG(qz::RenderHTMLToBitmap(request));
+        std::string error;
+        if (!WriteWhole(output, bytes, error))
+            return Fail("cannot write " + output + ": " + error);
+    } catch (const plat::Exception& e) {
+        return Fail(e.what());
+    } catch (const std::exception& e) {
+        return Fail(e.what());
+    }
+    return 0;
+}
