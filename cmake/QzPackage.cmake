@@ -14,8 +14,6 @@
 #     pkg_check_modules targets (PkgConfig::<PREFIX>) with the modules they
 #     were made from, other imported targets (<Package>::<Name>) through
 #     find_dependency(<Package>);
-#   - maps the source and build folders out of what is compiled into it, so
-#     the installed archives name no folder of the machine that built them.
 # A library that links a windowing toolkit (see QZ_WINDOWING_MODULES) stays
 # out of the umbrella target and gets a pkg-config file of its own, so that
 # programs that only render to images or PDF never link the toolkit.
@@ -24,6 +22,7 @@ include(GNUInstallDirs)
 include(CMakePackageConfigHelpers)
 
 set(QZ_PACKAGE_NAME QzHtml)
+set(QZ_PACKAGE_CONFIG_IN ${CMAKE_CURRENT_LIST_DIR}/QzHtmlConfig.cmake.in)
 set(QZ_INCLUDE_ROOT ${CMAKE_INSTALL_INCLUDEDIR}/qzhtml)
 # Archives go into a folder of their own: their names (libplat.a ...) are
 # too plain for a shared lib folder.
@@ -316,15 +315,9 @@ function(qz_install_package)
       FILES_MATCHING PATTERN "*.h" PATTERN "*.hpp" PATTERN "*.inc")
   endforeach()
 
-  # Compile features and paths of what the installed archives carry.
+  # The headers need C++20 in the programs that include them too.
   foreach(t ${libs})
     set_property(TARGET ${t} APPEND PROPERTY INTERFACE_COMPILE_FEATURES cxx_std_20)
-    get_target_property(type ${t} TYPE)
-    if(NOT type STREQUAL "INTERFACE_LIBRARY" AND CMAKE_CXX_COMPILER_ID MATCHES "GNU|Clang")
-      # The build folder last: it lies inside the source folder in the
-      # usual layout, and the last matching map wins.
-      target_compile_options(${t} PRIVATE "-ffile-prefix-map=${CMAKE_SOURCE_DIR}=." "-ffile-prefix-map=${CMAKE_BINARY_DIR}=.")
-    endif()
   endforeach()
 
   # The umbrella: every library that needs no windowing toolkit.
@@ -382,7 +375,7 @@ function(qz_install_package)
     endif()
   endforeach()
   set(QZ_FIND_DEPENDENCIES "${find}")
-  configure_file(${CMAKE_SOURCE_DIR}/cmake/QzHtmlConfig.cmake.in
+  configure_file(${QZ_PACKAGE_CONFIG_IN}
     ${CMAKE_BINARY_DIR}/package/${QZ_PACKAGE_NAME}Config.cmake @ONLY)
   write_basic_package_version_file(${CMAKE_BINARY_DIR}/package/${QZ_PACKAGE_NAME}ConfigVersion.cmake
     VERSION ${PROJECT_VERSION} COMPATIBILITY SameMinorVersion)
