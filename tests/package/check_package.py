@@ -1,0 +1,220 @@
+#!/usr/bin/env python3
+"""Installs the built library into a fresh prefix, moves the prefix (an
+installed package must not depend on where it was put), checks what was
+installed, then builds the consumer program outside the source tree twice,
+through the CMake package and through pkg-config, and checks the PNG and SVG
+each build writes.
+
+Fails on a missing header or link dependency (the consumer does not build),
+on a path into the source or build folder or the first prefix in an
+installed file, and on output that is empty or not well formed."""
+
+import argparse
+import os
+import re
+import shlex
+import shutil
+import struct
+import subprocess
+import sys
+import tempfile
+import xml.etree.ElementTree as ET
+import zlib
+
+def run(cmd, **kw):
+    print("+", " ".join(shlex.quote(str(c)) for c in cmd), flush=True)
+    done = subprocess.run([str(c) for c in cmd], stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True, **kw)
+    if done.returncode != 0:
+        sys.stdout.write(done.stdout)
+        raise SystemExit(f"failed ({done.returncode}): {cmd[0]}")
+    return done.stdout
+
+
+def check_installed(prefix, forbidden):
+    """Every installed file: nothing of the tests, benchmarks or fuzzers, and
+    no path into the folders the library was built from. The archives are
+    left out of the path check: their debug information (and, in a sanitized
+    build, the sanitizers' report locations) still names the folders they
+    were compiled in."""
+    problems = []
+    files = []
+    for root, dirs, names in os.walk(prefix):
+        for d in dirs:
+            if d in ("tests", "bench", "fuzz"):
+                problems.append(f"installed folder {os.path.join(root, d)}")
+        for n in names:
+            files.append(os.path.join(root, n))
+            if re.search(r"(_tests?\b|^bench_|^fuzz_)", n):
+                problems.append(f"installed test or benchmark file {n}")
+    for path in files:
+        if path.endswith(".a"):
+            continue
+        with open(path, "rb") as f:
+            data = f.read()
+        for needle in forbidden:
+            at = data.find(needle.encode())
+            if at >= 0:
+                end = min(i for i in (data.find(b"\n", at), data.find(b"\0", at), len(data)) if i >= 0)
+                problems.append(f"{os.path.relpath(path, prefix)} names {data[at:end].decode(errors='replace')}")
+    if not any(p.endswith(".h") for p in files):
+        problems.append("no header was installed")
+    return problems
+
+
+def png_problems(path, width, height):
+    """A PNG of the given size whose chunks and pixels decode, and whose
+    pixels are not all of one colour."""
+    with open(path, "rb") as f:
+        data = f.read()
+    if not data.startswith(b"\x89PNG\r\n\x1a\n"):
+        return ["not a PNG"]
+    pos, idat, header, ended = 8, b"", None, False
+    while pos < len(data):
+        if pos + 8 > len(data):
+            return ["a chunk is cut short"]
+        (length,) = struct.unpack(">I", data[pos : pos + 4])
+        kind = data[pos + 4 : pos + 8]
+        body = data[pos + 8 : pos + 8 + length]
+        crc = data[pos + 8 + length : pos + 12 + length]
+        if len(body) != length or len(crc) != 4 or zlib.crc32(kind + body) != struct.unpack(">I", crc)[0]:
+            return [f"chunk {kind!r} is damaged"]
+        if kind == b"IHDR":
+            header = struct.unpack(">IIBBBBB", body)
+        elif kind == b"IDAT":
+            idat += body
+        elif kind == b"IEND":
+            ended = True
+        pos += 12 + length
+    if header is None or not ended:
+        return ["no IHDR or IEND chunk"]
+    w, h, depth, colour, _, _, interlace = header
+    if (w, h) != (width, height):
+        return [f"size {w}x{h}, {width}x{height} expected"]
+    channels = {0: 1, 2: 3, 4: 2, 6: 4}.get(colour)
+    if depth != 8 or channels is None or interlace != 0:
+        return [f"unexpected format (depth {depth}, colour type {colour}, interlace {interlace})"]
+    raw = zlib.decompress(idat)
+    stride = w * channels
+    if len(raw) != h * (stride + 1):
+        return ["the pixel data has the wrong length"]
+    rows, prev = [], bytearray(stride)
+    for y in range(h):
+        kind = raw[y * (stride + 1)]
+        line = bytearray(raw[y * (stride + 1) + 1 : (y + 1) * (stride + 1)])
+        for x in range(stride):
+            a = line[x - channels] if x >= channels else 0
+            b = prev[x]
+            c = prev[x - channels] if x >= channels else 0
+            if kind == 1:
+                line[x] = (line[x] + a) & 255
+            elif kind == 2:
+                line[x] = (line[x] + b) & 255
+            elif kind == 3:
+                line[x] = (line[x] + (a + b) // 2) & 255
+            elif kind == 4:
+                p = a + b - c
+                pa, pb, pc = abs(p - a), abs(p - b), abs(p - c)
+                line[x] = (line[x] + (a if pa <= pb and pa <= pc else b if pb <= pc else c)) & 255
+            elif kind != 0:
+                return [f"unknown filter {kind}"]
+        rows.append(bytes(line))
+        prev = line
+    colours = {row[x : x + channels] for row in rows for x in range(0, stride, channels)}
+    if len(colours) < 3:
+        return ["the picture is blank"]
+    return []
+
+
+def svg_problems(path):
+    try:
+        root = ET.parse(path).getroot()
+    except ET.ParseError as e:
+        return [f"not well formed: {e}"]
+    if not root.tag.endswith("svg"):
+        return [f"the root is {root.tag}, not svg"]
+    texts = [t for t in root.iter() if t.tag.endswith("text") and "".join(t.itertext()).strip()]
+    if not texts:
+        return ["no text was written"]
+    return []
+
+
+def run_consumer(program, html, out_dir, width, height, env):
+    png, svg = os.path.join(out_dir, "page.png"), os.path.join(out_dir, "page.svg")
+    run([program, html, png, svg, width, height], env=env)
+    problems = [f"{png}: {p}" for p in png_problems(png, width, height)]
+    problems += [f"{svg}: {p}" for p in svg_problems(svg)]
+    return problems
+
+
+def main():
+    ap = argparse.ArgumentParser()
+    ap.add_argument("--build", required=True, help="the library's build folder")
+    ap.add_argument("--source", required=True, help="the library's source folder")
+    ap.add_argument("--cmake", required=True)
+    ap.add_argument("--pkg-config", required=True)
+    ap.add_argument("--cxx", required=True)
+    ap.add_argument("--libdir", default="lib", help="the install's library folder, relative to the prefix")
+    ap.add_argument("--launcher", default="", help="compiler launcher of the library's build, if any")
+    ap.add_argument("--keep", action="store_true", help="keep the temporary folder (to look into a failure)")
+    args = ap.parse_args()
+    here = os.path.dirname(os.path.abspath(__file__))
+    source = os.path.realpath(args.source)
+    build = os.path.realpath(args.build)
+
+    work = tempfile.mkdtemp(prefix="qz-package-")
+    problems = []
+    try:
+        staged = os.path.join(work, "staged")
+        run([args.cmake, "--install", build, "--prefix", staged])
+        prefix = os.path.join(work, "prefix")
+        os.rename(staged, prefix)
+
+        problems += check_installed(prefix, [source, build, staged])
+
+        # The consumer's sources are copied out, so that nothing can reach
+        # into the source tree by a relative path.
+        consumer = os.path.join(work, "consumer")
+        shutil.copytree(os.path.join(here, "consumer"), consumer)
+        html = os.path.join(consumer, "page.html")
+        env = dict(os.environ)
+        # fontconfig loses a few bytes parsing its configuration, whatever
+        # the program does.
+        supp = os.path.join(work, "lsan.supp")
+        with open(supp, "w") as f:
+            f.write("leak:libfontconfig.so\n")
+        env["LSAN_OPTIONS"] = f"suppressions={supp}"
+        env["ASAN_OPTIONS"] = "detect_leaks=1"
+
+        # Through the CMake package.
+        cmake_build = os.path.join(work, "cmake-build")
+        configure = [args.cmake, "-S", consumer, "-B", cmake_build, "-G", "Ninja",
+                     f"-DCMAKE_PREFIX_PATH={prefix}", f"-DCMAKE_CXX_COMPILER={args.cxx}"]
+        if args.launcher:
+            configure.append(f"-DCMAKE_CXX_COMPILER_LAUNCHER={args.launcher}")
+        run(configure)
+        run([args.cmake, "--build", cmake_build])
+        out = os.path.join(work, "out-cmake")
+        os.mkdir(out)
+        problems += run_consumer(os.path.join(cmake_build, "qzconsumer"), html, out, 640, 480, env)
+
+        # Through pkg-config, as a build without CMake does it.
+        pc_env = dict(os.environ, PKG_CONFIG_PATH=os.path.join(prefix, args.libdir, "pkgconfig"))
+        flags = shlex.split(run([args.pkg_config, "--cflags", "--libs", "qzhtml"], env=pc_env))
+        program = os.path.join(work, "qzconsumer-pc")
+        compile_cmd = ([args.launcher] if args.launcher else []) + [args.cxx, "-std=c++20"]
+        run(compile_cmd + [os.path.join(consumer, "consumer.cpp"), "-o", program] + flags)
+        out = os.path.join(work, "out-pkgconfig")
+        os.mkdir(out)
+        problems += run_consumer(program, html, out, 640, 480, env)
+    finally:
+        for p in problems:
+            print("FAIL:", p)
+        if args.keep:
+            print("kept:", work)
+        else:
+            shutil.rmtree(work, ignore_errors=True)
+    return 1 if problems else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
