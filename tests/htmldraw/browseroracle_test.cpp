@@ -18,16 +18,6 @@ namespace {
 // "case/id" → what the box waits for: it differs until then, and the test
 // fails once it matches, so that the entry goes.
 const std::map<std::string, std::string> kWaiting = {
-    { "flexgap/f1", "the style engine has no gap or row-gap property" },
-    { "flexgap/f1b", "the style engine has no gap or row-gap property" },
-    { "flexgap/f1c", "the style engine has no gap or row-gap property" },
-    { "flexgap/f4", "the style engine has no gap or row-gap property" },
-    { "flexgap/f4a", "follows f1" },
-    { "flexgap/f4b", "the style engine has no gap or row-gap property" },
-    { "flexgap/g1", "follows f4" },
-    { "floats/w6", "the style engine has no display: flow-root" },
-    { "floats/c3", "the style engine has no display: flow-root" },
-    { "floats/c5", "follows c3" },
     { "inline/i7s", "the style engine has no tab-size property" },
 };
 

@@ -9,7 +9,6 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
-#include <regex>
 #include <string>
 
 #include "../common/programs.h"
@@ -114,6 +113,17 @@ protected:
     std::string FXmllint, FRsvg, FDir;
 };
 
+// A "<g ...>" start tag followed at once by its end tag.
+bool HasEmptyGroup(const std::string& svg)
+{
+    for (size_t at = svg.find("<g "); at != std::string::npos; at = svg.find("<g ", at + 1)) {
+        const size_t close = svg.find('>', at);
+        if (close != std::string::npos && svg.compare(close + 1, 4, "</g>") == 0)
+            return true;
+    }
+    return false;
+}
+
 TEST_P(Gallery, LooksLikeChromium)
 {
     const auto fixture = qztest::TGeometryFixture::LoadCase("gallery", GetParam());
@@ -124,7 +134,7 @@ TEST_P(Gallery, LooksLikeChromium)
     std::ofstream(file, std::ios::binary) << svg;
     ASSERT_TRUE(WellFormed(file));
     // The passes a box does not paint in leave no groups behind.
-    EXPECT_FALSE(std::regex_search(svg, std::regex("<g [^>]*></g>"))) << "an empty group in " << file;
+    EXPECT_FALSE(HasEmptyGroup(svg)) << "an empty group in " << file;
     const plat::TBitmap32 ours = Rasterised(file);
     ASSERT_FALSE(ours.Empty()) << "rsvg-convert could not draw " << file;
     const auto t = kThresholds.find(GetParam());

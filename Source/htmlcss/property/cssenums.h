@@ -117,7 +117,7 @@ enum TCSSWritingMode : uint8_t { QZ_CSS_WRITING_MODE(QZ_CSS_ENUM_VALUE) };
 #define QZ_DISPLAY_STYLE(X)                                                                                            \
     X(dsInline)                                                                                                        \
     X(dsBlock) X(dsInlineBlock) X(dsNone) X(dsTable) X(dsTableRow) X(dsTableRowGroup) X(dsTableCell) X(dsListItem)     \
-        X(dsFlex) X(dsInlineFlex) X(dsInlineTable)
+        X(dsFlex) X(dsInlineFlex) X(dsInlineTable) X(dsFlowRoot)
 enum TDisplayStyle : uint8_t { QZ_DISPLAY_STYLE(QZ_CSS_ENUM_VALUE) };
 
 #define QZ_ELEMENT_OVERFLOW(X) X(eoVisible) X(eoHidden) X(eoScroll) X(eoAuto)

@@ -173,15 +173,17 @@ namespace qz {
     X(cspOutlineWidth)                                                                                                 \
     X(cspOutlineOffset)                                                                                                \
     X(cspFontFeatureSettings)                                                                                          \
-    X(cspFontKerning)
+    X(cspFontKerning)                                                                                                  \
+    X(cspRowGap)                                                                                                       \
+    X(cspGap)
 
 #define QZ_CSS_ENUM_VALUE(name) name,
 
-// 165 ids. The SVG content registers the records of 124..132 and 134..140
+// 167 ids. The SVG content registers the records of 124..132 and 134..140
 // (clip-path .. text-anchor); the style engine registers the others.
 enum TCSSProperty : uint8_t { QZ_CSS_PROPERTIES(QZ_CSS_ENUM_VALUE) };
 
-static_assert(cspBreakAfter == 133 && cspWhiteSpace == 141 && cspFontKerning == 164);
+static_assert(cspBreakAfter == 133 && cspWhiteSpace == 141 && cspFontKerning == 164 && cspGap == 166);
 
 // A set of property ids with room for 0..167; a test of any id above 167
 // finds it absent, and including one changes nothing.

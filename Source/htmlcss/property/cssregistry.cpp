@@ -183,6 +183,10 @@ void RegisterCSSProperties(TCSSPropRegistry& registry)
         .SetEnumType(u"ep", CSSEnumType<TElementPosition>());
     r.Add(u"column-rule", cspColumnRule, cptComplex, NoRef, NotInherited, Layout);
     r.Add(u"column-gap", cspColumnGap, cptLength, prOwnWidth, NotInherited, Layout);
+    r.Add(u"row-gap", cspRowGap, cptLength, prOwnHeight, NotInherited, Layout);
+    r.Add(u"gap", cspGap, cptLength, prOwnWidth, NotInherited, Layout)
+        .AddSubProperty(u"row-gap")
+        .AddSubProperty(u"column-gap");
     r.Add(u"column-width", cspColumnWidth, cptLength, prOwnWidth, NotInherited, Layout);
     r.Add(u"column-count", cspColumnCount, cptNumber, NoRef, NotInherited, Layout);
     r.Add(u"transition", cspTransition, cptComplex, NoRef, NotInherited, Repaint);

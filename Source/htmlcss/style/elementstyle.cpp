@@ -84,6 +84,7 @@ void TBaseElementStyle::Reset()
     if (FBackground)
         FBackground->Reset();
     fDisplay = dsInline;
+    FlowRoot = false;
     fPosition = epStatic;
     ZIndex = 0;
     Clear = 0;
@@ -394,7 +395,9 @@ void TBaseElementStyle::ResolveVariables(TCSSTokenSequence& TS)
 void TBaseElementStyle::ApplyDisplay(TBaseElementStyle& S, const TCSSValue& V, TCSSTokenSequence& TS)
 {
     (void)TS;
-    S.fDisplay = S.AppliedKeyword(V, &TBaseElementStyle::fDisplay, dsInline);
+    const TDisplayStyle d = S.AppliedKeyword(V, &TBaseElementStyle::fDisplay, dsInline);
+    S.FlowRoot = d == dsFlowRoot;
+    S.fDisplay = S.FlowRoot ? dsBlock : d;
 }
 
 void TBaseElementStyle::ApplyWhiteSpace(TBaseElementStyle& S, const TCSSValue& V, TCSSTokenSequence& TS)

@@ -83,6 +83,9 @@ public:
     // The margin and padding groups that use a percentage.
     TCSSGeneralProperties RelativeProps;
     TDisplayStyle fDisplay = dsInline;
+    // display: flow-root, kept as a block that starts a formatting context
+    // (fDisplay is dsBlock), so that every test of a block holds for it.
+    bool FlowRoot = false;
     TElementPosition fPosition = epStatic;
     int32_t ZIndex = 0;
     // 1 left, 2 right, 3 both.
@@ -234,6 +237,9 @@ public:
     TMeasure BorderSpacingX();
     TMeasure BorderSpacingY();
     TMeasure ColumnGap();
+    // Between the lines of a row flex box, the items of a column one; auto
+    // when not given (normal: none).
+    TMeasure RowGap();
     TMeasure ColumnWidth();
     TMeasure FlexBasis();
     TMeasure TabInterval();

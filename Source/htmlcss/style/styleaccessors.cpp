@@ -581,6 +581,11 @@ TMeasure TBaseElementStyle::BorderSpacingX()
     return PlainMeasure(cspBorderSpacing, OwnInnerHeight(), false);
 }
 
+TMeasure TBaseElementStyle::RowGap()
+{
+    return PlainMeasure(cspRowGap, OwnInnerHeight(), false);
+}
+
 TMeasure TBaseElementStyle::ColumnGap()
 {
     TMeasure m = PlainMeasure(cspColumnGap, OwnInnerWidth(), false);

@@ -61,7 +61,7 @@ bool TElement::StartsFormattingContext()
         return !Parent();
     return OneOf(s->Display(), { dsInlineBlock, dsTable, dsTableRow, dsTableCell, dsFlex, dsInlineFlex, dsInlineTable })
         || OutOfFlowPosition(s->Position()) || s->Float() != fNone || s->OverflowX() != eoVisible
-        || s->OverflowY() != eoVisible || Tag() == u"body";
+        || s->OverflowY() != eoVisible || s->FlowRoot || Tag() == u"body";
 }
 
 TQzLineBlock* TElement::ReuseBlock(int Index)

@@ -406,12 +406,17 @@ bool TFlexLayout::Run()
     Wrap = OS->FlexWrap();
     Justify = OS->JustifyContent();
     Align = OS->AlignItems();
-    // Of the gaps the style knows only column-gap: between the items of a
-    // row, between the lines of a column. Unset it is normal, 0 here (the
-    // style's 1em default is that of columns of text).
+    // column-gap lies between the items of a row and the lines of a column,
+    // row-gap between the lines of a row and the items of a column. Unset
+    // either is normal, 0 here (column-gap's 1em default is that of columns
+    // of text).
     if (OS->Present(cspColumnGap)) {
         TMeasure g = OS->ColumnGap();
         (Row() ? MainGap : CrossGap) = g.GetAuto() ? 0 : std::max(0.0f, g.AsPixels());
+    }
+    if (OS->Present(cspRowGap)) {
+        TMeasure g = OS->RowGap();
+        (Row() ? CrossGap : MainGap) = g.GetAuto() ? 0 : std::max(0.0f, g.AsPixels());
     }
     if (Row())
         M = Owner->IsFlexItem() ? std::max(Owner->InnerWidth, Owner->MinContentWidth()) : Owner->InnerWidth;
