@@ -35,6 +35,10 @@ packages=(
   weasyprint poppler-utils
   # unrtf: the RTF benchmark's peer
   unrtf
+  # zint and qrencode: encoders whose symbols the report barcodes and QR
+  # codes are compared with (libqrencode: the QR benchmark's peer); zbar
+  # and ZXing: scanners that read back what the report symbols draw
+  zint qrencode libqrencode-dev zbar-tools zxing-cpp-tools
 )
 
 missing=()
