@@ -100,11 +100,17 @@ inline std::string Zbar(const std::string& File, const std::string& Options = {}
     return RunOutput("zbarimg -q --raw " + Options + " '" + File + "' 2>/dev/null");
 }
 
-// What ZXingReader reads, as raw bytes.
-inline std::string ZXing(const std::string& File, const std::string& Format = {})
+// The text ZXingReader reads (its "Text:" line, in UTF-8).
+inline std::string ZXing(const std::string& File)
 {
-    return RunOutput("ZXingReader -bytes " + (Format.empty() ? std::string() : "-format " + Format + " ") + "'"
-        + File + "' 2>/dev/null");
+    const std::string out = RunOutput("ZXingReader '" + File + "' 2>/dev/null");
+    const size_t line = out.find("Text:");
+    if (line == std::string::npos)
+        return {};
+    const size_t open = out.find('"', line);
+    const size_t end = out.find('\n', line);
+    const size_t close = out.rfind('"', end == std::string::npos ? std::string::npos : end);
+    return open == std::string::npos || close <= open ? std::string() : out.substr(open + 1, close - open - 1);
 }
 
 inline bool HaveScanners()
