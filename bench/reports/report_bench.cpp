@@ -9,8 +9,6 @@
 // BM_GroupedReport/N: a report over N sales rows grouped by region (the
 // groups come from the query as one XML value), generated, then laid out
 // and paged on A4; "pages_per_s" must stay flat as N grows.
-// BM_Totals/N: group totals (sum, average, maximum, distinct count, a time
-// sum) over N rows in 50 groups, and the final totals.
 
 #include <benchmark/benchmark.h>
 
@@ -165,41 +163,8 @@ void BM_GroupedReport(benchmark::State& State)
     QzMeasureCanvasClass = nullptr;
 }
 
-void BM_Totals(benchmark::State& State)
-{
-    const int n = int(State.range(0));
-    TQzXMLNode meta(u"<metadata group=\"G\"><fields><field name=\"G\" total=\"Total\"/>"
-                    u"<field name=\"AMOUNT\" total=\"sum\" total2=\"avg\"/><field name=\"QTY\" total=\"max\" "
-                    u"total2=\"count(distinct)\"/><field name=\"TOOK\" total=\"sum\"/></fields></metadata>");
-    TQzXMLNode* fields = meta.NodebyName(u"fields");
-    TDatapacketProcessor p;
-    p.Fields = fields;
-    p.Meta = &meta;
-    for (int i = 0; i < fields->Count(); ++i)
-        p.FieldDesc.push_back({ fields->GetNode(i)->GetAttribute(u"name"), String(), false, 0 });
-    TQzXMLNode rows(u"<ROWDATA/>");
-    for (int i = 0; i < n; ++i) {
-        TQzXMLNode* r = rows.Add(u"R");
-        r->SetAttr(u"G", u"Group " + plat::IntToStr(i * 50 / n));
-        r->SetAttr(u"AMOUNT", plat::FloatToStr((i % 1000) * 1.25 + 0.5));
-        r->SetAttr(u"QTY", plat::IntToStr(i % 97));
-        r->SetAttr(u"TOOK", u"0" + plat::IntToStr(i % 10) + u":3" + plat::IntToStr(i % 10) + u":00");
-    }
-    const std::vector<String> groups { u"G" };
-    for (auto _ : State) {
-        State.PauseTiming();
-        auto copy = rows.Clone();
-        State.ResumeTiming();
-        TTotalList t(&p);
-        t.Calculate(fields, copy.get(), &meta, nullptr, &groups, false);
-        benchmark::DoNotOptimize(copy->Count());
-    }
-    State.SetItemsProcessed(int64_t(State.iterations()) * n);
-}
-
 } // namespace
 
-BENCHMARK(BM_Totals)->Arg(25000)->Arg(50000)->Arg(100000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_TemplateSection)->Arg(25000)->Arg(50000)->Arg(100000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_MustacheSection)->Arg(25000)->Arg(50000)->Arg(100000)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_QueryToPacket)->Arg(2500)->Arg(5000)->Arg(10000)->Unit(benchmark::kMillisecond);

@@ -13,6 +13,20 @@ namespace qz {
 using plat::String;
 using plat::StringView;
 
+namespace {
+
+// The distinct values ignore letter case; most are ASCII, folded without
+// the Unicode tables.
+String FoldCase(const String& S)
+{
+    for (char16_t c : S)
+        if (c >= 0x80)
+            return plat::LowerCase(S);
+    return plat::LowerCaseASCII(S);
+}
+
+} // namespace
+
 String EscapeQuoted(const String& S)
 {
     String r;
@@ -154,7 +168,7 @@ void TTotalList::AddRow(int Index)
         TTotalRec& g = GRecs.GetRec(f);
         TTotalRec& a = AllRecs.GetRec(f);
         if (!v.empty())
-            a.List->insert(plat::LowerCase(v));
+            a.List->insert(FoldCase(v));
         if (v.empty() || g.Incorrect)
             continue;
         try {
