@@ -48,6 +48,10 @@ packages=(
   # codes are compared with (libqrencode: the QR benchmark's peer); zbar
   # and ZXing: scanners that read back what the report symbols draw
   zint qrencode libqrencode-dev zbar-tools zxing-cpp-tools
+  # GTK 3: the window host of the panel and the viewer; Xvfb, xauth,
+  # xdotool, xclip and xwd: the window tests run on a virtual display and
+  # drive it like a user
+  libgtk-3-dev xvfb xauth xdotool xclip x11-apps
 )
 
 missing=()
