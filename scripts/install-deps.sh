@@ -48,6 +48,9 @@ packages=(
   # codes are compared with (libqrencode: the QR benchmark's peer); zbar
   # and ZXing: scanners that read back what the report symbols draw
   zint qrencode libqrencode-dev zbar-tools zxing-cpp-tools
+  # Roboto: the font librsvg's reference pictures of the W3C SVG tests draw
+  # their text in, which the SVG reftests map the suite's font to
+  fonts-roboto-unhinted
   # GTK 3: the window host of the panel and the viewer; Xvfb, xauth,
   # xdotool, xclip and xwd: the window tests run on a virtual display and
   # drive it like a user
