@@ -237,9 +237,13 @@ TEST(Cascade, AClassChangeRestylesOnlyWhatItTouches)
 TEST(Cascade, RootMatchesTheRootElementAndRemCountsFromIt)
 {
     auto doc = MakeDoc(u"<html><body><p id=p>x</p></body></html>",
-        u"html { font-size: 62.5% } :root { padding-top: 3px } p { font-size: 1.6rem } :root p { padding-left: 2rem }");
+        u"html { font-size: 62.5% } :root { padding-top: 3px; padding-left: 1rem } p { font-size: 1.6rem } "
+        u":root p { padding-left: 2rem } body { font-size: 1.2rem }");
     EXPECT_FLOAT_EQ(doc->Style()->PaddingTopPx(), 3);
+    EXPECT_FLOAT_EQ(doc->Style()->PaddingLeftPx(), 10);
     EXPECT_FLOAT_EQ(doc->Body()->Style()->PaddingTopPx(), 0);
+    // The body's font size is bound to its parent, the root itself.
+    EXPECT_FLOAT_EQ(doc->Body()->Style()->IntFontSize, 12);
     TElementStyle& p = *ById(*doc, "p").Style();
     EXPECT_FLOAT_EQ(p.IntFontSize, 16);
     EXPECT_FLOAT_EQ(p.PaddingLeftPx(), 20);

@@ -1158,12 +1158,17 @@ bool TBaseElementStyle::GetLastNumberProp(int PropID, float& Res, bool AInherit)
 bool TBaseElementStyle::MeasureRootFontSize(int& size)
 {
     TStyleElement* root = FElement ? FElement->RootElement() : nullptr;
-    if (!root || root == FElement || !root->BaseStyle())
+    if (!root || !root->BaseStyle())
         return false;
     // The size the root computed when it was styled (the root is styled
     // first): asked again, a percentage of the root would be taken of that
-    // size once more, the root having no parent to take it of.
+    // size once more, the root having no parent to take it of. The root's
+    // own measures ask too, and so do its children's font sizes, which are
+    // bound to their parent: while the root's own size is computed, it
+    // holds the document's default size.
     const float computed = root->BaseStyle()->IntFontSize;
+    if (root == FElement && computed <= 0)
+        return false;
     size = computed > 0 ? int(std::lround(computed)) : root->BaseStyle()->FontSize().AsIntPixels();
     return true;
 }
