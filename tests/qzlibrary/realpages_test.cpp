@@ -8,6 +8,7 @@
 #include <rapidjson/document.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
@@ -147,6 +148,10 @@ double MatchingShare(const TRealPage& Page, TQzDocument& Doc, std::string& Worst
             std::abs(b.Bottom - b.Top - r.Height) });
         if (diff <= 1)
             ++within;
+        else if (std::getenv("QZ_REALPAGES_DETAIL"))
+            std::cout << "  " << r.Tag << " #" << r.Index << " ours " << x << "," << y << " " << (b.Right - b.Left)
+                      << "x" << (b.Bottom - b.Top) << " chromium " << r.X << "," << r.Y << " " << r.Width << "x"
+                      << r.Height << "\n";
         else if (diff > worst && r.Tag != "html" && r.Tag != "body") {
             worst = diff;
             Worst = r.Tag + " (element " + std::to_string(r.Index) + "): ours " + std::to_string(int(x)) + ","
