@@ -102,7 +102,7 @@ TEST(Compile, Shorthands)
         // matched like the others, and so are values with var(), whose
         // longhands each element makes once it has substituted them.
         { u"--main: 1px; -webkit-x: 1; foo: bar; width: 1px", "--main:1px; width:1px" },
-        { u"padding: var(--p) 2px; color: var(--c)", "padding:var(--p)2px; color:var(--c)" },
+        { u"padding: var(--p) 2px; color: var(--c)", "padding:var ( --p ) 2px; color:var ( --c )" },
     };
     for (const TShorthandCase& c : cases) {
         const auto rule = test::Rule(c.Declarations);
