@@ -185,9 +185,9 @@ TEST_P(RealPages, BoxesAsChromiumLaysThemOut)
 }
 
 INSTANTIATE_TEST_SUITE_P(Pages, RealPages,
-    // Reached so far: 4.3 % and 1.0 % (the text column and the tables are
+    // Reached so far: 37.9 % and 1.0 % (the code blocks and the tables are
     // far from Chromium's yet, and everything below them moves with them).
-    testing::Values(std::make_pair("rust-book-ownership", 0.04), std::make_pair("nodejs-fs", 0.009)),
+    testing::Values(std::make_pair("rust-book-ownership", 0.375), std::make_pair("nodejs-fs", 0.009)),
     [](const auto& Info) {
         std::string name = Info.param.first;
         std::erase(name, '-');
