@@ -2,7 +2,8 @@
 // elements with 200 rules and repeated style attributes (elements per
 // second, and how often equal style texts found a parsed sheet), and the
 // restyle after one class change (its time and how many elements it
-// styled).
+// styled); and a themed page whose rules read custom properties through
+// var(), at three sizes.
 
 #include <benchmark/benchmark.h>
 
@@ -114,6 +115,34 @@ void BM_RestyleAfterOneClassChange(benchmark::State& state)
     state.counters["restyled elements"] = double(styled);
 }
 BENCHMARK(BM_RestyleAfterOneClassChange)->Unit(benchmark::kMicrosecond);
+
+// A themed page as documentation generators write it: custom properties on
+// the root and on a theme class, read through var() (nested, with
+// fallbacks, in shorthands) by most rules; state.range(0) sections of five
+// elements, so that the cost per element shows at N, 2N and 4N.
+void BM_CascadeWithVariables(benchmark::State& state)
+{
+    const plat::String css = u":root { --fg: #222; --bg: #fff; --gap: 4px 8px; --size: 16px; --mono: monospace;"
+                             u" --link: var(--fg); --big: calc(var(--size) * 1.5) }"
+                             u" .dark { --fg: #ddd; --bg: #111 } body { color: var(--fg); background: var(--bg) }"
+                             u" p { padding: var(--gap); font-size: var(--size) } a { color: var(--link, blue) }"
+                             u" code { font-family: var(--mono); margin: var(--none, 2px) } h2 { font-size: var(--big) }";
+    plat::String html = u"<html class=dark><body>";
+    for (int64_t i = 0; i < state.range(0); ++i)
+        html += u"<div><h2>Title</h2><p>Text <a href=#x>link</a> <code>code</code></p></div>";
+    html += u"</body></html>";
+    int elements = 0;
+    for (auto _ : state) {
+        TQzDocument doc(Measure());
+        doc.ParseStyles(css);
+        doc.Parse(html);
+        elements = CountElements(doc);
+        benchmark::DoNotOptimize(doc.Body());
+    }
+    state.counters["elements"] = double(elements);
+    state.counters["elements/s"] = benchmark::Counter(double(elements), benchmark::Counter::kIsIterationInvariantRate);
+}
+BENCHMARK(BM_CascadeWithVariables)->Arg(2000)->Arg(4000)->Arg(8000)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

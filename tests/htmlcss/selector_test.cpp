@@ -106,7 +106,8 @@ TEST(Selector, PseudoClassNamesAreFoundWithoutDashesOrCase)
     EXPECT_EQ(CSSPseudoClassByName(u"focus-within"), pcFocusWithin);
     EXPECT_EQ(CSSPseudoClassByName(u"only-of-type"), pcOnlyOfType);
     EXPECT_EQ(CSSPseudoClassByName(u"marker"), pcMarker);
-    for (const char16_t* unknown : { u"foo", u"root", u"none", u"", u"unknown" })
+    EXPECT_EQ(CSSPseudoClassByName(u"root"), pcRoot);
+    for (const char16_t* unknown : { u"foo", u"none", u"", u"unknown" })
         EXPECT_EQ(CSSPseudoClassByName(unknown), pcUnknown) << plat::StringToUTF8(unknown);
     EXPECT_EQ(CSSPseudoClassText(pcNthOfType), u"NthOfType");
     // Asked again, in turns, names that differ in case, dashes or a letter

@@ -98,8 +98,11 @@ TEST(Compile, Shorthands)
         // Copied.
         { u"display: block; color: red; opacity: .5", "display:block; color:red; opacity:.5" },
         { u"box-shadow: 1px 1px red; border-top: 1px solid", "box-shadow:1px 1px red; border-top:1px solid" },
-        // Custom, vendor and unknown properties stay out.
-        { u"--main: 1px; -webkit-x: 1; foo: bar; width: 1px", "width:1px" },
+        // Vendor and unknown properties stay out; custom properties are
+        // matched like the others, and so are values with var(), whose
+        // longhands each element makes once it has substituted them.
+        { u"--main: 1px; -webkit-x: 1; foo: bar; width: 1px", "--main:1px; width:1px" },
+        { u"padding: var(--p) 2px; color: var(--c)", "padding:var ( --p ) 2px; color:var ( --c )" },
     };
     for (const TShorthandCase& c : cases) {
         const auto rule = test::Rule(c.Declarations);

@@ -310,7 +310,8 @@ TEST(StyleSheet, ImportsFontsAndVariables)
     EXPECT_EQ(sheet.CustomFonts->Count(), 1);
     TCSSCustomFont* font = nullptr;
     ASSERT_TRUE(sheet.CustomFonts->TryGetValue(u"x", font));
-    EXPECT_EQ(font->Src, u"x.ttf");
+    // Relative to the sheet, as its imports are.
+    EXPECT_EQ(font->Src, u"http://example.org/css/x.ttf");
     TCSSVariable* gap = nullptr;
     ASSERT_TRUE(sheet.Variables.TryGetValue(u"gap", gap));
     EXPECT_EQ(TokenText(gap->Tokens), "4px");

@@ -199,9 +199,7 @@ bool HeightWithoutLayout(TElement& E)
 }
 
 // Where the box-sizing rules deliberately differ from CSS.
-const std::map<std::string, std::string> kDeliberate = {
-    { "absolute/lrpad", "left and right give the content width; the box's own paddings come on top" },
-};
+const std::map<std::string, std::string> kDeliberate = {};
 
 class BoxSizingOracle : public testing::TestWithParam<std::string> {
 };

@@ -234,10 +234,16 @@ TEST(Cascade, AClassChangeRestylesOnlyWhatItTouches)
     EXPECT_EQ(ById(*doc, "e20").Style()->TextColor(), 0xFFFF0000u);
 }
 
-TEST(Cascade, RemCountsFromTheRootsComputedSize)
+TEST(Cascade, RootMatchesTheRootElementAndRemCountsFromIt)
 {
     auto doc = MakeDoc(u"<html><body><p id=p>x</p></body></html>",
-        u"html { font-size: 62.5% } p { font-size: 1.6rem; padding-left: 2rem }");
+        u"html { font-size: 62.5% } :root { padding-top: 3px; padding-left: 1rem } p { font-size: 1.6rem } "
+        u":root p { padding-left: 2rem } body { font-size: 1.2rem }");
+    EXPECT_FLOAT_EQ(doc->Style()->PaddingTopPx(), 3);
+    EXPECT_FLOAT_EQ(doc->Style()->PaddingLeftPx(), 10);
+    EXPECT_FLOAT_EQ(doc->Body()->Style()->PaddingTopPx(), 0);
+    // The body's font size is bound to its parent, the root itself.
+    EXPECT_FLOAT_EQ(doc->Body()->Style()->IntFontSize, 12);
     TElementStyle& p = *ById(*doc, "p").Style();
     EXPECT_FLOAT_EQ(p.IntFontSize, 16);
     EXPECT_FLOAT_EQ(p.PaddingLeftPx(), 20);

@@ -6,6 +6,7 @@
 #include <fstream>
 
 #include "docs.h"
+#include "platform/core/debuglog.h"
 #include "htmlcss/sheet/cssdefaultsheet.h"
 #include "platform/core/exceptions.h"
 #include "qzcanvas/paint/fontcollection.h"
@@ -175,6 +176,19 @@ TEST(DocumentParse, ImportsAreFollowedFromImportedSheetsOnceEach)
     // What a sheet imports comes before its own rules.
     EXPECT_EQ(ById(doc, "p").Style()->TextColor(), 0xFFFF0000u);
     EXPECT_FLOAT_EQ(ById(doc, "p").Style()->MarginTopPx(), 4);
+}
+
+// This program starts neither the table nor the forms unit.
+TEST(DocumentParse, TagsOfUnitsNotStartedAreReportedOnceEach)
+{
+    plat::TLogCapture log;
+    auto doc = MakeDoc(u"<table><tr><td>a</td></tr></table><table></table><input><select></select><p>x</p>");
+    const std::vector<plat::String> lines = log.Lines();
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_NE(lines[0].find(u"QzTablesStartup"), plat::String::npos);
+    EXPECT_NE(lines[1].find(u"QzClassesStartup"), plat::String::npos);
+    MakeDoc(u"<table></table>");
+    EXPECT_EQ(log.Lines().size(), 3u);
 }
 
 TEST(DocumentParse, ElementsCreatedOutsideTheTree)

@@ -45,17 +45,44 @@ TEST(ElementStyleFonts, GetFontFromTheDocumentsCollection)
     EXPECT_EQ(p.Style()->GetFont()->Height(), 10);
 }
 
-TEST(ElementStyleVariables, ResolvedAgainstTheDocumentSheet)
+// Custom properties cascade and inherit like other properties, per
+// element; var() works in every property.
+TEST(ElementStyleVariables, CascadeAndInheritPerElement)
 {
-    auto doc = MakeDoc(u"<p id=a>x</p><p id=b>y</p><p id=c>z</p><p id=d>w</p>",
-        u":root { --main: #ff0000; --alias: var(--main); --loop: var(--loop) }"
-        u"#a { color: var(--main) } #b { color: var(--alias) } #c { color: var(--missing, #0000ff) }"
-        u"#d { color: var(--loop) }");
-    EXPECT_EQ(ById(*doc, "a").Style()->TextColor(), 0xFFFF0000u);
-    EXPECT_EQ(ById(*doc, "b").Style()->TextColor(), 0xFFFF0000u);
-    EXPECT_EQ(ById(*doc, "c").Style()->TextColor(), 0xFF0000FFu);
-    // A variable that names itself is left unresolved, not followed for ever.
-    ById(*doc, "d").Style()->TextColor();
+    auto doc = MakeDoc(u"<div id=box><p id=in>x</p></div><p id=out>y</p><p id=own style='--fg: #ff00ff'>z</p>"
+                       u"<div style='color: #00ff00'><p id=bad>w</p></div><p id=cyc>v</p><p id=fam>u</p>",
+        u":root { --fg: #ff0000; --gap: 10px 20px; --font: 'DejaVu Sans'; --big: 30px; --alias: var(--big) }"
+        u"@media print { :root { --fg: #00ff00 } } .dark-mode { --fg: #0000ff } #box { --fg: #00ffff }"
+        u"p { color: var(--fg); padding: var(--gap); width: var(--w, 50px); font-size: var(--alias) }"
+        u"div p { color: #0000ff } #bad { color: var(--nope) }"
+        u"#cyc { --a: var(--b); --b: var(--a); --loop: var(--loop); color: var(--a, #123456); width: var(--loop) }"
+        u"#fam { font-family: var(--font) }");
+    TElementStyle& out = *ById(*doc, "out").Style();
+    // Neither the print rule nor the class that matches nothing overrides it.
+    EXPECT_EQ(out.TextColor(), 0xFFFF0000u);
+    EXPECT_EQ(ById(*doc, "in").Style()->TextColor(), 0xFF0000FFu); // "div p" beats "p"
+    EXPECT_EQ(ById(*doc, "own").Style()->TextColor(), 0xFFFF00FFu);
+    // A shorthand, a fallback, a nested reference.
+    EXPECT_FLOAT_EQ(out.PaddingTopPx(), 10);
+    EXPECT_FLOAT_EQ(out.PaddingLeftPx(), 20);
+    EXPECT_FLOAT_EQ(out.Width().AsPixels(), 50);
+    EXPECT_FLOAT_EQ(out.IntFontSize, 30);
+    // A reference to nothing unsets the property: the lower rule goes too,
+    // and the colour is inherited.
+    EXPECT_EQ(ById(*doc, "bad").Style()->TextColor(), 0xFF00FF00u);
+    // A cycle is invalid: the fallback, or nothing at all.
+    TElementStyle& cyc = *ById(*doc, "cyc").Style();
+    EXPECT_EQ(cyc.TextColor(), 0xFF123456u);
+    EXPECT_TRUE(cyc.Width().GetAuto());
+    EXPECT_EQ(U8(ById(*doc, "fam").Style()->FontFamily()), "DejaVu Sans");
+}
+
+TEST(ElementStyleVariables, InheritedFromTheParentNotFromTheSheet)
+{
+    auto doc = MakeDoc(u"<div id=a><p id=inner>x</p></div><p id=outer>y</p>",
+        u"#a { --m: 7px } p { margin-top: var(--m, 1px) }");
+    EXPECT_FLOAT_EQ(ById(*doc, "inner").Style()->MarginTopPx(), 7);
+    EXPECT_FLOAT_EQ(ById(*doc, "outer").Style()->MarginTopPx(), 1);
 }
 
 TEST(ElementStyleBrushes, OpacityScalesTheAlphaOnly)

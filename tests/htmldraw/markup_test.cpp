@@ -173,27 +173,36 @@ TEST(ElementMarkup, LinkedFilesStayInsideTheBaseFolder)
     fs::remove_all(base);
 }
 
-// A documentation theme: a linked sheet named with a query, importing
-// sheets that import further ones, each relative to itself.
-TEST(ElementMarkup, NestedImportsRelativeToTheirSheets)
+// A documentation theme: a linked sheet beside the page's folder, named
+// with a query, importing sheets that import further ones, each relative
+// to itself; the host's root folder lets the page reach "../".
+TEST(ElementMarkup, NestedImportsRelativeToTheirSheetsInsideTheRootFolder)
 {
     namespace fs = std::filesystem;
     const fs::path base = fs::temp_directory_path() / ("qzimports-" + std::to_string(::getpid()));
     fs::remove_all(base);
-    fs::create_directories(base / "_static" / "sub");
+    fs::create_directories(base / "site" / "docs");
+    fs::create_directories(base / "site" / "_static" / "sub");
     const auto write = [](const fs::path& p, const std::string& text) {
         SaveRawStringToFile(text, plat::UTF8ToString(p.string()));
     };
-    write(base / "_static" / "theme.css", "@import url(\"default.css\"); p { color: red }");
-    write(base / "_static" / "default.css", "@import 'sub/basic.css'; p { color: blue; margin-top: 7px }");
-    write(base / "_static" / "sub" / "basic.css", "@import '../theme.css'; p { margin-top: 3px; padding-top: 5px }");
-    TQzDocument doc(MeasureClass());
-    doc.SetCurrentFile(plat::UTF8ToString((base / "page.html").string()));
-    doc.Parse(u"<link rel=stylesheet href='_static/theme.css?2022.1'><p id=p>x</p>");
-    TElementStyle& p = *ById(doc, "p").Style();
-    EXPECT_EQ(p.TextColor(), kRed);
-    EXPECT_FLOAT_EQ(p.MarginTopPx(), 7);
-    EXPECT_FLOAT_EQ(p.PaddingTopPx(), 5);
+    write(base / "site" / "_static" / "theme.css", "@import url(\"default.css\"); p { color: red }");
+    write(base / "site" / "_static" / "default.css",
+        "@import 'sub/basic.css'; p { color: blue; margin-top: 7px }");
+    write(base / "site" / "_static" / "sub" / "basic.css",
+        "@import '../theme.css'; p { margin-top: 3px; padding-top: 5px }");
+    for (const bool root : { true, false }) {
+        TQzDocument doc(MeasureClass());
+        doc.SetCurrentFile(plat::UTF8ToString((base / "site" / "docs" / "page.html").string()));
+        if (root)
+            doc.FilePolicy.RootFolder = plat::UTF8ToString((base / "site").string());
+        doc.Parse(u"<link rel=stylesheet href='../_static/theme.css?2022.1'><p id=p>x</p>");
+        TElementStyle& p = *ById(doc, "p").Style();
+        SCOPED_TRACE(root);
+        EXPECT_EQ(p.TextColor() == kRed, root);
+        EXPECT_FLOAT_EQ(p.MarginTopPx(), root ? 7 : 16);
+        EXPECT_FLOAT_EQ(p.PaddingTopPx(), root ? 5 : 0);
+    }
     fs::remove_all(base);
 }
 

@@ -8,6 +8,7 @@
 #include <rapidjson/document.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
@@ -147,6 +148,10 @@ double MatchingShare(const TRealPage& Page, TQzDocument& Doc, std::string& Worst
             std::abs(b.Bottom - b.Top - r.Height) });
         if (diff <= 1)
             ++within;
+        else if (std::getenv("QZ_REALPAGES_DETAIL"))
+            std::cout << "  " << r.Tag << " #" << r.Index << " ours " << x << "," << y << " " << (b.Right - b.Left)
+                      << "x" << (b.Bottom - b.Top) << " chromium " << r.X << "," << r.Y << " " << r.Width << "x"
+                      << r.Height << "\n";
         else if (diff > worst && r.Tag != "html" && r.Tag != "body") {
             worst = diff;
             Worst = r.Tag + " (element " + std::to_string(r.Index) + "): ours " + std::to_string(int(x)) + ","
@@ -180,9 +185,9 @@ TEST_P(RealPages, BoxesAsChromiumLaysThemOut)
 }
 
 INSTANTIATE_TEST_SUITE_P(Pages, RealPages,
-    // Reached so far: 4.3 % and 1.0 % (the text column and the tables are
+    // Reached so far: 37.9 % and 1.0 % (the code blocks and the tables are
     // far from Chromium's yet, and everything below them moves with them).
-    testing::Values(std::make_pair("rust-book-ownership", 0.04), std::make_pair("nodejs-fs", 0.009)),
+    testing::Values(std::make_pair("rust-book-ownership", 0.375), std::make_pair("nodejs-fs", 0.009)),
     [](const auto& Info) {
         std::string name = Info.param.first;
         std::erase(name, '-');

@@ -52,8 +52,10 @@ struct TCSSTokenSequence {
     //    colour and an alpha ("rgba(red, .5)"); True, but False for fewer
     //    than three components without a whole colour ("rgb()"). A function
     //    token alone holds its colour already. "var(...)" gives True and
-    //    leaves Color to be read once the variable is resolved; any other
-    //    function ("hsl(...)") False;
+    //    leaves Color to be read once the variable is resolved;
+    //  - "hsl(...)"/"hsla(...)": hue (a number of degrees, or an angle),
+    //    saturation and lightness percentages, an optional alpha; any other
+    //    function False;
     //  - a number: its digits read as a hash colour into Color, but False;
     //  - anything else: False.
     // The sequence does not move.

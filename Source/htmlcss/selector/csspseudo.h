@@ -17,14 +17,14 @@ namespace qz {
     X(pcHover) X(pcActive) X(pcVisited) X(pcFocus) X(pcBefore) X(pcAfter) X(pcFirstLetter) X(pcFirstChild)             \
         X(pcLastChild) X(pcOnlyChild) X(pcNthChild) X(pcNthOfType) X(pcFirstOfType) X(pcChecked) X(pcEmpty)            \
             X(pcTarget) X(pcValid) X(pcInvalid) X(pcSelection) X(pcOnlyOfType) X(pcMarker) X(pcFocusWithin)            \
-                X(pcUnknown)
+                X(pcRoot) X(pcUnknown)
 
 #define QZ_CSS_PSEUDO_VALUE(name) name,
 // pcUnknown stands for every name not listed: no element is ever in it.
 enum TCSSPseudoClass : uint8_t { QZ_CSS_PSEUDO_CLASSES(QZ_CSS_PSEUDO_VALUE) };
 #undef QZ_CSS_PSEUDO_VALUE
 
-static_assert(pcFocusWithin == 23 && pcUnknown == 24);
+static_assert(pcFocusWithin == 23 && pcRoot == 24 && pcUnknown == 25);
 
 // Bit n for ordinal n, 32 bits wide.
 using TCSSPseudo = plat::TEnumSet<TCSSPseudoClass, uint32_t>;

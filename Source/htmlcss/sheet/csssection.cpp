@@ -413,8 +413,17 @@ TCSSValue TCSSValue::CopyInRule() const
     v.Important = Important;
     v.IsInherit = IsInherit;
     v.DashName = DashName;
+    v.HasVar = HasVar;
     v.FName = FName;
     return v;
+}
+
+bool HasVarReference(std::span<const TCSSToken> Tokens)
+{
+    for (const TCSSToken& t : Tokens)
+        if (t.CType == ctFunction && plat::SameTextASCII(t.Name, u"var"))
+            return true;
+    return false;
 }
 
 bool CompileDeclaration(TCSSValue& V, TCSSSection* Section)
@@ -510,6 +519,13 @@ bool CompileNamedDeclaration(TCSSValue& V, TCSSSection* Section, TCSSPropRec* Pr
     V.IsInherit = !V.Tokens.empty() && V.Tokens[0].Name == u"inherit"sv;
     if (V.Tokens.empty())
         return false;
+    V.HasVar = HasVarReference(V.Tokens);
+    // What a var() value means is known only per element: nothing is read
+    // from it here, and it is not dropped for what it does not say yet.
+    if (V.HasVar) {
+        V.FCompiled = 0;
+        return true;
+    }
     return CompileValue(V, V.FCompiled, Section, -1);
 }
 
@@ -520,6 +536,7 @@ bool CompileLonghand(TCSSValue& V, TCSSSection* Section, TCSSPropRec* Prop, int 
     V.Applier = V.Prop->Applier;
     V.DashName = V.NameStartsWithDash();
     V.IsInherit = V.Tokens[0].Name == u"inherit"sv;
+    V.HasVar = false;
     return CompileValue(V, V.FCompiled, Section, Ordinal);
 }
 

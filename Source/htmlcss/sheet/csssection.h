@@ -7,6 +7,7 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <vector>
 
 #include "htmlcss/selector/cssselector.h"
@@ -152,6 +153,9 @@ private:
     // drops: a rule compiled for the first time has none to look for.
     bool FLonghandCalcs = false;
 };
+
+// Some token is a var() function.
+bool HasVarReference(std::span<const TCSSToken> Tokens);
 
 // Completes a declaration whose NameText, Tokens and Important are set:
 // its name, property record, applier, resolved hash colours, the keyword

@@ -511,7 +511,16 @@ void TCSSSection::Compile()
         Prefetch(FTokens->Tokens(), FTokens->Size());
     const TNamedRecords& named = NamedRecords();
     for (const TCSSValue& v : Values) {
-        if (v.DashName || !v.Prop || v.Prop->ID == cspUnknown || v.Tokens.empty())
+        if (v.Tokens.empty() || !v.Prop)
+            continue;
+        // Custom properties are matched like the others, and so are values
+        // with var(), whose longhands are known once an element has
+        // substituted them.
+        if (v.HasVar || v.IsCustomProperty()) {
+            out.PushCopyInRule(v);
+            continue;
+        }
+        if (v.DashName || v.Prop->ID == cspUnknown)
             continue;
         TLonghands l(*this, named, v, out);
         const std::span<TCSSPropRec* const> subs(v.Prop->SubProperties);

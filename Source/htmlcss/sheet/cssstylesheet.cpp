@@ -156,9 +156,20 @@ void TCSSStyleSheet::AddCustomFont(const TCSSSection& Section)
     plat::String family = FirstTokenText(FindValue(Section, u"font-family"));
     if (plat::SameTextASCII(family, u"inherit"))
         family.clear();
-    const plat::String src = FirstTokenText(FindValue(Section, u"src"));
+    // The first address of the list: "local()" names are not looked up.
+    const TCSSValue* srcValue = FindValue(Section, u"src");
+    plat::String src = FirstTokenText(srcValue);
+    if (srcValue)
+        for (const TCSSToken& t : srcValue->Tokens)
+            if (t.CType == ctURI) {
+                src = t.Name.Str();
+                break;
+            }
     if (family.empty() || src.empty())
         return;
+    // A linked sheet names its fonts relative to itself.
+    if (!Section.URL.empty() && !StrStartsWith(src, u"data:"))
+        src = CombineURL(Section.URL, src);
     Fonts(53).AddObject(new TCSSCustomFont(family, src));
 }
 
@@ -460,7 +471,7 @@ void TCSSStyleSheet::GetAllSelectors(TCSSWeightList& WL) const
         if (!s->Section)
             continue;
         for (TCSSValue& v : s->Section->CompiledValues())
-            if (!v.DashName && v.Prop && v.Prop->ID != cspUnknown)
+            if ((!v.DashName && v.Prop && v.Prop->ID != cspUnknown) || v.IsCustomProperty() || v.HasVar)
                 WL.Add(CSSEntryWeight(s->Weight, v.Important), s->Order, &v);
     }
 }

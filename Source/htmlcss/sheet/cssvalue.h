@@ -479,6 +479,12 @@ public:
     bool IsInherit = false;
     // The name starts with "-" (custom or vendor-prefixed property).
     bool DashName : 1 = false;
+    // The value holds a var() reference: it is read only once each element
+    // has substituted it (TBaseElementStyle::LoadProps).
+    bool HasVar : 1 = false;
+    // A custom property ("--name"), which every element computes and
+    // inherits by its name.
+    bool IsCustomProperty() const { return DashName && NameText().starts_with(u"--"); }
 
 private:
     // How the name is held: kRegistered, Name() is the name of Prop;

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
+#include <functional>
 
 #include "htmlcss/value/background.h"
 #include "htmlcss/property/cssregistry.h"
@@ -116,8 +117,232 @@ void TBaseElementStyle::Inherit(TBaseElementStyle& s)
     CalculatedDirection = s.CalculatedDirection;
 }
 
-void TBaseElementStyle::LoadProps(const TCSSMatchedValues& WL, bool Append)
+namespace {
+
+// The matched declarations after substitution, in the same order.
+class TSubstitutedValues final : public TCSSMatchedValues {
+public:
+    explicit TSubstitutedValues(const std::vector<PCSSValue>& Values)
+        : FValues(Values)
+    {
+    }
+    int Count() const override { return int(FValues.size()); }
+    PCSSValue Value(int Index) const override { return FValues[size_t(Index)]; }
+
+private:
+    const std::vector<PCSSValue>& FValues;
+};
+
+// The index after the ")" that closes the function whose name is at
+// Index; Tokens.size() when it is not closed.
+size_t AfterFunctionAt(std::span<const TCSSToken> Tokens, size_t Index)
 {
+    int depth = 0;
+    for (size_t i = Index + 1; i < Tokens.size(); ++i) {
+        if (Tokens[i].CType == ctOpenPar)
+            ++depth;
+        else if (Tokens[i].CType == ctClosePar && --depth == 0)
+            return i + 1;
+    }
+    return Tokens.size();
+}
+
+bool IsVar(const TCSSToken& T)
+{
+    return T.CType == ctFunction && plat::SameTextASCII(T.Name, u"var");
+}
+
+// Substitutes var() in Tokens: Lookup answers the tokens of a name, null
+// when it has none (it may compute them first).
+template <class F> bool Substitute(std::span<const TCSSToken> Tokens, TCSSTokens& Out, const F& Lookup)
+{
+    for (size_t i = 0; i < Tokens.size(); ++i) {
+        if (!IsVar(Tokens[i])) {
+            Out.push_back(Tokens[i]);
+            continue;
+        }
+        const size_t end = AfterFunctionAt(Tokens, i);
+        // var( --name [, fallback] )
+        const size_t name = i + 2;
+        if (end > Tokens.size() || name >= end - 1 || Tokens[name].CType != ctIdent
+            || !Tokens[name].Name.View().starts_with(u"--"))
+            return false;
+        if (const TCSSValueTokens* v = Lookup(Tokens[name].Name.View()))
+            Out.insert(Out.end(), v->begin(), v->end());
+        else if (name + 1 < end - 1 && Tokens[name + 1].CType == ctComma) {
+            if (!Substitute(Tokens.subspan(name + 2, end - 1 - (name + 2)), Out, Lookup))
+                return false;
+        } else
+            return false;
+        i = end - 1;
+    }
+    return true;
+}
+
+// The ids a declaration of Prop sets: its own and its longhands'.
+void CollectIds(const TCSSPropRec& Prop, TCSSproperties& Ids)
+{
+    Ids.Include(uint8_t(Prop.ID));
+    for (const TCSSPropRec* sub : Prop.SubProperties)
+        if (sub && !Ids.Contains(uint8_t(sub->ID)))
+            CollectIds(*sub, Ids);
+}
+
+} // namespace
+
+const TCSSValueTokens* TBaseElementStyle::CustomProperty(plat::StringView Name) const
+{
+    if (!CustomProperties)
+        return nullptr;
+    const auto it = CustomProperties->find(plat::String(Name));
+    return it == CustomProperties->end() ? nullptr : &it->second;
+}
+
+bool TBaseElementStyle::SubstituteVariables(std::span<const TCSSToken> Tokens, TCSSTokens& Out) const
+{
+    return Substitute(Tokens, Out, [this](plat::StringView Name) { return CustomProperty(Name); });
+}
+
+void TBaseElementStyle::ComputeCustomProperties(const TCSSMatchedValues& WL)
+{
+    const TBaseElementStyle* parent = ParentStyle();
+    CustomProperties = parent ? parent->CustomProperties : nullptr;
+    // The winning declaration of each name: the list ascends, so the last
+    // one of a name wins.
+    std::unordered_map<plat::String, PCSSValue> own;
+    for (int i = 0; i < WL.Count(); ++i) {
+        const PCSSValue V = WL.Value(i);
+        if (V->IsCustomProperty())
+            own[plat::String(V->NameText())] = V;
+    }
+    if (own.empty())
+        return;
+    auto computed = std::make_shared<TCSSCustomProperties>();
+    if (CustomProperties)
+        *computed = *CustomProperties;
+    // 0 not yet computed, 1 being computed (met again: a cycle), 2 done.
+    std::unordered_map<plat::String, int> state;
+    std::function<const TCSSValueTokens*(plat::StringView)> lookup;
+    const auto compute = [&](const plat::String& Name, const TCSSValue& V) {
+        int& st = state[Name];
+        if (st == 2)
+            return;
+        if (st == 1) {
+            // Every property of a cycle is invalid.
+            computed->erase(Name);
+            st = 2;
+            return;
+        }
+        st = 1;
+        const plat::StringView first = V.Tokens[0].Name.View();
+        const bool single = V.Tokens.size() == 1 && V.Tokens[0].CType == ctIdent;
+        if (single && plat::SameTextASCII(first, u"inherit")) {
+            const TCSSValueTokens* p = parent ? parent->CustomProperty(Name) : nullptr;
+            if (p)
+                (*computed)[Name] = *p;
+            else
+                computed->erase(Name);
+        } else if (single && (plat::SameTextASCII(first, u"initial") || plat::SameTextASCII(first, u"unset"))) {
+            computed->erase(Name);
+        } else if (!V.HasVar)
+            (*computed)[Name] = V.Tokens;
+        else {
+            TCSSTokens out;
+            const bool ok = Substitute(V.Tokens.View(), out, lookup);
+            if (state[Name] == 2)
+                return; // part of a cycle found meanwhile
+            if (ok)
+                (*computed)[Name] = TCSSValueTokens(std::move(out));
+            else
+                computed->erase(Name);
+        }
+        state[Name] = 2;
+    };
+    lookup = [&](plat::StringView Name) -> const TCSSValueTokens* {
+        const plat::String name(Name);
+        if (const auto o = own.find(name); o != own.end()) {
+            if (state[name] == 1) {
+                state[name] = 2;
+                computed->erase(name);
+                return nullptr;
+            }
+            compute(name, *o->second);
+        }
+        const auto it = computed->find(name);
+        return it == computed->end() ? nullptr : &it->second;
+    };
+    for (const auto& [name, V] : own)
+        compute(name, *V);
+    CustomProperties = std::move(computed);
+}
+
+bool TBaseElementStyle::SubstituteMatched(const TCSSMatchedValues& WL, std::vector<PCSSValue>& Values)
+{
+    bool any = false;
+    const int count = WL.Count();
+    for (int i = 0; i < count && !any; ++i) {
+        const PCSSValue V = WL.Value(i);
+        any = V->HasVar || V->IsCustomProperty();
+    }
+    if (!any) {
+        const TBaseElementStyle* parent = ParentStyle();
+        CustomProperties = parent ? parent->CustomProperties : nullptr;
+        return false;
+    }
+    ComputeCustomProperties(WL);
+    Values.reserve(size_t(count));
+    for (int i = 0; i < count; ++i) {
+        const PCSSValue V = WL.Value(i);
+        if (V->IsCustomProperty())
+            continue;
+        if (!V->HasVar) {
+            Values.push_back(V);
+            continue;
+        }
+        TCSSTokens tokens;
+        bool ok = SubstituteVariables(V->Tokens.View(), tokens) && !tokens.empty();
+        if (ok) {
+            auto rule = std::make_unique<TCSSSection>(true);
+            if (V->Section) {
+                rule->URL = V->Section->URL;
+                rule->Custom = V->Section->Custom;
+                rule->MediaSet = V->Section->MediaSet;
+            }
+            TCSSValue& nv = rule->Values.emplace_back();
+            nv.SetNameText(V->NameText());
+            nv.Tokens = TCSSValueTokens(std::move(tokens));
+            nv.Important = V->Important;
+            nv.Section = rule.get();
+            ok = CompileDeclaration(nv, rule.get());
+            if (ok) {
+                rule->Compile();
+                for (TCSSValue& cv : rule->CompiledValues()) {
+                    cv.Section = rule.get();
+                    Values.push_back(&cv);
+                }
+                FVarRules.push_back(std::move(rule));
+            }
+        }
+        if (!ok && V->Prop && V->Prop->ID != cspUnknown) {
+            // Invalid at computed-value time: the property is unset, as if
+            // nothing before it had been declared either.
+            TCSSproperties ids;
+            CollectIds(*V->Prop, ids);
+            std::erase_if(Values, [&](PCSSValue E) { return ids.Contains(IdOf(*E)); });
+        }
+    }
+    return true;
+}
+
+void TBaseElementStyle::LoadProps(const TCSSMatchedValues& Matched, bool Append)
+{
+    std::vector<PCSSValue> substituted;
+    if (!Append) {
+        FVarRulesBefore = std::move(FVarRules);
+        FVarRules.clear();
+    }
+    const TSubstitutedValues view(substituted);
+    const TCSSMatchedValues& WL = !Append && SubstituteMatched(Matched, substituted) ? view : Matched;
     const int count = WL.Count();
     if (!Append) {
         FProps.clear();
@@ -141,6 +366,8 @@ void TBaseElementStyle::LoadProps(const TCSSMatchedValues& WL, bool Append)
         front.reserve(size_t(count));
         for (int i = count - 1; i >= 0; --i) {
             const PCSSValue V = WL.Value(i);
+            if (V->IsCustomProperty())
+                continue;
             front.push_back(V);
             PropertySet.Include(IdOf(*V));
         }
@@ -150,6 +377,8 @@ void TBaseElementStyle::LoadProps(const TCSSMatchedValues& WL, bool Append)
     // its id counts as present and its applier runs last.
     for (int i = 0; i < count; ++i) {
         const PCSSValue V = WL.Value(i);
+        if (V->IsCustomProperty())
+            continue;
         const uint8_t id = IdOf(*V);
         if (V->Prop && V->Prop->PropType == cptLength && (id < cspMarginLeft || id > cspMargin)
             && V->Measure().GetAuto())
@@ -389,7 +618,12 @@ void TBaseElementStyle::ApplyValue(const TCSSValue& V, TCSSTokenSequence& TS)
 
 void TBaseElementStyle::ResolveVariables(TCSSTokenSequence& TS)
 {
-    (void)TS;
+    // The rest of the sequence from the var() function on, substituted.
+    if (TS.Eof || !TS.FTokens)
+        return;
+    TCSSTokens out;
+    if (SubstituteVariables(std::span<const TCSSToken>(TS.FTokens + TS.Index, size_t(TS.Count - TS.Index)), out))
+        TS.InitStore(std::move(out));
 }
 
 void TBaseElementStyle::ApplyDisplay(TBaseElementStyle& S, const TCSSValue& V, TCSSTokenSequence& TS)
@@ -782,7 +1016,9 @@ bool ValueChanged(const TCSSValue& E, const TCSSPropValueRec& r)
     case cptNumber: return !SameSingle(std::bit_cast<float>(first), std::bit_cast<float>(r.Value));
     case cptColor:
     case cptEnum: return first != r.Value;
-    case cptComplex: return r.Entry != &E || CSSValueHash(E) != r.Value;
+    // By the text: a value substituted for var() is a record of its own on
+    // every pass.
+    case cptComplex: return CSSValueHash(E) != r.Value;
     // Text values (font-family, content) change with their text.
     case cptString: return CSSValueHash(E) != r.Value;
     }
@@ -925,12 +1161,17 @@ bool TBaseElementStyle::GetLastNumberProp(int PropID, float& Res, bool AInherit)
 bool TBaseElementStyle::MeasureRootFontSize(int& size)
 {
     TStyleElement* root = FElement ? FElement->RootElement() : nullptr;
-    if (!root || root == FElement || !root->BaseStyle())
+    if (!root || !root->BaseStyle())
         return false;
     // The size the root computed when it was styled (the root is styled
     // first): asked again, a percentage of the root would be taken of that
-    // size once more, the root having no parent to take it of.
+    // size once more, the root having no parent to take it of. The root's
+    // own measures ask too, and so do its children's font sizes, which are
+    // bound to their parent: while the root's own size is computed, it
+    // holds the document's default size.
     const float computed = root->BaseStyle()->IntFontSize;
+    if (root == FElement && computed <= 0)
+        return false;
     size = computed > 0 ? int(std::lround(computed)) : root->BaseStyle()->FontSize().AsIntPixels();
     return true;
 }

@@ -7,6 +7,8 @@
 
 #include <cstdint>
 #include <memory>
+#include <span>
+#include <unordered_map>
 #include <vector>
 
 #include "htmlcss/value/background.h"
@@ -29,7 +31,12 @@
 namespace qz {
 
 class TCSSPropRec;
+class TCSSSection;
 struct TCSSTokenSequence;
+
+// The custom properties of an element as computed: name (with "--") to its
+// tokens, var() substituted.
+using TCSSCustomProperties = std::unordered_map<plat::String, TCSSValueTokens>;
 struct TTransform;
 
 enum TCSSGeneralProperty : uint8_t { cgBorder, cgMargin, cgPadding, cgBackground };
@@ -105,6 +112,17 @@ public:
     std::unique_ptr<TFastStringList> Transitions;
     std::unique_ptr<TCSSAnimation> Animation;
     TCSSproperties PropertySet;
+    // Its own custom properties over those it inherits; shared, unchanged,
+    // with the children that declare none. Null when there are none.
+    std::shared_ptr<const TCSSCustomProperties> CustomProperties;
+
+    // The computed tokens of a custom property ("--name"); null when the
+    // element has none of that name.
+    const TCSSValueTokens* CustomProperty(plat::StringView Name) const;
+    // Tokens with every var() replaced by the custom property it names, or
+    // by its fallback; False when a reference resolves to nothing (the
+    // declaration is then invalid for this element).
+    bool SubstituteVariables(std::span<const TCSSToken> Tokens, TCSSTokens& Out) const;
 
     TStyleElement* Element() const { return FElement; }
     TDisplayStyle Display() const { return fDisplay; }
@@ -331,6 +349,12 @@ public:
     bool StyleBorderBox(float& width, float& height) override;
 
 private:
+    // The winning custom properties and the var() values of WL, substituted
+    // for this element and expanded into longhands, in WL's order (the
+    // declarations that cannot be substituted leave their properties
+    // unset); nothing in Values and False when WL has neither.
+    bool SubstituteMatched(const TCSSMatchedValues& WL, std::vector<PCSSValue>& Values);
+    void ComputeCustomProperties(const TCSSMatchedValues& WL);
     void RunApplier(const TCSSValue& V);
     // The line-height of the nearest declaration, false when none applies.
     bool FindLineHeight(TMeasure& m);
@@ -364,6 +388,12 @@ private:
     void CornerRadius(int PropID, TMeasure& RX, TMeasure& RY);
     // "inherit" on the entry of a keyword or colour.
     static bool InheritMark(const TCSSValue& V);
+
+    // The rules holding this element's substituted declarations (FProps
+    // points into them), and those of the load before, which the snapshot
+    // of change detection may still point into.
+    std::vector<std::unique_ptr<TCSSSection>> FVarRules;
+    std::vector<std::unique_ptr<TCSSSection>> FVarRulesBefore;
 };
 
 // A zeroed, auto measure bound to Style.

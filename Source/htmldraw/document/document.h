@@ -671,6 +671,9 @@ public:
     // What the page's scripts may reach (external script files, system
     // functions, external routines); nothing unless the host turns it on.
     TQzScriptPolicy ScriptPolicy;
+    // The units whose tags the document met unregistered and said so in
+    // the debug output (bit 0 tables, bit 1 forms): once each.
+    uint8_t UnitsReported = 0;
 
     // ---- State the document's parts share ----
 

@@ -63,7 +63,8 @@ plat::String TQzFilePolicy::LocalPath(const plat::String& BaseFolder, const plat
     if (absolute && IsDriveLetterPath(u))
         return AllowOutsideBase ? u : plat::String();
     const fs::path full = Normal(target);
-    if (!AllowOutsideBase && !Inside(base, full))
+    const fs::path root = RootFolder.empty() ? base : Normal(fs::path(plat::StringToUTF8(RootFolder)));
+    if (!AllowOutsideBase && !Inside(root, full) && !Inside(base, full))
         return {};
     return plat::UTF8ToString(full.string());
 }

@@ -17,14 +17,19 @@ namespace qz {
 struct TQzFilePolicy {
     // Files outside the base folder may be read.
     bool AllowOutsideBase = false;
+    // The folder whose files the page may name, its own folder's neighbours
+    // ("../") included, when the host sets one; empty: the base folder (the
+    // document's own).
+    plat::String RootFolder;
     // The host's resolver: the path of the file for a URL the page gives,
     // or empty when it does not resolve it. A path it gives is used as it
     // stands.
     std::function<plat::String(const plat::String& Url)> ResolvePath;
 
     // The file Url names relative to BaseFolder (a folder path), or empty
-    // when the policy refuses it. "file://" is taken off, "\" counts as
-    // "/", the result is made absolute and lexically normal.
+    // when the policy refuses it. "file://" is taken off, as are a query and
+    // a fragment ("theme.css?2022.1"), "\" counts as "/", the result is made
+    // absolute and lexically normal.
     plat::String LocalPath(const plat::String& BaseFolder, const plat::String& Url) const;
 };
 

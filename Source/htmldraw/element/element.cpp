@@ -4,6 +4,7 @@
 #include "htmldraw/element/element.h"
 
 #include <algorithm>
+#include <array>
 #include <typeinfo>
 
 #include "htmldraw/document/document.h"
@@ -11,6 +12,7 @@
 #include "htmldraw/element/flow.h"
 #include "htmldraw/element/textelement.h"
 #include "htmldraw/style/elementstyle.h"
+#include "platform/core/debuglog.h"
 #include "platform/core/exceptions.h"
 #include "qzutils/numtext.h"
 
@@ -204,10 +206,46 @@ void TElement::SetParent(TQzNode* Value)
     StyleChanged(true);
 }
 
+namespace {
+
+// The tags of the units above this one, which register their classes when
+// they start: a program that forgot to start them gets plain elements
+// (tables collapse into one strip, fields vanish) and is told why.
+struct TUnitTags {
+    uint8_t Bit;
+    std::array<plat::StringView, 4> Tags;
+    plat::StringView Message;
+};
+constexpr TUnitTags kUnitTags[] = {
+    { 1, { u"table", u"tr", u"td", u"th" },
+        u"QzDocument: <table> met before the table unit started (QzTablesStartup or QzLibraryStartup): "
+        u"tables are laid out as plain blocks" },
+    { 2, { u"input", u"select", u"textarea", u"fieldset" },
+        u"QzDocument: form fields met before the forms unit started (QzClassesStartup or QzLibraryStartup): "
+        u"they are not shown" },
+};
+
+} // namespace
+
 TQzNodeClass TElement::GetElementClass(plat::StringView Tag, TQzNode* ARoot)
 {
     (void)ARoot;
-    return qz::GetElementClass(Tag);
+    const TQzNodeClass cls = qz::GetElementClass(Tag);
+    if (!Document || Tag.size() > 8)
+        return cls;
+    for (const TUnitTags& unit : kUnitTags) {
+        if (Document->UnitsReported & unit.Bit)
+            continue;
+        for (const plat::StringView t : unit.Tags)
+            if (plat::SameTextASCII(Tag, t)) {
+                if (cls == qz::GetElementClass(u"*")) {
+                    Document->UnitsReported |= unit.Bit;
+                    plat::DebugOutput(unit.Message);
+                }
+                break;
+            }
+    }
+    return cls;
 }
 
 void TElement::FinishNewChild(TElement* Child, bool InheritNow)

@@ -129,7 +129,12 @@ bool TElement::CalcInnerWidth(float DX, float MinW, float MaxW)
             f = std::min(f, A - D);
     } else if (TMeasure l = s->Left(), r = s->Right();
                K && absFixed && IsSet(*s, cspLeft, l) && IsSet(*s, cspRight, r)) {
-        f = A - l.AsPixels() - r.AsPixels() - float(VScrollBarWidth());
+        // The offsets bound the margin box, as in browsers: the box's own
+        // margins, borders, paddings and scroll bar come out of that room
+        // (D holds them all), not on top of it.
+        f = A - l.AsPixels() - r.AsPixels() - D;
+        if (sizing == bsPaddingbox)
+            f += paddings;
         result = true;
     } else if (K && display == dsTable)
         f = A - D - float(c->VScrollBarWidth());
@@ -207,8 +212,20 @@ bool TElement::CalcInnerHeight()
     else if (TMeasure t = s->Top(), b = s->Bottom();
              IsAbsoluteOrFixed(pos) && IsSet(*s, cspTop, t) && IsSet(*s, cspBottom, b))
     {
+        // The offsets bound the margin box: margins, borders and paddings
+        // come out of that room. v is then what box-sizing measures.
         const plat::TRectF cb = AbsoluteBlock(*this);
-        v = cb.Bottom - cb.Top - t.AsPixels() - b.AsPixels();
+        v = cb.Bottom - cb.Top - t.AsPixels() - b.AsPixels() - OuterDeltaY() - PaddingTop - PaddingBottom;
+        switch (s->BoxSizing()) {
+        case bsBorderbox:
+            if (s->GeneralProps.Contains(cgBorder))
+                v += BorderTop + BorderBottom;
+            if (s->GeneralProps.Contains(cgPadding))
+                v += PaddingTop + PaddingBottom;
+            break;
+        case bsPaddingbox: v += PaddingTop + PaddingBottom; break;
+        default: break;
+        }
     }
     else if (TElement* p = Parent(); p && Document && Document->Body() == this) {
         InnerHeight = p->InnerHeight - InnerDeltaY() - OuterDeltaY();

@@ -239,7 +239,9 @@ int TElement::CollapseTopMarginAs(TFlow& Flow, int Margin, float Top)
         return std::min(t, m);
     }
     TElement* c = ElementCast(FContainer);
-    if (!c || c == this || !c->CanCollapseMargin(0))
+    // A flex item lays its content out on its own: its first child's
+    // margin stays inside it.
+    if (!c || c == this || !c->CanCollapseMargin(0) || c->IsFlexItem())
         return 0;
     if (c->MarginTop >= float(Margin))
         return Margin;

@@ -28,7 +28,7 @@ constexpr uint32_t PCBit(TCSSPseudoClass P)
 }
 
 constexpr uint32_t kStructuralPCs = PCBit(pcFirstChild) | PCBit(pcLastChild) | PCBit(pcOnlyChild)
-    | PCBit(pcFirstOfType) | PCBit(pcOnlyOfType) | PCBit(pcEmpty);
+    | PCBit(pcFirstOfType) | PCBit(pcOnlyOfType) | PCBit(pcEmpty) | PCBit(pcRoot);
 
 bool IsOutOfFlowPosition(TElementPosition P)
 {
@@ -68,6 +68,8 @@ void TElement::StructuralPseudoClasses(TElementStyle& S)
 {
     S.CurrentPC &= ~kStructuralPCs;
     TQzNode* parent = FParent;
+    if (!ElementCast(parent))
+        S.CurrentPC |= PCBit(pcRoot);
     if (!parent || !parent->ChildNodeList())
         return;
     if (parent->Count() == 1) {

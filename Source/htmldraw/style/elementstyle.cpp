@@ -1,4 +1,4 @@
-// The element style: var(), fonts and background brushes.
+// The element style: fonts and background brushes.
 
 #include "htmldraw/style/elementstyle.h"
 
@@ -14,18 +14,6 @@
 
 namespace qz {
 
-namespace {
-
-// Nested var() deeper than this is a loop (--a: var(--a)): left unresolved.
-constexpr int kMaxVariableDepth = 32;
-
-bool IsVarFunction(const TCSSTokenSequence& TS)
-{
-    return !TS.Eof && TS.T->CType == ctFunction && plat::SameTextASCII(TS.T->Name, u"var");
-}
-
-} // namespace
-
 TElement* TElementStyle::Element() const
 {
     return dynamic_cast<TElement*>(FElement);
@@ -40,45 +28,6 @@ TQzDocument* TElementStyle::OwnerDocument() const
 {
     TElement* e = Element();
     return e ? e->Document : nullptr;
-}
-
-// ---------------------------------------------------------------------------
-// var()
-
-void TElementStyle::ResolveVariables(TCSSTokenSequence& TS)
-{
-    ResolveVariablesAt(TS, 0);
-}
-
-void TElementStyle::ResolveVariablesAt(TCSSTokenSequence& TS, int Depth)
-{
-    const int32_t start = TS.Index;
-    TS.Next(2);
-    if (TQzDocument* doc = OwnerDocument(); doc && !TS.Eof && Depth < kMaxVariableDepth) {
-        const plat::StringView name = TS.T->Name;
-        TCSSVariable* v = nullptr;
-        if (name.size() > 2 && doc->Styles->Variables.TryGetValue(name.substr(2), v) && !v->Tokens.empty()) {
-            TS.Init(v->Tokens.Walk());
-            if (IsVarFunction(TS))
-                ResolveVariablesAt(TS, Depth + 1);
-            return;
-        }
-    }
-    // The fallback: the tokens after the comma that follows the name (the
-    // tokenizer keeps no blanks, so the comma is the fourth token and not
-    // the fifth one counts from).
-    if (!TS.FTokens || TS.Count - start <= 4)
-        return;
-    int32_t i = start + 3;
-    while (i < TS.Count && TS.FTokens[i].CType == ctSpace)
-        ++i;
-    if (i >= TS.Count || TS.FTokens[i].CType != ctComma)
-        return;
-    ++i;
-    while (i < TS.Count && TS.FTokens[i].CType == ctSpace)
-        ++i;
-    TCSSTokens rest(TS.FTokens + i, TS.FTokens + TS.Count);
-    TS.InitStore(std::move(rest));
 }
 
 // ---------------------------------------------------------------------------

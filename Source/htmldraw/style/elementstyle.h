@@ -1,7 +1,6 @@
 #pragma once
 // The computed style of rendered elements: what the style engine's computed
-// style cannot answer without the document. var() is resolved against the
-// document sheet's custom properties, the font comes from the document's
+// style cannot answer without the document. The font comes from the document's
 // font collection, font-family picks the first installed family of its
 // list, background brushes come from the document's surface, and changed
 // values start transitions as animation objects of the document.
@@ -26,10 +25,6 @@ public:
     TElement* Element() const;
     void SetElement(TElement* Value);
 
-    // var(): the current token is the function. The sequence is pointed at
-    // the stored tokens of the document's custom property (nested var()
-    // resolved in turn), or at the fallback after the comma, or left.
-    void ResolveVariables(TCSSTokenSequence& TS) override;
     // The first family of the font-family list that the canvas class has
     // installed (generic names decoded first); the last one tried when none
     // is; the document's default font without a list.
@@ -52,7 +47,6 @@ public:
 
 private:
     TQzDocument* OwnerDocument() const;
-    void ResolveVariablesAt(TCSSTokenSequence& TS, int Depth);
     void StartTransition(TCSSPropRec& P, TCSSTransition& X);
     TCSSTransition& TransitionFor(const plat::String& Name, TCSSPropRec* P, TCSSTransition& X);
     void StartColorTransition(TCSSPropRec& P, TCSSTransition& X);
