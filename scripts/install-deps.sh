@@ -33,6 +33,15 @@ packages=(
   # WeasyPrint and poppler's tools: the paging benchmark's peer and the
   # paging oracle (page count and text of each page)
   weasyprint poppler-utils
+  # libsecret: the mail password in the desktop keyring; gnome-keyring and
+  # dbus-daemon: the real keyring of its tests
+  libsecret-1-dev gnome-keyring dbus-daemon dbus-bin
+  # aiosmtpd: the real SMTP server the mail tests send to; curl: the mail
+  # benchmark's peer
+  python3-aiosmtpd curl
+  # real documentation pages (the Rust book, the Node.js API) that the
+  # real-page tests lay out beside Chromium's recorded boxes
+  rust-doc nodejs-doc
   # unrtf: the RTF benchmark's peer
   unrtf
 )

@@ -106,8 +106,9 @@ void TInputElement::DrawInnerElements(TFlow* Flow, const TQzDrawInfo& DI)
         break;
     case itText:
         // A live form being printed paints its fields too: a page shows
-        // no control.
-        if (Document->Paged)
+        // no control, nor does a picture of a document without a window
+        // host.
+        if (Document->Paged || !FControl)
             DrawPagedValue(r);
         else if (FControl && !FControl->Visible())
             FControl->Show();
@@ -133,8 +134,9 @@ void TInputElement::DrawButtonFace(plat::TRectF R, const TQzTextStyle& TS)
     c.DrawString(FCaption, R, font, TS, 1, n);
 }
 
-// Paged output has no controls: the field paints its value, a password as
-// one asterisk per character, never in the clear.
+// Paged output, and a document without a window host, has no controls: the
+// field paints its value, a password as one asterisk per character, never
+// in the clear.
 void TInputElement::DrawPagedValue(plat::TRectF R)
 {
     TElementStyle* s = Style();

@@ -157,7 +157,7 @@ bool TSelectElement::CalcStyle(TCSSStyleSheet& Styles)
     TElementStyle* s = Style();
     if (!s)
         return result;
-    if (Document && Document->Paged && GetAttribute(u"border") != u"0" && !HasVisibleBorder(*s)) {
+    if (Document && (Document->Paged || !Document->Control) && GetAttribute(u"border") != u"0" && !HasVisibleBorder(*s)) {
         AddCSS(u"border: solid gray 1px", false, 0);
         // Now, not at some later restyle: the page being printed shows it.
         result = TBaseInputElement::CalcStyle(Styles) || result;
@@ -282,10 +282,10 @@ bool TSelectElement::HasIntrinsicSize(int& Width, int& Height, bool& HasRatio)
         Height = RoundInt(float(c->Height()) / scale) + 2;
         return true;
     }
-    if (Document && Document->Paged) {
-        // Printing makes no control: the field keeps the size it would have
-        // on screen, the widest caption and room for the button, one line
-        // (or its rows) high.
+    if (Document && (Document->Paged || !Document->Control)) {
+        // Printing makes no control, nor does a document without a window
+        // host: the field keeps the size it would have on screen, the widest
+        // caption and room for the button, one line (or its rows) high.
         const float px = FieldFontPixels(*this);
         Width = std::min(FMaxItemWidth + 24, int(MaxWidth()));
         Height = FIsCombo ? int(px) + 4 + 2 : RoundInt(px * float(Rows())) + 2;
@@ -323,7 +323,9 @@ void TSelectElement::DrawInnerElements(TFlow* Flow, const TQzDrawInfo& DI)
 {
     (void)Flow;
     // On screen the control shows the choice; the options never paint.
-    if (!Document || !Document->Paged || !Document->Surface)
+    // Without a window host there is no control: the choice paints, as on
+    // paper.
+    if (!Document || (!Document->Paged && Document->Control) || !Document->Surface)
         return;
     TElementStyle* s = Style();
     TQzFont* font = s ? s->GetFont() : nullptr;

@@ -249,7 +249,7 @@ void TTableElement::PlaceRows(float Y)
         if (k < hc && paged && (!HeaderRepeat || k < FirstHeaderRow || k > LastHeaderRow))
             continue;
         TTableRow* r = Row(k);
-        r->MoveOuterTo(0, Y);
+        r->MoveOuterTo(tables::SideSpacing(*this), Y);
         r->CalcRects();
         const float h = r->CalcHeight();
         r->UpdateHeight(h);
@@ -383,10 +383,8 @@ void TTableElement::UpdateRowGroupBox(TElement* Group)
     plat::TRectF box = first->FOuterRect;
     box.Bottom = last->FOuterRect.Bottom;
     Group->FOuterRect = box;
-    if (Group->SelfFlow) {
+    if (Group->SelfFlow)
         Group->SelfFlow->ContentRect = box;
-        Group->FOuterRect = {};
-    }
 }
 
 // ---------------------------------------------------------------------------
@@ -431,7 +429,8 @@ bool TTableRow::CalcLayout()
     // A max-height never cuts below the content.
     InnerHeight = std::min(std::max(ContentHeight, MaxHeight()), InnerHeight);
     InnerHeight = std::max({ InnerHeight, MinHeight(), float(UserHeight()) });
-    InnerWidth = T.InnerWidth;
+    // A row lies inside the spacing at the table's sides.
+    InnerWidth = std::max(0.0f, T.InnerWidth - 2 * tables::SideSpacing(T));
     FOuterRect.Right = FOuterRect.Left + InnerWidth;
     FOuterRect.Bottom = FOuterRect.Top + InnerHeight;
     CalcRects();
@@ -446,7 +445,7 @@ bool TTableRow::LayOutCell(TTableCell& Cell, bool First, float TR, float TT)
     const bool borders = HasBorders(Cell);
     const float BL = borders ? Cell.BorderLeft : 0, BR = borders ? Cell.BorderRight : 0;
     const float TL = First && collapsed && borders ? T.BorderLeft : 0;
-    float left = T.Columns->ColumnOffset(Cell.Col, Cell.ColSpan());
+    float left = T.Columns->ColumnOffset(Cell.Col, Cell.ColSpan()) - tables::SideSpacing(T);
     float right = left + T.Columns->SpanPixels(Cell.Col, Cell.ColSpan());
     float top = 0;
     if (collapsed) {

@@ -5,6 +5,7 @@
 #include "htmldraw/element/element.h"
 #include "htmldraw/element/elementregistry.h"
 #include "qztables/tablecell.h"
+#include "qztables/tableelement.h"
 #include "qztables/tablerow.h"
 
 namespace qz::tables {
@@ -88,6 +89,11 @@ int ColElementSpan(const TElement& Col)
 {
     int32_t v = 1;
     return Col.HasAttribute(u"span") && plat::TryStrToInt(Col.GetAttribute(u"span"), v) ? v : 1;
+}
+
+float SideSpacing(const TTableElement& T)
+{
+    return T.CollapsedBorders() ? 0.0f : float(T.HCellSpacing);
 }
 
 void WriteSpanAttribute(TTableCell& C, plat::StringView Name, int Span)

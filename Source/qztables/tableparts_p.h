@@ -7,6 +7,7 @@ namespace qz {
 
 class TElement;
 class TTableCell;
+class TTableElement;
 class TTableRow;
 
 namespace tables {
@@ -28,6 +29,9 @@ bool IsLengthText(plat::StringView Value);
 // A col element's span: its "span" attribute as an integer, 1 when absent
 // or no integer (it may be below 1).
 int ColElementSpan(const TElement& Col);
+// The spacing at a table's sides, inside which its rows lie (none under
+// collapsed borders).
+float SideSpacing(const TTableElement& T);
 // Writes a "colspan" or "rowspan" attribute; a span of 1 removes it.
 void WriteSpanAttribute(TTableCell& C, plat::StringView Name, int Span);
 // Removes E's width: the attribute, what it gave as presentational CSS

@@ -238,6 +238,13 @@ plat::String CutMailAddress(plat::StringView list, plat::String& name, plat::Str
         address.assign(list.substr(word, i - word));
     name = plat::Trim(name);
     address = plat::Trim(address);
+    // Blanks before the comma leave the last word in the name: it is the
+    // address, which would otherwise be lost ("a@b.c , x@y").
+    if (!angle && address.empty() && !name.empty()) {
+        const size_t blank = name.rfind(u' ');
+        address = blank == plat::String::npos ? name : name.substr(blank + 1);
+        name = blank == plat::String::npos ? plat::String() : plat::Trim(name.substr(0, blank));
+    }
     return i < n ? plat::String(list.substr(i + 1)) : plat::String();
 }
 

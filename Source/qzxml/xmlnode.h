@@ -73,9 +73,13 @@ public:
     // this node, up to its end tag. EQzXML "Tag order error: /%s expected,
     // /%s found at position %d" for an end tag of another element (the
     // 1-based position of its "<" in the text read); the text may end
-    // before the end tags. Child elements of this very class are read in
-    // this loop; others through their own ParseElement.
+    // before the end tags. Child elements are read in this loop, whatever
+    // their class, unless they read their own content (ReadsOwnContent), so
+    // that a tree of any depth is read without recursion.
     virtual void ParseElement(THtmlParser& HP);
+    // A class that overrides ParseElement answers True, so that its nodes
+    // are read by their own ParseElement rather than by their parent's loop.
+    virtual bool ReadsOwnContent() const { return false; }
     // What the constructor from XML text does, for a node made through its
     // class: processing instructions before the root element are kept, any
     // other item there is dropped, and the first element is read into this

@@ -1,5 +1,4 @@
 #include <array>
-#include <typeinfo>
 #include <vector>
 
 #include "htmlpars/tree/tagsets.h"
@@ -253,7 +252,7 @@ void TQzXMLNode::ParseElement(THtmlParser& HP)
             TakeText(child->FContent, HP.Value);
             continue;
         }
-        if (typeid(*child) != typeid(TQzXMLNode)) {
+        if (child->ReadsOwnContent()) {
             child->ParseElement(HP);
             continue;
         }

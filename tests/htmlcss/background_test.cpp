@@ -184,8 +184,8 @@ TEST(Background, Gradients)
 
 TEST(Background, AStopThatIsNoColourEndsTheParse)
 {
-    // hsl() is not read: the stops so far stay, the positions are not applied.
-    TParsed p(u"linear-gradient(red, hsl(0, 100%, 50%), blue) 10px url(x)");
+    // The stops so far stay, the positions are not applied.
+    TParsed p(u"linear-gradient(red, calc(1px), blue) 10px url(x)");
     EXPECT_EQ(Stops(p.B.Gradient), "FFFF0000@0%");
     EXPECT_EQ(Describe(p.B.PositionX), "auto");
     EXPECT_EQ(p.B.Url, u"");

@@ -319,11 +319,12 @@ TEST(StyleAccessors, FontSizeAndLineHeight)
     EXPECT_EQ(lh.FMUnit, muNone);
     EXPECT_FLOAT_EQ(lh.FValue, 1.5f);
 
-    // No line height in the font: the ancestors' applies.
+    // No line height in the font: the ancestors' applies, a number being
+    // that many times the element's own font size.
     test::Compute(root, rules.Compiled(u"line-height: 2; font-size: 20px"));
     test::Compute(e, rules.Written(u"font: 12px Arial"));
     EXPECT_FLOAT_EQ(e.Style.LineHeight().FValue, 2);
-    EXPECT_EQ(e.Style.LineHeight().Style, &root.Style);
+    EXPECT_EQ(e.Style.LineHeight().Style, &e.Style);
 
     // em refers to the parent's font size.
     test::Compute(e, rules.Compiled(u"font-size: 1.5em"));

@@ -201,7 +201,6 @@ bool HeightWithoutLayout(TElement& E)
 // Where the box-sizing rules deliberately differ from CSS.
 const std::map<std::string, std::string> kDeliberate = {
     { "absolute/lrpad", "left and right give the content width; the box's own paddings come on top" },
-    { "absolute/lrb", "the available width is the container's border box, not its padding box" },
 };
 
 class BoxSizingOracle : public testing::TestWithParam<std::string> {

@@ -234,5 +234,14 @@ TEST(Cascade, AClassChangeRestylesOnlyWhatItTouches)
     EXPECT_EQ(ById(*doc, "e20").Style()->TextColor(), 0xFFFF0000u);
 }
 
+TEST(Cascade, RemCountsFromTheRootsComputedSize)
+{
+    auto doc = MakeDoc(u"<html><body><p id=p>x</p></body></html>",
+        u"html { font-size: 62.5% } p { font-size: 1.6rem; padding-left: 2rem }");
+    TElementStyle& p = *ById(*doc, "p").Style();
+    EXPECT_FLOAT_EQ(p.IntFontSize, 16);
+    EXPECT_FLOAT_EQ(p.PaddingLeftPx(), 20);
+}
+
 } // namespace
 } // namespace qz::test

@@ -149,20 +149,25 @@ TEST(DocumentParse, DirectivesAndQuirksMode)
     EXPECT_FALSE(selector.QuirksMode());
 }
 
-TEST(DocumentParse, ImportsAreNotFollowedFromImportedSheets)
+TEST(DocumentParse, ImportsAreFollowedFromImportedSheetsOnceEach)
 {
     TQzDocument doc(MeasureClass());
     std::vector<std::string> asked;
     doc.OnGetUrl = [&](TQzDocument*, const plat::String& Url, TElement*) -> plat::String {
         asked.push_back(U8(Url));
         if (Url == u"a.css")
-            return u"@import 'b.css'; p { color: red }";
-        return u"p { color: blue }";
+            return u"@charset 'utf-8'; /* theme */ @import 'b.css'; @import url(print.css) print; p { color: red }";
+        if (Url == u"b.css")
+            return u"@import url('a.css'); p { color: blue; margin-top: 4px }";
+        return u"p { color: green; margin-top: 9px }";
     };
     doc.Styles->Parse(u"@import 'a.css';");
     doc.Parse(u"<p id=p>x</p>");
-    EXPECT_EQ(asked, std::vector<std::string> { "a.css" });
+    // The cycle back to a.css stops; the print sheet is kept for the pages.
+    EXPECT_EQ(asked, (std::vector<std::string> { "a.css", "b.css", "print.css" }));
+    // What a sheet imports comes before its own rules.
     EXPECT_EQ(ById(doc, "p").Style()->TextColor(), 0xFFFF0000u);
+    EXPECT_FLOAT_EQ(ById(doc, "p").Style()->MarginTopPx(), 4);
 }
 
 TEST(DocumentParse, ElementsCreatedOutsideTheTree)

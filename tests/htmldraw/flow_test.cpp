@@ -234,10 +234,12 @@ TEST(Flow, ALastChildsBottomMarginCollapsesIntoItsParents)
     f.Bottom = 40;
     const float bottom = d.FOuterRect.Bottom;
     f.CollapseLastLineMargin();
+    // The child's whole margin leaves the parent's height and becomes the
+    // parent's own, the larger of the two.
     EXPECT_EQ(d.MarginBottom, 20);
     EXPECT_EQ(d.FOuterRect.Bottom, bottom + 10);
-    EXPECT_EQ(f.Lines[0].Height, 30);
-    EXPECT_EQ(f.Bottom, 30);
+    EXPECT_EQ(f.Lines[0].Height, 20);
+    EXPECT_EQ(f.Bottom, 20);
 }
 
 TEST(Flow, TopMarginsCollapseWithTheBlockAbove)

@@ -167,5 +167,18 @@ TEST(Details, ShowsOnlyItsSummaryUntilAReleaseOpensIt)
     EXPECT_FLOAT_EQ(height(), closed);
 }
 
+TEST(Details, TheOpenAttributeOpensItAndAReleaseStillClosesIt)
+{
+    auto doc = MakeDoc(u"<details id=d open><summary>title</summary><p id=p>body</p></details>", BoxFontCss());
+    TElement& d = ById(*doc, "d");
+    doc->CalcSize(800, 600);
+    EXPECT_NE(ById(*doc, "p").BaseStyle()->Display(), dsNone);
+    bool ignore = false;
+    d.DoMouseDown(0, 0, true, ignore, {});
+    d.DoMouseDown(0, 0, false, ignore, {});
+    doc->CalcSize(800, 600);
+    EXPECT_EQ(ById(*doc, "p").BaseStyle()->Display(), dsNone);
+}
+
 } // namespace
 } // namespace qz::test

@@ -87,9 +87,9 @@ TEST(BoxLayout, InlineBlockShrinksToItsContentAndSitsOnTheBaseline)
     // The baseline of its one line of text: 5 padding + 16 ascent.
     EXPECT_FLOAT_EQ(ib.LineBlocks[0]->Ascent, 21);
     ExpectRect(*doc, "ib", { 40, 0, 110, 30 });
-    // Empty: on the font's ascent below the padding edge.
+    // Empty: on its bottom margin edge.
     auto empty = Layout(u"<div><span id=ib style='display:inline-block; padding:5px; height:50px'></span></div>");
-    EXPECT_FLOAT_EQ(ById(*empty, "ib").LineBlocks[0]->Ascent, 21);
+    EXPECT_FLOAT_EQ(ById(*empty, "ib").LineBlocks[0]->Ascent, 60);
 }
 
 TEST(BoxLayout, AVerticalBarThatAppearsNarrowsTheLines)
@@ -550,8 +550,6 @@ std::unique_ptr<TQzDocument> LaidOutCase(const qztest::TGeometryFixture& F)
 // Where the layout deliberately differs from Chromium.
 const std::map<std::string, std::string> kDeliberate = {
     { "positioned/relr", "a relative box moves by left and top only; right and bottom are not used" },
-    // A float grows the content height of its block container.
-    { "floats/w2", "a box holding only floats is as high as they are" },
     // Only a positive top margin collapses through its container: a
     // negative one moves the child (and what follows it) but not the parent.
     { "negmargin/p", "a negative top margin does not collapse through its container" },

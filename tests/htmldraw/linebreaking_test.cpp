@@ -124,7 +124,7 @@ TEST(LineBreaking, FloatsMetOnTheLine)
     // A float wider than the room left goes below the line; the text after
     // it continues beside it.
     auto doc = LaidOut(u"<div id=d>aaa <span id=f style='float:left; width:100px; height:50px'></span>bbb ccc</div>");
-    TFlow& f = BreakLines(*doc, "d", 150);
+    TFlow& f = BreakLines(*doc, "d", 170);
     TElement& fl = ById(*doc, "f");
     EXPECT_FLOAT_EQ(fl.FOuterRect.Top, 20);
     EXPECT_FLOAT_EQ(fl.FOuterRect.Left, 0);
@@ -140,6 +140,11 @@ TEST(LineBreaking, FloatsMetOnTheLine)
     TFlow& f2 = BreakLines(*doc2, "d", 150);
     EXPECT_FLOAT_EQ(ById(*doc2, "f").FOuterRect.Left, 100);
     EXPECT_EQ(LineTexts(f2), (Lines { "[f]aaa_", "bbb_", "ccc" }));
+    // A word wider than the room beside a float goes below it.
+    auto doc3 = LaidOut(u"<div id=d><span id=f style='float:left; width:100px; height:50px'></span>aaaa</div>");
+    TFlow& f3 = BreakLines(*doc3, "d", 150);
+    EXPECT_EQ(f3.Lines[0].Y, 50);
+    EXPECT_EQ(f3.Lines[0].LeftOffset, 0);
 }
 
 TEST(LineBreaking, AbsoluteChildSitsAtTheBottomOfTheCurrentLine)
@@ -157,7 +162,8 @@ TEST(LineBreaking, AtomicInlinesAreLaidOutAndWrapped)
     TFlow& f = BreakLines(*doc, "d", 150);
     EXPECT_EQ(LineTexts(f), (Lines { "aaa_", "[i]" }));
     EXPECT_FLOAT_EQ(ById(*doc, "i").CalcWidth(), 100);
-    EXPECT_FLOAT_EQ(f.Lines[1].Height, 30);
+    // Its baseline is its bottom edge: the line's strut hangs below it.
+    EXPECT_FLOAT_EQ(f.Lines[1].Height, 34);
 }
 
 } // namespace

@@ -39,13 +39,6 @@ plat::TRectF PageBorderBox(TQzDocument& Doc, TElement& E)
 const std::map<std::string, std::string> kDeliberate = {
     { "flex/sa1", "space-around puts f/(items+1) before the first item and between items (25, not 16.7)" },
     { "flex/sa3", "space-around: the last item ends f/(items+1) before the end (275, not 283.3)" },
-    // The half-leading of a set line-height is taken over the whole line's
-    // ascent and descent, not per inline box: an inline-block 20 high on a
-    // line of 16 px ascent text sits 2 px lower.
-    { "wrap/h1", "line-height over the line's metrics" },
-    { "wrap/h2", "line-height over the line's metrics" },
-    { "wrap/k1", "line-height over the line's metrics" },
-    { "wrap/k2", "line-height over the line's metrics" },
     // A box taller than the line's text (here a top-aligned one) leaves its
     // surplus in halves above and below the baseline-aligned content;
     // Chromium keeps that content at the top of the line box.

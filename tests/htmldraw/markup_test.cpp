@@ -117,11 +117,26 @@ TEST(ElementMarkup, LinkedSheetsForTheDocumentsMedium)
         SCOPED_TRACE(U8(c.Link));
         EXPECT_EQ(ColorOf(doc, "p") == kRed, c.Used);
         if (c.Used) {
-            EXPECT_EQ(U8(doc.Styles->URL), "/site/pages/a.css");
-        } else if (!asked.empty()) {
+            const auto& sections = doc.Styles->Sections();
+            EXPECT_EQ(U8(sections[sections.Count() - 1]->URL), "/site/pages/a.css");
+            // The page's own style text after it is not the linked sheet's.
+            EXPECT_TRUE(doc.Styles->URL.empty());
+        } else if (!asked.empty() && c.Media == cmScreen && U8(c.Link).find("print") == std::string::npos) {
             EXPECT_EQ(asked, std::vector<std::string> { "empty.css" });
         }
     }
+}
+
+// A print sheet parsed for the screen waits for the pages.
+TEST(ElementMarkup, APrintSheetReachesThePages)
+{
+    TQzDocument doc(MeasureClass());
+    doc.OnGetUrl = [&](TQzDocument*, const plat::String&, TElement*) { return plat::String(u"p {color: red}"); };
+    doc.Parse(u"<link rel=stylesheet media=print href=a.css><p id=p>x</p>");
+    EXPECT_NE(ColorOf(doc, "p"), kRed);
+    doc.BeginPaging(210, 297, false, 0);
+    doc.RecalcStyles();
+    EXPECT_EQ(ColorOf(doc, "p"), kRed);
 }
 
 // A page controls what its links name: only files inside its folder are
@@ -155,6 +170,30 @@ TEST(ElementMarkup, LinkedFilesStayInsideTheBaseFolder)
         doc.Parse(plat::UTF8ToString("<link rel=stylesheet href='" + c.Href + "'><p id=p>x</p>"));
         EXPECT_EQ(ColorOf(doc, "p") == kRed, c.Used) << c.Href;
     }
+    fs::remove_all(base);
+}
+
+// A documentation theme: a linked sheet named with a query, importing
+// sheets that import further ones, each relative to itself.
+TEST(ElementMarkup, NestedImportsRelativeToTheirSheets)
+{
+    namespace fs = std::filesystem;
+    const fs::path base = fs::temp_directory_path() / ("qzimports-" + std::to_string(::getpid()));
+    fs::remove_all(base);
+    fs::create_directories(base / "_static" / "sub");
+    const auto write = [](const fs::path& p, const std::string& text) {
+        SaveRawStringToFile(text, plat::UTF8ToString(p.string()));
+    };
+    write(base / "_static" / "theme.css", "@import url(\"default.css\"); p { color: red }");
+    write(base / "_static" / "default.css", "@import 'sub/basic.css'; p { color: blue; margin-top: 7px }");
+    write(base / "_static" / "sub" / "basic.css", "@import '../theme.css'; p { margin-top: 3px; padding-top: 5px }");
+    TQzDocument doc(MeasureClass());
+    doc.SetCurrentFile(plat::UTF8ToString((base / "page.html").string()));
+    doc.Parse(u"<link rel=stylesheet href='_static/theme.css?2022.1'><p id=p>x</p>");
+    TElementStyle& p = *ById(doc, "p").Style();
+    EXPECT_EQ(p.TextColor(), kRed);
+    EXPECT_FLOAT_EQ(p.MarginTopPx(), 7);
+    EXPECT_FLOAT_EQ(p.PaddingTopPx(), 5);
     fs::remove_all(base);
 }
 

@@ -508,4 +508,48 @@ TEST_F(SVGCanvasRenderTest, ASceneIsWellFormedAndDrawsWhereItWasPainted)
     EXPECT_EQ(CountNear(zoomed, 0xFF00FF00, 0, 0, 18, 18), 0) << "scaled page";
 }
 
+// Gradients and path clips are written as SVG paint servers and clip paths:
+// rsvg-convert, reading the page, draws a left-to-right gradient, a CSS-style
+// diagonal one, a radial one and a circle clip where they were painted.
+TEST_F(SVGCanvasRenderTest, GradientsAndPathClipsAreWrittenAsSVG)
+{
+    if (FXmllint.empty() || FRsvg.empty())
+        GTEST_SKIP() << "xmllint or rsvg-convert is not installed";
+    TQzBrushClass brushes = C->ClassType()->BrushClass();
+    // From red at x = 10 to blue at x = 110 (90 degrees: to the right).
+    std::unique_ptr<TQzBrush> linear = brushes->CreateGradient({ 10, 10, 110, 10 }, 0, 0, 90, { 10, 10, 110, 10 });
+    linear->SetGradientColors({ 0, 1 }, { 0xFFFF0000, 0xFF0000FF });
+    std::unique_ptr<TQzBrush> radial = brushes->CreateRadialGradient(0, 0, 250, 50, 250, 50, 40, TQzMatrixData());
+    radial->SetGradientColors({ 0, 1 }, { 0xFFFFFFFF, 0xFF00FF00 });
+    std::unique_ptr<TQzPath> circle = C->ClassType()->PathClass()->Create(true);
+    circle->AddEllipse(20, 150, 60, 60);
+
+    C->BeginPaging(kPageW, kPageH, 96);
+    C->BeginScene(FScene);
+    C->Clear(0xFFFFFFFF);
+    C->FillRectangle(linear.get(), 10, 10, 100, 40);
+    C->FillRectangle(radial.get(), 200, 0, 100, 100);
+    C->SaveState();
+    C->IntersectClip(circle.get());
+    C->FillRectangle(C->GetBrush(0xFF000000), 0, 140, 200, 100);
+    C->RestoreState();
+    C->EndScene();
+    const std::string page = U8(static_cast<TQzPageSVG*>(C->GetPage(0))->SVG);
+    const std::string file = Write("gradients.svg", page);
+    ASSERT_TRUE(WellFormed(file)) << page;
+    EXPECT_NE(page.find("<linearGradient"), std::string::npos) << page;
+    EXPECT_NE(page.find("<radialGradient"), std::string::npos) << page;
+
+    const plat::TBitmap32 b = Render(file);
+    ASSERT_GT(b.Width(), 300);
+    EXPECT_GE(CountNear(b, 0xFFFF0000, 10, 15, 14, 45), 100) << "the gradient starts red";
+    EXPECT_GE(CountNear(b, 0xFF0000FF, 106, 15, 110, 45), 100) << "and ends blue";
+    EXPECT_EQ(CountNear(b, 0xFFFF0000, 90, 15, 110, 45), 0);
+    EXPECT_GE(CountNear(b, 0xFFFFFFFF, 247, 47, 253, 53), 30) << "the radial centre is white";
+    EXPECT_GE(CountNear(b, 0xFF00FF00, 200, 0, 204, 4), 10) << "beyond its radius green";
+    EXPECT_GE(CountNear(b, 0xFF000000, 40, 170, 60, 190), 390) << "inside the clip circle";
+    EXPECT_EQ(CountNear(b, 0xFF000000, 100, 140, 200, 240), 0) << "clipped away";
+    EXPECT_EQ(CountNear(b, 0xFF000000, 20, 150, 26, 156), 0) << "the circle's corner is clipped";
+}
+
 } // namespace

@@ -381,6 +381,16 @@ TEST_F(Inputs, GlyphsAndButtonsArePaintedByTheCanvas)
     EXPECT_TRUE(TFormLogCanvas::Has("DrawString Submit"));
 }
 
+// A picture of a page made without a window host shows the values, as
+// paper does; a password stays masked.
+TEST_F(Inputs, WithoutAHostFieldsPaintTheirValues)
+{
+    Make(u"<input id=t value=abc><input type=password value=pw>", nullptr);
+    EXPECT_TRUE(TFormLogCanvas::Has("DrawString abc"));
+    EXPECT_TRUE(TFormLogCanvas::Has("DrawString **"));
+    EXPECT_FALSE(TFormLogCanvas::Has("DrawString pw"));
+}
+
 // ---- Paged output ----
 
 struct TMeasuredRecording {

@@ -2,17 +2,12 @@
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
-#include <signal.h>
-#include <spawn.h>
 #include <sys/socket.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
 #include <sstream>
-
-extern char** environ;
 
 namespace qztest {
 
@@ -25,37 +20,7 @@ bool LoopbackServers::Start()
     }
     FFolder = tmpl;
 
-    int in[2], out[2];
-    if (pipe(in) != 0 || pipe(out) != 0) {
-        FError = "pipe failed";
-        return false;
-    }
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, in[0], 0);
-    posix_spawn_file_actions_adddup2(&actions, out[1], 1);
-    posix_spawn_file_actions_addclose(&actions, in[1]);
-    posix_spawn_file_actions_addclose(&actions, out[0]);
-    std::string python = QZINET_PYTHON, script = QZINET_TEST_SERVER, openssl = QZINET_OPENSSL;
-    char* argv[] = { python.data(), script.data(), FFolder.data(), openssl.data(), nullptr };
-    pid_t pid = -1;
-    int rc = posix_spawn(&pid, python.c_str(), &actions, nullptr, argv, environ);
-    posix_spawn_file_actions_destroy(&actions);
-    close(in[0]);
-    close(out[1]);
-    FStdin = in[1];
-    if (rc != 0) {
-        close(out[0]);
-        FError = "cannot start " + python;
-        return false;
-    }
-    FPid = pid;
-
-    std::string line;
-    char c;
-    while (read(out[0], &c, 1) == 1 && c != '\n')
-        line += c;
-    close(out[0]);
+    const std::string line = FServer.Start({ QZINET_PYTHON, QZINET_TEST_SERVER, FFolder, QZINET_OPENSSL });
     std::istringstream words(line);
     std::string tag;
     words >> tag >> FPorts[0] >> FPorts[1] >> FPorts[2] >> FPorts[3];
@@ -68,19 +33,7 @@ bool LoopbackServers::Start()
 
 void LoopbackServers::Stop()
 {
-    if (FStdin >= 0)
-        close(FStdin); // the server exits when its input closes
-    FStdin = -1;
-    if (FPid > 0) {
-        int status = 0;
-        for (int i = 0; i < 50 && waitpid(FPid, &status, WNOHANG) == 0; ++i)
-            usleep(100000);
-        if (waitpid(FPid, &status, WNOHANG) == 0) {
-            kill(FPid, SIGKILL);
-            waitpid(FPid, &status, 0);
-        }
-    }
-    FPid = -1;
+    FServer.Stop();
     if (!FFolder.empty()) {
         std::error_code ec;
         std::filesystem::remove_all(FFolder, ec);

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/text/ustring.h"
+#include "script_server.h"
 
 namespace qztest {
 
@@ -31,8 +32,7 @@ public:
     static int RefusingPort();
 
 private:
-    int FPid = -1;
-    int FStdin = -1;
+    ScriptServer FServer;
     int FPorts[4] = {};
     std::string FFolder;
     std::string FError;

@@ -23,6 +23,14 @@ std::string Box(int H, std::string_view Attrs = "")
     return "<td " + std::string(Attrs) + "><div style='height:" + std::to_string(H) + "px;width:20px'></div></td>";
 }
 
+// A cell's box in its table's content coordinates: rows lie inside the
+// spacing at the table's sides.
+plat::TRectF InTable(TTableCell& C)
+{
+    const float x = C.FContainer ? C.FContainer->FOuterRect.Left : 0;
+    return { C.FOuterRect.Left + x, C.FOuterRect.Top, C.FOuterRect.Right + x, C.FOuterRect.Bottom };
+}
+
 plat::String Html(const std::string& s)
 {
     return plat::UTF8ToString(s);
@@ -53,7 +61,7 @@ TEST(TableLayout, CellSpacing)
         // spacings.
         TTableCell* second = d->GetCells(1, 0);
         ASSERT_NE(second, nullptr);
-        EXPECT_FLOAT_EQ(second->FOuterRect.Left, float(22 + 2 * c.H));
+        EXPECT_FLOAT_EQ(InTable(*second).Left, float(22 + 2 * c.H));
     }
 }
 
@@ -200,7 +208,7 @@ TEST(TableLayout, FixedLayoutPlacesCellsAtTheDistributedColumns)
     for (int i = 0; i < 3; ++i) {
         TTableCell* c = d->GetCells(i, 0);
         ASSERT_NE(c, nullptr);
-        EXPECT_FLOAT_EQ(c->FOuterRect.Left, left[i]) << i;
+        EXPECT_FLOAT_EQ(InTable(*c).Left, left[i]) << i;
         EXPECT_FLOAT_EQ(c->CalcWidth(), width[i]) << i;
     }
 }
@@ -320,16 +328,16 @@ TEST(TableLayout, RightToLeftTablesPlaceTheFirstColumnOnTheRight)
     TTableCell* first = d->GetCells(0, 0);
     TTableCell* span = d->GetCells(1, 0);
     ASSERT_TRUE(first && span);
-    EXPECT_FLOAT_EQ(first->FOuterRect.Right, d->InnerWidth - 2);
-    EXPECT_FLOAT_EQ(span->FOuterRect.Left, 2);
-    EXPECT_FLOAT_EQ(span->FOuterRect.Right, first->FOuterRect.Left - 2);
+    EXPECT_FLOAT_EQ(InTable(*first).Right, d->InnerWidth - 2);
+    EXPECT_FLOAT_EQ(InTable(*span).Left, 2);
+    EXPECT_FLOAT_EQ(InTable(*span).Right, InTable(*first).Left - 2);
     // Row 1 in the same mirrored order.
     float right = d->InnerWidth;
     for (int col = 0; col < 3; ++col) {
         TTableCell* c = d->GetCells(col, 1);
         ASSERT_NE(c, nullptr);
-        EXPECT_FLOAT_EQ(c->FOuterRect.Right, right - 2) << col;
-        right = c->FOuterRect.Left;
+        EXPECT_FLOAT_EQ(InTable(*c).Right, right - 2) << col;
+        right = InTable(*c).Left;
     }
 }
 

@@ -29,6 +29,15 @@ const std::map<std::string, std::string> kDiffers = {
     { "cr", "the table box holds the whole of its border" },
     { "cr1", "the cell box holds its whole border and half the table's" },
     { "cr2", "the cell box holds its whole border" },
+    // The same under a spanning cell: the columns' widths agree, the boxes
+    // differ by the borders' halves; the rows start at the table's content
+    // edge, Chromium's inside half of the cells' outer border.
+    { "k", "the table box leaves out half of the outer cells' borders" },
+    { "kr0", "the row starts at the table's content edge" },
+    { "kr1", "the row starts at the table's content edge" },
+    { "ks", "the cell box holds its whole border" },
+    { "ka", "the cell box holds its whole border" },
+    { "kb", "the cell box holds its whole border" },
     // Percentages of a table of set width are taken of the width less the
     // spacing twice over (25% of 390, not of 394).
     { "pct1", "percentages of the width less the spacing twice" },

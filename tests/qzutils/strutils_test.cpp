@@ -170,6 +170,9 @@ TEST(StrUtils, CutMailAddress)
         { u"'Ann' ann@x,b", u"Ann", u"ann@x", u"b" },
         { u"Ann <ann@x", u"Ann", u"ann@x", u"" },
         { u"", u"", u"", u"" },
+        // Blanks before the comma.
+        { u" a@b.c , x@y", u"", u"a@b.c", u" x@y" },
+        { u"John a@b.c  ,x", u"John", u"a@b.c", u"x" },
     };
     for (const Case& c : cases) {
         String name = u"old", address = u"old";

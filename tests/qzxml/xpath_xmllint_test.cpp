@@ -6,7 +6,6 @@
 // is its own content rather than a text child, so text() finds the text of
 // mixed content only after the first child.
 
-#include <regex>
 #include <string>
 #include <vector>
 
@@ -16,6 +15,22 @@
 #include "xmllint.h"
 
 namespace {
+
+// xmllint prints each attribute match as ` id="…"`; the values, in order.
+std::vector<std::string> IdValues(const std::string& out)
+{
+    std::vector<std::string> values;
+    const std::string key = "id=\"";
+    for (size_t at = out.find(key); at != std::string::npos; at = out.find(key, at)) {
+        at += key.size();
+        const size_t end = out.find('"', at);
+        if (end == std::string::npos)
+            break;
+        values.push_back(out.substr(at, end - at));
+        at = end + 1;
+    }
+    return values;
+}
 
 using qz::TQzNode;
 using qz::TQzXMLNode;
@@ -107,7 +122,6 @@ TEST(XPathAgainstXmllint, NodeSetsMatch)
         { "//title[text()='Alpha']", "//title[.='Alpha']" },
         { "//box//title", "//box//title" },
     };
-    const std::regex id(R"re(id="([^"]*)")re");
     for (const auto& c : cases) {
         const std::string xpath = c.xpath;
         const bool text = xpath.ends_with("text()");
@@ -118,8 +132,7 @@ TEST(XPathAgainstXmllint, NodeSetsMatch)
         if (text)
             theirs = Lines(out);
         else
-            for (std::sregex_iterator it(out.begin(), out.end(), id), end; it != end; ++it)
-                theirs.push_back((*it)[1]);
+            theirs = IdValues(out);
         EXPECT_EQ(Ours(*doc.XPath(plat::U(c.ours))), theirs) << c.ours << " / " << c.xpath;
     }
 }

@@ -1,6 +1,7 @@
 #include "htmlcss/parse/csstokensequence.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "htmlpars/text/colors.h"
 #include "qzutils/numtext.h"
@@ -93,6 +94,103 @@ bool ReadRGBFunction(std::span<const TCSSToken> tokens, int32_t first, uint32_t&
     return finish();
 }
 
+// The degrees of an angle unit's value; false for no such unit.
+bool AngleUnit(plat::StringView Unit, double& V)
+{
+    if (Unit.empty() || plat::SameTextASCII(Unit, u"deg"))
+        return true;
+    if (plat::SameTextASCII(Unit, u"turn"))
+        V *= 360;
+    else if (plat::SameTextASCII(Unit, u"grad"))
+        V *= 0.9;
+    else if (plat::SameTextASCII(Unit, u"rad"))
+        V *= 180 / 3.14159265358979323846;
+    else
+        return false;
+    return true;
+}
+
+// A hue in degrees from tokens[i]: a number, or a number with "deg",
+// "grad", "rad" or "turn". The tokenizer reads the units it does not know
+// as a word after the number (and a number before letters as a word):
+// i moves past what was read.
+bool ReadHue(std::span<const TCSSToken> tokens, size_t& i, double& Degrees)
+{
+    const TCSSToken& t = tokens[i];
+    const plat::StringView text = t.Name.View();
+    size_t n = 0;
+    while (n < text.size() && ((text[n] >= u'0' && text[n] <= u'9') || text[n] == u'.' || text[n] == u'-' || text[n] == u'+'))
+        ++n;
+    double v = 0;
+    if (t.CType == ctNumber)
+        v = t.AsFloat();
+    else if (n == 0 || !plat::TryStrToFloat(text.substr(0, n), v))
+        return false;
+    plat::StringView unit = t.CType == ctNumber ? plat::StringView() : text.substr(n);
+    if (unit.empty() && i + 1 < tokens.size() && tokens[i + 1].CType == ctIdent) {
+        double probe = v;
+        if (AngleUnit(tokens[i + 1].Name.View(), probe)) {
+            unit = tokens[i + 1].Name.View();
+            ++i;
+        }
+    }
+    if (!AngleUnit(unit, v))
+        return false;
+    Degrees = v;
+    return true;
+}
+
+// hsl()/hsla() whose arguments start at `first`: hue, saturation and
+// lightness in percent, an optional alpha 0..1 or percentage.
+bool ReadHSLFunction(std::span<const TCSSToken> tokens, int32_t first, uint32_t& Color)
+{
+    double values[4] = { 0, 0, 0, 1 };
+    int n = 0;
+    for (size_t i = size_t(first); i < tokens.size() && n < 4; ++i) {
+        const TCSSToken& t = tokens[i];
+        if (t.CType == ctClosePar)
+            break;
+        if (t.CType == ctOpenPar || t.CType == ctComma || t.CType == ctSlash || t.CType == ctSpace)
+            continue;
+        if (n == 0) {
+            if (!ReadHue(tokens, i, values[0]))
+                return false;
+        } else if (t.CType == ctPercentage)
+            values[n] = t.AsFloat() / (n == 3 ? 100.0 : 1.0);
+        else if (t.CType == ctNumber)
+            values[n] = t.AsFloat();
+        else
+            return false;
+        ++n;
+    }
+    if (n < 3)
+        return false;
+    double h = std::fmod(values[0], 360.0);
+    if (h < 0)
+        h += 360;
+    h /= 360;
+    const double sat = std::clamp(values[1] / 100, 0.0, 1.0);
+    const double light = std::clamp(values[2] / 100, 0.0, 1.0);
+    const double m2 = light <= 0.5 ? light * (sat + 1) : light + sat - light * sat;
+    const double m1 = light * 2 - m2;
+    const auto hue = [&](double x) {
+        if (x < 0)
+            x += 1;
+        if (x > 1)
+            x -= 1;
+        if (x * 6 < 1)
+            return m1 + (m2 - m1) * x * 6;
+        if (x * 2 < 1)
+            return m2;
+        if (x * 3 < 2)
+            return m1 + (m2 - m1) * (2.0 / 3 - x) * 6;
+        return m1;
+    };
+    Color = (ColorByte(std::clamp(values[3], 0.0, 1.0) * 255.0) << 24) | (ColorByte(hue(h + 1.0 / 3) * 255.0) << 16)
+        | (ColorByte(hue(h) * 255.0) << 8) | ColorByte(hue(h - 1.0 / 3) * 255.0);
+    return true;
+}
+
 } // namespace
 
 void TCSSTokenSequence::Init(std::span<TCSSToken> Tokens)
@@ -153,6 +251,8 @@ bool CSSReadColor(std::span<TCSSToken> Tokens, size_t Index, uint32_t& Color)
         return false;
     }
     case ctFunction:
+        if (t.IsFunction(u"hsl"))
+            return ReadHSLFunction(Tokens, int32_t(Index + 1), Color);
         if (!t.IsFunction(u"rgb"))
             return t.IsFunction(u"var");
         if (Tokens.size() > 1)

@@ -312,7 +312,7 @@ public:
                 if (IsFunction(t, u"linear-gradient") || IsFunction(t, u"radial-gradient")) {
                     Add(nBackgroundImage, unit);
                     image = true;
-                } else if (IsFunction(t, u"rgb"))
+                } else if (IsFunction(t, u"rgb") || IsFunction(t, u"hsl"))
                     Add(nBackgroundColor, unit);
                 break;
             default: break;
@@ -335,7 +335,7 @@ public:
                 Add(nTextDecorationLine, unit, ordinal);
             else if (IsKeywordOf(nTextDecorationStyle, t, ordinal))
                 Add(nTextDecorationStyle, unit, ordinal);
-            else if (t.CType == ctHash || IsColorName(t) || IsFunction(t, u"rgb"))
+            else if (t.CType == ctHash || IsColorName(t) || IsFunction(t, u"rgb") || IsFunction(t, u"hsl"))
                 Add(nTextDecorationColor, unit);
         }
     }
@@ -445,7 +445,7 @@ private:
         case ctPercentage:
         case ctDimension: return sub.PropType == cptLength;
         case ctFunction:
-            return (sub.PropType == cptColor && IsFunction(t, u"rgb"))
+            return (sub.PropType == cptColor && (IsFunction(t, u"rgb") || IsFunction(t, u"hsl")))
                 || (sub.PropType == cptLength && IsFunction(t, u"calc"));
         default: return false;
         }

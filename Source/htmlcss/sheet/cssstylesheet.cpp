@@ -451,12 +451,18 @@ void TCSSStyleSheet::GetElementSelectors(
 void TCSSStyleSheet::GetAllSelectors(TCSSWeightList& WL) const
 {
     const TCSSBucket* bucket = Main.TagMap->FindBucket(u"*");
-    if (!bucket || bucket->Count() == 0 || !bucket->First()->Section)
+    if (!bucket)
         return;
-    const TCSSSelector* s = bucket->First();
-    for (TCSSValue& v : s->Section->CompiledValues())
-        if (!v.DashName && v.Prop && v.Prop->ID != cspUnknown)
-            WL.Add(CSSEntryWeight(s->Weight, v.Important), s->Order, &v);
+    // An own sheet holds one rule per weight it was given declarations at
+    // (SVG's presentation attributes rank below the style attribute).
+    for (int i = 0; i < bucket->Count(); ++i) {
+        const TCSSSelector* s = bucket->Get(i);
+        if (!s->Section)
+            continue;
+        for (TCSSValue& v : s->Section->CompiledValues())
+            if (!v.DashName && v.Prop && v.Prop->ID != cspUnknown)
+                WL.Add(CSSEntryWeight(s->Weight, v.Important), s->Order, &v);
+    }
 }
 
 void TCSSStyleSheet::GetElementPseudoClasses(const TCSSMatchNode& E, TCSSPseudo& APseudo) const

@@ -107,6 +107,9 @@ void TBaseElementStyle::Inherit(TBaseElementStyle& s)
         return;
     }
     WhiteSpace = s.WhiteSpace;
+    // Inherited, as CSS has it: a hidden box's inline content is hidden
+    // unless it says otherwise.
+    Visibility = s.Visibility;
     CalculatedWordBreak = s.CalculatedWordBreak;
     CalculatedTextStyle = s.CalculatedTextStyle;
     CalculatedDirection = s.CalculatedDirection;
@@ -921,7 +924,11 @@ bool TBaseElementStyle::MeasureRootFontSize(int& size)
     TStyleElement* root = FElement ? FElement->RootElement() : nullptr;
     if (!root || root == FElement || !root->BaseStyle())
         return false;
-    size = root->BaseStyle()->FontSize().AsIntPixels();
+    // The size the root computed when it was styled (the root is styled
+    // first): asked again, a percentage of the root would be taken of that
+    // size once more, the root having no parent to take it of.
+    const float computed = root->BaseStyle()->IntFontSize;
+    size = computed > 0 ? int(std::lround(computed)) : root->BaseStyle()->FontSize().AsIntPixels();
     return true;
 }
 

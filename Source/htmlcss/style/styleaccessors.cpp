@@ -132,6 +132,16 @@ void DecodeAt(const TCSSValue& V, size_t index, TMeasure& M)
     M.Decode(TS);
 }
 
+// A line-height of a plain number is inherited as the number: it is
+// that many times each element's own font size.
+void OwnFontForNumber(TBaseElementStyle& S, TMeasure& m)
+{
+    if (m.FMUnit == muNone && !m.Flags.Contains(mfInherit)) {
+        m.Style = &S;
+        m.Parent = &S.IntFontSize;
+    }
+}
+
 } // namespace
 
 PCSSValue TBaseElementStyle::FirstOf(std::initializer_list<int> ids) const
@@ -871,6 +881,7 @@ bool TBaseElementStyle::FindLineHeight(TMeasure& m)
                         m.FValue = 1.2f;
                     if (!H && m.FMUnit == muNone && m.FValue < 1.2f && inlineElement)
                         m.FValue = 1.2f;
+                    OwnFontForNumber(*this, m);
                     return true;
                 }
                 if (id != cspFont)
@@ -890,6 +901,7 @@ bool TBaseElementStyle::FindLineHeight(TMeasure& m)
                     m.Flags.Include(mfInitial);
                 if (!H && m.FMUnit == muNone && m.FValue < 1.2f)
                     m.FValue = 1.2f;
+                OwnFontForNumber(*this, m);
                 return true;
             }
         TBaseElementStyle* parent = s->ParentStyle();

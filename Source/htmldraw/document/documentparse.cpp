@@ -8,6 +8,7 @@
 #include "htmldraw/document/docselection.h"
 #include "htmldraw/document/document.h"
 #include "htmldraw/document/global.h"
+#include "htmldraw/document/linkedsheets.h"
 #include "htmldraw/element/flow.h"
 #include "htmldraw/element/textelement.h"
 #include "htmldraw/events/scriptadapter.h"
@@ -196,12 +197,14 @@ void TQzDocument::LoadImports()
 {
     if (!Styles->HasImports())
         return;
-    // Only the sheets this document names: an import inside an imported
-    // sheet is not followed.
+    // The imports of the page's own style text, each read with the sheets
+    // it imports in turn (linked sheets read theirs with them).
     const int count = Styles->Imports().Count();
     for (int i = 0; i < count; ++i) {
         const plat::String url = Styles->Imports()[i];
-        Styles->Parse(GetURL(url, nullptr), -1, false);
+        const plat::String text = GetURL(url, nullptr);
+        if (!text.empty())
+            ParseLinkedSheet(*this, text, url);
     }
 }
 

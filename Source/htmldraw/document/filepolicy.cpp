@@ -51,6 +51,10 @@ plat::String TQzFilePolicy::LocalPath(const plat::String& BaseFolder, const plat
         if (StrStartsWith(u, u"///"))
             u.erase(0, 2);
     }
+    // A local file has no query: what a generator appends to bust caches
+    // is no part of its name ("theme.css?2022.1").
+    if (const size_t mark = u.find_first_of(u"?#"); mark != plat::String::npos)
+        u.erase(mark);
     if (u.empty())
         return {};
     const bool absolute = u[0] == u'/' || IsDriveLetterPath(u);

@@ -9,6 +9,7 @@
 
 #include "htmlcss/sheet/cssmedia.h"
 #include "htmldraw/document/document.h"
+#include "htmldraw/document/linkedsheets.h"
 #include "htmldraw/element/element.h"
 #include "htmldraw/element/flow.h"
 #include "htmldraw/element/textelement.h"
@@ -105,14 +106,6 @@ void TElement::TakeLink()
 {
     if (GetAttribute(u"type") != u"text/css" && GetAttribute(u"rel") != u"stylesheet")
         return;
-    if (HasAttribute(u"media")) {
-        const plat::String& media = GetAttribute(u"media");
-        TCSSMedia medium = cmAll;
-        // An unknown medium does not keep the sheet out.
-        if (!plat::SameTextASCII(media, u"all") && TryNameToEnum(u"cm", media, CSSMediaType(), medium)
-            && medium != Document->Media())
-            return;
-    }
     const plat::String& href = GetAttribute(u"href");
     if (href.empty() || StrStartsWith(GetAttribute(u"rel"), u"alternate"))
         return;
@@ -120,8 +113,7 @@ void TElement::TakeLink()
     const plat::String text = Document->GetURL(href, this);
     if (text.empty())
         return;
-    Document->Styles->URL = CombineURL(FolderOf(Document->CurrentFile()), href);
-    Document->Styles->Parse(text, -1, false);
+    ParseLinkedSheet(*Document, text, CombineURL(FolderOf(Document->CurrentFile()), href), GetAttribute(u"media"));
 }
 
 void TElement::ParseAttribute(plat::StringView Param, plat::StringView Value)

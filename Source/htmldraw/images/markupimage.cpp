@@ -7,6 +7,7 @@
 
 #include <cmath>
 #include <memory>
+#include <vector>
 
 #include "htmldraw/document/document.h"
 #include "htmldraw/replaced/imageelement.h"
@@ -40,6 +41,41 @@ int32_t ViewportExtent(float Content)
     return v == 0 ? 1000 : v;
 }
 
+// The size an "svg" root gives by its viewBox alone (no width or height
+// of its own): what the image's ratio comes from, as browsers take it.
+bool ViewBoxSize(TQzDocument& Doc, float& Width, float& Height)
+{
+    THtmlNode* svg = Doc.FindNode(u"svg");
+    if (!svg || svg->HasAttribute(u"width") || svg->HasAttribute(u"height"))
+        return false;
+    plat::String box = svg->GetAttribute(u"viewBox");
+    if (box.empty())
+        box = svg->GetAttribute(u"viewbox");
+    for (char16_t& c : box)
+        if (c == u',')
+            c = u' ';
+    std::vector<double> v;
+    size_t i = 0;
+    while (i < box.size() && v.size() < 4) {
+        while (i < box.size() && box[i] <= u' ')
+            ++i;
+        size_t k = i;
+        while (k < box.size() && box[k] > u' ')
+            ++k;
+        double d = 0;
+        if (k > i && plat::TryStrToFloat(plat::StringView(box).substr(i, k - i), d))
+            v.push_back(d);
+        else if (k > i)
+            return false;
+        i = k;
+    }
+    if (v.size() != 4 || !(v[2] > 0) || !(v[3] > 0))
+        return false;
+    Width = float(v[2]);
+    Height = float(v[3]);
+    return true;
+}
+
 } // namespace
 
 void TQzDocument::RenderMarkupImage(TQzImage* Image, const TQzBytes& Bytes, const plat::String& Text)
@@ -62,8 +98,9 @@ void TQzDocument::RenderMarkupImage(TQzImage* Image, const TQzBytes& Bytes, cons
     doc->Parse(Text.empty() ? MarkupText(Bytes) : Text);
 
     doc->CalcSize(plat::TRect { 0, 0, 300, 150 });
-    const float contentWidth = doc->ContentWidth;
-    const float contentHeight = doc->ContentHeight;
+    float contentWidth = doc->ContentWidth;
+    float contentHeight = doc->ContentHeight;
+    ViewBoxSize(*doc, contentWidth, contentHeight);
     TQzCanvasScene scene;
     scene.Init(plat::TRect { 0, 0, ViewportExtent(contentWidth), ViewportExtent(contentHeight) }, nullptr);
     doc->DefaultBackgroundColor = 0;

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "htmldraw/document/document.h"
+#include "htmldraw/element/contentbaseline.h"
 #include "htmldraw/element/flow.h"
 #include "htmldraw/element/lineblocks.h"
 #include "htmldraw/layout/layoutkinds.h"
@@ -111,6 +112,10 @@ void TElement::CalcBoxes(TFlow* Flow)
 
 TElement* TElement::NextBoxChild(int& Next)
 {
+    // What a replaced element shows is its own (a picture, a formula): its
+    // children, if it has any, are no boxes.
+    if (IsReplacedElement())
+        return nullptr;
     while (Next < Count()) {
         TElement* c = ElementCast(GetNode(Next++));
         if (!c)
@@ -289,6 +294,8 @@ void TElement::SetBlockBaseline(TQzLineBlock& B)
     const float h = B.LogicalHeight;
     if (!IsReplacedElement() && Count() > 0 && display != dsInlineTable)
         B.Ascent = std::max(0.0f, h - PaddingBottom - MarginBottom - BorderBottom - MarginTop);
+    else if (float a = 0; B.VAlign == vaBaseLine && IsReplacedElement() && ContentBaselineOf(this, a))
+        B.Ascent = std::clamp(MarginTop + BorderTop + PaddingTop + a, 0.0f, h);
     else {
         B.Ascent = std::max(0.0f, h - BorderTop - MarginTop);
         if (B.VAlign == vaMiddle)

@@ -9,6 +9,7 @@
 #include "htmldraw/document/document.h"
 #include "htmldraw/element/flow.h"
 #include "htmldraw/element/lineblocks.h"
+#include "htmldraw/layout/layoutkinds.h"
 
 namespace qz {
 
@@ -33,6 +34,20 @@ bool IsSet(TBaseElementStyle& S, int PropID, const TMeasure& M)
 bool IsPercent(const TMeasure& M)
 {
     return M.FMUnit == muPercent;
+}
+
+// The containing block of an absolute or fixed box: the padding box of the
+// box that holds an absolute one, else the view.
+plat::TRectF AbsoluteBlock(TElement& E)
+{
+    TBaseElementStyle* s = E.BaseStyle();
+    if (s && s->Position() == epAbsolute)
+        if (TElement* holder = layout::AbsoluteContainingBox(&E))
+            return holder->PaddingRect();
+    if (E.Document)
+        return E.Document->ViewRect;
+    TStyledHTMLNode* c = E.FContainer ? E.FContainer : &E;
+    return c->BorderRect();
 }
 
 } // namespace
@@ -88,7 +103,7 @@ bool TElement::CalcInnerWidth(float DX, float MinW, float MaxW)
     if (pos == epRunning)
         A = Document ? Document->PageWidthPixels : 0;
     else if (absFixed) {
-        const plat::TRectF b = c->BorderRect();
+        const plat::TRectF b = AbsoluteBlock(*this);
         A = b.Right - b.Left;
     } else {
         A = c->InnerWidth;
@@ -103,7 +118,11 @@ bool TElement::CalcInnerWidth(float DX, float MinW, float MaxW)
 
     bool result = false;
     float f;
-    if (widthSet && (K || !IsPercent(w))) {
+    if (widthSet && absFixed && IsPercent(w)) {
+        // A percentage of the containing block.
+        f = A * w.FValue / 100 - float(VScrollBarWidth());
+        result = true;
+    } else if (widthSet && (K || !IsPercent(w))) {
         f = w.AsPixels() - float(VScrollBarWidth());
         result = true;
         if (display == dsTableCell && K)
@@ -138,7 +157,7 @@ bool TElement::CalcInnerWidth(float DX, float MinW, float MaxW)
     if (root || sizing == bsContentbox)
         InnerWidth = f;
     else if (widthSet)
-        InnerWidth = f - borders - paddings;
+        InnerWidth = std::max(0.0f, f - borders - paddings);
     else
         InnerWidth = sizing == bsPaddingbox ? f - paddings : f;
     return result;
@@ -180,11 +199,17 @@ bool TElement::CalcInnerHeight()
     TMeasure h = s->Height();
     float v;
     bool result = true;
-    if (IsSet(*s, cspHeight, h) && (HK || !IsPercent(h)))
+    if (IsSet(*s, cspHeight, h) && IsAbsoluteOrFixed(pos) && IsPercent(h)) {
+        const plat::TRectF cb = AbsoluteBlock(*this);
+        v = (cb.Bottom - cb.Top) * h.FValue / 100;
+    } else if (IsSet(*s, cspHeight, h) && (HK || !IsPercent(h)))
         v = h.AsPixels();
     else if (TMeasure t = s->Top(), b = s->Bottom();
              IsAbsoluteOrFixed(pos) && IsSet(*s, cspTop, t) && IsSet(*s, cspBottom, b))
-        v = c->InnerHeight + c->InnerDeltaY() - t.AsPixels() - b.AsPixels();
+    {
+        const plat::TRectF cb = AbsoluteBlock(*this);
+        v = cb.Bottom - cb.Top - t.AsPixels() - b.AsPixels();
+    }
     else if (TElement* p = Parent(); p && Document && Document->Body() == this) {
         InnerHeight = p->InnerHeight - InnerDeltaY() - OuterDeltaY();
         return true;
@@ -203,7 +228,9 @@ bool TElement::CalcInnerHeight()
     case bsPaddingbox: v -= PaddingTop + PaddingBottom; break;
     default: break;
     }
-    InnerHeight = v;
+    // A border-box height smaller than the padding and border leaves no
+    // content room, never a negative one.
+    InnerHeight = std::max(0.0f, v);
     return result;
 }
 

@@ -64,6 +64,8 @@ private:
     TCSSJustifyContent Justify = jcFlexStart;
     TCSSAlignItems Align = aiNormal;
     float M = 0;
+    // The gaps between items on a line and between lines.
+    float MainGap = 0, CrossGap = 0;
     int Child = 0;
     float MainPos = 0;
     float CrossOffset = 0;
@@ -81,6 +83,9 @@ private:
     TCSSAlignItems AlignOf(TElement* E);
     void AlignInRow(TElement* E, float Top, float Height);
     void AlignInColumn(TElement* E, float CrossSize);
+    void AlignBaselines(TFlexLine& FL, float Top);
+    bool Stretches(TElement* E) { return AlignOf(E) == aiNormal || AlignOf(E) == aiStretch; }
+    void FitToContent(TElement* E);
     void SpreadRows();
 };
 
@@ -111,11 +116,15 @@ bool TFlexLayout::Gather(TFlexLine& FL)
         }
         c->InnerWidth = 0;
         c->CalcLayout();
+        if (!Row() && !Stretches(c))
+            FitToContent(c);
         c->FSizeFlags &= ~sfWidthFixed;
         TMeasureUnit unit;
         const float size = MainSizeOf(c, unit);
-        if (!FL.Items.empty() && (Wrap == fwWrap || Wrap == fwReverse) && FL.Total + size > M + 0.1f)
+        const float gap = FL.Items.empty() ? 0 : MainGap;
+        if (!FL.Items.empty() && (Wrap == fwWrap || Wrap == fwReverse) && FL.Total + gap + size > M + 0.1f)
             break;
+        FL.Total += gap;
         if (!(c->FSizeFlags & sfWidthFixed)) {
             FL.GrowSum += c->Style()->FlexGrow();
             FL.ShrinkSum += c->Style()->FlexShrink();
@@ -211,6 +220,8 @@ void TFlexLayout::Place(TFlexLine& FL, float Leading, float Gap, float& CrossSiz
         MainPos = M - FL.Total;
     CrossSize = 0;
     for (size_t k = 0; k < n; ++k) {
+        if (k > 0)
+            MainPos += MainGap;
         const size_t i = IsReverse(Dir) ? n - 1 - k : k;
         TElement* e = FL.Items[i];
         const float size = FL.Sizes[i];
@@ -277,6 +288,54 @@ void TFlexLayout::AlignInRow(TElement* E, float Top, float Height)
     }
 }
 
+// An item of a column that is not stretched across is as wide as its
+// content, within the container.
+void TFlexLayout::FitToContent(TElement* E)
+{
+    TMeasure w = E->Style()->Width();
+    if (E->Style()->Present(cspWidth) && !w.GetAuto())
+        return;
+    const float dx = E->InnerDeltaX() + E->OuterDeltaX();
+    const float fit = std::max(E->MinContentWidth(), std::min(E->MaxContentWidth(), Owner->InnerWidth - dx));
+    if (fit >= E->InnerWidth)
+        return;
+    E->InnerWidth = std::max(0.0f, fit);
+    E->FOuterRect.Right = E->FOuterRect.Left + E->InnerWidth + dx;
+    E->CalcRects();
+    E->CalcFlowLayout(true, true);
+}
+
+// Items aligned on their baselines share the one lowest below the line's
+// top: each moves down by what its own baseline lacks of it.
+void TFlexLayout::AlignBaselines(TFlexLine& FL, float Top)
+{
+    const auto baseline = [](TElement* E) {
+        float y = E->MarginTop + E->BorderTop + E->PaddingTop;
+        TFlow* f = E->SelfFlow.get();
+        if (f && f->LineCount() > 0 && f->FirstBlock)
+            return y + f->Lines[0].Y + f->Lines[0].Ascent;
+        TQzFont* font = E->Style()->GetFont();
+        return y + (font ? font->Ascent : 0);
+    };
+    float lowest = 0;
+    bool any = false;
+    for (TElement* e : FL.Items)
+        if (AlignOf(e) == aiBaseLine) {
+            lowest = std::max(lowest, baseline(e));
+            any = true;
+        }
+    if (!any)
+        return;
+    TQzLineInfo& line = *F.CurrentLine();
+    for (TElement* e : FL.Items)
+        if (AlignOf(e) == aiBaseLine) {
+            e->OffsetRects(0, Top + lowest - baseline(e) - e->FOuterRect.Top);
+            if (TQzLineBlock* b = e->FirstRun())
+                b->Top = e->FOuterRect.Top;
+            line.Height = std::max(line.Height, e->FOuterRect.Bottom - Top);
+        }
+}
+
 void TFlexLayout::AlignInColumn(TElement* E, float CrossSize)
 {
     const float w = E->CalcWidth();
@@ -312,6 +371,8 @@ void TFlexLayout::SpreadRows()
     float y = 0;
     for (int i = 0; i <= F.Line && i < F.LineCount(); ++i) {
         TQzLineInfo& l = F.Lines[size_t(i)];
+        if (i > 0)
+            y += CrossGap;
         const float dy = y - l.Y;
         l.Y = y;
         l.Height += extra;
@@ -337,6 +398,13 @@ bool TFlexLayout::Run()
     Wrap = OS->FlexWrap();
     Justify = OS->JustifyContent();
     Align = OS->AlignItems();
+    // Of the gaps the style knows only column-gap: between the items of a
+    // row, between the lines of a column. Unset it is normal, 0 here (the
+    // style's 1em default is that of columns of text).
+    if (OS->Present(cspColumnGap)) {
+        TMeasure g = OS->ColumnGap();
+        (Row() ? MainGap : CrossGap) = g.GetAuto() ? 0 : std::max(0.0f, g.AsPixels());
+    }
     if (Row())
         M = Owner->IsFlexItem() ? std::max(Owner->InnerWidth, Owner->MinContentWidth()) : Owner->InnerWidth;
     else
@@ -346,6 +414,13 @@ bool TFlexLayout::Run()
         const int from = Child;
         if (!Gather(FL))
             break;
+        if (F.Line > 0) {
+            if (Row()) {
+                F.CurY += CrossGap;
+                F.CurrentLine()->Y = F.CurY;
+            } else
+                CrossOffset += CrossGap;
+        }
         if (!Row() && !HeightDetermined())
             M = std::max(Owner->InnerHeight, FL.Total);
         float leading = 0, gap = 0, cross = 0;
@@ -354,6 +429,11 @@ bool TFlexLayout::Run()
         if (Remaining != 0)
             Distribute(FL, false);
         Place(FL, leading, gap, cross);
+        if (Row())
+            AlignBaselines(FL, F.CurY);
+        else if (Wrap == fwNowrap && (Owner->FSizeFlags & sfWidthKnown))
+            // The one line of a column is as wide as the container.
+            cross = std::max(cross, Owner->InnerWidth);
         TQzLineInfo& line = *F.CurrentLine();
         for (int c = from; c < Child; ++c) {
             TElement* e = ElementCast(Owner->GetNode(c));

@@ -216,9 +216,17 @@ int TElement::CollapseTopMarginAs(TFlow& Flow, int Margin, float Top)
         TElement* sibling = prev.FirstBox ? prev.FirstBox->E : nullptr;
         if (!sibling || !sibling->HasMargin(2))
             return 0;
-        if (sibling->InnerHeight == 0)
-            return RoundInt(std::min(Top, sibling->MarginBottom + sibling->MarginTop));
+        // A box with nothing in it lets its own margins collapse through it
+        // with the one below: of the three only the largest stays.
+        if (sibling->InnerHeight == 0 && sibling->BorderTop == 0 && sibling->BorderBottom == 0
+            && sibling->PaddingTop == 0 && sibling->PaddingBottom == 0) {
+            const float a = std::max(0.0f, sibling->MarginTop), b = std::max(0.0f, sibling->MarginBottom),
+                        t = std::max(0.0f, Top);
+            return RoundInt(a + b + t - std::max({ a, b, t }));
+        }
         const int t = RoundInt(Top);
+        if (t == 0)
+            return 0;
         int m = RoundInt(sibling->MarginBottom);
         if (m == 0 && sibling->SelfFlow && !(sibling->FSizeFlags & (sfHeightFixed | sfHeightKnown))) {
             TFlow& f = *sibling->SelfFlow;
@@ -260,13 +268,17 @@ int TElement::CollapseBottomMargin(TFlow& Flow)
     TElement* c = ElementCast(FContainer);
     if (!c || c == this || !EndsFlow(this) || !c->CanCollapseMargin(2))
         return 0;
-    const int result = std::max(0, RoundInt(MarginBottom - c->MarginBottom));
+    // The whole margin leaves the container's box and joins the
+    // container's own bottom margin, the larger of the two standing for
+    // both.
+    if (MarginBottom <= 0)
+        return 0;
     if (MarginBottom > c->MarginBottom) {
         c->FOuterRect.Bottom += MarginBottom - c->MarginBottom;
         c->MarginBottom = MarginBottom;
         MarkMarginsSet(c);
     }
-    return result;
+    return RoundInt(MarginBottom);
 }
 
 void TFlow::CollapseLastLineMargin()
@@ -276,7 +288,7 @@ void TFlow::CollapseLastLineMargin()
     TQzLineInfo& last = Lines[size_t(std::min(Line, LineCount() - 1))];
     if (!last.IsBlock || !last.FirstBox || !last.FirstBox->E)
         return;
-    const float d = std::min(float(last.FirstBox->E->CollapseBottomMargin(*this)), Owner->MarginBottom);
+    const float d = float(last.FirstBox->E->CollapseBottomMargin(*this));
     last.Height -= d;
     Bottom -= d;
 }

@@ -7,6 +7,7 @@
 #include <cmath>
 
 #include "htmldraw/document/document.h"
+#include "htmldraw/element/contentbaseline.h"
 #include "htmldraw/element/flow.h"
 #include "htmldraw/element/lineblocks.h"
 #include "htmldraw/layout/layoutkinds.h"
@@ -227,6 +228,11 @@ bool TElement::CalcFlowLayout(bool Relayout, bool UpdateHeight)
         }
         if (UpdateHeight) {
             ContentHeight = std::max(ContentHeight, SelfFlow->Bottom);
+            // The floats of blocks inside that are no formatting contexts
+            // were passed out to this one's map.
+            if (FFloatMap && StartsFormattingContext())
+                ContentHeight = std::max(
+                    { ContentHeight, FFloatMap->LeftSide.ClearTop(), FFloatMap->RightSide.ClearTop() });
             if (s->OverflowX() != eoHidden)
                 ContentWidth = std::max(ContentWidth, float(SelfFlow->ContentWidth));
             if (!(FSizeFlags & sfHeightKnown))
@@ -292,10 +298,19 @@ void TElement::SetLaidOutBaseline(TQzLineBlock& B)
     const float h = B.LogicalHeight;
     if (IsAtomicInlineDisplay(display)) {
         if (IsReplacedElement()) {
-            B.Ascent = B.VAlign == vaMiddle ? h / 2 : h;
+            float a = 0;
+            if (B.VAlign == vaBaseLine && ContentBaselineOf(this, a))
+                B.Ascent = std::clamp(MarginTop + BorderTop + PaddingTop + a, 0.0f, h);
+            else
+                B.Ascent = B.VAlign == vaMiddle ? h / 2 : h;
             return;
         }
-        if (SelfFlow && SelfFlow->LineCount() > 0)
+        // An inline-block that clips, or holds no line of text, sits on
+        // its bottom margin edge.
+        TBaseElementStyle* s = BaseStyle();
+        const bool lastLine = display != dsInlineBlock
+            || (s->OverflowX() == eoVisible && s->OverflowY() == eoVisible);
+        if (SelfFlow && SelfFlow->LineCount() > 0 && lastLine)
             for (TQzLineBlock* b = SelfFlow->LastBlock; b; b = b->PreviousBlock()) {
                 if (b->Has(trfText) && !b->Has(trfBlank) && !b->Has(trfOutofFlow) && b->Line >= 0
                     && b->Line < SelfFlow->LineCount()) {
@@ -306,6 +321,10 @@ void TElement::SetLaidOutBaseline(TQzLineBlock& B)
                 if (b == SelfFlow->FirstBlock)
                     break;
             }
+        if (display == dsInlineBlock) {
+            B.Ascent = h + MarginBottom;
+            return;
+        }
         TQzFont* f = Style()->GetFont();
         B.Ascent = std::min(h, (f ? f->Ascent : 0) + PaddingTop + BorderTop);
         return;

@@ -23,6 +23,28 @@ namespace {
 
 using linelayout::IsAtomicInlineBox;
 
+// The room an inside list marker takes at the start of the item's first
+// line, as browsers give it: a bullet and a space, or the marker's text and
+// its ". ".
+int InsideMarkerRoom(TElement& Item, TElementStyle& S)
+{
+    TQzFont* font = S.GetFont();
+    if (!font || !Item.Document)
+        return 20;
+    const TListStyleType type = S.ListStyleType();
+    if (type == lstCircle || type == lstDisk || type == lstSquare)
+        return int(std::lround(std::ceil((font->Ascent * 2 / 3 + 1) / 2) + font->SpaceWidth));
+    int n = 1;
+    if (TElement* list = Item.Parent(); list && list->HasAttribute(u"start"))
+        n = plat::StrToIntDef(list->GetAttribute(u"start"), 1);
+    const plat::String marker = TStyledHTMLNode::ListMarkerText(type, n + Item.TagIndex());
+    const plat::String text = S.CalculatedDirection == cdRTL ? u" ." + marker : marker + u". ";
+    TQzTextStyle ts;
+    ts.WritingMode = S.WritingMode();
+    return int(std::lround(
+        Item.Document->CanvasClass()->MeasureString(text, font, ts, 1, 1, int32_t(text.size()))));
+}
+
 TCSSWordBreak WordBreakOf(TElement* E)
 {
     TElementStyle* s = E ? E->Style() : nullptr;
@@ -182,6 +204,15 @@ private:
 
 void TLineWalk::Reset()
 {
+    // The indent again now that the width is known (a percentage is of
+    // it), with the room of an inside marker measured.
+    if (OS) {
+        int t = OS->TextIndent().AsIntPixels();
+        if (OS->Display() == dsListItem && OS->ListStylePosition() == lspInside && OS->ListStyleType() != lstNone)
+            t += InsideMarkerRoom(*Owner, *OS);
+        F.Lines[0].LeftOffset += t - F.TextIndent;
+        F.TextIndent = t;
+    }
     F.CurX = float(F.TextIndent);
     F.CurY = float(F.StartY);
     F.TabStops = OS ? OS->TabStops() : nullptr;
@@ -460,7 +491,10 @@ bool TLineWalk::PlaceFloat()
         const bool left = e->Style()->Float() == fLeft;
         const float edge = left ? e->FOuterRect.Right : c->InnerWidth - e->FOuterRect.Left;
         c->ContentWidth = std::max(c->ContentWidth, edge);
-        c->ContentHeight = std::max(c->ContentHeight, e->FOuterRect.Bottom);
+        // Only a formatting context grows to hold its floats; other blocks
+        // let them hang out, and the context they pass to holds them.
+        if (c->StartsFormattingContext())
+            c->ContentHeight = std::max(c->ContentHeight, e->FOuterRect.Bottom);
         if (c->SelfFlow)
             c->SelfFlow->MinWidth
                 = std::max(c->SelfFlow->MinWidth, std::ceil(e->MinWidth() + e->InnerDeltaX() + e->OuterDeltaX()));
@@ -725,11 +759,25 @@ void TLineWalk::ChooseBreak(bool& Continue)
         float l = 0, r = 0;
         const float y = Owner->FloatMap().FindPlace(
             F.CurX + Cur->LogicalWidth, F.CurY, LS.OuterHeight(), Owner, l, r, false, false);
-        if (y > F.CurY && Cur != F.LastBlock) {
+        if (y > F.CurY) {
             F.CurY = y;
             F.CurrentLine()->Y = y;
             ComputeLineWidth(true);
-            Continue = true;
+            // The last block ends the line wherever it goes.
+            Continue = Cur != F.LastBlock;
+        }
+        return;
+    }
+    // A line that cannot break and is wider than the room beside floats
+    // goes down to where it fits, or below them.
+    if (EndedByItself && !BreakPoint && F.CurX - 0.5f > LineWidth && FloatLeft + FloatRight > 0) {
+        float l = 0, r = 0;
+        const float y
+            = Owner->FloatMap().FindPlace(F.CurX, F.CurY, LS.OuterHeight(), Owner, l, r, false, false);
+        if (y > F.CurY) {
+            F.CurY = y;
+            F.CurrentLine()->Y = y;
+            ComputeLineWidth(true);
         }
         return;
     }

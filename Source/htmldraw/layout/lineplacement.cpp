@@ -33,6 +33,18 @@ float RoundF(float v)
     return std::round(v);
 }
 
+// How far sub and super move a box's baseline: by the container's font
+// size, as browsers do.
+float SubShift(TElementStyle* OS)
+{
+    return (OS ? OS->IntFontSize : 0) / 5 + 1;
+}
+
+float SuperShift(TElementStyle* OS)
+{
+    return (OS ? OS->IntFontSize : 0) / 3 + 1;
+}
+
 bool RightToLeft(TElementStyle* S)
 {
     return S && (S->CalculatedDirection == cdRTL || S->Direction() == cdRTL);
@@ -96,12 +108,18 @@ private:
     void PlaceTab(TQzLineBlock* B);
     void ShiftToDecimal(TQzLineBlock* B);
     void LineHeight();
+    void InlineBoxMetrics();
     void PlaceBlockLine();
     void AvoidFloats(TElement* E);
     THAlign BlockAlign(TElement* E);
     void ComputeOffset();
     void PlaceInlineBlocks();
     void AlignVertically(TQzLineBlock* B);
+    void ShiftRelative(TQzLineBlock* B);
+    // The offsets of the relatively positioned inline boxes around the
+    // last element ShiftRelative looked at.
+    TElement* RelativeOf = nullptr;
+    float RelativeX = 0, RelativeY = 0;
 };
 
 void TLinePlacer::FindBase()
@@ -247,24 +265,58 @@ void TLinePlacer::HorizontalPass()
     L().Width = PixelsToInt(std::ceil(F.CurX));
 }
 
+// The ascent and descent of the line from its inline boxes: the strut (the
+// owner's font at the owner's line-height) and each run of text take their
+// font's ascent and descent, each grown, or shrunk, by half of what their
+// own line-height exceeds the two together; atomic boxes take theirs as
+// they are. Sub and super move a box's baseline.
+void TLinePlacer::InlineBoxMetrics()
+{
+    float A = 0, D = 0, inner = 0;
+    const auto leaded = [&](float a, float d, float lineHeight) {
+        const float half = (lineHeight - (a + d)) / 2;
+        A = std::max(A, a + half);
+        D = std::max(D, d + half);
+    };
+    if (TQzFont* f = OS ? OS->GetFont() : nullptr) {
+        const int px = LineHeightInPixels(Owner);
+        leaded(f->Ascent, f->Descent, px > 0 ? float(px) : f->Ascent + f->Descent);
+    }
+    for (TQzLineBlock* b = First; b; b = NextOnLine(b, Last)) {
+        if (!b->InFlow() || !b->E || b->Has(trfHidden))
+            continue;
+        const bool keptBlank = b->IsText() && b->Has(trfBlank)
+            && (b->WhiteSpace() == wsNowrap || b->WhiteSpace() == wsPre || b->WhiteSpace() == wsPreWrap);
+        if ((b->Has(trfBlank) || b->IsInlineMarker()) && !b->IsLineBreak() && !keptBlank)
+            continue;
+        const bool text = b->IsText() || b->IsLineBreak();
+        if (!text)
+            inner = std::max(inner, b->LogicalHeight);
+        float shift = 0;
+        if (b->VAlign == vaSub)
+            shift = -SubShift(OS);
+        else if (b->VAlign == vaSuper)
+            shift = SuperShift(OS);
+        else if (b->VAlign != vaBaseLine)
+            continue;
+        const float a = b->Ascent + b->Raise + shift, d = b->Descent() - b->Raise - shift;
+        if (text) {
+            const int px = LineHeightInPixels(b->E);
+            leaded(a, d, px > 0 ? float(px) : b->LogicalHeight);
+        } else {
+            A = std::max(A, a);
+            D = std::max(D, d);
+        }
+    }
+    LS.Ascent = A;
+    LS.Descent = D;
+    LS.Inner = inner;
+}
+
 void TLinePlacer::LineHeight()
 {
-    TElementStyle* os = OS;
-    if ((HasText || HasAtomic) && os && LineHeightInPixels(Owner) > 0) {
-        float v = 0;
-        for (TQzLineBlock* b = First; b; b = NextOnLine(b, Last)) {
-            if (!b->InFlow() || !b->E)
-                continue;
-            TElement* e = b->E;
-            if (!b->IsText() && IsAtomic(e))
-                v = std::max(v, b->LogicalHeight);
-            else if (b->IsText() && !b->Has(trfHidden)
-                && (!b->Has(trfBlank) || b->WhiteSpace() == wsNowrap
-                    || b->WhiteSpace() == wsPre || b->WhiteSpace() == wsPreWrap))
-                v = std::max(v, float(LineHeightInPixels(e)));
-        }
-        LS.Inner = std::max(LS.Inner, v);
-    }
+    if (HasText || HasAtomic)
+        InlineBoxMetrics();
     LS.Inner = std::max(LS.Inner, LS.Ascent + LS.Descent);
     const float lead = LS.Inner - (LS.Ascent + LS.Descent);
     if (lead > 0) {
@@ -336,7 +388,8 @@ void TLinePlacer::PlaceBlockLine()
 {
     TQzLineBlock* fb = L().FirstBox;
     TElement* e = fb->E;
-    if (e->MarginTop > 0)
+    // A box without a top margin still meets an empty box's margins above.
+    if (e->MarginTop >= 0)
         F.CurY -= float(e->CollapseTopMargin(F, PixelsToInt(std::round(e->MarginTop))));
     TElementStyle* s = e->Style();
     if (s && s->Clear != 0 && Owner->HasFloatMap()) {
@@ -393,8 +446,8 @@ void TLinePlacer::AlignVertically(TQzLineBlock* B)
         top = std::min(top, y + l.Height - B->LogicalHeight);
         break;
     }
-    case vaSub: top = y + l.Ascent - B->Ascent + B->LogicalHeight / 4; break;
-    case vaSuper: top = y + l.Ascent - B->Ascent - B->LogicalHeight / 4; break;
+    case vaSub: top = y + l.Ascent - B->Ascent - B->Raise + SubShift(OS); break;
+    case vaSuper: top = y + l.Ascent - B->Ascent - B->Raise - SuperShift(OS); break;
     case vaTextTop: top = y + l.Ascent - B->LogicalHeight; break;
     case vaTextBottom: top = y + l.Ascent + LS.Descent - B->LogicalHeight; break;
     default:
@@ -436,7 +489,32 @@ void TLinePlacer::PlaceInlineBlocks()
             b->Left = RTLBase ? b->Left + F.CurX - b->LogicalWidth + Offset : b->Left + Offset;
         if (!b->IsText() && !b->IsInlineMarker() && e)
             e->PositionBox(&F);
+        else if (e && Owner->Flags.Contains(efHasOutOfFlowElements))
+            ShiftRelative(b);
     }
+}
+
+// Text and the edges of inline boxes inside relatively positioned inline
+// boxes move by their offsets.
+void TLinePlacer::ShiftRelative(TQzLineBlock* B)
+{
+    if (B->E != RelativeOf) {
+        RelativeOf = B->E;
+        RelativeX = RelativeY = 0;
+        for (TElement* p = B->IsText() ? B->E->Parent() : B->E; p && p != Owner; p = p->Parent()) {
+            TElementStyle* s = p->Style();
+            if (!s || s->Position() != epRelative || DisplayOf(p) != dsInline)
+                continue;
+            TMeasure m = s->Left();
+            if (s->Present(cspLeft) && !m.GetAuto())
+                RelativeX += m.FMUnit == muPercent ? Owner->InnerWidth * m.FValue / 100 : m.AsPixels();
+            m = s->Top();
+            if (s->Present(cspTop) && !m.GetAuto())
+                RelativeY += m.FMUnit == muPercent ? Owner->InnerHeight * m.FValue / 100 : m.AsPixels();
+        }
+    }
+    B->Left += RelativeX;
+    B->Top += RelativeY;
 }
 
 } // namespace

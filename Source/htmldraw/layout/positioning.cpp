@@ -172,6 +172,22 @@ void TElement::PositionAbsolute()
     float refH = pos == epAbsolute ? CB.Bottom - CB.Top : c->InnerHeight;
 
     CalcInnerSize(InnerDeltaX() + OuterDeltaX(), InnerDeltaY() + OuterDeltaY(), MinWidth(), MaxWidth());
+    // The static place lies in the content box of the container; the box
+    // in the padding box of the one that holds it.
+    float staticX = 0, staticY = 0;
+    if (pos == epAbsolute)
+        if (TElement* holder = AbsoluteContainingBox(this)) {
+            TStyledHTMLNode* k = c;
+            for (; k && k != holder && k->FContainer != k; k = k->FContainer) {
+                staticX += k->FOuterRect.Left + k->LeftDelta();
+                staticY += k->FOuterRect.Top + k->TopDelta();
+            }
+            if (k == holder) {
+                staticX += holder->PaddingLeft();
+                staticY += holder->PaddingTop;
+            } else
+                staticX = staticY = 0;
+        }
     TMeasure m;
     if (SideSet(*s, cspLeft, m))
         MoveOuterTo(SidePixels(m, &refW), FOuterRect.Top);
@@ -186,13 +202,14 @@ void TElement::PositionAbsolute()
         } else
             MoveOuterTo(left, FOuterRect.Top);
     } else if (B)
-        MoveOuterTo(B->Left, FOuterRect.Top);
+        MoveOuterTo(B->Left + staticX, FOuterRect.Top);
     if (SideSet(*s, cspTop, m))
         MoveOuterTo(FOuterRect.Left, SidePixels(m, &refH));
     else if (SideSet(*s, cspBottom, m)) {
         const float bottom = float(m.AsIntPixels());
         MoveOuterTo(FOuterRect.Left, (pos == epFixed ? CB.Bottom : CH) - bottom - CalcHeight());
-    }
+    } else if (B && staticY != 0)
+        MoveOuterTo(FOuterRect.Left, B->Top + staticY);
     (void)CW;
 }
 

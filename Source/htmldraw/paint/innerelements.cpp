@@ -340,6 +340,9 @@ TQzLineBlock* TFlowPainter::DrawBlock(TQzLineBlock* b, int32_t Z, bool Runs)
         return b;
     }
     TBaseElementStyle* s = b->E->BaseStyle();
+    // The text of a hidden inline box keeps its room and paints nothing.
+    if (s && s->Visibility == cvHidden)
+        return b;
     int32_t z = s ? s->ZIndex : 0;
     if (b->E->FContainer == &Self && Self.Flags.Contains(efStackingContext))
         z = 0;
@@ -370,7 +373,8 @@ bool TFlowPainter::Joins(TQzLineBlock* N, TQzLineBlock* S, TQzLineBlock* Cur, TQ
     TBaseElementStyle* ns = N->E ? N->E->BaseStyle() : nullptr;
     if (!ns || !es)
         return false;
-    if (N->E != Cur->E && (ns->NoTextShadow() != es->NoTextShadow() || ns->ZIndex != es->ZIndex))
+    if (N->E != Cur->E
+        && (ns->NoTextShadow() != es->NoTextShadow() || ns->ZIndex != es->ZIndex || ns->Visibility != es->Visibility))
         return false;
     if (N->IsText() && N->E != Cur->E) {
         if (!MaskedIsText(N->Flags, JoinMask))
@@ -550,10 +554,13 @@ void TElement::DrawInnerElements(TFlow* Flow, const TQzDrawInfo& DI)
     (void)Flow;
     TFlow* own = SelfFlow.get();
     TBaseElementStyle* s = BaseStyle();
-    if (!own || !own->FirstBlock || !Document || !Document->Surface || !s)
+    if (!Document || !Document->Surface || !s)
         return;
+    // An empty item has its marker too.
     if (s->Display() == dsListItem && s->ZIndex == DI.ZIndex)
         DrawListMarker(DI);
+    if (!own || !own->FirstBlock)
+        return;
     if (!Flags.Contains(efHasOutOfFlowElements) && s->Display() != dsTableRow && s->Display() != dsTableRowGroup
         && !RectInView(ContentInView(Moved(own->ContentRect, DI.CX + FOuterRect.Left, DI.CY + FOuterRect.Top)))) {
         if (Document->Paged)

@@ -211,6 +211,10 @@ bool TElement::CalcStyle(TCSSStyleSheet& Styles)
         ++doc->StyledElementCount;
     if (Tag() == u"a" && HasAttribute(u"href"))
         S->CurrentPC |= PCBit(pcLink);
+    // A details element's open state is its :checked state, which starts
+    // from its "open" attribute (a click toggles it afterwards).
+    if (!FStyledOnce && Tag() == u"details" && HasAttribute(u"open"))
+        S->CurrentPC |= PCBit(pcChecked);
     if (Tag() == u"body" && doc && doc->BodyElement != this && FParent && FParent->Tag() != u"foreignobject")
         SetTag(u"xbody");
     Flags.Exclude(efHasOutOfFlowElements);

@@ -144,9 +144,25 @@ void WriteAttributes(TFastString& FS, const TQzAttributes& Attrs, TTagInfo Info)
     Attrs.FastAsString(FS);
 }
 
+// SVG's mixed-case element names, which the parser read in lower case:
+// SVG written back out is read by XML readers, where case counts.
+plat::StringView SVGTagSpelling(plat::StringView Tag)
+{
+    static constexpr plat::StringView kNames[] = { u"clipPath", u"foreignObject", u"linearGradient",
+        u"radialGradient", u"textPath", u"feGaussianBlur", u"feOffset", u"feBlend", u"feColorMatrix",
+        u"feComposite", u"feFlood", u"feMerge", u"feMergeNode", u"feImage", u"feMorphology", u"feTile",
+        u"feTurbulence", u"animateTransform", u"animateMotion" };
+    if (Tag.size() < 4)
+        return Tag;
+    for (plat::StringView n : kNames)
+        if (n.size() == Tag.size() && plat::SameTextASCII(n, Tag))
+            return n;
+    return Tag;
+}
+
 plat::StringView WrittenTag(const plat::String& Tag, TTagInfo Info)
 {
-    return Info.Is(THtmlTag::Xbody) ? plat::StringView(u"body") : plat::StringView(Tag);
+    return Info.Is(THtmlTag::Xbody) ? plat::StringView(u"body") : SVGTagSpelling(Tag);
 }
 
 // Where InnerText asks whether a block is the first thing its parent holds:

@@ -1,6 +1,7 @@
 #include "qzcanvas/svg/svgcanvas.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "htmlpars/text/colors.h"
 #include "htmlpars/text/escaping.h"
@@ -64,7 +65,59 @@ plat::String TextContent(plat::StringView Text)
     return EscapeXMLAttributeValue(std::move(s));
 }
 
+// A stop of a gradient: its offset, its colour opaque and its alpha apart.
+void WriteStops(TQzSVGWriter& W, const TQzBrush& B)
+{
+    const size_t n = std::min(B.GradientPositions.size(), B.GradientColors.size());
+    for (size_t i = 0; i < n; ++i) {
+        const uint32_t c = B.GradientColors[i];
+        W.s(u"<stop offset=\"").F(std::clamp(double(B.GradientPositions[i]), 0.0, 1.0)).s(u"\" stop-color=\"");
+        W.Color(c | 0xFF000000u).s(u"\"");
+        if ((c >> 24) != 0xFF)
+            W.s(u" stop-opacity=\"").F(double(c >> 24) / 255.0).s(u"\"");
+        W.s(u"/>");
+    }
+}
+
 } // namespace
+
+plat::String TQzSVGCanvas::FillAttribute(TQzBrush* Brush)
+{
+    if (!Brush)
+        return u"fill=\"none\"";
+    if (Brush->Kind != TQzBrushKind::qbGradient && Brush->Kind != TQzBrushKind::qbRadial) {
+        TQzSVGWriter c(32);
+        c.s(u"fill=\"").Color(Brush->Color()).s(u"\"");
+        return c.AsString();
+    }
+    const plat::String id = u"g" + plat::IntToStr(FIds++);
+    TQzSVGWriter& w = W();
+    if (Brush->Kind == TQzBrushKind::qbGradient) {
+        // Every canvas reads a linear gradient as a line through the centre
+        // of FillRect at Angle, as long as FillRect's extent that way.
+        const plat::TRectF& r = Brush->FillRect;
+        const double a = double(Brush->Angle) * 3.14159265358979323846 / 180.0;
+        const double sn = std::sin(a), cs = std::cos(a);
+        const double half = (std::abs(r.Width() * sn) + std::abs(r.Height() * cs)) / 2;
+        const double cx = (double(r.Left) + r.Right) / 2, cy = (double(r.Top) + r.Bottom) / 2;
+        w.s(u"<defs><linearGradient id=\"").s(id).s(u"\" gradientUnits=\"userSpaceOnUse\" x1=\"");
+        w.F(cx - sn * half).s(u"\" y1=\"").F(cy + cs * half).s(u"\" x2=\"").F(cx + sn * half);
+        w.s(u"\" y2=\"").F(cy - cs * half).s(u"\">");
+        WriteStops(w, *Brush);
+        w.s(u"</linearGradient></defs>");
+    } else {
+        w.s(u"<defs><radialGradient id=\"").s(id).s(u"\" gradientUnits=\"userSpaceOnUse\" cx=\"");
+        w.F(Brush->CX).s(u"\" cy=\"").F(Brush->CY).s(u"\" r=\"").F(Brush->Radius).s(u"\" fx=\"").F(Brush->FX);
+        w.s(u"\" fy=\"").F(Brush->FY).s(u"\"");
+        const plat::String m = Brush->Matrix.AsString(false);
+        if (!m.empty())
+            w.s(u" gradientTransform=\"").s(m).s(u"\"");
+        w.s(u">");
+        WriteStops(w, *Brush);
+        w.s(u"</radialGradient></defs>");
+    }
+    return u"fill=\"url(#" + id + u")\"";
+}
 
 TQzSVGCanvas::TQzSVGCanvas()
     : FWriter(std::make_unique<TQzSVGWriter>(1024))
@@ -199,7 +252,18 @@ void TQzSVGCanvas::IntersectClip(const plat::TRectF& R)
     OpenGroup(u"clip-path=\"url(#" + id + u")\"", def.AsString());
 }
 
-void TQzSVGCanvas::IntersectClip(TQzPath*) { }
+void TQzSVGCanvas::IntersectClip(TQzPath* ClipPath)
+{
+    if (!ClipPath)
+        return;
+    const plat::String id = plat::IntToStr(FIds++);
+    TQzSVGWriter def(256);
+    def.s(u"<defs><clipPath id=\"").s(id).s(u"\"><path");
+    if (!ClipPath->FillModeWinding())
+        def.s(u" clip-rule=\"evenodd\"");
+    def.s(u" d=\"").s(EscapeAttributeValue(ClipPath->AsString())).s(u"\"/></clipPath></defs>");
+    OpenGroup(u"clip-path=\"url(#" + id + u")\"", def.AsString());
+}
 
 void TQzSVGCanvas::DrawShadow(TQzPath*, const TQzShadowProps&) { }
 
@@ -219,6 +283,12 @@ void TQzSVGCanvas::DrawRectangle(TQzPen* Pen, float X, float Y, float w, float h
 
 void TQzSVGCanvas::FillRectangle(TQzBrush* Brush, float X, float Y, float w, float h)
 {
+    if (IsGradient(Brush)) {
+        const plat::String fill = FillAttribute(Brush);
+        W().s(u"<rect x=\"").F(X).s(u"\" y=\"").F(Y).s(u"\" width=\"").F(w).s(u"\" height=\"").F(h);
+        W().s(u"\" ").s(fill).s(u"/>");
+        return;
+    }
     W().s(u"<rect x=\"").F(X).s(u"\" y=\"").F(Y).s(u"\" width=\"").F(w).s(u"\" height=\"").F(h);
     W().s(u"\" fill=\"").Color(Brush->Color()).s(u"\"/>");
 }
@@ -232,6 +302,13 @@ void TQzSVGCanvas::RoundRect(TQzPen* Pen, const plat::TRectF& R, float RadiusX, 
 
 void TQzSVGCanvas::FillRoundRect(TQzBrush* Brush, const plat::TRectF& R, float RadiusX, float RadiusY)
 {
+    if (IsGradient(Brush)) {
+        const plat::String fill = FillAttribute(Brush);
+        W().s(u"<rect ").s(fill).s(u" stroke=\"none\" x=\"").F(R.Left).s(u"\" y=\"").F(R.Top);
+        W().s(u"\" width=\"").F(R.Width()).s(u"\" height=\"").F(R.Height());
+        W().s(u"\" rx=\"").F(RadiusX).s(u"\" ry=\"").F(RadiusY).s(u"\"/>");
+        return;
+    }
     W().s(u"<rect fill=\"").Color(Brush->Color()).s(u"\" stroke=\"none\" x=\"").F(R.Left).s(u"\" y=\"").F(R.Top);
     W().s(u"\" width=\"").F(R.Width()).s(u"\" height=\"").F(R.Height());
     W().s(u"\" rx=\"").F(RadiusX).s(u"\" ry=\"").F(RadiusY).s(u"\"/>");
@@ -245,6 +322,12 @@ void TQzSVGCanvas::DrawEllipse(TQzPen* Pen, float X, float Y, float w, float h)
 
 void TQzSVGCanvas::FillEllipse(TQzBrush* Brush, float X, float Y, float w, float h)
 {
+    if (IsGradient(Brush)) {
+        const plat::String fill = FillAttribute(Brush);
+        W().s(u"<ellipse cx=\"").F(X + w / 2.0).s(u"\" cy=\"").F(Y + h / 2.0).s(u"\" rx=\"").F(w / 2.0);
+        W().s(u"\" ry=\"").F(h / 2.0).s(u"\" ").s(fill).s(u"/>");
+        return;
+    }
     W().s(u"<ellipse cx=\"").F(X + w / 2.0).s(u"\" cy=\"").F(Y + h / 2.0).s(u"\" rx=\"").F(w / 2.0);
     W().s(u"\" ry=\"").F(h / 2.0).s(u"\" fill=\"").Color(Brush->Color()).s(u"\"/>");
 }
@@ -256,6 +339,11 @@ void TQzSVGCanvas::DrawPath(TQzPen* Pen, TQzPath* Path)
 
 void TQzSVGCanvas::FillPath(TQzBrush* Brush, TQzPath* Path)
 {
+    if (IsGradient(Brush)) {
+        const plat::String fill = FillAttribute(Brush);
+        W().BeginPath(0, 0, 0, {}, false, fill).s(EscapeAttributeValue(Path->AsString())).EndPath();
+        return;
+    }
     W().Path(*Path, Brush->Color(), 0, 0);
 }
 

@@ -20,6 +20,7 @@
 #include "platform/core/lists.h"
 #include "qzcanvas/paint/page.h"
 #include "qzcanvas/canvas/refcanvas.h"
+#include "qzcanvas/paint/brush.h"
 #include "qzcanvas/svg/svgwriter.h"
 
 namespace qz {
@@ -55,7 +56,8 @@ public:
     void MatrixTransform(const TQzMatrixData& M, bool Add) override;
     // A clip path of R and a group clipped by it.
     void IntersectClip(const plat::TRectF& R) override;
-    // Not written.
+    // A clip path of the path's figures (its fill rule as clip-rule) and a
+    // group clipped by it.
     void IntersectClip(TQzPath* ClipPath) override;
     void DrawShadow(TQzPath* Path, const TQzShadowProps& Props) override;
 
@@ -91,6 +93,14 @@ public:
     const plat::TStringList& CustomAttributes() const { return *FCustomAttributes; }
 
 private:
+    static bool IsGradient(const TQzBrush* B)
+    {
+        return B && (B->Kind == TQzBrushKind::qbGradient || B->Kind == TQzBrushKind::qbRadial);
+    }
+    // The fill attribute of a brush: its colour, or a gradient written as a
+    // definition right before the element that uses it (ids count up with
+    // the clip paths').
+    plat::String FillAttribute(TQzBrush* Brush);
     // The markup of the current scene, the groups still unwritten opened
     // first.
     TQzSVGWriter& W();

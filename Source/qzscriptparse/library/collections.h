@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/core/lists.h"
+#include "platform/settings/inifile.h"
 #include "qzscriptparse/scripttypes.h"
 
 namespace qz {
@@ -69,31 +70,10 @@ public:
     std::deque<plat::TObject*> Items;
 };
 
-// An INI file: sections of name=value lines, written back by UpdateFile
-// (and when the object goes, when it was changed).
-class TQzIniFile : public plat::TObject {
+// The INI file class of scripts (TIniFile).
+class TQzIniFile : public plat::TIniFile {
 public:
-    explicit TQzIniFile(String AFileName);
-    ~TQzIniFile() override;
-    String ReadString(const String& Section, const String& Ident, const String& Default) const;
-    void WriteString(const String& Section, const String& Ident, const String& Value);
-    bool SectionExists(const String& Section) const;
-    bool ValueExists(const String& Section, const String& Ident) const;
-    void DeleteKey(const String& Section, const String& Ident);
-    void EraseSection(const String& Section);
-    std::vector<String> Sections() const;
-    std::vector<String> Keys(const String& Section) const;
-    void UpdateFile();
-    const String FileName;
-
-private:
-    struct TSection {
-        String Name;
-        std::vector<std::pair<String, String>> Values;
-    };
-    TSection* Find(const String& Section) const;
-    std::vector<TSection> FSections;
-    bool FChanged = false;
+    using TIniFile::TIniFile;
 };
 
 // A zip archive (libzip): opened for reading, writing or both.

@@ -1,4 +1,5 @@
 #include "platform/core/streams.h"
+#include "platform/core/replacefile.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -274,7 +275,7 @@ struct TTemporaryFile {
 // A new file beside `target` named "." + its name + a random suffix,
 // created exclusively, so that no other file is ever opened in its place.
 // Mode 0666 lets the process's umask decide, as a plain create would.
-bool CreateBeside(const std::string& target, TTemporaryFile& Temp)
+bool CreateBeside(const std::string& target, TTemporaryFile& Temp, mode_t Mode = 0666)
 {
     static std::atomic<unsigned> counter { 0 };
     const size_t slash = target.rfind('/');
@@ -284,7 +285,7 @@ bool CreateBeside(const std::string& target, TTemporaryFile& Temp)
     for (int attempt = 0; attempt < 100; ++attempt) {
         const std::string path = folder + "." + name + "." + std::to_string(::getpid()) + "-"
             + std::to_string(counter++) + "-" + std::to_string(random() % 1000000) + ".tmp";
-        const int h = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        const int h = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, Mode);
         if (h >= 0) {
             Temp.Path = path;
             Temp.Handle = h;
@@ -317,6 +318,11 @@ bool WriteAll(int Handle, std::string_view bytes)
 
 void ReplaceFileBytes(const String& fileName, std::string_view bytes)
 {
+    ReplaceFileBytes(fileName, bytes, -1);
+}
+
+void ReplaceFileBytes(const String& fileName, std::string_view bytes, int mode)
+{
     const std::string target = StringToUTF8(fileName);
     const auto fail = [&fileName](bool create) {
         const std::string reason = std::strerror(errno);
@@ -327,9 +333,13 @@ void ReplaceFileBytes(const String& fileName, std::string_view bytes)
     struct stat old;
     const bool replacing = ::lstat(target.c_str(), &old) == 0 && S_ISREG(old.st_mode);
     TTemporaryFile temp;
-    if (!CreateBeside(target, temp))
+    // A file of restricted mode is made so from the start: bits granted and
+    // taken back later would let another user open it in between.
+    if (!CreateBeside(target, temp, mode >= 0 ? mode_t(mode) : 0666))
         fail(true);
-    if (replacing)
+    if (mode >= 0)
+        ::fchmod(temp.Handle, mode_t(mode));
+    else if (replacing)
         ::fchmod(temp.Handle, old.st_mode & 07777);
     if (!WriteAll(temp.Handle, bytes) || ::fsync(temp.Handle) != 0)
         fail(false);

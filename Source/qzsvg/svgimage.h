@@ -1,0 +1,61 @@
+#pragma once
+// SVG elements that bring other content into a drawing: image (a raster or
+// SVG image through the document's image cache, loader and file policy)
+// and use (another element of the same document painted again at an
+// offset, its unset paint inherited from the use element).
+
+#include "qzsvg/svgbase.h"
+
+namespace qz {
+
+class TQzImage;
+
+class TSVGImageElement : public TSVGBaseElement {
+public:
+    TQzNodeClass ClassType() const override;
+
+    plat::String Url;
+    // The document's image cache owns it.
+    TQzImage* HI = nullptr;
+
+    void LoadImage();
+    // ContentWidth and ContentHeight from the natural size and the CSS.
+    void CalcImageSize();
+    // The image box: x, y, width, height in user units.
+    plat::TRectF ImageBox();
+
+    void ParseAttribute(plat::StringView Param, plat::StringView Value) override;
+    void DrawInline(TFlow* Flow, const TQzDrawInfo& DI) override;
+    bool IsPointInside(float X, float Y, float OriginX, float OriginY, bool SelfOnly, bool Outside) override;
+    void ClearJointMatrices() override;
+    void ForgetSharedImages() override;
+    TQzImage* ShownImage() const override { return HI; }
+};
+
+class TSVGUseElement : public TSVGBaseElement {
+public:
+    TQzNodeClass ClassType() const override;
+
+    // The element painted; not owned, resolved at first use.
+    TSVGBaseElement* Target = nullptr;
+
+    void ResolveTarget();
+    void ParseAttribute(plat::StringView Param, plat::StringView Value) override;
+    void DrawInline(TFlow* Flow, const TQzDrawInfo& DI) override;
+    bool IsPointInside(float X, float Y, float OriginX, float OriginY, bool SelfOnly, bool Outside) override;
+    void AddToPath(TQzPath& Path) override;
+
+    // How deep uses may nest (a use in what another use paints): deeper
+    // ones paint nothing, so that no chain of uses runs without end.
+    static constexpr int kMaxDepth = 8;
+
+private:
+    // The offset of x and y, in user units.
+    plat::TPointF Offset();
+    // Painting or testing through this use right now: a use reached again
+    // inside its own target is refused.
+    bool FActive = false;
+    static thread_local int FDepth;
+};
+
+} // namespace qz

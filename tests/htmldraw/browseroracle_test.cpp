@@ -1,0 +1,85 @@
+// Chromium's boxes for what people write in CSS (tests/data/oracle/browser,
+// recorded with the box font): margin collapsing, floats and formatting
+// contexts, inline boxes and baselines, flex gaps and alignment,
+// positioning and box sizing, laid out by the passes the layout driver
+// runs. Every element with an id is compared.
+
+#include <algorithm>
+#include <cmath>
+#include <map>
+
+#include "docs.h"
+#include "oracle/geometrycompare.h"
+#include "oracle/oraclefixture.h"
+
+namespace qz::test {
+namespace {
+
+// "case/id" → what the box waits for: it differs until then, and the test
+// fails once it matches, so that the entry goes.
+const std::map<std::string, std::string> kWaiting = {
+    { "flexgap/f1", "the style engine has no gap or row-gap property" },
+    { "flexgap/f1b", "the style engine has no gap or row-gap property" },
+    { "flexgap/f1c", "the style engine has no gap or row-gap property" },
+    { "flexgap/f4", "the style engine has no gap or row-gap property" },
+    { "flexgap/f4a", "follows f1" },
+    { "flexgap/f4b", "the style engine has no gap or row-gap property" },
+    { "flexgap/g1", "follows f4" },
+    { "floats/w6", "the style engine has no display: flow-root" },
+    { "floats/c3", "the style engine has no display: flow-root" },
+    { "floats/c5", "follows c3" },
+    { "inline/i7s", "the style engine has no tab-size property" },
+};
+
+// The border box in the document; an inline box's is the union of its
+// rectangles on its lines, as a browser's bounding rectangle is.
+plat::TRectF BoxOf(TElement& E)
+{
+    TBaseElementStyle* s = E.BaseStyle();
+    if (!s || s->Display() != dsInline || E.LineBlocks.Count() < 2 || E.StartLine() < 0)
+        return DocRect(E);
+    plat::TRectF u = E.Rects(0);
+    for (int k = 1; k <= E.EndLine() - E.StartLine(); ++k) {
+        const plat::TRectF r = E.Rects(k);
+        u = { std::min(u.Left, r.Left), std::min(u.Top, r.Top), std::max(u.Right, r.Right),
+            std::max(u.Bottom, r.Bottom) };
+    }
+    const float x = E.RealLeft(), y = E.RealTop();
+    return { u.Left + x, u.Top + y, u.Right + x, u.Bottom + y };
+}
+
+class BrowserOracle : public testing::TestWithParam<std::string> {
+};
+
+TEST_P(BrowserOracle, MatchesChromium)
+{
+    const auto fixture = qztest::TGeometryFixture::LoadCase("browser", GetParam());
+    auto doc = ParsedCase(fixture);
+    RunLayout(*doc, float(fixture.ViewportWidth()));
+    int compared = 0;
+    for (const qztest::TElementRecord& r : fixture.Elements()) {
+        if (r.Id.empty() || !r.HasBox())
+            continue;
+        const std::string id = U8(r.Id);
+        const plat::TRectF b = BoxOf(ById(*doc, id));
+        const float got[] = { b.Left, b.Top, b.Right - b.Left, b.Bottom - b.Top };
+        const float want[] = { float(r.Border.X), float(r.Border.Y), float(r.Border.Width), float(r.Border.Height) };
+        bool same = true;
+        for (int i = 0; i < 4; ++i)
+            same = same && std::abs(got[i] - want[i]) <= qztest::OracleTolerance;
+        const auto waiting = kWaiting.find(GetParam() + "/" + id);
+        if (waiting != kWaiting.end()) {
+            EXPECT_FALSE(same) << id << " matches now: drop it from the waiting list (" << waiting->second << ")";
+            continue;
+        }
+        EXPECT_TRUE(same) << id << ": ours " << got[0] << "," << got[1] << " " << got[2] << "x" << got[3]
+                          << ", Chromium's " << want[0] << "," << want[1] << " " << want[2] << "x" << want[3];
+        ++compared;
+    }
+    EXPECT_GT(compared, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, BrowserOracle, testing::ValuesIn(qztest::GeometryCases("browser")));
+
+} // namespace
+} // namespace qz::test
