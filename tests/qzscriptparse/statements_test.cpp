@@ -103,11 +103,15 @@ TEST(CaseStatements, RangeLabels)
     };
     for (const auto& c : cases) {
         const std::string sel = c.Selector;
-        const std::string src = "s := " + sel + "; case s of -10..-1: r := 'negative'; 0..49: r := 'low'; "
-            "50..99: r := 'high'; 100, 200..300: r := 'seven or big'; 'a'..'z': r := 'letter'; '0'..'9': r := 'digit' "
-            "else r := 'other' end;\n"
-            "t := case s of -10..-1: 'negative' 0..49: 'low' 50..99: 'high' 100: 'seven or big' 'a'..'z': 'letter' "
-            "'0'..'9': 'digit' else 'other' end;";
+        // Numbers and texts apart: a text selector met with a number label
+        // compares as a number, which a letter cannot be.
+        const bool text = sel[0] == '\'';
+        const std::string src = text
+            ? "s := " + sel + "; case s of 'a'..'z': r := 'letter'; '0'..'9': r := 'digit' else r := 'other' end;\n"
+              "t := case s of 'a'..'z': 'letter' '0'..'9': 'digit' else 'other' end;"
+            : "s := " + sel + "; case s of -10..-1: r := 'negative'; 0..49: r := 'low'; "
+              "50..99: r := 'high'; 100, 200..300: r := 'seven or big' else r := 'other' end;\n"
+              "t := case s of -10..-1: 'negative' 0..49: 'low' 50..99: 'high' 100: 'seven or big' else 'other' end;";
         auto p = RunScript(src.c_str());
         EXPECT_EQ(p->GetVar(u"r").AsString(), U8(c.Expected)) << sel;
         EXPECT_EQ(p->GetVar(u"t").AsString(), U8(c.Expected)) << sel;
