@@ -82,6 +82,7 @@ void TQzDefScriptAdapter::Compile()
     // A document with scripts of other types only compiles nothing.
     if (!FHasScript)
         return;
+    FHandlers.clear(); // functions of the parser that goes
     FSP = std::make_unique<TQzScriptParser>(FScript);
     // The host sets the policy before the page is parsed.
     FSP->Trust = TrustOf(OwnerDocument);
@@ -124,7 +125,12 @@ void TQzDefScriptAdapter::Run(TElement* Element, const plat::String& Event, cons
         return;
     if (!FSP)
         Compile();
-    std::unique_ptr<TScriptFunc> func(FSP->CreateAnonymousFunction(Script, false, u""));
+    // A handler text compiles once: it binds no element ("this" and the
+    // others are set for each run), so one function serves every element
+    // and every dispatch of that text.
+    std::unique_ptr<TScriptFunc>& func = FHandlers[Script];
+    if (!func)
+        func.reset(FSP->CreateAnonymousFunction(Script, false, u""));
     RunFunction(Element, func.get(), {});
 }
 

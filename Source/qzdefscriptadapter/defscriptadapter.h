@@ -4,6 +4,7 @@
 // main program and the elements' event texts and script callbacks with
 // "document", "this", "event", "dragged", "window" and "form" bound.
 
+#include <map>
 #include <memory>
 #include <utility>
 #include <vector>
@@ -54,6 +55,8 @@ private:
     // Not owned; a name may occur twice, the later binding wins.
     std::unique_ptr<std::vector<std::pair<plat::String, plat::TObject*>>> FObjects;
     std::unique_ptr<TQzScriptParser> FSP;
+    // The compiled handler texts of Run (functions of FSP, freed before it).
+    std::map<plat::String, std::unique_ptr<TScriptFunc>> FHandlers;
 };
 
 // A canvas class as scripts hold it (the script type "TQzCanvasClass"): a

@@ -92,6 +92,12 @@ bool TScriptExpression::IsConstant() const
     return t == xtString || t == xtInteger || t == xtInt64 || t == xtFloat || t == xtBoolean;
 }
 
+bool TScriptExpression::GaveNoValue() const
+{
+    return FItems.size() == 1 && FItems[0].ItemType == xtStatement && FItems[0].Statement
+        && FItems[0].Statement->GaveNoValue();
+}
+
 TExItem& TScriptExpression::GetItem(int AIndex)
 {
     if (AIndex < 0 || AIndex >= ItemsCount())
@@ -134,6 +140,7 @@ void TScriptExpression::Compile(TQzTypeStackItem* ResultType)
     if (p.TolerantMode)
         CheckTypes(*this, ResultType);
     fMalformed = !OperandsSuffice();
+    SelectIntegerPath();
     fCompiled = true;
 }
 
@@ -218,6 +225,12 @@ void TScriptExpression::ClearRunStack(int From)
 
 Variant TScriptExpression::Calc()
 {
+    const size_t n = FItems.size() - (fIsAssign && !FItems.empty() ? 1 : 0);
+    return CalcItems(0, n);
+}
+
+Variant TScriptExpression::CalcItems(size_t From, size_t To)
+{
     if (!fCompiled)
         Compile(nullptr);
     TQzScriptParser& p = Parser();
@@ -231,15 +244,19 @@ Variant TScriptExpression::Calc()
         p.CheckDebugState();
     if (p.fHalt)
         return Variant();
+    if (fIntegerOnly && From == 0 && To == FItems.size()) {
+        Variant r;
+        if (CalcIntegers(r))
+            return r;
+    }
     const int base = RunStackCount;
     try {
-        const size_t n = FItems.size() - (fIsAssign && !FItems.empty() ? 1 : 0);
-        for (size_t i = 0; i < n; ++i) {
+        for (size_t i = From; i < To; ++i) {
             p.CurrentExpression = this;
             EvalItem(FItems[i]);
         }
         Variant r;
-        if (fIsAssign) {
+        if (fIsAssign && (FItems.empty() || To == FItems.size() - 1)) {
             if (FItems.empty())
                 p.ScriptError(u"Variable or property expected");
             Assign(FItems.back());
@@ -250,7 +267,12 @@ Variant TScriptExpression::Calc()
                 v->Refresh();
                 if (!v->fIsTemp && !v->IsObject() && v->FValue.IsEmpty())
                     p.ScriptErrorFmt(u"Variable %s is not initialized", { v->Name });
-                r = v->FValue;
+                // A temporary gives its value away: it is rewritten before
+                // it is read again.
+                if (v->fIsTemp)
+                    r = std::move(v->FValue);
+                else
+                    r = v->FValue;
             }
         }
         ClearRunStack(base);
@@ -260,6 +282,153 @@ Variant TScriptExpression::Calc()
         HandleError(base);
         throw;
     }
+}
+
+void TScriptExpression::AssignValue(Variant&& V)
+{
+    TQzScriptParser& p = Parser();
+    p.CurrentExpression = this;
+    if (p.fHalt)
+        return;
+    try {
+        FItems.back().Variable->SetValue(std::move(V));
+    } catch (...) {
+        HandleError(RunStackCount);
+        throw;
+    }
+}
+
+namespace {
+
+bool IntegerStep(TExOperation Op)
+{
+    switch (Op) {
+    case eoPlus: case eoMinus: case eoMul: case eoDivInt: case eoMod: case eoAnd: case eoOr: case eoXor:
+    case eoEq: case eoNotEQ: case eoAbove: case eoAboveEq: case eoLess: case eoLessEq: case eoNot:
+    case eoUnarMinus:
+        return true;
+    default:
+        return false;
+    }
+}
+
+} // namespace
+
+void TScriptExpression::SelectIntegerPath()
+{
+    // Variables, integer and Boolean literals and the operators whose
+    // Integer and Boolean results the general steps give exactly.
+    fIntegerOnly = false;
+    if (fIsAssign || FItems.empty() || FItems.size() > 32 || fMalformed)
+        return;
+    for (const TExItem& it : FItems) {
+        switch (it.ItemType) {
+        case xtVar:
+            if (!it.Variable)
+                return;
+            break;
+        case xtInteger:
+        case xtBoolean:
+            break;
+        case xtOperation:
+            if (!it.Proc || !IntegerStep(it.Operation))
+                return;
+            break;
+        default:
+            return;
+        }
+    }
+    fIntegerOnly = true;
+}
+
+bool TScriptExpression::CalcIntegers(Variant& Res)
+{
+    // Values as 64-bit numbers with a Boolean flag; any other value, or a
+    // result the general steps would widen, leaves the work to them.
+    int64_t v[32];
+    bool b[32];
+    int sp = 0;
+    for (const TExItem& it : FItems) {
+        switch (it.ItemType) {
+        case xtVar: {
+            const TExVariable* x = it.Variable;
+            if (!x->fIsTemp && x->fOnGetVar && *x->fOnGetVar)
+                return false;
+            const uint16_t t = x->FValue.VType();
+            if (t == varInteger)
+                b[sp] = false;
+            else if (t == varBoolean)
+                b[sp] = true;
+            else
+                return false;
+            v[sp++] = x->FValue.RawInt();
+            break;
+        }
+        case xtInteger:
+            b[sp] = false;
+            v[sp++] = it.IntValue;
+            break;
+        case xtBoolean:
+            b[sp] = true;
+            v[sp++] = it.BoolValue ? 1 : 0;
+            break;
+        default: { // an operation
+            const TExOperation op = it.Operation;
+            if (op == eoNot || op == eoUnarMinus) {
+                int64_t& a = v[sp - 1];
+                if (op == eoNot)
+                    a = b[sp - 1] ? !a : ~a;
+                else if (b[sp - 1] || a == INT32_MIN)
+                    return false;
+                else
+                    a = -a;
+                break;
+            }
+            const int64_t y = v[--sp];
+            const bool yb = b[sp];
+            int64_t& x = v[sp - 1];
+            bool& xb = b[sp - 1];
+            if (xb != yb)
+                return false;
+            if (xb) { // two Booleans
+                switch (op) {
+                case eoAnd: x = x && y; break;
+                case eoOr: x = x || y; break;
+                case eoXor: x = (x != 0) != (y != 0); break;
+                case eoEq: x = x == y; break;
+                case eoNotEQ: x = x != y; break;
+                default: return false;
+                }
+                break;
+            }
+            switch (op) {
+            case eoPlus: x = int32_t(uint32_t(x) + uint32_t(y)); break;
+            case eoMinus: x = int32_t(uint32_t(x) - uint32_t(y)); break;
+            case eoMul: x = int32_t(uint32_t(x) * uint32_t(y)); break;
+            case eoDivInt:
+            case eoMod:
+                if (y == 0 || (x == INT32_MIN && y == -1))
+                    return false;
+                x = op == eoDivInt ? x / y : x % y;
+                break;
+            case eoAnd: x = x & y; break;
+            case eoOr: x = x | y; break;
+            case eoXor: x = x ^ y; break;
+            case eoEq: x = x == y; xb = true; break;
+            case eoNotEQ: x = x != y; xb = true; break;
+            case eoAbove: x = x > y; xb = true; break;
+            case eoAboveEq: x = x >= y; xb = true; break;
+            case eoLess: x = x < y; xb = true; break;
+            case eoLessEq: x = x <= y; xb = true; break;
+            default: return false;
+            }
+        }
+        }
+    }
+    if (sp != 1)
+        return false;
+    Res = b[0] ? Variant(v[0] != 0) : Variant(int32_t(v[0]));
+    return true;
 }
 
 void TScriptExpression::HandleError(int Base)
@@ -399,7 +568,16 @@ void TScriptExpression::Assign(TExItem& Target)
         TExVariable* v = Target.Variable;
         switch (fAssignOperation) {
         case eoPlus:
-            v->SetValue(VarAdd(v->GetValue(), AssignVar));
+            v->Refresh();
+            // Text grows in place: "s += x" in a loop stays linear.
+            if (v->FValue.VType() == varUString && AssignVar.VType() == varUString && !v->IsRecord
+                && (v->fDataType == 0 || v->fDataType == varUString)) {
+                v->FValue.RawStringRef() += AssignVar.RawString();
+                if (!v->fIsTemp)
+                    v->NotifySet();
+                break;
+            }
+            v->SetValue(VarAdd(v->FValue, AssignVar));
             break;
         case eoMinus:
             v->SetValue(VarSub(v->GetValue(), AssignVar));
@@ -495,7 +673,11 @@ void TScriptExpression::OpPlus(TExOperation)
 {
     TExVariable* r;
     Variant& a = TakeOperands(r, true);
-    const Variant& b = r->FValue;
+    PlusValues(a, r->FValue);
+}
+
+void PlusValues(Variant& a, const Variant& b)
+{
     const uint16_t ta = a.VType(), tb = b.VType();
     if (ta == varInteger && tb == varInteger) {
         a.SetRawInt(int32_t(uint32_t(a.RawInt()) + uint32_t(b.RawInt())));
@@ -639,6 +821,30 @@ bool IsInstanceOf(plat::TObject* obj, TScriptClass* c)
 
 } // namespace
 
+bool RangeContains(const Variant& Range, const Variant& V)
+{
+    // The bounds were packed as (low << 32) + high, the high bound sign
+    // extended: unpack the high bound first.
+    const uint64_t packed = Range.RawUInt();
+    const int32_t hi = int32_t(uint32_t(packed));
+    const int32_t lo = int32_t(uint32_t((packed - uint64_t(int64_t(hi))) >> 32));
+    bool one;
+    const char16_t c = SingleChar(V, one);
+    if (one)
+        return c >= lo && c <= hi;
+    if (!V.IsNumeric())
+        return false;
+    const double d = V.AsDouble();
+    return d >= lo && d <= hi;
+}
+
+bool CaseLabelMatches(const Variant& Label, const Variant& Selector)
+{
+    if (Label.VType() == varRange)
+        return RangeContains(Label, Selector);
+    return VarEquals(Label, Selector);
+}
+
 bool TScriptExpression::InSet(const Variant& V, const Variant& Set)
 {
     const int lo = Set.LowBound(), hi = Set.HighBound();
@@ -655,6 +861,9 @@ bool TScriptExpression::InSet(const Variant& V, const Variant& Set)
             } else if (VarCompare(V, l) >= 0 && VarCompare(V, h) <= 0) {
                 return true;
             }
+        } else if (e.VType() == varRange) {
+            if (RangeContains(e, V))
+                return true;
         } else if (ScriptEquals(V, e)) {
             return true;
         }

@@ -102,7 +102,7 @@ TScriptExitResult TCaseStatement::Run()
     const Variant sel = Selector->Calc();
     for (auto& e : Cases)
         for (auto& l : e.Labels)
-            if (VarEquals(l->Calc(), sel))
+            if (CaseLabelMatches(l->Calc(), sel))
                 return e.Statement ? e.Statement->Run() : erNormal;
     return ElseItem ? ElseItem->Run() : erNormal;
 }
@@ -356,13 +356,16 @@ void TExCaseStatement::Compile()
 void TExCaseStatement::Calc(TExVariable& Res)
 {
     const Variant sel = Selector->Calc();
+    Matched = true;
     for (auto& [l, v] : Cases)
-        if (VarEquals(l->Calc(), sel)) {
+        if (CaseLabelMatches(l->Calc(), sel)) {
             Res.FValue = v->Calc();
             return;
         }
     if (ElseItem)
         Res.FValue = ElseItem->Calc();
+    else
+        Matched = false;
 }
 
 void TExCaseStatement::GetStatementsAndExpressions(std::vector<TPart>& L, bool)

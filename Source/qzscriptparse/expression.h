@@ -104,9 +104,17 @@ public:
     void ParseFrom(TQzScriptParser& AParser);
     void Compile(TQzTypeStackItem* ResultType);
     Variant Calc();
+    // The value of the items From to To (exclusive), which must leave one
+    // value: a part of the expression that makes one operand.
+    Variant CalcItems(size_t From, size_t To);
+    // The target of an assignment that is one variable receives V.
+    void AssignValue(Variant&& V);
 
     bool Empty() const { return FItems.empty(); }
+    bool IntegerOnly() const { return fIntegerOnly; }
     bool IsConstant() const;
+    // The expression is one inline statement that gave no value.
+    bool GaveNoValue() const;
     int ItemsCount() const { return int(FItems.size()); }
     // ERangeError "Item index out of range".
     TExItem& GetItem(int AIndex);
@@ -210,7 +218,13 @@ private:
     bool OperandsSuffice() const;
     Variant& TakeOperands(TExVariable*& Right, bool LeftFirst);
 
+    // Expressions of Integer and Boolean variables, literals and operators
+    // are first computed on native numbers (False: the general way).
+    void SelectIntegerPath();
+    bool CalcIntegers(Variant& Res);
+
     std::vector<TExItem> FItems;
+    bool fIntegerOnly = false;
     TQzScriptParser* fParser = nullptr;
     std::unique_ptr<TQzScriptParser> fInternalParser;
     std::vector<std::unique_ptr<TExVariable>> TempStack;
@@ -222,6 +236,16 @@ private:
 // U+2028 and U+2029 escaped, and "</" written "<\/", for a literal in
 // apostrophes.
 String EscapeJSString(StringView Text);
+
+// L + R as the "+" step computes it, into L.
+void PlusValues(Variant& L, const Variant& R);
+
+// A range value (low..high) holds a number between its bounds, or a
+// one-character string whose code is.
+bool RangeContains(const Variant& Range, const Variant& V);
+// A case label matches its selector: a range by containing it, any other
+// value by Variant equality.
+bool CaseLabelMatches(const Variant& Label, const Variant& Selector);
 
 // The static type check of tolerant mode.
 void CheckTypes(TScriptExpression& Ex, TQzTypeStackItem* ResultType);

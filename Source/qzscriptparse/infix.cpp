@@ -202,7 +202,7 @@ void TInfixCompiler::HandleOperation()
         Stack.pop_back();
         op = eoNotIn;
     } else if (prev == ttParamdiv || prev == ttOperation || prev == ttBool || prev == ttBoolOp
-        || prev == ttBracket || prev == ttSquare || prev == ttSpace) {
+        || prev == ttBracket || prev == ttSquare || prev == ttSpace || prev == ttRange) {
         if (op == eoPlus)
             return;
         if (op == eoMinus)

@@ -82,6 +82,10 @@ void TForStatement::Parse()
         if (FromValue->IsConstant()) {
             FromValue->Compile(nullptr);
             ConstFromValue = FromValue->Calc().AsInteger();
+            // The parser must not keep pointing at the expression that goes:
+            // a function run before any other expression reads its line.
+            if (fParser.CurrentExpression == FromValue.get())
+                fParser.CurrentExpression = nullptr;
             FromValue.reset();
         }
         if (IsReserved(rtDownto))

@@ -788,6 +788,33 @@ void TQzScriptParser::AddFinishedAsync(std::unique_ptr<TQzAsync> Async)
     fDoneThreads.push_back(std::move(Async));
 }
 
+void TQzScriptParser::NoteFinishedAsync(TQzAsync* Async)
+{
+    std::lock_guard<std::mutex> g(fThreadsLock);
+    fEndedThreads.push_back(Async);
+}
+
+void TQzScriptParser::DeliverFinishedAsync()
+{
+    std::vector<TQzAsync*> ended;
+    {
+        std::lock_guard<std::mutex> g(fThreadsLock);
+        if (fEndedThreads.empty())
+            return;
+        ended.swap(fEndedThreads);
+    }
+    for (TQzAsync* a : ended) {
+        // Only a listed worker is alive: one whose handler ran is gone.
+        bool listed;
+        {
+            std::lock_guard<std::mutex> g(fThreadsLock);
+            listed = std::any_of(fThreads.begin(), fThreads.end(), [a](const auto& t) { return t.get() == a; });
+        }
+        if (listed)
+            a->ExecAfter();
+    }
+}
+
 size_t TQzScriptParser::PendingAsyncCount() const
 {
     std::lock_guard<std::mutex> g(fThreadsLock);
@@ -804,8 +831,11 @@ void TQzScriptParser::DetachThreads()
             t->Parser = nullptr;
             t->Cleared = true;
             t->Event.SetEvent();
+            if (t->Worker)
+                t->Worker->Halt();
         }
         all.swap(fThreads);
+        fEndedThreads.clear();
         for (auto& t : fDoneThreads)
             all.push_back(std::move(t));
         fDoneThreads.clear();

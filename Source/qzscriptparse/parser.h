@@ -294,6 +294,10 @@ public:
     // A worker whose end handler ran on its own thread: freed later.
     void AddFinishedAsync(std::unique_ptr<TQzAsync> Async);
     size_t PendingAsyncCount() const;
+    // A worker's end (its thread): DeliverFinishedAsync, on the thread of
+    // the run, then runs the end handlers of the workers that ended.
+    void NoteFinishedAsync(TQzAsync* Async);
+    void DeliverFinishedAsync();
 
 protected:
     // The library parser is made without one of its own.
@@ -332,6 +336,8 @@ private:
     // Workers whose end handler ran on their own thread (in a library
     // module), freed with the next registration or the parser.
     std::vector<std::unique_ptr<TQzAsync>> fDoneThreads;
+    // Workers whose thread has ended and whose end handler may not have run.
+    std::vector<TQzAsync*> fEndedThreads;
     bool fDestroying = false;
     std::map<String, std::unique_ptr<TQzScriptUnit>> fUnits;
     std::vector<TQzScriptUnit*> fUnitOrder;

@@ -181,22 +181,23 @@ void ConvertParam(Variant& V, uint16_t T)
 
 } // namespace
 
-void TScriptFunc::BindParams(TScriptStack& Stack, int StackTop, int AParamCount, bool Nested)
+void TScriptFunc::BindParams(TScriptStack& Stack, int StackTop, int AParamCount, Variant* Args)
 {
     const int first = StackTop - AParamCount + 1;
-    // A nested activation may receive its own locals as arguments: read
-    // every argument before any local is overwritten.
-    std::vector<Variant> args;
-    if (Nested)
-        for (int i = 0; i < ParamCount && i < AParamCount; ++i)
-            args.push_back(Stack[size_t(first + i)]->GetValue());
     for (int i = 0; i < ParamCount; ++i) {
         TExVariable* local = LocalVars[i];
         Variant& v = local->FValue;
-        if (i < AParamCount)
-            v = Nested ? args[size_t(i)] : Stack[size_t(first + i)]->GetValue();
-        else
+        if (i < AParamCount) {
+            if (Args) {
+                v = std::move(Args[i]);
+            } else {
+                TExVariable* a = Stack[size_t(first + i)];
+                a->Refresh();
+                v = a->FValue;
+            }
+        } else {
             v = Params[i].DefaultValue;
+        }
         const uint16_t t = Params[i].ParamType;
         if (v.IsEmptyOrNull())
             NeutralParam(v, t);
@@ -230,26 +231,41 @@ void TScriptFunc::RunBody(TQzScriptParser& Sender, TScriptStack& Stack, int Stac
 {
     const bool nested = RecursionDepth > 0;
     const size_t saveBase = fSaved.size();
-    if (nested)
+    // A nested activation may receive its own locals as arguments: every
+    // argument is read before the locals are put aside, both on fSaved
+    // (arguments first), which no deeper call changes before they are bound.
+    int argCount = 0;
+    if (nested) {
+        argCount = std::min(ParamCount, AParamCount);
+        const int first = StackTop - AParamCount + 1;
+        for (int i = 0; i < argCount; ++i) {
+            TExVariable* a = Stack[size_t(first + i)];
+            a->Refresh();
+            fSaved.push_back(a->FValue);
+        }
         for (int i = 0; i < LocalVars.Count(); ++i)
-            fSaved.push_back(LocalVars[i]->FValue);
+            fSaved.push_back(std::move(LocalVars[i]->FValue));
+    }
     ++RecursionDepth;
     struct TUnwind {
         TScriptFunc& F;
         bool Nested;
         size_t Base;
+        int Args;
         ~TUnwind()
         {
             --F.RecursionDepth;
             if (Nested) {
+                const size_t locals = Base + size_t(Args);
                 for (int i = 0; i < F.LocalVars.Count(); ++i)
-                    F.LocalVars[i]->FValue = std::move(F.fSaved[Base + size_t(i)]);
+                    F.LocalVars[i]->FValue = std::move(F.fSaved[locals + size_t(i)]);
                 F.fSaved.resize(Base);
             }
         }
-    } unwind { *this, nested, saveBase };
+    } unwind { *this, nested, saveBase, argCount };
+    Variant* args = nested ? fSaved.data() + saveBase : nullptr;
 
-    BindParams(Stack, StackTop, AParamCount, nested);
+    BindParams(Stack, StackTop, AParamCount, args);
     InitLocals();
     (void)Sender;
     if (fBody)

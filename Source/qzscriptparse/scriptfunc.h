@@ -110,7 +110,8 @@ public:
 
 private:
     void RunBody(TQzScriptParser& Sender, TScriptStack& Stack, int StackTop, int AParamCount, Variant& Res);
-    void BindParams(TScriptStack& Stack, int StackTop, int AParamCount, bool Nested);
+    // Args: the arguments read beforehand (a nested activation), else nil.
+    void BindParams(TScriptStack& Stack, int StackTop, int AParamCount, Variant* Args);
     void InitLocals();
     void RunNative(TQzScriptParser& Sender, plat::TObject* AObject, TScriptStack& Stack, int StackTop,
         int AParamCount, Variant& Res);

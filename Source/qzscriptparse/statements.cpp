@@ -173,6 +173,97 @@ void TAssignStatement::Compile()
     }
     if (Right && !Left->Items().empty() && Left->Items().back().ItemType == xtVar)
         Left->Items().back().Variable->FMetaObject = rt.MetaObject;
+    ChoosePaths();
+}
+
+void TAssignStatement::ChoosePaths()
+{
+    PathsChosen = true;
+    const auto& l = Left->Items();
+    SimpleTarget = Right && Operation == eoNone && l.size() == 1 && l[0].ItemType == xtVar && l[0].Variable;
+    AppendTarget = nullptr;
+    if (SimpleTarget) {
+        const auto& r = Right->Items();
+        if (!Right->IntegerOnly() && r.size() >= 3 && r[0].ItemType == xtVar && r[0].Variable == l[0].Variable
+            && r.back().ItemType == xtOperation && r.back().Operation == eoPlus
+            && r.back().Proc == &TScriptExpression::OpPlus && IsOneOperand(r, 1, r.size() - 1))
+            AppendTarget = l[0].Variable;
+    }
+}
+
+bool TAssignStatement::IsOneOperand(const std::vector<TExItem>& Items, size_t From, size_t To)
+{
+    // The stack depth of the items alone: never below where it began, one
+    // value more at the end.
+    int depth = 0;
+    for (size_t i = From; i < To; ++i) {
+        const TExItem& it = Items[i];
+        int need = 0, effect = 0;
+        switch (it.ItemType) {
+        case xtOperation:
+            if (!it.Proc)
+                break;
+            need = it.Operation > eoRange ? 1 : 2;
+            effect = it.Operation > eoRange ? 0 : -1;
+            break;
+        case xtFunction:
+            need = it.ParamCount + (it.FuncType != ftFunction && !it.ScriptClass ? 1 : 0);
+            effect = 1 - need;
+            if (it.ParamCount == 0 && need == 0)
+                effect = 1;
+            break;
+        case xtNone:
+        case xtBracket:
+            break;
+        default:
+            effect = 1;
+        }
+        if (depth < need)
+            return false;
+        depth += effect;
+    }
+    return depth == 1;
+}
+
+TScriptExitResult TAssignStatement::RunAppend()
+{
+    TExVariable* v = AppendTarget;
+    const auto& items = Right->Items();
+    const TExItem& first = items[1];
+    Variant computed;
+    const Variant* piece = &computed;
+    if (items.size() == 3 && Right->fCompiled && (first.ItemType == xtVar || first.ItemType == xtString)) {
+        // A variable or a literal is read where it is, as the "+" step
+        // reads it (an unassigned variable is no error there).
+        fParser.CurrentExpression = Right.get();
+        fParser.CheckDebugState();
+        if (fParser.fHalt)
+            return erNormal;
+        if (first.ItemType == xtVar) {
+            first.Variable->Refresh();
+            piece = &first.Variable->FValue;
+        } else {
+            computed = first.StringValue ? Variant(*first.StringValue) : Variant::Null();
+        }
+    } else {
+        computed = Right->CalcItems(1, items.size() - 1);
+        if (fParser.fHalt)
+            return erNormal;
+    }
+    v->Refresh();
+    if (v->FValue.VType() == plat::varUString && piece->VType() == plat::varUString && !v->IsRecord
+        && (v->fDataType == 0 || v->fDataType == plat::varUString)) {
+        // The text grows in place (its capacity by a factor): building a
+        // text piece by piece stays linear.
+        v->FValue.RawStringRef() += piece->RawString();
+        if (!v->fIsTemp)
+            v->NotifySet();
+        return erNormal;
+    }
+    Variant sum = v->FValue;
+    PlusValues(sum, *piece);
+    Left->AssignValue(std::move(sum));
+    return erNormal;
 }
 
 TScriptExitResult TAssignStatement::Run()
@@ -181,7 +272,28 @@ TScriptExitResult TAssignStatement::Run()
         Left->Calc();
         return erNormal;
     }
+    if (!PathsChosen) {
+        // Compiled here as the first evaluations would compile them.
+        if (!Right->fCompiled)
+            Right->Compile(nullptr);
+        if (!Left->fCompiled)
+            Left->Compile(nullptr);
+        ChoosePaths();
+    }
+    if (AppendTarget)
+        return RunAppend();
+    if (SimpleTarget) {
+        Variant v = Right->Calc();
+        if (!Right->GaveNoValue()) {
+            const int pos = fParser.fDebugLastExecutedPos;
+            Left->AssignValue(std::move(v));
+            fParser.fDebugLastExecutedPos = pos;
+        }
+        return erNormal;
+    }
     Left->AssignVar = Right->Calc();
+    if (Right->GaveNoValue())
+        return erNormal;
     const int pos = fParser.fDebugLastExecutedPos;
     Left->Calc();
     fParser.fDebugLastExecutedPos = pos;

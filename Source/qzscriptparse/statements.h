@@ -26,6 +26,9 @@ public:
     virtual TScriptExitResult Run() { return erExit; }
     // A statement used as a value (inline if and case).
     virtual void Calc(TExVariable& Res) { (void)Res; }
+    // The last Calc gave no value (an inline case without a matching
+    // label or else part): an assignment of it leaves its target alone.
+    virtual bool GaveNoValue() const { return false; }
     virtual void Compile() = 0;
     // The statement as JavaScript text: Offset is the indentation of its
     // nesting level, ReturnVar what a bare exit returns.
@@ -76,11 +79,22 @@ public:
     using TScriptStatement::TScriptStatement;
     TExpressionPtr Left, Right;
     TExOperation Operation = eoNone;
+    // "v := v + piece": the piece is appended to the text in place.
+    TExVariable* AppendTarget = nullptr;
+    // The target is one variable.
+    bool SimpleTarget = false;
+    bool PathsChosen = false;
     void Parse() override;
     TScriptExitResult Run() override;
     void Compile() override;
     void GetStatementsAndExpressions(std::vector<TPart>& L, bool Recursive) override;
     String AsJScript(StringView Offset, StringView ReturnVar) const override;
+
+private:
+    static bool IsOneOperand(const std::vector<TExItem>& Items, size_t From, size_t To);
+    // SimpleTarget and AppendTarget, once both sides are compiled.
+    void ChoosePaths();
+    TScriptExitResult RunAppend();
 };
 
 class TIfStatement : public TScriptStatement {
@@ -216,8 +230,10 @@ public:
     TExpressionPtr Selector;
     std::vector<std::pair<TExpressionPtr, TExpressionPtr>> Cases;
     TExpressionPtr ElseItem;
+    bool Matched = true;
     void Parse() override;
     void Calc(TExVariable& Res) override;
+    bool GaveNoValue() const override { return !Matched; }
     void Compile() override;
     void GetStatementsAndExpressions(std::vector<TPart>& L, bool Recursive) override;
     String AsJScript(StringView Offset, StringView ReturnVar) const override;

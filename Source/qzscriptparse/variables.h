@@ -76,6 +76,18 @@ public:
         }
         SetConvertedValue(V);
     }
+    void SetValue(Variant&& V)
+    {
+        if (fDataType == 0 || (fDataType == plat::varInteger && V.VType() == plat::varInteger)
+            || (fDataType == plat::varUString && V.VType() == plat::varUString)) {
+            ReleaseValue();
+            FValue = std::move(V);
+            if (!fIsTemp)
+                NotifySet();
+            return;
+        }
+        SetConvertedValue(V);
+    }
     void NotifySet()
     {
         if (fOnSetVar && *fOnSetVar)

@@ -1,7 +1,8 @@
 // A page of 1,000 elements, each with an onclick handler, and a script that
 // counts the clicks: the time to parse the page and compile its script, to
-// compile the 1,000 handler texts, and of one dispatched click (the handler
-// text is compiled anew for every event, as the adapter does).
+// compile the 1,000 handler texts, and of one dispatched click (the adapter
+// compiles a handler text at its first dispatch only, so after the first
+// round over the elements a click runs without compiling).
 
 #include <benchmark/benchmark.h>
 

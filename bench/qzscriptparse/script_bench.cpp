@@ -1,119 +1,330 @@
-// The script engine against CPython 3 and Lua 5.4 on the same programs:
-// a loop of 10^7 passes of x := x + i*2 and a recursive fib(25). The
-// engine's figures are parse and run in this process; the interpreters'
-// are whole processes started from here (when they are installed). The
-// tokenizer's speed is measured on the Free Pascal sources when they are
-// installed, else on generated Pascal text.
+// The script engine against Lua 5.4, CPython 3 and node on six common kinds
+// of program, measured in one run on one core. The engine compiles each
+// program once and runs it several times (compile and run reported apart);
+// each peer runs the same program inside its own process, timing only the
+// work with its own clock, so that no start-up counts. Figures are medians
+// in milliseconds, followed by the engine's ratio to each peer (below 1 is
+// faster). String building also runs at 10x the pieces, to show whether
+// its cost grows with the work.
+//
+//   bench_script [--runs N] [--only NAME]
+//   bench_script --run FILE VAR...   runs a script file and prints variables
 
-#include <benchmark/benchmark.h>
+#include <sched.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
-#include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <string>
+#include <vector>
 
+#include <filesystem>
+
+#include "platform/typeinfo/rttiregister.h"
 #include "qzscriptparse/qzscriptparse.h"
 
 namespace {
 
-const char* const LoopScript = "x := 0; for i := 1 to 10000000 do x := x + i*2;";
-const char* const FibScript = "function fib(n: integer): integer; begin if n < 2 then result := n "
-                              "else result := fib(n - 1) + fib(n - 2) end; x := fib(25);";
-const char* const LoopPython = "x = 0\nfor i in range(1, 10000001):\n    x = x + i*2\n";
-const char* const FibPython = "def fib(n):\n    return n if n < 2 else fib(n - 1) + fib(n - 2)\nx = fib(25)\n";
-const char* const LoopLua = "local x = 0 for i = 1, 10000000 do x = x + i*2 end";
-const char* const FibLua = "local function fib(n) if n < 2 then return n end return fib(n-1) + fib(n-2) end "
-                           "local x = fib(25)";
+using Clock = std::chrono::steady_clock;
 
-void RunScript(benchmark::State& state, const char* Source)
+// The natively registered class of the method-call program (scripts
+// declare no classes of their own).
+class TBenchCounter : public plat::TObject {
+public:
+    int32_t Total = 0;
+    int32_t Add(int32_t By) { return Total += By; }
+};
+
+void RegisterBenchClasses(qz::TQzScriptParser& P)
 {
-    for (auto _ : state) {
+    static const bool done = [] {
+        plat::RegisterClass<TBenchCounter>(u"TBenchCounter")
+            .Constructor(u"Create", [] { return new TBenchCounter; })
+            .Method(u"Add", &TBenchCounter::Add, { u"By" })
+            .Field(u"Total", &TBenchCounter::Total)
+            .Destructor(u"Free");
+        return true;
+    }();
+    (void)done;
+    P.RegisterClass(u"Create()", plat::ClassInfo<TBenchCounter>());
+}
+
+struct TProgram {
+    std::string Name;
+    std::string Engine; // sets x
+    std::string Lua, Python, Node; // the body of a function run()
+};
+
+std::string Replace(std::string S, const std::string& From, const std::string& To)
+{
+    for (size_t k = S.find(From); k != std::string::npos; k = S.find(From, k + To.size()))
+        S.replace(k, From.size(), To);
+    return S;
+}
+
+std::vector<TProgram> Programs()
+{
+    std::vector<TProgram> l;
+    l.push_back({ "fib(27)",
+        "function fib(n: integer): integer; begin if n < 2 then result := n "
+        "else result := fib(n - 1) + fib(n - 2) end; begin x := fib(27) end",
+        "local function fib(n) if n < 2 then return n end return fib(n-1) + fib(n-2) end\n"
+        "local function run() return fib(27) end",
+        "def fib(n):\n    return n if n < 2 else fib(n - 1) + fib(n - 2)\n"
+        "def run():\n    return fib(27)\n",
+        "function fib(n) { return n < 2 ? n : fib(n - 1) + fib(n - 2); }\n"
+        "function run() { return fib(27); }" });
+    l.push_back({ "sum of 10^7",
+        "var s, i: integer; begin s := 0; for i := 1 to 10000000 do s := s + i; x := s end",
+        "local function run() local s = 0 for i = 1, 10000000 do s = s + i end return s end",
+        "def run():\n    s = 0\n    for i in range(1, 10000001):\n        s = s + i\n    return s\n",
+        "function run() { let s = 0; for (let i = 1; i <= 10000000; i++) s = s + i; return s; }" });
+    const std::string strEngine
+        = "var s: string; i: integer; begin s := ''; for i := 1 to N do s := s + 'ab'; x := Length(s) end";
+    const std::string strLua
+        = "local function run() local s = '' for i = 1, N do s = s .. 'ab' end return #s end";
+    const std::string strPython = "def run():\n    s = ''\n    for i in range(N):\n        s = s + 'ab'\n    return len(s)\n";
+    const std::string strNode = "function run() { let s = ''; for (let i = 0; i < N; i++) s = s + 'ab'; return s.length; }";
+    l.push_back({ "string of 10^5 (s := s + x)", Replace(strEngine, "N", "100000"), Replace(strLua, "N", "100000"),
+        Replace(strPython, "N", "100000"), Replace(strNode, "N", "100000") });
+    l.push_back({ "string of 10^5 (s += x)", Replace(Replace(strEngine, "N", "100000"), "s := s +", "s +="),
+        Replace(strLua, "N", "100000"), Replace(Replace(strPython, "N", "100000"), "s = s +", "s +="),
+        Replace(Replace(strNode, "N", "100000"), "s = s +", "s +=") });
+    l.push_back({ "string of 10^6 (s := s + x)", Replace(strEngine, "N", "1000000"), "", "", "" });
+    l.push_back({ "string of 10^6 (s += x)", Replace(Replace(strEngine, "N", "1000000"), "s := s +", "s +="), "", "",
+        "" });
+    l.push_back({ "sieve to 10^6",
+        "var a: array of boolean; n, i, j, c: integer; begin n := 1000000; SetLength(a, n + 1); "
+        "for i := 0 to n do a[i] := true; i := 2; "
+        "while i * i <= n do begin if a[i] then begin j := i * i; "
+        "while j <= n do begin a[j] := false; j := j + i end end; i := i + 1 end; "
+        "c := 0; for i := 2 to n do if a[i] then c := c + 1; x := c end",
+        "local function run() local n = 1000000 local a = {} for i = 0, n do a[i] = true end local i = 2 "
+        "while i * i <= n do if a[i] then local j = i * i while j <= n do a[j] = false j = j + i end end i = i + 1 end "
+        "local c = 0 for i = 2, n do if a[i] then c = c + 1 end end return c end",
+        "def run():\n    n = 1000000\n    a = [True] * (n + 1)\n    i = 2\n    while i * i <= n:\n"
+        "        if a[i]:\n            j = i * i\n            while j <= n:\n                a[j] = False\n"
+        "                j = j + i\n        i = i + 1\n    c = 0\n    for i in range(2, n + 1):\n"
+        "        if a[i]:\n            c = c + 1\n    return c\n",
+        "function run() { const n = 1000000; const a = new Array(n + 1).fill(true); let i = 2;\n"
+        "  while (i * i <= n) { if (a[i]) { let j = i * i; while (j <= n) { a[j] = false; j = j + i; } } i = i + 1; }\n"
+        "  let c = 0; for (let i = 2; i <= n; i++) if (a[i]) c = c + 1; return c; }" });
+    l.push_back({ "10^6 method calls",
+        "var c: TBenchCounter; i: integer; begin c := TBenchCounter.Create; "
+        "for i := 1 to 1000000 do c.Add(1); x := c.Total; c.Free end",
+        "local Counter = {} Counter.__index = Counter\n"
+        "function Counter.new() return setmetatable({ total = 0 }, Counter) end\n"
+        "function Counter:add(by) self.total = self.total + by return self.total end\n"
+        "local function run() local c = Counter.new() for i = 1, 1000000 do c:add(1) end return c.total end",
+        "class Counter:\n    def __init__(self):\n        self.total = 0\n    def add(self, by):\n"
+        "        self.total = self.total + by\n        return self.total\n"
+        "def run():\n    c = Counter()\n    for i in range(1000000):\n        c.add(1)\n    return c.total\n",
+        "class Counter { constructor() { this.total = 0; } add(by) { this.total = this.total + by; return this.total; } }\n"
+        "function run() { const c = new Counter(); for (let i = 0; i < 1000000; i++) c.add(1); return c.total; }" });
+    l.push_back({ "quicksort of 10^5",
+        "var a: array of integer; n, i: integer;\n"
+        "procedure qs(lo, hi: integer); var i, j, p, t: integer; begin i := lo; j := hi; p := a[(lo + hi) div 2];\n"
+        "  repeat while a[i] < p do i := i + 1; while a[j] > p do j := j - 1;\n"
+        "    if i <= j then begin t := a[i]; a[i] := a[j]; a[j] := t; i := i + 1; j := j - 1 end\n"
+        "  until i > j; if lo < j then qs(lo, j); if i < hi then qs(i, hi) end;\n"
+        "begin n := 100000; SetLength(a, n); for i := 0 to n - 1 do a[i] := (i * 7919) mod 100003;\n"
+        "  qs(0, n - 1); x := a[0] + a[n - 1] end",
+        "local function qs(a, lo, hi) local i, j, p = lo, hi, a[(lo + hi) // 2]\n"
+        "  repeat while a[i] < p do i = i + 1 end while a[j] > p do j = j - 1 end\n"
+        "    if i <= j then a[i], a[j] = a[j], a[i] i = i + 1 j = j - 1 end\n"
+        "  until i > j if lo < j then qs(a, lo, j) end if i < hi then qs(a, i, hi) end end\n"
+        "local function run() local n = 100000 local a = {} for i = 0, n - 1 do a[i] = (i * 7919) % 100003 end\n"
+        "  qs(a, 0, n - 1) return a[0] + a[n - 1] end",
+        "def qs(a, lo, hi):\n    i, j, p = lo, hi, a[(lo + hi) // 2]\n    while True:\n"
+        "        while a[i] < p:\n            i += 1\n        while a[j] > p:\n            j -= 1\n"
+        "        if i <= j:\n            a[i], a[j] = a[j], a[i]\n            i += 1\n            j -= 1\n"
+        "        if i > j:\n            break\n    if lo < j:\n        qs(a, lo, j)\n    if i < hi:\n        qs(a, i, hi)\n"
+        "def run():\n    n = 100000\n    a = [(i * 7919) % 100003 for i in range(n)]\n    qs(a, 0, n - 1)\n"
+        "    return a[0] + a[n - 1]\n",
+        "function qs(a, lo, hi) { let i = lo, j = hi; const p = a[(lo + hi) >> 1];\n"
+        "  do { while (a[i] < p) i++; while (a[j] > p) j--;\n"
+        "    if (i <= j) { const t = a[i]; a[i] = a[j]; a[j] = t; i++; j--; } } while (i <= j);\n"
+        "  if (lo < j) qs(a, lo, j); if (i < hi) qs(a, i, hi); }\n"
+        "function run() { const n = 100000; const a = new Array(n); for (let i = 0; i < n; i++) a[i] = (i * 7919) % 100003;\n"
+        "  qs(a, 0, n - 1); return a[0] + a[n - 1]; }" });
+    return l;
+}
+
+double Median(std::vector<double> V)
+{
+    if (V.empty())
+        return -1;
+    std::sort(V.begin(), V.end());
+    const size_t n = V.size();
+    return n % 2 ? V[n / 2] : (V[n / 2 - 1] + V[n / 2]) / 2;
+}
+
+double Ms(Clock::duration D)
+{
+    return std::chrono::duration<double, std::milli>(D).count();
+}
+
+struct TEngineFigures {
+    double Compile = -1, Run = -1;
+    std::string Result;
+};
+
+TEngineFigures RunEngine(const std::string& Source, int Runs)
+{
+    TEngineFigures f;
+    std::vector<double> compile, run;
+    for (int r = 0; r < Runs; ++r) {
+        const auto t0 = Clock::now();
         qz::TQzScriptParser p(plat::UTF8ToString(Source));
+        RegisterBenchClasses(p);
         p.Parse();
-        p.Run();
-        benchmark::DoNotOptimize(p.GetVar(u"x"));
+        p.Compile();
+        const auto t1 = Clock::now();
+        // A program compiled once runs several times.
+        for (int k = 0; k < 3; ++k) {
+            const auto s = Clock::now();
+            p.Run();
+            run.push_back(Ms(Clock::now() - s));
+        }
+        compile.push_back(Ms(t1 - t0));
+        f.Result = plat::StringToUTF8(p.GetVar(u"x").AsString());
     }
+    f.Compile = Median(compile);
+    f.Run = Median(run);
+    return f;
 }
 
-// Runs an interpreter on a program written to a file, as a whole process.
-void RunProcess(benchmark::State& state, const char* Interpreter, const char* Source, const char* Ext)
+bool Installed(const char* Command)
 {
-    const std::string probe = std::string("command -v ") + Interpreter + " > /dev/null 2>&1";
-    if (std::system(probe.c_str()) != 0) {
-        state.SkipWithError((std::string(Interpreter) + " is not installed").c_str());
-        return;
-    }
+    const std::string probe = std::string("command -v ") + Command + " > /dev/null 2>&1";
+    return std::system(probe.c_str()) == 0;
+}
+
+// The peer runs run() Runs times, printing the milliseconds of each run
+// measured by its own clock; the median of those.
+double RunPeer(const char* Interpreter, const std::string& Body, const char* Ext, int Runs, std::string& Result)
+{
+    if (Body.empty() || !Installed(Interpreter))
+        return -1;
+    const std::string n = std::to_string(Runs);
+    std::string program;
+    if (std::string(Ext) == ".lua")
+        program = Body + "\nlocal r\nfor k = 1, " + n
+            + " do local t = os.clock() r = run() io.write(string.format('%.3f ', (os.clock() - t) * 1000)) end\n"
+              "print() print(r)\n";
+    else if (std::string(Ext) == ".py")
+        program = "import time\n" + Body + "\nfor k in range(" + n
+            + "):\n    t = time.perf_counter()\n    r = run()\n"
+              "    print('%.3f' % ((time.perf_counter() - t) * 1000), end=' ')\nprint()\nprint(r)\n";
+    else
+        program = Body + "\nlet r; const out = [];\nfor (let k = 0; k < " + n
+            + "; k++) { const t = process.hrtime.bigint(); r = run(); "
+              "out.push((Number(process.hrtime.bigint() - t) / 1e6).toFixed(3)); }\n"
+              "console.log(out.join(' ')); console.log(String(r));\n";
     const auto file = std::filesystem::temp_directory_path() / (std::string("qz_script_bench") + Ext);
-    std::ofstream(file) << Source;
+    std::ofstream(file) << program;
     const std::string cmd = std::string(Interpreter) + " " + file.string();
-    for (auto _ : state)
-        if (std::system(cmd.c_str()) != 0)
-            state.SkipWithError("the interpreter failed");
+    FILE* pipe = popen(cmd.c_str(), "r");
+    std::vector<double> times;
+    if (pipe) {
+        char buf[4096];
+        std::string out;
+        while (size_t k = fread(buf, 1, sizeof buf, pipe))
+            out.append(buf, k);
+        pclose(pipe);
+        std::istringstream lines(out);
+        std::string first;
+        std::getline(lines, first);
+        std::getline(lines, Result);
+        std::istringstream ts(first);
+        for (double t; ts >> t;)
+            times.push_back(t);
+    }
     std::filesystem::remove(file);
+    return Median(times);
 }
 
-void BM_Loop_Engine(benchmark::State& s) { RunScript(s, LoopScript); }
-void BM_Loop_CPython(benchmark::State& s) { RunProcess(s, "python3", LoopPython, ".py"); }
-void BM_Loop_Lua(benchmark::State& s) { RunProcess(s, "lua5.4", LoopLua, ".lua"); }
-void BM_Fib25_Engine(benchmark::State& s) { RunScript(s, FibScript); }
-void BM_Fib25_CPython(benchmark::State& s) { RunProcess(s, "python3", FibPython, ".py"); }
-void BM_Fib25_Lua(benchmark::State& s) { RunProcess(s, "lua5.4", FibLua, ".lua"); }
-
-BENCHMARK(BM_Loop_Engine)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
-BENCHMARK(BM_Loop_CPython)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
-BENCHMARK(BM_Loop_Lua)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
-BENCHMARK(BM_Fib25_Engine)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
-BENCHMARK(BM_Fib25_CPython)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
-BENCHMARK(BM_Fib25_Lua)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
-
-std::vector<plat::String> Corpus()
+// Every process this one starts inherits the core.
+void PinToOneCore()
 {
-    std::vector<plat::String> texts;
-    namespace fs = std::filesystem;
-    const fs::path root = "/usr/share/fpcsrc";
-    size_t bytes = 0;
-    if (fs::exists(root))
-        for (const auto& e : fs::recursive_directory_iterator(root)) {
-            const auto ext = e.path().extension();
-            if (!e.is_regular_file() || (ext != ".pp" && ext != ".pas" && ext != ".inc"))
-                continue;
-            std::ifstream in(e.path(), std::ios::binary);
-            std::stringstream ss;
-            ss << in.rdbuf();
-            texts.push_back(plat::UTF8ToString(ss.str()));
-            bytes += texts.back().size();
-            if (bytes > (32u << 20))
-                break;
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    if (sched_getaffinity(0, sizeof set, &set) != 0)
+        return;
+    for (int c = 0; c < CPU_SETSIZE; ++c)
+        if (CPU_ISSET(c, &set)) {
+            CPU_ZERO(&set);
+            CPU_SET(c, &set);
+            sched_setaffinity(0, sizeof set, &set);
+            std::printf("pinned to core %d\n", c);
+            return;
         }
-    if (texts.empty()) {
-        std::string s;
-        for (int i = 0; i < 200000; ++i)
-            s += "procedure P" + std::to_string(i) + "(var a: integer; const s: string);\n"
-                 "begin { comment } a := a + $FF * 2; if s <> 'it''s' then exit; end;\n";
-        texts.push_back(plat::UTF8ToString(s));
-    }
-    return texts;
 }
 
-void BM_Tokenizer(benchmark::State& state)
+std::string Ratio(double Ours, double Peer)
 {
-    static const std::vector<plat::String> texts = Corpus();
-    size_t chars = 0;
-    for (auto _ : state) {
-        for (const plat::String& t : texts) {
-            qz::TScriptTokenizer tok(t);
-            tok.OnError = [](qz::TScriptTokenizer&, const plat::String&) { return true; };
-            while (tok.NextToken())
-                benchmark::DoNotOptimize(tok.Token.TokenType);
-            chars += t.size();
-        }
-    }
-    // Text size counted in UTF-16 code units, one per source byte for ASCII.
-    state.SetBytesProcessed(int64_t(chars));
+    if (Ours < 0 || Peer <= 0)
+        return "     -";
+    char b[32];
+    std::snprintf(b, sizeof b, "%6.2f", Ours / Peer);
+    return b;
 }
-BENCHMARK(BM_Tokenizer)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+int RunFile(int argc, char** argv)
+{
+    std::ifstream in(argv[2], std::ios::binary);
+    std::stringstream ss;
+    ss << in.rdbuf();
+    qz::TQzScriptParser p(plat::UTF8ToString(ss.str()));
+    RegisterBenchClasses(p);
+    try {
+        p.Parse();
+        const auto t = Clock::now();
+        p.Run();
+        std::printf("run %.2f ms\n", Ms(Clock::now() - t));
+    } catch (const plat::Exception& e) {
+        std::printf("error: %s\n", plat::StringToUTF8(e.Message()).c_str());
+    }
+    for (int i = 3; i < argc; ++i) {
+        const plat::Variant v = p.GetVar(plat::UTF8ToString(argv[i]));
+        std::printf("%s = %s (type %d)\n", argv[i], v.IsEmpty() ? "<empty>" : plat::StringToUTF8(v.AsString()).c_str(),
+            int(v.VType()));
+    }
+    return 0;
+}
 
 } // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv)
+{
+    if (argc >= 3 && std::string(argv[1]) == "--run")
+        return RunFile(argc, argv);
+    int runs = 5;
+    std::string only;
+    for (int i = 1; i + 1 < argc; ++i) {
+        if (std::string(argv[i]) == "--runs")
+            runs = std::max(1, std::atoi(argv[i + 1]));
+        if (std::string(argv[i]) == "--only")
+            only = argv[i + 1];
+    }
+    PinToOneCore();
+    std::printf("%-28s %9s %9s %9s %9s %9s | %6s %6s %6s\n", "program (ms, median)", "compile", "engine", "lua5.4",
+        "python3", "node", "/lua", "/py", "/node");
+    for (const TProgram& prog : Programs()) {
+        if (!only.empty() && prog.Name.find(only) == std::string::npos)
+            continue;
+        const TEngineFigures e = RunEngine(prog.Engine, std::max(1, runs / 2));
+        std::string rl, rp, rn;
+        const double lua = RunPeer("lua5.4", prog.Lua, ".lua", runs, rl);
+        const double py = RunPeer("python3", prog.Python, ".py", runs, rp);
+        const double node = RunPeer("node", prog.Node, ".js", runs, rn);
+        std::printf("%-28s %9.2f %9.2f %9.2f %9.2f %9.2f | %s %s %s   (x = %s)\n", prog.Name.c_str(), e.Compile,
+            e.Run, lua, py, node, Ratio(e.Run, lua).c_str(), Ratio(e.Run, py).c_str(), Ratio(e.Run, node).c_str(),
+            e.Result.c_str());
+        std::fflush(stdout);
+    }
+    return 0;
+}

@@ -68,7 +68,7 @@ TEST(Format, Specifiers)
     EXPECT_EQ(Format(u"Invalid tag name %s. Line %d position %d", { u"x", 3, 14 }),
         u"Invalid tag name x. Line 3 position 14");
     EXPECT_EQ(Format(u"%5d|%-5d|%.3d", { 42, 42, 7 }), u"   42|42   |007");
-    EXPECT_EQ(Format(u"%x %X %.4X", { 255, 255, 10 }), u"ff FF 000A");
+    EXPECT_EQ(Format(u"%x %X %.4X", { 255, 255, 10 }), u"FF FF 000A");
     EXPECT_EQ(Format(u"%.2f %f %e", { 3.14159, 0.5, 1234.5 }), u"3.14 0.50 1.23450000000000E+003");
     EXPECT_EQ(Format(u"%g %n %%", { 0.1, 1234567.891 }), u"0.1 1,234,567.89 %");
     EXPECT_THROW(Format(u"%d %d", { 1 }), EConvertError);
@@ -140,6 +140,10 @@ TEST(Case, AsciiAndUnicode)
 {
     EXPECT_EQ(LowerCaseASCII(u"ÀBC-Dé"), u"Àbc-dé");
     EXPECT_EQ(LowerCase(u"ÀBC"), u"àbc");
+    // Upper-casing keeps the length: a capital that would take two
+    // characters is not written, a supplementary letter is mapped.
+    EXPECT_EQ(UpperCase(u"straße ǆ é"), u"STRAßE Ǆ É");
+    EXPECT_EQ(UpperCase(u"\U00010428x"), u"\U00010400X");
     EXPECT_EQ(CompareTextASCII(u"abc", u"ABD"), -1);
     EXPECT_TRUE(SameText(u"ÄÖ", u"äö"));
     EXPECT_FALSE(SameTextASCII(u"ÄÖ", u"äö"));

@@ -71,3 +71,39 @@ TEST(Async, DestroyingTheParserCancelsItsTimers)
     plat::PumpMainThread();
     SUCCEED();
 }
+
+TEST(Async, TheFunctionRunsWhileTheMainRunWaitsForIt)
+{
+    // The main run polls with Sleep: the worker runs meanwhile on its own
+    // copy of the program, and its result reaches the callback at a Sleep.
+    auto p = RunScript("var done: boolean; got, seen, calls: integer; tag: string;\n"
+                       "function Work(a: integer): integer; var i, s: integer;\n"
+                       "begin s := 0; for i := 1 to a do s := s + i; calls := 99; tag := tag + '!'; result := s end;\n"
+                       "procedure Done(a, v: integer); begin got := v; done := true end;\n"
+                       "done := false; got := 0; calls := 1; tag := 'main'; seen := 0;\n"
+                       "Async(@Work, @Done, [1000]);\n"
+                       "while not done and (seen < 500) do begin seen := seen + 1; Sleep(10) end;");
+    EXPECT_TRUE(p->GetVar(u"done").AsBoolean()) << "the waiting script saw the result";
+    EXPECT_EQ(p->GetVar(u"got").AsInteger(), 500500);
+    // The worker changed its own copies of the program's values only.
+    EXPECT_EQ(p->GetVar(u"calls").AsInteger(), 1);
+    EXPECT_EQ(p->GetVar(u"tag").AsString(), u"main");
+    EXPECT_EQ(p->PendingAsyncCount(), 0u);
+}
+
+TEST(Async, ManyWorkersBesideTheMainRun)
+{
+    // Several workers on the same function while the main run computes:
+    // each works on its own state (run this under ThreadSanitizer).
+    auto p = RunScript("var n, total, k: integer; s: string;\n"
+                       "function Work(a: integer): string; var i: integer; t: string;\n"
+                       "begin t := ''; for i := 1 to 200 do t := t + char(65 + (a + i) mod 26); result := t end;\n"
+                       "procedure Done(a: integer; v: string); begin n := n + 1; total := total + Length(v) end;\n"
+                       "procedure Done2(a: integer; v: string); begin n := n + 1; total := total + Length(v) end;\n"
+                       "procedure Done3(a: integer; v: string); begin n := n + 1; total := total + Length(v) end;\n"
+                       "n := 0; total := 0; Async(@Work, @Done, [1]); Async(@Work, @Done2, [2]); Async(@Work, @Done3, [3]);\n"
+                       "s := ''; for k := 1 to 2000 do s := s + 'x';\n"
+                       "k := 0; while (n < 3) and (k < 1000) do begin k := k + 1; Sleep(5) end;");
+    EXPECT_EQ(p->GetVar(u"n").AsInteger(), 3);
+    EXPECT_EQ(p->GetVar(u"total").AsInteger(), 600);
+}

@@ -69,6 +69,56 @@ TEST(Library, StringListsEnumerateFromZero)
     EXPECT_EQ(p->GetVar(u"n").AsInteger(), 2);
 }
 
+TEST(Library, CharactersFromCodes)
+{
+    auto p = RunScript("a := char(97); b := char(72) + char(105); c := char(65) = 'A'; d := Ord(char(8364));\n"
+                       "e := Length(char(66) + 'x');");
+    EXPECT_EQ(p->GetVar(u"a").VType(), plat::varUString);
+    EXPECT_EQ(p->GetVar(u"a").AsString(), u"a");
+    EXPECT_EQ(p->GetVar(u"b").AsString(), u"Hi");
+    EXPECT_TRUE(p->GetVar(u"c").AsBoolean());
+    EXPECT_EQ(p->GetVar(u"d").AsInteger(), 8364);
+    EXPECT_EQ(p->GetVar(u"e").AsInteger(), 2);
+}
+
+TEST(Library, TextFunctionsAsTheRunTimeLibrary)
+{
+    auto p = RunScript("a := Format('%x|%X|%.4x', [255, 255, 10]); b := AnsiUpperCase('stra\xc3\x9f"
+                       "e');\n"
+                       "c := UpperCase('abc'); d := Length(AnsiUpperCase('\xc3\x9f\xc3\x9f'));");
+    EXPECT_EQ(p->GetVar(u"a").AsString(), u"FF|FF|000A");
+    EXPECT_EQ(p->GetVar(u"b").AsString(), u"STRA\u00DFE");
+    EXPECT_EQ(p->GetVar(u"c").AsString(), u"ABC");
+    EXPECT_EQ(p->GetVar(u"d").AsInteger(), 2);
+}
+
+TEST(Library, StringListMembersAndClassNames)
+{
+    auto p = RunScript(
+        "l := TStringList.Create; l.CommaText := 'a,b,c,d'; n := l.Count; first := l[0]; l.Exchange(0, 3);\n"
+        "joined := l.CommaText;\n"
+        "v := TStringList.Create; v.Add('k=1'); v.Values['k'] := '2'; v.Values['z'] := '26';\n"
+        "k := v.Values['k']; name1 := v.Names[1]; vt := v.CommaText; val1 := v.ValueFromIndex[1];\n"
+        "d := TStringList.Create; d.Sorted := true; d.Duplicates := dupAccept; d.Add('x'); d.Add('x');\n"
+        "dc := d.Count; i := TStringList.Create; i.Sorted := true; i.Add('x'); i.Add('x'); ic := i.Count;\n"
+        "e := TStringList.Create; e.Sorted := true; e.Duplicates := dupError; e.Add('x');\n"
+        "try e.Add('x'); em := 'none' except em := ExceptionMessage end;\n"
+        "cn := l.ClassName; oc := TObject.Create.ClassName;");
+    EXPECT_EQ(p->GetVar(u"n").AsInteger(), 4);
+    EXPECT_EQ(p->GetVar(u"first").AsString(), u"a");
+    EXPECT_EQ(p->GetVar(u"joined").AsString(), u"d,b,c,a");
+    EXPECT_EQ(p->GetVar(u"k").AsString(), u"2");
+    EXPECT_EQ(p->GetVar(u"name1").AsString(), u"z");
+    EXPECT_EQ(p->GetVar(u"vt").AsString(), u"k=2,z=26");
+    EXPECT_EQ(p->GetVar(u"val1").AsString(), u"26");
+    EXPECT_EQ(p->GetVar(u"dc").AsInteger(), 2);
+    EXPECT_EQ(p->GetVar(u"ic").AsInteger(), 1);
+    EXPECT_NE(p->GetVar(u"em").AsString().find(u"does not allow duplicates"), String::npos);
+    EXPECT_EQ(p->GetVar(u"cn").AsString(), u"TStringList");
+    EXPECT_EQ(p->GetVar(u"oc").AsString(), u"TObject");
+    EXPECT_EQ(ErrorOf("l := TStringList.Create; l.Duplicates := 7;").rfind("Invalid Duplicates value (7)", 0), 0u);
+}
+
 TEST(Library, SystemFunctionsNeedATrustedHost)
 {
     const char* script = "r := DirectoryExists('.');";

@@ -89,6 +89,46 @@ TEST(CaseStatements, LabelsAreEvaluatedLazily)
     EXPECT_EQ(p->GetVar(u"n").AsInteger(), 2) << "break in a branch leaves the loop";
 }
 
+TEST(CaseStatements, RangeLabels)
+{
+    // Statement and inline forms, numbers, negative bounds, characters, and
+    // a range among plain labels of one entry.
+    struct {
+        const char* Selector;
+        const char* Expected;
+    } cases[] = {
+        { "0", "low" }, { "49", "low" }, { "50", "high" }, { "99", "high" }, { "100", "seven or big" },
+        { "7", "low" }, { "-5", "negative" }, { "-11", "other" }, { "2.5", "low" }, { "'q'", "letter" },
+        { "'Q'", "other" }, { "'5'", "digit" },
+    };
+    for (const auto& c : cases) {
+        const std::string sel = c.Selector;
+        // Numbers and texts apart: a text selector met with a number label
+        // compares as a number, which a letter cannot be.
+        const bool text = sel[0] == '\'';
+        const std::string src = text
+            ? "s := " + sel + "; case s of 'a'..'z': r := 'letter'; '0'..'9': r := 'digit' else r := 'other' end;\n"
+              "t := case s of 'a'..'z': 'letter' '0'..'9': 'digit' else 'other' end;"
+            : "s := " + sel + "; case s of -10..-1: r := 'negative'; 0..49: r := 'low'; "
+              "50..99: r := 'high'; 100, 200..300: r := 'seven or big' else r := 'other' end;\n"
+              "t := case s of -10..-1: 'negative' 0..49: 'low' 50..99: 'high' 100: 'seven or big' else 'other' end;";
+        auto p = RunScript(src.c_str());
+        EXPECT_EQ(p->GetVar(u"r").AsString(), U8(c.Expected)) << sel;
+        EXPECT_EQ(p->GetVar(u"t").AsString(), U8(c.Expected)) << sel;
+    }
+    EXPECT_TRUE(Value("b := 3 in [1..5];", u"b").AsBoolean());
+    EXPECT_FALSE(Value("b := 6 in [1..5, 8];", u"b").AsBoolean());
+}
+
+TEST(InlineStatements, CaseWithoutMatchLeavesTheTarget)
+{
+    auto p = RunScript("t := 'keep'; t := case 9 of 1: 'one' end; u := 'old'; u := case 1 of 1: 'one' end;\n"
+                       "w := 'old'; w := case 9 of 1: 'one' else 'none' end;");
+    EXPECT_EQ(p->GetVar(u"t").AsString(), u"keep");
+    EXPECT_EQ(p->GetVar(u"u").AsString(), u"one");
+    EXPECT_EQ(p->GetVar(u"w").AsString(), u"none");
+}
+
 TEST(Exceptions, TryExceptFinallyAndRaise)
 {
     auto p = RunScript("try x := 1 div 0; except on E: Exception do m := ExceptionMessage end;\n"

@@ -1,5 +1,7 @@
 #include "qzscriptparse/async/async.h"
 
+#include <algorithm>
+
 #include "platform/threads/clock.h"
 #include "platform/core/debuglog.h"
 #include "platform/threads/mainthread.h"
@@ -22,20 +24,82 @@ TQzAsync::~TQzAsync()
     TerminateAndWait();
 }
 
+namespace {
+
+// A value for another thread: arrays copied element by element (their
+// copies are otherwise shared until written), objects left behind as nil,
+// since an object of one run cannot be used from another thread safely.
+Variant ForAnotherThread(const Variant& V)
+{
+    if (V.IsObject())
+        return ObjectToVariant(nullptr);
+    if (!V.IsArray())
+        return V;
+    const int lo = V.LowBound(), n = V.Length();
+    Variant r = Variant::MakeArray(lo, n, V.ElementType());
+    for (int i = lo; i < lo + n; ++i)
+        r.MutableElement(i) = ForAnotherThread(V.Element(i));
+    return r;
+}
+
+} // namespace
+
+void TQzAsync::PrepareWorker(TQzScriptParser& Owner)
+{
+    if (!Func || !Func->Body() || Func->Owner != &Owner)
+        return;
+    const auto& funcs = Owner.FLocalProcList;
+    const auto at = std::find(funcs.begin(), funcs.end(), Func);
+    if (at == funcs.end())
+        return;
+    auto w = std::make_unique<TQzScriptParser>(Owner.Script);
+    w->fOnGetUnit = Owner.fOnGetUnit;
+    w->fOptions = Owner.fOptions;
+    w->Trust = Owner.Trust;
+    w->fName = Owner.fName;
+    try {
+        w->Parse();
+        w->Compile();
+    } catch (const Exception&) {
+        return; // a program that needs what its host registered
+    }
+    // Parsing the same text makes the same functions in the same order.
+    const size_t index = size_t(at - funcs.begin());
+    if (index >= w->FLocalProcList.size() || w->FLocalProcList[index]->FunName != Func->FunName)
+        return;
+    for (int i = 0; i < Owner.Vars.Count(); ++i) {
+        TExVariable* v = Owner.Vars[i];
+        if (v->FValue.IsObject())
+            continue;
+        if (TExVariable* mine = w->FindVariable(v->Name, false, false); mine && !mine->FValue.IsObject())
+            mine->FValue = ForAnotherThread(v->FValue);
+    }
+    WorkerParams.clear();
+    for (const Variant& p : Params)
+        WorkerParams.push_back(ForAnotherThread(p));
+    WorkerFunc = w->FLocalProcList[index];
+    Worker = std::move(w);
+}
+
 void TQzAsync::Execute()
 {
     if (Func) {
-        if (TQzScriptParser* p = Parser.load()) {
-            try {
+        try {
+            if (Worker)
+                Res = Worker->RunFunction(WorkerFunc, WorkerParams);
+            else if (TQzScriptParser* p = Parser.load())
                 Res = p->RunFunction(Func, Params);
-            } catch (...) {
-                // Nothing reports it to the script: the callback is dropped.
-                Res = Variant::Null();
-            }
+        } catch (...) {
+            // Nothing reports it to the script: the callback is dropped.
+            Res = Variant::Null();
         }
     } else {
         Event.WaitFor(SleepTime);
     }
+    // While the parser is being destroyed it waits for this thread, so it
+    // is still there to hear of the end.
+    if (TQzScriptParser* p = Parser.load())
+        p->NoteFinishedAsync(this);
     if (ModuleIsLib())
         ExecAfter();
     else
@@ -67,6 +131,11 @@ void TQzAsync::ExecAfter()
     if (Func) {
         if (Res.IsEmptyOrNull())
             return;
+        // An object the worker made for its result passes to this parser.
+        if (Worker && Res.IsObject())
+            if (TObject* o = Res.ObjectOrNil())
+                if (std::unique_ptr<TObject> owned = Worker->ExtractObject(o))
+                    p->CreateObject(std::move(owned));
         params.push_back(Res);
     }
     p->RunFunction(After, params);
@@ -174,6 +243,15 @@ TScriptFunc* FunctionArg(TScriptStack& S, int Index, bool AllowNil)
 
 } // namespace
 
+void SleepBuiltin(TQzScriptParser& Sender, TScriptStack& S, int Top, int N, Variant&)
+{
+    const int32_t ms = N > 0 ? S[size_t(Top)]->GetValue().AsInteger() : 0;
+    // A script that waits for an asynchronous result gets it here.
+    Sender.DeliverFinishedAsync();
+    plat::Sleep(ms);
+    Sender.DeliverFinishedAsync();
+}
+
 void AsyncBuiltin(TQzScriptParser& Sender, TScriptStack& S, int Top, int N, Variant&)
 {
     if (N < 2)
@@ -191,6 +269,7 @@ void AsyncBuiltin(TQzScriptParser& Sender, TScriptStack& S, int Top, int N, Vari
         else
             a->Params.push_back(p);
     }
+    a->PrepareWorker(Sender);
     Sender.AddAsync(std::move(a));
 }
 

@@ -14,6 +14,10 @@
 #include "qzscriptparse/scriptfunc.h"
 
 namespace qz {
+class TQzScriptParser;
+}
+
+namespace qz {
 
 // The worker of one Async call or SetTimeout timer. The parser that made
 // it keeps it until its callback has run; it is a script object (Async
@@ -34,6 +38,17 @@ public:
     std::atomic<bool> Cleared { false };
     // Signalled to end a timer's wait early.
     plat::TEvent Event { true, false };
+    // A script function runs on a private parser of the same program, made
+    // on the calling thread with a copy of the program's values: the worker
+    // shares no run state with the main run. Its result goes back when the
+    // main run takes it (the callback, run at a Sleep of the main run or by
+    // the main thread's queue).
+    std::unique_ptr<TQzScriptParser> Worker;
+    TScriptFunc* WorkerFunc = nullptr;
+    std::vector<Variant> WorkerParams;
+    // Makes Worker for Func of Owner; without success the function runs on
+    // Owner itself, after the main run.
+    void PrepareWorker(TQzScriptParser& Owner);
 
     // The end handler: the callback with the result (not for an empty or
     // Null result of an asynchronous call), unless cleared.
@@ -72,6 +87,8 @@ void ReportConsole(TQzScriptParser& Sender, uint8_t MessageType, const String& T
 
 // The built-ins "Async", "SetTimeout" and "ClearInterval".
 void AsyncBuiltin(TQzScriptParser& Sender, TScriptStack& S, int StackTop, int ParamCount, Variant& Res);
+// "Sleep": waits, and runs the callbacks of workers that have finished.
+void SleepBuiltin(TQzScriptParser& Sender, TScriptStack& S, int StackTop, int ParamCount, Variant& Res);
 void SetTimeoutBuiltin(TQzScriptParser& Sender, TScriptStack& S, int StackTop, int ParamCount, Variant& Res);
 void ClearIntervalBuiltin(TQzScriptParser& Sender, TScriptStack& S, int StackTop, int ParamCount, Variant& Res);
 

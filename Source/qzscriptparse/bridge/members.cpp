@@ -93,6 +93,23 @@ void TScriptExpression::CallMember(TExItem& It)
         AssertFailure(u"Source\\qzscriptparse", __LINE__);
     TExVariable* recv = RunStack[size_t(RunStackCount - 1 - n)];
     recv->Refresh();
+    const String* name = It.MethodName.get();
+    if (n == 1 && recv->FValue.IsArray() && name && name->size() == 1 && (*name)[0] == u'[') {
+        // An element read works on the array where it is: a copy of the
+        // array would share it, and the next write would copy it whole.
+        TExVariable* ix = RunStack[size_t(RunStackCount - 1)];
+        ix->Refresh();
+        const Variant& iv = ix->FValue;
+        const int i = iv.VType() == varInteger ? int(iv.RawInt()) : iv.AsInteger();
+        const Variant& a = recv->FValue;
+        if (i < a.LowBound() || i > a.HighBound())
+            fParser->ScriptErrorFmt(u"Array index %d out of bounds", { i });
+        Variant e = a.Element(i);
+        if (e.VType() == varOleStr)
+            e = Variant(e.AsString());
+        PushResult(RunStackCount - 2, std::move(e));
+        return;
+    }
     Variant res = recv->FValue;
     CallInstanceMember(It, recv, res);
 }

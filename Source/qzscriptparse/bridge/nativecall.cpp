@@ -93,8 +93,10 @@ void GenericNativeCall(TScriptFunc& F, TObject* AObject, TScriptStack& S, int To
     Res = NativeToVariant(r, &record);
     if (record && F.Owner)
         F.Owner->CreateObject(std::move(record));
+    // A character result is a one-character string, whatever number type
+    // the declaration's "char" stands for: char(65) = 'A' must hold.
     if (!(F.ResultType & stcArrayOf) && F.ResultType != stcObject && F.ResultType != varVariant
-        && F.ResultType != stcRecord && !Res.IsEmptyOrNull())
+        && F.ResultType != stcRecord && !Res.IsEmptyOrNull() && r.Kind() != TTypeKind::tkChar)
         Res = ConvertByDeclaredType(Res, F.ResultType);
 }
 

@@ -157,7 +157,8 @@ String TQzScriptDebuggerStringListVisualizer::GetFieldValue(const TMemberInfo& F
 String TQzScriptDebuggerColorVisualizer::ColorText(int32_t Color)
 {
     const uint32_t bgr = Color < 0 ? GetSysColor(Color & 0xFF) : uint32_t(Color);
-    const String hex = Format(u"%.2x%.2x%.2x", { int(bgr & 0xFF), int((bgr >> 8) & 0xFF), int((bgr >> 16) & 0xFF) });
+    const String hex
+        = LowerCaseASCII(Format(u"%.2X%.2X%.2X", { int(bgr & 0xFF), int((bgr >> 8) & 0xFF), int((bgr >> 16) & 0xFF) }));
     return Format(u"<span style=\"display: inline-block; vertical-align: top; border: solid gray 1px; width: 10px; "
                   u"height: 11px; background: %s\"></span> $%s",
         { hex, hex });

@@ -273,7 +273,26 @@ const TClassInfo* StringListInfo()
             .Method(u"Clear", [](TStringList& l) { l.Clear(); })
             .Method(u"IndexOf", [](const TStringList& l, const String& s) { return int32_t(l.IndexOf(s)); }, { u"S" })
             .Method(u"Sort", [](TStringList& l) { l.Sort(); })
-            .Method(u"Values", [](const TStringList& l, const String& n) { return l.Values(n); }, { u"Name" })
+            .Method(u"IndexOfName", [](const TStringList& l, const String& n) { return int32_t(l.IndexOfName(n)); },
+                { u"Name" })
+            .Method(u"Exchange", [](TStringList& l, int32_t a, int32_t b) { l.Exchange(a, b); }, { u"Index1", u"Index2" })
+            .Method(u"LoadFromFile", [](TStringList& l, const String& f) { l.LoadFromFile(f); }, { u"FileName" })
+            .Method(u"SaveToFile", [](const TStringList& l, const String& f) { l.SaveToFile(f); }, { u"FileName" })
+            .IndexedProperty(
+                u"Values", [](const TStringList& l, const String& n) { return l.Values(n); },
+                [](TStringList& l, const String& n, const String& v) { l.SetValue(n, v); }, false)
+            .IndexedProperty(
+                u"Names", [](const TStringList& l, int32_t i) { return l.Names(i); }, nullptr, false)
+            .IndexedProperty(
+                u"ValueFromIndex", [](const TStringList& l, int32_t i) { return l.ValueFromIndex(i); }, nullptr, false)
+            .Property(u"Duplicates", [](const TStringList& l) { return int32_t(l.Duplicates()); },
+                [](TStringList& l, int32_t v) {
+                    if (v < 0 || v > int32_t(TDuplicates::dupError))
+                        throw EListError(u"Invalid Duplicates value (%d)", { v });
+                    l.SetDuplicates(TDuplicates(v));
+                }, nullptr, TMemberVisibility::mvPublic)
+            .Property(u"CaseSensitive", [](const TStringList& l) { return l.CaseSensitive(); },
+                [](TStringList& l, bool v) { l.SetCaseSensitive(v); }, nullptr, TMemberVisibility::mvPublic)
             .Property(u"Count", [](const TStringList& l) { return int32_t(l.Count()); }, nullptr, nullptr,
                 TMemberVisibility::mvPublic)
             .Property(u"Text", [](const TStringList& l) { return l.Text(); },
@@ -318,6 +337,10 @@ void TQzScriptGlobal::RegisterCollectionClasses()
         a->GetClassMethods();
         FClassList.Add(nullptr, strings);
     }
+    // The values of TStringList.Duplicates.
+    RegisterConst(u"dupIgnore", Variant(int32_t(TDuplicates::dupIgnore)));
+    RegisterConst(u"dupAccept", Variant(int32_t(TDuplicates::dupAccept)));
+    RegisterConst(u"dupError", Variant(int32_t(TDuplicates::dupError)));
     const TClassInfo* list = DescribeClass<TQzObjectListNoOwn>(u"TList", [](auto& r) {
         r.Constructor(u"Create", [] { return new TQzObjectListNoOwn; })
             .Method(

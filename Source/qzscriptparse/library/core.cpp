@@ -53,6 +53,11 @@ void TQzScriptGlobal::RegisterCoreObjects()
         delete Self;
     });
     fFreeMethod->IsDestructor = true;
+    fTObject->RegisterMethod(u"ClassName(): string", [](TObject* Self, TScriptStack&, int, int, Variant& Res) {
+        if (!Self)
+            throw EQzScriptException(u"Object instance expected");
+        Res = Variant(Self->ClassName());
+    });
 
     const TClassInfo* console = DescribeClass<TQzConsole>(u"TQzConsole", [](auto&) {});
     TScriptClass* cc = RegisterClass(u"", nullptr, console);

@@ -30,7 +30,7 @@ String EncodeUrl(const String& S)
         else if (c == ' ')
             r += u'+';
         else
-            r += Format(u"%%%.2x", { int(c) });
+            r += LowerCaseASCII(Format(u"%%%.2X", { int(c) }));
     }
     return r;
 }
@@ -203,11 +203,11 @@ void TQzScriptGlobal::RegisterLibraryFunctions()
     RegisterRoutine(u"HTMLEncodeAttr(s: hstring; NewLength : integer = -1): string",
         +[](const String& s, int32_t n) { return Escaped(s, n, true); });
     RegisterRoutine(u"HTMLColortoHex(Color: cardinal): string",
-        +[](uint32_t c) { return Format(u"%.6x", { int64_t(c & 0xFFFFFF) }); });
+        +[](uint32_t c) { return LowerCaseASCII(Format(u"%.6X", { int64_t(c & 0xFFFFFF) })); });
     RegisterRoutine(u"HTMLColortoStr(Color: cardinal): string", +[](uint32_t c) {
         if ((c >> 24) == 0xFF)
-            return Format(u"#%.6x", { int64_t(c & 0xFFFFFF) });
-        return Format(u"#%.6x%.2x", { int64_t(c & 0xFFFFFF), int64_t(c >> 24) });
+            return LowerCaseASCII(Format(u"#%.6X", { int64_t(c & 0xFFFFFF) }));
+        return LowerCaseASCII(Format(u"#%.6X%.2X", { int64_t(c & 0xFFFFFF), int64_t(c >> 24) }));
     });
     RegisterRoutine(u"CalcStrCrc32(s: string): cardinal", +[](const String& s) { return StrCRC32(s.c_str()); });
     RegisterRoutine(u"iStrToFloat(s: string): double", +[](const String& s) { return FastStrToFloat(s); });

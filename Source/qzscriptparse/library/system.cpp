@@ -128,7 +128,7 @@ void TQzScriptGlobal::RegisterSystemFunctions()
                 InOutError(errno);
         },
         tgSystem);
-    RegisterRoutine(u"Sleep(x: integer)", +[](int32_t ms) { plat::Sleep(ms); });
+    RegisterMagicFunc(u"Sleep", SleepBuiltin, 1, u"procedure Sleep(x: integer)");
     RegisterRoutine(u"UTF8Encode(s: string): ansistring", +[](const String& s) {
         const std::string u = StringToUTF8(s);
         String r;

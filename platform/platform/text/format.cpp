@@ -120,12 +120,8 @@ String FormatArgs(StringView fmt, const FormatArg* argsBegin, const FormatArg* a
             break;
         }
         case u'U': body = UIntToStr(uint64_t(a.asInt())); break;
-        case u'X': {
-            body = IntToHex(uint64_t(a.asInt()), prec > 0 ? prec : 1);
-            if (fmt[i] == u'x')
-                body = LowerCaseASCII(body);
-            break;
-        }
+        // The run-time library writes upper-case digits for %x and %X alike.
+        case u'X': body = IntToHex(uint64_t(a.asInt()), prec > 0 ? prec : 1); break;
         case u'S':
             body = a.kind() == FormatArg::kStr
                 ? a.asStr()
