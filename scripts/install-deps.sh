@@ -44,6 +44,17 @@ packages=(
   rust-doc nodejs-doc
   # unrtf: the RTF benchmark's peer
   unrtf
+  # zint and qrencode: encoders whose symbols the report barcodes and QR
+  # codes are compared with (libqrencode: the QR benchmark's peer); zbar
+  # and ZXing: scanners that read back what the report symbols draw
+  zint qrencode libqrencode-dev zbar-tools zxing-cpp-tools
+  # Roboto: the font librsvg's reference pictures of the W3C SVG tests draw
+  # their text in, which the SVG reftests map the suite's font to
+  fonts-roboto-unhinted
+  # GTK 3: the window host of the panel and the viewer; Xvfb, xauth,
+  # xdotool, xclip and xwd: the window tests run on a virtual display and
+  # drive it like a user
+  libgtk-3-dev xvfb xauth xdotool xclip x11-apps
 )
 
 missing=()

@@ -164,7 +164,10 @@ void DecodeLZW(plat::TStream& Stream, int MinCodeSize, uint8_t* Pixels, int Widt
     // thread that decodes inside deep call chains.
     auto decoder = std::make_unique<TLZWDecoder>(Stream, MinCodeSize);
     if (!Interlaced) {
-        decoder->Fill(Pixels, Width * Height);
+        // Row by row: a 65535 x 65535 frame has more pixels than an int counts.
+        for (int row = 0; row < Height; ++row)
+            if (decoder->Fill(Pixels + int64_t(row) * Width, Width) < Width)
+                break;
     } else {
         TInterlaceRows rows(Height);
         for (int row = rows.Next(); row >= 0; row = rows.Next())

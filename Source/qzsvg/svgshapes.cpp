@@ -47,6 +47,21 @@ bool OutlineWanted(TQzBrush* Brush, TQzPen* Pen)
     return Pen && (!Brush || Brush->Kind != TQzBrushKind::qbSolid || Brush->Color() != Pen->Color());
 }
 
+// A rectangle's outline as a path: the canvases keep the pen of their own
+// rectangle outlines inside the rectangle (a border box's edge), where an
+// SVG stroke is centred on the shape's edge, as every canvas strokes a
+// path.
+void StrokeRectangle(TQzCanvas* C, TQzPen* Pen, const plat::TRectF& R, float RX = 0, float RY = 0)
+{
+    std::unique_ptr<TQzPath> p = C->ClassType()->PathClass()->Create(false);
+    if (RX > 0 && RY > 0)
+        p->AddRoundRect(R, RX, RY);
+    else
+        p->AddRectangle(R);
+    p->EndPath();
+    C->DrawPath(Pen, p.get());
+}
+
 plat::TRectF Grown(const plat::TRectF& R, float D)
 {
     return { R.Left - D, R.Top - D, R.Right + D, R.Bottom + D };
@@ -147,12 +162,12 @@ void TSVGRectElement::DrawInline(TFlow*, const TQzDrawInfo&)
         if (brush)
             C->FillRectangle(brush, R);
         if (OutlineWanted(brush, pen))
-            C->DrawRectangle(pen, R);
+            StrokeRectangle(C, pen, R);
     } else {
         if (brush)
             C->FillRoundRect(brush, R, rx, ry);
         if (OutlineWanted(brush, pen))
-            C->RoundRect(pen, R, rx, ry);
+            StrokeRectangle(C, pen, R, rx, ry);
     }
 }
 
@@ -486,10 +501,7 @@ void TSVGPathElement::DrawInline(TFlow*, const TQzDrawInfo&)
     }
     TQzPen* pen = GetStrokePen(s->CalculatedOpacity);
     if (pen && (pen->Color() >> 24) != 0 && OutlineWanted(brush, pen)) {
-        if (IsRectPath)
-            C->DrawRectangle(pen, bounds);
-        else
-            C->DrawPath(pen, BasePath.get());
+        C->DrawPath(pen, BasePath.get());
     }
 }
 

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <set>
+#include <utility>
 
 #include "htmldraw/document/document.h"
 #include "htmldraw/style/elementstyle.h"
@@ -29,8 +30,57 @@ constexpr int kColumnInserted = 3, kColumnDeleted = 4, kRowInserted = 5, kRowDel
 // ---------------------------------------------------------------------------
 // Marks
 
+// A run of structure edits with one restyle at its end.
+class TTableElement::TEditBatch {
+public:
+    explicit TEditBatch(TTableElement& T)
+        : FTable(T)
+    {
+        ++FTable.FBatchDepth;
+    }
+    // The restyle and reindex the run put off.
+    void Finish()
+    {
+        FDone = true;
+        if (--FTable.FBatchDepth == 0)
+            Flush();
+    }
+    ~TEditBatch()
+    {
+        if (FDone)
+            return;
+        // A step failed and its error is on its way: the table is still
+        // brought up to date as far as that goes.
+        if (--FTable.FBatchDepth == 0)
+            try {
+                Flush();
+            } catch (...) {
+            }
+    }
+    TEditBatch(const TEditBatch&) = delete;
+    TEditBatch& operator=(const TEditBatch&) = delete;
+
+private:
+    void Flush()
+    {
+        if (std::exchange(FTable.FBatchReindex, false))
+            FTable.Reindex();
+        if (std::exchange(FTable.FBatchRestyle, false))
+            FTable.Restyle();
+    }
+
+    TTableElement& FTable;
+    bool FDone = false;
+};
+
 void TTableElement::Restyle()
 {
+    if (FBatchDepth > 0) {
+        // The next step of the run reads the grid only.
+        BuildGrid();
+        FBatchRestyle = true;
+        return;
+    }
     // A table outside its document's tree is not reached by its restyle.
     if (Document && Document->Styles && Root() == Document)
         Document->RecalcStyles();
@@ -40,6 +90,10 @@ void TTableElement::Restyle()
 
 void TTableElement::Reindex()
 {
+    if (FBatchDepth > 0) {
+        FBatchReindex = true;
+        return;
+    }
     if (Document)
         Document->RecalcIndexes();
 }
@@ -76,25 +130,29 @@ void TTableElement::SetColCount(int Value)
     Value = std::max(Value, 0);
     if (Value >= kMaxTableColumns)
         throw plat::Exception(u"Too many table columns");
+    TEditBatch batch(*this);
     while (ColCount() < Value)
         InsertCol(ColCount(), u" ", u"100");
     while (ColCount() > Value)
         DeleteCol(ColCount() - 1);
+    batch.Finish();
 }
 
 void TTableElement::SetRowCount(int Value)
 {
     EnsurePrepared();
     Value = std::max(Value, 0);
-    while (RowCount() < Value)
-        InsertRow(RowCount(), u" ");
-    while (RowCount() > Value) {
-        // Deleting the last row frees the table itself.
-        const bool last = RowCount() == 1;
-        DeleteRow(RowCount() - 1);
-        if (last)
-            return;
+    {
+        TEditBatch batch(*this);
+        while (RowCount() < Value)
+            InsertRow(RowCount(), u" ");
+        // The last row goes on its own below: deleting it frees the table.
+        while (RowCount() > std::max(Value, 1))
+            DeleteRow(RowCount() - 1);
+        batch.Finish();
     }
+    if (Value == 0 && RowCount() == 1)
+        DeleteRow(0);
 }
 
 // ---------------------------------------------------------------------------

@@ -286,6 +286,12 @@ private:
     void RequestLayout();
     void MarkChanged();
     void AfterStructureEdit();
+    // While a count is set row by row or column by column, each step only
+    // rebuilds the table's grid; the document's restyle, reindex and
+    // relayout run once at the end (BatchDepth > 0: inside such a run).
+    int FBatchDepth = 0;
+    bool FBatchRestyle = false, FBatchReindex = false;
+    class TEditBatch;
     // Steps of the edits.
     void InsertRowCells(TTableRow& R, int NewRowIndex, const plat::String& CellContent);
     void InsertColCell(int RowIndex, int NewColIndex, const plat::String& CellContent);

@@ -3,6 +3,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstring>
+#include <limits>
 
 namespace qz::numtext {
 
@@ -85,6 +86,14 @@ template <class Ch> int WriteLarge(double value, int digits, Ch* out)
 
 int64_t RoundHalfEven(double x)
 {
+    // Converting a double outside the range is undefined; callers get the
+    // nearest end instead (outside input reaches here: CSS numbers).
+    if (std::isnan(x))
+        return 0;
+    if (x >= 9223372036854775808.0)
+        return std::numeric_limits<int64_t>::max();
+    if (x <= -9223372036854775808.0)
+        return std::numeric_limits<int64_t>::min();
     double f = std::floor(x);
     double frac = x - f;
     if (frac > 0.5 || (frac == 0.5 && std::fmod(f, 2.0) != 0))

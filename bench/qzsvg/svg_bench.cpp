@@ -1,31 +1,37 @@
 // SVG content: a generated map of N country paths (about 200 bytes of path
 // data each; 5,000 paths make about 1 MB) inline in an HTML page, parsed,
-// styled, laid out and painted into the recording canvas at N, 2N and 4N
-// paths; and 10,000 hit tests on the map of 5,000 paths, each through the
-// paths' boxes first.
+// styled, laid out and painted through the default canvas into a
+// 2000 x 1000 bitmap at N, 2N and 4N paths, beside rsvg-convert rendering
+// the same SVG file to PNG (its whole process, timed from start to end);
+// and 10,000 hit tests on the map of 5,000 paths, each through the paths'
+// boxes first.
 //
-// The map file the same generator writes (--map=<file> <paths>) is what a
-// peer renderer is timed on beside this program.
+// --map=<file> [paths] writes the generated map for another peer;
+// --png=<file> [paths] renders it to a PNG file, for timing this whole
+// process against rsvg-convert's from outside.
 
 #include <benchmark/benchmark.h>
 
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <memory>
 #include <string>
 
 #include "htmldraw/htmldraw.h"
-#include "qzcanvas/canvas/measurecanvas.h"
-#include "qzcanvas/record/metacanvas.h"
+#include "platform/graphics/imagecodecs.h"
+#include "qzcanvasdx/qzcanvasdx.h"
 #include "qzsvg/qzsvg.h"
 
 using namespace qz;
 
 namespace {
 
-plat::TObject Dest;
+constexpr int kW = 2000, kH = 1000;
+
 
 // A country: a closed polygon of about 24 points around its centre, its
 // radius wobbling, on a grid of cells over a 2000 x 1000 view box.
@@ -56,70 +62,133 @@ std::string Map(int Paths)
     return s + "</g></svg>\n";
 }
 
-std::unique_ptr<TQzDocument> MapDocument(int Paths)
+TQzCanvasClass DX()
+{
+    return TQzCanvasClassType::Of<TQzCanvasDX>();
+}
+
+std::string MapPage(int Paths)
+{
+    return "<html><body style='margin:0'>" + Map(Paths) + "</body></html>";
+}
+
+std::unique_ptr<TQzDocument> MapDocument(const plat::String& Html)
 {
     QzSVGEnsureStarted();
-    QzMeasureCanvasClass = TQzCanvasClassType::Of<TQzMeasureCanvas>();
-    auto doc = std::make_unique<TQzDocument>(TQzMetaCanvas::Class());
-    doc->Parse(plat::UTF8ToString("<html><body style='margin:0'>" + Map(Paths) + "</body></html>"));
+    QzCanvasDXEnsureStarted();
+    auto doc = std::make_unique<TQzDocument>(DX());
+    doc->Parse(Html);
+    doc->CalcSize(kW, kH);
     return doc;
 }
 
-// Parse, style, layout and paint of the whole map.
-void BM_MapParseStyleLayoutPaint(benchmark::State& State)
+void PaintInto(TQzDocument& Doc, TQzCanvas& C, TQzBitmapDX& B)
+{
+    TQzCanvasScene scene;
+    scene.Init({ 0, 0, kW, kH }, &B);
+    scene.ClipRect = scene.ViewPort;
+    C.BeginScene(scene);
+    C.Clear(0xFFFFFFFFu);
+    Doc.RawPaint(&C, scene);
+    C.EndScene();
+}
+
+// Parse, style, layout and paint of the whole map into a bitmap.
+void BM_MapToBitmap(benchmark::State& State)
 {
     const int paths = int(State.range(0));
-    const std::string html = "<html><body style='margin:0'>" + Map(paths) + "</body></html>";
+    const std::string html = MapPage(paths);
     const plat::String text = plat::UTF8ToString(html);
-    QzSVGEnsureStarted();
-    QzMeasureCanvasClass = TQzCanvasClassType::Of<TQzMeasureCanvas>();
+    TQzBitmapDX bitmap(kW, kH, true);
+    MapDocument(u"<p>warm</p>");
+    auto canvas = DX()->Create();
     for (auto _ : State) {
-        auto doc = std::make_unique<TQzDocument>(TQzMetaCanvas::Class());
-        doc->Parse(text);
-        doc->CalcSize(2000, 1000);
-        doc->Draw(&Dest, { 0, 0, 2000, 1000 }, { 0, 0, 2000, 1000 }, 0, 0, 0);
-        auto list = static_cast<TQzMetaCanvas&>(*doc->Surface).TakeMeta();
-        benchmark::DoNotOptimize(list.get());
+        auto doc = MapDocument(text);
+        PaintInto(*doc, *canvas, bitmap);
+        benchmark::DoNotOptimize(bitmap.Pixels().Data());
     }
     State.SetItemsProcessed(State.iterations() * paths);
     State.SetBytesProcessed(State.iterations() * int64_t(html.size()));
 }
-BENCHMARK(BM_MapParseStyleLayoutPaint)->Arg(5000)->Arg(10000)->Arg(20000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MapToBitmap)->Arg(5000)->Arg(10000)->Arg(20000)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The same with the bitmap written as PNG, as rsvg-convert writes its file.
+void BM_MapToPNG(benchmark::State& State)
+{
+    const int paths = int(State.range(0));
+    const plat::String text = plat::UTF8ToString(MapPage(paths));
+    TQzBitmapDX bitmap(kW, kH, true);
+    auto canvas = DX()->Create();
+    size_t bytes = 0;
+    for (auto _ : State) {
+        auto doc = MapDocument(text);
+        PaintInto(*doc, *canvas, bitmap);
+        bytes = plat::EncodePNG(bitmap.Pixels()).size();
+    }
+    State.counters["png_bytes"] = double(bytes);
+}
+BENCHMARK(BM_MapToPNG)->Arg(5000)->Arg(10000)->Arg(20000)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// rsvg-convert on the same map file, its whole process.
+void BM_MapRsvgConvert(benchmark::State& State)
+{
+    if (std::system("command -v rsvg-convert >/dev/null 2>&1") != 0) {
+        State.SkipWithError("rsvg-convert is not installed");
+        return;
+    }
+    const int paths = int(State.range(0));
+    const auto dir = std::filesystem::temp_directory_path();
+    const auto svg = dir / ("qz_svg_bench_" + std::to_string(paths) + ".svg");
+    const auto png = dir / ("qz_svg_bench_" + std::to_string(paths) + ".png");
+    std::ofstream(svg, std::ios::binary) << Map(paths);
+    const std::string command = "rsvg-convert -o '" + png.string() + "' '" + svg.string() + "'";
+    for (auto _ : State)
+        if (std::system(command.c_str()) != 0) {
+            State.SkipWithError("rsvg-convert failed");
+            break;
+        }
+    std::filesystem::remove(svg);
+    std::filesystem::remove(png);
+    State.SetItemsProcessed(State.iterations() * paths);
+}
+BENCHMARK(BM_MapRsvgConvert)->Arg(5000)->Arg(10000)->Arg(20000)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // Paint only, the document laid out once.
 void BM_MapPaint(benchmark::State& State)
 {
     const int paths = int(State.range(0));
-    auto doc = MapDocument(paths);
-    doc->CalcSize(2000, 1000);
+    auto doc = MapDocument(plat::UTF8ToString(MapPage(paths)));
+    TQzBitmapDX bitmap(kW, kH, true);
+    auto canvas = DX()->Create();
     for (auto _ : State) {
-        doc->Draw(&Dest, { 0, 0, 2000, 1000 }, { 0, 0, 2000, 1000 }, 0, 0, 0);
-        auto list = static_cast<TQzMetaCanvas&>(*doc->Surface).TakeMeta();
-        benchmark::DoNotOptimize(list.get());
+        PaintInto(*doc, *canvas, bitmap);
+        benchmark::DoNotOptimize(bitmap.Pixels().Data());
     }
     State.SetItemsProcessed(State.iterations() * paths);
 }
-BENCHMARK(BM_MapPaint)->Arg(5000)->Arg(10000)->Arg(20000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MapPaint)->Arg(5000)->Arg(10000)->Arg(20000)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-// 10,000 pointer positions over the map, the shape under each found.
+// 10,000 pointer positions over the painted map, the shape under each
+// found.
 void BM_MapHitTests(benchmark::State& State)
 {
     const int paths = int(State.range(0));
-    auto doc = MapDocument(paths);
-    doc->CalcSize(2000, 1000);
-    doc->Draw(&Dest, { 0, 0, 2000, 1000 }, { 0, 0, 2000, 1000 }, 0, 0, 0);
+    auto doc = MapDocument(plat::UTF8ToString(MapPage(paths)));
+    TQzBitmapDX bitmap(kW, kH, true);
+    auto canvas = DX()->Create();
+    PaintInto(*doc, *canvas, bitmap);
     int hits = 0;
     for (auto _ : State) {
         hits = 0;
         for (int i = 0; i < 10000; ++i) {
-            doc->OnMouseMove((i * 7919) % 2000, (i * 104729) % 1000, {});
+            doc->OnMouseMove((i * 7919) % kW, (i * 104729) % kH, {});
             hits += doc->Event && doc->Event->Target && doc->Event->Target->Tag() == u"path";
         }
     }
     State.counters["path_hits"] = hits;
     State.SetItemsProcessed(State.iterations() * 10000);
 }
-BENCHMARK(BM_MapHitTests)->Arg(5000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MapHitTests)->Arg(5000)->Arg(10000)->Arg(20000)->Unit(benchmark::kMillisecond);
 
 } // namespace
 
@@ -128,6 +197,16 @@ int main(int argc, char** argv)
     // --map=<file> [paths]: writes the generated map for a peer renderer.
     if (argc >= 2 && std::strncmp(argv[1], "--map=", 6) == 0) {
         std::ofstream(argv[1] + 6, std::ios::binary) << Map(argc >= 3 ? std::atoi(argv[2]) : 5000);
+        return 0;
+    }
+    // --png=<file> [paths]: the map rendered to a PNG file by this whole
+    // process, as a peer renderer's process is timed from outside.
+    if (argc >= 2 && std::strncmp(argv[1], "--png=", 6) == 0) {
+        auto doc = MapDocument(plat::UTF8ToString(MapPage(argc >= 3 ? std::atoi(argv[2]) : 5000)));
+        TQzBitmapDX bitmap(kW, kH, true);
+        auto canvas = DX()->Create();
+        PaintInto(*doc, *canvas, bitmap);
+        std::ofstream(argv[1] + 6, std::ios::binary) << plat::EncodePNG(bitmap.Pixels());
         return 0;
     }
     benchmark::Initialize(&argc, argv);

@@ -1,6 +1,8 @@
 // Tables: the column measuring and width distribution of a 2,000 x 10
 // table in auto layout against fixed layout (rows per second, and how many
-// cells each measured), and sorting and grouping a body of 10,000 rows.
+// cells each measured), sorting and grouping a body of 10,000 rows, and
+// growing a table of 3 columns to N, 2N and 4N rows through SetRowCount
+// (the time per row must not grow with N).
 
 #include <benchmark/benchmark.h>
 
@@ -159,6 +161,22 @@ void BM_Group(benchmark::State& State)
     State.SetItemsProcessed(State.iterations() * 10000);
 }
 
+// A one-row table in a page grown to Rows rows.
+void BM_SetRowCount(benchmark::State& State)
+{
+    const int rows = int(State.range(0));
+    for (auto _ : State) {
+        State.PauseTiming();
+        auto doc = Document(u"<p>before</p><table><tr><td>a</td><td>b</td><td>c</td></tr></table><p>after</p>");
+        TTableElement& table = TableOf(*doc);
+        State.ResumeTiming();
+        table.SetRowCount(rows);
+        if (table.RowCount() != rows)
+            State.SkipWithError("the table did not grow");
+    }
+    State.SetItemsProcessed(State.iterations() * State.range(0));
+}
+
 } // namespace
 
 BENCHMARK(BM_ColumnsAutoLayout)->Unit(benchmark::kMillisecond);
@@ -167,5 +185,6 @@ BENCHMARK(BM_WholeAutoLayout)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_WholeFixedLayout)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Sort)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Group)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_SetRowCount)->Arg(250)->Arg(500)->Arg(1000)->Unit(benchmark::kMillisecond);
 
 BENCHMARK_MAIN();

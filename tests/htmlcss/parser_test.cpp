@@ -269,6 +269,17 @@ TEST(CSSParser, MediaQueries)
     EXPECT_EQ(sheet.Parser.MediaSets.size(), 9u);
 }
 
+// Numbers past any length are clamped to the largest there is.
+TEST(CSSParser, HugeMediaQueryNumbersAreClamped)
+{
+    TParsed sheet(u"@media (min-width:99999999999999999999px) { a { x: 1 } }\n"
+                  u"@media (max-width:1e30px) { b { x: 2 } }");
+    const auto rules = sheet.WithValues();
+    ASSERT_EQ(rules.size(), 2u);
+    EXPECT_EQ(rules[0]->Section->MediaSet->MinWidth, INT32_MAX);
+    EXPECT_EQ(rules[1]->Section->MediaSet->MaxWidth, INT32_MAX);
+}
+
 // Each is read to its end without an exception, a hang or (under the
 // sanitizers) a read out of bounds, and keeps exactly the declarations that
 // are whole: as the rules of a sheet, and read as one declaration list.

@@ -121,6 +121,13 @@ TEST(DocumentParse, HeadNormalisation)
     // The first body is styled and written as a nested one.
     EXPECT_EQ(U8(ById(*two, "b1").Tag()), "xbody");
     EXPECT_FALSE(two->IndexesStale);
+    // The head stays before the new body; what follows the first body goes
+    // into the new one in order.
+    auto after = MakeDoc(u"<html><head><title>T</title></head><body id=b1>a</body><p id=p>b</p><p id=q>c</p></html>");
+    EXPECT_EQ(ChildTags(*after), "head body");
+    EXPECT_EQ(ChildTags(*after->Body()), "b1 p q");
+    EXPECT_EQ(after->Body()->GetNode(2)->NextSibling(), nullptr);
+    EXPECT_EQ(after->GetNode(0)->NextSibling(), after->Body());
 }
 
 TEST(DocumentParse, DirectivesAndQuirksMode)

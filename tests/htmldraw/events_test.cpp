@@ -131,14 +131,34 @@ TEST(EventsAdapter, MadeFromTheGlobalClassAndReplaced)
     doc->SetScriptAdapter(&mine);
     EXPECT_EQ(doc->ScriptAdapter(), &mine);
     doc->SetScriptAdapter(nullptr);
-    // Without a class registered there is none, and nothing dispatches.
+    // Without a class registered there is none; the queue still drains.
     const CQzScriptAdapter saved = QzGlobal().ScriptAdapterClass();
     QzGlobal().SetScriptAdapterClass(nullptr);
     EXPECT_EQ(doc->ScriptAdapter(), nullptr);
     doc->QueueElementEvent(doc.get(), u"click", {});
     doc->DispatchElementEvents();
-    EXPECT_EQ(doc->PendingElementEvents().size(), 1u);
+    EXPECT_TRUE(doc->PendingElementEvents().empty());
     QzGlobal().SetScriptAdapterClass(saved);
+}
+
+// Scripts turned off stop the page's handlers only: the host hears its
+// clicks and the queue empties, however many events the pointer queued.
+TEST(EventsAdapter, ScriptsOffStillDispatchToTheHost)
+{
+    auto doc = MakeDoc(u"<div id=d onclick=x onmouseover=y>x</div>");
+    doc->ScriptPolicy.AllowScripts = false;
+    std::vector<std::string> clicks;
+    doc->OnClick = [&](plat::TObject* Sender) {
+        clicks.push_back(U8(static_cast<TElement*>(Sender)->GetAttribute(u"id")));
+    };
+    TElement& d = ById(*doc, "d");
+    for (int i = 0; i < 1000; ++i)
+        doc->DoElementEnter(&d);
+    doc->DoOnClick(&d, plat::TShiftState { plat::ssLeft, plat::ssDouble });
+    doc->DispatchElementEvents();
+    EXPECT_EQ(doc->ScriptAdapter(), nullptr);
+    EXPECT_EQ(clicks, (std::vector<std::string> { "d", "d" }));
+    EXPECT_TRUE(doc->PendingElementEvents().empty());
 }
 
 } // namespace

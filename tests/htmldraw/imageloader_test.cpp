@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "docs.h"
+#include "paintlog.h"
 #include "platform/graphics/imagecodecs.h"
 #include "platform/threads/syncobjs.h"
 #include "platform/threads/threads.h"
@@ -212,6 +213,46 @@ TEST(ImageLoader, DocumentsAndCachesGoWhileTheirLoadsRun)
     ASSERT_TRUE(d.Wait());
     EXPECT_TRUE(again->Loaded());
     EXPECT_EQ(d.Loaded, 1);
+}
+
+// Layout and painting go on while the loader fills the page's images: they
+// read an image only once it is published (run under ThreadSanitizer too),
+// and the page ends up sized by every image.
+TEST(ImageLoader, LayoutAndPaintingWhileImagesArrive)
+{
+    constexpr int kPairs = 20;
+    BoxFontCss();
+    auto doc = std::make_unique<TQzDocument>(PaintLogClass());
+    std::atomic<int> outcomes { 0 };
+    doc->BackgroundImageLoading = true;
+    doc->AfterImageLoaded = [&](TQzImage*) { ++outcomes; };
+    doc->OnImageLoadedFailed = [&](TQzImage*) { ++outcomes; };
+    doc->OnGetImage = [](TQzDocument*, const plat::String&, TElement*) {
+        std::this_thread::sleep_for(std::chrono::microseconds(300));
+        return GreenPNG();
+    };
+    plat::String html;
+    for (int i = 0; i < kPairs; ++i) {
+        const plat::String n = plat::IntToStr(i);
+        html += u"<img id=i" + n + u" src=i" + n + u".png><div style='width: 10px; height: 10px; background: url(b" + n
+            + u".png)'></div>";
+    }
+    doc->Parse(html);
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(kWait);
+    do {
+        doc->SetNeedRecalc(true);
+        doc->CalcSize(800, 600);
+        Paint(*doc);
+    } while ((outcomes < 2 * kPairs || !doc->AllImagesLoaded()) && std::chrono::steady_clock::now() < until);
+    EXPECT_EQ(outcomes, 2 * kPairs);
+    doc->SetNeedRecalc(true);
+    doc->CalcSize(800, 600);
+    Paint(*doc);
+    for (int i = 0; i < kPairs; ++i) {
+        const TElement& img = ById(*doc, "i" + std::to_string(i));
+        EXPECT_EQ(img.ContentWidth, 3) << i;
+        EXPECT_EQ(img.ContentHeight, 2) << i;
+    }
 }
 
 } // namespace

@@ -9,6 +9,7 @@
 #include <fstream>
 
 #include "docs.h"
+#include "paintlog.h"
 #include "htmlcss/value/background.h"
 #include "platform/graphics/imagecodecs.h"
 #include "platform/core/resources.h"
@@ -297,6 +298,59 @@ TEST(ImageCache, EmbeddingPutsLoadedImagesIntoTheirSources)
     const std::string first = src("png");
     doc->EmbedAllImages();
     EXPECT_EQ(src("png"), first);
+}
+
+// A logging canvas that also notes the images and fonts it is given, read
+// through them (a freed one is a use after free under the sanitizers). Two
+// classes of it, so that a document can switch between them.
+template <int N> class TNotingCanvas : public TPaintLogCanvas {
+public:
+    void FillImage(const plat::TRectF&, TQzImage* Image, float, float, TElementBackground*, float, float) override
+    {
+        Add("FillImage", std::to_string(Image->Width) + "x" + std::to_string(Image->Height));
+    }
+    void DrawImage(TQzImage* Image, const plat::TRectF&, float) override
+    {
+        Add("DrawImage", std::to_string(Image->Width) + "x" + std::to_string(Image->Height));
+    }
+    void DrawString(plat::StringView s, const plat::TRectF&, TQzFont* Font, const TQzTextStyle&, int32_t AFirstChar,
+        int32_t ALength) override
+    {
+        Add("DrawString", U8(plat::StringView(s).substr(size_t(AFirstChar - 1), size_t(ALength))) + " "
+                + U8(Font->Family()));
+    }
+};
+
+// Backgrounds, image elements and the page's own fonts survive switching
+// the canvas class: what the old class's cache and font collection held is
+// asked for again from the new ones, never read after they went.
+TEST(ImageCache, ACanvasSwitchFetchesImagesAndFontsAnew)
+{
+    const TQzCanvasClass classes[] = { TQzCanvasClassType::Of<TNotingCanvas<1>>(),
+        TQzCanvasClassType::Of<TNotingCanvas<2>>() };
+    // Threaded: the document's own font collection goes with the switch.
+    TQzDocument doc(classes[0], true);
+    doc.SetCurrentFile(plat::UTF8ToString(TestDataFolder() + "/page.html"));
+    int asked = 0;
+    doc.OnGetImageObject = [&](TQzDocument* Sender, const plat::String&, TElement*) -> TQzImage* {
+        ++asked;
+        return Sender->CanvasClass()->ImageClass()->CreateFromBytes(GreenPNG()).release();
+    };
+    doc.Styles->Parse(u"@font-face { font-family: PageFont; src: url(fonts/QzBox.ttf) }");
+    doc.Parse(u"<div style='width: 30px; height: 20px; background: url(a.png)'></div><img src=b.png>"
+              u"<p style='font-family: PageFont'>x</p>");
+    const plat::String pageFont = doc.CustomFontName(u"PageFont");
+    for (int round = 0; round < 4; ++round) {
+        SCOPED_TRACE(round);
+        doc.CalcSize(800, 600);
+        Paint(doc);
+        EXPECT_EQ(TPaintLogCanvas::With("FillImage"), (std::vector<std::string> { "FillImage 3x2" }));
+        EXPECT_EQ(TPaintLogCanvas::With("DrawImage"), (std::vector<std::string> { "DrawImage 3x2" }));
+        EXPECT_EQ(TPaintLogCanvas::With("DrawString"), (std::vector<std::string> { "DrawString x " + U8(pageFont) }));
+        EXPECT_EQ(asked, 2 * (round + 1));
+        EXPECT_TRUE(doc.FontCollection->CustomFonts.Count() > 0);
+        doc.SetCanvasClass(classes[(round + 1) % 2]);
+    }
 }
 
 } // namespace

@@ -382,6 +382,26 @@ TEST(TextLayers, SearchMatchesAreFilledAcrossBlocks)
     EXPECT_FLOAT_EQ(fills[2].R.Width(), 21);
 }
 
+// A character whose full lower case is longer (U+0130 lowers to two code
+// units) moves no match: the fill lies where it lies after plain letters.
+TEST(TextLayers, SearchMatchesKeepTheirPlaceAfterLongerLowerCase)
+{
+    auto fill = [](plat::StringView Html, plat::StringView Highlight) {
+        auto doc = TextDoc<TPlainCanvas>(Html);
+        doc->SetHighlightText(plat::String(Highlight));
+        const auto calls = PaintInner<TPlainCanvas>(*doc, "p");
+        const auto fills = Only(calls, "fill");
+        const auto strings = Only(calls, "string");
+        EXPECT_EQ(fills.size(), 1u) << U8(Html);
+        return fills.empty() || strings.empty() ? -1.0f : fills[0].R.Left - strings[0].R.Left;
+    };
+    const float plain = fill(u"<p id=p>xxxabc</p>", u"abc");
+    EXPECT_GT(plain, 0);
+    EXPECT_FLOAT_EQ(fill(u"<p id=p>\u0130\u0130\u0130abc</p>", u"abc"), plain);
+    // The highlight text folds as the page's text does.
+    EXPECT_FLOAT_EQ(fill(u"<p id=p>\u0130\u0130\u0130abc</p>", u"\u0130abc"), plain - (plain / 3));
+}
+
 TEST(TextLayers, SelectionFillsTheSelectedCharacters)
 {
     struct Case {

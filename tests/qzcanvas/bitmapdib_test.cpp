@@ -231,6 +231,8 @@ TEST(BitmapDIB, HeadersThatClaimMoreThanThereIsRaise)
         // 65536 x 65536 x 32 bits wraps to 0 in 32 bits.
         { "size overflows 32 bits", dib(65536, 65536, 32, 0, 0, 64), {} },
         { "overflow with an image size", dib(65536, 65536, 32, 16, 0, 64), {} },
+        // The product of the three overflows 64 bits before it is compared.
+        { "largest sizes with 0xFFFF bits", dib(0x7FFFFFFF, 0x7FFFFFFF, 0xFFFF, 0, 0, 24), {} },
         { "most negative width", dib(INT32_MIN, 1, 1, 4, 0, 64), {} },
         { "most negative height", dib(1, INT32_MIN, 1, 4, 0, 64), {} },
         { "image size past the stream", dib(2, 2, 24, 0x7FFFFFF0, 0, 16), {} },

@@ -88,6 +88,9 @@ TEST(MathCaret, ForwardThenBackLandsWhereItStartedOverEveryKind)
         u"</mtable></math>",
         u"<math><ph/><mi>x</mi><ph/></math>",
         u"<math><mrow><mrow><mi>a</mi></mrow><msup><mrow/><mrow/></msup></mrow></math>",
+        u"<math><mtext>if</mtext><ms>s</ms><mspace/><mi>z</mi></math>",
+        u"<math><mfenced><mfrac><msqrt><mrow/></msqrt><mroot><mrow/><mn>3</mn></mroot></mfrac></mfenced></math>",
+        u"<math><unknown><mi>u</mi><mrow/></unknown><mi>v</mi></math>",
         u"<math/>",
     };
     for (const char16_t* xml : cases) {
@@ -113,6 +116,17 @@ TEST(MathCaret, ForwardThenBackLandsWhereItStartedOverEveryKind)
             trail += " " + Name(CaretOf(*d));
         }
         EXPECT_EQ(CaretOf(*d), f.front()) << trail;
+        // From every stop, j steps forward and j back land on it again.
+        for (size_t i = 0; i < f.size(); ++i)
+            for (size_t j = 1; i + j < f.size(); ++j) {
+                d->Caret = { f[i].first, 0, 0, f[i].second, 0 };
+                for (size_t k = 0; k < j; ++k)
+                    ASSERT_TRUE(d->CaretNext()) << Name(f[i]) << " +" << j;
+                EXPECT_EQ(CaretOf(*d), f[i + j]) << Name(f[i]) << " +" << j;
+                for (size_t k = 0; k < j; ++k)
+                    ASSERT_TRUE(d->CaretPrevious()) << Name(f[i]) << " +" << j << " -" << k;
+                EXPECT_EQ(CaretOf(*d), f[i]) << Name(f[i]) << " +" << j << " back";
+            }
         // Positions are numbered in the order the caret meets them.
         int last = 0;
         for (const TPos& p : f) {

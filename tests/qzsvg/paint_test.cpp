@@ -26,10 +26,15 @@ TEST(SVGPaint, ShapesPaintWithTheirFillsAndStrokes)
             u"<ellipse cx=50 cy=50 rx=20 ry=10 stroke=#000003 stroke-dasharray='4 2' fill=none />"
             u"<line x1=0 y1=0 x2=100 y2=50 stroke=#000004 stroke-width=3 />");
     EXPECT_TRUE(Log::Has("FillRect 1,2,11,22 FFFF0000"));
-    EXPECT_TRUE(Log::Has("Rect 1,2,11,22 FF0000FF 2 solid"));
+    // Strokes are centred on the edge: the outline is a path, not the
+    // canvas's rectangle outline, whose pen lies inside the rectangle.
+    size_t outlines = 0;
+    for (const std::string& e : Log::With("DrawPath"))
+        outlines += e.find("FF0000FF 2 solid") != std::string::npos;
+    EXPECT_EQ(outlines, 1u);
+    EXPECT_TRUE(Log::With("Rect").empty());
     // An outline in the fill's own colour is left out.
     EXPECT_TRUE(Log::Has("FillRect 5,5,15,15 FF00FF00"));
-    EXPECT_EQ(Log::With("Rect").size(), 1u);
     // One radius stands for both.
     EXPECT_TRUE(Log::Has("FillRoundRect 0,0,30,20 5,5 FF000001"));
     EXPECT_TRUE(Log::Has("FillEllipse 40,40,60,60 FF000002"));

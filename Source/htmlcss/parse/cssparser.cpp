@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <iterator>
+#include <limits>
 
 #include "htmlcss/selector/cssselectorreader.h"
 #include "htmlcss/parse/csstokenizer.h"
@@ -268,7 +269,9 @@ void TCSSParser::ReadMediaQuery()
                 read();
                 skipBlanks();
                 if (!Eof() && (Current().CType == ctNumber || Current().CType == ctDimension)) {
-                    value = int32_t(numtext::RoundHalfEven(Current().AsFloat()));
+                    // A huge number is clamped to the largest length.
+                    value = int32_t(std::clamp<int64_t>(numtext::RoundHalfEven(Current().AsFloat()),
+                        std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max()));
                     read();
                 }
             }

@@ -23,11 +23,15 @@ bool IsBlockLike(TDisplayStyle d)
 
 // The text elements' selected ranges follow the selection only after a
 // layout; a selection set since then is read with ranges made afresh.
-void RefreshTextRanges(TElement* From)
+// Up to and with Last (nil: to the end of the document).
+void RefreshTextRanges(TElement* From, const TQzNode* Last = nullptr)
 {
-    for (TElement* e = From; e; e = e->NextElement())
+    for (TElement* e = From; e; e = e->NextElement()) {
         if (e->IsText())
             static_cast<TTextElement*>(e)->GetSelectionRange();
+        if (e == Last)
+            break;
+    }
 }
 
 } // namespace
@@ -320,7 +324,11 @@ plat::String TQzDocument::GetSelectedText()
     // A block that the selection enters ends the text before it with a
     // line break once text follows.
     bool pending = false;
-    RefreshTextRanges(BodyElement ? BodyElement : sel.RealStartElement());
+    // Nothing after the end element's subtree is selected: the walk stops
+    // there, so its cost follows the selection, not the document.
+    TElement* end = sel.RealEndElement();
+    const TQzNode* last = end ? end->Last() : nullptr;
+    RefreshTextRanges(sel.RealStartElement(), last);
     for (TElement* e = sel.RealStartElement(); e; e = e->NextElement()) {
         const bool in = sel.InSelection(e);
         if (e->IsText() && e->Flags.Contains(efLineBreak)) {
@@ -343,6 +351,8 @@ plat::String TQzDocument::GetSelectedText()
             if ((d == dsTableCell || IsCellTag(e)) && !out.empty())
                 out += u' ';
         }
+        if (e == last)
+            break;
     }
     return out;
 }

@@ -20,6 +20,7 @@
 #include "qzutils/strutils.h"
 
 #include <filesystem>
+#include <vector>
 
 namespace qz {
 
@@ -184,12 +185,30 @@ void TQzDocument::MoveIntoNewBody()
     body->SetTag(u"body");
     Add(body);
     BodyElement = body;
-    for (int i = Count() - 1; i >= 0; --i) {
-        auto* child = dynamic_cast<TElement*>(GetNode(i));
-        if (!child || child == body || StaysOutsideBody(child->Tag()))
-            continue;
-        body->InsertAfter(nullptr, child);
+    // Everything moves into the body in one pass and the few nodes that stay
+    // outside it (the head's, nodes that are no elements) go back before
+    // it: content after "</body>" can be many thousands of nodes, and
+    // moving them one by one searched and shifted the list for each.
+    std::vector<TQzNode*> outside;
+    for (int i = 0; i < Count(); ++i) {
+        TQzNode* n = GetNode(i);
+        const auto* child = dynamic_cast<TElement*>(n);
+        if (n != body && (!child || StaysOutsideBody(child->Tag())))
+            outside.push_back(n);
     }
+    MoveChildrento(body, -1);
+    for (TQzNode* n : outside) {
+        if (auto* e = dynamic_cast<TElement*>(n)) {
+            InsertBefore(body, e);
+            continue;
+        }
+        body->Nodes().Extract(n);
+        Nodes().Insert(Nodes().IndexOf(body), n);
+        n->SetParent(this);
+    }
+    for (TQzNode* n = body->Count() > 0 ? body->GetNode(0) : nullptr; n; n = n->NextSibling())
+        if (auto* e = dynamic_cast<TElement*>(n))
+            e->CalcContainer();
     RecalcIndexes();
 }
 

@@ -9,6 +9,7 @@
 #include "htmldraw/document/document.h"
 #include "htmlpars/text/escaping.h"
 #include "htmlpars/tree/nodelist.h"
+#include "qzutils/casefold.h"
 #include "qzutils/faststring.h"
 #include "qzxml/xmlnode.h"
 
@@ -101,7 +102,7 @@ void TQzDocument::Refresh()
 void TQzDocument::SetHighlightText(const plat::String& Value)
 {
     // The painter compares against the same lower-casing of the text.
-    HighlightText = plat::LowerCase(Value);
+    HighlightText = LowerCaseKeepingPositions(Value);
     ResetCache();
 }
 

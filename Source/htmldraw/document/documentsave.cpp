@@ -411,11 +411,18 @@ void TQzDocument::SetCanvasClass(TQzCanvasClass Value)
         FOwnFontCollection.reset();
         FontCollection = Value->SharedFontCollection();
         DoubleBuffered = Value->GetFlags().Contains(TQzCanvasFlag::qcfNeedBuffer);
-        ImageCache = std::make_unique<TQzImages>();
+        // The images belong to the old back end: every background and
+        // image element lets go of its image before the cache goes, and
+        // asks the new cache when it next paints.
+        ClearSharedImages();
         // The paint buffer is a bitmap of the old back end.
         B.reset();
     }
     Surface->SetFontCollection(FontCollection);
+    // The page's own fonts go into the new collection under the names the
+    // style already uses.
+    if (!keep && Styles && Styles->CustomFonts && Styles->CustomFonts->Count() > 0)
+        LoadCustomFonts();
 }
 
 } // namespace qz

@@ -2,39 +2,17 @@
 // previous) occurrence of a text, and an HTML page of every occurrence of
 // a list of words with a snippet around each.
 
-#include <unicode/uchar.h>
-#include <unicode/utf16.h>
-
 #include <vector>
 
 #include "htmldraw/document/document.h"
 #include "htmldraw/element/textelement.h"
 #include "htmlpars/text/escaping.h"
+#include "qzutils/casefold.h"
 #include "qzutils/faststring.h"
 
 namespace qz {
 
 namespace {
-
-// Lower case code point by code point, so that positions in the result
-// are positions in the text (a full case mapping may change the length).
-plat::String LowerKeepingPositions(plat::StringView s)
-{
-    plat::String r(s);
-    size_t i = 0;
-    while (i < r.size()) {
-        const size_t start = i;
-        UChar32 c;
-        U16_NEXT(r.data(), i, r.size(), c);
-        const UChar32 l = u_tolower(c);
-        if (l != c && size_t(U16_LENGTH(l)) == i - start) {
-            size_t j = start;
-            [[maybe_unused]] UBool error = false;
-            U16_APPEND(r.data(), j, r.size(), l, error);
-        }
-    }
-    return r;
-}
 
 TTextElement* AsText(TElement* E)
 {
@@ -69,7 +47,7 @@ TElement* TQzDocument::FindText(
 {
     if (!StartElement)
         return nullptr;
-    const plat::String pattern = CaseSensitive ? Text : LowerKeepingPositions(Text);
+    const plat::String pattern = CaseSensitive ? Text : LowerCaseKeepingPositions(Text);
     const int32_t plen = int32_t(pattern.size());
     // The offset counts from the search's own start: from the text's end
     // upwards (as in the reversed text). Upwards from a text element it is
@@ -84,7 +62,7 @@ TElement* TQzDocument::FindText(
         if (!t)
             continue;
         searched = true;
-        const plat::String text = CaseSensitive ? t->Text : LowerKeepingPositions(t->Text);
+        const plat::String text = CaseSensitive ? t->Text : LowerCaseKeepingPositions(t->Text);
         const int32_t len = int32_t(text.size());
         int32_t found = 0;
         if (plen > 0)
@@ -115,7 +93,7 @@ std::vector<plat::String> SearchWords(const plat::String& s)
         if (j == plat::String::npos)
             j = t.size();
         if (j > i)
-            words.push_back(LowerKeepingPositions(plat::StringView(t).substr(i, j - i)));
+            words.push_back(LowerCaseKeepingPositions(plat::StringView(t).substr(i, j - i)));
         i = j + 1;
     }
     return words;
@@ -167,7 +145,7 @@ plat::String TQzDocument::CreateSearchResult(const plat::String& s, bool AllWord
         TTextElement* t = AsText(e);
         if (!t || t->Text.empty())
             continue;
-        const plat::String lower = LowerKeepingPositions(t->Text);
+        const plat::String lower = LowerCaseKeepingPositions(t->Text);
         for (const plat::String& w : words)
             for (size_t q = lower.find(w); q != plat::String::npos; q = lower.find(w, q + w.size())) {
                 if (!heading.empty()) {

@@ -110,9 +110,12 @@ TQzElementEvents TQzDocument::PendingElementEvents() const
 
 void TQzDocument::DispatchElementEvents()
 {
-    TQzScriptAdapter* adapter = ScriptAdapter();
-    if (!adapter || DispatchingEvents)
+    if (DispatchingEvents)
         return;
+    // Without scripts (turned off, or no adapter class) the queue still
+    // drains and the host still hears its clicks: only the handlers of the
+    // page do not run.
+    TQzScriptAdapter* adapter = ScriptAdapter();
     TQzElementEvents events;
     {
         std::lock_guard<std::mutex> guard(EventLock);
@@ -140,7 +143,8 @@ void TQzDocument::DispatchElementEvents()
         Event->Button = ButtonOf(ev.Shift);
         Event->Shift = ev.Shift;
         Event->Target = ev.Target;
-        RunHandlers(*adapter, e, ev.Event);
+        if (adapter)
+            RunHandlers(*adapter, e, ev.Event);
         if ((ev.Event == u"click" || ev.Event == u"dblclick") && OnClick)
             OnClick(e);
     }

@@ -74,11 +74,10 @@ TQzImage* TQzDocument::CacheImage(const plat::String& Key, TQzImage* Image)
 
 TQzImage* TQzDocument::CacheImage(const plat::String& Key, std::unique_ptr<TQzImage> Image)
 {
-    TQzImage* image = Image.get();
     // The animation thread walks the cache for animated images.
     const auto guard = LockAnimations();
-    ImageCache->AddImage(Key, std::move(Image));
-    return image;
+    // A key already listed keeps its image and frees the one given.
+    return ImageCache->Image(ImageCache->AddImage(Key, std::move(Image)));
 }
 
 TQzImage* TQzDocument::DataImage(const plat::String& Url)

@@ -368,22 +368,30 @@ void TFlexLayout::SpreadRows()
     if (!(Owner->FSizeFlags & sfWidthKnown) || !heightSet || Owner->InnerHeight <= F.Bottom || Counted == 0)
         return;
     const float extra = (Owner->InnerHeight - F.Bottom) / float(Counted);
+    // The lines first, then the items in one pass: a pass over every child
+    // for each line grew with lines times items.
+    const int lines = std::min(F.Line + 1, F.LineCount());
+    std::vector<float> shift(size_t(std::max(lines, 0)));
     float y = 0;
-    for (int i = 0; i <= F.Line && i < F.LineCount(); ++i) {
+    for (int i = 0; i < lines; ++i) {
         TQzLineInfo& l = F.Lines[size_t(i)];
         if (i > 0)
             y += CrossGap;
-        const float dy = y - l.Y;
+        shift[size_t(i)] = y - l.Y;
         l.Y = y;
         l.Height += extra;
         y += l.Height;
-        for (int c = 0; c < Owner->Count(); ++c) {
-            TElement* e = ElementCast(Owner->GetNode(c));
-            if (e && e->IsFlexItem() && e->FirstRun() && e->FirstRun()->Line == i) {
-                e->OffsetRects(0, dy);
-                AlignInRow(e, l.Y, l.Height);
-            }
-        }
+    }
+    for (int c = 0; c < Owner->Count(); ++c) {
+        TElement* e = ElementCast(Owner->GetNode(c));
+        if (!e || !e->IsFlexItem() || !e->FirstRun())
+            continue;
+        const int i = e->FirstRun()->Line;
+        if (i < 0 || i >= lines)
+            continue;
+        const TQzLineInfo& l = F.Lines[size_t(i)];
+        e->OffsetRects(0, shift[size_t(i)]);
+        AlignInRow(e, l.Y, l.Height);
     }
     F.Bottom = y;
 }

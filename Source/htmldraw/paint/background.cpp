@@ -421,7 +421,8 @@ void TElement::DrawBackgroundImage(const plat::TRectF& R, TBaseElementStyle* ASt
     if (crossFade)
         Opacity *= TransitionPass ? 1 - progress : progress;
     // An image without size (not loaded yet, or nothing came) shows nothing.
-    if (!image || image->Width < 1 || image->Height < 1)
+    // Nor one a loader thread is still filling.
+    if (!image || image->Loading() || image->Width < 1 || image->Height < 1)
         return;
 
     plat::TRectF box = ImageBox(*this, *AStyle, R);

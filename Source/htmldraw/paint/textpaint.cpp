@@ -14,6 +14,7 @@
 #include "platform/graphics/syscolors.h"
 #include "qzcanvas/canvas/canvas.h"
 #include "qzcanvas/paint/shadow.h"
+#include "qzutils/casefold.h"
 
 namespace qz {
 
@@ -163,7 +164,7 @@ void TTextElement::DrawHighlightMatches(TQzLineBlock* LB, const plat::TRectF& R,
     const int32_t e = std::min(int32_t(Text.size()), end + n);
     if (e < b)
         return;
-    const plat::String window = plat::LowerCase(plat::StringView(Text).substr(size_t(b - 1), size_t(e - b + 1)));
+    const plat::String window = LowerCaseKeepingPositions(plat::StringView(Text).substr(size_t(b - 1), size_t(e - b + 1)));
     TQzBrush* brush = nullptr;
     for (size_t q = window.find(doc->HighlightText); q != plat::String::npos; q = window.find(doc->HighlightText, q + size_t(n))) {
         const int32_t p = int32_t(q) + b; // the match's character index

@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "htmldraw/document/document.h"
+#include "htmldraw/images/imageready.h"
 #include "htmldraw/replaced/replaced_p.h"
 #include "qzcanvas/canvas/canvas.h"
 #include "qzutils/base64.h"
@@ -158,7 +159,7 @@ void TImageElement::LoadImage()
 
 bool TImageElement::Loaded()
 {
-    return HI && HI->Loaded();
+    return ImageReady(HI);
 }
 
 // ---------------------------------------------------------------------------
@@ -171,7 +172,7 @@ void TImageElement::CalcImageSize()
         return;
     TMeasure W = s->Width(), H = s->Height();
     const bool wSet = SizeSet(*s, cspWidth, W), hSet = SizeSet(*s, cspHeight, H);
-    const bool loaded = HI && HI->Loaded();
+    const bool loaded = ImageReady(HI);
     const bool sized = loaded || (wSet && hSet);
     float ratio = 1;
     if (loaded) {
@@ -220,7 +221,7 @@ bool TImageElement::HasIntrinsicSize(int& Width, int& Height, bool& HasRatio)
         else if (Document->Paged && s->Width().Relative() && s->Height().Relative())
             LoadImage();
     }
-    if (HI && HI->Loaded()) {
+    if (ImageReady(HI)) {
         Width = HI->Width;
         Height = HI->Height;
         HasRatio = true;

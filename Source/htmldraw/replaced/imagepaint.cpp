@@ -6,6 +6,7 @@
 
 #include "htmldraw/document/docselection.h"
 #include "htmldraw/document/document.h"
+#include "htmldraw/images/imageready.h"
 #include "htmldraw/layout/layoutkinds.h"
 #include "htmldraw/replaced/imageelement.h"
 #include "htmldraw/replaced/replaced_p.h"
@@ -87,7 +88,7 @@ void TImageElement::DrawImage(const plat::TRectF& R0, const TQzDrawInfo& DI)
     TElementStyle* s = Style();
     if (!doc || !s || !doc->ShowImages())
         return;
-    if (InnerHeight == 0 && HI && HI->Loaded())
+    if (InnerHeight == 0 && ImageReady(HI))
         ImageArrivedLate();
     plat::TRectF content;
     if (!PlaceContent(R0, DI, content))
@@ -95,11 +96,11 @@ void TImageElement::DrawImage(const plat::TRectF& R0, const TQzDrawInfo& DI)
     TQzCanvas& C = *doc->Surface;
     if (doc->LazyImageLoading && !HI) {
         LoadImage();
-        if (HI && HI->Loaded())
+        if (ImageReady(HI))
             ImageArrivedLate();
     }
     const bool byReference = doc->CanvasClass()->GetFlags().Contains(TQzCanvasFlag::qcfSupportsImageRef);
-    if (HI && (HI->Loaded() || byReference)) {
+    if (HI && (ImageReady(HI) || (byReference && !HI->Loading()))) {
         if (HI->Animated)
             doc->Flags.Include(efHasAnimatedImages);
         {
@@ -154,7 +155,7 @@ void TImageElement::DrawPlaceholder(const plat::TRectF& R)
 
 void TImageElement::DrawSizingPreview(const TQzDrawInfo& DI)
 {
-    if (!HI || !HI->Loaded())
+    if (!ImageReady(HI))
         return;
     TQzDocument& doc = *Document;
     TQzCanvas& C = *doc.Surface;

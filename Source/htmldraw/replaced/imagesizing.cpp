@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "htmldraw/document/document.h"
+#include "htmldraw/images/imageready.h"
 #include "htmldraw/replaced/imageelement.h"
 #include "htmldraw/replaced/replaced_p.h"
 #include "platform/core/streams.h"
@@ -97,7 +98,7 @@ bool TImageElement::CropToSizingRect()
     if (std::abs((C.Right - C.Left) - ow) <= 1 && std::abs((C.Bottom - C.Top) - oh) <= 1)
         return false;
     const IQzImageConverterPtr conv = TQzDocumentConverter::ImageConverter();
-    if (!conv || !HI || !HI->Loaded() || HI->Width <= 0 || HI->Height <= 0)
+    if (!conv || !ImageReady(HI) || HI->Width <= 0 || HI->Height <= 0)
         return false;
     std::unique_ptr<TQzBitmapData> pixels = DecodeImage(*conv, *HI);
     if (!pixels)

@@ -72,7 +72,11 @@ void TQzBitmapData::LoadfromDIB(plat::TStream& ST, const TQzBytes& AData, int AB
     const int64_t streamSize = ST.Size();
     const TDIBHeader hdr = ReadHeader(ST);
 
-    if (hdr.Width > INT_MAX || hdr.Height > INT_MAX || hdr.Width * hdr.Height * hdr.BitCount > int64_t(UINT32_MAX))
+    // Width and height below 2^31 keep their product in range; the bit count
+    // (up to 0xFFFF) is divided out instead of multiplied in.
+    if (hdr.Width > INT_MAX || hdr.Height > INT_MAX)
+        InvalidDIB();
+    if (hdr.BitCount > 0 && hdr.Width * hdr.Height > int64_t(UINT32_MAX) / hdr.BitCount)
         InvalidDIB();
     const int width = int(hdr.Width), height = int(hdr.Height), bits = hdr.BitCount;
     const int64_t needed = int64_t(CalcStride(width, bits)) * height;

@@ -63,17 +63,9 @@ void TDatapacketElement::CreateTable()
     TDatapacketProcessor p;
     Processed = true;
     p.Parse(*this, OuterHTML());
-    // The table of the loaded rows is written by the packet's HTML
-    // generation, which is not part of this build: the element keeps no
-    // markup of its own, and a named packet is handed to the report.
-    if (TQzReportDocument* report = p.Report())
-        if (const String name = GetAttribute(u"name"); !name.empty() && p.Packet) {
-            p.AttachRows();
-            report->RegisterVariable(name, p.Packet.release(), true);
-            p.FPacketRegistered = true;
-        }
     SetTag(u"");
-    SetOuterHTML(u"<container></container>");
+    const String html = p.GenerateHTML();
+    SetOuterHTML(u"<container>" + html + u"</container>");
 }
 
 // --- the processor -------------------------------------------------------------------
@@ -158,13 +150,17 @@ void TDatapacketProcessor::LoadPacket()
     }
     ApplyFilter();
     RunScript();
-    if (!report || !report->DesignerMode)
+    if (!report || !report->DesignerMode) {
         ComputeFields();
+        Transform();
+    }
     ApplyOrder();
     const String maxcount = Meta->XPathValue(u"sql/@maxcount");
     BuildFieldDesc();
     if (!maxcount.empty() && Rows)
         CollapseRows(plat::StrToInt(maxcount));
+    if (!report || !report->DesignerMode)
+        ProcessTotals();
     if (FScript) {
         FScript->RunFunctionIfExists(u"aftertotals", {});
         FScript.reset();
@@ -214,7 +210,7 @@ std::vector<plat::Variant> TDatapacketProcessor::QueryParameters(
     TQzXMLNode* context = report ? report->ReportContext.get() : nullptr;
     return TQzReportDocument::QueryParams(Text, TemplateValues, [&](const String& n) -> String {
         if (Master) {
-            const String v = Master->CurrentRow ? Master->CurrentRow->GetAttribute(plat::UpperCase(n)) : String();
+            const String v = Master->CurrentRow ? RowValue(Master->CurrentRow, plat::UpperCase(n)) : String();
             if (!v.empty() || !context)
                 return v;
             return context->GetAttribute(n);
@@ -419,7 +415,19 @@ String TDatapacketProcessor::EvalTemplate(const String& Text, TQzXMLNode* Row)
 {
     if (Text.empty() || Text[0] != u'=')
         return Text;
-    auto e = TScriptExpression::CreateAndParse(StringView(Text).substr(1));
+    // The function "totals(field, kind)" gives the packet's figures; it is
+    // known to the parser before the text is read.
+    std::unique_ptr<TQzScriptParser> parser;
+    std::unique_ptr<TScriptExpression> e;
+    if (Text.find(u"totals") != String::npos) {
+        parser = std::make_unique<TQzScriptParser>(Text.substr(1));
+        parser->RegisterRoutine(u"totals(field, kind: string): extended",
+            [this](const String& Field, const String& Kind) { return Totals ? Totals->Totals(Field, Kind) : 0.0; });
+        parser->Next();
+        e = std::make_unique<TScriptExpression>();
+        e->ParseFrom(*parser);
+    } else
+        e = TScriptExpression::CreateAndParse(StringView(Text).substr(1));
     SetExpressionObjects(*e);
     fScriptVarsNode = Row;
     String r = e->Calc().AsString();

@@ -2,6 +2,8 @@
 
 #include "platform/core/unitstart.h"
 #include "platform/typeinfo/rttiregister.h"
+#include "qzbarcode/barcodeelement.h"
+#include "qzqrcode/qrcodeelement.h"
 #include "qzreports/datapacket.h"
 #include "qzreports/reportdocument.h"
 #include "qzreports/xmladapter.h"
@@ -59,6 +61,8 @@ void DoStartup()
     QzTemplatesEnsureStarted();
     QzSQLEnsureStarted();
     RegisterReportTag(u"datapacket", NodeClassOf<TDatapacketElement>());
+    RegisterReportTag(u"barcode", NodeClassOf<TBarcodeElement>());
+    RegisterReportTag(u"qrcode", NodeClassOf<TQRCodeElement>());
     RegisterSQLAdapter(u"xml", [] { return std::make_unique<TQzXMLAdapter>(); });
     RegisterSQLAdapter(u"json", [] { return std::make_unique<TQzXMLAdapter>(); });
     try {

@@ -1,6 +1,6 @@
 #pragma once
 // Start-up of the report unit, in this order: the report tags
-// ("datapacket"), the adapters "xml" and "json", the script function
+// ("datapacket", "barcode", "qrcode"), the adapters "xml" and "json", the script function
 // runqzreport (unless a script function of that name exists), the script
 // function HSBtoRGBColor and the script class TQzReportDocument. Failures
 // of the script registrations end that block silently. Shutdown empties the

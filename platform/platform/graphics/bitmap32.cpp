@@ -14,7 +14,7 @@ namespace {
 
 void CheckSize(int width, int height)
 {
-    if (width < 0 || height < 0 || int64_t(width) * int64_t(height) * 4 > TBitmap32::MaxBytes)
+    if (width < 0 || height < 0 || int64_t(width) * int64_t(height) > TBitmap32::MaxBytes / 4)
         throw EArgumentException(u"Invalid bitmap size %d x %d", { width, height });
 }
 

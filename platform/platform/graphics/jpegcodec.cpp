@@ -219,7 +219,7 @@ TBitmap32 DecodeJPEG(const void* data, size_t size)
     if (!StartDecode(d, data, size))
         Fail(d.Err, "decode");
     uint32_t w = d.Info.output_width, h = d.Info.output_height;
-    if (int64_t(w) * int64_t(h) * 4 > TBitmap32::MaxBytes)
+    if (uint64_t(w) * uint64_t(h) > uint64_t(TBitmap32::MaxBytes / 4))
         throw EImageError(Format(u"JPEG decode error: image too large (%u x %u)", { w, h }));
     TBitmap32 bitmap { int(w), int(h) };
     std::vector<uint8_t> cmyk(Cmyk(d) ? size_t(w) * 4 : 0);

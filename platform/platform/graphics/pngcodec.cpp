@@ -39,7 +39,7 @@ TBitmap32 DecodePNG(const void* data, size_t size)
     TImage image;
     if (!png_image_begin_read_from_memory(&image.I, data, size))
         Fail(image.I, "decode");
-    if (int64_t(image.I.width) * int64_t(image.I.height) * 4 > TBitmap32::MaxBytes)
+    if (uint64_t(image.I.width) * uint64_t(image.I.height) > uint64_t(TBitmap32::MaxBytes / 4))
         throw EImageError(Format(u"PNG decode error: image too large (%u x %u)", { image.I.width, image.I.height }));
     image.I.format = FormatARGB32;
     TBitmap32 bitmap(int(image.I.width), int(image.I.height));

@@ -129,8 +129,8 @@ TEST(Datapacket, FilterComputedFieldsOrderAndLimit)
         { R"(<sql order="NAME"/>)", u"NAME", u"a,B,c,d,e" },
         { R"(<fields><field name="NAME"/><field name="TWICE" value="StrToFloat(PRICE) * 2"/></fields>)", u"TWICE", u"20,19,200,2,6" },
         { R"(<fields><field name="NAME"/><field name="N" value="rownum + 1"/></fields>)", u"N", u"1,1,1,1,1" },
-        { R"(<fields><field name="NAME"/><field name="PRICE" total="sum"/></fields><sql maxcount="3"/>)", u"PRICE", u"10,9.5,100,4" },
-        { R"(<fields><field name="NAME"/><field name="PRICE" total="sum"/></fields><sql maxcount="3"/>)", u"NAME", u"a,B,c,...(2)" },
+        { R"(<fields><field name="NAME"/><field name="PRICE" total="sum"/></fields><sql maxcount="3"/>)", u"PRICE", u"10,9.5,100,4,123.5" },
+        { R"(<fields><field name="NAME"/><field name="PRICE" total="sum"/></fields><sql maxcount="3"/>)", u"NAME", u"a,B,c,...(2)," },
         { R"(<fields><field name="NAME"/></fields><sql maxcount="5"/>)", u"NAME", u"a,B,c,d,e" },
     };
     for (const TCase& c : cases) {

@@ -183,6 +183,19 @@ TEST(ReportDocument, ReportTagsAreReportClassesOnly)
     EXPECT_EQ(dynamic_cast<TDatapacketElement*>(html.FindNode(u"datapacket")), nullptr);
 }
 
+TEST(ReportDocument, BarcodesAndQRCodesBecomeSymbols)
+{
+    auto doc = TQzReportDocument::CreatefromString(
+        u"<p><barcode code=\"{{sku}}\" type=\"CodeEAN13\"></barcode><qrcode code=\"{{url}}\" width=\"80\"></qrcode></p>");
+    doc->ReportContext->SetAttr(u"sku", u"400638133393");
+    doc->ReportContext->SetAttr(u"url", u"https://example.org/?a=1&b=2");
+    const String html = doc->Render();
+    EXPECT_NE(html.find(u"<p><svg width=\"95\" height=\"20\" shape-rendering=\"crispEdges\"><path"), String::npos) << plat::StringToUTF8(html);
+    EXPECT_NE(html.find(u"<svg stroke=\"none\" shape-rendering=\"crispEdges\" viewBox=\"0 0 31 31\" width=\"80\""),
+        String::npos);
+    EXPECT_EQ(html.find(u"barcode"), String::npos);
+}
+
 TEST(Scripts, RunQzReport)
 {
     TQzScriptParser p(u"x := runqzreport('<p>{{a}}</p>', '<C a=\"1\"/>'); y := runqzreport('[{{defaultstyle}}]', '<C/>');"

@@ -37,6 +37,27 @@ TEST(SampleInvoice, Renders)
     EXPECT_EQ(html.find(u"report-objects"), String::npos);
 }
 
+TEST(SampleInvoice, TotalsCrossTableAndSymbols)
+{
+    QzReportsEnsureStarted();
+    const String html = RenderInvoice(u"1001");
+    for (const char16_t* part : {
+             // The subtotal of invoice 1001 (39 pieces in 4 lines, 326.00)
+             // and of both invoices (46 pieces in 6 lines, 465.50).
+             u"<td class=\"integer\" field=\"QTY\">39</td><td class=\"integer\" field=\"LINES\">4</td>",
+             u"<td align=\"right\" class=\"float\" field=\"AMOUNT\">326.00</td>",
+             u"<td class=\"integer\" field=\"INVNO\">All invoices</td>",
+             u"<td align=\"right\" class=\"float\" field=\"AMOUNT\">465.50</td>",
+             u"<th colspan=\"2\" field=\"QTY\">Quantity</th>",
+             // The cross table: paper in both invoices, 24 pieces.
+             u"<th field=\"F0\">1001</th><th field=\"F1\">1002</th>",
+             u"<td class=\"string\" field=\"CODE\">PAP-A4</td><td class=\"float\" field=\"F0\">20</td><td class=\"float\" field=\"F1\">4</td>"
+             u"<td class=\"total float\" field=\"FTOTAL\">24</td>",
+             u"<p class=\"codes\"><svg width=\"79\" height=\"36\" shape-rendering=\"crispEdges\">",
+             u"viewBox=\"0 0 35 35\" width=\"96\"" })
+        EXPECT_NE(html.find(part), String::npos) << plat::StringToUTF8(part);
+}
+
 TEST(SampleInvoice, NeedsAnInvoiceNumber)
 {
     try {

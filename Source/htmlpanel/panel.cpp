@@ -1,0 +1,668 @@
+// The panel's document hosting: creation, the rebuild with its deferral
+// while a document event runs, the settings and handlers every new document
+// gets, loading, URL and image resolution, printing and copying.
+
+#include "htmlpanel/panel.h"
+
+#include <filesystem>
+
+#include "htmlani/animationthread.h"
+#include "htmldraw/document/docselection.h"
+#include "htmldraw/document/global.h"
+#include "htmldraw/events/scriptadapter.h"
+#include "htmlpanel/hostedcontrols.h"
+#include "htmlpanel/surface.h"
+#include "platform/core/exceptions.h"
+#include "platform/core/resources.h"
+#include "platform/core/streams.h"
+#include "platform/text/codepage.h"
+#include "qzcanvasdx/dxunit.h"
+#include "qzclasses/classesunit.h"
+#include "qzinet/inetclient.h"
+#include "qzutils/urlutils.h"
+
+namespace qz {
+
+namespace {
+
+bool StartsWith(plat::StringView s, plat::StringView prefix)
+{
+    return s.size() >= prefix.size() && s.substr(0, prefix.size()) == prefix;
+}
+
+bool IsWeb(plat::StringView s) { return StartsWith(s, u"http:") || StartsWith(s, u"https:"); }
+
+plat::String DirOf(const plat::String& File)
+{
+    const auto p = File.find_last_of(u"/\\");
+    return p == plat::String::npos ? plat::String() : File.substr(0, p + 1);
+}
+
+plat::String ProgramDir()
+{
+    std::error_code ec;
+    const auto p = std::filesystem::read_symlink("/proc/self/exe", ec);
+    return ec ? plat::String() : plat::UTF8ToString(p.parent_path().string() + "/");
+}
+
+// Every U+0010 of a web address becomes "%10" before it goes out.
+plat::String EscapeDLE(plat::String Url)
+{
+    for (size_t i = 0; (i = Url.find(u'\x10', i)) != plat::String::npos; i += 3)
+        Url.replace(i, 1, u"%10");
+    return Url;
+}
+
+std::string Utf8Bytes(const plat::String& s) { return plat::StringToUTF8(s); }
+
+} // namespace
+
+void QzHtmlPanelEnsureStarted()
+{
+    static const bool started = [] {
+        QzCanvasDXEnsureStarted();
+        QzClassesEnsureStarted();
+        InstallPanelSurfaceLookup();
+        return true;
+    }();
+    (void)started;
+}
+
+TQzPanel::TQzPanel(plat::IWindowHost* AHost)
+    : FHost(AHost ? *AHost : plat::WindowHost())
+{
+    QzHtmlPanelEnsureStarted();
+    CurrentDPI = 96;
+    RegisterLive(true);
+}
+
+TQzPanel::~TQzPanel()
+{
+    FDestroying = true;
+    *FAlive = false;
+    RegisterLive(false);
+    Unsubscribe();
+    QzFloatHint.reset();
+    fUrlClickList.clear();
+    FDoc.reset();
+    FSurface.reset();
+    fInetClient.reset();
+    FWindow.reset();
+}
+
+// ---- Parent and window ----
+
+void TQzPanel::SetParent(plat::IHostWindow* Parent)
+{
+    if (!Parent) {
+        Unsubscribe();
+        FDoc.reset();
+        FSurface.reset();
+        FWindow.reset();
+        FParentWindow = nullptr;
+        FParented = false;
+        return;
+    }
+    FParentWindow = Parent;
+    FParented = true;
+    FWindow = FHost.CreateWindow(Parent, FWidth, FHeight);
+    FSurface = std::make_unique<TQzPanelSurface>(*FWindow);
+    BindWindow();
+    FLastAdjustWidth = FLastAdjustHeight = 0;
+    SetVerticalScrollBar(FVScrollBar);
+    SetHorizontalScrollBar(FHScrollBar);
+    BindSourceLists();
+}
+
+void TQzPanel::BindWindow()
+{
+    plat::THostWindowEvents& e = FWindow->Events;
+    e.OnPaint = [this](plat::IHostWindow&, const std::vector<plat::TRect>& d) { Paint(d); };
+    e.OnMouseDown = [this](plat::IHostWindow&, plat::TMouseButton b, plat::TShiftState s, int x, int y) { MouseDown(b, s, x, y); };
+    e.OnMouseUp = [this](plat::IHostWindow&, plat::TMouseButton b, plat::TShiftState s, int x, int y) { MouseUp(b, s, x, y); };
+    e.OnMouseMove = [this](plat::IHostWindow&, plat::TShiftState s, int x, int y) { MouseMove(s, x, y); };
+    e.OnMouseWheel = [this](plat::IHostWindow&, plat::TShiftState s, int d, plat::TPoint p) { return DoMouseWheel(s, d, p); };
+    e.OnMouseHWheel = [this](plat::IHostWindow&, int d) { MouseHWheel(d); };
+    e.OnMouseLeave = [this](plat::IHostWindow&) { MouseLeave(); };
+    e.OnKeyDown = [this](plat::IHostWindow&, uint16_t& k, plat::TShiftState s) { KeyDown(k, s); };
+    e.OnScrollBar = [this](plat::IHostWindow&, bool v, plat::TScrollCode c, int32_t t) { HandleScrollBar(v, c, t); };
+    e.OnResize = [this](plat::IHostWindow&) { Resize(); };
+    e.OnMessage = [this](plat::IHostWindow&, uint32_t m, uintptr_t w, intptr_t l) { HandleMessage(m, w, l); };
+    e.OnHintShow = [this](plat::IHostWindow&) { return HintShow(); };
+}
+
+void TQzPanel::SetBounds(int Width, int Height)
+{
+    FWidth = Width;
+    FHeight = Height;
+    if (FWindow)
+        FWindow->SetSize(Width, Height);
+}
+
+int TQzPanel::ClientWidth() const { return FWindow ? FWindow->ClientWidth() : FWidth; }
+int TQzPanel::ClientHeight() const { return FWindow ? FWindow->ClientHeight() : FHeight; }
+
+void TQzPanel::SetVisible(bool Value)
+{
+    if (Value == FVisible)
+        return;
+    FVisible = Value;
+    // The animation thread skips hidden documents.
+    if (FDoc)
+        FDoc->DocumentVisible = Value;
+    if (FWindow)
+        FWindow->SetVisible(Value);
+}
+
+void TQzPanel::BindSourceLists()
+{
+    FHTML.OnChange = [this] { RebuildDocument(); };
+    FStyles.OnChange = [this] { RebuildDocument(); };
+    FScript.OnChange = [this] { RebuildDocument(); };
+    RebuildDocument();
+}
+
+// ---- The document ----
+
+plat::String TQzPanel::GetHTMLText() { return !FDirectHTML.empty() ? FDirectHTML : FHTML.Text(); }
+
+void TQzPanel::RebuildDocument()
+{
+    const float oldScale = FDoc ? FDoc->Surface->ScaleFactor() : float(CurrentDPI) / 96.0f;
+    const uint32_t oldColor = FDoc ? FDoc->DefaultBackgroundColor : 0;
+    if (FInDocEvent) {
+        FHTMLChanged = true;
+        return;
+    }
+    Unsubscribe();
+    FInSmoothScroll = false;
+    FInSmoothZoom = false;
+    FHTMLChanged = false;
+    fUrlClickList.clear();
+    FHintStr = Hint;
+    HintElement = nullptr;
+    fPopupMenuOrigin = nullptr;
+    FDoc.reset();
+    if (!FParented || !FWindow)
+        return;
+    CreateDocument();
+    if (oldColor != 0)
+        FDoc->DefaultBackgroundColor = oldColor;
+    FDoc->Surface->SetScaleFactor(oldScale);
+    if (FStyles.Count() > 0)
+        FDoc->Styles->Parse(FStyles.Text(), -1, false);
+    if (FScript.Count() > 0)
+        if (TQzScriptAdapter* a = FDoc->ScriptAdapter())
+            a->AddScript(FScript.Text(), u"zeradidez");
+    THtmlEncoding enc = fForcedEncoding;
+    if (FHTML.Encoding() == TQzListEncoding::UTF8)
+        enc = THtmlEncoding::heUTF8;
+    else if (FHTML.Encoding() == TQzListEncoding::UTF16)
+        enc = THtmlEncoding::heUTF16;
+    // The text is already UTF-16 here: the encoding only says what the page
+    // was written in.
+    const plat::String text = GetHTMLText();
+    if (ClearHTMLAfterLoad) {
+        FHTML.OnChange = nullptr;
+        FHTML.Clear();
+        FHTML.OnChange = [this] { RebuildDocument(); };
+    }
+    (void)enc;
+    FDoc->Parse(text, THtmlEncoding::heUTF16, fForcedCodePage);
+    try {
+        plat::TRect viewport = plat::TRect(0, 0, ClientWidth(), GetVisibleHeight());
+        FDoc->CalcSize(viewport);
+        if (fAutoHeight)
+            SetBounds(FWidth, int(std::nearbyint(FDoc->ContentHeight * float(CurrentDPI) / 96.0f)) + (FHeight - ClientHeight()));
+        FDoc->SetDestCanvas(&FCanvasObject);
+        if (!PreservePositionOnHTMLChange)
+            OffsetX = OffsetY = 0;
+    } catch (...) {
+        Repaint();
+        throw;
+    }
+    Repaint();
+    UpdateScrollBars();
+    FDoc->OnSizeChanged = [this](plat::TObject* s) { DoDocumentSizeChanged(s); };
+    if (PopupMenu && !PopupMenu->OnPopup) {
+        PopupMenu->OnPopup = [this](TQzPopupMenu& m) { DoPopupMenuPopup(m); };
+        FPopupInstalled = true;
+    }
+}
+
+void TQzPanel::CreateDocument()
+{
+    FDoc = std::make_unique<TQzDocument>(FCanvasClass, true);
+    TQzDocument& d = *FDoc;
+    d.OnGetUrl = [this](TQzDocument* s, const plat::String& u, TElement* e) { return DoGetUrl(s, u, e); };
+    d.OnGetImage = [this](TQzDocument* s, const plat::String& u, TElement* e) {
+        return OnGetImage ? OnGetImage(s, u, e) : DefaultGetImage(s, u, e);
+    };
+    d.OnGetImageObject = [this](TQzDocument* s, const plat::String& u, TElement* e) { return DoGetImageObject(s, u, e); };
+    d.SetCurrentFile(FCurrentFile);
+    d.OnRepaint = [this](plat::TObject* s) { DoRepaint(s); };
+    d.OnURLEnter = [this](TElement* e) { DoUrlEnter(e); };
+    d.OnURLExit = [this](TElement* e) { DoUrlExit(e); };
+    d.OnElementEnter = [this](TElement* e) { DoElementEnter(e); };
+    d.OnElementExit = [this](TElement* e) { DoElementExit(e); };
+    d.OnClick = [this](plat::TObject* s) { DoElementClick(dynamic_cast<TElement*>(s)); };
+    d.OnElementDragEnd = [this](TElement* e, plat::TPoint p) {
+        if (OnElementDragEnd)
+            OnElementDragEnd(e, p);
+    };
+    d.OnElementResizeEnd = [this](TElement* e) {
+        if (OnElementResizeEnd)
+            OnElementResizeEnd(e);
+    };
+    d.AfterTableColumnMoved = [this](TElement* t, int a, int b) {
+        if (AfterTableColumnMoved)
+            AfterTableColumnMoved(t, a, b);
+    };
+    d.LazyImageLoading = LazyImageLoading;
+    d.BackgroundImageLoading = BackgroundImageLoading;
+    d.TouchEnabled = FTouchEnabled;
+    d.SetDPI(CurrentDPI);
+    d.OnGetParam = [this](const TElement* e, const plat::String& p) { return DoGetParam(e, p); };
+    d.OnAnimationEnd = [this](TQzDocument* s, plat::TObject* a) {
+        if (OnAnimationEnd)
+            OnAnimationEnd(s, a);
+    };
+    d.AfterControlCreated = AfterControlCreated;
+    // With background loading these run on the image loader's thread.
+    d.AfterImageLoaded = [this](TQzImage* i) {
+        if (OnAfterImageLoaded)
+            OnAfterImageLoaded(this, i);
+    };
+    d.OnImageLoadedFailed = [this](TQzImage* i) {
+        if (OnImageLoadFailed)
+            OnImageLoadFailed(this, i);
+    };
+    d.TagObject = TagObject;
+    d.EditorMode = EditorMode;
+    d.OnCreateControl = OnCreateControl;
+    d.EnableSelection = FEnableSelection;
+    d.DeviceWidth = FHost.ScreenRect().Width();
+    d.OnElementDeleted = [this](TElement* e) { DoElementDeleted(e); };
+    d.SetTransparent(FTransparent);
+    d.SetActive(Active);
+    d.SetQuirksModeSelector(FQuirksModeSelector);
+    d.HighlightTextColor = FHighlightTextColor;
+    d.AdaptiveZoom = FAdaptiveZoom;
+    d.OnShowResizeHint = OnShowResizeHint;
+    if (fScriptAdapter) {
+        fScriptAdapter->Clear();
+        d.SetScriptAdapter(fScriptAdapter);
+    }
+    d.DefaultFontName = FFontName;
+    d.DefaultFontSize = float(std::abs(FFontHeight));
+    d.DefaultBackgroundColor = FColor;
+    d.DefaultTextColor = FFontColor;
+    d.FilePolicy = FilePolicy;
+    d.DocumentVisible = FVisible;
+    d.Control = this;
+}
+
+// ---- Loading ----
+
+void TQzPanel::LoadFromFile(const plat::String& FileName)
+{
+    if (IsWeb(FileName)) {
+        LoadFromURL(FileName);
+        return;
+    }
+    // The rebuild reads the new address; a file that cannot be read leaves
+    // the address and the lines as they were.
+    const plat::String old = FCurrentFile;
+    FCurrentFile = FileName;
+    try {
+        FHTML.LoadFromFile(FileName);
+    } catch (...) {
+        FCurrentFile = old;
+        throw;
+    }
+}
+
+void TQzPanel::LoadFromURL(const plat::String& AURL)
+{
+    if (!fInetClient)
+        fInetClient = std::make_unique<TQzInetClient>();
+    const plat::String text = fInetClient->Get(AURL);
+    FCurrentFile = AURL;
+    FHTML.SetText(text);
+}
+
+void TQzPanel::LoadFromString(const plat::String& s, THtmlEncoding AEncoding, int ACodePage)
+{
+    fForcedEncoding = AEncoding;
+    fForcedCodePage = ACodePage;
+    FDirectHTML = s;
+    struct TRestore {
+        TQzPanel& P;
+        ~TRestore()
+        {
+            P.FDirectHTML.clear();
+            P.fForcedEncoding = THtmlEncoding::heDefault;
+            P.fForcedCodePage = 0;
+        }
+    } restore { *this };
+    RebuildDocument();
+}
+
+void TQzPanel::LoadfromResource(const plat::String& AResourceName, THtmlEncoding AEncoding)
+{
+    std::vector<uint8_t> bytes;
+    if (!plat::LoadResource(plat::TResourceId(plat::StringView(AResourceName)), plat::TResourceId(23), bytes))
+        throw plat::Exception(u"Resource " + AResourceName + u" not found");
+    plat::String text;
+    if (AEncoding == THtmlEncoding::heUTF8 || AEncoding == THtmlEncoding::heANSI)
+        text = plat::AnsiToString(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+    else
+        for (size_t i = 0; i + 1 < bytes.size(); i += 2)
+            text += char16_t(bytes[i] | (bytes[i + 1] << 8));
+    LoadFromString(text, AEncoding, 0);
+}
+
+plat::String TQzPanel::Location() const
+{
+    if (StartsWith(FCurrentFile, u"http:") || StartsWith(FCurrentFile, u"https:") || StartsWith(FCurrentFile, u"file:"))
+        return FCurrentFile;
+    return u"file://" + FCurrentFile;
+}
+
+// ---- Resolution ----
+
+plat::String TQzPanel::ResolveLocal(const plat::String& Base, const plat::String& Url) const
+{
+    plat::String dir = DirOf(Base);
+    if (dir.empty())
+        dir = ProgramDir();
+    return FilePolicy.LocalPath(dir, Url);
+}
+
+plat::String TQzPanel::DoGetUrl(TQzDocument* Sender, const plat::String& AUrl, TElement* Element)
+{
+    plat::String result;
+    const plat::String base = Sender && !Sender->CurrentFile().empty() ? Sender->CurrentFile() : FCurrentFile;
+    try {
+        if (OnGetURL)
+            return OnGetURL(Sender, AUrl, Element);
+        result = QzGlobal().GetURL(Sender, AUrl, Element);
+        if (!result.empty())
+            return result;
+        plat::String url = AUrl;
+        if (IsWeb(url) || IsWeb(base)) {
+            if (!WebLoading)
+                return result;
+            url = EscapeDLE(url);
+            if (StartsWith(base, u"http") && !StartsWith(url, u"http"))
+                url = CombineURL(base, url);
+            if (!fInetClient)
+                fInetClient = std::make_unique<TQzInetClient>();
+            result = fInetClient->Get(url);
+        } else {
+            url = URLDecodeUTF8(url);
+            const plat::String path = ResolveLocal(base, url);
+            if (!path.empty() && plat::FileExists(path)) {
+                plat::TFileStream f(path, plat::fmOpenRead);
+                std::string bytes(size_t(f.Size()), '\0');
+                if (!bytes.empty())
+                    f.ReadBuffer(bytes.data(), int64_t(bytes.size()));
+                result = plat::AnsiToString(bytes);
+            }
+        }
+    } catch (...) {
+        // Network, file and conversion errors give what was found so far.
+    }
+    return result;
+}
+
+TQzBytes TQzPanel::DefaultGetImage(TQzDocument* Sender, const plat::String& AUrl, TElement*)
+{
+    plat::String base = Sender && !Sender->CurrentFile().empty() ? Sender->CurrentFile() : FCurrentFile;
+    if (base.empty())
+        base = ProgramDir();
+    try {
+        int32_t index = 0;
+        if (Images && plat::TryStrToInt(AUrl, index))
+            return Images(index);
+        plat::String url = AUrl;
+        if (IsWeb(url) || IsWeb(base)) {
+            if (!WebLoading)
+                return {};
+            url = EscapeDLE(url);
+            if (StartsWith(base, u"http") && !StartsWith(url, u"http"))
+                url = CombineURL(base, url);
+            if (!fInetClient)
+                fInetClient = std::make_unique<TQzInetClient>();
+            return fInetClient->GetBytes(url);
+        }
+        if (StartsWith(url, u"/form/")) {
+            const plat::String rest = url.substr(6);
+            const auto slash = rest.find(u'/');
+            if (!FindComponentImage)
+                return {};
+            return FindComponentImage(rest.substr(0, slash), slash == plat::String::npos ? plat::String() : rest.substr(slash + 1));
+        }
+        // A file: "file://" forms, "../" steps and backslashes are the
+        // policy's to resolve, inside the page's folder unless it allows more.
+        const plat::String path = ResolveLocal(base, url);
+        if (!path.empty() && plat::FileExists(path))
+            return TQzDocument::ImageFiletoBytes(path);
+    } catch (...) {
+    }
+    return {};
+}
+
+TQzImage* TQzPanel::DoGetImageObject(TQzDocument* Sender, const plat::String& Url, TElement* Element)
+{
+    return OnGetImageObject ? OnGetImageObject(Sender, Url, Element) : nullptr;
+}
+
+plat::String TQzPanel::DoGetParam(const TElement* Element, const plat::String& Param)
+{
+    return OnGetParam ? OnGetParam(Element, Param) : plat::String();
+}
+
+void TQzPanel::DoElementClick(TElement* Element)
+{
+    if (Element)
+        fUrlClickList.push_back(Element);
+}
+
+void TQzPanel::DoElementDeleted(TElement* Element)
+{
+    std::erase(fUrlClickList, Element);
+    if (HintElement == Element)
+        HintElement = nullptr;
+    if (fPopupMenuOrigin == Element)
+        fPopupMenuOrigin = nullptr;
+}
+
+void TQzPanel::NotifyDocumentChanged()
+{
+    fUrlClickList.clear();
+    HintElement = nullptr;
+    fPopupMenuOrigin = nullptr;
+}
+
+void TQzPanel::DoUrlEnter(TElement* Sender)
+{
+    if (OnURLEnter)
+        OnURLEnter(Sender);
+}
+
+void TQzPanel::DoUrlExit(TElement* Sender)
+{
+    if (OnURLExit)
+        OnURLExit(Sender);
+}
+
+// ---- Printing and the clipboard ----
+
+void TQzPanel::Print(plat::TObject* PrintDialog, float PrintScale)
+{
+    if (!FDoc)
+        return;
+    TQzDocument doc(FDoc->CanvasClass()->PrintCanvasClass(), false);
+    doc.OnGetUrl = FDoc->OnGetUrl;
+    doc.OnGetImage = FDoc->OnGetImage;
+    doc.SetCurrentFile(FDoc->CurrentFile());
+    doc.TagObject = FDoc->TagObject;
+    doc.FilePolicy = FilePolicy;
+    if (FStyles.Count() > 0)
+        doc.Styles->Parse(FStyles.Text(), -1, false);
+    plat::String html;
+    {
+        const THtmlEncoding saved = FDoc->Encoding;
+        FDoc->Encoding = THtmlEncoding::heDefault;
+        try {
+            html = FDoc->OuterHTML();
+        } catch (...) {
+            FDoc->Encoding = saved;
+            throw;
+        }
+        FDoc->Encoding = saved;
+    }
+    doc.Parse(html, THtmlEncoding::heDefault, 0);
+    doc.Surface->SetScaleFactor(PrintScale);
+    doc.GeneratePagesForPrint(0, 0, false, 0);
+    // The back ends print their own pages once they can; until then the
+    // pages go to the host's print service as PDF.
+    if (doc.Surface->Print(PrintDialog, plat::String()))
+        return;
+    if (plat::IHostPrintService* ps = FHost.PrintService()) {
+        plat::TMemoryStream stream;
+        doc.Surface->SavetoPDFStream(stream);
+        ps->PrintPDF(stream.Bytes(), FDoc->Title());
+    }
+}
+
+void TQzPanel::CopySelectiontoClipboard()
+{
+    if (!FDoc || !FDoc->Selection || FDoc->Selection->Empty())
+        return;
+    const std::string html = Utf8Bytes(FDoc->GetSelectedHTML()), text = Utf8Bytes(FDoc->GetSelectedText());
+    FHost.Clipboard().SetFormats({ { "text/html", plat::TBytes(html.begin(), html.end()) },
+        { "text/plain;charset=utf-8", plat::TBytes(text.begin(), text.end()) },
+        { "text/x-moz-url-priv", [&] { std::string l = Utf8Bytes(Location()); return plat::TBytes(l.begin(), l.end()); }() } });
+}
+
+void TQzPanel::CopytoClipboard()
+{
+    if (!FDoc)
+        return;
+    const std::string html = Utf8Bytes(FDoc->OuterHTML()), text = Utf8Bytes(FDoc->InnerText());
+    const std::string l = Utf8Bytes(Location());
+    FHost.Clipboard().SetFormats({ { "text/html", plat::TBytes(html.begin(), html.end()) },
+        { "text/plain;charset=utf-8", plat::TBytes(text.begin(), text.end()) },
+        { "text/x-moz-url-priv", plat::TBytes(l.begin(), l.end()) } });
+}
+
+// ---- Settings ----
+
+void TQzPanel::SetHighlightTextColor(uint32_t Value)
+{
+    FHighlightTextColor = Value;
+    if (FDoc)
+        FDoc->HighlightTextColor = Value;
+}
+
+void TQzPanel::SetEnableSelection(bool Value)
+{
+    FEnableSelection = Value;
+    if (Value)
+        TouchScroll = false;
+    if (FDoc)
+        FDoc->EnableSelection = Value;
+}
+
+void TQzPanel::SetAdaptiveZoom(bool Value)
+{
+    FAdaptiveZoom = Value;
+    if (FDoc)
+        FDoc->AdaptiveZoom = Value;
+}
+
+void TQzPanel::SetQuirksModeSelector(TQzQuirksMode Value)
+{
+    FQuirksModeSelector = Value;
+    if (FDoc)
+        FDoc->SetQuirksModeSelector(Value);
+}
+
+void TQzPanel::SetScriptAdapter(TQzScriptAdapter* Value)
+{
+    fScriptAdapter = Value;
+    if (FDoc)
+        FDoc->SetScriptAdapter(Value);
+}
+
+void TQzPanel::SetCanvasClass(TQzCanvasClass Value)
+{
+    FCanvasClass = Value;
+    if (FDoc) {
+        FDoc->SetCanvasClass(Value ? Value : FDoc->CanvasClass());
+        FDoc->Refresh();
+    }
+}
+
+void TQzPanel::SetTransparent(bool Value)
+{
+    FTransparent = Value;
+    if (FDoc) {
+        FDoc->NeedRepaint = true;
+        Repaint();
+    }
+}
+
+void TQzPanel::SetColor(uint32_t ARGB)
+{
+    FColor = ARGB;
+    if (FDoc) {
+        FDoc->DefaultBackgroundColor = ARGB;
+        FDoc->RecalcStyles();
+        Repaint();
+    }
+}
+
+void TQzPanel::SetFont(const plat::String& Name, int HeightPx, uint32_t ColorARGB)
+{
+    FFontName = Name;
+    FFontHeight = HeightPx;
+    FFontColor = ColorARGB;
+    if (FDoc) {
+        FDoc->DefaultFontSize = float(std::abs(HeightPx));
+        FDoc->DefaultFontName = Name;
+        FDoc->DefaultTextColor = ColorARGB;
+        FDoc->RecalcStyles();
+        FDoc->Recalc();
+        Repaint();
+    }
+}
+
+// ---- Document host ----
+
+void TQzPanel::PostMessage(uint32_t Msg, uintptr_t WParam, intptr_t LParam)
+{
+    if (FWindow)
+        FWindow->PostMessage(Msg, WParam, LParam);
+}
+
+void TQzPanel::SetCursor(plat::TCursor Value)
+{
+    TQzDocumentHost::SetCursor(Value);
+    if (FWindow)
+        FWindow->SetCursor(Value);
+}
+
+std::unique_ptr<IQzControl> TQzPanel::CreateControl(plat::StringView ClassName, TElement* Element)
+{
+    if (FWindow)
+        if (auto c = CreateHostedControl(*FWindow, ClassName)) {
+            c->SetParent(this);
+            return c;
+        }
+    return TQzDocumentHost::CreateControl(ClassName, Element);
+}
+
+} // namespace qz

@@ -1,0 +1,365 @@
+#pragma once
+// The HTML viewer control: a window of the window host that shows exactly
+// one document and rebuilds it whole from its three source lists (HTML,
+// Styles, Script) whenever one changes. It paints the document into the
+// window's back buffer through the default canvas, scrolls the window's
+// pixels and repaints only the uncovered strip, zooms (smoothly, driven by
+// the animation thread's ticks posted to its window), turns pointer, wheel
+// and key input into document events, follows links and "#id" jumps,
+// shows "title" hints and float hints, extends the popup menu from the
+// page's "popup-menu" markup and finds text through the find dialog.
+//
+// A panel without a parent window has no document.
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "htmldraw/document/document.h"
+#include "htmlpanel/panelstrings.h"
+#include "platform/host/host.h"
+
+namespace qz {
+
+class TQzInetClient;
+class TQzPanelSurface;
+
+enum TQzScrollbar : uint8_t { qsbNone, qsbAlways, qsbAuto };
+
+// Messages the panel's window carries.
+inline constexpr uint32_t QzPanelRepaintMessage = 1025;
+inline constexpr uint32_t QzPanelSmoothScrollMessage = 1027;
+inline constexpr uint32_t QzPanelSmoothZoomMessage = 1028;
+// The tag of the popup items the panel adds from the page's markup.
+inline constexpr int QzPanelPopupItemTag = 9928837;
+
+using TAfterImageLoaded = std::function<void(plat::TObject* Sender, TQzImage* Image)>;
+using TElementClickEx = std::function<void(TElement* Sender, plat::TMouseButton Button, plat::TShiftState Shift)>;
+using TMouseWheelEvent
+    = std::function<void(plat::TObject* Sender, plat::TShiftState Shift, int WheelDelta, plat::TPoint MousePos, bool& Handled)>;
+using TQzKeyEvent = std::function<void(plat::TObject* Sender, uint16_t& Key, plat::TShiftState Shift)>;
+
+// One item of the panel's popup menu.
+struct TQzPopupItem {
+    plat::String Caption, Name, Hint;
+    int Tag = 0;
+    int ImageIndex = -1;
+    std::function<void(TQzPopupItem& Item)> OnClick;
+};
+
+class TQzPopupMenu {
+public:
+    std::vector<TQzPopupItem> Items;
+    // Runs before the menu shows; the panel installs its own when empty.
+    std::function<void(TQzPopupMenu& Sender)> OnPopup;
+    // The point (screen pixels) the menu opens at.
+    plat::TPoint PopupPoint {};
+};
+
+// The floating HTML window of hints comes later: the panel shows its float
+// hints through this seam (a test double until then).
+class IQzFloatHint {
+public:
+    virtual ~IQzFloatHint() = default;
+    virtual void Show(int X, int Y, int W, int H, const plat::String& Template, TQzDocument* Doc, int Animation) = 0;
+    virtual void Hide(bool Animate) = 0;
+    virtual bool Showing() const = 0;
+};
+
+class TQzPanel : public TQzDocumentHost, public plat::TObject {
+public:
+    // Host nil: the process's window host.
+    explicit TQzPanel(plat::IWindowHost* AHost = nullptr);
+    ~TQzPanel() override;
+
+    // ---- Parent and window ----
+
+    // Makes the panel's window inside Parent (a top-level window when the
+    // host makes top-level windows for nil) and builds the document; nil
+    // takes the window and the document away.
+    void SetParent(plat::IHostWindow* Parent);
+    bool HasParent() const { return FParented; }
+    plat::IHostWindow* Window() const { return FWindow.get(); }
+    void SetBounds(int Width, int Height);
+    int Width() const { return FWidth; }
+    int Height() const { return FHeight; }
+    int ClientWidth() const;
+    int ClientHeight() const;
+    bool Visible() const { return FVisible; }
+    void SetVisible(bool Value);
+    plat::IWindowHost& Host() const { return FHost; }
+
+    // ---- Document hosting ----
+
+    TQzDocument* Doc() const { return FDoc.get(); }
+    TQzDocument* Document() const { return FDoc.get(); }
+    TQzPanelStrings& HTML() { return FHTML; }
+    TQzPanelStrings& Styles() { return FStyles; }
+    TQzPanelStrings& Script() { return FScript; }
+    void SetHTML(const plat::String& Text) { FHTML.SetText(Text); }
+    void SetStyles(const plat::String& Text) { FStyles.SetText(Text); }
+
+    virtual plat::String GetHTMLText();
+    virtual void RebuildDocument();
+    virtual void CreateDocument();
+    virtual void LoadFromFile(const plat::String& FileName);
+    virtual void LoadFromURL(const plat::String& AURL);
+    virtual void LoadFromString(const plat::String& s, THtmlEncoding AEncoding = THtmlEncoding::heDefault, int ACodePage = 0);
+    // An HTML resource (type 23) of the program.
+    virtual void LoadfromResource(const plat::String& AResourceName, THtmlEncoding AEncoding = THtmlEncoding::heDefault);
+    plat::String Location() const;
+    const plat::String& CurrentFile() const { return FCurrentFile; }
+    void SetCurrentFile(const plat::String& Value) { FCurrentFile = Value; }
+
+    virtual plat::String DoGetUrl(TQzDocument* Sender, const plat::String& Url, TElement* Element);
+    TQzBytes DefaultGetImage(TQzDocument* Sender, const plat::String& Url, TElement* Element);
+    virtual TQzImage* DoGetImageObject(TQzDocument* Sender, const plat::String& Url, TElement* Element);
+    virtual plat::String DoGetParam(const TElement* Element, const plat::String& Param);
+    virtual void DoElementClick(TElement* Element);
+    virtual void DoElementDeleted(TElement* Element);
+    virtual void DoUrlEnter(TElement* Sender);
+    virtual void DoUrlExit(TElement* Sender);
+    virtual void DoElementEnter(TElement* Sender);
+    virtual void DoElementExit(TElement* Sender);
+    void NotifyDocumentChanged();
+
+    // Prints through the print canvas class, then the host's print service.
+    void Print(plat::TObject* PrintDialog, float PrintScale = 1);
+    virtual void CopySelectiontoClipboard();
+    virtual void CopytoClipboard();
+
+    // Settings that reach the live document.
+    void SetHighlightTextColor(uint32_t Value);
+    uint32_t HighlightTextColor() const { return FHighlightTextColor; }
+    virtual bool EnableSelection() const { return FEnableSelection; }
+    virtual void SetEnableSelection(bool Value);
+    void SetAdaptiveZoom(bool Value);
+    void SetQuirksModeSelector(TQzQuirksMode Value);
+    void SetScriptAdapter(TQzScriptAdapter* Value);
+    void SetCanvasClass(TQzCanvasClass Value);
+    TQzCanvasClass CanvasClass() const { return FCanvasClass; }
+    void SetTransparent(bool Value);
+    bool Transparent() const { return FTransparent; }
+    void SetColor(uint32_t ARGB);
+    uint32_t Color() const { return FColor; }
+    void SetFont(const plat::String& Name, int HeightPx, uint32_t ColorARGB);
+
+    // ---- Painting, scrolling, zooming ----
+
+    virtual void Paint(const std::vector<plat::TRect>& Dirty);
+    void Repaint();
+    void DoRepaint(plat::TObject* Sender);
+    virtual void Scroll(float DX, float DY, bool AUpdateScrollBars);
+    void ScrollX(int DX) { Scroll(float(DX), 0, false); }
+    void ScrollY(int DY) { Scroll(0, float(DY), false); }
+    void PageDown() { Scroll(0, float(FHeight), true); }
+    void PageUp() { Scroll(0, -float(FHeight), true); }
+    void UpdateScrollBars();
+    void ScrollIntoView(TElement* E);
+    void ScrollIntoCenter(TElement* E);
+    void ScrollIntoTop(TElement* E);
+    void ScrollRectIntoView(const plat::TRect& R);
+    void ScrollCanvasRectIntoCenter(const plat::TRect& R);
+    void ScrollSelectionIntoView();
+    void ScrollSelectionIntoCenter();
+    void SetTargetPosition(int TargetX, int TargetY);
+    void SetTargetScale(int TargetScale);
+    int Scale() const;
+    virtual void SetScale(int Value);
+    void ScalefromPoint(int ScalePercent, plat::TPoint Center, bool Fast);
+    void SetDPI(int NewDPI);
+    plat::TPoint Screen2Doc(int X, int Y) const;
+    int InnerWidth() const;
+    int InnerHeight() const;
+    virtual int GetDocumentWidth();
+    virtual int GetDocumentHeight();
+    virtual int GetVisibleHeight() { return ClientHeight(); }
+    virtual void BeginSmoothScroll() { FInSmoothScroll = true; }
+    virtual void EndSmoothScroll() { FInSmoothScroll = false; }
+    void AdjustSize();
+    void Resize();
+    void SetAutoHeight(bool Value);
+    bool AutoHeight() const { return fAutoHeight; }
+    void SetVerticalScrollBar(TQzScrollbar Value);
+    void SetHorizontalScrollBar(TQzScrollbar Value);
+    // Runs on the animation thread: posts the step messages.
+    void AnimationTick(int Elapsed);
+    bool SubscribedtoAnimation() const { return FSubscribedtoAnimation; }
+    bool InSmoothScroll() const { return FInSmoothScroll; }
+    bool InSmoothZoom() const { return FInSmoothZoom; }
+    int TargetScale() const { return FTargetScale; }
+    int TargetYOffset() const { return FTargetYOffset; }
+    // The panel's window messages (1025, 1027, 1028 and the rest).
+    virtual void HandleMessage(uint32_t Msg, uintptr_t WParam, intptr_t LParam);
+    void HandleScrollBar(bool Vertical, plat::TScrollCode Code, int32_t TrackPos);
+
+    // ---- Input ----
+
+    virtual void MouseDown(plat::TMouseButton Button, plat::TShiftState Shift, int X, int Y);
+    virtual void MouseMove(plat::TShiftState Shift, int X, int Y);
+    virtual void MouseUp(plat::TMouseButton Button, plat::TShiftState Shift, int X, int Y);
+    virtual bool DoMouseWheel(plat::TShiftState Shift, int WheelDelta, plat::TPoint MousePos);
+    void MouseHWheel(int Delta);
+    virtual void KeyDown(uint16_t& Key, plat::TShiftState Shift);
+    void MouseLeave();
+    plat::String HintShow();
+    void ShowFloatHint(TElement* AElement, const plat::String& Template, int Animation);
+    void HideFloatHint();
+    void DoPopupMenuPopup(TQzPopupMenu& Sender);
+    void DoPopupItemClick(TQzPopupItem& Item);
+    // Opens the popup menu at a screen point (what a right click asks for).
+    void PopupAt(plat::TPoint ScreenPos);
+    void FindDialog(plat::IFindDialog* ADialog = nullptr);
+    void ReplaceDialog(plat::IFindDialog* ADialog = nullptr);
+    void DoFindDialogFind(plat::IFindDialog& Dialog);
+    void DoReplaceDialogReplace(plat::IFindDialog& Dialog);
+    // Opens a link's address through the host: http, https and mailto, and
+    // files the file policy allows; anything else is refused with a message
+    // box. Gives back whether it went out.
+    bool OpenLink(const plat::String& Href);
+
+    // ---- TQzDocumentHost ----
+
+    void PostMessage(uint32_t Msg, uintptr_t WParam, intptr_t LParam) override;
+    void SetCursor(plat::TCursor Value) override;
+    std::unique_ptr<IQzControl> CreateControl(plat::StringView ClassName, TElement* Element) override;
+
+    // ---- Properties (published) ----
+
+    bool Active = true;
+    bool AllowFocus = true;
+    bool WebLoading = true;
+    bool CleartypeText = true;
+    bool AllowScaling = true;
+    bool TouchScroll = true;
+    bool ScaleFromCenter = false;
+    bool PreservePositionOnHTMLChange = false;
+    bool ClearHTMLAfterLoad = false;
+    bool LazyImageLoading = false;
+    bool BackgroundImageLoading = false;
+    bool ShowHint = true;
+    TQzSelectHandleStyle SelectHandleStyle = shWindows;
+    float ScaleMin = 10, ScaleMax = 1000;
+    plat::String Hint;
+    // Images whose URL is a number: the bytes of entry N.
+    std::function<TQzBytes(int Index)> Images;
+    // "/form/Name/..." image URLs: the owner's components by name (a
+    // picture's bytes, or an image list's entry).
+    std::function<TQzBytes(const plat::String& Component, const plat::String& Rest)> FindComponentImage;
+    TQzPopupMenu* PopupMenu = nullptr;
+    // Which local files pages may name (style sheets, images, links).
+    TQzFilePolicy FilePolicy;
+    std::unique_ptr<IQzFloatHint> QzFloatHint;
+
+    // Events.
+    TElementNotifyEvent OnUrlClick, OnURLEnter, OnURLExit, OnElementEnter, OnElementExit, OnElementClick,
+        OnElementResizeEnd, OnShowResizeHint;
+    TElementClickEx OnElementClickEx;
+    TQzDragEndEvent OnElementDragEnd;
+    TQzTableColumnMoveEvent AfterTableColumnMoved;
+    TAniNotifyEvent OnAnimationEnd;
+    TAfterImageLoaded OnAfterImageLoaded, OnImageLoadFailed;
+    TGetUrlEvent OnGetURL;
+    TGetImageEvent OnGetImage;
+    TGetImageObject OnGetImageObject;
+    TQzGetParamEvent OnGetParam;
+    TMouseWheelEvent OnMouseWheel;
+    TQzKeyEvent OnKeyDown;
+    TQzCreateControlEvent OnCreateControl;
+    TAfterControlCreated AfterControlCreated;
+    TNotifyEvent AfterPaint, OnScroll;
+
+    // ---- Public state ----
+
+    int OffsetX = 0, OffsetY = 0;
+    int CurrentDPI = 96;
+    plat::TObject* TagObject = nullptr;
+    int64_t LastPaintTime = 0;
+    // The same, unrounded (for measurements).
+    double LastPaintMs = 0;
+    bool EditorMode = false;
+    bool DisableKeyboard = false;
+    TElement* HintElement = nullptr;
+    plat::String HintStr() const { return FHintStr; }
+    int ClickListCount() const { return int(fUrlClickList.size()); }
+
+protected:
+    void DoDocumentSizeChanged(plat::TObject* Sender);
+    void SmoothScrollStep(int Elapsed);
+    void SmoothZoomStep(int Elapsed);
+    void Subscribe();
+    void Unsubscribe();
+    void RegisterLive(bool Live);
+    void BindSourceLists();
+    void BindWindow();
+    void RepaintAll();
+    bool CanvasHasFlag(TQzCanvasFlag Flag) const;
+    int SnapOffset(float V) const;
+    plat::TRectF ElementRect(TElement* E) const;
+    plat::String ResolveLocal(const plat::String& Base, const plat::String& Url) const;
+
+    plat::IWindowHost& FHost;
+    std::unique_ptr<plat::IHostWindow> FWindow;
+    plat::IHostWindow* FParentWindow = nullptr;
+    bool FParented = false;
+    bool FVisible = true;
+    bool FDestroying = false;
+    int FWidth = 400, FHeight = 300;
+    std::unique_ptr<TQzDocument> FDoc;
+    std::unique_ptr<TQzPanelSurface> FSurface;
+    // What the document draws onto: the panel's window stands behind it.
+    plat::TObject FCanvasObject;
+    TQzPanelStrings FHTML, FStyles, FScript;
+    plat::String FCurrentFile;
+    plat::String FDirectHTML;
+    THtmlEncoding fForcedEncoding = THtmlEncoding::heDefault;
+    int fForcedCodePage = 0;
+    TQzCanvasClass FCanvasClass = nullptr;
+    TQzScriptAdapter* fScriptAdapter = nullptr;
+    std::unique_ptr<TQzInetClient> fInetClient;
+    std::unique_ptr<plat::IFindDialog> fFindDialog, fReplaceDialog;
+    std::vector<TElement*> fUrlClickList;
+    bool fUrlClickListAlive = true;
+    uint32_t FHighlightTextColor = 0xFFFFEF80;
+    uint32_t FColor = 0xFFFFFFFF;
+    plat::String FFontName = u"Tahoma";
+    int FFontHeight = 16;
+    uint32_t FFontColor = 0xFF000000;
+    bool FEnableSelection = false;
+    bool FAdaptiveZoom = false;
+    TQzQuirksMode FQuirksModeSelector = qmAuto;
+    bool FTransparent = false;
+    bool fAutoHeight = false;
+    TQzScrollbar FVScrollBar = qsbNone, FHScrollBar = qsbNone;
+    bool FInDocEvent = false, FHTMLChanged = false;
+    bool FInAdjust = false;
+    int FLastAdjustWidth = 0, FLastAdjustHeight = 0;
+    bool FZoomUp = false;
+    int64_t FLastZoomTime = 0, FLastFullPaintTime = 0;
+    // Read by the animation thread's tick.
+    std::atomic<bool> FInSmoothScroll { false }, FInSmoothZoom { false };
+    bool FSubscribedtoAnimation = false;
+    int FTargetYOffset = 0, FInitialYOffset = 0, FTargetXOffset = 0, FInitialXOffset = 0, FTargetScale = 100,
+        FInitialScale = 100;
+    int FScrollTimeCounter = 0, FLastScrollCounter = 0, FZoomTimeCounter = 0, FLastZoomTimeCounter = 0;
+    int FScrollDX = 0, FScrollDY = 0;
+    plat::TPoint FLastZoomCenter {};
+    plat::TPoint MouseDownPos {};
+    int64_t DoubleClickTime = -1000000;
+    bool fIsDoubleClick = false, fIsTouchClick = false, fTouchScrolled = false;
+    bool fInZoom = false;
+    bool FTouchEnabled = false;
+    plat::String FHintStr;
+    TElement* fPopupMenuOrigin = nullptr;
+    bool FPopupInstalled = false;
+    // Set while the panel lives; handlers that may destroy it check it.
+    std::shared_ptr<bool> FAlive = std::make_shared<bool>(true);
+};
+
+// Starts the units the panel stands on (the default canvas, the form
+// classes) once.
+void QzHtmlPanelEnsureStarted();
+
+} // namespace qz

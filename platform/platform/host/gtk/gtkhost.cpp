@@ -1,0 +1,1202 @@
+#include "platform/host/gtk/gtkhost.h"
+
+#include <gtk/gtk.h>
+#include <gtk/gtkunixprint.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+#include <deque>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <mutex>
+#include <set>
+#include <unistd.h>
+
+#include "platform/core/datetime.h"
+#include "platform/core/exceptions.h"
+#include "platform/text/datetimetext.h"
+#include "platform/threads/mainthread.h"
+
+// ---- The layout subclass: its draw shows the back buffer ----
+
+namespace plat {
+class TGtkWindow;
+}
+
+struct QzLayout {
+    GtkLayout Parent;
+    plat::TGtkWindow* Owner;
+};
+struct QzLayoutClass {
+    GtkLayoutClass ParentClass;
+};
+
+G_DEFINE_TYPE(QzLayout, qz_layout, GTK_TYPE_LAYOUT)
+
+namespace plat {
+
+namespace {
+
+std::string U8(const String& s) { return StringToUTF8(s); }
+String U16(const char* s) { return s ? UTF8ToString(s) : String(); }
+
+uintptr_t NextHandle()
+{
+    static std::atomic<uintptr_t> next { 0x70000 };
+    return next++;
+}
+
+TShiftState ShiftOf(guint state)
+{
+    TShiftState s;
+    if (state & GDK_SHIFT_MASK)
+        s.Include(ssShift);
+    if (state & GDK_CONTROL_MASK)
+        s.Include(ssCtrl);
+    if (state & GDK_MOD1_MASK)
+        s.Include(ssAlt);
+    if (state & GDK_BUTTON1_MASK)
+        s.Include(ssLeft);
+    if (state & GDK_BUTTON3_MASK)
+        s.Include(ssRight);
+    if (state & GDK_BUTTON2_MASK)
+        s.Include(ssMiddle);
+    return s;
+}
+
+TMouseButton ButtonOf(guint b) { return b == 3 ? mbRight : b == 2 ? mbMiddle : mbLeft; }
+
+// GDK key values to the platform's virtual keys.
+uint16_t VirtualKeyOf(guint keyval)
+{
+    switch (keyval) {
+    case GDK_KEY_Page_Up: case GDK_KEY_KP_Page_Up: return vk::Prior;
+    case GDK_KEY_Page_Down: case GDK_KEY_KP_Page_Down: return vk::Next;
+    case GDK_KEY_End: case GDK_KEY_KP_End: return vk::End;
+    case GDK_KEY_Home: case GDK_KEY_KP_Home: return vk::Home;
+    case GDK_KEY_Left: case GDK_KEY_KP_Left: return vk::Left;
+    case GDK_KEY_Up: case GDK_KEY_KP_Up: return vk::Up;
+    case GDK_KEY_Right: case GDK_KEY_KP_Right: return vk::Right;
+    case GDK_KEY_Down: case GDK_KEY_KP_Down: return vk::Down;
+    case GDK_KEY_Insert: case GDK_KEY_KP_Insert: return vk::Insert;
+    case GDK_KEY_Delete: case GDK_KEY_KP_Delete: return vk::Delete;
+    case GDK_KEY_KP_Add: return vk::Add;
+    case GDK_KEY_KP_Subtract: return vk::Subtract;
+    case GDK_KEY_BackSpace: return vk::Back;
+    case GDK_KEY_Tab: return vk::Tab;
+    case GDK_KEY_Return: case GDK_KEY_KP_Enter: return vk::Return;
+    case GDK_KEY_Escape: return vk::Escape;
+    case GDK_KEY_space: return vk::Space;
+    default: break;
+    }
+    if (keyval >= GDK_KEY_a && keyval <= GDK_KEY_z)
+        return uint16_t('A' + (keyval - GDK_KEY_a));
+    if (keyval >= GDK_KEY_A && keyval <= GDK_KEY_Z)
+        return uint16_t(keyval);
+    if (keyval >= GDK_KEY_0 && keyval <= GDK_KEY_9)
+        return uint16_t(keyval);
+    if (keyval >= GDK_KEY_F1 && keyval <= GDK_KEY_F12)
+        return uint16_t(vk::F1 + (keyval - GDK_KEY_F1));
+    return 0;
+}
+
+GdkCursorType CursorTypeOf(TCursor c)
+{
+    switch (c) {
+    case crIBeam: return GDK_XTERM;
+    case crHandPoint: return GDK_HAND2;
+    case crCross: return GDK_CROSSHAIR;
+    case crSizeNS: case crVSplit: return GDK_SB_V_DOUBLE_ARROW;
+    case crSizeWE: case crHSplit: return GDK_SB_H_DOUBLE_ARROW;
+    case crSizeNWSE: return GDK_BOTTOM_RIGHT_CORNER;
+    case crSizeNESW: return GDK_BOTTOM_LEFT_CORNER;
+    case crSizeAll: case crDrag: return GDK_FLEUR;
+    case crHourGlass: case crSQLWait: case crAppStart: return GDK_WATCH;
+    case crNo: case crNoDrop: return GDK_X_CURSOR;
+    case crHelp: return GDK_QUESTION_ARROW;
+    default: return GDK_LEFT_PTR;
+    }
+}
+
+void SetCss(GtkWidget* W, const std::string& Css)
+{
+    GtkCssProvider* p = gtk_css_provider_new();
+    gtk_css_provider_load_from_data(p, Css.c_str(), -1, nullptr);
+    gtk_style_context_add_provider(gtk_widget_get_style_context(W), GTK_STYLE_PROVIDER(p),
+        GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
+    g_object_unref(p);
+}
+
+std::string CssColor(uint32_t c)
+{
+    char b[64];
+    snprintf(b, sizeof b, "rgba(%u,%u,%u,%.3f)", (c >> 16) & 255, (c >> 8) & 255, c & 255, double((c >> 24) & 255) / 255.0);
+    return b;
+}
+
+} // namespace
+
+class TGtkHost;
+
+// ---- Controls ----
+
+class TGtkControl : public IHostControl {
+public:
+    TGtkControl(class TGtkWindow& AWindow, THostControlKind AKind);
+    ~TGtkControl() override;
+    THostControlKind Kind() const override { return FKind; }
+    TRect Bounds() const override { return FBounds; }
+    void SetBounds(const TRect& R) override;
+    bool Visible() const override { return gtk_widget_get_visible(FOuter); }
+    void SetVisible(bool Value) override { gtk_widget_set_visible(FOuter, Value); }
+    bool Enabled() const override { return gtk_widget_get_sensitive(FOuter); }
+    void SetEnabled(bool Value) override { gtk_widget_set_sensitive(FOuter, Value); }
+    String Text() const override;
+    void SetText(const String& Value) override;
+    bool Focused() const override { return gtk_widget_has_focus(FFocus); }
+    void SetFocus() override { gtk_widget_grab_focus(FFocus); }
+    void SetFont(const String& Name, int SizePt, uint32_t ColorARGB) override
+    {
+        std::string css = "* {";
+        if (!Name.empty())
+            css += " font-family: \"" + U8(Name) + "\";";
+        if (SizePt > 0)
+            css += " font-size: " + std::to_string(SizePt) + "pt;";
+        css += " color: " + CssColor(ColorARGB) + "; }";
+        SetCss(FFocus, css);
+    }
+    void SetBackground(uint32_t ColorARGB) override
+    {
+        SetCss(FFocus, "* { background-color: " + CssColor(ColorARGB) + "; background-image: none; }");
+    }
+    void SetFrame(bool Value) override
+    {
+        if (GTK_IS_ENTRY(FFocus))
+            gtk_entry_set_has_frame(GTK_ENTRY(FFocus), Value);
+    }
+    void SetPasswordChar(char16_t Value) override
+    {
+        if (GTK_IS_ENTRY(FFocus)) {
+            gtk_entry_set_visibility(GTK_ENTRY(FFocus), Value == 0);
+            if (Value)
+                gtk_entry_set_invisible_char(GTK_ENTRY(FFocus), gunichar(Value));
+        }
+    }
+    void SetReadOnly(bool Value) override
+    {
+        if (GTK_IS_EDITABLE(FFocus))
+            gtk_editable_set_editable(GTK_EDITABLE(FFocus), !Value);
+        if (GTK_IS_TEXT_VIEW(FFocus))
+            gtk_text_view_set_editable(GTK_TEXT_VIEW(FFocus), !Value);
+    }
+    void SetMaxLength(int Value) override
+    {
+        if (GTK_IS_ENTRY(FFocus))
+            gtk_entry_set_max_length(GTK_ENTRY(FFocus), Value);
+    }
+    void SetPlaceholder(const String& Value) override
+    {
+        if (GTK_IS_ENTRY(FFocus))
+            gtk_entry_set_placeholder_text(GTK_ENTRY(FFocus), U8(Value).c_str());
+    }
+    void SetAlignment(int Value) override
+    {
+        if (GTK_IS_ENTRY(FFocus))
+            gtk_entry_set_alignment(GTK_ENTRY(FFocus), Value == 1 ? 1.0f : Value == 2 ? 0.5f : 0.0f);
+    }
+    void SetRange(double Min, double Max, int Digits) override
+    {
+        if (!GTK_IS_SPIN_BUTTON(FFocus))
+            return;
+        auto* s = GTK_SPIN_BUTTON(FFocus);
+        gtk_spin_button_set_digits(s, guint(std::max(Digits, 0)));
+        if (Max > Min)
+            gtk_spin_button_set_range(s, Min, Max);
+        else
+            gtk_spin_button_set_range(s, -1e15, 1e15);
+        gtk_spin_button_set_increments(s, Digits > 0 ? std::pow(10.0, -Digits) : 1, 10);
+    }
+    void SetItems(const std::vector<String>& Items) override
+    {
+        if (!GTK_IS_COMBO_BOX_TEXT(FOuter))
+            return;
+        FSetting = true;
+        gtk_combo_box_text_remove_all(GTK_COMBO_BOX_TEXT(FOuter));
+        for (const String& i : Items)
+            gtk_combo_box_text_append_text(GTK_COMBO_BOX_TEXT(FOuter), U8(i).c_str());
+        FSetting = false;
+    }
+    int ItemIndex() const override
+    {
+        return GTK_IS_COMBO_BOX(FOuter) ? gtk_combo_box_get_active(GTK_COMBO_BOX(FOuter)) : -1;
+    }
+    void SetItemIndex(int Value) override
+    {
+        if (GTK_IS_COMBO_BOX(FOuter))
+            gtk_combo_box_set_active(GTK_COMBO_BOX(FOuter), Value);
+    }
+
+    GtkWidget* FOuter = nullptr; // what the layout holds
+    GtkWidget* FFocus = nullptr; // what takes the keys
+    class TGtkWindow* Window;
+    bool FSetting = false;
+
+private:
+    THostControlKind FKind;
+    TRect FBounds { 0, 0, 121, 21 };
+    static void Changed(gpointer, gpointer self)
+    {
+        auto* c = static_cast<TGtkControl*>(self);
+        if (!c->FSetting && c->OnChange)
+            c->OnChange();
+    }
+    static gboolean FocusIn(GtkWidget*, GdkEvent*, gpointer self)
+    {
+        auto* c = static_cast<TGtkControl*>(self);
+        if (c->OnEnter)
+            c->OnEnter();
+        return FALSE;
+    }
+    static gboolean FocusOut(GtkWidget*, GdkEvent*, gpointer self)
+    {
+        auto* c = static_cast<TGtkControl*>(self);
+        if (c->OnExit)
+            c->OnExit();
+        return FALSE;
+    }
+    static gboolean Motion(GtkWidget*, GdkEventMotion* e, gpointer self)
+    {
+        auto* c = static_cast<TGtkControl*>(self);
+        if (c->OnMouseMove)
+            c->OnMouseMove(ShiftOf(e->state), int(e->x), int(e->y));
+        return FALSE;
+    }
+    static gboolean Press(GtkWidget*, GdkEventButton*, gpointer self)
+    {
+        auto* c = static_cast<TGtkControl*>(self);
+        if (c->OnClick)
+            c->OnClick();
+        return FALSE;
+    }
+    static void DayPicked(GtkCalendar* cl, gpointer p)
+    {
+        auto* ctl = static_cast<TGtkControl*>(p);
+        guint y, m, d;
+        gtk_calendar_get_date(cl, &y, &m, &d);
+        // The entry shows the date in the default format, which the
+        // picker parses.
+        gtk_entry_set_text(GTK_ENTRY(ctl->FFocus), U8(DateToStr(EncodeDate(uint16_t(y), uint16_t(m + 1), uint16_t(d)))).c_str());
+        gtk_widget_hide(gtk_widget_get_ancestor(GTK_WIDGET(cl), GTK_TYPE_POPOVER));
+    }
+    static void IconPress(GtkEntry* entry, GtkEntryIconPosition, GdkEvent*, gpointer self)
+    {
+        auto* c = static_cast<TGtkControl*>(self);
+        GtkWidget* pop = gtk_popover_new(GTK_WIDGET(entry));
+        GtkWidget* cal = gtk_calendar_new();
+        gtk_container_add(GTK_CONTAINER(pop), cal);
+        g_signal_connect(cal, "day-selected-double-click", G_CALLBACK(DayPicked), c);
+        gtk_widget_show_all(pop);
+        gtk_popover_popup(GTK_POPOVER(pop));
+    }
+};
+
+// ---- Windows ----
+
+class TGtkWindow : public IHostWindow {
+public:
+    TGtkWindow(TGtkHost& AHost, TGtkWindow* AParent, int W, int H, bool Popup, TPoint At);
+    ~TGtkWindow() override;
+    uintptr_t Handle() const override { return FHandle; }
+    TRect ClientRect() const override { return TRect(0, 0, FClientW, FClientH); }
+    void SetSize(int Width, int Height) override
+    {
+        if (FTop)
+            gtk_window_resize(GTK_WINDOW(FTop), Width, Height);
+        else
+            gtk_widget_set_size_request(FGrid, Width, Height);
+        FOuterW = Width, FOuterH = Height;
+        Relayout();
+    }
+    TPoint ClientToScreen(TPoint P) const override
+    {
+        GdkWindow* w = gtk_widget_get_window(FLayout);
+        if (!w)
+            return P;
+        gint x = 0, y = 0;
+        gdk_window_get_origin(gtk_layout_get_bin_window(GTK_LAYOUT(FLayout)), &x, &y);
+        return TPoint(P.X + x, P.Y + y);
+    }
+    TPoint ScreenToClient(TPoint P) const override
+    {
+        const TPoint o = ClientToScreen(TPoint(0, 0));
+        return TPoint(P.X - o.X, P.Y - o.Y);
+    }
+    bool Visible() const override { return gtk_widget_get_visible(FTop ? FTop : FGrid); }
+    void SetVisible(bool Value) override
+    {
+        if (FTop)
+            Value ? gtk_widget_show_all(FTop) : gtk_widget_hide(FTop);
+        else
+            gtk_widget_set_visible(FGrid, Value);
+        ShowBars();
+    }
+    void SetTitle(const String& Value) override
+    {
+        if (FTop)
+            gtk_window_set_title(GTK_WINDOW(FTop), U8(Value).c_str());
+    }
+    TBitmap32& BackBuffer() override
+    {
+        SyncBuffer();
+        return FBuffer;
+    }
+    void Present(const std::vector<TRect>& Rects) override
+    {
+        if (Rects.empty())
+            gtk_widget_queue_draw(FLayout);
+        else
+            for (const TRect& r : Rects)
+                gtk_widget_queue_draw_area(FLayout, r.Left, r.Top, r.Width(), r.Height());
+    }
+    void Invalidate(const TRect* R) override
+    {
+        const TRect c = ClientRect();
+        const TRect r = R ? hostdetail::Intersect(*R, c) : c;
+        if (r.IsEmpty())
+            return;
+        hostdetail::AddInvalid(FInvalid, r, c);
+        gtk_widget_queue_draw_area(FLayout, r.Left, r.Top, r.Width(), r.Height());
+    }
+    std::vector<TRect> InvalidRects() const override { return FInvalid; }
+    void Update() override
+    {
+        if (FInPaint || FInvalid.empty())
+            return;
+        SyncBuffer();
+        std::vector<TRect> dirty;
+        dirty.swap(FInvalid);
+        FInPaint = true;
+        try {
+            if (Events.OnPaint)
+                Events.OnPaint(*this, dirty);
+        } catch (...) {
+            FInPaint = false;
+            throw;
+        }
+        FInPaint = false;
+    }
+    void ScrollWindow(int dx, int dy, const TRect* ScrollRect, bool InvalidateStrip, bool Children) override
+    {
+        SyncBuffer();
+        if (Children)
+            for (TGtkControl* c : FControls) {
+                TRect b = c->Bounds();
+                b.Left += dx, b.Right += dx, b.Top += dy, b.Bottom += dy;
+                c->SetBounds(b);
+            }
+        hostdetail::ScrollBackBuffer(FBuffer, ClientRect(), ScrollRect, dx, dy, FInvalid, InvalidateStrip);
+        // The moved pixels show at the next draw, with the strip painted.
+        gtk_widget_queue_draw(FLayout);
+    }
+    void PostMessage(uint32_t Msg, uintptr_t WParam, intptr_t LParam) override;
+    int RemovePending(uint32_t Msg) override;
+    void SetCursor(TCursor Value) override
+    {
+        if (Value == FCursor)
+            return;
+        FCursor = Value;
+        if (GdkWindow* w = gtk_layout_get_bin_window(GTK_LAYOUT(FLayout))) {
+            GdkCursor* c = gdk_cursor_new_for_display(gdk_window_get_display(w), CursorTypeOf(Value));
+            gdk_window_set_cursor(w, c);
+            g_object_unref(c);
+        }
+    }
+    TCursor Cursor() const override { return FCursor; }
+    bool Focused() const override { return gtk_widget_has_focus(FLayout); }
+    void SetFocus() override { gtk_widget_grab_focus(FLayout); }
+    int DPI() const override;
+    void SetHasScrollBar(bool Vertical, bool Value) override
+    {
+        (Vertical ? FHasV : FHasH) = Value;
+        ShowBars();
+    }
+    bool HasScrollBar(bool Vertical) const override { return Vertical ? FHasV : FHasH; }
+    TScrollInfo GetScrollInfo(bool Vertical) const override
+    {
+        TScrollInfo i = Vertical ? FVInfo : FHInfo;
+        i.TrackPos = Vertical ? FVTrack : FHTrack;
+        return i;
+    }
+    void SetScrollInfo(bool Vertical, const TScrollInfo& Info) override
+    {
+        (Vertical ? FVInfo : FHInfo) = Info;
+        (Vertical ? FVTrack : FHTrack) = Info.Pos;
+        GtkAdjustment* a = gtk_range_get_adjustment(GTK_RANGE(Vertical ? FVBar : FHBar));
+        FSettingBar = true;
+        gtk_adjustment_configure(a, Info.Pos, Info.Min, Info.Max + 1, 5, std::max(Info.Page, 1), std::max(Info.Page, 1));
+        FSettingBar = false;
+        ShowBars();
+    }
+    std::unique_ptr<IHostControl> CreateControl(THostControlKind Kind) override
+    {
+        auto c = std::make_unique<TGtkControl>(*this, Kind);
+        FControls.push_back(c.get());
+        return c;
+    }
+    int ControlCount() const override { return int(FControls.size()); }
+
+    TGtkHost& FHost;
+    uintptr_t FHandle;
+    GtkWidget* FTop = nullptr;
+    GtkWidget* FGrid = nullptr;
+    GtkWidget* FLayout = nullptr;
+    GtkWidget *FVBar = nullptr, *FHBar = nullptr;
+    std::vector<TGtkControl*> FControls;
+    TBitmap32 FBuffer;
+    int FClientW = 0, FClientH = 0, FOuterW = 0, FOuterH = 0;
+
+private:
+    friend struct TGtkSignals;
+    std::vector<TRect> FInvalid;
+    TCursor FCursor = crDefault;
+    bool FHasV = false, FHasH = false, FSettingBar = false, FInPaint = false;
+    TScrollInfo FVInfo, FHInfo;
+    int FVTrack = 0, FHTrack = 0;
+    void SyncBuffer()
+    {
+        if (FBuffer.Width() == FClientW && FBuffer.Height() == FClientH)
+            return;
+        TBitmap32 old;
+        old.SetSize(FBuffer.Width(), FBuffer.Height());
+        old.CopyRect(FBuffer, 0, 0, FBuffer.Width(), FBuffer.Height(), 0, 0);
+        FBuffer.SetSize(FClientW, FClientH);
+        FBuffer.Fill(0xFFFFFFFF);
+        FInvalid.clear();
+        if (FClientW > 0 && FClientH > 0)
+            FInvalid.push_back(ClientRect());
+    }
+    void ShowBars()
+    {
+        gtk_widget_set_visible(FVBar, FHasV && ScrollBarShows(FVInfo));
+        gtk_widget_set_visible(FHBar, FHasH && ScrollBarShows(FHInfo));
+    }
+    void Relayout() { }
+
+public:
+    void Allocated(int W, int H)
+    {
+        if (W == FClientW && H == FClientH)
+            return;
+        FClientW = W, FClientH = H;
+        SyncBuffer();
+        if (Events.OnResize)
+            Events.OnResize(*this);
+    }
+    void Draw(cairo_t* cr)
+    {
+        // A frame painted late (the loop had not got to it) is painted now.
+        if (!FInvalid.empty())
+            Update();
+        if (FBuffer.Empty())
+            return;
+        cairo_surface_t* s = cairo_image_surface_create_for_data(FBuffer.Data(), CAIRO_FORMAT_ARGB32, FBuffer.Width(),
+            FBuffer.Height(), FBuffer.Stride());
+        cairo_set_source_surface(cr, s, 0, 0);
+        cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
+        cairo_paint(cr);
+        cairo_surface_destroy(s);
+    }
+    void BarChanged(bool Vertical)
+    {
+        if (FSettingBar)
+            return;
+        GtkAdjustment* a = gtk_range_get_adjustment(GTK_RANGE(Vertical ? FVBar : FHBar));
+        const int v = int(std::lround(gtk_adjustment_get_value(a)));
+        (Vertical ? FVTrack : FHTrack) = v;
+        if (Events.OnScrollBar)
+            Events.OnScrollBar(*this, Vertical, sbThumbTrack, v);
+    }
+};
+
+// ---- The host ----
+
+class TGtkFindDialog : public IFindDialog {
+public:
+    explicit TGtkFindDialog(bool Replace);
+    ~TGtkFindDialog() override
+    {
+        if (FDialog)
+            gtk_widget_destroy(FDialog);
+    }
+    void Execute() override { gtk_widget_show_all(FDialog), gtk_window_present(GTK_WINDOW(FDialog)); }
+    void CloseDialog() override { gtk_widget_hide(FDialog); }
+    bool Showing() const override { return gtk_widget_get_visible(FDialog); }
+
+private:
+    GtkWidget *FDialog, *FFind, *FWith = nullptr, *FCase, *FWhole, *FUp;
+    void Read()
+    {
+        FindText = U16(gtk_entry_get_text(GTK_ENTRY(FFind)));
+        if (FWith)
+            ReplaceText = U16(gtk_entry_get_text(GTK_ENTRY(FWith)));
+        Options = {};
+        if (!gtk_toggle_button_get_active(GTK_TOGGLE_BUTTON(FUp)))
+            Options.Include(frDown);
+        if (gtk_toggle_button_get_active(GTK_TOGGLE_BUTTON(FCase)))
+            Options.Include(frMatchCase);
+        if (gtk_toggle_button_get_active(GTK_TOGGLE_BUTTON(FWhole)))
+            Options.Include(frWholeWord);
+    }
+    static void Response(GtkDialog*, gint id, gpointer self)
+    {
+        auto* d = static_cast<TGtkFindDialog*>(self);
+        d->Read();
+        if (id == 1) {
+            d->Options.Include(frFindNext);
+            if (d->OnFind)
+                d->OnFind(*d);
+        } else if (id == 2 || id == 3) {
+            d->Options.Include(frReplace);
+            if (id == 3)
+                d->Options.Include(frReplaceAll);
+            if (d->OnReplace)
+                d->OnReplace(*d);
+        } else
+            gtk_widget_hide(d->FDialog);
+    }
+};
+
+TGtkFindDialog::TGtkFindDialog(bool Replace)
+{
+    FDialog = gtk_dialog_new();
+    gtk_window_set_title(GTK_WINDOW(FDialog), Replace ? "Replace" : "Find");
+    g_signal_connect(FDialog, "delete-event", G_CALLBACK(gtk_widget_hide_on_delete), nullptr);
+    GtkWidget* box = gtk_dialog_get_content_area(GTK_DIALOG(FDialog));
+    GtkWidget* grid = gtk_grid_new();
+    gtk_grid_set_row_spacing(GTK_GRID(grid), 4);
+    gtk_grid_set_column_spacing(GTK_GRID(grid), 6);
+    gtk_container_set_border_width(GTK_CONTAINER(grid), 8);
+    gtk_grid_attach(GTK_GRID(grid), gtk_label_new("Find what:"), 0, 0, 1, 1);
+    FFind = gtk_entry_new();
+    gtk_grid_attach(GTK_GRID(grid), FFind, 1, 0, 2, 1);
+    int row = 1;
+    if (Replace) {
+        gtk_grid_attach(GTK_GRID(grid), gtk_label_new("Replace with:"), 0, 1, 1, 1);
+        FWith = gtk_entry_new();
+        gtk_grid_attach(GTK_GRID(grid), FWith, 1, 1, 2, 1);
+        row = 2;
+    }
+    FCase = gtk_check_button_new_with_label("Match case");
+    FWhole = gtk_check_button_new_with_label("Match whole word only");
+    FUp = gtk_check_button_new_with_label("Search up");
+    gtk_grid_attach(GTK_GRID(grid), FCase, 0, row, 1, 1);
+    gtk_grid_attach(GTK_GRID(grid), FWhole, 1, row, 1, 1);
+    gtk_grid_attach(GTK_GRID(grid), FUp, 2, row, 1, 1);
+    gtk_box_pack_start(GTK_BOX(box), grid, TRUE, TRUE, 0);
+    gtk_dialog_add_button(GTK_DIALOG(FDialog), "Find Next", 1);
+    if (Replace) {
+        gtk_dialog_add_button(GTK_DIALOG(FDialog), "Replace", 2);
+        gtk_dialog_add_button(GTK_DIALOG(FDialog), "Replace All", 3);
+    }
+    gtk_dialog_add_button(GTK_DIALOG(FDialog), "Close", GTK_RESPONSE_CLOSE);
+    g_signal_connect(FDialog, "response", G_CALLBACK(Response), this);
+}
+
+class TGtkClipboard : public IHostClipboard {
+public:
+    void SetFormats(const std::map<std::string, TBytes>& Formats) override
+    {
+        auto* data = new std::map<std::string, TBytes>(Formats);
+        std::vector<GtkTargetEntry> targets;
+        std::vector<std::string> names;
+        for (const auto& [mime, bytes] : Formats)
+            names.push_back(mime);
+        // Text goes under the names text programs ask for too.
+        if (Formats.count("text/plain;charset=utf-8")) {
+            (*data)["UTF8_STRING"] = Formats.at("text/plain;charset=utf-8");
+            (*data)["text/plain"] = Formats.at("text/plain;charset=utf-8");
+            names.push_back("UTF8_STRING");
+            names.push_back("text/plain");
+        }
+        for (size_t i = 0; i < names.size(); ++i)
+            targets.push_back({ const_cast<gchar*>(names[i].c_str()), 0, guint(i) });
+        gtk_clipboard_set_with_data(
+            gtk_clipboard_get(GDK_SELECTION_CLIPBOARD), targets.data(), guint(targets.size()),
+            [](GtkClipboard*, GtkSelectionData* sel, guint, gpointer p) {
+                auto* m = static_cast<std::map<std::string, TBytes>*>(p);
+                gchar* name = gdk_atom_name(gtk_selection_data_get_target(sel));
+                auto it = m->find(name);
+                if (it != m->end())
+                    gtk_selection_data_set(sel, gtk_selection_data_get_target(sel), 8, it->second.data(), gint(it->second.size()));
+                g_free(name);
+            },
+            [](GtkClipboard*, gpointer p) { delete static_cast<std::map<std::string, TBytes>*>(p); }, data);
+        gtk_clipboard_store(gtk_clipboard_get(GDK_SELECTION_CLIPBOARD));
+    }
+    bool HasFormat(const std::string& Mime) const override
+    {
+        return gtk_clipboard_wait_is_target_available(gtk_clipboard_get(GDK_SELECTION_CLIPBOARD), gdk_atom_intern(Mime.c_str(), FALSE));
+    }
+    TBytes GetFormat(const std::string& Mime) const override
+    {
+        GtkSelectionData* d = gtk_clipboard_wait_for_contents(gtk_clipboard_get(GDK_SELECTION_CLIPBOARD), gdk_atom_intern(Mime.c_str(), FALSE));
+        if (!d)
+            return {};
+        gint n = 0;
+        const guchar* p = gtk_selection_data_get_data_with_length(d, &n);
+        TBytes r(p, p + std::max(n, 0));
+        gtk_selection_data_free(d);
+        return r;
+    }
+};
+
+// Prints a PDF through the desktop's print dialog (a GTK print job from the
+// file).
+class TGtkPrintService : public IHostPrintService {
+public:
+    bool PrintPDF(const TBytes& Pdf, const String& Title) override
+    {
+        GtkWidget* dlg = gtk_print_unix_dialog_new(U8(Title).c_str(), nullptr);
+        gtk_print_unix_dialog_set_manual_capabilities(GTK_PRINT_UNIX_DIALOG(dlg), GTK_PRINT_CAPABILITY_GENERATE_PDF);
+        const gint r = gtk_dialog_run(GTK_DIALOG(dlg));
+        bool ok = false;
+        if (r == GTK_RESPONSE_OK) {
+            GtkPrinter* printer = gtk_print_unix_dialog_get_selected_printer(GTK_PRINT_UNIX_DIALOG(dlg));
+            GtkPrintSettings* settings = gtk_print_unix_dialog_get_settings(GTK_PRINT_UNIX_DIALOG(dlg));
+            GtkPageSetup* page = gtk_print_unix_dialog_get_page_setup(GTK_PRINT_UNIX_DIALOG(dlg));
+            const auto file = std::filesystem::temp_directory_path() / ("qzprint-" + std::to_string(getpid()) + ".pdf");
+            std::ofstream(file, std::ios::binary).write(reinterpret_cast<const char*>(Pdf.data()), std::streamsize(Pdf.size()));
+            GtkPrintJob* job = gtk_print_job_new(U8(Title).c_str(), printer, settings, page);
+            if (gtk_print_job_set_source_file(job, file.c_str(), nullptr)) {
+                gtk_print_job_send(job, [](GtkPrintJob*, gpointer f, const GError*) {
+                    std::filesystem::remove(*static_cast<std::filesystem::path*>(f));
+                    delete static_cast<std::filesystem::path*>(f);
+                }, new std::filesystem::path(file), nullptr);
+                ok = true;
+            }
+            g_object_unref(job);
+            g_object_unref(settings);
+        }
+        gtk_widget_destroy(dlg);
+        return ok;
+    }
+};
+
+class TGtkHost : public IWindowHost {
+public:
+    TGtkHost()
+    {
+        if (!gtk_init_check(nullptr, nullptr))
+            throw EOSError(0, u"Cannot open display");
+        SetMainThreadWakeup([this] {
+            // Any thread: the loop pumps the main thread's queue soon.
+            if (!FPumpQueued.exchange(true))
+                g_idle_add([](gpointer self) -> gboolean {
+                    auto* h = static_cast<TGtkHost*>(self);
+                    h->FPumpQueued = false;
+                    PumpMainThread();
+                    return G_SOURCE_REMOVE;
+                }, this);
+        });
+    }
+    ~TGtkHost() override { SetMainThreadWakeup(nullptr); }
+    const char* Name() const override { return "gtk"; }
+    std::unique_ptr<IHostWindow> CreateWindow(IHostWindow* Parent, int Width, int Height) override
+    {
+        return std::make_unique<TGtkWindow>(*this, dynamic_cast<TGtkWindow*>(Parent), Width, Height, false, TPoint());
+    }
+    std::unique_ptr<IHostWindow> CreatePopup(const TRect& R) override
+    {
+        return std::make_unique<TGtkWindow>(*this, nullptr, R.Width(), R.Height(), true, TPoint(R.Left, R.Top));
+    }
+    uintptr_t SetTimer(int IntervalMs, std::function<void()> Proc) override
+    {
+        auto* p = new std::function<void()>(std::move(Proc));
+        const guint id = g_timeout_add_full(G_PRIORITY_DEFAULT, guint(std::max(IntervalMs, 1)),
+            [](gpointer d) -> gboolean {
+                (*static_cast<std::function<void()>*>(d))();
+                return G_SOURCE_CONTINUE;
+            },
+            p, [](gpointer d) { delete static_cast<std::function<void()>*>(d); });
+        return id;
+    }
+    void KillTimer(uintptr_t Id) override { g_source_remove(guint(Id)); }
+    bool KeyPressed(uint16_t Key) const override
+    {
+        GdkDisplay* d = gdk_display_get_default();
+        GdkSeat* seat = gdk_display_get_default_seat(d);
+        GdkModifierType mods = GdkModifierType(0);
+        GdkDevice* pointer = gdk_seat_get_pointer(seat);
+        gdk_device_get_state(pointer, gdk_get_default_root_window(), nullptr, &mods);
+        const guint km = gdk_keymap_get_modifier_state(gdk_keymap_get_for_display(d));
+        switch (Key) {
+        case vk::Control: return (mods & GDK_CONTROL_MASK) || (km & GDK_CONTROL_MASK);
+        case vk::Shift: return (mods & GDK_SHIFT_MASK) || (km & GDK_SHIFT_MASK);
+        case vk::Menu: return (mods & GDK_MOD1_MASK) || (km & GDK_MOD1_MASK);
+        case 1: return mods & GDK_BUTTON1_MASK;
+        case 2: return mods & GDK_BUTTON3_MASK;
+        case 4: return mods & GDK_BUTTON2_MASK;
+        default: return false;
+        }
+    }
+    TPoint CursorPos() const override
+    {
+        gint x = 0, y = 0;
+        GdkDevice* p = gdk_seat_get_pointer(gdk_display_get_default_seat(gdk_display_get_default()));
+        gdk_device_get_position(p, nullptr, &x, &y);
+        return TPoint(x, y);
+    }
+    int DoubleClickTimeMs() const override
+    {
+        gint t = 400;
+        g_object_get(gtk_settings_get_default(), "gtk-double-click-time", &t, nullptr);
+        return t;
+    }
+    int ScreenDPI() const override
+    {
+        const double r = gdk_screen_get_resolution(gdk_screen_get_default());
+        return r > 0 ? int(std::lround(r)) : 96;
+    }
+    TRect ScreenRect() const override
+    {
+        GdkRectangle g {};
+        if (GdkMonitor* m = gdk_display_get_primary_monitor(gdk_display_get_default()))
+            gdk_monitor_get_geometry(m, &g);
+        else if (GdkMonitor* m0 = gdk_display_get_monitor(gdk_display_get_default(), 0))
+            gdk_monitor_get_geometry(m0, &g);
+        return TRect(g.x, g.y, g.x + g.width, g.y + g.height);
+    }
+    TRect WorkArea(TPoint P) const override
+    {
+        GdkRectangle g {};
+        GdkMonitor* m = gdk_display_get_monitor_at_point(gdk_display_get_default(), P.X, P.Y);
+        if (!m)
+            return ScreenRect();
+        gdk_monitor_get_workarea(m, &g);
+        return TRect(g.x, g.y, g.x + g.width, g.y + g.height);
+    }
+    IHostClipboard& Clipboard() override { return FClipboard; }
+    IHostPrintService* PrintService() override { return &FPrint; }
+    std::unique_ptr<IFindDialog> CreateFindDialog(bool Replace) override { return std::make_unique<TGtkFindDialog>(Replace); }
+    TModalResult MessageBox(const String& Text, const String& Caption, TMsgButtons Buttons) override
+    {
+        GtkWidget* d = gtk_message_dialog_new(nullptr, GTK_DIALOG_MODAL, GTK_MESSAGE_INFO,
+            Buttons == mbYesNo ? GTK_BUTTONS_YES_NO : Buttons == mbOKCancel ? GTK_BUTTONS_OK_CANCEL : GTK_BUTTONS_OK, "%s",
+            U8(Text).c_str());
+        gtk_window_set_title(GTK_WINDOW(d), U8(Caption).c_str());
+        const gint r = gtk_dialog_run(GTK_DIALOG(d));
+        gtk_widget_destroy(d);
+        switch (r) {
+        case GTK_RESPONSE_OK: return 1;
+        case GTK_RESPONSE_YES: return 6;
+        case GTK_RESPONSE_NO: return 7;
+        default: return 2;
+        }
+    }
+    bool OpenFileDialog(String& FileName, const String& Filter) override { return FileDialog(FileName, Filter, false); }
+    bool SaveFileDialog(String& FileName, const String& Filter) override { return FileDialog(FileName, Filter, true); }
+    bool OpenURI(const String& Uri) override
+    {
+        GError* err = nullptr;
+        const bool ok = gtk_show_uri_on_window(nullptr, U8(Uri).c_str(), GDK_CURRENT_TIME, &err);
+        if (err)
+            g_error_free(err);
+        return ok;
+    }
+    void Run() override { gtk_main(); }
+    void Quit() override { gtk_main_quit(); }
+    bool ProcessMessages() override
+    {
+        bool any = PumpMainThread();
+        any |= DeliverPosted(0);
+        while (gtk_events_pending()) {
+            gtk_main_iteration_do(FALSE);
+            any = true;
+        }
+        return any;
+    }
+
+    // Posted messages: any thread queues, the loop delivers.
+    struct TPosted {
+        uintptr_t Window;
+        uint32_t Msg;
+        uintptr_t WParam;
+        intptr_t LParam;
+    };
+    std::mutex FLock;
+    std::deque<TPosted> FQueue;
+    std::map<uintptr_t, TGtkWindow*> FWindows; // GUI thread only
+    std::atomic<bool> FPumpQueued { false }, FDeliverQueued { false };
+
+    void Post(uintptr_t W, uint32_t Msg, uintptr_t WParam, intptr_t LParam)
+    {
+        {
+            std::lock_guard g(FLock);
+            FQueue.push_back({ W, Msg, WParam, LParam });
+        }
+        if (!FDeliverQueued.exchange(true))
+            g_idle_add_full(G_PRIORITY_DEFAULT, [](gpointer self) -> gboolean {
+                auto* h = static_cast<TGtkHost*>(self);
+                h->FDeliverQueued = false;
+                h->DeliverPosted(0);
+                return G_SOURCE_REMOVE;
+            }, this, nullptr);
+    }
+    bool DeliverPosted(uintptr_t)
+    {
+        std::deque<TPosted> batch;
+        {
+            std::lock_guard g(FLock);
+            batch.swap(FQueue);
+        }
+        for (const TPosted& p : batch) {
+            auto it = FWindows.find(p.Window);
+            if (it != FWindows.end() && it->second->Events.OnMessage)
+                it->second->Events.OnMessage(*it->second, p.Msg, p.WParam, p.LParam);
+        }
+        return !batch.empty();
+    }
+
+private:
+    TGtkClipboard FClipboard;
+    TGtkPrintService FPrint;
+    bool FileDialog(String& FileName, const String& Filter, bool Save)
+    {
+        GtkWidget* d = gtk_file_chooser_dialog_new(Save ? "Save" : "Open", nullptr,
+            Save ? GTK_FILE_CHOOSER_ACTION_SAVE : GTK_FILE_CHOOSER_ACTION_OPEN, "_Cancel", GTK_RESPONSE_CANCEL,
+            Save ? "_Save" : "_Open", GTK_RESPONSE_ACCEPT, nullptr);
+        if (!FileName.empty())
+            gtk_file_chooser_set_filename(GTK_FILE_CHOOSER(d), U8(FileName).c_str());
+        // "Name|*.a;*.b|..." as the platform writes filters.
+        const std::string f = U8(Filter);
+        size_t i = 0;
+        while (i < f.size()) {
+            const size_t bar = f.find('|', i);
+            if (bar == std::string::npos)
+                break;
+            const size_t end = std::min(f.find('|', bar + 1), f.size());
+            GtkFileFilter* ff = gtk_file_filter_new();
+            gtk_file_filter_set_name(ff, f.substr(i, bar - i).c_str());
+            const std::string pats = f.substr(bar + 1, end - bar - 1);
+            size_t p = 0;
+            while (p <= pats.size()) {
+                const size_t sc = std::min(pats.find(';', p), pats.size());
+                if (sc > p)
+                    gtk_file_filter_add_pattern(ff, pats.substr(p, sc - p).c_str());
+                p = sc + 1;
+            }
+            gtk_file_chooser_add_filter(GTK_FILE_CHOOSER(d), ff);
+            i = end + 1;
+        }
+        const bool ok = gtk_dialog_run(GTK_DIALOG(d)) == GTK_RESPONSE_ACCEPT;
+        if (ok) {
+            gchar* n = gtk_file_chooser_get_filename(GTK_FILE_CHOOSER(d));
+            FileName = U16(n);
+            g_free(n);
+        }
+        gtk_widget_destroy(d);
+        return ok;
+    }
+};
+
+// ---- Window and control bodies ----
+
+struct TGtkSignals {
+    static TGtkWindow* Of(GtkWidget* w) { return reinterpret_cast<QzLayout*>(w)->Owner; }
+    static gboolean Press(GtkWidget* w, GdkEventButton* e, gpointer)
+    {
+        TGtkWindow* o = Of(w);
+        if (!o || e->button > 3)
+            return FALSE;
+        if (e->type == GDK_3BUTTON_PRESS)
+            return TRUE;
+        TShiftState s = ShiftOf(e->state);
+        s.Include(e->button == 3 ? ssRight : e->button == 2 ? ssMiddle : ssLeft);
+        if (e->type == GDK_2BUTTON_PRESS)
+            s.Include(ssDouble);
+        if (o->Events.OnMouseDown)
+            o->Events.OnMouseDown(*o, ButtonOf(e->button), s, int(e->x), int(e->y));
+        return TRUE;
+    }
+    static gboolean Release(GtkWidget* w, GdkEventButton* e, gpointer)
+    {
+        TGtkWindow* o = Of(w);
+        if (!o || e->button > 3)
+            return FALSE;
+        TShiftState s = ShiftOf(e->state);
+        s.Exclude(ssLeft), s.Exclude(ssRight), s.Exclude(ssMiddle);
+        if (o->Events.OnMouseUp)
+            o->Events.OnMouseUp(*o, ButtonOf(e->button), s, int(e->x), int(e->y));
+        return TRUE;
+    }
+    static gboolean Motion(GtkWidget* w, GdkEventMotion* e, gpointer)
+    {
+        TGtkWindow* o = Of(w);
+        if (o && o->Events.OnMouseMove)
+            o->Events.OnMouseMove(*o, ShiftOf(e->state), int(e->x), int(e->y));
+        return TRUE;
+    }
+    static gboolean Scroll(GtkWidget* w, GdkEventScroll* e, gpointer)
+    {
+        TGtkWindow* o = Of(w);
+        if (!o)
+            return FALSE;
+        int dy = 0, dx = 0;
+        switch (e->direction) {
+        case GDK_SCROLL_UP: dy = 120; break;
+        case GDK_SCROLL_DOWN: dy = -120; break;
+        case GDK_SCROLL_LEFT: dx = -120; break;
+        case GDK_SCROLL_RIGHT: dx = 120; break;
+        case GDK_SCROLL_SMOOTH:
+            dy = int(std::lround(-e->delta_y * 120));
+            dx = int(std::lround(e->delta_x * 120));
+            break;
+        default: break;
+        }
+        if (dy != 0 && o->Events.OnMouseWheel)
+            o->Events.OnMouseWheel(*o, ShiftOf(e->state), dy, TPoint(int(e->x_root), int(e->y_root)));
+        if (dx != 0 && o->Events.OnMouseHWheel)
+            o->Events.OnMouseHWheel(*o, dx);
+        return TRUE;
+    }
+    static gboolean Key(GtkWidget* w, GdkEventKey* e, gpointer)
+    {
+        TGtkWindow* o = Of(w);
+        if (!o)
+            return FALSE;
+        uint16_t k = VirtualKeyOf(e->keyval);
+        const TShiftState s = ShiftOf(e->state);
+        if (k != 0 && o->Events.OnKeyDown)
+            o->Events.OnKeyDown(*o, k, s);
+        const gunichar c = gdk_keyval_to_unicode(e->keyval);
+        if (c != 0 && c < 0x10000 && o->Events.OnKeyPress) {
+            char16_t ch = char16_t(c);
+            o->Events.OnKeyPress(*o, ch);
+        }
+        return k != 0;
+    }
+    static gboolean Leave(GtkWidget* w, GdkEventCrossing* e, gpointer)
+    {
+        TGtkWindow* o = Of(w);
+        if (o && e->detail != GDK_NOTIFY_INFERIOR && o->Events.OnMouseLeave)
+            o->Events.OnMouseLeave(*o);
+        return FALSE;
+    }
+    static void Allocate(GtkWidget* w, GdkRectangle* a, gpointer)
+    {
+        if (TGtkWindow* o = Of(w))
+            o->Allocated(a->width, a->height);
+    }
+    static gboolean Tooltip(GtkWidget* w, gint, gint, gboolean, GtkTooltip* t, gpointer)
+    {
+        TGtkWindow* o = Of(w);
+        if (!o || !o->Events.OnHintShow)
+            return FALSE;
+        const String s = o->Events.OnHintShow(*o);
+        if (s.empty())
+            return FALSE;
+        gtk_tooltip_set_text(t, U8(s).c_str());
+        return TRUE;
+    }
+    static void VBar(GtkRange*, gpointer self) { static_cast<TGtkWindow*>(self)->BarChanged(true); }
+    static void HBar(GtkRange*, gpointer self) { static_cast<TGtkWindow*>(self)->BarChanged(false); }
+};
+
+TGtkWindow::TGtkWindow(TGtkHost& AHost, TGtkWindow* AParent, int W, int H, bool Popup, TPoint At)
+    : FHost(AHost)
+    , FHandle(NextHandle())
+    , FOuterW(W)
+    , FOuterH(H)
+{
+    FLayout = GTK_WIDGET(g_object_new(qz_layout_get_type(), nullptr));
+    reinterpret_cast<QzLayout*>(FLayout)->Owner = this;
+    gtk_widget_set_can_focus(FLayout, TRUE);
+    gtk_widget_set_hexpand(FLayout, TRUE);
+    gtk_widget_set_vexpand(FLayout, TRUE);
+    gtk_widget_add_events(FLayout,
+        GDK_BUTTON_PRESS_MASK | GDK_BUTTON_RELEASE_MASK | GDK_POINTER_MOTION_MASK | GDK_SCROLL_MASK | GDK_KEY_PRESS_MASK
+            | GDK_LEAVE_NOTIFY_MASK | GDK_FOCUS_CHANGE_MASK);
+    gtk_widget_set_has_tooltip(FLayout, TRUE);
+    g_signal_connect(FLayout, "button-press-event", G_CALLBACK(TGtkSignals::Press), nullptr);
+    g_signal_connect(FLayout, "button-release-event", G_CALLBACK(TGtkSignals::Release), nullptr);
+    g_signal_connect(FLayout, "motion-notify-event", G_CALLBACK(TGtkSignals::Motion), nullptr);
+    g_signal_connect(FLayout, "scroll-event", G_CALLBACK(TGtkSignals::Scroll), nullptr);
+    g_signal_connect(FLayout, "key-press-event", G_CALLBACK(TGtkSignals::Key), nullptr);
+    g_signal_connect(FLayout, "leave-notify-event", G_CALLBACK(TGtkSignals::Leave), nullptr);
+    g_signal_connect(FLayout, "size-allocate", G_CALLBACK(TGtkSignals::Allocate), nullptr);
+    g_signal_connect(FLayout, "query-tooltip", G_CALLBACK(TGtkSignals::Tooltip), nullptr);
+    FVBar = gtk_scrollbar_new(GTK_ORIENTATION_VERTICAL, nullptr);
+    FHBar = gtk_scrollbar_new(GTK_ORIENTATION_HORIZONTAL, nullptr);
+    g_signal_connect(FVBar, "value-changed", G_CALLBACK(TGtkSignals::VBar), this);
+    g_signal_connect(FHBar, "value-changed", G_CALLBACK(TGtkSignals::HBar), this);
+    gtk_widget_set_no_show_all(FVBar, TRUE);
+    gtk_widget_set_no_show_all(FHBar, TRUE);
+    FGrid = gtk_grid_new();
+    g_object_ref_sink(FGrid);
+    gtk_grid_attach(GTK_GRID(FGrid), FLayout, 0, 0, 1, 1);
+    gtk_grid_attach(GTK_GRID(FGrid), FVBar, 1, 0, 1, 1);
+    gtk_grid_attach(GTK_GRID(FGrid), FHBar, 0, 1, 1, 1);
+    if (AParent) {
+        gtk_widget_set_size_request(FGrid, W, H);
+        gtk_layout_put(GTK_LAYOUT(AParent->FLayout), FGrid, 0, 0);
+        gtk_widget_show_all(FGrid);
+    } else {
+        FTop = gtk_window_new(Popup ? GTK_WINDOW_POPUP : GTK_WINDOW_TOPLEVEL);
+        gtk_window_set_default_size(GTK_WINDOW(FTop), W, H);
+        if (Popup)
+            gtk_window_move(GTK_WINDOW(FTop), At.X, At.Y);
+        gtk_container_add(GTK_CONTAINER(FTop), FGrid);
+        g_signal_connect(FTop, "delete-event", G_CALLBACK(+[](GtkWidget*, GdkEvent*, gpointer) -> gboolean {
+            gtk_main_quit();
+            return TRUE;
+        }), nullptr);
+    }
+    FHost.FWindows[FHandle] = this;
+}
+
+TGtkWindow::~TGtkWindow()
+{
+    FHost.FWindows.erase(FHandle);
+    for (TGtkControl* c : FControls)
+        c->Window = nullptr;
+    reinterpret_cast<QzLayout*>(FLayout)->Owner = nullptr;
+    if (FTop)
+        gtk_widget_destroy(FTop);
+    else if (GtkWidget* parent = gtk_widget_get_parent(FGrid))
+        gtk_container_remove(GTK_CONTAINER(parent), FGrid);
+    g_object_unref(FGrid);
+}
+
+void TGtkWindow::PostMessage(uint32_t Msg, uintptr_t WParam, intptr_t LParam) { FHost.Post(FHandle, Msg, WParam, LParam); }
+
+int TGtkWindow::RemovePending(uint32_t Msg)
+{
+    std::lock_guard g(FHost.FLock);
+    const size_t n = FHost.FQueue.size();
+    std::erase_if(FHost.FQueue, [&](const TGtkHost::TPosted& p) { return p.Window == FHandle && p.Msg == Msg; });
+    return int(n - FHost.FQueue.size());
+}
+
+int TGtkWindow::DPI() const { return FHost.ScreenDPI(); }
+
+TGtkControl::TGtkControl(TGtkWindow& AWindow, THostControlKind AKind)
+    : Window(&AWindow)
+    , FKind(AKind)
+{
+    switch (AKind) {
+    case hckEdit:
+        FOuter = FFocus = gtk_entry_new();
+        g_signal_connect(FFocus, "changed", G_CALLBACK(Changed), this);
+        break;
+    case hckNumber:
+        FOuter = FFocus = gtk_spin_button_new_with_range(-1e15, 1e15, 1);
+        g_signal_connect(FFocus, "changed", G_CALLBACK(Changed), this);
+        break;
+    case hckCombo:
+        FOuter = gtk_combo_box_text_new_with_entry();
+        FFocus = gtk_bin_get_child(GTK_BIN(FOuter));
+        g_signal_connect(FOuter, "changed", G_CALLBACK(Changed), this);
+        break;
+    case hckMemo: {
+        FOuter = gtk_scrolled_window_new(nullptr, nullptr);
+        gtk_scrolled_window_set_shadow_type(GTK_SCROLLED_WINDOW(FOuter), GTK_SHADOW_IN);
+        FFocus = gtk_text_view_new();
+        gtk_container_add(GTK_CONTAINER(FOuter), FFocus);
+        g_signal_connect(gtk_text_view_get_buffer(GTK_TEXT_VIEW(FFocus)), "changed", G_CALLBACK(Changed), this);
+        break;
+    }
+    case hckDate:
+        FOuter = FFocus = gtk_entry_new();
+        gtk_entry_set_icon_from_icon_name(GTK_ENTRY(FFocus), GTK_ENTRY_ICON_SECONDARY, "x-office-calendar");
+        g_signal_connect(FFocus, "icon-press", G_CALLBACK(IconPress), this);
+        g_signal_connect(FFocus, "changed", G_CALLBACK(Changed), this);
+        break;
+    }
+    g_object_ref_sink(FOuter);
+    g_signal_connect(FFocus, "focus-in-event", G_CALLBACK(FocusIn), this);
+    g_signal_connect(FFocus, "focus-out-event", G_CALLBACK(FocusOut), this);
+    g_signal_connect(FFocus, "motion-notify-event", G_CALLBACK(Motion), this);
+    g_signal_connect(FFocus, "button-press-event", G_CALLBACK(Press), this);
+    gtk_widget_set_size_request(FOuter, FBounds.Width(), FBounds.Height());
+    gtk_layout_put(GTK_LAYOUT(AWindow.FLayout), FOuter, 0, 0);
+    gtk_widget_show_all(FOuter);
+    gtk_widget_hide(FOuter);
+}
+
+TGtkControl::~TGtkControl()
+{
+    g_signal_handlers_disconnect_by_data(FFocus, this);
+    g_signal_handlers_disconnect_by_data(FOuter, this);
+    if (FKind == hckMemo)
+        g_signal_handlers_disconnect_by_data(gtk_text_view_get_buffer(GTK_TEXT_VIEW(FFocus)), this);
+    if (Window) {
+        std::erase(Window->FControls, this);
+        if (GtkWidget* p = gtk_widget_get_parent(FOuter))
+            gtk_container_remove(GTK_CONTAINER(p), FOuter);
+    }
+    g_object_unref(FOuter);
+}
+
+void TGtkControl::SetBounds(const TRect& R)
+{
+    FBounds = R;
+    if (!Window)
+        return;
+    gtk_widget_set_size_request(FOuter, std::max(R.Width(), 1), std::max(R.Height(), 1));
+    gtk_layout_move(GTK_LAYOUT(Window->FLayout), FOuter, R.Left, R.Top);
+}
+
+String TGtkControl::Text() const
+{
+    if (GTK_IS_TEXT_VIEW(FFocus)) {
+        GtkTextBuffer* b = gtk_text_view_get_buffer(GTK_TEXT_VIEW(FFocus));
+        GtkTextIter s, e;
+        gtk_text_buffer_get_bounds(b, &s, &e);
+        gchar* t = gtk_text_buffer_get_text(b, &s, &e, FALSE);
+        String r = U16(t);
+        g_free(t);
+        return r;
+    }
+    return U16(gtk_entry_get_text(GTK_ENTRY(FFocus)));
+}
+
+void TGtkControl::SetText(const String& Value)
+{
+    if (Text() == Value)
+        return;
+    const std::string v = U8(Value);
+    if (GTK_IS_TEXT_VIEW(FFocus))
+        gtk_text_buffer_set_text(gtk_text_view_get_buffer(GTK_TEXT_VIEW(FFocus)), v.c_str(), -1);
+    else
+        gtk_entry_set_text(GTK_ENTRY(FFocus), v.c_str());
+}
+
+std::unique_ptr<IWindowHost> CreateGtkHost() { return std::make_unique<TGtkHost>(); }
+
+GtkWidget* GtkWidgetOf(IHostWindow& Window)
+{
+    auto* w = dynamic_cast<TGtkWindow*>(&Window);
+    return w ? w->FGrid : nullptr;
+}
+
+GtkWidget* GtkLayoutOf(IHostWindow& Window)
+{
+    auto* w = dynamic_cast<TGtkWindow*>(&Window);
+    return w ? w->FLayout : nullptr;
+}
+
+} // namespace plat
+
+static gboolean qz_layout_draw(GtkWidget* widget, cairo_t* cr)
+{
+    if (plat::TGtkWindow* o = reinterpret_cast<QzLayout*>(widget)->Owner)
+        o->Draw(cr);
+    // The children (the hosted controls) draw over the page.
+    return GTK_WIDGET_CLASS(qz_layout_parent_class)->draw(widget, cr);
+}
+
+static void qz_layout_class_init(QzLayoutClass* klass) { GTK_WIDGET_CLASS(klass)->draw = qz_layout_draw; }
+
+static void qz_layout_init(QzLayout* self) { self->Owner = nullptr; }

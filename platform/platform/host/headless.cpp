@@ -1,0 +1,571 @@
+#include "platform/host/headless.h"
+
+#include <algorithm>
+#include <atomic>
+
+#include "platform/threads/clock.h"
+#include "platform/threads/mainthread.h"
+
+namespace plat {
+
+namespace {
+
+// Handles name windows across every host of the process (surfaces are
+// looked up by them).
+uintptr_t NextWindowHandle()
+{
+    static std::atomic<uintptr_t> next { 0x1000 };
+    return next++;
+}
+
+bool EmptyRect(const TRect& R) { return R.Right <= R.Left || R.Bottom <= R.Top; }
+
+} // namespace
+
+// ---- Controls ----
+
+void THeadlessControl::SetText(const String& Value)
+{
+    String v = Value;
+    if (MaxLength > 0 && int(v.size()) > MaxLength)
+        v.resize(size_t(MaxLength));
+    if (v == FText)
+        return;
+    FText = v;
+    if (FKind == hckCombo) {
+        auto it = std::find(Items.begin(), Items.end(), FText);
+        FItemIndex = it == Items.end() ? -1 : int(it - Items.begin());
+    }
+    if (OnChange)
+        OnChange();
+}
+
+bool THeadlessControl::Focused() const
+{
+    return Window && Window->FHost.FFocusedControl == this;
+}
+
+void THeadlessControl::SetFocus()
+{
+    if (!Window)
+        return;
+    THeadlessControl*& slot = Window->FHost.FFocusedControl;
+    if (slot == this)
+        return;
+    if (THeadlessControl* old = slot) {
+        slot = nullptr;
+        if (old->OnExit)
+            old->OnExit();
+    }
+    slot = this;
+    if (OnEnter)
+        OnEnter();
+}
+
+void THeadlessControl::KillFocus()
+{
+    if (!Window || Window->FHost.FFocusedControl != this)
+        return;
+    Window->FHost.FFocusedControl = nullptr;
+    if (OnExit)
+        OnExit();
+}
+
+void THeadlessControl::SetFont(const String& Name, int SizePt, uint32_t ColorARGB)
+{
+    FontName = Name;
+    FontSize = SizePt;
+    FontColor = ColorARGB;
+}
+
+void THeadlessControl::SetRange(double AMin, double AMax, int ADigits)
+{
+    Min = AMin;
+    Max = AMax;
+    Digits = ADigits;
+}
+
+void THeadlessControl::SetItemIndex(int Value)
+{
+    if (Value < -1 || Value >= int(Items.size()))
+        Value = -1;
+    if (Value == FItemIndex)
+        return;
+    FItemIndex = Value;
+    FText = Value >= 0 ? Items[size_t(Value)] : String();
+    if (OnChange)
+        OnChange();
+}
+
+void THeadlessControl::UserType(const String& Value)
+{
+    if (ReadOnly || !FEnabled)
+        return;
+    SetFocus();
+    SetText(Value);
+}
+
+void THeadlessControl::UserSelect(int Index)
+{
+    if (!FEnabled)
+        return;
+    SetFocus();
+    SetItemIndex(Index);
+}
+
+void THeadlessControl::UserClick()
+{
+    if (OnClick)
+        OnClick();
+}
+
+// ---- Windows ----
+
+THeadlessWindow::THeadlessWindow(THeadlessHost& AHost, THeadlessWindow* AParent, const TRect& AScreenRect, bool APopup)
+    : FHost(AHost)
+    , FParent(AParent)
+    , FHandle(NextWindowHandle())
+    , FScreenRect(AScreenRect)
+    , FPopup(APopup)
+{
+    FHost.FWindows.push_back(this);
+    SyncBuffer();
+}
+
+THeadlessWindow::~THeadlessWindow()
+{
+    auto& w = FHost.FWindows;
+    w.erase(std::remove(w.begin(), w.end(), this), w.end());
+    if (FHost.FFocusedWindow == this)
+        FHost.FFocusedWindow = nullptr;
+    for (THeadlessControl* c : FControls) {
+        c->Window = nullptr;
+        if (FHost.FFocusedControl == c)
+            FHost.FFocusedControl = nullptr;
+    }
+    std::lock_guard lock(FHost.FQueueLock);
+    auto& q = FHost.FQueue;
+    q.erase(std::remove_if(q.begin(), q.end(), [this](const THeadlessHost::TPosted& p) { return p.Window == FHandle; }),
+        q.end());
+}
+
+TRect THeadlessWindow::ClientRect() const
+{
+    int w = FScreenRect.Width(), h = FScreenRect.Height();
+    if (FHasV && ScrollBarShows(FVInfo))
+        w -= ScrollBarSize;
+    if (FHasH && ScrollBarShows(FHInfo))
+        h -= ScrollBarSize;
+    return TRect(0, 0, std::max(w, 0), std::max(h, 0));
+}
+
+void THeadlessWindow::SyncBuffer()
+{
+    const TRect c = ClientRect();
+    if (FBuffer.Width() == c.Width() && FBuffer.Height() == c.Height())
+        return;
+    FBuffer.SetSize(c.Width(), c.Height());
+    FInvalid.clear();
+    if (!EmptyRect(c))
+        FInvalid.push_back(c);
+}
+
+void THeadlessWindow::SetSize(int Width, int Height)
+{
+    if (Width == FScreenRect.Width() && Height == FScreenRect.Height())
+        return;
+    FScreenRect.Right = FScreenRect.Left + Width;
+    FScreenRect.Bottom = FScreenRect.Top + Height;
+    SyncBuffer();
+    if (Events.OnResize)
+        Events.OnResize(*this);
+}
+
+TPoint THeadlessWindow::ClientToScreen(TPoint P) const
+{
+    TPoint r = P;
+    r.X += FScreenRect.Left;
+    r.Y += FScreenRect.Top;
+    if (FParent)
+        return FParent->ClientToScreen(r);
+    return r;
+}
+
+TPoint THeadlessWindow::ScreenToClient(TPoint P) const
+{
+    const TPoint origin = ClientToScreen(TPoint {});
+    TPoint r = P;
+    r.X -= origin.X;
+    r.Y -= origin.Y;
+    return r;
+}
+
+void THeadlessWindow::SetVisible(bool Value)
+{
+    if (Value == FVisible)
+        return;
+    FVisible = Value;
+    if (Value)
+        Invalidate();
+}
+
+TBitmap32& THeadlessWindow::BackBuffer()
+{
+    SyncBuffer();
+    return FBuffer;
+}
+
+void THeadlessWindow::Present(const std::vector<TRect>&) { ++Presents; }
+
+void THeadlessWindow::Invalidate(const TRect* R)
+{
+    const TRect c = ClientRect();
+    hostdetail::AddInvalid(FInvalid, R ? *R : c, c);
+}
+
+void THeadlessWindow::Update()
+{
+    if (FInPaint || FInvalid.empty() || !FVisible)
+        return;
+    SyncBuffer();
+    std::vector<TRect> dirty;
+    dirty.swap(FInvalid);
+    PaintLog.push_back(dirty);
+    FInPaint = true;
+    try {
+        if (Events.OnPaint)
+            Events.OnPaint(*this, dirty);
+    } catch (...) {
+        FInPaint = false;
+        throw;
+    }
+    FInPaint = false;
+}
+
+void THeadlessWindow::ScrollWindow(int dx, int dy, const TRect* ScrollRect, bool InvalidateStrip, bool Children)
+{
+    SyncBuffer();
+    if (Children)
+        for (THeadlessControl* ctl : FControls) {
+            TRect b = ctl->Bounds();
+            b.Left += dx, b.Right += dx, b.Top += dy, b.Bottom += dy;
+            ctl->SetBounds(b);
+        }
+    hostdetail::ScrollBackBuffer(FBuffer, ClientRect(), ScrollRect, dx, dy, FInvalid, InvalidateStrip);
+}
+
+void THeadlessWindow::PostMessage(uint32_t Msg, uintptr_t WParam, intptr_t LParam)
+{
+    {
+        std::lock_guard lock(FHost.FQueueLock);
+        FHost.FQueue.push_back({ FHandle, Msg, WParam, LParam });
+    }
+    detail::NotifyMainThread();
+}
+
+int THeadlessWindow::RemovePending(uint32_t Msg)
+{
+    std::lock_guard lock(FHost.FQueueLock);
+    auto& q = FHost.FQueue;
+    const auto old = q.size();
+    q.erase(std::remove_if(q.begin(), q.end(),
+                [&](const THeadlessHost::TPosted& p) { return p.Window == FHandle && p.Msg == Msg; }),
+        q.end());
+    return int(old - q.size());
+}
+
+bool THeadlessWindow::DeliverMessages() { return FHost.DeliverPosted(FHandle); }
+
+bool THeadlessWindow::Focused() const { return FHost.FFocusedWindow == this; }
+
+void THeadlessWindow::SetFocus()
+{
+    FHost.FFocusedWindow = this;
+    if (THeadlessControl* c = FHost.FFocusedControl)
+        c->KillFocus();
+}
+
+int THeadlessWindow::DPI() const { return FHost.DPI; }
+
+void THeadlessWindow::SetHasScrollBar(bool Vertical, bool Value)
+{
+    (Vertical ? FHasV : FHasH) = Value;
+    SyncBuffer();
+}
+
+void THeadlessWindow::SetScrollInfo(bool Vertical, const TScrollInfo& Info)
+{
+    const TRect before = ClientRect();
+    (Vertical ? FVInfo : FHInfo) = Info;
+    (Vertical ? FVInfo : FHInfo).TrackPos = Info.Pos;
+    if (ClientRect() != before) {
+        SyncBuffer();
+        if (Events.OnResize)
+            Events.OnResize(*this);
+    }
+}
+
+std::unique_ptr<IHostControl> THeadlessWindow::CreateControl(THostControlKind Kind)
+{
+    // The window forgets the control when it goes.
+    struct TOwned : THeadlessControl {
+        using THeadlessControl::THeadlessControl;
+        ~TOwned() override
+        {
+            if (Window) {
+                auto& v = Window->FControls;
+                v.erase(std::remove(v.begin(), v.end(), static_cast<THeadlessControl*>(this)), v.end());
+                if (Window->FHost.FFocusedControl == this)
+                    Window->FHost.FFocusedControl = nullptr;
+            }
+        }
+    };
+    auto owned = std::make_unique<TOwned>(Kind);
+    owned->Window = this;
+    FControls.push_back(owned.get());
+    return owned;
+}
+
+void THeadlessWindow::MouseDown(TMouseButton Button, TShiftState Shift, int X, int Y)
+{
+    FHost.Cursor = ClientToScreen(TPoint { X, Y });
+    FHost.Keys.insert(Button == mbLeft ? 1 : Button == mbRight ? 2 : 4);
+    if (Events.OnMouseDown)
+        Events.OnMouseDown(*this, Button, Shift, X, Y);
+}
+
+void THeadlessWindow::MouseUp(TMouseButton Button, TShiftState Shift, int X, int Y)
+{
+    FHost.Cursor = ClientToScreen(TPoint { X, Y });
+    FHost.Keys.erase(Button == mbLeft ? 1 : Button == mbRight ? 2 : 4);
+    if (Events.OnMouseUp)
+        Events.OnMouseUp(*this, Button, Shift, X, Y);
+}
+
+void THeadlessWindow::MouseMove(TShiftState Shift, int X, int Y)
+{
+    FHost.Cursor = ClientToScreen(TPoint { X, Y });
+    if (Events.OnMouseMove)
+        Events.OnMouseMove(*this, Shift, X, Y);
+}
+
+void THeadlessWindow::Click(int X, int Y, TShiftState Shift)
+{
+    TShiftState down = Shift;
+    down.Include(ssLeft);
+    MouseDown(mbLeft, down, X, Y);
+    MouseUp(mbLeft, Shift, X, Y);
+}
+
+void THeadlessWindow::DoubleClick(int X, int Y)
+{
+    Click(X, Y);
+    MouseDown(mbLeft, TShiftState { ssLeft, ssDouble }, X, Y);
+    MouseUp(mbLeft, TShiftState {}, X, Y);
+}
+
+bool THeadlessWindow::Wheel(TShiftState Shift, int Delta, int X, int Y)
+{
+    FHost.Cursor = ClientToScreen(TPoint { X, Y });
+    return Events.OnMouseWheel && Events.OnMouseWheel(*this, Shift, Delta, FHost.Cursor);
+}
+
+void THeadlessWindow::KeyDown(uint16_t Key, TShiftState Shift)
+{
+    if (Shift.Contains(ssCtrl))
+        FHost.Keys.insert(vk::Control);
+    if (Shift.Contains(ssShift))
+        FHost.Keys.insert(vk::Shift);
+    if (Shift.Contains(ssAlt))
+        FHost.Keys.insert(vk::Menu);
+    FHost.Keys.insert(Key);
+    uint16_t k = Key;
+    if (Events.OnKeyDown)
+        Events.OnKeyDown(*this, k, Shift);
+    FHost.Keys.erase(Key);
+    FHost.Keys.erase(vk::Control);
+    FHost.Keys.erase(vk::Shift);
+    FHost.Keys.erase(vk::Menu);
+}
+
+void THeadlessWindow::ScrollBarRequest(bool Vertical, TScrollCode Code, int32_t TrackPos)
+{
+    if (Code == sbThumbTrack || Code == sbThumbPosition)
+        (Vertical ? FVInfo : FHInfo).TrackPos = TrackPos;
+    if (Events.OnScrollBar)
+        Events.OnScrollBar(*this, Vertical, Code, TrackPos);
+}
+
+void THeadlessWindow::MouseLeave()
+{
+    if (Events.OnMouseLeave)
+        Events.OnMouseLeave(*this);
+}
+
+String THeadlessWindow::HintText() { return Events.OnHintShow ? Events.OnHintShow(*this) : String(); }
+
+// ---- Dialogs ----
+
+void THeadlessFindDialog::UserFind(const String& Text, TFindOptions AOptions)
+{
+    FindText = Text;
+    Options = AOptions;
+    Options.Include(frFindNext);
+    if (OnFind)
+        OnFind(*this);
+}
+
+void THeadlessFindDialog::UserReplace(const String& Text, const String& With, TFindOptions AOptions)
+{
+    FindText = Text;
+    ReplaceText = With;
+    Options = AOptions;
+    Options.Include(frReplace);
+    if (OnReplace)
+        OnReplace(*this);
+}
+
+TBytes THeadlessClipboard::GetFormat(const std::string& Mime) const
+{
+    auto it = Formats.find(Mime);
+    return it == Formats.end() ? TBytes() : it->second;
+}
+
+// ---- Host ----
+
+THeadlessHost::THeadlessHost() = default;
+THeadlessHost::~THeadlessHost() = default;
+
+std::unique_ptr<IHostWindow> THeadlessHost::CreateWindow(IHostWindow* Parent, int Width, int Height)
+{
+    auto* parent = dynamic_cast<THeadlessWindow*>(Parent);
+    return std::make_unique<THeadlessWindow>(*this, parent, TRect(0, 0, Width, Height), false);
+}
+
+std::unique_ptr<IHostWindow> THeadlessHost::CreatePopup(const TRect& ScreenRect)
+{
+    return std::make_unique<THeadlessWindow>(*this, nullptr, ScreenRect, true);
+}
+
+uintptr_t THeadlessHost::SetTimer(int IntervalMs, std::function<void()> Proc)
+{
+    const uintptr_t id = FNextTimer++;
+    FTimers[id] = { std::max(IntervalMs, 1), GetTickCountMs() + std::max(IntervalMs, 1), std::move(Proc) };
+    return id;
+}
+
+void THeadlessHost::KillTimer(uintptr_t Id) { FTimers.erase(Id); }
+
+TRect THeadlessHost::WorkArea(TPoint P) const
+{
+    for (const TRect& r : WorkAreas)
+        if (P.X >= r.Left && P.X < r.Right && P.Y >= r.Top && P.Y < r.Bottom)
+            return r;
+    if (!WorkAreas.empty())
+        return WorkAreas.front();
+    TRect r = Screen;
+    r.Bottom -= 40;
+    return r;
+}
+
+std::unique_ptr<IFindDialog> THeadlessHost::CreateFindDialog(bool Replace)
+{
+    auto d = std::make_unique<THeadlessFindDialog>(Replace);
+    LastFindDialog = d.get();
+    return d;
+}
+
+TModalResult THeadlessHost::MessageBox(const String& Text, const String&, TMsgButtons)
+{
+    MessagesShown.push_back(Text);
+    if (MessageBoxAnswers.empty())
+        return 2;
+    const TModalResult r = MessageBoxAnswers.front();
+    MessageBoxAnswers.pop_front();
+    return r;
+}
+
+bool THeadlessHost::OpenFileDialog(String& FileName, const String&)
+{
+    if (FileDialogAnswers.empty())
+        return false;
+    FileName = FileDialogAnswers.front();
+    FileDialogAnswers.pop_front();
+    return true;
+}
+
+bool THeadlessHost::SaveFileDialog(String& FileName, const String& Filter) { return OpenFileDialog(FileName, Filter); }
+
+bool THeadlessHost::OpenURI(const String& Uri)
+{
+    OpenedURIs.push_back(Uri);
+    return true;
+}
+
+THeadlessWindow* THeadlessHost::FindWindow(uintptr_t Handle) const
+{
+    for (THeadlessWindow* w : FWindows)
+        if (w->FHandle == Handle)
+            return w;
+    return nullptr;
+}
+
+bool THeadlessHost::DeliverPosted(uintptr_t Window)
+{
+    std::deque<TPosted> batch;
+    {
+        std::lock_guard lock(FQueueLock);
+        if (Window == 0)
+            batch.swap(FQueue);
+        else
+            for (auto it = FQueue.begin(); it != FQueue.end();)
+                if (it->Window == Window) {
+                    batch.push_back(*it);
+                    it = FQueue.erase(it);
+                } else
+                    ++it;
+    }
+    for (const TPosted& p : batch)
+        if (THeadlessWindow* w = FindWindow(p.Window))
+            if (w->Events.OnMessage)
+                w->Events.OnMessage(*w, p.Msg, p.WParam, p.LParam);
+    return !batch.empty();
+}
+
+bool THeadlessHost::ProcessMessages()
+{
+    bool any = PumpMainThread();
+    any |= DeliverPosted(0);
+    const int64_t now = GetTickCountMs();
+    std::vector<uintptr_t> due;
+    for (auto& [id, t] : FTimers)
+        if (t.Due <= now)
+            due.push_back(id);
+    for (uintptr_t id : due) {
+        auto it = FTimers.find(id);
+        if (it == FTimers.end())
+            continue;
+        it->second.Due = now + it->second.Interval;
+        auto proc = it->second.Proc;
+        proc();
+        any = true;
+    }
+    const std::vector<THeadlessWindow*> windows = FWindows;
+    for (THeadlessWindow* w : windows)
+        if (std::find(FWindows.begin(), FWindows.end(), w) != FWindows.end() && !w->FInvalid.empty() && w->FVisible) {
+            w->Update();
+            any = true;
+        }
+    return any;
+}
+
+void THeadlessHost::Run()
+{
+    FQuit = false;
+    while (!FQuit) {
+        if (!ProcessMessages())
+            Sleep(1);
+    }
+}
+
+} // namespace plat

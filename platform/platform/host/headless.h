@@ -1,0 +1,266 @@
+#pragma once
+// The headless host: windows are offscreen back buffers, input is injected
+// by the caller, time is the process clock (a test's fake clock when one is
+// installed), dialogs answer what the test scripted, the clipboard and the
+// print service keep what they were given. Paints happen when the loop
+// runs (ProcessMessages) or Update is called, as a real window paints when
+// its loop gets to it.
+
+#include <deque>
+#include <mutex>
+#include <set>
+
+#include "platform/host/host.h"
+
+namespace plat {
+
+class THeadlessHost;
+
+class THeadlessControl : public IHostControl {
+public:
+    explicit THeadlessControl(THostControlKind AKind) : FKind(AKind) { }
+    THostControlKind Kind() const override { return FKind; }
+    TRect Bounds() const override { return FBounds; }
+    void SetBounds(const TRect& R) override { FBounds = R; }
+    bool Visible() const override { return FVisible; }
+    void SetVisible(bool Value) override { FVisible = Value; }
+    bool Enabled() const override { return FEnabled; }
+    void SetEnabled(bool Value) override { FEnabled = Value; }
+    String Text() const override { return FText; }
+    void SetText(const String& Value) override;
+    bool Focused() const override;
+    void SetFocus() override;
+    void SetFont(const String& Name, int SizePt, uint32_t ColorARGB) override;
+    void SetBackground(uint32_t ColorARGB) override { Background = ColorARGB; }
+    void SetFrame(bool Value) override { Frame = Value; }
+    void SetPasswordChar(char16_t Value) override { PasswordChar = Value; }
+    void SetReadOnly(bool Value) override { ReadOnly = Value; }
+    void SetMaxLength(int Value) override { MaxLength = Value; }
+    void SetPlaceholder(const String& Value) override { Placeholder = Value; }
+    void SetAlignment(int Value) override { Alignment = Value; }
+    void SetRange(double AMin, double AMax, int ADigits) override;
+    void SetItems(const std::vector<String>& AItems) override { Items = AItems; }
+    int ItemIndex() const override { return FItemIndex; }
+    void SetItemIndex(int Value) override;
+
+    // What the user does: types (read only: nothing; cut at MaxLength),
+    // picks a combo item, clicks, tabs away.
+    void UserType(const String& Value);
+    void UserSelect(int Index);
+    void UserClick();
+    void KillFocus();
+
+    // What the program set, for tests to read.
+    String FontName;
+    int FontSize = 0;
+    uint32_t FontColor = 0, Background = 0;
+    bool Frame = true, ReadOnly = false;
+    char16_t PasswordChar = 0;
+    int MaxLength = 0, Alignment = 0, Digits = 0;
+    String Placeholder;
+    double Min = 0, Max = 0;
+    std::vector<String> Items;
+    class THeadlessWindow* Window = nullptr;
+
+private:
+    THostControlKind FKind;
+    TRect FBounds { 0, 0, 121, 21 };
+    bool FVisible = false, FEnabled = true;
+    String FText;
+    int FItemIndex = -1;
+};
+
+class THeadlessWindow : public IHostWindow {
+public:
+    THeadlessWindow(THeadlessHost& AHost, THeadlessWindow* AParent, const TRect& AScreenRect, bool APopup);
+    ~THeadlessWindow() override;
+
+    uintptr_t Handle() const override { return FHandle; }
+    TRect ClientRect() const override;
+    void SetSize(int Width, int Height) override;
+    TPoint ClientToScreen(TPoint P) const override;
+    TPoint ScreenToClient(TPoint P) const override;
+    bool Visible() const override { return FVisible; }
+    void SetVisible(bool Value) override;
+    void SetTitle(const String& Value) override { Title = Value; }
+    TBitmap32& BackBuffer() override;
+    void Present(const std::vector<TRect>& Rects) override;
+    void Invalidate(const TRect* R = nullptr) override;
+    std::vector<TRect> InvalidRects() const override { return FInvalid; }
+    void Update() override;
+    void ScrollWindow(int dx, int dy, const TRect* ScrollRect, bool InvalidateStrip, bool Children) override;
+    void PostMessage(uint32_t Msg, uintptr_t WParam, intptr_t LParam) override;
+    int RemovePending(uint32_t Msg) override;
+    void SetCursor(TCursor Value) override { FCursor = Value; }
+    TCursor Cursor() const override { return FCursor; }
+    bool Focused() const override;
+    void SetFocus() override;
+    int DPI() const override;
+    void SetHasScrollBar(bool Vertical, bool Value) override;
+    bool HasScrollBar(bool Vertical) const override { return Vertical ? FHasV : FHasH; }
+    TScrollInfo GetScrollInfo(bool Vertical) const override { return Vertical ? FVInfo : FHInfo; }
+    void SetScrollInfo(bool Vertical, const TScrollInfo& Info) override;
+    std::unique_ptr<IHostControl> CreateControl(THostControlKind Kind) override;
+    int ControlCount() const override { return int(FControls.size()); }
+
+    // Injected input, delivered at once as the loop would deliver it. Mouse
+    // coordinates are client pixels; the host's key and button state
+    // follows.
+    void MouseDown(TMouseButton Button, TShiftState Shift, int X, int Y);
+    void MouseUp(TMouseButton Button, TShiftState Shift, int X, int Y);
+    void MouseMove(TShiftState Shift, int X, int Y);
+    // A left click, or a double click (the second press carries ssDouble).
+    void Click(int X, int Y, TShiftState Shift = {});
+    void DoubleClick(int X, int Y);
+    bool Wheel(TShiftState Shift, int Delta, int X, int Y);
+    void KeyDown(uint16_t Key, TShiftState Shift = {});
+    void ScrollBarRequest(bool Vertical, TScrollCode Code, int32_t TrackPos = 0);
+    void MouseLeave();
+    // The hint the window would show now (OnHintShow).
+    String HintText();
+
+    // Which rectangles the last paints were asked for (cleared by tests).
+    std::vector<std::vector<TRect>> PaintLog;
+    // How many times Present was called.
+    int Presents = 0;
+    int ScrollBarSize = 16;
+    String Title;
+    const std::vector<THeadlessControl*>& Controls() const { return FControls; }
+    // Delivers this window's posted messages queued so far.
+    bool DeliverMessages();
+
+private:
+    friend class THeadlessControl;
+    friend class THeadlessHost;
+    THeadlessHost& FHost;
+    THeadlessWindow* FParent;
+    uintptr_t FHandle;
+    TRect FScreenRect;
+    bool FPopup;
+    bool FVisible = true;
+    TBitmap32 FBuffer;
+    std::vector<TRect> FInvalid;
+    TCursor FCursor = crDefault;
+    bool FHasV = false, FHasH = false;
+    TScrollInfo FVInfo, FHInfo;
+    std::vector<THeadlessControl*> FControls;
+    bool FInPaint = false;
+    void SyncBuffer();
+};
+
+class THeadlessPrintService : public IHostPrintService {
+public:
+    bool PrintPDF(const TBytes& Pdf, const String& Title) override
+    {
+        Jobs.push_back({ Pdf, Title });
+        return Answer;
+    }
+    struct TJob {
+        TBytes Pdf;
+        String Title;
+    };
+    std::vector<TJob> Jobs;
+    bool Answer = true;
+};
+
+class THeadlessClipboard : public IHostClipboard {
+public:
+    void SetFormats(const std::map<std::string, TBytes>& AFormats) override { Formats = AFormats; }
+    bool HasFormat(const std::string& Mime) const override { return Formats.count(Mime) != 0; }
+    TBytes GetFormat(const std::string& Mime) const override;
+    std::map<std::string, TBytes> Formats;
+};
+
+class THeadlessFindDialog : public IFindDialog {
+public:
+    explicit THeadlessFindDialog(bool AReplace) : IsReplace(AReplace) { }
+    void Execute() override { FShowing = true, ++Shown; }
+    void CloseDialog() override { FShowing = false; }
+    bool Showing() const override { return FShowing; }
+    // The user presses "Find next" or "Replace" / "Replace all".
+    void UserFind(const String& Text, TFindOptions AOptions);
+    void UserReplace(const String& Text, const String& With, TFindOptions AOptions);
+    bool IsReplace;
+    int Shown = 0;
+
+private:
+    bool FShowing = false;
+};
+
+class THeadlessHost : public IWindowHost {
+public:
+    THeadlessHost();
+    ~THeadlessHost() override;
+    const char* Name() const override { return "headless"; }
+    std::unique_ptr<IHostWindow> CreateWindow(IHostWindow* Parent, int Width, int Height) override;
+    std::unique_ptr<IHostWindow> CreatePopup(const TRect& ScreenRect) override;
+    uintptr_t SetTimer(int IntervalMs, std::function<void()> Proc) override;
+    void KillTimer(uintptr_t Id) override;
+    bool KeyPressed(uint16_t Key) const override { return Keys.count(Key) != 0; }
+    TPoint CursorPos() const override { return Cursor; }
+    int DoubleClickTimeMs() const override { return DoubleClickTime; }
+    int ScreenDPI() const override { return DPI; }
+    TRect ScreenRect() const override { return Screen; }
+    TRect WorkArea(TPoint P) const override;
+    IHostClipboard& Clipboard() override { return FClipboard; }
+    IHostPrintService* PrintService() override { return &FPrint; }
+    std::unique_ptr<IFindDialog> CreateFindDialog(bool Replace) override;
+    TModalResult MessageBox(const String& Text, const String& Caption, TMsgButtons Buttons) override;
+    bool OpenFileDialog(String& FileName, const String& Filter) override;
+    bool SaveFileDialog(String& FileName, const String& Filter) override;
+    bool OpenURI(const String& Uri) override;
+    void Run() override;
+    void Quit() override { FQuit = true; }
+    bool ProcessMessages() override;
+
+    // The desktop the tests see.
+    std::set<uint16_t> Keys;
+    TPoint Cursor {};
+    int DoubleClickTime = 500;
+    int DPI = 96;
+    TRect Screen { 0, 0, 1920, 1080 };
+    // Monitors' work areas; the screen without a 40 px panel at the bottom
+    // when none are given.
+    std::vector<TRect> WorkAreas;
+    // Dialog answers, taken front first; an empty list answers Cancel.
+    std::deque<TModalResult> MessageBoxAnswers;
+    std::deque<String> FileDialogAnswers;
+    std::vector<String> MessagesShown;
+    std::vector<String> OpenedURIs;
+    THeadlessClipboard& HeadlessClipboard() { return FClipboard; }
+    THeadlessPrintService& HeadlessPrint() { return FPrint; }
+    // The window of a handle; nil when gone.
+    THeadlessWindow* FindWindow(uintptr_t Handle) const;
+    // The last find dialog made.
+    THeadlessFindDialog* LastFindDialog = nullptr;
+
+private:
+    friend class THeadlessWindow;
+    friend class THeadlessControl;
+    struct TPosted {
+        uintptr_t Window;
+        uint32_t Msg;
+        uintptr_t WParam;
+        intptr_t LParam;
+    };
+    struct TTimer {
+        int Interval;
+        int64_t Due;
+        std::function<void()> Proc;
+    };
+    THeadlessClipboard FClipboard;
+    THeadlessPrintService FPrint;
+    std::vector<THeadlessWindow*> FWindows;
+    mutable std::mutex FQueueLock;
+    std::deque<TPosted> FQueue;
+    std::map<uintptr_t, TTimer> FTimers;
+    uintptr_t FNextTimer = 1;
+    THeadlessControl* FFocusedControl = nullptr;
+    THeadlessWindow* FFocusedWindow = nullptr;
+    bool FQuit = false;
+    // Delivers the posted messages queued so far to Window's (nil: every
+    // window's) handlers.
+    bool DeliverPosted(uintptr_t Window);
+};
+
+} // namespace plat

@@ -1,0 +1,307 @@
+#pragma once
+// The window host: what the library's controls ask of the windowing system.
+// A window (IHostWindow) shows a back buffer that keeps its pixels between
+// frames, scrolls them, repaints only what was invalidated, hosts real child
+// controls that move with the content, and carries pointer, wheel and key
+// input, scroll-bar requests and posted messages to its owner. The host
+// (IWindowHost) makes windows, popups and child controls and offers the
+// desktop's services: timers, key state, the cursor, DPI and monitor work
+// areas, the clipboard, dialogs, the print service, opening a URI and the
+// message loop that pumps the main thread's queue.
+//
+// Two hosts exist: the headless one (always built; offscreen back buffers,
+// injected input, the process clock) that the tests use, and the GTK 3 one
+// (library plathostgtk, the only code that links GTK). WindowHost() is the
+// process's host: the headless one until a program installs another.
+//
+// Everything here is for the main (GUI) thread, except PostMessage and
+// the main-thread wake-up, which any thread may call.
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/core/enumset.h"
+#include "platform/graphics/bitmap32.h"
+#include "platform/graphics/geometry.h"
+#include "platform/graphics/uitypes.h"
+#include "platform/text/ustring.h"
+
+namespace plat {
+
+using TBytes = std::vector<uint8_t>;
+
+enum TMouseButton : uint8_t { mbLeft, mbRight, mbMiddle };
+
+// Virtual key numbers of the keys the controls look at (the platform's
+// numbering: letters and digits are their upper-case ASCII codes).
+namespace vk {
+inline constexpr uint16_t Back = 8, Tab = 9, Return = 13, Shift = 16, Control = 17, Menu = 18, Escape = 27,
+                          Space = 32, Prior = 33, Next = 34, End = 35, Home = 36, Left = 37, Up = 38, Right = 39,
+                          Down = 40, Insert = 45, Delete = 46, Add = 107, Subtract = 109, F1 = 112;
+}
+
+// Scroll-bar request codes (what a click on a part of the bar asks for).
+enum TScrollCode : uint8_t {
+    sbLineUp = 0,
+    sbLineDown = 1,
+    sbPageUp = 2,
+    sbPageDown = 3,
+    sbThumbPosition = 4,
+    sbThumbTrack = 5,
+    sbTop = 6,
+    sbBottom = 7,
+    sbEndScroll = 8,
+};
+
+// A bar's range: it shows only while Page <= Max - Min (a page that covers
+// the whole range hides it), as the platform's bars do.
+struct TScrollInfo {
+    int32_t Min = 0, Max = 0, Page = 0, Pos = 0;
+    // The thumb's position while it is being dragged, else Pos.
+    int32_t TrackPos = 0;
+    bool operator==(const TScrollInfo&) const = default;
+};
+inline bool ScrollBarShows(const TScrollInfo& I) { return I.Page <= I.Max - I.Min; }
+
+class IHostWindow;
+
+// What a window reports to its owner. Coordinates are client pixels.
+struct THostWindowEvents {
+    // The window must paint Dirty (in client pixels) into its back buffer.
+    std::function<void(IHostWindow& Sender, const std::vector<TRect>& Dirty)> OnPaint;
+    std::function<void(IHostWindow& Sender, TMouseButton Button, TShiftState Shift, int X, int Y)> OnMouseDown,
+        OnMouseUp;
+    std::function<void(IHostWindow& Sender, TShiftState Shift, int X, int Y)> OnMouseMove;
+    // Delta in platform units (120 a notch, positive away from the user);
+    // Pos in screen pixels. Answers whether the turn was used.
+    std::function<bool(IHostWindow& Sender, TShiftState Shift, int Delta, TPoint Pos)> OnMouseWheel;
+    // The tilt wheel (positive to the right).
+    std::function<void(IHostWindow& Sender, int Delta)> OnMouseHWheel;
+    std::function<void(IHostWindow& Sender)> OnMouseLeave;
+    // Key may be set to 0 to stop further handling.
+    std::function<void(IHostWindow& Sender, uint16_t& Key, TShiftState Shift)> OnKeyDown, OnKeyUp;
+    std::function<void(IHostWindow& Sender, char16_t& Key)> OnKeyPress;
+    std::function<void(IHostWindow& Sender, bool Vertical, TScrollCode Code, int32_t TrackPos)> OnScrollBar;
+    std::function<void(IHostWindow& Sender)> OnResize;
+    std::function<void(IHostWindow& Sender, uint32_t Msg, uintptr_t WParam, intptr_t LParam)> OnMessage;
+    // The pointer rests: the hint text to show, or empty for none.
+    std::function<String(IHostWindow& Sender)> OnHintShow;
+};
+
+enum THostControlKind : uint8_t { hckEdit, hckNumber, hckCombo, hckMemo, hckDate };
+
+// A real toolkit control placed in a window. Its bounds are client pixels
+// of the window and scroll with its content (ScrollWindow with children).
+class IHostControl {
+public:
+    virtual ~IHostControl() = default;
+    virtual THostControlKind Kind() const = 0;
+    virtual TRect Bounds() const = 0;
+    virtual void SetBounds(const TRect& R) = 0;
+    virtual bool Visible() const = 0;
+    virtual void SetVisible(bool Value) = 0;
+    virtual bool Enabled() const = 0;
+    virtual void SetEnabled(bool Value) = 0;
+    // The edit text, the number or date as shown, the memo's lines joined
+    // by line feeds, the combo's edit text.
+    virtual String Text() const = 0;
+    virtual void SetText(const String& Value) = 0;
+    virtual bool Focused() const = 0;
+    virtual void SetFocus() = 0;
+    virtual void SetFont(const String& Name, int SizePt, uint32_t ColorARGB) = 0;
+    virtual void SetBackground(uint32_t ColorARGB) = 0;
+    virtual void SetFrame(bool Value) = 0;
+    // Edit and memo.
+    virtual void SetPasswordChar(char16_t Value) = 0;
+    virtual void SetReadOnly(bool Value) = 0;
+    virtual void SetMaxLength(int Value) = 0;
+    virtual void SetPlaceholder(const String& Value) = 0;
+    // 0 left, 1 right, 2 centre.
+    virtual void SetAlignment(int Value) = 0;
+    // Number box.
+    virtual void SetRange(double Min, double Max, int Digits) = 0;
+    // Combo box.
+    virtual void SetItems(const std::vector<String>& Items) = 0;
+    virtual int ItemIndex() const = 0;
+    virtual void SetItemIndex(int Value) = 0;
+
+    // Raised for the user's changes and the program's alike.
+    std::function<void()> OnChange, OnEnter, OnExit, OnClick;
+    std::function<void(TShiftState Shift, int X, int Y)> OnMouseMove;
+};
+
+class IHostWindow {
+public:
+    virtual ~IHostWindow() = default;
+    // A non-zero number that names the window (the drawing back end looks
+    // its surface up by it).
+    virtual uintptr_t Handle() const = 0;
+    // (0, 0, width, height) of the area inside the scroll bars.
+    virtual TRect ClientRect() const = 0;
+    int ClientWidth() const { return ClientRect().Width(); }
+    int ClientHeight() const { return ClientRect().Height(); }
+    // Outer size, scroll bars included.
+    virtual void SetSize(int Width, int Height) = 0;
+    virtual TPoint ClientToScreen(TPoint P) const = 0;
+    virtual TPoint ScreenToClient(TPoint P) const = 0;
+    virtual bool Visible() const = 0;
+    virtual void SetVisible(bool Value) = 0;
+    virtual void SetTitle(const String& Value) = 0;
+
+    // The pixels the window shows, client size, kept between frames.
+    virtual TBitmap32& BackBuffer() = 0;
+    // The back buffer changed in Rects (all of it when empty): show them.
+    virtual void Present(const std::vector<TRect>& Rects) = 0;
+    // Marks R (nil: the client area) for painting; nothing is erased.
+    virtual void Invalidate(const TRect* R = nullptr) = 0;
+    // The rectangles waiting for a paint.
+    virtual std::vector<TRect> InvalidRects() const = 0;
+    // Paints what is invalid now (OnPaint), without waiting for the loop.
+    virtual void Update() = 0;
+    // Moves the back buffer's pixels inside ScrollRect (nil: the client
+    // area) by (dx, dy), clipped to the client area; with InvalidateStrip
+    // the uncovered part is invalidated; with Children the child controls
+    // move by the same amount in the same step. Rectangles already invalid
+    // move with the pixels.
+    virtual void ScrollWindow(int dx, int dy, const TRect* ScrollRect, bool InvalidateStrip, bool Children) = 0;
+
+    // Any thread: queued for the window's OnMessage on the GUI thread;
+    // dropped when the window is gone by then.
+    virtual void PostMessage(uint32_t Msg, uintptr_t WParam, intptr_t LParam) = 0;
+    // Takes out the queued messages Msg of this window; gives back how many.
+    virtual int RemovePending(uint32_t Msg) = 0;
+
+    virtual void SetCursor(TCursor Value) = 0;
+    virtual TCursor Cursor() const = 0;
+    virtual bool Focused() const = 0;
+    virtual void SetFocus() = 0;
+    virtual int DPI() const = 0;
+
+    // Scroll bars: a window has a bar when told to (it then shows or hides
+    // it by the range rule of ScrollBarShows).
+    virtual void SetHasScrollBar(bool Vertical, bool Value) = 0;
+    virtual bool HasScrollBar(bool Vertical) const = 0;
+    virtual TScrollInfo GetScrollInfo(bool Vertical) const = 0;
+    virtual void SetScrollInfo(bool Vertical, const TScrollInfo& Info) = 0;
+
+    // A real control of the toolkit in this window, hidden at first.
+    virtual std::unique_ptr<IHostControl> CreateControl(THostControlKind Kind) = 0;
+    virtual int ControlCount() const = 0;
+
+    THostWindowEvents Events;
+};
+
+// ---- Services ----
+
+enum TFindOption : uint8_t { frDown, frMatchCase, frWholeWord, frFindNext, frReplace, frReplaceAll };
+using TFindOptions = TEnumSet<TFindOption, uint8_t>;
+
+// The find or the find-and-replace dialog, made once and shown again.
+class IFindDialog {
+public:
+    virtual ~IFindDialog() = default;
+    virtual void Execute() = 0;
+    virtual void CloseDialog() = 0;
+    virtual bool Showing() const = 0;
+    String FindText, ReplaceText;
+    TFindOptions Options { frDown };
+    // Find next; replace (one, or all with frReplaceAll in Options).
+    std::function<void(IFindDialog& Sender)> OnFind, OnReplace;
+};
+
+enum TMsgButtons : uint8_t { mbOK, mbOKCancel, mbYesNo };
+// 1 OK, 2 Cancel, 6 Yes, 7 No (the platform's answers).
+using TModalResult = int;
+
+class IHostClipboard {
+public:
+    virtual ~IHostClipboard() = default;
+    // Replaces the clipboard's content with these formats (MIME type ->
+    // bytes; text as UTF-8).
+    virtual void SetFormats(const std::map<std::string, TBytes>& Formats) = 0;
+    virtual bool HasFormat(const std::string& Mime) const = 0;
+    virtual TBytes GetFormat(const std::string& Mime) const = 0;
+};
+
+// Prints finished documents (PDF bytes); the back ends' own printing comes
+// later and hands its pages here.
+class IHostPrintService {
+public:
+    virtual ~IHostPrintService() = default;
+    // False when the user cancelled or nothing could print.
+    virtual bool PrintPDF(const TBytes& Pdf, const String& Title) = 0;
+};
+
+class IWindowHost {
+public:
+    virtual ~IWindowHost() = default;
+    // "headless" or "gtk".
+    virtual const char* Name() const = 0;
+    // A top-level window (Parent nil) or a child window filling part of
+    // Parent; Width x Height outer pixels.
+    virtual std::unique_ptr<IHostWindow> CreateWindow(IHostWindow* Parent, int Width, int Height) = 0;
+    // A borderless window above the others at screen coordinates (hints,
+    // floating windows); it does not take the focus.
+    virtual std::unique_ptr<IHostWindow> CreatePopup(const TRect& ScreenRect) = 0;
+
+    // Timers: Proc runs on the GUI thread every Interval ms until killed.
+    virtual uintptr_t SetTimer(int IntervalMs, std::function<void()> Proc) = 0;
+    virtual void KillTimer(uintptr_t Id) = 0;
+
+    // Whether the key is held now (the asynchronous key state).
+    virtual bool KeyPressed(uint16_t Key) const = 0;
+    virtual TPoint CursorPos() const = 0;
+    virtual int DoubleClickTimeMs() const = 0;
+    virtual int ScreenDPI() const = 0;
+    virtual TRect ScreenRect() const = 0;
+    // The work area (without panels and docks) of the monitor at P.
+    virtual TRect WorkArea(TPoint P) const = 0;
+
+    virtual IHostClipboard& Clipboard() = 0;
+    virtual IHostPrintService* PrintService() = 0;
+    virtual std::unique_ptr<IFindDialog> CreateFindDialog(bool Replace) = 0;
+    virtual TModalResult MessageBox(const String& Text, const String& Caption, TMsgButtons Buttons) = 0;
+    // False when cancelled; FileName holds the choice.
+    virtual bool OpenFileDialog(String& FileName, const String& Filter) = 0;
+    virtual bool SaveFileDialog(String& FileName, const String& Filter) = 0;
+    // Hands the URI to the desktop (browser, mail program, file viewer).
+    virtual bool OpenURI(const String& Uri) = 0;
+
+    // The message loop: runs until Quit, pumping posted messages, timers,
+    // paints and the main thread's queue.
+    virtual void Run() = 0;
+    virtual void Quit() = 0;
+    // Runs what is waiting now (posted messages, due timers, the main
+    // thread's queue, paints) and returns; gives back whether anything ran.
+    virtual bool ProcessMessages() = 0;
+};
+
+// The process's host: the headless one unless a program installed another.
+IWindowHost& WindowHost();
+// Installs Host (not owned; nil: the headless one again); gives back the
+// previous one.
+IWindowHost* SetWindowHost(IWindowHost* Host);
+
+// The open-URI rule of pages: http, https and mailto always; file URIs
+// only when AllowFile says so. Anything else is refused.
+bool URISchemeAllowed(StringView Uri, const std::function<bool(const String& FileName)>& AllowFile);
+
+// What every host's windows share: the list of invalid rectangles and the
+// scroll of a back buffer.
+namespace hostdetail {
+TRect Intersect(const TRect& A, const TRect& B);
+// Adds R (clipped to Client) unless a rectangle held covers it; drops the
+// ones it covers.
+void AddInvalid(std::vector<TRect>& Invalid, const TRect& R, const TRect& Client);
+// Moves B's pixels inside ScrollRect (nil: Client) by (dx, dy); invalid
+// rectangles move with them; with InvalidateStrip the uncovered part is
+// added.
+void ScrollBackBuffer(TBitmap32& B, const TRect& Client, const TRect* ScrollRect, int dx, int dy,
+    std::vector<TRect>& Invalid, bool InvalidateStrip);
+} // namespace hostdetail
+
+} // namespace plat

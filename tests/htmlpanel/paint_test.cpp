@@ -1,0 +1,222 @@
+// Painting, scrolling and zooming on the headless host.
+
+#include "htmldraw/forms/widgets.h"
+#include "paneltest.h"
+#include "platform/threads/clock.h"
+#include "qzcanvasdx/qzcanvasdx.h"
+#include "qzclasses/classesunit.h"
+
+using namespace qz;
+using namespace qz::test;
+
+namespace {
+
+// The document painted whole into a bitmap at the panel's offsets.
+plat::TBitmap32 Reference(TQzPanel& P)
+{
+    TQzDocument& d = *P.Doc();
+    const int w = P.ClientWidth(), h = P.ClientHeight();
+    TQzBitmapDX b(w, h, true);
+    const float sf = d.Surface->ScaleFactor();
+    d.Draw(&b, plat::TRect(0, 0, w, h), plat::TRect(0, 0, w, h), -float(P.OffsetX) / sf, -float(P.OffsetY) / sf, 0);
+    plat::TBitmap32 r;
+    r.SetSize(w, h);
+    r.CopyRect(b.Pixels(), 0, 0, w, h, 0, 0);
+    return r;
+}
+
+} // namespace
+
+TEST(PanelPaint, TheWindowShowsTheDocumentAtItsOffset)
+{
+    TPanelFixture f;
+    f.Show(TallPage());
+    plat::TBitmap32 shown;
+    shown.SetSize(f.Panel->ClientWidth(), f.Panel->ClientHeight());
+    shown.CopyRect(f.Pixels(), 0, 0, shown.Width(), shown.Height(), 0, 0);
+    EXPECT_EQ(DifferentPixels(shown, Reference(*f.Panel)), 0);
+    EXPECT_EQ(f.Pixels().Pixel(250, 5), 0xFFFFCC00u);
+}
+
+TEST(PanelPaint, ScrollingByDAndRepaintingTheStripEqualsAFullRepaint)
+{
+    // Moves down and up, small and nearly a page, one after another.
+    const int moves[] = { 7, 33, -12, 150, -1, 60 };
+    TPanelFixture a, b;
+    a.Show(TallPage());
+    b.Show(TallPage());
+    int y = 0;
+    for (int d : moves) {
+        a.Win().PaintLog.clear();
+        a.Panel->ScrollY(d);
+        y += d;
+        a.Host.ProcessMessages();
+        // Only the uncovered strip was painted.
+        ASSERT_EQ(a.Win().PaintLog.size(), 1u);
+        ASSERT_EQ(a.Win().PaintLog[0].size(), 1u);
+        EXPECT_EQ(a.Win().PaintLog[0][0].Height(), std::abs(d)) << d;
+        b.Panel->OffsetY = y;
+        b.Panel->Repaint();
+        b.Host.ProcessMessages();
+        ASSERT_EQ(a.Panel->OffsetY, y);
+        EXPECT_EQ(DifferentPixels(a.Pixels(), b.Pixels()), 0) << "after " << d;
+    }
+}
+
+TEST(PanelPaint, ScrollClampsAndBarRanges)
+{
+    TPanelFixture f(300, 200);
+    f.Panel->SetVerticalScrollBar(qsbAuto);
+    f.Show(TallPage(20)); // 400 px
+    int scrolled = 0;
+    f.Panel->OnScroll = [&](plat::TObject*) { ++scrolled; };
+    f.Panel->Scroll(0, 0, true);
+    EXPECT_EQ(scrolled, 0);
+    f.Panel->ScrollY(1000000);
+    EXPECT_EQ(f.Panel->OffsetY, 400 - f.Panel->ClientHeight());
+    f.Panel->ScrollY(-5000);
+    EXPECT_EQ(f.Panel->OffsetY, 0);
+    EXPECT_EQ(scrolled, 2);
+    const plat::TScrollInfo si = f.Panel->Window()->GetScrollInfo(true);
+    EXPECT_EQ(si.Max, 400);
+    EXPECT_EQ(si.Page, 200);
+    EXPECT_TRUE(plat::ScrollBarShows(si));
+
+    // A document that fits, or is one pixel taller than the view: the bar
+    // hides (range max client height - 1).
+    for (int lines : { 5, 10 }) {
+        TPanelFixture g(300, 201);
+        g.Panel->SetVerticalScrollBar(qsbAuto);
+        g.Show(TallPage(lines));
+        g.Panel->ScrollY(50);
+        EXPECT_EQ(g.Panel->OffsetY, lines == 10 ? 0 : 0) << lines;
+        const plat::TScrollInfo s = g.Panel->Window()->GetScrollInfo(true);
+        EXPECT_FALSE(plat::ScrollBarShows(s)) << lines << ": max " << s.Max << " page " << s.Page;
+    }
+}
+
+TEST(PanelPaint, ScrollBarRequests)
+{
+    TPanelFixture f(300, 200);
+    f.Panel->SetVerticalScrollBar(qsbAuto);
+    f.Show(TallPage(50)); // 1000 px
+    struct TCase {
+        plat::TScrollCode Code;
+        int Track;
+        int Start;
+        int Expected; // OffsetY once a smooth scroll has finished
+    } cases[] = {
+        { plat::sbLineDown, 0, 0, 5 },
+        { plat::sbLineUp, 0, 10, 5 },
+        { plat::sbLineUp, 0, 0, 0 },
+        { plat::sbPageDown, 0, 0, 200 },
+        { plat::sbPageDown, 0, 700, 800 },
+        { plat::sbPageUp, 0, 150, 0 },
+        { plat::sbBottom, 0, 0, 800 },
+        { plat::sbThumbTrack, 321, 0, 321 },
+        { plat::sbEndScroll, 0, 40, 40 },
+    };
+    for (const TCase& c : cases) {
+        f.Panel->OffsetY = c.Start;
+        f.Panel->UpdateScrollBars();
+        f.Win().ScrollBarRequest(true, c.Code, c.Track);
+        for (int i = 0; i < 40 && f.Panel->InSmoothScroll(); ++i) {
+            f.Panel->AnimationTick(10);
+            f.Host.ProcessMessages();
+        }
+        EXPECT_EQ(f.Panel->OffsetY, c.Expected) << int(c.Code) << " from " << c.Start;
+    }
+}
+
+TEST(PanelPaint, HostedControlsMoveWithTheContent)
+{
+    QzClassesEnsureStarted();
+    TPanelFixture f;
+    f.Show(u"<body style='margin:0'><div style='height:100px'></div><input type=text name=a value=hi>" + TallPage(20)
+        + u"</body>");
+    ASSERT_EQ(f.Win().Controls().size(), 1u);
+    plat::IHostControl* c = f.Win().Controls()[0];
+    const plat::TRect before = c->Bounds();
+    EXPECT_TRUE(c->Visible());
+    EXPECT_EQ(c->Text(), u"hi");
+    f.Panel->ScrollY(30);
+    EXPECT_EQ(c->Bounds().Top, before.Top - 30);
+    f.Host.ProcessMessages();
+    EXPECT_EQ(c->Bounds().Top, before.Top - 30);
+    // A scroll of more than a page repaints everything and still moves it.
+    f.Panel->ScrollY(250);
+    f.Host.ProcessMessages();
+    EXPECT_EQ(c->Bounds().Top, before.Top - 280);
+    // What the user types reaches the form's value.
+    static_cast<plat::THeadlessControl*>(c)->UserType(u"typed");
+    EXPECT_NE(f.Panel->Doc()->FormValues().Text().find(u"a=typed"), plat::String::npos);
+}
+
+TEST(PanelPaint, SmoothScrollEasesOutOver200ms)
+{
+    auto clock = std::make_shared<plat::TFakeClock>();
+    plat::TClockOverride use(clock);
+    TPanelFixture f;
+    f.Show(TallPage(60));
+    f.Panel->SetTargetPosition(0, 400);
+    EXPECT_TRUE(f.Panel->SubscribedtoAnimation());
+    std::vector<int> offsets;
+    for (int i = 0; i < 30 && f.Panel->InSmoothScroll(); ++i) {
+        f.Panel->AnimationTick(20);
+        clock->Advance(20);
+        f.Host.ProcessMessages();
+        offsets.push_back(f.Panel->OffsetY);
+    }
+    EXPECT_EQ(f.Panel->OffsetY, 400);
+    EXPECT_FALSE(f.Panel->SubscribedtoAnimation());
+    // Ease-out: the first step goes furthest; at 100 of 200 ms three
+    // quarters of the way are done.
+    ASSERT_GE(offsets.size(), 5u);
+    EXPECT_EQ(offsets[0], 76); // 400 * (1 - 0.9^2)
+    EXPECT_EQ(offsets[4], 300);
+    EXPECT_LE(offsets.size(), 10u);
+}
+
+TEST(PanelPaint, ZoomAndDpi)
+{
+    TPanelFixture f;
+    f.Show(TallPage(30));
+    EXPECT_EQ(f.Panel->Scale(), 100);
+    f.Panel->SetDPI(144);
+    EXPECT_FLOAT_EQ(f.Panel->Doc()->Surface->ScaleFactor(), 1.5f);
+    EXPECT_EQ(f.Panel->Scale(), 100);
+    f.Panel->SetDPI(96);
+    f.Panel->ScrollY(100);
+    f.Panel->SetScale(200);
+    EXPECT_EQ(f.Panel->OffsetY, 200); // the offset scales with the zoom
+    EXPECT_EQ(f.Panel->GetDocumentHeight(), 1200);
+    f.Host.ProcessMessages();
+    EXPECT_EQ(DifferentPixels(f.Pixels(), Reference(*f.Panel)), 0);
+}
+
+TEST(PanelPaint, SmoothZoomRunsOver100msOnTheTicks)
+{
+    auto clock = std::make_shared<plat::TFakeClock>();
+    plat::TClockOverride use(clock);
+    TPanelFixture f;
+    f.Show(TallPage(30));
+    f.Panel->SetTargetScale(150);
+    EXPECT_TRUE(f.Panel->InSmoothZoom());
+    std::vector<int> scales;
+    for (int i = 0; i < 20 && f.Panel->InSmoothZoom(); ++i) {
+        f.Panel->AnimationTick(25);
+        clock->Advance(25);
+        f.Host.ProcessMessages();
+        scales.push_back(f.Panel->Scale());
+    }
+    EXPECT_EQ(scales, (std::vector<int> { 112, 125, 138, 150 }));
+    EXPECT_FALSE(f.Panel->SubscribedtoAnimation());
+}
+
+TEST(PanelPaint, AutoHeightFollowsTheContent)
+{
+    TPanelFixture f(300, 50);
+    f.Panel->SetAutoHeight(true);
+    f.Show(TallPage(7));
+    EXPECT_EQ(f.Panel->Height(), 140);
+}

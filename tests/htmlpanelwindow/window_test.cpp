@@ -1,0 +1,221 @@
+// The panel in a real window: what the window shows equals the offscreen
+// rendering of the same page and size, and xdotool's clicks, wheel turns
+// and typing reach the page.
+
+#include <gtest/gtest.h>
+#include <gtk/gtk.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <thread>
+
+#include "htmldraw/document/docselection.h"
+#include "htmlpanel/htmlpanel.h"
+#include "platform/host/gtk/gtkhost.h"
+#include "platform/host/headless.h"
+
+using namespace qz;
+
+namespace {
+
+plat::IWindowHost& Gtk()
+{
+    static std::unique_ptr<plat::IWindowHost> host = [] {
+        QzHtmlPanelEnsureStarted();
+        return plat::CreateGtkHost();
+    }();
+    return *host;
+}
+
+// Runs the loop until Done holds or Ms pass.
+bool PumpUntil(const std::function<bool()>& Done, int Ms = 3000)
+{
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(Ms);
+    while (std::chrono::steady_clock::now() < end) {
+        Gtk().ProcessMessages();
+        if (Done && Done())
+            return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return Done ? Done() : true;
+}
+
+void Pump(int Ms) { PumpUntil(nullptr, Ms); }
+
+bool Xdo(const std::string& Args)
+{
+    const bool ok = std::system(("xdotool " + Args + " >/dev/null 2>&1").c_str()) == 0;
+    Pump(150);
+    return ok;
+}
+
+const char* kPage = "<html><body style='margin:0;font:18px sans-serif'>"
+                    "<a href='https://example.org/' style='display:block;height:40px;background:#def'>link</a>"
+                    "<p style='margin:0;height:30px'>alpha beta gamma</p>"
+                    "<input type=text name=field value='' style='width:150px'>"
+                    "<div style='height:2000px;background:linear-gradient(#fff,#369)'></div></body></html>";
+
+struct TWindowFixture {
+    std::unique_ptr<plat::IHostWindow> Form;
+    std::unique_ptr<TQzPanel> Panel;
+    int W, H;
+    std::filesystem::path File;
+
+    TWindowFixture(int AW = 400, int AH = 300)
+        : W(AW)
+        , H(AH)
+    {
+        File = std::filesystem::temp_directory_path() / ("qzwindow_" + std::to_string(::getpid()) + ".html");
+        std::ofstream(File) << kPage;
+        Form = Gtk().CreateWindow(nullptr, W, H);
+        Panel = std::make_unique<TQzPanel>(&Gtk());
+        Panel->SetBounds(W, H);
+        Panel->SetParent(Form.get());
+        Panel->LoadFromFile(plat::UTF8ToString(File.string()));
+        Form->SetVisible(true);
+        gtk_window_move(GTK_WINDOW(gtk_widget_get_toplevel(plat::GtkWidgetOf(*Form))), 0, 0);
+        PumpUntil([&] { return gtk_widget_get_mapped(plat::GtkLayoutOf(*Panel->Window())); });
+        Pump(300);
+    }
+    ~TWindowFixture()
+    {
+        Panel.reset();
+        Form.reset();
+        Pump(50);
+        std::filesystem::remove(File);
+    }
+    // The screen point of a client point of the panel.
+    plat::TPoint At(int X, int Y) { return Panel->Window()->ClientToScreen(plat::TPoint(X, Y)); }
+    std::string Move(int X, int Y)
+    {
+        const plat::TPoint p = At(X, Y);
+        return "mousemove --sync " + std::to_string(p.X) + " " + std::to_string(p.Y);
+    }
+    // What the window shows, read back from the X server.
+    plat::TBitmap32 Capture()
+    {
+        Pump(100);
+        GdkWindow* w = gtk_layout_get_bin_window(GTK_LAYOUT(plat::GtkLayoutOf(*Panel->Window())));
+        const int cw = Panel->ClientWidth(), ch = Panel->ClientHeight();
+        GdkPixbuf* pb = gdk_pixbuf_get_from_window(w, 0, 0, cw, ch);
+        plat::TBitmap32 b;
+        if (!pb)
+            return b;
+        b.SetSize(cw, ch);
+        const int n = gdk_pixbuf_get_n_channels(pb), stride = gdk_pixbuf_get_rowstride(pb);
+        const guchar* px = gdk_pixbuf_get_pixels(pb);
+        for (int y = 0; y < ch; ++y)
+            for (int x = 0; x < cw; ++x) {
+                const guchar* p = px + y * stride + x * n;
+                b.SetPixel(x, y, 0xFF000000u | (uint32_t(p[0]) << 16) | (uint32_t(p[1]) << 8) | p[2]);
+            }
+        g_object_unref(pb);
+        return b;
+    }
+    // The same page and size rendered offscreen at an offset (what
+    // "qzview --png" writes).
+    plat::TBitmap32 Offscreen(int ScrollY = 0)
+    {
+        plat::THeadlessHost host;
+        auto form = host.CreateWindow(nullptr, Panel->ClientWidth(), Panel->ClientHeight());
+        TQzPanel p(&host);
+        p.SetBounds(Panel->ClientWidth(), Panel->ClientHeight());
+        p.SetParent(form.get());
+        p.LoadFromFile(plat::UTF8ToString(File.string()));
+        if (ScrollY)
+            p.ScrollY(ScrollY);
+        host.ProcessMessages();
+        plat::TBitmap32 b;
+        b.SetSize(p.ClientWidth(), p.ClientHeight());
+        b.CopyRect(p.Window()->BackBuffer(), 0, 0, b.Width(), b.Height(), 0, 0);
+        return b;
+    }
+};
+
+// Pixels whose colours differ by more than Tolerance in a channel, outside
+// the hosted controls (which the toolkit draws).
+int Differences(const plat::TBitmap32& A, const plat::TBitmap32& B, const std::vector<plat::TRect>& Skip, int Tolerance = 2)
+{
+    if (A.Width() != B.Width() || A.Height() != B.Height())
+        return -1;
+    int n = 0;
+    for (int y = 0; y < A.Height(); ++y)
+        for (int x = 0; x < A.Width(); ++x) {
+            bool skip = false;
+            for (const plat::TRect& r : Skip)
+                skip |= x >= r.Left && x < r.Right && y >= r.Top && y < r.Bottom;
+            if (skip)
+                continue;
+            const uint32_t a = A.Pixel(x, y), b = B.Pixel(x, y);
+            for (int s = 0; s < 24; s += 8)
+                if (std::abs(int((a >> s) & 255) - int((b >> s) & 255)) > Tolerance) {
+                    ++n;
+                    break;
+                }
+        }
+    return n;
+}
+
+} // namespace
+
+class PanelWindow : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (!std::getenv("DISPLAY"))
+            GTEST_SKIP() << "no display";
+    }
+};
+
+TEST_F(PanelWindow, ShowsWhatTheOffscreenRendererDraws)
+{
+    TWindowFixture f;
+    const plat::TBitmap32 shown = f.Capture();
+    ASSERT_FALSE(shown.Empty());
+    // The edit box is the toolkit's own drawing.
+    std::vector<plat::TRect> skip = { plat::TRect(0, 70, 200, 110) };
+    EXPECT_EQ(Differences(shown, f.Offscreen(), skip), 0);
+}
+
+TEST_F(PanelWindow, XdotoolClickFollowsTheLink)
+{
+    TWindowFixture f;
+    int clicks = 0;
+    f.Panel->OnUrlClick = [&](TElement* e) { clicks += e->GetAttribute(u"href") == u"https://example.org/"; };
+    ASSERT_TRUE(Xdo(f.Move(20, 20) + " click 1"));
+    EXPECT_TRUE(PumpUntil([&] { return clicks == 1; }));
+}
+
+TEST_F(PanelWindow, WheelScrollsAndThePictureMatchesARenderAtThatOffset)
+{
+    TWindowFixture f;
+    ASSERT_TRUE(Xdo(f.Move(200, 200) + " click 5"));
+    EXPECT_TRUE(PumpUntil([&] { return f.Panel->OffsetY > 0 && !f.Panel->InSmoothScroll(); }));
+    const int y = f.Panel->OffsetY;
+    EXPECT_EQ(y % 120, 0);
+    Pump(200);
+    // The edit box has scrolled off or sits above; skip its old and new place.
+    std::vector<plat::TRect> skip = { plat::TRect(0, 70 - y, 200, 110 - y) };
+    EXPECT_EQ(Differences(f.Capture(), f.Offscreen(y), skip), 0);
+}
+
+TEST_F(PanelWindow, TypingIntoAHostedEditBoxChangesTheFormValue)
+{
+    TWindowFixture f;
+    ASSERT_EQ(f.Panel->Window()->ControlCount(), 1);
+    ASSERT_TRUE(Xdo(f.Move(60, 85) + " click 1"));
+    ASSERT_TRUE(Xdo("type --delay 20 hello"));
+    EXPECT_TRUE(PumpUntil([&] { return f.Panel->Doc()->FormValues().Text().find(u"field=hello") != plat::String::npos; }))
+        << plat::StringToUTF8(f.Panel->Doc()->FormValues().Text());
+}
+
+TEST_F(PanelWindow, DoubleClickSelectsAWord)
+{
+    TWindowFixture f;
+    f.Panel->SetEnableSelection(true);
+    ASSERT_TRUE(Xdo(f.Move(20, 52) + " click --repeat 2 --delay 60 1"));
+    EXPECT_TRUE(PumpUntil([&] { return plat::Trim(f.Panel->Doc()->GetSelectedText()) == u"alpha"; }))
+        << plat::StringToUTF8(f.Panel->Doc()->GetSelectedText());
+}
