@@ -140,10 +140,6 @@ TEST(Case, AsciiAndUnicode)
 {
     EXPECT_EQ(LowerCaseASCII(u"ÀBC-Dé"), u"Àbc-dé");
     EXPECT_EQ(LowerCase(u"ÀBC"), u"àbc");
-    // Upper-casing keeps the length: a capital that would take two
-    // characters is not written, a supplementary letter is mapped.
-    EXPECT_EQ(UpperCase(u"straße ǆ é"), u"STRAßE Ǆ É");
-    EXPECT_EQ(UpperCase(u"\U00010428x"), u"\U00010400X");
     EXPECT_EQ(CompareTextASCII(u"abc", u"ABD"), -1);
     EXPECT_TRUE(SameText(u"ÄÖ", u"äö"));
     EXPECT_FALSE(SameTextASCII(u"ÄÖ", u"äö"));

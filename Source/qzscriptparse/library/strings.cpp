@@ -14,11 +14,38 @@
 #include "platform/core/datetime.h"
 #include "platform/text/formatsettings.h"
 #include "platform/text/numfmt.h"
+#include <unicode/uchar.h>
+#include <unicode/utf16.h>
+
 #include "qzscriptparse/library/library.h"
 #include "qzutils/datetimemask.h"
 #include "qzutils/strutils.h"
 
 namespace qz {
+
+namespace {
+
+// The run-time library upper-cases character by character: a character
+// whose capital takes more room (sharp s) stays, so the length is kept.
+String UpperCaseKeepingLength(const String& S)
+{
+    String r(S);
+    size_t i = 0;
+    while (i < r.size()) {
+        const size_t start = i;
+        UChar32 c;
+        U16_NEXT(r.data(), i, r.size(), c);
+        const UChar32 u = u_toupper(c);
+        if (u != c && U16_LENGTH(u) == int32_t(i - start)) {
+            size_t k = start;
+            U16_APPEND_UNSAFE(r.data(), k, u);
+        }
+    }
+    return r;
+}
+
+} // namespace
+
 
 using namespace plat;
 
@@ -82,7 +109,7 @@ void TQzScriptGlobal::RegisterStringFileDateFunctions()
     RegisterRoutine(u"AnsiLowerCase(s: string): string", +[](const String& s) { return LowerCase(s); });
     RegisterRoutine(u"AnsiSameStr(s1, s2: string): boolean", +[](const String& a, const String& b) { return a == b; });
     RegisterRoutine(u"AnsiSameText(s1, s2: string): boolean", +[](const String& a, const String& b) { return SameText(a, b); });
-    RegisterRoutine(u"AnsiUpperCase(s: string): string", +[](const String& s) { return UpperCase(s); });
+    RegisterRoutine(u"AnsiUpperCase(s: string): string", +[](const String& s) { return UpperCaseKeepingLength(s); });
     RegisterRoutine(u"AnsiQuotedStr(s: string): string", +[](const String& s) {
         String r = u"\"";
         for (char16_t c : s)

@@ -337,25 +337,9 @@ String LowerCase(StringView s)
 {
     return IcuCase(s, false);
 }
-// UpperCase maps each character by the simple mapping, so the length is
-// kept (LowerCase keeps the full mapping).
 String UpperCase(StringView s)
 {
-    // Character by character, as the run-time library upper-cases: a
-    // character whose capital would take more room ('\u00DF') stays.
-    String r(s);
-    size_t i = 0;
-    while (i < r.size()) {
-        const size_t start = i;
-        UChar32 c;
-        U16_NEXT(r.data(), i, r.size(), c);
-        const UChar32 u = u_toupper(c);
-        if (u != c && U16_LENGTH(u) == int32_t(i - start)) {
-            size_t k = start;
-            U16_APPEND_UNSAFE(r.data(), k, u);
-        }
-    }
-    return r;
+    return IcuCase(s, true);
 }
 
 int CompareTextASCII(StringView a, StringView b)
