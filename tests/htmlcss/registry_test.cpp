@@ -76,7 +76,7 @@ TEST(CSSPropRegistry, ManyAddedNamesAreEachFound)
     std::vector<TCSSPropRec*> added;
     for (int i = 0; i < 2000; ++i)
         added.push_back(&r.Add(u"x-" + plat::IntToStr(i), cspUnknown, cptNumber, prOwnWidth, false, false));
-    EXPECT_EQ(r.Count(), 151 + 2000);
+    EXPECT_EQ(r.Count(), 152 + 2000);
     for (int i = 0; i < 2000; ++i)
         EXPECT_EQ(r.Find(u"x-" + plat::IntToStr(i)), added[size_t(i)]) << i;
     for (TCSSPropRec* rec : AllRecords(r))
@@ -87,7 +87,7 @@ TEST(CSSPropRegistry, ManyAddedNamesAreEachFound)
 TEST(CSSPropRegistry, EveryEngineIdHasTheRecordItsNameSpells)
 {
     const TCSSPropRegistry& r = CSSPropRegistry();
-    EXPECT_EQ(r.Count(), 151);
+    EXPECT_EQ(r.Count(), 152);
     const std::map<int, plat::String> spelledOtherwise = {
         { cspContentEditable, u"contenteditable" },
         { cspBorderTopLeftradius, u"border-top-left-radius" },
@@ -285,9 +285,9 @@ TEST(CSSPropRegistry, SVGContentFillsTheFreeIds)
 {
     TCSSPropRegistry r;
     RegisterCSSProperties(r);
-    EXPECT_EQ(r.Count(), 151);
+    EXPECT_EQ(r.Count(), 152);
     RegisterSVGProperties(r);
-    EXPECT_EQ(r.Count(), 167);
+    EXPECT_EQ(r.Count(), 168);
     for (int id = 0; id <= cspFontKerning; ++id) {
         const TCSSPropRec* rec = r.FindID(id);
         ASSERT_NE(rec, nullptr) << id;
@@ -304,7 +304,7 @@ TEST(CSSPropRegistry, ReplacedLonghandIsListedByItsShorthand)
     TCSSPropRegistry r;
     RegisterCSSProperties(r);
     TCSSPropRec& added = r.Add(u"margin-top", cspMarginTop, cptLength, prOwnHeight, false, true);
-    EXPECT_EQ(r.Count(), 151);
+    EXPECT_EQ(r.Count(), 152);
     EXPECT_EQ(r.Find(u"margin-top"), &added);
     EXPECT_EQ(r.FindID(cspMarginTop), &added);
     // The old record is freed: the shorthand must not keep pointing to it.

@@ -17,9 +17,7 @@ namespace {
 
 // "case/id" → what the box waits for: it differs until then, and the test
 // fails once it matches, so that the entry goes.
-const std::map<std::string, std::string> kWaiting = {
-    { "inline/i7s", "the style engine has no tab-size property" },
-};
+const std::map<std::string, std::string> kWaiting = {};
 
 // The border box in the document; an inline box's is the union of its
 // rectangles on its lines, as a browser's bounding rectangle is.

@@ -136,6 +136,30 @@ TEST(TextElement, TabsUnderTabStopsAre24PixelsAndStay)
     EXPECT_EQ(Describe(TextOf(*doc, "q")), "a/20 t/20c b/20");
 }
 
+// A kept tab reaches the next multiple of tab-size (spaces, or a length)
+// from the line's start, skipping a stop closer than half a space; under
+// tab stops or collapsing white-space the tab keeps its old rules.
+TEST(TextElement, KeptTabsReachTheNextTabSizeStop)
+{
+    const struct {
+        const char16_t* Css;
+        const char16_t* Text;
+        const char* Blocks;
+    } cases[] = {
+        { u"", u"a\tb", "a/20 t/140 b/20" },
+        { u"p { tab-size: 4 }", u"a\tb", "a/20 t/60 b/20" },
+        { u"p { tab-size: 4 }", u"a\t\tb", "a/20 tt/140 b/20" },
+        { u"p { tab-size: 25px }", u"a\tb", "a/20 t/30 b/20" },
+        { u"div { tab-size: 2 }", u"abc\tb", "abc/60 t/20 b/20" },
+        { u"p { tab-size: 0 }", u"a\tb", "a/20 t/0 b/20" },
+    };
+    for (const auto& c : cases) {
+        auto doc = LaidOut(plat::String(u"<div><p id=p style='white-space: pre'>") + c.Text + u"</p></div>",
+            c.Css);
+        EXPECT_EQ(Describe(TextOf(*doc, "p")), c.Blocks) << U8(c.Css) << " " << U8(c.Text);
+    }
+}
+
 TEST(TextElement, TextTransformMapsCaseAndKeepsTheLength)
 {
     const struct {

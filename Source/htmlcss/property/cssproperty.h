@@ -175,15 +175,16 @@ namespace qz {
     X(cspFontFeatureSettings)                                                                                          \
     X(cspFontKerning)                                                                                                  \
     X(cspRowGap)                                                                                                       \
-    X(cspGap)
+    X(cspGap)                                                                                                          \
+    X(cspTabSize)
 
 #define QZ_CSS_ENUM_VALUE(name) name,
 
-// 167 ids. The SVG content registers the records of 124..132 and 134..140
+// 168 ids. The SVG content registers the records of 124..132 and 134..140
 // (clip-path .. text-anchor); the style engine registers the others.
 enum TCSSProperty : uint8_t { QZ_CSS_PROPERTIES(QZ_CSS_ENUM_VALUE) };
 
-static_assert(cspBreakAfter == 133 && cspWhiteSpace == 141 && cspFontKerning == 164 && cspGap == 166);
+static_assert(cspBreakAfter == 133 && cspWhiteSpace == 141 && cspFontKerning == 164 && cspGap == 166 && cspTabSize == 167);
 
 // A set of property ids with room for 0..167; a test of any id above 167
 // finds it absent, and including one changes nothing.

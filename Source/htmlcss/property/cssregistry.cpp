@@ -212,6 +212,7 @@ void RegisterCSSProperties(TCSSPropRegistry& registry)
         .AddSubProperty(u"font-size")
         .AddSubProperty(u"font-family");
     r.Add(u"text-indent", cspTextIndent, cptLength, prOwnWidth, Inherited, Layout);
+    r.Add(u"tab-size", cspTabSize, cptLength, prFontSize, Inherited, Layout);
     r.Add(u"letter-spacing", cspLetterSpacing, cptLength, prOwnWidth, NotInherited, Layout);
     r.Add(u"word-spacing", cspWordSpacing, cptLength, prFontSize, NotInherited, Layout);
     r.Add(u"border-spacing", cspBorderSpacing, cptLength, prOwnWidth, NotInherited, Layout);

@@ -261,6 +261,8 @@ public:
     TMeasure ColumnWidth();
     TMeasure FlexBasis();
     TMeasure TabInterval();
+    // Inherited; a plain number (muNone) counts spaces, 8 when not given.
+    TMeasure TabSize();
     TMeasure BackgroundPositionX();
     TMeasure BackgroundPositionY();
     void BorderRadius(TMeasure& RX, TMeasure& RY);

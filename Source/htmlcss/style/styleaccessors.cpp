@@ -568,6 +568,34 @@ TMeasure TBaseElementStyle::TabInterval()
 {
     return PlainMeasure(cspTabInterval, OwnInnerWidth(), false);
 }
+TMeasure TBaseElementStyle::TabSize()
+{
+    // A plain number counts spaces; the measure decoder would take it for
+    // pixels, so the token's kind is read here.
+    TMeasure m = AutoMeasure(this);
+    m.FValue = 8;
+    m.FMUnit = muNone;
+    m.Flags = { mfNotAuto };
+    for (const TBaseElementStyle* s = this; s; s = s->ParentStyle()) {
+        const PCSSValue E = s->FirstOf({ cspTabSize });
+        if (!E || InheritMark(*E) || E->IsInherit)
+            continue;
+        const TCSSTokenSequence TS = ValueCursor(*E);
+        if (TS.Eof || TS.T->CType == ctNumber) {
+            if (!TS.Eof && TS.T->AsFloat() >= 0)
+                m.FValue = TS.T->AsFloat();
+            return m;
+        }
+        TMeasure given;
+        given.Init(const_cast<TBaseElementStyle*>(s));
+        given.Parent = &s->IntFontSize;
+        given.Decode(TS);
+        if (given.Flags.Contains(mfNotAuto) && !given.Flags.Contains(mfInitial) && given.FMUnit != muPercent)
+            return given;
+        return m;
+    }
+    return m;
+}
 TMeasure TBaseElementStyle::BackgroundPositionX()
 {
     return PlainMeasure(cspBackgroundPositionX, OwnInnerWidth(), false);

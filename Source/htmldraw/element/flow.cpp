@@ -9,6 +9,7 @@
 #include "htmlcss/parse/csstokensequence.h"
 #include "htmldraw/element/element.h"
 #include "htmldraw/element/lineblocks.h"
+#include "htmldraw/element/textelement.h"
 #include "platform/core/exceptions.h"
 
 namespace qz {
@@ -229,7 +230,7 @@ void TFlow::MeasureBlockLevel(TQzLineBlock* ABlock)
 void TFlow::MeasureInline(TQzLineBlock* ABlock, TQzLineBlock* Last)
 {
     TElement* e = ABlock->E;
-    if (ABlock->Has(trfTab))
+    if (!SizePreservedTab(ABlock, RunMax) && ABlock->Has(trfTab))
         RunMax = std::max(RunMin, CustomTabStop(ABlock, ABlock, RunMax));
     TBaseElementStyle* s = e ? e->BaseStyle() : nullptr;
     float a, b;
@@ -334,6 +335,33 @@ float WidthUpToNextTab(const TQzLineBlock* LB, const TQzLineBlock* LastBox)
 }
 
 } // namespace
+
+bool TFlow::SizePreservedTab(TQzLineBlock* B, float X)
+{
+    if (!B->Has(trfTab) || !B->IsText())
+        return false;
+    TElementStyle* os = Owner ? Owner->Style() : nullptr;
+    if (os && (os->FindOwnProp(cspTabStops) || os->Present(cspTabInterval)))
+        return false;
+    auto* t = static_cast<TTextElement*>(B->E);
+    TBaseElementStyle* s = t ? t->BaseStyle() : nullptr;
+    if (!s || !t->Font)
+        return false;
+    const float space = t->Font->SpaceWidth + t->TextStyle.LetterSpacing + t->TextStyle.WordSpacing;
+    TMeasure m = s->TabSize();
+    const float step = m.FMUnit == muNone ? m.FValue * space : m.AsPixels();
+    if (!(step > 0)) {
+        B->LogicalWidth = 0;
+        return true;
+    }
+    // A stop closer than half a space is passed over, as browsers do.
+    float end = (std::floor(X / step) + 1) * step;
+    if (end - X < space / 2)
+        end += step;
+    end += step * float(std::max(1, B->Count) - 1);
+    B->LogicalWidth = end - X;
+    return true;
+}
 
 float TFlow::CustomTabStop(const TQzLineBlock* LB, const TQzLineBlock* LastBox, float X)
 {

@@ -190,6 +190,10 @@ public:
     // Where a tab block starting at X ends: a run of several tabs goes to
     // as many stops.
     float TabRunEnd(const TQzLineBlock* LB, const TQzLineBlock* LastBox, float X);
+    // A tab kept by white-space in a flow without tab stops or interval:
+    // it reaches the next multiple of tab-size from the line's start, X
+    // being where it begins; its width is set. False for any other block.
+    bool SizePreservedTab(TQzLineBlock* B, float X);
     // Adds Block's metrics to LineSize and the line; False when the block
     // does not count (collapsible blanks and inline markers).
     bool UpdateLineSize(PQzLineInfo ALine, TQzLineBlock* Block, TQzLineSize& LineSize);

@@ -659,8 +659,11 @@ bool TLineWalk::Examine()
         return false;
     if (Cur->Has(trfTab) && (F.TabStops || (OS && OS->Present(cspTabInterval))))
         AdvanceTab();
-    else if (Overflows())
-        return false;
+    else {
+        F.SizePreservedTab(Cur, F.CurX);
+        if (Overflows())
+            return false;
+    }
     if (!Accept())
         return false;
     TElementStyle* es = e && !e->IsText() ? e->Style() : nullptr;
