@@ -228,11 +228,13 @@ TEST(Positioning, AFixedBoxStaysAtTheBottomOfTheViewAtAnyScroll)
     }
 }
 
-TEST(Positioning, RelativeBoxesMoveByLeftAndTopOnly)
+// Right and bottom move a relative box back; left and top win over them.
+TEST(Positioning, RelativeBoxesMoveByTheirOffsets)
 {
     auto doc = Layout(u"<div id=r style='position:relative; right:10px; bottom:10px; height:10px'></div>"
-                      u"<div id=m style='position:relative; left:10px; top:5px; height:10px'></div>");
-    ExpectRect(*doc, "r", { 0, 0, 800, 10 });
+                      u"<div id=m style='position:relative; left:10px; top:5px; right:50px; bottom:50px; height:10px'>"
+                      u"</div>");
+    ExpectRect(*doc, "r", { -10, -10, 790, 0 });
     ExpectRect(*doc, "m", { 10, 15, 810, 25 });
 }
 
@@ -549,7 +551,6 @@ std::unique_ptr<TQzDocument> LaidOutCase(const qztest::TGeometryFixture& F)
 
 // Where the layout deliberately differs from Chromium.
 const std::map<std::string, std::string> kDeliberate = {
-    { "positioned/relr", "a relative box moves by left and top only; right and bottom are not used" },
     // Only a positive top margin collapses through its container: a
     // negative one moves the child (and what follows it) but not the parent.
     { "negmargin/p", "a negative top margin does not collapse through its container" },

@@ -494,6 +494,22 @@ void TLinePlacer::PlaceInlineBlocks()
     }
 }
 
+// One axis of a relative offset: the start side wins; the end side moves
+// the other way.
+float RelativeOffset(TElementStyle& S, TCSSProperty Start, TCSSProperty End, float Ref)
+{
+    for (const TCSSProperty p : { Start, End }) {
+        if (!S.Present(p))
+            continue;
+        TMeasure m = p == cspLeft ? S.Left() : p == cspRight ? S.Right() : p == cspTop ? S.Top() : S.Bottom();
+        if (m.GetAuto())
+            continue;
+        const float v = m.FMUnit == muPercent ? Ref * m.FValue / 100 : m.AsPixels();
+        return p == Start ? v : -v;
+    }
+    return 0;
+}
+
 // Text and the edges of inline boxes inside relatively positioned inline
 // boxes move by their offsets.
 void TLinePlacer::ShiftRelative(TQzLineBlock* B)
@@ -505,12 +521,8 @@ void TLinePlacer::ShiftRelative(TQzLineBlock* B)
             TElementStyle* s = p->Style();
             if (!s || s->Position() != epRelative || DisplayOf(p) != dsInline)
                 continue;
-            TMeasure m = s->Left();
-            if (s->Present(cspLeft) && !m.GetAuto())
-                RelativeX += m.FMUnit == muPercent ? Owner->InnerWidth * m.FValue / 100 : m.AsPixels();
-            m = s->Top();
-            if (s->Present(cspTop) && !m.GetAuto())
-                RelativeY += m.FMUnit == muPercent ? Owner->InnerHeight * m.FValue / 100 : m.AsPixels();
+            RelativeX += RelativeOffset(*s, cspLeft, cspRight, Owner->InnerWidth);
+            RelativeY += RelativeOffset(*s, cspTop, cspBottom, Owner->InnerHeight);
         }
     }
     B->Left += RelativeX;

@@ -80,10 +80,16 @@ void TElement::PositionBox(TFlow* Flow)
         TStyledHTMLNode* c = FContainer;
         TMeasure m;
         float dx = 0, dy = 0;
+        // Left wins over right and top over bottom, as for left-to-right
+        // text in browsers.
         if (SideSet(*s, cspLeft, m))
             dx = SidePixels(m, c ? &c->InnerWidth : nullptr);
+        else if (SideSet(*s, cspRight, m))
+            dx = -SidePixels(m, c ? &c->InnerWidth : nullptr);
         if (SideSet(*s, cspTop, m))
             dy = SidePixels(m, c ? &c->InnerHeight : nullptr);
+        else if (SideSet(*s, cspBottom, m))
+            dy = -SidePixels(m, c ? &c->InnerHeight : nullptr);
         MoveOuterTo(FOuterRect.Left + dx, FOuterRect.Top + dy);
     } else if (OutOfFlowPosition(pos))
         PositionAbsolute();
