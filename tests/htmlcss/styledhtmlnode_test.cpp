@@ -406,6 +406,17 @@ TEST(StyledNodeEndToEnd, ParseStyleAndRead)
     EXPECT_EQ(U8(d.E("li1").Lang()), "en");
 }
 
+// A box that starts its own formatting context keeps its children's
+// margins inside, as the root does.
+TEST(StyledNodeBox, FormattingContextsKeepTheirChildrensMargins)
+{
+    Doc d(u"<div id=o style='overflow:hidden'></div><div id=r style='display:flow-root'></div><div id=v></div>");
+    d.Compute();
+    EXPECT_FALSE(d.E("o").CanCollapseMargin(0));
+    EXPECT_FALSE(d.E("r").CanCollapseMargin(2));
+    EXPECT_TRUE(d.E("v").CanCollapseMargin(0));
+}
+
 TEST(StyledNodeBox, MarginTestsColumnsAndContainers)
 {
     Doc d(u"<div id=a style='column-width:100px;column-gap:10px;margin-top:5px;margin-left:auto'>"
@@ -416,10 +427,12 @@ TEST(StyledNodeBox, MarginTestsColumnsAndContainers)
         u"p { display: block }");
     d.Compute();
     TTestStyled& a = d.E("a");
-    // Margin collapsing needs a set margin and nothing between it and the
-    // content; an auto margin is no margin.
+    // Margin collapsing needs nothing between the margin and the content,
+    // set margin or not, and no formatting context of its own; an auto
+    // margin is no margin.
     EXPECT_TRUE(a.CanCollapseMargin(0));
-    EXPECT_FALSE(a.CanCollapseMargin(2));
+    EXPECT_TRUE(a.CanCollapseMargin(2));
+    EXPECT_FALSE(d.E("g").CanCollapseMargin(0));
     EXPECT_FALSE(d.E("e").CanCollapseMargin(0));
     EXPECT_FALSE(d.E("f").CanCollapseMargin(0));
     EXPECT_FALSE(d.E("g").CanCollapseMargin(1)); // floated

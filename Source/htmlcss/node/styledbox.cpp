@@ -358,10 +358,15 @@ bool TStyledHTMLNode::CanCollapseMargin(int Side)
         return false;
     if (!OneOf(FStyle->Display(), { dsBlock, dsTableRow, dsTableRowGroup, dsListItem }))
         return false;
+    // A margin collapses through any block without a border or padding
+    // on that side, set margin or not, but never into the root or out of
+    // a box that starts its own formatting context.
+    if (!ParentElement() || FStyle->FlowRoot || FStyle->OverflowX() != eoVisible || FStyle->OverflowY() != eoVisible)
+        return false;
     if (Side == 0)
-        return FStyle->BorderTopStyle() == lsNone && FStyle->Present(cspMarginTop) && PaddingTop == 0;
+        return FStyle->BorderTopStyle() == lsNone && PaddingTop == 0;
     if (Side == 2)
-        return FStyle->BorderBottomStyle() == lsNone && FStyle->Present(cspMarginBottom) && PaddingBottom == 0;
+        return FStyle->BorderBottomStyle() == lsNone && PaddingBottom == 0;
     return true;
 }
 

@@ -243,6 +243,18 @@ int TElement::CollapseTopMarginAs(TFlow& Flow, int Margin, float Top)
     // margin stays inside it.
     if (!c || c == this || !c->CanCollapseMargin(0) || c->IsFlexItem())
         return 0;
+    if (Margin < 0) {
+        // A negative margin joins the container's: the largest positive
+        // one plus the most negative one stands for both, and the child
+        // sits at the container's top.
+        const float cm = c->MarginTop;
+        const float joined = std::max(0.0f, cm) + std::min({ 0.0f, cm, float(Margin) });
+        if (joined < cm) {
+            c->MarginTop = joined;
+            MarkMarginsSet(c);
+        }
+        return Margin;
+    }
     if (c->MarginTop >= float(Margin))
         return Margin;
     TFlow* outer = FlowOf(c->FContainer);

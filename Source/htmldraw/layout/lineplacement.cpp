@@ -388,8 +388,9 @@ void TLinePlacer::PlaceBlockLine()
 {
     TQzLineBlock* fb = L().FirstBox;
     TElement* e = fb->E;
-    // A box without a top margin still meets an empty box's margins above.
-    if (e->MarginTop >= 0)
+    // A box without a top margin still meets an empty box's margins above;
+    // a negative one joins only its container's.
+    if (e->MarginTop >= 0 || F.Line == 0)
         F.CurY -= float(e->CollapseTopMargin(F, PixelsToInt(std::round(e->MarginTop))));
     TElementStyle* s = e->Style();
     if (s && s->Clear != 0 && Owner->HasFloatMap()) {
