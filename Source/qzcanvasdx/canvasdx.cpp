@@ -234,6 +234,18 @@ void TQzCanvasDX::BeginScene(const TQzCanvasScene& AScene)
         FBlurCache.reset();
         FPen.reset();
         FSolidBrush.reset();
+    } else if (auto* pdf = dynamic_cast<plat::TPdfDocument*>(Scene.Canvas)) {
+        // The current page of a PDF document: a context of its own per
+        // scene, as every scene is another page; no pixels to keep.
+        FWindowDC = 0;
+        FSurface = nullptr;
+        FTarget = nullptr;
+        FContext = std::make_unique<plat::TDrawContext>(*pdf);
+        ++FContextVersion;
+        FBlurCache.reset();
+        FPen.reset();
+        FSolidBrush.reset();
+        FLastClipRect = Scene.ViewPort;
     } else {
         // A bitmap target: the scene's bitmap, else its canvas.
         auto* bitmap = dynamic_cast<TQzBitmapGP*>(Scene.Bitmap);

@@ -11,6 +11,9 @@ namespace qz {
 class TQzMetaCanvasDX : public TQzMetaCanvas {
 public:
     static TQzCanvasClass RefCanvas(TQzCanvasClass Self);
+    // Prints the recorded pages on the platform printer (see
+    // QzPrintRecordedPages).
+    bool Print(plat::TObject* PrintDialog, const plat::String& Title) override;
 };
 
 class TQzSVGCanvasDX : public TQzSVGCanvas {

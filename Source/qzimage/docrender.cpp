@@ -157,6 +157,15 @@ plat::TBitmap32 RenderHTMLToBitmap(const TQzRenderRequest& Request)
     return Request.Page == 0 ? RenderView(Request) : RenderPage(Request);
 }
 
+std::unique_ptr<TQzDocument> LoadPrintedHTML(const TQzRenderRequest& Request)
+{
+    QzCanvasDXEnsureStarted();
+    auto doc = std::make_unique<TQzDocument>(DXClass()->PrintCanvasClass(), false);
+    Load(*doc, Request);
+    doc->GeneratePagesForPrint(0, 0, false);
+    return doc;
+}
+
 plat::String RenderHTMLToSVG(const TQzRenderRequest& Request)
 {
     CheckRequest(Request);

@@ -9,6 +9,7 @@
 // picture.
 
 #include <cstdint>
+#include <memory>
 
 #include "platform/graphics/bitmap32.h"
 #include "platform/text/ustring.h"
@@ -51,5 +52,10 @@ plat::TBitmap32 RenderHTMLToBitmap(const TQzRenderRequest& Request);
 // a view box, so that its width and height are the page's size times
 // Request.Scale. Width and Height are not used: SVG is made of pages.
 plat::String RenderHTMLToSVG(const TQzRenderRequest& Request);
+
+// The request's page read and paged for print on the recording canvas of
+// the default back end (Width, Height, Page and Scale are not used): its
+// Surface is a TQzMetaCanvas holding one display list per page.
+std::unique_ptr<TQzDocument> LoadPrintedHTML(const TQzRenderRequest& Request);
 
 } // namespace qz

@@ -37,6 +37,24 @@ expect() {
 "$qzrender" "$dir/page.html" "$dir/page.svg" || fail "svg: exit $?"
 grep -q '<svg ' "$dir/page.svg" || fail "page.svg holds no svg element"
 
+# PDF: every printed page, or a range of them (pdfinfo reads the count).
+printf '%s' '<html><head><style>@page { size: 300px 200px; margin: 10px }</style></head><body>
+<p>one</p><p style="page-break-before: always">two</p><p style="page-break-before: always">three</p></body></html>' \
+  > "$dir/three.html"
+"$qzrender" "$dir/three.html" "$dir/all.pdf" || fail "pdf: exit $?"
+[ "$(head -c 5 "$dir/all.pdf")" = "%PDF-" ] || fail "all.pdf is no PDF"
+if command -v pdfinfo > /dev/null; then
+  pages() { pdfinfo "$1" | sed -n 's/^Pages: *//p'; }
+  [ "$(pages "$dir/all.pdf")" = 3 ] || fail "all.pdf has $(pages "$dir/all.pdf") pages, wanted 3"
+  "$qzrender" --pages 2-3 "$dir/three.html" "$dir/range.pdf" || fail "pdf range: exit $?"
+  [ "$(pages "$dir/range.pdf")" = 2 ] || fail "range.pdf has $(pages "$dir/range.pdf") pages, wanted 2"
+  "$qzrender" --page 3 "$dir/three.html" "$dir/one.pdf" || fail "pdf page: exit $?"
+  [ "$(pages "$dir/one.pdf")" = 1 ] || fail "one.pdf has $(pages "$dir/one.pdf") pages, wanted 1"
+fi
+expect 1 "Page 4 is out of range: the document has 3 pages" "$dir/b.pdf" --pages 2-4 "$dir/three.html" "$dir/b.pdf"
+expect 1 "the pages must be A-B" "$dir/b.pdf" --pages 3-2 "$dir/three.html" "$dir/b.pdf"
+expect 1 "--pages is for PDF output" "$dir/b.png" --pages 1-2 "$dir/three.html" "$dir/b.png"
+
 expect 1 "cannot read $dir/missing.html" "$dir/a.png" "$dir/missing.html" "$dir/a.png"
 expect 1 "cannot read $dir: it is a folder" "$dir/a.png" "$dir" "$dir/a.png"
 expect 1 'unknown output type ".bmp"' "$dir/a.bmp" "$dir/page.html" "$dir/a.bmp"

@@ -1,6 +1,7 @@
-// qzrender: renders an HTML file to a PNG or SVG picture.
+// qzrender: renders an HTML file to a PNG or SVG picture, or prints it to
+// a PDF document.
 //
-//   qzrender [options] INPUT.html OUTPUT.png|OUTPUT.svg
+//   qzrender [options] INPUT.html OUTPUT.png|OUTPUT.svg|OUTPUT.pdf
 //
 //   --width W      the view's width in CSS pixels (1000)
 //   --height H     the view's height in CSS pixels; without it, or with
@@ -8,6 +9,8 @@
 //   --page N       the N-th printed page (paged by the page's @page rules,
 //                  A4 when it names none) instead of the screen view; SVG
 //                  output is always a printed page (the first by default)
+//   --pages A-B    PDF output: the printed pages A to B (all pages by
+//                  default; --page N gives page N alone)
 //   --scale S      device pixels per CSS pixel (1)
 //   --base DIR     the folder linked style sheets, fonts and images may be
 //                  read from (the input's folder); relative links resolve
@@ -28,8 +31,11 @@
 #include "platform/core/streams.h"
 #include "platform/graphics/imagecodecs.h"
 #include "platform/text/ustring.h"
+#include "htmldraw/htmldraw.h"
 #include "qzclasses/classesunit.h"
+#include "qzcanvas/record/metacanvas.h"
 #include "qzimage/qzimage.h"
+#include "qzsynpdf/qzsynpdf.h"
 #include "qztables/tablesunit.h"
 
 namespace {
@@ -37,8 +43,8 @@ namespace {
 int Usage()
 {
     std::fprintf(stderr,
-        "usage: qzrender [--width W] [--height H | --full-page] [--page N] [--scale S] [--base DIR]\n"
-        "                INPUT.html OUTPUT.png|OUTPUT.svg\n");
+        "usage: qzrender [--width W] [--height H | --full-page] [--page N | --pages A-B] [--scale S]\n"
+        "                [--base DIR] INPUT.html OUTPUT.png|OUTPUT.svg|OUTPUT.pdf\n");
     return 2;
 }
 
@@ -91,6 +97,37 @@ bool WriteWhole(const std::string& Path, const std::string& Bytes, std::string& 
     return true;
 }
 
+// The printed pages First to Last (0: the last page) as a PDF document.
+std::string PrintToPDF(const qz::TQzRenderRequest& Request, int32_t First, int32_t Last)
+{
+    const std::unique_ptr<qz::TQzDocument> doc = qz::LoadPrintedHTML(Request);
+    auto* pages = dynamic_cast<qz::TQzMetaCanvas*>(doc->Surface.get());
+    if (!pages)
+        throw plat::Exception(u"The document was not recorded for print");
+    const int32_t count = pages->PageCount();
+    if (Last == 0)
+        Last = count;
+    for (int32_t n : { First, Last })
+        if (n > count)
+            throw plat::Exception(u"Page " + plat::IntToStr(n) + u" is out of range: the document has "
+                + plat::IntToStr(count) + (count == 1 ? u" page" : u" pages"));
+    pages->PrintOrder.clear();
+    if (First != 1 || Last != count)
+        for (int32_t n = First; n <= Last; ++n)
+            pages->PrintOrder.push_back(n - 1);
+    plat::TMemoryStream pdf;
+    pages->SavetoPDFStream(pdf);
+    return std::string(pdf.Bytes().begin(), pdf.Bytes().end());
+}
+
+// "A-B" or "A" with 1 <= A <= B.
+bool ParseRange(const std::string& Text, int32_t& First, int32_t& Last)
+{
+    const size_t dash = Text.find('-');
+    const std::string a = Text.substr(0, dash), b = dash == std::string::npos ? a : Text.substr(dash + 1);
+    return ParseInt(a.c_str(), 1, First) && ParseInt(b.c_str(), 1, Last) && First <= Last;
+}
+
 std::string LowerExtension(const std::string& Path)
 {
     std::string ext = std::filesystem::path(Path).extension().string();
@@ -105,7 +142,8 @@ int main(int argc, char** argv)
 {
     qz::TQzRenderRequest request;
     std::string base;
-    bool fullPage = false, heightGiven = false;
+    bool fullPage = false, heightGiven = false, rangeGiven = false;
+    int32_t firstPage = 1, lastPage = 0;
     int i = 1;
     for (; i < argc && std::strncmp(argv[i], "--", 2) == 0; ++i) {
         const std::string opt = argv[i];
@@ -126,6 +164,10 @@ int main(int argc, char** argv)
         } else if (opt == "--page") {
             if (!ParseInt(value, 1, request.Page))
                 return Fail("the page number must be a whole number of at least 1");
+        } else if (opt == "--pages") {
+            if (!ParseRange(value, firstPage, lastPage))
+                return Fail("the pages must be A-B with whole numbers 1 <= A <= B");
+            rangeGiven = true;
         } else if (opt == "--scale") {
             double scale = 0;
             if (!plat::TryStrToFloat(plat::UTF8ToString(value), scale) || !(scale > 0) || scale > 16)
@@ -144,8 +186,12 @@ int main(int argc, char** argv)
         request.Height = 0;
     const std::string input = argv[i], output = argv[i + 1];
     const std::string ext = LowerExtension(output);
-    if (ext != ".png" && ext != ".svg")
-        return Fail("unknown output type \"" + ext + "\" of " + output + " (PNG or SVG: .png, .svg)");
+    if (ext != ".png" && ext != ".svg" && ext != ".pdf")
+        return Fail("unknown output type \"" + ext + "\" of " + output + " (PNG, SVG or PDF: .png, .svg, .pdf)");
+    if (rangeGiven && (ext != ".pdf" || request.Page != 0))
+        return Fail("--pages is for PDF output and excludes --page");
+    if (ext == ".pdf" && request.Page != 0)
+        firstPage = lastPage = request.Page;
 
     std::string html;
     try {
@@ -168,8 +214,11 @@ int main(int argc, char** argv)
         qz::QzTablesEnsureStarted();
         qz::QzClassesEnsureStarted();
         qz::QzImageEnsureStarted();
+        qz::QzSynPdfEnsureStarted();
         std::string bytes;
-        if (ext == ".svg")
+        if (ext == ".pdf")
+            bytes = PrintToPDF(request, firstPage, lastPage);
+        else if (ext == ".svg")
             bytes = plat::StringToUTF8(qz::RenderHTMLToSVG(request));
         else
             bytes = plat::EncodePNG(qz::RenderHTMLToBitmap(request));

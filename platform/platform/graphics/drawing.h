@@ -22,6 +22,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/core/object.h"
 #include "platform/graphics/bitmap32.h"
 #include "platform/graphics/fonts.h"
 
@@ -175,12 +176,13 @@ struct TGlyphPlacement {
 };
 
 // A multi-page PDF document written to a byte string; each page is drawn
-// through a TDrawContext made on the document.
-class TPdfDocument {
+// through a TDrawContext made on the document. It is an object so that a
+// canvas scene can name it as its drawing surface.
+class TPdfDocument : public TObject {
 public:
     // Page size in points (1/72 inch).
     TPdfDocument(double WidthPt, double HeightPt);
-    ~TPdfDocument();
+    ~TPdfDocument() override;
     TPdfDocument(const TPdfDocument&) = delete;
     TPdfDocument& operator=(const TPdfDocument&) = delete;
 

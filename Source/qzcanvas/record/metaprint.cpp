@@ -1,0 +1,113 @@
+#include "qzcanvas/record/metaprint.h"
+
+#include <algorithm>
+
+#include "platform/print/printdialog.h"
+#include "platform/print/printer.h"
+#include "qzcanvas/canvas/canvas.h"
+#include "qzcanvas/canvas/canvasscene.h"
+#include "qzcanvas/record/metacanvas.h"
+#include "qzcanvas/record/metalist.h"
+#include "qzcanvas/record/metapage.h"
+
+namespace qz {
+
+namespace {
+
+using plat::TPrinterOrientation;
+
+TPrinterOrientation OrientationOf(const TQzPage& Page)
+{
+    if (Page.Orientation == coDefault)
+        return Page.WidthPx > Page.HeightPx ? TPrinterOrientation::poLandscape : TPrinterOrientation::poPortrait;
+    return Page.Orientation == coLandscape ? TPrinterOrientation::poLandscape : TPrinterOrientation::poPortrait;
+}
+
+void PlayPage(TQzPageMeta& Page, plat::TPrinter& Printer, TQzCanvasClass PrintCanvas)
+{
+    std::unique_ptr<TQzCanvas> canvas = PrintCanvas->Create();
+    TQzCanvasScene scene;
+    scene.Init(Printer.ClipRect(), Printer.Canvas());
+    scene.Scale = float(plat::PrinterPageScale(Printer.HorzSizeMM(), Printer.PhysicalWidth(), Printer.LogPixelsX()));
+    canvas->BeginScene(scene);
+    try {
+        Page.Meta()->Play(*canvas, 1);
+    } catch (...) {
+        canvas->EndScene();
+        throw;
+    }
+    canvas->EndScene();
+}
+
+} // namespace
+
+bool QzPrintRecordedPages(
+    TQzMetaCanvas& Source, plat::TObject* PrintDialog, const plat::String& Title, TQzCanvasClass PrintCanvas)
+{
+    const int32_t count = Source.PageCount();
+    int32_t from = 1, to = count, copies = 1;
+    plat::TPrinter& printer = plat::Printer();
+    if (PrintDialog) {
+        auto* dialog = dynamic_cast<plat::TPrintDialog*>(PrintDialog);
+        if (!dialog)
+            throw plat::EInvalidCast(u"Invalid class typecast");
+        dialog->MinPage = 1;
+        dialog->MaxPage = count;
+        dialog->FromPage = 1;
+        dialog->ToPage = count;
+        if (!dialog->Execute())
+            return false;
+        if (dialog->PrintRange == plat::TPrintRange::prPageNums) {
+            from = dialog->FromPage;
+            to = dialog->ToPage;
+        }
+        copies = dialog->Copies;
+        printer.PrinterName = dialog->PrinterName;
+    } else
+        printer.PrinterName.clear();
+    from = std::max(from, 1);
+    to = std::min(to, count);
+
+    bool result = false;
+    for (; copies > 0; --copies) {
+        printer.Orientation = Source.PageWidthPixels() > Source.PageHeightPixels() ? TPrinterOrientation::poLandscape
+                                                                                  : TPrinterOrientation::poPortrait;
+        printer.Title = Title.empty() ? plat::String(u"Unnamed") : Title;
+        printer.BeginDoc();
+        if (!printer.Printing())
+            break;
+        try {
+            bool first = true;
+            for (int32_t i = from - 1; i <= to - 1; ++i) {
+                auto* page = dynamic_cast<TQzPageMeta*>(Source.GetPage(i));
+                if (!page)
+                    continue;
+                // A change of orientation ends the job; the next one starts
+                // on a fresh sheet.
+                if (const TPrinterOrientation o = OrientationOf(*page); o != printer.Orientation) {
+                    if (!first)
+                        printer.EndDoc();
+                    else
+                        printer.Abort();
+                    printer.Orientation = o;
+                    printer.BeginDoc();
+                    if (!printer.Printing())
+                        return result;
+                    first = true;
+                }
+                if (!first)
+                    printer.NewPage();
+                PlayPage(*page, printer, PrintCanvas);
+                first = false;
+            }
+        } catch (...) {
+            printer.Abort();
+            throw;
+        }
+        printer.EndDoc();
+        result = true;
+    }
+    return result;
+}
+
+} // namespace qz

@@ -1,0 +1,23 @@
+#pragma once
+// Recorded pages printed on the platform printer: each page's display list
+// is replayed on a fresh canvas of the given class, in a scene bound to the
+// printer's page. The print dialog (optional) chooses the range and the
+// copies; each copy, and each change of orientation, is a print job of its
+// own.
+
+#include "platform/core/object.h"
+#include "platform/text/ustring.h"
+#include "qzcanvas/canvas/canvasclass.h"
+
+namespace qz {
+
+class TQzMetaCanvas;
+
+// Prints the pages of Source; true when at least one copy was printed
+// whole. PrintDialog, when given, must be a plat::TPrintDialog (else
+// EInvalidCast); cancelling it prints nothing. A failure while a page is
+// played drops the job (nothing half printed is sent) and passes on.
+bool QzPrintRecordedPages(
+    TQzMetaCanvas& Source, plat::TObject* PrintDialog, const plat::String& Title, TQzCanvasClass PrintCanvas);
+
+} // namespace qz

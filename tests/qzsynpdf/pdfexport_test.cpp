@@ -1,0 +1,214 @@
+// Documents saved as PDF, read back by poppler's tools (pdfinfo, pdftotext,
+// pdffonts, pdftoppm): the page count and sizes, the words in order, the
+// fonts embedded as subsets, and the pages drawn by poppler against our own
+// bitmap of the same pages.
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <memory>
+#include <sstream>
+
+#include "htmldraw/htmldraw.h"
+#include "imagetest.h"
+#include "oracle/pixeldiff.h"
+#include "platform/core/exceptions.h"
+#include "programs.h"
+#include "qzcanvas/record/metacanvas.h"
+#include "qzcanvas/record/metalist.h"
+#include "qzcanvas/record/metapage.h"
+#include "qzsynpdf/qzsynpdf.h"
+
+namespace qz::test {
+namespace {
+
+// The standard output of a shell command; empty when it failed.
+std::string Output(const std::string& Command)
+{
+    std::string out;
+    if (std::FILE* p = popen(Command.c_str(), "r")) {
+        char buf[4096];
+        for (size_t n; (n = std::fread(buf, 1, sizeof buf, p)) > 0;)
+            out.append(buf, n);
+        if (pclose(p) != 0)
+            out.clear();
+    }
+    return out;
+}
+
+bool HavePoppler()
+{
+    for (const char* tool : { "pdfinfo", "pdftotext", "pdffonts", "pdftoppm" })
+        if (qztest::FindProgram(tool).empty())
+            return false;
+    return true;
+}
+
+// The words of a text, white space of any kind between them.
+std::vector<std::string> Words(const std::string& Text)
+{
+    std::istringstream in(Text);
+    std::vector<std::string> words;
+    for (std::string w; in >> w;)
+        words.push_back(w);
+    return words;
+}
+
+// Pages of 400 x 300 CSS pixels: 300 x 225 points.
+const char16_t* const kSmallPages = u"@page { size: 400px 300px; margin: 20px } body { font: 16px 'DejaVu Sans' }";
+
+std::unique_ptr<TQzDocument> Printed(const plat::String& Html, const plat::String& Css = kSmallPages)
+{
+    QzSynPdfEnsureStarted();
+    auto doc = std::make_unique<TQzDocument>(TQzCanvasClassType::Of<TQzCanvasDX>()->PrintCanvasClass());
+    doc->ParseStyles(Css);
+    doc->Parse(Html);
+    doc->GeneratePagesForPrint(0, 0, false);
+    return doc;
+}
+
+TQzMetaCanvas& Pages(TQzDocument& Doc)
+{
+    auto* pages = dynamic_cast<TQzMetaCanvas*>(Doc.Surface.get());
+    if (!pages)
+        throw plat::Exception(u"no recording canvas");
+    return *pages;
+}
+
+// "<p>w0 w1 …</p>" of Count words, one per line at the small pages' width.
+plat::String Numbered(int Count)
+{
+    plat::String html;
+    for (int i = 0; i < Count; ++i)
+        html += u"<p style='margin:0'>word" + plat::IntToStr(i) + u"</p>";
+    return html;
+}
+
+std::string Save(TQzMetaCanvas& Pages, const TTempFolder& T, const std::string& Name)
+{
+    const std::string file = (T.Path / Name).string();
+    Pages.SavetoPDF(plat::UTF8ToString(file));
+    return file;
+}
+
+TEST(PDFExport, PagesSizesWordsAndFonts)
+{
+    if (!HavePoppler())
+        GTEST_SKIP() << "poppler-utils is not installed";
+    TTempFolder t;
+    auto doc = Printed(Numbered(40));
+    TQzMetaCanvas& pages = Pages(*doc);
+    ASSERT_GT(pages.PageCount(), 2);
+    const std::string file = Save(pages, t, "words.pdf");
+
+    const std::string info = Output("pdfinfo '" + file + "'");
+    EXPECT_NE(info.find("Pages:           " + std::to_string(pages.PageCount()) + "\n"), std::string::npos) << info;
+    EXPECT_NE(info.find("Page size:       300 x 225 pts"), std::string::npos) << info;
+
+    // Text stays text: every word once, in the document's order, each page
+    // holding its own.
+    const std::vector<std::string> words = Words(Output("pdftotext '" + file + "' -"));
+    ASSERT_EQ(words.size(), 40u);
+    for (int i = 0; i < 40; ++i)
+        EXPECT_EQ(words[size_t(i)], "word" + std::to_string(i));
+    const std::vector<std::string> last
+        = Words(Output("pdftotext -f " + std::to_string(pages.PageCount()) + " '" + file + "' -"));
+    ASSERT_FALSE(last.empty());
+    EXPECT_EQ(last.back(), "word39");
+    EXPECT_NE(last.front(), "word0");
+
+    // The font is embedded, as a subset.
+    const std::string fonts = Output("pdffonts '" + file + "'");
+    EXPECT_NE(fonts.find("DejaVuSans"), std::string::npos) << fonts;
+    EXPECT_NE(fonts.find("yes yes yes"), std::string::npos) << fonts;
+}
+
+// The print order chooses and orders the pages; disabled pages are left out.
+TEST(PDFExport, PrintOrderAndDisabledPages)
+{
+    if (!HavePoppler())
+        GTEST_SKIP() << "poppler-utils is not installed";
+    TTempFolder t;
+    auto doc = Printed(u"<p>one</p><p style='page-break-before:always'>two</p>"
+                       u"<p style='page-break-before:always'>three</p>");
+    TQzMetaCanvas& pages = Pages(*doc);
+    ASSERT_EQ(pages.PageCount(), 3);
+    pages.PrintOrder = { 2, 0 };
+    std::string file = Save(pages, t, "order.pdf");
+    EXPECT_EQ(Words(Output("pdftotext '" + file + "' -")), (std::vector<std::string> { "three", "one" }));
+
+    pages.PrintOrder.clear();
+    pages.GetPage(1)->Disabled = true;
+    file = Save(pages, t, "disabled.pdf");
+    EXPECT_EQ(Words(Output("pdftotext '" + file + "' -")), (std::vector<std::string> { "one", "three" }));
+}
+
+// Each page keeps its own size: a landscape page between portrait ones.
+TEST(PDFExport, PagesOfDifferentSizes)
+{
+    if (!HavePoppler())
+        GTEST_SKIP() << "poppler-utils is not installed";
+    TTempFolder t;
+    TQzPDFExporter exporter;
+    TQzMetaList empty(false);
+    exporter.BeginDocument();
+    for (const auto& [w, h] : { std::pair { 400, 300 }, { 600, 200 }, { 400, 300 } })
+        EXPECT_TRUE(exporter.RenderPage(empty, float(w), float(h)));
+    EXPECT_EQ(exporter.Page(), 2);
+    exporter.EndDocument();
+    const std::string file = (t.Path / "sizes.pdf").string();
+    exporter.SavetoFile(plat::UTF8ToString(file));
+    const std::string info = Output("pdfinfo -f 1 -l 3 '" + file + "'");
+    EXPECT_NE(info.find("Page    1 size:  300 x 225 pts"), std::string::npos) << info;
+    EXPECT_NE(info.find("Page    2 size:  450 x 150 pts"), std::string::npos) << info;
+    EXPECT_NE(info.find("Pages:           3\n"), std::string::npos) << info;
+    EXPECT_NE(info.find("Page    3 size:  300 x 225 pts"), std::string::npos) << info;
+}
+
+// Two routes to the same page: poppler drawing our PDF, and our own bitmap
+// of the printed page.
+TEST(PDFExport, PopplerDrawsWhatWePaint)
+{
+    if (!HavePoppler())
+        GTEST_SKIP() << "poppler-utils is not installed";
+    RegisterBoxFont();
+    TTempFolder t;
+    const plat::String html = u"<html><head><style>@page { size: 300px 200px; margin: 10px }"
+                              u"body { font: 20px QzBox; margin: 0 }</style></head><body>"
+                              u"<div style='height:150px'>one</div>"
+                              u"<div style='width:120px;height:40px;background:#3366cc;border:4px solid #cc0000'></div>"
+                              u"<p style='color:#228822;margin:10px 0'>Ab &amp; c</p>"
+                              u"<div style='margin-left:150px;width:60px;height:30px;"
+                              u"background:linear-gradient(to right, #ff0000, #0000ff)'></div></body></html>";
+    TQzRenderRequest r;
+    r.HTML = html;
+    r.Page = 2;
+    const plat::TBitmap32 ours = RenderHTMLToBitmap(r);
+
+    auto doc = LoadPrintedHTML(r);
+    TQzMetaCanvas& pages = Pages(*doc);
+    ASSERT_GE(pages.PageCount(), 2);
+    QzSynPdfEnsureStarted();
+    const std::string file = Save(pages, t, "page.pdf");
+    const std::string png = (t.Path / "poppler").string();
+    ASSERT_EQ(std::system(("pdftoppm -r 96 -f 2 -l 2 -singlefile -png '" + file + "' '" + png + "'").c_str()), 0);
+    const plat::TBitmap32 theirs = qztest::LoadPNGFile(png + ".png");
+    const qztest::TPixelDiff d = qztest::ComparePixels(ours, theirs, 40);
+    ASSERT_TRUE(d.SameSize) << theirs.Width() << " x " << theirs.Height();
+    EXPECT_LT(d.Fraction(), 0.01) << d.Differing << " pixels differ";
+}
+
+TEST(PDFExport, SavingNeedsAFinishedDocument)
+{
+    TQzPDFExporter exporter;
+    plat::TMemoryStream out;
+    EXPECT_THROW(exporter.SavetoStream(out), plat::Exception);
+    // A document without pages is still a PDF.
+    exporter.BeginDocument();
+    exporter.EndDocument();
+    exporter.SavetoStream(out);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(out.Memory()), 5), "%PDF-");
+}
+
+} // namespace
+} // namespace qz::test
