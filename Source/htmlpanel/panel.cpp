@@ -19,6 +19,7 @@
 #include "qzcanvasdx/dxunit.h"
 #include "qzclasses/classesunit.h"
 #include "qzinet/inetclient.h"
+#include "qzplatform/clipboard.h"
 #include "qzutils/urlutils.h"
 
 namespace qz {
@@ -52,8 +53,6 @@ plat::String EscapeDLE(plat::String Url)
         Url.replace(i, 1, u"%10");
     return Url;
 }
-
-std::string Utf8Bytes(const plat::String& s) { return plat::StringToUTF8(s); }
 
 } // namespace
 
@@ -541,21 +540,14 @@ void TQzPanel::CopySelectiontoClipboard()
 {
     if (!FDoc || !FDoc->Selection || FDoc->Selection->Empty())
         return;
-    const std::string html = Utf8Bytes(FDoc->GetSelectedHTML()), text = Utf8Bytes(FDoc->GetSelectedText());
-    FHost.Clipboard().SetFormats({ { "text/html", plat::TBytes(html.begin(), html.end()) },
-        { "text/plain;charset=utf-8", plat::TBytes(text.begin(), text.end()) },
-        { "text/x-moz-url-priv", [&] { std::string l = Utf8Bytes(Location()); return plat::TBytes(l.begin(), l.end()); }() } });
+    TQzClipboard::SetHTML(FHost.Clipboard(), FDoc->GetSelectedHTML(), FDoc->GetSelectedText(), Location());
 }
 
 void TQzPanel::CopytoClipboard()
 {
     if (!FDoc)
         return;
-    const std::string html = Utf8Bytes(FDoc->OuterHTML()), text = Utf8Bytes(FDoc->InnerText());
-    const std::string l = Utf8Bytes(Location());
-    FHost.Clipboard().SetFormats({ { "text/html", plat::TBytes(html.begin(), html.end()) },
-        { "text/plain;charset=utf-8", plat::TBytes(text.begin(), text.end()) },
-        { "text/x-moz-url-priv", plat::TBytes(l.begin(), l.end()) } });
+    TQzClipboard::SetHTML(FHost.Clipboard(), FDoc->OuterHTML(), FDoc->InnerText(), Location());
 }
 
 // ---- Settings ----

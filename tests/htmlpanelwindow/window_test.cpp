@@ -15,41 +15,11 @@
 #include "htmlpanel/htmlpanel.h"
 #include "platform/host/gtk/gtkhost.h"
 #include "platform/host/headless.h"
+#include "windowtest.h"
 
 using namespace qz;
 
 namespace {
-
-plat::IWindowHost& Gtk()
-{
-    static std::unique_ptr<plat::IWindowHost> host = [] {
-        QzHtmlPanelEnsureStarted();
-        return plat::CreateGtkHost();
-    }();
-    return *host;
-}
-
-// Runs the loop until Done holds or Ms pass.
-bool PumpUntil(const std::function<bool()>& Done, int Ms = 3000)
-{
-    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(Ms);
-    while (std::chrono::steady_clock::now() < end) {
-        Gtk().ProcessMessages();
-        if (Done && Done())
-            return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    return Done ? Done() : true;
-}
-
-void Pump(int Ms) { PumpUntil(nullptr, Ms); }
-
-bool Xdo(const std::string& Args)
-{
-    const bool ok = std::system(("xdotool " + Args + " >/dev/null 2>&1").c_str()) == 0;
-    Pump(150);
-    return ok;
-}
 
 const char* kPage = "<html><body style='margin:0;font:18px sans-serif'>"
                     "<a href='https://example.org/' style='display:block;height:40px;background:#def'>link</a>"

@@ -614,12 +614,12 @@ public:
         for (const auto& [mime, bytes] : Formats)
             names.push_back(mime);
         // Text goes under the names text programs ask for too.
-        if (Formats.count("text/plain;charset=utf-8")) {
-            (*data)["UTF8_STRING"] = Formats.at("text/plain;charset=utf-8");
-            (*data)["text/plain"] = Formats.at("text/plain;charset=utf-8");
-            names.push_back("UTF8_STRING");
-            names.push_back("text/plain");
-        }
+        if (Formats.count("text/plain;charset=utf-8"))
+            for (const char* alias : { "UTF8_STRING", "text/plain" })
+                if (!Formats.count(alias)) {
+                    (*data)[alias] = Formats.at("text/plain;charset=utf-8");
+                    names.push_back(alias);
+                }
         for (size_t i = 0; i < names.size(); ++i)
             targets.push_back({ const_cast<gchar*>(names[i].c_str()), 0, guint(i) });
         gtk_clipboard_set_with_data(
