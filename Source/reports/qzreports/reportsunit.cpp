@@ -4,6 +4,9 @@
 #include "platform/typeinfo/rttiregister.h"
 #include "qzbarcode/barcodeelement.h"
 #include "qzqrcode/qrcodeelement.h"
+#include "qzreports/chart.h"
+#include "qzreports/charttransformer.h"
+#include "qzreports/charttypes.h"
 #include "qzreports/datapacket.h"
 #include "qzreports/reportdocument.h"
 #include "qzreports/xmladapter.h"
@@ -34,6 +37,7 @@ void RegisterScriptEntries()
     if (!g.FindFunction(u"runqzreport"))
         g.RegisterRoutine(u"runqzreport(Report, Params: string): string", &RunQzReport);
     try {
+        RegisterChartTransformerClass();
         g.RegisterRoutine(u"HSBtoRGBColor(Hue, Saturation, Brightness: double): cardinal",
             +[](double h, double s, double b) { return HSBtoRGBColor(h, s, b); });
         if (!plat::ClassInfo<TQzReportDocument>())
@@ -61,6 +65,7 @@ void DoStartup()
     QzTemplatesEnsureStarted();
     QzSQLEnsureStarted();
     RegisterReportTag(u"datapacket", NodeClassOf<TDatapacketElement>());
+    RegisterReportTag(u"chart", NodeClassOf<TChartElement>());
     RegisterReportTag(u"barcode", NodeClassOf<TBarcodeElement>());
     RegisterReportTag(u"qrcode", NodeClassOf<TQRCodeElement>());
     RegisterSQLAdapter(u"xml", [] { return std::make_unique<TQzXMLAdapter>(); });
@@ -69,12 +74,32 @@ void DoStartup()
         RegisterScriptEntries();
     } catch (...) {
     }
+    RegisterChartTypes();
 }
+
+} // namespace
+
+void RegisterChartTypes()
+{
+    TQzChartType::RegisterChartType(u"pie", &ChartTypeFactory<TQzChartTypePie>, u"Pie");
+    TQzChartType::RegisterChartType(u"donut", &ChartTypeFactory<TQzChartTypePie>, u"Donut");
+    TQzChartType::RegisterChartType(u"bar", &ChartTypeFactory<TQzChartTypeBar>, u"Bar");
+    TQzChartType::RegisterChartType(u"vbar", &ChartTypeFactory<TQzChartTypeBar>, u"Vertical bar");
+    TQzChartType::RegisterChartType(u"line", &ChartTypeFactory<TQzChartTypeLine>, u"Line");
+    TQzChartType::RegisterChartType(u"area", &ChartTypeFactory<TQzChartTypeLine>, u"Area");
+    TQzChartType::RegisterChartType(u"scatter", &ChartTypeFactory<TQzChartTypeLine>, u"Scatter");
+    TQzChartType::RegisterChartType(u"linescatter", &ChartTypeFactory<TQzChartTypeLine>, u"Line scatter");
+    TQzChartType::RegisterChartType(u"bubble", &ChartTypeFactory<TQzChartTypeLine>, u"Bubble");
+    TQzChartType::RegisterChartType(u"map", &ChartTypeFactory<TQzChartTypeMap>, u"Map");
+}
+
+namespace {
 
 void DoShutdown()
 {
     ClearReportTags();
     SetDefaultSQLAdapter(nullptr);
+    ClearChartTypes();
 }
 
 plat::TUnitLifetime& Lifetime()
