@@ -44,8 +44,12 @@ void ScaleOf(double& lo, double& hi, float& top, float& bottom, float& step)
     const float raw = float(std::fabs(lo - hi) / 6);
     const float mag = std::pow(10.0f, std::floor(std::log10(raw)));
     step = float(std::trunc(raw / mag + 0.5f)) * mag;
-    bottom = step * float(std::floor(lo / step));
-    top = step * float(std::ceil(hi / step));
+    // The step is single precision: a limit lying on a multiple of it
+    // would otherwise round to the next step out (5 with step 0.2 gave a
+    // bottom of 4.8).
+    const double eps = 1e-5;
+    bottom = step * float(std::floor(lo / step + eps));
+    top = step * float(std::ceil(hi / step - eps));
 }
 
 // The grid values of an axis.

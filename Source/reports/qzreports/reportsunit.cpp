@@ -31,11 +31,17 @@ String RunQzReport(const String& Report, const String& Params)
 
 namespace {
 
+// Whether runqzreport is ours: a script's own function of that name stays
+// when the unit shuts down.
+bool OwnRunQzReport = false;
+
 void RegisterScriptEntries()
 {
     TQzScriptGlobal& g = GetScriptGlobal();
-    if (!g.FindFunction(u"runqzreport"))
+    if (!g.FindFunction(u"runqzreport")) {
         g.RegisterRoutine(u"runqzreport(Report, Params: string): string", &RunQzReport);
+        OwnRunQzReport = true;
+    }
     try {
         RegisterChartTransformerClass();
         g.RegisterRoutine(u"HSBtoRGBColor(Hue, Saturation, Brightness: double): cardinal",
@@ -62,8 +68,8 @@ void RegisterScriptEntries()
 
 void DoStartup()
 {
-    QzTemplatesEnsureStarted();
-    QzSQLEnsureStarted();
+    QzTemplatesStartup();
+    QzSQLStartup();
     RegisterReportTag(u"datapacket", NodeClassOf<TDatapacketElement>());
     RegisterReportTag(u"chart", NodeClassOf<TChartElement>());
     RegisterReportTag(u"barcode", NodeClassOf<TBarcodeElement>());
@@ -100,6 +106,15 @@ void DoShutdown()
     ClearReportTags();
     SetDefaultSQLAdapter(nullptr);
     ClearChartTypes();
+    // Script classes stay with the global parser (compiled scripts refer
+    // to them); the unit's functions go.
+    TQzScriptGlobal& g = GetScriptGlobal();
+    if (OwnRunQzReport)
+        g.UnregisterFunc(u"runqzreport");
+    OwnRunQzReport = false;
+    g.UnregisterFunc(u"HSBtoRGBColor");
+    QzSQLShutdown();
+    QzTemplatesShutdown();
 }
 
 plat::TUnitLifetime& Lifetime()
@@ -118,6 +133,11 @@ void QzReportsStartup()
 void QzReportsShutdown()
 {
     Lifetime().Shutdown();
+}
+
+int QzReportsStartCount()
+{
+    return Lifetime().StartCount();
 }
 
 void QzReportsEnsureStarted()

@@ -14,6 +14,8 @@ namespace qz {
 void QzReportsStartup();
 void QzReportsShutdown();
 void QzReportsEnsureStarted();
+// How many start-ups are not yet matched by a shutdown.
+int QzReportsStartCount();
 
 void ClearReportTags();
 
