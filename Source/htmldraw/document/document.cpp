@@ -134,12 +134,13 @@ void TQzDocument::RemoveElementReferences(TElement* E)
         if (!Animations.empty())
             DeleteElementAnimations(E, nullptr);
         std::lock_guard<std::mutex> guard(EventLock);
-        for (TQzElementEvent& ev : ElementEvents) {
-            if (ev.E == E)
-                ev.E = nullptr;
-            if (ev.Target == E)
-                ev.Target = nullptr;
-        }
+        for (TQzElementEvents* list : { &ElementEvents, DispatchedEvents })
+            for (TQzElementEvent& ev : list ? *list : ElementEvents) {
+                if (ev.E == E)
+                    ev.E = nullptr;
+                if (ev.Target == E)
+                    ev.Target = nullptr;
+            }
     }
     if (OnElementDeleted)
         OnElementDeleted(E);

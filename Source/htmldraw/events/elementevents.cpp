@@ -124,11 +124,16 @@ void TQzDocument::DispatchElementEvents()
     if (events.empty())
         return;
     DispatchingEvents = true;
+    DispatchedEvents = &events;
     struct TReset {
-        bool& Flag;
-        ~TReset() { Flag = false; }
-    } reset { DispatchingEvents };
-    for (const TQzElementEvent& ev : events) {
+        TQzDocument& Doc;
+        ~TReset()
+        {
+            Doc.DispatchingEvents = false;
+            Doc.DispatchedEvents = nullptr;
+        }
+    } reset { *this };
+    for (TQzElementEvent& ev : events) {
         if (Event->Stopped)
             break;
         TElement* e = ev.E;
@@ -143,9 +148,17 @@ void TQzDocument::DispatchElementEvents()
         Event->Button = ButtonOf(ev.Shift);
         Event->Shift = ev.Shift;
         Event->Target = ev.Target;
-        if (adapter)
-            RunHandlers(*adapter, e, ev.Event);
-        if ((ev.Event == u"click" || ev.Event == u"dblclick") && OnClick)
+        // A handler may replace the element's markup and so free it: what
+        // follows runs only while the element lives.
+        if (adapter) {
+            const plat::String& script = e->GetAttribute(u"on" + ev.Event);
+            if (!script.empty())
+                adapter->Run(e, ev.Event, plat::String(script));
+            if (ev.E && e->EventListeners)
+                if (const int i = e->EventListeners->IndexOf(ev.Event); i >= 0)
+                    adapter->RunFunction(e, e->EventListeners->GetObject(i), {});
+        }
+        if (ev.E && (ev.Event == u"click" || ev.Event == u"dblclick") && OnClick)
             OnClick(e);
     }
 }

@@ -2,6 +2,9 @@
 // The report engine: the report document, the XML adapter, data packets
 // and the unit's registrations.
 
+#include "qzreports/chart.h"
+#include "qzreports/charttransformer.h"
+#include "qzreports/charttypes.h"
 #include "qzreports/datapacket.h"
 #include "qzreports/reportdocument.h"
 #include "qzreports/reportsunit.h"

@@ -4,6 +4,9 @@
 #include "platform/typeinfo/rttiregister.h"
 #include "qzbarcode/barcodeelement.h"
 #include "qzqrcode/qrcodeelement.h"
+#include "qzreports/chart.h"
+#include "qzreports/charttransformer.h"
+#include "qzreports/charttypes.h"
 #include "qzreports/datapacket.h"
 #include "qzreports/reportdocument.h"
 #include "qzreports/xmladapter.h"
@@ -28,12 +31,19 @@ String RunQzReport(const String& Report, const String& Params)
 
 namespace {
 
+// Whether runqzreport is ours: a script's own function of that name stays
+// when the unit shuts down.
+bool OwnRunQzReport = false;
+
 void RegisterScriptEntries()
 {
     TQzScriptGlobal& g = GetScriptGlobal();
-    if (!g.FindFunction(u"runqzreport"))
+    if (!g.FindFunction(u"runqzreport")) {
         g.RegisterRoutine(u"runqzreport(Report, Params: string): string", &RunQzReport);
+        OwnRunQzReport = true;
+    }
     try {
+        RegisterChartTransformerClass();
         g.RegisterRoutine(u"HSBtoRGBColor(Hue, Saturation, Brightness: double): cardinal",
             +[](double h, double s, double b) { return HSBtoRGBColor(h, s, b); });
         if (!plat::ClassInfo<TQzReportDocument>())
@@ -58,9 +68,10 @@ void RegisterScriptEntries()
 
 void DoStartup()
 {
-    QzTemplatesEnsureStarted();
-    QzSQLEnsureStarted();
+    QzTemplatesStartup();
+    QzSQLStartup();
     RegisterReportTag(u"datapacket", NodeClassOf<TDatapacketElement>());
+    RegisterReportTag(u"chart", NodeClassOf<TChartElement>());
     RegisterReportTag(u"barcode", NodeClassOf<TBarcodeElement>());
     RegisterReportTag(u"qrcode", NodeClassOf<TQRCodeElement>());
     RegisterSQLAdapter(u"xml", [] { return std::make_unique<TQzXMLAdapter>(); });
@@ -69,12 +80,41 @@ void DoStartup()
         RegisterScriptEntries();
     } catch (...) {
     }
+    RegisterChartTypes();
 }
+
+} // namespace
+
+void RegisterChartTypes()
+{
+    TQzChartType::RegisterChartType(u"pie", &ChartTypeFactory<TQzChartTypePie>, u"Pie");
+    TQzChartType::RegisterChartType(u"donut", &ChartTypeFactory<TQzChartTypePie>, u"Donut");
+    TQzChartType::RegisterChartType(u"bar", &ChartTypeFactory<TQzChartTypeBar>, u"Bar");
+    TQzChartType::RegisterChartType(u"vbar", &ChartTypeFactory<TQzChartTypeBar>, u"Vertical bar");
+    TQzChartType::RegisterChartType(u"line", &ChartTypeFactory<TQzChartTypeLine>, u"Line");
+    TQzChartType::RegisterChartType(u"area", &ChartTypeFactory<TQzChartTypeLine>, u"Area");
+    TQzChartType::RegisterChartType(u"scatter", &ChartTypeFactory<TQzChartTypeLine>, u"Scatter");
+    TQzChartType::RegisterChartType(u"linescatter", &ChartTypeFactory<TQzChartTypeLine>, u"Line scatter");
+    TQzChartType::RegisterChartType(u"bubble", &ChartTypeFactory<TQzChartTypeLine>, u"Bubble");
+    TQzChartType::RegisterChartType(u"map", &ChartTypeFactory<TQzChartTypeMap>, u"Map");
+}
+
+namespace {
 
 void DoShutdown()
 {
     ClearReportTags();
     SetDefaultSQLAdapter(nullptr);
+    ClearChartTypes();
+    // Script classes stay with the global parser (compiled scripts refer
+    // to them); the unit's functions go.
+    TQzScriptGlobal& g = GetScriptGlobal();
+    if (OwnRunQzReport)
+        g.UnregisterFunc(u"runqzreport");
+    OwnRunQzReport = false;
+    g.UnregisterFunc(u"HSBtoRGBColor");
+    QzSQLShutdown();
+    QzTemplatesShutdown();
 }
 
 plat::TUnitLifetime& Lifetime()
@@ -93,6 +133,11 @@ void QzReportsStartup()
 void QzReportsShutdown()
 {
     Lifetime().Shutdown();
+}
+
+int QzReportsStartCount()
+{
+    return Lifetime().StartCount();
 }
 
 void QzReportsEnsureStarted()

@@ -1,10 +1,11 @@
 #pragma once
 // Start-up of the report unit, in this order: the report tags
-// ("datapacket", "barcode", "qrcode"), the adapters "xml" and "json", the script function
+// ("datapacket", "chart", "barcode", "qrcode"), the adapters "xml" and "json", the script function
 // runqzreport (unless a script function of that name exists), the script
-// function HSBtoRGBColor and the script class TQzReportDocument. Failures
+// class TQzChartTransformer, the script function HSBtoRGBColor, the script
+// class TQzReportDocument and the chart types. Failures
 // of the script registrations end that block silently. Shutdown empties the
-// tag registry and frees the default adapter.
+// tag registry, frees the default adapter and empties the chart types.
 
 #include "platform/text/ustring.h"
 
@@ -13,6 +14,8 @@ namespace qz {
 void QzReportsStartup();
 void QzReportsShutdown();
 void QzReportsEnsureStarted();
+// How many start-ups are not yet matched by a shutdown.
+int QzReportsStartCount();
 
 void ClearReportTags();
 
