@@ -1,0 +1,296 @@
+// Large real pages laid out as a host lays them out: Parse (the linked
+// sheets read through the URL resolver), CalcSize at 800, then again at
+// 1600; also an identical second CalcSize at 1600 and one after a text
+// change in a paragraph. One engine per process, so that each is timed in
+// a process of its own (run it once per engine, in turn, for the
+// comparison): ours, or litehtml with the same fonts, the same default
+// sheet and 0 x 0 images.
+//
+//   bench_real_pages [--engine ours|litehtml] [--runs N] PAGE.html...
+//
+// Prints one line a page: seconds of each phase (the median of the runs)
+// and the process's peak resident memory.
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#ifdef QZ_HAVE_LITEHTML
+#include <litehtml/litehtml.h>
+#endif
+
+#include "process_memory.h"
+#include "htmlcss/sheet/cssdefaultsheet.h"
+#include "htmldraw/htmldraw.h"
+#include "platform/graphics/fonts.h"
+#include "qzcanvas/canvas/measurecanvas.h"
+#include "qzlibrary/qzlibrary.h"
+
+using namespace qz;
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string ReadAll(const fs::path& Path)
+{
+    std::ifstream in(Path, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+double Seconds(const std::function<void()>& Work)
+{
+    const auto t0 = std::chrono::steady_clock::now();
+    Work();
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+}
+
+// Local links resolved against the page's folder, their query and fragment
+// left out; other schemes are not read.
+fs::path LocalLink(const fs::path& Folder, std::string Url)
+{
+    if (Url.rfind("file://", 0) == 0)
+        Url.erase(0, 7);
+    else if (const size_t colon = Url.find(':'); colon != std::string::npos && colon > 1
+             && Url.find_first_of("/?#") > colon)
+        return {};
+    Url = Url.substr(0, Url.find_first_of("?#"));
+    if (Url.empty())
+        return {};
+    return (Url[0] == '/' ? fs::path(Url) : Folder / Url).lexically_normal();
+}
+
+struct TPhases {
+    double Parse = 0, First = 0, Wider = 0, Again = 0, TextChange = 0;
+    double Height = 0;
+    // Elements styled by Parse and by the first layout.
+    double StyledByParse = 0, StyledByLayout = 0;
+};
+
+TPhases Ours(const fs::path& Page)
+{
+    TPhases p;
+    const plat::String html = plat::UTF8ToString(ReadAll(Page));
+    auto doc = std::make_unique<TQzDocument>(TQzCanvasClassType::Of<TQzMeasureCanvas>());
+    const fs::path folder = Page.parent_path();
+    doc->SetCurrentFile(plat::UTF8ToString(Page.string()));
+    doc->FilePolicy.ResolvePath = [folder](const plat::String& Url) {
+        return plat::UTF8ToString(LocalLink(folder, plat::StringToUTF8(Url)).string());
+    };
+    p.Parse = Seconds([&] { doc->Parse(html); });
+    p.StyledByParse = double(doc->StyledElementCount);
+    p.First = Seconds([&] { doc->CalcSize(800, 600); });
+    p.StyledByLayout = double(doc->StyledElementCount) - p.StyledByParse;
+    p.Wider = Seconds([&] { doc->CalcSize(1600, 600); });
+    p.Again = Seconds([&] { doc->CalcSize(1600, 600); });
+    // A paragraph in the middle of the page gets other words.
+    std::vector<TTextElement*> texts;
+    WalkBelow(doc.get(), [&](TQzNode* n) {
+        if (auto* t = dynamic_cast<TTextElement*>(n))
+            texts.push_back(t);
+        return TQzWalkStep::Descend;
+    });
+    if (!texts.empty()) {
+        texts[texts.size() / 2]->SetAndPrepareContent(u"other words");
+        p.TextChange = Seconds([&] { doc->CalcSize(1600, 600); });
+    }
+    p.Height = doc->DocumentHeight;
+    return p;
+}
+
+#ifdef QZ_HAVE_LITEHTML
+// litehtml's host: text measured by the same font service as our measuring
+// canvas, word widths kept per font as a real host would; images 0 x 0;
+// linked sheets read from the page's folder.
+class TContainer : public litehtml::document_container {
+public:
+    TContainer(fs::path AFolder, int AWidth)
+        : Width(AWidth)
+        , Folder(std::move(AFolder))
+    {
+    }
+    int Width;
+
+    litehtml::uint_ptr create_font(const char* FaceName, int Size, int Weight, litehtml::font_style Italic, unsigned,
+        litehtml::font_metrics* Fm) override
+    {
+        std::string family = FaceName ? FaceName : "";
+        family = family.substr(0, family.find(','));
+        family.erase(std::remove_if(family.begin(), family.end(), [](char c) { return c == '"' || c == '\'' || c == ' '; }),
+            family.end());
+        TFont f { plat::TFontService::Default().Resolve(plat::UTF8ToString(family), Weight,
+                      Italic == litehtml::fontStyleItalic),
+            double(Size), {} };
+        const plat::TFontMetrics m = f.Face->Metrics(f.Size);
+        Fm->ascent = int(std::lround(m.Ascent));
+        Fm->descent = int(std::lround(m.Descent));
+        Fm->height = int(std::lround(m.LineHeight));
+        Fm->x_height = int(std::lround(m.Ascent / 2));
+        Fonts.push_back(std::move(f));
+        return Fonts.size();
+    }
+    void delete_font(litehtml::uint_ptr) override { }
+    int text_width(const char* Text, litehtml::uint_ptr Font) override
+    {
+        TFont& f = Fonts[Font - 1];
+        auto [it, added] = f.Widths.try_emplace(Text, 0);
+        if (added)
+            it->second = int(std::lround(f.Face->MeasureText(plat::UTF8ToString(Text), f.Size)));
+        return it->second;
+    }
+    void draw_text(litehtml::uint_ptr, const char*, litehtml::uint_ptr, litehtml::web_color,
+        const litehtml::position&) override
+    {
+    }
+    int pt_to_px(int Pt) const override { return Pt * 96 / 72; }
+    int get_default_font_size() const override { return 16; }
+    const char* get_default_font_name() const override { return "sans-serif"; }
+    void draw_list_marker(litehtml::uint_ptr, const litehtml::list_marker&) override { }
+    void load_image(const char*, const char*, bool) override { }
+    void get_image_size(const char*, const char*, litehtml::size& Size) override { Size.width = Size.height = 0; }
+    void draw_background(litehtml::uint_ptr, const litehtml::background_paint&) override { }
+    void draw_borders(litehtml::uint_ptr, const litehtml::borders&, const litehtml::position&, bool) override { }
+    void set_caption(const char*) override { }
+    void set_base_url(const char*) override { }
+    void link(const std::shared_ptr<litehtml::document>&, const litehtml::element::ptr&) override { }
+    void on_anchor_click(const char*, const litehtml::element::ptr&) override { }
+    void set_cursor(const char*) override { }
+    void transform_text(litehtml::tstring&, litehtml::text_transform) override { }
+    void import_css(litehtml::tstring& Text, const litehtml::tstring& Url, litehtml::tstring& BaseUrl) override
+    {
+        const fs::path file = LocalLink(BaseUrl.empty() ? Folder : fs::path(BaseUrl).parent_path(), Url);
+        if (!file.empty() && fs::is_regular_file(file)) {
+            Text = ReadAll(file);
+            BaseUrl = file.string();
+        }
+    }
+    void set_clip(const litehtml::position&, const litehtml::border_radiuses&, bool, bool) override { }
+    void del_clip() override { }
+    void get_client_rect(litehtml::position& Client) const override { Client = litehtml::position(0, 0, Width, 600); }
+    std::shared_ptr<litehtml::element> create_element(
+        const char*, const litehtml::string_map&, const std::shared_ptr<litehtml::document>&) override
+    {
+        return nullptr;
+    }
+    void get_media_features(litehtml::media_features& Media) const override
+    {
+        Media.type = litehtml::media_type_screen;
+        Media.width = Media.device_width = Width;
+        Media.height = Media.device_height = 600;
+        Media.color = 8;
+        Media.resolution = 96;
+    }
+    void get_language(litehtml::tstring& Language, litehtml::tstring& Culture) const override
+    {
+        Language = "en";
+        Culture.clear();
+    }
+
+private:
+    struct TFont {
+        plat::TFontHandle Face;
+        double Size;
+        std::unordered_map<std::string, int> Widths;
+    };
+    fs::path Folder;
+    std::vector<TFont> Fonts;
+};
+
+TPhases Litehtml(const fs::path& Page)
+{
+    TPhases p;
+    const std::string html = ReadAll(Page);
+    litehtml::context ctx;
+    // Our default sheet as its master sheet: both start from the same rules.
+    static const std::string master = plat::StringToUTF8(DefaultStyleSheetText());
+    ctx.load_master_stylesheet(master.c_str());
+    TContainer container(Page.parent_path(), 800);
+    std::shared_ptr<litehtml::document> doc;
+    p.Parse = Seconds([&] { doc = litehtml::document::createFromUTF8(html.c_str(), &container, &ctx); });
+    p.First = Seconds([&] { doc->render(800); });
+    container.Width = 1600;
+    p.Wider = Seconds([&] { doc->render(1600); });
+    p.Again = Seconds([&] { doc->render(1600); });
+    p.Height = doc->height();
+    return p;
+}
+#endif
+
+double Median(std::vector<double> V)
+{
+    std::sort(V.begin(), V.end());
+    return V.empty() ? 0 : V[V.size() / 2];
+}
+
+int Usage()
+{
+    std::fprintf(stderr, "usage: bench_real_pages [--engine ours|litehtml] [--runs N] PAGE.html...\n");
+    return 2;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    std::string engine = "ours";
+    int runs = 1;
+    std::vector<fs::path> pages;
+    for (int i = 1; i < argc; ++i) {
+        if (!std::strcmp(argv[i], "--engine") && i + 1 < argc)
+            engine = argv[++i];
+        else if (!std::strcmp(argv[i], "--runs") && i + 1 < argc)
+            runs = std::max(1, std::atoi(argv[++i]));
+        else if (argv[i][0] == '-')
+            return Usage();
+        else
+            pages.emplace_back(fs::absolute(argv[i]));
+    }
+    if (pages.empty() || (engine != "ours" && engine != "litehtml"))
+        return Usage();
+#ifndef QZ_HAVE_LITEHTML
+    if (engine == "litehtml") {
+        std::fprintf(stderr, "bench_real_pages: built without litehtml\n");
+        return 2;
+    }
+#endif
+    QzLibraryStartup();
+    for (const fs::path& page : pages) {
+        if (!fs::is_regular_file(page)) {
+            std::fprintf(stderr, "bench_real_pages: %s is not installed\n", page.string().c_str());
+            continue;
+        }
+        std::vector<TPhases> all;
+        for (int r = 0; r < runs; ++r)
+#ifdef QZ_HAVE_LITEHTML
+            all.push_back(engine == "ours" ? Ours(page) : Litehtml(page));
+#else
+            all.push_back(Ours(page));
+#endif
+        auto med = [&](double TPhases::*Field) {
+            std::vector<double> v;
+            for (const TPhases& p : all)
+                v.push_back(p.*Field);
+            return Median(v);
+        };
+        std::printf("%-10s %-40s parse %.3f  to800 %.3f  relayout1600 %.3f  unchanged %.4f  textchange %.4f  "
+                    "height %.0f  styled %.0f+%.0f  peak %.0f MB\n",
+            engine.c_str(), page.filename().string().c_str(), med(&TPhases::Parse), med(&TPhases::First),
+            med(&TPhases::Wider), med(&TPhases::Again), med(&TPhases::TextChange), med(&TPhases::Height),
+            med(&TPhases::StyledByParse), med(&TPhases::StyledByLayout),
+            benchmem::StatusBytes("VmHWM:") / 1048576.0);
+        std::fflush(stdout);
+    }
+    QzLibraryShutdown();
+    return 0;
+}
