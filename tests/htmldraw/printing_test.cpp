@@ -164,6 +164,24 @@ TEST_F(Printing, HTMLtoPDFThroughTheRegisteredExporter)
     std::filesystem::remove_all(plat::StringToUTF8(dir));
 }
 
+// A collapsed space after a nested inline box is a hidden text block: the
+// page's painting passes it without going back to the run before it (it
+// used to loop there for ever).
+TEST_F(Printing, HiddenSpaceAfterANestedInlineEndsThePage)
+{
+    for (const char16_t* html : { u"<span><b>a</b> </span>", u"<p><span>x<code>a</code>\n</span> b</p>" }) {
+        auto doc = PrintDoc(html);
+        doc->GeneratePagesForPrint(0, 0, false);
+        ASSERT_EQ(doc->Surface->PageCount(), 1) << U8(html);
+        const TQzMetaList& meta = *static_cast<TQzPageMeta*>(doc->Surface->GetPage(0))->Meta();
+        std::string text;
+        for (int r = 0; r < meta.Count(); ++r)
+            if (auto* t = dynamic_cast<TQzMetaTextRec*>(meta.GetRec(r)))
+                text += U8(plat::Trim(t->Text));
+        EXPECT_NE(text.find('a'), std::string::npos) << U8(html);
+    }
+}
+
 TEST_F(Printing, GetMetaTextRecAtMapsRecordsThroughTheMatrixStack)
 {
     // 30 px page margins: "aa" lies at 30..70 x 30..50 on the page.

@@ -118,6 +118,32 @@ TEST(RenderPage, PrintedPageOnWhite)
     EXPECT_THROW((void)RenderHTMLToBitmap(r), plat::Exception);
 }
 
+// An SVG image's text is recorded with fonts of the short-lived document
+// that rendered it; the image keeps them alive while it is drawn, on
+// screen and on a printed page (they were read after being freed).
+TEST(RenderFiles, TextOfAnSVGImagePaintsAfterItsDocumentIsGone)
+{
+    QzImageEnsureStarted();
+    TTempFolder t;
+    t.Write("label.svg",
+        "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"100\" height=\"40\">"
+        "<text x=\"0\" y=\"30\" font-family=\"DejaVu Sans\" font-size=\"30\" fill=\"#000000\">HH</text></svg>");
+    const std::string page = t.Write("page.html",
+        "<html><body style=\"margin:0\"><img src=\"label.svg\" style=\"display:block\"></body></html>");
+    for (int32_t printed : { 0, 1 }) {
+        TQzRenderRequest r = Request(plat::UTF8ToString(plat::ReadFileBytes(plat::UTF8ToString(page))), 200, 100);
+        r.FileName = plat::UTF8ToString(page);
+        r.Page = printed;
+        const plat::TBitmap32 b = RenderHTMLToBitmap(r);
+        // The text leaves dark pixels in the image's place.
+        int dark = 0;
+        for (int y = 0; y < 40; ++y)
+            for (int x = 0; x < 100; ++x)
+                dark += (OnWhite(b, x, y) & 0xFF) < 96;
+        EXPECT_GT(dark, 20) << "page " << printed;
+    }
+}
+
 TEST(RenderFiles, LinksReadOnlyInsideTheRoot)
 {
     RegisterBoxFont();

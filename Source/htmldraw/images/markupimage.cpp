@@ -119,6 +119,9 @@ void TQzDocument::RenderMarkupImage(TQzImage* Image, const TQzBytes& Bytes, cons
     if (!list)
         list = std::make_unique<TQzMetaList>(true);
     list->Unify();
+    // The text records point at fonts of this document's own collection,
+    // which must outlive the document as long as the image is drawn.
+    list->KeepAlive(std::move(doc->FOwnFontCollection));
     Image->SetMetaSource(std::move(list), int32_t(std::lround(contentWidth)), int32_t(std::lround(contentHeight)));
 }
 

@@ -123,10 +123,15 @@ void TFlowPainter::DrawPaged()
         // Running and fixed boxes are the page's own: the page loop paints
         // them on every page.
         const bool running = bs && (bs->Position() == epRunning || (bs->Position() == epFixed && !b->IsText()));
+        // The last block of the run drawn from b; only a run drawn here may
+        // move the loop on (a hidden text block draws none, and a run drawn
+        // earlier lies behind it).
+        TQzLineBlock* runEnd = nullptr;
         if (!b->Has(trfHidden) && (b->IsText() || !running) && b->E) {
             if (b->IsText() && UsesRuns()) {
                 Current = b;
                 DrawTextRun();
+                runEnd = Current;
             } else
                 b->E->DrawRun(&F, b, DI2);
         }
@@ -136,8 +141,8 @@ void TFlowPainter::DrawPaged()
         else if (e && !e->Flags.Contains(efCompletelyDrawn) && e->SelfFlow && bs && bs->Position() != epAbsolute
             && !running)
             unfinished = true;
-        if (b->IsText() && UsesRuns() && Current)
-            b = Current;
+        if (runEnd)
+            b = runEnd;
     }
     if (link)
         C->EndLink();

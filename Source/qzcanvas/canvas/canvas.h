@@ -40,6 +40,9 @@ struct TQzShadowProps;
 // The class used where a document is made without one; set once by the back
 // end that comes up at start-up, null until then.
 extern TQzCanvasClass QzDefaultCanvasClass;
+// The canvas class of the simple controls and their documents; the plain
+// canvas's unit sets it at start-up.
+extern TQzCanvasClass QzControlCanvasClass;
 
 class TQzCanvas : public plat::TObject, public IQzPathCanvas {
 public:

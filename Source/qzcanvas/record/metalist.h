@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <vector>
 
 #include "platform/core/object.h"
 #include "platform/core/streams.h"
@@ -67,6 +68,15 @@ public:
     const TQzMetaRecDrawEvent& OnDrawRecord() const { return FOnDrawRec; }
     void SetOnDrawRecord(TQzMetaRecDrawEvent v) { FOnDrawRec = std::move(v); }
 
+    // Keeps AObject alive as long as the list: what the records point into
+    // when it would otherwise go before them (the font collection of a
+    // document that only lived to record them).
+    void KeepAlive(std::unique_ptr<plat::TObject> AObject)
+    {
+        if (AObject)
+            FKeptAlive.push_back(std::move(AObject));
+    }
+
     // Zero-based number of the page the list belongs to.
     int32_t Page = 0;
 
@@ -74,6 +84,8 @@ private:
     void CheckOwning() const;
 
     TQzMetaRecDrawEvent FOnDrawRec;
+    // Declared before the records, so freed after them.
+    std::vector<std::unique_ptr<plat::TObject>> FKeptAlive;
     TQzObjectListOf<TQzMetaCanvasRec> FRecs;
 };
 
