@@ -16,6 +16,7 @@ namespace qz {
 using canvasdetail::RoundEven;
 
 TQzCanvasClass QzDefaultCanvasClass = nullptr;
+TQzCanvasClass QzControlCanvasClass = nullptr;
 
 TQzCanvas::TQzCanvas()
     : FFontDictionary(std::make_unique<TQzStringList>(16))

@@ -40,6 +40,10 @@ struct TQzShadowProps;
 // The class used where a document is made without one; set once by the back
 // end that comes up at start-up, null until then.
 extern TQzCanvasClass QzDefaultCanvasClass;
+// The class of the simple controls' documents (labels, list boxes, check
+// boxes); set by the back end of those controls at start-up, null until
+// then, when the controls fall back to the default class.
+extern TQzCanvasClass QzControlCanvasClass;
 
 class TQzCanvas : public plat::TObject, public IQzPathCanvas {
 public:
