@@ -167,7 +167,10 @@ void TQzFloatWindow::Show(int X, int Y, int Width, int Height, const plat::Strin
     // A new popup each time: the previous one goes with its panel.
     P = nullptr;
     FPanel.reset();
-    F = FHost.CreatePopup(plat::TRect(X, Y, X + 2000, Y + 2000));
+    // Made at the requested size: the placement below sizes it to the
+    // content before anything paints (a 2000-px start only costs a large
+    // back buffer here).
+    F = FHost.CreatePopup(plat::TRect(X, Y, X + std::max(Width, 1), Y + std::max(Height, 1)));
     F->SetVisible(false);
     fState = fwsShowing;
     F->SetAlpha(80);
@@ -193,7 +196,7 @@ void TQzFloatWindow::Show(int X, int Y, int Width, int Height, const plat::Strin
     P->WebLoading = WebLoading;
     P->BackgroundImageLoading = BackgroundImageLoading;
     P->SetStyles(kFloatStyle);
-    P->SetBounds(2000, 2000);
+    P->SetBounds(std::max(Width, 1), std::max(Height, 1));
     P->SetParent(F.get());
     P->SetHTML(HTML);
     P->SetDPI(DPI);
