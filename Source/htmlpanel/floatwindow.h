@@ -10,6 +10,7 @@
 // no equivalent here: the backdrop is always the opaque window colour and a
 // slide shows the window at once.
 
+#include <algorithm>
 #include <memory>
 
 #include "htmlpanel/panel.h"
@@ -116,6 +117,20 @@ private:
     void OnAni();
     void OnMouseMon();
     void ShowForm();
+};
+
+// The panel's float hints shown in a floating window (install it as the
+// panel's QzFloatHint).
+class TQzFloatHintWindow : public IQzFloatHint {
+public:
+    explicit TQzFloatHintWindow(plat::IWindowHost* AHost = nullptr) : Window(AHost) { }
+    void Show(int X, int Y, int W, int H, const plat::String& Template, TQzDocument* Doc, int Animation) override
+    {
+        Window.Show(X, Y, W, H, Template, Doc, TQzFloatWindowAnimation(std::clamp(Animation, 0, 3)));
+    }
+    void Hide(bool Animate) override { Window.Hide(!Animate); }
+    bool Showing() const override { return Window.Showing(); }
+    TQzFloatWindow Window;
 };
 
 } // namespace qz

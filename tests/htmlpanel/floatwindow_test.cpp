@@ -190,3 +190,16 @@ TEST(FloatWindow, PlacedOnTheHostAsTheFunctionSays)
     EXPECT_LT(b.Bottom, 760); // opened above the point
     EXPECT_EQ(f.W.Panel()->Width(), b.Width());
 }
+
+TEST(FloatWindow, ServesThePanelsFloatHints)
+{
+    TFloatFixture f;
+    test::TPanelFixture p;
+    auto hint = std::make_unique<TQzFloatHintWindow>(&f.Host);
+    TQzFloatHintWindow* h = hint.get();
+    p.Panel->QzFloatHint = std::move(hint);
+    p.Show(u"<span floathint='<b>more</b>' style='display:inline-block;width:80px;height:30px'>x</span>");
+    p.Win().MouseMove({}, 10, 10);
+    ASSERT_TRUE(h->Showing());
+    EXPECT_NE(h->Window.HTML().find(u"<b>more</b>"), plat::String::npos);
+}
