@@ -132,6 +132,9 @@ void TQzListBox::ApplyColors(TQzDocument& D, bool Selected)
         D.DefaultColorOnly = false;
     }
     D.RecalcStyles();
+    // A picture cached with the other colours must not come back.
+    D.ResetCache();
+    D.fCacheReady = false;
 }
 
 TQzDocument* TQzListBox::NewDoc(int Index)
