@@ -254,6 +254,11 @@ void TQzListBox::DrawItem(int Index, const plat::TRect& Rect, bool Selected, TQz
         d->BeforePaint = nullptr;
         if (int(std::lround(d->CalcWidth() * FScale)) != Rect.Width())
             d->CalcSize(plat::TRect(0, 0, Rect.Width(), 0));
+        // A document's clear covers the whole target: the item's background
+        // is filled here and the document paints over it transparently.
+        const uint32_t bg = d->DefaultBackgroundColor;
+        Target.Pixels().FillRect(Rect.Left, Rect.Top, Rect.Right, Rect.Bottom, bg > 0xFFFFFFu ? bg : bg | 0xFF000000u);
+        d->SetTransparent(true);
         d->Draw(Target.Canvas(), Rect, Rect, 0, 0, 0);
         if (FActive)
             d->BeforePaint = std::move(before);
@@ -357,7 +362,6 @@ void TQzListBox::Paint(TQzBitmapDX& Target)
     for (int i = FTopIndex; i < Count() && y < px.Height(); ++i) {
         const int h = ItemHeight(i);
         const plat::TRect r(0, y, w, y + h);
-        px.FillRect(0, y, w, y + h, (i == FItemIndex && SelectedBGColor != QzColorDefault ? SelectedBGColor : FColor) | 0xFF000000);
         DrawItem(i, r, i == FItemIndex, Target);
         y += h;
     }

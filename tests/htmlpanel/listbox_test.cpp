@@ -82,6 +82,13 @@ TEST(HtmlListBox, SelectedClassMovesBeforeTheRepaint)
     EXPECT_EQ(d1->DefaultTextColor, 0xFFFFFF00u);
     EXPECT_TRUE(d1->DefaultColorOnly);
     EXPECT_FALSE(d0->DefaultColorOnly); // back to the normal colours
+    // The paint shows them: item 1 selected with its background left as it
+    // was, then with a selected background; item 0 keeps the list's colour.
+    EXPECT_EQ(f.List.Pixels().Pixel(150, f.List.ItemRect(1).Top + 5), f.List.Color() | 0xFF000000);
+    f.List.SelectedBGColor = 0xFF112233;
+    f.List.Repaint();
+    EXPECT_EQ(f.List.Pixels().Pixel(150, f.List.ItemRect(1).Top + 5), 0xFF112233u);
+    EXPECT_EQ(f.List.Pixels().Pixel(150, 10), f.List.Color() | 0xFF000000);
 }
 
 TEST(HtmlListBox, InactiveModeKeepsNoDocuments)
