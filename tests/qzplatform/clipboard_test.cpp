@@ -120,12 +120,12 @@ TEST(ClipboardBMP, FileHeaderFromBitmap)
 
 TEST_F(ClipboardOnHost, SetHTMLPutsWhatIsNotEmpty)
 {
-    TQzClipboard::SetHTML(u"<b>\u00e9</b>", u"", u"/tmp/a b.htm");
+    TQzClipboard::SetHTML(u"<b>\u00e9</b>", u"", u"/docs/a b.htm");
     EXPECT_TRUE(TQzClipboard::HasHTML());
     EXPECT_FALSE(TQzClipboard::HasText());
     EXPECT_EQ(Str(Formats()["text/html"]), "<b>\xC3\xA9</b>"); // the plain fragment for other programs
     const plat::String h = TQzClipboard::GetHTML();
-    EXPECT_EQ(plat::StringToUTF8(h), BuildClipboardHTML("<b>\xC3\xA9</b>", "%2ftmp%2fa+b.htm"));
+    EXPECT_EQ(plat::StringToUTF8(h), BuildClipboardHTML("<b>\xC3\xA9</b>", "%2fdocs%2fa+b.htm"));
 
     TQzClipboard::SetHTML(u"", u"two\r\nlines", u"");
     EXPECT_FALSE(TQzClipboard::HasHTML());
