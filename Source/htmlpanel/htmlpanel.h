@@ -1,8 +1,15 @@
 #pragma once
 // The HTML panel: the viewer control that hosts one document in a window of
-// the window host.
+// the window host, and the small controls that show HTML.
 
+#include "htmlpanel/balloonhint.h"
+#include "htmlpanel/checkbox.h"
+#include "htmlpanel/control.h"
+#include "htmlpanel/floatwindow.h"
 #include "htmlpanel/hostedcontrols.h"
+#include "htmlpanel/imagesources.h"
+#include "htmlpanel/label.h"
+#include "htmlpanel/listbox.h"
 #include "htmlpanel/panel.h"
 #include "htmlpanel/panelstrings.h"
 #include "htmlpanel/surface.h"

@@ -87,8 +87,11 @@ plat::String TQzClipboard::GetHTML()
     if (fragment.starts_with("Version:") && fragment.find("StartFragment:") != std::string::npos)
         return plat::UTF8ToString(fragment);
     std::string source;
-    if (b.HasFormat(clipformat::SourceURL)) {
-        source = UpToZero(b.GetFormat(clipformat::SourceURL));
+    const char* sourceFormat = b.HasFormat(clipformat::SourceURL) ? clipformat::SourceURL
+        : b.HasFormat(clipformat::ChromiumSourceURL)                ? clipformat::ChromiumSourceURL
+                                                                    : nullptr;
+    if (sourceFormat) {
+        source = UpToZero(b.GetFormat(sourceFormat));
         // Only the first line: some programs add the title after it.
         source = source.substr(0, source.find('\n'));
         // The header carries the address escaped, as the other platform's

@@ -25,6 +25,8 @@ class TQzImage;
 namespace clipformat {
 inline constexpr const char* HTML = "text/html";
 inline constexpr const char* SourceURL = "text/x-moz-url-priv";
+// Where Chromium puts the address of what it copied.
+inline constexpr const char* ChromiumSourceURL = "chromium/x-source-url";
 inline constexpr const char* UTF8 = "UTF8_STRING";
 inline constexpr const char* TextUTF8 = "text/plain;charset=utf-8";
 inline constexpr const char* Text = "text/plain";

@@ -3,6 +3,11 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <sstream>
+
+#include "qz_test_data.h"
+
 #include "platform/core/streams.h"
 #include "platform/host/headless.h"
 #include "qzcanvas/paint/image.h"
@@ -115,12 +120,12 @@ TEST(ClipboardBMP, FileHeaderFromBitmap)
 
 TEST_F(ClipboardOnHost, SetHTMLPutsWhatIsNotEmpty)
 {
-    TQzClipboard::SetHTML(u"<b>\u00e9</b>", u"", u"/tmp/a b.htm");
+    TQzClipboard::SetHTML(u"<b>\u00e9</b>", u"", u"/docs/a b.htm");
     EXPECT_TRUE(TQzClipboard::HasHTML());
     EXPECT_FALSE(TQzClipboard::HasText());
     EXPECT_EQ(Str(Formats()["text/html"]), "<b>\xC3\xA9</b>"); // the plain fragment for other programs
     const plat::String h = TQzClipboard::GetHTML();
-    EXPECT_EQ(plat::StringToUTF8(h), BuildClipboardHTML("<b>\xC3\xA9</b>", "%2ftmp%2fa+b.htm"));
+    EXPECT_EQ(plat::StringToUTF8(h), BuildClipboardHTML("<b>\xC3\xA9</b>", "%2fdocs%2fa+b.htm"));
 
     TQzClipboard::SetHTML(u"", u"two\r\nlines", u"");
     EXPECT_FALSE(TQzClipboard::HasHTML());
@@ -187,4 +192,38 @@ TEST_F(ClipboardOnHost, SetImageByFormat)
         else
             EXPECT_TRUE(Formats().empty());
     }
+}
+
+namespace {
+
+std::string Fixture(const char* Name)
+{
+    std::ifstream f(std::string(QZ_TEST_DATA) + "/clipboard/" + Name, std::ios::binary);
+    std::stringstream ss;
+    ss << f.rdbuf();
+    return ss.str();
+}
+
+} // namespace
+
+// What Chromium put on the X clipboard when it copied a selection (recorded
+// by scripts/oracle/record_chromium_clipboard.sh): a plain fragment under
+// text/html, its address under its own target, the text targets we offer.
+TEST_F(ClipboardOnHost, ReadsChromiumsCopy)
+{
+    const std::string html = Fixture("chromium_text_html.txt"), source = Fixture("chromium_source_url.txt"),
+                      targets = Fixture("chromium_targets.txt");
+    ASSERT_FALSE(html.empty());
+    EXPECT_EQ(html.find("Version:"), std::string::npos); // no header on Linux
+    EXPECT_EQ(html.find("<meta"), std::string::npos);
+    for (const char* t : { "text/html", "UTF8_STRING", "text/plain;charset=utf-8", "text/plain" })
+        EXPECT_NE(targets.find(std::string(t) + "\n"), std::string::npos) << t;
+    Formats() = { { "text/html", plat::TBytes(html.begin(), html.end()) },
+        { "chromium/x-source-url", plat::TBytes(source.begin(), source.end()) } };
+    const std::string cf = plat::StringToUTF8(TQzClipboard::GetHTML());
+    EXPECT_EQ(ClipboardHTMLFragment(cf), html);
+    EXPECT_NE(cf.find("SourceURL:file%3a%2f%2fWORK%2fpage.htm"), std::string::npos);
+    // What we put under text/html is the same kind of text.
+    TQzClipboard::SetHTML(plat::UTF8ToString(html), u"alpha beta gamma", u"");
+    EXPECT_EQ(Str(Formats()["text/html"]), html);
 }

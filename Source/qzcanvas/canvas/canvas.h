@@ -40,8 +40,9 @@ struct TQzShadowProps;
 // The class used where a document is made without one; set once by the back
 // end that comes up at start-up, null until then.
 extern TQzCanvasClass QzDefaultCanvasClass;
-// The canvas class of the simple controls and their documents; the plain
-// canvas's unit sets it at start-up.
+// The class of the simple controls' documents (labels, list boxes, check
+// boxes); the plain canvas's unit sets it at start-up; null until then,
+// when the controls fall back to the default class.
 extern TQzCanvasClass QzControlCanvasClass;
 
 class TQzCanvas : public plat::TObject, public IQzPathCanvas {

@@ -1,5 +1,7 @@
 #include "platform/host/headless.h"
 
+#include "platform/graphics/imagecodecs.h"
+
 #include <algorithm>
 #include <atomic>
 
@@ -179,6 +181,12 @@ void THeadlessWindow::SetSize(int Width, int Height)
     SyncBuffer();
     if (Events.OnResize)
         Events.OnResize(*this);
+}
+
+void THeadlessWindow::SetPosition(int Left, int Top)
+{
+    const int w = FScreenRect.Width(), h = FScreenRect.Height();
+    FScreenRect = TRect(Left, Top, Left + w, Top + h);
 }
 
 TPoint THeadlessWindow::ClientToScreen(TPoint P) const
@@ -455,6 +463,59 @@ uintptr_t THeadlessHost::SetTimer(int IntervalMs, std::function<void()> Proc)
 }
 
 void THeadlessHost::KillTimer(uintptr_t Id) { FTimers.erase(Id); }
+
+namespace {
+
+TBytes PngOf(const TBitmap32& B)
+{
+    const std::string png = EncodePNG(B);
+    return TBytes(png.begin(), png.end());
+}
+
+} // namespace
+
+TBytes THeadlessHost::FileTypeIcon(const String& FileName, int Size)
+{
+    if (Size <= 0)
+        return {};
+    // A page with a folded corner, tinted by the name's extension so that
+    // types tell apart.
+    uint32_t tint = 0xFF808080;
+    const size_t dot = FileName.rfind(u'.');
+    if (dot != String::npos) {
+        uint32_t h = 2166136261u;
+        for (size_t i = dot + 1; i < FileName.size(); ++i)
+            h = (h ^ uint32_t(LowerCharASCII(FileName[i]))) * 16777619u;
+        tint = 0xFF000000 | (h & 0x7F7F7F) | 0x404040;
+    }
+    TBitmap32 b(Size, Size);
+    const int l = Size / 8, r = Size - Size / 8, t = 0, fold = Size / 4;
+    for (int y = t; y < Size; ++y)
+        for (int x = l; x < r; ++x) {
+            if (x >= r - fold && y < fold && (x - (r - fold)) > y)
+                continue;
+            const bool edge = x == l || x == r - 1 || y == Size - 1 || y == 0 || (x - (r - fold)) == y;
+            b.SetPixel(x, y, edge ? 0xFF404040 : y > Size / 2 ? tint : 0xFFFFFFFF);
+        }
+    return PngOf(b);
+}
+
+TBytes THeadlessHost::ThemeIcon(const std::string& Name, int Size)
+{
+    static const std::map<std::string, uint32_t> colours = { { "dialog-information", 0xFF2A6FDB },
+        { "dialog-warning", 0xFFF2B600 }, { "dialog-error", 0xFFD32F2F }, { "dialog-question", 0xFF3C9D40 },
+        { "security-high", 0xFF1565C0 }, { "start-here", 0xFF7B1FA2 } };
+    auto it = colours.find(Name);
+    if (it == colours.end() || Size <= 0)
+        return {};
+    TBitmap32 b(Size, Size);
+    const double c = (Size - 1) / 2.0, rad = Size / 2.0;
+    for (int y = 0; y < Size; ++y)
+        for (int x = 0; x < Size; ++x)
+            if ((x - c) * (x - c) + (y - c) * (y - c) <= rad * rad)
+                b.SetPixel(x, y, it->second);
+    return PngOf(b);
+}
 
 TRect THeadlessHost::WorkArea(TPoint P) const
 {

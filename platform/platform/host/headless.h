@@ -78,6 +78,10 @@ public:
     uintptr_t Handle() const override { return FHandle; }
     TRect ClientRect() const override;
     void SetSize(int Width, int Height) override;
+    void SetPosition(int Left, int Top) override;
+    TRect BoundsRect() const override { return FScreenRect; }
+    void SetAlpha(uint8_t Value) override { FAlpha = Value; }
+    uint8_t Alpha() const override { return FAlpha; }
     TPoint ClientToScreen(TPoint P) const override;
     TPoint ScreenToClient(TPoint P) const override;
     bool Visible() const override { return FVisible; }
@@ -138,6 +142,7 @@ private:
     TRect FScreenRect;
     bool FPopup;
     bool FVisible = true;
+    uint8_t FAlpha = 255;
     TBitmap32 FBuffer;
     std::vector<TRect> FInvalid;
     TCursor FCursor = crDefault;
@@ -209,6 +214,10 @@ public:
     bool OpenFileDialog(String& FileName, const String& Filter) override;
     bool SaveFileDialog(String& FileName, const String& Filter) override;
     bool OpenURI(const String& Uri) override;
+    // Built-in pictures: a page for every file type, a coloured disc for
+    // the dialog icons; nothing for other names.
+    TBytes FileTypeIcon(const String& FileName, int Size) override;
+    TBytes ThemeIcon(const std::string& Name, int Size) override;
     void Run() override;
     void Quit() override { FQuit = true; }
     bool ProcessMessages() override;

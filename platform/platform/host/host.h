@@ -146,6 +146,16 @@ public:
     int ClientHeight() const { return ClientRect().Height(); }
     // Outer size, scroll bars included.
     virtual void SetSize(int Width, int Height) = 0;
+    // Moves the window: a child inside its parent's client area, any other
+    // on the screen.
+    virtual void SetPosition(int Left, int Top) = 0;
+    // The outer rectangle: in the parent's client pixels for a child, in
+    // screen pixels otherwise.
+    virtual TRect BoundsRect() const = 0;
+    // The whole window's opacity (255 opaque); popups fade in with it.
+    // Where the display has no compositor the window stays opaque.
+    virtual void SetAlpha(uint8_t Value) = 0;
+    virtual uint8_t Alpha() const = 0;
     virtual TPoint ClientToScreen(TPoint P) const = 0;
     virtual TPoint ScreenToClient(TPoint P) const = 0;
     virtual bool Visible() const = 0;
@@ -268,6 +278,12 @@ public:
     // False when cancelled; FileName holds the choice.
     virtual bool OpenFileDialog(String& FileName, const String& Filter) = 0;
     virtual bool SaveFileDialog(String& FileName, const String& Filter) = 0;
+    // The desktop's icon of a file name's type (by its name; the file need
+    // not exist), Size pixels square, as PNG bytes; empty for none.
+    virtual TBytes FileTypeIcon(const String& FileName, int Size) = 0;
+    // A named icon of the desktop's theme ("dialog-warning"), as PNG bytes;
+    // empty for none.
+    virtual TBytes ThemeIcon(const std::string& Name, int Size) = 0;
     // Hands the URI to the desktop (browser, mail program, file viewer).
     virtual bool OpenURI(const String& Uri) = 0;
 

@@ -319,6 +319,27 @@ public:
         FOuterW = Width, FOuterH = Height;
         Relayout();
     }
+    void SetPosition(int Left, int Top) override
+    {
+        FPosX = Left, FPosY = Top;
+        if (FTop)
+            gtk_window_move(GTK_WINDOW(FTop), Left, Top);
+        else if (GtkWidget* p = gtk_widget_get_parent(FGrid); p && GTK_IS_LAYOUT(p))
+            gtk_layout_move(GTK_LAYOUT(p), FGrid, Left, Top);
+    }
+    TRect BoundsRect() const override
+    {
+        int x = FPosX, y = FPosY;
+        if (FTop && gtk_widget_get_realized(FTop))
+            gtk_window_get_position(GTK_WINDOW(FTop), &x, &y);
+        return TRect(x, y, x + FOuterW, y + FOuterH);
+    }
+    void SetAlpha(uint8_t Value) override
+    {
+        FAlpha = Value;
+        gtk_widget_set_opacity(FTop ? FTop : FGrid, Value / 255.0);
+    }
+    uint8_t Alpha() const override { return FAlpha; }
     TPoint ClientToScreen(TPoint P) const override
     {
         GdkWindow* w = gtk_widget_get_window(FLayout);
@@ -456,6 +477,8 @@ public:
     std::vector<TGtkControl*> FControls;
     TBitmap32 FBuffer;
     int FClientW = 0, FClientH = 0, FOuterW = 0, FOuterH = 0;
+    int FPosX = 0, FPosY = 0;
+    uint8_t FAlpha = 255;
 
 private:
     friend struct TGtkSignals;
@@ -805,6 +828,43 @@ public:
             g_error_free(err);
         return ok;
     }
+    TBytes FileTypeIcon(const String& FileName, int Size) override
+    {
+        // The type by the name alone (GIO's content types), its icon from
+        // the icon theme.
+        gboolean uncertain = FALSE;
+        gchar* type = g_content_type_guess(U8(FileName).c_str(), nullptr, 0, &uncertain);
+        if (!type)
+            return {};
+        GIcon* icon = g_content_type_get_icon(type);
+        g_free(type);
+        if (!icon)
+            return {};
+        GtkIconInfo* info = gtk_icon_theme_lookup_by_gicon(gtk_icon_theme_get_default(), icon, Size, GTK_ICON_LOOKUP_FORCE_SIZE);
+        g_object_unref(icon);
+        return PngOfIcon(info);
+    }
+    TBytes ThemeIcon(const std::string& Name, int Size) override
+    {
+        return PngOfIcon(gtk_icon_theme_lookup_icon(gtk_icon_theme_get_default(), Name.c_str(), Size, GTK_ICON_LOOKUP_FORCE_SIZE));
+    }
+    static TBytes PngOfIcon(GtkIconInfo* Info)
+    {
+        if (!Info)
+            return {};
+        GdkPixbuf* pix = gtk_icon_info_load_icon(Info, nullptr);
+        g_object_unref(Info);
+        if (!pix)
+            return {};
+        gchar* buf = nullptr;
+        gsize len = 0;
+        TBytes r;
+        if (gdk_pixbuf_save_to_buffer(pix, &buf, &len, "png", nullptr, nullptr))
+            r.assign(reinterpret_cast<uint8_t*>(buf), reinterpret_cast<uint8_t*>(buf) + len);
+        g_free(buf);
+        g_object_unref(pix);
+        return r;
+    }
     void Run() override { gtk_main(); }
     void Quit() override { gtk_main_quit(); }
     bool ProcessMessages() override
@@ -1046,7 +1106,7 @@ TGtkWindow::TGtkWindow(TGtkHost& AHost, TGtkWindow* AParent, int W, int H, bool 
         FTop = gtk_window_new(Popup ? GTK_WINDOW_POPUP : GTK_WINDOW_TOPLEVEL);
         gtk_window_set_default_size(GTK_WINDOW(FTop), W, H);
         if (Popup)
-            gtk_window_move(GTK_WINDOW(FTop), At.X, At.Y);
+            gtk_window_move(GTK_WINDOW(FTop), At.X, At.Y), FPosX = At.X, FPosY = At.Y;
         gtk_container_add(GTK_CONTAINER(FTop), FGrid);
         g_signal_connect(FTop, "delete-event", G_CALLBACK(+[](GtkWidget*, GdkEvent*, gpointer) -> gboolean {
             gtk_main_quit();

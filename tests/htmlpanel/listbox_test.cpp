@@ -1,0 +1,137 @@
+// The HTML list box: documents per item in active mode and none surviving
+// in inactive mode, variable heights, the "selected" class, hover and link
+// hints, scrolling and selection by index.
+
+#include "htmlpanel/htmlpanel.h"
+#include "paneltest.h"
+
+using namespace qz;
+
+namespace {
+
+struct TListFixture {
+    plat::THeadlessHost Host;
+    std::unique_ptr<plat::IHostWindow> Form = Host.CreateWindow(nullptr, 600, 400);
+    TQzListBox List { &Host };
+    TListFixture()
+    {
+        QzHtmlPanelEnsureStarted();
+        List.SetBounds(0, 0, 200, 100);
+        List.SetParent(Form.get());
+    }
+    plat::THeadlessWindow& Win() { return static_cast<plat::THeadlessWindow&>(*List.Window()); }
+};
+
+plat::String Block(int H, const char16_t* Extra = u"") { return u"<div style='margin:0;height:" + plat::IntToStr(H) + u"px'>" + plat::String(Extra) + u"</div>"; }
+
+} // namespace
+
+TEST(HtmlListBox, VariableHeightsAndScrolling)
+{
+    TListFixture f;
+    for (int h : { 10, 30, 20, 40, 25, 15 })
+        f.List.AddItem(u"<body style='margin:0'>" + Block(h) + u"</body>");
+    EXPECT_EQ(f.List.ItemHeight(0), 11); // content height + 1
+    EXPECT_EQ(f.List.ItemHeight(1), 31);
+    EXPECT_EQ(f.List.ItemRect(2).Top, 42);
+    EXPECT_EQ(f.List.ItemAtPos(5, 45), 2);
+    EXPECT_EQ(f.List.ItemAtPos(5, 41), 1);
+    // The wheel scrolls three items a notch; the bar follows.
+    f.Win().Wheel({}, -120, 5, 5);
+    EXPECT_EQ(f.List.TopIndex(), 3);
+    EXPECT_EQ(f.List.Window()->GetScrollInfo(true).Pos, 3);
+    EXPECT_EQ(f.List.ItemAtPos(5, 5), 3);
+    f.Win().ScrollBarRequest(true, plat::sbLineUp);
+    EXPECT_EQ(f.List.TopIndex(), 2);
+    // Selecting a hidden item brings it into view.
+    f.List.SetItemIndex(0);
+    EXPECT_EQ(f.List.TopIndex(), 0);
+}
+
+TEST(HtmlListBox, SelectedClassMovesBeforeTheRepaint)
+{
+    TListFixture f;
+    f.List.Styles().SetText(u"body {margin:0}");
+    for (int i = 0; i < 3; ++i)
+        f.List.AddItem(Block(20));
+    f.List.Repaint();
+    f.List.SetItemIndex(1);
+    EXPECT_TRUE(f.List.CachedDoc(1)->HasClass(u"selected"));
+    int clicks = 0;
+    f.List.OnClick = [&](plat::TObject*) { ++clicks; };
+    f.Win().Click(5, 5); // item 0
+    EXPECT_EQ(f.List.ItemIndex(), 0);
+    EXPECT_TRUE(f.List.CachedDoc(0)->HasClass(u"selected"));
+    EXPECT_FALSE(f.List.CachedDoc(1)->HasClass(u"selected"));
+    EXPECT_EQ(clicks, 1);
+    // The selected colours reach the item's document, and clDefault leaves
+    // one as it was before the selection.
+    f.List.SelectedBGColor = 0xFF112233;
+    f.List.SelectedTextColor = QzColorDefault;
+    f.List.Repaint();
+    TQzDocument* d0 = f.List.CachedDoc(0);
+    EXPECT_EQ(d0->DefaultBackgroundColor, 0xFF112233u);
+    EXPECT_EQ(d0->DefaultTextColor, f.List.FontColor());
+    EXPECT_FALSE(d0->DefaultColorOnly);
+    f.List.SelectedBGColor = QzColorDefault;
+    f.List.SelectedTextColor = 0xFFFFFF00;
+    f.List.SetItemIndex(1);
+    f.List.Repaint();
+    TQzDocument* d1 = f.List.CachedDoc(1);
+    EXPECT_EQ(d1->DefaultBackgroundColor, f.List.Color());
+    EXPECT_EQ(d1->DefaultTextColor, 0xFFFFFF00u);
+    EXPECT_TRUE(d1->DefaultColorOnly);
+    EXPECT_FALSE(d0->DefaultColorOnly); // back to the normal colours
+    // The paint shows them: item 1 selected with its background left as it
+    // was, then with a selected background; item 0 keeps the list's colour.
+    EXPECT_EQ(f.List.Pixels().Pixel(150, f.List.ItemRect(1).Top + 5), f.List.Color() | 0xFF000000);
+    f.List.SelectedBGColor = 0xFF112233;
+    f.List.Repaint();
+    EXPECT_EQ(f.List.Pixels().Pixel(150, f.List.ItemRect(1).Top + 5), 0xFF112233u);
+    EXPECT_EQ(f.List.Pixels().Pixel(150, 10), f.List.Color() | 0xFF000000);
+}
+
+TEST(HtmlListBox, InactiveModeKeepsNoDocuments)
+{
+    TListFixture f;
+    f.List.SetActive(false);
+    for (int i = 0; i < 3; ++i)
+        f.List.AddItem(u"<a href='x' style='display:block;height:20px'>link</a>");
+    f.List.Repaint();
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(f.List.CachedDoc(i), nullptr);
+    int urls = 0;
+    f.List.OnUrlClick = [&](TElement*) { ++urls; };
+    f.Win().MouseMove({}, 5, 5);
+    f.Win().Click(5, 5);
+    EXPECT_EQ(f.List.LastMouseDoc(), nullptr);
+    EXPECT_EQ(urls, 0); // the pointer reaches no item
+    EXPECT_EQ(f.List.ItemIndex(), 0); // selection still works
+}
+
+TEST(HtmlListBox, HoverLinksHintsAndLeave)
+{
+    TListFixture f;
+    f.List.Styles().SetText(u"body {margin:0} a:hover {color:red}");
+    f.List.AddItem(u"<a href='one' title='first link' style='display:block;height:20px'>one</a>");
+    f.List.AddItem(u"<a href='two' style='display:block;height:20px'>two</a>");
+    f.List.Repaint();
+    std::vector<plat::String> clicked;
+    f.List.OnUrlClick = [&](TElement* e) { clicked.push_back(e->GetAttribute(u"href")); };
+    f.Win().MouseMove({}, 5, 5);
+    EXPECT_EQ(f.List.LastMouseDoc(), f.List.CachedDoc(0));
+    EXPECT_EQ(f.Win().HintText(), u"first link");
+    f.Win().MouseMove({}, 5, 25);
+    EXPECT_EQ(f.List.LastMouseDoc(), f.List.CachedDoc(1));
+    EXPECT_EQ(f.Win().HintText(), u""); // the first item's hover ended
+    f.Win().Click(5, 25);
+    ASSERT_EQ(clicked.size(), 1u);
+    EXPECT_EQ(clicked[0], u"two");
+    f.Win().MouseLeave();
+    EXPECT_EQ(f.List.LastMouseDoc(), nullptr);
+    // Deleting an item frees its document; the others paint on.
+    f.List.DeleteItem(0);
+    EXPECT_EQ(f.List.Count(), 1);
+    f.List.Repaint();
+    EXPECT_NE(f.List.CachedDoc(0), nullptr);
+}

@@ -1,0 +1,119 @@
+// The small controls on a real display: xdotool clicks a label's link and
+// scrolls and clicks a list box; a floating window appears where its
+// placement says (read back with xwininfo); our file-type and dialog icons
+// come from the icon theme.
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+
+#include "platform/graphics/imagecodecs.h"
+#include "windowtest.h"
+// Last: the X headers define names (KeyPress, None) that ours use.
+#include <gdk/gdkx.h>
+
+using namespace qz;
+
+namespace {
+
+struct TFormFixture {
+    std::unique_ptr<plat::IHostWindow> Form;
+    explicit TFormFixture(int W = 400, int H = 300)
+    {
+        Form = Gtk().CreateWindow(nullptr, W, H);
+        Form->SetVisible(true);
+        gtk_window_move(GTK_WINDOW(gtk_widget_get_toplevel(plat::GtkWidgetOf(*Form))), 0, 0);
+        PumpUntil([&] { return gtk_widget_get_mapped(plat::GtkLayoutOf(*Form)); });
+        Pump(200);
+    }
+    // Moves the pointer to a client point of a window and clicks (button 1)
+    // or turns the wheel (4 up, 5 down).
+    void ClickAt(plat::IHostWindow& W, int X, int Y, int Button = 1)
+    {
+        const plat::TPoint p = W.ClientToScreen(plat::TPoint(X, Y));
+        Xdo("mousemove " + std::to_string(p.X) + " " + std::to_string(p.Y));
+        Xdo("click " + std::to_string(Button));
+    }
+};
+
+std::string Output(const std::string& Cmd)
+{
+    std::string r;
+    if (FILE* p = popen(Cmd.c_str(), "r")) {
+        char buf[4096];
+        size_t n;
+        while ((n = fread(buf, 1, sizeof buf, p)) > 0)
+            r.append(buf, n);
+        pclose(p);
+    }
+    return r;
+}
+
+int Field(const std::string& Text, const std::string& Key)
+{
+    const size_t p = Text.find(Key);
+    return p == std::string::npos ? -99999 : std::stoi(Text.substr(p + Key.size()));
+}
+
+} // namespace
+
+TEST(ControlsWindow, LabelLinkClickFiresItsEvent)
+{
+    TFormFixture f;
+    TQzLabel l(&Gtk());
+    l.SetBounds(20, 20, 200, 40);
+    l.SetParent(f.Form.get());
+    l.SetCaption(u"<a href='target' style='display:block;width:150px;height:30px;background:#def'>link</a>");
+    std::vector<plat::String> got;
+    l.OnUrlClick = [&](TElement* e) { got.push_back(e->GetAttribute(u"href")); };
+    PumpUntil([&] { return gtk_widget_get_mapped(plat::GtkLayoutOf(*l.Window())); });
+    Pump(200);
+    f.ClickAt(*l.Window(), 20, 10);
+    ASSERT_TRUE(PumpUntil([&] { return !got.empty(); }, 2000));
+    EXPECT_EQ(got[0], u"target");
+}
+
+TEST(ControlsWindow, ListBoxScrolledAndClickedSelects)
+{
+    TFormFixture f;
+    TQzListBox list(&Gtk());
+    list.SetBounds(10, 10, 200, 200);
+    list.SetParent(f.Form.get());
+    for (int i = 0; i < 40; ++i)
+        list.AddItem(u"<body style='margin:0'><div style='height:19px'>item " + plat::IntToStr(i) + u"</div></body>");
+    PumpUntil([&] { return gtk_widget_get_mapped(plat::GtkLayoutOf(*list.Window())); });
+    Pump(200);
+    f.ClickAt(*list.Window(), 50, 50, 5); // one notch down
+    ASSERT_TRUE(PumpUntil([&] { return list.TopIndex() == 3; }, 2000)) << list.TopIndex();
+    f.ClickAt(*list.Window(), 50, 45); // the third row from the top
+    ASSERT_TRUE(PumpUntil([&] { return list.ItemIndex() == 5; }, 2000)) << list.ItemIndex();
+    EXPECT_TRUE(list.CachedDoc(5)->HasClass(u"selected"));
+}
+
+TEST(ControlsWindow, FloatWindowAppearsWherePlaced)
+{
+    TQzFloatWindow w(&Gtk());
+    const plat::TRect work = Gtk().WorkArea(plat::TPoint(100, 100));
+    w.Show(work.Right - 50, 100, 300, 300, u"<div style='width:150px;height:60px'>float</div>", nullptr, fwaNone);
+    GtkWidget* top = gtk_widget_get_toplevel(plat::GtkWidgetOf(*w.Form()));
+    ASSERT_TRUE(PumpUntil([&] { return gtk_widget_get_mapped(top); }, 3000));
+    Pump(300);
+    const plat::TRect b = w.Form()->BoundsRect();
+    EXPECT_EQ(b.Right, work.Right); // moved left to end at the edge
+    const unsigned long xid = gdk_x11_window_get_xid(gtk_widget_get_window(top));
+    const std::string info = Output("xwininfo -id " + std::to_string(xid));
+    EXPECT_EQ(Field(info, "Absolute upper-left X:"), b.Left) << info;
+    EXPECT_EQ(Field(info, "Absolute upper-left Y:"), b.Top) << info;
+    EXPECT_EQ(Field(info, "Width:"), b.Width()) << info;
+    w.Hide(true);
+}
+
+TEST(ControlsWindow, IconsFromTheTheme)
+{
+    const plat::TBytes pdf = Gtk().FileTypeIcon(u"report.pdf", 16);
+    const plat::TBytes big = Gtk().FileTypeIcon(u"report.pdf", 32);
+    ASSERT_FALSE(pdf.empty());
+    EXPECT_EQ(plat::DecodePNG(pdf.data(), pdf.size()).Width(), 16);
+    EXPECT_EQ(plat::DecodePNG(big.data(), big.size()).Width(), 32);
+    EXPECT_FALSE(Gtk().ThemeIcon("dialog-warning", 32).empty());
+}
