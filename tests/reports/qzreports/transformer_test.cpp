@@ -79,6 +79,7 @@ protected:
 
     void Load(const String& Html)
     {
+        StartUnits();
         Doc = std::make_unique<TQzDocument>(TQzCanvasClassType::Of<TQzMeasureCanvas>());
         Doc->Parse(Html);
         Doc->CalcSize(800, 600);
