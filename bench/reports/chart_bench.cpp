@@ -2,7 +2,8 @@
 //
 // BM_LineChart/N: a line chart of N points (the goal: 10,000 points in at
 // most 50 ms); BM_PieChart/N: a pie of N slices (the goal: 100 slices in
-// at most 5 ms). Each iteration parses the chart source, measures its
+// at most 5 ms; past about 200 slices of this data every slice is below
+// the half per cent a pie draws, so the sizes stop at 100). Each iteration parses the chart source, measures its
 // series and writes the SVG, as a report does for every chart.
 
 #include <benchmark/benchmark.h>
@@ -54,4 +55,5 @@ void BM_PieChart(benchmark::State& State)
 } // namespace
 
 BENCHMARK(BM_LineChart)->Arg(10000)->Arg(20000)->Arg(40000)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_PieChart)->Arg(100)->Arg(200)->Arg(400)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PieChart)->Arg(25)->Arg(50)->Arg(100)->Unit(benchmark::kMillisecond);
+BENCHMARK_MAIN();
