@@ -2,6 +2,7 @@
 // document-order indexes.
 
 #include "htmldraw/document/document.h"
+#include "htmldraw/events/dispatchedevents.h"
 
 #include <algorithm>
 #include <cmath>
@@ -134,13 +135,13 @@ void TQzDocument::RemoveElementReferences(TElement* E)
         if (!Animations.empty())
             DeleteElementAnimations(E, nullptr);
         std::lock_guard<std::mutex> guard(EventLock);
-        for (TQzElementEvents* list : { &ElementEvents, DispatchedEvents })
-            for (TQzElementEvent& ev : list ? *list : ElementEvents) {
-                if (ev.E == E)
-                    ev.E = nullptr;
-                if (ev.Target == E)
-                    ev.Target = nullptr;
-            }
+        for (TQzElementEvent& ev : ElementEvents) {
+            if (ev.E == E)
+                ev.E = nullptr;
+            if (ev.Target == E)
+                ev.Target = nullptr;
+        }
+        ForgetDispatchedElement(this, E);
     }
     if (OnElementDeleted)
         OnElementDeleted(E);

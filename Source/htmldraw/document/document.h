@@ -690,9 +690,6 @@ public:
     mutable std::mutex EventLock;
     TQzElementEvents ElementEvents;
     bool DispatchingEvents = false;
-    // The events being dispatched: a handler that frees an element (a
-    // script replacing its own markup) clears it here as in the queue.
-    TQzElementEvents* DispatchedEvents = nullptr;
     // Made with the first animation; the animation thread steps the list.
     std::unique_ptr<std::recursive_mutex> AnimationLock;
     std::vector<std::unique_ptr<TAbstractAnimation>> Animations;

@@ -3,6 +3,7 @@
 // once, and the document's script adapter.
 
 #include "htmldraw/events/elementevents.h"
+#include "htmldraw/events/dispatchedevents.h"
 
 #include <utility>
 
@@ -40,7 +41,26 @@ void RunHandlers(TQzScriptAdapter& Adapter, TElement* E, const plat::String& Eve
     }
 }
 
+// The dispatch in progress on this thread.
+struct TDispatch {
+    TQzDocument* Doc = nullptr;
+    TQzElementEvents* Events = nullptr;
+};
+thread_local TDispatch CurrentDispatch;
+
 } // namespace
+
+void ForgetDispatchedElement(TQzDocument* Doc, TElement* E)
+{
+    if (CurrentDispatch.Doc != Doc || !CurrentDispatch.Events)
+        return;
+    for (TQzElementEvent& ev : *CurrentDispatch.Events) {
+        if (ev.E == E)
+            ev.E = nullptr;
+        if (ev.Target == E)
+            ev.Target = nullptr;
+    }
+}
 
 // ---------------------------------------------------------------------------
 // Elements
@@ -124,15 +144,17 @@ void TQzDocument::DispatchElementEvents()
     if (events.empty())
         return;
     DispatchingEvents = true;
-    DispatchedEvents = &events;
+    const TDispatch outer = CurrentDispatch;
+    CurrentDispatch = { this, &events };
     struct TReset {
-        TQzDocument& Doc;
+        bool& Flag;
+        TDispatch Outer;
         ~TReset()
         {
-            Doc.DispatchingEvents = false;
-            Doc.DispatchedEvents = nullptr;
+            Flag = false;
+            CurrentDispatch = Outer;
         }
-    } reset { *this };
+    } reset { DispatchingEvents, outer };
     for (TQzElementEvent& ev : events) {
         if (Event->Stopped)
             break;

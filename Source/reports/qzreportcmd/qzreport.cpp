@@ -91,6 +91,9 @@ int main(int argc, char** argv)
         report->SQLAdapter = adapter.get();
         report->ScriptTrust.AllowSystemFunctions = allowSystem;
         report->ApplyParameters(params);
+        // Text is measured (chart legends, and the pages below) with the
+        // font service's faces: no display.
+        QzMeasureCanvasClass = TQzCanvasClassType::Of<TQzMeasureCanvas>();
         const String html = report->Render();
         if (out.empty())
             std::cout << plat::StringToUTF8(html);
@@ -99,8 +102,6 @@ int main(int argc, char** argv)
         if (pages) {
             // Tables break across pages once the tables unit has started.
             QzTablesEnsureStarted();
-            // Text is measured with the font service's faces, no display.
-            QzMeasureCanvasClass = TQzCanvasClassType::Of<TQzMeasureCanvas>();
             TQzDocument doc(TQzMetaCanvas::Class(), true);
             doc.Parse(html);
             int count = 0;

@@ -92,20 +92,23 @@ void TQzChartTypeLine::Process(TQzChartProcessor& Chart, TQzXMLNode* Series, TQz
     const auto addPoint = [&](double X, double Y, double Value, uint32_t Color, int Index) {
         const double px = xOffset + X;
         const double py = Y - (YToPixel(Value) - YToPixel(base));
-        const String title = !Chart.hintfield.empty() ? Chart.RowText(Index, Chart.hintfield)
-                                                      : TQzChartProcessor::Format(Chart.ValueMarkFormat(), Value);
+        // Lines and areas write no element per point: no title either.
+        const auto title = [&] {
+            return !Chart.hintfield.empty() ? Chart.RowText(Index, Chart.hintfield)
+                                            : TQzChartProcessor::Format(Chart.ValueMarkFormat(), Value);
+        };
         const uint32_t light = LightenColor(Color, 30);
         if (!scatter && !joined && !bubble && visible) {
             if (!path.empty()) {
                 if (RoundEven(px) != prevX || RoundEven(py) != prevY)
-                    path += u" " + D(px) + u" " + u" " + D(py) + u" ";
+                    path.append(u" ").append(D(px)).append(u"  ").append(D(py)).append(u" ");
             } else if (area) {
                 areaStart = u"M" + D(px) + u" " + D(Y) + u" ";
                 path = D(px) + u" " + D(py) + u" ";
             } else
                 path = u"M" + D(px) + u" " + D(py) + u" ";
         } else if (bubble) {
-            body.s(u"<g title=\"").s(EscapeAttributeValue(title)).s(u"\">");
+            body.s(u"<g title=\"").s(EscapeAttributeValue(title())).s(u"\">");
             const double r = std::sqrt(std::max(Chart.RowValue(Index, zfield), 0.0)) * bubbleScale;
             if (percent3d != 0) {
                 const int g = Chart.NextDefId();
@@ -120,7 +123,7 @@ void TQzChartTypeLine::Process(TQzChartProcessor& Chart, TQzXMLNode* Series, TQz
                 body.Circle(px, py, r, light, Color, 0);
             body.s(u"</g>");
         } else {
-            body.s(u"<g title=\"").s(EscapeAttributeValue(title)).s(u"\">");
+            body.s(u"<g title=\"").s(EscapeAttributeValue(title())).s(u"\">");
             if (prevX != 0 && !scatter)
                 body.Line(prevX, prevY, px, py, Color, 0);
             if (scatter || joined)

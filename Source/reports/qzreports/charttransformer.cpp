@@ -313,25 +313,27 @@ void RegisterChartTransformerClass()
 {
     TQzScriptGlobal& g = GetScriptGlobal();
     if (!plat::ClassInfo<TQzChartTransformer>()) {
-        const auto node = [](plat::TObject* O) { return dynamic_cast<TQzNode*>(O); };
+        // Sender arrives as a variant: elements of classes the class registry does
+        // not describe (the SVG elements) pass as objects all the same.
+        const auto node = [](const plat::Variant& O) { return dynamic_cast<TQzNode*>(O.ObjectOrNil()); };
         plat::RegisterClass<TQzChartTransformer>(u"TQzChartTransformer")
             .Constructor(u"create", [] { return new TQzChartTransformer; })
-            .ClassMethod(u"SetType", [node](plat::TObject* S, const String& T) { TQzChartTransformer::SetType(node(S), T); },
+            .ClassMethod(u"SetType", [node](const plat::Variant& S, const String& T) { TQzChartTransformer::SetType(node(S), T); },
                 { u"Sender", u"ChartType" })
             .ClassMethod(u"SetLegendPos",
-                [node](plat::TObject* S, const String& P) { TQzChartTransformer::SetLegendPos(node(S), P); },
+                [node](const plat::Variant& S, const String& P) { TQzChartTransformer::SetLegendPos(node(S), P); },
                 { u"Sender", u"APos" })
-            .ClassMethod(u"ToggleMarks", [node](plat::TObject* S) { TQzChartTransformer::ToggleMarks(node(S)); },
+            .ClassMethod(u"ToggleMarks", [node](const plat::Variant& S) { TQzChartTransformer::ToggleMarks(node(S)); },
                 { u"Sender" })
-            .ClassMethod(u"Toggle3d", [node](plat::TObject* S) { TQzChartTransformer::Toggle3d(node(S)); }, { u"Sender" })
+            .ClassMethod(u"Toggle3d", [node](const plat::Variant& S) { TQzChartTransformer::Toggle3d(node(S)); }, { u"Sender" })
             .ClassMethod(u"ToggleSidebySide",
-                [node](plat::TObject* S) { TQzChartTransformer::ToggleSidebySide(node(S)); }, { u"Sender" })
-            .ClassMethod(u"ToggleStack", [node](plat::TObject* S) { TQzChartTransformer::ToggleStack(node(S)); },
+                [node](const plat::Variant& S) { TQzChartTransformer::ToggleSidebySide(node(S)); }, { u"Sender" })
+            .ClassMethod(u"ToggleStack", [node](const plat::Variant& S) { TQzChartTransformer::ToggleStack(node(S)); },
                 { u"Sender" })
             .ClassMethod(u"ToggleLegend",
-                [node](plat::TObject* S, const String& V) { TQzChartTransformer::ToggleLegend(node(S), V); },
+                [node](const plat::Variant& S, const String& V) { TQzChartTransformer::ToggleLegend(node(S), V); },
                 { u"Sender", u"AStackValue" })
-            .ClassMethod(u"Resize", [node](plat::TObject* S) { TQzChartTransformer::Resize(node(S)); }, { u"Sender" });
+            .ClassMethod(u"Resize", [node](const plat::Variant& S) { TQzChartTransformer::Resize(node(S)); }, { u"Sender" });
     }
     g.RegisterClass(u"create()", plat::ClassInfo<TQzChartTransformer>());
 }

@@ -111,6 +111,12 @@ void RegisterReportTag(const String& Tag, TQzNodeClass NodeClass)
     r.Classes->RegisterElementClass(plat::LowerCase(Tag), NodeClass);
 }
 
+TQzNodeClass FindReportTag(StringView Tag)
+{
+    const TTagRegistry& r = Tags();
+    return r.Classes ? r.Classes->GetElementClass(Tag) : nullptr;
+}
+
 void ClearReportTags()
 {
     Tags().Classes.reset();

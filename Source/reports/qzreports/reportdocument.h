@@ -121,6 +121,9 @@ private:
 // Registers a report tag's node class (the tag lower-cased); "*" also
 // becomes the class of tags without one.
 void RegisterReportTag(const plat::String& Tag, TQzNodeClass NodeClass);
+// The class registered for a tag (THtmlNode for other tags), nil while no
+// tag is registered; nothing is started by the lookup.
+TQzNodeClass FindReportTag(plat::StringView Tag);
 
 // The adapter of reports and packets that name none, when the report has
 // none of its own; nil unless the application sets one. The process owns it.

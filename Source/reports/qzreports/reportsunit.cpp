@@ -104,6 +104,8 @@ namespace {
 void DoShutdown()
 {
     ClearReportTags();
+    UnregisterSQLAdapter(u"xml");
+    UnregisterSQLAdapter(u"json");
     SetDefaultSQLAdapter(nullptr);
     ClearChartTypes();
     // Script classes stay with the global parser (compiled scripts refer

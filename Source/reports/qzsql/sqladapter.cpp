@@ -428,6 +428,13 @@ void RegisterSQLAdapter(const String& Name, TQzSQLAdapterClass AClass)
     r.Classes[plat::LowerCaseASCII(Name)] = std::move(AClass);
 }
 
+void UnregisterSQLAdapter(const String& Name)
+{
+    TRegistry& r = Registry();
+    std::lock_guard<std::mutex> g(r.Lock);
+    r.Classes.erase(plat::LowerCaseASCII(Name));
+}
+
 TQzSQLAdapterClass FindSQLAdapterClass(const String& Name)
 {
     QzSQLEnsureStarted();

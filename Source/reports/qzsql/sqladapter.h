@@ -166,6 +166,8 @@ using TQzSQLAdapterClass = std::function<std::unique_ptr<TQzSQLAdapter>()>;
 void RegisterSQLAdapter(const plat::String& Name, TQzSQLAdapterClass AClass);
 // Empty when nothing is registered under the name.
 TQzSQLAdapterClass FindSQLAdapterClass(const plat::String& Name);
+// Removes the class registered under the name (letter case ignored).
+void UnregisterSQLAdapter(const plat::String& Name);
 
 // Appends the parameter names of a query text, lower-cased, in order of
 // appearance, repeats included: words are cut at blanks , . + - * / < > =

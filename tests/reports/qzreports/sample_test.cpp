@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/data/sqlite.h"
+#include "qzcanvasdx/dxunit.h"
 #include "qz_test_data.h"
 #include "qzreports/qzreports.h"
 #include "qztemplates/fileroots.h"
@@ -18,6 +19,8 @@ const char* const kSample = QZ_TEST_DATA "/../../samples/reports/invoice/";
 
 String RenderInvoice(const char16_t* Number)
 {
+    // Chart legends are measured with the default canvas.
+    QzCanvasDXEnsureStarted();
     auto db = std::make_shared<plat::TSQLiteDatabase>(u":memory:", plat::TSQLiteDatabase::TOpenMode::Create);
     db->ExecSQL(plat::UTF8ToString(FileToRawString(U(kSample) + u"shop.sql")));
     TQzDatabaseAdapter adapter(db);
@@ -69,3 +72,21 @@ TEST(SampleInvoice, NeedsAnInvoiceNumber)
 }
 
 } // namespace
+
+TEST(SampleInvoice, BarAndPieCharts)
+{
+    QzReportsEnsureStarted();
+    const String html = RenderInvoice(u"1001");
+    const auto count = [&](plat::StringView Part) {
+        size_t n = 0;
+        for (size_t at = 0; (at = html.find(Part, at)) != String::npos; ++at)
+            ++n;
+        return n;
+    };
+    // One bar per line of invoice 1001 and one slice per product sold.
+    EXPECT_EQ(count(u"<svg class=\"bar\""), 1u);
+    EXPECT_EQ(count(u"<svg class=\"pie\""), 1u);
+    EXPECT_EQ(count(u"class=\"bar-face\""), 4u);
+    EXPECT_EQ(count(u"<g class=\"sector-top\">"), 5u);
+    EXPECT_NE(html.find(u"title=\"178.00\""), String::npos);
+}

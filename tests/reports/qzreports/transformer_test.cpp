@@ -12,6 +12,7 @@
 #include "htmldraw/htmldraw.h"
 #include "qzcanvas/canvas/measurecanvas.h"
 #include "qzdefscriptadapter/qzdefscriptadapter.h"
+#include "qzsvg/svgunit.h"
 
 using namespace qz;
 using namespace qz::charttest;
@@ -79,6 +80,9 @@ protected:
 
     void Load(const String& Html)
     {
+        StartUnits();
+        // SVG content as an application shows it: its own element classes.
+        QzSVGEnsureStarted();
         Doc = std::make_unique<TQzDocument>(TQzCanvasClassType::Of<TQzMeasureCanvas>());
         Doc->Parse(Html);
         Doc->CalcSize(800, 600);
