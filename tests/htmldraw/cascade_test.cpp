@@ -244,8 +244,9 @@ TEST(Cascade, AWidthThatFlipsAMediaQueryRestylesWhatItsRulesSelect)
         EXPECT_EQ(ById(*doc, "far").Style()->TextColor(), s.Far) << s.Width;
         EXPECT_FLOAT_EQ(ById(*doc, "far").Style()->PaddingLeftPx(), s.FarPadding) << s.Width;
         // Only the custom property's query restyles the whole tree.
-        if (s.Width == 800 || s.Width == 400)
+        if (s.Width == 800 || s.Width == 400) {
             EXPECT_LT(doc->StyledElementCount - before, 10) << s.Width;
+        }
     }
 }
 
