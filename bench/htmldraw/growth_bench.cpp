@@ -8,6 +8,9 @@
 //   one item per line and a set height, which shares out its extra height.
 // - GetSelectedText: four characters selected at the start of a document
 //   of N paragraphs (flat: the cost follows the selection).
+// - FlatSiblingSelectors: N paragraphs side by side styled by a fixed
+//   :nth-child and by sibling combinators, which must not count the
+//   siblings before each paragraph.
 
 #include <benchmark/benchmark.h>
 
@@ -82,6 +85,24 @@ void BM_WrappedFlexWithHeight(benchmark::State& State)
     PerItem(State);
 }
 BENCHMARK(BM_WrappedFlexWithHeight)->Arg(1000)->Arg(2000)->Arg(4000)->Unit(benchmark::kMillisecond);
+
+// N paragraphs in one parent, parsed and styled (the style pass runs in
+// Parse) with rules whose answer needs at most the siblings just before.
+void BM_FlatSiblingSelectors(benchmark::State& State)
+{
+    plat::String html = u"<body><div class=alert>";
+    for (int64_t i = 0; i < State.range(0); ++i)
+        html += i % 10 ? u"<p>paragraph</p>" : u"<h2>title</h2>";
+    html += u"</div></body>";
+    for (auto _ : State) {
+        TQzDocument doc(Measure());
+        doc.ParseStyles(u".alert > :nth-child(2) { color: red } h2 + p { margin-top: 0 } p + p { text-indent: 1em }");
+        doc.Parse(html);
+        benchmark::DoNotOptimize(doc.StyledElementCount);
+    }
+    PerItem(State);
+}
+BENCHMARK(BM_FlatSiblingSelectors)->Arg(10000)->Arg(20000)->Arg(40000)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

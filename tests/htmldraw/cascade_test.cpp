@@ -213,6 +213,43 @@ TEST(GeneratedContent, ContentTextsAtPaintTime)
         EXPECT_EQ(U8(before->EvalContent(c.Source)), c.Result) << U8(c.Source);
 }
 
+// A width that flips media queries restyles the subtrees their rules
+// select, the rules that stop applying as well as those that start; a
+// custom property set under a query still reaches every element.
+TEST(Cascade, AWidthThatFlipsAMediaQueryRestylesWhatItsRulesSelect)
+{
+    plat::String html = u"<div id=w class=wide><p id=wp><span id=ws>y</span></p></div><p id=far>z</p>";
+    for (int i = 0; i < 100; ++i)
+        html += u"<div><p>x</p></div>";
+    auto doc = MakeDoc(html,
+        u"@media (min-width: 600px) { .wide { color: #ff0000 } #far { padding-left: 7px } } "
+        u"@media (max-width: 599px) { #wp { color: #0000ff } } "
+        u"@media (min-width: 1000px) { :root { --c: #00ff00 } } #far { color: var(--c, #000000) }");
+    const struct {
+        int Width;
+        uint32_t Wide, Paragraph, Span, Far;
+        float FarPadding;
+    } steps[] = {
+        { 800, 0xFFFF0000u, 0xFFFF0000u, 0xFFFF0000u, 0xFF000000u, 7 },
+        { 400, 0xFF000000u, 0xFF0000FFu, 0xFF0000FFu, 0xFF000000u, 0 },
+        { 1200, 0xFFFF0000u, 0xFFFF0000u, 0xFFFF0000u, 0xFF00FF00u, 7 },
+        { 700, 0xFFFF0000u, 0xFFFF0000u, 0xFFFF0000u, 0xFF000000u, 7 },
+    };
+    for (const auto& s : steps) {
+        const int64_t before = doc->StyledElementCount;
+        doc->CalcSize(s.Width, 600);
+        EXPECT_EQ(ById(*doc, "w").Style()->TextColor(), s.Wide) << s.Width;
+        EXPECT_EQ(ById(*doc, "wp").Style()->TextColor(), s.Paragraph) << s.Width;
+        EXPECT_EQ(ById(*doc, "ws").Style()->TextColor(), s.Span) << s.Width;
+        EXPECT_EQ(ById(*doc, "far").Style()->TextColor(), s.Far) << s.Width;
+        EXPECT_FLOAT_EQ(ById(*doc, "far").Style()->PaddingLeftPx(), s.FarPadding) << s.Width;
+        // Only the custom property's query restyles the whole tree.
+        if (s.Width == 800 || s.Width == 400) {
+            EXPECT_LT(doc->StyledElementCount - before, 10) << s.Width;
+        }
+    }
+}
+
 } // namespace
 } // namespace qz::test
 

@@ -5,6 +5,7 @@
 
 #include <unistd.h>
 
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 
@@ -14,6 +15,7 @@
 #include "platform/graphics/imagecodecs.h"
 #include "platform/core/resources.h"
 #include "qzcanvas/bitmap/bmpfile.h"
+#include "qzcanvas/canvas/refcanvas.h"
 #include "qzcanvas/paint/imagelist.h"
 #include "qzcanvas/paint/rasterimage.h"
 #include "qzcanvas/record/metalist.h"
@@ -212,16 +214,37 @@ TEST_F(ImageFolder, BitmapFilesAreReadAs24Bits)
 
 // The private document lays its markup out over 300 x 150 and paints it:
 // the image's display list holds the box it drew, and its size is the
-// content's.
+// content's, as the same markup lays out as a page (measured with real
+// font metrics, which give the svg element's line its height).
 TEST(ImageCache, MarkupImagesAreLaidOutAndPainted)
 {
+    const plat::String markup = u"<svg><div style='width:20px;height:10px;background:%23ff0000'></div></svg>";
     auto doc = MakeDoc(u"<p>x</p>");
-    TQzImage* image = doc->GetImage(
-        u"data:image/svg+xml;utf8,<svg><div style='width:20px;height:10px;background:%23ff0000'></div></svg>", nullptr);
+    TQzImage* image = doc->GetImage(u"data:image/svg+xml;utf8," + markup, nullptr);
     ASSERT_TRUE(image->IsVector && image->MetaList());
     EXPECT_GT(image->MetaList()->Count(), 0);
     EXPECT_EQ(image->Width, 20);
-    EXPECT_EQ(image->Height, 10);
+    auto page = MakeDoc(markup);
+    page->CalcSize(300, 150);
+    EXPECT_GE(image->Height, 10);
+    EXPECT_EQ(image->Height, int(std::lround(page->ContentHeight)));
+}
+
+// The private document of a markup image measures its text with the
+// measuring canvas when the host has named no canvas class: a page with
+// such an image lays out (it used to raise out of CalcSize).
+TEST(ImageCache, MarkupImagesMeasureTextWithoutAHostCanvas)
+{
+    ASSERT_EQ(QzMeasureCanvasClass, nullptr);
+    ASSERT_EQ(QzDefaultCanvasClass, nullptr);
+    const plat::String src
+        = u"data:image/svg+xml;utf8,<svg><span style='display:inline-block;font-size:10px'>some words</span></svg>";
+    auto doc = MakeDoc(u"<p><img src=\"" + src + u"\"></p>");
+    EXPECT_NO_THROW(doc->CalcSize(400, 300));
+    TQzImage* image = doc->GetImage(src, nullptr);
+    ASSERT_TRUE(image->IsVector && image->MetaList());
+    EXPECT_GT(image->MetaList()->Count(), 0);
+    EXPECT_GT(image->Width, 0);
 }
 
 TEST(ImageCache, MarkupImagesRunNoScripts)

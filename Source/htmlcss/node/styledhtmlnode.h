@@ -84,7 +84,12 @@ struct TElementCounter {
 
 class TStyledHTMLNode : public TCSSMatchNode, public TStyleElement {
 public:
-    using TCSSMatchNode::TCSSMatchNode;
+    TStyledHTMLNode() { FClassFlags |= kStyledNodeClass; }
+    explicit TStyledHTMLNode(plat::String ATag)
+        : TCSSMatchNode(std::move(ATag))
+    {
+        FClassFlags |= kStyledNodeClass;
+    }
     // Frees the own sheet (unless shared), the float map, the generated
     // elements, and the computed style unless another node still shares it
     // (which then no longer names an element).
@@ -145,7 +150,10 @@ public:
     bool IgnoreTagCase() override { return THtmlNode::IgnoreTagCase(); }
 
     // What the computed style asks (TStyleElement).
-    TStyledHTMLNode* ParentElement() override { return dynamic_cast<TStyledHTMLNode*>(FParent); }
+    TStyledHTMLNode* ParentElement() override
+    {
+        return FParent && FParent->IsStyledNodeClass() ? static_cast<TStyledHTMLNode*>(FParent) : nullptr;
+    }
     TStyledHTMLNode* Container() override { return FContainer; }
     TStyledHTMLNode* RootElement() override;
     float* InnerWidthRef() override { return &InnerWidth; }

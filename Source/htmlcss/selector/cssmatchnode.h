@@ -24,6 +24,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "htmlcss/selector/csspseudo.h"
@@ -52,7 +53,12 @@ using TQzNodeProcRef = std::function<void(TQzNode* Node, bool& ContinueFlag)>;
 
 class TCSSMatchNode : public THtmlNode {
 public:
-    using THtmlNode::THtmlNode;
+    TCSSMatchNode() { FClassFlags |= kMatchNodeClass; }
+    explicit TCSSMatchNode(plat::String ATag)
+        : THtmlNode(std::move(ATag))
+    {
+        FClassFlags |= kMatchNodeClass;
+    }
 
     virtual const TClassesArray& ClassHashes() const = 0;
     virtual TCSSPseudo CurrentPC() const = 0;
@@ -81,8 +87,10 @@ inline bool IsCSSElement(const TQzNode* N)
 }
 
 // The node as a match node; nil for nil and for nodes of other classes.
-// Matching asks this for every ancestor it walks, so the answer is kept per
-// node class.
-const TCSSMatchNode* AsCSSMatchNode(const TQzNode* Node);
+// Matching asks this for every ancestor it walks: a bit the class set.
+inline const TCSSMatchNode* AsCSSMatchNode(const TQzNode* Node)
+{
+    return Node && Node->IsMatchNodeClass() ? static_cast<const TCSSMatchNode*>(Node) : nullptr;
+}
 
 } // namespace qz

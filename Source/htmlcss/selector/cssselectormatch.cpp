@@ -16,14 +16,26 @@ const TQzNode* FirstSibling(const TQzNode* N)
     return parent && parent->Count() > 0 ? parent->ChildNodeList()->GetNode(0) : nullptr;
 }
 
-// Position among the parent's element children, from 1.
-int ElementPosition(const TQzNode* N)
+// Position among the parent's element children, from 1; with Limit, a
+// count past Limit stops the walk (the answer is then Limit + 1).
+int ElementPosition(const TQzNode* N, int Limit = -1)
 {
     int pos = 1;
-    for (const TQzNode* s = FirstSibling(N); s && s != N; s = s->NextSibling())
+    for (const TQzNode* s = FirstSibling(N); s && s != N && pos != Limit + 1; s = s->NextSibling())
         if (IsCSSElement(s))
             ++pos;
     return pos;
+}
+
+// A fixed position is settled by the first Nth siblings: the walk does
+// not go on to the element itself.
+bool NthChildHolds(int32_t Nth, const TQzNode* N)
+{
+    switch (Nth) {
+    case -1: return ElementPosition(N) % 2 == 1;
+    case -2: return ElementPosition(N) % 2 == 0;
+    default: return Nth > 0 && ElementPosition(N, Nth) == Nth;
+    }
 }
 
 bool NthHolds(int32_t Nth, int Position)
@@ -97,10 +109,11 @@ bool TCSSSelector::ClassesMatch(const TCSSMatchNode& Node) const
 
 bool TCSSSelector::PseudoClassesMatch(const TCSSMatchNode& Node, TCSSPseudo State) const
 {
+    // The states first: they cost nothing, the position a walk.
     if (PseudoClasses.Contains(pcNthChild))
-        return NthHolds(Nth(), ElementPosition(&Node)) && (PseudoClasses - TCSSPseudo { pcNthChild }).SubsetOf(State);
+        return (PseudoClasses - TCSSPseudo { pcNthChild }).SubsetOf(State) && NthChildHolds(Nth(), &Node);
     if (PseudoClasses.Contains(pcNthOfType))
-        return NthHolds(Nth(), Node.TagIndex() + 1) && (PseudoClasses - TCSSPseudo { pcNthOfType }).SubsetOf(State);
+        return (PseudoClasses - TCSSPseudo { pcNthOfType }).SubsetOf(State) && NthHolds(Nth(), Node.TagIndex() + 1);
     return PseudoClasses.SubsetOf(State);
 }
 
@@ -155,11 +168,12 @@ const TQzNode* FirstCandidate(const TQzNode* Origin, TCSSCombinator Rel)
     case ccDescendant:
     case ccChild: return Origin->Parent();
     case ccAdjacentSibling: {
-        const TQzNode* last = nullptr;
-        for (const TQzNode* s = FirstSibling(Origin); s && s != Origin; s = s->NextSibling())
-            if (IsCSSElement(s))
-                last = s;
-        return last;
+        // Backwards from the origin: the nearest element before it.
+        const TQzNode* parent = Origin->Parent();
+        for (int i = parent ? Origin->NodeIndex() : 0; i-- > 0;)
+            if (const TQzNode* s = parent->ChildNodeList()->GetNode(i); IsCSSElement(s))
+                return s;
+        return nullptr;
     }
     case ccGeneralSibling:
         for (const TQzNode* s = FirstSibling(Origin); s && s != Origin; s = s->NextSibling())

@@ -1,5 +1,6 @@
 #include "htmlcss/sheet/cssstylesheet.h"
 
+#include <algorithm>
 #include <unordered_set>
 
 #include "htmlcss/parse/cssparser.h"
@@ -423,13 +424,50 @@ plat::TStringList& TCSSStyleSheet::Imports()
 
 bool TCSSStyleSheet::TestMediaSets(TCSSMedia M, int32_t AMediaWidth, int32_t AMediaDeviceWidth)
 {
-    bool changed = false;
+    FChangedMediaSets.clear();
     for (TCSSMediaSet* m : MediaSets) {
         const bool inactive = !m->Matches(M, AMediaWidth, AMediaDeviceWidth);
-        changed = changed || inactive != m->Inactive;
+        if (inactive != m->Inactive)
+            FChangedMediaSets.push_back(m);
         m->Inactive = inactive;
     }
-    return changed;
+    return !FChangedMediaSets.empty();
+}
+
+bool TCSSStyleSheet::SelectorsOfChangedMediaSets(std::vector<const TCSSSelector*>& List) const
+{
+    if (FChangedMediaSets.empty())
+        return true;
+    bool local = true;
+    const auto take = [&](const TCSSBucket* Bucket) {
+        for (int i = 0; Bucket && i < Bucket->Count(); ++i) {
+            const TCSSSelector* s = Bucket->Get(i);
+            const TCSSSection* rule = s->Section;
+            if (!rule
+                || std::find(FChangedMediaSets.begin(), FChangedMediaSets.end(), rule->MediaSet)
+                    == FChangedMediaSets.end())
+                continue;
+            for (const TCSSValue& v : rule->Values)
+                if (v.IsCustomProperty())
+                    local = false;
+            List.push_back(s);
+        }
+    };
+    const auto maps = [&](const TCSSStyleMaps* M) {
+        if (!M)
+            return;
+        for (const TCSSStyleMap* map : { M->IdMap.get(), M->TagMap.get(), M->ClassMap.get(), M->AttrMap.get(),
+                 M->PseudoMap.get() }) {
+            // A pseudo-class map's buckets are among its buckets too.
+            for (int i = 0; map && i < map->BucketCount(); ++i)
+                take(map->Bucket(i));
+        }
+    };
+    maps(&Main);
+    maps(Before.get());
+    maps(After.get());
+    maps(Marker.get());
+    return local;
 }
 
 void TCSSStyleSheet::GetElementSelectors(

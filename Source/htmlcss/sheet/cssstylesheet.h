@@ -126,6 +126,13 @@ public:
     // Marks every media set inactive that does not match the medium and
     // widths; True when some set changed (styles must be computed again).
     bool TestMediaSets(TCSSMedia M, int32_t AMediaWidth, int32_t AMediaDeviceWidth);
+    // The sets whose state the last TestMediaSets changed.
+    const std::vector<const TCSSMediaSet*>& ChangedMediaSets() const { return FChangedMediaSets; }
+    // Adds to List the selectors of every rule in ChangedMediaSets (of
+    // every map, the pseudo-elements' too). False when some such rule does
+    // more than style the elements its selectors match (a custom property,
+    // which var() reads elsewhere): only styling everything again is right.
+    bool SelectorsOfChangedMediaSets(std::vector<const TCSSSelector*>& List) const;
 
     // The compiled declarations of Map's rules that match E (for the
     // pseudo-element bits APseudo) into WL.
@@ -163,6 +170,7 @@ private:
 
     TQzObjectListOf<TCSSSection> fSections { true };
     std::vector<std::unique_ptr<TCSSMediaSet>> FOwnMediaSets;
+    std::vector<const TCSSMediaSet*> FChangedMediaSets;
     std::unique_ptr<plat::TStringList> fImports;
 };
 

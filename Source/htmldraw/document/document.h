@@ -203,6 +203,11 @@ public:
     void ResetStyle() override;
     // Renumbers stale indexes, then restyles the whole document.
     void RecalcStyles();
+    // After TestMediaSets changed some sets: restyles the subtrees of the
+    // elements that a rule of those sets matches (whether it now applies or
+    // no longer does), and the elements Changed marks. False, having done
+    // nothing, where only RecalcStyles is right.
+    bool RestyleForMediaChange();
     // Presentational attributes of every element become its style
     // attribute.
     void ConvertAttributesToStyle();

@@ -78,6 +78,37 @@ void TQzDocument::RecalcStyles()
     CalcStyle(*Styles);
 }
 
+bool TQzDocument::RestyleForMediaChange()
+{
+    // Past this many selectors matching each element against them all
+    // costs about what the cascade does.
+    constexpr size_t kMaxSelectors = 512;
+    std::vector<const TCSSSelector*> selectors;
+    if (!StyleCalculated() || !Styles->SelectorsOfChangedMediaSets(selectors) || selectors.size() > kMaxSelectors)
+        return false;
+    const auto matched = [&](const TCSSMatchNode& E) {
+        for (const TCSSSelector* s : selectors)
+            if (TCSSSelector::TestElement(E, *s, s->PseudoClasses * CSSPseudoElements))
+                return true;
+        return false;
+    };
+    if (matched(*this))
+        return false;
+    // A restyled element restyles its subtree: its descendants inherit.
+    if (!selectors.empty())
+        WalkBelow(this, [&](TQzNode* N) {
+            TElement* e = ElementCast(N);
+            if (!e || e->IsText())
+                return TQzWalkStep::Skip;
+            if (!matched(*e))
+                return TQzWalkStep::Descend;
+            e->SetStyleCalculated(false);
+            return TQzWalkStep::Skip;
+        });
+    CalcStyle(*Styles);
+    return true;
+}
+
 void TQzDocument::ConvertAttributesToStyle()
 {
     static constexpr plat::StringView kPresentational[] = { u"bgcolor", u"leftmargin", u"rightmargin",

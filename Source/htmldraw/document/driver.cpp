@@ -147,7 +147,11 @@ void TQzDocument::CalcSize(const plat::TRect& AViewPort)
     ScaledClientWidth = ClientWidth;
     ScaledClientHeight = ClientHeight;
 
-    if (Styles->TestMediaSets(Media(), ClientWidth, DeviceWidth) || DependOnViewport)
+    // A new width restyles only what the media queries it flips select:
+    // the first layout after Parse (styled at width 0) and a resize would
+    // otherwise style the whole tree again.
+    const bool mediaChanged = Styles->TestMediaSets(Media(), ClientWidth, DeviceWidth);
+    if (DependOnViewport || (mediaChanged && !RestyleForMediaChange()))
         RecalcStyles();
     else if (Changed())
         CalcStyle(*Styles);

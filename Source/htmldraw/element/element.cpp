@@ -5,7 +5,6 @@
 
 #include <algorithm>
 #include <array>
-#include <typeinfo>
 
 #include "htmldraw/document/document.h"
 #include "htmldraw/element/elementregistry.h"
@@ -65,21 +64,20 @@ bool MatchesLineElement(TElement* E, bool AllowInlineFlex)
 
 TElement* ElementCast(TQzNode* N)
 {
-    if (!N)
-        return nullptr;
-    const std::type_info& type = typeid(*N);
-    if (type == typeid(TElement) || type == typeid(TTextElement))
-        return static_cast<TElement*>(N);
-    return dynamic_cast<TElement*>(N);
+    return N && N->IsElementClass() ? static_cast<TElement*>(N) : nullptr;
 }
 
 // ---------------------------------------------------------------------------
 // Construction and destruction
 
-TElement::TElement(TNoStyle) { }
+TElement::TElement(TNoStyle)
+{
+    FClassFlags |= kElementClass;
+}
 
 TElement::TElement()
 {
+    FClassFlags |= kElementClass;
     CreateStyle();
 }
 

@@ -11,6 +11,7 @@
 
 #include "htmldraw/document/document.h"
 #include "htmldraw/replaced/imageelement.h"
+#include "platform/core/exceptions.h"
 #include "qzcanvas/record/metacanvas.h"
 #include "qzcanvas/record/metalist.h"
 
@@ -90,39 +91,45 @@ void TQzDocument::RenderMarkupImage(TQzImage* Image, const TQzBytes& Bytes, cons
     // The image keeps its source, as any other image does.
     if (!Bytes.empty() && !Image->GetStream())
         Image->LoadFromBytes(Bytes, false);
-    auto doc = std::make_unique<TQzDocument>(TQzMetaCanvas::Class(), true);
-    doc->ScriptPolicy.AllowScripts = false;
-    doc->ScriptPolicy.AllowExternalScripts = false;
-    doc->SetEnableAnimations(false);
-    doc->DoubleBuffered = false;
-    doc->Parse(Text.empty() ? MarkupText(Bytes) : Text);
-
-    doc->CalcSize(plat::TRect { 0, 0, 300, 150 });
-    float contentWidth = doc->ContentWidth;
-    float contentHeight = doc->ContentHeight;
-    ViewBoxSize(*doc, contentWidth, contentHeight);
-    TQzCanvasScene scene;
-    scene.Init(plat::TRect { 0, 0, ViewportExtent(contentWidth), ViewportExtent(contentHeight) }, nullptr);
-    doc->DefaultBackgroundColor = 0;
-    auto& canvas = static_cast<TQzMetaCanvas&>(*doc->Surface);
-    canvas.BeginScene(scene);
+    // A page never fails for an image: markup that cannot be rendered
+    // leaves the image without a picture, which shows as a broken image.
     try {
-        doc->RawPaint(&canvas, scene);
-    } catch (...) {
-        canvas.EndScene();
-        throw;
-    }
-    canvas.EndScene();
+        auto doc = std::make_unique<TQzDocument>(TQzMetaCanvas::Class(), true);
+        doc->ScriptPolicy.AllowScripts = false;
+        doc->ScriptPolicy.AllowExternalScripts = false;
+        doc->SetEnableAnimations(false);
+        doc->DoubleBuffered = false;
+        doc->Parse(Text.empty() ? MarkupText(Bytes) : Text);
 
-    // The list the canvas made for the scene becomes the image's.
-    std::unique_ptr<TQzMetaList> list = canvas.TakeMeta();
-    if (!list)
-        list = std::make_unique<TQzMetaList>(true);
-    list->Unify();
-    // The text records point at fonts of this document's own collection,
-    // which must outlive the document as long as the image is drawn.
-    list->KeepAlive(std::move(doc->FOwnFontCollection));
-    Image->SetMetaSource(std::move(list), int32_t(std::lround(contentWidth)), int32_t(std::lround(contentHeight)));
+        doc->CalcSize(plat::TRect { 0, 0, 300, 150 });
+        float contentWidth = doc->ContentWidth;
+        float contentHeight = doc->ContentHeight;
+        ViewBoxSize(*doc, contentWidth, contentHeight);
+        TQzCanvasScene scene;
+        scene.Init(plat::TRect { 0, 0, ViewportExtent(contentWidth), ViewportExtent(contentHeight) }, nullptr);
+        doc->DefaultBackgroundColor = 0;
+        auto& canvas = static_cast<TQzMetaCanvas&>(*doc->Surface);
+        canvas.BeginScene(scene);
+        try {
+            doc->RawPaint(&canvas, scene);
+        } catch (...) {
+            canvas.EndScene();
+            throw;
+        }
+        canvas.EndScene();
+
+        // The list the canvas made for the scene becomes the image's.
+        std::unique_ptr<TQzMetaList> list = canvas.TakeMeta();
+        if (!list)
+            list = std::make_unique<TQzMetaList>(true);
+        list->Unify();
+        // The text records point at fonts of this document's own
+        // collection, which must outlive the document as long as the
+        // image is drawn.
+        list->KeepAlive(std::move(doc->FOwnFontCollection));
+        Image->SetMetaSource(std::move(list), int32_t(std::lround(contentWidth)), int32_t(std::lround(contentHeight)));
+    } catch (const plat::Exception&) {
+    }
 }
 
 } // namespace qz

@@ -246,8 +246,18 @@ public:
 protected:
     // FTag is a record of this node's own (not shared), freed with it.
     bool FOwnsTag = false;
-    // Flags of the derived class, 0 here.
+    // Flags of the derived class, 0 here. The high bits say which of the
+    // classes that styling and layout walk through the node is of: their
+    // constructors set them, and the walks test a bit where a dynamic cast
+    // would compare class names at every level of the hierarchy. A derived
+    // class's own flags take the low bits.
     uint8_t FClassFlags = 0;
+    static constexpr uint8_t kMatchNodeClass = 0x80, kStyledNodeClass = 0x40, kElementClass = 0x20;
+
+public:
+    bool IsMatchNodeClass() const { return FClassFlags & kMatchNodeClass; }
+    bool IsStyledNodeClass() const { return FClassFlags & kStyledNodeClass; }
+    bool IsElementClass() const { return FClassFlags & kElementClass; }
 
 public:
     // Set by the JSON import (qzxml/xmljson.cpp) on the XML nodes that

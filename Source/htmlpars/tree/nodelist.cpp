@@ -188,7 +188,26 @@ void TQzNodeList::Grow()
 
 int TQzNodeList::IndexOf(const TQzNode* Item) const
 {
-    return TQzObjectList::IndexOf(Item);
+    // Walks in document order ask for siblings one after another (a
+    // previous sibling, a position among siblings): the places next to the
+    // last answer are tried first, so that a long list of children is not
+    // searched from its start for each of them. The hint is only compared
+    // and checked against the list, never trusted.
+    thread_local const TQzNodeList* lastList = nullptr;
+    thread_local int lastIndex = 0;
+    const int n = Count();
+    if (lastList == this)
+        for (int i = std::max(0, lastIndex - 1), end = std::min(n, lastIndex + 3); i < end; ++i)
+            if (TQzObjectList::Get(i) == Item) {
+                lastIndex = i;
+                return i;
+            }
+    const int i = TQzObjectList::IndexOf(Item);
+    if (i >= 0) {
+        lastList = this;
+        lastIndex = i;
+    }
+    return i;
 }
 
 TQzNode* TQzNodeList::GetNode(int Index) const

@@ -1,5 +1,6 @@
 #include "qzcanvas/canvas/refcanvas.h"
 
+#include "qzcanvas/canvas/measurecanvas.h"
 #include "qzcanvas/paint/fontcollection.h"
 
 namespace qz {
@@ -12,7 +13,8 @@ TQzCanvasClass QzRefCanvasClass()
         return QzMeasureCanvasClass;
     if (QzDefaultCanvasClass)
         return QzDefaultCanvasClass;
-    return TQzCanvasClassType::Of<TQzCanvas>();
+    // Measuring always has a canvas: the abstract one raises on every call.
+    return TQzCanvasClassType::Of<TQzMeasureCanvas>();
 }
 
 TQzCanvasClass TQzRefCanvas::RefCanvas(TQzCanvasClass)

@@ -18,7 +18,7 @@ namespace qz {
 // nothing in the library sets it.
 extern TQzCanvasClass QzMeasureCanvasClass;
 
-// QzMeasureCanvasClass when set, else QzDefaultCanvasClass; the abstract
+// QzMeasureCanvasClass when set, else QzDefaultCanvasClass; the measuring
 // canvas while no back end has come up.
 TQzCanvasClass QzRefCanvasClass();
 
