@@ -99,7 +99,10 @@ void TQzPanel::MouseUp(plat::TMouseButton Button, plat::TShiftState Shift, int X
                     if (Button == plat::mbLeft)
                         OnUrlClick(e);
                 } else if (Button == plat::mbLeft && (!EditorMode || Shift.Contains(plat::ssCtrl))) {
-                    const plat::String& href = e->GetAttribute(u"href");
+                    // An SVG link may name its target in xlink:href alone.
+                    plat::String href = e->GetAttribute(u"href");
+                    if (href.empty())
+                        href = e->GetAttribute(u"xlink:href");
                     if (!href.empty() && href[0] == u'#') {
                         const plat::String id = href.substr(1);
                         for (TQzNode* n = FDoc ? FDoc->NextNode() : nullptr; n; n = n->NextNode())

@@ -154,6 +154,20 @@ plat::TFillRule TQzCanvasDX::RuleOf(TQzPath* Path)
 
 // ---- Brushes and pens ----
 
+namespace {
+
+// A gradient past its ends: mirrored unless the brush names another way.
+plat::TExtend ExtendOf(const TQzBrush& Brush)
+{
+    switch (Brush.Spread) {
+    case TQzGradientSpread::gsPad: return plat::TExtend::Pad;
+    case TQzGradientSpread::gsRepeat: return plat::TExtend::Repeat;
+    default: return plat::TExtend::Reflect;
+    }
+}
+
+} // namespace
+
 plat::TDrawPaint TQzCanvasDX::PaintOf(TQzBrush* Brush)
 {
     if (!Brush)
@@ -162,6 +176,16 @@ plat::TDrawPaint TQzCanvasDX::PaintOf(TQzBrush* Brush)
     case TQzBrushKind::qbSolid:
         break;
     case TQzBrushKind::qbGradient: {
+        if (Brush->GradientLine) {
+            const plat::TRectF& g = Brush->GradientRect;
+            std::vector<plat::TGradientStop> stops = StopsOf(*Brush);
+            if (stops.empty())
+                stops.push_back({ 0, 0 });
+            plat::TDrawPaint p
+                = plat::TDrawPaint::Linear(g.Left, g.Top, g.Right, g.Bottom, std::move(stops), ExtendOf(*Brush));
+            p.Matrix = DrawMatrix(Brush->Matrix);
+            return p;
+        }
         double A = std::fmod(double(Brush->Angle), 360.0);
         if (A < 0)
             A += 360;
@@ -202,7 +226,7 @@ plat::TDrawPaint TQzCanvasDX::PaintOf(TQzBrush* Brush)
         std::vector<plat::TGradientStop> stops = StopsOf(*Brush);
         if (stops.empty())
             stops.push_back({ 0, 0 });
-        plat::TDrawPaint p = plat::TDrawPaint::Linear(sx, sy, ex, ey, std::move(stops), plat::TExtend::Reflect);
+        plat::TDrawPaint p = plat::TDrawPaint::Linear(sx, sy, ex, ey, std::move(stops), ExtendOf(*Brush));
         p.Matrix = DrawMatrix(Brush->Matrix);
         return p;
     }
@@ -211,7 +235,7 @@ plat::TDrawPaint TQzCanvasDX::PaintOf(TQzBrush* Brush)
         if (stops.empty())
             throw plat::EInvalidOperation(u"A radial gradient needs colours");
         plat::TDrawPaint p = plat::TDrawPaint::Radial(
-            Brush->FX, Brush->FY, Brush->CX, Brush->CY, Brush->Radius, std::move(stops), plat::TExtend::Reflect);
+            Brush->FX, Brush->FY, Brush->CX, Brush->CY, Brush->Radius, std::move(stops), ExtendOf(*Brush));
         if (Brush->Matrix.Flags != TQzMatrixFlag::mfIdentity)
             p.Matrix = DrawMatrix(Brush->Matrix);
         return p;

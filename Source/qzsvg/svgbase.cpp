@@ -1,5 +1,6 @@
 #include "qzsvg/svgbase.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "htmlcss/parse/csstokenizer.h"
@@ -441,6 +442,35 @@ void TSVGBaseElement::DrawChildren(TFlow* Flow, const TQzDrawInfo& DI)
             continue;
         c->Draw(Flow, DI);
     }
+    TSVGHitIndex::Refresh(FHitIndex, *this);
+}
+
+bool TSVGBaseElement::HitBounds(plat::TRectF&)
+{
+    return false;
+}
+
+plat::TRectF TSVGBaseElement::ToParentSpace(const plat::TRectF& R) const
+{
+    if (M.Flags == TQzMatrixFlag::mfIdentity)
+        return R;
+    plat::TRectF out {};
+    bool first = true;
+    for (const plat::TPointF corner : { plat::TPointF { R.Left, R.Top }, plat::TPointF { R.Right, R.Top },
+             plat::TPointF { R.Left, R.Bottom }, plat::TPointF { R.Right, R.Bottom } }) {
+        const plat::TPointF p = M.TransformPoint(corner);
+        out = first ? plat::TRectF { p.X, p.Y, p.X, p.Y }
+                    : plat::TRectF { std::min(out.Left, p.X), std::min(out.Top, p.Y), std::max(out.Right, p.X),
+                          std::max(out.Bottom, p.Y) };
+        first = false;
+    }
+    // A point is mapped back through the inverse and rounded on the way.
+    return { out.Left - 1, out.Top - 1, out.Right + 1, out.Bottom + 1 };
+}
+
+bool TSVGBaseElement::HitCandidates(float X, float Y, std::vector<int>& Out)
+{
+    return TSVGHitIndex::Candidates(FHitIndex.get(), *this, X, Y, Out);
 }
 
 void TSVGBaseElement::DrawInline(TFlow* Flow, const TQzDrawInfo& DI)
@@ -472,14 +502,23 @@ bool TSVGBaseElement::IsPointInside(float X, float Y, float, float, bool, bool O
 
 bool TSVGBaseElement::ChildrenHit(float X, float Y)
 {
-    for (int i = Count() - 1; i >= 0; --i) {
+    const auto hit = [&](int i) {
         auto* c = dynamic_cast<TSVGBaseElement*>(GetNode(i));
         if (!c || !c->Style() || c->Style()->Display() == dsNone || !c->Flags.Contains(efDrawn))
-            continue;
+            return false;
         const plat::TPointF p = c->ToOwnSpace(X, Y);
-        if (c->IsPointInside(p.X, p.Y, 0, 0, false, false))
-            return true;
+        return c->IsPointInside(p.X, p.Y, 0, 0, false, false);
+    };
+    std::vector<int> candidates;
+    if (HitCandidates(X, Y, candidates)) {
+        for (const int i : candidates)
+            if (i < Count() && hit(i))
+                return true;
+        return false;
     }
+    for (int i = Count() - 1; i >= 0; --i)
+        if (hit(i))
+            return true;
     return false;
 }
 

@@ -17,6 +17,7 @@
 #include "htmldraw/element/element.h"
 #include "qzcanvas/paint/brush.h"
 #include "qzcanvas/paint/pen.h"
+#include "qzsvg/svghitindex.h"
 #include "qzsvg/svgstyle.h"
 
 namespace qz {
@@ -75,6 +76,11 @@ public:
     // Adds the element's geometry to a clip path; containers add their
     // children's.
     virtual void AddToPath(TQzPath& Path);
+    // The box of the parent's space that holds every point the element's
+    // hit test can answer True for, as last painted; False when not known
+    // (the element is then always tested).
+    virtual bool HitBounds(plat::TRectF& R);
+    bool HitCandidates(float X, float Y, std::vector<int>& Out) override;
     virtual void GetStats(TSVGStats& Stats);
 
     // ---- Paint (svgpaint.cpp) ----
@@ -147,10 +153,16 @@ public:
 protected:
     // The children, the last painted first: True at the first one hit.
     bool ChildrenHit(float X, float Y);
+    // The box R of the element's own space in its parent's: through its
+    // transform.
+    plat::TRectF ToParentSpace(const plat::TRectF& R) const;
     // Adds what Add adds to Path, through the element's own transform.
     template <class F> void AddTransformed(TQzPath& Path, F&& Add);
 
 private:
+    // The children by their boxes, for containers of many; made at
+    // painting.
+    std::unique_ptr<TSVGHitIndex> FHitIndex;
     // What the paint-server brush was made for.
     plat::TRectF FFillBrushBox {};
     float FFillBrushOpacity = 1;

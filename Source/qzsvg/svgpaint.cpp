@@ -253,6 +253,7 @@ std::unique_ptr<TQzBrush> TSVGBaseElement::CreatePaintServerBrush(const plat::TR
             std::max(p1.Y, p2.Y) };
         brush = brushes->CreateGradient({ p1.X, p1.Y, p2.X, p2.Y }, 0, 0, angle, span);
         brush->FillRect = span;
+        brush->GradientLine = true;
     } else {
         const float cx = Coordinate(*server, u"cx", u"50%", boxUnits, ew, s);
         const float cy = Coordinate(*server, u"cy", u"50%", boxUnits, eh, s);
@@ -301,6 +302,12 @@ std::unique_ptr<TQzBrush> TSVGBaseElement::CreatePaintServerBrush(const plat::TR
         brush = brushes->CreateRadialGradient(0, 0, ucx, ucy, ufx, ufy, r, m);
         brush->FillRect = B;
     }
+
+    // Past its ends a gradient pads unless its spreadMethod says else.
+    const plat::String spread = plat::Trim(ServerAttr(*server, u"spreadMethod"));
+    brush->Spread = spread == u"reflect" ? TQzGradientSpread::gsReflect
+        : spread == u"repeat"            ? TQzGradientSpread::gsRepeat
+                                         : TQzGradientSpread::gsPad;
 
     // Stops: the gradient's own, or those of the first gradient of its
     // href chain that has any.

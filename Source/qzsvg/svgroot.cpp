@@ -301,6 +301,12 @@ void TSVGElement::PaintContent(TFlow* Flow, const TQzMatrixData& Content)
             continue;
         e->Draw(SelfFlow.get(), zero);
     }
+    TSVGHitIndex::Refresh(FHitIndex, *this);
+}
+
+bool TSVGElement::HitCandidates(float X, float Y, std::vector<int>& Out)
+{
+    return TSVGHitIndex::Candidates(FHitIndex.get(), *this, X, Y, Out);
 }
 
 void TSVGElement::AddContentOffset(float& X, float& Y)

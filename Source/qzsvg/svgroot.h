@@ -55,6 +55,7 @@ public:
     void AddContentOffset(float& X, float& Y) override;
     void PointToLocal(plat::TPointF& P) override;
     bool IsPointInside(float X, float Y, float OriginX, float OriginY, bool SelfOnly, bool Outside) override;
+    bool HitCandidates(float X, float Y, std::vector<int>& Out) override;
     void MouseWheel(plat::TShiftState, int, plat::TPoint) override { }
     float SurfaceLeft() override { return Nested ? 0 : TElement::SurfaceLeft(); }
     float SurfaceTop() override { return Nested ? 0 : TElement::SurfaceTop(); }
@@ -67,6 +68,8 @@ private:
     TQzMatrixData BoxMatrix(float Width, float Height) const;
     // The last painting's transform from canvas to user space applies.
     bool FPainted = false;
+    // The children by their boxes, for an svg of many; made at painting.
+    std::unique_ptr<TSVGHitIndex> FHitIndex;
 };
 
 } // namespace qz

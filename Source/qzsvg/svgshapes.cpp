@@ -184,6 +184,12 @@ bool TSVGRectElement::IsPointInside(float X, float Y, float, float, bool, bool O
     return HasFill(1) || d > 0;
 }
 
+bool TSVGRectElement::HitBounds(plat::TRectF& R)
+{
+    R = ToParentSpace(Grown(FOuterRect, (HasStroke() ? StrokeWidthPx() / 2 : 0) + 1));
+    return true;
+}
+
 void TSVGRectElement::AddToPath(TQzPath& Path)
 {
     AddTransformed(Path, [this](TQzPath& P) {
@@ -322,6 +328,12 @@ bool TSVGEllipseElement::IsPointInside(float X, float Y, float, float, bool, boo
     return true;
 }
 
+bool TSVGEllipseElement::HitBounds(plat::TRectF& R)
+{
+    R = ToParentSpace(Grown(FOuterRect, (HasStroke() ? StrokeWidthPx() / 2 : 0) + 1));
+    return true;
+}
+
 void TSVGEllipseElement::AddToPath(TQzPath& Path)
 {
     UpdateGeometry();
@@ -392,6 +404,13 @@ bool TSVGLineElement::IsPointInside(float X, float Y, float, float, bool, bool O
     return NearLine(X1, Y1, X2, Y2, X, Y, w);
 }
 
+bool TSVGLineElement::HitBounds(plat::TRectF& R)
+{
+    UpdateGeometry();
+    R = ToParentSpace(Grown(FOuterRect, std::max(HasStroke() ? StrokeWidthPx() : 0.0f, 4.0f) / 2 + 1));
+    return true;
+}
+
 void TSVGLineElement::AddToPath(TQzPath&)
 {
     // A line encloses nothing: it adds no area to a clip.
@@ -429,6 +448,7 @@ void TSVGPathElement::BuildPath()
 void TSVGPathElement::ParsePath(plat::StringView APath)
 {
     BasePath.reset();
+    FHitPath.reset();
     PathError.clear();
     LastHitX = LastHitY = -1e30f;
     if (!Document)
@@ -519,11 +539,38 @@ bool TSVGPathElement::IsPointInside(float X, float Y, float, float, bool, bool O
     if (!BasePath || !In(Grown(FOuterRect, 0.5f), X, Y))
         return false;
     // The path tests of the drawing model answer without a window.
+    const TQzPath& path = HitPath();
     if (HasFill(1))
-        LastHitResult = PathContainsPoint(*BasePath, X, Y);
+        LastHitResult = PathContainsPoint(path, X, Y);
     if (!LastHitResult && (HasStroke() || !HasFill(1)))
-        LastHitResult = PathStrokeContainsPoint(*BasePath, X, Y, std::max(HasStroke() ? StrokeWidthPx() : 0.0f, 2.0f));
+        LastHitResult = PathStrokeContainsPoint(path, X, Y, std::max(HasStroke() ? StrokeWidthPx() : 0.0f, 2.0f));
     return LastHitResult;
+}
+
+const TQzPath& TSVGPathElement::HitPath()
+{
+    if (BasePath->CustomPath())
+        return *BasePath;
+    if (!FHitPath) {
+        FHitPath = std::make_unique<TQzCustomPath>(false);
+        try {
+            FHitPath->Parse(BasePath->AsString());
+        } catch (const plat::Exception&) {
+            // What was read before the error is tested, as it is drawn.
+        }
+    }
+    FHitPath->SetFillModeWinding(BasePath->FillModeWinding());
+    return *FHitPath;
+}
+
+bool TSVGPathElement::HitBounds(plat::TRectF& R)
+{
+    if (!BasePath)
+        return false;
+    // The point test looks half a pixel past the box, the stroke test a
+    // stroke of at least two pixels.
+    R = ToParentSpace(Grown(FOuterRect, std::max(HasStroke() ? StrokeWidthPx() : 0.0f, 2.0f) / 2 + 1));
+    return true;
 }
 
 void TSVGPathElement::AddToPath(TQzPath& Path)

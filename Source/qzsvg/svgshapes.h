@@ -6,6 +6,7 @@
 
 #include <memory>
 
+#include "qzcanvas/path/custompath.h"
 #include "qzcanvas/path/path.h"
 #include "qzsvg/svgbase.h"
 
@@ -21,6 +22,7 @@ public:
     void ParseAttribute(plat::StringView Param, plat::StringView Value) override;
     void DrawInline(TFlow* Flow, const TQzDrawInfo& DI) override;
     bool IsPointInside(float X, float Y, float OriginX, float OriginY, bool SelfOnly, bool Outside) override;
+    bool HitBounds(plat::TRectF& R) override;
     void AddToPath(TQzPath& Path) override;
 
 private:
@@ -40,6 +42,7 @@ public:
     void UpdateGeometry();
     void DrawInline(TFlow* Flow, const TQzDrawInfo& DI) override;
     bool IsPointInside(float X, float Y, float OriginX, float OriginY, bool SelfOnly, bool Outside) override;
+    bool HitBounds(plat::TRectF& R) override;
     void AddToPath(TQzPath& Path) override;
 };
 
@@ -56,6 +59,7 @@ public:
     void ParseAttribute(plat::StringView Param, plat::StringView Value) override;
     void DrawInline(TFlow* Flow, const TQzDrawInfo& DI) override;
     bool IsPointInside(float X, float Y, float OriginX, float OriginY, bool SelfOnly, bool Outside) override;
+    bool HitBounds(plat::TRectF& R) override;
     void AddToPath(TQzPath& Path) override;
 
 private:
@@ -87,12 +91,19 @@ public:
     void ClearJointMatrices() override;
     void DrawInline(TFlow* Flow, const TQzDrawInfo& DI) override;
     bool IsPointInside(float X, float Y, float OriginX, float OriginY, bool SelfOnly, bool Outside) override;
+    bool HitBounds(plat::TRectF& R) override;
     void AddToPath(TQzPath& Path) override;
     void GetStats(TSVGStats& Stats) override;
 
 protected:
     // The path data the element is built from.
     virtual plat::String PathData();
+
+private:
+    // BasePath in the records the point tests read, when its canvas class
+    // keeps none: made once a path, not at every test.
+    std::unique_ptr<TQzCustomPath> FHitPath;
+    const TQzPath& HitPath();
 };
 
 class TSVGPolyLineElement : public TSVGPathElement {

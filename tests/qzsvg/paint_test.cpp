@@ -104,6 +104,16 @@ TEST(SVGPaint, AnAInsideSvgPaintsItsShapes)
     EXPECT_NE(dynamic_cast<TSVGAElement*>(&ById(*doc, "l")), nullptr);
 }
 
+// A link of SVG content may name its target in xlink:href alone: it is a
+// link all the same (:link applies).
+TEST(SVGPaint, AnAWithXlinkHrefOnlyIsALink)
+{
+    Painted(u"<a xlink:href='#x'><rect width=5 height=5 /></a><a><rect x=10 width=5 height=5 /></a>",
+        u"a:link rect { fill: #00ff00 }");
+    EXPECT_TRUE(Log::Has("FillRect 0,0,5,5 FF00FF00"));
+    EXPECT_TRUE(Log::Has("FillRect 10,0,15,5 FF000000")) << "an a without an address is no link";
+}
+
 TEST(SVGPaint, LinearGradientsSpanTheirLineInBoxOrUserUnits)
 {
     struct TCase {
@@ -126,6 +136,37 @@ TEST(SVGPaint, LinearGradientsSpanTheirLineInBoxOrUserUnits)
         const plat::TRectF& g = Log::LastGradientRect;
         EXPECT_EQ(Num(g.Left) + "," + Num(g.Top) + "," + Num(g.Right) + "," + Num(g.Bottom), c.Span);
         EXPECT_NEAR(Log::LastAngle, c.Angle, 0.01);
+    }
+}
+
+// Past its ends an SVG gradient pads unless its spreadMethod (its own or
+// its href's) says else; the brush carries its line itself, so that no
+// canvas reads it from a rectangle's corner.
+TEST(SVGPaint, GradientsSpreadAsTheirSpreadMethodSays)
+{
+    struct TCase {
+        const char16_t* Gradient;
+        TQzGradientSpread Spread;
+    } cases[] = {
+        { u"<linearGradient id=g>", TQzGradientSpread::gsPad },
+        { u"<linearGradient id=g spreadMethod=reflect>", TQzGradientSpread::gsReflect },
+        { u"<linearGradient id=g spreadMethod=repeat>", TQzGradientSpread::gsRepeat },
+        { u"<linearGradient id=g spreadMethod=sideways>", TQzGradientSpread::gsPad },
+        { u"<radialGradient id=g spreadMethod=repeat>", TQzGradientSpread::gsRepeat },
+        { u"<linearGradient id=g xlink:href='#base'>", TQzGradientSpread::gsReflect },
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(U8(c.Gradient));
+        const plat::String tag = plat::String(c.Gradient).find(u"radial") != plat::String::npos ? u"radialGradient"
+                                                                                                : u"linearGradient";
+        Painted(u"<defs><linearGradient id=base spreadMethod=reflect><stop offset=0 stop-color=red />"
+                u"<stop offset=1 stop-color=blue /></linearGradient>"
+            + plat::String(c.Gradient) + u"<stop offset=0 stop-color=red /><stop offset=1 stop-color=blue /></" + tag
+            + u"></defs><rect width=100 height=50 fill='url(#g)'/>");
+        EXPECT_EQ(Log::LastSpread, c.Spread);
+        if (tag == u"linearGradient") {
+            EXPECT_TRUE(Log::LastGradientLine);
+        }
     }
 }
 

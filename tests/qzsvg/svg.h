@@ -23,6 +23,8 @@ public:
     static inline float LastRadius = 0, LastCX = 0, LastCY = 0;
     static inline TSingleArray LastPositions;
     static inline TCardinalArray LastColors;
+    static inline TQzGradientSpread LastSpread = TQzGradientSpread::gsDefault;
+    static inline bool LastGradientLine = false;
 
     static void Note(TQzBrush* B)
     {
@@ -35,6 +37,8 @@ public:
         LastCY = B->CY;
         LastPositions = B->GradientPositions;
         LastColors = B->GradientColors;
+        LastSpread = B->Spread;
+        LastGradientLine = B->GradientLine;
     }
     using TQzCanvas::FillRectangle;
     void FillRectangle(TQzBrush* Brush, float X, float Y, float w, float h) override

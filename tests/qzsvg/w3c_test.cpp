@@ -154,17 +154,13 @@ const std::map<std::string, std::string> kDeliberate = {
 // moves to the checked ones.
 const std::map<std::string, std::string> kWaiting = {
     { "pservers-grad-04-b",
-        "the default canvas reads a linear gradient's line by angle from its rectangle's corner, so a line "
-        "off the axes comes out another line" },
-    { "pservers-grad-02-b", "gradients past their ends: the default canvas reflects where SVG pads" },
-    { "pservers-grad-05-b", "gradients past their ends: the default canvas reflects where SVG pads" },
-    { "pservers-grad-07-b", "gradients past their ends: the default canvas reflects where SVG pads" },
-    { "pservers-grad-12-b", "gradients past their ends: the default canvas reflects where SVG pads" },
-    { "pservers-grad-10-b", "spreadMethod is not read, and the default canvas reflects past the ends" },
-    { "pservers-grad-14-b", "spreadMethod is not read, and the default canvas reflects past the ends" },
+        "not traced yet: still differs after the gradient line was taken as written (no longer read by angle "
+        "from a rectangle's corner)" },
+    { "pservers-grad-05-b", "not traced yet: still differs after gradients were made to pad past their ends" },
+    { "pservers-grad-07-b", "not traced yet: still differs after gradients were made to pad past their ends" },
+    { "pservers-grad-14-b", "not traced yet: still differs after spreadMethod was read" },
     { "pservers-grad-08-b", "not traced yet (a gradient in a style sheet, an SVG font)" },
     { "pservers-grad-18-b", "not traced yet (stop-opacity)" },
-    { "pservers-grad-22-b", "not traced yet (gradientTransform in user space)" },
     { "text-text-08-b", "not traced yet (outlined text, fill-opacity and stroke-opacity of text)" },
     { "text-text-10-t", "not traced yet (rotated text)" },
     { "text-align-03-b", "not traced yet (text-anchor with tspans)" },

@@ -125,8 +125,35 @@ TCSSStyleMaps& TCSSStyleSheet::MapsFor(const TCSSSelector& S)
     return Main;
 }
 
+void TCSSStyleSheet::NoteHover(const TCSSSelector& S)
+{
+    const auto reads = [](const TCSSSelector& C) {
+        if (C.PseudoClasses.Contains(pcHover))
+            return true;
+        for (const auto& n : C.Nots())
+            if (n && n->PseudoClasses.Contains(pcHover))
+                return true;
+        return false;
+    };
+    for (const TCSSSelector* c = S.Left.get(); c && !fHoverReach.Others; c = c->Left.get())
+        fHoverReach.Others = reads(*c);
+    if (!reads(S))
+        return;
+    THoverSubject k;
+    if (!S.Universal)
+        k.Tag = plat::String(S.Tag.View());
+    if (!S.Classes.empty())
+        k.Class = plat::String(S.Classes.front().s.View());
+    k.Id = plat::String(S.ID.View());
+    for (const THoverSubject& h : fHoverReach.Subjects)
+        if (h.Tag == k.Tag && h.Class == k.Class && h.Id == k.Id)
+            return;
+    fHoverReach.Subjects.push_back(std::move(k));
+}
+
 void TCSSStyleSheet::FileSelector(TCSSSelector* S, bool Own)
 {
+    NoteHover(*S);
     ++SelectorCounter;
     if (S->Order == 0 || S->Order > 9999)
         S->Order = uint32_t(SelectorCounter);
@@ -311,6 +338,7 @@ void TCSSStyleSheet::Clear()
         if (m)
             m->Clear();
     fSections.Clear();
+    fHoverReach = {};
     if (KeyFrames)
         KeyFrames->ClearAll();
 }

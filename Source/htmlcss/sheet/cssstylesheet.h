@@ -86,6 +86,21 @@ public:
     // Custom properties by name (without "--").
     TCSSVariables Variables;
 
+    // What a change of :hover can restyle, gathered as selectors are filed:
+    // the elements whose own compound reads :hover (as its element name,
+    // first class and id; empty texts match any), and whether :hover is
+    // read left of a combinator, where it reaches descendants and siblings.
+    // Rules taken out leave their entries: the summary errs towards more
+    // restyling, never less.
+    struct THoverSubject {
+        plat::String Tag, Class, Id;
+    };
+    struct THoverReach {
+        std::vector<THoverSubject> Subjects;
+        bool Others = false;
+    };
+    const THoverReach& HoverReach() const { return fHoverReach; }
+
     // Adds the rules of a CSS text. SetWeight -1 gives every selector its
     // specificity as weight; another value is the weight of them all.
     // Rules taken before an ECSSParserError stay.
@@ -157,6 +172,8 @@ public:
     }
 
 private:
+    THoverReach fHoverReach;
+    void NoteHover(const TCSSSelector& S);
     // Files S; with Own, S belongs to a rule of this sheet, which may merge
     // into an earlier universal rule of this sheet.
     void FileSelector(TCSSSelector* S, bool Own);

@@ -317,6 +317,14 @@ public:
     // top-most element under (X, Y) and, near a resizable edge, its
     // SizingElement and Cursor. Always False.
     virtual bool MouseMove(int X, int Y, plat::TShiftState State, bool Outside, const TQzDrawInfo& DI);
+    // The children a point of the element's own space may hit, as indexes
+    // last first, for an element that keeps an index of its children's
+    // boxes; False (Out untouched) to search every child.
+    virtual bool HitCandidates(float X, float Y, std::vector<int>& Out)
+    {
+        (void)X, (void)Y, (void)Out;
+        return false;
+    }
     // Hover: :hover added (mouseover) and removed (mouseout).
     virtual void MouseEnter(int X, int Y, plat::TShiftState Shift);
     virtual void MouseLeave(int X, int Y, plat::TShiftState Shift);

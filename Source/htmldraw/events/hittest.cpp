@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "htmldraw/document/document.h"
 #include "htmldraw/element/flow.h"
@@ -71,14 +72,24 @@ void SearchChildren(TElement& E, const TTargetSearch& S, TQzMouseEvent& Ev, bool
     const TDisplayStyle d = E.Style()->Display();
     const bool goOn = d == dsTable || d == dsTableRow;
     if (UseNodes) {
-        for (int i = E.Count() - 1; i >= 0; --i) {
+        const auto visit = [&](int i) {
             TElement* c = ElementCast(E.GetNode(i));
             if (!c || c->IsText())
-                continue;
+                return false;
             c->MouseMove(S.X, S.Y, S.State, S.Outside, S.DI);
-            if (Ev.Target && !goOn)
-                return;
+            return Ev.Target && !goOn;
+        };
+        // A map of thousands of shapes is searched through its index.
+        std::vector<int> candidates;
+        if (E.HitCandidates(float(S.X), float(S.Y), candidates)) {
+            for (const int i : candidates)
+                if (i < E.Count() && visit(i))
+                    return;
+            return;
         }
+        for (int i = E.Count() - 1; i >= 0; --i)
+            if (visit(i))
+                return;
         return;
     }
     TElement* last = nullptr;

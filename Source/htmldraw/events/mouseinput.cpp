@@ -5,6 +5,7 @@
 #include <cmath>
 #include <exception>
 
+#include "htmlcss/sheet/cssdefaultsheet.h"
 #include "htmldraw/document/docselection.h"
 #include "htmldraw/document/document.h"
 #include "htmldraw/element/flow.h"
@@ -41,19 +42,47 @@ TElement* NonText(TElement* E)
     return E && E->IsText() ? E->Parent() : E;
 }
 
-// The restyle after hover changes: the top-most element that changed and
-// its next sibling that is not text (sibling selectors on :hover).
-void RefreshHoverChange(TQzDocument& D, TElement* Top)
+// Whether a rule whose own compound reads :hover may apply to E.
+bool HoverRuleMayApply(const TCSSStyleSheet::THoverReach& R, TElement& E)
+{
+    for (const TCSSStyleSheet::THoverSubject& k : R.Subjects)
+        if ((k.Tag.empty() || k.Tag == u"*" || k.Tag == E.Tag()) && (k.Class.empty() || E.HasClass(k.Class))
+            && (k.Id.empty() || E.GetAttribute(u"id") == k.Id))
+            return true;
+    return false;
+}
+
+// The restyle after hover changes, From up to Top being the elements whose
+// hover state changed. Where a style sheet reads :hover left of a
+// combinator (descendants, sibling selectors) the top-most element that
+// changed is restyled with its next sibling that is not text; otherwise
+// only the top-most of those a :hover rule may apply to, so that moving
+// over the children of a large group does not restyle all of them.
+void RefreshHoverChange(TQzDocument& D, TElement* From, TElement* Top)
 {
     Top = NonText(Top);
     if (!Top || !D.Changed())
         return;
-    Top->RefreshStyle();
-    for (TElement* n = Top->Next(); n; n = n->Next())
-        if (!n->IsText()) {
-            n->RefreshStyle();
-            break;
+    const TCSSStyleSheet::THoverReach& defaults = DefaultStyleSheet().HoverReach();
+    const TCSSStyleSheet::THoverReach* own = D.Styles ? &D.Styles->HoverReach() : nullptr;
+    if (defaults.Others || (own && own->Others)) {
+        Top->RefreshStyle();
+        for (TElement* n = Top->Next(); n; n = n->Next())
+            if (!n->IsText()) {
+                n->RefreshStyle();
+                break;
+            }
+    } else {
+        TElement* restyle = nullptr;
+        for (TElement* e = NonText(From); e; e = e->Parent()) {
+            if (HoverRuleMayApply(defaults, *e) || (own && HoverRuleMayApply(*own, *e)))
+                restyle = e;
+            if (e == Top)
+                break;
         }
+        if (restyle)
+            restyle->RefreshStyle();
+    }
     D.SetChanged(false);
 }
 
@@ -125,7 +154,7 @@ void UpdateHover(TQzDocument& D, plat::TShiftState State)
             e->MouseLeave(ev.PageX, ev.PageY, State);
             topLeft = e;
         }
-        RefreshHoverChange(D, topLeft);
+        RefreshHoverChange(D, D.HoverElement, topLeft);
     }
     if (!target)
         return;
@@ -140,7 +169,7 @@ void UpdateHover(TQzDocument& D, plat::TShiftState State)
             && e->Style()->Cursor() != ecAuto)
             D.Cursor = TQzDocument::CursorOf(e->Style()->Cursor());
     }
-    RefreshHoverChange(D, topEntered);
+    RefreshHoverChange(D, target, topEntered);
     D.HoverElement = target;
 }
 

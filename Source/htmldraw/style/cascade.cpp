@@ -211,7 +211,8 @@ bool TElement::CalcStyle(TCSSStyleSheet& Styles)
     const bool paged = doc && doc->Paged;
     if (doc)
         ++doc->StyledElementCount;
-    if (Tag() == u"a" && HasAttribute(u"href"))
+    // An SVG link may name its target in xlink:href alone.
+    if (Tag() == u"a" && (HasAttribute(u"href") || HasAttribute(u"xlink:href")))
         S->CurrentPC |= PCBit(pcLink);
     // A details element's open state is its :checked state, which starts
     // from its "open" attribute (a click toggles it afterwards).

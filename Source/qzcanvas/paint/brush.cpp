@@ -85,6 +85,8 @@ std::unique_ptr<TQzBrush> TQzBrush::Clone() const
     b->Matrix = Matrix;
     b->Angle = Angle;
     b->GradientRect = GradientRect;
+    b->GradientLine = GradientLine;
+    b->Spread = Spread;
     b->FillRect = FillRect;
     // A gradient's own colour answers for a gradient without stops, and an
     // image brush paints its image: a copy needs both.

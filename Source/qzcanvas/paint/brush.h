@@ -20,6 +20,10 @@ class TQzImage;
 
 enum class TQzBrushKind : uint8_t { qbSolid, qbGradient, qbRadial, qbImage };
 
+// How a gradient paints past its ends: the canvas's own way (the bitmap
+// canvas mirrors it, as HTML gradients have always painted), or as named.
+enum class TQzGradientSpread : uint8_t { gsDefault, gsPad, gsReflect, gsRepeat };
+
 // The handle of a brush class; Of<T>() names T, which has the three
 // constructors of TQzBrush.
 class TQzBrushClassType : public TQzClassHandle<TQzBrushClassType, TQzBrush> {
@@ -67,6 +71,11 @@ public:
     TQzMatrixData Matrix;
     float Angle = 0; // degrees, never negative
     plat::TRectF GradientRect;
+    // GradientRect holds the gradient line itself, from (Left, Top) to
+    // (Right, Bottom), rather than the rectangle Angle is read in: an SVG
+    // gradient's line need not run corner to corner.
+    bool GradientLine = false;
+    TQzGradientSpread Spread = TQzGradientSpread::gsDefault;
     plat::TRectF FillRect;
     TCardinalArray GradientColors;
     TSingleArray GradientPositions;

@@ -319,6 +319,8 @@ TQzAdaptedBrush TQzMetaCanvasRec::AdaptBrush(const TQzBrush& Brush, TQzCanvas& C
         break;
     default: r.Brush = Canvas.GetBrush(ScaleAlpha(Brush.Color(), Opacity)); return r;
     }
+    r.Owned->GradientLine = Brush.GradientLine;
+    r.Owned->Spread = Brush.Spread;
     r.Owned->SetGradientColors(Brush.GradientPositions, Brush.GradientColors);
     r.Brush = r.Owned.get();
     return r;

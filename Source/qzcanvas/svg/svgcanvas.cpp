@@ -92,7 +92,17 @@ plat::String TQzSVGCanvas::FillAttribute(TQzBrush* Brush)
     }
     const plat::String id = u"g" + plat::IntToStr(FIds++);
     TQzSVGWriter& w = W();
-    if (Brush->Kind == TQzBrushKind::qbGradient) {
+    const char16_t* spread = Brush->Spread == TQzGradientSpread::gsReflect ? u" spreadMethod=\"reflect\""
+        : Brush->Spread == TQzGradientSpread::gsRepeat                     ? u" spreadMethod=\"repeat\""
+                                                                           : u"";
+    if (Brush->Kind == TQzBrushKind::qbGradient && Brush->GradientLine) {
+        const plat::TRectF& g = Brush->GradientRect;
+        w.s(u"<defs><linearGradient id=\"").s(id).s(u"\" gradientUnits=\"userSpaceOnUse\" x1=\"");
+        w.F(g.Left).s(u"\" y1=\"").F(g.Top).s(u"\" x2=\"").F(g.Right).s(u"\" y2=\"").F(g.Bottom).s(u"\"");
+        w.s(spread).s(u">");
+        WriteStops(w, *Brush);
+        w.s(u"</linearGradient></defs>");
+    } else if (Brush->Kind == TQzBrushKind::qbGradient) {
         // Every canvas reads a linear gradient as a line through the centre
         // of FillRect at Angle, as long as FillRect's extent that way.
         const plat::TRectF& r = Brush->FillRect;
@@ -102,7 +112,7 @@ plat::String TQzSVGCanvas::FillAttribute(TQzBrush* Brush)
         const double cx = (double(r.Left) + r.Right) / 2, cy = (double(r.Top) + r.Bottom) / 2;
         w.s(u"<defs><linearGradient id=\"").s(id).s(u"\" gradientUnits=\"userSpaceOnUse\" x1=\"");
         w.F(cx - sn * half).s(u"\" y1=\"").F(cy + cs * half).s(u"\" x2=\"").F(cx + sn * half);
-        w.s(u"\" y2=\"").F(cy - cs * half).s(u"\">");
+        w.s(u"\" y2=\"").F(cy - cs * half).s(u"\"").s(spread).s(u">");
         WriteStops(w, *Brush);
         w.s(u"</linearGradient></defs>");
     } else {
@@ -112,7 +122,7 @@ plat::String TQzSVGCanvas::FillAttribute(TQzBrush* Brush)
         const plat::String m = Brush->Matrix.AsString(false);
         if (!m.empty())
             w.s(u" gradientTransform=\"").s(m).s(u"\"");
-        w.s(u">");
+        w.s(spread).s(u">");
         WriteStops(w, *Brush);
         w.s(u"</radialGradient></defs>");
     }

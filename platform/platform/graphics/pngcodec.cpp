@@ -89,9 +89,9 @@ std::string EncodePNG(const TBitmap32& bitmap)
         pixels.resize(size_t(stride) * size_t(h));
         bitmap.CopyToStraight(pixels.data(), stride);
     }
-    png_alloc_size_t bytes = 0;
-    if (!png_image_write_to_memory(&image.I, nullptr, &bytes, 0, pixels.data(), stride, nullptr))
-        Fail(image.I, "encode");
+    // Into a buffer of the largest size the image can take, so that it is
+    // compressed once (asking for the size first compresses it twice).
+    png_alloc_size_t bytes = PNG_IMAGE_PNG_SIZE_MAX(image.I);
     std::string out(bytes, '\0');
     if (!png_image_write_to_memory(&image.I, out.data(), &bytes, 0, pixels.data(), stride, nullptr))
         Fail(image.I, "encode");
