@@ -373,8 +373,9 @@ TEST(MathEditing, EachOperationOnEachKindOfElement)
         EXPECT_EQ(Utf8(Xml(*d)), Utf8(c.Result)) << what;
         TMathElement* want = c.CaretAfter == none ? nullptr : AtPath(d.get(), c.CaretAfter);
         EXPECT_EQ(PathName(d.get(), d->Current()), PathName(d.get(), want)) << what;
-        if (want)
+        if (want) {
             EXPECT_EQ(d->Caret.CharPos, c.PosAfter) << what;
+        }
         // The layout follows the change, and the caret stands on a
         // position the new tree offers.
         Painted(*d);
