@@ -108,13 +108,14 @@ TEST_F(SVGCanvasTest, PassesClassOperationsToTheReferenceClass)
     EXPECT_EQ(
         flags.Contains(TQzCanvasFlag::qcfCacheTextWidth), ref->GetFlags().Contains(TQzCanvasFlag::qcfCacheTextWidth));
 
-    // Without a measuring or default class the abstract canvas answers;
-    // a descendant that names its own reference class is served by it.
+    // Without a measuring or default class the measuring canvas answers
+    // (the abstract one would raise on every call); a descendant that
+    // names its own reference class is served by it.
     QzMeasureCanvasClass = nullptr;
     ASSERT_EQ(QzDefaultCanvasClass, nullptr);
-    const TQzCanvasClass abstract = TQzCanvasClassType::Of<TQzCanvas>();
-    EXPECT_EQ(static_cast<const TQzRefCanvasClassType*>(cls)->RefCanvas(), abstract);
-    EXPECT_EQ(cls->SharedFontCollection(), nullptr);
+    const TQzCanvasClass measuring = TQzCanvasClassType::Of<TQzMeasureCanvas>();
+    EXPECT_EQ(static_cast<const TQzRefCanvasClassType*>(cls)->RefCanvas(), measuring);
+    EXPECT_EQ(cls->SharedFontCollection(), measuring->SharedFontCollection());
     const TQzCanvasClass pinned = TQzRefCanvasClassType::Of<TPinnedSVGCanvas>();
     EXPECT_EQ(pinned->SharedFontCollection(), ref->SharedFontCollection());
     EXPECT_FLOAT_EQ(
