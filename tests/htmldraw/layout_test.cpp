@@ -553,10 +553,6 @@ std::unique_ptr<TQzDocument> LaidOutCase(const qztest::TGeometryFixture& F)
 const std::map<std::string, std::string> kDeliberate = {
     // Only a positive top margin collapses through its container: a
     // negative one moves the child (and what follows it) but not the parent.
-    // A box taller than the line's text (here a top-aligned one) leaves its
-    // surplus in halves above and below the baseline-aligned content;
-    // Chromium keeps that content at the top of the line box.
-    { "valign-top/t2", "the surplus of a tall box split above and below" },
 };
 
 class LayoutOracle : public testing::TestWithParam<std::string> {

@@ -55,6 +55,8 @@ struct TQzLineSize {
     float AboveTop = 0, BelowBottom = 0;
     // The largest block height and the largest full element height.
     float Inner = 0, Outer = 0;
+    // The tallest top-aligned and bottom-aligned boxes.
+    float TopAligned = 0, BottomAligned = 0;
 
     float InnerHeight() const;
     float OuterHeight() const;

@@ -945,8 +945,13 @@ bool TFlow::UpdateLineSize(PQzLineInfo ALine, TQzLineBlock* Block, TQzLineSize& 
         && !(Block->IsText() && Block->Has(trfBlank) && KeepsBlanks(Block->WhiteSpace())))
         return false;
     LineSize.Inner = std::max(LineSize.Inner, Block->LogicalHeight);
-    if (e && !e->IsText())
+    if (e && !e->IsText()) {
         LineSize.Outer = std::max(LineSize.Outer, e->CalcHeight());
+        if (Block->VAlign == vaTop)
+            LineSize.TopAligned = std::max(LineSize.TopAligned, e->CalcHeight());
+        else if (Block->VAlign == vaBottom)
+            LineSize.BottomAligned = std::max(LineSize.BottomAligned, e->CalcHeight());
+    }
     const bool atomic = !Block->IsText() && IsAtomicInlineBox(e);
     switch (Block->VAlign) {
     case vaBaseLine:

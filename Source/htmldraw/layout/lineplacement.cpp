@@ -318,17 +318,32 @@ void TLinePlacer::LineHeight()
     if (HasText || HasAtomic)
         InlineBoxMetrics();
     LS.Inner = std::max(LS.Inner, LS.Ascent + LS.Descent);
+    // Under a taller top-aligned box the rest of the line stays at its top,
+    // under a taller bottom-aligned one at its bottom, as in browsers;
+    // otherwise the surplus is shared.
     const float lead = LS.Inner - (LS.Ascent + LS.Descent);
     if (lead > 0) {
-        LS.Ascent += lead / 2;
-        LS.Descent += lead / 2;
+        if (LS.TopAligned + 0.5f >= LS.Inner && LS.TopAligned >= LS.BottomAligned)
+            LS.Descent += lead;
+        else if (LS.BottomAligned + 0.5f >= LS.Inner)
+            LS.Ascent += lead;
+        else {
+            LS.Ascent += lead / 2;
+            LS.Descent += lead / 2;
+        }
     }
     LS.AboveTop = std::max(LS.AboveTop, LS.MarginAscent - LS.Ascent);
     LS.BelowBottom = std::max(LS.BelowBottom, LS.MarginDescent - LS.Descent);
     const float extra = LS.Outer - (LS.Ascent + LS.Descent + LS.AboveTop + LS.BelowBottom);
     if (extra > 0) {
-        LS.AboveTop += extra / 2;
-        LS.BelowBottom += extra / 2;
+        if (LS.TopAligned >= LS.Outer && LS.TopAligned >= LS.BottomAligned)
+            LS.BelowBottom += extra;
+        else if (LS.BottomAligned >= LS.Outer)
+            LS.AboveTop += extra;
+        else {
+            LS.AboveTop += extra / 2;
+            LS.BelowBottom += extra / 2;
+        }
     }
     L().Height = LS.Ascent + LS.Descent;
     L().Ascent = LS.Ascent;
