@@ -129,13 +129,15 @@ TEST(HtmlLabel, LinksAndRebuildAfterTheClick)
         during = l.Doc();
         l.SetCaption(u"<p>changed</p>"); // inside the event: no rebuild yet
         EXPECT_EQ(l.Doc(), during);
+        EXPECT_EQ(l.Doc()->Body()->InnerText(), u"link\r\ntext");
     };
     Win(l).Click(5, 30); // the paragraph: not reported
     EXPECT_TRUE(clicked.empty());
     Win(l).Click(5, 5);
     ASSERT_EQ(clicked.size(), 1u);
     EXPECT_EQ(clicked[0], u"x");
-    EXPECT_NE(l.Doc(), during); // rebuilt when the event returned
+    // Rebuilt when the event returned (the new document may take the old
+    // one's address, so its text shows it).
     EXPECT_EQ(l.Doc()->Body()->InnerText(), u"changed");
 }
 
