@@ -43,6 +43,19 @@ TEST(PanelHosting, NoDocumentUntilParented)
     EXPECT_EQ(f.Panel->Doc()->Control, f.Panel.get());
 }
 
+// Counts the documents the panel builds: a new document may reuse the
+// old one's address, so the pointer cannot tell a rebuild.
+class TCountingPanel : public TQzPanel {
+public:
+    using TQzPanel::TQzPanel;
+    void CreateDocument() override
+    {
+        ++Built;
+        TQzPanel::CreateDocument();
+    }
+    int Built = 0;
+};
+
 TEST(PanelHosting, RebuildsAreDeferredWhileADocumentEventRuns)
 {
     // Where the change comes from, and how many rebuilds follow the click.
@@ -53,26 +66,31 @@ TEST(PanelHosting, RebuildsAreDeferredWhileADocumentEventRuns)
     } cases[] = { { "outside any event", false, 1 }, { "inside the click handler", true, 1 } };
     for (const TCase& c : cases) {
         TPanelFixture f;
+        auto counting = std::make_unique<TCountingPanel>(&f.Host);
+        TCountingPanel* panel = counting.get();
+        f.Panel = std::move(counting);
+        f.Panel->SetBounds(300, 200);
         f.Show(u"<body style='margin:0'><a href='x' style='display:block;height:50px'>link</a></body>");
         TQzDocument* first = f.Panel->Doc();
-        int rebuilt = 0;
-        TQzDocument* seenDuringHandler = nullptr;
+        plat::String seenDuringHandler;
+        int builtDuringHandler = -1;
         f.Panel->OnUrlClick = [&](TElement*) {
             if (c.InClickHandler) {
                 f.Panel->SetHTML(u"<p>second</p>");
-                // The running document is still there.
-                seenDuringHandler = f.Panel->Doc();
+                // The running document is still there, and nothing was built yet.
+                seenDuringHandler = f.Panel->Doc()->Body()->InnerText();
+                builtDuringHandler = panel->Built;
+                EXPECT_EQ(f.Panel->Doc(), first) << c.Name;
             }
         };
+        const int builtBefore = panel->Built;
         if (!c.InClickHandler)
             f.Panel->SetHTML(u"<p>second</p>");
-        const TQzDocument* before = f.Panel->Doc();
         f.Win().Click(10, 10);
-        if (f.Panel->Doc() != before)
-            ++rebuilt;
+        EXPECT_EQ(panel->Built - builtBefore, c.Rebuilds) << c.Name;
         if (c.InClickHandler) {
-            EXPECT_EQ(seenDuringHandler, first) << c.Name;
-            EXPECT_EQ(rebuilt, c.Rebuilds) << c.Name;
+            EXPECT_EQ(seenDuringHandler, u"link") << c.Name;
+            EXPECT_EQ(builtDuringHandler, builtBefore) << c.Name;
         }
         EXPECT_EQ(f.Panel->Doc()->Body()->InnerText(), u"second") << c.Name;
         EXPECT_EQ(f.Panel->ClickListCount(), 0) << c.Name;
