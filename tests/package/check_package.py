@@ -32,10 +32,8 @@ def run(cmd, **kw):
 
 def check_installed(prefix, forbidden):
     """Every installed file: nothing of the tests, benchmarks or fuzzers, and
-    no path into the folders the library was built from. The archives are
-    left out of the path check: their debug information (and, in a sanitized
-    build, the sanitizers' report locations) still names the folders they
-    were compiled in."""
+    no path into the folders the library was built from, archives included
+    (their debug information and the sanitizers' report locations)."""
     problems = []
     files = []
     for root, dirs, names in os.walk(prefix):
@@ -47,8 +45,6 @@ def check_installed(prefix, forbidden):
             if re.search(r"(_tests?\b|^bench_|^fuzz_)", n):
                 problems.append(f"installed test or benchmark file {n}")
     for path in files:
-        if path.endswith(".a"):
-            continue
         with open(path, "rb") as f:
             data = f.read()
         for needle in forbidden:
