@@ -655,6 +655,47 @@ Variant& TScriptExpression::TakeOperands(TExVariable*& Right, bool LeftFirst)
 
 namespace {
 
+// Both operands on top of the stack hold Integers that no host getter can
+// change when read: the step's result is computed on the numbers alone.
+inline bool TwoIntegers(const TScriptStack& S, int N, int32_t& X, int32_t& Y)
+{
+    const TExVariable* l = S[size_t(N - 2)];
+    const TExVariable* r = S[size_t(N - 1)];
+    if (!l || !r || l->FValue.VType() != varInteger || r->FValue.VType() != varInteger)
+        return false;
+    if ((l->fOnGetVar && !l->fIsTemp && *l->fOnGetVar) || (r->fOnGetVar && !r->fIsTemp && *r->fOnGetVar))
+        return false;
+    X = int32_t(l->FValue.RawInt());
+    Y = int32_t(r->FValue.RawInt());
+    return true;
+}
+
+} // namespace
+
+void TScriptExpression::PushIntegerResult(int32_t V)
+{
+    // The left operand's slot takes the result; a temporary there already
+    // holds an Integer.
+    const int slot = RunStackCount - 2;
+    TExVariable* l = RunStack[size_t(slot)];
+    if (l == TempStack[size_t(slot)].get()) {
+        l->ReleaseValue();
+        l->FValue.SetRawInt(V);
+    } else {
+        TempAt(slot)->FValue = Variant(V);
+    }
+    --RunStackCount;
+}
+
+void TScriptExpression::PushBooleanResult(bool V)
+{
+    const int slot = RunStackCount - 2;
+    TempAt(slot)->FValue = Variant(V);
+    --RunStackCount;
+}
+
+namespace {
+
 // Text operands of "*" and "/" count as numbers: the left one in place,
 // the right one for the operation only (its variable is not changed).
 const Variant& NumericOperands(Variant& a, const Variant& b, Variant& Scratch)
@@ -671,6 +712,11 @@ const Variant& NumericOperands(Variant& a, const Variant& b, Variant& Scratch)
 
 void TScriptExpression::OpPlus(TExOperation)
 {
+    int32_t x, y;
+    if (TwoIntegers(RunStack, RunStackCount, x, y)) {
+        PushIntegerResult(int32_t(uint32_t(x) + uint32_t(y)));
+        return;
+    }
     TExVariable* r;
     Variant& a = TakeOperands(r, true);
     PlusValues(a, r->FValue);
@@ -723,6 +769,11 @@ void PlusValues(Variant& a, const Variant& b)
 
 void TScriptExpression::OpMinus(TExOperation)
 {
+    int32_t x, y;
+    if (TwoIntegers(RunStack, RunStackCount, x, y)) {
+        PushIntegerResult(int32_t(uint32_t(x) - uint32_t(y)));
+        return;
+    }
     TExVariable* r;
     Variant& a = TakeOperands(r, false);
     const uint16_t tb0 = r->FValue.VType();
@@ -746,6 +797,11 @@ void TScriptExpression::OpMinus(TExOperation)
 
 void TScriptExpression::OpMultiply(TExOperation)
 {
+    int32_t x, y;
+    if (TwoIntegers(RunStack, RunStackCount, x, y)) {
+        PushIntegerResult(int32_t(uint32_t(x) * uint32_t(y)));
+        return;
+    }
     TExVariable* r;
     Variant& a = TakeOperands(r, false);
     Variant scratch;
@@ -887,6 +943,18 @@ void TScriptExpression::GenericOperatorProc(TExOperation Op)
     if (Op > eoRange) {
         Unary(Op);
         return;
+    }
+    int32_t x, y;
+    if (TwoIntegers(RunStack, RunStackCount, x, y)) {
+        switch (Op) {
+        case eoEq: PushBooleanResult(x == y); return;
+        case eoNotEQ: PushBooleanResult(x != y); return;
+        case eoAbove: PushBooleanResult(x > y); return;
+        case eoAboveEq: PushBooleanResult(x >= y); return;
+        case eoLess: PushBooleanResult(x < y); return;
+        case eoLessEq: PushBooleanResult(x <= y); return;
+        default: break;
+        }
     }
     TExVariable* r;
     Variant& a = TakeOperands(r, true);

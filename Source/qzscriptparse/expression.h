@@ -165,6 +165,9 @@ public:
         return t;
     }
     TExVariable* DetachOperand(int Index);
+    // A binary step's result in its left operand's slot, both popped.
+    void PushIntegerResult(int32_t V);
+    void PushBooleanResult(bool V);
     void ClearRunStack(int From);
     TScriptStack RunStack;
     int RunStackCount = 0;

@@ -216,6 +216,11 @@ void TScriptFunc::InitLocals()
             continue;
         }
         const int t = local->fDataType;
+        if (t == varInteger && local->FValue.VType() == varInteger) {
+            // The common local: its last value is overwritten in place.
+            local->FValue.SetRawInt(0);
+            continue;
+        }
         if (t == varSmallint || t == varInteger || (t >= varShortInt && t <= varUInt64))
             local->FValue = Variant::FromOrdinal(uint16_t(t), 0);
         else if (t == varSingle || t == varDouble || t == varExtended)

@@ -180,14 +180,26 @@ void TAssignStatement::ChoosePaths()
 {
     PathsChosen = true;
     const auto& l = Left->Items();
-    SimpleTarget = Right && Operation == eoNone && l.size() == 1 && l[0].ItemType == xtVar && l[0].Variable;
+    const bool oneVariable = Right && l.size() == 1 && l[0].ItemType == xtVar && l[0].Variable;
+    SimpleTarget = oneVariable && Operation == eoNone;
     AppendTarget = nullptr;
+    AppendByOperator = false;
+    if (!oneVariable)
+        return;
+    const auto& r = Right->Items();
     if (SimpleTarget) {
-        const auto& r = Right->Items();
         if (!Right->IntegerOnly() && r.size() >= 3 && r[0].ItemType == xtVar && r[0].Variable == l[0].Variable
             && r.back().ItemType == xtOperation && r.back().Operation == eoPlus
-            && r.back().Proc == &TScriptExpression::OpPlus && IsOneOperand(r, 1, r.size() - 1))
+            && r.back().Proc == &TScriptExpression::OpPlus && IsOneOperand(r, 1, r.size() - 1)) {
             AppendTarget = l[0].Variable;
+            PieceFrom = 1;
+            PieceTo = r.size() - 1;
+        }
+    } else if (Operation == eoPlus && !r.empty() && IsOneOperand(r, 0, r.size())) {
+        AppendTarget = l[0].Variable;
+        AppendByOperator = true;
+        PieceFrom = 0;
+        PieceTo = r.size();
     }
 }
 
@@ -229,10 +241,10 @@ TScriptExitResult TAssignStatement::RunAppend()
 {
     TExVariable* v = AppendTarget;
     const auto& items = Right->Items();
-    const TExItem& first = items[1];
+    const TExItem& first = items[PieceFrom];
     Variant computed;
     const Variant* piece = &computed;
-    if (items.size() == 3 && Right->fCompiled && (first.ItemType == xtVar || first.ItemType == xtString)) {
+    if (PieceTo - PieceFrom == 1 && Right->fCompiled && (first.ItemType == xtVar || first.ItemType == xtString)) {
         // A variable or a literal is read where it is, as the "+" step
         // reads it (an unassigned variable is no error there).
         fParser.CurrentExpression = Right.get();
@@ -242,12 +254,23 @@ TScriptExitResult TAssignStatement::RunAppend()
         if (first.ItemType == xtVar) {
             first.Variable->Refresh();
             piece = &first.Variable->FValue;
+        } else if (first.StringValue) {
+            // The literal is appended as it stands, not copied into a value first.
+            v->Refresh();
+            if (v->FValue.VType() == plat::varUString && !v->IsRecord
+                && (v->fDataType == 0 || v->fDataType == plat::varUString)) {
+                v->FValue.RawStringRef() += *first.StringValue;
+                if (!v->fIsTemp)
+                    v->NotifySet();
+                return erNormal;
+            }
+            computed = Variant(*first.StringValue);
         } else {
-            computed = first.StringValue ? Variant(*first.StringValue) : Variant::Null();
+            computed = Variant::Null();
         }
     } else {
-        computed = Right->CalcItems(1, items.size() - 1);
-        if (fParser.fHalt)
+        computed = Right->CalcItems(PieceFrom, PieceTo);
+        if (fParser.fHalt || (AppendByOperator && Right->GaveNoValue()))
             return erNormal;
     }
     v->Refresh();
@@ -258,6 +281,14 @@ TScriptExitResult TAssignStatement::RunAppend()
         v->FValue.RawStringRef() += piece->RawString();
         if (!v->fIsTemp)
             v->NotifySet();
+        return erNormal;
+    }
+    if (AppendByOperator) {
+        // Anything but text on text: the general "+=" assignment.
+        Left->AssignVar = piece == &computed ? std::move(computed) : *piece;
+        const int pos = fParser.fDebugLastExecutedPos;
+        Left->Calc();
+        fParser.fDebugLastExecutedPos = pos;
         return erNormal;
     }
     Variant sum = v->FValue;

@@ -79,8 +79,11 @@ public:
     using TScriptStatement::TScriptStatement;
     TExpressionPtr Left, Right;
     TExOperation Operation = eoNone;
-    // "v := v + piece": the piece is appended to the text in place.
+    // "v := v + piece" and "v += piece": the piece (the items PieceFrom to
+    // PieceTo of Right) is appended to the text in place.
     TExVariable* AppendTarget = nullptr;
+    size_t PieceFrom = 0, PieceTo = 0;
+    bool AppendByOperator = false;
     // The target is one variable.
     bool SimpleTarget = false;
     bool PathsChosen = false;

@@ -57,6 +57,40 @@ TEST(StringList, TextValuesCommaText)
     EXPECT_EQ(l.CommaText(), u"x,\"y z\",\"q\"\"\",\"\"");
 }
 
+TEST(StringList, DelimitedText)
+{
+    struct Case {
+        char16_t delimiter, quote;
+        bool strict;
+        const char16_t* text;
+        std::vector<String> items;
+        const char16_t* joined;
+    };
+    const Case cases[] = {
+        // Blanks separate unless the delimiter is strict; quoted items keep them.
+        { u';', u'"', false, u"a b;'c';\"d;e\"", { u"a", u"b", u"'c'", u"d;e" }, u"a;b;'c';\"d;e\"" },
+        { u';', u'\'', true, u" a b;'c;d';", { u" a b", u"c;d", u"" }, u" a b;'c;d';" },
+        { u'|', u'"', true, u"x|", { u"x", u"" }, u"x|" },
+        { u'\t', u'"', false, u"a\t\tb", { u"a", u"", u"b" }, u"a\t\"\"\tb" },
+        { u',', u'"', true, u"\"\"", { u"" }, u"\"\"" },
+    };
+    for (const Case& c : cases) {
+        TStringList l;
+        l.SetDelimiter(c.delimiter);
+        l.SetQuoteChar(c.quote);
+        l.SetStrictDelimiter(c.strict);
+        l.SetDelimitedText(c.text);
+        std::vector<String> got;
+        for (int i = 0; i < l.Count(); ++i)
+            got.push_back(l[i]);
+        EXPECT_EQ(got, c.items) << plat::StringToUTF8(c.text);
+        EXPECT_EQ(l.DelimitedText(), c.joined) << plat::StringToUTF8(c.text);
+        // CommaText keeps its own delimiter and quote whatever the list's are.
+        l.SetCommaText(u"p q");
+        EXPECT_EQ(l.Count(), 2);
+    }
+}
+
 TEST(StringList, OwnsObjects)
 {
     int alive = 0;

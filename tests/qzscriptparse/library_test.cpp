@@ -117,6 +117,14 @@ TEST(Library, StringListMembersAndClassNames)
     EXPECT_EQ(p->GetVar(u"cn").AsString(), u"TStringList");
     EXPECT_EQ(p->GetVar(u"oc").AsString(), u"TObject");
     EXPECT_EQ(ErrorOf("l := TStringList.Create; l.Duplicates := 7;").rfind("Invalid Duplicates value (7)", 0), 0u);
+    auto d = RunScript("l := TStringList.Create; l.Delimiter := ';'; l.StrictDelimiter := true; l.QuoteChar := '|';\n"
+                       "l.DelimitedText := 'a b;|c;d|'; n := l.Count; two := l[1]; l.Add('e;f');\n"
+                       "back := l.DelimitedText; dl := l.Delimiter + l.QuoteChar;");
+    EXPECT_EQ(d->GetVar(u"n").AsInteger(), 2);
+    EXPECT_EQ(d->GetVar(u"two").AsString(), u"c;d");
+    EXPECT_EQ(d->GetVar(u"back").AsString(), u"a b;|c;d|;|e;f|");
+    EXPECT_EQ(d->GetVar(u"dl").AsString(), u";|");
+    EXPECT_EQ(ErrorOf("l := TStringList.Create; l.Delimiter := ';;';").rfind("Invalid Delimiter value (';;')", 0), 0u);
 }
 
 TEST(Library, SystemFunctionsNeedATrustedHost)

@@ -77,6 +77,26 @@ TEST(IfStatements, ElseAfterSemicolonBelongsToNothing)
     EXPECT_EQ(ErrorOf("i := 8; i /= 2;"), "Error in expression at line 0 \r\n");
 }
 
+TEST(AssignStatements, AppendingForms)
+{
+    // "+=" and "v := v + piece" grow the text in place: the copy another
+    // variable took keeps its value, and what is no text adds as before.
+    struct {
+        const char* Script;
+        const char16_t* Var;
+        const char16_t* Expected;
+    } cases[] = {
+        { "s := 'ab'; t := s; s += 'cd'; u := 'ef'; s += u; s := s + 'g';", u"s", u"abcdefg" },
+        { "s := 'ab'; t := s; s += 'cd'; t := t + 'x';", u"t", u"abx" },
+        { "s := 'a'; s += IntToStr(5) + 'b'; s := s + IntToStr(6) + 'c';", u"s", u"a5b6c" },
+        { "s := 'keep'; s += case 9 of 1: 'one' end;", u"s", u"keep" },
+        { "n := 2; n += 3 * 2; n := n + 1;", u"n", u"9" },
+        { "n := 1.5; n += 1;", u"n", u"2.5" },
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(Value(c.Script, c.Var).AsString(), c.Expected) << c.Script;
+}
+
 TEST(CaseStatements, LabelsAreEvaluatedLazily)
 {
     auto p = RunScript("function side(v: integer): integer; begin calls := calls + 1; result := v end;\n"

@@ -2,6 +2,8 @@
 // TClass.Name(args), resolved at run time against the receiver and cached
 // in the call item for the receiver's class.
 
+#include <typeinfo>
+
 #include "qzscriptparse/bridge/marshal.h"
 #include "qzscriptparse/bridge/rttimethod.h"
 #include "qzscriptparse/parser.h"
@@ -217,7 +219,10 @@ void TScriptExpression::CallObjectMember(TExItem& It, TExVariable* Receiver, Var
     TObject* obj = VariantToObjectOrNil(Res);
     if (!obj)
         fParser->ScriptError(u"Object is nul");
-    if (auto* w = dynamic_cast<TQzRecordWrapper*>(obj)) {
+    // The wrapper has no descendants: its exact type is a cheaper test
+    // than a cast on every member call.
+    if (typeid(*obj) == typeid(TQzRecordWrapper)) {
+        auto* w = static_cast<TQzRecordWrapper*>(obj);
         Variant r;
         std::unique_ptr<TObject> owned;
         if (!ReadRecordField(*w, name, r, &owned))

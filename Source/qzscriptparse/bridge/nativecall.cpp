@@ -1,6 +1,7 @@
 #include "qzscriptparse/bridge/nativecall.h"
 
 #include <algorithm>
+#include <deque>
 #include <typeinfo>
 
 #include "qzscriptparse/bridge/marshal.h"
@@ -67,7 +68,28 @@ void GenericNativeCall(TScriptFunc& F, TObject* AObject, TScriptStack& S, int To
     if (!m.IsStatic() && !self)
         throw EQzScriptException(u"Object instance expected");
     const int count = std::min(F.ParamCount, m.ParamCount());
-    std::vector<TValue> args;
+    // The argument arrays are kept per thread and call depth (a routine may
+    // run a script that calls one again), so a call allocates none.
+    thread_local std::deque<std::vector<TValue>> pool;
+    thread_local size_t depth = 0;
+    if (pool.size() <= depth)
+        pool.emplace_back();
+    std::vector<TValue>& args = pool[depth];
+    struct TLease {
+        std::vector<TValue>& Args;
+        size_t& Depth;
+        TLease(std::vector<TValue>& A, size_t& D)
+            : Args(A)
+            , Depth(D)
+        {
+            ++Depth;
+        }
+        ~TLease()
+        {
+            Args.clear();
+            --Depth;
+        }
+    } lease(args, depth);
     args.reserve(size_t(count));
     for (int i = 0; i < count; ++i) {
         try {

@@ -11,7 +11,7 @@
 namespace qz {
 
 // A record value held by a script: a copy of the record and its type.
-class TQzRecordWrapper : public plat::TObject {
+class TQzRecordWrapper final : public plat::TObject {
 public:
     const plat::TClassInfo* TypeInfo = nullptr;
 

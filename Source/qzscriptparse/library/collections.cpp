@@ -263,6 +263,14 @@ TObject* CheckedItem(const std::vector<TObject*>& Items, int32_t I)
     return Items[size_t(I)];
 }
 
+// A character property takes a one-character string, as a script writes it.
+char16_t OneCharacter(const String& v, StringView property)
+{
+    if (v.size() != 1)
+        throw EListError(u"Invalid %s value ('%s')", { property, v });
+    return v[0];
+}
+
 const TClassInfo* StringListInfo()
 {
     return DescribeClass<TStringList>(u"TStringList", [](auto& r) {
@@ -299,6 +307,16 @@ const TClassInfo* StringListInfo()
                 [](TStringList& l, const String& v) { l.SetText(v); }, nullptr, TMemberVisibility::mvPublic)
             .Property(u"CommaText", [](const TStringList& l) { return l.CommaText(); },
                 [](TStringList& l, const String& v) { l.SetCommaText(v); }, nullptr, TMemberVisibility::mvPublic)
+            .Property(u"DelimitedText", [](const TStringList& l) { return l.DelimitedText(); },
+                [](TStringList& l, const String& v) { l.SetDelimitedText(v); }, nullptr, TMemberVisibility::mvPublic)
+            .Property(u"Delimiter", [](const TStringList& l) { return String(1, l.Delimiter()); },
+                [](TStringList& l, const String& v) { l.SetDelimiter(OneCharacter(v, u"Delimiter")); }, nullptr,
+                TMemberVisibility::mvPublic)
+            .Property(u"QuoteChar", [](const TStringList& l) { return String(1, l.QuoteChar()); },
+                [](TStringList& l, const String& v) { l.SetQuoteChar(OneCharacter(v, u"QuoteChar")); }, nullptr,
+                TMemberVisibility::mvPublic)
+            .Property(u"StrictDelimiter", [](const TStringList& l) { return l.StrictDelimiter(); },
+                [](TStringList& l, bool v) { l.SetStrictDelimiter(v); }, nullptr, TMemberVisibility::mvPublic)
             .Property(u"Sorted", [](const TStringList& l) { return l.Sorted(); },
                 [](TStringList& l, bool v) { l.SetSorted(v); }, nullptr, TMemberVisibility::mvPublic)
             .IndexedProperty(

@@ -444,37 +444,59 @@ void TStringList::SetValue(StringView name, const String& value)
 
 String TStringList::CommaText() const
 {
-    String r;
-    for (int i = 0; i < Count(); ++i) {
-        const String& s = FList[size_t(i)].FString;
-        if (i)
-            r.push_back(u',');
-        bool quote = s.empty() || s.find_first_of(u" ,\"") != String::npos;
-        for (char16_t c : s)
-            if (c <= u' ')
-                quote = true;
-        r += quote ? AnsiQuotedStr(s, u'"') : s;
-    }
-    return r;
+    return JoinDelimited(u',', u'"', false);
 }
 
 void TStringList::SetCommaText(StringView text)
 {
+    SplitDelimited(text, u',', u'"', false);
+}
+
+String TStringList::DelimitedText() const
+{
+    return JoinDelimited(FDelimiter, FQuoteChar, FStrictDelimiter);
+}
+
+void TStringList::SetDelimitedText(StringView text)
+{
+    SplitDelimited(text, FDelimiter, FQuoteChar, FStrictDelimiter);
+}
+
+String TStringList::JoinDelimited(char16_t delimiter, char16_t quote, bool strict) const
+{
+    String r;
+    for (int i = 0; i < Count(); ++i) {
+        const String& s = FList[size_t(i)].FString;
+        if (i)
+            r.push_back(delimiter);
+        // An empty item is quoted only where it would otherwise vanish.
+        bool quoteIt = s.empty() && (!strict || Count() == 1);
+        for (char16_t c : s)
+            if (c == delimiter || c == quote || (!strict && c <= u' '))
+                quoteIt = true;
+        r += quoteIt ? AnsiQuotedStr(s, quote) : s;
+    }
+    return r;
+}
+
+void TStringList::SplitDelimited(StringView text, char16_t delimiter, char16_t quote, bool strict)
+{
     Clear();
     size_t i = 0, n = text.size();
     auto skipBlanks = [&] {
-        while (i < n && text[i] <= u' ')
-            ++i;
+        if (!strict)
+            while (i < n && text[i] <= u' ' && text[i] != delimiter)
+                ++i;
     };
     skipBlanks();
     while (i < n) {
         String item;
-        if (text[i] == u'"') {
+        if (text[i] == quote) {
             ++i;
             while (i < n) {
-                if (text[i] == u'"') {
-                    if (i + 1 < n && text[i + 1] == u'"') {
-                        item.push_back(u'"');
+                if (text[i] == quote) {
+                    if (i + 1 < n && text[i + 1] == quote) {
+                        item.push_back(quote);
                         i += 2;
                         continue;
                     }
@@ -484,12 +506,12 @@ void TStringList::SetCommaText(StringView text)
                 item.push_back(text[i++]);
             }
         } else {
-            while (i < n && text[i] > u' ' && text[i] != u',')
+            while (i < n && (strict || text[i] > u' ') && text[i] != delimiter)
                 item.push_back(text[i++]);
         }
         Add(item);
         skipBlanks();
-        if (i < n && text[i] == u',') {
+        if (i < n && text[i] == delimiter) {
             ++i;
             skipBlanks();
             if (i >= n)

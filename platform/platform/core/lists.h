@@ -127,6 +127,17 @@ public:
     // Comma-separated form: items with spaces, commas or quotes are quoted.
     String CommaText() const;
     void SetCommaText(StringView text);
+    // The same form with this list's delimiter and quote character. Unless
+    // the delimiter is strict, blanks also separate items and items holding
+    // them are quoted; a strict delimiter alone separates.
+    String DelimitedText() const;
+    void SetDelimitedText(StringView text);
+    char16_t Delimiter() const { return FDelimiter; }
+    void SetDelimiter(char16_t value) { FDelimiter = value; }
+    char16_t QuoteChar() const { return FQuoteChar; }
+    void SetQuoteChar(char16_t value) { FQuoteChar = value; }
+    bool StrictDelimiter() const { return FStrictDelimiter; }
+    void SetStrictDelimiter(bool value) { FStrictDelimiter = value; }
 
     // Text by its byte-order mark (UTF-8 without one), lines as SetText.
     void LoadFromStream(class TStream& stream);
@@ -146,6 +157,13 @@ protected:
     bool FCaseSensitive = false;
     bool FOwnsObjects = false;
     TDuplicates FDuplicates = TDuplicates::dupIgnore;
+    char16_t FDelimiter = u',';
+    char16_t FQuoteChar = u'"';
+    bool FStrictDelimiter = false;
+
+private:
+    String JoinDelimited(char16_t delimiter, char16_t quote, bool strict) const;
+    void SplitDelimited(StringView text, char16_t delimiter, char16_t quote, bool strict);
 };
 
 // Decodes a text file's bytes by its byte-order mark: UTF-8 (EF BB BF),

@@ -577,8 +577,23 @@ const TClassInfo* FindClass(StringView name)
 
 const TClassInfo* ClassInfoOf(const TObject& object)
 {
-    const TTypeInfo* t = FindType(std::type_index(typeid(object)));
-    return t ? t->AsClass() : nullptr;
+    // Scripts ask this on every member call: a small cache per thread, by
+    // the type's identity, spares the locked search by name. A description
+    // once registered stays, so only found ones are kept.
+    struct TEntry {
+        const std::type_info* Type = nullptr;
+        const TClassInfo* Info = nullptr;
+    };
+    thread_local TEntry cache[16];
+    const std::type_info& type = typeid(object);
+    TEntry& e = cache[(reinterpret_cast<uintptr_t>(&type) >> 4) % 16];
+    if (e.Type == &type)
+        return e.Info;
+    const TTypeInfo* t = FindType(std::type_index(type));
+    const TClassInfo* ci = t ? t->AsClass() : nullptr;
+    if (ci)
+        e = { &type, ci };
+    return ci;
 }
 
 namespace rtti_detail {
