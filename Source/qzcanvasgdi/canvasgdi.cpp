@@ -5,6 +5,8 @@
 #include "platform/core/exceptions.h"
 #include "qzcanvas/paint/brush.h"
 #include "qzcanvas/paint/pen.h"
+#include "qzcanvasgdi/fontgdi.h"
+#include "qzdictionary/stringlist.h"
 #include "qzutils/numutils.h"
 
 namespace qz {
@@ -26,6 +28,28 @@ int32_t RoundEvenInt(double X)
 } // namespace
 
 TQzCanvasGDI::TQzCanvasGDI() = default;
+
+TQzStringList& TQzCanvasGDI::InstalledFonts(TQzCanvasClass)
+{
+    static TQzStringList fonts(31);
+    return fonts;
+}
+
+TQzFontClass TQzCanvasGDI::FontClass(TQzCanvasClass)
+{
+    return TQzFontClassType::Of<TQzFontGDI>();
+}
+
+TQzFontCollection* TQzCanvasGDI::SharedFontCollection(TQzCanvasClass)
+{
+    static TQzFontCollectionGDI shared(TQzCanvasClassType::Of<TQzCanvasGDI>(), true);
+    return &shared;
+}
+
+std::unique_ptr<TQzFontCollection> TQzCanvasGDI::CreateFontCollection(TQzCanvasClass Self)
+{
+    return std::make_unique<TQzFontCollectionGDI>(Self, false);
+}
 
 TQzCanvasFlags TQzCanvasGDI::GetFlags(TQzCanvasClass)
 {

@@ -7,10 +7,11 @@
 // too. Translucent rectangles and frames blend solid strips; a frame's
 // corners, where two strips overlap, are blended twice.
 //
-// It draws through the same drawing layer as the default canvas and, for
-// now, keeps that canvas's text, paths, images and scenes (bitmaps, PDF
-// pages); what differs is its own rules above, its flags and its state
-// stack.
+// Text is placed at 1000 units to the em in whole font units and scaled to
+// the font's height (see fontgdi.h); measuring uses kerning only.
+//
+// It draws through the same drawing layer as the default canvas and keeps
+// that canvas's scenes (bitmaps, PDF pages).
 
 #include <cstdint>
 #include <vector>
@@ -19,6 +20,10 @@
 
 namespace qz {
 
+// The flags a run is drawn with when its advances cannot be used.
+enum class TGDITextFlag { SingleLine, NoClip, NoPrefix, RTLReading, EndEllipsis };
+using TGDITextFlags = plat::TEnumSet<TGDITextFlag>;
+
 class TQzCanvasGDI : public TQzCanvasDX {
 public:
     TQzCanvasGDI();
@@ -26,6 +31,19 @@ public:
     // {qcfNeedBuffer, qcfCacheTextWidth, qcfScaleCanvasDrawing,
     // qcfSupportsSimpleLayouts, qcfFullRepaint, qcfIntCoordinates}: 311.
     static TQzCanvasFlags GetFlags(TQzCanvasClass Self);
+    static TQzStringList& InstalledFonts(TQzCanvasClass Self);
+    static TQzFontClass FontClass(TQzCanvasClass Self);
+    static TQzFontCollection* SharedFontCollection(TQzCanvasClass Self);
+    static std::unique_ptr<TQzFontCollection> CreateFontCollection(TQzCanvasClass Self);
+    // The run's width with kerning only, from the 16-bit width of its
+    // placement at 1000 units (so it wraps past 65535 units), scaled to the
+    // font's height. Letter spacing and Scale are not used.
+    static float MeasureString(TQzCanvasClass Self, plat::StringView s, TQzFont* Font, const TQzTextStyle& TextStyle,
+        float Scale, int32_t AFirstChar, int32_t ALength);
+    // "Font Awesome 5 Free" (any case) names its solid face; other families
+    // as the default canvas decodes them.
+    static void DecodeFontFamily(TQzCanvasClass Self, plat::String& Family);
+    static TGDITextFlags TextFlags(const TQzTextStyle& TextStyle);
 
     // Whether ellipses, curved paths and translucent fills may be drawn
     // anti-aliased; printing switches it off.
@@ -51,6 +69,18 @@ public:
     void DrawPath(TQzPen* Pen, TQzPath* Path) override;
     void FillPath(TQzBrush* Brush, TQzPath* Path) override;
 
+    // Nothing for a transparent colour or Opacity 0; otherwise opaque in
+    // the text colour, the cell's top at R's rounded top.
+    void DrawString(plat::StringView s, const plat::TRectF& R, TQzFont* Font, const TQzTextStyle& TextStyle,
+        int32_t AFirstChar, int32_t ALength) override;
+    // ASpacing[k] (canvas units) is added after character k - 1 of s where
+    // it exists; fill and stroke are the text colour.
+    void DrawStringEx(plat::StringView s, const plat::TRectF& R, TQzFont* Font, const TQzTextStyle& TextStyle,
+        const TSingleArray& ASpacing, TQzBrush* AFill, TQzPen* AStroke, int32_t AFirstChar, int32_t ALength) override;
+    // Whether the last run drawn had a zero advance and was laid out
+    // without the placement.
+    bool LastTextFallback = false;
+
     // The whole pixel X falls on under the current matrix: with m11 > 0 and
     // m12 = 0, RoundAway(RoundAway((X - 0.5)·m11) / m11); else RoundAway(X).
     int32_t SnapToPixel(float X) const;
@@ -60,12 +90,17 @@ public:
 
     int32_t StateDepth() const { return int32_t(FStateStack.size()); }
 
+protected:
+    // Fills whole device pixels: (L, T) to (R, B) in canvas units.
+    void FillPixels(int32_t L, int32_t T, int32_t R, int32_t B, uint32_t Color);
+
 private:
+    void DrawText(plat::StringView s, const plat::TRectF& R, TQzFont* Font, const TQzTextStyle& TextStyle,
+        const TSingleArray* Spacing, int32_t AFirstChar, int32_t ALength);
+    void DrawUnderline(TQzFont* Font, const plat::TRectF& R, uint32_t Color);
     // Runs Draw with anti-aliasing as the smoothing mode says when the
     // borrowed calls are allowed, aliased otherwise.
     template <class F> void Borrowed(F Draw);
-    // Fills whole device pixels: (L, T) to (R, B) in canvas units.
-    void FillPixels(int32_t L, int32_t T, int32_t R, int32_t B, uint32_t Color);
 
     std::vector<int32_t> FStateStack;
     bool FSmoothingGDIP = true;
