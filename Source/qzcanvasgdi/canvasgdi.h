@@ -14,11 +14,14 @@
 // that canvas's scenes (bitmaps, PDF pages).
 
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 #include "qzcanvasdx/canvasdx.h"
 
 namespace qz {
+
+class TQzPathGDI;
 
 // The flags a run is drawn with when its advances cannot be used.
 enum class TGDITextFlag { SingleLine, NoClip, NoPrefix, RTLReading, EndEllipsis };
@@ -44,6 +47,16 @@ public:
     // as the default canvas decodes them.
     static void DecodeFontFamily(TQzCanvasClass Self, plat::String& Family);
     static TGDITextFlags TextFlags(const TQzTextStyle& TextStyle);
+    static TQzPenClass PenClass(TQzCanvasClass Self);
+    static TQzImageClass ImageClass(TQzCanvasClass Self);
+    static TQzPathClass PathClass(TQzCanvasClass Self);
+    // TQzMetaCanvasGDI.
+    static TQzCanvasClass PrintCanvasClass(TQzCanvasClass Self);
+    // A path of this canvas by the pixels of its recorded form.
+    static bool PointInPath(TQzCanvasClass Self, float X, float Y, TQzPath* Path);
+    // The width a pen draws with: 1 for the one-pixel pen, else its
+    // rounded width (at least 1).
+    static int32_t DeviceWidthOf(const TQzPen* Pen);
 
     // Whether ellipses, curved paths and translucent fills may be drawn
     // anti-aliased; printing switches it off.
@@ -67,7 +80,31 @@ public:
     void DrawEllipse(TQzPen* Pen, float X, float Y, float w, float h) override;
     void FillEllipse(TQzBrush* Brush, float X, float Y, float w, float h) override;
     void DrawPath(TQzPen* Pen, TQzPath* Path) override;
+    // A path of this canvas that is curved is drawn anti-aliased when the
+    // canvas may borrow it and is not paging; otherwise its recorded form is
+    // drawn, without anti-aliasing. Gradients fill one strip per pair of
+    // neighbouring stops, vertical above 45 degrees.
     void FillPath(TQzBrush* Brush, TQzPath* Path) override;
+    // Whole units; a path of this canvas by its recorded form, a
+    // rectangle by the rectangle.
+    void IntersectClip(const plat::TRectF& R) override;
+    void IntersectClip(TQzPath* ClipPath) override;
+    void DrawArc(TQzPen* Pen, float X, float Y, float w, float h, float StartAngle, float SweepAngle) override;
+    void RoundRect(TQzPen* Pen, const plat::TRectF& R, float RadiusX, float RadiusY) override;
+    // An opaque image as wide as the rounded rectangle is copied pixel for
+    // pixel; any other is stretched smoothly at round(Opacity · 255).
+    void DrawImage(TQzImage* Image, const plat::TRectF& R, float Opacity) override;
+    // The image's own pixels repeated over the rounded rectangle from the
+    // device point of R's corner less Offset; TileW, TileH and Opacity are
+    // not used.
+    void DrawTiledImage(TQzImage* Image, float TileW, float TileH, const plat::TRectF& R, const plat::TPointF& Offset,
+        bool RepeatX, bool RepeatY, float Opacity, float Radius) override;
+    void DrawBitmap(TQzBitmap* B, const plat::TRectF& DestR, const plat::TRect& SrcR, float Opacity) override;
+
+    // What the tests look at: the strips of the last gradient filled from
+    // a recorded form, and the filter of the last image drawn.
+    int32_t GradientStrips = 0;
+    plat::TFilter LastImageFilter = plat::TFilter::Nearest;
 
     // Nothing for a transparent colour or Opacity 0; otherwise opaque in
     // the text colour, the cell's top at R's rounded top.
@@ -98,9 +135,12 @@ private:
     void DrawText(plat::StringView s, const plat::TRectF& R, TQzFont* Font, const TQzTextStyle& TextStyle,
         const TSingleArray* Spacing, int32_t AFirstChar, int32_t ALength);
     void DrawUnderline(TQzFont* Font, const plat::TRectF& R, uint32_t Color);
+    void StrokePathGDI(TQzPen* Pen, TQzPathGDI* Path);
+    void FillPathGDI(TQzBrush* Brush, TQzPathGDI* Path);
+    void FillPathOpaque(TQzBrush* Brush, TQzPathGDI* Path);
     // Runs Draw with anti-aliasing as the smoothing mode says when the
     // borrowed calls are allowed, aliased otherwise.
-    template <class F> void Borrowed(F Draw);
+    void Borrowed(const std::function<void()>& Draw);
 
     std::vector<int32_t> FStateStack;
     bool FSmoothingGDIP = true;
