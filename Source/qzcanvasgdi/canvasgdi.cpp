@@ -240,13 +240,25 @@ void TQzCanvasGDI::FillRectangle(TQzBrush* Brush, float x, float y, float w, flo
     }
 }
 
+// Without borrowing, the device's ellipse in the box of the rounded corner
+// and the rounded size.
 void TQzCanvasGDI::DrawEllipse(TQzPen* Pen, float X, float Y, float w, float h)
 {
+    if (!AllowGDIP) {
+        const float x = float(RoundEvenInt(X)), y = float(RoundEvenInt(Y));
+        Borrowed([&] { TQzCanvasDX::DrawEllipse(Pen, x, y, float(RoundEvenInt(w)), float(RoundEvenInt(h))); });
+        return;
+    }
     Borrowed([&] { TQzCanvasDX::DrawEllipse(Pen, X, Y, w, h); });
 }
 
 void TQzCanvasGDI::FillEllipse(TQzBrush* Brush, float X, float Y, float w, float h)
 {
+    if (!AllowGDIP) {
+        const float x = float(RoundEvenInt(X)), y = float(RoundEvenInt(Y));
+        Borrowed([&] { TQzCanvasDX::FillEllipse(Brush, x, y, float(RoundEvenInt(w)), float(RoundEvenInt(h))); });
+        return;
+    }
     Borrowed([&] { TQzCanvasDX::FillEllipse(Brush, X, Y, w, h); });
 }
 

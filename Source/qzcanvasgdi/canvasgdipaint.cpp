@@ -210,10 +210,27 @@ void TQzCanvasGDI::FillPathOpaque(TQzBrush* Brush, TQzPathGDI* Path)
     ir.Bottom += 2;
     Context()->Save();
     Context()->ClipPath(Path->RecordedGeometry(), RuleOfGDI(*Path));
-    const bool vertical = Brush->Angle > 45;
+    // The strips run across the gradient's direction, the nearer of the
+    // two axes to it; a gradient towards the top or the left runs its stops
+    // from the bottom or the right.
+    double dx, dy;
+    if (Brush->GradientLine) {
+        dx = Brush->GradientRect.Right - Brush->GradientRect.Left;
+        dy = Brush->GradientRect.Bottom - Brush->GradientRect.Top;
+    } else {
+        const double a = double(Brush->Angle) * M_PI / 180;
+        dx = std::sin(a);
+        dy = -std::cos(a);
+    }
+    const bool vertical = std::fabs(dy) >= std::fabs(dx);
+    const bool reversed = vertical ? dy < 0 : dx < 0;
     for (size_t i = 0; i + 1 < n; ++i) {
         const uint32_t c0 = Brush->GradientColors[i] | 0xFF000000u, c1 = Brush->GradientColors[i + 1] | 0xFF000000u;
-        const double p0 = Brush->GradientPositions[i], p1 = Brush->GradientPositions[i + 1];
+        double p0 = Brush->GradientPositions[i], p1 = Brush->GradientPositions[i + 1];
+        if (reversed) {
+            p0 = 1 - p0;
+            p1 = 1 - p1;
+        }
         double x0 = ir.Left, y0 = ir.Top, x1 = ir.Right, y1 = ir.Bottom;
         if (vertical) {
             y0 = ir.Top + RoundEven(p0 * ir.Height());
@@ -223,13 +240,19 @@ void TQzCanvasGDI::FillPathOpaque(TQzBrush* Brush, TQzPathGDI* Path)
             x1 = ir.Left + RoundEven(p1 * ir.Width());
         }
         ++GradientStrips;
+        // The strip's vertices: its first corner takes the first colour.
+        const uint32_t from = reversed ? c1 : c0, to = reversed ? c0 : c1;
+        if (x1 < x0)
+            std::swap(x0, x1);
+        if (y1 < y0)
+            std::swap(y0, y1);
         if (x1 <= x0 || y1 <= y0)
             continue;
         plat::TDrawPath strip;
         strip.Rectangle(x0, y0, x1 - x0, y1 - y0);
         const plat::TDrawPaint paint = vertical
-            ? plat::TDrawPaint::Linear(x0, y0, x0, y1, { { 0, c0 }, { 1, c1 } })
-            : plat::TDrawPaint::Linear(x0, y0, x1, y0, { { 0, c0 }, { 1, c1 } });
+            ? plat::TDrawPaint::Linear(x0, y0, x0, y1, { { 0, from }, { 1, to } })
+            : plat::TDrawPaint::Linear(x0, y0, x1, y0, { { 0, from }, { 1, to } });
         Context()->Fill(strip, paint);
     }
     Context()->Restore();

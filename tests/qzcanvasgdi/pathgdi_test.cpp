@@ -181,8 +181,11 @@ TEST(PathGDI, GradientsFillOneStripPerPairOfStops)
     struct TCase {
         float Angle;
         int Stops;
+        int StartX, StartY; // a pixel where the gradient starts
     };
-    for (const TCase& c : { TCase { 0, 3 }, TCase { 90, 2 }, TCase { 30, 4 } }) {
+    // CSS angles: 0 towards the top, 90 towards the right.
+    const TCase cases[] = { { 0, 3, 5, 19 }, { 90, 2, 0, 5 }, { 180, 4, 5, 0 }, { 30, 2, 5, 19 }, { 270, 3, 19, 5 } };
+    for (const TCase& c : cases) {
         SCOPED_TRACE(c.Angle);
         TGDIScene s(40, 30, false);
         TQzBrush g(plat::TRectF(0, 0, 20, 20), 0, 0, c.Angle, plat::TRectF(0, 0, 20, 20));
@@ -190,15 +193,18 @@ TEST(PathGDI, GradientsFillOneStripPerPairOfStops)
         TCardinalArray colors;
         for (int i = 0; i < c.Stops; ++i) {
             pos.push_back(float(i) / float(c.Stops - 1));
-            colors.push_back(i % 2 ? 0xFF0000FFu : 0xFFFF0000u);
+            colors.push_back(i ? 0xFF0000FFu : 0xFFFF0000u);
         }
         g.SetGradientColors(pos, colors);
         s.Canvas.FillRectangle(&g, 0, 0, 20, 20);
         EXPECT_EQ(s.Canvas.GradientStrips, c.Stops - 1);
         const plat::TBitmap32& b = s.End();
-        // The whole rectangle is filled, starting with the first colour.
-        EXPECT_GT((b.Pixel(0, 0) >> 16) & 0xFF, 0xE0u);
+        // The first colour where the gradient starts, the whole rectangle
+        // filled and nothing past it.
+        EXPECT_GT((b.Pixel(c.StartX, c.StartY) >> 16) & 0xFF, 0xC0u);
+        EXPECT_LT(b.Pixel(c.StartX, c.StartY) & 0xFF, 0x40u);
         EXPECT_NE(b.Pixel(19, 19), 0xFFFFFFFFu);
+        EXPECT_NE(b.Pixel(0, 0), 0xFFFFFFFFu);
         EXPECT_EQ(b.Pixel(20, 5), 0xFFFFFFFFu);
         EXPECT_EQ(b.Pixel(5, 20), 0xFFFFFFFFu);
     }
