@@ -6,6 +6,7 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -68,9 +69,17 @@ void PaintGallery(benchmark::State& State, TQzCanvasClass Class)
         return;
     }
     const std::unique_ptr<TQzCanvas> canvas = Class->Create();
-    for (auto _ : State)
-        for (const TPage& p : pages) {
-            TQzBitmapDX bitmap(p.W, p.H, true);
+    // The bitmaps are made once: the benchmark times the painting.
+    std::vector<std::unique_ptr<TQzBitmapDX>> bitmaps;
+    for (const TPage& p : pages)
+        bitmaps.push_back(std::make_unique<TQzBitmapDX>(p.W, p.H, true));
+    double seconds = 0;
+    int64_t painted = 0;
+    for (auto _ : State) {
+        const auto t0 = std::chrono::steady_clock::now();
+        for (size_t i = 0; i < pages.size(); ++i) {
+            const TPage& p = pages[i];
+            TQzBitmapDX& bitmap = *bitmaps[i];
             TQzCanvasScene scene;
             scene.Init({ 0, 0, p.W, p.H }, &bitmap);
             scene.ClipRect = scene.ViewPort;
@@ -79,9 +88,11 @@ void PaintGallery(benchmark::State& State, TQzCanvasClass Class)
             canvas->EndScene();
             benchmark::DoNotOptimize(bitmap.Pixels().Data());
         }
+        seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+        painted += int64_t(pages.size());
+    }
     State.counters["pages"] = double(pages.size());
-    State.counters["ms_per_page"] = benchmark::Counter(double(pages.size()) / 1000,
-        benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+    State.counters["ms_per_page"] = painted ? seconds * 1000 / double(painted) : 0;
 }
 
 void BM_GalleryGDI(benchmark::State& State)
