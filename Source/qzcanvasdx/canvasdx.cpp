@@ -259,9 +259,10 @@ void TQzCanvasDX::BeginScene(const TQzCanvasScene& AScene)
             FTarget = nullptr;
             return;
         }
-        if (target != FTarget || !FContext || target->Width() != FLastClipRect.Width()
-            || target->Height() != FLastClipRect.Height()) {
+        if (target != FTarget || !FContext || target->Data() != FTargetData
+            || target->Width() != FLastClipRect.Width() || target->Height() != FLastClipRect.Height()) {
             FTarget = target;
+            FTargetData = target->Data();
             FContext = std::make_unique<plat::TDrawContext>(*FTarget);
             ++FContextVersion;
             FBlurCache.reset();

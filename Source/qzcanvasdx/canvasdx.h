@@ -200,6 +200,9 @@ private:
 
     std::unique_ptr<plat::TDrawContext> FContext;
     plat::TBitmap32* FTarget = nullptr;
+    // The target's pixels the context was made on: a bitmap may get new
+    // pixels (or a new bitmap the old one's address) between scenes.
+    const uint8_t* FTargetData = nullptr;
     IQzDXWindowSurface* FSurface = nullptr;
     uintptr_t FWindowDC = 0;
     plat::TRect FLastClipRect;

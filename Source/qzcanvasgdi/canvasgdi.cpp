@@ -5,6 +5,9 @@
 #include "platform/core/exceptions.h"
 #include "qzcanvas/paint/brush.h"
 #include "qzcanvas/paint/pen.h"
+#include "qzcanvasgdi/fontgdi.h"
+#include "qzcanvasgdi/pathgdi.h"
+#include "qzdictionary/stringlist.h"
 #include "qzutils/numutils.h"
 
 namespace qz {
@@ -26,6 +29,28 @@ int32_t RoundEvenInt(double X)
 } // namespace
 
 TQzCanvasGDI::TQzCanvasGDI() = default;
+
+TQzStringList& TQzCanvasGDI::InstalledFonts(TQzCanvasClass)
+{
+    static TQzStringList fonts(31);
+    return fonts;
+}
+
+TQzFontClass TQzCanvasGDI::FontClass(TQzCanvasClass)
+{
+    return TQzFontClassType::Of<TQzFontGDI>();
+}
+
+TQzFontCollection* TQzCanvasGDI::SharedFontCollection(TQzCanvasClass)
+{
+    static TQzFontCollectionGDI shared(TQzCanvasClassType::Of<TQzCanvasGDI>(), true);
+    return &shared;
+}
+
+std::unique_ptr<TQzFontCollection> TQzCanvasGDI::CreateFontCollection(TQzCanvasClass Self)
+{
+    return std::make_unique<TQzFontCollectionGDI>(Self, false);
+}
 
 TQzCanvasFlags TQzCanvasGDI::GetFlags(TQzCanvasClass)
 {
@@ -87,7 +112,7 @@ int32_t TQzCanvasGDI::SnapToPixelEnd(float X) const
     return RoundAway(x);
 }
 
-template <class F> void TQzCanvasGDI::Borrowed(F Draw)
+void TQzCanvasGDI::Borrowed(const std::function<void()>& Draw)
 {
     if (!InScene())
         return;
@@ -119,7 +144,7 @@ void TQzCanvasGDI::DrawLine(TQzPen* Pen, float x1, float y1, float x2, float y2)
     if (!InScene() || !Pen || Pen->Color() < 0x1000000u)
         return;
     const uint32_t color = Opaque(Pen->Color());
-    const int32_t n = std::max(1, RoundAway(Pen->Width()));
+    const int32_t n = DeviceWidthOf(Pen);
     const auto span = [](int32_t A, int32_t B, int32_t& Lo, int32_t& Hi) {
         Lo = A <= B ? A : B + 1;
         Hi = A <= B ? B : A + 1;
@@ -156,7 +181,7 @@ void TQzCanvasGDI::DrawRectangle(TQzPen* Pen, float x, float y, float w, float h
         const float hw = Pen->Width() / 2;
         const int32_t l = SnapToPixel(x + hw), t = SnapToPixel(y + hw);
         const int32_t r = SnapToPixel(x + w - hw), b = SnapToPixel(y + h - hw);
-        const int32_t n = std::max(1, RoundAway(Pen->Width())), o = n / 2;
+        const int32_t n = DeviceWidthOf(Pen), o = n / 2;
         FillPixels(l - o, t - o, r - o + n, t - o + n, color);
         FillPixels(l - o, b - o, r - o + n, b - o + n, color);
         FillPixels(l - o, t - o + n, l - o + n, b - o, color);
@@ -188,7 +213,11 @@ void TQzCanvasGDI::FillRectangle(TQzBrush* Brush, float x, float y, float w, flo
     if (!InScene() || !Brush || w <= 0 || h <= 0)
         return;
     if (Brush->Kind != TQzBrushKind::qbSolid) {
-        TQzCanvasDX::FillRectangle(Brush, x, y, w, h);
+        // Through a path recorded as a clip's is, so that the fill keeps the
+        // rectangle's last column and row.
+        TQzPathGDI path(true);
+        path.AddRectangle(x, y, w, h);
+        FillPath(Brush, &path);
         return;
     }
     const uint32_t color = Brush->Color();
@@ -211,24 +240,26 @@ void TQzCanvasGDI::FillRectangle(TQzBrush* Brush, float x, float y, float w, flo
     }
 }
 
+// Without borrowing, the device's ellipse in the box of the rounded corner
+// and the rounded size.
 void TQzCanvasGDI::DrawEllipse(TQzPen* Pen, float X, float Y, float w, float h)
 {
+    if (!AllowGDIP) {
+        const float x = float(RoundEvenInt(X)), y = float(RoundEvenInt(Y));
+        Borrowed([&] { TQzCanvasDX::DrawEllipse(Pen, x, y, float(RoundEvenInt(w)), float(RoundEvenInt(h))); });
+        return;
+    }
     Borrowed([&] { TQzCanvasDX::DrawEllipse(Pen, X, Y, w, h); });
 }
 
 void TQzCanvasGDI::FillEllipse(TQzBrush* Brush, float X, float Y, float w, float h)
 {
+    if (!AllowGDIP) {
+        const float x = float(RoundEvenInt(X)), y = float(RoundEvenInt(Y));
+        Borrowed([&] { TQzCanvasDX::FillEllipse(Brush, x, y, float(RoundEvenInt(w)), float(RoundEvenInt(h))); });
+        return;
+    }
     Borrowed([&] { TQzCanvasDX::FillEllipse(Brush, X, Y, w, h); });
-}
-
-void TQzCanvasGDI::DrawPath(TQzPen* Pen, TQzPath* Path)
-{
-    Borrowed([&] { TQzCanvasDX::DrawPath(Pen, Path); });
-}
-
-void TQzCanvasGDI::FillPath(TQzBrush* Brush, TQzPath* Path)
-{
-    Borrowed([&] { TQzCanvasDX::FillPath(Brush, Path); });
 }
 
 } // namespace qz

@@ -30,7 +30,12 @@ namespace fs = std::filesystem;
 
 const char* const kBook = "/usr/share/doc/rust-doc/html/book/print.html";
 const char* const kBreak = "<div style=\"break-before: page; page-break-before: always;\"></div>";
-const char* const kPageRule = "<style>@page { size: A4; margin: 20mm }</style>";
+// The page rule, and the faces our defaults name for text and code: without
+// them WeasyPrint sets the book in its own defaults (fontconfig's serif and
+// monospace, wider faces here), which alone makes it some 15 % more pages;
+// with the same faces the two page counts are within 3 %.
+const char* const kPageRule = "<style>@page { size: A4; margin: 20mm } html { font-family: 'Times New Roman' } "
+                              "pre, code, kbd, samp, tt { font-family: 'Courier New' }</style>";
 
 fs::path WorkDir()
 {

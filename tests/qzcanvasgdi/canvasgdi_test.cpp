@@ -210,3 +210,28 @@ TEST(CanvasGDI, StateStack)
 
 } // namespace
 } // namespace qz::test
+
+namespace qz::test {
+namespace {
+
+// One canvas, one bitmap whose pixels are replaced between two scenes: the
+// second scene draws into the new pixels, not the freed ones.
+TEST(CanvasGDI, NewPixelsOfTheSameBitmapAreDrawnInto)
+{
+    QzCanvasGDIEnsureStarted();
+    std::unique_ptr<TQzCanvas> canvas = TQzCanvasClassType::Of<TQzCanvasGDI>()->Create();
+    TQzBitmapDX bitmap(8, 8, true);
+    TQzBrush black(0xFF000000u);
+    for (int round = 0; round < 2; ++round) {
+        bitmap.Pixels() = plat::TBitmap32(8, 8, 0xFFFFFFFFu);
+        TQzCanvasScene scene;
+        scene.Init({ 0, 0, 8, 8 }, &bitmap);
+        canvas->BeginScene(scene);
+        canvas->FillRectangle(&black, 2, 2, 3, 3);
+        canvas->EndScene();
+        EXPECT_EQ(bitmap.Pixels().Pixel(3, 3), 0xFF000000u) << "round " << round;
+    }
+}
+
+} // namespace
+} // namespace qz::test

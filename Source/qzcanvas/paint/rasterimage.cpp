@@ -27,4 +27,12 @@ void TQzRasterImage::LoadFromBytes(const TQzBytes& ABytes, bool AOption)
     FLoaded = true;
 }
 
+void TQzRasterImage::SetDecoded(plat::TBitmap32 ABitmap)
+{
+    FBitmap = std::move(ABitmap);
+    Width = FBitmap.Width();
+    Height = FBitmap.Height();
+    FLoaded = !FBitmap.Empty();
+}
+
 } // namespace qz

@@ -22,6 +22,11 @@ public:
     // The decoded pixels (premultiplied); empty when not loaded.
     const plat::TBitmap32& Bitmap() const { return FBitmap; }
 
+protected:
+    // For back ends that decode other formats themselves: the pixels
+    // (premultiplied) become the image's, which is then loaded.
+    void SetDecoded(plat::TBitmap32 ABitmap);
+
 private:
     std::unique_ptr<plat::TMemoryStream> FStream;
     plat::TBitmap32 FBitmap;

@@ -23,9 +23,12 @@ TPrinterOrientation OrientationOf(const TQzPage& Page)
     return Page.Orientation == coLandscape ? TPrinterOrientation::poLandscape : TPrinterOrientation::poPortrait;
 }
 
-void PlayPage(TQzPageMeta& Page, plat::TPrinter& Printer, TQzCanvasClass PrintCanvas)
+void PlayPage(TQzPageMeta& Page, plat::TPrinter& Printer, TQzCanvasClass PrintCanvas,
+    const std::function<void(TQzCanvas&)>& Prepare)
 {
     std::unique_ptr<TQzCanvas> canvas = PrintCanvas->Create();
+    if (Prepare)
+        Prepare(*canvas);
     TQzCanvasScene scene;
     scene.Init(Printer.ClipRect(), Printer.Canvas());
     scene.Scale = float(plat::PrinterPageScale(Printer.HorzSizeMM(), Printer.PhysicalWidth(), Printer.LogPixelsX()));
@@ -41,8 +44,8 @@ void PlayPage(TQzPageMeta& Page, plat::TPrinter& Printer, TQzCanvasClass PrintCa
 
 } // namespace
 
-bool QzPrintRecordedPages(
-    TQzMetaCanvas& Source, plat::TObject* PrintDialog, const plat::String& Title, TQzCanvasClass PrintCanvas)
+bool QzPrintRecordedPages(TQzMetaCanvas& Source, plat::TObject* PrintDialog, const plat::String& Title,
+    TQzCanvasClass PrintCanvas, const std::function<void(TQzCanvas&)>& Prepare)
 {
     const int32_t count = Source.PageCount();
     int32_t from = 1, to = count, copies = 1;
@@ -97,7 +100,7 @@ bool QzPrintRecordedPages(
                 }
                 if (!first)
                     printer.NewPage();
-                PlayPage(*page, printer, PrintCanvas);
+                PlayPage(*page, printer, PrintCanvas, Prepare);
                 first = false;
             }
         } catch (...) {

@@ -5,6 +5,8 @@
 // copies; each copy, and each change of orientation, is a print job of its
 // own.
 
+#include <functional>
+
 #include "platform/core/object.h"
 #include "platform/text/ustring.h"
 #include "qzcanvas/canvas/canvasclass.h"
@@ -17,7 +19,8 @@ class TQzMetaCanvas;
 // whole. PrintDialog, when given, must be a plat::TPrintDialog (else
 // EInvalidCast); cancelling it prints nothing. A failure while a page is
 // played drops the job (nothing half printed is sent) and passes on.
-bool QzPrintRecordedPages(
-    TQzMetaCanvas& Source, plat::TObject* PrintDialog, const plat::String& Title, TQzCanvasClass PrintCanvas);
+// Prepare, when given, sets up each page's canvas before its scene.
+bool QzPrintRecordedPages(TQzMetaCanvas& Source, plat::TObject* PrintDialog, const plat::String& Title,
+    TQzCanvasClass PrintCanvas, const std::function<void(TQzCanvas&)>& Prepare = {});
 
 } // namespace qz
