@@ -13,3 +13,6 @@
 #include "htmlpanel/panel.h"
 #include "htmlpanel/panelstrings.h"
 #include "htmlpanel/surface.h"
+// Controls II: combo boxes, speed button and menu items, tiles.
+#include "htmlpanel/combobox.h"
+#include "htmlpanel/ownerdrawcombo.h"
