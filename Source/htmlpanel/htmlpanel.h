@@ -15,4 +15,5 @@
 #include "htmlpanel/surface.h"
 // Controls II: combo boxes, speed button and menu items, tiles.
 #include "htmlpanel/combobox.h"
+#include "htmlpanel/combolist.h"
 #include "htmlpanel/ownerdrawcombo.h"

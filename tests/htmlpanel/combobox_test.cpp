@@ -253,3 +253,40 @@ TEST(HtmlColorCombo, SwatchAutoAndOtherColors)
     pick(u"other", 0);
     EXPECT_EQ(combo.SelectedColor(), 0xFFABCDEFu);
 }
+
+// ---- The combo list ----
+
+TEST(HtmlComboList, ItemsMeasuredAndCentredOnTheirBackground)
+{
+    TComboFixture f;
+    TQzComboList combo(&f.Host);
+    combo.SetColor(0xFFFFFFFF);
+    combo.Styles().SetText(u"body {margin:0} div {background:#ff0000} .selected div {background:#0000ff}");
+    combo.AddItem(u"<div style='height:20px'></div>");
+    combo.AddItem(u"<div style='height:40px'></div>");
+    f.Place(combo);
+    // Measured as the document's height + 3.
+    EXPECT_EQ(combo.ItemHeightOf(0), 23);
+    EXPECT_EQ(combo.ItemHeightOf(1), 43);
+    combo.DropDown();
+    f.List(combo).Update();
+    const plat::TBitmap32& px = f.List(combo).BackBuffer();
+    // Item 0 lies at y 1..23: one row of the list's colour, the 20 px of
+    // the document, then the colour again (23 - 20 = 3, 3 div 2 = 1 above).
+    EXPECT_EQ(px.Pixel(10, 1), 0xFFFFFFFFu);
+    EXPECT_EQ(px.Pixel(10, 2), 0xFFFF0000u);
+    EXPECT_EQ(px.Pixel(10, 21), 0xFFFF0000u);
+    EXPECT_EQ(px.Pixel(10, 22), 0xFFFFFFFFu);
+    // Hovering item 1 selects it in the list: its background is the
+    // selected colour, the class only goes with the item index.
+    f.List(combo).MouseMove({}, 10, 30);
+    f.List(combo).Update();
+    EXPECT_EQ(px.Pixel(10, 24), QzColorHighlight);
+    f.List(combo).Click(10, 30);
+    EXPECT_EQ(combo.ItemIndex(), 1);
+    EXPECT_FALSE(combo.DroppedDown());
+    // The edit part shows the item index's document with its class.
+    combo.Repaint();
+    const plat::TRect e = combo.EditRect();
+    EXPECT_EQ(combo.Pixels().Pixel(e.Left + 5, e.Top + e.Height() / 2), 0xFF0000FFu);
+}
