@@ -17,3 +17,4 @@
 #include "htmlpanel/combobox.h"
 #include "htmlpanel/combolist.h"
 #include "htmlpanel/ownerdrawcombo.h"
+#include "htmlpanel/speedbutton.h"
