@@ -16,5 +16,6 @@
 // Controls II: combo boxes, speed button and menu items, tiles.
 #include "htmlpanel/combobox.h"
 #include "htmlpanel/combolist.h"
+#include "htmlpanel/metropanel.h"
 #include "htmlpanel/ownerdrawcombo.h"
 #include "htmlpanel/speedbutton.h"
