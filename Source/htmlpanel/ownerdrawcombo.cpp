@@ -209,12 +209,19 @@ void TQzOwnerDrawCombo::DropDown()
     FDropped = true;
     FHotIndex = FItemIndex;
     plat::THostWindowEvents& e = FList->Events;
-    e.OnPaint = [this](plat::IHostWindow&, const std::vector<plat::TRect>&) { PaintList(); };
-    e.OnMouseMove = [this](plat::IHostWindow&, plat::TShiftState S, int X, int Y) {
-        if (!ListMouseMove(S, X, Y))
+    // A closed list stays until the next drop-down and may still be sent
+    // the rest of the click that closed it: only the open one answers.
+    e.OnPaint = [this](plat::IHostWindow& W, const std::vector<plat::TRect>&) {
+        if (&W == FList.get())
+            PaintList();
+    };
+    e.OnMouseMove = [this](plat::IHostWindow& W, plat::TShiftState S, int X, int Y) {
+        if (&W == FList.get() && !ListMouseMove(S, X, Y))
             ListDefaultMouseMove(X, Y);
     };
-    auto button = [this](bool Down, plat::TMouseButton B, plat::TShiftState S, int X, int Y) {
+    auto button = [this](plat::IHostWindow& W, bool Down, plat::TMouseButton B, plat::TShiftState S, int X, int Y) {
+        if (&W != FList.get())
+            return;
         const plat::TRect c = FList->ClientRect();
         if (X < c.Left || Y < c.Top || X >= c.Right || Y >= c.Bottom) {
             // A press outside the list closes it; the press goes nowhere
@@ -229,13 +236,16 @@ void TQzOwnerDrawCombo::DropDown()
         if (!ListMouseButton(Down, S.Contains(plat::ssDouble), S, X, Y) && *alive)
             ListDefaultButton(Down, X, Y);
     };
-    e.OnMouseDown = [button](plat::IHostWindow&, plat::TMouseButton B, plat::TShiftState S, int X, int Y) {
-        button(true, B, S, X, Y);
+    e.OnMouseDown = [button](plat::IHostWindow& W, plat::TMouseButton B, plat::TShiftState S, int X, int Y) {
+        button(W, true, B, S, X, Y);
     };
-    e.OnMouseUp = [button](plat::IHostWindow&, plat::TMouseButton B, plat::TShiftState S, int X, int Y) {
-        button(false, B, S, X, Y);
+    e.OnMouseUp = [button](plat::IHostWindow& W, plat::TMouseButton B, plat::TShiftState S, int X, int Y) {
+        button(W, false, B, S, X, Y);
     };
-    e.OnKeyDown = [this](plat::IHostWindow&, uint16_t& K, plat::TShiftState S) { KeyDown(K, S); };
+    e.OnKeyDown = [this](plat::IHostWindow& W, uint16_t& K, plat::TShiftState S) {
+        if (&W == FList.get())
+            KeyDown(K, S);
+    };
     ListCreated(*FList);
     if (FList) {
         FList->SetVisible(true);

@@ -161,8 +161,12 @@ void TQzPopupMenu::Popup(int X, int Y, plat::IWindowHost* AHost)
         top = std::max(wa.Top, top - H);
     m.Window = m.Host->CreatePopup(plat::TRect(x, top, x + W, top + H));
     plat::THostWindowEvents& e = m.Window->Events;
+    // A closed menu window stays until the next popup and may still be sent
+    // the rest of the click that closed it: only the open one answers.
     e.OnPaint = [this](plat::IHostWindow& Win, const std::vector<plat::TRect>&) {
         TQzMenuWindow& mm = *FMenu;
+        if (&Win != mm.Window.get())
+            return;
         plat::TBitmap32& back = Win.BackBuffer();
         if (back.Empty())
             return;
@@ -189,6 +193,8 @@ void TQzPopupMenu::Popup(int X, int Y, plat::IWindowHost* AHost)
         return -1;
     };
     e.OnMouseMove = [this, itemAt](plat::IHostWindow& Win, plat::TShiftState, int PX, int PY) {
+        if (&Win != FMenu->Window.get())
+            return;
         const int i = itemAt(PX, PY);
         if (i != FMenu->Hot) {
             FMenu->Hot = i;
@@ -196,11 +202,15 @@ void TQzPopupMenu::Popup(int X, int Y, plat::IWindowHost* AHost)
         }
     };
     e.OnMouseDown = [this](plat::IHostWindow& Win, plat::TMouseButton, plat::TShiftState, int PX, int PY) {
+        if (&Win != FMenu->Window.get())
+            return;
         const plat::TRect c = Win.ClientRect();
         if (PX < c.Left || PY < c.Top || PX >= c.Right || PY >= c.Bottom)
             CloseMenu();
     };
-    e.OnMouseUp = [this, itemAt](plat::IHostWindow&, plat::TMouseButton, plat::TShiftState, int PX, int PY) {
+    e.OnMouseUp = [this, itemAt](plat::IHostWindow& Win, plat::TMouseButton, plat::TShiftState, int PX, int PY) {
+        if (&Win != FMenu->Window.get())
+            return;
         const int i = itemAt(PX, PY);
         if (i < 0 || IsSeparator(Items[size_t(i)]))
             return;
@@ -209,8 +219,8 @@ void TQzPopupMenu::Popup(int X, int Y, plat::IWindowHost* AHost)
         if (it.OnClick)
             it.OnClick(it);
     };
-    e.OnKeyDown = [this](plat::IHostWindow&, uint16_t& K, plat::TShiftState) {
-        if (K == plat::vk::Escape) {
+    e.OnKeyDown = [this](plat::IHostWindow& Win, uint16_t& K, plat::TShiftState) {
+        if (&Win == FMenu->Window.get() && K == plat::vk::Escape) {
             CloseMenu();
             K = 0;
         }
