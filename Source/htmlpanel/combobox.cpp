@@ -222,7 +222,8 @@ void TQzComboBox::DrawItem(int Index, const plat::TRect& Rect, TQzOwnerDrawState
     }
     // The page shows also while no item is selected: the platform's list
     // would draw nothing then, and an unpainted page takes no clicks.
-    if (!FDoc)
+    // The page spans both items: the first one draws it whole.
+    if (!FDoc || Index > 0)
         return;
     const plat::TRect r(Rect.Left, 0, Rect.Right, int(std::lround(FDoc->CalcHeight() * FCurrentDPI / 96.0)));
     DrawDocInto(*FDoc, Target, r);

@@ -189,11 +189,14 @@ plat::TRect TQzOwnerDrawCombo::ListScreenRect()
         const int dx = r.Right - (o.X + FWidth);
         r.Left -= dx, r.Right -= dx;
     }
-    // No room below: the list opens above the combo.
-    if (r.Bottom > screen.Bottom && o.Y - h >= screen.Top) {
-        r.Top = o.Y - h;
+    // Not enough room below: the list opens above the combo when there is
+    // more room there, and is cut at the screen's edge either way.
+    const int below = screen.Bottom - (o.Y + FHeight), above = o.Y - screen.Top;
+    if (h > below && above > below) {
+        r.Top = o.Y - std::min(h, above);
         r.Bottom = o.Y;
-    }
+    } else
+        r.Bottom = r.Top + std::max(std::min(h, below), 1);
     return r;
 }
 

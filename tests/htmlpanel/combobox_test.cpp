@@ -138,6 +138,14 @@ TEST(HtmlComboBox, ListPassingTheScreenEdgeEndsAtTheCombosRightEdge)
     // With room to the right it starts at the combo's left edge.
     f.Host.Screen = plat::TRect(0, 0, 1000, 300);
     EXPECT_EQ(combo.ListScreenRect().Left, o.X);
+    // A page taller than the room below is cut at the screen's bottom; with
+    // more room above, the list opens upwards.
+    combo.SetHTML(u"<body style='margin:0'><div id='x' style='height:600px'></div></body>");
+    EXPECT_EQ(combo.ListScreenRect().Top, o.Y + combo.Height());
+    EXPECT_EQ(combo.ListScreenRect().Bottom, 300);
+    combo.SetBounds(200, 250, 120, 22);
+    EXPECT_EQ(combo.ListScreenRect().Bottom, combo.Window()->ClientToScreen({ 0, 0 }).Y);
+    EXPECT_EQ(combo.ListScreenRect().Top, 0);
 }
 
 TEST(HtmlComboBox, ListShowsThePageAndTheEditPartItsDocument)
