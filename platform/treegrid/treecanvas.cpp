@@ -112,6 +112,8 @@ int TTreeCanvas::DrawText(StringView S, TRect& R, TDrawTextFlags Flags)
     ctx.ClipRect(TDrawRect { double(R.Left), double(R.Top), double(R.Right), double(R.Bottom) });
     const TDrawPaint paint = TDrawPaint::Solid(TreeColorToARGB(Font.Color));
     double y = R.Top + m.Ascent;
+    if (Flags.Contains(dtVCenter))
+        y += (R.Height() - height) / 2;
     for (const String& l : lines) {
         const TGlyphRun run = face->ShapeText(l, px);
         double x = R.Left;

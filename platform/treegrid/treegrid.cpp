@@ -910,13 +910,11 @@ void TVirtualStringTree::PaintCell(TTreeCanvas& Canvas, PVirtualNode Node, TColu
     info.CellRect = CellRect;
     info.ContentRect = content;
     info.Target = Canvas.Target();
-    // One line is centred vertically, as the pack does.
+    // One line is centred vertically in the cell.
     TRect tr = content;
-    if (!Node->States.Contains(vsMultiline)) {
-        const int th = Canvas.TextHeight();
-        tr.Top = CellRect.Top + (CellRect.Height() - th) / 2;
-        tr.Bottom = tr.Top + th;
-    }
+    tr.Top = CellRect.Top, tr.Bottom = CellRect.Bottom;
+    if (!Node->States.Contains(vsMultiline))
+        fmt.Include(dtVCenter);
     DoTextDrawing(info, text, tr, fmt);
 }
 
@@ -1128,6 +1126,10 @@ void TVirtualStringTree::MouseDown(TMouseButton Button, TShiftState Shift, int X
 void TVirtualStringTree::MouseUp(TMouseButton Button, TShiftState Shift, int X, int Y)
 {
     qz::TQzControl::MouseUp(Button, Shift, X, Y);
+    if (Button == mbRight && PopupMenu && FWindow) {
+        const TPoint p = FWindow->ClientToScreen(TPoint(X, Y));
+        PopupMenu->Popup(p.X, p.Y);
+    }
     if (FTrackColumn != NoColumn) {
         const TColumnIndex c = FTrackColumn;
         FTrackColumn = NoColumn;

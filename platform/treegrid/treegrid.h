@@ -38,6 +38,7 @@
 #include "htmlpanel/control.h"
 #include "platform/core/enumset.h"
 #include "platform/graphics/syscolors.h"
+#include "treegrid/menus.h"
 
 namespace plat {
 
@@ -144,7 +145,7 @@ using TVTMiscOptions = TEnumSet<TVTMiscOption, uint8_t>;
 using TVTSelectionOptions = TEnumSet<TVTSelectionOption, uint8_t>;
 
 // Drawing formats of cell texts.
-enum TDrawTextFlag : uint8_t { dtLeft, dtRight, dtCenter, dtWordBreak, dtCalcRect, dtSingleLine, dtRTLReading };
+enum TDrawTextFlag : uint8_t { dtLeft, dtRight, dtCenter, dtVCenter, dtWordBreak, dtCalcRect, dtSingleLine, dtRTLReading };
 using TDrawTextFlags = TEnumSet<TDrawTextFlag, uint8_t>;
 
 // A canvas over the control's bitmap: one font, one brush, text and fills.
@@ -163,7 +164,8 @@ public:
     int TextHeight() const;
     // Lines of S in R (with dtWordBreak broken at spaces to R's width);
     // with dtCalcRect nothing is drawn and R's bottom (and right, for one
-    // line) become the text's extent. Returns the text's height.
+    // line) become the text's extent; dtVCenter centres the lines in R.
+    // Returns the text's height.
     int DrawText(StringView S, TRect& R, TDrawTextFlags Flags);
     // A horizontal or vertical line one pixel wide.
     void Line(int X1, int Y1, int X2, int Y2, uint32_t ARGB);
@@ -288,6 +290,8 @@ public:
     TColor FocusedSelectionColor = clHighlight;
     TColor UnfocusedSelectionColor = clBtnFace;
     TColor ExplorerSelectionColor = 0xF7E6CC;
+    // Opened by a right click (not owned).
+    TPopupMenu* PopupMenu = nullptr;
     // The pictures cell documents may name by number.
     std::function<TBytes(int Index)> Images;
     // The control's own text (exports name it).
