@@ -270,7 +270,9 @@ int TQzVirtualTree::ComputeNodeHeight(TTreeCanvas& Canvas, PVirtualNode Node, TC
 String TQzVirtualTree::DoShortenString(TTreeCanvas& Canvas, PVirtualNode Node, TColumnIndex Column, const String& S,
     int Width)
 {
-    if (S.find(u'<') != String::npos)
+    // A text with an entity is drawn through a document too: cut as plain
+    // text it could lose half an entity ("&am...").
+    if (S.find(u'<') != String::npos || S.find(u'&') != String::npos)
         return S;
     return TVirtualStringTree::DoShortenString(Canvas, Node, Column, S, Width);
 }

@@ -94,6 +94,17 @@ TEST(HtmlVirtualTree, MarkupIsRenderedAndOneDocumentLives)
     EXPECT_EQ(f.Tree.NodeHeight(f.Root(0)), 18);
 }
 
+TEST(HtmlVirtualTree, TextsWithEntitiesAreNotCutAsPlainText)
+{
+    // Wide enough for the text as shown, too narrow for its source.
+    TVTreeFixture f(1, 100);
+    f.Cells[{ 0, 0 }] = u"fish &amp; text";
+    f.Tree.SetRootNodeCount(1);
+    f.Tree.Repaint();
+    ASSERT_NE(f.Tree.CellDocument(), nullptr);
+    EXPECT_EQ(f.Tree.CellDocument()->OuterHTML(), u"fish &amp; text");
+}
+
 TEST(HtmlVirtualTree, NodeHeightsComeFromTheDocuments)
 {
     TVTreeFixture f;
