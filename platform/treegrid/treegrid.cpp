@@ -453,7 +453,9 @@ void TVirtualStringTree::SetNodeHeight(PVirtualNode Node, int Value)
         AdjustTotal(Value - Node->NodeHeight);
     Node->NodeHeight = Value;
     UpdateScrollBars();
-    Invalidate();
+    // A paint that measures rows places them itself.
+    if (!FPainting)
+        Invalidate();
 }
 
 void TVirtualStringTree::ValidateHeight(PVirtualNode Node)
@@ -1028,6 +1030,26 @@ void TVirtualStringTree::Paint(qz::TQzBitmapDX& Target)
     }
 }
 
+int TVirtualStringTree::MeasureView(int ClientHeight)
+{
+    const int hh = HeaderHeight();
+    int64_t y = -FOffsetY;
+    PVirtualNode n = GetFirstVisible();
+    while (n && y + n->NodeHeight <= 0) {
+        y += n->NodeHeight;
+        n = GetNextVisible(n);
+    }
+    int moved = -1;
+    for (; n && y + hh < ClientHeight; n = GetNextVisible(n)) {
+        const int before = n->NodeHeight;
+        const int h = NodeHeight(n);
+        if (h != before && moved < 0)
+            moved = int(std::max<int64_t>(y + hh, hh));
+        y += h;
+    }
+    return moved;
+}
+
 void TVirtualStringTree::PaintDirty(const std::vector<TRect>& Dirty)
 {
     if (!FWindow || FDestroying)
@@ -1040,12 +1062,20 @@ void TVirtualStringTree::PaintDirty(const std::vector<TRect>& Dirty)
     std::vector<TRect> rects = Dirty;
     if (rects.empty())
         rects.push_back(TRect(0, 0, back.Width(), back.Height()));
+    FPainting = true;
+    // Rows shown for the first time are measured before anything is
+    // painted: a height that changes moves every row below it, so from
+    // there down the window is painted again.
+    const int moved = MeasureView(back.Height());
+    if (moved >= 0)
+        rects.push_back(TRect(0, moved, back.Width(), back.Height()));
     FPaintTop = back.Height(), FPaintBottom = 0;
     for (const TRect& r : rects)
         FPaintTop = std::min(FPaintTop, r.Top), FPaintBottom = std::max(FPaintBottom, r.Bottom);
     FPaintTop = std::max(FPaintTop, 0);
     Paint(*FBitmap);
     FPaintTop = 0, FPaintBottom = 1 << 30;
+    FPainting = false;
     for (const TRect& r : rects) {
         const TRect c = hostdetail::Intersect(r, TRect(0, 0, back.Width(), back.Height()));
         if (c.Width() > 0 && c.Height() > 0)

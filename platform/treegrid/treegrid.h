@@ -416,6 +416,9 @@ private:
     int FPaintTop = 0, FPaintBottom = 1 << 30;
     // Paints the rows under the dirty rectangles and shows only those.
     void PaintDirty(const std::vector<TRect>& Dirty);
+    // Measures the rows in view; the client y from which rows moved, or -1.
+    int MeasureView(int ClientHeight);
+    bool FPainting = false;
 };
 
 } // namespace plat

@@ -298,6 +298,27 @@ TEST(TreeGrid, ScrollingMovesPixelsAndPaintsOnlyTheStrip)
     EXPECT_LE(f.Tree.PaintedRows(), 11);
 }
 
+TEST(TreeGrid, RowsMeasuredWhileScrollingLandWhereAFullPaintPutsThem)
+{
+    TTreeFixture f;
+    f.Tree.MiscOptions.Include(toVariableNodeHeight);
+    f.Tree.PaintOptions.Include(toShowHorzGridLines);
+    f.Tree.OnMeasureItem = [](TVirtualStringTree*, TTreeCanvas&, PVirtualNode N, int& H) { H = 18 + int(N->Index % 3) * 10; };
+    f.Tree.SetRootNodeCount(300);
+    f.Tree.Repaint();
+    // A jump to the bottom, then the wheel upwards over rows never shown.
+    f.Win().ScrollBarRequest(true, sbBottom);
+    f.Tree.Window()->Update();
+    for (int i = 0; i < 4; ++i) {
+        SCOPED_TRACE(i);
+        f.Win().Wheel({}, 120, 20, 50);
+        f.Tree.Window()->Update();
+        const TBitmap32 shown = f.Tree.Window()->BackBuffer();
+        f.Tree.Repaint();
+        EXPECT_EQ(DifferentPixels(shown, f.Tree.Window()->BackBuffer()), 0);
+    }
+}
+
 TEST(TreeGrid, PaintShowsGridLinesSelectionAndText)
 {
     TTreeFixture f;
