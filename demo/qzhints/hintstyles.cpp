@@ -23,7 +23,6 @@ const char16_t* const kSheet = uR"css([data-hint] { position: relative; display:
 [data-hint]:after { background: #383838; color: white; text-decoration: none; padding: 8px 10px; font-size: 12px; font-family: "Helvetica Neue", Helvetica, Arial, sans-serif; line-height: 12px; white-space: nowrap; text-shadow: 0 -1px 0px black; box-shadow: 3px 3px 5px rgba(0, 0, 0, 0.5); }
 [data-hint][aria-label]:after { content: attr(aria-label); }
 [data-hint][data-hint]:after { content: attr(data-hint); }
-[aria-label='']:before, [aria-label='']:after, [data-hint='']:before, [data-hint='']:after { display: none !important; }
 .hint--top-left:before { border-top-color: #383838; }
 .hint--top-right:before { border-top-color: #383838; }
 .hint--top:before { border-top-color: #383838; }

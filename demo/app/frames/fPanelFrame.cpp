@@ -2,7 +2,7 @@
 // items that extend the popup menu, and links whose page script calls the
 // frame's published methods: the print preview and saving as PDF.
 
-#include "app/frames/frames.h"
+#include "app/frames/pages.h"
 #include "htmldraw/document/printpreview.h"
 #include "platform/core/exceptions.h"
 #include "platform/core/streams.h"
@@ -15,46 +15,11 @@ namespace qz {
 
 namespace {
 
-// The print preview: the recorded pages of a print document shown as
-// pictures, one to a sheet, in a window of their own.
-class TPreviewWindow {
-public:
-    TPreviewWindow(plat::IWindowHost& Host, std::unique_ptr<TQzDocument> APrintDoc, const plat::String& Title, int W,
-        int H)
-        : PrintDoc(std::move(APrintDoc))
-        , Panel(&Host)
-    {
-        Window = Host.CreateWindow(nullptr, W, H);
-        Window->SetTitle(Title);
-        Panel.SetColor(0xFF808080);
-        Panel.SetVerticalScrollBar(qsbAuto);
-        Panel.SetBounds(W, H);
-        Panel.Images = [this](int Index) { return PageImage(Index); };
-        Panel.SetParent(Window.get());
-        Window->Events.OnResize = [this](plat::IHostWindow& Wnd) { Panel.SetBounds(Wnd.ClientWidth(), Wnd.ClientHeight()); };
-        Panel.SetHTML(GeneratePrintPreviewTemplate(PrintDoc.get(), 60, 1, 1, false));
-        Window->SetVisible(true);
-    }
-    ~TPreviewWindow()
-    {
-        Panel.SetParent(nullptr);
-        Window.reset();
-    }
-    TQzBytes PageImage(int Index)
-    {
-        TQzCanvas* pages = PrintDoc->Surface.get();
-        if (!pages || Index < 0 || Index >= pages->PageCount())
-            return {};
-        TQzPage* page = pages->GetPage(Index);
-        const std::unique_ptr<TQzImage> image = page->AsImage(page->WidthPx, page->DPI);
-        return image ? image->AsBytes() : TQzBytes();
-    }
-    std::unique_ptr<TQzDocument> PrintDoc;
-    std::unique_ptr<plat::IHostWindow> Window;
-    TQzPanel Panel;
-};
 
-const char16_t* const kSample = uR"html(<h1>The HTML panel</h1>
+// The page's script is empty: it only makes the page scripted, so that the
+// links' onclick texts run.
+const char16_t* const kSample = uR"html(<script type="text/zeradidez">begin end</script>
+<h1>The HTML panel</h1>
 <p>The panel shows one document in a window: it scrolls with the wheel, the bars and the keys (smoothly),
 zooms with Ctrl and the wheel, selects text with the mouse, follows links and in-page jumps, shows hints and
 finds text (Ctrl+F).</p>
@@ -69,7 +34,9 @@ finds text (Ctrl+F).</p>
 <h2 id="sample">A long document</h2>
 )html";
 
-plat::String SampleDocument()
+} // namespace
+
+plat::String PanelSampleDocument()
 {
     plat::String s = kSample;
     for (int i = 1; i <= 40; ++i) {
@@ -85,73 +52,6 @@ plat::String SampleDocument()
     return s;
 }
 
-} // namespace
-
-class TPanelFrame : public TFrame {
-public:
-    explicit TPanelFrame(plat::IWindowHost& AHost)
-        : TFrame(AHost)
-        , QzPanel1(&AHost, this)
-    {
-    }
-    ~TPanelFrame() override
-    {
-        Preview.reset();
-        QzPanel1.SetParent(nullptr);
-    }
-
-    void PrintPreview()
-    {
-        Preview.reset();
-        Preview = std::make_unique<TPreviewWindow>(FHost, PrintDocument(), u"Print Preview", 1200, 800);
-    }
-    void SavetoPDF()
-    {
-        plat::String name;
-        if (!FHost.SaveFileDialog(name, u"*.pdf|*.pdf|*.*|*.*"))
-            return;
-        SaveDocumentToPDF(name);
-    }
-    // What SavetoPDF does once the file is chosen.
-    void SaveDocumentToPDF(const plat::String& FileName)
-    {
-        const std::unique_ptr<TQzDocument> doc = PrintDocument();
-        doc->Surface->SavetoPDF(FileName);
-    }
-    // The panel's HTML parsed again on its print canvas class, laid out and
-    // paged.
-    std::unique_ptr<TQzDocument> PrintDocument()
-    {
-        TQzCanvasClass cls = QzPanel1.Document() ? QzPanel1.Document()->CanvasClass() : nullptr;
-        auto doc = std::make_unique<TQzDocument>(cls ? cls->PrintCanvasClass() : nullptr, false);
-        doc->Parse(QzPanel1.GetHTMLText(), THtmlEncoding::heDefault, 0);
-        doc->Recalc();
-        doc->GeneratePagesForPrint(0, 0, false);
-        return doc;
-    }
-
-    TFramePanel QzPanel1;
-    std::unique_ptr<TPreviewWindow> Preview;
-
-protected:
-    plat::String Introduction() const override
-    {
-        return u"<h3>HTML panel</h3><p>The viewer control itself, with its popup menu extended by the page, "
-               u"print preview and PDF export called from the page's script.</p>";
-    }
-    void CreateControls() override
-    {
-        QzPanel1.SetVerticalScrollBar(qsbAuto);
-        QzPanel1.SetEnableSelection(true);
-        QzPanel1.SetParent(FWindow.get());
-        QzPanel1.SetStyles(u"body {font-family: 'Segoe UI'; font-size: 14px; margin: 12px}");
-        QzPanel1.SetHTML(SampleDocument());
-    }
-    void Arrange(const plat::TRect& Area) override
-    {
-        PlacePanel(QzPanel1, Area.Left, Area.Top, Area.Width(), Area.Height());
-    }
-};
 
 void fPanelFrameStartup()
 {
