@@ -74,7 +74,9 @@ int main(int argc, char** argv)
                 for (int id = 0; id < int(qz::FrameRegistry().size()); ++id) {
                     const auto t = Clock::now();
                     form.SideBarPanelUrlClick(form.SideBarLink(id));
-                    host->ProcessMessages();
+                    // Until what the switch queued (paints, layout) ran.
+                    for (int n = 0; n < 1000 && host->ProcessMessages(); ++n) {
+                    }
                     std::printf("first switch to page %d: %.1f ms\n", id, Ms(t));
                 }
                 std::fflush(stdout);

@@ -369,6 +369,8 @@ public:
 
     TDockPanel DockPanel;
     plat::TPoint LastP { -1, -1 };
+    // The icons in the row (set before the frame gets its window).
+    int IconCount = 12;
 
 protected:
     plat::String Introduction() const override
@@ -388,8 +390,8 @@ protected:
         DockPanel.OnMouseMove = [this](plat::TShiftState s, int x, int y) { DockPanelMouseMove(s, x, y); };
         DockPanel.SetParent(FWindow.get());
         plat::String html = u"<div id=\"dock\">";
-        for (int i = 0; i < 12; ++i)
-            html += u"<a><img src=\"" + plat::IntToStr(i) + u"\"></a>";
+        for (int i = 0; i < IconCount; ++i)
+            html += u"<a><img src=\"" + plat::IntToStr(i % 12) + u"\"></a>";
         DockPanel.SetHTML(html + u"</div>");
     }
     void Arrange(const plat::TRect& Area) override
