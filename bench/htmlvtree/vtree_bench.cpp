@@ -122,6 +122,26 @@ void ExpandAll(benchmark::State& State)
 }
 BENCHMARK(ExpandAll)->Arg(10000)->Arg(20000)->Arg(40000)->Unit(benchmark::kMillisecond)->Iterations(5);
 
+// Nodes added one at a time inside an update bracket (how an application
+// fills a tree from its data).
+void AddNodes(benchmark::State& State)
+{
+    for (auto _ : State) {
+        State.PauseTiming();
+        auto b = std::make_unique<TBenchTree>();
+        State.ResumeTiming();
+        b->Tree.BeginUpdate();
+        for (int i = 0; i < State.range(0); ++i)
+            b->Tree.AddChild(nullptr);
+        b->Tree.EndUpdate();
+        State.PauseTiming();
+        b.reset();
+        State.ResumeTiming();
+    }
+    State.SetLabel(std::to_string(State.range(0)) + " nodes");
+}
+BENCHMARK(AddNodes)->Arg(10000)->Arg(20000)->Arg(40000)->Unit(benchmark::kMillisecond)->Iterations(5);
+
 void MemoryPerNode(benchmark::State& State)
 {
     const int n = int(State.range(0));
