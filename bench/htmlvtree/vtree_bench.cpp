@@ -12,7 +12,11 @@
 
 #include "htmlvtree/htmlvtree.h"
 #include "platform/host/headless.h"
-#include "process_memory.h"
+#if defined(__SANITIZE_ADDRESS__)
+extern "C" size_t __sanitizer_get_current_allocated_bytes();
+#else
+#include <malloc.h>
+#endif
 
 using namespace qz;
 
@@ -59,6 +63,16 @@ void Report(benchmark::State& State, std::vector<double>& Ms)
         return;
     State.counters["p50_ms"] = Ms[Ms.size() / 2];
     State.counters["p95_ms"] = Ms[std::min(Ms.size() - 1, Ms.size() * 95 / 100)];
+}
+
+// Bytes the heap holds now (exact, unlike the resident size).
+double HeapBytes()
+{
+#if defined(__SANITIZE_ADDRESS__)
+    return double(__sanitizer_get_current_allocated_bytes());
+#else
+    return double(mallinfo2().uordblks);
+#endif
 }
 
 double Since(std::chrono::steady_clock::time_point T)
@@ -149,11 +163,11 @@ void MemoryPerNode(benchmark::State& State)
         // The window, its buffers and the back ends are there before.
         TBenchTree b;
         b.Tree.Repaint();
-        const double before = benchmem::StatusBytes("VmRSS:");
+        const double before = HeapBytes();
         b.Tree.SetRootNodeCount(uint32_t(n / 100));
         b.Tree.FullExpand();
         b.Tree.Repaint();
-        const double after = benchmem::StatusBytes("VmRSS:");
+        const double after = HeapBytes();
         State.counters["bytes_per_node"] = (after - before) / n;
     }
     State.counters["node_struct_bytes"] = double(sizeof(plat::TVirtualNode));

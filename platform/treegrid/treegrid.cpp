@@ -72,7 +72,9 @@ void TVirtualStringTree::SetChildCount(PVirtualNode Node, uint32_t Count)
             }
         FreeChildren(Node, Count);
     }
-    Node->Children.reserve(Count);
+    // Room grows geometrically: nodes added one at a time stay linear.
+    if (Count > Node->Children.capacity())
+        Node->Children.reserve(std::max<size_t>(Count, Node->Children.capacity() * 2));
     while (Node->Children.size() < Count) {
         auto n = std::make_unique<TVirtualNode>();
         n->Parent = Node;
