@@ -86,6 +86,14 @@ void WheelFrame(benchmark::State& State)
     b.Tree.FullExpand();
     b.Tree.Repaint();
     auto& win = static_cast<plat::THeadlessWindow&>(*b.Tree.Window());
+    // The process's first frames fill font and style caches: the figures
+    // are for the steady state.
+    for (int i = 0; i < 30; ++i) {
+        win.Wheel({}, -120, 10, 100);
+        b.Host.ProcessMessages();
+    }
+    b.Tree.SetOffsetY(0);
+    b.Host.ProcessMessages();
     std::vector<double> ms;
     int dir = -120;
     for (auto _ : State) {
