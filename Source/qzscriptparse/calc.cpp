@@ -427,7 +427,10 @@ bool TScriptExpression::CalcIntegers(Variant& Res)
     }
     if (sp != 1)
         return false;
-    Res = b[0] ? Variant(v[0] != 0) : Variant(int32_t(v[0]));
+    // Res is the caller's fresh value (no text, no array): its type and
+    // number are set where they stand.
+    Res.Retype(b[0] ? varBoolean : varInteger);
+    Res.SetRawInt(b[0] ? int64_t(v[0] != 0) : int64_t(int32_t(v[0])));
     return true;
 }
 

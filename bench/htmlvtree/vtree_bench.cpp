@@ -12,7 +12,11 @@
 
 #include "htmlvtree/htmlvtree.h"
 #include "platform/host/headless.h"
-#include "process_memory.h"
+#if defined(__SANITIZE_ADDRESS__)
+extern "C" size_t __sanitizer_get_current_allocated_bytes();
+#else
+#include <malloc.h>
+#endif
 
 using namespace qz;
 
@@ -61,6 +65,16 @@ void Report(benchmark::State& State, std::vector<double>& Ms)
     State.counters["p95_ms"] = Ms[std::min(Ms.size() - 1, Ms.size() * 95 / 100)];
 }
 
+// Bytes the heap holds now (exact, unlike the resident size).
+double HeapBytes()
+{
+#if defined(__SANITIZE_ADDRESS__)
+    return double(__sanitizer_get_current_allocated_bytes());
+#else
+    return double(mallinfo2().uordblks);
+#endif
+}
+
 double Since(std::chrono::steady_clock::time_point T)
 {
     return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - T).count();
@@ -72,6 +86,14 @@ void WheelFrame(benchmark::State& State)
     b.Tree.FullExpand();
     b.Tree.Repaint();
     auto& win = static_cast<plat::THeadlessWindow&>(*b.Tree.Window());
+    // The process's first frames fill font and style caches: the figures
+    // are for the steady state.
+    for (int i = 0; i < 30; ++i) {
+        win.Wheel({}, -120, 10, 100);
+        b.Host.ProcessMessages();
+    }
+    b.Tree.SetOffsetY(0);
+    b.Host.ProcessMessages();
     std::vector<double> ms;
     int dir = -120;
     for (auto _ : State) {
@@ -122,6 +144,26 @@ void ExpandAll(benchmark::State& State)
 }
 BENCHMARK(ExpandAll)->Arg(10000)->Arg(20000)->Arg(40000)->Unit(benchmark::kMillisecond)->Iterations(5);
 
+// Nodes added one at a time inside an update bracket (how an application
+// fills a tree from its data).
+void AddNodes(benchmark::State& State)
+{
+    for (auto _ : State) {
+        State.PauseTiming();
+        auto b = std::make_unique<TBenchTree>();
+        State.ResumeTiming();
+        b->Tree.BeginUpdate();
+        for (int i = 0; i < State.range(0); ++i)
+            b->Tree.AddChild(nullptr);
+        b->Tree.EndUpdate();
+        State.PauseTiming();
+        b.reset();
+        State.ResumeTiming();
+    }
+    State.SetLabel(std::to_string(State.range(0)) + " nodes");
+}
+BENCHMARK(AddNodes)->Arg(10000)->Arg(20000)->Arg(40000)->Unit(benchmark::kMillisecond)->Iterations(5);
+
 void MemoryPerNode(benchmark::State& State)
 {
     const int n = int(State.range(0));
@@ -129,11 +171,11 @@ void MemoryPerNode(benchmark::State& State)
         // The window, its buffers and the back ends are there before.
         TBenchTree b;
         b.Tree.Repaint();
-        const double before = benchmem::StatusBytes("VmRSS:");
+        const double before = HeapBytes();
         b.Tree.SetRootNodeCount(uint32_t(n / 100));
         b.Tree.FullExpand();
         b.Tree.Repaint();
-        const double after = benchmem::StatusBytes("VmRSS:");
+        const double after = HeapBytes();
         State.counters["bytes_per_node"] = (after - before) / n;
     }
     State.counters["node_struct_bytes"] = double(sizeof(plat::TVirtualNode));

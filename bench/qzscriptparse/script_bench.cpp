@@ -2,7 +2,9 @@
 // of program, measured in one run on one core. The engine compiles each
 // program once and runs it several times (compile and run reported apart);
 // each peer runs the same program inside its own process, timing only the
-// work with its own clock, so that no start-up counts. Figures are medians
+// work with its own clock, so that no start-up counts. Every clock is the
+// process's processor time, not the wall's: on a shared machine the time a
+// process waits for its core is no work of its own. Figures are medians
 // in milliseconds, followed by the engine's ratio to each peer (below 1 is
 // faster). String building also runs at 10x the pieces, to show whether
 // its cost grows with the work.
@@ -16,6 +18,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -29,6 +32,18 @@
 namespace {
 
 using Clock = std::chrono::steady_clock;
+
+// The processor time this process has used.
+struct CpuClock {
+    using duration = std::chrono::nanoseconds;
+    using time_point = std::chrono::time_point<CpuClock, duration>;
+    static time_point now()
+    {
+        timespec t {};
+        clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+        return time_point(duration(int64_t(t.tv_sec) * 1000000000 + t.tv_nsec));
+    }
+};
 
 // The natively registered class of the method-call program (scripts
 // declare no classes of their own).
@@ -177,17 +192,17 @@ TEngineFigures RunEngine(const std::string& Source, int Runs)
     TEngineFigures f;
     std::vector<double> compile, run;
     for (int r = 0; r < Runs; ++r) {
-        const auto t0 = Clock::now();
+        const auto t0 = CpuClock::now();
         qz::TQzScriptParser p(plat::UTF8ToString(Source));
         RegisterBenchClasses(p);
         p.Parse();
         p.Compile();
-        const auto t1 = Clock::now();
+        const auto t1 = CpuClock::now();
         // A program compiled once runs several times.
         for (int k = 0; k < 3; ++k) {
-            const auto s = Clock::now();
+            const auto s = CpuClock::now();
             p.Run();
-            run.push_back(Ms(Clock::now() - s));
+            run.push_back(Ms(CpuClock::now() - s));
         }
         compile.push_back(Ms(t1 - t0));
         f.Result = plat::StringToUTF8(p.GetVar(u"x").AsString());
@@ -217,12 +232,12 @@ double RunPeer(const char* Interpreter, const std::string& Body, const char* Ext
               "print() print(r)\n";
     else if (std::string(Ext) == ".py")
         program = "import time\n" + Body + "\nfor k in range(" + n
-            + "):\n    t = time.perf_counter()\n    r = run()\n"
-              "    print('%.3f' % ((time.perf_counter() - t) * 1000), end=' ')\nprint()\nprint(r)\n";
+            + "):\n    t = time.process_time()\n    r = run()\n"
+              "    print('%.3f' % ((time.process_time() - t) * 1000), end=' ')\nprint()\nprint(r)\n";
     else
         program = Body + "\nlet r; const out = [];\nfor (let k = 0; k < " + n
-            + "; k++) { const t = process.hrtime.bigint(); r = run(); "
-              "out.push((Number(process.hrtime.bigint() - t) / 1e6).toFixed(3)); }\n"
+            + "; k++) { const t = process.cpuUsage(); r = run(); const u = process.cpuUsage(t); "
+              "out.push(((u.user + u.system) / 1e3).toFixed(3)); }\n"
               "console.log(out.join(' ')); console.log(String(r));\n";
     const auto file = std::filesystem::temp_directory_path() / (std::string("qz_script_bench") + Ext);
     std::ofstream(file) << program;

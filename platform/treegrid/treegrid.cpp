@@ -37,9 +37,10 @@ void TVirtualStringTree::Loaded() { FLoaded = true; }
 
 // ---- Nodes ----
 
-void TVirtualStringTree::FreeChildren(PVirtualNode Node)
+void TVirtualStringTree::FreeChildren(PVirtualNode Node, size_t From)
 {
-    for (auto& c : Node->Children) {
+    for (size_t i = From; i < Node->Children.size(); ++i) {
+        const std::unique_ptr<TVirtualNode>& c = Node->Children[i];
         FreeChildren(c.get());
         if (c.get() == FFocusedNode)
             FFocusedNode = nullptr;
@@ -54,38 +55,54 @@ void TVirtualStringTree::FreeChildren(PVirtualNode Node)
         if (OnFreeNode && !FDestroying)
             OnFreeNode(this, c.get());
     }
-    Node->Children.clear();
+    Node->Children.resize(std::min(From, Node->Children.size()));
 }
 
 void TVirtualStringTree::SetChildCount(PVirtualNode Node, uint32_t Count)
 {
+    // Only the nodes added or taken away change the total: adding a node at
+    // a time stays linear.
     const bool shown = Node == FRoot.get() || (IsVisible(Node) && Expanded(Node));
-    if (shown)
-        AdjustTotal(-VisibleHeightBelow(Node));
     if (Count < Node->Children.size()) {
-        std::vector<std::unique_ptr<TVirtualNode>> keep;
-        for (uint32_t i = 0; i < Count; ++i)
-            keep.push_back(std::move(Node->Children[i]));
-        FreeChildren(Node);
-        Node->Children = std::move(keep);
+        if (shown)
+            for (size_t i = Count; i < Node->Children.size(); ++i) {
+                PVirtualNode c = Node->Children[i].get();
+                if (!c->States.Contains(vsFiltered))
+                    AdjustTotal(-(c->NodeHeight + VisibleHeightBelow(c)));
+            }
+        FreeChildren(Node, Count);
     }
-    Node->Children.reserve(Count);
+    // Room grows geometrically: nodes added one at a time stay linear.
+    if (Count > Node->Children.capacity())
+        Node->Children.reserve(std::max<size_t>(Count, Node->Children.capacity() * 2));
     while (Node->Children.size() < Count) {
         auto n = std::make_unique<TVirtualNode>();
         n->Parent = Node;
         n->Index = uint32_t(Node->Children.size());
         n->NodeHeight = FDefaultNodeHeight;
+        if (shown)
+            AdjustTotal(FDefaultNodeHeight);
         Node->Children.push_back(std::move(n));
     }
     if (Count > 0)
         Node->States.Include(vsHasChildren);
-    Node->States.Include(vsChildrenInitialized);
     // Children are initialised as they are reached, so a large level costs
     // only its allocation until it is shown.
-    if (shown)
-        AdjustTotal(VisibleHeightBelow(Node));
+    Node->States.Include(vsChildrenInitialized);
     UpdateScrollBars();
     Invalidate();
+}
+
+void TVirtualStringTree::BeginUpdate() { ++FUpdateCount; }
+
+void TVirtualStringTree::EndUpdate()
+{
+    if (FUpdateCount > 0 && --FUpdateCount == 0) {
+        RecalcTotal();
+        SetOffsetY(FOffsetY);
+        UpdateScrollBars();
+        Invalidate();
+    }
 }
 
 void TVirtualStringTree::SetRootNodeCount(uint32_t Value) { SetChildCount(FRoot.get(), Value); }
@@ -736,7 +753,7 @@ void TVirtualStringTree::ScrollIntoView(PVirtualNode Node)
 
 void TVirtualStringTree::UpdateScrollBars()
 {
-    if (!FWindow || FUpdatingScroll)
+    if (!FWindow || FUpdatingScroll || FUpdateCount > 0)
         return;
     FUpdatingScroll = true;
     TScrollInfo v;
@@ -1322,6 +1339,19 @@ void TVirtualStringTree::SetFont(const String& Name, int SizePt, uint32_t Color)
     Font.Size = SizePt;
     Font.Color = TColor(((Color >> 16) & 0xFF) | (Color & 0xFF00) | ((Color & 0xFF) << 16));
     ReinitNode(nullptr, true);
+}
+
+void TVirtualStringTree::ChangeScale(int M, int D)
+{
+    qz::TQzControl::ChangeScale(M, D);
+    auto scaled = [M, D](int V) { return int(std::lround(double(V) * M / D)); };
+    Indent = scaled(Indent);
+    HeaderHeightValue = scaled(HeaderHeightValue);
+    for (TVirtualTreeColumn& c : Columns)
+        c.Width = scaled(c.Width);
+    SetDefaultNodeHeight(scaled(FDefaultNodeHeight));
+    ReinitNode(nullptr, true);
+    UpdateScrollBars();
 }
 
 // ---- Editing ----

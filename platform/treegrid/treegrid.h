@@ -198,6 +198,12 @@ public:
     // A child appended under Parent (nil: the root), initialised.
     PVirtualNode AddChild(PVirtualNode Parent, void* Data = nullptr);
     void Clear();
+    // Many changes in a row: the scroll bars and the total height are
+    // brought up to date once, at the last EndUpdate.
+    void BeginUpdate();
+    void EndUpdate();
+    // The scroll bars after changes made outside the tree's own calls.
+    void UpdateVerticalScrollBar() { UpdateScrollBars(); }
     uint32_t ChildCount(PVirtualNode Node);
     // Children made on demand: asks OnInitChildren the first time.
     void InitChildren(PVirtualNode Node);
@@ -342,6 +348,9 @@ public:
     void Resize() override;
     void SetParent(IHostWindow* Parent) override;
     void SetFont(const String& Name, int SizePt, uint32_t Color) override;
+    // A new DPI: node heights, indentation, the header and the columns
+    // scale with it.
+    void ChangeScale(int M, int D) override;
 
     // Paints a node's row into Target at Y (for exports and tests).
     void PaintNodeRow(qz::TQzBitmapDX& Target, PVirtualNode Node, int Y);
@@ -397,7 +406,8 @@ private:
     TColumnIndex FEditColumn = NoColumn;
     bool FUpdatingScroll = false;
     void InitNode(PVirtualNode Parent, PVirtualNode Node);
-    void FreeChildren(PVirtualNode Node);
+    // Frees the children from index From on (and everything below them).
+    void FreeChildren(PVirtualNode Node, size_t From = 0);
     void SetChildCount(PVirtualNode Node, uint32_t Count);
     int64_t VisibleHeightBelow(PVirtualNode Node);
     void AdjustTotal(int64_t Delta) { FTotalHeight += Delta; }
@@ -419,6 +429,7 @@ private:
     // Measures the rows in view; the client y from which rows moved, or -1.
     int MeasureView(int ClientHeight);
     bool FPainting = false;
+    int FUpdateCount = 0;
 };
 
 } // namespace plat

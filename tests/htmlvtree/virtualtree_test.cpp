@@ -173,6 +173,22 @@ TEST(HtmlVirtualTree, ScaleDoublesTheHeightsAndTheCells)
     EXPECT_EQ(f.Tree.NodeHeight(f.Root(1)), 2 * 20 + 2 * 4);
 }
 
+TEST(HtmlVirtualTree, ADoubledDPIDoublesTheGridAndTheCellDocuments)
+{
+    TVTreeFixture f(2, 100);
+    f.Tree.MiscOptions.Include(plat::toVariableNodeHeight);
+    f.Cells[{ 0, 1 }] = u"<div style='height:30px'></div>";
+    f.Tree.SetRootNodeCount(2);
+    EXPECT_EQ(f.Tree.NodeHeight(f.Root(0)), 30 + 8);
+    f.Tree.SetDPI(192);
+    EXPECT_FLOAT_EQ(f.Tree.DPIScale(), 2);
+    EXPECT_EQ(f.Tree.Columns[1].Width, 200);
+    EXPECT_EQ(f.Tree.DefaultNodeHeight(), 36);
+    EXPECT_EQ(f.Tree.NodeHeight(f.Root(1)), 36);
+    // The document is laid out at the scaled width and drawn twice as tall.
+    EXPECT_EQ(f.Tree.NodeHeight(f.Root(0)), 60 + 8);
+}
+
 TEST(HtmlVirtualTree, ShiftSelectsAColumnRangeOfTheSelectedNodes)
 {
     TVTreeFixture f(5, 80);

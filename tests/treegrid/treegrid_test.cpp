@@ -108,6 +108,28 @@ TEST(TreeGrid, ChildrenAreMadeOnFirstExpansionAndHeightsAddUp)
     f.Tree.FullCollapse();
     EXPECT_EQ(f.Tree.TotalHeight(), 4 * 18);
     EXPECT_EQ(f.Tree.GetLastVisible(), f.Root(3));
+    // Fewer roots take their shown subtrees with them.
+    f.Tree.SetExpanded(f.Root(0), true);
+    f.Tree.SetExpanded(f.Root(3), true);
+    f.Tree.SetRootNodeCount(2);
+    EXPECT_EQ(f.Tree.TotalHeight(), (2 + 3) * 18);
+}
+
+TEST(TreeGrid, NodesAddedInAnUpdateBracketShowAtItsEnd)
+{
+    TTreeFixture f(0);
+    f.Fanout = 0; // only the child added below
+    f.Tree.BeginUpdate();
+    for (int i = 0; i < 50; ++i)
+        f.Tree.AddChild(nullptr);
+    PVirtualNode c = f.Tree.AddChild(f.Root(3));
+    f.Tree.SetExpanded(f.Root(3), true);
+    EXPECT_EQ(f.Tree.Window()->GetScrollInfo(true).Max, 0);
+    f.Tree.EndUpdate();
+    EXPECT_EQ(f.Tree.TotalHeight(), 51 * 18);
+    EXPECT_EQ(f.Tree.Window()->GetScrollInfo(true).Max, 51 * 18 - 1);
+    EXPECT_EQ(f.Tree.GetNextVisible(f.Root(3)), c);
+    EXPECT_EQ(f.Tree.GetNodeLevel(c), 1);
 }
 
 TEST(TreeGrid, VariableHeightsAreMeasuredWhenShownAndAgainAfterReinit)

@@ -144,7 +144,7 @@ void TScriptExpression::AssignToMember(TExItem& It)
         const int i = ix->FValue.AsInteger();
         if (i < b->FValue.LowBound() || i > b->FValue.HighBound())
             fParser->ScriptErrorFmt(u"Array index %d out of bounds", { i });
-        b->FValue.MutableElement(i) = value;
+        b->FValue.MutableElement(i) = std::move(value);
         if (!b->IsTemp())
             b->NotifySet();
         return;
