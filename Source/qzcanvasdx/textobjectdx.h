@@ -28,7 +28,8 @@ public:
 
     void SetColor(uint32_t Color, int32_t FirstChar, int32_t Length) override;
     // Underlined ranges are kept (joined to the last one when they continue
-    // it in the same colour); the other styles change nothing drawn here.
+    // it in the same colour). Weight and slant are the font's: layout does
+    // not join runs that differ in them into one text object.
     void SetStyle(TQzFontStyles Style, int32_t FirstChar, int32_t Length, uint32_t AUnderlineColor,
         TCSSTextDecorationStyle AUnderlineStyle) override;
     // A single line of text is its last line, which justification leaves.

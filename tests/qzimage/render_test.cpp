@@ -67,6 +67,29 @@ TEST(RenderView, FullPageIsAsLongAsTheDocument)
     EXPECT_EQ(RenderHTMLToBitmap(Request(html, 300, 400)).Height(), 400);
 }
 
+// A bold or italic word inside a paragraph is drawn in its own face: the
+// same word on the next line, after a hidden run of the same width, is the
+// reference (it is a run of its own there).
+TEST(RenderView, StyledWordsInsideARunKeepTheirFace)
+{
+    for (const char16_t* tag : { u"b", u"i" }) {
+        const plat::String t(tag);
+        const plat::String html = u"<html><body style=\"margin:0;font:24px/30px 'DejaVu Sans'\">"
+                                  u"<div>Hello <" + t + u">word</" + t + u"></div>"
+                                  u"<div><span style=\"visibility:hidden\">Hello </span><" + t + u">word</" + t + u"></div>"
+                                  u"<div>Hello <span>word</span></div></body></html>";
+        const plat::TBitmap32 b = RenderHTMLToBitmap(Request(html, 300, 90));
+        int differentFromReference = 0, differentFromRegular = 0;
+        for (int y = 0; y < 30; ++y)
+            for (int x = 60; x < 200; ++x) {
+                differentFromReference += OnWhite(b, x, y) != OnWhite(b, x, y + 30);
+                differentFromRegular += OnWhite(b, x, y) != OnWhite(b, x, y + 60);
+            }
+        EXPECT_EQ(differentFromReference, 0) << plat::StringToUTF8(t);
+        EXPECT_GT(differentFromRegular, 100) << plat::StringToUTF8(t);
+    }
+}
+
 TEST(RenderView, BadRequestsRaise)
 {
     struct {

@@ -386,6 +386,12 @@ bool TFlowPainter::Joins(TQzLineBlock* N, TQzLineBlock* S, TQzLineBlock* Cur, TQ
             return false;
         if (ns->FontSize().AsPixels() != es->FontSize().AsPixels() || ns->FontFamily() != es->FontFamily())
             return false;
+        // A text object is drawn in one font: a bold or italic word inside
+        // the run would come out in the run's face, so it is drawn apart,
+        // at the place layout measured it in its own face.
+        const TQzFontStyles decorations { TQzFontStyle::qfsUnderline, TQzFontStyle::qfsStrikeOut };
+        if (ns->CalculatedTextStyle - decorations != es->CalculatedTextStyle - decorations)
+            return false;
     }
     if (N->IsText() && !MaskedIsText(Last->Flags, JoinMask))
         return false;
