@@ -254,6 +254,18 @@ TEST_F(THeadless, ThePageScriptCountsTheRowsItSelects)
     Host.ProcessMessages();
     EXPECT_EQ(counter(), "1 row selected");
     EXPECT_EQ(rows[1]->StyleClass(), u"");
+    // The buttons select every row and none.
+    for (const auto& [call, expected] : { std::pair { u"SelectAll(true)", "6 rows selected" },
+             std::pair { u"SelectAll(false)", "0 rows selected" } }) {
+        TElement* button = nullptr;
+        for (TQzNode* n = doc->NextNode(); n && !button; n = n->NextNode())
+            if (auto* e = dynamic_cast<TElement*>(n); e && e->GetAttribute(u"onclick").find(call) != plat::String::npos)
+                button = e;
+        Click(page.QzPanel1, button);
+        Host.ProcessMessages();
+        EXPECT_EQ(counter(), expected);
+    }
+    EXPECT_EQ(rows[3]->StyleClass(), u"");
 }
 
 TEST_F(THeadless, SaveToPDFFromThePageScriptWritesEveryPrintedPage)
