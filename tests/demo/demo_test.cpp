@@ -374,3 +374,28 @@ TEST(DemoIconFont, OnlyTheKeyClassesBringTheIconSheet)
     EXPECT_GT(Ink(keyed.Pixels(), 0, 80).Width(), 20);
     EXPECT_LE(Ink(unkeyed.Pixels(), 0, 80).Width(), 0);
 }
+
+TEST_F(THeadless, TheWelcomePageOpensOnlyWebAndMailLinks)
+{
+    TForm1 form(Host);
+    TElement* link = nullptr;
+    for (TQzNode* n = form.StartPanel->Document()->NextNode(); n && !link; n = n->NextNode())
+        if (auto* e = dynamic_cast<TElement*>(n); e && e->Tag() == u"a")
+            link = e;
+    ASSERT_NE(link, nullptr);
+    EXPECT_EQ(link->GetAttribute(u"class"), u"hint--top");
+    const struct {
+        const char16_t* Href;
+        bool Opens;
+    } cases[] = { { u"https://www.example.org/", true }, { u"http://example.org/a", true },
+        { u"mailto:someone@example.org", true }, { u"file:///etc/passwd", false }, { u"javascript:alert(1)", false },
+        { u"sh -c true", false } };
+    for (const auto& c : cases) {
+        Host.OpenedURIs.clear();
+        Host.MessageBoxAnswers.push_back(1);
+        link->SetAttr(u"href", c.Href);
+        form.StartPanelUrlClick(link);
+        EXPECT_EQ(Host.OpenedURIs.size(), c.Opens ? 1u : 0u) << plat::StringToUTF8(c.Href);
+        Host.MessageBoxAnswers.clear();
+    }
+}
