@@ -13,3 +13,9 @@
 #include "htmlpanel/panel.h"
 #include "htmlpanel/panelstrings.h"
 #include "htmlpanel/surface.h"
+// Controls II: combo boxes, speed button and menu items, tiles.
+#include "htmlpanel/combobox.h"
+#include "htmlpanel/combolist.h"
+#include "htmlpanel/metropanel.h"
+#include "htmlpanel/ownerdrawcombo.h"
+#include "htmlpanel/speedbutton.h"

@@ -47,15 +47,55 @@ struct TQzPopupItem {
     int Tag = 0;
     int ImageIndex = -1;
     std::function<void(TQzPopupItem& Item)> OnClick;
+    // The item's bitmap: the caption's image "glyph".
+    TQzBytes Bitmap;
 };
 
+class TQzBitmapDX;
+struct TQzMenuWindow;
+
+// A popup menu whose item captions are HTML: every item is measured and
+// drawn by a document made for it and freed after (popupmenu.cpp). Popup
+// shows the items in a popup window of the host that holds the pointer
+// grab; a release on an item runs it, Escape or a press outside closes.
+// A caption "-" is a separator line; an empty caption is not shown.
 class TQzPopupMenu {
 public:
+    TQzPopupMenu();
+    ~TQzPopupMenu();
+    TQzPopupMenu(const TQzPopupMenu&) = delete;
+    TQzPopupMenu& operator=(const TQzPopupMenu&) = delete;
+
     std::vector<TQzPopupItem> Items;
     // Runs before the menu shows; the panel installs its own when empty.
     std::function<void(TQzPopupMenu& Sender)> OnPopup;
     // The point (screen pixels) the menu opens at.
     plat::TPoint PopupPoint {};
+
+    // The width captions are laid out at.
+    int DefaultWidth = 200;
+    // Themed menus keep the canvas's colours for the selected item.
+    bool Themed = false;
+    TGetImageEvent OnGetImage;
+    // Entry N of the menu's images (integer image URLs).
+    std::function<TQzBytes(int Index)> Images;
+    // The item's document's size at the screen's DPI.
+    plat::TPoint MeasureItem(TQzPopupItem& Item, int ScreenDPI);
+    void DrawItem(TQzPopupItem& Item, TQzBitmapDX& Target, const plat::TRect& R, bool Selected, int ScreenDPI);
+    // OnPopup, then the menu's window at (X, Y) on Host's screen (nil: the
+    // process's host).
+    void Popup(int X, int Y, plat::IWindowHost* Host = nullptr);
+    void CloseMenu();
+    bool Showing() const;
+    plat::IHostWindow* MenuWindow() const;
+    // The item under the pointer; -1 for none.
+    int HotIndex() const;
+    // The item rectangle in the menu window's pixels.
+    plat::TRect ItemRect(int Index) const;
+
+private:
+    std::unique_ptr<TQzMenuWindow> FMenu;
+    TQzBytes ResolveImage(TQzPopupItem& Item, const plat::String& Url);
 };
 
 // The floating HTML window of hints comes later: the panel shows its float

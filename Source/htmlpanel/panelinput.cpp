@@ -350,9 +350,8 @@ void TQzPanel::PopupAt(plat::TPoint ScreenPos)
 {
     if (!PopupMenu)
         return;
-    PopupMenu->PopupPoint = ScreenPos;
-    if (PopupMenu->OnPopup)
-        PopupMenu->OnPopup(*PopupMenu);
+    // OnPopup runs first, then the menu's window shows.
+    PopupMenu->Popup(ScreenPos.X, ScreenPos.Y, &FHost);
 }
 
 void TQzPanel::DoPopupMenuPopup(TQzPopupMenu& Sender)

@@ -201,7 +201,7 @@ TEST(PanelInput, PopupMenuMarkupAddsItemsOnce)
 {
     TPanelFixture f;
     TQzPopupMenu menu;
-    menu.Items.push_back({ u"Own item", u"own", u"", 0, -1, nullptr });
+    menu.Items.push_back({ u"Own item", u"own", u"", 0, -1, nullptr, {} });
     f.Panel->PopupMenu = &menu;
     f.Show(u"<body style='margin:0'><div style='height:80px'>area<popup-menu>"
            u"<item caption='First' name='first' onclick='x' imageindex='3'></item>"

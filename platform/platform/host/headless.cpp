@@ -140,6 +140,8 @@ THeadlessWindow::~THeadlessWindow()
     w.erase(std::remove(w.begin(), w.end(), this), w.end());
     if (FHost.FFocusedWindow == this)
         FHost.FFocusedWindow = nullptr;
+    if (FHost.FGrab == this)
+        FHost.FGrab = nullptr;
     for (THeadlessControl* c : FControls) {
         c->Window = nullptr;
         if (FHost.FFocusedControl == c)
@@ -215,6 +217,8 @@ void THeadlessWindow::SetVisible(bool Value)
     FVisible = Value;
     if (Value)
         Invalidate();
+    else if (FHost.FGrab == this)
+        FHost.FGrab = nullptr; // a hidden window lets the pointer go
 }
 
 TBitmap32& THeadlessWindow::BackBuffer()
@@ -544,6 +548,33 @@ TModalResult THeadlessHost::MessageBox(const String& Text, const String&, TMsgBu
     const TModalResult r = MessageBoxAnswers.front();
     MessageBoxAnswers.pop_front();
     return r;
+}
+
+bool THeadlessWindow::SetPointerGrab(bool Value)
+{
+    // Only a shown popup can hold the pointer, as on a desktop.
+    if (Value && (!FPopup || !FVisible))
+        return false;
+    if (Value)
+        FHost.FGrab = this;
+    else if (FHost.FGrab == this)
+        FHost.FGrab = nullptr;
+    return true;
+}
+
+bool THeadlessWindow::PointerGrabbed() const { return FHost.FGrab == this; }
+
+bool THeadlessHost::ChooseColor(uint32_t& Color)
+{
+    ColorDialogShown.push_back(Color);
+    if (ColorDialogAnswers.empty())
+        return false;
+    const std::optional<uint32_t> a = ColorDialogAnswers.front();
+    ColorDialogAnswers.pop_front();
+    if (!a)
+        return false;
+    Color = *a | 0xFF000000u;
+    return true;
 }
 
 bool THeadlessHost::OpenFileDialog(String& FileName, const String&)

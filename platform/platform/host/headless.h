@@ -8,6 +8,7 @@
 
 #include <deque>
 #include <mutex>
+#include <optional>
 #include <set>
 
 #include "platform/host/host.h"
@@ -106,6 +107,8 @@ public:
     void SetScrollInfo(bool Vertical, const TScrollInfo& Info) override;
     std::unique_ptr<IHostControl> CreateControl(THostControlKind Kind) override;
     int ControlCount() const override { return int(FControls.size()); }
+    bool SetPointerGrab(bool Value) override;
+    bool PointerGrabbed() const override;
 
     // Injected input, delivered at once as the loop would deliver it. Mouse
     // coordinates are client pixels; the host's key and button state
@@ -221,6 +224,9 @@ public:
     void Run() override;
     void Quit() override { FQuit = true; }
     bool ProcessMessages() override;
+    // Takes the front of ColorDialogAnswers (none: Cancel); the colour the
+    // dialog opened on goes to ColorDialogShown.
+    bool ChooseColor(uint32_t& Color) override;
 
     // The desktop the tests see.
     std::set<uint16_t> Keys;
@@ -242,6 +248,12 @@ public:
     THeadlessWindow* FindWindow(uintptr_t Handle) const;
     // The last find dialog made.
     THeadlessFindDialog* LastFindDialog = nullptr;
+    // The colour dialog's answers, front first (nullopt: Cancel), and the
+    // colours it was opened on.
+    std::deque<std::optional<uint32_t>> ColorDialogAnswers;
+    std::vector<uint32_t> ColorDialogShown;
+    // The window holding the pointer grab; nil when none.
+    THeadlessWindow* GrabWindow() const { return FGrab; }
 
 private:
     friend class THeadlessWindow;
@@ -267,6 +279,7 @@ private:
     THeadlessControl* FFocusedControl = nullptr;
     THeadlessWindow* FFocusedWindow = nullptr;
     bool FQuit = false;
+    THeadlessWindow* FGrab = nullptr;
     // Delivers the posted messages queued so far to Window's (nil: every
     // window's) handlers.
     bool DeliverPosted(uintptr_t Window);

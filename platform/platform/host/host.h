@@ -202,6 +202,12 @@ public:
     virtual std::unique_ptr<IHostControl> CreateControl(THostControlKind Kind) = 0;
     virtual int ControlCount() const = 0;
 
+    // Drop-downs: a popup takes every pointer and key event of the desktop
+    // until released (a press outside it arrives with a point outside its
+    // client area). False when the desktop refused the grab.
+    virtual bool SetPointerGrab(bool Value) = 0;
+    virtual bool PointerGrabbed() const = 0;
+
     THostWindowEvents Events;
 };
 
@@ -294,6 +300,10 @@ public:
     // Runs what is waiting now (posted messages, due timers, the main
     // thread's queue, paints) and returns; gives back whether anything ran.
     virtual bool ProcessMessages() = 0;
+
+    // The desktop's colour chooser opened on Color ($AARRGGBB); on OK Color
+    // holds the choice, opaque. False when cancelled.
+    virtual bool ChooseColor(uint32_t& Color) = 0;
 };
 
 // The process's host: the headless one unless a program installed another.

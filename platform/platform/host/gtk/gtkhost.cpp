@@ -467,6 +467,32 @@ public:
         return c;
     }
     int ControlCount() const override { return int(FControls.size()); }
+    bool SetPointerGrab(bool Value) override
+    {
+        GdkSeat* seat = gdk_display_get_default_seat(gdk_display_get_default());
+        if (!Value) {
+            if (FGrabbed) {
+                gdk_seat_ungrab(seat);
+                gtk_grab_remove(FLayout);
+                FGrabbed = false;
+            }
+            return true;
+        }
+        if (!FTop || !gtk_widget_get_visible(FTop))
+            return false;
+        gtk_widget_realize(FLayout);
+        GdkWindow* bin = gtk_layout_get_bin_window(GTK_LAYOUT(FLayout));
+        // Not owner events: every press, also on our own windows, reaches
+        // the popup in its own coordinates, so a press outside it is seen.
+        if (!bin
+            || gdk_seat_grab(seat, bin, GDK_SEAT_CAPABILITY_ALL, FALSE, nullptr, nullptr, nullptr, nullptr)
+                != GDK_GRAB_SUCCESS)
+            return false;
+        gtk_grab_add(FLayout);
+        FGrabbed = true;
+        return true;
+    }
+    bool PointerGrabbed() const override { return FGrabbed; }
 
     TGtkHost& FHost;
     uintptr_t FHandle;
@@ -484,7 +510,7 @@ private:
     friend struct TGtkSignals;
     std::vector<TRect> FInvalid;
     TCursor FCursor = crDefault;
-    bool FHasV = false, FHasH = false, FSettingBar = false, FInPaint = false;
+    bool FHasV = false, FHasH = false, FSettingBar = false, FInPaint = false, FGrabbed = false;
     TScrollInfo FVInfo, FHInfo;
     int FVTrack = 0, FHTrack = 0;
     void SyncBuffer()
@@ -867,6 +893,22 @@ public:
     }
     void Run() override { gtk_main(); }
     void Quit() override { gtk_main_quit(); }
+    bool ChooseColor(uint32_t& Color) override
+    {
+        GtkWidget* d = gtk_color_chooser_dialog_new(nullptr, nullptr);
+        gtk_color_chooser_set_use_alpha(GTK_COLOR_CHOOSER(d), FALSE);
+        const GdkRGBA start { ((Color >> 16) & 0xFF) / 255.0, ((Color >> 8) & 0xFF) / 255.0, (Color & 0xFF) / 255.0, 1.0 };
+        gtk_color_chooser_set_rgba(GTK_COLOR_CHOOSER(d), &start);
+        const bool ok = gtk_dialog_run(GTK_DIALOG(d)) == GTK_RESPONSE_OK;
+        if (ok) {
+            GdkRGBA c {};
+            gtk_color_chooser_get_rgba(GTK_COLOR_CHOOSER(d), &c);
+            auto byte = [](double v) { return uint32_t(std::lround(std::clamp(v, 0.0, 1.0) * 255)); };
+            Color = 0xFF000000u | byte(c.red) << 16 | byte(c.green) << 8 | byte(c.blue);
+        }
+        gtk_widget_destroy(d);
+        return ok;
+    }
     bool ProcessMessages() override
     {
         bool any = PumpMainThread();
@@ -1118,6 +1160,7 @@ TGtkWindow::TGtkWindow(TGtkHost& AHost, TGtkWindow* AParent, int W, int H, bool 
 
 TGtkWindow::~TGtkWindow()
 {
+    SetPointerGrab(false);
     FHost.FWindows.erase(FHandle);
     for (TGtkControl* c : FControls)
         c->Window = nullptr;
