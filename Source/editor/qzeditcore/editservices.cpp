@@ -12,6 +12,13 @@ bool QzWordIsCorrect(const plat::String& Word)
     return !checker || checker->Check(Word, 0);
 }
 
+void ShowDocumentPreview(TQzDocument* Document, const plat::String& AdditionalStyle, const plat::String& Caption,
+    int Width, int Height)
+{
+    if (const std::shared_ptr<IQzPreview> preview = QzPreview)
+        preview->Show(Document, AdditionalStyle, Caption, Width, Height);
+}
+
 void QzEditCoreFinalize()
 {
     QzSpellChecker.reset();

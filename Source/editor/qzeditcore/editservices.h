@@ -49,6 +49,11 @@ extern std::shared_ptr<IQzSpellChecker> QzSpellChecker;
 extern std::shared_ptr<IQzWordPredictor> QzWordPredictor;
 extern std::shared_ptr<IQzPreview> QzPreview;
 
+// Shows the document in the modal print preview of that caption and size
+// through QzPreview; nothing happens while no preview is registered.
+void ShowDocumentPreview(TQzDocument* Document, const plat::String& AdditionalStyle, const plat::String& Caption,
+    int Width, int Height);
+
 // What the editor asks when the spell checker may be absent.
 bool QzWordIsCorrect(const plat::String& Word);
 // Releases the three slots (the unit's finalisation).

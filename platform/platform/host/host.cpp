@@ -1,6 +1,7 @@
 #include "platform/host/host.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "platform/host/headless.h"
 
@@ -91,10 +92,13 @@ void ScrollBackBuffer(TBitmap32& B, const TRect& c, const TRect* ScrollRect, int
     // The source part that stays inside s after the move.
     const TRect src = Intersect(TRect(s.Left - dx, s.Top - dy, s.Right - dx, s.Bottom - dy), s);
     if (!EmptyRect(src)) {
-        TBitmap32 copy;
-        copy.SetSize(src.Width(), src.Height());
-        copy.CopyRect(B, src.Left, src.Top, src.Right, src.Bottom, 0, 0);
-        B.CopyRect(copy, 0, 0, copy.Width(), copy.Height(), src.Left + dx, src.Top + dy);
+        // In place, row by row, in the order that reads each row before it
+        // is overwritten: a scroll of a frame allocates nothing.
+        const size_t bytes = size_t(src.Width()) * 4;
+        for (int i = 0; i < src.Height(); ++i) {
+            const int y = dy > 0 ? src.Bottom - 1 - i : src.Top + i;
+            std::memmove(B.ScanLine(y + dy) + src.Left + dx, B.ScanLine(y) + src.Left, bytes);
+        }
     }
     // Invalid rectangles move with the pixels they stand for.
     for (TRect& r : Invalid)

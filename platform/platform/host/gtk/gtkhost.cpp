@@ -528,8 +528,22 @@ private:
     }
     void ShowBars()
     {
-        gtk_widget_set_visible(FVBar, FHasV && ScrollBarShows(FVInfo));
-        gtk_widget_set_visible(FHBar, FHasH && ScrollBarShows(FHInfo));
+        const bool v = FHasV && ScrollBarShows(FVInfo), h = FHasH && ScrollBarShows(FHInfo);
+        const bool changed = v != bool(gtk_widget_get_visible(FVBar)) || h != bool(gtk_widget_get_visible(FHBar));
+        gtk_widget_set_visible(FVBar, v);
+        gtk_widget_set_visible(FHBar, h);
+        // A bar shown or hidden while the window is being allocated (a
+        // resize handler that sets new ranges) queues no new layout: the
+        // area it took or gave back would stay as it was. One more layout
+        // is asked for once the allocation is over.
+        if (changed && FGrid)
+            g_idle_add(
+                [](gpointer g) {
+                    gtk_widget_queue_resize(GTK_WIDGET(g));
+                    g_object_unref(g);
+                    return G_SOURCE_REMOVE;
+                },
+                g_object_ref(FGrid));
     }
     void Relayout() { }
 
