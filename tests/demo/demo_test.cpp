@@ -399,3 +399,79 @@ TEST_F(THeadless, TheWelcomePageOpensOnlyWebAndMailLinks)
         Host.MessageBoxAnswers.clear();
     }
 }
+
+namespace {
+
+// A page of the registry made in a form of its own.
+template <class T> struct TPage {
+    std::unique_ptr<plat::IHostWindow> Form;
+    std::unique_ptr<TFrame> Frame;
+    T* Page = nullptr;
+    TPage(plat::THeadlessHost& Host, int Id)
+    {
+        Form = Host.CreateWindow(nullptr, 1000, 700);
+        Frame = FrameRegistry()[size_t(Id)].FrameClass(Host);
+        Frame->SetParent(Form.get(), 1000, 700);
+        Host.ProcessMessages();
+        Page = dynamic_cast<T*>(Frame.get());
+    }
+};
+
+// A press in the middle of the Nth element with Id of a combo's drop-down
+// page.
+void PickInList(TQzComboBox& C, const plat::String& Id, int Nth = 0)
+{
+    C.DropDown();
+    auto& list = static_cast<plat::THeadlessWindow&>(*C.ListWindow());
+    list.Update();
+    for (TQzNode* n = C.Doc()->NextNode(); n; n = n->NextNode())
+        if (auto* e = dynamic_cast<TElement*>(n); e && e->GetAttribute(u"id") == Id && Nth-- == 0) {
+            const plat::TRectF r = e->GetBoundingClientRect();
+            const int x = int(r.Left + r.Width() / 2), y = int(r.Top + r.Height() / 2);
+            list.MouseMove({}, x, y);
+            list.Click(x, y);
+            return;
+        }
+    ADD_FAILURE() << "no element " << plat::StringToUTF8(Id);
+}
+
+} // namespace
+
+TEST_F(THeadless, TheComboPagesPicksColourTheSampleAndNameTheFruit)
+{
+    TPage<TComboFrame> p(Host, 3);
+    ASSERT_NE(p.Page, nullptr);
+    TComboFrame& f = *p.Page;
+    // Fourth cell of the palette's first row is 1F497D; the sample's text
+    // takes it, its background stays white until the second combo picks.
+    PickInList(*f.TextColorCombo, u"c", 3);
+    EXPECT_EQ(f.TextColorCombo->SelectedColor(), 0xFF1F497Du);
+    TElement* sample = ById(f.Sample->Document(), u"sample");
+    ASSERT_NE(sample, nullptr);
+    EXPECT_NE(sample->GetAttribute(u"style").find(u"color: #1f497d; background-color: #ffffff"), plat::String::npos)
+        << plat::StringToUTF8(sample->GetAttribute(u"style"));
+    PickInList(*f.BackColorCombo, u"c", 3);
+    sample = ById(f.Sample->Document(), u"sample");
+    EXPECT_NE(sample->GetAttribute(u"style").find(u"background-color: #1f497d"), plat::String::npos);
+
+    // The HTML page combo: the group caption has no id and picks nothing.
+    PickInList(*f.QzComboBox1, u"pear");
+    EXPECT_FALSE(f.QzComboBox1->DroppedDown());
+    EXPECT_NE(f.QzComboBox1->ComboHTML().Text().find(u">pear</b>"), plat::String::npos);
+    EXPECT_EQ(f.LastAction, u"picked pear");
+
+    // Speed buttons of one group: pressing the second lifts the first.
+    ASSERT_EQ(f.SpeedButtons.size(), 3u);
+    EXPECT_TRUE(f.SpeedButtons[0]->Down());
+    auto& second = static_cast<plat::THeadlessWindow&>(*f.SpeedButtons[1]->Window());
+    second.Click(10, 10);
+    EXPECT_TRUE(f.SpeedButtons[1]->Down());
+    EXPECT_FALSE(f.SpeedButtons[0]->Down());
+    EXPECT_EQ(f.LastAction, u"button 2");
+
+    // A right click on the page opens its HTML popup menu.
+    auto& page = static_cast<plat::THeadlessWindow&>(*f.Window());
+    page.MouseDown(plat::mbRight, {}, 600, 400);
+    EXPECT_TRUE(f.PopupMenu1.Showing());
+    f.PopupMenu1.CloseMenu();
+}
