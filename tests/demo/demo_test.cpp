@@ -475,3 +475,26 @@ TEST_F(THeadless, TheComboPagesPicksColourTheSampleAndNameTheFruit)
     EXPECT_TRUE(f.PopupMenu1.Showing());
     f.PopupMenu1.CloseMenu();
 }
+
+TEST_F(THeadless, TheTreePageHasARootNodePerXMLRowAndReadsItsColumns)
+{
+    TPage<TTreeFrame> p(Host, 5);
+    ASSERT_NE(p.Page, nullptr);
+    TTreeFrame& f = *p.Page;
+    ASSERT_NE(f.TreeData, nullptr);
+    // One row per line between the root's two.
+    const size_t rows = f.TreeXML.size() - 2;
+    EXPECT_EQ(f.TreeData->Count(), int(rows));
+    ASSERT_EQ(f.Tree->RootNodeCount(), rows);
+    plat::PVirtualNode third = f.Tree->RootNode()->Children[2].get();
+    EXPECT_NE(f.Tree->Text(third, 0).find(u"<b>Tree</b>"), plat::String::npos) << plat::StringToUTF8(f.Tree->Text(third, 0));
+    EXPECT_EQ(f.Tree->Text(third, 1), u"cells in <b>HTML</b>");
+    EXPECT_EQ(f.Tree->Text(third, 2), u"<span style=\"color: #c60\">in work</span>");
+    // Each cell is a document of its own: the markup is laid out, not shown.
+    TQzDocument* doc = f.Tree->GetNodeDocument(third, 1);
+    ASSERT_NE(doc, nullptr);
+    EXPECT_EQ(doc->InnerText(), u"cells in HTML");
+    // Loading again replaces the rows rather than adding to them.
+    f.Loaded();
+    EXPECT_EQ(f.Tree->RootNodeCount(), rows);
+}

@@ -437,4 +437,26 @@ protected:
     void Arrange(const plat::TRect& Area) override;
 };
 
+// The tree page: a tree view with HTML cells whose root nodes are the
+// child nodes of the XML kept in a hidden list.
+class TTreeFrame : public TFrame {
+public:
+    using TFrame::TFrame;
+    ~TTreeFrame() override;
+
+    void Loaded();
+    void TreeGetText(plat::TVirtualStringTree* Sender, plat::PVirtualNode Node, plat::TColumnIndex Column,
+        plat::TVSTTextType TextType, plat::String& CellText);
+
+    std::unique_ptr<TQzVirtualTree> Tree;
+    // The hidden list's text: one row of XML per line.
+    std::vector<plat::String> TreeXML;
+    std::unique_ptr<TQzXMLNode> TreeData;
+
+protected:
+    plat::String Introduction() const override;
+    void CreateControls() override;
+    void Arrange(const plat::TRect& Area) override;
+};
+
 } // namespace qz
