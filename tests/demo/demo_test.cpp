@@ -498,3 +498,24 @@ TEST_F(THeadless, TheTreePageHasARootNodePerXMLRowAndReadsItsColumns)
     f.Loaded();
     EXPECT_EQ(f.Tree->RootNodeCount(), rows);
 }
+
+TEST_F(THeadless, TheMetroPageShowsSixTilesAndAClickNamesTheTile)
+{
+    TPage<TMetroFrame> p(Host, 8);
+    ASSERT_NE(p.Page, nullptr);
+    TMetroFrame& f = *p.Page;
+    ASSERT_EQ(f.QzMetroPanel->Items.Count(), 6);
+    const char16_t* const captions[] = { u"Accounts", u"Mail ", u"Bills", u"Docs", u"Payments", u"Settings" };
+    for (int i = 0; i < 6; ++i) {
+        const TQzMetroItem* it = f.QzMetroPanel->Items.GetItem(i);
+        EXPECT_EQ(it->Id, plat::IntToStr(i));
+        EXPECT_EQ(it->Caption, captions[i]);
+        EXPECT_EQ(it->ImageIndex, i + 1);
+        // No colour given: each takes its image's default one.
+        EXPECT_EQ(it->Color, MetroDefaultColor(i + 1));
+        EXPECT_NE(ById(f.QzMetroPanel->Document(), it->Id), nullptr) << i;
+    }
+    Click(*f.QzMetroPanel, ById(f.QzMetroPanel->Document(), u"4"));
+    ASSERT_EQ(Host.MessagesShown.size(), 1u);
+    EXPECT_EQ(Host.MessagesShown[0], u"4");
+}

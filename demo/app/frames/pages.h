@@ -459,4 +459,22 @@ protected:
     void Arrange(const plat::TRect& Area) override;
 };
 
+// The metro page: six tiles on a tile panel; a click names the tile.
+class TMetroFrame : public TFrame {
+public:
+    using TFrame::TFrame;
+    ~TMetroFrame() override;
+
+    void Loaded();
+    void FillTiles();
+    void QzMetroPanelUrlClick(plat::TObject* Sender);
+
+    std::unique_ptr<TQzMetroPanel> QzMetroPanel;
+
+protected:
+    plat::String Introduction() const override;
+    void CreateControls() override;
+    void Arrange(const plat::TRect& Area) override;
+};
+
 } // namespace qz
