@@ -4,31 +4,18 @@
 
 #include "htmlcss/style/elementstyle.h"
 #include "htmldraw/document/global.h"
+#include "platform/core/muldiv.h"
 #include "qzcanvasdx/bitmapdx.h"
 
 namespace qz {
 
 namespace {
 
-int MulDiv(int a, int b, int c)
-{
-    if (c == 0)
-        return -1;
-    const int64_t p = int64_t(a) * b;
-    return int((p >= 0 ? p + c / 2 : p - c / 2) / c);
-}
+using plat::MulDiv;
 
 int CeilInt(double v) { return int(std::ceil(v - 1e-9)); }
 
-// Fills R with the document's default background and paints the document
-// over it: a document's clear would cover the whole target.
-void DrawDocInto(TQzDocument& D, TQzBitmapDX& Target, const plat::TRect& R)
-{
-    const uint32_t bg = D.DefaultBackgroundColor;
-    Target.Pixels().FillRect(R.Left, R.Top, R.Right, R.Bottom, bg > 0xFFFFFFu ? bg : bg | 0xFF000000u);
-    D.SetTransparent(true);
-    D.Draw(Target.Canvas(), R, R, 0, 0, 0);
-}
+void DrawDocInto(TQzDocument& D, TQzBitmapDX& Target, const plat::TRect& R) { DrawControlDocument(D, Target, R, R); }
 
 } // namespace
 
@@ -103,6 +90,12 @@ void TQzComboBox::ChangeScale(int M, int D)
     if (FLoaded) {
         CreatePageDocument();
         CreateComboDocument();
+        // The height follows the edit part's new item height.
+        int h = 0;
+        MeasureItem(-1, h);
+        FHeight = h + 6;
+        if (FWindow)
+            FWindow->SetSize(FWidth, FHeight);
         Invalidate();
     }
 }

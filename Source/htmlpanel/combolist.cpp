@@ -75,16 +75,13 @@ void TQzComboList::DrawItem(int Index, const plat::TRect& Rect, TQzOwnerDrawStat
         }
         plat::TRect r = Rect;
         d->CalcSize(plat::TRect(0, 0, r.Width(), 0));
-        const uint32_t bg = d->DefaultBackgroundColor;
-        Target.Pixels().FillRect(r.Left, r.Top, r.Right, r.Bottom, bg > 0xFFFFFFu ? bg : bg | 0xFF000000u);
         const int h = int(std::lround(d->CalcHeight() * FCurrentDPI / 96.0));
         if (h < r.Height()) {
             const int shrink = (r.Height() - h) / 2;
             r.Top += shrink;
             r.Bottom -= shrink;
         }
-        d->SetTransparent(true);
-        d->Draw(Target.Canvas(), r, r, 0, 0, 0);
+        DrawControlDocument(*d, Target, Rect, r);
     } catch (...) {
     }
 }

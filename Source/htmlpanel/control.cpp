@@ -243,6 +243,14 @@ void SetRootNoWrap(TQzDocument& Doc, bool NoWrap)
     }
 }
 
+void DrawControlDocument(TQzDocument& Doc, TQzBitmapDX& Target, const plat::TRect& Fill, const plat::TRect& Viewport)
+{
+    const uint32_t bg = Doc.DefaultBackgroundColor;
+    Target.Pixels().FillRect(Fill.Left, Fill.Top, Fill.Right, Fill.Bottom, bg > 0xFFFFFFu ? bg : bg | 0xFF000000u);
+    Doc.SetTransparent(true);
+    Doc.Draw(Target.Canvas(), Viewport, Viewport, 0, 0, 0);
+}
+
 namespace {
 
 bool StartsText(plat::StringView s, plat::StringView prefix)

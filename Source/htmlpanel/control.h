@@ -152,6 +152,11 @@ struct TQzImageResolverContext {
     std::function<TQzBytes(const plat::String& FileName)> ReadFile;
 };
 
+// Fills Fill with the document's default background colour and paints the
+// document transparently over it into Viewport (a document's own clear
+// would cover the whole target, not its rectangle).
+void DrawControlDocument(TQzDocument& Doc, TQzBitmapDX& Target, const plat::TRect& Fill, const plat::TRect& Viewport);
+
 // The controls' default image resolution; any exception gives nothing.
 TQzBytes ResolveControlImage(TQzImageResolver Variant, const plat::String& Url, const TQzImageResolverContext& Context);
 

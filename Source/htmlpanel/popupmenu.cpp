@@ -99,9 +99,7 @@ void TQzPopupMenu::DrawItem(TQzPopupItem& Item, TQzBitmapDX& Target, const plat:
         }
         d->Parse(Item.Caption);
         d->CalcSize(plat::TRect(0, 0, R.Width(), 0));
-        px.FillRect(R.Left, R.Top, R.Right, R.Bottom, d->DefaultBackgroundColor | 0xFF000000u);
-        d->SetTransparent(true);
-        d->Draw(Target.Canvas(), R, R, 0, 0, 0);
+        DrawControlDocument(*d, Target, R, R);
     } catch (...) {
     }
 }

@@ -5,6 +5,7 @@
 #include "platform/core/exceptions.h"
 #include "qzcanvas/paint/brush.h"
 #include "qzcanvas/paint/pen.h"
+#include "qzcanvasGDIP/bitmapgp.h"
 #include "qzcanvasgdi/fontgdi.h"
 #include "qzcanvasgdi/pathgdi.h"
 #include "qzdictionary/stringlist.h"
@@ -62,7 +63,23 @@ void TQzCanvasGDI::BeginScene(const TQzCanvasScene& AScene)
 {
     // The scene's own state level is pushed by the base through SaveState.
     FStateStack.clear();
-    TQzCanvasDX::BeginScene(AScene);
+    // A bitmap scrolled since its last frame: its pixels move by the scroll
+    // and only the strips they uncover (and the update rectangles, grown by
+    // the scroll) are painted again.
+    auto* bitmap = dynamic_cast<TQzBitmapGP*>(AScene.Bitmap);
+    if (!bitmap)
+        bitmap = dynamic_cast<TQzBitmapGP*>(AScene.Canvas);
+    const int32_t dx = -RoundEvenInt(AScene.ScrollX), dy = -RoundEvenInt(AScene.ScrollY);
+    if (bitmap && (dx != 0 || dy != 0) && !bitmap->Pixels().Empty()) {
+        plat::TBitmap32& pixels = bitmap->Pixels();
+        const plat::TBitmap32 before = pixels;
+        pixels.CopyRect(before, 0, 0, before.Width(), before.Height(), dx, dy);
+        TQzCanvasScene scrolled = AScene;
+        scrolled.AddScrollUpdateRects(dx, dy, pixels.Width(), pixels.Height(), pixels.Stride(), nullptr, nullptr);
+        scrolled.ScrollX = scrolled.ScrollY = 0;
+        TQzCanvasDX::BeginScene(scrolled);
+    } else
+        TQzCanvasDX::BeginScene(AScene);
     FSmoothingGDIP = true;
     if (InScene())
         Context()->SetAntialias(false);

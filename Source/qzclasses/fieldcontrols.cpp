@@ -4,6 +4,7 @@
 #include <cstdlib>
 
 #include "htmldraw/document/document.h"
+#include "qzcanvas/canvas/canvas.h"
 
 namespace qz {
 
@@ -43,6 +44,21 @@ bool HasVisibleBorder(TElementStyle& S)
         || S.BorderLeftWidthPx() > 0;
 }
 
+void DrawFieldFrame(TQzCanvas& C, const plat::TRectF& R)
+{
+    const float l = std::floor(R.Left + 0.5f), t = std::floor(R.Top + 0.5f), r = std::floor(R.Right + 0.5f),
+                b = std::floor(R.Bottom + 0.5f);
+    if (r - l < 2 || b - t < 2)
+        return;
+    TQzBrush* grey = C.GetBrush(0xFF808080);
+    C.SetSmoothingMode(false);
+    C.FillRectangle(grey, l, t, r - l, 1);
+    C.FillRectangle(grey, l, b - 1, r - l, 1);
+    C.FillRectangle(grey, l, t + 1, 1, b - t - 2);
+    C.FillRectangle(grey, r - 1, t + 1, 1, b - t - 2);
+    C.SetSmoothingMode(true);
+}
+
 bool WholeAttribute(const TElement& E, plat::StringView Name, int& V)
 {
     if (!E.HasAttribute(Name))
@@ -70,8 +86,8 @@ bool FollowContentBox(IQzControl& C, TElement& E, plat::TPoint P)
 {
     if (std::abs(C.Left() - P.X) <= 1 && std::abs(C.Top() - P.Y) <= 1)
         return false;
-    const int width = E.Document && E.Document->Surface ? E.Document->Surface->Scale(E.InnerWidth)
-                                                         : int(std::lround(E.InnerWidth));
+    const int width
+        = E.Document && E.Document->Surface ? E.Document->Surface->Scale(E.InnerWidth) : int(std::lround(E.InnerWidth));
     C.SetBounds(P.X, P.Y, width, C.Height());
     return true;
 }

@@ -1,11 +1,14 @@
 #pragma once
 // What the select and the text area share in handling their host control:
 // its font from the element's, its place over the element's content box,
-// its visibility with the element's, and the attributes read as numbers.
+// its visibility with the element's, the attributes read as numbers, and
+// the frame of a field no control shows.
 
 #include "htmldraw/forms/widgets.h"
 
 namespace qz {
+
+class TQzCanvas;
 
 class TElement;
 class TElementStyle;
@@ -18,6 +21,9 @@ int FieldFontPoints(TElement& E);
 float FieldScale(TElement& E);
 // The style draws a border on at least one side.
 bool HasVisibleBorder(TElementStyle& S);
+// The grey one-pixel frame a field's control draws, on the border box R,
+// for a field no control shows (a picture made without a window host).
+void DrawFieldFrame(TQzCanvas& C, const plat::TRectF& R);
 // The attribute as a whole number; False (V untouched) when it is absent
 // or is none.
 bool WholeAttribute(const TElement& E, plat::StringView Name, int& V);

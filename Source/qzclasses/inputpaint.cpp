@@ -6,6 +6,7 @@
 
 #include "htmldraw/document/document.h"
 #include "qzcanvas/canvas/canvas.h"
+#include "qzclasses/fieldcontrols.h"
 #include "qzclasses/inputelement.h"
 
 namespace qz {
@@ -63,15 +64,13 @@ void TInputElement::FillBackground(const TQzDrawInfo& DI)
 void TInputElement::DrawCheck(const plat::TRectF& R)
 {
     TElementStyle* s = Style();
-    Document->Surface->DrawCheck(
-        R, Document->DPI(), Checked(), HasPC(*s, pcActive), HasPC(*s, pcHover), Disabled());
+    Document->Surface->DrawCheck(R, Document->DPI(), Checked(), HasPC(*s, pcActive), HasPC(*s, pcHover), Disabled());
 }
 
 void TInputElement::DrawRadio(const plat::TRectF& R)
 {
     TElementStyle* s = Style();
-    Document->Surface->DrawRadio(
-        R, Document->DPI(), Checked(), HasPC(*s, pcActive), HasPC(*s, pcHover), Disabled());
+    Document->Surface->DrawRadio(R, Document->DPI(), Checked(), HasPC(*s, pcActive), HasPC(*s, pcHover), Disabled());
 }
 
 void TInputElement::DrawInnerElements(TFlow* Flow, const TQzDrawInfo& DI)
@@ -108,9 +107,13 @@ void TInputElement::DrawInnerElements(TFlow* Flow, const TQzDrawInfo& DI)
         // A live form being printed paints its fields too: a page shows
         // no control, nor does a picture of a document without a window
         // host.
-        if (Document->Paged || !FControl)
+        if (Document->Paged || !FControl) {
+            // Printing gives the frame by style; a picture without a host
+            // draws it here (a host may be attached after the style).
+            if (!Document->Paged && !transparent && GetAttribute(u"border") != u"0" && !s->BorderPresent())
+                DrawFieldFrame(*Document->Surface, MovedRect(Rects(0), DI.CX, DI.CY));
             DrawPagedValue(r);
-        else if (FControl && !FControl->Visible())
+        } else if (FControl && !FControl->Visible())
             FControl->Show();
         break;
     }
@@ -149,7 +152,12 @@ void TInputElement::DrawPagedValue(plat::TRectF R)
     TQzTextStyle ts;
     ts.RTL = s->CalculatedDirection == cdRTL;
     ts.Color = s->TextColor();
-    R.Top += s->IntFontSize / 16 * 3;
+    // Inside the frame, centred on the field's height as an edit control
+    // shows its one line.
+    const plat::TRectF inner = InnerRect();
+    R = { R.Left + inner.Left - Rects(0).Left + 1, R.Top + inner.Top - Rects(0).Top - 1,
+        R.Left + inner.Right - Rects(0).Left, R.Top + inner.Bottom - Rects(0).Top - 1 };
+    R.Top += std::round((R.Height() - font->LineHeight) / 2);
     Document->Surface->DrawString(text, R, font, ts, 1, int32_t(text.size()));
 }
 

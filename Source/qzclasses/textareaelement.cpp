@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "htmldraw/document/document.h"
+#include "qzcanvas/canvas/canvas.h"
 #include "qzclasses/fieldcontrols.h"
 
 namespace qz {
@@ -61,14 +62,11 @@ void TTextAreaElement::CreateControl()
     // Sizes in CSS pixels: the memo holds them scaled to the device.
     const float px = FieldFontPixels(*this), scale = FieldScale(*this);
     if (FCols > 0)
-        FControl->SetBounds(FControl->Left(), FControl->Top(), RoundInt(px * float(FCols) * 0.5f * scale),
-            FControl->Height());
+        FControl->SetBounds(
+            FControl->Left(), FControl->Top(), RoundInt(px * float(FCols) * 0.5f * scale), FControl->Height());
     if (FRows > 0)
-        FControl->SetBounds(FControl->Left(), FControl->Top(), FControl->Width(),
-            RoundInt(px * float(FRows) * scale));
-    for (int i = 0; i < Count(); ++i)
-        if (TQzNode* n = GetNode(i); n->Tag().empty())
-            FControl->AddLine(n->Content());
+        FControl->SetBounds(FControl->Left(), FControl->Top(), FControl->Width(), RoundInt(px * float(FRows) * scale));
+    FControl->AddLine(ChildText());
     // The first text is no change of the user's.
     FControl->OnChange = [this](IQzControl&) { ControlChange(); };
     if (Document->AfterControlCreated)
@@ -85,14 +83,74 @@ bool TTextAreaElement::HasIntrinsicSize(int& Width, int& Height, bool& HasRatio)
         return true;
     }
     Width = Height = 0;
-    if (Document && Document->Paged) {
-        // Printing makes no memo: the field keeps the size it would have.
+    if (Memoless()) {
+        // Printing makes no memo, nor does a document without a window
+        // host: the field keeps the size it would have, 20 columns and 2
+        // rows where the attributes give none (as browsers have it).
         ReadSize();
         const float px = FieldFontPixels(*this);
-        Width = RoundInt(px * float(FCols) * 0.5f);
-        Height = RoundInt(px * float(FRows)) + 2;
+        Width = RoundInt(px * float(FCols > 0 ? FCols : 20) * 0.5f);
+        Height = RoundInt(px * float(FRows > 0 ? FRows : 2) * 1.2f) + 2;
     }
     return true;
+}
+
+bool TTextAreaElement::Memoless() const
+{
+    return !FControl && Document && (Document->Paged || !Document->Control);
+}
+
+plat::String TTextAreaElement::ChildText()
+{
+    plat::String text;
+    for (int i = 0; i < Count(); ++i)
+        if (TQzNode* n = GetNode(i); n->Tag().empty())
+            text += n->Content();
+    return text;
+}
+
+void TTextAreaElement::DrawInnerElements(TFlow* Flow, const TQzDrawInfo& DI)
+{
+    (void)Flow;
+    TElementStyle* s = Style();
+    if (!Memoless() || !Document->Surface || !s || s->ZIndex != DI.ZIndex || s->Opacity() == 0)
+        return;
+    TQzCanvas& c = *Document->Surface;
+    // The frame a memo would draw, where the page's style gives none.
+    // Decided here, not in the style: a host may be attached after parsing.
+    if (GetAttribute(u"border") != u"0" && !HasVisibleBorder(*s)) {
+        const plat::TRectF r = Rects(0);
+        DrawFieldFrame(c, { r.Left + DI.CX, r.Top + DI.CY, r.Right + DI.CX, r.Bottom + DI.CY });
+    }
+    TQzFont* font = s->GetFont();
+    plat::String text = ChildText();
+    if (!font || text.empty())
+        return;
+    TQzTextStyle ts;
+    ts.Color = s->TextColor();
+    ts.RTL = s->CalculatedDirection == cdRTL;
+    plat::TRectF box = InnerRect();
+    box = { box.Left + DI.CX + 2, box.Top + DI.CY + 1, box.Right + DI.CX - 2, box.Bottom + DI.CY - 1 };
+    const float step = font->LineHeight > 0 ? font->LineHeight : FieldFontPixels(*this) * 1.2f;
+    // The memo's lines: the text's own breaks; a line longer than the box
+    // is cut, as a memo without word wrap shows it, and so is the last
+    // line that does not fit whole.
+    size_t start = 0;
+    for (float y = box.Top; start <= text.size() && y < box.Bottom; y += step) {
+        size_t end = text.find(u'\n', start);
+        if (end == plat::String::npos)
+            end = text.size();
+        plat::String line = text.substr(start, end - start);
+        if (!line.empty() && line.back() == u'\r')
+            line.pop_back();
+        if (!line.empty()) {
+            c.SaveState();
+            c.IntersectClip(box);
+            c.DrawString(line, { box.Left, y, box.Right, y + step }, font, ts, 1, int32_t(line.size()));
+            c.RestoreState();
+        }
+        start = end + 1;
+    }
 }
 
 void TTextAreaElement::UpdateControls()

@@ -28,6 +28,8 @@ public:
     void SetDisabled(bool AValue) override;
 
     bool HasIntrinsicSize(int& Width, int& Height, bool& HasRatio) override;
+    // Without a memo the text paints itself, line by line, cut at the box.
+    void DrawInnerElements(TFlow* Flow, const TQzDrawInfo& DI) override;
     void UpdateControls() override;
     // Hides the control (the element or an ancestor is no longer shown).
     void HideControls() override;
@@ -45,6 +47,10 @@ private:
     void CreateControl();
     // FCols and FRows from the attributes.
     void ReadSize();
+    // No memo will show the field: it is printed or has no host.
+    bool Memoless() const;
+    // The children's text: the memo's first text.
+    plat::String ChildText();
 };
 
 } // namespace qz

@@ -29,6 +29,10 @@ std::unique_ptr<TQzTypography>& DefaultHolder()
 
 void CreateDefaultTypography()
 {
+    // Made once: fonts keep a pointer to it, and a second probe (after a
+    // reset) would otherwise free it under them. Its features never change.
+    if (DefaultHolder())
+        return;
     auto t = std::make_unique<TQzTypography>();
     for (const auto& [tag, value] : { std::pair { "lnum", 0u }, { "pnum", 0u }, { "onum", 0u }, { "tnum", 0u },
              { "kern", 1u }, { "liga", 1u }, { "clig", 1u }, { "calt", 1u }, { "ccmp", 1u } })

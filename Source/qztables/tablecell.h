@@ -77,6 +77,9 @@ public:
     // The designer selection of the selected column, else the designer
     // grid of a hovered table on cells with a side without border.
     void DrawCellDesignerMarks(const TQzDrawInfo& DI) override;
+    // In a table with collapsed borders a seam between two cells is one
+    // border, painted by one of them; otherwise the element's border.
+    void DrawBorder(const TQzDrawInfo& DI) override;
 
     // ---- Sizing (tablesizing.cpp) ----
 

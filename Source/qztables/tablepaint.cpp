@@ -14,6 +14,7 @@
 #include "qztables/tableelement.h"
 #include "qztables/tablepaint_p.h"
 #include "qztables/tableparts_p.h"
+#include "qzutils/colorutils.h"
 
 namespace qz {
 
@@ -353,6 +354,112 @@ bool TTableRow::CanSizeAt(float X, float Y, float OX, float OY)
 
 // ---------------------------------------------------------------------------
 // Cells
+
+namespace {
+
+enum TCellSide { csTop, csRight, csBottom, csLeft };
+
+// Painting widths as the element border has them: thin borders stay
+// visible, others lose their fraction.
+float SidePixels(float W)
+{
+    if (W <= 0)
+        return 0;
+    return W <= 0.5f ? 1 : std::trunc(W);
+}
+
+float Snap(float V)
+{
+    return std::floor(V + 0.5f);
+}
+
+float FacingWidth(const TTableCell* C, TCellSide S)
+{
+    if (!C)
+        return -1;
+    switch (S) {
+    case csTop: return SidePixels(C->BorderTop);
+    case csRight: return SidePixels(C->BorderRight);
+    case csBottom: return SidePixels(C->BorderBottom);
+    default: return SidePixels(C->BorderLeft);
+    }
+}
+
+TTableCell* CellAt(const TTableElement& T, int Row, int Col)
+{
+    if (Row < 0 || Row >= T.RowCount() || Col < 0 || Col >= T.ColCount())
+        return nullptr;
+    const TTableRow* r = T.Row(Row);
+    return r ? r->Cells(Col) : nullptr;
+}
+
+} // namespace
+
+// Laid out collapsed, neighbouring cells overlap by the border between
+// them: each painting its whole border would lay the seam twice (twice as
+// dark when translucent, two pixels where the two halves round apart). The
+// wider of the two facing sides paints the seam (the right or lower cell
+// on a tie); a corner belongs to the vertical side that reaches it from
+// above, so no pixel is painted twice.
+void TTableCell::DrawBorder(const TQzDrawInfo& DI)
+{
+    TTableElement* t = Table();
+    TElementStyle* s = Style();
+    if (!t || !t->CollapsedBorders() || !s || !Document || !Document->Surface) {
+        TElement::DrawBorder(DI);
+        return;
+    }
+    if (!s->BorderPresent() || s->Opacity() == 0)
+        return;
+    const int row = Row(), col = Col;
+    TTableCell* const near[4] = { CellAt(*t, row - 1, col), CellAt(*t, row, col + ColSpan()),
+        CellAt(*t, row + RowSpan(), col), CellAt(*t, row, col - 1) };
+    static const TCellSide facing[4] = { csBottom, csLeft, csTop, csRight };
+    const float w[4]
+        = { SidePixels(BorderTop), SidePixels(BorderRight), SidePixels(BorderBottom), SidePixels(BorderLeft) };
+    bool paints[4];
+    for (int i = 0; i < 4; ++i) {
+        const float other = FacingWidth(near[i], facing[i]);
+        // The upper and left cell win only when wider.
+        paints[i] = w[i] > 0 && (i == csTop || i == csLeft ? w[i] >= other : w[i] > other);
+    }
+    const plat::TRectF box = Rects(0);
+    const float L = Snap(box.Left + DI.CX), T = Snap(box.Top + DI.CY), R = Snap(box.Right + DI.CX),
+                B = Snap(box.Bottom + DI.CY);
+    // Vertical sides stop above the seam below when a cell there owns the
+    // corner; horizontal sides run between the vertical ones.
+    const float vBottom = near[csBottom] ? B - w[csBottom] : B;
+    const plat::TRectF strips[4] = {
+        { L + w[csLeft], T, R - w[csRight], T + w[csTop] },
+        { R - w[csRight], T, R, vBottom },
+        { L + w[csLeft], B - w[csBottom], R - w[csRight], B },
+        { L, T, L + w[csLeft], vBottom },
+    };
+    const uint32_t colors[4]
+        = { s->BorderTopColor(), s->BorderRightColor(), s->BorderBottomColor(), s->BorderLeftColor() };
+    const TLineStyle styles[4]
+        = { s->BorderTopStyle(), s->BorderRightStyle(), s->BorderBottomStyle(), s->BorderLeftStyle() };
+    TQzCanvas& c = *Document->Surface;
+    c.SetSmoothingMode(false);
+    for (int i = 0; i < 4; ++i) {
+        const plat::TRectF& r = strips[i];
+        if (!paints[i] || (colors[i] >> 24) == 0 || colors[i] == 0x1FFFFFFF || styles[i] == lsNone
+            || styles[i] == lsHidden || r.Right <= r.Left || r.Bottom <= r.Top)
+            continue;
+        const uint32_t color = ScaleAlpha(colors[i], s->CalculatedOpacity);
+        if (styles[i] == lsDotted || styles[i] == lsDashed) {
+            TQzPen* pen = c.GetPen(color, w[i]);
+            pen->SetStyle(styles[i] == lsDotted ? TQzPenStyle::qpsDot : TQzPenStyle::qpsDash);
+            if (i == csTop || i == csBottom)
+                c.DrawLine(pen, r.Left, (r.Top + r.Bottom) / 2, r.Right, (r.Top + r.Bottom) / 2);
+            else
+                c.DrawLine(pen, (r.Left + r.Right) / 2, r.Top, (r.Left + r.Right) / 2, r.Bottom);
+            pen->SetStyle(TQzPenStyle::qpsSolid);
+        } else
+            c.FillRectangle(c.GetBrush(color), r);
+    }
+    c.SetSmoothingMode(true);
+}
 
 void TTableCell::FillBackground(const TQzDrawInfo& DI)
 {

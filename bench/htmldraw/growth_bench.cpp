@@ -11,6 +11,9 @@
 // - FlatSiblingSelectors: N paragraphs side by side styled by a fixed
 //   :nth-child and by sibling combinators, which must not count the
 //   siblings before each paragraph.
+// - FlatCountedSelectors: the same paragraphs styled by odd and even
+//   positions, by a position among the paragraphs and by "~", whose
+//   answers need the position or the nearest earlier match.
 
 #include <benchmark/benchmark.h>
 
@@ -103,6 +106,26 @@ void BM_FlatSiblingSelectors(benchmark::State& State)
     PerItem(State);
 }
 BENCHMARK(BM_FlatSiblingSelectors)->Arg(10000)->Arg(20000)->Arg(40000)->Unit(benchmark::kMillisecond);
+
+// The rules whose answers hang on a position counted from the first
+// sibling, or on any earlier sibling.
+void BM_FlatCountedSelectors(benchmark::State& State)
+{
+    plat::String html = u"<body><div class=alert>";
+    for (int64_t i = 0; i < State.range(0); ++i)
+        html += i % 10 ? u"<p>paragraph</p>" : u"<h2>title</h2>";
+    html += u"</div></body>";
+    for (auto _ : State) {
+        TQzDocument doc(Measure());
+        doc.ParseStyles(u"p:nth-child(odd) { color: red } .alert > :nth-child(even) { color: blue }"
+                        u" p:nth-of-type(even) { text-indent: 1em } h2:nth-of-type(3) { color: green }"
+                        u" h2 ~ p { margin-top: 0 }");
+        doc.Parse(html);
+        benchmark::DoNotOptimize(doc.StyledElementCount);
+    }
+    PerItem(State);
+}
+BENCHMARK(BM_FlatCountedSelectors)->Arg(10000)->Arg(20000)->Arg(40000)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

@@ -1,7 +1,7 @@
 #include "app/UnitMain.h"
 
 #include <cmath>
-#include <map>
+#include <vector>
 
 #include "htmlcss/selector/csspseudo.h"
 #include "htmldraw/element/element.h"
@@ -77,33 +77,41 @@ const char16_t* IconName(int Index)
 
 TQzBytes SideBarIcon(int Index)
 {
-    static std::map<int, TQzBytes> cache;
-    if (auto it = cache.find(Index); it != cache.end())
-        return it->second;
-    const char16_t* name = IconName(Index);
-    if (!name)
-        return {};
-    // White on black, offscreen; the coverage becomes the alpha of a
-    // white glyph, so the icon shows on any background of the side bar.
-    plat::THeadlessHost host;
-    auto form = host.CreateWindow(nullptr, 24, 24);
-    TQzPanel p(&host);
-    p.SetBounds(24, 24);
-    p.SetParent(form.get());
-    p.SetHTML(u"<html><body style='margin:0;background:black;color:white'><div style='width:24px;height:24px;"
-              u"text-align:center;font-size:20px;line-height:24px'><i class='fas fa-"
-        + plat::String(name) + u"'></i></div></body></html>");
-    host.ProcessMessages();
-    const plat::TBitmap32& b = p.Window()->BackBuffer();
-    plat::TBitmap32 icon;
-    icon.SetSize(24, 24);
-    for (int y = 0; y < 24; ++y)
-        for (int x = 0; x < 24; ++x) {
-            const uint32_t a = (b.Pixel(x, y) >> 8) & 0xFF;
-            icon.SetPixel(x, y, (a << 24) | (a << 16) | (a << 8) | a);
+    static std::vector<TQzBytes> icons;
+    if (icons.empty()) {
+        // All glyphs at once, white on black in one offscreen strip; each
+        // one's coverage becomes the alpha of a white icon, so it shows on
+        // any background of the side bar.
+        int count = 0;
+        plat::String cells;
+        while (const char16_t* name = IconName(count)) {
+            cells += u"<i class='fas fa-" + plat::String(name) + u"'></i>";
+            ++count;
         }
-    const std::string png = plat::EncodePNG(icon);
-    return cache[Index] = TQzBytes(png.begin(), png.end());
+        const int w = 24 * count;
+        plat::THeadlessHost host;
+        auto form = host.CreateWindow(nullptr, w, 24);
+        TQzPanel p(&host);
+        p.SetBounds(w, 24);
+        p.SetParent(form.get());
+        p.SetStyles(u"body {margin: 0; background: black; color: white; white-space: nowrap} "
+                    u"i {width: 24px; height: 24px; text-align: center; font-size: 20px; line-height: 24px}");
+        p.SetHTML(u"<html><body>" + cells + u"</body></html>");
+        host.ProcessMessages();
+        const plat::TBitmap32& b = p.Window()->BackBuffer();
+        for (int i = 0; i < count; ++i) {
+            plat::TBitmap32 icon;
+            icon.SetSize(24, 24);
+            for (int y = 0; y < 24; ++y)
+                for (int x = 0; x < 24; ++x) {
+                    const uint32_t a = (b.Pixel(i * 24 + x, y) >> 8) & 0xFF;
+                    icon.SetPixel(x, y, (a << 24) | (a << 16) | (a << 8) | a);
+                }
+            const std::string png = plat::EncodePNG(icon);
+            icons.emplace_back(png.begin(), png.end());
+        }
+    }
+    return Index >= 0 && Index < int(icons.size()) ? icons[size_t(Index)] : TQzBytes();
 }
 
 // ---- Frames ----
@@ -201,6 +209,13 @@ TForm1::TForm1(plat::IWindowHost& AHost)
     };
     ImageList1 = [](int Index) { return SideBarIcon(Index); };
 
+    // The content area first: the side bar, made after it, stays above it
+    // while the toolkit places the two (else it stays hidden, black, under
+    // the content area until something repaints it).
+    Panel1 = FHost.CreateWindow(FWindow.get(), FormClientWidth - SideBarWidth, FormClientHeight);
+    Panel1->SetPosition(SideBarWidth, 0);
+    Panel1->Events.OnPaint = [this](plat::IHostWindow& W, const std::vector<plat::TRect>& Dirty) { PaintPanel1(W, Dirty); };
+
     SideBarPanel = std::make_unique<TQzPanel>(&FHost);
     SideBarPanel->Images = ImageList1;
     SideBarPanel->ShowHint = true;
@@ -208,13 +223,8 @@ TForm1::TForm1(plat::IWindowHost& AHost)
     SideBarPanel->SetFont(u"Tahoma", 11, 0xFF000000);
     SideBarPanel->SetStyles(SideBarStyles);
     SideBarPanel->SetBounds(SideBarWidth, FormClientHeight);
-    SideBarPanel->SetVerticalScrollBar(qsbAuto);
     SideBarPanel->SetParent(FWindow.get());
     SideBarPanel->OnUrlClick = [this](TElement* e) { SideBarPanelUrlClick(e); };
-
-    Panel1 = FHost.CreateWindow(FWindow.get(), FormClientWidth - SideBarWidth, FormClientHeight);
-    Panel1->SetPosition(SideBarWidth, 0);
-    Panel1->Events.OnPaint = [this](plat::IHostWindow& W, const std::vector<plat::TRect>& Dirty) { PaintPanel1(W, Dirty); };
 
     StartPanel = std::make_unique<TQzPanel>(&FHost);
     StartPanel->SetColor(0xFF808080);

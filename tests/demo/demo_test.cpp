@@ -254,6 +254,18 @@ TEST_F(THeadless, ThePageScriptCountsTheRowsItSelects)
     Host.ProcessMessages();
     EXPECT_EQ(counter(), "1 row selected");
     EXPECT_EQ(rows[1]->StyleClass(), u"");
+    // The buttons select every row and none.
+    for (const auto& [call, expected] : { std::pair { u"SelectAll(true)", "6 rows selected" },
+             std::pair { u"SelectAll(false)", "0 rows selected" } }) {
+        TElement* button = nullptr;
+        for (TQzNode* n = doc->NextNode(); n && !button; n = n->NextNode())
+            if (auto* e = dynamic_cast<TElement*>(n); e && e->GetAttribute(u"onclick").find(call) != plat::String::npos)
+                button = e;
+        Click(page.QzPanel1, button);
+        Host.ProcessMessages();
+        EXPECT_EQ(counter(), expected);
+    }
+    EXPECT_EQ(rows[3]->StyleClass(), u"");
 }
 
 TEST_F(THeadless, SaveToPDFFromThePageScriptWritesEveryPrintedPage)
@@ -361,4 +373,149 @@ TEST(DemoIconFont, OnlyTheKeyClassesBringTheIconSheet)
     TRendered unkeyed(u"<body style='margin:10px'><i class='far fa-heart' style='font-size:40px'></i>", 80, 80);
     EXPECT_GT(Ink(keyed.Pixels(), 0, 80).Width(), 20);
     EXPECT_LE(Ink(unkeyed.Pixels(), 0, 80).Width(), 0);
+}
+
+TEST_F(THeadless, TheWelcomePageOpensOnlyWebAndMailLinks)
+{
+    TForm1 form(Host);
+    TElement* link = nullptr;
+    for (TQzNode* n = form.StartPanel->Document()->NextNode(); n && !link; n = n->NextNode())
+        if (auto* e = dynamic_cast<TElement*>(n); e && e->Tag() == u"a")
+            link = e;
+    ASSERT_NE(link, nullptr);
+    EXPECT_EQ(link->GetAttribute(u"class"), u"hint--top");
+    const struct {
+        const char16_t* Href;
+        bool Opens;
+    } cases[] = { { u"https://www.example.org/", true }, { u"http://example.org/a", true },
+        { u"mailto:someone@example.org", true }, { u"file:///etc/passwd", false }, { u"javascript:alert(1)", false },
+        { u"sh -c true", false } };
+    for (const auto& c : cases) {
+        Host.OpenedURIs.clear();
+        Host.MessageBoxAnswers.push_back(1);
+        link->SetAttr(u"href", c.Href);
+        form.StartPanelUrlClick(link);
+        EXPECT_EQ(Host.OpenedURIs.size(), c.Opens ? 1u : 0u) << plat::StringToUTF8(c.Href);
+        Host.MessageBoxAnswers.clear();
+    }
+}
+
+namespace {
+
+// A page of the registry made in a form of its own.
+template <class T> struct TPage {
+    std::unique_ptr<plat::IHostWindow> Form;
+    std::unique_ptr<TFrame> Frame;
+    T* Page = nullptr;
+    TPage(plat::THeadlessHost& Host, int Id)
+    {
+        Form = Host.CreateWindow(nullptr, 1000, 700);
+        Frame = FrameRegistry()[size_t(Id)].FrameClass(Host);
+        Frame->SetParent(Form.get(), 1000, 700);
+        Host.ProcessMessages();
+        Page = dynamic_cast<T*>(Frame.get());
+    }
+};
+
+// A press in the middle of the Nth element with Id of a combo's drop-down
+// page.
+void PickInList(TQzComboBox& C, const plat::String& Id, int Nth = 0)
+{
+    C.DropDown();
+    auto& list = static_cast<plat::THeadlessWindow&>(*C.ListWindow());
+    list.Update();
+    for (TQzNode* n = C.Doc()->NextNode(); n; n = n->NextNode())
+        if (auto* e = dynamic_cast<TElement*>(n); e && e->GetAttribute(u"id") == Id && Nth-- == 0) {
+            const plat::TRectF r = e->GetBoundingClientRect();
+            const int x = int(r.Left + r.Width() / 2), y = int(r.Top + r.Height() / 2);
+            list.MouseMove({}, x, y);
+            list.Click(x, y);
+            return;
+        }
+    ADD_FAILURE() << "no element " << plat::StringToUTF8(Id);
+}
+
+} // namespace
+
+TEST_F(THeadless, TheComboPagesPicksColourTheSampleAndNameTheFruit)
+{
+    TPage<TComboFrame> p(Host, 3);
+    ASSERT_NE(p.Page, nullptr);
+    TComboFrame& f = *p.Page;
+    // Fourth cell of the palette's first row is 1F497D; the sample's text
+    // takes it, its background stays white until the second combo picks.
+    PickInList(*f.TextColorCombo, u"c", 3);
+    EXPECT_EQ(f.TextColorCombo->SelectedColor(), 0xFF1F497Du);
+    TElement* sample = ById(f.Sample->Document(), u"sample");
+    ASSERT_NE(sample, nullptr);
+    EXPECT_NE(sample->GetAttribute(u"style").find(u"color: #1f497d; background-color: #ffffff"), plat::String::npos)
+        << plat::StringToUTF8(sample->GetAttribute(u"style"));
+    PickInList(*f.BackColorCombo, u"c", 3);
+    sample = ById(f.Sample->Document(), u"sample");
+    EXPECT_NE(sample->GetAttribute(u"style").find(u"background-color: #1f497d"), plat::String::npos);
+
+    // The HTML page combo: the group caption has no id and picks nothing.
+    PickInList(*f.QzComboBox1, u"pear");
+    EXPECT_FALSE(f.QzComboBox1->DroppedDown());
+    EXPECT_NE(f.QzComboBox1->ComboHTML().Text().find(u">pear</b>"), plat::String::npos);
+    EXPECT_EQ(f.LastAction, u"picked pear");
+
+    // Speed buttons of one group: pressing the second lifts the first.
+    ASSERT_EQ(f.SpeedButtons.size(), 3u);
+    EXPECT_TRUE(f.SpeedButtons[0]->Down());
+    auto& second = static_cast<plat::THeadlessWindow&>(*f.SpeedButtons[1]->Window());
+    second.Click(10, 10);
+    EXPECT_TRUE(f.SpeedButtons[1]->Down());
+    EXPECT_FALSE(f.SpeedButtons[0]->Down());
+    EXPECT_EQ(f.LastAction, u"button 2");
+
+    // A right click on the page opens its HTML popup menu.
+    auto& page = static_cast<plat::THeadlessWindow&>(*f.Window());
+    page.MouseDown(plat::mbRight, {}, 600, 400);
+    EXPECT_TRUE(f.PopupMenu1.Showing());
+    f.PopupMenu1.CloseMenu();
+}
+
+TEST_F(THeadless, TheTreePageHasARootNodePerXMLRowAndReadsItsColumns)
+{
+    TPage<TTreeFrame> p(Host, 5);
+    ASSERT_NE(p.Page, nullptr);
+    TTreeFrame& f = *p.Page;
+    ASSERT_NE(f.TreeData, nullptr);
+    // One row per line between the root's two.
+    const size_t rows = f.TreeXML.size() - 2;
+    EXPECT_EQ(f.TreeData->Count(), int(rows));
+    ASSERT_EQ(f.Tree->RootNodeCount(), rows);
+    plat::PVirtualNode third = f.Tree->RootNode()->Children[2].get();
+    EXPECT_NE(f.Tree->Text(third, 0).find(u"<b>Tree</b>"), plat::String::npos) << plat::StringToUTF8(f.Tree->Text(third, 0));
+    EXPECT_EQ(f.Tree->Text(third, 1), u"cells in <b>HTML</b>");
+    EXPECT_EQ(f.Tree->Text(third, 2), u"<span style=\"color: #c60\">in work</span>");
+    // Each cell is a document of its own: the markup is laid out, not shown.
+    TQzDocument* doc = f.Tree->GetNodeDocument(third, 1);
+    ASSERT_NE(doc, nullptr);
+    EXPECT_EQ(doc->InnerText(), u"cells in HTML");
+    // Loading again replaces the rows rather than adding to them.
+    f.Loaded();
+    EXPECT_EQ(f.Tree->RootNodeCount(), rows);
+}
+
+TEST_F(THeadless, TheMetroPageShowsSixTilesAndAClickNamesTheTile)
+{
+    TPage<TMetroFrame> p(Host, 8);
+    ASSERT_NE(p.Page, nullptr);
+    TMetroFrame& f = *p.Page;
+    ASSERT_EQ(f.QzMetroPanel->Items.Count(), 6);
+    const char16_t* const captions[] = { u"Accounts", u"Mail ", u"Bills", u"Docs", u"Payments", u"Settings" };
+    for (int i = 0; i < 6; ++i) {
+        const TQzMetroItem* it = f.QzMetroPanel->Items.GetItem(i);
+        EXPECT_EQ(it->Id, plat::IntToStr(i));
+        EXPECT_EQ(it->Caption, captions[i]);
+        EXPECT_EQ(it->ImageIndex, i + 1);
+        // No colour given: each takes its image's default one.
+        EXPECT_EQ(it->Color, MetroDefaultColor(i + 1));
+        EXPECT_NE(ById(f.QzMetroPanel->Document(), it->Id), nullptr) << i;
+    }
+    Click(*f.QzMetroPanel, ById(f.QzMetroPanel->Document(), u"4"));
+    ASSERT_EQ(Host.MessagesShown.size(), 1u);
+    EXPECT_EQ(Host.MessagesShown[0], u"4");
 }

@@ -113,8 +113,13 @@ TEST(DemoWindow, EverySideBarEntryShowsItsPageAndTheWindowClosesCleanly)
         form.Show();
         gtk_window_move(GTK_WINDOW(gtk_widget_get_toplevel(plat::GtkWidgetOf(*form.Window()))), 0, 0);
         ASSERT_TRUE(PumpUntil([&] { return painted && gtk_widget_get_mapped(plat::GtkLayoutOf(*form.Panel1)); }));
-        Pump(300);
-        Save(Capture(*form.Window()), out / "00-start.png");
+        // The side bar shows its links (#555, not the black of an unpainted
+        // window) and the welcome page its grey.
+        auto sideBarShown = [&] { return (Capture(*form.Window()).Pixel(50, 5) & 0xFFFFFF) == 0x555555u; };
+        EXPECT_TRUE(PumpUntil(sideBarShown, 5000)) << "the side bar stays unpainted";
+        const plat::TBitmap32 start = Capture(*form.Window());
+        EXPECT_EQ(start.Pixel(600, 600) & 0xFFFFFF, 0x808080u);
+        Save(start, out / "00-start.png");
 
         std::vector<int> shown;
         form.OnFrameShown = [&](int Id) { shown.push_back(Id); };

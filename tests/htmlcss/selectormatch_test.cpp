@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <functional>
 #include <string>
+#include <vector>
 
 #include "selectors.h"
 
@@ -270,6 +273,98 @@ TEST(SelectorMatchNodes, ASingleClassComparesHashAndText)
     t->Classes[0].hash = RSHash(u"note"); // same hash, other text: no match
     EXPECT_EQ(Matches(*root, *t), "");
     EXPECT_EQ(Matches(*root, *MakeSelector(u".note")), "x");
+}
+
+// The counted forms over one long child list changed in every way a list
+// changes, each answer checked against a count from the first sibling. A
+// place remembered across a change would show here as a wrong element.
+TEST(SelectorMatchCounted, PlacesFollowTheChildList)
+{
+    // What the reference knows of an element: its tag, its place among the
+    // elements and among those of its tag (from 1), and whether an h2
+    // stands before it.
+    struct TPlace {
+        plat::String Tag;
+        int Position, OfType;
+        bool AfterH2;
+    };
+    struct TForm {
+        const char16_t* Selector;
+        std::function<bool(const TPlace&)> Holds;
+    };
+    const std::vector<TForm> forms = {
+        { u":nth-child(odd)", [](const TPlace& p) { return p.Position % 2 == 1; } },
+        { u":nth-child(even)", [](const TPlace& p) { return p.Position % 2 == 0; } },
+        { u":nth-child(3)", [](const TPlace& p) { return p.Position == 3; } },
+        { u":nth-child(19)", [](const TPlace& p) { return p.Position == 19; } }, // past the walked positions
+        { u"p:nth-of-type(odd)", [](const TPlace& p) { return p.Tag == u"p" && p.OfType % 2 == 1; } },
+        { u"p:nth-of-type(even)", [](const TPlace& p) { return p.Tag == u"p" && p.OfType % 2 == 0; } },
+        { u"h2:nth-of-type(2)", [](const TPlace& p) { return p.Tag == u"h2" && p.OfType == 2; } },
+        { u"h2 ~ p", [](const TPlace& p) { return p.Tag == u"p" && p.AfterH2; } },
+        { u"div > h2 ~ *", [](const TPlace& p) { return p.AfterH2; } },
+    };
+
+    auto root = test::MakeTree("doc", "");
+    TQzNode* list = test::AddElement(root.get(), "div");
+    int made = 0;
+    auto add = [&](std::string_view Tag) {
+        TQzNode* n = Tag.empty() ? list->AddChild(NodeClassOf<test::TTestNode>()) : test::AddElement(list, Tag);
+        if (!Tag.empty() && Tag != "!")
+            n->SetAttr(u"id", u"e" + plat::IntToStr(made++));
+        return n;
+    };
+    for (int i = 0; i < 24; ++i)
+        add(i % 7 == 3 ? "h2" : i % 5 == 4 ? "!" : i % 6 == 5 ? "" : "p");
+
+    auto expected = [&](const TForm& F) {
+        std::string out;
+        TPlace place { {}, 0, 0, false };
+        std::vector<plat::String> seen;
+        for (int i = 0; i < list->Count(); ++i) {
+            const TQzNode* n = list->GetNode(i);
+            const plat::String& tag = n->Tag();
+            if (tag.empty() || tag == u"!")
+                continue;
+            place.Tag = tag;
+            place.Position = int(seen.size()) + 1;
+            place.OfType = int(std::count(seen.begin(), seen.end(), tag)) + 1;
+            if (F.Holds(place) && n->HasAttribute(u"id"))
+                out += (out.empty() ? "" : " ") + plat::StringToUTF8(n->GetAttribute(u"id"));
+            place.AfterH2 = place.AfterH2 || tag == u"h2";
+            seen.push_back(tag);
+        }
+        return out;
+    };
+    auto check = [&](const char* Step) {
+        SCOPED_TRACE(Step);
+        for (const TForm& f : forms) {
+            SCOPED_TRACE(plat::StringToUTF8(f.Selector));
+            EXPECT_EQ(Matches(*root, *MakeSelector(f.Selector)), expected(f));
+        }
+    };
+
+    TQzNodeList& nodes = list->Nodes();
+    check("as built");
+    add("h2");
+    nodes.Move(nodes.Count() - 1, 1);
+    check("inserted near the start");
+    nodes.Delete(0);
+    check("first removed");
+    nodes.Move(2, 17);
+    check("moved down");
+    nodes.Move(20, 0);
+    check("moved to the start");
+    list->Exchange(list->GetNode(1), list->GetNode(9));
+    check("two exchanged");
+    list->GetNode(4)->SetTag(u"h2");
+    list->GetNode(12)->SetTag(u"p");
+    check("tags changed");
+    TQzNode* taken = nodes.Extract(list->GetNode(3));
+    list->AddNode(taken);
+    check("taken out and appended");
+    while (list->Count() > 2)
+        nodes.Delete(1);
+    check("all but two removed");
 }
 
 } // namespace

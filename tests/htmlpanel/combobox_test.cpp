@@ -65,6 +65,29 @@ TEST(HtmlComboBox, PageTallerThan210SpreadsOverTwoItems)
     }
 }
 
+TEST(HtmlComboBox, SizesFollowTheDPI)
+{
+    TComboFixture f;
+    TQzComboBox combo(&f.Host);
+    combo.SetFont(u"Arial", 9, QzColorWindowText);
+    combo.SetHTML(u"<body style='margin:0'><div style='height:150px'></div></body>");
+    combo.SetBounds(10, 10, 120, 22);
+    combo.SetDropDownWidth(100);
+    f.Place(combo);
+    // 9 pt at 96 DPI: 12 px, counted as 13, + 35 % = 18; the combo adds 6.
+    EXPECT_EQ(combo.Height(), 24);
+    // The drop-down is at least as wide as the combo.
+    EXPECT_EQ(combo.DropDownWidth(), 120);
+    EXPECT_EQ(combo.ListItemHeight(), 150);
+    combo.SetDPI(192);
+    // Above 96 DPI: 9 pt x 192 / 72 = 24, + 35 % = 32.
+    EXPECT_EQ(combo.Height(), 38);
+    EXPECT_EQ(combo.Width(), 240);
+    // The page is measured at the new DPI: 300 px, two items of 150.
+    EXPECT_EQ(combo.Count(), 2);
+    EXPECT_EQ(combo.ListItemHeight(), 150);
+}
+
 TEST(HtmlComboBox, DropDownPicksOnlyElementsWithAnId)
 {
     TComboFixture f;

@@ -135,3 +135,23 @@ TEST(HtmlListBox, HoverLinksHintsAndLeave)
     f.List.Repaint();
     EXPECT_NE(f.List.CachedDoc(0), nullptr);
 }
+
+TEST(HtmlListBox, DescendantRulesUnderTheSelectedClassRestyle)
+{
+    // A rule that looks at the class from above ("selected" sits on the
+    // item's document) must reach the item's elements when the class moves.
+    TListFixture f;
+    f.List.Styles().SetText(u"body {margin:0} div {background:#ff0000} .selected div {background:#0000ff}");
+    f.List.SelectedBGColor = QzColorDefault;
+    for (int i = 0; i < 2; ++i)
+        f.List.AddItem(Block(20));
+    f.List.Repaint();
+    EXPECT_EQ(f.List.Pixels().Pixel(50, 5), 0xFFFF0000u);
+    f.List.SetItemIndex(0);
+    f.List.Repaint();
+    EXPECT_EQ(f.List.Pixels().Pixel(50, 5), 0xFF0000FFu);
+    f.List.SetItemIndex(1);
+    f.List.Repaint();
+    EXPECT_EQ(f.List.Pixels().Pixel(50, 5), 0xFFFF0000u);
+    EXPECT_EQ(f.List.Pixels().Pixel(50, 26), 0xFF0000FFu);
+}

@@ -12,27 +12,6 @@ using namespace qz;
 
 namespace {
 
-plat::TBitmap32 Capture(plat::IHostWindow& W)
-{
-    Pump(100);
-    GdkWindow* w = gtk_layout_get_bin_window(GTK_LAYOUT(plat::GtkLayoutOf(W)));
-    const int cw = W.ClientWidth(), ch = W.ClientHeight();
-    plat::TBitmap32 b;
-    GdkPixbuf* pb = w ? gdk_pixbuf_get_from_window(w, 0, 0, cw, ch) : nullptr;
-    if (!pb)
-        return b;
-    b.SetSize(cw, ch);
-    const int n = gdk_pixbuf_get_n_channels(pb), stride = gdk_pixbuf_get_rowstride(pb);
-    const guchar* px = gdk_pixbuf_get_pixels(pb);
-    for (int y = 0; y < ch; ++y)
-        for (int x = 0; x < cw; ++x) {
-            const guchar* p = px + y * stride + x * n;
-            b.SetPixel(x, y, 0xFF000000u | (uint32_t(p[0]) << 16) | (uint32_t(p[1]) << 8) | p[2]);
-        }
-    g_object_unref(pb);
-    return b;
-}
-
 int Differences(const plat::TBitmap32& A, const plat::TBitmap32& B, int Tolerance = 2)
 {
     if (A.Width() != B.Width() || A.Height() != B.Height())
@@ -103,7 +82,7 @@ TEST(ComboWindow, ColorComboOpenedAndPickedWithTheMouse)
     same.DropDown();
     host.ProcessMessages();
     const plat::TBitmap32& expected = same.ListWindow()->BackBuffer();
-    const plat::TBitmap32 shown = Capture(list);
+    const plat::TBitmap32 shown = CaptureWindow(list, list.ClientWidth(), list.ClientHeight());
     ASSERT_EQ(shown.Width(), expected.Width());
     EXPECT_EQ(Differences(shown, expected), 0);
 

@@ -64,26 +64,7 @@ struct TWindowFixture {
         return "mousemove --sync " + std::to_string(p.X) + " " + std::to_string(p.Y);
     }
     // What the window shows, read back from the X server.
-    plat::TBitmap32 Capture()
-    {
-        Pump(100);
-        GdkWindow* w = gtk_layout_get_bin_window(GTK_LAYOUT(plat::GtkLayoutOf(*Panel->Window())));
-        const int cw = Panel->ClientWidth(), ch = Panel->ClientHeight();
-        GdkPixbuf* pb = gdk_pixbuf_get_from_window(w, 0, 0, cw, ch);
-        plat::TBitmap32 b;
-        if (!pb)
-            return b;
-        b.SetSize(cw, ch);
-        const int n = gdk_pixbuf_get_n_channels(pb), stride = gdk_pixbuf_get_rowstride(pb);
-        const guchar* px = gdk_pixbuf_get_pixels(pb);
-        for (int y = 0; y < ch; ++y)
-            for (int x = 0; x < cw; ++x) {
-                const guchar* p = px + y * stride + x * n;
-                b.SetPixel(x, y, 0xFF000000u | (uint32_t(p[0]) << 16) | (uint32_t(p[1]) << 8) | p[2]);
-            }
-        g_object_unref(pb);
-        return b;
-    }
+    plat::TBitmap32 Capture() { return CaptureWindow(*Panel->Window(), Panel->ClientWidth(), Panel->ClientHeight()); }
     // The same page and size rendered offscreen at an offset (what
     // "qzview --png" writes).
     plat::TBitmap32 Offscreen(int ScrollY = 0)

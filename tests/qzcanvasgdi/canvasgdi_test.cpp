@@ -235,3 +235,30 @@ TEST(CanvasGDI, NewPixelsOfTheSameBitmapAreDrawnInto)
 
 } // namespace
 } // namespace qz::test
+
+namespace qz::test {
+namespace {
+
+// Scrolled by three rows: the old pixels move up, and only the three rows
+// they uncover are painted again.
+TEST(CanvasGDI, AScrolledBitmapRepaintsOnlyTheUncoveredStrip)
+{
+    QzCanvasGDIEnsureStarted();
+    std::unique_ptr<TQzCanvas> canvas = TQzCanvasClassType::Of<TQzCanvasGDI>()->Create();
+    TQzBitmapDX bitmap(6, 10, true);
+    for (int y = 0; y < 10; ++y)
+        for (int x = 0; x < 6; ++x)
+            bitmap.Pixels().SetPixel(x, y, 0xFF000000u | uint32_t(y));
+    TQzCanvasScene scene;
+    scene.Init({ 0, 0, 6, 10 }, &bitmap);
+    scene.ScrollY = 3;
+    canvas->BeginScene(scene);
+    TQzBrush red(0xFFFF0000u);
+    canvas->FillRectangle(&red, 0, 0, 6, 10);
+    canvas->EndScene();
+    for (int y = 0; y < 10; ++y)
+        EXPECT_EQ(bitmap.Pixels().Pixel(2, y), y < 7 ? 0xFF000000u | uint32_t(y + 3) : 0xFFFF0000u) << "row " << y;
+}
+
+} // namespace
+} // namespace qz::test

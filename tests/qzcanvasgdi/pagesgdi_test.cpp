@@ -143,6 +143,34 @@ TEST(PagesGDI, PrintedOneJobPerOrientation)
     }
 }
 
+// The print order picks the pages; a disabled page takes no sheet; the
+// dialog's range counts positions in the order.
+TEST(PagesGDI, PrintOrderAndDisabledPages)
+{
+    if (!HavePoppler())
+        GTEST_SKIP() << "poppler-utils is not installed";
+    TKeepingPrintService service;
+    plat::SetPrintService(&service);
+    auto doc = Pages(4);
+    auto* recording = dynamic_cast<TQzMetaCanvas*>(doc->Surface.get());
+    ASSERT_NE(recording, nullptr);
+    recording->PrintOrder = { 3, 1, 0 };
+    doc->Surface->GetPage(1)->Disabled = true;
+    EXPECT_TRUE(doc->Surface->Print(nullptr, u"Order"));
+    plat::TPrintDialog dialog;
+    dialog.AnswerFromPage = 2;
+    dialog.AnswerToPage = 3;
+    EXPECT_TRUE(doc->Surface->Print(&dialog, u"Range"));
+    EXPECT_EQ(dialog.MaxPage, 3);
+    plat::SetPrintService(nullptr);
+    ASSERT_EQ(service.Jobs.size(), 2u);
+    const TPaper all = Read(service.Jobs[0].second), range = Read(service.Jobs[1].second);
+    EXPECT_EQ(all.Pages, 2);
+    EXPECT_EQ(all.Words, (std::vector<std::string> { "w4", "w1" }));
+    EXPECT_EQ(range.Pages, 1);
+    EXPECT_EQ(range.Words, (std::vector<std::string> { "w1" }));
+}
+
 TEST(PagesGDI, PrintScaleFromPrinterMetrics)
 {
     struct TCase {

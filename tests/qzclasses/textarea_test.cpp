@@ -58,7 +58,9 @@ TEST_F(TextArea, ValueStateAndChange)
     b.SetValue(u"x");
     EXPECT_EQ(U8(b.Value()), "");
     EXPECT_FALSE(b.Disabled());
-    EXPECT_EQ(IntrinsicSize(b), "0x0");
+    // Without a host the field keeps the size a memo would have: 20
+    // columns of half an em, 2 lines.
+    EXPECT_EQ(IntrinsicSize(b), "160x40");
 }
 
 TEST_F(TextArea, MemoFollowsVisibilityAndOpacity)

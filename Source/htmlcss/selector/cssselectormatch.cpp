@@ -10,31 +10,32 @@ namespace qz {
 
 namespace {
 
-const TQzNode* FirstSibling(const TQzNode* N)
+// Position among the parent's element children, from 1, counting at most
+// Limit siblings (the answer is then Limit + 1).
+int ElementPosition(const TQzNode* N, int Limit)
 {
     const TQzNode* parent = N->Parent();
-    return parent && parent->Count() > 0 ? parent->ChildNodeList()->GetNode(0) : nullptr;
-}
-
-// Position among the parent's element children, from 1; with Limit, a
-// count past Limit stops the walk (the answer is then Limit + 1).
-int ElementPosition(const TQzNode* N, int Limit = -1)
-{
     int pos = 1;
-    for (const TQzNode* s = FirstSibling(N); s && s != N && pos != Limit + 1; s = s->NextSibling())
+    for (const TQzNode* s = parent && parent->Count() > 0 ? parent->ChildNodeList()->GetNode(0) : nullptr;
+         s && s != N && pos != Limit + 1; s = s->NextSibling())
         if (IsCSSElement(s))
             ++pos;
     return pos;
 }
 
-// A fixed position is settled by the first Nth siblings: the walk does
-// not go on to the element itself.
+// A small fixed position is settled by the first Nth siblings; odd, even
+// and far positions take the place the node list keeps counted for all
+// its children at once.
 bool NthChildHolds(int32_t Nth, const TQzNode* N)
 {
+    constexpr int32_t kWalkedPositions = 16;
     switch (Nth) {
-    case -1: return ElementPosition(N) % 2 == 1;
-    case -2: return ElementPosition(N) % 2 == 0;
-    default: return Nth > 0 && ElementPosition(N, Nth) == Nth;
+    case -1: return (N->ElementIndex() + 1) % 2 == 1;
+    case -2: return (N->ElementIndex() + 1) % 2 == 0;
+    default:
+        if (Nth <= 0)
+            return false;
+        return Nth <= kWalkedPositions ? ElementPosition(N, Nth) == Nth : N->ElementIndex() + 1 == Nth;
     }
 }
 
@@ -160,39 +161,44 @@ struct TFrame {
     const TQzNode* N;
     const TQzNode* Origin;
     TCSSCombinator Rel;
+    // Of a sibling candidate: its index among the origin's siblings.
+    int Index;
 };
 
-const TQzNode* FirstCandidate(const TQzNode* Origin, TCSSCombinator Rel)
+// The nearest element before sibling Index of Parent's children, and its
+// index; nil when there is none.
+const TQzNode* ElementBefore(const TQzNode* Parent, int& Index)
+{
+    while (Index-- > 0)
+        if (const TQzNode* s = Parent->ChildNodeList()->GetNode(Index); IsCSSElement(s))
+            return s;
+    return nullptr;
+}
+
+// Sibling candidates are tried from the origin backwards, nearest first:
+// a chain like "h2 ~ p" then stops at the closest heading instead of
+// walking every sibling from the first one for each paragraph. Which
+// candidate succeeds does not change the answer, only how soon it comes.
+const TQzNode* FirstCandidate(const TQzNode* Origin, TCSSCombinator Rel, int& Index)
 {
     switch (Rel) {
     case ccDescendant:
     case ccChild: return Origin->Parent();
-    case ccAdjacentSibling: {
-        // Backwards from the origin: the nearest element before it.
+    case ccAdjacentSibling:
+    case ccGeneralSibling: {
         const TQzNode* parent = Origin->Parent();
-        for (int i = parent ? Origin->NodeIndex() : 0; i-- > 0;)
-            if (const TQzNode* s = parent->ChildNodeList()->GetNode(i); IsCSSElement(s))
-                return s;
-        return nullptr;
+        Index = parent ? Origin->NodeIndex() : 0;
+        return parent ? ElementBefore(parent, Index) : nullptr;
     }
-    case ccGeneralSibling:
-        for (const TQzNode* s = FirstSibling(Origin); s && s != Origin; s = s->NextSibling())
-            if (IsCSSElement(s))
-                return s;
-        return nullptr;
     }
     return nullptr;
 }
 
-const TQzNode* NextCandidate(const TFrame& F)
+const TQzNode* NextCandidate(TFrame& F)
 {
     switch (F.Rel) {
     case ccDescendant: return F.N->Parent();
-    case ccGeneralSibling:
-        for (const TQzNode* s = F.N->NextSibling(); s && s != F.Origin; s = s->NextSibling())
-            if (IsCSSElement(s))
-                return s;
-        return nullptr;
+    case ccGeneralSibling: return ElementBefore(F.Origin->Parent(), F.Index);
     default: return nullptr;
     }
 }
@@ -238,7 +244,9 @@ bool TCSSSelector::TestElement(const TCSSMatchNode& E, const TCSSSelector& S, TC
     // higher up (or are siblings), and their ancestors are among the ones
     // already tried. So a descendant chain is matched in one pass up the tree.
     TFrameStack stack;
-    stack.Push({ S.Left.get(), FirstCandidate(&E, S.Combinator), &E, S.Combinator });
+    int index = 0;
+    const TQzNode* first = FirstCandidate(&E, S.Combinator, index);
+    stack.Push({ S.Left.get(), first, &E, S.Combinator, index });
     for (;;) {
         TFrame& f = stack.Top();
         if (!f.N) {
@@ -255,7 +263,9 @@ bool TCSSSelector::TestElement(const TCSSMatchNode& E, const TCSSSelector& S, TC
             const TCSSSelector* left = f.C->Left.get();
             if (!left)
                 return true;
-            const TFrame next { left, FirstCandidate(f.N, f.C->Combinator), f.N, f.C->Combinator };
+            int at = 0;
+            const TQzNode* candidate = FirstCandidate(f.N, f.C->Combinator, at);
+            const TFrame next { left, candidate, f.N, f.C->Combinator, at };
             stack.Push(next);
         } else
             f.N = NextCandidate(f);

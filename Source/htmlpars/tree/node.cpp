@@ -1,6 +1,7 @@
 #include "htmlpars/tree/node.h"
 
 #include <algorithm>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -107,6 +108,8 @@ void TQzNode::SetSharedTag(const TQzTagName* ATag)
         delete FTag;
     FTag = ATag;
     FOwnsTag = false;
+    if (FParent && FParent->FNodes)
+        FParent->FNodes->Changed();
 }
 
 void TQzNode::UseTag(plat::StringView ATag, int32_t AHash)
@@ -120,6 +123,8 @@ void TQzNode::UseTag(plat::StringView ATag, int32_t AHash)
         delete FTag;
     FTag = next;
     FOwnsTag = !shared;
+    if (FParent && FParent->FNodes)
+        FParent->FNodes->Changed();
 }
 
 void TQzNode::SetContent(plat::String Value)
@@ -222,6 +227,7 @@ void TQzNode::AdoptNodes(std::span<TQzNode* const> Children)
     if (Children.empty())
         return;
     TQzNodeList& list = Nodes();
+    list.Changed();
     auto& entries = list.FList;
     TQzNode* prev = entries.empty() ? nullptr : static_cast<TQzNode*>(entries.back());
     entries.reserve(entries.size() + Children.size());
@@ -327,7 +333,62 @@ int TQzNode::ChildIndex() const
 
 int TQzNode::TagIndex() const
 {
-    return CountEarlierSiblings([](const TQzNode* s, const TQzNode* self) { return s->Tag() == self->Tag(); });
+    if (!FParent || !FParent->FNodes)
+        return 0;
+    if (FPlaceStamp != FParent->FNodes->Stamp())
+        PlaceSiblings();
+    if (FPlaceStamp != FParent->FNodes->Stamp()) // not among its parent's children
+        return CountEarlierSiblings([](const TQzNode* s, const TQzNode* self) { return s->Tag() == self->Tag(); });
+    return FTypePlace;
+}
+
+int TQzNode::ElementIndex() const
+{
+    if (!FParent || !FParent->FNodes)
+        return 0;
+    if (FPlaceStamp != FParent->FNodes->Stamp())
+        PlaceSiblings();
+    if (FPlaceStamp != FParent->FNodes->Stamp())
+        return CountEarlierSiblings([](const TQzNode* s, const TQzNode*) {
+            return !s->Tag().empty() && s->Tag() != u"!" && s->Tag() != u"?";
+        });
+    return FElementPlace;
+}
+
+void TQzNode::PlaceSiblings() const
+{
+    const TQzNodeList& list = *FParent->FNodes;
+    const uint64_t stamp = list.Stamp();
+    // Most lists hold a few tags: a short table; a list of many kinds of
+    // tag goes on in a map.
+    struct TTagCount {
+        const plat::String* Name;
+        int32_t Count;
+    };
+    constexpr size_t kTableTags = 16;
+    std::vector<TTagCount> table;
+    table.reserve(kTableTags);
+    std::unordered_map<plat::StringView, int32_t> many;
+    int32_t elements = 0;
+    for (int i = 0, n = list.Count(); i < n; ++i) {
+        const TQzNode* s = list.At(i);
+        if (!s)
+            continue;
+        const plat::String& tag = s->Tag();
+        auto it = std::find_if(table.begin(), table.end(), [&](const TTagCount& c) { return *c.Name == tag; });
+        int32_t* count;
+        if (it != table.end())
+            count = &it->Count;
+        else if (table.size() < kTableTags)
+            count = &table.emplace_back(TTagCount { &tag, 0 }).Count;
+        else
+            count = &many[plat::StringView(tag)];
+        s->FTypePlace = (*count)++;
+        s->FElementPlace = elements;
+        if (!tag.empty() && tag != u"!" && tag != u"?")
+            ++elements;
+        s->FPlaceStamp = stamp;
+    }
 }
 
 plat::String TQzNode::Path() const

@@ -139,6 +139,9 @@ public:
     int ChildIndex() const;
     // Earlier siblings with this node's tag.
     int TagIndex() const;
+    // Earlier siblings that are elements: tagged, neither comments ("!")
+    // nor processing instructions ("?").
+    int ElementIndex() const;
     // The tags from the root down to this node joined by "/".
     plat::String Path() const;
     // E is an ancestor; True for a nil E.
@@ -273,6 +276,16 @@ protected:
     TQzNode* FParent = nullptr;
 
 private:
+    // The places among the siblings, counted for all of them in one pass
+    // and good while the parent's list keeps the stamp they were counted at
+    // (selectors ask for them once per element and rule: counting from the
+    // first sibling each time made a long list of children quadratic).
+    mutable uint64_t FPlaceStamp = 0;
+    mutable int32_t FElementPlace = 0;
+    mutable int32_t FTypePlace = 0;
+    // Counts the places of all the parent's children; with a parent only.
+    void PlaceSiblings() const;
+
     void UseTag(plat::StringView ATag, int32_t AHash);
     int CountEarlierSiblings(bool (*Counts)(const TQzNode* Sibling, const TQzNode* Self)) const;
 

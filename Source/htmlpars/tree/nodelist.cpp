@@ -163,6 +163,14 @@ int TQzNodeList::_Release() noexcept
 
 // ---------------------------------------------------------------- structure
 
+void TQzNodeList::Changed()
+{
+    // One counter for all lists, so that a node moved to another list never
+    // finds there the stamp it was counted at in the first.
+    static std::atomic<uint64_t> stamps { 0 };
+    FStamp = stamps.fetch_add(1, std::memory_order_relaxed) + 1;
+}
+
 void TQzNodeList::LinkAfter(int Index)
 {
     if (Index < 0 || Index >= Count())
@@ -224,6 +232,7 @@ TQzNodeListEnumerator TQzNodeList::GetEnumerator() const
 // reacts to an added item), and only the former last entry relinked.
 int TQzNodeList::Add(TQzNode* Node)
 {
+    Changed();
     if (FList.size() == FList.capacity())
         Grow();
     FList.push_back(Node);
@@ -246,6 +255,7 @@ TQzNode* TQzNodeList::AddNode(TQzNode* Node)
 
 void TQzNodeList::Insert(int Index, TQzNode* Item)
 {
+    Changed();
     TQzObjectList::Insert(Index, Item);
     if (OwnsObjects()) {
         LinkAfter(Index - 1);
@@ -268,6 +278,7 @@ void TQzNodeList::DeleteRange(int From, int To)
         Error(u"List index out of bounds (%d)", To - 1);
     // The chain is mended before any node goes, so that a destructor never
     // finds a link to a freed sibling.
+    Changed();
     std::vector<void*> gone(FList.begin() + From, FList.begin() + To);
     FList.erase(FList.begin() + From, FList.begin() + To);
     if (OwnsObjects())
@@ -279,6 +290,7 @@ void TQzNodeList::DeleteRange(int From, int To)
 
 void TQzNodeList::Exchange(int Index1, int Index2)
 {
+    Changed();
     TQzObjectList::Exchange(Index1, Index2);
     if (OwnsObjects()) {
         LinkAfter(Index1 - 1);
@@ -290,6 +302,7 @@ void TQzNodeList::Exchange(int Index1, int Index2)
 
 void TQzNodeList::Move(int CurIndex, int NewIndex)
 {
+    Changed();
     TQzObjectList::Move(CurIndex, NewIndex);
     if (OwnsObjects())
         for (int i = std::min(CurIndex, NewIndex) - 1; i <= std::max(CurIndex, NewIndex); ++i)
@@ -301,6 +314,7 @@ void TQzNodeList::Put(int Index, TQzNode* Item)
     TQzNode* old = GetNode(Index);
     if (old == Item)
         return;
+    Changed();
     FList[size_t(Index)] = Item;
     if (OwnsObjects()) {
         LinkAfter(Index - 1);
@@ -325,6 +339,7 @@ int TQzNodeList::RemoveItem(TQzNode* Item)
     const int i = IndexOf(Item);
     if (i < 0)
         return -1;
+    Changed();
     FList.erase(FList.begin() + i);
     if (OwnsObjects()) {
         LinkAfter(i - 1);
@@ -343,11 +358,13 @@ TQzNode* TQzNodeList::Extract(TQzNode* Item)
 
 void TQzNodeList::Clear()
 {
+    Changed();
     TQzObjectList::Clear();
 }
 
 void TQzNodeList::TakeAll(std::vector<TQzNode*>& Out)
 {
+    Changed();
     Out.clear();
     Out.reserve(FList.size());
     for (void* p : FList)
@@ -359,6 +376,7 @@ void TQzNodeList::InsertAll(int Index, const std::vector<TQzNode*>& Nodes)
 {
     if (Index < 0 || Index > Count())
         Error(u"List index out of bounds (%d)", Index);
+    Changed();
     FList.insert(FList.begin() + Index, Nodes.begin(), Nodes.end());
     if (OwnsObjects())
         for (int i = Index - 1; i < Index + int(Nodes.size()); ++i)
@@ -383,6 +401,7 @@ void TQzNodeList::RequireResultList() const
 
 void TQzNodeList::ApplyOrder(const std::vector<int>& Order)
 {
+    Changed();
     const std::vector<void*> old(FList.begin(), FList.end());
     for (size_t i = 0; i < Order.size(); ++i)
         FList[i] = old[size_t(Order[i])];

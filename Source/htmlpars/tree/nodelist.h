@@ -121,6 +121,11 @@ public:
     using TQzObjectList::SetCapacity;
     int Count() const { return TQzObjectList::Count(); }
     int IndexOf(const TQzNode* Item) const;
+    // Changes with every change of the entries or of a child's tag, and
+    // never comes back: what was counted from the entries at one stamp
+    // holds while the stamp stays. No list shares another's stamp.
+    uint64_t Stamp() const { return FStamp; }
+    void Changed();
 
     // Structural operations; on an owning list they keep the sibling chain.
     TQzNode* GetNode(int Index) const override;
@@ -233,6 +238,7 @@ private:
 
     std::atomic<int> FRefCount { 0 };
     bool FIsRefCounted;
+    uint64_t FStamp = 0;
 };
 
 } // namespace qz

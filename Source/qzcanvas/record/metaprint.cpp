@@ -47,7 +47,10 @@ void PlayPage(TQzPageMeta& Page, plat::TPrinter& Printer, TQzCanvasClass PrintCa
 bool QzPrintRecordedPages(TQzMetaCanvas& Source, plat::TObject* PrintDialog, const plat::String& Title,
     TQzCanvasClass PrintCanvas, const std::function<void(TQzCanvas&)>& Prepare)
 {
-    const int32_t count = Source.PageCount();
+    // The pages in the document's print order when it has one, as its PDF
+    // export takes them.
+    const bool ordered = !Source.PrintOrder.empty();
+    const int32_t count = ordered ? int32_t(Source.PrintOrder.size()) : Source.PageCount();
     int32_t from = 1, to = count, copies = 1;
     plat::TPrinter& printer = plat::Printer();
     if (PrintDialog) {
@@ -82,8 +85,13 @@ bool QzPrintRecordedPages(TQzMetaCanvas& Source, plat::TObject* PrintDialog, con
         try {
             bool first = true;
             for (int32_t i = from - 1; i <= to - 1; ++i) {
-                auto* page = dynamic_cast<TQzPageMeta*>(Source.GetPage(i));
-                if (!page)
+                const int32_t index = ordered ? Source.PrintOrder[size_t(i)] : i;
+                if (index < 0 || index >= Source.PageCount())
+                    continue;
+                auto* page = dynamic_cast<TQzPageMeta*>(Source.GetPage(index));
+                // A page taken out of the output is not printed and takes
+                // no sheet.
+                if (!page || page->Disabled)
                     continue;
                 // A change of orientation ends the job; the next one starts
                 // on a fresh sheet.

@@ -1,9 +1,10 @@
 #pragma once
 // Recorded pages printed on the platform printer: each page's display list
 // is replayed on a fresh canvas of the given class, in a scene bound to the
-// printer's page. The print dialog (optional) chooses the range and the
-// copies; each copy, and each change of orientation, is a print job of its
-// own.
+// printer's page. The pages go in the document's print order when it has
+// one, and disabled pages are left out. The print dialog (optional)
+// chooses the range (of positions in that order) and the copies; each
+// copy, and each change of orientation, is a print job of its own.
 
 #include <functional>
 

@@ -43,6 +43,7 @@ protected:
         QzLabel1 = std::make_unique<TQzLabel>(&FHost);
         QzLabel1->SetFont(u"Segoe UI", 11, 0xFF000000);
         QzLabel1->SetWordWrap(true);
+        QzLabel1->SetAutoSize(true);
         QzLabel1->SetBounds(10, 10, 600, 200);
         QzLabel1->SetCaption(
             u"<div style=\"padding: 8px; border: 1px solid #888; border-radius: 6px; "

@@ -10,7 +10,14 @@
 #include "app/frames/frames.h"
 #include "htmldraw/document/printpreview.h"
 #include "htmldraw/element/element.h"
+#include "htmlpanel/checkbox.h"
+#include "htmlpanel/combobox.h"
+#include "htmlpanel/combolist.h"
 #include "htmlpanel/control.h"
+#include "htmlpanel/metropanel.h"
+#include "htmlpanel/speedbutton.h"
+#include "htmlvtree/htmlvtree.h"
+#include "qzxml/xmlnode.h"
 #include "qzcanvas/canvas/canvas.h"
 #include "qzcanvas/paint/image.h"
 #include "qzcanvas/paint/page.h"
@@ -398,6 +405,76 @@ protected:
     {
         PlacePanel(DockPanel, Area.Left, Area.Top, Area.Width(), Area.Height());
     }
+};
+
+
+// The combo page: two colour combos (text and background of the sample),
+// a combo whose drop-down is an HTML page, a combo list of HTML items,
+// check box and radio buttons, speed buttons and the frame's popup menu.
+class TComboFrame : public TFrame {
+public:
+    using TFrame::TFrame;
+    ~TComboFrame() override;
+
+    // The sample's page for the chosen colours.
+    void UpdateSample();
+    // The popup menu at a point of the frame's window.
+    void FramePopup(int X, int Y);
+
+    std::unique_ptr<TQzColorCombo> TextColorCombo, BackColorCombo;
+    std::unique_ptr<TQzComboBox> QzComboBox1;
+    std::unique_ptr<TQzComboList> QzComboList1;
+    std::vector<std::unique_ptr<TQzCheckControl>> Checks;
+    std::vector<std::unique_ptr<TQzSpeedButton>> SpeedButtons;
+    std::unique_ptr<TQzPanel> Sample;
+    TQzPopupMenu PopupMenu1;
+    // What the last menu item or speed button did (the page shows it).
+    plat::String LastAction;
+
+protected:
+    plat::String Introduction() const override;
+    void CreateControls() override;
+    void Arrange(const plat::TRect& Area) override;
+};
+
+// The tree page: a tree view with HTML cells whose root nodes are the
+// child nodes of the XML kept in a hidden list.
+class TTreeFrame : public TFrame {
+public:
+    using TFrame::TFrame;
+    ~TTreeFrame() override;
+
+    void Loaded();
+    void TreeGetText(plat::TVirtualStringTree* Sender, plat::PVirtualNode Node, plat::TColumnIndex Column,
+        plat::TVSTTextType TextType, plat::String& CellText);
+
+    std::unique_ptr<TQzVirtualTree> Tree;
+    // The hidden list's text: one row of XML per line.
+    std::vector<plat::String> TreeXML;
+    std::unique_ptr<TQzXMLNode> TreeData;
+
+protected:
+    plat::String Introduction() const override;
+    void CreateControls() override;
+    void Arrange(const plat::TRect& Area) override;
+};
+
+// The metro page: six tiles on a tile panel; a click names the tile.
+class TMetroFrame : public TFrame {
+public:
+    using TFrame::TFrame;
+    ~TMetroFrame() override;
+
+    void Loaded();
+    void FillTiles();
+    void QzMetroPanelUrlClick(plat::TObject* Sender);
+
+    std::unique_ptr<TQzMetroPanel> QzMetroPanel;
+
+protected:
+    plat::String Introduction() const override;
+    void CreateControls() override;
+    void Arrange(const plat::TRect& Area) override;
 };
 
 } // namespace qz
