@@ -127,6 +127,40 @@ TEST(HtmlSpeedButton, FacesFollowTheState)
     EXPECT_EQ(b.State(), bsDisabled);
 }
 
+// A button put down lifts the others of its group on the same parent, and
+// only those.
+TEST(HtmlSpeedButton, DownLiftsTheOthersOfItsGroup)
+{
+    QzHtmlPanelEnsureStarted();
+    plat::THeadlessHost host;
+    auto form = host.CreateWindow(nullptr, 300, 100);
+    auto other = host.CreateWindow(nullptr, 300, 100);
+    struct {
+        plat::IHostWindow* Parent;
+        int Group;
+    } made[] = { { form.get(), 1 }, { form.get(), 1 }, { form.get(), 2 }, { other.get(), 1 } };
+    std::vector<std::unique_ptr<TQzSpeedButton>> b;
+    for (const auto& m : made) {
+        b.push_back(std::make_unique<TQzSpeedButton>(&host));
+        b.back()->GroupIndex = m.Group;
+        b.back()->SetParent(m.Parent);
+    }
+    b[0]->SetDown(true);
+    b[2]->SetDown(true);
+    b[3]->SetDown(true);
+    b[1]->SetDown(true);
+    EXPECT_FALSE(b[0]->Down());
+    EXPECT_EQ(b[0]->State(), bsUp);
+    EXPECT_TRUE(b[1]->Down());
+    EXPECT_TRUE(b[2]->Down()) << "another group";
+    EXPECT_TRUE(b[3]->Down()) << "another parent";
+    // A button gone from the group is no longer lifted (nor touched).
+    b[0].reset();
+    b[1]->SetDown(false);
+    b[1]->SetDown(true);
+    EXPECT_TRUE(b[1]->Down());
+}
+
 // ---- Popup menu items ----
 
 TEST(HtmlPopupMenu, ItemsMeasuredAtTheDefaultWidthWithoutWrapping)

@@ -122,13 +122,6 @@ void TComboFrame::CreateControls()
         b->SetBounds(10, 10, 70, 26);
         b->SetParent(FWindow.get());
         b->OnClick = [this, i](plat::TObject*) {
-            // The button keeps itself down; the page lifts the others of
-            // its group.
-            TQzSpeedButton& self = *SpeedButtons[i];
-            if (self.GroupIndex != 0 && self.Down())
-                for (auto& other : SpeedButtons)
-                    if (other.get() != &self && other->GroupIndex == self.GroupIndex)
-                        other->SetDown(false);
             LastAction = u"button " + plat::IntToStr(int(i) + 1);
             UpdateSample();
         };
