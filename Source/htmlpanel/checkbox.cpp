@@ -1,32 +1,17 @@
 #include "htmlpanel/checkbox.h"
 
 #include <cmath>
-#include <map>
 #include <vector>
 
 #include "htmlcss/style/elementstyle.h"
+#include "htmlpanel/parentgroups.h"
 #include "qzcanvasdx/bitmapdx.h"
 
 namespace qz {
 
 namespace {
 
-// The radio buttons of each parent window (GUI thread only).
-std::map<plat::IHostWindow*, std::vector<TQzRadioButton*>>& RadioGroups()
-{
-    static std::map<plat::IHostWindow*, std::vector<TQzRadioButton*>> groups;
-    return groups;
-}
-
-void LeaveGroup(plat::IHostWindow* Parent, TQzRadioButton* R)
-{
-    auto it = RadioGroups().find(Parent);
-    if (it == RadioGroups().end())
-        return;
-    std::erase(it->second, R);
-    if (it->second.empty())
-        RadioGroups().erase(it);
-}
+using TRadioGroups = TQzParentGroups<TQzRadioButton>;
 
 TElement* CaptionElement(TQzDocument& D, bool Radio)
 {
@@ -265,14 +250,13 @@ TQzRadioButton::TQzRadioButton(plat::IWindowHost* AHost)
 {
 }
 
-TQzRadioButton::~TQzRadioButton() { LeaveGroup(FParent, this); }
+TQzRadioButton::~TQzRadioButton() { TRadioGroups::Leave(FParent, this); }
 
 void TQzRadioButton::SetParent(plat::IHostWindow* Parent)
 {
-    LeaveGroup(FParent, this);
+    TRadioGroups::Leave(FParent, this);
     TQzCheckControl::SetParent(Parent);
-    if (Parent)
-        RadioGroups()[Parent].push_back(this);
+    TRadioGroups::Join(Parent, this);
 }
 
 void TQzRadioButton::SetChecked(bool Value)
@@ -280,13 +264,10 @@ void TQzRadioButton::SetChecked(bool Value)
     if (Value == FChecked)
         return;
     FChecked = Value;
-    if (Value && FParent) {
-        auto it = RadioGroups().find(FParent);
-        if (it != RadioGroups().end())
-            for (TQzRadioButton* r : std::vector<TQzRadioButton*>(it->second))
-                if (r != this && r->FChecked)
-                    r->SetChecked(false);
-    }
+    if (Value)
+        for (TQzRadioButton* r : TRadioGroups::Of(FParent))
+            if (r != this && r->FChecked)
+                r->SetChecked(false);
     StateChanged();
 }
 

@@ -1,10 +1,9 @@
 #include "htmlpanel/speedbutton.h"
 
-#include <algorithm>
 #include <cmath>
-#include <vector>
 
 #include "htmldraw/document/global.h"
+#include "htmlpanel/parentgroups.h"
 #include "qzcanvasdx/bitmapdx.h"
 
 namespace qz {
@@ -21,14 +20,7 @@ void Frame(plat::TBitmap32& B, const plat::TRect& R, uint32_t TopLeft, uint32_t 
 
 plat::TRect Inflate(const plat::TRect& R, int D) { return plat::TRect(R.Left + D, R.Top + D, R.Right - D, R.Bottom - D); }
 
-// The live buttons, so that one pressed down can lift the others of its
-// group (same parent window, same group index). Controls live on the GUI
-// thread only.
-std::vector<TQzSpeedButton*>& LiveButtons()
-{
-    static std::vector<TQzSpeedButton*> buttons;
-    return buttons;
-}
+using TButtonGroups = TQzParentGroups<TQzSpeedButton>;
 
 constexpr uint32_t kHighlight = 0xFFFFFFFF, kShadow = 0xFFA0A0A0, kDarkShadow = 0xFF696969, kLight = 0xFFE3E3E3;
 
@@ -42,14 +34,19 @@ TQzSpeedButton::TQzSpeedButton(plat::IWindowHost* AHost)
     ImageSources.ReadFile = [](const plat::String& F) { return TQzDocument::ImageFiletoBytes(F); };
     ImageSources.ImageList = [this](int I) { return Images ? Images(I) : TQzBytes(); };
     ImageSources.Glyph = [this] { return Glyph; };
-    LiveButtons().push_back(this);
 }
 
 TQzSpeedButton::~TQzSpeedButton()
 {
     FDestroying = true;
-    std::vector<TQzSpeedButton*>& live = LiveButtons();
-    live.erase(std::remove(live.begin(), live.end(), this), live.end());
+    TButtonGroups::Leave(FParent, this);
+}
+
+void TQzSpeedButton::SetParent(plat::IHostWindow* Parent)
+{
+    TButtonGroups::Leave(FParent, this);
+    TQzControl::SetParent(Parent);
+    TButtonGroups::Join(Parent, this);
 }
 
 void TQzSpeedButton::SetCaption(const plat::String& Value)
@@ -70,8 +67,8 @@ void TQzSpeedButton::SetDown(bool Value)
     Invalidate();
     if (!Value)
         return;
-    for (TQzSpeedButton* other : LiveButtons())
-        if (other != this && other->FDown && other->GroupIndex == GroupIndex && other->Parent() == Parent()) {
+    for (TQzSpeedButton* other : TButtonGroups::Of(FParent))
+        if (other != this && other->FDown && other->GroupIndex == GroupIndex) {
             other->FDown = false;
             other->FState = bsUp;
             other->Invalidate();

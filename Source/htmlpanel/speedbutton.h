@@ -43,6 +43,7 @@ public:
     void MouseLeave() override;
     void Click() override;
     void SetEnabled(bool Value) override;
+    void SetParent(plat::IHostWindow* Parent) override;
 
 protected:
     void Paint(TQzBitmapDX& Target) override;
