@@ -30,10 +30,42 @@ def run(cmd, **kw):
     return done.stdout
 
 
-def check_installed(prefix, forbidden):
+def archive_members(data):
+    """The members of a Unix ar archive, as byte strings."""
+    if not data.startswith(b"!<arch>\n"):
+        return []
+    members, pos = [], 8
+    while pos + 60 <= len(data):
+        size = int(data[pos + 48 : pos + 58].decode().strip())
+        members.append(data[pos + 60 : pos + 60 + size])
+        pos += 60 + size + (size & 1)
+    return members
+
+
+def debug_sections(data):
+    """The bytes of the .debug_* sections of every ELF object in an archive."""
+    found = []
+    for obj in archive_members(data):
+        if not obj.startswith(b"\x7fELF") or obj[4] != 2 or obj[5] != 1:
+            continue  # the symbol table and anything but 64-bit little-endian ELF
+        shoff, = struct.unpack_from("<Q", obj, 0x28)
+        shentsize, shnum, shstrndx = struct.unpack_from("<HHH", obj, 0x3A)
+        headers = [struct.unpack_from("<IIQQQQ", obj, shoff + i * shentsize) for i in range(shnum)]
+        names_at = headers[shstrndx][4]
+        for name, kind, _, _, offset, size in headers:
+            end = obj.index(b"\0", names_at + name)
+            if obj[names_at + name : end].startswith(b".debug") and kind != 8:  # 8: no bits in the file
+                found.append(obj[offset : offset + size])
+    return b"\n".join(found)
+
+
+def check_installed(prefix, forbidden, sanitized):
     """Every installed file: nothing of the tests, benchmarks or fuzzers, and
-    no path into the folders the library was built from, archives included
-    (their debug information and the sanitizers' report locations)."""
+    no path into the folders the library was built from, archives included.
+    A sanitizer build's archives are read through their debug information
+    only: GCC writes the sanitizers' report locations with the path the
+    compiler was given, which no prefix map changes, and such a build is for
+    testing, never shipped."""
     problems = []
     files = []
     for root, dirs, names in os.walk(prefix):
@@ -47,6 +79,8 @@ def check_installed(prefix, forbidden):
     for path in files:
         with open(path, "rb") as f:
             data = f.read()
+        if sanitized and path.endswith(".a"):
+            data = debug_sections(data)
         for needle in forbidden:
             at = data.find(needle.encode())
             if at >= 0:
@@ -151,6 +185,7 @@ def main():
     ap.add_argument("--cxx", required=True)
     ap.add_argument("--libdir", default="lib", help="the install's library folder, relative to the prefix")
     ap.add_argument("--launcher", default="", help="compiler launcher of the library's build, if any")
+    ap.add_argument("--sanitized", action="store_true", help="the library was built with a sanitizer")
     ap.add_argument("--keep", action="store_true", help="keep the temporary folder (to look into a failure)")
     args = ap.parse_args()
     here = os.path.dirname(os.path.abspath(__file__))
@@ -165,7 +200,7 @@ def main():
         prefix = os.path.join(work, "prefix")
         os.rename(staged, prefix)
 
-        problems += check_installed(prefix, [source, build, staged])
+        problems += check_installed(prefix, [source, build, staged], args.sanitized)
 
         # The consumer's sources are copied out, so that nothing can reach
         # into the source tree by a relative path.
