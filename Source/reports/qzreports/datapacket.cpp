@@ -162,6 +162,8 @@ void TDatapacketProcessor::LoadPacket()
     if (!report || !report->DesignerMode)
         ProcessTotals();
     if (FScript) {
+        if (Totals)
+            FScript->SetObj(u"totals", Totals.get());
         FScript->RunFunctionIfExists(u"aftertotals", {});
         FScript.reset();
     }
@@ -429,6 +431,8 @@ String TDatapacketProcessor::EvalTemplate(const String& Text, TQzXMLNode* Row)
     } else
         e = TScriptExpression::CreateAndParse(StringView(Text).substr(1));
     SetExpressionObjects(*e);
+    if (Totals)
+        e->SetVar(u"totals", ObjectToVariant(Totals.get()));
     fScriptVarsNode = Row;
     String r = e->Calc().AsString();
     fScriptVarsNode = nullptr;

@@ -46,6 +46,11 @@ void RegisterScriptEntries()
         RegisterChartTransformerClass();
         g.RegisterRoutine(u"HSBtoRGBColor(Hue, Saturation, Brightness: double): cardinal",
             +[](double h, double s, double b) { return HSBtoRGBColor(h, s, b); });
+        if (!plat::ClassInfo<TTotalList>())
+            plat::RegisterClass<TTotalList>(u"TTotalList")
+                .Method(u"Totals",
+                    [](TTotalList& t, const String& f, const String& k) { return t.Totals(f, k); },
+                    { u"FieldName", u"TotalType" });
         if (!plat::ClassInfo<TQzReportDocument>())
             plat::RegisterClass<TQzReportDocument, THtmlNode>(u"TQzReportDocument")
                 .Constructor(u"Create", [] { return new TQzReportDocument; })

@@ -16,6 +16,7 @@
 #include <unordered_set>
 #include <vector>
 
+#include "platform/core/object.h"
 #include "platform/text/ustring.h"
 #include "qzxml/xmlnode.h"
 
@@ -49,7 +50,8 @@ private:
     std::vector<std::unique_ptr<TTotalRec>> FRecs;
 };
 
-class TTotalList {
+// An object so that scripts reach the figures as "totals".
+class TTotalList : public plat::TObject {
 public:
     explicit TTotalList(TDatapacketProcessor* ADP);
 

@@ -311,6 +311,20 @@ TEST(PacketHTML, PartCases)
     EXPECT_EQ(Render(u"<datapacket hideempty=\"true\"><metadata/><rowdata/></datapacket>"), u"");
 }
 
+TEST(PacketHTML, ExpressionsAndScriptsReadTheTotalsByFunctionAndByObject)
+{
+    QzReportsEnsureStarted();
+    auto doc = TQzReportDocument::CreatefromString(uR"~(<datapacket><metadata><fields>
+        <field name="A" total="sum" class="='s' + FloatToStr(totals('A', 'sum'))"/>
+        <field name="B" class="='m' + FloatToStr(totals.Totals('a', 'max')) + 'c' + FloatToStr(totals.Totals('A', 'count(*)'))"/>
+        </fields><script>function aftertotals; begin report.ReportContext.SetAttr('seen', FloatToStr(totals.Totals('A', 'avg'))); end;</script>
+        </metadata><rowdata><R A="2" B="x"/><R A="5" B="y"/></rowdata></datapacket>)~");
+    const String html = doc->Render();
+    EXPECT_NE(html.find(u"class=\"s7\""), String::npos) << plat::StringToUTF8(html);
+    EXPECT_NE(html.find(u"class=\"m5c2\""), String::npos) << plat::StringToUTF8(html);
+    EXPECT_EQ(doc->ReportContext->GetAttribute(u"seen"), u"3.5");
+}
+
 TEST(PacketHTML, DetailPacketsUnderEachMasterRow)
 {
     const String html = Render(uR"(<datapacket><metadata><fields><field name="R"/></fields></metadata>
