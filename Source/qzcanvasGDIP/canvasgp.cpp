@@ -38,10 +38,8 @@ bool IsPlainOrTranslation(const TQzMatrixData& M)
 }
 
 // The platform's pixel centres lie on whole device coordinates, the drawing
-// layer's half a pixel further: strokes and the back end's own paths are
-// moved by that half pixel, so that a one-pixel line on a whole coordinate
-// covers one row of pixels and a path's rectangle (kept half a pixel up
-// and left) its pixels exactly.
+// layer's half a pixel further: strokes are moved by that half pixel, so
+// that a one-pixel line on a whole coordinate covers one row of pixels.
 plat::TDrawPath OnPixelCentres(plat::TDrawPath Path, const TQzMatrixData& M)
 {
     plat::TDrawMatrix m { M.m11, M.m12, M.m21, M.m22, M.dx, M.dy }, inverse;
@@ -403,8 +401,11 @@ void TQzCanvasGP::FillPath(TQzBrush* Brush, TQzPath* Path)
 {
     if (!InScene() || !Brush || !Path)
         return;
+    // The point list: the geometry's rectangles lie half a pixel up and left
+    // so that the platform's pixel centres fill them exactly, which is what
+    // the list's own rectangle fills here.
     auto* gp = dynamic_cast<TQzPathGP*>(Path);
-    const plat::TDrawPath g = gp ? OnPixelCentres(gp->Geometry(), FCurrentMatrix) : GeometryOf(Path);
+    const plat::TDrawPath g = GeometryOf(Path);
     const plat::TFillRule rule = gp ? gp->Rule() : RuleOf(Path);
     if (Brush->Kind == TQzBrushKind::qbRadial) {
         if (!Brush->GradientColors.empty())
