@@ -50,6 +50,10 @@ void RestoreSVGSpelling(TElement& E);
 // Ref, other units in pixels; 0 for auto.
 float SVGLength(TMeasure M, float Ref);
 
+// The nearest svg element above N (N itself not counted); nil outside SVG
+// content. SVG elements take it as their container.
+TSVGElement* NearestSVGRoot(const TQzNode* N);
+
 // Looks up SVG's camelCase attribute names without regard to case: the HTML
 // parser lower-cases them.
 plat::String SVGAttr(const TElement& E, plat::StringView Name);
