@@ -94,6 +94,19 @@ void TQzBitmapGP::ScaleContent(const plat::TRectF&, const plat::TRectF& DestRect
     FPixels.CopyRect(scaled, 0, 0, sw, sh, RoundF(DestRect.Left), RoundF(DestRect.Top));
 }
 
+void TQzBitmapGP::ApplyClipPath(const TQzCustomPath& APath)
+{
+    FDevicePath.Clear();
+    for (int32_t i = 0; i < APath.Count(); ++i) {
+        const TQzPathRec& r = *APath.GetRec(i);
+        const double x = RoundF(r.Point.X), y = RoundF(r.Point.Y);
+        if (r.Kind == TQzPathRecKind::prMoveTo)
+            FDevicePath.MoveTo(x, y);
+        else if (r.Kind == TQzPathRecKind::prLineTo)
+            FDevicePath.LineTo(x, y);
+    }
+}
+
 uint32_t* TQzBitmapGP::Row(int32_t Y)
 {
     if (Y < 0 || Y >= FHeight)

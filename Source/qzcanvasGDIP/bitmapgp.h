@@ -12,7 +12,9 @@
 #include <cstdint>
 
 #include "platform/graphics/bitmap32.h"
+#include "platform/graphics/drawing.h"
 #include "qzcanvas/bitmap/bitmap.h"
+#include "qzcanvas/path/custompath.h"
 
 namespace qz {
 
@@ -43,6 +45,12 @@ public:
     // used.
     void ScaleContent(const plat::TRectF& SrcRect, const plat::TRectF& DestRect);
 
+    // Opens the device path of the bitmap with the list's moves and lines
+    // at rounded coordinates; other records are left out. The path stays
+    // open for the caller (DevicePath).
+    void ApplyClipPath(const TQzCustomPath& APath);
+    const plat::TDrawPath& DevicePath() const { return FDevicePath; }
+
     // Row Y counted from the bottom (the caller's order); null outside.
     uint32_t* Row(int32_t Y);
     // The pixels as the drawing layer sees them (top-down).
@@ -53,6 +61,7 @@ private:
     int32_t FWidth = 0;
     int32_t FHeight = 0;
     plat::TBitmap32 FPixels;
+    plat::TDrawPath FDevicePath;
 };
 
 } // namespace qz

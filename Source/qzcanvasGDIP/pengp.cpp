@@ -21,6 +21,11 @@ plat::TStrokeStyle TGPPen::Stroke() const
     case TGPDashStyle::DashDotDot: pattern = { 3, 1, 1, 1, 1, 1 }; break;
     default: break;
     }
+    // Each dash ends in the dash cap, not in the line's caps.
+    if (!pattern.empty())
+        s.Cap = DashCap == TGPLineCap::Round ? plat::TLineCap::Round
+            : DashCap == TGPLineCap::Flat    ? plat::TLineCap::Butt
+                                             : plat::TLineCap::Square;
     const double unit = Width > 0 ? Width : 1;
     for (double d : pattern)
         s.Dashes.push_back(d * unit);

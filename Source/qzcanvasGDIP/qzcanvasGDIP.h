@@ -1,9 +1,15 @@
 #pragma once
-// The GDI+ back end's paint objects: the 32-bit off-screen bitmap that the
-// default canvas takes as its bitmap class and scene target, the pen and
-// brush with their platform objects, and the path with its drawable
-// geometry beside the drawing model's point list.
+// The GDI+ back end: the fallback canvas with its text, fonts and images,
+// the 32-bit off-screen bitmap that the canvases take as their bitmap class
+// and scene target, the pen and brush with their platform objects, the
+// path with its drawable geometry beside the drawing model's point list,
+// and the unit's start-up that makes the canvas the default when no other
+// back end did.
 
 #include "qzcanvasGDIP/bitmapgp.h"
+#include "qzcanvasGDIP/canvasgp.h"
+#include "qzcanvasGDIP/fontgp.h"
+#include "qzcanvasGDIP/gpunit.h"
+#include "qzcanvasGDIP/imagegp.h"
 #include "qzcanvasGDIP/pathgp.h"
 #include "qzcanvasGDIP/pengp.h"

@@ -4,22 +4,14 @@
 #include <cmath>
 #include <filesystem>
 
-#include <freetype/tttables.h>
-
 #include "platform/core/exceptions.h"
 #include "platform/core/streams.h"
-#include "platform/graphics/ftface.h"
 
 namespace qz {
 
 namespace {
 
 constexpr double kUnits = 1000;
-
-int32_t ToUnits(double FontUnits, int UnitsPerEm)
-{
-    return int32_t(std::lround(FontUnits * kUnits / double(UnitsPerEm)));
-}
 
 const std::vector<plat::TFontFeature>& KerningOnly()
 {
@@ -43,32 +35,6 @@ const std::vector<plat::TFontFeature>& Plain()
 }
 
 } // namespace
-
-TGDITextMetrics GDITextMetrics(const plat::TFontFace& Face)
-{
-    TGDITextMetrics m;
-    const auto lock = plat::FreeTypeLock(Face);
-    FT_Face ft = plat::FreeTypeFace(Face);
-    if (!ft || ft->units_per_EM == 0)
-        return m;
-    const auto* os2 = static_cast<const TT_OS2*>(FT_Get_Sfnt_Table(ft, FT_SFNT_OS2));
-    if (!os2 || os2->version == 0xFFFFu)
-        return m;
-    const int upem = ft->units_per_EM;
-    m.Valid = true;
-    m.Ascent = ToUnits(os2->usWinAscent, upem);
-    m.Descent = ToUnits(os2->usWinDescent, upem);
-    m.Height = m.Ascent + m.Descent;
-    // The line gap a device context reports is what the horizontal header's
-    // line spacing adds beyond the Windows ascent and descent.
-    if (const auto* hhea = static_cast<const TT_HoriHeader*>(FT_Get_Sfnt_Table(ft, FT_SFNT_HHEA))) {
-        const double extra = double(hhea->Line_Gap)
-            - (double(os2->usWinAscent) + os2->usWinDescent - (double(hhea->Ascender) - hhea->Descender));
-        m.ExternalLeading = std::max(0, ToUnits(extra, upem));
-    }
-    m.FixedPitch = FT_IS_FIXED_WIDTH(ft);
-    return m;
-}
 
 TGDIPlacement GDIPlacement(const plat::TFontFace& Face, plat::StringView Text, bool WithLigatures)
 {

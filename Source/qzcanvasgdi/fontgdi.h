@@ -11,18 +11,10 @@
 #include <cstdint>
 #include <vector>
 
+#include "qzcanvasGDIP/fontgp.h"
 #include "qzcanvasdx/fontdx.h"
 
 namespace qz {
-
-// What a device context reports of a face realised at 1000 units to the
-// em; Valid is false when the face has no OS/2 table to read them from.
-struct TGDITextMetrics {
-    bool Valid = false;
-    int32_t Ascent = 0, Descent = 0, Height = 0, ExternalLeading = 0;
-    bool FixedPitch = false;
-};
-TGDITextMetrics GDITextMetrics(const plat::TFontFace& Face);
 
 // The placement of a run at 1000 units: one whole-unit advance per glyph.
 struct TGDIPlacement {

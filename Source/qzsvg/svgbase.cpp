@@ -258,14 +258,17 @@ bool TSVGBaseElement::CalcStyle(TCSSStyleSheet& Styles)
     return TElement::CalcStyle(Styles);
 }
 
+TSVGElement* NearestSVGRoot(const TQzNode* N)
+{
+    for (TQzNode* p = N ? N->Parent() : nullptr; p; p = p->Parent())
+        if (auto* svg = dynamic_cast<TSVGElement*>(p))
+            return svg;
+    return nullptr;
+}
+
 void TSVGBaseElement::CalcContainer()
 {
-    TStyledHTMLNode* c = nullptr;
-    for (TQzNode* p = FParent; p; p = p->Parent())
-        if (auto* svg = dynamic_cast<TSVGElement*>(p)) {
-            c = svg;
-            break;
-        }
+    TStyledHTMLNode* c = NearestSVGRoot(this);
     if (!c)
         c = Document;
     if (c != FContainer) {

@@ -35,6 +35,13 @@ plat::String ClipPathIdOf(plat::StringView Value);
 // Bound to Style for em units; identity for text that is no transform.
 TQzMatrixData ParseTransformList(plat::StringView Text, TBaseElementStyle* Style);
 
+// The end of a linear gradient's line in user space that gives the stripes
+// of the line from Start along (DX, DY) of the gradient's own space, which
+// Transform and then a scale by (SX, SY) (the bounding box) map into user
+// space; Start is already in user space.
+plat::TPointF UserGradientEnd(
+    plat::TPointF Start, float DX, float DY, const TQzMatrixData& Transform, float SX, float SY);
+
 // SVG presentation attributes rank below every rule of the style sheets
 // (the style attribute above them): builds E's own sheet that way when it
 // is due. The sheet it replaces goes to Dropped, to be freed once the style
@@ -49,6 +56,10 @@ void RestoreSVGSpelling(TElement& E);
 // A length in user units: a plain number as it stands, a percentage of
 // Ref, other units in pixels; 0 for auto.
 float SVGLength(TMeasure M, float Ref);
+
+// The nearest svg element above N (N itself not counted); nil outside SVG
+// content. SVG elements take it as their container.
+TSVGElement* NearestSVGRoot(const TQzNode* N);
 
 // Looks up SVG's camelCase attribute names without regard to case: the HTML
 // parser lower-cases them.

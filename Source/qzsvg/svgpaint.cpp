@@ -114,6 +114,24 @@ float Coordinate(TElement& Server, plat::StringView Name, plat::StringView Defau
 
 } // namespace
 
+plat::TPointF UserGradientEnd(
+    plat::TPointF Start, float DX, float DY, const TQzMatrixData& Transform, float SX, float SY)
+{
+    // The gradient's stripes run across its line in its own space; a
+    // transform that does not keep angles (a box that is no square, a skew)
+    // tilts them against the line mapped into user space. The colour stays
+    // an affine function of the point, so one line of user space gives the
+    // same stripes: along L^-T of the line, as long as 1 / |that|.
+    const double a = double(Transform.m11) * SX, b = double(Transform.m12) * SY;
+    const double c = double(Transform.m21) * SX, d = double(Transform.m22) * SY;
+    const double det = a * d - b * c, len2 = double(DX) * DX + double(DY) * DY;
+    if (len2 == 0 || std::abs(det) < 1e-12)
+        return { float(Start.X + a * DX + c * DY), float(Start.Y + b * DX + d * DY) };
+    const double ux = (d * DX - b * DY) / det / len2, uy = (a * DY - c * DX) / det / len2;
+    const double u2 = ux * ux + uy * uy;
+    return { float(Start.X + ux / u2), float(Start.Y + uy / u2) };
+}
+
 float TSVGBaseElement::FillOpacity() const
 {
     return SVGStyle() ? SVGStyle()->FillOpacity() : 1;
@@ -240,10 +258,12 @@ std::unique_ptr<TQzBrush> TSVGBaseElement::CreatePaintServerBrush(const plat::TR
     std::unique_ptr<TQzBrush> brush;
     float gradientLength = 1;
     if (!radial) {
-        const plat::TPointF p1 = toUser(Coordinate(*server, u"x1", u"0%", boxUnits, ew, s),
-            Coordinate(*server, u"y1", u"0%", boxUnits, eh, s));
-        const plat::TPointF p2 = toUser(Coordinate(*server, u"x2", u"100%", boxUnits, ew, s),
-            Coordinate(*server, u"y2", u"0%", boxUnits, eh, s));
+        const plat::TPointF g1 { Coordinate(*server, u"x1", u"0%", boxUnits, ew, s),
+            Coordinate(*server, u"y1", u"0%", boxUnits, eh, s) };
+        const plat::TPointF g2 { Coordinate(*server, u"x2", u"100%", boxUnits, ew, s),
+            Coordinate(*server, u"y2", u"0%", boxUnits, eh, s) };
+        const plat::TPointF p1 = toUser(g1.X, g1.Y);
+        const plat::TPointF p2 = UserGradientEnd(p1, g2.X - g1.X, g2.Y - g1.Y, gm, boxUnits ? W : 1, boxUnits ? H : 1);
         const float dx = p2.X - p1.X, dy = p2.Y - p1.Y;
         gradientLength = std::sqrt(dx * dx + dy * dy);
         float angle = float(std::atan2(double(dx), double(-dy)) * 180.0 / std::numbers::pi);

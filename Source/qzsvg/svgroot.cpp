@@ -5,6 +5,7 @@
 
 #include "htmldraw/document/document.h"
 #include "htmldraw/element/flow.h"
+#include "qzsvg/svgforeign.h"
 
 namespace qz {
 
@@ -215,6 +216,23 @@ void TSVGElement::CalcBoxes(TFlow* Flow)
         return;
     }
     TElement::CalcBoxes(Flow);
+}
+
+bool TSVGElement::CalcLayout()
+{
+    const bool repeat = TElement::CalcLayout();
+    WalkBelow(this, [](TQzNode* n) {
+        if (auto* fo = dynamic_cast<TSVGForeignObject*>(n)) {
+            fo->LayOutContent();
+            return TQzWalkStep::Skip;
+        }
+        // Definitions never paint: what they hold needs no layout.
+        if (dynamic_cast<TSVGDefsElement*>(n))
+            return TQzWalkStep::Skip;
+        return dynamic_cast<TSVGBaseElement*>(n) || dynamic_cast<TSVGElement*>(n) ? TQzWalkStep::Descend
+                                                                                  : TQzWalkStep::Skip;
+    });
+    return repeat;
 }
 
 TQzMatrixData TSVGElement::BoxMatrix(float Width, float Height) const

@@ -50,6 +50,9 @@ public:
     bool IsReplacedElement() override { return true; }
     int32_t AbsolutePositionDelta() override { return 1; }
     void CalcBoxes(TFlow* Flow) override;
+    // The svg's own layout, then that of the foreignObject content below
+    // it (inside groups and nested svg elements too).
+    bool CalcLayout() override;
     void Draw(TFlow* Flow, const TQzDrawInfo& DI) override;
     void DrawInnerElements(TFlow* Flow, const TQzDrawInfo& DI) override;
     void AddContentOffset(float& X, float& Y) override;

@@ -3,6 +3,7 @@
 #include "htmldraw/document/documentunit.h"
 #include "htmldraw/element/elementregistry.h"
 #include "platform/core/unitstart.h"
+#include "qzsvg/svgforeign.h"
 #include "qzsvg/svgimage.h"
 #include "qzsvg/svgroot.h"
 #include "qzsvg/svgshapes.h"
@@ -33,6 +34,7 @@ constexpr TTagClass kTags[] = {
     { u"radialelement", &ElementClassOf<TSVGBaseElement> },
     { u"stop", &ElementClassOf<TSVGBaseElement> },
     { u"use", &ElementClassOf<TSVGUseElement> },
+    { u"foreignobject", &ElementClassOf<TSVGForeignObject> },
     { u"radialgradient", &ElementClassOf<TSVGDefsElement> },
     { u"lineargradient", &ElementClassOf<TSVGDefsElement> },
     { u"pattern", &ElementClassOf<TSVGDefsElement> },

@@ -222,7 +222,7 @@ TEST(Selector, CompileParsesTheConditions)
         const char* Value;
         TCSSConditionOperator Operator;
     } cases[] = {
-        { u"a", "a", "", coEquals }, { u"b=c", "b", "c", coEquals }, { u" x ^= y ", "x", "y", coPrefix },
+        { u"a", "a", "", coExists }, { u"b=", "b", "", coEquals }, { u"b=c", "b", "c", coEquals }, { u" x ^= y ", "x", "y", coPrefix },
         { u"x$=y", "x", "y", coSuffix }, { u"x*=y", "x", "y", coSubstring }, { u"x ~= b c", "x", "b c", coWord },
         { u"lang|=en", "lang", "en", coLangPrefix }, { u"x!=1", "x", "1", coNotEqual },
         { u"x==1", "x", "=1", coEquals }, // the first "=" divides

@@ -119,13 +119,33 @@ TEST_F(SelectorMatch, AttributeConditions)
         { u"p[x!=1]", "p1 p2" }, // absent or different
         { u"[a][b=c]", "d1" },
         { u"[b=c][a=1]", "" },
-        { u"[data-x='']", "p1 p2 p3" }, // no value: the attribute exists
-        { u"[data-x^='']", "" }, // an empty prefix, suffix or part selects nothing
+        { u"p[lang]:hover", "p2" },
+    });
+}
+
+// An empty value is a value: [a=''] is not [a]. p2's data-x is empty, p1's
+// and p3's are not, the others have none.
+TEST_F(SelectorMatch, EmptyAndNonEmptyValuesOfEveryOperator)
+{
+    ExpectMatches({
+        { u"[data-x]", "p1 p2 p3" },
+        { u"[ data-x ]", "p1 p2 p3" },
+        { u"[data-x='']", "p2" },
+        { u"[data-x=\"\"]", "p2" },
+        { u"[data-x=1]", "p1" },
+        { u"[data-x!='']", "body h1 d1 p1 p3 ul l1 l2 l3 l4 b1 i1 a1 b2 c1 a2 c2 s1" },
+        { u"[data-x~='']", "" }, // an empty word, prefix, suffix or part selects nothing
+        { u"[data-x^='']", "" },
         { u"[data-x$='']", "" },
         { u"[data-x*='']", "" },
-        { u"[data-x~='']", "" },
         { u"[data-x|='']", "p2" }, // empty, or starting with "-" (below)
-        { u"p[lang]:hover", "p2" },
+        { u"[data-x~=1]", "p1" },
+        { u"[data-x^=2]", "p3" },
+        { u"[data-x$=2]", "p3" },
+        { u"[data-x*=1]", "p1" },
+        { u"[data-x|=1]", "p1" },
+        { u"[lang][data-x='']", "p2" },
+        { u"p:not([data-x=''])", "p1 p3" },
     });
 }
 

@@ -6,7 +6,7 @@
 #include "dxtest.h"
 #include "platform/core/module.h"
 #include "platform/core/notsupported.h"
-#include "qzcanvas/canvas/measurecanvas.h"
+#include "qzcanvasGDIP/qzcanvasGDIP.h"
 #include "qzdirect2d/qzdirect2d.h"
 
 namespace qz::test {
@@ -30,9 +30,7 @@ protected:
 
 TEST_F(StartUp, ChoosesTheDefaultCanvasInOrder)
 {
-    // The GDI+ back end is not built yet: the measuring canvas stands in
-    // for the class its step would set.
-    const TQzCanvasClass gp = TQzCanvasClassType::Of<TQzMeasureCanvas>();
+    const TQzCanvasClass gp = TQzCanvasClassType::Of<TQzCanvasGP>();
     struct {
         const char* Name;
         bool DX, GP, ProbeFails, Library;
@@ -56,7 +54,7 @@ TEST_F(StartUp, ChoosesTheDefaultCanvasInOrder)
         if (c.DX)
             InitDirectXCanvas(plat::IsLibrary);
         if (c.GP)
-            QzSetDefaultCanvasWhenUnset(gp);
+            QzSetDefaultCanvasWhenUnset(gp); // the fallback unit's step
         EXPECT_EQ(QzDefaultCanvasClass, c.Want) << c.Name;
         EXPECT_EQ(DirectXChecked(), c.DX && !c.Library) << c.Name;
         EXPECT_EQ(DirectXSupported(), c.DX && !c.Library && !c.ProbeFails) << c.Name;

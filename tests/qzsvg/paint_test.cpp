@@ -125,7 +125,16 @@ TEST(SVGPaint, LinearGradientsSpanTheirLineInBoxOrUserUnits)
         { u"x1=0 y1=0 x2=0 y2=1", "100,50,100,150", 180 },
         { u"x1=0 x2=1 gradientUnits=userSpaceOnUse", "0,0,1,0", 90 },
         { u"x1=1 x2=0", "300,50,100,50", 270 },
-        { u"x1='0%' y1='0%' x2='100%' y2='100%'", "100,50,300,150", 116.57f },
+        // Corner to corner of a box that is no square: the stripes run
+        // along the other diagonal (the box's corners (300, 50) and
+        // (100, 150) lie half-way), so the line in user space is the one
+        // across them, not the diagonal.
+        { u"x1='0%' y1='0%' x2='100%' y2='100%'", "100,50,180,210", 153.43f },
+        // A transform that does not keep angles tilts the stripes too: the
+        // end (100, 0) lands on (141.42, 70.71), whose stripe runs along
+        // (-2, 1).
+        { u"x1=0 y1=0 x2=100 y2=0 gradientUnits=userSpaceOnUse gradientTransform='scale(2,1) rotate(45)'",
+            "0,0,56.57,113.14", 153.43f },
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(U8(c.Attrs));

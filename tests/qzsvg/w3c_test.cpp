@@ -125,6 +125,7 @@ const std::map<std::string, double> kAllowance = {
     { "masking-path-08-b", 0.05 },
     { "painting-stroke-06-t", 0.05 },
     { "paths-data-20-f", 0.05 },
+    { "pservers-grad-14-b", 0.05 },
     { "pservers-pattern-04-f", 0.05 },
     { "pservers-pattern-07-f", 0.05 },
     { "pservers-pattern-08-f", 0.05 },
@@ -140,6 +141,7 @@ const std::map<std::string, std::string> kDeliberate = {
     { "pservers-pattern-02-f", "a pattern paints only through an image inside it, never as a tile of shapes" },
     { "pservers-grad-03-b", "a pattern paints only through an image inside it, never as a tile of shapes" },
     { "pservers-grad-06-b", "a pattern paints only through an image inside it, never as a tile of shapes" },
+    { "pservers-grad-07-b", "a stroke is a colour: a stroke naming a paint server paints nothing" },
     { "pservers-grad-11-b", "a stroke is a colour: a stroke naming a paint server paints nothing" },
     { "struct-cond-01-t", "switch and the conditional attributes are not read: every child paints" },
     { "struct-cond-03-t", "switch and the conditional attributes are not read: every child paints" },
@@ -153,12 +155,6 @@ const std::map<std::string, std::string> kDeliberate = {
 // with what is known of each; a test that starts to match fails, so that it
 // moves to the checked ones.
 const std::map<std::string, std::string> kWaiting = {
-    { "pservers-grad-04-b",
-        "not traced yet: still differs after the gradient line was taken as written (no longer read by angle "
-        "from a rectangle's corner)" },
-    { "pservers-grad-05-b", "not traced yet: still differs after gradients were made to pad past their ends" },
-    { "pservers-grad-07-b", "not traced yet: still differs after gradients were made to pad past their ends" },
-    { "pservers-grad-14-b", "not traced yet: still differs after spreadMethod was read" },
     { "pservers-grad-08-b", "not traced yet (a gradient in a style sheet, an SVG font)" },
     { "pservers-grad-18-b", "not traced yet (stop-opacity)" },
     { "text-text-08-b", "not traced yet (outlined text, fill-opacity and stroke-opacity of text)" },

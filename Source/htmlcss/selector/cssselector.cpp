@@ -189,8 +189,10 @@ void ParseConditions(plat::StringView Text, TCSSSelector::TConditions& Out)
         const plat::StringView piece = Text.substr(start, end - start);
         TCSSCondition& c = Out.emplace_back();
         const size_t eq = piece.find(u'=');
-        if (eq == plat::StringView::npos)
-            c.Name.assign(piece);
+        if (eq == plat::StringView::npos) {
+            c.Name.assign(Trimmed(piece));
+            c.Operator = coExists;
+        }
         else {
             plat::StringView name = Trimmed(piece.substr(0, eq));
             c.Value.assign(Trimmed(piece.substr(eq + 1)));

@@ -35,13 +35,14 @@ enum TCSSCombinator : uint8_t {
 };
 
 enum TCSSConditionOperator : uint8_t {
-    coEquals, // [a] exists (no value), [a=v] equals
+    coEquals, // [a=v] equals ([a=''] holds only for an empty value)
     coPrefix, // ^=
     coSuffix, // $=
     coSubstring, // *=
     coWord, // ~= a word of a blank-separated list
     coLangPrefix, // |= equal, or a prefix followed by "-"
     coNotEqual, // != (holds when the attribute is absent)
+    coExists, // [a] the attribute is present, whatever its value
 };
 
 // One attribute condition.

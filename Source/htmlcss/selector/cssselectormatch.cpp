@@ -69,8 +69,9 @@ bool ConditionHolds(const TCSSCondition& C, const TQzAttributes* Attributes)
     const plat::String& v = Attributes->GetValue(index);
     const plat::StringView want = C.Value;
     switch (C.Operator) {
-    case coEquals: return want.empty() || v == want;
-    case coPrefix: return StrStartsWith(v, want);
+    case coExists: return true;
+    case coEquals: return v == want;
+    case coPrefix: return !want.empty() && StrStartsWith(v, want);
     // An empty suffix or substring, like an empty prefix, selects nothing.
     case coSuffix: return !want.empty() && StrEndsWith(v, want);
     case coSubstring: return !want.empty() && v.find(want) != plat::String::npos;

@@ -1,0 +1,91 @@
+#include "qzsvg/svgforeign.h"
+
+#include <algorithm>
+
+#include "htmldraw/document/document.h"
+#include "qzsvg/svgbase.h"
+#include "qzsvg/svgroot.h"
+
+namespace qz {
+
+TQzNodeClass TSVGForeignObject::ClassType() const
+{
+    return ElementClassOf<TSVGForeignObject>();
+}
+
+void TSVGForeignObject::ParseAttribute(plat::StringView Param, plat::StringView Value)
+{
+    TElement::ParseAttribute(Param, Value);
+    static constexpr plat::StringView kPresentation[]
+        = { u"display", u"font-size", u"opacity", u"transform", u"text-anchor" };
+    if (std::find(std::begin(kPresentation), std::end(kPresentation), Param) != std::end(kPresentation))
+        AddVirtualCSS2(Param, Value);
+    else if (Param == u"font-family")
+        AddVirtualCSS2(u"font-family", u"'" + plat::String(Value) + u"'");
+    else if (Param == u"x")
+        AddVirtualCSS2(u"left", Value);
+    else if (Param == u"y")
+        AddVirtualCSS2(u"top", Value);
+}
+
+bool TSVGForeignObject::CalcStyle(TCSSStyleSheet& Styles)
+{
+    // Its x and y, as SVG's presentation attributes, rank below every rule.
+    std::unique_ptr<TCSSStyleSheet> dropped;
+    LoadSVGSelfSheet(*this, dropped);
+    const bool changed = TElement::CalcStyle(Styles);
+    // Whatever the style sheets say, the content is placed at its left and
+    // top inside the svg's user space, out of any flow around it.
+    if (TElementStyle* s = Style())
+        s->SetPosition(epAbsolute);
+    return changed;
+}
+
+void TSVGForeignObject::CalcContainer()
+{
+    TStyledHTMLNode* c = NearestSVGRoot(this);
+    if (!c)
+        c = Document;
+    if (c != FContainer) {
+        FContainer = c;
+        ContainerChanged();
+    }
+}
+
+void TSVGForeignObject::ResolvePositioning()
+{
+    TElement::ResolvePositioning();
+    if (TElementStyle* s = Style())
+        s->ZIndex = 0;
+}
+
+void TSVGForeignObject::CalcDrawOrigin(TQzDrawInfo& DI)
+{
+    DI.CX = DI.CY = DI.ACX = DI.ACY = 0;
+    TElement::CalcDrawOrigin(DI);
+}
+
+void TSVGForeignObject::LayOutContent()
+{
+    TElementStyle* s = Style();
+    if (!s || s->Display() == dsNone || !Document)
+        return;
+    // As a page's running header is: boxes without a flow around them,
+    // lines, then the box (and what is positioned inside it) put in place.
+    CalcBoxes(nullptr);
+    BeforeCalcLayout();
+    CalcLayout();
+    PositionOutOfFlow();
+    // Without x or y the object stands at 0 of user space: it has no place
+    // in a flow to stay at.
+    const auto set = [s](TCSSProperty P) {
+        if (!s->Present(P))
+            return false;
+        const TMeasure m = P == cspLeft ? s->Left() : P == cspRight ? s->Right() : P == cspTop ? s->Top() : s->Bottom();
+        return !m.GetAuto();
+    };
+    MoveOuterTo(
+        set(cspLeft) || set(cspRight) ? FOuterRect.Left : 0, set(cspTop) || set(cspBottom) ? FOuterRect.Top : 0);
+}
+
+} // namespace qz

@@ -1,0 +1,74 @@
+// The gallery painted through the fallback canvas into its buffer and
+// compared with the screenshots Chromium recorded of the same cases in the
+// box font (tests/data/oracle/gallery); the cases painted otherwise on
+// purpose are listed and must keep differing.
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <string>
+
+#include "docs.h"
+#include "gptest.h"
+#include "oracle/oraclefixture.h"
+#include "oracle/pixeldiff.h"
+
+namespace qz::test {
+namespace {
+
+// Anti-aliased edges and rounding of positions to pixels differ between any
+// two rasterisers.
+constexpr double kEdges = 0.02;
+const std::map<std::string, double> kThresholds = {
+    { "rounded", 0.03 },
+    { "transforms", 0.03 },
+};
+
+// The painter's choices the other canvases show too, and this canvas's own.
+const std::map<std::string, std::string> kDeliberate = {
+    { "borders-3d", "double, groove, ridge, inset and outset borders are painted solid" },
+    { "borders-dashed", "dashed and dotted sides of 4 px are filled solid by the painter" },
+    { "list-numbers", "a text marker ends half a font height before the content" },
+    { "outlines", "the outline is painted inset on the border box, not outside it" },
+    // Box shadows are the default canvas's, which draws no inset ones.
+    { "shadows", "no inset box shadows are drawn" },
+};
+
+class GPGallery : public testing::TestWithParam<std::string> { };
+
+TEST_P(GPGallery, LooksLikeChromium)
+{
+    GPBoxFont();
+    const auto fixture = qztest::TGeometryFixture::LoadCase("gallery", GetParam());
+    ASSERT_FALSE(fixture.ScreenshotFile().empty()) << "the case records no screenshot";
+    auto doc = ParsedCaseFile(fixture.CaseFile(), GPClass());
+    const int w = fixture.ViewportWidth(), h = fixture.ViewportHeight();
+    doc->CalcSize(w, h);
+    TGPScene s(w, h);
+    TQzCanvasScene scene;
+    scene.Init({ 0, 0, w, h }, &s.Bitmap);
+    scene.Bitmap = &s.Bitmap;
+    // The document paints in the scene the canvas is in.
+    s.Begin(scene);
+    doc->RawPaint(s.Canvas.get(), scene);
+    const plat::TBitmap32& ours = s.End();
+    const auto t = kThresholds.find(GetParam());
+    const double fraction = t == kThresholds.end() ? kEdges : t->second;
+    if (const auto d = kDeliberate.find(GetParam()); d != kDeliberate.end()) {
+        EXPECT_FALSE(qztest::LooksLike(ours, fixture.ScreenshotFile(), fraction)) << "was to differ: " << d->second;
+        return;
+    }
+    EXPECT_TRUE(qztest::LooksLike(ours, fixture.ScreenshotFile(), fraction));
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, GPGallery, testing::ValuesIn(qztest::GeometryCases("gallery")),
+    [](const testing::TestParamInfo<std::string>& i) {
+        std::string name = i.param;
+        for (char& c : name)
+            if (c == '-')
+                c = '_';
+        return name;
+    });
+
+} // namespace
+} // namespace qz::test
