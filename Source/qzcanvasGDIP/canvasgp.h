@@ -49,6 +49,8 @@ public:
     static TQzImageClass ImageClass(TQzCanvasClass Self);
     static TQzPathClass PathClass(TQzCanvasClass Self);
     static TQzBitmapClass BitmapClass(TQzCanvasClass Self);
+    // TQzMetaCanvasGP.
+    static TQzCanvasClass PrintCanvasClass(TQzCanvasClass Self);
     static TQzFontCollection* SharedFontCollection(TQzCanvasClass Self);
     static std::unique_ptr<TQzFontCollection> CreateFontCollection(TQzCanvasClass Self);
     // {qcfNeedBuffer, qcfCacheTextWidth, qcfScaleCanvasDrawing,
