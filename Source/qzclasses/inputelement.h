@@ -61,6 +61,8 @@ public:
     void CalcBoxes(TFlow* Flow) override;
     bool HasIntrinsicSize(int& Width, int& Height, bool& HasRatio) override;
     void UpdateControls() override;
+    bool FollowsScrolling() const override { return true; }
+    void UpdateScrolledControls() override { UpdateControls(); }
     void HideControls() override;
     void FillBackground(const TQzDrawInfo& DI) override;
     void DrawInnerElements(TFlow* Flow, const TQzDrawInfo& DI) override;

@@ -152,6 +152,53 @@ TEST(PanelPaint, HostedControlsMoveWithTheContent)
     EXPECT_NE(f.Panel->Doc()->FormValues().Text().find(u"a=typed"), plat::String::npos);
 }
 
+// A scroll alone updates only the elements that host controls; a zoom
+// that keeps the layout, and elements taken out between paints, still
+// reach the controls.
+TEST(PanelPaint, HostedControlsFollowScrollZoomAndRemoval)
+{
+    QzClassesEnsureStarted();
+    TPanelFixture f;
+    f.Show(u"<body style='margin:0'><div style='height:100px'></div><input type=text name=a style='width:80px'>"
+        + TallPage(10) + u"<div id=box><div><p>deep <input type=text name=b style='width:60px'></p></div></div>"
+        + TallPage(20) + u"</body>");
+    ASSERT_EQ(f.Win().Controls().size(), 2u);
+    plat::IHostControl *a = f.Win().Controls()[0], *b = f.Win().Controls()[1];
+    const plat::TRect a0 = a->Bounds(), b0 = b->Bounds();
+    for (int step = 1; step <= 3; ++step) {
+        f.Panel->ScrollY(17);
+        f.Host.ProcessMessages();
+        EXPECT_EQ(a->Bounds().Top, a0.Top - 17 * step);
+        EXPECT_EQ(b->Bounds().Top, b0.Top - 17 * step);
+    }
+    // The controls' places come from the document after each paint, not
+    // only from the window's scroll: a move behind the window's back is
+    // put right by the next scroll.
+    b->SetBounds(plat::TRect(0, 0, b0.Width(), b0.Height()));
+    f.Panel->ScrollY(-51);
+    f.Host.ProcessMessages();
+    EXPECT_EQ(b->Bounds(), b0);
+    // Twice the size at the top, where the offsets stay 0 and the layout
+    // is kept.
+    f.Panel->SetScale(200);
+    f.Host.ProcessMessages();
+    EXPECT_EQ(f.Panel->OffsetY, 0);
+    EXPECT_NEAR(a->Bounds().Width(), 2 * a0.Width(), 2);
+    EXPECT_NEAR(a->Bounds().Top, 2 * a0.Top, 2);
+    f.Panel->SetScale(100);
+    f.Host.ProcessMessages();
+    // The deep one's subtree goes; the other still follows the scroll.
+    TElement* box = nullptr;
+    for (TQzNode* n = f.Panel->Doc()->NextNode(); n && !box; n = n->NextNode())
+        if (auto* e = dynamic_cast<TElement*>(n); e && e->GetAttribute(u"id") == u"box")
+            box = e;
+    ASSERT_NE(box, nullptr);
+    box->SetInnerHTML(u"<p>gone</p>");
+    f.Panel->ScrollY(20);
+    f.Host.ProcessMessages();
+    EXPECT_EQ(a->Bounds().Top, a0.Top - 20);
+}
+
 TEST(PanelPaint, SmoothScrollEasesOutOver200ms)
 {
     auto clock = std::make_shared<plat::TFakeClock>();

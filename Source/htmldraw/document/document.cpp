@@ -114,6 +114,11 @@ void TQzDocument::FreeOwnedParts()
 
 void TQzDocument::RemoveElementReferences(TElement* E)
 {
+    // The next update walks the tree again rather than search the list.
+    if (!ScrolledControls.empty()) {
+        ScrolledControls.clear();
+        ControlsKey.reset();
+    }
     if (Selection && (Selection->StartElement == E || Selection->EndElement == E))
         Selection->Clear();
     for (TElement** p : { &SizingElement, &DragElement, &ActiveTable, &CurrentSection })

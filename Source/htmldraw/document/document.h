@@ -661,6 +661,10 @@ public:
     // of those changed since the last update (or InvalidateControls was
     // called).
     void InvalidateControls() { ControlsKey.reset(); }
+    // The elements whose controls follow the scrolling, as the last whole
+    // update met them (the element walk fills it): a scroll updates these
+    // and nothing else.
+    std::vector<TElement*> ScrolledControls;
     bool HighlightCurrentBlock = false, BlendedSelection = false, HasFixedAttachment = false;
     // Not owned when it is a back end's shared collection.
     TQzFontCollection* FontCollection = nullptr;
@@ -843,11 +847,20 @@ private:
     // What UpdateControls follows: the layout, the scrolling, the selection.
     struct TControlsKey {
         uint64_t Generation;
+        float Scale;
         float OffsetX, OffsetY;
         bool EnableSelection;
         const TElement *Start, *End;
         int32_t StartPos, EndPos;
         bool operator==(const TControlsKey&) const = default;
+        // Equal but for the scroll offsets.
+        bool OnlyScrolledFrom(const TControlsKey& K) const
+        {
+            TControlsKey k = K;
+            k.OffsetX = OffsetX;
+            k.OffsetY = OffsetY;
+            return k == *this;
+        }
     };
     std::optional<TControlsKey> ControlsKey;
     // The places of fixed and filtered boxes among the scene's dirty

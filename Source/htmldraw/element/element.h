@@ -458,6 +458,12 @@ public:
     virtual void PointToLocal(plat::TPointF& P);
     void UpdateOverflowBars();
     virtual void UpdateControls();
+    // Whether what UpdateControls places depends on the scrolling (hosted
+    // controls, the bars of an overflowing box): a scroll alone updates
+    // only such elements, through UpdateScrolledControls, which leaves the
+    // children to their own entries.
+    virtual bool FollowsScrolling() const { return OverflowData != nullptr; }
+    virtual void UpdateScrolledControls();
     virtual void HideControls();
 
     // ---- Element painting (paint/elementpaint.cpp, paint/boxeffects.cpp) ----

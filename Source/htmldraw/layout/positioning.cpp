@@ -395,6 +395,12 @@ void TElement::UpdateOverflowBars()
         h->SetMax(h->PageSize());
 }
 
+void TElement::UpdateScrolledControls()
+{
+    if (OverflowData)
+        OverflowData->Updatepos();
+}
+
 void TElement::UpdateControls()
 {
     if (OverflowData)
@@ -403,8 +409,11 @@ void TElement::UpdateControls()
         TElement* c = ElementCast(GetNode(i));
         TBaseElementStyle* s = c ? c->BaseStyle() : nullptr;
         // Text takes its selected range here.
-        if (c && (c->IsText() || (s && s->Display() != dsNone)))
+        if (c && (c->IsText() || (s && s->Display() != dsNone))) {
             c->UpdateControls();
+            if (Document && c->FollowsScrolling())
+                Document->ScrolledControls.push_back(c);
+        }
     }
 }
 
