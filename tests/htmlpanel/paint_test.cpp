@@ -40,26 +40,36 @@ TEST(PanelPaint, TheWindowShowsTheDocumentAtItsOffset)
 
 TEST(PanelPaint, ScrollingByDAndRepaintingTheStripEqualsAFullRepaint)
 {
-    // Moves down and up, small and nearly a page, one after another.
+    // Moves down and up, small and nearly a page, one after another; on a
+    // plain page and on one with fixed boxes (one with a shadow below its
+    // box), whose moved pixels must not stay behind.
+    const plat::String fixed = u"<div style='position:fixed;top:30px;left:40px;width:100px;height:50px;"
+                               u"background:#c00;box-shadow:0 4px 0 #060'>fixed</div>"
+                               u"<div style='position:fixed;bottom:0;right:0;width:150px;height:40px;background:#339'>"
+                               u"corner</div>";
     const int moves[] = { 7, 33, -12, 150, -1, 60 };
-    TPanelFixture a, b;
-    a.Show(TallPage());
-    b.Show(TallPage());
-    int y = 0;
-    for (int d : moves) {
-        a.Win().PaintLog.clear();
-        a.Panel->ScrollY(d);
-        y += d;
-        a.Host.ProcessMessages();
-        // Only the uncovered strip was painted.
-        ASSERT_EQ(a.Win().PaintLog.size(), 1u);
-        ASSERT_EQ(a.Win().PaintLog[0].size(), 1u);
-        EXPECT_EQ(a.Win().PaintLog[0][0].Height(), std::abs(d)) << d;
-        b.Panel->OffsetY = y;
-        b.Panel->Repaint();
-        b.Host.ProcessMessages();
-        ASSERT_EQ(a.Panel->OffsetY, y);
-        EXPECT_EQ(DifferentPixels(a.Pixels(), b.Pixels()), 0) << "after " << d;
+    for (const plat::String& extra : { plat::String(), fixed }) {
+        TPanelFixture a, b;
+        a.Show(TallPage() + extra);
+        b.Show(TallPage() + extra);
+        int y = 0;
+        for (int d : moves) {
+            a.Win().PaintLog.clear();
+            a.Panel->ScrollY(d);
+            y += d;
+            a.Host.ProcessMessages();
+            // Only the uncovered strip was asked for on the plain page.
+            ASSERT_EQ(a.Win().PaintLog.size(), 1u);
+            ASSERT_EQ(a.Win().PaintLog[0].size(), 1u);
+            if (extra.empty()) {
+                EXPECT_EQ(a.Win().PaintLog[0][0].Height(), std::abs(d)) << d;
+            }
+            b.Panel->OffsetY = y;
+            b.Panel->Repaint();
+            b.Host.ProcessMessages();
+            ASSERT_EQ(a.Panel->OffsetY, y);
+            EXPECT_EQ(DifferentPixels(a.Pixels(), b.Pixels()), 0) << "after " << d << (extra.empty() ? "" : ", fixed boxes");
+        }
     }
 }
 
