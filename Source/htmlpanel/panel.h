@@ -25,6 +25,7 @@ namespace qz {
 
 class TQzInetClient;
 class TQzPanelSurface;
+class TQzScrollingStyleHook;
 
 enum TQzScrollbar : uint8_t { qsbNone, qsbAlways, qsbAuto };
 
@@ -258,6 +259,8 @@ public:
     // The panel's window messages (1025, 1027, 1028 and the rest).
     virtual void HandleMessage(uint32_t Msg, uintptr_t WParam, intptr_t LParam);
     void HandleScrollBar(bool Vertical, plat::TScrollCode Code, int32_t TrackPos);
+    // What draws the vertical bar and hit-tests it (scrollbarhook.h).
+    TQzScrollingStyleHook& ScrollingStyleHook() const { return *FScrollHook; }
 
     // ---- Input ----
 
@@ -334,6 +337,9 @@ public:
     TQzCreateControlEvent OnCreateControl;
     TAfterControlCreated AfterControlCreated;
     TNotifyEvent AfterPaint, OnScroll;
+    // Paints over the styled vertical bar's picture (the bar's size), after
+    // the hook drew its parts.
+    std::function<void(TQzScrollingStyleHook& Hook, plat::TBitmap32& Pixels)> OnVScrollBarPaint;
 
     // ---- Public state ----
 
@@ -373,6 +379,7 @@ protected:
     int FWidth = 400, FHeight = 300;
     std::unique_ptr<TQzDocument> FDoc;
     std::unique_ptr<TQzPanelSurface> FSurface;
+    std::unique_ptr<TQzScrollingStyleHook> FScrollHook;
     // What the document draws onto: the panel's window stands behind it.
     plat::TObject FCanvasObject;
     TQzPanelStrings FHTML, FStyles, FScript;

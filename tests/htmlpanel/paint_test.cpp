@@ -138,6 +138,91 @@ TEST(PanelPaint, ScrollBarRequests)
     }
 }
 
+// The styled vertical bar: the window keeps its place, the panel's hook
+// draws it, and presses on its parts scroll.
+TEST(PanelPaint, StyledScrollBarPaintsAndScrollsByItsParts)
+{
+    TPanelFixture f(300, 200);
+    f.Panel->SetVerticalScrollBar(qsbAuto);
+    f.Show(TallPage(50)); // 1000 px
+    plat::THeadlessWindow& w = f.Win();
+    ASSERT_TRUE(w.VScrollBarOwnerDrawn());
+    EXPECT_EQ(w.VScrollBarRect(), plat::TRect(284, 0, 300, 200));
+    const plat::TBitmap32& px = w.VScrollBarPixels;
+    ASSERT_EQ(px.Width(), 16);
+    ASSERT_EQ(px.Height(), 200);
+    TQzScrollingStyleHook& hook = f.Panel->ScrollingStyleHook();
+    // The track between two square buttons; the thumb's length is the
+    // page's share of the range, at the top.
+    EXPECT_EQ(hook.UpButtonRect(), plat::TRect(0, 0, 16, 16));
+    EXPECT_EQ(hook.DownButtonRect(), plat::TRect(0, 184, 16, 200));
+    const plat::TRect t = hook.ThumbRect();
+    EXPECT_EQ(t.Top, 16);
+    EXPECT_EQ(t.Height(), 168 * 200 / 1001);
+    EXPECT_EQ(px.Pixel(8, t.Top + 5), QzBarThumbColor);
+    EXPECT_EQ(px.Pixel(8, 150), QzBarTrackColor);
+    int glyph = 0;
+    for (int y = 0; y < 16; ++y)
+        for (int x = 0; x < 16; ++x)
+            glyph += px.Pixel(x, y) == QzBarGlyphColor;
+    EXPECT_GT(glyph, 4);
+    // Hover lights the thumb; the panel's event paints over the picture.
+    int painted = 0;
+    f.Panel->OnVScrollBarPaint = [&painted](TQzScrollingStyleHook&, plat::TBitmap32& P) {
+        ++painted;
+        P.FillRect(0, 199, 1, 200, 0xFFFF0000);
+    };
+    w.VScrollBarPointer(plat::bpMove, 8, t.Top + 5);
+    EXPECT_EQ(hook.ThumbState(), bstHot);
+    EXPECT_EQ(px.Pixel(8, t.Top + 5), QzBarThumbHotColor);
+    EXPECT_EQ(painted, 1);
+    EXPECT_EQ(px.Pixel(0, 199), 0xFFFF0000u);
+    w.VScrollBarPointer(plat::bpLeave, -1, -1);
+    EXPECT_EQ(hook.ThumbState(), bstNormal);
+
+    const auto settle = [&f] {
+        for (int i = 0; i < 40 && f.Panel->InSmoothScroll(); ++i) {
+            f.Panel->AnimationTick(10);
+            f.Host.ProcessMessages();
+        }
+    };
+    struct TCase {
+        const char* Part;
+        int Start, Y, Expected;
+    } cases[] = {
+        { "down button", 0, 190, 5 },
+        { "up button", 10, 5, 5 },
+        { "lower track", 0, 150, 200 },
+        { "upper track", 400, 40, 200 },
+        { "thumb", 0, 30, 0 },
+    };
+    for (const TCase& c : cases) {
+        f.Panel->ScrollY(c.Start - f.Panel->OffsetY);
+        f.Panel->UpdateScrollBars();
+        w.VScrollBarPointer(plat::bpDown, 8, c.Y);
+        w.VScrollBarPointer(plat::bpUp, 8, c.Y);
+        settle();
+        EXPECT_EQ(f.Panel->OffsetY, c.Expected) << c.Part;
+    }
+    // The thumb dragged by 67 of the 135 free pixels: about half of the
+    // 801 positions; the thumb follows the pointer while dragging.
+    w.VScrollBarPointer(plat::bpDown, 8, 30);
+    EXPECT_TRUE(hook.Dragging());
+    EXPECT_EQ(hook.ThumbState(), bstPressed);
+    w.VScrollBarPointer(plat::bpMove, 40, 30 + 67);
+    EXPECT_EQ(hook.ThumbRect().Top, 16 + 67);
+    EXPECT_NEAR(f.Panel->TargetYOffset(), 801 * 67 / 135, 1);
+    w.VScrollBarPointer(plat::bpUp, 40, 30 + 67);
+    EXPECT_FALSE(hook.Dragging());
+    settle();
+    EXPECT_NEAR(f.Panel->OffsetY, 801 * 67 / 135, 1);
+    EXPECT_EQ(hook.ThumbRect().Top, 16 + 67);
+    // A page that fits: no bar, nothing drawn.
+    f.Show(TallPage(5));
+    EXPECT_TRUE(w.VScrollBarRect().IsEmpty());
+    EXPECT_TRUE(w.VScrollBarPixels.Empty());
+}
+
 TEST(PanelPaint, HostedControlsMoveWithTheContent)
 {
     QzClassesEnsureStarted();
