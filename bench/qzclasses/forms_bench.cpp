@@ -2,13 +2,14 @@
 // button and submit button, each with its label) laid out with and without
 // a host: the first layout (which makes the controls of the text fields on
 // a host) and a relayout at another width; and checking each radio button
-// of one large group in turn (each check looks through the document for
-// the others of its name).
+// of one large group in turn, and of a small group in a long document (a
+// check costs what its group holds).
 
 #include <benchmark/benchmark.h>
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "htmldraw/htmldraw.h"
 #include "qzcanvas/canvas/measurecanvas.h"
@@ -100,10 +101,38 @@ void CheckRadioGroup(benchmark::State& State)
     State.SetComplexityN(n);
 }
 
+// A group of four radio buttons in a document of N paragraphs: a check
+// costs the same however long the document is.
+void CheckRadioInLongDocument(benchmark::State& State)
+{
+    QzClassesEnsureStarted();
+    std::string html;
+    for (int64_t i = 0; i < State.range(0); ++i)
+        html += "<p>paragraph <b>" + std::to_string(i) + "</b></p>";
+    html += "<p><input type=radio name=g><input type=radio name=g><input type=radio name=g><input type=radio name=g>";
+    auto doc = std::make_unique<TQzDocument>(TQzCanvasClassType::Of<TQzMeasureCanvas>());
+    doc->Parse(plat::UTF8ToString(html));
+    std::vector<TInputElement*> radios;
+    WalkBelow(doc.get(), [&](TQzNode* N) {
+        if (auto* e = dynamic_cast<TInputElement*>(N))
+            radios.push_back(e);
+        return TQzWalkStep::Descend;
+    });
+    size_t next = 0;
+    for (auto _ : State) {
+        radios[next]->SetChecked(true);
+        next = (next + 1) % radios.size();
+    }
+    State.SetItemsProcessed(State.iterations());
+    State.counters["paragraphs"] = double(State.range(0));
+}
+
 } // namespace
 
 BENCHMARK(FirstLayout)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(Relayout)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(CheckRadioGroup)->RangeMultiplier(4)->Range(64, 4096)->Complexity()->Unit(benchmark::kMicrosecond);
+
+BENCHMARK(CheckRadioInLongDocument)->Arg(5000)->Arg(10000)->Arg(20000)->Unit(benchmark::kMicrosecond);
 
 BENCHMARK_MAIN();
