@@ -437,6 +437,9 @@ public:
     // The own flow's lines, the height, the baseline, the overflow bars and
     // the content rectangle.
     bool CalcFlowLayout(bool Relayout, bool UpdateHeight);
+    // The own flow's line breaking, or with MayReuse what the last one of
+    // this pass left when it was given the same sizes.
+    bool BreakOwnLines(bool MayReuse);
     // The vertical place of a table cell's content.
     virtual void UpdateVAlign();
     virtual void CalcTableColumns() { }

@@ -46,8 +46,10 @@ void TElement::ResetLayout()
         }
     } else
         MarginTop = MarginRight = MarginBottom = MarginLeft = 0;
-    if (SelfFlow)
+    if (SelfFlow) {
         RewindFlow(*SelfFlow);
+        SelfFlow->LinesMemo.Valid = false;
+    }
     if (TQzLineBlock* b = FirstRun(); b && b->E == this)
         b->Flags.Exclude(trfProcessed);
 }
@@ -223,7 +225,7 @@ bool TElement::CalcFlowLayout(bool Relayout, bool UpdateHeight)
             SelfFlow->FirstBlocktoPrint = SelfFlow->FirstBlock;
             SelfFlow->LastBlocktoPrint = SelfFlow->LastBlock;
         } else {
-            result = SelfFlow->CalcLines();
+            result = BreakOwnLines(!Relayout);
             DYo = OuterDeltaY();
         }
         if (UpdateHeight) {
@@ -267,6 +269,7 @@ bool TElement::CalcFlowLayout(bool Relayout, bool UpdateHeight)
             const bool remeasure = UpdateHeight && s->OverflowX() != eoHidden;
             if (remeasure)
                 ContentWidth = 0;
+            SelfFlow->LinesMemo.Valid = false;
             SelfFlow->CalcLines();
             if (remeasure && OverflowData) {
                 ContentWidth = std::max(ContentWidth, float(SelfFlow->ContentWidth));
@@ -286,6 +289,46 @@ bool TElement::CalcFlowLayout(bool Relayout, bool UpdateHeight)
         r.Top = TopDelta() + std::min(0.0f, r.Top);
         r.Right = std::max(CalcWidth(), r.Right + RightDelta());
         r.Bottom = std::max(CalcHeight(), r.Bottom + BottomDelta());
+    }
+    return result;
+}
+
+// Only a box that holds its floats and margins and lays out its lines
+// across, on screen, has nothing outside itself that its line breaking
+// would have to do again.
+bool TElement::BreakOwnLines(bool MayReuse)
+{
+    TFlow& f = *SelfFlow;
+    TFlow::TLinesMemo& m = f.LinesMemo;
+    const uint64_t generation = Document ? Document->LayoutGeneration : 0;
+    const bool memoable = Document && !Document->Paged && !Flags.Contains(efVertical) && IsFlexItem()
+        && StartsFormattingContext();
+    if (MayReuse && memoable && m.Valid && m.Generation == generation && m.InnerWidth == InnerWidth
+        && m.InnerHeight == InnerHeight && m.SizeFlags == FSizeFlags && m.ScrollBarWidth == VScrollBarWidth()
+        && m.VDelta == VDelta) {
+        ContentWidth = std::max(ContentWidth, m.ContentWidth);
+        ContentHeight = m.ContentHeight;
+        MarginTop = m.MarginTop;
+        MarginBottom = m.MarginBottom;
+        f.ContentRect = m.ContentRect;
+        return m.Result;
+    }
+    const bool result = f.CalcLines();
+    m.Valid = memoable;
+    m.BlocksSized = false;
+    if (memoable) {
+        m.Generation = generation;
+        m.InnerWidth = InnerWidth;
+        m.InnerHeight = InnerHeight;
+        m.SizeFlags = FSizeFlags;
+        m.ScrollBarWidth = VScrollBarWidth();
+        m.VDelta = VDelta;
+        m.ContentWidth = ContentWidth;
+        m.ContentHeight = ContentHeight;
+        m.MarginTop = MarginTop;
+        m.MarginBottom = MarginBottom;
+        m.ContentRect = f.ContentRect;
+        m.Result = result;
     }
     return result;
 }
