@@ -701,6 +701,17 @@ public:
     std::unique_ptr<TFlow> RootFlow;
     std::vector<plat::TRectF> SelectionRects;
     std::vector<TQzFixedBox> FixedBoxes;
+    // While paging: the elements the positioning pass stops at and the
+    // fixed boxes every page paints, found by one walk of the tree instead
+    // of one for each page (each walk met every child of a block that
+    // held one such box). Forgotten when paging starts, when its first
+    // page is prepared, when it ends and when an element goes.
+    struct TPagedBoxes {
+        bool Known = false;
+        std::vector<TElement*> Stops;
+        std::vector<TElement*> Fixed;
+    } PagedBoxes;
+    std::vector<TElement*> FixedElements();
     bool SerializingSelection = false;
     // The match buffers of the cascade: the element, ::before, ::after.
     TCSSWeightList MatchList, BeforeMatchList, AfterMatchList;

@@ -119,7 +119,16 @@ void TQzDocument::LayOutAndPosition()
     }
     CalcLayout();
     FixedBoxes.clear();
-    PositionOutOfFlow();
+    if (!Paged) {
+        PositionOutOfFlow();
+        return;
+    }
+    if (!PagedBoxes.Known) {
+        PagedBoxes.Stops = OutOfFlowStops();
+        PagedBoxes.Fixed = FixedElements();
+        PagedBoxes.Known = true;
+    }
+    PositionOutOfFlow(PagedBoxes.Stops);
 }
 
 void TQzDocument::ApplyBodySize(plat::TRectF& R)

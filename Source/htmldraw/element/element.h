@@ -454,6 +454,12 @@ public:
     // absolute, fixed and running boxes).
     void PositionBox(TFlow* Flow);
     void PositionOutOfFlow();
+    // The pass over the boxes below that it stops at, as OutOfFlowStops
+    // found them (a paged document finds them once for all its pages).
+    void PositionOutOfFlow(const std::vector<TElement*>& Stops);
+    // Every element below that the positioning pass places or enters, in
+    // document order.
+    std::vector<TElement*> OutOfFlowStops();
     virtual void CalcDrawOrigin(TQzDrawInfo& DI);
     // From the children's coordinates into this element's.
     virtual void AddContentOffset(float& X, float& Y);
