@@ -39,15 +39,18 @@ namespace {
 
 const char16_t* const kSentence = u"The quick brown fox jumps over the lazy dog near the quiet river bank. ";
 
-// About ten paragraphs of five lines fill an A4 page.
-plat::String Prose(int Pages)
+// About ten paragraphs of five lines fill an A4 page; Between follows
+// every other paragraph.
+plat::String Prose(int Pages, plat::StringView Top = u"", plat::StringView Between = u"")
 {
-    plat::String html = u"<html><body>";
+    plat::String html = u"<html><body>" + plat::String(Top);
     for (int i = 0; i < Pages * 10; ++i) {
         html += u"<p>";
         for (int s = 0; s < 6; ++s)
             html += kSentence;
         html += u"</p>";
+        if (i % 2)
+            html += Between;
     }
     return html + u"</body></html>";
 }
@@ -158,17 +161,9 @@ void BM_PagingBook(benchmark::State& State)
 // generated books), under one fixed box that every page shows.
 plat::String PositionedProse(int Pages)
 {
-    plat::String html = u"<html><body><div style='position: fixed; top: 0; right: 0'>draft</div>";
-    for (int i = 0; i < Pages * 10; ++i) {
-        html += u"<p>";
-        for (int s = 0; s < 4; ++s)
-            html += kSentence;
-        html += u"</p>";
-        if (i % 2)
-            html += u"<pre style='position: relative'><span style='position: absolute; top: 0; right: 0'>copy</span>"
-                    u"fn main() {\n    println!(\"hello\");\n}</pre>";
-    }
-    return html + u"</body></html>";
+    return Prose(Pages, u"<div style='position: fixed; top: 0; right: 0'>draft</div>",
+        u"<pre style='position: relative'><span style='position: absolute; top: 0; right: 0'>copy</span>"
+        u"fn main() {\n    println!(\"hello\");\n}</pre>");
 }
 
 void BM_PagingPositioned(benchmark::State& State)

@@ -77,15 +77,12 @@ void Relayout(benchmark::State& State)
     State.SetLabel(State.range(0) ? "with a host" : "without a host");
 }
 
-void CheckRadioGroup(benchmark::State& State)
+// Checks each radio button of the page in turn.
+void CheckInTurn(benchmark::State& State, const std::string& Html)
 {
     QzClassesEnsureStarted();
-    const int n = int(State.range(0));
-    std::string html;
-    for (int i = 0; i < n; ++i)
-        html += "<input type=radio name=g>";
     auto doc = std::make_unique<TQzDocument>(TQzCanvasClassType::Of<TQzMeasureCanvas>());
-    doc->Parse(plat::UTF8ToString(html));
+    doc->Parse(plat::UTF8ToString(Html));
     std::vector<TInputElement*> radios;
     WalkBelow(doc.get(), [&](TQzNode* N) {
         if (auto* e = dynamic_cast<TInputElement*>(N))
@@ -98,6 +95,15 @@ void CheckRadioGroup(benchmark::State& State)
         next = (next + 1) % radios.size();
     }
     State.SetItemsProcessed(State.iterations());
+}
+
+void CheckRadioGroup(benchmark::State& State)
+{
+    const int n = int(State.range(0));
+    std::string html;
+    for (int i = 0; i < n; ++i)
+        html += "<input type=radio name=g>";
+    CheckInTurn(State, html);
     State.SetComplexityN(n);
 }
 
@@ -105,25 +111,11 @@ void CheckRadioGroup(benchmark::State& State)
 // costs the same however long the document is.
 void CheckRadioInLongDocument(benchmark::State& State)
 {
-    QzClassesEnsureStarted();
     std::string html;
     for (int64_t i = 0; i < State.range(0); ++i)
         html += "<p>paragraph <b>" + std::to_string(i) + "</b></p>";
-    html += "<p><input type=radio name=g><input type=radio name=g><input type=radio name=g><input type=radio name=g>";
-    auto doc = std::make_unique<TQzDocument>(TQzCanvasClassType::Of<TQzMeasureCanvas>());
-    doc->Parse(plat::UTF8ToString(html));
-    std::vector<TInputElement*> radios;
-    WalkBelow(doc.get(), [&](TQzNode* N) {
-        if (auto* e = dynamic_cast<TInputElement*>(N))
-            radios.push_back(e);
-        return TQzWalkStep::Descend;
-    });
-    size_t next = 0;
-    for (auto _ : State) {
-        radios[next]->SetChecked(true);
-        next = (next + 1) % radios.size();
-    }
-    State.SetItemsProcessed(State.iterations());
+    CheckInTurn(State,
+        html + "<p><input type=radio name=g><input type=radio name=g><input type=radio name=g><input type=radio name=g>");
     State.counters["paragraphs"] = double(State.range(0));
 }
 
