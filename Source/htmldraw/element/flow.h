@@ -10,6 +10,7 @@
 // Coordinates are CSS pixels relative to the owner's content box.
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "htmlcss/property/cssenums.h"
@@ -163,7 +164,15 @@ public:
         // Re-sizing the blocks inside (for a flex item's final size) found
         // nothing to change since these lines were broken.
         bool BlocksSized = false;
-    } LinesMemo;
+    };
+    // Made for the first flex item's flow that breaks its lines.
+    std::unique_ptr<TLinesMemo> LinesMemo;
+    bool LinesKept() const { return LinesMemo && LinesMemo->Valid; }
+    void ForgetLines()
+    {
+        if (LinesMemo)
+            LinesMemo->Valid = false;
+    }
 
     // ---- The box pass ----
 

@@ -503,10 +503,10 @@ bool ResizeBlock(TElement& E)
 {
     const plat::TRectF rect = E.FOuterRect;
     const float width = E.InnerWidth;
-    const bool kept = E.SelfFlow && E.SelfFlow->LinesMemo.Valid;
+    const bool kept = E.SelfFlow && E.SelfFlow->LinesKept();
     E.CalcBlockSizes();
     return !SameRect(rect, E.FOuterRect) || width != E.InnerWidth
-        || (kept && !E.SelfFlow->LinesMemo.Valid);
+        || (kept && !E.SelfFlow->LinesKept());
 }
 
 } // namespace
@@ -518,7 +518,7 @@ void TElement::CalcBlockSizes()
     bool changed = false;
     const auto forget = [&] {
         if (SelfFlow && (changed || width != InnerWidth || !SameRect(rect, FOuterRect)))
-            SelfFlow->LinesMemo.Valid = false;
+            SelfFlow->ForgetLines();
     };
     const float dx = InnerDeltaX() + OuterDeltaX();
     const float dy = InnerDeltaY() + OuterDeltaY();
@@ -544,7 +544,7 @@ void TElement::CalcBlockSizes()
     // Blocks found in their sizes, and not laid out since, are in them
     // still while this box keeps its own: nested flex boxes would re-size
     // every block below at each level.
-    TFlow::TLinesMemo* memo = SelfFlow ? &SelfFlow->LinesMemo : nullptr;
+    TFlow::TLinesMemo* memo = SelfFlow ? SelfFlow->LinesMemo.get() : nullptr;
     if (memo && memo->Valid && memo->BlocksSized && width == InnerWidth && SameRect(rect, FOuterRect))
         return;
     for (int i = 0; i < Count(); ++i) {

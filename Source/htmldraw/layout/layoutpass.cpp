@@ -48,7 +48,7 @@ void TElement::ResetLayout()
         MarginTop = MarginRight = MarginBottom = MarginLeft = 0;
     if (SelfFlow) {
         RewindFlow(*SelfFlow);
-        SelfFlow->LinesMemo.Valid = false;
+        SelfFlow->ForgetLines();
     }
     if (TQzLineBlock* b = FirstRun(); b && b->E == this)
         b->Flags.Exclude(trfProcessed);
@@ -269,7 +269,7 @@ bool TElement::CalcFlowLayout(bool Relayout, bool UpdateHeight)
             const bool remeasure = UpdateHeight && s->OverflowX() != eoHidden;
             if (remeasure)
                 ContentWidth = 0;
-            SelfFlow->LinesMemo.Valid = false;
+            SelfFlow->ForgetLines();
             SelfFlow->CalcLines();
             if (remeasure && OverflowData) {
                 ContentWidth = std::max(ContentWidth, float(SelfFlow->ContentWidth));
@@ -299,11 +299,17 @@ bool TElement::CalcFlowLayout(bool Relayout, bool UpdateHeight)
 bool TElement::BreakOwnLines(bool MayReuse)
 {
     TFlow& f = *SelfFlow;
-    TFlow::TLinesMemo& m = f.LinesMemo;
     const uint64_t generation = Document ? Document->LayoutGeneration : 0;
     const bool memoable = Document && !Document->Paged && !Flags.Contains(efVertical) && IsFlexItem()
         && StartsFormattingContext();
-    if (MayReuse && memoable && m.Valid && m.Generation == generation && m.InnerWidth == InnerWidth
+    if (!memoable) {
+        f.ForgetLines();
+        return f.CalcLines();
+    }
+    if (!f.LinesMemo)
+        f.LinesMemo = std::make_unique<TFlow::TLinesMemo>();
+    TFlow::TLinesMemo& m = *f.LinesMemo;
+    if (MayReuse && m.Valid && m.Generation == generation && m.InnerWidth == InnerWidth
         && m.InnerHeight == InnerHeight && m.SizeFlags == FSizeFlags && m.ScrollBarWidth == VScrollBarWidth()
         && m.VDelta == VDelta) {
         ContentWidth = std::max(ContentWidth, m.ContentWidth);
@@ -314,22 +320,8 @@ bool TElement::BreakOwnLines(bool MayReuse)
         return m.Result;
     }
     const bool result = f.CalcLines();
-    m.Valid = memoable;
-    m.BlocksSized = false;
-    if (memoable) {
-        m.Generation = generation;
-        m.InnerWidth = InnerWidth;
-        m.InnerHeight = InnerHeight;
-        m.SizeFlags = FSizeFlags;
-        m.ScrollBarWidth = VScrollBarWidth();
-        m.VDelta = VDelta;
-        m.ContentWidth = ContentWidth;
-        m.ContentHeight = ContentHeight;
-        m.MarginTop = MarginTop;
-        m.MarginBottom = MarginBottom;
-        m.ContentRect = f.ContentRect;
-        m.Result = result;
-    }
+    m = { true, generation, InnerWidth, InnerHeight, VDelta, FSizeFlags, VScrollBarWidth(), ContentWidth,
+        ContentHeight, MarginTop, MarginBottom, f.ContentRect, result, false };
     return result;
 }
 
