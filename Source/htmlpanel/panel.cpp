@@ -11,6 +11,7 @@
 #include "htmldraw/document/global.h"
 #include "htmldraw/events/scriptadapter.h"
 #include "htmlpanel/hostedcontrols.h"
+#include "htmlpanel/scrollbarhook.h"
 #include "htmlpanel/surface.h"
 #include "platform/core/exceptions.h"
 #include "platform/core/resources.h"
@@ -72,6 +73,7 @@ TQzPanel::TQzPanel(plat::IWindowHost* AHost)
 {
     QzHtmlPanelEnsureStarted();
     CurrentDPI = 96;
+    FScrollHook = std::make_unique<TQzScrollingStyleHook>(*this);
     RegisterLive(true);
 }
 
@@ -128,6 +130,11 @@ void TQzPanel::BindWindow()
     e.OnResize = [this](plat::IHostWindow&) { Resize(); };
     e.OnMessage = [this](plat::IHostWindow&, uint32_t m, uintptr_t w, intptr_t l) { HandleMessage(m, w, l); };
     e.OnHintShow = [this](plat::IHostWindow&) { return HintShow(); };
+    // The vertical bar is styled: the window keeps its place, the hook
+    // draws it and answers the pointer on it.
+    e.OnPaintVScrollBar = [this](plat::IHostWindow&, plat::TBitmap32& px) { FScrollHook->Paint(px); };
+    e.OnVScrollBarPointer = [this](plat::IHostWindow&, plat::TBarPointer k, int x, int y) { FScrollHook->Pointer(k, x, y); };
+    FWindow->SetVScrollBarOwnerDrawn(true);
 }
 
 void TQzPanel::SetBounds(int Width, int Height)

@@ -25,6 +25,7 @@ namespace qz {
 
 class TQzInetClient;
 class TQzPanelSurface;
+class TQzScrollingStyleHook;
 
 enum TQzScrollbar : uint8_t { qsbNone, qsbAlways, qsbAuto };
 
@@ -49,6 +50,10 @@ struct TQzPopupItem {
     std::function<void(TQzPopupItem& Item)> OnClick;
     // The item's bitmap: the caption's image "glyph".
     TQzBytes Bitmap;
+    // A disabled item is drawn grey and runs nothing.
+    bool Enabled = true;
+    // The items of its submenu, which opens beside it.
+    std::vector<TQzPopupItem> Items {};
 };
 
 class TQzBitmapDX;
@@ -58,6 +63,11 @@ struct TQzMenuWindow;
 // drawn by a document made for it and freed after (popupmenu.cpp). Popup
 // shows the items in a popup window of the host that holds the pointer
 // grab; a release on an item runs it, Escape or a press outside closes.
+// An item with items of its own opens them as a submenu in a popup beside
+// it when the pointer rests on it or Right is pressed; Left or Escape
+// closes the innermost submenu. Up and Down move the highlight, Return
+// runs the highlighted item. The innermost open menu holds the grab; the
+// pointer's events go to the menu under it, wherever they arrive.
 // A caption "-" is a separator line; an empty caption is not shown.
 class TQzPopupMenu {
 public:
@@ -87,15 +97,30 @@ public:
     void Popup(int X, int Y, plat::IWindowHost* Host = nullptr);
     void CloseMenu();
     bool Showing() const;
-    plat::IHostWindow* MenuWindow() const;
-    // The item under the pointer; -1 for none.
-    int HotIndex() const;
-    // The item rectangle in the menu window's pixels.
-    plat::TRect ItemRect(int Index) const;
+    // How many menus are open: the menu and its open submenus.
+    int Levels() const;
+    // The window of the menu (Level 0) or of an open submenu; nil when
+    // that level is not open.
+    plat::IHostWindow* MenuWindow(int Level = 0) const;
+    // The highlighted item of a level; -1 for none.
+    int HotIndex(int Level = 0) const;
+    // The item rectangle in the level's window's pixels.
+    plat::TRect ItemRect(int Index, int Level = 0) const;
 
 private:
     std::unique_ptr<TQzMenuWindow> FMenu;
     TQzBytes ResolveImage(TQzPopupItem& Item, const plat::String& Url);
+    void OpenLevel(std::vector<TQzPopupItem>& LevelItems, const plat::TRect& Beside);
+    void CloseLevelsAbove(int Level);
+    void OpenSubmenu(int Level, int Index);
+    void PaintLevel(plat::IHostWindow& Win);
+    void PointerMove(plat::IHostWindow& Win, int X, int Y);
+    void PointerDown(plat::IHostWindow& Win, int X, int Y);
+    void PointerUp(plat::IHostWindow& Win, int X, int Y);
+    void Key(plat::IHostWindow& Win, uint16_t& Key);
+    void Choose(int Level, int Index);
+    // The innermost level whose window holds the screen point; -1 for none.
+    int LevelAt(plat::TPoint Screen, int& Index) const;
 };
 
 // The floating HTML window of hints comes later: the panel shows its float
@@ -234,6 +259,8 @@ public:
     // The panel's window messages (1025, 1027, 1028 and the rest).
     virtual void HandleMessage(uint32_t Msg, uintptr_t WParam, intptr_t LParam);
     void HandleScrollBar(bool Vertical, plat::TScrollCode Code, int32_t TrackPos);
+    // What draws the vertical bar and hit-tests it (scrollbarhook.h).
+    TQzScrollingStyleHook& ScrollingStyleHook() const { return *FScrollHook; }
 
     // ---- Input ----
 
@@ -310,6 +337,9 @@ public:
     TQzCreateControlEvent OnCreateControl;
     TAfterControlCreated AfterControlCreated;
     TNotifyEvent AfterPaint, OnScroll;
+    // Paints over the styled vertical bar's picture (the bar's size), after
+    // the hook drew its parts.
+    std::function<void(TQzScrollingStyleHook& Hook, plat::TBitmap32& Pixels)> OnVScrollBarPaint;
 
     // ---- Public state ----
 
@@ -349,6 +379,7 @@ protected:
     int FWidth = 400, FHeight = 300;
     std::unique_ptr<TQzDocument> FDoc;
     std::unique_ptr<TQzPanelSurface> FSurface;
+    std::unique_ptr<TQzScrollingStyleHook> FScrollHook;
     // What the document draws onto: the panel's window stands behind it.
     plat::TObject FCanvasObject;
     TQzPanelStrings FHTML, FStyles, FScript;

@@ -4,6 +4,7 @@
 
 #include "qzeditcore/editservices.h"
 #include "htmldraw/document/global.h"
+#include "htmlpars/text/escaping.h"
 #include "qzcanvasdx/bitmapdx.h"
 #include "qzinet/inetclient.h"
 #include "qzutils/colorutils.h"
@@ -48,6 +49,7 @@ TQzVirtualTree::TQzVirtualTree(IWindowHost* AHost)
 
 TQzVirtualTree::~TQzVirtualTree()
 {
+    fShownMenu.reset();
     fDoc.reset();
     fInetClient.reset();
     fQzHint.reset();
@@ -429,9 +431,46 @@ void TQzVirtualTree::SetToolbar(TToolBar* Value)
             PopupMenu = fSelfPopupMenu.get();
         }
     } else {
+        // The menu on screen names the items about to go.
+        if (fShownMenu)
+            fShownMenu->CloseMenu();
         PopupMenu = nullptr;
         fSelfPopupMenu.reset();
     }
+}
+
+namespace {
+
+// A platform menu item's captions are text, not markup.
+void MirrorItems(const std::vector<std::unique_ptr<TMenuItem>>& From, std::vector<TQzPopupItem>& To)
+{
+    To.clear();
+    for (const auto& m : From) {
+        TQzPopupItem i;
+        i.Caption = m->Caption == u"-" ? m->Caption : EscapeHTMLText(m->Caption);
+        i.ImageIndex = m->ImageIndex;
+        i.Enabled = m->Enabled;
+        TMenuItem* source = m.get();
+        i.OnClick = [source](TQzPopupItem&) { source->Click(); };
+        MirrorItems(m->Items, i.Items);
+        To.push_back(std::move(i));
+    }
+}
+
+} // namespace
+
+void TQzVirtualTree::ShowPopupMenu(TPoint ScreenPos)
+{
+    // OnPopup first: it rebuilds the items from the tool bar.
+    TVirtualStringTree::ShowPopupMenu(ScreenPos);
+    if (!PopupMenu)
+        return;
+    if (!fShownMenu)
+        fShownMenu = std::make_unique<TQzPopupMenu>();
+    else
+        fShownMenu->CloseMenu();
+    MirrorItems(PopupMenu->Items.Items, fShownMenu->Items);
+    fShownMenu->Popup(ScreenPos.X, ScreenPos.Y, &Host());
 }
 
 void TQzVirtualTree::BuildPopupMenu(TToolBar* ToolBar)

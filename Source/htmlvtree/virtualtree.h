@@ -14,6 +14,7 @@
 
 #include "htmlpanel/control.h"
 #include "htmlpanel/floatwindow.h"
+#include "htmlpanel/panel.h"
 #include "htmlpanel/panelstrings.h"
 #include "treegrid/treegrid.h"
 
@@ -79,6 +80,10 @@ public:
     int InitialNodeHeight() const { return fInitialNodeHeight; }
     TQzFloatWindow* QzHint() const { return fQzHint.get(); }
     plat::TPopupMenu* SelfPopupMenu() const { return fSelfPopupMenu.get(); }
+    // The menu a right click shows: the popup menu's items (its drop-down
+    // items as submenus), rebuilt from it at every popup.
+    TQzPopupMenu* ShownMenu() const { return fShownMenu.get(); }
+    void ShowPopupMenu(plat::TPoint ScreenPos) override;
     // What "/form/" image URLs and files reach (the owner's components, the
     // program's folder, the file reader).
     TQzImageResolverContext ImageSources;
@@ -130,6 +135,7 @@ private:
     int fStartSelectedColumn = 0, fFirstSelectedColumn = 0, fLastSelectedColumn = 0;
     bool fSelecting = false;
     std::unique_ptr<plat::TPopupMenu> fSelfPopupMenu;
+    std::unique_ptr<TQzPopupMenu> fShownMenu;
     std::unique_ptr<TQzFloatWindow> fQzHint;
 
     std::unique_ptr<TQzDocument> BuildCellDocument();

@@ -8,6 +8,7 @@
 #include "qzcanvas/path/custompath.h"
 #include "qzcanvasGDIP/fontgp.h"
 #include "qzcanvasGDIP/imagegp.h"
+#include "qzcanvasGDIP/metacanvasgp.h"
 #include "qzcanvasGDIP/pathgp.h"
 #include "qzcanvasGDIP/pengp.h"
 #include "qzdictionary/stringlist.h"
@@ -121,6 +122,11 @@ TQzPathClass TQzCanvasGP::PathClass(TQzCanvasClass)
 TQzBitmapClass TQzCanvasGP::BitmapClass(TQzCanvasClass)
 {
     return TQzBitmapClassType::Of<TQzBitmapGP>();
+}
+
+TQzCanvasClass TQzCanvasGP::PrintCanvasClass(TQzCanvasClass)
+{
+    return TQzRefCanvasClassType::Of<TQzMetaCanvasGP>();
 }
 
 TQzFontCollection* TQzCanvasGP::SharedFontCollection(TQzCanvasClass)

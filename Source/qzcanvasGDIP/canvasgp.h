@@ -34,6 +34,9 @@ struct TQzCharPlacement {
 // and ligatures; right-to-left text reordered by the bidirectional
 // algorithm); the run's width in measuring pixels, 0 when nothing could be
 // placed.
+// The text with every no-break space a space, as it is measured.
+plat::String WithoutNoBreakSpaces(plat::StringView s);
+
 uint32_t GetCharPlacement(const TQzFontGP& Font, const char16_t* Text, int32_t Count, TQzCharPlacement& Placement,
     bool RTL);
 
@@ -49,6 +52,8 @@ public:
     static TQzImageClass ImageClass(TQzCanvasClass Self);
     static TQzPathClass PathClass(TQzCanvasClass Self);
     static TQzBitmapClass BitmapClass(TQzCanvasClass Self);
+    // TQzMetaCanvasGP.
+    static TQzCanvasClass PrintCanvasClass(TQzCanvasClass Self);
     static TQzFontCollection* SharedFontCollection(TQzCanvasClass Self);
     static std::unique_ptr<TQzFontCollection> CreateFontCollection(TQzCanvasClass Self);
     // {qcfNeedBuffer, qcfCacheTextWidth, qcfScaleCanvasDrawing,
@@ -151,8 +156,12 @@ private:
     // Fills Path with a radial brush: Under in the given colour, the
     // gradient inside its circle over it. False without colours.
     bool FillRadial(TQzBrush* Brush, const plat::TDrawPath& Path, plat::TFillRule Rule, uint32_t Under, bool AtOffset);
-    void DrawGlyphs(TQzFontGP* Font, const plat::TRectF& R, uint32_t Count, TQzBrush* Fill, uint32_t Color);
-    void DrawTextPath(plat::StringView s, const plat::TRectF& R, TQzFontGP* Font, TQzPen* Stroke, uint32_t Color);
+    // DrawStringEx; without Spacing DrawString, with the style's letter
+    // spacing after each glyph.
+    void DrawRun(plat::StringView s, const plat::TRectF& R, TQzFont* Font, const TQzTextStyle& TextStyle,
+        const TSingleArray* Spacing, TQzBrush* Fill, TQzPen* Stroke, int32_t AFirstChar, int32_t ALength);
+    void DrawGlyphs(TQzFontGP* Font, uint32_t Count, TQzBrush* Fill, uint32_t Color);
+    void DrawTextPath(plat::StringView s, const plat::TRectF& R, TQzFontGP* Font, TQzPen* Stroke);
     void DrawTextDecoration(const plat::TRectF& R, TQzFontGP* Font, const TQzTextStyle& TextStyle);
 
     std::vector<uint32_t> FStates;

@@ -29,15 +29,6 @@ const std::vector<plat::TFontFeature>& KerningAndLigatures()
     return f;
 }
 
-plat::String WithoutNoBreakSpaces(plat::StringView s)
-{
-    plat::String t(s);
-    for (char16_t& c : t)
-        if (c == 0x00A0)
-            c = u' ';
-    return t;
-}
-
 // One run of the text in visual order, with the direction it reads in.
 struct TVisualRun {
     int32_t Start = 0, Length = 0;
@@ -120,6 +111,15 @@ void AppendGlyphOutline(plat::TDrawPath& Path, FT_Face Face, uint32_t Glyph, dou
 
 } // namespace
 
+plat::String WithoutNoBreakSpaces(plat::StringView s)
+{
+    plat::String t(s);
+    for (char16_t& c : t)
+        if (c == 0x00A0)
+            c = u' ';
+    return t;
+}
+
 uint32_t GetCharPlacement(const TQzFontGP& Font, const char16_t* Text, int32_t Count, TQzCharPlacement& Placement,
     bool RTL)
 {
@@ -185,7 +185,7 @@ float TQzCanvasGP::MeasureString(TQzCanvasClass Self, plat::StringView s, TQzFon
     return float(double(sum) * font->Height() / kUnits);
 }
 
-void TQzCanvasGP::DrawGlyphs(TQzFontGP* Font, const plat::TRectF&, uint32_t Count, TQzBrush* Fill, uint32_t Color)
+void TQzCanvasGP::DrawGlyphs(TQzFontGP* Font, uint32_t Count, TQzBrush* Fill, uint32_t Color)
 {
     if (Count == 0)
         return;
@@ -198,36 +198,18 @@ void TQzCanvasGP::DrawGlyphs(TQzFontGP* Font, const plat::TRectF&, uint32_t Coun
 void TQzCanvasGP::DrawString(plat::StringView s, const plat::TRectF& R, TQzFont* Font, const TQzTextStyle& TextStyle,
     int32_t AFirstChar, int32_t ALength)
 {
-    TQzFontGP* font = dynamic_cast<TQzFontGP*>(Font);
-    if (!InScene() || !font)
-        return;
-    if (ALength < 0)
-        ALength = int32_t(s.size()) - AFirstChar + 1;
-    if (ALength < 1 || font->Height() == 0 || AFirstChar < 1 || size_t(AFirstChar - 1) >= s.size())
-        return;
-    LastTextOutlined = false;
-    font->BrushColor = ScaleAlpha(TextStyle.Color, TextStyle.Opacity);
-    const plat::StringView text = canvasdetail::Chars(s, AFirstChar, ALength);
-    if (GetCharPlacement(*font, text.data(), int32_t(text.size()), FCharPlacement, TextStyle.RTL) == 0)
-        return;
-    // One position per glyph drawn (a character may stand for several).
-    const uint32_t n = FCharPlacement.GlyphCount;
-    if (FGPos.size() < n)
-        FGPos.resize(n);
-    const double k = font->Height() / kUnits, y = R.Top + font->Ascent;
-    double x = R.Left;
-    for (uint32_t i = 0; i < n; ++i) {
-        if (i > 0)
-            x += FCharPlacement.CharWidths[i - 1] * k + TextStyle.LetterSpacing;
-        FGPos[i] = { float(x), float(y) };
-    }
-    DrawGlyphs(font, R, n, nullptr, font->BrushColor);
-    DrawTextDecoration(R, font, TextStyle);
+    DrawRun(s, R, Font, TextStyle, nullptr, nullptr, nullptr, AFirstChar, ALength);
 }
 
 void TQzCanvasGP::DrawStringEx(plat::StringView s, const plat::TRectF& R, TQzFont* Font,
     const TQzTextStyle& TextStyle, const TSingleArray& ASpacing, TQzBrush* AFill, TQzPen* AStroke, int32_t AFirstChar,
     int32_t ALength)
+{
+    DrawRun(s, R, Font, TextStyle, &ASpacing, AFill, AStroke, AFirstChar, ALength);
+}
+
+void TQzCanvasGP::DrawRun(plat::StringView s, const plat::TRectF& R, TQzFont* Font, const TQzTextStyle& TextStyle,
+    const TSingleArray* Spacing, TQzBrush* Fill, TQzPen* Stroke, int32_t AFirstChar, int32_t ALength)
 {
     TQzFontGP* font = dynamic_cast<TQzFontGP*>(Font);
     if (!InScene() || !font)
@@ -238,14 +220,14 @@ void TQzCanvasGP::DrawStringEx(plat::StringView s, const plat::TRectF& R, TQzFon
         return;
     font->BrushColor = ScaleAlpha(TextStyle.Color, TextStyle.Opacity);
     const plat::StringView text = canvasdetail::Chars(s, AFirstChar, ALength);
-    LastTextOutlined = AStroke && (!AFill || AStroke->Color() != AFill->Color());
+    LastTextOutlined = Stroke && (!Fill || Stroke->Color() != Fill->Color());
     if (LastTextOutlined) {
-        TQzPen* pen = GetPen(ScaleAlpha(AStroke->Color(), TextStyle.Opacity), AStroke->Width());
-        DrawTextPath(text, R, font, pen, 0);
+        DrawTextPath(text, R, font, GetPen(ScaleAlpha(Stroke->Color(), TextStyle.Opacity), Stroke->Width()));
         return;
     }
     if (GetCharPlacement(*font, text.data(), int32_t(text.size()), FCharPlacement, TextStyle.RTL) == 0)
         return;
+    // One position per glyph drawn (a character may stand for several).
     const uint32_t n = FCharPlacement.GlyphCount;
     if (FGPos.size() < n)
         FGPos.resize(n);
@@ -254,18 +236,23 @@ void TQzCanvasGP::DrawStringEx(plat::StringView s, const plat::TRectF& R, TQzFon
     for (uint32_t i = 0; i < n; ++i) {
         if (i > 0) {
             x += FCharPlacement.CharWidths[i - 1] * k;
-            const int32_t c = i < text.size() ? FCharPlacement.GlyphIndices[i] : 0;
-            const int32_t at = AFirstChar + c - 1;
-            if (c >= 1 && at >= 0 && size_t(at) < ASpacing.size())
-                x += ASpacing[size_t(at)];
+            if (!Spacing)
+                x += TextStyle.LetterSpacing;
+            else if (i < text.size()) {
+                // The spacing of the character the order puts here.
+                const int32_t c = FCharPlacement.GlyphIndices[i];
+                const int32_t at = AFirstChar + c - 1;
+                if (c >= 1 && at >= 0 && size_t(at) < Spacing->size())
+                    x += (*Spacing)[size_t(at)];
+            }
         }
         FGPos[i] = { float(x), float(y) };
     }
-    DrawGlyphs(font, R, n, AFill, font->BrushColor);
+    DrawGlyphs(font, n, Fill, font->BrushColor);
     DrawTextDecoration(R, font, TextStyle);
 }
 
-void TQzCanvasGP::DrawTextPath(plat::StringView s, const plat::TRectF& R, TQzFontGP* Font, TQzPen* Stroke, uint32_t)
+void TQzCanvasGP::DrawTextPath(plat::StringView s, const plat::TRectF& R, TQzFontGP* Font, TQzPen* Stroke)
 {
     // The string laid out as the platform lays out a path's string: shaped
     // at the em size from the cell's top.

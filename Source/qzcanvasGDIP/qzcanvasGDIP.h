@@ -3,7 +3,7 @@
 // the 32-bit off-screen bitmap that the canvases take as their bitmap class
 // and scene target, the pen and brush with their platform objects, the
 // path with its drawable geometry beside the drawing model's point list,
-// and the unit's start-up that makes the canvas the default when no other
+// the recording canvas that prints through it, and the unit's start-up that makes the canvas the default when no other
 // back end did.
 
 #include "qzcanvasGDIP/bitmapgp.h"
@@ -11,5 +11,6 @@
 #include "qzcanvasGDIP/fontgp.h"
 #include "qzcanvasGDIP/gpunit.h"
 #include "qzcanvasGDIP/imagegp.h"
+#include "qzcanvasGDIP/metacanvasgp.h"
 #include "qzcanvasGDIP/pathgp.h"
 #include "qzcanvasGDIP/pengp.h"

@@ -6,6 +6,7 @@
 #include <limits>
 
 #include "qzcanvas/canvas/canvas_p.h"
+#include "qzcanvasGDIP/canvasgp.h"
 #include "qzcanvasgdi/canvasgdi.h"
 #include "qzcanvasgdi/fontgdi.h"
 
@@ -16,15 +17,6 @@ namespace {
 int32_t RoundEven(double X)
 {
     return int32_t(std::nearbyint(X));
-}
-
-plat::String WithoutNoBreakSpaces(plat::StringView s)
-{
-    plat::String t(s);
-    for (char16_t& c : t)
-        if (c == 0x00A0)
-            c = u' ';
-    return t;
 }
 
 } // namespace

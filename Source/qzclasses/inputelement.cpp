@@ -3,13 +3,80 @@
 
 #include "qzclasses/inputelement.h"
 
+#include <algorithm>
+#include <map>
+#include <mutex>
+#include <unordered_set>
+#include <utility>
+#include <vector>
+
 #include "htmldraw/document/document.h"
 #include "platform/core/exceptions.h"
 
 namespace qz {
 
+namespace {
+
+// The radio buttons of each document by name: checking one unchecks the
+// others of its group without a walk of the document. Documents may be
+// built on other threads than the GUI's.
+struct TRadioGroups {
+    std::mutex Lock;
+    std::map<std::pair<const TQzDocument*, plat::String>, std::unordered_set<TInputElement*>> Groups;
+};
+
+TRadioGroups& RadioGroups()
+{
+    static TRadioGroups groups;
+    return groups;
+}
+
+// A detached element keeps its document, but is none of its fields.
+bool InDocument(TElement& E)
+{
+    TElement* e = &E;
+    while (e->Parent())
+        e = e->Parent();
+    return e == E.Document;
+}
+
+} // namespace
+
+void TInputElement::Unlist()
+{
+    if (!FGroupDocument)
+        return;
+    TRadioGroups& g = RadioGroups();
+    std::lock_guard<std::mutex> guard(g.Lock);
+    const auto it = g.Groups.find({ FGroupDocument, FGroupName });
+    if (it != g.Groups.end()) {
+        it->second.erase(this);
+        if (it->second.empty())
+            g.Groups.erase(it);
+    }
+    FGroupDocument = nullptr;
+    FGroupName.clear();
+}
+
+void TInputElement::Enlist()
+{
+    const plat::String name = InputType == itRadio && Document ? GetAttribute(u"name") : plat::String();
+    const TQzDocument* doc = name.empty() ? nullptr : Document;
+    if (doc == FGroupDocument && name == FGroupName)
+        return;
+    Unlist();
+    if (!doc)
+        return;
+    TRadioGroups& g = RadioGroups();
+    std::lock_guard<std::mutex> guard(g.Lock);
+    g.Groups[{ doc, name }].insert(this);
+    FGroupDocument = doc;
+    FGroupName = name;
+}
+
 TInputElement::~TInputElement()
 {
+    Unlist();
     // A real control may still report a focus change while it goes away:
     // nothing of it reaches the element being destroyed.
     if (FControl) {
@@ -57,9 +124,12 @@ void TInputElement::ParseAttribute(plat::StringView Param, plat::StringView AVal
     // Every attribute derives the type afresh, so the last one parsed
     // decides: "checked" after "type" makes a check box of a text input.
     UpdateInputType();
+    Enlist();
     if (Param == u"checked") {
-        if (InputType != itRadio)
+        if (InputType != itRadio) {
             InputType = itCheck;
+            Enlist();
+        }
         Flags.Include(efChecked);
         SetPseudoClass(pcChecked, true, false);
     } else if (Param == u"disabled")
@@ -128,20 +198,26 @@ void TInputElement::SetChecked(bool AValue)
     ControlChange();
 }
 
-// The group is every input of the document with the same "name", found by
-// comparing the attribute (no query is built from the name's text). A
-// radio button without a name is a group of its own.
+// The group is every radio button of the document with the same "name"
+// (compared as written: no query is built from the name's text). A radio
+// button without a name is a group of its own.
 void TInputElement::UncheckGroup()
 {
-    const plat::String name = GetAttribute(u"name");
-    if (name.empty() || !Document)
+    Enlist();
+    if (!FGroupDocument)
         return;
     std::vector<TInputElement*> others;
-    WalkBelow(Document, [&](TQzNode* N) {
-        if (auto* e = dynamic_cast<TInputElement*>(N); e && e != this && e->Checked() && e->GetAttribute(u"name") == name)
-            others.push_back(e);
-        return TQzWalkStep::Descend;
-    });
+    {
+        TRadioGroups& g = RadioGroups();
+        std::lock_guard<std::mutex> guard(g.Lock);
+        const auto it = g.Groups.find({ FGroupDocument, FGroupName });
+        if (it != g.Groups.end())
+            for (TInputElement* e : it->second)
+                if (e != this && e->Checked() && InDocument(*e))
+                    others.push_back(e);
+    }
+    // In document order, as the walk found them: each raises "change".
+    std::sort(others.begin(), others.end(), [](TInputElement* A, TInputElement* B) { return A->Index < B->Index; });
     for (TInputElement* e : others)
         e->SetChecked(false);
 }
@@ -178,6 +254,8 @@ bool TInputElement::Focused() const
 void TInputElement::StyleChanged(bool ForceRecalc)
 {
     TBaseInputElement::StyleChanged(ForceRecalc);
+    // Joining a tree takes the parent's document and comes here.
+    Enlist();
     if (InputType != itText && Document)
         Document->NeedRepaint = true;
 }

@@ -61,6 +61,8 @@ public:
     void CalcBoxes(TFlow* Flow) override;
     bool HasIntrinsicSize(int& Width, int& Height, bool& HasRatio) override;
     void UpdateControls() override;
+    bool FollowsScrolling() const override { return true; }
+    void UpdateScrolledControls() override { UpdateControls(); }
     void HideControls() override;
     void FillBackground(const TQzDrawInfo& DI) override;
     void DrawInnerElements(TFlow* Flow, const TQzDrawInfo& DI) override;
@@ -81,6 +83,9 @@ private:
     std::unique_ptr<IQzControl> FControl;
     bool FDisabled = false;
     plat::String FCaption;
+    // The group the element is listed in: its document and name.
+    const TQzDocument* FGroupDocument = nullptr;
+    plat::String FGroupName;
 
     plat::String LowerType() const;
     void UpdateInputType();
@@ -89,6 +94,10 @@ private:
     void SetInitialValue();
     void ConnectEvents();
     void UncheckGroup();
+    // Keeps the element in the document's group of radio buttons of its
+    // name (in none when it is no radio button or has no name).
+    void Enlist();
+    void Unlist();
     void SetFocusState(bool Focused);
     // The font size the control shows, in points.
     int ControlFontSize();

@@ -49,6 +49,8 @@ public:
     bool HasIntrinsicSize(int& Width, int& Height, bool& HasRatio) override;
     void DrawInnerElements(TFlow* Flow, const TQzDrawInfo& DI) override;
     void UpdateControls() override;
+    bool FollowsScrolling() const override { return true; }
+    void UpdateScrolledControls() override { UpdateControls(); }
     // Hides the control (the element or an ancestor is no longer shown).
     void HideControls() override;
     void CalcBoxes(TFlow* Flow) override;

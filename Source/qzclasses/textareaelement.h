@@ -31,6 +31,8 @@ public:
     // Without a memo the text paints itself, line by line, cut at the box.
     void DrawInnerElements(TFlow* Flow, const TQzDrawInfo& DI) override;
     void UpdateControls() override;
+    bool FollowsScrolling() const override { return true; }
+    void UpdateScrolledControls() override { UpdateControls(); }
     // Hides the control (the element or an ancestor is no longer shown).
     void HideControls() override;
     void CalcBoxes(TFlow* Flow) override;

@@ -14,6 +14,13 @@
 // - FlatCountedSelectors: the same paragraphs styled by odd and even
 //   positions, by a position among the paragraphs and by "~", whose
 //   answers need the position or the nearest earlier match.
+// - NestedFlex: flex boxes nested N deep (rows, then columns), each with
+//   one item that holds the next: an item laid out again for the sizes it
+//   was laid out for must not lay out its own items again.
+// - BreakAllParagraph: one paragraph of N words broken anywhere at 97 px,
+//   so that nearly every line cuts a word.
+// - FloatsInOneContext: N floats in one formatting context, half beside
+//   paragraphs of their own, half among the words of one paragraph.
 
 #include <benchmark/benchmark.h>
 
@@ -126,6 +133,68 @@ void BM_FlatCountedSelectors(benchmark::State& State)
     PerItem(State);
 }
 BENCHMARK(BM_FlatCountedSelectors)->Arg(10000)->Arg(20000)->Arg(40000)->Unit(benchmark::kMillisecond);
+
+void Relayout(TQzDocument& Doc)
+{
+    Doc.NeedFullRecalc = true;
+    Doc.SetNeedRecalc(true);
+    Doc.CalcSize(800, 600);
+}
+
+plat::String NestedFlex(int64_t Levels, bool Column)
+{
+    const plat::String open = Column ? u"<div style='display: flex; flex-direction: column'>"
+                                     : u"<div style='display: flex'>";
+    plat::String html;
+    for (int64_t i = 0; i < Levels; ++i)
+        html += open;
+    html += u"innermost";
+    for (int64_t i = 0; i < Levels; ++i)
+        html += u"</div>";
+    return html;
+}
+
+void BM_NestedFlex(benchmark::State& State, bool Column)
+{
+    TQzDocument doc(Measure());
+    doc.Parse(NestedFlex(State.range(0), Column));
+    for (auto _ : State)
+        Relayout(doc);
+    PerItem(State);
+}
+BENCHMARK_CAPTURE(BM_NestedFlex, Rows, false)->Arg(16)->Arg(32)->Arg(64)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_NestedFlex, Columns, true)->Arg(16)->Arg(32)->Arg(64)->Unit(benchmark::kMicrosecond);
+
+void BM_BreakAllParagraph(benchmark::State& State)
+{
+    plat::String html = u"<p style='width: 97px; word-break: break-all'>";
+    for (int64_t i = 0; i < State.range(0); ++i)
+        html += u"word" + plat::IntToStr(i % 1000) + u" ";
+    TQzDocument doc(Measure());
+    doc.Parse(html + u"</p>");
+    for (auto _ : State)
+        Relayout(doc);
+    PerItem(State);
+}
+BENCHMARK(BM_BreakAllParagraph)->Arg(10000)->Arg(20000)->Arg(40000)->Unit(benchmark::kMillisecond);
+
+void BM_FloatsInOneContext(benchmark::State& State)
+{
+    plat::String html = u"<body>";
+    const int64_t n = State.range(0);
+    for (int64_t i = 0; i < n / 2; ++i)
+        html += plat::String(u"<p><img style='float: ") + (i % 3 ? u"left" : u"right")
+            + u"; width: 40px; height: 30px'>lorem ipsum dolor sit amet consectetur adipiscing elit</p>";
+    html += u"<p>";
+    for (int64_t i = n / 2; i < n; ++i)
+        html += u"<img style='float: left; width: 30px; height: 20px'> lorem ipsum dolor sit amet ";
+    TQzDocument doc(Measure());
+    doc.Parse(html + u"</p></body>");
+    for (auto _ : State)
+        Relayout(doc);
+    PerItem(State);
+}
+BENCHMARK(BM_FloatsInOneContext)->Arg(8000)->Arg(16000)->Arg(32000)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

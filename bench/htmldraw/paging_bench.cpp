@@ -5,6 +5,9 @@
 //
 // BM_PagingProse/N: N A4 pages of prose (ten paragraphs to a page).
 // BM_PagingBook: a book of about 2 MB in chapters, with 20 mm margins.
+// BM_PagingPositioned/N: N pages of prose with code blocks that hold an
+// absolute box each, and one fixed box: flat per page as well.
+// BM_PagingRustBook/K: the Rust book's print page, its body K times over.
 // BM_WeasyPrintProse/200: the 200-page prose paged by WeasyPrint, the
 // whole process (reading, paging and writing the PDF), in the same run;
 // "ratio" is its time over ours for the same document. Skipped when
@@ -19,6 +22,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
@@ -35,15 +39,18 @@ namespace {
 
 const char16_t* const kSentence = u"The quick brown fox jumps over the lazy dog near the quiet river bank. ";
 
-// About ten paragraphs of five lines fill an A4 page.
-plat::String Prose(int Pages)
+// About ten paragraphs of five lines fill an A4 page; Between follows
+// every other paragraph.
+plat::String Prose(int Pages, plat::StringView Top = u"", plat::StringView Between = u"")
 {
-    plat::String html = u"<html><body>";
+    plat::String html = u"<html><body>" + plat::String(Top);
     for (int i = 0; i < Pages * 10; ++i) {
         html += u"<p>";
         for (int s = 0; s < 6; ++s)
             html += kSentence;
         html += u"</p>";
+        if (i % 2)
+            html += Between;
     }
     return html + u"</body></html>";
 }
@@ -74,11 +81,19 @@ struct TPagingRun {
 };
 
 // Parses and pages the document; the parse is outside the measured time.
-TPagingRun PageDocument(benchmark::State& State, const plat::String& Html)
+// Linked files are read from Folder when one is given.
+TPagingRun PageDocument(benchmark::State& State, const plat::String& Html, const std::filesystem::path& Folder = {})
 {
     TPagingRun run;
     State.PauseTiming();
     auto doc = std::make_unique<TQzDocument>(TQzMetaCanvas::Class(), true);
+    if (!Folder.empty()) {
+        doc->SetCurrentFile(plat::UTF8ToString((Folder / "page.html").string()));
+        doc->FilePolicy.ResolvePath = [Folder](const plat::String& Url) {
+            const std::filesystem::path p = (Folder / plat::StringToUTF8(Url)).lexically_normal();
+            return std::filesystem::exists(p) ? plat::UTF8ToString(p.string()) : plat::String();
+        };
+    }
     doc->Parse(Html);
     State.ResumeTiming();
     const auto start = std::chrono::steady_clock::now();
@@ -141,6 +156,63 @@ void BM_PagingBook(benchmark::State& State)
     QzMeasureCanvasClass = nullptr;
 }
 
+// Prose in which every other paragraph is followed by a code block that
+// holds a box placed absolutely in its corner (as the copy buttons of
+// generated books), under one fixed box that every page shows.
+plat::String PositionedProse(int Pages)
+{
+    return Prose(Pages, u"<div style='position: fixed; top: 0; right: 0'>draft</div>",
+        u"<pre style='position: relative'><span style='position: absolute; top: 0; right: 0'>copy</span>"
+        u"fn main() {\n    println!(\"hello\");\n}</pre>");
+}
+
+void BM_PagingPositioned(benchmark::State& State)
+{
+    QzMeasureCanvasClass = TQzCanvasClassType::Of<TQzMeasureCanvas>();
+    const plat::String html = PositionedProse(int(State.range(0)));
+    TPagingRun run;
+    for (auto _ : State)
+        run = PageDocument(State, html);
+    Report(State, run);
+    State.counters["page_us"] = run.Seconds * 1e6 / std::max(1, run.Pages);
+    QzMeasureCanvasClass = nullptr;
+}
+
+// The Rust book in one page (Debian's rust-doc), its body once or N times
+// over, with its style sheets: A4 in 2 cm margins.
+void BM_PagingRustBook(benchmark::State& State)
+{
+    namespace fs = std::filesystem;
+    const fs::path folder = "/usr/share/doc/rust-doc/html/book";
+    std::ifstream in(folder / "print.html", std::ios::binary);
+    if (!in) {
+        State.SkipWithError("rust-doc is not installed");
+        return;
+    }
+    std::string page((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const size_t open = page.find("<body"), close = page.rfind("</body>");
+    if (open == std::string::npos || close == std::string::npos) {
+        State.SkipWithError("print.html has no body");
+        return;
+    }
+    const size_t start = page.find('>', open) + 1;
+    const std::string body = page.substr(start, close - start);
+    std::string html = page.substr(0, start);
+    for (int64_t i = 0; i < State.range(0); ++i)
+        html += body;
+    html += page.substr(close);
+    const std::string margins = "<style>@page { size: A4; margin: 2cm }</style>";
+    html.insert(page.find("</head>"), margins);
+    QzMeasureCanvasClass = TQzCanvasClassType::Of<TQzMeasureCanvas>();
+    TPagingRun run;
+    for (auto _ : State)
+        run = PageDocument(State, plat::UTF8ToString(html), folder);
+    Report(State, run);
+    State.counters["page_us"] = run.Seconds * 1e6 / std::max(1, run.Pages);
+    State.counters["seconds"] = run.Seconds;
+    QzMeasureCanvasClass = nullptr;
+}
+
 bool HasProgram(const char* Name)
 {
     return std::system((std::string("command -v ") + Name + " >/dev/null 2>&1").c_str()) == 0;
@@ -196,5 +268,7 @@ void BM_WeasyPrintProse(benchmark::State& State)
 
 BENCHMARK(BM_PagingProse)->Arg(50)->Arg(200)->Arg(800)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_PagingBook)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_PagingPositioned)->Arg(100)->Arg(200)->Arg(400)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_PagingRustBook)->Arg(1)->Arg(5)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_WeasyPrintProse)->Arg(200)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK_MAIN();

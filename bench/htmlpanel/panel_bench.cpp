@@ -3,10 +3,13 @@
 // on the Rust book's print.html (Debian's rust-doc) when installed, and on
 // generated pages of N, 2N and 4N paragraphs, whose strip paints must not
 // grow with the page. The same in a real window: qzview --bench-wheel under
-// Xvfb (scripts/bench-panel.sh).
+// Xvfb (scripts/bench-panel.sh). Each reports the median and the 95th
+// percentile of its steps (wall time).
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -56,19 +59,49 @@ struct TView {
     }
 };
 
+// The median and the 95th percentile of the steps' times, as counters.
+class TPercentiles {
+public:
+    void Add(std::chrono::steady_clock::time_point T0)
+    {
+        FMs.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - T0).count());
+    }
+    void Report(benchmark::State& State)
+    {
+        if (FMs.empty())
+            return;
+        std::sort(FMs.begin(), FMs.end());
+        const auto at = [this](double P) { return FMs[std::min(FMs.size() - 1, size_t(P * double(FMs.size() - 1) + 0.5))]; };
+        State.counters["p50_ms"] = at(0.5);
+        State.counters["p95_ms"] = at(0.95);
+    }
+
+private:
+    std::vector<double> FMs;
+};
+
 void Strip(benchmark::State& State, TView& V)
 {
     int dir = 1;
-    for (auto _ : State)
+    TPercentiles p;
+    for (auto _ : State) {
+        const auto t0 = std::chrono::steady_clock::now();
         V.Step(dir);
+        p.Add(t0);
+    }
+    p.Report(State);
 }
 
 void Whole(benchmark::State& State, TView& V)
 {
+    TPercentiles p;
     for (auto _ : State) {
+        const auto t0 = std::chrono::steady_clock::now();
         V.Panel.Repaint();
         V.Host.ProcessMessages();
+        p.Add(t0);
     }
+    p.Report(State);
 }
 
 void BM_BookWheelStrip(benchmark::State& State)

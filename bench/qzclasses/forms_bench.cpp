@@ -2,13 +2,14 @@
 // button and submit button, each with its label) laid out with and without
 // a host: the first layout (which makes the controls of the text fields on
 // a host) and a relayout at another width; and checking each radio button
-// of one large group in turn (each check looks through the document for
-// the others of its name).
+// of one large group in turn, and of a small group in a long document (a
+// check costs what its group holds).
 
 #include <benchmark/benchmark.h>
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "htmldraw/htmldraw.h"
 #include "qzcanvas/canvas/measurecanvas.h"
@@ -76,15 +77,12 @@ void Relayout(benchmark::State& State)
     State.SetLabel(State.range(0) ? "with a host" : "without a host");
 }
 
-void CheckRadioGroup(benchmark::State& State)
+// Checks each radio button of the page in turn.
+void CheckInTurn(benchmark::State& State, const std::string& Html)
 {
     QzClassesEnsureStarted();
-    const int n = int(State.range(0));
-    std::string html;
-    for (int i = 0; i < n; ++i)
-        html += "<input type=radio name=g>";
     auto doc = std::make_unique<TQzDocument>(TQzCanvasClassType::Of<TQzMeasureCanvas>());
-    doc->Parse(plat::UTF8ToString(html));
+    doc->Parse(plat::UTF8ToString(Html));
     std::vector<TInputElement*> radios;
     WalkBelow(doc.get(), [&](TQzNode* N) {
         if (auto* e = dynamic_cast<TInputElement*>(N))
@@ -97,7 +95,28 @@ void CheckRadioGroup(benchmark::State& State)
         next = (next + 1) % radios.size();
     }
     State.SetItemsProcessed(State.iterations());
+}
+
+void CheckRadioGroup(benchmark::State& State)
+{
+    const int n = int(State.range(0));
+    std::string html;
+    for (int i = 0; i < n; ++i)
+        html += "<input type=radio name=g>";
+    CheckInTurn(State, html);
     State.SetComplexityN(n);
+}
+
+// A group of four radio buttons in a document of N paragraphs: a check
+// costs the same however long the document is.
+void CheckRadioInLongDocument(benchmark::State& State)
+{
+    std::string html;
+    for (int64_t i = 0; i < State.range(0); ++i)
+        html += "<p>paragraph <b>" + std::to_string(i) + "</b></p>";
+    CheckInTurn(State,
+        html + "<p><input type=radio name=g><input type=radio name=g><input type=radio name=g><input type=radio name=g>");
+    State.counters["paragraphs"] = double(State.range(0));
 }
 
 } // namespace
@@ -105,5 +124,7 @@ void CheckRadioGroup(benchmark::State& State)
 BENCHMARK(FirstLayout)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(Relayout)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(CheckRadioGroup)->RangeMultiplier(4)->Range(64, 4096)->Complexity()->Unit(benchmark::kMicrosecond);
+
+BENCHMARK(CheckRadioInLongDocument)->Arg(5000)->Arg(10000)->Arg(20000)->Unit(benchmark::kMicrosecond);
 
 BENCHMARK_MAIN();

@@ -1173,15 +1173,19 @@ void TVirtualStringTree::MouseDown(TMouseButton Button, TShiftState Shift, int X
 void TVirtualStringTree::MouseUp(TMouseButton Button, TShiftState Shift, int X, int Y)
 {
     qz::TQzControl::MouseUp(Button, Shift, X, Y);
-    if (Button == mbRight && PopupMenu && FWindow) {
-        const TPoint p = FWindow->ClientToScreen(TPoint(X, Y));
-        PopupMenu->Popup(p.X, p.Y);
-    }
+    if (Button == mbRight && PopupMenu && FWindow)
+        ShowPopupMenu(FWindow->ClientToScreen(TPoint(X, Y)));
     if (FTrackColumn != NoColumn) {
         const TColumnIndex c = FTrackColumn;
         FTrackColumn = NoColumn;
         DoAfterColumnWidthTracking(c);
     }
+}
+
+void TVirtualStringTree::ShowPopupMenu(TPoint ScreenPos)
+{
+    if (PopupMenu)
+        PopupMenu->Popup(ScreenPos.X, ScreenPos.Y);
 }
 
 void TVirtualStringTree::DoAfterColumnWidthTracking(TColumnIndex Column)

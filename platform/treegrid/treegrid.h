@@ -339,6 +339,9 @@ public:
     // ---- What the window delivers ----
     void MouseDown(TMouseButton Button, TShiftState Shift, int X, int Y) override;
     void MouseUp(TMouseButton Button, TShiftState Shift, int X, int Y) override;
+    // What a right click asks for: the popup menu at a screen point (here
+    // its OnPopup; a tree that shows menus shows it).
+    virtual void ShowPopupMenu(TPoint ScreenPos);
     void MouseMove(TShiftState Shift, int X, int Y) override;
     void MouseLeave() override;
     bool MouseWheel(TShiftState Shift, int Delta, TPoint Pos) override;

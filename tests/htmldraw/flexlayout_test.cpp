@@ -1,6 +1,8 @@
 // Flex layout: items of set sizes in a row or a column, spaced by
 // justify-content, grown and shrunk, wrapped into lines and aligned across.
 
+#include <functional>
+
 #include "lines.h"
 
 namespace qz::test {
@@ -141,6 +143,73 @@ TEST(FlexLayout, ColumnsAndPagedContainers)
     // A container without items keeps one empty line.
     auto empty = LaidOut(u"<div id=d style='display:flex'>   </div>");
     EXPECT_EQ(BreakLines(*empty, "d", 400).LineCount(), 1);
+}
+
+// An item measured at its basis and laid out again at its grown or shrunk
+// size breaks its lines at that size, at every level of nesting.
+TEST(FlexLayout, ItemsBreakTheirLinesAtTheirFinalSize)
+{
+    const plat::String inner = u"<div style='display:flex; width:400px'><div id=a style='width:60px; flex-grow:1'>"
+                               u"aaa bbb</div><div style='width:100px'></div></div>";
+    for (const plat::String& html : { inner, u"<div style='display:flex'><div id=o style='display:flex'>" + inner
+                                               + u"</div></div>" }) {
+        auto doc = MakeDoc(html, BoxFontCss());
+        doc->CalcSize(800, 600);
+        const plat::TRectF r = DocRect(ById(*doc, "a"));
+        EXPECT_FLOAT_EQ(r.Right - r.Left, 300);
+        EXPECT_FLOAT_EQ(r.Bottom - r.Top, 20) << "one line at the grown width";
+    }
+}
+
+// Nested flex boxes laid out by the driver, changed, and laid out again:
+// every box where it is in a document that had the change from the start
+// (an item laid out again for the sizes it had keeps its lines, which must
+// not outlive a change of content, style or room).
+TEST(FlexLayout, NestedItemsFollowChanges)
+{
+    const auto page = [](plat::StringView Text, plat::StringView BoxStyle, plat::StringView Extra) {
+        return u"<div id=o style='display:flex'><div id=m style='display:flex; flex-direction:column'>"
+               u"<div id=i style='display:flex; align-items:flex-start'><span id=t>"
+            + plat::String(Text) + u"</span><div id=x style='" + plat::String(BoxStyle)
+            + u"'></div></div><div id=y>second line of the column</div>" + plat::String(Extra)
+            + u"</div><div id=z style='flex-grow:1'>tail words of the row</div></div>";
+    };
+    const plat::String text = u"a few words", box = u"width:30px; height:10px";
+    const struct {
+        const char* Name;
+        std::function<void(TQzDocument&)> Change;
+        plat::String Html;
+        int Width;
+    } cases[] = {
+        { "nothing", [](TQzDocument&) {}, page(text, box, u""), 800 },
+        { "text", [](TQzDocument& D) { ById(D, "t").SetInnerText(u"many more words than there were before"); },
+            page(u"many more words than there were before", box, u""), 800 },
+        { "style", [](TQzDocument& D) { ById(D, "x").SetAttribute(u"style", u"width:200px; height:45px"); },
+            page(text, u"width:200px; height:45px", u""), 800 },
+        { "child", [](TQzDocument& D) { ById(D, "m").AddHTML(u"<div>added below</div>"); },
+            page(text, box, u"<div>added below</div>"), 800 },
+        { "width", [](TQzDocument&) {}, page(text, box, u""), 120 },
+    };
+    const auto boxes = [](TQzDocument& D) {
+        std::string s;
+        for (const char* id : { "o", "m", "i", "t", "x", "y", "z" }) {
+            const plat::TRectF r = DocRect(ById(D, id));
+            char buf[80];
+            std::snprintf(buf, sizeof buf, "%s %.1f %.1f %.1f %.1f; ", id, r.Left, r.Top, r.Right, r.Bottom);
+            s += buf;
+        }
+        return s;
+    };
+    for (const auto& c : cases) {
+        auto doc = MakeDoc(page(text, box, u""), BoxFontCss());
+        doc->CalcSize(800, 600);
+        c.Change(*doc);
+        doc->SetNeedRecalc(true);
+        doc->CalcSize(c.Width, 600);
+        auto fresh = MakeDoc(c.Html, BoxFontCss());
+        fresh->CalcSize(c.Width, 600);
+        EXPECT_EQ(boxes(*doc), boxes(*fresh)) << c.Name;
+    }
 }
 
 } // namespace

@@ -166,6 +166,33 @@ TEST(LineBreaking, AtomicInlinesAreLaidOutAndWrapped)
     EXPECT_FLOAT_EQ(f.Lines[1].Height, 34);
 }
 
+// Words cut anywhere, several in one text and again at a new width: the
+// text's blocks stay in the order of their text (positions and carets find
+// lines through that order), and a second layout gives the lines a new
+// document has.
+TEST(LineBreaking, CutBlocksStayInTextOrder)
+{
+    const plat::String html = u"<div id=d style='word-break:break-all'>abcdefghij klmnopqrstuv wx yzabcdefg</div>";
+    const auto inOrder = [](TTextElement& T) {
+        for (int i = 0; i + 1 < T.LineBlocks.Count(); ++i)
+            if (T.LineBlocks[i]->NextBlock() != T.LineBlocks[i + 1]
+                || T.LineBlocks[i]->Start + T.LineBlocks[i]->Count != T.LineBlocks[i + 1]->Start)
+                return false;
+        return true;
+    };
+    auto doc = LaidOut(html);
+    const Lines at100 = LineTexts(BreakLines(*doc, "d", 100));
+    EXPECT_EQ(at100, (Lines { "abcde", "fghij_", "klmno", "pqrst", "uv_wx_", "yzabc", "defg" }));
+    EXPECT_TRUE(inOrder(TextOf(*doc, "d")));
+    for (const float width : { 70.0f, 130.0f, 100.0f }) {
+        BoxPass(*doc, 800);
+        const Lines again = LineTexts(BreakLines(*doc, "d", width));
+        auto fresh = LaidOut(html);
+        EXPECT_EQ(again, LineTexts(BreakLines(*fresh, "d", width))) << width;
+        EXPECT_TRUE(inOrder(TextOf(*doc, "d"))) << width;
+    }
+}
+
 } // namespace
 } // namespace qz::test
 

@@ -125,6 +125,32 @@ TEST_F(Printing, FixedBoxesOnEveryPage)
     }
 }
 
+// Paging finds the boxes it positions and paints on every page once: a
+// fixed box the host drops between pages is on no later page, and an
+// absolute box of a later page still sits where its block puts it.
+TEST_F(Printing, PositionedBoxesAfterAnEditBetweenPages)
+{
+    auto doc = PrintDoc(u"<div id=fx style='position: fixed; left: 140px; width: 60px; top: 0'>fx</div>" + Words(12)
+        + u"<div style='position: relative'>cd<span style='position: absolute; left: 100px; top: 0'>ab</span></div>");
+    doc->OnNewPage = [&](TQzDocument* D, int Page) {
+        if (Page == 1) {
+            TElement& f = ById(*D, "fx");
+            f.Parent()->DeleteChild(&f);
+        }
+        return true;
+    };
+    doc->GeneratePagesForPrint(0, 0, false);
+    const auto textAt = [&](int Page, float X, float Y) -> std::string {
+        TQzMetaTextRec* t = doc->GetMetaTextRecAt(Page, X, Y);
+        return t ? U8(plat::Trim(t->Text)) : "nil";
+    };
+    ASSERT_EQ(doc->Surface->PageCount(), 3);
+    EXPECT_EQ(textAt(0, 141, 1), "fx");
+    EXPECT_EQ(textAt(1, 141, 1), "nil");
+    EXPECT_EQ(textAt(2, 1, 41), "cd");
+    EXPECT_EQ(textAt(2, 101, 41), "ab");
+}
+
 TEST_F(Printing, HTMLtoPDFThroughTheRegisteredExporter)
 {
     const plat::String html = u"<p>aa bb cc dd ee ff gg</p>";

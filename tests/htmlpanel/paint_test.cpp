@@ -40,26 +40,36 @@ TEST(PanelPaint, TheWindowShowsTheDocumentAtItsOffset)
 
 TEST(PanelPaint, ScrollingByDAndRepaintingTheStripEqualsAFullRepaint)
 {
-    // Moves down and up, small and nearly a page, one after another.
+    // Moves down and up, small and nearly a page, one after another; on a
+    // plain page and on one with fixed boxes (one with a shadow below its
+    // box), whose moved pixels must not stay behind.
+    const plat::String fixed = u"<div style='position:fixed;top:30px;left:40px;width:100px;height:50px;"
+                               u"background:#c00;box-shadow:0 4px 0 #060'>fixed</div>"
+                               u"<div style='position:fixed;bottom:0;right:0;width:150px;height:40px;background:#339'>"
+                               u"corner</div>";
     const int moves[] = { 7, 33, -12, 150, -1, 60 };
-    TPanelFixture a, b;
-    a.Show(TallPage());
-    b.Show(TallPage());
-    int y = 0;
-    for (int d : moves) {
-        a.Win().PaintLog.clear();
-        a.Panel->ScrollY(d);
-        y += d;
-        a.Host.ProcessMessages();
-        // Only the uncovered strip was painted.
-        ASSERT_EQ(a.Win().PaintLog.size(), 1u);
-        ASSERT_EQ(a.Win().PaintLog[0].size(), 1u);
-        EXPECT_EQ(a.Win().PaintLog[0][0].Height(), std::abs(d)) << d;
-        b.Panel->OffsetY = y;
-        b.Panel->Repaint();
-        b.Host.ProcessMessages();
-        ASSERT_EQ(a.Panel->OffsetY, y);
-        EXPECT_EQ(DifferentPixels(a.Pixels(), b.Pixels()), 0) << "after " << d;
+    for (const plat::String& extra : { plat::String(), fixed }) {
+        TPanelFixture a, b;
+        a.Show(TallPage() + extra);
+        b.Show(TallPage() + extra);
+        int y = 0;
+        for (int d : moves) {
+            a.Win().PaintLog.clear();
+            a.Panel->ScrollY(d);
+            y += d;
+            a.Host.ProcessMessages();
+            // Only the uncovered strip was asked for on the plain page.
+            ASSERT_EQ(a.Win().PaintLog.size(), 1u);
+            ASSERT_EQ(a.Win().PaintLog[0].size(), 1u);
+            if (extra.empty()) {
+                EXPECT_EQ(a.Win().PaintLog[0][0].Height(), std::abs(d)) << d;
+            }
+            b.Panel->OffsetY = y;
+            b.Panel->Repaint();
+            b.Host.ProcessMessages();
+            ASSERT_EQ(a.Panel->OffsetY, y);
+            EXPECT_EQ(DifferentPixels(a.Pixels(), b.Pixels()), 0) << "after " << d << (extra.empty() ? "" : ", fixed boxes");
+        }
     }
 }
 
@@ -128,6 +138,91 @@ TEST(PanelPaint, ScrollBarRequests)
     }
 }
 
+// The styled vertical bar: the window keeps its place, the panel's hook
+// draws it, and presses on its parts scroll.
+TEST(PanelPaint, StyledScrollBarPaintsAndScrollsByItsParts)
+{
+    TPanelFixture f(300, 200);
+    f.Panel->SetVerticalScrollBar(qsbAuto);
+    f.Show(TallPage(50)); // 1000 px
+    plat::THeadlessWindow& w = f.Win();
+    ASSERT_TRUE(w.VScrollBarOwnerDrawn());
+    EXPECT_EQ(w.VScrollBarRect(), plat::TRect(284, 0, 300, 200));
+    const plat::TBitmap32& px = w.VScrollBarPixels;
+    ASSERT_EQ(px.Width(), 16);
+    ASSERT_EQ(px.Height(), 200);
+    TQzScrollingStyleHook& hook = f.Panel->ScrollingStyleHook();
+    // The track between two square buttons; the thumb's length is the
+    // page's share of the range, at the top.
+    EXPECT_EQ(hook.UpButtonRect(), plat::TRect(0, 0, 16, 16));
+    EXPECT_EQ(hook.DownButtonRect(), plat::TRect(0, 184, 16, 200));
+    const plat::TRect t = hook.ThumbRect();
+    EXPECT_EQ(t.Top, 16);
+    EXPECT_EQ(t.Height(), 168 * 200 / 1001);
+    EXPECT_EQ(px.Pixel(8, t.Top + 5), QzBarThumbColor);
+    EXPECT_EQ(px.Pixel(8, 150), QzBarTrackColor);
+    int glyph = 0;
+    for (int y = 0; y < 16; ++y)
+        for (int x = 0; x < 16; ++x)
+            glyph += px.Pixel(x, y) == QzBarGlyphColor;
+    EXPECT_GT(glyph, 4);
+    // Hover lights the thumb; the panel's event paints over the picture.
+    int painted = 0;
+    f.Panel->OnVScrollBarPaint = [&painted](TQzScrollingStyleHook&, plat::TBitmap32& P) {
+        ++painted;
+        P.FillRect(0, 199, 1, 200, 0xFFFF0000);
+    };
+    w.VScrollBarPointer(plat::bpMove, 8, t.Top + 5);
+    EXPECT_EQ(hook.ThumbState(), bstHot);
+    EXPECT_EQ(px.Pixel(8, t.Top + 5), QzBarThumbHotColor);
+    EXPECT_EQ(painted, 1);
+    EXPECT_EQ(px.Pixel(0, 199), 0xFFFF0000u);
+    w.VScrollBarPointer(plat::bpLeave, -1, -1);
+    EXPECT_EQ(hook.ThumbState(), bstNormal);
+
+    const auto settle = [&f] {
+        for (int i = 0; i < 40 && f.Panel->InSmoothScroll(); ++i) {
+            f.Panel->AnimationTick(10);
+            f.Host.ProcessMessages();
+        }
+    };
+    struct TCase {
+        const char* Part;
+        int Start, Y, Expected;
+    } cases[] = {
+        { "down button", 0, 190, 5 },
+        { "up button", 10, 5, 5 },
+        { "lower track", 0, 150, 200 },
+        { "upper track", 400, 40, 200 },
+        { "thumb", 0, 30, 0 },
+    };
+    for (const TCase& c : cases) {
+        f.Panel->ScrollY(c.Start - f.Panel->OffsetY);
+        f.Panel->UpdateScrollBars();
+        w.VScrollBarPointer(plat::bpDown, 8, c.Y);
+        w.VScrollBarPointer(plat::bpUp, 8, c.Y);
+        settle();
+        EXPECT_EQ(f.Panel->OffsetY, c.Expected) << c.Part;
+    }
+    // The thumb dragged by 67 of the 135 free pixels: about half of the
+    // 801 positions; the thumb follows the pointer while dragging.
+    w.VScrollBarPointer(plat::bpDown, 8, 30);
+    EXPECT_TRUE(hook.Dragging());
+    EXPECT_EQ(hook.ThumbState(), bstPressed);
+    w.VScrollBarPointer(plat::bpMove, 40, 30 + 67);
+    EXPECT_EQ(hook.ThumbRect().Top, 16 + 67);
+    EXPECT_NEAR(f.Panel->TargetYOffset(), 801 * 67 / 135, 1);
+    w.VScrollBarPointer(plat::bpUp, 40, 30 + 67);
+    EXPECT_FALSE(hook.Dragging());
+    settle();
+    EXPECT_NEAR(f.Panel->OffsetY, 801 * 67 / 135, 1);
+    EXPECT_EQ(hook.ThumbRect().Top, 16 + 67);
+    // A page that fits: no bar, nothing drawn.
+    f.Show(TallPage(5));
+    EXPECT_TRUE(w.VScrollBarRect().IsEmpty());
+    EXPECT_TRUE(w.VScrollBarPixels.Empty());
+}
+
 TEST(PanelPaint, HostedControlsMoveWithTheContent)
 {
     QzClassesEnsureStarted();
@@ -150,6 +245,53 @@ TEST(PanelPaint, HostedControlsMoveWithTheContent)
     // What the user types reaches the form's value.
     static_cast<plat::THeadlessControl*>(c)->UserType(u"typed");
     EXPECT_NE(f.Panel->Doc()->FormValues().Text().find(u"a=typed"), plat::String::npos);
+}
+
+// A scroll alone updates only the elements that host controls; a zoom
+// that keeps the layout, and elements taken out between paints, still
+// reach the controls.
+TEST(PanelPaint, HostedControlsFollowScrollZoomAndRemoval)
+{
+    QzClassesEnsureStarted();
+    TPanelFixture f;
+    f.Show(u"<body style='margin:0'><div style='height:100px'></div><input type=text name=a style='width:80px'>"
+        + TallPage(10) + u"<div id=box><div><p>deep <input type=text name=b style='width:60px'></p></div></div>"
+        + TallPage(20) + u"</body>");
+    ASSERT_EQ(f.Win().Controls().size(), 2u);
+    plat::IHostControl *a = f.Win().Controls()[0], *b = f.Win().Controls()[1];
+    const plat::TRect a0 = a->Bounds(), b0 = b->Bounds();
+    for (int step = 1; step <= 3; ++step) {
+        f.Panel->ScrollY(17);
+        f.Host.ProcessMessages();
+        EXPECT_EQ(a->Bounds().Top, a0.Top - 17 * step);
+        EXPECT_EQ(b->Bounds().Top, b0.Top - 17 * step);
+    }
+    // The controls' places come from the document after each paint, not
+    // only from the window's scroll: a move behind the window's back is
+    // put right by the next scroll.
+    b->SetBounds(plat::TRect(0, 0, b0.Width(), b0.Height()));
+    f.Panel->ScrollY(-51);
+    f.Host.ProcessMessages();
+    EXPECT_EQ(b->Bounds(), b0);
+    // Twice the size at the top, where the offsets stay 0 and the layout
+    // is kept.
+    f.Panel->SetScale(200);
+    f.Host.ProcessMessages();
+    EXPECT_EQ(f.Panel->OffsetY, 0);
+    EXPECT_NEAR(a->Bounds().Width(), 2 * a0.Width(), 2);
+    EXPECT_NEAR(a->Bounds().Top, 2 * a0.Top, 2);
+    f.Panel->SetScale(100);
+    f.Host.ProcessMessages();
+    // The deep one's subtree goes; the other still follows the scroll.
+    TElement* box = nullptr;
+    for (TQzNode* n = f.Panel->Doc()->NextNode(); n && !box; n = n->NextNode())
+        if (auto* e = dynamic_cast<TElement*>(n); e && e->GetAttribute(u"id") == u"box")
+            box = e;
+    ASSERT_NE(box, nullptr);
+    box->SetInnerHTML(u"<p>gone</p>");
+    f.Panel->ScrollY(20);
+    f.Host.ProcessMessages();
+    EXPECT_EQ(a->Bounds().Top, a0.Top - 20);
 }
 
 TEST(PanelPaint, SmoothScrollEasesOutOver200ms)

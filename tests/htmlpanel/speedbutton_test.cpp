@@ -228,3 +228,139 @@ TEST(HtmlPopupMenu, MenuWindowHighlightsAndRunsTheItem)
     EXPECT_FALSE(m.Showing());
     EXPECT_EQ(run, -1);
 }
+
+// A menu of two levels: "File" opens "New" (which opens "Text" and
+// "Picture"), "Quit" runs. Items 1 and 3 of the root are a separator and
+// a disabled item.
+struct TSubmenuFixture : TButtonFixture {
+    TQzPopupMenu M;
+    plat::String Run;
+    TSubmenuFixture()
+    {
+        const auto item = [this](const plat::String& C) {
+            TQzPopupItem i = Item(C);
+            i.OnClick = [this](TQzPopupItem& I) { Run = I.Caption; };
+            return i;
+        };
+        TQzPopupItem file = item(u"File"), sep = Item(u"-"), quit = item(u"Quit"), off = item(u"Off");
+        off.Enabled = false;
+        TQzPopupItem n = item(u"New");
+        n.Items = { item(u"Text"), item(u"<b>Picture</b>") };
+        file.Items = { item(u"Open"), n };
+        M.Items = { file, sep, quit, off };
+    }
+    plat::THeadlessWindow& Win(int Level) { return static_cast<plat::THeadlessWindow&>(*M.MenuWindow(Level)); }
+    // Moves the pointer onto item I of a level.
+    void Hover(int Level, int I)
+    {
+        const plat::TRect r = M.ItemRect(I, Level);
+        Win(Level).MouseMove({}, r.Left + 3, r.Top + 3);
+    }
+};
+
+TEST(HtmlPopupMenu, SubmenusOpenBesideTheirItemAndRunThePick)
+{
+    TSubmenuFixture f;
+    f.M.Popup(100, 100, &f.Host);
+    f.Hover(0, 0);
+    ASSERT_EQ(f.M.Levels(), 2);
+    // Right of the menu, level with the item; the innermost holds the grab.
+    const plat::TRect root = f.M.MenuWindow(0)->BoundsRect(), sub = f.M.MenuWindow(1)->BoundsRect();
+    EXPECT_EQ(sub.Left, root.Right);
+    EXPECT_EQ(sub.Top, root.Top);
+    EXPECT_EQ(f.Host.GrabWindow(), f.M.MenuWindow(1));
+    f.Hover(1, 1);
+    ASSERT_EQ(f.M.Levels(), 3);
+    // The pick from the innermost menu runs that item and closes all.
+    f.Win(2).Click(f.M.ItemRect(1, 2).Left + 3, f.M.ItemRect(1, 2).Top + 3);
+    EXPECT_EQ(f.Run, u"<b>Picture</b>");
+    EXPECT_FALSE(f.M.Showing());
+    EXPECT_EQ(f.Host.GrabWindow(), nullptr);
+
+    // The pointer back on a plain item of an outer menu closes the inner
+    // ones; a release on the item with a submenu runs nothing.
+    f.Run.clear();
+    f.M.Popup(100, 100, &f.Host);
+    f.Hover(0, 0);
+    f.Hover(1, 1);
+    ASSERT_EQ(f.M.Levels(), 3);
+    f.Hover(1, 0);
+    EXPECT_EQ(f.M.Levels(), 2);
+    f.Hover(0, 2);
+    EXPECT_EQ(f.M.Levels(), 1);
+    EXPECT_EQ(f.Host.GrabWindow(), f.M.MenuWindow(0));
+    f.Hover(0, 0);
+    f.Win(0).Click(f.M.ItemRect(0).Left + 3, f.M.ItemRect(0).Top + 3);
+    EXPECT_EQ(f.M.Levels(), 2);
+    EXPECT_TRUE(f.Run.empty());
+    // The grabbing window sees the press on the outer menu in its own
+    // coordinates: the release there still picks the outer item.
+    const plat::TRect q = f.M.ItemRect(2);
+    const plat::TPoint p = f.Win(1).ScreenToClient(f.Win(0).ClientToScreen(plat::TPoint(q.Left + 3, q.Top + 3)));
+    f.Win(1).MouseUp(plat::mbLeft, {}, p.X, p.Y);
+    EXPECT_EQ(f.Run, u"Quit");
+    EXPECT_FALSE(f.M.Showing());
+    // A disabled item neither highlights as runnable nor runs.
+    f.Run.clear();
+    f.M.Popup(100, 100, &f.Host);
+    f.Win(0).Click(f.M.ItemRect(3).Left + 3, f.M.ItemRect(3).Top + 3);
+    EXPECT_TRUE(f.M.Showing());
+    EXPECT_TRUE(f.Run.empty());
+}
+
+TEST(HtmlPopupMenu, KeysWalkIntoAndOutOfSubmenus)
+{
+    TSubmenuFixture f;
+    f.M.Popup(100, 100, &f.Host);
+    // Each key, then the open levels and the innermost one's highlight.
+    // Down passes the separator, the disabled item still takes the
+    // highlight, as menus do, and the walk wraps round; Right opens a
+    // submenu on its first item, Left and Escape close the innermost
+    // menu only; Right on an item without a submenu does nothing.
+    const struct {
+        uint16_t Key;
+        int Levels, Hot;
+    } steps[] = {
+        { plat::vk::Down, 1, 0 }, { plat::vk::Down, 1, 2 }, { plat::vk::Down, 1, 3 }, { plat::vk::Down, 1, 0 },
+        { plat::vk::Up, 1, 3 }, { plat::vk::Down, 1, 0 }, { plat::vk::Right, 2, 0 }, { plat::vk::Down, 2, 1 },
+        { plat::vk::Right, 3, 0 }, { plat::vk::Left, 2, 1 }, { plat::vk::Right, 3, 0 }, { plat::vk::Escape, 2, 1 },
+        { plat::vk::Left, 1, 0 }, { plat::vk::Left, 1, 0 }, { plat::vk::Up, 1, 3 }, { plat::vk::Up, 1, 2 },
+        { plat::vk::Right, 1, 2 },
+    };
+    for (size_t i = 0; i < std::size(steps); ++i) {
+        f.Win(f.M.Levels() - 1).KeyDown(steps[i].Key);
+        ASSERT_EQ(f.M.Levels(), steps[i].Levels) << "step " << i;
+        EXPECT_EQ(f.M.HotIndex(f.M.Levels() - 1), steps[i].Hot) << "step " << i;
+        EXPECT_EQ(f.Host.GrabWindow(), f.M.MenuWindow(f.M.Levels() - 1)) << "step " << i;
+    }
+    // Return runs the highlighted item and closes the menu.
+    f.Win(0).KeyDown(plat::vk::Return);
+    EXPECT_EQ(f.Run, u"Quit");
+    EXPECT_FALSE(f.M.Showing());
+}
+
+TEST(HtmlPopupMenu, SubmenuStaysOnTheMonitor)
+{
+    TSubmenuFixture f;
+    // Near the right edge: the submenu opens left of its menu.
+    f.M.Popup(1920 - 260, 100, &f.Host);
+    f.Hover(0, 0);
+    ASSERT_EQ(f.M.Levels(), 2);
+    const plat::TRect root = f.M.MenuWindow(0)->BoundsRect(), sub = f.M.MenuWindow(1)->BoundsRect();
+    EXPECT_EQ(sub.Right, root.Left);
+    // Near the bottom of the work area: a submenu longer than the room
+    // below its item moves up to end on it (the root just fits).
+    TQzPopupMenu m;
+    m.Items = { Item(u"a"), Item(u"b"), Item(u"c") };
+    for (int i = 0; i < 5; ++i)
+        m.Items[2].Items.push_back(Item(u"sub " + plat::IntToStr(i)));
+    m.Popup(100, 100, &f.Host);
+    const int h = m.MenuWindow()->BoundsRect().Height();
+    m.Popup(100, 1040 - h, &f.Host);
+    EXPECT_EQ(m.MenuWindow()->BoundsRect().Bottom, 1040);
+    const plat::TRect r = m.ItemRect(2);
+    static_cast<plat::THeadlessWindow&>(*m.MenuWindow()).MouseMove({}, r.Left + 3, r.Top + 3);
+    ASSERT_EQ(m.Levels(), 2);
+    EXPECT_EQ(m.MenuWindow(1)->BoundsRect().Bottom, 1040);
+    EXPECT_LT(m.MenuWindow(1)->BoundsRect().Top, 1040 - h + r.Top);
+}

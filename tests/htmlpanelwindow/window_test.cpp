@@ -170,3 +170,34 @@ TEST_F(PanelWindow, DoubleClickSelectsAWord)
     EXPECT_TRUE(PumpUntil([&] { return plat::Trim(f.Panel->Doc()->GetSelectedText()) == u"alpha"; }))
         << plat::StringToUTF8(f.Panel->Doc()->GetSelectedText());
 }
+
+// The styled vertical bar in a real window: the screen shows the hook's
+// picture where the toolkit's bar would be, and a click on the track below
+// the thumb pages down.
+TEST_F(PanelWindow, StyledScrollBarShowsAndPagesDown)
+{
+    TWindowFixture f;
+    f.Panel->SetVerticalScrollBar(qsbAuto);
+    plat::IHostWindow& w = *f.Panel->Window();
+    ASSERT_TRUE(PumpUntil([&] { return w.VScrollBarRect().Width() > 1; }));
+    Pump(300);
+    const plat::TRect bar = w.VScrollBarRect();
+    const plat::TRect thumb = f.Panel->ScrollingStyleHook().ThumbRect();
+    ASSERT_FALSE(thumb.IsEmpty());
+    const plat::TPoint o = f.At(bar.Left, bar.Top);
+    GdkPixbuf* pb = gdk_pixbuf_get_from_window(gdk_get_default_root_window(), o.X, o.Y, bar.Width(), bar.Height());
+    ASSERT_NE(pb, nullptr);
+    const int n = gdk_pixbuf_get_n_channels(pb), stride = gdk_pixbuf_get_rowstride(pb);
+    const guchar* px = gdk_pixbuf_get_pixels(pb);
+    const auto at = [&](int X, int Y) {
+        const guchar* p = px + Y * stride + X * n;
+        return 0xFF000000u | (uint32_t(p[0]) << 16) | (uint32_t(p[1]) << 8) | p[2];
+    };
+    EXPECT_EQ(at(bar.Width() / 2, (thumb.Top + thumb.Bottom) / 2), QzBarThumbColor);
+    EXPECT_EQ(at(bar.Width() / 2, thumb.Bottom + 20), QzBarTrackColor);
+    g_object_unref(pb);
+    const plat::TPoint c = f.At(bar.Left + bar.Width() / 2, thumb.Bottom + 20);
+    ASSERT_TRUE(Xdo("mousemove --sync " + std::to_string(c.X) + " " + std::to_string(c.Y) + " click 1"));
+    EXPECT_TRUE(PumpUntil([&] { return f.Panel->OffsetY == f.Panel->ClientHeight() && !f.Panel->InSmoothScroll(); }))
+        << f.Panel->OffsetY;
+}

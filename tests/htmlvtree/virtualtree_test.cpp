@@ -316,6 +316,54 @@ TEST(HtmlVirtualTree, PopupMenuIsMirroredFromTheToolbar)
     EXPECT_EQ(f.Tree.PopupMenu, nullptr);
 }
 
+// A right click shows the mirrored menu on screen, the drop-down's items
+// as a submenu; a pick runs the tool button's handler.
+TEST(HtmlVirtualTree, RightClickShowsThePopupMenu)
+{
+    TVTreeFixture f;
+    f.Tree.SetRootNodeCount(2);
+    plat::TToolBar bar;
+    plat::TToolButton open, more;
+    int opened = 0, recent = 0;
+    open.Caption = u"Open <new>", open.OnClick = [&](plat::TObject*) { ++opened; };
+    plat::TPopupMenu drop;
+    drop.OnPopup = [&](plat::TPopupMenu& M) {
+        M.Items.Items.clear();
+        M.Items.Add(u"Recent")->OnClick = [&](plat::TObject*) { ++recent; };
+    };
+    more.Caption = u"More", more.DropdownMenu = &drop;
+    bar.Controls = { &open, &more };
+    f.Tree.SetToolbar(&bar);
+    f.Win().MouseDown(plat::mbRight, {}, 20, 30);
+    f.Win().MouseUp(plat::mbRight, {}, 20, 30);
+    TQzPopupMenu* m = f.Tree.ShownMenu();
+    ASSERT_NE(m, nullptr);
+    ASSERT_TRUE(m->Showing());
+    EXPECT_EQ(m->PopupPoint, f.Tree.Window()->ClientToScreen(plat::TPoint(20, 30)));
+    ASSERT_EQ(m->Items.size(), 2u);
+    // Captions are text: the angle brackets show as they are.
+    EXPECT_EQ(m->Items[0].Caption, u"Open &lt;new&gt;");
+    ASSERT_EQ(m->Items[1].Items.size(), 1u);
+    auto win = [m](int L) -> plat::THeadlessWindow& { return static_cast<plat::THeadlessWindow&>(*m->MenuWindow(L)); };
+    const plat::TRect r1 = m->ItemRect(1);
+    win(0).MouseMove({}, r1.Left + 3, r1.Top + 3);
+    ASSERT_EQ(m->Levels(), 2);
+    const plat::TRect s0 = m->ItemRect(0, 1);
+    win(1).Click(s0.Left + 3, s0.Top + 3);
+    EXPECT_EQ(recent, 1);
+    EXPECT_FALSE(m->Showing());
+    // Again: the menu is built anew and the first item runs.
+    f.Win().MouseUp(plat::mbRight, {}, 20, 30);
+    ASSERT_TRUE(m->Showing());
+    const plat::TRect r0 = m->ItemRect(0);
+    win(0).Click(r0.Left + 3, r0.Top + 3);
+    EXPECT_EQ(opened, 1);
+    // Without the tool bar the menu on screen goes with the items.
+    f.Win().MouseUp(plat::mbRight, {}, 20, 30);
+    f.Tree.SetToolbar(nullptr);
+    EXPECT_FALSE(m->Showing());
+}
+
 namespace {
 
 struct TWebTree : TQzVirtualTree {

@@ -52,23 +52,11 @@ TEST_P(GPGallery, LooksLikeChromium)
     s.Begin(scene);
     doc->RawPaint(s.Canvas.get(), scene);
     const plat::TBitmap32& ours = s.End();
-    const auto t = kThresholds.find(GetParam());
-    const double fraction = t == kThresholds.end() ? kEdges : t->second;
-    if (const auto d = kDeliberate.find(GetParam()); d != kDeliberate.end()) {
-        EXPECT_FALSE(qztest::LooksLike(ours, fixture.ScreenshotFile(), fraction)) << "was to differ: " << d->second;
-        return;
-    }
-    EXPECT_TRUE(qztest::LooksLike(ours, fixture.ScreenshotFile(), fraction));
+    qztest::ExpectGalleryCase(ours, GetParam(), fixture.ScreenshotFile(), kEdges, kThresholds, kDeliberate);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, GPGallery, testing::ValuesIn(qztest::GeometryCases("gallery")),
-    [](const testing::TestParamInfo<std::string>& i) {
-        std::string name = i.param;
-        for (char& c : name)
-            if (c == '-')
-                c = '_';
-        return name;
-    });
+    qztest::CaseTestName);
 
 } // namespace
 } // namespace qz::test

@@ -81,8 +81,9 @@ TEST(BitmapGP, SetSizeKeepsPixelsByTheRule)
             EXPECT_TRUE(b.Pixels().Empty()) << c.Name;
             continue;
         }
-        if (c.W == 4 && c.H == 4)
+        if (c.W == 4 && c.H == 4) {
             EXPECT_EQ(b.Pixels().ScanLine(0), before) << c.Name; // untouched
+        }
         EXPECT_EQ(b.Width(), c.W) << c.Name;
         EXPECT_EQ(b.Height(), c.H) << c.Name;
         for (int y = 0; y < std::min(c.H, 4 - c.FromY); ++y)

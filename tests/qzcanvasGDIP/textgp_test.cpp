@@ -189,8 +189,9 @@ TEST(TextGP, DecorationsOpacityAndOutlines)
         EXPECT_EQ(s.Canvas->LastTextOutlined, outlined);
         const plat::TBitmap32& b = s.End();
         EXPECT_EQ(b.Pixel(20, 20), outlined ? 0xFFFFFFFFu : 0xFF000000u) << stroke; // inside the box
-        if (outlined)
+        if (outlined) {
             EXPECT_EQ(b.Pixel(5, 20) >> 16 & 0xFF, 0xFFu); // its edge, in the stroke's colour
+        }
     }
 }
 

@@ -14,103 +14,33 @@
 #include "htmldraw/htmldraw.h"
 #include "platform/print/printdialog.h"
 #include "platform/print/printer.h"
-#include "programs.h"
+#include "printpaper.h"
 #include "qzcanvas/record/metacanvas.h"
 
 namespace qz::test {
 namespace {
 
-class TFakePrintService : public plat::IPrintService {
-public:
-    struct TJob {
-        plat::String Printer, Title;
-        std::string Pdf;
-    };
-    std::vector<TJob> Jobs;
-    plat::String Default = u"fake";
-    plat::TPrinterMedia Paper; // A4, no margins
-
-    plat::String DefaultPrinter() override { return Default; }
-    plat::TPrinterMedia Media(const plat::String& Printer) override
-    {
-        if (Printer != Default && Printer != u"other")
-            throw plat::EPrinter(u"Printer \"" + Printer + u"\" not found");
-        return Paper;
-    }
-    int SubmitPDF(const plat::String& Printer, const plat::String& Title, const std::string& Pdf) override
-    {
-        Jobs.push_back({ Printer, Title, Pdf });
-        return int(Jobs.size());
-    }
-};
-
 // The fake service installed for one test.
 struct Printing : ::testing::Test {
-    TFakePrintService Service;
+    qztest::TKeepingPrintService Service;
     void SetUp() override { plat::SetPrintService(&Service); }
     void TearDown() override { plat::SetPrintService(nullptr); }
 };
 
-std::string Output(const std::string& Command)
-{
-    std::string out;
-    if (std::FILE* p = popen(Command.c_str(), "r")) {
-        char buf[4096];
-        for (size_t n; (n = std::fread(buf, 1, sizeof buf, p)) > 0;)
-            out.append(buf, n);
-        if (pclose(p) != 0)
-            out.clear();
-    }
-    return out;
-}
-
-// What poppler reads in a job's document: its page count and size, and the
-// words of its pages.
-struct TPaper {
-    int Pages = 0;
-    std::string Size;
-    std::vector<std::string> Words;
-};
+using qztest::HavePoppler;
+using qztest::Output;
+using qztest::TPaper;
 
 TPaper Read(const std::string& Pdf)
 {
-    const std::string file = (std::filesystem::temp_directory_path()
-        / ("qz-print-" + std::to_string(getpid()) + ".pdf")).string();
-    std::ofstream(file, std::ios::binary) << Pdf;
-    TPaper p;
-    const std::string info = Output("pdfinfo '" + file + "'");
-    std::istringstream lines(info);
-    for (std::string line; std::getline(lines, line);) {
-        if (line.rfind("Pages:", 0) == 0)
-            p.Pages = std::stoi(line.substr(6));
-        if (line.rfind("Page size:", 0) == 0)
-            p.Size = line.substr(line.find_first_not_of(' ', 10));
-    }
-    std::istringstream text(Output("pdftotext '" + file + "' -"));
-    for (std::string w; text >> w;)
-        p.Words.push_back(w);
-    std::filesystem::remove(file);
-    return p;
-}
-
-bool HavePoppler()
-{
-    return !qztest::FindProgram("pdfinfo").empty() && !qztest::FindProgram("pdftotext").empty();
+    return qztest::ReadPaper(Pdf);
 }
 
 // Pages of 200 x 300 CSS pixels with one word each: "p1" … "pN".
 std::unique_ptr<TQzDocument> Pages(int Count)
 {
     QzCanvasDXEnsureStarted();
-    auto doc = std::make_unique<TQzDocument>(DXClass()->PrintCanvasClass());
-    doc->ParseStyles(u"@page { size: 200px 300px; margin: 10px } body { font: 16px 'DejaVu Sans' }");
-    plat::String html;
-    for (int i = 1; i <= Count; ++i)
-        html += plat::String(u"<p style='margin:0") + (i > 1 ? u";page-break-before:always" : u"") + u"'>p"
-            + plat::IntToStr(i) + u"</p>";
-    doc->Parse(html);
-    doc->GeneratePagesForPrint(0, 0, false);
-    return doc;
+    return qztest::WordPages(DXClass()->PrintCanvasClass(), Count, 200, 300, u"p");
 }
 
 TEST_F(Printing, RangeAndCopiesOfTheDialog)
@@ -128,7 +58,7 @@ TEST_F(Printing, RangeAndCopiesOfTheDialog)
     EXPECT_EQ(dialog.MaxPage, 5);
     // Each copy is a job of its own, of the two pages, none blank.
     ASSERT_EQ(Service.Jobs.size(), 2u);
-    for (const TFakePrintService::TJob& job : Service.Jobs) {
+    for (const qztest::TKeepingPrintService::TJob& job : Service.Jobs) {
         EXPECT_EQ(job.Title, u"Report");
         EXPECT_EQ(job.Printer, u"fake");
         const TPaper paper = Read(job.Pdf);

@@ -16,80 +16,25 @@
 #include "htmldraw/htmldraw.h"
 #include "platform/print/printdialog.h"
 #include "platform/print/printer.h"
-#include "programs.h"
+#include "printpaper.h"
 #include "qzcanvasgdi/metacanvasgdi.h"
 
 namespace qz::test {
 namespace {
 
-class TKeepingPrintService : public plat::IPrintService {
-public:
-    std::vector<std::pair<plat::String, std::string>> Jobs; // title, document
-    plat::String DefaultPrinter() override { return u"fake"; }
-    plat::TPrinterMedia Media(const plat::String&) override { return {}; }
-    int SubmitPDF(const plat::String&, const plat::String& Title, const std::string& Pdf) override
-    {
-        Jobs.emplace_back(Title, Pdf);
-        return int(Jobs.size());
-    }
-};
-
-std::string Output(const std::string& Command)
-{
-    std::string out;
-    if (std::FILE* p = popen(Command.c_str(), "r")) {
-        char buf[4096];
-        for (size_t n; (n = std::fread(buf, 1, sizeof buf, p)) > 0;)
-            out.append(buf, n);
-        if (pclose(p) != 0)
-            out.clear();
-    }
-    return out;
-}
-
-struct TPaper {
-    int Pages = 0;
-    std::string Size;
-    std::vector<std::string> Words;
-};
+using qztest::HavePoppler;
+using qztest::TKeepingPrintService;
+using qztest::TPaper;
 
 TPaper Read(const std::string& Pdf)
 {
-    const std::string file
-        = (std::filesystem::temp_directory_path() / ("qz-gdi-" + std::to_string(getpid()) + ".pdf")).string();
-    std::ofstream(file, std::ios::binary) << Pdf;
-    TPaper p;
-    std::istringstream lines(Output("pdfinfo '" + file + "'"));
-    for (std::string line; std::getline(lines, line);) {
-        if (line.rfind("Pages:", 0) == 0)
-            p.Pages = std::stoi(line.substr(6));
-        if (line.rfind("Page size:", 0) == 0)
-            p.Size = line.substr(line.find_first_not_of(' ', 10));
-    }
-    std::istringstream text(Output("pdftotext '" + file + "' -"));
-    for (std::string w; text >> w;)
-        p.Words.push_back(w);
-    std::filesystem::remove(file);
-    return p;
-}
-
-bool HavePoppler()
-{
-    return !qztest::FindProgram("pdfinfo").empty() && !qztest::FindProgram("pdftotext").empty();
+    return qztest::ReadPaper(Pdf);
 }
 
 // Pages of 240 x 360 CSS pixels with one word each: "w1" … "wN".
 std::unique_ptr<TQzDocument> Pages(int Count)
 {
-    auto doc = std::make_unique<TQzDocument>(GDIClass()->PrintCanvasClass());
-    doc->ParseStyles(u"@page { size: 240px 360px; margin: 10px } body { font: 16px 'DejaVu Sans' }");
-    plat::String html;
-    for (int i = 1; i <= Count; ++i)
-        html += plat::String(u"<p style='margin:0") + (i > 1 ? u";page-break-before:always" : u"") + u"'>w"
-            + plat::IntToStr(i) + u"</p>";
-    doc->Parse(html);
-    doc->GeneratePagesForPrint(0, 0, false);
-    return doc;
+    return qztest::WordPages(GDIClass()->PrintCanvasClass(), Count, 240, 360, u"w");
 }
 
 TEST(PagesGDI, TheRecordingCanvasOfThePlainCanvas)
@@ -135,8 +80,8 @@ TEST(PagesGDI, PrintedOneJobPerOrientation)
     ASSERT_EQ(service.Jobs.size(), 3u);
     const char* words[] = { "w1", "w2", "w3" };
     for (size_t i = 0; i < 3; ++i) {
-        EXPECT_EQ(service.Jobs[i].first, u"Unnamed");
-        const TPaper p = Read(service.Jobs[i].second);
+        EXPECT_EQ(service.Jobs[i].Title, u"Unnamed");
+        const TPaper p = Read(service.Jobs[i].Pdf);
         EXPECT_EQ(p.Pages, 1);
         EXPECT_EQ(p.Words, (std::vector<std::string> { words[i] }));
         EXPECT_EQ(p.Size, i == 1 ? "841.89 x 595.28 pts (A4)" : "595.28 x 841.89 pts (A4)");
@@ -164,7 +109,7 @@ TEST(PagesGDI, PrintOrderAndDisabledPages)
     EXPECT_EQ(dialog.MaxPage, 3);
     plat::SetPrintService(nullptr);
     ASSERT_EQ(service.Jobs.size(), 2u);
-    const TPaper all = Read(service.Jobs[0].second), range = Read(service.Jobs[1].second);
+    const TPaper all = Read(service.Jobs[0].Pdf), range = Read(service.Jobs[1].Pdf);
     EXPECT_EQ(all.Pages, 2);
     EXPECT_EQ(all.Words, (std::vector<std::string> { "w4", "w1" }));
     EXPECT_EQ(range.Pages, 1);

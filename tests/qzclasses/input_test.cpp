@@ -2,6 +2,8 @@
 // through the control or the attributes, the control's life and events,
 // its natural size and its painting.
 
+#include <functional>
+
 #include "forms.h"
 
 #include "platform/text/datetimetext.h"
@@ -104,6 +106,50 @@ TEST_F(Inputs, RadioButtonsOfANameAreExclusive)
     for (const char* id : { "a", "b", "c" })
         checked += Input(id).HasAttribute(u"checked");
     EXPECT_EQ(checked, 1);
+}
+
+// The group is found from the radio buttons the document holds now: after
+// a rename, a change of type, a move into the page, a removal from it and
+// in another document with the same name.
+TEST_F(Inputs, RadioGroupsFollowTheTree)
+{
+    const struct {
+        const char* Name;
+        std::function<void(TQzDocument&)> Edit;
+        bool AStaysChecked;
+    } cases[] = {
+        { "as parsed", [](TQzDocument&) {}, false },
+        { "renamed away", [](TQzDocument& D) { ById(D, "a").SetAttribute(u"name", u"h"); }, true },
+        { "renamed in",
+            [](TQzDocument& D) {
+                ById(D, "a").SetAttribute(u"name", u"h");
+                ById(D, "a").SetAttribute(u"name", u"g");
+            },
+            false },
+        { "no radio any more", [](TQzDocument& D) { ById(D, "a").SetAttribute(u"type", u"checkbox"); }, true },
+    };
+    for (const auto& c : cases) {
+        TQzDocument& doc = Make(u"<p id=p><input id=a type=radio name=g checked></p><input id=b type=radio name=g>",
+            nullptr);
+        c.Edit(doc);
+        TInputElement& a = Input("a");
+        // Another document's group of the same name is no part of it.
+        auto other = std::make_unique<TQzDocument>(MeasureClass());
+        other->Parse(u"<input id=x type=radio name=g>");
+        dynamic_cast<TInputElement&>(ById(*other, "x")).SetChecked(true);
+        EXPECT_TRUE(a.Checked()) << c.Name;
+        Input("b").SetChecked(true);
+        EXPECT_EQ(a.Checked(), c.AStaysChecked) << c.Name;
+        EXPECT_TRUE(dynamic_cast<TInputElement&>(ById(*other, "x")).Checked()) << c.Name;
+    }
+    // A radio button added to the page joins its group; one removed from it
+    // (and freed) leaves it.
+    Make(u"<p id=p><input id=b type=radio name=g checked><input id=r type=radio name=g checked></p>", nullptr);
+    ById(*Doc, "p").AddHTML(u"<input id=n type=radio name=g>");
+    ById(*Doc, "p").DeleteChild(&Input("r"));
+    Input("n").SetChecked(true);
+    EXPECT_FALSE(Input("b").Checked());
+    EXPECT_TRUE(Input("n").Checked());
 }
 
 TEST_F(Inputs, ButtonsShowTheirCaptionAndMeasureIt)

@@ -18,6 +18,7 @@
 #include "htmldraw/element/textelement.h"
 #include "htmldraw/events/mouseevent.h"
 #include "htmldraw/events/scriptadapter.h"
+#include "htmldraw/layout/layoutkinds.h"
 #include "htmldraw/style/elementstyle.h"
 #include "platform/core/exceptions.h"
 #include "qzcanvas/bitmap/bitmap.h"
@@ -114,6 +115,11 @@ void TQzDocument::FreeOwnedParts()
 
 void TQzDocument::RemoveElementReferences(TElement* E)
 {
+    // The next update walks the tree again rather than search the list.
+    if (!ScrolledControls.empty()) {
+        ScrolledControls.clear();
+        ControlsKey.reset();
+    }
     if (Selection && (Selection->StartElement == E || Selection->EndElement == E))
         Selection->Clear();
     for (TElement** p : { &SizingElement, &DragElement, &ActiveTable, &CurrentSection })
@@ -127,6 +133,14 @@ void TQzDocument::RemoveElementReferences(TElement* E)
         Event->Target = nullptr;
     for (std::vector<TElement*>* list : { &DragOverElements, &RunningElements, &FootNotes })
         std::erase(*list, E);
+    // Only a box the positioning pass stops at can be in the paged lists
+    // (the elements paging makes and drops on each page are none).
+    if (PagedBoxes.Known) {
+        TBaseElementStyle* s = E->BaseStyle();
+        if (E->Flags.Contains(efHasOutOfFlowElements)
+            || (s && (layout::OutOfFlowPosition(s->Position()) || s->Float() != fNone)))
+            PagedBoxes = {};
+    }
     {
         // The animations go first, under their lock: an animation of E that
         // ends on the animation thread meanwhile queues its event before

@@ -661,6 +661,10 @@ public:
     // of those changed since the last update (or InvalidateControls was
     // called).
     void InvalidateControls() { ControlsKey.reset(); }
+    // The elements whose controls follow the scrolling, as the last whole
+    // update met them (the element walk fills it): a scroll updates these
+    // and nothing else.
+    std::vector<TElement*> ScrolledControls;
     bool HighlightCurrentBlock = false, BlendedSelection = false, HasFixedAttachment = false;
     // Not owned when it is a back end's shared collection.
     TQzFontCollection* FontCollection = nullptr;
@@ -701,6 +705,17 @@ public:
     std::unique_ptr<TFlow> RootFlow;
     std::vector<plat::TRectF> SelectionRects;
     std::vector<TQzFixedBox> FixedBoxes;
+    // While paging: the elements the positioning pass stops at and the
+    // fixed boxes every page paints, found by one walk of the tree instead
+    // of one for each page (each walk met every child of a block that
+    // held one such box). Forgotten when paging starts, when its first
+    // page is prepared, when it ends and when an element goes.
+    struct TPagedBoxes {
+        bool Known = false;
+        std::vector<TElement*> Stops;
+        std::vector<TElement*> Fixed;
+    } PagedBoxes;
+    std::vector<TElement*> FixedElements();
     bool SerializingSelection = false;
     // The match buffers of the cascade: the element, ::before, ::after.
     TCSSWeightList MatchList, BeforeMatchList, AfterMatchList;
@@ -843,11 +858,20 @@ private:
     // What UpdateControls follows: the layout, the scrolling, the selection.
     struct TControlsKey {
         uint64_t Generation;
+        float Scale;
         float OffsetX, OffsetY;
         bool EnableSelection;
         const TElement *Start, *End;
         int32_t StartPos, EndPos;
         bool operator==(const TControlsKey&) const = default;
+        // Equal but for the scroll offsets.
+        bool OnlyScrolledFrom(const TControlsKey& K) const
+        {
+            TControlsKey k = K;
+            k.OffsetX = OffsetX;
+            k.OffsetY = OffsetY;
+            return k == *this;
+        }
     };
     std::optional<TControlsKey> ControlsKey;
     // The places of fixed and filtered boxes among the scene's dirty

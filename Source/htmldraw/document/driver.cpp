@@ -119,7 +119,16 @@ void TQzDocument::LayOutAndPosition()
     }
     CalcLayout();
     FixedBoxes.clear();
-    PositionOutOfFlow();
+    if (!Paged) {
+        PositionOutOfFlow();
+        return;
+    }
+    if (!PagedBoxes.Known) {
+        PagedBoxes.Stops = OutOfFlowStops();
+        PagedBoxes.Fixed = FixedElements();
+        PagedBoxes.Known = true;
+    }
+    PositionOutOfFlow(PagedBoxes.Stops);
 }
 
 void TQzDocument::ApplyBodySize(plat::TRectF& R)
@@ -515,12 +524,21 @@ void TQzDocument::RawPaint(TQzCanvas* ASurface, const TQzCanvasScene& AScene)
 void TQzDocument::UpdateControlsWhenChanged()
 {
     const TDocSelection* sel = Selection.get();
-    const TControlsKey key { LayoutGeneration, FDocOffsetX, FDocOffsetY, EnableSelection,
-        sel ? sel->StartElement : nullptr, sel ? sel->EndElement : nullptr, sel ? sel->StartPos : 0,
+    // A zoom that keeps the layout still resizes the controls.
+    const TControlsKey key { LayoutGeneration, Surface ? Surface->ScaleFactor() : 1.0f, FDocOffsetX, FDocOffsetY,
+        EnableSelection, sel ? sel->StartElement : nullptr, sel ? sel->EndElement : nullptr, sel ? sel->StartPos : 0,
         sel ? sel->EndPos : 0 };
     if (ControlsKey == key)
         return;
-    UpdateControls();
+    if (ControlsKey && key.OnlyScrolledFrom(*ControlsKey)) {
+        for (TElement* e : ScrolledControls)
+            e->UpdateScrolledControls();
+    } else {
+        ScrolledControls.clear();
+        if (FollowsScrolling())
+            ScrolledControls.push_back(this);
+        UpdateControls();
+    }
     ControlsKey = key;
 }
 

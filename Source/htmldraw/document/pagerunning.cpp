@@ -146,7 +146,7 @@ void TQzDocument::PaintFootnotes()
 // place in the flow falls (the flows' paged painting leaves it out): each
 // page lays it out again, whole, and paints it over the page's content.
 // Its layout changes nothing of how the page itself ends.
-void TQzDocument::PaintFixedElements()
+std::vector<TElement*> TQzDocument::FixedElements()
 {
     std::vector<TElement*> fixed;
     WalkBelow(this, [&](TQzNode* N) {
@@ -156,12 +156,18 @@ void TQzDocument::PaintFixedElements()
             return TQzWalkStep::Skip;
         if (s->Position() == epFixed) {
             // Boxes fixed inside it are its content.
-            if (e->LineBlocks.Count() > 0)
-                fixed.push_back(e);
+            fixed.push_back(e);
             return TQzWalkStep::Skip;
         }
         return e->Flags.Contains(efHasOutOfFlowElements) ? TQzWalkStep::Descend : TQzWalkStep::Skip;
     });
+    return fixed;
+}
+
+void TQzDocument::PaintFixedElements()
+{
+    std::vector<TElement*> fixed = PagedBoxes.Known ? PagedBoxes.Fixed : FixedElements();
+    std::erase_if(fixed, [](TElement* e) { return e->LineBlocks.Count() == 0; });
     if (fixed.empty())
         return;
     const bool overflow = PageOverflow, content = PageHasContent, drawn = Flags.Contains(efCompletelyDrawn);

@@ -175,6 +175,7 @@ void TQzDocument::CalcPageMargins()
 void TQzDocument::BeginPaging(float APageWidthMM, float APageHeightMM, bool AFitInOnePage, int)
 {
     SetMedia(cmPrint);
+    PagedBoxes = {};
     FitInOnePage = AFitInOnePage;
     Page = -1;
     ForcedPage = 0;
@@ -257,6 +258,7 @@ void TQzDocument::PrepareFirstPage()
     SetPageInnerSize();
     CalcBoxes(RootFlow.get());
     BeforeCalcLayout();
+    PagedBoxes = {};
 }
 
 void TQzDocument::SetPageInnerSize()
@@ -348,6 +350,7 @@ void TQzDocument::PaintPage()
 
 void TQzDocument::EndPaging()
 {
+    PagedBoxes = {};
     Surface->EndPaging();
 }
 

@@ -437,6 +437,9 @@ public:
     // The own flow's lines, the height, the baseline, the overflow bars and
     // the content rectangle.
     bool CalcFlowLayout(bool Relayout, bool UpdateHeight);
+    // The own flow's line breaking, or with MayReuse what the last one of
+    // this pass left when it was given the same sizes.
+    bool BreakOwnLines(bool MayReuse);
     // The vertical place of a table cell's content.
     virtual void UpdateVAlign();
     virtual void CalcTableColumns() { }
@@ -451,6 +454,12 @@ public:
     // absolute, fixed and running boxes).
     void PositionBox(TFlow* Flow);
     void PositionOutOfFlow();
+    // The pass over the boxes below that it stops at, as OutOfFlowStops
+    // found them (a paged document finds them once for all its pages).
+    void PositionOutOfFlow(const std::vector<TElement*>& Stops);
+    // Every element below that the positioning pass places or enters, in
+    // document order.
+    std::vector<TElement*> OutOfFlowStops();
     virtual void CalcDrawOrigin(TQzDrawInfo& DI);
     // From the children's coordinates into this element's.
     virtual void AddContentOffset(float& X, float& Y);
@@ -458,6 +467,12 @@ public:
     virtual void PointToLocal(plat::TPointF& P);
     void UpdateOverflowBars();
     virtual void UpdateControls();
+    // Whether what UpdateControls places depends on the scrolling (hosted
+    // controls, the bars of an overflowing box): a scroll alone updates
+    // only such elements, through UpdateScrolledControls, which leaves the
+    // children to their own entries.
+    virtual bool FollowsScrolling() const { return OverflowData != nullptr; }
+    virtual void UpdateScrolledControls();
     virtual void HideControls();
 
     // ---- Element painting (paint/elementpaint.cpp, paint/boxeffects.cpp) ----

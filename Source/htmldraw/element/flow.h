@@ -10,6 +10,7 @@
 // Coordinates are CSS pixels relative to the owner's content box.
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "htmlcss/property/cssenums.h"
@@ -143,6 +144,35 @@ public:
         // in chain order: painted whatever lines are skipped.
         std::vector<TQzLineBlock*> Escaping;
     } PaintIndex;
+
+    // What the owner's last line breaking of this layout pass was given
+    // and what it left on the owner: a flex item laid out again for the
+    // sizes it already has keeps its lines (its own items were laid out for
+    // them), instead of breaking them, and so its items', once more at
+    // every level of nesting. Forgotten by the reset pass.
+    struct TLinesMemo {
+        bool Valid = false;
+        uint64_t Generation = 0;
+        float InnerWidth = 0, InnerHeight = 0, VDelta = 0;
+        uint32_t SizeFlags = 0;
+        int ScrollBarWidth = 0;
+        // What the line breaking left on the owner and the flow (the
+        // owner's layout changes the content rectangle in place after it).
+        float ContentWidth = 0, ContentHeight = 0, MarginTop = 0, MarginBottom = 0;
+        plat::TRectF ContentRect {};
+        bool Result = true;
+        // Re-sizing the blocks inside (for a flex item's final size) found
+        // nothing to change since these lines were broken.
+        bool BlocksSized = false;
+    };
+    // Made for the first flex item's flow that breaks its lines.
+    std::unique_ptr<TLinesMemo> LinesMemo;
+    bool LinesKept() const { return LinesMemo && LinesMemo->Valid; }
+    void ForgetLines()
+    {
+        if (LinesMemo)
+            LinesMemo->Valid = false;
+    }
 
     // ---- The box pass ----
 

@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <unordered_set>
+#include <vector>
 #include <unicode/uchar.h>
 #include <unicode/ustring.h>
 #include <unicode/utf16.h>
@@ -385,9 +387,7 @@ void TTextElement::BuildBlocks(TFlow& Flow, TWhiteSpace WS)
 TQzLineBlock* TTextElement::SplitAfter(TQzLineBlock* LB, int32_t A, float HeadWidth)
 {
     TQzLineBlock* n = LineBlocks.CreateBlock(this);
-    const int at = LineBlocks.IndexOf(LB);
-    if (at >= 0)
-        LineBlocks.Move(LineBlocks.Count() - 1, at + 1);
+    FBlocksUnordered = true;
     n->Start = LB->Start + A;
     n->Count = LB->Count - A;
     n->LogicalWidth = LB->LogicalWidth - HeadWidth;
@@ -404,6 +404,34 @@ TQzLineBlock* TTextElement::SplitAfter(TQzLineBlock* LB, int32_t A, float HeadWi
     if (TElement* c = ElementCast(FContainer); c && c->SelfFlow && c->SelfFlow->LastBlock == LB)
         c->SelfFlow->LastBlock = n;
     return n;
+}
+
+void TTextElement::OrderSplitBlocks()
+{
+    if (!FBlocksUnordered)
+        return;
+    FBlocksUnordered = false;
+    const int n = LineBlocks.Count();
+    // Each new block was linked after the one it was cut from, so the chain
+    // from the first block holds them all in order.
+    std::vector<TQzLineBlock*> order;
+    order.reserve(size_t(n));
+    for (TQzLineBlock* b = n > 0 ? LineBlocks[0] : nullptr; b && b->E == this && int(order.size()) < n;
+         b = b->NextBlock())
+        order.push_back(b);
+    if (int(order.size()) < n) {
+        // Blocks off the chain (hidden ones at a flow's end) follow in the
+        // order they had.
+        const std::unordered_set<TQzLineBlock*> chained(order.begin(), order.end());
+        for (int i = 0; i < n; ++i)
+            if (!chained.count(LineBlocks[i]))
+                order.push_back(LineBlocks[i]);
+    }
+    if (int(order.size()) != n)
+        return;
+    void** list = LineBlocks.List();
+    for (int i = 0; i < n; ++i)
+        list[i] = order[size_t(i)];
 }
 
 TQzLineBlock* TTextElement::SplitBlock(TQzLineBlock* LB, float Offset)

@@ -103,6 +103,9 @@ public:
     TQzLineBlock* SplitBlock(TQzLineBlock* LB, float Offset);
     // Cuts LB after CharPos of its characters.
     TQzLineBlock* SplitBlockAtChar(TQzLineBlock* LB, int32_t CharPos);
+    // The blocks in their chain's order again after cuts, which leave each
+    // new block at the list's end: a line walk calls it when it is done.
+    void OrderSplitBlocks();
 
     // ---- Text access ----
 
@@ -206,6 +209,11 @@ private:
     bool FontSizeIsZero() const;
     TQzLineBlock* SplitAfter(TQzLineBlock* LB, int32_t A, float HeadWidth);
     float MeasureScale() const;
+
+    // Cut since the last OrderSplitBlocks: moving each new block to its
+    // place at once shifted the rest of the list, for every cut of a
+    // paragraph broken anywhere.
+    bool FBlocksUnordered = false;
 };
 
 } // namespace qz

@@ -74,6 +74,8 @@ public:
     void CalcBoxes(TFlow* Flow) override;
     // Moves the control over the content box and shows it.
     void UpdateControls() override;
+    bool FollowsScrolling() const override { return true; }
+    void UpdateScrolledControls() override { UpdateControls(); }
     void HideControls() override;
     void ParseAttribute(plat::StringView Param, plat::StringView Value) override;
     // Saves with the properties' current values.

@@ -490,8 +490,36 @@ bool TFlow::CalcFlexLines()
     return TFlexLayout(*this).Run();
 }
 
+namespace {
+
+bool SameRect(const plat::TRectF& A, const plat::TRectF& B)
+{
+    return A.Left == B.Left && A.Top == B.Top && A.Right == B.Right && A.Bottom == B.Bottom;
+}
+
+// Re-sizes a block and tells whether anything in it changed: lines kept
+// for the sizes a box already had hold its blocks as they were laid out.
+bool ResizeBlock(TElement& E)
+{
+    const plat::TRectF rect = E.FOuterRect;
+    const float width = E.InnerWidth;
+    const bool kept = E.SelfFlow && E.SelfFlow->LinesKept();
+    E.CalcBlockSizes();
+    return !SameRect(rect, E.FOuterRect) || width != E.InnerWidth
+        || (kept && !E.SelfFlow->LinesKept());
+}
+
+} // namespace
+
 void TElement::CalcBlockSizes()
 {
+    const plat::TRectF rect = FOuterRect;
+    const float width = InnerWidth;
+    bool changed = false;
+    const auto forget = [&] {
+        if (SelfFlow && (changed || width != InnerWidth || !SameRect(rect, FOuterRect)))
+            SelfFlow->ForgetLines();
+    };
     const float dx = InnerDeltaX() + OuterDeltaX();
     const float dy = InnerDeltaY() + OuterDeltaY();
     const float left = FOuterRect.Left;
@@ -509,7 +537,15 @@ void TElement::CalcBlockSizes()
         InnerWidth = MaxContentWidth();
     FOuterRect.Left = left;
     FOuterRect.Right = left + InnerWidth + dx;
-    if (d == dsInline)
+    if (d == dsInline) {
+        forget();
+        return;
+    }
+    // Blocks found in their sizes, and not laid out since, are in them
+    // still while this box keeps its own: nested flex boxes would re-size
+    // every block below at each level.
+    TFlow::TLinesMemo* memo = SelfFlow ? SelfFlow->LinesMemo.get() : nullptr;
+    if (memo && memo->Valid && memo->BlocksSized && width == InnerWidth && SameRect(rect, FOuterRect))
         return;
     for (int i = 0; i < Count(); ++i) {
         TElement* child = ElementCast(GetNode(i));
@@ -519,8 +555,11 @@ void TElement::CalcBlockSizes()
         if (child->IsReplacedElement()
             || cd == dsBlock || cd == dsTable || cd == dsTableRow || cd == dsTableRowGroup || cd == dsListItem
             || cd == dsFlex)
-            child->CalcBlockSizes();
+            changed = ResizeBlock(*child) || changed;
     }
+    forget();
+    if (memo && memo->Valid)
+        memo->BlocksSized = true;
 }
 
 } // namespace qz

@@ -46,8 +46,10 @@ void TElement::ResetLayout()
         }
     } else
         MarginTop = MarginRight = MarginBottom = MarginLeft = 0;
-    if (SelfFlow)
+    if (SelfFlow) {
         RewindFlow(*SelfFlow);
+        SelfFlow->ForgetLines();
+    }
     if (TQzLineBlock* b = FirstRun(); b && b->E == this)
         b->Flags.Exclude(trfProcessed);
 }
@@ -223,7 +225,7 @@ bool TElement::CalcFlowLayout(bool Relayout, bool UpdateHeight)
             SelfFlow->FirstBlocktoPrint = SelfFlow->FirstBlock;
             SelfFlow->LastBlocktoPrint = SelfFlow->LastBlock;
         } else {
-            result = SelfFlow->CalcLines();
+            result = BreakOwnLines(!Relayout);
             DYo = OuterDeltaY();
         }
         if (UpdateHeight) {
@@ -267,6 +269,7 @@ bool TElement::CalcFlowLayout(bool Relayout, bool UpdateHeight)
             const bool remeasure = UpdateHeight && s->OverflowX() != eoHidden;
             if (remeasure)
                 ContentWidth = 0;
+            SelfFlow->ForgetLines();
             SelfFlow->CalcLines();
             if (remeasure && OverflowData) {
                 ContentWidth = std::max(ContentWidth, float(SelfFlow->ContentWidth));
@@ -287,6 +290,38 @@ bool TElement::CalcFlowLayout(bool Relayout, bool UpdateHeight)
         r.Right = std::max(CalcWidth(), r.Right + RightDelta());
         r.Bottom = std::max(CalcHeight(), r.Bottom + BottomDelta());
     }
+    return result;
+}
+
+// Only a box that holds its floats and margins and lays out its lines
+// across, on screen, has nothing outside itself that its line breaking
+// would have to do again.
+bool TElement::BreakOwnLines(bool MayReuse)
+{
+    TFlow& f = *SelfFlow;
+    const uint64_t generation = Document ? Document->LayoutGeneration : 0;
+    const bool memoable = Document && !Document->Paged && !Flags.Contains(efVertical) && IsFlexItem()
+        && StartsFormattingContext();
+    if (!memoable) {
+        f.ForgetLines();
+        return f.CalcLines();
+    }
+    if (!f.LinesMemo)
+        f.LinesMemo = std::make_unique<TFlow::TLinesMemo>();
+    TFlow::TLinesMemo& m = *f.LinesMemo;
+    if (MayReuse && m.Valid && m.Generation == generation && m.InnerWidth == InnerWidth
+        && m.InnerHeight == InnerHeight && m.SizeFlags == FSizeFlags && m.ScrollBarWidth == VScrollBarWidth()
+        && m.VDelta == VDelta) {
+        ContentWidth = std::max(ContentWidth, m.ContentWidth);
+        ContentHeight = m.ContentHeight;
+        MarginTop = m.MarginTop;
+        MarginBottom = m.MarginBottom;
+        f.ContentRect = m.ContentRect;
+        return m.Result;
+    }
+    const bool result = f.CalcLines();
+    m = { true, generation, InnerWidth, InnerHeight, VDelta, FSizeFlags, VScrollBarWidth(), ContentWidth,
+        ContentHeight, MarginTop, MarginBottom, f.ContentRect, result, false };
     return result;
 }
 

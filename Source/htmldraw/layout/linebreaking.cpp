@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "htmldraw/document/document.h"
 #include "htmldraw/element/flow.h"
@@ -106,6 +107,13 @@ public:
         , OS(AFlow.Owner->Style())
     {
     }
+    TLineWalk(const TLineWalk&) = delete;
+    TLineWalk& operator=(const TLineWalk&) = delete;
+    ~TLineWalk()
+    {
+        for (TTextElement* t : Cut)
+            t->OrderSplitBlocks();
+    }
 
     bool Run();
 
@@ -135,6 +143,13 @@ private:
     TWhiteSpace WS = wsNormal;
     TCSSWordBreak WB = wbNormal;
     TQzLanguage* Lang = nullptr;
+    // The texts whose blocks this walk cut.
+    std::vector<TTextElement*> Cut;
+    void Cutting(TTextElement& T)
+    {
+        if (Cut.empty() || Cut.back() != &T)
+            Cut.push_back(&T);
+    }
     bool Vertical = false;
     int Columns = 1;
     int ColumnGap = 0;
@@ -709,6 +724,7 @@ void TLineWalk::Hyphenate(TTextElement& T)
         if (head <= 0 || head >= SplitCand->Count)
             continue;
         if (T.TextWidth(T.Text, SplitCand->Start, head) <= room) {
+            Cutting(T);
             T.SplitBlockAtChar(SplitCand, head);
             SplitCand->Flags.Include(trfHyphen);
             return;
@@ -751,6 +767,7 @@ void TLineWalk::CutWord()
         Hyphenate(*t);
         return;
     }
+    Cutting(*t);
     if (t->SplitBlock(SplitCand, LineWidth - F.CurX) == SplitCand)
         EndBefore();
 }

@@ -222,36 +222,71 @@ void TElement::PositionAbsolute()
 // ---------------------------------------------------------------------------
 // The positioning pass
 
+namespace {
+
+void PlaceOutOfFlow(TElement* E)
+{
+    TBaseElementStyle* s = E->BaseStyle();
+    if (s && OutOfFlowPosition(s->Position()))
+        E->PositionBox(nullptr);
+}
+
+void PositionGenerated(TStyledHTMLNode* G)
+{
+    if (TElement* e = ElementCast(G))
+        e->PositionOutOfFlow();
+}
+
+void PositionStop(TElement* E)
+{
+    PlaceOutOfFlow(E);
+    PositionGenerated(E->Before.get());
+    PositionGenerated(E->After.get());
+}
+
 // Visits the subtree in a loop: only branches that hold out-of-flow boxes
 // are entered.
+template <class TVisit> void WalkOutOfFlow(TElement* Root, TVisit&& Visit)
+{
+    if (!Root->Flags.Contains(efHasOutOfFlowElements))
+        return;
+    WalkBelow(Root, [&](TQzNode* n) {
+        TElement* e = ElementCast(n);
+        TBaseElementStyle* s = e ? e->BaseStyle() : nullptr;
+        if (!e || e->IsText() || !s || s->Display() == dsNone)
+            return TQzWalkStep::Skip;
+        const bool self = OutOfFlowPosition(s->Position()) || s->Float() != fNone;
+        if (!self && !e->Flags.Contains(efHasOutOfFlowElements))
+            return TQzWalkStep::Skip;
+        Visit(e);
+        return e->Flags.Contains(efHasOutOfFlowElements) ? TQzWalkStep::Descend : TQzWalkStep::Skip;
+    });
+}
+
+} // namespace
+
 void TElement::PositionOutOfFlow()
 {
-    const auto place = [](TElement* e) {
-        TBaseElementStyle* s = e->BaseStyle();
-        if (s && OutOfFlowPosition(s->Position()))
-            e->PositionBox(nullptr);
-    };
-    const auto generated = [](TStyledHTMLNode* g) {
-        if (TElement* e = ElementCast(g))
-            e->PositionOutOfFlow();
-    };
-    place(this);
-    generated(Before.get());
-    if (Flags.Contains(efHasOutOfFlowElements))
-        WalkBelow(this, [&](TQzNode* n) {
-            TElement* e = ElementCast(n);
-            TBaseElementStyle* s = e ? e->BaseStyle() : nullptr;
-            if (!e || e->IsText() || !s || s->Display() == dsNone)
-                return TQzWalkStep::Skip;
-            const bool self = OutOfFlowPosition(s->Position()) || s->Float() != fNone;
-            if (!self && !e->Flags.Contains(efHasOutOfFlowElements))
-                return TQzWalkStep::Skip;
-            place(e);
-            generated(e->Before.get());
-            generated(e->After.get());
-            return e->Flags.Contains(efHasOutOfFlowElements) ? TQzWalkStep::Descend : TQzWalkStep::Skip;
-        });
-    generated(After.get());
+    PlaceOutOfFlow(this);
+    PositionGenerated(Before.get());
+    WalkOutOfFlow(this, PositionStop);
+    PositionGenerated(After.get());
+}
+
+void TElement::PositionOutOfFlow(const std::vector<TElement*>& Stops)
+{
+    PlaceOutOfFlow(this);
+    PositionGenerated(Before.get());
+    for (TElement* e : Stops)
+        PositionStop(e);
+    PositionGenerated(After.get());
+}
+
+std::vector<TElement*> TElement::OutOfFlowStops()
+{
+    std::vector<TElement*> stops;
+    WalkOutOfFlow(this, [&](TElement* E) { stops.push_back(E); });
+    return stops;
 }
 
 // ---------------------------------------------------------------------------
@@ -395,6 +430,12 @@ void TElement::UpdateOverflowBars()
         h->SetMax(h->PageSize());
 }
 
+void TElement::UpdateScrolledControls()
+{
+    if (OverflowData)
+        OverflowData->Updatepos();
+}
+
 void TElement::UpdateControls()
 {
     if (OverflowData)
@@ -403,8 +444,11 @@ void TElement::UpdateControls()
         TElement* c = ElementCast(GetNode(i));
         TBaseElementStyle* s = c ? c->BaseStyle() : nullptr;
         // Text takes its selected range here.
-        if (c && (c->IsText() || (s && s->Display() != dsNone)))
+        if (c && (c->IsText() || (s && s->Display() != dsNone))) {
             c->UpdateControls();
+            if (Document && c->FollowsScrolling())
+                Document->ScrolledControls.push_back(c);
+        }
     }
 }
 

@@ -315,6 +315,43 @@ void THeadlessWindow::SetScrollInfo(bool Vertical, const TScrollInfo& Info)
         if (Events.OnResize)
             Events.OnResize(*this);
     }
+    if (Vertical)
+        InvalidateVScrollBar();
+}
+
+void THeadlessWindow::SetVScrollBarOwnerDrawn(bool Value)
+{
+    FVOwnerDrawn = Value;
+    InvalidateVScrollBar();
+}
+
+TRect THeadlessWindow::VScrollBarRect() const
+{
+    if (!FHasV || !ScrollBarShows(FVInfo))
+        return {};
+    const TRect c = ClientRect();
+    return TRect(c.Right, 0, c.Right + ScrollBarSize, c.Bottom);
+}
+
+void THeadlessWindow::InvalidateVScrollBar()
+{
+    const TRect r = VScrollBarRect();
+    if (!FVOwnerDrawn || r.IsEmpty()) {
+        VScrollBarPixels.SetSize(0, 0);
+        return;
+    }
+    if (VScrollBarPixels.Width() != r.Width() || VScrollBarPixels.Height() != r.Height())
+        VScrollBarPixels.SetSize(r.Width(), r.Height());
+    if (Events.OnPaintVScrollBar)
+        Events.OnPaintVScrollBar(*this, VScrollBarPixels);
+}
+
+void THeadlessWindow::VScrollBarPointer(TBarPointer Kind, int X, int Y)
+{
+    const TRect r = VScrollBarRect();
+    FHost.Cursor = ClientToScreen(TPoint { r.Left + X, r.Top + Y });
+    if (FVOwnerDrawn && Events.OnVScrollBarPointer)
+        Events.OnVScrollBarPointer(*this, Kind, X, Y);
 }
 
 std::unique_ptr<IHostControl> THeadlessWindow::CreateControl(THostControlKind Kind)

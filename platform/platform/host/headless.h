@@ -105,6 +105,11 @@ public:
     bool HasScrollBar(bool Vertical) const override { return Vertical ? FHasV : FHasH; }
     TScrollInfo GetScrollInfo(bool Vertical) const override { return Vertical ? FVInfo : FHInfo; }
     void SetScrollInfo(bool Vertical, const TScrollInfo& Info) override;
+    void SetVScrollBarOwnerDrawn(bool Value) override;
+    bool VScrollBarOwnerDrawn() const override { return FVOwnerDrawn; }
+    TRect VScrollBarRect() const override;
+    // Paints the owner-drawn bar into VScrollBarPixels at once.
+    void InvalidateVScrollBar() override;
     std::unique_ptr<IHostControl> CreateControl(THostControlKind Kind) override;
     int ControlCount() const override { return int(FControls.size()); }
     bool SetPointerGrab(bool Value) override;
@@ -122,6 +127,8 @@ public:
     bool Wheel(TShiftState Shift, int Delta, int X, int Y);
     void KeyDown(uint16_t Key, TShiftState Shift = {});
     void ScrollBarRequest(bool Vertical, TScrollCode Code, int32_t TrackPos = 0);
+    // The pointer over the owner-drawn vertical bar (bar pixels).
+    void VScrollBarPointer(TBarPointer Kind, int X, int Y);
     void MouseLeave();
     // The hint the window would show now (OnHintShow).
     String HintText();
@@ -131,6 +138,8 @@ public:
     // How many times Present was called.
     int Presents = 0;
     int ScrollBarSize = 16;
+    // What the owner last painted into its vertical bar.
+    TBitmap32 VScrollBarPixels;
     String Title;
     const std::vector<THeadlessControl*>& Controls() const { return FControls; }
     // Delivers this window's posted messages queued so far.
@@ -149,7 +158,7 @@ private:
     TBitmap32 FBuffer;
     std::vector<TRect> FInvalid;
     TCursor FCursor = crDefault;
-    bool FHasV = false, FHasH = false;
+    bool FHasV = false, FHasH = false, FVOwnerDrawn = false;
     TScrollInfo FVInfo, FHInfo;
     std::vector<THeadlessControl*> FControls;
     bool FInPaint = false;

@@ -69,6 +69,9 @@ inline bool ScrollBarShows(const TScrollInfo& I) { return I.Page <= I.Max - I.Mi
 
 class IHostWindow;
 
+// The pointer over an owner-drawn scroll bar.
+enum TBarPointer : uint8_t { bpDown, bpMove, bpUp, bpLeave };
+
 // What a window reports to its owner. Coordinates are client pixels.
 struct THostWindowEvents {
     // The window must paint Dirty (in client pixels) into its back buffer.
@@ -86,6 +89,12 @@ struct THostWindowEvents {
     std::function<void(IHostWindow& Sender, uint16_t& Key, TShiftState Shift)> OnKeyDown, OnKeyUp;
     std::function<void(IHostWindow& Sender, char16_t& Key)> OnKeyPress;
     std::function<void(IHostWindow& Sender, bool Vertical, TScrollCode Code, int32_t TrackPos)> OnScrollBar;
+    // An owner-drawn vertical bar: paint Pixels (the bar's size); the
+    // pointer pressed, moved, released over it or gone (bar pixels; while
+    // a button is held the moves and the release come wherever the
+    // pointer is).
+    std::function<void(IHostWindow& Sender, TBitmap32& Pixels)> OnPaintVScrollBar;
+    std::function<void(IHostWindow& Sender, TBarPointer Kind, int X, int Y)> OnVScrollBarPointer;
     std::function<void(IHostWindow& Sender)> OnResize;
     std::function<void(IHostWindow& Sender, uint32_t Msg, uintptr_t WParam, intptr_t LParam)> OnMessage;
     // The pointer rests: the hint text to show, or empty for none.
@@ -197,6 +206,17 @@ public:
     virtual bool HasScrollBar(bool Vertical) const = 0;
     virtual TScrollInfo GetScrollInfo(bool Vertical) const = 0;
     virtual void SetScrollInfo(bool Vertical, const TScrollInfo& Info) = 0;
+    // The vertical bar drawn by the window's owner: it keeps its place and
+    // its range rule, but the window draws and hit-tests nothing there; it
+    // asks OnPaintVScrollBar for the pixels (again after SetScrollInfo
+    // and InvalidateVScrollBar) and hands the pointer to
+    // OnVScrollBarPointer.
+    virtual void SetVScrollBarOwnerDrawn(bool Value) = 0;
+    virtual bool VScrollBarOwnerDrawn() const = 0;
+    // The vertical bar, right of the client area, in client coordinates;
+    // empty while it does not show.
+    virtual TRect VScrollBarRect() const = 0;
+    virtual void InvalidateVScrollBar() = 0;
 
     // A real control of the toolkit in this window, hidden at first.
     virtual std::unique_ptr<IHostControl> CreateControl(THostControlKind Kind) = 0;

@@ -114,4 +114,26 @@ testing::AssertionResult LooksLike(
     return r;
 }
 
+void ExpectGalleryCase(const plat::TBitmap32& Ours, const std::string& Case, const std::string& Screenshot,
+    double Default, const std::map<std::string, double>& Thresholds,
+    const std::map<std::string, std::string>& Deliberate)
+{
+    const auto t = Thresholds.find(Case);
+    const double fraction = t == Thresholds.end() ? Default : t->second;
+    if (const auto d = Deliberate.find(Case); d != Deliberate.end()) {
+        EXPECT_FALSE(LooksLike(Ours, Screenshot, fraction)) << "was to differ: " << d->second;
+        return;
+    }
+    EXPECT_TRUE(LooksLike(Ours, Screenshot, fraction));
+}
+
+std::string CaseTestName(const testing::TestParamInfo<std::string>& Info)
+{
+    std::string name = Info.param;
+    for (char& c : name)
+        if (c == '-')
+            c = '_';
+    return name;
+}
+
 } // namespace qztest

@@ -8,6 +8,7 @@
 // still differing is what a test bounds.
 
 #include <cstdint>
+#include <map>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -42,5 +43,16 @@ plat::TBitmap32 LoadPNGFile(const std::string& FileName);
 // "<name>.diff.png" in the test's temporary folder and names them.
 testing::AssertionResult LooksLike(
     const plat::TBitmap32& Ours, const std::string& ScreenshotFile, double MaxFraction, int ChannelTolerance = 24);
+
+// A gallery case painted by us against its screenshot, at most the
+// case's fraction in Thresholds (else Default) differing; a case listed in
+// Deliberate must differ instead (the entry says how), so that the list is
+// mended when painting changes.
+void ExpectGalleryCase(const plat::TBitmap32& Ours, const std::string& Case, const std::string& Screenshot,
+    double Default, const std::map<std::string, double>& Thresholds,
+    const std::map<std::string, std::string>& Deliberate);
+
+// A case's name as a test's name: dashes become underscores.
+std::string CaseTestName(const testing::TestParamInfo<std::string>& Info);
 
 } // namespace qztest

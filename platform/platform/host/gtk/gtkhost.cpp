@@ -459,6 +459,26 @@ public:
         gtk_adjustment_configure(a, Info.Pos, Info.Min, Info.Max + 1, 5, std::max(Info.Page, 1), std::max(Info.Page, 1));
         FSettingBar = false;
         ShowBars();
+        if (Vertical)
+            InvalidateVScrollBar();
+    }
+    void SetVScrollBarOwnerDrawn(bool Value) override
+    {
+        FVOwnerDrawn = Value;
+        ShowBars();
+    }
+    bool VScrollBarOwnerDrawn() const override { return FVOwnerDrawn; }
+    TRect VScrollBarRect() const override
+    {
+        GtkWidget* bar = FVOwnerDrawn ? FVOwn : FVBar;
+        if (!FHasV || !ScrollBarShows(FVInfo) || !gtk_widget_get_visible(bar))
+            return {};
+        return TRect(FClientW, 0, FClientW + std::max(gtk_widget_get_allocated_width(bar), 1), FClientH);
+    }
+    void InvalidateVScrollBar() override
+    {
+        if (FVOwnerDrawn)
+            gtk_widget_queue_draw(FVOwn);
     }
     std::unique_ptr<IHostControl> CreateControl(THostControlKind Kind) override
     {
@@ -500,6 +520,9 @@ public:
     GtkWidget* FGrid = nullptr;
     GtkWidget* FLayout = nullptr;
     GtkWidget *FVBar = nullptr, *FHBar = nullptr;
+    // The owner-drawn vertical bar, shown in place of FVBar.
+    GtkWidget* FVOwn = nullptr;
+    TBitmap32 FVOwnPixels;
     std::vector<TGtkControl*> FControls;
     TBitmap32 FBuffer;
     int FClientW = 0, FClientH = 0, FOuterW = 0, FOuterH = 0;
@@ -511,6 +534,7 @@ private:
     std::vector<TRect> FInvalid;
     TCursor FCursor = crDefault;
     bool FHasV = false, FHasH = false, FSettingBar = false, FInPaint = false, FGrabbed = false;
+    bool FVOwnerDrawn = false;
     TScrollInfo FVInfo, FHInfo;
     int FVTrack = 0, FHTrack = 0;
     void SyncBuffer()
@@ -529,8 +553,10 @@ private:
     void ShowBars()
     {
         const bool v = FHasV && ScrollBarShows(FVInfo), h = FHasH && ScrollBarShows(FHInfo);
-        const bool changed = v != bool(gtk_widget_get_visible(FVBar)) || h != bool(gtk_widget_get_visible(FHBar));
-        gtk_widget_set_visible(FVBar, v);
+        const bool changed = (v && !FVOwnerDrawn) != bool(gtk_widget_get_visible(FVBar))
+            || (v && FVOwnerDrawn) != bool(gtk_widget_get_visible(FVOwn)) || h != bool(gtk_widget_get_visible(FHBar));
+        gtk_widget_set_visible(FVBar, v && !FVOwnerDrawn);
+        gtk_widget_set_visible(FVOwn, v && FVOwnerDrawn);
         gtk_widget_set_visible(FHBar, h);
         // A bar shown or hidden while the window is being allocated (a
         // resize handler that sets new ranges) queues no new layout: the
@@ -570,6 +596,26 @@ public:
         cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
         cairo_paint(cr);
         cairo_surface_destroy(s);
+    }
+    void DrawOwnBar(cairo_t* cr)
+    {
+        const int w = gtk_widget_get_allocated_width(FVOwn), h = gtk_widget_get_allocated_height(FVOwn);
+        if (w <= 0 || h <= 0 || !Events.OnPaintVScrollBar)
+            return;
+        if (FVOwnPixels.Width() != w || FVOwnPixels.Height() != h)
+            FVOwnPixels.SetSize(w, h);
+        Events.OnPaintVScrollBar(*this, FVOwnPixels);
+        cairo_surface_t* s = cairo_image_surface_create_for_data(FVOwnPixels.Data(), CAIRO_FORMAT_ARGB32,
+            FVOwnPixels.Width(), FVOwnPixels.Height(), FVOwnPixels.Stride());
+        cairo_set_source_surface(cr, s, 0, 0);
+        cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
+        cairo_paint(cr);
+        cairo_surface_destroy(s);
+    }
+    void OwnBarPointer(TBarPointer Kind, double X, double Y)
+    {
+        if (Events.OnVScrollBarPointer)
+            Events.OnVScrollBarPointer(*this, Kind, int(std::floor(X)), int(std::floor(Y)));
     }
     void BarChanged(bool Vertical)
     {
@@ -1117,6 +1163,35 @@ struct TGtkSignals {
         return TRUE;
     }
     static void VBar(GtkRange*, gpointer self) { static_cast<TGtkWindow*>(self)->BarChanged(true); }
+    // The owner-drawn bar: a drawing area that keeps the implicit grab of
+    // a held button, so a thumb drag goes on outside it.
+    static gboolean OwnDraw(GtkWidget*, cairo_t* cr, gpointer self)
+    {
+        static_cast<TGtkWindow*>(self)->DrawOwnBar(cr);
+        return TRUE;
+    }
+    static gboolean OwnPress(GtkWidget*, GdkEventButton* e, gpointer self)
+    {
+        if (e->button == 1 && e->type == GDK_BUTTON_PRESS)
+            static_cast<TGtkWindow*>(self)->OwnBarPointer(bpDown, e->x, e->y);
+        return TRUE;
+    }
+    static gboolean OwnRelease(GtkWidget*, GdkEventButton* e, gpointer self)
+    {
+        if (e->button == 1)
+            static_cast<TGtkWindow*>(self)->OwnBarPointer(bpUp, e->x, e->y);
+        return TRUE;
+    }
+    static gboolean OwnMotion(GtkWidget*, GdkEventMotion* e, gpointer self)
+    {
+        static_cast<TGtkWindow*>(self)->OwnBarPointer(bpMove, e->x, e->y);
+        return TRUE;
+    }
+    static gboolean OwnLeave(GtkWidget*, GdkEventCrossing*, gpointer self)
+    {
+        static_cast<TGtkWindow*>(self)->OwnBarPointer(bpLeave, -1, -1);
+        return FALSE;
+    }
     static void HBar(GtkRange*, gpointer self) { static_cast<TGtkWindow*>(self)->BarChanged(false); }
 };
 
@@ -1147,12 +1222,28 @@ TGtkWindow::TGtkWindow(TGtkHost& AHost, TGtkWindow* AParent, int W, int H, bool 
     FHBar = gtk_scrollbar_new(GTK_ORIENTATION_HORIZONTAL, nullptr);
     g_signal_connect(FVBar, "value-changed", G_CALLBACK(TGtkSignals::VBar), this);
     g_signal_connect(FHBar, "value-changed", G_CALLBACK(TGtkSignals::HBar), this);
+    FVOwn = gtk_drawing_area_new();
+    {
+        // As wide as the toolkit's own bar.
+        gint w = 0;
+        gtk_widget_get_preferred_width(FVBar, nullptr, &w);
+        gtk_widget_set_size_request(FVOwn, std::max(w, 12), -1);
+    }
+    gtk_widget_set_vexpand(FVOwn, TRUE);
+    gtk_widget_add_events(FVOwn, GDK_BUTTON_PRESS_MASK | GDK_BUTTON_RELEASE_MASK | GDK_POINTER_MOTION_MASK | GDK_LEAVE_NOTIFY_MASK);
+    g_signal_connect(FVOwn, "draw", G_CALLBACK(TGtkSignals::OwnDraw), this);
+    g_signal_connect(FVOwn, "button-press-event", G_CALLBACK(TGtkSignals::OwnPress), this);
+    g_signal_connect(FVOwn, "button-release-event", G_CALLBACK(TGtkSignals::OwnRelease), this);
+    g_signal_connect(FVOwn, "motion-notify-event", G_CALLBACK(TGtkSignals::OwnMotion), this);
+    g_signal_connect(FVOwn, "leave-notify-event", G_CALLBACK(TGtkSignals::OwnLeave), this);
     gtk_widget_set_no_show_all(FVBar, TRUE);
+    gtk_widget_set_no_show_all(FVOwn, TRUE);
     gtk_widget_set_no_show_all(FHBar, TRUE);
     FGrid = gtk_grid_new();
     g_object_ref_sink(FGrid);
     gtk_grid_attach(GTK_GRID(FGrid), FLayout, 0, 0, 1, 1);
     gtk_grid_attach(GTK_GRID(FGrid), FVBar, 1, 0, 1, 1);
+    gtk_grid_attach(GTK_GRID(FGrid), FVOwn, 2, 0, 1, 1);
     gtk_grid_attach(GTK_GRID(FGrid), FHBar, 0, 1, 1, 1);
     if (AParent) {
         gtk_widget_set_size_request(FGrid, W, H);
