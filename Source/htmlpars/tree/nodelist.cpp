@@ -8,6 +8,7 @@
 
 #include "htmlpars/tree/htmlnode.h"
 #include "htmlpars/tree/node.h"
+#include "htmlpars/tree/treeedits.h"
 #include "platform/core/exceptions.h"
 #include "qzutils/datetimemask.h"
 #include "qzutils/numutils.h"
@@ -163,12 +164,28 @@ int TQzNodeList::_Release() noexcept
 
 // ---------------------------------------------------------------- structure
 
+namespace {
+
+std::atomic<uint64_t> TreeEdits { 0 };
+
+} // namespace
+
+uint64_t TreeEditCount()
+{
+    return TreeEdits.load(std::memory_order_relaxed);
+}
+
+uint64_t CountTreeEdit()
+{
+    return TreeEdits.fetch_add(1, std::memory_order_relaxed) + 1;
+}
+
 void TQzNodeList::Changed()
 {
-    // One counter for all lists, so that a node moved to another list never
-    // finds there the stamp it was counted at in the first.
-    static std::atomic<uint64_t> stamps { 0 };
-    FStamp = stamps.fetch_add(1, std::memory_order_relaxed) + 1;
+    // The edit count is one counter for all lists, so that a node moved to
+    // another list never finds there the stamp it was counted at in the
+    // first.
+    FStamp = CountTreeEdit();
 }
 
 void TQzNodeList::LinkAfter(int Index)

@@ -1,5 +1,8 @@
 #include "qzcanvas/paint/fontcollection.h"
 
+#include <atomic>
+
+#include "qzcanvas/paint/fontedits.h"
 #include "qzutils/numutils.h"
 
 namespace qz {
@@ -67,6 +70,22 @@ TQzFont* TQzFontCollection::GetFont(
     }
     font->SetStyle(Style);
     return font;
+}
+
+namespace {
+
+std::atomic<uint64_t> FontEdits { 0 };
+
+} // namespace
+
+uint64_t FontCollectionEdits()
+{
+    return FontEdits.load(std::memory_order_relaxed);
+}
+
+void CountFontCollectionEdit()
+{
+    FontEdits.fetch_add(1, std::memory_order_relaxed);
 }
 
 void TQzFontCollection::AddFontFile(const plat::String& FontName, const plat::String& FileName)
