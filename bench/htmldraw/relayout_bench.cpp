@@ -64,9 +64,18 @@ void Relayout(benchmark::State& State, TRelayoutKind Kind)
     State.SetItemsProcessed(State.iterations() * n);
 }
 
-void BM_Identical(benchmark::State& State) { Relayout(State, rkIdentical); }
-void BM_OneTextChange(benchmark::State& State) { Relayout(State, rkOneTextChange); }
-void BM_Forced(benchmark::State& State) { Relayout(State, rkForced); }
+void BM_Identical(benchmark::State& State)
+{
+    Relayout(State, rkIdentical);
+}
+void BM_OneTextChange(benchmark::State& State)
+{
+    Relayout(State, rkOneTextChange);
+}
+void BM_Forced(benchmark::State& State)
+{
+    Relayout(State, rkForced);
+}
 
 constexpr int kN = 10000;
 

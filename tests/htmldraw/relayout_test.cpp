@@ -101,8 +101,7 @@ TEST(Relayout, EveryChangeMakesTheNextCalcSizeLayOutAsAFreshDocument)
         { "presentational attribute", u"<p id=a>one two three four five</p>",
             [](TQzDocument& D) { ById(D, "a").SetAttribute(u"style", u"width: 120px"); },
             u"<p id=a style='width: 120px'>one two three four five</p>" },
-        { "class added", u"<p id=a>one two three four five</p>",
-            [](TQzDocument& D) { ById(D, "a").AddClass(u"wide"); },
+        { "class added", u"<p id=a>one two three four five</p>", [](TQzDocument& D) { ById(D, "a").AddClass(u"wide"); },
             u"<p id=a class=wide>one two three four five</p>" },
         { "class removed", u"<p id=a class=wide>one two three four five</p>",
             [](TQzDocument& D) { ById(D, "a").RemoveClass(u"wide"); }, u"<p id=a>one two three four five</p>" },
@@ -189,8 +188,7 @@ TEST(Relayout, AFontAddedLaterMakesTheNextCalcSizeLayOut)
     auto doc = MakeDoc(html, u"p { margin: 0; width: 200px; font-size: 20px }");
     doc->CalcSize(800, 600);
     const uint64_t generation = doc->LayoutGeneration;
-    MeasureClass()->SharedFontCollection()->AddFontFile(
-        u"QzBoxLate", plat::U(TestDataFolder() + "/fonts/QzBox.ttf"));
+    MeasureClass()->SharedFontCollection()->AddFontFile(u"QzBoxLate", plat::U(TestDataFolder() + "/fonts/QzBox.ttf"));
     doc->CalcSize(800, 600);
     EXPECT_GT(doc->LayoutGeneration, generation);
     auto fresh = MakeDoc(html, u"p { margin: 0; width: 200px; font-size: 20px }");

@@ -11,6 +11,7 @@
 #include "htmlpars/tree/treeedits.h"
 #include "platform/core/exceptions.h"
 #include "qzutils/datetimemask.h"
+#include "qzutils/editcounter.h"
 #include "qzutils/numutils.h"
 
 namespace qz {
@@ -166,18 +167,17 @@ int TQzNodeList::_Release() noexcept
 
 namespace {
 
-std::atomic<uint64_t> TreeEdits { 0 };
+TEditCounter TreeEdits;
 
 } // namespace
 
 uint64_t TreeEditCount()
 {
-    return TreeEdits.load(std::memory_order_relaxed);
+    return TreeEdits.Value();
 }
-
 uint64_t CountTreeEdit()
 {
-    return TreeEdits.fetch_add(1, std::memory_order_relaxed) + 1;
+    return TreeEdits.Count();
 }
 
 void TQzNodeList::Changed()

@@ -1,8 +1,7 @@
 #include "qzcanvas/paint/fontcollection.h"
 
-#include <atomic>
-
 #include "qzcanvas/paint/fontedits.h"
+#include "qzutils/editcounter.h"
 #include "qzutils/numutils.h"
 
 namespace qz {
@@ -74,18 +73,17 @@ TQzFont* TQzFontCollection::GetFont(
 
 namespace {
 
-std::atomic<uint64_t> FontEdits { 0 };
+TEditCounter FontEdits;
 
 } // namespace
 
 uint64_t FontCollectionEdits()
 {
-    return FontEdits.load(std::memory_order_relaxed);
+    return FontEdits.Value();
 }
-
 void CountFontCollectionEdit()
 {
-    FontEdits.fetch_add(1, std::memory_order_relaxed);
+    FontEdits.Count();
 }
 
 void TQzFontCollection::AddFontFile(const plat::String& FontName, const plat::String& FileName)
