@@ -163,8 +163,10 @@ void TQzDocument::CalcSize(const plat::TRect& AViewPort)
         return;
 
     // Images and fonts may come from other threads while the tree is laid
-    // out: they count as they stood before it.
+    // out: they count as they stood before it. A layout that fails half way
+    // leaves nothing to keep.
     TLayoutInputs inputs = LayoutInputs(AViewPort);
+    FLaidOutFrom.reset();
     SetFlag(efNeedRecalc, true, false, true, nullptr);
     InnerHeight = float(ClientHeight);
     ScaledClientWidth = ClientWidth;
