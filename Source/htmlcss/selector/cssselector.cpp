@@ -192,8 +192,7 @@ void ParseConditions(plat::StringView Text, TCSSSelector::TConditions& Out)
         if (eq == plat::StringView::npos) {
             c.Name.assign(Trimmed(piece));
             c.Operator = coExists;
-        }
-        else {
+        } else {
             plat::StringView name = Trimmed(piece.substr(0, eq));
             c.Value.assign(Trimmed(piece.substr(eq + 1)));
             constexpr plat::StringView ops = u"^$*~|!";

@@ -656,6 +656,9 @@ public:
     // Counts layouts and style refreshes: what paint caches of the tree were
     // built for.
     uint64_t LayoutGeneration = 1;
+    // Moved on by the image loader whenever an image arrives or fails: a
+    // layout made before may have sized a box by its placeholder.
+    std::atomic<uint32_t> ImagesArrived { 0 };
     // Hosted controls and the selected ranges of text follow the layout,
     // the scrolling and the selection: a paint updates them only when one
     // of those changed since the last update (or InvalidateControls was
@@ -874,6 +877,27 @@ private:
         }
     };
     std::optional<TControlsKey> ControlsKey;
+    // What the last unpaged CalcSize laid the tree out from. While all of
+    // it holds and nobody asked for a relayout (NeedRecalc, Changed, a
+    // media query that flipped), laying out again would give the same
+    // boxes, and CalcSize returns at once. Any other layout or style pass
+    // forgets it.
+    struct TLayoutInputs {
+        plat::TRect ViewPort;
+        uint64_t TreeEdits, FontEdits;
+        uint32_t Images;
+        const TQzCanvas* Surface;
+        const TQzFontCollection* Fonts;
+        float ScaleFactor, ContentZoom, DefaultFontSize;
+        int DPI, SurfaceDPI, DeviceWidth, MaxNonBreakPart;
+        TCSSMedia Media;
+        THAlign DefaultTextAlign;
+        bool AdaptiveZoom, ShowImages, ShowPageBreaks, EditorMode;
+        plat::String DefaultFontName;
+        bool operator==(const TLayoutInputs&) const = default;
+    };
+    TLayoutInputs LayoutInputs(const plat::TRect& AViewPort) const;
+    std::optional<TLayoutInputs> FLaidOutFrom;
     // The places of fixed and filtered boxes among the scene's dirty
     // rectangles when the host scrolled the view's pixels.
     void AddFixedBoxUpdates(TQzCanvasScene& Work);

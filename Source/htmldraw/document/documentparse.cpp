@@ -234,6 +234,7 @@ void TQzDocument::LoadCustomFonts()
 {
     if (!FontCollection)
         return;
+    SetNeedRecalc(true);
     std::vector<TCSSCustomFont*> fonts;
     int slot = 0;
     while (TCSSCustomFont* f = Styles->CustomFonts->GetNext(slot))

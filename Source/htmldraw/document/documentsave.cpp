@@ -419,6 +419,8 @@ void TQzDocument::SetCanvasClass(TQzCanvasClass Value)
         B.reset();
     }
     Surface->SetFontCollection(FontCollection);
+    // Another class measures text its own way.
+    SetNeedRecalc(true);
     // The page's own fonts go into the new collection under the names the
     // style already uses.
     if (!keep && Styles && Styles->CustomFonts && Styles->CustomFonts->Count() > 0)

@@ -28,6 +28,10 @@ bool TQzDocument::CalcStyle(TCSSStyleSheet& AStyles)
         Counters.push_back({ u"footnote", 0 });
     else
         footnote->Value = 0;
+    // A style pass may change what layout reads without asking for a
+    // relayout (a style without earlier values to compare): the next
+    // CalcSize lays out again.
+    FLaidOutFrom.reset();
     bool result = false;
     {
         std::lock_guard<std::recursive_mutex> guard(LayoutLock);

@@ -12,7 +12,9 @@
 #include "htmldraw/element/lineblocks.h"
 #include "htmldraw/events/scriptadapter.h"
 #include "htmldraw/style/elementstyle.h"
+#include "htmlpars/tree/treeedits.h"
 #include "qzcanvas/bitmap/bitmap.h"
+#include "qzcanvas/paint/fontedits.h"
 #include "qzutils/numutils.h"
 
 namespace qz {
@@ -113,6 +115,7 @@ void TQzDocument::RunLayoutPasses()
 
 void TQzDocument::LayOutAndPosition()
 {
+    FLaidOutFrom.reset();
     if (TQzLineBlock* b = FirstRun()) {
         b->Left = 0;
         b->Top = 0;
@@ -140,6 +143,14 @@ void TQzDocument::ApplyBodySize(plat::TRectF& R)
         R.Right = px;
 }
 
+TQzDocument::TLayoutInputs TQzDocument::LayoutInputs(const plat::TRect& AViewPort) const
+{
+    return { AViewPort, TreeEditCount(), FontCollectionEdits(), ImagesArrived.load(std::memory_order_acquire),
+        Surface.get(), FontCollection, Surface->ScaleFactor(), ContentZoom, DefaultFontSize, DPI(), Surface->DPI(),
+        DeviceWidth, MaxNonBreakPart, Media(), DefaultTextAlign, AdaptiveZoom, ShowImages(), ShowPageBreaks,
+        EditorMode, DefaultFontName };
+}
+
 void TQzDocument::CalcSize(const plat::TRect& AViewPort)
 {
     if (Calculating)
@@ -147,19 +158,28 @@ void TQzDocument::CalcSize(const plat::TRect& AViewPort)
     TFlagScope calculating(Calculating);
     TFlagScope layoutPass(InLayoutPass);
 
-    SetFlag(efNeedRecalc, true, false, true, nullptr);
     const float oldHeight = ContentHeight, oldWidth = ContentWidth;
-
     Scene.ViewPort = AViewPort;
     SetViewRect(AViewPort);
-    InnerHeight = float(ClientHeight);
-    ScaledClientWidth = ClientWidth;
-    ScaledClientHeight = ClientHeight;
 
     // A new width restyles only what the media queries it flips select:
     // the first layout after Parse (styled at width 0) and a resize would
     // otherwise style the whole tree again.
     const bool mediaChanged = Styles->TestMediaSets(Media(), ClientWidth, DeviceWidth);
+    // Paged layouts are made page by page and never kept.
+    if (!mediaChanged && !Changed() && !NeedRecalc() && !Paged && !Surface->Paged() && FLaidOutFrom
+        && *FLaidOutFrom == LayoutInputs(AViewPort))
+        return;
+
+    // Images and fonts may come from other threads while the tree is laid
+    // out: they count as they stood before it. A layout that fails half way
+    // leaves nothing to keep.
+    TLayoutInputs inputs = LayoutInputs(AViewPort);
+    FLaidOutFrom.reset();
+    SetFlag(efNeedRecalc, true, false, true, nullptr);
+    InnerHeight = float(ClientHeight);
+    ScaledClientWidth = ClientWidth;
+    ScaledClientHeight = ClientHeight;
     if (DependOnViewport || (mediaChanged && !RestyleForMediaChange()))
         RecalcStyles();
     else if (Changed())
@@ -212,6 +232,12 @@ void TQzDocument::CalcSize(const plat::TRect& AViewPort)
     }
     ContentHeight += InnerDeltaY() + OuterDeltaY();
     ResetCache();
+    // Taken before the events: what their handlers change is laid out by
+    // the next call.
+    if (!Paged && !Surface->Paged()) {
+        inputs.TreeEdits = TreeEditCount();
+        FLaidOutFrom = std::move(inputs);
+    }
 
     if ((std::fabs(ContentHeight - oldHeight) > 1 || std::fabs(ContentWidth - oldWidth) > 1) && !Painting
         && OnSizeChanged)
@@ -225,6 +251,10 @@ void TQzDocument::CalcSize(const plat::TRect& AViewPort)
 
 void TQzDocument::Recalc()
 {
+    // The callers' way to relayout at once: they may have changed what no
+    // mark records (a table's model), so it never counts as unchanged.
+    if (!Calculating)
+        SetNeedRecalc(true);
     CalcSize(Scene.ViewPort);
     fCacheReady = false;
 }

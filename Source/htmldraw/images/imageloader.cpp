@@ -212,11 +212,13 @@ void TQzImageLoader::FillFromBytes(const TImageLoadRec& Request, const plat::Str
         Publish(image, 2);
         if (Text)
             doc->SetNeedRecalc(true);
+        doc->ImagesArrived.fetch_add(1, std::memory_order_release);
         doc->NeedRepaint = true;
         if (doc->AfterImageLoaded)
             doc->AfterImageLoaded(image);
     } catch (...) {
         image->LoadState.store(3, std::memory_order_release);
+        doc->ImagesArrived.fetch_add(1, std::memory_order_release);
         try {
             if (doc->OnImageLoadedFailed)
                 doc->OnImageLoadedFailed(image);
@@ -234,6 +236,7 @@ void TQzImageLoader::Fail(const TImageLoadRec& Request)
     if (!FCurrent)
         return;
     Request.Image->LoadState.store(3, std::memory_order_release);
+    Request.Doc->ImagesArrived.fetch_add(1, std::memory_order_release);
     try {
         if (Request.Doc->OnImageLoadedFailed)
             Request.Doc->OnImageLoadedFailed(Request.Image);

@@ -6,6 +6,7 @@
 #include <new>
 
 #include "htmlpars/text/escaping.h"
+#include "htmlpars/tree/treeedits.h"
 
 namespace qz {
 
@@ -195,6 +196,7 @@ void TQzAttributes::FoldName(plat::String& Name) const
 
 TQzAttribute& TQzAttributes::OpenAt(int Index)
 {
+    CountTreeEdit();
     // Most tags carry a few attributes: the first room is for four, rather
     // than growing (and moving the entries) one by one.
     if (uint32_t(FCount) == FSize)
@@ -211,8 +213,10 @@ void TQzAttributes::SetAttribute(plat::String Name, plat::String Value)
 {
     int i;
     if (Find(Name, i)) {
-        if (FItems[i].Value != Value)
+        if (FItems[i].Value != Value) {
             FItems[i].Value = std::move(Value);
+            CountTreeEdit();
+        }
         return;
     }
     FoldName(Name);
@@ -266,6 +270,7 @@ bool TQzAttributes::AddIfAbsent(plat::StringView AttrName, plat::StringView Attr
 
 void TQzAttributes::AppendInOrder(TQzAttribute&& Entry)
 {
+    CountTreeEdit();
     if (uint32_t(FCount) == FSize)
         Construct() = std::move(Entry);
     else
@@ -275,6 +280,7 @@ void TQzAttributes::AppendInOrder(TQzAttribute&& Entry)
 
 TQzAttribute* TQzAttributes::Extend(int N)
 {
+    CountTreeEdit();
     Reserve(FCount + N);
     const uint32_t end = uint32_t(FCount + N);
     uint32_t i = uint32_t(FCount);
@@ -306,6 +312,7 @@ void TQzAttributes::ClearAttr(plat::StringView Name)
     int i;
     if (!Find(Name, i))
         return;
+    CountTreeEdit();
     // The removed entry becomes the first spare, keeping its storage.
     TQzAttribute* const first = FItems + i;
     std::rotate(first, first + 1, FItems + FCount);

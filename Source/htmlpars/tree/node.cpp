@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "htmlpars/tree/tagsets.h"
+#include "htmlpars/tree/treeedits.h"
 #include "platform/core/exceptions.h"
 
 namespace qz {
@@ -130,6 +131,7 @@ void TQzNode::UseTag(plat::StringView ATag, int32_t AHash)
 void TQzNode::SetContent(plat::String Value)
 {
     FContent = std::move(Value);
+    CountTreeEdit();
 }
 
 void TQzNode::SetParent(TQzNode* Value)

@@ -2,6 +2,7 @@
 
 #include "htmlpars/tree/htmlnode.h"
 #include "htmlpars/tree/node.h"
+#include "htmlpars/tree/treeedits.h"
 #include "platform/text/numfmt.h"
 #include "qzutils/datetimemask.h"
 #include "qzutils/numutils.h"
@@ -81,6 +82,7 @@ bool TQzNode::StoreAttr(plat::StringView Name, plat::StringView Value)
         if (FAttributes->GetValue(i) == Value)
             return false;
         FAttributes->SetValue(i, plat::String(Value));
+        CountTreeEdit();
         return true;
     }
     FAttributes->Add(plat::String(Name), plat::String(Value));

@@ -8,8 +8,10 @@
 
 #include "htmlpars/tree/htmlnode.h"
 #include "htmlpars/tree/node.h"
+#include "htmlpars/tree/treeedits.h"
 #include "platform/core/exceptions.h"
 #include "qzutils/datetimemask.h"
+#include "qzutils/editcounter.h"
 #include "qzutils/numutils.h"
 
 namespace qz {
@@ -163,12 +165,27 @@ int TQzNodeList::_Release() noexcept
 
 // ---------------------------------------------------------------- structure
 
+namespace {
+
+TEditCounter TreeEdits;
+
+} // namespace
+
+uint64_t TreeEditCount()
+{
+    return TreeEdits.Value();
+}
+uint64_t CountTreeEdit()
+{
+    return TreeEdits.Count();
+}
+
 void TQzNodeList::Changed()
 {
-    // One counter for all lists, so that a node moved to another list never
-    // finds there the stamp it was counted at in the first.
-    static std::atomic<uint64_t> stamps { 0 };
-    FStamp = stamps.fetch_add(1, std::memory_order_relaxed) + 1;
+    // The edit count is one counter for all lists, so that a node moved to
+    // another list never finds there the stamp it was counted at in the
+    // first.
+    FStamp = CountTreeEdit();
 }
 
 void TQzNodeList::LinkAfter(int Index)

@@ -4,6 +4,7 @@
 
 #include "platform/core/exceptions.h"
 #include "qzcanvas/canvas/canvas_p.h"
+#include "qzcanvas/paint/fontedits.h"
 #include "qzcanvas/paint/rasterimage.h"
 
 namespace qz {
@@ -80,6 +81,7 @@ void TQzMeasureFontCollection::AddFontStream(const plat::String& FontName, plat:
     custom->FontName = FontName.empty() ? face->FamilyName() : FontName;
     custom->FontNameLower = plat::LowerCase(custom->FontName);
     CustomFonts.AddObject(custom.release());
+    CountFontCollectionEdit();
 }
 
 void TQzMeasureFontCollection::CopyCustomFonts(TQzFontCollection& Source)

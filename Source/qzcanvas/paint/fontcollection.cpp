@@ -1,5 +1,7 @@
 #include "qzcanvas/paint/fontcollection.h"
 
+#include "qzcanvas/paint/fontedits.h"
+#include "qzutils/editcounter.h"
 #include "qzutils/numutils.h"
 
 namespace qz {
@@ -67,6 +69,21 @@ TQzFont* TQzFontCollection::GetFont(
     }
     font->SetStyle(Style);
     return font;
+}
+
+namespace {
+
+TEditCounter FontEdits;
+
+} // namespace
+
+uint64_t FontCollectionEdits()
+{
+    return FontEdits.Value();
+}
+void CountFontCollectionEdit()
+{
+    FontEdits.Count();
 }
 
 void TQzFontCollection::AddFontFile(const plat::String& FontName, const plat::String& FileName)

@@ -1,0 +1,88 @@
+// CalcSize again on a laid-out page of N paragraphs, at N, 2N and 4N:
+// - Identical: nothing changed since the last call;
+// - OneTextChange: one paragraph's text changed in between;
+// - Forced: NeedRecalc set in between, which lays everything out again
+//   (what every call cost before unchanged documents were recognised).
+// Each also on a page of ten paragraphs, where nothing may cost more than
+// a layout did.
+
+#include <benchmark/benchmark.h>
+
+#include <memory>
+#include <string>
+
+#include "htmldraw/htmldraw.h"
+#include "qzcanvas/canvas/measurecanvas.h"
+
+using namespace qz;
+
+namespace {
+
+enum TRelayoutKind { rkIdentical, rkOneTextChange, rkForced };
+
+std::unique_ptr<TQzDocument> LaidOut(int Paragraphs)
+{
+    std::string html = "<html><body>";
+    for (int i = 0; i < Paragraphs; ++i)
+        html += "<p>Paragraph " + std::to_string(i)
+            + " holds a few words of <b>running</b> text, enough to fill a line or two of the view.</p>";
+    html += "</body></html>";
+    auto doc = std::make_unique<TQzDocument>(TQzCanvasClassType::Of<TQzMeasureCanvas>());
+    doc->Parse(plat::UTF8ToString(html));
+    doc->CalcSize(800, 600);
+    return doc;
+}
+
+TTextElement* MiddleText(TQzDocument& Doc)
+{
+    TTextElement* found = nullptr;
+    int seen = 0;
+    const int wanted = Doc.Body()->Count() / 2;
+    WalkBelow(&Doc, [&](TQzNode* n) {
+        if (auto* t = dynamic_cast<TTextElement*>(n); t && n->Parent()->Tag() == u"p" && seen++ >= wanted) {
+            found = t;
+            return TQzWalkStep::Stop;
+        }
+        return TQzWalkStep::Descend;
+    });
+    return found;
+}
+
+void Relayout(benchmark::State& State, TRelayoutKind Kind)
+{
+    const int n = int(State.range(0));
+    auto doc = LaidOut(n);
+    TTextElement* text = MiddleText(*doc);
+    int i = 0;
+    for (auto _ : State) {
+        if (Kind == rkOneTextChange)
+            text->SetAndPrepareContent((++i & 1) ? u"changed words" : u"other words");
+        else if (Kind == rkForced)
+            doc->SetNeedRecalc(true);
+        doc->CalcSize(800, 600);
+    }
+    State.SetItemsProcessed(State.iterations() * n);
+}
+
+void BM_Identical(benchmark::State& State)
+{
+    Relayout(State, rkIdentical);
+}
+void BM_OneTextChange(benchmark::State& State)
+{
+    Relayout(State, rkOneTextChange);
+}
+void BM_Forced(benchmark::State& State)
+{
+    Relayout(State, rkForced);
+}
+
+constexpr int kN = 10000;
+
+} // namespace
+
+BENCHMARK(BM_Identical)->Arg(10)->Arg(kN)->Arg(2 * kN)->Arg(4 * kN)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_OneTextChange)->Arg(10)->Arg(kN)->Arg(2 * kN)->Arg(4 * kN)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Forced)->Arg(10)->Arg(kN)->Arg(2 * kN)->Arg(4 * kN)->Unit(benchmark::kMillisecond);
+
+BENCHMARK_MAIN();

@@ -1,0 +1,220 @@
+// Layouts that are not made twice: a CalcSize with nothing changed since
+// the last one returns at once, and every kind of change that can move a
+// box makes the next one lay out again, to the boxes a fresh document has.
+
+#include <functional>
+
+#include "docs.h"
+#include "platform/graphics/imagecodecs.h"
+#include "platform/threads/syncobjs.h"
+
+namespace qz::test {
+namespace {
+
+// Every box of the tree in document order: an element's margin box, a
+// text's blocks (line, place, size).
+std::string Boxes(TQzDocument& Doc)
+{
+    std::string out;
+    const auto rect = [&](const char* Name, float L, float T, float R, float B) {
+        out += std::string(Name) + " " + std::to_string(L) + "," + std::to_string(T) + "," + std::to_string(R) + ","
+            + std::to_string(B) + "\n";
+    };
+    rect("doc", Doc.FOuterRect.Left, Doc.FOuterRect.Top, Doc.FOuterRect.Right, Doc.FOuterRect.Bottom);
+    for (TQzNode* n = Doc.NextNode(); n; n = n->NextNode()) {
+        TElement* e = dynamic_cast<TElement*>(n);
+        if (!e)
+            continue;
+        if (!e->IsText()) {
+            const plat::TRectF& r = e->FOuterRect;
+            rect(U8(e->Tag()).c_str(), r.Left, r.Top, r.Right, r.Bottom);
+            continue;
+        }
+        for (int i = 0; i < e->LineBlocks.Count(); ++i) {
+            const TQzLineBlock* b = e->LineBlocks.GetBlock(i);
+            out += "  " + std::to_string(b->Line) + ": ";
+            rect(U8(b->Text()).c_str(), b->X(), b->Y(), b->X() + b->XSize(), b->Y() + b->YSize());
+        }
+    }
+    return out + "size " + std::to_string(Doc.DocumentWidth) + "x" + std::to_string(Doc.DocumentHeight) + "\n";
+}
+
+constexpr const char16_t* kCss = u"p { margin: 0; width: 200px } .wide { width: 400px } [data-w=big] { width: 300px }"
+                                 u" @media (max-width: 500px) { p { width: 100px } }";
+
+// Another canvas class that measures as the measuring canvas does.
+class TTwinCanvas : public TQzMeasureCanvas { };
+
+// Something to stand for a back end's drawing surface.
+plat::TObject DestCanvas;
+
+std::unique_ptr<TQzDocument> Doc(plat::StringView Html)
+{
+    return MakeDoc(Html, BoxFontCss() + kCss);
+}
+
+TEST(Relayout, AnIdenticalSecondCalcSizeLaysNothingOut)
+{
+    auto doc = Doc(u"<p id=a>one two three four five six</p><p>seven</p>");
+    doc->CalcSize(800, 600);
+    const std::string boxes = Boxes(*doc);
+    const uint64_t generation = doc->LayoutGeneration;
+    int sizeChanges = 0;
+    doc->OnSizeChanged = [&](plat::TObject*) { ++sizeChanges; };
+    doc->CalcSize(800, 600);
+    // A paint and what it reads change nothing either.
+    doc->Draw(&DestCanvas, plat::TRect { 0, 0, 800, 600 });
+    doc->CalcSize(800, 600);
+    EXPECT_EQ(doc->LayoutGeneration, generation);
+    EXPECT_EQ(Boxes(*doc), boxes);
+    EXPECT_EQ(sizeChanges, 0);
+    EXPECT_FALSE(doc->Calculating);
+    EXPECT_FALSE(doc->InLayoutPass);
+}
+
+// Each edit must make the next CalcSize lay out again and give the boxes
+// of a document made from the edited markup.
+TEST(Relayout, EveryChangeMakesTheNextCalcSizeLayOutAsAFreshDocument)
+{
+    using TEdit = std::function<void(TQzDocument&)>;
+    struct TCase {
+        const char* Name;
+        const char16_t* Before;
+        TEdit Edit;
+        const char16_t* After;
+        // What the fresh document needs besides its markup; the view width.
+        TEdit Fresh = nullptr;
+        int Width = 800;
+        // The edit moves a box (a new canvas class that measures alike
+        // need not).
+        bool Moves = true;
+    } cases[] = {
+        { "text prepared by the editor", u"<p id=a>one two</p>",
+            [](TQzDocument& D) { TextOf(D, "a").SetAndPrepareContent(u"one two three four five six seven"); },
+            u"<p id=a>one two three four five six seven</p>" },
+        { "text content", u"<p id=a>one</p><p>two</p>",
+            [](TQzDocument& D) { TextOf(D, "a").SetContent(u"one two three four five six"); },
+            u"<p id=a>one two three four five six</p><p>two</p>" },
+        { "attribute a selector reads", u"<p id=a>one two three four five</p>",
+            [](TQzDocument& D) { ById(D, "a").SetAttribute(u"data-w", u"big"); },
+            u"<p id=a data-w=big>one two three four five</p>" },
+        { "presentational attribute", u"<p id=a>one two three four five</p>",
+            [](TQzDocument& D) { ById(D, "a").SetAttribute(u"style", u"width: 120px"); },
+            u"<p id=a style='width: 120px'>one two three four five</p>" },
+        { "class added", u"<p id=a>one two three four five</p>", [](TQzDocument& D) { ById(D, "a").AddClass(u"wide"); },
+            u"<p id=a class=wide>one two three four five</p>" },
+        { "class removed", u"<p id=a class=wide>one two three four five</p>",
+            [](TQzDocument& D) { ById(D, "a").RemoveClass(u"wide"); }, u"<p id=a>one two three four five</p>" },
+        { "style added", u"<p id=a>one two three four five</p>",
+            [](TQzDocument& D) { ById(D, "a").AddCSS(u"width: 80px", false, 0); },
+            u"<p id=a style='width: 80px'>one two three four five</p>" },
+        { "style cleared", u"<p id=a style='width: 80px'>one two three four five</p>",
+            [](TQzDocument& D) { ById(D, "a").ClearCSS(u"width", true); }, u"<p id=a>one two three four five</p>" },
+        { "children replaced", u"<div id=d><p>one</p></div>",
+            [](TQzDocument& D) { ById(D, "d").SetInnerHTML(u"<p>one two three four five</p><p>six</p>"); },
+            u"<div id=d><p>one two three four five</p><p>six</p></div>" },
+        { "child added", u"<div id=d><p id=a>one</p></div>",
+            [](TQzDocument& D) {
+                TElement& d = ById(D, "d");
+                TElement* p = D.CreateElement(u"p");
+                d.Add(p);
+                p->Add(D.CreateTextNode(u"two three four five six"));
+            },
+            u"<div id=d><p id=a>one</p><p>two three four five six</p></div>" },
+        { "child deleted", u"<div id=d><p id=a>one two three four five six</p><p>seven</p></div>",
+            [](TQzDocument& D) { ById(D, "d").DeleteChild(&ById(D, "a")); }, u"<div id=d><p>seven</p></div>" },
+        { "view width", u"<p>one two three four five six seven</p>", [](TQzDocument&) {},
+            u"<p>one two three four five six seven</p>", nullptr, 700 },
+        { "media query flipped", u"<p>one two three four five six seven</p>", [](TQzDocument&) {},
+            u"<p>one two three four five six seven</p>", nullptr, 400 },
+        { "DPI", u"<p>one two three four five six seven</p>", [](TQzDocument& D) { D.SetDPI(192); },
+            u"<p>one two three four five six seven</p>", [](TQzDocument& D) { D.SetDPI(192); } },
+        { "scale factor", u"<p>one two three four five six seven</p>",
+            [](TQzDocument& D) { D.Surface->SetScaleFactor(2); }, u"<p>one two three four five six seven</p>",
+            [](TQzDocument& D) { D.Surface->SetScaleFactor(2); }, 800, false },
+        { "canvas class", u"<p>one two three four five six seven</p>",
+            [](TQzDocument& D) { D.SetCanvasClass(TQzCanvasClassType::Of<TTwinCanvas>()); },
+            u"<p>one two three four five six seven</p>", nullptr, 800, false },
+        { "style sheet", u"<p>one two three four five six seven</p>",
+            [](TQzDocument& D) {
+                D.ParseStyles(u"p { width: 90px }");
+                D.RecalcStyles();
+            },
+            u"<p>one two three four five six seven</p>", [](TQzDocument& D) { D.ParseStyles(u"p { width: 90px }"); } },
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        auto doc = Doc(c.Before);
+        doc->CalcSize(800, 600);
+        const std::string before = Boxes(*doc);
+        const uint64_t generation = doc->LayoutGeneration;
+        c.Edit(*doc);
+        doc->CalcSize(c.Width, 600);
+        EXPECT_GT(doc->LayoutGeneration, generation);
+        auto fresh = Doc(c.After);
+        if (c.Fresh)
+            c.Fresh(*fresh);
+        fresh->CalcSize(c.Width, 600);
+        EXPECT_EQ(Boxes(*doc), Boxes(*fresh));
+        if (c.Moves) {
+            EXPECT_NE(Boxes(*doc), before) << "the edit moves no box: the case shows nothing";
+        }
+    }
+}
+
+// Edits made by the handlers of the layout's own events are laid out by
+// the next call.
+TEST(Relayout, WhatTheSizeEventChangesIsLaidOutNext)
+{
+    auto doc = Doc(u"<p id=a>one</p>");
+    doc->OnSizeChanged = [&](plat::TObject*) {
+        doc->OnSizeChanged = nullptr;
+        TextOf(*doc, "a").SetContent(u"one two three four five six");
+    };
+    doc->CalcSize(800, 600);
+    doc->CalcSize(800, 600);
+    auto fresh = Doc(u"<p id=a>one two three four five six</p>");
+    fresh->CalcSize(800, 600);
+    EXPECT_EQ(Boxes(*doc), Boxes(*fresh));
+}
+
+// A font added after the layout makes the next one lay out again. (The
+// text keeps the face its family resolved to at first: the collection
+// keeps its font objects, which fresh documents share.)
+TEST(Relayout, AFontAddedLaterMakesTheNextCalcSizeLayOut)
+{
+    BoxFontCss();
+    const plat::String html = u"<p style='font-family: QzBoxLate'>one two three four five six</p>";
+    auto doc = MakeDoc(html, u"p { margin: 0; width: 200px; font-size: 20px }");
+    doc->CalcSize(800, 600);
+    const uint64_t generation = doc->LayoutGeneration;
+    MeasureClass()->SharedFontCollection()->AddFontFile(u"QzBoxLate", plat::U(TestDataFolder() + "/fonts/QzBox.ttf"));
+    doc->CalcSize(800, 600);
+    EXPECT_GT(doc->LayoutGeneration, generation);
+    auto fresh = MakeDoc(html, u"p { margin: 0; width: 200px; font-size: 20px }");
+    fresh->CalcSize(800, 600);
+    EXPECT_EQ(Boxes(*doc), Boxes(*fresh));
+}
+
+// An image that arrives from the loader thread after the layout sizes its
+// box on the next one.
+TEST(Relayout, AnImageArrivingAfterTheLayoutIsLaidOutNext)
+{
+    const std::string png = plat::EncodePNG(plat::TBitmap32(30, 20, 0xFF00FF00));
+    const TQzBytes bytes(png.begin(), png.end());
+    plat::TEvent loaded { false, false };
+    auto doc = Doc(u"<p><img id=i src='a.png'></p>");
+    doc->BackgroundImageLoading = true;
+    doc->OnGetImage = [&](TQzDocument*, const plat::String&, TElement*) { return bytes; };
+    doc->AfterImageLoaded = [&](TQzImage*) { loaded.SetEvent(); };
+    doc->CalcSize(800, 600);
+    doc->Draw(&DestCanvas, plat::TRect { 0, 0, 800, 600 });
+    ASSERT_EQ(loaded.WaitFor(10000), plat::TWaitResult::wrSignaled);
+    doc->CalcSize(800, 600);
+    const plat::TRectF r = ById(*doc, "i").FOuterRect;
+    EXPECT_FLOAT_EQ(r.Right - r.Left, 30);
+    EXPECT_FLOAT_EQ(r.Bottom - r.Top, 20);
+}
+
+} // namespace
+} // namespace qz::test
