@@ -10,8 +10,9 @@
 // a fault still to be mended is listed apart, with what is known of it.
 //
 // librsvg's crash fixtures (tests/data/svg/crash: documents that once
-// crashed a renderer while loading or painting) go through the same steps
-// and must end: no crash, no hang, no sanitizer report.
+// crashed a renderer while loading or painting) and what our own fuzz target
+// found (tests/data/svg/fuzz) go through the same steps and must end: no
+// crash, no hang, no sanitizer report.
 
 #include <gtest/gtest.h>
 
@@ -210,7 +211,7 @@ INSTANTIATE_TEST_SUITE_P(Suite, W3CReftest, testing::ValuesIn(Cases()),
 std::vector<std::string> CrashCases()
 {
     std::vector<std::string> names;
-    for (const char* folder : { "crash", "render-crash" })
+    for (const char* folder : { "crash", "render-crash", "../fuzz" })
         for (const auto& e : fs::directory_iterator(fs::path(TestDataFolder()) / "svg" / "crash" / folder))
             if (e.path().extension() == ".svg")
                 names.push_back(std::string(folder) + "/" + e.path().filename().string());
