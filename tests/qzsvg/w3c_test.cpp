@@ -29,6 +29,7 @@
 #include "platform/graphics/fonts.h"
 #include "qzcanvasdx/dxunit.h"
 #include "qzsvg/qzsvg.h"
+#include "svg.h"
 
 namespace qz::test {
 namespace {
@@ -200,13 +201,7 @@ TEST_P(W3CReftest, LooksLikeLibrsvgsPicture)
 }
 
 INSTANTIATE_TEST_SUITE_P(Suite, W3CReftest, testing::ValuesIn(Cases()),
-    [](const testing::TestParamInfo<std::string>& i) {
-        std::string name = i.param;
-        for (char& c : name)
-            if (c == '-')
-                c = '_';
-        return name;
-    });
+    CaseTestName);
 
 std::vector<std::string> CrashCases()
 {
