@@ -266,20 +266,27 @@ TSVGElement* NearestSVGRoot(const TQzNode* N)
     return nullptr;
 }
 
+void TakeSVGContainer(TElement& E)
+{
+    TStyledHTMLNode* c = NearestSVGRoot(&E);
+    if (!c)
+        c = E.Document;
+    if (c != E.FContainer) {
+        E.FContainer = c;
+        E.ContainerChanged();
+    }
+}
+
 void TSVGBaseElement::CalcContainer()
 {
-    TStyledHTMLNode* c = NearestSVGRoot(this);
-    if (!c)
-        c = Document;
-    if (c != FContainer) {
-        FContainer = c;
-        ContainerChanged();
-    }
+    TakeSVGContainer(*this);
 }
 
 void TSVGBaseElement::ResolvePositioning()
 {
     TElement::ResolvePositioning();
+    // SVG content paints in the pass of its svg element and never forms
+    // z-index layers of its own.
     if (TElementStyle* s = Style())
         s->ZIndex = 0;
 }

@@ -60,6 +60,9 @@ float SVGLength(TMeasure M, float Ref);
 // The nearest svg element above N (N itself not counted); nil outside SVG
 // content. SVG elements take it as their container.
 TSVGElement* NearestSVGRoot(const TQzNode* N);
+// E's container made that svg element (the document outside one), with
+// the change announced when it is one.
+void TakeSVGContainer(TElement& E);
 
 // Looks up SVG's camelCase attribute names without regard to case: the HTML
 // parser lower-cases them.

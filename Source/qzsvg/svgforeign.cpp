@@ -43,13 +43,7 @@ bool TSVGForeignObject::CalcStyle(TCSSStyleSheet& Styles)
 
 void TSVGForeignObject::CalcContainer()
 {
-    TStyledHTMLNode* c = NearestSVGRoot(this);
-    if (!c)
-        c = Document;
-    if (c != FContainer) {
-        FContainer = c;
-        ContainerChanged();
-    }
+    TakeSVGContainer(*this);
 }
 
 void TSVGForeignObject::ResolvePositioning()

@@ -55,6 +55,17 @@ std::vector<float> ReadNumbers(plat::StringView s)
     return out;
 }
 
+// A size of the page's layout from a view box's aspect: whole pixels, none
+// below 0 or past what layout measures (a view box of 1e21 units is a
+// number, not a size anyone can show).
+int LayoutSize(double V)
+{
+    constexpr double kMax = 1 << 24;
+    if (!(V > 0))
+        return 0;
+    return int(std::trunc(std::min(V, kMax)));
+}
+
 TSVGAlign AlignOf(plat::StringView s)
 {
     if (s == u"min")
@@ -191,10 +202,10 @@ bool TSVGElement::HasIntrinsicSize(int& Width, int& Height, bool& HasRatio)
         Height = h.AsIntPixels();
     } else if (hSet) {
         Height = h.AsIntPixels();
-        Width = int(std::trunc(vbW * float(Height) / vbH));
+        Width = LayoutSize(double(vbW) * Height / vbH);
     } else if (wSet) {
         Width = w.AsIntPixels();
-        Height = int(std::trunc(vbH * float(Width) / vbW));
+        Height = LayoutSize(double(vbH) * Width / vbW);
     } else {
         // Only a view box: as wide as the container allows, in its aspect.
         float room = 0;
@@ -202,8 +213,8 @@ bool TSVGElement::HasIntrinsicSize(int& Width, int& Height, bool& HasRatio)
             room = c->InnerWidth - OuterDeltaX() - InnerDeltaX();
         if (room <= 0)
             room = 300;
-        Width = int(std::lround(room));
-        Height = int(std::lround(float(Width) * vbH / vbW));
+        Width = LayoutSize(std::round(room));
+        Height = LayoutSize(std::round(double(Width) * vbH / vbW));
     }
     return true;
 }

@@ -80,6 +80,30 @@ TEST(ImageCodecs, PngRoundTripKeepsAlphaExactly)
     EXPECT_EQ(DecodePNG(EncodePNG(red)).Pixel(0, 0), 0x80800000u);
 }
 
+// A rendered picture at its size: long runs of one colour, edges and a band
+// of noise (which deflate cannot shorten), one pixel transparent or not.
+TEST(ImageCodecs, PngOfAWidePictureDecodesToTheSamePixels)
+{
+    for (bool opaque : { true, false }) {
+        TBitmap32 src(2000, 120, 0xFF99CCFFu);
+        uint32_t seed = 12345;
+        for (int y = 0; y < src.Height(); ++y)
+            for (int x = 0; x < src.Width(); ++x) {
+                if ((x / 40 + y / 30) % 3 == 0)
+                    src.SetPixel(x, y, 0xFF336633u);
+                if (y >= 60 && y < 70) {
+                    seed = seed * 1103515245u + 12345u;
+                    src.SetPixel(x, y, 0xFF000000u | (seed >> 8));
+                }
+            }
+        if (!opaque)
+            src.SetPixel(1999, 119, TBitmap32::Premultiply(0x40FF8000u));
+        const std::string png = EncodePNG(src);
+        EXPECT_EQ(png.compare(png.size() - 8, 4, "IEND"), 0);
+        EXPECT_EQ(MaxChannelDifference(src, DecodePNG(png)), 0) << opaque;
+    }
+}
+
 TEST(ImageCodecs, JpegRoundTripWithinTolerance)
 {
     TBitmap32 src = Gradient(64, 48, true);

@@ -97,13 +97,7 @@ TEST_P(SVGForeignOracle, BoxesAndPictureAsChromiums)
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, SVGForeignOracle, testing::ValuesIn(qztest::GeometryCases("svg")),
-    [](const testing::TestParamInfo<std::string>& i) {
-        std::string name = i.param;
-        for (char& c : name)
-            if (c == '-')
-                c = '_';
-        return name;
-    });
+    CaseTestName);
 
 TEST(SVGForeignObject, PlacedOutOfFlowAtItsXAndYWhateverTheCSS)
 {

@@ -26,6 +26,10 @@ TEST(SVGRoot, IntrinsicSizes)
         { u"viewBox='0 0 100 50' width=200 height=200", "200x200" },
         { u"viewBox='0 0 100 50'", "400x200" }, // the container's width, the view box's aspect
         { u"viewBox='0,0,1e2,5e1'", "400x200" },
+        // An aspect of no size anyone can show stops where layout does.
+        { u"viewBox='0 0 4.8e21 360' height=100", "16777216x100" },
+        { u"viewBox='0 0 360 4.8e21' width=100", "100x16777216" },
+        { u"viewBox='0 0 1e-30 1e30'", "400x16777216" },
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(U8(c.Attrs));

@@ -95,6 +95,16 @@ inline void PaintSVG(TQzDocument& Doc)
     Paint(Doc);
 }
 
+// A case file's name as a test's name ("-" is no letter of one).
+inline std::string CaseTestName(const testing::TestParamInfo<std::string>& I)
+{
+    std::string name = I.param;
+    for (char& c : name)
+        if (c == '-')
+            c = '_';
+    return name;
+}
+
 template <class T = TElement> T& SVGById(TQzDocument& Doc, std::string_view Id)
 {
     return dynamic_cast<T&>(ById(Doc, Id));

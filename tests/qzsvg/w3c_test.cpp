@@ -10,8 +10,9 @@
 // a fault still to be mended is listed apart, with what is known of it.
 //
 // librsvg's crash fixtures (tests/data/svg/crash: documents that once
-// crashed a renderer while loading or painting) go through the same steps
-// and must end: no crash, no hang, no sanitizer report.
+// crashed a renderer while loading or painting) and what our own fuzz target
+// found (tests/data/svg/fuzz) go through the same steps and must end: no
+// crash, no hang, no sanitizer report.
 
 #include <gtest/gtest.h>
 
@@ -28,6 +29,7 @@
 #include "platform/graphics/fonts.h"
 #include "qzcanvasdx/dxunit.h"
 #include "qzsvg/qzsvg.h"
+#include "svg.h"
 
 namespace qz::test {
 namespace {
@@ -199,18 +201,12 @@ TEST_P(W3CReftest, LooksLikeLibrsvgsPicture)
 }
 
 INSTANTIATE_TEST_SUITE_P(Suite, W3CReftest, testing::ValuesIn(Cases()),
-    [](const testing::TestParamInfo<std::string>& i) {
-        std::string name = i.param;
-        for (char& c : name)
-            if (c == '-')
-                c = '_';
-        return name;
-    });
+    CaseTestName);
 
 std::vector<std::string> CrashCases()
 {
     std::vector<std::string> names;
-    for (const char* folder : { "crash", "render-crash" })
+    for (const char* folder : { "crash", "render-crash", "../fuzz" })
         for (const auto& e : fs::directory_iterator(fs::path(TestDataFolder()) / "svg" / "crash" / folder))
             if (e.path().extension() == ".svg")
                 names.push_back(std::string(folder) + "/" + e.path().filename().string());

@@ -1,11 +1,14 @@
-// PNG through libpng's simplified API, which keeps libpng's longjmp error
-// handling inside libpng and reports failures by return value and message.
+// PNG read through libpng's simplified API, which keeps libpng's longjmp
+// error handling inside libpng and reports failures by return value and
+// message; written with zlib alone.
 
 #include <bit>
 #include <cstring>
+#include <memory>
 #include <vector>
 
 #include <png.h>
+#include <zlib.h>
 
 #include "platform/core/exceptions.h"
 #include "platform/graphics/imagecodecs.h"
@@ -54,48 +57,146 @@ TBitmap32 DecodePNG(const void* data, size_t size)
     return bitmap;
 }
 
+namespace {
+
+void PutU32(std::string& Out, uint32_t V)
+{
+    const char b[4] = { char(V >> 24), char(V >> 16), char(V >> 8), char(V) };
+    Out.append(b, 4);
+}
+
+// A chunk's CRC covers its type and data, which start At in Out.
+void EndChunk(std::string& Out, size_t At)
+{
+    const size_t n = Out.size() - At - 4;
+    const uint32_t crc
+        = uint32_t(crc32(crc32(0, nullptr, 0), reinterpret_cast<const Bytef*>(Out.data() + At), uInt(Out.size() - At)));
+    const char len[4] = { char(n >> 24), char(n >> 16), char(n >> 8), char(n) };
+    Out.replace(At - 4, 4, len, 4);
+    PutU32(Out, crc);
+}
+
+// Zlib's deflate over the filtered rows, into a buffer of its own that
+// the IDAT chunk takes at the end.
+class TDeflater {
+public:
+    explicit TDeflater(size_t Raw)
+    {
+        std::memset(&FZ, 0, sizeof FZ);
+        // Run-length matches only, at the fastest level: a rendered page or
+        // drawing is mostly runs of one colour, which the Sub filter turns
+        // into runs of zeros, so longer matches buy few bytes at much time.
+        if (deflateInit2(&FZ, 1, Z_DEFLATED, 15, 8, Z_RLE) != Z_OK)
+            throw EImageError(u"PNG encode error: zlib could not start");
+        Grow(size_t(deflateBound(&FZ, uLong(Raw))) + 64);
+    }
+    ~TDeflater() { deflateEnd(&FZ); }
+    void Write(const uint8_t* Data, size_t Size, bool Last)
+    {
+        FZ.next_in = const_cast<Bytef*>(Data);
+        FZ.avail_in = uInt(Size);
+        for (;;) {
+            if (FSize - FUsed < 1024)
+                Grow(FSize * 2);
+            FZ.next_out = FBuffer.get() + FUsed;
+            FZ.avail_out = uInt(FSize - FUsed);
+            const int r = deflate(&FZ, Last ? Z_FINISH : Z_NO_FLUSH);
+            FUsed = FSize - FZ.avail_out;
+            if (r == Z_STREAM_END || (!Last && FZ.avail_in == 0 && FZ.avail_out != 0))
+                return;
+            if (r != Z_OK && r != Z_BUF_ERROR)
+                throw EImageError(u"PNG encode error: zlib failed");
+        }
+    }
+    void AppendTo(std::string& Out) const { Out.append(reinterpret_cast<const char*>(FBuffer.get()), FUsed); }
+
+private:
+    void Grow(size_t Size)
+    {
+        std::unique_ptr<uint8_t[]> b(new uint8_t[Size]);
+        if (FUsed)
+            std::memcpy(b.get(), FBuffer.get(), FUsed);
+        FBuffer = std::move(b);
+        FSize = Size;
+    }
+    z_stream FZ;
+    std::unique_ptr<uint8_t[]> FBuffer;
+    size_t FSize = 0, FUsed = 0;
+};
+
+} // namespace
+
+// Written here rather than through libpng, which deflates at zlib's default
+// level and tries every filter on every row: a rendered picture is encoded
+// at several times the speed this way, a little larger, and decodes to the
+// same pixels.
 std::string EncodePNG(const TBitmap32& bitmap)
 {
     if (bitmap.Empty())
         throw EImageError(u"PNG encode error: the bitmap is empty");
-    int w = bitmap.Width(), h = bitmap.Height();
+    const int w = bitmap.Width(), h = bitmap.Height();
     bool opaque = true;
-    for (int y = 0; y < h && opaque; ++y)
-        for (int x = 0; x < w && opaque; ++x)
-            opaque = (bitmap.ScanLine(y)[x] >> 24) == 255;
+    for (int y = 0; y < h && opaque; ++y) {
+        const uint32_t* in = bitmap.ScanLine(y);
+        for (int x = 0; x < w; ++x)
+            if ((in[x] >> 24) != 255) {
+                opaque = false;
+                break;
+            }
+    }
+    const size_t bpp = opaque ? 3 : 4;
+    const size_t rowBytes = size_t(w) * bpp;
 
-    TImage image;
-    image.I.width = png_uint_32(w);
-    image.I.height = png_uint_32(h);
-    std::vector<uint8_t> pixels;
-    int stride;
-    if (opaque) {
-        // Red, green, blue bytes in that order.
-        image.I.format = PNG_FORMAT_RGB;
-        stride = w * 3;
-        pixels.resize(size_t(stride) * size_t(h));
+    std::string out("\x89PNG\r\n\x1a\n", 8);
+    PutU32(out, 13);
+    size_t at = out.size();
+    out += "IHDR";
+    PutU32(out, uint32_t(w));
+    PutU32(out, uint32_t(h));
+    // 8 bits a sample; truecolour, with alpha unless opaque; deflate; the
+    // adaptive filters; not interlaced.
+    const char ihdr[5] = { 8, char(opaque ? 2 : 6), 0, 0, 0 };
+    out.append(ihdr, 5);
+    EndChunk(out, at);
+
+    PutU32(out, 0);
+    at = out.size();
+    out += "IDAT";
+    {
+        TDeflater z((rowBytes + 1) * size_t(h));
+        // Each row as R, G, B (and A, straight) bytes, then filtered by
+        // Sub: each byte less the same sample of the pixel before it.
+        std::vector<uint8_t> raw(rowBytes), row(rowBytes + 1);
+        row[0] = 1;
         for (int y = 0; y < h; ++y) {
             const uint32_t* in = bitmap.ScanLine(y);
-            uint8_t* out = pixels.data() + size_t(y) * size_t(stride);
-            for (int x = 0; x < w; ++x) {
-                out[3 * x] = uint8_t(in[x] >> 16);
-                out[3 * x + 1] = uint8_t(in[x] >> 8);
-                out[3 * x + 2] = uint8_t(in[x]);
-            }
+            if (opaque)
+                for (int x = 0; x < w; ++x) {
+                    raw[3 * size_t(x)] = uint8_t(in[x] >> 16);
+                    raw[3 * size_t(x) + 1] = uint8_t(in[x] >> 8);
+                    raw[3 * size_t(x) + 2] = uint8_t(in[x]);
+                }
+            else
+                for (int x = 0; x < w; ++x) {
+                    const uint32_t c = TBitmap32::Unpremultiply(in[x]);
+                    raw[4 * size_t(x)] = uint8_t(c >> 16);
+                    raw[4 * size_t(x) + 1] = uint8_t(c >> 8);
+                    raw[4 * size_t(x) + 2] = uint8_t(c);
+                    raw[4 * size_t(x) + 3] = uint8_t(c >> 24);
+                }
+            for (size_t i = 0; i < bpp; ++i)
+                row[1 + i] = raw[i];
+            for (size_t i = bpp; i < rowBytes; ++i)
+                row[1 + i] = uint8_t(raw[i] - raw[i - bpp]);
+            z.Write(row.data(), row.size(), y + 1 == h);
         }
-    } else {
-        image.I.format = FormatARGB32;
-        stride = bitmap.Stride();
-        pixels.resize(size_t(stride) * size_t(h));
-        bitmap.CopyToStraight(pixels.data(), stride);
+        z.AppendTo(out);
     }
-    // Into a buffer of the largest size the image can take, so that it is
-    // compressed once (asking for the size first compresses it twice).
-    png_alloc_size_t bytes = PNG_IMAGE_PNG_SIZE_MAX(image.I);
-    std::string out(bytes, '\0');
-    if (!png_image_write_to_memory(&image.I, out.data(), &bytes, 0, pixels.data(), stride, nullptr))
-        Fail(image.I, "encode");
-    out.resize(bytes);
+    EndChunk(out, at);
+    PutU32(out, 0);
+    at = out.size();
+    out += "IEND";
+    EndChunk(out, at);
     return out;
 }
 
