@@ -97,6 +97,33 @@ TEST(AssignStatements, AppendingForms)
         EXPECT_EQ(Value(c.Script, c.Var).AsString(), c.Expected) << c.Script;
 }
 
+TEST(AssignStatements, ArrayElementsOnTheNumberPath)
+{
+    // Elements read and written where numbers are computed directly: what
+    // is no number, an index out of bounds and a shared array take the
+    // general way, with its results and errors.
+    const char* decl = "var a, b: array of integer; f: array of boolean; t: array of string; i, n: integer; s: string;\n"
+                       "begin SetLength(a, 3); SetLength(f, 3); SetLength(t, 3); ";
+    struct {
+        const char* Body;
+        const char16_t* Var;
+        const char16_t* Expected;
+    } cases[] = {
+        { "for i := 0 to 2 do a[i] := i * 10; n := a[1] + a[2] * 2", u"n", u"50" },
+        { "a[0] := 4; b := a; b[0] := 5; n := a[0] * 10 + b[0]", u"n", u"45" },
+        { "for i := 0 to 2 do f[i] := i >= 1; n := 0; for i := 0 to 2 do if f[i] then n := n + 1", u"n", u"2" },
+        { "a[2] := 7; i := 2; f[1] := a[i] = 7; s := 'no'; if f[1] then s := 'yes'", u"s", u"yes" },
+        { "t[0] := 'x'; t[1] := 'y'; s := ''; for i := 0 to 1 do s := s + t[i]", u"s", u"xy" },
+        { "a[1] := 3; a[1] := 'z'; s := a[1]", u"s", u"z" },
+        { "i := 0; while a[i] = 0 do begin a[i] := 1; if i < 2 then i := i + 1 end; n := i", u"n", u"2" },
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(Value((std::string(decl) + c.Body + " end").c_str(), c.Var).AsString(), c.Expected) << c.Body;
+    EXPECT_EQ(ErrorOf((std::string(decl) + "n := a[3] + 1 end").c_str()).rfind("Array index 3 out of bounds", 0), 0u);
+    EXPECT_EQ(ErrorOf((std::string(decl) + "i := -1; a[i] := 2 end").c_str()).rfind("Array index -1 out of bounds", 0),
+        0u);
+}
+
 TEST(CaseStatements, LabelsAreEvaluatedLazily)
 {
     auto p = RunScript("function side(v: integer): integer; begin calls := calls + 1; result := v end;\n"
