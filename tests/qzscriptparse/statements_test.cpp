@@ -124,6 +124,17 @@ TEST(AssignStatements, ArrayElementsOnTheNumberPath)
         0u);
 }
 
+TEST(Functions, RecursionKeepsEachActivationsLocals)
+{
+    // The locals of the outer activation, numbers and texts, are as they
+    // were after the inner one returns; each activation starts from zero.
+    auto p = RunScript("function f(n: integer): integer; var k, z: integer; s: string;\n"
+                       "begin result := z; k := n * 100; s := 'x'; if n > 0 then result := result + f(n - 1);\n"
+                       "  result := result + k + Length(s); z := 5 end;\n"
+                       "begin x := f(3) end");
+    EXPECT_EQ(p->GetVar(u"x").AsInteger(), 300 + 200 + 100 + 0 + 4);
+}
+
 TEST(CaseStatements, LabelsAreEvaluatedLazily)
 {
     auto p = RunScript("function side(v: integer): integer; begin calls := calls + 1; result := v end;\n"
