@@ -8,10 +8,24 @@ void TQzTextObjectDX::SetColor(uint32_t Color, int32_t FirstChar, int32_t Length
         Colors.push_back({ FirstChar, Length, Color });
 }
 
+int32_t TQzTextObjectDX::RangeWeight(TQzFontStyles Style)
+{
+    if (Style.Contains(TQzFontStyle::qfsBold))
+        return 700;
+    if (Style.Contains(TQzFontStyle::qfsLight))
+        return 300;
+    if (Style.Contains(TQzFontStyle::qfsUltraLight))
+        return 200;
+    return 400;
+}
+
 void TQzTextObjectDX::SetStyle(
     TQzFontStyles Style, int32_t FirstChar, int32_t Length, uint32_t AUnderlineColor, TCSSTextDecorationStyle AUnderlineStyle)
 {
-    if (!Style.Contains(TQzFontStyle::qfsUnderline) || Length <= 0)
+    if (Length <= 0)
+        return;
+    Faces.push_back({ FirstChar, Length, RangeWeight(Style), Style.Contains(TQzFontStyle::qfsItalic) });
+    if (!Style.Contains(TQzFontStyle::qfsUnderline))
         return;
     if (!Underlines.empty()) {
         TUnderline& last = Underlines.back();
