@@ -1,5 +1,7 @@
 #include "qzcanvasdx/textobjectdx.h"
 
+#include "qzcanvasdx/fontdx.h"
+
 namespace qz {
 
 void TQzTextObjectDX::SetColor(uint32_t Color, int32_t FirstChar, int32_t Length)
@@ -10,13 +12,10 @@ void TQzTextObjectDX::SetColor(uint32_t Color, int32_t FirstChar, int32_t Length
 
 int32_t TQzTextObjectDX::RangeWeight(TQzFontStyles Style)
 {
-    if (Style.Contains(TQzFontStyle::qfsBold))
-        return 700;
-    if (Style.Contains(TQzFontStyle::qfsLight))
+    // A range asks for light before ultra-light, a font the other way round.
+    if (Style.Contains(TQzFontStyle::qfsLight) && !Style.Contains(TQzFontStyle::qfsBold))
         return 300;
-    if (Style.Contains(TQzFontStyle::qfsUltraLight))
-        return 200;
-    return 400;
+    return TQzFontDX::StyleWeight(Style);
 }
 
 void TQzTextObjectDX::SetStyle(
