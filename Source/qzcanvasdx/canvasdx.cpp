@@ -114,6 +114,24 @@ bool TDXBlurCache::Same(int32_t AMaxBorderRadius, float ARadius, uint32_t AColor
     return same;
 }
 
+const plat::TBitmap32& TDXBlurCache::Ring(
+    int32_t AW, int32_t AH, int32_t APad, const std::function<void(plat::TBitmap32&)>& Make)
+{
+    constexpr size_t kKept = 4;
+    auto it = std::find_if(FRings.begin(), FRings.end(),
+        [&](const TRing& r) { return r.Build == Builds && r.W == AW && r.H == AH && r.Pad == APad; });
+    if (it == FRings.end()) {
+        if (FRings.size() >= kKept)
+            FRings.pop_back();
+        TRing ring { Builds, AW, AH, APad, plat::TBitmap32(AW + 2 * APad, AH + 2 * APad) };
+        Make(ring.Pixels);
+        ++RingBuilds;
+        FRings.insert(FRings.begin(), std::move(ring));
+    } else if (it != FRings.begin())
+        std::rotate(FRings.begin(), it, it + 1);
+    return FRings.front().Pixels;
+}
+
 // ---- Class operations ----
 
 TQzCanvasDX::TQzCanvasDX()

@@ -72,6 +72,22 @@ public:
     bool Small = false;
     float W = 0, H = 0;
     int32_t Builds = 0; // how often the bitmaps were made
+
+    // The whole shadow around boxes of one size, put together from the
+    // tile: where the device matrix moves by whole pixels it is drawn in one
+    // go instead of as eight stretched and mirrored pieces. A few sizes are
+    // kept, the last used first.
+    struct TRing {
+        int32_t Build = 0, W = 0, H = 0, Pad = 0;
+        plat::TBitmap32 Pixels;
+    };
+    // The ring of the current tile for the box size, made by Make (given the
+    // empty bitmap) when it is not kept.
+    const plat::TBitmap32& Ring(int32_t AW, int32_t AH, int32_t APad, const std::function<void(plat::TBitmap32&)>& Make);
+    int32_t RingBuilds = 0;
+
+private:
+    std::vector<TRing> FRings;
 };
 
 class TQzCanvasDX : public TQzCanvas {

@@ -621,42 +621,65 @@ void TQzCanvasDX::DrawBoxShadow(const plat::TRectF& S, TQzPath* Path, const TQzS
         paint.Opacity = o;
         FContext->Fill(inner, paint);
     }
+    // The edges and corners drawn by Ctx under the matrix Base.
+    auto pieces = [&](plat::TDrawContext& Ctx, const plat::TDrawMatrix& Base, double Opacity) {
+        auto strip = [&](const plat::TBitmap32& bmp, const plat::TDrawMatrix& place, double w, double h) {
+            plat::TDrawPaint p = plat::TDrawPaint::Bitmap(bmp, plat::TExtend::Pad, plat::TFilter::Bilinear);
+            p.Opacity = Opacity;
+            Ctx.SetMatrix(place.Then(Base));
+            plat::TDrawPath rect;
+            rect.Rectangle(0, 0, w, h);
+            Ctx.Fill(rect, p);
+        };
+        const double edgeH = S.Height() - 2 * P + 2 * Q, edgeW = S.Width() - 2 * P + 2 * Q;
+        // Right and left edges: the row strip stretched down.
+        strip(cache.BR, plat::TDrawMatrix::Translation(S.Right - P, S.Top + P - Q), Tq, edgeH);
+        strip(cache.BR, plat::TDrawMatrix { -1, 0, 0, 1, S.Left + P, S.Top + P - Q }, Tq, edgeH);
+        // Top and bottom edges: the column strip stretched across.
+        strip(cache.BT, plat::TDrawMatrix::Translation(S.Left + P - Q, S.Top - P), edgeW, Tq);
+        // The mirror lies on the pixel edge S.Bottom + P: the half-pixel shift
+        // of the platform's pixel centres has no meaning here.
+        strip(cache.BT, plat::TDrawMatrix { 1, 0, 0, -1, S.Left + P - Q, S.Bottom + P }, edgeW, Tq);
+        // The corners: the tile as it is at the top right, mirrored elsewhere.
+        struct TCorner {
+            double sx, sy, x, y;
+        };
+        const TCorner corners[] = {
+            { 1, 1, S.Right - P + Q, S.Top - P },
+            { -1, 1, S.Left + P - Q, S.Top - P },
+            { -1, -1, S.Left + P - Q, S.Bottom + P },
+            { 1, -1, S.Right - P + Q, S.Bottom + P },
+        };
+        for (const TCorner& c : corners) {
+            Ctx.SetMatrix(plat::TDrawMatrix { c.sx, 0, 0, c.sy, c.x, c.y }.Then(Base));
+            Ctx.DrawBitmap(
+                cache.BA, { 0, 0, double(cache.BA.Width()), double(cache.BA.Height()) }, { 0, 0, Tq, Tq }, Opacity);
+        }
+    };
     const plat::TDrawMatrix saved = FContext->Matrix();
-    const bool aa = FContext->Antialias();
-    FContext->SetAntialias(false);
-    auto strip = [&](const plat::TBitmap32& bmp, const plat::TDrawMatrix& place, double w, double h) {
-        plat::TDrawPaint p = plat::TDrawPaint::Bitmap(bmp, plat::TExtend::Pad, plat::TFilter::Bilinear);
-        p.Opacity = o;
-        FContext->SetMatrix(place.Then(saved));
-        plat::TDrawPath rect;
-        rect.Rectangle(0, 0, w, h);
-        FContext->Fill(rect, p);
-    };
-    const double edgeH = S.Height() - 2 * P + 2 * Q, edgeW = S.Width() - 2 * P + 2 * Q;
-    // Right and left edges: the row strip stretched down.
-    strip(cache.BR, plat::TDrawMatrix::Translation(S.Right - P, S.Top + P - Q), Tq, edgeH);
-    strip(cache.BR, plat::TDrawMatrix { -1, 0, 0, 1, S.Left + P, S.Top + P - Q }, Tq, edgeH);
-    // Top and bottom edges: the column strip stretched across.
-    strip(cache.BT, plat::TDrawMatrix::Translation(S.Left + P - Q, S.Top - P), edgeW, Tq);
-    // The mirror lies on the pixel edge S.Bottom + P: the half-pixel shift
-    // of the platform's pixel centres has no meaning here.
-    strip(cache.BT, plat::TDrawMatrix { 1, 0, 0, -1, S.Left + P - Q, S.Bottom + P }, edgeW, Tq);
-    // The corners: the tile as it is at the top right, mirrored elsewhere.
-    struct TCorner {
-        double sx, sy, x, y;
-    };
-    const TCorner corners[] = {
-        { 1, 1, S.Right - P + Q, S.Top - P },
-        { -1, 1, S.Left + P - Q, S.Top - P },
-        { -1, -1, S.Left + P - Q, S.Bottom + P },
-        { 1, -1, S.Right - P + Q, S.Bottom + P },
-    };
-    for (const TCorner& c : corners) {
-        FContext->SetMatrix(plat::TDrawMatrix { c.sx, 0, 0, c.sy, c.x, c.y }.Then(saved));
-        FContext->DrawBitmap(cache.BA, { 0, 0, double(cache.BA.Width()), double(cache.BA.Height()) }, { 0, 0, Tq, Tq }, o);
+    // The pieces meet without overlapping only when the box is longer than
+    // its corners on both axes; then the ring drawn at once gives the same
+    // pixels as its pieces drawn one by one, as long as they land on whole
+    // device pixels.
+    const bool wholePixels = saved.XX == 1 && saved.YX == 0 && saved.XY == 0 && saved.YY == 1
+        && saved.X0 == std::floor(saved.X0) && saved.Y0 == std::floor(saved.Y0);
+    constexpr int64_t kMaxRingPixels = 1 << 22;
+    if (wholePixels && Wb > 2 * (P - Q) && Hb > 2 * (P - Q)
+        && int64_t(Wb + 2 * P) * (Hb + 2 * P) <= kMaxRingPixels) {
+        const plat::TBitmap32& ring = cache.Ring(Wb, Hb, P, [&](plat::TBitmap32& B) {
+            plat::TDrawContext dc(B);
+            dc.SetAntialias(false);
+            pieces(dc, plat::TDrawMatrix::Translation(P - S.Left, P - S.Top), 1);
+        });
+        FContext->DrawBitmap(ring, { 0, 0, double(ring.Width()), double(ring.Height()) },
+            { S.Left - P, S.Top - P, S.Right + P, S.Bottom + P }, o);
+    } else {
+        const bool aa = FContext->Antialias();
+        FContext->SetAntialias(false);
+        pieces(*FContext, saved, o);
+        FContext->SetMatrix(saved);
+        FContext->SetAntialias(aa);
     }
-    FContext->SetMatrix(saved);
-    FContext->SetAntialias(aa);
     if (masked)
         FContext->Restore();
 }

@@ -61,6 +61,31 @@ bool Blank(plat::StringView s)
     return std::all_of(s.begin(), s.end(), [](char16_t c) { return c < 0x21; });
 }
 
+// The object's font in another weight and slant, made once per object.
+TQzFontDX* RangeFont(TQzTextObjectDX& Object, TQzFontDX& Font, int32_t Weight, bool Italic)
+{
+    TQzFontStyles style = Font.Style();
+    for (TQzFontStyle s : { TQzFontStyle::qfsBold, TQzFontStyle::qfsLight, TQzFontStyle::qfsUltraLight,
+             TQzFontStyle::qfsItalic })
+        style.Exclude(s);
+    if (Weight == 700)
+        style.Include(TQzFontStyle::qfsBold);
+    else if (Weight == 300)
+        style.Include(TQzFontStyle::qfsLight);
+    else if (Weight == 200)
+        style.Include(TQzFontStyle::qfsUltraLight);
+    if (Italic)
+        style.Include(TQzFontStyle::qfsItalic);
+    for (const std::unique_ptr<TQzFont>& f : Object.RangeFonts)
+        if (f->Style() == style && f->Height() == Font.Height() && f->Family() == Font.Family()
+            && f->FontFeatureSettings == Font.FontFeatureSettings)
+            return static_cast<TQzFontDX*>(f.get());
+    auto made = std::make_unique<TQzFontDX>(Font.Owner(), Font.Family(), Font.Height(), style);
+    made->FontFeatureSettings = Font.FontFeatureSettings;
+    Object.RangeFonts.push_back(std::move(made));
+    return static_cast<TQzFontDX*>(Object.RangeFonts.back().get());
+}
+
 uint32_t WithOpacity(uint32_t c, float opacity)
 {
     if (opacity >= 1)
@@ -248,27 +273,47 @@ void TQzCanvasDX::DrawTextObject(TQzTextObject* TextObject, const plat::TRectF& 
         if (object->Shadow)
             DrawGlyphRun(object->Text, font, style, x + object->ShadowX, b + object->ShadowY, nullptr,
                 WithOpacity(object->ShadowColor, style.Opacity));
-        if (object->Colors.empty())
+        // Only ranges in another face than the font's split the text: the
+        // others keep its shaping (kerning, ligatures) across their edges.
+        const int32_t fontWeight = TQzTextObjectDX::RangeWeight(font->Style());
+        const bool fontItalic = font->Style().Contains(TQzFontStyle::qfsItalic);
+        std::vector<const TQzTextObjectDX::TFaceRange*> faces;
+        for (const TQzTextObjectDX::TFaceRange& f : object->Faces)
+            if (f.Weight != fontWeight || f.Italic != fontItalic)
+                faces.push_back(&f);
+        if (object->Colors.empty() && faces.empty())
             DrawGlyphRun(object->Text, font, style, x, b, nullptr, WithOpacity(style.Color, style.Opacity));
         else {
-            // Each coloured range drawn in its colour, the rest in the text's.
-            int32_t pos = 1;
-            float pen = x;
-            auto part = [&](int32_t from, int32_t count, uint32_t color) {
-                if (count <= 0)
-                    return;
-                const plat::StringView piece = plat::StringView(object->Text).substr(size_t(from - 1), size_t(count));
-                DrawGlyphRun(piece, font, style, pen, b, nullptr, WithOpacity(color, style.Opacity));
-                pen += MeasureString(nullptr, piece, font, style, 1, 1, -1);
+            // The text cut where any range starts or ends; each piece in
+            // the colour and face of the last range that covers it, placed
+            // where the pieces before it end.
+            const int32_t end = object->TextLength + 1;
+            std::vector<int32_t> cuts { 1, end };
+            auto cut = [&](int32_t first, int32_t length) {
+                cuts.push_back(std::clamp(first, 1, end));
+                cuts.push_back(std::clamp(first + length, 1, end));
             };
-            for (const TQzTextObjectDX::TColorRange& c : object->Colors) {
-                const int32_t from = std::clamp(c.First, pos, object->TextLength + 1);
-                part(pos, from - pos, style.Color);
-                const int32_t to = std::clamp(c.First + c.Length, from, object->TextLength + 1);
-                part(from, to - from, c.Color);
-                pos = to;
+            for (const TQzTextObjectDX::TColorRange& c : object->Colors)
+                cut(c.First, c.Length);
+            for (const TQzTextObjectDX::TFaceRange* f : faces)
+                cut(f->First, f->Length);
+            std::sort(cuts.begin(), cuts.end());
+            cuts.erase(std::unique(cuts.begin(), cuts.end()), cuts.end());
+            float pen = x;
+            for (size_t i = 0; i + 1 < cuts.size(); ++i) {
+                const int32_t from = cuts[i], count = cuts[i + 1] - cuts[i];
+                uint32_t color = style.Color;
+                for (const TQzTextObjectDX::TColorRange& c : object->Colors)
+                    if (c.First <= from && from < c.First + c.Length)
+                        color = c.Color;
+                TQzFontDX* face = font;
+                for (const TQzTextObjectDX::TFaceRange* f : faces)
+                    if (f->First <= from && from < f->First + f->Length)
+                        face = RangeFont(*object, *font, f->Weight, f->Italic);
+                const plat::StringView piece = plat::StringView(object->Text).substr(size_t(from - 1), size_t(count));
+                DrawGlyphRun(piece, face, style, pen, b, nullptr, WithOpacity(color, style.Opacity));
+                pen += MeasureString(nullptr, piece, face, style, 1, 1, -1);
             }
-            part(pos, object->TextLength + 1 - pos, style.Color);
         }
     }
     if (vertical)

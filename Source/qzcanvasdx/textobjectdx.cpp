@@ -1,5 +1,7 @@
 #include "qzcanvasdx/textobjectdx.h"
 
+#include "qzcanvasdx/fontdx.h"
+
 namespace qz {
 
 void TQzTextObjectDX::SetColor(uint32_t Color, int32_t FirstChar, int32_t Length)
@@ -8,10 +10,21 @@ void TQzTextObjectDX::SetColor(uint32_t Color, int32_t FirstChar, int32_t Length
         Colors.push_back({ FirstChar, Length, Color });
 }
 
+int32_t TQzTextObjectDX::RangeWeight(TQzFontStyles Style)
+{
+    // A range asks for light before ultra-light, a font the other way round.
+    if (Style.Contains(TQzFontStyle::qfsLight) && !Style.Contains(TQzFontStyle::qfsBold))
+        return 300;
+    return TQzFontDX::StyleWeight(Style);
+}
+
 void TQzTextObjectDX::SetStyle(
     TQzFontStyles Style, int32_t FirstChar, int32_t Length, uint32_t AUnderlineColor, TCSSTextDecorationStyle AUnderlineStyle)
 {
-    if (!Style.Contains(TQzFontStyle::qfsUnderline) || Length <= 0)
+    if (Length <= 0)
+        return;
+    Faces.push_back({ FirstChar, Length, RangeWeight(Style), Style.Contains(TQzFontStyle::qfsItalic) });
+    if (!Style.Contains(TQzFontStyle::qfsUnderline))
         return;
     if (!Underlines.empty()) {
         TUnderline& last = Underlines.back();

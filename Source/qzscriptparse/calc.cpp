@@ -229,7 +229,7 @@ Variant TScriptExpression::Calc()
     return CalcItems(0, n);
 }
 
-Variant TScriptExpression::CalcItems(size_t From, size_t To)
+bool TScriptExpression::BeginCalc()
 {
     if (!fCompiled)
         Compile(nullptr);
@@ -242,13 +242,36 @@ Variant TScriptExpression::CalcItems(size_t From, size_t To)
     // stopped (and counted the line) for the value already.
     if (!fIsAssign)
         p.CheckDebugState();
-    if (p.fHalt)
+    return !p.fHalt;
+}
+
+Variant TScriptExpression::CalcItems(size_t From, size_t To)
+{
+    if (!BeginCalc())
         return Variant();
     if (fIntegerOnly && From == 0 && To == FItems.size()) {
-        Variant r;
-        if (CalcIntegers(r))
-            return r;
+        int64_t v;
+        bool b;
+        if (CalcIntegers(v, b))
+            return b ? Variant(v != 0) : Variant(int32_t(v));
     }
+    return WalkItems(From, To);
+}
+
+bool TScriptExpression::CalcBoolean()
+{
+    int64_t v;
+    bool b;
+    switch (CalcNumber(v, b)) {
+    case nrNumber: return v != 0;
+    case nrGeneral: return CalcGeneral().AsBoolean();
+    default: return Variant().AsBoolean();
+    }
+}
+
+Variant TScriptExpression::WalkItems(size_t From, size_t To)
+{
+    TQzScriptParser& p = *fParser;
     const int base = RunStackCount;
     try {
         for (size_t i = From; i < To; ++i) {
@@ -312,12 +335,23 @@ bool IntegerStep(TExOperation Op)
     }
 }
 
+// x[i] on a value: the one-argument "[" member.
+bool IsElementRead(const TExItem& It)
+{
+    return It.ItemType == xtFunction && It.FuncType == ftMethod && !It.ScriptClass && It.ParamCount == 1
+        && It.MethodName && It.MethodName->size() == 1 && (*It.MethodName)[0] == u'[';
+}
+
+// What an entry of the integer path holds.
+enum TNumberKind : uint8_t { nkInteger, nkBoolean, nkArray };
+
 } // namespace
 
 void TScriptExpression::SelectIntegerPath()
 {
-    // Variables, integer and Boolean literals and the operators whose
-    // Integer and Boolean results the general steps give exactly.
+    // Variables, integer and Boolean literals, elements of arrays and the
+    // operators whose Integer and Boolean results the general steps give
+    // exactly.
     fIntegerOnly = false;
     if (fIsAssign || FItems.empty() || FItems.size() > 32 || fMalformed)
         return;
@@ -334,63 +368,95 @@ void TScriptExpression::SelectIntegerPath()
             if (!it.Proc || !IntegerStep(it.Operation))
                 return;
             break;
+        case xtFunction:
+            if (!IsElementRead(it))
+                return;
+            break;
         default:
             return;
         }
     }
+    fNumberSteps.clear();
+    for (const TExItem& it : FItems) {
+        TNumberStep s { it.ItemType, it.Operation, it.ItemType == xtBoolean, 0, nullptr, nullptr };
+        if (it.ItemType == xtVar) {
+            s.Ref = &it.Variable->FValue;
+            s.Getter = it.Variable->fIsTemp ? nullptr : it.Variable->fOnGetVar;
+        } else if (it.ItemType == xtInteger) {
+            s.Value = it.IntValue;
+        } else if (it.ItemType == xtBoolean) {
+            s.Value = it.BoolValue ? 1 : 0;
+        }
+        fNumberSteps.push_back(s);
+    }
     fIntegerOnly = true;
 }
 
-bool TScriptExpression::CalcIntegers(Variant& Res)
+bool TScriptExpression::CalcIntegers(int64_t& V, bool& IsBool)
 {
-    // Values as 64-bit numbers with a Boolean flag; any other value, or a
-    // result the general steps would widen, leaves the work to them.
+    // Values as 64-bit numbers with their kind (an array by its address);
+    // any other value, an index out of bounds or a result the general steps
+    // would widen leaves the work to them, which give the error if any.
     int64_t v[32];
-    bool b[32];
+    const Variant* arr[32];
+    TNumberKind k[32];
     int sp = 0;
-    for (const TExItem& it : FItems) {
+    auto push = [&](const Variant& x) {
+        const uint16_t t = x.VType();
+        if (t == varInteger)
+            k[sp] = nkInteger;
+        else if (t == varBoolean)
+            k[sp] = nkBoolean;
+        else if (x.IsArray()) {
+            k[sp] = nkArray;
+            arr[sp++] = &x;
+            return true;
+        } else
+            return false;
+        v[sp++] = x.RawInt();
+        return true;
+    };
+    for (const TNumberStep& it : fNumberSteps) {
         switch (it.ItemType) {
-        case xtVar: {
-            const TExVariable* x = it.Variable;
-            if (!x->fIsTemp && x->fOnGetVar && *x->fOnGetVar)
+        case xtVar:
+            if ((it.Getter && *it.Getter) || !push(*it.Ref))
                 return false;
-            const uint16_t t = x->FValue.VType();
-            if (t == varInteger)
-                b[sp] = false;
-            else if (t == varBoolean)
-                b[sp] = true;
-            else
+            break;
+        case xtInteger:
+        case xtBoolean:
+            k[sp] = it.IsBool ? nkBoolean : nkInteger;
+            v[sp++] = it.Value;
+            break;
+        case xtFunction: { // an element read
+            if (sp < 2 || k[sp - 1] != nkInteger || k[sp - 2] != nkArray)
                 return false;
-            v[sp++] = x->FValue.RawInt();
+            const Variant* e = arr[sp - 2]->ElementOrNull(int32_t(v[sp - 1]));
+            sp -= 2;
+            if (!e || !push(*e) || k[sp - 1] == nkArray)
+                return false;
             break;
         }
-        case xtInteger:
-            b[sp] = false;
-            v[sp++] = it.IntValue;
-            break;
-        case xtBoolean:
-            b[sp] = true;
-            v[sp++] = it.BoolValue ? 1 : 0;
-            break;
         default: { // an operation
             const TExOperation op = it.Operation;
             if (op == eoNot || op == eoUnarMinus) {
                 int64_t& a = v[sp - 1];
+                if (k[sp - 1] == nkArray)
+                    return false;
                 if (op == eoNot)
-                    a = b[sp - 1] ? !a : ~a;
-                else if (b[sp - 1] || a == INT32_MIN)
+                    a = k[sp - 1] == nkBoolean ? !a : ~a;
+                else if (k[sp - 1] == nkBoolean || a == INT32_MIN)
                     return false;
                 else
                     a = -a;
                 break;
             }
             const int64_t y = v[--sp];
-            const bool yb = b[sp];
+            const TNumberKind yk = k[sp];
             int64_t& x = v[sp - 1];
-            bool& xb = b[sp - 1];
-            if (xb != yb)
+            TNumberKind& xk = k[sp - 1];
+            if (xk != yk || xk == nkArray)
                 return false;
-            if (xb) { // two Booleans
+            if (xk == nkBoolean) {
                 switch (op) {
                 case eoAnd: x = x && y; break;
                 case eoOr: x = x || y; break;
@@ -414,23 +480,21 @@ bool TScriptExpression::CalcIntegers(Variant& Res)
             case eoAnd: x = x & y; break;
             case eoOr: x = x | y; break;
             case eoXor: x = x ^ y; break;
-            case eoEq: x = x == y; xb = true; break;
-            case eoNotEQ: x = x != y; xb = true; break;
-            case eoAbove: x = x > y; xb = true; break;
-            case eoAboveEq: x = x >= y; xb = true; break;
-            case eoLess: x = x < y; xb = true; break;
-            case eoLessEq: x = x <= y; xb = true; break;
+            case eoEq: x = x == y; xk = nkBoolean; break;
+            case eoNotEQ: x = x != y; xk = nkBoolean; break;
+            case eoAbove: x = x > y; xk = nkBoolean; break;
+            case eoAboveEq: x = x >= y; xk = nkBoolean; break;
+            case eoLess: x = x < y; xk = nkBoolean; break;
+            case eoLessEq: x = x <= y; xk = nkBoolean; break;
             default: return false;
             }
         }
         }
     }
-    if (sp != 1)
+    if (sp != 1 || k[0] == nkArray)
         return false;
-    // Res is the caller's fresh value (no text, no array): its type and
-    // number are set where they stand.
-    Res.Retype(b[0] ? varBoolean : varInteger);
-    Res.SetRawInt(b[0] ? int64_t(v[0] != 0) : int64_t(int32_t(v[0])));
+    IsBool = k[0] == nkBoolean;
+    V = IsBool ? int64_t(v[0] != 0) : int64_t(int32_t(v[0]));
     return true;
 }
 

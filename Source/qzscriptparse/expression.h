@@ -107,6 +107,19 @@ public:
     // The value of the items From to To (exclusive), which must leave one
     // value: a part of the expression that makes one operand.
     Variant CalcItems(size_t From, size_t To);
+    // Calc in two halves, for callers that take a number where there is
+    // one: nrNumber gives V (IsBool: a Boolean 0 or 1) computed on native
+    // numbers; after nrGeneral, CalcGeneral gives the value (once).
+    enum TNumberResult : uint8_t { nrNumber, nrGeneral, nrHalted };
+    TNumberResult CalcNumber(int64_t& V, bool& IsBool)
+    {
+        if (!BeginCalc())
+            return nrHalted;
+        return fIntegerOnly && CalcIntegers(V, IsBool) ? nrNumber : nrGeneral;
+    }
+    Variant CalcGeneral() { return WalkItems(0, FItems.size() - (fIsAssign && !FItems.empty() ? 1 : 0)); }
+    // Calc for a condition.
+    bool CalcBoolean();
     // The target of an assignment that is one variable receives V.
     void AssignValue(Variant&& V);
 
@@ -224,7 +237,20 @@ private:
     // Expressions of Integer and Boolean variables, literals and operators
     // are first computed on native numbers (False: the general way).
     void SelectIntegerPath();
-    bool CalcIntegers(Variant& Res);
+    bool CalcIntegers(int64_t& V, bool& IsBool);
+    // The integer path's items in the form it runs.
+    struct TNumberStep {
+        TExItemType ItemType;
+        TExOperation Operation;
+        bool IsBool; // of a literal
+        int32_t Value; // of a literal
+        const Variant* Ref; // a variable's value
+        const TQzGetSetVarEvent* Getter; // a program variable's host getter
+    };
+    std::vector<TNumberStep> fNumberSteps;
+    // What every evaluation does first (False: the run is halted).
+    bool BeginCalc();
+    Variant WalkItems(size_t From, size_t To);
 
     std::vector<TExItem> FItems;
     bool fIntegerOnly = false;

@@ -153,13 +153,16 @@ TScriptExitResult TForStatement::RunCounting()
             // The variable advances in place, from whatever the body left in it.
             const Variant& v = LoopVar->FValue;
             const int32_t cur = v.VType() == varInteger ? int32_t(v.RawInt()) : v.AsInteger();
-            LoopVar->SetValue(Variant(int32_t(uint32_t(cur) + 1u)));
+            const int32_t next = int32_t(uint32_t(cur) + 1u);
+            if (!LoopVar->SetIntegerInPlace(next))
+                LoopVar->SetValue(Variant(next));
         }
     } else {
         if (from < to)
             return res;
         for (int64_t v = from; v >= to; --v) {
-            LoopVar->SetValue(Variant(int32_t(v)));
+            if (!LoopVar->SetIntegerInPlace(int32_t(v)))
+                LoopVar->SetValue(Variant(int32_t(v)));
             if (!Pass(res))
                 break;
         }
@@ -247,7 +250,7 @@ void TWhileStatement::Compile()
 
 TScriptExitResult TWhileStatement::Run()
 {
-    while (Condition->Calc().AsBoolean()) {
+    while (Condition->CalcBoolean()) {
         const TScriptExitResult r = Loop ? Loop->Run() : erNormal;
         if (r == erBreak)
             break;
@@ -287,7 +290,7 @@ TScriptExitResult TRepeatStatement::Run()
             break;
         if (r != erNormal && r != erContinue)
             return r;
-        if (fParser.fHalt || Condition->Calc().AsBoolean())
+        if (fParser.fHalt || Condition->CalcBoolean())
             break;
     }
     return erNormal;

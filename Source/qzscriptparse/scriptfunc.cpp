@@ -248,8 +248,15 @@ void TScriptFunc::RunBody(TQzScriptParser& Sender, TScriptStack& Stack, int Stac
             a->Refresh();
             fSaved.push_back(a->FValue);
         }
-        for (int i = 0; i < LocalVars.Count(); ++i)
-            fSaved.push_back(std::move(LocalVars[i]->FValue));
+        for (int i = 0; i < LocalVars.Count(); ++i) {
+            // A number is copied, not moved: the local keeps its type, so
+            // that the activation's reset writes only the number.
+            Variant& v = LocalVars[i]->FValue;
+            if (v.IsString() || v.IsArray())
+                fSaved.push_back(std::move(v));
+            else
+                fSaved.push_back(v);
+        }
     }
     ++RecursionDepth;
     struct TUnwind {

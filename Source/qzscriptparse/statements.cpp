@@ -182,13 +182,17 @@ void TAssignStatement::ChoosePaths()
     const auto& l = Left->Items();
     const bool oneVariable = Right && l.size() == 1 && l[0].ItemType == xtVar && l[0].Variable;
     SimpleTarget = oneVariable && Operation == eoNone;
+    ElementShape = Right && Operation == eoNone && l.size() == 3 && l[0].ItemType == xtVar && l[0].Variable
+        && ((l[1].ItemType == xtVar && l[1].Variable) || l[1].ItemType == xtInteger) && l[2].ItemType == xtFunction
+        && l[2].FuncType == ftMethod && !l[2].ScriptClass && l[2].ParamCount == 1 && l[2].MethodName
+        && *l[2].MethodName == u"[";
     AppendTarget = nullptr;
     AppendByOperator = false;
     if (!oneVariable)
         return;
     const auto& r = Right->Items();
     if (SimpleTarget) {
-        if (!Right->IntegerOnly() && r.size() >= 3 && r[0].ItemType == xtVar && r[0].Variable == l[0].Variable
+        if (r.size() >= 3 && r[0].ItemType == xtVar && r[0].Variable == l[0].Variable
             && r.back().ItemType == xtOperation && r.back().Operation == eoPlus
             && r.back().Proc == &TScriptExpression::OpPlus && IsOneOperand(r, 1, r.size() - 1)) {
             AppendTarget = l[0].Variable;
@@ -201,6 +205,34 @@ void TAssignStatement::ChoosePaths()
         PieceFrom = 0;
         PieceTo = r.size();
     }
+}
+
+bool TAssignStatement::StoreElement(int64_t N, bool IsBool)
+{
+    // "a[i] := v" with the array and the index plain variables (or the
+    // index a literal) that no host getter or setter watches; anything
+    // else, and an index out of bounds, is the general way's.
+    if (!ElementShape)
+        return false;
+    const auto& l = Left->Items();
+    TExVariable* a = l[0].Variable;
+    if (a->fIsTemp || (a->fOnGetVar && *a->fOnGetVar) || (a->fOnSetVar && *a->fOnSetVar) || !a->FValue.IsArray())
+        return false;
+    int32_t i = l[1].IntValue;
+    if (l[1].ItemType == xtVar) {
+        const TExVariable* x = l[1].Variable;
+        if ((!x->fIsTemp && x->fOnGetVar && *x->fOnGetVar) || x->FValue.VType() != plat::varInteger)
+            return false;
+        i = int32_t(x->FValue.RawInt());
+    }
+    Variant* e = a->FValue.MutableElementOrNull(i);
+    if (!e)
+        return false;
+    if (e->VType() == (IsBool ? plat::varBoolean : plat::varInteger))
+        e->SetRawInt(N);
+    else
+        *e = IsBool ? Variant(N != 0) : Variant(int32_t(N));
+    return true;
 }
 
 bool TAssignStatement::IsOneOperand(const std::vector<TExItem>& Items, size_t From, size_t To)
@@ -311,10 +343,24 @@ TScriptExitResult TAssignStatement::Run()
             Left->Compile(nullptr);
         ChoosePaths();
     }
-    if (AppendTarget)
+    // An Integer sum stays on the numbers; a text grows in place.
+    if (AppendTarget && (!Right->IntegerOnly() || AppendTarget->FValue.VType() != plat::varInteger))
         return RunAppend();
+    int64_t n;
+    bool isBool;
+    const TScriptExpression::TNumberResult got = Right->CalcNumber(n, isBool);
+    if (got == TScriptExpression::nrNumber
+        && (SimpleTarget ? !isBool && Left->Items()[0].Variable->SetIntegerInPlace(int32_t(n))
+                         : StoreElement(n, isBool))) {
+        fParser.CurrentExpression = Left.get();
+        return erNormal;
+    }
+    Variant v;
+    if (got == TScriptExpression::nrNumber)
+        v = isBool ? Variant(n != 0) : Variant(int32_t(n));
+    else if (got == TScriptExpression::nrGeneral)
+        v = Right->CalcGeneral();
     if (SimpleTarget) {
-        Variant v = Right->Calc();
         if (!Right->GaveNoValue()) {
             const int pos = fParser.fDebugLastExecutedPos;
             Left->AssignValue(std::move(v));
@@ -322,7 +368,7 @@ TScriptExitResult TAssignStatement::Run()
         }
         return erNormal;
     }
-    Left->AssignVar = Right->Calc();
+    Left->AssignVar = std::move(v);
     if (Right->GaveNoValue())
         return erNormal;
     const int pos = fParser.fDebugLastExecutedPos;
@@ -372,7 +418,7 @@ TScriptExitResult TIfStatement::Run()
 {
     if (fParser.fHalt)
         return erNormal;
-    TScriptStatement* st = Condition->Calc().AsBoolean() ? StThen.get() : StElse.get();
+    TScriptStatement* st = Condition->CalcBoolean() ? StThen.get() : StElse.get();
     return st ? st->Run() : erNormal;
 }
 

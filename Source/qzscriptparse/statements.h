@@ -86,6 +86,9 @@ public:
     bool AppendByOperator = false;
     // The target is one variable.
     bool SimpleTarget = false;
+    // The target is an element of an array variable at a variable or
+    // literal index.
+    bool ElementShape = false;
     bool PathsChosen = false;
     void Parse() override;
     TScriptExitResult Run() override;
@@ -98,6 +101,9 @@ private:
     // SimpleTarget and AppendTarget, once both sides are compiled.
     void ChoosePaths();
     TScriptExitResult RunAppend();
+    // A number stored into an element target directly (False: the
+    // general way stores it).
+    bool StoreElement(int64_t N, bool IsBool);
 };
 
 class TIfStatement : public TScriptStatement {

@@ -88,6 +88,17 @@ public:
         }
         SetConvertedValue(V);
     }
+    // Stores an Integer over the Integer held, as SetValue would: False
+    // where only SetValue can (another type held or declared, a record or
+    // meta object to release, a host setter to tell).
+    bool SetIntegerInPlace(int32_t V)
+    {
+        if (FValue.VType() != plat::varInteger || (fDataType != 0 && fDataType != plat::varInteger) || IsRecord
+            || FMetaObject || (!fIsTemp && fOnSetVar && *fOnSetVar))
+            return false;
+        FValue.SetRawInt(V);
+        return true;
+    }
     void NotifySet()
     {
         if (fOnSetVar && *fOnSetVar)

@@ -96,7 +96,9 @@ int64_t RoundHalfEven(double x)
         return std::numeric_limits<int64_t>::min();
     double f = std::floor(x);
     double frac = x - f;
-    if (frac > 0.5 || (frac == 0.5 && std::fmod(f, 2.0) != 0))
+    // f is odd when halving it leaves a fraction (exact in doubles; the
+    // painters round pixel halves all the time, and fmod is slow).
+    if (frac > 0.5 || (frac == 0.5 && f != 2.0 * std::floor(f * 0.5)))
         f += 1;
     return int64_t(f);
 }

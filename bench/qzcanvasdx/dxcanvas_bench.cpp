@@ -108,7 +108,8 @@ void Paint(TQzCanvasDX& C, TQzBitmapDX& B)
     TQzCanvasScene scene;
     scene.Init({ 0, 0, kW, kH }, &B);
     C.BeginScene(scene);
-    C.Clear(0xFFFFFFFFu);
+    // The document clears the view itself (or paints its background over
+    // it), as it does in the panel.
     Document().RawPaint(&C, scene);
     C.EndScene();
 }

@@ -134,6 +134,29 @@ TEST(FontFace, ShapesGlyphRuns)
     EXPECT_EQ(f->ShapeText(u"fi", 16, ParseFontFeatures(u"\"liga\" off")).Glyphs.size(), 2u);
 }
 
+// A face remembers what it shaped: the same text again, at another size or
+// with other features, must come out as shaping it afresh would.
+TEST(FontFace, ShapesTheSameTextAgainAlike)
+{
+    TFontHandle f = Sans();
+    const TGlyphRun small = f->ShapeText(u"office AV", 16);
+    const TGlyphRun large = f->ShapeText(u"office AV", 32);
+    ASSERT_EQ(small.Glyphs.size(), large.Glyphs.size());
+    for (size_t i = 0; i < small.Glyphs.size(); ++i) {
+        EXPECT_EQ(small.Glyphs[i].GlyphId, large.Glyphs[i].GlyphId);
+        EXPECT_DOUBLE_EQ(2 * small.Glyphs[i].X, large.Glyphs[i].X);
+    }
+    const std::vector<TFontFeature> noLiga = ParseFontFeatures(u"\"liga\" off");
+    for (int round = 0; round < 2; ++round) {
+        EXPECT_EQ(f->ShapeText(u"fit", 16).Glyphs.size(), 2u) << round;
+        EXPECT_EQ(f->ShapeText(u"fit", 16, noLiga).Glyphs.size(), 3u) << round;
+    }
+    // Long text is shaped whole too.
+    const String longText(2000, u'x');
+    EXPECT_DOUBLE_EQ(f->MeasureText(longText, 16), 2000 * f->MeasureText(u"x", 16));
+    EXPECT_EQ(f->ShapeText(longText, 16).Glyphs.size(), 2000u);
+}
+
 TEST(FontFeatures, ParsesCssAndShortForms)
 {
     const uint32_t liga = MakeFontTag("liga"), smcp = MakeFontTag("smcp"), kern = MakeFontTag("kern");

@@ -134,6 +134,31 @@ TEST(DXPaint, ShadowsComeFromTheCache)
     }
 }
 
+// A large shadow is put together once per box size and tile: one drawn
+// again after shadows of other sizes has the pixels it has when drawn alone.
+TEST(DXPaint, ALargeShadowIsKeptPerBoxSize)
+{
+    auto draw = [](TQzCanvasDX& c, float x, float side) { c.DrawShadow(nullptr, Shadow(x, 60, side, side, 6)); };
+    TBitmapScene alone(600, 400);
+    draw(*alone.Canvas, 300, 150);
+    const plat::TBitmap32 want = alone.End();
+
+    TBitmapScene s(600, 400);
+    TQzCanvasDX& c = *s.Canvas;
+    draw(c, 20, 150);
+    draw(c, 20, 200);
+    s.Canvas->Clear(0xFFFFFFFFu);
+    draw(c, 300, 150);
+    EXPECT_EQ(c.BlurCache()->Builds, 1);
+    EXPECT_EQ(c.BlurCache()->RingBuilds, 2);
+    const plat::TBitmap32& got = s.End();
+    int differing = 0;
+    for (int y = 0; y < 400; ++y)
+        for (int x = 0; x < 600; ++x)
+            differing += got.Pixel(x, y) != want.Pixel(x, y);
+    EXPECT_EQ(differing, 0);
+}
+
 TEST(DXPaint, ALargeShadowFromTilesIsTheBlurredBox)
 {
     // The same box shadow drawn from the corner tile and edge strips, and

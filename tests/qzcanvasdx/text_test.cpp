@@ -182,5 +182,45 @@ TEST(DXText, BlankTextStillUnderlinesAndVerticalTextTurnsOnce)
     EXPECT_EQ(ink.Bottom - ink.Top, 40);
 }
 
+// A range in another weight or slant is drawn in that face, right after
+// the text before it; a range in the font's own face leaves the text whole.
+TEST(DXText, TextObjectRangesTakeTheirWeightAndSlant)
+{
+    TQzFontCollection* fonts = DXClass()->SharedFontCollection();
+    TQzFont* regular = fonts->GetFont(u"DejaVu Sans", 20, {});
+    TQzTextStyle style;
+    style.Color = 0xFF000000u;
+    auto object = [&](TQzFontStyles rangeStyle) {
+        TBitmapScene s(200, 40);
+        std::unique_ptr<TQzTextObject> o = s.Canvas->CreateTextObject(u"AVAV", regular, style, plat::TRectF(), 1, -1);
+        o->SetStyle(rangeStyle, 3, 2, 0, tsSolid);
+        s.Canvas->DrawTextObject(o.get(), plat::TRectF(10, 30 - regular->Ascent, 190, 40), regular);
+        return plat::TBitmap32(s.End());
+    };
+    auto pieces = [&](TQzFont* second) {
+        TBitmapScene s(200, 40);
+        s.Canvas->DrawString(u"AV", plat::TRectF(10, 30 - regular->Ascent, 190, 40), regular, style, 1, -1);
+        const float w = DXClass()->MeasureString(u"AV", regular, style, 1, 1, -1);
+        s.Canvas->DrawString(u"AV", plat::TRectF(10 + w, 30 - second->Ascent, 190, 40), second, style, 1, -1);
+        return plat::TBitmap32(s.End());
+    };
+    auto same = [](const plat::TBitmap32& a, const plat::TBitmap32& b) {
+        for (int y = 0; y < a.Height(); ++y)
+            for (int x = 0; x < a.Width(); ++x)
+                if (a.Pixel(x, y) != b.Pixel(x, y))
+                    return false;
+        return true;
+    };
+    for (const TQzFontStyles other : { TQzFontStyles { TQzFontStyle::qfsBold }, TQzFontStyles { TQzFontStyle::qfsItalic } }) {
+        TQzFont* second = fonts->GetFont(u"DejaVu Sans", 20, other);
+        EXPECT_TRUE(same(object(other), pieces(second)));
+        EXPECT_FALSE(same(object(other), pieces(regular)));
+    }
+    TBitmapScene whole(200, 40);
+    std::unique_ptr<TQzTextObject> o = whole.Canvas->CreateTextObject(u"AVAV", regular, style, plat::TRectF(), 1, -1);
+    whole.Canvas->DrawTextObject(o.get(), plat::TRectF(10, 30 - regular->Ascent, 190, 40), regular);
+    EXPECT_TRUE(same(object({ TQzFontStyle::qfsStrikeOut }), whole.End()));
+}
+
 } // namespace
 } // namespace qz::test

@@ -6,6 +6,25 @@
 using namespace qz;
 using namespace qztest;
 
+namespace {
+
+// A table of scripts (each between Before and After) and the text of a
+// variable's value after each one runs.
+struct TValueCase {
+    const char* Script;
+    const char16_t* Var;
+    const char16_t* Expected;
+};
+
+void ExpectValues(std::initializer_list<TValueCase> Cases, const std::string& Before = "",
+    const std::string& After = "")
+{
+    for (const auto& c : Cases)
+        EXPECT_EQ(Value((Before + c.Script + After).c_str(), c.Var).AsString(), c.Expected) << c.Script;
+}
+
+} // namespace
+
 TEST(Loops, CountingLoopsAndTheirVariable)
 {
     const struct {
@@ -81,20 +100,46 @@ TEST(AssignStatements, AppendingForms)
 {
     // "+=" and "v := v + piece" grow the text in place: the copy another
     // variable took keeps its value, and what is no text adds as before.
-    struct {
-        const char* Script;
-        const char16_t* Var;
-        const char16_t* Expected;
-    } cases[] = {
+    ExpectValues({
         { "s := 'ab'; t := s; s += 'cd'; u := 'ef'; s += u; s := s + 'g';", u"s", u"abcdefg" },
         { "s := 'ab'; t := s; s += 'cd'; t := t + 'x';", u"t", u"abx" },
         { "s := 'a'; s += IntToStr(5) + 'b'; s := s + IntToStr(6) + 'c';", u"s", u"a5b6c" },
         { "s := 'keep'; s += case 9 of 1: 'one' end;", u"s", u"keep" },
         { "n := 2; n += 3 * 2; n := n + 1;", u"n", u"9" },
         { "n := 1.5; n += 1;", u"n", u"2.5" },
-    };
-    for (const auto& c : cases)
-        EXPECT_EQ(Value(c.Script, c.Var).AsString(), c.Expected) << c.Script;
+    });
+}
+
+TEST(AssignStatements, ArrayElementsOnTheNumberPath)
+{
+    // Elements read and written where numbers are computed directly: what
+    // is no number, an index out of bounds and a shared array take the
+    // general way, with its results and errors.
+    const char* decl = "var a, b: array of integer; f: array of boolean; t: array of string; i, n: integer; s: string;\n"
+                       "begin SetLength(a, 3); SetLength(f, 3); SetLength(t, 3); ";
+    ExpectValues({
+        { "for i := 0 to 2 do a[i] := i * 10; n := a[1] + a[2] * 2", u"n", u"50" },
+        { "a[0] := 4; b := a; b[0] := 5; n := a[0] * 10 + b[0]", u"n", u"45" },
+        { "for i := 0 to 2 do f[i] := i >= 1; n := 0; for i := 0 to 2 do if f[i] then n := n + 1", u"n", u"2" },
+        { "a[2] := 7; i := 2; f[1] := a[i] = 7; s := 'no'; if f[1] then s := 'yes'", u"s", u"yes" },
+        { "t[0] := 'x'; t[1] := 'y'; s := ''; for i := 0 to 1 do s := s + t[i]", u"s", u"xy" },
+        { "a[1] := 3; a[1] := 'z'; s := a[1]", u"s", u"z" },
+        { "i := 0; while a[i] = 0 do begin a[i] := 1; if i < 2 then i := i + 1 end; n := i", u"n", u"2" },
+    }, decl, " end");
+    EXPECT_EQ(ErrorOf((std::string(decl) + "n := a[3] + 1 end").c_str()).rfind("Array index 3 out of bounds", 0), 0u);
+    EXPECT_EQ(ErrorOf((std::string(decl) + "i := -1; a[i] := 2 end").c_str()).rfind("Array index -1 out of bounds", 0),
+        0u);
+}
+
+TEST(Functions, RecursionKeepsEachActivationsLocals)
+{
+    // The locals of the outer activation, numbers and texts, are as they
+    // were after the inner one returns; each activation starts from zero.
+    auto p = RunScript("function f(n: integer): integer; var k, z: integer; s: string;\n"
+                       "begin result := z; k := n * 100; s := 'x'; if n > 0 then result := result + f(n - 1);\n"
+                       "  result := result + k + Length(s); z := 5 end;\n"
+                       "begin x := f(3) end");
+    EXPECT_EQ(p->GetVar(u"x").AsInteger(), 300 + 200 + 100 + 0 + 4);
 }
 
 TEST(CaseStatements, LabelsAreEvaluatedLazily)

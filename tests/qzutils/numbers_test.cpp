@@ -1,11 +1,13 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <limits>
 #include <cmath>
 #include <vector>
 
 #include "../common/comma_locale.h"
 #include "qzutils/faststring.h"
+#include "qzutils/numtext.h"
 #include "qzutils/numutils.h"
 
 using namespace qz;
@@ -48,6 +50,15 @@ const ShortFloatCase kShortFloat[] = {
 };
 
 } // namespace
+
+TEST(Numbers, RoundHalfEven)
+{
+    const std::pair<double, int64_t> cases[] = { { 0.5, 0 }, { 1.5, 2 }, { 2.5, 2 }, { -0.5, 0 }, { -1.5, -2 },
+        { -2.5, -2 }, { 2.4999, 2 }, { -3.5001, -4 }, { 4503599627370495.5, 4503599627370496 },
+        { 4503599627370494.5, 4503599627370494 }, { 1e300, std::numeric_limits<int64_t>::max() }, { NAN, 0 } };
+    for (const auto& [x, want] : cases)
+        EXPECT_EQ(numtext::RoundHalfEven(x), want) << x;
+}
 
 TEST(Numbers, ShortDecimalTextInAnyLocale)
 {

@@ -205,6 +205,21 @@ public:
     int Length() const;
     const Variant& Element(int Index) const; // ERangeError outside the bounds
     Variant& MutableElement(int Index);
+    // The element at Index without raising: nullptr for no array or an
+    // index outside its bounds (the mutable one unshares the array first).
+    const Variant* ElementOrNull(int Index) const noexcept
+    {
+        if (!FArr)
+            return nullptr;
+        const int64_t i = int64_t(Index) - FArr->LowBound;
+        return i < 0 || i >= int64_t(FArr->Items.size()) ? nullptr : &FArr->Items[size_t(i)];
+    }
+    Variant* MutableElementOrNull(int Index)
+    {
+        if (!ElementOrNull(Index))
+            return nullptr;
+        return &ArrayForWrite()->Items[size_t(int64_t(Index) - FArr->LowBound)];
+    }
     void SetLength(int NewLength); // keeps the elements below NewLength
     uint16_t ElementType() const;
 

@@ -5,6 +5,7 @@
 #include <map>
 #include <mutex>
 #include <tuple>
+#include <unordered_map>
 
 #include <cairo-ft.h>
 #include <fontconfig/fontconfig.h>
@@ -42,8 +43,55 @@ struct TDesignMetrics {
     bool Fixed = false;
 };
 
+// One shaped text in font units, as HarfBuzz gave it.
+struct TUnitGlyph {
+    uint32_t GlyphId, Cluster;
+    int32_t XOffset, YOffset, XAdvance;
+};
+struct TUnitRun {
+    std::vector<TUnitGlyph> Glyphs;
+    int64_t Width = 0;
+};
+
+// Shaped texts by their features and characters. Documents measure the same
+// words again and again, and paint the runs they measured, so shaping each
+// text once per face saves the most of both. Shaping is in font units, the
+// same at every size. Bounded: when it holds too many glyphs it starts
+// over.
+class TShapeCache {
+public:
+    // The run of the key (filled by Shape on a miss), valid until the next
+    // call on this cache; the lock is held while the caller reads it.
+    template <class TShape>
+    const TUnitRun& Find(std::unique_lock<std::mutex>& Guard, const std::u16string& Key, TShape&& Shape)
+    {
+        Guard = std::unique_lock<std::mutex>(FLock);
+        auto it = FRuns.find(Key);
+        if (it != FRuns.end())
+            return it->second;
+        TUnitRun run;
+        Shape(run);
+        if (FGlyphs + run.Glyphs.size() > kMaxGlyphs) {
+            FRuns.clear();
+            FGlyphs = 0;
+        }
+        FGlyphs += run.Glyphs.size();
+        return FRuns.emplace(Key, std::move(run)).first->second;
+    }
+
+    // Texts longer than this are seldom met twice.
+    static constexpr size_t kMaxText = 512;
+
+private:
+    static constexpr size_t kMaxGlyphs = 1 << 18;
+    std::mutex FLock;
+    std::unordered_map<std::u16string, TUnitRun> FRuns;
+    size_t FGlyphs = 0;
+};
+
 struct TFontFace::TImpl {
     std::shared_ptr<TFreeTypeLibrary> Lib;
+    mutable TShapeCache Shaped;
     std::shared_ptr<const std::string> Bytes; // the font data of a face loaded from memory
     FT_Face Face = nullptr;
     hb_font_t* Font = nullptr; // at a scale of one unit per font unit, immutable
@@ -281,17 +329,63 @@ TFontMetrics TFontFace::Metrics(double pixelHeight) const
     return m;
 }
 
+namespace {
+
+// The cache's key: the features (two characters for the tag, two for the
+// value), a NUL, then the text.
+const std::u16string& ShapeKey(StringView text, std::span<const TFontFeature> features)
+{
+    thread_local std::u16string key;
+    key.clear();
+    for (const TFontFeature& f : features) {
+        key.push_back(char16_t(f.Tag >> 16));
+        key.push_back(char16_t(f.Tag));
+        key.push_back(char16_t(f.Value >> 16));
+        key.push_back(char16_t(f.Value));
+    }
+    key.push_back(0);
+    key.append(text);
+    return key;
+}
+
+void ShapeUnits(const TFontFace& face, StringView text, std::span<const TFontFeature> features, TUnitRun& run)
+{
+    hb_buffer_t* buf = ThreadBuffer();
+    Shape(face, text, features, buf);
+    unsigned n = 0;
+    const hb_glyph_info_t* info = hb_buffer_get_glyph_infos(buf, &n);
+    const hb_glyph_position_t* pos = hb_buffer_get_glyph_positions(buf, &n);
+    run.Glyphs.resize(n);
+    run.Width = 0;
+    for (unsigned i = 0; i < n; ++i) {
+        run.Glyphs[i] = { info[i].codepoint, info[i].cluster, pos[i].x_offset, pos[i].y_offset, pos[i].x_advance };
+        run.Width += pos[i].x_advance;
+    }
+}
+
+// Calls Use with the text's run in font units.
+template <class TUse>
+void WithUnitRun(const TFontFace& face, StringView text, std::span<const TFontFeature> features, TUse&& Use)
+{
+    if (text.size() > TShapeCache::kMaxText) {
+        TUnitRun run;
+        ShapeUnits(face, text, features, run);
+        Use(run);
+        return;
+    }
+    std::unique_lock<std::mutex> guard;
+    TShapeCache& cache = face.Impl().Shaped;
+    Use(cache.Find(guard, ShapeKey(text, features), [&](TUnitRun& run) { ShapeUnits(face, text, features, run); }));
+}
+
+} // namespace
+
 double TFontFace::MeasureText(StringView text, double pixelHeight, std::span<const TFontFeature> features) const
 {
     if (text.empty())
         return 0;
-    hb_buffer_t* buf = ThreadBuffer();
-    Shape(*this, text, features, buf);
-    unsigned n = 0;
-    const hb_glyph_position_t* pos = hb_buffer_get_glyph_positions(buf, &n);
     int64_t units = 0;
-    for (unsigned i = 0; i < n; ++i)
-        units += pos[i].x_advance;
+    WithUnitRun(*this, text, features, [&](const TUnitRun& run) { units = run.Width; });
     return double(units) * pixelHeight / FUnitsPerEm;
 }
 
@@ -300,24 +394,22 @@ TGlyphRun TFontFace::ShapeText(StringView text, double pixelHeight, std::span<co
     TGlyphRun run;
     if (text.empty())
         return run;
-    hb_buffer_t* buf = ThreadBuffer();
-    Shape(*this, text, features, buf);
-    unsigned n = 0;
-    const hb_glyph_info_t* info = hb_buffer_get_glyph_infos(buf, &n);
-    const hb_glyph_position_t* pos = hb_buffer_get_glyph_positions(buf, &n);
-    double s = pixelHeight / FUnitsPerEm;
-    run.Glyphs.resize(n);
-    int64_t pen = 0;
-    for (unsigned i = 0; i < n; ++i) {
-        TShapedGlyph& g = run.Glyphs[i];
-        g.GlyphId = info[i].codepoint;
-        g.Cluster = info[i].cluster;
-        g.X = double(pen + pos[i].x_offset) * s;
-        g.Y = -double(pos[i].y_offset) * s;
-        g.Advance = double(pos[i].x_advance) * s;
-        pen += pos[i].x_advance;
-    }
-    run.Width = double(pen) * s;
+    const double s = pixelHeight / FUnitsPerEm;
+    WithUnitRun(*this, text, features, [&](const TUnitRun& units) {
+        run.Glyphs.resize(units.Glyphs.size());
+        int64_t pen = 0;
+        for (size_t i = 0; i < units.Glyphs.size(); ++i) {
+            const TUnitGlyph& u = units.Glyphs[i];
+            TShapedGlyph& g = run.Glyphs[i];
+            g.GlyphId = u.GlyphId;
+            g.Cluster = u.Cluster;
+            g.X = double(pen + u.XOffset) * s;
+            g.Y = -double(u.YOffset) * s;
+            g.Advance = double(u.XAdvance) * s;
+            pen += u.XAdvance;
+        }
+        run.Width = double(pen) * s;
+    });
     return run;
 }
 
