@@ -146,7 +146,12 @@ void TQzDocument::NormalizeHead()
             only = GetNode(i);
         }
     if (tagged == 1 && only->Tag() == u"html") {
-        CopyAttributesFrom(only);
+        // Through SetAttribute, not a plain copy: the root's classes, "dir"
+        // and "style" must reach the selectors and the cascade as any
+        // element's do ("html.dark body" and the like).
+        if (const TQzAttributes* from = only->Attributes())
+            for (int i = 0; i < from->Count(); ++i)
+                SetAttribute(from->GetName(i), from->GetValue(i));
         SetTag(u"html");
         auto* html = static_cast<THtmlNode*>(only);
         html->MoveChildrentoParent(true);
