@@ -196,10 +196,12 @@ bool TElement::CalcFlowLayout(bool Relayout, bool UpdateHeight)
     TQzLineBlock& B = *LineBlocks[0];
     UpdateBlockSize(B);
 
-    // Inline-blocks and flex boxes grow to their widest unbreakable content.
+    // Inline-blocks and inline flex boxes grow to their widest unbreakable
+    // content; a block-level flex container is as wide as its container,
+    // as any block is, and what does not fit overflows it.
     TMeasure w = s->Width();
     if (SelfFlow && !OutOfFlowPosition(pos) && !floated
-        && OneOf(display, { dsInlineBlock, dsInlineFlex, dsFlex }) && s->OverflowX() == eoVisible
+        && OneOf(display, { dsInlineBlock, dsInlineFlex }) && s->OverflowX() == eoVisible
         && (!s->Present(cspWidth) || w.GetAuto()) && SelfFlow->MinWidth > InnerWidth) {
         InnerWidth = SelfFlow->MinWidth;
         FOuterRect.Right = FOuterRect.Left + InnerWidth + DXi + DXo;
