@@ -37,8 +37,11 @@ void TElement::ResetLayout()
         MarginRight = s->MarginRightPx();
         MarginLeft = s->MarginLeftPx();
         if (display != dsInline) {
-            MarginTop = s->MarginTopPx();
-            MarginBottom = s->MarginBottomPx();
+            // Cut to 1/64 px, as browsers store lengths: 0.6em at 14 px
+            // is 8.390625, and a long list of such items does not drift
+            // from a browser's by a hundredth of a pixel each.
+            MarginTop = std::trunc(s->MarginTopPx() * 64) / 64;
+            MarginBottom = std::trunc(s->MarginBottomPx() * 64) / 64;
         }
         if (Flags.Contains(efVertical)) {
             std::swap(MarginTop, MarginLeft);
