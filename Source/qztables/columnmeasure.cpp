@@ -139,7 +139,12 @@ void TTableElement::MeasureRow(TTableRow& R, const ITableCellMeasure& Measure)
         if (span < 1)
             continue;
         TTableColumn& col = Columns->Cols[cell->Col];
-        const float b = (cell->BorderLeft + cell->BorderRight) * half;
+        // Collapsed, a column holds half of each seam beside it, and a
+        // seam is as wide as the wider of the two borders that meet there.
+        const float b = FCollapsedBorders ? (tables::RowSeamWidth(*cell, false, cell->BorderLeft)
+                                                + tables::RowSeamWidth(*cell, true, cell->BorderRight))
+                * half
+                                          : (cell->BorderLeft + cell->BorderRight) * half;
         const float p = cell->InnerDeltaX();
         // A fixed table of set width needs no minimum widths.
         if (!fixedWidth)

@@ -449,8 +449,11 @@ bool TTableRow::LayOutCell(TTableCell& Cell, bool First, float TR, float TT)
     float right = left + T.Columns->SpanPixels(Cell.Col, Cell.ColSpan());
     float top = 0;
     if (collapsed) {
-        left -= (BL + TL) / 2;
-        right += Cell.Col + Cell.ColSpan() >= n ? std::min(TR, BR) : BR / 2;
+        // The box holds the cell's own border; beside a wider seam that
+        // border lies inside the seam, against its far edge, and the
+        // content starts past the seam's half.
+        left -= First ? (BL + TL) / 2 : BL - tables::RowSeamWidth(Cell, false, BL) / 2;
+        right += Cell.Col + Cell.ColSpan() >= n ? std::min(TR, BR) : BR - tables::RowSeamWidth(Cell, true, BR) / 2;
         top = -(Cell.BorderTop + TT) / 2;
     }
     MaxTopBorder = std::max(MaxTopBorder, Cell.BorderTop);

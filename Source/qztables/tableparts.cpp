@@ -1,5 +1,6 @@
 #include "qztables/tableparts_p.h"
 
+#include <algorithm>
 #include <memory>
 
 #include "htmldraw/element/element.h"
@@ -94,6 +95,25 @@ int ColElementSpan(const TElement& Col)
 float SideSpacing(const TTableElement& T)
 {
     return T.CollapsedBorders() ? 0.0f : float(T.HCellSpacing);
+}
+
+float RowSeamWidth(const TTableCell& C, bool Right, float Own)
+{
+    // Cells stand in a row in column order: the neighbour is the nearest
+    // displayed cell sibling, when it ends (or starts) at the seam.
+    for (TQzNode* n = Right ? C.NextSibling() : C.PreviousSibling(); n;
+         n = Right ? n->NextSibling() : n->PreviousSibling()) {
+        auto* cell = dynamic_cast<TTableCell*>(n);
+        TBaseElementStyle* s = cell ? cell->BaseStyle() : nullptr;
+        if (!s || s->Display() == dsNone)
+            continue;
+        if (Right ? cell->Col != C.Col + C.ColSpan() : cell->Col + cell->ColSpan() != C.Col)
+            return Own;
+        if (!s->GeneralProps.Contains(cgBorder))
+            return Own;
+        return std::max(Own, Right ? cell->BorderLeft : cell->BorderRight);
+    }
+    return Own;
 }
 
 void WriteSpanAttribute(TTableCell& C, plat::StringView Name, int Span)

@@ -32,6 +32,12 @@ int ColElementSpan(const TElement& Col);
 // The spacing at a table's sides, inside which its rows lie (none under
 // collapsed borders).
 float SideSpacing(const TTableElement& T);
+// Under collapsed borders, the width of the seam on a cell's left (or
+// right) side within its row: the wider of Own (the cell's border there)
+// and the facing border of the cell beside it; Own where no cell of the
+// row adjoins that side (the table's edge, a cell spanning down from a row
+// above).
+float RowSeamWidth(const TTableCell& C, bool Right, float Own);
 // Writes a "colspan" or "rowspan" attribute; a span of 1 removes it.
 void WriteSpanAttribute(TTableCell& C, plat::StringView Name, int Span);
 // Removes E's width: the attribute, what it gave as presentational CSS

@@ -131,12 +131,12 @@ TEST(RealPages, CollapsedBordersAreDrawnOnce)
     for (const auto& [row, at] : { std::pair { true, 30 }, std::pair { false, 30 }, std::pair { false, 70 } }) {
         const auto o = marks(ours, row, at), c = marks(chromium, row, at);
         ASSERT_EQ(o.size(), c.size()) << (row ? "row " : "column ") << at;
-        // Known layout fault, not painting's: the column after the wider
-        // seam comes out 2 px narrower than Chromium's, moving the table's
-        // right edge. It stays listed until the column widths match.
+        // The seams match; the table's right edge is a pixel short, as our
+        // table box leaves out half of its outer cells' borders (listed in
+        // the tables' oracle test). It stays apart until that matches.
         const size_t compared = row ? o.size() - 1 : o.size();
         if (row) {
-            EXPECT_NE(o.back().first, c.back().first) << "the right edge now matches: compare it too";
+            EXPECT_EQ(o.back().first + 1, c.back().first) << "the right edge now matches: compare it too";
         }
         for (size_t i = 0; i < compared; ++i) {
             EXPECT_EQ(o[i].first, c[i].first) << (row ? "row " : "column ") << at;

@@ -71,7 +71,7 @@ TQzCanvasClass MeasureClass()
 }
 
 // The page parsed from its own file, with the box font sheet as the host's
-// style text, and laid out at the viewport's width.
+// style text, and laid out at the viewport's size.
 std::unique_ptr<TQzDocument> LaidOutPage(const TRealPage& Page)
 {
     static const bool registered = [] {
@@ -86,23 +86,9 @@ std::unique_ptr<TQzDocument> LaidOutPage(const TRealPage& Page)
     doc->SetCurrentFile(plat::UTF8ToString(Page.File));
     doc->ParseStyles(plat::UTF8ToString(ReadAll(QZ_TEST_DATA "/realpages/boxfont.css")));
     doc->Parse(plat::UTF8ToString(ReadAll(Page.File)));
-    const float width = float(Page.ViewportWidth);
-    doc->ViewRect = { 0, 0, width, float(Page.ViewportHeight) };
-    doc->ScaledClientWidth = Page.ViewportWidth;
-    doc->ScaledClientHeight = Page.ViewportHeight;
-    if (!doc->RootFlow)
-        doc->RootFlow = std::make_unique<TFlow>(doc.get());
-    doc->FOuterRect = { 0, 0, width, float(Page.ViewportHeight) };
-    doc->CalcRects();
-    doc->CalcBoxes(doc->RootFlow.get());
-    doc->BeforeCalcLayout();
-    if (TQzLineBlock* b = doc->FirstRun()) {
-        b->Left = 0;
-        b->Top = 0;
-    }
-    doc->CalcLayout();
-    doc->FixedBoxes.clear();
-    doc->PositionOutOfFlow();
+    // Laid out by the driver, as a program does it: the media queries
+    // follow the width the page is laid out at.
+    doc->CalcSize(Page.ViewportWidth, Page.ViewportHeight);
     return doc;
 }
 
@@ -116,6 +102,15 @@ std::vector<TElement*> ElementsInOrder(TQzDocument& Doc)
         return TQzWalkStep::Descend;
     });
     return all;
+}
+
+// False when the element or one above it is not displayed.
+bool Displayed(TElement& E)
+{
+    for (TQzNode* n = &E; n; n = n->Parent())
+        if (auto* e = dynamic_cast<TElement*>(n); e && e->Style() && e->Style()->Display() == dsNone)
+            return false;
+    return true;
 }
 
 // The share of Chromium's boxes that ours match within a pixel on each of
@@ -142,6 +137,12 @@ double MatchingShare(const TRealPage& Page, TQzDocument& Doc, std::string& Worst
         ++compared;
         if (!e)
             continue;
+        // Neither engine gives the element a box: Chromium measures one
+        // under "display: none" as nothing at the origin.
+        if (r.X == 0 && r.Y == 0 && r.Width == 0 && r.Height == 0 && !Displayed(*e)) {
+            ++within;
+            continue;
+        }
         const plat::TRectF b = e->BorderRect();
         const double x = b.Left + e->RealLeft(), y = b.Top + e->RealTop();
         const double diff = std::max({ std::abs(x - r.X), std::abs(y - r.Y), std::abs(b.Right - b.Left - r.Width),
@@ -185,9 +186,11 @@ TEST_P(RealPages, BoxesAsChromiumLaysThemOut)
 }
 
 INSTANTIATE_TEST_SUITE_P(Pages, RealPages,
-    // Reached so far: 37.9 % and 1.0 % (the code blocks and the tables are
-    // far from Chromium's yet, and everything below them moves with them).
-    testing::Values(std::make_pair("rust-book-ownership", 0.375), std::make_pair("nodejs-fs", 0.009)),
+    // Reached so far: 65.9 % and 12.7 % (the Node.js page's nested lists
+    // still drift a fraction of a pixel an item, which whole-pixel margins
+    // had partly made up for; the code blocks and the tables are far from
+    // Chromium's yet).
+    testing::Values(std::make_pair("rust-book-ownership", 0.655), std::make_pair("nodejs-fs", 0.125)),
     [](const auto& Info) {
         std::string name = Info.param.first;
         std::erase(name, '-');

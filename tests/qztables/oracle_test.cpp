@@ -117,7 +117,43 @@ TEST_P(TableOracle, MatchesChromium)
     EXPECT_GT(compared, 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, TableOracle, testing::ValuesIn(qztest::GeometryCases("tables")));
+// Collapsed seams of unequal borders: a column holds half of each seam
+// beside it, a seam as wide as the wider of the two borders meeting there,
+// and a cell's content starts past the seam's half. The table's outer
+// edges follow our own model (listed above), so the contents are placed
+// from the first cell's.
+TEST(TableSeams, ColumnsHoldHalfOfTheWiderBorder)
+{
+    QzTablesEnsureStarted();
+    const auto fixture = qztest::TGeometryFixture::LoadCase("tables", "seams");
+    auto doc = ParsedCase(fixture);
+    RunLayout(*doc, float(fixture.ViewportWidth()));
+    const auto record = [&](const char16_t* Id) -> const qztest::TElementRecord& {
+        for (const qztest::TElementRecord& r : fixture.Elements())
+            if (r.Id == Id)
+                return r;
+        throw std::runtime_error("no record " + U8(plat::String(Id)));
+    };
+    const float ours0 = DocRect(ById(*doc, "a")).Left;
+    const double theirs0 = record(u"a").Border.X;
+    for (const char16_t* id : { u"b", u"c", u"d" }) {
+        const plat::TRectF b = DocRect(ById(*doc, U8(plat::String(id))));
+        const qztest::TElementRecord& r = record(id);
+        EXPECT_NEAR(b.Left - ours0, r.Border.X - theirs0, qztest::OracleTolerance) << U8(plat::String(id));
+        EXPECT_NEAR(b.Right - b.Left, r.Border.Width, qztest::OracleTolerance) << U8(plat::String(id));
+    }
+}
+
+// Every case but "seams", whose contents all lie by the table's own edge
+// (TableSeams compares them from the first cell).
+std::vector<std::string> EdgeToEdgeCases()
+{
+    std::vector<std::string> cases = qztest::GeometryCases("tables");
+    std::erase(cases, "seams");
+    return cases;
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, TableOracle, testing::ValuesIn(EdgeToEdgeCases()));
 
 } // namespace
 } // namespace qz::test

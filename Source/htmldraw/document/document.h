@@ -823,6 +823,10 @@ private:
     bool ReadDirectives(THtmlParser& HP);
     void LoadImports();
     void MoveIntoNewBody();
+    // Text in the head that is not blank opens the body, as a browser's
+    // parser has it: that text and what follows it in the head go to the
+    // start of the body.
+    void MoveHeadTextIntoBody();
     // A new element with the text, stored only, appended to the head.
     TElement* AddHeadElement(plat::StringView ATag, THTMLTokenType AType, const plat::String& AContent);
     bool LoadCustomFont(TCSSCustomFont& Font);

@@ -146,7 +146,12 @@ void TQzDocument::NormalizeHead()
             only = GetNode(i);
         }
     if (tagged == 1 && only->Tag() == u"html") {
-        CopyAttributesFrom(only);
+        // Through SetAttribute, not a plain copy: the root's classes, "dir"
+        // and "style" must reach the selectors and the cascade as any
+        // element's do ("html.dark body" and the like).
+        if (const TQzAttributes* from = only->Attributes())
+            for (int i = 0; i < from->Count(); ++i)
+                SetAttribute(from->GetName(i), from->GetValue(i));
         SetTag(u"html");
         auto* html = static_cast<THtmlNode*>(only);
         html->MoveChildrentoParent(true);
@@ -177,6 +182,39 @@ void TQzDocument::NormalizeHead()
         SetTag(u"html");
     if (Tag().empty())
         SetTag(u"html");
+    MoveHeadTextIntoBody();
+}
+
+void TQzDocument::MoveHeadTextIntoBody()
+{
+    TElement* head = nullptr;
+    for (TQzNode* n = Count() > 0 ? GetNode(0) : nullptr; n && !head; n = n->NextSibling())
+        if (n->Tag() == u"head")
+            head = dynamic_cast<TElement*>(n);
+    if (!head || !BodyElement || BodyElement == this || BodyElement->Parent() != this)
+        return;
+    int first = -1;
+    for (int i = 0; i < head->Count() && first < 0; ++i) {
+        auto* e = dynamic_cast<TElement*>(head->GetNode(i));
+        if (e && e->IsText() && !plat::Trim(e->Content()).empty())
+            first = i;
+    }
+    if (first < 0)
+        return;
+    std::vector<TQzNode*> moved;
+    while (head->Count() > first) {
+        TQzNode* n = head->GetNode(first);
+        head->Nodes().Extract(n);
+        moved.push_back(n);
+    }
+    for (size_t i = 0; i < moved.size(); ++i) {
+        TQzNode* n = moved[i];
+        BodyElement->Nodes().Insert(int(i), n);
+        n->SetParent(BodyElement);
+        if (auto* e = dynamic_cast<TElement*>(n))
+            e->CalcContainer();
+    }
+    RecalcIndexes();
 }
 
 void TQzDocument::MoveIntoNewBody()

@@ -26,13 +26,16 @@ float TQzLineSize::OuterHeight() const
     return std::max({ Outer, MarginAscent + MarginDescent, InnerHeight() + AboveTop + BelowBottom });
 }
 
-int LineHeightInPixels(TElement* E)
+float LineHeightInPixels(TElement* E)
 {
     TElementStyle* s = E ? E->Style() : nullptr;
     if (!s)
         return 0;
     TMeasure m;
-    return s->ExplicitLineHeight(m) ? m.AsIntPixels() : 0;
+    // Kept to 1/64 px, as browsers keep lengths: a line height of 1.45em
+    // at 16 px is 23.2 px, and rounded to whole pixels every line of a long
+    // page would drift a fifth of a pixel.
+    return s->ExplicitLineHeight(m) ? std::round(m.AsPixels() * 64) / 64 : 0;
 }
 
 TFlow::TFlow(TElement* AContainer)
@@ -313,7 +316,7 @@ void TFlow::NextLine()
     TQzLineInfo& next = Lines[size_t(Line)];
     next.Y = CurY;
     next.Align = align;
-    next.Height = float(LineHeightInPixels(Owner));
+    next.Height = LineHeightInPixels(Owner);
     CurX = 0;
 }
 

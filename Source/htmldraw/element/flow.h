@@ -74,9 +74,9 @@ inline int32_t PixelsToInt(float V)
     return int32_t(V > limit ? limit : (V < -limit ? -limit : V));
 }
 
-// E's line-height in whole pixels; 0 when it is normal or initial (a
+// E's line-height in pixels, to 1/64 px; 0 when it is normal or initial (a
 // unitless number times the font size).
-int LineHeightInPixels(TElement* E);
+float LineHeightInPixels(TElement* E);
 
 class TFlow {
 public:

@@ -187,7 +187,7 @@ float TTextElement::LineHeight()
     if (s) {
         TMeasure m;
         if (Font && s->ExplicitLineHeight(m)) {
-            const float v = m.FMUnit == muNone ? Font->LineHeight * m.FValue : float(m.AsIntPixels());
+            const float v = m.FMUnit == muNone ? Font->LineHeight * m.FValue : std::round(m.AsPixels() * 64) / 64;
             return std::max(v, Font->LineHeight);
         }
     }

@@ -28,7 +28,7 @@ float BaselineRaise(TElement& E, TElementStyle& S, TVAlign V)
 {
     if (V != vaBaseLine)
         return 0;
-    float lineHeight = float(LineHeightInPixels(&E));
+    float lineHeight = LineHeightInPixels(&E);
     if (lineHeight <= 0) {
         const TQzFont* f = S.GetFont();
         lineHeight = f ? f->LineHeight : S.IntFontSize;

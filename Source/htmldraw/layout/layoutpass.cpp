@@ -37,8 +37,11 @@ void TElement::ResetLayout()
         MarginRight = s->MarginRightPx();
         MarginLeft = s->MarginLeftPx();
         if (display != dsInline) {
-            MarginTop = s->MarginTopPx();
-            MarginBottom = s->MarginBottomPx();
+            // Cut to 1/64 px, as browsers store lengths: 0.6em at 14 px
+            // is 8.390625, and a long list of such items does not drift
+            // from a browser's by a hundredth of a pixel each.
+            MarginTop = std::trunc(s->MarginTopPx() * 64) / 64;
+            MarginBottom = std::trunc(s->MarginBottomPx() * 64) / 64;
         }
         if (Flags.Contains(efVertical)) {
             std::swap(MarginTop, MarginLeft);
@@ -62,7 +65,7 @@ void TElement::RewindFlow(TFlow& F)
     F.Line = 0;
     F.Lines.assign(1, TQzLineInfo {});
     TQzLineInfo& first = F.Lines[0];
-    first.Height = float(LineHeightInPixels(this));
+    first.Height = LineHeightInPixels(this);
     F.CurX = float(F.TextIndent);
     const float h = std::max(1.0f, first.Height);
     first.LeftOffset = int(std::lround(GetLeft(0, h) + float(F.TextIndent)));
@@ -198,10 +201,12 @@ bool TElement::CalcFlowLayout(bool Relayout, bool UpdateHeight)
     TQzLineBlock& B = *LineBlocks[0];
     UpdateBlockSize(B);
 
-    // Inline-blocks and flex boxes grow to their widest unbreakable content.
+    // Inline-blocks and inline flex boxes grow to their widest unbreakable
+    // content; a block-level flex container is as wide as its container,
+    // as any block is, and what does not fit overflows it.
     TMeasure w = s->Width();
     if (SelfFlow && !OutOfFlowPosition(pos) && !floated
-        && OneOf(display, { dsInlineBlock, dsInlineFlex, dsFlex }) && s->OverflowX() == eoVisible
+        && OneOf(display, { dsInlineBlock, dsInlineFlex }) && s->OverflowX() == eoVisible
         && (!s->Present(cspWidth) || w.GetAuto()) && SelfFlow->MinWidth > InnerWidth) {
         InnerWidth = SelfFlow->MinWidth;
         FOuterRect.Right = FOuterRect.Left + InnerWidth + DXi + DXo;

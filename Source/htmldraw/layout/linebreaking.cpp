@@ -1007,8 +1007,8 @@ bool TFlow::UpdateLineSize(PQzLineInfo ALine, TQzLineBlock* Block, TQzLineSize& 
     if (Owner && Owner->StartsFormattingContext() && !Block->IsText())
         Bottom = std::max(Bottom, LineSize.OuterHeight());
     if (Block->IsText())
-        if (const int px = LineHeightInPixels(e); px > 0)
-            LineSize.Inner = std::max(LineSize.Inner, float(px));
+        if (const float px = LineHeightInPixels(e); px > 0)
+            LineSize.Inner = std::max(LineSize.Inner, px);
     return true;
 }
 

@@ -279,8 +279,8 @@ void TLinePlacer::InlineBoxMetrics()
         D = std::max(D, d + half);
     };
     if (TQzFont* f = OS ? OS->GetFont() : nullptr) {
-        const int px = LineHeightInPixels(Owner);
-        leaded(f->Ascent, f->Descent, px > 0 ? float(px) : f->Ascent + f->Descent);
+        const float px = LineHeightInPixels(Owner);
+        leaded(f->Ascent, f->Descent, px > 0 ? px : f->Ascent + f->Descent);
     }
     for (TQzLineBlock* b = First; b; b = NextOnLine(b, Last)) {
         if (!b->InFlow() || !b->E || b->Has(trfHidden))
@@ -301,8 +301,8 @@ void TLinePlacer::InlineBoxMetrics()
             continue;
         const float a = b->Ascent + b->Raise + shift, d = b->Descent() - b->Raise - shift;
         if (text) {
-            const int px = LineHeightInPixels(b->E);
-            leaded(a, d, px > 0 ? float(px) : b->LogicalHeight);
+            const float px = LineHeightInPixels(b->E);
+            leaded(a, d, px > 0 ? px : b->LogicalHeight);
         } else {
             A = std::max(A, a);
             D = std::max(D, d);
