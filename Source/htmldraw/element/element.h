@@ -582,12 +582,15 @@ public:
 
     // How much of the top margin Margin (rounded, positive) overlaps the
     // margin above it in Flow.
-    int CollapseTopMargin(TFlow& Flow, int Margin);
+    float CollapseTopMargin(TFlow& Flow, int Margin);
     // The same with Top standing for the element's own top margin where it
     // meets the sibling above.
-    int CollapseTopMarginAs(TFlow& Flow, int Margin, float Top);
+    float CollapseTopMarginAs(TFlow& Flow, int Margin, float Top);
+    // How far a box with a negative top margin moves up under a negative
+    // bottom margin of the block above it in Flow.
+    float CollapseUnderNegativeMargin(TFlow& Flow);
     // What a last child's bottom margin adds to its container's.
-    int CollapseBottomMargin(TFlow& Flow);
+    float CollapseBottomMargin(TFlow& Flow);
     // The offsets of the ancestors up to the container: the static place of
     // an absolute box inside inline elements.
     void AddAncestorOffsets(float& X, float& Y);

@@ -200,22 +200,51 @@ void TElement::ApplyPageOrientation()
         Document->PageOrientation = coLandscape;
 }
 
-int TElement::CollapseTopMargin(TFlow& Flow, int Margin)
+// The block of the line above in Flow whose bottom margin meets a box's
+// top margin, or nullptr.
+TElement* BlockAbove(TFlow& Flow)
+{
+    if (Flow.Line <= 0)
+        return nullptr;
+    const TQzLineInfo& prev = Flow.Lines[size_t(Flow.Line) - 1];
+    if (!prev.IsBlock)
+        return nullptr;
+    TElement* sibling = prev.FirstBox ? prev.FirstBox->E : nullptr;
+    return sibling && sibling->HasMargin(2) ? sibling : nullptr;
+}
+
+// Under a negative bottom margin the space between two boxes is the largest
+// positive margin plus the most negative one. The line above holds only the
+// positive part of its margin and the box sits Top below the line's end, so
+// the difference is what comes off.
+float NegativeMarginOverlap(float Above, float Top)
+{
+    return std::max(0.0f, Above) + Top - (std::max({ 0.0f, Above, Top }) + std::min({ 0.0f, Above, Top }));
+}
+
+float TElement::CollapseTopMargin(TFlow& Flow, int Margin)
 {
     return CollapseTopMarginAs(Flow, Margin, MarginTop);
 }
 
-int TElement::CollapseTopMarginAs(TFlow& Flow, int Margin, float Top)
+float TElement::CollapseUnderNegativeMargin(TFlow& Flow)
+{
+    if (KeepsMargins(this) || (SelfFlow && !NotOnEarlierPage()))
+        return 0;
+    TElement* sibling = BlockAbove(Flow);
+    return sibling && sibling->MarginBottom < 0 ? NegativeMarginOverlap(sibling->MarginBottom, MarginTop) : 0;
+}
+
+float TElement::CollapseTopMarginAs(TFlow& Flow, int Margin, float Top)
 {
     if (KeepsMargins(this) || (SelfFlow && !NotOnEarlierPage()))
         return 0;
     if (Flow.Line > 0) {
-        const TQzLineInfo& prev = Flow.Lines[size_t(Flow.Line) - 1];
-        if (!prev.IsBlock)
+        TElement* sibling = BlockAbove(Flow);
+        if (!sibling)
             return 0;
-        TElement* sibling = prev.FirstBox ? prev.FirstBox->E : nullptr;
-        if (!sibling || !sibling->HasMargin(2))
-            return 0;
+        if (sibling->MarginBottom < 0)
+            return NegativeMarginOverlap(sibling->MarginBottom, Top);
         // A box with nothing in it lets its own margins collapse through it
         // with the one below: of the three only the largest stays.
         if (sibling->InnerHeight == 0 && sibling->BorderTop == 0 && sibling->BorderBottom == 0
@@ -231,7 +260,7 @@ int TElement::CollapseTopMarginAs(TFlow& Flow, int Margin, float Top)
         if (m == 0 && sibling->SelfFlow && !(sibling->FSizeFlags & (sfHeightFixed | sfHeightKnown))) {
             TFlow& f = *sibling->SelfFlow;
             const TQzLineInfo& end = f.Lines[size_t(std::min(f.Line, f.LineCount() - 1))];
-            if (end.IsBlock && end.FirstBox && end.FirstBox->E && end.FirstBox->E->MarginBottom != 0)
+            if (end.IsBlock && end.FirstBox && end.FirstBox->E && end.FirstBox->E->MarginBottom > 0)
                 m = RoundInt(end.FirstBox->E->MarginBottom);
         }
         if (t < 0 && m >= t)
@@ -258,21 +287,21 @@ int TElement::CollapseTopMarginAs(TFlow& Flow, int Margin, float Top)
     if (c->MarginTop >= float(Margin))
         return Margin;
     TFlow* outer = FlowOf(c->FContainer);
-    const int r = outer && c->FContainer != c ? c->CollapseTopMargin(*outer, Margin) : 0;
-    if (r >= Margin)
+    const float r = outer && c->FContainer != c ? c->CollapseTopMargin(*outer, Margin) : 0;
+    if (r >= float(Margin))
         return r;
     // The container's margin already overlaps the margin above it by r;
     // grown to Margin it overlaps by as much as that margin allows, and
     // only what goes beyond r is taken off the growth.
-    int shared = 0;
+    float shared = 0;
     if (outer && c->FContainer != c && outer->Line > 0)
-        shared = std::max(0, c->CollapseTopMarginAs(*outer, Margin, float(Margin)) - r);
-    c->MarginTop += float(std::max(0, Margin - RoundInt(c->MarginTop) - shared));
+        shared = std::max(0.0f, c->CollapseTopMarginAs(*outer, Margin, float(Margin)) - r);
+    c->MarginTop += std::max(0.0f, float(Margin - RoundInt(c->MarginTop)) - shared);
     MarkMarginsSet(c);
-    return Margin;
+    return float(Margin);
 }
 
-int TElement::CollapseBottomMargin(TFlow& Flow)
+float TElement::CollapseBottomMargin(TFlow& Flow)
 {
     (void)Flow;
     if (KeepsMargins(this))
@@ -280,12 +309,28 @@ int TElement::CollapseBottomMargin(TFlow& Flow)
     // Only a last child hands its margin to its container; a following
     // block line keeps both margins here.
     TElement* c = ElementCast(FContainer);
-    if (!c || c == this || !EndsFlow(this) || !c->CanCollapseMargin(2))
+    if (!c || c == this || !EndsFlow(this))
         return 0;
+    if (!c->CanCollapseMargin(2)) {
+        // A negative margin the container keeps pulls its content's end up.
+        return MarginBottom < 0 ? -MarginBottom : 0;
+    }
+    if (MarginBottom < 0) {
+        // The line never held a negative margin: it joins the container's
+        // own, the largest positive one plus the most negative one.
+        const float cm = c->MarginBottom;
+        const float joined = std::max(0.0f, cm) + std::min({ 0.0f, cm, MarginBottom });
+        if (joined != cm) {
+            c->FOuterRect.Bottom += joined - cm;
+            c->MarginBottom = joined;
+            MarkMarginsSet(c);
+        }
+        return 0;
+    }
     // The whole margin leaves the container's box and joins the
     // container's own bottom margin, the larger of the two standing for
     // both.
-    if (MarginBottom <= 0)
+    if (MarginBottom == 0)
         return 0;
     if (MarginBottom > c->MarginBottom) {
         c->FOuterRect.Bottom += MarginBottom - c->MarginBottom;
@@ -302,7 +347,7 @@ void TFlow::CollapseLastLineMargin()
     TQzLineInfo& last = Lines[size_t(std::min(Line, LineCount() - 1))];
     if (!last.IsBlock || !last.FirstBox || !last.FirstBox->E)
         return;
-    const float d = float(last.FirstBox->E->CollapseBottomMargin(*this));
+    const float d = last.FirstBox->E->CollapseBottomMargin(*this);
     last.Height -= d;
     Bottom -= d;
 }

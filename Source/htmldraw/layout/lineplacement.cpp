@@ -404,9 +404,11 @@ void TLinePlacer::PlaceBlockLine()
     TQzLineBlock* fb = L().FirstBox;
     TElement* e = fb->E;
     // A box without a top margin still meets an empty box's margins above;
-    // a negative one joins only its container's.
+    // a negative one joins its container's, or a negative one above it.
     if (e->MarginTop >= 0 || F.Line == 0)
-        F.CurY -= float(e->CollapseTopMargin(F, PixelsToInt(std::round(e->MarginTop))));
+        F.CurY -= e->CollapseTopMargin(F, PixelsToInt(std::round(e->MarginTop)));
+    else
+        F.CurY -= e->CollapseUnderNegativeMargin(F);
     TElementStyle* s = e->Style();
     if (s && s->Clear != 0 && Owner->HasFloatMap()) {
         float l = 0, r = 0;
