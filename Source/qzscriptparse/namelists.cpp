@@ -1,6 +1,7 @@
 #include "qzscriptparse/namelists.h"
 
 #include <algorithm>
+#include <iterator>
 
 namespace qz {
 
@@ -114,6 +115,19 @@ std::vector<TScriptClass*> TQzClassList::GetAll() const
     for (const auto& [k, c] : FByName)
         r.push_back(c.get());
     return r;
+}
+
+bool TQzClassList::Remove(StringView Name)
+{
+    auto it = FByName.find(LowerName(Name));
+    if (it == FByName.end())
+        return false;
+    TScriptClass* c = it->second.get();
+    for (auto b = FByClass.begin(); b != FByClass.end();)
+        b = b->second == c ? FByClass.erase(b) : std::next(b);
+    FRetired.push_back(std::move(it->second));
+    FByName.erase(it);
+    return true;
 }
 
 void TQzConstList::AddConst(StringView Name, const Variant& Value)

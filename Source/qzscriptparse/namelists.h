@@ -164,10 +164,15 @@ public:
     TScriptClass* Find(StringView Name) const;
     TScriptClass* FindByClass(const void* ClassPtr) const;
     std::vector<TScriptClass*> GetAll() const;
+    // Takes the class of that name out of the lookups. The class itself is
+    // kept until the list goes: compiled scripts may still point at it.
+    bool Remove(StringView Name);
+    const std::vector<std::unique_ptr<TScriptClass>>& Retired() const { return FRetired; }
 
 private:
     std::map<String, std::unique_ptr<TScriptClass>> FByName;
     std::unordered_map<const void*, TScriptClass*> FByClass;
+    std::vector<std::unique_ptr<TScriptClass>> FRetired;
 };
 
 class TQzConstList {

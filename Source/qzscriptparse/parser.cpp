@@ -109,6 +109,9 @@ TQzScriptParser::~TQzScriptParser()
     for (TScriptClass* c : FClassList.GetAll())
         for (TScriptFunc* f : c->Methods.GetAll())
             f->Owner = nullptr;
+    for (const auto& c : FClassList.Retired())
+        for (TScriptFunc* f : c->Methods.GetAll())
+            f->Owner = nullptr;
     FLocalProcList.clear();
     Tree.reset();
     ScriptObjects.clear();
@@ -236,6 +239,11 @@ void TQzScriptParser::RegisterObject(StringView VarName, plat::TObject* AValue, 
 bool TQzScriptParser::UnregisterFunc(StringView FuncName)
 {
     return ProcList.Remove(FuncName);
+}
+
+bool TQzScriptParser::UnregisterClass(StringView ClassName)
+{
+    return FClassList.Remove(ClassName);
 }
 
 plat::TObject* TQzScriptParser::CreateObject(std::unique_ptr<plat::TObject> A)

@@ -173,6 +173,9 @@ public:
     TScriptFunc* RegisterMagicFunc(StringView AName, TMagicFunc Func, int AParamCount, StringView Declaration);
     void RegisterObject(StringView VarName, plat::TObject* AValue, TScriptClass* AClass = nullptr);
     bool UnregisterFunc(StringView FuncName);
+    // The class is no longer found by name or native class; scripts already
+    // compiled against it keep working.
+    bool UnregisterClass(StringView ClassName);
     plat::TObject* CreateObject(std::unique_ptr<plat::TObject> A);
     // Takes an owned object back without freeing it; nullptr when not owned.
     std::unique_ptr<plat::TObject> ExtractObject(plat::TObject* A);

@@ -162,6 +162,21 @@ TEST(NativeClasses, RegistrationAndNameLists)
     EXPECT_EQ(v.AsInteger(), 1);
 }
 
+TEST(NativeClasses, AnUnregisteredClassIsNotFoundButCompiledScriptsKeepIt)
+{
+    auto p = Widgets("a := TTestAdder.Create; r := a.Add(4); a.Free;");
+    p->Parse();
+    ASSERT_TRUE(p->UnregisterClass(u"TTestAdder"));
+    EXPECT_FALSE(p->UnregisterClass(u"TTestAdder"));
+    EXPECT_EQ(p->FindClassByName(u"TTestAdder"), nullptr);
+    EXPECT_EQ(p->FindClassbyVantorClass(plat::ClassInfo<TTestAdder>()), nullptr);
+    p->Run();
+    EXPECT_EQ(p->GetVar(u"r").AsInteger(), 400);
+    // Registered again, it is a class of its own.
+    EXPECT_NE(p->RegisterClass(u"Create()", plat::ClassInfo<TTestAdder>()), nullptr);
+    EXPECT_NE(p->FindClassByName(u"TTestAdder"), nullptr);
+}
+
 TEST(NativeMembers, PropertiesMethodsAndDestructors)
 {
     TTestWidget::Destroyed = 0;

@@ -113,9 +113,11 @@ void DoShutdown()
     UnregisterSQLAdapter(u"json");
     SetDefaultSQLAdapter(nullptr);
     ClearChartTypes();
-    // Script classes stay with the global parser (compiled scripts refer
-    // to them); the unit's functions go.
+    // The unit's script functions and classes go; scripts compiled while
+    // it ran keep the classes they name.
     TQzScriptGlobal& g = GetScriptGlobal();
+    g.UnregisterClass(u"TQzChartTransformer");
+    g.UnregisterClass(u"TQzReportDocument");
     if (OwnRunQzReport)
         g.UnregisterFunc(u"runqzreport");
     OwnRunQzReport = false;

@@ -41,6 +41,8 @@ std::vector<TLookup> Registrations()
         r.push_back({ "chart type", [t] { return ChartTypes() && ChartTypes()->GetChartType(t); } });
     for (const char16_t* f : { u"runqzreport", u"HSBtoRGBColor" })
         r.push_back({ "script function", [f] { return GetScriptGlobal().FindFunction(f) != nullptr; } });
+    for (const char16_t* c : { u"TQzChartTransformer", u"TQzReportDocument" })
+        r.push_back({ "script class", [c] { return GetScriptGlobal().FindClassByName(c) != nullptr; } });
     return r;
 }
 
@@ -57,8 +59,6 @@ TEST(ReportRegistrations, FoundAfterStartupGoneAfterShutdown)
     for (const char16_t* f : { u"upper", u"lower", u"trim", u"include", u"charstorects", u"padleft", u"date",
              u"formatmoney", u"formatdate", u"eq" })
         EXPECT_NE(FindTemplateFunction(f), nullptr) << plat::StringToUTF8(f);
-    for (const char16_t* c : { u"TQzChartTransformer", u"TQzReportDocument" })
-        EXPECT_NE(GetScriptGlobal().FindClassByName(c), nullptr) << plat::StringToUTF8(c);
     ASSERT_EQ(ChartTypes()->Items().size(), 10u);
     EXPECT_EQ(ChartTypes()->Items()[3].Title, u"Vertical bar");
     EXPECT_EQ(FindReportTag(u"div"), NodeClassOf<THtmlNode>());
