@@ -448,17 +448,9 @@ void TQzCanvasGP::SetImageColorMatrix(const TQzColorMatrix& CM)
 
 void TQzCanvasGP::DrawImage(TQzImage* Image, const plat::TRectF& R, float Opacity)
 {
-    if (!Image)
+    TQzImageDX* image = ImageToDraw(Image, R, Opacity);
+    if (!image)
         return;
-    if (Image->IsVector) {
-        TQzCanvas::DrawImage(Image, R, Opacity);
-        return;
-    }
-    auto* image = dynamic_cast<TQzImageDX*>(Image);
-    if (!InScene() || !image || !image->Loaded())
-        return;
-    if (image->Animated)
-        image->ComposeFrame();
     const plat::TBitmap32& frame = image->Frame();
     if (frame.Empty())
         return;

@@ -169,6 +169,10 @@ public:
     void DrawShadow(TQzPath* Path, const TQzShadowProps& Props) override;
     void BlurRect(const plat::TRectF& R, TQzPath* BorderPath, float BlurRadius) override;
     void DrawImage(TQzImage* Image, const plat::TRectF& R, float Opacity) override;
+    // DrawImage's first steps: a vector image is drawn at once; the raster
+    // image to draw, its frame composed, or nullptr when there is nothing
+    // more to do.
+    TQzImageDX* ImageToDraw(TQzImage* Image, const plat::TRectF& R, float Opacity);
     void DrawTiledImage(TQzImage* Image, float TileW, float TileH, const plat::TRectF& R, const plat::TPointF& Offset,
         bool RepeatX, bool RepeatY, float Opacity, float Radius) override;
     void DrawBitmap(TQzBitmap* B, const plat::TRectF& DestR, const plat::TRect& SrcR, float Opacity) override;

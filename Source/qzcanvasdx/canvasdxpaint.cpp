@@ -423,20 +423,28 @@ void TQzCanvasDX::FillRoundRect(TQzBrush* Brush, const plat::TRectF& R, float Ra
 
 // ---- Images and bitmaps ----
 
-void TQzCanvasDX::DrawImage(TQzImage* Image, const plat::TRectF& R, float Opacity)
+TQzImageDX* TQzCanvasDX::ImageToDraw(TQzImage* Image, const plat::TRectF& R, float Opacity)
 {
     if (!Image)
-        return;
+        return nullptr;
     if (Image->IsVector) {
         TQzCanvas::DrawImage(Image, R, Opacity);
-        return;
+        return nullptr;
     }
     auto* image = dynamic_cast<TQzImageDX*>(Image);
     if (!InScene() || !image || !image->Loaded())
-        return;
-    const TQzMatrixData& m = FCurrentMatrix;
+        return nullptr;
     if (image->Animated)
         image->ComposeFrame();
+    return image;
+}
+
+void TQzCanvasDX::DrawImage(TQzImage* Image, const plat::TRectF& R, float Opacity)
+{
+    TQzImageDX* image = ImageToDraw(Image, R, Opacity);
+    if (!image)
+        return;
+    const TQzMatrixData& m = FCurrentMatrix;
     const float sx = std::fabs(m.m11 + m.m12), sy = m.m21 + m.m22;
     const plat::TBitmap32* bitmap = image->PrepareImageBitmap(
         int32_t(std::ceil(R.Width() * sx)), std::abs(int32_t(std::ceil(R.Height() * sy))), FContextVersion);
