@@ -36,6 +36,11 @@ expect() {
 "$qzrender" --page 1 "$dir/page.html" "$dir/page1.png" || fail "page 1: exit $?"
 "$qzrender" "$dir/page.html" "$dir/page.svg" || fail "svg: exit $?"
 grep -q '<svg ' "$dir/page.svg" || fail "page.svg holds no svg element"
+# Inline SVG is drawn: its rectangle's colour reaches the output.
+printf '%s' '<html><body><svg width="40" height="20"><rect width="40" height="20" fill="#00ff00"/></svg></body></html>' \
+  > "$dir/inline.html"
+"$qzrender" "$dir/inline.html" "$dir/inline.svg" || fail "inline svg: exit $?"
+grep -qi '00ff00\|rgb(0, *255, *0)' "$dir/inline.svg" || fail "inline.svg does not draw the page's svg rectangle"
 
 # PDF: every printed page, or a range of them (pdfinfo reads the count).
 printf '%s' '<html><head><style>@page { size: 300px 200px; margin: 10px }</style></head><body>

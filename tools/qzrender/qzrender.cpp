@@ -35,6 +35,8 @@
 #include "qzclasses/classesunit.h"
 #include "qzcanvas/record/metacanvas.h"
 #include "qzimage/qzimage.h"
+#include "qzmathml/mathunit.h"
+#include "qzsvg/svgunit.h"
 #include "qzsynpdf/qzsynpdf.h"
 #include "qztables/tablesunit.h"
 
@@ -210,11 +212,14 @@ int main(int argc, char** argv)
 
     try {
         // What a program that shows pages starts: tables and form fields,
-        // and the back ends with the image converter.
+        // the back ends with the image converter, then inline SVG and
+        // MathML.
         qz::QzTablesEnsureStarted();
         qz::QzClassesEnsureStarted();
         qz::QzImageEnsureStarted();
         qz::QzSynPdfEnsureStarted();
+        qz::QzSVGEnsureStarted();
+        qz::QzMathMLEnsureStarted();
         std::string bytes;
         if (ext == ".pdf")
             bytes = PrintToPDF(request, firstPage, lastPage);

@@ -21,6 +21,8 @@
 #include <thread>
 
 #include "htmlpanel/htmlpanel.h"
+#include "qzmathml/mathunit.h"
+#include "qzsvg/svgunit.h"
 #include "platform/core/exceptions.h"
 #include "platform/graphics/imagecodecs.h"
 #include "platform/host/gtk/gtkhost.h"
@@ -80,6 +82,9 @@ int main(int argc, char** argv)
         return Usage();
     try {
         qz::QzHtmlPanelEnsureStarted();
+        // Pages may hold inline SVG and MathML.
+        qz::QzSVGEnsureStarted();
+        qz::QzMathMLEnsureStarted();
         if (!png.empty()) {
             plat::THeadlessHost host;
             auto form = host.CreateWindow(nullptr, width, height);
