@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cmath>
 #include <thread>
 
 #include "platform/platform.h"
@@ -155,6 +156,32 @@ TEST(FontFace, ShapesTheSameTextAgainAlike)
     const String longText(2000, u'x');
     EXPECT_DOUBLE_EQ(f->MeasureText(longText, 16), 2000 * f->MeasureText(u"x", 16));
     EXPECT_EQ(f->ShapeText(longText, 16).Glyphs.size(), 2000u);
+}
+
+TEST(FontFace, ThreadsShapeThroughOneFaceAlike)
+{
+    // Documents built on other threads share faces, and so their kept
+    // shapes: every thread reads the widths one thread alone measures.
+    TFontHandle f = Sans();
+    std::vector<String> words;
+    std::vector<double> alone;
+    for (int i = 0; i < 200; ++i) {
+        words.push_back(u"word" + plat::IntToStr(i));
+        alone.push_back(f->MeasureText(words.back(), 16));
+    }
+    std::vector<int> wrong(4, 0);
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 4; ++t)
+        threads.emplace_back([&, t] {
+            for (int round = 0; round < 20; ++round)
+                for (size_t i = 0; i < words.size(); ++i)
+                    if (f->MeasureText(words[i], 16) != alone[i]
+                        || std::abs(f->ShapeText(words[i], 8).Width * 2 - alone[i]) > 1e-9)
+                        ++wrong[size_t(t)];
+        });
+    for (std::thread& t : threads)
+        t.join();
+    EXPECT_EQ(wrong, std::vector<int>(4, 0));
 }
 
 TEST(FontFeatures, ParsesCssAndShortForms)
