@@ -9,6 +9,7 @@ namespace qz {
 
 THtmlNode::THtmlNode(plat::String ATag)
 {
+    FClassFlags |= kHtmlNodeClass;
     if (!ATag.empty())
         TagType = THTMLTokenType::htIdent;
     SetTag(ATag);
@@ -21,7 +22,7 @@ TQzNodeClass THtmlNode::ClassType() const
 
 THtmlNode* THtmlNode::GetNode(int Index) const
 {
-    return dynamic_cast<THtmlNode*>(TQzNode::GetNode(Index));
+    return AsHtmlNode(TQzNode::GetNode(Index));
 }
 
 void THtmlNode::AfterParse() { }

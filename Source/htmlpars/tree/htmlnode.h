@@ -25,19 +25,26 @@ struct TCellSearch;
 
 class THtmlNode : public TQzNode {
 public:
-    THtmlNode() = default;
+    // The node as an HTML node, nil for nil and for nodes of other classes:
+    // a bit its constructors set, since the walks ask at every child.
+    static THtmlNode* AsHtmlNode(TQzNode* Node)
+    {
+        return Node && Node->IsHtmlNodeClass() ? static_cast<THtmlNode*>(Node) : nullptr;
+    }
+
+    THtmlNode() { FClassFlags |= kHtmlNodeClass; }
     // Tag `ATag`; kind htIdent unless the tag is empty.
     explicit THtmlNode(plat::String ATag);
 
     TQzNodeClass ClassType() const override;
 
     // The parent as an HTML node (nil when it is none).
-    THtmlNode* Parent() const { return dynamic_cast<THtmlNode*>(FParent); }
+    THtmlNode* Parent() const { return AsHtmlNode(FParent); }
     // A child as an HTML node (nil when it is none, or without a child list).
     THtmlNode* GetNode(int Index) const;
     THtmlNode* FindNode(plat::StringView NodeName) const
     {
-        return dynamic_cast<THtmlNode*>(TQzNode::FindNode(NodeName));
+        return AsHtmlNode(TQzNode::FindNode(NodeName));
     }
 
     // Tree building: reads this node's content from the parser. Nil when the

@@ -255,12 +255,14 @@ protected:
     // would compare class names at every level of the hierarchy. A derived
     // class's own flags take the low bits.
     uint8_t FClassFlags = 0;
-    static constexpr uint8_t kMatchNodeClass = 0x80, kStyledNodeClass = 0x40, kElementClass = 0x20;
+    static constexpr uint8_t kMatchNodeClass = 0x80, kStyledNodeClass = 0x40, kElementClass = 0x20,
+                             kHtmlNodeClass = 0x10;
 
 public:
     bool IsMatchNodeClass() const { return FClassFlags & kMatchNodeClass; }
     bool IsStyledNodeClass() const { return FClassFlags & kStyledNodeClass; }
     bool IsElementClass() const { return FClassFlags & kElementClass; }
+    bool IsHtmlNodeClass() const { return FClassFlags & kHtmlNodeClass; }
 
 public:
     // Set by the JSON import (qzxml/xmljson.cpp) on the XML nodes that
