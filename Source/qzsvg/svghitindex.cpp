@@ -33,7 +33,8 @@ void TSVGHitIndex::Build(TElement& Container)
     FAlways.clear();
     FItems.clear();
     FStart.clear();
-    std::vector<plat::TRectF> boxes(static_cast<size_t>(n));
+    FBoxes.assign(static_cast<size_t>(n), plat::TRectF {});
+    std::vector<plat::TRectF>& boxes = FBoxes;
     std::vector<char> known(static_cast<size_t>(n), 0);
     bool any = false;
     for (int i = 0; i < n; ++i) {
@@ -126,8 +127,12 @@ void TSVGHitIndex::At(float X, float Y, std::vector<int>& Out) const
     while (a != aEnd || b != bEnd) {
         if (b == bEnd || (a != aEnd && *(aEnd - 1) > *(bEnd - 1)))
             Out.push_back(*--aEnd);
-        else
-            Out.push_back(*--bEnd);
+        else {
+            const int32_t i = *--bEnd;
+            const plat::TRectF& r = FBoxes[size_t(i)];
+            if (X >= r.Left && X <= r.Right && Y >= r.Top && Y <= r.Bottom)
+                Out.push_back(i);
+        }
     }
 }
 

@@ -33,8 +33,8 @@ public:
     void Build(TElement& Container);
     // Built for the children Container has now.
     bool Fits(const TElement& Container) const;
-    // The indexes of the children whose boxes may hold (X, Y), the last
-    // child first.
+    // The indexes of the children whose boxes hold (X, Y) and of those
+    // without a box, the last child first.
     void At(float X, float Y, std::vector<int>& Out) const;
 
 private:
@@ -48,6 +48,9 @@ private:
     std::vector<int32_t> FStart, FItems;
     // The children without a known box, in child order.
     std::vector<int32_t> FAlways;
+    // Each child's box (empty for those without one): a cell holds every
+    // box that touches it, and most of them miss a given point.
+    std::vector<plat::TRectF> FBoxes;
 };
 
 } // namespace qz
