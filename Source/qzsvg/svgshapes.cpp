@@ -449,6 +449,7 @@ void TSVGPathElement::ParsePath(plat::StringView APath)
 {
     BasePath.reset();
     FHitPath.reset();
+    FFlatHitPath.reset();
     PathError.clear();
     LastHitX = LastHitY = -1e30f;
     if (!Document)
@@ -539,11 +540,13 @@ bool TSVGPathElement::IsPointInside(float X, float Y, float, float, bool, bool O
     if (!BasePath || !In(Grown(FOuterRect, 0.5f), X, Y))
         return false;
     // The path tests of the drawing model answer without a window.
-    const TQzPath& path = HitPath();
+    if (!FFlatHitPath)
+        FFlatHitPath = std::make_unique<TFlatHitPath>(HitPath());
     if (HasFill(1))
-        LastHitResult = PathContainsPoint(path, X, Y);
+        LastHitResult = FFlatHitPath->ContainsPoint(X, Y, BasePath->FillModeWinding());
     if (!LastHitResult && (HasStroke() || !HasFill(1)))
-        LastHitResult = PathStrokeContainsPoint(path, X, Y, std::max(HasStroke() ? StrokeWidthPx() : 0.0f, 2.0f));
+        LastHitResult
+            = FFlatHitPath->StrokeContainsPoint(X, Y, std::max(HasStroke() ? StrokeWidthPx() : 0.0f, 2.0f));
     return LastHitResult;
 }
 

@@ -6,6 +6,7 @@
 
 #include <memory>
 
+#include "qzcanvas/canvas/pathhittest.h"
 #include "qzcanvas/path/custompath.h"
 #include "qzcanvas/path/path.h"
 #include "qzsvg/svgbase.h"
@@ -104,6 +105,8 @@ private:
     // keeps none: made once a path, not at every test.
     std::unique_ptr<TQzCustomPath> FHitPath;
     const TQzPath& HitPath();
+    // The same flattened, for the point tests of a pointer moving over it.
+    std::unique_ptr<TFlatHitPath> FFlatHitPath;
 };
 
 class TSVGPolyLineElement : public TSVGPathElement {

@@ -2,6 +2,7 @@
 
 #include <cairo.h>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 
@@ -136,6 +137,160 @@ bool PathStrokeContainsPoint(const TQzPath& Path, float X, float Y, float Width)
     const bool in = cairo_in_stroke(cr, X, Y);
     cairo_new_path(cr);
     return in;
+}
+
+} // namespace qz
+
+namespace qz {
+
+TFlatHitPath::TFlatHitPath(const TQzPath& Path)
+{
+    std::unique_ptr<TQzCustomPath> temp;
+    const TQzCustomPath* p = Records(Path, temp);
+    cairo_t* cr = Context();
+    BuildPath(cr, *p);
+    cairo_path_t* flat = cairo_copy_path_flat(cr);
+    cairo_new_path(cr);
+    if (!flat)
+        return;
+    if (flat->status == CAIRO_STATUS_SUCCESS) {
+        const auto startFigure = [&](double X, double Y) {
+            FFigures.push_back({ FXs.size(), 0, false });
+            FXs.push_back(X);
+            FYs.push_back(Y);
+            FFigures.back().Count = 1;
+        };
+        for (int i = 0; i < flat->num_data; i += flat->data[i].header.length) {
+            const cairo_path_data_t* d = &flat->data[i];
+            switch (d->header.type) {
+            case CAIRO_PATH_MOVE_TO: startFigure(d[1].point.x, d[1].point.y); break;
+            case CAIRO_PATH_LINE_TO:
+                if (FFigures.empty())
+                    startFigure(d[1].point.x, d[1].point.y);
+                else {
+                    FXs.push_back(d[1].point.x);
+                    FYs.push_back(d[1].point.y);
+                    ++FFigures.back().Count;
+                }
+                break;
+            case CAIRO_PATH_CLOSE_PATH:
+                if (!FFigures.empty())
+                    FFigures.back().Closed = true;
+                break;
+            case CAIRO_PATH_CURVE_TO: break; // a flat copy holds none
+            }
+        }
+    }
+    cairo_path_destroy(flat);
+}
+
+bool TFlatHitPath::ContainsPoint(float X, float Y, bool Winding) const
+{
+    const double px = X, py = Y;
+    int wind = 0, crossings = 0;
+    for (const TFigure& f : FFigures) {
+        // Every figure is filled as if closed.
+        for (size_t k = 0; k < f.Count; ++k) {
+            const size_t a = f.First + k, b = f.First + (k + 1) % f.Count;
+            const double ax = FXs[a], ay = FYs[a], bx = FXs[b], by = FYs[b];
+            const double cross = (bx - ax) * (py - ay) - (px - ax) * (by - ay);
+            if (cross == 0 && px >= std::min(ax, bx) && px <= std::max(ax, bx) && py >= std::min(ay, by)
+                && py <= std::max(ay, by))
+                return true;
+            if (ay <= py) {
+                if (by > py && cross > 0) {
+                    ++wind;
+                    ++crossings;
+                }
+            } else if (by <= py && cross < 0) {
+                --wind;
+                ++crossings;
+            }
+        }
+    }
+    return Winding ? wind != 0 : (crossings & 1) != 0;
+}
+
+namespace {
+
+bool InTriangle(double Px, double Py, double Ax, double Ay, double Bx, double By, double Cx, double Cy)
+{
+    const double d1 = (Bx - Ax) * (Py - Ay) - (By - Ay) * (Px - Ax);
+    const double d2 = (Cx - Bx) * (Py - By) - (Cy - By) * (Px - Bx);
+    const double d3 = (Ax - Cx) * (Py - Cy) - (Ay - Cy) * (Px - Cx);
+    return !((d1 < 0 || d2 < 0 || d3 < 0) && (d1 > 0 || d2 > 0 || d3 > 0));
+}
+
+} // namespace
+
+// The stroke is what cairo's stroker makes of the flattened figures with
+// the test context's settings: a rectangle along each edge, butt ends, and
+// at each vertex between two edges a miter (a bevel where the miter would
+// pass cairo's limit of 10). The point is tested against those pieces
+// directly; building the stroke's polygon for each test cost most of a
+// pointer move over a map.
+bool TFlatHitPath::StrokeContainsPoint(float X, float Y, float Width) const
+{
+    const double px = X, py = Y, half = std::max(Width, 0.0f) / 2.0;
+    if (!(half > 0))
+        return false;
+    const double limit = cairo_get_miter_limit(Context());
+    for (const TFigure& f : FFigures) {
+        // The figure's vertices without repeats, for the joins (kept per
+        // thread to spare an allocation a test).
+        static thread_local std::vector<size_t> v;
+        v.clear();
+        for (size_t k = 0; k < f.Count; ++k) {
+            const size_t i = f.First + k;
+            if (v.empty() || FXs[i] != FXs[v.back()] || FYs[i] != FYs[v.back()])
+                v.push_back(i);
+        }
+        if (f.Closed && v.size() > 1 && FXs[v.front()] == FXs[v.back()] && FYs[v.front()] == FYs[v.back()])
+            v.pop_back();
+        const size_t n = v.size();
+        if (n < 2)
+            continue;
+        const size_t edges = f.Closed ? n : n - 1;
+        for (size_t k = 0; k < edges; ++k) {
+            const size_t a = v[k], b = v[(k + 1) % n];
+            const double ax = FXs[a], ay = FYs[a], dx = FXs[b] - ax, dy = FYs[b] - ay;
+            const double len = std::sqrt(dx * dx + dy * dy);
+            const double along = ((px - ax) * dx + (py - ay) * dy) / len;
+            const double across = ((px - ax) * dy - (py - ay) * dx) / len;
+            if (along >= 0 && along <= len && std::abs(across) <= half)
+                return true;
+        }
+        // Joins: at every vertex of a closed figure, the inner ones of an
+        // open one.
+        for (size_t k = f.Closed ? 0 : 1; k < (f.Closed ? n : n - 1); ++k) {
+            const size_t p = v[(k + n - 1) % n], c = v[k], q = v[(k + 1) % n];
+            const double vx = FXs[c], vy = FYs[c];
+            double ix = vx - FXs[p], iy = vy - FYs[p], ox = FXs[q] - vx, oy = FYs[q] - vy;
+            const double il = std::sqrt(ix * ix + iy * iy), ol = std::sqrt(ox * ox + oy * oy);
+            ix /= il;
+            iy /= il;
+            ox /= ol;
+            oy /= ol;
+            const double turn = ix * oy - iy * ox;
+            if (turn == 0)
+                continue;
+            // The outer side is the one the figure turns away from.
+            const double side = turn > 0 ? -1 : 1;
+            const double n1x = -iy * side * half, n1y = ix * side * half;
+            const double n2x = -oy * side * half, n2y = ox * side * half;
+            const double p1x = vx + n1x, p1y = vy + n1y, p2x = vx + n2x, p2y = vy + n2y;
+            const double dot = ix * ox + iy * oy;
+            if (limit * limit * (1 + dot) >= 2) {
+                // The miter's tip: where the two offset edges meet.
+                const double t = ((p2x - p1x) * oy - (p2y - p1y) * ox) / (ix * oy - iy * ox);
+                const double mx = p1x + ix * t, my = p1y + iy * t;
+                if (InTriangle(px, py, vx, vy, p1x, p1y, mx, my) || InTriangle(px, py, vx, vy, mx, my, p2x, p2y))
+                    return true;
+            } else if (InTriangle(px, py, vx, vy, p1x, p1y, p2x, p2y))
+                return true;
+        }
+    }
+    return false;
 }
 
 } // namespace qz
