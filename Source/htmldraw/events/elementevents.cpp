@@ -5,6 +5,8 @@
 #include "htmldraw/events/elementevents.h"
 #include "htmldraw/events/dispatchedevents.h"
 
+#include <algorithm>
+#include <iterator>
 #include <utility>
 
 #include "htmldraw/document/document.h"
@@ -173,7 +175,21 @@ void TQzDocument::DispatchElementEvents()
         // A handler may replace the element's markup and so free it: what
         // follows runs only while the element lives.
         if (adapter) {
-            const plat::String& script = e->GetAttribute(u"on" + ev.Event);
+            // The handler attribute's name is put together on the stack: a
+            // pointer move queues events for the target and its ancestors.
+            char16_t name[40];
+            plat::String longName;
+            plat::StringView key;
+            if (ev.Event.size() + 2 <= std::size(name)) {
+                name[0] = u'o';
+                name[1] = u'n';
+                std::copy(ev.Event.begin(), ev.Event.end(), name + 2);
+                key = plat::StringView(name, ev.Event.size() + 2);
+            } else {
+                longName = u"on" + ev.Event;
+                key = longName;
+            }
+            const plat::String& script = e->GetAttribute(key);
             if (!script.empty())
                 adapter->Run(e, ev.Event, plat::String(script));
             if (ev.E && e->EventListeners)
