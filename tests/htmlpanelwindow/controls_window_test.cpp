@@ -79,8 +79,11 @@ TEST(ControlsWindow, ListBoxScrolledAndClickedSelects)
     TQzListBox list(&Gtk());
     list.SetBounds(10, 10, 200, 200);
     list.SetParent(f.Form.get());
+    // The selection shows through a rule under the class it puts on the
+    // item's document.
+    list.Styles().SetText(u"body {margin:0} div {height:19px;background:#ff0000} .selected div {background:#0000ff}");
     for (int i = 0; i < 40; ++i)
-        list.AddItem(u"<body style='margin:0'><div style='height:19px'>item " + plat::IntToStr(i) + u"</div></body>");
+        list.AddItem(u"<div>item " + plat::IntToStr(i) + u"</div>");
     PumpUntil([&] { return gtk_widget_get_mapped(plat::GtkLayoutOf(*list.Window())); });
     Pump(200);
     f.ClickAt(*list.Window(), 50, 50, 5); // one notch down
@@ -88,6 +91,30 @@ TEST(ControlsWindow, ListBoxScrolledAndClickedSelects)
     f.ClickAt(*list.Window(), 50, 45); // the third row from the top
     ASSERT_TRUE(PumpUntil([&] { return list.ItemIndex() == 5; }, 2000)) << list.ItemIndex();
     EXPECT_TRUE(list.CachedDoc(5)->HasClass(u"selected"));
+    const plat::TBitmap32 shown = CaptureWindow(*list.Window(), 150, 100);
+    ASSERT_FALSE(shown.Empty());
+    for (int row = 0; row < 4; ++row)
+        EXPECT_EQ(shown.Pixel(140, list.ItemRect(3 + row).Top + 2), row == 2 ? 0xFF0000FFu : 0xFFFF0000u) << "row " << row;
+}
+
+TEST(ControlsWindow, CheckBoxClickedRestylesItsCaption)
+{
+    TFormFixture f;
+    TQzCheckBox c(&Gtk());
+    c.SetBounds(10, 10, 200, 24);
+    c.SetParent(f.Form.get());
+    c.Styles().SetText(u"span {background:#ff0000} .checkbox:checked span {background:#0000ff}");
+    c.SetCaption(u"<span>caption</span>");
+    PumpUntil([&] { return gtk_widget_get_mapped(plat::GtkLayoutOf(*c.Window())); });
+    Pump(200);
+    const auto spanColor = [&] {
+        const plat::TBitmap32 shown = CaptureWindow(*c.Window(), 200, 24);
+        return shown.Empty() ? 0u : shown.Pixel(c.S(15) + 3, 12);
+    };
+    EXPECT_EQ(spanColor(), 0xFFFF0000u);
+    f.ClickAt(*c.Window(), 5, 12);
+    ASSERT_TRUE(PumpUntil([&] { return c.Checked(); }, 2000));
+    EXPECT_EQ(spanColor(), 0xFF0000FFu);
 }
 
 TEST(ControlsWindow, FloatWindowAppearsWherePlaced)
