@@ -1,13 +1,15 @@
 // The small controls on a real display: xdotool clicks a label's link and
 // scrolls and clicks a list box; a floating window appears where its
 // placement says (read back with xwininfo); our file-type and dialog icons
-// come from the icon theme.
+// come from the icon theme, and the system colours from the GTK theme.
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdio>
 
 #include "platform/graphics/imagecodecs.h"
+#include "platform/graphics/syscolors.h"
 #include "windowtest.h"
 // Last: the X headers define names (KeyPress, None) that ours use.
 #include <gdk/gdkx.h>
@@ -143,4 +145,48 @@ TEST(ControlsWindow, IconsFromTheTheme)
     EXPECT_EQ(plat::DecodePNG(pdf.data(), pdf.size()).Width(), 16);
     EXPECT_EQ(plat::DecodePNG(big.data(), big.size()).Width(), 32);
     EXPECT_FALSE(Gtk().ThemeIcon("dialog-warning", 32).empty());
+}
+
+namespace {
+
+// A theme's published colour as 0xBBGGRR, read from a real widget's style.
+uint32_t NamedThemeColor(GtkWidget* W, const char* Name)
+{
+    GdkRGBA c {};
+    EXPECT_TRUE(gtk_style_context_lookup_color(gtk_widget_get_style_context(W), Name, &c)) << Name;
+    const auto byte = [](double v) { return uint32_t(std::lround(v * 255)); };
+    return byte(c.blue) << 16 | byte(c.green) << 8 | byte(c.red);
+}
+
+} // namespace
+
+TEST(ControlsWindow, SystemColoursFollowTheGtkTheme)
+{
+    Gtk();
+    GtkSettings* settings = gtk_settings_get_default();
+    gchar* oldTheme = nullptr;
+    gboolean oldDark = FALSE;
+    g_object_get(settings, "gtk-theme-name", &oldTheme, "gtk-application-prefer-dark-theme", &oldDark, nullptr);
+    GtkWidget* view = gtk_tree_view_new();
+    g_object_ref_sink(view);
+    uint32_t lightWindow = 0;
+    for (const gboolean dark : { gboolean(FALSE), gboolean(TRUE) }) {
+        SCOPED_TRACE(dark ? "Adwaita dark" : "Adwaita");
+        g_object_set(settings, "gtk-theme-name", "Adwaita", "gtk-application-prefer-dark-theme", dark, nullptr);
+        EXPECT_EQ(plat::GetSysColor(plat::COLOR_WINDOW), NamedThemeColor(view, "theme_base_color"));
+        EXPECT_EQ(plat::GetSysColor(plat::COLOR_WINDOWTEXT), NamedThemeColor(view, "theme_text_color"));
+        EXPECT_EQ(plat::GetSysColor(plat::COLOR_HIGHLIGHT), NamedThemeColor(view, "theme_selected_bg_color"));
+        EXPECT_EQ(plat::GetSysColor(plat::COLOR_HIGHLIGHTTEXT), NamedThemeColor(view, "theme_selected_fg_color"));
+        EXPECT_EQ(plat::GetSysColor(plat::COLOR_BTNFACE), NamedThemeColor(view, "theme_bg_color"));
+        // What HTML's system colour names take: the same colour, opaque.
+        const uint32_t hl = plat::GetSysColor(plat::COLOR_HIGHLIGHT);
+        EXPECT_EQ(QzThemeColor(plat::COLOR_HIGHLIGHT), 0xFF000000u | (hl & 0xFF) << 16 | (hl & 0xFF00) | hl >> 16);
+        if (!dark)
+            lightWindow = plat::GetSysColor(plat::COLOR_WINDOW);
+        else
+            EXPECT_NE(plat::GetSysColor(plat::COLOR_WINDOW), lightWindow); // the switch reached the table
+    }
+    g_object_set(settings, "gtk-theme-name", oldTheme, "gtk-application-prefer-dark-theme", oldDark, nullptr);
+    g_free(oldTheme);
+    g_object_unref(view);
 }

@@ -1,4 +1,5 @@
 #include "platform/host/gtk/gtkhost.h"
+#include "platform/host/gtk/gtktheme.h"
 
 #include <gtk/gtk.h>
 #include <gtk/gtkunixprint.h>
@@ -809,8 +810,19 @@ public:
                     return G_SOURCE_REMOVE;
                 }, this);
         });
+        // The system colours follow the theme, also when the desktop
+        // switches it while the program runs (connected after GTK's own
+        // handler, which loads the new theme).
+        FillSysColorsFromGtkTheme();
+        GtkSettings* settings = gtk_settings_get_default();
+        for (const char* name : { "notify::gtk-theme-name", "notify::gtk-application-prefer-dark-theme" })
+            g_signal_connect_after(settings, name, G_CALLBACK(+[](GObject*, GParamSpec*, gpointer) { FillSysColorsFromGtkTheme(); }), this);
     }
-    ~TGtkHost() override { SetMainThreadWakeup(nullptr); }
+    ~TGtkHost() override
+    {
+        g_signal_handlers_disconnect_by_data(gtk_settings_get_default(), this);
+        SetMainThreadWakeup(nullptr);
+    }
     const char* Name() const override { return "gtk"; }
     std::unique_ptr<IHostWindow> CreateWindow(IHostWindow* Parent, int Width, int Height) override
     {
