@@ -716,18 +716,18 @@ TGtkFindDialog::TGtkFindDialog(bool Replace)
 
 class TGtkClipboard : public IHostClipboard {
 public:
-    void SetFormats(const std::map<std::string, TBytes>& Formats) override
+    void SetFormats(std::map<std::string, TBytes> Formats) override
     {
-        auto* data = new std::map<std::string, TBytes>(Formats);
+        auto* data = new std::map<std::string, TBytes>(std::move(Formats));
         std::vector<GtkTargetEntry> targets;
         std::vector<std::string> names;
-        for (const auto& [mime, bytes] : Formats)
+        for (const auto& [mime, bytes] : *data)
             names.push_back(mime);
         // Text goes under the names text programs ask for too.
-        if (Formats.count("text/plain;charset=utf-8"))
+        if (data->count("text/plain;charset=utf-8"))
             for (const char* alias : { "UTF8_STRING", "text/plain" })
-                if (!Formats.count(alias)) {
-                    (*data)[alias] = Formats.at("text/plain;charset=utf-8");
+                if (!data->count(alias)) {
+                    (*data)[alias] = data->at("text/plain;charset=utf-8");
                     names.push_back(alias);
                 }
         for (size_t i = 0; i < names.size(); ++i)
