@@ -162,6 +162,8 @@ uint32_t NamedThemeColor(GtkWidget* W, const char* Name)
 
 TEST(ControlsWindow, SystemColoursFollowTheGtkTheme)
 {
+    if (std::getenv("GTK_THEME"))
+        GTEST_SKIP() << "GTK_THEME fixes the theme: the settings cannot switch it";
     Gtk();
     GtkSettings* settings = gtk_settings_get_default();
     gchar* oldTheme = nullptr;
@@ -169,6 +171,9 @@ TEST(ControlsWindow, SystemColoursFollowTheGtkTheme)
     g_object_get(settings, "gtk-theme-name", &oldTheme, "gtk-application-prefer-dark-theme", &oldDark, nullptr);
     GtkWidget* view = gtk_tree_view_new();
     g_object_ref_sink(view);
+    // Filled when the host started, from the theme of this moment.
+    EXPECT_EQ(plat::GetSysColor(plat::COLOR_HIGHLIGHT), NamedThemeColor(view, "theme_selected_bg_color"));
+    EXPECT_EQ(plat::GetSysColor(plat::COLOR_WINDOWTEXT), NamedThemeColor(view, "theme_text_color"));
     uint32_t lightWindow = 0;
     for (const gboolean dark : { gboolean(FALSE), gboolean(TRUE) }) {
         SCOPED_TRACE(dark ? "Adwaita dark" : "Adwaita");
