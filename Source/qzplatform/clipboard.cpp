@@ -15,6 +15,52 @@ plat::IHostClipboard& Board() { return plat::WindowHost().Clipboard(); }
 
 plat::TBytes Bytes(const std::string& s) { return plat::TBytes(s.begin(), s.end()); }
 
+// UTF-8 without a broken sequence: such text is handed on as it is, while
+// any other goes through decoding, which mends it.
+bool ValidUTF8(std::string_view s)
+{
+    const auto* p = reinterpret_cast<const unsigned char*>(s.data());
+    const auto* e = p + s.size();
+    while (p < e) {
+        // ASCII runs, 8 bytes at a time.
+        while (e - p >= 8) {
+            uint64_t v;
+            std::memcpy(&v, p, 8);
+            if (v & 0x8080808080808080ull)
+                break;
+            p += 8;
+        }
+        if (p >= e)
+            break;
+        const unsigned c = *p;
+        if (c < 0x80) {
+            ++p;
+            continue;
+        }
+        int n;
+        uint32_t cp, min;
+        if ((c & 0xE0) == 0xC0)
+            n = 1, cp = c & 0x1F, min = 0x80;
+        else if ((c & 0xF0) == 0xE0)
+            n = 2, cp = c & 0x0F, min = 0x800;
+        else if ((c & 0xF8) == 0xF0)
+            n = 3, cp = c & 0x07, min = 0x10000;
+        else
+            return false;
+        if (e - p <= n)
+            return false;
+        for (int i = 1; i <= n; ++i) {
+            if ((p[i] & 0xC0) != 0x80)
+                return false;
+            cp = cp << 6 | (p[i] & 0x3F);
+        }
+        if (cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF))
+            return false;
+        p += n + 1;
+    }
+    return true;
+}
+
 // The bytes up to the first zero byte, as the clipboard's text formats end.
 std::string UpToZero(const plat::TBytes& b)
 {
@@ -22,21 +68,25 @@ std::string UpToZero(const plat::TBytes& b)
     return std::string(p, strnlen(p, b.size()));
 }
 
-// Text from another program: UTF-8, or UTF-16 with its byte-order mark
-// (as some browsers put HTML).
-plat::String DecodeText(const plat::TBytes& b)
+// Text from another program as UTF-8: UTF-8 as it came when it is sound,
+// UTF-16 with its byte-order mark (as some browsers put HTML) encoded.
+// Decoding a large selection and encoding it again cost more than reading
+// it from the other program.
+std::string TextAsUTF8(const plat::TBytes& b)
 {
-    if (b.size() >= 2 && b[0] == 0xFF && b[1] == 0xFE) {
-        plat::String s;
-        for (size_t i = 2; i + 1 < b.size(); i += 2) {
-            const char16_t c = char16_t(b[i] | b[i + 1] << 8);
-            if (c == 0)
-                break;
-            s += c;
-        }
-        return s;
+    if (!(b.size() >= 2 && b[0] == 0xFF && b[1] == 0xFE)) {
+        std::string s = UpToZero(b);
+        return ValidUTF8(s) ? s : plat::StringToUTF8(plat::UTF8ToString(s));
     }
-    return plat::UTF8ToString(UpToZero(b));
+    plat::String s;
+    s.reserve(b.size() / 2);
+    for (size_t i = 2; i + 1 < b.size(); i += 2) {
+        const char16_t c = char16_t(b[i] | b[i + 1] << 8);
+        if (c == 0)
+            break;
+        s += c;
+    }
+    return plat::StringToUTF8(s);
 }
 
 bool HasAny(std::initializer_list<const char*> Formats)
@@ -71,7 +121,7 @@ void TQzClipboard::SetHTML(
             unicode += u"\r\n";
         formats[clipformat::UTF8] = formats[clipformat::TextUTF8] = Bytes(plat::StringToUTF8(unicode));
     }
-    Target.SetFormats(formats);
+    Target.SetFormats(std::move(formats));
 }
 
 bool TQzClipboard::HasHTML() { return Board().HasFormat(clipformat::HTML); }
@@ -81,7 +131,7 @@ plat::String TQzClipboard::GetHTML()
     plat::IHostClipboard& b = Board();
     if (!b.HasFormat(clipformat::HTML))
         return {};
-    const std::string fragment = plat::StringToUTF8(DecodeText(b.GetFormat(clipformat::HTML)));
+    const std::string fragment = TextAsUTF8(b.GetFormat(clipformat::HTML));
     // Text that already carries the offset header (a program speaking the
     // other platform's format) is handed on as it is.
     if (fragment.starts_with("Version:") && fragment.find("StartFragment:") != std::string::npos)

@@ -1,6 +1,8 @@
-// The clipboard on a real display (run under Xvfb): a 1 MB HTML selection
-// copied by us and read by xclip, and copied by xclip and read by us; each
-// iteration is one full round trip through the X selection.
+// The clipboard on a real display (run under Xvfb): an HTML selection of
+// 1, 2 and 4 MB copied by us and read by xclip, and copied by xclip and read
+// by us; each iteration is one full round trip through the X selection.
+// XclipStart copies a few bytes the same way: what starting xclip costs
+// whatever the size, which the copy figures include.
 
 #include <benchmark/benchmark.h>
 #include <gtk/gtk.h>
@@ -52,10 +54,10 @@ std::string XclipOut(const char* Target)
     return out.get();
 }
 
-plat::String Page()
+plat::String Page(size_t Bytes)
 {
     plat::String s;
-    for (int i = 0; s.size() < 1024 * 1024; ++i)
+    for (int i = 0; s.size() < Bytes; ++i)
         s += u"<p>Paragraph " + plat::IntToStr(i) + u" of <b>copied</b> text with a <a href='#x'>link</a>.</p>\n";
     return s;
 }
@@ -65,14 +67,27 @@ void CopyToXclip(benchmark::State& State)
     if (!Host())
         return State.SkipWithError("no display");
     plat::SetWindowHost(Host());
-    const plat::String html = Page();
+    const plat::String html = Page(size_t(State.range(0)));
     for (auto _ : State) {
         TQzClipboard::SetHTML(html, u"text", u"page.htm");
-        benchmark::DoNotOptimize(XclipOut("text/html").size());
+        if (XclipOut("text/html").size() < html.size())
+            return State.SkipWithError("xclip read less than was copied");
     }
     State.SetBytesProcessed(int64_t(State.iterations()) * int64_t(html.size()));
 }
-BENCHMARK(CopyToXclip)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(CopyToXclip)->Arg(1 << 20)->Arg(2 << 20)->Arg(4 << 20)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void XclipStart(benchmark::State& State)
+{
+    if (!Host())
+        return State.SkipWithError("no display");
+    plat::SetWindowHost(Host());
+    for (auto _ : State) {
+        TQzClipboard::SetHTML(u"<p>x</p>", u"text", u"page.htm");
+        benchmark::DoNotOptimize(XclipOut("text/html").size());
+    }
+}
+BENCHMARK(XclipStart)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void PasteFromXclip(benchmark::State& State)
 {
@@ -80,7 +95,8 @@ void PasteFromXclip(benchmark::State& State)
         return State.SkipWithError("no display");
     plat::SetWindowHost(Host());
     const auto file = std::filesystem::temp_directory_path() / ("qzclipbench_" + std::to_string(getpid()) + ".html");
-    std::ofstream(file) << plat::StringToUTF8(Page());
+    const std::string page = plat::StringToUTF8(Page(size_t(State.range(0))));
+    std::ofstream(file) << page;
     for (auto _ : State) {
         State.PauseTiming();
         pid_t pid = 0;
@@ -91,7 +107,8 @@ void PasteFromXclip(benchmark::State& State)
         while (TQzClipboard::GetHTML().find(u"copied") == plat::String::npos || TQzClipboard::GetText() == u"text")
             Host()->ProcessMessages();
         State.ResumeTiming();
-        benchmark::DoNotOptimize(TQzClipboard::GetHTML().size());
+        if (TQzClipboard::GetHTML().size() < page.size())
+            return State.SkipWithError("read less than xclip copied");
         State.PauseTiming();
         TQzClipboard::SetHTML(u"<p>x</p>", u"text", u"");
         kill(pid, SIGTERM);
@@ -99,8 +116,9 @@ void PasteFromXclip(benchmark::State& State)
         State.ResumeTiming();
     }
     std::filesystem::remove(file);
+    State.SetBytesProcessed(int64_t(State.iterations()) * int64_t(page.size()));
 }
-BENCHMARK(PasteFromXclip)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(PasteFromXclip)->Arg(1 << 20)->Arg(2 << 20)->Arg(4 << 20)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 } // namespace
 

@@ -153,3 +153,58 @@ TEST(HtmlCheckBox, HoverHintAndLeave)
     EXPECT_NE(c.BalloonHint()->Description.find(u"first"), plat::String::npos);
     EXPECT_EQ(c.BalloonHint()->Description.find(u"second"), plat::String::npos);
 }
+
+TEST(HtmlCheckBox, DescendantRulesUnderCheckedRestyle)
+{
+    // A rule that looks at :checked from above must reach the caption's
+    // elements when the state changes, and leave them when it changes back.
+    for (bool radio : { false, true }) {
+        SCOPED_TRACE(radio ? "radio" : "check box");
+        TCheckFixture f;
+        TQzCheckBox box(&f.Host);
+        TQzRadioButton button(&f.Host);
+        TQzCheckControl& c = radio ? static_cast<TQzCheckControl&>(button) : box;
+        c.SetBounds(0, 0, 200, 24);
+        c.SetParent(f.Form.get());
+        c.Styles().SetText(u"span {background:#f00} .checkbox:checked span, .radio:checked span {background:#0f0}");
+        c.SetCaption(u"<span>caption</span>");
+        c.Repaint();
+        EXPECT_GT(Count(c.Pixels(), kRed), 0);
+        EXPECT_EQ(Count(c.Pixels(), kGreen), 0);
+        Win(c).Click(5, 12);
+        c.Repaint();
+        EXPECT_TRUE(c.Checked());
+        EXPECT_EQ(Count(c.Pixels(), kRed), 0);
+        EXPECT_GT(Count(c.Pixels(), kGreen), 0);
+        if (radio)
+            button.SetChecked(false);
+        else
+            Win(c).Click(5, 12);
+        c.Repaint();
+        EXPECT_FALSE(c.Checked());
+        EXPECT_GT(Count(c.Pixels(), kRed), 0);
+        EXPECT_EQ(Count(c.Pixels(), kGreen), 0);
+    }
+}
+
+TEST(HtmlCheckBox, CheckedRulesThatHideAndShowLayOutAgain)
+{
+    // A caption that says one thing unchecked and another checked: the
+    // change of display needs a new layout, not only new colours.
+    TCheckFixture f;
+    TQzCheckBox c(&f.Host);
+    c.SetBounds(0, 0, 200, 24);
+    c.SetParent(f.Form.get());
+    c.Styles().SetText(u".on {display:none;background:#0f0} .off {background:#f00} "
+                       u".checkbox:checked .on {display:inline} .checkbox:checked .off {display:none}");
+    c.SetCaption(u"<span class=off>unchecked</span><span class=on>on</span>");
+    for (bool checked : { false, true, false }) {
+        SCOPED_TRACE(checked);
+        c.Repaint();
+        EXPECT_EQ(c.Checked(), checked);
+        EXPECT_EQ(Count(c.Pixels(), kRed) > 0, !checked);
+        EXPECT_EQ(Count(c.Pixels(), kGreen) > 0, checked);
+        EXPECT_EQ(FirstColumn(c.Pixels(), checked ? kGreen : kRed), c.S(15)); // each starts the caption
+        Win(c).Click(5, 12);
+    }
+}

@@ -155,3 +155,50 @@ TEST(HtmlListBox, DescendantRulesUnderTheSelectedClassRestyle)
     EXPECT_EQ(f.List.Pixels().Pixel(50, 5), 0xFFFF0000u);
     EXPECT_EQ(f.List.Pixels().Pixel(50, 26), 0xFF0000FFu);
 }
+
+TEST(HtmlListBox, DescendantRulesUnderTheSelectedClassLayOutAgain)
+{
+    // Rules under the class that move content (a padding) and change the
+    // computed text colour, in both modes, as the selection moves by index,
+    // by the keyboard and by a click.
+    for (bool active : { true, false }) {
+        SCOPED_TRACE(active ? "active" : "inactive");
+        TListFixture f;
+        f.List.SetActive(active);
+        f.List.Styles().SetText(u"body {margin:0} i {display:block;width:10px;height:10px;background:#ff0000} "
+                                u".selected div {padding-left:40px;color:#00ff00} .selected i {background:#0000ff}");
+        f.List.SelectedTextColor = QzColorDefault;
+        for (int i = 0; i < 3; ++i)
+            f.List.AddItem(u"<div id=d><i></i>text</div>");
+        // Where each item's square starts, and in which colour.
+        const auto squares = [&] {
+            f.List.Repaint();
+            std::vector<std::pair<int, uint32_t>> r;
+            for (int item = 0; item < 3; ++item) {
+                const int y = f.List.ItemRect(item).Top + 3;
+                int x = 0;
+                while (x < 100 && (f.List.Pixels().Pixel(x, y) & 0xFFFFFF) != 0xFF0000 && (f.List.Pixels().Pixel(x, y) & 0xFFFFFF) != 0x0000FF)
+                    ++x;
+                r.emplace_back(x, f.List.Pixels().Pixel(x, y));
+            }
+            return r;
+        };
+        using TSquares = std::vector<std::pair<int, uint32_t>>;
+        const std::pair<int, uint32_t> plain { 0, 0xFFFF0000u }, selected { 40, 0xFF0000FFu };
+        f.List.SetItemIndex(1);
+        EXPECT_EQ(squares(), (TSquares { plain, selected, plain }));
+        if (active) {
+            auto color = [&](int Item) {
+                auto* e = dynamic_cast<TElement*>(f.List.CachedDoc(Item)->FindNodebyAttr(u"", u"id", u"d"));
+                return e->Style()->TextColor() | 0xFF000000u;
+            };
+            EXPECT_EQ(color(1), 0xFF00FF00u);
+            EXPECT_NE(color(0), 0xFF00FF00u);
+        }
+        uint16_t key = plat::vk::Down;
+        f.Win().KeyDown(key, {});
+        EXPECT_EQ(squares(), (TSquares { plain, plain, selected }));
+        f.Win().Click(50, f.List.ItemRect(0).Top + 3);
+        EXPECT_EQ(squares(), (TSquares { selected, plain, plain }));
+    }
+}

@@ -1,13 +1,15 @@
 // The small controls on a real display: xdotool clicks a label's link and
 // scrolls and clicks a list box; a floating window appears where its
 // placement says (read back with xwininfo); our file-type and dialog icons
-// come from the icon theme.
+// come from the icon theme, and the system colours from the GTK theme.
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdio>
 
 #include "platform/graphics/imagecodecs.h"
+#include "platform/graphics/syscolors.h"
 #include "windowtest.h"
 // Last: the X headers define names (KeyPress, None) that ours use.
 #include <gdk/gdkx.h>
@@ -79,8 +81,11 @@ TEST(ControlsWindow, ListBoxScrolledAndClickedSelects)
     TQzListBox list(&Gtk());
     list.SetBounds(10, 10, 200, 200);
     list.SetParent(f.Form.get());
+    // The selection shows through a rule under the class it puts on the
+    // item's document.
+    list.Styles().SetText(u"body {margin:0} div {height:19px;background:#ff0000} .selected div {background:#0000ff}");
     for (int i = 0; i < 40; ++i)
-        list.AddItem(u"<body style='margin:0'><div style='height:19px'>item " + plat::IntToStr(i) + u"</div></body>");
+        list.AddItem(u"<div>item " + plat::IntToStr(i) + u"</div>");
     PumpUntil([&] { return gtk_widget_get_mapped(plat::GtkLayoutOf(*list.Window())); });
     Pump(200);
     f.ClickAt(*list.Window(), 50, 50, 5); // one notch down
@@ -88,6 +93,30 @@ TEST(ControlsWindow, ListBoxScrolledAndClickedSelects)
     f.ClickAt(*list.Window(), 50, 45); // the third row from the top
     ASSERT_TRUE(PumpUntil([&] { return list.ItemIndex() == 5; }, 2000)) << list.ItemIndex();
     EXPECT_TRUE(list.CachedDoc(5)->HasClass(u"selected"));
+    const plat::TBitmap32 shown = CaptureWindow(*list.Window(), 150, 100);
+    ASSERT_FALSE(shown.Empty());
+    for (int row = 0; row < 4; ++row)
+        EXPECT_EQ(shown.Pixel(140, list.ItemRect(3 + row).Top + 2), row == 2 ? 0xFF0000FFu : 0xFFFF0000u) << "row " << row;
+}
+
+TEST(ControlsWindow, CheckBoxClickedRestylesItsCaption)
+{
+    TFormFixture f;
+    TQzCheckBox c(&Gtk());
+    c.SetBounds(10, 10, 200, 24);
+    c.SetParent(f.Form.get());
+    c.Styles().SetText(u"span {background:#ff0000} .checkbox:checked span {background:#0000ff}");
+    c.SetCaption(u"<span>caption</span>");
+    PumpUntil([&] { return gtk_widget_get_mapped(plat::GtkLayoutOf(*c.Window())); });
+    Pump(200);
+    const auto spanColor = [&] {
+        const plat::TBitmap32 shown = CaptureWindow(*c.Window(), 200, 24);
+        return shown.Empty() ? 0u : shown.Pixel(c.S(15) + 3, 12);
+    };
+    EXPECT_EQ(spanColor(), 0xFFFF0000u);
+    f.ClickAt(*c.Window(), 5, 12);
+    ASSERT_TRUE(PumpUntil([&] { return c.Checked(); }, 2000));
+    EXPECT_EQ(spanColor(), 0xFF0000FFu);
 }
 
 TEST(ControlsWindow, FloatWindowAppearsWherePlaced)
@@ -116,4 +145,53 @@ TEST(ControlsWindow, IconsFromTheTheme)
     EXPECT_EQ(plat::DecodePNG(pdf.data(), pdf.size()).Width(), 16);
     EXPECT_EQ(plat::DecodePNG(big.data(), big.size()).Width(), 32);
     EXPECT_FALSE(Gtk().ThemeIcon("dialog-warning", 32).empty());
+}
+
+namespace {
+
+// A theme's published colour as 0xBBGGRR, read from a real widget's style.
+uint32_t NamedThemeColor(GtkWidget* W, const char* Name)
+{
+    GdkRGBA c {};
+    EXPECT_TRUE(gtk_style_context_lookup_color(gtk_widget_get_style_context(W), Name, &c)) << Name;
+    const auto byte = [](double v) { return uint32_t(std::lround(v * 255)); };
+    return byte(c.blue) << 16 | byte(c.green) << 8 | byte(c.red);
+}
+
+} // namespace
+
+TEST(ControlsWindow, SystemColoursFollowTheGtkTheme)
+{
+    if (std::getenv("GTK_THEME"))
+        GTEST_SKIP() << "GTK_THEME fixes the theme: the settings cannot switch it";
+    Gtk();
+    GtkSettings* settings = gtk_settings_get_default();
+    gchar* oldTheme = nullptr;
+    gboolean oldDark = FALSE;
+    g_object_get(settings, "gtk-theme-name", &oldTheme, "gtk-application-prefer-dark-theme", &oldDark, nullptr);
+    GtkWidget* view = gtk_tree_view_new();
+    g_object_ref_sink(view);
+    // Filled when the host started, from the theme of this moment.
+    EXPECT_EQ(plat::GetSysColor(plat::COLOR_HIGHLIGHT), NamedThemeColor(view, "theme_selected_bg_color"));
+    EXPECT_EQ(plat::GetSysColor(plat::COLOR_WINDOWTEXT), NamedThemeColor(view, "theme_text_color"));
+    uint32_t lightWindow = 0;
+    for (const gboolean dark : { gboolean(FALSE), gboolean(TRUE) }) {
+        SCOPED_TRACE(dark ? "Adwaita dark" : "Adwaita");
+        g_object_set(settings, "gtk-theme-name", "Adwaita", "gtk-application-prefer-dark-theme", dark, nullptr);
+        EXPECT_EQ(plat::GetSysColor(plat::COLOR_WINDOW), NamedThemeColor(view, "theme_base_color"));
+        EXPECT_EQ(plat::GetSysColor(plat::COLOR_WINDOWTEXT), NamedThemeColor(view, "theme_text_color"));
+        EXPECT_EQ(plat::GetSysColor(plat::COLOR_HIGHLIGHT), NamedThemeColor(view, "theme_selected_bg_color"));
+        EXPECT_EQ(plat::GetSysColor(plat::COLOR_HIGHLIGHTTEXT), NamedThemeColor(view, "theme_selected_fg_color"));
+        EXPECT_EQ(plat::GetSysColor(plat::COLOR_BTNFACE), NamedThemeColor(view, "theme_bg_color"));
+        // What HTML's system colour names take: the same colour, opaque.
+        const uint32_t hl = plat::GetSysColor(plat::COLOR_HIGHLIGHT);
+        EXPECT_EQ(QzThemeColor(plat::COLOR_HIGHLIGHT), 0xFF000000u | (hl & 0xFF) << 16 | (hl & 0xFF00) | hl >> 16);
+        if (!dark)
+            lightWindow = plat::GetSysColor(plat::COLOR_WINDOW);
+        else
+            EXPECT_NE(plat::GetSysColor(plat::COLOR_WINDOW), lightWindow); // the switch reached the table
+    }
+    g_object_set(settings, "gtk-theme-name", oldTheme, "gtk-application-prefer-dark-theme", oldDark, nullptr);
+    g_free(oldTheme);
+    g_object_unref(view);
 }

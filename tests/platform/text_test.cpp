@@ -63,6 +63,40 @@ TEST(Utf, SequencesAnywhereInLongText)
     EXPECT_EQ(UTF8ToString(bytes + "\xF0\x9F"), expected + u"\uFFFD");
 }
 
+TEST(Utf, EncodesTheSameAnywhereInLongText)
+{
+    // ASCII is encoded in blocks and long texts piece by piece: every unit
+    // (a pair split by a block or a piece end, a lone surrogate) encodes the
+    // same wherever it stands, as the reference a unit at a time says.
+    const auto reference = [](StringView s) {
+        std::string r;
+        for (size_t i = 0; i < s.size(); ++i)
+            if (s[i] >= 0xD800 && s[i] <= 0xDBFF && i + 1 < s.size() && s[i + 1] >= 0xDC00 && s[i + 1] <= 0xDFFF)
+                r += StringToUTF8(s.substr(i++, 2));
+            else
+                r += StringToUTF8(s.substr(i, 1));
+        return r;
+    };
+    const String pieces[] = { u"\u00E9", u"\u20AC", u"\U0001F600", String(1, char16_t(0xD800)), String(1, char16_t(0xDC00)),
+        u"\x7F", u"\x80" };
+    const String ascii = u"The quick brown fox jumps over the lazy dog, 0123456789!";
+    for (const String& piece : pieces)
+        for (size_t before = 0; before <= 24; ++before)
+            for (size_t after : { size_t(0), size_t(1), size_t(7), size_t(9) }) {
+                const String text = ascii.substr(0, before) + piece + piece + ascii.substr(0, after);
+                ASSERT_EQ(StringToUTF8(text), reference(text)) << before << " " << after;
+            }
+    // Long texts are encoded in pieces of 4096 units: a pair or a
+    // non-ASCII unit just before, across and after a piece's end.
+    for (size_t lead : { size_t(4094), size_t(4095), size_t(4096), size_t(8191) })
+        for (const String& piece : pieces) {
+            const String text = String(lead, u'a') + piece + u"\u00E9z" + piece;
+            ASSERT_EQ(StringToUTF8(text), reference(text)) << lead;
+        }
+    // A high surrogate that ends the text.
+    EXPECT_EQ(StringToUTF8(String(5000, u'a') + char16_t(0xD83D)), std::string(5000, 'a') + "\xEF\xBF\xBD");
+}
+
 TEST(Format, Specifiers)
 {
     EXPECT_EQ(Format(u"Invalid tag name %s. Line %d position %d", { u"x", 3, 14 }),

@@ -155,6 +155,22 @@ TEST_F(ClipboardOnHost, ReadsWhatOtherProgramsPut)
     EXPECT_FALSE(TQzClipboard::HasEMF());
 }
 
+TEST_F(ClipboardOnHost, OffsetsFrameOtherProgramsHTMLAsWeHandItOn)
+{
+    // Sound UTF-8 goes into the header as it came; a broken sequence is
+    // mended first, so that the offsets count the bytes of the text handed
+    // on, wherever the sequence stands among ASCII.
+    for (const std::string piece : { "\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80", "\xC3(", "\xC0\xAF", "\xED\xA0\x80", "\x80",
+             "\xF4\x90\x80\x80", "\xE2\x82" })
+        for (size_t before : { size_t(0), size_t(7), size_t(8), size_t(9), size_t(17) }) {
+            const std::string html = std::string(before, 'a') + piece;
+            SCOPED_TRACE(html);
+            Formats() = { { "text/html", plat::TBytes(html.begin(), html.end()) } };
+            const std::string mended = plat::StringToUTF8(plat::UTF8ToString(html));
+            EXPECT_EQ(plat::StringToUTF8(TQzClipboard::GetHTML()), BuildClipboardHTML(mended, ""));
+        }
+}
+
 TEST_F(ClipboardOnHost, ImagesAndRTF)
 {
     Formats() = { { "image/png", { 1, 2 } }, { "image/gif", { 3 } } };

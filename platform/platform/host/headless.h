@@ -182,7 +182,7 @@ public:
 
 class THeadlessClipboard : public IHostClipboard {
 public:
-    void SetFormats(const std::map<std::string, TBytes>& AFormats) override { Formats = AFormats; }
+    void SetFormats(std::map<std::string, TBytes> AFormats) override { Formats = std::move(AFormats); }
     bool HasFormat(const std::string& Mime) const override { return Formats.count(Mime) != 0; }
     TBytes GetFormat(const std::string& Mime) const override;
     std::map<std::string, TBytes> Formats;

@@ -257,8 +257,9 @@ class IHostClipboard {
 public:
     virtual ~IHostClipboard() = default;
     // Replaces the clipboard's content with these formats (MIME type ->
-    // bytes; text as UTF-8).
-    virtual void SetFormats(const std::map<std::string, TBytes>& Formats) = 0;
+    // bytes; text as UTF-8). Taken by value: a caller that moves its
+    // formats in hands over large selections without a copy.
+    virtual void SetFormats(std::map<std::string, TBytes> Formats) = 0;
     virtual bool HasFormat(const std::string& Mime) const = 0;
     virtual TBytes GetFormat(const std::string& Mime) const = 0;
 };

@@ -118,31 +118,59 @@ String UTF8ToString(std::string_view s)
 
 std::string StringToUTF8(StringView s)
 {
+    // Encoded piece by piece into a buffer on the stack and appended, as
+    // UTF8ToString decodes: appending a byte at a time cost more than all
+    // the rest of handing a large text to another program.
+    constexpr size_t kPiece = 4096;
+    // Three bytes a unit at most; a pair that starts at the end of a piece
+    // takes its second unit from the next one and adds one byte.
+    char buf[kPiece * 3 + 4];
     std::string r;
     r.reserve(s.size());
-    for (size_t i = 0; i < s.size(); ++i) {
-        uint32_t c = s[i];
-        if (c >= 0xD800 && c <= 0xDBFF && i + 1 < s.size() && s[i + 1] >= 0xDC00 && s[i + 1] <= 0xDFFF) {
-            c = 0x10000 + ((c - 0xD800) << 10) + (s[i + 1] - 0xDC00);
-            ++i;
-        } else if (c >= 0xD800 && c <= 0xDFFF) {
-            c = 0xFFFD;
+    const char16_t* p = s.data();
+    const char16_t* const e = p + s.size();
+    while (p < e) {
+        const char16_t* const stop = p + std::min(size_t(e - p), kPiece);
+        char* o = buf;
+        while (p < stop) {
+#if defined(__SSE2__)
+            // ASCII runs, 8 units at a time.
+            const __m128i high = _mm_set1_epi16(short(0xFF80)), zero = _mm_setzero_si128();
+            while (stop - p >= 8) {
+                const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+                if (_mm_movemask_epi8(_mm_cmpeq_epi16(_mm_and_si128(v, high), zero)) != 0xFFFF)
+                    break;
+                _mm_storel_epi64(reinterpret_cast<__m128i*>(o), _mm_packus_epi16(v, v));
+                o += 8;
+                p += 8;
+            }
+            if (p >= stop)
+                break;
+#endif
+            uint32_t c = *p++;
+            if (c < 0x80) {
+                *o++ = char(c);
+                continue;
+            }
+            if (c >= 0xD800 && c <= 0xDBFF && p < e && *p >= 0xDC00 && *p <= 0xDFFF)
+                c = 0x10000 + ((c - 0xD800) << 10) + (*p++ - 0xDC00);
+            else if (c >= 0xD800 && c <= 0xDFFF)
+                c = 0xFFFD;
+            if (c < 0x800) {
+                *o++ = char(0xC0 | (c >> 6));
+                *o++ = char(0x80 | (c & 0x3F));
+            } else if (c < 0x10000) {
+                *o++ = char(0xE0 | (c >> 12));
+                *o++ = char(0x80 | ((c >> 6) & 0x3F));
+                *o++ = char(0x80 | (c & 0x3F));
+            } else {
+                *o++ = char(0xF0 | (c >> 18));
+                *o++ = char(0x80 | ((c >> 12) & 0x3F));
+                *o++ = char(0x80 | ((c >> 6) & 0x3F));
+                *o++ = char(0x80 | (c & 0x3F));
+            }
         }
-        if (c < 0x80) {
-            r.push_back(char(c));
-        } else if (c < 0x800) {
-            r.push_back(char(0xC0 | (c >> 6)));
-            r.push_back(char(0x80 | (c & 0x3F)));
-        } else if (c < 0x10000) {
-            r.push_back(char(0xE0 | (c >> 12)));
-            r.push_back(char(0x80 | ((c >> 6) & 0x3F)));
-            r.push_back(char(0x80 | (c & 0x3F)));
-        } else {
-            r.push_back(char(0xF0 | (c >> 18)));
-            r.push_back(char(0x80 | ((c >> 12) & 0x3F)));
-            r.push_back(char(0x80 | ((c >> 6) & 0x3F)));
-            r.push_back(char(0x80 | (c & 0x3F)));
-        }
+        r.append(buf, size_t(o - buf));
     }
     return r;
 }

@@ -1,4 +1,5 @@
 #include "platform/host/gtk/gtkhost.h"
+#include "platform/host/gtk/gtktheme.h"
 
 #include <gtk/gtk.h>
 #include <gtk/gtkunixprint.h>
@@ -715,18 +716,18 @@ TGtkFindDialog::TGtkFindDialog(bool Replace)
 
 class TGtkClipboard : public IHostClipboard {
 public:
-    void SetFormats(const std::map<std::string, TBytes>& Formats) override
+    void SetFormats(std::map<std::string, TBytes> Formats) override
     {
-        auto* data = new std::map<std::string, TBytes>(Formats);
+        auto* data = new std::map<std::string, TBytes>(std::move(Formats));
         std::vector<GtkTargetEntry> targets;
         std::vector<std::string> names;
-        for (const auto& [mime, bytes] : Formats)
+        for (const auto& [mime, bytes] : *data)
             names.push_back(mime);
         // Text goes under the names text programs ask for too.
-        if (Formats.count("text/plain;charset=utf-8"))
+        if (data->count("text/plain;charset=utf-8"))
             for (const char* alias : { "UTF8_STRING", "text/plain" })
-                if (!Formats.count(alias)) {
-                    (*data)[alias] = Formats.at("text/plain;charset=utf-8");
+                if (!data->count(alias)) {
+                    (*data)[alias] = data->at("text/plain;charset=utf-8");
                     names.push_back(alias);
                 }
         for (size_t i = 0; i < names.size(); ++i)
@@ -809,8 +810,19 @@ public:
                     return G_SOURCE_REMOVE;
                 }, this);
         });
+        // The system colours follow the theme, also when the desktop
+        // switches it while the program runs (connected after GTK's own
+        // handler, which loads the new theme).
+        FillSysColorsFromGtkTheme();
+        GtkSettings* settings = gtk_settings_get_default();
+        for (const char* name : { "notify::gtk-theme-name", "notify::gtk-application-prefer-dark-theme" })
+            g_signal_connect_after(settings, name, G_CALLBACK(+[](GObject*, GParamSpec*, gpointer) { FillSysColorsFromGtkTheme(); }), this);
     }
-    ~TGtkHost() override { SetMainThreadWakeup(nullptr); }
+    ~TGtkHost() override
+    {
+        g_signal_handlers_disconnect_by_data(gtk_settings_get_default(), this);
+        SetMainThreadWakeup(nullptr);
+    }
     const char* Name() const override { return "gtk"; }
     std::unique_ptr<IHostWindow> CreateWindow(IHostWindow* Parent, int Width, int Height) override
     {
