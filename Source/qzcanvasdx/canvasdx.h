@@ -217,6 +217,9 @@ private:
     void DrawGlyphRun(plat::StringView Text, TQzFontDX* Font, const TQzTextStyle& TextStyle, float X, float Baseline,
         const TSingleArray* Spacing, uint32_t Color);
     void DrawDecorationLine(float x1, float y, float x2, const TQzTextStyle& TextStyle, TQzFontDX* Font);
+    // A strikethrough of Width from X at the face's strikeout position over
+    // the baseline.
+    void DrawStrikeLine(float X, float Width, float Baseline, TQzFontDX* Font, uint32_t Color);
 
     std::unique_ptr<plat::TDrawContext> FContext;
     plat::TBitmap32* FTarget = nullptr;

@@ -23,7 +23,8 @@ void TQzTextObjectDX::SetStyle(
 {
     if (Length <= 0)
         return;
-    Faces.push_back({ FirstChar, Length, RangeWeight(Style), Style.Contains(TQzFontStyle::qfsItalic) });
+    Faces.push_back({ FirstChar, Length, RangeWeight(Style), Style.Contains(TQzFontStyle::qfsItalic),
+        Style.Contains(TQzFontStyle::qfsStrikeOut) });
     if (!Style.Contains(TQzFontStyle::qfsUnderline))
         return;
     if (!Underlines.empty()) {

@@ -1,5 +1,7 @@
 // Fonts, font collections and text of the default canvas.
 
+#include <functional>
+
 #include <gtest/gtest.h>
 
 #include "dxtest.h"
@@ -219,7 +221,80 @@ TEST(DXText, TextObjectRangesTakeTheirWeightAndSlant)
     TBitmapScene whole(200, 40);
     std::unique_ptr<TQzTextObject> o = whole.Canvas->CreateTextObject(u"AVAV", regular, style, plat::TRectF(), 1, -1);
     whole.Canvas->DrawTextObject(o.get(), plat::TRectF(10, 30 - regular->Ascent, 190, 40), regular);
-    EXPECT_TRUE(same(object({ TQzFontStyle::qfsStrikeOut }), whole.End()));
+    EXPECT_TRUE(same(object({}), whole.End()));
+}
+
+// A range in another face is decorated and casts its shadow in that face:
+// its underline and strikethrough lie under its own glyphs only, and the
+// shadow has its glyphs, in the shadow's colour whatever colour it has.
+TEST(DXText, TextObjectRangesDecorateAndShadowInTheirFace)
+{
+    TQzFontCollection* fonts = DXClass()->SharedFontCollection();
+    TQzFont* regular = fonts->GetFont(u"DejaVu Sans", 20, {});
+    auto* bold = static_cast<TQzFontDX*>(fonts->GetFont(u"DejaVu Sans", 20, { TQzFontStyle::qfsBold }));
+    TQzTextStyle style;
+    style.Color = style.DecorationColor = 0xFF000000u;
+    const float wa = DXClass()->MeasureString(u"AV", regular, style, 1, 1, -1);
+    const float wb = DXClass()->MeasureString(u"AV", bold, style, 1, 1, -1);
+    ASSERT_GT(wb - wa, 2); // far enough apart to tell the faces' widths
+    // The baseline at 30; the text starts at the pixel centre 10.5.
+    const plat::TRectF box(10, 30 - regular->Ascent, 190, 40);
+    const float start = 10.5f + wa, end = start + wb;
+    auto draw = [&](TQzFontStyles range, int h, const std::function<void(TQzTextObject&)>& more) {
+        TBitmapScene s(200, h);
+        std::unique_ptr<TQzTextObject> o = s.Canvas->CreateTextObject(u"AVAVAV", regular, style, plat::TRectF(), 1, -1);
+        o->SetStyle(range, 3, 2, 0xFF000000u, tsSolid);
+        if (more)
+            more(*o);
+        s.Canvas->DrawTextObject(o.get(), box, regular);
+        return plat::TBitmap32(s.End());
+    };
+    {
+        // Below the baseline there is only the underline.
+        const plat::TBitmap32 b = draw({ TQzFontStyle::qfsBold, TQzFontStyle::qfsUnderline }, 40, nullptr);
+        int left = 200, right = 0;
+        for (int y = 31; y < 40; ++y)
+            for (int x = 0; x < 200; ++x)
+                if (b.Pixel(x, y) != 0xFFFFFFFFu)
+                    left = std::min(left, x), right = std::max(right, x + 1);
+        EXPECT_NEAR(left, start, 1);
+        EXPECT_NEAR(right, end, 1);
+    }
+    {
+        // What the strikethrough adds to the text.
+        const plat::TBitmap32 plain = draw({ TQzFontStyle::qfsBold }, 40, nullptr);
+        const plat::TBitmap32 struck = draw({ TQzFontStyle::qfsBold, TQzFontStyle::qfsStrikeOut }, 40, nullptr);
+        plat::TRect d(200, 40, -1, -1);
+        for (int y = 0; y < 40; ++y)
+            for (int x = 0; x < 200; ++x)
+                if (plain.Pixel(x, y) != struck.Pixel(x, y))
+                    d = { std::min(d.Left, x), std::min(d.Top, y), std::max(d.Right, x + 1), std::max(d.Bottom, y + 1) };
+        EXPECT_NEAR(d.Left, start, 1);
+        EXPECT_NEAR(d.Right, end, 1);
+        const float y = 30 - bold->Strike;
+        EXPECT_LE(d.Top, y);
+        EXPECT_GE(d.Bottom, y);
+        EXPECT_LE(d.Bottom - d.Top, 4);
+    }
+    {
+        // A red shadow 30 px below text whose bold range is blue: the
+        // text's coverage is its red channel, the shadow's its green and
+        // blue ones.
+        const plat::TBitmap32 b = draw({ TQzFontStyle::qfsBold }, 80, [](TQzTextObject& o) {
+            o.Shadow = true;
+            o.ShadowY = 30;
+            o.ShadowColor = 0xFFFF0000u;
+            o.SetColor(0xFF0000FFu, 3, 2);
+        });
+        int differing = 0;
+        for (int y = 0; y < 40; ++y)
+            for (int x = 0; x < 200; ++x) {
+                const uint32_t text = b.Pixel(x, y), shadow = b.Pixel(x, y + 30);
+                const uint32_t g = (shadow >> 8) & 255;
+                differing += ((text >> 16) & 255) != g || (shadow & 255) != g || ((shadow >> 16) & 255) != 255;
+            }
+        EXPECT_EQ(differing, 0);
+    }
 }
 
 } // namespace
