@@ -110,19 +110,26 @@ float TQzCanvasDX::MeasureString(TQzCanvasClass, plat::StringView s, TQzFont* Fo
 // The glyphs of the text at (X, Baseline), each character's extra advance
 // after it: the letter spacing, and Spacing[k + 1] after character k.
 void TQzCanvasDX::DrawGlyphRun(plat::StringView Text, TQzFontDX* Font, const TQzTextStyle& TextStyle, float X,
-    float Baseline, const TSingleArray* Spacing, uint32_t Color)
+    float Baseline, const TSingleArray* Spacing, uint32_t Color, bool Shaped)
 {
-    const plat::String shaped = ShapedText(Text, Font);
+    plat::String copy;
+    if (!Shaped)
+        copy = ShapedText(Text, Font);
+    const plat::StringView shaped = Shaped ? Text : plat::StringView(copy);
     const plat::TFontHandle face = FaceOf(Font);
     const plat::TGlyphRun run = face->ShapeText(shaped, Font->Height(), FeaturesOf(Font));
     const size_t n = Spacing ? Spacing->size() : 0;
     const double letter = TextStyle.LetterSpacing;
-    std::vector<plat::TGlyphPlacement> glyphs;
-    glyphs.reserve(run.Glyphs.size());
+    // Kept between runs: a paint draws hundreds, each would allocate it.
+    thread_local std::vector<plat::TGlyphPlacement> glyphs;
+    glyphs.clear();
     double extra = 0;
     for (size_t i = 0; i < run.Glyphs.size(); ++i) {
         const plat::TShapedGlyph& g = run.Glyphs[i];
         glyphs.push_back({ g.GlyphId, X + g.X + extra, Baseline + g.Y });
+        // Without spacing there is no extra advance to add up.
+        if (letter == 0 && n < 2)
+            continue;
         // The characters of this glyph's cluster end where the next
         // cluster starts.
         const uint32_t first = g.Cluster;
@@ -145,14 +152,47 @@ void TQzCanvasDX::DrawGlyphRun(plat::StringView Text, TQzFontDX* Font, const TQz
     FContext->DrawGlyphs(face, Font->Height(), glyphs, SolidPaint(Color));
 }
 
+bool TQzCanvasDX::FillDeviceLine(double x1, double x2, double y, double Thickness, uint32_t Color)
+{
+    const plat::TDrawMatrix m = FContext->Matrix();
+    if (m.YX != 0 || m.XY != 0 || m.XX == 0 || m.YY == 0)
+        return false;
+    // Ends and edges at half pixels (the pixel centres text is placed on)
+    // go to the pixel edge before them.
+    auto snap = [](double v) { return std::ceil(v - 0.5); };
+    const double a = m.XX * x1 + m.X0, b = m.XX * x2 + m.X0;
+    const double left = snap(std::min(a, b)), right = snap(std::max(a, b));
+    const double h = std::max(1.0, std::round(std::fabs(m.YY) * Thickness));
+    const double top = snap(m.YY * y + m.Y0 - h / 2);
+    if (right <= left)
+        return true;
+    // Back to user space: the drawing layer's fixed-point device
+    // coordinates land on the same whole pixels.
+    const double ux1 = (left - m.X0) / m.XX, ux2 = (right - m.X0) / m.XX;
+    const double uy1 = (top - m.Y0) / m.YY, uy2 = (top + h - m.Y0) / m.YY;
+    FContext->FillRect({ std::min(ux1, ux2), std::min(uy1, uy2), std::max(ux1, ux2), std::max(uy1, uy2) },
+        SolidPaint(Color));
+    return true;
+}
+
 void TQzCanvasDX::DrawDecorationLine(float x1, float y, float x2, const TQzTextStyle& TextStyle, TQzFontDX* Font)
 {
     const float thickness = float(Font ? Font->UnderlineHeight : 1);
+    const uint32_t color = WithOpacity(TextStyle.DecorationColor, TextStyle.Opacity);
     if (TextStyle.DecorationStyle == tsWavy) {
-        TQzPen* pen = GetPen(WithOpacity(TextStyle.DecorationColor, TextStyle.Opacity), thickness);
+        TQzPen* pen = GetPen(color, thickness);
         DrawWavyLine(x1, y, x2, y, pen);
         return;
     }
+    // A solid line is the rectangle of device pixels it covers, crisp as
+    // browsers draw it (and filled by the drawing layer's fast path for
+    // rectangles instead of its general stroker).
+    if (TextStyle.DecorationStyle == tsSolid || TextStyle.DecorationStyle == tsDouble)
+        if (FillDeviceLine(x1, x2, y, thickness, color)) {
+            if (TextStyle.DecorationStyle == tsDouble)
+                FillDeviceLine(x1, x2, y + 2 * thickness, thickness, color);
+            return;
+        }
     plat::TStrokeStyle st;
     st.Width = thickness;
     st.MiterLimit = 1;
@@ -165,23 +205,26 @@ void TQzCanvasDX::DrawDecorationLine(float x1, float y, float x2, const TQzTextS
     plat::TDrawPath p;
     p.MoveTo(x1, y);
     p.LineTo(x2, y);
-    FContext->Stroke(p, SolidPaint(WithOpacity(TextStyle.DecorationColor, TextStyle.Opacity)), st);
+    FContext->Stroke(p, SolidPaint(color), st);
     if (TextStyle.DecorationStyle == tsDouble) {
         plat::TDrawPath q;
         q.MoveTo(x1, y + 2 * thickness);
         q.LineTo(x2, y + 2 * thickness);
-        FContext->Stroke(q, SolidPaint(WithOpacity(TextStyle.DecorationColor, TextStyle.Opacity)), st);
+        FContext->Stroke(q, SolidPaint(color), st);
     }
 }
 
 void TQzCanvasDX::DrawStrikeLine(float X, float Width, float Baseline, TQzFontDX* Font, uint32_t Color)
 {
+    const float x = SnapToPixel(X), y = Baseline - Font->Strike;
+    const float thickness = SnapWidth(std::max(1.0f, Font->UnderlineThikness));
+    if (FillDeviceLine(x, x + Width, y, thickness, Color))
+        return;
     plat::TDrawPath line;
-    const float y = Baseline - Font->Strike;
-    line.MoveTo(SnapToPixel(X), y);
-    line.LineTo(SnapToPixel(X) + Width, y);
+    line.MoveTo(x, y);
+    line.LineTo(x + Width, y);
     plat::TStrokeStyle st;
-    st.Width = SnapWidth(std::max(1.0f, Font->UnderlineThikness));
+    st.Width = thickness;
     FContext->Stroke(line, SolidPaint(Color), st);
 }
 
@@ -261,13 +304,17 @@ void TQzCanvasDX::DrawTextObject(TQzTextObject* TextObject, const plat::TRectF& 
     // or the face changes: text in one face keeps its shaping (kerning,
     // ligatures) across the edges of ranges that change nothing else, and
     // a strikethrough alone does not cut it.
+    const int32_t fontWeight = TQzTextObjectDX::RangeWeight(font->Style());
+    const bool fontItalic = font->Style().Contains(TQzFontStyle::qfsItalic);
+    const bool plain = object->Colors.empty()
+        && std::all_of(object->Faces.begin(), object->Faces.end(), [&](const TQzTextObjectDX::TFaceRange& f) {
+               return f.Weight == fontWeight && f.Italic == fontItalic && !f.StrikeOut;
+           });
     std::vector<TObjectPiece> pieces;
     std::vector<char> struck;
-    if (object->Colors.empty() && object->Faces.empty())
+    if (plain)
         pieces.push_back({ 1, n, font, style.Color, x, 0 });
     else {
-        const int32_t fontWeight = TQzTextObjectDX::RangeWeight(font->Style());
-        const bool fontItalic = font->Style().Contains(TQzFontStyle::qfsItalic);
         std::vector<uint32_t> colors(size_t(n), style.Color);
         std::vector<const TQzTextObjectDX::TFaceRange*> faces(size_t(n), nullptr);
         struck.assign(size_t(n), 0);
@@ -303,7 +350,9 @@ void TQzCanvasDX::DrawTextObject(TQzTextObject* TextObject, const plat::TRectF& 
         return plat::StringView(object->Text).substr(size_t(p.From - 1), size_t(p.Count));
     };
     // Each piece placed where the pieces before it end.
-    const bool measured = !object->Underlines.empty() || !struck.empty() || pieces.size() > 1;
+    const bool measured = !struck.empty() || pieces.size() > 1
+        || std::any_of(object->Underlines.begin(), object->Underlines.end(),
+            [&](const TQzTextObjectDX::TUnderline& u) { return u.First != 1 || u.Length != object->TextLength; });
     float pen = x;
     for (TObjectPiece& p : pieces) {
         p.X = pen;
@@ -357,7 +406,9 @@ void TQzCanvasDX::DrawTextObject(TQzTextObject* TextObject, const plat::TRectF& 
         auto draw = [&](float dx, float dy, const uint32_t* Color) {
             for (const TObjectPiece& p : pieces) {
                 const uint32_t c = WithOpacity(Color ? *Color : p.Color, style.Opacity);
-                DrawGlyphRun(pieceText(p), p.Face, style, p.X + dx, b + dy, nullptr, c);
+                // The text was made for the object's font; a piece in another
+                // face is made again for it (an italic Times range's quotes).
+                DrawGlyphRun(pieceText(p), p.Face, style, p.X + dx, b + dy, nullptr, c, p.Face == font);
                 if (struck.empty())
                     continue;
                 for (int32_t k = p.From - 1, end = p.From - 1 + p.Count; k < end;) {

@@ -1,6 +1,8 @@
 // Fonts, font collections and text of the default canvas.
 
 #include <functional>
+#include <string>
+#include <tuple>
 
 #include <gtest/gtest.h>
 
@@ -184,6 +186,50 @@ TEST(DXText, BlankTextStillUnderlinesAndVerticalTextTurnsOnce)
     EXPECT_EQ(ink.Bottom - ink.Top, 40);
 }
 
+// A solid or double underline is the rectangle of device pixels it covers,
+// crisp as browsers draw it, its fractional ends rounded to the nearest
+// pixel edge; under a quarter turn it is still drawn (stroked).
+TEST(DXText, SolidDecorationsFillWholeDevicePixels)
+{
+    TQzTextStyle style;
+    style.Color = style.DecorationColor = 0xFF000000u;
+    auto* font = static_cast<TQzFontDX*>(BoxFont(20, { TQzFontStyle::qfsUnderline }));
+    for (const float scale : { 1.0f, 1.5f })
+        for (const TCSSTextDecorationStyle decoration : { tsSolid, tsDouble }) {
+            style.DecorationStyle = decoration;
+            TBitmapScene s(200, 80, 0xFFFFFFFFu, scale);
+            // Blank text draws its underline alone.
+            s.Canvas->DrawString(u"   ", plat::TRectF(10.3f, 5, 70.6f, 30), font, style, 1, -1);
+            const plat::TBitmap32& b = s.End();
+            int blurred = 0, rows = 0;
+            for (int y = 0; y < 80; ++y) {
+                bool inked = false;
+                for (int x = 0; x < 200; ++x) {
+                    const uint32_t p = b.Pixel(x, y);
+                    blurred += p != 0xFFFFFFFFu && p != 0xFF000000u;
+                    inked = inked || p == 0xFF000000u;
+                }
+                rows += inked;
+            }
+            const std::string what = std::to_string(scale) + (decoration == tsDouble ? " double" : " solid");
+            EXPECT_EQ(blurred, 0) << what;
+            const int h = std::max(1, int(std::lround(font->UnderlineHeight * scale)));
+            EXPECT_EQ(rows, decoration == tsDouble ? 2 * h : h) << what;
+            const plat::TRect ink = Ink(b);
+            EXPECT_EQ(ink.Left, int(std::ceil(10.3 * scale - 0.5))) << what;
+            EXPECT_EQ(ink.Right, int(std::ceil(70.6 * scale - 0.5))) << what;
+        }
+    style.DecorationStyle = tsSolid;
+    TBitmapScene s(100, 100);
+    TQzMatrixData turn;
+    turn.Init(0, 1, -1, 0, 100, 0);
+    s.Canvas->MatrixTransform(turn, false);
+    s.Canvas->DrawString(u"   ", plat::TRectF(10, 5, 70, 30), font, style, 1, -1);
+    const plat::TRect ink = Ink(s.End());
+    EXPECT_GE(ink.Bottom - ink.Top, 59);
+    EXPECT_LE(ink.Right - ink.Left, 3);
+}
+
 // A range in another weight or slant is drawn in that face, right after
 // the text before it; a range in the font's own face leaves the text whole.
 TEST(DXText, TextObjectRangesTakeTheirWeightAndSlant)
@@ -222,6 +268,19 @@ TEST(DXText, TextObjectRangesTakeTheirWeightAndSlant)
     std::unique_ptr<TQzTextObject> o = whole.Canvas->CreateTextObject(u"AVAV", regular, style, plat::TRectF(), 1, -1);
     whole.Canvas->DrawTextObject(o.get(), plat::TRectF(10, 30 - regular->Ascent, 190, 40), regular);
     EXPECT_TRUE(same(object({}), whole.End()));
+
+    // The last range over a character decides its face, the font's own
+    // face included.
+    auto ranges = [&](std::initializer_list<std::tuple<TQzFontStyles, int32_t, int32_t>> list) {
+        TBitmapScene s(200, 40);
+        std::unique_ptr<TQzTextObject> o = s.Canvas->CreateTextObject(u"AVAVAV", regular, style, plat::TRectF(), 1, -1);
+        for (const auto& [st, first, length] : list)
+            o->SetStyle(st, first, length, 0, tsSolid);
+        s.Canvas->DrawTextObject(o.get(), plat::TRectF(10, 30 - regular->Ascent, 190, 40), regular);
+        return plat::TBitmap32(s.End());
+    };
+    const TQzFontStyles bold { TQzFontStyle::qfsBold };
+    EXPECT_TRUE(same(ranges({ { bold, 1, 6 }, { {}, 3, 2 } }), ranges({ { bold, 1, 2 }, { bold, 5, 2 } })));
 }
 
 // A range in another face is decorated and casts its shadow in that face:
