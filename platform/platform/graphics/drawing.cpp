@@ -680,8 +680,14 @@ void TDrawContext::FillRect(const TDrawRect& R, const TDrawPaint& Paint)
         return;
     }
     cairo_t* cr = FImpl->Cr;
+    // Corner by corner, as a path's rectangle: cairo_rectangle's relative
+    // sides can land an edge 1/256 px elsewhere.
     cairo_new_path(cr);
-    cairo_rectangle(cr, R.Left, R.Top, R.Width(), R.Height());
+    cairo_move_to(cr, R.Left, R.Top);
+    cairo_line_to(cr, R.Right, R.Top);
+    cairo_line_to(cr, R.Right, R.Bottom);
+    cairo_line_to(cr, R.Left, R.Bottom);
+    cairo_close_path(cr);
     cairo_pattern_t* pat = MakePattern(Paint, Paint.Opacity);
     cairo_set_source(cr, pat);
     cairo_fill(cr);
