@@ -214,9 +214,18 @@ private:
     void ApplyDeviceMatrix();
     void DrawBoxShadow(const plat::TRectF& S, TQzPath* Path, const TQzShadowProps& Props);
     void DrawSmallShadow(TQzPath* Path, const TQzShadowProps& Props);
+    // Shaped: Text already has the characters ShapedText gives (a text
+    // object's text), and is not copied to be shaped again.
     void DrawGlyphRun(plat::StringView Text, TQzFontDX* Font, const TQzTextStyle& TextStyle, float X, float Baseline,
-        const TSingleArray* Spacing, uint32_t Color);
+        const TSingleArray* Spacing, uint32_t Color, bool Shaped = false);
     void DrawDecorationLine(float x1, float y, float x2, const TQzTextStyle& TextStyle, TQzFontDX* Font);
+    // A horizontal line of Thickness centred on y from x1 to x2, filled as
+    // the device pixels it covers; false (nothing drawn) when the device
+    // matrix turns or skews.
+    bool FillDeviceLine(double x1, double x2, double y, double Thickness, uint32_t Color);
+    // A strikethrough of Width from X at the face's strikeout position over
+    // the baseline.
+    void DrawStrikeLine(float X, float Width, float Baseline, TQzFontDX* Font, uint32_t Color);
 
     std::unique_ptr<plat::TDrawContext> FContext;
     plat::TBitmap32* FTarget = nullptr;

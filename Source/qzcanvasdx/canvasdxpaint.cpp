@@ -593,7 +593,11 @@ void TQzCanvasDX::DrawBoxShadow(const plat::TRectF& S, TQzPath* Path, const TQzS
         mask.Append(inner);
         FContext->ClipPath(mask, plat::TFillRule::EvenOdd);
     }
-    if (!cache.Same(r, Props.Blur, Props.Color, false, float(Wb), float(Hb))) {
+    // The tile is 2P square and P grows with the horizontal offset: a tile
+    // made for another pad is made again, else its pieces and the rings put
+    // together from it would be cut and placed for the wrong size.
+    const bool sameTile = cache.Same(r, Props.Blur, Props.Color, false, float(Wb), float(Hb));
+    if (!sameTile || cache.BR.Width() != T) {
         ++cache.Builds;
         plat::TBitmap32 tile(T, T);
         {

@@ -110,19 +110,26 @@ float TQzCanvasDX::MeasureString(TQzCanvasClass, plat::StringView s, TQzFont* Fo
 // The glyphs of the text at (X, Baseline), each character's extra advance
 // after it: the letter spacing, and Spacing[k + 1] after character k.
 void TQzCanvasDX::DrawGlyphRun(plat::StringView Text, TQzFontDX* Font, const TQzTextStyle& TextStyle, float X,
-    float Baseline, const TSingleArray* Spacing, uint32_t Color)
+    float Baseline, const TSingleArray* Spacing, uint32_t Color, bool Shaped)
 {
-    const plat::String shaped = ShapedText(Text, Font);
+    plat::String copy;
+    if (!Shaped)
+        copy = ShapedText(Text, Font);
+    const plat::StringView shaped = Shaped ? Text : plat::StringView(copy);
     const plat::TFontHandle face = FaceOf(Font);
     const plat::TGlyphRun run = face->ShapeText(shaped, Font->Height(), FeaturesOf(Font));
     const size_t n = Spacing ? Spacing->size() : 0;
     const double letter = TextStyle.LetterSpacing;
-    std::vector<plat::TGlyphPlacement> glyphs;
-    glyphs.reserve(run.Glyphs.size());
+    // Kept between runs: a paint draws hundreds, each would allocate it.
+    thread_local std::vector<plat::TGlyphPlacement> glyphs;
+    glyphs.clear();
     double extra = 0;
     for (size_t i = 0; i < run.Glyphs.size(); ++i) {
         const plat::TShapedGlyph& g = run.Glyphs[i];
         glyphs.push_back({ g.GlyphId, X + g.X + extra, Baseline + g.Y });
+        // Without spacing there is no extra advance to add up.
+        if (letter == 0 && n < 2)
+            continue;
         // The characters of this glyph's cluster end where the next
         // cluster starts.
         const uint32_t first = g.Cluster;
@@ -145,14 +152,47 @@ void TQzCanvasDX::DrawGlyphRun(plat::StringView Text, TQzFontDX* Font, const TQz
     FContext->DrawGlyphs(face, Font->Height(), glyphs, SolidPaint(Color));
 }
 
+bool TQzCanvasDX::FillDeviceLine(double x1, double x2, double y, double Thickness, uint32_t Color)
+{
+    const plat::TDrawMatrix m = FContext->Matrix();
+    if (m.YX != 0 || m.XY != 0 || m.XX == 0 || m.YY == 0)
+        return false;
+    // Ends and edges at half pixels (the pixel centres text is placed on)
+    // go to the pixel edge before them.
+    auto snap = [](double v) { return std::ceil(v - 0.5); };
+    const double a = m.XX * x1 + m.X0, b = m.XX * x2 + m.X0;
+    const double left = snap(std::min(a, b)), right = snap(std::max(a, b));
+    const double h = std::max(1.0, std::round(std::fabs(m.YY) * Thickness));
+    const double top = snap(m.YY * y + m.Y0 - h / 2);
+    if (right <= left)
+        return true;
+    // Back to user space: the drawing layer's fixed-point device
+    // coordinates land on the same whole pixels.
+    const double ux1 = (left - m.X0) / m.XX, ux2 = (right - m.X0) / m.XX;
+    const double uy1 = (top - m.Y0) / m.YY, uy2 = (top + h - m.Y0) / m.YY;
+    FContext->FillRect({ std::min(ux1, ux2), std::min(uy1, uy2), std::max(ux1, ux2), std::max(uy1, uy2) },
+        SolidPaint(Color));
+    return true;
+}
+
 void TQzCanvasDX::DrawDecorationLine(float x1, float y, float x2, const TQzTextStyle& TextStyle, TQzFontDX* Font)
 {
     const float thickness = float(Font ? Font->UnderlineHeight : 1);
+    const uint32_t color = WithOpacity(TextStyle.DecorationColor, TextStyle.Opacity);
     if (TextStyle.DecorationStyle == tsWavy) {
-        TQzPen* pen = GetPen(WithOpacity(TextStyle.DecorationColor, TextStyle.Opacity), thickness);
+        TQzPen* pen = GetPen(color, thickness);
         DrawWavyLine(x1, y, x2, y, pen);
         return;
     }
+    // A solid line is the rectangle of device pixels it covers, crisp as
+    // browsers draw it (and filled by the drawing layer's fast path for
+    // rectangles instead of its general stroker).
+    if (TextStyle.DecorationStyle == tsSolid || TextStyle.DecorationStyle == tsDouble)
+        if (FillDeviceLine(x1, x2, y, thickness, color)) {
+            if (TextStyle.DecorationStyle == tsDouble)
+                FillDeviceLine(x1, x2, y + 2 * thickness, thickness, color);
+            return;
+        }
     plat::TStrokeStyle st;
     st.Width = thickness;
     st.MiterLimit = 1;
@@ -165,13 +205,27 @@ void TQzCanvasDX::DrawDecorationLine(float x1, float y, float x2, const TQzTextS
     plat::TDrawPath p;
     p.MoveTo(x1, y);
     p.LineTo(x2, y);
-    FContext->Stroke(p, SolidPaint(WithOpacity(TextStyle.DecorationColor, TextStyle.Opacity)), st);
+    FContext->Stroke(p, SolidPaint(color), st);
     if (TextStyle.DecorationStyle == tsDouble) {
         plat::TDrawPath q;
         q.MoveTo(x1, y + 2 * thickness);
         q.LineTo(x2, y + 2 * thickness);
-        FContext->Stroke(q, SolidPaint(WithOpacity(TextStyle.DecorationColor, TextStyle.Opacity)), st);
+        FContext->Stroke(q, SolidPaint(color), st);
     }
+}
+
+void TQzCanvasDX::DrawStrikeLine(float X, float Width, float Baseline, TQzFontDX* Font, uint32_t Color)
+{
+    const float x = SnapToPixel(X), y = Baseline - Font->Strike;
+    const float thickness = SnapWidth(std::max(1.0f, Font->UnderlineThikness));
+    if (FillDeviceLine(x, x + Width, y, thickness, Color))
+        return;
+    plat::TDrawPath line;
+    line.MoveTo(x, y);
+    line.LineTo(x + Width, y);
+    plat::TStrokeStyle st;
+    st.Width = thickness;
+    FContext->Stroke(line, SolidPaint(Color), st);
 }
 
 void TQzCanvasDX::DrawString(plat::StringView s, const plat::TRectF& R, TQzFont* Font, const TQzTextStyle& TextStyle,
@@ -195,16 +249,8 @@ void TQzCanvasDX::DrawStringEx(plat::StringView s, const plat::TRectF& R, TQzFon
     if (!Blank(text)) {
         const float x = SnapCoordinate(R.Left, 1);
         DrawGlyphRun(text, font, TextStyle, x, b, ASpacing.empty() ? nullptr : &ASpacing, color);
-        if (font->Style().Contains(TQzFontStyle::qfsStrikeOut)) {
-            const float w = MeasureString(nullptr, text, font, TextStyle, 1, 1, -1);
-            plat::TDrawPath line;
-            const float y = b - font->Strike;
-            line.MoveTo(SnapToPixel(x), y);
-            line.LineTo(SnapToPixel(x) + w, y);
-            plat::TStrokeStyle st;
-            st.Width = SnapWidth(std::max(1.0f, font->UnderlineThikness));
-            FContext->Stroke(line, SolidPaint(color), st);
-        }
+        if (font->Style().Contains(TQzFontStyle::qfsStrikeOut))
+            DrawStrikeLine(x, MeasureString(nullptr, text, font, TextStyle, 1, 1, -1), b, font, color);
     }
     if (font->Style().Contains(TQzFontStyle::qfsUnderline))
         DrawDecorationLine(R.Left, std::round(b + font->Underline) + 0.5f, R.Right, TextStyle, font);
@@ -227,6 +273,19 @@ std::unique_ptr<TQzTextObject> TQzCanvasDX::CreateTextObject(plat::StringView s,
     return object;
 }
 
+namespace {
+
+// A piece of a text object drawn in one face and colour: characters From
+// .. From + Count - 1 (counted from 1), from X to X + W.
+struct TObjectPiece {
+    int32_t From = 1, Count = 0;
+    TQzFontDX* Face = nullptr;
+    uint32_t Color = 0;
+    float X = 0, W = 0;
+};
+
+} // namespace
+
 void TQzCanvasDX::DrawTextObject(TQzTextObject* TextObject, const plat::TRectF& R, TQzFont* Font)
 {
     auto* object = dynamic_cast<TQzTextObjectDX*>(TextObject);
@@ -237,16 +296,89 @@ void TQzCanvasDX::DrawTextObject(TQzTextObject* TextObject, const plat::TRectF& 
     if (style.Opacity <= 0)
         return;
     const float b = SnapToPixel(R.Top + font->Ascent);
+    const float x = SnapCoordinate(R.Left, 1);
+    const int32_t n = int32_t(object->Text.size());
+
+    // Each character takes the colour, weight, slant and strikethrough of
+    // the last range that covers it. The text is cut only where the colour
+    // or the face changes: text in one face keeps its shaping (kerning,
+    // ligatures) across the edges of ranges that change nothing else, and
+    // a strikethrough alone does not cut it.
+    const int32_t fontWeight = TQzTextObjectDX::RangeWeight(font->Style());
+    const bool fontItalic = font->Style().Contains(TQzFontStyle::qfsItalic);
+    const bool plain = object->Colors.empty()
+        && std::all_of(object->Faces.begin(), object->Faces.end(), [&](const TQzTextObjectDX::TFaceRange& f) {
+               return f.Weight == fontWeight && f.Italic == fontItalic && !f.StrikeOut;
+           });
+    std::vector<TObjectPiece> pieces;
+    std::vector<char> struck;
+    if (plain)
+        pieces.push_back({ 1, n, font, style.Color, x, 0 });
+    else {
+        std::vector<uint32_t> colors(size_t(n), style.Color);
+        std::vector<const TQzTextObjectDX::TFaceRange*> faces(size_t(n), nullptr);
+        struck.assign(size_t(n), 0);
+        auto span = [n](int32_t first, int32_t length) {
+            return std::pair { std::clamp(first - 1, 0, n), std::clamp(first - 1 + std::max(0, length), 0, n) };
+        };
+        for (const TQzTextObjectDX::TColorRange& c : object->Colors) {
+            const auto [from, to] = span(c.First, c.Length);
+            std::fill(colors.begin() + from, colors.begin() + to, c.Color);
+        }
+        for (const TQzTextObjectDX::TFaceRange& f : object->Faces) {
+            const auto [from, to] = span(f.First, f.Length);
+            const bool own = f.Weight == fontWeight && f.Italic == fontItalic;
+            std::fill(faces.begin() + from, faces.begin() + to, own ? nullptr : &f);
+            std::fill(struck.begin() + from, struck.begin() + to, char(f.StrikeOut));
+        }
+        auto sameFace = [](const TQzTextObjectDX::TFaceRange* a, const TQzTextObjectDX::TFaceRange* b) {
+            return a == b || (a && b && a->Weight == b->Weight && a->Italic == b->Italic);
+        };
+        for (int32_t i = 0; i < n; ++i) {
+            if (i > 0 && colors[size_t(i)] == pieces.back().Color && sameFace(faces[size_t(i)], faces[size_t(i - 1)])) {
+                ++pieces.back().Count;
+                continue;
+            }
+            const TQzTextObjectDX::TFaceRange* f = faces[size_t(i)];
+            pieces.push_back(
+                { i + 1, 1, f ? RangeFont(*object, *font, f->Weight, f->Italic) : font, colors[size_t(i)], 0, 0 });
+        }
+        if (!std::any_of(struck.begin(), struck.end(), [](char c) { return c != 0; }))
+            struck.clear();
+    }
+    auto pieceText = [&](const TObjectPiece& p) {
+        return plat::StringView(object->Text).substr(size_t(p.From - 1), size_t(p.Count));
+    };
+    // Each piece placed where the pieces before it end.
+    const bool measured = !struck.empty() || pieces.size() > 1
+        || std::any_of(object->Underlines.begin(), object->Underlines.end(),
+            [&](const TQzTextObjectDX::TUnderline& u) { return u.First != 1 || u.Length != object->TextLength; });
+    float pen = x;
+    for (TObjectPiece& p : pieces) {
+        p.X = pen;
+        if (measured)
+            p.W = MeasureString(nullptr, pieceText(p), p.Face, style, 1, 1, -1);
+        pen += p.W;
+    }
+    // Where character k (from 0) starts, in the face of its piece.
+    auto offset = [&](int32_t k) {
+        for (const TObjectPiece& p : pieces)
+            if (k < p.From - 1 + p.Count)
+                return k <= p.From - 1 ? p.X : p.X + MeasureString(nullptr, pieceText(p), p.Face, style, 1, 1, k - p.From + 1);
+        return pen;
+    };
+
     for (const TQzTextObjectDX::TUnderline& u : object->Underlines) {
-        float x, w;
+        float ux, w;
         if (u.First == 1 && u.Length == object->TextLength) {
-            x = SnapCoordinate(R.Left, 1);
+            ux = x;
             w = R.Width();
         } else {
-            x = R.Left + MeasureString(nullptr, object->Text, font, style, 1, 1, u.First - 1);
-            w = MeasureString(nullptr, object->Text, font, style, 1, u.First, u.Length);
+            const int32_t from = std::clamp(u.First - 1, 0, n), to = std::clamp(u.First - 1 + u.Length, from, n);
+            ux = R.Left + offset(from) - x;
+            w = offset(to) - offset(from);
         }
-        DrawDecorationLine(x, SnapCoordinate(b + font->Underline + 0.5f, 1), x + w, style, font);
+        DrawDecorationLine(ux, SnapCoordinate(b + font->Underline + 0.5f, 1), ux + w, style, font);
     }
     const bool vertical = style.WritingMode != wmHorizontalTB;
     if (vertical) {
@@ -269,52 +401,35 @@ void TQzCanvasDX::DrawTextObject(TQzTextObject* TextObject, const plat::TRectF& 
         }
     }
     if (object->HasLayout) {
-        const float x = SnapCoordinate(R.Left, 1);
-        if (object->Shadow)
-            DrawGlyphRun(object->Text, font, style, x + object->ShadowX, b + object->ShadowY, nullptr,
-                WithOpacity(object->ShadowColor, style.Opacity));
-        // Only ranges in another face than the font's split the text: the
-        // others keep its shaping (kerning, ligatures) across their edges.
-        const int32_t fontWeight = TQzTextObjectDX::RangeWeight(font->Style());
-        const bool fontItalic = font->Style().Contains(TQzFontStyle::qfsItalic);
-        std::vector<const TQzTextObjectDX::TFaceRange*> faces;
-        for (const TQzTextObjectDX::TFaceRange& f : object->Faces)
-            if (f.Weight != fontWeight || f.Italic != fontItalic)
-                faces.push_back(&f);
-        if (object->Colors.empty() && faces.empty())
-            DrawGlyphRun(object->Text, font, style, x, b, nullptr, WithOpacity(style.Color, style.Opacity));
-        else {
-            // The text cut where any range starts or ends; each piece in
-            // the colour and face of the last range that covers it, placed
-            // where the pieces before it end.
-            const int32_t end = object->TextLength + 1;
-            std::vector<int32_t> cuts { 1, end };
-            auto cut = [&](int32_t first, int32_t length) {
-                cuts.push_back(std::clamp(first, 1, end));
-                cuts.push_back(std::clamp(first + length, 1, end));
-            };
-            for (const TQzTextObjectDX::TColorRange& c : object->Colors)
-                cut(c.First, c.Length);
-            for (const TQzTextObjectDX::TFaceRange* f : faces)
-                cut(f->First, f->Length);
-            std::sort(cuts.begin(), cuts.end());
-            cuts.erase(std::unique(cuts.begin(), cuts.end()), cuts.end());
-            float pen = x;
-            for (size_t i = 0; i + 1 < cuts.size(); ++i) {
-                const int32_t from = cuts[i], count = cuts[i + 1] - cuts[i];
-                uint32_t color = style.Color;
-                for (const TQzTextObjectDX::TColorRange& c : object->Colors)
-                    if (c.First <= from && from < c.First + c.Length)
-                        color = c.Color;
-                TQzFontDX* face = font;
-                for (const TQzTextObjectDX::TFaceRange* f : faces)
-                    if (f->First <= from && from < f->First + f->Length)
-                        face = RangeFont(*object, *font, f->Weight, f->Italic);
-                const plat::StringView piece = plat::StringView(object->Text).substr(size_t(from - 1), size_t(count));
-                DrawGlyphRun(piece, face, style, pen, b, nullptr, WithOpacity(color, style.Opacity));
-                pen += MeasureString(nullptr, piece, face, style, 1, 1, -1);
+        // The pieces and their strikethroughs moved by (dx, dy), in *Color,
+        // or in each piece's own colour when Color is null.
+        auto draw = [&](float dx, float dy, const uint32_t* Color) {
+            for (const TObjectPiece& p : pieces) {
+                const uint32_t c = WithOpacity(Color ? *Color : p.Color, style.Opacity);
+                // The text was made for the object's font; a piece in another
+                // face is made again for it (an italic Times range's quotes).
+                DrawGlyphRun(pieceText(p), p.Face, style, p.X + dx, b + dy, nullptr, c, p.Face == font);
+                if (struck.empty())
+                    continue;
+                for (int32_t k = p.From - 1, end = p.From - 1 + p.Count; k < end;) {
+                    if (!struck[size_t(k)]) {
+                        ++k;
+                        continue;
+                    }
+                    int32_t e = k;
+                    while (e < end && struck[size_t(e)])
+                        ++e;
+                    const float from = offset(k), to = offset(e);
+                    DrawStrikeLine(from + dx, to - from, b + dy, p.Face, c);
+                    k = e;
+                }
             }
-        }
+        };
+        // The shadow is the text in the shadow's colour, ranges' colours
+        // included: a coloured word does not cast a shadow of its colour.
+        if (object->Shadow)
+            draw(object->ShadowX, object->ShadowY, &object->ShadowColor);
+        draw(0, 0, nullptr);
     }
     if (vertical)
         RestoreState();

@@ -23,7 +23,11 @@ void TQzTextObjectDX::SetStyle(
 {
     if (Length <= 0)
         return;
-    Faces.push_back({ FirstChar, Length, RangeWeight(Style), Style.Contains(TQzFontStyle::qfsItalic) });
+    // A run gets a range per styled piece: a few, made on every paint.
+    if (Faces.empty())
+        Faces.reserve(8);
+    Faces.push_back({ FirstChar, Length, RangeWeight(Style), Style.Contains(TQzFontStyle::qfsItalic),
+        Style.Contains(TQzFontStyle::qfsStrikeOut) });
     if (!Style.Contains(TQzFontStyle::qfsUnderline))
         return;
     if (!Underlines.empty()) {

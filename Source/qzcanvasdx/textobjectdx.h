@@ -27,18 +27,19 @@ public:
         int32_t Length = 0;
         uint32_t Color = 0;
     };
-    // A range drawn in another weight or slant than the object's font.
+    // A range's weight, slant and strikethrough.
     struct TFaceRange {
         int32_t First = 1;
         int32_t Length = 0;
         int32_t Weight = 400;
         bool Italic = false;
+        bool StrikeOut = false;
     };
 
     void SetColor(uint32_t Color, int32_t FirstChar, int32_t Length) override;
-    // The range's weight (700 bold, else 300 light, 200 ultra-light, 400)
-    // and slant; underlined ranges are kept (joined to the last one when
-    // they continue it in the same colour).
+    // The range's weight (700 bold, else 300 light, 200 ultra-light, 400),
+    // slant and strikethrough; underlined ranges are kept (joined to the
+    // last one when they continue it in the same colour).
     // The weight SetStyle gives a range of the style.
     static int32_t RangeWeight(TQzFontStyles Style);
     void SetStyle(TQzFontStyles Style, int32_t FirstChar, int32_t Length, uint32_t AUnderlineColor,

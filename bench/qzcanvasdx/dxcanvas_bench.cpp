@@ -103,7 +103,7 @@ public:
     std::vector<TRun>* Runs = nullptr;
 };
 
-void Paint(TQzCanvasDX& C, TQzBitmapDX& B)
+[[gnu::noinline]] void Paint(TQzCanvasDX& C, TQzBitmapDX& B)
 {
     TQzCanvasScene scene;
     scene.Init({ 0, 0, kW, kH }, &B);
@@ -123,6 +123,30 @@ void BM_PaintView(benchmark::State& state)
         Paint(static_cast<TQzCanvasDX&>(*canvas), bitmap);
 }
 BENCHMARK(BM_PaintView)->Unit(benchmark::kMillisecond);
+
+// One frame of the floor: the clear and the recorded glyph runs, straight
+// with cairo. Not inlined, so that a profiler can count a frame of it as it
+// counts one of Paint.
+[[gnu::noinline]] size_t FloorFrame(cairo_t* cr, cairo_surface_t* s, const std::vector<TRun>& runs,
+    std::vector<cairo_glyph_t>& glyphs)
+{
+    size_t count = 0;
+    cairo_set_source_rgb(cr, 1, 1, 1);
+    cairo_paint(cr);
+    for (const TRun& r : runs) {
+        cairo_set_font_face(cr, plat::CairoFontFace(*r.Face));
+        cairo_set_font_size(cr, r.Em);
+        cairo_set_source_rgba(cr, ((r.Color >> 16) & 255) / 255.0, ((r.Color >> 8) & 255) / 255.0,
+            (r.Color & 255) / 255.0, (r.Color >> 24) / 255.0);
+        glyphs.clear();
+        for (const plat::TGlyphPlacement& g : r.Glyphs)
+            glyphs.push_back({ g.GlyphId, g.X, g.Y });
+        cairo_show_glyphs(cr, glyphs.data(), int(glyphs.size()));
+        count += glyphs.size();
+    }
+    cairo_surface_flush(s);
+    return count;
+}
 
 void BM_CairoFloor(benchmark::State& state)
 {
@@ -144,22 +168,8 @@ void BM_CairoFloor(benchmark::State& state)
     cairo_set_font_options(cr, o);
     std::vector<cairo_glyph_t> glyphs;
     size_t count = 0;
-    for (auto _ : state) {
-        cairo_set_source_rgb(cr, 1, 1, 1);
-        cairo_paint(cr);
-        for (const TRun& r : runs) {
-            cairo_set_font_face(cr, plat::CairoFontFace(*r.Face));
-            cairo_set_font_size(cr, r.Em);
-            cairo_set_source_rgba(cr, ((r.Color >> 16) & 255) / 255.0, ((r.Color >> 8) & 255) / 255.0,
-                (r.Color & 255) / 255.0, (r.Color >> 24) / 255.0);
-            glyphs.clear();
-            for (const plat::TGlyphPlacement& g : r.Glyphs)
-                glyphs.push_back({ g.GlyphId, g.X, g.Y });
-            cairo_show_glyphs(cr, glyphs.data(), int(glyphs.size()));
-            count += glyphs.size();
-        }
-        cairo_surface_flush(s);
-    }
+    for (auto _ : state)
+        count += FloorFrame(cr, s, runs, glyphs);
     cairo_font_options_destroy(o);
     cairo_destroy(cr);
     cairo_surface_destroy(s);

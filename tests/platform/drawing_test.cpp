@@ -144,6 +144,58 @@ TEST(DrawContext, FillsClipsAndRestores)
     EXPECT_EQ(b.Pixel(1, 17), kWhite);
 }
 
+// A rectangle filled without a path has the pixels of the same rectangle
+// filled as a path: aligned or not, under a scale, inside a clip, with a
+// bitmap paint at half opacity.
+TEST(DrawContext, FillRectIsTheRectanglesPathFilled)
+{
+    TBitmap32 pattern(2, 2, 0xFF0000FFu);
+    pattern.SetPixel(0, 0, 0xFFFF0000u);
+    struct TCase {
+        TDrawRect R;
+        double Scale;
+        bool Clip;
+        bool Bitmap;
+    };
+    const TCase cases[] = {
+        { { 2, 3, 12, 5 }, 1, false, false },
+        { { 2.3, 3.6, 12.7, 5.2 }, 1, false, false },
+        { { 2.3, 3.6, 12.7, 5.2 }, 1.5, false, false },
+        { { 0, 0, 20, 20 }, 1, true, false },
+        { { 1.5, 1.5, 17.25, 9 }, 1, false, true },
+    };
+    for (const TCase& c : cases) {
+        TBitmap32 a(20, 20, kWhite), b(20, 20, kWhite);
+        for (TBitmap32* target : { &a, &b }) {
+            TDrawContext dc(*target);
+            if (c.Clip)
+                dc.ClipRect({ 4, 5, 11.5, 9 });
+            dc.SetMatrix(TDrawMatrix::Scaling(c.Scale, c.Scale));
+            TDrawPaint paint = TDrawPaint::Solid(0xFF336699u);
+            if (c.Bitmap) {
+                paint = TDrawPaint::Bitmap(pattern, TExtend::Repeat, TFilter::Nearest);
+                paint.Opacity = 0.5;
+            }
+            if (target == &a)
+                dc.FillRect(c.R, paint);
+            else {
+                TDrawPath p;
+                p.Rectangle(c.R.Left, c.R.Top, c.R.Width(), c.R.Height());
+                dc.Fill(p, paint);
+            }
+            dc.Flush();
+        }
+        int differing = 0, inked = 0;
+        for (int y = 0; y < 20; ++y)
+            for (int x = 0; x < 20; ++x) {
+                differing += a.Pixel(x, y) != b.Pixel(x, y);
+                inked += a.Pixel(x, y) != kWhite;
+            }
+        EXPECT_EQ(differing, 0) << c.R.Left << "," << c.R.Top;
+        EXPECT_GT(inked, 0) << c.R.Left << "," << c.R.Top;
+    }
+}
+
 TEST(DrawContext, FillRulesAndHitTests)
 {
     TDrawPath nested;

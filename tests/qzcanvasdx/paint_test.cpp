@@ -159,6 +159,35 @@ TEST(DXPaint, ALargeShadowIsKeptPerBoxSize)
     EXPECT_EQ(differing, 0);
 }
 
+// The tile's pad grows with the horizontal offset, so two shadows that
+// differ only in it need tiles of two sizes: either drawn after the other
+// has the pixels it has alone.
+TEST(DXPaint, ALargeShadowsTileFollowsItsHorizontalOffset)
+{
+    auto shadow = [](float hoffset) {
+        TQzShadowProps p;
+        p.Init(plat::TRectF(60, 60, 260, 210), 0, true, hoffset, 0, 6, 0xFF000000u, 255, false);
+        p.HasBackground = true;
+        return p;
+    };
+    // A pad of 15 from the blur, and of 40 from the offset.
+    for (const auto& [first, second] : { std::pair { 0.0f, 40.0f }, { 40.0f, 0.0f } }) {
+        TBitmapScene alone(400, 300);
+        alone.Canvas->DrawShadow(nullptr, shadow(second));
+        const plat::TBitmap32 want = alone.End();
+        TBitmapScene s(400, 300);
+        s.Canvas->DrawShadow(nullptr, shadow(first));
+        s.Canvas->Clear(0xFFFFFFFFu);
+        s.Canvas->DrawShadow(nullptr, shadow(second));
+        const plat::TBitmap32& got = s.End();
+        int differing = 0;
+        for (int y = 0; y < 300; ++y)
+            for (int x = 0; x < 400; ++x)
+                differing += got.Pixel(x, y) != want.Pixel(x, y);
+        EXPECT_EQ(differing, 0) << first << " then " << second;
+    }
+}
+
 TEST(DXPaint, ALargeShadowFromTilesIsTheBlurredBox)
 {
     // The same box shadow drawn from the corner tile and edge strips, and

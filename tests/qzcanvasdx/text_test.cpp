@@ -1,5 +1,9 @@
 // Fonts, font collections and text of the default canvas.
 
+#include <functional>
+#include <string>
+#include <tuple>
+
 #include <gtest/gtest.h>
 
 #include "dxtest.h"
@@ -182,6 +186,50 @@ TEST(DXText, BlankTextStillUnderlinesAndVerticalTextTurnsOnce)
     EXPECT_EQ(ink.Bottom - ink.Top, 40);
 }
 
+// A solid or double underline is the rectangle of device pixels it covers,
+// crisp as browsers draw it, its fractional ends rounded to the nearest
+// pixel edge; under a quarter turn it is still drawn (stroked).
+TEST(DXText, SolidDecorationsFillWholeDevicePixels)
+{
+    TQzTextStyle style;
+    style.Color = style.DecorationColor = 0xFF000000u;
+    auto* font = static_cast<TQzFontDX*>(BoxFont(20, { TQzFontStyle::qfsUnderline }));
+    for (const float scale : { 1.0f, 1.5f })
+        for (const TCSSTextDecorationStyle decoration : { tsSolid, tsDouble }) {
+            style.DecorationStyle = decoration;
+            TBitmapScene s(200, 80, 0xFFFFFFFFu, scale);
+            // Blank text draws its underline alone.
+            s.Canvas->DrawString(u"   ", plat::TRectF(10.3f, 5, 70.6f, 30), font, style, 1, -1);
+            const plat::TBitmap32& b = s.End();
+            int blurred = 0, rows = 0;
+            for (int y = 0; y < 80; ++y) {
+                bool inked = false;
+                for (int x = 0; x < 200; ++x) {
+                    const uint32_t p = b.Pixel(x, y);
+                    blurred += p != 0xFFFFFFFFu && p != 0xFF000000u;
+                    inked = inked || p == 0xFF000000u;
+                }
+                rows += inked;
+            }
+            const std::string what = std::to_string(scale) + (decoration == tsDouble ? " double" : " solid");
+            EXPECT_EQ(blurred, 0) << what;
+            const int h = std::max(1, int(std::lround(font->UnderlineHeight * scale)));
+            EXPECT_EQ(rows, decoration == tsDouble ? 2 * h : h) << what;
+            const plat::TRect ink = Ink(b);
+            EXPECT_EQ(ink.Left, int(std::ceil(10.3 * scale - 0.5))) << what;
+            EXPECT_EQ(ink.Right, int(std::ceil(70.6 * scale - 0.5))) << what;
+        }
+    style.DecorationStyle = tsSolid;
+    TBitmapScene s(100, 100);
+    TQzMatrixData turn;
+    turn.Init(0, 1, -1, 0, 100, 0);
+    s.Canvas->MatrixTransform(turn, false);
+    s.Canvas->DrawString(u"   ", plat::TRectF(10, 5, 70, 30), font, style, 1, -1);
+    const plat::TRect ink = Ink(s.End());
+    EXPECT_GE(ink.Bottom - ink.Top, 59);
+    EXPECT_LE(ink.Right - ink.Left, 3);
+}
+
 // A range in another weight or slant is drawn in that face, right after
 // the text before it; a range in the font's own face leaves the text whole.
 TEST(DXText, TextObjectRangesTakeTheirWeightAndSlant)
@@ -219,7 +267,93 @@ TEST(DXText, TextObjectRangesTakeTheirWeightAndSlant)
     TBitmapScene whole(200, 40);
     std::unique_ptr<TQzTextObject> o = whole.Canvas->CreateTextObject(u"AVAV", regular, style, plat::TRectF(), 1, -1);
     whole.Canvas->DrawTextObject(o.get(), plat::TRectF(10, 30 - regular->Ascent, 190, 40), regular);
-    EXPECT_TRUE(same(object({ TQzFontStyle::qfsStrikeOut }), whole.End()));
+    EXPECT_TRUE(same(object({}), whole.End()));
+
+    // The last range over a character decides its face, the font's own
+    // face included.
+    auto ranges = [&](std::initializer_list<std::tuple<TQzFontStyles, int32_t, int32_t>> list) {
+        TBitmapScene s(200, 40);
+        std::unique_ptr<TQzTextObject> o = s.Canvas->CreateTextObject(u"AVAVAV", regular, style, plat::TRectF(), 1, -1);
+        for (const auto& [st, first, length] : list)
+            o->SetStyle(st, first, length, 0, tsSolid);
+        s.Canvas->DrawTextObject(o.get(), plat::TRectF(10, 30 - regular->Ascent, 190, 40), regular);
+        return plat::TBitmap32(s.End());
+    };
+    const TQzFontStyles bold { TQzFontStyle::qfsBold };
+    EXPECT_TRUE(same(ranges({ { bold, 1, 6 }, { {}, 3, 2 } }), ranges({ { bold, 1, 2 }, { bold, 5, 2 } })));
+}
+
+// A range in another face is decorated and casts its shadow in that face:
+// its underline and strikethrough lie under its own glyphs only, and the
+// shadow has its glyphs, in the shadow's colour whatever colour it has.
+TEST(DXText, TextObjectRangesDecorateAndShadowInTheirFace)
+{
+    TQzFontCollection* fonts = DXClass()->SharedFontCollection();
+    TQzFont* regular = fonts->GetFont(u"DejaVu Sans", 20, {});
+    auto* bold = static_cast<TQzFontDX*>(fonts->GetFont(u"DejaVu Sans", 20, { TQzFontStyle::qfsBold }));
+    TQzTextStyle style;
+    style.Color = style.DecorationColor = 0xFF000000u;
+    const float wa = DXClass()->MeasureString(u"AV", regular, style, 1, 1, -1);
+    const float wb = DXClass()->MeasureString(u"AV", bold, style, 1, 1, -1);
+    ASSERT_GT(wb - wa, 2); // far enough apart to tell the faces' widths
+    // The baseline at 30; the text starts at the pixel centre 10.5.
+    const plat::TRectF box(10, 30 - regular->Ascent, 190, 40);
+    const float start = 10.5f + wa, end = start + wb;
+    auto draw = [&](TQzFontStyles range, int h, const std::function<void(TQzTextObject&)>& more) {
+        TBitmapScene s(200, h);
+        std::unique_ptr<TQzTextObject> o = s.Canvas->CreateTextObject(u"AVAVAV", regular, style, plat::TRectF(), 1, -1);
+        o->SetStyle(range, 3, 2, 0xFF000000u, tsSolid);
+        if (more)
+            more(*o);
+        s.Canvas->DrawTextObject(o.get(), box, regular);
+        return plat::TBitmap32(s.End());
+    };
+    {
+        // Below the baseline there is only the underline.
+        const plat::TBitmap32 b = draw({ TQzFontStyle::qfsBold, TQzFontStyle::qfsUnderline }, 40, nullptr);
+        int left = 200, right = 0;
+        for (int y = 31; y < 40; ++y)
+            for (int x = 0; x < 200; ++x)
+                if (b.Pixel(x, y) != 0xFFFFFFFFu)
+                    left = std::min(left, x), right = std::max(right, x + 1);
+        EXPECT_NEAR(left, start, 1);
+        EXPECT_NEAR(right, end, 1);
+    }
+    {
+        // What the strikethrough adds to the text.
+        const plat::TBitmap32 plain = draw({ TQzFontStyle::qfsBold }, 40, nullptr);
+        const plat::TBitmap32 struck = draw({ TQzFontStyle::qfsBold, TQzFontStyle::qfsStrikeOut }, 40, nullptr);
+        plat::TRect d(200, 40, -1, -1);
+        for (int y = 0; y < 40; ++y)
+            for (int x = 0; x < 200; ++x)
+                if (plain.Pixel(x, y) != struck.Pixel(x, y))
+                    d = { std::min(d.Left, x), std::min(d.Top, y), std::max(d.Right, x + 1), std::max(d.Bottom, y + 1) };
+        EXPECT_NEAR(d.Left, start, 1);
+        EXPECT_NEAR(d.Right, end, 1);
+        const float y = 30 - bold->Strike;
+        EXPECT_LE(d.Top, y);
+        EXPECT_GE(d.Bottom, y);
+        EXPECT_LE(d.Bottom - d.Top, 4);
+    }
+    {
+        // A red shadow 30 px below text whose bold range is blue: the
+        // text's coverage is its red channel, the shadow's its green and
+        // blue ones.
+        const plat::TBitmap32 b = draw({ TQzFontStyle::qfsBold }, 80, [](TQzTextObject& o) {
+            o.Shadow = true;
+            o.ShadowY = 30;
+            o.ShadowColor = 0xFFFF0000u;
+            o.SetColor(0xFF0000FFu, 3, 2);
+        });
+        int differing = 0;
+        for (int y = 0; y < 40; ++y)
+            for (int x = 0; x < 200; ++x) {
+                const uint32_t text = b.Pixel(x, y), shadow = b.Pixel(x, y + 30);
+                const uint32_t g = (shadow >> 8) & 255;
+                differing += ((text >> 16) & 255) != g || (shadow & 255) != g || ((shadow >> 16) & 255) != 255;
+            }
+        EXPECT_EQ(differing, 0);
+    }
 }
 
 } // namespace

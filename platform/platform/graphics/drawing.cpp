@@ -669,6 +669,31 @@ void TDrawContext::Fill(const TDrawPath& Path, const TDrawPaint& Paint, TFillRul
     cairo_pattern_destroy(pat);
 }
 
+void TDrawContext::FillRect(const TDrawRect& R, const TDrawPaint& Paint)
+{
+    if (R.IsEmpty())
+        return;
+    if (Paint.Kind() == TDrawPaint::TKind::Bitmap && Paint.Opacity < 1) {
+        TDrawPath p;
+        p.Rectangle(R.Left, R.Top, R.Width(), R.Height());
+        Fill(p, Paint);
+        return;
+    }
+    cairo_t* cr = FImpl->Cr;
+    // Corner by corner, as a path's rectangle: cairo_rectangle's relative
+    // sides can land an edge 1/256 px elsewhere.
+    cairo_new_path(cr);
+    cairo_move_to(cr, R.Left, R.Top);
+    cairo_line_to(cr, R.Right, R.Top);
+    cairo_line_to(cr, R.Right, R.Bottom);
+    cairo_line_to(cr, R.Left, R.Bottom);
+    cairo_close_path(cr);
+    cairo_pattern_t* pat = MakePattern(Paint, Paint.Opacity);
+    cairo_set_source(cr, pat);
+    cairo_fill(cr);
+    cairo_pattern_destroy(pat);
+}
+
 void TDrawContext::Stroke(const TDrawPath& Path, const TDrawPaint& Paint, const TStrokeStyle& Style)
 {
     if (Path.Empty() || !(Style.Width > 0))
@@ -756,7 +781,9 @@ void TDrawContext::DrawGlyphs(
     cairo_set_font_face(cr, CairoFontFace(*Face));
     cairo_set_font_size(cr, EmPixels);
     cairo_set_font_options(cr, FImpl->Glyphs);
-    std::vector<cairo_glyph_t> glyphs(Glyphs.size());
+    // Kept between calls: a paint draws hundreds of runs.
+    thread_local std::vector<cairo_glyph_t> glyphs;
+    glyphs.resize(Glyphs.size());
     for (size_t i = 0; i < Glyphs.size(); ++i)
         glyphs[i] = { Glyphs[i].GlyphId, Glyphs[i].X, Glyphs[i].Y };
     cairo_pattern_t* pat = MakePattern(Paint, Paint.Opacity);

@@ -238,6 +238,8 @@ public:
 
     void Fill(const TDrawPath& Path, const TDrawPaint& Paint, TFillRule Rule = TFillRule::Winding);
     void Stroke(const TDrawPath& Path, const TDrawPaint& Paint, const TStrokeStyle& Style);
+    // Fill of the rectangle (user space), without making a path of it.
+    void FillRect(const TDrawRect& R, const TDrawPaint& Paint);
     // The paint over the whole clip.
     void PaintAll(const TDrawPaint& Paint);
     // Replaces every pixel inside the clip with the colour, whatever the
