@@ -201,3 +201,24 @@ TEST_F(PanelWindow, StyledScrollBarShowsAndPagesDown)
     EXPECT_TRUE(PumpUntil([&] { return f.Panel->OffsetY == f.Panel->ClientHeight() && !f.Panel->InSmoothScroll(); }))
         << f.Panel->OffsetY;
 }
+
+// Setting the canvas class makes the window again: the toolkit's edit box
+// moves into the new window, shows and takes typing, and the new window
+// shows what the offscreen renderer draws.
+TEST_F(PanelWindow, CanvasClassMakesTheWindowAgainWithItsEditBox)
+{
+    TWindowFixture f;
+    GtkWidget* before = plat::GtkLayoutOf(*f.Panel->Window());
+    f.Panel->SetCanvasClass(nullptr);
+    GtkWidget* after = plat::GtkLayoutOf(*f.Panel->Window());
+    ASSERT_NE(after, before);
+    EXPECT_TRUE(PumpUntil([&] { return gtk_widget_get_mapped(after); }));
+    ASSERT_EQ(f.Panel->Window()->ControlCount(), 1);
+    Pump(300);
+    std::vector<plat::TRect> skip = { plat::TRect(0, 70, 200, 110) };
+    EXPECT_EQ(Differences(f.Capture(), f.Offscreen(), skip), 0);
+    ASSERT_TRUE(Xdo(f.Move(60, 85) + " click 1"));
+    ASSERT_TRUE(Xdo("type --delay 20 again"));
+    EXPECT_TRUE(PumpUntil([&] { return f.Panel->Doc()->FormValues().Text().find(u"field=again") != plat::String::npos; }))
+        << plat::StringToUTF8(f.Panel->Doc()->FormValues().Text());
+}
