@@ -74,6 +74,12 @@ TQzPanel::TQzPanel(plat::IWindowHost* AHost)
     QzHtmlPanelEnsureStarted();
     CurrentDPI = 96;
     FScrollHook = std::make_unique<TQzScrollingStyleHook>(*this);
+    // On a touch screen fingers pan and select; the left button's drag
+    // no longer scrolls.
+    if (FHost.TouchScreen()) {
+        TouchScroll = false;
+        FTouchEnabled = true;
+    }
     RegisterLive(true);
 }
 
@@ -130,11 +136,37 @@ void TQzPanel::BindWindow()
     e.OnResize = [this](plat::IHostWindow&) { Resize(); };
     e.OnMessage = [this](plat::IHostWindow&, uint32_t m, uintptr_t w, intptr_t l) { HandleMessage(m, w, l); };
     e.OnHintShow = [this](plat::IHostWindow&) { return HintShow(); };
+    e.OnGesture = [this](plat::IHostWindow&, const plat::TGestureEvent& g) { return DoGesture(g); };
     // The vertical bar is styled: the window keeps its place, the hook
     // draws it and answers the pointer on it.
     e.OnPaintVScrollBar = [this](plat::IHostWindow&, plat::TBitmap32& px) { FScrollHook->Paint(px); };
     e.OnVScrollBarPointer = [this](plat::IHostWindow&, plat::TBarPointer k, int x, int y) { FScrollHook->Pointer(k, x, y); };
     FWindow->SetVScrollBarOwnerDrawn(true);
+}
+
+void TQzPanel::RecreateWindow()
+{
+    if (!FWindow || !FParentWindow)
+        return;
+    const plat::TRect at = FWindow->BoundsRect();
+    std::unique_ptr<plat::IHostWindow> old = std::move(FWindow);
+    // Nothing of the old window reaches the panel any more.
+    old->Events = {};
+    FSurface.reset();
+    FWindow = FHost.CreateWindow(FParentWindow, FWidth, FHeight);
+    FWindow->SetPosition(at.Left, at.Top);
+    FSurface = std::make_unique<TQzPanelSurface>(*FWindow);
+    BindWindow();
+    if (!FVisible)
+        FWindow->SetVisible(false);
+    old->MoveControlsTo(*FWindow);
+    old.reset();
+    FLastAdjustWidth = FLastAdjustHeight = 0;
+    SetVerticalScrollBar(FVScrollBar);
+    SetHorizontalScrollBar(FHScrollBar);
+    UpdateScrollBars();
+    FScrollDX = FScrollDY = 0;
+    Repaint();
 }
 
 void TQzPanel::SetBounds(int Width, int Height)
@@ -600,7 +632,10 @@ void TQzPanel::SetCanvasClass(TQzCanvasClass Value)
 {
     FCanvasClass = Value;
     if (FDoc) {
-        FDoc->SetCanvasClass(Value ? Value : FDoc->CanvasClass());
+        // Nil is the process's default class, not the one the document had.
+        FDoc->SetCanvasClass(Value ? Value : QzDefaultCanvasClass);
+        // A canvas binds itself to the window it draws into.
+        RecreateWindow();
         FDoc->Refresh();
     }
 }

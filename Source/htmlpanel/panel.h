@@ -155,6 +155,9 @@ public:
     bool Visible() const { return FVisible; }
     void SetVisible(bool Value);
     plat::IWindowHost& Host() const { return FHost; }
+    // Makes the window again in the same parent, with the same size, bars
+    // and hosted controls; the document repaints whole into it.
+    void RecreateWindow();
 
     // ---- Document hosting ----
 
@@ -271,6 +274,12 @@ public:
     void MouseHWheel(int Delta);
     virtual void KeyDown(uint16_t& Key, plat::TShiftState Shift);
     void MouseLeave();
+    // A touch gesture: pinch zooms, a pan from a selection handle drags
+    // that end of the selection. False leaves it to the host (a pan then
+    // scrolls).
+    virtual bool DoGesture(const plat::TGestureEvent& Gesture);
+    bool InTouchZoom() const { return fInZoom; }
+    bool InTouchSelection() const { return TouchSelectionMode; }
     plat::String HintShow();
     void ShowFloatHint(TElement* AElement, const plat::String& Template, int Animation);
     void HideFloatHint();
@@ -421,6 +430,8 @@ protected:
     int64_t DoubleClickTime = -1000000;
     bool fIsDoubleClick = false, fIsTouchClick = false, fTouchScrolled = false;
     bool fInZoom = false;
+    int fZoomStartDistance = 0, fZoomStartScale = 100;
+    bool TouchSelectionMode = false;
     bool FTouchEnabled = false;
     plat::String FHintStr;
     TElement* fPopupMenuOrigin = nullptr;

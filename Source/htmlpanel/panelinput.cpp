@@ -344,6 +344,76 @@ void TQzPanel::MouseLeave()
     HintElement = nullptr;
 }
 
+// ---- Touch gestures ----
+
+bool TQzPanel::DoGesture(const plat::TGestureEvent& G)
+{
+    if (!FDoc)
+        return false;
+    const bool begin = G.Flags.Contains(plat::gfBegin), end = G.Flags.Contains(plat::gfEnd);
+    if (G.Id == plat::giZoom) {
+        if (begin) {
+            fZoomStartDistance = std::max(G.Distance, 1);
+            fZoomStartScale = Scale();
+            // The steps stretch the laid-out page; the end lays it out.
+            fInZoom = true;
+            return true;
+        }
+        if (end) {
+            fInZoom = false;
+            FDoc->Recalc();
+        }
+        if (fZoomStartDistance > 0) {
+            int S = int(std::nearbyint(double(fZoomStartScale) * G.Distance / fZoomStartDistance));
+            S = std::max(S, 20);
+            if (S >= 96 && S <= 104)
+                S = 100;
+            SetScale(S);
+        }
+        if (end)
+            fZoomStartDistance = 0;
+        return true;
+    }
+    // The finger covers the point it means: a little above its centre.
+    const int px = G.Location.X, py = G.Location.Y - 3;
+    TDocSelection* sel = FDoc->Selection.get();
+    if (end && TouchSelectionMode) {
+        FDoc->OnMouseDown(px, py, false, {});
+        TouchSelectionMode = false;
+        return true;
+    }
+    if (!end && (!sel || sel->Empty()) && !TouchSelectionMode)
+        return false;
+    if (begin) {
+        TouchSelectionMode = false;
+        const float sf = FDoc->Surface->ScaleFactor();
+        const int dx = int(std::round(double(px) / sf)) - int(FDoc->DocOffsetX());
+        const int dy = int(std::round(double(py) / sf)) - int(FDoc->DocOffsetY());
+        bool left = false;
+        if (sel && sel->AtPoint(dx, dy, left)) {
+            TouchSelectionMode = true;
+            FDoc->OnMouseDown(px, py, true, plat::TShiftState { plat::ssLeft });
+            return true;
+        }
+        return false;
+    }
+    if (end)
+        return false;
+    if (TouchSelectionMode) {
+        const TElement* e = sel ? sel->EndElement : nullptr;
+        const int32_t pos = sel ? sel->EndPos : 0;
+        FDoc->OnMouseMove(px, py, plat::TShiftState { plat::ssLeft, plat::ssTouch });
+        if (sel && (sel->EndElement != e || sel->EndPos != pos))
+            Repaint();
+        return true;
+    }
+    if (FDoc->DragElement || FDoc->SizingElement) {
+        FDoc->OnMouseMove(px, py, {});
+        return true;
+    }
+    return false;
+}
+
 // ---- Popup menu ----
 
 void TQzPanel::PopupAt(plat::TPoint ScreenPos)

@@ -12,6 +12,7 @@
 #include "htmlani/animationthread.h"
 #include "htmldraw/document/docselection.h"
 #include "htmldraw/element/textelement.h"
+#include "htmlpanel/fixedextent.h"
 #include "htmlpanel/panel.h"
 #include "htmlpanel/surface.h"
 #include "platform/threads/clock.h"
@@ -154,8 +155,12 @@ void TQzPanel::Scroll(float DX, float DY, bool AUpdateScrollBars)
     // A canvas class that asks for full repaints does so because a swap
     // chain loses its frame; the window's back buffer keeps it, so only
     // what the document itself needs repaints everything.
-    const bool fullRepaint = std::abs(dY) >= ch || std::abs(dX) >= cw || FDoc->NeedFullRepaint() || FDoc->NeedRecalc()
-        || FDoc->NeedRepaint;
+    bool fullRepaint = std::abs(dY) >= ch || std::abs(dX) >= cw || FDoc->NeedRecalc() || FDoc->NeedRepaint;
+    // Fixed boxes stay where they are while the rest moves: their places,
+    // and the places their moved pixels went to, repaint with the strip.
+    std::vector<plat::TRect> fixed;
+    if (!fullRepaint && FDoc->NeedFullRepaint())
+        fullRepaint = !QzFixedBoxExtents(*FDoc, FWindow->ClientRect(), fixed);
     if (fullRepaint) {
         // Hosted controls still follow the content.
         FWindow->ScrollWindow(-dX, -dY, nullptr, false, true);
@@ -166,6 +171,11 @@ void TQzPanel::Scroll(float DX, float DY, bool AUpdateScrollBars)
         FScrollDX += dX;
         FScrollDY += dY;
         FWindow->ScrollWindow(-dX, -dY, nullptr, true, true);
+        for (const plat::TRect& r : fixed) {
+            FWindow->Invalidate(&r);
+            const plat::TRect moved(r.Left - dX, r.Top - dY, r.Right - dX, r.Bottom - dY);
+            FWindow->Invalidate(&moved);
+        }
     }
     if (AUpdateScrollBars)
         UpdateScrollBars();

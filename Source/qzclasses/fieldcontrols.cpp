@@ -84,7 +84,9 @@ void SyncControlFont(IQzControl& C, TElement& E)
 
 bool FollowContentBox(IQzControl& C, TElement& E, plat::TPoint P)
 {
-    if (std::abs(C.Left() - P.X) <= 1 && std::abs(C.Top() - P.Y) <= 1)
+    // Exactly: a scroll moves the control with the window's pixels, also
+    // when its box is fixed and stays, by as little as one pixel.
+    if (C.Left() == P.X && C.Top() == P.Y)
         return false;
     const int width
         = E.Document && E.Document->Surface ? E.Document->Surface->Scale(E.InnerWidth) : int(std::lround(E.InnerWidth));

@@ -164,7 +164,10 @@ void TInputElement::UpdateControls()
     TQzCanvas* c = Document ? Document->Surface.get() : nullptr;
     const int width = c ? c->Scale(InnerWidth) : RoundPx(InnerWidth);
     IQzControl& ctl = *FControl;
-    if (std::abs(ctl.Left() - p.X) > 1 || std::abs(ctl.Top() - p.Y) > 1 || std::abs(ctl.Width() - width) > 1)
+    // The place is exact (a scroll moves the control with the window's
+    // pixels, also when its box is fixed and stays); the width may keep a
+    // pixel of rounding.
+    if (ctl.Left() != p.X || ctl.Top() != p.Y || std::abs(ctl.Width() - width) > 1)
         ctl.SetBounds(p.X, p.Y, width, ctl.Height());
     // The box is as high as the control shows it (in document pixels).
     const float scale = c && c->ScaleFactor() > 0 ? c->ScaleFactor() : 1;

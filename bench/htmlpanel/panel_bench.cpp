@@ -16,6 +16,7 @@
 
 #include "htmlpanel/htmlpanel.h"
 #include "platform/host/headless.h"
+#include "qztables/tablesunit.h"
 
 using namespace qz;
 
@@ -24,13 +25,22 @@ namespace {
 constexpr int kW = 1920, kH = 1080;
 const char* const kBook = "/usr/share/doc/rust-doc/html/book/print.html";
 
-plat::String Generated(int Paragraphs)
+// With FixedBoxes, a sidebar and a header with a shadow fixed to the view,
+// as documentation pages have them.
+plat::String Generated(int Paragraphs, bool FixedBoxes = false)
 {
     plat::String s = u"<body style='font:16px serif'>";
+    if (FixedBoxes) {
+        s += u"<nav style='position:fixed;top:0;bottom:0;left:0;width:300px;overflow-y:auto;background:#fafafa'>";
+        for (int i = 0; i < 200; ++i)
+            s += u"<div><a href='#p" + plat::IntToStr(i) + u"'>Chapter " + plat::IntToStr(i) + u"</a></div>";
+        s += u"</nav><div style='position:fixed;top:0;left:300px;right:0;height:50px;background:#fff;"
+             u"box-shadow:0 2px 6px #888'>Header</div><div style='margin-left:320px;padding-top:60px'>";
+    }
     for (int i = 0; i < Paragraphs; ++i)
         s += u"<p>Paragraph " + plat::IntToStr(i)
             + u" with a few words of running text that wraps across the width of the view like book text does.</p>";
-    return s + u"</body>";
+    return s + (FixedBoxes ? u"</div></body>" : u"</body>");
 }
 
 struct TView {
@@ -39,6 +49,8 @@ struct TView {
     TQzPanel Panel { &Host };
     explicit TView(const plat::String* Html, const char* File = nullptr)
     {
+        // The book's tables are laid out as tables, as the viewer does.
+        QzTablesEnsureStarted();
         Panel.SetBounds(kW, kH);
         Panel.SetParent(Form.get());
         if (File)
@@ -134,6 +146,16 @@ void BM_GeneratedWheelStrip(benchmark::State& State)
     Strip(State, v);
 }
 BENCHMARK(BM_GeneratedWheelStrip)->Arg(500)->Arg(1000)->Arg(2000)->Unit(benchmark::kMillisecond);
+
+// Fixed boxes repaint where they are and where their pixels were carried
+// to, with the strip: no whole view.
+void BM_GeneratedFixedBoxesWheelStrip(benchmark::State& State)
+{
+    const plat::String html = Generated(int(State.range(0)), true);
+    TView v(&html);
+    Strip(State, v);
+}
+BENCHMARK(BM_GeneratedFixedBoxesWheelStrip)->Arg(500)->Arg(1000)->Arg(2000)->Unit(benchmark::kMillisecond);
 
 } // namespace
 BENCHMARK_MAIN();

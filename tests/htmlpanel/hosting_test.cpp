@@ -9,6 +9,7 @@
 #include "platform/core/resources.h"
 #include "qzcanvas/export/exporter.h"
 #include "qzcanvas/record/metalist.h"
+#include "qzclasses/classesunit.h"
 
 using namespace qz;
 using namespace qz::test;
@@ -305,4 +306,44 @@ TEST(PanelHosting, ClearHTMLAfterLoad)
     EXPECT_EQ(f.Panel->Doc()->Body()->InnerText(), u"once");
     f.Panel->SetHTML(u"<p>twice</p>");
     EXPECT_EQ(f.Panel->Doc()->Body()->InnerText(), u"twice");
+}
+
+// A canvas binds itself to the window it draws into: setting the class
+// makes the window again, which keeps its controls, bars and offsets, and
+// the page paints whole into it. Nil is the process's default class.
+TEST(PanelHosting, CanvasClassMakesTheWindowAgain)
+{
+    QzClassesEnsureStarted();
+    const plat::String page = u"<body style='margin:0'><input type=text name=a value=kept>" + TallPage(30) + u"</body>";
+    TPanelFixture f, g;
+    for (TPanelFixture* x : { &f, &g }) {
+        x->Panel->SetVerticalScrollBar(qsbAuto);
+        x->Show(page);
+        x->Panel->ScrollY(40);
+        x->Host.ProcessMessages();
+    }
+    const uintptr_t old = f.Panel->Window()->Handle();
+    ASSERT_EQ(f.Win().Controls().size(), 1u);
+    plat::IHostControl* c = f.Win().Controls()[0];
+    const plat::TRect b = c->Bounds();
+    f.Panel->SetCanvasClass(nullptr);
+    EXPECT_EQ(f.Panel->Doc()->CanvasClass(), QzDefaultCanvasClass);
+    EXPECT_NE(f.Panel->Window()->Handle(), old);
+    EXPECT_EQ(f.Host.FindWindow(old), nullptr);
+    ASSERT_EQ(f.Win().Controls().size(), 1u);
+    EXPECT_EQ(f.Win().Controls()[0], c);
+    f.Win().PaintLog.clear();
+    f.Host.ProcessMessages();
+    ASSERT_FALSE(f.Win().PaintLog.empty());
+    EXPECT_EQ(c->Bounds(), b);
+    EXPECT_EQ(c->Text(), u"kept");
+    EXPECT_EQ(f.Panel->OffsetY, 40);
+    EXPECT_TRUE(f.Panel->Window()->HasScrollBar(true));
+    EXPECT_EQ(f.Panel->Window()->GetScrollInfo(true).Pos, 40);
+    EXPECT_EQ(DifferentPixels(f.Pixels(), g.Pixels()), 0);
+    // The new window carries the input: a scroll moves the picture and
+    // the control.
+    f.Panel->ScrollY(10);
+    f.Host.ProcessMessages();
+    EXPECT_EQ(c->Bounds().Top, b.Top - 10);
 }

@@ -241,3 +241,87 @@ TEST(PanelInput, FindAndReplaceThroughTheDialog)
     EXPECT_EQ(f.Panel->Doc()->Body()->InnerText().find(u"one cats, a catsegory, the cats") != plat::String::npos, true)
         << plat::StringToUTF8(f.Panel->Doc()->Body()->InnerText());
 }
+
+// Two fingers zoom from the scale they began at, by the ratio of their
+// distances; a step near 100 % snaps to it and none goes below 20 %.
+// The steps keep the layout; the end lays the page out again.
+TEST(PanelInput, PinchZoomsByTheFingersDistance)
+{
+    TPanelFixture f;
+    f.Show(TallPage(30));
+    const auto zoom = [&f](plat::TGestureFlags Flags, int Distance) {
+        plat::TGestureEvent g;
+        g.Id = plat::giZoom;
+        g.Flags = Flags;
+        g.Location = plat::TPoint(100, 100);
+        g.Distance = Distance;
+        return f.Win().Gesture(g);
+    };
+    EXPECT_TRUE(zoom({ plat::gfBegin }, 200));
+    EXPECT_TRUE(f.Panel->InTouchZoom());
+    EXPECT_EQ(f.Panel->Scale(), 100);
+    const struct {
+        int Distance, Scale;
+    } steps[] = { { 300, 150 }, { 207, 100 }, { 193, 100 }, { 190, 95 }, { 20, 20 }, { 500, 250 } };
+    for (const auto& s : steps) {
+        EXPECT_TRUE(zoom({}, s.Distance));
+        EXPECT_EQ(f.Panel->Scale(), s.Scale) << s.Distance;
+        EXPECT_TRUE(f.Panel->InTouchZoom());
+    }
+    EXPECT_TRUE(zoom({ plat::gfEnd }, 260));
+    EXPECT_FALSE(f.Panel->InTouchZoom());
+    EXPECT_EQ(f.Panel->Scale(), 130);
+    EXPECT_FALSE(f.Panel->Doc()->NeedRecalc());
+    // A new pinch starts from where the last one ended.
+    zoom({ plat::gfBegin }, 100);
+    zoom({}, 50);
+    EXPECT_EQ(f.Panel->Scale(), 65);
+}
+
+// On a touch screen the left button's drag does not scroll; a pan that
+// begins on a selection handle drags that end of the selection, any other
+// pan goes back to the host (which scrolls).
+TEST(PanelInput, PanFromASelectionHandleDragsTheSelection)
+{
+    TPanelFixture f;
+    f.Host.Touch = true;
+    f.Panel = std::make_unique<TQzPanel>(&f.Host);
+    f.Panel->SetBounds(300, 200);
+    EXPECT_FALSE(f.Panel->TouchScroll);
+    f.Panel->SetEnableSelection(true);
+    f.Show(u"<body style='margin:0;font:20px sans-serif'><p style='margin:0'>alpha beta gamma delta</p>" + TallPage(20)
+        + u"</body>");
+    const auto pan = [&f](plat::TGestureFlags Flags, int X, int Y) {
+        plat::TGestureEvent g;
+        g.Id = plat::giPan;
+        g.Flags = Flags;
+        g.Location = plat::TPoint(X, Y);
+        return f.Win().Gesture(g);
+    };
+    // Nothing selected: every pan is the host's.
+    EXPECT_FALSE(pan({ plat::gfBegin }, 20, 100));
+    EXPECT_FALSE(pan({}, 20, 60));
+    EXPECT_EQ(f.Panel->OffsetY, 0);
+
+    // A double tap selects a word and shows the handles.
+    f.Win().Click(5, 8, { plat::ssTouch });
+    f.Win().MouseDown(plat::mbLeft, { plat::ssLeft, plat::ssDouble, plat::ssTouch }, 5, 8);
+    f.Win().MouseUp(plat::mbLeft, { plat::ssTouch }, 5, 8);
+    f.Host.ProcessMessages();
+    TDocSelection& sel = *f.Panel->Doc()->Selection;
+    ASSERT_EQ(plat::Trim(f.Panel->Doc()->GetSelectedText()), u"alpha");
+    const int hx = int(sel.RightPoint.X), hy = int(sel.RightPoint.Y) + 3;
+    // A pan away from the handles is still the host's.
+    EXPECT_FALSE(pan({ plat::gfBegin }, 250, 150));
+    EXPECT_FALSE(f.Panel->InTouchSelection());
+    // From the right handle to the end of "gamma".
+    EXPECT_TRUE(pan({ plat::gfBegin }, hx, hy));
+    EXPECT_TRUE(f.Panel->InTouchSelection());
+    const float gammaEnd = 5 + 20 * 8.6f;
+    EXPECT_TRUE(pan({}, int(gammaEnd), hy));
+    EXPECT_TRUE(pan({ plat::gfEnd }, int(gammaEnd), hy));
+    EXPECT_FALSE(f.Panel->InTouchSelection());
+    const plat::String text = plat::Trim(f.Panel->Doc()->GetSelectedText());
+    EXPECT_EQ(text.rfind(u"alpha beta", 0), 0u) << plat::StringToUTF8(text);
+    EXPECT_EQ(f.Panel->OffsetY, 0);
+}

@@ -1,5 +1,7 @@
 // Painting, scrolling and zooming on the headless host.
 
+#include <algorithm>
+
 #include "htmldraw/forms/widgets.h"
 #include "paneltest.h"
 #include "platform/threads/clock.h"
@@ -40,35 +42,71 @@ TEST(PanelPaint, TheWindowShowsTheDocumentAtItsOffset)
 
 TEST(PanelPaint, ScrollingByDAndRepaintingTheStripEqualsAFullRepaint)
 {
-    // Moves down and up, small and nearly a page, one after another; on a
-    // plain page and on one with fixed boxes (one with a shadow below its
-    // box), whose moved pixels must not stay behind.
-    const plat::String fixed = u"<div style='position:fixed;top:30px;left:40px;width:100px;height:50px;"
-                               u"background:#c00;box-shadow:0 4px 0 #060'>fixed</div>"
-                               u"<div style='position:fixed;bottom:0;right:0;width:150px;height:40px;background:#339'>"
-                               u"corner</div>";
-    const int moves[] = { 7, 33, -12, 150, -1, 60 };
-    for (const plat::String& extra : { plat::String(), fixed }) {
+    // Moves down and up, small and nearly a page, one after another, on a
+    // plain page and on pages with fixed boxes, whose old pixels must not
+    // stay behind anywhere they painted. Fixed boxes repaint where they
+    // are and where the scroll carried their pixels; only what cannot be
+    // bounded (a background fixed to the view, a transform) repaints all.
+    const plat::String box = u"position:fixed;top:30px;left:40px;width:100px;height:50px;background:#c00;";
+    struct TCase {
+        const char* Name;
+        plat::String Extra;
+        bool Partial;
+    } cases[] = {
+        { "plain", u"", true },
+        { "shadow", u"<div style='" + box + u"box-shadow:3px 6px 5px #060'>fixed</div>", true },
+        { "outline", u"<div style='" + box + u"outline:3px solid #00f;outline-offset:4px'>o</div>", true },
+        { "overflowing child",
+            u"<div style='" + box + u"'><div style='width:30px;height:150px;margin-left:90px;background:#0a0'></div></div>",
+            true },
+        { "nested fixed",
+            u"<div style='" + box + u"'><div style='position:fixed;top:120px;left:200px;width:40px;height:30px;"
+                                    u"background:#909;box-shadow:0 0 4px #000'></div></div>",
+            true },
+        { "at the bottom edge",
+            u"<div style='position:fixed;bottom:0;right:0;width:150px;height:40px;background:#339;"
+            u"box-shadow:0 -3px 4px #000'>corner</div>",
+            true },
+        { "scrolling sidebar",
+            u"<div style='position:fixed;top:0;bottom:0;left:0;width:80px;overflow:auto;background:#eee'>"
+                + TallPage(40) + u"</div>",
+            true },
+        { "transformed", u"<div style='" + box + u"transform:rotate(20deg)'>turned</div>", false },
+        { "fixed background",
+            u"<div style='height:300px;background-attachment:fixed;background-image:url(data:image/png;base64,"
+            u"iVBORw0KGgoAAAANSUhEUgAAAAQAAAAECAYAAACp8Z5+AAAAGUlEQVR4nGNgYGj4/x+IEfR/IAOI4TRBFQDsnCfhX9iObQAAAABJRU5ErkJggg==)'>"
+            u"</div>",
+            false },
+    };
+    const int moves[] = { 7, 33, -12, 150, -1, 60, 1, 1 };
+    for (const TCase& c : cases) {
         TPanelFixture a, b;
-        a.Show(TallPage() + extra);
-        b.Show(TallPage() + extra);
+        a.Show(c.Extra + TallPage());
+        b.Show(c.Extra + TallPage());
         int y = 0;
         for (int d : moves) {
             a.Win().PaintLog.clear();
             a.Panel->ScrollY(d);
             y += d;
             a.Host.ProcessMessages();
-            // Only the uncovered strip was asked for on the plain page.
             ASSERT_EQ(a.Win().PaintLog.size(), 1u);
-            ASSERT_EQ(a.Win().PaintLog[0].size(), 1u);
-            if (extra.empty()) {
-                EXPECT_EQ(a.Win().PaintLog[0][0].Height(), std::abs(d)) << d;
+            const std::vector<plat::TRect>& painted = a.Win().PaintLog[0];
+            if (std::string(c.Name) == "plain") {
+                ASSERT_EQ(painted.size(), 1u);
+                EXPECT_EQ(painted[0].Height(), std::abs(d)) << d;
             }
+            const int w = a.Panel->ClientWidth(), h = a.Panel->ClientHeight();
+            std::vector<bool> covered(size_t(w * h));
+            for (const plat::TRect& r : painted)
+                for (int py = std::max(r.Top, 0); py < std::min(r.Bottom, h); ++py)
+                    for (int px = std::max(r.Left, 0); px < std::min(r.Right, w); ++px)
+                        covered[size_t(py * w + px)] = true;
+            EXPECT_EQ(std::count(covered.begin(), covered.end(), true) < w * h, c.Partial) << c.Name << ", " << d;
             b.Panel->OffsetY = y;
             b.Panel->Repaint();
             b.Host.ProcessMessages();
             ASSERT_EQ(a.Panel->OffsetY, y);
-            EXPECT_EQ(DifferentPixels(a.Pixels(), b.Pixels()), 0) << "after " << d << (extra.empty() ? "" : ", fixed boxes");
+            EXPECT_EQ(DifferentPixels(a.Pixels(), b.Pixels()), 0) << "after " << d << ", " << c.Name;
         }
     }
 }
@@ -245,6 +283,30 @@ TEST(PanelPaint, HostedControlsMoveWithTheContent)
     // What the user types reaches the form's value.
     static_cast<plat::THeadlessControl*>(c)->UserType(u"typed");
     EXPECT_NE(f.Panel->Doc()->FormValues().Text().find(u"a=typed"), plat::String::npos);
+}
+
+// The window moves every control with its pixels; one in a fixed box is
+// put back after each paint, after a move of a single pixel too, while
+// one in the flow keeps the move.
+TEST(PanelPaint, ControlsInFixedBoxesStayWhereTheyAre)
+{
+    QzClassesEnsureStarted();
+    TPanelFixture f;
+    f.Show(u"<body style='margin:0'><div style='position:fixed;top:20px;left:10px;background:#ddd'>"
+           u"<input type=text name=q style='width:80px'></div><div style='height:100px'></div>"
+           u"<input type=text name=a style='width:80px'>"
+        + TallPage(30) + u"</body>");
+    ASSERT_EQ(f.Win().Controls().size(), 2u);
+    plat::IHostControl *fixed = f.Win().Controls()[0], *flow = f.Win().Controls()[1];
+    const plat::TRect f0 = fixed->Bounds(), a0 = flow->Bounds();
+    int y = 0;
+    for (int d : { 1, 1, -1, 5, 1, -2 }) {
+        f.Panel->ScrollY(d);
+        y += d;
+        f.Host.ProcessMessages();
+        EXPECT_EQ(fixed->Bounds(), f0) << "at " << y;
+        EXPECT_EQ(flow->Bounds().Top, a0.Top - y);
+    }
 }
 
 // A scroll alone updates only the elements that host controls; a zoom

@@ -33,12 +33,12 @@ struct TWindowFixture {
     int W, H;
     std::filesystem::path File;
 
-    TWindowFixture(int AW = 400, int AH = 300)
+    TWindowFixture(int AW = 400, int AH = 300, const char* Page = kPage)
         : W(AW)
         , H(AH)
     {
         File = std::filesystem::temp_directory_path() / ("qzwindow_" + std::to_string(::getpid()) + ".html");
-        std::ofstream(File) << kPage;
+        std::ofstream(File) << Page;
         Form = Gtk().CreateWindow(nullptr, W, H);
         Panel = std::make_unique<TQzPanel>(&Gtk());
         Panel->SetBounds(W, H);
@@ -200,4 +200,43 @@ TEST_F(PanelWindow, StyledScrollBarShowsAndPagesDown)
     ASSERT_TRUE(Xdo("mousemove --sync " + std::to_string(c.X) + " " + std::to_string(c.Y) + " click 1"));
     EXPECT_TRUE(PumpUntil([&] { return f.Panel->OffsetY == f.Panel->ClientHeight() && !f.Panel->InSmoothScroll(); }))
         << f.Panel->OffsetY;
+}
+
+// Setting the canvas class makes the window again: the toolkit's edit box
+// moves into the new window, shows and takes typing, and the new window
+// shows what the offscreen renderer draws.
+TEST_F(PanelWindow, CanvasClassMakesTheWindowAgainWithItsEditBox)
+{
+    TWindowFixture f;
+    GtkWidget* before = plat::GtkLayoutOf(*f.Panel->Window());
+    f.Panel->SetCanvasClass(nullptr);
+    GtkWidget* after = plat::GtkLayoutOf(*f.Panel->Window());
+    ASSERT_NE(after, before);
+    EXPECT_TRUE(PumpUntil([&] { return gtk_widget_get_mapped(after); }));
+    ASSERT_EQ(f.Panel->Window()->ControlCount(), 1);
+    Pump(300);
+    std::vector<plat::TRect> skip = { plat::TRect(0, 70, 200, 110) };
+    EXPECT_EQ(Differences(f.Capture(), f.Offscreen(), skip), 0);
+    ASSERT_TRUE(Xdo(f.Move(60, 85) + " click 1"));
+    ASSERT_TRUE(Xdo("type --delay 20 again"));
+    EXPECT_TRUE(PumpUntil([&] { return f.Panel->Doc()->FormValues().Text().find(u"field=again") != plat::String::npos; }))
+        << plat::StringToUTF8(f.Panel->Doc()->FormValues().Text());
+}
+
+// Fixed boxes in a real window: the wheel moves the rest of the page's
+// pixels, the boxes repaint where they are and where their pixels went,
+// and the window then shows what a render at that offset draws.
+TEST_F(PanelWindow, WheelScrollsPastFixedBoxesAndThePictureMatches)
+{
+    static const char* page = "<html><body style='margin:0;font:18px sans-serif'>"
+                              "<div style='position:fixed;top:20px;left:30px;width:120px;height:40px;background:#c00;"
+                              "box-shadow:4px 6px 5px #060;outline:2px solid #00f'>fixed</div>"
+                              "<div style='position:fixed;bottom:0;right:0;width:100px;height:30px;background:#339'></div>"
+                              "<div style='height:3000px;background:linear-gradient(#fff,#369)'>text</div></body></html>";
+    TWindowFixture f(400, 300, page);
+    ASSERT_TRUE(Xdo(f.Move(200, 200) + " click 5"));
+    EXPECT_TRUE(PumpUntil([&] { return f.Panel->OffsetY > 0 && !f.Panel->InSmoothScroll(); }));
+    const int y = f.Panel->OffsetY;
+    Pump(200);
+    EXPECT_EQ(Differences(f.Capture(), f.Offscreen(y), {}), 0) << "at " << y;
 }

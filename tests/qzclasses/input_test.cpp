@@ -259,9 +259,11 @@ TEST_F(Inputs, TheControlFollowsScrolling)
     Make(u"<div style='height: 100px'></div><input id=t>", &Host);
     IQzControl& c = *Input("t").Control();
     const int top = c.Top(), left = c.Left();
+    // Exactly, a single pixel too: a window's scroll moves its controls
+    // by as little, and one in a fixed box must come back.
     Doc->FDocOffsetX = -1;
     Doc->UpdateControls();
-    EXPECT_EQ(c.Left(), left) << "a move of one pixel is not worth a window move";
+    EXPECT_EQ(c.Left(), left - 1);
     Doc->FDocOffsetY = -30;
     Doc->UpdateControls();
     EXPECT_EQ(c.Top(), top - 30);

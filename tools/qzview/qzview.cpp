@@ -23,6 +23,7 @@
 #include "htmlpanel/htmlpanel.h"
 #include "qzmathml/mathunit.h"
 #include "qzsvg/svgunit.h"
+#include "qztables/tablesunit.h"
 #include "platform/core/exceptions.h"
 #include "platform/graphics/imagecodecs.h"
 #include "platform/host/gtk/gtkhost.h"
@@ -82,7 +83,8 @@ int main(int argc, char** argv)
         return Usage();
     try {
         qz::QzHtmlPanelEnsureStarted();
-        // Pages may hold inline SVG and MathML.
+        // Pages hold tables, and may hold inline SVG and MathML.
+        qz::QzTablesEnsureStarted();
         qz::QzSVGEnsureStarted();
         qz::QzMathMLEnsureStarted();
         if (!png.empty()) {

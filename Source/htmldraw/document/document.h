@@ -672,6 +672,10 @@ public:
     // Not owned when it is a back end's shared collection.
     TQzFontCollection* FontCollection = nullptr;
     bool ForceFullRepaint = false;
+    // A background painted with attachment "fixed" (HasFixedAttachment is
+    // set too): it moves against everything drawn over it, so no scrolled
+    // pixel of the view can be kept.
+    bool HasFixedBackground = false;
     // Width and height a sizing handle sets for SizingElement.
     int SizingWidth = 0, SizingHeight = 0;
 

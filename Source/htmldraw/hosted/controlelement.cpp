@@ -312,8 +312,10 @@ void TControlElement::UpdateControls()
     const int w = Document && Document->Surface ? Document->Surface->Scale(InnerWidth) : int(std::lround(InnerWidth));
     const int h = Document && Document->Surface ? Document->Surface->Scale(float(FHeight)) : FHeight;
     const plat::TRect b = Control->BoundsRect();
-    if (std::abs(b.Left - x) > 1 || std::abs(b.Top - y) > 1 || std::abs(b.Width() - w) > 1
-        || std::abs(b.Height() - h) > 1)
+    // The place is exact: a scroll moves every control of the window with
+    // the pixels, and one in a fixed box must come back from a move of a
+    // single pixel as well. The size may keep a pixel of rounding.
+    if (b.Left != x || b.Top != y || std::abs(b.Width() - w) > 1 || std::abs(b.Height() - h) > 1)
         Control->SetBounds(x, y, w, h);
     if (!Control->Visible())
         Control->Show();

@@ -406,7 +406,7 @@ void TElement::DrawBackgroundImage(const plat::TRectF& R, TBaseElementStyle* ASt
     B.Attachment = AStyle->BackgroundAttachment();
     ResolveBackgroundImage(*this, B);
     if (B.Attachment == baFixed)
-        doc.HasFixedAttachment = true;
+        doc.HasFixedAttachment = doc.HasFixedBackground = true;
 
     float progress = 1;
     if (AStyle->Transitions) {

@@ -375,6 +375,18 @@ std::unique_ptr<IHostControl> THeadlessWindow::CreateControl(THostControlKind Ki
     return owned;
 }
 
+void THeadlessWindow::MoveControlsTo(IHostWindow& Target)
+{
+    auto& to = static_cast<THeadlessWindow&>(Target);
+    for (THeadlessControl* c : FControls) {
+        c->Window = &to;
+        to.FControls.push_back(c);
+    }
+    FControls.clear();
+}
+
+bool THeadlessWindow::Gesture(const TGestureEvent& G) { return Events.OnGesture && Events.OnGesture(*this, G); }
+
 void THeadlessWindow::MouseDown(TMouseButton Button, TShiftState Shift, int X, int Y)
 {
     FHost.Cursor = ClientToScreen(TPoint { X, Y });

@@ -112,6 +112,7 @@ public:
     void InvalidateVScrollBar() override;
     std::unique_ptr<IHostControl> CreateControl(THostControlKind Kind) override;
     int ControlCount() const override { return int(FControls.size()); }
+    void MoveControlsTo(IHostWindow& Target) override;
     bool SetPointerGrab(bool Value) override;
     bool PointerGrabbed() const override;
 
@@ -130,6 +131,8 @@ public:
     // The pointer over the owner-drawn vertical bar (bar pixels).
     void VScrollBarPointer(TBarPointer Kind, int X, int Y);
     void MouseLeave();
+    // A touch gesture; gives back whether the owner used it.
+    bool Gesture(const TGestureEvent& G);
     // The hint the window would show now (OnHintShow).
     String HintText();
 
@@ -219,6 +222,7 @@ public:
     int ScreenDPI() const override { return DPI; }
     TRect ScreenRect() const override { return Screen; }
     TRect WorkArea(TPoint P) const override;
+    bool TouchScreen() const override { return Touch; }
     IHostClipboard& Clipboard() override { return FClipboard; }
     IHostPrintService* PrintService() override { return &FPrint; }
     std::unique_ptr<IFindDialog> CreateFindDialog(bool Replace) override;
@@ -242,6 +246,8 @@ public:
     TPoint Cursor {};
     int DoubleClickTime = 500;
     int DPI = 96;
+    // A touch screen is ready.
+    bool Touch = false;
     TRect Screen { 0, 0, 1920, 1080 };
     // Monitors' work areas; the screen without a 40 px panel at the bottom
     // when none are given.

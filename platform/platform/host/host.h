@@ -72,6 +72,20 @@ class IHostWindow;
 // The pointer over an owner-drawn scroll bar.
 enum TBarPointer : uint8_t { bpDown, bpMove, bpUp, bpLeave };
 
+// A touch gesture over a window: two fingers pinching (zoom) or fingers
+// dragging (pan), from the event that begins it to the one that ends it.
+enum TGestureId : uint8_t { giZoom, giPan };
+enum TGestureFlag : uint8_t { gfBegin, gfEnd };
+using TGestureFlags = TEnumSet<TGestureFlag, uint8_t>;
+struct TGestureEvent {
+    TGestureId Id = giPan;
+    TGestureFlags Flags {};
+    // Client pixels: the fingers' centre.
+    TPoint Location {};
+    // A zoom's distance between the two fingers, in pixels.
+    int Distance = 0;
+};
+
 // What a window reports to its owner. Coordinates are client pixels.
 struct THostWindowEvents {
     // The window must paint Dirty (in client pixels) into its back buffer.
@@ -99,6 +113,8 @@ struct THostWindowEvents {
     std::function<void(IHostWindow& Sender, uint32_t Msg, uintptr_t WParam, intptr_t LParam)> OnMessage;
     // The pointer rests: the hint text to show, or empty for none.
     std::function<String(IHostWindow& Sender)> OnHintShow;
+    // A touch gesture; answers whether the owner used it.
+    std::function<bool(IHostWindow& Sender, const TGestureEvent& Gesture)> OnGesture;
 };
 
 enum THostControlKind : uint8_t { hckEdit, hckNumber, hckCombo, hckMemo, hckDate };
@@ -221,6 +237,9 @@ public:
     // A real control of the toolkit in this window, hidden at first.
     virtual std::unique_ptr<IHostControl> CreateControl(THostControlKind Kind) = 0;
     virtual int ControlCount() const = 0;
+    // Hands this window's child controls to Target, at the same places of
+    // its client area, as a window made again keeps its children.
+    virtual void MoveControlsTo(IHostWindow& Target) = 0;
 
     // Drop-downs: a popup takes every pointer and key event of the desktop
     // until released (a press outside it arrives with a point outside its
@@ -297,6 +316,8 @@ public:
     virtual TRect ScreenRect() const = 0;
     // The work area (without panels and docks) of the monitor at P.
     virtual TRect WorkArea(TPoint P) const = 0;
+    // Whether a touch screen is ready (a multi-touch digitizer).
+    virtual bool TouchScreen() const = 0;
 
     virtual IHostClipboard& Clipboard() = 0;
     virtual IHostPrintService* PrintService() = 0;

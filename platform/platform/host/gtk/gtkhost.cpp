@@ -67,6 +67,16 @@ TShiftState ShiftOf(guint state)
     return s;
 }
 
+// Presses and moves that a finger makes (the toolkit's pointer emulation
+// of a touch screen) carry ssTouch.
+TShiftState ShiftOf(guint state, const GdkEvent* e)
+{
+    TShiftState s = ShiftOf(state);
+    if (GdkDevice* d = gdk_event_get_source_device(e); d && gdk_device_get_source(d) == GDK_SOURCE_TOUCHSCREEN)
+        s.Include(ssTouch);
+    return s;
+}
+
 TMouseButton ButtonOf(guint b) { return b == 3 ? mbRight : b == 2 ? mbMiddle : mbLeft; }
 
 // GDK key values to the platform's virtual keys.
@@ -488,6 +498,7 @@ public:
         return c;
     }
     int ControlCount() const override { return int(FControls.size()); }
+    void MoveControlsTo(IHostWindow& Target) override;
     bool SetPointerGrab(bool Value) override
     {
         GdkSeat* seat = gdk_display_get_default_seat(gdk_display_get_default());
@@ -525,6 +536,10 @@ public:
     GtkWidget* FVOwn = nullptr;
     TBitmap32 FVOwnPixels;
     std::vector<TGtkControl*> FControls;
+    // Touch gestures on the layout: a pinch and a one-finger drag.
+    GtkGesture *FZoomGesture = nullptr, *FPanGesture = nullptr;
+    double FPanX = 0, FPanY = 0;
+    int FZoomDistance = 0;
     TBitmap32 FBuffer;
     int FClientW = 0, FClientH = 0, FOuterW = 0, FOuterH = 0;
     int FPosX = 0, FPosY = 0;
@@ -889,6 +904,11 @@ public:
             gdk_monitor_get_geometry(m0, &g);
         return TRect(g.x, g.y, g.x + g.width, g.y + g.height);
     }
+    bool TouchScreen() const override
+    {
+        GdkSeat* seat = gdk_display_get_default_seat(gdk_display_get_default());
+        return seat && (gdk_seat_get_capabilities(seat) & GDK_SEAT_CAPABILITY_TOUCH);
+    }
     TRect WorkArea(TPoint P) const override
     {
         GdkRectangle g {};
@@ -1086,7 +1106,7 @@ struct TGtkSignals {
             return FALSE;
         if (e->type == GDK_3BUTTON_PRESS)
             return TRUE;
-        TShiftState s = ShiftOf(e->state);
+        TShiftState s = ShiftOf(e->state, reinterpret_cast<const GdkEvent*>(e));
         s.Include(e->button == 3 ? ssRight : e->button == 2 ? ssMiddle : ssLeft);
         if (e->type == GDK_2BUTTON_PRESS)
             s.Include(ssDouble);
@@ -1109,7 +1129,7 @@ struct TGtkSignals {
     {
         TGtkWindow* o = Of(w);
         if (o && o->Events.OnMouseMove)
-            o->Events.OnMouseMove(*o, ShiftOf(e->state), int(e->x), int(e->y));
+            o->Events.OnMouseMove(*o, ShiftOf(e->state, reinterpret_cast<const GdkEvent*>(e)), int(e->x), int(e->y));
         return TRUE;
     }
     static gboolean Scroll(GtkWidget* w, GdkEventScroll* e, gpointer)
@@ -1205,7 +1225,103 @@ struct TGtkSignals {
         return FALSE;
     }
     static void HBar(GtkRange*, gpointer self) { static_cast<TGtkWindow*>(self)->BarChanged(false); }
+
+    // Touch gestures become the owner's gesture events, in client pixels.
+    static bool SendGesture(TGtkWindow* o, TGestureId Id, TGestureFlags Flags, double X, double Y, int Distance)
+    {
+        if (!o->Events.OnGesture)
+            return false;
+        TGestureEvent g;
+        g.Id = Id;
+        g.Flags = Flags;
+        g.Location = TPoint(int(std::lround(X)), int(std::lround(Y)));
+        g.Distance = Distance;
+        return o->Events.OnGesture(*o, g);
+    }
+    // The distance between the first two touches of a gesture.
+    static int FingerDistance(GtkGesture* g)
+    {
+        GList* seqs = gtk_gesture_get_sequences(g);
+        double x[2] = {}, y[2] = {};
+        int n = 0;
+        for (GList* l = seqs; l && n < 2; l = l->next)
+            if (gtk_gesture_get_point(g, static_cast<GdkEventSequence*>(l->data), &x[n], &y[n]))
+                ++n;
+        g_list_free(seqs);
+        return n == 2 ? int(std::lround(std::hypot(x[1] - x[0], y[1] - y[0]))) : 0;
+    }
+    // The end of a pinch comes when a finger has gone: it carries the
+    // last distance of two.
+    static void Zoom(GtkGesture* g, TGtkWindow* o, TGestureFlags Flags)
+    {
+        double cx = 0, cy = 0;
+        gtk_gesture_get_bounding_box_center(g, &cx, &cy);
+        if (const int d = FingerDistance(g); d > 0)
+            o->FZoomDistance = d;
+        SendGesture(o, giZoom, Flags, cx, cy, o->FZoomDistance);
+    }
+    static void ZoomBegin(GtkGesture* g, GdkEventSequence*, gpointer self)
+    {
+        Zoom(g, static_cast<TGtkWindow*>(self), TGestureFlags { gfBegin });
+    }
+    static void ZoomChanged(GtkGestureZoom* g, gdouble, gpointer self)
+    {
+        Zoom(GTK_GESTURE(g), static_cast<TGtkWindow*>(self), {});
+    }
+    static void ZoomEnd(GtkGesture* g, GdkEventSequence*, gpointer self)
+    {
+        Zoom(g, static_cast<TGtkWindow*>(self), TGestureFlags { gfEnd });
+    }
+    static void PanBegin(GtkGestureDrag*, gdouble x, gdouble y, gpointer self)
+    {
+        auto* o = static_cast<TGtkWindow*>(self);
+        o->FPanX = x, o->FPanY = y;
+        SendGesture(o, giPan, TGestureFlags { gfBegin }, x, y, 0);
+    }
+    // A pan the owner does not use scrolls the view, as the desktop pans
+    // what has no gesture handling of its own: by the wheel's events.
+    static void PanUpdate(GtkGestureDrag* g, gdouble dx, gdouble dy, gpointer self)
+    {
+        auto* o = static_cast<TGtkWindow*>(self);
+        double x = 0, y = 0;
+        gtk_gesture_drag_get_start_point(g, &x, &y);
+        const double px = x + dx, py = y + dy;
+        if (!SendGesture(o, giPan, {}, px, py, 0)) {
+            // A wheel delta is a pixel of scrolling.
+            const int wy = int(std::lround(py - o->FPanY)), wx = int(std::lround(o->FPanX - px));
+            if (wy != 0 && o->Events.OnMouseWheel) {
+                o->Events.OnMouseWheel(*o, {}, wy, o->ClientToScreen(TPoint(int(px), int(py))));
+                o->FPanY = py;
+            }
+            if (wx != 0 && o->Events.OnMouseHWheel) {
+                o->Events.OnMouseHWheel(*o, wx);
+                o->FPanX = px;
+            }
+        } else
+            o->FPanX = px, o->FPanY = py;
+    }
+    static void PanEnd(GtkGestureDrag* g, gdouble dx, gdouble dy, gpointer self)
+    {
+        double x = 0, y = 0;
+        gtk_gesture_drag_get_start_point(g, &x, &y);
+        SendGesture(static_cast<TGtkWindow*>(self), giPan, TGestureFlags { gfEnd }, x + dx, y + dy, 0);
+    }
 };
+
+void TGtkWindow::MoveControlsTo(IHostWindow& Target)
+{
+    auto& to = static_cast<TGtkWindow&>(Target);
+    for (TGtkControl* c : FControls) {
+        // The layout's reference goes with the removal; the control keeps
+        // its own.
+        if (GtkWidget* p = gtk_widget_get_parent(c->FOuter))
+            gtk_container_remove(GTK_CONTAINER(p), c->FOuter);
+        c->Window = &to;
+        gtk_layout_put(GTK_LAYOUT(to.FLayout), c->FOuter, c->Bounds().Left, c->Bounds().Top);
+        to.FControls.push_back(c);
+    }
+    FControls.clear();
+}
 
 TGtkWindow::TGtkWindow(TGtkHost& AHost, TGtkWindow* AParent, int W, int H, bool Popup, TPoint At)
     : FHost(AHost)
@@ -1220,8 +1336,19 @@ TGtkWindow::TGtkWindow(TGtkHost& AHost, TGtkWindow* AParent, int W, int H, bool 
     gtk_widget_set_vexpand(FLayout, TRUE);
     gtk_widget_add_events(FLayout,
         GDK_BUTTON_PRESS_MASK | GDK_BUTTON_RELEASE_MASK | GDK_POINTER_MOTION_MASK | GDK_SCROLL_MASK | GDK_KEY_PRESS_MASK
-            | GDK_LEAVE_NOTIFY_MASK | GDK_FOCUS_CHANGE_MASK);
+            | GDK_LEAVE_NOTIFY_MASK | GDK_FOCUS_CHANGE_MASK | GDK_TOUCH_MASK);
     gtk_widget_set_has_tooltip(FLayout, TRUE);
+    FZoomGesture = gtk_gesture_zoom_new(FLayout);
+    g_signal_connect(FZoomGesture, "begin", G_CALLBACK(TGtkSignals::ZoomBegin), this);
+    g_signal_connect(FZoomGesture, "scale-changed", G_CALLBACK(TGtkSignals::ZoomChanged), this);
+    g_signal_connect(FZoomGesture, "end", G_CALLBACK(TGtkSignals::ZoomEnd), this);
+    FPanGesture = gtk_gesture_drag_new(FLayout);
+    // The mouse keeps its presses and drags; only fingers pan.
+    gtk_gesture_single_set_touch_only(GTK_GESTURE_SINGLE(FPanGesture), TRUE);
+    gtk_gesture_group(FZoomGesture, FPanGesture);
+    g_signal_connect(FPanGesture, "drag-begin", G_CALLBACK(TGtkSignals::PanBegin), this);
+    g_signal_connect(FPanGesture, "drag-update", G_CALLBACK(TGtkSignals::PanUpdate), this);
+    g_signal_connect(FPanGesture, "drag-end", G_CALLBACK(TGtkSignals::PanEnd), this);
     g_signal_connect(FLayout, "button-press-event", G_CALLBACK(TGtkSignals::Press), nullptr);
     g_signal_connect(FLayout, "button-release-event", G_CALLBACK(TGtkSignals::Release), nullptr);
     g_signal_connect(FLayout, "motion-notify-event", G_CALLBACK(TGtkSignals::Motion), nullptr);
@@ -1281,6 +1408,10 @@ TGtkWindow::~TGtkWindow()
     FHost.FWindows.erase(FHandle);
     for (TGtkControl* c : FControls)
         c->Window = nullptr;
+    g_signal_handlers_disconnect_by_data(FZoomGesture, this);
+    g_signal_handlers_disconnect_by_data(FPanGesture, this);
+    g_object_unref(FZoomGesture);
+    g_object_unref(FPanGesture);
     reinterpret_cast<QzLayout*>(FLayout)->Owner = nullptr;
     if (FTop)
         gtk_widget_destroy(FTop);
