@@ -4,11 +4,14 @@
 #include <cmath>
 
 #include "platform/core/exceptions.h"
+#include "platform/print/printdialog.h"
+#include "platform/print/printer.h"
 #include "qzcanvas/bitmap/blurpixels.h"
 #include "qzcanvas/path/custompath.h"
 #include "qzcanvasGDIP/fontgp.h"
 #include "qzcanvasGDIP/imagegp.h"
 #include "qzcanvasGDIP/metacanvasgp.h"
+#include "qzcanvasGDIP/pagegp.h"
 #include "qzcanvasGDIP/pathgp.h"
 #include "qzcanvasGDIP/pengp.h"
 #include "qzdictionary/stringlist.h"
@@ -124,6 +127,11 @@ TQzBitmapClass TQzCanvasGP::BitmapClass(TQzCanvasClass)
     return TQzBitmapClassType::Of<TQzBitmapGP>();
 }
 
+TQzPageClass TQzCanvasGP::PageClass(TQzCanvasClass)
+{
+    return TQzPageClassType::Of<TQzPageGP>();
+}
+
 TQzCanvasClass TQzCanvasGP::PrintCanvasClass(TQzCanvasClass)
 {
     return TQzRefCanvasClassType::Of<TQzMetaCanvasGP>();
@@ -160,12 +168,20 @@ TQzBitmapGP* TQzCanvasGP::Buffer() const
     return dynamic_cast<TQzBitmapGP*>(Scene.Bitmap);
 }
 
-void TQzCanvasGP::BeginScene(const TQzCanvasScene& AScene)
+void TQzCanvasGP::BeginScene(const TQzCanvasScene& AGivenScene)
 {
     FStates.clear();
     FHasLastMatrix = false;
+    FPageTarget = nullptr;
+    TQzCanvasScene AScene = AGivenScene;
+    if (FPaged && !AScene.Canvas && !AScene.Bitmap && AScene.Window == 0 && PageCount() > 0)
+        if (auto* page = dynamic_cast<TQzPageGP*>(fPages.back().get()); page && page->MetaCanvas()) {
+            AScene.Canvas = page->MetaCanvas();
+            FPageTarget = page;
+        }
     const bool drawable = dynamic_cast<TQzBitmapGP*>(AScene.Canvas) || dynamic_cast<TQzBitmapGP*>(AScene.Bitmap)
-        || dynamic_cast<plat::TPdfDocument*>(AScene.Canvas) || AScene.Window != 0;
+        || dynamic_cast<plat::TPdfDocument*>(AScene.Canvas) || dynamic_cast<plat::TDrawRecording*>(AScene.Canvas)
+        || AScene.Window != 0;
     if (!drawable)
         throw plat::Exception(u"No canvas handle provided");
     // A buffer scrolled since its last frame: its rows move in place and the
@@ -181,6 +197,106 @@ void TQzCanvasGP::BeginScene(const TQzCanvasScene& AScene)
         TQzCanvasDX::BeginScene(scrolled);
     } else
         TQzCanvasDX::BeginScene(AScene);
+}
+
+void TQzCanvasGP::EndScene()
+{
+    TQzCanvasDX::EndScene();
+    FPageTarget = nullptr;
+}
+
+// ---- Pages ----
+
+void TQzCanvasGP::EndPaging()
+{
+    TQzCanvasDX::EndPaging();
+    for (const std::unique_ptr<TQzPage>& p : fPages)
+        if (auto* page = dynamic_cast<TQzPageGP*>(p.get()))
+            page->Close(PageCount());
+}
+
+namespace {
+
+plat::TPrinterOrientation OrientationOf(const TQzPage& Page)
+{
+    if (Page.Orientation == coDefault)
+        return Page.WidthPx > Page.HeightPx ? plat::TPrinterOrientation::poLandscape
+                                            : plat::TPrinterOrientation::poPortrait;
+    return Page.Orientation == coLandscape ? plat::TPrinterOrientation::poLandscape
+                                           : plat::TPrinterOrientation::poPortrait;
+}
+
+} // namespace
+
+bool TQzCanvasGP::Print(plat::TObject* PrintDialog, const plat::String& Title)
+{
+    const int32_t count = PageCount();
+    int32_t from = 1, to = count, copies = 1;
+    plat::TPrinter& printer = plat::Printer();
+    printer.PrinterName.clear();
+    if (PrintDialog) {
+        auto* dialog = dynamic_cast<plat::TPrintDialog*>(PrintDialog);
+        if (!dialog)
+            throw plat::EInvalidCast(u"Invalid class typecast");
+        dialog->MinPage = dialog->FromPage = 1;
+        dialog->MaxPage = dialog->ToPage = count;
+        if (!dialog->Execute())
+            return false;
+        if (dialog->PrintRange == plat::TPrintRange::prPageNums) {
+            from = dialog->FromPage;
+            to = dialog->ToPage;
+        }
+        copies = dialog->Copies;
+        printer.PrinterName = dialog->PrinterName;
+    }
+    from = std::max(from, 1);
+    to = std::min(to, count);
+    bool result = false;
+    for (; copies > 0; --copies) {
+        printer.Orientation = PageWidthPixels() > PageHeightPixels() ? plat::TPrinterOrientation::poLandscape
+                                                                     : plat::TPrinterOrientation::poPortrait;
+        printer.Title = Title.empty() ? plat::String(u"Unnamed") : Title;
+        printer.BeginDoc();
+        if (!printer.Printing())
+            return result;
+        try {
+            bool first = true;
+            for (int32_t i = from - 1; i <= to - 1; ++i) {
+                auto* page = dynamic_cast<TQzPageGP*>(GetPage(i));
+                if (!page)
+                    continue;
+                if (const plat::TPrinterOrientation o = OrientationOf(*page); o != printer.Orientation) {
+                    if (first)
+                        printer.Abort();
+                    else
+                        printer.EndDoc();
+                    printer.Orientation = o;
+                    printer.BeginDoc();
+                    if (!printer.Printing())
+                        return result;
+                    first = true;
+                }
+                if (!first)
+                    printer.NewPage();
+                first = false;
+                // The printable share of the sheet's width, as the printer's
+                // world transform from page pixels to its dots.
+                const double x
+                    = printer.HorzSizeMM() / (printer.PhysicalWidth() / printer.LogPixelsX() * 25.4);
+                const double dpi = page->DPI > 0 ? page->DPI : 96;
+                plat::TDrawContext dc(*printer.Canvas());
+                dc.SetMatrix({ x * printer.LogPixelsX() / 96, 0, 0, x * printer.LogPixelsY() / 96,
+                    FCurrentMatrix.dx * dpi / 96, FCurrentMatrix.dy * dpi / 96 });
+                dc.DrawRecording(page->Meta());
+            }
+        } catch (...) {
+            printer.Abort();
+            throw;
+        }
+        printer.EndDoc();
+        result = true;
+    }
+    return result;
 }
 
 void TQzCanvasGP::Clear(uint32_t AColor)

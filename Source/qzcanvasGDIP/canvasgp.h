@@ -19,6 +19,7 @@
 namespace qz {
 
 class TQzFontGP;
+class TQzPageGP;
 
 // The placement of a run on the 1000-pixel measuring font: the glyphs in
 // visual order, their whole-pixel advances, and for each character of the
@@ -52,6 +53,8 @@ public:
     static TQzImageClass ImageClass(TQzCanvasClass Self);
     static TQzPathClass PathClass(TQzCanvasClass Self);
     static TQzBitmapClass BitmapClass(TQzCanvasClass Self);
+    // TQzPageGP: the canvas's own pages record what it draws on them.
+    static TQzPageClass PageClass(TQzCanvasClass Self);
     // TQzMetaCanvasGP.
     static TQzCanvasClass PrintCanvasClass(TQzCanvasClass Self);
     static TQzFontCollection* SharedFontCollection(TQzCanvasClass Self);
@@ -69,8 +72,12 @@ public:
 
     // ---- Scenes ----
     // plat::Exception "No canvas handle provided" when the scene names
-    // neither a bitmap, a window surface nor a PDF page to draw on.
+    // neither a bitmap, a window surface, a PDF page nor a recording to draw
+    // on. While the canvas pages itself, a scene without a target draws on
+    // the last page; a run of text on it that holds the page-count
+    // placeholder is kept as the page's text record until EndPaging.
     void BeginScene(const TQzCanvasScene& AScene) override;
+    void EndScene() override;
     // With a buffer bitmap: its update rectangles (or the scene's clip
     // rectangle) filled with the colour, unblended, whatever the matrix and
     // clip; otherwise the clip.
@@ -79,6 +86,19 @@ public:
     // size, its content is scaled into NewRect, and when NewRect is wider
     // than the view the buffer is copied to the scene's target.
     bool FastScale(const TQzCanvasScene& AScene, const plat::TRectF& NewRect) override;
+
+    // ---- Pages ----
+    // Every page closed: the page count, padded to five characters,
+    // written over the first placeholder of each of its text records.
+    void EndPaging() override;
+    // The pages' recordings onto the printer's pages, scaled from CSS
+    // pixels to the printer's dots by the printable share of the sheet.
+    // The dialog (a plat::TPrintDialog, else EInvalidCast) gives the range
+    // and the copies; each copy, and each change of orientation, is a job
+    // of its own, titled "Unnamed" without a title. True after at least one
+    // whole copy; a failure while a page is drawn drops the job and passes
+    // on.
+    bool Print(plat::TObject* PrintDialog, const plat::String& Title) override;
 
     // ---- State ----
     void SaveState() override;
@@ -161,9 +181,13 @@ private:
     void DrawRun(plat::StringView s, const plat::TRectF& R, TQzFont* Font, const TQzTextStyle& TextStyle,
         const TSingleArray* Spacing, TQzBrush* Fill, TQzPen* Stroke, int32_t AFirstChar, int32_t ALength);
     void DrawGlyphs(TQzFontGP* Font, uint32_t Count, TQzBrush* Fill, uint32_t Color);
+    // The placed run as a text record of the page drawn on.
+    void KeepPageText(plat::StringView Text, TQzFontGP* Font, uint32_t Count, TQzBrush* Fill, uint32_t Color);
     void DrawTextPath(plat::StringView s, const plat::TRectF& R, TQzFontGP* Font, TQzPen* Stroke);
     void DrawTextDecoration(const plat::TRectF& R, TQzFontGP* Font, const TQzTextStyle& TextStyle);
 
+    // The page the scene draws on, while the canvas pages itself.
+    TQzPageGP* FPageTarget = nullptr;
     std::vector<uint32_t> FStates;
     TQzColorMatrix FImageMatrix;
     TQzColorMatrix FLastImageMatrix;
