@@ -7,6 +7,7 @@
 #include "platform/print/printdialog.h"
 #include "platform/print/printer.h"
 #include "qzcanvas/bitmap/blurpixels.h"
+#include "qzcanvas/bitmap/iconfile.h"
 #include "qzcanvas/path/custompath.h"
 #include "qzcanvasGDIP/fontgp.h"
 #include "qzcanvasGDIP/imagegp.h"
@@ -146,6 +147,11 @@ TQzFontCollection* TQzCanvasGP::SharedFontCollection(TQzCanvasClass)
 std::unique_ptr<TQzFontCollection> TQzCanvasGP::CreateFontCollection(TQzCanvasClass Self)
 {
     return std::make_unique<TQzGPFontCollection>(Self, false);
+}
+
+TQzBytes TQzCanvasGP::ImageListItemtoBytes(TQzCanvasClass, plat::TObject* ImageList, int32_t Index)
+{
+    return QzImageListItemToIcon(ImageList, Index);
 }
 
 TQzCanvasFlags TQzCanvasGP::GetFlags(TQzCanvasClass)

@@ -62,6 +62,8 @@ public:
     // {qcfNeedBuffer, qcfCacheTextWidth, qcfScaleCanvasDrawing,
     // qcfSupportsSimpleLayouts, qcfFullRepaint}.
     static TQzCanvasFlags GetFlags(TQzCanvasClass Self);
+    // The entry of a plat::TImageList as an icon file (QzImageListItemToIcon).
+    static TQzBytes ImageListItemtoBytes(TQzCanvasClass Self, plat::TObject* ImageList, int32_t Index);
     // The sum of the placement's advances times the font's height / 1000; a
     // no-break space measures as a space; Scale and the spacings are not
     // applied.

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "platform/core/exceptions.h"
+#include "qzcanvas/bitmap/iconfile.h"
 #include "qzcanvas/paint/brush.h"
 #include "qzcanvas/paint/pen.h"
 #include "qzcanvasGDIP/bitmapgp.h"
@@ -51,6 +52,11 @@ TQzFontCollection* TQzCanvasGDI::SharedFontCollection(TQzCanvasClass)
 std::unique_ptr<TQzFontCollection> TQzCanvasGDI::CreateFontCollection(TQzCanvasClass Self)
 {
     return std::make_unique<TQzFontCollectionGDI>(Self, false);
+}
+
+TQzBytes TQzCanvasGDI::ImageListItemtoBytes(TQzCanvasClass, plat::TObject* ImageList, int32_t Index)
+{
+    return QzImageListItemToIcon(ImageList, Index);
 }
 
 TQzCanvasFlags TQzCanvasGDI::GetFlags(TQzCanvasClass)

@@ -34,6 +34,8 @@ public:
     // {qcfNeedBuffer, qcfCacheTextWidth, qcfScaleCanvasDrawing,
     // qcfSupportsSimpleLayouts, qcfFullRepaint, qcfIntCoordinates}: 311.
     static TQzCanvasFlags GetFlags(TQzCanvasClass Self);
+    // The entry of a plat::TImageList as an icon file (QzImageListItemToIcon).
+    static TQzBytes ImageListItemtoBytes(TQzCanvasClass Self, plat::TObject* ImageList, int32_t Index);
     static TQzStringList& InstalledFonts(TQzCanvasClass Self);
     static TQzFontClass FontClass(TQzCanvasClass Self);
     static TQzFontCollection* SharedFontCollection(TQzCanvasClass Self);

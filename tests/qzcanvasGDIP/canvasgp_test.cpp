@@ -10,6 +10,7 @@
 #include "gptest.h"
 #include "platform/core/exceptions.h"
 #include "platform/graphics/imagecodecs.h"
+#include "platform/graphics/imagelist.h"
 #include "qzcanvas/path/custompath.h"
 #include "qzcanvasdx/dxunit.h"
 
@@ -53,6 +54,13 @@ TEST(CanvasGP, ClassAnswersAndStartUp)
             TQzCanvasFlag::qcfFullRepaint }));
     EXPECT_TRUE(gp->SharedFontCollection()->Shared);
     EXPECT_FALSE(gp->CreateFontCollection()->Shared);
+    EXPECT_EQ(gp->PageClass(), TQzPageClassType::Of<TQzPageGP>());
+    // Image-list entries as icon files: one 3 x 2 image of 32 bits with its
+    // mask rows; none past the count.
+    plat::TImageList list(3, 2);
+    list.Add(plat::TBitmap32(3, 2, 0xFF000000u));
+    EXPECT_EQ(gp->ImageListItemtoBytes(&list, 0).size(), 6u + 16 + 40 + 3 * 2 * 4 + 2 * 4);
+    EXPECT_EQ(gp->ImageListItemtoBytes(&list, 1), (TQzBytes { 0, 0, 1, 0, 0, 0 }));
 
     // The unit makes the canvas the default only when no back end did.
     const TQzCanvasClass saved = QzDefaultCanvasClass;

@@ -11,6 +11,7 @@
 #include "gditest.h"
 #include "platform/core/exceptions.h"
 #include "platform/graphics/imagecodecs.h"
+#include "platform/graphics/imagelist.h"
 #include "qzcanvas/bitmap/bitmapdata.h"
 #include "qzcanvas/bitmap/bmpfile.h"
 #include "qzcanvas/paint/brush.h"
@@ -346,6 +347,53 @@ TEST(ImageGDI, IconsWithBitmapAndPNGEntries)
     EXPECT_TRUE(image.Loaded());
     EXPECT_EQ(image.Width, 3);
     EXPECT_EQ(image.Frame().Pixel(2, 2), 0xFF123456u);
+}
+
+// An image-list entry as an icon file, read back by the icon reader: the
+// entry's alpha kept when the list draws transparently or holds 32-bit
+// images, else the entry over the background, opaque; the empty icon past
+// the count.
+TEST(ImageGDI, ImageListEntriesBecomeIconFiles)
+{
+    plat::TBitmap32 entry(3, 2, 0u);
+    entry.SetPixel(0, 0, 0xFF112233u);
+    entry.SetPixel(1, 0, 0x80400000u); // half-transparent red, premultiplied
+    const struct {
+        const char* Name;
+        plat::TColorDepth Depth;
+        plat::TDrawingStyle Style;
+        uint32_t Bk;
+        uint32_t Clear, Half; // pixel (2, 1) and (1, 0) read back
+    } cases[] = {
+        { "32-bit list", plat::TColorDepth::cd32Bit, plat::TDrawingStyle::dsNormal, plat::clNone, 0u, 0x80400000u },
+        { "transparent style", plat::TColorDepth::cd24Bit, plat::TDrawingStyle::dsTransparent, plat::clNone, 0u,
+            0x80400000u },
+        { "24-bit list, no background", plat::TColorDepth::cd24Bit, plat::TDrawingStyle::dsNormal, plat::clNone,
+            0xFF000000u, 0xFF400000u },
+        { "24-bit list on white", plat::TColorDepth::cd24Bit, plat::TDrawingStyle::dsNormal, 0xFFFFFFFFu, 0xFFFFFFFFu,
+            0xFFBF7F7Fu },
+    };
+    for (const auto& c : cases) {
+        plat::TImageList list(3, 2);
+        list.ColorDepth = c.Depth;
+        list.DrawingStyle = c.Style;
+        list.BkColor = c.Bk;
+        list.Add(entry);
+        const TQzBytes icon = GDIClass()->ImageListItemtoBytes(&list, 0);
+        const plat::TBitmap32 b = ReadICOFile(icon);
+        ASSERT_EQ(b.Width(), 3) << c.Name;
+        ASSERT_EQ(b.Height(), 2) << c.Name;
+        EXPECT_EQ(b.Pixel(0, 0), 0xFF112233u) << c.Name;
+        EXPECT_EQ(b.Pixel(2, 1), c.Clear) << c.Name;
+        EXPECT_NEAR(int(b.Pixel(1, 0) >> 24), int(c.Half >> 24), 1) << c.Name;
+        EXPECT_NEAR(int((b.Pixel(1, 0) >> 16) & 0xFF), int((c.Half >> 16) & 0xFF), 1) << c.Name;
+        EXPECT_NEAR(int(b.Pixel(1, 0) & 0xFF), int(c.Half & 0xFF), 1) << c.Name;
+    }
+    plat::TImageList list;
+    list.Add(entry);
+    EXPECT_EQ(GDIClass()->ImageListItemtoBytes(&list, 1), (TQzBytes { 0, 0, 1, 0, 0, 0 })) << "past the count";
+    plat::TObject other;
+    EXPECT_THROW(GDIClass()->ImageListItemtoBytes(&other, 0), plat::EInvalidCast);
 }
 
 TEST(ImageGDI, ShortOrBrokenBytesLeaveTheImageNotLoaded)
