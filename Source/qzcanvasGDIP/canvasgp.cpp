@@ -351,6 +351,28 @@ void TQzCanvasGP::RestoreState()
     TQzCanvasDX::RestoreState();
 }
 
+void TQzCanvasGP::SetClip(const plat::TRectF& R)
+{
+    if (!InScene())
+        return;
+    const plat::TDrawMatrix m = Context()->Matrix();
+    const bool aa = Context()->Antialias();
+    Context()->ResetClip();
+    Context()->SetAntialias(false);
+    if (!Scene.UpdateRects.empty()) {
+        // The target's own clip, below the clips of the drawing.
+        Context()->SetMatrix({});
+        plat::TDrawPath region;
+        for (const plat::TRect& r : Scene.UpdateRects)
+            region.Rectangle(r.Left, r.Top, r.Width(), r.Height());
+        Context()->ClipPath(region, plat::TFillRule::Winding);
+        Context()->SetMatrix(m);
+    }
+    const plat::TDrawRect r { R.Left, R.Top, R.Right, R.Bottom };
+    Context()->ClipRect(r.IsEmpty() ? plat::TDrawRect {} : r);
+    Context()->SetAntialias(aa);
+}
+
 void TQzCanvasGP::SetCompositingMode(bool ModeOver)
 {
     if (InScene())

@@ -108,6 +108,11 @@ public:
     // matching SaveState.
     void RestoreState() override;
     void SetCompositingMode(bool ModeOver) override;
+    // The clip becomes R under the current matrix (aliased), in place of
+    // every clip set since the scene began; the scene's update rectangles
+    // still bound it, and the state level's restore brings the old clip
+    // back.
+    void SetClip(const plat::TRectF& R) override;
 
     // ---- Drawing ----
     // The pen keeps the snapped width and a flat line cap; a horizontal or

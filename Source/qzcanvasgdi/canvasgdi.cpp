@@ -112,6 +112,19 @@ void TQzCanvasGDI::RestoreState()
         Context()->SetAntialias(false);
 }
 
+void TQzCanvasGDI::SetClip(const plat::TRectF& R)
+{
+    if (!InScene())
+        return;
+    const plat::TDrawMatrix m = Context()->Matrix();
+    Context()->ResetClip();
+    Context()->SetMatrix({});
+    const plat::TDrawRect r { double(RoundEvenInt(R.Left)), double(RoundEvenInt(R.Top)),
+        double(RoundEvenInt(R.Right)), double(RoundEvenInt(R.Bottom)) };
+    Context()->ClipRect(r.IsEmpty() ? plat::TDrawRect {} : r);
+    Context()->SetMatrix(m);
+}
+
 void TQzCanvasGDI::SetSmoothingMode(bool Smooth)
 {
     FSmoothingGDIP = Smooth;

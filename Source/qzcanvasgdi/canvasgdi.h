@@ -91,6 +91,10 @@ public:
     // rectangle by the rectangle.
     void IntersectClip(const plat::TRectF& R) override;
     void IntersectClip(TQzPath* ClipPath) override;
+    // The clip becomes R's rounded rectangle in device pixels, whatever the
+    // matrix, the scene's update rectangles and the clips before it; the
+    // state level's restore brings the old clip back.
+    void SetClip(const plat::TRectF& R) override;
     void DrawArc(TQzPen* Pen, float X, float Y, float w, float h, float StartAngle, float SweepAngle) override;
     void RoundRect(TQzPen* Pen, const plat::TRectF& R, float RadiusX, float RadiusY) override;
     // An opaque image as wide as the rounded rectangle is copied pixel for

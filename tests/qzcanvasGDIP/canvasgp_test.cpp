@@ -340,6 +340,32 @@ TEST(CanvasGP, TilesStopAPixelShort)
     }
 }
 
+// SetClip puts R, under the matrix, in place of the clips set since the
+// scene began; the scene's update rectangles still bound it, and the
+// restore of its level takes it back.
+TEST(CanvasGP, SetClipReplacesTheClip)
+{
+    TGPScene s(40, 30);
+    TQzCanvasScene scene;
+    scene.Init({ 0, 0, 40, 30 }, &s.Bitmap);
+    scene.Bitmap = &s.Bitmap;
+    scene.UpdateRects = { { 0, 0, 30, 30 } };
+    scene.Scale = 2;
+    s.Begin(scene);
+    TQzCanvasGP& c = *s.Canvas;
+    c.IntersectClip(plat::TRectF(0, 0, 5, 5)); // device 0..10
+    c.SaveState();
+    c.SetClip(plat::TRectF(10, 1, 20, 4)); // device 20..40, cut at 30
+    c.FillRectangle(c.GetBrush(0xFF000000u), 0, 0, 20, 15);
+    c.RestoreState();
+    c.FillRectangle(c.GetBrush(0xFF0000FFu), 0, 0, 20, 15);
+    const plat::TBitmap32& b = s.End();
+    EXPECT_EQ(CountOther(b, 0xFF000000u, { 20, 2, 30, 8 }), 0);
+    EXPECT_EQ(CountOther(b, 0xFF0000FFu, { 0, 0, 10, 10 }), 0);
+    EXPECT_EQ(CountOther(b, 0xFFFFFFFFu, { 30, 0, 40, 30 }), 0) << "past the update rectangle";
+    EXPECT_EQ(CountOther(b, 0xFFFFFFFFu, { 10, 10, 20, 30 }), 0);
+}
+
 TEST(CanvasGP, BitmapsAreBlendedPastTheClip)
 {
     TQzBitmapGP green(10, 10, true);

@@ -674,6 +674,11 @@ void TDrawContext::ClipPath(const TDrawPath& Path, TFillRule Rule)
     cairo_clip(cr);
 }
 
+void TDrawContext::ResetClip()
+{
+    cairo_reset_clip(FImpl->Cr);
+}
+
 TDrawRect TDrawContext::ClipExtents() const
 {
     cairo_t* cr = FImpl->Cr;

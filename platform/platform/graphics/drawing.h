@@ -256,6 +256,8 @@ public:
     // Narrow the clip by a rectangle or a path given in user space.
     void ClipRect(const TDrawRect& R);
     void ClipPath(const TDrawPath& Path, TFillRule Rule);
+    // No clip at all: the whole target again.
+    void ResetClip();
     // The clip's extents in device pixels.
     TDrawRect ClipExtents() const;
 
