@@ -9,9 +9,11 @@
 #include <string>
 
 #include "gditest.h"
+#include "gifbytes.h"
 #include "platform/core/exceptions.h"
 #include "platform/graphics/imagecodecs.h"
 #include "platform/graphics/imagelist.h"
+#include "platform/threads/clock.h"
 #include "qzcanvas/bitmap/bitmapdata.h"
 #include "qzcanvas/bitmap/bmpfile.h"
 #include "qzcanvas/paint/brush.h"
@@ -394,6 +396,36 @@ TEST(ImageGDI, ImageListEntriesBecomeIconFiles)
     EXPECT_EQ(GDIClass()->ImageListItemtoBytes(&list, 1), (TQzBytes { 0, 0, 1, 0, 0, 0 })) << "past the count";
     plat::TObject other;
     EXPECT_THROW(GDIClass()->ImageListItemtoBytes(&other, 0), plat::EInvalidCast);
+}
+
+// An animated GIF plays on its own timer: NextFrame reports each change of
+// the frame the timer shows once, whatever time it is given.
+TEST(ImageGDI, AnimationsPlayOnTheirOwnTimer)
+{
+    auto clock = std::make_shared<plat::TFakeClock>();
+    plat::TClockOverride use(clock);
+    qzgiftest::TGifBytes g;
+    g.Header(2, 2, { 0x000000, 0xFF0000 });
+    g.Loop(1); // played once by its file, looped by the timer
+    for (int d : { 12, 0 }) // 120 ms, none (100 ms): at 120 % 100 ms and 83 ms
+        g.GCE(1, false, 0, d).Image(0, 0, 2, 2, std::vector<uint8_t>(4, 1), 2);
+    g.Trailer();
+    TQzImageGDI image;
+    image.LoadFromBytes(TQzBytes(g.s.begin(), g.s.end()), false);
+    ASSERT_TRUE(image.Animated);
+    EXPECT_FALSE(image.NextFrame(5000)) << "the first frame is still shown";
+    clock->Advance(99);
+    EXPECT_FALSE(image.NextFrame(0));
+    clock->Advance(1);
+    EXPECT_TRUE(image.NextFrame(0));
+    EXPECT_EQ(image.CurrentFrame, 1);
+    EXPECT_FALSE(image.NextFrame(1000)) << "reported once";
+    clock->Advance(83);
+    EXPECT_TRUE(image.NextFrame(0));
+    EXPECT_EQ(image.CurrentFrame, 0) << "looped";
+    clock->Advance(2 * 183 + 100); // two more loops, into the second frame
+    EXPECT_TRUE(image.NextFrame(0));
+    EXPECT_EQ(image.CurrentFrame, 1);
 }
 
 TEST(ImageGDI, ShortOrBrokenBytesLeaveTheImageNotLoaded)
