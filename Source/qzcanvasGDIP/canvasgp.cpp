@@ -405,7 +405,7 @@ void TQzCanvasGP::StrokeGP(TQzPen* Pen, const plat::TDrawPath& Path, float Width
 {
     plat::TStrokeStyle st;
     if (auto* gp = dynamic_cast<TQzPenGP*>(Pen)) {
-        st = gp->Pen.Stroke();
+        st = gp->Stroke();
         st.Width = Width;
     } else
         st = StrokeOf(Pen, Width);
@@ -443,7 +443,7 @@ void TQzCanvasGP::DrawRectangle(TQzPen* Pen, float x, float y, float w, float h)
         p.Rectangle(X + Width / 2, Y + Width / 2, std::max(0.0f, W - Width), std::max(0.0f, H - Width));
         plat::TStrokeStyle st;
         if (auto* gp = dynamic_cast<TQzPenGP*>(Pen))
-            st = gp->Pen.Stroke();
+            st = gp->Stroke();
         else
             st = StrokeOf(Pen, Width);
         st.Width = Width;

@@ -366,6 +366,37 @@ TEST(CanvasGP, SetClipReplacesTheClip)
     EXPECT_EQ(CountOther(b, 0xFFFFFFFFu, { 10, 10, 20, 30 }), 0);
 }
 
+// A line of a pen with dashes is drawn in the pattern: 4 pixels of ink, 2
+// of gap, at a width of 2.
+TEST(CanvasGP, LinesFollowCustomDashes)
+{
+    TGPScene s(40, 20);
+    s.Begin();
+    TQzPen* pen = s.Canvas->GetPen(0xFF000000u, 2);
+    pen->SetDashes({ 4, 2 });
+    s.Canvas->DrawLine(pen, 0, 10, 40, 10);
+    const plat::TBitmap32& b = s.End();
+    int row = -1;
+    for (int y = 0; y < 20 && row < 0; ++y)
+        if (b.Pixel(1, y) != 0xFFFFFFFFu)
+            row = y;
+    ASSERT_GE(row, 0);
+    std::vector<int> runs;
+    bool ink = true;
+    int n = 0;
+    for (int x = 0; x < 40; ++x) {
+        if ((b.Pixel(x, row) != 0xFFFFFFFFu) == ink)
+            ++n;
+        else {
+            runs.push_back(n);
+            ink = !ink;
+            n = 1;
+        }
+    }
+    ASSERT_GE(runs.size(), 5u);
+    EXPECT_EQ(std::vector<int>(runs.begin() + 1, runs.begin() + 5), (std::vector<int> { 2, 4, 2, 4 }));
+}
+
 TEST(CanvasGP, BitmapsAreBlendedPastTheClip)
 {
     TQzBitmapGP green(10, 10, true);
