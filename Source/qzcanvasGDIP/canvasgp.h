@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "platform/core/enumset.h"
 #include "qzcanvasGDIP/bitmapgp.h"
 #include "qzcanvasdx/canvasdx.h"
 
@@ -40,6 +41,16 @@ plat::String WithoutNoBreakSpaces(plat::StringView s);
 
 uint32_t GetCharPlacement(const TQzFontGP& Font, const char16_t* Text, int32_t Count, TQzCharPlacement& Placement,
     bool RTL);
+
+// The state a themed control is drawn in: disabled before pressed (active)
+// before hot (hovered).
+enum class TGPThemeState : uint8_t { Normal, Hot, Pressed, Disabled };
+TGPThemeState GPThemeState(bool Active, bool HOver, bool Disabled);
+// The flags of a classic control: checked (and hot), pushed when active,
+// hot when hovered, inactive when disabled.
+enum class TGPFrameFlag : uint8_t { Checked, Hot, Pushed, Inactive };
+using TGPFrameFlags = plat::TEnumSet<TGPFrameFlag>;
+TGPFrameFlags GPFrameFlags(bool Checked, bool Active, bool HOver, bool Disabled);
 
 class TQzCanvasGP : public TQzCanvasDX {
 public:
@@ -149,6 +160,21 @@ public:
     // shape (the caller's path is left as it was).
     void BlurRect(const plat::TRectF& R, TQzPath* BorderPath, float BlurRadius) override;
 
+    // ---- Form controls ----
+    // Each drawn into a transparent bitmap a pixel larger than R on every
+    // side, the control a pixel inside it: themed, or classic while the
+    // canvas pages (paper gets no theme); the check box's bitmap a pixel
+    // above R's corner, the radio button's at it, at the bitmap's size.
+    void DrawCheck(const plat::TRectF& R, int32_t DPI, bool Checked, bool Active, bool HOver, bool Disabled) override;
+    void DrawRadio(const plat::TRectF& R, int32_t DPI, bool Checked, bool Active, bool HOver, bool Disabled) override;
+    // Themed, also on pages, into a bitmap of R's rounded size, the button
+    // a pixel short of its right and bottom edges; at R's corner.
+    void DrawButton(const plat::TRectF& R, int32_t DPI, bool Checked, bool Active, bool HOver, bool Disabled) override;
+    // What the last control drew: themed or classic, and where its bitmap
+    // went (drawing coordinates).
+    bool LastControlThemed = false;
+    plat::TRectF LastControlRect;
+
     void DrawString(plat::StringView s, const plat::TRectF& R, TQzFont* Font, const TQzTextStyle& TextStyle,
         int32_t AFirstChar, int32_t ALength) override;
     // ASpacing[AFirstChar + k - 1] is added before the glyph that character
@@ -188,6 +214,7 @@ private:
     void DrawRun(plat::StringView s, const plat::TRectF& R, TQzFont* Font, const TQzTextStyle& TextStyle,
         const TSingleArray* Spacing, TQzBrush* Fill, TQzPen* Stroke, int32_t AFirstChar, int32_t ALength);
     void DrawGlyphs(TQzFontGP* Font, uint32_t Count, TQzBrush* Fill, uint32_t Color);
+    void DrawControl(const plat::TRectF& R, bool Radio, bool Checked, bool Active, bool HOver, bool Disabled);
     // The placed run as a text record of the page drawn on.
     void KeepPageText(plat::StringView Text, TQzFontGP* Font, uint32_t Count, TQzBrush* Fill, uint32_t Color);
     void DrawTextPath(plat::StringView s, const plat::TRectF& R, TQzFontGP* Font, TQzPen* Stroke);

@@ -397,6 +397,60 @@ TEST(CanvasGP, LinesFollowCustomDashes)
     EXPECT_EQ(std::vector<int>(runs.begin() + 1, runs.begin() + 5), (std::vector<int> { 2, 4, 2, 4 }));
 }
 
+TEST(CanvasGP, FormControlStates)
+{
+    const struct {
+        bool Checked, Active, Hover, Disabled;
+        TGPThemeState Theme;
+        TGPFrameFlags Classic;
+    } cases[] = {
+        { false, false, false, false, TGPThemeState::Normal, {} },
+        { false, false, true, false, TGPThemeState::Hot, { TGPFrameFlag::Hot } },
+        { false, true, true, false, TGPThemeState::Pressed, { TGPFrameFlag::Pushed, TGPFrameFlag::Hot } },
+        { true, true, true, true, TGPThemeState::Disabled,
+            { TGPFrameFlag::Checked, TGPFrameFlag::Hot, TGPFrameFlag::Pushed, TGPFrameFlag::Inactive } },
+        { true, false, false, false, TGPThemeState::Normal, { TGPFrameFlag::Checked, TGPFrameFlag::Hot } },
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(GPThemeState(c.Active, c.Hover, c.Disabled), c.Theme);
+        EXPECT_EQ(GPFrameFlags(c.Checked, c.Active, c.Hover, c.Disabled), c.Classic);
+    }
+}
+
+// Controls go through bitmaps a pixel larger than their box on each side
+// (a check box's drawn a pixel up), a button's at its rounded size; pages
+// get classic check boxes, whose black tick stays visible, and themed
+// buttons.
+TEST(CanvasGP, FormControlsThroughTheirOwnBitmaps)
+{
+    const auto dark = [](const plat::TBitmap32& B, int L, int T, int R, int Bt, uint32_t Below) {
+        int n = 0;
+        for (int y = T; y < Bt; ++y)
+            for (int x = L; x < R; ++x)
+                n += (B.Pixel(x, y) & 0xFF) < Below;
+        return n;
+    };
+    for (const bool paged : { false, true }) {
+        TGPScene s(60, 40);
+        if (paged)
+            s.Canvas->BeginPaging(50, 50, 96);
+        s.Begin();
+        TQzCanvasGP& c = *s.Canvas;
+        c.DrawCheck(plat::TRectF(10.4f, 5, 23.4f, 18), 96, true, false, false, false);
+        EXPECT_EQ(c.LastControlThemed, !paged);
+        EXPECT_EQ(c.LastControlRect, plat::TRectF(10.4f, 4, 25.4f, 19));
+        c.DrawRadio(plat::TRectF(30, 5, 43, 18), 96, false, false, false, false);
+        EXPECT_EQ(c.LastControlRect, plat::TRectF(30, 5, 45, 20));
+        c.DrawButton(plat::TRectF(2.6f, 22, 40.4f, 38), 96, false, true, false, false);
+        EXPECT_TRUE(c.LastControlThemed);
+        EXPECT_EQ(c.LastControlRect, plat::TRectF(2.6f, 22, 39.6f, 38));
+        const plat::TBitmap32& b = s.End();
+        EXPECT_GT(dark(b, 14, 8, 21, 15, 0x60), 0) << "the tick, paged " << paged;
+        EXPECT_EQ(dark(b, 34, 9, 40, 15, 0x30), 0) << "an empty radio button";
+        EXPECT_NE(b.Pixel(20, 30), 0xFFFFFFFFu) << "the button's face";
+    }
+}
+
 TEST(CanvasGP, BitmapsAreBlendedPastTheClip)
 {
     TQzBitmapGP green(10, 10, true);
