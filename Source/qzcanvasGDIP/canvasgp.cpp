@@ -257,6 +257,9 @@ bool TQzCanvasGP::Print(plat::TObject* PrintDialog, const plat::String& Title)
     }
     from = std::max(from, 1);
     to = std::min(to, count);
+    // Nothing to print takes no sheet.
+    if (from > to)
+        return false;
     bool result = false;
     for (; copies > 0; --copies) {
         printer.Orientation = PageWidthPixels() > PageHeightPixels() ? plat::TPrinterOrientation::poLandscape

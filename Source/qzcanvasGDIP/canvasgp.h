@@ -110,7 +110,7 @@ public:
     // and the copies; each copy, and each change of orientation, is a job
     // of its own, titled "Unnamed" without a title. True after at least one
     // whole copy; a failure while a page is drawn drops the job and passes
-    // on.
+    // on. Without pages (an empty range) nothing is printed: false.
     bool Print(plat::TObject* PrintDialog, const plat::String& Title) override;
 
     // ---- State ----

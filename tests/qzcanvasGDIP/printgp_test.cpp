@@ -102,8 +102,10 @@ struct OwnPagesGP : PrintingGP {
     std::string PageWords(int Index)
     {
         const TQzBytes b = Doc->Surface->GetPage(Index)->AsMetaFileBytes();
+        const qztest::TPaper paper = qztest::ReadPaper(std::string(b.begin(), b.end()));
+        EXPECT_EQ(paper.Pages, 1);
         std::string words;
-        for (const std::string& w : qztest::ReadPaper(std::string(b.begin(), b.end())).Words)
+        for (const std::string& w : paper.Words)
             words += (words.empty() ? "" : " ") + w;
         return words;
     }
@@ -149,6 +151,26 @@ TEST_F(OwnPagesGP, PrintsItsPagesInTheDialogsRangeOneJobPerCopy)
     dialog.Cancelled = true;
     EXPECT_FALSE(Doc->Surface->Print(&dialog, u"t"));
     EXPECT_TRUE(Service.Jobs.empty());
+}
+
+// A landscape page among portrait ones ends the job and starts the next on
+// a fresh sheet, without an empty page.
+TEST_F(OwnPagesGP, EachOrientationIsAJobOfItsOwn)
+{
+    std::unique_ptr<TQzCanvas> canvas = GPClass()->Create();
+    canvas->BeginPaging(100, 150, 96);
+    canvas->NewPage(coLandscape);
+    canvas->NewPage(coPortrait);
+    canvas->EndPaging();
+    EXPECT_EQ(canvas->GetPage(1)->Orientation, coLandscape);
+    EXPECT_TRUE(canvas->Print(nullptr, u"turns"));
+    ASSERT_EQ(Service.Jobs.size(), 3u);
+    EXPECT_FALSE(GPClass()->Create()->Print(nullptr, u"")) << "no pages, no sheet";
+    EXPECT_EQ(Service.Jobs.size(), 3u);
+    if (qztest::HavePoppler()) {
+        for (const auto& job : Service.Jobs)
+            EXPECT_EQ(qztest::ReadPaper(job.Pdf).Pages, 1);
+    }
 }
 
 } // namespace
