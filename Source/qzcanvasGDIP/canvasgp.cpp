@@ -4,11 +4,15 @@
 #include <cmath>
 
 #include "platform/core/exceptions.h"
+#include "platform/print/printdialog.h"
+#include "platform/print/printer.h"
 #include "qzcanvas/bitmap/blurpixels.h"
+#include "qzcanvas/bitmap/iconfile.h"
 #include "qzcanvas/path/custompath.h"
 #include "qzcanvasGDIP/fontgp.h"
 #include "qzcanvasGDIP/imagegp.h"
 #include "qzcanvasGDIP/metacanvasgp.h"
+#include "qzcanvasGDIP/pagegp.h"
 #include "qzcanvasGDIP/pathgp.h"
 #include "qzcanvasGDIP/pengp.h"
 #include "qzdictionary/stringlist.h"
@@ -124,6 +128,11 @@ TQzBitmapClass TQzCanvasGP::BitmapClass(TQzCanvasClass)
     return TQzBitmapClassType::Of<TQzBitmapGP>();
 }
 
+TQzPageClass TQzCanvasGP::PageClass(TQzCanvasClass)
+{
+    return TQzPageClassType::Of<TQzPageGP>();
+}
+
 TQzCanvasClass TQzCanvasGP::PrintCanvasClass(TQzCanvasClass)
 {
     return TQzRefCanvasClassType::Of<TQzMetaCanvasGP>();
@@ -138,6 +147,11 @@ TQzFontCollection* TQzCanvasGP::SharedFontCollection(TQzCanvasClass)
 std::unique_ptr<TQzFontCollection> TQzCanvasGP::CreateFontCollection(TQzCanvasClass Self)
 {
     return std::make_unique<TQzGPFontCollection>(Self, false);
+}
+
+TQzBytes TQzCanvasGP::ImageListItemtoBytes(TQzCanvasClass, plat::TObject* ImageList, int32_t Index)
+{
+    return QzImageListItemToIcon(ImageList, Index);
 }
 
 TQzCanvasFlags TQzCanvasGP::GetFlags(TQzCanvasClass)
@@ -160,12 +174,20 @@ TQzBitmapGP* TQzCanvasGP::Buffer() const
     return dynamic_cast<TQzBitmapGP*>(Scene.Bitmap);
 }
 
-void TQzCanvasGP::BeginScene(const TQzCanvasScene& AScene)
+void TQzCanvasGP::BeginScene(const TQzCanvasScene& AGivenScene)
 {
     FStates.clear();
     FHasLastMatrix = false;
+    FPageTarget = nullptr;
+    TQzCanvasScene AScene = AGivenScene;
+    if (FPaged && !AScene.Canvas && !AScene.Bitmap && AScene.Window == 0 && PageCount() > 0)
+        if (auto* page = dynamic_cast<TQzPageGP*>(fPages.back().get()); page && page->MetaCanvas()) {
+            AScene.Canvas = page->MetaCanvas();
+            FPageTarget = page;
+        }
     const bool drawable = dynamic_cast<TQzBitmapGP*>(AScene.Canvas) || dynamic_cast<TQzBitmapGP*>(AScene.Bitmap)
-        || dynamic_cast<plat::TPdfDocument*>(AScene.Canvas) || AScene.Window != 0;
+        || dynamic_cast<plat::TPdfDocument*>(AScene.Canvas) || dynamic_cast<plat::TDrawRecording*>(AScene.Canvas)
+        || AScene.Window != 0;
     if (!drawable)
         throw plat::Exception(u"No canvas handle provided");
     // A buffer scrolled since its last frame: its rows move in place and the
@@ -181,6 +203,109 @@ void TQzCanvasGP::BeginScene(const TQzCanvasScene& AScene)
         TQzCanvasDX::BeginScene(scrolled);
     } else
         TQzCanvasDX::BeginScene(AScene);
+}
+
+void TQzCanvasGP::EndScene()
+{
+    TQzCanvasDX::EndScene();
+    FPageTarget = nullptr;
+}
+
+// ---- Pages ----
+
+void TQzCanvasGP::EndPaging()
+{
+    TQzCanvasDX::EndPaging();
+    for (const std::unique_ptr<TQzPage>& p : fPages)
+        if (auto* page = dynamic_cast<TQzPageGP*>(p.get()))
+            page->Close(PageCount());
+}
+
+namespace {
+
+plat::TPrinterOrientation OrientationOf(const TQzPage& Page)
+{
+    if (Page.Orientation == coDefault)
+        return Page.WidthPx > Page.HeightPx ? plat::TPrinterOrientation::poLandscape
+                                            : plat::TPrinterOrientation::poPortrait;
+    return Page.Orientation == coLandscape ? plat::TPrinterOrientation::poLandscape
+                                           : plat::TPrinterOrientation::poPortrait;
+}
+
+} // namespace
+
+bool TQzCanvasGP::Print(plat::TObject* PrintDialog, const plat::String& Title)
+{
+    const int32_t count = PageCount();
+    int32_t from = 1, to = count, copies = 1;
+    plat::TPrinter& printer = plat::Printer();
+    printer.PrinterName.clear();
+    if (PrintDialog) {
+        auto* dialog = dynamic_cast<plat::TPrintDialog*>(PrintDialog);
+        if (!dialog)
+            throw plat::EInvalidCast(u"Invalid class typecast");
+        dialog->MinPage = dialog->FromPage = 1;
+        dialog->MaxPage = dialog->ToPage = count;
+        if (!dialog->Execute())
+            return false;
+        if (dialog->PrintRange == plat::TPrintRange::prPageNums) {
+            from = dialog->FromPage;
+            to = dialog->ToPage;
+        }
+        copies = dialog->Copies;
+        printer.PrinterName = dialog->PrinterName;
+    }
+    from = std::max(from, 1);
+    to = std::min(to, count);
+    // Nothing to print takes no sheet.
+    if (from > to)
+        return false;
+    bool result = false;
+    for (; copies > 0; --copies) {
+        printer.Orientation = PageWidthPixels() > PageHeightPixels() ? plat::TPrinterOrientation::poLandscape
+                                                                     : plat::TPrinterOrientation::poPortrait;
+        printer.Title = Title.empty() ? plat::String(u"Unnamed") : Title;
+        printer.BeginDoc();
+        if (!printer.Printing())
+            return result;
+        try {
+            bool first = true;
+            for (int32_t i = from - 1; i <= to - 1; ++i) {
+                auto* page = dynamic_cast<TQzPageGP*>(GetPage(i));
+                if (!page)
+                    continue;
+                if (const plat::TPrinterOrientation o = OrientationOf(*page); o != printer.Orientation) {
+                    if (first)
+                        printer.Abort();
+                    else
+                        printer.EndDoc();
+                    printer.Orientation = o;
+                    printer.BeginDoc();
+                    if (!printer.Printing())
+                        return result;
+                    first = true;
+                }
+                if (!first)
+                    printer.NewPage();
+                first = false;
+                // The printable share of the sheet's width, as the printer's
+                // world transform from page pixels to its dots.
+                const double x
+                    = printer.HorzSizeMM() / (printer.PhysicalWidth() / printer.LogPixelsX() * 25.4);
+                const double dpi = page->DPI > 0 ? page->DPI : 96;
+                plat::TDrawContext dc(*printer.Canvas());
+                dc.SetMatrix({ x * printer.LogPixelsX() / 96, 0, 0, x * printer.LogPixelsY() / 96,
+                    FCurrentMatrix.dx * dpi / 96, FCurrentMatrix.dy * dpi / 96 });
+                dc.DrawRecording(page->Meta());
+            }
+        } catch (...) {
+            printer.Abort();
+            throw;
+        }
+        printer.EndDoc();
+        result = true;
+    }
+    return result;
 }
 
 void TQzCanvasGP::Clear(uint32_t AColor)
@@ -229,6 +354,28 @@ void TQzCanvasGP::RestoreState()
     TQzCanvasDX::RestoreState();
 }
 
+void TQzCanvasGP::SetClip(const plat::TRectF& R)
+{
+    if (!InScene())
+        return;
+    const plat::TDrawMatrix m = Context()->Matrix();
+    const bool aa = Context()->Antialias();
+    Context()->ResetClip();
+    Context()->SetAntialias(false);
+    if (!Scene.UpdateRects.empty()) {
+        // The target's own clip, below the clips of the drawing.
+        Context()->SetMatrix({});
+        plat::TDrawPath region;
+        for (const plat::TRect& r : Scene.UpdateRects)
+            region.Rectangle(r.Left, r.Top, r.Width(), r.Height());
+        Context()->ClipPath(region, plat::TFillRule::Winding);
+        Context()->SetMatrix(m);
+    }
+    const plat::TDrawRect r { R.Left, R.Top, R.Right, R.Bottom };
+    Context()->ClipRect(r.IsEmpty() ? plat::TDrawRect {} : r);
+    Context()->SetAntialias(aa);
+}
+
 void TQzCanvasGP::SetCompositingMode(bool ModeOver)
 {
     if (InScene())
@@ -261,7 +408,7 @@ void TQzCanvasGP::StrokeGP(TQzPen* Pen, const plat::TDrawPath& Path, float Width
 {
     plat::TStrokeStyle st;
     if (auto* gp = dynamic_cast<TQzPenGP*>(Pen)) {
-        st = gp->Pen.Stroke();
+        st = gp->Stroke();
         st.Width = Width;
     } else
         st = StrokeOf(Pen, Width);
@@ -299,7 +446,7 @@ void TQzCanvasGP::DrawRectangle(TQzPen* Pen, float x, float y, float w, float h)
         p.Rectangle(X + Width / 2, Y + Width / 2, std::max(0.0f, W - Width), std::max(0.0f, H - Width));
         plat::TStrokeStyle st;
         if (auto* gp = dynamic_cast<TQzPenGP*>(Pen))
-            st = gp->Pen.Stroke();
+            st = gp->Stroke();
         else
             st = StrokeOf(Pen, Width);
         st.Width = Width;

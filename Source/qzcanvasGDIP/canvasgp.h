@@ -13,12 +13,14 @@
 #include <cstdint>
 #include <vector>
 
+#include "platform/core/enumset.h"
 #include "qzcanvasGDIP/bitmapgp.h"
 #include "qzcanvasdx/canvasdx.h"
 
 namespace qz {
 
 class TQzFontGP;
+class TQzPageGP;
 
 // The placement of a run on the 1000-pixel measuring font: the glyphs in
 // visual order, their whole-pixel advances, and for each character of the
@@ -40,6 +42,16 @@ plat::String WithoutNoBreakSpaces(plat::StringView s);
 uint32_t GetCharPlacement(const TQzFontGP& Font, const char16_t* Text, int32_t Count, TQzCharPlacement& Placement,
     bool RTL);
 
+// The state a themed control is drawn in: disabled before pressed (active)
+// before hot (hovered).
+enum class TGPThemeState : uint8_t { Normal, Hot, Pressed, Disabled };
+TGPThemeState GPThemeState(bool Active, bool HOver, bool Disabled);
+// The flags of a classic control: checked (and hot), pushed when active,
+// hot when hovered, inactive when disabled.
+enum class TGPFrameFlag : uint8_t { Checked, Hot, Pushed, Inactive };
+using TGPFrameFlags = plat::TEnumSet<TGPFrameFlag>;
+TGPFrameFlags GPFrameFlags(bool Checked, bool Active, bool HOver, bool Disabled);
+
 class TQzCanvasGP : public TQzCanvasDX {
 public:
     TQzCanvasGP();
@@ -52,6 +64,8 @@ public:
     static TQzImageClass ImageClass(TQzCanvasClass Self);
     static TQzPathClass PathClass(TQzCanvasClass Self);
     static TQzBitmapClass BitmapClass(TQzCanvasClass Self);
+    // TQzPageGP: the canvas's own pages record what it draws on them.
+    static TQzPageClass PageClass(TQzCanvasClass Self);
     // TQzMetaCanvasGP.
     static TQzCanvasClass PrintCanvasClass(TQzCanvasClass Self);
     static TQzFontCollection* SharedFontCollection(TQzCanvasClass Self);
@@ -59,6 +73,8 @@ public:
     // {qcfNeedBuffer, qcfCacheTextWidth, qcfScaleCanvasDrawing,
     // qcfSupportsSimpleLayouts, qcfFullRepaint}.
     static TQzCanvasFlags GetFlags(TQzCanvasClass Self);
+    // The entry of a plat::TImageList as an icon file (QzImageListItemToIcon).
+    static TQzBytes ImageListItemtoBytes(TQzCanvasClass Self, plat::TObject* ImageList, int32_t Index);
     // The sum of the placement's advances times the font's height / 1000; a
     // no-break space measures as a space; Scale and the spacings are not
     // applied.
@@ -69,8 +85,12 @@ public:
 
     // ---- Scenes ----
     // plat::Exception "No canvas handle provided" when the scene names
-    // neither a bitmap, a window surface nor a PDF page to draw on.
+    // neither a bitmap, a window surface, a PDF page nor a recording to draw
+    // on. While the canvas pages itself, a scene without a target draws on
+    // the last page; a run of text on it that holds the page-count
+    // placeholder is kept as the page's text record until EndPaging.
     void BeginScene(const TQzCanvasScene& AScene) override;
+    void EndScene() override;
     // With a buffer bitmap: its update rectangles (or the scene's clip
     // rectangle) filled with the colour, unblended, whatever the matrix and
     // clip; otherwise the clip.
@@ -80,12 +100,30 @@ public:
     // than the view the buffer is copied to the scene's target.
     bool FastScale(const TQzCanvasScene& AScene, const plat::TRectF& NewRect) override;
 
+    // ---- Pages ----
+    // Every page closed: the page count, padded to five characters,
+    // written over the first placeholder of each of its text records.
+    void EndPaging() override;
+    // The pages' recordings onto the printer's pages, scaled from CSS
+    // pixels to the printer's dots by the printable share of the sheet.
+    // The dialog (a plat::TPrintDialog, else EInvalidCast) gives the range
+    // and the copies; each copy, and each change of orientation, is a job
+    // of its own, titled "Unnamed" without a title. True after at least one
+    // whole copy; a failure while a page is drawn drops the job and passes
+    // on. Without pages (an empty range) nothing is printed: false.
+    bool Print(plat::TObject* PrintDialog, const plat::String& Title) override;
+
     // ---- State ----
     void SaveState() override;
     // plat::Exception "Restore from empty GDI+ state stack" without a
     // matching SaveState.
     void RestoreState() override;
     void SetCompositingMode(bool ModeOver) override;
+    // The clip becomes R under the current matrix (aliased), in place of
+    // every clip set since the scene began; the scene's update rectangles
+    // still bound it, and the state level's restore brings the old clip
+    // back.
+    void SetClip(const plat::TRectF& R) override;
 
     // ---- Drawing ----
     // The pen keeps the snapped width and a flat line cap; a horizontal or
@@ -121,6 +159,21 @@ public:
     // no BorderPath; otherwise through a copy, which BorderPath cuts to its
     // shape (the caller's path is left as it was).
     void BlurRect(const plat::TRectF& R, TQzPath* BorderPath, float BlurRadius) override;
+
+    // ---- Form controls ----
+    // Each drawn into a transparent bitmap a pixel larger than R on every
+    // side, the control a pixel inside it: themed, or classic while the
+    // canvas pages (paper gets no theme); the check box's bitmap a pixel
+    // above R's corner, the radio button's at it, at the bitmap's size.
+    void DrawCheck(const plat::TRectF& R, int32_t DPI, bool Checked, bool Active, bool HOver, bool Disabled) override;
+    void DrawRadio(const plat::TRectF& R, int32_t DPI, bool Checked, bool Active, bool HOver, bool Disabled) override;
+    // Themed, also on pages, into a bitmap of R's rounded size, the button
+    // a pixel short of its right and bottom edges; at R's corner.
+    void DrawButton(const plat::TRectF& R, int32_t DPI, bool Checked, bool Active, bool HOver, bool Disabled) override;
+    // What the last control drew: themed or classic, and where its bitmap
+    // went (drawing coordinates).
+    bool LastControlThemed = false;
+    plat::TRectF LastControlRect;
 
     void DrawString(plat::StringView s, const plat::TRectF& R, TQzFont* Font, const TQzTextStyle& TextStyle,
         int32_t AFirstChar, int32_t ALength) override;
@@ -161,9 +214,14 @@ private:
     void DrawRun(plat::StringView s, const plat::TRectF& R, TQzFont* Font, const TQzTextStyle& TextStyle,
         const TSingleArray* Spacing, TQzBrush* Fill, TQzPen* Stroke, int32_t AFirstChar, int32_t ALength);
     void DrawGlyphs(TQzFontGP* Font, uint32_t Count, TQzBrush* Fill, uint32_t Color);
+    void DrawControl(const plat::TRectF& R, bool Radio, bool Checked, bool Active, bool HOver, bool Disabled);
+    // The placed run as a text record of the page drawn on.
+    void KeepPageText(plat::StringView Text, TQzFontGP* Font, uint32_t Count, TQzBrush* Fill, uint32_t Color);
     void DrawTextPath(plat::StringView s, const plat::TRectF& R, TQzFontGP* Font, TQzPen* Stroke);
     void DrawTextDecoration(const plat::TRectF& R, TQzFontGP* Font, const TQzTextStyle& TextStyle);
 
+    // The page the scene draws on, while the canvas pages itself.
+    TQzPageGP* FPageTarget = nullptr;
     std::vector<uint32_t> FStates;
     TQzColorMatrix FImageMatrix;
     TQzColorMatrix FLastImageMatrix;

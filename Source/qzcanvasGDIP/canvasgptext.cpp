@@ -14,6 +14,8 @@
 #include "qzcanvas/canvas/canvas_p.h"
 #include "qzcanvasGDIP/canvasgp.h"
 #include "qzcanvasGDIP/fontgp.h"
+#include "qzcanvasGDIP/pagegp.h"
+#include "qzcanvas/record/metacanvas.h"
 #include "qzutils/colorutils.h"
 
 namespace qz {
@@ -195,6 +197,26 @@ void TQzCanvasGP::DrawGlyphs(TQzFontGP* Font, uint32_t Count, TQzBrush* Fill, ui
     Context()->DrawGlyphs(Font->Face(), Font->Height(), glyphs, Fill ? PaintGP(Fill) : SolidPaint(Color));
 }
 
+void TQzCanvasGP::KeepPageText(plat::StringView Text, TQzFontGP* Font, uint32_t Count, TQzBrush* Fill, uint32_t Color)
+{
+    TQzPageTextRecord r;
+    r.Text = plat::String(Text);
+    r.CharGlyph.resize(Text.size());
+    for (size_t c = 0; c < Text.size(); ++c) {
+        const int32_t g = FCharPlacement.GlyphIndices[c];
+        r.CharGlyph[c] = c == 0 || g != FCharPlacement.GlyphIndices[c - 1] ? g : -1;
+    }
+    r.Glyphs.resize(Count);
+    for (uint32_t i = 0; i < Count; ++i)
+        r.Glyphs[i] = { FCharPlacement.Glyphs[i], FGPos[i].X, FGPos[i].Y };
+    r.Face = Font->Face();
+    r.EmPixels = Font->Height();
+    r.Paint = Fill ? PaintGP(Fill) : SolidPaint(Color);
+    r.Matrix = Context()->Matrix();
+    r.Clip = Context()->ClipExtents();
+    FPageTarget->Texts.push_back(std::move(r));
+}
+
 void TQzCanvasGP::DrawString(plat::StringView s, const plat::TRectF& R, TQzFont* Font, const TQzTextStyle& TextStyle,
     int32_t AFirstChar, int32_t ALength)
 {
@@ -248,7 +270,10 @@ void TQzCanvasGP::DrawRun(plat::StringView s, const plat::TRectF& R, TQzFont* Fo
         }
         FGPos[i] = { float(x), float(y) };
     }
-    DrawGlyphs(font, n, Fill, font->BrushColor);
+    if (FPageTarget && text.find(QzPageCountPlaceholder) != plat::StringView::npos)
+        KeepPageText(text, font, n, Fill, font->BrushColor);
+    else
+        DrawGlyphs(font, n, Fill, font->BrushColor);
     DrawTextDecoration(R, font, TextStyle);
 }
 

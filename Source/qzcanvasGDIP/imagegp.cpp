@@ -1,5 +1,7 @@
 #include "qzcanvasGDIP/imagegp.h"
 
+#include <cmath>
+
 namespace qz {
 
 void TQzImageGP::LoadFromBytes(const TQzBytes& ABytes, bool AOption)
@@ -18,6 +20,21 @@ void TQzImageGP::LoadFromBytes(const TQzBytes& ABytes, bool AOption)
         Delays.push_back(d);
         TotalDuration += d * 10;
     }
+}
+
+void TQzImageGP::LoadFromMetafile(const plat::TDrawRecording& Meta)
+{
+    const int32_t w = int32_t(std::ceil(Meta.Width())), h = int32_t(std::ceil(Meta.Height()));
+    if (w <= 0 || h <= 0)
+        return;
+    plat::TBitmap32 pixels(w, h);
+    pixels.Fill(0);
+    {
+        plat::TDrawContext dc(pixels);
+        dc.DrawRecording(Meta);
+        dc.Flush();
+    }
+    SetDecoded(std::move(pixels));
 }
 
 bool TQzImageGP::NextFrame(int32_t ElapsedMs)

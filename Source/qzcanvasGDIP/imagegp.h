@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "platform/graphics/drawing.h"
 #include "qzcanvasdx/imagedx.h"
 
 namespace qz {
@@ -18,6 +19,9 @@ public:
     // Adds the time; false while it is below the current frame's delay;
     // else the next frame (the first after the last) with its clock at 0.
     bool NextFrame(int32_t ElapsedMs) override;
+    // The recording rasterised at its own size (whole pixels) becomes the
+    // image, loaded unless the recording is empty.
+    void LoadFromMetafile(const plat::TDrawRecording& Meta);
 
     // Per frame, in hundredths of a second (animations only).
     std::vector<int32_t> Delays;

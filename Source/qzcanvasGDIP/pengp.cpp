@@ -1,5 +1,6 @@
 #include "qzcanvasGDIP/pengp.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace qz {
@@ -19,6 +20,7 @@ plat::TStrokeStyle TGPPen::Stroke() const
     case TGPDashStyle::Dot: pattern = { 1, 1 }; break;
     case TGPDashStyle::DashDot: pattern = { 3, 1, 1, 1 }; break;
     case TGPDashStyle::DashDotDot: pattern = { 3, 1, 1, 1, 1, 1 }; break;
+    case TGPDashStyle::Custom: pattern.assign(DashPattern.begin(), DashPattern.end()); break;
     default: break;
     }
     // Each dash ends in the dash cap, not in the line's caps.
@@ -86,6 +88,34 @@ void TQzPenGP::SetLineCap(TQzLineCap v)
                                                     : TGPLineCap::Flat;
     Pen.StartCap = Pen.EndCap = cap;
     Pen.DashCap = TGPLineCap::Flat;
+}
+
+namespace {
+
+bool ValidPattern(const TSingleArray& Dashes)
+{
+    return !Dashes.empty() && std::all_of(Dashes.begin(), Dashes.end(), [](float d) { return d > 0; });
+}
+
+} // namespace
+
+void TQzPenGP::SetDashes(const TSingleArray& ADashes)
+{
+    TQzPen::SetDashes(ADashes);
+    if (!ValidPattern(Dashes))
+        return;
+    Pen.DashStyle = TGPDashStyle::Custom;
+    Pen.DashPattern.assign(Dashes.begin(), Dashes.end());
+}
+
+plat::TStrokeStyle TQzPenGP::Stroke() const
+{
+    if (!ValidPattern(Dashes))
+        return Pen.Stroke();
+    TGPPen p = Pen;
+    p.DashStyle = TGPDashStyle::Custom;
+    p.DashPattern.assign(Dashes.begin(), Dashes.end());
+    return p.Stroke();
 }
 
 TQzBrushGP::TQzBrushGP(uint32_t AColor)

@@ -31,9 +31,12 @@ struct TGPPen {
     float MiterLimit = 10;
     TGPPenAlignment Alignment = TGPPenAlignment::Center;
     float DashOffset = 0;
+    // The custom style's dash and gap lengths, in multiples of the width.
+    std::vector<float> DashPattern;
 
     // The stroke the drawing layer draws with: dashes of the style in
-    // multiples of the width; a custom style has no pattern and is solid.
+    // multiples of the width; a custom style draws its pattern, and is
+    // solid without one.
     // The layer has one cap for both ends: the start cap.
     plat::TStrokeStyle Stroke() const;
 };
@@ -52,6 +55,14 @@ public:
     void SetDashOffset(float v) override;
     // Start and end cap, flat dash cap.
     void SetLineCap(TQzLineCap v) override;
+    // The stored dashes become the platform pen's custom pattern. A
+    // pattern with a length that is not positive is refused, as the
+    // platform refuses it: the pen keeps its style.
+    void SetDashes(const TSingleArray& ADashes) override;
+
+    // The stroke of the platform pen, with the pen's stored dashes as its
+    // custom pattern also when they were copied in without SetDashes.
+    plat::TStrokeStyle Stroke() const;
 
     TGPPen Pen;
 };

@@ -3,7 +3,8 @@
 // the 32-bit off-screen bitmap that the canvases take as their bitmap class
 // and scene target, the pen and brush with their platform objects, the
 // path with its drawable geometry beside the drawing model's point list,
-// the recording canvas that prints through it, and the unit's start-up that makes the canvas the default when no other
+// the canvas's own pages, the recording canvas that prints through it,
+// and the unit's start-up that makes the canvas the default when no other
 // back end did.
 
 #include "qzcanvasGDIP/bitmapgp.h"
@@ -12,5 +13,6 @@
 #include "qzcanvasGDIP/gpunit.h"
 #include "qzcanvasGDIP/imagegp.h"
 #include "qzcanvasGDIP/metacanvasgp.h"
+#include "qzcanvasGDIP/pagegp.h"
 #include "qzcanvasGDIP/pathgp.h"
 #include "qzcanvasGDIP/pengp.h"

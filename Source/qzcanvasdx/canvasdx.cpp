@@ -252,13 +252,16 @@ void TQzCanvasDX::BeginScene(const TQzCanvasScene& AScene)
         FBlurCache.reset();
         FPen.reset();
         FSolidBrush.reset();
-    } else if (auto* pdf = dynamic_cast<plat::TPdfDocument*>(Scene.Canvas)) {
-        // The current page of a PDF document: a context of its own per
-        // scene, as every scene is another page; no pixels to keep.
+    } else if (dynamic_cast<plat::TPdfDocument*>(Scene.Canvas) || dynamic_cast<plat::TDrawRecording*>(Scene.Canvas)) {
+        auto* pdf = dynamic_cast<plat::TPdfDocument*>(Scene.Canvas);
+        auto* rec = dynamic_cast<plat::TDrawRecording*>(Scene.Canvas);
+        // The current page of a PDF document, or a recording: a context of
+        // its own per scene, as every scene is another page; no pixels to
+        // keep.
         FWindowDC = 0;
         FSurface = nullptr;
         FTarget = nullptr;
-        FContext = std::make_unique<plat::TDrawContext>(*pdf);
+        FContext = pdf ? std::make_unique<plat::TDrawContext>(*pdf) : std::make_unique<plat::TDrawContext>(*rec);
         ++FContextVersion;
         FBlurCache.reset();
         FPen.reset();

@@ -245,6 +245,11 @@ private:
     plat::TBitmap32 FBuffer; // the last frame, for scrolling a surface that does not keep it
 };
 
+// A check box or radio button of our own look, drawn over the bitmap's
+// whole area: what the canvases draw where a platform would draw its
+// themed control.
+void PaintControlGlyph(plat::TBitmap32& B, bool Radio, bool Checked, bool Active, bool HOver, bool Disabled);
+
 // ---- Start-up ----
 
 // The probe of the start-up, once per process: makes the helper and the

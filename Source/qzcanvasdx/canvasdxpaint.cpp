@@ -747,9 +747,6 @@ void TQzCanvasDX::DrawSmallShadow(TQzPath* Path, const TQzShadowProps& Props)
 
 // ---- Form-control glyphs ----
 
-namespace {
-
-// A check box or radio button of our own, drawn into a bitmap of w x h.
 void PaintControlGlyph(
     plat::TBitmap32& B, bool Radio, bool Checked, bool Active, bool HOver, bool Disabled)
 {
@@ -785,8 +782,6 @@ void PaintControlGlyph(
     st.Join = plat::TLineJoin::Round;
     dc.Stroke(tick, plat::TDrawPaint::Solid(mark), st);
 }
-
-} // namespace
 
 void TQzCanvasDX::DrawCheck(const plat::TRectF& R, int32_t DPI, bool Checked, bool Active, bool HOver, bool Disabled)
 {

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "platform/core/exceptions.h"
+#include "qzcanvas/bitmap/iconfile.h"
 #include "qzcanvas/paint/brush.h"
 #include "qzcanvas/paint/pen.h"
 #include "qzcanvasGDIP/bitmapgp.h"
@@ -51,6 +52,11 @@ TQzFontCollection* TQzCanvasGDI::SharedFontCollection(TQzCanvasClass)
 std::unique_ptr<TQzFontCollection> TQzCanvasGDI::CreateFontCollection(TQzCanvasClass Self)
 {
     return std::make_unique<TQzFontCollectionGDI>(Self, false);
+}
+
+TQzBytes TQzCanvasGDI::ImageListItemtoBytes(TQzCanvasClass, plat::TObject* ImageList, int32_t Index)
+{
+    return QzImageListItemToIcon(ImageList, Index);
 }
 
 TQzCanvasFlags TQzCanvasGDI::GetFlags(TQzCanvasClass)
@@ -104,6 +110,19 @@ void TQzCanvasGDI::RestoreState()
     TQzCanvasDX::RestoreState();
     if (InScene())
         Context()->SetAntialias(false);
+}
+
+void TQzCanvasGDI::SetClip(const plat::TRectF& R)
+{
+    if (!InScene())
+        return;
+    const plat::TDrawMatrix m = Context()->Matrix();
+    Context()->ResetClip();
+    Context()->SetMatrix({});
+    const plat::TDrawRect r { double(RoundEvenInt(R.Left)), double(RoundEvenInt(R.Top)),
+        double(RoundEvenInt(R.Right)), double(RoundEvenInt(R.Bottom)) };
+    Context()->ClipRect(r.IsEmpty() ? plat::TDrawRect {} : r);
+    Context()->SetMatrix(m);
 }
 
 void TQzCanvasGDI::SetSmoothingMode(bool Smooth)

@@ -34,6 +34,8 @@ public:
     // {qcfNeedBuffer, qcfCacheTextWidth, qcfScaleCanvasDrawing,
     // qcfSupportsSimpleLayouts, qcfFullRepaint, qcfIntCoordinates}: 311.
     static TQzCanvasFlags GetFlags(TQzCanvasClass Self);
+    // The entry of a plat::TImageList as an icon file (QzImageListItemToIcon).
+    static TQzBytes ImageListItemtoBytes(TQzCanvasClass Self, plat::TObject* ImageList, int32_t Index);
     static TQzStringList& InstalledFonts(TQzCanvasClass Self);
     static TQzFontClass FontClass(TQzCanvasClass Self);
     static TQzFontCollection* SharedFontCollection(TQzCanvasClass Self);
@@ -89,6 +91,10 @@ public:
     // rectangle by the rectangle.
     void IntersectClip(const plat::TRectF& R) override;
     void IntersectClip(TQzPath* ClipPath) override;
+    // The clip becomes R's rounded rectangle in device pixels, whatever the
+    // matrix, the scene's update rectangles and the clips before it; the
+    // state level's restore brings the old clip back.
+    void SetClip(const plat::TRectF& R) override;
     void DrawArc(TQzPen* Pen, float X, float Y, float w, float h, float StartAngle, float SweepAngle) override;
     void RoundRect(TQzPen* Pen, const plat::TRectF& R, float RadiusX, float RadiusY) override;
     // An opaque image as wide as the rounded rectangle is copied pixel for

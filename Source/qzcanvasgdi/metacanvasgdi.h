@@ -14,16 +14,6 @@
 
 namespace qz {
 
-// A page's picture: the bytes of a one-page PDF document.
-class TQzPageMetaFile : public plat::TObject {
-public:
-    explicit TQzPageMetaFile(std::string ABytes)
-        : Bytes(std::move(ABytes))
-    {
-    }
-    std::string Bytes;
-};
-
 class TQzPageGDI : public TQzPageMeta {
 public:
     using TQzPageMeta::TQzPageMeta;

@@ -10,6 +10,7 @@
 #include "gptest.h"
 #include "platform/core/exceptions.h"
 #include "platform/graphics/imagecodecs.h"
+#include "platform/graphics/imagelist.h"
 #include "qzcanvas/path/custompath.h"
 #include "qzcanvasdx/dxunit.h"
 
@@ -53,6 +54,13 @@ TEST(CanvasGP, ClassAnswersAndStartUp)
             TQzCanvasFlag::qcfFullRepaint }));
     EXPECT_TRUE(gp->SharedFontCollection()->Shared);
     EXPECT_FALSE(gp->CreateFontCollection()->Shared);
+    EXPECT_EQ(gp->PageClass(), TQzPageClassType::Of<TQzPageGP>());
+    // Image-list entries as icon files: one 3 x 2 image of 32 bits with its
+    // mask rows; none past the count.
+    plat::TImageList list(3, 2);
+    list.Add(plat::TBitmap32(3, 2, 0xFF000000u));
+    EXPECT_EQ(gp->ImageListItemtoBytes(&list, 0).size(), 6u + 16 + 40 + 3 * 2 * 4 + 2 * 4);
+    EXPECT_EQ(gp->ImageListItemtoBytes(&list, 1), (TQzBytes { 0, 0, 1, 0, 0, 0 }));
 
     // The unit makes the canvas the default only when no back end did.
     const TQzCanvasClass saved = QzDefaultCanvasClass;
@@ -329,6 +337,117 @@ TEST(CanvasGP, TilesStopAPixelShort)
         EXPECT_EQ(CountOther(b, 0xFF0000FFu, w), 0) << c.X << c.Y;
         EXPECT_EQ(At(b, w.Right, w.Top), 0xFFFFFFFFu) << c.X << c.Y;
         EXPECT_EQ(At(b, w.Left, w.Bottom), 0xFFFFFFFFu) << c.X << c.Y;
+    }
+}
+
+// SetClip puts R, under the matrix, in place of the clips set since the
+// scene began; the scene's update rectangles still bound it, and the
+// restore of its level takes it back.
+TEST(CanvasGP, SetClipReplacesTheClip)
+{
+    TGPScene s(40, 30);
+    TQzCanvasScene scene;
+    scene.Init({ 0, 0, 40, 30 }, &s.Bitmap);
+    scene.Bitmap = &s.Bitmap;
+    scene.UpdateRects = { { 0, 0, 30, 30 } };
+    scene.Scale = 2;
+    s.Begin(scene);
+    TQzCanvasGP& c = *s.Canvas;
+    c.IntersectClip(plat::TRectF(0, 0, 5, 5)); // device 0..10
+    c.SaveState();
+    c.SetClip(plat::TRectF(10, 1, 20, 4)); // device 20..40, cut at 30
+    c.FillRectangle(c.GetBrush(0xFF000000u), 0, 0, 20, 15);
+    c.RestoreState();
+    c.FillRectangle(c.GetBrush(0xFF0000FFu), 0, 0, 20, 15);
+    const plat::TBitmap32& b = s.End();
+    EXPECT_EQ(CountOther(b, 0xFF000000u, { 20, 2, 30, 8 }), 0);
+    EXPECT_EQ(CountOther(b, 0xFF0000FFu, { 0, 0, 10, 10 }), 0);
+    EXPECT_EQ(CountOther(b, 0xFFFFFFFFu, { 30, 0, 40, 30 }), 0) << "past the update rectangle";
+    EXPECT_EQ(CountOther(b, 0xFFFFFFFFu, { 10, 10, 20, 30 }), 0);
+}
+
+// A line of a pen with dashes is drawn in the pattern: 4 pixels of ink, 2
+// of gap, at a width of 2.
+TEST(CanvasGP, LinesFollowCustomDashes)
+{
+    TGPScene s(40, 20);
+    s.Begin();
+    TQzPen* pen = s.Canvas->GetPen(0xFF000000u, 2);
+    pen->SetDashes({ 4, 2 });
+    s.Canvas->DrawLine(pen, 0, 10, 40, 10);
+    const plat::TBitmap32& b = s.End();
+    int row = -1;
+    for (int y = 0; y < 20 && row < 0; ++y)
+        if (b.Pixel(1, y) != 0xFFFFFFFFu)
+            row = y;
+    ASSERT_GE(row, 0);
+    std::vector<int> runs;
+    bool ink = true;
+    int n = 0;
+    for (int x = 0; x < 40; ++x) {
+        if ((b.Pixel(x, row) != 0xFFFFFFFFu) == ink)
+            ++n;
+        else {
+            runs.push_back(n);
+            ink = !ink;
+            n = 1;
+        }
+    }
+    ASSERT_GE(runs.size(), 5u);
+    EXPECT_EQ(std::vector<int>(runs.begin() + 1, runs.begin() + 5), (std::vector<int> { 2, 4, 2, 4 }));
+}
+
+TEST(CanvasGP, FormControlStates)
+{
+    const struct {
+        bool Checked, Active, Hover, Disabled;
+        TGPThemeState Theme;
+        TGPFrameFlags Classic;
+    } cases[] = {
+        { false, false, false, false, TGPThemeState::Normal, {} },
+        { false, false, true, false, TGPThemeState::Hot, { TGPFrameFlag::Hot } },
+        { false, true, true, false, TGPThemeState::Pressed, { TGPFrameFlag::Pushed, TGPFrameFlag::Hot } },
+        { true, true, true, true, TGPThemeState::Disabled,
+            { TGPFrameFlag::Checked, TGPFrameFlag::Hot, TGPFrameFlag::Pushed, TGPFrameFlag::Inactive } },
+        { true, false, false, false, TGPThemeState::Normal, { TGPFrameFlag::Checked, TGPFrameFlag::Hot } },
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(GPThemeState(c.Active, c.Hover, c.Disabled), c.Theme);
+        EXPECT_EQ(GPFrameFlags(c.Checked, c.Active, c.Hover, c.Disabled), c.Classic);
+    }
+}
+
+// Controls go through bitmaps a pixel larger than their box on each side
+// (a check box's drawn a pixel up), a button's at its rounded size; pages
+// get classic check boxes, whose black tick stays visible, and themed
+// buttons.
+TEST(CanvasGP, FormControlsThroughTheirOwnBitmaps)
+{
+    const auto dark = [](const plat::TBitmap32& B, int L, int T, int R, int Bt, uint32_t Below) {
+        int n = 0;
+        for (int y = T; y < Bt; ++y)
+            for (int x = L; x < R; ++x)
+                n += (B.Pixel(x, y) & 0xFF) < Below;
+        return n;
+    };
+    for (const bool paged : { false, true }) {
+        TGPScene s(60, 40);
+        if (paged)
+            s.Canvas->BeginPaging(50, 50, 96);
+        s.Begin();
+        TQzCanvasGP& c = *s.Canvas;
+        c.DrawCheck(plat::TRectF(10.4f, 5, 23.4f, 18), 96, true, false, false, false);
+        EXPECT_EQ(c.LastControlThemed, !paged);
+        EXPECT_EQ(c.LastControlRect, plat::TRectF(10.4f, 4, 25.4f, 19));
+        c.DrawRadio(plat::TRectF(30, 5, 43, 18), 96, false, false, false, false);
+        EXPECT_EQ(c.LastControlRect, plat::TRectF(30, 5, 45, 20));
+        c.DrawButton(plat::TRectF(2.6f, 22, 40.4f, 38), 96, false, true, false, false);
+        EXPECT_TRUE(c.LastControlThemed);
+        EXPECT_EQ(c.LastControlRect, plat::TRectF(2.6f, 22, 39.6f, 38));
+        const plat::TBitmap32& b = s.End();
+        EXPECT_GT(dark(b, 14, 8, 21, 15, 0x60), 0) << "the tick, paged " << paged;
+        EXPECT_EQ(dark(b, 34, 9, 40, 15, 0x30), 0) << "an empty radio button";
+        EXPECT_NE(b.Pixel(20, 30), 0xFFFFFFFFu) << "the button's face";
     }
 }
 

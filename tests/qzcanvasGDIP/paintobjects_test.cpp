@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <memory>
 
+#include "gptest.h"
 #include "qzcanvasGDIP/qzcanvasGDIP.h"
 
 namespace qz::test {
@@ -65,6 +67,31 @@ TEST(PenGP, PlatformPenRules)
     EXPECT_EQ(pen.Pen.Width, 3);
     EXPECT_EQ(pen.Width(), 3);
     EXPECT_EQ(pen.Pen.Color, 0x80FFFFFFu);
+}
+
+// Dashes set on the pen become the platform pen's custom pattern, in
+// multiples of the width; they travel with a copy of the pen; a pattern
+// with a length that is not positive is refused.
+TEST(PenGP, CustomDashPatterns)
+{
+    std::unique_ptr<TQzPen> made = GPClass()->PenClass()->Create(0xFF000000u, 2);
+    TQzPenGP& pen = static_cast<TQzPenGP&>(*made);
+    pen.SetDashes({ 6, 2, 1, 2 });
+    EXPECT_EQ(pen.Pen.DashStyle, TGPDashStyle::Custom);
+    EXPECT_EQ(pen.Stroke().Dashes, (std::vector<double> { 6, 2, 1, 2 }));
+    EXPECT_EQ(pen.Stroke().Cap, plat::TLineCap::Butt) << "dashes end in the flat dash cap";
+    pen.SetWidth(4); // the pattern grows with the width
+    EXPECT_EQ(pen.Stroke().Dashes, (std::vector<double> { 12, 4, 2, 4 }));
+    std::unique_ptr<TQzPen> copy = pen.Clone();
+    auto* gp = dynamic_cast<TQzPenGP*>(copy.get());
+    ASSERT_NE(gp, nullptr);
+    EXPECT_EQ(gp->Stroke().Dashes, (std::vector<double> { 12, 4, 2, 4 }));
+
+    TQzPenGP refused(0xFF000000u, 2);
+    refused.SetStyle(TQzPenStyle::qpsDot);
+    refused.SetDashes({ 4, 0 });
+    EXPECT_EQ(refused.Pen.DashStyle, TGPDashStyle::Dot);
+    EXPECT_EQ(refused.Stroke().Dashes, (std::vector<double> { 2, 2 }));
 }
 
 // The segments of a geometry as text: M x y, L x y, C (end point only), Z.

@@ -208,6 +208,23 @@ TEST(CanvasGDI, StateStack)
     }
 }
 
+// SetClip puts a device rectangle in place of the clip: not scaled by the
+// scene's zoom, not narrowed by the clips before it, and taken back by the
+// restore of its level.
+TEST(CanvasGDI, SetClipReplacesTheClipInDevicePixels)
+{
+    TGDIScene s(40, 30, 2);
+    s.Canvas->IntersectClip(plat::TRectF(0, 0, 5, 5)); // device 0..10
+    s.Canvas->SaveState();
+    s.Canvas->SetClip(plat::TRectF(20.4f, 2, 30.6f, 8));
+    s.Canvas->FillRectangle(s.Canvas->GetBrush(0xFF000000u), 0, 0, 20, 15);
+    s.Canvas->RestoreState();
+    s.Canvas->FillRectangle(s.Canvas->GetBrush(0xFF000000u), 0, 0, 20, 15);
+    TPixels want = Box(20, 2, 31, 8);
+    want.merge(Box(0, 0, 10, 10));
+    EXPECT_EQ(Inked(s.End()), want);
+}
+
 } // namespace
 } // namespace qz::test
 

@@ -9,8 +9,11 @@
 #include <string>
 
 #include "gditest.h"
+#include "gifbytes.h"
 #include "platform/core/exceptions.h"
 #include "platform/graphics/imagecodecs.h"
+#include "platform/graphics/imagelist.h"
+#include "platform/threads/clock.h"
 #include "qzcanvas/bitmap/bitmapdata.h"
 #include "qzcanvas/bitmap/bmpfile.h"
 #include "qzcanvas/paint/brush.h"
@@ -346,6 +349,83 @@ TEST(ImageGDI, IconsWithBitmapAndPNGEntries)
     EXPECT_TRUE(image.Loaded());
     EXPECT_EQ(image.Width, 3);
     EXPECT_EQ(image.Frame().Pixel(2, 2), 0xFF123456u);
+}
+
+// An image-list entry as an icon file, read back by the icon reader: the
+// entry's alpha kept when the list draws transparently or holds 32-bit
+// images, else the entry over the background, opaque; the empty icon past
+// the count.
+TEST(ImageGDI, ImageListEntriesBecomeIconFiles)
+{
+    plat::TBitmap32 entry(3, 2, 0u);
+    entry.SetPixel(0, 0, 0xFF112233u);
+    entry.SetPixel(1, 0, 0x80400000u); // half-transparent red, premultiplied
+    const struct {
+        const char* Name;
+        plat::TColorDepth Depth;
+        plat::TDrawingStyle Style;
+        uint32_t Bk;
+        uint32_t Clear, Half; // pixel (2, 1) and (1, 0) read back
+    } cases[] = {
+        { "32-bit list", plat::TColorDepth::cd32Bit, plat::TDrawingStyle::dsNormal, plat::clNone, 0u, 0x80400000u },
+        { "transparent style", plat::TColorDepth::cd24Bit, plat::TDrawingStyle::dsTransparent, plat::clNone, 0u,
+            0x80400000u },
+        { "24-bit list, no background", plat::TColorDepth::cd24Bit, plat::TDrawingStyle::dsNormal, plat::clNone,
+            0xFF000000u, 0xFF400000u },
+        { "24-bit list on white", plat::TColorDepth::cd24Bit, plat::TDrawingStyle::dsNormal, 0xFFFFFFFFu, 0xFFFFFFFFu,
+            0xFFBF7F7Fu },
+    };
+    for (const auto& c : cases) {
+        plat::TImageList list(3, 2);
+        list.ColorDepth = c.Depth;
+        list.DrawingStyle = c.Style;
+        list.BkColor = c.Bk;
+        list.Add(entry);
+        const TQzBytes icon = GDIClass()->ImageListItemtoBytes(&list, 0);
+        const plat::TBitmap32 b = ReadICOFile(icon);
+        ASSERT_EQ(b.Width(), 3) << c.Name;
+        ASSERT_EQ(b.Height(), 2) << c.Name;
+        EXPECT_EQ(b.Pixel(0, 0), 0xFF112233u) << c.Name;
+        EXPECT_EQ(b.Pixel(2, 1), c.Clear) << c.Name;
+        EXPECT_NEAR(int(b.Pixel(1, 0) >> 24), int(c.Half >> 24), 1) << c.Name;
+        EXPECT_NEAR(int((b.Pixel(1, 0) >> 16) & 0xFF), int((c.Half >> 16) & 0xFF), 1) << c.Name;
+        EXPECT_NEAR(int(b.Pixel(1, 0) & 0xFF), int(c.Half & 0xFF), 1) << c.Name;
+    }
+    plat::TImageList list;
+    list.Add(entry);
+    EXPECT_EQ(GDIClass()->ImageListItemtoBytes(&list, 1), (TQzBytes { 0, 0, 1, 0, 0, 0 })) << "past the count";
+    plat::TObject other;
+    EXPECT_THROW(GDIClass()->ImageListItemtoBytes(&other, 0), plat::EInvalidCast);
+}
+
+// An animated GIF plays on its own timer: NextFrame reports each change of
+// the frame the timer shows once, whatever time it is given.
+TEST(ImageGDI, AnimationsPlayOnTheirOwnTimer)
+{
+    auto clock = std::make_shared<plat::TFakeClock>();
+    plat::TClockOverride use(clock);
+    qzgiftest::TGifBytes g;
+    g.Header(2, 2, { 0x000000, 0xFF0000 });
+    g.Loop(1); // played once by its file, looped by the timer
+    for (int d : { 12, 0 }) // 120 ms, none (100 ms): at 120 % 100 ms and 83 ms
+        g.GCE(1, false, 0, d).Image(0, 0, 2, 2, std::vector<uint8_t>(4, 1), 2);
+    g.Trailer();
+    TQzImageGDI image;
+    image.LoadFromBytes(TQzBytes(g.s.begin(), g.s.end()), false);
+    ASSERT_TRUE(image.Animated);
+    EXPECT_FALSE(image.NextFrame(5000)) << "the first frame is still shown";
+    clock->Advance(99);
+    EXPECT_FALSE(image.NextFrame(0));
+    clock->Advance(1);
+    EXPECT_TRUE(image.NextFrame(0));
+    EXPECT_EQ(image.CurrentFrame, 1);
+    EXPECT_FALSE(image.NextFrame(1000)) << "reported once";
+    clock->Advance(83);
+    EXPECT_TRUE(image.NextFrame(0));
+    EXPECT_EQ(image.CurrentFrame, 0) << "looped";
+    clock->Advance(2 * 183 + 100); // two more loops, into the second frame
+    EXPECT_TRUE(image.NextFrame(0));
+    EXPECT_EQ(image.CurrentFrame, 1);
 }
 
 TEST(ImageGDI, ShortOrBrokenBytesLeaveTheImageNotLoaded)

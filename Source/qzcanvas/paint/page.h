@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 
 #include "platform/core/object.h"
 #include "qzcanvas/canvas/classhandle.h"
@@ -18,6 +19,17 @@ class TQzPage;
 // The handle of a page class: Create(AWidthMM, AHeightMM, ANumber, ADPI).
 using TQzPageClassType = TQzSimpleClassType<TQzPage, float, float, int32_t, int32_t>;
 using TQzPageClass = const TQzPageClassType*;
+
+// A page's picture, as AsMetaFile hands it out: the bytes of a one-page
+// PDF document, the form this system keeps a page's picture in.
+class TQzPageMetaFile : public plat::TObject {
+public:
+    explicit TQzPageMetaFile(std::string ABytes)
+        : Bytes(std::move(ABytes))
+    {
+    }
+    std::string Bytes;
+};
 
 class TQzPage : public plat::TObject {
 public:

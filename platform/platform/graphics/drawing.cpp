@@ -478,6 +478,27 @@ std::string TPdfDocument::Finish()
     return FImpl->Bytes;
 }
 
+// ---- Recordings ----
+
+struct TDrawRecording::TImpl {
+    cairo_surface_t* Surface = nullptr;
+};
+
+TDrawRecording::TDrawRecording(double Width, double Height)
+    : FWidth(std::max(0.0, Width))
+    , FHeight(std::max(0.0, Height))
+    , FImpl(std::make_unique<TImpl>())
+{
+    const cairo_rectangle_t extents { 0, 0, FWidth, FHeight };
+    FImpl->Surface = cairo_recording_surface_create(CAIRO_CONTENT_COLOR_ALPHA, &extents);
+    CheckStatus(cairo_surface_status(FImpl->Surface));
+}
+
+TDrawRecording::~TDrawRecording()
+{
+    cairo_surface_destroy(FImpl->Surface);
+}
+
 // ---- Contexts ----
 
 struct TDrawContext::TImpl {
@@ -520,6 +541,24 @@ TDrawContext::TDrawContext(TPdfDocument& Document)
 {
     FImpl->Surface = cairo_surface_reference(Document.Impl().Surface);
     InitContext(*FImpl);
+}
+
+TDrawContext::TDrawContext(TDrawRecording& Recording)
+    : FImpl(std::make_unique<TImpl>())
+{
+    FImpl->Surface = cairo_surface_reference(Recording.Impl().Surface);
+    InitContext(*FImpl);
+}
+
+void TDrawContext::DrawRecording(const TDrawRecording& Recording, double Opacity)
+{
+    cairo_t* cr = FImpl->Cr;
+    cairo_save(cr);
+    cairo_set_source_surface(cr, Recording.Impl().Surface, 0, 0);
+    cairo_rectangle(cr, 0, 0, Recording.Width(), Recording.Height());
+    cairo_clip(cr);
+    cairo_paint_with_alpha(cr, std::clamp(Opacity, 0.0, 1.0));
+    cairo_restore(cr);
 }
 
 TDrawContext::~TDrawContext()
@@ -633,6 +672,11 @@ void TDrawContext::ClipPath(const TDrawPath& Path, TFillRule Rule)
     AddPath(cr, Path);
     cairo_set_fill_rule(cr, Rule == TFillRule::EvenOdd ? CAIRO_FILL_RULE_EVEN_ODD : CAIRO_FILL_RULE_WINDING);
     cairo_clip(cr);
+}
+
+void TDrawContext::ResetClip()
+{
+    cairo_reset_clip(FImpl->Cr);
 }
 
 TDrawRect TDrawContext::ClipExtents() const

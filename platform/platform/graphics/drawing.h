@@ -200,6 +200,27 @@ private:
     std::unique_ptr<TImpl> FImpl;
 };
 
+// A recording of drawing operations over a W x H area, kept as vectors,
+// glyphs and bitmaps and played back later onto any context: the
+// platform's metafile. What is drawn outside the area is dropped.
+class TDrawRecording : public TObject {
+public:
+    TDrawRecording(double Width, double Height);
+    ~TDrawRecording() override;
+    TDrawRecording(const TDrawRecording&) = delete;
+    TDrawRecording& operator=(const TDrawRecording&) = delete;
+
+    double Width() const { return FWidth; }
+    double Height() const { return FHeight; }
+
+    struct TImpl;
+    TImpl& Impl() const { return *FImpl; }
+
+private:
+    double FWidth, FHeight;
+    std::unique_ptr<TImpl> FImpl;
+};
+
 // Drawing state and operations on one target. Not thread-safe: one context
 // per thread; several contexts may draw into different bitmaps at once.
 class TDrawContext {
@@ -209,6 +230,8 @@ public:
     explicit TDrawContext(TBitmap32& Target);
     // Draws on the current page of the document (units are points).
     explicit TDrawContext(TPdfDocument& Document);
+    // Adds to the recording.
+    explicit TDrawContext(TDrawRecording& Recording);
     ~TDrawContext();
     TDrawContext(const TDrawContext&) = delete;
     TDrawContext& operator=(const TDrawContext&) = delete;
@@ -233,6 +256,8 @@ public:
     // Narrow the clip by a rectangle or a path given in user space.
     void ClipRect(const TDrawRect& R);
     void ClipPath(const TDrawPath& Path, TFillRule Rule);
+    // No clip at all: the whole target again.
+    void ResetClip();
     // The clip's extents in device pixels.
     TDrawRect ClipExtents() const;
 
@@ -252,6 +277,9 @@ public:
     // Glyphs of the face at an em size of EmPixels user units.
     void DrawGlyphs(const TFontHandle& Face, double EmPixels, std::span<const TGlyphPlacement> Glyphs,
         const TDrawPaint& Paint);
+
+    // What the recording holds, played under the matrix and the clip.
+    void DrawRecording(const TDrawRecording& Recording, double Opacity = 1);
 
     // Drawing after PushGroup goes into a transparent layer of the target's
     // size, which PopGroup composites onto what was below at the opacity.
