@@ -18,6 +18,7 @@
 #include "platform/graphics/geometry.h"
 #include "platform/text/ustring.h"
 #include "qzcanvas/canvas/canvas.h"
+#include "qzcanvas/paint/font.h"
 #include "qzxml/xmlnode.h"
 
 namespace qz {
@@ -69,7 +70,8 @@ public:
     TQzNodeClass GetElementClass(plat::StringView Tag, TQzNode* ARoot) override;
 
     // ---- Box ----
-    TQzFont* Font = nullptr; // not owned: the shared font collection's
+    // The shared font collection's: nil once the collection lets it go.
+    TQzFontRef Font;
     TQzCanvasClass CanvasClass = nullptr;
     float InnerWidth = 0;
     float InnerHeight = 0;

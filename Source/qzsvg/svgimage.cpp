@@ -125,18 +125,6 @@ bool TSVGImageElement::IsPointInside(float X, float Y, float, float, bool, bool 
     return X >= R.Left && Y >= R.Top && X < R.Right && Y < R.Bottom;
 }
 
-void TSVGImageElement::ClearJointMatrices()
-{
-    TSVGBaseElement::ClearJointMatrices();
-    HI = nullptr;
-}
-
-void TSVGImageElement::ForgetSharedImages()
-{
-    TSVGBaseElement::ForgetSharedImages();
-    HI = nullptr;
-}
-
 // ---------------------------------------------------------------------------
 // use
 

@@ -4,19 +4,18 @@
 // and use (another element of the same document painted again at an
 // offset, its unset paint inherited from the use element).
 
+#include "qzcanvas/paint/image.h"
 #include "qzsvg/svgbase.h"
 
 namespace qz {
-
-class TQzImage;
 
 class TSVGImageElement : public TSVGBaseElement {
 public:
     TQzNodeClass ClassType() const override;
 
     plat::String Url;
-    // The document's image cache owns it.
-    TQzImage* HI = nullptr;
+    // The document's image cache owns it: nil once the cache lets it go.
+    TQzImageRef HI;
 
     void LoadImage();
     // ContentWidth and ContentHeight from the natural size and the CSS.
@@ -27,8 +26,6 @@ public:
     void ParseAttribute(plat::StringView Param, plat::StringView Value) override;
     void DrawInline(TFlow* Flow, const TQzDrawInfo& DI) override;
     bool IsPointInside(float X, float Y, float OriginX, float OriginY, bool SelfOnly, bool Outside) override;
-    void ClearJointMatrices() override;
-    void ForgetSharedImages() override;
     TQzImage* ShownImage() const override { return HI; }
 };
 

@@ -7,6 +7,7 @@
 #include "platform/text/codepage.h"
 #include "platform/text/componenttext.h"
 #include "platform/text/collate.h"
+#include "platform/core/cacheentry.h"
 #include "platform/core/cpu.h"
 #include "platform/core/datetime.h"
 #include "platform/text/datetimetext.h"

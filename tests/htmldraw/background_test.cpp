@@ -453,7 +453,7 @@ TEST(BackgroundImage, AnimatedImagesMarkTheDocumentUnlessPaged)
         SCOPED_TRACE(paged ? "paged" : "screen");
         TImageDoc d(u"#d { background: url(a.png) no-repeat }");
         d.Paint();
-        static_cast<TQzImage*>(d.D->Style()->Background().Image)->Animated = true;
+        static_cast<TQzImage*>(d.D->Style()->Background().Image.Get())->Animated = true;
         d.Doc->Flags.Exclude(efHasAnimatedImages);
         d.Doc->Paged = paged;
         d.Doc->PageHeightPixels = 600;

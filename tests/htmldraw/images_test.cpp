@@ -8,6 +8,7 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 
 #include "docs.h"
 #include "paintlog.h"
@@ -374,6 +375,59 @@ TEST(ImageCache, ACanvasSwitchFetchesImagesAndFontsAnew)
         EXPECT_TRUE(doc.FontCollection->CustomFonts.Count() > 0);
         doc.SetCanvasClass(classes[(round + 1) % 2]);
     }
+}
+
+// What a document's caches let go while its elements hold it (the image
+// cache emptied or reset, the font collection cleared, its fonts removed
+// one by one) is asked for again by the next paint, and by the next
+// layout, never read after it went.
+TEST(ImageCache, EntriesTheCachesLetGoAreFetchedAgain)
+{
+    const auto removeFonts = [](TQzDocument& Doc) {
+        std::vector<plat::String> keys;
+        int index = 0;
+        while (plat::TObject* font = Doc.FontCollection->GetNext(index))
+            keys.push_back(static_cast<TQzFont*>(font)->FontKey());
+        for (const plat::String& key : keys)
+            Doc.FontCollection->Delete(key);
+    };
+    const struct {
+        const char* Name;
+        std::function<void(TQzDocument&)> LetGo;
+        int Asked; // images the host gave in all
+    } cases[] = {
+        { "image cache emptied", [](TQzDocument& Doc) { Doc.ImageCache->Clear(); }, 4 },
+        { "image cache reset", [](TQzDocument& Doc) { Doc.ResetImageCache(); }, 4 },
+        { "font collection cleared", [](TQzDocument& Doc) { Doc.FontCollection->Clear(); }, 2 },
+        { "fonts removed", removeFonts, 2 },
+    };
+    for (const auto& c : cases)
+        for (const bool relayout : { false, true }) {
+            SCOPED_TRACE(std::string(c.Name) + (relayout ? ", laid out again" : ", painted again"));
+            // Threaded: the document has a font collection of its own.
+            TQzDocument doc(TQzCanvasClassType::Of<TNotingCanvas<1>>(), true);
+            int asked = 0;
+            doc.OnGetImageObject = [&](TQzDocument* Sender, const plat::String&, TElement*) -> TQzImage* {
+                ++asked;
+                return Sender->CanvasClass()->ImageClass()->CreateFromBytes(GreenPNG()).release();
+            };
+            doc.Parse(u"<div style='width: 30px; height: 20px; background: url(a.png)'></div><img src=b.png>"
+                      u"<p style='font-family: serif'>x</p>");
+            doc.CalcSize(800, 600);
+            Paint(doc);
+            const std::vector<std::string> text = TPaintLogCanvas::With("DrawString");
+            ASSERT_EQ(text.size(), 1u);
+            c.LetGo(doc);
+            if (relayout) {
+                doc.SetNeedRecalc(true);
+                doc.CalcSize(800, 600);
+            }
+            Paint(doc);
+            EXPECT_EQ(TPaintLogCanvas::With("FillImage"), (std::vector<std::string> { "FillImage 3x2" }));
+            EXPECT_EQ(TPaintLogCanvas::With("DrawImage"), (std::vector<std::string> { "DrawImage 3x2" }));
+            EXPECT_EQ(TPaintLogCanvas::With("DrawString"), text);
+            EXPECT_EQ(asked, c.Asked);
+        }
 }
 
 } // namespace

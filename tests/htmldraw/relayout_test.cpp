@@ -178,21 +178,27 @@ TEST(Relayout, WhatTheSizeEventChangesIsLaidOutNext)
     EXPECT_EQ(Boxes(*doc), Boxes(*fresh));
 }
 
-// A font added after the layout makes the next one lay out again. (The
-// text keeps the face its family resolved to at first: the collection
-// keeps its font objects, which fresh documents share.)
-TEST(Relayout, AFontAddedLaterMakesTheNextCalcSizeLayOut)
+// A font added after a family fell back to another face is the family's
+// from the next layout on: in the document that measured the fallback and
+// in new ones.
+TEST(Relayout, AFontAddedAfterAFallbackIsUsedFromTheNextLayout)
 {
     BoxFontCss();
-    const plat::String html = u"<p style='font-family: QzBoxLate'>one two three four five six</p>";
-    auto doc = MakeDoc(html, u"p { margin: 0; width: 200px; font-size: 20px }");
+    const plat::String html = u"<p id=a style='font-family: QzBoxLate'>one two three four five six</p>";
+    const plat::String css = u"p { margin: 0; width: 200px; font-size: 20px }";
+    // The box font's glyphs are all one em wide.
+    const auto firstWord = [](TQzDocument& Doc) { return TextOf(Doc, "a").Runs->GetRun(0)->LogicalWidth; };
+    auto doc = MakeDoc(html, css);
     doc->CalcSize(800, 600);
+    ASSERT_NE(firstWord(*doc), 60);
     const uint64_t generation = doc->LayoutGeneration;
     MeasureClass()->SharedFontCollection()->AddFontFile(u"QzBoxLate", plat::U(TestDataFolder() + "/fonts/QzBox.ttf"));
     doc->CalcSize(800, 600);
     EXPECT_GT(doc->LayoutGeneration, generation);
-    auto fresh = MakeDoc(html, u"p { margin: 0; width: 200px; font-size: 20px }");
+    EXPECT_FLOAT_EQ(firstWord(*doc), 60);
+    auto fresh = MakeDoc(html, css);
     fresh->CalcSize(800, 600);
+    EXPECT_FLOAT_EQ(firstWord(*fresh), 60);
     EXPECT_EQ(Boxes(*doc), Boxes(*fresh));
 }
 

@@ -361,8 +361,9 @@ TEST(DocumentCanvasClass, RenewedUnlessOneRecordsForTheOther)
     doc->Surface->SetScaleFactor(1.5f);
     auto* text = dynamic_cast<TTextElement*>(doc->FindNode(u"p")->GetNode(0));
     ASSERT_TRUE(text);
-    // Any font will do: only the pointer is looked at.
-    text->Font = reinterpret_cast<TQzFont*>(doc.get());
+    text->ApplyFont(1, false);
+    TQzFont* font = text->Font;
+    ASSERT_TRUE(font);
     doc->ImageCache = std::make_unique<TQzImages>();
     TQzImages* cache = doc->ImageCache.get();
 
@@ -376,7 +377,8 @@ TEST(DocumentCanvasClass, RenewedUnlessOneRecordsForTheOther)
     EXPECT_TRUE(dynamic_cast<TQzMetaCanvas*>(doc->Surface.get()));
     EXPECT_EQ(doc->Surface->ScaleFactor(), 1.5f);
     EXPECT_EQ(doc->ImageCache.get(), cache);
-    EXPECT_NE(text->Font, nullptr);
+    text->ApplyFont(1, false);
+    EXPECT_EQ(text->Font.Get(), font);
 
     // Another class: renewed.
     const TQzCanvasClass svg = TQzRefCanvasClassType::Of<TQzSVGCanvas>();
@@ -385,8 +387,11 @@ TEST(DocumentCanvasClass, RenewedUnlessOneRecordsForTheOther)
     EXPECT_EQ(doc->Surface->ScaleFactor(), 1.5f);
     EXPECT_NE(doc->ImageCache.get(), cache);
     EXPECT_EQ(doc->ImageCache->Count(), 0);
-    EXPECT_EQ(text->Font, nullptr);
     EXPECT_EQ(doc->FontCollection, svg->SharedFontCollection());
+    // The text asks the new class's collection.
+    text->ApplyFont(1, false);
+    ASSERT_TRUE(text->Font);
+    EXPECT_EQ(text->Font->Owner(), static_cast<IQzFontOwner*>(doc->FontCollection));
     EXPECT_EQ(doc->Surface->FontCollection(), doc->FontCollection);
 
     // Refused: nothing changes.

@@ -191,6 +191,21 @@ TEST_F(TMetaReplay, OpacityScalesColoursForTheCallOnly)
     EXPECT_EQ(full[1], "FillPath TQzBrush:0:FF00FF00 TQzCustomPath M0,0 L10,0 L10,10 Z winding");
 }
 
+// A recording outlives the font collection and the image cache it was made
+// from: its text is drawn with the replaying canvas's font of the same name,
+// size and style, and an image that went is left out, never read.
+TEST_F(TMetaReplay, RecordsOutliveTheCachesOfTheirFontsAndImages)
+{
+    TQzMetaList L;
+    L.Add(std::make_unique<TQzMetaTextRec>(u"t", TRectF(0, 0, 10, 10), Font, Style));
+    L.Add(std::make_unique<TQzMetaImageRec>(Image.get(), TRectF(0, 0, 6, 1), 1));
+    const std::vector<std::string> before = Play(L);
+    ASSERT_EQ(before.size(), 2u);
+    Fonts.Clear();
+    Image.reset();
+    EXPECT_EQ(Play(L), std::vector<std::string> { before[0] });
+}
+
 TEST_F(TMetaReplay, RecordsOutOfViewAreSkipped)
 {
     TQzMetaList L;

@@ -72,6 +72,26 @@ TEST(DXFonts, OwnThenSharedThenSystem)
     EXPECT_EQ(system->Source, TQzFontDX::TSource::System);
 }
 
+// A font added to the shared collection after a document's own collection
+// made a font of that family from a fallback face: the document's next
+// request gets the added face, and what held the fallback font sees it go.
+TEST(DXFonts, AFamilyAddedToTheSharedCollectionReplacesAFallback)
+{
+    auto doc = DXClass()->CreateFontCollection();
+    const TQzFontRef fallback = doc->GetFont(u"QzLateShared", 20, {});
+    ASSERT_TRUE(fallback);
+    EXPECT_EQ(static_cast<TQzFontDX*>(fallback.Get())->Source, TQzFontDX::TSource::System);
+    const float fallbackWidth = DXClass()->MeasureString(u"abc", fallback, {}, 1, 1, -1);
+    plat::TMemoryStream box(FileBytes(TestDataFolder() + "/fonts/QzBox.ttf"));
+    DXClass()->SharedFontCollection()->AddFontStream(u"QzLateShared", box);
+    auto* added = static_cast<TQzFontDX*>(doc->GetFont(u"QzLateShared", 20, {}));
+    EXPECT_EQ(fallback.Get(), nullptr);
+    EXPECT_EQ(added->Source, TQzFontDX::TSource::Shared);
+    // Every glyph of the box font is one em wide.
+    EXPECT_FLOAT_EQ(DXClass()->MeasureString(u"abc", added, {}, 1, 1, -1), 60);
+    EXPECT_NE(fallbackWidth, 60);
+}
+
 TEST(DXText, MeasuresEdgeCases)
 {
     TQzFont* box = BoxFont(20);

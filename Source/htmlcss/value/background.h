@@ -8,6 +8,7 @@
 
 #include "htmlcss/property/cssenums.h"
 #include "htmlcss/value/measure.h"
+#include "platform/core/cacheentry.h"
 #include "platform/core/object.h"
 #include "platform/text/ustring.h"
 
@@ -41,8 +42,9 @@ public:
     // address last resolved, the image got for it and the one shown before
     // a cross-fade.
     plat::String LoadedUrl;
-    plat::TObject* Image = nullptr; // borrowed
-    plat::TObject* PreviousImage = nullptr; // borrowed
+    // Entries of the document's image cache: null again once it lets them go.
+    plat::TEntryRef<plat::TObject> Image;
+    plat::TEntryRef<plat::TObject> PreviousImage;
     TGradient Gradient;
     TBackgroundRepeat Repeat = brRepeat;
     TBackgroundOrigin Origin = boPaddingBox;

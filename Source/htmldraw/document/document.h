@@ -367,8 +367,8 @@ public:
     static plat::String ImageFiletoString(const plat::String& FileName);
     // One entry of a platform image list, through the canvas class.
     TQzBytes ImageListItemtoBytes(plat::TObject* ImageList, int Index);
-    // Elements forget the images they show, the document's loads in flight
-    // are withdrawn, then the cache's images are freed.
+    // The document's loads in flight are withdrawn, then the cache's images
+    // are freed (what elements hold of them reads as gone).
     void ClearSharedImages();
     // The images are looked up again at the next paint.
     void ResetImageCache();

@@ -406,14 +406,13 @@ void TQzDocument::SetCanvasClass(TQzCanvasClass Value)
     FCanvasClass = Value;
     Surface = std::move(surface);
     if (!keep) {
-        // Fonts the text elements hold belong to the collection that goes.
         ClearJointMatrices();
+        // The text elements' fonts go with the collection; their handles
+        // know it, and the next layout asks the new collection.
         FOwnFontCollection.reset();
         FontCollection = Value->SharedFontCollection();
         DoubleBuffered = Value->GetFlags().Contains(TQzCanvasFlag::qcfNeedBuffer);
-        // The images belong to the old back end: every background and
-        // image element lets go of its image before the cache goes, and
-        // asks the new cache when it next paints.
+        // The images belong to the old back end.
         ClearSharedImages();
         // The paint buffer is a bitmap of the old back end.
         B.reset();

@@ -14,6 +14,7 @@
 #include "htmldraw/style/elementstyle.h"
 #include "htmlpars/tree/treeedits.h"
 #include "qzcanvas/bitmap/bitmap.h"
+#include "qzcanvas/paint/fontcollection.h"
 #include "qzcanvas/paint/fontedits.h"
 #include "qzutils/numutils.h"
 
@@ -176,6 +177,10 @@ void TQzDocument::CalcSize(const plat::TRect& AViewPort)
     // leaves nothing to keep.
     TLayoutInputs inputs = LayoutInputs(AViewPort);
     FLaidOutFrom.reset();
+    // Fonts added since may answer families that fell back: the text that
+    // holds such a font finds its handle gone and asks again.
+    if (FontCollection)
+        FontCollection->RetireAddedFamilies();
     SetFlag(efNeedRecalc, true, false, true, nullptr);
     InnerHeight = float(ClientHeight);
     ScaledClientWidth = ClientWidth;

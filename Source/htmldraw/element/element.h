@@ -249,10 +249,6 @@ public:
     // Generated content that is an image ("data:image..."): the image
     // element class takes its address; nothing here.
     virtual void SetGeneratedImage(const plat::String& Url) { (void)Url; }
-    // The document frees the images of its cache: the element lets go of
-    // those it shows. Here its background's; element classes that show an
-    // image of their own add it.
-    virtual void ForgetSharedImages();
     // Embedding (the document's EmbedAllImages): the image an image element
     // shows, and the data-URI prefix its source went into the page with
     // once embedded. The image element class holds both; an element has no

@@ -131,7 +131,8 @@ bool TTextElement::ApplyFont(float COpacity, bool ApplyColor)
         && !doc->CanvasClass()->GetFlags().Contains(TQzCanvasFlag::qcfCacheTextWidth);
     TQzFont* old = Font;
     bool result = false;
-    if (TextFlags.Contains(tfFontChanged) || !Font || TextFlags.Contains(tfRelativeFont)) {
+    if (TextFlags.Contains(tfFontChanged) || !Font || Font->Owner() != doc->FontCollection
+        || TextFlags.Contains(tfRelativeFont)) {
         TextFlags.Exclude(tfFontChanged);
         TMeasure fs = s->FontSize();
         const float size = fs.AsPixels() * doc->ContentZoom;
@@ -139,7 +140,9 @@ bool TTextElement::ApplyFont(float COpacity, bool ApplyColor)
         TQzFontStyles plain = Font ? Font->Style() : TQzFontStyles {};
         plain.Exclude(TQzFontStyle::qfsUnderline);
         plain.Exclude(TQzFontStyle::qfsStrikeOut);
-        const bool keep = Font && SameSingle(Font->Height(), size) && Font->Family() == family && plain == s->FontStyle();
+        // A font of another collection is the old canvas class's.
+        const bool keep = Font && Font->Owner() == doc->FontCollection && SameSingle(Font->Height(), size)
+            && Font->Family() == family && plain == s->FontStyle();
         if (!keep) {
             Font = doc->FontCollection->GetFont(doc->CustomFontName(family), size, s->CalculatedTextStyle);
             if (Font && doc->Surface)

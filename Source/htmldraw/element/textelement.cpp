@@ -113,12 +113,6 @@ bool TTextElement::CalcStyle(TCSSStyleSheet& Styles)
     return false;
 }
 
-void TTextElement::ClearJointMatrices()
-{
-    TElement::ClearJointMatrices();
-    Font = nullptr;
-}
-
 } // namespace qz
 
 // ---------------------------------------------------------------------------

@@ -35,8 +35,10 @@ public:
     // The runs that produce blocks; LastRunIndex -1 without runs.
     int32_t FirstRunIndex = 0;
     int32_t LastRunIndex = -1;
-    // Not owned: the document's font collection keeps it.
-    TQzFont* Font = nullptr;
+    // The document's font collection keeps it: null again once the
+    // collection lets it go (cleared, replaced with the canvas class, a font
+    // of its family added), and the next layout looks it up anew.
+    TQzFontRef Font;
     TQzTextFlags TextFlags;
     // No visible text; True at creation.
     bool Empty = true;
@@ -60,9 +62,6 @@ public:
     // The container, the line break, and the text drawing parameters from
     // the shared style; always False.
     bool CalcStyle(TCSSStyleSheet& Styles) override;
-    // The inherited work, then Font := nil: the font belongs to a
-    // collection that may go with the canvas class, and is looked up again.
-    void ClearJointMatrices() override;
 
     // wsPreLine for a line break, else the shared style's.
     TWhiteSpace WhiteSpace();

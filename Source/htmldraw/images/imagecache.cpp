@@ -236,34 +236,12 @@ TQzBytes TQzDocument::ImageListItemtoBytes(plat::TObject* ImageList, int Index)
 // ---------------------------------------------------------------------------
 // Freeing the images
 
-void TElement::ForgetSharedImages()
-{
-    if (TElementStyle* s = Style(); s && s->FBackground) {
-        s->FBackground->Image = nullptr;
-        s->FBackground->PreviousImage = nullptr;
-    }
-}
-
 void TQzDocument::ClearSharedImages()
 {
-    auto forget = [](TQzNode* n) {
-        if (TElement* e = ElementCast(n))
-            e->ForgetSharedImages();
-        return TQzWalkStep::Descend;
-    };
-    auto forgetWithGenerated = [&](TQzNode* n) {
-        forget(n);
-        if (TElement* e = ElementCast(n))
-            for (TElement* g : { e->BeforeElement(), e->AfterElement() })
-                if (g) {
-                    forget(g);
-                    WalkBelow(g, forget);
-                }
-        return TQzWalkStep::Descend;
-    };
-    forgetWithGenerated(this);
-    WalkBelow(this, forgetWithGenerated);
-    // No load of the document may go on filling an image about to be freed.
+    // Backgrounds and image elements hold the images by handles, which read
+    // as null once the cache goes: they ask the new cache when they next
+    // lay out or paint. No load of the document may go on filling an image
+    // about to be freed.
     if (TQzGlobal* global = QzGlobalIfExists())
         global->UnsubscribeLoads(this);
     const auto guard = LockAnimations();

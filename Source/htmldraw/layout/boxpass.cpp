@@ -314,7 +314,9 @@ void TElement::OpenInlineBoxes(TFlow* Flow)
     S.Raise = BaselineRaise(*this, *s, S.VAlign);
     if (Count() > 0) {
         auto* text = dynamic_cast<TTextElement*>(GetNode(0));
-        TQzFont* F = text && text->Font ? text->Font : s->GetFont();
+        TQzFont* F = text ? text->Font.Get() : nullptr;
+        if (!F)
+            F = s->GetFont();
         InnerHeight = F ? F->LineHeight : 0;
         S.SetXSize(MarginLeft + BorderLeft + (rtl ? FPaddingRight : FPaddingLeft));
         S.SetYSize(InnerHeight);

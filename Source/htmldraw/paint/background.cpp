@@ -368,7 +368,7 @@ TQzImage* ResolveBackgroundImage(TElement& E, TElementBackground& B)
             B.Url.clear();
         B.LoadedUrl = B.Url;
     }
-    return static_cast<TQzImage*>(B.Image);
+    return static_cast<TQzImage*>(B.Image.Get());
 }
 
 // The box the image is placed in, in the element's coordinates (the
@@ -417,7 +417,7 @@ void TElement::DrawBackgroundImage(const plat::TRectF& R, TBaseElementStyle* ASt
     const bool crossFade = AStyle == Style() && progress != 1;
     if (crossFade && !TransitionPass)
         DrawBackgroundImage(R, AStyle, true, Opacity);
-    auto* image = static_cast<TQzImage*>(TransitionPass ? B.PreviousImage : B.Image);
+    auto* image = static_cast<TQzImage*>((TransitionPass ? B.PreviousImage : B.Image).Get());
     if (crossFade)
         Opacity *= TransitionPass ? 1 - progress : progress;
     // An image without size (not loaded yet, or nothing came) shows nothing.

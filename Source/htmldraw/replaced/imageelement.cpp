@@ -287,16 +287,4 @@ plat::TObject* TImageElement::InternalObject()
     return HI;
 }
 
-void TImageElement::ClearJointMatrices()
-{
-    TElement::ClearJointMatrices();
-    HI = nullptr;
-}
-
-void TImageElement::ForgetSharedImages()
-{
-    TElement::ForgetSharedImages();
-    HI = nullptr;
-}
-
 } // namespace qz

@@ -19,6 +19,7 @@
 #include <memory>
 
 #include "htmldraw/element/element.h"
+#include "qzcanvas/paint/image.h"
 
 namespace qz {
 
@@ -34,9 +35,9 @@ public:
     TImageElement();
     TQzNodeClass ClassType() const override;
 
-    // Not owned (the document's image cache holds it); nil until fetched
-    // and after the URL changed through the attribute pass.
-    TQzImage* HI = nullptr;
+    // The document's image cache holds it; nil until fetched, after the URL
+    // changed through the attribute pass, and once the cache let it go.
+    TQzImageRef HI;
 
     // ---- Source ----
 
@@ -91,8 +92,6 @@ public:
     plat::TObject* InternalObject() override;
     bool IsReplacedElement() override { return true; }
     // The canvas class changed: the image is fetched again for the new one.
-    void ClearJointMatrices() override;
-    void ForgetSharedImages() override;
     void SetGeneratedImage(const plat::String& Url) override;
     TQzImage* ShownImage() const override { return HI; }
     plat::String InlinePrefix() const override { return FInlinePrefix; }

@@ -88,6 +88,10 @@ void TImageElement::DrawImage(const plat::TRectF& R0, const TQzDrawInfo& DI)
     TElementStyle* s = Style();
     if (!doc || !s || !doc->ShowImages())
         return;
+    // The cache let the image go (emptied, or replaced with the canvas
+    // class) since the layout: the same address from the cache again.
+    if (HI.Gone())
+        LoadImage();
     if (InnerHeight == 0 && ImageReady(HI))
         ImageArrivedLate();
     plat::TRectF content;

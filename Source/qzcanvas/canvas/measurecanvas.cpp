@@ -80,8 +80,12 @@ void TQzMeasureFontCollection::AddFontStream(const plat::String& FontName, plat:
     const plat::TFontHandle face = FService->AddFontData(FontName, std::move(bytes));
     custom->FontName = FontName.empty() ? face->FamilyName() : FontName;
     custom->FontNameLower = plat::LowerCase(custom->FontName);
+    const plat::String family = custom->FontName;
     CustomFonts.AddObject(custom.release());
-    CountFontCollectionEdit();
+    CountFontCollectionEdit(family);
+    // This collection's fonts of the family go at once; other collections
+    // see the count move at their next lookup.
+    RetireAddedFamilies();
 }
 
 void TQzMeasureFontCollection::CopyCustomFonts(TQzFontCollection& Source)

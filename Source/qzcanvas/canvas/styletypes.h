@@ -5,13 +5,16 @@
 
 #include <cstdint>
 
+#include "platform/core/cacheentry.h"
 #include "platform/core/object.h"
 
 namespace qz {
 
 enum TCSSOrientation : uint8_t { coPortrait, coLandscape, coDefault };
 
-class TBaseQzImage : public plat::TObject {
+// An image is an entry of the cache that holds it: styles and elements keep
+// a TQzImageRef, which reads as null once the cache lets the image go.
+class TBaseQzImage : public plat::TObject, public plat::TCacheEntry {
 public:
     int32_t Width = 0; // pixels
     int32_t Height = 0;

@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "htmlcss/value/fontstyles.h"
+#include "platform/core/cacheentry.h"
 #include "platform/core/enumset.h"
 #include "platform/core/object.h"
 #include "qzcanvas/canvas/classhandle.h"
@@ -37,7 +38,9 @@ using TQzFontWidths = TQzTypedObjectDictionary<TQzFontWidthRec, &TQzFontWidthRec
 using TQzFontClassType = TQzSimpleClassType<TQzFont, IQzFontOwner*, const plat::String&, float, TQzFontStyles>;
 using TQzFontClass = const TQzFontClassType*;
 
-class TQzFont : public plat::TObject {
+// A font is an entry of its collection: whoever keeps one past a call keeps
+// a TQzFontRef, which reads as null once the collection lets it go.
+class TQzFont : public plat::TObject, public plat::TCacheEntry {
 public:
     // AHeight in pixels at 96 DPI. RealName is AFamily as the owner's canvas
     // class decodes generic families (no owner: AFamily itself).
@@ -87,5 +90,7 @@ private:
     friend class TQzClassHandle<TQzFontClassType, TQzFont>;
     TQzFontClass FClassType;
 };
+
+using TQzFontRef = plat::TEntryRef<TQzFont>;
 
 } // namespace qz

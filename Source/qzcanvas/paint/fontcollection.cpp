@@ -1,5 +1,7 @@
 #include "qzcanvas/paint/fontcollection.h"
 
+#include <algorithm>
+
 #include "qzcanvas/paint/fontedits.h"
 #include "qzutils/editcounter.h"
 #include "qzutils/numutils.h"
@@ -22,6 +24,7 @@ TQzFontCollection::TQzFontCollection(TQzCanvasClass ACanvasClass, bool AShared)
     , CanvasClass(ACanvasClass)
     , Shared(AShared)
     , CustomFonts(16, true)
+    , FEditsSeen(FontCollectionEdits())
 {
 }
 
@@ -55,6 +58,7 @@ TQzFont* TQzFontCollection::GetFont(
     const plat::String& Name, float Size, TQzFontStyles Style, std::span<const plat::String> Features)
 {
     const auto guard = LockLookups();
+    RetireAddedFamilies();
     const plat::String key = FontKey(Name, Size, Style, Features);
     plat::TObject* found = nullptr;
     TQzFont* font;
@@ -73,17 +77,78 @@ TQzFont* TQzFontCollection::GetFont(
 
 namespace {
 
-TEditCounter FontEdits;
+// The count moves after the family is logged: whoever reads a count finds
+// the families of every edit up to it.
+struct TFontEdits {
+    std::mutex Lock;
+    std::vector<plat::String> Families;
+    TEditCounter Count;
+};
+
+TFontEdits& FontEdits()
+{
+    // Never destroyed: collections in statics look at it when they go.
+    static TFontEdits* edits = new TFontEdits;
+    return *edits;
+}
 
 } // namespace
 
 uint64_t FontCollectionEdits()
 {
-    return FontEdits.Value();
+    return FontEdits().Count.Value();
 }
-void CountFontCollectionEdit()
+
+void CountFontCollectionEdit(plat::StringView Family)
 {
-    FontEdits.Count();
+    TFontEdits& edits = FontEdits();
+    std::lock_guard<std::mutex> guard(edits.Lock);
+    edits.Families.push_back(plat::LowerCase(Family));
+    edits.Count.Count();
+}
+
+std::vector<plat::String> FontFamiliesAddedBetween(uint64_t From, uint64_t Until)
+{
+    TFontEdits& edits = FontEdits();
+    std::lock_guard<std::mutex> guard(edits.Lock);
+    Until = std::min<uint64_t>(Until, edits.Families.size());
+    if (From >= Until)
+        return {};
+    return { edits.Families.begin() + ptrdiff_t(From), edits.Families.begin() + ptrdiff_t(Until) };
+}
+
+void TQzFontCollection::RetireAddedFamilies()
+{
+    const uint64_t now = FontCollectionEdits();
+    if (now == FEditsSeen.load(std::memory_order_relaxed))
+        return;
+    const auto guard = LockLookups();
+    const uint64_t seen = FEditsSeen.exchange(now);
+    if (seen >= now)
+        return;
+    const std::vector<plat::String> families = FontFamiliesAddedBetween(seen, now);
+    std::vector<plat::String> gone;
+    int index = 0;
+    while (plat::TObject* obj = GetNext(index)) {
+        const plat::String& key = static_cast<const TQzFont*>(obj)->FontKey();
+        for (const plat::String& family : families)
+            if (!family.empty() && plat::StringView(key).starts_with(family)) {
+                gone.push_back(key);
+                break;
+            }
+    }
+    for (const plat::String& key : gone) {
+        std::unique_ptr<TQzFont> font(static_cast<TQzFont*>(Extract(key)));
+        font->Retire();
+        FRetired.push_back(std::move(font));
+    }
+}
+
+void TQzFontCollection::Clear(int ACapacity)
+{
+    const auto guard = LockLookups();
+    TQzObjectDictionary::Clear(ACapacity);
+    FRetired.clear();
 }
 
 void TQzFontCollection::AddFontFile(const plat::String& FontName, const plat::String& FileName)

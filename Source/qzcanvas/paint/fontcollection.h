@@ -3,10 +3,12 @@
 // feature list, made through the canvas class's FontClass on first request,
 // with the program's own ("custom") fonts beside the installed ones.
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <mutex>
 #include <span>
+#include <vector>
 
 #include "platform/core/lists.h"
 #include "platform/core/streams.h"
@@ -78,8 +80,23 @@ public:
     static plat::String FontKey(
         plat::StringView Name, float Size, TQzFontStyles Style, std::span<const plat::String> Features);
 
+    // A font added to any collection since the last look (the process's
+    // FontCollectionEdits moved) may answer a family that fell back to
+    // another face here: the fonts made for a name that starts with an
+    // added family leave the collection, so that the next request makes
+    // them anew. They are retired, not freed: their handles read as gone,
+    // while a caller that is measuring with one on another thread may
+    // finish; they are freed with the collection or when it is cleared.
+    // GetFont looks first; documents look before they lay out.
+    void RetireAddedFamilies();
+
+    // Frees every font, retired ones too.
+    void Clear(int ACapacity = 0);
+
 private:
     mutable std::recursive_mutex FLookupLock;
+    std::atomic<uint64_t> FEditsSeen;
+    std::vector<std::unique_ptr<TQzFont>> FRetired;
 };
 
 } // namespace qz

@@ -4,10 +4,17 @@
 // family that fell back may now be found).
 
 #include <cstdint>
+#include <vector>
+
+#include "platform/text/ustring.h"
 
 namespace qz {
 
 uint64_t FontCollectionEdits();
-void CountFontCollectionEdit();
+// One more font, registered under Family (any case).
+void CountFontCollectionEdit(plat::StringView Family);
+// The families (lower case) of the fonts added after the count stood at
+// From, up to the count Until, in the order they came.
+std::vector<plat::String> FontFamiliesAddedBetween(uint64_t From, uint64_t Until);
 
 } // namespace qz

@@ -121,6 +121,8 @@ private:
     TQzMetaList* FSharedList = nullptr;
 };
 
+using TQzImageRef = plat::TEntryRef<TQzImage>;
+
 template <class T> class TQzImageClassType::TFor final : public TQzImageClassType {
 public:
     std::unique_ptr<TQzImage> Create() const override { return Stamp(std::make_unique<T>()); }

@@ -134,10 +134,10 @@ void TQzMetaCanvasRec::SavetoStream(TQzMetaWriter& ST) const
     ST.WriteInt16(int16_t(TQzMetaKind::mkNone));
 }
 
-void TQzMetaCanvasRec::WriteFont(TQzMetaWriter& ST, const TQzFont* Font, TQzFontStyles Style)
+void TQzMetaCanvasRec::WriteFont(TQzMetaWriter& ST, const plat::String* Family, float Height, TQzFontStyles Style)
 {
-    ST.WriteString(Font ? plat::StringView(Font->Family()) : plat::StringView());
-    ST.WriteSingle(Font ? Font->Height() : 0);
+    ST.WriteString(Family ? plat::StringView(*Family) : plat::StringView());
+    ST.WriteSingle(Family ? Height : 0);
     ST.WriteByte(uint8_t(Style.Bits()));
 }
 

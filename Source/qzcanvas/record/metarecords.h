@@ -84,9 +84,9 @@ public:
     static TQzPen* AdaptPen(const TQzPen& Pen, TQzCanvas& Canvas, float Opacity);
 
 protected:
-    // A null font, brush or pen is written as an empty family, a transparent
-    // solid brush and a transparent pen without width.
-    static void WriteFont(TQzMetaWriter& ST, const TQzFont* Font, TQzFontStyles Style);
+    // No font (a null family), a null brush or pen is written as an empty
+    // family, a transparent solid brush and a transparent pen without width.
+    static void WriteFont(TQzMetaWriter& ST, const plat::String* Family, float Height, TQzFontStyles Style);
     static TQzFont* ReadFont(TQzMetaReader& ST, const TQzMetaLoadContext& Context);
     static void WriteBrush(TQzMetaWriter& ST, const TQzBrush* Brush);
     static std::unique_ptr<TQzBrush> ReadBrush(TQzMetaReader& ST, const TQzMetaLoadContext& Context);
@@ -108,7 +108,13 @@ public:
     static std::unique_ptr<TQzMetaCanvasRec> Load(TQzMetaReader& ST, const TQzMetaLoadContext& Context);
 
     plat::String Text;
-    TQzFont* Font; // borrowed from a font collection
+    // The font recorded with, of a collection the recording may outlive
+    // (null once the collection lets it go), and what it was, to be looked
+    // up by again.
+    TQzFontRef Font;
+    plat::String FontFamily, FontRealName;
+    float FontHeight = 0;
+    bool HasFont = false;
     TQzFontStyles FontStyle;
     bool RTL = false, Ellipsis = false;
     plat::TRectF R;
@@ -117,9 +123,9 @@ public:
     TQzTextStyle TextStyle;
 
 protected:
-    // The font to draw with on Canvas: Font itself when it is of the
-    // canvas's font class, else the canvas's collection's font of the same
-    // name, height and style; null when there is none.
+    // The font to draw with on Canvas: Font itself when it is live and of
+    // the canvas's font class, else the canvas's collection's font of the
+    // same name, height and style; null when there is none.
     TQzFont* FontFor(TQzCanvas& Canvas);
 };
 
@@ -185,8 +191,9 @@ public:
     void SavetoStream(TQzMetaWriter& ST) const override;
     static std::unique_ptr<TQzMetaCanvasRec> Load(TQzMetaReader& ST, const TQzMetaLoadContext& Context);
 
-    // The image drawn: borrowed, or the record's own (OwnImage).
-    TQzImage* Image;
+    // The image drawn: borrowed from a cache the recording may outlive (null
+    // once the cache lets it go), or the record's own (OwnImage).
+    TQzImageRef Image;
     plat::TRectF RSource, RDest;
     TQzBytes ImageData;
     float Opacity;

@@ -25,6 +25,10 @@ TQzMetaTextRec::TQzMetaTextRec(
     plat::String AText, const plat::TRectF& AR, TQzFont* AFont, const TQzTextStyle& ATextStyle)
     : Text(Blanked(std::move(AText)))
     , Font(AFont)
+    , FontFamily(AFont ? AFont->Family() : plat::String())
+    , FontRealName(AFont ? AFont->RealName : plat::String())
+    , FontHeight(AFont ? AFont->Height() : 0)
+    , HasFont(AFont != nullptr)
     , FontStyle(AFont ? AFont->Style() : TQzFontStyles())
     , R(AR)
     , UnderlineColor(ATextStyle.DecorationColor)
@@ -35,24 +39,26 @@ TQzMetaTextRec::TQzMetaTextRec(
 
 TQzFont* TQzMetaTextRec::FontFor(TQzCanvas& Canvas)
 {
-    Font->SetStyle(FontStyle);
-    Font->SetScale(1);
-    if (Font->ClassType() == Canvas.ClassType()->FontClass())
-        return Font;
+    if (TQzFont* own = Font) {
+        own->SetStyle(FontStyle);
+        own->SetScale(1);
+        if (own->ClassType() == Canvas.ClassType()->FontClass())
+            return own;
+    }
     TQzFontCollection* fonts = Canvas.FontCollection();
     if (!fonts)
         fonts = Canvas.ClassType()->SharedFontCollection();
     if (!fonts)
         return nullptr;
-    TQzFont* f = fonts->GetFont(Font->RealName, Font->Height(), Font->Style());
-    f->SetStyle(Font->Style());
-    f->SetScale(Font->Scale());
+    TQzFont* f = fonts->GetFont(FontRealName, FontHeight, FontStyle);
+    f->SetStyle(FontStyle);
+    f->SetScale(1);
     return f;
 }
 
 void TQzMetaTextRec::Draw(TQzCanvas& Canvas, float AOpacity)
 {
-    if (!Font || !Canvas.DocumentRectInView(R))
+    if (!HasFont || !Canvas.DocumentRectInView(R))
         return;
     TextStyle.Opacity = Opacity * AOpacity;
     if (TQzFont* f = FontFor(Canvas))
@@ -63,7 +69,7 @@ void TQzMetaTextRec::SavetoStream(TQzMetaWriter& ST) const
 {
     ST.WriteInt16(int16_t(TQzMetaKind::mkText));
     ST.WriteString(Text);
-    WriteFont(ST, Font, FontStyle);
+    WriteFont(ST, HasFont ? &FontFamily : nullptr, FontHeight, FontStyle);
     ST.WriteBoolean(RTL);
     ST.WriteBoolean(Ellipsis);
     ST.WriteRect(R);
@@ -115,7 +121,7 @@ TQzMetaTextExRec::TQzMetaTextExRec(plat::String AText, const plat::TRectF& AR, T
 
 void TQzMetaTextExRec::Draw(TQzCanvas& Canvas, float AOpacity)
 {
-    if (!Font || !Canvas.DocumentRectInView(R))
+    if (!HasFont || !Canvas.DocumentRectInView(R))
         return;
     TextStyle.Opacity = Opacity * AOpacity;
     TQzFont* f = FontFor(Canvas);

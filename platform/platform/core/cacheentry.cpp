@@ -1,0 +1,104 @@
+#include "platform/core/cacheentry.h"
+
+#include <atomic>
+#include <exception>
+#include <mutex>
+#include <vector>
+
+namespace plat {
+
+namespace {
+
+// The generations live in chunks that are never moved or freed, so that a
+// check reads them without the lock while another thread takes a slot.
+constexpr uint32_t kChunkBits = 12;
+constexpr uint32_t kChunkSize = 1u << kChunkBits;
+constexpr uint32_t kChunkCount = 1u << 16;
+
+struct TTable {
+    std::atomic<std::atomic<uint32_t>*> Chunks[kChunkCount] {};
+    std::mutex Lock;
+    std::vector<uint32_t> Free;
+    // Slot 0 is never handed out: a handle without an entry names it.
+    uint32_t Next = 1;
+};
+
+// Set once the first entry is made; constant-initialised, so a check made
+// before any entry exists (or during static start-up) finds no table.
+std::atomic<TTable*> GTable { nullptr };
+
+TTable& Table()
+{
+    // Never destroyed: entries may outlive every static.
+    static TTable* t = [] {
+        auto* made = new TTable();
+        GTable.store(made, std::memory_order_release);
+        return made;
+    }();
+    return *t;
+}
+
+std::atomic<uint32_t>& Generation(const TTable& t, uint32_t Slot) noexcept
+{
+    return t.Chunks[Slot >> kChunkBits].load(std::memory_order_acquire)[Slot & (kChunkSize - 1)];
+}
+
+uint32_t TakeSlot()
+{
+    TTable& t = Table();
+    std::lock_guard<std::mutex> g(t.Lock);
+    if (!t.Free.empty()) {
+        const uint32_t slot = t.Free.back();
+        t.Free.pop_back();
+        return slot;
+    }
+    const uint32_t slot = t.Next;
+    const uint32_t chunk = slot >> kChunkBits;
+    if (chunk >= kChunkCount)
+        std::terminate(); // 268 million live entries
+    if (!t.Chunks[chunk].load(std::memory_order_relaxed))
+        t.Chunks[chunk].store(new std::atomic<uint32_t>[kChunkSize] {}, std::memory_order_release);
+    ++t.Next;
+    return slot;
+}
+
+} // namespace
+
+TCacheEntry::TCacheEntry()
+    : FSlot(TakeSlot())
+{
+}
+
+TCacheEntry::TCacheEntry(const TCacheEntry&)
+    : FSlot(TakeSlot())
+{
+}
+
+TCacheEntry::~TCacheEntry()
+{
+    TTable& t = Table();
+    Generation(t, FSlot).fetch_add(1, std::memory_order_acq_rel);
+    std::lock_guard<std::mutex> g(t.Lock);
+    t.Free.push_back(FSlot);
+}
+
+void TCacheEntry::Retire() noexcept
+{
+    Generation(Table(), FSlot).fetch_add(1, std::memory_order_acq_rel);
+}
+
+uint32_t TCacheEntry::EntryGeneration() const noexcept
+{
+    return Generation(Table(), FSlot).load(std::memory_order_acquire);
+}
+
+bool TCacheEntry::Live(uint32_t Slot, uint32_t Gen) noexcept
+{
+    const TTable* t = GTable.load(std::memory_order_acquire);
+    if (!t || Slot == 0)
+        return false;
+    const std::atomic<uint32_t>* chunk = t->Chunks[Slot >> kChunkBits].load(std::memory_order_acquire);
+    return chunk && chunk[Slot & (kChunkSize - 1)].load(std::memory_order_acquire) == Gen;
+}
+
+} // namespace plat
