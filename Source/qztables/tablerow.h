@@ -92,7 +92,7 @@ private:
     TTableElement* FListedIn = nullptr;
 
     // Steps of the layout (tablelayout.cpp).
-    bool LayOutCell(TTableCell& Cell, bool First, float TR, float TT);
+    bool LayOutCell(TTableCell& Cell);
 };
 
 } // namespace qz
