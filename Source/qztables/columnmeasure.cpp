@@ -141,9 +141,10 @@ void TTableElement::MeasureRow(TTableRow& R, const ITableCellMeasure& Measure)
         TTableColumn& col = Columns->Cols[cell->Col];
         // Collapsed, a column holds half of each seam beside it, and a
         // seam is as wide as the wider of the two borders that meet there.
+        const int rowSpan = cell->RowSpan();
         const float b = FCollapsedBorders
-            ? (tables::SeamWidth(*this, *cell, tables::TSide::Left, cell->BorderLeft)
-                  + tables::SeamWidth(*this, *cell, tables::TSide::Right, cell->BorderRight))
+            ? (tables::SeamWidth(*this, *cell, tables::TSide::Left, cell->BorderLeft, rowSpan)
+                  + tables::SeamWidth(*this, *cell, tables::TSide::Right, cell->BorderRight, rowSpan))
                 * half
             : (cell->BorderLeft + cell->BorderRight) * half;
         const float p = cell->InnerDeltaX();
@@ -162,7 +163,7 @@ void TTableElement::MeasureRow(TTableRow& R, const ITableCellMeasure& Measure)
             } else if (cell->ColSpan() > 1 && col.SpanWidths(span) == 0)
                 col.SetSpanWidths(span, w.AsPixels() + p + b);
         }
-        if (cell->RowSpan() < 2) {
+        if (rowSpan < 2) {
             R.ContentHeight = std::max(R.ContentHeight, cell->MinHeight());
             if (cell->FSizeFlags & sfHeightFixed)
                 R.ContentHeight = float(

@@ -257,6 +257,7 @@ void TTableElement::MeasureCollapsedEdges()
         return;
     using tables::TSide;
     const int n = ColCount();
+    const bool spans = TableFlags.Contains(tfHasRowspans);
     float l = -1, r = -1, t = -1, b = -1;
     for (int k = 0; k < FRowCount; ++k) {
         TTableRow* row = Row(k);
@@ -264,14 +265,18 @@ void TTableElement::MeasureCollapsedEdges()
             continue;
         ForEachVisibleCell(*row, [&](TTableCell& c) {
             const bool borders = HasBorders(c);
-            if (c.Col == 0)
-                l = std::max(l, tables::SeamWidth(*this, c, TSide::Left, borders ? c.BorderLeft : 0));
-            if (c.Col + c.ColSpan() >= n)
-                r = std::max(r, tables::SeamWidth(*this, c, TSide::Right, borders ? c.BorderRight : 0));
+            const bool left = c.Col == 0, right = c.Col + c.ColSpan() >= n;
+            if (!left && !right && k != 0 && k < FRowCount - 1 && !spans)
+                return;
+            const int span = spans ? c.RowSpan() : 1;
+            if (left)
+                l = std::max(l, tables::SeamWidth(*this, c, TSide::Left, borders ? c.BorderLeft : 0, span));
+            if (right)
+                r = std::max(r, tables::SeamWidth(*this, c, TSide::Right, borders ? c.BorderRight : 0, span));
             if (k == 0)
-                t = std::max(t, tables::SeamWidth(*this, c, TSide::Top, c.BorderTop));
-            if (k + c.RowSpan() >= FRowCount)
-                b = std::max(b, tables::SeamWidth(*this, c, TSide::Bottom, c.BorderBottom));
+                t = std::max(t, tables::SeamWidth(*this, c, TSide::Top, c.BorderTop, span));
+            if (k + span >= FRowCount)
+                b = std::max(b, tables::SeamWidth(*this, c, TSide::Bottom, c.BorderBottom, span));
         });
     }
     // A collapsed table has no padding; an edge without cells keeps the
@@ -481,6 +486,7 @@ bool TTableRow::LayOutCell(TTableCell& Cell)
     TTableElement& T = *Table;
     const bool collapsed = T.FCollapsedBorders;
     const bool borders = HasBorders(Cell);
+    const int span = Cell.RowSpan();
     const float BL = borders ? Cell.BorderLeft : 0, BR = borders ? Cell.BorderRight : 0;
     float left = T.Columns->ColumnOffset(Cell.Col, Cell.ColSpan()) - tables::SideSpacing(T);
     float right = left + T.Columns->SpanPixels(Cell.Col, Cell.ColSpan());
@@ -490,11 +496,12 @@ bool TTableRow::LayOutCell(TTableCell& Cell)
         // border lies inside the seam, against its far edge, and the
         // content starts past the seam's half. A seam is as wide as the
         // widest border meeting there, across the row and down the column.
-        left += tables::SeamWidth(T, Cell, TSide::Left, BL) / 2 - BL;
-        right -= tables::SeamWidth(T, Cell, TSide::Right, BR) / 2 - BR;
-        const float seamTop = tables::SeamWidth(T, Cell, TSide::Top, Cell.BorderTop);
-        top = seamTop / 2 - Cell.BorderTop;
-        seams = (seamTop + tables::SeamWidth(T, Cell, TSide::Bottom, Cell.BorderBottom)) / 2;
+        left += tables::SeamWidth(T, Cell, TSide::Left, BL, span) / 2 - BL;
+        right -= tables::SeamWidth(T, Cell, TSide::Right, BR, span) / 2 - BR;
+        Cell.SeamTop = tables::SeamWidth(T, Cell, TSide::Top, Cell.BorderTop, span);
+        Cell.SeamBottom = tables::SeamWidth(T, Cell, TSide::Bottom, Cell.BorderBottom, span);
+        top = Cell.SeamTop / 2 - Cell.BorderTop;
+        seams = (Cell.SeamTop + Cell.SeamBottom) / 2;
     }
     MaxTopBorder = std::max(MaxTopBorder, Cell.BorderTop);
     Cell.FOuterRect = { left, top, right, top };
@@ -503,7 +510,7 @@ bool TTableRow::LayOutCell(TTableCell& Cell)
     Cell.InnerHeight = 0;
     const bool placed = Cell.CalcLayout();
     const float h = Cell.InnerHeight + Cell.InnerDeltaY() + (collapsed ? seams : Cell.BorderTop + Cell.BorderBottom);
-    if (const int span = Cell.RowSpan(); span >= 2)
+    if (span >= 2)
         SetSpanHeight(span, std::max(GetSpanHeight(span), h));
     else {
         ContentHeight = std::max(ContentHeight, h);
@@ -544,13 +551,11 @@ void TTableRow::UpdateHeight(float NewHeight)
         if (collapsed && cell) {
             // As the cell was laid out: its border against the far edges of
             // the seams above and below.
-            using tables::TSide;
-            e->FOuterRect.Top = tables::SeamWidth(T, *cell, TSide::Top, e->BorderTop) / 2 - e->BorderTop;
+            e->FOuterRect.Top = cell->SeamTop / 2 - e->BorderTop;
             if (paged && Row + span < T.RowCount() && Row + spanOnPage - 1 == T.LastRow)
                 e->FOuterRect.Bottom += std::min(TB, e->BorderBottom) / 2;
             else
-                e->FOuterRect.Bottom
-                    += e->BorderBottom - tables::SeamWidth(T, *cell, TSide::Bottom, e->BorderBottom) / 2;
+                e->FOuterRect.Bottom += e->BorderBottom - cell->SeamBottom / 2;
         } else
             e->FOuterRect.Top = 0;
         e->CalcRects();

@@ -126,10 +126,15 @@ TTableCell* CoveringCell(const TTableElement& T, int Row, int Col)
         const TTableRow* row = T.Row(r);
         if (!row)
             return nullptr;
+        // A row's cells stand in column order: past the column, none of
+        // them covers it.
         for (TQzNode* n = row->Count() > 0 ? row->GetNode(0) : nullptr; n; n = n->NextSibling()) {
             auto* c = dynamic_cast<TTableCell*>(n);
-            if (c && Displayed(*c) && c->Col <= Col && Col < c->Col + c->ColSpan())
-                return r == Row || r + c->RowSpan() > Row ? c : nullptr;
+            if (!c || c->Col + c->ColSpan() <= Col || !Displayed(*c))
+                continue;
+            if (c->Col > Col)
+                break;
+            return r == Row || r + c->RowSpan() > Row ? c : nullptr;
         }
         if (!spans)
             return nullptr;
@@ -137,10 +142,10 @@ TTableCell* CoveringCell(const TTableElement& T, int Row, int Col)
     return nullptr;
 }
 
-float SeamWidth(TTableElement& T, TTableCell& C, TSide Side, float Own)
+float SeamWidth(TTableElement& T, TTableCell& C, TSide Side, float Own, int RowSpan)
 {
     const int row = C.Row(), col = C.Col;
-    const int rows = std::max(1, C.RowSpan()), cols = std::max(1, int(C.ColSpan()));
+    const int rows = std::max(1, RowSpan), cols = std::max(1, int(C.ColSpan()));
     float w = Own;
     const auto meet = [&](TTableCell* N, float TTableCell::*Width) {
         if (N && N != &C)

@@ -41,8 +41,8 @@ enum class TSide { Left, Right, Top, Bottom };
 // of T: the widest of the borders meeting there, which are Own (the cell's
 // border on that side), the facing borders of every cell along it (cells
 // spanning down from rows above among them) and, on the table's edge, the
-// table's border.
-float SeamWidth(TTableElement& T, TTableCell& C, TSide Side, float Own);
+// table's border. RowSpan is the cell's.
+float SeamWidth(TTableElement& T, TTableCell& C, TSide Side, float Own, int RowSpan);
 // Writes a "colspan" or "rowspan" attribute; a span of 1 removes it.
 void WriteSpanAttribute(TTableCell& C, plat::StringView Name, int Span);
 // Removes E's width: the attribute, what it gave as presentational CSS
