@@ -460,11 +460,17 @@ bool TTableRow::CalcLayout()
     HeightRelative = heightGiven && h.Relative();
     HeightSet = heightGiven && !RelativeHeight();
     TTableElement& T = *Table;
+    // Collapsed, the cells of the rows above and below, for the seams.
+    std::vector<TTableCell*> above, below;
+    if (T.FCollapsedBorders) {
+        tables::CoveringCells(T, Row - 1, above);
+        tables::CoveringCells(T, Row + 1, below);
+    }
     bool result = true, first = true;
     ForEachVisibleCell(*this, [&](TTableCell& cell) {
         if (first)
             result = false;
-        if (LayOutCell(cell))
+        if (LayOutCell(cell, above, below))
             result = true;
         first = false;
     });
@@ -480,7 +486,8 @@ bool TTableRow::CalcLayout()
     return result;
 }
 
-bool TTableRow::LayOutCell(TTableCell& Cell)
+bool TTableRow::LayOutCell(
+    TTableCell& Cell, const std::vector<TTableCell*>& Above, const std::vector<TTableCell*>& Below)
 {
     using tables::TSide;
     TTableElement& T = *Table;
@@ -498,8 +505,9 @@ bool TTableRow::LayOutCell(TTableCell& Cell)
         // widest border meeting there, across the row and down the column.
         left += tables::SeamWidth(T, Cell, TSide::Left, BL, span) / 2 - BL;
         right -= tables::SeamWidth(T, Cell, TSide::Right, BR, span) / 2 - BR;
-        Cell.SeamTop = tables::SeamWidth(T, Cell, TSide::Top, Cell.BorderTop, span);
-        Cell.SeamBottom = tables::SeamWidth(T, Cell, TSide::Bottom, Cell.BorderBottom, span);
+        Cell.SeamTop = tables::SeamWidth(T, Cell, TSide::Top, Cell.BorderTop, span, &Above);
+        Cell.SeamBottom
+            = tables::SeamWidth(T, Cell, TSide::Bottom, Cell.BorderBottom, span, span == 1 ? &Below : nullptr);
         top = Cell.SeamTop / 2 - Cell.BorderTop;
         seams = (Cell.SeamTop + Cell.SeamBottom) / 2;
     }

@@ -142,7 +142,26 @@ TTableCell* CoveringCell(const TTableElement& T, int Row, int Col)
     return nullptr;
 }
 
-float SeamWidth(TTableElement& T, TTableCell& C, TSide Side, float Own, int RowSpan)
+void CoveringCells(TTableElement& T, int Row, std::vector<TTableCell*>& Out)
+{
+    const int n = T.ColCount();
+    Out.assign(size_t(n), nullptr);
+    const TTableRow* row = Row >= 0 && Row < T.RowCount() ? T.Row(Row) : nullptr;
+    if (!row)
+        return;
+    for (TQzNode* node = row->Count() > 0 ? row->GetNode(0) : nullptr; node; node = node->NextSibling())
+        if (auto* c = dynamic_cast<TTableCell*>(node); c && Displayed(*c))
+            for (int k = c->Col; k < std::min(n, c->Col + c->ColSpan()); ++k)
+                if (!Out[size_t(k)])
+                    Out[size_t(k)] = c;
+    if (T.TableFlags.Contains(tfHasRowspans))
+        for (int k = 0; k < n; ++k)
+            if (!Out[size_t(k)])
+                Out[size_t(k)] = CoveringCell(T, Row, k);
+}
+
+float SeamWidth(TTableElement& T, TTableCell& C, TSide Side, float Own, int RowSpan,
+    const std::vector<TTableCell*>* Beyond)
 {
     const int row = C.Row(), col = C.Col;
     const int rows = std::max(1, RowSpan), cols = std::max(1, int(C.ColSpan()));
@@ -180,8 +199,10 @@ float SeamWidth(TTableElement& T, TTableCell& C, TSide Side, float Own, int RowS
         const int next = bottom ? row + rows : row - 1;
         if (next < 0 || next >= T.RowCount())
             return std::max(w, Facing(T, bottom ? T.BorderBottom : T.BorderTop));
+        const bool known = Beyond && int(Beyond->size()) == T.ColCount();
         for (int k = col; k < std::min(col + cols, T.ColCount()); ++k)
-            meet(CoveringCell(T, next, k), bottom ? &TTableCell::BorderTop : &TTableCell::BorderBottom);
+            meet(known ? (*Beyond)[size_t(k)] : CoveringCell(T, next, k),
+                bottom ? &TTableCell::BorderTop : &TTableCell::BorderBottom);
         return w;
     }
     }
