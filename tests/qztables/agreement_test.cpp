@@ -84,8 +84,9 @@ const std::map<std::string, double> kReached = {
     { "gallery", 92.1 },
     { "hittest", 100 },
     { "layout", 100 },
-    // The deliberate flex differences of the lines suite.
-    { "lines", 97.2 },
+    // Flex items of set widths do not shrink below them (the lines
+    // suite's deliberate list).
+    { "lines", 98.6 },
     // A collapsed cell's box holds its whole border.
     { "paintfixes", 75 },
     // The body's top margin does not collapse with its first child's (the
@@ -97,7 +98,7 @@ const std::map<std::string, double> kReached = {
 };
 
 // All suites together; the goal is 98.
-constexpr double kReachedOverAll = 89.7;
+constexpr double kReachedOverAll = 90.0;
 
 TEST(OracleAgreement, WithinAPixelOverEverySuite)
 {
