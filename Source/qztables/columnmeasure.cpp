@@ -141,10 +141,12 @@ void TTableElement::MeasureRow(TTableRow& R, const ITableCellMeasure& Measure)
         TTableColumn& col = Columns->Cols[cell->Col];
         // Collapsed, a column holds half of each seam beside it, and a
         // seam is as wide as the wider of the two borders that meet there.
-        const float b = FCollapsedBorders ? (tables::RowSeamWidth(*cell, false, cell->BorderLeft)
-                                                + tables::RowSeamWidth(*cell, true, cell->BorderRight))
+        const int rowSpan = cell->RowSpan();
+        const float b = FCollapsedBorders
+            ? (tables::SeamWidth(*this, *cell, tables::TSide::Left, cell->BorderLeft, rowSpan)
+                  + tables::SeamWidth(*this, *cell, tables::TSide::Right, cell->BorderRight, rowSpan))
                 * half
-                                          : (cell->BorderLeft + cell->BorderRight) * half;
+            : (cell->BorderLeft + cell->BorderRight) * half;
         const float p = cell->InnerDeltaX();
         // A fixed table of set width needs no minimum widths.
         if (!fixedWidth)
@@ -161,7 +163,7 @@ void TTableElement::MeasureRow(TTableRow& R, const ITableCellMeasure& Measure)
             } else if (cell->ColSpan() > 1 && col.SpanWidths(span) == 0)
                 col.SetSpanWidths(span, w.AsPixels() + p + b);
         }
-        if (cell->RowSpan() < 2) {
+        if (rowSpan < 2) {
             R.ContentHeight = std::max(R.ContentHeight, cell->MinHeight());
             if (cell->FSizeFlags & sfHeightFixed)
                 R.ContentHeight = float(
@@ -192,6 +194,10 @@ void TTableElement::CalcTableColumns()
     float x = InnerWidth;
     if (!(FSizeFlags & sfWidthKnown) && UserWidth() == 0 && FContainer && FContainer != this)
         x = FContainer->InnerWidth - OuterDeltaX() - InnerDeltaX();
+    // Collapsed, the box around the columns is half the outer seams, not
+    // the table's border and padding.
+    if (FCollapsedBorders)
+        x += BorderLeft + FPaddingLeft + BorderRight + FPaddingRight - FEdgeLeft - FEdgeRight;
     DistributeColumnWidths(x);
 }
 

@@ -25,6 +25,9 @@ public:
 
     // The grid column the cell starts in (set by the grid builder).
     uint16_t Col = 0;
+    // Collapsed borders: the widths of the seams above and below the cell,
+    // as its row's layout found them (read again when the rows are placed).
+    float SeamTop = 0, SeamBottom = 0;
 
     // ---- Spans ----
 

@@ -328,9 +328,18 @@ private:
     void LayOutRows();
     void FitDefiniteHeight();
     void PlaceRows(float Y);
-    // Where the first row is placed: under the caption, the spacing or half
-    // the first row's top border.
+    // Where the first row is placed: under the caption and the spacing, or
+    // collapsed, half the widest seam along the table's top edge below the
+    // border box's top.
     float RowsTop(float CaptionHeight) const;
+    // Where the rows start across: the spacing, or collapsed, half the
+    // widest seam along the table's left edge inside the border box.
+    float RowsLeft() const;
+    // Collapsed borders: the table's box holds half of the widest seam along
+    // each of its edges (the other half lies in the outer cells), whatever
+    // its own border; measured by MeasureCollapsedEdges for each layout.
+    float FEdgeLeft = 0, FEdgeTop = 0, FEdgeRight = 0, FEdgeBottom = 0;
+    void MeasureCollapsedEdges();
 
     // Painting steps (tablepaint.cpp); C is the draw info at the table's
     // content origin.

@@ -143,6 +143,7 @@ bool TTableElement::CalcLayout()
     EnsurePrepared();
     if (!Columns)
         MeasureColumns();
+    MeasureCollapsedEdges();
     CalcSizeFlags(false);
     CalcInnerWidth(InnerDeltaX() + OuterDeltaX(), MinWidth(), MaxWidth());
     CalcTableColumns();
@@ -176,6 +177,10 @@ bool TTableElement::CalcLayout()
         InnerHeight = std::min(InnerHeight, laidOut);
     }
     FOuterRect.Bottom = FOuterRect.Top + InnerHeight + InnerDeltaY() + OuterDeltaY();
+    // Collapsed, the box holds half of the outer seams instead of the
+    // table's own border and padding (the rows lie that far in).
+    if (FCollapsedBorders)
+        FOuterRect.Right -= BorderLeft + FPaddingLeft - FEdgeLeft + BorderRight + FPaddingRight - FEdgeRight;
     if (LineBlocks.Count() > 0) {
         // The table's baseline is its bottom.
         TQzLineBlock& b = *LineBlocks[0];
@@ -186,8 +191,6 @@ bool TTableElement::CalcLayout()
     CalcRects();
     if (LastRow < FRowCount - 1)
         SetFlag(efCompletelyDrawn, false, true, false, nullptr);
-    if (FCollapsedBorders)
-        FOuterRect.Right -= s->BorderRightWidthPx() / 2;
     LastRow -= int(Header.size());
     UpdateRowGroupBox(THead);
     for (TElement* g : TBodies)
@@ -235,7 +238,53 @@ float TTableElement::RowsTop(float CaptionHeight) const
 {
     if (!FCollapsedBorders)
         return CaptionHeight + float(VCellSpacing);
-    return CaptionHeight + (FRowCount > 0 ? Row(0)->MaxTopBorder / 2 : 0);
+    return CaptionHeight + FEdgeTop - BorderTop - PaddingTop;
+}
+
+float TTableElement::RowsLeft() const
+{
+    return FCollapsedBorders ? FEdgeLeft - BorderLeft - FPaddingLeft : tables::SideSpacing(*this);
+}
+
+void TTableElement::MeasureCollapsedEdges()
+{
+    // Without cells the edges are the table's own, so that nothing moves.
+    FEdgeLeft = BorderLeft + FPaddingLeft;
+    FEdgeRight = BorderRight + FPaddingRight;
+    FEdgeTop = BorderTop + PaddingTop;
+    FEdgeBottom = BorderBottom + PaddingBottom;
+    if (!FCollapsedBorders || FRowCount == 0 || ColCount() == 0)
+        return;
+    using tables::TSide;
+    const int n = ColCount();
+    const bool spans = TableFlags.Contains(tfHasRowspans);
+    float l = -1, r = -1, t = -1, b = -1;
+    for (int k = 0; k < FRowCount; ++k) {
+        TTableRow* row = Row(k);
+        if (!row || Hidden(*row))
+            continue;
+        ForEachVisibleCell(*row, [&](TTableCell& c) {
+            const bool borders = HasBorders(c);
+            const bool left = c.Col == 0, right = c.Col + c.ColSpan() >= n;
+            if (!left && !right && k != 0 && k < FRowCount - 1 && !spans)
+                return;
+            const int span = spans ? c.RowSpan() : 1;
+            if (left)
+                l = std::max(l, tables::SeamWidth(*this, c, TSide::Left, borders ? c.BorderLeft : 0, span));
+            if (right)
+                r = std::max(r, tables::SeamWidth(*this, c, TSide::Right, borders ? c.BorderRight : 0, span));
+            if (k == 0)
+                t = std::max(t, tables::SeamWidth(*this, c, TSide::Top, c.BorderTop, span));
+            if (k + span >= FRowCount)
+                b = std::max(b, tables::SeamWidth(*this, c, TSide::Bottom, c.BorderBottom, span));
+        });
+    }
+    // A collapsed table has no padding; an edge without cells keeps the
+    // table's border.
+    FEdgeLeft = (l < 0 ? BorderLeft : l) / 2;
+    FEdgeRight = (r < 0 ? BorderRight : r) / 2;
+    FEdgeTop = (t < 0 ? BorderTop : t) / 2;
+    FEdgeBottom = (b < 0 ? BorderBottom : b) / 2;
 }
 
 void TTableElement::PlaceRows(float Y)
@@ -249,13 +298,14 @@ void TTableElement::PlaceRows(float Y)
         if (k < hc && paged && (!HeaderRepeat || k < FirstHeaderRow || k > LastHeaderRow))
             continue;
         TTableRow* r = Row(k);
-        r->MoveOuterTo(tables::SideSpacing(*this), Y);
+        r->MoveOuterTo(RowsLeft(), Y);
         r->CalcRects();
         const float h = r->CalcHeight();
         r->UpdateHeight(h);
         Y += h + float(VCellSpacing);
     }
-    InnerHeight = Y;
+    // Collapsed, the box ends half the widest bottom seam below the rows.
+    InnerHeight = FCollapsedBorders ? std::max(0.0f, Y + FEdgeBottom - BorderBottom - PaddingBottom) : Y;
     ContentWidth = InnerWidth;
     ContentHeight = InnerHeight;
 }
@@ -410,18 +460,17 @@ bool TTableRow::CalcLayout()
     HeightRelative = heightGiven && h.Relative();
     HeightSet = heightGiven && !RelativeHeight();
     TTableElement& T = *Table;
-    float TR = 0, TT = 0;
-    if (T.FCollapsedBorders && HasBorders(T)) {
-        TR = T.BorderRight;
-        TT = T.BorderTop;
+    // Collapsed, the cells of the rows above and below, for the seams.
+    std::vector<TTableCell*> above, below;
+    if (T.FCollapsedBorders) {
+        tables::CoveringCells(T, Row - 1, above);
+        tables::CoveringCells(T, Row + 1, below);
     }
-    if (Row != 0)
-        TT = 0;
     bool result = true, first = true;
     ForEachVisibleCell(*this, [&](TTableCell& cell) {
         if (first)
             result = false;
-        if (LayOutCell(cell, first, TR, TT))
+        if (LayOutCell(cell, above, below))
             result = true;
         first = false;
     });
@@ -437,24 +486,30 @@ bool TTableRow::CalcLayout()
     return result;
 }
 
-bool TTableRow::LayOutCell(TTableCell& Cell, bool First, float TR, float TT)
+bool TTableRow::LayOutCell(
+    TTableCell& Cell, const std::vector<TTableCell*>& Above, const std::vector<TTableCell*>& Below)
 {
+    using tables::TSide;
     TTableElement& T = *Table;
     const bool collapsed = T.FCollapsedBorders;
-    const int n = T.ColCount();
     const bool borders = HasBorders(Cell);
+    const int span = Cell.RowSpan();
     const float BL = borders ? Cell.BorderLeft : 0, BR = borders ? Cell.BorderRight : 0;
-    const float TL = First && collapsed && borders ? T.BorderLeft : 0;
     float left = T.Columns->ColumnOffset(Cell.Col, Cell.ColSpan()) - tables::SideSpacing(T);
     float right = left + T.Columns->SpanPixels(Cell.Col, Cell.ColSpan());
-    float top = 0;
+    float top = 0, seams = 0;
     if (collapsed) {
         // The box holds the cell's own border; beside a wider seam that
         // border lies inside the seam, against its far edge, and the
-        // content starts past the seam's half.
-        left -= First ? (BL + TL) / 2 : BL - tables::RowSeamWidth(Cell, false, BL) / 2;
-        right += Cell.Col + Cell.ColSpan() >= n ? std::min(TR, BR) : BR - tables::RowSeamWidth(Cell, true, BR) / 2;
-        top = -(Cell.BorderTop + TT) / 2;
+        // content starts past the seam's half. A seam is as wide as the
+        // widest border meeting there, across the row and down the column.
+        left += tables::SeamWidth(T, Cell, TSide::Left, BL, span) / 2 - BL;
+        right -= tables::SeamWidth(T, Cell, TSide::Right, BR, span) / 2 - BR;
+        Cell.SeamTop = tables::SeamWidth(T, Cell, TSide::Top, Cell.BorderTop, span, &Above);
+        Cell.SeamBottom
+            = tables::SeamWidth(T, Cell, TSide::Bottom, Cell.BorderBottom, span, span == 1 ? &Below : nullptr);
+        top = Cell.SeamTop / 2 - Cell.BorderTop;
+        seams = (Cell.SeamTop + Cell.SeamBottom) / 2;
     }
     MaxTopBorder = std::max(MaxTopBorder, Cell.BorderTop);
     Cell.FOuterRect = { left, top, right, top };
@@ -462,9 +517,8 @@ bool TTableRow::LayOutCell(TTableCell& Cell, bool First, float TR, float TT)
     Cell.FSizeFlags |= sfWidthKnown;
     Cell.InnerHeight = 0;
     const bool placed = Cell.CalcLayout();
-    const float half = collapsed ? 0.5f : 1.0f;
-    const float h = Cell.InnerHeight + Cell.InnerDeltaY() + (Cell.BorderTop + Cell.BorderBottom) * half;
-    if (const int span = Cell.RowSpan(); span >= 2)
+    const float h = Cell.InnerHeight + Cell.InnerDeltaY() + (collapsed ? seams : Cell.BorderTop + Cell.BorderBottom);
+    if (span >= 2)
         SetSpanHeight(span, std::max(GetSpanHeight(span), h));
     else {
         ContentHeight = std::max(ContentHeight, h);
@@ -491,13 +545,7 @@ void TTableRow::UpdateHeight(float NewHeight)
     TTableElement& T = *Table;
     const bool collapsed = T.FCollapsedBorders;
     const bool paged = Document && Document->Paged;
-    float TB = 0, TT = 0;
-    if (collapsed && HasBorders(T)) {
-        TB = T.BorderBottom;
-        TT = T.BorderTop + MaxTopBorder;
-    }
-    if (Row != 0)
-        TT = 0;
+    const float TB = collapsed && HasBorders(T) ? T.BorderBottom : 0;
     float tallest = 0;
     for (TQzLineBlock* b = SelfFlow->FirstBlock; b; b = b->NextBlock()) {
         TElement* e = b->E;
@@ -508,14 +556,14 @@ void TTableRow::UpdateHeight(float NewHeight)
         // On a page a cell spanning past the page's last row ends there.
         const int spanOnPage = paged ? std::max(1, std::min(span, T.LastRow - Row + 1)) : span;
         e->FOuterRect.Bottom = T.RowsHeight(Row, spanOnPage);
-        if (collapsed) {
-            e->FOuterRect.Top = -(e->BorderTop + TT) / 2;
-            if (Row + span >= T.RowCount())
-                e->FOuterRect.Bottom += (e->BorderBottom + TB) / 2;
-            else if (paged && Row + spanOnPage - 1 == T.LastRow)
+        if (collapsed && cell) {
+            // As the cell was laid out: its border against the far edges of
+            // the seams above and below.
+            e->FOuterRect.Top = cell->SeamTop / 2 - e->BorderTop;
+            if (paged && Row + span < T.RowCount() && Row + spanOnPage - 1 == T.LastRow)
                 e->FOuterRect.Bottom += std::min(TB, e->BorderBottom) / 2;
             else
-                e->FOuterRect.Bottom += e->BorderBottom / 2;
+                e->FOuterRect.Bottom += e->BorderBottom - cell->SeamBottom / 2;
         } else
             e->FOuterRect.Top = 0;
         e->CalcRects();

@@ -52,7 +52,7 @@ void TTableElement::FitHeaderRows(float Top, float& Y, bool Fixed, bool PageHadC
         TTableRow* r = Header[size_t(i)];
         if (FirstHeaderRow == 0)
             r->BeforeCalcLayout();
-        r->MoveOuterTo(tables::SideSpacing(*this), Y);
+        r->MoveOuterTo(RowsLeft(), Y);
         const bool placed = r->CalcLayout();
         if (placed && cut() && !Fixed) {
             if (KeepRowTogether(i) && PageHadContent
@@ -107,7 +107,7 @@ void TTableElement::FitBodyRows(float Top, float Y, bool Fixed, bool PageHadCont
     const auto cut = [&] { return !Flags.Contains(efCompletelyDrawn); };
     while (LastRow < int(Body.size())) {
         TTableRow* r = Body[size_t(LastRow)];
-        r->MoveOuterTo(tables::SideSpacing(*this), Y);
+        r->MoveOuterTo(RowsLeft(), Y);
         const bool placed = r->CalcLayout();
         if (placed && cut() && !Fixed) {
             // A short row moves whole to the next page unless it is the

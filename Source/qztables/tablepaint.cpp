@@ -385,14 +385,6 @@ float FacingWidth(const TTableCell* C, TCellSide S)
     }
 }
 
-TTableCell* CellAt(const TTableElement& T, int Row, int Col)
-{
-    if (Row < 0 || Row >= T.RowCount() || Col < 0 || Col >= T.ColCount())
-        return nullptr;
-    const TTableRow* r = T.Row(Row);
-    return r ? r->Cells(Col) : nullptr;
-}
-
 } // namespace
 
 // Laid out collapsed, neighbouring cells overlap by the border between
@@ -412,8 +404,11 @@ void TTableCell::DrawBorder(const TQzDrawInfo& DI)
     if (!s->BorderPresent() || s->Opacity() == 0)
         return;
     const int row = Row(), col = Col;
-    TTableCell* const near[4] = { CellAt(*t, row - 1, col), CellAt(*t, row, col + ColSpan()),
-        CellAt(*t, row + RowSpan(), col), CellAt(*t, row, col - 1) };
+    // The neighbours as the layout finds them, cells spanning down from
+    // rows above among them, so that a seam beside such a cell is painted
+    // once too.
+    TTableCell* const near[4] = { tables::CoveringCell(*t, row - 1, col), tables::CoveringCell(*t, row, col + ColSpan()),
+        tables::CoveringCell(*t, row + RowSpan(), col), tables::CoveringCell(*t, row, col - 1) };
     static const TCellSide facing[4] = { csBottom, csLeft, csTop, csRight };
     const float w[4]
         = { SidePixels(BorderTop), SidePixels(BorderRight), SidePixels(BorderBottom), SidePixels(BorderLeft) };

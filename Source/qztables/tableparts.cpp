@@ -97,23 +97,116 @@ float SideSpacing(const TTableElement& T)
     return T.CollapsedBorders() ? 0.0f : float(T.HCellSpacing);
 }
 
-float RowSeamWidth(const TTableCell& C, bool Right, float Own)
+namespace {
+
+bool Displayed(TTableCell& C)
 {
-    // Cells stand in a row in column order: the neighbour is the nearest
-    // displayed cell sibling, when it ends (or starts) at the seam.
-    for (TQzNode* n = Right ? C.NextSibling() : C.PreviousSibling(); n;
-         n = Right ? n->NextSibling() : n->PreviousSibling()) {
-        auto* cell = dynamic_cast<TTableCell*>(n);
-        TBaseElementStyle* s = cell ? cell->BaseStyle() : nullptr;
-        if (!s || s->Display() == dsNone)
-            continue;
-        if (Right ? cell->Col != C.Col + C.ColSpan() : cell->Col + cell->ColSpan() != C.Col)
-            return Own;
-        if (!s->GeneralProps.Contains(cgBorder))
-            return Own;
-        return std::max(Own, Right ? cell->BorderLeft : cell->BorderRight);
+    TBaseElementStyle* s = C.BaseStyle();
+    return s && s->Display() != dsNone;
+}
+
+// A border that takes part in a seam: a side of an element whose style has
+// borders.
+float Facing(TElement& E, float Width)
+{
+    TBaseElementStyle* s = E.BaseStyle();
+    return s && s->GeneralProps.Contains(cgBorder) ? Width : 0;
+}
+
+} // namespace
+
+TTableCell* CoveringCell(const TTableElement& T, int Row, int Col)
+{
+    if (Row < 0 || Row >= T.RowCount() || Col < 0 || Col >= T.ColCount())
+        return nullptr;
+    // Rows above are searched only in a table with row spans, and only
+    // while no cell of a row reaches the column.
+    const bool spans = T.TableFlags.Contains(tfHasRowspans);
+    for (int r = Row; r >= 0; --r) {
+        const TTableRow* row = T.Row(r);
+        if (!row)
+            return nullptr;
+        // A row's cells stand in column order: past the column, none of
+        // them covers it.
+        for (TQzNode* n = row->Count() > 0 ? row->GetNode(0) : nullptr; n; n = n->NextSibling()) {
+            auto* c = dynamic_cast<TTableCell*>(n);
+            if (!c || c->Col + c->ColSpan() <= Col || !Displayed(*c))
+                continue;
+            if (c->Col > Col)
+                break;
+            return r == Row || r + c->RowSpan() > Row ? c : nullptr;
+        }
+        if (!spans)
+            return nullptr;
     }
-    return Own;
+    return nullptr;
+}
+
+void CoveringCells(TTableElement& T, int Row, std::vector<TTableCell*>& Out)
+{
+    const int n = T.ColCount();
+    Out.assign(size_t(n), nullptr);
+    const TTableRow* row = Row >= 0 && Row < T.RowCount() ? T.Row(Row) : nullptr;
+    if (!row)
+        return;
+    for (TQzNode* node = row->Count() > 0 ? row->GetNode(0) : nullptr; node; node = node->NextSibling())
+        if (auto* c = dynamic_cast<TTableCell*>(node); c && Displayed(*c))
+            for (int k = c->Col; k < std::min(n, c->Col + c->ColSpan()); ++k)
+                if (!Out[size_t(k)])
+                    Out[size_t(k)] = c;
+    if (T.TableFlags.Contains(tfHasRowspans))
+        for (int k = 0; k < n; ++k)
+            if (!Out[size_t(k)])
+                Out[size_t(k)] = CoveringCell(T, Row, k);
+}
+
+float SeamWidth(TTableElement& T, TTableCell& C, TSide Side, float Own, int RowSpan,
+    const std::vector<TTableCell*>* Beyond)
+{
+    const int row = C.Row(), col = C.Col;
+    const int rows = std::max(1, RowSpan), cols = std::max(1, int(C.ColSpan()));
+    float w = Own;
+    const auto meet = [&](TTableCell* N, float TTableCell::*Width) {
+        if (N && N != &C)
+            w = std::max(w, Facing(*N, N->*Width));
+    };
+    switch (Side) {
+    case TSide::Left:
+    case TSide::Right: {
+        const bool right = Side == TSide::Right;
+        const int beside = right ? col + cols : col - 1;
+        if (beside < 0 || beside >= T.ColCount())
+            return std::max(w, Facing(T, right ? T.BorderRight : T.BorderLeft));
+        // Within the cell's own row the neighbour is its nearest displayed
+        // sibling when that one adjoins; otherwise (a gap left by a cell
+        // spanning down from above) the grid is searched.
+        TTableCell* sibling = nullptr;
+        for (TQzNode* n = right ? C.NextSibling() : C.PreviousSibling(); n && !sibling;
+             n = right ? n->NextSibling() : n->PreviousSibling())
+            if (auto* c = dynamic_cast<TTableCell*>(n); c && Displayed(*c))
+                sibling = c;
+        if (sibling && (right ? sibling->Col == beside : sibling->Col + sibling->ColSpan() - 1 == beside))
+            meet(sibling, right ? &TTableCell::BorderLeft : &TTableCell::BorderRight);
+        else
+            meet(CoveringCell(T, row, beside), right ? &TTableCell::BorderLeft : &TTableCell::BorderRight);
+        for (int r = row + 1; r < std::min(row + rows, T.RowCount()); ++r)
+            meet(CoveringCell(T, r, beside), right ? &TTableCell::BorderLeft : &TTableCell::BorderRight);
+        return w;
+    }
+    case TSide::Top:
+    case TSide::Bottom: {
+        const bool bottom = Side == TSide::Bottom;
+        const int next = bottom ? row + rows : row - 1;
+        if (next < 0 || next >= T.RowCount())
+            return std::max(w, Facing(T, bottom ? T.BorderBottom : T.BorderTop));
+        const bool known = Beyond && int(Beyond->size()) == T.ColCount();
+        for (int k = col; k < std::min(col + cols, T.ColCount()); ++k)
+            meet(known ? (*Beyond)[size_t(k)] : CoveringCell(T, next, k),
+                bottom ? &TTableCell::BorderTop : &TTableCell::BorderBottom);
+        return w;
+    }
+    }
+    return w;
 }
 
 void WriteSpanAttribute(TTableCell& C, plat::StringView Name, int Span)

@@ -1,6 +1,8 @@
 #pragma once
 // Small helpers shared by the table unit's files.
 
+#include <vector>
+
 #include "platform/text/ustring.h"
 
 namespace qz {
@@ -32,12 +34,22 @@ int ColElementSpan(const TElement& Col);
 // The spacing at a table's sides, inside which its rows lie (none under
 // collapsed borders).
 float SideSpacing(const TTableElement& T);
-// Under collapsed borders, the width of the seam on a cell's left (or
-// right) side within its row: the wider of Own (the cell's border there)
-// and the facing border of the cell beside it; Own where no cell of the
-// row adjoins that side (the table's edge, a cell spanning down from a row
-// above).
-float RowSeamWidth(const TTableCell& C, bool Right, float Own);
+// The displayed cell covering grid position (Row, Col) of T, in its row
+// numbering: a cell of that row or one spanning down into it from a row
+// above; nil outside the grid and past the end of a short row.
+TTableCell* CoveringCell(const TTableElement& T, int Row, int Col);
+// The cells covering each column of row Row of T (CoveringCell of each),
+// found in one walk of the row; all nil outside the grid.
+void CoveringCells(TTableElement& T, int Row, std::vector<TTableCell*>& Out);
+enum class TSide { Left, Right, Top, Bottom };
+// Under collapsed borders, the width of the seam along one side of a cell
+// of T: the widest of the borders meeting there, which are Own (the cell's
+// border on that side), the facing borders of every cell along it (cells
+// spanning down from rows above among them) and, on the table's edge, the
+// table's border. RowSpan is the cell's; Beyond, when given, holds the
+// CoveringCells of the row on the far side of a top or bottom seam.
+float SeamWidth(TTableElement& T, TTableCell& C, TSide Side, float Own, int RowSpan,
+    const std::vector<TTableCell*>* Beyond = nullptr);
 // Writes a "colspan" or "rowspan" attribute; a span of 1 removes it.
 void WriteSpanAttribute(TTableCell& C, plat::StringView Name, int Span);
 // Removes E's width: the attribute, what it gave as presentational CSS

@@ -92,7 +92,9 @@ private:
     TTableElement* FListedIn = nullptr;
 
     // Steps of the layout (tablelayout.cpp).
-    bool LayOutCell(TTableCell& Cell, bool First, float TR, float TT);
+    // Above and Below: the cells covering each column of the rows beside
+    // this one (collapsed borders only).
+    bool LayOutCell(TTableCell& Cell, const std::vector<TTableCell*>& Above, const std::vector<TTableCell*>& Below);
 };
 
 } // namespace qz

@@ -1,8 +1,9 @@
 // Tables: the column measuring and width distribution of a 2,000 x 10
 // table in auto layout against fixed layout (rows per second, and how many
-// cells each measured), sorting and grouping a body of 10,000 rows, and
-// growing a table of 3 columns to N, 2N and 4N rows through SetRowCount
-// (the time per row must not grow with N).
+// cells each measured), the whole layout of a table of collapsed borders
+// with cells spanning rows at N, 2N and 4N rows, sorting and grouping a
+// body of 10,000 rows, and growing a table of 3 columns to N, 2N and 4N
+// rows through SetRowCount (the time per row must not grow with N).
 
 #include <benchmark/benchmark.h>
 
@@ -88,9 +89,9 @@ void BM_ColumnsFixedLayout(benchmark::State& State)
 
 // The whole layout of the document (box pass with the cells' own
 // measures, then the layout pass that lays out and stacks the rows).
-void WholeLayout(benchmark::State& State, const plat::String& TableStyle)
+void WholeLayout(benchmark::State& State, const plat::String& Html, int Rows)
 {
-    auto doc = Document(Grid(2000, TableStyle));
+    auto doc = Document(Html);
     doc->FOuterRect = { 0, 0, 1200, 600 };
     doc->ViewRect = doc->FOuterRect;
     doc->CalcRects();
@@ -106,18 +107,44 @@ void WholeLayout(benchmark::State& State, const plat::String& TableStyle)
         doc->CalcLayout();
         benchmark::DoNotOptimize(TableOf(*doc).InnerHeight);
     }
-    State.SetItemsProcessed(State.iterations() * 2000);
+    State.SetItemsProcessed(State.iterations() * Rows);
     State.counters["table_height"] = TableOf(*doc).InnerHeight;
 }
 
 void BM_WholeAutoLayout(benchmark::State& State)
 {
-    WholeLayout(State, u"");
+    WholeLayout(State, Grid(2000, u""), 2000);
 }
 
 void BM_WholeFixedLayout(benchmark::State& State)
 {
-    WholeLayout(State, u"table-layout:fixed");
+    WholeLayout(State, Grid(2000, u"table-layout:fixed"), 2000);
+}
+
+// Rows x 10 cells under collapsed borders of unequal widths; every fourth
+// row's first cell spans two rows, so that the seams are looked up beside
+// and under cells spanning down.
+plat::String CollapsedGrid(int Rows)
+{
+    plat::String html = u"<style>td { border: 1px solid } td.w { border-width: 3px 2px }</style>"
+                        u"<table style='border-collapse:collapse; border: 2px solid'>";
+    for (int r = 0; r < Rows; ++r) {
+        html += u"<tr>";
+        const bool spans = r % 4 == 0 && r + 1 < Rows;
+        for (int c = r % 4 == 1 ? 1 : 0; c < 10; ++c) {
+            html += spans && c == 0 ? plat::String(u"<td rowspan=2>")
+                                    : (c + r) % 3 == 0 ? plat::String(u"<td class=w>") : plat::String(u"<td>");
+            html += u"cell " + plat::IntToStr(r * 10 + c) + u"</td>";
+        }
+        html += u"</tr>";
+    }
+    return html + u"</table>";
+}
+
+void BM_WholeCollapsedLayout(benchmark::State& State)
+{
+    const int rows = int(State.range(0));
+    WholeLayout(State, CollapsedGrid(rows), rows);
 }
 
 // 10,000 rows: a key with 50 distinct values, a number and a text.
@@ -183,6 +210,7 @@ BENCHMARK(BM_ColumnsAutoLayout)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ColumnsFixedLayout)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_WholeAutoLayout)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_WholeFixedLayout)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_WholeCollapsedLayout)->Arg(1000)->Arg(2000)->Arg(4000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Sort)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Group)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_SetRowCount)->Arg(250)->Arg(500)->Arg(1000)->Unit(benchmark::kMillisecond);

@@ -41,8 +41,8 @@ TEST(FlexLayout, JustifyContentAndDirection)
         { u"justify-content:flex-end", "100.0 200.0 300.0" },
         { u"justify-content:center", "50.0 150.0 250.0" },
         { u"justify-content:space-between", "0.0 150.0 300.0" },
-        // The leading space equals the gaps (Chromium: 16.7 150 283.3).
-        { u"justify-content:space-around", "25.0 150.0 275.0" },
+        // Half a gap at each end, as Chromium places them.
+        { u"justify-content:space-around", "16.7 150.0 283.3" },
         // The first child rightmost.
         { u"flex-direction:row-reverse", "300.0 200.0 100.0" },
     };

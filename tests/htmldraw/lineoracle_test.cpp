@@ -37,8 +37,6 @@ plat::TRectF PageBorderBox(TQzDocument& Doc, TElement& E)
 
 // Where line layout deliberately differs from Chromium.
 const std::map<std::string, std::string> kDeliberate = {
-    { "flex/sa1", "space-around puts f/(items+1) before the first item and between items (25, not 16.7)" },
-    { "flex/sa3", "space-around: the last item ends f/(items+1) before the end (275, not 283.3)" },
     // An item's minimum is its min-content width, and a set width is that
     // width: items of set widths never shrink below them (Chromium's
     // automatic minimum of an empty item is 0, so each shrinks to 200).

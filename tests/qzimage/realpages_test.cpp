@@ -99,7 +99,7 @@ TEST(RealPages, EmptyListItemsGetTheirMarker)
 // and down a column of a table of translucent 1 px borders (laid twice they
 // come out twice as dark, or two pixels wide) with one wider blue seam, the
 // marked pixels of ours and of Chromium's screenshot agree in place and
-// colour.
+// colour, the table's outer edges among them.
 TEST(RealPages, CollapsedBordersAreDrawnOnce)
 {
     const auto fixture = qztest::TGeometryFixture::LoadCase("paintfixes", "collapsed-seams");
@@ -131,14 +131,7 @@ TEST(RealPages, CollapsedBordersAreDrawnOnce)
     for (const auto& [row, at] : { std::pair { true, 30 }, std::pair { false, 30 }, std::pair { false, 70 } }) {
         const auto o = marks(ours, row, at), c = marks(chromium, row, at);
         ASSERT_EQ(o.size(), c.size()) << (row ? "row " : "column ") << at;
-        // The seams match; the table's right edge is a pixel short, as our
-        // table box leaves out half of its outer cells' borders (listed in
-        // the tables' oracle test). It stays apart until that matches.
-        const size_t compared = row ? o.size() - 1 : o.size();
-        if (row) {
-            EXPECT_EQ(o.back().first + 1, c.back().first) << "the right edge now matches: compare it too";
-        }
-        for (size_t i = 0; i < compared; ++i) {
+        for (size_t i = 0; i < o.size(); ++i) {
             EXPECT_EQ(o[i].first, c[i].first) << (row ? "row " : "column ") << at;
             EXPECT_TRUE(near(o[i].second, c[i].second))
                 << std::hex << o[i].second << " against " << c[i].second << " at " << std::dec << o[i].first;

@@ -142,23 +142,27 @@ TEST(TableLayout, CollapsedBordersCentreOnTheCellBoundaries)
     TTableDoc d = TableLaidOut(Html("<table><tr>" + Box(10) + Box(10) + "</tr></table>"),
         u"table { border-collapse: collapse } td { border: 2px solid black }");
     ASSERT_NE(d.Table, nullptr);
-    // Columns of 20 + 2 padding + half of each side border.
-    EXPECT_FLOAT_EQ(d->InnerWidth, 2 * 24);
+    // Columns of 20 + 2 padding + half of each side border; the row is as
+    // wide as they are.
+    EXPECT_FLOAT_EQ(d->Row(0)->CalcWidth(), 2 * 24);
     TTableCell* a = d->GetCells(0, 0);
     TTableCell* b = d->GetCells(1, 0);
     ASSERT_TRUE(a && b);
-    // Each cell reaches half its border over the boundaries; the last cell
-    // no further right than the table's own (absent) border.
+    // Each cell reaches half its border over the boundaries, the outer ones
+    // out of the columns, into the table's box, which holds the outer
+    // halves of the seams.
     EXPECT_FLOAT_EQ(a->FOuterRect.Left, -1);
     EXPECT_FLOAT_EQ(a->FOuterRect.Right, 25);
     EXPECT_FLOAT_EQ(b->FOuterRect.Left, 23);
-    EXPECT_FLOAT_EQ(b->FOuterRect.Right, 48);
-    // The row starts half its top border down; the cell rises above it by
-    // that much and its bottom border hangs out of the last row.
+    EXPECT_FLOAT_EQ(b->FOuterRect.Right, 49);
+    EXPECT_FLOAT_EQ(d->CalcWidth(), 1 + 48 + 1);
+    // The row starts half the top seam in and down; the cell rises above it
+    // by that much and its bottom border hangs out of the last row by half.
+    EXPECT_FLOAT_EQ(d->Row(0)->FOuterRect.Left, 1);
     EXPECT_FLOAT_EQ(d->Row(0)->FOuterRect.Top, 1);
     EXPECT_FLOAT_EQ(a->FOuterRect.Top, -1);
     EXPECT_FLOAT_EQ(a->CalcHeight(), 10 + 2 + 4);
-    EXPECT_FLOAT_EQ(d->InnerHeight, 1 + 14);
+    EXPECT_FLOAT_EQ(d->CalcHeight(), 1 + 14 + 1);
 }
 
 TEST(TableLayout, ContentAfterTheTableStartsBelowIt)

@@ -1,7 +1,8 @@
 // Tables against Chromium (tests/data/oracle/tables, recorded with the box
 // font): column widths of the auto-layout cases where the table layout
-// means what CSS means, row heights and the caption, and the places where
-// it deliberately computes otherwise.
+// means what CSS means, row heights and the caption, collapsed seams of
+// unequal borders across rows and down columns (beside and under cells
+// spanning rows), and the places where it deliberately computes otherwise.
 
 #include <map>
 #include <sstream>
@@ -15,26 +16,19 @@ namespace {
 // Element id → why our box differs from Chromium's there.
 const std::map<std::string, std::string> kDiffers = {
     // Collapsed borders: each cell's box holds its whole border, reaching
-    // half of it over its neighbour's; Chromium's cell boxes end on the
-    // boundaries, and its table box holds half of the outer cell borders.
-    { "col", "the table box leaves out half of the outer cells' borders (1 narrower, 1 lower at each edge)" },
+    // half of it over its neighbour's and, at the table's edges, out of the
+    // columns (its content starts where Chromium's does); Chromium's cell
+    // boxes end on the boundaries. The table's box and its rows agree.
     { "col1", "the cell box holds its whole border" },
     { "col2", "the cell box holds its whole border" },
-    // With a table border too: the first cell reaches half the table's
-    // border further out, the last no further than the table's border; in
-    // right to left the same rules, by column, not mirrored.
-    { "cl", "the table box holds the whole of its border" },
-    { "cl1", "the cell box holds its whole border and half the table's" },
+    // With a table border too; in right to left the same rules, by column,
+    // not mirrored.
+    { "cl1", "the cell box holds its whole border" },
     { "cl2", "the cell box holds its whole border" },
-    { "cr", "the table box holds the whole of its border" },
-    { "cr1", "the cell box holds its whole border and half the table's" },
+    { "cr1", "the cell box holds its whole border" },
     { "cr2", "the cell box holds its whole border" },
-    // The same under a spanning cell: the columns' widths agree, the boxes
-    // differ by the borders' halves; the rows start at the table's content
-    // edge, Chromium's inside half of the cells' outer border.
-    { "k", "the table box leaves out half of the outer cells' borders" },
-    { "kr0", "the row starts at the table's content edge" },
-    { "kr1", "the row starts at the table's content edge" },
+    // The same under a spanning cell: the columns' widths agree, the cell
+    // boxes differ by the borders' halves.
     { "ks", "the cell box holds its whole border" },
     { "ka", "the cell box holds its whole border" },
     { "kb", "the cell box holds its whole border" },
@@ -117,43 +111,7 @@ TEST_P(TableOracle, MatchesChromium)
     EXPECT_GT(compared, 0);
 }
 
-// Collapsed seams of unequal borders: a column holds half of each seam
-// beside it, a seam as wide as the wider of the two borders meeting there,
-// and a cell's content starts past the seam's half. The table's outer
-// edges follow our own model (listed above), so the contents are placed
-// from the first cell's.
-TEST(TableSeams, ColumnsHoldHalfOfTheWiderBorder)
-{
-    QzTablesEnsureStarted();
-    const auto fixture = qztest::TGeometryFixture::LoadCase("tables", "seams");
-    auto doc = ParsedCase(fixture);
-    RunLayout(*doc, float(fixture.ViewportWidth()));
-    const auto record = [&](const char16_t* Id) -> const qztest::TElementRecord& {
-        for (const qztest::TElementRecord& r : fixture.Elements())
-            if (r.Id == Id)
-                return r;
-        throw std::runtime_error("no record " + U8(plat::String(Id)));
-    };
-    const float ours0 = DocRect(ById(*doc, "a")).Left;
-    const double theirs0 = record(u"a").Border.X;
-    for (const char16_t* id : { u"b", u"c", u"d" }) {
-        const plat::TRectF b = DocRect(ById(*doc, U8(plat::String(id))));
-        const qztest::TElementRecord& r = record(id);
-        EXPECT_NEAR(b.Left - ours0, r.Border.X - theirs0, qztest::OracleTolerance) << U8(plat::String(id));
-        EXPECT_NEAR(b.Right - b.Left, r.Border.Width, qztest::OracleTolerance) << U8(plat::String(id));
-    }
-}
-
-// Every case but "seams", whose contents all lie by the table's own edge
-// (TableSeams compares them from the first cell).
-std::vector<std::string> EdgeToEdgeCases()
-{
-    std::vector<std::string> cases = qztest::GeometryCases("tables");
-    std::erase(cases, "seams");
-    return cases;
-}
-
-INSTANTIATE_TEST_SUITE_P(Cases, TableOracle, testing::ValuesIn(EdgeToEdgeCases()));
+INSTANTIATE_TEST_SUITE_P(Cases, TableOracle, testing::ValuesIn(qztest::GeometryCases("tables")));
 
 } // namespace
 } // namespace qz::test

@@ -94,6 +94,20 @@ TEST(TablePaint, CollapsedRowsPaintTheirBackgroundFirstAndCellsWithoutOneShowThe
     EXPECT_EQ(CountOf("FF00000A"), 2u);
 }
 
+// A seam beside a cell spanning down from the row above is painted once:
+// by the spanning cell, the wider or (on a tie) the right one, not also by
+// the cell of the lower row that meets it.
+TEST(TablePaint, ACollapsedSeamBesideACellSpanningDownIsPaintedOnce)
+{
+    auto doc = TableDoc(u"<table style='border-collapse:collapse'>"
+                        u"<tr><td>a</td><td rowspan=2 style='border-left-color:#0000AA'>b</td></tr>"
+                        u"<tr><td style='border-right-color:#0000CC'>c</td></tr></table>",
+        u"td { border: 2px solid #000000 }");
+    Paint(*doc);
+    EXPECT_GT(CountOf("FF0000AA"), 0u);
+    EXPECT_EQ(CountOf("FF0000CC"), 0u);
+}
+
 TEST(TablePaint, ATableDisplayedAsABlockStillShowsItsCellBackgrounds)
 {
     auto doc = TableDoc(kTwoByTwo, u"table { display: block }");

@@ -151,8 +151,10 @@ void TFlexLayout::Space(TFlexLine& FL, float& Leading, float& Gap)
             Gap = 0;
         break;
     case jcSpaceAround:
-        // The leading space equals the gaps: f / (items + 1).
-        Leading = Gap = std::max(0.0f, f / (n + 1));
+        // Each item gets an equal share around it, half on either side, so
+        // the ends keep half a gap, as in CSS and browsers.
+        Gap = std::max(0.0f, f / n);
+        Leading = Gap / 2;
         break;
     default: break;
     }
