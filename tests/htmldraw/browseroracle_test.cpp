@@ -17,18 +17,7 @@ namespace {
 
 // "case/id" → what the box waits for: it differs until then, and the test
 // fails once it matches, so that the entry goes.
-const char* const kMenuTitle = "the flex shorthand of numbers only (flex: 1) leaves flex-basis auto instead of 0, "
-                                "and an item that clips its overflow keeps its min-content width as its least "
-                                "size, so the title holds its whole text and the buttons wrap below it";
-const std::map<std::string, std::string> kWaiting = {
-    { "menubar/bar", kMenuTitle },
-    { "menubar/title", kMenuTitle },
-    { "menubar/right", kMenuTitle },
-    { "menubar/i1", kMenuTitle },
-    { "menubar/i2", kMenuTitle },
-    { "menubar/page", kMenuTitle },
-    { "menubar/after", kMenuTitle },
-};
+const std::map<std::string, std::string> kWaiting = {};
 
 // The border box in the document; an inline box's is the union of its
 // rectangles on its lines, as a browser's bounding rectangle is.
