@@ -54,6 +54,15 @@ def record(browser, name, measure_js):
         "(() => { const s = document.createElement('style'); s.textContent = %s;"
         " (document.head || document.documentElement).appendChild(s); })()" % json.dumps(sheet))
     measured = browser.evaluate("(%s)([])" % measure_js)
+    # What a closed details holds is not rendered, yet Chromium measures
+    # it as laid out when asked (the user sheet keeps content visible):
+    # such an element is recorded with no box, as one under display: none.
+    hidden = set(browser.evaluate(
+        "[...document.getElementsByTagName('*')].flatMap((e, i) =>"
+        " e.checkVisibility() || getComputedStyle(e).display === 'none' ? [] : [i])"))
+    for e in measured["elements"]:
+        if e["index"] in hidden:
+            e.update(x=0, y=0, width=0, height=0)
     return {
         "case": name,
         "page": page,

@@ -88,7 +88,9 @@ TEST(Compile, Shorthands)
         { u"text-decoration-line: overline", "text-decoration-line:overline" },
         // Values distributed over the members, in any order.
         { u"flex: 1 2 100px", "flex-grow:1; flex-shrink:2; flex-basis:100px" },
-        { u"flex: 2", "flex-grow:2" },
+        // Numbers alone set a zero basis, as CSS has it (flex: 2 is 2 1 0).
+        { u"flex: 2", "flex-grow:2; flex-basis:0" },
+        { u"flex: 2 3", "flex-grow:2; flex-shrink:3; flex-basis:0" },
         { u"outline: 1px solid red", "outline-width:1px; outline-style:solid; outline-color:red" },
         { u"outline: #00f dashed", "outline-color:00f; outline-style:dashed" },
         { u"list-style: inside square", "list-style-type:square" },

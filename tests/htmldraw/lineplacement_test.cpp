@@ -57,8 +57,9 @@ TEST(LinePlacement, LineHeightSplitsTheSurplusEvenly)
     TFlow& f = BreakLines(*doc, "d", 400);
     ASSERT_EQ(f.LineCount(), 2);
     EXPECT_FLOAT_EQ(f.Lines[0].Height, 32);
-    // Ascent 12.8 of the 16 px text, 8 above it.
-    EXPECT_FLOAT_EQ(f.Lines[0].Ascent, 20.8f);
+    // The 16 px text's ascent in whole pixels (12.8 is 13, as browsers
+    // round it), 8 above it.
+    EXPECT_FLOAT_EQ(f.Lines[0].Ascent, 21);
     EXPECT_FLOAT_EQ(RunOf(*doc, "d").Top, 8);
     EXPECT_FLOAT_EQ(f.Lines[1].Y, 32);
     EXPECT_FLOAT_EQ(f.Bottom, 64);

@@ -300,8 +300,9 @@ TEST_F(SVGCanvasTest, TextSharesClassesAndKeepsDecorationsInItsStyle)
     std::getline(lines, second);
     std::getline(lines, third);
     std::getline(lines, fourth);
-    // The baseline: DejaVu Sans rises 1901/2048 of its height.
-    EXPECT_EQ(first, "<text x=\"10\" y=\"34.852\" class=\"f0\">cdef</text>\r");
+    // The baseline: DejaVu Sans rises 1901/2048 of its 16 px, 14.852,
+    // kept in whole pixels as browsers keep it.
+    EXPECT_EQ(first, "<text x=\"10\" y=\"35\" class=\"f0\">cdef</text>\r");
     // Entities an XML reader would not know are not written.
     EXPECT_EQ(second.substr(second.find(" class")),
         " class=\"f0\" style=\"writing-mode:vertical-rl;\">a b &lt;&amp;&gt; &quot;q&quot; \u2014</text>\r");

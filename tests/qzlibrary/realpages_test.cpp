@@ -137,13 +137,15 @@ double MatchingShare(const TRealPage& Page, TQzDocument& Doc, std::string& Worst
         ++compared;
         if (!e)
             continue;
-        // Neither engine gives the element a box: Chromium measures one
-        // under "display: none" as nothing at the origin.
-        if (r.X == 0 && r.Y == 0 && r.Width == 0 && r.Height == 0 && !Displayed(*e)) {
+        // Neither engine gives the element a box: Chromium's record of one
+        // under "display: none" or in a closed details is nothing at the
+        // origin; ours is not displayed or is empty.
+        const plat::TRectF b = e->BorderRect();
+        if (r.X == 0 && r.Y == 0 && r.Width == 0 && r.Height == 0
+            && (!Displayed(*e) || (b.Right - b.Left == 0 && b.Bottom - b.Top == 0))) {
             ++within;
             continue;
         }
-        const plat::TRectF b = e->BorderRect();
         const double x = b.Left + e->RealLeft(), y = b.Top + e->RealTop();
         const double diff = std::max({ std::abs(x - r.X), std::abs(y - r.Y), std::abs(b.Right - b.Left - r.Width),
             std::abs(b.Bottom - b.Top - r.Height) });
@@ -186,11 +188,12 @@ TEST_P(RealPages, BoxesAsChromiumLaysThemOut)
 }
 
 INSTANTIATE_TEST_SUITE_P(Pages, RealPages,
-    // Reached so far: 65.9 % and 12.7 % (the Node.js page's nested lists
-    // still drift a fraction of a pixel an item, which whole-pixel margins
-    // had partly made up for; the code blocks and the tables are far from
-    // Chromium's yet).
-    testing::Values(std::make_pair("rust-book-ownership", 0.655), std::make_pair("nodejs-fs", 0.125)),
+    // Reached so far: 65.9 % and 49.3 % (the Rust book drifts below its
+    // headings, whose default margins are not a browser's, and its menu
+    // icons are empty; the Node.js page's paragraphs with inline code are
+    // half a pixel taller a line here and there, and its closed details
+    // are taller in Chromium).
+    testing::Values(std::make_pair("rust-book-ownership", 0.655), std::make_pair("nodejs-fs", 0.49)),
     [](const auto& Info) {
         std::string name = Info.param.first;
         std::erase(name, '-');

@@ -356,6 +356,26 @@ public:
             }
     }
 
+    // The flex shorthand of numbers only (flex: 1, flex: 2 1) sets a basis
+    // of zero, as CSS has it: the items share the room from nothing, not
+    // from their content's widths.
+    void Flex(std::span<TCSSPropRec* const> s, const std::vector<TUnit>& u)
+    {
+        Distribute(s, u);
+        if (s.size() != 3 || u.empty() || u.size() > 2)
+            return;
+        for (const TUnit& unit : u)
+            if (T[unit.First].CType != ctNumber)
+                return;
+        TCSSValue& v = Start(s[2], nNamedCount);
+        TCSSTokens tokens(1);
+        tokens[0].CType = ctNumber;
+        tokens[0].Name = u"0";
+        tokens[0].SetAsFloat(0);
+        v.Tokens = std::move(tokens);
+        Finish(s[2], kLookUp);
+    }
+
 private:
     // Appends the longhand with the tokens of `unit`, dropped again when it
     // does not compile. `ordinal` is the keyword ordinal of the unit's first
@@ -544,6 +564,7 @@ void TCSSSection::Compile()
             case cspBorder: l.Border(Units(v.Tokens)); break;
             case cspBackground: l.Background(Units(v.Tokens)); break;
             case cspTextDecoration: l.TextDecoration(Units(v.Tokens)); break;
+            case cspFlex: l.Flex(subs, Units(v.Tokens)); break;
             default:
                 if (subs.empty())
                     l.Copy();

@@ -686,7 +686,10 @@ float TBaseElementStyle::GroupSidePx(TCSSGeneralProperty Group, int PropID)
 {
     if (!GeneralProps.Contains(Group) || !Present(PropID))
         return 0;
-    return GetOwnLengthPx(PropID);
+    // Cut to 1/64 px towards zero, as browsers store lengths: nested boxes
+    // with margins or paddings of a fraction of a pixel do not drift from
+    // a browser's by a hundredth at every level.
+    return std::trunc(GetOwnLengthPx(PropID) * 64) / 64;
 }
 
 TMeasure TBaseElementStyle::BorderSideWidthRead(TBoxSide Side)

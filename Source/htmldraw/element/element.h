@@ -578,10 +578,10 @@ public:
 
     // How much of the top margin Margin (rounded, positive) overlaps the
     // margin above it in Flow.
-    float CollapseTopMargin(TFlow& Flow, int Margin);
+    float CollapseTopMargin(TFlow& Flow, float Margin);
     // The same with Top standing for the element's own top margin where it
     // meets the sibling above.
-    float CollapseTopMarginAs(TFlow& Flow, int Margin, float Top);
+    float CollapseTopMarginAs(TFlow& Flow, float Margin, float Top);
     // How far a box with a negative top margin moves up under a negative
     // bottom margin of the block above it in Flow.
     float CollapseUnderNegativeMargin(TFlow& Flow);

@@ -36,6 +36,13 @@ bool IsPercent(const TMeasure& M)
     return M.FMUnit == muPercent;
 }
 
+// A set width or height in pixels, cut to 1/64 px towards zero as browsers
+// store lengths: 33.3333% of 800 px is 266.65625.
+float LengthPx(TMeasure M)
+{
+    return std::trunc(M.AsPixels() * 64) / 64;
+}
+
 // The containing block of an absolute or fixed box: the padding box of the
 // box that holds an absolute one, else the view.
 plat::TRectF AbsoluteBlock(TElement& E)
@@ -123,7 +130,7 @@ bool TElement::CalcInnerWidth(float DX, float MinW, float MaxW)
         f = A * w.FValue / 100 - float(VScrollBarWidth());
         result = true;
     } else if (widthSet && (K || !IsPercent(w))) {
-        f = w.AsPixels() - float(VScrollBarWidth());
+        f = LengthPx(w) - float(VScrollBarWidth());
         result = true;
         if (display == dsTableCell && K)
             f = std::min(f, A - D);
@@ -141,7 +148,7 @@ bool TElement::CalcInnerWidth(float DX, float MinW, float MaxW)
     else if (IsFlexItem()) {
         const TCSSFlexDirection dir = c->BaseStyle()->FlexDirection();
         if (widthSet)
-            f = w.AsPixels();
+            f = LengthPx(w);
         else if (dir == fdColumn || dir == fdColumnReverse)
             f = A - DX;
         else
@@ -208,7 +215,7 @@ bool TElement::CalcInnerHeight()
         const plat::TRectF cb = AbsoluteBlock(*this);
         v = (cb.Bottom - cb.Top) * h.FValue / 100;
     } else if (IsSet(*s, cspHeight, h) && (HK || !IsPercent(h)))
-        v = h.AsPixels();
+        v = LengthPx(h);
     else if (TMeasure t = s->Top(), b = s->Bottom();
              IsAbsoluteOrFixed(pos) && IsSet(*s, cspTop, t) && IsSet(*s, cspBottom, b))
     {

@@ -89,11 +89,26 @@ private:
     void SpreadRows();
 };
 
+// An item that clips its overflow has no automatic least size: a growing
+// nowrap title with overflow hidden shrinks to its share of the row
+// instead of holding its whole text.
+bool ClipsRow(TElement* E)
+{
+    return E->Style()->OverflowX() != eoVisible;
+}
+
 float TFlexLayout::MainSizeOf(TElement* E, TMeasureUnit& Unit)
 {
     Unit = muNone;
     TMeasure basis = E->Style()->FlexBasis();
     const float px = basis.GetAuto() ? 0 : basis.AsPixels();
+    // A zero basis on a clipping item is its size while the row's lines
+    // are found (flex: 1 on a menu title): it grows into what the other
+    // items leave.
+    if (Row() && px == 0 && !basis.GetAuto() && E->Style()->Present(cspFlexBasis) && ClipsRow(E)) {
+        Unit = basis.FMUnit;
+        return E->OuterDeltaX() + E->InnerDeltaX();
+    }
     if (px != 0) {
         Unit = basis.FMUnit;
         return std::max(px, E->MinContentWidth()) + E->OuterDeltaX();
@@ -173,7 +188,8 @@ void TFlexLayout::Space(TFlexLine& FL, float& Leading, float& Gap)
 float TFlexLayout::MinimumOf(TElement* E)
 {
     if (Row())
-        return std::max(E->MinWidth(), E->MinContentWidth()) + E->OuterDeltaX() + E->InnerDeltaX();
+        return std::max(E->MinWidth(), ClipsRow(E) ? 0.0f : E->MinContentWidth()) + E->OuterDeltaX()
+            + E->InnerDeltaX();
     return std::max(E->MinHeight(), E->ContentHeight) + E->OuterDeltaY() + E->InnerDeltaY();
 }
 

@@ -222,7 +222,7 @@ float NegativeMarginOverlap(float Above, float Top)
     return std::max(0.0f, Above) + Top - (std::max({ 0.0f, Above, Top }) + std::min({ 0.0f, Above, Top }));
 }
 
-float TElement::CollapseTopMargin(TFlow& Flow, int Margin)
+float TElement::CollapseTopMargin(TFlow& Flow, float Margin)
 {
     return CollapseTopMarginAs(Flow, Margin, MarginTop);
 }
@@ -235,7 +235,7 @@ float TElement::CollapseUnderNegativeMargin(TFlow& Flow)
     return sibling && sibling->MarginBottom < 0 ? NegativeMarginOverlap(sibling->MarginBottom, MarginTop) : 0;
 }
 
-float TElement::CollapseTopMarginAs(TFlow& Flow, int Margin, float Top)
+float TElement::CollapseTopMarginAs(TFlow& Flow, float Margin, float Top)
 {
     if (KeepsMargins(this) || (SelfFlow && !NotOnEarlierPage()))
         return 0;
@@ -251,17 +251,20 @@ float TElement::CollapseTopMarginAs(TFlow& Flow, int Margin, float Top)
             && sibling->PaddingTop == 0 && sibling->PaddingBottom == 0) {
             const float a = std::max(0.0f, sibling->MarginTop), b = std::max(0.0f, sibling->MarginBottom),
                         t = std::max(0.0f, Top);
-            return RoundInt(a + b + t - std::max({ a, b, t }));
+            return a + b + t - std::max({ a, b, t });
         }
-        const int t = RoundInt(Top);
+        // Margins keep their fractions of a pixel, as browsers store them
+        // (to 1/64 px): rounded here, a deep list of items with margins of
+        // 10.64 px would drift by a third of a pixel at every level.
+        const float t = Top;
         if (t == 0)
             return 0;
-        int m = RoundInt(sibling->MarginBottom);
+        float m = sibling->MarginBottom;
         if (m == 0 && sibling->SelfFlow && !(sibling->FSizeFlags & (sfHeightFixed | sfHeightKnown))) {
             TFlow& f = *sibling->SelfFlow;
             const TQzLineInfo& end = f.Lines[size_t(std::min(f.Line, f.LineCount() - 1))];
             if (end.IsBlock && end.FirstBox && end.FirstBox->E && end.FirstBox->E->MarginBottom > 0)
-                m = RoundInt(end.FirstBox->E->MarginBottom);
+                m = end.FirstBox->E->MarginBottom;
         }
         if (t < 0 && m >= t)
             return std::min(std::abs(t), std::abs(m));
@@ -277,28 +280,28 @@ float TElement::CollapseTopMarginAs(TFlow& Flow, int Margin, float Top)
         // one plus the most negative one stands for both, and the child
         // sits at the container's top.
         const float cm = c->MarginTop;
-        const float joined = std::max(0.0f, cm) + std::min({ 0.0f, cm, float(Margin) });
+        const float joined = std::max(0.0f, cm) + std::min({ 0.0f, cm, Margin });
         if (joined < cm) {
             c->MarginTop = joined;
             MarkMarginsSet(c);
         }
         return Margin;
     }
-    if (c->MarginTop >= float(Margin))
+    if (c->MarginTop >= Margin)
         return Margin;
     TFlow* outer = FlowOf(c->FContainer);
     const float r = outer && c->FContainer != c ? c->CollapseTopMargin(*outer, Margin) : 0;
-    if (r >= float(Margin))
+    if (r >= Margin)
         return r;
     // The container's margin already overlaps the margin above it by r;
     // grown to Margin it overlaps by as much as that margin allows, and
     // only what goes beyond r is taken off the growth.
     float shared = 0;
     if (outer && c->FContainer != c && outer->Line > 0)
-        shared = std::max(0.0f, c->CollapseTopMarginAs(*outer, Margin, float(Margin)) - r);
-    c->MarginTop += std::max(0.0f, float(Margin - RoundInt(c->MarginTop)) - shared);
+        shared = std::max(0.0f, c->CollapseTopMarginAs(*outer, Margin, Margin) - r);
+    c->MarginTop += std::max(0.0f, Margin - c->MarginTop - shared);
     MarkMarginsSet(c);
-    return float(Margin);
+    return Margin;
 }
 
 float TElement::CollapseBottomMargin(TFlow& Flow)
@@ -337,7 +340,7 @@ float TElement::CollapseBottomMargin(TFlow& Flow)
         c->MarginBottom = MarginBottom;
         MarkMarginsSet(c);
     }
-    return RoundInt(MarginBottom);
+    return MarginBottom;
 }
 
 void TFlow::CollapseLastLineMargin()

@@ -110,6 +110,7 @@ private:
     void LineHeight();
     void InlineBoxMetrics();
     void PlaceBlockLine();
+    void PullUnderNegativeMargin();
     void AvoidFloats(TElement* E);
     THAlign BlockAlign(TElement* E);
     void ComputeOffset();
@@ -406,7 +407,7 @@ void TLinePlacer::PlaceBlockLine()
     // A box without a top margin still meets an empty box's margins above;
     // a negative one joins its container's, or a negative one above it.
     if (e->MarginTop >= 0 || F.Line == 0)
-        F.CurY -= e->CollapseTopMargin(F, PixelsToInt(std::round(e->MarginTop)));
+        F.CurY -= e->CollapseTopMargin(F, e->MarginTop);
     else
         F.CurY -= e->CollapseUnderNegativeMargin(F);
     TElementStyle* s = e->Style();
@@ -434,6 +435,26 @@ void TLinePlacer::PlaceBlockLine()
     fb->SetXSize(e->CalcWidth());
     fb->SetYSize(e->CalcHeight());
     L().Width = PixelsToInt(std::ceil(fb->LogicalWidth));
+}
+
+// A line of inline content under a block whose bottom margin is negative
+// starts that much higher, as in browsers: the block's line ends below the
+// block's border box (it holds only the positive part of a margin).
+// Measured from the line above, so that placing the line again does not
+// pull it up twice.
+void TLinePlacer::PullUnderNegativeMargin()
+{
+    if (F.Line <= 0)
+        return;
+    const TQzLineInfo& above = F.Lines[size_t(F.Line) - 1];
+    TElement* e = above.IsBlock && above.FirstBox ? above.FirstBox->E : nullptr;
+    if (!e || e->MarginBottom >= 0 || !e->HasMargin(2))
+        return;
+    const float y = above.Y + above.Height + above.BottomMargin + e->MarginBottom;
+    if (y < F.CurY) {
+        F.CurY = y;
+        L().Y = y;
+    }
 }
 
 void TLinePlacer::ComputeOffset()
@@ -572,6 +593,8 @@ bool TLinePlacer::Run(bool IsLastLine, bool HasRTL)
     if (a == thJustify)
         Justify();
     HorizontalPass();
+    if (!BlockLine)
+        PullUnderNegativeMargin();
     LineHeight();
     if (BlockLine)
         PlaceBlockLine();

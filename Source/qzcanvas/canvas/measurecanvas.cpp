@@ -1,5 +1,7 @@
 #include "qzcanvas/canvas/measurecanvas.h"
 
+#include <algorithm>
+#include <cmath>
 #include <vector>
 
 #include "platform/core/exceptions.h"
@@ -43,9 +45,12 @@ void TQzMeasureFont::Realize()
 {
     FFace = FService->Resolve(RealName, StyleWeight(FStyle), StyleItalic(FStyle));
     const plat::TFontMetrics m = FFace->Metrics(FHeight);
-    Ascent = float(m.Ascent);
-    Descent = float(m.Descent);
-    LineHeight = float(m.LineHeight);
+    // Whole pixels above and below the baseline, as browsers keep them: a
+    // 14.4 px font is 12 + 3 px high, not 14.4, and the lines of a page of
+    // such text do not drift from a browser's by a fraction each.
+    Ascent = float(std::round(m.Ascent));
+    Descent = float(std::round(m.Descent));
+    LineHeight = Ascent + Descent + float(std::round(std::max(0.0, m.LineHeight - m.Ascent - m.Descent)));
     UnderlinePosition = float(m.UnderlinePosition);
     UnderlineThikness = float(m.UnderlineThickness);
     StrikeoutPosition = float(m.StrikeoutPosition);
