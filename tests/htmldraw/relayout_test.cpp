@@ -212,7 +212,11 @@ TEST(Relayout, ATextEditLaysOutItsBlockAloneOnlyWhereThatIsTheFreshLayout)
             text("a", u"one"), u"<p class=auto id=a>one</p><p class=auto>four</p>", true },
         { "the widest line widens", u"<p class=auto id=a>one</p><p class=auto>four</p>",
             text("a", u"one two three"), u"<p class=auto id=a>one two three</p><p class=auto>four</p>", true },
+        { "the same lines off the pixel grid", u"<p class=odd id=a>one two</p><p>three</p>", text("a", u"six ten"),
+            u"<p class=odd id=a>six ten</p><p>three</p>", true },
         // What must be laid out whole.
+        { "a line more off the pixel grid", u"<p class=odd id=a>one two</p><p>three</p>", text("a", kLong),
+            u"<p class=odd id=a>" + plat::String(kLong) + u"</p><p>three</p>", false },
         { "a float beside", u"<div class=fl></div><p id=a>one two</p><p>three</p>", text("a", kLong),
             u"<div class=fl></div><p id=a>" + plat::String(kLong) + u"</p><p>three</p>", false },
         { "a float inside", u"<p id=a>one <span class=fl></span></p><p>three</p>", text("a", kLong),
@@ -241,7 +245,7 @@ TEST(Relayout, ATextEditLaysOutItsBlockAloneOnlyWhereThatIsTheFreshLayout)
     };
     const plat::String css = BoxFontCss()
         + u"p { margin: 12px 0; width: 200px } p.auto { width: auto } .box { margin: 7px 0; padding: 3px 0 }"
-          u" .fl { float: left; width: 30px; height: 90px } .wide { width: 400px }";
+          u" .fl { float: left; width: 30px; height: 90px } .wide { width: 400px } .odd { font-size: 13.3px }";
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.Name);
         auto doc = MakeDoc(c.Before, css);

@@ -8,6 +8,11 @@
 // that sets an extent. Each of these is checked before anything moves, and
 // what the block's own layout turned out is checked after it; anywhere
 // else the caller lays out the whole tree, which redoes all of it.
+//
+// Moving by the height difference adds in another order than a fresh
+// layout's running sums: it is taken only where every sum is exact in
+// single precision (lengths on the 1/64 px grid, not too far down). A
+// block that keeps its height moves nothing and is exact anywhere.
 
 #include <algorithm>
 #include <cmath>
@@ -54,7 +59,7 @@ bool EndsAtLastLine(const TFlow& F)
 }
 
 // The line of F that holds X's block alone, or -1.
-int BlockLineOf(TElement& X, TFlow& F)
+int BlockLineOf(TElement& X, const TFlow& F)
 {
     if (X.LineBlocks.Count() != 1)
         return -1;
@@ -121,6 +126,33 @@ bool MeasureOtherLines(TFlow& F, int Skip, int32_t& Width)
         w = std::max({ w, WidthInFlow(*e, 0), WidthInFlow(*e, e->ContentWidth) });
     }
     Width = w;
+    return true;
+}
+
+// V and V + D lie on the 1/64 px grid lengths are cut to, where single
+// precision holds them exactly: any sum of such values comes out the same
+// in whatever order it is formed.
+bool MovesExactly(float V, float D)
+{
+    constexpr float kReach = 131072; // 2^17: 17 bits and 6 of fraction
+    const auto onGrid = [](float X) { return std::fabs(X) < kReach && X * 64 == std::trunc(X * 64); };
+    return onGrid(D) && onGrid(V) && onGrid(V + D);
+}
+
+// What moving line Index of F by D changes moves exactly (ShiftLine's
+// blocks and boxes).
+bool LineMovesExactly(const TFlow& F, int Index, float D)
+{
+    const TQzLineInfo& l = F.Lines[size_t(Index)];
+    if (!MovesExactly(l.Y, D))
+        return false;
+    for (const TQzLineBlock* b = l.FirstBox; b && b->Line == Index; b = b->NextBlock()) {
+        if (!MovesExactly(b->Top, D))
+            return false;
+        if (!b->IsText() && !b->IsInlineMarker() && b->E
+            && (!MovesExactly(b->E->FOuterRect.Top, D) || !MovesExactly(b->E->FOuterRect.Bottom, D)))
+            return false;
+    }
     return true;
 }
 
@@ -205,11 +237,15 @@ bool TQzDocument::LayOutEditedBlocks()
         int32_t was = oldInFlow, now = inFlow;
         for (TElement *x = p, *a = &c; was != now; x = a, a = ElementCast(a->FContainer)) {
             TFlow& f = *a->SelfFlow;
-            int32_t others = 0;
-            if (!MeasureOtherLines(f, BlockLineOf(*x, f), others) || std::max(others, was) != f.ContentWidth)
-                return false;
             const int32_t before = f.ContentWidth;
-            f.ContentWidth = std::max(others, now);
+            if (now >= before)
+                f.ContentWidth = now;
+            else if (was >= before) {
+                int32_t others = 0;
+                if (!MeasureOtherLines(f, BlockLineOf(*x, f), others) || std::max(others, was) != before)
+                    return false;
+                f.ContentWidth = std::max(others, now);
+            }
             if (a == this) {
                 // The document's own also holds how far the boxes reach.
                 if (FLaidOutBox.ContentWidth != std::max(BoxExtentsWidth, float(before)))
@@ -217,6 +253,8 @@ bool TQzDocument::LayOutEditedBlocks()
                 FLaidOutBox.ContentWidth = std::max(BoxExtentsWidth, float(f.ContentWidth));
                 break;
             }
+            if (f.ContentWidth == before)
+                break;
             if (a->ContentWidth != float(before))
                 return false;
             was = WidthInFlow(*a, a->ContentWidth);
@@ -244,6 +282,26 @@ bool TQzDocument::LayOutEditedBlocks()
                 if (a == this)
                     break;
             }
+        // Moved by sums a fresh layout forms in another order: only where
+        // each of them is exact are the places the same to the bit.
+        for (TElement *x = p, *a = &c;; x = a, a = ElementCast(a->FContainer)) {
+            const TFlow& f = *a->SelfFlow;
+            const int at = BlockLineOf(*x, f);
+            if (!MovesExactly(f.Lines[size_t(at)].Height, dh) || !MovesExactly(f.Bottom, dh)
+                || !MovesExactly(f.CurY, dh))
+                return false;
+            for (int i = at + 1; i < f.LineCount(); ++i)
+                if (!LineMovesExactly(f, i, dh))
+                    return false;
+            if (a == this)
+                break;
+            if (!MovesExactly(a->ContentHeight, dh) || !MovesExactly(a->InnerHeight, dh)
+                || !MovesExactly(a->FOuterRect.Bottom, dh) || !MovesExactly(f.ContentRect.Bottom, dh))
+                return false;
+        }
+        if (!MovesExactly(FLaidOutBox.ContentHeight, dh) || !MovesExactly(FLaidOutBox.InnerHeight, dh)
+            || !MovesExactly(FLaidOutBox.Outer.Bottom, dh))
+            return false;
         for (TElement *x = p, *a = &c;; x = a, a = ElementCast(a->FContainer)) {
             TFlow& f = *a->SelfFlow;
             const int at = BlockLineOf(*x, f);
