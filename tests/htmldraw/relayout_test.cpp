@@ -267,6 +267,52 @@ TEST(Relayout, ATextEditLaysOutItsBlockAloneOnlyWhereThatIsTheFreshLayout)
     }
 }
 
+// A run of edits of paragraphs here and there, nested and not, each laid
+// out partly where it may be: after each the boxes are a fresh layout's.
+TEST(Relayout, ARunOfTextEditsKeepsTheBoxesOfAFreshLayout)
+{
+    const plat::String css = BoxFontCss() + u"p { margin: 9px 0; width: 260px } div { margin: 4px 0; padding: 2px 0 }";
+    constexpr const char16_t* kWords[] = { u"one", u"two three", u"four five six seven",
+        u"eight nine ten eleven twelve thirteen fourteen", u"x" };
+    std::vector<plat::String> texts(12, u"start");
+    const auto markup = [&] {
+        plat::String html;
+        for (size_t i = 0; i < texts.size(); ++i) {
+            const plat::String p = u"<p id=p" + plat::IntToStr(int(i)) + u">" + texts[i] + u"</p>";
+            html += i % 4 == 1 ? u"<div><div>" + p + u"</div></div>" : p;
+        }
+        return html;
+    };
+    // The fresh layouts first: an edit of any tree between two layouts of
+    // the document (a fresh one parsed) makes the next one whole.
+    struct TStep {
+        size_t At;
+        plat::String Text;
+        std::string Boxes;
+    };
+    std::vector<TStep> steps;
+    const std::vector<plat::String> start = texts;
+    uint32_t seed = 7;
+    for (int step = 0; step < 40; ++step) {
+        seed = seed * 1103515245u + 12345u;
+        const size_t at = (seed >> 8) % texts.size();
+        texts[at] = kWords[(seed >> 16) % std::size(kWords)];
+        auto fresh = MakeDoc(markup(), css);
+        fresh->CalcSize(800, 600);
+        steps.push_back({ at, texts[at], Boxes(*fresh) });
+    }
+    texts = start;
+    auto doc = MakeDoc(markup(), css);
+    doc->CalcSize(800, 600);
+    for (size_t i = 0; i < steps.size(); ++i) {
+        SCOPED_TRACE(i);
+        TextOf(*doc, "p" + std::to_string(steps[i].At)).SetContent(steps[i].Text);
+        doc->CalcSize(800, 600);
+        ASSERT_EQ(Boxes(*doc), steps[i].Boxes);
+    }
+    EXPECT_GT(doc->PartialLayouts, 20u);
+}
+
 // What is not a text edit, or comes with one, lays out the whole tree.
 TEST(Relayout, ATextEditWithAWidthChangeLaysOutWhole)
 {
