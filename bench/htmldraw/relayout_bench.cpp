@@ -1,6 +1,9 @@
 // CalcSize again on a laid-out page of N paragraphs, at N, 2N and 4N:
 // - Identical: nothing changed since the last call;
-// - OneTextChange: one paragraph's text changed in between;
+// - OneTextChange: one paragraph's text changed in between, its height
+//   kept (after the first change);
+// - OneTextChangeMovingLines: one paragraph's text changed between one line
+//   and three, so that every paragraph after it moves;
 // - Forced: NeedRecalc set in between, which lays everything out again
 //   (what every call cost before unchanged documents were recognised).
 // Each also on a page of ten paragraphs, where nothing may cost more than
@@ -18,7 +21,7 @@ using namespace qz;
 
 namespace {
 
-enum TRelayoutKind { rkIdentical, rkOneTextChange, rkForced };
+enum TRelayoutKind { rkIdentical, rkOneTextChange, rkMovingLines, rkForced };
 
 std::unique_ptr<TQzDocument> LaidOut(int Paragraphs)
 {
@@ -32,6 +35,10 @@ std::unique_ptr<TQzDocument> LaidOut(int Paragraphs)
     doc->CalcSize(800, 600);
     return doc;
 }
+
+constexpr const char16_t* kThreeLines = u"many more words than before, so many that the paragraph they stand in"
+                                        u" needs three lines of the view to hold them all, where it needed one"
+                                        u" line before; a few words more to be sure of three lines, and more";
 
 TTextElement* MiddleText(TQzDocument& Doc)
 {
@@ -57,11 +64,15 @@ void Relayout(benchmark::State& State, TRelayoutKind Kind)
     for (auto _ : State) {
         if (Kind == rkOneTextChange)
             text->SetAndPrepareContent((++i & 1) ? u"changed words" : u"other words");
+        else if (Kind == rkMovingLines)
+            text->SetAndPrepareContent((++i & 1) ? u"a few words" : kThreeLines);
         else if (Kind == rkForced)
             doc->SetNeedRecalc(true);
         doc->CalcSize(800, 600);
     }
     State.SetItemsProcessed(State.iterations() * n);
+    // The share of the calls that laid out only the edited paragraph.
+    State.counters["partial"] = double(doc->PartialLayouts) / double(State.iterations());
 }
 
 void BM_Identical(benchmark::State& State)
@@ -71,6 +82,10 @@ void BM_Identical(benchmark::State& State)
 void BM_OneTextChange(benchmark::State& State)
 {
     Relayout(State, rkOneTextChange);
+}
+void BM_OneTextChangeMovingLines(benchmark::State& State)
+{
+    Relayout(State, rkMovingLines);
 }
 void BM_Forced(benchmark::State& State)
 {
@@ -83,6 +98,7 @@ constexpr int kN = 10000;
 
 BENCHMARK(BM_Identical)->Arg(10)->Arg(kN)->Arg(2 * kN)->Arg(4 * kN)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_OneTextChange)->Arg(10)->Arg(kN)->Arg(2 * kN)->Arg(4 * kN)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_OneTextChangeMovingLines)->Arg(10)->Arg(kN)->Arg(2 * kN)->Arg(4 * kN)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Forced)->Arg(10)->Arg(kN)->Arg(2 * kN)->Arg(4 * kN)->Unit(benchmark::kMillisecond);
 
 BENCHMARK_MAIN();

@@ -162,6 +162,171 @@ TEST(Relayout, EveryChangeMakesTheNextCalcSizeLayOutAsAFreshDocument)
     }
 }
 
+// A text edit lays out again only its paragraph where that gives the
+// boxes of a fresh layout, and the whole tree everywhere else; either way
+// the boxes are those of a document made from the edited markup.
+TEST(Relayout, ATextEditLaysOutItsBlockAloneOnlyWhereThatIsTheFreshLayout)
+{
+    using TEdit = std::function<void(TQzDocument&)>;
+    const auto text = [](const char* Id, const char16_t* Value, int Child = 0) -> TEdit {
+        return [=](TQzDocument& D) { TextOf(D, Id, Child).SetContent(Value); };
+    };
+    constexpr const char16_t* kLong = u"one two three four five six seven eight nine ten";
+    struct TCase {
+        const char* Name;
+        plat::String Before;
+        TEdit Edit;
+        plat::String After;
+        bool Partial;
+        // What is done to the document before its first layout.
+        TEdit Prepare = nullptr;
+    } cases[] = {
+        { "a line more", u"<p id=a>one two</p><p>three</p><p>four</p>", text("a", kLong),
+            u"<p id=a>" + plat::String(kLong) + u"</p><p>three</p><p>four</p>", true },
+        { "a line fewer", u"<p id=a>" + plat::String(kLong) + u"</p><p>three</p><p>four</p>", text("a", u"one two"),
+            u"<p id=a>one two</p><p>three</p><p>four</p>", true },
+        { "the same lines", u"<p id=a>one two</p><p>three</p>", text("a", u"six ten"),
+            u"<p id=a>six ten</p><p>three</p>", true },
+        { "the first of many", u"<p id=a>one</p><p>two</p><p>three</p><p>four</p>", text("a", kLong),
+            u"<p id=a>" + plat::String(kLong) + u"</p><p>two</p><p>three</p><p>four</p>", true },
+        { "the last paragraph", u"<p>one</p><p id=a>" + plat::String(kLong) + u"</p>", text("a", u"two"),
+            u"<p>one</p><p id=a>two</p>", true },
+        { "nested blocks",
+            u"<div class=box><div class=box><p>zero</p><p id=a>one</p></div><p>two</p></div><p>three</p>",
+            text("a", kLong),
+            u"<div class=box><div class=box><p>zero</p><p id=a>" + plat::String(kLong)
+                + u"</p></div><p>two</p></div><p>three</p>",
+            true },
+        { "inside an inline element", u"<p>one <b id=b>two</b> three</p><p>four</p>", text("b", kLong),
+            u"<p>one <b id=b>" + plat::String(kLong) + u"</b> three</p><p>four</p>", true },
+        { "prepared by the editor", u"<p id=a>one two</p><p>three</p>",
+            [&](TQzDocument& D) { TextOf(D, "a").SetAndPrepareContent(kLong); },
+            u"<p id=a>" + plat::String(kLong) + u"</p><p>three</p>", true },
+        { "two paragraphs", u"<p id=a>one</p><p>two</p><p id=c>three</p><p>four</p>",
+            [&](TQzDocument& D) {
+                TextOf(D, "a").SetContent(kLong);
+                TextOf(D, "c").SetContent(u"six");
+            },
+            u"<p id=a>" + plat::String(kLong) + u"</p><p>two</p><p id=c>six</p><p>four</p>", true },
+        { "the widest line narrows", u"<p class=auto id=a>one two three</p><p class=auto>four</p>",
+            text("a", u"one"), u"<p class=auto id=a>one</p><p class=auto>four</p>", true },
+        { "the widest line widens", u"<p class=auto id=a>one</p><p class=auto>four</p>",
+            text("a", u"one two three"), u"<p class=auto id=a>one two three</p><p class=auto>four</p>", true },
+        { "the same lines off the pixel grid", u"<p class=odd id=a>one two</p><p>three</p>", text("a", u"six ten"),
+            u"<p class=odd id=a>six ten</p><p>three</p>", true },
+        // What must be laid out whole.
+        { "a line more off the pixel grid", u"<p class=odd id=a>one two</p><p>three</p>", text("a", kLong),
+            u"<p class=odd id=a>" + plat::String(kLong) + u"</p><p>three</p>", false },
+        { "a float beside", u"<div class=fl></div><p id=a>one two</p><p>three</p>", text("a", kLong),
+            u"<div class=fl></div><p id=a>" + plat::String(kLong) + u"</p><p>three</p>", false },
+        { "a float inside", u"<p id=a>one <span class=fl></span></p><p>three</p>", text("a", kLong),
+            u"<p id=a>" + plat::String(kLong) + u"<span class=fl></span></p><p>three</p>", false },
+        { "in a flex box", u"<div style='display: flex'><p id=a>one</p><p>two</p></div><p>three</p>",
+            text("a", kLong),
+            u"<div style='display: flex'><p id=a>" + plat::String(kLong) + u"</p><p>two</p></div><p>three</p>",
+            false },
+        { "a shrink-to-fit parent", u"<div style='display: inline-block'><p id=a>one</p></div><p>three</p>",
+            text("a", u"one two"),
+            u"<div style='display: inline-block'><p id=a>one two</p></div><p>three</p>", false },
+        { "margins collapsed through the paragraph", u"<p>one</p><p id=a>x</p><p>three</p>", text("a", u"two"),
+            u"<p>one</p><p id=a>two</p><p>three</p>", false, text("a", u"") },
+        { "a box placed absolutely", u"<p id=a>one</p><p style='position: absolute; top: 5px'>two</p>",
+            text("a", kLong),
+            u"<p id=a>" + plat::String(kLong) + u"</p><p style='position: absolute; top: 5px'>two</p>", false },
+        { "a fixed height above", u"<div style='height: 300px'><p id=a>one</p></div><p>two</p>",
+            text("a", kLong),
+            u"<div style='height: 300px'><p id=a>" + plat::String(kLong) + u"</p></div><p>two</p>", false },
+        { "a class as well", u"<p id=a>one</p><p>two</p>",
+            [&](TQzDocument& D) {
+                TextOf(D, "a").SetContent(kLong);
+                ById(D, "a").AddClass(u"wide");
+            },
+            u"<p id=a class=wide>" + plat::String(kLong) + u"</p><p>two</p>", false },
+    };
+    const plat::String css = BoxFontCss()
+        + u"p { margin: 12px 0; width: 200px } p.auto { width: auto } .box { margin: 7px 0; padding: 3px 0 }"
+          u" .fl { float: left; width: 30px; height: 90px } .wide { width: 400px } .odd { font-size: 13.3px }";
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        auto doc = MakeDoc(c.Before, css);
+        if (c.Prepare)
+            c.Prepare(*doc);
+        doc->CalcSize(800, 600);
+        const uint64_t partial = doc->PartialLayouts, generation = doc->LayoutGeneration;
+        c.Edit(*doc);
+        doc->CalcSize(800, 600);
+        EXPECT_EQ(doc->PartialLayouts - partial, c.Partial ? 1u : 0u);
+        EXPECT_GT(doc->LayoutGeneration, generation);
+        auto fresh = MakeDoc(c.After, css);
+        fresh->CalcSize(800, 600);
+        EXPECT_EQ(Boxes(*doc), Boxes(*fresh));
+        // Laid out once more as it stands, nothing moves.
+        doc->SetNeedRecalc(true);
+        doc->CalcSize(800, 600);
+        EXPECT_EQ(Boxes(*doc), Boxes(*fresh));
+    }
+}
+
+// A run of edits of paragraphs here and there, nested and not, each laid
+// out partly where it may be: after each the boxes are a fresh layout's.
+TEST(Relayout, ARunOfTextEditsKeepsTheBoxesOfAFreshLayout)
+{
+    const plat::String css = BoxFontCss() + u"p { margin: 9px 0; width: 260px } div { margin: 4px 0; padding: 2px 0 }";
+    constexpr const char16_t* kWords[] = { u"one", u"two three", u"four five six seven",
+        u"eight nine ten eleven twelve thirteen fourteen", u"x" };
+    std::vector<plat::String> texts(12, u"start");
+    const auto markup = [&] {
+        plat::String html;
+        for (size_t i = 0; i < texts.size(); ++i) {
+            const plat::String p = u"<p id=p" + plat::IntToStr(int(i)) + u">" + texts[i] + u"</p>";
+            html += i % 4 == 1 ? u"<div><div>" + p + u"</div></div>" : p;
+        }
+        return html;
+    };
+    // The fresh layouts first: an edit of any tree between two layouts of
+    // the document (a fresh one parsed) makes the next one whole.
+    struct TStep {
+        size_t At;
+        plat::String Text;
+        std::string Boxes;
+    };
+    std::vector<TStep> steps;
+    const std::vector<plat::String> start = texts;
+    uint32_t seed = 7;
+    for (int step = 0; step < 40; ++step) {
+        seed = seed * 1103515245u + 12345u;
+        const size_t at = (seed >> 8) % texts.size();
+        texts[at] = kWords[(seed >> 16) % std::size(kWords)];
+        auto fresh = MakeDoc(markup(), css);
+        fresh->CalcSize(800, 600);
+        steps.push_back({ at, texts[at], Boxes(*fresh) });
+    }
+    texts = start;
+    auto doc = MakeDoc(markup(), css);
+    doc->CalcSize(800, 600);
+    for (size_t i = 0; i < steps.size(); ++i) {
+        SCOPED_TRACE(i);
+        TextOf(*doc, "p" + std::to_string(steps[i].At)).SetContent(steps[i].Text);
+        doc->CalcSize(800, 600);
+        ASSERT_EQ(Boxes(*doc), steps[i].Boxes);
+    }
+    EXPECT_GT(doc->PartialLayouts, 20u);
+}
+
+// What is not a text edit, or comes with one, lays out the whole tree.
+TEST(Relayout, ATextEditWithAWidthChangeLaysOutWhole)
+{
+    auto doc = Doc(u"<p id=a>one two</p><p>three</p>");
+    doc->CalcSize(800, 600);
+    const uint64_t partial = doc->PartialLayouts;
+    TextOf(*doc, "a").SetContent(u"one two three four five six seven");
+    doc->CalcSize(700, 600);
+    EXPECT_EQ(doc->PartialLayouts, partial);
+    auto fresh = Doc(u"<p id=a>one two three four five six seven</p><p>three</p>");
+    fresh->CalcSize(700, 600);
+    EXPECT_EQ(Boxes(*doc), Boxes(*fresh));
+}
+
 // Edits made by the handlers of the layout's own events are laid out by
 // the next call.
 TEST(Relayout, WhatTheSizeEventChangesIsLaidOutNext)

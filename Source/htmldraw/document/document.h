@@ -391,6 +391,17 @@ public:
     void CalcSize(int AWidth, int AHeight) { CalcSize(plat::TRect { 0, 0, AWidth, AHeight }); }
     // CalcSize with the scene's viewport; the cached picture is stale.
     void Recalc();
+    // The CalcSize calls that laid out again only the blocks of edited
+    // text and moved what follows them, instead of the whole tree (what
+    // tests read to tell the two apart).
+    uint64_t PartialLayouts = 0;
+    // How far right the boxes of the last layout reach (their part of the
+    // content width, before the width of the document's own lines is taken
+    // in): what a partial layout, which moves no box sideways, keeps.
+    float BoxExtentsWidth = 0;
+    // A text of this document took new content: the next CalcSize may lay
+    // out only its block when nothing else changed.
+    void NoteTextEdit(TElement* Text);
     // The layout passes again on the boxes there are (pointer interaction):
     // no box pass, no lock, no events, the document size kept.
     void RecalcLayout();
@@ -860,6 +871,24 @@ private:
     void LayOutAndPosition();
     // Grows the margin box to what the body's sizes and the content ask.
     void ApplyBodySize(plat::TRectF& R);
+    // The document size from the laid-out tree, the margin box fitted to
+    // the view (the end of a whole and of a partial layout).
+    void FinishDocumentSize();
+    // Lays out again only the blocks whose text was edited since the last
+    // layout and moves what follows them; False, with nothing kept that a
+    // whole layout would not redo, where the change may reach further
+    // (partiallayout.cpp).
+    bool LayOutEditedBlocks();
+    // The texts edited since the last layout (nil entries stand for more
+    // than the list holds), and the tree edits they account for.
+    std::vector<TElement*> FEditedTexts;
+    uint64_t FNotedEdits = 0;
+    // The document box as the layout passes left it, before it is fitted
+    // to the view: what a partial layout starts from.
+    struct TLaidOutBox {
+        plat::TRectF Outer {};
+        float InnerHeight = 0, ContentWidth = 0, ContentHeight = 0;
+    } FLaidOutBox;
     // Double buffering of the working scene; False when the canvas class
     // has no bitmap that can be painted.
     bool PrepareBackBuffer(TQzCanvasScene& Work, int W, int H);

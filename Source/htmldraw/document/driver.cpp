@@ -168,9 +168,18 @@ void TQzDocument::CalcSize(const plat::TRect& AViewPort)
     // otherwise style the whole tree again.
     const bool mediaChanged = Styles->TestMediaSets(Media(), ClientWidth, DeviceWidth);
     // Paged layouts are made page by page and never kept.
-    if (!mediaChanged && !Changed() && !NeedRecalc() && !Paged && !Surface->Paged() && FLaidOutFrom
-        && *FLaidOutFrom == LayoutInputs(AViewPort))
-        return;
+    bool partial = false;
+    if (!mediaChanged && !Changed() && !NeedRecalc() && !Paged && !Surface->Paged() && FLaidOutFrom) {
+        const TLayoutInputs now = LayoutInputs(AViewPort);
+        if (*FLaidOutFrom == now)
+            return;
+        // Only edits of texts this document noted moved the count on: the
+        // blocks that hold them may be all there is to lay out.
+        TLayoutInputs edited = *FLaidOutFrom;
+        edited.TreeEdits = now.TreeEdits;
+        partial = edited == now && !DependOnViewport && FNotedEdits > 0
+            && now.TreeEdits - FLaidOutFrom->TreeEdits == FNotedEdits;
+    }
 
     // Images and fonts may come from other threads while the tree is laid
     // out: they count as they stood before it. A layout that fails half way
@@ -181,26 +190,35 @@ void TQzDocument::CalcSize(const plat::TRect& AViewPort)
     // holds such a font finds its handle gone and asks again.
     if (FontCollection)
         FontCollection->RetireAddedFamilies();
-    SetFlag(efNeedRecalc, true, false, true, nullptr);
-    InnerHeight = float(ClientHeight);
-    ScaledClientWidth = ClientWidth;
-    ScaledClientHeight = ClientHeight;
-    if (DependOnViewport || (mediaChanged && !RestyleForMediaChange()))
-        RecalcStyles();
-    else if (Changed())
-        CalcStyle(*Styles);
-
-    SetNeedRecalc(false);
-    NeedFullRecalc = false;
     NeedRepaint = true;
+    if (partial) {
+        std::lock_guard<std::recursive_mutex> guard(LayoutLock);
+        partial = LayOutEditedBlocks();
+        if (partial) {
+            ++PartialLayouts;
+            ++LayoutGeneration;
+            FinishDocumentSize();
+        }
+    }
+    if (!partial) {
+        SetFlag(efNeedRecalc, true, false, true, nullptr);
+        InnerHeight = float(ClientHeight);
+        ScaledClientWidth = ClientWidth;
+        ScaledClientHeight = ClientHeight;
+        if (DependOnViewport || (mediaChanged && !RestyleForMediaChange()))
+            RecalcStyles();
+        else if (Changed())
+            CalcStyle(*Styles);
 
-    if (RootFlow)
-        RootFlow->Reset();
-    else
-        RootFlow = std::make_unique<TFlow>(this);
-    ContentWidth = 0;
-    ContentHeight = 0;
-    {
+        SetNeedRecalc(false);
+        NeedFullRecalc = false;
+
+        if (RootFlow)
+            RootFlow->Reset();
+        else
+            RootFlow = std::make_unique<TFlow>(this);
+        ContentWidth = 0;
+        ContentHeight = 0;
         std::lock_guard<std::recursive_mutex> guard(LayoutLock);
         if (!Surface->Paged()) {
             PageWidthPixels = float(ClientWidth);
@@ -213,32 +231,15 @@ void TQzDocument::CalcSize(const plat::TRect& AViewPort)
         FContainer = this;
         CalcBoxes(RootFlow.get());
         RunLayoutPasses();
-
-        const float scale = Surface->ScaleFactor() > 0 ? Surface->ScaleFactor() : 1;
-        DocumentWidth = RoundInt(CalcWidth());
-        DocumentHeight = RoundInt(CalcHeight());
-        if (SelfFlow) {
-            DocumentWidth = std::max(DocumentWidth,
-                int(std::ceil(SelfFlow->ContentWidth + InnerDeltaX() + OuterDeltaX())));
-            DocumentHeight = std::max(DocumentHeight,
-                int(std::ceil(float(SelfFlow->Bottom) + InnerDeltaY() + OuterDeltaY())));
-            if (AdaptiveZoom)
-                DocumentHeight = RoundInt(DocumentHeight * scale);
-        }
-        DocumentWidth = std::max(DocumentWidth, RoundInt(ContentWidth));
-        plat::TRectF r = FOuterRect;
-        if (ContentHeight > CalcHeight() && BodyHeightAuto(BodyElement)) {
-            r.Bottom = std::max(r.Bottom, ContentHeight);
-            DocumentHeight = std::max(DocumentHeight, RoundInt(CalcHeight()));
-        }
-        ApplyBodySize(r);
-        FOuterRect = { 0, 0, r.Right, std::max(r.Bottom, float(ClientHeight) / scale) };
-        CalcRects();
+        FLaidOutBox = { FOuterRect, InnerHeight, ContentWidth, ContentHeight };
+        FinishDocumentSize();
     }
     ContentHeight += InnerDeltaY() + OuterDeltaY();
     ResetCache();
     // Taken before the events: what their handlers change is laid out by
     // the next call.
+    FEditedTexts.clear();
+    FNotedEdits = 0;
     if (!Paged && !Surface->Paged()) {
         inputs.TreeEdits = TreeEditCount();
         FLaidOutFrom = std::move(inputs);
@@ -252,6 +253,43 @@ void TQzDocument::CalcSize(const plat::TRect& AViewPort)
             LoadEventFired = true;
             adapter->OnLoad(this);
         }
+}
+
+void TQzDocument::FinishDocumentSize()
+{
+    const float scale = Surface->ScaleFactor() > 0 ? Surface->ScaleFactor() : 1;
+    DocumentWidth = RoundInt(CalcWidth());
+    DocumentHeight = RoundInt(CalcHeight());
+    if (SelfFlow) {
+        DocumentWidth
+            = std::max(DocumentWidth, int(std::ceil(SelfFlow->ContentWidth + InnerDeltaX() + OuterDeltaX())));
+        DocumentHeight
+            = std::max(DocumentHeight, int(std::ceil(float(SelfFlow->Bottom) + InnerDeltaY() + OuterDeltaY())));
+        if (AdaptiveZoom)
+            DocumentHeight = RoundInt(DocumentHeight * scale);
+    }
+    DocumentWidth = std::max(DocumentWidth, RoundInt(ContentWidth));
+    plat::TRectF r = FOuterRect;
+    if (ContentHeight > CalcHeight() && BodyHeightAuto(BodyElement)) {
+        r.Bottom = std::max(r.Bottom, ContentHeight);
+        DocumentHeight = std::max(DocumentHeight, RoundInt(CalcHeight()));
+    }
+    ApplyBodySize(r);
+    FOuterRect = { 0, 0, r.Right, std::max(r.Bottom, float(ClientHeight) / scale) };
+    CalcRects();
+}
+
+void TQzDocument::NoteTextEdit(TElement* Text)
+{
+    // A long run of edits before a layout is as well laid out whole.
+    constexpr size_t kMostNoted = 64;
+    ++FNotedEdits;
+    if (!FEditedTexts.empty() && FEditedTexts.back() == Text)
+        return;
+    if (FEditedTexts.size() < kMostNoted)
+        FEditedTexts.push_back(Text);
+    else
+        FEditedTexts.back() = nullptr;
 }
 
 void TQzDocument::Recalc()

@@ -443,6 +443,11 @@ public:
     void MoveOuterTo(float X, float Y);
     // The logical size of the element's block B from its box.
     void UpdateBlockSize(TQzLineBlock& B);
+    // No float of the last layout was placed in this box's float map.
+    bool PlacesNoFloats() const
+    {
+        return !FFloatMap || (FFloatMap->LeftSide.Items.empty() && FFloatMap->RightSide.Items.empty());
+    }
 
     // ---- Positioning (layout/positioning.cpp) ----
 

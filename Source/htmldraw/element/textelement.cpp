@@ -44,6 +44,8 @@ void TTextElement::SetContent(plat::String Value)
 {
     TElement::SetContent(std::move(Value));
     TextFlags.Exclude(tfTextPrepared);
+    if (Document)
+        Document->NoteTextEdit(this);
     if (FParent && FParent->Tag() == u"xtemplate")
         Template = Content();
 }

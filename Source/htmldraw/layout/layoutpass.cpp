@@ -240,6 +240,8 @@ bool TElement::CalcFlowLayout(bool Relayout, bool UpdateHeight)
             if (FFloatMap && StartsFormattingContext())
                 ContentHeight = std::max(
                     { ContentHeight, FFloatMap->LeftSide.ClearTop(), FFloatMap->RightSide.ClearTop() });
+            if (Document == this)
+                Document->BoxExtentsWidth = ContentWidth;
             if (s->OverflowX() != eoHidden)
                 ContentWidth = std::max(ContentWidth, float(SelfFlow->ContentWidth));
             if (!(FSizeFlags & sfHeightKnown))
