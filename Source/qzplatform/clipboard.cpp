@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "platform/host/host.h"
+#include "platform/text/utf8sequence.h"
 #include "qzcanvas/paint/image.h"
 #include "qzplatform/cfhtml.h"
 #include "qzutils/urlutils.h"
@@ -32,31 +33,11 @@ bool ValidUTF8(std::string_view s)
         }
         if (p >= e)
             break;
-        const unsigned c = *p;
-        if (c < 0x80) {
-            ++p;
-            continue;
-        }
-        int n;
-        uint32_t cp, min;
-        if ((c & 0xE0) == 0xC0)
-            n = 1, cp = c & 0x1F, min = 0x80;
-        else if ((c & 0xF0) == 0xE0)
-            n = 2, cp = c & 0x0F, min = 0x800;
-        else if ((c & 0xF8) == 0xF0)
-            n = 3, cp = c & 0x07, min = 0x10000;
-        else
+        uint32_t cp;
+        const int n = plat::ReadUTF8Sequence(p, e, cp);
+        if (n == 0)
             return false;
-        if (e - p <= n)
-            return false;
-        for (int i = 1; i <= n; ++i) {
-            if ((p[i] & 0xC0) != 0x80)
-                return false;
-            cp = cp << 6 | (p[i] & 0x3F);
-        }
-        if (cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF))
-            return false;
-        p += n + 1;
+        p += n;
     }
     return true;
 }

@@ -5,6 +5,8 @@
 #include <cstring>
 #include <memory>
 
+#include "platform/text/utf8sequence.h"
+
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
@@ -114,24 +116,9 @@ char16_t* DecodeRun(const unsigned char* b, const unsigned char* e, char16_t* o)
             ++b;
             continue;
         }
-        int n;
-        uint32_t cp, min;
-        if ((c & 0xE0) == 0xC0)
-            n = 1, cp = c & 0x1F, min = 0x80;
-        else if ((c & 0xF0) == 0xE0)
-            n = 2, cp = c & 0x0F, min = 0x800;
-        else if ((c & 0xF8) == 0xF0)
-            n = 3, cp = c & 0x07, min = 0x10000;
-        else
-            return nullptr;
-        if (e - b <= n)
-            return nullptr;
-        for (int i = 1; i <= n; ++i) {
-            if ((b[i] & 0xC0) != 0x80)
-                return nullptr;
-            cp = (cp << 6) | (b[i] & 0x3F);
-        }
-        if (cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF))
+        uint32_t cp;
+        const int n = plat::ReadUTF8Sequence(b, e, cp);
+        if (n == 0)
             return nullptr;
         if (cp >= 0x10000) {
             cp -= 0x10000;
@@ -140,7 +127,7 @@ char16_t* DecodeRun(const unsigned char* b, const unsigned char* e, char16_t* o)
         } else {
             *o++ = char16_t(cp);
         }
-        b += n + 1;
+        b += n;
     }
     return o;
 }
