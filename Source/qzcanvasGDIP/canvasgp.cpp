@@ -9,6 +9,7 @@
 #include "qzcanvas/bitmap/blurpixels.h"
 #include "qzcanvas/bitmap/iconfile.h"
 #include "qzcanvas/path/custompath.h"
+#include "qzcanvas/record/metaprint.h"
 #include "qzcanvasGDIP/fontgp.h"
 #include "qzcanvasGDIP/imagegp.h"
 #include "qzcanvasGDIP/metacanvasgp.h"
@@ -221,91 +222,23 @@ void TQzCanvasGP::EndPaging()
             page->Close(PageCount());
 }
 
-namespace {
-
-plat::TPrinterOrientation OrientationOf(const TQzPage& Page)
-{
-    if (Page.Orientation == coDefault)
-        return Page.WidthPx > Page.HeightPx ? plat::TPrinterOrientation::poLandscape
-                                            : plat::TPrinterOrientation::poPortrait;
-    return Page.Orientation == coLandscape ? plat::TPrinterOrientation::poLandscape
-                                           : plat::TPrinterOrientation::poPortrait;
-}
-
-} // namespace
-
 bool TQzCanvasGP::Print(plat::TObject* PrintDialog, const plat::String& Title)
 {
-    const int32_t count = PageCount();
-    int32_t from = 1, to = count, copies = 1;
     plat::TPrinter& printer = plat::Printer();
-    printer.PrinterName.clear();
-    if (PrintDialog) {
-        auto* dialog = dynamic_cast<plat::TPrintDialog*>(PrintDialog);
-        if (!dialog)
-            throw plat::EInvalidCast(u"Invalid class typecast");
-        dialog->MinPage = dialog->FromPage = 1;
-        dialog->MaxPage = dialog->ToPage = count;
-        if (!dialog->Execute())
-            return false;
-        if (dialog->PrintRange == plat::TPrintRange::prPageNums) {
-            from = dialog->FromPage;
-            to = dialog->ToPage;
-        }
-        copies = dialog->Copies;
-        printer.PrinterName = dialog->PrinterName;
-    }
-    from = std::max(from, 1);
-    to = std::min(to, count);
-    // Nothing to print takes no sheet.
-    if (from > to)
-        return false;
-    bool result = false;
-    for (; copies > 0; --copies) {
-        printer.Orientation = PageWidthPixels() > PageHeightPixels() ? plat::TPrinterOrientation::poLandscape
-                                                                     : plat::TPrinterOrientation::poPortrait;
-        printer.Title = Title.empty() ? plat::String(u"Unnamed") : Title;
-        printer.BeginDoc();
-        if (!printer.Printing())
-            return result;
-        try {
-            bool first = true;
-            for (int32_t i = from - 1; i <= to - 1; ++i) {
-                auto* page = dynamic_cast<TQzPageGP*>(GetPage(i));
-                if (!page)
-                    continue;
-                if (const plat::TPrinterOrientation o = OrientationOf(*page); o != printer.Orientation) {
-                    if (first)
-                        printer.Abort();
-                    else
-                        printer.EndDoc();
-                    printer.Orientation = o;
-                    printer.BeginDoc();
-                    if (!printer.Printing())
-                        return result;
-                    first = true;
-                }
-                if (!first)
-                    printer.NewPage();
-                first = false;
-                // The printable share of the sheet's width, as the printer's
-                // world transform from page pixels to its dots.
-                const double x
-                    = printer.HorzSizeMM() / (printer.PhysicalWidth() / printer.LogPixelsX() * 25.4);
-                const double dpi = page->DPI > 0 ? page->DPI : 96;
-                plat::TDrawContext dc(*printer.Canvas());
-                dc.SetMatrix({ x * printer.LogPixelsX() / 96, 0, 0, x * printer.LogPixelsY() / 96,
-                    FCurrentMatrix.dx * dpi / 96, FCurrentMatrix.dy * dpi / 96 });
-                dc.DrawRecording(page->Meta());
-            }
-        } catch (...) {
-            printer.Abort();
-            throw;
-        }
-        printer.EndDoc();
-        result = true;
-    }
-    return result;
+    return QzPrintPages(
+        PageCount(), PageWidthPixels() > PageHeightPixels(), PrintDialog, Title,
+        [this](int32_t I) -> TQzPage* { return dynamic_cast<TQzPageGP*>(GetPage(I)); },
+        [&](TQzPage& Page) {
+            auto& page = static_cast<TQzPageGP&>(Page);
+            // The printable share of the sheet's width, as the printer's
+            // world transform from page pixels to its dots.
+            const double x = printer.HorzSizeMM() / (printer.PhysicalWidth() / printer.LogPixelsX() * 25.4);
+            const double dpi = page.DPI > 0 ? page.DPI : 96;
+            plat::TDrawContext dc(*printer.Canvas());
+            dc.SetMatrix({ x * printer.LogPixelsX() / 96, 0, 0, x * printer.LogPixelsY() / 96,
+                FCurrentMatrix.dx * dpi / 96, FCurrentMatrix.dy * dpi / 96 });
+            dc.DrawRecording(page.Meta());
+        });
 }
 
 void TQzCanvasGP::Clear(uint32_t AColor)

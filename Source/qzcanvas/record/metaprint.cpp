@@ -44,23 +44,18 @@ void PlayPage(TQzPageMeta& Page, plat::TPrinter& Printer, TQzCanvasClass PrintCa
 
 } // namespace
 
-bool QzPrintRecordedPages(TQzMetaCanvas& Source, plat::TObject* PrintDialog, const plat::String& Title,
-    TQzCanvasClass PrintCanvas, const std::function<void(TQzCanvas&)>& Prepare)
+bool QzPrintPages(int32_t Count, bool Landscape, plat::TObject* PrintDialog, const plat::String& Title,
+    const std::function<TQzPage*(int32_t)>& PageAt, const std::function<void(TQzPage&)>& Play)
 {
-    // The pages in the document's print order when it has one, as its PDF
-    // export takes them.
-    const bool ordered = !Source.PrintOrder.empty();
-    const int32_t count = ordered ? int32_t(Source.PrintOrder.size()) : Source.PageCount();
-    int32_t from = 1, to = count, copies = 1;
+    int32_t from = 1, to = Count, copies = 1;
     plat::TPrinter& printer = plat::Printer();
+    printer.PrinterName.clear();
     if (PrintDialog) {
         auto* dialog = dynamic_cast<plat::TPrintDialog*>(PrintDialog);
         if (!dialog)
             throw plat::EInvalidCast(u"Invalid class typecast");
-        dialog->MinPage = 1;
-        dialog->MaxPage = count;
-        dialog->FromPage = 1;
-        dialog->ToPage = count;
+        dialog->MinPage = dialog->FromPage = 1;
+        dialog->MaxPage = dialog->ToPage = Count;
         if (!dialog->Execute())
             return false;
         if (dialog->PrintRange == plat::TPrintRange::prPageNums) {
@@ -69,15 +64,19 @@ bool QzPrintRecordedPages(TQzMetaCanvas& Source, plat::TObject* PrintDialog, con
         }
         copies = dialog->Copies;
         printer.PrinterName = dialog->PrinterName;
-    } else
-        printer.PrinterName.clear();
+    }
     from = std::max(from, 1);
-    to = std::min(to, count);
+    to = std::min(to, Count);
+    // A range without a page would send a blank sheet.
+    bool any = false;
+    for (int32_t i = from - 1; i <= to - 1 && !any; ++i)
+        any = PageAt(i) != nullptr;
+    if (!any)
+        return false;
 
     bool result = false;
     for (; copies > 0; --copies) {
-        printer.Orientation = Source.PageWidthPixels() > Source.PageHeightPixels() ? TPrinterOrientation::poLandscape
-                                                                                  : TPrinterOrientation::poPortrait;
+        printer.Orientation = Landscape ? TPrinterOrientation::poLandscape : TPrinterOrientation::poPortrait;
         printer.Title = Title.empty() ? plat::String(u"Unnamed") : Title;
         printer.BeginDoc();
         if (!printer.Printing())
@@ -85,13 +84,8 @@ bool QzPrintRecordedPages(TQzMetaCanvas& Source, plat::TObject* PrintDialog, con
         try {
             bool first = true;
             for (int32_t i = from - 1; i <= to - 1; ++i) {
-                const int32_t index = ordered ? Source.PrintOrder[size_t(i)] : i;
-                if (index < 0 || index >= Source.PageCount())
-                    continue;
-                auto* page = dynamic_cast<TQzPageMeta*>(Source.GetPage(index));
-                // A page taken out of the output is not printed and takes
-                // no sheet.
-                if (!page || page->Disabled)
+                TQzPage* page = PageAt(i);
+                if (!page)
                     continue;
                 // A change of orientation ends the job; the next one starts
                 // on a fresh sheet.
@@ -108,7 +102,7 @@ bool QzPrintRecordedPages(TQzMetaCanvas& Source, plat::TObject* PrintDialog, con
                 }
                 if (!first)
                     printer.NewPage();
-                PlayPage(*page, printer, PrintCanvas, Prepare);
+                Play(*page);
                 first = false;
             }
         } catch (...) {
@@ -119,6 +113,28 @@ bool QzPrintRecordedPages(TQzMetaCanvas& Source, plat::TObject* PrintDialog, con
         result = true;
     }
     return result;
+}
+
+bool QzPrintRecordedPages(TQzMetaCanvas& Source, plat::TObject* PrintDialog, const plat::String& Title,
+    TQzCanvasClass PrintCanvas, const std::function<void(TQzCanvas&)>& Prepare)
+{
+    // The pages in the document's print order when it has one, as its PDF
+    // export takes them.
+    const bool ordered = !Source.PrintOrder.empty();
+    const int32_t count = ordered ? int32_t(Source.PrintOrder.size()) : Source.PageCount();
+    plat::TPrinter& printer = plat::Printer();
+    return QzPrintPages(
+        count, Source.PageWidthPixels() > Source.PageHeightPixels(), PrintDialog, Title,
+        [&](int32_t I) -> TQzPage* {
+            const int32_t index = ordered ? Source.PrintOrder[size_t(I)] : I;
+            if (index < 0 || index >= Source.PageCount())
+                return nullptr;
+            auto* page = dynamic_cast<TQzPageMeta*>(Source.GetPage(index));
+            // A page taken out of the output is not printed and takes no
+            // sheet.
+            return page && !page->Disabled ? page : nullptr;
+        },
+        [&](TQzPage& Page) { PlayPage(static_cast<TQzPageMeta&>(Page), printer, PrintCanvas, Prepare); });
 }
 
 } // namespace qz
