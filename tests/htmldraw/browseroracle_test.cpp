@@ -19,23 +19,6 @@ namespace {
 // fails once it matches, so that the entry goes.
 const std::map<std::string, std::string> kWaiting = {};
 
-// The border box in the document; an inline box's is the union of its
-// rectangles on its lines, as a browser's bounding rectangle is.
-plat::TRectF BoxOf(TElement& E)
-{
-    TBaseElementStyle* s = E.BaseStyle();
-    if (!s || s->Display() != dsInline || E.LineBlocks.Count() < 2 || E.StartLine() < 0)
-        return DocRect(E);
-    plat::TRectF u = E.Rects(0);
-    for (int k = 1; k <= E.EndLine() - E.StartLine(); ++k) {
-        const plat::TRectF r = E.Rects(k);
-        u = { std::min(u.Left, r.Left), std::min(u.Top, r.Top), std::max(u.Right, r.Right),
-            std::max(u.Bottom, r.Bottom) };
-    }
-    const float x = E.RealLeft(), y = E.RealTop();
-    return { u.Left + x, u.Top + y, u.Right + x, u.Bottom + y };
-}
-
 class BrowserOracle : public testing::TestWithParam<std::string> {
 };
 
@@ -49,7 +32,7 @@ TEST_P(BrowserOracle, MatchesChromium)
         if (r.Id.empty() || !r.HasBox())
             continue;
         const std::string id = U8(r.Id);
-        const plat::TRectF b = BoxOf(ById(*doc, id));
+        const plat::TRectF b = BoundingBox(ById(*doc, id));
         const float got[] = { b.Left, b.Top, b.Right - b.Left, b.Bottom - b.Top };
         const float want[] = { float(r.Border.X), float(r.Border.Y), float(r.Border.Width), float(r.Border.Height) };
         bool same = true;

@@ -168,6 +168,23 @@ inline plat::TRectF DocRect(TElement& E)
     return { b.Left + x, b.Top + y, b.Right + x, b.Bottom + y };
 }
 
+// The border box in the document; an inline box's is the union of its
+// rectangles on its lines, as a browser's bounding rectangle is.
+inline plat::TRectF BoundingBox(TElement& E)
+{
+    TBaseElementStyle* s = E.BaseStyle();
+    if (!s || s->Display() != dsInline || E.LineBlocks.Count() < 2 || E.StartLine() < 0)
+        return DocRect(E);
+    plat::TRectF u = E.Rects(0);
+    for (int k = 1; k <= E.EndLine() - E.StartLine(); ++k) {
+        const plat::TRectF r = E.Rects(k);
+        u = { std::min(u.Left, r.Left), std::min(u.Top, r.Top), std::max(u.Right, r.Right),
+            std::max(u.Bottom, r.Bottom) };
+    }
+    const float x = E.RealLeft(), y = E.RealTop();
+    return { u.Left + x, u.Top + y, u.Right + x, u.Bottom + y };
+}
+
 // A document in the box font at 20 px after the box pass (and the vertical
 // margins the reset pass gives).
 inline std::unique_ptr<TQzDocument> LaidOut(plat::StringView Html, plat::StringView Css = u"", float Width = 800)

@@ -24,21 +24,6 @@
 namespace qz::test {
 namespace {
 
-plat::TRectF BoxOf(TElement& E)
-{
-    TBaseElementStyle* s = E.BaseStyle();
-    if (!s || s->Display() != dsInline || E.LineBlocks.Count() < 2 || E.StartLine() < 0)
-        return DocRect(E);
-    plat::TRectF u = E.Rects(0);
-    for (int k = 1; k <= E.EndLine() - E.StartLine(); ++k) {
-        const plat::TRectF r = E.Rects(k);
-        u = { std::min(u.Left, r.Left), std::min(u.Top, r.Top), std::max(u.Right, r.Right),
-            std::max(u.Bottom, r.Bottom) };
-    }
-    const float x = E.RealLeft(), y = E.RealTop();
-    return { u.Left + x, u.Top + y, u.Right + x, u.Bottom + y };
-}
-
 struct TTally {
     int Agree = 0, All = 0;
     double Share() const { return All ? 100.0 * Agree / All : 100.0; }
@@ -59,7 +44,7 @@ TTally Tally(const std::string& Suite)
             auto* e = dynamic_cast<TElement*>(n);
             if (!e)
                 continue;
-            const plat::TRectF b = BoxOf(*e);
+            const plat::TRectF b = BoundingBox(*e);
             const double got[] = { b.Left, b.Top, b.Right - b.Left, b.Bottom - b.Top };
             const double want[] = { r.Border.X, r.Border.Y, r.Border.Width, r.Border.Height };
             bool same = true;
