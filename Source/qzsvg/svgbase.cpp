@@ -266,6 +266,17 @@ TSVGElement* NearestSVGRoot(const TQzNode* N)
     return nullptr;
 }
 
+float TSVGViewport::Diagonal() const
+{
+    return float(std::sqrt((double(Width) * Width + double(Height) * Height) / 2));
+}
+
+TSVGViewport SVGViewportOf(const TQzNode* N)
+{
+    TSVGElement* svg = NearestSVGRoot(N);
+    return svg ? svg->ContentViewport() : TSVGViewport {};
+}
+
 void TakeSVGContainer(TElement& E)
 {
     TStyledHTMLNode* c = NearestSVGRoot(&E);
@@ -305,8 +316,19 @@ void TSVGBaseElement::UpdateStyleFlags()
             MJoint->Matrix.Multiply(own);
         }
     }
-    s->FStrokeWidth = s->StrokeWidth().AsPixels();
+    ResolveStrokeWidth();
     s->FStrokeOpacity = s->StrokeOpacity();
+}
+
+void TSVGBaseElement::ResolveStrokeWidth()
+{
+    TSVGElementStyle* s = SVGStyle();
+    if (!s)
+        return;
+    // A stroke is neither horizontal nor vertical: a percentage is of the
+    // viewport's normalised diagonal, never of the element's own box.
+    TMeasure m = s->StrokeWidth();
+    s->FStrokeWidth = m.FMUnit == muPercent ? SVGLength(m, SVGViewportOf(this).Diagonal()) : m.AsPixels();
 }
 
 void TSVGBaseElement::RefreshStyle()
@@ -438,6 +460,8 @@ void TSVGBaseElement::Draw(TFlow* Flow, const TQzDrawInfo& DI)
     } guard { this };
     const TElementStyle* ps = Parent() ? Parent()->Style() : nullptr;
     s->CalculatedOpacity = s->Opacity() * (ps ? ps->CalculatedOpacity : doc->Opacity);
+    // The viewport a percentage needs is laid out by now.
+    ResolveStrokeWidth();
     DrawInline(Flow, DI);
 }
 

@@ -60,6 +60,18 @@ float SVGLength(TMeasure M, float Ref);
 // The nearest svg element above N (N itself not counted); nil outside SVG
 // content. SVG elements take it as their container.
 TSVGElement* NearestSVGRoot(const TQzNode* N);
+
+// What percentages of SVG content refer to: the viewport of the nearest svg
+// above an element, in that svg's user units (its view box's size when it
+// has one, else its own width and height). A length that is neither
+// horizontal nor vertical (a circle's r) takes Diagonal, the size's
+// normalised diagonal sqrt((W² + H²) / 2).
+struct TSVGViewport {
+    float Width = 0, Height = 0;
+    float Diagonal() const;
+};
+// The viewport N's percentages refer to; 0 x 0 outside SVG content.
+TSVGViewport SVGViewportOf(const TQzNode* N);
 // E's container made that svg element (the document outside one), with
 // the change announced when it is one.
 void TakeSVGContainer(TElement& E);
@@ -159,6 +171,8 @@ public:
     plat::TPointF ToOwnSpace(float X, float Y);
     // The children that are SVG elements, painted in order.
     void DrawChildren(TFlow* Flow, const TQzDrawInfo& DI);
+    // FStrokeWidth from the style's stroke-width.
+    void ResolveStrokeWidth();
     // The stroke width in pixels (FStrokeWidth).
     float StrokeWidthPx() const { return SVGStyle() ? SVGStyle()->FStrokeWidth : 0; }
     // The element's own opacity, clamped to 1.

@@ -59,6 +59,19 @@ void TSVGForeignObject::CalcDrawOrigin(TQzDrawInfo& DI)
     TElement::CalcDrawOrigin(DI);
 }
 
+void TSVGForeignObject::GetTransformOrigin(float& OX, float& OY, float CX, float CY, TTransform& T)
+{
+    // CX, CY is where the svg's user space starts in the coordinates the
+    // transform is applied in (the box lies at x, y of that space).
+    TBaseElementStyle* s = BaseStyle();
+    if (s && s->Present(cspTransformOrigin)) {
+        TElement::GetTransformOrigin(OX, OY, CX, CY, T);
+        return;
+    }
+    OX = CX;
+    OY = CY;
+}
+
 void TSVGForeignObject::LayOutContent()
 {
     TElementStyle* s = Style();
@@ -70,16 +83,32 @@ void TSVGForeignObject::LayOutContent()
     BeforeCalcLayout();
     CalcLayout();
     PositionOutOfFlow();
-    // Without x or y the object stands at 0 of user space: it has no place
-    // in a flow to stay at.
-    const auto set = [s](TCSSProperty P) {
-        if (!s->Present(P))
-            return false;
-        const TMeasure m = P == cspLeft ? s->Left() : P == cspRight ? s->Right() : P == cspTop ? s->Top() : s->Bottom();
-        return !m.GetAuto();
+}
+
+void TSVGForeignObject::PositionBox(TFlow* Flow)
+{
+    TElement::PositionBox(Flow);
+    TElementStyle* s = Style();
+    if (!s || LineBlocks.Count() == 0)
+        return;
+    // The page placed the box by its CSS left and top in a containing block
+    // of the page: right for lengths, which are user units here, but a
+    // percentage is of the svg's viewport in user units.
+    const TSVGViewport vp = SVGViewportOf(this);
+    const auto at = [s](TCSSProperty Near, TCSSProperty Far, float Laid, float Ref) {
+        const auto given = [s](TCSSProperty P) {
+            return P == cspLeft ? s->Left() : P == cspRight ? s->Right() : P == cspTop ? s->Top() : s->Bottom();
+        };
+        if (s->Present(Near)) {
+            const TMeasure m = given(Near);
+            if (!m.GetAuto())
+                return m.FMUnit == muPercent ? SVGLength(m, Ref) : Laid;
+        }
+        if (s->Present(Far) && !given(Far).GetAuto())
+            return Laid;
+        return 0.0f;
     };
-    MoveOuterTo(
-        set(cspLeft) || set(cspRight) ? FOuterRect.Left : 0, set(cspTop) || set(cspBottom) ? FOuterRect.Top : 0);
+    MoveOuterTo(at(cspLeft, cspRight, FOuterRect.Left, vp.Width), at(cspTop, cspBottom, FOuterRect.Top, vp.Height));
 }
 
 } // namespace qz

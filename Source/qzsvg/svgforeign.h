@@ -3,7 +3,9 @@
 // out by the document's own layout, as a box of its own placed at x and y
 // of its svg root's user space (x and y become left and top; width and
 // height its size), and painted and hit tested in that user space through
-// the svg's content transform, like any shape beside it. It is no SVG shape:
+// the svg's content transform, like any shape beside it; its own transform
+// turns about the user-space origin, and percentages of its x and y refer
+// to the svg's viewport, as a shape's do. It is no SVG shape:
 // its children are HTML elements, and scripts in them run only as far as
 // the document's script policy lets every script of the page run.
 
@@ -28,6 +30,12 @@ public:
     // The svg root paints its content in its user space: the object's box
     // lies there, whatever offsets the page passes on.
     void CalcDrawOrigin(TQzDrawInfo& DI) override;
+    // At its x and y of the svg's user space, whenever the page positions
+    // its out-of-flow boxes: percentages of the svg's viewport, 0 without
+    // them (no flow gives it a place to stay at).
+    void PositionBox(TFlow* Flow) override;
+    // The user-space origin, unless a transform-origin is declared.
+    void GetTransformOrigin(float& OX, float& OY, float CX, float CY, TTransform& T) override;
 };
 
 } // namespace qz

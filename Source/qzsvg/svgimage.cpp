@@ -14,7 +14,7 @@ thread_local int TSVGUseElement::FDepth = 0;
 
 namespace {
 
-float PixelsOf(TMeasure M, float Ref = 100)
+float PixelsOf(TMeasure M, float Ref)
 {
     return SVGLength(M, Ref);
 }
@@ -77,13 +77,14 @@ void TSVGImageElement::CalcImageSize()
     TMeasure w = s->Width(), h = s->Height();
     const bool wSet = s->Present(cspWidth) && !w.GetAuto();
     const bool hSet = s->Present(cspHeight) && !h.GetAuto();
+    const TSVGViewport vp = SVGViewportOf(this);
     if (wSet) {
-        ContentWidth = PixelsOf(w);
+        ContentWidth = PixelsOf(w, vp.Width);
         if (!hSet && loaded)
             ContentHeight = ContentWidth * float(HI->Height) / float(HI->Width);
     }
     if (hSet) {
-        ContentHeight = PixelsOf(h);
+        ContentHeight = PixelsOf(h, vp.Height);
         if (!wSet && loaded)
             ContentWidth = ContentHeight * float(HI->Width) / float(HI->Height);
     }
@@ -92,7 +93,8 @@ void TSVGImageElement::CalcImageSize()
 plat::TRectF TSVGImageElement::ImageBox()
 {
     TSVGElementStyle* s = SVGStyle();
-    const float x = s ? PixelsOf(s->X) : 0, y = s ? PixelsOf(s->Y) : 0;
+    const TSVGViewport vp = SVGViewportOf(this);
+    const float x = s ? PixelsOf(s->X, vp.Width) : 0, y = s ? PixelsOf(s->Y, vp.Height) : 0;
     return { x, y, x + ContentWidth, y + ContentHeight };
 }
 
@@ -175,7 +177,8 @@ void TSVGUseElement::ResolveTarget()
 plat::TPointF TSVGUseElement::Offset()
 {
     TSVGElementStyle* s = SVGStyle();
-    return s ? plat::TPointF { PixelsOf(s->X), PixelsOf(s->Y) } : plat::TPointF {};
+    const TSVGViewport vp = SVGViewportOf(this);
+    return s ? plat::TPointF { PixelsOf(s->X, vp.Width), PixelsOf(s->Y, vp.Height) } : plat::TPointF {};
 }
 
 namespace {

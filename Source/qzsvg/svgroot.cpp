@@ -255,17 +255,29 @@ TQzMatrixData TSVGElement::BoxMatrix(float Width, float Height) const
 
 plat::TRectF TSVGElement::NestedViewport()
 {
-    const auto len = [this](plat::StringView Name, float Default) {
+    const TSVGViewport outer = SVGViewportOf(this);
+    const auto len = [this](plat::StringView Name, float Ref, float Default) {
         const plat::String v = GetAttribute(Name);
         if (v.empty())
             return Default;
         TMeasure m;
         m.Init(Style());
         m.Parse(v);
-        return m.GetAuto() ? Default : SVGLength(m, 100);
+        return m.GetAuto() ? Default : SVGLength(m, Ref);
     };
-    const float x = len(u"x", 0), y = len(u"y", 0);
-    return { x, y, x + len(u"width", 100), y + len(u"height", 100) };
+    const float x = len(u"x", outer.Width, 0), y = len(u"y", outer.Height, 0);
+    return { x, y, x + len(u"width", outer.Width, outer.Width), y + len(u"height", outer.Height, outer.Height) };
+}
+
+TSVGViewport TSVGElement::ContentViewport()
+{
+    if (HasViewBox)
+        return { ViewBox.Right - ViewBox.Left, ViewBox.Bottom - ViewBox.Top };
+    if (Nested || dynamic_cast<TSVGBaseElement*>(Parent()) || dynamic_cast<TSVGElement*>(Parent())) {
+        const plat::TRectF vp = NestedViewport();
+        return { vp.Width(), vp.Height() };
+    }
+    return { InnerWidth, InnerHeight };
 }
 
 void TSVGElement::Draw(TFlow* Flow, const TQzDrawInfo& DI)

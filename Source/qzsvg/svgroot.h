@@ -38,6 +38,8 @@ public:
     TQzMatrixData ContentMatrix;
 
     TSVGElementStyle* SVGStyle() const { return static_cast<TSVGElementStyle*>(Style()); }
+    // The viewport the content's percentages refer to, in user units.
+    TSVGViewport ContentViewport();
     void GetStats(TSVGStats& Stats);
 
     TElementStyleClass GetStyleClass() override;
@@ -64,7 +66,9 @@ public:
     float SurfaceTop() override { return Nested ? 0 : TElement::SurfaceTop(); }
 
 private:
-    // The viewport of a nested svg in its parent's user space.
+    // The viewport of a nested svg in its parent's user space: its x, y,
+    // width and height, percentages of the parent's viewport, the size
+    // 100 % of it when not given.
     plat::TRectF NestedViewport();
     void PaintContent(TFlow* Flow, const TQzMatrixData& Content);
     // The matrix from the svg's own box origin to its user space.

@@ -29,18 +29,6 @@ float PixelsOf(TMeasure M, float Ref)
     return SVGLength(M, Ref);
 }
 
-// The width and height of the svg root's viewport, the reference of
-// percentages in SVG content.
-void ViewportSize(TSVGBaseElement& E, float& W, float& H)
-{
-    W = 100;
-    H = 100;
-    if (auto* svg = dynamic_cast<TStyledHTMLNode*>(E.FContainer); svg && E.FContainer != E.Document) {
-        W = svg->InnerWidth;
-        H = svg->InnerHeight;
-    }
-}
-
 // The outline is drawn unless it is the fill's own solid colour.
 bool OutlineWanted(TQzBrush* Brush, TQzPen* Pen)
 {
@@ -109,10 +97,10 @@ void TSVGRectElement::ParseAttribute(plat::StringView Param, plat::StringView Va
 {
     TSVGBaseElement::ParseAttribute(Param, Value);
     if (Param == u"rx") {
-        RX = std::max(0.0f, float(FastStrToFloat(Value)));
+        FRX = Value;
         FHasRX = true;
     } else if (Param == u"ry") {
-        RY = std::max(0.0f, float(FastStrToFloat(Value)));
+        FRY = Value;
         FHasRY = true;
     }
 }
@@ -122,12 +110,21 @@ plat::TRectF TSVGRectElement::Box()
     TSVGElementStyle* s = SVGStyle();
     if (!s)
         return {};
-    float vw = 0, vh = 0;
-    ViewportSize(*this, vw, vh);
-    const float x = PixelsOf(s->X, vw), y = PixelsOf(s->Y, vh);
-    const float w = s->Present(cspWidth) ? PixelsOf(s->Width(), vw) : 0;
-    const float h = s->Present(cspHeight) ? PixelsOf(s->Height(), vh) : 0;
+    const TSVGViewport vp = SVGViewportOf(this);
+    const float x = PixelsOf(s->X, vp.Width), y = PixelsOf(s->Y, vp.Height);
+    const float w = s->Present(cspWidth) ? PixelsOf(s->Width(), vp.Width) : 0;
+    const float h = s->Present(cspHeight) ? PixelsOf(s->Height(), vp.Height) : 0;
     return { x, y, x + std::max(w, 0.0f), y + std::max(h, 0.0f) };
+}
+
+void TSVGRectElement::Radii(const plat::TRectF& R, float& OutRX, float& OutRY)
+{
+    const TSVGViewport vp = SVGViewportOf(this);
+    RX = std::max(0.0f, LengthOf(Style(), FRX, vp.Width));
+    RY = std::max(0.0f, LengthOf(Style(), FRY, vp.Height));
+    // One radius given stands for both, and neither goes past half a side.
+    OutRX = std::min(FHasRX ? RX : RY, R.Width() / 2);
+    OutRY = std::min(FHasRY ? RY : RX, R.Height() / 2);
 }
 
 void TSVGRectElement::DrawInline(TFlow*, const TQzDrawInfo&)
@@ -140,10 +137,8 @@ void TSVGRectElement::DrawInline(TFlow*, const TQzDrawInfo&)
     FOuterRect = R;
     if (R.Width() <= 0 || R.Height() <= 0)
         return;
-    // One radius given stands for both, and neither goes past half a side.
-    float rx = FHasRX ? RX : RY, ry = FHasRY ? RY : RX;
-    rx = std::min(rx, R.Width() / 2);
-    ry = std::min(ry, R.Height() / 2);
+    float rx = 0, ry = 0;
+    Radii(R, rx, ry);
     const bool clipped = ApplyClipPath();
     struct TGuard {
         TQzCanvas* C;
@@ -194,11 +189,12 @@ void TSVGRectElement::AddToPath(TQzPath& Path)
 {
     AddTransformed(Path, [this](TQzPath& P) {
         const plat::TRectF R = Box();
-        float rx = FHasRX ? RX : RY, ry = FHasRY ? RY : RX;
+        float rx = 0, ry = 0;
+        Radii(R, rx, ry);
         if (rx <= 0 || ry <= 0)
             P.AddRectangle(R);
         else
-            P.AddRoundRect(R, std::min(rx, R.Width() / 2), std::min(ry, R.Height() / 2));
+            P.AddRoundRect(R, rx, ry);
     });
 }
 
@@ -242,12 +238,12 @@ void TSVGCircleElement::ParseAttribute(plat::StringView Param, plat::StringView 
 
 float TSVGEllipseElement::CX() const
 {
-    return SVGStyle() ? PixelsOf(SVGStyle()->X, 100) : 0;
+    return SVGStyle() ? PixelsOf(SVGStyle()->X, SVGViewportOf(this).Width) : 0;
 }
 
 float TSVGEllipseElement::CY() const
 {
-    return SVGStyle() ? PixelsOf(SVGStyle()->Y, 100) : 0;
+    return SVGStyle() ? PixelsOf(SVGStyle()->Y, SVGViewportOf(this).Height) : 0;
 }
 
 void TSVGEllipseElement::UpdateGeometry()
@@ -255,12 +251,13 @@ void TSVGEllipseElement::UpdateGeometry()
     TSVGElementStyle* s = SVGStyle();
     if (!s)
         return;
-    float vw = 0, vh = 0;
-    ViewportSize(*this, vw, vh);
-    const float cx = PixelsOf(s->X, vw), cy = PixelsOf(s->Y, vh);
+    const TSVGViewport vp = SVGViewportOf(this);
+    const float cx = PixelsOf(s->X, vp.Width), cy = PixelsOf(s->Y, vp.Height);
     const bool hasW = s->Present(cspWidth), hasH = s->Present(cspHeight);
-    RX = hasW ? PixelsOf(s->Width(), vw) : 0;
-    RY = hasH ? PixelsOf(s->Height(), vh) : 0;
+    // A circle's one radius is neither horizontal nor vertical.
+    const bool circle = dynamic_cast<TSVGCircleElement*>(this) != nullptr;
+    RX = hasW ? PixelsOf(s->Width(), circle ? vp.Diagonal() : vp.Width) : 0;
+    RY = hasH ? PixelsOf(s->Height(), circle ? vp.Diagonal() : vp.Height) : 0;
     // An ellipse with one radius only takes it for both (auto radii).
     if (!hasH && hasW)
         RY = RX;
@@ -366,12 +363,11 @@ void TSVGLineElement::ParseAttribute(plat::StringView Param, plat::StringView Va
 
 void TSVGLineElement::UpdateGeometry()
 {
-    float vw = 0, vh = 0;
-    ViewportSize(*this, vw, vh);
-    X1 = LengthOf(Style(), FX1, vw);
-    Y1 = LengthOf(Style(), FY1, vh);
-    X2 = LengthOf(Style(), FX2, vw);
-    Y2 = LengthOf(Style(), FY2, vh);
+    const TSVGViewport vp = SVGViewportOf(this);
+    X1 = LengthOf(Style(), FX1, vp.Width);
+    Y1 = LengthOf(Style(), FY1, vp.Height);
+    X2 = LengthOf(Style(), FX2, vp.Width);
+    Y2 = LengthOf(Style(), FY2, vp.Height);
     FOuterRect = { std::min(X1, X2), std::min(Y1, Y2), std::max(X1, X2), std::max(Y1, Y2) };
 }
 

@@ -16,10 +16,14 @@ namespace qz {
 class TSVGRectElement : public TSVGBaseElement {
 public:
     TQzNodeClass ClassType() const override;
+    // The radii in user units as last resolved.
     float RX = 0, RY = 0;
 
     // x, y, width and height in user units.
     plat::TRectF Box();
+    // The corner radii drawn for the box R: one given stands for both, and
+    // neither goes past half a side.
+    void Radii(const plat::TRectF& R, float& OutRX, float& OutRY);
     void ParseAttribute(plat::StringView Param, plat::StringView Value) override;
     void DrawInline(TFlow* Flow, const TQzDrawInfo& DI) override;
     bool IsPointInside(float X, float Y, float OriginX, float OriginY, bool SelfOnly, bool Outside) override;
@@ -28,6 +32,8 @@ public:
 
 private:
     bool FHasRX = false, FHasRY = false;
+    // rx and ry as written: percentages follow the viewport.
+    plat::String FRX, FRY;
 };
 
 class TSVGEllipseElement : public TSVGBaseElement {

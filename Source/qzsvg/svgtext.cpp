@@ -11,7 +11,7 @@ namespace qz {
 
 namespace {
 
-float PixelsOf(TMeasure M, float Ref = 100)
+float PixelsOf(TMeasure M, float Ref)
 {
     return SVGLength(M, Ref);
 }
@@ -99,16 +99,17 @@ void TSVGTextElement::LayOut(TSVGTextElement& Root, TPen& P, std::vector<TRun>& 
     if (!s || !Document || s->Display() == dsNone)
         return;
     const bool root = this == &Root;
+    const TSVGViewport vp = SVGViewportOf(this);
     if (!s->X.GetAuto()) {
         // A new absolute position starts a chunk of its own.
         EndChunk(Out, P.ChunkStart, Root.SVGStyle()->TextAnchor);
         P.ChunkStart = Out.size();
-        P.X = PixelsOf(s->X);
+        P.X = PixelsOf(s->X, vp.Width);
     }
     if (!s->Y.GetAuto())
-        P.Y = PixelsOf(s->Y);
-    P.X += PixelsOf(s->DX);
-    P.Y += PixelsOf(s->DY);
+        P.Y = PixelsOf(s->Y, vp.Height);
+    P.X += PixelsOf(s->DX, vp.Width);
+    P.Y += PixelsOf(s->DY, vp.Height);
     (void)root;
     TQzFont* font = s->GetFont();
     const bool preserve = s->WhiteSpace == wsPre;

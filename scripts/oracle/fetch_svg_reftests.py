@@ -92,8 +92,11 @@ def main():
         subprocess.run(["dpkg-deb", "-x", deb, root], check=True)
         fixtures = os.path.join(root, FIXTURES)
 
-        if os.path.isdir(OUT):
-            shutil.rmtree(OUT)
+        # Only what this script copies is replaced: the folder also holds the
+        # fuzz target's findings and the length cases of other recorders.
+        for own in ("w3c", "crash"):
+            if os.path.isdir(os.path.join(OUT, own)):
+                shutil.rmtree(os.path.join(OUT, own))
         copied = []
 
         def copy(src_rel, dst_rel):

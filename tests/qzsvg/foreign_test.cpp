@@ -1,10 +1,13 @@
 // HTML inside SVG (foreignObject): laid out in the object's box at its x and
 // y of the svg's user space, painted and hit tested through the svg's
-// content transform. The cases of tests/data/oracle/svg are compared with
-// Chromium's boxes and screenshots of them, in the box font.
+// content transform; its own transform turns about the user-space origin,
+// and percentages of its x and y are of the svg's view box. The cases of
+// tests/data/oracle/svg are compared with Chromium's boxes and screenshots
+// of them, in the box font.
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 
 #include "../qzcanvasdx/dxtest.h"
@@ -65,16 +68,23 @@ TEST_P(SVGForeignOracle, BoxesAndPictureAsChromiums)
             if (!fo)
                 return std::nullopt;
             const plat::TRectF u = UserRect(e, *fo);
-            plat::TPointF a { u.Left, u.Top }, b { u.Right, u.Bottom };
-            // Through the transforms of the groups around the object (none of
-            // these cases rotates), then the svg's.
-            for (TQzNode* n = fo->Parent(); n && n != &svg; n = n->Parent())
-                if (auto* g = dynamic_cast<TSVGBaseElement*>(n)) {
-                    a = g->M.TransformPoint(a);
-                    b = g->M.TransformPoint(b);
-                }
-            a = svg.ContentMatrix.TransformPoint(a);
-            b = svg.ContentMatrix.TransformPoint(b);
+            // Chromium's box of a turned element is the bounds of its turned
+            // corners: each corner through the object's own transform, the
+            // groups' around it, then the svg's.
+            plat::TPointF corners[] = { { u.Left, u.Top }, { u.Right, u.Top }, { u.Left, u.Bottom },
+                { u.Right, u.Bottom } };
+            for (plat::TPointF& c : corners) {
+                c = fo->M.TransformPoint(c);
+                for (TQzNode* n = fo->Parent(); n && n != &svg; n = n->Parent())
+                    if (auto* g = dynamic_cast<TSVGBaseElement*>(n))
+                        c = g->M.TransformPoint(c);
+                c = svg.ContentMatrix.TransformPoint(c);
+            }
+            plat::TPointF a = corners[0], b = corners[0];
+            for (const plat::TPointF& c : corners) {
+                a = { std::min(a.X, c.X), std::min(a.Y, c.Y) };
+                b = { std::max(b.X, c.X), std::max(b.Y, c.Y) };
+            }
             return qztest::TOracleBox { a.X, a.Y, b.X - a.X, b.Y - a.Y };
         }));
     EXPECT_TRUE(qztest::LooksLike(ours, fixture.ScreenshotFile(), 0.02));
@@ -85,9 +95,14 @@ TEST_P(SVGForeignOracle, BoxesAndPictureAsChromiums)
         if (r.Id.empty() || r.Tag == u"svg" || r.Tag == u"foreignobject" || r.Border.Width < 4)
             continue;
         TElement& e = ById(*doc, U8(r.Id));
-        if (!ObjectAbove(e))
+        TSVGForeignObject* fo = ObjectAbove(e);
+        if (!fo)
             continue;
-        doc->OnMouseMove(int(r.Border.X + 2), int(r.Border.Y + 2), {});
+        // Near the corner of an upright box; at the middle of a turned one,
+        // whose corners its bounds do not share.
+        const bool turned = fo->Style() && fo->Style()->HasTransform();
+        doc->OnMouseMove(int(turned ? r.Border.X + r.Border.Width / 2 : r.Border.X + 2),
+            int(turned ? r.Border.Y + r.Border.Height / 2 : r.Border.Y + 2), {});
         ASSERT_TRUE(doc->Event && doc->Event->Target) << U8(r.Id);
         bool inside = false;
         for (TQzNode* n = doc->Event->Target; n && !inside; n = n->Parent())

@@ -452,8 +452,9 @@ public:
     // ---- Positioning (layout/positioning.cpp) ----
 
     // Places the box at its block of Flow (nil: the positioning pass of
-    // absolute, fixed and running boxes).
-    void PositionBox(TFlow* Flow);
+    // absolute, fixed and running boxes). SVG's foreignObject places itself
+    // in its svg's user space instead.
+    virtual void PositionBox(TFlow* Flow);
     void PositionOutOfFlow();
     // The pass over the boxes below that it stops at, as OutOfFlowStops
     // found them (a paged document finds them once for all its pages).
@@ -555,7 +556,10 @@ public:
     bool CalcTransformMatrix(float CX, float CY);
     bool ApplyTransform(float CX, float CY);
     void RestoreTransform();
-    void GetTransformOrigin(float& OX, float& OY, float CX, float CY, TTransform& T);
+    // The point the transform turns around; CX, CY place the coordinates
+    // the border box is given in. SVG content turns around its user-space
+    // origin instead of the box centre.
+    virtual void GetTransformOrigin(float& OX, float& OY, float CX, float CY, TTransform& T);
     void InitJointMatrix();
     void InverseTransformPoint(plat::TPointF& P);
     plat::TPointF TransformByParents(plat::TPointF P);
