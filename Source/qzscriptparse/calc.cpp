@@ -763,7 +763,11 @@ void TScriptExpression::PushIntegerResult(int32_t V)
 void TScriptExpression::PushBooleanResult(bool V)
 {
     const int slot = RunStackCount - 2;
-    TempAt(slot)->FValue = Variant(V);
+    Variant& t = TempAt(slot)->FValue;
+    if (t.VType() == varBoolean)
+        t.SetRawInt(V ? 1 : 0);
+    else
+        t = Variant(V);
     --RunStackCount;
 }
 
