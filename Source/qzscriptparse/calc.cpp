@@ -749,7 +749,13 @@ void TScriptExpression::PushIntegerResult(int32_t V)
         l->ReleaseValue();
         l->FValue.SetRawInt(V);
     } else {
-        TempAt(slot)->FValue = Variant(V);
+        // A variable's value: the slot's temporary usually held an Integer
+        // the last time round, and takes the number in place.
+        Variant& t = TempAt(slot)->FValue;
+        if (t.VType() == varInteger)
+            t.SetRawInt(V);
+        else
+            t = Variant(V);
     }
     --RunStackCount;
 }
@@ -757,7 +763,11 @@ void TScriptExpression::PushIntegerResult(int32_t V)
 void TScriptExpression::PushBooleanResult(bool V)
 {
     const int slot = RunStackCount - 2;
-    TempAt(slot)->FValue = Variant(V);
+    Variant& t = TempAt(slot)->FValue;
+    if (t.VType() == varBoolean)
+        t.SetRawInt(V ? 1 : 0);
+    else
+        t = Variant(V);
     --RunStackCount;
 }
 

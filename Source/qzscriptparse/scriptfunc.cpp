@@ -181,7 +181,27 @@ void ConvertParam(Variant& V, uint16_t T)
 
 } // namespace
 
-void TScriptFunc::BindParams(TScriptStack& Stack, int StackTop, int AParamCount, Variant* Args)
+namespace {
+
+bool HoldsHeap(const Variant& V)
+{
+    return V.IsString() || V.IsArray();
+}
+
+// Writes a scalar's type and bits over V, in place when V holds no text or
+// array.
+void SetScalar(Variant& V, uint16_t Type, int64_t Bits)
+{
+    if (HoldsHeap(V))
+        V = Variant();
+    V.Retype(Type);
+    V.SetRawInt(Bits);
+}
+
+} // namespace
+
+void TScriptFunc::BindParams(
+    TScriptStack& Stack, int StackTop, int AParamCount, const TSavedValue* Args, Variant* Held)
 {
     const int first = StackTop - AParamCount + 1;
     for (int i = 0; i < ParamCount; ++i) {
@@ -189,7 +209,10 @@ void TScriptFunc::BindParams(TScriptStack& Stack, int StackTop, int AParamCount,
         Variant& v = local->FValue;
         if (i < AParamCount) {
             if (Args) {
-                v = std::move(Args[i]);
+                if (Args[i].Type == TSavedValue::kHeld)
+                    v = std::move(*Held++);
+                else
+                    SetScalar(v, Args[i].Type, Args[i].Bits);
             } else {
                 TExVariable* a = Stack[size_t(first + i)];
                 a->Refresh();
@@ -235,55 +258,82 @@ void TScriptFunc::InitLocals()
 void TScriptFunc::RunBody(TQzScriptParser& Sender, TScriptStack& Stack, int StackTop, int AParamCount, Variant& Res)
 {
     const bool nested = RecursionDepth > 0;
-    const size_t saveBase = fSaved.size();
+    const size_t frameBase = fFrames.size();
+    const size_t savedBase = fSaved.size();
     // A nested activation may receive its own locals as arguments: every
-    // argument is read before the locals are put aside, both on fSaved
-    // (arguments first), which no deeper call changes before they are bound.
+    // argument is read before the locals are put aside, both on the frame
+    // stack (arguments first), which no deeper call changes before they are
+    // bound. A scalar local keeps its value and type while aside, so that
+    // binding and the activation's reset write only the number.
     int argCount = 0;
+    size_t localsHeld = savedBase;
     if (nested) {
         argCount = std::min(ParamCount, AParamCount);
         const int first = StackTop - AParamCount + 1;
         for (int i = 0; i < argCount; ++i) {
             TExVariable* a = Stack[size_t(first + i)];
             a->Refresh();
-            fSaved.push_back(a->FValue);
-        }
-        for (int i = 0; i < LocalVars.Count(); ++i) {
-            // A number is copied, not moved: the local keeps its type, so
-            // that the activation's reset writes only the number.
-            Variant& v = LocalVars[i]->FValue;
-            if (v.IsString() || v.IsArray())
-                fSaved.push_back(std::move(v));
-            else
+            const Variant& v = a->FValue;
+            if (HoldsHeap(v)) {
+                fFrames.push_back({ TSavedValue::kHeld, 0 });
                 fSaved.push_back(v);
+            } else {
+                fFrames.push_back({ v.VType(), v.RawInt() });
+            }
+        }
+        localsHeld = fSaved.size();
+        for (int i = 0; i < LocalVars.Count(); ++i) {
+            Variant& v = LocalVars[i]->FValue;
+            if (HoldsHeap(v)) {
+                fFrames.push_back({ TSavedValue::kHeld, 0 });
+                fSaved.push_back(std::move(v));
+            } else {
+                fFrames.push_back({ v.VType(), v.RawInt() });
+            }
         }
     }
     ++RecursionDepth;
     struct TUnwind {
         TScriptFunc& F;
         bool Nested;
-        size_t Base;
+        size_t FrameBase, SavedBase, LocalsHeld;
         int Args;
         ~TUnwind()
         {
             --F.RecursionDepth;
             if (Nested) {
-                const size_t locals = Base + size_t(Args);
-                for (int i = 0; i < F.LocalVars.Count(); ++i)
-                    F.LocalVars[i]->FValue = std::move(F.fSaved[locals + size_t(i)]);
-                F.fSaved.resize(Base);
+                const TSavedValue* e = F.fFrames.data() + FrameBase + size_t(Args);
+                Variant* held = F.fSaved.data() + LocalsHeld;
+                for (int i = 0; i < F.LocalVars.Count(); ++i, ++e) {
+                    Variant& v = F.LocalVars[i]->FValue;
+                    if (e->Type == TSavedValue::kHeld)
+                        v = std::move(*held++);
+                    else
+                        SetScalar(v, e->Type, e->Bits);
+                }
+                F.fFrames.resize(FrameBase);
+                F.fSaved.resize(SavedBase);
             }
         }
-    } unwind { *this, nested, saveBase, argCount };
-    Variant* args = nested ? fSaved.data() + saveBase : nullptr;
+    } unwind { *this, nested, frameBase, savedBase, localsHeld, argCount };
 
-    BindParams(Stack, StackTop, AParamCount, args);
+    if (nested)
+        BindParams(Stack, StackTop, AParamCount, fFrames.data() + frameBase, fSaved.data() + savedBase);
+    else
+        BindParams(Stack, StackTop, AParamCount, nullptr, nullptr);
     InitLocals();
     (void)Sender;
     if (fBody)
         fBody->Run(); // stops at the first result that is not erNormal
-    if (ResultType != 0)
-        Res = LocalVars[ParamCount]->FValue;
+    if (ResultType != 0) {
+        // The result local is reset by the next activation or restored by
+        // this one's unwinding: a text or array moves out without a copy.
+        Variant& r = LocalVars[ParamCount]->FValue;
+        if (HoldsHeap(r))
+            Res = std::move(r);
+        else
+            Res = r;
+    }
     // Only arguments the call supplied are written back.
     const int first = StackTop - AParamCount + 1;
     for (int i = 0; i < ParamCount && i < AParamCount; ++i)

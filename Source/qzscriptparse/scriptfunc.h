@@ -110,15 +110,27 @@ public:
 
 private:
     void RunBody(TQzScriptParser& Sender, TScriptStack& Stack, int StackTop, int AParamCount, Variant& Res);
-    // Args: the arguments read beforehand (a nested activation), else nil.
-    void BindParams(TScriptStack& Stack, int StackTop, int AParamCount, Variant* Args);
+    // A value put aside around a nested activation: a number or other
+    // scalar by its type and bits, so that neither saving nor restoring
+    // builds a Variant; a text or an array (Type kHeld) in fSaved.
+    struct TSavedValue {
+        static constexpr uint16_t kHeld = 0xFFFF;
+        uint16_t Type;
+        int64_t Bits;
+    };
+    // Args: the arguments read beforehand (a nested activation), else nil;
+    // their texts and arrays are taken from Held in order.
+    void BindParams(TScriptStack& Stack, int StackTop, int AParamCount, const TSavedValue* Args, Variant* Held);
     void InitLocals();
     void RunNative(TQzScriptParser& Sender, plat::TObject* AObject, TScriptStack& Stack, int StackTop,
         int AParamCount, Variant& Res);
     void CallExternal(TQzScriptParser& Sender, TScriptStack& Stack, int StackTop, int AParamCount, Variant& Res);
 
     String fName;
-    // Values of the locals saved around nested activations, as a stack.
+    // Arguments and locals saved around nested activations, as stacks
+    // reused from call to call: one entry per value, and the texts and
+    // arrays among them.
+    std::vector<TSavedValue> fFrames;
     std::vector<Variant> fSaved;
 };
 

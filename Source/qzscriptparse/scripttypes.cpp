@@ -98,7 +98,10 @@ plat::TObject* VariantToObject(const Variant& V)
 
 plat::TObject* VariantToObjectOrNil(const Variant& V)
 {
-    // nil reaches expressions as the Integer 0.
+    // An object reference, the common case, is resolved at once; nil
+    // reaches expressions as the Integer 0.
+    if (V.IsObject())
+        return Resolve(V, false);
     if (V.IsEmptyOrNull() || IsNilOrdinal(V))
         return nullptr;
     return Resolve(V, false);

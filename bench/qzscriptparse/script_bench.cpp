@@ -13,6 +13,7 @@
 //   bench_script --run FILE VAR...   runs a script file and prints variables
 
 #include <sched.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -239,7 +240,10 @@ double RunPeer(const char* Interpreter, const std::string& Body, const char* Ext
             + "; k++) { const t = process.cpuUsage(); r = run(); const u = process.cpuUsage(t); "
               "out.push(((u.user + u.system) / 1e3).toFixed(3)); }\n"
               "console.log(out.join(' ')); console.log(String(r));\n";
-    const auto file = std::filesystem::temp_directory_path() / (std::string("qz_script_bench") + Ext);
+    // The process's number in the name: two benchmarks run side by side
+    // would otherwise write and remove each other's program.
+    const auto file = std::filesystem::temp_directory_path()
+        / ("qz_script_bench_" + std::to_string(getpid()) + Ext);
     std::ofstream(file) << program;
     const std::string cmd = std::string(Interpreter) + " " + file.string();
     FILE* pipe = popen(cmd.c_str(), "r");

@@ -142,6 +142,18 @@ TEST(Functions, RecursionKeepsEachActivationsLocals)
     EXPECT_EQ(p->GetVar(u"x").AsInteger(), 300 + 200 + 100 + 0 + 4);
 }
 
+TEST(Functions, RecursionTakesItsOwnLocalsAsArguments)
+{
+    // The inner call receives the outer activation's texts swapped: both
+    // are read before either parameter is bound. A text result comes back
+    // through every level, and a Double local is restored with its type.
+    auto p = RunScript("function g(a, b: string; n: integer; d: double): string; var s: string; e: double;\n"
+                       "begin s := a + b; e := d + 0.5; if n > 0 then result := g(b, a, n - 1, e) + s + '/'\n"
+                       "  else result := s; result := result + a + FloatToStr(e) end;\n"
+                       "begin x := g('p', 'q', 2, 1.0) end");
+    EXPECT_EQ(p->GetVar(u"x").AsString(), u"pqp2.5qp/q2pq/p1.5");
+}
+
 TEST(CaseStatements, LabelsAreEvaluatedLazily)
 {
     auto p = RunScript("function side(v: integer): integer; begin calls := calls + 1; result := v end;\n"

@@ -43,6 +43,21 @@ Variant VariantArrayToTypedArray(int ElementType, const Variant& Value);
 // The value converted as a native routine's declared parameter of type
 // Code receives it (the general caller's table).
 Variant ConvertByDeclaredType(const Variant& V, int Code);
+// Whether ConvertByDeclaredType gives V back unchanged: the common calls
+// pass Integers, Doubles and texts of the declared type, and skip the copy.
+inline bool HasDeclaredType(const Variant& V, int Code)
+{
+    switch (Code) {
+    case plat::varInteger: return V.VType() == plat::varInteger;
+    case plat::varDouble:
+    case plat::varExtended:
+    case plat::varSingle: return V.VType() == plat::varDouble;
+    case plat::varString:
+    case plat::varUString:
+    case plat::varOleStr: return V.VType() == plat::varUString;
+    default: return false;
+    }
+}
 
 // Public and published members are the ones scripts reach.
 bool Public(plat::TMemberVisibility V);

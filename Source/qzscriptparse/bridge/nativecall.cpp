@@ -50,7 +50,7 @@ TValue NativeArgument(TScriptFunc& F, TScriptStack& S, int Top, int N, int I)
     if (v.IsArray() && !(p.ParamType & stcArrayOf) && p.ParamType != 0 && p.ParamType != varVariant
         && p.ParamType != stcRecord)
         v = Variant(VariantToSetBits(v));
-    if (p.ParamType != 0 && p.ParamType != stcRecord && !v.IsEmptyOrNull())
+    if (p.ParamType != 0 && p.ParamType != stcRecord && !v.IsEmptyOrNull() && !HasDeclaredType(v, p.ParamType))
         v = ConvertByDeclaredType(v, p.ParamType);
     // A var parameter converts the variable itself first, so that the
     // routine's write lands in a value of the declared type.
@@ -118,7 +118,8 @@ void GenericNativeCall(TScriptFunc& F, TObject* AObject, TScriptStack& S, int To
     // A character result is a one-character string, whatever number type
     // the declaration's "char" stands for: char(65) = 'A' must hold.
     if (!(F.ResultType & stcArrayOf) && F.ResultType != stcObject && F.ResultType != varVariant
-        && F.ResultType != stcRecord && !Res.IsEmptyOrNull() && r.Kind() != TTypeKind::tkChar)
+        && F.ResultType != stcRecord && !Res.IsEmptyOrNull() && !HasDeclaredType(Res, F.ResultType)
+        && r.Kind() != TTypeKind::tkChar)
         Res = ConvertByDeclaredType(Res, F.ResultType);
 }
 
