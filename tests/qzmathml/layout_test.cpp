@@ -27,22 +27,22 @@ TEST(MathLayout, TokensMeasureTheirTextInTheirFont)
         bool Italic, Bold;
         const char16_t* Family;
     } cases[] = {
-        { u"<mi>x</mi>", 26, 26, 20.8f, true, false, u"Arial" },
-        { u"<mi>abc</mi>", 78, 26, 20.8f, true, false, u"Arial" },
-        { u"<mi mathvariant='normal'>x</mi>", 26, 26, 20.8f, false, false, u"Arial" },
-        { u"<mn>12</mn>", 52, 26, 20.8f, false, false, u"Arial" },
-        { u"<mo>+</mo>", 26, 26, 20.8f, false, false, u"Arial" },
-        { u"<mtext mathvariant='bold-italic'>t</mtext>", 26, 26, 20.8f, true, true, u"Arial" },
-        { u"<mi mathvariant='bold'>b</mi>", 26, 26, 20.8f, false, true, u"Arial" },
-        { u"<mi mathvariant='monospace'>m</mi>", 26, 26, 20.8f, true, false, u"Courier New" },
-        { u"<mi mathsize='small'>s</mi>", 18, 18, 14.4f, true, false, u"Arial" },
-        { u"<mi mathsize='big'>s</mi>", 26, 26, 20.8f, true, false, u"Arial" },
+        { u"<mi>x</mi>", 26, 26, 21, true, false, u"Arial" },
+        { u"<mi>abc</mi>", 78, 26, 21, true, false, u"Arial" },
+        { u"<mi mathvariant='normal'>x</mi>", 26, 26, 21, false, false, u"Arial" },
+        { u"<mn>12</mn>", 52, 26, 21, false, false, u"Arial" },
+        { u"<mo>+</mo>", 26, 26, 21, false, false, u"Arial" },
+        { u"<mtext mathvariant='bold-italic'>t</mtext>", 26, 26, 21, true, true, u"Arial" },
+        { u"<mi mathvariant='bold'>b</mi>", 26, 26, 21, false, true, u"Arial" },
+        { u"<mi mathvariant='monospace'>m</mi>", 26, 26, 21, true, false, u"Courier New" },
+        { u"<mi mathsize='small'>s</mi>", 18, 18, 14, true, false, u"Arial" },
+        { u"<mi mathsize='big'>s</mi>", 26, 26, 21, true, false, u"Arial" },
         { u"<mi style='font-size:20px; font-weight:bold'>s</mi>", 20, 20, 16, true, true, u"Arial" },
-        { u"<mi style='font-family:Cambria Math'>s</mi>", 26, 26, 20.8f, true, false, u"Cambria Math" },
+        { u"<mi style='font-family:Cambria Math'>s</mi>", 26, 26, 21, true, false, u"Cambria Math" },
         // A size in units that need an element gives no pixels and is
         // not taken.
-        { u"<mi style='font-size:2em'>s</mi>", 26, 26, 20.8f, true, false, u"Arial" },
-        { u"<mspace/>", 0, 26, 20.8f, false, false, u"Arial" },
+        { u"<mi style='font-size:2em'>s</mi>", 26, 26, 21, true, false, u"Arial" },
+        { u"<mspace/>", 0, 26, 21, false, false, u"Arial" },
     };
     for (const Case& c : cases) {
         auto d = Laid(std::u16string(u"<math>") + c.XML + u"</math>");
@@ -86,7 +86,7 @@ TEST(MathLayout, RowsAlignBaselinesAndAxes)
     TMathElement* f = mixed->ChildAt(1);
     EXPECT_EQ(mixed->VAlign, vaBaseLine);
     EXPECT_NEAR(mixed->Center, 28.6f, kEps);
-    EXPECT_NEAR(mixed->Ascent, std::max(20.8f, 28.6f + (20.8f - 13)), kEps);
+    EXPECT_NEAR(mixed->Ascent, std::max(21.f, 28.6f + (21.f - 13)), kEps);
     EXPECT_NEAR(Baseline(x), mixed->Ascent, kEps);
     EXPECT_NEAR(Top(f) + f->Center, mixed->Center, kEps);
     EXPECT_NEAR(Left(f), x->OuterWidth(), kEps);
@@ -98,8 +98,9 @@ TEST(MathLayout, ScriptsShrinkOncePerScriptElement)
     TMathElement* sup = d->ChildAt(0);
     TMathElement* base = sup->ChildAt(0);
     TMathElement* script = sup->ChildAt(1);
-    EXPECT_NEAR(base->InnerHeight, 18.72f, kEps);
-    EXPECT_NEAR(script->InnerHeight, 13.68f, kEps); // Round(18.72) x 0.72
+    EXPECT_NEAR(base->InnerHeight, 19, kEps);
+    // Round(18.72) x 0.72 = 13.68 px, whose ascent and descent round to 11 and 3.
+    EXPECT_NEAR(script->InnerHeight, 14, kEps);
     EXPECT_TRUE(script->Separate);
     EXPECT_LT(Baseline(script), Baseline(base));
     EXPECT_NEAR(Left(script), base->OuterWidth() - 1, kEps);
@@ -107,7 +108,8 @@ TEST(MathLayout, ScriptsShrinkOncePerScriptElement)
     EXPECT_GE(Top(script), 0);
 
     auto nested = Laid(u"<math><msup><msup><mi>x</mi><mi>a</mi></msup><mi>b</mi></msup></math>");
-    EXPECT_NEAR(At(nested.get(), { 0, 0, 0 })->InnerHeight, 26 * 0.72f * 0.72f, kEps);
+    // 26 x 0.72 x 0.72 = 13.48 px, lines in whole pixels.
+    EXPECT_NEAR(At(nested.get(), { 0, 0, 0 })->InnerHeight, 14, kEps);
 
     auto sub = Laid(u"<math><msub><mi>x</mi><mn>2</mn></msub></math>");
     TMathElement* sb = At(sub.get(), { 0, 1 });
@@ -176,7 +178,7 @@ TEST(MathLayout, OverAndUnderAccentsCountAThirdOfTheirHeight)
     auto under = Laid(u"<math><munder><mi>x</mi><mi>n</mi></munder></math>");
     TMathElement* u = under->ChildAt(0);
     EXPECT_NEAR(Top(u->ChildAt(1)), 26, kEps);
-    EXPECT_NEAR(u->Ascent, 20.8f, kEps);
+    EXPECT_NEAR(u->Ascent, 21, kEps);
 }
 
 TEST(MathLayout, MultiScriptsLayOutPrescriptsAndTheFirstPostscriptPair)

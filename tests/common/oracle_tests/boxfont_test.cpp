@@ -93,8 +93,9 @@ TEST(BoxFont, TheMeasuringCanvasTakesItFromTheFile)
     ASSERT_EQ(fonts->CustomFonts.Count(), 1);
     qz::TQzFont* font = fonts->GetFont(u"QzBox", 16, {});
     EXPECT_TRUE(font->Custom);
-    EXPECT_FLOAT_EQ(font->Ascent, 12.8f);
-    EXPECT_FLOAT_EQ(font->Descent, 3.2f);
+    // 0.8 and 0.2 of the size, in whole pixels as browsers keep them.
+    EXPECT_FLOAT_EQ(font->Ascent, 13);
+    EXPECT_FLOAT_EQ(font->Descent, 3);
     EXPECT_FLOAT_EQ(font->LineHeight, 16);
     EXPECT_FLOAT_EQ(measure->MeasureString(u"abc", font, {}, 1, 1, -1), 48);
     qz::TQzTextStyle spaced;
