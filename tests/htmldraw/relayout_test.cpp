@@ -212,11 +212,13 @@ TEST(Relayout, ATextEditLaysOutItsBlockAloneOnlyWhereThatIsTheFreshLayout)
             text("a", u"one"), u"<p class=auto id=a>one</p><p class=auto>four</p>", true },
         { "the widest line widens", u"<p class=auto id=a>one</p><p class=auto>four</p>",
             text("a", u"one two three"), u"<p class=auto id=a>one two three</p><p class=auto>four</p>", true },
-        { "the same lines off the pixel grid", u"<p class=odd id=a>one two</p><p>three</p>", text("a", u"six ten"),
+        { "the same lines at an odd font size", u"<p class=odd id=a>one two</p><p>three</p>", text("a", u"six ten"),
             u"<p class=odd id=a>six ten</p><p>three</p>", true },
+        // Font metrics in whole pixels and lengths in 64ths keep an odd
+        // font size's lines on the grid, so a line more is moved exactly.
+        { "a line more at an odd font size", u"<p class=odd id=a>one two</p><p>three</p>", text("a", kLong),
+            u"<p class=odd id=a>" + plat::String(kLong) + u"</p><p>three</p>", true },
         // What must be laid out whole.
-        { "a line more off the pixel grid", u"<p class=odd id=a>one two</p><p>three</p>", text("a", kLong),
-            u"<p class=odd id=a>" + plat::String(kLong) + u"</p><p>three</p>", false },
         { "a float beside", u"<div class=fl></div><p id=a>one two</p><p>three</p>", text("a", kLong),
             u"<div class=fl></div><p id=a>" + plat::String(kLong) + u"</p><p>three</p>", false },
         { "a float inside", u"<p id=a>one <span class=fl></span></p><p>three</p>", text("a", kLong),
