@@ -85,6 +85,54 @@ TEST(ElementStyleVariables, InheritedFromTheParentNotFromTheSheet)
     EXPECT_FLOAT_EQ(ById(*doc, "outer").Style()->MarginTopPx(), 1);
 }
 
+// What an element inherits is found among its ancestors once and kept: a
+// restyle of an ancestor, a declaration that appears between, and a move
+// to another parent must each show in the next answer.
+TEST(ElementStyleInherited, AnswersFollowRestylesAndMoves)
+{
+    auto doc = MakeDoc(u"<div id=outer style='line-height: 30px; text-indent: 5px; direction: rtl;"
+                       u" font-family: \"DejaVu Sans\"'><div id=mid><div id=leaf>x</div></div></div>"
+                       u"<div id=other style='line-height: 2; text-indent: 7px'></div>");
+    TElement& leaf = ById(*doc, "leaf");
+    struct TAnswers {
+        std::string LineHeight;
+        float Indent;
+        TCSSDirection Direction;
+        std::string Family;
+    };
+    const auto ask = [&]() {
+        TElementStyle& s = *leaf.Style();
+        TMeasure m;
+        const bool explicitHeight = s.ExplicitLineHeight(m);
+        return TAnswers { explicitHeight ? plat::StringToUTF8(m.AsString()) : std::string("none"),
+            s.TextIndent().AsPixels(), s.Direction(), U8(s.FontFamily()) };
+    };
+    const auto expect = [&](const char* Step, std::string LineHeight, float Indent, TCSSDirection Direction,
+                            std::string Family) {
+        SCOPED_TRACE(Step);
+        // Asked twice: the second answer is the kept one.
+        for (int i = 0; i < 2; ++i) {
+            const TAnswers a = ask();
+            EXPECT_EQ(a.LineHeight, LineHeight);
+            EXPECT_FLOAT_EQ(a.Indent, Indent);
+            EXPECT_EQ(a.Direction, Direction);
+            EXPECT_EQ(a.Family, Family);
+        }
+    };
+    expect("as parsed", "30px", 5, cdRTL, "DejaVu Sans");
+
+    ById(*doc, "outer").SetAttribute(u"style", u"line-height: 40px; text-indent: 9px");
+    doc->RecalcStyles();
+    expect("the ancestor restyled", "40px", 9, cdLTR, "Times New Roman");
+
+    ById(*doc, "mid").SetAttribute(u"style", u"line-height: 12px; direction: rtl");
+    doc->RecalcStyles();
+    expect("a declaration between", "12px", 9, cdRTL, "Times New Roman");
+
+    ById(*doc, "other").Add(&leaf);
+    expect("moved, before a restyle", "2", 7, cdLTR, "Times New Roman");
+}
+
 TEST(ElementStyleBrushes, OpacityScalesTheAlphaOnly)
 {
     auto doc = MakeDoc(u"<p id=p>x</p>");

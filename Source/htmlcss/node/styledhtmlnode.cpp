@@ -8,6 +8,7 @@
 
 #include "htmlcss/sheet/cssdefaultsheet.h"
 #include "htmlpars/parse/htmlparser.h"
+#include "htmlpars/tree/treeedits.h"
 #include "platform/core/enumset.h"
 #include "qzutils/numtext.h"
 #include "qzutils/strutils.h"
@@ -71,14 +72,31 @@ TStyledHTMLNode::~TStyledHTMLNode()
 {
     ReleaseSelfStyleSheet();
     if (FStyle && FStyle->FElement == this)
-        FStyle->FElement = nullptr;
+        FStyle->BindElement(nullptr);
 }
 
 void TStyledHTMLNode::SetBaseStyle(std::shared_ptr<TBaseElementStyle> Value)
 {
     FStyle = std::move(Value);
     if (FStyle)
-        FStyle->FElement = this;
+        FStyle->BindElement(this);
+    else
+        CountStyleEdit();
+}
+
+void TStyledHTMLNode::ShareStyle(std::shared_ptr<TBaseElementStyle> Value)
+{
+    FStyle = std::move(Value);
+    // The children's parent style is another now.
+    CountStyleEdit();
+}
+
+uint64_t TStyledHTMLNode::AncestryStamp()
+{
+    // Every change of a child list moves the tree count on; a parent link
+    // set without one (TElement::SetParent) moves the style count. Never 0,
+    // which would say that no count is kept.
+    return TreeEditCount() + 1;
 }
 
 TCSSPseudo TStyledHTMLNode::CurrentPC() const

@@ -128,7 +128,7 @@ public:
     // Takes Value as this node's own style and binds it to the node.
     void SetBaseStyle(std::shared_ptr<TBaseElementStyle> Value);
     // Holds Value (another node's style, or nil) without binding it.
-    void ShareStyle(std::shared_ptr<TBaseElementStyle> Value) { FStyle = std::move(Value); }
+    void ShareStyle(std::shared_ptr<TBaseElementStyle> Value);
     // The presentational CSS: "name:value;" declarations one after another.
     const plat::String& VirtualSelfStyle() const { return FVirtualSelfStyle; }
     float FPaddingLeft = 0, FPaddingRight = 0;
@@ -148,6 +148,7 @@ public:
     void RemoveClass(plat::StringView CSSClass) override;
     bool HasClass(plat::StringView CSSClass) override;
     bool IgnoreTagCase() override { return THtmlNode::IgnoreTagCase(); }
+    uint64_t AncestryStamp() override;
 
     // What the computed style asks (TStyleElement).
     TStyledHTMLNode* ParentElement() override

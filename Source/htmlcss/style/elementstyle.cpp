@@ -10,6 +10,7 @@
 #include "htmlcss/property/cssregistry.h"
 #include "htmlcss/sheet/csssection.h"
 #include "htmlcss/parse/csstokensequence.h"
+#include "qzutils/editcounter.h"
 #include "qzutils/numtext.h"
 #include "qzutils/strutils.h"
 
@@ -56,12 +57,52 @@ TMeasure AutoMeasure(TMeasureContext* Style)
     return m;
 }
 
+namespace {
+
+TEditCounter StyleEdits;
+
+// Moves the style edit count on when it goes out of scope, so that an
+// answer kept while an edit was under way is not taken for the edited
+// state.
+struct TStyleEdit {
+    TStyleEdit() = default;
+    TStyleEdit(const TStyleEdit&) = delete;
+    TStyleEdit& operator=(const TStyleEdit&) = delete;
+    ~TStyleEdit() { StyleEdits.Count(); }
+};
+
+} // namespace
+
+uint64_t StyleEditCount()
+{
+    return StyleEdits.Value();
+}
+
+uint64_t CountStyleEdit()
+{
+    return StyleEdits.Count();
+}
+
 TBaseElementStyle::TBaseElementStyle() = default;
 
 TBaseElementStyle::~TBaseElementStyle()
 {
+    // Descendants may keep this style as their answer.
+    CountStyleEdit();
     if (Transitions)
         Transitions->FreeListObjects();
+}
+
+void TBaseElementStyle::BindElement(TStyleElement* Value)
+{
+    FElement = Value;
+    CountStyleEdit();
+}
+
+void TBaseElementStyle::SetDisplay(TDisplayStyle v)
+{
+    fDisplay = v;
+    CountStyleEdit();
 }
 
 TBaseElementStyle* TBaseElementStyle::ParentStyle() const
@@ -70,6 +111,57 @@ TBaseElementStyle* TBaseElementStyle::ParentStyle() const
         return nullptr;
     TStyleElement* parent = FElement->ParentElement();
     return parent ? parent->BaseStyle() : nullptr;
+}
+
+const TBaseElementStyle* const* TBaseElementStyle::Known(uint16_t Key, uint64_t Stamp) const
+{
+    if (FNearestStamp != Stamp)
+        return nullptr;
+    for (const auto& [key, found] : FNearest)
+        if (key == Key)
+            return &found;
+    return nullptr;
+}
+
+void TBaseElementStyle::Remember(uint16_t Key, uint64_t Stamp, const TBaseElementStyle* Found) const
+{
+    if (FNearestStamp != Stamp) {
+        FNearest.clear();
+        FNearestStamp = Stamp;
+    }
+    FNearest.emplace_back(Key, Found);
+}
+
+const TBaseElementStyle* TBaseElementStyle::Nearest(uint16_t Key) const
+{
+    const uint64_t tree = FElement ? FElement->AncestryStamp() : 0;
+    if (tree == 0) {
+        for (const TBaseElementStyle* s = this; s; s = s->ParentStyle())
+            if (s->Settles(Key))
+                return s;
+        return nullptr;
+    }
+    // Both counts only grow, so their sum moves whenever either does.
+    const uint64_t stamp = tree + StyleEditCount();
+    // Up to the first style that settles Key or already knows the answer;
+    // then every style on the way learns it.
+    const TBaseElementStyle* found = nullptr;
+    const TBaseElementStyle* end = nullptr;
+    for (const TBaseElementStyle* s = this; s; s = s->ParentStyle()) {
+        if (const TBaseElementStyle* const* known = s->Known(Key, stamp)) {
+            found = *known;
+            end = s;
+            break;
+        }
+        if (s->Settles(Key)) {
+            found = s;
+            end = s->ParentStyle();
+            break;
+        }
+    }
+    for (const TBaseElementStyle* s = this; s && s != end; s = s->ParentStyle())
+        s->Remember(Key, stamp, found);
+    return found;
 }
 
 bool TBaseElementStyle::InheritMark(const TCSSValue& V)
@@ -82,6 +174,7 @@ bool TBaseElementStyle::InheritMark(const TCSSValue& V)
 
 void TBaseElementStyle::Reset()
 {
+    const TStyleEdit edit;
     if (FBackground)
         FBackground->Reset();
     fDisplay = dsInline;
@@ -102,6 +195,7 @@ void TBaseElementStyle::Reset()
 
 void TBaseElementStyle::Inherit(TBaseElementStyle& s)
 {
+    const TStyleEdit edit;
     if (s.Zoom != 1)
         Zoom = s.Zoom;
     if (FElement && FElement->IgnoreTagCase() && FElement->StyleTagName() == u"table") {
@@ -336,6 +430,7 @@ bool TBaseElementStyle::SubstituteMatched(const TCSSMatchedValues& WL, std::vect
 
 void TBaseElementStyle::LoadProps(const TCSSMatchedValues& Matched, bool Append)
 {
+    const TStyleEdit edit;
     std::vector<PCSSValue> substituted;
     if (!Append) {
         FVarRulesBefore = std::move(FVarRules);
@@ -716,6 +811,7 @@ void TBaseElementStyle::AddTransition(const plat::String& Name, std::unique_ptr<
 
 void TBaseElementStyle::DeleteProps(const TCSSproperties& Props)
 {
+    const TStyleEdit edit;
     for (size_t i = FProps.size(); i-- > 0;)
         if (Props.Contains(IdOf(*FProps[i])))
             FProps.erase(FProps.begin() + std::ptrdiff_t(i));
@@ -753,14 +849,10 @@ PCSSValue TBaseElementStyle::FindOwnProp(int PropID) const
 
 PCSSValue TBaseElementStyle::FindProp(int PropID, bool AInherited) const
 {
-    for (const TBaseElementStyle* s = this; s; s = s->ParentStyle()) {
-        if (s->Present(PropID))
-            if (const PCSSValue E = s->FindOwnProp(PropID))
-                return E;
-        if (!AInherited)
-            break;
-    }
-    return nullptr;
+    if (!AInherited)
+        return Present(PropID) ? FindOwnProp(PropID) : nullptr;
+    const TBaseElementStyle* s = Nearest(uint8_t(PropID));
+    return s ? s->FindOwnProp(PropID) : nullptr;
 }
 
 bool TBaseElementStyle::GetNumberProp(int PropID, float& Res, bool AInherit, bool ATransitions) const
@@ -834,15 +926,14 @@ void TBaseElementStyle::GetMeasureProp(int PropID, TMeasure& M, const float* Par
         return;
     if (!AInherited && !Present(PropID))
         return;
-    PCSSValue E = AInherited ? FindProp(PropID, true) : FindOwnProp(PropID);
+    const TBaseElementStyle* s = AInherited ? Nearest(uint8_t(PropID)) : this;
+    PCSSValue E = s ? s->FindOwnProp(PropID) : nullptr;
     // "inherit" takes the value of the nearest ancestor above the entry's
     // style that sets one.
-    const TBaseElementStyle* s = this;
     while (E && E->IsInherit) {
-        while (s && s->FindOwnProp(PropID) != E)
-            s = s->ParentStyle();
-        s = s ? s->ParentStyle() : nullptr;
-        E = s ? s->FindProp(PropID, true) : nullptr;
+        s = s->ParentStyle();
+        s = s ? s->Nearest(uint8_t(PropID)) : nullptr;
+        E = s ? s->FindOwnProp(PropID) : nullptr;
     }
     if (!E || E->IsInherit)
         return;

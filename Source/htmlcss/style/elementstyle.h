@@ -73,6 +73,8 @@ public:
     // Frees the transitions, the background and the animation; the entries
     // belong to their rules.
     ~TBaseElementStyle() override;
+    // Binds the style to Value (nil: to no element).
+    void BindElement(TStyleElement* Value);
     TBaseElementStyle(const TBaseElementStyle&) = delete;
     TBaseElementStyle& operator=(const TBaseElementStyle&) = delete;
 
@@ -126,7 +128,7 @@ public:
 
     TStyleElement* Element() const { return FElement; }
     TDisplayStyle Display() const { return fDisplay; }
-    void SetDisplay(TDisplayStyle v) { fDisplay = v; }
+    void SetDisplay(TDisplayStyle v);
     TElementPosition Position() const { return fPosition; }
     void SetPosition(TElementPosition v) { fPosition = v; }
     bool Present(int PropID) const { return PropertySet.Contains(uint8_t(PropID)); }
@@ -391,12 +393,33 @@ private:
     // "inherit" on the entry of a keyword or colour.
     static bool InheritMark(const TCSSValue& V);
 
+    // The nearest style at or above this one whose own declarations settle
+    // Key (a TChainKey), nil when none does. Inherited values are asked for
+    // every element in every layout, so the answer is kept on each style of
+    // the way up for as long as no style and no tree is edited: asked again,
+    // a deep tree no longer costs its depth each time.
+    const TBaseElementStyle* Nearest(uint16_t Key) const;
+    bool Settles(uint16_t Key) const;
+    const TBaseElementStyle* const* Known(uint16_t Key, uint64_t Stamp) const;
+    void Remember(uint16_t Key, uint64_t Stamp, const TBaseElementStyle* Found) const;
+    mutable uint64_t FNearestStamp = 0;
+    mutable std::vector<std::pair<uint16_t, const TBaseElementStyle*>> FNearest;
+
     // The rules holding this element's substituted declarations (FProps
     // points into them), and those of the load before, which the snapshot
     // of change detection may still point into.
     std::vector<std::unique_ptr<TCSSSection>> FVarRules;
     std::vector<std::unique_ptr<TCSSSection>> FVarRulesBefore;
 };
+
+// The process's count of edits of computed styles: every load, reset or
+// removal of declarations, change of display, binding to an element and end
+// of a style moves it on, and it never comes back. With the tree edit count
+// of the elements it says when an answer found among the ancestors may no
+// longer hold.
+uint64_t StyleEditCount();
+// Moves the count on; the new count.
+uint64_t CountStyleEdit();
 
 // A zeroed, auto measure bound to Style.
 TMeasure AutoMeasure(TMeasureContext* Style);

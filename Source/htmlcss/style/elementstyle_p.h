@@ -13,6 +13,14 @@
 
 namespace qz::detail {
 
+// What TBaseElementStyle::Nearest looks for: a property id alone for any
+// declaration of it, ckKeyword with the id for one that is no "inherit",
+// or the line height.
+enum TChainKey : uint16_t {
+    ckKeyword = 0x100,
+    ckLineHeight = 0x200,
+};
+
 // The property id; "unknown" without a registry record.
 inline uint8_t IdOf(const TCSSValue& V)
 {

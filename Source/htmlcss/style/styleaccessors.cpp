@@ -17,6 +17,8 @@
 
 namespace qz {
 
+using detail::ckKeyword;
+using detail::ckLineHeight;
 using detail::CopyMeasure;
 using detail::IdOf;
 using detail::OrdinalOf;
@@ -142,7 +144,43 @@ void OwnFontForNumber(TBaseElementStyle& S, TMeasure& m)
     }
 }
 
+// The declaration of S that decides the line height: a line-height other
+// than "inherit", or a font shorthand with one after its slash; nil when
+// S has none.
+PCSSValue LineHeightEntry(const TBaseElementStyle& S)
+{
+    if (!S.Present(cspLineHeight) && !S.Present(cspFont))
+        return nullptr;
+    for (const PCSSValue E : S.FProps) {
+        const uint8_t id = IdOf(*E);
+        if (id == cspLineHeight) {
+            if (E->Measure().Flags.Contains(mfInherit) || E->IsInherit)
+                continue;
+            return E;
+        }
+        if (id != cspFont)
+            continue;
+        TCSSTokenSequence TS = ValueCursor(*E);
+        while (!TS.Eof && !IsSlash(*TS.T))
+            TS.Next();
+        if (!TS.Eof && TS.Next())
+            return E;
+    }
+    return nullptr;
+}
+
 } // namespace
+
+bool TBaseElementStyle::Settles(uint16_t Key) const
+{
+    if (Key == ckLineHeight)
+        return LineHeightEntry(*this) != nullptr;
+    const uint8_t id = uint8_t(Key & 0xFF);
+    if (!Present(id))
+        return false;
+    const PCSSValue E = FindOwnProp(id);
+    return E && (!(Key & ckKeyword) || !InheritMark(*E));
+}
 
 PCSSValue TBaseElementStyle::FirstOf(std::initializer_list<int> ids) const
 {
@@ -182,11 +220,8 @@ uint8_t TBaseElementStyle::OwnKeyword(int PropID, uint8_t Default) const
 
 uint8_t TBaseElementStyle::InheritedKeyword(int PropID, uint8_t Default) const
 {
-    for (const TBaseElementStyle* s = this; s; s = s->ParentStyle())
-        if (s->Present(PropID))
-            if (const PCSSValue E = s->FindOwnProp(PropID); E && !InheritMark(*E))
-                return OrdinalOf(*E);
-    return Default;
+    const TBaseElementStyle* s = Nearest(uint16_t(ckKeyword | uint8_t(PropID)));
+    return s ? OrdinalOf(*s->FindOwnProp(PropID)) : Default;
 }
 
 uint8_t TBaseElementStyle::NearestKeyword(int PropID, uint8_t Default) const
@@ -903,49 +938,48 @@ bool TBaseElementStyle::FindLineHeight(TMeasure& m)
     const bool H = FElement && FElement->IgnoreTagCase();
     const bool inlineElement = fDisplay == dsInline;
     m = AutoMeasure(this);
-    for (TBaseElementStyle* s = this; s;) {
-        if (s->AnyPresent({ cspLineHeight, cspFont }))
-            for (const PCSSValue E : s->FProps) {
-                const uint8_t id = IdOf(*E);
-                if (id == cspLineHeight) {
-                    if (E->Measure().Flags.Contains(mfInherit) || E->IsInherit)
-                        continue;
-                    CopyMeasure(m, E->Measure());
-                    m.Style = s;
-                    m.Parent = &s->IntFontSize;
-                    if (m.Flags == TMeasureFlags { mfNotAuto, mfInitial })
-                        m.FValue = 1.2f;
-                    if (!H && m.FMUnit == muNone && m.FValue < 1.2f && inlineElement)
-                        m.FValue = 1.2f;
-                    OwnFontForNumber(*this, m);
-                    return true;
-                }
-                if (id != cspFont)
-                    continue;
-                TCSSTokenSequence TS = ValueCursor(*E);
-                while (!TS.Eof && !IsSlash(*TS.T))
-                    TS.Next();
-                if (TS.Eof || !TS.Next())
-                    continue;
-                m.Decode(TS);
-                m.Style = s;
-                m.Parent = &s->IntFontSize;
-                const bool inherit = m.Flags.Contains(mfInherit);
-                if (TS.T->CType != ctPercentage && TS.T->CType != ctDimension && !inherit)
-                    m.FMUnit = muNone;
-                if (inherit && !s->ParentStyle())
-                    m.Flags.Include(mfInitial);
-                if (!H && m.FMUnit == muNone && m.FValue < 1.2f)
-                    m.FValue = 1.2f;
-                OwnFontForNumber(*this, m);
-                return true;
-            }
-        TBaseElementStyle* parent = s->ParentStyle();
-        if (s != this && inlineElement && H && s->fDisplay != dsInline)
-            break;
-        s = parent;
+    TBaseElementStyle* s = nullptr;
+    if (inlineElement && H) {
+        // An inline box of HTML looks no further than the first box around
+        // it that is no inline one.
+        for (TBaseElementStyle* t = this; t && !s; t = t->ParentStyle()) {
+            if (LineHeightEntry(*t))
+                s = t;
+            else if (t != this && t->fDisplay != dsInline)
+                break;
+        }
+    } else
+        s = const_cast<TBaseElementStyle*>(Nearest(ckLineHeight));
+    const PCSSValue E = s ? LineHeightEntry(*s) : nullptr;
+    if (!E)
+        return false;
+    if (IdOf(*E) == cspLineHeight) {
+        CopyMeasure(m, E->Measure());
+        m.Style = s;
+        m.Parent = &s->IntFontSize;
+        if (m.Flags == TMeasureFlags { mfNotAuto, mfInitial })
+            m.FValue = 1.2f;
+        if (!H && m.FMUnit == muNone && m.FValue < 1.2f && inlineElement)
+            m.FValue = 1.2f;
+        OwnFontForNumber(*this, m);
+        return true;
     }
-    return false;
+    TCSSTokenSequence TS = ValueCursor(*E);
+    while (!TS.Eof && !IsSlash(*TS.T))
+        TS.Next();
+    TS.Next();
+    m.Decode(TS);
+    m.Style = s;
+    m.Parent = &s->IntFontSize;
+    const bool inherit = m.Flags.Contains(mfInherit);
+    if (TS.T->CType != ctPercentage && TS.T->CType != ctDimension && !inherit)
+        m.FMUnit = muNone;
+    if (inherit && !s->ParentStyle())
+        m.Flags.Include(mfInitial);
+    if (!H && m.FMUnit == muNone && m.FValue < 1.2f)
+        m.FValue = 1.2f;
+    OwnFontForNumber(*this, m);
+    return true;
 }
 
 TMeasure TBaseElementStyle::LineHeight()

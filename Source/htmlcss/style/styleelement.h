@@ -43,6 +43,10 @@ public:
     virtual plat::String StyleTagName() = 0;
     // The element's tree reads tag names case-insensitively (HTML).
     virtual bool IgnoreTagCase() = 0;
+    // A count that moves on whenever a parent of this or any element may
+    // have changed; 0 when the element keeps no such count, and then its
+    // style keeps no answer it found among the ancestors.
+    virtual uint64_t AncestryStamp() { return 0; }
 
     // The rectangle vw and vh refer to.
     virtual plat::TRectF GetViewport() { return OuterRect(); }

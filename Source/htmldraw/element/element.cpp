@@ -197,6 +197,9 @@ TElement* TElementList::GetElement(int Index) const
 void TElement::SetParent(TQzNode* Value)
 {
     SetParentLink(Value);
+    // Generated content is linked to its parent without entering a child
+    // list, which would have moved the tree count.
+    CountStyleEdit();
     if (TElement* p = AsElement(Value))
         Document = p->Document;
     else if (!Value)

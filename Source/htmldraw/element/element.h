@@ -192,7 +192,11 @@ public:
     // class derived from it.
     TElementStyle* Style() const { return static_cast<TElementStyle*>(FStyle.get()); }
     // Stores the style without further action.
-    void SetStyle(std::shared_ptr<TElementStyle> Value) { FStyle = std::move(Value); }
+    void SetStyle(std::shared_ptr<TElementStyle> Value)
+    {
+        FStyle = std::move(Value);
+        CountStyleEdit();
+    }
     bool StyleCalculated() const { return Flags.Contains(efStyleCalculated); }
     void SetStyleCalculated(bool Value);
 

@@ -18,7 +18,7 @@ void TElement::ContainerChanged()
 {
     if (!FStyle)
         return;
-    FStyle->FElement = this;
+    FStyle->BindElement(this);
     FStyle->IntFontSize = FStyle->FontSize().AsPixels();
 }
 

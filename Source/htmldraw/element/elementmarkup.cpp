@@ -185,6 +185,7 @@ void TElement::SetOuterHTML(const plat::String& s)
         const TQzAnimationGuard animations = Document ? Document->LockAnimations() : TQzAnimationGuard();
         st->FProps.clear();
         st->PropertySet = {};
+        CountStyleEdit();
         st->FLastProps.clear();
     }
     try {

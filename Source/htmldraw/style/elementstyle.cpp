@@ -21,7 +21,7 @@ TElement* TElementStyle::Element() const
 
 void TElementStyle::SetElement(TElement* Value)
 {
-    FElement = Value;
+    BindElement(Value);
 }
 
 TQzDocument* TElementStyle::OwnerDocument() const
