@@ -3,6 +3,7 @@
 // load event and the blended-selection rectangles.
 
 #include "docs.h"
+#include "htmldraw/paint/paintvisits.h"
 #include "paintlog.h"
 
 namespace qz::test {
@@ -210,6 +211,32 @@ TEST(DriverPaint, DoubleBufferedDrawOnTheMeasuringCanvasPaintsWithoutABuffer)
     EXPECT_NO_THROW(doc->Draw(&DestCanvas, { 0, 0, 800, 600 }));
     EXPECT_FALSE(doc->B);
     EXPECT_TRUE(doc->fCacheReady);
+}
+
+TEST(DriverPaint, AStripPaintVisitsOnlyWhatReachesIntoIt)
+{
+    // Blocks that paint beyond their line (relative offsets, shadows,
+    // outlines) are still bounded: far-off ones are not entered, so the
+    // strip costs the same on a page four times as long.
+    const auto page = [](int N) {
+        plat::String s;
+        for (int i = 0; i < N; ++i)
+            s += u"<div style='position:relative;top:3px;height:20px'>a</div>"
+                 u"<div style='height:20px;box-shadow:0 2px 4px #000;outline:1px solid red'>b</div><p>text</p>";
+        return s;
+    };
+    uint64_t strip[2] = {}, whole = 0;
+    for (int k = 0; k < 2; ++k) {
+        auto doc = BoxDoc(page(k == 0 ? 100 : 400));
+        doc->CalcSize(640, 480);
+        doc->Draw(&DestCanvas, { 0, 0, 640, 480 }, { 0, 0, 640, 480 }, 0, -1000, 0);
+        whole = PaintVisits();
+        doc->Draw(&DestCanvas, { 0, 0, 640, 480 }, { 0, 440, 640, 480 }, 0, -1000, 0);
+        strip[k] = PaintVisits();
+    }
+    EXPECT_GT(whole, 30u);
+    EXPECT_LT(strip[0], whole / 2);
+    EXPECT_EQ(strip[0], strip[1]);
 }
 
 TEST(DriverPaint, ScrolledPixelsRepaintWhereFixedBoxesSit)

@@ -52,6 +52,23 @@ TEST(ElementPaint, ShadowBackgroundAndBorderComeInTheirOrder)
     }
 }
 
+TEST(ElementPaint, AShadowPaintsWhereItsBlurReaches)
+{
+    // The canvas blurs a shadow out to three blur lengths: a repaint of an
+    // area two lengths below the box paints the shadow there.
+    auto doc = PaintDoc(u"<div style='margin-top:100px; height:4px; box-shadow:0 0 20px #000'></div>"
+                        u"<div style='height:2000px'></div>");
+    const struct {
+        int Top;
+        bool Painted;
+    } cases[] = { { 140, true }, { 160, true }, { 180, false } };
+    for (const auto& c : cases) {
+        TPaintLogCanvas::Reset();
+        doc->Draw(&DestSurface(), { 0, 0, 800, 600 }, { 0, c.Top, 800, c.Top + 10 }, 0, 0, 0);
+        EXPECT_EQ(!Log::With("Shadow").empty(), c.Painted) << c.Top;
+    }
+}
+
 TEST(ElementPaint, HiddenAndTransparentBoxesPaintNothing)
 {
     for (const char16_t* style : { u"visibility: hidden", u"opacity: 0" }) {

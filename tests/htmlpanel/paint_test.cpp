@@ -27,6 +27,15 @@ plat::TBitmap32 Reference(TQzPanel& P)
     return r;
 }
 
+// Html eight times over, so that the moves of a test meet it at each edge.
+plat::String Repeated(const plat::String& Html)
+{
+    plat::String s;
+    for (int i = 0; i < 8; ++i)
+        s += Html;
+    return s;
+}
+
 } // namespace
 
 TEST(PanelPaint, TheWindowShowsTheDocumentAtItsOffset)
@@ -70,6 +79,34 @@ TEST(PanelPaint, ScrollingByDAndRepaintingTheStripEqualsAFullRepaint)
         { "scrolling sidebar",
             u"<div style='position:fixed;top:0;bottom:0;left:0;width:80px;overflow:auto;background:#eee'>"
                 + TallPage(40) + u"</div>",
+            true },
+        // Boxes in the flow whose painting reaches beyond their line: the
+        // strip paints them where they reach into it, however far their
+        // box lies outside.
+        { "blurred shadows", Repeated(u"<div style='margin:60px 30px;height:4px;background:#fff;"
+                                      u"box-shadow:2px 3px 16px #030'></div>"),
+            true },
+        // Its box lies more than one blur length above the first strip,
+        // its shadow reaches into it.
+        { "blur beyond one length", u"<div style='height:174px'></div><div style='height:4px;background:#fff;"
+                                    u"box-shadow:0 0 20px #000'></div>",
+            true },
+        { "text shadows", Repeated(u"<p style='text-shadow:2px 2px 6px #a00;font-size:20px'>shadowed</p>"), true },
+        { "relative offsets", Repeated(u"<div style='position:relative;top:45px;left:10px;height:12px;background:#0a0'>"
+                                       u"r</div><p>text</p>"),
+            true },
+        { "overflowing content", Repeated(u"<div style='height:5px'><div style='height:70px;width:50px;background:#c60'>"
+                                          u"</div></div><div style='height:30px'></div>"),
+            true },
+        { "positioned boxes",
+            Repeated(u"<div style='position:relative;height:30px'><div style='position:absolute;top:40px;left:60px;"
+                     u"width:40px;height:25px;background:#609;z-index:2'></div>z</div>"),
+            true },
+        { "tables", Repeated(u"<table style='border-collapse:collapse'><tr><td style='border:2px solid #333;"
+                             u"background:#eef'>cell</td><td style='box-shadow:0 4px 8px #000'>two</td></tr></table>"),
+            true },
+        { "inline blocks", Repeated(u"<p>a <span style='display:inline-block;width:40px;height:30px;background:#399;"
+                                    u"vertical-align:top'></span> b</p>"),
             true },
         { "transformed", u"<div style='" + box + u"transform:rotate(20deg)'>turned</div>", false },
         { "fixed background",

@@ -11,6 +11,7 @@
 #include "htmldraw/element/flow.h"
 #include "htmldraw/element/lineblocks.h"
 #include "htmldraw/events/scriptadapter.h"
+#include "htmldraw/paint/paintvisits.h"
 #include "htmldraw/style/elementstyle.h"
 #include "htmlpars/tree/treeedits.h"
 #include "qzcanvas/bitmap/bitmap.h"
@@ -408,6 +409,7 @@ void TQzDocument::PaintInScene(TQzCanvasScene& Work)
 {
     if (BeforeBeginScene)
         BeforeBeginScene(this, Work);
+    PaintVisits() = 0;
     Surface->BeginScene(Work);
     try {
         if (!Transparent() && !Paged && !PaintsBackground(*this))

@@ -517,8 +517,12 @@ float layout::BoxShadowReach(TBaseElementStyle& S)
 {
     if (S.NoShadow())
         return 0;
+    // The canvas blurs a shadow out to three blur lengths beyond its
+    // offset box; a pixel more holds the rounding.
     TElementShadow sh = S.BoxShadow();
-    return float(sh.Blur.AsIntPixels() + std::max(std::abs(sh.X.AsIntPixels()), std::abs(sh.Y.AsIntPixels())));
+    return std::ceil(3 * std::max(0.0f, sh.Blur.AsPixels())
+               + std::max(std::abs(sh.X.AsPixels()), std::abs(sh.Y.AsPixels())))
+        + 1;
 }
 
 bool TElement::BoxInView(float X, float Y)

@@ -10,6 +10,7 @@
 #include "htmldraw/element/element.h"
 #include "htmldraw/element/flow.h"
 #include "htmldraw/layout/layoutkinds.h"
+#include "htmldraw/paint/paintvisits.h"
 #include "qzcanvas/canvas/canvas.h"
 #include "qzutils/colorutils.h"
 #include "qzutils/stackroom.h"
@@ -49,6 +50,12 @@ struct TStateGuard {
 
 } // namespace
 
+uint64_t& PaintVisits()
+{
+    thread_local uint64_t n = 0;
+    return n;
+}
+
 void TElement::Draw(TFlow* Flow, const TQzDrawInfo& DI)
 {
     // Each level of a nested box costs some stack: near its end the
@@ -63,6 +70,7 @@ void TElement::Draw(TFlow* Flow, const TQzDrawInfo& DI)
     TElementStyle* s = Style();
     if (!doc || !s)
         return;
+    ++PaintVisits();
     TQzDrawInfo D = DI;
     CalcDrawOrigin(D);
     if (doc->Paged && !Flags.Contains(efDrawn))

@@ -179,15 +179,28 @@ bool Escapes(const TQzLineBlock* B)
     if (B->IsText())
         return !s->NoTextShadow();
     TElementStyle* es = e->Style();
-    // Shadows and floats stay: their bands take in the shadow's reach and
-    // the float's placed box.
-    if (!es || es->Position() != epStatic || es->HasTransform() || es->Present(cspOutline)
-        || es->Present(cspOutlineStyle) || es->Present(cspFilter))
+    // Shadows, outlines, floats and relatively positioned boxes stay: their
+    // bands take in the shadow's and the outline's reach and the box where
+    // it was placed (a relative offset moves the box itself).
+    if (!es || layout::OutOfFlowPosition(es->Position()) || es->HasTransform() || es->Present(cspFilter))
         return true;
-    if (e->Flags.Contains(efDesignerSelected) || (e->Flags.Contains(efHasOutOfFlowElements) && HoldsPositioned(*e)))
+    if (e->Flags.Contains(efDesignerSelected) || e->Flags.Contains(efDragMoved)
+        || (e->Flags.Contains(efHasOutOfFlowElements) && HoldsPositioned(*e)))
         return true;
     // An inline box paints the rectangles of all its lines at its first.
     return es->Display() == dsInline && !e->IsReplacedElement();
+}
+
+// How far an outline paints beyond the border box.
+float OutlineReach(TBaseElementStyle& S)
+{
+    if (!S.Present(cspOutline) && !S.Present(cspOutlineStyle))
+        return 0;
+    float offset = 0;
+    if (const PCSSValue v = S.Present(cspOutlineOffset) ? S.FindOwnProp(cspOutlineOffset) : nullptr;
+        v && !v->Tokens.empty())
+        offset = v->CompiledFloat();
+    return S.OutlineWidthPx() + std::abs(offset) + 1;
 }
 
 // The band a block that does not escape paints in, with room for glyphs
@@ -205,7 +218,8 @@ void Band(const TQzLineBlock* B, float& Top, float& Bottom)
     h = std::max(h, e.FOuterRect.Height());
     Top = r.Top - h - 4;
     Bottom = r.Top + h + r.Height() + 4;
-    // A float paints where it was placed, which can lie below its line.
+    // A float paints where it was placed, which can lie below its line; so
+    // does a relatively positioned box, moved by its offset.
     Top = std::min(Top, e.FOuterRect.Top - 4);
     Bottom = std::max(Bottom, e.FOuterRect.Bottom + 4);
     // Content that overflows the box (its floats too) paints beyond it, as
@@ -217,7 +231,7 @@ void Band(const TQzLineBlock* B, float& Top, float& Bottom)
         Bottom = std::max(Bottom, e.FOuterRect.Top + e.TopDelta() + e.VDelta + f->ContentRect.Bottom + 4);
     }
     if (TBaseElementStyle* s = e.BaseStyle()) {
-        const float reach = layout::BoxShadowReach(*s);
+        const float reach = std::max(layout::BoxShadowReach(*s), OutlineReach(*s));
         Top -= reach;
         Bottom += reach;
     }
