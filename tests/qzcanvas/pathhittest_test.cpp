@@ -38,83 +38,59 @@ struct TReference {
     }
 };
 
+// A figure step, given to our path and to cairo alike.
+struct TStep {
+    char Kind; // 'M'ove, 'L'ine, 'C'urve (three points), 'Z' close
+    std::vector<double> P;
+};
+
 struct TShapeCase {
     const char* Name;
-    std::function<void(TQzCustomPath&)> Ours;
-    std::function<void(cairo_t*)> Cairo;
+    std::vector<TStep> Steps;
     bool Winding;
 };
+
+void BuildOurs(TQzCustomPath& Path, const std::vector<TStep>& Steps)
+{
+    for (const TStep& s : Steps)
+        switch (s.Kind) {
+        case 'M': Path.MoveTo(float(s.P[0]), float(s.P[1])); break;
+        case 'L': Path.LineTo(float(s.P[0]), float(s.P[1])); break;
+        case 'C':
+            Path.AddBeziers({ { float(s.P[0]), float(s.P[1]) }, { float(s.P[2]), float(s.P[3]) },
+                { float(s.P[4]), float(s.P[5]) } });
+            break;
+        case 'Z': Path.CloseFigure(); break;
+        }
+}
+
+void BuildCairo(cairo_t* Cr, const std::vector<TStep>& Steps)
+{
+    for (const TStep& s : Steps)
+        switch (s.Kind) {
+        case 'M': cairo_move_to(Cr, s.P[0], s.P[1]); break;
+        case 'L': cairo_line_to(Cr, s.P[0], s.P[1]); break;
+        case 'C': cairo_curve_to(Cr, s.P[0], s.P[1], s.P[2], s.P[3], s.P[4], s.P[5]); break;
+        case 'Z': cairo_close_path(Cr); break;
+        }
+}
 
 std::vector<TShapeCase> Shapes()
 {
     return {
         { "sharp closed triangle (miters and a bevel)",
-            [](TQzCustomPath& p) {
-                p.MoveTo(10, 10);
-                p.LineTo(90, 20);
-                p.LineTo(12, 30);
-                p.CloseFigure();
-            },
-            [](cairo_t* cr) {
-                cairo_move_to(cr, 10, 10);
-                cairo_line_to(cr, 90, 20);
-                cairo_line_to(cr, 12, 30);
-                cairo_close_path(cr);
-            },
-            true },
+            { { 'M', { 10, 10 } }, { 'L', { 90, 20 } }, { 'L', { 12, 30 } }, { 'Z', {} } }, true },
         { "open zigzag (butt ends)",
-            [](TQzCustomPath& p) {
-                p.MoveTo(5, 50);
-                p.LineTo(30, 10);
-                p.LineTo(55, 50);
-                p.LineTo(80, 12);
-                p.LineTo(80, 12);
-                p.LineTo(95, 45);
-            },
-            [](cairo_t* cr) {
-                cairo_move_to(cr, 5, 50);
-                cairo_line_to(cr, 30, 10);
-                cairo_line_to(cr, 55, 50);
-                cairo_line_to(cr, 80, 12);
-                cairo_line_to(cr, 80, 12);
-                cairo_line_to(cr, 95, 45);
-            },
+            { { 'M', { 5, 50 } }, { 'L', { 30, 10 } }, { 'L', { 55, 50 } }, { 'L', { 80, 12 } }, { 'L', { 80, 12 } },
+                { 'L', { 95, 45 } } },
             true },
         { "self-crossing star, even-odd",
-            [](TQzCustomPath& p) {
-                p.MoveTo(50, 5);
-                p.LineTo(79, 90);
-                p.LineTo(5, 37);
-                p.LineTo(95, 37);
-                p.LineTo(21, 90);
-                p.CloseFigure();
-            },
-            [](cairo_t* cr) {
-                cairo_move_to(cr, 50, 5);
-                cairo_line_to(cr, 79, 90);
-                cairo_line_to(cr, 5, 37);
-                cairo_line_to(cr, 95, 37);
-                cairo_line_to(cr, 21, 90);
-                cairo_close_path(cr);
-            },
+            { { 'M', { 50, 5 } }, { 'L', { 79, 90 } }, { 'L', { 5, 37 } }, { 'L', { 95, 37 } }, { 'L', { 21, 90 } },
+                { 'Z', {} } },
             false },
         { "curves and two figures, one left open",
-            [](TQzCustomPath& p) {
-                p.MoveTo(10, 80);
-                p.AddBeziers({ { 20, 0 }, { 80, 0 }, { 90, 80 } });
-                p.CloseFigure();
-                p.MoveTo(30, 60);
-                p.LineTo(70, 60);
-                p.LineTo(50, 95);
-            },
-            [](cairo_t* cr) {
-                cairo_move_to(cr, 10, 80);
-                cairo_curve_to(cr, 20, 0, 80, 0, 90, 80);
-                cairo_close_path(cr);
-                cairo_move_to(cr, 30, 60);
-                cairo_line_to(cr, 70, 60);
-                cairo_line_to(cr, 50, 95);
-            },
+            { { 'M', { 10, 80 } }, { 'C', { 20, 0, 80, 0, 90, 80 } }, { 'Z', {} }, { 'M', { 30, 60 } },
+                { 'L', { 70, 60 } }, { 'L', { 50, 95 } } },
             true },
     };
 }
@@ -139,10 +115,10 @@ TEST(FlatHitPath, AnswersAsCairoDoesForFillsAndStrokes)
     cairo_t* cr = cairo_create(surface);
     for (const TShapeCase& c : Shapes()) {
         TQzCustomPath path(false);
-        c.Ours(path);
+        BuildOurs(path, c.Steps);
         path.SetFillModeWinding(c.Winding);
         const TFlatHitPath flat(path);
-        const TReference ref { c.Cairo, c.Winding };
+        const TReference ref { [&c](cairo_t* Cr) { BuildCairo(Cr, c.Steps); }, c.Winding };
         int fills = 0, strokes = 0;
         for (double y = 0.3; y < 100; y += 0.7) {
             for (double x = 0.2; x < 100; x += 0.7) {
