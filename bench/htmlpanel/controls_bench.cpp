@@ -3,6 +3,10 @@
 // visible items; must not grow with the list), and a floating window from
 // Show to its first paint.
 
+#include <algorithm>
+#include <chrono>
+#include <vector>
+
 #include <benchmark/benchmark.h>
 
 #include "htmlpanel/htmlpanel.h"
@@ -27,13 +31,21 @@ void ListWheel(benchmark::State& State)
     list.Repaint();
     int dir = -120;
     auto& win = static_cast<plat::THeadlessWindow&>(*list.Window());
+    // Each frame's own time, for the share of slow frames a mean hides.
+    std::vector<double> frames;
     for (auto _ : State) {
+        const auto start = std::chrono::steady_clock::now();
         if (list.TopIndex() + 40 >= n)
             dir = 120;
         else if (list.TopIndex() == 0)
             dir = -120;
         win.Wheel({}, dir, 10, 10);
         host.ProcessMessages();
+        frames.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+    }
+    if (!frames.empty()) {
+        std::sort(frames.begin(), frames.end());
+        State.counters["p95_ms"] = frames[std::min(frames.size() - 1, frames.size() * 95 / 100)];
     }
     State.SetLabel(std::to_string(n) + " items");
 }
