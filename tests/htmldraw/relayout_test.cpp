@@ -271,6 +271,28 @@ TEST(Relayout, ATextEditLaysOutItsBlockAloneOnlyWhereThatIsTheFreshLayout)
 
 // A run of edits of paragraphs here and there, nested and not, each laid
 // out partly where it may be: after each the boxes are a fresh layout's.
+// A text emptied (or left blank between blocks) takes no line blocks into
+// the next layout: the ones of its last text stood where nothing is now.
+TEST(Relayout, AnEmptiedTextKeepsNoBlocksOfItsOldText)
+{
+    for (const char16_t* emptied : { u"", u" " }) {
+        auto doc = Doc(u"<p id=a>one two three</p><div><p>four</p></div>");
+        doc->CalcSize(800, 600);
+        TTextElement& t = TextOf(*doc, "a");
+        ASSERT_GT(t.LineBlocks.Count(), 0);
+        t.SetContent(emptied);
+        doc->CalcSize(800, 600);
+        auto fresh = Doc(u"<p id=a>" + plat::String(emptied) + u"</p><div><p>four</p></div>");
+        fresh->CalcSize(800, 600);
+        EXPECT_EQ(Boxes(*doc), Boxes(*fresh)) << "emptied to \"" << U8(emptied) << "\"";
+        t.SetContent(u"five");
+        doc->CalcSize(800, 600);
+        auto refilled = Doc(u"<p id=a>five</p><div><p>four</p></div>");
+        refilled->CalcSize(800, 600);
+        EXPECT_EQ(Boxes(*doc), Boxes(*refilled));
+    }
+}
+
 TEST(Relayout, ARunOfTextEditsKeepsTheBoxesOfAFreshLayout)
 {
     const plat::String css = BoxFontCss() + u"p { margin: 9px 0; width: 260px } div { margin: 4px 0; padding: 2px 0 }";

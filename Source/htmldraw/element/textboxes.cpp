@@ -214,6 +214,19 @@ float TTextElement::TextWidth(plat::StringView s, int32_t AFirstChar, int32_t AL
 // ---------------------------------------------------------------------------
 // The box pass
 
+namespace {
+
+// The blocks of an earlier pass from First on, which this one does not fill.
+void DropBlocksFrom(TTextElement& T, TFlow& Flow, int First)
+{
+    while (T.LineBlocks.Count() > First) {
+        Flow.Unlink(T.LineBlocks.Last());
+        T.LineBlocks.Delete(T.LineBlocks.Count() - 1);
+    }
+}
+
+} // namespace
+
 void TTextElement::CalcBoxes(TFlow* Flow)
 {
     if (!Template.empty() && Document && Document->OnGetParam) {
@@ -225,8 +238,13 @@ void TTextElement::CalcBoxes(TFlow* Flow)
         }
     }
     Empty = Content().empty();
-    if (Empty || !Flow)
+    if (!Flow)
         return;
+    if (Empty) {
+        // The blocks of the text it had stood where nothing is now.
+        DropBlocksFrom(*this, *Flow, 0);
+        return;
+    }
     if (!TextFlags.Contains(tfTextPrepared)) {
         PrepareText();
         Empty = Text.empty();
@@ -242,6 +260,7 @@ void TTextElement::CalcBoxes(TFlow* Flow)
     ApplyTextTransform();
     if ((ws == wsNormal || ws == wsNowrap) && TextFlags.Contains(tfNearBlock) && blank) {
         Empty = !Flags.Contains(efLineBreak);
+        DropBlocksFrom(*this, *Flow, 0);
         return;
     }
     ApplyFont(1, false);
@@ -378,10 +397,7 @@ void TTextElement::BuildBlocks(TFlow& Flow, TWhiteSpace WS)
         if (Flow.AddBlock(b))
             ++i;
     }
-    while (LineBlocks.Count() > i) {
-        Flow.Unlink(LineBlocks.Last());
-        LineBlocks.Delete(LineBlocks.Count() - 1);
-    }
+    DropBlocksFrom(*this, Flow, i);
 }
 
 // ---------------------------------------------------------------------------
