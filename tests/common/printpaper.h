@@ -42,6 +42,15 @@ public:
     }
 };
 
+// The keeping service installed as the platform's for as long as it lives,
+// so that a test ending early leaves no service of a finished test behind.
+struct TInstalledPrintService : TKeepingPrintService {
+    TInstalledPrintService() { plat::SetPrintService(this); }
+    ~TInstalledPrintService() { plat::SetPrintService(nullptr); }
+    TInstalledPrintService(const TInstalledPrintService&) = delete;
+    TInstalledPrintService& operator=(const TInstalledPrintService&) = delete;
+};
+
 // The standard output of a command; empty when it fails.
 inline std::string Output(const std::string& Command)
 {

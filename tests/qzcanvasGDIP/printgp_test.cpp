@@ -15,9 +15,7 @@ namespace qz::test {
 namespace {
 
 struct PrintingGP : ::testing::Test {
-    qztest::TKeepingPrintService Service;
-    void SetUp() override { plat::SetPrintService(&Service); }
-    void TearDown() override { plat::SetPrintService(nullptr); }
+    qztest::TInstalledPrintService Service;
 };
 
 // The words of a job's pages, one space between them.

@@ -22,9 +22,7 @@ namespace {
 
 // The fake service installed for one test.
 struct Printing : ::testing::Test {
-    qztest::TKeepingPrintService Service;
-    void SetUp() override { plat::SetPrintService(&Service); }
-    void TearDown() override { plat::SetPrintService(nullptr); }
+    qztest::TInstalledPrintService Service;
 };
 
 using qztest::HavePoppler;

@@ -23,7 +23,7 @@ namespace qz::test {
 namespace {
 
 using qztest::HavePoppler;
-using qztest::TKeepingPrintService;
+using qztest::TInstalledPrintService;
 using qztest::TPaper;
 
 TPaper Read(const std::string& Pdf)
@@ -70,12 +70,10 @@ TEST(PagesGDI, PrintedOneJobPerOrientation)
 {
     if (!HavePoppler())
         GTEST_SKIP() << "poppler-utils is not installed";
-    TKeepingPrintService service;
-    plat::SetPrintService(&service);
+    TInstalledPrintService service;
     auto doc = Pages(3);
     doc->Surface->GetPage(1)->Orientation = coLandscape;
     const bool printed = doc->Surface->Print(nullptr, u"");
-    plat::SetPrintService(nullptr);
     EXPECT_TRUE(printed);
     ASSERT_EQ(service.Jobs.size(), 3u);
     const char* words[] = { "w1", "w2", "w3" };
@@ -94,8 +92,7 @@ TEST(PagesGDI, PrintOrderAndDisabledPages)
 {
     if (!HavePoppler())
         GTEST_SKIP() << "poppler-utils is not installed";
-    TKeepingPrintService service;
-    plat::SetPrintService(&service);
+    TInstalledPrintService service;
     auto doc = Pages(4);
     auto* recording = dynamic_cast<TQzMetaCanvas*>(doc->Surface.get());
     ASSERT_NE(recording, nullptr);
@@ -107,7 +104,6 @@ TEST(PagesGDI, PrintOrderAndDisabledPages)
     dialog.AnswerToPage = 3;
     EXPECT_TRUE(doc->Surface->Print(&dialog, u"Range"));
     EXPECT_EQ(dialog.MaxPage, 3);
-    plat::SetPrintService(nullptr);
     ASSERT_EQ(service.Jobs.size(), 2u);
     const TPaper all = Read(service.Jobs[0].Pdf), range = Read(service.Jobs[1].Pdf);
     EXPECT_EQ(all.Pages, 2);
