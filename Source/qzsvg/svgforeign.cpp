@@ -64,12 +64,11 @@ void TSVGForeignObject::GetTransformOrigin(float& OX, float& OY, float CX, float
     // CX, CY is where the svg's user space starts in the coordinates the
     // transform is applied in (the box lies at x, y of that space).
     TBaseElementStyle* s = BaseStyle();
-    if (s && s->Present(cspTransformOrigin)) {
-        TElement::GetTransformOrigin(OX, OY, CX, CY, T);
-        return;
-    }
-    OX = CX;
-    OY = CY;
+    float x = 0, y = 0;
+    if (s && s->Present(cspTransformOrigin))
+        SVGViewBoxOrigin(this, T, x, y);
+    OX = CX + x;
+    OY = CY + y;
 }
 
 void TSVGForeignObject::LayOutContent()

@@ -34,7 +34,8 @@ public:
     // its out-of-flow boxes: percentages of the svg's viewport, 0 without
     // them (no flow gives it a place to stay at).
     void PositionBox(TFlow* Flow) override;
-    // The user-space origin, unless a transform-origin is declared.
+    // The user-space origin, unless a transform-origin is declared: then
+    // measured across the svg's viewport, as for a shape.
     void GetTransformOrigin(float& OX, float& OY, float CX, float CY, TTransform& T) override;
 };
 
