@@ -358,7 +358,8 @@ void SVGViewBoxOrigin(const TQzNode* N, TTransform& T, float& OX, float& OY)
 {
     // Keywords, percentages and lengths all measure from the user-space
     // origin across the viewport's size: content without a CSS box of its
-    // own takes the view box as its reference box, as browsers do.
+    // own takes the view box as its reference box, as browsers do (and
+    // the percentages of its transform refer to the same box).
     const TSVGViewport vp = SVGViewportOf(N);
     float w = vp.Width, h = vp.Height;
     const auto along = [](TMeasure& m, float size, float* ref, TMeasureFlag low, TMeasureFlag high) {
@@ -396,8 +397,11 @@ bool TSVGBaseElement::CalcSVGMatrix()
         return true;
     TTransform T;
     s->GetTransform(T, true);
-    T.RefWidth = FOuterRect.Right - FOuterRect.Left;
-    T.RefHeight = FOuterRect.Bottom - FOuterRect.Top;
+    // Percentages of a CSS transform are of the same reference box as its
+    // origin: the viewport, not the shape's own box.
+    const TSVGViewport vp = SVGViewportOf(this);
+    T.RefWidth = vp.Width;
+    T.RefHeight = vp.Height;
     for (TTransformItem& I : T.Items)
         for (size_t k = 0; k < I.Args.size(); ++k)
             if (I.Args[k].FMUnit == muPercent)
