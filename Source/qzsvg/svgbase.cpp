@@ -227,9 +227,13 @@ void TSVGBaseElement::ParseAttribute(plat::StringView Param, plat::StringView Va
     if (Param == u"clip-path") {
         ClipPathId = ClipPathIdOf(Value);
         ClipPath = nullptr;
-    } else if (Param == u"font-family")
-        AddVirtualCSS2(u"font-family", u"'" + plat::String(Value) + u"'");
-    else if (IsPresentation(Param))
+    } else if (Param == u"font-family") {
+        // Built by appending: GCC's optimiser warns, wrongly, about the
+        // same string made by operator+.
+        plat::String quoted(1, u'\'');
+        quoted.append(Value).push_back(u'\'');
+        AddVirtualCSS2(u"font-family", quoted);
+    } else if (IsPresentation(Param))
         AddVirtualCSS2(Param, Value);
     else if (!s)
         return;
