@@ -227,9 +227,13 @@ void TSVGBaseElement::ParseAttribute(plat::StringView Param, plat::StringView Va
     if (Param == u"clip-path") {
         ClipPathId = ClipPathIdOf(Value);
         ClipPath = nullptr;
-    } else if (Param == u"font-family")
-        AddVirtualCSS2(u"font-family", u"'" + plat::String(Value) + u"'");
-    else if (IsPresentation(Param))
+    } else if (Param == u"font-family") {
+        // Built by appending: GCC's optimiser warns, wrongly, about the
+        // same string made by operator+.
+        plat::String quoted(1, u'\'');
+        quoted.append(Value).push_back(u'\'');
+        AddVirtualCSS2(u"font-family", quoted);
+    } else if (IsPresentation(Param))
         AddVirtualCSS2(Param, Value);
     else if (!s)
         return;
@@ -354,31 +358,39 @@ float TSVGBaseElement::OwnOpacity() const
     return s ? std::min(s->Opacity(), 1.0f) : 1;
 }
 
+void SVGViewBoxOrigin(const TQzNode* N, TTransform& T, float& OX, float& OY)
+{
+    // Keywords, percentages and lengths all measure from the user-space
+    // origin across the viewport's size: content without a CSS box of its
+    // own takes the view box as its reference box, as browsers do (and
+    // the percentages of its transform refer to the same box).
+    const TSVGViewport vp = SVGViewportOf(N);
+    float w = vp.Width, h = vp.Height;
+    const auto along = [](TMeasure& m, float size, float* ref, TMeasureFlag low, TMeasureFlag high) {
+        if (m.Flags.Contains(low))
+            return 0.0f;
+        if (m.Flags.Contains(high))
+            return size;
+        if (m.Flags.Contains(mfCenter) && m.FMUnit != muPercent && m.FValue == 0)
+            return size / 2;
+        m.Parent = ref;
+        return m.AsPixels();
+    };
+    OX = along(T.OriginX, w, &w, mfLeft, mfRight);
+    OY = along(T.OriginY, h, &h, mfTop, mfBottom);
+}
+
 void TSVGBaseElement::SVGTransformOrigin(float& OX, float& OY, TTransform& T)
 {
     // SVG transforms turn around the user-space origin unless a
-    // transform-origin is declared; then keywords and percentages refer to
-    // the element's box.
+    // transform-origin is declared.
     TBaseElementStyle* s = BaseStyle();
     if (!s || !s->Present(cspTransformOrigin)) {
         OX = 0;
         OY = 0;
         return;
     }
-    const plat::TRectF R = FOuterRect;
-    float w = std::round(R.Right - R.Left), h = std::round(R.Bottom - R.Top);
-    const auto along = [](TMeasure& m, float lo, float size, float* ref, TMeasureFlag low, TMeasureFlag high) {
-        if (m.Flags.Contains(low))
-            return lo;
-        if (m.Flags.Contains(high))
-            return lo + size;
-        if (m.Flags.Contains(mfCenter) && m.FMUnit != muPercent && m.FValue == 0)
-            return lo + size / 2;
-        m.Parent = ref;
-        return m.FMUnit == muPercent ? lo + m.AsPixels() : m.AsPixels();
-    };
-    OX = along(T.OriginX, R.Left, w, &w, mfLeft, mfRight);
-    OY = along(T.OriginY, R.Top, h, &h, mfTop, mfBottom);
+    SVGViewBoxOrigin(this, T, OX, OY);
 }
 
 bool TSVGBaseElement::CalcSVGMatrix()
@@ -389,8 +401,11 @@ bool TSVGBaseElement::CalcSVGMatrix()
         return true;
     TTransform T;
     s->GetTransform(T, true);
-    T.RefWidth = FOuterRect.Right - FOuterRect.Left;
-    T.RefHeight = FOuterRect.Bottom - FOuterRect.Top;
+    // Percentages of a CSS transform are of the same reference box as its
+    // origin: the viewport, not the shape's own box.
+    const TSVGViewport vp = SVGViewportOf(this);
+    T.RefWidth = vp.Width;
+    T.RefHeight = vp.Height;
     for (TTransformItem& I : T.Items)
         for (size_t k = 0; k < I.Args.size(); ++k)
             if (I.Args[k].FMUnit == muPercent)

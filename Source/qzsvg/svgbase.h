@@ -72,6 +72,9 @@ struct TSVGViewport {
 };
 // The viewport N's percentages refer to; 0 x 0 outside SVG content.
 TSVGViewport SVGViewportOf(const TQzNode* N);
+// A declared transform-origin of SVG content N in its user space: against
+// the nearest svg's viewport (its view box when it has one).
+void SVGViewBoxOrigin(const TQzNode* N, TTransform& T, float& OX, float& OY);
 // E's container made that svg element (the document outside one), with
 // the change announced when it is one.
 void TakeSVGContainer(TElement& E);

@@ -8,6 +8,32 @@
 
 namespace qz {
 
+namespace {
+
+// The viewport of N's svg in user units as the style pass knows it: the
+// view box, else a root svg's width and height when they are lengths.
+// False when it waits for the layout (a size in percentages or auto).
+bool ViewportForStyle(const TQzNode* N, TSVGViewport& VP)
+{
+    TSVGElement* svg = NearestSVGRoot(N);
+    if (!svg)
+        return false;
+    if (svg->HasViewBox) {
+        VP = svg->ContentViewport();
+        return true;
+    }
+    TBaseElementStyle* s = svg->BaseStyle();
+    if (!s || svg->Nested || !s->Present(cspWidth) || !s->Present(cspHeight))
+        return false;
+    TMeasure w = s->Width(), h = s->Height();
+    if (w.GetAuto() || h.GetAuto() || w.FMUnit == muPercent || h.FMUnit == muPercent || w.Calc || h.Calc)
+        return false;
+    VP = { w.AsPixels(), h.AsPixels() };
+    return true;
+}
+
+} // namespace
+
 TQzNodeClass TSVGForeignObject::ClassType() const
 {
     return ElementClassOf<TSVGForeignObject>();
@@ -22,7 +48,10 @@ void TSVGForeignObject::ParseAttribute(plat::StringView Param, plat::StringView 
         AddVirtualCSS2(Param, Value);
     else if (Param == u"font-family")
         AddVirtualCSS2(u"font-family", u"'" + plat::String(Value) + u"'");
-    else if (Param == u"x")
+    else if (Param == u"width" || Param == u"height") {
+        (Param == u"width" ? FWidthAttr : FHeightAttr) = Value;
+        (Param == u"width" ? FWidthDeclared : FHeightDeclared) = Value;
+    } else if (Param == u"x")
         AddVirtualCSS2(u"left", Value);
     else if (Param == u"y")
         AddVirtualCSS2(u"top", Value);
@@ -31,6 +60,7 @@ void TSVGForeignObject::ParseAttribute(plat::StringView Param, plat::StringView 
 bool TSVGForeignObject::CalcStyle(TCSSStyleSheet& Styles)
 {
     // Its x and y, as SVG's presentation attributes, rank below every rule.
+    DeclareSizes();
     std::unique_ptr<TCSSStyleSheet> dropped;
     LoadSVGSelfSheet(*this, dropped);
     const bool changed = TElement::CalcStyle(Styles);
@@ -39,6 +69,32 @@ bool TSVGForeignObject::CalcStyle(TCSSStyleSheet& Styles)
     if (TElementStyle* s = Style())
         s->SetPosition(epAbsolute);
     return changed;
+}
+
+void TSVGForeignObject::DeclareSizes()
+{
+    // The page's layout would take a percentage of the box holding the
+    // object's position; SVG takes it of the viewport, in user units.
+    TSVGViewport vp;
+    const bool known = ViewportForStyle(this, vp);
+    const auto declare = [&](plat::StringView Name, const plat::String& Attr, float Ref, plat::String& Declared) {
+        plat::String value = Attr;
+        if (known && !Attr.empty()) {
+            TMeasure m;
+            m.Init(BaseStyle());
+            m.Parse(Attr);
+            if (m.FMUnit == muPercent && !m.Calc)
+                value = plat::FloatToStr(double(Ref) * m.FValue / 100) + u"px";
+        }
+        if (value == Declared)
+            return;
+        Declared = value;
+        AddVirtualCSS2(Name, value);
+        // Built again below, so the attribute keeps its rank under rules.
+        Flags.Exclude(efSelfStyleProcessed);
+    };
+    declare(u"width", FWidthAttr, vp.Width, FWidthDeclared);
+    declare(u"height", FHeightAttr, vp.Height, FHeightDeclared);
 }
 
 void TSVGForeignObject::CalcContainer()
@@ -64,12 +120,11 @@ void TSVGForeignObject::GetTransformOrigin(float& OX, float& OY, float CX, float
     // CX, CY is where the svg's user space starts in the coordinates the
     // transform is applied in (the box lies at x, y of that space).
     TBaseElementStyle* s = BaseStyle();
-    if (s && s->Present(cspTransformOrigin)) {
-        TElement::GetTransformOrigin(OX, OY, CX, CY, T);
-        return;
-    }
-    OX = CX;
-    OY = CY;
+    float x = 0, y = 0;
+    if (s && s->Present(cspTransformOrigin))
+        SVGViewBoxOrigin(this, T, x, y);
+    OX = CX + x;
+    OY = CY + y;
 }
 
 void TSVGForeignObject::LayOutContent()

@@ -4,8 +4,8 @@
 // of its svg root's user space (x and y become left and top; width and
 // height its size), and painted and hit tested in that user space through
 // the svg's content transform, like any shape beside it; its own transform
-// turns about the user-space origin, and percentages of its x and y refer
-// to the svg's viewport, as a shape's do. It is no SVG shape:
+// turns about the user-space origin, and percentages of its x, y, width
+// and height refer to the svg's viewport, as a shape's do. It is no SVG shape:
 // its children are HTML elements, and scripts in them run only as far as
 // the document's script policy lets every script of the page run.
 
@@ -34,8 +34,16 @@ public:
     // its out-of-flow boxes: percentages of the svg's viewport, 0 without
     // them (no flow gives it a place to stay at).
     void PositionBox(TFlow* Flow) override;
-    // The user-space origin, unless a transform-origin is declared.
+    // The user-space origin, unless a transform-origin is declared: then
+    // measured across the svg's viewport, as for a shape.
     void GetTransformOrigin(float& OX, float& OY, float CX, float CY, TTransform& T) override;
+
+private:
+    // The width and height attributes, and what they were last declared
+    // as: percentages of the svg's viewport become user units once the
+    // style pass knows the viewport.
+    plat::String FWidthAttr, FHeightAttr, FWidthDeclared, FHeightDeclared;
+    void DeclareSizes();
 };
 
 } // namespace qz

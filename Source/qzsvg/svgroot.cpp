@@ -233,15 +233,20 @@ bool TSVGElement::CalcLayout()
 {
     const bool repeat = TElement::CalcLayout();
     WalkBelow(this, [](TQzNode* n) {
-        if (auto* fo = dynamic_cast<TSVGForeignObject*>(n)) {
-            fo->LayOutContent();
+        // Text between the shapes is most of what a large drawing holds:
+        // it is passed by a flag, before any class is asked for.
+        TElement* e = ElementCast(n);
+        if (!e || e->IsText())
+            return TQzWalkStep::Skip;
+        if (e->ClassType() == ElementClassOf<TSVGForeignObject>()) {
+            static_cast<TSVGForeignObject*>(e)->LayOutContent();
             return TQzWalkStep::Skip;
         }
+        auto* svg = dynamic_cast<TSVGBaseElement*>(e);
         // Definitions never paint: what they hold needs no layout.
-        if (dynamic_cast<TSVGDefsElement*>(n))
+        if (svg ? svg->Count() > 0 && dynamic_cast<TSVGDefsElement*>(svg) : !dynamic_cast<TSVGElement*>(e))
             return TQzWalkStep::Skip;
-        return dynamic_cast<TSVGBaseElement*>(n) || dynamic_cast<TSVGElement*>(n) ? TQzWalkStep::Descend
-                                                                                  : TQzWalkStep::Skip;
+        return TQzWalkStep::Descend;
     });
     return repeat;
 }

@@ -462,6 +462,7 @@ void TSVGPathElement::ParsePath(plat::StringView APath)
     }
     plat::TRectF b {};
     BasePath->GetBounds(b, nullptr);
+    FPathBounds = b;
     FOuterRect = Grown(b, StrokeWidthPx() / 2);
     BuiltFillRule = rule;
 }
@@ -507,8 +508,7 @@ void TSVGPathElement::DrawInline(TFlow*, const TQzDrawInfo&)
     if (guard.Crisp)
         C->SetSmoothingMode(false);
     BasePath->SetFillModeWinding(s->FillRule == frNonZero);
-    plat::TRectF bounds {};
-    BasePath->GetBounds(bounds, nullptr);
+    const plat::TRectF& bounds = FPathBounds;
     TQzBrush* brush = GetFillBrush(s->CalculatedOpacity, bounds);
     if (brush) {
         if (IsRectPath)

@@ -113,6 +113,9 @@ private:
     const TQzPath& HitPath();
     // The same flattened, for the point tests of a pointer moving over it.
     std::unique_ptr<TFlatHitPath> FFlatHitPath;
+    // BasePath's bounds, found once as it is built: every paint needs them
+    // for the fill, and the canvas finds them only by flattening the path.
+    plat::TRectF FPathBounds {};
 };
 
 class TSVGPolyLineElement : public TSVGPathElement {

@@ -8,7 +8,8 @@
 //
 // --map=<file> [paths] writes the generated map for another peer;
 // --png=<file> [paths] renders it to a PNG file, for timing this whole
-// process against rsvg-convert's from outside.
+// process against rsvg-convert's from outside; --png=<file> --svg=<map>
+// reads the map from a file, as rsvg-convert does, instead of making it.
 
 #include <benchmark/benchmark.h>
 
@@ -18,6 +19,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <memory>
 #include <string>
 
@@ -202,7 +204,15 @@ int main(int argc, char** argv)
     // --png=<file> [paths]: the map rendered to a PNG file by this whole
     // process, as a peer renderer's process is timed from outside.
     if (argc >= 2 && std::strncmp(argv[1], "--png=", 6) == 0) {
-        auto doc = MapDocument(plat::UTF8ToString(MapPage(argc >= 3 ? std::atoi(argv[2]) : 5000)));
+        std::string page;
+        if (argc >= 3 && std::strncmp(argv[2], "--svg=", 6) == 0) {
+            std::ifstream in(argv[2] + 6, std::ios::binary);
+            page.assign("<html><body style='margin:0'>");
+            page.append(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+            page.append("</body></html>");
+        } else
+            page = MapPage(argc >= 3 ? std::atoi(argv[2]) : 5000);
+        auto doc = MapDocument(plat::UTF8ToString(page));
         TQzBitmapDX bitmap(kW, kH, true);
         auto canvas = DX()->Create();
         PaintInto(*doc, *canvas, bitmap);

@@ -1,7 +1,9 @@
 // HTML inside SVG (foreignObject): laid out in the object's box at its x and
 // y of the svg's user space, painted and hit tested through the svg's
 // content transform; its own transform turns about the user-space origin,
-// and percentages of its x and y are of the svg's view box. The cases of
+// and percentages of its x, y, width and height are of the svg's view box.
+// A declared transform-origin, of an object or a shape, is measured across
+// the view box too. The cases of
 // tests/data/oracle/svg are compared with Chromium's boxes and screenshots
 // of them, in the box font.
 
@@ -65,17 +67,21 @@ TEST_P(SVGForeignOracle, BoxesAndPictureAsChromiums)
                 return std::nullopt;
             TElement& e = ById(*doc, U8(r.Id));
             TSVGForeignObject* fo = ObjectAbove(e);
-            if (!fo)
+            auto* rect = dynamic_cast<TSVGRectElement*>(&e);
+            if (!fo && !rect)
                 return std::nullopt;
-            const plat::TRectF u = UserRect(e, *fo);
+            // The box in the user space of the element's own transform: the
+            // HTML box inside the object, or the shape's own rectangle.
+            const plat::TRectF u = fo ? UserRect(e, *fo) : rect->Box();
+            TSVGBaseElement* shape = fo ? nullptr : rect;
             // Chromium's box of a turned element is the bounds of its turned
-            // corners: each corner through the object's own transform, the
+            // corners: each corner through the element's own transform, the
             // groups' around it, then the svg's.
             plat::TPointF corners[] = { { u.Left, u.Top }, { u.Right, u.Top }, { u.Left, u.Bottom },
                 { u.Right, u.Bottom } };
             for (plat::TPointF& c : corners) {
-                c = fo->M.TransformPoint(c);
-                for (TQzNode* n = fo->Parent(); n && n != &svg; n = n->Parent())
+                c = fo ? fo->M.TransformPoint(c) : shape->M.TransformPoint(c);
+                for (TQzNode* n = fo ? fo->Parent() : shape->Parent(); n && n != &svg; n = n->Parent())
                     if (auto* g = dynamic_cast<TSVGBaseElement*>(n))
                         c = g->M.TransformPoint(c);
                 c = svg.ContentMatrix.TransformPoint(c);
