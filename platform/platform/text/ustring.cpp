@@ -359,15 +359,32 @@ String IcuCase(StringView s, bool upper)
     }
     return String(s);
 }
+
+// ASCII text, which most names a page or style sheet uses are (tags, font
+// families, keywords), maps letter by letter under the root locale: ICU's
+// full mapping is needed only past it, and it costs many times more.
+bool ASCIICase(StringView s, bool upper, String& r)
+{
+    for (char16_t c : s)
+        if (c >= 0x80)
+            return false;
+    r.assign(s);
+    for (char16_t& c : r)
+        if (upper ? c >= u'a' && c <= u'z' : c >= u'A' && c <= u'Z')
+            c = char16_t(c ^ 0x20);
+    return true;
+}
 } // namespace
 
 String LowerCase(StringView s)
 {
-    return IcuCase(s, false);
+    String r;
+    return ASCIICase(s, false, r) ? r : IcuCase(s, false);
 }
 String UpperCase(StringView s)
 {
-    return IcuCase(s, true);
+    String r;
+    return ASCIICase(s, true, r) ? r : IcuCase(s, true);
 }
 
 int CompareTextASCII(StringView a, StringView b)
