@@ -157,6 +157,15 @@ TQzRenderedPicture RenderPage(const TQzRenderRequest& R)
 
 } // namespace
 
+TQzRenderedPicture::TQzRenderedPicture(plat::TBitmap32 ABitmap, std::unique_ptr<TQzDocument> ADocument)
+    : Bitmap(std::move(ABitmap))
+    , Document(std::move(ADocument))
+{
+}
+TQzRenderedPicture::TQzRenderedPicture(TQzRenderedPicture&&) = default;
+TQzRenderedPicture& TQzRenderedPicture::operator=(TQzRenderedPicture&&) = default;
+TQzRenderedPicture::~TQzRenderedPicture() = default;
+
 TQzRenderedPicture RenderHTMLPicture(const TQzRenderRequest& Request)
 {
     CheckRequest(Request);

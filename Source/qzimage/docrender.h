@@ -54,6 +54,12 @@ plat::TBitmap32 RenderHTMLToBitmap(const TQzRenderRequest& Request);
 struct TQzRenderedPicture {
     plat::TBitmap32 Bitmap;
     std::unique_ptr<TQzDocument> Document;
+    // Made and freed where the document's type is known, so that callers
+    // need not include it.
+    TQzRenderedPicture(plat::TBitmap32 ABitmap, std::unique_ptr<TQzDocument> ADocument);
+    TQzRenderedPicture(TQzRenderedPicture&&);
+    TQzRenderedPicture& operator=(TQzRenderedPicture&&);
+    ~TQzRenderedPicture();
 };
 TQzRenderedPicture RenderHTMLPicture(const TQzRenderRequest& Request);
 

@@ -210,6 +210,7 @@ int main(int argc, char** argv)
     request.FileName = plat::UTF8ToString(std::filesystem::absolute(input, ec).string());
     request.RootFolder = plat::UTF8ToString(base);
     request.HTML = DecodeHTML(html);
+    std::string().swap(html);
 
     // The document of a PNG is left to the end of the process, which takes
     // its memory back at once: freeing the tree node by node would cost a
