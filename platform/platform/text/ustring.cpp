@@ -363,15 +363,19 @@ String IcuCase(StringView s, bool upper)
 // ASCII text, which most names a page or style sheet uses are (tags, font
 // families, keywords), maps letter by letter under the root locale: ICU's
 // full mapping is needed only past it, and it costs many times more.
+// Both loops run without branches, so that the compiler can take many
+// letters a step: font family lists run to a hundred letters.
 bool ASCIICase(StringView s, bool upper, String& r)
 {
+    char16_t seen = 0;
     for (char16_t c : s)
-        if (c >= 0x80)
-            return false;
+        seen |= c;
+    if (seen >= 0x80)
+        return false;
     r.assign(s);
+    const char16_t first = upper ? u'a' : u'A';
     for (char16_t& c : r)
-        if (upper ? c >= u'a' && c <= u'z' : c >= u'A' && c <= u'Z')
-            c = char16_t(c ^ 0x20);
+        c = char16_t(c ^ (char16_t(c - first) < 26 ? 0x20 : 0));
     return true;
 }
 } // namespace
