@@ -3,7 +3,9 @@
 # renderer beside headless Chromium's screenshot of the same file, each a
 # whole process, taken in turns so that both see the same machine. Prints
 # the medians of the wall time and of the peak memory (of the largest
-# process, as /usr/bin/time reports it) and the ratios.
+# process, as /usr/bin/time reports it) and the ratios. On a loaded machine
+# the wall time mostly measures the wait for a processor: the processor
+# time (user + system, of all the processes waited for) is printed beside it.
 # scripts/bench-render.sh [<release build>] [runs]
 set -euo pipefail
 here="$(cd "$(dirname "$0")/.." && pwd)"
@@ -27,17 +29,18 @@ for page in "${pages[@]}"; do
   [ -f "$page" ] || { echo "missing $page"; continue; }
   : > "$out/ours"; : > "$out/chromium"
   for ((i = 0; i < runs; i++)); do
-    /usr/bin/time -f "%e %M" -o "$out/t" "$render" --width 1000 --height 1400 "$page" "$out/ours.png" > /dev/null
+    /usr/bin/time -f "%e %M %U %S" -o "$out/t" "$render" --width 1000 --height 1400 "$page" "$out/ours.png" > /dev/null
     cat "$out/t" >> "$out/ours"
-    /usr/bin/time -f "%e %M" -o "$out/t" chromium --headless "${sandbox[@]}" --disable-gpu --no-first-run \
+    /usr/bin/time -f "%e %M %U %S" -o "$out/t" chromium --headless "${sandbox[@]}" --disable-gpu --no-first-run \
       --disable-background-networking --disable-component-update --disable-sync --hide-scrollbars \
       --user-data-dir="$out/profile" --window-size=1000,1400 --screenshot="$out/chromium.png" "file://$page" \
       > /dev/null 2>&1
     cat "$out/t" >> "$out/chromium"
   done
-  ow=$(cut -d' ' -f1 "$out/ours" | median); om=$(cut -d' ' -f2 "$out/ours" | median)
-  cw=$(cut -d' ' -f1 "$out/chromium" | median); cm=$(cut -d' ' -f2 "$out/chromium" | median)
-  echo "$(basename "$page"): ours ${ow} s ${om} KB, chromium ${cw} s ${cm} KB;" \
-    "chromium/ours time $(awk "BEGIN { printf \"%.1f\", $cw / $ow }")," \
-    "ours/chromium memory $(awk "BEGIN { printf \"%.2f\", $om / $cm }") (medians of $runs)"
+  cpu() { awk '{ print $3 + $4 }' "$1" | median; }
+  ow=$(cut -d' ' -f1 "$out/ours" | median); om=$(cut -d' ' -f2 "$out/ours" | median); oc=$(cpu "$out/ours")
+  cw=$(cut -d' ' -f1 "$out/chromium" | median); cm=$(cut -d' ' -f2 "$out/chromium" | median); cc=$(cpu "$out/chromium")
+  echo "$(basename "$page"): ours ${ow} s (processor ${oc} s) ${om} KB, chromium ${cw} s (processor ${cc} s) ${cm} KB;" \
+    "chromium/ours time $(awk "BEGIN { printf \"%.1f\", $cw / $ow }") (processor $(awk "BEGIN { printf \"%.1f\", $cc / $oc }"))," \
+    "ours/chromium memory $(awk "BEGIN { printf \"%.2f\", $om / $cm }") (medians of $runs, load $(cut -d' ' -f1 /proc/loadavg))"
 done

@@ -95,11 +95,17 @@ void CheckPage(int32_t Page, int32_t Count)
             + plat::IntToStr(Count) + (Count == 1 ? u" page" : u" pages"));
 }
 
-plat::TBitmap32 RenderView(const TQzRenderRequest& R)
+TQzRenderedPicture RenderView(const TQzRenderRequest& R)
 {
-    TQzDocument doc(DXClass(), false);
+    auto owned = std::make_unique<TQzDocument>(DXClass(), false);
+    TQzDocument& doc = *owned;
     // Pages that set no background show on white, as in a browser.
     doc.DefaultBackgroundColor = 0xFFFFFFFFu;
+    // The view's width is set before the page is read, so that the style
+    // pass of Parse tests the media queries at that width: set after, the
+    // first layout would restyle whatever they select (on long pages, most
+    // of the tree) a second time.
+    doc.CalcSize(R.Width, R.Height > 0 ? R.Height : R.Width);
     Load(doc, R);
     int32_t height = R.Height;
     if (height == 0) {
@@ -118,12 +124,13 @@ plat::TBitmap32 RenderView(const TQzRenderRequest& R)
     bitmap.Pixels().Fill(0xFFFFFFFFu);
     doc.Surface->SetScaleFactor(R.Scale);
     doc.Draw(&bitmap, plat::TRect { 0, 0, w, h }, plat::TRect { 0, 0, w, h }, 0, 0, 0);
-    return std::move(bitmap.Pixels());
+    return { std::move(bitmap.Pixels()), std::move(owned) };
 }
 
-plat::TBitmap32 RenderPage(const TQzRenderRequest& R)
+TQzRenderedPicture RenderPage(const TQzRenderRequest& R)
 {
-    TQzDocument doc(DXClass()->PrintCanvasClass(), false);
+    auto owned = std::make_unique<TQzDocument>(DXClass()->PrintCanvasClass(), false);
+    TQzDocument& doc = *owned;
     Load(doc, R);
     doc.GeneratePagesForPrint(0, 0, false);
     CheckPage(R.Page, doc.Surface->PageCount());
@@ -145,16 +152,30 @@ plat::TBitmap32 RenderPage(const TQzRenderRequest& R)
         throw;
     }
     canvas->EndScene();
-    return std::move(bitmap.Pixels());
+    return { std::move(bitmap.Pixels()), std::move(owned) };
 }
 
 } // namespace
 
-plat::TBitmap32 RenderHTMLToBitmap(const TQzRenderRequest& Request)
+TQzRenderedPicture::TQzRenderedPicture(plat::TBitmap32 ABitmap, std::unique_ptr<TQzDocument> ADocument)
+    : Bitmap(std::move(ABitmap))
+    , Document(std::move(ADocument))
+{
+}
+TQzRenderedPicture::TQzRenderedPicture(TQzRenderedPicture&&) = default;
+TQzRenderedPicture& TQzRenderedPicture::operator=(TQzRenderedPicture&&) = default;
+TQzRenderedPicture::~TQzRenderedPicture() = default;
+
+TQzRenderedPicture RenderHTMLPicture(const TQzRenderRequest& Request)
 {
     CheckRequest(Request);
     QzCanvasDXEnsureStarted();
     return Request.Page == 0 ? RenderView(Request) : RenderPage(Request);
+}
+
+plat::TBitmap32 RenderHTMLToBitmap(const TQzRenderRequest& Request)
+{
+    return RenderHTMLPicture(Request).Bitmap;
 }
 
 std::unique_ptr<TQzDocument> LoadPrintedHTML(const TQzRenderRequest& Request)

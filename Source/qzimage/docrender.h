@@ -4,9 +4,9 @@
 // page replayed over white, or one printed page as SVG markup. The image
 // converter and the command-line renderer share these.
 //
-// Everything is made for the call and freed before it returns; an error
-// raises before anything is handed back, so callers never get half a
-// picture.
+// Everything is made for the call and freed before it returns (but the
+// document RenderHTMLPicture hands over); an error raises before anything
+// is handed back, so callers never get half a picture.
 
 #include <cstdint>
 #include <memory>
@@ -46,6 +46,22 @@ constexpr int32_t QzMaxRenderSide = 32000;
 // has 3 pages"), a zero or negative size or scale, and a picture larger
 // than QzMaxRenderSide on a side.
 plat::TBitmap32 RenderHTMLToBitmap(const TQzRenderRequest& Request);
+
+// RenderHTMLToBitmap's picture with the document it was drawn from, which
+// the caller frees. A program that ends once the picture is written may
+// leave it to the end of the process: freeing a long page's tree costs
+// about a tenth of rendering it.
+struct TQzRenderedPicture {
+    plat::TBitmap32 Bitmap;
+    std::unique_ptr<TQzDocument> Document;
+    // Made and freed where the document's type is known, so that callers
+    // need not include it.
+    TQzRenderedPicture(plat::TBitmap32 ABitmap, std::unique_ptr<TQzDocument> ADocument);
+    TQzRenderedPicture(TQzRenderedPicture&&);
+    TQzRenderedPicture& operator=(TQzRenderedPicture&&);
+    ~TQzRenderedPicture();
+};
+TQzRenderedPicture RenderHTMLPicture(const TQzRenderRequest& Request);
 
 // The printed page Request.Page (the first when 0) as one standalone SVG
 // element: the page's markup with the style sheet of its text classes and

@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include <jpeglib.h>
+#include <zlib.h>
 
 #include "platform/platform.h"
 
@@ -102,6 +103,46 @@ TEST(ImageCodecs, PngOfAWidePictureDecodesToTheSamePixels)
         EXPECT_EQ(png.compare(png.size() - 8, 4, "IEND"), 0);
         EXPECT_EQ(MaxChannelDifference(src, DecodePNG(png)), 0) << opaque;
     }
+}
+
+// Tall pictures are deflated in bands joined into one stream: every band
+// count (by size, and one row a band) keeps each row where it was, and
+// the stream's checksum, which zlib checks and some decoders skip, holds.
+TEST(ImageCodecs, PngOfATallPictureInBandsDecodesToTheSamePixels)
+{
+    struct TCase {
+        int W, H;
+    };
+    for (const TCase c : { TCase { 700, 375 }, TCase { 512, 1024 }, TCase { 1000, 1400 }, TCase { 349526, 3 } })
+        for (bool opaque : { true, false }) {
+            TBitmap32 src(c.W, c.H, 0xFFFFFFFFu);
+            uint32_t seed = 777;
+            for (int y = 0; y < c.H; ++y)
+                for (int x = 0; x < c.W; ++x)
+                    if (y % 7 == 0 || x % 97 == y % 97) {
+                        seed = seed * 1103515245u + 12345u;
+                        src.SetPixel(x, y, 0xFF000000u | (seed >> 8));
+                    }
+            if (!opaque)
+                src.SetPixel(0, c.H - 1, TBitmap32::Premultiply(0x40FF8000u));
+            const std::string png = EncodePNG(src);
+            EXPECT_EQ(MaxChannelDifference(src, DecodePNG(png)), 0) << c.W << " x " << c.H << " " << opaque;
+            std::string idat;
+            for (size_t at = 8; at + 8 <= png.size();) {
+                const size_t n = size_t(uint8_t(png[at])) << 24 | size_t(uint8_t(png[at + 1])) << 16
+                    | size_t(uint8_t(png[at + 2])) << 8 | size_t(uint8_t(png[at + 3]));
+                if (png.compare(at + 4, 4, "IDAT") == 0)
+                    idat += png.substr(at + 8, n);
+                at += 12 + n;
+            }
+            std::string raw(size_t(c.H) * (size_t(c.W) * (opaque ? 3 : 4) + 1), '\0');
+            uLongf size = uLongf(raw.size());
+            EXPECT_EQ(uncompress(reinterpret_cast<Bytef*>(raw.data()), &size,
+                          reinterpret_cast<const Bytef*>(idat.data()), uLong(idat.size())),
+                Z_OK)
+                << c.W << " x " << c.H << " " << opaque;
+            EXPECT_EQ(size, raw.size());
+        }
 }
 
 TEST(ImageCodecs, JpegRoundTripWithinTolerance)

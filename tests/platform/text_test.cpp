@@ -174,6 +174,13 @@ TEST(Case, AsciiAndUnicode)
 {
     EXPECT_EQ(LowerCaseASCII(u"ÀBC-Dé"), u"Àbc-dé");
     EXPECT_EQ(LowerCase(u"ÀBC"), u"àbc");
+    // ASCII text takes a path of its own: the letters' edges stay put, and
+    // text past ASCII still gets the full mapping, length changes included.
+    EXPECT_EQ(LowerCase(u"@AZ[`az{ Sans"), u"@az[`az{ sans");
+    EXPECT_EQ(UpperCase(u"@AZ[`az{ Sans"), u"@AZ[`AZ{ SANS");
+    EXPECT_EQ(UpperCase(u"Straße"), u"STRASSE");
+    EXPECT_EQ(LowerCase(u"İI"), u"i\u0307i");
+    EXPECT_EQ(LowerCase(u""), u"");
     EXPECT_EQ(CompareTextASCII(u"abc", u"ABD"), -1);
     EXPECT_TRUE(SameText(u"ÄÖ", u"äö"));
     EXPECT_FALSE(SameTextASCII(u"ÄÖ", u"äö"));

@@ -276,7 +276,10 @@ TEST(Canvas, SavetoPDFCreatesTheFile)
 
 TEST(CanvasFonts, HasFontStripsStyleWords)
 {
-    TTestCanvas::Fonts() = { u"DejaVu Sans", u"Nimbus Sans Narrow", u"Liberation Mono" };
+    // Beside ASCII names: one past ASCII and one longer than 64 letters,
+    // which are lowered by the full mapping.
+    const plat::String longName(70, u'q');
+    TTestCanvas::Fonts() = { u"DejaVu Sans", u"Nimbus Sans Narrow", u"Liberation Mono", u"Überschrift Sans", longName };
     TQzCanvasClass cls = TestCanvasClass();
     cls->InstalledFonts().Clear();
     struct Case {
@@ -295,9 +298,13 @@ TEST(CanvasFonts, HasFontStripsStyleWords)
         { u"Liberation Mono Bold Light", false },
         { u"DejaVu Sans Condensed", false },
         { u"Courier", false },
+        { u"ÜBERSCHRIFT SANS Bold", true },
+        { u"Überschrift", false },
     };
     for (const Case& c : cases)
         EXPECT_EQ(cls->HasFont(c.Name), c.Has) << plat::StringToUTF8(c.Name);
+    EXPECT_TRUE(cls->HasFont(plat::String(70, u'Q') + u" Light"));
+    EXPECT_FALSE(cls->HasFont(plat::String(69, u'Q') + u" Light"));
     EXPECT_TRUE(cls->InstalledFonts().Contains(u"nimbus sans narrow"));
 }
 

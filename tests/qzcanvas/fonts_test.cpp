@@ -27,6 +27,16 @@ TEST(FontCollection, RequestsShareFontsByKey)
     TQzFont* arial = fonts.GetFont(u"Arial", 12, kBold);
     EXPECT_EQ(fonts.GetFont(u"Arial", 12, kBold), arial);
     EXPECT_EQ(fonts.GetFont(u"arial", 12, kBold), arial);
+    {
+        // Case is folded at the letters' edges only ("@" and "[" stay, and
+        // are not "`" and "{"), and past ASCII by the full mapping.
+        TQzFontCollection other(test::TestCanvasClass(), false);
+        EXPECT_EQ(other.GetFont(u"A@Z[", 12, kBold), other.GetFont(u"a@z[", 12, kBold));
+        EXPECT_NE(other.GetFont(u"A@Z[", 12, kBold), other.GetFont(u"a`z{", 12, kBold));
+        TQzFont* umlaut = other.GetFont(u"ÄRIAL Neue", 12, kBold);
+        EXPECT_EQ(other.GetFont(u"ärial neue", 12, kBold), umlaut);
+        EXPECT_EQ(umlaut->FontKey(), TQzFontCollection::FontKey(u"Ärial NEUE", 12, kBold, {}));
+    }
     // Both sizes read 12 with two fraction digits.
     EXPECT_EQ(fonts.GetFont(u"Arial", 12.001f, kBold), arial);
     EXPECT_NE(fonts.GetFont(u"Arial", 12.5f, kBold), arial);

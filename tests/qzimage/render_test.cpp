@@ -67,6 +67,35 @@ TEST(RenderView, FullPageIsAsLongAsTheDocument)
     EXPECT_EQ(RenderHTMLToBitmap(Request(html, 300, 400)).Height(), 400);
 }
 
+// The page is styled for the width of the view it is drawn in, at a given
+// height and for the whole page; the picture comes with its document when
+// asked.
+TEST(RenderView, MediaQueriesFollowTheView)
+{
+    RegisterBoxFont();
+    const plat::String html = u"<html><head><style>div { height: 20px; background: #ff0000 }"
+                              u"@media (max-width: 500px) { div { background: #0000ff } }"
+                              u"@media (min-width: 501px) { div { background: #00ff00 } }"
+                              u"</style></head><body style=\"margin:0\"><div></div></body></html>";
+    struct {
+        int W, H;
+        uint32_t Colour;
+    } cases[] = {
+        { 400, 100, 0xFF0000FFu },
+        { 800, 400, 0xFF00FF00u },
+        { 501, 30, 0xFF00FF00u },
+        { 500, 30, 0xFF0000FFu },
+        { 800, 0, 0xFF00FF00u },
+        { 400, 0, 0xFF0000FFu },
+    };
+    for (const auto& c : cases) {
+        const TQzRenderedPicture p = RenderHTMLPicture(Request(html, c.W, c.H));
+        ASSERT_NE(p.Document, nullptr);
+        EXPECT_EQ(OnWhite(p.Bitmap, 5, 5), c.Colour) << c.W << " x " << c.H;
+        EXPECT_EQ(OnWhite(RenderHTMLToBitmap(Request(html, c.W, c.H)), 5, 5), c.Colour) << c.W << " x " << c.H;
+    }
+}
+
 // A bold or italic word inside a paragraph is drawn in its own face: the
 // same word on the next line, after a hidden run of the same width, is the
 // reference (it is a run of its own there).

@@ -22,6 +22,7 @@
 // renamed over it, so a failure never leaves part of a picture.
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -209,7 +210,12 @@ int main(int argc, char** argv)
     request.FileName = plat::UTF8ToString(std::filesystem::absolute(input, ec).string());
     request.RootFolder = plat::UTF8ToString(base);
     request.HTML = DecodeHTML(html);
+    std::string().swap(html);
 
+    // The document of a PNG is left to the end of the process, which takes
+    // its memory back at once: freeing the tree node by node would cost a
+    // tenth of the whole run on a long page. Failures still free it.
+    std::unique_ptr<qz::TQzDocument> kept;
     try {
         // What a program that shows pages starts: tables and form fields,
         // the back ends with the image converter, then inline SVG and
@@ -225,8 +231,11 @@ int main(int argc, char** argv)
             bytes = PrintToPDF(request, firstPage, lastPage);
         else if (ext == ".svg")
             bytes = plat::StringToUTF8(qz::RenderHTMLToSVG(request));
-        else
-            bytes = plat::EncodePNG(qz::RenderHTMLToBitmap(request));
+        else {
+            qz::TQzRenderedPicture picture = qz::RenderHTMLPicture(request);
+            bytes = plat::EncodePNG(picture.Bitmap);
+            kept = std::move(picture.Document);
+        }
         std::string error;
         if (!WriteWhole(output, bytes, error))
             return Fail("cannot write " + output + ": " + error);
@@ -235,5 +244,10 @@ int main(int argc, char** argv)
     } catch (const std::exception& e) {
         return Fail(e.what());
     }
-    return 0;
+    // The picture is written and closed: the document's, the units' and
+    // the libraries' clean-up would free only what the process gives back
+    // anyway.
+    std::fflush(stdout);
+    std::fflush(stderr);
+    std::_Exit(0);
 }

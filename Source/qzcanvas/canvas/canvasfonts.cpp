@@ -1,5 +1,7 @@
 // The installed-font test, generic family names and the font service hook.
 
+#include <algorithm>
+#include <iterator>
 #include <mutex>
 
 #include "qzcanvas/canvas/canvas.h"
@@ -29,14 +31,27 @@ bool TQzCanvas::HasFont(TQzCanvasClass Self, plat::StringView FontName)
         for (const plat::TStringList::TStringItem& name : names.Items())
             installed.AddObject(plat::LowerCase(name.FString), nullptr);
     }
-    plat::String name = plat::LowerCase(FontName);
+    // Layout asks this for every family of every run of text: a short
+    // ASCII name is lowered on the stack rather than in a new string.
+    char16_t buffer[64];
+    plat::String lowered;
+    plat::StringView name;
+    if (FontName.size() <= std::size(buffer)
+        && std::all_of(FontName.begin(), FontName.end(), [](char16_t c) { return c < 0x80; })) {
+        for (size_t i = 0; i < FontName.size(); ++i)
+            buffer[i] = plat::LowerCharASCII(FontName[i]);
+        name = plat::StringView(buffer, FontName.size());
+    } else {
+        lowered = plat::LowerCase(FontName);
+        name = lowered;
+    }
     if (installed.Contains(name))
         return true;
     // Style words that name a face of the family rather than a family.
     for (plat::StringView ending :
         { u" narrow", u" black", u" bold", u" extrabold", u" medium", u" light", u" extralight", u" regular" })
         if (StrEndsWith(name, ending))
-            name.resize(name.size() - ending.size());
+            name.remove_suffix(ending.size());
     return installed.Contains(name);
 }
 

@@ -34,18 +34,35 @@ TQzFontCollection::~TQzFontCollection()
     Clear();
 }
 
+namespace {
+
+void AppendFontKey(
+    plat::String& Key, plat::StringView Name, float Size, TQzFontStyles Style, std::span<const plat::String> Features)
+{
+    const size_t at = Key.size();
+    Key += Name;
+    if (std::all_of(Name.begin(), Name.end(), [](char16_t c) { return c < 0x80; }))
+        std::transform(Key.begin() + ptrdiff_t(at), Key.end(), Key.begin() + ptrdiff_t(at),
+            [](char16_t c) { return char16_t(c ^ (char16_t(c - u'A') < 26 ? 0x20 : 0)); });
+    else
+        Key.replace(at, Name.size(), plat::LowerCase(Name));
+    Key += u'|';
+    Key += FloatToStrDigits(Size, 2);
+    Key += u'|';
+    Key += char16_t(Style.Bits() & 0xF3);
+    for (const plat::String& f : Features) {
+        Key += u'|';
+        Key += f;
+    }
+}
+
+} // namespace
+
 plat::String TQzFontCollection::FontKey(
     plat::StringView Name, float Size, TQzFontStyles Style, std::span<const plat::String> Features)
 {
-    plat::String key = plat::LowerCase(Name);
-    key += u'|';
-    key += FloatToStrDigits(Size, 2);
-    key += u'|';
-    key += char16_t(Style.Bits() & 0xF3);
-    for (const plat::String& f : Features) {
-        key += u'|';
-        key += f;
-    }
+    plat::String key;
+    AppendFontKey(key, Name, Size, Style, Features);
     return key;
 }
 
@@ -59,12 +76,19 @@ TQzFont* TQzFontCollection::GetFont(
 {
     const auto guard = LockLookups();
     RetireAddedFamilies();
-    const plat::String key = FontKey(Name, Size, Style, Features);
+    // Layout asks for a font for every run of text, nearly always one made
+    // already: the key is built in the thread's own buffer, and only a new
+    // font keeps a copy.
+    thread_local plat::String tKey;
+    tKey.clear();
+    AppendFontKey(tKey, Name, Size, Style, Features);
     plat::TObject* found = nullptr;
     TQzFont* font;
-    if (TryGetValue(key, found))
+    if (TryGetValue(tKey, found))
         font = static_cast<TQzFont*>(found);
     else {
+        // Making the font may ask the collection again.
+        const plat::String key = tKey;
         std::unique_ptr<TQzFont> made
             = CanvasClass->FontClass()->Create(this, Name.substr(0, 31), Size, Style - kDecorations);
         made->SetFontKey(key);

@@ -2,9 +2,12 @@
 // error handling inside libpng and reports failures by return value and
 // message; written with zlib alone.
 
+#include <algorithm>
 #include <bit>
 #include <cstring>
 #include <memory>
+#include <system_error>
+#include <thread>
 #include <vector>
 
 #include <png.h>
@@ -76,101 +79,53 @@ void EndChunk(std::string& Out, size_t At)
     PutU32(Out, crc);
 }
 
-// Zlib's deflate over the filtered rows, into a buffer of its own that
-// the IDAT chunk takes at the end.
-class TDeflater {
+// One band of rows, filtered and deflated as a piece of a raw deflate
+// stream that ends on a byte edge (or, for the last band, ends the stream),
+// so that the bands' pieces joined in order are one stream. Zlib's fastest
+// level with its ordinary matching: on rendered pages it takes no more time
+// than run-length matching alone and writes a third to a half less, since
+// text repeats its glyphs along a row.
+class TBand {
 public:
-    explicit TDeflater(size_t Raw)
+    void Deflate(const TBitmap32& Bitmap, int Y0, int Y1, bool Opaque, bool Last) noexcept
     {
-        std::memset(&FZ, 0, sizeof FZ);
-        // Run-length matches only, at the fastest level: a rendered page or
-        // drawing is mostly runs of one colour, which the Sub filter turns
-        // into runs of zeros, so longer matches buy few bytes at much time.
-        if (deflateInit2(&FZ, 1, Z_DEFLATED, 15, 8, Z_RLE) != Z_OK)
-            throw EImageError(u"PNG encode error: zlib could not start");
-        Grow(size_t(deflateBound(&FZ, uLong(Raw))) + 64);
-    }
-    ~TDeflater() { deflateEnd(&FZ); }
-    void Write(const uint8_t* Data, size_t Size, bool Last)
-    {
-        FZ.next_in = const_cast<Bytef*>(Data);
-        FZ.avail_in = uInt(Size);
-        for (;;) {
-            if (FSize - FUsed < 1024)
-                Grow(FSize * 2);
-            FZ.next_out = FBuffer.get() + FUsed;
-            FZ.avail_out = uInt(FSize - FUsed);
-            const int r = deflate(&FZ, Last ? Z_FINISH : Z_NO_FLUSH);
-            FUsed = FSize - FZ.avail_out;
-            if (r == Z_STREAM_END || (!Last && FZ.avail_in == 0 && FZ.avail_out != 0))
-                return;
-            if (r != Z_OK && r != Z_BUF_ERROR)
-                throw EImageError(u"PNG encode error: zlib failed");
+        try {
+            Run(Bitmap, Y0, Y1, Opaque, Last);
+        } catch (...) {
+            Sound = false;
         }
     }
-    void AppendTo(std::string& Out) const { Out.append(reinterpret_cast<const char*>(FBuffer.get()), FUsed); }
+    // Left uninitialised: only the pages written take memory.
+    std::unique_ptr<uint8_t[]> Out;
+    size_t Used = 0, Raw = 0;
+    uLong Adler = 0;
+    bool Sound = false;
 
 private:
-    void Grow(size_t Size)
+    void Run(const TBitmap32& Bitmap, int Y0, int Y1, bool Opaque, bool Last)
     {
-        std::unique_ptr<uint8_t[]> b(new uint8_t[Size]);
-        if (FUsed)
-            std::memcpy(b.get(), FBuffer.get(), FUsed);
-        FBuffer = std::move(b);
-        FSize = Size;
-    }
-    z_stream FZ;
-    std::unique_ptr<uint8_t[]> FBuffer;
-    size_t FSize = 0, FUsed = 0;
-};
-
-} // namespace
-
-// Written here rather than through libpng, which deflates at zlib's default
-// level and tries every filter on every row: a rendered picture is encoded
-// at several times the speed this way, a little larger, and decodes to the
-// same pixels.
-std::string EncodePNG(const TBitmap32& bitmap)
-{
-    if (bitmap.Empty())
-        throw EImageError(u"PNG encode error: the bitmap is empty");
-    const int w = bitmap.Width(), h = bitmap.Height();
-    bool opaque = true;
-    for (int y = 0; y < h && opaque; ++y) {
-        const uint32_t* in = bitmap.ScanLine(y);
-        for (int x = 0; x < w; ++x)
-            if ((in[x] >> 24) != 255) {
-                opaque = false;
-                break;
-            }
-    }
-    const size_t bpp = opaque ? 3 : 4;
-    const size_t rowBytes = size_t(w) * bpp;
-
-    std::string out("\x89PNG\r\n\x1a\n", 8);
-    PutU32(out, 13);
-    size_t at = out.size();
-    out += "IHDR";
-    PutU32(out, uint32_t(w));
-    PutU32(out, uint32_t(h));
-    // 8 bits a sample; truecolour, with alpha unless opaque; deflate; the
-    // adaptive filters; not interlaced.
-    const char ihdr[5] = { 8, char(opaque ? 2 : 6), 0, 0, 0 };
-    out.append(ihdr, 5);
-    EndChunk(out, at);
-
-    PutU32(out, 0);
-    at = out.size();
-    out += "IDAT";
-    {
-        TDeflater z((rowBytes + 1) * size_t(h));
+        const int w = Bitmap.Width();
+        const size_t bpp = Opaque ? 3 : 4, rowBytes = size_t(w) * bpp;
+        Raw = (rowBytes + 1) * size_t(Y1 - Y0);
+        // Zlib's bound for its whole format, which holds the raw stream and
+        // the flush marker's few bytes.
+        const size_t room = size_t(compressBound(uLong(Raw))) + 64;
+        Out.reset(new uint8_t[room]);
         // Each row as R, G, B (and A, straight) bytes, then filtered by
         // Sub: each byte less the same sample of the pixel before it.
         std::vector<uint8_t> raw(rowBytes), row(rowBytes + 1);
+        z_stream z;
+        std::memset(&z, 0, sizeof z);
+        if (deflateInit2(&z, 1, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY) != Z_OK)
+            return;
+        z.next_out = Out.get();
+        z.avail_out = uInt(room);
+        Adler = adler32(0, nullptr, 0);
         row[0] = 1;
-        for (int y = 0; y < h; ++y) {
-            const uint32_t* in = bitmap.ScanLine(y);
-            if (opaque)
+        bool sound = true;
+        for (int y = Y0; y < Y1 && sound; ++y) {
+            const uint32_t* in = Bitmap.ScanLine(y);
+            if (Opaque)
                 for (int x = 0; x < w; ++x) {
                     raw[3 * size_t(x)] = uint8_t(in[x] >> 16);
                     raw[3 * size_t(x) + 1] = uint8_t(in[x] >> 8);
@@ -188,10 +143,92 @@ std::string EncodePNG(const TBitmap32& bitmap)
                 row[1 + i] = raw[i];
             for (size_t i = bpp; i < rowBytes; ++i)
                 row[1 + i] = uint8_t(raw[i] - raw[i - bpp]);
-            z.Write(row.data(), row.size(), y + 1 == h);
+            Adler = adler32(Adler, row.data(), uInt(row.size()));
+            z.next_in = row.data();
+            z.avail_in = uInt(row.size());
+            const bool end = y + 1 == Y1;
+            // The bound holds the whole band: one call takes each row.
+            const int r = deflate(&z, end ? (Last ? Z_FINISH : Z_SYNC_FLUSH) : Z_NO_FLUSH);
+            sound = z.avail_in == 0 && r == (end && Last ? Z_STREAM_END : Z_OK);
         }
-        z.AppendTo(out);
+        Used = room - z.avail_out;
+        Sound = sound;
+        deflateEnd(&z);
     }
+};
+
+} // namespace
+
+// Written here rather than through libpng, which deflates at zlib's default
+// level and tries every filter on every row: a rendered picture is encoded
+// at several times the speed this way, a little larger, and decodes to the
+// same pixels. A tall picture is deflated in bands on threads of their own
+// (as parallel gzip writers do), each band starting afresh: the file grows
+// by well under a percent, and a page's picture is written in a fraction of
+// the time.
+std::string EncodePNG(const TBitmap32& bitmap)
+{
+    if (bitmap.Empty())
+        throw EImageError(u"PNG encode error: the bitmap is empty");
+    const int w = bitmap.Width(), h = bitmap.Height();
+    bool opaque = true;
+    for (int y = 0; y < h && opaque; ++y) {
+        const uint32_t* in = bitmap.ScanLine(y);
+        for (int x = 0; x < w; ++x)
+            if ((in[x] >> 24) != 255) {
+                opaque = false;
+                break;
+            }
+    }
+
+    std::string out("\x89PNG\r\n\x1a\n", 8);
+    PutU32(out, 13);
+    size_t at = out.size();
+    out += "IHDR";
+    PutU32(out, uint32_t(w));
+    PutU32(out, uint32_t(h));
+    // 8 bits a sample; truecolour, with alpha unless opaque; deflate; the
+    // adaptive filters; not interlaced.
+    const char ihdr[5] = { 8, char(opaque ? 2 : 6), 0, 0, 0 };
+    out.append(ihdr, 5);
+    EndChunk(out, at);
+
+    // Bands of at least this many pixels: below it a thread costs more
+    // than it saves.
+    constexpr size_t kBandPixels = 256 * 1024;
+    constexpr int kMaxBands = 4;
+    const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
+    const int bands = int(std::clamp<size_t>(size_t(w) * size_t(h) / kBandPixels, 1,
+        std::min<size_t>({ size_t(kMaxBands), size_t(cores), size_t(h) })));
+    std::vector<TBand> band(static_cast<size_t>(bands));
+    {
+        std::vector<std::thread> threads;
+        const auto rows = [&](int i) { return int(int64_t(h) * i / bands); };
+        const auto deflate = [&](int i) { band[size_t(i)].Deflate(bitmap, rows(i), rows(i + 1), opaque, i + 1 == bands); };
+        for (int i = 1; i < bands; ++i)
+            try {
+                threads.emplace_back(deflate, i);
+            } catch (const std::system_error&) {
+                // No thread to be had: the band is done here.
+                deflate(i);
+            }
+        deflate(0);
+        for (std::thread& t : threads)
+            t.join();
+    }
+    PutU32(out, 0);
+    at = out.size();
+    out += "IDAT";
+    // The zlib header: deflate with a 32 KiB window, fastest level.
+    out.append("\x78\x01", 2);
+    uLong adler = adler32(0, nullptr, 0);
+    for (const TBand& b : band) {
+        if (!b.Sound)
+            throw EImageError(u"PNG encode error: zlib failed");
+        out.append(reinterpret_cast<const char*>(b.Out.get()), b.Used);
+        adler = adler32_combine(adler, b.Adler, z_off_t(b.Raw));
+    }
+    PutU32(out, uint32_t(adler));
     EndChunk(out, at);
     PutU32(out, 0);
     at = out.size();

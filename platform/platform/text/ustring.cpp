@@ -359,15 +359,36 @@ String IcuCase(StringView s, bool upper)
     }
     return String(s);
 }
+
+// ASCII text, which most names a page or style sheet uses are (tags, font
+// families, keywords), maps letter by letter under the root locale: ICU's
+// full mapping is needed only past it, and it costs many times more.
+// Both loops run without branches, so that the compiler can take many
+// letters a step: font family lists run to a hundred letters.
+bool ASCIICase(StringView s, bool upper, String& r)
+{
+    char16_t seen = 0;
+    for (char16_t c : s)
+        seen |= c;
+    if (seen >= 0x80)
+        return false;
+    r.assign(s);
+    const char16_t first = upper ? u'a' : u'A';
+    for (char16_t& c : r)
+        c = char16_t(c ^ (char16_t(c - first) < 26 ? 0x20 : 0));
+    return true;
+}
 } // namespace
 
 String LowerCase(StringView s)
 {
-    return IcuCase(s, false);
+    String r;
+    return ASCIICase(s, false, r) ? r : IcuCase(s, false);
 }
 String UpperCase(StringView s)
 {
-    return IcuCase(s, true);
+    String r;
+    return ASCIICase(s, true, r) ? r : IcuCase(s, true);
 }
 
 int CompareTextASCII(StringView a, StringView b)
