@@ -269,6 +269,16 @@ bool TScriptExpression::CalcBoolean()
     }
 }
 
+namespace {
+
+// Out of the walk's own frame, which every evaluation pays for.
+[[noreturn, gnu::noinline]] void NotInitialized(TQzScriptParser& P, const TExVariable& V)
+{
+    P.ScriptErrorFmt(u"Variable %s is not initialized", { V.Name });
+}
+
+} // namespace
+
 Variant TScriptExpression::WalkItems(size_t From, size_t To)
 {
     TQzScriptParser& p = *fParser;
@@ -289,7 +299,7 @@ Variant TScriptExpression::WalkItems(size_t From, size_t To)
             if (TExVariable* v = RunStack[size_t(base)]) {
                 v->Refresh();
                 if (!v->fIsTemp && !v->IsObject() && v->FValue.IsEmpty())
-                    p.ScriptErrorFmt(u"Variable %s is not initialized", { v->Name });
+                    NotInitialized(p, *v);
                 // A temporary gives its value away: it is rewritten before
                 // it is read again.
                 if (v->fIsTemp)
@@ -610,32 +620,28 @@ void TScriptExpression::HandleError(int Base)
     fParser->ExceptionStop(std::current_exception());
 }
 
-void TScriptExpression::EvalItem(TExItem& It)
+namespace {
+
+// The items that make a value of their own (texts, 64-bit, real and
+// Boolean literals, classes, procedure references, inline statements),
+// apart from the common items: their values' clean-up then stays out of
+// the frame every item pays for.
+[[gnu::noinline]] void PushValueItem(TScriptExpression& Ex, TExItem& It)
 {
+    // TempAt of the next slot is the push (the stack grows as needed).
+    TExVariable* t = Ex.TempAt(Ex.RunStackCount++);
     switch (It.ItemType) {
-    case xtOperation:
-        if (It.Proc)
-            (this->*It.Proc)(It.Operation);
-        break;
-    case xtString: {
-        TExVariable* t = PushTemp();
+    case xtString:
         if (It.StringValue)
             t->FValue = Variant(*It.StringValue);
         else
             t->FValue = Variant::Null();
         break;
-    }
-    case xtInteger: {
-        TExVariable* t = PushTemp();
-        if (t->FValue.VType() == varInteger)
-            t->FValue.SetRawInt(It.IntValue);
-        else
-            t->FValue = Variant(It.IntValue);
+    case xtInteger:
+        t->FValue = Variant(It.IntValue);
         break;
-    }
     case xtInt64: {
         const int64_t v = It.Int64Value;
-        TExVariable* t = PushTemp();
         if (v >= 0 && v <= INT32_MAX)
             t->FValue = Variant(int32_t(v));
         else if (v > INT32_MAX && v <= int64_t(UINT32_MAX))
@@ -644,22 +650,53 @@ void TScriptExpression::EvalItem(TExItem& It)
             t->FValue = Variant::FromInt64(v);
         break;
     }
-    case xtFloat: {
-        TExVariable* t = PushTemp();
+    case xtFloat:
         if (t->FValue.VType() == varDouble)
             t->FValue.SetRawDouble(It.FloatValue);
         else
             t->FValue = Variant(It.FloatValue);
         break;
-    }
     case xtBoolean:
-        PushTemp()->FValue = Variant(It.BoolValue);
+        t->FValue = Variant(It.BoolValue);
+        break;
+    case xtClass:
+        t->FValue = ObjectToVariant(It.ScriptClass);
+        break;
+    case xtProcRef:
+        t->FValue = ObjectToVariant(It.SF);
+        break;
+    case xtStatement:
+        t->FValue = Variant();
+        It.Statement->Calc(*t);
+        break;
+    default:
+        break;
+    }
+}
+
+} // namespace
+
+void TScriptExpression::EvalItem(TExItem& It)
+{
+    switch (It.ItemType) {
+    case xtOperation:
+        if (It.Proc)
+            (this->*It.Proc)(It.Operation);
+        break;
+    case xtInteger:
+        if (RunStackCount < int(RunStack.size())) {
+            // The slot's temporary usually held an Integer the last time.
+            TExVariable* t = TempAt(RunStackCount);
+            if (t->FValue.VType() == varInteger) {
+                ++RunStackCount;
+                t->FValue.SetRawInt(It.IntValue);
+                break;
+            }
+        }
+        PushValueItem(*this, It);
         break;
     case xtVar:
         PushVar(It.Variable);
-        break;
-    case xtClass:
-        PushTemp()->FValue = ObjectToVariant(It.ScriptClass);
         break;
     case xtFunction:
         if (It.FuncType != ftFunction) {
@@ -670,18 +707,11 @@ void TScriptExpression::EvalItem(TExItem& It)
             CallByName(It);
         }
         break;
-    case xtProcRef:
-        PushTemp()->FValue = ObjectToVariant(It.SF);
-        break;
-    case xtStatement: {
-        TExVariable* t = PushTemp();
-        t->FValue = Variant();
-        It.Statement->Calc(*t);
-        break;
-    }
     case xtNone:
     case xtBracket:
         break;
+    default:
+        PushValueItem(*this, It);
     }
 }
 
