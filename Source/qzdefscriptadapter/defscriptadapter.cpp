@@ -83,18 +83,28 @@ void TQzDefScriptAdapter::Compile()
     if (!FHasScript)
         return;
     FHandlers.clear(); // functions of the parser that goes
+    FBound = {};
     FSP = std::make_unique<TQzScriptParser>(FScript);
     // The host sets the policy before the page is parsed.
     FSP->Trust = TrustOf(OwnerDocument);
     FSP->Parse();
 }
 
+void TQzDefScriptAdapter::SetBound(TExVariable*& Slot, plat::StringView Name, const plat::Variant& Value)
+{
+    // As SetVar stores it: the parser's own variable, made when missing.
+    std::lock_guard<TQzParserLock> lock(FSP->RunLock());
+    if (!Slot)
+        Slot = FSP->Vars.GetVariable(Name, true);
+    Slot->SetValue(Value);
+}
+
 void TQzDefScriptAdapter::BindHost(TQzDocument* ADocument)
 {
     if (!ADocument || !ADocument->Control)
         return;
-    FSP->SetVar(u"window", plat::Variant::FromObject(ADocument->Control->ScriptControl()));
-    FSP->SetVar(u"form", plat::Variant::FromObject(ADocument->Control->ScriptOwner()));
+    SetBound(FBound.Window, u"window", plat::Variant::FromObject(ADocument->Control->ScriptControl()));
+    SetBound(FBound.Form, u"form", plat::Variant::FromObject(ADocument->Control->ScriptOwner()));
 }
 
 void TQzDefScriptAdapter::BindRegistered()
@@ -111,8 +121,8 @@ void TQzDefScriptAdapter::OnLoad(TQzDocument* ADocument)
         Compile();
     if (!FSP)
         return;
-    FSP->SetVar(u"document", plat::Variant::FromObject(ADocument));
-    FSP->SetVar(u"this", plat::Variant::FromObject(ADocument));
+    SetBound(FBound.Document, u"document", plat::Variant::FromObject(ADocument));
+    SetBound(FBound.This, u"this", plat::Variant::FromObject(ADocument));
     BindHost(ADocument);
     BindRegistered();
     FSP->Run();
@@ -156,10 +166,10 @@ plat::TValue TQzDefScriptAdapter::RunFunction(
     if (!FSP)
         Compile();
     TQzDocument* doc = Element ? Element->Document : nullptr;
-    FSP->SetVar(u"document", plat::Variant::FromObject(doc));
-    FSP->SetVar(u"this", plat::Variant::FromObject(Element));
-    FSP->SetVar(u"event", plat::Variant::FromObject(doc ? doc->Event.get() : nullptr));
-    FSP->SetVar(u"dragged", plat::Variant::FromObject(doc ? doc->DragElement : nullptr));
+    SetBound(FBound.Document, u"document", plat::Variant::FromObject(doc));
+    SetBound(FBound.This, u"this", plat::Variant::FromObject(Element));
+    SetBound(FBound.Event, u"event", plat::Variant::FromObject(doc ? doc->Event.get() : nullptr));
+    SetBound(FBound.Dragged, u"dragged", plat::Variant::FromObject(doc ? doc->DragElement : nullptr));
     BindHost(doc);
     BindRegistered();
     std::vector<plat::Variant> args;

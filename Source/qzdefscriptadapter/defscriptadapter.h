@@ -49,12 +49,24 @@ public:
 private:
     void BindHost(TQzDocument* ADocument);
     void BindRegistered();
+    // Stores a value in the parser's variable Name, found once per parser
+    // in Slot: a lookup by name costs more than a short handler's run.
+    void SetBound(TExVariable*& Slot, plat::StringView Name, const plat::Variant& Value);
 
     plat::String FScript;
     bool FHasScript = false;
     // Not owned; a name may occur twice, the later binding wins.
     std::unique_ptr<std::vector<std::pair<plat::String, plat::TObject*>>> FObjects;
     std::unique_ptr<TQzScriptParser> FSP;
+    // The variables every run binds (of FSP; nil until first bound).
+    struct TBoundVariables {
+        TExVariable* Document = nullptr;
+        TExVariable* This = nullptr;
+        TExVariable* Event = nullptr;
+        TExVariable* Dragged = nullptr;
+        TExVariable* Window = nullptr;
+        TExVariable* Form = nullptr;
+    } FBound;
     // The compiled handler texts of Run (functions of FSP, freed before it).
     std::map<plat::String, std::unique_ptr<TScriptFunc>> FHandlers;
 };

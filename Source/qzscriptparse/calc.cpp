@@ -233,7 +233,7 @@ bool TScriptExpression::BeginCalc()
 {
     if (!fCompiled)
         Compile(nullptr);
-    TQzScriptParser& p = Parser();
+    TQzScriptParser& p = fParser ? *fParser : Parser();
     p.CurrentExpression = this;
     if (fMalformed)
         p.ScriptError(u"Error in expression");
@@ -269,6 +269,16 @@ bool TScriptExpression::CalcBoolean()
     }
 }
 
+namespace {
+
+// Out of the walk's own frame, which every evaluation pays for.
+[[noreturn, gnu::noinline]] void NotInitialized(TQzScriptParser& P, const TExVariable& V)
+{
+    P.ScriptErrorFmt(u"Variable %s is not initialized", { V.Name });
+}
+
+} // namespace
+
 Variant TScriptExpression::WalkItems(size_t From, size_t To)
 {
     TQzScriptParser& p = *fParser;
@@ -289,7 +299,7 @@ Variant TScriptExpression::WalkItems(size_t From, size_t To)
             if (TExVariable* v = RunStack[size_t(base)]) {
                 v->Refresh();
                 if (!v->fIsTemp && !v->IsObject() && v->FValue.IsEmpty())
-                    p.ScriptErrorFmt(u"Variable %s is not initialized", { v->Name });
+                    NotInitialized(p, *v);
                 // A temporary gives its value away: it is rewritten before
                 // it is read again.
                 if (v->fIsTemp)
@@ -390,10 +400,161 @@ void TScriptExpression::SelectIntegerPath()
         fNumberSteps.push_back(s);
     }
     fIntegerOnly = true;
+    const auto operand = [&](size_t i) {
+        return fNumberSteps[i].ItemType == xtVar || fNumberSteps[i].ItemType == xtInteger
+            || fNumberSteps[i].ItemType == xtBoolean;
+    };
+    const auto binary = [&](size_t i) {
+        return fNumberSteps[i].ItemType == xtOperation && fNumberSteps[i].Operation != eoNot
+            && fNumberSteps[i].Operation != eoUnarMinus;
+    };
+    const auto element = [&] {
+        return fNumberSteps[0].ItemType == xtVar && operand(1) && fNumberSteps[2].ItemType == xtFunction;
+    };
+    const size_t n = fNumberSteps.size();
+    fNumberShape = nsSteps;
+    fNumberGetter = nullptr;
+    for (const TNumberStep& st : fNumberSteps)
+        if (st.Getter) {
+            if (fNumberGetter && fNumberGetter != st.Getter)
+                return;
+            fNumberGetter = st.Getter;
+        }
+    if (n == 1 && operand(0))
+        fNumberShape = nsValue;
+    else if (n == 3 && operand(0) && operand(1) && binary(2))
+        fNumberShape = nsBinary;
+    else if (n == 3 && element())
+        fNumberShape = nsElement;
+    else if (n == 5 && element() && operand(3) && binary(4))
+        fNumberShape = nsElementBinary;
 }
+
+namespace {
+
+// A variable or literal of the integer path as a number and its kind;
+// False for a value of another type or a variable a host getter answers.
+inline bool LoadNumber(const TScriptExpression::TNumberStep& S, int64_t& V, TNumberKind& K, bool AskGetter = true)
+{
+    if (S.ItemType != xtVar) {
+        V = S.Value;
+        K = S.IsBool ? nkBoolean : nkInteger;
+        return true;
+    }
+    if (AskGetter && S.Getter && *S.Getter)
+        return false;
+    const Variant& x = *S.Ref;
+    const uint16_t t = x.VType();
+    if (t == varInteger)
+        K = nkInteger;
+    else if (t == varBoolean)
+        K = nkBoolean;
+    else
+        return false;
+    V = x.RawInt();
+    return true;
+}
+
+// The element Array[Index] as a number and its kind (False: no array, an
+// index out of bounds or an element of another type).
+inline bool LoadElement(const Variant& Array, int64_t Index, int64_t& V, TNumberKind& K)
+{
+    const Variant* e = Array.ElementOrNull(int32_t(Index));
+    if (!e)
+        return false;
+    const uint16_t t = e->VType();
+    if (t == varInteger)
+        K = nkInteger;
+    else if (t == varBoolean)
+        K = nkBoolean;
+    else
+        return false;
+    V = e->RawInt();
+    return true;
+}
+
+// X op Y into X, as the general steps compute it for Integer and Boolean
+// operands (False: the general steps' work, or their error).
+inline bool NumberBinary(TExOperation Op, int64_t& X, TNumberKind& XK, int64_t Y, TNumberKind YK)
+{
+    if (XK != YK || XK == nkArray)
+        return false;
+    if (XK == nkBoolean) {
+        switch (Op) {
+        case eoAnd: X = X && Y; return true;
+        case eoOr: X = X || Y; return true;
+        case eoXor: X = (X != 0) != (Y != 0); return true;
+        case eoEq: X = X == Y; return true;
+        case eoNotEQ: X = X != Y; return true;
+        default: return false;
+        }
+    }
+    switch (Op) {
+    case eoPlus: X = int32_t(uint32_t(X) + uint32_t(Y)); return true;
+    case eoMinus: X = int32_t(uint32_t(X) - uint32_t(Y)); return true;
+    case eoMul: X = int32_t(uint32_t(X) * uint32_t(Y)); return true;
+    case eoDivInt:
+    case eoMod:
+        if (Y == 0 || (X == INT32_MIN && Y == -1))
+            return false;
+        X = Op == eoDivInt ? X / Y : X % Y;
+        return true;
+    case eoAnd: X = X & Y; return true;
+    case eoOr: X = X | Y; return true;
+    case eoXor: X = X ^ Y; return true;
+    case eoEq: X = X == Y; XK = nkBoolean; return true;
+    case eoNotEQ: X = X != Y; XK = nkBoolean; return true;
+    case eoAbove: X = X > Y; XK = nkBoolean; return true;
+    case eoAboveEq: X = X >= Y; XK = nkBoolean; return true;
+    case eoLess: X = X < Y; XK = nkBoolean; return true;
+    case eoLessEq: X = X <= Y; XK = nkBoolean; return true;
+    default: return false;
+    }
+}
+
+inline bool NumberResult(int64_t X, TNumberKind K, int64_t& V, bool& IsBool)
+{
+    if (K == nkArray)
+        return false;
+    IsBool = K == nkBoolean;
+    V = IsBool ? int64_t(X != 0) : int64_t(int32_t(X));
+    return true;
+}
+
+} // namespace
 
 bool TScriptExpression::CalcIntegers(int64_t& V, bool& IsBool)
 {
+    // The shapes most expressions have run without the step loop: a
+    // value, "x op y", "a[i]" and "a[i] op y".
+    const TNumberStep* st = fNumberSteps.data();
+    int64_t x, y;
+    TNumberKind xk, yk;
+    // A value the host answers leaves the work to the general steps.
+    if (fNumberShape != nsSteps && fNumberGetter && *fNumberGetter)
+        return false;
+    switch (fNumberShape) {
+    case nsValue:
+        return LoadNumber(st[0], x, xk, false) && NumberResult(x, xk, V, IsBool);
+    case nsBinary:
+        return LoadNumber(st[0], x, xk, false) && LoadNumber(st[1], y, yk, false)
+            && NumberBinary(st[2].Operation, x, xk, y, yk) && NumberResult(x, xk, V, IsBool);
+    case nsElement:
+    case nsElementBinary: {
+        if (!st[0].Ref->IsArray())
+            return false;
+        int64_t i;
+        TNumberKind ik;
+        if (!LoadNumber(st[1], i, ik, false) || ik != nkInteger || !LoadElement(*st[0].Ref, i, x, xk))
+            return false;
+        if (fNumberShape == nsElementBinary
+            && !(LoadNumber(st[3], y, yk, false) && NumberBinary(st[4].Operation, x, xk, y, yk)))
+            return false;
+        return NumberResult(x, xk, V, IsBool);
+    }
+    default:
+        break;
+    }
     // Values as 64-bit numbers with their kind (an array by its address);
     // any other value, an index out of bounds or a result the general steps
     // would widen leaves the work to them, which give the error if any.
@@ -401,41 +562,30 @@ bool TScriptExpression::CalcIntegers(int64_t& V, bool& IsBool)
     const Variant* arr[32];
     TNumberKind k[32];
     int sp = 0;
-    auto push = [&](const Variant& x) {
-        const uint16_t t = x.VType();
-        if (t == varInteger)
-            k[sp] = nkInteger;
-        else if (t == varBoolean)
-            k[sp] = nkBoolean;
-        else if (x.IsArray()) {
-            k[sp] = nkArray;
-            arr[sp++] = &x;
-            return true;
-        } else
-            return false;
-        v[sp++] = x.RawInt();
-        return true;
-    };
     for (const TNumberStep& it : fNumberSteps) {
         switch (it.ItemType) {
         case xtVar:
-            if ((it.Getter && *it.Getter) || !push(*it.Ref))
-                return false;
+            if (!LoadNumber(it, v[sp], k[sp])) {
+                if ((it.Getter && *it.Getter) || !it.Ref->IsArray())
+                    return false;
+                k[sp] = nkArray;
+                arr[sp] = it.Ref;
+            }
+            ++sp;
             break;
         case xtInteger:
         case xtBoolean:
             k[sp] = it.IsBool ? nkBoolean : nkInteger;
             v[sp++] = it.Value;
             break;
-        case xtFunction: { // an element read
+        case xtFunction: // an element read
             if (sp < 2 || k[sp - 1] != nkInteger || k[sp - 2] != nkArray)
                 return false;
-            const Variant* e = arr[sp - 2]->ElementOrNull(int32_t(v[sp - 1]));
             sp -= 2;
-            if (!e || !push(*e) || k[sp - 1] == nkArray)
+            if (!LoadElement(*arr[sp], v[sp + 1], v[sp], k[sp]))
                 return false;
+            ++sp;
             break;
-        }
         default: { // an operation
             const TExOperation op = it.Operation;
             if (op == eoNot || op == eoUnarMinus) {
@@ -450,52 +600,13 @@ bool TScriptExpression::CalcIntegers(int64_t& V, bool& IsBool)
                     a = -a;
                 break;
             }
-            const int64_t y = v[--sp];
-            const TNumberKind yk = k[sp];
-            int64_t& x = v[sp - 1];
-            TNumberKind& xk = k[sp - 1];
-            if (xk != yk || xk == nkArray)
+            --sp;
+            if (!NumberBinary(op, v[sp - 1], k[sp - 1], v[sp], k[sp]))
                 return false;
-            if (xk == nkBoolean) {
-                switch (op) {
-                case eoAnd: x = x && y; break;
-                case eoOr: x = x || y; break;
-                case eoXor: x = (x != 0) != (y != 0); break;
-                case eoEq: x = x == y; break;
-                case eoNotEQ: x = x != y; break;
-                default: return false;
-                }
-                break;
-            }
-            switch (op) {
-            case eoPlus: x = int32_t(uint32_t(x) + uint32_t(y)); break;
-            case eoMinus: x = int32_t(uint32_t(x) - uint32_t(y)); break;
-            case eoMul: x = int32_t(uint32_t(x) * uint32_t(y)); break;
-            case eoDivInt:
-            case eoMod:
-                if (y == 0 || (x == INT32_MIN && y == -1))
-                    return false;
-                x = op == eoDivInt ? x / y : x % y;
-                break;
-            case eoAnd: x = x & y; break;
-            case eoOr: x = x | y; break;
-            case eoXor: x = x ^ y; break;
-            case eoEq: x = x == y; xk = nkBoolean; break;
-            case eoNotEQ: x = x != y; xk = nkBoolean; break;
-            case eoAbove: x = x > y; xk = nkBoolean; break;
-            case eoAboveEq: x = x >= y; xk = nkBoolean; break;
-            case eoLess: x = x < y; xk = nkBoolean; break;
-            case eoLessEq: x = x <= y; xk = nkBoolean; break;
-            default: return false;
-            }
         }
         }
     }
-    if (sp != 1 || k[0] == nkArray)
-        return false;
-    IsBool = k[0] == nkBoolean;
-    V = IsBool ? int64_t(v[0] != 0) : int64_t(int32_t(v[0]));
-    return true;
+    return sp == 1 && NumberResult(v[0], k[0], V, IsBool);
 }
 
 void TScriptExpression::HandleError(int Base)
@@ -509,32 +620,28 @@ void TScriptExpression::HandleError(int Base)
     fParser->ExceptionStop(std::current_exception());
 }
 
-void TScriptExpression::EvalItem(TExItem& It)
+namespace {
+
+// The items that make a value of their own (texts, 64-bit, real and
+// Boolean literals, classes, procedure references, inline statements),
+// apart from the common items: their values' clean-up then stays out of
+// the frame every item pays for.
+[[gnu::noinline]] void PushValueItem(TScriptExpression& Ex, TExItem& It)
 {
+    // TempAt of the next slot is the push (the stack grows as needed).
+    TExVariable* t = Ex.TempAt(Ex.RunStackCount++);
     switch (It.ItemType) {
-    case xtOperation:
-        if (It.Proc)
-            (this->*It.Proc)(It.Operation);
-        break;
-    case xtString: {
-        TExVariable* t = PushTemp();
+    case xtString:
         if (It.StringValue)
             t->FValue = Variant(*It.StringValue);
         else
             t->FValue = Variant::Null();
         break;
-    }
-    case xtInteger: {
-        TExVariable* t = PushTemp();
-        if (t->FValue.VType() == varInteger)
-            t->FValue.SetRawInt(It.IntValue);
-        else
-            t->FValue = Variant(It.IntValue);
+    case xtInteger:
+        t->FValue = Variant(It.IntValue);
         break;
-    }
     case xtInt64: {
         const int64_t v = It.Int64Value;
-        TExVariable* t = PushTemp();
         if (v >= 0 && v <= INT32_MAX)
             t->FValue = Variant(int32_t(v));
         else if (v > INT32_MAX && v <= int64_t(UINT32_MAX))
@@ -543,22 +650,53 @@ void TScriptExpression::EvalItem(TExItem& It)
             t->FValue = Variant::FromInt64(v);
         break;
     }
-    case xtFloat: {
-        TExVariable* t = PushTemp();
+    case xtFloat:
         if (t->FValue.VType() == varDouble)
             t->FValue.SetRawDouble(It.FloatValue);
         else
             t->FValue = Variant(It.FloatValue);
         break;
-    }
     case xtBoolean:
-        PushTemp()->FValue = Variant(It.BoolValue);
+        t->FValue = Variant(It.BoolValue);
+        break;
+    case xtClass:
+        t->FValue = ObjectToVariant(It.ScriptClass);
+        break;
+    case xtProcRef:
+        t->FValue = ObjectToVariant(It.SF);
+        break;
+    case xtStatement:
+        t->FValue = Variant();
+        It.Statement->Calc(*t);
+        break;
+    default:
+        break;
+    }
+}
+
+} // namespace
+
+void TScriptExpression::EvalItem(TExItem& It)
+{
+    switch (It.ItemType) {
+    case xtOperation:
+        if (It.Proc)
+            (this->*It.Proc)(It.Operation);
+        break;
+    case xtInteger:
+        if (RunStackCount < int(RunStack.size())) {
+            // The slot's temporary usually held an Integer the last time.
+            TExVariable* t = TempAt(RunStackCount);
+            if (t->FValue.VType() == varInteger) {
+                ++RunStackCount;
+                t->FValue.SetRawInt(It.IntValue);
+                break;
+            }
+        }
+        PushValueItem(*this, It);
         break;
     case xtVar:
         PushVar(It.Variable);
-        break;
-    case xtClass:
-        PushTemp()->FValue = ObjectToVariant(It.ScriptClass);
         break;
     case xtFunction:
         if (It.FuncType != ftFunction) {
@@ -569,18 +707,11 @@ void TScriptExpression::EvalItem(TExItem& It)
             CallByName(It);
         }
         break;
-    case xtProcRef:
-        PushTemp()->FValue = ObjectToVariant(It.SF);
-        break;
-    case xtStatement: {
-        TExVariable* t = PushTemp();
-        t->FValue = Variant();
-        It.Statement->Calc(*t);
-        break;
-    }
     case xtNone:
     case xtBracket:
         break;
+    default:
+        PushValueItem(*this, It);
     }
 }
 

@@ -107,6 +107,15 @@ public:
     // The value of the items From to To (exclusive), which must leave one
     // value: a part of the expression that makes one operand.
     Variant CalcItems(size_t From, size_t To);
+    // The integer path's items in the form it runs.
+    struct TNumberStep {
+        TExItemType ItemType;
+        TExOperation Operation;
+        bool IsBool; // of a literal
+        int32_t Value; // of a literal
+        const Variant* Ref; // a variable's value
+        const TQzGetSetVarEvent* Getter; // a program variable's host getter
+    };
     // Calc in two halves, for callers that take a number where there is
     // one: nrNumber gives V (IsBool: a Boolean 0 or 1) computed on native
     // numbers; after nrGeneral, CalcGeneral gives the value (once).
@@ -238,16 +247,14 @@ private:
     // are first computed on native numbers (False: the general way).
     void SelectIntegerPath();
     bool CalcIntegers(int64_t& V, bool& IsBool);
-    // The integer path's items in the form it runs.
-    struct TNumberStep {
-        TExItemType ItemType;
-        TExOperation Operation;
-        bool IsBool; // of a literal
-        int32_t Value; // of a literal
-        const Variant* Ref; // a variable's value
-        const TQzGetSetVarEvent* Getter; // a program variable's host getter
-    };
     std::vector<TNumberStep> fNumberSteps;
+    // The steps' form, for the common ones that run without a loop.
+    enum TNumberShape : uint8_t { nsSteps, nsValue, nsBinary, nsElement, nsElementBinary };
+    TNumberShape fNumberShape = nsSteps;
+    // The host getter all the steps' variables share (the parser's), asked
+    // once per evaluation; the step loop asks each step's own when they
+    // differ (the shapes are then not used).
+    const TQzGetSetVarEvent* fNumberGetter = nullptr;
     // What every evaluation does first (False: the run is halted).
     bool BeginCalc();
     Variant WalkItems(size_t From, size_t To);

@@ -270,25 +270,28 @@ void TScriptFunc::RunBody(TQzScriptParser& Sender, TScriptStack& Stack, int Stac
     if (nested) {
         argCount = std::min(ParamCount, AParamCount);
         const int first = StackTop - AParamCount + 1;
-        for (int i = 0; i < argCount; ++i) {
+        // One growth check for the whole frame, not one per value.
+        fFrames.resize(frameBase + size_t(argCount + LocalVars.Count()));
+        TSavedValue* e = fFrames.data() + frameBase;
+        for (int i = 0; i < argCount; ++i, ++e) {
             TExVariable* a = Stack[size_t(first + i)];
             a->Refresh();
             const Variant& v = a->FValue;
             if (HoldsHeap(v)) {
-                fFrames.push_back({ TSavedValue::kHeld, 0 });
+                *e = { TSavedValue::kHeld, 0 };
                 fSaved.push_back(v);
             } else {
-                fFrames.push_back({ v.VType(), v.RawInt() });
+                *e = { v.VType(), v.RawInt() };
             }
         }
         localsHeld = fSaved.size();
-        for (int i = 0; i < LocalVars.Count(); ++i) {
+        for (int i = 0; i < LocalVars.Count(); ++i, ++e) {
             Variant& v = LocalVars[i]->FValue;
             if (HoldsHeap(v)) {
-                fFrames.push_back({ TSavedValue::kHeld, 0 });
+                *e = { TSavedValue::kHeld, 0 };
                 fSaved.push_back(std::move(v));
             } else {
-                fFrames.push_back({ v.VType(), v.RawInt() });
+                *e = { v.VType(), v.RawInt() };
             }
         }
     }
@@ -311,8 +314,9 @@ void TScriptFunc::RunBody(TQzScriptParser& Sender, TScriptStack& Stack, int Stac
                     else
                         SetScalar(v, e->Type, e->Bits);
                 }
-                F.fFrames.resize(FrameBase);
-                F.fSaved.resize(SavedBase);
+                F.fFrames.erase(F.fFrames.begin() + std::ptrdiff_t(FrameBase), F.fFrames.end());
+                if (F.fSaved.size() > SavedBase)
+                    F.fSaved.erase(F.fSaved.begin() + std::ptrdiff_t(SavedBase), F.fSaved.end());
             }
         }
     } unwind { *this, nested, frameBase, savedBase, localsHeld, argCount };

@@ -329,10 +329,47 @@ TScriptExitResult TAssignStatement::RunAppend()
     return erNormal;
 }
 
+namespace {
+
+// The parts of an assignment's run that hold values: apart from the
+// number path, whose frame then stays small.
+[[gnu::noinline]] void RunCallStatement(TScriptExpression& Call)
+{
+    Call.Calc();
+}
+
+[[gnu::noinline]] void StoreGeneral(TAssignStatement& St, TScriptExpression::TNumberResult Got, int64_t N, bool IsBool)
+{
+    TScriptExpression& left = *St.Left;
+    TScriptExpression& right = *St.Right;
+    TQzScriptParser& parser = St.fParser;
+    Variant v;
+    if (Got == TScriptExpression::nrNumber)
+        v = IsBool ? Variant(N != 0) : Variant(int32_t(N));
+    else if (Got == TScriptExpression::nrGeneral)
+        v = right.CalcGeneral();
+    if (St.SimpleTarget) {
+        if (!right.GaveNoValue()) {
+            const int pos = parser.fDebugLastExecutedPos;
+            left.AssignValue(std::move(v));
+            parser.fDebugLastExecutedPos = pos;
+        }
+        return;
+    }
+    left.AssignVar = std::move(v);
+    if (right.GaveNoValue())
+        return;
+    const int pos = parser.fDebugLastExecutedPos;
+    left.Calc();
+    parser.fDebugLastExecutedPos = pos;
+}
+
+} // namespace
+
 TScriptExitResult TAssignStatement::Run()
 {
     if (!Right) {
-        Left->Calc();
+        RunCallStatement(*Left);
         return erNormal;
     }
     if (!PathsChosen) {
@@ -346,8 +383,9 @@ TScriptExitResult TAssignStatement::Run()
     // An Integer sum stays on the numbers; a text grows in place.
     if (AppendTarget && (!Right->IntegerOnly() || AppendTarget->FValue.VType() != plat::varInteger))
         return RunAppend();
-    int64_t n;
-    bool isBool;
+    // Set only for a number; passed on whatever the result.
+    int64_t n = 0;
+    bool isBool = false;
     const TScriptExpression::TNumberResult got = Right->CalcNumber(n, isBool);
     if (got == TScriptExpression::nrNumber
         && (SimpleTarget ? !isBool && Left->Items()[0].Variable->SetIntegerInPlace(int32_t(n))
@@ -355,25 +393,7 @@ TScriptExitResult TAssignStatement::Run()
         fParser.CurrentExpression = Left.get();
         return erNormal;
     }
-    Variant v;
-    if (got == TScriptExpression::nrNumber)
-        v = isBool ? Variant(n != 0) : Variant(int32_t(n));
-    else if (got == TScriptExpression::nrGeneral)
-        v = Right->CalcGeneral();
-    if (SimpleTarget) {
-        if (!Right->GaveNoValue()) {
-            const int pos = fParser.fDebugLastExecutedPos;
-            Left->AssignValue(std::move(v));
-            fParser.fDebugLastExecutedPos = pos;
-        }
-        return erNormal;
-    }
-    Left->AssignVar = std::move(v);
-    if (Right->GaveNoValue())
-        return erNormal;
-    const int pos = fParser.fDebugLastExecutedPos;
-    Left->Calc();
-    fParser.fDebugLastExecutedPos = pos;
+    StoreGeneral(*this, got, n, isBool);
     return erNormal;
 }
 

@@ -131,6 +131,56 @@ TEST(AssignStatements, ArrayElementsOnTheNumberPath)
         0u);
 }
 
+TEST(AssignStatements, NumberShapesGiveTheGeneralResults)
+{
+    // One value, "x op y", "a[i]" and "a[i] op y" are computed on native
+    // numbers without the step loop; Booleans, mixed kinds, elements that
+    // are no number, results that widen and errors must come out as the
+    // general steps give them.
+    const char* decl = "var a: array of integer; f: array of boolean; v: array of variant; i, n, m: integer;\n"
+                       "b, c: boolean; d: double; s: string;\n"
+                       "begin SetLength(a, 3); SetLength(f, 3); SetLength(v, 3); a[1] := 5; a[2] := -7; f[2] := true;\n"
+                       "v[0] := 2.5; v[1] := 'q'; v[2] := true; i := 1; n := 0; m := -2147483647 - 1; b := true;\n"
+                       "c := false; d := 1.5; s := '7'; ";
+    ExpectValues({
+        { "r := b xor c", u"r", u"True" },
+        { "r := b = c", u"r", u"False" },
+        { "r := d + i", u"r", u"2.5" },
+        { "r := i + s", u"r", u"8" },
+        { "r := b or i", u"r", u"True" },
+        { "r := i = b", u"r", u"False" },
+        { "r := m - 1", u"r", u"2147483647" },
+        { "r := m div -1", u"r", u"2147483648" },
+        { "r := a[i] div 2", u"r", u"2" },
+        { "r := a[2] mod 4", u"r", u"-3" },
+        { "r := a[i] + d", u"r", u"6.5" },
+        { "r := a[i] = b", u"r", u"False" },
+        { "r := f[2] and b", u"r", u"True" },
+        { "r := f[i] or c", u"r", u"False" },
+        { "r := v[0] + 1", u"r", u"3.5" },
+        { "r := v[2] and b", u"r", u"True" },
+        { "r := v[1]", u"r", u"q" },
+        { "r := -i + a[1]", u"r", u"4" },
+        { "r := i * i <= a[1]", u"r", u"True" },
+    }, decl, " end");
+    EXPECT_EQ(ErrorOf((std::string(decl) + "r := a[i] div n end").c_str()).rfind("Division by zero", 0), 0u);
+    EXPECT_EQ(ErrorOf((std::string(decl) + "r := v[1] + i end").c_str()).rfind("Invalid variant type cast", 0), 0u);
+    EXPECT_EQ(ErrorOf((std::string(decl) + "r := a[3] < 1 end").c_str()).rfind("Array index 3 out of bounds", 0), 0u);
+    // A variable the host answers is asked for its value on every read.
+    TQzScriptParser p(U8("var a: array of integer; begin SetLength(a, 2); a[1] := 3; r := h + 1; q := a[h] * 2;"
+                         " w := h end"));
+    p.fOnGetVar = [](TExVariable& V) {
+        if (V.Name == u"h")
+            V.FValue = Variant(int32_t(1));
+    };
+    p.SetVar(u"h", Variant(int32_t(100)));
+    p.Parse();
+    p.Run();
+    EXPECT_EQ(p.GetVar(u"r").AsInteger(), 2);
+    EXPECT_EQ(p.GetVar(u"q").AsInteger(), 6);
+    EXPECT_EQ(p.GetVar(u"w").AsInteger(), 1);
+}
+
 TEST(Functions, RecursionKeepsEachActivationsLocals)
 {
     // The locals of the outer activation, numbers and texts, are as they

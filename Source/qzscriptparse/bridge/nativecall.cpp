@@ -91,7 +91,9 @@ void GenericNativeCall(TScriptFunc& F, TObject* AObject, TScriptStack& S, int To
         }
     } lease(args, depth);
     args.reserve(size_t(count));
+    bool varParams = false;
     for (int i = 0; i < count; ++i) {
+        varParams = varParams || F.Params[i].VarFlag;
         try {
             args.push_back(NativeArgument(F, S, Top, N, i));
         } catch (Exception& e) {
@@ -100,7 +102,7 @@ void GenericNativeCall(TScriptFunc& F, TObject* AObject, TScriptStack& S, int To
         }
     }
     const TValue r = m.Invoke(m.IsStatic() ? nullptr : static_cast<void*>(self), args);
-    for (int i = 0; i < count && i < N; ++i)
+    for (int i = 0; varParams && i < count && i < N; ++i)
         if (F.Params[i].VarFlag) {
             TExVariable* var = S[size_t(Top - N + 1 + i)];
             var->FValue = ConvertByDeclaredType(NativeToVariant(args[size_t(i)], nullptr), F.Params[i].ParamType);
