@@ -8,6 +8,10 @@
 //   (what every call cost before unchanged documents were recognised).
 // Each also on a page of ten paragraphs, where nothing may cost more than
 // a layout did.
+// - BreakpointResize: the width crosses a media query's breakpoint at
+//   every call, and the query sets only the padding of the box that holds
+//   every paragraph (as documentation sheets do): "styled" counts the
+//   elements each call restyles.
 
 #include <benchmark/benchmark.h>
 
@@ -92,6 +96,28 @@ void BM_Forced(benchmark::State& State)
     Relayout(State, rkForced);
 }
 
+void BM_BreakpointResize(benchmark::State& State)
+{
+    const int n = int(State.range(0));
+    std::string html = "<html><head><style>@media (min-width: 1000px) { #content { padding: 0 4em } }</style>"
+                       "</head><body><div id=content>";
+    for (int i = 0; i < n; ++i)
+        html += "<p>Paragraph " + std::to_string(i)
+            + " holds a few words of <b>running</b> text, enough to fill a line or two of the view.</p>";
+    html += "</div></body></html>";
+    auto doc = std::make_unique<TQzDocument>(TQzCanvasClassType::Of<TQzMeasureCanvas>());
+    doc->Parse(plat::UTF8ToString(html));
+    doc->CalcSize(800, 600);
+    const int64_t styled = doc->StyledElementCount;
+    bool wide = false;
+    for (auto _ : State) {
+        wide = !wide;
+        doc->CalcSize(wide ? 1200 : 800, 600);
+    }
+    State.SetItemsProcessed(State.iterations() * n);
+    State.counters["styled"] = double(doc->StyledElementCount - styled) / double(State.iterations());
+}
+
 constexpr int kN = 10000;
 
 } // namespace
@@ -100,5 +126,6 @@ BENCHMARK(BM_Identical)->Arg(10)->Arg(kN)->Arg(2 * kN)->Arg(4 * kN)->Unit(benchm
 BENCHMARK(BM_OneTextChange)->Arg(10)->Arg(kN)->Arg(2 * kN)->Arg(4 * kN)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_OneTextChangeMovingLines)->Arg(10)->Arg(kN)->Arg(2 * kN)->Arg(4 * kN)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Forced)->Arg(10)->Arg(kN)->Arg(2 * kN)->Arg(4 * kN)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BreakpointResize)->Arg(kN)->Arg(2 * kN)->Arg(4 * kN)->Unit(benchmark::kMillisecond);
 
 BENCHMARK_MAIN();

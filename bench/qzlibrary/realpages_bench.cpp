@@ -6,13 +6,16 @@
 // comparison): ours, or litehtml with the same fonts, the same default
 // sheet and 0 x 0 images.
 //
-//   bench_real_pages [--engine ours|litehtml] [--runs N] PAGE.html...
+//   bench_real_pages [--engine ours|litehtml] [--runs N] [--clock wall|cpu] PAGE.html...
 //
 // Prints one line a page: seconds of each phase (the median of the runs)
-// and the process's peak resident memory.
+// and the process's peak resident memory. On a loaded machine the wall
+// clock counts the time others held the core; --clock cpu counts only
+// this process's own processor time.
 
 #include <algorithm>
 #include <chrono>
+#include <ctime>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -42,8 +45,22 @@ namespace fs = std::filesystem;
 
 namespace {
 
+bool UseCpuClock = false;
+
+double CpuSeconds()
+{
+    timespec t {};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
+}
+
 double Seconds(const std::function<void()>& Work)
 {
+    if (UseCpuClock) {
+        const double c0 = CpuSeconds();
+        Work();
+        return CpuSeconds() - c0;
+    }
     const auto t0 = std::chrono::steady_clock::now();
     Work();
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
@@ -55,8 +72,8 @@ using benchlite::ReadAll;
 struct TPhases {
     double Parse = 0, First = 0, Wider = 0, Again = 0, TextChange = 0;
     double Height = 0;
-    // Elements styled by Parse and by the first layout.
-    double StyledByParse = 0, StyledByLayout = 0;
+    // Elements styled by Parse, by the first layout and by the wider one.
+    double StyledByParse = 0, StyledByLayout = 0, StyledByWider = 0;
 };
 
 TPhases Ours(const fs::path& Page)
@@ -74,6 +91,7 @@ TPhases Ours(const fs::path& Page)
     p.First = Seconds([&] { doc->CalcSize(800, 600); });
     p.StyledByLayout = double(doc->StyledElementCount) - p.StyledByParse;
     p.Wider = Seconds([&] { doc->CalcSize(1600, 600); });
+    p.StyledByWider = double(doc->StyledElementCount) - p.StyledByLayout - p.StyledByParse;
     p.Again = Seconds([&] { doc->CalcSize(1600, 600); });
     // A paragraph in the middle of the page gets other words.
     std::vector<TTextElement*> texts;
@@ -119,7 +137,7 @@ double Median(std::vector<double> V)
 
 int Usage()
 {
-    std::fprintf(stderr, "usage: bench_real_pages [--engine ours|litehtml] [--runs N] PAGE.html...\n");
+    std::fprintf(stderr, "usage: bench_real_pages [--engine ours|litehtml] [--runs N] [--clock wall|cpu] PAGE.html...\n");
     return 2;
 }
 
@@ -135,6 +153,12 @@ int main(int argc, char** argv)
             engine = argv[++i];
         else if (!std::strcmp(argv[i], "--runs") && i + 1 < argc)
             runs = std::max(1, std::atoi(argv[++i]));
+        else if (!std::strcmp(argv[i], "--clock") && i + 1 < argc) {
+            const std::string clock = argv[++i];
+            if (clock != "wall" && clock != "cpu")
+                return Usage();
+            UseCpuClock = clock == "cpu";
+        }
         else if (argv[i][0] == '-')
             return Usage();
         else
@@ -168,10 +192,10 @@ int main(int argc, char** argv)
             return Median(v);
         };
         std::printf("%-10s %-40s parse %.3f  to800 %.3f  relayout1600 %.3f  unchanged %.4f  textchange %.4f  "
-                    "height %.0f  styled %.0f+%.0f  peak %.0f MB\n",
+                    "height %.0f  styled %.0f+%.0f+%.0f  peak %.0f MB\n",
             engine.c_str(), page.filename().string().c_str(), med(&TPhases::Parse), med(&TPhases::First),
             med(&TPhases::Wider), med(&TPhases::Again), med(&TPhases::TextChange), med(&TPhases::Height),
-            med(&TPhases::StyledByParse), med(&TPhases::StyledByLayout),
+            med(&TPhases::StyledByParse), med(&TPhases::StyledByLayout), med(&TPhases::StyledByWider),
             benchmem::StatusBytes("VmHWM:") / 1048576.0);
         std::fflush(stdout);
     }

@@ -250,6 +250,48 @@ TEST(Cascade, AWidthThatFlipsAMediaQueryRestylesWhatItsRulesSelect)
     }
 }
 
+// A flipped query that changes only a box's own edges, sizes or
+// background restyles that box alone (and what the query marks inside
+// it); a change its descendants read (an inherited property) still
+// restyles them, and the layout is a fresh document's.
+TEST(Cascade, AMediaQueryChangingOnlyABoxLeavesItsDescendantsStyled)
+{
+    plat::String filler;
+    for (int i = 0; i < 60; ++i)
+        filler += u"<div><p>x</p></div>";
+    const plat::String html
+        = u"<div id=box><p id=inner>a</p>" + filler + u"</div><div id=colour><p id=tinted>c</p>" + filler + u"</div>";
+    const plat::String rules = u"#box { padding-left: 9px; margin-top: 3px; background-color: #ffff00; width: 50% } "
+                               u"#inner { padding-left: 4px } #colour { padding-left: 2px; color: #ff0000 }";
+    const plat::String sheet = u"@media (min-width: 600px) { " + rules + u" }";
+    auto doc = MakeDoc(html, sheet);
+    const struct {
+        int Width;
+        float Box, Inner;
+        uint32_t Tinted;
+    } steps[] = {
+        { 800, 9, 4, 0xFFFF0000u },
+        { 400, 0, 0, 0xFF000000u },
+        { 900, 9, 4, 0xFFFF0000u },
+    };
+    for (const auto& s : steps) {
+        const int64_t before = doc->StyledElementCount;
+        doc->CalcSize(s.Width, 600);
+        EXPECT_FLOAT_EQ(ById(*doc, "box").Style()->PaddingLeftPx(), s.Box) << s.Width;
+        EXPECT_FLOAT_EQ(ById(*doc, "inner").Style()->PaddingLeftPx(), s.Inner) << s.Width;
+        EXPECT_EQ(ById(*doc, "tinted").Style()->TextColor(), s.Tinted) << s.Width;
+        // The box and its marked child, and the coloured box's subtree.
+        EXPECT_GT(doc->StyledElementCount - before, 60 * 2) << s.Width;
+        EXPECT_LT(doc->StyledElementCount - before, 60 * 2 + 10) << s.Width;
+        // The rules that apply at this width, with no query around them.
+        auto fresh = MakeDoc(html, s.Box > 0 ? rules : plat::String());
+        fresh->CalcSize(s.Width, 600);
+        EXPECT_EQ(doc->DocumentHeight, fresh->DocumentHeight) << s.Width;
+        EXPECT_FLOAT_EQ(ById(*doc, "tinted").FOuterRect.Left, ById(*fresh, "tinted").FOuterRect.Left) << s.Width;
+        EXPECT_FLOAT_EQ(ById(*doc, "inner").FOuterRect.Right, ById(*fresh, "inner").FOuterRect.Right) << s.Width;
+    }
+}
+
 } // namespace
 } // namespace qz::test
 

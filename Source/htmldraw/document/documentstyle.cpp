@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "htmldraw/document/document.h"
+#include "htmldraw/style/cascade_p.h"
 #include "htmldraw/style/elementstyle.h"
 #include "htmldraw/style/selfstyles.h"
 
@@ -98,7 +99,8 @@ bool TQzDocument::RestyleForMediaChange()
     };
     if (matched(*this))
         return false;
-    // A restyled element restyles its subtree: its descendants inherit.
+    // A restyled element restyles its subtree where its descendants may
+    // read what changed.
     if (!selectors.empty())
         WalkBelow(this, [&](TQzNode* N) {
             TElement* e = ElementCast(N);
@@ -106,9 +108,11 @@ bool TQzDocument::RestyleForMediaChange()
                 return TQzWalkStep::Skip;
             if (!matched(*e))
                 return TQzWalkStep::Descend;
+            // Marked below as well: the restyle may stop at this element.
             e->SetStyleCalculated(false);
-            return TQzWalkStep::Skip;
+            return TQzWalkStep::Descend;
         });
+    const TMediaRestyleScope scope(this);
     CalcStyle(*Styles);
     return true;
 }

@@ -321,7 +321,20 @@ void TTextElement::MeasureSpaces(TWhiteSpace WS)
     }
 }
 
-void TTextElement::FillBlock(TQzLineBlock& B, const TQzTextRun& R, TWhiteSpace WS, bool TabStops)
+TTextElement::TBlockLook TTextElement::BlockLook()
+{
+    TBlockLook l;
+    l.LogicalHeight = Font ? Font->LineHeight : 0;
+    l.Ascent = Font ? Font->Ascent : 0;
+    l.VAlign = FStyle && FStyle->Display() == dsInline ? FStyle->VerticalAlign() : vaBaseLine;
+    l.Raise = FStyle && FStyle->Display() == dsInline && l.VAlign == vaBaseLine
+        ? FStyle->VerticalAlignRaise(LineHeight())
+        : 0;
+    return l;
+}
+
+void TTextElement::FillBlock(
+    TQzLineBlock& B, const TQzTextRun& R, TWhiteSpace WS, bool TabStops, const TBlockLook& Look)
 {
     const bool lineBreak = Flags.Contains(efLineBreak);
     const bool blankRun = R.Flags.Contains(trfBlank);
@@ -329,12 +342,10 @@ void TTextElement::FillBlock(TQzLineBlock& B, const TQzTextRun& R, TWhiteSpace W
     B.Start = R.Start;
     B.Count = R.Count;
     B.Bidi = R.Bidi;
-    B.LogicalHeight = Font ? Font->LineHeight : 0;
-    B.Ascent = Font ? Font->Ascent : 0;
-    B.VAlign = FStyle && FStyle->Display() == dsInline ? FStyle->VerticalAlign() : vaBaseLine;
-    B.Raise = FStyle && FStyle->Display() == dsInline && B.VAlign == vaBaseLine
-        ? FStyle->VerticalAlignRaise(LineHeight())
-        : 0;
+    B.LogicalHeight = Look.LogicalHeight;
+    B.Ascent = Look.Ascent;
+    B.VAlign = Look.VAlign;
+    B.Raise = Look.Raise;
     TQzTextRunFlags f = R.Flags;
     f.Include(trfText);
     switch (WS) {
@@ -387,13 +398,15 @@ void TTextElement::BuildBlocks(TFlow& Flow, TWhiteSpace WS)
     TBaseElementStyle* cs = FContainer ? FContainer->BaseStyle() : nullptr;
     const bool tabStops = cs && cs->FindOwnProp(cspTabStops);
     const bool keepsBreaks = WS == wsPre || WS == wsPreWrap;
+    // The same for every block of the text.
+    const TBlockLook look = BlockLook();
     for (int ri = FirstRunIndex; ri <= LastRunIndex && Runs; ++ri) {
         const TQzTextRun& r = *Runs->GetRun(ri);
         if (r.Flags.Contains(trfHidden) && !(r.Flags.Contains(trfLineBreak) && keepsBreaks))
             continue;
         // Blocks of the previous pass are filled again.
         TQzLineBlock* b = i < LineBlocks.Count() ? LineBlocks[i] : LineBlocks.CreateBlock(this);
-        FillBlock(*b, r, WS, tabStops);
+        FillBlock(*b, r, WS, tabStops, look);
         if (Flow.AddBlock(b))
             ++i;
     }

@@ -204,7 +204,13 @@ private:
     void MeasureRuns();
     void MeasureSpaces(TWhiteSpace WS);
     void BuildBlocks(TFlow& Flow, TWhiteSpace WS);
-    void FillBlock(TQzLineBlock& B, const TQzTextRun& R, TWhiteSpace WS, bool TabStops);
+    // The heights and vertical alignment every block of the text takes.
+    struct TBlockLook {
+        float LogicalHeight = 0, Ascent = 0, Raise = 0;
+        TVAlign VAlign = vaBaseLine;
+    };
+    TBlockLook BlockLook();
+    void FillBlock(TQzLineBlock& B, const TQzTextRun& R, TWhiteSpace WS, bool TabStops, const TBlockLook& Look);
     bool FontSizeIsZero() const;
     TQzLineBlock* SplitAfter(TQzLineBlock* LB, int32_t A, float HeadWidth);
     float MeasureScale() const;

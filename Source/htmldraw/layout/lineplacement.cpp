@@ -283,6 +283,10 @@ void TLinePlacer::InlineBoxMetrics()
         const float px = LineHeightInPixels(Owner);
         leaded(f->Ascent, f->Descent, px > 0 ? px : f->Ascent + f->Descent);
     }
+    // The blocks of one text follow each other: its line height is asked
+    // once for them.
+    TElement* lastText = nullptr;
+    float lastPx = 0;
     for (TQzLineBlock* b = First; b; b = NextOnLine(b, Last)) {
         if (!b->InFlow() || !b->E || b->Has(trfHidden))
             continue;
@@ -302,7 +306,11 @@ void TLinePlacer::InlineBoxMetrics()
             continue;
         const float a = b->Ascent + b->Raise + shift, d = b->Descent() - b->Raise - shift;
         if (text) {
-            const float px = LineHeightInPixels(b->E);
+            if (b->E != lastText) {
+                lastText = b->E;
+                lastPx = LineHeightInPixels(b->E);
+            }
+            const float px = lastPx;
             leaded(a, d, px > 0 ? px : b->LogicalHeight);
         } else {
             A = std::max(A, a);

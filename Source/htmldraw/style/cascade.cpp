@@ -30,6 +30,85 @@ constexpr uint32_t PCBit(TCSSPseudoClass P)
 constexpr uint32_t kStructuralPCs = PCBit(pcFirstChild) | PCBit(pcLastChild) | PCBit(pcOnlyChild)
     | PCBit(pcFirstOfType) | PCBit(pcOnlyOfType) | PCBit(pcEmpty) | PCBit(pcRoot);
 
+// The document whose media-query restyle is running on this thread (see
+// TMediaRestyleScope); nil outside one.
+thread_local const TQzDocument* MediaRestyleDocument = nullptr;
+
+// The properties of a box that nothing below it reads while it is styled:
+// its edges, sizes, overflow, background, outline, shadow and transform.
+// Children inherit none of them, and their containers, visibility and
+// fonts do not follow from them; layout and painting read them afresh.
+const TCSSproperties& OwnBoxProperties()
+{
+    static const TCSSproperties set = [] {
+        TCSSproperties s;
+        for (int id : { cspMinWidth, cspMaxWidth, cspMinHeight, cspMaxHeight, cspMarginLeft, cspMarginTop,
+                 cspMarginRight, cspMarginBottom, cspMargin, cspPaddingLeft, cspPaddingTop, cspPaddingRight,
+                 cspPaddingBottom, cspPadding, cspWidth, cspHeight, cspBorder, cspBorderRadius,
+                 cspBorderTopLeftradius, cspBorderTopRightRadius, cspBorderBottomLeftRadius,
+                 cspBorderBottomRightRadius, cspBorderColor, cspBorderTopColor, cspBorderRightColor,
+                 cspBorderBottomColor, cspBorderLeftColor, cspBorderWidth, cspBorderTopWidth, cspBorderRightWidth,
+                 cspBorderBottomWidth, cspBorderLeftWidth, cspBorderStyle, cspBorderTopStyle, cspBorderRightStyle,
+                 cspBorderBottomStyle, cspBorderLeftStyle, cspBorderTop, cspBorderRight, cspBorderBottom,
+                 cspBorderLeft, cspBoxShadow, cspOverflowX, cspOverflowY, cspOverflow, cspBackground,
+                 cspBackgroundColor, cspBackgroundImage, cspBackgroundPositionX, cspBackgroundPosition,
+                 cspBackgroundRepeat, cspBackgroundOrigin, cspBackgroundSize, cspOutline, cspOutlineColor,
+                 cspOutlineStyle, cspOutlineWidth, cspOutlineOffset, cspTransform })
+            s.Include(id);
+        return s;
+    }();
+    return set;
+}
+
+// After a restyle of E alone, whether its descendants keep their styles:
+// apart from its own box properties E loaded the very declarations it had
+// (its snapshot), it sets no custom property of its own, and no child
+// takes a value from it with "inherit". The cells of a table read the
+// table's and the rows' box properties, so a table, a row group or a row
+// keeps its descendants only when nothing of its style changed.
+bool RestyleStaysOwn(TElement& E, const TElementStyle& S)
+{
+    if (E.Flags.Contains(efHasCounters))
+        return false;
+    const TBaseElementStyle* parent = S.ParentStyle();
+    if (S.CustomProperties != (parent ? parent->CustomProperties : nullptr))
+        return false;
+    const TDisplayStyle d = S.Display();
+    static const TCSSproperties none;
+    const TCSSproperties& own = d == dsTable || d == dsInlineTable || d == dsTableRowGroup || d == dsTableRow
+        ? none
+        : OwnBoxProperties();
+    const auto isOwn = [&](const TCSSPropRec* P) { return P && P->ID != cspUnknown && own.Contains(P->ID); };
+    const std::vector<PCSSValue>& now = S.FProps;
+    const std::vector<TCSSPropValueRec>& before = S.FLastProps;
+    size_t i = 0, j = 0;
+    for (;;) {
+        while (i < now.size() && isOwn(now[i]->Prop))
+            ++i;
+        while (j < before.size() && isOwn(before[j].Prop))
+            ++j;
+        if (i == now.size() || j == before.size()) {
+            if (i != now.size() || j != before.size())
+                return false;
+            break;
+        }
+        if (now[i] != before[j].Entry)
+            return false;
+        ++i;
+        ++j;
+    }
+    for (TQzNode* n = E.Count() > 0 ? E.GetNode(0) : nullptr; n; n = n->NextSibling()) {
+        TElement* c = ElementCast(n);
+        const TBaseElementStyle* cs = c && !c->IsText() ? c->BaseStyle() : nullptr;
+        if (!cs)
+            continue;
+        for (const PCSSValue v : cs->FProps)
+            if (v->IsInherit || (!v->Tokens.empty() && v->Compiled() == kCSSInheritMark))
+                return false;
+    }
+    return true;
+}
+
 bool IsOutOfFlowPosition(TElementPosition P)
 {
     return P == epAbsolute || P == epFixed || P == epRunning;
@@ -46,6 +125,17 @@ bool IsInlineLevel(TDisplayStyle D)
 }
 
 } // namespace
+
+TMediaRestyleScope::TMediaRestyleScope(const TQzDocument* Doc)
+    : FOuter(MediaRestyleDocument)
+{
+    MediaRestyleDocument = Doc;
+}
+
+TMediaRestyleScope::~TMediaRestyleScope()
+{
+    MediaRestyleDocument = FOuter;
+}
 
 // ---------------------------------------------------------------------------
 // Helpers of the pass
@@ -198,6 +288,9 @@ bool TElement::CalcStyle(TCSSStyleSheet& Styles)
         for (int i = 0; i < Count(); ++i)
             if (auto* c = dynamic_cast<TStyledHTMLNode*>(GetNode(i)))
                 c->SetFlag(efStyleCalculated, false, false, true, nullptr);
+    // Marked by a media-query restyle under a parent that keeps its style:
+    // such an element may restyle alone (see RestyleStaysOwn).
+    bool marked = false;
     if (StyleCalculated()) {
         if (const TElement* p = ElementCast(FParent))
             SetStyleCalculated(p->StyleCalculated());
@@ -205,10 +298,12 @@ bool TElement::CalcStyle(TCSSStyleSheet& Styles)
             const bool children = CalcChildStyles(Styles);
             return R || children;
         }
-    }
+    } else if (const TElement* p = ElementCast(FParent); p && p->StyleCalculated() && FStyledOnce)
+        marked = true;
     const uint32_t oldPC = S->CurrentPC;
     TQzDocument* doc = Document;
     const bool paged = doc && doc->Paged;
+    const bool alone = marked && doc && doc == MediaRestyleDocument && !paged;
     if (doc)
         ++doc->StyledElementCount;
     // An SVG link may name its target in xlink:href alone.
@@ -220,6 +315,9 @@ bool TElement::CalcStyle(TCSSStyleSheet& Styles)
         S->CurrentPC |= PCBit(pcChecked);
     if (Tag() == u"body" && doc && doc->BodyElement != this && FParent && FParent->Tag() != u"foreignobject")
         SetTag(u"xbody");
+    // Its descendants set it again as they are styled, unless they keep
+    // their styles.
+    const bool hadOutOfFlow = Flags.Contains(efHasOutOfFlowElements);
     Flags.Exclude(efHasOutOfFlowElements);
     StructuralPseudoClasses(*S);
     ContainerChanged();
@@ -258,6 +356,14 @@ bool TElement::CalcStyle(TCSSStyleSheet& Styles)
         && S->Display() != dsNone && S->Display() != dsTable && S->Display() != dsTableCell)
         S->SetDisplay(dsBlock);
     R = DetectChanges(*S, oldDisplay, oldVisibility) || R;
+    // Children styled under a parent that is not yet current are styled
+    // again: where nothing they read changed, they keep their styles.
+    if (alone && !S->FLastProps.empty() && S->CurrentPC == oldPC && S->Display() == oldDisplay
+        && S->Visibility == oldVisibility && RestyleStaysOwn(*this, *S)) {
+        SetStyleCalculated(true);
+        if (hadOutOfFlow)
+            Flags.Include(efHasOutOfFlowElements);
+    }
     if ((R || S->CurrentPC != oldPC) && (S->Present(cspTransition) || S->Transitions))
         S->ApplyTransitions();
     S->RememberTransform();

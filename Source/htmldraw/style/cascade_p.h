@@ -26,4 +26,18 @@ private:
     std::unique_ptr<TCSSWeightList[]> FOwn;
 };
 
+// While it lives, the style pass of Doc on this thread restyles the
+// elements a flipped media query marked: an element whose restyle changes
+// nothing its descendants read leaves them as they were.
+class TMediaRestyleScope {
+public:
+    explicit TMediaRestyleScope(const TQzDocument* Doc);
+    ~TMediaRestyleScope();
+    TMediaRestyleScope(const TMediaRestyleScope&) = delete;
+    TMediaRestyleScope& operator=(const TMediaRestyleScope&) = delete;
+
+private:
+    const TQzDocument* FOuter;
+};
+
 } // namespace qz

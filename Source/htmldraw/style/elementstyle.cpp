@@ -3,6 +3,7 @@
 #include "htmldraw/style/elementstyle.h"
 
 #include <algorithm>
+#include <unordered_map>
 
 #include "htmlcss/parse/csstokensequence.h"
 #include "htmlcss/value/transform.h"
@@ -10,6 +11,7 @@
 #include "htmldraw/element/element.h"
 #include "qzcanvas/canvas/canvas.h"
 #include "qzcanvas/paint/fontcollection.h"
+#include "qzcanvas/paint/fontedits.h"
 #include "qzutils/numtext.h"
 
 namespace qz {
@@ -40,6 +42,32 @@ plat::String TElementStyle::FontFamily()
         return FElement ? FElement->GetDefaultFontName() : plat::String(u"Times New Roman");
     TQzDocument* doc = OwnerDocument();
     TQzCanvasClass cls = doc ? doc->CanvasClass() : nullptr;
+    // The answer follows from the declaration's words, the canvas class and
+    // the fonts it has. Every text asks when its font is chosen, and a page
+    // names few families, so the answers are kept per thread until a font
+    // is added.
+    struct TFamilyAnswers {
+        TQzCanvasClass Class = nullptr;
+        uint64_t FontEdits = 0;
+        std::unordered_map<plat::String, plat::String> ByWords;
+    };
+    thread_local TFamilyAnswers answers;
+    plat::String key;
+    for (const TCSSToken& t : E->Tokens)
+        if (t.CType == ctComma)
+            key += u',';
+        else if (t.CType != ctSpace && !t.Name.empty()) {
+            key += t.Name;
+            key += u'\x1f';
+        }
+    const uint64_t edits = FontCollectionEdits();
+    if (answers.Class != cls || answers.FontEdits != edits || answers.ByWords.size() > 256) {
+        answers.ByWords.clear();
+        answers.Class = cls;
+        answers.FontEdits = edits;
+    }
+    if (const auto found = answers.ByWords.find(key); found != answers.ByWords.end())
+        return found->second;
     plat::String family;
     const auto tryFamily = [&]() {
         family = plat::TrimRight(family);
@@ -47,23 +75,27 @@ plat::String TElementStyle::FontFamily()
             cls->DecodeFontFamily(family);
         return !cls || cls->HasFont(family);
     };
-    plat::String words;
-    for (const TCSSToken& t : E->Tokens) {
-        if (t.CType == ctComma) {
-            family = words;
-            if (tryFamily())
-                return family;
-            words.clear();
-        } else if (t.CType != ctSpace && !t.Name.empty()) {
-            if (!words.empty())
-                words += u' ';
-            words += t.Name;
+    const auto answer = [&]() {
+        plat::String words;
+        for (const TCSSToken& t : E->Tokens) {
+            if (t.CType == ctComma) {
+                family = words;
+                if (tryFamily())
+                    return;
+                words.clear();
+            } else if (t.CType != ctSpace && !t.Name.empty()) {
+                if (!words.empty())
+                    words += u' ';
+                words += t.Name;
+            }
         }
-    }
-    if (!words.empty()) {
-        family = words;
-        tryFamily();
-    }
+        if (!words.empty()) {
+            family = words;
+            tryFamily();
+        }
+    };
+    answer();
+    answers.ByWords.emplace(std::move(key), family);
     return family;
 }
 
