@@ -163,6 +163,27 @@ TEST(Appliers, KeywordsAndInherit)
     EXPECT_EQ(root.Style.Float(), fNone);
 }
 
+// "inherit" on a margin or padding takes the parent's length (through a
+// chain of inherits), in the font of the style that set it; with nothing
+// set above it is the initial 0.
+TEST(Appliers, InheritedMarginsAndPaddings)
+{
+    test::TRules rules;
+    test::TTestElement grand;
+    test::TTestElement parent(&grand);
+    test::TTestElement child(&parent);
+    test::Compute(grand, rules.Compiled(u"font-size: 10px; padding-left: 4em; margin-top: 7px"));
+    test::Compute(parent, rules.Compiled(u"font-size: 20px; padding-left: inherit; margin-top: inherit"));
+    test::Compute(child, rules.Compiled(u"padding-left: inherit; margin-top: inherit; padding-right: inherit"));
+    EXPECT_FLOAT_EQ(grand.Style.PaddingLeftPx(), 40);
+    EXPECT_FLOAT_EQ(parent.Style.PaddingLeftPx(), 40);
+    EXPECT_FLOAT_EQ(child.Style.PaddingLeftPx(), 40);
+    EXPECT_FLOAT_EQ(child.Style.MarginTopPx(), 7);
+    EXPECT_FLOAT_EQ(child.Style.PaddingRightPx(), 0);
+    EXPECT_FLOAT_EQ(child.Style.MarginTop().AsPixels(), 7);
+    EXPECT_EQ(child.Style.PaddingLeft().FMUnit, muEM);
+}
+
 TEST(Appliers, BackgroundsCountersAndAnimations)
 {
     test::TRules rules;

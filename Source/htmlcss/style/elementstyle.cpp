@@ -476,7 +476,9 @@ void TBaseElementStyle::LoadProps(const TCSSMatchedValues& Matched, bool Append)
             continue;
         const uint8_t id = IdOf(*V);
         if (V->Prop && V->Prop->PropType == cptLength && (id < cspMarginLeft || id > cspMargin)
-            && V->Measure().GetAuto())
+            && V->Measure().GetAuto()
+            // A padding's "inherit" is read through to the parent's length.
+            && !(id >= cspPaddingLeft && id <= cspPadding && (V->IsInherit || V->Measure().Flags.Contains(mfInherit))))
             PropertySet.Exclude(id);
         else
             PropertySet.Include(id);
@@ -516,10 +518,20 @@ void TBaseElementStyle::UpdateGeneralProps()
         case cspPaddingRight:
         case cspPaddingBottom: {
             const bool margin = id <= cspMarginBottom;
+            const TCSSGeneralProperty group = margin ? cgMargin : cgPadding;
+            if (E->IsInherit || E->Measure().Flags.Contains(mfInherit)) {
+                // The parent's length, whatever it is: the group counts as
+                // the parent's does.
+                if (const TBaseElementStyle* parent = ParentStyle(); parent && parent->GeneralProps.Contains(group)) {
+                    GeneralProps.Include(group);
+                    if (parent->RelativeProps.Contains(group))
+                        RelativeProps.Include(group);
+                }
+                break;
+            }
             if (!margin && E->Measure().GetAuto())
                 break;
             if (E->Measure().FValue != 0 || E->Measure().Calc) {
-                const TCSSGeneralProperty group = margin ? cgMargin : cgPadding;
                 GeneralProps.Include(group);
                 if (E->Measure().FMUnit == muPercent)
                     RelativeProps.Include(group);
@@ -967,7 +979,10 @@ float TBaseElementStyle::GetOwnLengthPx(int PropID)
     float v = 0;
     if (Transitions && GetTransitionNumber(PropID, v))
         return v;
-    const PCSSValue E = FindOwnProp(PropID);
+    // "inherit" takes the parent's value: em counts in the font of the
+    // style that set it, a percentage of this box's container.
+    const TBaseElementStyle* from = nullptr;
+    const PCSSValue E = detail::OwnEntryThroughInherit(*this, PropID, from);
     if (!E)
         return 0;
     TMeasure m = E->Measure();
@@ -986,7 +1001,7 @@ float TBaseElementStyle::GetOwnLengthPx(int PropID)
     case muMM: return float(double(v) * 96 / 25.4);
     case muPt: return v * 96 / 72;
     case muCM: return float(double(v) * 96 / 2.54);
-    case muEM: return v * IntFontSize;
+    case muEM: return v * from->IntFontSize;
     case muEX: return v * 11;
     case muPC: return v * 96 / 6;
     default: return SameSingle(v, 0) ? 0 : bound();

@@ -21,6 +21,23 @@ enum TChainKey : uint16_t {
     ckLineHeight = 0x200,
 };
 
+// The element's own entry of a non-inherited property, or, while that
+// entry says "inherit", the entry of the parent that gives the value; From
+// is the style it was found in. Nil when the chain ends in no declaration
+// (the initial value).
+inline PCSSValue OwnEntryThroughInherit(const TBaseElementStyle& S, int PropID, const TBaseElementStyle*& From)
+{
+    From = &S;
+    PCSSValue E = S.FindOwnProp(PropID);
+    while (E && (E->IsInherit || E->Measure().Flags.Contains(mfInherit))) {
+        From = From->ParentStyle();
+        if (!From || !From->Present(PropID))
+            return nullptr;
+        E = From->FindOwnProp(PropID);
+    }
+    return E;
+}
+
 // The property id; "unknown" without a registry record.
 inline uint8_t IdOf(const TCSSValue& V)
 {

@@ -680,7 +680,8 @@ TMeasure TBaseElementStyle::MarginSide(int PropID)
     m.Parent = ContainerInnerWidth();
     if (!Present(PropID) || GetTransitionMeasure(PropID, m))
         return m;
-    if (const PCSSValue E = FindOwnProp(PropID))
+    const TBaseElementStyle* from = nullptr;
+    if (const PCSSValue E = detail::OwnEntryThroughInherit(*this, PropID, from))
         CopyMeasure(m, E->Measure());
     return m;
 }
@@ -697,7 +698,9 @@ TMeasure TBaseElementStyle::PaddingSide(TBoxSide Side)
     if (!E)
         return m;
     if (IdOf(*E) == id) {
-        CopyMeasure(m, E->Measure());
+        const TBaseElementStyle* from = nullptr;
+        if (const PCSSValue given = detail::OwnEntryThroughInherit(*this, id, from))
+            CopyMeasure(m, given->Measure());
         return m;
     }
     const size_t n = E->Tokens.size();
