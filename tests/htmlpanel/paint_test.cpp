@@ -92,6 +92,23 @@ TEST(PanelPaint, ScrollingByDAndRepaintingTheStripEqualsAFullRepaint)
                                     u"box-shadow:0 0 20px #000'></div>",
             true },
         { "text shadows", Repeated(u"<p style='text-shadow:2px 2px 6px #a00;font-size:20px'>shadowed</p>"), true },
+        // Painting that reaches past the box's own rectangle: an outline
+        // moved out by its offset, an inline box's vertical padding (its
+        // background covers it, the line does not), a text shadow far
+        // below its text and one of an inline box's text.
+        { "outline offsets", Repeated(u"<div style='margin:40px 30px;height:10px;outline:2px dashed #00f;"
+                                      u"outline-offset:12px'></div>"),
+            true },
+        { "padded inline boxes", Repeated(u"<p style='margin:0 0 40px'>a <span style='padding:24px 4px;"
+                                          u"background:#c0c'>pad</span> b</p>"),
+            true },
+        { "padded inline boxes in one flow",
+            u"<div>" + Repeated(u"a <span style='padding:12px 4px;background:#c0c'>pad</span> b<br><br>") + u"</div>",
+            true },
+        { "far text shadows", Repeated(u"<p style='text-shadow:3px 24px 4px #a00;margin:30px 0'>far below</p>"), true },
+        { "inline text shadows",
+            Repeated(u"<p>a <b style='text-shadow:-4px 12px 5px #06c;background:#ffd;padding:3px 0'>bold</b> b</p>"),
+            true },
         { "relative offsets", Repeated(u"<div style='position:relative;top:45px;left:10px;height:12px;background:#0a0'>"
                                        u"r</div><p>text</p>"),
             true },

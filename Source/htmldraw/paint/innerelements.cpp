@@ -10,6 +10,7 @@
 #include "htmldraw/element/flow.h"
 #include "htmldraw/element/textelement.h"
 #include "htmldraw/layout/layoutkinds.h"
+#include "htmldraw/paint/paintvisits.h"
 #include "htmldraw/paint/textpaint_p.h"
 #include "qzcanvas/canvas/canvas.h"
 
@@ -169,6 +170,16 @@ bool HoldsPositioned(TElement& E)
     return found;
 }
 
+// An inline box paints the rectangles of all its lines at its first
+// block: its band runs from its first line to its last. Boxes moved by
+// an offset, or laid out in vertical lines, are left to paint whatever the
+// view.
+bool BandedInline(TElement& E, TBaseElementStyle& S)
+{
+    return S.Display() == dsInline && !E.IsReplacedElement() && S.Position() == epStatic
+        && !E.Flags.Contains(efVertical) && E.LineBlocks.Count() >= 1;
+}
+
 // Painting this block can lie outside the band of its own line.
 bool Escapes(const TQzLineBlock* B)
 {
@@ -176,8 +187,9 @@ bool Escapes(const TQzLineBlock* B)
     TBaseElementStyle* s = e->BaseStyle();
     if (!s)
         return true;
+    // Text shadows are taken into the band.
     if (B->IsText())
-        return !s->NoTextShadow();
+        return false;
     TElementStyle* es = e->Style();
     // Shadows, outlines, floats and relatively positioned boxes stay: their
     // bands take in the shadow's and the outline's reach and the box where
@@ -187,20 +199,7 @@ bool Escapes(const TQzLineBlock* B)
     if (e->Flags.Contains(efDesignerSelected) || e->Flags.Contains(efDragMoved)
         || (e->Flags.Contains(efHasOutOfFlowElements) && HoldsPositioned(*e)))
         return true;
-    // An inline box paints the rectangles of all its lines at its first.
-    return es->Display() == dsInline && !e->IsReplacedElement();
-}
-
-// How far an outline paints beyond the border box.
-float OutlineReach(TBaseElementStyle& S)
-{
-    if (!S.Present(cspOutline) && !S.Present(cspOutlineStyle))
-        return 0;
-    float offset = 0;
-    if (const PCSSValue v = S.Present(cspOutlineOffset) ? S.FindOwnProp(cspOutlineOffset) : nullptr;
-        v && !v->Tokens.empty())
-        offset = v->CompiledFloat();
-    return S.OutlineWidthPx() + std::abs(offset) + 1;
+    return es->Display() == dsInline && !e->IsReplacedElement() && !BandedInline(*e, *es);
 }
 
 // The band a block that does not escape paints in, with room for glyphs
@@ -209,12 +208,28 @@ void Band(const TQzLineBlock* B, float& Top, float& Bottom)
 {
     const plat::TRectF r = B->R();
     float h = r.Height();
+    TElement& e = *B->E;
+    TBaseElementStyle* s = e.BaseStyle();
     if (B->IsText()) {
-        Top = r.Top - h - 4;
-        Bottom = r.Top + 2 * h + 4;
+        const float reach = s ? layout::TextShadowReach(*s) : 0;
+        Top = r.Top - h - 4 - reach;
+        Bottom = r.Top + 2 * h + 4 + reach;
         return;
     }
-    TElement& e = *B->E;
+    if (s && s->Display() == dsInline && !e.IsReplacedElement()) {
+        // Every block of the box takes the band of all its lines, from its
+        // first block's top to its last's bottom, grown by the padding and
+        // borders the lines leave out and by as much again as its content.
+        const plat::TRectF first = e.LineBlocks[0]->R();
+        const plat::TRectF last = e.LineBlocks[e.LineBlocks.Count() - 1]->R();
+        const float inner = std::max({ e.InnerHeight, first.Height(), last.Height() });
+        const float reach = std::max({ layout::BoxShadowReach(*s), layout::OutlineReach(*s),
+            layout::TextShadowReach(*s) });
+        Top = std::min(first.Top, last.Top) - e.PaddingTop - e.BorderTop - inner - 4 - reach;
+        Bottom = std::max(first.Bottom, last.Bottom) + e.PaddingBottom + e.BorderTop + e.BorderBottom + inner + 4
+            + reach;
+        return;
+    }
     h = std::max(h, e.FOuterRect.Height());
     Top = r.Top - h - 4;
     Bottom = r.Top + h + r.Height() + 4;
@@ -230,8 +245,8 @@ void Band(const TQzLineBlock* B, float& Top, float& Bottom)
         Top = std::min(Top, e.FOuterRect.Top + f->ContentRect.Top - 4);
         Bottom = std::max(Bottom, e.FOuterRect.Top + e.TopDelta() + e.VDelta + f->ContentRect.Bottom + 4);
     }
-    if (TBaseElementStyle* s = e.BaseStyle()) {
-        const float reach = std::max(layout::BoxShadowReach(*s), OutlineReach(*s));
+    if (s) {
+        const float reach = std::max(layout::BoxShadowReach(*s), layout::OutlineReach(*s));
         Top -= reach;
         Bottom += reach;
     }
@@ -358,6 +373,7 @@ TQzLineBlock* TFlowPainter::DrawBlock(TQzLineBlock* b, int32_t Z, bool Runs)
         }
         return b;
     }
+    ++PaintVisits();
     TBaseElementStyle* s = b->E->BaseStyle();
     // The text of a hidden inline box keeps its room and paints nothing.
     if (s && s->Visibility == cvHidden)
@@ -461,9 +477,9 @@ void TFlowPainter::DrawTextRun()
     if (Ellipsis(&Self))
         R.Right = std::min(R.Right, Self.InnerRect().Width());
     Current = last;
-    if (!Self.RectInView(Moved(R, F.CurX, F.CurY)))
-        return;
     TBaseElementStyle* es = E->BaseStyle();
+    if (!Self.RectInView(ShadowGrown(Moved(R, F.CurX, F.CurY), *es)))
+        return;
     bool draw = !std::all_of(text.begin(), text.end(), [](char16_t c) { return c <= u' '; }) || DecoratesText(*es);
     std::unique_ptr<TQzTextObject> to;
     if (TextLayouts) {
@@ -504,7 +520,7 @@ void TFlowPainter::DrawTextRun()
         }
     }
     if (draw && TextLayouts && to) {
-        if (Self.RectInView(R))
+        if (Self.RectInView(ShadowGrown(R, *es)))
             C->DrawTextObject(to.get(), R, E->Font);
         if (selected && Doc->BlendedSelection && sel.Left != -1) {
             sel.Top = R.Top;
@@ -574,6 +590,25 @@ void TFlowPainter::TrackSelection(TQzLineBlock* T, TTextElement& TE, plat::TRect
 
 } // namespace
 
+// Where the flow's painting may lie: its content, and above and below it
+// as far as the bands of its lines reach (an inline box's padding, the
+// shadows and outlines around its lines).
+static plat::TRectF PaintedExtent(TElement& E, TFlow& Own, const TQzDrawInfo& DI)
+{
+    plat::TRectF r = ContentInView(Moved(Own.ContentRect, DI.CX + E.FOuterRect.Left, DI.CY + E.FOuterRect.Top));
+    if (Own.PaintIndex.Generation != E.Document->LayoutGeneration)
+        BuildPaintIndex(Own, E.Document->LayoutGeneration);
+    const TFlow::TPaintIndex& x = Own.PaintIndex;
+    if (!x.Usable || x.ReachTop.empty())
+        return r;
+    // The bands are whole-width, and in the flow's coordinates.
+    float y = DI.CY + E.InnerRect().Top + E.VDelta;
+    if (E.OverflowData)
+        y -= float(E.OverflowData->VOffset);
+    constexpr float far = 1e6f;
+    return { -far, std::min(r.Top, y + x.ReachTop.front()), far, std::max(r.Bottom, y + x.ReachBottom.back()) };
+}
+
 void TElement::DrawInnerElements(TFlow* Flow, const TQzDrawInfo& DI)
 {
     (void)Flow;
@@ -587,7 +622,7 @@ void TElement::DrawInnerElements(TFlow* Flow, const TQzDrawInfo& DI)
     if (!own || !own->FirstBlock)
         return;
     if (!Flags.Contains(efHasOutOfFlowElements) && s->Display() != dsTableRow && s->Display() != dsTableRowGroup
-        && !RectInView(ContentInView(Moved(own->ContentRect, DI.CX + FOuterRect.Left, DI.CY + FOuterRect.Top)))) {
+        && !RectInView(PaintedExtent(*this, *own, DI))) {
         if (Document->Paged)
             own->FirstNonPrintedBlock = own->LastBlocktoPrint;
         return;
