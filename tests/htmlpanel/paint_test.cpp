@@ -165,6 +165,57 @@ TEST(PanelPaint, ScrollingByDAndRepaintingTheStripEqualsAFullRepaint)
     }
 }
 
+TEST(PanelPaint, ScrollingKeepsTheFixedBoxesExtentsWhileTheyCannotHaveMoved)
+{
+    // Scrolls reuse the extents found at the first; a box scrolled inside
+    // the sidebar, and an edit that moves the header right before a
+    // scroll (no paint between), must still give a full paint's pixels,
+    // and the edit makes the extents found again.
+    const plat::String page = u"<div id='side' style='position:fixed;top:0;bottom:0;left:0;width:80px;"
+                              u"overflow:auto;background:#eee'><div style='position:absolute;top:150px;left:60px;"
+                              u"width:70px;height:20px;background:#c0c'></div>"
+        + TallPage(40)
+        + u"</div><div id='head' style='position:fixed;top:0;left:100px;width:120px;height:24px;"
+          u"background:#03c;box-shadow:0 3px 4px #000'></div>"
+        + TallPage();
+    TPanelFixture a, b;
+    a.Show(page);
+    b.Show(page);
+    const auto byId = [](TPanelFixture& F, const plat::String& Id) -> TElement& {
+        for (TQzNode* n = F.Panel->Doc()->NextNode(); n; n = n->NextNode())
+            if (auto* e = dynamic_cast<TElement*>(n); e && e->GetAttribute(u"id") == Id)
+                return *e;
+        throw std::runtime_error("no element");
+    };
+    int y = 0;
+    const auto scroll = [&](int D) {
+        a.Panel->ScrollY(D);
+        y += D;
+        a.Host.ProcessMessages();
+        b.Panel->OffsetY = y;
+        b.Panel->Repaint();
+        b.Host.ProcessMessages();
+        EXPECT_EQ(DifferentPixels(a.Pixels(), b.Pixels()), 0) << "at " << y;
+    };
+    for (int d : { 12, 12, -5, 30 })
+        scroll(d);
+    EXPECT_EQ(a.Panel->FixedExtentWalks(), 1);
+    for (TPanelFixture* f : { &a, &b }) {
+        byId(*f, u"side").SetScrollTop(120);
+        f->Host.ProcessMessages();
+    }
+    scroll(12);
+    scroll(-20);
+    const int walks = a.Panel->FixedExtentWalks();
+    for (TPanelFixture* f : { &a, &b })
+        byId(*f, u"head").SetAttribute(u"style", u"position:fixed;top:90px;left:150px;width:60px;height:30px;"
+                                                 u"background:#0a0;outline:3px solid #f00;outline-offset:5px");
+    scroll(-7);
+    scroll(25);
+    scroll(-3);
+    EXPECT_GT(a.Panel->FixedExtentWalks(), walks);
+}
+
 TEST(PanelPaint, ScrollClampsAndBarRanges)
 {
     TPanelFixture f(300, 200);
