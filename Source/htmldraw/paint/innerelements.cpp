@@ -252,16 +252,36 @@ void Band(const TQzLineBlock* B, float& Top, float& Bottom)
     }
 }
 
+// How far B paints beyond its own rectangle.
+float Overhang(const TQzLineBlock* B)
+{
+    TElement& e = *B->E;
+    TBaseElementStyle* s = e.BaseStyle();
+    if (!s)
+        return 0;
+    if (B->IsText())
+        return layout::TextShadowReach(*s);
+    float reach = std::max(layout::BoxShadowReach(*s), layout::OutlineReach(*s));
+    if (s->Display() == dsInline && !e.IsReplacedElement())
+        reach = std::max(reach, layout::TextShadowReach(*s))
+            + std::max(e.PaddingTop + e.BorderTop, e.PaddingBottom + e.BorderTop + e.BorderBottom);
+    return reach;
+}
+
 void BuildPaintIndex(TFlow& F, uint64_t Generation)
 {
     TFlow::TPaintIndex& x = F.PaintIndex;
     x.Generation = Generation;
     x.Usable = false;
+    x.Overhang = 0;
     x.Escaping.clear();
     const size_t n = F.Lines.size();
     constexpr float far = 1e9f;
     x.ReachBottom.assign(n, -far);
     x.ReachTop.assign(n, far);
+    for (TQzLineBlock* b = F.FirstBlock; b; b = b->NextBlock())
+        if (b->E)
+            x.Overhang = std::max(x.Overhang, Overhang(b));
     int32_t line = 0;
     for (TQzLineBlock* b = F.FirstBlock; b; b = b->NextBlock()) {
         // The walk relies on the chain following the lines.
@@ -590,23 +610,16 @@ void TFlowPainter::TrackSelection(TQzLineBlock* T, TTextElement& TE, plat::TRect
 
 } // namespace
 
-// Where the flow's painting may lie: its content, and above and below it
-// as far as the bands of its lines reach (an inline box's padding, the
-// shadows and outlines around its lines).
+// Where the flow's painting may lie: its content, and around it as far as
+// the painting of its blocks reaches beyond them (an inline box's padding,
+// the shadows and outlines around its lines).
 static plat::TRectF PaintedExtent(TElement& E, TFlow& Own, const TQzDrawInfo& DI)
 {
-    plat::TRectF r = ContentInView(Moved(Own.ContentRect, DI.CX + E.FOuterRect.Left, DI.CY + E.FOuterRect.Top));
+    const plat::TRectF r = ContentInView(Moved(Own.ContentRect, DI.CX + E.FOuterRect.Left, DI.CY + E.FOuterRect.Top));
     if (Own.PaintIndex.Generation != E.Document->LayoutGeneration)
         BuildPaintIndex(Own, E.Document->LayoutGeneration);
-    const TFlow::TPaintIndex& x = Own.PaintIndex;
-    if (!x.Usable || x.ReachTop.empty())
-        return r;
-    // The bands are whole-width, and in the flow's coordinates.
-    float y = DI.CY + E.InnerRect().Top + E.VDelta;
-    if (E.OverflowData)
-        y -= float(E.OverflowData->VOffset);
-    constexpr float far = 1e6f;
-    return { -far, std::min(r.Top, y + x.ReachTop.front()), far, std::max(r.Bottom, y + x.ReachBottom.back()) };
+    const float by = Own.PaintIndex.Overhang;
+    return { r.Left - by, r.Top - by, r.Right + by, r.Bottom + by };
 }
 
 void TElement::DrawInnerElements(TFlow* Flow, const TQzDrawInfo& DI)
