@@ -8,6 +8,7 @@
 #include "htmldraw/element/element.h"
 #include "htmldraw/element/flow.h"
 #include "htmldraw/element/lineblocks.h"
+#include "htmlpars/tree/treeedits.h"
 
 namespace qz {
 
@@ -128,16 +129,11 @@ struct TExtentWalk {
     }
 };
 
-} // namespace
-
-bool QzFixedBoxExtents(TQzDocument& Doc, const plat::TRect& Client, std::vector<plat::TRect>& Out)
+// The extents of Doc's fixed boxes in CSS pixels from the view's origin
+// (the document's scroll offset added back); false as for QzFixedBoxExtents.
+bool ViewExtents(TQzDocument& Doc, std::vector<plat::TRectF>& Out)
 {
     Out.clear();
-    if (Doc.ForceFullRepaint || Doc.HasFixedBackground || !Doc.Surface)
-        return false;
-    const float sf = Doc.Surface->ScaleFactor();
-    const float ox = float(Doc.DocOffsetX()), oy = float(Doc.DocOffsetY());
-    const float vx = float(Doc.Scene.ViewPort.Left), vy = float(Doc.Scene.ViewPort.Top);
     for (TElement* f : Doc.FixedElements()) {
         for (TElement* a = f->Parent(); a; a = a->Parent())
             if (TBaseElementStyle* s = a->BaseStyle(); s && s->HasTransform())
@@ -145,16 +141,62 @@ bool QzFixedBoxExtents(TQzDocument& Doc, const plat::TRect& Client, std::vector<
         TExtentWalk w;
         if (!w.Add(*f, { -kFar, -kFar, kFar, kFar }))
             return false;
-        if (!w.Any)
-            continue;
+        if (w.Any)
+            Out.push_back(Moved(w.R, Doc.FDocOffsetX, Doc.FDocOffsetY));
+    }
+    return true;
+}
+
+bool Unbounded(TQzDocument& Doc) { return Doc.ForceFullRepaint || Doc.HasFixedBackground || !Doc.Surface; }
+
+void ToClient(TQzDocument& Doc, const std::vector<plat::TRectF>& Extents, const plat::TRect& Client,
+    std::vector<plat::TRect>& Out)
+{
+    Out.clear();
+    const float sf = Doc.Surface->ScaleFactor();
+    // The boxes were placed at the document's offset, the pixels go where
+    // its whole-pixel offset puts them.
+    const float ox = float(Doc.DocOffsetX()) - Doc.FDocOffsetX, oy = float(Doc.DocOffsetY()) - Doc.FDocOffsetY;
+    const float vx = float(Doc.Scene.ViewPort.Left), vy = float(Doc.Scene.ViewPort.Top);
+    for (const plat::TRectF& e : Extents) {
         // Antialiased edges and rounding reach a pixel further.
-        plat::TRect r(int(std::floor(vx + (w.R.Left + ox) * sf)) - 2, int(std::floor(vy + (w.R.Top + oy) * sf)) - 2,
-            int(std::ceil(vx + (w.R.Right + ox) * sf)) + 2, int(std::ceil(vy + (w.R.Bottom + oy) * sf)) + 2);
+        plat::TRect r(int(std::floor(vx + (e.Left + ox) * sf)) - 2, int(std::floor(vy + (e.Top + oy) * sf)) - 2,
+            int(std::ceil(vx + (e.Right + ox) * sf)) + 2, int(std::ceil(vy + (e.Bottom + oy) * sf)) + 2);
         r = { std::max(r.Left, Client.Left), std::max(r.Top, Client.Top), std::min(r.Right, Client.Right),
             std::min(r.Bottom, Client.Bottom) };
         if (!r.IsEmpty())
             Out.push_back(r);
     }
+}
+
+} // namespace
+
+bool QzFixedBoxExtents(TQzDocument& Doc, const plat::TRect& Client, std::vector<plat::TRect>& Out)
+{
+    Out.clear();
+    std::vector<plat::TRectF> extents;
+    if (Unbounded(Doc) || !ViewExtents(Doc, extents))
+        return false;
+    ToClient(Doc, extents, Client, Out);
+    return true;
+}
+
+bool TQzFixedExtents::Get(TQzDocument& Doc, const plat::TRect& Client, std::vector<plat::TRect>& Out)
+{
+    Out.clear();
+    if (Unbounded(Doc))
+        return false;
+    const TKey key { &Doc, Doc.LayoutGeneration, TreeEditCount(), StyleEditCount(), Doc.RepaintRequests,
+        Doc.Surface->ScaleFactor(), Doc.DragX, Doc.DragY };
+    if (!FValid || !(FKey == key)) {
+        ++FWalks;
+        FBounded = ViewExtents(Doc, FExtents);
+        FKey = key;
+        FValid = true;
+    }
+    if (!FBounded)
+        return false;
+    ToClient(Doc, FExtents, Client, Out);
     return true;
 }
 

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "htmldraw/document/document.h"
+#include "htmlpanel/fixedextent.h"
 #include "htmlpanel/panelstrings.h"
 #include "platform/host/host.h"
 
@@ -363,6 +364,8 @@ public:
     TElement* HintElement = nullptr;
     plat::String HintStr() const { return FHintStr; }
     int ClickListCount() const { return int(fUrlClickList.size()); }
+    // How often a scroll found the fixed boxes' extents afresh.
+    int FixedExtentWalks() const { return FFixedExtents.Walks(); }
 
 protected:
     void DoDocumentSizeChanged(plat::TObject* Sender);
@@ -425,6 +428,7 @@ protected:
         FInitialScale = 100;
     int FScrollTimeCounter = 0, FLastScrollCounter = 0, FZoomTimeCounter = 0, FLastZoomTimeCounter = 0;
     int FScrollDX = 0, FScrollDY = 0;
+    TQzFixedExtents FFixedExtents;
     plat::TPoint FLastZoomCenter {};
     plat::TPoint MouseDownPos {};
     int64_t DoubleClickTime = -1000000;

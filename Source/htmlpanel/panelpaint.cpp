@@ -155,12 +155,16 @@ void TQzPanel::Scroll(float DX, float DY, bool AUpdateScrollBars)
     // A canvas class that asks for full repaints does so because a swap
     // chain loses its frame; the window's back buffer keeps it, so only
     // what the document itself needs repaints everything.
-    bool fullRepaint = std::abs(dY) >= ch || std::abs(dX) >= cw || FDoc->NeedRecalc() || FDoc->NeedRepaint;
+    // A document changed since its last paint is styled and laid out again
+    // by the next one, which may move anything on the view: the pixels
+    // kept would be those of the old layout.
+    bool fullRepaint = std::abs(dY) >= ch || std::abs(dX) >= cw || FDoc->NeedRecalc() || FDoc->Changed()
+        || FDoc->NeedRepaint;
     // Fixed boxes stay where they are while the rest moves: their places,
     // and the places their moved pixels went to, repaint with the strip.
     std::vector<plat::TRect> fixed;
     if (!fullRepaint && FDoc->NeedFullRepaint())
-        fullRepaint = !QzFixedBoxExtents(*FDoc, FWindow->ClientRect(), fixed);
+        fullRepaint = !FFixedExtents.Get(*FDoc, FWindow->ClientRect(), fixed);
     if (fullRepaint) {
         // Hosted controls still follow the content.
         FWindow->ScrollWindow(-dX, -dY, nullptr, false, true);

@@ -4,7 +4,7 @@
 // generated pages of N, 2N and 4N paragraphs, whose strip paints must not
 // grow with the page. The same in a real window: qzview --bench-wheel under
 // Xvfb (scripts/bench-panel.sh). Each reports the median and the 95th
-// percentile of its steps (wall time).
+// percentile of its steps, in wall time and in the thread's processor time.
 
 #include <benchmark/benchmark.h>
 
@@ -13,6 +13,7 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <time.h>
 
 #include "htmlpanel/htmlpanel.h"
 #include "platform/host/headless.h"
@@ -71,25 +72,44 @@ struct TView {
     }
 };
 
-// The median and the 95th percentile of the steps' times, as counters.
+// The calling thread's processor time in milliseconds: on a loaded machine
+// the wall time of a step holds the waits for a core too.
+double ThreadMs()
+{
+    timespec t {};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
+}
+
+// The median and the 95th percentile of the steps' times, as counters:
+// wall time and the thread's processor time.
 class TPercentiles {
 public:
-    void Add(std::chrono::steady_clock::time_point T0)
+    struct TStart {
+        std::chrono::steady_clock::time_point Wall = std::chrono::steady_clock::now();
+        double Cpu = ThreadMs();
+    };
+    void Add(const TStart& T0)
     {
-        FMs.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - T0).count());
+        FMs.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - T0.Wall).count());
+        FCpuMs.push_back(ThreadMs() - T0.Cpu);
     }
     void Report(benchmark::State& State)
     {
         if (FMs.empty())
             return;
-        std::sort(FMs.begin(), FMs.end());
-        const auto at = [this](double P) { return FMs[std::min(FMs.size() - 1, size_t(P * double(FMs.size() - 1) + 0.5))]; };
-        State.counters["p50_ms"] = at(0.5);
-        State.counters["p95_ms"] = at(0.95);
+        const auto put = [&](std::vector<double>& V, const char* P50, const char* P95) {
+            std::sort(V.begin(), V.end());
+            const auto at = [&V](double P) { return V[std::min(V.size() - 1, size_t(P * double(V.size() - 1) + 0.5))]; };
+            State.counters[P50] = at(0.5);
+            State.counters[P95] = at(0.95);
+        };
+        put(FMs, "p50_ms", "p95_ms");
+        put(FCpuMs, "cpu_p50_ms", "cpu_p95_ms");
     }
 
 private:
-    std::vector<double> FMs;
+    std::vector<double> FMs, FCpuMs;
 };
 
 void Strip(benchmark::State& State, TView& V)
@@ -97,7 +117,7 @@ void Strip(benchmark::State& State, TView& V)
     int dir = 1;
     TPercentiles p;
     for (auto _ : State) {
-        const auto t0 = std::chrono::steady_clock::now();
+        const TPercentiles::TStart t0;
         V.Step(dir);
         p.Add(t0);
     }
@@ -108,7 +128,7 @@ void Whole(benchmark::State& State, TView& V)
 {
     TPercentiles p;
     for (auto _ : State) {
-        const auto t0 = std::chrono::steady_clock::now();
+        const TPercentiles::TStart t0;
         V.Panel.Repaint();
         V.Host.ProcessMessages();
         p.Add(t0);

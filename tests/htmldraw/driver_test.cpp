@@ -216,27 +216,43 @@ TEST(DriverPaint, DoubleBufferedDrawOnTheMeasuringCanvasPaintsWithoutABuffer)
 TEST(DriverPaint, AStripPaintVisitsOnlyWhatReachesIntoIt)
 {
     // Blocks that paint beyond their line (relative offsets, shadows,
-    // outlines) are still bounded: far-off ones are not entered, so the
-    // strip costs the same on a page four times as long.
-    const auto page = [](int N) {
-        plat::String s;
-        for (int i = 0; i < N; ++i)
-            s += u"<div style='position:relative;top:3px;height:20px'>a</div>"
-                 u"<div style='height:20px;box-shadow:0 2px 4px #000;outline:1px solid red'>b</div><p>text</p>";
-        return s;
+    // outlines), inline boxes over several lines and shadowed text are
+    // still bounded: far-off ones are not entered, so the strip costs the
+    // same on a page four times as long. Each page is one flow: the
+    // blocks of the body, or the lines of one block.
+    struct TCase {
+        const char* Name;
+        plat::String Before, Piece, After;
+    } cases[] = {
+        { "offset, shadowed and outlined blocks", u"",
+            u"<div style='position:relative;top:3px;height:20px'>a</div>"
+            u"<div style='height:20px;box-shadow:0 2px 4px #000;outline:1px solid red'>b</div><p>text</p>",
+            u"" },
+        { "inline boxes", u"<div>",
+            u"a <span style='background:#ff0;padding:6px 2px;outline:1px solid red'>boxed</span> "
+            u"<em style='border:1px solid #000'>b</em><br>",
+            u"</div>" },
+        { "text shadows", u"<div style='text-shadow:1px 3px 2px #000'>", u"shadowed <b>text</b><br>", u"</div>" },
+        { "inline text shadows", u"<div>", u"a <b style='text-shadow:0 0 4px #00f'>b</b> c<br>", u"</div>" },
     };
-    uint64_t strip[2] = {}, whole = 0;
-    for (int k = 0; k < 2; ++k) {
-        auto doc = BoxDoc(page(k == 0 ? 100 : 400));
-        doc->CalcSize(640, 480);
-        doc->Draw(&DestCanvas, { 0, 0, 640, 480 }, { 0, 0, 640, 480 }, 0, -1000, 0);
-        whole = PaintVisits();
-        doc->Draw(&DestCanvas, { 0, 0, 640, 480 }, { 0, 440, 640, 480 }, 0, -1000, 0);
-        strip[k] = PaintVisits();
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        uint64_t strip[2] = {}, whole = 0;
+        for (int k = 0; k < 2; ++k) {
+            plat::String page = c.Before;
+            for (int i = 0; i < (k == 0 ? 100 : 400); ++i)
+                page += c.Piece;
+            auto doc = BoxDoc(page + c.After);
+            doc->CalcSize(640, 480);
+            doc->Draw(&DestCanvas, { 0, 0, 640, 480 }, { 0, 0, 640, 480 }, 0, -1000, 0);
+            whole = PaintVisits();
+            doc->Draw(&DestCanvas, { 0, 0, 640, 480 }, { 0, 440, 640, 480 }, 0, -1000, 0);
+            strip[k] = PaintVisits();
+        }
+        EXPECT_GT(whole, 30u);
+        EXPECT_LT(strip[0], whole / 2);
+        EXPECT_EQ(strip[0], strip[1]);
     }
-    EXPECT_GT(whole, 30u);
-    EXPECT_LT(strip[0], whole / 2);
-    EXPECT_EQ(strip[0], strip[1]);
 }
 
 TEST(DriverPaint, ScrolledPixelsRepaintWhereFixedBoxesSit)

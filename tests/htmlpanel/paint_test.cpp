@@ -92,6 +92,23 @@ TEST(PanelPaint, ScrollingByDAndRepaintingTheStripEqualsAFullRepaint)
                                     u"box-shadow:0 0 20px #000'></div>",
             true },
         { "text shadows", Repeated(u"<p style='text-shadow:2px 2px 6px #a00;font-size:20px'>shadowed</p>"), true },
+        // Painting that reaches past the box's own rectangle: an outline
+        // moved out by its offset, an inline box's vertical padding (its
+        // background covers it, the line does not), a text shadow far
+        // below its text and one of an inline box's text.
+        { "outline offsets", Repeated(u"<div style='margin:40px 30px;height:10px;outline:2px dashed #00f;"
+                                      u"outline-offset:12px'></div>"),
+            true },
+        { "padded inline boxes", Repeated(u"<p style='margin:0 0 40px'>a <span style='padding:24px 4px;"
+                                          u"background:#c0c'>pad</span> b</p>"),
+            true },
+        { "padded inline boxes in one flow",
+            u"<div>" + Repeated(u"a <span style='padding:12px 4px;background:#c0c'>pad</span> b<br><br>") + u"</div>",
+            true },
+        { "far text shadows", Repeated(u"<p style='text-shadow:3px 24px 4px #a00;margin:30px 0'>far below</p>"), true },
+        { "inline text shadows",
+            Repeated(u"<p>a <b style='text-shadow:-4px 12px 5px #06c;background:#ffd;padding:3px 0'>bold</b> b</p>"),
+            true },
         { "relative offsets", Repeated(u"<div style='position:relative;top:45px;left:10px;height:12px;background:#0a0'>"
                                        u"r</div><p>text</p>"),
             true },
@@ -146,6 +163,57 @@ TEST(PanelPaint, ScrollingByDAndRepaintingTheStripEqualsAFullRepaint)
             EXPECT_EQ(DifferentPixels(a.Pixels(), b.Pixels()), 0) << "after " << d << ", " << c.Name;
         }
     }
+}
+
+TEST(PanelPaint, ScrollingKeepsTheFixedBoxesExtentsWhileTheyCannotHaveMoved)
+{
+    // Scrolls reuse the extents found at the first; a box scrolled inside
+    // the sidebar, and an edit that moves the header right before a
+    // scroll (no paint between), must still give a full paint's pixels,
+    // and the edit makes the extents found again.
+    const plat::String page = u"<div id='side' style='position:fixed;top:0;bottom:0;left:0;width:80px;"
+                              u"overflow:auto;background:#eee'><div style='position:absolute;top:150px;left:60px;"
+                              u"width:70px;height:20px;background:#c0c'></div>"
+        + TallPage(40)
+        + u"</div><div id='head' style='position:fixed;top:0;left:100px;width:120px;height:24px;"
+          u"background:#03c;box-shadow:0 3px 4px #000'></div>"
+        + TallPage();
+    TPanelFixture a, b;
+    a.Show(page);
+    b.Show(page);
+    const auto byId = [](TPanelFixture& F, const plat::String& Id) -> TElement& {
+        for (TQzNode* n = F.Panel->Doc()->NextNode(); n; n = n->NextNode())
+            if (auto* e = dynamic_cast<TElement*>(n); e && e->GetAttribute(u"id") == Id)
+                return *e;
+        throw std::runtime_error("no element");
+    };
+    int y = 0;
+    const auto scroll = [&](int D) {
+        a.Panel->ScrollY(D);
+        y += D;
+        a.Host.ProcessMessages();
+        b.Panel->OffsetY = y;
+        b.Panel->Repaint();
+        b.Host.ProcessMessages();
+        EXPECT_EQ(DifferentPixels(a.Pixels(), b.Pixels()), 0) << "at " << y;
+    };
+    for (int d : { 12, 12, -5, 30 })
+        scroll(d);
+    EXPECT_EQ(a.Panel->FixedExtentWalks(), 1);
+    for (TPanelFixture* f : { &a, &b }) {
+        byId(*f, u"side").SetScrollTop(120);
+        f->Host.ProcessMessages();
+    }
+    scroll(12);
+    scroll(-20);
+    const int walks = a.Panel->FixedExtentWalks();
+    for (TPanelFixture* f : { &a, &b })
+        byId(*f, u"head").SetAttribute(u"style", u"position:fixed;top:90px;left:150px;width:60px;height:30px;"
+                                                 u"background:#0a0;outline:3px solid #f00;outline-offset:5px");
+    scroll(-7);
+    scroll(25);
+    scroll(-3);
+    EXPECT_GT(a.Panel->FixedExtentWalks(), walks);
 }
 
 TEST(PanelPaint, ScrollClampsAndBarRanges)

@@ -208,6 +208,7 @@ int TQzDocument::DocOffsetY() const
 
 void TQzDocument::Repaint()
 {
+    ++RepaintRequests;
     if (Painting) {
         NeedRepaint = true;
         return;

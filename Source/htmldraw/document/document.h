@@ -667,6 +667,11 @@ public:
     // Counts layouts and style refreshes: what paint caches of the tree were
     // built for.
     uint64_t LayoutGeneration = 1;
+    // Counts the calls of Repaint: a box scrolled inside its own overflow,
+    // a drag, anything that moves pixels without a layout asks for one, so
+    // what was found from the boxes where they painted still holds while
+    // this and the layout count stay.
+    uint64_t RepaintRequests = 0;
     // Moved on by the image loader whenever an image arrives or fails: a
     // layout made before may have sized a box by its placeholder.
     std::atomic<uint32_t> ImagesArrived { 0 };

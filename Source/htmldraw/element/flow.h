@@ -143,6 +143,10 @@ public:
         // and transformed boxes, shadows, boxes painting over several lines),
         // in chain order: painted whatever lines are skipped.
         std::vector<TQzLineBlock*> Escaping;
+        // How far the painting of the other blocks reaches beyond their
+        // own rectangles at most (shadows, outlines, an inline box's
+        // padding and borders): beyond the content rectangle by as much.
+        float Overhang = 0;
     } PaintIndex;
 
     // What the owner's last line breaking of this layout pass was given

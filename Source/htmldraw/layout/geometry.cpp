@@ -525,6 +525,27 @@ float layout::BoxShadowReach(TBaseElementStyle& S)
         + 1;
 }
 
+float layout::TextShadowReach(TBaseElementStyle& S)
+{
+    if (S.NoTextShadow())
+        return 0;
+    TElementShadow sh = S.TextShadow();
+    return std::ceil(3 * std::max(0.0f, sh.Blur.AsPixels())
+               + std::max(std::abs(sh.X.AsPixels()), std::abs(sh.Y.AsPixels())))
+        + 1;
+}
+
+float layout::OutlineReach(TBaseElementStyle& S)
+{
+    if (!S.Present(cspOutline) && !S.Present(cspOutlineStyle))
+        return 0;
+    float offset = 0;
+    if (const PCSSValue v = S.Present(cspOutlineOffset) ? S.FindOwnProp(cspOutlineOffset) : nullptr;
+        v && !v->Tokens.empty())
+        offset = v->CompiledFloat();
+    return S.OutlineWidthPx() + std::abs(offset) + 1;
+}
+
 bool TElement::BoxInView(float X, float Y)
 {
     TBaseElementStyle* s = BaseStyle();
@@ -534,7 +555,7 @@ bool TElement::BoxInView(float X, float Y)
     if (s->Display() != dsInline) {
         R = BorderRect();
         R = Moved(R, X, Y);
-        if (const float grow = BoxShadowReach(*s); grow > 0)
+        if (const float grow = std::max(BoxShadowReach(*s), OutlineReach(*s)); grow > 0)
             R = { R.Left - grow, R.Top - grow, R.Right + grow, R.Bottom + grow };
     } else if (IsReplacedElement()) {
         for (int i = 0; i < LineBlocks.Count(); ++i) {
@@ -562,6 +583,13 @@ bool TElement::BoxInView(float X, float Y)
                 R.Right = c ? c->CalcWidth() : R.Right;
             }
         }
+        // The line blocks hold the content's height: the background covers
+        // the padding and borders above and below it too, which a line
+        // does not make room for.
+        R.Top -= PaddingTop + BorderTop;
+        R.Bottom += PaddingBottom + BorderTop + BorderBottom;
+        if (const float grow = OutlineReach(*s); grow > 0)
+            R = { R.Left - grow, R.Top - grow, R.Right + grow, R.Bottom + grow };
         R = Moved(R, X, Y);
     }
     return RectInView(R);

@@ -60,5 +60,10 @@ bool IsRowGroup(TElement* E);
 // How far the box shadow of a box with style S can paint beyond its border
 // box (0 without one).
 float BoxShadowReach(TBaseElementStyle& S);
+// The same for its text shadow, beyond the text's own rectangle.
+float TextShadowReach(TBaseElementStyle& S);
+// How far its outline paints beyond the border box, the offset moving it
+// out (0 without one).
+float OutlineReach(TBaseElementStyle& S);
 
 } // namespace qz::layout

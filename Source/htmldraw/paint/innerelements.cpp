@@ -10,6 +10,7 @@
 #include "htmldraw/element/flow.h"
 #include "htmldraw/element/textelement.h"
 #include "htmldraw/layout/layoutkinds.h"
+#include "htmldraw/paint/paintvisits.h"
 #include "htmldraw/paint/textpaint_p.h"
 #include "qzcanvas/canvas/canvas.h"
 
@@ -169,6 +170,16 @@ bool HoldsPositioned(TElement& E)
     return found;
 }
 
+// An inline box paints the rectangles of all its lines at its first
+// block: its band runs from its first line to its last. Boxes moved by
+// an offset, or laid out in vertical lines, are left to paint whatever the
+// view.
+bool BandedInline(TElement& E, TBaseElementStyle& S)
+{
+    return S.Display() == dsInline && !E.IsReplacedElement() && S.Position() == epStatic
+        && !E.Flags.Contains(efVertical) && E.LineBlocks.Count() >= 1;
+}
+
 // Painting this block can lie outside the band of its own line.
 bool Escapes(const TQzLineBlock* B)
 {
@@ -176,8 +187,9 @@ bool Escapes(const TQzLineBlock* B)
     TBaseElementStyle* s = e->BaseStyle();
     if (!s)
         return true;
+    // Text shadows are taken into the band.
     if (B->IsText())
-        return !s->NoTextShadow();
+        return false;
     TElementStyle* es = e->Style();
     // Shadows, outlines, floats and relatively positioned boxes stay: their
     // bands take in the shadow's and the outline's reach and the box where
@@ -187,20 +199,7 @@ bool Escapes(const TQzLineBlock* B)
     if (e->Flags.Contains(efDesignerSelected) || e->Flags.Contains(efDragMoved)
         || (e->Flags.Contains(efHasOutOfFlowElements) && HoldsPositioned(*e)))
         return true;
-    // An inline box paints the rectangles of all its lines at its first.
-    return es->Display() == dsInline && !e->IsReplacedElement();
-}
-
-// How far an outline paints beyond the border box.
-float OutlineReach(TBaseElementStyle& S)
-{
-    if (!S.Present(cspOutline) && !S.Present(cspOutlineStyle))
-        return 0;
-    float offset = 0;
-    if (const PCSSValue v = S.Present(cspOutlineOffset) ? S.FindOwnProp(cspOutlineOffset) : nullptr;
-        v && !v->Tokens.empty())
-        offset = v->CompiledFloat();
-    return S.OutlineWidthPx() + std::abs(offset) + 1;
+    return es->Display() == dsInline && !e->IsReplacedElement() && !BandedInline(*e, *es);
 }
 
 // The band a block that does not escape paints in, with room for glyphs
@@ -209,12 +208,28 @@ void Band(const TQzLineBlock* B, float& Top, float& Bottom)
 {
     const plat::TRectF r = B->R();
     float h = r.Height();
+    TElement& e = *B->E;
+    TBaseElementStyle* s = e.BaseStyle();
     if (B->IsText()) {
-        Top = r.Top - h - 4;
-        Bottom = r.Top + 2 * h + 4;
+        const float reach = s ? layout::TextShadowReach(*s) : 0;
+        Top = r.Top - h - 4 - reach;
+        Bottom = r.Top + 2 * h + 4 + reach;
         return;
     }
-    TElement& e = *B->E;
+    if (s && s->Display() == dsInline && !e.IsReplacedElement()) {
+        // Every block of the box takes the band of all its lines, from its
+        // first block's top to its last's bottom, grown by the padding and
+        // borders the lines leave out and by as much again as its content.
+        const plat::TRectF first = e.LineBlocks[0]->R();
+        const plat::TRectF last = e.LineBlocks[e.LineBlocks.Count() - 1]->R();
+        const float inner = std::max({ e.InnerHeight, first.Height(), last.Height() });
+        const float reach = std::max({ layout::BoxShadowReach(*s), layout::OutlineReach(*s),
+            layout::TextShadowReach(*s) });
+        Top = std::min(first.Top, last.Top) - e.PaddingTop - e.BorderTop - inner - 4 - reach;
+        Bottom = std::max(first.Bottom, last.Bottom) + e.PaddingBottom + e.BorderTop + e.BorderBottom + inner + 4
+            + reach;
+        return;
+    }
     h = std::max(h, e.FOuterRect.Height());
     Top = r.Top - h - 4;
     Bottom = r.Top + h + r.Height() + 4;
@@ -230,11 +245,27 @@ void Band(const TQzLineBlock* B, float& Top, float& Bottom)
         Top = std::min(Top, e.FOuterRect.Top + f->ContentRect.Top - 4);
         Bottom = std::max(Bottom, e.FOuterRect.Top + e.TopDelta() + e.VDelta + f->ContentRect.Bottom + 4);
     }
-    if (TBaseElementStyle* s = e.BaseStyle()) {
-        const float reach = std::max(layout::BoxShadowReach(*s), OutlineReach(*s));
+    if (s) {
+        const float reach = std::max(layout::BoxShadowReach(*s), layout::OutlineReach(*s));
         Top -= reach;
         Bottom += reach;
     }
+}
+
+// How far B paints beyond its own rectangle.
+float Overhang(const TQzLineBlock* B)
+{
+    TElement& e = *B->E;
+    TBaseElementStyle* s = e.BaseStyle();
+    if (!s)
+        return 0;
+    if (B->IsText())
+        return layout::TextShadowReach(*s);
+    float reach = std::max(layout::BoxShadowReach(*s), layout::OutlineReach(*s));
+    if (s->Display() == dsInline && !e.IsReplacedElement())
+        reach = std::max(reach, layout::TextShadowReach(*s))
+            + std::max(e.PaddingTop + e.BorderTop, e.PaddingBottom + e.BorderTop + e.BorderBottom);
+    return reach;
 }
 
 void BuildPaintIndex(TFlow& F, uint64_t Generation)
@@ -242,11 +273,15 @@ void BuildPaintIndex(TFlow& F, uint64_t Generation)
     TFlow::TPaintIndex& x = F.PaintIndex;
     x.Generation = Generation;
     x.Usable = false;
+    x.Overhang = 0;
     x.Escaping.clear();
     const size_t n = F.Lines.size();
     constexpr float far = 1e9f;
     x.ReachBottom.assign(n, -far);
     x.ReachTop.assign(n, far);
+    for (TQzLineBlock* b = F.FirstBlock; b; b = b->NextBlock())
+        if (b->E)
+            x.Overhang = std::max(x.Overhang, Overhang(b));
     int32_t line = 0;
     for (TQzLineBlock* b = F.FirstBlock; b; b = b->NextBlock()) {
         // The walk relies on the chain following the lines.
@@ -358,6 +393,7 @@ TQzLineBlock* TFlowPainter::DrawBlock(TQzLineBlock* b, int32_t Z, bool Runs)
         }
         return b;
     }
+    ++PaintVisits();
     TBaseElementStyle* s = b->E->BaseStyle();
     // The text of a hidden inline box keeps its room and paints nothing.
     if (s && s->Visibility == cvHidden)
@@ -461,9 +497,9 @@ void TFlowPainter::DrawTextRun()
     if (Ellipsis(&Self))
         R.Right = std::min(R.Right, Self.InnerRect().Width());
     Current = last;
-    if (!Self.RectInView(Moved(R, F.CurX, F.CurY)))
-        return;
     TBaseElementStyle* es = E->BaseStyle();
+    if (!Self.RectInView(ShadowGrown(Moved(R, F.CurX, F.CurY), *es)))
+        return;
     bool draw = !std::all_of(text.begin(), text.end(), [](char16_t c) { return c <= u' '; }) || DecoratesText(*es);
     std::unique_ptr<TQzTextObject> to;
     if (TextLayouts) {
@@ -504,7 +540,7 @@ void TFlowPainter::DrawTextRun()
         }
     }
     if (draw && TextLayouts && to) {
-        if (Self.RectInView(R))
+        if (Self.RectInView(ShadowGrown(R, *es)))
             C->DrawTextObject(to.get(), R, E->Font);
         if (selected && Doc->BlendedSelection && sel.Left != -1) {
             sel.Top = R.Top;
@@ -574,6 +610,18 @@ void TFlowPainter::TrackSelection(TQzLineBlock* T, TTextElement& TE, plat::TRect
 
 } // namespace
 
+// Where the flow's painting may lie: its content, and around it as far as
+// the painting of its blocks reaches beyond them (an inline box's padding,
+// the shadows and outlines around its lines).
+static plat::TRectF PaintedExtent(TElement& E, TFlow& Own, const TQzDrawInfo& DI)
+{
+    const plat::TRectF r = ContentInView(Moved(Own.ContentRect, DI.CX + E.FOuterRect.Left, DI.CY + E.FOuterRect.Top));
+    if (Own.PaintIndex.Generation != E.Document->LayoutGeneration)
+        BuildPaintIndex(Own, E.Document->LayoutGeneration);
+    const float by = Own.PaintIndex.Overhang;
+    return { r.Left - by, r.Top - by, r.Right + by, r.Bottom + by };
+}
+
 void TElement::DrawInnerElements(TFlow* Flow, const TQzDrawInfo& DI)
 {
     (void)Flow;
@@ -587,7 +635,7 @@ void TElement::DrawInnerElements(TFlow* Flow, const TQzDrawInfo& DI)
     if (!own || !own->FirstBlock)
         return;
     if (!Flags.Contains(efHasOutOfFlowElements) && s->Display() != dsTableRow && s->Display() != dsTableRowGroup
-        && !RectInView(ContentInView(Moved(own->ContentRect, DI.CX + FOuterRect.Left, DI.CY + FOuterRect.Top)))) {
+        && !RectInView(PaintedExtent(*this, *own, DI))) {
         if (Document->Paged)
             own->FirstNonPrintedBlock = own->LastBlocktoPrint;
         return;

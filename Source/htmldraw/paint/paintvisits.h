@@ -1,6 +1,6 @@
 #pragma once
-// The elements the last paint on this thread entered (TElement::Draw),
-// counted from the start of its scene: tests read it to see that a partial
+// The elements the last paint on this thread entered (TElement::Draw) and
+// the text blocks its flows took up, counted from the start of its scene: tests read it to see that a partial
 // repaint leaves out what lies outside the area repainted.
 
 #include <cstdint>

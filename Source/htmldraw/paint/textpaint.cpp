@@ -9,6 +9,7 @@
 #include "htmldraw/document/document.h"
 #include "htmldraw/element/flow.h"
 #include "htmldraw/element/textelement.h"
+#include "htmldraw/layout/layoutkinds.h"
 #include "htmldraw/paint/textpaint_p.h"
 #include "htmlpars/text/colors.h"
 #include "platform/graphics/syscolors.h"
@@ -45,6 +46,12 @@ bool DecoratesText(const TBaseElementStyle& S)
 {
     return S.CalculatedTextStyle.Contains(TQzFontStyle::qfsUnderline)
         || S.CalculatedTextStyle.Contains(TQzFontStyle::qfsStrikeOut);
+}
+
+plat::TRectF ShadowGrown(const plat::TRectF& R, TBaseElementStyle& S)
+{
+    const float by = layout::TextShadowReach(S);
+    return by > 0 ? plat::TRectF { R.Left - by, R.Top - by, R.Right + by, R.Bottom + by } : R;
 }
 
 void ShadowInPixels(TBaseElementStyle& S, float& X, float& Y, float& Blur, uint32_t& Color)
@@ -87,7 +94,7 @@ void TTextElement::Draw(TFlow* Flow, const TQzDrawInfo& DI)
                 std::max(box.Bottom, r.Bottom) };
         }
     }
-    if (!RectInView(Moved(box, DI.CX, DI.CY)))
+    if (!RectInView(ShadowGrown(Moved(box, DI.CX, DI.CY), *s)))
         return;
     if (!PaintsNothing())
         ApplyFont(s->CalculatedOpacity, true);
@@ -96,7 +103,7 @@ void TTextElement::Draw(TFlow* Flow, const TQzDrawInfo& DI)
         if (b->Has(trfHidden) || b->LogicalWidth <= 0)
             continue;
         const plat::TRectF r = Moved(b->R(), DI.CX, DI.CY);
-        if (RectInView(r))
+        if (RectInView(ShadowGrown(r, *s)))
             DT(b, Flow, r, DI);
     }
 }
@@ -124,7 +131,7 @@ void TTextElement::DT(TQzLineBlock* LB, TFlow* Flow, plat::TRectF R, const TQzDr
     (void)DI;
     TBaseElementStyle* s = FStyle.get();
     TQzDocument* doc = Document;
-    if (!s || !doc || !doc->Surface || s->CalculatedOpacity == 0 || !RectInView(R))
+    if (!s || !doc || !doc->Surface || s->CalculatedOpacity == 0 || !RectInView(ShadowGrown(R, *s)))
         return;
     R.Right = std::ceil(R.Right);
     if (doc->SubscribedtoAnimation) {

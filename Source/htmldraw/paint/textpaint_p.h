@@ -17,6 +17,8 @@ inline plat::TRectF Moved(plat::TRectF R, float DX, float DY)
 uint32_t SelectionHighlightColor();
 // The style underlines or strikes out.
 bool DecoratesText(const TBaseElementStyle& S);
+// R grown by as far as the style's text shadow paints beyond it.
+plat::TRectF ShadowGrown(const plat::TRectF& R, TBaseElementStyle& S);
 // The style's text shadow: offsets and blur in pixels, and its colour.
 void ShadowInPixels(TBaseElementStyle& S, float& X, float& Y, float& Blur, uint32_t& Color);
 
