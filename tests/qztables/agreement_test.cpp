@@ -77,13 +77,13 @@ const std::map<std::string, double> kReached = {
     // The body's top margin does not collapse with its first child's (the
     // page below it lies 8 px low).
     { "sample", 58.8 },
-    // Collapsed cells' boxes, spans, a width of 0 (the boxes below it in
-    // the page move with it) and captions: the tables' deliberate list.
-    { "tables", 64.5 },
+    // Collapsed cells' boxes, spans and captions: the tables' deliberate
+    // list.
+    { "tables", 89.4 },
 };
 
 // All suites together; the goal is 98.
-constexpr double kReachedOverAll = 90.0;
+constexpr double kReachedOverAll = 95.7;
 
 TEST(OracleAgreement, WithinAPixelOverEverySuite)
 {

@@ -43,11 +43,6 @@ const std::map<std::string, std::string> kDiffers = {
     { "span0", "the spanned columns are 2 wider than the spanning cell needs" },
     { "span1", "the first auto column takes the whole surplus" },
     { "span2", "follows span1" },
-    // A width of 0 counts as no width: the preferred width, not the minimum
-    // (so no line breaks in the cells either).
-    { "zero", "width 0 is no width" },
-    { "zero1", "width 0 is no width" },
-    { "zero2", "width 0 is no width" },
     // The caption does not take part in the columns' widths: a caption
     // wider than the columns overflows the table.
     { "wcap", "a caption does not widen the table" },
