@@ -5,6 +5,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
+#include <vector>
 
 #include "htmlcss/style/elementstyle.h"
 #include "htmldraw/document/document.h"
@@ -306,22 +308,27 @@ void TTableColumns::ApplySpanMinWidths()
 void TTableColumns::SetToMaxWidths(TColumnFlags Flags)
 {
     const int n = Count();
-    size_t longest = 0;
-    for (TTableColumn& col : Cols) {
+    // The spans the cells give, as (columns, first column).
+    std::vector<std::pair<int, int>> spans;
+    for (int c = 0; c < n; ++c) {
+        TTableColumn& col = Cols[size_t(c)];
         if (Flagged(col, Flags))
             col.SetWidthPixels(
                 col.MaxWidth > 0 ? std::max(col.MinWidth, col.MaxWidth) : std::max(col.MinWidth, col.SpanContentWidths(1)));
-        longest = std::max(longest, col.fSpanContentWidths.size());
+        const int longest = std::min(int(std::max(col.fSpanContentWidths.size(), col.fSpanWidths.size())), n - c);
+        for (int k = 2; k <= longest; ++k)
+            if (col.SpanContentWidths(k) > 0)
+                spans.emplace_back(k, c);
     }
     // Spans from the narrowest out, as browsers take them: each widens the
     // columns under it to its content width, sharing what they lack by
     // their widths so far (a narrower span's share included).
-    for (int k = 2; k <= int(longest); ++k)
-        for (int c = 0; c + k <= n; ++c) {
-            const float need = Cols[size_t(c)].SpanContentWidths(k) - ColRangeWidth(c, c + k - 1);
-            if (need > 0)
-                SpreadOverSpan(c, c + k - 1, need, Flags, true);
-        }
+    std::stable_sort(spans.begin(), spans.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    for (const auto& [k, c] : spans) {
+        const float need = Cols[size_t(c)].SpanContentWidths(k) - ColRangeWidth(c, c + k - 1);
+        if (need > 0)
+            SpreadOverSpan(c, c + k - 1, need, Flags, true);
+    }
 }
 
 void TTableColumns::SpreadOverSpan(int From, int To, float Need, TColumnFlags Flags, bool ByWidth)
