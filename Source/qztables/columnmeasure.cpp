@@ -278,6 +278,15 @@ void TTableElement::DistributeAuto(float X)
         }
     }
     InnerWidth = cols.TotalPixels() + c;
+    // The caption is as wide as the table, and the table never narrower
+    // than the caption's minimum: the columns grow to it, as in browsers.
+    if (Caption && Caption->SelfFlow && cols.Count() > 0) {
+        const float least = Caption->MinContentWidth() + Caption->InnerDeltaX() + Caption->OuterDeltaX();
+        if (least > InnerWidth) {
+            cols.GrowColumns(least - InnerWidth, cols.AutoCount() > 0 ? TColumnFlags { cfAuto } : TColumnFlags { cfAuto, cfPercent, cfFixed }, false);
+            InnerWidth = cols.TotalPixels() + c;
+        }
+    }
     ColumnAreaWidth = InnerWidth - c;
 }
 

@@ -74,13 +74,13 @@ const std::map<std::string, double> kReached = {
     // A collapsed cell's box holds its whole border.
     { "paintfixes", 75 },
     { "sample", 100 },
-    // Collapsed cells' boxes, a span's minimum and captions: the tables'
-    // deliberate list.
-    { "tables", 93.8 },
+    // Collapsed cells' boxes and a span's minimum: the tables' deliberate
+    // list.
+    { "tables", 95.5 },
 };
 
 // All suites together; the goal is 98.
-constexpr double kReachedOverAll = 98.1;
+constexpr double kReachedOverAll = 98.5;
 
 TEST(OracleAgreement, WithinAPixelOverEverySuite)
 {

@@ -41,11 +41,6 @@ const std::map<std::string, std::string> kDiffers = {
     // spans (102 and 22 here), which puts more into the wider one.
     { "m1", "a span's minimum is shared by the columns' content widths" },
     { "m2", "follows m1" },
-    // The caption does not take part in the columns' widths: a caption
-    // wider than the columns overflows the table.
-    { "wcap", "a caption does not widen the table" },
-    { "wcap0", "a caption does not widen the table" },
-    { "wcap1", "a caption does not widen the table" },
 };
 
 // The record of the table that R stands in (R itself for a table).
