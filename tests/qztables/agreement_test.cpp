@@ -68,9 +68,7 @@ const std::map<std::string, double> kReached = {
     { "gallery", 100 },
     { "hittest", 100 },
     { "layout", 100 },
-    // Flex items of set widths do not shrink below them (the lines
-    // suite's deliberate list).
-    { "lines", 98.6 },
+    { "lines", 100 },
     // A collapsed cell's box holds its whole border.
     { "paintfixes", 75 },
     { "sample", 100 },
@@ -80,7 +78,7 @@ const std::map<std::string, double> kReached = {
 };
 
 // All suites together; the goal is 98.
-constexpr double kReachedOverAll = 98.5;
+constexpr double kReachedOverAll = 98.7;
 
 TEST(OracleAgreement, WithinAPixelOverEverySuite)
 {
