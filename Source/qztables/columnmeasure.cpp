@@ -147,11 +147,13 @@ void TTableElement::MeasureRow(TTableRow& R, const ITableCellMeasure& Measure)
                   + tables::SeamWidth(*this, *cell, tables::TSide::Right, cell->BorderRight, rowSpan))
                 * half
             : (cell->BorderLeft + cell->BorderRight) * half;
-        const float p = cell->InnerDeltaX();
+        // A span's widths are what its columns share: the spacing between
+        // them is not theirs to hold.
+        const float p = cell->InnerDeltaX() - float(span - 1) * float(HCellSpacing);
         // A fixed table of set width needs no minimum widths.
         if (!fixedWidth)
-            col.SetSpanMinWidths(span, Ceil(Measure.MinContentWidth(*cell) + p + b));
-        col.SetSpanContentWidths(span, Ceil(Measure.MaxContentWidth(*cell) + p + b));
+            col.SetSpanMinWidths(span, std::max(0.0f, Ceil(Measure.MinContentWidth(*cell) + p + b)));
+        col.SetSpanContentWidths(span, std::max(0.0f, Ceil(Measure.MaxContentWidth(*cell) + p + b)));
         TMeasure w = cell->Style()->Width();
         if (!w.GetAuto()) {
             if (cell->ColSpan() == 1 && col.Auto) {
@@ -161,7 +163,7 @@ void TTableElement::MeasureRow(TTableRow& R, const ITableCellMeasure& Measure)
                 else
                     col.Width.SetPixels(w.AsPixels() + p + b);
             } else if (cell->ColSpan() > 1 && col.SpanWidths(span) == 0)
-                col.SetSpanWidths(span, w.AsPixels() + p + b);
+                col.SetSpanWidths(span, std::max(0.0f, w.AsPixels() + p + b));
         }
         if (rowSpan < 2) {
             R.ContentHeight = std::max(R.ContentHeight, cell->MinHeight());
@@ -276,6 +278,15 @@ void TTableElement::DistributeAuto(float X)
         }
     }
     InnerWidth = cols.TotalPixels() + c;
+    // The caption is as wide as the table, and the table never narrower
+    // than the caption's minimum: the columns grow to it, as in browsers.
+    if (Caption && Caption->SelfFlow && cols.Count() > 0) {
+        const float least = Caption->MinContentWidth() + Caption->InnerDeltaX() + Caption->OuterDeltaX();
+        if (least > InnerWidth) {
+            cols.GrowColumns(least - InnerWidth, cols.AutoCount() > 0 ? TColumnFlags { cfAuto } : TColumnFlags { cfAuto, cfPercent, cfFixed }, false);
+            InnerWidth = cols.TotalPixels() + c;
+        }
+    }
     ColumnAreaWidth = InnerWidth - c;
 }
 

@@ -5,6 +5,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
+#include <vector>
 
 #include "htmlcss/style/elementstyle.h"
 #include "htmldraw/document/document.h"
@@ -293,27 +295,7 @@ void TTableColumns::EnsureSpanMinWidths(int Col, TColumnFlags Flags)
         need -= ColRangeWidth(s, Col);
         if (need <= 0)
             continue;
-        // The room up to the author's widths first, then the first auto
-        // column of the span, then the first flagged one.
-        for (int j = s; j <= Col && need > 0; ++j) {
-            TTableColumn& c = Cols[size_t(j)];
-            if (!Flagged(c, Flags))
-                continue;
-            const float take = std::min(need, c.DefaultPixels - c.Pixels());
-            if (take > 0) {
-                c.SetWidthPixels(c.WidthPixels() + take);
-                need -= take;
-            }
-        }
-        for (int pass = 0; pass < 2 && need > 0; ++pass)
-            for (int j = s; j <= Col; ++j) {
-                TTableColumn& c = Cols[size_t(j)];
-                if (Flagged(c, Flags) && (pass == 1 || c.Auto)) {
-                    c.SetWidthPixels(c.WidthPixels() + need);
-                    need = 0;
-                    break;
-                }
-            }
+        SpreadOverSpan(s, Col, need, Flags, false);
     }
 }
 
@@ -325,80 +307,70 @@ void TTableColumns::ApplySpanMinWidths()
 
 void TTableColumns::SetToMaxWidths(TColumnFlags Flags)
 {
-    const size_t n = Cols.size();
-    std::vector<float> P(n + 1, 0.0f);
-    for (size_t c = 0; c < n; ++c) {
-        TTableColumn& col = Cols[c];
+    const int n = Count();
+    // The spans the cells give, as (columns, first column).
+    std::vector<std::pair<int, int>> spans;
+    for (int c = 0; c < n; ++c) {
+        TTableColumn& col = Cols[size_t(c)];
         if (Flagged(col, Flags))
             col.SetWidthPixels(
                 col.MaxWidth > 0 ? std::max(col.MinWidth, col.MaxWidth) : std::max(col.MinWidth, col.SpanContentWidths(1)));
-        P[c + 1] = P[c] + col.WidthPixels();
+        const int longest = std::min(int(std::max(col.fSpanContentWidths.size(), col.fSpanWidths.size())), n - c);
+        for (int k = 2; k <= longest; ++k)
+            if (col.SpanContentWidths(k) > 0)
+                spans.emplace_back(k, c);
     }
-    // Where each span would end if it got its content width, one pass,
-    // column by column.
-    for (size_t c = 0; c < n; ++c) {
-        const std::vector<float>& content = Cols[c].fSpanContentWidths;
-        for (size_t k = 0; k < content.size(); ++k) {
-            const size_t e = std::min(c + k + 1, n);
-            const float v = P[c] + content[k];
-            if (v > P[e])
-                RaiseFrom(P, e, v - P[e]);
-        }
-    }
-    for (int b = 0; b < int(n); ++b) {
-        const float need = P[size_t(b) + 1] - ColRangeWidth(0, b);
+    // Spans from the narrowest out, as browsers take them: each widens the
+    // columns under it to its content width, sharing what they lack by
+    // their widths so far (a narrower span's share included).
+    std::stable_sort(spans.begin(), spans.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    for (const auto& [k, c] : spans) {
+        const float need = Cols[size_t(c)].SpanContentWidths(k) - ColRangeWidth(c, c + k - 1);
         if (need > 0)
-            WidenForSpan(b, need, Flags);
+            SpreadOverSpan(c, c + k - 1, need, Flags, true);
     }
 }
 
-void TTableColumns::WidenForSpan(int B, float Need, TColumnFlags Flags)
+void TTableColumns::SpreadOverSpan(int From, int To, float Need, TColumnFlags Flags, bool ByWidth)
 {
-    const auto add = [this](int j, float v) { Cols[size_t(j)].SetWidthPixels(Cols[size_t(j)].WidthPixels() + v); };
-    // 1: up to the author's widths.
-    for (int j = 0; j <= B && Need > 0; ++j) {
-        const TTableColumn& c = Cols[size_t(j)];
+    const auto weightOf
+        = [ByWidth](const TTableColumn& c) { return std::max(0.0f, ByWidth ? c.Pixels() : c.EffectiveMaxWidth()); };
+    for (int j = From; j <= To && Need > 0; ++j) {
+        TTableColumn& c = Cols[size_t(j)];
         if (!Flagged(c, Flags))
             continue;
         const float take = std::min(Need, c.DefaultPixels - c.Pixels());
         if (take > 0) {
-            add(j, take);
+            c.SetWidthPixels(c.WidthPixels() + take);
             Need -= take;
         }
     }
-    // 2: auto columns up to their content width, the whole room each.
-    for (int j = 0; j <= B && Need > 0; ++j) {
-        const TTableColumn& c = Cols[size_t(j)];
-        if (!Flagged(c, Flags) || !c.Auto)
-            continue;
-        const float room = c.SpanContentWidths(1) - c.WidthPixels();
-        if (room > 0) {
-            add(j, room);
-            Need -= room;
-        }
-    }
-    // 3: auto columns up to the content of a two-column span they start.
-    for (int j = 0; j < B && Need > 0; ++j) {
-        const TTableColumn& c = Cols[size_t(j)];
-        if (!Flagged(c, Flags) || !c.Auto)
-            continue;
-        const float next = j + 1 < Count() ? Cols[size_t(j) + 1].WidthPixels() : 0.0f;
-        const float room = c.SpanContentWidths(2) - c.WidthPixels() - next;
-        if (room > 0) {
-            add(j, room);
-            Need -= room;
-        }
-    }
-    // 4 and 5: the rest to the first auto, else the first flagged column.
-    for (int pass = 0; pass < 2 && Need > 0; ++pass)
-        for (int j = 0; j <= B; ++j) {
-            const TTableColumn& c = Cols[size_t(j)];
-            if (Flagged(c, Flags) && (pass == 1 || c.Auto)) {
-                add(j, Need);
-                Need = 0;
-                break;
+    for (int pass = 0; pass < 2 && Need > 0; ++pass) {
+        const auto takes = [&](const TTableColumn& c) { return Flagged(c, Flags) && (pass == 1 || c.Auto); };
+        int count = 0;
+        float weight = 0;
+        for (int j = From; j <= To; ++j)
+            if (takes(Cols[size_t(j)])) {
+                ++count;
+                weight += weightOf(Cols[size_t(j)]);
             }
+        if (count == 0)
+            continue;
+        float left = Need;
+        for (int j = From, k = 0; j <= To; ++j) {
+            TTableColumn& c = Cols[size_t(j)];
+            if (!takes(c))
+                continue;
+            // The last share is what is left, so that the span gets its
+            // width exactly.
+            const float share = ++k == count ? left
+                : weight > 0                 ? Need * weightOf(c) / weight
+                                             : Need / float(count);
+            c.SetWidthPixels(c.WidthPixels() + share);
+            left -= share;
         }
+        Need = 0;
+    }
 }
 
 // ---------------------------------------------------------------------------
@@ -444,7 +416,7 @@ void TTableColumns::GrowColumns(float Delta, TColumnFlags Flags, bool ToMaxWidth
         const int last = std::min(Count() - c, int(col.fSpanContentWidths.size()));
         for (int m = 2; m <= last; ++m) {
             const float target = col.SpanWidths(m) != 0 ? col.SpanWidths(m) : col.fSpanContentWidths[size_t(m - 1)];
-            const float current = SpanPixels(c, m);
+            const float current = ColRangeWidth(c, c + m - 1);
             if (target <= current)
                 continue;
             Delta -= GrowAutoColumns(c, c + m - 1, std::min(target - current, Delta));

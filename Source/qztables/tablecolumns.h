@@ -165,8 +165,12 @@ private:
     // TotalMaxContentWidth and TotalMaxWidth: the running total with each
     // span compared as a whole; Single gives a column's own amount.
     template <class F> float RunningSpanTotal(F&& Single) const;
-    // The passes of SetToMaxWidths that widen columns 0..B by Need.
-    void WidenForSpan(int B, float Need, TColumnFlags Flags);
+    // Widens the flagged columns From..To by Need in all for a cell
+    // spanning them: up to the authors' widths first, then the auto
+    // columns, else the flagged ones, in proportion to their widths as
+    // they stand (ByWidth) or to their content widths, in equal parts
+    // where none has any.
+    void SpreadOverSpan(int From, int To, float Need, TColumnFlags Flags, bool ByWidth);
     void WriteColTag(int Col);
 };
 

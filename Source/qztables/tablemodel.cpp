@@ -393,6 +393,18 @@ void TTableElement::ParseAttribute(plat::StringView Param, plat::StringView Valu
 {
     if (Param == u"width" && !tables::IsLengthText(Value))
         return;
+    // HTML maps a table's width attribute to CSS ignoring a zero: such a
+    // table has no width (and an earlier attribute width goes), while a
+    // declared CSS width of 0 stays the table's minimum width.
+    if (Param == u"width" && tables::IsZeroLengthText(Value)) {
+        const plat::String& virt = VirtualSelfStyle();
+        for (size_t at = virt.find(u"width:"); at != plat::String::npos; at = virt.find(u"width:", at + 1))
+            if (at == 0 || virt[at - 1] == u';') {
+                AddVirtualCSS2(u"width", u"auto");
+                break;
+            }
+        return;
+    }
     TElement::ParseAttribute(Param, Value);
     int32_t n = 0;
     if (Param == u"cellspacing")
@@ -426,10 +438,6 @@ bool TTableElement::CalcStyle(TCSSStyleSheet& Styles)
     TElementStyle* S = Style();
     if (!S)
         return result;
-    if (TMeasure w = S->Width(); !w.GetAuto() && w.FValue == 0) {
-        TCSSproperties width;
-        S->DeleteProps(width.Include(cspWidth));
-    }
     // A table parsed into the tree gets its model with its first style.
     if (!FPrepared)
         Prepare();

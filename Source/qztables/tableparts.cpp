@@ -86,6 +86,24 @@ bool IsLengthText(plat::StringView Value)
     return i < Value.size() && ((Value[i] >= u'0' && Value[i] <= u'9') || Value[i] == u'.');
 }
 
+bool IsZeroLengthText(plat::StringView Value)
+{
+    if (!IsLengthText(Value))
+        return false;
+    size_t i = 0;
+    while (Value[i] <= u' ')
+        ++i;
+    if (Value[i] == u'+' || Value[i] == u'-')
+        ++i;
+    bool digit = false;
+    for (; i < Value.size() && ((Value[i] >= u'0' && Value[i] <= u'9') || Value[i] == u'.'); ++i) {
+        if (Value[i] >= u'1' && Value[i] <= u'9')
+            return false;
+        digit = digit || Value[i] == u'0';
+    }
+    return digit;
+}
+
 int ColElementSpan(const TElement& Col)
 {
     int32_t v = 1;

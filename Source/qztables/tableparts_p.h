@@ -28,6 +28,8 @@ plat::String CellValueText(const TElement& Cell);
 // A width attribute's text reads as a length: an optional sign, then a
 // digit or a point ("50", "50%", "12.5px"). Other text gives no width.
 bool IsLengthText(plat::StringView Value);
+// A length text whose number is 0 ("0", "0%", "0.0px", "-0").
+bool IsZeroLengthText(plat::StringView Value);
 // A col element's span: its "span" attribute as an integer, 1 when absent
 // or no integer (it may be below 1).
 int ColElementSpan(const TElement& Col);

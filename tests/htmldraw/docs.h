@@ -170,7 +170,7 @@ inline plat::TRectF DocRect(TElement& E)
 
 // The border box in the document; an inline box's is the union of its
 // rectangles on its lines, as a browser's bounding rectangle is.
-inline plat::TRectF BoundingBox(TElement& E)
+inline plat::TRectF UntransformedBox(TElement& E)
 {
     TBaseElementStyle* s = E.BaseStyle();
     if (!s || s->Display() != dsInline || E.LineBlocks.Count() < 2 || E.StartLine() < 0)
@@ -183,6 +183,34 @@ inline plat::TRectF BoundingBox(TElement& E)
     }
     const float x = E.RealLeft(), y = E.RealTop();
     return { u.Left + x, u.Top + y, u.Right + x, u.Bottom + y };
+}
+
+// The border box in the document as a browser's bounding rectangle gives
+// it: an inline box's is the union of its rectangles on its lines, and the
+// corners of a box that is transformed, or lies inside transformed boxes,
+// go through each transform from the innermost out before they are
+// bounded.
+inline plat::TRectF BoundingBox(TElement& E)
+{
+    const plat::TRectF box = UntransformedBox(E);
+    plat::TPointF corners[4] = { { box.Left, box.Top }, { box.Right, box.Top }, { box.Right, box.Bottom },
+        { box.Left, box.Bottom } };
+    bool transformed = false;
+    for (TQzNode* n = &E; n; n = n->Parent()) {
+        auto* e = dynamic_cast<TElement*>(n);
+        TBaseElementStyle* s = e ? e->BaseStyle() : nullptr;
+        if (!s || !s->HasTransform() || !e->CalcTransformMatrix(e->RealLeft(), e->RealTop()))
+            continue;
+        transformed = true;
+        for (plat::TPointF& p : corners)
+            p = e->M.TransformPoint(p);
+    }
+    if (!transformed)
+        return box;
+    plat::TRectF r { corners[0].X, corners[0].Y, corners[0].X, corners[0].Y };
+    for (const plat::TPointF& p : corners)
+        r = { std::min(r.Left, p.X), std::min(r.Top, p.Y), std::max(r.Right, p.X), std::max(r.Bottom, p.Y) };
+    return r;
 }
 
 // A document in the box font at 20 px after the box pass (and the vertical

@@ -36,13 +36,7 @@ plat::TRectF PageBorderBox(TQzDocument& Doc, TElement& E)
 }
 
 // Where line layout deliberately differs from Chromium.
-const std::map<std::string, std::string> kDeliberate = {
-    // An item's minimum is its min-content width, and a set width is that
-    // width: items of set widths never shrink below them (Chromium's
-    // automatic minimum of an empty item is 0, so each shrinks to 200).
-    { "flex2/sh1", "a set width is the item's minimum" },
-    { "flex2/sh2", "a set width is the item's minimum" },
-};
+const std::map<std::string, std::string> kDeliberate = {};
 
 // What the box layout pass does and its stand-in here does not: a last
 // child's bottom margin collapsing through its container.

@@ -92,10 +92,12 @@ TEST(LinePlacement, BlockChildMarginsAndHeight)
     auto doc = LaidOut(u"<div id=d><p id=a style='margin:10px 0; height:30px'></p><p id=b style='margin:20px 0; height:30px'></p></div>");
     TFlow& f = BreakLines(*doc, "d", 400);
     // The 20 px margin collapses with the 10 px one above it; the first
-    // child's top margin collapses through d, which has none of its own.
+    // child's top margin collapses through d, which has none of its own,
+    // and on through the body, whose first child d is: the body holds it.
     EXPECT_FLOAT_EQ(ById(*doc, "a").FOuterRect.Top, -10);
     EXPECT_FLOAT_EQ(ById(*doc, "b").FOuterRect.Top, 30);
-    EXPECT_FLOAT_EQ(ById(*doc, "d").MarginTop, 10);
+    EXPECT_FLOAT_EQ(ById(*doc, "d").MarginTop, 0);
+    EXPECT_FLOAT_EQ(doc->MarginTop, 10);
     EXPECT_EQ(f.LineCount(), 2);
     EXPECT_TRUE(f.Lines[1].IsBlock);
 }

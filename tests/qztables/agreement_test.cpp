@@ -2,7 +2,8 @@
 // suite (tests/data/oracle/<suite>): each element with an id, laid out by
 // the passes the layout driver runs, agrees when its border box lies
 // within a pixel of Chromium's in x, y, width and height (an inline box's
-// box is the union of its rectangles on its lines). The tables unit is
+// box is the union of its rectangles on its lines, a transformed box's the
+// bounds of its transformed corners). The tables unit is
 // started, so that tables lay out as tables. One line a suite is printed;
 // each suite keeps the share it has reached, and all of them together
 // theirs (the goal is 98 %). QZ_AGREEMENT_LIST=1 in the environment lists
@@ -64,26 +65,20 @@ TTally Tally(const std::string& Suite)
 const std::map<std::string, double> kReached = {
     { "boxsizing", 100 },
     { "browser", 100 },
-    // Transformed boxes (Chromium's is the bounds of the transformed
-    // outline, ours the box laid out) and an outline case.
-    { "gallery", 92.1 },
+    { "gallery", 100 },
     { "hittest", 100 },
     { "layout", 100 },
-    // Flex items of set widths do not shrink below them (the lines
-    // suite's deliberate list).
-    { "lines", 98.6 },
+    { "lines", 100 },
     // A collapsed cell's box holds its whole border.
     { "paintfixes", 75 },
-    // The body's top margin does not collapse with its first child's (the
-    // page below it lies 8 px low).
-    { "sample", 58.8 },
-    // Collapsed cells' boxes, spans, a width of 0 (the boxes below it in
-    // the page move with it) and captions: the tables' deliberate list.
-    { "tables", 64.5 },
+    { "sample", 100 },
+    // Collapsed cells' boxes and a span's minimum: the tables' deliberate
+    // list.
+    { "tables", 95.5 },
 };
 
 // All suites together; the goal is 98.
-constexpr double kReachedOverAll = 90.0;
+constexpr double kReachedOverAll = 98.7;
 
 TEST(OracleAgreement, WithinAPixelOverEverySuite)
 {

@@ -70,13 +70,18 @@ TEST(TableColumns, MinimumWidthsHonourSpans)
 {
     TColumnsFixture f({ { 50, 50, 50 }, { 30, 30, 30 } });
     EXPECT_EQ(f.Cols.TotalMinWidth(), 80);
-    // A cell over both columns needs 160: the first auto column of the span
-    // takes the missing 60 (no author width gives room first).
-    TColumnsFixture s({ { 50, 50, 0 }, { 50, 50, 0 } });
+    // A cell over both columns needs 160: the auto columns of the span
+    // share the missing 60 by their content widths (no author width gives
+    // room first), in equal parts when they have no content.
+    TColumnsFixture s({ { 50, 100, 0 }, { 50, 50, 0 } });
     s.Cols.Cols[0].SetSpanMinWidths(2, 160);
     EXPECT_EQ(s.Cols.TotalMinWidth(), 160);
     s.Cols.SetToMinWidths({ cfAuto });
-    ExpectWidths(s.Widths(), W { 110, 50 });
+    ExpectWidths(s.Widths(), W { 90, 70 });
+    TColumnsFixture e({ { 0, 0, 0 }, { 0, 0, 0 }, { 0, 0, 0 } });
+    e.Cols.Cols[1].SetSpanMinWidths(2, 61);
+    e.Cols.SetToMinWidths({ cfAuto });
+    ExpectWidths(e.Widths(), W { 0, 30.5, 30.5 });
 }
 
 TEST(TableColumns, MaximumWidthsAndTotals)
@@ -84,8 +89,9 @@ TEST(TableColumns, MaximumWidthsAndTotals)
     TColumnsFixture f({ { 10, 100, 0 }, { 10, 50, 0 } });
     f.Cols.Cols[0].SetSpanContentWidths(2, 400);
     f.Cols.SetToMaxWidths({ cfAuto });
-    // The span's 400 goes to the first auto column after its own content.
-    ExpectWidths(f.Widths(), W { 350, 50 });
+    // What the columns lack of the span's 400 is shared by their content
+    // widths, 100 to 50.
+    ExpectWidths(f.Widths(), W { 266.67f, 133.33f });
     EXPECT_EQ(f.Cols.TotalMaxContentWidth(), 400);
     EXPECT_EQ(f.Cols.TotalMaxWidth(), 400);
     EXPECT_EQ(f.Cols.TotalPixels(), 400);
@@ -227,12 +233,13 @@ TEST(TableMeasure, CellsGiveSpansWidthsAndMinimums)
     d->MeasureColumns(&widths);
     TTableColumns& cols = *d->Columns;
     ASSERT_EQ(cols.Count(), 4);
-    // Padding 2 + 2 in every measured width, rounded up.
+    // Padding 2 + 2 in every measured width, rounded up; a span's widths
+    // leave out the spacing between its columns (2).
     EXPECT_EQ(cols.Cols[0].SpanMinWidths(1), 14);
     EXPECT_EQ(cols.Cols[0].MaxContentWidth, 45);
-    EXPECT_EQ(cols.Cols[0].SpanMinWidths(2), 104);
-    EXPECT_EQ(cols.Cols[0].SpanWidths(2), 204);
-    EXPECT_EQ(cols.Cols[0].SpanContentWidths(2), 204);
+    EXPECT_EQ(cols.Cols[0].SpanMinWidths(2), 102);
+    EXPECT_EQ(cols.Cols[0].SpanWidths(2), 202);
+    EXPECT_EQ(cols.Cols[0].SpanContentWidths(2), 202);
     EXPECT_TRUE(cols.Cols[0].Auto);
     EXPECT_EQ(cols.Cols[0].WidthPixels(), 45);
     EXPECT_FALSE(cols.Cols[1].Auto);

@@ -195,11 +195,41 @@ TEST(TableLayout, HeaderRowsComeFirstWhereverTheTheadStands)
     EXPECT_EQ(d->HeaderHeight(), 32);
 }
 
-TEST(TableLayout, ZeroWidthTableLaysOutAsWithoutWidth)
+// A CSS width of 0 is a width: the table takes its minimum, its first cell
+// breaking between its two boxes. The width attribute's 0 is no width, so
+// the table keeps the preferred width of a table without one, and it takes
+// away an earlier attribute width.
+TEST(TableLayout, ZeroWidthIsTheMinimumInCssAndNoWidthAsAnAttribute)
 {
-    TTableDoc d = TableLaidOut(Html("<table style='width:0'><tr>" + Box(10) + Box(10) + "</tr></table>"));
-    ASSERT_NE(d.Table, nullptr);
-    EXPECT_FLOAT_EQ(d->InnerWidth, 2 * 22 + 3 * 2);
+    const std::string pair = "<td><span style='display:inline-block;width:20px;height:10px'></span> "
+                             "<span style='display:inline-block;width:20px;height:10px'></span></td>";
+    const auto width = [&](const std::string& Table, const std::string& Attr = "") {
+        TTableDoc d = TableLaidOut(Html(Table + "<tr>" + pair + Box(10) + "</tr></table>"));
+        if (!d.Table)
+            return -1.0f;
+        if (!Attr.empty()) {
+            d->SetAttribute(u"width", Html(Attr));
+            d.Doc->RecalcStyles();
+            RunLayout(*d.Doc, 800);
+        }
+        return d->CalcWidth();
+    };
+    const float preferred = width("<table>");
+    ASSERT_GT(preferred, 2 * 22 + 3 * 2 + 1);
+    const struct {
+        const char* Table;
+        const char* Attr;
+        float Want;
+    } cases[] = {
+        { "<table style='width:0'>", "", 2 * 22 + 3 * 2 },
+        { "<table style='width:0px'>", "", 2 * 22 + 3 * 2 },
+        { "<table width='0'>", "", preferred },
+        { "<table width='0%'>", "", preferred },
+        { "<table width='300'>", "0", preferred },
+        { "<table width='0'>", "300", 300 },
+    };
+    for (const auto& c : cases)
+        EXPECT_FLOAT_EQ(width(c.Table, c.Attr), c.Want) << c.Table << " then " << c.Attr;
 }
 
 TEST(TableLayout, FixedLayoutPlacesCellsAtTheDistributedColumns)

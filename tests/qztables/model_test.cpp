@@ -222,9 +222,11 @@ TEST(TableModel, RowsIgnoreWidthAndPercentageHeight)
     EXPECT_TRUE(d->Row(0)->Style()->Width().GetAuto());
     EXPECT_TRUE(d->Row(0)->Style()->Height().GetAuto());
     EXPECT_EQ(d->Row(1)->Style()->Height().AsPixels(), 30);
-    // A table width of 0 is no width.
-    auto zero = MakeTable(u"<table style='width:0'><tr><td>A</td></tr></table>");
+    // The width attribute's 0 is no width; a CSS width of 0 is one.
+    auto zero = MakeTable(u"<table width='0'><tr><td>A</td></tr></table>");
     EXPECT_TRUE(zero->Style()->Width().GetAuto());
+    auto css = MakeTable(u"<table style='width:0'><tr><td>A</td></tr></table>");
+    EXPECT_FALSE(css->Style()->Width().GetAuto());
 }
 
 TEST(TableModel, HiddenRowRebuildsTheModel)

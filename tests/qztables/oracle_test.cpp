@@ -36,23 +36,11 @@ const std::map<std::string, std::string> kDiffers = {
     // spacing twice over (25% of 390, not of 394).
     { "pct1", "percentages of the width less the spacing twice" },
     { "pct2", "follows pct1" },
-    // A spanning cell's surplus goes to the first auto column under it and
-    // the spacing between the spanned columns is not counted against it;
-    // Chromium shares the surplus out.
-    { "span", "the spanned columns are 2 wider than the spanning cell needs" },
-    { "span0", "the spanned columns are 2 wider than the spanning cell needs" },
-    { "span1", "the first auto column takes the whole surplus" },
-    { "span2", "follows span1" },
-    // A width of 0 counts as no width: the preferred width, not the minimum
-    // (so no line breaks in the cells either).
-    { "zero", "width 0 is no width" },
-    { "zero1", "width 0 is no width" },
-    { "zero2", "width 0 is no width" },
-    // The caption does not take part in the columns' widths: a caption
-    // wider than the columns overflows the table.
-    { "wcap", "a caption does not widen the table" },
-    { "wcap0", "a caption does not widen the table" },
-    { "wcap1", "a caption does not widen the table" },
+    // A span's minimum wider than its columns' is shared by their content
+    // widths; Chromium first grows each column towards its width under the
+    // spans (102 and 22 here), which puts more into the wider one.
+    { "m1", "a span's minimum is shared by the columns' content widths" },
+    { "m2", "follows m1" },
 };
 
 // The record of the table that R stands in (R itself for a table).

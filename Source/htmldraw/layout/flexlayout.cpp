@@ -185,10 +185,27 @@ void TFlexLayout::Space(TFlexLine& FL, float& Leading, float& Gap)
     Remaining = FL.Total - M;
 }
 
+// CSS's automatic minimum of an item across a row: the smaller of its
+// content's minimum and a width it sets, so that an empty item of width
+// 300 shrinks to its share of a narrower row.
+float AutomaticMinimumWidth(TElement* E)
+{
+    const float content = E->MinContentWidth();
+    TElementStyle* s = E->Style();
+    if (E->IsReplacedElement() || E->Flags.Contains(efVertical) || !s->Present(cspWidth))
+        return content;
+    TMeasure w = s->Width();
+    if (w.GetAuto() || w.Relative())
+        return content;
+    // A box without a flow of its own holds nothing that needs room.
+    const float inside = E->SelfFlow ? E->SelfFlow->MinWidth : 0.0f;
+    return std::min(content, std::max(0.0f, std::min(w.AsPixels(), inside)));
+}
+
 float TFlexLayout::MinimumOf(TElement* E)
 {
     if (Row())
-        return std::max(E->MinWidth(), ClipsRow(E) ? 0.0f : E->MinContentWidth()) + E->OuterDeltaX()
+        return std::max(E->MinWidth(), ClipsRow(E) ? 0.0f : AutomaticMinimumWidth(E)) + E->OuterDeltaX()
             + E->InnerDeltaX();
     return std::max(E->MinHeight(), E->ContentHeight) + E->OuterDeltaY() + E->InnerDeltaY();
 }

@@ -149,6 +149,17 @@ bool KeepsMargins(TElement* E)
     return (E->Document && E->Document->Body() == E) || E->IsText() || PositionedOrFloated(E) || !E->IsBlock();
 }
 
+// Our tree's root is the body (a browser's is html, around it): as a
+// browser's body, it takes its first child's larger top margin into its
+// own when nothing lies between them, so that the child sits at the
+// page's top less that margin, not below both.
+bool RootBodyTakesTopMargin(TElement* C)
+{
+    TBaseElementStyle* s = C->BaseStyle();
+    return C->Document == C && C->Document->Body() == C && s && s->Display() == dsBlock && !s->FlowRoot
+        && s->BorderTopStyle() == lsNone && C->PaddingTop == 0;
+}
+
 // The margin now counts in the box's deltas, and the box's inner size
 // follows its outer one.
 void MarkMarginsSet(TElement* E)
@@ -273,7 +284,7 @@ float TElement::CollapseTopMarginAs(TFlow& Flow, float Margin, float Top)
     TElement* c = ElementCast(FContainer);
     // A flex item lays its content out on its own: its first child's
     // margin stays inside it.
-    if (!c || c == this || !c->CanCollapseMargin(0) || c->IsFlexItem())
+    if (!c || c == this || !(c->CanCollapseMargin(0) || RootBodyTakesTopMargin(c)) || c->IsFlexItem())
         return 0;
     if (Margin < 0) {
         // A negative margin joins the container's: the largest positive
