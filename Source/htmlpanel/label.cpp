@@ -131,9 +131,12 @@ void TQzLabel::DoDrawText(plat::TRect& R, bool CalcRect, TQzBitmapDX* Target)
             R.Bottom = R.Top + RoundInt(d.CalcHeight() * sf);
         } else {
             d.CalcSize(plat::TRect());
+            // Widths go up to the next whole pixel: a line breaks as soon as
+            // its words pass the room, so a width rounded down would wrap
+            // the widest line.
             if (d.SelfFlow)
-                d.CalcSize(plat::TRect(0, 0, RoundInt(std::max(d.ContentWidth, d.SelfFlow->MaxContentWidth)), FHeight));
-            R.Right = R.Left + RoundInt(d.ContentWidth * sf);
+                d.CalcSize(plat::TRect(0, 0, int(std::ceil(std::max(d.ContentWidth, d.SelfFlow->MaxContentWidth) - 0.001f)), FHeight));
+            R.Right = R.Left + int(std::ceil(d.ContentWidth * sf - 0.001f));
             R.Bottom = R.Top + RoundInt(d.ContentHeight * sf);
             d.CalcSize(R);
         }

@@ -103,6 +103,24 @@ TEST(CompileDeclaration, NameAndWrittenName)
     }
 }
 
+// "overflow-wrap", CSS's name for "word-wrap" and the one pages write, is
+// that property, and the declaration keeps the name it was written with.
+TEST(CompileDeclaration, OverflowWrapIsWordWrapUnderItsOwnName)
+{
+    for (const char16_t* written : { u"overflow-wrap", u"Overflow-Wrap" }) {
+        TCSSValue v = test::Declaration(written, u"break-word");
+        TCSSSection rule(true);
+        ASSERT_TRUE(CompileDeclaration(v, &rule)) << plat::StringToUTF8(written);
+        TCSSValue again = v;
+        ASSERT_TRUE(CompileDeclaration(again, &rule));
+        for (const TCSSValue* d : { &v, &again }) {
+            EXPECT_EQ(d->Prop->ID, cspWordWrap) << plat::StringToUTF8(written);
+            EXPECT_EQ(d->Name(), u"word-wrap");
+            EXPECT_EQ(d->NameText(), plat::StringView(written));
+        }
+    }
+}
+
 TEST(CompileDeclaration, PropertyRecordsAndAppliers)
 {
     struct TCase {

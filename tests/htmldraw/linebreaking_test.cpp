@@ -22,8 +22,10 @@ TEST(LineBreaking, WhereLinesEnd)
         Lines Expected;
     } cases[] = {
         { u"<div id=d>aaa bbb ccc</div>", 150, { "aaa_bbb_", "ccc" } },
-        // Exactly full: half a pixel of tolerance.
-        { u"<div id=d>aaa bbb ccc</div>", 139.6f, { "aaa_bbb_", "ccc" } },
+        // Exactly full fits; 0.4 px short, the last word moves down, as in
+        // browsers.
+        { u"<div id=d>aaa bbb ccc</div>", 140, { "aaa_bbb_", "ccc" } },
+        { u"<div id=d>aaa bbb ccc</div>", 139.6f, { "aaa_", "bbb_", "ccc" } },
         { u"<div id=d style='white-space:nowrap'>aaa bbb ccc</div>", 50, { "aaa_bbb_ccc" } },
         { u"<div id=d style='white-space:pre'>aaa bbb<br>ccc</div>", 50, { "aaa_bbb<br>", "ccc" } },
         // A word longer than the line overflows under word-break normal.

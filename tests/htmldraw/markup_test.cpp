@@ -140,7 +140,9 @@ TEST(ElementMarkup, APrintSheetReachesThePages)
 }
 
 // A page controls what its links name: only files inside its folder are
-// read unless the host allows more.
+// read unless the host allows more. Links the folder itself holds (as
+// documentation packages link shared sheets and fonts into each book) are
+// followed wherever they lead.
 TEST(ElementMarkup, LinkedFilesStayInsideTheBaseFolder)
 {
     namespace fs = std::filesystem;
@@ -150,6 +152,10 @@ TEST(ElementMarkup, LinkedFilesStayInsideTheBaseFolder)
     const auto write = [](const fs::path& p) { SaveRawStringToFile("p {color: red}", plat::UTF8ToString(p.string())); };
     write(base / "site" / "in.css");
     write(base / "out.css");
+    fs::create_directories(base / "shared");
+    write(base / "shared" / "theme.css");
+    fs::create_symlink(base / "out.css", base / "site" / "linked.css");
+    fs::create_directory_symlink(base / "shared", base / "site" / "shared");
     const std::string outside = (base / "out.css").string();
     const struct {
         std::string Href;
@@ -162,6 +168,10 @@ TEST(ElementMarkup, LinkedFilesStayInsideTheBaseFolder)
         { "file://" + outside, false, false },
         { "\\\\server\\share\\out.css", false, false },
         { "../out.css", true, true },
+        { "linked.css", false, true },
+        { "shared/theme.css", false, true },
+        { "shared/../../out.css", false, false },
+        { "shared/../linked.css", false, true },
     };
     for (const auto& c : cases) {
         TQzDocument doc(MeasureClass());

@@ -149,13 +149,15 @@ double MatchingShare(const TRealPage& Page, TQzDocument& Doc, std::string& Worst
         const double x = b.Left + e->RealLeft(), y = b.Top + e->RealTop();
         const double diff = std::max({ std::abs(x - r.X), std::abs(y - r.Y), std::abs(b.Right - b.Left - r.Width),
             std::abs(b.Bottom - b.Top - r.Height) });
+        // QZ_REALPAGES_DETAIL=1 lists the boxes that differ, =all every box.
+        const char* detail = std::getenv("QZ_REALPAGES_DETAIL");
         if (diff <= 1)
             ++within;
-        else if (std::getenv("QZ_REALPAGES_DETAIL"))
+        if ((diff > 1 && detail) || (detail && std::string(detail) == "all"))
             std::cout << "  " << r.Tag << " #" << r.Index << " ours " << x << "," << y << " " << (b.Right - b.Left)
                       << "x" << (b.Bottom - b.Top) << " chromium " << r.X << "," << r.Y << " " << r.Width << "x"
                       << r.Height << "\n";
-        else if (diff > worst && r.Tag != "html" && r.Tag != "body") {
+        else if (diff > 1 && diff > worst && r.Tag != "html" && r.Tag != "body") {
             worst = diff;
             Worst = r.Tag + " (element " + std::to_string(r.Index) + "): ours " + std::to_string(int(x)) + ","
                 + std::to_string(int(y)) + " " + std::to_string(int(b.Right - b.Left)) + "x"
@@ -188,12 +190,13 @@ TEST_P(RealPages, BoxesAsChromiumLaysThemOut)
 }
 
 INSTANTIATE_TEST_SUITE_P(Pages, RealPages,
-    // Reached so far: 65.9 % and 49.3 % (the Rust book drifts below its
-    // headings, whose default margins are not a browser's, and its menu
-    // icons are empty; the Node.js page's paragraphs with inline code are
-    // half a pixel taller a line here and there, and its closed details
-    // are taller in Chromium).
-    testing::Values(std::make_pair("rust-book-ownership", 0.655), std::make_pair("nodejs-fs", 0.49)),
+    // Reached so far: 66.8 % and 98.9 %. The Rust book drifts below its
+    // headings and code blocks, whose default margins are not a browser's
+    // (h2 .75em against .83em, pre none against 1em 0); on the Node.js page
+    // collapsed table cells hold their whole border, a blockquote has the
+    // default sheet's padding where a browser has a margin, and "ch"
+    // widths and the hidden attribute are not read.
+    testing::Values(std::make_pair("rust-book-ownership", 0.665), std::make_pair("nodejs-fs", 0.985)),
     [](const auto& Info) {
         std::string name = Info.param.first;
         std::erase(name, '-');

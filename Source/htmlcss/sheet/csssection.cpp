@@ -438,9 +438,13 @@ bool CompileDeclaration(TCSSValue& V, plat::StringView text, TCSSSection* Sectio
     // own: it is read before the name changes.
     const bool upper = HasUpperASCII(text);
     const plat::String lowered = upper ? plat::LowerCaseASCII(text) : plat::String();
-    TCSSPropRec* prop = FindCSSProp(upper ? plat::StringView(lowered) : text);
+    const plat::StringView key = upper ? plat::StringView(lowered) : text;
+    TCSSPropRec* prop = FindCSSProp(key);
+    // "overflow-wrap" is the name CSS gives "word-wrap" now, and the one
+    // pages write; the declaration keeps the name it was written with.
+    const bool alias = !prop && key == u"overflow-wrap" && (prop = FindCSSPropByID(cspWordWrap));
     if (prop) {
-        if (upper)
+        if (upper || alias)
             V.FExtra.SetText(text);
         else if (V.FExtra.size() != 0)
             V.FExtra.ClearText();
@@ -448,7 +452,7 @@ bool CompileDeclaration(TCSSValue& V, plat::StringView text, TCSSSection* Sectio
         V.FExtra.SetText(lowered, text);
     else if (text.data() != V.FExtra.Text().data() || text.size() != V.FExtra.size())
         V.FExtra.SetText(text);
-    V.FName = uint8_t((prop ? TCSSValue::kRegistered : 0) | (upper ? TCSSValue::kWrittenDiffers : 0));
+    V.FName = uint8_t((prop ? TCSSValue::kRegistered : 0) | (upper || alias ? TCSSValue::kWrittenDiffers : 0));
     return CompileNamedDeclaration(V, Section, prop);
 }
 

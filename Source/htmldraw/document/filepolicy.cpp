@@ -23,6 +23,15 @@ fs::path Normal(const fs::path& p)
     return (ec ? fs::absolute(p) : full).lexically_normal();
 }
 
+// The path as written, made absolute and without "." and "..", links not
+// followed.
+fs::path Lexical(const fs::path& p)
+{
+    std::error_code ec;
+    const fs::path full = fs::absolute(p, ec);
+    return (ec ? p : full).lexically_normal();
+}
+
 bool Inside(const fs::path& Base, const fs::path& P)
 {
     const fs::path rel = P.lexically_relative(Base);
@@ -63,10 +72,24 @@ plat::String TQzFilePolicy::LocalPath(const plat::String& BaseFolder, const plat
     if (absolute && IsDriveLetterPath(u))
         return AllowOutsideBase ? u : plat::String();
     const fs::path full = Normal(target);
+    if (AllowOutsideBase)
+        return plat::UTF8ToString(full.string());
+    // A link the folder holds is its owner's, not the page's: documentation
+    // packages link their shared style sheets and fonts into every book
+    // ("css/font-awesome.min.css" leads to another package's folder), and
+    // browsers follow such links. So the path as the page writes it, made
+    // normal without following links, decides, and it is the path read (its
+    // "..", taken off here, cannot climb out of a linked folder). The path
+    // with its links followed decides too, for a folder reached through one.
+    const fs::path writtenBase = Lexical(fs::path(plat::StringToUTF8(BaseFolder.empty() ? plat::String(u".") : BaseFolder)));
+    const fs::path written = Lexical(absolute ? target : writtenBase / fs::path(plat::StringToUTF8(u)));
+    const fs::path writtenRoot = RootFolder.empty() ? writtenBase : Lexical(fs::path(plat::StringToUTF8(RootFolder)));
+    if (Inside(writtenRoot, written) || Inside(writtenBase, written))
+        return plat::UTF8ToString(written.string());
     const fs::path root = RootFolder.empty() ? base : Normal(fs::path(plat::StringToUTF8(RootFolder)));
-    if (!AllowOutsideBase && !Inside(root, full) && !Inside(base, full))
-        return {};
-    return plat::UTF8ToString(full.string());
+    if (Inside(root, full) || Inside(base, full))
+        return plat::UTF8ToString(full.string());
+    return {};
 }
 
 } // namespace qz

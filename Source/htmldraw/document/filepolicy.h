@@ -5,7 +5,8 @@
 // along; images as the part that reads them uses this) are confined to
 // the document's base folder: absolute paths, "..", file:// and UNC paths
 // that lead out of it are refused, unless the host allows them or its
-// resolver names the file itself.
+// resolver names the file itself. A link the folder holds is followed
+// wherever it leads, as browsers follow it.
 
 #include <functional>
 #include <vector>

@@ -240,7 +240,11 @@ void TFlow::MeasureInline(TQzLineBlock* ABlock, TQzLineBlock* Last)
     if (ABlock->IsText() || !s || !IsAtomicInline(s->Display())) {
         const TWhiteSpace ws = s ? s->WhiteSpace : wsNormal;
         const TCSSWordBreak wb = s ? s->CalculatedWordBreak : wbNormal;
-        const bool breaksAnywhere = (wb == wbBreakWord || wb == wbBreakAll)
+        // "word-wrap: break-word" cuts a word only where a line has no other
+        // break, so a word still sets the narrowest width; "word-break:
+        // break-word" and "break-all" let words be cut anywhere.
+        const bool breaksAnywhere
+            = (wb == wbBreakAll || (wb == wbBreakWord && s->WordBreak() == wbBreakWord))
             && (ws == wsNormal || ws == wsPreLine || ws == wsPreWrap);
         a = breaksAnywhere ? 0 : ABlock->LogicalWidth;
         b = ABlock->LogicalWidth;

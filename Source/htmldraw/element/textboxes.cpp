@@ -101,6 +101,20 @@ void TTextElement::PrepareTextRuns()
     Runs->Clear();
     if (Document && Document->CanvasClass())
         Document->CanvasClass()->SplitString(Text, *Runs, TQzTextRunClassType::Of<TQzTextRun>());
+    // A page's lines break as browsers break them: among ASCII marks between
+    // words only a hyphen and a question mark offer a break, so "open/read",
+    // "a,b", "100%" and "Hey!you" stay whole on a line and in the narrowest
+    // width.
+    for (int i = 0; i < Runs->Count(); ++i) {
+        TQzTextRun* r = Runs->GetRun(i);
+        if (r->Count != 1 || r->Start < 1 || size_t(r->Start) > Text.size())
+            continue;
+        const char16_t c = Text[size_t(r->Start) - 1];
+        if (c == u'/')
+            r->Flags.Exclude(trfBreakBefore);
+        else if (c == u',' || c == u'!' || c == u'%')
+            r->Flags.Exclude(trfBreakAfter);
+    }
 }
 
 // ---------------------------------------------------------------------------

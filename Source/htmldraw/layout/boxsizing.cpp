@@ -238,7 +238,20 @@ bool TElement::CalcInnerHeight()
         InnerHeight = p->InnerHeight - InnerDeltaY() - OuterDeltaY();
         return true;
     } else {
+        // The content's height is a content-box height: box-sizing measures
+        // it with the paddings and borders around it, which come off again
+        // below (an out-of-flow box under "box-sizing: border-box" lost them).
         v = ContentHeight;
+        switch (s->BoxSizing()) {
+        case bsBorderbox:
+            if (s->GeneralProps.Contains(cgBorder))
+                v += BorderTop + BorderBottom;
+            if (s->GeneralProps.Contains(cgPadding))
+                v += PaddingTop + PaddingBottom;
+            break;
+        case bsPaddingbox: v += PaddingTop + PaddingBottom; break;
+        default: break;
+        }
         result = false;
     }
     v = std::max(MinHeight(), std::min(MaxHeight(), v));

@@ -7,6 +7,7 @@
 #include "htmldraw/document/document.h"
 #include "htmldraw/element/flow.h"
 #include "htmldraw/element/lineblocks.h"
+#include "htmldraw/hosted/detailselement.h"
 
 namespace qz {
 
@@ -193,6 +194,15 @@ bool EndsFlow(TElement* E)
     return true;
 }
 
+// A closed details ends with the empty box of its hidden content, which
+// starts a formatting context of its own: its summary's bottom margin
+// meets that box and stays inside, as in browsers.
+bool EndsWithHiddenContent(TElement* E)
+{
+    const auto* d = dynamic_cast<const TDetailsElement*>(E);
+    return d && !d->Open();
+}
+
 } // namespace
 
 bool TElement::NotOnEarlierPage()
@@ -271,7 +281,8 @@ float TElement::CollapseTopMarginAs(TFlow& Flow, float Margin, float Top)
         if (t == 0)
             return 0;
         float m = sibling->MarginBottom;
-        if (m == 0 && sibling->SelfFlow && !(sibling->FSizeFlags & (sfHeightFixed | sfHeightKnown))) {
+        if (m == 0 && sibling->SelfFlow && !(sibling->FSizeFlags & (sfHeightFixed | sfHeightKnown))
+            && !EndsWithHiddenContent(sibling)) {
             TFlow& f = *sibling->SelfFlow;
             const TQzLineInfo& end = f.Lines[size_t(std::min(f.Line, f.LineCount() - 1))];
             if (end.IsBlock && end.FirstBox && end.FirstBox->E && end.FirstBox->E->MarginBottom > 0)
@@ -325,7 +336,7 @@ float TElement::CollapseBottomMargin(TFlow& Flow)
     TElement* c = ElementCast(FContainer);
     if (!c || c == this || !EndsFlow(this))
         return 0;
-    if (!c->CanCollapseMargin(2)) {
+    if (!c->CanCollapseMargin(2) || EndsWithHiddenContent(c)) {
         // A negative margin the container keeps pulls its content's end up.
         return MarginBottom < 0 ? -MarginBottom : 0;
     }

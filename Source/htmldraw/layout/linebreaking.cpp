@@ -46,6 +46,12 @@ int InsideMarkerRoom(TElement& Item, TElementStyle& S)
         Item.Document->CanvasClass()->MeasureString(text, font, ts, 1, 1, int32_t(text.size()))));
 }
 
+// What a line's content may pass its width by and still fit: browsers
+// break a line that passes by a 1/64 px layout unit, so only the noise of
+// adding widths in single precision is let through (a line half a pixel too
+// full kept its last word, where Chromium moves it down).
+constexpr float kFitSlack = 1.0f / 128;
+
 TCSSWordBreak WordBreakOf(TElement* E)
 {
     TElementStyle* s = E ? E->Style() : nullptr;
@@ -427,16 +433,18 @@ void TLineWalk::DropUnplacedLine()
 
 void TLineWalk::ComputeLineWidth(bool WithFloats)
 {
+    // The room keeps its fraction of a pixel, as lengths do (1/64 px): a
+    // 79.9 px box does not hold 80 px of words.
     const float inner = Vertical ? Owner->InnerHeight : Owner->InnerWidth;
-    int w = RoundInt(inner);
+    float w = inner;
     if (Columns > 1)
-        w = (w - (Columns - 1) * ColumnGap) / Columns;
+        w = float(int(RoundInt(inner) - (Columns - 1) * ColumnGap) / Columns);
     FloatLeft = FloatRight = 0;
     if (WithFloats && Owner->HasFloatMap()) {
         const float free = Owner->FloatMap().FreeWidth(F.CurY, LS.OuterHeight(), FloatLeft, FloatRight);
-        w -= RoundInt(inner - free);
+        w -= float(RoundInt(inner - free));
     }
-    LineWidth = float(std::max(0, w));
+    LineWidth = std::max(0.0f, w);
 }
 
 void TLineWalk::BeginLine()
@@ -533,7 +541,7 @@ bool TLineWalk::LayOutAtomic()
     Cur->Flags.Include(trfProcessed);
     if (e->SelfFlow)
         HasOwnFlow = true;
-    if (F.CurX + Cur->LogicalWidth - 0.5f > LineWidth && CanWrapHere()) {
+    if (F.CurX + Cur->LogicalWidth - kFitSlack > LineWidth && CanWrapHere()) {
         if (doc)
             doc->ContentWidth = docWidth;
         EndBefore();
@@ -557,7 +565,7 @@ bool TLineWalk::Overflows()
     // A collapsible blank never pushes its line over: it hangs at the end.
     if (Collapses() && IsHangingBlank(Cur))
         return false;
-    if (!(F.CurX + Cur->LogicalWidth - 0.5f > LineWidth && Wraps() && (BreakPoint || SplitCand || WB == wbBreakWord)))
+    if (!(F.CurX + Cur->LogicalWidth - kFitSlack > LineWidth && Wraps() && (BreakPoint || SplitCand || WB == wbBreakWord)))
         return false;
     if (!CutsWords(WB) || BreakPoint) {
         if (Cur != LineStart && Cur->PreviousBlock()) {
@@ -597,7 +605,7 @@ bool TLineWalk::Accept()
             return false;
         }
         ComputeLineWidth(true);
-        if (F.CurX - 0.5f > LineWidth && Wraps() && BreakPoint && Cur != LineStart) {
+        if (F.CurX - kFitSlack > LineWidth && Wraps() && BreakPoint && Cur != LineStart) {
             F.CurX -= Cur->LogicalWidth;
             Cur = Cur->PreviousBlock();
             LastAccepted = Cur;
@@ -775,7 +783,7 @@ void TLineWalk::CutWord()
 void TLineWalk::ChooseBreak(bool& Continue)
 {
     Continue = false;
-    if (!EndedByItself && F.CurX + Cur->LogicalWidth - 0.5f > LineWidth && FloatLeft + FloatRight > 0) {
+    if (!EndedByItself && F.CurX + Cur->LogicalWidth - kFitSlack > LineWidth && FloatLeft + FloatRight > 0) {
         float l = 0, r = 0;
         const float y = Owner->FloatMap().FindPlace(
             F.CurX + Cur->LogicalWidth, F.CurY, LS.OuterHeight(), Owner, l, r, false, false);
@@ -790,7 +798,7 @@ void TLineWalk::ChooseBreak(bool& Continue)
     }
     // A line that cannot break and is wider than the room beside floats
     // goes down to where it fits, or below them.
-    if (EndedByItself && !BreakPoint && F.CurX - 0.5f > LineWidth && FloatLeft + FloatRight > 0) {
+    if (EndedByItself && !BreakPoint && F.CurX - kFitSlack > LineWidth && FloatLeft + FloatRight > 0) {
         float l = 0, r = 0;
         const float y
             = Owner->FloatMap().FindPlace(F.CurX, F.CurY, LS.OuterHeight(), Owner, l, r, false, false);

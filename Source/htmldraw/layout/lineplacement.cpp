@@ -268,16 +268,22 @@ void TLinePlacer::HorizontalPass()
 
 // The ascent and descent of the line from its inline boxes: the strut (the
 // owner's font at the owner's line-height) and each run of text take their
-// font's ascent and descent, each grown, or shrunk, by half of what their
-// own line-height exceeds the two together; atomic boxes take theirs as
-// they are. Sub and super move a box's baseline.
+// font's ascent and descent, grown, or shrunk, by what their own
+// line-height exceeds the two together, half above and half below; atomic
+// boxes take theirs as they are. Sub and super move a box's baseline.
 void TLinePlacer::InlineBoxMetrics()
 {
     float A = 0, D = 0, inner = 0;
+    // The half above is cut down to a whole pixel and the rest goes below,
+    // as browsers share an odd leading: 14.4 px code (12 + 3 px) on 24 px
+    // lines in a 16 px paragraph of 24 px lines reaches 8 px below the
+    // baseline, not 7.5, and its line is 25 px high.
     const auto leaded = [&](float a, float d, float lineHeight) {
-        const float half = (lineHeight - (a + d)) / 2;
-        A = std::max(A, a + half);
-        D = std::max(D, d + half);
+        const float leading = lineHeight - (a + d);
+        // (Within a thousandth of a pixel: lengths are kept to 1/64 px.)
+        const float above = std::floor(leading / 2 + 0.001f);
+        A = std::max(A, a + above);
+        D = std::max(D, d + leading - above);
     };
     if (TQzFont* f = OS ? OS->GetFont() : nullptr) {
         const float px = LineHeightInPixels(Owner);

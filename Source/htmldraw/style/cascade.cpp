@@ -154,6 +154,21 @@ TCascadeLists::TCascadeLists(TQzDocument* Doc)
     }
 }
 
+namespace {
+
+// The last child element: a comment after it, as generators leave one
+// after a page's last section, is no element and does not make it any
+// less the last child.
+TQzNode* LastChildElement(const TQzNode& Parent)
+{
+    for (int i = Parent.Count() - 1; i >= 0; --i)
+        if (TQzNode* n = Parent.GetNode(i); !n->Tag().empty() && n->Tag() != u"!")
+            return n;
+    return nullptr;
+}
+
+} // namespace
+
 void TElement::StructuralPseudoClasses(TElementStyle& S)
 {
     S.CurrentPC &= ~kStructuralPCs;
@@ -168,7 +183,7 @@ void TElement::StructuralPseudoClasses(TElementStyle& S)
         return;
     }
     const bool first = parent->FirstChildTag() == this;
-    const bool last = parent->LastChildTag() == this;
+    const bool last = LastChildElement(*parent) == this;
     if (first)
         S.CurrentPC |= PCBit(pcFirstChild);
     if (last)
