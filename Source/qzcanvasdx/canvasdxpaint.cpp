@@ -241,7 +241,7 @@ plat::TDrawPaint TQzCanvasDX::PaintOf(TQzBrush* Brush)
         return p;
     }
     case TQzBrushKind::qbImage: {
-        auto* image = dynamic_cast<TQzImageDX*>(Brush->Image);
+        auto* image = dynamic_cast<TQzImageDX*>(Brush->Image.Get());
         if (!image || image->Frame().Empty() || image->Width <= 0)
             return SolidPaint(0);
         plat::TDrawPaint p = plat::TDrawPaint::Bitmap(image->Frame(), plat::TExtend::Repeat);

@@ -77,7 +77,8 @@ void TTableElement::Restyle()
 {
     if (FBatchDepth > 0) {
         // The next step of the run reads the grid only.
-        BuildGrid();
+        if (!std::exchange(FGridPlaced, false))
+            BuildGrid();
         FBatchRestyle = true;
         return;
     }
@@ -164,6 +165,7 @@ void TTableElement::InsertRow(int NewRowIndex, const plat::String& CellContent)
     NewRowIndex = std::max(NewRowIndex, 0);
     if (NewRowIndex > RowCount())
         throw plat::ERangeError(u"Table row index out of range");
+    const bool last = NewRowIndex == RowCount();
     auto* row = new TTableRow();
     row->SetTag(u"tr");
     if (NewRowIndex == 0) {
@@ -182,8 +184,11 @@ void TTableElement::InsertRow(int NewRowIndex, const plat::String& CellContent)
     }
     row->Table = this;
     row->FListedIn = this;
+    row->Row = NewRowIndex;
     InsertRowCells(*row, NewRowIndex, CellContent);
     ++FRowCount;
+    // No row below moved: the grid is whole with the new row's cells placed.
+    FGridPlaced = last && FBatchDepth > 0 && !FSpanPastEnd;
     AfterStructureEdit();
     if (Document)
         Document->NeedRepaint = true;
@@ -211,7 +216,9 @@ void TTableElement::InsertRowCells(TTableRow& R, int NewRowIndex, const plat::St
                 spanning->SetAttr(u"rowspan", plat::IntToStr(spanning->RowSpan() + 1));
             continue;
         }
-        R.Add(NewCell(u"td", CellContent));
+        TTableCell* cell = NewCell(u"td", CellContent);
+        cell->Col = uint16_t(c);
+        R.Add(cell);
     }
 }
 

@@ -288,9 +288,15 @@ private:
     void AfterStructureEdit();
     // While a count is set row by row or column by column, each step only
     // rebuilds the table's grid; the document's restyle, reindex and
-    // relayout run once at the end (BatchDepth > 0: inside such a run).
+    // relayout run once at the end (BatchDepth > 0: inside such a run). A
+    // row added below the last one places its own cells in the grid
+    // (GridPlaced), which the rows above keep as they were, so that growing
+    // a table does not rebuild the grid of every row at every row. They do
+    // not where a span is cut short by the table's end (SpanPastEnd, found
+    // by BuildGrid): the new row lets it reach further, which moves the
+    // cells beside it.
     int FBatchDepth = 0;
-    bool FBatchRestyle = false, FBatchReindex = false;
+    bool FBatchRestyle = false, FBatchReindex = false, FGridPlaced = false, FSpanPastEnd = false;
     class TEditBatch;
     // Steps of the edits.
     void InsertRowCells(TTableRow& R, int NewRowIndex, const plat::String& CellContent);

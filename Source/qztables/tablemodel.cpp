@@ -188,6 +188,7 @@ void TTableElement::BuildGrid()
     // Per column: how many more rows a cell above still covers.
     std::array<int, kMaxTableColumns> covered {};
     SetGridColCount(0);
+    FSpanPastEnd = false;
     TableFlags.Exclude(tfHasColspans);
     TableFlags.Exclude(tfHasRowspans);
     // Moves the cursor to the next column not covered from above, counting
@@ -217,6 +218,8 @@ void TTableElement::BuildGrid()
             cell->Col = uint16_t(cursor);
             const int rowSpan = cell->RowSpan();
             const int colSpan = cell->ColSpan();
+            if (r + rowSpan >= FRowCount && !FSpanPastEnd && cell->HasAttribute(u"rowspan"))
+                FSpanPastEnd = LeadingSpan(cell->GetAttribute(u"rowspan")) > rowSpan;
             for (int c = cursor; c <= std::min(cursor + colSpan - 1, kMaxTableColumns - 1); ++c)
                 covered[size_t(c)] = rowSpan - 1;
             if (cursor + 1 >= ColCount())

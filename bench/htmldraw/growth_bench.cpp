@@ -21,6 +21,11 @@
 //   so that nearly every line cuts a word.
 // - FloatsInOneContext: N floats in one formatting context, half beside
 //   paragraphs of their own, half among the words of one paragraph.
+// - RemovalsFromALongQueue: 2,000 spans removed from the tree while the
+//   element-event queue holds N events of another element and one of each
+//   span: a removal visits the span's own entries, not the queue (items
+//   are the queue's events, so a flat removal shows as a per-item time
+//   halving from one size to the next).
 
 #include <benchmark/benchmark.h>
 
@@ -195,6 +200,34 @@ void BM_FloatsInOneContext(benchmark::State& State)
     PerItem(State);
 }
 BENCHMARK(BM_FloatsInOneContext)->Arg(8000)->Arg(16000)->Arg(32000)->Unit(benchmark::kMillisecond);
+
+void BM_RemovalsFromALongQueue(benchmark::State& State)
+{
+    constexpr int kSpans = 2000;
+    plat::String html = u"<div id=hover>";
+    for (int i = 0; i < kSpans; ++i)
+        html += u"<span>s</span>";
+    html += u"</div>";
+    for (auto _ : State) {
+        State.PauseTiming();
+        TQzDocument doc(Measure());
+        doc.Parse(html);
+        TElement* hover = ElementCast(doc.FindNode(u"div"));
+        for (int64_t i = 0; i < State.range(0); ++i)
+            doc.QueueElementEvent(hover, u"mousemove", {}, hover);
+        for (int i = 0; i < hover->Count(); ++i)
+            if (TElement* span = ElementCast(hover->GetNode(i)))
+                doc.QueueElementEvent(span, u"mouseover", {}, span);
+        State.ResumeTiming();
+        while (hover->Count() > 0)
+            hover->DeleteChild(hover->GetNode(hover->Count() - 1));
+        State.PauseTiming();
+        doc.ClearElementsEvents();
+        State.ResumeTiming();
+    }
+    PerItem(State);
+}
+BENCHMARK(BM_RemovalsFromALongQueue)->Arg(40000)->Arg(80000)->Arg(160000)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

@@ -78,6 +78,36 @@ TEST_F(Events, StopPropagationAndEventsQueuedByHandlers)
     EXPECT_EQ(U8(pending[0].Event), "later");
 }
 
+// A handler that removes elements: their later events in the same
+// dispatch, as element or as target, and those queued meanwhile, name
+// nothing (ASan), while the others still run.
+TEST_F(Events, ElementsAHandlerRemovesLoseTheirEvents)
+{
+    Make(u"<div id=a onclick=x></div><div id=b onclick=y></div><div id=c onclick=z></div>");
+    TElement& b = ById(*Doc, "b");
+    Doc->QueueElementEvent(&ById(*Doc, "a"), u"click", {}, &b);
+    Doc->QueueElementEvent(&b, u"click", {}, &b);
+    Doc->QueueElementEvent(&ById(*Doc, "c"), u"click", {}, &b);
+    Adapter->OnRun = [this](TElement* E, const plat::String&) {
+        if (E->GetAttribute(u"id") != u"a")
+            return;
+        TElement& gone = ById(*Doc, "b");
+        Doc->QueueElementEvent(&gone, u"later", {}, &gone);
+        Doc->QueueElementEvent(&ById(*Doc, "c"), u"later", {}, &gone);
+        gone.Parent()->DeleteChild(&gone);
+    };
+    Doc->DispatchElementEvents();
+    EXPECT_EQ(Adapter->Calls, (std::vector<std::string> { "run a click x", "run c click z" }));
+    EXPECT_EQ(Clicks, (std::vector<std::string> { "a", "c" }));
+    EXPECT_EQ(Doc->Event->Target, nullptr);
+    const TQzElementEvents pending = Doc->PendingElementEvents();
+    ASSERT_EQ(pending.size(), 2u);
+    EXPECT_EQ(pending[0].E, nullptr);
+    EXPECT_EQ(pending[0].Target, nullptr);
+    EXPECT_EQ(U8(pending[1].E->GetAttribute(u"id")), "c");
+    EXPECT_EQ(pending[1].Target, nullptr);
+}
+
 TEST_F(Events, ADisabledElementRunsNothing)
 {
     Make(u"<p id=a disabled=false onclick=x>a</p><p id=b disabled onclick=x>b</p>"

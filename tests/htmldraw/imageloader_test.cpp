@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <functional>
 #include <thread>
 
 #include "docs.h"
@@ -63,9 +64,9 @@ struct TGate {
     }
     // Released from another thread a little later, so a caller that
     // returns only after the event must see Released.
-    std::thread ReleaseSoon()
+    std::jthread ReleaseSoon()
     {
-        return std::thread([this] {
+        return std::jthread([this] {
             std::this_thread::sleep_for(std::chrono::milliseconds(50));
             Released = true;
             Release.SetEvent();
@@ -165,7 +166,7 @@ TEST(ImageLoader, WithdrawnLoadsAreLeftAloneAndTheLoadInProgressAwaited)
     ASSERT_EQ(gate.Entered.WaitFor(kWait), plat::TWaitResult::wrSignaled);
     TQzImage* queued1 = d.Doc->GetImage(u"q1.png", nullptr);
     TQzImage* queued2 = d.Doc->GetImage(u"q2.png", nullptr);
-    std::thread release = gate.ReleaseSoon();
+    std::jthread release = gate.ReleaseSoon();
     QzGlobal().UnsubscribeLoads(d.Doc.get());
     EXPECT_TRUE(gate.Released); // it waited for the event in progress
     release.join();
@@ -191,7 +192,7 @@ TEST(ImageLoader, DocumentsAndCachesGoWhileTheirLoadsRun)
         d->Doc->GetImage(u"slow.png", nullptr);
         d->Doc->GetImage(u"queued.png", nullptr);
         ASSERT_EQ(gate.Entered.WaitFor(kWait), plat::TWaitResult::wrSignaled);
-        std::thread release = gate.ReleaseSoon();
+        std::jthread release = gate.ReleaseSoon();
         d.reset();
         EXPECT_TRUE(gate.Released);
         release.join();
@@ -204,7 +205,7 @@ TEST(ImageLoader, DocumentsAndCachesGoWhileTheirLoadsRun)
     d.Doc->GetImage(u"slow.png", nullptr);
     d.Doc->GetImage(u"queued.png", nullptr);
     ASSERT_EQ(gate.Entered.WaitFor(kWait), plat::TWaitResult::wrSignaled);
-    std::thread release = gate.ReleaseSoon();
+    std::jthread release = gate.ReleaseSoon();
     d.Doc->ResetImageCache();
     EXPECT_TRUE(gate.Released);
     release.join();
@@ -253,6 +254,119 @@ TEST(ImageLoader, LayoutAndPaintingWhileImagesArrive)
         EXPECT_EQ(img.ContentWidth, 3) << i;
         EXPECT_EQ(img.ContentHeight, 2) << i;
     }
+}
+
+// A logging canvas that notes the backgrounds it fills, reading their
+// images; two classes of it, for a document to switch between.
+template <int N> class TBackgroundCanvas : public TPaintLogCanvas {
+public:
+    void FillImage(const plat::TRectF&, TQzImage* Image, float, float, TElementBackground*, float, float) override
+    {
+        Add("FillImage", std::to_string(Image->Width) + "x" + std::to_string(Image->Height));
+    }
+};
+
+plat::String ImagesPage(int Pairs)
+{
+    plat::String html;
+    for (int i = 0; i < Pairs; ++i) {
+        const plat::String n = plat::IntToStr(i);
+        html += u"<img id=i" + n + u" src=i" + n + u".png><div style='width: 10px; height: 10px; background: url(b" + n
+            + u".png)'></div>";
+    }
+    return html;
+}
+
+// Lays out and paints until every image of the page is in; False on time.
+bool LayOutUntilLoaded(TQzDocument& Doc, int Pairs)
+{
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(kWait);
+    for (;;) {
+        Doc.SetNeedRecalc(true);
+        Doc.CalcSize(800, 600);
+        Paint(Doc);
+        bool sized = Doc.AllImagesLoaded();
+        for (int i = 0; sized && i < Pairs; ++i)
+            sized = ById(Doc, "i" + std::to_string(i)).ContentWidth == 3;
+        if (sized && TPaintLogCanvas::With("FillImage") == std::vector<std::string>(size_t(Pairs), "FillImage 3x2"))
+            return true;
+        if (std::chrono::steady_clock::now() > until)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+}
+
+// The image cache emptied or reset while the loader is in the host's event
+// for one of the page's images and the rest wait: no request fills an image
+// freed under it (ASan, ThreadSanitizer), and the page asks again and gets
+// every image. A canvas class is refused while images load; once they are
+// in, the switch lets them go and they arrive again.
+TEST(ImageLoader, ImagesLetGoUnderOutstandingLoadsArriveAgain)
+{
+    constexpr int kPairs = 8;
+    const auto switchCanvas = [](TQzDocument& Doc) { Doc.SetCanvasClass(TQzCanvasClassType::Of<TBackgroundCanvas<2>>()); };
+    const struct {
+        const char* Name;
+        std::function<void(TQzDocument&)> LetGo;
+        bool Refused;
+    } cases[] = {
+        { "cache emptied", [](TQzDocument& Doc) { Doc.ImageCache->Clear(); }, false },
+        { "cache reset", [](TQzDocument& Doc) { Doc.ResetImageCache(); }, false },
+        { "canvas switched", switchCanvas, true },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        BoxFontCss();
+        auto doc = std::make_unique<TQzDocument>(TQzCanvasClassType::Of<TBackgroundCanvas<1>>());
+        TGate gate;
+        std::atomic<bool> first { true };
+        doc->BackgroundImageLoading = true;
+        doc->OnGetImage = [&](TQzDocument* Sender, const plat::String& Url, TElement* Element) {
+            if (first.exchange(false))
+                return gate.Event()(Sender, Url, Element);
+            return GreenPNG();
+        };
+        doc->Parse(ImagesPage(kPairs));
+        doc->CalcSize(800, 600);
+        Paint(*doc);
+        ASSERT_EQ(gate.Entered.WaitFor(kWait), plat::TWaitResult::wrSignaled);
+        EXPECT_TRUE(QzGlobal().ImageLoader()->Busy());
+        std::jthread release = gate.ReleaseSoon();
+        if (c.Refused)
+            EXPECT_THROW(c.LetGo(*doc), EHtmlParserException);
+        else
+            c.LetGo(*doc);
+        release.join();
+        EXPECT_TRUE(LayOutUntilLoaded(*doc, kPairs));
+        if (c.Refused) {
+            c.LetGo(*doc);
+            EXPECT_TRUE(LayOutUntilLoaded(*doc, kPairs));
+        }
+    }
+}
+
+// An image freed outside any list while its request waits: the request is
+// dropped, and the loader serves the next one.
+TEST(ImageLoader, ARequestWhoseImageWentIsDropped)
+{
+    TLoadingDoc d;
+    TGate gate;
+    std::atomic<int> asked { 0 };
+    d.Doc->OnGetImage = [&](TQzDocument* Sender, const plat::String& Url, TElement* Element) {
+        ++asked;
+        return Url == u"slow.png" ? gate.Event()(Sender, Url, Element) : GreenPNG();
+    };
+    d.Doc->GetImage(u"slow.png", nullptr);
+    ASSERT_EQ(gate.Entered.WaitFor(kWait), plat::TWaitResult::wrSignaled);
+    auto own = d.Doc->CanvasClass()->ImageClass()->Create();
+    QzGlobal().LoadImage(d.Doc.get(), u"own.png", own.get(), false);
+    TQzImage* after = d.Doc->GetImage(u"after.png", nullptr);
+    own.reset();
+    gate.Release.SetEvent();
+    while (d.Loaded < 2)
+        ASSERT_TRUE(d.Wait());
+    EXPECT_TRUE(after->Loaded());
+    EXPECT_EQ(asked, 2); // own.png was never asked for
 }
 
 } // namespace

@@ -31,6 +31,29 @@ TEST(DXPaint, TransparentFillsDrawNothing)
     EXPECT_EQ(b.Pixel(5, 5), 0xFFFFFFFFu);
 }
 
+TEST(DXPaint, AnImageBrushKeptPastItsImagePaintsNothing)
+{
+    const std::string png = plat::EncodePNG(plat::TBitmap32(4, 4, 0xFF00FF00u));
+    std::unique_ptr<TQzImage> image = DXClass()->ImageClass()->CreateFromBytes(TQzBytes(png.begin(), png.end()));
+    std::unique_ptr<TQzBrush> brush = DXClass()->BrushClass()->Create(0);
+    brush->Kind = TQzBrushKind::qbImage;
+    brush->Image = image.get();
+    brush->FillRect = plat::TRectF(0, 0, 10, 10);
+    const std::unique_ptr<TQzBrush> kept = brush->Clone();
+    {
+        TBitmapScene s(10, 10);
+        s.Canvas->FillRectangle(kept.get(), 0, 0, 10, 10);
+        EXPECT_EQ(s.End().Pixel(5, 5), 0xFF00FF00u);
+    }
+    // The cache let the image go; the brushes still name it (ASan).
+    image.reset();
+    EXPECT_TRUE(kept->Image.Gone());
+    TBitmapScene s(10, 10);
+    s.Canvas->FillRectangle(kept.get(), 0, 0, 10, 10);
+    s.Canvas->FillRectangle(brush.get(), 0, 0, 10, 10);
+    EXPECT_EQ(s.End().Pixel(5, 5), 0xFFFFFFFFu);
+}
+
 TEST(DXPaint, GradientsRunByTheirAngle)
 {
     // Black at the start, white at the end; where each angle starts.

@@ -206,6 +206,31 @@ TEST(TableEditing, CountSetters)
     EXPECT_EQ(g.Doc->FindNode(u"table"), nullptr);
 }
 
+// Growing a table by its count places each new row's cells without
+// building the grid again, so a later row must see the spans and columns
+// that one row after another, each in a grid built afresh, sees.
+TEST(TableEditing, RowCountGrowsAsRowByRowInserts)
+{
+    const char16_t* const tables[] = {
+        u"<table><tr><td>a</td><td>b</td><td>c</td></tr></table>",
+        // Spans reaching below the last row grow with each row.
+        u"<table><tr><td rowspan=4>A</td><td>b</td><td>c</td></tr></table>",
+        u"<table><tr><td>a</td><td colspan=2 rowspan=3>B</td><td>d</td></tr><tr><td>e</td><td>f</td></tr></table>",
+        u"<table><thead><tr><th>h</th><th>i</th></tr></thead><tr><td rowspan=2>A</td><td>b</td></tr></table>",
+    };
+    for (const char16_t* html : tables) {
+        SCOPED_TRACE(U8(html));
+        auto counted = MakeTable(html);
+        auto stepped = MakeTable(html);
+        counted->SetRowCount(6);
+        while (stepped->RowCount() < 6)
+            stepped->InsertRow(stepped->RowCount(), u" ");
+        EXPECT_EQ(Grid(*counted.Table), Grid(*stepped.Table));
+        EXPECT_EQ(Html(*counted.Table), Html(*stepped.Table));
+        EXPECT_EQ(counted->ColCount(), stepped->ColCount());
+    }
+}
+
 TEST(TableEditing, RemoveUnecessaryColspans)
 {
     auto d = MakeTable(u"<table><tr><td colspan=2>a</td><td>b</td></tr><tr><td colspan=2>c</td><td>d</td></tr></table>");

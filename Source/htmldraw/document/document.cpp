@@ -149,12 +149,7 @@ void TQzDocument::RemoveElementReferences(TElement* E)
         if (!Animations.empty())
             DeleteElementAnimations(E, nullptr);
         std::lock_guard<std::mutex> guard(EventLock);
-        for (TQzElementEvent& ev : ElementEvents) {
-            if (ev.E == E)
-                ev.E = nullptr;
-            if (ev.Target == E)
-                ev.Target = nullptr;
-        }
+        ElementEvents.Forget(E);
         ForgetDispatchedElement(this, E);
     }
     if (OnElementDeleted)

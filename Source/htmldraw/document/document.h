@@ -720,7 +720,7 @@ public:
     int CachedOffset = 0;
     bool CacheHoldsDocument = false;
     mutable std::mutex EventLock;
-    TQzElementEvents ElementEvents;
+    TQzElementEventQueue ElementEvents;
     bool DispatchingEvents = false;
     // Made with the first animation; the animation thread steps the list.
     std::unique_ptr<std::recursive_mutex> AnimationLock;

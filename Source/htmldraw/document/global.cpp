@@ -9,6 +9,7 @@
 #include "platform/core/exceptions.h"
 #include "platform/threads/mainthread.h"
 #include "platform/core/resources.h"
+#include "qzcanvas/paint/imagelist.h"
 #include "qzutils/strutils.h"
 #include "qzutils/textfiles.h"
 #include "qzutils/urlutils.h"
@@ -188,8 +189,14 @@ void TQzGlobal::LoadImage(TQzDocument* Doc, const plat::String& Url, TQzImage* I
     TQzImageLoader* loader;
     {
         std::lock_guard<std::recursive_mutex> guard(FLock);
-        if (!FImageLoader)
+        if (!FImageLoader) {
             FImageLoader = std::make_unique<TQzImageLoader>(*this);
+            TQzImages::SetFreeingLoadingImage([](TQzImage* Image) {
+                if (TQzGlobal* global = QzGlobalIfExists())
+                    if (TQzImageLoader* running = global->ImageLoader())
+                        running->Forget(Image);
+            });
+        }
         loader = FImageLoader.get();
     }
     loader->LoadImage(Url, Doc, Image, IsInline);

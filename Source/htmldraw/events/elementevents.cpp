@@ -46,7 +46,7 @@ void RunHandlers(TQzScriptAdapter& Adapter, TElement* E, const plat::String& Eve
 // The dispatch in progress on this thread.
 struct TDispatch {
     TQzDocument* Doc = nullptr;
-    TQzElementEvents* Events = nullptr;
+    TQzElementEventQueue* Events = nullptr;
 };
 thread_local TDispatch CurrentDispatch;
 
@@ -56,12 +56,45 @@ void ForgetDispatchedElement(TQzDocument* Doc, TElement* E)
 {
     if (CurrentDispatch.Doc != Doc || !CurrentDispatch.Events)
         return;
-    for (TQzElementEvent& ev : *CurrentDispatch.Events) {
+    CurrentDispatch.Events->Forget(E);
+}
+
+// ---------------------------------------------------------------------------
+// The queue
+
+void TQzElementEventQueue::Push(TQzElementEvent Ev)
+{
+    const auto place = uint32_t(FEvents.size());
+    if (Ev.E)
+        FPlaces.emplace(Ev.E, place);
+    if (Ev.Target && Ev.Target != Ev.E)
+        FPlaces.emplace(Ev.Target, place);
+    FEvents.push_back(std::move(Ev));
+}
+
+void TQzElementEventQueue::Forget(const TElement* E)
+{
+    const auto [first, last] = FPlaces.equal_range(E);
+    for (auto it = first; it != last; ++it) {
+        TQzElementEvent& ev = FEvents[it->second];
         if (ev.E == E)
             ev.E = nullptr;
         if (ev.Target == E)
             ev.Target = nullptr;
     }
+    FPlaces.erase(first, last);
+}
+
+void TQzElementEventQueue::Clear()
+{
+    FEvents.clear();
+    FPlaces.clear();
+}
+
+void TQzElementEventQueue::Swap(TQzElementEventQueue& Other) noexcept
+{
+    FEvents.swap(Other.FEvents);
+    FPlaces.swap(Other.FPlaces);
 }
 
 // ---------------------------------------------------------------------------
@@ -115,19 +148,19 @@ void TQzDocument::QueueElementEvent(TElement* E, const plat::String& Event, plat
 void TQzDocument::QueueElementEvent(TElement* E, const plat::String& Event, plat::TShiftState Shift, TElement* Target)
 {
     std::lock_guard<std::mutex> guard(EventLock);
-    ElementEvents.push_back({ E, Target, Event, Shift });
+    ElementEvents.Push({ E, Target, Event, Shift });
 }
 
 void TQzDocument::ClearElementsEvents()
 {
     std::lock_guard<std::mutex> guard(EventLock);
-    ElementEvents.clear();
+    ElementEvents.Clear();
 }
 
 TQzElementEvents TQzDocument::PendingElementEvents() const
 {
     std::lock_guard<std::mutex> guard(EventLock);
-    return ElementEvents;
+    return ElementEvents.Events();
 }
 
 void TQzDocument::DispatchElementEvents()
@@ -138,12 +171,12 @@ void TQzDocument::DispatchElementEvents()
     // drains and the host still hears its clicks: only the handlers of the
     // page do not run.
     TQzScriptAdapter* adapter = ScriptAdapter();
-    TQzElementEvents events;
+    TQzElementEventQueue events;
     {
         std::lock_guard<std::mutex> guard(EventLock);
-        events.swap(ElementEvents);
+        events.Swap(ElementEvents);
     }
-    if (events.empty())
+    if (events.Empty())
         return;
     DispatchingEvents = true;
     const TDispatch outer = CurrentDispatch;
@@ -157,7 +190,7 @@ void TQzDocument::DispatchElementEvents()
             CurrentDispatch = Outer;
         }
     } reset { DispatchingEvents, outer };
-    for (TQzElementEvent& ev : events) {
+    for (TQzElementEvent& ev : events.Events()) {
         if (Event->Stopped)
             break;
         TElement* e = ev.E;

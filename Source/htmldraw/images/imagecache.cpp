@@ -6,6 +6,7 @@
 #include <cmath>
 #include <filesystem>
 #include <system_error>
+#include <utility>
 
 #include "htmldraw/document/document.h"
 #include "htmldraw/document/global.h"
@@ -244,9 +245,15 @@ void TQzDocument::ClearSharedImages()
     // about to be freed.
     if (TQzGlobal* global = QzGlobalIfExists())
         global->UnsubscribeLoads(this);
-    const auto guard = LockAnimations();
-    if (ImageCache)
-        ImageCache = std::make_unique<TQzImages>();
+    std::unique_ptr<TQzImages> old;
+    {
+        const auto guard = LockAnimations();
+        if (ImageCache)
+            old = std::exchange(ImageCache, std::make_unique<TQzImages>());
+    }
+    // Freed outside the animation lock: an image still waiting for a load
+    // has the loader forget it, which waits for the loader's own lock.
+    old.reset();
 }
 
 void TQzDocument::ResetImageCache()

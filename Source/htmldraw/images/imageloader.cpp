@@ -87,14 +87,16 @@ void TQzImageLoader::Unsubscribe(TQzDocument* Doc)
         std::erase_if(FQueue, [Doc](const std::unique_ptr<TImageLoadRec>& r) {
             if (r->Doc != Doc)
                 return false;
-            Publish(r->Image, 0);
+            if (TQzImage* image = r->Image.Get())
+                Publish(image, 0);
             return true;
         });
     }
     {
         const TLock guard(FCurrentLock);
         if (FCurrent && FCurrent->Doc == Doc) {
-            Publish(FCurrent->Image, 0);
+            if (TQzImage* image = FCurrent->Image.Get())
+                Publish(image, 0);
             FCurrent.reset();
         }
     }
@@ -102,6 +104,19 @@ void TQzImageLoader::Unsubscribe(TQzDocument* Doc)
         return;
     std::unique_lock<std::mutex> lock(FEventLock);
     FEventDone.wait(lock, [this, Doc] { return FInEvent != Doc; });
+}
+
+void TQzImageLoader::Forget(const TQzImage* Image)
+{
+    // As in Unsubscribe: a request is in the queue or the current one
+    // whenever either lock is held, so the two steps miss none.
+    {
+        const TLock guard(FQueueLock);
+        std::erase_if(FQueue, [Image](const std::unique_ptr<TImageLoadRec>& r) { return r->Image.Get() == Image; });
+    }
+    const TLock guard(FCurrentLock);
+    if (FCurrent && FCurrent->Image.Get() == Image)
+        FCurrent.reset();
 }
 
 bool TQzImageLoader::Busy() const
@@ -150,6 +165,11 @@ bool TQzImageLoader::TakeNext(TImageLoadRec& Request)
         return false;
     FCurrent = std::move(FQueue.front());
     FQueue.pop_front();
+    // An image freed while its request waited is not asked for.
+    if (!FCurrent->Image) {
+        FCurrent.reset();
+        return false;
+    }
     Request = *FCurrent;
     // From here until LeaveEvent the document is kept alive: Unsubscribe
     // waits for it.
@@ -196,10 +216,13 @@ void TQzImageLoader::Load(const TImageLoadRec& Request)
 void TQzImageLoader::FillFromBytes(const TImageLoadRec& Request, const plat::String* Text, const TQzBytes& Bytes)
 {
     const TLock guard(FCurrentLock);
-    if (!FCurrent)
-        return; // withdrawn while the event ran
+    TQzImage* image = Request.Image.Get();
+    if (!FCurrent || !image) {
+        // Withdrawn, or its image freed, while the event ran.
+        FCurrent.reset();
+        return;
+    }
     TQzDocument* doc = Request.Doc;
-    TQzImage* image = Request.Image;
     try {
         if (Text ? IsMarkup(*Text) : IsMarkup(Bytes))
             doc->RenderMarkupImage(image, Bytes, Text ? *Text : plat::String());
@@ -233,13 +256,16 @@ void TQzImageLoader::FillFromBytes(const TImageLoadRec& Request, const plat::Str
 void TQzImageLoader::Fail(const TImageLoadRec& Request)
 {
     const TLock guard(FCurrentLock);
-    if (!FCurrent)
+    TQzImage* image = Request.Image.Get();
+    if (!FCurrent || !image) {
+        FCurrent.reset();
         return;
-    Request.Image->LoadState.store(3, std::memory_order_release);
+    }
+    image->LoadState.store(3, std::memory_order_release);
     Request.Doc->ImagesArrived.fetch_add(1, std::memory_order_release);
     try {
         if (Request.Doc->OnImageLoadedFailed)
-            Request.Doc->OnImageLoadedFailed(Request.Image);
+            Request.Doc->OnImageLoadedFailed(image);
     } catch (...) {
     }
     FCurrent.reset();

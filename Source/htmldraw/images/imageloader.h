@@ -9,6 +9,14 @@
 // loader's own thread. A document that goes, or that frees its images,
 // withdraws its loads first (Unsubscribe): its waiting images go to state
 // 0, and the call waits for a load of the document that is in progress.
+// Requests hold their images by cache-entry handle. The thread checks the
+// handle when it takes a request and again, under CurrentLock, before it
+// fills the image, so an image freed while its request waited or while the
+// host's event ran is skipped. That the image cannot go during the fill
+// itself rests on the withdrawals: a document that frees its images
+// unsubscribes first, and an image list that frees a waiting image has the
+// loader forget it (TQzImages::SetFreeingLoadingImage); both wait for
+// CurrentLock.
 //
 // Locks: QueueLock guards the queue, CurrentLock the request in progress
 // and every change to a requested image. The thread takes a request under
@@ -27,19 +35,21 @@
 #include "platform/threads/syncobjs.h"
 #include "platform/threads/threads.h"
 #include "platform/text/ustring.h"
+#include "qzcanvas/paint/image.h"
 
 namespace qz {
 
 class TQzDocument;
 class TQzGlobal;
-class TQzImage;
 
 // One queued request.
 struct TImageLoadRec {
     // The image's URL, or for an inline request its Base64 text.
     plat::String Url;
     TQzDocument* Doc = nullptr; // not owned
-    TQzImage* Image = nullptr;  // in Doc's image cache; not owned
+    // In Doc's image cache, held by its entry: a request whose image has
+    // gone is dropped, never filled.
+    TQzImageRef Image;
     bool IsInline = false;
 };
 
@@ -57,6 +67,9 @@ public:
     // Withdraws the document's requests (their images go to state 0) and
     // waits for a load of it in progress.
     void Unsubscribe(TQzDocument* Doc);
+    // Withdraws the requests of an image about to be freed, waiting for its
+    // fill if one runs; its state is left as it is.
+    void Forget(const TQzImage* Image);
     // Requests queued or in progress.
     bool Busy() const;
 

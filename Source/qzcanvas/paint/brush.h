@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <memory>
 
+#include "platform/core/cacheentry.h"
 #include "platform/graphics/geometry.h"
 #include "platform/core/object.h"
 #include "qzcanvas/canvas/classhandle.h"
@@ -79,7 +80,10 @@ public:
     plat::TRectF FillRect;
     TCardinalArray GradientColors;
     TSingleArray GradientPositions;
-    TQzImage* Image = nullptr; // not owned
+    // The image an image brush paints, held by its cache entry: a brush kept
+    // past a paint call (a copy, a recorded fill) finds it gone once its
+    // cache let it go, and paints nothing instead of reading freed pixels.
+    plat::TEntryRef<TQzImage> Image;
 
 protected:
     uint32_t FColor = 0;

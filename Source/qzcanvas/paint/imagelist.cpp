@@ -1,8 +1,20 @@
 #include "qzcanvas/paint/imagelist.h"
 
+#include <atomic>
 #include <utility>
 
 namespace qz {
+
+namespace {
+
+std::atomic<TQzImages::TFreeingLoadingImage> GFreeingLoadingImage { nullptr };
+
+} // namespace
+
+void TQzImages::SetFreeingLoadingImage(TFreeingLoadingImage Hook)
+{
+    GFreeingLoadingImage.store(Hook, std::memory_order_release);
+}
 
 // The object of an entry, which the list owns: the image, and the image
 // again when it is the list's own.
@@ -12,6 +24,12 @@ public:
         : Owned(std::move(AOwned))
         , Image(AImage)
     {
+    }
+    ~TEntry() override
+    {
+        if (Owned && Owned->Loading())
+            if (const TFreeingLoadingImage hook = GFreeingLoadingImage.load(std::memory_order_acquire))
+                hook(Owned.get());
     }
     std::unique_ptr<TQzImage> Owned;
     TQzImage* Image;

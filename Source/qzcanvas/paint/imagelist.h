@@ -25,6 +25,14 @@ public:
     // (an own image given for it is freed).
     int AddImage(const plat::String& Url, std::unique_ptr<TQzImage> Image);
     int AddSharedImage(const plat::String& Url, TQzImage* Image);
+
+    // Called before any list frees an image of its own whose load is still
+    // requested (LoadState 1), on the thread that frees it: a background
+    // loader lets go of the image's request there, waiting for a fill in
+    // progress, so that a list emptied under its loads never has freed
+    // memory filled. Set by the loader's owner; nil: nothing is called.
+    using TFreeingLoadingImage = void (*)(TQzImage* Image);
+    static void SetFreeingLoadingImage(TFreeingLoadingImage Hook);
     // The image of the URL, or null.
     TQzImage* FindImage(const plat::String& Url) const;
     TQzImage* Image(int Index) const;
