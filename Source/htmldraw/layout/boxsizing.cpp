@@ -209,6 +209,18 @@ bool TElement::CalcInnerHeight()
     const TElementPosition pos = s->Position();
     const bool HK = (c->FSizeFlags & sfHeightKnown) || pos == epFixed;
     TMeasure h = s->Height();
+    // What box-sizing counts into a height beside the content.
+    float sizedAround = 0;
+    switch (s->BoxSizing()) {
+    case bsBorderbox:
+        if (s->GeneralProps.Contains(cgBorder))
+            sizedAround += BorderTop + BorderBottom;
+        if (s->GeneralProps.Contains(cgPadding))
+            sizedAround += PaddingTop + PaddingBottom;
+        break;
+    case bsPaddingbox: sizedAround = PaddingTop + PaddingBottom; break;
+    default: break;
+    }
     float v;
     bool result = true;
     if (IsSet(*s, cspHeight, h) && IsAbsoluteOrFixed(pos) && IsPercent(h)) {
@@ -223,16 +235,7 @@ bool TElement::CalcInnerHeight()
         // come out of that room. v is then what box-sizing measures.
         const plat::TRectF cb = AbsoluteBlock(*this);
         v = cb.Bottom - cb.Top - t.AsPixels() - b.AsPixels() - OuterDeltaY() - PaddingTop - PaddingBottom;
-        switch (s->BoxSizing()) {
-        case bsBorderbox:
-            if (s->GeneralProps.Contains(cgBorder))
-                v += BorderTop + BorderBottom;
-            if (s->GeneralProps.Contains(cgPadding))
-                v += PaddingTop + PaddingBottom;
-            break;
-        case bsPaddingbox: v += PaddingTop + PaddingBottom; break;
-        default: break;
-        }
+        v += sizedAround;
     }
     else if (TElement* p = Parent(); p && Document && Document->Body() == this) {
         InnerHeight = p->InnerHeight - InnerDeltaY() - OuterDeltaY();
@@ -242,29 +245,11 @@ bool TElement::CalcInnerHeight()
         // it with the paddings and borders around it, which come off again
         // below (an out-of-flow box under "box-sizing: border-box" lost them).
         v = ContentHeight;
-        switch (s->BoxSizing()) {
-        case bsBorderbox:
-            if (s->GeneralProps.Contains(cgBorder))
-                v += BorderTop + BorderBottom;
-            if (s->GeneralProps.Contains(cgPadding))
-                v += PaddingTop + PaddingBottom;
-            break;
-        case bsPaddingbox: v += PaddingTop + PaddingBottom; break;
-        default: break;
-        }
+        v += sizedAround;
         result = false;
     }
     v = std::max(MinHeight(), std::min(MaxHeight(), v));
-    switch (s->BoxSizing()) {
-    case bsBorderbox:
-        if (s->GeneralProps.Contains(cgBorder))
-            v -= BorderTop + BorderBottom;
-        if (s->GeneralProps.Contains(cgPadding))
-            v -= PaddingTop + PaddingBottom;
-        break;
-    case bsPaddingbox: v -= PaddingTop + PaddingBottom; break;
-    default: break;
-    }
+    v -= sizedAround;
     // A border-box height smaller than the padding and border leaves no
     // content room, never a negative one.
     InnerHeight = std::max(0.0f, v);
