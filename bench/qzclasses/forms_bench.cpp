@@ -26,7 +26,8 @@ plat::String Form()
     static const char* const kinds[] = { "text", "password", "number", "date", "checkbox", "radio", "submit" };
     std::string html = "<form>";
     for (int i = 0; i < kFields; ++i) {
-        const std::string id = "f" + std::to_string(i);
+        std::string id = "f";
+        id += std::to_string(i);
         html += "<p><label for=" + id + ">Field " + std::to_string(i) + "</label> <input id=" + id + " name=n"
             + std::to_string(i % 50) + " type=" + kinds[i % 7] + (i % 7 == 3 ? " value=2024-03-05" : " value=7")
             + "></p>";

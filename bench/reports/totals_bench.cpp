@@ -29,7 +29,9 @@ void BM_Totals(benchmark::State& State)
         r->SetAttr(u"G", u"Group " + plat::IntToStr(i * 50 / n));
         r->SetAttr(u"AMOUNT", plat::FloatToStr((i % 1000) * 1.25 + 0.5));
         r->SetAttr(u"QTY", plat::IntToStr(i % 97));
-        r->SetAttr(u"TOOK", u"0" + plat::IntToStr(i % 10) + u":3" + plat::IntToStr(i % 10) + u":00");
+        plat::String took = u"0";
+        took += plat::IntToStr(i % 10) + u":3" + plat::IntToStr(i % 10) + u":00";
+        r->SetAttr(u"TOOK", took);
     }
     const std::vector<String> groups { u"G" };
     for (auto _ : State) {

@@ -47,7 +47,9 @@ String Px(int32_t Twips)
 
 plat::String TRTFParser::ColorHex(int32_t Index) const
 {
-    return u"#" + ColorToHex6(FColorTable[size_t(Index)]);
+    plat::String hex = u"#";
+    hex += ColorToHex6(FColorTable[size_t(Index)]);
+    return hex;
 }
 
 const TRTFFont* TRTFParser::FindFont(int32_t Number) const

@@ -90,7 +90,8 @@ plat::String TQzSVGCanvas::FillAttribute(TQzBrush* Brush)
         c.s(u"fill=\"").Color(Brush->Color()).s(u"\"");
         return c.AsString();
     }
-    const plat::String id = u"g" + plat::IntToStr(FIds++);
+    plat::String id = u"g";
+    id += plat::IntToStr(FIds++);
     TQzSVGWriter& w = W();
     const char16_t* spread = Brush->Spread == TQzGradientSpread::gsReflect ? u" spreadMethod=\"reflect\""
         : Brush->Spread == TQzGradientSpread::gsRepeat                     ? u" spreadMethod=\"repeat\""

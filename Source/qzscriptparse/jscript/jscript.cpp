@@ -88,7 +88,10 @@ String JSFloat(double V, StringView Format)
 
 String Quoted(const String& S)
 {
-    return u"'" + EscapeJSString(S) + u"'";
+    plat::String quoted = u"'";
+    quoted += EscapeJSString(S);
+    quoted += u"'";
+    return quoted;
 }
 
 class TInfixBuilder {

@@ -15,6 +15,14 @@ using plat::StringView;
 
 namespace {
 
+// The name of a value column: "F" and the column's key or number.
+String FieldName(StringView Column)
+{
+    String name = u"F";
+    name += Column;
+    return name;
+}
+
 std::vector<String> KeyColumns(TQzXMLNode* Fields)
 {
     std::vector<String> r;
@@ -76,7 +84,7 @@ void TDatapacketProcessor::CollapseCrossRows(const std::vector<String>& KeyCols,
         String v = row->HasAttribute(u"VALUE") || row->HasAttribute(u"value") ? RowValue(row, u"VALUE") : RowValue(row, u"VALUE_");
         if (!Template.empty())
             v = ApplyFieldTemplate(Template, v, row);
-        Rows->GetNode(start)->SetAttr(u"F" + Column(row), v);
+        Rows->GetNode(start)->SetAttr(FieldName(Column(row)), v);
         if (j == start)
             ++j;
         else
@@ -108,7 +116,7 @@ void TDatapacketProcessor::CrossTabRange(int From, int To)
     CollapseCrossRows(keyCols, tmpl, [](TQzXMLNode* R) { return RowValue(R, u"FIELD"); });
     for (int i = From; i <= To; ++i) {
         TQzXMLNode* f = AddStarCopy(Fields, star);
-        f->SetAttr(u"name", u"F" + plat::IntToStr(i));
+        f->SetAttr(u"name", FieldName(plat::IntToStr(i)));
         if (!f->HasAttribute(u"caption"))
             f->SetAttr(u"caption", plat::IntToStr(i));
         f->SetAttr(u"crossvalue", plat::IntToStr(i));
@@ -128,7 +136,7 @@ void TDatapacketProcessor::CrossTabRange(int From, int To)
         row->SetAttr(u"ROW", plat::IntToStr(i));
         double sum = 0;
         for (int k = From; k <= To; ++k)
-            sum += FastStrToFloat(row->GetAttribute(u"F" + plat::IntToStr(k)));
+            sum += FastStrToFloat(row->GetAttribute(FieldName(plat::IntToStr(k))));
         row->SetAttr(u"FTOTAL", plat::FloatToStr(sum));
     }
     Fields->Delete(Fields->Nodes().IndexOf(star));
@@ -196,7 +204,7 @@ void TDatapacketProcessor::CrossTabValues(const String& Names)
                 continue;
             }
             TQzXMLNode* f = AddStarCopy(Fields, star);
-            f->SetAttr(u"name", u"F" + plat::IntToStr(column));
+            f->SetAttr(u"name", FieldName(plat::IntToStr(column)));
             if (!f->HasAttribute(u"caption"))
                 f->SetAttr(u"caption", caption.empty() ? String(u" ") : caption);
             f->SetAttr(u"crossvalue", caption);
@@ -218,7 +226,7 @@ void TDatapacketProcessor::CrossTabValues(const String& Names)
         row->SetAttr(u"ROW", plat::IntToStr(i));
         double total = 0;
         for (int k = 0; k < columns; ++k) {
-            const double v = FastStrToFloat(row->GetAttribute(u"F" + plat::IntToStr(k)));
+            const double v = FastStrToFloat(row->GetAttribute(FieldName(plat::IntToStr(k))));
             if (k == 0)
                 total = v;
             else if (combine == u"max")

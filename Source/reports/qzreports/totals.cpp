@@ -96,8 +96,18 @@ String FormatHours(double Value)
     const double seconds = std::nearbyint(Value * 86400.0);
     const bool negative = seconds < 0;
     const int64_t s = int64_t(std::fabs(seconds));
-    const auto two = [](int64_t v) { return (v < 10 ? u"0" : u"") + plat::IntToStr(v); };
-    return (negative ? u"-" : u"") + two(s / 3600) + u":" + two(s / 60 % 60) + u":" + two(s % 60);
+    String r = negative ? u"-" : u"";
+    const auto two = [&r](int64_t v) {
+        if (v < 10)
+            r += u'0';
+        r += plat::IntToStr(v);
+    };
+    two(s / 3600);
+    r += u':';
+    two(s / 60 % 60);
+    r += u':';
+    two(s % 60);
+    return r;
 }
 
 double StrToDuration(StringView S)

@@ -331,7 +331,9 @@ inline String ParamName(std::initializer_list<const char16_t*> Names, size_t I)
 {
     if (I < Names.size())
         return Names.begin()[I];
-    return u"A" + IntToStr(int64_t(I + 1));
+    String name = u"A";
+    name += IntToStr(int64_t(I + 1));
+    return name;
 }
 
 template <class... A, size_t... I>
