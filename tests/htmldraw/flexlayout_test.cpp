@@ -114,6 +114,21 @@ TEST(FlexLayout, CrossAlignment)
     EXPECT_FLOAT_EQ(ById(*doc, "a").CalcHeight(), 60);
 }
 
+// A single line fills a container of a set height, so its items centre in
+// the container, however many there are.
+TEST(FlexLayout, ItemsCentreInAContainerOfASetHeight)
+{
+    for (const char16_t* items : { u"<div id=a style='width:50px; height:20px'></div>",
+             u"<div id=a style='width:50px; height:20px'></div><div id=b style='width:50px; height:20px'></div>",
+             u"<div id=a style='width:50px; height:20px'></div><div id=b style='width:50px; height:10px'></div>" }) {
+        auto doc = MakeDoc(u"<div id=d style='display:flex; height:40px; align-items:center'>" + plat::String(items)
+                + u"</div>",
+            BoxFontCss());
+        doc->CalcSize(800, 600);
+        EXPECT_FLOAT_EQ(ById(*doc, "a").FOuterRect.Top, 10) << U8(items);
+    }
+}
+
 TEST(FlexLayout, ExtraHeightIsSharedByTheLines)
 {
     auto doc = Flex(u"flex-wrap:wrap; align-items:flex-start; height:100px", u"width:150px; height:20px");
