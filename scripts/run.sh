@@ -2,8 +2,8 @@
 # Installs what the build needs, builds the libraries and tools in release
 # mode and runs the system's main job: a page of the Python documentation
 # (Debian's python3-doc, which install-deps.sh installs) rendered to a PNG
-# picture by the command-line renderer. Until the demo application exists,
-# that is the job.
+# picture by the command-line renderer: the main job on a machine without a
+# display (scripts/demo.sh starts the demo application on one).
 set -euo pipefail
 here="$(cd "$(dirname "$0")/.." && pwd)"
 "$here/scripts/install-deps.sh"
