@@ -513,26 +513,27 @@ bool layout::IsRowGroup(TElement* E)
     return s && s->Display() == dsTableRowGroup;
 }
 
+namespace {
+
+// The canvas blurs a shadow out to three blur lengths beyond its offset
+// box; a pixel more holds the rounding.
+float ShadowReach(TElementShadow Shadow)
+{
+    return std::ceil(3 * std::max(0.0f, Shadow.Blur.AsPixels())
+               + std::max(std::abs(Shadow.X.AsPixels()), std::abs(Shadow.Y.AsPixels())))
+        + 1;
+}
+
+} // namespace
+
 float layout::BoxShadowReach(TBaseElementStyle& S)
 {
-    if (S.NoShadow())
-        return 0;
-    // The canvas blurs a shadow out to three blur lengths beyond its
-    // offset box; a pixel more holds the rounding.
-    TElementShadow sh = S.BoxShadow();
-    return std::ceil(3 * std::max(0.0f, sh.Blur.AsPixels())
-               + std::max(std::abs(sh.X.AsPixels()), std::abs(sh.Y.AsPixels())))
-        + 1;
+    return S.NoShadow() ? 0 : ShadowReach(S.BoxShadow());
 }
 
 float layout::TextShadowReach(TBaseElementStyle& S)
 {
-    if (S.NoTextShadow())
-        return 0;
-    TElementShadow sh = S.TextShadow();
-    return std::ceil(3 * std::max(0.0f, sh.Blur.AsPixels())
-               + std::max(std::abs(sh.X.AsPixels()), std::abs(sh.Y.AsPixels())))
-        + 1;
+    return S.NoTextShadow() ? 0 : ShadowReach(S.TextShadow());
 }
 
 float layout::OutlineReach(TBaseElementStyle& S)
