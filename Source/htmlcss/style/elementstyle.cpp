@@ -478,7 +478,7 @@ void TBaseElementStyle::LoadProps(const TCSSMatchedValues& Matched, bool Append)
         if (V->Prop && V->Prop->PropType == cptLength && (id < cspMarginLeft || id > cspMargin)
             && V->Measure().GetAuto()
             // A padding's "inherit" is read through to the parent's length.
-            && !(id >= cspPaddingLeft && id <= cspPadding && (V->IsInherit || V->Measure().Flags.Contains(mfInherit))))
+            && !(id >= cspPaddingLeft && id <= cspPadding && InheritMark(*V)))
             PropertySet.Exclude(id);
         else
             PropertySet.Include(id);
@@ -519,7 +519,7 @@ void TBaseElementStyle::UpdateGeneralProps()
         case cspPaddingBottom: {
             const bool margin = id <= cspMarginBottom;
             const TCSSGeneralProperty group = margin ? cgMargin : cgPadding;
-            if (E->IsInherit || E->Measure().Flags.Contains(mfInherit)) {
+            if (InheritMark(*E)) {
                 // The parent's length, whatever it is: the group counts as
                 // the parent's does.
                 if (const TBaseElementStyle* parent = ParentStyle(); parent && parent->GeneralProps.Contains(group)) {

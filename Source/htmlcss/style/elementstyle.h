@@ -134,6 +134,8 @@ public:
     bool Present(int PropID) const { return PropertySet.Contains(uint8_t(PropID)); }
     // The parent element's style; nil at the root or without an element.
     TBaseElementStyle* ParentStyle() const;
+    // The entry says "inherit" (whatever the property's kind).
+    static bool InheritMark(const TCSSValue& V);
 
     // The cascade.
     virtual void Reset();
@@ -390,8 +392,6 @@ private:
     float BorderSideWidthPx(TBoxSide Side);
     uint32_t BorderSideColor(TBoxSide Side) const;
     void CornerRadius(int PropID, TMeasure& RX, TMeasure& RY);
-    // "inherit" on the entry of a keyword or colour.
-    static bool InheritMark(const TCSSValue& V);
 
     // The nearest style at or above this one whose own declarations settle
     // Key (a TChainKey), nil when none does. Inherited values are asked for

@@ -29,7 +29,7 @@ inline PCSSValue OwnEntryThroughInherit(const TBaseElementStyle& S, int PropID, 
 {
     From = &S;
     PCSSValue E = S.FindOwnProp(PropID);
-    while (E && (E->IsInherit || E->Measure().Flags.Contains(mfInherit))) {
+    while (E && TBaseElementStyle::InheritMark(*E)) {
         From = From->ParentStyle();
         if (!From || !From->Present(PropID))
             return nullptr;

@@ -103,7 +103,7 @@ bool RestyleStaysOwn(TElement& E, const TElementStyle& S)
         if (!cs)
             continue;
         for (const PCSSValue v : cs->FProps)
-            if (v->IsInherit || (!v->Tokens.empty() && v->Compiled() == kCSSInheritMark))
+            if (TBaseElementStyle::InheritMark(*v))
                 return false;
     }
     return true;
