@@ -247,9 +247,15 @@ void TQzPanel::RebuildDocument()
     }
     (void)enc;
     FDoc->Parse(text, THtmlEncoding::heUTF16, fForcedCodePage);
+    // A window the toolkit has not sized yet reads 0 wide: a layout at that
+    // width is thrown away when the size comes, and on a long page it is
+    // the dearest of all (a line for every word). The size's arrival lays
+    // the page out (AdjustSize), or else the first paint does.
+    const bool awaitingSize = ClientWidth() <= 0 && FWidth > 0 && !fAutoHeight;
     try {
         plat::TRect viewport = plat::TRect(0, 0, ClientWidth(), GetVisibleHeight());
-        FDoc->CalcSize(viewport);
+        if (!awaitingSize)
+            FDoc->CalcSize(viewport);
         if (fAutoHeight)
             SetBounds(FWidth, int(std::nearbyint(FDoc->ContentHeight * float(CurrentDPI) / 96.0f)) + (FHeight - ClientHeight()));
         FDoc->SetDestCanvas(&FCanvasObject);
@@ -260,7 +266,11 @@ void TQzPanel::RebuildDocument()
         throw;
     }
     Repaint();
-    UpdateScrollBars();
+    // Without a layout the ranges would call the page empty and hide the
+    // bar before the size comes: the page would then be laid out without
+    // the bar and again beside it.
+    if (!awaitingSize)
+        UpdateScrollBars();
     FDoc->OnSizeChanged = [this](plat::TObject* s) { DoDocumentSizeChanged(s); };
     if (PopupMenu && !PopupMenu->OnPopup) {
         PopupMenu->OnPopup = [this](TQzPopupMenu& m) { DoPopupMenuPopup(m); };

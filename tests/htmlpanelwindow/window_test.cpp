@@ -240,3 +240,39 @@ TEST_F(PanelWindow, WheelScrollsPastFixedBoxesAndThePictureMatches)
     Pump(200);
     EXPECT_EQ(Differences(f.Capture(), f.Offscreen(y), {}), 0) << "at " << y;
 }
+
+// A long page opened before the window shows: the toolkit gives the window
+// its size only once it shows, and the page is laid out then, once, at the
+// width beside the vertical bar, not first at the width 0 the window reads
+// until then.
+TEST_F(PanelWindow, ALongPageOpenedBeforeTheWindowShowsIsLaidOutOnce)
+{
+    std::string page = "<html><body style='margin:0;font:16px sans-serif'>";
+    for (int i = 0; i < 400; ++i)
+        page += "<p>paragraph " + std::to_string(i) + " of a page much longer than the window</p>";
+    page += "</body></html>";
+    auto form = Gtk().CreateWindow(nullptr, 400, 300);
+    TQzPanel panel(&Gtk());
+    panel.SetVerticalScrollBar(qsbAuto);
+    panel.SetBounds(400, 300);
+    panel.SetParent(form.get());
+    panel.LoadFromString(plat::UTF8ToString(page));
+    uint64_t layouts = 0;
+    int laidOutAt = 0, shownAt = 0;
+    bool painted = false;
+    panel.AfterPaint = [&](plat::TObject*) {
+        if (painted)
+            return;
+        painted = true;
+        layouts = panel.Doc()->LayoutGeneration - 1;
+        laidOutAt = panel.Doc()->ClientWidth;
+        shownAt = panel.ClientWidth();
+    };
+    form->SetVisible(true);
+    ASSERT_TRUE(PumpUntil([&] { return painted; }));
+    EXPECT_EQ(layouts, 1u);
+    EXPECT_EQ(laidOutAt, shownAt);
+    EXPECT_LT(shownAt, 400);
+    EXPECT_TRUE(plat::ScrollBarShows(panel.Window()->GetScrollInfo(true)));
+    panel.AfterPaint = nullptr;
+}
