@@ -7,7 +7,13 @@ namespace qz {
 
 plat::String TQzPanelStrings::Text() const
 {
+    size_t n = 0;
+    for (const plat::String& l : FLines)
+        n += l.size() + 2;
+    // One allocation: a long page's text would otherwise be copied over
+    // and over as it grows.
     plat::String s;
+    s.reserve(n);
     for (const plat::String& l : FLines) {
         s += l;
         s += u"\r\n";

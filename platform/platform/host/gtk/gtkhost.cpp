@@ -557,9 +557,7 @@ private:
     {
         if (FBuffer.Width() == FClientW && FBuffer.Height() == FClientH)
             return;
-        TBitmap32 old;
-        old.SetSize(FBuffer.Width(), FBuffer.Height());
-        old.CopyRect(FBuffer, 0, 0, FBuffer.Width(), FBuffer.Height(), 0, 0);
+        // Nothing of the old pixels is kept: the whole client repaints.
         FBuffer.SetSize(FClientW, FClientH);
         FBuffer.Fill(0xFFFFFFFF);
         FInvalid.clear();
