@@ -14,18 +14,6 @@ if [ -f "$book" ]; then
   xvfb-run -a -s "-screen 0 1920x1080x24" "$build/tools/qzview/qzview" -w 1920 -h 1080 --bench-wheel 60 "$book"
 fi
 if [ -f "$big" ]; then
-  out="$(mktemp -d)"
   echo "== first frame of $big ($(du -h "$big" | cut -f1))"
-  for i in 1 2 3; do
-    /usr/bin/time -f "qzview: %e s wall, peak %M KB" xvfb-run -a -s "-screen 0 1920x1080x24" \
-      "$build/tools/qzview/qzview" -w 1920 -h 1080 --first-paint "$big"
-  done
-  if command -v chromium > /dev/null; then
-    for i in 1 2 3; do
-      /usr/bin/time -f "chromium: %e s wall to the screenshot, peak %M KB (largest process)" \
-        chromium --headless --no-sandbox --disable-gpu --window-size=1920,1080 \
-        --screenshot="$out/shot.png" "file://$big" > /dev/null 2>&1 || true
-    done
-  fi
-  rm -rf "$out"
+  "$here/scripts/bench-first-paint.sh" "$build" "$big" 5
 fi

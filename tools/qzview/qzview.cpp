@@ -6,14 +6,16 @@
 //
 // --png renders the page as the window would show it, without a display.
 // --first-paint opens the window, prints the time from start to the first
-// frame shown and the peak memory, and exits. --bench-wheel N turns the
-// wheel N notches down, one smooth scroll after the other, then repaints
-// the whole view N times, and prints the paint times of the strips and of
-// the whole frames (p50, p95).
+// frame shown (wall and processor), when the file was loaded, the layout
+// and style passes made until then and the peak memory, and exits.
+// --bench-wheel N turns the wheel N notches down, one smooth scroll after
+// the other, then repaints the whole view N times, and prints the paint
+// times of the strips and of the whole frames (p50, p95).
 
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <string>
@@ -104,17 +106,26 @@ int main(int argc, char** argv)
                 throw plat::Exception(u"Cannot write " + plat::UTF8ToString(png));
             return 0;
         }
+        // The window shows the panel's back buffer through cairo and never
+        // draws with GL: left on, the toolkit starts GL (Mesa and its
+        // shader compiler) at start-up, a quarter of a second and 50 MB
+        // before anything shows. The caller's own setting wins.
+        setenv("GDK_GL", "disable", 0);
         std::unique_ptr<plat::IWindowHost> host = plat::CreateGtkHost();
         plat::SetWindowHost(host.get());
         auto form = host->CreateWindow(nullptr, width, height);
         form->SetTitle(plat::UTF8ToString(file) + u" - qzview");
         qz::TQzPanel panel(host.get());
+        // The viewer never builds the page again from its lines: they
+        // would only hold the source a second time.
+        panel.ClearHTMLAfterLoad = true;
         panel.SetVerticalScrollBar(qz::qsbAuto);
         panel.SetHorizontalScrollBar(qz::qsbAuto);
         panel.SetBounds(width, height);
         panel.SetParent(form.get());
         form->Events.OnResize = [&](plat::IHostWindow& w) { panel.SetBounds(w.ClientWidth(), w.ClientHeight()); };
         bool shown = false;
+        double loadedMs = 0;
         panel.AfterPaint = [&](plat::TObject*) {
             if (!firstPaint || shown)
                 return;
@@ -122,11 +133,21 @@ int main(int argc, char** argv)
             const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
             rusage ru {};
             getrusage(RUSAGE_SELF, &ru);
-            std::printf("first paint: %.1f ms, peak memory: %.1f MB\n", ms, double(ru.ru_maxrss) / 1024.0);
+            const auto cpu = [](const timeval& t) { return double(t.tv_sec) * 1000.0 + double(t.tv_usec) / 1000.0; };
+            // The generation also moves for a restyle, so it counts the
+            // layout passes and style passes the document made.
+            const uint64_t passes = panel.Document() ? panel.Document()->LayoutGeneration - 1 : 0;
+            std::printf("first paint: %.1f ms (user %.1f ms, system %.1f ms), loaded at %.1f ms, "
+                        "layout and style passes: %llu, peak memory: %.1f MB\n",
+                ms, cpu(ru.ru_utime), cpu(ru.ru_stime), loadedMs, (unsigned long long)passes,
+                double(ru.ru_maxrss) / 1024.0);
             std::fflush(stdout);
-            host->Quit();
+            // Measured and done: freeing the whole document would only
+            // make the process end later.
+            std::_Exit(0);
         };
         panel.LoadFromFile(Address(file));
+        loadedMs = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
         form->SetVisible(true);
         if (benchWheel > 0) {
             auto pump = [&](const std::function<bool()>& done) {
