@@ -1,11 +1,13 @@
 // HTML inside SVG (foreignObject): laid out in the object's box at its x and
 // y of the svg's user space, painted and hit tested through the svg's
 // content transform; its own transform turns about the user-space origin,
-// and percentages of its x, y, width and height are of the svg's view box.
-// A declared transform-origin, of an object or a shape, is measured across
-// the view box too. The cases of
-// tests/data/oracle/svg are compared with Chromium's boxes and screenshots
-// of them, in the box font.
+// and percentages of its x, y, width and height (from attributes or rules)
+// and of its translation are of the svg's view box. A declared
+// transform-origin, of an object or a shape, is measured across the view
+// box too. An svg of the page takes percentages of its containing block,
+// and without a view box is 300 wide and 150 high where nothing sets its
+// size. The cases of tests/data/oracle/svg are compared with Chromium's
+// boxes and screenshots of them, in the box font.
 
 #include <gtest/gtest.h>
 
@@ -59,17 +61,21 @@ TEST_P(SVGForeignOracle, BoxesAndPictureAsChromiums)
     scene.Scene.ClipRect = scene.Scene.ViewPort;
     doc->RawPaint(scene.Canvas.get(), scene.Scene);
     const plat::TBitmap32 ours = scene.End();
-    auto& svg = SVGById<TSVGElement>(*doc, "s");
-
     EXPECT_TRUE(
         qztest::MatchesChromium(fixture, [&](const qztest::TElementRecord& r) -> std::optional<qztest::TOracleBox> {
-            if (r.Id.empty() || r.Id == u"s")
+            if (r.Id.empty())
                 return std::nullopt;
             TElement& e = ById(*doc, U8(r.Id));
+            // An svg of the page has the box the page's layout gave it.
+            if (dynamic_cast<TSVGElement*>(&e) && !NearestSVGRoot(&e)) {
+                const plat::TRectF b = e.BorderRect();
+                return qztest::TOracleBox { b.Left + e.RealLeft(), b.Top + e.RealTop(), b.Width(), b.Height() };
+            }
             TSVGForeignObject* fo = ObjectAbove(e);
             auto* rect = dynamic_cast<TSVGRectElement*>(&e);
             if (!fo && !rect)
                 return std::nullopt;
+            TSVGElement& svg = *NearestSVGRoot(fo ? static_cast<TQzNode*>(fo) : rect);
             // The box in the user space of the element's own transform: the
             // HTML box inside the object, or the shape's own rectangle.
             const plat::TRectF u = fo ? UserRect(e, *fo) : rect->Box();
