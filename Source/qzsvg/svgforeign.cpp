@@ -127,6 +127,15 @@ void TSVGForeignObject::GetTransformOrigin(float& OX, float& OY, float CX, float
     OY = CY + y;
 }
 
+bool TSVGForeignObject::ContainingBlockOf(TElement& E, plat::TRectF& Block)
+{
+    if (E.ClassType() != ElementClassOf<TSVGForeignObject>())
+        return false;
+    const TSVGViewport vp = SVGViewportOf(&E);
+    Block = { 0, 0, vp.Width, vp.Height };
+    return true;
+}
+
 void TSVGForeignObject::LayOutContent()
 {
     TElementStyle* s = Style();

@@ -20,6 +20,10 @@ public:
     // Boxes, lines and the place in user space, run by the svg root after
     // its own layout: the content is laid out apart from the page's flows.
     void LayOutContent();
+    // The containing block of an object's own box, for the page's layout:
+    // the svg's viewport in user units, which the box's percentages refer
+    // to (false for every other element).
+    static bool ContainingBlockOf(TElement& E, plat::TRectF& Block);
 
     void ParseAttribute(plat::StringView Param, plat::StringView Value) override;
     bool CalcStyle(TCSSStyleSheet& Styles) override;
