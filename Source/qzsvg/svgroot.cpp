@@ -190,7 +190,10 @@ bool TSVGElement::HasIntrinsicSize(int& Width, int& Height, bool& HasRatio)
         return false;
     TMeasure w = s->Width(), h = s->Height();
     const bool wSet = s->Present(cspWidth) && !w.GetAuto();
-    const bool hSet = s->Present(cspHeight) && !h.GetAuto();
+    // A percentage of a containing block whose height its content decides
+    // is auto, as for any box of the page.
+    const bool hSet = s->Present(cspHeight) && !h.GetAuto()
+        && (h.FMUnit != muPercent || (FContainer && (FContainer->FSizeFlags & sfHeightKnown)));
     const float vbW = ViewBox.Right - ViewBox.Left, vbH = ViewBox.Bottom - ViewBox.Top;
     if (!HasViewBox) {
         Width = wSet ? w.AsIntPixels() : 300;
