@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "htmlcss/value/transform.h"
 #include "htmldraw/document/document.h"
 #include "qzsvg/svgbase.h"
 #include "qzsvg/svgroot.h"
@@ -123,6 +124,11 @@ void TSVGForeignObject::GetTransformOrigin(float& OX, float& OY, float CX, float
     float x = 0, y = 0;
     if (s && s->Present(cspTransformOrigin))
         SVGViewBoxOrigin(this, T, x, y);
+    // The percentages of the transform itself (translate(10%)) refer to
+    // the same box as its origin: the viewport, not the object's own box.
+    const TSVGViewport vp = SVGViewportOf(this);
+    T.RefWidth = vp.Width;
+    T.RefHeight = vp.Height;
     OX = CX + x;
     OY = CY + y;
 }

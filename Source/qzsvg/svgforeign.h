@@ -39,7 +39,8 @@ public:
     // them (no flow gives it a place to stay at).
     void PositionBox(TFlow* Flow) override;
     // The user-space origin, unless a transform-origin is declared: then
-    // measured across the svg's viewport, as for a shape.
+    // measured across the svg's viewport, as for a shape. The transform's
+    // own percentages refer to that viewport too (T's reference box).
     void GetTransformOrigin(float& OX, float& OY, float CX, float CY, TTransform& T) override;
 
 private:
