@@ -189,11 +189,30 @@ bool TSVGElement::HasIntrinsicSize(int& Width, int& Height, bool& HasRatio)
     if (!s)
         return false;
     TMeasure w = s->Width(), h = s->Height();
-    const bool wSet = s->Present(cspWidth) && !w.GetAuto();
+    bool wSet = s->Present(cspWidth) && !w.GetAuto();
     // A percentage of a containing block whose height its content decides
     // is auto, as for any box of the page.
-    const bool hSet = s->Present(cspHeight) && !h.GetAuto()
+    bool hSet = s->Present(cspHeight) && !h.GetAuto()
         && (h.FMUnit != muPercent || (FContainer && (FContainer->FSizeFlags & sfHeightKnown)));
+    // The natural size is the width and height attributes' wherever they
+    // are lengths, also when a rule makes the box's own size auto
+    // ("svg { height: auto }" keeps the drawing's shape).
+    const auto natural = [this, s](plat::StringView Name, TMeasure& M) {
+        const plat::String v = GetAttribute(Name);
+        if (v.empty())
+            return false;
+        TMeasure a;
+        a.Init(s);
+        a.Parse(v);
+        if (a.GetAuto() || a.FMUnit == muPercent || a.Calc)
+            return false;
+        M = a;
+        return true;
+    };
+    if (!wSet)
+        wSet = natural(u"width", w);
+    if (!hSet)
+        hSet = natural(u"height", h);
     const float vbW = ViewBox.Right - ViewBox.Left, vbH = ViewBox.Bottom - ViewBox.Top;
     if (!HasViewBox) {
         Width = wSet ? w.AsIntPixels() : 300;
