@@ -214,6 +214,10 @@ bool TSVGElement::HasIntrinsicSize(int& Width, int& Height, bool& HasRatio)
     if (!hSet)
         hSet = natural(u"height", h);
     const float vbW = ViewBox.Right - ViewBox.Left, vbH = ViewBox.Bottom - ViewBox.Top;
+    // Measured for a container that sizes itself by its content: the
+    // percentage refers to the width that measure gives.
+    if (wSet && FMeasuring && w.FMUnit == muPercent && !(FContainer && (FContainer->FSizeFlags & sfWidthKnown)))
+        wSet = false;
     if (!HasViewBox) {
         Width = wSet ? w.AsIntPixels() : 300;
         Height = hSet ? h.AsIntPixels() : 150;
@@ -248,7 +252,32 @@ void TSVGElement::CalcBoxes(TFlow* Flow)
         Nested = true;
         return;
     }
+    FMeasuring = true;
+    struct TDone {
+        bool& Flag;
+        ~TDone() { Flag = false; }
+    } done { FMeasuring };
     TElement::CalcBoxes(Flow);
+}
+
+namespace {
+
+bool PercentWidth(TElement& E)
+{
+    TElementStyle* s = E.Style();
+    return s && s->Present(cspWidth) && s->Width().FMUnit == muPercent;
+}
+
+} // namespace
+
+float TSVGElement::MinContentWidth()
+{
+    return PercentWidth(*this) ? 0 : TElement::MinContentWidth();
+}
+
+float TSVGElement::MaxContentWidth()
+{
+    return PercentWidth(*this) ? ContentWidth : TElement::MaxContentWidth();
 }
 
 bool TSVGElement::CalcLayout()

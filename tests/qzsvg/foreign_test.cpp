@@ -4,9 +4,9 @@
 // and percentages of its x, y, width and height (from attributes or rules)
 // and of its translation are of the svg's view box. A declared
 // transform-origin, of an object or a shape, is measured across the view
-// box too. An svg of the page takes percentages of its containing block,
-// and without a view box is 300 wide and 150 high where nothing sets its
-// size. The cases of tests/data/oracle/svg are compared with Chromium's
+// box too. An svg of the page takes percentages of its containing block
+// (in a float, of the width the float takes), and without a view box is
+// 300 wide and 150 high where nothing sets its size. The cases of tests/data/oracle/svg are compared with Chromium's
 // boxes and screenshots of them, in the box font.
 
 #include <gtest/gtest.h>
@@ -66,8 +66,9 @@ TEST_P(SVGForeignOracle, BoxesAndPictureAsChromiums)
             if (r.Id.empty())
                 return std::nullopt;
             TElement& e = ById(*doc, U8(r.Id));
-            // An svg of the page has the box the page's layout gave it.
-            if (dynamic_cast<TSVGElement*>(&e) && !NearestSVGRoot(&e)) {
+            // An svg of the page, and a box around it, have the box the
+            // page's layout gave them.
+            if (!NearestSVGRoot(&e) && !ObjectAbove(e)) {
                 const plat::TRectF b = e.BorderRect();
                 return qztest::TOracleBox { b.Left + e.RealLeft(), b.Top + e.RealTop(), b.Width(), b.Height() };
             }
