@@ -74,8 +74,12 @@ bool TSVGForeignObject::CalcStyle(TCSSStyleSheet& Styles)
 
 void TSVGForeignObject::DeclareSizes()
 {
-    // The page's layout would take a percentage of the box holding the
-    // object's position; SVG takes it of the viewport, in user units.
+    // SVG takes a percentage of the viewport, in user units. Where the
+    // style pass knows the viewport, the attributes' percentages become
+    // lengths here, and the page's layout counts the object's size as
+    // fixed, whatever the box around the svg waits for; percentages from
+    // rules, and those the viewport is not known for yet, are taken of the
+    // viewport when the layout asks for the object's containing block.
     TSVGViewport vp;
     const bool known = ViewportForStyle(this, vp);
     const auto declare = [&](plat::StringView Name, const plat::String& Attr, float Ref, plat::String& Declared) {

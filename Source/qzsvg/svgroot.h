@@ -83,11 +83,9 @@ private:
     bool FPainted = false;
     // The children by their boxes, for an svg of many; made at painting.
     std::unique_ptr<TSVGHitIndex> FHitIndex;
-
-private:
     // In the box pass, where the page measures what its boxes hold: a
     // width in percentages of a container whose width waits for that
-    // measure counts as the natural 300 pixels, and is resolved once the
+    // measure counts as auto (the natural width), and is resolved once the
     // container is laid out.
     bool FMeasuring = false;
 };
