@@ -55,6 +55,8 @@ TEST_P(SVGForeignOracle, BoxesAndPictureAsChromiums)
     BoxFont();
     const auto fixture = qztest::TGeometryFixture::LoadCase("svg", GetParam());
     auto doc = ParsedCaseFile(fixture.CaseFile(), DXClass());
+    // Images beside the case load from its folder.
+    doc->SetCurrentFile(plat::UTF8ToString(fixture.CaseFile()));
     const int W = fixture.ViewportWidth(), H = fixture.ViewportHeight();
     doc->CalcSize(W, H);
     TBitmapScene scene(W, H);
@@ -74,13 +76,14 @@ TEST_P(SVGForeignOracle, BoxesAndPictureAsChromiums)
             }
             TSVGForeignObject* fo = ObjectAbove(e);
             auto* rect = dynamic_cast<TSVGRectElement*>(&e);
-            if (!fo && !rect)
+            auto* image = dynamic_cast<TSVGImageElement*>(&e);
+            TSVGBaseElement* shape = rect ? static_cast<TSVGBaseElement*>(rect) : image;
+            if (!fo && !shape)
                 return std::nullopt;
-            TSVGElement& svg = *NearestSVGRoot(fo ? static_cast<TQzNode*>(fo) : rect);
+            TSVGElement& svg = *NearestSVGRoot(fo ? static_cast<TQzNode*>(fo) : shape);
             // The box in the user space of the element's own transform: the
             // HTML box inside the object, or the shape's own rectangle.
-            const plat::TRectF u = fo ? UserRect(e, *fo) : rect->Box();
-            TSVGBaseElement* shape = fo ? nullptr : rect;
+            const plat::TRectF u = fo ? UserRect(e, *fo) : rect ? rect->Box() : image->ImageBox();
             // Chromium's box of a turned element is the bounds of its turned
             // corners: each corner through the element's own transform, the
             // groups' around it, then the svg's.
