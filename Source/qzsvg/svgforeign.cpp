@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "htmlcss/value/transform.h"
 #include "htmldraw/document/document.h"
 #include "qzsvg/svgbase.h"
 #include "qzsvg/svgroot.h"
@@ -73,8 +74,12 @@ bool TSVGForeignObject::CalcStyle(TCSSStyleSheet& Styles)
 
 void TSVGForeignObject::DeclareSizes()
 {
-    // The page's layout would take a percentage of the box holding the
-    // object's position; SVG takes it of the viewport, in user units.
+    // SVG takes a percentage of the viewport, in user units. Where the
+    // style pass knows the viewport, the attributes' percentages become
+    // lengths here, and the page's layout counts the object's size as
+    // fixed, whatever the box around the svg waits for; percentages from
+    // rules, and those the viewport is not known for yet, are taken of the
+    // viewport when the layout asks for the object's containing block.
     TSVGViewport vp;
     const bool known = ViewportForStyle(this, vp);
     const auto declare = [&](plat::StringView Name, const plat::String& Attr, float Ref, plat::String& Declared) {
@@ -123,8 +128,22 @@ void TSVGForeignObject::GetTransformOrigin(float& OX, float& OY, float CX, float
     float x = 0, y = 0;
     if (s && s->Present(cspTransformOrigin))
         SVGViewBoxOrigin(this, T, x, y);
+    // The percentages of the transform itself (translate(10%)) refer to
+    // the same box as its origin: the viewport, not the object's own box.
+    const TSVGViewport vp = SVGViewportOf(this);
+    T.RefWidth = vp.Width;
+    T.RefHeight = vp.Height;
     OX = CX + x;
     OY = CY + y;
+}
+
+bool TSVGForeignObject::ContainingBlockOf(TElement& E, plat::TRectF& Block)
+{
+    if (E.ClassType() != ElementClassOf<TSVGForeignObject>())
+        return false;
+    const TSVGViewport vp = SVGViewportOf(&E);
+    Block = { 0, 0, vp.Width, vp.Height };
+    return true;
 }
 
 void TSVGForeignObject::LayOutContent()

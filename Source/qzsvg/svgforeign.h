@@ -20,6 +20,10 @@ public:
     // Boxes, lines and the place in user space, run by the svg root after
     // its own layout: the content is laid out apart from the page's flows.
     void LayOutContent();
+    // The containing block of an object's own box, for the page's layout:
+    // the svg's viewport in user units, which the box's percentages refer
+    // to (false for every other element).
+    static bool ContainingBlockOf(TElement& E, plat::TRectF& Block);
 
     void ParseAttribute(plat::StringView Param, plat::StringView Value) override;
     bool CalcStyle(TCSSStyleSheet& Styles) override;
@@ -35,7 +39,8 @@ public:
     // them (no flow gives it a place to stay at).
     void PositionBox(TFlow* Flow) override;
     // The user-space origin, unless a transform-origin is declared: then
-    // measured across the svg's viewport, as for a shape.
+    // measured across the svg's viewport, as for a shape. The transform's
+    // own percentages refer to that viewport too (T's reference box).
     void GetTransformOrigin(float& OX, float& OY, float CX, float CY, TTransform& T) override;
 
 private:

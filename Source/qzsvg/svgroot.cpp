@@ -183,30 +183,64 @@ bool TSVGElement::CalcStyle(TCSSStyleSheet& Styles)
 
 bool TSVGElement::HasIntrinsicSize(int& Width, int& Height, bool& HasRatio)
 {
-    HasRatio = true;
+    HasRatio = false;
     Nested = dynamic_cast<TSVGBaseElement*>(Parent()) != nullptr;
     TElementStyle* s = Style();
     if (!s)
         return false;
     TMeasure w = s->Width(), h = s->Height();
-    const bool wSet = s->Present(cspWidth) && !w.GetAuto();
-    const bool hSet = s->Present(cspHeight) && !h.GetAuto();
-    const float vbW = ViewBox.Right - ViewBox.Left, vbH = ViewBox.Bottom - ViewBox.Top;
-    if (!HasViewBox) {
-        Width = wSet ? w.AsIntPixels() : 300;
-        Height = hSet ? h.AsIntPixels() : 150;
+    bool wSet = s->Present(cspWidth) && !w.GetAuto();
+    // A percentage of a containing block whose height its content decides
+    // is auto, as for any box of the page.
+    const bool hSet = s->Present(cspHeight) && !h.GetAuto()
+        && (h.FMUnit != muPercent || (FContainer && (FContainer->FSizeFlags & sfHeightKnown)));
+    // Measured for a container that sizes itself by its content: the
+    // percentage refers to the width that measure gives.
+    if (wSet && FMeasuring && w.FMUnit == muPercent && !(FContainer && (FContainer->FSizeFlags & sfWidthKnown)))
+        wSet = false;
+    // The natural size is the width and height attributes' wherever they
+    // are lengths, also when a rule makes the box's own size auto; the
+    // shape is theirs when both are, else the view box's. A browser sizes
+    // "svg { width: 100%; height: auto }" so.
+    const auto natural = [this, s](plat::StringView Name, double& Px) {
+        const plat::String v = GetAttribute(Name);
+        if (v.empty())
+            return false;
+        TMeasure a;
+        a.Init(s);
+        a.Parse(v);
+        if (a.GetAuto() || a.FMUnit == muPercent || a.Calc)
+            return false;
+        Px = std::max(0.0f, a.AsPixels());
         return true;
+    };
+    double aw = 0, ah = 0;
+    const bool hasAW = natural(u"width", aw), hasAH = natural(u"height", ah);
+    const float vbW = ViewBox.Right - ViewBox.Left, vbH = ViewBox.Bottom - ViewBox.Top;
+    // The shape as a width and a height (0 without one).
+    double rw = 0, rh = 0;
+    if (hasAW && hasAH && aw > 0 && ah > 0) {
+        rw = aw;
+        rh = ah;
+    } else if (HasViewBox) {
+        rw = vbW;
+        rh = vbH;
     }
+    HasRatio = rw > 0 && rh > 0;
+    const auto whole = [](double V) { return LayoutSize(std::round(V)); };
     if (wSet && hSet) {
         Width = w.AsIntPixels();
         Height = h.AsIntPixels();
-    } else if (hSet) {
-        Height = h.AsIntPixels();
-        Width = LayoutSize(double(vbW) * Height / vbH);
     } else if (wSet) {
         Width = w.AsIntPixels();
-        Height = LayoutSize(double(vbH) * Width / vbW);
-    } else {
+        Height = HasRatio ? LayoutSize(Width * rh / rw) : hasAH ? whole(ah) : 150;
+    } else if (hSet) {
+        Height = h.AsIntPixels();
+        Width = HasRatio ? LayoutSize(Height * rw / rh) : hasAW ? whole(aw) : 300;
+    } else if (hasAW || hasAH) {
+        Width = hasAW ? whole(aw) : HasRatio ? LayoutSize(ah * rw / rh) : 300;
+        Height = hasAH ? whole(ah) : HasRatio ? LayoutSize(aw * rh / rw) : 150;
+    } else if (HasViewBox) {
         // Only a view box: as wide as the container allows, in its aspect.
         float room = 0;
         if (auto* c = dynamic_cast<TStyledHTMLNode*>(FContainer))
@@ -214,7 +248,10 @@ bool TSVGElement::HasIntrinsicSize(int& Width, int& Height, bool& HasRatio)
         if (room <= 0)
             room = 300;
         Width = LayoutSize(std::round(room));
-        Height = LayoutSize(std::round(double(Width) * vbH / vbW));
+        Height = LayoutSize(std::round(Width * rh / rw));
+    } else {
+        Width = 300;
+        Height = 150;
     }
     return true;
 }
@@ -226,7 +263,32 @@ void TSVGElement::CalcBoxes(TFlow* Flow)
         Nested = true;
         return;
     }
+    FMeasuring = true;
+    struct TDone {
+        bool& Flag;
+        ~TDone() { Flag = false; }
+    } done { FMeasuring };
     TElement::CalcBoxes(Flow);
+}
+
+namespace {
+
+bool PercentWidth(TElement& E)
+{
+    TElementStyle* s = E.Style();
+    return s && s->Present(cspWidth) && s->Width().FMUnit == muPercent;
+}
+
+} // namespace
+
+float TSVGElement::MinContentWidth()
+{
+    return PercentWidth(*this) ? 0 : TElement::MinContentWidth();
+}
+
+float TSVGElement::MaxContentWidth()
+{
+    return PercentWidth(*this) ? ContentWidth : TElement::MaxContentWidth();
 }
 
 bool TSVGElement::CalcLayout()

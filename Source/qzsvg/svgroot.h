@@ -52,6 +52,12 @@ public:
     bool IsReplacedElement() override { return true; }
     int32_t AbsolutePositionDelta() override { return 1; }
     void CalcBoxes(TFlow* Flow) override;
+    // What the svg asks of a container that sizes itself by its content.
+    // A width in percentages gives way to the container down to nothing,
+    // and asks for the natural size the box pass found; other sizes as any
+    // box's (the drawing inside never widens it).
+    float MinContentWidth() override;
+    float MaxContentWidth() override;
     // The svg's own layout, then that of the foreignObject content below
     // it (inside groups and nested svg elements too).
     bool CalcLayout() override;
@@ -77,6 +83,11 @@ private:
     bool FPainted = false;
     // The children by their boxes, for an svg of many; made at painting.
     std::unique_ptr<TSVGHitIndex> FHitIndex;
+    // In the box pass, where the page measures what its boxes hold: a
+    // width in percentages of a container whose width waits for that
+    // measure counts as auto (the natural width), and is resolved once the
+    // container is laid out.
+    bool FMeasuring = false;
 };
 
 } // namespace qz

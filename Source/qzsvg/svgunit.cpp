@@ -2,6 +2,7 @@
 
 #include "htmldraw/document/documentunit.h"
 #include "htmldraw/element/elementregistry.h"
+#include "htmldraw/layout/containingblock.h"
 #include "platform/core/unitstart.h"
 #include "qzsvg/svgforeign.h"
 #include "qzsvg/svgimage.h"
@@ -49,10 +50,12 @@ void DoStartup()
     RegisterSVGProperties();
     for (const TTagClass& t : kTags)
         RegisterElementClass(t.Tag, t.Class());
+    SetOwnContainingBlock(&TSVGForeignObject::ContainingBlockOf);
 }
 
 void DoShutdown()
 {
+    SetOwnContainingBlock(nullptr);
     for (auto it = std::rbegin(kTags); it != std::rend(kTags); ++it)
         UnregisterElementClass(it->Tag);
     HtmlDrawShutdown();

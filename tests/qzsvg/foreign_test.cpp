@@ -1,11 +1,13 @@
 // HTML inside SVG (foreignObject): laid out in the object's box at its x and
 // y of the svg's user space, painted and hit tested through the svg's
 // content transform; its own transform turns about the user-space origin,
-// and percentages of its x, y, width and height are of the svg's view box.
-// A declared transform-origin, of an object or a shape, is measured across
-// the view box too. The cases of
-// tests/data/oracle/svg are compared with Chromium's boxes and screenshots
-// of them, in the box font.
+// and percentages of its x, y, width and height (from attributes or rules)
+// and of its translation are of the svg's view box. A declared
+// transform-origin, of an object or a shape, is measured across the view
+// box too. An svg of the page takes percentages of its containing block
+// (in a float, of the width the float takes), and without a view box is
+// 300 wide and 150 high where nothing sets its size. The cases of tests/data/oracle/svg are compared with Chromium's
+// boxes and screenshots of them, in the box font.
 
 #include <gtest/gtest.h>
 
@@ -53,27 +55,35 @@ TEST_P(SVGForeignOracle, BoxesAndPictureAsChromiums)
     BoxFont();
     const auto fixture = qztest::TGeometryFixture::LoadCase("svg", GetParam());
     auto doc = ParsedCaseFile(fixture.CaseFile(), DXClass());
+    // Images beside the case load from its folder.
+    doc->SetCurrentFile(plat::UTF8ToString(fixture.CaseFile()));
     const int W = fixture.ViewportWidth(), H = fixture.ViewportHeight();
     doc->CalcSize(W, H);
     TBitmapScene scene(W, H);
     scene.Scene.ClipRect = scene.Scene.ViewPort;
     doc->RawPaint(scene.Canvas.get(), scene.Scene);
     const plat::TBitmap32 ours = scene.End();
-    auto& svg = SVGById<TSVGElement>(*doc, "s");
-
     EXPECT_TRUE(
         qztest::MatchesChromium(fixture, [&](const qztest::TElementRecord& r) -> std::optional<qztest::TOracleBox> {
-            if (r.Id.empty() || r.Id == u"s")
+            if (r.Id.empty())
                 return std::nullopt;
             TElement& e = ById(*doc, U8(r.Id));
+            // An svg of the page, and a box around it, have the box the
+            // page's layout gave them.
+            if (!NearestSVGRoot(&e) && !ObjectAbove(e)) {
+                const plat::TRectF b = e.BorderRect();
+                return qztest::TOracleBox { b.Left + e.RealLeft(), b.Top + e.RealTop(), b.Width(), b.Height() };
+            }
             TSVGForeignObject* fo = ObjectAbove(e);
             auto* rect = dynamic_cast<TSVGRectElement*>(&e);
-            if (!fo && !rect)
+            auto* image = dynamic_cast<TSVGImageElement*>(&e);
+            TSVGBaseElement* shape = rect ? static_cast<TSVGBaseElement*>(rect) : image;
+            if (!fo && !shape)
                 return std::nullopt;
+            TSVGElement& svg = *NearestSVGRoot(fo ? static_cast<TQzNode*>(fo) : shape);
             // The box in the user space of the element's own transform: the
             // HTML box inside the object, or the shape's own rectangle.
-            const plat::TRectF u = fo ? UserRect(e, *fo) : rect->Box();
-            TSVGBaseElement* shape = fo ? nullptr : rect;
+            const plat::TRectF u = fo ? UserRect(e, *fo) : rect ? rect->Box() : image->ImageBox();
             // Chromium's box of a turned element is the bounds of its turned
             // corners: each corner through the element's own transform, the
             // groups' around it, then the svg's.

@@ -38,6 +38,23 @@ TEST(SVGRoot, IntrinsicSizes)
     }
 }
 
+// A float measures the svg's percentage width as the natural 300 pixels,
+// then the width is of the float's: at every layout, whatever width the
+// one before left behind.
+TEST(SVGRoot, PercentWidthInAFloatAtEveryLayout)
+{
+    auto doc = SVGDoc(u"<div id=f style='float:left'><svg id=s width=50%><rect width=10 height=10/></svg></div>");
+    TElement& f = ById(*doc, "f");
+    TElement& s = ById(*doc, "s");
+    for (const int width : { 800, 200, 800, 250 }) {
+        SCOPED_TRACE(width);
+        doc->CalcSize(width, 600);
+        const float room = std::min(300.0f, float(width));
+        EXPECT_EQ(f.InnerWidth, room);
+        EXPECT_EQ(Size(s), Num(room / 2) + "x150");
+    }
+}
+
 // The user point (0, 0) and (100, 50) of a 100 x 50 view box drawn into a
 // 200 x 200 box, for every preserveAspectRatio value.
 TEST(SVGRoot, ViewBoxMatricesForEveryAlignment)

@@ -4,11 +4,13 @@
 // min-content and max-content widths.
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 
 #include "htmldraw/document/document.h"
 #include "htmldraw/element/flow.h"
 #include "htmldraw/element/lineblocks.h"
+#include "htmldraw/layout/containingblock.h"
 #include "htmldraw/layout/layoutkinds.h"
 
 namespace qz {
@@ -48,6 +50,8 @@ float LengthPx(TMeasure M)
 plat::TRectF AbsoluteBlock(TElement& E)
 {
     TBaseElementStyle* s = E.BaseStyle();
+    if (plat::TRectF own; s && s->Position() == epAbsolute && OwnContainingBlock(E, own))
+        return own;
     if (s && s->Position() == epAbsolute)
         if (TElement* holder = layout::AbsoluteContainingBox(&E))
             return holder->PaddingRect();
@@ -57,7 +61,20 @@ plat::TRectF AbsoluteBlock(TElement& E)
     return c->BorderRect();
 }
 
+std::atomic<TOwnContainingBlock> OwnBlockAnswer { nullptr };
+
 } // namespace
+
+void SetOwnContainingBlock(TOwnContainingBlock Answer)
+{
+    OwnBlockAnswer.store(Answer, std::memory_order_relaxed);
+}
+
+bool OwnContainingBlock(TElement& E, plat::TRectF& Block)
+{
+    const TOwnContainingBlock answer = OwnBlockAnswer.load(std::memory_order_relaxed);
+    return answer && answer(E, Block);
+}
 
 bool TElement::IsFlexItem()
 {

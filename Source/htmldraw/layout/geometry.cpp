@@ -366,10 +366,13 @@ bool TElement::CalcTransformMatrix(float CX, float CY)
     bool result = true;
     TTransform T;
     s->GetTransform(T, true);
-    float ox = 0, oy = 0;
-    GetTransformOrigin(ox, oy, CX, CY, T);
+    // Percentages refer to the border box, unless the origin's override
+    // measures them across a reference box of its own (HTML inside SVG:
+    // the svg's viewport).
     T.RefWidth = CalcWidth() - MarginLeft - MarginRight;
     T.RefHeight = CalcHeight() - MarginTop - MarginBottom;
+    float ox = 0, oy = 0;
+    GetTransformOrigin(ox, oy, CX, CY, T);
     const bool shifted = ox != 0 || oy != 0;
     if (shifted)
         M.Translate(-ox, -oy);
