@@ -129,6 +129,24 @@ TEST(FlexLayout, ItemsCentreInAContainerOfASetHeight)
     }
 }
 
+// Stretching fills the line only for items whose height is auto; a set
+// height (here beside a taller item) stays as it is.
+TEST(FlexLayout, StretchLeavesItemsOfASetHeight)
+{
+    struct Case {
+        const char16_t* Item;
+        float Height;
+    };
+    for (const Case& c : { Case { u"flex:1; height:10px", 10 }, Case { u"height:10px; align-self:stretch", 10 },
+             Case { u"flex:1", 50 }, Case { u"flex:1; height:auto", 50 } }) {
+        auto doc = MakeDoc(u"<div id=d style='display:flex'><div id=a style='" + plat::String(c.Item)
+                + u"'></div><div style='width:20px; height:50px'></div></div>",
+            BoxFontCss());
+        doc->CalcSize(800, 600);
+        EXPECT_FLOAT_EQ(ById(*doc, "a").FOuterRect.Height(), c.Height) << U8(c.Item);
+    }
+}
+
 TEST(FlexLayout, ExtraHeightIsSharedByTheLines)
 {
     auto doc = Flex(u"flex-wrap:wrap; align-items:flex-start; height:100px", u"width:150px; height:20px");

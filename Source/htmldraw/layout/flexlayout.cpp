@@ -300,10 +300,20 @@ TCSSAlignItems TFlexLayout::AlignOf(TElement* E)
     return s && s->Present(cspAlignSelf) ? s->AlignSelf() : Align;
 }
 
+// Stretching gives the line's height only to items whose own is auto.
+bool HeightSet(TElement* E)
+{
+    TElementStyle* s = E->Style();
+    return s && s->Present(cspHeight) && !s->Height().GetAuto();
+}
+
 void TFlexLayout::AlignInRow(TElement* E, float Top, float Height)
 {
     const float h = E->CalcHeight();
-    switch (AlignOf(E)) {
+    TCSSAlignItems align = AlignOf(E);
+    if ((align == aiNormal || align == aiStretch) && HeightSet(E))
+        align = aiFlexStart;
+    switch (align) {
     case aiFlexStart: E->OffsetRects(0, Top - E->FOuterRect.Top); break;
     case aiFlexEnd: E->OffsetRects(0, Top + Height - E->FOuterRect.Bottom); break;
     case aiCenter: E->OffsetRects(0, Top + (Height - h) / 2 - E->FOuterRect.Top); break;
