@@ -38,6 +38,9 @@ TEST(Compile, Shorthands)
         { u"border-style: solid dashed",
             "border-top-style:solid; border-right-style:dashed; border-bottom-style:solid; border-left-style:dashed" },
         { u"margin: inherit", "margin-top:inherit; margin-right:inherit; margin-bottom:inherit; margin-left:inherit" },
+        // "unset": inherit where the property inherits, initial where not.
+        { u"margin: unset", "margin-top:initial; margin-right:initial; margin-bottom:initial; margin-left:initial" },
+        { u"font-size: unset; color: unset; width: unset", "font-size:inherit; color:inherit; width:initial" },
         // Three values around a "/" stay one declaration.
         { u"border-radius: 10px / 5px", "border-radius:10px / 5px" },
         // A function is one value, arguments and all.
