@@ -53,9 +53,12 @@ TEST(Compile, Shorthands)
         { u"overflow: hidden", "overflow-x:hidden; overflow-y:hidden" },
         { u"background-position: left top", "background-position-x:left; background-position-y:top" },
         // Font.
+        // The families after the size are one list, as in font-family.
         { u"font: italic bold 12px/1.5 Arial, Verdana",
-            "font-style:italic; font-weight:bold; font-size:12px; line-height:1.5; font-family:Arial; "
-            "font-family:Verdana" },
+            "font-style:italic; font-weight:bold; font-size:12px; line-height:1.5; font-family:Arial , Verdana" },
+        { u"font: normal normal normal 14px/1 FontAwesome",
+            "font-style:normal; font-weight:normal; font-family:normal; font-size:14px; line-height:1; "
+            "font-family:FontAwesome" },
         { u"font: 12px x", "font-size:12px; font-family:x; font-style:normal; font-weight:normal" },
         { u"font: normal normal 10pt 'Times New Roman'",
             "font-style:normal; font-weight:normal; font-size:10pt; font-family:Times New Roman" },
