@@ -38,6 +38,9 @@ TEST(Compile, Shorthands)
         { u"border-style: solid dashed",
             "border-top-style:solid; border-right-style:dashed; border-bottom-style:solid; border-left-style:dashed" },
         { u"margin: inherit", "margin-top:inherit; margin-right:inherit; margin-bottom:inherit; margin-left:inherit" },
+        // "unset": inherit where the property inherits, initial where not.
+        { u"margin: unset", "margin-top:initial; margin-right:initial; margin-bottom:initial; margin-left:initial" },
+        { u"font-size: unset; color: unset; width: unset", "font-size:inherit; color:inherit; width:initial" },
         // Three values around a "/" stay one declaration.
         { u"border-radius: 10px / 5px", "border-radius:10px / 5px" },
         // A function is one value, arguments and all.
@@ -50,9 +53,12 @@ TEST(Compile, Shorthands)
         { u"overflow: hidden", "overflow-x:hidden; overflow-y:hidden" },
         { u"background-position: left top", "background-position-x:left; background-position-y:top" },
         // Font.
+        // The families after the size are one list, as in font-family.
         { u"font: italic bold 12px/1.5 Arial, Verdana",
-            "font-style:italic; font-weight:bold; font-size:12px; line-height:1.5; font-family:Arial; "
-            "font-family:Verdana" },
+            "font-style:italic; font-weight:bold; font-size:12px; line-height:1.5; font-family:Arial , Verdana" },
+        { u"font: normal normal normal 14px/1 FontAwesome",
+            "font-style:normal; font-weight:normal; font-family:normal; font-size:14px; line-height:1; "
+            "font-family:FontAwesome" },
         { u"font: 12px x", "font-size:12px; font-family:x; font-style:normal; font-weight:normal" },
         { u"font: normal normal 10pt 'Times New Roman'",
             "font-style:normal; font-weight:normal; font-size:10pt; font-family:Times New Roman" },

@@ -323,6 +323,32 @@ TEST(StyleSheet, ImportsFontsAndVariables)
     EXPECT_TRUE(copy.CustomFonts->TryGetValue(u"x", font));
 }
 
+// A web font's source: the last "src", and in it the first address in a
+// format the font reader takes, as an icon font's sheet lists them.
+TEST(StyleSheet, FontFacesTakeTheFirstSourceInAReadableFormat)
+{
+    const struct {
+        const char16_t* Src;
+        const char16_t* Want;
+    } cases[] = {
+        { u"src: url(f.eot?v=4); src: url(f.eot?#iefix) format('embedded-opentype'), url(f.woff2?v=4) format('woff2'),"
+          u" url(f.woff) format('woff'), url(f.svg#f) format('svg')",
+            u"f.woff2?v=4" },
+        { u"src: local(F), url(f.svg) format(svg), url(f.otf) format(\"opentype\")", u"f.otf" },
+        { u"src: url(f.eot), url(f.ttf)", u"f.ttf" },
+        { u"src: url(f.woff)", u"f.woff" },
+        // Nothing readable: the first address is tried all the same.
+        { u"src: url(f.eot), url(f.svg)", u"f.eot" },
+    };
+    for (const auto& c : cases) {
+        TCSSStyleSheet sheet;
+        sheet.Parse(u"@font-face { font-family: F; " + plat::String(c.Src) + u" }");
+        TCSSCustomFont* font = nullptr;
+        ASSERT_TRUE(sheet.CustomFonts && sheet.CustomFonts->TryGetValue(u"f", font)) << plat::StringToUTF8(c.Src);
+        EXPECT_EQ(plat::StringToUTF8(font->Src), plat::StringToUTF8(c.Want)) << plat::StringToUTF8(c.Src);
+    }
+}
+
 TEST(StyleSheet, KeyFramesGiveStepsAndDeclarations)
 {
     TCSSStyleSheet sheet;

@@ -68,13 +68,14 @@ TEST(Borders, SeparateSidesMeetInMitresOrAreLines)
 
 TEST(Borders, WidthsArePaintedWholeButNeverVanish)
 {
-    // A lone side: a line through its painted middle.
+    // A lone side: a line through its painted middle, as wide as the whole
+    // pixels the side takes (a browser's widths: cut down, at least one).
     struct Case {
         const char16_t* Width;
         std::string Line;
     } cases[] = {
-        { u"0.3px", "Line 0,0.5 100,0.5 FFFF0000 0.3 solid" },
-        { u"2.7px", "Line 0,1 100,1 FFFF0000 2.7 solid" },
+        { u"0.3px", "Line 0,0.5 100,0.5 FFFF0000 1 solid" },
+        { u"2.7px", "Line 0,1 100,1 FFFF0000 2 solid" },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(U8(c.Width));

@@ -28,6 +28,15 @@ TEST(ElementStyleFonts, TheFirstInstalledFamilyOfTheList)
     EXPECT_EQ(U8(ById(*doc, "b").Style()->FontFamily()), "No Such B");
     EXPECT_EQ(U8(ById(*doc, "c").Style()->FontFamily()), "Times New Roman");
     EXPECT_EQ(U8(ById(*doc, "d").Style()->FontFamily()), "DejaVu Sans");
+    // The same lists through the font shorthand; a word before the size
+    // that is neither a style nor a weight (an icon sheet's third
+    // "normal") is a family of its own, ahead of the list.
+    auto shorthand = MakeDoc(u"<p id=a style='font: 12px NoSuchFontXY, serif'>x</p>"
+                             u"<p id=d style='font: 12px \"DejaVu Sans\", serif'>w</p>"
+                             u"<p id=e style='font: normal normal normal 14px/1 \"DejaVu Sans\"'>v</p>");
+    EXPECT_EQ(ById(*shorthand, "a").Style()->FontFamily(), Decoded(u"serif"));
+    EXPECT_EQ(U8(ById(*shorthand, "d").Style()->FontFamily()), "DejaVu Sans");
+    EXPECT_EQ(U8(ById(*shorthand, "e").Style()->FontFamily()), "DejaVu Sans");
 }
 
 TEST(ElementStyleFonts, GetFontFromTheDocumentsCollection)

@@ -231,6 +231,35 @@ TEST(CustomFonts, LoadFromFileAndMemory)
     EXPECT_DOUBLE_EQ(kept->MeasureText(u"Hello", 2048), HelloUnits);
 }
 
+// A page's web fonts: the box font as WOFF and WOFF2, from a file and from
+// memory, measures and shapes as the TrueType file does ("abc" at 16 px is
+// 48 px, 12.8 px above the baseline), where a fallback would not.
+TEST(CustomFonts, WebFontsLoadAsTheirTrueTypeFont)
+{
+    TFontService service;
+    const String fonts = U(QZ_TEST_DATA) + u"/fonts/QzBox";
+    const TFontHandle ttf = service.AddFontFile(u"Box TTF", fonts + u".ttf");
+    ASSERT_DOUBLE_EQ(ttf->MeasureText(u"abc", 16), 48);
+    ASSERT_NE(Sans()->MeasureText(u"abc", 16), 48);
+    for (const char16_t* flavor : { u".woff", u".woff2" }) {
+        SCOPED_TRACE(StringToUTF8(flavor));
+        const TFontHandle fromFile = service.AddFontFile(u"Box File", fonts + flavor);
+        const TFontHandle fromMemory = service.AddFontData(u"Box Memory", ReadFileBytes(fonts + flavor));
+        for (const TFontHandle& f : { fromFile, fromMemory }) {
+            EXPECT_DOUBLE_EQ(f->MeasureText(u"abc", 16), 48);
+            EXPECT_DOUBLE_EQ(f->Metrics(16).Ascent, 12.8);
+            const TGlyphRun run = f->ShapeText(u"ab c", 10);
+            ASSERT_EQ(run.Glyphs.size(), 4u);
+            EXPECT_EQ(run.Glyphs[0].GlyphId, ttf->ShapeText(u"a", 10).Glyphs[0].GlyphId);
+            EXPECT_NE(run.Glyphs[0].GlyphId, 0u);
+        }
+        EXPECT_EQ(service.Resolve(u"box memory"), fromMemory);
+        // Cut short, the packed data is refused as any damaged font is.
+        const std::string bytes = ReadFileBytes(fonts + flavor);
+        EXPECT_THROW(service.AddFontData(u"Broken", bytes.substr(0, bytes.size() / 2)), EFontError);
+    }
+}
+
 TEST(CustomFonts, TakePrecedenceAndMatchWeights)
 {
     TFontService service;

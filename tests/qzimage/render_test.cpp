@@ -7,6 +7,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <filesystem>
 
 #include "imagetest.h"
 #include "oracle/pixeldiff.h"
@@ -221,6 +222,48 @@ TEST(RenderFiles, LinksReadOnlyInsideTheRoot)
         r.FileName = plat::UTF8ToString(page);
         r.RootFolder = plat::UTF8ToString(c.Root);
         EXPECT_EQ(OnWhite(RenderHTMLToBitmap(r), 20, 20), c.Want) << c.Root;
+    }
+}
+
+// A page's own fonts as WOFF2 and WOFF beside it: the text comes out in the
+// box font (solid blocks, where the fallback leaves white inside its
+// letters), printed too, and the SVG of the page names the family.
+TEST(RenderFiles, WebFontsDrawTheirTextAndKeepTheirNameInSVG)
+{
+    QzImageEnsureStarted();
+    TTempFolder t;
+    const auto page = [&](const std::string& Family, const std::string& File) {
+        return "<html><head><style>@page { size: 200px 100px; margin: 0 }"
+               "@font-face { font-family: WebBox; src: url(fonts/" + File + ") format('" + File.substr(File.find('.') + 1)
+            + "') }p { margin: 0; font: 40px/50px " + Family + "; color: #000000 }</style></head>"
+              "<body style=\"margin:0\"><p>HH</p></body></html>";
+    };
+    // The share of dark pixels where the box font's two glyphs stand.
+    const auto solid = [](const plat::TBitmap32& B) {
+        int dark = 0, all = 0;
+        for (int y = 8; y < 42; ++y)
+            for (int x = 2; x < 78; ++x, ++all)
+                dark += (OnWhite(B, x, y) & 0xFF) < 96;
+        return double(dark) / all;
+    };
+    for (const std::string file : { "box.woff2", "box.woff" }) {
+        std::filesystem::create_directories(t.Path / "fonts");
+        std::filesystem::copy_file(TestDataFolder() + "/fonts/QzBox." + file.substr(4), t.Path / "fonts" / file,
+            std::filesystem::copy_options::overwrite_existing);
+        for (int32_t printed : { 0, 1 }) {
+            TQzRenderRequest r = Request(plat::UTF8ToString(page("WebBox, 'DejaVu Sans'", file)), 200, 100);
+            r.FileName = plat::UTF8ToString(t.Write("page.html", ""));
+            r.Page = printed;
+            EXPECT_GT(solid(RenderHTMLToBitmap(r)), 0.99) << file << " page " << printed;
+            TQzRenderRequest fallback = r;
+            fallback.HTML = plat::UTF8ToString(page("'DejaVu Sans'", file));
+            EXPECT_LT(solid(RenderHTMLToBitmap(fallback)), 0.6) << file << " page " << printed;
+        }
+        TQzRenderRequest r = Request(plat::UTF8ToString(page("WebBox, 'DejaVu Sans'", file)), 200, 100);
+        r.FileName = plat::UTF8ToString((t.Path / "page.html").string());
+        r.Page = 1;
+        const std::string svg = plat::StringToUTF8(RenderHTMLToSVG(r));
+        EXPECT_NE(svg.find("font-family: WebBox;"), std::string::npos) << svg.substr(0, 600);
     }
 }
 

@@ -192,11 +192,16 @@ TEST_P(RealPages, BoxesAsChromiumLaysThemOut)
 INSTANTIATE_TEST_SUITE_P(Pages, RealPages,
     // Reached so far: 66.8 % and 98.9 %. The Rust book drifts below its
     // headings and code blocks, whose default margins are not a browser's
-    // (h2 .75em against .83em, pre none against 1em 0); on the Node.js page
-    // collapsed table cells hold their whole border, a blockquote has the
-    // default sheet's padding where a browser has a margin, and "ch"
-    // widths and the hidden attribute are not read.
-    testing::Values(std::make_pair("rust-book-ownership", 0.665), std::make_pair("nodejs-fs", 0.985)),
+    // (h2 .75em against .83em, pre none against 1em 0): given a browser's
+    // margins for headings, paragraphs, lists, blockquotes, forms and pre,
+    // it is 97 % alike, the rest being the icon lines of its chapter links
+    // (a unitless line height under 1.2 is raised to 1.2 inside them), the
+    // sticky menu bar and the body, which browsers do not make a context of
+    // its own for its overflow. On the Node.js page collapsed table cells
+    // hold their whole border, a blockquote has the default sheet's padding
+    // where a browser has a margin, and "ch" widths and the hidden attribute
+    // are not read.
+    testing::Values(std::make_pair("rust-book-ownership", 0.668), std::make_pair("nodejs-fs", 0.988)),
     [](const auto& Info) {
         std::string name = Info.param.first;
         std::erase(name, '-');

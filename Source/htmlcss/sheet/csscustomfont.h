@@ -10,6 +10,7 @@ class TCSSCustomFont : public plat::TObject {
 public:
     TCSSCustomFont(plat::StringView AFamily, plat::String ASrc, plat::String ALoadedName = {})
         : Family(plat::LowerCase(AFamily))
+        , Name(AFamily)
         , Src(std::move(ASrc))
         , LoadedName(std::move(ALoadedName))
     {
@@ -17,6 +18,9 @@ public:
 
     // Lower case; the sheet's key.
     plat::String Family;
+    // The family as the rule writes it: the name the font is installed
+    // under, which pictures made of the page (SVG) name.
+    plat::String Name;
     // The address of "url(...)", or a "data:" text.
     plat::String Src;
     // Empty until the document's font loader installs the font and stores

@@ -505,6 +505,17 @@ bool CompileValue(TCSSValue& V, uint32_t& compiled, TCSSSection* Section, int or
     }
 }
 
+// "unset" is "inherit" for a property that inherits and "initial" for one
+// that does not ("h3 code { font-size: unset }" takes the heading's size).
+void ReadUnset(TCSSValue& V)
+{
+    if (V.Tokens.size() != 1 || !V.Prop)
+        return;
+    for (TCSSToken& t : V.Tokens.Walk())
+        if (t.CType == ctIdent && plat::SameTextASCII(t.Name.View(), u"unset"))
+            t.Name = V.Prop->Inherited ? u"inherit" : u"initial";
+}
+
 } // namespace
 
 bool CompileNamedDeclaration(TCSSValue& V, TCSSSection* Section, TCSSPropRec* Prop)
@@ -520,6 +531,8 @@ bool CompileNamedDeclaration(TCSSValue& V, TCSSSection* Section, TCSSPropRec* Pr
     V.Prop = Prop ? Prop : FindCSSPropByID(cspUnknown);
     V.Applier = V.Prop->Applier;
     V.DashName = V.NameStartsWithDash();
+    if (!V.DashName)
+        ReadUnset(V);
     V.IsInherit = !V.Tokens.empty() && V.Tokens[0].Name == u"inherit"sv;
     if (V.Tokens.empty())
         return false;
@@ -539,6 +552,7 @@ bool CompileLonghand(TCSSValue& V, TCSSSection* Section, TCSSPropRec* Prop, int 
     V.Prop = Prop ? Prop : FindCSSPropByID(cspUnknown);
     V.Applier = V.Prop->Applier;
     V.DashName = V.NameStartsWithDash();
+    ReadUnset(V);
     V.IsInherit = V.Tokens[0].Name == u"inherit"sv;
     V.HasVar = false;
     return CompileValue(V, V.FCompiled, Section, Ordinal);

@@ -205,6 +205,16 @@ public:
         int ordinal = 0;
         for (size_t k = 0; k < u.size(); ++k) {
             const TCSSToken& t = T[u[k].First];
+            // After the size comes the family list, one longhand as if
+            // declared on its own: a longhand a family would leave the
+            // list's last family to win the cascade ("font: 12px Arial,
+            // sans-serif" would be sans-serif).
+            if (size && (t.CType == ctIdent || t.CType == ctString)) {
+                TCSSValue& v = Start(FNamed.Rec[nFontFamily], nFontFamily);
+                v.Tokens = Slice({ u[k].First, u.back().End });
+                Finish(FNamed.Rec[nFontFamily], kLookUp);
+                break;
+            }
             switch (t.CType) {
             case ctIdent:
                 if (!style && IsKeywordOf(nFontStyle, t, ordinal)) {

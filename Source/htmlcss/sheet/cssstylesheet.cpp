@@ -184,15 +184,47 @@ void TCSSStyleSheet::AddCustomFont(const TCSSSection& Section)
     plat::String family = FirstTokenText(FindValue(Section, u"font-family"));
     if (plat::SameTextASCII(family, u"inherit"))
         family.clear();
-    // The first address of the list: "local()" names are not looked up.
-    const TCSSValue* srcValue = FindValue(Section, u"src");
+    // The last "src" counts, as in any declaration block, and of its list
+    // the first address in a format the font reader takes: web font sheets
+    // name an Internet Explorer EOT first (in a "src" of its own and again
+    // first in the list) and an SVG font last, and neither is a font file
+    // FreeType reads. "local()" names are not looked up.
+    const TCSSValue* srcValue = nullptr;
+    for (const TCSSValue& v : Section.Values)
+        if (plat::SameTextASCII(v.NameText(), u"src"))
+            srcValue = &v;
     plat::String src = FirstTokenText(srcValue);
-    if (srcValue)
-        for (const TCSSToken& t : srcValue->Tokens)
-            if (t.CType == ctURI) {
-                src = t.Name.Str();
+    if (srcValue) {
+        const auto& tokens = srcValue->Tokens;
+        plat::String first;
+        for (size_t i = 0; i < tokens.size(); ++i) {
+            if (tokens[i].CType != ctURI)
+                continue;
+            const plat::String address = tokens[i].Name.Str();
+            if (first.empty())
+                first = address;
+            // Its format: the string of a "format(...)" before the next comma.
+            plat::String format;
+            for (size_t k = i + 1; k < tokens.size() && tokens[k].CType != ctComma && tokens[k].CType != ctURI; ++k)
+                if (tokens[k].CType == ctFunction && plat::SameTextASCII(tokens[k].Name.View(), u"format"))
+                    for (size_t f = k + 1; f < tokens.size() && tokens[f].CType != ctClosePar; ++f)
+                        if (tokens[f].CType == ctString || tokens[f].CType == ctIdent)
+                            format = plat::LowerCase(tokens[f].Name.Str());
+            plat::String path = plat::LowerCase(address);
+            if (const size_t mark = path.find_first_of(u"?#"); mark != plat::String::npos)
+                path.erase(mark);
+            const bool unread = format.empty()
+                ? path.ends_with(u".eot") || path.ends_with(u".svg")
+                : !(format == u"woff2" || format == u"woff" || format == u"truetype" || format == u"opentype");
+            if (!unread) {
+                src = address;
+                first.clear();
                 break;
             }
+        }
+        if (!first.empty())
+            src = first;
+    }
     if (family.empty() || src.empty())
         return;
     // A linked sheet names its fonts relative to itself.
@@ -317,8 +349,11 @@ void TCSSStyleSheet::Assign(const TCSSStyleSheet& Source)
         HasMediaSizeQueries = true;
     if (Source.CustomFonts) {
         int k = 0;
-        while (const TCSSCustomFont* f = Source.CustomFonts->GetNext(k))
-            Fonts(63).AddObject(new TCSSCustomFont(f->Family, f->Src, f->LoadedName));
+        while (const TCSSCustomFont* f = Source.CustomFonts->GetNext(k)) {
+            auto* copy = new TCSSCustomFont(f->Family, f->Src, f->LoadedName);
+            copy->Name = f->Name;
+            Fonts(63).AddObject(copy);
+        }
     }
     if (Source.KeyFrames) {
         if (!KeyFrames)

@@ -774,7 +774,13 @@ float TBaseElementStyle::BorderSideWidthPx(TBoxSide Side)
     if (style == lsNone || style == lsHidden)
         return 0;
     TMeasure m = BorderSideWidthRead(Side);
-    return m.GetAuto() ? 3 : m.AsPixels();
+    if (m.GetAuto())
+        return 3;
+    // Borders are whole pixels, as browsers draw them: a ".1em" rule under a
+    // 16 px quote is 1 px, not 1.6, and a hairline of less than a pixel
+    // still shows as one.
+    const float px = m.AsPixels();
+    return px <= 0 ? 0 : px < 1 ? 1 : std::floor(px);
 }
 
 float TBaseElementStyle::OutlineWidthPx()

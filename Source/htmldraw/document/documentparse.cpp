@@ -288,8 +288,11 @@ void TQzDocument::LoadCustomFonts()
 bool TQzDocument::LoadCustomFont(TCSSCustomFont& Font)
 {
     const IQzFontServicePtr service = TQzCanvas::FontService();
+    // Installed under the family as the page writes it, so that an SVG of
+    // the page names it so.
+    const plat::String& written = Font.Name.empty() ? Font.Family : Font.Name;
     if (Font.LoadedName.empty())
-        Font.LoadedName = service ? RandomFontName() : Font.Family;
+        Font.LoadedName = service ? RandomFontName() : written;
     const plat::String& source = Font.Src;
     if (TQzGlobal* global = QzGlobalIfExists(); global && global->IsVirtualImage(source)) {
         TQzBytes bytes;
@@ -315,7 +318,7 @@ bool TQzDocument::LoadCustomFont(TCSSCustomFont& Font)
         }
         return true;
     }
-    Font.LoadedName = Font.Family;
+    Font.LoadedName = written;
     const plat::String base = CurrentFile().empty()
         ? ProgramFolder()
         : plat::UTF8ToString(std::filesystem::path(plat::StringToUTF8(CurrentFile())).parent_path().string());

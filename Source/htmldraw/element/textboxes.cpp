@@ -3,6 +3,7 @@
 // cutting blocks for line breaking.
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <unordered_set>
 #include <vector>
@@ -104,16 +105,26 @@ void TTextElement::PrepareTextRuns()
     // A page's lines break as browsers break them: among ASCII marks between
     // words only a hyphen and a question mark offer a break, so "open/read",
     // "a,b", "100%" and "Hey!you" stay whole on a line and in the narrowest
-    // width.
+    // width. A hyphen before a digit is a dash after a letter or a digit
+    // ("Figure 4-3", "ISO-8601": a break follows it) and a minus sign
+    // otherwise ("x -5": none).
+    const auto alnumAt = [&](size_t i) { return i < Text.size() && Text[i] < 0x80 && std::isalnum(int(Text[i])); };
     for (int i = 0; i < Runs->Count(); ++i) {
         TQzTextRun* r = Runs->GetRun(i);
         if (r->Count != 1 || r->Start < 1 || size_t(r->Start) > Text.size())
             continue;
-        const char16_t c = Text[size_t(r->Start) - 1];
+        const size_t at = size_t(r->Start) - 1;
+        const char16_t c = Text[at];
         if (c == u'/')
             r->Flags.Exclude(trfBreakBefore);
         else if (c == u',' || c == u'!' || c == u'%')
             r->Flags.Exclude(trfBreakAfter);
+        else if (c == u'-' && at + 1 < Text.size() && Text[at + 1] >= u'0' && Text[at + 1] <= u'9') {
+            if (at > 0 && alnumAt(at - 1))
+                r->Flags.Include(trfBreakAfter);
+            else
+                r->Flags.Exclude(trfBreakAfter);
+        }
     }
 }
 

@@ -3,9 +3,13 @@
 #include "htmldraw/style/elementstyle.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <string>
 #include <unordered_map>
 
 #include "htmlcss/parse/csstokensequence.h"
+#include "htmlcss/sheet/csscustomfont.h"
+#include "htmlcss/sheet/cssstylesheet.h"
 #include "htmlcss/value/transform.h"
 #include "htmldraw/document/document.h"
 #include "htmldraw/element/element.h"
@@ -15,6 +19,24 @@
 #include "qzutils/numtext.h"
 
 namespace qz {
+
+namespace {
+
+// True when the page's @font-face font of the family is installed: a page's
+// own family counts as available before any installed one after it.
+bool HasCustomFont(TQzDocument& Doc, const plat::String& Family)
+{
+    TCSSCustomFont* f = nullptr;
+    if (!Doc.FontCollection || !Doc.Styles || !Doc.Styles->CustomFonts
+        || !Doc.Styles->CustomFonts->TryGetValue(plat::LowerCase(Family), f) || f->LoadedName.empty())
+        return false;
+    // A shared collection takes fonts from other threads too.
+    const auto guard = Doc.FontCollection->LockLookups();
+    TQzCustomFont* loaded = nullptr;
+    return Doc.FontCollection->CustomFonts.TryGetValue(plat::LowerCase(f->LoadedName), loaded);
+}
+
+} // namespace
 
 TElement* TElementStyle::Element() const
 {
@@ -60,6 +82,10 @@ plat::String TElementStyle::FontFamily()
             key += t.Name;
             key += u'\x1f';
         }
+    // A page with fonts of its own answers for itself.
+    const bool ownFonts = doc && doc->Styles && doc->Styles->CustomFonts && doc->Styles->CustomFonts->Count() > 0;
+    if (ownFonts)
+        key += plat::UTF8ToString(std::to_string(reinterpret_cast<uintptr_t>(doc)));
     const uint64_t edits = FontCollectionEdits();
     if (answers.Class != cls || answers.FontEdits != edits || answers.ByWords.size() > 256) {
         answers.ByWords.clear();
@@ -71,6 +97,8 @@ plat::String TElementStyle::FontFamily()
     plat::String family;
     const auto tryFamily = [&]() {
         family = plat::TrimRight(family);
+        if (ownFonts && HasCustomFont(*doc, family))
+            return true;
         if (cls)
             cls->DecodeFontFamily(family);
         return !cls || cls->HasFont(family);

@@ -1,6 +1,7 @@
 #include "platform/graphics/fonts.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <limits>
 #include <map>
 #include <mutex>
@@ -93,6 +94,9 @@ struct TFontFace::TImpl {
     std::shared_ptr<TFreeTypeLibrary> Lib;
     mutable TShapeCache Shaped;
     std::shared_ptr<const std::string> Bytes; // the font data of a face loaded from memory
+    // A web font's tables as FreeType unpacked them, for HarfBuzz, which
+    // reads plain TrueType and OpenType data only.
+    std::shared_ptr<const std::string> Unpacked;
     FT_Face Face = nullptr;
     hb_font_t* Font = nullptr; // at a scale of one unit per font unit, immutable
     TDesignMetrics Design;
@@ -461,6 +465,27 @@ TFontService& TFontService::Default()
     return service;
 }
 
+namespace {
+
+bool IsWebFont(std::string_view start)
+{
+    return start.starts_with("wOFF") || start.starts_with("wOF2");
+}
+
+// The first bytes of a font file, enough for its signature.
+std::string FileStart(const std::string& path)
+{
+    std::string start(4, '\0');
+    if (FILE* f = std::fopen(path.c_str(), "rb")) {
+        start.resize(std::fread(start.data(), 1, start.size(), f));
+        std::fclose(f);
+    } else
+        start.clear();
+    return start;
+}
+
+} // namespace
+
 std::shared_ptr<TFontFace> TFontService::LoadFace(
     const std::string& path, std::shared_ptr<const std::string> bytes, int faceIndex)
 {
@@ -483,8 +508,24 @@ std::shared_ptr<TFontFace> TFontService::LoadFace(
     if (!FT_IS_SFNT(ft) || !FT_IS_SCALABLE(ft) || ft->units_per_EM == 0)
         throw EFontError(Format(u"Cannot load %s: not a TrueType or OpenType font", { where }));
 
-    hb_blob_t* blob = bytes
-        ? hb_blob_create(bytes->data(), unsigned(bytes->size()), HB_MEMORY_MODE_READONLY, nullptr, nullptr)
+    // WOFF and WOFF2 (a web page's @font-face) come in compressed; FreeType
+    // unpacks them and answers a request for the whole font with the
+    // unpacked data.
+    if (IsWebFont(bytes ? std::string_view(*bytes) : FileStart(path))) {
+        FT_ULong length = 0;
+        std::string unpacked;
+        if (FT_Load_Sfnt_Table(ft, 0, 0, nullptr, &length) == 0 && length > 0) {
+            unpacked.resize(length);
+            if (FT_Load_Sfnt_Table(ft, 0, 0, reinterpret_cast<FT_Byte*>(unpacked.data()), &length) != 0)
+                unpacked.clear();
+        }
+        if (unpacked.empty())
+            throw EFontError(Format(u"Cannot load %s: damaged or unsupported font", { where }));
+        impl.Unpacked = std::make_shared<const std::string>(std::move(unpacked));
+    }
+    const std::string* data = impl.Unpacked ? impl.Unpacked.get() : bytes.get();
+    hb_blob_t* blob = data
+        ? hb_blob_create(data->data(), unsigned(data->size()), HB_MEMORY_MODE_READONLY, nullptr, nullptr)
         : hb_blob_create_from_file_or_fail(path.c_str());
     if (!blob)
         throw EFontError(Format(u"Cannot load %s", { where }));
