@@ -321,6 +321,44 @@ TEST_F(Paging, PagesOnlyWhatIsLeftAsTheWholeTreeWould)
     }
 }
 
+// Freeing elements takes them out of the document's running and footnote
+// lists, registered or not, inside a freed subtree or alone; an element
+// registered afterwards (perhaps where a freed one was) is a new entry.
+TEST_F(Paging, FreedElementsLeaveTheRunningAndFootnoteLists)
+{
+    auto doc = RecordingDoc(u"<div id=h1 style='position: running(heading)'>h1</div>"
+                            u"<div id=box><div id=f1 style='position: running(footer)'>f1</div></div>"
+                            u"<div id=h2 style='position: running(heading)'>h2</div>"
+                            u"<p>aa<span id=n1>n1</span><span id=n2>n2</span><span id=x>x</span></p>",
+        kSmallPages);
+    doc->BeginPaging(0, 0, false);
+    TElement *h1 = &ById(*doc, "h1"), *f1 = &ById(*doc, "f1"), *h2 = &ById(*doc, "h2");
+    TElement *n1 = &ById(*doc, "n1"), *n2 = &ById(*doc, "n2");
+    doc->FootNotes.clear();
+    doc->AddFootNote(n1);
+    doc->AddFootNote(n2);
+    const auto list = [](TQzElementRegister& R) { return std::vector<TElement*>(R.begin(), R.end()); };
+    ASSERT_EQ(list(doc->RunningElements), (std::vector<TElement*> { h1, f1, h2 }));
+
+    const auto drop = [](TElement& E) { E.Parent()->DeleteChild(&E); };
+    drop(ById(*doc, "x"));
+    EXPECT_EQ(list(doc->RunningElements), (std::vector<TElement*> { h1, f1, h2 }));
+    EXPECT_EQ(list(doc->FootNotes), (std::vector<TElement*> { n1, n2 }));
+    drop(*h1);
+    drop(*n1);
+    EXPECT_EQ(list(doc->RunningElements), (std::vector<TElement*> { f1, h2 }));
+    EXPECT_EQ(list(doc->FootNotes), (std::vector<TElement*> { n2 }));
+    drop(ById(*doc, "box"));
+    EXPECT_EQ(list(doc->RunningElements), (std::vector<TElement*> { h2 }));
+
+    TElement* fresh = doc->CreateElement(u"span");
+    n2->Parent()->Add(fresh);
+    doc->AddFootNote(fresh);
+    doc->AddFootNote(n2);
+    EXPECT_EQ(list(doc->FootNotes), (std::vector<TElement*> { n2, fresh }));
+    doc->EndPaging();
+}
+
 TEST(PagingSelectors, MatchesPage)
 {
     // Page index, forced pages passed, whether the document is complete.

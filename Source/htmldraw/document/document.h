@@ -30,6 +30,7 @@
 #include "htmlcss/sheet/cssstylesheet.h"
 #include "htmlcss/sheet/cssweightlist.h"
 #include "htmldraw/document/documenthost.h"
+#include "htmldraw/document/elementregister.h"
 #include "htmldraw/document/filepolicy.h"
 #include "htmldraw/document/formvalues.h"
 #include "htmldraw/element/element.h"
@@ -751,8 +752,8 @@ public:
     bool SizingFreeAspect = false;
     plat::TRectF ViewRect {};
     std::unique_ptr<TQzImages> ImageCache;
-    std::vector<TElement*> RunningElements;
-    std::vector<TElement*> FootNotes;
+    TQzElementRegister RunningElements;
+    TQzElementRegister FootNotes;
     TElement* CurrentSection = nullptr;
     float FootnoteHeight = 0;
     bool PageOverflow = false;
