@@ -148,8 +148,7 @@ void TTableElement::SetRowCount(int Value)
         while (RowCount() < Value)
             InsertRow(RowCount(), u" ");
         // The last row goes on its own below: deleting it frees the table.
-        while (RowCount() > std::max(Value, 1))
-            DeleteRow(RowCount() - 1);
+        DeleteLastRows(std::max(Value, 1));
         batch.Finish();
     }
     if (Value == 0 && RowCount() == 1)
@@ -246,6 +245,46 @@ bool TTableElement::RemoveRow(int RowIndex)
         }
     }
     return false;
+}
+
+// The spans of the first Keep rows as deleting the rows below them one by
+// one, the last first, leaves them, in one pass: a span that reached a
+// deleted row loses a row for each row deleted from its last row up; one
+// that reached the last row or past the table's end loses them all.
+void TTableElement::ShortenSpansAbove(int Keep)
+{
+    const int count = RowCount();
+    for (int r = 0; r < Keep; ++r) {
+        TTableRow* row = Row(r);
+        for (TQzNode* n = row && row->Count() > 0 ? row->GetNode(0) : nullptr; n; n = n->NextSibling()) {
+            auto* c = dynamic_cast<TTableCell*>(n);
+            if (!c || !c->HasAttribute(u"rowspan"))
+                continue;
+            const int span = LeadingSpan(c->GetAttribute(u"rowspan"));
+            const int64_t last = int64_t(r) + span - 1;
+            if (last < Keep)
+                continue;
+            const int shortened = last >= count - 1 ? span - (count - Keep) : Keep - r;
+            c->SetAttr(u"rowspan", plat::IntToStr(shortened));
+        }
+    }
+}
+
+void TTableElement::DeleteLastRows(int Keep)
+{
+    const int count = RowCount();
+    if (count <= Keep)
+        return;
+    ShortenSpansAbove(Keep);
+    for (int r = count - 1; r >= Keep; --r) {
+        TTableRow* row = Row(r);
+        // A cell of the last row spans no row below: nothing to hand on.
+        ForgetRow(row);
+        row->Parent()->DeleteChild(row);
+        NotifyChange(this, kRowDeleted, r);
+    }
+    Restyle();
+    MarkChanged();
 }
 
 void TTableElement::DeleteRow(int RowIndex)

@@ -306,6 +306,11 @@ private:
     void DeleteColDesc(int ColIndex);
     // DeleteRow without restyling; True when no row is left.
     bool RemoveRow(int RowIndex);
+    // Deletes the rows from Keep (at least 1) on, as DeleteRow from the
+    // last up would, with one pass over the spans above instead of one for
+    // each row.
+    void DeleteLastRows(int Keep);
+    void ShortenSpansAbove(int Keep);
     TElement* NewColElement(const plat::String& AWidth);
 
     // Sorting and grouping (tablesort.cpp).

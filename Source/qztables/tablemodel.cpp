@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <iterator>
 
 #include "htmldraw/document/document.h"
 #include "htmldraw/style/elementstyle.h"
@@ -64,10 +65,11 @@ void TTableElement::ClearRowLists()
 
 void TTableElement::ForgetRow(TTableRow* R)
 {
+    // Searched from the end, where shrinking a table takes its rows.
     for (std::vector<TTableRow*>* list : { &Header, &Body }) {
-        auto it = std::find(list->begin(), list->end(), R);
-        if (it != list->end()) {
-            list->erase(it);
+        auto it = std::find(list->rbegin(), list->rend(), R);
+        if (it != list->rend()) {
+            list->erase(std::next(it).base());
             --FRowCount;
         }
     }

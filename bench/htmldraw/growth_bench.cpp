@@ -26,6 +26,10 @@
 //   span: a removal visits the span's own entries, not the queue (items
 //   are the queue's events, so a flat removal shows as a per-item time
 //   halving from one size to the next).
+// - RemovalsBesideRegisteredElements: a paged document of N running
+//   boxes, N footnotes and N plain spans; the spans are removed one by
+//   one, then the footnotes and the running boxes: a removal does not
+//   search the document's lists of running boxes and footnotes.
 
 #include <benchmark/benchmark.h>
 
@@ -228,6 +232,53 @@ void BM_RemovalsFromALongQueue(benchmark::State& State)
     PerItem(State);
 }
 BENCHMARK(BM_RemovalsFromALongQueue)->Arg(40000)->Arg(80000)->Arg(160000)->Unit(benchmark::kMillisecond);
+
+void BM_RemovalsBesideRegisteredElements(benchmark::State& State)
+{
+    const int64_t n = State.range(0);
+    plat::String html = u"<div id=running>";
+    for (int64_t i = 0; i < n; ++i)
+        html += i % 2 ? u"<div style='position:running(heading)'>h</div>" : u"<div style='position:running(footer)'>f</div>";
+    html += u"</div><p id=notes>";
+    for (int64_t i = 0; i < n; ++i)
+        html += u"<span style='float:footnote'>n</span>";
+    html += u"</p><p id=plain>";
+    for (int64_t i = 0; i < n; ++i)
+        html += u"<span>s</span>";
+    html += u"</p>";
+    const auto removeAll = [](TElement* Parent) {
+        while (Parent->Count() > 0)
+            Parent->DeleteChild(Parent->GetNode(Parent->Count() - 1));
+    };
+    for (auto _ : State) {
+        State.PauseTiming();
+        TQzDocument doc(Measure());
+        doc.Parse(html);
+        doc.BeginPaging(0, 0, false);
+        TElement* notes = ElementCast(doc.FindNodebyAttr(u"p", u"id", u"notes"));
+        for (int i = 0; i < notes->Count(); ++i)
+            if (TElement* note = ElementCast(notes->GetNode(i)))
+                doc.AddFootNote(note);
+        if (int64_t(doc.RunningElements.size()) != n || int64_t(doc.FootNotes.size()) != n) {
+            State.SkipWithError("the running boxes or footnotes were not registered");
+            return;
+        }
+        State.ResumeTiming();
+        removeAll(ElementCast(doc.FindNodebyAttr(u"p", u"id", u"plain")));
+        removeAll(notes);
+        removeAll(ElementCast(doc.FindNodebyAttr(u"div", u"id", u"running")));
+        State.PauseTiming();
+        const bool emptied = doc.RunningElements.empty() && doc.FootNotes.empty();
+        doc.EndPaging();
+        State.ResumeTiming();
+        if (!emptied) {
+            State.SkipWithError("removed elements stayed registered");
+            return;
+        }
+    }
+    State.SetItemsProcessed(State.iterations() * 3 * n);
+}
+BENCHMARK(BM_RemovalsBesideRegisteredElements)->Arg(2000)->Arg(4000)->Arg(8000)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

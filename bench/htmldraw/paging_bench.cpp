@@ -3,6 +3,10 @@
 // per-page cost must stay flat as the document grows (a page loop that laid
 // the whole document out again for each page would be quadratic).
 //
+// Each run reports "picture", a checksum of every recorded page (in full on
+// stderr), so that a change meant to make paging cheaper shows whether it
+// kept the pages.
+//
 // BM_PagingProse/N: N A4 pages of prose (ten paragraphs to a page).
 // BM_PagingBook: a book of about 2 MB in chapters, with 20 mm margins.
 // BM_PagingPositioned/N: N pages of prose with code blocks that hold an
@@ -28,10 +32,13 @@
 #include <vector>
 
 #include "htmldraw/htmldraw.h"
+#include "platform/core/streams.h"
 #include "platform/text/ustring.h"
 #include "qzcanvas/canvas/measurecanvas.h"
 #include "qzcanvas/canvas/refcanvas.h"
 #include "qzcanvas/record/metacanvas.h"
+#include "qzcanvas/record/metalist.h"
+#include "qzcanvas/record/metapage.h"
 
 using namespace qz;
 
@@ -78,7 +85,22 @@ struct TPagingRun {
     int Pages = 0;
     double Seconds = 0;
     double FirstTenth = 0, LastTenth = 0;
+    // FNV-1a of the pages' records, folded to 32 bits (a counter is a
+    // double).
+    uint32_t Picture = 0;
 };
+
+uint32_t PictureChecksum(TQzCanvas& Surface)
+{
+    uint64_t h = 14695981039346656037ull;
+    for (int i = 0; i < Surface.PageCount(); ++i) {
+        plat::TMemoryStream page;
+        static_cast<TQzPageMeta*>(Surface.GetPage(i))->Meta()->SavetoStream(page);
+        for (uint8_t b : page.Bytes())
+            h = (h ^ b) * 1099511628211ull;
+    }
+    return uint32_t(h ^ (h >> 32));
+}
 
 // Parses and pages the document; the parse is outside the measured time.
 // Linked files are read from Folder when one is given.
@@ -108,6 +130,7 @@ TPagingRun PageDocument(benchmark::State& State, const plat::String& Html, const
     run.Seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     State.PauseTiming();
     run.Pages = int(cost.size());
+    run.Picture = PictureChecksum(*doc->Surface);
     const size_t tenth = std::max<size_t>(1, cost.size() / 10);
     for (size_t i = 0; i < tenth; ++i) {
         run.FirstTenth += cost[i] / double(tenth);
@@ -118,13 +141,16 @@ TPagingRun PageDocument(benchmark::State& State, const plat::String& Html, const
     return run;
 }
 
-void Report(benchmark::State& State, const TPagingRun& Run)
+void Report(benchmark::State& State, const TPagingRun& Run, const char* Name)
 {
     State.counters["pages"] = Run.Pages;
     State.counters["pages_per_s"] = double(Run.Pages) / Run.Seconds;
     State.counters["first_page_us"] = Run.FirstTenth;
     State.counters["last_page_us"] = Run.LastTenth;
     State.counters["last_vs_first"] = Run.LastTenth / Run.FirstTenth;
+    State.counters["picture"] = Run.Picture;
+    // The counter is printed rounded: the checksum in full beside it.
+    std::fprintf(stderr, "%s: %d pages, picture %08x\n", Name, Run.Pages, unsigned(Run.Picture));
 }
 
 // Our time for the 200-page prose, for the ratio with WeasyPrint.
@@ -137,7 +163,7 @@ void BM_PagingProse(benchmark::State& State)
     TPagingRun run;
     for (auto _ : State)
         run = PageDocument(State, html);
-    Report(State, run);
+    Report(State, run, "BM_PagingProse");
     if (State.range(0) == 200)
         OurProse200Seconds = run.Seconds;
     QzMeasureCanvasClass = nullptr;
@@ -150,7 +176,7 @@ void BM_PagingBook(benchmark::State& State)
     TPagingRun run;
     for (auto _ : State)
         run = PageDocument(State, html);
-    Report(State, run);
+    Report(State, run, "BM_PagingBook");
     State.counters["megabytes"] = double(plat::StringToUTF8(html).size()) / 1e6;
     State.counters["seconds"] = run.Seconds;
     QzMeasureCanvasClass = nullptr;
@@ -173,7 +199,7 @@ void BM_PagingPositioned(benchmark::State& State)
     TPagingRun run;
     for (auto _ : State)
         run = PageDocument(State, html);
-    Report(State, run);
+    Report(State, run, "BM_PagingPositioned");
     State.counters["page_us"] = run.Seconds * 1e6 / std::max(1, run.Pages);
     QzMeasureCanvasClass = nullptr;
 }
@@ -207,7 +233,7 @@ void BM_PagingRustBook(benchmark::State& State)
     TPagingRun run;
     for (auto _ : State)
         run = PageDocument(State, plat::UTF8ToString(html), folder);
-    Report(State, run);
+    Report(State, run, "BM_PagingRustBook");
     State.counters["page_us"] = run.Seconds * 1e6 / std::max(1, run.Pages);
     State.counters["seconds"] = run.Seconds;
     QzMeasureCanvasClass = nullptr;

@@ -3,7 +3,10 @@
 // cells each measured), the whole layout of a table of collapsed borders
 // with cells spanning rows at N, 2N and 4N rows, sorting and grouping a
 // body of 10,000 rows, and growing a table of 3 columns to N, 2N and 4N
-// rows through SetRowCount (the time per row must not grow with N).
+// rows through SetRowCount (the time per row must not grow with N), and
+// shrinking a table of N, 2N and 4N rows with spans crossing the rows that
+// go, to one row by SetRowCount and by half its rows by deleting the last
+// row again and again.
 
 #include <benchmark/benchmark.h>
 
@@ -204,6 +207,57 @@ void BM_SetRowCount(benchmark::State& State)
     State.SetItemsProcessed(State.iterations() * State.range(0));
 }
 
+// Rows x 3, a first cell spanning the whole table and every fourth row
+// starting a span of three rows.
+plat::String SpannedRows(int Rows)
+{
+    plat::String html = u"<p>before</p><table>";
+    for (int r = 0; r < Rows; ++r) {
+        html += u"<tr>";
+        if (r == 0)
+            html += u"<td rowspan=" + plat::IntToStr(Rows) + u">all</td>";
+        html += r % 4 == 0 ? u"<td rowspan=3>s</td>" : r % 4 == 3 ? u"<td>t</td>" : u"";
+        html += u"<td>c</td></tr>";
+    }
+    return html + u"</table><p>after</p>";
+}
+
+void BM_ShrinkByRowCount(benchmark::State& State)
+{
+    const plat::String html = SpannedRows(int(State.range(0)));
+    for (auto _ : State) {
+        State.PauseTiming();
+        auto doc = Document(html);
+        TTableElement& table = TableOf(*doc);
+        State.ResumeTiming();
+        table.SetRowCount(1);
+        if (table.RowCount() != 1)
+            State.SkipWithError("the table did not shrink");
+        State.PauseTiming();
+        doc.reset();
+        State.ResumeTiming();
+    }
+    State.SetItemsProcessed(State.iterations() * State.range(0));
+}
+
+void BM_DeleteLastRows(benchmark::State& State)
+{
+    const int rows = int(State.range(0));
+    const plat::String html = SpannedRows(rows);
+    for (auto _ : State) {
+        State.PauseTiming();
+        auto doc = Document(html);
+        TTableElement& table = TableOf(*doc);
+        State.ResumeTiming();
+        while (table.RowCount() > rows / 2)
+            table.DeleteRow(table.RowCount() - 1);
+        State.PauseTiming();
+        doc.reset();
+        State.ResumeTiming();
+    }
+    State.SetItemsProcessed(State.iterations() * (rows - rows / 2));
+}
+
 } // namespace
 
 BENCHMARK(BM_ColumnsAutoLayout)->Unit(benchmark::kMillisecond);
@@ -214,5 +268,7 @@ BENCHMARK(BM_WholeCollapsedLayout)->Arg(1000)->Arg(2000)->Arg(4000)->Unit(benchm
 BENCHMARK(BM_Sort)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Group)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_SetRowCount)->Arg(250)->Arg(500)->Arg(1000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ShrinkByRowCount)->Arg(1000)->Arg(2000)->Arg(4000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DeleteLastRows)->Arg(250)->Arg(500)->Arg(1000)->Unit(benchmark::kMillisecond);
 
 BENCHMARK_MAIN();

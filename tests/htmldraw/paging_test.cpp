@@ -3,7 +3,9 @@
 // font at 20 px: every character is 20 wide and every line 20 high.
 
 #include "docs.h"
+#include "platform/core/streams.h"
 #include "qzcanvas/record/metacanvas.h"
+#include "qzcanvas/record/metalist.h"
 #include "qzcanvas/record/metapage.h"
 #include "qzcanvas/record/metarecords.h"
 #include "qz_test_data.h"
@@ -319,6 +321,106 @@ TEST_F(Paging, PagesOnlyWhatIsLeftAsTheWholeTreeWould)
             EXPECT_EQ(got, reference);
         EXPECT_GT(got.size(), 10u);
     }
+}
+
+// Each page places again only the positioned boxes its layout reached (a
+// box, or one of the boxes between it and the box it is placed against);
+// placing every box of the document on every page, as the reference, must
+// record the same pages, and a late page must not visit the boxes of the
+// whole document.
+TEST_F(Paging, PlacesWhatThePageReachedAsPlacingEveryBoxWould)
+{
+    plat::String html = u"<div style='position: running(heading)'>hd<span style='position: absolute; right: 0'>"
+                        u"r</span></div><div style='position: fixed; bottom: 0; right: 0'>fx</div>";
+    for (int i = 0; i < 12; ++i) {
+        const plat::String n = plat::IntToStr(i);
+        // A box spanning pages, with boxes against its bottom, a share of
+        // its size and its place in the flow, and one nested two deep.
+        html += u"<div class=rel><span class=tag>t" + n + u"</span><span class=pct>p" + n + u"</span>";
+        for (int k = 0; k < 4; ++k)
+            html += u"<p>aa bb <span class=stat>s</span>cc <q>q</q> dd</p>";
+        // Boxes laid out whole: a float and an absolute box, each holding
+        // a box placed against it.
+        html += u"<div class=fl>f" + n + u"<span class=pct>i</span></div><div class=rel><div class=rel>"
+                u"<span class=tag>n" + n + u"<b class=tag>m</b></span>ee ff</div></div></div>"
+              u"<p style='position: relative; left: 5px'>gg<span style='position: absolute; top: 100%'>u"
+            + n + u"</span></p>";
+    }
+    const char16_t* const css = u"@page { size: 300px 100px; margin: 20px 0 0 } p { margin: 0 } "
+                                u".rel { position: relative } .tag { position: absolute; right: 0; bottom: 0 } "
+                                u".pct { position: absolute; left: 50%; top: 10% } .stat { position: absolute } "
+                                u"q::before { content: 'g'; position: absolute; left: 200px } "
+                                u".fl { float: right; width: 40px } .fl::after { content: 'a'; position: absolute }";
+    std::vector<std::string> reference;
+    for (bool all : { true, false }) {
+        SCOPED_TRACE(all ? "every box" : "the page's boxes");
+        auto doc = RecordingDoc(html, css);
+        doc->PagingPlacesAll = all;
+        doc->BeginPaging(0, 0, false);
+        size_t mostPlaced = 0;
+        int pages = 1;
+        for (bool more = true; more && pages < 200; ++pages) {
+            more = doc->NextPage();
+            if (pages > 2)
+                mostPlaced = std::max(mostPlaced, doc->PagedBoxes.PageStops.size());
+        }
+        const size_t stops = doc->PagedBoxes.Stops.size();
+        doc->EndPaging();
+        std::vector<std::string> got;
+        for (int i = 0; i < doc->Surface->PageCount(); ++i) {
+            plat::TMemoryStream page;
+            static_cast<TQzPageMeta*>(doc->Surface->GetPage(i))->Meta()->SavetoStream(page);
+            got.emplace_back(page.Bytes().begin(), page.Bytes().end());
+        }
+        EXPECT_GT(got.size(), 10u);
+        if (all) {
+            reference = got;
+            continue;
+        }
+        ASSERT_EQ(got.size(), reference.size());
+        for (size_t i = 0; i < got.size(); ++i)
+            EXPECT_TRUE(got[i] == reference[i]) << "page " << i;
+        EXPECT_GT(stops, 80u);
+        EXPECT_LT(mostPlaced, stops / 4);
+    }
+}
+
+// Freeing elements takes them out of the document's running and footnote
+// lists, registered or not, inside a freed subtree or alone; an element
+// registered afterwards (perhaps where a freed one was) is a new entry.
+TEST_F(Paging, FreedElementsLeaveTheRunningAndFootnoteLists)
+{
+    auto doc = RecordingDoc(u"<div id=h1 style='position: running(heading)'>h1</div>"
+                            u"<div id=box><div id=f1 style='position: running(footer)'>f1</div></div>"
+                            u"<div id=h2 style='position: running(heading)'>h2</div>"
+                            u"<p>aa<span id=n1>n1</span><span id=n2>n2</span><span id=x>x</span></p>",
+        kSmallPages);
+    doc->BeginPaging(0, 0, false);
+    TElement *h1 = &ById(*doc, "h1"), *f1 = &ById(*doc, "f1"), *h2 = &ById(*doc, "h2");
+    TElement *n1 = &ById(*doc, "n1"), *n2 = &ById(*doc, "n2");
+    doc->FootNotes.clear();
+    doc->AddFootNote(n1);
+    doc->AddFootNote(n2);
+    const auto list = [](TQzElementRegister& R) { return std::vector<TElement*>(R.begin(), R.end()); };
+    ASSERT_EQ(list(doc->RunningElements), (std::vector<TElement*> { h1, f1, h2 }));
+
+    const auto drop = [](TElement& E) { E.Parent()->DeleteChild(&E); };
+    drop(ById(*doc, "x"));
+    EXPECT_EQ(list(doc->RunningElements), (std::vector<TElement*> { h1, f1, h2 }));
+    EXPECT_EQ(list(doc->FootNotes), (std::vector<TElement*> { n1, n2 }));
+    drop(*h1);
+    drop(*n1);
+    EXPECT_EQ(list(doc->RunningElements), (std::vector<TElement*> { f1, h2 }));
+    EXPECT_EQ(list(doc->FootNotes), (std::vector<TElement*> { n2 }));
+    drop(ById(*doc, "box"));
+    EXPECT_EQ(list(doc->RunningElements), (std::vector<TElement*> { h2 }));
+
+    TElement* fresh = doc->CreateElement(u"span");
+    n2->Parent()->Add(fresh);
+    doc->AddFootNote(fresh);
+    doc->AddFootNote(n2);
+    EXPECT_EQ(list(doc->FootNotes), (std::vector<TElement*> { n2, fresh }));
+    doc->EndPaging();
 }
 
 TEST(PagingSelectors, MatchesPage)

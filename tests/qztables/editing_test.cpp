@@ -231,6 +231,45 @@ TEST(TableEditing, RowCountGrowsAsRowByRowInserts)
     }
 }
 
+// Shrinking a table by its count shortens the spans above the rows that
+// go in one pass: it must leave what deleting the last row again and
+// again leaves, and what the same table written that way is. Spans end
+// inside the rows that go, at their last row and past the table's end.
+TEST(TableEditing, RowCountShrinksAsATableBuiltShorter)
+{
+    const struct {
+        const char16_t* Html;
+        int Rows;
+        const char16_t* Built;
+    } cases[] = {
+        { u"<table><tr><td rowspan=5>A</td><td>b</td></tr><tr><td rowspan=2>C</td></tr><tr><td rowspan=2>D</td></tr>"
+          u"<tr></tr><tr><td>e</td></tr></table>",
+            2, u"<table><tr><td rowspan=2>A</td><td>b</td></tr><tr><td>C</td></tr></table>" },
+        { u"<table><tr><td rowspan=9>A</td><td rowspan=3>B</td><td>c</td></tr><tr><td>d</td></tr>"
+          u"<tr><td>e</td></tr><tr><td>f</td><td>g</td></tr></table>",
+            3, u"<table><tr><td rowspan=8>A</td><td rowspan=3>B</td><td>c</td></tr><tr><td>d</td></tr>"
+               u"<tr><td>e</td></tr></table>" },
+        { u"<table><thead><tr><th rowspan=4>H</th><th>i</th></tr></thead><tr><td>a</td></tr>"
+          u"<tr><td colspan=2 rowspan=2>B</td></tr><tr></tr></table>",
+            2, u"<table><thead><tr><th rowspan=2>H</th><th>i</th></tr></thead><tr><td>a</td></tr></table>" },
+        { u"<table><tr><td rowspan=x3>A</td><td>b</td></tr><tr><td>c</td><td>d</td></tr></table>",
+            1, u"<table><tr><td rowspan=x3>A</td><td>b</td></tr></table>" },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(U8(c.Html));
+        auto counted = MakeTable(c.Html);
+        auto stepped = MakeTable(c.Html);
+        auto built = MakeTable(c.Built);
+        counted->SetRowCount(c.Rows);
+        while (stepped->RowCount() > c.Rows)
+            stepped->DeleteRow(stepped->RowCount() - 1);
+        EXPECT_EQ(Grid(*counted.Table), Grid(*stepped.Table));
+        EXPECT_EQ(Html(*counted.Table), Html(*stepped.Table));
+        EXPECT_EQ(Grid(*counted.Table), Grid(*built.Table));
+        EXPECT_EQ(counted->ColCount(), built->ColCount());
+    }
+}
+
 TEST(TableEditing, RemoveUnecessaryColspans)
 {
     auto d = MakeTable(u"<table><tr><td colspan=2>a</td><td>b</td></tr><tr><td colspan=2>c</td><td>d</td></tr></table>");

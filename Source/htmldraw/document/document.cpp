@@ -131,8 +131,9 @@ void TQzDocument::RemoveElementReferences(TElement* E)
                 *p = (*p)->Parent();
     if (Event && Event->Target == E)
         Event->Target = nullptr;
-    for (std::vector<TElement*>* list : { &DragOverElements, &RunningElements, &FootNotes })
-        std::erase(*list, E);
+    std::erase(DragOverElements, E);
+    RunningElements.Forget(E);
+    FootNotes.Forget(E);
     // Only a box the positioning pass stops at can be in the paged lists
     // (the elements paging makes and drops on each page are none).
     if (PagedBoxes.Known) {
@@ -223,8 +224,7 @@ void TQzDocument::AddRunningElement(TElement* E)
     const TBaseElementStyle* s = E->BaseStyle();
     if (s && s->Float() == fFootNote)
         return;
-    if (std::find(RunningElements.begin(), RunningElements.end(), E) == RunningElements.end())
-        RunningElements.push_back(E);
+    RunningElements.Add(E);
 }
 
 float TQzDocument::PageBottom()
@@ -237,9 +237,8 @@ float TQzDocument::PageBottom()
 
 void TQzDocument::AddFootNote(TElement* E)
 {
-    if (std::find(FootNotes.begin(), FootNotes.end(), E) != FootNotes.end())
+    if (!FootNotes.Add(E))
         return;
-    FootNotes.push_back(E);
     PageMargins[2] += int(std::lround(E->CalcHeight()));
 }
 

@@ -24,12 +24,14 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <unordered_map>
 #include <vector>
 
 #include "htmlcss/property/cssenums.h"
 #include "htmlcss/sheet/cssstylesheet.h"
 #include "htmlcss/sheet/cssweightlist.h"
 #include "htmldraw/document/documenthost.h"
+#include "htmldraw/document/elementregister.h"
 #include "htmldraw/document/filepolicy.h"
 #include "htmldraw/document/formvalues.h"
 #include "htmldraw/element/element.h"
@@ -733,11 +735,29 @@ public:
     // of one for each page (each walk met every child of a block that
     // held one such box). Forgotten when paging starts, when its first
     // page is prepared, when it ends and when an element goes.
+    //
+    // A stop's place depends on its own layout, on the boxes between it
+    // and the box it is placed against (their offsets and that box's
+    // size), and on nothing else of the page: a page places again only the
+    // stops one of whose boxes its layout reached (Dependents, by box), and
+    // those placed against the page itself (Always). The others would get
+    // the place they have.
     struct TPagedBoxes {
         bool Known = false;
         std::vector<TElement*> Stops;
         std::vector<TElement*> Fixed;
+        std::vector<uint32_t> Always;
+        std::unordered_map<const TElement*, std::vector<uint32_t>> Dependents;
+        // Per stop: the page walk that queued it last (Walk counts them).
+        std::vector<uint32_t> QueuedBy;
+        uint32_t Walk = 0;
+        // This page's stops, in document order.
+        std::vector<uint32_t> Queue;
+        std::vector<TElement*> PageStops;
     } PagedBoxes;
+    void FindPagedBoxes();
+    // The stops this page's layout may have moved, in document order.
+    const std::vector<TElement*>& PageStops();
     std::vector<TElement*> FixedElements();
     bool SerializingSelection = false;
     // The match buffers of the cascade: the element, ::before, ::after.
@@ -751,8 +771,8 @@ public:
     bool SizingFreeAspect = false;
     plat::TRectF ViewRect {};
     std::unique_ptr<TQzImages> ImageCache;
-    std::vector<TElement*> RunningElements;
-    std::vector<TElement*> FootNotes;
+    TQzElementRegister RunningElements;
+    TQzElementRegister FootNotes;
     TElement* CurrentSection = nullptr;
     float FootnoteHeight = 0;
     bool PageOverflow = false;
@@ -805,6 +825,10 @@ public:
     // not only what the earlier pages left: the reference the page loop is
     // checked against.
     bool PagingMarksAll = false;
+    // Each page places every positioned box of the document again, not
+    // only those its layout reached: the reference for the positioning
+    // pass of the page loop.
+    bool PagingPlacesAll = false;
     void PaintPage();
     // How many element styles the style passes computed (the elements they
     // skipped as current not counted), for hosts and measurements.

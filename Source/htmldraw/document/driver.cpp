@@ -11,6 +11,7 @@
 #include "htmldraw/element/flow.h"
 #include "htmldraw/element/lineblocks.h"
 #include "htmldraw/events/scriptadapter.h"
+#include "htmldraw/layout/layoutkinds.h"
 #include "htmldraw/paint/paintvisits.h"
 #include "htmldraw/style/elementstyle.h"
 #include "htmlpars/tree/treeedits.h"
@@ -128,12 +129,120 @@ void TQzDocument::LayOutAndPosition()
         PositionOutOfFlow();
         return;
     }
-    if (!PagedBoxes.Known) {
-        PagedBoxes.Stops = OutOfFlowStops();
-        PagedBoxes.Fixed = FixedElements();
-        PagedBoxes.Known = true;
+    if (!PagedBoxes.Known)
+        FindPagedBoxes();
+    PositionOutOfFlow(PageStops());
+}
+
+namespace {
+
+bool PlacedAgainstPage(TElementPosition P)
+{
+    return P == epFixed || P == epRunning;
+}
+
+// Boxes laid out whole wherever their page layout meets them, so that
+// their layout reaches boxes of theirs the walk of the flows from where
+// each page resumes does not meet.
+bool LaidOutWhole(TElement& E)
+{
+    TBaseElementStyle* s = E.BaseStyle();
+    return s
+        && (s->Display() == dsTable || s->Display() == dsInlineTable || layout::OutOfFlowPosition(s->Position())
+            || s->Float() != fNone);
+}
+
+} // namespace
+
+void TQzDocument::FindPagedBoxes()
+{
+    TPagedBoxes& p = PagedBoxes;
+    p = {};
+    p.Stops = OutOfFlowStops();
+    p.Fixed = FixedElements();
+    p.Known = true;
+    p.QueuedBy.assign(p.Stops.size(), 0);
+    for (uint32_t i = 0; i < p.Stops.size(); ++i) {
+        TElement* e = p.Stops[i];
+        TBaseElementStyle* s = e->BaseStyle();
+        const bool placed = s && layout::OutOfFlowPosition(s->Position());
+        // A box that is neither placed itself nor makes generated boxes
+        // places nothing (the stops below it are stops of their own).
+        if (!placed && !e->Before && !e->After)
+            continue;
+        // The box placed against: the stop's generated boxes are placed
+        // against the stop itself when it can hold them.
+        TElement* holder = layout::AbsoluteContainingBox(e);
+        if (!placed && s && (s->Position() != epStatic || s->Float() != fNone || s->HasTransform()))
+            holder = e;
+        bool always = s && PlacedAgainstPage(s->Position());
+        const auto depends = [&](TElement* On) {
+            std::vector<uint32_t>& list = p.Dependents[On];
+            if (list.empty() || list.back() != i)
+                list.push_back(i);
+        };
+        depends(e);
+        if (holder) {
+            depends(holder);
+            for (TElement* k = e->Parent(); k && k != holder; k = k->Parent())
+                depends(k);
+            for (TStyledHTMLNode* k = e->FContainer; k && k != holder && k->FContainer != k; k = k->FContainer)
+                if (TElement* c = ElementCast(k))
+                    depends(c);
+        } else if (TElement* c = ElementCast(e->FContainer))
+            depends(c);
+        for (TElement* a = e->Parent(); a && !always; a = a->Parent()) {
+            TBaseElementStyle* as = a->BaseStyle();
+            if (as && PlacedAgainstPage(as->Position()))
+                always = true;
+            else if (LaidOutWhole(*a))
+                depends(a);
+        }
+        if (always)
+            p.Always.push_back(i);
     }
-    PositionOutOfFlow(PagedBoxes.Stops);
+}
+
+const std::vector<TElement*>& TQzDocument::PageStops()
+{
+    TPagedBoxes& p = PagedBoxes;
+    if (PagingPlacesAll)
+        return p.Stops;
+    const uint32_t walk = ++p.Walk;
+    p.Queue.clear();
+    const auto queue = [&](uint32_t I) {
+        if (p.QueuedBy[I] != walk) {
+            p.QueuedBy[I] = walk;
+            p.Queue.push_back(I);
+        }
+    };
+    for (uint32_t i : p.Always)
+        queue(i);
+    if (!p.Dependents.empty()) {
+        // What this page's layout reached: in each flow it entered, the
+        // blocks from where the page resumed to the furthest it examined.
+        std::vector<TElement*> pending { this };
+        while (!pending.empty()) {
+            TElement* e = pending.back();
+            pending.pop_back();
+            if (auto it = p.Dependents.find(e); it != p.Dependents.end())
+                for (uint32_t i : it->second)
+                    queue(i);
+            TFlow* f = e->SelfFlow.get();
+            if (!f)
+                continue;
+            TElement* last = nullptr;
+            for (TQzLineBlock *b = f->FirstNonPrintedBlock, *end = f->WalkedEnd(); b && b != end;
+                 b = b == f->LastBlock ? nullptr : b->NextBlock())
+                if (b->E && b->E != e && b->E != last && !b->E->IsText())
+                    pending.push_back(last = b->E);
+        }
+    }
+    std::sort(p.Queue.begin(), p.Queue.end());
+    p.PageStops.clear();
+    for (uint32_t i : p.Queue)
+        p.PageStops.push_back(p.Stops[i]);
+    return p.PageStops;
 }
 
 void TQzDocument::ApplyBodySize(plat::TRectF& R)
