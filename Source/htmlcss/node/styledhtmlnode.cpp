@@ -535,9 +535,11 @@ void TStyledHTMLNode::SetFlag(
         for (TStyledHTMLNode* p = ParentElement(); p; p = p->ParentElement())
             p->SetFlag(Flag, Value, false, false, nullptr);
     if (RecursiveDown) {
-        for (int i = 0; i < Count(); ++i)
-            if (auto* child = dynamic_cast<TStyledHTMLNode*>(TQzNode::GetNode(i)))
-                child->SetFlag(Flag, Value, false, true, nullptr);
+        // The class mark, not a dynamic_cast: this walks the whole tree at
+        // every layout.
+        for (TQzNode* n = Count() > 0 ? TQzNode::GetNode(0) : nullptr; n; n = n->NextSibling())
+            if (n->IsStyledNodeClass())
+                static_cast<TStyledHTMLNode*>(n)->SetFlag(Flag, Value, false, true, nullptr);
         if (Before)
             Before->SetFlag(Flag, Value, RecursiveUp, RecursiveDown, StopElement);
         if (After)
