@@ -192,7 +192,7 @@ plat::String WithoutWidth(const plat::String& Declarations, bool& Changed)
 
 void TTableCell::ClearWidth()
 {
-    tables::ClearWidthOf(*this, FVirtualSelfStyle);
+    tables::ClearWidthOf(*this, EditVirtualSelfStyle());
 }
 
 void tables::ClearWidthOf(TElement& E, plat::String& VirtualStyle)

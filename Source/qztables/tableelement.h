@@ -275,6 +275,7 @@ private:
     void ClearRowLists();
     void ForgetRow(TTableRow* R);
     void MakeBodyGroup();
+    void GroupLooseRows();
     bool IsOwnChild(const TElement* E) const;
     TElement* LastBodyGroup() const;
     void CheckRowIndex(int RowIndex) const;

@@ -120,6 +120,26 @@ void TTableElement::MakeBodyGroup()
         tbody->Add(r);
 }
 
+void TTableElement::GroupLooseRows()
+{
+    std::vector<TTableRow*> rows;
+    for (TQzNode* n = Count() > 0 ? GetNode(0) : nullptr; n; n = n->NextSibling()) {
+        if (auto* r = dynamic_cast<TTableRow*>(n))
+            rows.push_back(r);
+        else if (n->Tag() == u"thead" || n->Tag() == u"tbody" || n->Tag() == u"tfoot")
+            return; // Prepare sorts such a mix out
+    }
+    if (rows.empty())
+        return;
+    // Where Prepare would put them: one group after the table's other
+    // children.
+    auto* tbody = new TElement();
+    tbody->SetTag(u"tbody");
+    Add(tbody);
+    for (TTableRow* r : rows)
+        tbody->Add(r);
+}
+
 void TTableElement::Prepare()
 {
     Caption = ElementCast(NodebyName(u"caption"));
@@ -439,6 +459,12 @@ void TTableElement::ParseAttribute(plat::StringView Param, plat::StringView Valu
 
 bool TTableElement::CalcStyle(TCSSStyleSheet& Styles)
 {
+    // Rows written straight into the table get their body group before
+    // they are first styled, and are styled where they stay. Moved there
+    // by Prepare, after the pass, each would be marked, and the next pass
+    // would restyle every row with all that it holds.
+    if (!FPrepared)
+        GroupLooseRows();
     const bool result = TElement::CalcStyle(Styles);
     TElementStyle* S = Style();
     if (!S)

@@ -32,7 +32,7 @@ std::vector<TTableElement*> TablesWithId(TQzDocument& Doc, const plat::String& I
 
 void TTableElement::RemoveWidth()
 {
-    tables::ClearWidthOf(*this, FVirtualSelfStyle);
+    tables::ClearWidthOf(*this, EditVirtualSelfStyle());
 }
 
 void TTableCell::SetUserWidth(int Value)

@@ -432,3 +432,56 @@ TEST(ImageCache, EntriesTheCachesLetGoAreFetchedAgain)
 
 } // namespace
 } // namespace qz::test
+
+namespace qz::test {
+namespace {
+
+// Reads the pixels of each raster image it draws, as the drawing canvases
+// do.
+class TPixelReadingCanvas : public TPaintLogCanvas {
+public:
+    void DrawImage(TQzImage* Image, const plat::TRectF&, float) override
+    {
+        if (auto* raster = dynamic_cast<TQzRasterImage*>(Image))
+            Add("DrawImage", Hex(raster->Bitmap().Pixel(0, 0)));
+    }
+};
+
+// Layout learns an image's size from its header alone; the pixels are
+// decoded when the image is painted, and an image that is never painted
+// (hidden, or out of the painted view) is never decoded.
+TEST(ImageCache, PixelsAreDecodedWhenPaintedNotWhenLaidOut)
+{
+    const auto uri = [](int W, int H, uint32_t Colour) {
+        const std::string png = plat::EncodePNG(plat::TBitmap32(W, H, Colour));
+        return u"data:image/png;base64," + FastBase64Encode(TQzBytes(png.begin(), png.end()));
+    };
+    const plat::String shown = uri(40, 30, 0xFF0000FF), hidden = uri(20, 10, 0xFFFF0000),
+                       below = uri(7, 5, 0xFF00FF00);
+    TQzDocument doc(TQzCanvasClassType::Of<TPixelReadingCanvas>());
+    doc.Parse(u"<img id=a src='" + shown + u"'><div style='visibility: hidden'><img id=b src='" + hidden
+        + u"'></div><div style='height: 2000px'></div><img id=c src='" + below + u"'>");
+    doc.CalcSize(800, 600);
+    const struct {
+        const char* Id;
+        const plat::String& Uri;
+        float W, H;
+        bool Painted;
+    } images[] = { { "a", shown, 40, 30, true }, { "b", hidden, 20, 10, false }, { "c", below, 7, 5, false } };
+    for (const auto& i : images) {
+        SCOPED_TRACE(i.Id);
+        const TElement& e = ById(doc, i.Id);
+        EXPECT_FLOAT_EQ(e.ContentWidth, i.W);
+        EXPECT_FLOAT_EQ(e.ContentHeight, i.H);
+        auto* image = dynamic_cast<TQzRasterImage*>(doc.GetImage(i.Uri, nullptr));
+        ASSERT_TRUE(image && image->Loaded());
+        EXPECT_FALSE(image->Decoded());
+    }
+    Paint(doc);
+    EXPECT_EQ(TPaintLogCanvas::With("DrawImage"), std::vector<std::string> { "DrawImage " + Hex(0xFF0000FF) });
+    for (const auto& i : images)
+        EXPECT_EQ(dynamic_cast<TQzRasterImage*>(doc.GetImage(i.Uri, nullptr))->Decoded(), i.Painted) << i.Id;
+}
+
+} // namespace
+} // namespace qz::test

@@ -209,12 +209,12 @@ TEST(TextElement, TemplateTextComesFromTheHost)
     };
     BoxPass(*doc);
     TTextElement& t = TextOf(*doc, "x");
-    EXPECT_EQ(t.Template, u"name");
+    EXPECT_EQ(t.Template(), u"name");
     EXPECT_EQ(t.Content(), u"Ada");
     EXPECT_EQ(Describe(t), "Ada/60");
     value = u"Grace";
     BoxPass(*doc);
-    EXPECT_EQ(t.Template, u"name");
+    EXPECT_EQ(t.Template(), u"name");
     EXPECT_EQ(Describe(t), "Grace/100");
     // The template is what the text stands for.
     EXPECT_EQ(t.InnerText(), u"name");

@@ -224,6 +224,24 @@ TEST(ImageCodecs, DamagedDataRaises)
     }
 }
 
+// The size comes from the chunks before the pixel data: what cuts or
+// damages those fails as decoding fails, damage past them is found only by
+// decoding.
+TEST(ImageCodecs, PngSizeFromTheHeaderAlone)
+{
+    const std::string png = EncodePNG(Gradient(40, 30, false));
+    std::string badCrc = png;
+    badCrc[png.size() / 2] ^= 0x55;
+    for (const std::string& data : { png, png.substr(0, png.size() / 2), badCrc }) {
+        const TPNGSize size = ReadPNGSize(data.data(), data.size());
+        EXPECT_EQ(size.Width, 40);
+        EXPECT_EQ(size.Height, 30);
+    }
+    for (const std::string& data : { std::string(), png.substr(0, 8), png.substr(0, 30),
+             EncodeJPEG(Gradient(4, 4, true), 90) })
+        EXPECT_THROW(ReadPNGSize(data.data(), data.size()), EImageError) << data.size();
+}
+
 TEST(ImageCodecs, EncodeRejectsBadInput)
 {
     EXPECT_THROW(EncodePNG(TBitmap32()), EImageError);

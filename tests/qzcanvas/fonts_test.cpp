@@ -230,6 +230,18 @@ TEST(MeasureCanvas, ImagesDecodeThroughThePlatformCodecs)
     }
     std::unique_ptr<TQzImage> decoded = images->CreateFromBytes(TQzBytes(png.begin(), png.end()));
     EXPECT_EQ(static_cast<TQzRasterImage&>(*decoded).Bitmap().Pixel(2, 1), 0xFF112233u);
+    // A PNG is sized when loaded and decoded when its pixels are asked
+    // for; one damaged past its header keeps its size and has no pixels.
+    std::unique_ptr<TQzImage> kept = images->CreateFromBytes(TQzBytes(png.begin(), png.end()));
+    auto& lazy = static_cast<TQzRasterImage&>(*kept);
+    EXPECT_FALSE(lazy.Decoded());
+    EXPECT_EQ(lazy.Bitmap().Pixel(0, 0), 0xFF112233u);
+    EXPECT_TRUE(lazy.Decoded());
+    const std::string cut = png.substr(0, png.size() - 16);
+    std::unique_ptr<TQzImage> damaged = images->CreateFromBytes(TQzBytes(cut.begin(), cut.end()));
+    EXPECT_TRUE(damaged->Loaded());
+    EXPECT_EQ(damaged->Width, 3);
+    EXPECT_TRUE(static_cast<TQzRasterImage&>(*damaged).Bitmap().Empty());
     // Damaged and unknown data: kept, but not loaded.
     for (std::string data : { png.substr(0, 40), std::string("GIF89a-not-decoded") }) {
         std::unique_ptr<TQzImage> image = images->CreateFromBytes(TQzBytes(data.begin(), data.end()));

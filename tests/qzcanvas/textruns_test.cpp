@@ -98,7 +98,7 @@ TEST(TextRuns, RunsAreAppendedThroughTheRunClass)
     EXPECT_EQ(dynamic_cast<TLinePiece*>(runs.GetRun(0)), nullptr);
     auto* piece = dynamic_cast<TLinePiece*>(runs.GetRun(3));
     ASSERT_NE(piece, nullptr);
-    EXPECT_EQ(piece->ClassType(), TQzTextRunClassType::Of<TLinePiece>());
+    EXPECT_EQ(piece->Extra, 7); // made whole, by its own constructor
     EXPECT_EQ(piece->Start, 5); // positions count in the text split
     EXPECT_EQ(piece->Line, 0);
 }

@@ -229,6 +229,37 @@ TEST(TableModel, RowsIgnoreWidthAndPercentageHeight)
     EXPECT_FALSE(css->Style()->Width().GetAuto());
 }
 
+// Rows written straight into a table are styled inside their generated
+// body from the first pass on: a width that flips a query on the cells
+// restyles the cells alone, not every row with all it holds, and the
+// styles are those of a document given the rules outright.
+TEST(TableModel, BareRowsAreStyledInTheirBodyOnce)
+{
+    constexpr int kRows = 30;
+    plat::String html = u"<table>";
+    for (int i = 0; i < kRows; ++i)
+        html += u"<tr><td id=c" + plat::IntToStr(i) + u"><p id=p" + plat::IntToStr(i) + u">x</p></td></tr>";
+    html += u"</table>";
+    const plat::String base = u"tbody > tr > td p { color: #ff0000 } ";
+    const plat::String rules = u"td { padding-left: 7px }";
+    auto d = MakeTable(html, base + u"@media (min-width: 600px) { " + rules + u" }");
+    ASSERT_EQ(d->TBodies.size(), 1u);
+    EXPECT_EQ(d->Row(0)->Parent(), d->TBodies[0]);
+    const int64_t before = d.Doc->StyledElementCount;
+    d.Doc->CalcSize(800, 600);
+    // The cells the query selects; their rows and paragraphs keep theirs.
+    EXPECT_EQ(d.Doc->StyledElementCount - before, kRows);
+    auto fresh = MakeTable(html, base + rules);
+    fresh.Doc->CalcSize(800, 600);
+    for (int i : { 0, kRows - 1 }) {
+        const std::string c = "c" + std::to_string(i), p = "p" + std::to_string(i);
+        EXPECT_FLOAT_EQ(ById(*d.Doc, c).Style()->PaddingLeftPx(), 7) << i;
+        EXPECT_EQ(ById(*d.Doc, p).Style()->TextColor(), 0xFFFF0000u) << i;
+        EXPECT_FLOAT_EQ(ById(*d.Doc, p).FOuterRect.Left, ById(*fresh.Doc, p).FOuterRect.Left) << i;
+    }
+    EXPECT_EQ(d.Doc->DocumentHeight, fresh.Doc->DocumentHeight);
+}
+
 TEST(TableModel, HiddenRowRebuildsTheModel)
 {
     auto d = MakeTable(u"<table><tr id=a><td>A</td></tr><tr><td>B</td></tr></table>");

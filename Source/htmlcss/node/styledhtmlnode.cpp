@@ -325,8 +325,8 @@ std::unique_ptr<TCSSStyleSheet> TStyledHTMLNode::BuildSelfStyleSheet() const
     // Presentational CSS first: the style attribute, read later at the same
     // weight, wins over it.
     auto sheet = std::make_unique<TCSSStyleSheet>();
-    if (!FVirtualSelfStyle.empty())
-        sheet->Parse(Rule(FVirtualSelfStyle), int32_t(kOwnWeight));
+    if (!VirtualSelfStyle().empty())
+        sheet->Parse(Rule(VirtualSelfStyle()), int32_t(kOwnWeight));
     if (!SelfStyle().empty())
         sheet->Parse(Rule(SelfStyle()), int32_t(kOwnWeight));
     return sheet;
@@ -400,27 +400,27 @@ void TStyledHTMLNode::AddCSS(const plat::String& css, bool UpdateStyleAttr, uint
 void TStyledHTMLNode::DropVirtualProperties(const TCSSStyleSheet& Names)
 {
     TCSSStyleSheet current;
-    current.Parse(Rule(FVirtualSelfStyle), -1);
+    current.Parse(Rule(VirtualSelfStyle()), -1);
     for (int i = 0; i < Names.Sections().Count(); ++i)
         for (const TCSSValue& v : Names.Sections()[i]->Values)
             current.RemoveProperty(v.Name());
-    FVirtualSelfStyle = current.AsInlineString();
+    EditVirtualSelfStyle() = current.AsInlineString();
 }
 
 void TStyledHTMLNode::AddVirtualCSS(plat::StringView css)
 {
     if (IsBlankStr(css))
         return;
-    if (!FVirtualSelfStyle.empty()) {
+    if (!VirtualSelfStyle().empty()) {
         TCSSStyleSheet added;
         added.Parse(Rule(css), -1);
         if (added.Sections().Count() == 0)
             return;
         DropVirtualProperties(added);
     }
-    FVirtualSelfStyle += css;
+    EditVirtualSelfStyle() += css;
     if (css.back() != u';')
-        FVirtualSelfStyle += u';';
+        EditVirtualSelfStyle() += u';';
     if (SelfStyleSheet)
         AddCSS(plat::String(css), false, 0);
     else {
@@ -433,14 +433,14 @@ void TStyledHTMLNode::AddVirtualCSS2(plat::StringView CSSName, plat::StringView 
 {
     if (IsBlankStr(CSSValue) || !IsSingleCSSValue(CSSValue))
         return;
-    if (FVirtualSelfStyle.find(CSSName) != plat::String::npos) {
+    if (VirtualSelfStyle().find(CSSName) != plat::String::npos) {
         TCSSStyleSheet current;
-        current.Parse(Rule(FVirtualSelfStyle), -1);
+        current.Parse(Rule(VirtualSelfStyle()), -1);
         current.RemoveProperty(CSSName);
-        FVirtualSelfStyle = current.AsInlineString();
+        EditVirtualSelfStyle() = current.AsInlineString();
     }
     const plat::String decl = plat::String(CSSName) + u":" + plat::String(CSSValue) + u";";
-    FVirtualSelfStyle += decl;
+    EditVirtualSelfStyle() += decl;
     if (SelfStyleSheet)
         AddCSS(decl, false, kOwnWeight);
     else {
@@ -470,6 +470,21 @@ void TStyledHTMLNode::ClearCSSRecursive(plat::StringView PropName, bool UpdateSt
             e->ClearCSS(PropName, UpdateStyleAttr);
         return TQzWalkStep::Descend;
     });
+}
+
+// Presentational CSS
+
+const plat::String& TStyledHTMLNode::VirtualSelfStyle() const
+{
+    static const plat::String none;
+    return FVirtualSelfStyleText ? *FVirtualSelfStyleText : none;
+}
+
+plat::String& TStyledHTMLNode::EditVirtualSelfStyle()
+{
+    if (!FVirtualSelfStyleText)
+        FVirtualSelfStyleText = std::make_unique<plat::String>();
+    return *FVirtualSelfStyleText;
 }
 
 // Style objects
@@ -520,9 +535,11 @@ void TStyledHTMLNode::SetFlag(
         for (TStyledHTMLNode* p = ParentElement(); p; p = p->ParentElement())
             p->SetFlag(Flag, Value, false, false, nullptr);
     if (RecursiveDown) {
-        for (int i = 0; i < Count(); ++i)
-            if (auto* child = dynamic_cast<TStyledHTMLNode*>(TQzNode::GetNode(i)))
-                child->SetFlag(Flag, Value, false, true, nullptr);
+        // The class mark, not a dynamic_cast: this walks the whole tree at
+        // every layout.
+        for (TQzNode* n = Count() > 0 ? TQzNode::GetNode(0) : nullptr; n; n = n->NextSibling())
+            if (n->IsStyledNodeClass())
+                static_cast<TStyledHTMLNode*>(n)->SetFlag(Flag, Value, false, true, nullptr);
         if (Before)
             Before->SetFlag(Flag, Value, RecursiveUp, RecursiveDown, StopElement);
         if (After)

@@ -130,7 +130,7 @@ public:
     // Holds Value (another node's style, or nil) without binding it.
     void ShareStyle(std::shared_ptr<TBaseElementStyle> Value);
     // The presentational CSS: "name:value;" declarations one after another.
-    const plat::String& VirtualSelfStyle() const { return FVirtualSelfStyle; }
+    const plat::String& VirtualSelfStyle() const;
     float FPaddingLeft = 0, FPaddingRight = 0;
 
     // What selectors read.
@@ -299,7 +299,9 @@ protected:
     friend class TBlockFloats;
     std::shared_ptr<TBaseElementStyle> FStyle;
     std::unique_ptr<TBlockFloats> FFloatMap;
-    plat::String FVirtualSelfStyle;
+    // Made on first use: most elements have no presentational attribute.
+    std::unique_ptr<plat::String> FVirtualSelfStyleText;
+    plat::String& EditVirtualSelfStyle();
     TClassesArray FClassHashes;
 
 private:

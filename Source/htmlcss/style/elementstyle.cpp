@@ -625,7 +625,12 @@ void TBaseElementStyle::ApplyValue(const TCSSValue& V, TCSSTokenSequence& TS)
         else
             CalculatedTextStyle.Exclude(FS::qfsItalic);
         break;
-    case cspBackgroundColor: Background().Gradient.Stops.clear(); break;
+    case cspBackgroundColor:
+        // A colour alone needs no background object (a new one has no
+        // stops): most styles with a background have nothing else.
+        if (FBackground)
+            FBackground->Gradient.Stops.clear();
+        break;
     case cspBackgroundImage:
         Background().Parse(TS);
         if (V.Section)

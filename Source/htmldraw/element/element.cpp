@@ -483,6 +483,22 @@ int TElement::EndLine()
 // ---------------------------------------------------------------------------
 // Flags and small operations
 
+const plat::String& TElement::Template() const
+{
+    static const plat::String none;
+    return FTemplate ? *FTemplate : none;
+}
+
+void TElement::SetTemplate(plat::String Value)
+{
+    if (Value.empty())
+        FTemplate.reset();
+    else if (FTemplate)
+        *FTemplate = std::move(Value);
+    else
+        FTemplate = std::make_unique<plat::String>(std::move(Value));
+}
+
 void TElement::SetStyleCalculated(bool Value)
 {
     if (Value)

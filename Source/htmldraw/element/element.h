@@ -137,8 +137,15 @@ public:
     // The accumulated transform of the element and its transformed
     // ancestors; nil when there is none; owned.
     std::unique_ptr<TQzCustomMatrix> MJoint;
-    // A parameter name whose value the document's OnGetParam supplies.
-    plat::String Template;
+    // A parameter name whose value the document's OnGetParam supplies;
+    // empty on almost every element, which keeps no room for it then.
+    const plat::String& Template() const;
+    void SetTemplate(plat::String Value);
+
+private:
+    std::unique_ptr<plat::String> FTemplate;
+
+public:
 
     // ---- Tree (node-level overrides) ----
 

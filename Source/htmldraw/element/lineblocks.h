@@ -37,7 +37,12 @@ public:
     TQzLineBlock& operator=(const TQzLineBlock&) = delete;
 
     // ---- Fields ----
+    // (The small ones first: they fill the tail of the run's fields.)
 
+    TVAlign VAlign = vaBaseLine;
+    // How far a baseline-aligned block sits above the baseline (a length
+    // or percentage vertical-align).
+    float Raise = 0;
     // The element the block belongs to; not owned.
     TElement* E = nullptr;
     // In the coordinates of the flow's owner.
@@ -45,10 +50,6 @@ public:
     float LogicalHeight = 0;
     // From the block's top to its baseline.
     float Ascent = 0;
-    TVAlign VAlign = vaBaseLine;
-    // How far a baseline-aligned block sits above the baseline (a length
-    // or percentage vertical-align).
-    float Raise = 0;
 
     // ---- Chain ----
 

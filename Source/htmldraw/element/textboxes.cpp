@@ -85,8 +85,8 @@ void TTextElement::ApplyTextTransform()
 
 void TTextElement::PrepareText()
 {
-    if (!Template.empty() && Document && Document->OnGetParam)
-        TQzNode::SetContent(Document->OnGetParam(this, Template));
+    if (!Template().empty() && Document && Document->OnGetParam)
+        TQzNode::SetContent(Document->OnGetParam(this, Template()));
     Text = Content();
     ApplyTextTransform();
     TextFlags.Include(tfTextPrepared);
@@ -254,12 +254,12 @@ void DropBlocksFrom(TTextElement& T, TFlow& Flow, int First)
 
 void TTextElement::CalcBoxes(TFlow* Flow)
 {
-    if (!Template.empty() && Document && Document->OnGetParam) {
-        plat::String v = Document->OnGetParam(this, Template);
+    if (!Template().empty() && Document && Document->OnGetParam) {
+        plat::String v = Document->OnGetParam(this, Template());
         if (v != Content()) {
-            const plat::String keep = Template;
+            const plat::String keep = Template();
             SetContent(std::move(v));
-            Template = keep;
+            SetTemplate(keep);
         }
     }
     Empty = Content().empty();

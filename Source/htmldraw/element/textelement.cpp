@@ -36,8 +36,8 @@ void TTextElement::SetParent(TQzNode* Value)
     TElement::SetParent(Value);
     auto* p = dynamic_cast<TStyledHTMLNode*>(Value);
     ShareStyle(p ? p->SharedStyle() : nullptr);
-    if (Template.empty() && p && p->Tag() == u"xtemplate")
-        Template = Content();
+    if (Template().empty() && p && p->Tag() == u"xtemplate")
+        SetTemplate(Content());
 }
 
 void TTextElement::SetContent(plat::String Value)
@@ -47,7 +47,7 @@ void TTextElement::SetContent(plat::String Value)
     if (Document)
         Document->NoteTextEdit(this);
     if (FParent && FParent->Tag() == u"xtemplate")
-        Template = Content();
+        SetTemplate(Content());
 }
 
 TWhiteSpace TTextElement::WhiteSpace()
@@ -245,8 +245,8 @@ plat::String TTextElement::InnerText()
     if (Flags.Contains(efLineBreak))
         return u"\r\n";
     plat::String s = TextFlags.Contains(tfTextPrepared) ? VisibleText() : Content();
-    if (!Template.empty())
-        s = Template;
+    if (!Template().empty())
+        s = Template();
     if (WhiteSpace() == wsNormal)
         std::replace_if(s.begin(), s.end(), [](char16_t c) { return c == u'\r' || c == u'\n'; }, u' ');
     return s;
@@ -268,14 +268,14 @@ void TTextElement::FastInnerHTML(TFastString& FS)
             return;
         if (lineBreak)
             FS.Add(u"<br/>");
-        else if (!Template.empty())
-            FS.Add(EscapeHTMLText(Template));
+        else if (!Template().empty())
+            FS.Add(EscapeHTMLText(Template()));
         else if (SelStart >= 1 && SelEnd >= SelStart && size_t(SelStart) <= Text.size())
             FS.Add(EscapeHTMLText(Text.substr(size_t(SelStart) - 1, size_t(SelEnd - SelStart + 1))));
         return;
     }
-    if (!Template.empty())
-        FS.Add(EscapeHTMLText(Template));
+    if (!Template().empty())
+        FS.Add(EscapeHTMLText(Template()));
     else if (lineBreak)
         FS.Add(u"<br/>");
     else

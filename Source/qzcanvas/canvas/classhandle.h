@@ -8,7 +8,8 @@
 // H::TFor<T> that implements them with T's constructors; a base with a
 // single constructor takes TQzSimpleClassType. H::Of<T>() is the
 // one handle of class T; every object made through a handle remembers it
-// (ClassType), so that copies come out of the same class.
+// (ClassType), so that copies come out of the same class, unless its base
+// keeps no FClassType (text runs, too many to spend the room on).
 
 #include <memory>
 #include <type_traits>
@@ -29,7 +30,8 @@ protected:
     // Hands out a new object, marked as made through this handle.
     template <class T> std::unique_ptr<Base> Stamp(std::unique_ptr<T> obj) const
     {
-        static_cast<Base&>(*obj).FClassType = static_cast<const Handle*>(this);
+        if constexpr (requires { static_cast<Base&>(*obj).FClassType; })
+            static_cast<Base&>(*obj).FClassType = static_cast<const Handle*>(this);
         return obj;
     }
 };

@@ -51,11 +51,6 @@ bool IsAsciiSymbol(char16_t c)
 
 } // namespace
 
-TQzTextRun::TQzTextRun()
-    : FClassType(TQzTextRunClassType::Of<TQzTextRun>())
-{
-}
-
 void SplitTextRuns(plat::StringView s, TQzTextRuns& Runs, TQzTextRunClass RunClass)
 {
     const size_t n = s.size();

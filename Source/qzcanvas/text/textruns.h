@@ -37,26 +37,21 @@ enum class TQzTextRunFlag : uint8_t {
     trfHyphen,
     trfTab,
 };
-using TQzTextRunFlags = plat::TEnumSet<TQzTextRunFlag>;
+using TQzTextRunFlags = plat::TEnumSet<TQzTextRunFlag, uint32_t>;
 
 // One run; the layout engine's line pieces derive from it, which is why the
-// splitter makes runs through a class handle.
+// splitter makes runs through a class handle. A document holds about one
+// run a word, and a line block for each: unlike other objects made through
+// a handle, a run does not keep its handle, and its fields are packed so
+// that a line block's first fields fill the run's tail.
 class TQzTextRun : public plat::TObject {
 public:
-    TQzTextRun();
-
-    TQzTextRunClass ClassType() const { return FClassType; }
-
     int32_t Start = 0; // 1-based index of the first UTF-16 code unit
     int32_t Count = 0; // code units
     int32_t Line = 0; // set by layout
     float LogicalWidth = 0; // set by layout
     TQzTextRunFlags Flags;
     TQzTextRunBidi Bidi = TQzTextRunBidi::bdLTR;
-
-private:
-    friend class TQzClassHandle<TQzTextRunClassType, TQzTextRun>;
-    TQzTextRunClass FClassType;
 };
 
 class TQzTextRuns : public TQzObjectListOf<TQzTextRun> {

@@ -13,6 +13,13 @@ namespace plat {
 
 // Any PNG: palette, grey, 16-bit, interlaced, with or without transparency.
 TBitmap32 DecodePNG(const void* data, size_t size);
+// The pixel size from the chunks before the pixel data, which are checked
+// as DecodePNG checks them; the pixels are not read (data damaged past
+// those chunks still fails in DecodePNG).
+struct TPNGSize {
+    int Width = 0, Height = 0;
+};
+TPNGSize ReadPNGSize(const void* data, size_t size);
 // Baseline and progressive JPEG in grey, YCbCr or CMYK; the result is opaque.
 TBitmap32 DecodeJPEG(const void* data, size_t size);
 

@@ -40,13 +40,31 @@ struct TImage {
 
 } // namespace
 
-TBitmap32 DecodePNG(const void* data, size_t size)
+namespace {
+
+// Reads the chunks before the pixel data; what is too large to decode is
+// refused here already.
+void BeginRead(TImage& image, const void* data, size_t size)
 {
-    TImage image;
     if (!png_image_begin_read_from_memory(&image.I, data, size))
         Fail(image.I, "decode");
     if (uint64_t(image.I.width) * uint64_t(image.I.height) > uint64_t(TBitmap32::MaxBytes / 4))
         throw EImageError(Format(u"PNG decode error: image too large (%u x %u)", { image.I.width, image.I.height }));
+}
+
+} // namespace
+
+TPNGSize ReadPNGSize(const void* data, size_t size)
+{
+    TImage image;
+    BeginRead(image, data, size);
+    return { int(image.I.width), int(image.I.height) };
+}
+
+TBitmap32 DecodePNG(const void* data, size_t size)
+{
+    TImage image;
+    BeginRead(image, data, size);
     image.I.format = FormatARGB32;
     TBitmap32 bitmap(int(image.I.width), int(image.I.height));
     if (!png_image_finish_read(&image.I, nullptr, bitmap.Data(), bitmap.Stride(), nullptr))
