@@ -267,9 +267,16 @@ void TScriptFunc::RunBody(TQzScriptParser& Sender, TScriptStack& Stack, int Stac
     // binding and the activation's reset write only the number.
     int argCount = 0;
     size_t localsHeld = savedBase;
+    // Arguments in temporaries (computed values) cannot be locals of this
+    // function: they are bound straight from the stack.
+    bool direct = true;
     if (nested) {
         argCount = std::min(ParamCount, AParamCount);
         const int first = StackTop - AParamCount + 1;
+        for (int i = 0; i < argCount && direct; ++i)
+            direct = Stack[size_t(first + i)]->fIsTemp;
+        if (direct)
+            argCount = 0;
         // One growth check for the whole frame, not one per value.
         fFrames.resize(frameBase + size_t(argCount + LocalVars.Count()));
         TSavedValue* e = fFrames.data() + frameBase;
@@ -321,7 +328,7 @@ void TScriptFunc::RunBody(TQzScriptParser& Sender, TScriptStack& Stack, int Stac
         }
     } unwind { *this, nested, frameBase, savedBase, localsHeld, argCount };
 
-    if (nested)
+    if (nested && !direct)
         BindParams(Stack, StackTop, AParamCount, fFrames.data() + frameBase, fSaved.data() + savedBase);
     else
         BindParams(Stack, StackTop, AParamCount, nullptr, nullptr);
