@@ -465,7 +465,8 @@ void TScriptExpression::SelectIntegerPath()
         return fNumberSteps[0].ItemType == xtVar && operand(1) && fNumberSteps[2].ItemType == xtFunction;
     };
     const size_t n = fNumberSteps.size();
-    fNumberShape = nsSteps;
+    // The shapes hold no call.
+    fNumberShape = fNumberCalls ? nsCalls : nsSteps;
     fNumberGetter = nullptr;
     for (const TNumberStep& st : fNumberSteps)
         if (st.Getter) {
@@ -474,7 +475,7 @@ void TScriptExpression::SelectIntegerPath()
             fNumberGetter = st.Getter;
         }
     if (fNumberCalls)
-        return; // the shapes hold no call
+        return;
     if (n == 1 && operand(0))
         fNumberShape = nsValue;
     else if (n == 3 && operand(0) && operand(1) && binary(2))
@@ -489,7 +490,7 @@ namespace {
 
 // A variable or literal of the integer path as a number and its kind;
 // False for a value of another type or a variable a host getter answers.
-inline bool LoadNumber(const TScriptExpression::TNumberStep& S, int64_t& V, TNumberKind& K, bool AskGetter = true)
+[[gnu::always_inline]] inline bool LoadNumber(const TScriptExpression::TNumberStep& S, int64_t& V, TNumberKind& K, bool AskGetter = true)
 {
     if (S.ItemType != xtVar) {
         V = S.Value;
@@ -512,7 +513,7 @@ inline bool LoadNumber(const TScriptExpression::TNumberStep& S, int64_t& V, TNum
 
 // The element Array[Index] as a number and its kind (False: no array, an
 // index out of bounds or an element of another type).
-inline bool LoadElement(const Variant& Array, int64_t Index, int64_t& V, TNumberKind& K)
+[[gnu::always_inline]] inline bool LoadElement(const Variant& Array, int64_t Index, int64_t& V, TNumberKind& K)
 {
     const Variant* e = Array.ElementOrNull(int32_t(Index));
     if (!e)
@@ -530,7 +531,7 @@ inline bool LoadElement(const Variant& Array, int64_t Index, int64_t& V, TNumber
 
 // X op Y into X, as the general steps compute it for Integer and Boolean
 // operands (False: the general steps' work, or their error).
-inline bool NumberBinary(TExOperation Op, int64_t& X, TNumberKind& XK, int64_t Y, TNumberKind YK)
+[[gnu::always_inline]] inline bool NumberBinary(TExOperation Op, int64_t& X, TNumberKind& XK, int64_t Y, TNumberKind YK)
 {
     if (XK != YK || XK == nkArray)
         return false;
@@ -567,7 +568,7 @@ inline bool NumberBinary(TExOperation Op, int64_t& X, TNumberKind& XK, int64_t Y
     }
 }
 
-inline bool NumberResult(int64_t X, TNumberKind K, int64_t& V, bool& IsBool)
+[[gnu::always_inline]] inline bool NumberResult(int64_t X, TNumberKind K, int64_t& V, bool& IsBool)
 {
     if (K == nkArray)
         return false;
@@ -595,7 +596,7 @@ void TScriptExpression::SpillAndWalk(
     fSpilled = true;
 }
 
-bool TScriptExpression::CalcWithCalls(int64_t& V, bool& IsBool)
+[[gnu::noinline]] bool TScriptExpression::CalcWithCalls(int64_t& V, bool& IsBool)
 {
     int64_t v[32];
     const Variant* arr[32];
@@ -704,8 +705,6 @@ bool TScriptExpression::CalcWithCalls(int64_t& V, bool& IsBool)
 
 bool TScriptExpression::CalcIntegers(int64_t& V, bool& IsBool)
 {
-    if (fNumberCalls)
-        return CalcWithCalls(V, IsBool);
     // The shapes most expressions have run without the step loop: a
     // value, "x op y", "a[i]" and "a[i] op y".
     const TNumberStep* st = fNumberSteps.data();
@@ -736,6 +735,8 @@ bool TScriptExpression::CalcIntegers(int64_t& V, bool& IsBool)
     default:
         break;
     }
+    if (fNumberShape == nsCalls)
+        return CalcWithCalls(V, IsBool);
     // Values as 64-bit numbers with their kind (an array by its address);
     // any other value, an index out of bounds or a result the general steps
     // would widen leaves the work to them, which give the error if any.

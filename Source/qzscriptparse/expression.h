@@ -260,7 +260,7 @@ private:
     bool CalcWithCalls(int64_t& V, bool& IsBool);
     std::vector<TNumberStep> fNumberSteps;
     // The steps' form, for the common ones that run without a loop.
-    enum TNumberShape : uint8_t { nsSteps, nsValue, nsBinary, nsElement, nsElementBinary };
+    enum TNumberShape : uint8_t { nsSteps, nsValue, nsBinary, nsElement, nsElementBinary, nsCalls };
     TNumberShape fNumberShape = nsSteps;
     // The host getter all the steps' variables share (the parser's), asked
     // once per evaluation; the step loop asks each step's own when they
@@ -277,8 +277,8 @@ private:
     // general steps go on from step From; the value waits in fSpillValue.
     void SpillAndWalk(size_t From, int Count, const int64_t* V, const uint8_t* K, TExVariable* const* Refs,
         const Variant* Extra);
-    // The integer path's calls: a script or native function with a result,
-    // called with the top Count numbers as its arguments.
+    // The integer path makes calls (a script or native function with a
+    // result; the shape is then nsCalls).
     bool fNumberCalls = false;
     bool fSpilled = false;
     Variant fSpillValue;

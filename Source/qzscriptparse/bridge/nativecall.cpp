@@ -84,15 +84,13 @@ bool IntegerCall(TScriptFunc& F, const TMethodInfo& M, TScriptStack& S, int Top,
 
 } // namespace
 
-void GenericNativeCall(TScriptFunc& F, TObject* AObject, TScriptStack& S, int Top, int N, Variant& Res)
+namespace {
+
+// The call with converted values: out of line, so that the direct call
+// does not pay for its frame.
+[[gnu::noinline]] void ConvertingNativeCall(
+    TScriptFunc& F, const TMethodInfo& m, TObject* self, int count, TScriptStack& S, int Top, int N, Variant& Res)
 {
-    const TMethodInfo& m = *F.NativeCode;
-    TObject* self = AObject ? AObject : F.ObjectPtr;
-    if (!m.IsStatic() && !self)
-        throw EQzScriptException(u"Object instance expected");
-    const int count = std::min(F.ParamCount, m.ParamCount());
-    if (m.IntegerInvoker && IntegerCall(F, m, S, Top, N, count, self, Res))
-        return;
     // The argument arrays are kept per thread and call depth (a routine may
     // run a script that calls one again), so a call allocates none.
     thread_local std::deque<std::vector<TValue>> pool;
@@ -148,6 +146,20 @@ void GenericNativeCall(TScriptFunc& F, TObject* AObject, TScriptStack& S, int To
         && F.ResultType != stcRecord && !Res.IsEmptyOrNull() && !HasDeclaredType(Res, F.ResultType)
         && r.Kind() != TTypeKind::tkChar)
         Res = ConvertByDeclaredType(Res, F.ResultType);
+}
+
+} // namespace
+
+void GenericNativeCall(TScriptFunc& F, TObject* AObject, TScriptStack& S, int Top, int N, Variant& Res)
+{
+    const TMethodInfo& m = *F.NativeCode;
+    TObject* self = AObject ? AObject : F.ObjectPtr;
+    if (!m.IsStatic() && !self)
+        throw EQzScriptException(u"Object instance expected");
+    const int count = std::min(F.ParamCount, m.ParamCount());
+    if (m.IntegerInvoker && IntegerCall(F, m, S, Top, N, count, self, Res))
+        return;
+    ConvertingNativeCall(F, m, self, count, S, Top, N, Res);
 }
 
 void TScriptFunc::SelectFastCaller()
