@@ -258,7 +258,7 @@ void TScriptFunc::InitLocals()
 void TScriptFunc::RunBody(TQzScriptParser& Sender, TScriptStack& Stack, int StackTop, int AParamCount, Variant& Res)
 {
     const bool nested = RecursionDepth > 0;
-    const size_t frameBase = fFrames.size();
+    const size_t frameBase = fFrameTop;
     const size_t savedBase = fSaved.size();
     // A nested activation may receive its own locals as arguments: every
     // argument is read before the locals are put aside, both on the frame
@@ -277,8 +277,12 @@ void TScriptFunc::RunBody(TQzScriptParser& Sender, TScriptStack& Stack, int Stac
             direct = Stack[size_t(first + i)]->fIsTemp;
         if (direct)
             argCount = 0;
-        // One growth check for the whole frame, not one per value.
-        fFrames.resize(frameBase + size_t(argCount + LocalVars.Count()));
+        // One growth check for the whole frame, not one per value; the
+        // stack only grows, its entries are overwritten.
+        const size_t need = size_t(argCount + LocalVars.Count());
+        if (fFrames.size() < frameBase + need)
+            fFrames.resize(std::max(frameBase + need, fFrames.size() * 2));
+        fFrameTop = frameBase + need;
         TSavedValue* e = fFrames.data() + frameBase;
         for (int i = 0; i < argCount; ++i, ++e) {
             TExVariable* a = Stack[size_t(first + i)];
@@ -321,7 +325,7 @@ void TScriptFunc::RunBody(TQzScriptParser& Sender, TScriptStack& Stack, int Stac
                     else
                         SetScalar(v, e->Type, e->Bits);
                 }
-                F.fFrames.erase(F.fFrames.begin() + std::ptrdiff_t(FrameBase), F.fFrames.end());
+                F.fFrameTop = FrameBase;
                 if (F.fSaved.size() > SavedBase)
                     F.fSaved.erase(F.fSaved.begin() + std::ptrdiff_t(SavedBase), F.fSaved.end());
             }
