@@ -254,6 +254,10 @@ Variant TScriptExpression::CalcItems(size_t From, size_t To)
         bool b;
         if (CalcIntegers(v, b))
             return b ? Variant(v != 0) : Variant(int32_t(v));
+        if (fSpilled) {
+            fSpilled = false;
+            return std::move(fSpillValue);
+        }
     }
     return WalkItems(From, To);
 }
@@ -279,10 +283,10 @@ namespace {
 
 } // namespace
 
-Variant TScriptExpression::WalkItems(size_t From, size_t To)
+Variant TScriptExpression::WalkFrom(size_t From, size_t To, int Base)
 {
     TQzScriptParser& p = *fParser;
-    const int base = RunStackCount;
+    const int base = Base;
     try {
         for (size_t i = From; i < To; ++i) {
             p.CurrentExpression = this;
@@ -355,6 +359,47 @@ bool IsElementRead(const TExItem& It)
 // What an entry of the integer path holds.
 enum TNumberKind : uint8_t { nkInteger, nkBoolean, nkArray };
 
+// A call the integer path makes itself: a function with a result, bound
+// when compiled. Built-ins on the run stack may treat their entries as
+// variables, so they stay with the general steps.
+bool NumberCall(const TExItem& It)
+{
+    if (It.ItemType != xtFunction || It.FuncType != ftFunction || !It.Func)
+        return false;
+    const auto* f = static_cast<const TScriptFunc*>(It.Func);
+    return !f->MagicFunc && f->ResultType != 0;
+}
+
+// The general steps push a variable itself and read it when the entry is
+// used; the integer path reads it when pushed. The two agree unless a call
+// runs in between, which may change the variable: no variable entry may
+// lie below the arguments of a call.
+bool CallsReadNoStaleVariable(const std::vector<TExItem>& Items)
+{
+    bool isVar[32];
+    int sp = 0;
+    for (const TExItem& it : Items) {
+        int pops = 0;
+        if (it.ItemType == xtVar || it.ItemType == xtInteger || it.ItemType == xtBoolean) {
+            pops = 0;
+        } else if (it.ItemType == xtOperation) {
+            pops = it.Operation == eoNot || it.Operation == eoUnarMinus ? 1 : 2;
+        } else if (NumberCall(it)) {
+            pops = it.ParamCount;
+            for (int j = 0; j < sp - pops; ++j)
+                if (isVar[j])
+                    return false;
+        } else {
+            pops = 2; // an element read
+        }
+        if (sp < pops)
+            return false;
+        sp -= pops;
+        isVar[sp++] = it.ItemType == xtVar;
+    }
+    return true;
+}
+
 } // namespace
 
 void TScriptExpression::SelectIntegerPath()
@@ -379,19 +424,27 @@ void TScriptExpression::SelectIntegerPath()
                 return;
             break;
         case xtFunction:
-            if (!IsElementRead(it))
+            if (!IsElementRead(it) && !NumberCall(it))
                 return;
             break;
         default:
             return;
         }
     }
+    if (!CallsReadNoStaleVariable(FItems))
+        return;
     fNumberSteps.clear();
+    fNumberCalls = false;
     for (const TExItem& it : FItems) {
-        TNumberStep s { it.ItemType, it.Operation, it.ItemType == xtBoolean, 0, nullptr, nullptr };
+        TNumberStep s { it.ItemType, it.Operation, it.ItemType == xtBoolean, 0, nullptr, nullptr, nullptr, nullptr, 0 };
         if (it.ItemType == xtVar) {
             s.Ref = &it.Variable->FValue;
             s.Getter = it.Variable->fIsTemp ? nullptr : it.Variable->fOnGetVar;
+            s.Var = it.Variable;
+        } else if (NumberCall(it)) {
+            s.Callee = static_cast<TScriptFunc*>(it.Func);
+            s.ArgCount = it.ParamCount;
+            fNumberCalls = true;
         } else if (it.ItemType == xtInteger) {
             s.Value = it.IntValue;
         } else if (it.ItemType == xtBoolean) {
@@ -412,7 +465,8 @@ void TScriptExpression::SelectIntegerPath()
         return fNumberSteps[0].ItemType == xtVar && operand(1) && fNumberSteps[2].ItemType == xtFunction;
     };
     const size_t n = fNumberSteps.size();
-    fNumberShape = nsSteps;
+    // The shapes hold no call.
+    fNumberShape = fNumberCalls ? nsCalls : nsSteps;
     fNumberGetter = nullptr;
     for (const TNumberStep& st : fNumberSteps)
         if (st.Getter) {
@@ -420,6 +474,8 @@ void TScriptExpression::SelectIntegerPath()
                 return;
             fNumberGetter = st.Getter;
         }
+    if (fNumberCalls)
+        return;
     if (n == 1 && operand(0))
         fNumberShape = nsValue;
     else if (n == 3 && operand(0) && operand(1) && binary(2))
@@ -434,7 +490,7 @@ namespace {
 
 // A variable or literal of the integer path as a number and its kind;
 // False for a value of another type or a variable a host getter answers.
-inline bool LoadNumber(const TScriptExpression::TNumberStep& S, int64_t& V, TNumberKind& K, bool AskGetter = true)
+[[gnu::always_inline]] inline bool LoadNumber(const TScriptExpression::TNumberStep& S, int64_t& V, TNumberKind& K, bool AskGetter = true)
 {
     if (S.ItemType != xtVar) {
         V = S.Value;
@@ -457,7 +513,7 @@ inline bool LoadNumber(const TScriptExpression::TNumberStep& S, int64_t& V, TNum
 
 // The element Array[Index] as a number and its kind (False: no array, an
 // index out of bounds or an element of another type).
-inline bool LoadElement(const Variant& Array, int64_t Index, int64_t& V, TNumberKind& K)
+[[gnu::always_inline]] inline bool LoadElement(const Variant& Array, int64_t Index, int64_t& V, TNumberKind& K)
 {
     const Variant* e = Array.ElementOrNull(int32_t(Index));
     if (!e)
@@ -475,7 +531,7 @@ inline bool LoadElement(const Variant& Array, int64_t Index, int64_t& V, TNumber
 
 // X op Y into X, as the general steps compute it for Integer and Boolean
 // operands (False: the general steps' work, or their error).
-inline bool NumberBinary(TExOperation Op, int64_t& X, TNumberKind& XK, int64_t Y, TNumberKind YK)
+[[gnu::always_inline]] inline bool NumberBinary(TExOperation Op, int64_t& X, TNumberKind& XK, int64_t Y, TNumberKind YK)
 {
     if (XK != YK || XK == nkArray)
         return false;
@@ -512,7 +568,7 @@ inline bool NumberBinary(TExOperation Op, int64_t& X, TNumberKind& XK, int64_t Y
     }
 }
 
-inline bool NumberResult(int64_t X, TNumberKind K, int64_t& V, bool& IsBool)
+[[gnu::always_inline]] inline bool NumberResult(int64_t X, TNumberKind K, int64_t& V, bool& IsBool)
 {
     if (K == nkArray)
         return false;
@@ -522,6 +578,130 @@ inline bool NumberResult(int64_t X, TNumberKind K, int64_t& V, bool& IsBool)
 }
 
 } // namespace
+
+void TScriptExpression::SpillAndWalk(
+    size_t From, int Count, const int64_t* V, const uint8_t* K, TExVariable* const* Refs, const Variant* Extra)
+{
+    const int base = RunStackCount;
+    EnsureStack(Count + 1);
+    for (int j = 0; j < Count; ++j) {
+        if (Refs[j])
+            PushVar(Refs[j]);
+        else
+            PushTemp()->FValue = K[j] == nkBoolean ? Variant(V[j] != 0) : Variant(int32_t(V[j]));
+    }
+    if (Extra)
+        PushTemp()->FValue = *Extra;
+    fSpillValue = WalkFrom(From, FItems.size(), base);
+    fSpilled = true;
+}
+
+[[gnu::noinline]] bool TScriptExpression::CalcWithCalls(int64_t& V, bool& IsBool)
+{
+    int64_t v[32];
+    const Variant* arr[32];
+    TNumberKind k[32];
+    // The variable of an entry that is one, pushed as itself when the
+    // general steps take over.
+    TExVariable* refs[32];
+    int sp = 0;
+    bool called = false;
+    const size_t n = fNumberSteps.size();
+    const auto fallBack = [&](size_t From, const Variant* Extra) {
+        // Before any call the general steps start again; after one they go
+        // on from here.
+        if (called)
+            SpillAndWalk(From, sp, v, reinterpret_cast<const uint8_t*>(k), refs, Extra);
+        return false;
+    };
+    for (size_t i = 0; i < n; ++i) {
+        const TNumberStep& it = fNumberSteps[i];
+        switch (it.ItemType) {
+        case xtVar:
+            if (!LoadNumber(it, v[sp], k[sp])) {
+                if ((it.Getter && *it.Getter) || !it.Ref->IsArray())
+                    return fallBack(i, nullptr);
+                k[sp] = nkArray;
+                arr[sp] = it.Ref;
+            }
+            refs[sp++] = it.Var;
+            break;
+        case xtInteger:
+        case xtBoolean:
+            k[sp] = it.IsBool ? nkBoolean : nkInteger;
+            refs[sp] = nullptr;
+            v[sp++] = it.Value;
+            break;
+        case xtFunction:
+            if (it.Callee) {
+                // The arguments as the general steps pass them: a variable
+                // itself, a computed value in a temporary.
+                const int m = it.ArgCount;
+                const int base = RunStackCount;
+                EnsureStack(m + 1);
+                for (int j = sp - m; j < sp; ++j) {
+                    if (refs[j]) {
+                        PushVar(refs[j]);
+                    } else {
+                        TExVariable* t = PushTemp();
+                        if (k[j] == nkInteger && t->FValue.VType() == varInteger)
+                            t->FValue.SetRawInt(int32_t(v[j]));
+                        else
+                            t->FValue = k[j] == nkBoolean ? Variant(v[j] != 0) : Variant(int32_t(v[j]));
+                    }
+                }
+                Variant res;
+                try {
+                    it.Callee->Run(*fParser, nullptr, RunStack, RunStackCount - 1, m, res);
+                } catch (...) {
+                    HandleError(base);
+                    throw;
+                }
+                ClearRunStack(base);
+                RunStackCount = base;
+                fParser->CurrentExpression = this;
+                called = true;
+                sp -= m;
+                const uint16_t t = res.VType();
+                if (t != varInteger && t != varBoolean)
+                    return fallBack(i + 1, &res);
+                k[sp] = t == varInteger ? nkInteger : nkBoolean;
+                v[sp] = t == varInteger ? int64_t(int32_t(res.RawInt())) : int64_t(res.RawInt() != 0);
+                refs[sp++] = nullptr;
+                break;
+            }
+            // an element read
+            if (sp < 2 || k[sp - 1] != nkInteger || k[sp - 2] != nkArray)
+                return fallBack(i, nullptr);
+            if (!LoadElement(*arr[sp - 2], v[sp - 1], v[sp - 2], k[sp - 2]))
+                return fallBack(i, nullptr);
+            refs[sp - 2] = nullptr;
+            --sp;
+            break;
+        default: { // an operation
+            const TExOperation op = it.Operation;
+            if (op == eoNot || op == eoUnarMinus) {
+                int64_t& a = v[sp - 1];
+                if (k[sp - 1] == nkArray || (op == eoUnarMinus && (k[sp - 1] == nkBoolean || a == INT32_MIN)))
+                    return fallBack(i, nullptr);
+                if (op == eoNot)
+                    a = k[sp - 1] == nkBoolean ? !a : ~a;
+                else
+                    a = -a;
+                refs[sp - 1] = nullptr;
+                break;
+            }
+            if (!NumberBinary(op, v[sp - 2], k[sp - 2], v[sp - 1], k[sp - 1]))
+                return fallBack(i, nullptr);
+            refs[sp - 2] = nullptr;
+            --sp;
+        }
+        }
+    }
+    if (sp == 1 && NumberResult(v[0], k[0], V, IsBool))
+        return true;
+    return fallBack(n, nullptr);
+}
 
 bool TScriptExpression::CalcIntegers(int64_t& V, bool& IsBool)
 {
@@ -555,6 +735,8 @@ bool TScriptExpression::CalcIntegers(int64_t& V, bool& IsBool)
     default:
         break;
     }
+    if (fNumberShape == nsCalls)
+        return CalcWithCalls(V, IsBool);
     // Values as 64-bit numbers with their kind (an array by its address);
     // any other value, an index out of bounds or a result the general steps
     // would widen leaves the work to them, which give the error if any.

@@ -115,6 +115,9 @@ public:
         int32_t Value; // of a literal
         const Variant* Ref; // a variable's value
         const TQzGetSetVarEvent* Getter; // a program variable's host getter
+        TExVariable* Var; // the variable itself
+        TScriptFunc* Callee; // a call (else an element read)
+        int ArgCount; // of a call
     };
     // Calc in two halves, for callers that take a number where there is
     // one: nrNumber gives V (IsBool: a Boolean 0 or 1) computed on native
@@ -126,7 +129,14 @@ public:
             return nrHalted;
         return fIntegerOnly && CalcIntegers(V, IsBool) ? nrNumber : nrGeneral;
     }
-    Variant CalcGeneral() { return WalkItems(0, FItems.size() - (fIsAssign && !FItems.empty() ? 1 : 0)); }
+    Variant CalcGeneral()
+    {
+        if (fSpilled) {
+            fSpilled = false;
+            return std::move(fSpillValue);
+        }
+        return WalkItems(0, FItems.size() - (fIsAssign && !FItems.empty() ? 1 : 0));
+    }
     // Calc for a condition.
     bool CalcBoolean();
     // The target of an assignment that is one variable receives V.
@@ -247,9 +257,10 @@ private:
     // are first computed on native numbers (False: the general way).
     void SelectIntegerPath();
     bool CalcIntegers(int64_t& V, bool& IsBool);
+    bool CalcWithCalls(int64_t& V, bool& IsBool);
     std::vector<TNumberStep> fNumberSteps;
     // The steps' form, for the common ones that run without a loop.
-    enum TNumberShape : uint8_t { nsSteps, nsValue, nsBinary, nsElement, nsElementBinary };
+    enum TNumberShape : uint8_t { nsSteps, nsValue, nsBinary, nsElement, nsElementBinary, nsCalls };
     TNumberShape fNumberShape = nsSteps;
     // The host getter all the steps' variables share (the parser's), asked
     // once per evaluation; the step loop asks each step's own when they
@@ -257,7 +268,20 @@ private:
     const TQzGetSetVarEvent* fNumberGetter = nullptr;
     // What every evaluation does first (False: the run is halted).
     bool BeginCalc();
-    Variant WalkItems(size_t From, size_t To);
+    Variant WalkItems(size_t From, size_t To) { return WalkFrom(From, To, RunStackCount); }
+    // The general steps From to To over a stack whose entries from Base on
+    // the integer path has put there.
+    Variant WalkFrom(size_t From, size_t To, int Base);
+    // The integer path met a value only the general steps take, after a
+    // call it cannot repeat: its entries go to the run stack and the
+    // general steps go on from step From; the value waits in fSpillValue.
+    void SpillAndWalk(size_t From, int Count, const int64_t* V, const uint8_t* K, TExVariable* const* Refs,
+        const Variant* Extra);
+    // The integer path makes calls (a script or native function with a
+    // result; the shape is then nsCalls).
+    bool fNumberCalls = false;
+    bool fSpilled = false;
+    Variant fSpillValue;
 
     std::vector<TExItem> FItems;
     bool fIntegerOnly = false;

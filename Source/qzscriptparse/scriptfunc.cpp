@@ -258,7 +258,7 @@ void TScriptFunc::InitLocals()
 void TScriptFunc::RunBody(TQzScriptParser& Sender, TScriptStack& Stack, int StackTop, int AParamCount, Variant& Res)
 {
     const bool nested = RecursionDepth > 0;
-    const size_t frameBase = fFrames.size();
+    const size_t frameBase = fFrameTop;
     const size_t savedBase = fSaved.size();
     // A nested activation may receive its own locals as arguments: every
     // argument is read before the locals are put aside, both on the frame
@@ -267,11 +267,22 @@ void TScriptFunc::RunBody(TQzScriptParser& Sender, TScriptStack& Stack, int Stac
     // binding and the activation's reset write only the number.
     int argCount = 0;
     size_t localsHeld = savedBase;
+    // Arguments in temporaries (computed values) cannot be locals of this
+    // function: they are bound straight from the stack.
+    bool direct = true;
     if (nested) {
         argCount = std::min(ParamCount, AParamCount);
         const int first = StackTop - AParamCount + 1;
-        // One growth check for the whole frame, not one per value.
-        fFrames.resize(frameBase + size_t(argCount + LocalVars.Count()));
+        for (int i = 0; i < argCount && direct; ++i)
+            direct = Stack[size_t(first + i)]->fIsTemp;
+        if (direct)
+            argCount = 0;
+        // One growth check for the whole frame, not one per value; the
+        // stack only grows, its entries are overwritten.
+        const size_t need = size_t(argCount + LocalVars.Count());
+        if (fFrames.size() < frameBase + need)
+            fFrames.resize(std::max(frameBase + need, fFrames.size() * 2));
+        fFrameTop = frameBase + need;
         TSavedValue* e = fFrames.data() + frameBase;
         for (int i = 0; i < argCount; ++i, ++e) {
             TExVariable* a = Stack[size_t(first + i)];
@@ -314,14 +325,14 @@ void TScriptFunc::RunBody(TQzScriptParser& Sender, TScriptStack& Stack, int Stac
                     else
                         SetScalar(v, e->Type, e->Bits);
                 }
-                F.fFrames.erase(F.fFrames.begin() + std::ptrdiff_t(FrameBase), F.fFrames.end());
+                F.fFrameTop = FrameBase;
                 if (F.fSaved.size() > SavedBase)
                     F.fSaved.erase(F.fSaved.begin() + std::ptrdiff_t(SavedBase), F.fSaved.end());
             }
         }
     } unwind { *this, nested, frameBase, savedBase, localsHeld, argCount };
 
-    if (nested)
+    if (nested && !direct)
         BindParams(Stack, StackTop, AParamCount, fFrames.data() + frameBase, fSaved.data() + savedBase);
     else
         BindParams(Stack, StackTop, AParamCount, nullptr, nullptr);

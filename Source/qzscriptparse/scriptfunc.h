@@ -131,6 +131,7 @@ private:
     // reused from call to call: one entry per value, and the texts and
     // arrays among them.
     std::vector<TSavedValue> fFrames;
+    size_t fFrameTop = 0; // the entries in use
     std::vector<Variant> fSaved;
 };
 

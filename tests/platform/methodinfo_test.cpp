@@ -144,6 +144,30 @@ TEST(MethodInfo, InvokersConvertAndWriteBack)
     EXPECT_THROW(c->FindMethod(u"Add")->Invoke(obj.get(), args), EInvalidCast);
 }
 
+// A class the registry does not know, derived from a registered one.
+class TCounterPlus : public TCounter { };
+
+TEST(MethodInfo, IntegerSignaturesHaveADirectInvoker)
+{
+    RegisterCounter();
+    const TClassInfo* c = FindClass(u"TMethodTestCounter");
+    // Integer parameters by value and an Integer result or none only.
+    for (const char16_t* name : { u"Create", u"Swap", u"Sum", u"Describe", u"Free" })
+        EXPECT_FALSE(c->FindMethod(name)->IntegerInvoker) << StringToUTF8(name);
+    TCounter counter(5);
+    const int32_t two = 2;
+    EXPECT_EQ(c->FindMethod(u"Add")->IntegerInvoker(&counter, &two), 0);
+    EXPECT_EQ(c->FindMethod(u"Value")->IntegerInvoker(&counter, nullptr), 7);
+    EXPECT_EQ(c->FindMethod(u"Made")->IntegerInvoker(nullptr, nullptr), 3);
+    // The instance check: an object of a derived class is one, another
+    // object is not.
+    TCounterPlus plus;
+    EXPECT_EQ(c->FindMethod(u"Add")->IntegerInvoker(&plus, &two), 0);
+    EXPECT_EQ(plus.Value(), 2);
+    TObject other;
+    EXPECT_THROW(c->FindMethod(u"Add")->IntegerInvoker(&other, &two), EInvalidCast);
+}
+
 TEST(MethodInfo, EventsSetsVariantsAndRoutines)
 {
     RegisterCounter();

@@ -1,7 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <memory>
 #include <thread>
+#include <vector>
 
+#include "platform/core/objhandle.h"
 #include "platform/platform.h"
 
 namespace outer::inner {
@@ -18,6 +22,48 @@ TEST(Object, ClassNameIsTheDynamicClassWithoutNamespaces)
     EXPECT_EQ(plat::TObject().ClassName(), u"TObject");
     // Namespaces inside template arguments stay.
     EXPECT_EQ(outer::inner::THolder<outer::inner::TSample>().ClassName(), u"THolder<outer::inner::TSample>");
+}
+
+// Handles are read without the table's lock while other threads make and
+// withdraw them (slots reused, the table growing by new chunks): a live
+// object's handle keeps resolving to it, a stale one to nothing.
+TEST(Object, HandlesResolveWhileOtherThreadsMakeAndWithdrawThem)
+{
+    using plat::TObjectHandles;
+    plat::TObject kept;
+    const uint64_t live = TObjectHandles::HandleOf(&kept);
+    uint64_t stale;
+    {
+        plat::TObject gone;
+        stale = TObjectHandles::HandleOf(&gone);
+    }
+    std::atomic<bool> stop { false };
+    std::vector<std::thread> churn;
+    for (int k = 0; k < 2; ++k)
+        churn.emplace_back([&] {
+            // More objects than one chunk of slots holds, so that the table grows.
+            std::vector<std::unique_ptr<plat::TObject>> objs;
+            for (int round = 0; round < 3; ++round) {
+                for (int i = 0; i < 5000; ++i) {
+                    objs.push_back(std::make_unique<plat::TObject>());
+                    EXPECT_EQ(TObjectHandles::Resolve(TObjectHandles::HandleOf(objs.back().get())), objs.back().get());
+                }
+                objs.clear();
+            }
+        });
+    int wrong = 0;
+    std::thread reader([&] {
+        while (!stop.load()) {
+            wrong += TObjectHandles::Resolve(live) != &kept;
+            bool alive = true;
+            wrong += TObjectHandles::Resolve(stale, &alive) != nullptr || alive;
+        }
+    });
+    for (auto& t : churn)
+        t.join();
+    stop = true;
+    reader.join();
+    EXPECT_EQ(wrong, 0);
 }
 
 namespace {

@@ -218,6 +218,25 @@ TEST(NativeMembers, ConversionsOfArgumentsAndResults)
     EXPECT_EQ(p->GetVar(u"vc").AsString(), u"peer");
 }
 
+// Integer arguments go to Integer methods directly; any other argument,
+// and a variable the host answers, take the converting call.
+TEST(NativeMembers, IntegerMethodsTakeIntegersDirectlyAndConvertTheRest)
+{
+    auto p = Widgets("w := TTestWidget.Create; a := w.Add(2); b := w.Add(2.5); c := w.Add(-2);\n"
+                     "e := w.Pick(h, 3); w.Free;");
+    p->fOnGetVar = [](TExVariable& V) {
+        if (V.Name == u"h")
+            V.FValue = Variant(int32_t(4));
+    };
+    p->SetVar(u"h", Variant(int32_t(100)));
+    p->Parse();
+    p->Run();
+    EXPECT_EQ(p->GetVar(u"a").AsInteger(), 2);
+    EXPECT_EQ(p->GetVar(u"b").AsInteger(), 4) << "2.5 rounds to even";
+    EXPECT_EQ(p->GetVar(u"c").AsInteger(), 2);
+    EXPECT_EQ(p->GetVar(u"e").AsInteger(), 43);
+}
+
 TEST(NativeMembers, Errors)
 {
     const struct {

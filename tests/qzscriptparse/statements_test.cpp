@@ -181,6 +181,41 @@ TEST(AssignStatements, NumberShapesGiveTheGeneralResults)
     EXPECT_EQ(p.GetVar(u"w").AsInteger(), 1);
 }
 
+TEST(AssignStatements, CallsInNumberExpressionsGiveTheGeneralResults)
+{
+    // Calls inside an Integer expression run from the number path; a
+    // result or a later value that is no number hands the rest to the
+    // general steps without calling again, and a variable the general
+    // steps would read after a call is read after it.
+    const char* decl = "var g, calls, n: integer; s: string;\n"
+                       "function tw(k: integer): integer; begin result := k * 2 end;\n"
+                       "function txt(k: integer): string; begin result := IntToStr(k) end;\n"
+                       "function half(k: integer): double; begin result := k / 2 end;\n"
+                       "function even(k: integer): boolean; begin result := k mod 2 = 0 end;\n"
+                       "function setg(k: integer): integer; begin g := k; result := 0 end;\n"
+                       "function cnt(k: integer): integer; begin calls := calls + 1; result := k end;\n"
+                       "function bump(var k: integer): integer; begin k := k + 2; result := k end;\n"
+                       "function fib(k: integer): integer; begin if k < 2 then result := k\n"
+                       "  else result := fib(k - 1) + fib(k - 2) end;\n"
+                       "function dz(k: integer): integer; begin result := 10 div k end;\n"
+                       "begin g := 1; calls := 0; n := 1; s := '7'; ";
+    ExpectValues({
+        { "r := tw(3) + 1", u"r", u"7" },
+        { "r := tw(tw(3) + 1) - tw(1)", u"r", u"12" },
+        { "r := fib(15)", u"r", u"610" },
+        { "r := tw(1) + txt(7)", u"r", u"9" },
+        { "r := half(3) + 1", u"r", u"2.5" },
+        { "r := even(4) and (tw(1) = 2)", u"r", u"True" },
+        { "r := setg(5) + g", u"r", u"5" },
+        { "r := g + setg(5)", u"r", u"5" },
+        { "r := bump(n) + n", u"r", u"6" },
+        { "r := cnt(2) + s; r := r * 10 + calls", u"r", u"91" },
+        { "r := cnt(2) + txt(7) + cnt(1); r := r * 10 + calls", u"r", u"102" },
+        { "r := -tw(2) * cnt(3); r := r * 10 + calls", u"r", u"-119" },
+    }, decl, " end");
+    EXPECT_EQ(ErrorOf((std::string(decl) + "r := 1 + dz(0) end").c_str()).rfind("Division by zero", 0), 0u);
+}
+
 TEST(Functions, RecursionKeepsEachActivationsLocals)
 {
     // The locals of the outer activation, numbers and texts, are as they

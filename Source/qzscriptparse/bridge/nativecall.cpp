@@ -59,15 +59,38 @@ TValue NativeArgument(TScriptFunc& F, TScriptStack& S, int Top, int N, int I)
     return VariantToNative(v, F.NativeCode->Params()[size_t(I)].ParamType(), F.Name());
 }
 
+// Integer arguments declared Integer to code that takes Integers: the
+// values the general way would pass, without converting them twice. False
+// for anything else (a host getter to ask included), before any work.
+bool IntegerCall(TScriptFunc& F, const TMethodInfo& M, TScriptStack& S, int Top, int N, int Count, TObject* Self,
+    Variant& Res)
+{
+    if (Count != N || N != F.ParamCount || N != M.ParamCount() || N > 4
+        || (F.ResultType == 0 ? M.HasReturn() : F.ResultType != varInteger || !M.HasReturn()))
+        return false;
+    int32_t a[4];
+    for (int i = 0; i < N; ++i) {
+        const TFuncParam& p = F.Params[i];
+        const TExVariable* v = S[size_t(Top - N + 1 + i)];
+        if (p.VarFlag || p.ParamType != varInteger || v->FValue.VType() != varInteger
+            || (!v->IsTemp() && v->fOnGetVar && *v->fOnGetVar))
+            return false;
+        a[i] = int32_t(v->FValue.RawInt());
+    }
+    const int32_t r = M.IntegerInvoker(M.IsStatic() ? nullptr : static_cast<void*>(Self), a);
+    Res = Variant(F.ResultType == 0 ? int32_t(0) : r);
+    return true;
+}
+
 } // namespace
 
-void GenericNativeCall(TScriptFunc& F, TObject* AObject, TScriptStack& S, int Top, int N, Variant& Res)
+namespace {
+
+// The call with converted values: out of line, so that the direct call
+// does not pay for its frame.
+[[gnu::noinline]] void ConvertingNativeCall(
+    TScriptFunc& F, const TMethodInfo& m, TObject* self, int count, TScriptStack& S, int Top, int N, Variant& Res)
 {
-    const TMethodInfo& m = *F.NativeCode;
-    TObject* self = AObject ? AObject : F.ObjectPtr;
-    if (!m.IsStatic() && !self)
-        throw EQzScriptException(u"Object instance expected");
-    const int count = std::min(F.ParamCount, m.ParamCount());
     // The argument arrays are kept per thread and call depth (a routine may
     // run a script that calls one again), so a call allocates none.
     thread_local std::deque<std::vector<TValue>> pool;
@@ -123,6 +146,20 @@ void GenericNativeCall(TScriptFunc& F, TObject* AObject, TScriptStack& S, int To
         && F.ResultType != stcRecord && !Res.IsEmptyOrNull() && !HasDeclaredType(Res, F.ResultType)
         && r.Kind() != TTypeKind::tkChar)
         Res = ConvertByDeclaredType(Res, F.ResultType);
+}
+
+} // namespace
+
+void GenericNativeCall(TScriptFunc& F, TObject* AObject, TScriptStack& S, int Top, int N, Variant& Res)
+{
+    const TMethodInfo& m = *F.NativeCode;
+    TObject* self = AObject ? AObject : F.ObjectPtr;
+    if (!m.IsStatic() && !self)
+        throw EQzScriptException(u"Object instance expected");
+    const int count = std::min(F.ParamCount, m.ParamCount());
+    if (m.IntegerInvoker && IntegerCall(F, m, S, Top, N, count, self, Res))
+        return;
+    ConvertingNativeCall(F, m, self, count, S, Top, N, Res);
 }
 
 void TScriptFunc::SelectFastCaller()

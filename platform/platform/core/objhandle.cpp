@@ -1,21 +1,33 @@
 #include "platform/core/objhandle.h"
 
+#include <atomic>
+#include <memory>
 #include <mutex>
 #include <vector>
+
+#include "platform/core/exceptions.h"
 
 namespace plat {
 
 namespace {
 
 struct TSlot {
-    TObject* Obj = nullptr;
-    uint32_t Generation = 0;
+    std::atomic<TObject*> Obj { nullptr };
+    std::atomic<uint32_t> Generation { 0 };
 };
 
-// Slot 0 is never used, so that a zero slot in an object means "no handle".
+// The slots live in chunks that never move or go away, so that Resolve, which
+// every use of an object value makes, reads them without the lock; making and
+// withdrawing handles take it. Slot 0 is never used, so that a zero slot in an
+// object means "no handle".
+constexpr uint32_t kChunkBits = 12;
+constexpr uint32_t kChunkSize = 1u << kChunkBits;
+constexpr uint32_t kMaxChunks = 1u << 16;
+
 struct TTable {
     std::mutex Lock;
-    std::vector<TSlot> Slots { TSlot {} };
+    std::atomic<TSlot*> Chunks[kMaxChunks] {};
+    uint32_t Used = 1; // slots handed out so far, slot 0 included
     std::vector<uint32_t> Free;
 };
 
@@ -24,6 +36,34 @@ TTable& Table()
     // Never destroyed: objects may outlive every static.
     static TTable* t = new TTable;
     return *t;
+}
+
+// The slot, or nullptr where no handle was ever made.
+TSlot* FindSlot(TTable& t, uint32_t Slot) noexcept
+{
+    const uint32_t chunk = Slot >> kChunkBits;
+    if (chunk >= kMaxChunks)
+        return nullptr;
+    TSlot* c = t.Chunks[chunk].load(std::memory_order_acquire);
+    return c ? c + (Slot & (kChunkSize - 1)) : nullptr;
+}
+
+// A fresh slot (under the lock).
+uint32_t NewSlot(TTable& t)
+{
+    if (!t.Free.empty()) {
+        const uint32_t slot = t.Free.back();
+        t.Free.pop_back();
+        return slot;
+    }
+    const uint32_t slot = t.Used;
+    const uint32_t chunk = slot >> kChunkBits;
+    if (chunk >= kMaxChunks)
+        OutOfMemoryError();
+    if (!t.Chunks[chunk].load(std::memory_order_relaxed))
+        t.Chunks[chunk].store(new TSlot[kChunkSize], std::memory_order_release);
+    ++t.Used;
+    return slot;
 }
 
 } // namespace
@@ -35,20 +75,17 @@ uint64_t TObjectHandles::HandleOf(TObject* Obj)
     TTable& t = Table();
     std::lock_guard<std::mutex> g(t.Lock);
     if (Obj->FHandleSlot == 0) {
-        uint32_t slot;
-        if (!t.Free.empty()) {
-            slot = t.Free.back();
-            t.Free.pop_back();
-        } else {
-            slot = uint32_t(t.Slots.size());
-            t.Slots.push_back({});
-        }
-        t.Slots[slot].Obj = Obj;
-        ++t.Slots[slot].Generation;
+        const uint32_t slot = NewSlot(t);
+        TSlot& s = *FindSlot(t, slot);
+        // The generation moves on before the slot shows the new object: a
+        // reader that sees the object also sees the generation that goes
+        // with it, so an old handle of the slot never reaches the new one.
+        s.Generation.store(s.Generation.load(std::memory_order_relaxed) + 1, std::memory_order_release);
+        s.Obj.store(Obj, std::memory_order_release);
         Obj->FHandleSlot = slot;
     }
-    const TSlot& s = t.Slots[Obj->FHandleSlot];
-    return (uint64_t(s.Generation) << 32) | Obj->FHandleSlot;
+    const TSlot& s = *FindSlot(t, Obj->FHandleSlot);
+    return (uint64_t(s.Generation.load(std::memory_order_relaxed)) << 32) | Obj->FHandleSlot;
 }
 
 TObject* TObjectHandles::Resolve(uint64_t Handle, bool* Alive)
@@ -57,12 +94,13 @@ TObject* TObjectHandles::Resolve(uint64_t Handle, bool* Alive)
         *Alive = Handle != 0;
     if (Handle == 0)
         return nullptr;
-    const uint32_t slot = uint32_t(Handle);
     const uint32_t gen = uint32_t(Handle >> 32);
-    TTable& t = Table();
-    std::lock_guard<std::mutex> g(t.Lock);
-    if (slot < t.Slots.size() && t.Slots[slot].Generation == gen && t.Slots[slot].Obj)
-        return t.Slots[slot].Obj;
+    if (TSlot* s = FindSlot(Table(), uint32_t(Handle))) {
+        // The object first, then the generation (see HandleOf).
+        TObject* o = s->Obj.load(std::memory_order_acquire);
+        if (o && s->Generation.load(std::memory_order_acquire) == gen)
+            return o;
+    }
     if (Alive)
         *Alive = false;
     return nullptr;
@@ -72,7 +110,7 @@ void TObjectHandles::Withdraw(TObject& Obj) noexcept
 {
     TTable& t = Table();
     std::lock_guard<std::mutex> g(t.Lock);
-    t.Slots[Obj.FHandleSlot].Obj = nullptr;
+    FindSlot(t, Obj.FHandleSlot)->Obj.store(nullptr, std::memory_order_release);
     t.Free.push_back(Obj.FHandleSlot);
     Obj.FHandleSlot = 0;
 }

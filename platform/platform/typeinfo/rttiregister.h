@@ -368,6 +368,25 @@ TValue InvokeWith(F& Call, std::vector<TValue>& Args, std::index_sequence<I...>)
     }
 }
 
+// The Integer signatures that get a direct invoker (TMethodInfo::IntegerInvoker).
+template <class A> constexpr bool IsIntegerParam
+    = std::is_same_v<A, int32_t> || std::is_same_v<A, const int32_t&> || std::is_same_v<A, const int32_t>;
+template <class R, class... A> constexpr bool IsIntegerSignature
+    = (std::is_void_v<R> || std::is_same_v<R, int32_t>) && sizeof...(A) <= 4 && (IsIntegerParam<A> && ...);
+
+template <class R, class... A, class F, size_t... I>
+int32_t CallWithIntegers(F& Call, void* Self, const int32_t* Args, std::index_sequence<I...>)
+{
+    int32_t a[sizeof...(A) + 1] = { Args[I]... };
+    (void)Args;
+    if constexpr (std::is_void_v<R>) {
+        Call(Self, a[I]...);
+        return 0;
+    } else {
+        return Call(Self, a[I]...);
+    }
+}
+
 template <class R, class... A> constexpr bool Returns(TSig<R, A...>)
 {
     return !std::is_void_v<R>;
@@ -398,9 +417,14 @@ std::unique_ptr<TMethodInfo> MakeMethodInfo(const TClassInfo* Owner, String Name
         auto bound = [&](TBare<A>&... a) -> R { return Call(Self, a...); };
         return InvokeWith<R, A...>(bound, Args, std::index_sequence_for<A...> {});
     };
-    return std::make_unique<TMethodInfo>(Owner, std::move(Name), Kind,
+    auto info = std::make_unique<TMethodInfo>(Owner, std::move(Name), Kind,
         MakeParams<A...>(Names, std::index_sequence_for<A...> {}), nullptr, ReturnResolver<R>(), std::move(invoker),
         Visibility);
+    if constexpr (IsIntegerSignature<R, A...>)
+        info->IntegerInvoker = [Call](void* Self, const int32_t* Args) mutable -> int32_t {
+            return CallWithIntegers<R, A...>(Call, Self, Args, std::index_sequence_for<A...> {});
+        };
+    return info;
 }
 
 template <class R, class... A, class F>
@@ -583,7 +607,12 @@ private:
     static const C& Object(const void* instance)
     {
         if constexpr (std::is_base_of_v<TObject, C>) {
-            const C* c = dynamic_cast<const C*>(static_cast<const TObject*>(instance));
+            const TObject* o = static_cast<const TObject*>(instance);
+            // An object of the registered class itself, the common case,
+            // needs no walk of the class tree.
+            if (o && typeid(*o) == typeid(C))
+                return *static_cast<const C*>(o);
+            const C* c = dynamic_cast<const C*>(o);
             if (!c)
                 rtti_detail::InvalidCast();
             return *c;

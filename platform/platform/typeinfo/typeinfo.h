@@ -258,6 +258,13 @@ public:
     // "; ") and ": " + the return type's name.
     String ToString() const;
 
+    // A direct call for code whose parameters are all Integers (int32_t by
+    // value or const reference, at most four) and whose result is an
+    // Integer or nothing (then 0): the arguments in order, no values
+    // built. Empty for any other signature.
+    using TIntegerInvoker = std::function<int32_t(void* Instance, const int32_t* Args)>;
+    TIntegerInvoker IntegerInvoker;
+
     // The function pointer of a routine made from one, and the C++ type of
     // that pointer; nullptr otherwise.
     void (*RawCode)() = nullptr;
