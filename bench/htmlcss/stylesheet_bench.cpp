@@ -1,7 +1,7 @@
-// Style sheet matching: every element of a generated page of 10,000
-// elements collects its declarations from a sheet of 200 rules (matched
-// declarations and elements per second), alone and behind the default
-// sheet as a document styles its elements.
+// Style sheet matching: every element of a generated page of 5,000, 10,000
+// and 20,000 elements collects its declarations from a sheet of 200 rules
+// (matched declarations and elements per second), alone and behind the
+// default sheet as a document styles its elements.
 
 #include <benchmark/benchmark.h>
 
@@ -102,7 +102,7 @@ std::vector<const TCSSMatchNode*> Elements(const TQzNode& Root)
 void Style(benchmark::State& state, bool WithDefaultSheet)
 {
     std::mt19937 rnd(7);
-    const auto page = MakeDocument(10000, rnd);
+    const auto page = MakeDocument(int(state.range(0)), rnd);
     const std::vector<const TCSSMatchNode*> elements = Elements(*page);
     TCSSStyleSheet sheet;
     sheet.Parse(MakeSheetText(200, rnd));
@@ -136,6 +136,6 @@ void BM_StyleElementsWithDefaultSheet(benchmark::State& state)
 
 } // namespace
 
-BENCHMARK(BM_StyleElements)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_StyleElementsWithDefaultSheet)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_StyleElements)->Arg(5000)->Arg(10000)->Arg(20000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_StyleElementsWithDefaultSheet)->Arg(5000)->Arg(10000)->Arg(20000)->Unit(benchmark::kMillisecond);
 BENCHMARK_MAIN();

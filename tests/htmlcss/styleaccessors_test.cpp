@@ -419,19 +419,23 @@ TEST(StyleAccessors, VerticalAlignFromInlineParents)
 
 TEST(StyleAccessors, VerticalAlignRaiseByLength)
 {
+    // Reads: the raise depends on the line height (the layout then chooses
+    // the font to know it).
     struct TCase {
         const char16_t* Declarations;
         TVAlign Align;
         float Raise; // with a line height of 20
+        bool Reads;
     };
     const TCase cases[] = {
-        { u"vertical-align: 10px", vaBaseLine, 10 },
-        { u"vertical-align: -5px", vaBaseLine, -5 },
-        { u"vertical-align: 50%", vaBaseLine, 10 },
-        { u"vertical-align: top", vaTop, 0 },
+        { u"vertical-align: 10px", vaBaseLine, 10, false },
+        { u"vertical-align: -5px", vaBaseLine, -5, false },
+        { u"vertical-align: 50%", vaBaseLine, 10, true },
+        { u"vertical-align: top", vaTop, 0, false },
         // An unknown keyword is dropped.
-        { u"vertical-align: center", vaBaseLine, 0 },
-        { u"vertical-align: 10px; vertical-align: center", vaBaseLine, 10 },
+        { u"vertical-align: center", vaBaseLine, 0, false },
+        { u"vertical-align: 10px; vertical-align: center", vaBaseLine, 10, false },
+        { u"", vaBaseLine, 0, false },
     };
     for (const TCase& c : cases) {
         test::TRules rules;
@@ -439,6 +443,10 @@ TEST(StyleAccessors, VerticalAlignRaiseByLength)
         test::Compute(e, rules.Compiled(c.Declarations));
         EXPECT_EQ(e.Style.VerticalAlign(), c.Align) << plat::StringToUTF8(c.Declarations);
         EXPECT_FLOAT_EQ(e.Style.VerticalAlignRaise(20), c.Raise) << plat::StringToUTF8(c.Declarations);
+        EXPECT_EQ(e.Style.VerticalAlignReadsLineHeight(), c.Reads) << plat::StringToUTF8(c.Declarations);
+        if (!c.Reads) {
+            EXPECT_FLOAT_EQ(e.Style.VerticalAlignRaise(0), c.Raise) << plat::StringToUTF8(c.Declarations);
+        }
     }
     // The inline boxes around a box raise it with them; a block ends the walk.
     test::TRules rules;
@@ -447,8 +455,13 @@ TEST(StyleAccessors, VerticalAlignRaiseByLength)
     test::Compute(child, rules.Compiled(u"vertical-align: 5px"));
     test::Compute(parent, rules.Compiled(u"vertical-align: 10px"));
     EXPECT_FLOAT_EQ(child.Style.VerticalAlignRaise(20), 15);
-    test::Compute(parent, rules.Compiled(u"vertical-align: 10px; display: block"));
+    EXPECT_FALSE(child.Style.VerticalAlignReadsLineHeight());
+    test::Compute(parent, rules.Compiled(u"vertical-align: 25%"));
+    EXPECT_FLOAT_EQ(child.Style.VerticalAlignRaise(20), 10);
+    EXPECT_TRUE(child.Style.VerticalAlignReadsLineHeight());
+    test::Compute(parent, rules.Compiled(u"vertical-align: 25%; display: block"));
     EXPECT_FLOAT_EQ(child.Style.VerticalAlignRaise(20), 5);
+    EXPECT_FALSE(child.Style.VerticalAlignReadsLineHeight());
 }
 
 TEST(StyleAccessors, PagesOutlinesAndNumbers)

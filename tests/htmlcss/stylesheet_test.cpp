@@ -6,6 +6,7 @@
 #include <set>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "htmlcss/sheet/cssstylesheet.h"
@@ -142,6 +143,102 @@ TEST(StyleSheetCascade, MapsOfEveryKindFindTheirRules)
     for (int i = 0; i < wl.Count(); ++i)
         names += plat::StringToUTF8(wl.Value(i)->Name()) + " ";
     EXPECT_EQ(names, "height width left right bottom z-index top ");
+}
+
+namespace {
+
+// The rules the sheet collects for every element of Root, as "id: rule
+// numbers" lines, and the same found by walking every selector's chain.
+std::pair<std::string, std::string> CollectedAndWalked(const TQzNode& Root, const TCSSStyleSheet& Sheet)
+{
+    std::string collected, walked;
+    const auto& rules = Sheet.Sections();
+    for (const TQzNode* n = Root.NextNode(); n; n = n->NextNode()) {
+        const TCSSMatchNode* e = AsCSSMatchNode(n);
+        if (!e || e->Tag().empty())
+            continue;
+        const std::string id = plat::StringToUTF8(e->GetAttribute(u"id")) + ":";
+        TCSSWeightList wl;
+        Sheet.GetElementSelectors(*e, wl);
+        std::set<int> got, want;
+        for (int i = 0; i < wl.Count(); ++i)
+            got.insert(rules.IndexOf(wl.Value(i)->Section));
+        for (int r = 0; r < rules.Count(); ++r)
+            for (int k = 0; k < rules[r]->Selectors.Count(); ++k)
+                if (TCSSSelector::TestElement(*e, *rules[r]->Selectors[k], {}))
+                    want.insert(r);
+        collected += id;
+        walked += id;
+        for (int r : got)
+            collected += " " + std::to_string(r);
+        for (int r : want)
+            walked += " " + std::to_string(r);
+        collected += "\n";
+        walked += "\n";
+    }
+    return { collected, walked };
+}
+
+} // namespace
+
+TEST(StyleSheetMatching, TheAncestorFilterRejectsOnlyChainsThatCannotMatch)
+{
+    // Chains whose left part sits on ancestors (over descendant and child
+    // combinators, also above a sibling), on siblings only, or on nothing
+    // in the tree; ids, classes and element names of every kind of key.
+    const auto tree = MakeTree("html", "body.page[div#main.wide[section.a.b[p#p1 h2#h em#e1] ul#u[li#l1.x[a#a1]"
+                                        " li#l2[a#a2 span#s1.y]]] div#side[p#p2.x[em#e2 em#e3.y]]]");
+    TCSSStyleSheet sheet;
+    sheet.Parse(u"#main p {top:1px} .wide .a em {top:2px} section > p {top:3px} h2 + em {top:4px}"
+                u" #p1 ~ em {top:5px} .b h2 + em {top:6px} li + li a {top:7px} ul li.x a {top:8px}"
+                u" .page #side > .x em {top:9px} article p {top:10px} #nowhere a {top:11px}"
+                u" .x .y {top:12px} .page.wide p {top:13px} body div li > a {top:14px}"
+                u" div#side em {top:15px} .A em {top:16px} * a {top:17px} #l1 + li span.y {top:18px}"
+                u" html body div section em#e1 {top:19px} .wide:not(.page) em {top:20px}"
+                u" div:hover p {top:21px} section em, aside em {top:22px}");
+    const auto [collected, walked] = CollectedAndWalked(*tree, sheet);
+    EXPECT_EQ(collected, walked);
+    // Every rule matches somewhere but those whose ancestors are absent
+    // (one of them has each of its keys on some ancestor, not on one).
+    std::set<int> matched;
+    for (const TQzNode* n = tree->NextNode(); n; n = n->NextNode())
+        if (const TCSSMatchNode* e = AsCSSMatchNode(n); e && !e->Tag().empty())
+            for (int r = 0; r < sheet.Sections().Count(); ++r)
+                if (TCSSSelector::TestElement(*e, *sheet.Sections()[r]->Selectors[0], {}))
+                    matched.insert(r);
+    std::set<int> all;
+    for (int r = 0; r < sheet.Sections().Count(); ++r)
+        all.insert(r);
+    for (int r : { 9, 10, 12, 20 })
+        all.erase(r);
+    EXPECT_EQ(matched, all);
+}
+
+TEST(StyleSheetMatching, AncestorsThatChangeAreSeenAtTheNextMatch)
+{
+    // The filters of an ancestor chain are kept from one element to the
+    // next: a class, id or tag given to an ancestor in between counts.
+    const auto tree = MakeTree("html", "body[div#d[p#p[em#e]]]");
+    TCSSStyleSheet sheet;
+    sheet.Parse(u".on em {top:1px} #late em {top:2px} article em {top:3px}");
+    auto& div = const_cast<TTestNode&>(static_cast<const TTestNode&>(ById(*tree, u"d")));
+    const TCSSMatchNode& em = ById(*tree, u"e");
+    const auto rules = [&]() {
+        TCSSWeightList wl;
+        sheet.GetElementSelectors(em, wl);
+        std::string s;
+        for (int i = 0; i < wl.Count(); ++i)
+            s += TokenText(wl.Value(i)->Tokens) + " ";
+        return s;
+    };
+    EXPECT_EQ(rules(), "");
+    div.AddClassName("on");
+    EXPECT_EQ(rules(), "1px ");
+    div.SetAttr(u"id", u"late");
+    EXPECT_EQ(rules(), "1px 2px ");
+    div.SetTag(u"article");
+    EXPECT_EQ(rules(), "3px 1px 2px "); // by weight
+    EXPECT_EQ(CollectedAndWalked(*tree, sheet).first, CollectedAndWalked(*tree, sheet).second);
 }
 
 TEST(StyleSheetMaps, BucketsKeepTheirSelectorsInOrderAndFindEveryKey)

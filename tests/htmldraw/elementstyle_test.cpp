@@ -39,6 +39,26 @@ TEST(ElementStyleFonts, TheFirstInstalledFamilyOfTheList)
     EXPECT_EQ(U8(ById(*shorthand, "e").Style()->FontFamily()), "DejaVu Sans");
 }
 
+TEST(ElementStyleFonts, EachListAnswersForItsOwnWords)
+{
+    // Lists one word, one comma or one blank apart, asked in turns and
+    // twice in a row: the answer kept from the list before is not taken
+    // for a list that merely begins like it.
+    auto doc = MakeDoc(u"<p id=a style='font-family: DejaVu Sans'>x</p>"
+                       u"<p id=b style='font-family: DejaVu Sans Mono'>x</p>"
+                       u"<p id=c style='font-family: DejaVu, Sans'>x</p>"
+                       u"<p id=d style='font-family: DejaVuSans'>x</p>"
+                       u"<p id=e style='font-family: DejaVu Sans, serif'>x</p>");
+    const struct {
+        const char* Id;
+        const char* Family;
+    } asks[] = { { "a", "DejaVu Sans" }, { "a", "DejaVu Sans" }, { "b", "DejaVu Sans Mono" }, { "a", "DejaVu Sans" },
+        { "c", "Sans" }, { "d", "DejaVuSans" }, { "e", "DejaVu Sans" }, { "b", "DejaVu Sans Mono" },
+        { "c", "Sans" } };
+    for (const auto& ask : asks)
+        EXPECT_EQ(U8(ById(*doc, ask.Id).Style()->FontFamily()), ask.Family) << ask.Id;
+}
+
 TEST(ElementStyleFonts, GetFontFromTheDocumentsCollection)
 {
     auto doc = MakeDoc(u"<p id=p style='font: bold 20px \"DejaVu Sans\"'>x</p>");

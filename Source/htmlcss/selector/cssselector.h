@@ -322,6 +322,64 @@ private:
 };
 static_assert(sizeof(TCSSSelector) <= 136, "a compound fits a pool block of 144 bytes");
 
+// The tags, ids and classes every element of a chain's left part needs
+// among the ancestors of the element the chain is matched against: the
+// compounds reached over a descendant or child combinator lie above the
+// element (so do those above a sibling of the element or of an ancestor).
+// Kept for a chain's rightmost compound, they let a chain be rejected
+// without walking the ancestors when an ancestor filter lacks one of them.
+struct TCSSAncestorKeys {
+    static constexpr int kMax = 4;
+    // Filter positions of each key (two 10-bit bit indexes).
+    uint32_t Keys[kMax] = {};
+    uint8_t Count = 0;
+};
+
+// A Bloom filter of the tags, ids and classes of an element's ancestors.
+// A key it lacks belongs to no ancestor; a key it has may be a false hit.
+class TCSSAncestorFilter {
+public:
+    // The keys of the chain S stands for, the rarest kinds first (ids,
+    // then classes, then element names), at most kMax.
+    static TCSSAncestorKeys KeysOf(const TCSSSelector& S);
+
+    // Empties the filter and adds every match node above E.
+    void FillFrom(const TCSSMatchNode& E);
+    // Adds the tag, classes and id of N.
+    void AddNode(const TCSSMatchNode& N);
+    bool MayHold(const TCSSAncestorKeys& K) const
+    {
+        for (int i = 0; i < K.Count; ++i)
+            if (!HasBit(K.Keys[i] & 0xFFFFu) || !HasBit(K.Keys[i] >> 16))
+                return false;
+        return true;
+    }
+
+    // The filter positions of a key of each kind.
+    static uint32_t TagKey(int32_t Hash) { return Positions(uint32_t(Hash) ^ 0x2C1B3C6Du); }
+    static uint32_t IdKey(int32_t Hash) { return Positions(uint32_t(Hash) ^ 0x297A2D39u); }
+    static uint32_t ClassKey(int32_t Hash) { return Positions(uint32_t(Hash) ^ 0x7F4A7C15u); }
+
+private:
+    static constexpr uint32_t kBits = 1024;
+    static uint32_t Positions(uint32_t H)
+    {
+        H *= 0x9E3779B1u;
+        H ^= H >> 15;
+        H *= 0x85EBCA77u;
+        H ^= H >> 13;
+        return (H & (kBits - 1)) | (((H >> 16) & (kBits - 1)) << 16);
+    }
+    bool HasBit(uint32_t P) const { return (FWords[P >> 6] >> (P & 63)) & 1; }
+    void Add(uint32_t K)
+    {
+        FWords[(K & 0xFFFFu) >> 6] |= uint64_t(1) << (K & 63);
+        FWords[K >> 22] |= uint64_t(1) << ((K >> 16) & 63);
+    }
+
+    uint64_t FWords[kBits / 64] = {};
+};
+
 // A rule's selector list (owning, unless the rule was made so), with the
 // source range of the selector text.
 class TCSSSelectors : public TQzObjectListOf<TCSSSelector> {

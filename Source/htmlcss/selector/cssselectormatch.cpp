@@ -1,9 +1,13 @@
 // Matching selectors against element nodes.
 
+#include <algorithm>
 #include <array>
+#include <iterator>
 #include <vector>
 
 #include "htmlcss/selector/cssselector.h"
+#include "htmlpars/tree/treeedits.h"
+#include "qzdictionary/stringhash.h"
 #include "qzutils/strutils.h"
 
 namespace qz {
@@ -83,6 +87,98 @@ bool ConditionHolds(const TCSSCondition& C, const TQzAttributes* Attributes)
 }
 
 } // namespace
+
+TCSSAncestorKeys TCSSAncestorFilter::KeysOf(const TCSSSelector& S)
+{
+    // By kind: ids, classes, element names. An element name such as "div"
+    // or "body" is on most elements' way up; ids and classes seldom are.
+    std::array<std::vector<uint32_t>, 3> kinds;
+    for (const TCSSSelector* c = &S; c->Left; c = c->Left.get()) {
+        if (c->Combinator != ccDescendant && c->Combinator != ccChild)
+            continue;
+        const TCSSSelector& above = *c->Left;
+        if (!above.ID.empty())
+            kinds[0].push_back(IdKey(RSHash(above.ID.View())));
+        for (const TCSSSelectorClass& k : above.Classes)
+            kinds[1].push_back(ClassKey(k.hash));
+        if (!above.Universal && !above.Tag.empty())
+            kinds[2].push_back(TagKey(RSHash(above.Tag.View())));
+    }
+    TCSSAncestorKeys keys;
+    for (const std::vector<uint32_t>& kind : kinds)
+        for (const uint32_t k : kind)
+            if (keys.Count < TCSSAncestorKeys::kMax
+                && std::find(keys.Keys, keys.Keys + keys.Count, k) == keys.Keys + keys.Count)
+                keys.Keys[keys.Count++] = k;
+    return keys;
+}
+
+void TCSSAncestorFilter::AddNode(const TCSSMatchNode& N)
+{
+    Add(TagKey(N.TagHash()));
+    for (const TCSSClassRec& c : N.ClassHashes())
+        Add(ClassKey(c.hash));
+    if (N.Attributes() && N.Attributes()->Count() > 0)
+        if (const plat::String& id = N.Id(); !id.empty())
+            Add(IdKey(RSHash(id)));
+}
+
+namespace {
+
+// The filters of the last chain of match nodes asked for, one per depth
+// (the filter at depth d holds the nodes from the root to depth d), so
+// that the children of one element, and the next element down, start
+// from what their parent's chain gave. Kept while no tree changes: the
+// same nodes at the same places then have the same tags, ids and classes.
+struct TFilterChain {
+    static constexpr int kDepth = 48;
+    uint64_t Edits = 0;
+    int Depth = 0;
+    const TCSSMatchNode* Nodes[kDepth] = {};
+    TCSSAncestorFilter Filters[kDepth];
+};
+
+} // namespace
+
+void TCSSAncestorFilter::FillFrom(const TCSSMatchNode& E)
+{
+    // The nodes TestElement walks: parents, and only match nodes can match.
+    const TCSSMatchNode* up[TFilterChain::kDepth];
+    int depth = 0;
+    bool deep = false;
+    for (const TQzNode* p = E.Parent(); p; p = p->Parent())
+        if (const TCSSMatchNode* m = AsCSSMatchNode(p)) {
+            if (depth == TFilterChain::kDepth) {
+                deep = true;
+                break;
+            }
+            up[depth++] = m;
+        }
+    if (deep) {
+        *this = TCSSAncestorFilter();
+        for (const TQzNode* p = E.Parent(); p; p = p->Parent())
+            if (const TCSSMatchNode* m = AsCSSMatchNode(p))
+                AddNode(*m);
+        return;
+    }
+    thread_local TFilterChain chain;
+    const uint64_t edits = TreeEditCount();
+    if (chain.Edits != edits) {
+        chain.Edits = edits;
+        chain.Depth = 0;
+    }
+    // up[] runs from the parent to the root: depth d is up[depth - 1 - d].
+    int same = 0;
+    while (same < chain.Depth && same < depth && chain.Nodes[same] == up[depth - 1 - same])
+        ++same;
+    for (int d = same; d < depth; ++d) {
+        chain.Nodes[d] = up[depth - 1 - d];
+        chain.Filters[d] = d > 0 ? chain.Filters[d - 1] : TCSSAncestorFilter();
+        chain.Filters[d].AddNode(*chain.Nodes[d]);
+    }
+    chain.Depth = depth;
+    *this = depth > 0 ? chain.Filters[depth - 1] : TCSSAncestorFilter();
+}
 
 bool TCSSSelector::TagMatches(const TCSSMatchNode& Node) const
 {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <iterator>
+#include <memory>
 
 #include "htmlcss/sheet/csssection.h"
 
@@ -72,7 +73,7 @@ TCSSBucket::TCSSBucket(plat::StringView Key, int32_t Hash)
 TCSSBucket::~TCSSBucket()
 {
     if (FItems != FInline)
-        TPoolAllocator<TCSSSelector*>().deallocate(FItems, FCapacity);
+        TPoolAllocator<TItem>().deallocate(FItems, FCapacity);
 }
 
 TCSSBucket* TCSSBucket::Make(plat::StringView Key, int32_t Hash)
@@ -91,14 +92,14 @@ void TCSSBucket::Add(TCSSSelector* S)
 {
     if (FCount == FCapacity) {
         const uint32_t capacity = FCapacity * 2;
-        TCSSSelector** items = TPoolAllocator<TCSSSelector*>().allocate(capacity);
-        std::copy(FItems, FItems + FCount, items);
+        TItem* items = TPoolAllocator<TItem>().allocate(capacity);
+        std::uninitialized_copy(FItems, FItems + FCount, items);
         if (FItems != FInline)
-            TPoolAllocator<TCSSSelector*>().deallocate(FItems, FCapacity);
+            TPoolAllocator<TItem>().deallocate(FItems, FCapacity);
         FItems = items;
         FCapacity = capacity;
     }
-    FItems[FCount++] = S;
+    FItems[FCount++] = { S, TCSSAncestorFilter::KeysOf(*S) };
 }
 
 void TCSSBucket::Delete(int Index)

@@ -27,8 +27,11 @@ public:
     TCSSBucket& operator=(const TCSSBucket&) = delete;
 
     int Count() const { return int(FCount); }
-    TCSSSelector* Get(int Index) const { return FItems[Index]; }
-    TCSSSelector* First() const { return FItems[0]; }
+    TCSSSelector* Get(int Index) const { return FItems[Index].S; }
+    TCSSSelector* First() const { return FItems[0].S; }
+    // What the ancestors of an element must have for the selector at Index
+    // to match it (TCSSAncestorFilter::KeysOf, found when it was filed).
+    const TCSSAncestorKeys& AncestorKeys(int Index) const { return FItems[Index].Keys; }
     plat::StringView Key() const { return { reinterpret_cast<const char16_t*>(this + 1), FKeySize }; }
     int32_t Hash() const { return FHash; }
 
@@ -41,12 +44,16 @@ private:
     void Add(TCSSSelector* S);
     void Delete(int Index);
 
-    TCSSSelector** FItems;
+    struct TItem {
+        TCSSSelector* S = nullptr;
+        TCSSAncestorKeys Keys;
+    };
+    TItem* FItems;
     uint32_t FCount = 0;
     uint32_t FCapacity;
     int32_t FHash;
     uint32_t FKeySize;
-    TCSSSelector* FInline[2] = {};
+    TItem FInline[2] = {};
 };
 
 struct TPseudoMapRec {

@@ -37,8 +37,34 @@ plat::String FirstTokenText(const TCSSValue* V)
     return V && !V->Tokens.empty() ? V->Tokens.front().Name.Str() : plat::String();
 }
 
+// The ancestor filter of one element, filled when the first selector with
+// a left part asks for it: an element that meets none needs no walk up.
+class TLazyAncestors {
+public:
+    explicit TLazyAncestors(const TCSSMatchNode& AE)
+        : E(AE)
+    {
+    }
+    bool MayHold(const TCSSAncestorKeys& K)
+    {
+        if (K.Count == 0)
+            return true;
+        if (!FFilled) {
+            FFilter.FillFrom(E);
+            FFilled = true;
+        }
+        return FFilter.MayHold(K);
+    }
+
+private:
+    const TCSSMatchNode& E;
+    bool FFilled = false;
+    TCSSAncestorFilter FFilter;
+};
+
 // Adds the compiled declarations of the selectors of Bucket that match E.
-void CollectBucket(const TCSSBucket* Bucket, const TCSSMatchNode& E, TCSSWeightList& WL, TCSSPseudo APseudo)
+void CollectBucket(const TCSSBucket* Bucket, const TCSSMatchNode& E, TCSSWeightList& WL, TCSSPseudo APseudo,
+    TLazyAncestors& Ancestors)
 {
     if (!Bucket)
         return;
@@ -48,7 +74,7 @@ void CollectBucket(const TCSSBucket* Bucket, const TCSSMatchNode& E, TCSSWeightL
         TCSSSection* rule = s->Section;
         if (!rule || (rule->MediaSet && rule->MediaSet->Inactive) || classCount < s->Classes.size())
             continue;
-        if (!TCSSSelector::TestElement(E, *s, APseudo))
+        if (!Ancestors.MayHold(Bucket->AncestorKeys(i)) || !TCSSSelector::TestElement(E, *s, APseudo))
             continue;
         for (TCSSValue& v : rule->CompiledValues())
             WL.Add(CSSEntryWeight(s->Weight, v.Important), s->Order, &v);
@@ -536,27 +562,28 @@ bool TCSSStyleSheet::SelectorsOfChangedMediaSets(std::vector<const TCSSSelector*
 void TCSSStyleSheet::GetElementSelectors(
     const TCSSMatchNode& E, TCSSWeightList& WL, const TCSSStyleMaps& Map, TCSSPseudo APseudo) const
 {
+    TLazyAncestors ancestors(E);
     if (HasAttributes(E)) {
         if (Map.IdMap) {
             const plat::String& id = E.Id();
             if (!id.empty())
-                CollectBucket(Map.IdMap->FindBucket(id), E, WL, APseudo);
+                CollectBucket(Map.IdMap->FindBucket(id), E, WL, APseudo, ancestors);
         }
         if (Map.ClassMap)
             for (const TCSSClassRec& c : E.ClassHashes())
-                CollectBucket(Map.ClassMap->FindBucket(c.hash, c.s), E, WL, APseudo);
+                CollectBucket(Map.ClassMap->FindBucket(c.hash, c.s), E, WL, APseudo, ancestors);
         if (Map.AttrMap)
             for (int i = 0; i < Map.AttrMap->BucketCount(); ++i)
-                CollectBucket(Map.AttrMap->Bucket(i), E, WL, APseudo);
+                CollectBucket(Map.AttrMap->Bucket(i), E, WL, APseudo, ancestors);
     }
-    CollectBucket(Map.TagMap->FindBucket(E.TagHash(), E.Tag()), E, WL, APseudo);
-    CollectBucket(Map.TagMap->FindBucket(u"*"), E, WL, APseudo);
+    CollectBucket(Map.TagMap->FindBucket(E.TagHash(), E.Tag()), E, WL, APseudo, ancestors);
+    CollectBucket(Map.TagMap->FindBucket(u"*"), E, WL, APseudo, ancestors);
     if (Map.PseudoMap) {
         const TCSSPseudo state = E.CurrentPC() + APseudo + TCSSPseudo { pcNthChild, pcNthOfType };
         if (!(state * Map.PseudoMap->PseudoUnion).Empty())
             for (const TPseudoMapRec& r : Map.PseudoMap->PseudoBuckets)
                 if (state.Contains(r.PseudoClass))
-                    CollectBucket(r.Bucket, E, WL, APseudo);
+                    CollectBucket(r.Bucket, E, WL, APseudo, ancestors);
     }
 }
 

@@ -215,6 +215,9 @@ public:
     // the baseline, in pixels (negative lowers it), with the raises of the
     // inline boxes around it added; a percentage is of LineHeightPx.
     float VerticalAlignRaise(float LineHeightPx);
+    // VerticalAlignRaise reads its line height: some box of the chain it
+    // sums over raises by a percentage.
+    bool VerticalAlignReadsLineHeight();
     THAlign TextAlign() const;
     TElementOverflow OverflowX() const { return OverflowOf(cspOverflowX); }
     TElementOverflow OverflowY() const { return OverflowOf(cspOverflowY); }

@@ -391,6 +391,22 @@ float TBaseElementStyle::VerticalAlignRaise(float LineHeightPx)
     return raise;
 }
 
+bool TBaseElementStyle::VerticalAlignReadsLineHeight()
+{
+    // The walk of VerticalAlignRaise.
+    for (TBaseElementStyle* s = this; s; s = s->ParentStyle()) {
+        if (s != this && s->fDisplay != dsInline)
+            break;
+        const PCSSValue E = s->Present(cspVerticalAlign) ? s->FindOwnProp(cspVerticalAlign) : nullptr;
+        if (E && !InheritMark(*E) && OrdinalOf(*E) > vaTextBottom) {
+            const TMeasure m = E->Measure();
+            if (m.FMUnit == muPercent && !m.Calc)
+                return true;
+        }
+    }
+    return false;
+}
+
 THAlign TBaseElementStyle::TextAlign() const
 {
     const THAlign defaultAlign = FElement ? FElement->GetDefaultTextAlign() : thStart;

@@ -425,6 +425,10 @@ void TTextElement::BuildBlocks(TFlow& Flow, TWhiteSpace WS)
     const bool keepsBreaks = WS == wsPre || WS == wsPreWrap;
     // The same for every block of the text.
     const TBlockLook look = BlockLook();
+    // A block a run at most: one allocation for the list, not one per few
+    // words as it grows.
+    if (const int runs = LastRunIndex - FirstRunIndex + 1; Runs && runs > LineBlocks.Capacity())
+        LineBlocks.SetCapacity(runs);
     for (int ri = FirstRunIndex; ri <= LastRunIndex && Runs; ++ri) {
         const TQzTextRun& r = *Runs->GetRun(ri);
         if (r.Flags.Contains(trfHidden) && !(r.Flags.Contains(trfLineBreak) && keepsBreaks))

@@ -24,13 +24,17 @@ using enum TQzTextRunFlag;
 namespace {
 
 // The raise of a baseline-aligned box; a percentage is of its line height.
-float BaselineRaise(TElement& E, TElementStyle& S, TVAlign V)
+// Font gives the box's font: choosing it costs a look-up by family, so it
+// is asked only when a percentage needs the font's line height.
+template <class F> float BaselineRaise(TElement& E, TElementStyle& S, TVAlign V, F&& Font)
 {
     if (V != vaBaseLine)
         return 0;
+    if (!S.VerticalAlignReadsLineHeight())
+        return S.VerticalAlignRaise(0);
     float lineHeight = LineHeightInPixels(&E);
     if (lineHeight <= 0) {
-        const TQzFont* f = S.GetFont();
+        const TQzFont* f = Font();
         lineHeight = f ? f->LineHeight : S.IntFontSize;
     }
     return S.VerticalAlignRaise(lineHeight);
@@ -257,7 +261,7 @@ void TElement::CloseBlockBoxes(TFlow* Flow, const TBlockBoxSizes& Z)
     B.Flags.Exclude(trfProcessed);
     B.SetXSize(CalcWidth());
     B.VAlign = s->VerticalAlign();
-    B.Raise = BaselineRaise(*this, *s, B.VAlign);
+    B.Raise = BaselineRaise(*this, *s, B.VAlign, [s]() { return s->GetFont(); });
     if (floated)
         B.SetXSize(std::max(MinContentWidth(), B.XSize()));
     if (FSizeFlags & sfHeightFixed)
@@ -311,12 +315,22 @@ void TElement::OpenInlineBoxes(TFlow* Flow)
     TQzLineBlock& S = *ReuseBlock(0);
     S.Bidi = TQzTextRunBidi::bdNeutral;
     S.VAlign = s->VerticalAlign();
-    S.Raise = BaselineRaise(*this, *s, S.VAlign);
+    // The element's own font, chosen once for both uses below.
+    TQzFont* own = nullptr;
+    bool chosen = false;
+    const auto ownFont = [&]() {
+        if (!chosen) {
+            own = s->GetFont();
+            chosen = true;
+        }
+        return own;
+    };
+    S.Raise = BaselineRaise(*this, *s, S.VAlign, ownFont);
     if (Count() > 0) {
         auto* text = dynamic_cast<TTextElement*>(GetNode(0));
         TQzFont* F = text ? text->Font.Get() : nullptr;
         if (!F)
-            F = s->GetFont();
+            F = ownFont();
         InnerHeight = F ? F->LineHeight : 0;
         S.SetXSize(MarginLeft + BorderLeft + (rtl ? FPaddingRight : FPaddingLeft));
         S.SetYSize(InnerHeight);
@@ -414,7 +428,7 @@ void TElement::CalcReplacedBoxes(TFlow* Flow)
     B.SetYSize(InnerHeight + InnerDeltaY() + OuterDeltaY());
     B.Ascent = B.LogicalHeight;
     B.VAlign = s->VerticalAlign();
-    B.Raise = BaselineRaise(*this, *s, B.VAlign);
+    B.Raise = BaselineRaise(*this, *s, B.VAlign, [s]() { return s->GetFont(); });
     B.Bidi = TQzTextRunBidi::bdNeutral;
     if (Flow)
         Flow->AddBlock(&B);

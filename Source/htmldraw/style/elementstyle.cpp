@@ -68,32 +68,71 @@ plat::String TElementStyle::FontFamily()
     // the fonts it has. Every text asks when its font is chosen, and a page
     // names few families, so the answers are kept per thread until a font
     // is added.
+    // Runs of text of one element ask one after another, so the answer
+    // given last is tried first; the key is built in a buffer kept for the
+    // purpose.
     struct TFamilyAnswers {
         TQzCanvasClass Class = nullptr;
         uint64_t FontEdits = 0;
         std::unordered_map<plat::String, plat::String> ByWords;
+        plat::String Key;
+        plat::String LastKey;
+        const TQzDocument* LastOwner = nullptr;
+        plat::String LastFamily;
     };
     thread_local TFamilyAnswers answers;
-    plat::String key;
-    for (const TCSSToken& t : E->Tokens)
-        if (t.CType == ctComma)
-            key += u',';
-        else if (t.CType != ctSpace && !t.Name.empty()) {
-            key += t.Name;
-            key += u'\x1f';
-        }
     // A page with fonts of its own answers for itself.
     const bool ownFonts = doc && doc->Styles && doc->Styles->CustomFonts && doc->Styles->CustomFonts->Count() > 0;
-    if (ownFonts)
-        key += plat::UTF8ToString(std::to_string(reinterpret_cast<uintptr_t>(doc)));
+    const TQzDocument* owner = ownFonts ? doc : nullptr;
     const uint64_t edits = FontCollectionEdits();
     if (answers.Class != cls || answers.FontEdits != edits || answers.ByWords.size() > 256) {
         answers.ByWords.clear();
+        answers.LastKey.clear();
         answers.Class = cls;
         answers.FontEdits = edits;
     }
-    if (const auto found = answers.ByWords.find(key); found != answers.ByWords.end())
+    // The key: the words, each ended by a unit separator, and the commas;
+    // then the page, if it has fonts of its own.
+    const auto isWord = [](const TCSSToken& t) { return t.CType != ctSpace && !t.Name.empty(); };
+    const auto sameAsLast = [&]() {
+        const plat::StringView last = answers.LastKey;
+        size_t at = 0;
+        for (const TCSSToken& t : E->Tokens)
+            if (t.CType == ctComma) {
+                if (at >= last.size() || last[at] != u',')
+                    return false;
+                ++at;
+            } else if (isWord(t)) {
+                const plat::StringView w = t.Name.View();
+                if (last.substr(at, w.size()) != w || at + w.size() >= last.size() || last[at + w.size()] != u'\x1f')
+                    return false;
+                at += w.size() + 1;
+            }
+        return at == last.size();
+    };
+    if (!answers.LastKey.empty() && answers.LastOwner == owner && sameAsLast())
+        return answers.LastFamily;
+    plat::String& key = answers.Key;
+    key.clear();
+    for (const TCSSToken& t : E->Tokens)
+        if (t.CType == ctComma)
+            key += u',';
+        else if (isWord(t)) {
+            key += t.Name;
+            key += u'\x1f';
+        }
+    const size_t wordsEnd = key.size();
+    if (owner)
+        key += plat::UTF8ToString(std::to_string(reinterpret_cast<uintptr_t>(owner)));
+    const auto remember = [&](const plat::String& family) {
+        answers.LastKey.assign(key.data(), wordsEnd);
+        answers.LastOwner = owner;
+        answers.LastFamily = family;
+    };
+    if (const auto found = answers.ByWords.find(key); found != answers.ByWords.end()) {
+        remember(found->second);
         return found->second;
+    }
     plat::String family;
     const auto tryFamily = [&]() {
         family = plat::TrimRight(family);
@@ -123,7 +162,8 @@ plat::String TElementStyle::FontFamily()
         }
     };
     answer();
-    answers.ByWords.emplace(std::move(key), family);
+    answers.ByWords.emplace(key, family);
+    remember(family);
     return family;
 }
 
