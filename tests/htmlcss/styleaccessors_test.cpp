@@ -431,6 +431,9 @@ TEST(StyleAccessors, VerticalAlignRaiseByLength)
         { u"vertical-align: 10px", vaBaseLine, 10, false },
         { u"vertical-align: -5px", vaBaseLine, -5, false },
         { u"vertical-align: 50%", vaBaseLine, 10, true },
+        // calc() takes its percentages of the line height too.
+        { u"vertical-align: calc(50% + 1px)", vaBaseLine, 11, true },
+        { u"vertical-align: calc(2px + 3px)", vaBaseLine, 5, true },
         { u"vertical-align: top", vaTop, 0, false },
         // An unknown keyword is dropped.
         { u"vertical-align: center", vaBaseLine, 0, false },

@@ -491,7 +491,7 @@ bool CompileValue(TCSSValue& V, uint32_t& compiled, TCSSSection* Section, int or
         // A length or percentage raises the box from the baseline; the
         // line layout reads it from the measure.
         if (prop.ID == cspVerticalAlign
-            && (first.CType == ctNumber || first.CType == ctDimension || first.CType == ctPercentage)) {
+            && (first.CType == ctNumber || first.CType == ctDimension || first.CType == ctPercentage || IsCalc(first))) {
             CompileLength(V, Section);
             compiled = kCSSUnknownKeywordMark;
             return true;

@@ -175,7 +175,9 @@ public:
     {
         const TCSSPropRec& p = *FSource.Prop;
         if (p.PropType == cptEnum && p.ID != cspFontWeight && !T.empty() && FSource.Compiled() == kCSSUnknownKeywordMark
-            && !(p.ID == cspVerticalAlign && (T[0].CType == ctNumber || T[0].CType == ctDimension || T[0].CType == ctPercentage)))
+            && !(p.ID == cspVerticalAlign
+                && (T[0].CType == ctNumber || T[0].CType == ctDimension || T[0].CType == ctPercentage
+                    || IsFunction(T[0], u"calc"))))
             return;
         FOut.PushCopyInRule(FSource);
     }

@@ -374,37 +374,48 @@ TVAlign TBaseElementStyle::VerticalAlign() const
     return vaBaseLine;
 }
 
+namespace {
+
+// The raising vertical-align lengths of a box and of the inline boxes
+// around it, which carry theirs with them, each with the style that set it.
+template <class F> void EachRaise(TBaseElementStyle* Box, F&& Visit)
+{
+    for (TBaseElementStyle* s = Box; s; s = s->ParentStyle()) {
+        if (s != Box && s->Display() != dsInline)
+            break;
+        const PCSSValue E = s->Present(cspVerticalAlign) ? s->FindOwnProp(cspVerticalAlign) : nullptr;
+        if (E && !TBaseElementStyle::InheritMark(*E) && OrdinalOf(*E) > vaTextBottom)
+            Visit(*s, E->Measure());
+    }
+}
+
+// Percentages, also inside calc(), are of the line height.
+bool ReadsLineHeight(const TMeasure& M)
+{
+    return M.FMUnit == muPercent || M.Calc;
+}
+
+} // namespace
+
 float TBaseElementStyle::VerticalAlignRaise(float LineHeightPx)
 {
     float raise = 0;
-    for (TBaseElementStyle* s = this; s; s = s->ParentStyle()) {
-        // Only the inline boxes around the box carry it with them.
-        if (s != this && s->fDisplay != dsInline)
-            break;
-        const PCSSValue E = s->Present(cspVerticalAlign) ? s->FindOwnProp(cspVerticalAlign) : nullptr;
-        if (E && !InheritMark(*E) && OrdinalOf(*E) > vaTextBottom) {
-            const TMeasure m = E->Measure();
-            raise += m.FMUnit == muPercent && !m.Calc ? m.FValue * LineHeightPx / 100
-                                                      : s->GetOwnLengthPx(cspVerticalAlign);
-        }
-    }
+    EachRaise(this, [&](TBaseElementStyle& s, TMeasure m) {
+        if (m.Calc) {
+            m.Style = &s;
+            m.Parent = &LineHeightPx;
+            raise += m.AsPixels();
+        } else
+            raise += m.FMUnit == muPercent ? m.FValue * LineHeightPx / 100 : s.GetOwnLengthPx(cspVerticalAlign);
+    });
     return raise;
 }
 
 bool TBaseElementStyle::VerticalAlignReadsLineHeight()
 {
-    // The walk of VerticalAlignRaise.
-    for (TBaseElementStyle* s = this; s; s = s->ParentStyle()) {
-        if (s != this && s->fDisplay != dsInline)
-            break;
-        const PCSSValue E = s->Present(cspVerticalAlign) ? s->FindOwnProp(cspVerticalAlign) : nullptr;
-        if (E && !InheritMark(*E) && OrdinalOf(*E) > vaTextBottom) {
-            const TMeasure m = E->Measure();
-            if (m.FMUnit == muPercent && !m.Calc)
-                return true;
-        }
-    }
-    return false;
+    bool reads = false;
+    EachRaise(this, [&](TBaseElementStyle&, const TMeasure& m) { reads = reads || ReadsLineHeight(m); });
+    return reads;
 }
 
 THAlign TBaseElementStyle::TextAlign() const
