@@ -477,7 +477,7 @@ void TScriptExpression::SelectIntegerPath()
     if (fNumberCalls)
         return;
     if (n == 1 && operand(0))
-        fNumberShape = nsValue;
+        fNumberShape = fNumberSteps[0].ItemType == xtVar ? nsValue : nsLiteral;
     else if (n == 3 && operand(0) && operand(1) && binary(2))
         fNumberShape = nsBinary;
     else if (n == 3 && element())
@@ -714,6 +714,7 @@ bool TScriptExpression::CalcIntegers(int64_t& V, bool& IsBool)
     if (fNumberShape != nsSteps && fNumberGetter && *fNumberGetter)
         return false;
     switch (fNumberShape) {
+    case nsLiteral:
     case nsValue:
         return LoadNumber(st[0], x, xk, false) && NumberResult(x, xk, V, IsBool);
     case nsBinary:

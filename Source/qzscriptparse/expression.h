@@ -127,7 +127,15 @@ public:
     {
         if (!BeginCalc())
             return nrHalted;
-        return fIntegerOnly && CalcIntegers(V, IsBool) ? nrNumber : nrGeneral;
+        if (!fIntegerOnly)
+            return nrGeneral;
+        // "a[i] := False", "c := 0": the literal's value, without the call.
+        if (fNumberShape == nsLiteral) {
+            IsBool = fNumberSteps[0].IsBool;
+            V = fNumberSteps[0].Value;
+            return nrNumber;
+        }
+        return CalcIntegers(V, IsBool) ? nrNumber : nrGeneral;
     }
     Variant CalcGeneral()
     {
@@ -260,7 +268,7 @@ private:
     bool CalcWithCalls(int64_t& V, bool& IsBool);
     std::vector<TNumberStep> fNumberSteps;
     // The steps' form, for the common ones that run without a loop.
-    enum TNumberShape : uint8_t { nsSteps, nsValue, nsBinary, nsElement, nsElementBinary, nsCalls };
+    enum TNumberShape : uint8_t { nsSteps, nsLiteral, nsValue, nsBinary, nsElement, nsElementBinary, nsCalls };
     TNumberShape fNumberShape = nsSteps;
     // The host getter all the steps' variables share (the parser's), asked
     // once per evaluation; the step loop asks each step's own when they

@@ -207,6 +207,17 @@ void TAssignStatement::ChoosePaths()
     }
 }
 
+namespace {
+
+// An element of another type takes the value whole; out of line, so that
+// the common store keeps a small frame.
+[[gnu::noinline]] void StoreRetyped(Variant& E, int64_t N, bool IsBool)
+{
+    E = IsBool ? Variant(N != 0) : Variant(int32_t(N));
+}
+
+} // namespace
+
 bool TAssignStatement::StoreElement(int64_t N, bool IsBool)
 {
     // "a[i] := v" with the array and the index plain variables (or the
@@ -231,7 +242,7 @@ bool TAssignStatement::StoreElement(int64_t N, bool IsBool)
     if (e->VType() == (IsBool ? plat::varBoolean : plat::varInteger))
         e->SetRawInt(N);
     else
-        *e = IsBool ? Variant(N != 0) : Variant(int32_t(N));
+        StoreRetyped(*e, N, IsBool);
     return true;
 }
 

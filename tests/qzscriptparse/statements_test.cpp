@@ -162,7 +162,20 @@ TEST(AssignStatements, NumberShapesGiveTheGeneralResults)
         { "r := v[1]", u"r", u"q" },
         { "r := -i + a[1]", u"r", u"4" },
         { "r := i * i <= a[1]", u"r", u"True" },
+        // A literal alone, stored into a variable, an element of its own
+        // type or of another, and read as a condition.
+        { "r := 5", u"r", u"5" },
+        { "r := true", u"r", u"True" },
+        { "n := 7; r := n", u"r", u"7" },
+        { "f[0] := true; r := f[0] and f[2]", u"r", u"True" },
+        { "v[0] := false; r := v[0]", u"r", u"False" },
+        { "v[1] := 4; r := v[1] + 1", u"r", u"5" },
+        { "a[i] := 9; r := a[1] * 2", u"r", u"18" },
+        { "r := 0; if true then r := 1; while false do r := 2", u"r", u"1" },
     }, decl, " end");
+    EXPECT_EQ(ErrorOf((std::string(decl) + "a[3] := 1 end").c_str()).rfind("Array index 3 out of bounds", 0), 0u);
+    EXPECT_EQ(ErrorOf((std::string(decl) + "f[-1] := false end").c_str()).rfind("Array index -1 out of bounds", 0),
+        0u);
     EXPECT_EQ(ErrorOf((std::string(decl) + "r := a[i] div n end").c_str()).rfind("Division by zero", 0), 0u);
     EXPECT_EQ(ErrorOf((std::string(decl) + "r := v[1] + i end").c_str()).rfind("Invalid variant type cast", 0), 0u);
     EXPECT_EQ(ErrorOf((std::string(decl) + "r := a[3] < 1 end").c_str()).rfind("Array index 3 out of bounds", 0), 0u);

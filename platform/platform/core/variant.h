@@ -216,9 +216,16 @@ public:
     }
     Variant* MutableElementOrNull(int Index)
     {
-        if (!ElementOrNull(Index))
+        // One bounds check, and the unsharing call only for a shared
+        // array: element stores in script loops come through here.
+        if (!FArr)
             return nullptr;
-        return &ArrayForWrite()->Items[size_t(int64_t(Index) - FArr->LowBound)];
+        const int64_t i = int64_t(Index) - FArr->LowBound;
+        if (i < 0 || i >= int64_t(FArr->Items.size()))
+            return nullptr;
+        if (FArr.use_count() > 1)
+            ArrayForWrite();
+        return &FArr->Items[size_t(i)];
     }
     void SetLength(int NewLength); // keeps the elements below NewLength
     uint16_t ElementType() const;
