@@ -229,7 +229,7 @@ Variant TScriptExpression::Calc()
     return CalcItems(0, n);
 }
 
-bool TScriptExpression::BeginCalc()
+bool TScriptExpression::BeginCalcFully()
 {
     if (!fCompiled)
         Compile(nullptr);

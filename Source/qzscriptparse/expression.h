@@ -123,20 +123,8 @@ public:
     // one: nrNumber gives V (IsBool: a Boolean 0 or 1) computed on native
     // numbers; after nrGeneral, CalcGeneral gives the value (once).
     enum TNumberResult : uint8_t { nrNumber, nrGeneral, nrHalted };
-    TNumberResult CalcNumber(int64_t& V, bool& IsBool)
-    {
-        if (!BeginCalc())
-            return nrHalted;
-        if (!fIntegerOnly)
-            return nrGeneral;
-        // "a[i] := False", "c := 0": the literal's value, without the call.
-        if (fNumberShape == nsLiteral) {
-            IsBool = fNumberSteps[0].IsBool;
-            V = fNumberSteps[0].Value;
-            return nrNumber;
-        }
-        return CalcIntegers(V, IsBool) ? nrNumber : nrGeneral;
-    }
+    // Inline, after the parser's class.
+    inline TNumberResult CalcNumber(int64_t& V, bool& IsBool);
     Variant CalcGeneral()
     {
         if (fSpilled) {
@@ -274,8 +262,11 @@ private:
     // once per evaluation; the step loop asks each step's own when they
     // differ (the shapes are then not used).
     const TQzGetSetVarEvent* fNumberGetter = nullptr;
-    // What every evaluation does first (False: the run is halted).
-    bool BeginCalc();
+    // What every evaluation does first (False: the run is halted). The
+    // common case is inline (after the parser's class); the rest, and the
+    // errors, are BeginCalcFully's.
+    inline bool BeginCalc();
+    bool BeginCalcFully();
     Variant WalkItems(size_t From, size_t To) { return WalkFrom(From, To, RunStackCount); }
     // The general steps From to To over a stack whose entries from Base on
     // the integer path has put there.

@@ -405,4 +405,32 @@ template <class F> auto TQzScriptParser::WithTokenizer(const String& Text, F&& B
     return Body();
 }
 
+inline bool TScriptExpression::BeginCalc()
+{
+    // Compiled, well formed and with room on its stack: the evaluation
+    // only tells the parser it runs, and the debugger may stop.
+    TQzScriptParser* p = fParser;
+    if (!fCompiled || fMalformed || !p || int(RunStack.size()) - RunStackCount < 64)
+        return BeginCalcFully();
+    p->CurrentExpression = this;
+    if (!fIsAssign)
+        p->CheckDebugState();
+    return !p->fHalt;
+}
+
+inline TScriptExpression::TNumberResult TScriptExpression::CalcNumber(int64_t& V, bool& IsBool)
+{
+    if (!BeginCalc())
+        return nrHalted;
+    if (!fIntegerOnly)
+        return nrGeneral;
+    // "a[i] := False", "c := 0": the literal's value, without the call.
+    if (fNumberShape == nsLiteral) {
+        IsBool = fNumberSteps[0].IsBool;
+        V = fNumberSteps[0].Value;
+        return nrNumber;
+    }
+    return CalcIntegers(V, IsBool) ? nrNumber : nrGeneral;
+}
+
 } // namespace qz
