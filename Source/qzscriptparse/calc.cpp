@@ -488,6 +488,20 @@ void TScriptExpression::SelectIntegerPath()
 
 namespace {
 
+// An Integer or Boolean value as a number and its kind (False: another type).
+[[gnu::always_inline]] inline bool ValueAsNumber(const Variant& X, int64_t& V, TNumberKind& K)
+{
+    const uint16_t t = X.VType();
+    if (t == varInteger)
+        K = nkInteger;
+    else if (t == varBoolean)
+        K = nkBoolean;
+    else
+        return false;
+    V = X.RawInt();
+    return true;
+}
+
 // A variable or literal of the integer path as a number and its kind;
 // False for a value of another type or a variable a host getter answers.
 [[gnu::always_inline]] inline bool LoadNumber(const TScriptExpression::TNumberStep& S, int64_t& V, TNumberKind& K, bool AskGetter = true)
@@ -499,16 +513,7 @@ namespace {
     }
     if (AskGetter && S.Getter && *S.Getter)
         return false;
-    const Variant& x = *S.Ref;
-    const uint16_t t = x.VType();
-    if (t == varInteger)
-        K = nkInteger;
-    else if (t == varBoolean)
-        K = nkBoolean;
-    else
-        return false;
-    V = x.RawInt();
-    return true;
+    return ValueAsNumber(*S.Ref, V, K);
 }
 
 // The element Array[Index] as a number and its kind (False: no array, an
@@ -516,17 +521,7 @@ namespace {
 [[gnu::always_inline]] inline bool LoadElement(const Variant& Array, int64_t Index, int64_t& V, TNumberKind& K)
 {
     const Variant* e = Array.ElementOrNull(int32_t(Index));
-    if (!e)
-        return false;
-    const uint16_t t = e->VType();
-    if (t == varInteger)
-        K = nkInteger;
-    else if (t == varBoolean)
-        K = nkBoolean;
-    else
-        return false;
-    V = e->RawInt();
-    return true;
+    return e && ValueAsNumber(*e, V, K);
 }
 
 // X op Y into X, as the general steps compute it for Integer and Boolean
