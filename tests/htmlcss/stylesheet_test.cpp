@@ -446,6 +446,30 @@ TEST(StyleSheet, FontFacesTakeTheFirstSourceInAReadableFormat)
     }
 }
 
+// A family's faces (regular, bold, italic ...) each come in a rule of their
+// own; all of them reach the font loader, in the rules' order, also from a
+// copy of the sheet.
+TEST(StyleSheet, FontFacesOfOneFamilyAreAllKept)
+{
+    TCSSStyleSheet sheet;
+    sheet.Parse(u"@font-face { font-family: 'Open Sans'; font-weight: 400; src: url(r.woff2) format('woff2') }"
+                u"@font-face { font-family: 'Open Sans'; font-weight: 700; src: url(b.woff2) format('woff2') }"
+                u"@font-face { font-family: 'open sans'; font-style: italic; src: url(i.woff2) format('woff2') }"
+                u"@font-face { font-family: Other; src: url(o.ttf) }");
+    TCSSStyleSheet copy;
+    copy.Assign(sheet);
+    for (TCSSStyleSheet* s : { &sheet, &copy }) {
+        TCSSCustomFont* font = nullptr;
+        ASSERT_TRUE(s->CustomFonts && s->CustomFonts->TryGetValue(u"open sans", font));
+        EXPECT_EQ(plat::StringToUTF8(font->Src), "r.woff2");
+        ASSERT_EQ(font->OtherFaces.size(), 2u);
+        EXPECT_EQ(plat::StringToUTF8(font->OtherFaces[0]), "b.woff2");
+        EXPECT_EQ(plat::StringToUTF8(font->OtherFaces[1]), "i.woff2");
+        ASSERT_TRUE(s->CustomFonts->TryGetValue(u"other", font));
+        EXPECT_TRUE(font->OtherFaces.empty());
+    }
+}
+
 TEST(StyleSheet, KeyFramesGiveStepsAndDeclarations)
 {
     TCSSStyleSheet sheet;

@@ -4,6 +4,8 @@
 #include "platform/core/object.h"
 #include "platform/text/ustring.h"
 
+#include <vector>
+
 namespace qz {
 
 class TCSSCustomFont : public plat::TObject {
@@ -23,6 +25,10 @@ public:
     plat::String Name;
     // The address of "url(...)", or a "data:" text.
     plat::String Src;
+    // The sources of the family's further faces (its bold, its italic ...),
+    // in the order the rules give them; each face's weight and slant come
+    // from its font.
+    std::vector<plat::String> OtherFaces;
     // Empty until the document's font loader installs the font and stores
     // the name it got here.
     plat::String LoadedName;

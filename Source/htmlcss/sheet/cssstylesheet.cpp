@@ -256,6 +256,13 @@ void TCSSStyleSheet::AddCustomFont(const TCSSSection& Section)
     // A linked sheet names its fonts relative to itself.
     if (!Section.URL.empty() && !StrStartsWith(src, u"data:"))
         src = CombineURL(Section.URL, src);
+    // Faces of one family share its record: the loader installs them all
+    // under the family, and the drawing picks the face by weight and slant.
+    TCSSCustomFont* known = nullptr;
+    if (Fonts(53).TryGetValue(plat::LowerCase(family), known) && known) {
+        known->OtherFaces.push_back(std::move(src));
+        return;
+    }
     Fonts(53).AddObject(new TCSSCustomFont(family, src));
 }
 
@@ -378,6 +385,7 @@ void TCSSStyleSheet::Assign(const TCSSStyleSheet& Source)
         while (const TCSSCustomFont* f = Source.CustomFonts->GetNext(k)) {
             auto* copy = new TCSSCustomFont(f->Family, f->Src, f->LoadedName);
             copy->Name = f->Name;
+            copy->OtherFaces = f->OtherFaces;
             Fonts(63).AddObject(copy);
         }
     }

@@ -293,40 +293,45 @@ bool TQzDocument::LoadCustomFont(TCSSCustomFont& Font)
     const plat::String& written = Font.Name.empty() ? Font.Family : Font.Name;
     if (Font.LoadedName.empty())
         Font.LoadedName = service ? RandomFontName() : written;
-    const plat::String& source = Font.Src;
-    if (TQzGlobal* global = QzGlobalIfExists(); global && global->IsVirtualImage(source)) {
-        TQzBytes bytes;
-        if (global->GetImage(this, source, bytes)) {
-            plat::TMemoryStream stream(std::string(bytes.begin(), bytes.end()));
-            FontCollection->AddFontStream(Font.LoadedName, stream);
-        }
-        return true;
-    }
-    if (StrStartsWith(source, u"data:")) {
-        if (!service)
-            return false;
-        try {
-            const size_t comma = source.find(u',');
-            const TQzBytes data = Base64ToBytes(comma == plat::String::npos ? plat::StringView() : plat::StringView(source).substr(comma + 1));
-            const TQzBytes converted = service->ConvertFont(Font.LoadedName, data);
-            if (!converted.empty()) {
-                plat::TMemoryStream stream(std::string(converted.begin(), converted.end()));
+    const auto loadFace = [&](const plat::String& source) {
+        if (TQzGlobal* global = QzGlobalIfExists(); global && global->IsVirtualImage(source)) {
+            TQzBytes bytes;
+            if (global->GetImage(this, source, bytes)) {
+                plat::TMemoryStream stream(std::string(bytes.begin(), bytes.end()));
                 FontCollection->AddFontStream(Font.LoadedName, stream);
             }
-        } catch (const plat::Exception&) {
-            // A font that cannot be registered is left out.
+            return true;
         }
+        if (StrStartsWith(source, u"data:")) {
+            if (!service)
+                return false;
+            try {
+                const size_t comma = source.find(u',');
+                const TQzBytes data = Base64ToBytes(comma == plat::String::npos ? plat::StringView() : plat::StringView(source).substr(comma + 1));
+                const TQzBytes converted = service->ConvertFont(Font.LoadedName, data);
+                if (!converted.empty()) {
+                    plat::TMemoryStream stream(std::string(converted.begin(), converted.end()));
+                    FontCollection->AddFontStream(Font.LoadedName, stream);
+                }
+            } catch (const plat::Exception&) {
+                // A font that cannot be registered is left out.
+            }
+            return true;
+        }
+        Font.LoadedName = written;
+        const plat::String base = CurrentFile().empty()
+            ? ProgramFolder()
+            : plat::UTF8ToString(std::filesystem::path(plat::StringToUTF8(CurrentFile())).parent_path().string());
+        const plat::String path = FilePolicy.LocalPath(base, source);
+        if (path.empty())
+            return false;
+        FontCollection->AddFontFile(Font.LoadedName, path);
         return true;
-    }
-    Font.LoadedName = written;
-    const plat::String base = CurrentFile().empty()
-        ? ProgramFolder()
-        : plat::UTF8ToString(std::filesystem::path(plat::StringToUTF8(CurrentFile())).parent_path().string());
-    const plat::String path = FilePolicy.LocalPath(base, source);
-    if (path.empty())
-        return false;
-    FontCollection->AddFontFile(Font.LoadedName, path);
-    return true;
+    };
+    bool loaded = loadFace(Font.Src);
+    for (const plat::String& other : Font.OtherFaces)
+        loaded = loadFace(other) || loaded;
+    return loaded;
 }
 
 plat::String TQzDocument::CustomFontName(const plat::String& Family)
