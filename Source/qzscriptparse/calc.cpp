@@ -629,32 +629,54 @@ void TScriptExpression::SpillAndWalk(
             break;
         case xtFunction:
             if (it.Callee) {
-                // The arguments as the general steps pass them: a variable
-                // itself, a computed value in a temporary.
                 const int m = it.ArgCount;
                 const int base = RunStackCount;
-                EnsureStack(m + 1);
-                for (int j = sp - m; j < sp; ++j) {
-                    if (refs[j]) {
-                        PushVar(refs[j]);
-                    } else {
-                        TExVariable* t = PushTemp();
-                        if (k[j] == nkInteger && t->FValue.VType() == varInteger)
-                            t->FValue.SetRawInt(int32_t(v[j]));
-                        else
-                            t->FValue = k[j] == nkBoolean ? Variant(v[j] != 0) : Variant(int32_t(v[j]));
-                    }
-                }
                 Variant res;
-                try {
-                    it.Callee->Run(*fParser, nullptr, RunStack, RunStackCount - 1, m, res);
-                } catch (...) {
-                    HandleError(base);
-                    throw;
+                TScriptFunc* f = it.Callee;
+                // Numbers of the parameters' own types go in as numbers;
+                // anything else as the general steps pass it.
+                bool numbers = f->TakesNumbers(m);
+                int64_t args[32];
+                for (int j = 0; j < m && numbers; ++j) {
+                    const uint16_t pt = f->Params[j].ParamType;
+                    const TNumberKind kj = k[sp - m + j];
+                    const int64_t x = v[sp - m + j];
+                    numbers = (kj == nkInteger && pt == varInteger) || (kj == nkBoolean && pt == varBoolean);
+                    args[j] = kj == nkBoolean ? int64_t(x != 0) : int64_t(int32_t(x));
                 }
-                ClearRunStack(base);
-                RunStackCount = base;
-                fParser->CurrentExpression = this;
+                if (numbers) {
+                    try {
+                        f->RunWithNumbers(*fParser, RunStack, args, res);
+                    } catch (...) {
+                        HandleError(base);
+                        throw;
+                    }
+                    fParser->CurrentExpression = this;
+                } else {
+                    // As the general steps pass them: a variable itself, a
+                    // computed value in a temporary.
+                    EnsureStack(m + 1);
+                    for (int j = sp - m; j < sp; ++j) {
+                        if (refs[j]) {
+                            PushVar(refs[j]);
+                        } else {
+                            TExVariable* t = PushTemp();
+                            if (k[j] == nkInteger && t->FValue.VType() == varInteger)
+                                t->FValue.SetRawInt(int32_t(v[j]));
+                            else
+                                t->FValue = k[j] == nkBoolean ? Variant(v[j] != 0) : Variant(int32_t(v[j]));
+                        }
+                    }
+                    try {
+                        f->Run(*fParser, nullptr, RunStack, RunStackCount - 1, m, res);
+                    } catch (...) {
+                        HandleError(base);
+                        throw;
+                    }
+                    ClearRunStack(base);
+                    RunStackCount = base;
+                    fParser->CurrentExpression = this;
+                }
                 called = true;
                 sp -= m;
                 const uint16_t t = res.VType();

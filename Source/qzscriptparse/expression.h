@@ -210,6 +210,9 @@ private:
     void CallClassMember(TExItem& It);
     void CallInstanceMember(TExItem& It, TExVariable* Receiver, Variant& Res);
     void CallObjectMember(TExItem& It, TExVariable* Receiver, Variant& Res);
+    // A member call on an object whose class bound It's method before
+    // (False: the general way must answer).
+    bool CallBoundMethod(TExItem& It, TExVariable* Receiver);
     void DispatchMember(TExItem& It, plat::TObject* Obj, TExVariable* Receiver, int Top, Variant& Res);
     void ResolveMember(TExItem& It, plat::TObject* Obj, int Top);
     bool CallHelper(const plat::TClassInfo* Helper, TExItem& It, void* SelfPtr, int Top, Variant& Res);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "qzscriptparse/bridge/nativecall.h"
 #include "qzscriptparse/parser.h"
 
 namespace qz {
@@ -43,7 +44,7 @@ struct TDebugFrame {
         if (int(P.DebugStack.size()) >= MaxCallDepth)
             P.ScriptError(u"Script call stack overflow");
         P.DebugStack.push_back(F);
-        P.DebugLineStack.push_back(P.CurrentLine());
+        P.DebugLineStack.push_back(P.CurrentExpression ? P.CurrentExpression->Line : -1);
     }
     ~TDebugFrame()
     {
@@ -59,6 +60,9 @@ void TScriptFunc::Run(
 {
     TDebugFrame frame(Sender, this);
     try {
+        if (DirectIntegerCall && TrustGroup == tgNone && !IsConstructor && !IsDestructor && !AutoFreeResult
+            && IntegerNativeCall(*this, AObject, Stack, StackTop, AParamCount, Res))
+            return;
         // A call bound after parsing was never counted: built-ins and native
         // routines read their arguments from the stack, so the count is
         // checked before they run.
@@ -83,23 +87,61 @@ void TScriptFunc::Run(
             RunNative(Sender, AObject, Stack, StackTop, AParamCount, Res);
         }
     } catch (EQzScriptException& e) {
-        if (e.Line == 0) {
-            e.Line = Sender.CurrentLine();
-            e.SourcePos = Sender.CurrentPos();
-            e.Sender = &Sender;
-            if (TQzScriptUnit* u = Sender.CurrentUnit())
-                e.ScriptUnit = u->ScriptUnitName();
-        }
-        Sender.CaptureErrorContext();
-        if (e.LastLineText.empty())
-            e.LastLineText = Sender.ExceptionLineText;
-        if (e.ExceptionStack.empty())
-            e.ExceptionStack = Sender.ExceptionStack;
+        NoteError(Sender, &e);
         throw;
     } catch (plat::Exception&) {
-        Sender.CaptureErrorContext();
+        NoteError(Sender, nullptr);
         throw;
     }
+}
+
+void TScriptFunc::NoteError(TQzScriptParser& Sender, EQzScriptException* E)
+{
+    if (E && E->Line == 0) {
+        E->Line = Sender.CurrentLine();
+        E->SourcePos = Sender.CurrentPos();
+        E->Sender = &Sender;
+        if (TQzScriptUnit* u = Sender.CurrentUnit())
+            E->ScriptUnit = u->ScriptUnitName();
+    }
+    Sender.CaptureErrorContext();
+    if (E && E->LastLineText.empty())
+        E->LastLineText = Sender.ExceptionLineText;
+    if (E && E->ExceptionStack.empty())
+        E->ExceptionStack = Sender.ExceptionStack;
+}
+
+bool TScriptFunc::NumberParams() const
+{
+    if (MagicFunc || IsExternal || ParamCount < 0)
+        return false;
+    for (int i = 0; i < ParamCount; ++i)
+        if (Params[i].VarFlag || (Params[i].ParamType != plat::varInteger && Params[i].ParamType != plat::varBoolean))
+            return false;
+    return true;
+}
+
+void TScriptFunc::RunWithNumbers(TQzScriptParser& Sender, TScriptStack& Stack, const int64_t* Args, Variant& Res)
+{
+    // Run's frame and its errors, for the body of a script function.
+    TDebugFrame frame(Sender, this);
+    TScriptFunc* saved = Sender.LocalFunc;
+    Sender.LocalFunc = this;
+    try {
+        RunBody(Sender, Stack, -1, ParamCount, Res, Args);
+    } catch (EQzScriptException& e) {
+        Sender.LocalFunc = saved;
+        NoteError(Sender, &e);
+        throw;
+    } catch (plat::Exception&) {
+        Sender.LocalFunc = saved;
+        NoteError(Sender, nullptr);
+        throw;
+    } catch (...) {
+        Sender.LocalFunc = saved;
+        throw;
+    }
+    Sender.LocalFunc = saved;
 }
 
 void TScriptFunc::RunNative(
@@ -255,7 +297,8 @@ void TScriptFunc::InitLocals()
     }
 }
 
-void TScriptFunc::RunBody(TQzScriptParser& Sender, TScriptStack& Stack, int StackTop, int AParamCount, Variant& Res)
+void TScriptFunc::RunBody(TQzScriptParser& Sender, TScriptStack& Stack, int StackTop, int AParamCount, Variant& Res,
+    const int64_t* Numbers)
 {
     const bool nested = RecursionDepth > 0;
     const size_t frameBase = fFrameTop;
@@ -271,7 +314,8 @@ void TScriptFunc::RunBody(TQzScriptParser& Sender, TScriptStack& Stack, int Stac
     // function: they are bound straight from the stack.
     bool direct = true;
     if (nested) {
-        argCount = std::min(ParamCount, AParamCount);
+        // Numbers are values already, which no local of this one can be.
+        argCount = Numbers ? 0 : std::min(ParamCount, AParamCount);
         const int first = StackTop - AParamCount + 1;
         for (int i = 0; i < argCount && direct; ++i)
             direct = Stack[size_t(first + i)]->fIsTemp;
@@ -332,7 +376,10 @@ void TScriptFunc::RunBody(TQzScriptParser& Sender, TScriptStack& Stack, int Stac
         }
     } unwind { *this, nested, frameBase, savedBase, localsHeld, argCount };
 
-    if (nested && !direct)
+    if (Numbers) {
+        for (int i = 0; i < ParamCount; ++i)
+            SetScalar(LocalVars[i]->FValue, Params[i].ParamType, Numbers[i]);
+    } else if (nested && !direct)
         BindParams(Stack, StackTop, AParamCount, fFrames.data() + frameBase, fSaved.data() + savedBase);
     else
         BindParams(Stack, StackTop, AParamCount, nullptr, nullptr);
@@ -350,6 +397,8 @@ void TScriptFunc::RunBody(TQzScriptParser& Sender, TScriptStack& Stack, int Stac
             Res = r;
     }
     // Only arguments the call supplied are written back.
+    if (Numbers)
+        return; // no var parameters
     const int first = StackTop - AParamCount + 1;
     for (int i = 0; i < ParamCount && i < AParamCount; ++i)
         if (Params[i].VarFlag)

@@ -62,6 +62,10 @@ public:
     // function's own.
     const plat::TMethodInfo* NativeCode = nullptr;
     std::unique_ptr<const plat::TMethodInfo> OwnedCode;
+    // The general caller is bound to code with a direct Integer invoker:
+    // Run passes Integers straight in where nothing else about the call
+    // (trust, ownership of the receiver or the result) needs its steps.
+    bool DirectIntegerCall = false;
     TQzTrustGroup TrustGroup = tgNone;
     plat::TObject* ObjectPtr = nullptr;
     String FunName; // lower-cased
@@ -92,6 +96,18 @@ public:
     void Compile();
     void Run(TQzScriptParser& Sender, plat::TObject* AObject, TScriptStack& Stack, int StackTop, int AParamCount,
         Variant& Res);
+    // A script function whose every parameter is an Integer or Boolean
+    // taken by value, given one argument for each.
+    bool TakesNumbers(int AParamCount)
+    {
+        if (fNumberParams < 0)
+            fNumberParams = NumberParams();
+        return fNumberParams > 0 && AParamCount == ParamCount;
+    }
+    // Run for such a function with arguments already of the parameters'
+    // types (an Integer's value, a Boolean's 0 or 1): no stack entries to
+    // make and read back.
+    void RunWithNumbers(TQzScriptParser& Sender, TScriptStack& Stack, const int64_t* Args, Variant& Res);
     // The expression and item at a position of the body (editors).
     bool FindExpression(int ScriptPos, TScriptExpression*& Ex, int& ItemIndex);
     // Replaces the general native caller by a direct one where the
@@ -109,7 +125,12 @@ public:
         bool& Handled);
 
 private:
-    void RunBody(TQzScriptParser& Sender, TScriptStack& Stack, int StackTop, int AParamCount, Variant& Res);
+    // Numbers: the arguments of RunWithNumbers (else they are on the stack).
+    void RunBody(TQzScriptParser& Sender, TScriptStack& Stack, int StackTop, int AParamCount, Variant& Res,
+        const int64_t* Numbers = nullptr);
+    bool NumberParams() const;
+    // Adds where the script stood to an error leaving the call.
+    void NoteError(TQzScriptParser& Sender, EQzScriptException* E);
     // A value put aside around a nested activation: a number or other
     // scalar by its type and bits, so that neither saving nor restoring
     // builds a Variant; a text or an array (Type kHeld) in fSaved.
@@ -127,6 +148,7 @@ private:
     void CallExternal(TQzScriptParser& Sender, TScriptStack& Stack, int StackTop, int AParamCount, Variant& Res);
 
     String fName;
+    int8_t fNumberParams = -1; // TakesNumbers's answer, once asked
     // Arguments and locals saved around nested activations, as stacks
     // reused from call to call: one entry per value, and the texts and
     // arrays among them.

@@ -204,6 +204,20 @@ TEST(NativeMembers, ACallSiteResolvesAgainForAnotherClass)
     EXPECT_EQ(p->GetVar(u"s").AsString(), u"1 200 4 400 ");
 }
 
+// Calls that find the method bound by the call before (same class) go
+// straight to it; another class, or an object freed meanwhile, does not.
+TEST(NativeMembers, ABoundMethodServesItsOwnClassAndLiveObjectsOnly)
+{
+    auto p = RunWidgets("w := TTestWidget.Create; a := TTestAdder.Create; s := '';\n"
+                        "for i := 1 to 6 do begin if (i = 3) or (i = 4) then o := a else o := w;\n"
+                        "  s := s + IntToStr(o.Add(i)) + ' '; o.Add(0) end; w.Add(100); t := w.Total; w.Free; a.Free;");
+    EXPECT_EQ(p->GetVar(u"s").AsString(), u"1 3 300 400 8 14 ");
+    EXPECT_EQ(p->GetVar(u"t").AsInteger(), 114);
+    EXPECT_EQ(WidgetError("w := TTestWidget.Create; d := w; for i := 1 to 3 do d.Add(1); w.Free; d.Add(1);")
+                  .rfind("Object was freed", 0),
+        0u);
+}
+
 TEST(NativeMembers, ConversionsOfArgumentsAndResults)
 {
     auto p = RunWidgets("w := TTestWidget.Create; w.Caption := 'peer'; a := w.Add('12'); c := w.Count('abc');\n"

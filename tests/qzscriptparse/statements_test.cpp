@@ -211,6 +211,10 @@ TEST(AssignStatements, CallsInNumberExpressionsGiveTheGeneralResults)
                        "function fib(k: integer): integer; begin if k < 2 then result := k\n"
                        "  else result := fib(k - 1) + fib(k - 2) end;\n"
                        "function dz(k: integer): integer; begin result := 10 div k end;\n"
+                       "function sg(b: boolean; k: integer): integer; begin if b then result := k else result := -k end;\n"
+                       "function dbl(d: double): double; begin result := d * 2 end;\n"
+                       "function digits(k: integer): integer; var t: string; begin t := IntToStr(k);\n"
+                       "  if k > 0 then result := digits(k - 1) + Length(t) else result := Length(t) end;\n"
                        "begin g := 1; calls := 0; n := 1; s := '7'; ";
     ExpectValues({
         { "r := tw(3) + 1", u"r", u"7" },
@@ -225,8 +229,39 @@ TEST(AssignStatements, CallsInNumberExpressionsGiveTheGeneralResults)
         { "r := cnt(2) + s; r := r * 10 + calls", u"r", u"91" },
         { "r := cnt(2) + txt(7) + cnt(1); r := r * 10 + calls", u"r", u"102" },
         { "r := -tw(2) * cnt(3); r := r * 10 + calls", u"r", u"-119" },
+        { "r := sg(tw(1) = 2, 3) * 10 + sg(n > 1, tw(2))", u"r", u"26" },
+        { "r := dbl(tw(1)) + 1", u"r", u"5" },
+        { "r := digits(12) + n", u"r", u"17" },
     }, decl, " end");
     EXPECT_EQ(ErrorOf((std::string(decl) + "r := 1 + dz(0) end").c_str()).rfind("Division by zero", 0), 0u);
+}
+
+TEST(AssignStatements, ErrorsInsideCallsFromNumberExpressionsReadAsTheGeneralOnes)
+{
+    // The same division by zero, two calls deep, reached with Integer
+    // arguments at both calls (the number path) and with texts the calls
+    // convert (the general one), from the same lines.
+    const auto error = [](const char* Arg) {
+        const std::string src = std::string("var z: integer; t: string;\n"
+                                            "function dz(k: integer): integer; begin result := 10 div k end;\n"
+                                            "function outer(k: integer): integer; begin if k = 0 then result := 1 + dz(k)"
+                                            " else result := 1 + dz(t) end;\n"
+                                            "begin z := 0; t := '0';\n r := 2 + outer(")
+            + Arg + ") end";
+        TQzScriptParser p(U8(src.c_str()));
+        try {
+            p.Parse();
+            p.Run();
+        } catch (const plat::Exception& e) {
+            return plat::StringToUTF8(e.Message() + u"|" + p.ExceptionStack + u"|" + p.ExceptionLineText) + "|"
+                + std::to_string(p.ExceptionLine);
+        }
+        return std::string("(no error)");
+    };
+    const std::string numbers = error("z");
+    EXPECT_EQ(numbers.rfind("Division by zero", 0), 0u) << numbers;
+    EXPECT_NE(numbers.find("Program.outer [4]\r\nProgram.dz [2]"), std::string::npos) << numbers;
+    EXPECT_EQ(numbers, error("StrToInt(t) + 1"));
 }
 
 TEST(Functions, RecursionKeepsEachActivationsLocals)

@@ -80,7 +80,11 @@ std::vector<int> TScriptExpression::ArgumentTypes(int Top, int Count) const
 void TScriptExpression::PushResult(int ReceiverSlot, Variant&& Res)
 {
     TExVariable* t = TempAt(ReceiverSlot);
-    t->FValue = std::move(Res);
+    // An Integer over the Integer the slot held last time: only the number.
+    if (Res.VType() == varInteger && t->FValue.VType() == varInteger)
+        t->FValue.SetRawInt(Res.RawInt());
+    else
+        t->FValue = std::move(Res);
     RunStackCount = ReceiverSlot + 1;
 }
 
@@ -112,8 +116,28 @@ void TScriptExpression::CallMember(TExItem& It)
         PushResult(RunStackCount - 2, std::move(e));
         return;
     }
+    if (It.FuncType == ftMethod && It.Func && It.GenericHandlerClass && recv->FValue.IsObject()
+        && CallBoundMethod(It, recv))
+        return;
     Variant res = recv->FValue;
     CallInstanceMember(It, recv, res);
+}
+
+bool TScriptExpression::CallBoundMethod(TExItem& It, TExVariable* Receiver)
+{
+    // The method bound for the receiver's class last time, when the class
+    // is the same and no generic handler would take the call first: what
+    // CallObjectMember would find, without its questions.
+    TObject* obj = VariantToObjectOrNil(Receiver->FValue);
+    if (!obj || typeid(*obj) == typeid(TQzRecordWrapper))
+        return false;
+    const TClassInfo* ci = ClassInfoOf(*obj);
+    const void* cls = ci ? static_cast<const void*>(ci) : static_cast<const void*>(&typeid(*obj));
+    const TScriptClass* h = It.GenericHandlerClass;
+    if (cls != It.LastClass || h->GenericHandler || h->InheritedGenericHandler)
+        return false;
+    DispatchMember(It, obj, Receiver, RunStackCount - 1, Receiver->FValue);
+    return true;
 }
 
 void TScriptExpression::CallClassMember(TExItem& It)

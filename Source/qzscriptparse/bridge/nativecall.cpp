@@ -18,6 +18,7 @@ void BindNativeCode(TScriptFunc& F, const TMethodInfo* Code)
     F.PascalCaller = [f](TObject* AObject, TScriptStack& S, int Top, int N, Variant& Res) {
         GenericNativeCall(*f, AObject, S, Top, N, Res);
     };
+    F.DirectIntegerCall = Code && Code->IntegerInvoker;
     F.SelectFastCaller();
 }
 
@@ -162,6 +163,15 @@ void GenericNativeCall(TScriptFunc& F, TObject* AObject, TScriptStack& S, int To
     ConvertingNativeCall(F, m, self, count, S, Top, N, Res);
 }
 
+bool IntegerNativeCall(TScriptFunc& F, TObject* AObject, TScriptStack& S, int Top, int N, Variant& Res)
+{
+    const TMethodInfo& m = *F.NativeCode;
+    TObject* self = AObject ? AObject : F.ObjectPtr;
+    if (!m.IsStatic() && !self)
+        return false;
+    return IntegerCall(F, m, S, Top, N, std::min(F.ParamCount, m.ParamCount()), self, Res);
+}
+
 void TScriptFunc::SelectFastCaller()
 {
     if (!NativeCode || !NativeCode->RawSignature || IsMethod || ClassPtr || IsConstructor || IsDestructor)
@@ -211,6 +221,7 @@ void TScriptFunc::SelectFastCaller()
     }
     if (!fast)
         return;
+    DirectIntegerCall = false;
     // An argument the fast caller cannot convert goes the general way,
     // which fails before the routine runs and names the parameter.
     PascalCaller = [f, fast = std::move(fast)](TObject* O, TScriptStack& S, int Top, int N, Variant& Res) {

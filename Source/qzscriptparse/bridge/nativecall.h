@@ -19,6 +19,12 @@ void BindNativeCode(TScriptFunc& F, const plat::TMethodInfo* Code);
 void GenericNativeCall(
     TScriptFunc& F, plat::TObject* AObject, TScriptStack& Params, int StackTop, int AParamCount, Variant& Res);
 
+// The general caller's direct step alone: Integers from the stack to code
+// that takes and gives Integers (False, before any work, for anything the
+// general caller must convert or check).
+bool IntegerNativeCall(
+    TScriptFunc& F, plat::TObject* AObject, TScriptStack& Params, int StackTop, int AParamCount, Variant& Res);
+
 // The canonical signature of a declaration, as external routines are
 // allowed by it: "(Double, Integer): Double".
 String DeclaredSignature(const TScriptFunc& F);
