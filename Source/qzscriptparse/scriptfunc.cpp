@@ -274,8 +274,10 @@ void TScriptFunc::BindParams(
 void TScriptFunc::InitLocals()
 {
     using namespace plat;
-    for (int i = ParamCount; i < LocalVars.Count(); ++i) {
-        TExVariable* local = LocalVars[i];
+    const int count = LocalVars.Count();
+    const auto* locals = LocalVars.Data();
+    for (int i = ParamCount; i < count; ++i) {
+        TExVariable* local = locals[i].get();
         if (size_t(i) < LocalVarsValues.size() && !LocalVarsValues[size_t(i)].IsEmptyOrNull()) {
             local->FValue = LocalVarsValues[size_t(i)];
             continue;

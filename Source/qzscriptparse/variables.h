@@ -144,6 +144,9 @@ public:
     TExVariable* GetVar(int Index) const;
     int Count() const { return int(FList.size()); }
     TExVariable* operator[](int Index) const { return FList[size_t(Index)].get(); }
+    // For loops over every variable that write their values: the count
+    // and the list read once, not again after each write.
+    const std::unique_ptr<TExVariable>* Data() const { return FList.data(); }
 
 private:
     TExVariable* Append(StringView Name, int DataType, bool Hooks);
