@@ -287,12 +287,14 @@ Variant TScriptExpression::WalkFrom(size_t From, size_t To, int Base)
 {
     TQzScriptParser& p = *fParser;
     const int base = Base;
+    // Outside the try block, so that it is the caller's value itself and
+    // not moved into it (a move copies the text's inline buffer).
+    Variant r;
     try {
         for (size_t i = From; i < To; ++i) {
             p.CurrentExpression = this;
             EvalItem(FItems[i]);
         }
-        Variant r;
         if (fIsAssign && (FItems.empty() || To == FItems.size() - 1)) {
             if (FItems.empty())
                 p.ScriptError(u"Variable or property expected");

@@ -79,7 +79,11 @@ bool IntegerCall(TScriptFunc& F, const TMethodInfo& M, TScriptStack& S, int Top,
         a[i] = int32_t(v->FValue.RawInt());
     }
     const int32_t r = M.IntegerInvoker(M.IsStatic() ? nullptr : static_cast<void*>(Self), a);
-    Res = Variant(F.ResultType == 0 ? int32_t(0) : r);
+    // The result over a scalar (the callers' fresh value) is its number.
+    if (Res.IsString() || Res.IsArray())
+        Res = Variant(int32_t(0));
+    Res.Retype(varInteger);
+    Res.SetRawInt(F.ResultType == 0 ? int32_t(0) : r);
     return true;
 }
 
