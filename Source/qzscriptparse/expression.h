@@ -213,6 +213,8 @@ private:
     // A member call on an object whose class bound It's method before
     // (False: the general way must answer).
     bool CallBoundMethod(TExItem& It, TExVariable* Receiver);
+    // The bound method (ftMethod) on Obj; its result in the receiver's slot.
+    void CallMethod(TExItem& It, plat::TObject* Obj, TExVariable* Receiver, int Top);
     void DispatchMember(TExItem& It, plat::TObject* Obj, TExVariable* Receiver, int Top, Variant& Res);
     void ResolveMember(TExItem& It, plat::TObject* Obj, int Top);
     bool CallHelper(const plat::TClassInfo* Helper, TExItem& It, void* SelfPtr, int Top, Variant& Res);

@@ -88,6 +88,22 @@ void TScriptExpression::PushResult(int ReceiverSlot, Variant&& Res)
     RunStackCount = ReceiverSlot + 1;
 }
 
+inline void TScriptExpression::CallMethod(TExItem& It, TObject* Obj, TExVariable* Receiver, int Top)
+{
+    const int slot = Top - It.ParamCount;
+    auto* f = static_cast<TScriptFunc*>(It.Func);
+    Variant r;
+    f->Run(*fParser, Obj, RunStack, Top, It.ParamCount, r);
+    const bool frees
+        = f == (fParser->fScriptGlobal ? fParser->fScriptGlobal->fFreeMethod : nullptr) || f->IsDestructor;
+    if (frees && !Receiver->IsTemp() && Receiver->IsObject())
+        Receiver->SetNull();
+    if (f->ResultType)
+        PushResult(slot, std::move(r));
+    else
+        RunStackCount = slot + 1;
+}
+
 void TScriptExpression::CallMember(TExItem& It)
 {
     if (It.ScriptClass) {
@@ -136,7 +152,7 @@ bool TScriptExpression::CallBoundMethod(TExItem& It, TExVariable* Receiver)
     const TScriptClass* h = It.GenericHandlerClass;
     if (cls != It.LastClass || h->GenericHandler || h->InheritedGenericHandler)
         return false;
-    DispatchMember(It, obj, Receiver, RunStackCount - 1, Receiver->FValue);
+    CallMethod(It, obj, Receiver, RunStackCount - 1);
     return true;
 }
 
@@ -348,20 +364,9 @@ void TScriptExpression::DispatchMember(TExItem& It, TObject* Obj, TExVariable* R
     const int n = It.ParamCount;
     const int slot = Top - n;
     switch (It.FuncType) {
-    case ftMethod: {
-        auto* f = static_cast<TScriptFunc*>(It.Func);
-        Variant r;
-        f->Run(*fParser, Obj, RunStack, Top, n, r);
-        const bool frees = f == (fParser->fScriptGlobal ? fParser->fScriptGlobal->fFreeMethod : nullptr)
-            || f->IsDestructor;
-        if (frees && !Receiver->IsTemp() && Receiver->IsObject())
-            Receiver->SetNull();
-        if (f->ResultType)
-            PushResult(slot, std::move(r));
-        else
-            RunStackCount = slot + 1;
+    case ftMethod:
+        CallMethod(It, Obj, Receiver, Top);
         return;
-    }
     case ftPropertyInfo:
     case ftRttiProperty:
     case ftRTTIField: {
