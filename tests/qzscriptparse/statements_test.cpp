@@ -213,6 +213,7 @@ TEST(AssignStatements, CallsInNumberExpressionsGiveTheGeneralResults)
                        "function dz(k: integer): integer; begin result := 10 div k end;\n"
                        "function sg(b: boolean; k: integer): integer; begin if b then result := k else result := -k end;\n"
                        "function dbl(d: double): double; begin result := d * 2 end;\n"
+                       "function three: integer; begin result := 3 end;\n"
                        "function digits(k: integer): integer; var t: string; begin t := IntToStr(k);\n"
                        "  if k > 0 then result := digits(k - 1) + Length(t) else result := Length(t) end;\n"
                        "begin g := 1; calls := 0; n := 1; s := '7'; ";
@@ -232,6 +233,7 @@ TEST(AssignStatements, CallsInNumberExpressionsGiveTheGeneralResults)
         { "r := sg(tw(1) = 2, 3) * 10 + sg(n > 1, tw(2))", u"r", u"26" },
         { "r := dbl(tw(1)) + 1", u"r", u"5" },
         { "r := digits(12) + n", u"r", u"17" },
+        { "r := three + tw(three)", u"r", u"9" },
     }, decl, " end");
     EXPECT_EQ(ErrorOf((std::string(decl) + "r := 1 + dz(0) end").c_str()).rfind("Division by zero", 0), 0u);
 }
