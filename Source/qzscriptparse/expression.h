@@ -141,6 +141,8 @@ public:
     // begun. Only for a plain run (the parser's PlainRun), since nothing
     // is told of the evaluation; inline, after the parser's class.
     inline bool QuickNumber(int64_t& V, bool& IsBool) const;
+    // QuickNumber may give a value (as compiled last).
+    bool QuickShape() const { return fQuick; }
     // CalcBoolean with the quick shapes in place (inline, after the
     // parser's class): the conditions of if, while and repeat.
     inline bool CalcCondition();

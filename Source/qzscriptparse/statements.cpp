@@ -187,6 +187,7 @@ void TAssignStatement::ChoosePaths()
         && ((l[1].ItemType == xtVar && l[1].Variable) || l[1].ItemType == xtInteger) && l[2].ItemType == xtFunction
         && l[2].FuncType == ftMethod && !l[2].ScriptClass && l[2].ParamCount == 1 && l[2].MethodName
         && *l[2].MethodName == u"[" && !l[0].Variable->fIsTemp;
+    QuickForm = (QuickTarget || ElementShape) && Right->QuickShape();
     if (ElementShape) {
         ElementArray = l[0].Variable;
         ElementIndex = l[1].ItemType == xtVar ? l[1].Variable : nullptr;
@@ -387,7 +388,7 @@ namespace {
     // while nothing watches the run: the value computed and stored in
     // place. Anything else goes the usual way, which computes it again
     // (the quick shapes call nothing and read no host value).
-    if (!(QuickTarget || ElementShape) || !fParser.PlainRun())
+    if (!fParser.PlainRun())
         return false;
     int64_t n;
     bool isBool;
@@ -400,8 +401,11 @@ namespace {
 
 TScriptExitResult TAssignStatement::Run()
 {
-    if (RunQuick())
-        return erNormal;
+    return QuickForm && RunQuick() ? erNormal : RunUsual();
+}
+
+TScriptExitResult TAssignStatement::RunUsual()
+{
     if (!Right) {
         RunCallStatement(*Left);
         return erNormal;
@@ -413,7 +417,7 @@ TScriptExitResult TAssignStatement::Run()
         if (!Left->fCompiled)
             Left->Compile(nullptr);
         ChoosePaths();
-        if (RunQuick())
+        if (QuickForm && RunQuick())
             return erNormal;
     }
     // An Integer sum stays on the numbers; a text grows in place.

@@ -94,6 +94,8 @@ public:
     int32_t ElementIndexValue = 0;
     // The one variable of a plain target (SimpleTarget).
     TExVariable* QuickTarget = nullptr;
+    // The target is one of those, and the value of a quick shape.
+    bool QuickForm = false;
     bool PathsChosen = false;
     void Parse() override;
     TScriptExitResult Run() override;
@@ -111,6 +113,9 @@ private:
     bool StoreElement(int64_t N, bool IsBool);
     // The quick forms of the common shapes (False: nothing was done).
     bool RunQuick();
+    // Everything else (out of line, so that the quick forms keep a small
+    // frame).
+    [[gnu::noinline]] TScriptExitResult RunUsual();
 };
 
 // Runs a statement; an assignment, the most common one, without the
