@@ -410,6 +410,7 @@ void TScriptExpression::SelectIntegerPath()
     // operators whose Integer and Boolean results the general steps give
     // exactly.
     fIntegerOnly = false;
+    fQuick = false;
     if (fIsAssign || FItems.empty() || FItems.size() > 32 || fMalformed)
         return;
     for (const TExItem& it : FItems) {
@@ -486,6 +487,34 @@ void TScriptExpression::SelectIntegerPath()
         fNumberShape = nsElement;
     else if (n == 5 && element() && operand(3) && binary(4))
         fNumberShape = nsElementBinary;
+    if (fNumberShape == nsSteps)
+        return;
+    int literals = 0;
+    const auto value = [&](size_t i) {
+        const TNumberStep& st = fNumberSteps[i];
+        if (st.ItemType == xtVar)
+            return st.Ref;
+        Variant& l = fQuickLiterals[literals++];
+        l = st.IsBool ? Variant(st.Value != 0) : Variant(st.Value);
+        return const_cast<const Variant*>(&l);
+    };
+    fQuickOp = eoNone;
+    fQuickI = fQuickY = nullptr;
+    if (fNumberShape == nsLiteral || fNumberShape == nsValue) {
+        fQuickX = value(0);
+    } else if (fNumberShape == nsBinary) {
+        fQuickX = value(0);
+        fQuickY = value(1);
+        fQuickOp = fNumberSteps[2].Operation;
+    } else {
+        fQuickX = fNumberSteps[0].Ref;
+        fQuickI = value(1);
+        if (fNumberShape == nsElementBinary) {
+            fQuickY = value(3);
+            fQuickOp = fNumberSteps[4].Operation;
+        }
+    }
+    fQuick = true;
 }
 
 namespace {

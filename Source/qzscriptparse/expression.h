@@ -135,6 +135,17 @@ public:
     }
     // Calc for a condition.
     bool CalcBoolean();
+    // The value of the common shapes (a literal, a value, "x op y", "a[i]",
+    // "a[i] op y") on Integers and Booleans, with no effect at all:
+    // False where the usual evaluation is needed, which then has not
+    // begun. Only for a plain run (the parser's PlainRun), since nothing
+    // is told of the evaluation; inline, after the parser's class.
+    inline bool QuickNumber(int64_t& V, bool& IsBool) const;
+    // QuickNumber may give a value (as compiled last).
+    bool QuickShape() const { return fQuick; }
+    // CalcBoolean with the quick shapes in place (inline, after the
+    // parser's class): the conditions of if, while and repeat.
+    inline bool CalcCondition();
     // The target of an assignment that is one variable receives V.
     void AssignValue(Variant&& V);
 
@@ -284,6 +295,16 @@ private:
     // The integer path makes calls (a script or native function with a
     // result; the shape is then nsCalls).
     bool fNumberCalls = false;
+    // QuickNumber may try: compiled, well formed, of one of its shapes.
+    bool fQuick = false;
+    // Its operands as values (a variable's own, or a literal's held in
+    // fQuickLiterals), so that every read is the same: the value alone or
+    // the array, the index and the right operand.
+    TExOperation fQuickOp = eoNone;
+    const Variant* fQuickX = nullptr;
+    const Variant* fQuickI = nullptr;
+    const Variant* fQuickY = nullptr;
+    Variant fQuickLiterals[2];
     bool fSpilled = false;
     Variant fSpillValue;
 

@@ -128,7 +128,7 @@ void TForStatement::Compile()
 bool TForStatement::Pass(TScriptExitResult& Res)
 {
     if (Loop)
-        Res = Loop->Run();
+        Res = RunStatement(*Loop);
     if ((Res != erNormal && Res != erContinue) || fParser.fHalt)
         return false;
     Res = erNormal;
@@ -250,8 +250,8 @@ void TWhileStatement::Compile()
 
 TScriptExitResult TWhileStatement::Run()
 {
-    while (Condition->CalcBoolean()) {
-        const TScriptExitResult r = Loop ? Loop->Run() : erNormal;
+    while (Condition->CalcCondition()) {
+        const TScriptExitResult r = Loop ? RunStatement(*Loop) : erNormal;
         if (r == erBreak)
             break;
         if (r != erNormal && r != erContinue)
@@ -290,7 +290,7 @@ TScriptExitResult TRepeatStatement::Run()
             break;
         if (r != erNormal && r != erContinue)
             return r;
-        if (fParser.fHalt || Condition->CalcBoolean())
+        if (fParser.fHalt || Condition->CalcCondition())
             break;
     }
     return erNormal;

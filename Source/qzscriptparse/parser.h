@@ -270,6 +270,14 @@ public:
         if (fDebuggerMode.load(std::memory_order_relaxed) != sdmNone || BreakpointTotal)
             DebugCheck();
     }
+    // Nothing stops or watches the run (no halt, no debugger, no
+    // breakpoint): a statement may then run its common shape in place,
+    // with nothing to tell between its expressions.
+    bool PlainRun() const
+    {
+        return !fHalt.load(std::memory_order_relaxed) && fDebuggerMode.load(std::memory_order_relaxed) == sdmNone
+            && !BreakpointTotal;
+    }
     // An exception passing an expression: the debugger hears of it.
     void ExceptionStop(const std::exception_ptr& E);
 
@@ -431,6 +439,86 @@ inline TScriptExpression::TNumberResult TScriptExpression::CalcNumber(int64_t& V
         return nrNumber;
     }
     return CalcIntegers(V, IsBool) ? nrNumber : nrGeneral;
+}
+
+namespace quick {
+
+// An Integer value as a number (False: anything else).
+[[gnu::always_inline]] inline bool IntValue(const plat::Variant& X, int64_t& V)
+{
+    if (X.VType() != plat::varInteger)
+        return false;
+    V = int32_t(X.RawInt());
+    return true;
+}
+
+// An Integer or Boolean value as the number path gives it.
+[[gnu::always_inline]] inline bool ScalarValue(const plat::Variant& X, int64_t& V, bool& IsBool)
+{
+    const uint16_t t = X.VType();
+    if (t == plat::varInteger) {
+        V = int32_t(X.RawInt());
+        IsBool = false;
+        return true;
+    }
+    if (t != plat::varBoolean)
+        return false;
+    V = X.RawInt() != 0;
+    IsBool = true;
+    return true;
+}
+
+// X op Y of two Integers as the general steps give it: + - * wrap to 32
+// bits, comparisons are Boolean; any other operator is theirs.
+[[gnu::always_inline]] inline bool IntBinary(TExOperation Op, int64_t X, int64_t Y, int64_t& V, bool& IsBool)
+{
+    switch (Op) {
+    case eoPlus: V = int32_t(uint32_t(X) + uint32_t(Y)); IsBool = false; return true;
+    case eoMinus: V = int32_t(uint32_t(X) - uint32_t(Y)); IsBool = false; return true;
+    case eoMul: V = int32_t(uint32_t(X) * uint32_t(Y)); IsBool = false; return true;
+    case eoEq: V = X == Y; IsBool = true; return true;
+    case eoNotEQ: V = X != Y; IsBool = true; return true;
+    case eoAbove: V = X > Y; IsBool = true; return true;
+    case eoAboveEq: V = X >= Y; IsBool = true; return true;
+    case eoLess: V = X < Y; IsBool = true; return true;
+    case eoLessEq: V = X <= Y; IsBool = true; return true;
+    default: return false;
+    }
+}
+
+} // namespace quick
+
+inline bool TScriptExpression::QuickNumber(int64_t& V, bool& IsBool) const
+{
+    if (!fQuick || (fNumberGetter && *fNumberGetter))
+        return false;
+    int64_t x, y;
+    switch (fNumberShape) {
+    case nsLiteral:
+    case nsValue:
+        return quick::ScalarValue(*fQuickX, V, IsBool);
+    case nsBinary:
+        return quick::IntValue(*fQuickX, x) && quick::IntValue(*fQuickY, y) && quick::IntBinary(fQuickOp, x, y, V, IsBool);
+    default: { // an element, alone or with an operand after it
+        const plat::Variant* e;
+        if (!fQuickX->IsArray() || !quick::IntValue(*fQuickI, x) || !(e = fQuickX->ElementOrNull(int32_t(x))))
+            return false;
+        if (fNumberShape == nsElement)
+            return quick::ScalarValue(*e, V, IsBool);
+        return quick::IntValue(*e, x) && quick::IntValue(*fQuickY, y) && quick::IntBinary(fQuickOp, x, y, V, IsBool);
+    }
+    }
+}
+
+inline bool TScriptExpression::CalcCondition()
+{
+    int64_t v;
+    bool b;
+    if (fQuick && fParser && fParser->PlainRun() && QuickNumber(v, b)) {
+        fParser->CurrentExpression = this;
+        return v != 0;
+    }
+    return CalcBoolean();
 }
 
 } // namespace qz

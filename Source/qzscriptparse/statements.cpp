@@ -107,7 +107,7 @@ void TScriptStatementSequence::Parse()
 TScriptExitResult TScriptStatementSequence::Run()
 {
     for (auto& st : List) {
-        const TScriptExitResult r = st->Run();
+        const TScriptExitResult r = RunStatement(*st);
         if (r != erNormal)
             return r;
         if (fParser.fHalt)
@@ -182,10 +182,17 @@ void TAssignStatement::ChoosePaths()
     const auto& l = Left->Items();
     const bool oneVariable = Right && l.size() == 1 && l[0].ItemType == xtVar && l[0].Variable;
     SimpleTarget = oneVariable && Operation == eoNone;
+    QuickTarget = SimpleTarget ? l[0].Variable : nullptr;
     ElementShape = Right && Operation == eoNone && l.size() == 3 && l[0].ItemType == xtVar && l[0].Variable
         && ((l[1].ItemType == xtVar && l[1].Variable) || l[1].ItemType == xtInteger) && l[2].ItemType == xtFunction
         && l[2].FuncType == ftMethod && !l[2].ScriptClass && l[2].ParamCount == 1 && l[2].MethodName
-        && *l[2].MethodName == u"[";
+        && *l[2].MethodName == u"[" && !l[0].Variable->fIsTemp;
+    QuickForm = (QuickTarget || ElementShape) && Right->QuickShape();
+    if (ElementShape) {
+        ElementArray = l[0].Variable;
+        ElementIndex = l[1].ItemType == xtVar ? l[1].Variable : nullptr;
+        ElementIndexValue = l[1].IntValue;
+    }
     AppendTarget = nullptr;
     AppendByOperator = false;
     if (!oneVariable)
@@ -225,13 +232,11 @@ bool TAssignStatement::StoreElement(int64_t N, bool IsBool)
     // else, and an index out of bounds, is the general way's.
     if (!ElementShape)
         return false;
-    const auto& l = Left->Items();
-    TExVariable* a = l[0].Variable;
-    if (a->fIsTemp || (a->fOnGetVar && *a->fOnGetVar) || (a->fOnSetVar && *a->fOnSetVar) || !a->FValue.IsArray())
+    TExVariable* a = ElementArray;
+    if ((a->fOnGetVar && *a->fOnGetVar) || (a->fOnSetVar && *a->fOnSetVar) || !a->FValue.IsArray())
         return false;
-    int32_t i = l[1].IntValue;
-    if (l[1].ItemType == xtVar) {
-        const TExVariable* x = l[1].Variable;
+    int32_t i = ElementIndexValue;
+    if (const TExVariable* x = ElementIndex) {
         if ((!x->fIsTemp && x->fOnGetVar && *x->fOnGetVar) || x->FValue.VType() != plat::varInteger)
             return false;
         i = int32_t(x->FValue.RawInt());
@@ -377,7 +382,29 @@ namespace {
 
 } // namespace
 
+[[gnu::always_inline]] inline bool TAssignStatement::RunQuick()
+{
+    // "n := i + 1", "a[j] := false", "t := a[i]" on Integers and Booleans
+    // while nothing watches the run: the value computed and stored in
+    // place. Anything else goes the usual way, which computes it again
+    // (the quick shapes call nothing and read no host value).
+    if (!fParser.PlainRun())
+        return false;
+    int64_t n;
+    bool isBool;
+    if (!Right->QuickNumber(n, isBool)
+        || !(QuickTarget ? !isBool && QuickTarget->SetIntegerInPlace(int32_t(n)) : StoreElement(n, isBool)))
+        return false;
+    fParser.CurrentExpression = Left.get();
+    return true;
+}
+
 TScriptExitResult TAssignStatement::Run()
+{
+    return QuickForm && RunQuick() ? erNormal : RunUsual();
+}
+
+TScriptExitResult TAssignStatement::RunUsual()
 {
     if (!Right) {
         RunCallStatement(*Left);
@@ -390,6 +417,8 @@ TScriptExitResult TAssignStatement::Run()
         if (!Left->fCompiled)
             Left->Compile(nullptr);
         ChoosePaths();
+        if (QuickForm && RunQuick())
+            return erNormal;
     }
     // An Integer sum stays on the numbers; a text grows in place.
     if (AppendTarget && (!Right->IntegerOnly() || AppendTarget->FValue.VType() != plat::varInteger))
@@ -449,8 +478,8 @@ TScriptExitResult TIfStatement::Run()
 {
     if (fParser.fHalt)
         return erNormal;
-    TScriptStatement* st = Condition->CalcBoolean() ? StThen.get() : StElse.get();
-    return st ? st->Run() : erNormal;
+    TScriptStatement* st = Condition->CalcCondition() ? StThen.get() : StElse.get();
+    return st ? RunStatement(*st) : erNormal;
 }
 
 void TIfStatement::GetStatementsAndExpressions(std::vector<TPart>& L, bool Recursive)

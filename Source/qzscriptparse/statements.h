@@ -87,8 +87,15 @@ public:
     // The target is one variable.
     bool SimpleTarget = false;
     // The target is an element of an array variable at a variable or
-    // literal index.
+    // literal index (the array no temporary).
     bool ElementShape = false;
+    TExVariable* ElementArray = nullptr;
+    TExVariable* ElementIndex = nullptr; // else the literal
+    int32_t ElementIndexValue = 0;
+    // The one variable of a plain target (SimpleTarget).
+    TExVariable* QuickTarget = nullptr;
+    // The target is one of those, and the value of a quick shape.
+    bool QuickForm = false;
     bool PathsChosen = false;
     void Parse() override;
     TScriptExitResult Run() override;
@@ -104,7 +111,19 @@ private:
     // A number stored into an element target directly (False: the
     // general way stores it).
     bool StoreElement(int64_t N, bool IsBool);
+    // The quick forms of the common shapes (False: nothing was done).
+    bool RunQuick();
+    // Everything else (out of line, so that the quick forms keep a small
+    // frame).
+    [[gnu::noinline]] TScriptExitResult RunUsual();
 };
+
+// Runs a statement; an assignment, the most common one, without the
+// virtual call.
+inline TScriptExitResult RunStatement(TScriptStatement& S)
+{
+    return S.SType == stAssign ? static_cast<TAssignStatement&>(S).TAssignStatement::Run() : S.Run();
+}
 
 class TIfStatement : public TScriptStatement {
 public:

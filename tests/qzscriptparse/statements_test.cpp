@@ -194,6 +194,77 @@ TEST(AssignStatements, NumberShapesGiveTheGeneralResults)
     EXPECT_EQ(p.GetVar(u"w").AsInteger(), 1);
 }
 
+TEST(AssignStatements, QuickStatementsGiveWhatAWatchedRunGives)
+{
+    // While nothing watches a run, assignments, element stores and the
+    // conditions of if, while and repeat compute their common shapes in
+    // place; a breakpoint anywhere (here on a line never reached) sends
+    // them the usual way. Both runs end with the same values and errors.
+    const std::string decl = "var a: array of integer; f: array of boolean; v: array of variant;\n"
+                             "i, j, n, m, g: integer; b: boolean; d: double; w: byte;\n"
+                             "function bump: integer; begin g := g + 1; result := g end;\n"
+                             "begin\n"
+                             "if false then\n"
+                             "  z := 0;\n"
+                             "SetLength(a, 4); SetLength(f, 4); SetLength(v, 4); a[1] := 5; a[2] := -7; f[2] := true;\n"
+                             "v[0] := 2.5; v[1] := 'q'; v[2] := true; v[3] := 4; i := 1; n := 0; m := 2000000000;\n"
+                             "g := 0; b := true; d := 1.5;\n";
+    const auto outcome = [&](const char* Body, bool Watched) {
+        TQzScriptParser p(U8((decl + Body + "\nend").c_str()));
+        std::string r;
+        try {
+            p.Parse();
+            if (Watched && !p.AddBreakPoint(p.MainUnit->ScriptUnitName(), 5, 0, u""))
+                return std::string("no breakpoint");
+            p.Run();
+        } catch (const plat::Exception& e) {
+            const std::string m = plat::StringToUTF8(e.Message());
+            return "error: " + m.substr(0, m.find(" at line"));
+        }
+        for (const char16_t* name : { u"r", u"q", u"t" }) {
+            const Variant v = p.GetVar(name);
+            r += v.IsEmptyOrNull() ? "- " : plat::StringToUTF8(v.AsString()) + ":" + std::to_string(v.VType()) + " ";
+        }
+        return r;
+    };
+    const struct {
+        const char* Body;
+        const char* Expected; // when the case shows a value worth stating
+    } cases[] = {
+        // Integer arithmetic wraps to 32 bits on both ways.
+        { "r := m + m; q := m * 3; t := -m - m", "-294967296:3 1705032704:3 294967296:3 " },
+        { "r := i <= n; q := a[i] > 4; t := a[i] = i", nullptr },
+        // Targets that take no Integer in place: a Boolean result, a Byte,
+        // a Double, a variable that held a text.
+        { "n := i < 2; r := n; t := 5; t := i < 2", nullptr },
+        { "w := 255; w := w + 1; r := w", nullptr },
+        { "d := i + 1; r := d; q := 's'; q := i * 3", nullptr },
+        // Elements of another type, Variant elements and Variant values.
+        { "f[0] := 5; r := f[0]; f[1] := a[i] = 5; q := f[1]", nullptr },
+        { "v[1] := i + 1; r := v[1]; v[3] := v[3] + 1; q := v[3]; t := v[0]", nullptr },
+        { "a[3] := 'z'; r := a[3]; a[3] := i; q := a[3]", nullptr },
+        // Conditions: an element, an element compared, Variant elements.
+        { "j := 0; while a[j] < 5 do j := j + 1; r := j", "1:3 - - " },
+        { "j := 3; repeat j := j - 1 until f[j]; r := j", "2:3 - - " },
+        { "if v[2] then r := 1 else r := 2; if a[i] then q := 1 else q := 2", nullptr },
+        { "j := 0; while v[j] < 3 do j := j + 1; r := j", nullptr },
+        { "if v[1] then r := 1", nullptr },
+        // A condition whose call changes a variable it reads.
+        { "while bump < 3 do n := n + g; r := n; q := g", "3:3 3:3 - " },
+        // Stores and reads out of bounds.
+        { "a[4] := 1", "error: Array index 4 out of bounds" },
+        { "j := -1; f[j] := false", "error: Array index -1 out of bounds" },
+        { "j := 4; while a[j] < 1 do j := j + 1", "error: Array index 4 out of bounds" },
+    };
+    for (const auto& c : cases) {
+        const std::string plain = outcome(c.Body, false);
+        EXPECT_EQ(plain, outcome(c.Body, true)) << c.Body;
+        if (c.Expected) {
+            EXPECT_EQ(plain, c.Expected) << c.Body;
+        }
+    }
+}
+
 TEST(AssignStatements, CallsInNumberExpressionsGiveTheGeneralResults)
 {
     // Calls inside an Integer expression run from the number path; a
