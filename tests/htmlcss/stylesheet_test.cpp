@@ -59,6 +59,50 @@ TEST(WeightList, KeepsWeightThenOrderComparedUnsigned)
     EXPECT_EQ(wl.Order(3), 9u);
 }
 
+TEST(WeightList, RulesMetAgainAreListedAsTheCheckedAddListsThem)
+{
+    // A rule's declarations skip the search for themselves only the first
+    // time the rule is met; a rule whose selectors match twice, at equal or
+    // other weights, lists as the checked Add lists it.
+    const auto tree = MakeTree("body", "div#d.a.b[p#p.a.b.c]");
+    const char16_t* sheets[] = {
+        u".a, .b {top:1px; left:2px}",
+        u".b, .a {top:1px} .a {left:1px} .b, .c {left:3px !important}",
+        u"p.a, p.b, .c {top:1px !important; left:3px} p, .a {right:1px}",
+        u"*, div, .a, #d, #p {color:red} p {color:blue} .a.b, .b.a {color:green}",
+    };
+    for (const char16_t* text : sheets) {
+        TCSSStyleSheet sheet;
+        sheet.Parse(text);
+        for (const char16_t* id : { u"d", u"p" }) {
+            const TCSSMatchNode& e = ById(*tree, id);
+            TCSSWeightList fast, checked;
+            // An entry added through Add first: every rule goes through it.
+            TCSSValue last;
+            checked.Add(0xFFFFFFFFu, 0xFFFFFFFFu, &last);
+            sheet.GetElementSelectors(e, fast);
+            sheet.GetElementSelectors(e, checked);
+            ASSERT_EQ(fast.Count() + 1, checked.Count()) << plat::StringToUTF8(text);
+            for (int i = 0; i < fast.Count(); ++i) {
+                EXPECT_EQ(fast.Value(i), checked.Value(i)) << plat::StringToUTF8(text) << " " << i;
+                EXPECT_EQ(fast.Weight(i), checked.Weight(i)) << plat::StringToUTF8(text) << " " << i;
+                EXPECT_EQ(fast.Order(i), checked.Order(i)) << plat::StringToUTF8(text) << " " << i;
+            }
+        }
+    }
+    // Cleared, the list meets its rules anew; an entry given by Add leaves
+    // it no rule it may skip the search for.
+    TCSSSection rule(true), other(true);
+    TCSSValue v;
+    TCSSWeightList wl;
+    EXPECT_FALSE(wl.MayHoldRule(&rule));
+    EXPECT_TRUE(wl.MayHoldRule(&rule));
+    wl.Clear();
+    EXPECT_FALSE(wl.MayHoldRule(&rule));
+    wl.Add(1, 1, &v);
+    EXPECT_TRUE(wl.MayHoldRule(&other));
+}
+
 TEST(WeightList, EntryWeightsRankWithoutWrapping)
 {
     // From low to high; each must stay strictly below the next.

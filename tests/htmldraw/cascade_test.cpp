@@ -313,6 +313,36 @@ TEST(Cascade, AClassChangeRestylesOnlyWhatItTouches)
     EXPECT_EQ(ById(*doc, "e20").Style()->TextColor(), 0xFFFF0000u);
 }
 
+TEST(Cascade, VerticalBoxesFollowTheWritingModeTheyInherit)
+{
+    // Declared, inherited over boxes that declare none, taken back by
+    // "inherit" and by a horizontal box; then a class change on the
+    // ancestor turns the whole subtree.
+    auto doc = MakeDoc(u"<div id=v><p id=vp><span id=vs>x</span></p><p id=h><em id=he>y</em></p>"
+                       u"<p id=i><em id=ie>z</em></p></div><div id=n><p id=np>w</p></div>"
+                       u"<div id=w class=v><p id=wp>q</p></div>",
+        u".v { writing-mode: vertical-rl } #h { writing-mode: horizontal-tb } #i { writing-mode: inherit }");
+    ById(*doc, "v").SetStyleClass(u"v");
+    doc->RecalcStyles();
+    const auto vertical = [&](const char* Id) { return ById(*doc, Id).Flags.Contains(efVertical); };
+    // The texts take their parent's mode.
+    const auto textMode = [&](const char* Id) { return TextOf(*doc, Id).TextStyle.WritingMode; };
+    for (const char* id : { "v", "vp", "vs", "i", "ie", "w", "wp" })
+        EXPECT_TRUE(vertical(id)) << id;
+    for (const char* id : { "h", "he", "n", "np" })
+        EXPECT_FALSE(vertical(id)) << id;
+    for (const char* id : { "vs", "ie", "wp" })
+        EXPECT_EQ(textMode(id), wmVerticalRL) << id;
+    for (const char* id : { "he", "np" })
+        EXPECT_EQ(textMode(id), wmHorizontalTB) << id;
+    ById(*doc, "v").SetStyleClass(u"");
+    doc->RecalcStyles();
+    for (const char* id : { "v", "vp", "vs", "i", "ie", "h", "he" })
+        EXPECT_FALSE(vertical(id)) << id;
+    for (const char* id : { "vs", "ie" })
+        EXPECT_EQ(textMode(id), wmHorizontalTB) << id;
+}
+
 TEST(Cascade, RootMatchesTheRootElementAndRemCountsFromIt)
 {
     auto doc = MakeDoc(u"<html><body><p id=p>x</p></body></html>",

@@ -9,6 +9,7 @@
 #include "htmlcss/sheet/cssdefaultsheet.h"
 #include "htmlpars/parse/htmlparser.h"
 #include "htmlpars/tree/treeedits.h"
+#include "qzdictionary/stringhash.h"
 #include "platform/core/enumset.h"
 #include "qzutils/numtext.h"
 #include "qzutils/strutils.h"
@@ -509,9 +510,12 @@ void TStyledHTMLNode::StyleChanged(bool ForceRecalc)
 
 TStyledHTMLNode* TStyledHTMLNode::RootElement()
 {
+    // Every rem length walks up here: the kept hash of the tag settles
+    // almost every step without reading its text.
+    constexpr int32_t htmlHash = RSHash(u"html", 4);
     TStyledHTMLNode* top = this;
     for (TStyledHTMLNode* e = this; e; e = e->ParentElement()) {
-        if (e->Tag() == u"html")
+        if (e->TagHash() == htmlHash && e->Tag() == u"html")
             return e;
         top = e;
     }

@@ -76,8 +76,12 @@ void CollectBucket(const TCSSBucket* Bucket, const TCSSMatchNode& E, TCSSWeightL
             continue;
         if (!Ancestors.MayHold(Bucket->AncestorKeys(i)) || !TCSSSelector::TestElement(E, *s, APseudo))
             continue;
-        for (TCSSValue& v : rule->CompiledValues())
-            WL.Add(CSSEntryWeight(s->Weight, v.Important), s->Order, &v);
+        if (WL.MayHoldRule(rule))
+            for (TCSSValue& v : rule->CompiledValues())
+                WL.Add(CSSEntryWeight(s->Weight, v.Important), s->Order, &v);
+        else
+            for (TCSSValue& v : rule->CompiledValues())
+                WL.AddUnlisted(CSSEntryWeight(s->Weight, v.Important), s->Order, &v);
     }
 }
 

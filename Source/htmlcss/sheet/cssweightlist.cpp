@@ -1,5 +1,7 @@
 #include "htmlcss/sheet/cssweightlist.h"
 
+#include <algorithm>
+
 #include "htmlcss/sheet/cssvalue.h"
 
 namespace qz {
@@ -10,8 +12,54 @@ TCSSWeightList::TCSSWeightList()
     SetSorted(false);
 }
 
+void TCSSWeightList::Clear()
+{
+    TIDList::Clear();
+    FRules.clear();
+    FUnknownRules = false;
+}
+
+bool TCSSWeightList::MayHoldRule(const TCSSSection* Rule)
+{
+    if (FUnknownRules || !Rule || FRules.size() >= kRules
+        || std::find(FRules.begin(), FRules.end(), Rule) != FRules.end())
+        return true;
+    FRules.push_back(Rule);
+    return false;
+}
+
+int TCSSWeightList::UpperBound(uint32_t Weight, uint32_t Order) const
+{
+    // After every entry of lower or equal (weight, order); most entries
+    // come in ascending order and go to the end.
+    const auto after = [&](int i) {
+        const uint32_t w = uint32_t(FList[i].FID);
+        return w < Weight || (w == Weight && FList[i].FTag <= Order);
+    };
+    if (FCount == 0 || after(FCount - 1))
+        return FCount;
+    int lo = 0, hi = FCount - 1;
+    while (lo < hi) {
+        const int mid = lo + (hi - lo) / 2;
+        if (after(mid))
+            lo = mid + 1;
+        else
+            hi = mid;
+    }
+    return lo;
+}
+
+void TCSSWeightList::AddUnlisted(uint32_t Weight, uint32_t Order, PCSSValue Value)
+{
+    const int pos = UpperBound(Weight, Order);
+    InsertItem(pos, int32_t(Weight));
+    FList[pos].FObject = static_cast<void*>(Value);
+    FList[pos].FTag = Order;
+}
+
 void TCSSWeightList::Add(uint32_t Weight, uint32_t Order, PCSSValue Value)
 {
+    FUnknownRules = true;
     const auto weightAt = [this](int i) { return uint32_t(FList[i].FID); };
     int pos;
     if (FCount == 0 || Weight < weightAt(0))

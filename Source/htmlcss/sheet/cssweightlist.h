@@ -17,6 +17,7 @@
 // Between equal weights the later order wins.
 
 #include <cstdint>
+#include <vector>
 
 #include "htmlcss/cssforward.h"
 #include "htmlcss/style/cssmatchedvalues.h"
@@ -55,6 +56,14 @@ public:
     // order) and after those of equal (weight, order); nothing when Value
     // is already listed under Weight.
     void Add(uint32_t Weight, uint32_t Order, PCSSValue Value);
+    // Whether declarations of Rule may be listed already. The first time a
+    // rule is asked for after Clear, with nothing added through Add since,
+    // the answer is no, and the rule counts as listed from then on.
+    bool MayHoldRule(const TCSSSection* Rule);
+    // Add for a declaration that cannot be listed yet (its rule was new to
+    // MayHoldRule): no search for it among the entries of its weight.
+    void AddUnlisted(uint32_t Weight, uint32_t Order, PCSSValue Value);
+    void Clear() override;
 
     uint32_t Weight(int Index) const { return uint32_t(Get(Index)); }
     uint32_t Order(int Index) const { return FList[CheckedIndex(Index)].FTag; }
@@ -69,6 +78,13 @@ private:
     }
 
     using TIDList::Add;
+    int UpperBound(uint32_t Weight, uint32_t Order) const;
+
+    // The rules MayHoldRule answered no for since Clear; beyond kRules it
+    // answers yes, as it does once Add has run (Add does not know rules).
+    static constexpr size_t kRules = 64;
+    std::vector<const TCSSSection*> FRules;
+    bool FUnknownRules = false;
 };
 
 } // namespace qz

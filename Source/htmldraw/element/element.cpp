@@ -232,7 +232,8 @@ TQzNodeClass TElement::GetElementClass(plat::StringView Tag, TQzNode* ARoot)
 {
     (void)ARoot;
     const TQzNodeClass cls = qz::GetElementClass(Tag);
-    if (!Document || Tag.size() > 8)
+    // Text (the empty tag) is asked for most often and is no unit's.
+    if (!Document || Tag.empty() || Tag.size() > 8)
         return cls;
     for (const TUnitTags& unit : kUnitTags) {
         if (Document->UnitsReported & unit.Bit)

@@ -105,12 +105,20 @@ bool TTextElement::CalcStyle(TCSSStyleSheet& Styles)
         TextStyle.Color = Document->DefaultTextColor;
         TextStyle.DecorationColor = Document->DefaultTextColor;
     } else {
+        // TextDecorationColor without asking for the text colour again.
         TextStyle.Color = s->TextColor();
-        TextStyle.DecorationColor = s->TextDecorationColor();
+        uint32_t decoration = 0;
+        TextStyle.DecorationColor
+            = s->GetColorProp(cspTextDecorationColor, decoration, false, true) ? decoration : TextStyle.Color;
     }
     TextStyle.Overflow = s->TextOverflow();
     TextStyle.RTL = s->CalculatedDirection == cdRTL;
-    TextStyle.WritingMode = s->WritingMode();
+    // A text shares its parent's style, whose flag tells whether its writing
+    // mode is horizontal (TElement::ResolvePositioning): asking the style
+    // walks up to the first box that declares a mode, on most pages the root.
+    TElement* pe = ElementCast(FParent);
+    TextStyle.WritingMode
+        = pe && pe->BaseStyle() == s && !pe->Flags.Contains(efVertical) ? wmHorizontalTB : s->WritingMode();
     SetStyleCalculated(true);
     return false;
 }

@@ -458,7 +458,8 @@ bool TElement::DetectChanges(TElementStyle& S, TDisplayStyle OldDisplay, TCSSVis
 
 void TElement::UpdateVisibleFlag(TElementStyle& S)
 {
-    const auto* p = dynamic_cast<const TStyledHTMLNode*>(FParent);
+    // The class mark: every element of every pass comes here.
+    const TStyledHTMLNode* p = ParentElement();
     const bool paged = Document && Document->Paged;
     const bool visible = S.Display() != dsNone && S.Visibility != cvHidden && (!p || p->Flags.Contains(efVisible))
         && (paged || S.Position() != epRunning);
@@ -474,7 +475,7 @@ void TElement::MarkOutOfFlowAncestors(TElementStyle& S)
     if (outOfFlow(Before.get()) || outOfFlow(After.get()))
         SetFlag(efHasOutOfFlowElements, true, true, false, nullptr);
     if ((OutOfFlow(S) || S.Position() == epRelative) && FParent && Flags.Contains(efVisible))
-        if (auto* p = dynamic_cast<TStyledHTMLNode*>(FParent))
+        if (TStyledHTMLNode* p = ParentElement())
             p->SetFlag(efHasOutOfFlowElements, true, true, false, nullptr);
 }
 
@@ -527,7 +528,15 @@ void TElement::ResolvePositioning()
     ResolveZIndex(*S);
     const auto* ps = ParentElement() ? ParentElement()->BaseStyle() : nullptr;
     S->CalculatedOpacity = S->Opacity() * (ps ? ps->CalculatedOpacity : (doc ? doc->Opacity : 1.0f));
-    if (S->WritingMode() != wmHorizontalTB)
+    // The writing mode is inherited: a box that declares none has its
+    // parent's, which the parent's own pass put into its flag before its
+    // children were styled. Asking the style walks up to the first box that
+    // declares one, on most pages the root.
+    TElement* pe = ElementCast(FParent);
+    const bool vertical = ps && pe && pe->BaseStyle() == ps && !S->Present(cspWritingMode)
+        ? pe->Flags.Contains(efVertical)
+        : S->WritingMode() != wmHorizontalTB;
+    if (vertical)
         Flags.Include(efVertical);
     else
         Flags.Exclude(efVertical);
@@ -553,7 +562,7 @@ void TElement::ResolveZIndex(TElementStyle& S)
         return;
     for (TStyledHTMLNode* c = FContainer; c; c = c->FContainer == c ? nullptr : c->FContainer)
         if (c->Flags.Contains(efStackingContext)) {
-            if (auto* e = dynamic_cast<TElement*>(c))
+            if (TElement* e = ElementCast(c))
                 e->AddZIndex(S.ZIndex);
             break;
         }

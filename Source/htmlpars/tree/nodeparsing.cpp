@@ -1,4 +1,3 @@
-#include <typeinfo>
 #include <utility>
 
 #include "htmlpars/tree/htmlnode.h"
@@ -32,13 +31,11 @@ using TT = THTMLTokenType;
 // and its parent instead of nesting.
 constexpr int32_t kMaxStackLevel = 256;
 
-// Most nodes a plain tree builds are plain HTML nodes: those need no search
-// of the class hierarchy.
+// The class mark, not a dynamic_cast: the tree builder asks for every node
+// it opens, and the nodes of a document are of classes far below THtmlNode.
 THtmlNode* AsHtml(TQzNode* Node)
 {
-    if (Node && typeid(*Node) == typeid(THtmlNode))
-        return static_cast<THtmlNode*>(Node);
-    return dynamic_cast<THtmlNode*>(Node);
+    return Node && Node->IsHtmlNodeClass() ? static_cast<THtmlNode*>(Node) : nullptr;
 }
 
 // The walks over the ancestors start at N itself and end without result at
