@@ -270,7 +270,9 @@ void TTextElement::CalcBoxes(TFlow* Flow)
         DropBlocksFrom(*this, *Flow, 0);
         return;
     }
-    if (!TextFlags.Contains(tfTextPrepared)) {
+    // A text prepared here has its transform already.
+    const bool prepared = !TextFlags.Contains(tfTextPrepared);
+    if (prepared) {
         PrepareText();
         Empty = Text.empty();
     }
@@ -282,7 +284,8 @@ void TTextElement::CalcBoxes(TFlow* Flow)
         else
             TextFlags.Exclude(tfSpaceElement);
     }
-    ApplyTextTransform();
+    if (!prepared)
+        ApplyTextTransform();
     if ((ws == wsNormal || ws == wsNowrap) && TextFlags.Contains(tfNearBlock) && blank) {
         Empty = !Flags.Contains(efLineBreak);
         DropBlocksFrom(*this, *Flow, 0);
