@@ -212,8 +212,8 @@ TQzFont* TElementStyle::GetFont()
         return nullptr;
     // IntFontSize is the size without the element's zoom.
     const float size = IntFontSize * Zoom * doc->ContentZoom;
-    const plat::String family = doc->CustomFontName(FontFamily());
-    TQzFont* font = doc->FontCollection->GetFont(family, size, FontStyle());
+    const plat::String family = FontFamily();
+    TQzFont* font = doc->FontCollection->GetFont(doc->CustomFontName(family), size, FontStyle());
     if (font)
         font->SetScale(e->PixelRatio());
     return font;
