@@ -509,9 +509,12 @@ void TStyledHTMLNode::StyleChanged(bool ForceRecalc)
 
 TStyledHTMLNode* TStyledHTMLNode::RootElement()
 {
+    // Every rem length asks, from wherever it is: the length is compared
+    // before the characters.
     TStyledHTMLNode* top = this;
     for (TStyledHTMLNode* e = this; e; e = e->ParentElement()) {
-        if (e->Tag() == u"html")
+        const plat::String& tag = e->Tag();
+        if (tag.size() == 4 && plat::StringView(tag) == u"html")
             return e;
         top = e;
     }
