@@ -355,9 +355,10 @@ TTextElement::TBlockLook TTextElement::BlockLook()
     l.LogicalHeight = Font ? Font->LineHeight : 0;
     l.Ascent = Font ? Font->Ascent : 0;
     l.VAlign = FStyle && FStyle->Display() == dsInline ? FStyle->VerticalAlign() : vaBaseLine;
-    l.Raise = FStyle && FStyle->Display() == dsInline && l.VAlign == vaBaseLine
-        ? FStyle->VerticalAlignRaise(LineHeight())
-        : 0;
+    // The line height is found only for a raise that reads it (a
+    // percentage): lengths raise by themselves.
+    if (FStyle && FStyle->Display() == dsInline && l.VAlign == vaBaseLine)
+        l.Raise = FStyle->VerticalAlignRaise(FStyle->VerticalAlignReadsLineHeight() ? LineHeight() : 0);
     return l;
 }
 
