@@ -167,6 +167,13 @@ void SplitTextRuns(plat::StringView s, TQzTextRuns& Runs, TQzTextRunClass RunCla
             ++i;
             while (i < n) {
                 const char16_t d = s[i];
+                // Most of a page's words are ASCII letters going on in a
+                // left-to-right word.
+                if (bidi == Bidi::bdLTR && ((d >= u'a' && d <= u'z') || (d >= u'A' && d <= u'Z'))) {
+                    highJoined = false;
+                    ++i;
+                    continue;
+                }
                 if (d == TAB || d == LF || d == CR || d == u' ' || d == NBSP || IsCJK(d) || InMask(d, kWordEndsMask))
                     break;
                 const bool joins = BidiOf(d) == bidi
