@@ -102,8 +102,21 @@ float TQzCanvasDX::MeasureString(TQzCanvasClass, plat::StringView s, TQzFont* Fo
     const plat::StringView text = canvasdetail::Chars(s, AFirstChar, ALength);
     if (!Font || text.empty() || !IsDirectXSupported())
         return 0;
-    const plat::String shaped = ShapedText(text, Font);
-    const double width = FaceOf(Font)->MeasureText(shaped, Font->Height(), FeaturesOf(Font));
+    double width;
+    // Layout measures every word of a page through here: a word with
+    // nothing to shape differently is measured where it lies, and the
+    // usual font is looked at once, not once for each question.
+    if (const auto* dx = dynamic_cast<const TQzFontDX*>(Font); dx && dx->Face()) {
+        const bool timesItalic = dx->IsTimes && Font->Style().Contains(TQzFontStyle::qfsItalic);
+        const bool asIs = std::none_of(text.begin(), text.end(),
+            [&](char16_t c) { return c == u'\r' || c == u'\n' || (c == u'"' && timesItalic); });
+        const TQzTypography& t = dx->Typography();
+        const std::span<const plat::TFontFeature> features
+            = &t == &DefaultTypography() ? std::span<const plat::TFontFeature> {} : t.Features();
+        width = asIs ? dx->Face()->MeasureText(text, Font->Height(), features)
+                     : dx->Face()->MeasureText(ShapedText(text, Font), Font->Height(), features);
+    } else
+        width = FaceOf(Font)->MeasureText(ShapedText(text, Font), Font->Height(), FeaturesOf(Font));
     return float(width + double(TextStyle.LetterSpacing) * double(text.size()));
 }
 

@@ -158,6 +158,13 @@ TEST(ElementStyleInherited, AnswersFollowRestylesAndMoves)
     doc->RecalcStyles();
     expect("a declaration between", "12px", 9, cdRTL, "Times New Roman");
 
+    ById(*doc, "mid").SetAttribute(u"style", u"line-height: 12px; direction: rtl; font-family: DejaVu Sans Mono");
+    doc->RecalcStyles();
+    expect("a family between", "12px", 9, cdRTL, "DejaVu Sans Mono");
+    ById(*doc, "mid").SetAttribute(u"style", u"line-height: 12px; direction: rtl; font-family: DejaVu Sans");
+    doc->RecalcStyles();
+    expect("another family between", "12px", 9, cdRTL, "DejaVu Sans");
+
     ById(*doc, "other").Add(&leaf);
     expect("moved, before a restyle", "2", 7, cdLTR, "Times New Roman");
 }

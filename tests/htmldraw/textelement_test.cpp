@@ -185,6 +185,29 @@ TEST(TextElement, TextTransformMapsCaseAndKeepsTheLength)
     }
 }
 
+// The text of a raised inline box is raised with it: by a length as it
+// stands, by a percentage (in calc() too) of the text's line height.
+TEST(TextElement, TheTextOfARaisedBoxIsRaisedWithIt)
+{
+    const struct {
+        const char16_t* Html;
+        float Raise;
+    } cases[] = {
+        { u"<span id=s style='vertical-align: 4px'>x</span>", 4 },
+        { u"<span id=s style='vertical-align: 50%; line-height: 30px'>x</span>", 15 },
+        { u"<span id=s style='vertical-align: calc(50% + 1px); line-height: 30px'>x</span>", 16 },
+        { u"<span style='vertical-align: 10px'><span id=s style='vertical-align: 25%; line-height: 40px'>x</span></span>",
+            20 },
+        { u"<span id=s style='vertical-align: top; line-height: 30px'>x</span>", 0 },
+    };
+    for (const auto& c : cases) {
+        auto doc = LaidOut(u"<p>a " + plat::String(c.Html) + u" b</p>");
+        const TQzLineBlock* b = TextOf(*doc, "s").FirstRun();
+        ASSERT_TRUE(b) << U8(c.Html);
+        EXPECT_FLOAT_EQ(b->Raise, c.Raise) << U8(c.Html);
+    }
+}
+
 TEST(TextElement, AChangedTransformNeedsNoNewRuns)
 {
     auto doc = LaidOut(u"<p id=p class=up>abc</p>", u".up { text-transform: uppercase }");

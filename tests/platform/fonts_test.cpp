@@ -148,9 +148,15 @@ TEST(FontFace, ShapesTheSameTextAgainAlike)
         EXPECT_DOUBLE_EQ(2 * small.Glyphs[i].X, large.Glyphs[i].X);
     }
     const std::vector<TFontFeature> noLiga = ParseFontFeatures(u"\"liga\" off");
+    const std::vector<TFontFeature> noKern = ParseFontFeatures(u"\"kern\" 0");
     for (int round = 0; round < 2; ++round) {
         EXPECT_EQ(f->ShapeText(u"fit", 16).Glyphs.size(), 2u) << round;
         EXPECT_EQ(f->ShapeText(u"fit", 16, noLiga).Glyphs.size(), 3u) << round;
+        // Keys that differ in a feature's tag only, or that hold the text
+        // alone, find their own shapes.
+        EXPECT_EQ(f->ShapeText(u"fit", 16, noKern).Glyphs.size(), 2u) << round;
+        EXPECT_DOUBLE_EQ(f->MeasureText(u"AV", 16, noLiga), f->MeasureText(u"AV", 16)) << round;
+        EXPECT_GT(f->MeasureText(u"AV", 16, noKern), f->MeasureText(u"AV", 16)) << round;
     }
     // Long text is shaped whole too.
     const String longText(2000, u'x');

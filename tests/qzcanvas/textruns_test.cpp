@@ -68,6 +68,11 @@ TEST(TextRuns, Splitting)
         { u"a/b", "1:1::L 2:1:b:N 3:1::L" },
         { u"((x))", "1:2::N 3:1::L 4:2::N" },
         { u"#[x]", "1:2::N 3:1::L 4:1::N" },
+        // "@" ends a word and a group of low marks, and starts a group of
+        // the high ones; DEL is a letter like any other character.
+        { u"a@b", "1:1::L 2:1::N 3:1::L" },
+        { u"#@[\\]^_`{|}~x", "1:1::N 2:11::N 13:1::L" },
+        { u"a\x7F" u"b", "1:3::L" },
         // CJK: one ideograph a run; no break before a closing mark or after
         // an opening one.
         { u"\u4E00\u4E8C\u4E09", "1:1:ba:L 2:1:ba:L 3:1:ba:L" },

@@ -139,8 +139,9 @@ public:
     // The text of a resource: OnGetUrl, else the global object's.
     plat::String GetURL(const plat::String& Url, TElement* Element);
     // The name under which the @font-face font of Family was registered;
-    // Family itself when there is none.
-    plat::String CustomFontName(const plat::String& Family);
+    // Family itself when there is none. Layout asks for every text, so the
+    // answer is not a copy: it lasts while Family and the page's fonts do.
+    const plat::String& CustomFontName(const plat::String& Family);
     void LoadCustomFonts();
 
     // ---- Writing, saving and loading (document/documentsave.cpp) ----

@@ -334,10 +334,13 @@ bool TQzDocument::LoadCustomFont(TCSSCustomFont& Font)
     return loaded;
 }
 
-plat::String TQzDocument::CustomFontName(const plat::String& Family)
+const plat::String& TQzDocument::CustomFontName(const plat::String& Family)
 {
     TCSSCustomFont* f = nullptr;
-    if (Styles && Styles->CustomFonts && Styles->CustomFonts->TryGetValue(plat::LowerCase(Family), f)
+    // A page without fonts of its own is answered before a lower-case copy
+    // of the name is made.
+    if (Styles && Styles->CustomFonts && Styles->CustomFonts->Count() > 0
+        && Styles->CustomFonts->TryGetValue(plat::LowerCase(Family), f)
         && !f->LoadedName.empty())
         return f->LoadedName;
     return Family;

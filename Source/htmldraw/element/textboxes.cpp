@@ -270,7 +270,9 @@ void TTextElement::CalcBoxes(TFlow* Flow)
         DropBlocksFrom(*this, *Flow, 0);
         return;
     }
-    if (!TextFlags.Contains(tfTextPrepared)) {
+    // A text prepared here has its transform already.
+    const bool prepared = !TextFlags.Contains(tfTextPrepared);
+    if (prepared) {
         PrepareText();
         Empty = Text.empty();
     }
@@ -282,7 +284,8 @@ void TTextElement::CalcBoxes(TFlow* Flow)
         else
             TextFlags.Exclude(tfSpaceElement);
     }
-    ApplyTextTransform();
+    if (!prepared)
+        ApplyTextTransform();
     if ((ws == wsNormal || ws == wsNowrap) && TextFlags.Contains(tfNearBlock) && blank) {
         Empty = !Flags.Contains(efLineBreak);
         DropBlocksFrom(*this, *Flow, 0);
@@ -352,9 +355,10 @@ TTextElement::TBlockLook TTextElement::BlockLook()
     l.LogicalHeight = Font ? Font->LineHeight : 0;
     l.Ascent = Font ? Font->Ascent : 0;
     l.VAlign = FStyle && FStyle->Display() == dsInline ? FStyle->VerticalAlign() : vaBaseLine;
-    l.Raise = FStyle && FStyle->Display() == dsInline && l.VAlign == vaBaseLine
-        ? FStyle->VerticalAlignRaise(LineHeight())
-        : 0;
+    // The line height is found only for a raise that reads it (a
+    // percentage): lengths raise by themselves.
+    if (FStyle && FStyle->Display() == dsInline && l.VAlign == vaBaseLine)
+        l.Raise = FStyle->VerticalAlignRaise(FStyle->VerticalAlignReadsLineHeight() ? LineHeight() : 0);
     return l;
 }
 

@@ -3,6 +3,7 @@
 #include "htmldraw/style/elementstyle.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <string>
 #include <unordered_map>
@@ -59,11 +60,51 @@ TQzDocument* TElementStyle::OwnerDocument() const
 
 plat::String TElementStyle::FontFamily()
 {
-    const PCSSValue E = FindProp(cspFontFamily, true);
-    if (!E || E->Tokens.empty() || plat::SameTextASCII(E->Tokens[0].Name, u"inherit"))
+    // The answer of a style's own declaration holds while no style, no tree
+    // and no font collection is edited (the counts its inherited values are
+    // kept by). An element asks for its font, then each of its texts asks
+    // again, between the texts of other elements: a few answers are kept
+    // by the style they are for.
+    struct TStyleAnswer {
+        const TElementStyle* Style = nullptr;
+        uint64_t Stamp = 0, FontEdits = 0;
+        TQzCanvasClass Class = nullptr;
+        const TQzDocument* Owner = nullptr;
+        plat::String Family;
+    };
+    thread_local std::array<TStyleAnswer, 64> byStyle;
+    const uint64_t tree = FElement ? FElement->AncestryStamp() : 0;
+    const uint64_t stamp = tree ? tree + StyleEditCount() : 0;
+    TStyleAnswer& slot = byStyle[(reinterpret_cast<uintptr_t>(this) >> 4) % byStyle.size()];
+    const bool known = stamp && slot.Style == this && slot.Stamp == stamp;
+    const PCSSValue E = known ? nullptr : FindProp(cspFontFamily, true);
+    if (!known && (!E || E->Tokens.empty() || plat::SameTextASCII(E->Tokens[0].Name, u"inherit")))
         return FElement ? FElement->GetDefaultFontName() : plat::String(u"Times New Roman");
     TQzDocument* doc = OwnerDocument();
     TQzCanvasClass cls = doc ? doc->CanvasClass() : nullptr;
+    // A page with fonts of its own answers for itself.
+    const bool ownFonts = doc && doc->Styles && doc->Styles->CustomFonts && doc->Styles->CustomFonts->Count() > 0;
+    const TQzDocument* owner = ownFonts ? doc : nullptr;
+    const uint64_t edits = FontCollectionEdits();
+    if (known && slot.FontEdits == edits && slot.Class == cls && slot.Owner == owner)
+        return slot.Family;
+    if (known) {
+        // Kept under other fonts: the declaration is looked up again.
+        slot.Style = nullptr;
+        return FontFamily();
+    }
+    const auto keep = [&](const plat::String& Family) -> const plat::String& {
+        if (!stamp)
+            return Family;
+        slot.Style = nullptr;
+        slot.Family = Family;
+        slot.Stamp = stamp;
+        slot.FontEdits = edits;
+        slot.Class = cls;
+        slot.Owner = owner;
+        slot.Style = this;
+        return Family;
+    };
     // The answer follows from the declaration's words, the canvas class and
     // the fonts it has. Every text asks when its font is chosen, and a page
     // names few families, so the answers are kept per thread until a font
@@ -81,10 +122,6 @@ plat::String TElementStyle::FontFamily()
         plat::String LastFamily;
     };
     thread_local TFamilyAnswers answers;
-    // A page with fonts of its own answers for itself.
-    const bool ownFonts = doc && doc->Styles && doc->Styles->CustomFonts && doc->Styles->CustomFonts->Count() > 0;
-    const TQzDocument* owner = ownFonts ? doc : nullptr;
-    const uint64_t edits = FontCollectionEdits();
     if (answers.Class != cls || answers.FontEdits != edits || answers.ByWords.size() > 256) {
         answers.ByWords.clear();
         answers.LastKey.clear();
@@ -111,7 +148,7 @@ plat::String TElementStyle::FontFamily()
         return at == last.size();
     };
     if (!answers.LastKey.empty() && answers.LastOwner == owner && sameAsLast())
-        return answers.LastFamily;
+        return keep(answers.LastFamily);
     plat::String& key = answers.Key;
     key.clear();
     for (const TCSSToken& t : E->Tokens)
@@ -131,7 +168,7 @@ plat::String TElementStyle::FontFamily()
     };
     if (const auto found = answers.ByWords.find(key); found != answers.ByWords.end()) {
         remember(found->second);
-        return found->second;
+        return keep(found->second);
     }
     plat::String family;
     const auto tryFamily = [&]() {
@@ -164,7 +201,7 @@ plat::String TElementStyle::FontFamily()
     answer();
     answers.ByWords.emplace(key, family);
     remember(family);
-    return family;
+    return keep(family);
 }
 
 TQzFont* TElementStyle::GetFont()
@@ -175,8 +212,8 @@ TQzFont* TElementStyle::GetFont()
         return nullptr;
     // IntFontSize is the size without the element's zoom.
     const float size = IntFontSize * Zoom * doc->ContentZoom;
-    const plat::String family = doc->CustomFontName(FontFamily());
-    TQzFont* font = doc->FontCollection->GetFont(family, size, FontStyle());
+    const plat::String family = FontFamily();
+    TQzFont* font = doc->FontCollection->GetFont(doc->CustomFontName(family), size, FontStyle());
     if (font)
         font->SetScale(e->PixelRatio());
     return font;

@@ -1,6 +1,7 @@
 #include "qzcanvas/paint/fontcollection.h"
 
 #include <algorithm>
+#include <bit>
 
 #include "qzcanvas/paint/fontedits.h"
 #include "qzutils/editcounter.h"
@@ -78,10 +79,31 @@ TQzFont* TQzFontCollection::GetFont(
     RetireAddedFamilies();
     // Layout asks for a font for every run of text, nearly always one made
     // already: the key is built in the thread's own buffer, and only a new
-    // font keeps a copy.
+    // font keeps a copy. Texts one after another mostly ask for the font
+    // asked last, whose key (a function of the request alone) is then not
+    // built again.
+    struct TLastRequest {
+        plat::String Name;
+        uint32_t SizeBits = 0;
+        uint64_t StyleBits = 0;
+        bool Valid = false;
+    };
     thread_local plat::String tKey;
-    tKey.clear();
-    AppendFontKey(tKey, Name, Size, Style, Features);
+    thread_local TLastRequest tLast;
+    const uint32_t sizeBits = std::bit_cast<uint32_t>(Size);
+    const uint64_t styleBits = Style.Bits() & 0xF3;
+    if (!(tLast.Valid && Features.empty() && tLast.SizeBits == sizeBits && tLast.StyleBits == styleBits
+            && tLast.Name == Name)) {
+        tLast.Valid = false;
+        tKey.clear();
+        AppendFontKey(tKey, Name, Size, Style, Features);
+        if (Features.empty()) {
+            tLast.Name = Name;
+            tLast.SizeBits = sizeBits;
+            tLast.StyleBits = styleBits;
+            tLast.Valid = true;
+        }
+    }
     plat::TObject* found = nullptr;
     TQzFont* font;
     if (TryGetValue(tKey, found))

@@ -1,5 +1,9 @@
 #include "qzcanvas/text/textruns.h"
 
+#include <array>
+#include <memory>
+#include <vector>
+
 namespace qz {
 
 namespace {
@@ -49,18 +53,54 @@ bool IsAsciiSymbol(char16_t c)
     return (c >= 0x21 && c <= 0x2F) || (c >= 0x3A && c <= 0x40) || (c >= 0x5B && c <= 0x60) || (c >= 0x7B && c <= 0x7E);
 }
 
+// The sets above as bit masks over ASCII: the word loop asks about every
+// character of a page's text, where a search of the list would cost more
+// than the rest of the test.
+constexpr std::array<uint64_t, 2> AsciiMask(plat::StringView set)
+{
+    std::array<uint64_t, 2> m {};
+    for (char16_t c : set)
+        m[c >> 6] |= uint64_t(1) << (c & 63);
+    return m;
+}
+constexpr auto kWordEndsMask = AsciiMask(kWordEnds);
+constexpr auto kBreakAfterMask = AsciiMask(kBreakAfterMarks);
+constexpr auto kSymbolRunMask = AsciiMask(u"[\\]^_`{|}~");
+
+bool InMask(char16_t c, const std::array<uint64_t, 2>& m)
+{
+    return c < 0x80 && (m[c >> 6] >> (c & 63) & 1);
+}
+
+// GetCharBidiClass with its ASCII answers here, where the loop can see them.
+Bidi BidiOf(char16_t c)
+{
+    if (c < 0x7F)
+        return IsDigit(c) ? Bidi::bdWeakLRT
+            : ((c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z')) ? Bidi::bdLTR
+                                                                     : Bidi::bdNeutral;
+    return GetCharBidiClass(c);
+}
+
+// One run as the splitter finds it, before a run object is made for it.
+struct TFoundRun {
+    int32_t Start, Count;
+    TQzTextRunFlags Flags;
+    Bidi BidiClass;
+};
+
 } // namespace
 
 void SplitTextRuns(plat::StringView s, TQzTextRuns& Runs, TQzTextRunClass RunClass)
 {
     const size_t n = s.size();
     auto at = [&](size_t i) -> char16_t { return i < n ? s[i] : char16_t(0); };
+    // The runs are found first and made after, so that the list grows once
+    // to its size instead of a quarter at a time.
+    thread_local std::vector<TFoundRun> found;
+    found.clear();
     size_t i = 0;
     while (i < n) {
-        std::unique_ptr<TQzTextRun> owned = RunClass->Create();
-        TQzTextRun* run = owned.get();
-        Runs.Add(owned.release());
-        run->Start = int32_t(i + 1);
         const size_t start = i;
         const char16_t c = s[i];
         TQzTextRunFlags flags;
@@ -85,7 +125,7 @@ void SplitTextRuns(plat::StringView s, TQzTextRuns& Runs, TQzTextRunClass RunCla
         } else if (c == u'/') {
             ++i;
             flags = { trfBreakBefore };
-        } else if (In(c, kBreakAfterMarks)) {
+        } else if (InMask(c, kBreakAfterMask)) {
             ++i;
             if ((c == u',' || c == u'-') && start > 0 && IsDigit(s[start - 1]) && IsDigit(at(i)))
                 bidi = Bidi::bdWeakLRT;
@@ -96,7 +136,7 @@ void SplitTextRuns(plat::StringView s, TQzTextRuns& Runs, TQzTextRunClass RunCla
             while (i < n) {
                 const char16_t d = s[i];
                 const bool low = d >= 1 && d <= 0x3F && d != TAB && d != LF && d != CR && d != u' ' && !IsDigit(d);
-                if (!low && !In(d, u"[\\]^_`{|}~"))
+                if (!low && !InMask(d, kSymbolRunMask))
                     break;
                 ++i;
             }
@@ -110,7 +150,7 @@ void SplitTextRuns(plat::StringView s, TQzTextRuns& Runs, TQzTextRunClass RunCla
                 if (d == u',' || d == u'.') {
                     if (!(IsAlnum(s[i - 1]) && IsAlnum(at(i + 1))))
                         break;
-                } else if (!IsAlnum(d) && GetCharBidiClass(d) != Bidi::bdLTR)
+                } else if (!IsAlnum(d) && BidiOf(d) != Bidi::bdLTR)
                     break;
                 ++i;
             }
@@ -122,14 +162,21 @@ void SplitTextRuns(plat::StringView s, TQzTextRuns& Runs, TQzTextRunClass RunCla
             if (!In(c, kNoBreakAfter) && !(i < n && In(s[i], kNoBreakBefore)))
                 flags.Include(trfBreakAfter);
         } else {
-            bidi = GetCharBidiClass(c);
+            bidi = BidiOf(c);
             bool highJoined = IsHighSurrogate(c);
             ++i;
             while (i < n) {
                 const char16_t d = s[i];
-                if (d == TAB || d == LF || d == CR || d == u' ' || d == NBSP || IsCJK(d) || In(d, kWordEnds))
+                // Most of a page's words are ASCII letters going on in a
+                // left-to-right word.
+                if (bidi == Bidi::bdLTR && ((d >= u'a' && d <= u'z') || (d >= u'A' && d <= u'Z'))) {
+                    highJoined = false;
+                    ++i;
+                    continue;
+                }
+                if (d == TAB || d == LF || d == CR || d == u' ' || d == NBSP || IsCJK(d) || InMask(d, kWordEndsMask))
                     break;
-                const bool joins = GetCharBidiClass(d) == bidi
+                const bool joins = BidiOf(d) == bidi
                     || (bidi == Bidi::bdLTR && (d == u'\'' || IsDigit(d) || d == u'_' || d == u'`'))
                     || IsHighSurrogate(d) || (highJoined && IsLowSurrogate(d));
                 if (!joins)
@@ -138,9 +185,18 @@ void SplitTextRuns(plat::StringView s, TQzTextRuns& Runs, TQzTextRunClass RunCla
                 ++i;
             }
         }
-        run->Count = int32_t(i - start);
-        run->Flags = flags;
-        run->Bidi = bidi;
+        found.push_back({ int32_t(start + 1), int32_t(i - start), flags, bidi });
+    }
+    if (const int need = Runs.Count() + int(found.size()); need > Runs.Capacity())
+        Runs.SetCapacity(need);
+    for (const TFoundRun& f : found) {
+        std::unique_ptr<TQzTextRun> owned = RunClass->Create();
+        TQzTextRun* run = owned.get();
+        Runs.Add(owned.release());
+        run->Start = f.Start;
+        run->Count = f.Count;
+        run->Flags = f.Flags;
+        run->Bidi = f.BidiClass;
     }
 }
 

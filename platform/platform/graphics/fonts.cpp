@@ -54,6 +54,62 @@ struct TUnitRun {
     int64_t Width = 0;
 };
 
+// A text to shape as the cache looks it up: its features and characters,
+// read where they lie. The cache keeps the same as one string: the
+// features (two characters for the tag, two for the value), a NUL, then
+// the text.
+struct TShapeKeyView {
+    std::span<const TFontFeature> Features;
+    StringView Text;
+};
+
+// One hash for both forms of a key (FNV-1a over its UTF-16 units), so a
+// lookup needs no string built for it.
+struct TShapeKeyHash {
+    using is_transparent = void;
+    static uint64_t Mix(uint64_t h, char16_t c) { return (h ^ c) * 0x100000001B3ull; }
+    static constexpr uint64_t kSeed = 0xCBF29CE484222325ull;
+    size_t operator()(StringView key) const
+    {
+        uint64_t h = kSeed;
+        for (char16_t c : key)
+            h = Mix(h, c);
+        return size_t(h);
+    }
+    size_t operator()(const std::u16string& key) const { return (*this)(StringView(key)); }
+    size_t operator()(const TShapeKeyView& key) const
+    {
+        uint64_t h = kSeed;
+        for (const TFontFeature& f : key.Features)
+            for (char16_t c : { char16_t(f.Tag >> 16), char16_t(f.Tag), char16_t(f.Value >> 16), char16_t(f.Value) })
+                h = Mix(h, c);
+        h = Mix(h, 0);
+        for (char16_t c : key.Text)
+            h = Mix(h, c);
+        return size_t(h);
+    }
+};
+
+struct TShapeKeyEqual {
+    using is_transparent = void;
+    bool operator()(const std::u16string& a, const std::u16string& b) const { return a == b; }
+    bool operator()(const TShapeKeyView& v, const std::u16string& key) const
+    {
+        const size_t head = v.Features.size() * 4 + 1;
+        if (key.size() != head + v.Text.size() || key[head - 1] != 0)
+            return false;
+        for (size_t i = 0; i < v.Features.size(); ++i) {
+            const TFontFeature& f = v.Features[i];
+            const char16_t* k = key.data() + i * 4;
+            if (k[0] != char16_t(f.Tag >> 16) || k[1] != char16_t(f.Tag) || k[2] != char16_t(f.Value >> 16)
+                || k[3] != char16_t(f.Value))
+                return false;
+        }
+        return StringView(key).substr(head) == v.Text;
+    }
+    bool operator()(const std::u16string& key, const TShapeKeyView& v) const { return (*this)(v, key); }
+};
+
 // Shaped texts by their features and characters. Documents measure the same
 // words again and again, and paint the runs they measured, so shaping each
 // text once per face saves the most of both. Shaping is in font units, the
@@ -64,7 +120,7 @@ public:
     // The run of the key (filled by Shape on a miss), valid until the next
     // call on this cache; the lock is held while the caller reads it.
     template <class TShape>
-    const TUnitRun& Find(std::unique_lock<std::mutex>& Guard, const std::u16string& Key, TShape&& Shape)
+    const TUnitRun& Find(std::unique_lock<std::mutex>& Guard, const TShapeKeyView& Key, TShape&& Shape)
     {
         Guard = std::unique_lock<std::mutex>(FLock);
         auto it = FRuns.find(Key);
@@ -77,16 +133,31 @@ public:
             FGlyphs = 0;
         }
         FGlyphs += run.Glyphs.size();
-        return FRuns.emplace(Key, std::move(run)).first->second;
+        return FRuns.emplace(KeyString(Key), std::move(run)).first->second;
     }
 
     // Texts longer than this are seldom met twice.
     static constexpr size_t kMaxText = 512;
 
 private:
+    static std::u16string KeyString(const TShapeKeyView& Key)
+    {
+        std::u16string key;
+        key.reserve(Key.Features.size() * 4 + 1 + Key.Text.size());
+        for (const TFontFeature& f : Key.Features) {
+            key.push_back(char16_t(f.Tag >> 16));
+            key.push_back(char16_t(f.Tag));
+            key.push_back(char16_t(f.Value >> 16));
+            key.push_back(char16_t(f.Value));
+        }
+        key.push_back(0);
+        key.append(Key.Text);
+        return key;
+    }
+
     static constexpr size_t kMaxGlyphs = 1 << 18;
     std::mutex FLock;
-    std::unordered_map<std::u16string, TUnitRun> FRuns;
+    std::unordered_map<std::u16string, TUnitRun, TShapeKeyHash, TShapeKeyEqual> FRuns;
     size_t FGlyphs = 0;
 };
 
@@ -335,23 +406,6 @@ TFontMetrics TFontFace::Metrics(double pixelHeight) const
 
 namespace {
 
-// The cache's key: the features (two characters for the tag, two for the
-// value), a NUL, then the text.
-const std::u16string& ShapeKey(StringView text, std::span<const TFontFeature> features)
-{
-    thread_local std::u16string key;
-    key.clear();
-    for (const TFontFeature& f : features) {
-        key.push_back(char16_t(f.Tag >> 16));
-        key.push_back(char16_t(f.Tag));
-        key.push_back(char16_t(f.Value >> 16));
-        key.push_back(char16_t(f.Value));
-    }
-    key.push_back(0);
-    key.append(text);
-    return key;
-}
-
 void ShapeUnits(const TFontFace& face, StringView text, std::span<const TFontFeature> features, TUnitRun& run)
 {
     hb_buffer_t* buf = ThreadBuffer();
@@ -379,7 +433,7 @@ void WithUnitRun(const TFontFace& face, StringView text, std::span<const TFontFe
     }
     std::unique_lock<std::mutex> guard;
     TShapeCache& cache = face.Impl().Shaped;
-    Use(cache.Find(guard, ShapeKey(text, features), [&](TUnitRun& run) { ShapeUnits(face, text, features, run); }));
+    Use(cache.Find(guard, TShapeKeyView { features, text }, [&](TUnitRun& run) { ShapeUnits(face, text, features, run); }));
 }
 
 } // namespace

@@ -189,14 +189,15 @@ std::string EncodePNG(const TBitmap32& bitmap)
     if (bitmap.Empty())
         throw EImageError(u"PNG encode error: the bitmap is empty");
     const int w = bitmap.Width(), h = bitmap.Height();
+    // Row by row without an early way out of the row, which the compiler
+    // can then test many pixels at a time.
     bool opaque = true;
     for (int y = 0; y < h && opaque; ++y) {
         const uint32_t* in = bitmap.ScanLine(y);
+        uint32_t all = 0xFF000000u;
         for (int x = 0; x < w; ++x)
-            if ((in[x] >> 24) != 255) {
-                opaque = false;
-                break;
-            }
+            all &= in[x];
+        opaque = (all >> 24) == 255;
     }
 
     std::string out("\x89PNG\r\n\x1a\n", 8);
