@@ -1,5 +1,14 @@
 #include "qzcanvas/text/textruns.h"
 
+#include <memory>
+#include <new>
+#include <utility>
+#include <vector>
+
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/asan_interface.h>
+#endif
+
 namespace qz {
 
 namespace {
@@ -51,15 +60,91 @@ bool IsAsciiSymbol(char16_t c)
 
 } // namespace
 
+// ---------------------------------------------------------------------------
+// The list
+
+// A slab: the link to the next one, then its runs.
+struct TQzTextRuns::TSlab {
+    TSlab* Next;
+    TQzTextRun* Runs() { return reinterpret_cast<TQzTextRun*>(this + 1); }
+};
+static_assert(alignof(TQzTextRun) <= alignof(void*), "runs follow the slab's link");
+
+TQzTextRuns::~TQzTextRuns()
+{
+    // The base destructor no longer reaches our Clear.
+    TQzTextRuns::Clear();
+}
+
+void TQzTextRuns::AddRuns(const TQzTextRun* First, int Count)
+{
+    if (Count <= 0)
+        return;
+    SetCapacity(this->Count() + Count);
+    auto* slab = static_cast<TSlab*>(::operator new(sizeof(TSlab) + size_t(Count) * sizeof(TQzTextRun)));
+    slab->Next = FSlabs;
+    FSlabs = slab;
+    for (int i = 0; i < Count; ++i) {
+        TQzTextRun* r = new (slab->Runs() + i) TQzTextRun(First[i]);
+        r->FInSlab = true;
+        Add(r);
+    }
+}
+
+void TQzTextRuns::Notify(void* ptr, plat::TListNotification action)
+{
+    auto* r = static_cast<TQzTextRun*>(static_cast<plat::TObject*>(ptr));
+    if (action == plat::TListNotification::lnDeleted && r->FInSlab) {
+        // Its room goes with the slab; until then the sanitizer sees it
+        // as freed.
+        r->~TQzTextRun();
+#if defined(__SANITIZE_ADDRESS__)
+        __asan_poison_memory_region(r, sizeof(TQzTextRun));
+#endif
+        plat::TList::Notify(ptr, action);
+        return;
+    }
+    TQzObjectListOf::Notify(ptr, action);
+}
+
+void TQzTextRuns::Clear()
+{
+    void** items = List();
+    for (int i = 0; i < Count(); ++i) {
+        // The place is emptied before its run goes, as the base list does.
+        auto* r = static_cast<TQzTextRun*>(static_cast<plat::TObject*>(std::exchange(items[i], nullptr)));
+        if (r && r->FInSlab)
+            r->~TQzTextRun();
+        else if (OwnsObjects())
+            delete r;
+    }
+    plat::TList::Clear();
+    while (FSlabs)
+        ::operator delete(std::exchange(FSlabs, FSlabs->Next));
+}
+
+// ---------------------------------------------------------------------------
+// Splitting
+
 void SplitTextRuns(plat::StringView s, TQzTextRuns& Runs, TQzTextRunClass RunClass)
 {
     const size_t n = s.size();
     auto at = [&](size_t i) -> char16_t { return i < n ? s[i] : char16_t(0); };
+    // Runs of the base class are gathered here and go into the list in one
+    // slab at the end; others are made one by one through their class.
+    const bool gather = RunClass == TQzTextRunClassType::Of<TQzTextRun>();
+    thread_local std::vector<TQzTextRun> gathered;
+    gathered.clear();
     size_t i = 0;
     while (i < n) {
-        std::unique_ptr<TQzTextRun> owned = RunClass->Create();
-        TQzTextRun* run = owned.get();
-        Runs.Add(owned.release());
+        TQzTextRun* run;
+        if (gather)
+            run = &gathered.emplace_back();
+        else {
+            std::unique_ptr<TQzTextRun> owned = RunClass->Create();
+            run = owned.get();
+            Runs.Add(owned.release());
+        }
         run->Start = int32_t(i + 1);
         const size_t start = i;
         const char16_t c = s[i];
@@ -141,6 +226,12 @@ void SplitTextRuns(plat::StringView s, TQzTextRuns& Runs, TQzTextRunClass RunCla
         run->Count = int32_t(i - start);
         run->Flags = flags;
         run->Bidi = bidi;
+    }
+    if (gather) {
+        Runs.AddRuns(gathered.data(), int(gathered.size()));
+        // One very long text keeps no room for the thread's later splits.
+        if (gathered.capacity() > 65536)
+            gathered = {};
     }
 }
 

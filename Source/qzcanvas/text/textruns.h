@@ -52,15 +52,39 @@ public:
     float LogicalWidth = 0; // set by layout
     TQzTextRunFlags Flags;
     TQzTextRunBidi Bidi = TQzTextRunBidi::bdLTR;
+
+protected:
+    // Made in a slab of the list that owns it, not by new: that list
+    // frees it there (TQzTextRuns here, TQzLineBlocks for line blocks).
+    bool FInSlab = false;
+    friend class TQzTextRuns;
 };
 
+// A text's runs. Runs of the base class are made in slabs of the list's
+// own, one slab for all the runs of a split (a document has about a run a
+// word, and a heap header each would cost a fifth of the run); runs of
+// derived classes are made one by one through their class handle. Runs
+// made in a slab are freed with the list or by Delete, never handed out
+// by Extract.
 class TQzTextRuns : public TQzObjectListOf<TQzTextRun> {
 public:
     using TQzObjectListOf::TQzObjectListOf;
+    ~TQzTextRuns() override;
 
     TQzTextRun* GetRun(int32_t Index) const { return Get(Index); }
 
+    // Appends copies of the Count runs at First, made in one new slab.
+    void AddRuns(const TQzTextRun* First, int Count);
+    void Clear() override;
+
     float FontScale = 0; // set by layout
+
+protected:
+    void Notify(void* ptr, plat::TListNotification action) override;
+
+private:
+    struct TSlab;
+    TSlab* FSlabs = nullptr;
 };
 
 // Appends the runs of s to Runs (which is not cleared), each made through
