@@ -490,7 +490,7 @@ void TTextElement::OrderSplitBlocks()
     }
     if (int(order.size()) != n)
         return;
-    void** list = LineBlocks.List();
+    TQzLineBlock** list = LineBlocks.List();
     for (int i = 0; i < n; ++i)
         list[i] = order[size_t(i)];
 }
