@@ -21,6 +21,7 @@
 #include "platform/graphics/geometry.h"
 #include "platform/core/lists.h"
 #include "platform/text/ustring.h"
+#include "qzutils/compactvector.h"
 
 namespace qz {
 
@@ -113,7 +114,7 @@ public:
     // document model's cascade; owned.
     std::unique_ptr<TStyledHTMLNode> Before;
     std::unique_ptr<TStyledHTMLNode> After;
-    std::vector<TElementCounter> Counters;
+    TCompactVector<TElementCounter> Counters;
     float InnerWidth = 0, InnerHeight = 0;
     // The element's own rules; shared (never freed here) while its
     // RefCounter is not 0.

@@ -125,7 +125,7 @@ public:
     TCSSPseudo PseudoClasses;
     // On a stacking-context element: the distinct z-index values of the
     // boxes painted in its context, ascending.
-    std::vector<int32_t> ZIndexes;
+    TCompactVector<int32_t> ZIndexes;
     // The owning document; the document's own field points to itself.
     TQzDocument* Document = nullptr;
     // The element's own formatting context; nil until needed; owned.
