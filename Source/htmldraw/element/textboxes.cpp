@@ -98,7 +98,7 @@ void TTextElement::PrepareText()
 void TTextElement::PrepareTextRuns()
 {
     if (!Runs)
-        Runs = std::make_unique<TQzTextRuns>(true);
+        Runs = std::make_unique<TQzTextRuns>();
     Runs->Clear();
     if (Document && Document->CanvasClass())
         Document->CanvasClass()->SplitString(Text, *Runs, TQzTextRunClassType::Of<TQzTextRun>());

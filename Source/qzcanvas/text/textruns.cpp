@@ -5,6 +5,8 @@
 #include <utility>
 #include <vector>
 
+#include "platform/core/exceptions.h"
+
 #if defined(__SANITIZE_ADDRESS__)
 #include <sanitizer/asan_interface.h>
 #endif
@@ -63,6 +65,24 @@ bool IsAsciiSymbol(char16_t c)
 // ---------------------------------------------------------------------------
 // The list
 
+namespace {
+
+void Free(TQzTextRun* R, bool InSlab)
+{
+    if (!InSlab) {
+        delete R;
+        return;
+    }
+    // Its room goes with the slab; until then the sanitizer sees it as
+    // freed.
+    R->~TQzTextRun();
+#if defined(__SANITIZE_ADDRESS__)
+    __asan_poison_memory_region(R, sizeof(TQzTextRun));
+#endif
+}
+
+} // namespace
+
 // A slab: the link to the next one, then its runs.
 struct TQzTextRuns::TSlab {
     TSlab* Next;
@@ -70,55 +90,46 @@ struct TQzTextRuns::TSlab {
 };
 static_assert(alignof(TQzTextRun) <= alignof(void*), "runs follow the slab's link");
 
-TQzTextRuns::~TQzTextRuns()
+void TQzTextRuns::OutOfBounds(int Index)
 {
-    // The base destructor no longer reaches our Clear.
-    TQzTextRuns::Clear();
+    throw plat::EListError(u"List index out of bounds (%d)", { Index });
+}
+
+int TQzTextRuns::Add(TQzTextRun* Run)
+{
+    FItems.push_back(Run);
+    return Count() - 1;
 }
 
 void TQzTextRuns::AddRuns(const TQzTextRun* First, int Count)
 {
     if (Count <= 0)
         return;
-    SetCapacity(this->Count() + Count);
+    FItems.reserve(FItems.size() + size_t(Count));
     auto* slab = static_cast<TSlab*>(::operator new(sizeof(TSlab) + size_t(Count) * sizeof(TQzTextRun)));
     slab->Next = FSlabs;
     FSlabs = slab;
     for (int i = 0; i < Count; ++i) {
         TQzTextRun* r = new (slab->Runs() + i) TQzTextRun(First[i]);
         r->FInSlab = true;
-        Add(r);
+        FItems.push_back(r);
     }
 }
 
-void TQzTextRuns::Notify(void* ptr, plat::TListNotification action)
+void TQzTextRuns::Delete(int Index)
 {
-    auto* r = static_cast<TQzTextRun*>(static_cast<plat::TObject*>(ptr));
-    if (action == plat::TListNotification::lnDeleted && r->FInSlab) {
-        // Its room goes with the slab; until then the sanitizer sees it
-        // as freed.
-        r->~TQzTextRun();
-#if defined(__SANITIZE_ADDRESS__)
-        __asan_poison_memory_region(r, sizeof(TQzTextRun));
-#endif
-        plat::TList::Notify(ptr, action);
-        return;
-    }
-    TQzObjectListOf::Notify(ptr, action);
+    TQzTextRun* r = Get(Index);
+    FItems.erase(FItems.begin() + Index);
+    Free(r, r->FInSlab);
 }
 
 void TQzTextRuns::Clear()
 {
-    void** items = List();
-    for (int i = 0; i < Count(); ++i) {
-        // The place is emptied before its run goes, as the base list does.
-        auto* r = static_cast<TQzTextRun*>(static_cast<plat::TObject*>(std::exchange(items[i], nullptr)));
-        if (r && r->FInSlab)
-            r->~TQzTextRun();
-        else if (OwnsObjects())
-            delete r;
-    }
-    plat::TList::Clear();
+    for (TQzTextRun*& item : FItems)
+        // The place is emptied before its run goes.
+        if (TQzTextRun* r = std::exchange(item, nullptr))
+            Free(r, r->FInSlab);
+    FItems.clear();
     while (FSlabs)
         ::operator delete(std::exchange(FSlabs, FSlabs->Next));
 }
