@@ -106,10 +106,11 @@ public:
     float PaddingTop = 0, PaddingBottom = 0;
     float ContentWidth = 0, ContentHeight = 0;
     float VDelta = 0;
+    // (Beside VDelta: the two fill one word.)
+    int StartPage = 0;
     TStyledHTMLNode* FContainer = nullptr;
     TElementFlagSet Flags;
     uint32_t FSizeFlags = 0;
-    int StartPage = 0;
     // Generated ::before and ::after elements, made and freed by the
     // document model's cascade; owned.
     std::unique_ptr<TStyledHTMLNode> Before;
