@@ -3,6 +3,9 @@
 // word selection and the spell-check pass. Text is set in the box font at
 // 20 px.
 
+#include <set>
+#include <string>
+
 #include "docs.h"
 
 namespace qz::test {
@@ -81,6 +84,63 @@ TEST(LineBlocks, BlocksLeaveOuterChainsWhenTheirElementGoesOrMoves)
     TElement& old = ById(*moved, "p");
     old.Parent()->DeleteChild(&old);
     s.Parent()->DeleteChild(&s);
+}
+
+TEST(LineBlocks, TheListKeepsOrderAcrossDeletesAndGrowth)
+{
+    auto doc = MakeDoc(u"<p id=p></p>");
+    TElement& p = ById(*doc, "p");
+    TQzLineBlocks& list = p.LineBlocks;
+    const auto starts = [&] {
+        std::string s;
+        for (int i = 0; i < list.Count(); ++i)
+            s += (s.empty() ? "" : " ") + std::to_string(list[i]->Start);
+        return s;
+    };
+    // A block outside the list is chained before the first: it must see
+    // the list's blocks leave when they go.
+    TQzLineBlock outside;
+    list.SetCapacity(4);
+    for (int i = 1; i <= 4; ++i) {
+        TQzLineBlock* b = list.CreateBlock(&p);
+        b->Start = i;
+        EXPECT_EQ(b->E, &p);
+        if (i == 1)
+            outside.SetNextBlock(b);
+        else
+            list[i - 2]->SetNextBlock(b);
+    }
+    list.Delete(1);
+    EXPECT_EQ(starts(), "1 3 4");
+    EXPECT_EQ(list[0]->NextBlock(), list[1]); // the chain closed over the gap
+    list.Delete(list.Count() - 1);
+    // New blocks take the freed places and then room past the first slab,
+    // and one made elsewhere joins them.
+    for (int i = 5; i <= 9; ++i)
+        list.CreateBlock(&p)->Start = i;
+    list.Add(new TQzLineBlock());
+    list.Last()->Start = 10;
+    EXPECT_EQ(starts(), "1 3 5 6 7 8 9 10");
+    std::set<const TQzLineBlock*> distinct;
+    for (int i = 0; i < list.Count(); ++i)
+        distinct.insert(list[i]);
+    EXPECT_EQ(distinct.size(), 8u);
+    for (int bad : { -1, 8 }) {
+        try {
+            list.Get(bad);
+            ADD_FAILURE() << "no error for " << bad;
+        } catch (const plat::EListError& e) {
+            EXPECT_EQ(U8(e.Message()), "List index out of bounds (" + std::to_string(bad) + ")");
+        }
+    }
+    EXPECT_THROW(list.SetCapacity(3), plat::EListError);
+    EXPECT_EQ(outside.NextBlock(), list.First());
+    list.Clear();
+    EXPECT_EQ(list.Count(), 0);
+    EXPECT_EQ(outside.NextBlock(), nullptr);
+    // The list works again after a Clear.
+    list.CreateBlock(&p)->Start = 11;
+    EXPECT_EQ(starts(), "11");
 }
 
 TEST(LineBlocks, NavigationEntersAndLeavesNestedFlows)

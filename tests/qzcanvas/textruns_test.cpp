@@ -106,6 +106,17 @@ TEST(TextRuns, RunsAreAppendedThroughTheRunClass)
     EXPECT_EQ(piece->Extra, 7); // made whole, by its own constructor
     EXPECT_EQ(piece->Start, 5); // positions count in the text split
     EXPECT_EQ(piece->Line, 0);
+    // Runs of either kind go from the middle and at the end, the others
+    // staying whole.
+    runs.Delete(2);
+    runs.Delete(0);
+    ASSERT_EQ(runs.Count(), 2);
+    EXPECT_NE(dynamic_cast<TLinePiece*>(runs.GetRun(0)), nullptr); // "two"
+    EXPECT_EQ(runs.GetRun(1), piece);
+    TQzCanvasClassType::Of<TQzCanvas>()->SplitString(u"a b", runs, TQzTextRunClassType::Of<TQzTextRun>());
+    EXPECT_EQ(Describe(runs), "1:3::L 5:5::L 1:1::L 2:1:SBba:N 3:1::L");
+    runs.Clear();
+    EXPECT_EQ(runs.Count(), 0);
 }
 
 std::vector<uint32_t> Positions(TQzLanguage* lang, const char16_t* word)

@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "platform/core/exceptions.h"
+#include "qzutils/compactvector.h"
 #include "qzutils/faststringlist.h"
 #include "qzutils/idlist.h"
 #include "qzutils/objectlist.h"
@@ -315,4 +317,42 @@ TEST(QzObjectList, BaseClearAndDestructionThroughBasePointers)
     EXPECT_EQ(typed.First()->FValue, 3);
     delete typed.Extract(typed[0]);
     EXPECT_EQ(alive, 1);
+}
+
+TEST(CompactVector, GrowsInsertsAndCopiesLikeAVector)
+{
+    // Strings, so that a missed move, copy or destructor shows (as a wrong
+    // value, or a leak under the sanitizer).
+    TCompactVector<std::string> v;
+    std::vector<std::string> ref;
+    EXPECT_TRUE(v.empty());
+    EXPECT_EQ(v.begin(), v.end());
+    const std::string longWord(40, 'x');
+    for (int i = 0; i < 9; ++i) {
+        v.push_back(longWord + std::to_string(i));
+        ref.push_back(longWord + std::to_string(i));
+    }
+    // A value taken from the vector itself while it grows.
+    v.push_back(v[0]);
+    ref.push_back(ref[0]);
+    v.insert(v.begin(), "first");
+    ref.insert(ref.begin(), "first");
+    v.insert(v.begin() + 5, "middle");
+    ref.insert(ref.begin() + 5, "middle");
+    v.insert(v.end(), "last");
+    ref.insert(ref.end(), "last");
+    EXPECT_TRUE(v == ref);
+    EXPECT_EQ(std::vector<std::string>(v), ref);
+    EXPECT_EQ(*v.rbegin(), "last");
+    TCompactVector<std::string> copy = v;
+    TCompactVector<std::string> moved = std::move(copy);
+    EXPECT_TRUE(copy.empty());
+    EXPECT_TRUE(moved == v);
+    moved = v; // over items of its own
+    EXPECT_TRUE(moved == ref);
+    v.assign(2, v[1]); // again a value of its own
+    EXPECT_TRUE(v == std::vector<std::string>(2, ref[1]));
+    v.clear();
+    EXPECT_EQ(v.capacity(), 0u);
+    EXPECT_EQ(sizeof(v), sizeof(void*));
 }

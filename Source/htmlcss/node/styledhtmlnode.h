@@ -21,6 +21,7 @@
 #include "platform/graphics/geometry.h"
 #include "platform/core/lists.h"
 #include "platform/text/ustring.h"
+#include "qzutils/compactvector.h"
 
 namespace qz {
 
@@ -105,15 +106,16 @@ public:
     float PaddingTop = 0, PaddingBottom = 0;
     float ContentWidth = 0, ContentHeight = 0;
     float VDelta = 0;
+    // (Beside VDelta: the two fill one word.)
+    int StartPage = 0;
     TStyledHTMLNode* FContainer = nullptr;
     TElementFlagSet Flags;
     uint32_t FSizeFlags = 0;
-    int StartPage = 0;
     // Generated ::before and ::after elements, made and freed by the
     // document model's cascade; owned.
     std::unique_ptr<TStyledHTMLNode> Before;
     std::unique_ptr<TStyledHTMLNode> After;
-    std::vector<TElementCounter> Counters;
+    TCompactVector<TElementCounter> Counters;
     float InnerWidth = 0, InnerHeight = 0;
     // The element's own rules; shared (never freed here) while its
     // RefCounter is not 0.

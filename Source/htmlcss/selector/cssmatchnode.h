@@ -32,6 +32,7 @@
 #include "htmlpars/tree/nodelist.h"
 #include "platform/core/object.h"
 #include "platform/text/ustring.h"
+#include "qzutils/compactvector.h"
 
 namespace qz {
 
@@ -43,7 +44,8 @@ struct TCSSClassRec {
     friend bool operator==(const TCSSClassRec& a, const TCSSClassRec& b) { return a.hash == b.hash && a.s == b.s; }
 };
 
-using TClassesArray = std::vector<TCSSClassRec>;
+// Most elements have no class: the empty list takes one word.
+using TClassesArray = TCompactVector<TCSSClassRec>;
 
 // The record of a class name as selectors and elements keep it.
 TCSSClassRec CSSClassRec(plat::StringView Name);

@@ -26,6 +26,7 @@
 #include "platform/graphics/geometry.h"
 #include "platform/core/object.h"
 #include "platform/text/ustring.h"
+#include "qzutils/compactvector.h"
 #include "qzutils/faststringlist.h"
 
 namespace qz {
@@ -411,8 +412,8 @@ private:
     // The rules holding this element's substituted declarations (FProps
     // points into them), and those of the load before, which the snapshot
     // of change detection may still point into.
-    std::vector<std::unique_ptr<TCSSSection>> FVarRules;
-    std::vector<std::unique_ptr<TCSSSection>> FVarRulesBefore;
+    TCompactVector<std::unique_ptr<TCSSSection>> FVarRules;
+    TCompactVector<std::unique_ptr<TCSSSection>> FVarRulesBefore;
 };
 
 // The process's count of edits of computed styles: every load, reset or

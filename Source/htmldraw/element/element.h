@@ -120,12 +120,9 @@ public:
     std::unique_ptr<TOverflowData> OverflowData;
     // Created on first use; owned.
     std::unique_ptr<TElementEventListeners> EventListeners;
-    // The pseudo-classes and pseudo-elements that rules of the built-in and
-    // the document sheets can match on this element (CalcPseudoClasses).
-    TCSSPseudo PseudoClasses;
     // On a stacking-context element: the distinct z-index values of the
     // boxes painted in its context, ascending.
-    std::vector<int32_t> ZIndexes;
+    TCompactVector<int32_t> ZIndexes;
     // The owning document; the document's own field points to itself.
     TQzDocument* Document = nullptr;
     // The element's own formatting context; nil until needed; owned.
@@ -134,6 +131,16 @@ public:
     TQzLineBlocks LineBlocks;
     // The element's own transform; identity at creation.
     TQzMatrixData M;
+
+private:
+    // A style pass has computed the element's style. (The small fields sit
+    // in the room the transform's flags leave.)
+    bool FStyledOnce = false;
+
+public:
+    // The pseudo-classes and pseudo-elements that rules of the built-in and
+    // the document sheets can match on this element (CalcPseudoClasses).
+    TCSSPseudo PseudoClasses;
     // The accumulated transform of the element and its transformed
     // ancestors; nil when there is none; owned.
     std::unique_ptr<TQzCustomMatrix> MJoint;
@@ -707,8 +714,6 @@ protected:
     virtual void FastSelectedHTML(TFastString& FS);
 
 private:
-    // A style pass has computed the element's style.
-    bool FStyledOnce = false;
     // A script element's text (or, when the document's policy allows it,
     // the file its src names) goes to the document's script adapter.
     void TakeScript();

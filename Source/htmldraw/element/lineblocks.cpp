@@ -2,7 +2,14 @@
 
 #include "htmldraw/element/lineblocks.h"
 
+#include <algorithm>
 #include <cmath>
+#include <new>
+#include <utility>
+
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/asan_interface.h>
+#endif
 #include <unicode/uchar.h>
 
 #include "htmldraw/element/element.h"
@@ -444,13 +451,142 @@ TQzLineBlock* TQzLineBlock::Nearestto(int x)
 // ---------------------------------------------------------------------------
 // The owning list
 
+namespace {
+
+// Under AddressSanitizer a slot is poisoned while no block lives in it, so
+// that a block used after it was freed is seen as with heap objects.
+void Poison(void* Slot)
+{
+#if defined(__SANITIZE_ADDRESS__)
+    __asan_poison_memory_region(Slot, sizeof(TQzLineBlock));
+#else
+    (void)Slot;
+#endif
+}
+
+void Unpoison(void* Slot)
+{
+#if defined(__SANITIZE_ADDRESS__)
+    __asan_unpoison_memory_region(Slot, sizeof(TQzLineBlock));
+#else
+    (void)Slot;
+#endif
+}
+
+} // namespace
+
+// A slab: the link to the next one, then its slots.
+struct TQzLineBlocks::TSlab {
+    TSlab* Next;
+    char* Slot(uint32_t I) { return reinterpret_cast<char*>(this + 1) + size_t(I) * sizeof(TQzLineBlock); }
+};
+static_assert(alignof(TQzLineBlock) <= alignof(void*), "slots follow the slab's link");
+
+void TQzLineBlocks::OutOfBounds(int Index)
+{
+    throw plat::EListError(u"List index out of bounds (%d)", { Index });
+}
+
+void TQzLineBlocks::Reserve(int NewCapacity)
+{
+    if (NewCapacity <= Capacity())
+        return;
+    void* m = ::operator new(sizeof(TStore) + size_t(NewCapacity) * sizeof(TQzLineBlock*));
+    auto* s = new (m) TStore();
+    if (FStore) {
+        *s = *FStore;
+        std::copy_n(FStore->Items(), FStore->Count, s->Items());
+        ::operator delete(FStore);
+    }
+    s->Capacity = NewCapacity;
+    FStore = s;
+}
+
+void TQzLineBlocks::SetCapacity(int NewCapacity)
+{
+    if (NewCapacity < Count())
+        throw plat::EListError(u"List capacity out of bounds (%d)", { NewCapacity });
+    Reserve(NewCapacity);
+}
+
+void* TQzLineBlocks::TakeSlot()
+{
+    TStore& s = *FStore;
+    if (void* slot = s.FreeSlots) {
+        Unpoison(slot);
+        s.FreeSlots = *static_cast<void**>(slot);
+        return slot;
+    }
+    if (s.FreshSlots == 0) {
+        // The first slab has as many slots as the list has room for: a
+        // text sets its room to its runs before it makes their blocks.
+        // Later ones (blocks cut from others) grow by an eighth.
+        const int room = std::max(1, s.Capacity - s.Count);
+        const auto n = uint32_t(s.Slabs ? std::clamp(s.Count / 8, 1, room) : room);
+        auto* slab = static_cast<TSlab*>(::operator new(sizeof(TSlab) + n * sizeof(TQzLineBlock)));
+        slab->Next = s.Slabs;
+        s.Slabs = slab;
+        s.SlabSlots = s.FreshSlots = n;
+        for (uint32_t i = 0; i < n; ++i)
+            Poison(slab->Slot(i));
+    }
+    void* slot = s.Slabs->Slot(s.SlabSlots - s.FreshSlots--);
+    Unpoison(slot);
+    return slot;
+}
+
+void TQzLineBlocks::Release(TQzLineBlock* B)
+{
+    if (!B->FInSlab) {
+        delete B;
+        return;
+    }
+    B->~TQzLineBlock();
+    *reinterpret_cast<void**>(B) = FStore->FreeSlots;
+    FStore->FreeSlots = B;
+    Poison(B);
+}
+
 TQzLineBlock* TQzLineBlocks::CreateBlock(TElement* E)
 {
-    auto* b = new TQzLineBlock();
+    if (Count() == Capacity())
+        Reserve(Capacity() ? 2 * Capacity() : 1);
+    auto* b = new (TakeSlot()) TQzLineBlock();
+    b->FInSlab = true;
     b->E = E;
-    Add(b);
+    FStore->Items()[FStore->Count++] = b;
     b->UpdateFlags();
     return b;
+}
+
+int TQzLineBlocks::Add(TQzLineBlock* B)
+{
+    if (Count() == Capacity())
+        Reserve(Capacity() ? 2 * Capacity() : 1);
+    FStore->Items()[FStore->Count] = B;
+    return FStore->Count++;
+}
+
+void TQzLineBlocks::Delete(int Index)
+{
+    TQzLineBlock* b = Get(Index);
+    TQzLineBlock** items = FStore->Items();
+    std::copy(items + Index + 1, items + FStore->Count, items + Index);
+    --FStore->Count;
+    Release(b);
+}
+
+void TQzLineBlocks::Clear()
+{
+    if (!FStore)
+        return;
+    for (int i = 0; i < FStore->Count; ++i)
+        if (TQzLineBlock* b = std::exchange(FStore->Items()[i], nullptr))
+            Release(b);
+    // (The sanitizer takes a slab back whole, poisoned slots and all.)
+    for (TSlab* slab = FStore->Slabs; slab;)
+        ::operator delete(std::exchange(slab, slab->Next));
+    ::operator delete(std::exchange(FStore, nullptr));
 }
 
 TQzLineBlock* TQzLineBlocks::GetLineBlock(int32_t Line) const

@@ -20,7 +20,6 @@
 #include "platform/graphics/geometry.h"
 #include "platform/text/ustring.h"
 #include "qzcanvas/text/textruns.h"
-#include "qzutils/objectlist.h"
 
 namespace qz {
 
@@ -35,11 +34,14 @@ public:
     ~TQzLineBlock() override;
     TQzLineBlock(const TQzLineBlock&) = delete;
     TQzLineBlock& operator=(const TQzLineBlock&) = delete;
+    // Makes blocks in its slabs (FInSlab).
+    friend class TQzLineBlocks;
 
     // ---- Fields ----
     // (The small ones first: they fill the tail of the run's fields.)
 
     TVAlign VAlign = vaBaseLine;
+
     // How far a baseline-aligned block sits above the baseline (a length
     // or percentage vertical-align).
     float Raise = 0;
@@ -189,19 +191,68 @@ struct TQzWord {
 // or that mark an inline element's start or end, trailing marks left out.
 void SpanWord(TQzWord& W, TQzLineBlock* B, const std::function<bool(const TQzLineBlock*)>& IsPart);
 
-// Owns its blocks.
-class TQzLineBlocks : public TQzObjectListOf<TQzLineBlock> {
+// An element's blocks, in its order; owns them. Most elements have one or
+// two blocks and a text one a block a run, so the list keeps a single
+// pointer in the element and cuts the blocks it makes from slabs of its
+// own, each sized to what the list was told to expect: a block then costs
+// its own size, not a heap header and rounding on top of it.
+class TQzLineBlocks {
 public:
-    TQzLineBlocks()
-        : TQzObjectListOf<TQzLineBlock>(true)
+    TQzLineBlocks() = default;
+    ~TQzLineBlocks() { Clear(); }
+    TQzLineBlocks(const TQzLineBlocks&) = delete;
+    TQzLineBlocks& operator=(const TQzLineBlocks&) = delete;
+
+    int Count() const { return FStore ? FStore->Count : 0; }
+    int Capacity() const { return FStore ? FStore->Capacity : 0; }
+    // Room for that many blocks: the next blocks made share one slab.
+    // EListError when fewer than Count.
+    void SetCapacity(int NewCapacity);
+
+    // EListError "List index out of bounds (%d)" for a bad index.
+    TQzLineBlock* Get(int Index) const
     {
+        if (Index < 0 || Index >= Count())
+            OutOfBounds(Index);
+        return FStore->Items()[Index];
     }
+    TQzLineBlock* operator[](int Index) const { return Get(Index); }
+    TQzLineBlock* GetBlock(int Index) const { return Get(Index); }
+    TQzLineBlock* First() const { return Get(0); }
+    TQzLineBlock* Last() const { return Get(Count() - 1); }
+    // The array of the blocks, Count long (nil while there are none).
+    TQzLineBlock** List() { return FStore ? FStore->Items() : nullptr; }
 
     // A new block of E appended to the list, its flags from UpdateFlags.
     TQzLineBlock* CreateBlock(TElement* E);
-    TQzLineBlock* GetBlock(int Index) const { return Get(Index); }
+    // Appends a block made elsewhere with new, which the list then owns.
+    int Add(TQzLineBlock* B);
+    // Takes the block out of the list, then frees it.
+    void Delete(int Index);
+    // Frees every block in order, each place emptied before its block
+    // goes, then the list's memory.
+    void Clear();
+
     // The first block on Line; nil when none.
     TQzLineBlock* GetLineBlock(int32_t Line) const;
+
+private:
+    struct TSlab;
+    struct TStore {
+        int32_t Count = 0, Capacity = 0;
+        // Slots of the newest slab not yet handed out.
+        uint32_t FreshSlots = 0, SlabSlots = 0;
+        TSlab* Slabs = nullptr;
+        // Slots of freed blocks, linked through their first word.
+        void* FreeSlots = nullptr;
+        TQzLineBlock** Items() { return reinterpret_cast<TQzLineBlock**>(this + 1); }
+    };
+    TStore* FStore = nullptr;
+
+    [[noreturn]] static void OutOfBounds(int Index);
+    void Reserve(int NewCapacity);
+    void* TakeSlot();
+    void Release(TQzLineBlock* B);
 };
 
 } // namespace qz

@@ -98,7 +98,7 @@ void TTextElement::PrepareText()
 void TTextElement::PrepareTextRuns()
 {
     if (!Runs)
-        Runs = std::make_unique<TQzTextRuns>(true);
+        Runs = std::make_unique<TQzTextRuns>();
     Runs->Clear();
     if (Document && Document->CanvasClass())
         Document->CanvasClass()->SplitString(Text, *Runs, TQzTextRunClassType::Of<TQzTextRun>());
@@ -494,7 +494,7 @@ void TTextElement::OrderSplitBlocks()
     }
     if (int(order.size()) != n)
         return;
-    void** list = LineBlocks.List();
+    TQzLineBlock** list = LineBlocks.List();
     for (int i = 0; i < n; ++i)
         list[i] = order[size_t(i)];
 }

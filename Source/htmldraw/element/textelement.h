@@ -42,6 +42,14 @@ public:
     TQzTextFlags TextFlags;
     // No visible text; True at creation.
     bool Empty = true;
+
+private:
+    // Cut since the last OrderSplitBlocks: moving each new block to its
+    // place at once shifted the rest of the list, for every cut of a
+    // paragraph broken anywhere.
+    bool FBlocksUnordered = false;
+
+public:
     int32_t SelStart = 0, SelEnd = 0;
     TQzTextStyle TextStyle;
 
@@ -214,11 +222,6 @@ private:
     bool FontSizeIsZero() const;
     TQzLineBlock* SplitAfter(TQzLineBlock* LB, int32_t A, float HeadWidth);
     float MeasureScale() const;
-
-    // Cut since the last OrderSplitBlocks: moving each new block to its
-    // place at once shifted the rest of the list, for every cut of a
-    // paragraph broken anywhere.
-    bool FBlocksUnordered = false;
 };
 
 } // namespace qz

@@ -2,7 +2,15 @@
 
 #include <array>
 #include <memory>
+#include <new>
+#include <utility>
 #include <vector>
+
+#include "platform/core/exceptions.h"
+
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/asan_interface.h>
+#endif
 
 namespace qz {
 
@@ -91,12 +99,87 @@ struct TFoundRun {
 
 } // namespace
 
+// ---------------------------------------------------------------------------
+// The list
+
+namespace {
+
+void Free(TQzTextRun* R, bool InSlab)
+{
+    if (!InSlab) {
+        delete R;
+        return;
+    }
+    // Its room goes with the slab; until then the sanitizer sees it as
+    // freed.
+    R->~TQzTextRun();
+#if defined(__SANITIZE_ADDRESS__)
+    __asan_poison_memory_region(R, sizeof(TQzTextRun));
+#endif
+}
+
+} // namespace
+
+// A slab: the link to the next one, then its runs.
+struct TQzTextRuns::TSlab {
+    TSlab* Next;
+    TQzTextRun* Runs() { return reinterpret_cast<TQzTextRun*>(this + 1); }
+};
+static_assert(alignof(TQzTextRun) <= alignof(void*), "runs follow the slab's link");
+
+void TQzTextRuns::OutOfBounds(int Index)
+{
+    throw plat::EListError(u"List index out of bounds (%d)", { Index });
+}
+
+int TQzTextRuns::Add(TQzTextRun* Run)
+{
+    FItems.push_back(Run);
+    return Count() - 1;
+}
+
+void TQzTextRuns::AddRuns(const TQzTextRun* First, int Count)
+{
+    if (Count <= 0)
+        return;
+    FItems.reserve(FItems.size() + size_t(Count));
+    auto* slab = static_cast<TSlab*>(::operator new(sizeof(TSlab) + size_t(Count) * sizeof(TQzTextRun)));
+    slab->Next = FSlabs;
+    FSlabs = slab;
+    for (int i = 0; i < Count; ++i) {
+        TQzTextRun* r = new (slab->Runs() + i) TQzTextRun(First[i]);
+        r->FInSlab = true;
+        FItems.push_back(r);
+    }
+}
+
+void TQzTextRuns::Delete(int Index)
+{
+    TQzTextRun* r = Get(Index);
+    FItems.erase(FItems.begin() + Index);
+    Free(r, r->FInSlab);
+}
+
+void TQzTextRuns::Clear()
+{
+    for (TQzTextRun*& item : FItems)
+        // The place is emptied before its run goes.
+        if (TQzTextRun* r = std::exchange(item, nullptr))
+            Free(r, r->FInSlab);
+    FItems.clear();
+    while (FSlabs)
+        ::operator delete(std::exchange(FSlabs, FSlabs->Next));
+}
+
+// ---------------------------------------------------------------------------
+// Splitting
+
 void SplitTextRuns(plat::StringView s, TQzTextRuns& Runs, TQzTextRunClass RunClass)
 {
     const size_t n = s.size();
     auto at = [&](size_t i) -> char16_t { return i < n ? s[i] : char16_t(0); };
-    // The runs are found first and made after, so that the list grows once
-    // to its size instead of a quarter at a time.
+    // The runs are found first and made after, so that their storage is
+    // sized once.
     thread_local std::vector<TFoundRun> found;
     found.clear();
     size_t i = 0;
@@ -187,8 +270,27 @@ void SplitTextRuns(plat::StringView s, TQzTextRuns& Runs, TQzTextRunClass RunCla
         }
         found.push_back({ int32_t(start + 1), int32_t(i - start), flags, bidi });
     }
-    if (const int need = Runs.Count() + int(found.size()); need > Runs.Capacity())
-        Runs.SetCapacity(need);
+    if (RunClass == TQzTextRunClassType::Of<TQzTextRun>()) {
+        // Runs of the base class go into the list in one slab; others are
+        // made one by one through their class.
+        thread_local std::vector<TQzTextRun> gathered;
+        gathered.clear();
+        gathered.reserve(found.size());
+        for (const TFoundRun& f : found) {
+            TQzTextRun& run = gathered.emplace_back();
+            run.Start = f.Start;
+            run.Count = f.Count;
+            run.Flags = f.Flags;
+            run.Bidi = f.BidiClass;
+        }
+        Runs.AddRuns(gathered.data(), int(gathered.size()));
+        // One very long text keeps no room for the thread's later splits.
+        if (gathered.capacity() > 65536) {
+            gathered = {};
+            found = {};
+        }
+        return;
+    }
     for (const TFoundRun& f : found) {
         std::unique_ptr<TQzTextRun> owned = RunClass->Create();
         TQzTextRun* run = owned.get();

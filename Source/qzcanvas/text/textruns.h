@@ -4,13 +4,12 @@
 // with where a line may break and with its bidirectional class.
 
 #include <cstdint>
+#include <vector>
 
 #include "htmlpars/text/charprops.h"
 #include "platform/core/enumset.h"
-#include "platform/core/object.h"
 #include "platform/text/ustring.h"
 #include "qzcanvas/canvas/canvasclass.h"
-#include "qzutils/objectlist.h"
 
 namespace qz {
 
@@ -42,25 +41,68 @@ using TQzTextRunFlags = plat::TEnumSet<TQzTextRunFlag, uint32_t>;
 // One run; the layout engine's line pieces derive from it, which is why the
 // splitter makes runs through a class handle. A document holds about one
 // run a word, and a line block for each: unlike other objects made through
-// a handle, a run does not keep its handle, and its fields are packed so
-// that a line block's first fields fill the run's tail.
-class TQzTextRun : public plat::TObject {
+// a handle, a run keeps neither its handle nor a script handle slot, and its
+// fields are packed so that a line block's first fields fill the run's tail.
+class TQzTextRun {
 public:
+    TQzTextRun() = default;
+    TQzTextRun(const TQzTextRun&) = default;
+    TQzTextRun& operator=(const TQzTextRun&) = default;
+    virtual ~TQzTextRun() = default;
+
     int32_t Start = 0; // 1-based index of the first UTF-16 code unit
     int32_t Count = 0; // code units
     int32_t Line = 0; // set by layout
     float LogicalWidth = 0; // set by layout
     TQzTextRunFlags Flags;
     TQzTextRunBidi Bidi = TQzTextRunBidi::bdLTR;
+
+protected:
+    // Made in a slab of the list that owns it, not by new: that list
+    // frees it there (TQzTextRuns here, TQzLineBlocks for line blocks).
+    bool FInSlab = false;
+    friend class TQzTextRuns;
 };
 
-class TQzTextRuns : public TQzObjectListOf<TQzTextRun> {
+// A text's runs, in order; owns them. Runs of the base class are made in
+// slabs of the list's own, one slab for all the runs of a split (a document
+// has about a run a word, and a heap header each would cost a fifth of the
+// run); runs of derived classes are made one by one through their class
+// handle.
+class TQzTextRuns {
 public:
-    using TQzObjectListOf::TQzObjectListOf;
+    TQzTextRuns() = default;
+    ~TQzTextRuns() { Clear(); }
+    TQzTextRuns(const TQzTextRuns&) = delete;
+    TQzTextRuns& operator=(const TQzTextRuns&) = delete;
 
+    int Count() const { return int(FItems.size()); }
+    // EListError "List index out of bounds (%d)" for a bad index.
+    TQzTextRun* Get(int Index) const
+    {
+        if (Index < 0 || Index >= Count())
+            OutOfBounds(Index);
+        return FItems[size_t(Index)];
+    }
     TQzTextRun* GetRun(int32_t Index) const { return Get(Index); }
+    TQzTextRun* operator[](int Index) const { return Get(Index); }
+
+    // Appends a run made with new, which the list then owns.
+    int Add(TQzTextRun* Run);
+    // Appends copies of the Count runs at First, made in one new slab.
+    void AddRuns(const TQzTextRun* First, int Count);
+    // Takes the run out of the list, then frees it.
+    void Delete(int Index);
+    // Frees every run in order, then the slabs.
+    void Clear();
 
     float FontScale = 0; // set by layout
+
+private:
+    struct TSlab;
+    [[noreturn]] static void OutOfBounds(int Index);
+    std::vector<TQzTextRun*> FItems;
+    TSlab* FSlabs = nullptr;
 };
 
 // Appends the runs of s to Runs (which is not cleared), each made through
