@@ -315,7 +315,12 @@ bool PlaceLinesBelow(TFlow& F, int At, float OldAt, float NewAt)
         newY = e ? newNext - n.Lift : newNext + n.TopMargin;
         if (oldY != n.Y)
             return false;
-        if (e && PlacedByItsContent(*e)) {
+        if (i + 1 < last && LineMovesExactly(F, i + 1, newY - oldY)) {
+            // Where every sum is exact, moving by the difference gives the
+            // places anew, at a fraction of the cost.
+            F.ShiftLine(i + 1, 0, newY - oldY);
+            oldH = newH = n.Height;
+        } else if (e && PlacedByItsContent(*e)) {
             const TPlaced was = TPlaced::Of(*e);
             oldH = PlaceAt(F, i + 1, *e, oldY);
             if (!(TPlaced::Of(*e) == was))
