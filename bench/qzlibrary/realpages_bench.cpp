@@ -1,15 +1,17 @@
 // Large real pages laid out as a host lays them out: Parse (the linked
 // sheets read through the URL resolver), CalcSize at 800, then again at
-// 1600; also an identical second CalcSize at 1600 and one after a text
-// change in a paragraph. One engine per process, so that each is timed in
+// 1600; also an identical second CalcSize at 1600 and two after text
+// changes in a paragraph (the first changes its height, the second keeps
+// it). One engine per process, so that each is timed in
 // a process of its own (run it once per engine, in turn, for the
 // comparison): ours, or litehtml with the same fonts, the same default
 // sheet and 0 x 0 images.
 //
 //   bench_real_pages [--engine ours|litehtml] [--runs N] [--clock wall|cpu] PAGE.html...
 //
-// Prints one line a page: seconds of each phase (the median of the runs)
-// and the process's peak resident memory. On a loaded machine the wall
+// Prints one line a page: seconds of each phase (the median of the runs),
+// the page's height at 800, at 1600 and after the text changes, and the
+// process's peak resident memory. On a loaded machine the wall
 // clock counts the time others held the core; --clock cpu counts only
 // this process's own processor time.
 
@@ -70,8 +72,10 @@ using benchlite::LocalLink;
 using benchlite::ReadAll;
 
 struct TPhases {
-    double Parse = 0, First = 0, Wider = 0, Again = 0, TextChange = 0;
-    double Height = 0;
+    double Parse = 0, First = 0, Wider = 0, Again = 0, TextChange = 0, TextKept = 0;
+    // The page's height at 800 and at 1600 before the text changes; how
+    // many of the two laid out only their paragraph.
+    double Height = 0, Height800 = 0, Height1600 = 0, Partial = 0;
     // Elements styled by Parse, by the first layout and by the wider one.
     double StyledByParse = 0, StyledByLayout = 0, StyledByWider = 0;
 };
@@ -89,20 +93,28 @@ TPhases Ours(const fs::path& Page)
     p.Parse = Seconds([&] { doc->Parse(html); });
     p.StyledByParse = double(doc->StyledElementCount);
     p.First = Seconds([&] { doc->CalcSize(800, 600); });
+    p.Height800 = doc->DocumentHeight;
     p.StyledByLayout = double(doc->StyledElementCount) - p.StyledByParse;
     p.Wider = Seconds([&] { doc->CalcSize(1600, 600); });
     p.StyledByWider = double(doc->StyledElementCount) - p.StyledByLayout - p.StyledByParse;
     p.Again = Seconds([&] { doc->CalcSize(1600, 600); });
-    // A paragraph in the middle of the page gets other words.
+    p.Height1600 = doc->DocumentHeight;
+    // A paragraph in the middle of the page gets other words (its height
+    // changes), then others again on as many lines (its height stays).
     std::vector<TTextElement*> texts;
     WalkBelow(doc.get(), [&](TQzNode* n) {
-        if (auto* t = dynamic_cast<TTextElement*>(n))
+        if (auto* t = dynamic_cast<TTextElement*>(n); t && n->Parent() && n->Parent()->Tag() == u"p")
             texts.push_back(t);
         return TQzWalkStep::Descend;
     });
     if (!texts.empty()) {
-        texts[texts.size() / 2]->SetAndPrepareContent(u"other words");
+        TTextElement* text = texts[texts.size() / 2];
+        text->SetAndPrepareContent(u"other words");
+        const uint64_t partial = doc->PartialLayouts;
         p.TextChange = Seconds([&] { doc->CalcSize(1600, 600); });
+        text->SetAndPrepareContent(u"more words");
+        p.TextKept = Seconds([&] { doc->CalcSize(1600, 600); });
+        p.Partial = double(doc->PartialLayouts - partial);
     }
     p.Height = doc->DocumentHeight;
     return p;
@@ -121,10 +133,11 @@ TPhases Litehtml(const fs::path& Page)
     std::shared_ptr<litehtml::document> doc;
     p.Parse = Seconds([&] { doc = litehtml::document::createFromUTF8(html.c_str(), &container, &ctx); });
     p.First = Seconds([&] { doc->render(800); });
+    p.Height800 = doc->height();
     container.Width = 1600;
     p.Wider = Seconds([&] { doc->render(1600); });
     p.Again = Seconds([&] { doc->render(1600); });
-    p.Height = doc->height();
+    p.Height = p.Height1600 = doc->height();
     return p;
 }
 #endif
@@ -191,10 +204,12 @@ int main(int argc, char** argv)
                 v.push_back(p.*Field);
             return Median(v);
         };
-        std::printf("%-10s %-40s parse %.3f  to800 %.3f  relayout1600 %.3f  unchanged %.4f  textchange %.4f  "
-                    "height %.0f  styled %.0f+%.0f+%.0f  peak %.0f MB\n",
+        std::printf("%-10s %-40s parse %.3f  to800 %.3f  relayout1600 %.3f  unchanged %.4f  textchange %.4f/%.4f%s  "
+                    "height %.0f/%.0f/%.0f  styled %.0f+%.0f+%.0f  peak %.0f MB\n",
             engine.c_str(), page.filename().string().c_str(), med(&TPhases::Parse), med(&TPhases::First),
-            med(&TPhases::Wider), med(&TPhases::Again), med(&TPhases::TextChange), med(&TPhases::Height),
+            med(&TPhases::Wider), med(&TPhases::Again), med(&TPhases::TextChange), med(&TPhases::TextKept),
+            med(&TPhases::Partial) == 2 ? " (partial)" : med(&TPhases::Partial) == 1 ? " (one partial)" : "",
+            med(&TPhases::Height800), med(&TPhases::Height1600), med(&TPhases::Height),
             med(&TPhases::StyledByParse), med(&TPhases::StyledByLayout), med(&TPhases::StyledByWider),
             benchmem::StatusBytes("VmHWM:") / 1048576.0);
         std::fflush(stdout);

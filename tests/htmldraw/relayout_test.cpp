@@ -269,6 +269,54 @@ TEST(Relayout, ATextEditLaysOutItsBlockAloneOnlyWhereThatIsTheFreshLayout)
     }
 }
 
+// Far down a long page single precision no longer holds every 1/64 px,
+// and a whole layout's running sums round where they stand. A paragraph
+// there that changes height is still laid out alone, and everything after
+// it stands where a whole layout puts it, to the bit, edit after edit.
+TEST(Relayout, FarDownALongPageWhatFollowsAnEditStandsWhereAWholeLayoutPutsIt)
+{
+    // Lengths off the whole pixel; headings that hold a positioned mark and
+    // a float, and a box fixed to the view, as documentation pages have.
+    const plat::String css = BoxFontCss()
+        + u"p { margin: 10.64px 0; width: 300px; line-height: 17.3px; padding-bottom: 260.3px }"
+          u" section { margin-bottom: 7.3px } h2 { position: relative; margin: 23.9px 0 15.9px; line-height: 21.7px }"
+          u" h2 span { position: absolute; top: 0; right: 0 } .src { float: right }"
+          u" #nav { position: fixed; top: 0; left: 0; width: 50px }";
+    const auto page = [](const plat::String& Edited) {
+        plat::String html = u"<div id=nav>nav</div><div id=content>";
+        for (int part = 0; part < 20; ++part) {
+            html += u"<section><h2>Part <a class=src>src</a><span>#</span></h2>";
+            for (int i = 0; i < 70; ++i)
+                html += part == 10 && i == 35 ? u"<p id=a>" + Edited + u"</p>" : plat::String(u"<p>some words</p>");
+            html += u"</section>";
+        }
+        return html + u"</div>";
+    };
+    constexpr const char16_t* kSteps[] = { u"one two three four five six seven eight", u"one two", u"six ten",
+        u"one two three four five six seven eight nine ten eleven" };
+    // The fresh layouts first: building a tree between two layouts of the
+    // document makes the next one whole.
+    std::vector<std::string> fresh;
+    for (const char16_t* text : kSteps) {
+        auto d = MakeDoc(page(text), css);
+        d->CalcSize(800, 600);
+        fresh.push_back(Boxes(*d));
+    }
+    auto doc = MakeDoc(page(u"one"), css);
+    doc->CalcSize(800, 600);
+    ASSERT_GT(doc->DocumentHeight, 1 << 18) << "the page is not long enough to show anything";
+    ASSERT_GT(ById(*doc, "a").RealTop(), float(1 << 17));
+    for (size_t i = 0; i < std::size(kSteps); ++i) {
+        SCOPED_TRACE(U8(kSteps[i]));
+        const uint64_t partial = doc->PartialLayouts, boxes = doc->BoxLayouts;
+        TextOf(*doc, "a").SetContent(kSteps[i]);
+        doc->CalcSize(800, 600);
+        EXPECT_EQ(doc->PartialLayouts - partial, 1u);
+        EXPECT_EQ(doc->BoxLayouts - boxes, 1u) << "only the paragraph is laid out";
+        ASSERT_EQ(Boxes(*doc), fresh[i]);
+    }
+}
+
 // A run of edits of paragraphs here and there, nested and not, each laid
 // out partly where it may be: after each the boxes are a fresh layout's.
 // A text emptied (or left blank between blocks) takes no line blocks into

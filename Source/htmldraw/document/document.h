@@ -398,6 +398,9 @@ public:
     // text and moved what follows them, instead of the whole tree (what
     // tests read to tell the two apart).
     uint64_t PartialLayouts = 0;
+    // The boxes laid out (block-level and atomic: each CalcLayout that got
+    // past inline content), over all layouts.
+    uint64_t BoxLayouts = 0;
     // How far right the boxes of the last layout reach (their part of the
     // content width, before the width of the document's own lines is taken
     // in): what a partial layout, which moves no box sideways, keeps.
@@ -913,6 +916,10 @@ private:
     // than the list holds), and the tree edits they account for.
     std::vector<TElement*> FEditedTexts;
     uint64_t FNotedEdits = 0;
+    // The floated and positioned boxes of the last whole layout, found by
+    // the first partial layout after it: text edits make or take none, and
+    // any other edit lays the whole tree out, which forgets them.
+    std::optional<std::vector<TElement*>> FOutOfFlowBoxes;
     // The document box as the layout passes left it, before it is fitted
     // to the view: what a partial layout starts from.
     struct TLaidOutBox {

@@ -41,6 +41,10 @@ struct TQzLineInfo {
     int32_t LeftOffset = 0;
     int32_t RightOffset = 0;
     THAlign Align = thInherit;
+    // Of a block line: what the block's top margin, collapsed with the
+    // margins above it, took off the lines' running sum (in the padding
+    // after Align, so the record keeps its size).
+    float Lift = 0;
     // The first block; of a block line, the block-level box.
     TQzLineBlock* FirstBox = nullptr;
     // The line holds one block-level box.

@@ -119,6 +119,8 @@ bool TElement::CalcLayout()
     TElementStyle* s = Style();
     if (!s || s->Display() == dsInline || s->Display() == dsNone)
         return true;
+    if (Document)
+        ++Document->BoxLayouts;
     CalcSizeFlags(false);
     const float DXi = InnerDeltaX(), DXo = OuterDeltaX(), DYi = InnerDeltaY(), DYo = OuterDeltaY();
     VDelta = 0;

@@ -420,10 +420,9 @@ void TLinePlacer::PlaceBlockLine()
     TElement* e = fb->E;
     // A box without a top margin still meets an empty box's margins above;
     // a negative one joins its container's, or a negative one above it.
-    if (e->MarginTop >= 0 || F.Line == 0)
-        F.CurY -= e->CollapseTopMargin(F, e->MarginTop);
-    else
-        F.CurY -= e->CollapseUnderNegativeMargin(F);
+    L().Lift = e->MarginTop >= 0 || F.Line == 0 ? e->CollapseTopMargin(F, e->MarginTop)
+                                                : e->CollapseUnderNegativeMargin(F);
+    F.CurY -= L().Lift;
     TElementStyle* s = e->Style();
     if (s && s->Clear != 0 && Owner->HasFloatMap()) {
         float l = 0, r = 0;

@@ -1,18 +1,22 @@
 // The layout of only the blocks whose text was edited. Each is laid out
 // again where it stands and at the width it has; what follows it in its
-// containers moves by the change of its height, and the containers grow or
-// shrink by it. That gives the boxes of a whole layout only in a plain
-// block flow: every box on the way up sized in width by its container and
-// in height by its content, no float placed in it or beside it, nothing
-// positioned, no margin the change could carry across an edge, no overflow
-// that sets an extent. Each of these is checked before anything moves, and
-// what the block's own layout turned out is checked after it; anywhere
-// else the caller lays out the whole tree, which redoes all of it.
+// containers moves, and the containers grow or shrink with it. That gives
+// the boxes of a whole layout only in a plain block flow: every box on the
+// way up sized in width by its container and in height by its content, no
+// float anywhere, nothing positioned that the change could move, no margin
+// the change could carry across an edge, no overflow that sets an extent.
+// Each of these is checked before anything moves, and what the block's own
+// layout turned out is checked after it; anywhere else the caller lays out
+// the whole tree, which redoes all of it.
 //
-// Moving by the height difference adds in another order than a fresh
-// layout's running sums: it is taken only where every sum is exact in
-// single precision (lengths on the 1/64 px grid, not too far down). A
-// block that keeps its height moves nothing and is exact anywhere.
+// Far down a long page single precision no longer holds every 1/64 px,
+// and a whole layout's running sums round where they stand. What follows
+// the block is therefore not moved by the change of its height but placed
+// again as line placement places it: the lines' sums formed once more in
+// the same order and the boxes' edges from their content's height at the
+// new place, each first formed at the old place and compared with what
+// stands there, so that a step this misses is found and the whole tree is
+// laid out instead. A block that keeps its height moves nothing.
 
 #include <algorithm>
 #include <cmath>
@@ -32,6 +36,16 @@ using enum TQzTextRunFlag;
 
 namespace {
 
+// Static, or relative without an offset: the box stands where its line
+// puts it.
+bool StaysOnItsLine(TBaseElementStyle& S)
+{
+    if (S.Position() == epStatic)
+        return true;
+    return S.Position() == epRelative && !S.Present(cspLeft) && !S.Present(cspRight) && !S.Present(cspTop)
+        && !S.Present(cspBottom);
+}
+
 // A block whose only size a change inside can move is its height: as wide
 // as its container makes it, as tall as its content, with nothing about it
 // that lets the change reach outside its margin box.
@@ -40,14 +54,28 @@ bool SizedByItsFlow(TElement& E)
     TElementStyle* s = E.Style();
     if (!s || E.IsText() || E.IsReplacedElement() || !E.SelfFlow || E.LineBlocks.Count() != 1)
         return false;
-    if (!OneOf(s->Display(), { dsBlock, dsListItem }) || s->Position() != epStatic || s->Float() != fNone)
+    if (!OneOf(s->Display(), { dsBlock, dsListItem }) || !StaysOnItsLine(*s) || s->Float() != fNone)
         return false;
     if (s->OverflowX() != eoVisible || s->OverflowY() != eoVisible || s->Present(cspTransform)
         || E.Flags.Contains(efVertical) || E.IsFlexItem() || E.ColumnCount() > 1 || E.OverflowData)
         return false;
     if (!(E.FSizeFlags & sfWidthFixed) || (E.FSizeFlags & (sfHeightKnown | sfHeightFixed)))
         return false;
-    return E.MarginTop >= 0 && E.MarginBottom >= 0 && E.PlacesNoFloats();
+    return E.MarginTop >= 0 && E.MarginBottom >= 0;
+}
+
+// No float of Container's map reaches beside [Top, Bottom) of its
+// coordinates, where a block laid out again would meet it (the map may
+// still hold floats of boxes that moved since: their places there are
+// the ones they had, and a block laid out beside one of those is laid out
+// with the whole tree).
+bool NoFloatBeside(TElement& Container, float Top, float Bottom)
+{
+    if (!Container.HasFloatMap() || Container.PlacesNoFloats())
+        return true;
+    float left = 0, right = 0;
+    Container.FloatMap().FreeWidth(Top, Bottom - Top, left, right);
+    return left == 0 && right == 0;
 }
 
 // The bottom of a flow's content is that of its last line, which holds a
@@ -156,13 +184,230 @@ bool LineMovesExactly(const TFlow& F, int Index, float D)
     return true;
 }
 
+// A block whose box comes from its content's height alone, the same
+// wherever it stands but for the rounding there: it can be placed again
+// by PlaceAt.
+bool PlacedByItsContent(TElement& E)
+{
+    TElementStyle* s = E.Style();
+    if (!s || typeid(E) != typeid(TElement) || E.IsText() || E.IsReplacedElement() || !E.SelfFlow
+        || E.LineBlocks.Count() != 1 || E.OverflowData)
+        return false;
+    if (!OneOf(s->Display(), { dsBlock, dsListItem }) || !StaysOnItsLine(*s) || s->Float() != fNone || s->Clear != 0
+        || s->OverflowX() != eoVisible || s->OverflowY() != eoVisible || s->Present(cspTransform) || s->Filter()
+        || s->Present(cspMinHeight) || s->Present(cspMaxHeight))
+        return false;
+    return !(E.FSizeFlags & (sfHeightKnown | sfHeightFixed)) && !E.Flags.Contains(efVertical) && !E.IsFlexItem()
+        && E.ColumnCount() <= 1;
+}
+
+// What placing a block sets on its box and its block.
+struct TPlaced {
+    plat::TRectF Outer;
+    float InnerWidth, InnerHeight, Left, Top, XSize, YSize, Ascent;
+
+    static TPlaced Of(TElement& E)
+    {
+        const TQzLineBlock& b = *E.LineBlocks[0];
+        return { E.FOuterRect, E.InnerWidth, E.InnerHeight, b.Left, b.Top, b.XSize(), b.YSize(), b.Ascent };
+    }
+    bool operator==(const TPlaced& O) const
+    {
+        return Outer.Left == O.Outer.Left && Outer.Top == O.Outer.Top && Outer.Right == O.Outer.Right
+            && Outer.Bottom == O.Outer.Bottom && InnerWidth == O.InnerWidth && InnerHeight == O.InnerHeight
+            && Left == O.Left && Top == O.Top && XSize == O.XSize && YSize == O.YSize && Ascent == O.Ascent;
+    }
+};
+
+// Places E, the block of line Index of F, at Y (a PlacedByItsContent
+// block whose content is laid out) with the steps and in the order of a
+// whole layout: the end of its own layout (its height from its content's),
+// the height its line takes, then the positioning of its box. Returns that
+// height, before a last line gives a margin up to the flow's owner.
+float PlaceAt(TFlow& F, int Index, TElement& E, float Y)
+{
+    TQzLineBlock& b = *E.LineBlocks[0];
+    for (TQzLineBlock* x = F.Lines[size_t(Index)].FirstBox; x && x->Line == Index; x = x->NextBlock())
+        x->Top = Y;
+    const float oldHeight = E.CalcHeight();
+    E.FOuterRect.Top = Y;
+    E.InnerHeight = std::max(E.MinHeight(), std::min(E.ContentHeight, E.MaxHeight()));
+    E.FOuterRect.Bottom = E.FOuterRect.Top + E.InnerHeight + E.InnerDeltaY() + E.OuterDeltaY();
+    E.CalcRects();
+    E.UpdateBlockSize(b);
+    b.SetXSize(E.CalcWidth());
+    if (b.Has(trfBlock))
+        b.Ascent = b.LogicalHeight;
+    // The content reaches down to the box's end, or beyond it.
+    plat::TRectF& content = E.SelfFlow->ContentRect;
+    content.Bottom = content.Bottom == oldHeight ? E.CalcHeight() : std::max(E.CalcHeight(), content.Bottom);
+    const plat::TRectF br = E.BorderRect();
+    const float height = (br.Bottom - br.Top) + E.MarginTop + std::max(0.0f, E.MarginBottom);
+    b.SetXSize(E.CalcWidth());
+    b.SetYSize(E.CalcHeight());
+    E.PositionBox(&F);
+    return height;
+}
+
+// Line At of F is now NewAt tall where it was OldAt (before a last line
+// gives a margin up): the lines below it are placed again, as line
+// placement adds them up, and the end of the flow follows. The same sums
+// are formed for the heights as they were, and must give the lines as
+// they stand. False where they do not, or a line is one this cannot
+// place again: the flow is then left half moved for a whole layout.
+bool PlaceLinesBelow(TFlow& F, int At, float OldAt, float NewAt)
+{
+    if (OldAt == NewAt)
+        return true;
+    std::vector<TQzLineInfo>& lines = F.Lines;
+    const int last = F.LineCount() - 1;
+    // The margin the last line gave up to the owner's own (its height and
+    // the flow's end lost it): none, its bottom margin, or the negative
+    // one's pull, whichever gives the line as it stands.
+    const TQzLineInfo& end = lines[size_t(last)];
+    TElement* endBox = end.IsBlock && end.FirstBox ? end.FirstBox->E : nullptr;
+    const bool gives = endBox && F.Owner && !(F.Owner->FSizeFlags & (sfHeightFixed | sfHeightKnown));
+    float given = 0;
+
+    float reach = 0;
+    for (int j = 0; j < At; ++j) {
+        const TQzLineInfo& l = lines[size_t(j)];
+        reach = std::max({ reach, l.Y + l.Height + l.BottomMargin, l.Y + (l.Height + l.BottomMargin) });
+    }
+    float oldReach = reach, newReach = reach;
+    float oldY = lines[size_t(At)].Y, newY = oldY, oldH = OldAt, newH = NewAt;
+    const float oldCurY = F.CurY;
+    for (int i = At;; ++i) {
+        TQzLineInfo& l = lines[size_t(i)];
+        float oldFinal = oldH, newFinal = newH;
+        if (i == last && gives) {
+            const float m = endBox->MarginBottom;
+            int found = 0;
+            for (const float g : { 0.0f, m, -m })
+                if (oldH - g == l.Height && (found == 0 || g != given)) {
+                    given = g;
+                    ++found;
+                }
+            if (found != 1)
+                return false;
+            oldFinal = oldH - given;
+            newFinal = newH - given;
+        }
+        if (oldFinal != l.Height || oldY != l.Y)
+            return false;
+        l.Y = newY;
+        l.Height = newFinal;
+        oldReach = std::max(oldReach, oldY + oldH + l.BottomMargin);
+        newReach = std::max(newReach, newY + newH + l.BottomMargin);
+        if (i == last)
+            break;
+        // The next line starts where this one ends (NextLine).
+        const float oldNext = oldY + (oldFinal + l.BottomMargin), newNext = newY + (newFinal + l.BottomMargin);
+        oldReach = std::max(oldReach, oldNext);
+        newReach = std::max(newReach, newNext);
+        TQzLineInfo& n = lines[size_t(i) + 1];
+        TElement* e = n.IsBlock && n.FirstBox ? n.FirstBox->E : nullptr;
+        if (n.IsBlock && !e)
+            return false;
+        // A block line starts up by its collapsed margin; a line of
+        // inline content down by the room above it.
+        oldY = e ? oldNext - n.Lift : oldNext + n.TopMargin;
+        newY = e ? newNext - n.Lift : newNext + n.TopMargin;
+        if (oldY != n.Y)
+            return false;
+        if (i + 1 < last && LineMovesExactly(F, i + 1, newY - oldY)) {
+            // Where every sum is exact, moving by the difference gives the
+            // places anew, at a fraction of the cost.
+            F.ShiftLine(i + 1, 0, newY - oldY);
+            oldH = newH = n.Height;
+        } else if (e && PlacedByItsContent(*e)) {
+            const TPlaced was = TPlaced::Of(*e);
+            oldH = PlaceAt(F, i + 1, *e, oldY);
+            if (!(TPlaced::Of(*e) == was))
+                return false;
+            newH = newY == oldY ? oldH : PlaceAt(F, i + 1, *e, newY);
+        } else {
+            // Anything else only where it moves exactly, and not as a last
+            // line that gave a margin up.
+            if ((i + 1 == last && gives && endBox->MarginBottom != 0) || !LineMovesExactly(F, i + 1, newY - oldY))
+                return false;
+            F.ShiftLine(i + 1, 0, newY - oldY);
+            oldH = newH = n.Height;
+        }
+    }
+    if (oldReach - given != F.Bottom || oldCurY != oldY)
+        return false;
+    F.Bottom = newReach - given;
+    F.CurY = newY;
+    return true;
+}
+
+// The floated and positioned boxes below Root: only branches that hold
+// some are entered.
+std::vector<TElement*> OutOfFlowBoxes(TElement& Root)
+{
+    std::vector<TElement*> found;
+    if (!Root.Flags.Contains(efHasOutOfFlowElements))
+        return found;
+    WalkBelow(&Root, [&](TQzNode* n) {
+        TElement* e = ElementCast(n);
+        TBaseElementStyle* s = e ? e->BaseStyle() : nullptr;
+        if (!e || e->IsText() || !s || s->Display() == dsNone)
+            return TQzWalkStep::Skip;
+        if (OutOfFlowPosition(s->Position()) || s->Float() != fNone)
+            found.push_back(e);
+        return e->Flags.Contains(efHasOutOfFlowElements) ? TQzWalkStep::Descend : TQzWalkStep::Skip;
+    });
+    return found;
+}
+
+// No box out of the flow moves or changes when the blocks of Path (the
+// edited ones and every box that holds them) change height and what
+// follows them moves: each float lies inside the box whose lines it
+// shapes, off the path (the maps of the boxes on the path that it was
+// passed to only matter where an edited block is laid out, see
+// NoFloatBeside), and each positioned box is fixed to the view by a
+// vertical edge, or held by a box off the path; none is inside an edited
+// block.
+bool OutOfFlowBoxesStay(
+    const std::vector<TElement*>& Boxes, const std::vector<TElement*>& Path, const std::vector<TElement*>& Edited)
+{
+    const auto on = [](const std::vector<TElement*>& List, TElement* E) {
+        return std::find(List.begin(), List.end(), E) != List.end();
+    };
+    for (TElement* e : Boxes) {
+        TBaseElementStyle& s = *e->BaseStyle();
+        for (TElement* x = e->Parent(); x; x = x->Parent())
+            if (on(Edited, x))
+                return false;
+        if (s.Float() != fNone) {
+            TElement* x = ElementCast(e->FContainer);
+            if (!x || on(Path, x) || e->FOuterRect.Top < 0 || e->FOuterRect.Bottom > x->CalcHeight())
+                return false;
+        } else if (s.Position() == epFixed) {
+            if (!(s.Present(cspTop) && !s.Top().GetAuto()) && !(s.Present(cspBottom) && !s.Bottom().GetAuto()))
+                return false;
+        } else {
+            TElement* holder = s.Position() == epAbsolute ? AbsoluteContainingBox(e) : nullptr;
+            if (!holder || on(Path, holder))
+                return false;
+        }
+    }
+    return true;
+}
+
 } // namespace
 
 bool TQzDocument::LayOutEditedBlocks()
 {
-    if (Flags.Contains(efHasOutOfFlowElements) || !FixedBoxes.empty() || !SelfFlow || FEditedTexts.empty()
-        || ColumnCount() > 1 || Flags.Contains(efVertical))
+    if (!SelfFlow || FEditedTexts.empty() || ColumnCount() > 1 || Flags.Contains(efVertical)
+        || (FSizeFlags & sfHeightKnown))
         return false;
+    // A filtered box's area is kept in document coordinates; boxes fixed to
+    // the view keep theirs.
+    for (const TQzFixedBox& box : FixedBoxes)
+        if (!box.Fixed)
+            return false;
     std::vector<TElement*> blocks;
     for (TElement* t : FEditedTexts) {
         if (!t || !t->IsText() || t->Document != this || t->Flags.Contains(efDestroying))
@@ -173,10 +418,21 @@ bool TQzDocument::LayOutEditedBlocks()
         if (std::find(blocks.begin(), blocks.end(), p) == blocks.end())
             blocks.push_back(p);
     }
+    std::vector<TElement*> path;
+    for (TElement* p : blocks)
+        for (TElement* x = p; x && x != this; x = ElementCast(x->FContainer)) {
+            path.push_back(x);
+            if (x == x->FContainer)
+                break;
+        }
+    if (!FOutOfFlowBoxes)
+        FOutOfFlowBoxes = OutOfFlowBoxes(*this);
+    if (!OutOfFlowBoxesStay(*FOutOfFlowBoxes, path, blocks))
+        return false;
 
     for (TElement* p : blocks) {
         // Everything on the way up, before anything moves.
-        if (typeid(*p) != typeid(TElement) || !SizedByItsFlow(*p) || p->InnerHeight <= 0 || !HoldsOnlyInlineLines(*p))
+        if (!PlacedByItsContent(*p) || !SizedByItsFlow(*p) || p->InnerHeight <= 0 || !HoldsOnlyInlineLines(*p))
             return false;
         for (TElement *x = p, *a = ElementCast(p->FContainer); x != this; x = a, a = ElementCast(a->FContainer)) {
             if (!a || a == x || !a->SelfFlow || BlockLineOf(*x, *a->SelfFlow) < 0 || !EndsAtLastLine(*a->SelfFlow))
@@ -184,13 +440,12 @@ bool TQzDocument::LayOutEditedBlocks()
             if (a == this)
                 break;
             const TFlow& f = *a->SelfFlow;
-            if (!SizedByItsFlow(*a) || a->InnerHeight != f.Bottom || a->ContentHeight != f.Bottom
+            if (!SizedByItsFlow(*a) || !PlacedByItsContent(*a) || a->ContentHeight != f.Bottom
                 || f.ContentRect.Bottom != a->CalcHeight())
                 return false;
         }
         const plat::TRectF& outer = FLaidOutBox.Outer;
-        if (FLaidOutBox.ContentHeight != SelfFlow->Bottom || FLaidOutBox.InnerHeight != FLaidOutBox.ContentHeight
-            || SelfFlow->ContentRect.Bottom != outer.Bottom - outer.Top)
+        if (FLaidOutBox.ContentHeight != SelfFlow->Bottom || SelfFlow->ContentRect.Bottom != outer.Bottom - outer.Top)
             return false;
 
         TElement& c = *ElementCast(p->FContainer);
@@ -201,7 +456,13 @@ bool TQzDocument::LayOutEditedBlocks()
         const float marginTop = p->MarginTop, marginBottom = p->MarginBottom;
         const int32_t oldInFlow = WidthInFlow(*p, p->ContentWidth);
         const plat::TRectF oldContent = p->SelfFlow->ContentRect;
-        if (oldContent.Bottom != oldHeight)
+        if (oldContent.Bottom != oldHeight || !NoFloatBeside(c, b.Top, b.Top + oldHeight))
+            return false;
+        // The block's line as placement made it, from the block's content
+        // as it was.
+        const TPlaced placed = TPlaced::Of(*p);
+        const float oldLine = PlaceAt(flow, line, *p, flow.Lines[size_t(line)].Y);
+        if (!(TPlaced::Of(*p) == placed))
             return false;
         // The block stays where its container's lines put it.
         const float left = b.Left, top = b.Top;
@@ -218,6 +479,8 @@ bool TQzDocument::LayOutEditedBlocks()
         p->BeforeCalcLayout();
         p->OffsetRects(b.Left - p->FOuterRect.Left, b.Top - p->FOuterRect.Top);
         p->CalcLayout();
+        const plat::TRectF br = p->BorderRect();
+        const float newLine = (br.Bottom - br.Top) + p->MarginTop + std::max(0.0f, p->MarginBottom);
         b.SetXSize(p->CalcWidth());
         b.SetYSize(p->CalcHeight());
         p->PositionBox(&flow);
@@ -229,7 +492,7 @@ bool TQzDocument::LayOutEditedBlocks()
         if (p->MarginTop != marginTop || p->MarginBottom != marginBottom || p->CalcWidth() != oldWidth
             || p->InnerHeight <= 0 || !HoldsOnlyInlineLines(*p) || content.Left != oldContent.Left
             || content.Top != oldContent.Top || content.Right != oldContent.Right
-            || content.Bottom != p->CalcHeight())
+            || content.Bottom != p->CalcHeight() || !NoFloatBeside(c, b.Top, b.Top + p->CalcHeight()))
             return false;
         // A content width is the widest of the flow's lines: where the
         // block's changes, its container's is measured again, and so on up
@@ -263,7 +526,7 @@ bool TQzDocument::LayOutEditedBlocks()
         }
 
         const float dh = p->CalcHeight() - oldHeight;
-        if (dh == 0)
+        if (dh == 0 && newLine == oldLine)
             continue;
         if (dh < 0)
             for (TElement *x = p, *a = &c;; x = a, a = ElementCast(a->FContainer)) {
@@ -282,51 +545,43 @@ bool TQzDocument::LayOutEditedBlocks()
                 if (a == this)
                     break;
             }
-        // Moved by sums a fresh layout forms in another order: only where
-        // each of them is exact are the places the same to the bit.
-        for (TElement *x = p, *a = &c;; x = a, a = ElementCast(a->FContainer)) {
-            const TFlow& f = *a->SelfFlow;
-            const int at = BlockLineOf(*x, f);
-            if (!MovesExactly(f.Lines[size_t(at)].Height, dh) || !MovesExactly(f.Bottom, dh)
-                || !MovesExactly(f.CurY, dh))
-                return false;
-            for (int i = at + 1; i < f.LineCount(); ++i)
-                if (!LineMovesExactly(f, i, dh))
-                    return false;
-            if (a == this)
-                break;
-            if (!MovesExactly(a->ContentHeight, dh) || !MovesExactly(a->InnerHeight, dh)
-                || !MovesExactly(a->FOuterRect.Bottom, dh) || !MovesExactly(f.ContentRect.Bottom, dh))
-                return false;
-        }
-        if (!MovesExactly(FLaidOutBox.ContentHeight, dh) || !MovesExactly(FLaidOutBox.InnerHeight, dh)
-            || !MovesExactly(FLaidOutBox.Outer.Bottom, dh))
-            return false;
+        // Each flow on the way up places its lines below the block again,
+        // and its owner's box follows its new end.
+        float xOld = oldLine, xNew = newLine;
         for (TElement *x = p, *a = &c;; x = a, a = ElementCast(a->FContainer)) {
             TFlow& f = *a->SelfFlow;
-            const int at = BlockLineOf(*x, f);
-            f.Lines[size_t(at)].Height += dh;
-            for (int i = at + 1; i < f.LineCount(); ++i) {
-                f.Lines[size_t(i)].Y += dh;
-                f.ShiftLine(i, 0, dh);
-            }
-            if (f.LineCount() - 1 > at)
-                f.CurY += dh;
-            f.Bottom += dh;
+            if (!PlaceLinesBelow(f, BlockLineOf(*x, f), xOld, xNew))
+                return false;
             if (a == this)
                 break;
-            a->ContentHeight += dh;
-            a->InnerHeight += dh;
-            a->FOuterRect.Bottom += dh;
-            a->CalcRects();
-            TQzLineBlock& ab = *a->LineBlocks[0];
-            a->UpdateBlockSize(ab);
-            ab.Ascent = ab.LogicalHeight;
+            TFlow& g = *ElementCast(a->FContainer)->SelfFlow;
+            const int at = BlockLineOf(*a, g);
+            const TPlaced had = TPlaced::Of(*a);
+            const float y = g.Lines[size_t(at)].Y;
+            xOld = PlaceAt(g, at, *a, y);
+            if (!(TPlaced::Of(*a) == had))
+                return false;
+            a->ContentHeight = f.Bottom;
+            xNew = PlaceAt(g, at, *a, y);
             f.ContentRect.Bottom = a->CalcHeight();
         }
-        FLaidOutBox.ContentHeight += dh;
-        FLaidOutBox.InnerHeight += dh;
-        FLaidOutBox.Outer.Bottom += dh;
+        // The document's box from its flow's new end, as the end of its
+        // layout makes it; first from the old one, which must give the box
+        // it has.
+        const auto endDocument = [&](float Height) {
+            FOuterRect = FLaidOutBox.Outer;
+            ContentHeight = Height;
+            InnerHeight = std::max(MinHeight(), std::min(ContentHeight, MaxHeight()));
+            FOuterRect.Bottom = FOuterRect.Top + InnerHeight + InnerDeltaY() + OuterDeltaY();
+            CalcRects();
+        };
+        endDocument(FLaidOutBox.ContentHeight);
+        if (FOuterRect.Bottom != FLaidOutBox.Outer.Bottom || InnerHeight != FLaidOutBox.InnerHeight)
+            return false;
+        endDocument(SelfFlow->Bottom);
+        FLaidOutBox.Outer = FOuterRect;
+        FLaidOutBox.InnerHeight = InnerHeight;
+        FLaidOutBox.ContentHeight = ContentHeight;
         SelfFlow->ContentRect.Bottom = FLaidOutBox.Outer.Bottom - FLaidOutBox.Outer.Top;
     }
 
