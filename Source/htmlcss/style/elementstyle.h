@@ -363,6 +363,10 @@ private:
     // declarations that cannot be substituted leave their properties
     // unset); nothing in Values and False when WL has neither.
     bool SubstituteMatched(const TCSSMatchedValues& WL, std::vector<PCSSValue>& Values);
+    // The rule holding V substituted and compiled for this element's custom
+    // properties (kept in FVarRules), null when V is invalid with them.
+    TCSSSection* VarAnswer(const TCSSValue& V);
+    std::unique_ptr<TCSSSection> CompileSubstituted(const TCSSValue& V) const;
     void ComputeCustomProperties(const TCSSMatchedValues& WL);
     void RunApplier(const TCSSValue& V);
     // The line-height of the nearest declaration, false when none applies.
@@ -410,9 +414,11 @@ private:
 
     // The rules holding this element's substituted declarations (FProps
     // points into them), and those of the load before, which the snapshot
-    // of change detection may still point into.
-    std::vector<std::unique_ptr<TCSSSection>> FVarRules;
-    std::vector<std::unique_ptr<TCSSSection>> FVarRulesBefore;
+    // of change detection may still point into. Elements whose custom
+    // properties agree share one rule per declaration (a null one holds the
+    // answer that the declaration is invalid).
+    std::vector<std::shared_ptr<TCSSSection>> FVarRules;
+    std::vector<std::shared_ptr<TCSSSection>> FVarRulesBefore;
 };
 
 // The process's count of edits of computed styles: every load, reset or
