@@ -114,6 +114,54 @@ TEST(ElementStyleVariables, InheritedFromTheParentNotFromTheSheet)
     EXPECT_FLOAT_EQ(ById(*doc, "outer").Style()->MarginTopPx(), 1);
 }
 
+// Elements whose custom properties agree share one compiled answer per
+// declaration: each row differs from the one before in a value the answer
+// depends on, through a fallback, a nested fallback or a property that is
+// itself a reference, or agrees in them all while its properties differ.
+TEST(ElementStyleVariables, SharedAnswersFollowTheValuesTheyReferTo)
+{
+    auto doc = MakeDoc(u"<div id=da style='--m: 7px; --y: 4px; --big: 30px'><p id=a1>x</p><p id=a2>x</p></div>"
+                       u"<div id=db style='--m: 3px; --y: 9px; --w: 20px; --big: 12px'><p id=b>x</p></div>"
+                       u"<div style='--m: 7px; --y: 4px; --big: 30px; --other: 1'><p id=a3>x</p></div>"
+                       u"<div style='--y: 2px; --x: 6px; --big: 30px'><p id=c>x</p></div>"
+                       u"<div style='--m: 3px; --y: 9px; --big: 16px'><p id=d>x</p></div>",
+        u"p { margin-top: 5px } div { --alias: var(--big) }"
+        u"p { margin-top: var(--m); padding-left: var(--x, var(--y)); width: var(--w, 50px);"
+        u" font-size: var(--alias) }");
+    struct TRow {
+        const char* Id;
+        float Margin, Padding, Width, FontSize;
+    };
+    const auto check = [&](const char* Step, std::initializer_list<TRow> Rows) {
+        SCOPED_TRACE(Step);
+        for (const TRow& r : Rows) {
+            SCOPED_TRACE(r.Id);
+            TElementStyle& s = *ById(*doc, r.Id).Style();
+            EXPECT_FLOAT_EQ(s.MarginTopPx(), r.Margin);
+            EXPECT_FLOAT_EQ(s.PaddingLeftPx(), r.Padding);
+            EXPECT_FLOAT_EQ(s.Width().AsPixels(), r.Width);
+            EXPECT_FLOAT_EQ(s.IntFontSize, r.FontSize);
+        }
+    };
+    // c has no --m: the declaration is invalid and unsets the lower rule too.
+    check("as parsed", { { "a1", 7, 4, 50, 30 }, { "a2", 7, 4, 50, 30 }, { "b", 3, 9, 20, 12 },
+                           { "a3", 7, 4, 50, 30 }, { "c", 0, 6, 50, 30 }, { "d", 3, 9, 50, 16 } });
+
+    ById(*doc, "db").SetAttribute(u"style", u"--m: 11px; --y: 1px; --big: 12px");
+    doc->RecalcStyles();
+    check("a property changed", { { "b", 11, 1, 50, 12 }, { "a1", 7, 4, 50, 30 }, { "d", 3, 9, 50, 16 } });
+    ById(*doc, "da").SetAttribute(u"style", u"--m: 7px; --y: 4px; --big: 22px");
+    doc->RecalcStyles();
+    check("a nested reference changed", { { "a1", 7, 4, 50, 22 }, { "a2", 7, 4, 50, 22 }, { "a3", 7, 4, 50, 30 } });
+
+    // A new document's declarations may sit where the old one's did.
+    doc.reset();
+    doc = MakeDoc(u"<div style='--m: 8px'><p id=e>x</p></div>", u"p { padding-left: var(--m) }");
+    TElementStyle& e = *ById(*doc, "e").Style();
+    EXPECT_FLOAT_EQ(e.PaddingLeftPx(), 8);
+    EXPECT_FLOAT_EQ(e.MarginTopPx(), 16); // the default sheet's
+}
+
 // What an element inherits is found among its ancestors once and kept: a
 // restyle of an ancestor, a declaration that appears between, and a move
 // to another parent must each show in the next answer.

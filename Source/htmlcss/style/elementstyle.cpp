@@ -282,6 +282,66 @@ void CollectIds(const TCSSPropRec& Prop, TCSSproperties& Ids)
             CollectIds(*sub, Ids);
 }
 
+bool SameTokens(const TCSSValueTokens* A, const TCSSValueTokens* B)
+{
+    if (A == B)
+        return true;
+    if (!A || !B || A->size() != B->size())
+        return false;
+    if (A->Store() == B->Store() && A->First() == B->First())
+        return true;
+    for (size_t i = 0; i < A->size(); ++i) {
+        const TCSSToken& a = (*A)[i];
+        const TCSSToken& b = (*B)[i];
+        if (a.CType != b.CType || a.MUnit != b.MUnit || a.Flags != b.Flags || a.StartPos != b.StartPos
+            || a.EndPos != b.EndPos || a.Color() != b.Color() || a.Name.View() != b.Name.View())
+            return false;
+    }
+    return true;
+}
+
+// The compiled answer to a declaration with var(), kept for the next element
+// that asks: most elements of a page inherit the same custom properties, and
+// substituting and compiling again for each of them is most of the cost of
+// loading their declarations. The answer depends on nothing but the
+// declaration and the values of the names it refers to (a custom property's
+// value is stored substituted already), so that is the key.
+struct TVarAnswer {
+    // The declaration's own tokens, held: while they are, a declaration at
+    // the same address with the same run is this one.
+    TCSSValueTokens Tokens;
+    plat::String Name;
+    bool Important = false;
+    const TCSSSection* Section = nullptr;
+    plat::String URL;
+    bool Custom = false;
+    TCSSMediaSet* MediaSet = nullptr;
+    // The properties the answer was made from and the values of the names
+    // the declaration refers to, fallbacks included, pointing into them.
+    std::shared_ptr<const TCSSCustomProperties> Props;
+    std::vector<std::pair<plat::String, const TCSSValueTokens*>> Used;
+    // Null when the declaration is invalid with these values.
+    std::unique_ptr<TCSSSection> Rule;
+
+    bool IsFor(const TCSSValue& V) const
+    {
+        const TCSSSection* s = V.Section;
+        return Tokens.Store() == V.Tokens.Store() && Tokens.First() == V.Tokens.First()
+            && Tokens.size() == V.Tokens.size() && Important == V.Important && Section == s
+            && Name == V.NameText()
+            && (!s || (Custom == s->Custom && MediaSet == s->MediaSet && URL == s->URL));
+    }
+};
+
+// Per thread: style passes of different documents may run at once. The
+// styles that use an answer hold it, so that a closed document's answers
+// and the token runs they hold go with its styles.
+std::unordered_map<const TCSSValue*, std::weak_ptr<TVarAnswer>>& VarAnswers()
+{
+    thread_local std::unordered_map<const TCSSValue*, std::weak_ptr<TVarAnswer>> answers;
+    return answers;
+}
+
 } // namespace
 
 const TCSSValueTokens* TBaseElementStyle::CustomProperty(plat::StringView Name) const
@@ -393,6 +453,86 @@ bool TBaseElementStyle::SubstituteMatched(const TCSSMatchedValues& WL, std::vect
             Values.push_back(V);
             continue;
         }
+        TCSSSection* answer = VarAnswer(*V);
+        if (answer) {
+            for (TCSSValue& cv : answer->CompiledValues())
+                Values.push_back(&cv);
+        } else if (V->Prop && V->Prop->ID != cspUnknown) {
+            // Invalid at computed-value time: the property is unset, as if
+            // nothing before it had been declared either.
+            TCSSproperties ids;
+            CollectIds(*V->Prop, ids);
+            std::erase_if(Values, [&](PCSSValue E) { return ids.Contains(IdOf(*E)); });
+        }
+    }
+    return true;
+}
+
+TCSSSection* TBaseElementStyle::VarAnswer(const TCSSValue& V)
+{
+    auto& answers = VarAnswers();
+    const auto found = answers.find(&V);
+    std::shared_ptr<TVarAnswer> held = found == answers.end() ? nullptr : found->second.lock();
+    if (held && held->IsFor(V)) {
+        TVarAnswer& a = *held;
+        bool same = a.Props == CustomProperties;
+        if (!same) {
+            same = true;
+            for (const auto& [name, value] : a.Used)
+                if (!SameTokens(value, CustomProperty(name))) {
+                    same = false;
+                    break;
+                }
+            if (same) {
+                // The next element most likely has these very properties.
+                a.Props = CustomProperties;
+                for (auto& [name, value] : a.Used)
+                    value = CustomProperty(name);
+            }
+        }
+        if (same) {
+            TCSSSection* rule = a.Rule.get();
+            FVarRules.emplace_back(std::move(held), rule);
+            return rule;
+        }
+    }
+    // Answers of freed styles are swept now and then, less often the more
+    // stay alive.
+    thread_local size_t sweepAt = 4096;
+    if (found == answers.end() && answers.size() >= sweepAt) {
+        std::erase_if(answers, [](const auto& E) { return E.second.expired(); });
+        sweepAt = std::max<size_t>(4096, answers.size() * 2);
+    }
+    // Not made with make_shared: an expired entry keeps only its counts.
+    held.reset(new TVarAnswer());
+    answers[&V] = held;
+    TVarAnswer& a = *held;
+    a.Tokens = V.Tokens;
+    a.Name = plat::String(V.NameText());
+    a.Important = V.Important;
+    a.Section = V.Section;
+    if (V.Section) {
+        a.URL = V.Section->URL;
+        a.Custom = V.Section->Custom;
+        a.MediaSet = V.Section->MediaSet;
+    }
+    a.Props = CustomProperties;
+    const std::span<const TCSSToken> src = V.Tokens.View();
+    for (size_t i = 0; i + 2 < src.size(); ++i)
+        if (IsVar(src[i]) && src[i + 2].CType == ctIdent) {
+            const plat::StringView name = src[i + 2].Name.View();
+            a.Used.emplace_back(plat::String(name), CustomProperty(name));
+        }
+    a.Rule = CompileSubstituted(V);
+    TCSSSection* rule = a.Rule.get();
+    FVarRules.emplace_back(std::move(held), rule);
+    return rule;
+}
+
+std::unique_ptr<TCSSSection> TBaseElementStyle::CompileSubstituted(const TCSSValue& Declared) const
+{
+    const TCSSValue* V = &Declared;
+    {
         TCSSTokens tokens;
         bool ok = SubstituteVariables(V->Tokens.View(), tokens) && !tokens.empty();
         if (ok) {
@@ -410,22 +550,13 @@ bool TBaseElementStyle::SubstituteMatched(const TCSSMatchedValues& WL, std::vect
             ok = CompileDeclaration(nv, rule.get());
             if (ok) {
                 rule->Compile();
-                for (TCSSValue& cv : rule->CompiledValues()) {
+                for (TCSSValue& cv : rule->CompiledValues())
                     cv.Section = rule.get();
-                    Values.push_back(&cv);
-                }
-                FVarRules.push_back(std::move(rule));
+                return rule;
             }
         }
-        if (!ok && V->Prop && V->Prop->ID != cspUnknown) {
-            // Invalid at computed-value time: the property is unset, as if
-            // nothing before it had been declared either.
-            TCSSproperties ids;
-            CollectIds(*V->Prop, ids);
-            std::erase_if(Values, [&](PCSSValue E) { return ids.Contains(IdOf(*E)); });
-        }
     }
-    return true;
+    return nullptr;
 }
 
 void TBaseElementStyle::LoadProps(const TCSSMatchedValues& Matched, bool Append)

@@ -364,6 +364,10 @@ private:
     // declarations that cannot be substituted leave their properties
     // unset); nothing in Values and False when WL has neither.
     bool SubstituteMatched(const TCSSMatchedValues& WL, std::vector<PCSSValue>& Values);
+    // The rule holding V substituted and compiled for this element's custom
+    // properties (kept in FVarRules), null when V is invalid with them.
+    TCSSSection* VarAnswer(const TCSSValue& V);
+    std::unique_ptr<TCSSSection> CompileSubstituted(const TCSSValue& V) const;
     void ComputeCustomProperties(const TCSSMatchedValues& WL);
     void RunApplier(const TCSSValue& V);
     // The line-height of the nearest declaration, false when none applies.
@@ -411,9 +415,11 @@ private:
 
     // The rules holding this element's substituted declarations (FProps
     // points into them), and those of the load before, which the snapshot
-    // of change detection may still point into.
-    TCompactVector<std::unique_ptr<TCSSSection>> FVarRules;
-    TCompactVector<std::unique_ptr<TCSSSection>> FVarRulesBefore;
+    // of change detection may still point into. Elements whose custom
+    // properties agree share one rule per declaration (a null one holds the
+    // answer that the declaration is invalid).
+    TCompactVector<std::shared_ptr<TCSSSection>> FVarRules;
+    TCompactVector<std::shared_ptr<TCSSSection>> FVarRulesBefore;
 };
 
 // The process's count of edits of computed styles: every load, reset or
