@@ -203,7 +203,10 @@ TEST(FontFeatures, ParsesCssAndShortForms)
         { u"-liga,+smcp,kern=0", { { liga, 0 }, { smcp, 1 }, { kern, 0 } } },
         { u"\"aalt\" 3", { { MakeFontTag("aalt"), 3 } } },
         { u"normal", {} },
+        { u"  Normal ", {} },
         { u"", {} },
+        { u" \t", {} },
+        { u" , \"kern\" 0 , ", { { kern, 0 } } },
         { u"@@, \"kern\" 0", { { kern, 0 } } },
     };
     for (const Case& c : cases)

@@ -486,18 +486,35 @@ uint32_t MakeFontTag(std::string_view tag)
     return hb_tag_from_string(tag.data(), int(tag.size()));
 }
 
+namespace {
+
+// Trim's blanks (anything up to a space), without making a string.
+StringView TrimmedView(StringView s)
+{
+    size_t i = 0, n = s.size();
+    while (i < n && s[i] <= u' ')
+        ++i;
+    while (n > i && s[n - 1] <= u' ')
+        --n;
+    return s.substr(i, n - i);
+}
+
+} // namespace
+
 std::vector<TFontFeature> ParseFontFeatures(StringView text)
 {
+    // Asked for each measured word, nearly always with nothing or "normal":
+    // those answer without a string made.
     std::vector<TFontFeature> out;
-    std::string s = StringToUTF8(text);
-    if (SameTextASCII(Trim(text), u"normal"))
+    const StringView all = TrimmedView(text);
+    if (all.empty() || SameTextASCII(all, u"normal"))
         return out;
     size_t start = 0;
-    while (start <= s.size()) {
-        size_t end = s.find(',', start);
-        if (end == std::string::npos)
-            end = s.size();
-        std::string item = StringToUTF8(Trim(UTF8ToString(std::string_view(s).substr(start, end - start))));
+    while (start <= text.size()) {
+        size_t end = text.find(u',', start);
+        if (end == StringView::npos)
+            end = text.size();
+        const std::string item = StringToUTF8(TrimmedView(text.substr(start, end - start)));
         hb_feature_t f;
         if (!item.empty() && hb_feature_from_string(item.c_str(), int(item.size()), &f))
             out.push_back({ f.tag, f.value });
