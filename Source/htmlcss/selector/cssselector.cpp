@@ -167,16 +167,6 @@ void TCSSSelector::AddPseudoClass(plat::StringView Name, const TCSSToken* Argume
 
 namespace {
 
-plat::StringView Trimmed(plat::StringView S)
-{
-    size_t i = 0, n = S.size();
-    while (i < n && S[i] <= u' ')
-        ++i;
-    while (n > i && S[n - 1] <= u' ')
-        --n;
-    return S.substr(i, n - i);
-}
-
 void ParseConditions(plat::StringView Text, TCSSSelector::TConditions& Out)
 {
     Out.clear();
@@ -190,18 +180,18 @@ void ParseConditions(plat::StringView Text, TCSSSelector::TConditions& Out)
         TCSSCondition& c = Out.emplace_back();
         const size_t eq = piece.find(u'=');
         if (eq == plat::StringView::npos) {
-            c.Name.assign(Trimmed(piece));
+            c.Name.assign(plat::TrimView(piece));
             c.Operator = coExists;
         } else {
-            plat::StringView name = Trimmed(piece.substr(0, eq));
-            c.Value.assign(Trimmed(piece.substr(eq + 1)));
+            plat::StringView name = plat::TrimView(piece.substr(0, eq));
+            c.Value.assign(plat::TrimView(piece.substr(eq + 1)));
             constexpr plat::StringView ops = u"^$*~|!";
             if (!name.empty()) {
                 const size_t op = ops.find(name.back());
                 if (op != plat::StringView::npos) {
                     c.Operator = TCSSConditionOperator(op + 1);
                     // "[a ^= b]" keeps a blank before the operator.
-                    name = Trimmed(name.substr(0, name.size() - 1));
+                    name = plat::TrimView(name.substr(0, name.size() - 1));
                 }
             }
             c.Name.assign(name);

@@ -456,14 +456,19 @@ String TrimRight(StringView s)
     return String(s.substr(0, n));
 }
 
-String Trim(StringView s)
+StringView TrimView(StringView s)
 {
     size_t i = 0, n = s.size();
     while (i < n && s[i] <= u' ')
         ++i;
     while (n > i && s[n - 1] <= u' ')
         --n;
-    return String(s.substr(i, n - i));
+    return s.substr(i, n - i);
+}
+
+String Trim(StringView s)
+{
+    return String(TrimView(s));
 }
 
 int Pos(StringView sub, StringView s, int offset)

@@ -101,6 +101,8 @@ String AnsiQuotedStr(StringView s, char16_t Quote);
 
 // Removes characters at or below U+0020.
 String Trim(StringView s);
+// The same, as a view into s.
+StringView TrimView(StringView s);
 String TrimLeft(StringView s);
 String TrimRight(StringView s);
 
