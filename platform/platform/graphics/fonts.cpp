@@ -1,6 +1,7 @@
 #include "platform/graphics/fonts.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdio>
 #include <limits>
 #include <map>
@@ -63,6 +64,12 @@ struct TShapeKeyView {
     StringView Text;
 };
 
+// A feature's four units in the key: the tag's halves, then the value's.
+std::array<char16_t, 4> KeyUnits(const TFontFeature& f)
+{
+    return { char16_t(f.Tag >> 16), char16_t(f.Tag), char16_t(f.Value >> 16), char16_t(f.Value) };
+}
+
 // One hash for both forms of a key (FNV-1a over its UTF-16 units), so a
 // lookup needs no string built for it.
 struct TShapeKeyHash {
@@ -81,7 +88,7 @@ struct TShapeKeyHash {
     {
         uint64_t h = kSeed;
         for (const TFontFeature& f : key.Features)
-            for (char16_t c : { char16_t(f.Tag >> 16), char16_t(f.Tag), char16_t(f.Value >> 16), char16_t(f.Value) })
+            for (char16_t c : KeyUnits(f))
                 h = Mix(h, c);
         h = Mix(h, 0);
         for (char16_t c : key.Text)
@@ -99,10 +106,8 @@ struct TShapeKeyEqual {
         if (key.size() != head + v.Text.size() || key[head - 1] != 0)
             return false;
         for (size_t i = 0; i < v.Features.size(); ++i) {
-            const TFontFeature& f = v.Features[i];
-            const char16_t* k = key.data() + i * 4;
-            if (k[0] != char16_t(f.Tag >> 16) || k[1] != char16_t(f.Tag) || k[2] != char16_t(f.Value >> 16)
-                || k[3] != char16_t(f.Value))
+            const std::array<char16_t, 4> units = KeyUnits(v.Features[i]);
+            if (!std::equal(units.begin(), units.end(), key.data() + i * 4))
                 return false;
         }
         return StringView(key).substr(head) == v.Text;
@@ -145,10 +150,8 @@ private:
         std::u16string key;
         key.reserve(Key.Features.size() * 4 + 1 + Key.Text.size());
         for (const TFontFeature& f : Key.Features) {
-            key.push_back(char16_t(f.Tag >> 16));
-            key.push_back(char16_t(f.Tag));
-            key.push_back(char16_t(f.Value >> 16));
-            key.push_back(char16_t(f.Value));
+            const std::array<char16_t, 4> units = KeyUnits(f);
+            key.append(units.begin(), units.end());
         }
         key.push_back(0);
         key.append(Key.Text);
@@ -486,27 +489,12 @@ uint32_t MakeFontTag(std::string_view tag)
     return hb_tag_from_string(tag.data(), int(tag.size()));
 }
 
-namespace {
-
-// Trim's blanks (anything up to a space), without making a string.
-StringView TrimmedView(StringView s)
-{
-    size_t i = 0, n = s.size();
-    while (i < n && s[i] <= u' ')
-        ++i;
-    while (n > i && s[n - 1] <= u' ')
-        --n;
-    return s.substr(i, n - i);
-}
-
-} // namespace
-
 std::vector<TFontFeature> ParseFontFeatures(StringView text)
 {
     // Asked for each measured word, nearly always with nothing or "normal":
     // those answer without a string made.
     std::vector<TFontFeature> out;
-    const StringView all = TrimmedView(text);
+    const StringView all = TrimView(text);
     if (all.empty() || SameTextASCII(all, u"normal"))
         return out;
     size_t start = 0;
@@ -514,7 +502,7 @@ std::vector<TFontFeature> ParseFontFeatures(StringView text)
         size_t end = text.find(u',', start);
         if (end == StringView::npos)
             end = text.size();
-        const std::string item = StringToUTF8(TrimmedView(text.substr(start, end - start)));
+        const std::string item = StringToUTF8(TrimView(text.substr(start, end - start)));
         hb_feature_t f;
         if (!item.empty() && hb_feature_from_string(item.c_str(), int(item.size()), &f))
             out.push_back({ f.tag, f.value });
