@@ -90,13 +90,6 @@ Bidi BidiOf(char16_t c)
     return GetCharBidiClass(c);
 }
 
-// One run as the splitter finds it, before a run object is made for it.
-struct TFoundRun {
-    int32_t Start, Count;
-    TQzTextRunFlags Flags;
-    Bidi BidiClass;
-};
-
 } // namespace
 
 // ---------------------------------------------------------------------------
@@ -179,8 +172,9 @@ void SplitTextRuns(plat::StringView s, TQzTextRuns& Runs, TQzTextRunClass RunCla
     const size_t n = s.size();
     auto at = [&](size_t i) -> char16_t { return i < n ? s[i] : char16_t(0); };
     // The runs are found first and made after, so that their storage is
-    // sized once.
-    thread_local std::vector<TFoundRun> found;
+    // sized once: runs of the base class go into the list in one slab,
+    // others are made one by one through their class.
+    thread_local std::vector<TQzTextRun> found;
     found.clear();
     size_t i = 0;
     while (i < n) {
@@ -268,38 +262,26 @@ void SplitTextRuns(plat::StringView s, TQzTextRuns& Runs, TQzTextRunClass RunCla
                 ++i;
             }
         }
-        found.push_back({ int32_t(start + 1), int32_t(i - start), flags, bidi });
+        TQzTextRun& run = found.emplace_back();
+        run.Start = int32_t(start + 1);
+        run.Count = int32_t(i - start);
+        run.Flags = flags;
+        run.Bidi = bidi;
     }
-    if (RunClass == TQzTextRunClassType::Of<TQzTextRun>()) {
-        // Runs of the base class go into the list in one slab; others are
-        // made one by one through their class.
-        thread_local std::vector<TQzTextRun> gathered;
-        gathered.clear();
-        gathered.reserve(found.size());
-        for (const TFoundRun& f : found) {
-            TQzTextRun& run = gathered.emplace_back();
-            run.Start = f.Start;
-            run.Count = f.Count;
-            run.Flags = f.Flags;
-            run.Bidi = f.BidiClass;
+    if (RunClass == TQzTextRunClassType::Of<TQzTextRun>())
+        Runs.AddRuns(found.data(), int(found.size()));
+    else
+        for (const TQzTextRun& f : found) {
+            std::unique_ptr<TQzTextRun> owned = RunClass->Create();
+            owned->Start = f.Start;
+            owned->Count = f.Count;
+            owned->Flags = f.Flags;
+            owned->Bidi = f.Bidi;
+            Runs.Add(owned.release());
         }
-        Runs.AddRuns(gathered.data(), int(gathered.size()));
-        // One very long text keeps no room for the thread's later splits.
-        if (gathered.capacity() > 65536) {
-            gathered = {};
-            found = {};
-        }
-        return;
-    }
-    for (const TFoundRun& f : found) {
-        std::unique_ptr<TQzTextRun> owned = RunClass->Create();
-        TQzTextRun* run = owned.get();
-        Runs.Add(owned.release());
-        run->Start = f.Start;
-        run->Count = f.Count;
-        run->Flags = f.Flags;
-        run->Bidi = f.BidiClass;
-    }
+    // One very long text keeps no room for the thread's later splits.
+    if (found.capacity() > 65536)
+        found = {};
 }
 
 } // namespace qz
