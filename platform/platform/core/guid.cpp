@@ -34,7 +34,10 @@ TGUID CreateGUID()
 
 String GUIDToString(const TGUID& g)
 {
-    String s = u"{" + IntToHex(g.D1, 8) + u"-" + IntToHex(g.D2, 4) + u"-" + IntToHex(g.D3, 4) + u"-";
+    // Appended piece by piece: GCC 12 warns falsely (-Wrestrict) on a
+    // literal put before a moved string.
+    String s = u"{";
+    s += IntToHex(g.D1, 8) + u"-" + IntToHex(g.D2, 4) + u"-" + IntToHex(g.D3, 4) + u"-";
     for (int i = 0; i < 8; ++i) {
         if (i == 2)
             s += u'-';

@@ -134,7 +134,8 @@ void TIniFile::UpdateFile()
 {
     std::string out;
     for (const TSection& s : FSections) {
-        out += "[" + StringToUTF8(s.Name) + "]\r\n";
+        out += '[';
+        out += StringToUTF8(s.Name) + "]\r\n";
         for (const auto& [k, v] : s.Values)
             out += StringToUTF8(k) + "=" + StringToUTF8(v) + "\r\n";
         out += "\r\n";
