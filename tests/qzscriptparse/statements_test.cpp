@@ -234,6 +234,10 @@ TEST(AssignStatements, QuickStatementsGiveWhatAWatchedRunGives)
         // Integer arithmetic wraps to 32 bits on both ways.
         { "r := m + m; q := m * 3; t := -m - m", "-294967296:3 1705032704:3 294967296:3 " },
         { "r := i <= n; q := a[i] > 4; t := a[i] = i", nullptr },
+        // Integer division, remainder and bitwise operators, and a division
+        // by zero, which only the usual way reports.
+        { "r := a[2] div 2; q := a[2] mod 3; t := a[1] xor 3", "-3:3 -1:3 6:3 " },
+        { "r := m and 255; q := i or 6; t := a[1] div n", nullptr },
         // Targets that take no Integer in place: a Boolean result, a Byte,
         // a Double, a variable that held a text.
         { "n := i < 2; r := n; t := 5; t := i < 2", nullptr },
