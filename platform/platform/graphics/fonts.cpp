@@ -123,16 +123,22 @@ struct TShapeKeyEqual {
 class TShapeCache {
 public:
     // The run of the key (filled by Shape on a miss), valid until the next
-    // call on this cache; the lock is held while the caller reads it.
+    // call on this cache; the lock is held while the caller reads it. A
+    // miss is shaped without the lock, so that threads measuring with the
+    // same face shape side by side; shaping is a function of the key, so a
+    // thread that finds the key added meanwhile has the same run.
     template <class TShape>
     const TUnitRun& Find(std::unique_lock<std::mutex>& Guard, const TShapeKeyView& Key, TShape&& Shape)
     {
         Guard = std::unique_lock<std::mutex>(FLock);
-        auto it = FRuns.find(Key);
-        if (it != FRuns.end())
+        if (auto it = FRuns.find(Key); it != FRuns.end())
             return it->second;
+        Guard.unlock();
         TUnitRun run;
         Shape(run);
+        Guard.lock();
+        if (auto it = FRuns.find(Key); it != FRuns.end())
+            return it->second;
         if (FGlyphs + run.Glyphs.size() > kMaxGlyphs) {
             FRuns.clear();
             FGlyphs = 0;
