@@ -21,6 +21,7 @@
 #include <mutex>
 #include <thread>
 #include <typeinfo>
+#include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
@@ -81,6 +82,31 @@ void TTextElement::PrepareAhead(TQzDocument& Doc)
 
     std::vector<TTextElement*> queued;
     std::unordered_set<const TQzFont*> seen;
+    // The texts of one element share its style, and nothing restyles during
+    // the walk: a text without a font yet takes the one its style's first
+    // such text chose, as choosing it again would.
+    struct TChoice {
+        TQzFontRef Font;
+        bool Relative;
+    };
+    std::unordered_map<const TBaseElementStyle*, TChoice> chosen;
+    const auto chooseFont = [&](TTextElement& T) {
+        const TBaseElementStyle* style = T.FStyle.get();
+        const bool fresh = style && !T.Font && !T.Runs;
+        if (fresh)
+            if (const auto it = chosen.find(style); it != chosen.end()) {
+                T.TextFlags.Exclude(tfFontChanged);
+                T.Font = it->second.Font;
+                if (it->second.Relative)
+                    T.TextFlags.Include(tfRelativeFont);
+                else
+                    T.TextFlags.Exclude(tfRelativeFont);
+                return;
+            }
+        T.ApplyFont(1, false);
+        if (fresh && T.Font)
+            chosen.emplace(style, TChoice { T.Font, T.TextFlags.Contains(tfRelativeFont) });
+    };
     VisitBoxTexts(Doc, [&](TTextElement& T) {
         // Texts with a template take their content from the host while
         // laid out, and prepared ones are current: the layout sees to both.
@@ -92,7 +118,7 @@ void TTextElement::PrepareAhead(TQzDocument& Doc)
             // pass would choose: with no runs yet, choosing measures nothing.
             T.Text = T.Content();
             T.ApplyTextTransform();
-            T.ApplyFont(1, false);
+            chooseFont(T);
         } catch (...) {
             // Left to the layout, which meets the same failure where it
             // always has.
