@@ -126,11 +126,16 @@ void TTextElement::PrepareAhead(TQzDocument& Doc)
             return;
         }
         T.TextFlags.Include(tfTextPrepared);
-        if (T.Font && seen.insert(T.Font.Get()).second) {
+        if (!T.Font || !seen.insert(T.Font.Get()).second) {
+            queued.push_back(&T);
+            return;
+        }
+        try {
             T.PrepareTextRuns();
             T.MeasureRuns();
-        } else
-            queued.push_back(&T);
+        } catch (...) {
+            T.TextFlags.Exclude(tfTextPrepared);
+        }
     });
 
     std::mutex failedLock;
