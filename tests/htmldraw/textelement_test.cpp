@@ -445,7 +445,7 @@ TEST(TextElement, TextsPreparedAheadLayOutAsTextsPreparedByTheLayout)
     EXPECT_GT(TextOf(*ahead, "summary").Runs->GetRun(0)->LogicalWidth, 0);
     ahead->CalcSize(700, 900);
     EXPECT_EQ(DescribeLaidOutTexts(*ahead), DescribeLaidOutTexts(*plain));
-    EXPECT_NE(DescribeLaidOutTexts(*plain).find("UP7:"), std::string::npos);
+    EXPECT_NE(DescribeLaidOutTexts(*plain).find("UP7@"), std::string::npos);
 }
 
 } // namespace
