@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <memory>
 
+#include "htmldraw/element/textelement.h"
 #include "htmldraw/htmldraw.h"
 #include "platform/core/exceptions.h"
 #include "qzcanvas/canvas/refcanvas.h"
@@ -107,6 +108,9 @@ TQzRenderedPicture RenderView(const TQzRenderRequest& R)
     // of the tree) a second time.
     doc.CalcSize(R.Width, R.Height > 0 ? R.Height : R.Width);
     Load(doc, R);
+    // The texts are split and measured on several threads before the
+    // layout, which would otherwise do each in turn.
+    TTextElement::PrepareAhead(doc);
     int32_t height = R.Height;
     if (height == 0) {
         // A first layout at a square view finds the page's length; the

@@ -396,5 +396,57 @@ TEST(TextElement, GeometryOfItsBlocks)
     EXPECT_EQ(t.LastVisibleRun(), t.LineBlocks[1]);
 }
 
+// Every text of the tree: its prepared text, font size and blocks with
+// their places, after a layout.
+std::string DescribeLaidOutTexts(TQzDocument& Doc)
+{
+    std::string s;
+    WalkBelow(&Doc, [&](TQzNode* n) {
+        if (auto* t = dynamic_cast<TTextElement*>(n)) {
+            s += U8(t->Text) + (t->Font ? "@" + std::to_string(t->Font->Height()) : std::string("@-")) + ":";
+            for (int i = 0; i < t->LineBlocks.Count(); ++i) {
+                const TQzLineBlock& b = *t->LineBlocks[i];
+                char w[96];
+                std::snprintf(w, sizeof w, " %d+%d/%a@%a,%a", b.Start, b.Count, double(b.LogicalWidth), double(b.Left),
+                    double(b.Top));
+                s += w;
+            }
+            s += '\n';
+        }
+        return TQzWalkStep::Descend;
+    });
+    return s + "height " + std::to_string(Doc.DocumentHeight);
+}
+
+TEST(TextElement, TextsPreparedAheadLayOutAsTextsPreparedByTheLayout)
+{
+    // Enough texts for the helpers to share, in several fonts (each one's
+    // first text is done before they start), words of every width, a
+    // transform, kept white space, and boxes the layout makes nothing of.
+    plat::String html = u"<div style='display:none'><p id=none>hidden</p></div>"
+                        u"<details><summary id=summary>open me</summary><p id=closed>folded</p> loose </details>";
+    const char16_t* families[] = { u"sans-serif", u"serif", u"monospace" };
+    for (int i = 0; i < 240; ++i)
+        html += u"<p style='font-family:" + plat::String(families[i % 3]) + u";font-size:" + plat::IntToStr(11 + i % 7)
+            + u"px'>Word" + plat::IntToStr(i * 7919 % 1000) + u" of fill <b>bold" + plat::IntToStr(i) + u"</b> <i>it"
+            + plat::String(size_t(i % 9 + 1), u'w') + u"</i> <span style='text-transform:uppercase'>up" + plat::IntToStr(i)
+            + u"</span></p>";
+    html += u"<pre>kept   white\n  space</pre>";
+    auto plain = MakeDoc(html);
+    plain->CalcSize(700, 900);
+    auto ahead = MakeDoc(html);
+    TTextElement::PrepareAhead(*ahead);
+    // Only what the box pass meets is prepared: not below a box that is not
+    // shown, nor what a closed details hides; its summary and its own text
+    // are shown.
+    EXPECT_FALSE(TextOf(*ahead, "none").Runs);
+    EXPECT_FALSE(TextOf(*ahead, "closed").Runs);
+    ASSERT_TRUE(TextOf(*ahead, "summary").Runs);
+    EXPECT_GT(TextOf(*ahead, "summary").Runs->GetRun(0)->LogicalWidth, 0);
+    ahead->CalcSize(700, 900);
+    EXPECT_EQ(DescribeLaidOutTexts(*ahead), DescribeLaidOutTexts(*plain));
+    EXPECT_NE(DescribeLaidOutTexts(*plain).find("UP7@"), std::string::npos);
+}
+
 } // namespace
 } // namespace qz::test

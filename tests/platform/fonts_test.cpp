@@ -190,6 +190,37 @@ TEST(FontFace, ThreadsShapeThroughOneFaceAlike)
     EXPECT_EQ(wrong, std::vector<int>(4, 0));
 }
 
+TEST(FontFace, ThreadsShapingTheSameNewWordsAtOnceAgree)
+{
+    // Words the face has not shaped, met by several threads at once: each
+    // shapes a miss outside the cache's lock, and whichever adds it first,
+    // every thread reads the run one thread alone would have made.
+    TFontHandle f = Sans();
+    std::vector<String> words;
+    for (int i = 0; i < 300; ++i)
+        words.push_back(u"fresh" + plat::IntToStr(i * 7919) + String(size_t(i % 5), u'W'));
+    constexpr int kThreads = 4;
+    std::vector<std::vector<double>> seen(kThreads);
+    std::atomic<int> ready { 0 };
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t)
+        threads.emplace_back([&, t] {
+            ready.fetch_add(1);
+            while (ready.load() < kThreads)
+                std::this_thread::yield();
+            for (const String& w : words)
+                seen[size_t(t)].push_back(f->MeasureText(w, 16));
+        });
+    for (std::thread& t : threads)
+        t.join();
+    for (size_t i = 0; i < words.size(); ++i) {
+        const double once = f->MeasureText(words[i], 16);
+        EXPECT_GT(once, 0);
+        for (int t = 0; t < kThreads; ++t)
+            EXPECT_EQ(seen[size_t(t)][i], once) << StringToUTF8(words[i]) << " on thread " << t;
+    }
+}
+
 TEST(FontFeatures, ParsesCssAndShortForms)
 {
     const uint32_t liga = MakeFontTag("liga"), smcp = MakeFontTag("smcp"), kern = MakeFontTag("kern");

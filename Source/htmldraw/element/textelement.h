@@ -97,6 +97,11 @@ public:
     // The width of ALength characters of s from the 1-based AFirstChar (-1:
     // to the end).
     float TextWidth(plat::StringView s, int32_t AFirstChar, int32_t ALength);
+    // Before Doc's first layout: prepares, chooses the font for and measures
+    // every text its box pass will meet, splitting and measuring on several
+    // threads (element/textahead.cpp). The layout then finds them ready and
+    // gives what it gives without this.
+    static void PrepareAhead(TQzDocument& Doc);
 
     // ---- Boxes ----
 

@@ -6,6 +6,7 @@
 #include <limits>
 #include <map>
 #include <mutex>
+#include <shared_mutex>
 #include <tuple>
 #include <unordered_map>
 
@@ -122,23 +123,37 @@ struct TShapeKeyEqual {
 // over.
 class TShapeCache {
 public:
-    // The run of the key (filled by Shape on a miss), valid until the next
-    // call on this cache; the lock is held while the caller reads it.
-    template <class TShape>
-    const TUnitRun& Find(std::unique_lock<std::mutex>& Guard, const TShapeKeyView& Key, TShape&& Shape)
+    // Calls Use with the key's run, under a lock shared with other readers,
+    // and answers whether the key was there.
+    template <class TUse>
+    bool Read(const TShapeKeyView& Key, TUse&& Use)
     {
-        Guard = std::unique_lock<std::mutex>(FLock);
-        auto it = FRuns.find(Key);
-        if (it != FRuns.end())
-            return it->second;
-        TUnitRun run;
-        Shape(run);
-        if (FGlyphs + run.Glyphs.size() > kMaxGlyphs) {
+        std::shared_lock<std::shared_mutex> guard(FLock);
+        const auto it = FRuns.find(Key);
+        if (it == FRuns.end())
+            return false;
+        Use(it->second);
+        return true;
+    }
+
+    // Adds the key's run, shaped without the lock so that threads measuring
+    // with the same face shape side by side, and calls Use with the run
+    // kept. Shaping is a function of the key: a thread that finds the key
+    // added meanwhile has the same run.
+    template <class TUse>
+    void Add(const TShapeKeyView& Key, TUnitRun Run, TUse&& Use)
+    {
+        std::unique_lock<std::shared_mutex> guard(FLock);
+        if (const auto it = FRuns.find(Key); it != FRuns.end()) {
+            Use(it->second);
+            return;
+        }
+        if (FGlyphs + Run.Glyphs.size() > kMaxGlyphs) {
             FRuns.clear();
             FGlyphs = 0;
         }
-        FGlyphs += run.Glyphs.size();
-        return FRuns.emplace(KeyString(Key), std::move(run)).first->second;
+        FGlyphs += Run.Glyphs.size();
+        Use(FRuns.emplace(KeyString(Key), std::move(Run)).first->second);
     }
 
     // Texts longer than this are seldom met twice.
@@ -159,7 +174,9 @@ private:
     }
 
     static constexpr size_t kMaxGlyphs = 1 << 18;
-    std::mutex FLock;
+    // Shared by readers: a page's texts are measured on several threads,
+    // nearly all of them words met before.
+    std::shared_mutex FLock;
     std::unordered_map<std::u16string, TUnitRun, TShapeKeyHash, TShapeKeyEqual> FRuns;
     size_t FGlyphs = 0;
 };
@@ -434,9 +451,13 @@ void WithUnitRun(const TFontFace& face, StringView text, std::span<const TFontFe
         Use(run);
         return;
     }
-    std::unique_lock<std::mutex> guard;
     TShapeCache& cache = face.Impl().Shaped;
-    Use(cache.Find(guard, TShapeKeyView { features, text }, [&](TUnitRun& run) { ShapeUnits(face, text, features, run); }));
+    const TShapeKeyView key { features, text };
+    if (cache.Read(key, Use))
+        return;
+    TUnitRun run;
+    ShapeUnits(face, text, features, run);
+    cache.Add(key, std::move(run), Use);
 }
 
 } // namespace

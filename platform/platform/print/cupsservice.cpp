@@ -1,4 +1,7 @@
 #include <cups/cups.h>
+#include <dlfcn.h>
+
+#include <mutex>
 
 #include "platform/print/printer.h"
 
@@ -6,9 +9,61 @@ namespace plat {
 
 namespace {
 
+// The print server's library, opened when a program first prints. Linked
+// in, it and the libraries it needs (TLS, Kerberos, D-Bus, service
+// discovery) would load in every process, printing or not, and take longer
+// to load than a short page takes to render.
+struct TCups {
+#define QZ_CUPS_FUNCTIONS(X)                                                                                           \
+    X(cupsLastErrorString)                                                                                             \
+    X(cupsGetNamedDest)                                                                                                \
+    X(cupsCopyDestInfo)                                                                                                \
+    X(cupsFreeDestInfo)                                                                                                \
+    X(cupsFreeDests)                                                                                                   \
+    X(cupsGetDestMediaDefault)                                                                                         \
+    X(cupsCreateDestJob)                                                                                               \
+    X(cupsStartDestDocument)                                                                                           \
+    X(cupsCancelDestJob)                                                                                               \
+    X(cupsWriteRequestData)                                                                                            \
+    X(cupsFinishDestDocument)
+#define QZ_CUPS_POINTER(Name) decltype(&::Name) Name = nullptr;
+    QZ_CUPS_FUNCTIONS(QZ_CUPS_POINTER)
+#undef QZ_CUPS_POINTER
+    bool Loaded = false;
+};
+
+const TCups& Cups()
+{
+    static TCups cups;
+    static std::once_flag once;
+    std::call_once(once, [] {
+        // Never closed: a print job's connection lives as long as the process.
+        void* lib = dlopen("libcups.so.2", RTLD_NOW | RTLD_LOCAL);
+        if (!lib)
+            return;
+        bool all = true;
+#define QZ_CUPS_LOOKUP(Name)                                                                                           \
+    cups.Name = reinterpret_cast<decltype(cups.Name)>(dlsym(lib, #Name));                                              \
+    all = all && cups.Name;
+        QZ_CUPS_FUNCTIONS(QZ_CUPS_LOOKUP)
+#undef QZ_CUPS_LOOKUP
+        cups.Loaded = all;
+    });
+    return cups;
+}
+
+// The library, or an error saying printing is not to be had.
+const TCups& LoadedCups()
+{
+    const TCups& c = Cups();
+    if (!c.Loaded)
+        throw EPrinter(u"Printing is not available: the print server's library (libcups.so.2) cannot be loaded");
+    return c;
+}
+
 String LastCupsError()
 {
-    const char* text = cupsLastErrorString();
+    const char* text = LoadedCups().cupsLastErrorString();
     return UTF8ToString(text ? text : "unknown error");
 }
 
@@ -19,20 +74,21 @@ struct TDest {
 
     explicit TDest(const String& Name)
     {
+        const TCups& cups = LoadedCups();
         const std::string name = StringToUTF8(Name);
-        Dest = cupsGetNamedDest(CUPS_HTTP_DEFAULT, name.c_str(), nullptr);
+        Dest = cups.cupsGetNamedDest(CUPS_HTTP_DEFAULT, name.c_str(), nullptr);
         if (!Dest)
             throw EPrinter(u"Printer \"" + Name + u"\" not found: " + LastCupsError());
-        Info = cupsCopyDestInfo(CUPS_HTTP_DEFAULT, Dest);
+        Info = cups.cupsCopyDestInfo(CUPS_HTTP_DEFAULT, Dest);
         if (!Info) {
-            cupsFreeDests(1, Dest);
+            cups.cupsFreeDests(1, Dest);
             throw EPrinter(u"Printer \"" + Name + u"\" does not answer: " + LastCupsError());
         }
     }
     ~TDest()
     {
-        cupsFreeDestInfo(Info);
-        cupsFreeDests(1, Dest);
+        Cups().cupsFreeDestInfo(Info);
+        Cups().cupsFreeDests(1, Dest);
     }
     TDest(const TDest&) = delete;
     TDest& operator=(const TDest&) = delete;
@@ -44,11 +100,15 @@ class TCupsPrintService final : public IPrintService {
 public:
     String DefaultPrinter() override
     {
-        cups_dest_t* dest = cupsGetNamedDest(CUPS_HTTP_DEFAULT, nullptr, nullptr);
+        // Without the library there is no printer to name.
+        const TCups& cups = Cups();
+        if (!cups.Loaded)
+            return {};
+        cups_dest_t* dest = cups.cupsGetNamedDest(CUPS_HTTP_DEFAULT, nullptr, nullptr);
         if (!dest)
             return {};
         const String name = UTF8ToString(dest->name);
-        cupsFreeDests(1, dest);
+        cups.cupsFreeDests(1, dest);
         return name;
     }
 
@@ -57,7 +117,7 @@ public:
         TDest d(Printer);
         TPrinterMedia m;
         cups_size_t size {};
-        if (cupsGetDestMediaDefault(CUPS_HTTP_DEFAULT, d.Dest, d.Info, 0, &size)) {
+        if (Cups().cupsGetDestMediaDefault(CUPS_HTTP_DEFAULT, d.Dest, d.Info, 0, &size)) {
             m.Name = UTF8ToString(size.media);
             m.WidthPt = size.width * PointsPerHundredthMM;
             m.HeightPt = size.length * PointsPerHundredthMM;
@@ -73,17 +133,18 @@ public:
     int SubmitPDF(const String& Printer, const String& Title, const std::string& Pdf) override
     {
         TDest d(Printer);
+        const TCups& cups = Cups();
         const std::string title = StringToUTF8(Title);
         int job = 0;
-        if (cupsCreateDestJob(CUPS_HTTP_DEFAULT, d.Dest, d.Info, &job, title.c_str(), 0, nullptr) != IPP_STATUS_OK)
+        if (cups.cupsCreateDestJob(CUPS_HTTP_DEFAULT, d.Dest, d.Info, &job, title.c_str(), 0, nullptr) != IPP_STATUS_OK)
             throw EPrinter(u"Print job not created: " + LastCupsError());
-        if (cupsStartDestDocument(CUPS_HTTP_DEFAULT, d.Dest, d.Info, job, title.c_str(), CUPS_FORMAT_PDF, 0, nullptr, 1)
+        if (cups.cupsStartDestDocument(CUPS_HTTP_DEFAULT, d.Dest, d.Info, job, title.c_str(), CUPS_FORMAT_PDF, 0, nullptr, 1)
             != HTTP_STATUS_CONTINUE) {
-            cupsCancelDestJob(CUPS_HTTP_DEFAULT, d.Dest, job);
+            cups.cupsCancelDestJob(CUPS_HTTP_DEFAULT, d.Dest, job);
             throw EPrinter(u"Print job not started: " + LastCupsError());
         }
-        const http_status_t written = cupsWriteRequestData(CUPS_HTTP_DEFAULT, Pdf.data(), Pdf.size());
-        const ipp_status_t finished = cupsFinishDestDocument(CUPS_HTTP_DEFAULT, d.Dest, d.Info);
+        const http_status_t written = cups.cupsWriteRequestData(CUPS_HTTP_DEFAULT, Pdf.data(), Pdf.size());
+        const ipp_status_t finished = cups.cupsFinishDestDocument(CUPS_HTTP_DEFAULT, d.Dest, d.Info);
         if (written != HTTP_STATUS_CONTINUE || finished > IPP_STATUS_OK_EVENTS_COMPLETE)
             throw EPrinter(u"Print job not sent: " + LastCupsError());
         return job;
