@@ -141,7 +141,28 @@ void TScriptExpression::Compile(TQzTypeStackItem* ResultType)
         CheckTypes(*this, ResultType);
     fMalformed = !OperandsSuffice();
     SelectIntegerPath();
+    SelectBoundIntegers();
     fCompiled = true;
+}
+
+void TScriptExpression::SelectBoundIntegers()
+{
+    // "v.Method(a, 1)": a variable, up to four Integer variables or
+    // literals, and the member call taking them, as the whole value. What
+    // the member is (a method, a property, a field) is found at run time.
+    fBoundIntegers = false;
+    const size_t n = FItems.size();
+    if (fIsAssign || fMalformed || n < 2 || n > 6 || FItems[0].ItemType != xtVar || !FItems[0].Variable)
+        return;
+    const TExItem& call = FItems[n - 1];
+    if (call.ItemType != xtFunction || call.FuncType == ftFunction || call.ScriptClass || call.ParamCount != int(n - 2))
+        return;
+    for (size_t i = 1; i + 1 < n; ++i) {
+        const TExItem& a = FItems[i];
+        if (!(a.ItemType == xtInteger || (a.ItemType == xtVar && a.Variable)))
+            return;
+    }
+    fBoundIntegers = true;
 }
 
 bool TScriptExpression::OperandsSuffice() const
@@ -259,6 +280,9 @@ Variant TScriptExpression::CalcItems(size_t From, size_t To)
             return std::move(fSpillValue);
         }
     }
+    int32_t r;
+    if (fBoundIntegers && From == 0 && To == FItems.size() && CallBoundIntegers(r))
+        return Variant(r);
     return WalkItems(From, To);
 }
 
@@ -594,6 +618,15 @@ namespace {
     }
 }
 
+// A scalar's value from its type and bits, as a call gave them.
+Variant RebuiltScalar(uint16_t Type, int64_t Bits)
+{
+    Variant v;
+    v.Retype(Type);
+    v.SetRawInt(Bits);
+    return v;
+}
+
 [[gnu::always_inline]] inline bool NumberResult(int64_t X, TNumberKind K, int64_t& V, bool& IsBool)
 {
     if (K == nkArray)
@@ -662,7 +695,6 @@ void TScriptExpression::SpillAndWalk(
             if (it.Callee) {
                 const int m = it.ArgCount;
                 const int base = RunStackCount;
-                Variant res;
                 TScriptFunc* f = it.Callee;
                 // Numbers of the parameters' own types go in as numbers;
                 // anything else as the general steps pass it.
@@ -675,9 +707,15 @@ void TScriptExpression::SpillAndWalk(
                     numbers = (kj == nkInteger && pt == varInteger) || (kj == nkBoolean && pt == varBoolean);
                     args[j] = kj == nkBoolean ? int64_t(x != 0) : int64_t(int32_t(x));
                 }
+                // A scalar result comes back as its type and bits; a value
+                // (any result of the general call) in res.
+                std::optional<Variant> res;
+                uint16_t t = varEmpty;
+                int64_t bits = 0;
                 if (numbers) {
                     try {
-                        f->RunWithNumbers(*fParser, RunStack, args, res);
+                        if (f->RunWithNumbers(*fParser, RunStack, args, t, bits, res))
+                            res.reset();
                     } catch (...) {
                         HandleError(base);
                         throw;
@@ -699,7 +737,7 @@ void TScriptExpression::SpillAndWalk(
                         }
                     }
                     try {
-                        f->Run(*fParser, nullptr, RunStack, RunStackCount - 1, m, res);
+                        f->Run(*fParser, nullptr, RunStack, RunStackCount - 1, m, res.emplace());
                     } catch (...) {
                         HandleError(base);
                         throw;
@@ -710,11 +748,17 @@ void TScriptExpression::SpillAndWalk(
                 }
                 called = true;
                 sp -= m;
-                const uint16_t t = res.VType();
-                if (t != varInteger && t != varBoolean)
-                    return fallBack(i + 1, &res);
+                if (res) {
+                    t = res->VType();
+                    bits = res->RawInt();
+                }
+                if (t != varInteger && t != varBoolean) {
+                    if (!res)
+                        res.emplace(RebuiltScalar(t, bits));
+                    return fallBack(i + 1, &*res);
+                }
                 k[sp] = t == varInteger ? nkInteger : nkBoolean;
-                v[sp] = t == varInteger ? int64_t(int32_t(res.RawInt())) : int64_t(res.RawInt() != 0);
+                v[sp] = t == varInteger ? int64_t(int32_t(bits)) : int64_t(bits != 0);
                 refs[sp++] = nullptr;
                 break;
             }

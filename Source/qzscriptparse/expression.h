@@ -131,6 +131,9 @@ public:
             fSpilled = false;
             return std::move(fSpillValue);
         }
+        int32_t r;
+        if (fBoundIntegers && CallBoundIntegers(r))
+            return Variant(r);
         return WalkItems(0, FItems.size() - (fIsAssign && !FItems.empty() ? 1 : 0));
     }
     // Calc for a condition.
@@ -224,6 +227,13 @@ private:
     // A member call on an object whose class bound It's method before
     // (False: the general way must answer).
     bool CallBoundMethod(TExItem& It, TExVariable* Receiver);
+    // The whole expression is "v.Method(args)" with Integer variables and
+    // literals for arguments (fBoundIntegers): a bound method of the
+    // receiver's class that takes and gives Integers is called with the
+    // numbers straight from the items, into R. False, with nothing done,
+    // where the general steps must answer.
+    bool CallBoundIntegers(int32_t& R);
+    bool fBoundIntegers = false;
     // The bound method (ftMethod) on Obj; its result in the receiver's slot.
     void CallMethod(TExItem& It, plat::TObject* Obj, TExVariable* Receiver, int Top);
     void DispatchMember(TExItem& It, plat::TObject* Obj, TExVariable* Receiver, int Top, Variant& Res);
@@ -268,6 +278,7 @@ private:
     // Expressions of Integer and Boolean variables, literals and operators
     // are first computed on native numbers (False: the general way).
     void SelectIntegerPath();
+    void SelectBoundIntegers();
     bool CalcIntegers(int64_t& V, bool& IsBool);
     bool CalcWithCalls(int64_t& V, bool& IsBool);
     std::vector<TNumberStep> fNumberSteps;
