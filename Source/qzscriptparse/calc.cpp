@@ -463,7 +463,8 @@ void TScriptExpression::SelectIntegerPath()
     fNumberSteps.clear();
     fNumberCalls = false;
     for (const TExItem& it : FItems) {
-        TNumberStep s { it.ItemType, it.Operation, it.ItemType == xtBoolean, 0, nullptr, nullptr, nullptr, nullptr, 0 };
+        TNumberStep s { it.ItemType, it.Operation, it.ItemType == xtBoolean, 0, nullptr, nullptr, nullptr, nullptr, 0,
+            uint8_t(&it - FItems.data()) };
         if (it.ItemType == xtVar) {
             s.Ref = &it.Variable->FValue;
             s.Getter = it.Variable->fIsTemp ? nullptr : it.Variable->fOnGetVar;
@@ -501,8 +502,22 @@ void TScriptExpression::SelectIntegerPath()
                 return;
             fNumberGetter = st.Getter;
         }
-    if (fNumberCalls)
+    if (fNumberCalls) {
+        // Arguments such as "n - 1" take one pass of the step loop.
+        fCallSteps.clear();
+        for (size_t i = 0; i < n; ++i) {
+            fCallSteps.push_back(fNumberSteps[i]);
+            if (i + 2 < n && fNumberSteps[i].ItemType == xtVar && fNumberSteps[i + 1].ItemType == xtInteger
+                && binary(i + 2)) {
+                TNumberStep& f = fCallSteps.back();
+                f.ItemType = xtBracket;
+                f.Operation = fNumberSteps[i + 2].Operation;
+                f.Value = fNumberSteps[i + 1].Value;
+                i += 2;
+            }
+        }
         return;
+    }
     if (n == 1 && operand(0))
         fNumberShape = fNumberSteps[0].ItemType == xtVar ? nsValue : nsLiteral;
     else if (n == 3 && operand(0) && operand(1) && binary(2))
@@ -665,7 +680,8 @@ void TScriptExpression::SpillAndWalk(
     TExVariable* refs[32];
     int sp = 0;
     bool called = false;
-    const size_t n = fNumberSteps.size();
+    const TNumberStep* const steps = fCallSteps.data();
+    const TNumberStep* const end = steps + fCallSteps.size();
     const auto fallBack = [&](size_t From, const Variant* Extra) {
         // Before any call the general steps start again; after one they go
         // on from here.
@@ -673,8 +689,9 @@ void TScriptExpression::SpillAndWalk(
             SpillAndWalk(From, sp, v, reinterpret_cast<const uint8_t*>(k), refs, Extra);
         return false;
     };
-    for (size_t i = 0; i < n; ++i) {
-        const TNumberStep& it = fNumberSteps[i];
+    for (const TNumberStep* step = steps; step != end; ++step) {
+        const TNumberStep& it = *step;
+        const size_t i = it.Item;
         switch (it.ItemType) {
         case xtVar:
             if (!LoadNumber(it, v[sp], k[sp])) {
@@ -684,6 +701,14 @@ void TScriptExpression::SpillAndWalk(
                 arr[sp] = it.Ref;
             }
             refs[sp++] = it.Var;
+            break;
+        case xtBracket:
+            // Anything but a number the operator takes goes the general way
+            // from the variable on, which nothing has read yet.
+            if ((it.Getter && *it.Getter) || !ValueAsNumber(*it.Ref, v[sp], k[sp])
+                || !NumberBinary(it.Operation, v[sp], k[sp], it.Value, nkInteger))
+                return fallBack(i, nullptr);
+            refs[sp++] = nullptr;
             break;
         case xtInteger:
         case xtBoolean:
@@ -792,7 +817,7 @@ void TScriptExpression::SpillAndWalk(
     }
     if (sp == 1 && NumberResult(v[0], k[0], V, IsBool))
         return true;
-    return fallBack(n, nullptr);
+    return fallBack(FItems.size(), nullptr);
 }
 
 bool TScriptExpression::CalcIntegers(int64_t& V, bool& IsBool)

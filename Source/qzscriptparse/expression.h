@@ -118,6 +118,7 @@ public:
         TExVariable* Var; // the variable itself
         TScriptFunc* Callee; // a call (else an element read)
         int ArgCount; // of a call
+        uint8_t Item; // the index of the step's (first) item
     };
     // Calc in two halves, for callers that take a number where there is
     // one: nrNumber gives V (IsBool: a Boolean 0 or 1) computed on native
@@ -282,6 +283,10 @@ private:
     bool CalcIntegers(int64_t& V, bool& IsBool);
     bool CalcWithCalls(int64_t& V, bool& IsBool);
     std::vector<TNumberStep> fNumberSteps;
+    // The steps CalcWithCalls runs: fNumberSteps with "x op 1" (a
+    // variable, an Integer literal and a binary operator) as one step
+    // (ItemType xtBracket, the literal in Value).
+    std::vector<TNumberStep> fCallSteps;
     // The steps' form, for the common ones that run without a loop.
     enum TNumberShape : uint8_t { nsSteps, nsLiteral, nsValue, nsBinary, nsElement, nsElementBinary, nsCalls };
     TNumberShape fNumberShape = nsSteps;

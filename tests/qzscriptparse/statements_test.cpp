@@ -309,6 +309,8 @@ TEST(AssignStatements, CallsInNumberExpressionsGiveTheGeneralResults)
         { "r := dbl(tw(1)) + 1", u"r", u"5" },
         { "r := digits(12) + n", u"r", u"17" },
         { "r := three + tw(three)", u"r", u"9" },
+        { "r := tw(n) + tw(n * 3) - tw(n - 1)", u"r", u"8" },
+        { "r := tw(1) + tw(s - 1)", u"r", u"14" },
     }, decl, " end");
     EXPECT_EQ(ErrorOf((std::string(decl) + "r := 1 + dz(0) end").c_str()).rfind("Division by zero", 0), 0u);
 }
