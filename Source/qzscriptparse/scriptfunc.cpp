@@ -101,9 +101,12 @@ bool TScriptFunc::CallWithIntegers(
     // The shape IntegerNativeCall takes, judged before the call so that a
     // call it would refuse goes the general way untouched. What it asks
     // of the declaration is fixed once the routine is registered.
-    if (fIntegerRoutine < 0)
-        fIntegerRoutine = IntegerRoutine();
-    if (!fIntegerRoutine || N != ParamCount)
+    int8_t shape = fIntegerRoutine.load(std::memory_order_relaxed);
+    if (shape < 0) {
+        shape = IntegerRoutine() ? 1 : 0;
+        fIntegerRoutine.store(shape, std::memory_order_relaxed);
+    }
+    if (!shape || N != ParamCount)
         return false;
     const plat::TMethodInfo& m = *NativeCode;
     if (!m.IsStatic() && !Self)

@@ -3,6 +3,7 @@
 // registered native routine, a built-in working on the evaluation stack, or
 // a routine of a library declared external. Every call goes through Run.
 
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -177,7 +178,9 @@ private:
 
     String fName;
     int8_t fNumberParams = -1; // TakesNumbers's answer, once asked
-    int8_t fIntegerRoutine = -1; // IntegerRoutine's answer, once asked
+    // IntegerRoutine's answer, once asked: the library's routines serve
+    // parsers on several threads.
+    std::atomic<int8_t> fIntegerRoutine { -1 };
     bool IntegerRoutine() const;
     // Arguments and locals saved around nested activations, as stacks
     // reused from call to call: one entry per value, and the texts and
