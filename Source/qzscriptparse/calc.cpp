@@ -141,7 +141,28 @@ void TScriptExpression::Compile(TQzTypeStackItem* ResultType)
         CheckTypes(*this, ResultType);
     fMalformed = !OperandsSuffice();
     SelectIntegerPath();
+    SelectBoundIntegers();
     fCompiled = true;
+}
+
+void TScriptExpression::SelectBoundIntegers()
+{
+    // "v.Method(a, 1)": a variable, up to four Integer variables or
+    // literals, and the member call taking them, as the whole value. What
+    // the member is (a method, a property, a field) is found at run time.
+    fBoundIntegers = false;
+    const size_t n = FItems.size();
+    if (fIsAssign || fMalformed || n < 2 || n > 6 || FItems[0].ItemType != xtVar || !FItems[0].Variable)
+        return;
+    const TExItem& call = FItems[n - 1];
+    if (call.ItemType != xtFunction || call.FuncType == ftFunction || call.ScriptClass || call.ParamCount != int(n - 2))
+        return;
+    for (size_t i = 1; i + 1 < n; ++i) {
+        const TExItem& a = FItems[i];
+        if (!(a.ItemType == xtInteger || (a.ItemType == xtVar && a.Variable)))
+            return;
+    }
+    fBoundIntegers = true;
 }
 
 bool TScriptExpression::OperandsSuffice() const
@@ -259,6 +280,9 @@ Variant TScriptExpression::CalcItems(size_t From, size_t To)
             return std::move(fSpillValue);
         }
     }
+    int32_t r;
+    if (fBoundIntegers && From == 0 && To == FItems.size() && CallBoundIntegers(r))
+        return Variant(r);
     return WalkItems(From, To);
 }
 
@@ -439,7 +463,8 @@ void TScriptExpression::SelectIntegerPath()
     fNumberSteps.clear();
     fNumberCalls = false;
     for (const TExItem& it : FItems) {
-        TNumberStep s { it.ItemType, it.Operation, it.ItemType == xtBoolean, 0, nullptr, nullptr, nullptr, nullptr, 0 };
+        TNumberStep s { it.ItemType, it.Operation, it.ItemType == xtBoolean, 0, nullptr, nullptr, nullptr, nullptr, 0,
+            uint8_t(&it - FItems.data()) };
         if (it.ItemType == xtVar) {
             s.Ref = &it.Variable->FValue;
             s.Getter = it.Variable->fIsTemp ? nullptr : it.Variable->fOnGetVar;
@@ -477,8 +502,22 @@ void TScriptExpression::SelectIntegerPath()
                 return;
             fNumberGetter = st.Getter;
         }
-    if (fNumberCalls)
+    if (fNumberCalls) {
+        // Arguments such as "n - 1" take one pass of the step loop.
+        fCallSteps.clear();
+        for (size_t i = 0; i < n; ++i) {
+            fCallSteps.push_back(fNumberSteps[i]);
+            if (i + 2 < n && fNumberSteps[i].ItemType == xtVar && fNumberSteps[i + 1].ItemType == xtInteger
+                && binary(i + 2)) {
+                TNumberStep& f = fCallSteps.back();
+                f.ItemType = xtBracket;
+                f.Operation = fNumberSteps[i + 2].Operation;
+                f.Value = fNumberSteps[i + 1].Value;
+                i += 2;
+            }
+        }
         return;
+    }
     if (n == 1 && operand(0))
         fNumberShape = fNumberSteps[0].ItemType == xtVar ? nsValue : nsLiteral;
     else if (n == 3 && operand(0) && operand(1) && binary(2))
@@ -594,6 +633,15 @@ namespace {
     }
 }
 
+// A scalar's value from its type and bits, as a call gave them.
+Variant RebuiltScalar(uint16_t Type, int64_t Bits)
+{
+    Variant v;
+    v.Retype(Type);
+    v.SetRawInt(Bits);
+    return v;
+}
+
 [[gnu::always_inline]] inline bool NumberResult(int64_t X, TNumberKind K, int64_t& V, bool& IsBool)
 {
     if (K == nkArray)
@@ -632,7 +680,8 @@ void TScriptExpression::SpillAndWalk(
     TExVariable* refs[32];
     int sp = 0;
     bool called = false;
-    const size_t n = fNumberSteps.size();
+    const TNumberStep* const steps = fCallSteps.data();
+    const TNumberStep* const end = steps + fCallSteps.size();
     const auto fallBack = [&](size_t From, const Variant* Extra) {
         // Before any call the general steps start again; after one they go
         // on from here.
@@ -640,8 +689,9 @@ void TScriptExpression::SpillAndWalk(
             SpillAndWalk(From, sp, v, reinterpret_cast<const uint8_t*>(k), refs, Extra);
         return false;
     };
-    for (size_t i = 0; i < n; ++i) {
-        const TNumberStep& it = fNumberSteps[i];
+    for (const TNumberStep* step = steps; step != end; ++step) {
+        const TNumberStep& it = *step;
+        const size_t i = it.Item;
         switch (it.ItemType) {
         case xtVar:
             if (!LoadNumber(it, v[sp], k[sp])) {
@@ -651,6 +701,14 @@ void TScriptExpression::SpillAndWalk(
                 arr[sp] = it.Ref;
             }
             refs[sp++] = it.Var;
+            break;
+        case xtBracket:
+            // Anything but a number the operator takes goes the general way
+            // from the variable on, which nothing has read yet.
+            if ((it.Getter && *it.Getter) || !ValueAsNumber(*it.Ref, v[sp], k[sp])
+                || !NumberBinary(it.Operation, v[sp], k[sp], it.Value, nkInteger))
+                return fallBack(i, nullptr);
+            refs[sp++] = nullptr;
             break;
         case xtInteger:
         case xtBoolean:
@@ -662,7 +720,6 @@ void TScriptExpression::SpillAndWalk(
             if (it.Callee) {
                 const int m = it.ArgCount;
                 const int base = RunStackCount;
-                Variant res;
                 TScriptFunc* f = it.Callee;
                 // Numbers of the parameters' own types go in as numbers;
                 // anything else as the general steps pass it.
@@ -675,9 +732,15 @@ void TScriptExpression::SpillAndWalk(
                     numbers = (kj == nkInteger && pt == varInteger) || (kj == nkBoolean && pt == varBoolean);
                     args[j] = kj == nkBoolean ? int64_t(x != 0) : int64_t(int32_t(x));
                 }
+                // A scalar result comes back as its type and bits; a value
+                // (any result of the general call) in res.
+                std::optional<Variant> res;
+                uint16_t t = varEmpty;
+                int64_t bits = 0;
                 if (numbers) {
                     try {
-                        f->RunWithNumbers(*fParser, RunStack, args, res);
+                        if (f->RunWithNumbers(*fParser, RunStack, args, t, bits, res))
+                            res.reset();
                     } catch (...) {
                         HandleError(base);
                         throw;
@@ -699,7 +762,7 @@ void TScriptExpression::SpillAndWalk(
                         }
                     }
                     try {
-                        f->Run(*fParser, nullptr, RunStack, RunStackCount - 1, m, res);
+                        f->Run(*fParser, nullptr, RunStack, RunStackCount - 1, m, res.emplace());
                     } catch (...) {
                         HandleError(base);
                         throw;
@@ -710,11 +773,17 @@ void TScriptExpression::SpillAndWalk(
                 }
                 called = true;
                 sp -= m;
-                const uint16_t t = res.VType();
-                if (t != varInteger && t != varBoolean)
-                    return fallBack(i + 1, &res);
+                if (res) {
+                    t = res->VType();
+                    bits = res->RawInt();
+                }
+                if (t != varInteger && t != varBoolean) {
+                    if (!res)
+                        res.emplace(RebuiltScalar(t, bits));
+                    return fallBack(i + 1, &*res);
+                }
                 k[sp] = t == varInteger ? nkInteger : nkBoolean;
-                v[sp] = t == varInteger ? int64_t(int32_t(res.RawInt())) : int64_t(res.RawInt() != 0);
+                v[sp] = t == varInteger ? int64_t(int32_t(bits)) : int64_t(bits != 0);
                 refs[sp++] = nullptr;
                 break;
             }
@@ -748,7 +817,7 @@ void TScriptExpression::SpillAndWalk(
     }
     if (sp == 1 && NumberResult(v[0], k[0], V, IsBool))
         return true;
-    return fallBack(n, nullptr);
+    return fallBack(FItems.size(), nullptr);
 }
 
 bool TScriptExpression::CalcIntegers(int64_t& V, bool& IsBool)

@@ -118,6 +118,7 @@ public:
         TExVariable* Var; // the variable itself
         TScriptFunc* Callee; // a call (else an element read)
         int ArgCount; // of a call
+        uint8_t Item; // the index of the step's (first) item
     };
     // Calc in two halves, for callers that take a number where there is
     // one: nrNumber gives V (IsBool: a Boolean 0 or 1) computed on native
@@ -131,6 +132,9 @@ public:
             fSpilled = false;
             return std::move(fSpillValue);
         }
+        int32_t r;
+        if (fBoundIntegers && CallBoundIntegers(r))
+            return Variant(r);
         return WalkItems(0, FItems.size() - (fIsAssign && !FItems.empty() ? 1 : 0));
     }
     // Calc for a condition.
@@ -224,6 +228,13 @@ private:
     // A member call on an object whose class bound It's method before
     // (False: the general way must answer).
     bool CallBoundMethod(TExItem& It, TExVariable* Receiver);
+    // The whole expression is "v.Method(args)" with Integer variables and
+    // literals for arguments (fBoundIntegers): a bound method of the
+    // receiver's class that takes and gives Integers is called with the
+    // numbers straight from the items, into R. False, with nothing done,
+    // where the general steps must answer.
+    bool CallBoundIntegers(int32_t& R);
+    bool fBoundIntegers = false;
     // The bound method (ftMethod) on Obj; its result in the receiver's slot.
     void CallMethod(TExItem& It, plat::TObject* Obj, TExVariable* Receiver, int Top);
     void DispatchMember(TExItem& It, plat::TObject* Obj, TExVariable* Receiver, int Top, Variant& Res);
@@ -268,9 +279,14 @@ private:
     // Expressions of Integer and Boolean variables, literals and operators
     // are first computed on native numbers (False: the general way).
     void SelectIntegerPath();
+    void SelectBoundIntegers();
     bool CalcIntegers(int64_t& V, bool& IsBool);
     bool CalcWithCalls(int64_t& V, bool& IsBool);
     std::vector<TNumberStep> fNumberSteps;
+    // The steps CalcWithCalls runs: fNumberSteps with "x op 1" (a
+    // variable, an Integer literal and a binary operator) as one step
+    // (ItemType xtBracket, the literal in Value).
+    std::vector<TNumberStep> fCallSteps;
     // The steps' form, for the common ones that run without a loop.
     enum TNumberShape : uint8_t { nsSteps, nsLiteral, nsValue, nsBinary, nsElement, nsElementBinary, nsCalls };
     TNumberShape fNumberShape = nsSteps;

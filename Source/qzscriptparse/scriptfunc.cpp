@@ -95,6 +95,47 @@ void TScriptFunc::Run(
     }
 }
 
+bool TScriptFunc::CallWithIntegers(
+    TQzScriptParser& Sender, plat::TObject* Self, const int32_t* Args, int N, int32_t& Res)
+{
+    // The shape IntegerNativeCall takes, judged before the call so that a
+    // call it would refuse goes the general way untouched. What it asks
+    // of the declaration is fixed once the routine is registered.
+    int8_t shape = fIntegerRoutine.load(std::memory_order_relaxed);
+    if (shape < 0) {
+        shape = IntegerRoutine() ? 1 : 0;
+        fIntegerRoutine.store(shape, std::memory_order_relaxed);
+    }
+    if (!shape || N != ParamCount)
+        return false;
+    const plat::TMethodInfo& m = *NativeCode;
+    if (!m.IsStatic() && !Self)
+        return false;
+    TDebugFrame frame(Sender, this);
+    try {
+        Res = m.IntegerInvoker(m.IsStatic() ? nullptr : static_cast<void*>(Self), Args);
+    } catch (EQzScriptException& e) {
+        NoteError(Sender, &e);
+        throw;
+    } catch (plat::Exception&) {
+        NoteError(Sender, nullptr);
+        throw;
+    }
+    return true;
+}
+
+bool TScriptFunc::IntegerRoutine() const
+{
+    if (!DirectIntegerCall || TrustGroup != tgNone || IsConstructor || IsDestructor || AutoFreeResult
+        || ResultType != plat::varInteger || ParamCount > 4 || !NativeCode || NativeCode->ParamCount() != ParamCount
+        || !NativeCode->HasReturn())
+        return false;
+    for (int i = 0; i < ParamCount; ++i)
+        if (Params[i].VarFlag || Params[i].ParamType != plat::varInteger)
+            return false;
+    return true;
+}
+
 void TScriptFunc::NoteError(TQzScriptParser& Sender, EQzScriptException* E)
 {
     if (E && E->Line == 0) {
@@ -121,14 +162,193 @@ bool TScriptFunc::NumberParams() const
     return true;
 }
 
-void TScriptFunc::RunWithNumbers(TQzScriptParser& Sender, TScriptStack& Stack, const int64_t* Args, Variant& Res)
+namespace {
+
+bool HoldsHeap(const Variant& V)
 {
-    // Run's frame and its errors, for the body of a script function.
+    return V.IsString() || V.IsArray();
+}
+
+// Writes a scalar's type and bits over V, in place when V holds no text or
+// array.
+void SetScalar(Variant& V, uint16_t Type, int64_t Bits)
+{
+    if (HoldsHeap(V))
+        V = Variant();
+    V.Retype(Type);
+    V.SetRawInt(Bits);
+}
+
+} // namespace
+
+namespace {
+
+using namespace plat;
+
+// The types whose Variant is its type and bits alone (no text, array,
+// range or interface).
+constexpr uint32_t kScalarTypes = (1u << varEmpty) | (1u << varNull) | (1u << varSmallint) | (1u << varInteger)
+    | (1u << varSingle) | (1u << varDouble) | (1u << varCurrency) | (1u << varDate) | (1u << varExtended)
+    | (1u << varBoolean) | (1u << varShortInt) | (1u << varByte) | (1u << varWord) | (1u << varLongWord)
+    | (1u << varInt64) | (1u << varUInt64) | (1u << varObject);
+
+[[gnu::always_inline]] inline bool ScalarType(uint16_t T)
+{
+    return T < 32 && ((kScalarTypes >> T) & 1u);
+}
+
+} // namespace
+
+Variant TScriptFunc::ResetValue(int Index) const
+{
+    using namespace plat;
+    if (size_t(Index) < LocalVarsValues.size() && !LocalVarsValues[size_t(Index)].IsEmptyOrNull())
+        return LocalVarsValues[size_t(Index)];
+    const int t = LocalVars[Index]->fDataType;
+    if (t == varSmallint || t == varInteger || (t >= varShortInt && t <= varUInt64))
+        return Variant::FromOrdinal(uint16_t(t), 0);
+    if (t == varSingle || t == varDouble || t == varExtended)
+        return Variant(0.0);
+    if (t == varOleStr || t == varString || t == varUString)
+        return ConvertToDataType(Variant(), t);
+    return Variant::Null();
+}
+
+void TScriptFunc::LayOutFrame()
+{
+    const int count = LocalVars.Count();
+    fFrameCount = count;
+    fFrameValues.clear();
+    fFrameInit.clear();
+    fScalarFrame = !MagicFunc && !IsExternal && ParamCount >= 0 && ParamCount + (ResultType ? 1 : 0) <= count;
+    // A body of one statement runs it without the sequence around it,
+    // which would only pass its result on.
+    fFrameBody = fBody.get();
+    if (fFrameBody && fFrameBody->SType == stSequence) {
+        const auto& l = static_cast<TScriptStatementSequence*>(fFrameBody)->List;
+        if (l.size() == 1)
+            fFrameBody = l[0].get();
+    }
+    for (int i = 0; i < count && fScalarFrame; ++i) {
+        fFrameValues.push_back(&LocalVars[i]->FValue);
+        if (i < ParamCount) {
+            fFrameInit.push_back({ Params[i].ParamType, 0 });
+            continue;
+        }
+        const Variant r = ResetValue(i);
+        fScalarFrame = ScalarType(r.VType());
+        fFrameInit.push_back({ r.VType(), r.RawInt() });
+    }
+}
+
+namespace {
+
+// V takes a scalar's type and bits; V holds a scalar already.
+[[gnu::always_inline]] inline void PutScalar(Variant& V, uint16_t Type, int64_t Bits)
+{
+    V.Retype(Type);
+    V.SetRawInt(Bits);
+}
+
+} // namespace
+
+[[gnu::always_inline]] inline bool TScriptFunc::RunScalarFrame(TQzScriptParser& Sender, TScriptStack& Stack,
+    const int64_t* Args, uint16_t& Type, int64_t& Bits, std::optional<Variant>& Res)
+{
+    const int count = fFrameCount;
+    const int params = ParamCount;
+    Variant* const* values = fFrameValues.data();
+    const TSavedValue* init = fFrameInit.data();
+    const bool nested = RecursionDepth > 0;
+    const size_t frameBase = fFrameTop;
+    if (nested) {
+        // Each value of the outer activation goes aside as it is and the
+        // local takes its argument or reset value, in one pass. A value
+        // holding a text or an array (a local of no declared type) sends
+        // the call the general way, with what this pass changed undone.
+        if (fFrames.size() < frameBase + size_t(count))
+            fFrames.resize(std::max(frameBase + size_t(count), fFrames.size() * 2));
+        TSavedValue* e = fFrames.data() + frameBase;
+        for (int i = 0; i < count; ++i) {
+            Variant& v = *values[i];
+            const uint16_t t = v.VType();
+            if (!ScalarType(t)) {
+                for (int j = 0; j < i; ++j)
+                    PutScalar(*values[j], e[j].Type, e[j].Bits);
+                RunNested(Sender, Stack, Args, Res.emplace());
+                return false;
+            }
+            e[i] = { t, v.RawInt() };
+            PutScalar(v, init[i].Type, i < params ? Args[i] : init[i].Bits);
+        }
+        fFrameTop = frameBase + size_t(count);
+    } else {
+        // What the last activation left is overwritten.
+        for (int i = 0; i < count; ++i) {
+            Variant& v = *values[i];
+            if (!ScalarType(v.VType()))
+                v = Variant();
+            PutScalar(v, init[i].Type, i < params ? Args[i] : init[i].Bits);
+        }
+    }
+    ++RecursionDepth;
+    struct TUnwind {
+        TScriptFunc& F;
+        bool Nested;
+        size_t FrameBase;
+        ~TUnwind()
+        {
+            --F.RecursionDepth;
+            if (!Nested)
+                return;
+            // The frame stack may have grown under deeper calls: its
+            // entries are found by index.
+            const TSavedValue* e = F.fFrames.data() + FrameBase;
+            Variant* const* values = F.fFrameValues.data();
+            for (int i = 0, n = F.fFrameCount; i < n; ++i) {
+                Variant& v = *values[i];
+                if (!ScalarType(v.VType()))
+                    v = Variant();
+                PutScalar(v, e[i].Type, e[i].Bits);
+            }
+            F.fFrameTop = FrameBase;
+        }
+    } unwind { *this, nested, frameBase };
+    if (fFrameBody)
+        RunStatement(*fFrameBody); // stops at the first result that is not erNormal
+    if (ResultType == 0) {
+        Res.emplace();
+        return false;
+    }
+    Variant& r = *values[params];
+    if (ScalarType(r.VType())) {
+        Type = r.VType();
+        Bits = r.RawInt();
+        return true;
+    }
+    // The result local is restored or reset after this: a text or an
+    // array moves out without a copy.
+    if (HoldsHeap(r))
+        Res.emplace(std::move(r));
+    else
+        Res.emplace(r);
+    return false;
+}
+
+[[gnu::noinline]] void TScriptFunc::RunNested(
+    TQzScriptParser& Sender, TScriptStack& Stack, const int64_t* Args, Variant& Res)
+{
+    RunBody(Sender, Stack, -1, ParamCount, Res, Args);
+}
+
+[[gnu::noinline]] bool TScriptFunc::RunNumbersInBody(
+    TQzScriptParser& Sender, TScriptStack& Stack, const int64_t* Args, std::optional<Variant>& Res)
+{
     TDebugFrame frame(Sender, this);
     TScriptFunc* saved = Sender.LocalFunc;
     Sender.LocalFunc = this;
     try {
-        RunBody(Sender, Stack, -1, ParamCount, Res, Args);
+        RunBody(Sender, Stack, -1, ParamCount, Res.emplace(), Args);
     } catch (EQzScriptException& e) {
         Sender.LocalFunc = saved;
         NoteError(Sender, &e);
@@ -142,6 +362,35 @@ void TScriptFunc::RunWithNumbers(TQzScriptParser& Sender, TScriptStack& Stack, c
         throw;
     }
     Sender.LocalFunc = saved;
+    return false;
+}
+
+bool TScriptFunc::RunWithNumbers(TQzScriptParser& Sender, TScriptStack& Stack, const int64_t* Args, uint16_t& Type,
+    int64_t& Bits, std::optional<Variant>& Res)
+{
+    if (!ScalarFrame())
+        return RunNumbersInBody(Sender, Stack, Args, Res);
+    // Run's frame and its errors, for the body of a script function.
+    TDebugFrame frame(Sender, this);
+    TScriptFunc* saved = Sender.LocalFunc;
+    Sender.LocalFunc = this;
+    bool scalar = false;
+    try {
+        scalar = RunScalarFrame(Sender, Stack, Args, Type, Bits, Res);
+    } catch (EQzScriptException& e) {
+        Sender.LocalFunc = saved;
+        NoteError(Sender, &e);
+        throw;
+    } catch (plat::Exception&) {
+        Sender.LocalFunc = saved;
+        NoteError(Sender, nullptr);
+        throw;
+    } catch (...) {
+        Sender.LocalFunc = saved;
+        throw;
+    }
+    Sender.LocalFunc = saved;
+    return scalar;
 }
 
 void TScriptFunc::RunNative(
@@ -223,25 +472,6 @@ void ConvertParam(Variant& V, uint16_t T)
 
 } // namespace
 
-namespace {
-
-bool HoldsHeap(const Variant& V)
-{
-    return V.IsString() || V.IsArray();
-}
-
-// Writes a scalar's type and bits over V, in place when V holds no text or
-// array.
-void SetScalar(Variant& V, uint16_t Type, int64_t Bits)
-{
-    if (HoldsHeap(V))
-        V = Variant();
-    V.Retype(Type);
-    V.SetRawInt(Bits);
-}
-
-} // namespace
-
 void TScriptFunc::BindParams(
     TScriptStack& Stack, int StackTop, int AParamCount, const TSavedValue* Args, Variant* Held)
 {
@@ -282,20 +512,12 @@ void TScriptFunc::InitLocals()
             local->FValue = LocalVarsValues[size_t(i)];
             continue;
         }
-        const int t = local->fDataType;
-        if (t == varInteger && local->FValue.VType() == varInteger) {
+        if (local->fDataType == varInteger && local->FValue.VType() == varInteger) {
             // The common local: its last value is overwritten in place.
             local->FValue.SetRawInt(0);
             continue;
         }
-        if (t == varSmallint || t == varInteger || (t >= varShortInt && t <= varUInt64))
-            local->FValue = Variant::FromOrdinal(uint16_t(t), 0);
-        else if (t == varSingle || t == varDouble || t == varExtended)
-            local->FValue = Variant(0.0);
-        else if (t == varOleStr || t == varString || t == varUString)
-            local->FValue = ConvertToDataType(Variant(), t);
-        else
-            local->FValue = Variant::Null();
+        local->FValue = ResetValue(i);
     }
 }
 

@@ -3,8 +3,10 @@
 // registered native routine, a built-in working on the evaluation stack, or
 // a routine of a library declared external. Every call goes through Run.
 
+#include <atomic>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "platform/core/events.h"
@@ -106,8 +108,15 @@ public:
     }
     // Run for such a function with arguments already of the parameters'
     // types (an Integer's value, a Boolean's 0 or 1): no stack entries to
-    // make and read back.
-    void RunWithNumbers(TQzScriptParser& Sender, TScriptStack& Stack, const int64_t* Args, Variant& Res);
+    // make and read back. A result that is a number or another scalar
+    // comes back as its type and bits (True); any other result is put in
+    // Res (False).
+    bool RunWithNumbers(TQzScriptParser& Sender, TScriptStack& Stack, const int64_t* Args, uint16_t& Type,
+        int64_t& Bits, std::optional<Variant>& Res);
+    // A native routine with a direct Integer invoker, Integer parameters
+    // and an Integer result, called with N Integers as Run would call it
+    // (its frame, its errors): False, with nothing done, for any other.
+    bool CallWithIntegers(TQzScriptParser& Sender, plat::TObject* Self, const int32_t* Args, int N, int32_t& Res);
     // The expression and item at a position of the body (editors).
     bool FindExpression(int ScriptPos, TScriptExpression*& Ex, int& ItemIndex);
     // Replaces the general native caller by a direct one where the
@@ -143,18 +152,50 @@ private:
     // their texts and arrays are taken from Held in order.
     void BindParams(TScriptStack& Stack, int StackTop, int AParamCount, const TSavedValue* Args, Variant* Held);
     void InitLocals();
+    // The value InitLocals gives the local at Index (from ParamCount on).
+    Variant ResetValue(int Index) const;
+    // A frame of scalars only: every local of the function resets to a
+    // number (or Null), and the activation holds no text or array.
+    // Putting it aside and back is then a copy of types and bits, read
+    // and written through the values' addresses taken once.
+    bool ScalarFrame()
+    {
+        if (fFrameCount != LocalVars.Count())
+            LayOutFrame();
+        return fScalarFrame;
+    }
+    void LayOutFrame();
+    // RunWithNumbers for any other frame.
+    bool RunNumbersInBody(TQzScriptParser& Sender, TScriptStack& Stack, const int64_t* Args,
+        std::optional<Variant>& Res);
+    // RunBody with numbers, out of the scalar frame's way.
+    void RunNested(TQzScriptParser& Sender, TScriptStack& Stack, const int64_t* Args, Variant& Res);
+    bool RunScalarFrame(TQzScriptParser& Sender, TScriptStack& Stack, const int64_t* Args, uint16_t& Type,
+        int64_t& Bits, std::optional<Variant>& Res);
     void RunNative(TQzScriptParser& Sender, plat::TObject* AObject, TScriptStack& Stack, int StackTop,
         int AParamCount, Variant& Res);
     void CallExternal(TQzScriptParser& Sender, TScriptStack& Stack, int StackTop, int AParamCount, Variant& Res);
 
     String fName;
     int8_t fNumberParams = -1; // TakesNumbers's answer, once asked
+    // IntegerRoutine's answer, once asked: the library's routines serve
+    // parsers on several threads.
+    std::atomic<int8_t> fIntegerRoutine { -1 };
+    bool IntegerRoutine() const;
     // Arguments and locals saved around nested activations, as stacks
     // reused from call to call: one entry per value, and the texts and
     // arrays among them.
     std::vector<TSavedValue> fFrames;
     size_t fFrameTop = 0; // the entries in use
     std::vector<Variant> fSaved;
+    // ScalarFrame's layout, for LocalVars as it had fFrameCount entries:
+    // the value of every local, and the type each takes at a call with
+    // the bits of the locals after the parameters.
+    int fFrameCount = -1;
+    bool fScalarFrame = false;
+    std::vector<Variant*> fFrameValues;
+    std::vector<TSavedValue> fFrameInit;
+    TScriptStatement* fFrameBody = nullptr;
 };
 
 } // namespace qz

@@ -58,6 +58,16 @@ class TTestOther : public plat::TObject { };
 class TTestAdder : public plat::TObject {
 public:
     int32_t Add(int32_t By) { return By * 100; }
+    // Raises for shares below one: the library's error for none, the
+    // script engine's for a negative one.
+    int32_t Share(int32_t By)
+    {
+        if (By == 0)
+            throw plat::EArgumentException(u"Nothing to share");
+        if (By < 0)
+            throw qz::EQzScriptException(u"Negative share");
+        return 100 / By;
+    }
 };
 
 const plat::TTypeInfo& AlignType()
@@ -97,6 +107,7 @@ void RegisterTestClasses()
         plat::RegisterClass<TTestAdder>(u"TTestAdder")
             .Constructor(u"Create", [] { return new TTestAdder; })
             .Method(u"Add", &TTestAdder::Add, { u"By" })
+            .Method(u"Share", &TTestAdder::Share, { u"By" })
             .Destructor(u"Free");
         return true;
     }();
@@ -216,6 +227,42 @@ TEST(NativeMembers, ABoundMethodServesItsOwnClassAndLiveObjectsOnly)
     EXPECT_EQ(WidgetError("w := TTestWidget.Create; d := w; for i := 1 to 3 do d.Add(1); w.Free; d.Add(1);")
                   .rfind("Object was freed", 0),
         0u);
+}
+
+// An error raised inside a bound Integer method reads as one raised by the
+// converting call (a text argument), from the same line: message, call
+// stack, line text and line.
+TEST(NativeMembers, ErrorsInsideBoundIntegerMethodsReadAsTheGeneralOnes)
+{
+    const auto error = [](int Kind, int Last) {
+        const std::string src = "var a: TTestAdder; z, n: integer;\n"
+                                "procedure share(k: integer); var j, m: integer; u: string;\n"
+                                "begin for j := 2 downto z do begin u := IntToStr(j); if (j > 0) or (j = z) then\n"
+                                "  if k = 0 then begin m := a.Share(j); n := n + m end else a.Share(u) end end;\n"
+                                "begin a := TTestAdder.Create; n := 0; z := "
+            + std::to_string(Last) + ";\n try share(" + std::to_string(Kind) + ") finally a.Free end end";
+        auto p = Widgets(src.c_str());
+        try {
+            p->Parse();
+            p->Run();
+        } catch (const plat::Exception& e) {
+            return plat::StringToUTF8(e.Message() + u"|" + p->ExceptionStack + u"|" + p->ExceptionLineText) + "|"
+                + std::to_string(p->ExceptionLine) + "|" + std::to_string(p->GetVar(u"n").AsInteger());
+        }
+        return std::string("(no error)");
+    };
+    const struct {
+        int Last;
+        const char* Start;
+    } cases[] = { { 0, "Nothing to share" }, { -1, "Negative share" } };
+    for (const auto& c : cases) {
+        const std::string direct = error(0, c.Last);
+        EXPECT_EQ(direct.rfind(c.Start, 0), 0u) << direct;
+        EXPECT_NE(direct.find("Program.share [5]"), std::string::npos) << direct;
+        EXPECT_NE(direct.find("|150"), std::string::npos) << "the calls before the error ran: " << direct;
+        const std::string general = error(1, c.Last);
+        EXPECT_EQ(direct.substr(0, direct.rfind('|')), general.substr(0, general.rfind('|')));
+    }
 }
 
 TEST(NativeMembers, ConversionsOfArgumentsAndResults)

@@ -309,6 +309,8 @@ TEST(AssignStatements, CallsInNumberExpressionsGiveTheGeneralResults)
         { "r := dbl(tw(1)) + 1", u"r", u"5" },
         { "r := digits(12) + n", u"r", u"17" },
         { "r := three + tw(three)", u"r", u"9" },
+        { "r := tw(n) + tw(n * 3) - tw(n - 1)", u"r", u"8" },
+        { "r := tw(1) + tw(s - 1)", u"r", u"14" },
     }, decl, " end");
     EXPECT_EQ(ErrorOf((std::string(decl) + "r := 1 + dz(0) end").c_str()).rfind("Division by zero", 0), 0u);
 }
@@ -362,6 +364,46 @@ TEST(Functions, RecursionTakesItsOwnLocalsAsArguments)
                        "  else result := s; result := result + a + FloatToStr(e) end;\n"
                        "begin x := g('p', 'q', 2, 1.0) end");
     EXPECT_EQ(p->GetVar(u"x").AsString(), u"pqp2.5qp/q2pq/p1.5");
+}
+
+TEST(Functions, NumberCallsKeepEveryKindOfLocalAcrossRecursion)
+{
+    // Functions given numbers, recursing with locals of every scalar kind
+    // kept across the inner call: Integers with and without a start value,
+    // Doubles, Booleans, and a Variant that holds a text at some of the
+    // inner calls and a number at others. Errors caught by an outer
+    // activation find its locals as they were; results come back as
+    // Integer, Double, Boolean and a Variant text. The figures are what
+    // the general calls give.
+    auto p = RunScript("var a, b, c, d, g: integer; s, w: string; q: double;\n"
+                       "function f(n: integer; odd: boolean): integer;\n"
+                       "var k: integer = 7; h: double; v: variant; t: boolean;\n"
+                       "begin h := n / 2; t := not odd; v := n;\n"
+                       "  if n mod 3 = 0 then v := 'x' + IntToStr(n);\n"
+                       "  if n > 0 then result := f(n - 1, t) else result := 0;\n"
+                       "  result := result + k + n * 10 + Round(h * 2); if t then result := result + 1;\n"
+                       "  if n mod 3 = 0 then s := s + v + ',' else s := s + IntToStr(v) + ','; k := k + 1 end;\n"
+                       "function deep(n: integer): integer; var m: integer;\n"
+                       "begin m := n * 3;\n"
+                       "  try if n = 0 then result := 10 div n else result := deep(n - 1) + 1\n"
+                       "  except result := m + 100 end; result := result + m end;\n"
+                       "function txt(n: integer): variant; var z: integer;\n"
+                       "begin z := n; if n > 0 then result := txt(n - 1) + IntToStr(z) else result := 'go' end;\n"
+                       "function half(n: integer): double;\n"
+                       "begin if n > 0 then result := half(n - 1) + n / 2 else result := 0.25 end;\n"
+                       "function fl(n: integer): boolean; var z: integer;\n"
+                       "begin z := n; if n > 0 then result := not fl(n - 1) else result := true;\n"
+                       "  if z <> n then result := false end;\n"
+                       "begin s := ''; a := f(7, true); b := deep(4); w := txt(4); q := half(4) + 1;\n"
+                       "  c := 0; if fl(5) then c := 1; d := 1 + f(2, false) * 2; g := deep(0) end");
+    EXPECT_EQ(p->GetVar(u"a").AsInteger(), 368);
+    EXPECT_EQ(p->GetVar(u"b").AsInteger(), 134);
+    EXPECT_EQ(p->GetVar(u"c").AsInteger(), 0);
+    EXPECT_EQ(p->GetVar(u"d").AsInteger(), 113);
+    EXPECT_EQ(p->GetVar(u"g").AsInteger(), 100);
+    EXPECT_EQ(p->GetVar(u"s").AsString(), u"x0,1,2,x3,4,5,x6,7,x0,1,2,");
+    EXPECT_EQ(p->GetVar(u"w").AsString(), u"go1234");
+    EXPECT_EQ(p->GetVar(u"q").AsDouble(), 6.25);
 }
 
 TEST(CaseStatements, LabelsAreEvaluatedLazily)

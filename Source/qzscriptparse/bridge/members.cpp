@@ -156,6 +156,47 @@ bool TScriptExpression::CallBoundMethod(TExItem& It, TExVariable* Receiver)
     return true;
 }
 
+bool TScriptExpression::CallBoundIntegers(int32_t& R)
+{
+    const size_t n = FItems.size() - 2;
+    TExItem& it = FItems[n + 1];
+    TExVariable* recv = FItems[0].Variable;
+    // What CallMember and CallBoundMethod ask (the item is bound to a
+    // method, not to another kind of member), and no host value to read.
+    if (it.FuncType != ftMethod || !it.Func || !it.GenericHandlerClass || it.LastClass == nullptr || !recv->FValue.IsObject()
+        || (!recv->fIsTemp && recv->fOnGetVar && *recv->fOnGetVar))
+        return false;
+    const TScriptClass* h = it.GenericHandlerClass;
+    if (h->GenericHandler || h->InheritedGenericHandler)
+        return false;
+    int32_t args[4];
+    for (size_t i = 0; i < n; ++i) {
+        const TExItem& a = FItems[i + 1];
+        if (a.ItemType == xtInteger) {
+            args[i] = a.IntValue;
+            continue;
+        }
+        const TExVariable* v = a.Variable;
+        if (v->FValue.VType() != varInteger || (!v->fIsTemp && v->fOnGetVar && *v->fOnGetVar))
+            return false;
+        args[i] = int32_t(v->FValue.RawInt());
+    }
+    TObject* obj = VariantToObjectOrNil(recv->FValue);
+    if (!obj || typeid(*obj) == typeid(TQzRecordWrapper))
+        return false;
+    const TClassInfo* ci = ClassInfoOf(*obj);
+    const void* cls = ci ? static_cast<const void*>(ci) : static_cast<const void*>(&typeid(*obj));
+    auto* f = static_cast<TScriptFunc*>(it.Func);
+    if (cls != it.LastClass || f == (fParser->fScriptGlobal ? fParser->fScriptGlobal->fFreeMethod : nullptr))
+        return false;
+    try {
+        return f->CallWithIntegers(*fParser, obj, args, int(n), R);
+    } catch (...) {
+        HandleError(RunStackCount);
+        throw;
+    }
+}
+
 void TScriptExpression::CallClassMember(TExItem& It)
 {
     TScriptClass* c = It.ScriptClass;
