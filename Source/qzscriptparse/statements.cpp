@@ -214,13 +214,19 @@ void TAssignStatement::ChoosePaths()
     }
 }
 
-namespace {
-
-// An element of another type takes the value whole; out of line, so that
-// the common store keeps a small frame.
-[[gnu::noinline]] void StoreRetyped(Variant& E, int64_t N, bool IsBool)
+void quick::StoreRetyped(Variant& E, int64_t N, bool IsBool)
 {
     E = IsBool ? Variant(N != 0) : Variant(int32_t(N));
+}
+
+namespace {
+
+// The hooks an element store leaves out: the array's getter and setter,
+// the index variable's getter.
+bool ElementHooksAbsent(const TExVariable* A, const TExVariable* X)
+{
+    return !(A->fOnGetVar && *A->fOnGetVar) && !(A->fOnSetVar && *A->fOnSetVar)
+        && !(X && !X->fIsTemp && X->fOnGetVar && *X->fOnGetVar);
 }
 
 } // namespace
@@ -230,25 +236,17 @@ bool TAssignStatement::StoreElement(int64_t N, bool IsBool)
     // "a[i] := v" with the array and the index plain variables (or the
     // index a literal) that no host getter or setter watches; anything
     // else, and an index out of bounds, is the general way's.
-    if (!ElementShape)
+    return ElementShape && ElementHooksAbsent(ElementArray, ElementIndex) && StoreElementReady(N, IsBool);
+}
+
+bool TAssignStatement::QuickReady() const
+{
+    if (!QuickForm || !Right->QuickReady())
         return false;
-    TExVariable* a = ElementArray;
-    if ((a->fOnGetVar && *a->fOnGetVar) || (a->fOnSetVar && *a->fOnSetVar) || !a->FValue.IsArray())
-        return false;
-    int32_t i = ElementIndexValue;
-    if (const TExVariable* x = ElementIndex) {
-        if ((!x->fIsTemp && x->fOnGetVar && *x->fOnGetVar) || x->FValue.VType() != plat::varInteger)
-            return false;
-        i = int32_t(x->FValue.RawInt());
-    }
-    Variant* e = a->FValue.MutableElementOrNull(i);
-    if (!e)
-        return false;
-    if (e->VType() == (IsBool ? plat::varBoolean : plat::varInteger))
-        e->SetRawInt(N);
-    else
-        StoreRetyped(*e, N, IsBool);
-    return true;
+    if (const TExVariable* t = QuickTarget)
+        return (t->fDataType == 0 || t->fDataType == plat::varInteger) && !t->IsRecord && !t->FMetaObject
+            && !(!t->fIsTemp && t->fOnSetVar && *t->fOnSetVar);
+    return ElementShape && ElementHooksAbsent(ElementArray, ElementIndex);
 }
 
 bool TAssignStatement::IsOneOperand(const std::vector<TExItem>& Items, size_t From, size_t To)
