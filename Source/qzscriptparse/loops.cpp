@@ -492,7 +492,7 @@ TScriptExitResult TWhileStatement::Run()
         // testing the hooks and gain nothing, and a pass compiles what the
         // program had not.
         ++passes;
-        if ((passes & (passes - 1)) == 0 && QuickBody.Prepare(Condition.get(), Loop.get()))
+        if (passes > 1 && (passes & (passes - 1)) == 0 && QuickBody.Prepare(Condition.get(), Loop.get()))
             return RunQuick(false);
     }
     return erNormal;
@@ -530,7 +530,7 @@ TScriptExitResult TRepeatStatement::Run()
         if (fParser.fHalt || Condition->CalcCondition())
             break;
         ++passes;
-        if ((passes & (passes - 1)) == 0 && QuickBody.Prepare(Condition.get(), Loop.get()))
+        if (passes > 1 && (passes & (passes - 1)) == 0 && QuickBody.Prepare(Condition.get(), Loop.get()))
             return RunQuick(true);
     }
     return erNormal;
