@@ -148,6 +148,8 @@ TQuickBlock::TAdded TQuickBlock::Add(TScriptStatement* S)
         return adOk;
     }
     if (auto* a = S->SType == stAssign ? dynamic_cast<TAssignStatement*>(S) : nullptr) {
+        if (!a->Right)
+            return adNever; // a call
         if (!a->PathsChosen)
             return adLater;
         if (!a->QuickForm)
