@@ -236,7 +236,27 @@ bool TAssignStatement::StoreElement(int64_t N, bool IsBool)
     // "a[i] := v" with the array and the index plain variables (or the
     // index a literal) that no host getter or setter watches; anything
     // else, and an index out of bounds, is the general way's.
-    return ElementShape && ElementHooksAbsent(ElementArray, ElementIndex) && StoreElementReady(N, IsBool);
+    // (Written out, not by way of StoreElementReady: the common store of
+    // a statement outside a quick loop keeps its lean form.)
+    if (!ElementShape)
+        return false;
+    TExVariable* a = ElementArray;
+    if ((a->fOnGetVar && *a->fOnGetVar) || (a->fOnSetVar && *a->fOnSetVar) || !a->FValue.IsArray())
+        return false;
+    int32_t i = ElementIndexValue;
+    if (const TExVariable* x = ElementIndex) {
+        if ((!x->fIsTemp && x->fOnGetVar && *x->fOnGetVar) || x->FValue.VType() != plat::varInteger)
+            return false;
+        i = int32_t(x->FValue.RawInt());
+    }
+    Variant* e = a->FValue.MutableElementOrNull(i);
+    if (!e)
+        return false;
+    if (e->VType() == (IsBool ? plat::varBoolean : plat::varInteger))
+        e->SetRawInt(N);
+    else
+        quick::StoreRetyped(*e, N, IsBool);
+    return true;
 }
 
 bool TAssignStatement::QuickReady() const
