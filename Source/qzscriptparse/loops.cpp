@@ -489,7 +489,7 @@ TScriptExitResult TWhileStatement::Run()
             return r;
         if (fParser.fHalt)
             break;
-        // The rest with the quick form, asked after 1, 2, 4, ... passes:
+        // The rest with the quick form, asked after 2, 4, 8, ... passes:
         // most loops that end at once or after one pass would pay for
         // testing the hooks and gain nothing, and a pass compiles what the
         // program had not.

@@ -147,7 +147,7 @@ public:
     // quick form too), made once every part has been compiled: False until
     // then, and for good when a part is of another kind. Statements are
     // compiled with the program or at their first run, so a loop asks
-    // after its first pass.
+    // after some passes, and again after twice as many.
     bool Prepare(TScriptExpression* Condition, TScriptStatement* Body)
     {
         if (FState == bsUntried)
