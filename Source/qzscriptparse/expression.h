@@ -147,6 +147,11 @@ public:
     inline bool QuickNumber(int64_t& V, bool& IsBool) const;
     // QuickNumber may give a value (as compiled last).
     bool QuickShape() const { return fQuick; }
+    // QuickNumber without its test of the host getter, for loops that
+    // made it once (QuickReady) for all their passes: only while nothing
+    // can set one, since the quick forms call nothing.
+    bool QuickReady() const { return fQuick && !(fNumberGetter && *fNumberGetter); }
+    inline bool QuickValue(int64_t& V, bool& IsBool) const;
     // CalcBoolean with the quick shapes in place (inline, after the
     // parser's class): the conditions of if, while and repeat.
     inline bool CalcCondition();

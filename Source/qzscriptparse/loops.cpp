@@ -115,6 +115,143 @@ void TForStatement::Parse()
     EndPos = t.Empty ? t.SP.Pos() - 1 : t.Token.StartPos - 1;
 }
 
+// --- the quick form of a loop's body --------------------------------------------------
+
+void TQuickBlock::Build(TScriptExpression* Condition, TScriptStatement* Body)
+{
+    Steps.clear();
+    TAdded a = Body ? adOk : adNever;
+    if (Condition && a == adOk)
+        a = Quick(*Condition);
+    if (a == adOk)
+        a = Add(Body);
+    if (a == adOk && Steps.empty())
+        a = adNever;
+    if (a != adOk)
+        Steps.clear();
+    FState = a == adOk ? bsBuilt : a == adNever ? bsNever : bsUntried;
+}
+
+TQuickBlock::TAdded TQuickBlock::Quick(const TScriptExpression& E)
+{
+    return !E.fCompiled ? adLater : E.QuickShape() ? adOk : adNever;
+}
+
+TQuickBlock::TAdded TQuickBlock::Add(TScriptStatement* S)
+{
+    if (!S)
+        return adOk;
+    if (auto* seq = S->SType == stSequence ? dynamic_cast<TScriptStatementSequence*>(S) : nullptr) {
+        for (auto& st : seq->List)
+            if (const TAdded a = Add(st.get()); a != adOk)
+                return a;
+        return adOk;
+    }
+    if (auto* a = S->SType == stAssign ? dynamic_cast<TAssignStatement*>(S) : nullptr) {
+        if (!a->Right)
+            return adNever; // a call
+        if (!a->PathsChosen)
+            return adLater;
+        if (!a->QuickForm)
+            return adNever;
+        Steps.push_back({ skAssign, 0, 0, a, nullptr });
+        return adOk;
+    }
+    auto* f = S->SType == stIf ? dynamic_cast<TIfStatement*>(S) : nullptr;
+    if (!f)
+        return adNever;
+    if (const TAdded a = Quick(*f->Condition); a != adOk)
+        return a;
+    const size_t test = Steps.size();
+    Steps.push_back({ skTest, 0, 0, nullptr, f });
+    if (const TAdded a = Add(f->StThen.get()); a != adOk)
+        return a;
+    size_t jump = 0;
+    if (f->StElse) {
+        jump = Steps.size();
+        Steps.push_back({ skJump, 0, 0, nullptr, nullptr });
+    }
+    Steps[test].Next = int(Steps.size());
+    if (const TAdded a = Add(f->StElse.get()); a != adOk)
+        return a;
+    Steps[test].End = int(Steps.size());
+    if (f->StElse)
+        Steps[jump].Next = int(Steps.size());
+    return adOk;
+}
+
+bool TQuickBlock::Ready() const
+{
+    for (const TStep& st : Steps) {
+        if (st.Kind == skAssign ? !st.Assign->QuickReady()
+                                : st.Kind == skTest && !st.If->Condition->QuickReady())
+            return false;
+    }
+    return true;
+}
+
+// Inline in the loops, so that a pass neither saves nor restores registers.
+[[gnu::always_inline]] inline bool TQuickBlock::Run(TQzScriptParser& P)
+{
+    // Lean: what a step cannot do quickly is Resume's, out of line.
+    const TStep* const first = Steps.data();
+    const TStep* const end = first + Steps.size();
+    for (const TStep* st = first; st != end;) {
+        if (st->Kind == skAssign) {
+            if (!st->Assign->RunQuickReady()) [[unlikely]]
+                return Resume(P, size_t(st - first));
+            ++st;
+        } else if (st->Kind == skTest) {
+            TScriptExpression& c = *st->If->Condition;
+            int64_t v;
+            bool isBool;
+            if (!c.QuickValue(v, isBool)) [[unlikely]]
+                return Resume(P, size_t(st - first));
+            P.CurrentExpression = &c;
+            st = v ? st + 1 : first + st->Next;
+        } else {
+            st = first + st->Next;
+        }
+    }
+    return true;
+}
+
+bool TQuickBlock::Resume(TQzScriptParser& P, size_t K)
+{
+    // The step goes the usual way (its quick form did nothing), then the
+    // rest of the pass.
+    const TStep& st = Steps[K];
+    if (st.Kind == skAssign) {
+        st.Assign->TAssignStatement::Run();
+        RunWatched(P, K + 1);
+    } else {
+        st.If->TIfStatement::Run();
+        RunWatched(P, size_t(st.End));
+    }
+    return false;
+}
+
+void TQuickBlock::RunWatched(TQzScriptParser& P, size_t K)
+{
+    // As the sequences and ifs of the tree run them: a halt stops the
+    // pass before the next statement.
+    for (size_t k = K; k < Steps.size();) {
+        if (P.fHalt)
+            return;
+        const TStep& st = Steps[k];
+        switch (st.Kind) {
+        case skAssign:
+            st.Assign->TAssignStatement::Run();
+            ++k;
+            break;
+        case skTest: k = st.If->Condition->CalcCondition() ? k + 1 : size_t(st.Next); break;
+        case skJump: k = size_t(st.Next); break;
+        }
+    }
+}
+
+// --- for, counting --------------------------------------------------------------------------
+
 void TForStatement::Compile()
 {
     if (FromValue)
@@ -123,6 +260,7 @@ void TForStatement::Compile()
         ToValue->Compile(nullptr);
     if (Loop)
         Loop->Compile();
+    QuickBody.Reset();
 }
 
 bool TForStatement::Pass(TScriptExitResult& Res)
@@ -156,6 +294,11 @@ TScriptExitResult TForStatement::RunCounting()
             const int32_t next = int32_t(uint32_t(cur) + 1u);
             if (!LoopVar->SetIntegerInPlace(next))
                 LoopVar->SetValue(Variant(next));
+            // The rest with the body's quick form, once the passes have
+            // compiled what the program had not (asked after 1, 2, 4, ...
+            // passes, as a branch may first run late).
+            if ((i & (i + 1)) == 0 && i + 1 < passes && QuickBody.Prepare(nullptr, Loop.get()))
+                return RunCountingQuick(passes - i - 1);
         }
     } else {
         if (from < to)
@@ -166,6 +309,48 @@ TScriptExitResult TForStatement::RunCounting()
             if (!Pass(res))
                 break;
         }
+    }
+    return res;
+}
+
+namespace {
+
+// The counter takes its next number in place whenever it holds an Integer.
+bool CounterReady(const TExVariable& V)
+{
+    return (V.fDataType == 0 || V.fDataType == varInteger) && !V.IsRecord && !V.FMetaObject
+        && !(!V.fIsTemp && V.fOnSetVar && *V.fOnSetVar);
+}
+
+} // namespace
+
+TScriptExitResult TForStatement::RunCountingQuick(int64_t Passes)
+{
+    TQzScriptParser& p = fParser;
+    TExVariable& counter = *LoopVar;
+    bool ready = QuickBody.Ready() && CounterReady(counter);
+    TScriptExitResult res = erNormal;
+    for (int64_t i = 0; i < Passes; ++i) {
+        if (ready && p.PlainRun()) {
+            if (!QuickBody.Run(p))
+                ready = QuickBody.Ready() && CounterReady(counter);
+            if (p.fHalt)
+                break;
+        } else {
+            if (!Pass(res))
+                break;
+            ready = QuickBody.Ready() && CounterReady(counter);
+        }
+        // As RunCounting advances it, from whatever the body left in it.
+        Variant& v = counter.FValue;
+        if (ready && v.VType() == varInteger) {
+            v.SetRawInt(int32_t(uint32_t(v.RawInt()) + 1u));
+            continue;
+        }
+        const int32_t next = int32_t(uint32_t(v.VType() == varInteger ? int32_t(v.RawInt()) : v.AsInteger()) + 1u);
+        if (!counter.SetIntegerInPlace(next))
+            counter.SetValue(Variant(next));
+        ready = QuickBody.Ready() && CounterReady(counter);
     }
     return res;
 }
@@ -246,10 +431,56 @@ void TWhileStatement::Compile()
     Condition->Compile(nullptr);
     if (Loop)
         Loop->Compile();
+    QuickBody.Reset();
+}
+
+TScriptExitResult TWhileStatement::RunQuick(bool Until)
+{
+    TQzScriptParser& p = fParser;
+    TScriptExpression& c = *Condition;
+    bool ready = QuickBody.Ready() && c.QuickReady();
+    // The condition as CalcCondition gives it; after its usual way the
+    // hooks are tested again.
+    const auto test = [&](bool Quick) {
+        int64_t v;
+        bool isBool;
+        if (Quick && c.QuickValue(v, isBool)) {
+            p.CurrentExpression = &c;
+            return v != 0;
+        }
+        const bool r = c.CalcCondition();
+        ready = QuickBody.Ready() && c.QuickReady();
+        return r;
+    };
+    for (;;) {
+        bool quick = ready && p.PlainRun();
+        if (!Until && !test(quick))
+            break;
+        if (quick && ready) {
+            if (!QuickBody.Run(p))
+                ready = QuickBody.Ready() && c.QuickReady();
+        } else {
+            const TScriptExitResult r = RunStatement(*Loop);
+            if (r == erBreak)
+                break;
+            if (r != erNormal && r != erContinue)
+                return r;
+            ready = QuickBody.Ready() && c.QuickReady();
+        }
+        if (p.fHalt)
+            break;
+        if (Until) {
+            quick = ready && p.PlainRun();
+            if (test(quick))
+                break;
+        }
+    }
+    return erNormal;
 }
 
 TScriptExitResult TWhileStatement::Run()
 {
+    uint64_t passes = 0;
     while (Condition->CalcCondition()) {
         const TScriptExitResult r = Loop ? RunStatement(*Loop) : erNormal;
         if (r == erBreak)
@@ -258,6 +489,13 @@ TScriptExitResult TWhileStatement::Run()
             return r;
         if (fParser.fHalt)
             break;
+        // The rest with the quick form, asked after 2, 4, 8, ... passes:
+        // most loops that end at once or after one pass would pay for
+        // testing the hooks and gain nothing, and a pass compiles what the
+        // program had not.
+        ++passes;
+        if (passes > 1 && (passes & (passes - 1)) == 0 && QuickBody.Prepare(Condition.get(), Loop.get()))
+            return RunQuick(false);
     }
     return erNormal;
 }
@@ -284,6 +522,7 @@ void TRepeatStatement::Parse()
 
 TScriptExitResult TRepeatStatement::Run()
 {
+    uint64_t passes = 0;
     for (;;) {
         const TScriptExitResult r = Loop->Run();
         if (r == erBreak)
@@ -292,6 +531,9 @@ TScriptExitResult TRepeatStatement::Run()
             return r;
         if (fParser.fHalt || Condition->CalcCondition())
             break;
+        ++passes;
+        if (passes > 1 && (passes & (passes - 1)) == 0 && QuickBody.Prepare(Condition.get(), Loop.get()))
+            return RunQuick(true);
     }
     return erNormal;
 }

@@ -486,12 +486,19 @@ namespace quick {
     }
 }
 
+// An element of another type takes the value whole (out of line, so
+// that the common store keeps a small frame).
+[[gnu::noinline]] void StoreRetyped(plat::Variant& E, int64_t N, bool IsBool);
+
 } // namespace quick
 
 inline bool TScriptExpression::QuickNumber(int64_t& V, bool& IsBool) const
 {
-    if (!fQuick || (fNumberGetter && *fNumberGetter))
-        return false;
+    return QuickReady() && QuickValue(V, IsBool);
+}
+
+inline bool TScriptExpression::QuickValue(int64_t& V, bool& IsBool) const
+{
     int64_t x, y;
     switch (fNumberShape) {
     case nsLiteral:
@@ -508,6 +515,44 @@ inline bool TScriptExpression::QuickNumber(int64_t& V, bool& IsBool) const
         return quick::IntValue(*e, x) && quick::IntValue(*fQuickY, y) && quick::IntBinary(fQuickOp, x, y, V, IsBool);
     }
     }
+}
+
+inline bool TAssignStatement::StoreElementReady(int64_t N, bool IsBool)
+{
+    TExVariable* a = ElementArray;
+    if (!a->FValue.IsArray())
+        return false;
+    int32_t i = ElementIndexValue;
+    if (const TExVariable* x = ElementIndex) {
+        if (x->FValue.VType() != plat::varInteger)
+            return false;
+        i = int32_t(x->FValue.RawInt());
+    }
+    plat::Variant* e = a->FValue.MutableElementOrNull(i);
+    if (!e)
+        return false;
+    if (e->VType() == (IsBool ? plat::varBoolean : plat::varInteger))
+        e->SetRawInt(N);
+    else
+        quick::StoreRetyped(*e, N, IsBool);
+    return true;
+}
+
+inline bool TAssignStatement::RunQuickReady()
+{
+    int64_t n;
+    bool isBool;
+    if (!Right->QuickValue(n, isBool))
+        return false;
+    if (TExVariable* t = QuickTarget) {
+        if (isBool || t->FValue.VType() != plat::varInteger)
+            return false;
+        t->FValue.SetRawInt(int32_t(n));
+    } else if (!StoreElementReady(n, isBool)) {
+        return false;
+    }
+    fParser.CurrentExpression = Left.get();
+    return true;
 }
 
 inline bool TScriptExpression::CalcCondition()

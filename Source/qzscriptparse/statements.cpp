@@ -214,13 +214,19 @@ void TAssignStatement::ChoosePaths()
     }
 }
 
-namespace {
-
-// An element of another type takes the value whole; out of line, so that
-// the common store keeps a small frame.
-[[gnu::noinline]] void StoreRetyped(Variant& E, int64_t N, bool IsBool)
+void quick::StoreRetyped(Variant& E, int64_t N, bool IsBool)
 {
     E = IsBool ? Variant(N != 0) : Variant(int32_t(N));
+}
+
+namespace {
+
+// The hooks an element store leaves out: the array's getter and setter,
+// the index variable's getter.
+bool ElementHooksAbsent(const TExVariable* A, const TExVariable* X)
+{
+    return !(A->fOnGetVar && *A->fOnGetVar) && !(A->fOnSetVar && *A->fOnSetVar)
+        && !(X && !X->fIsTemp && X->fOnGetVar && *X->fOnGetVar);
 }
 
 } // namespace
@@ -230,6 +236,8 @@ bool TAssignStatement::StoreElement(int64_t N, bool IsBool)
     // "a[i] := v" with the array and the index plain variables (or the
     // index a literal) that no host getter or setter watches; anything
     // else, and an index out of bounds, is the general way's.
+    // (Written out, not by way of StoreElementReady: the common store of
+    // a statement outside a quick loop keeps its lean form.)
     if (!ElementShape)
         return false;
     TExVariable* a = ElementArray;
@@ -247,8 +255,18 @@ bool TAssignStatement::StoreElement(int64_t N, bool IsBool)
     if (e->VType() == (IsBool ? plat::varBoolean : plat::varInteger))
         e->SetRawInt(N);
     else
-        StoreRetyped(*e, N, IsBool);
+        quick::StoreRetyped(*e, N, IsBool);
     return true;
+}
+
+bool TAssignStatement::QuickReady() const
+{
+    if (!QuickForm || !Right->QuickReady())
+        return false;
+    if (const TExVariable* t = QuickTarget)
+        return (t->fDataType == 0 || t->fDataType == plat::varInteger) && !t->IsRecord && !t->FMetaObject
+            && !(!t->fIsTemp && t->fOnSetVar && *t->fOnSetVar);
+    return ElementShape && ElementHooksAbsent(ElementArray, ElementIndex);
 }
 
 bool TAssignStatement::IsOneOperand(const std::vector<TExItem>& Items, size_t From, size_t To)

@@ -102,6 +102,13 @@ public:
     void Compile() override;
     void GetStatementsAndExpressions(std::vector<TPart>& L, bool Recursive) override;
     String AsJScript(StringView Offset, StringView ReturnVar) const override;
+    // The quick form applies with no host getter or setter to ask and a
+    // target that takes a number in place whenever it holds one: what
+    // RunQuick tests on every run, tested once for a loop's passes.
+    bool QuickReady() const;
+    // RunQuick for a loop that made those tests and checks that nothing
+    // watches the run (inline, after the parser's class).
+    inline bool RunQuickReady();
 
 private:
     static bool IsOneOperand(const std::vector<TExItem>& Items, size_t From, size_t To);
@@ -111,6 +118,9 @@ private:
     // A number stored into an element target directly (False: the
     // general way stores it).
     bool StoreElement(int64_t N, bool IsBool);
+    // StoreElement once its hooks are known to be absent (inline, after
+    // the parser's class).
+    inline bool StoreElementReady(int64_t N, bool IsBool);
     // The quick forms of the common shapes (False: nothing was done).
     bool RunQuick();
     // Everything else (out of line, so that the quick forms keep a small
@@ -124,6 +134,63 @@ inline TScriptExitResult RunStatement(TScriptStatement& S)
 {
     return S.SType == stAssign ? static_cast<TAssignStatement&>(S).TAssignStatement::Run() : S.Run();
 }
+
+class TIfStatement;
+
+// A loop's body made only of assignments with a quick form, ifs with a
+// quick condition and sequences of those, as one flat list: a pass runs
+// it without the tree's dispatch, with the hooks and watchers that the
+// quick forms leave out tested once per loop, not once per statement.
+class TQuickBlock {
+public:
+    // The list of Body (a loop's condition, when it has one, must have a
+    // quick form too), made once every part has been compiled: False until
+    // then, and for good when a part is of another kind. Statements are
+    // compiled with the program or at their first run, so a loop asks
+    // after some passes, and again after twice as many.
+    bool Prepare(TScriptExpression* Condition, TScriptStatement* Body)
+    {
+        if (FState == bsUntried)
+            Build(Condition, Body);
+        return FState == bsBuilt;
+    }
+    // Prepare anew (the body has been compiled again).
+    void Reset()
+    {
+        FState = bsUntried;
+        Steps.clear();
+    }
+    // No host getter or setter to ask, every target takes its number in
+    // place (the loop also tests that nothing watches the run).
+    bool Ready() const;
+    // One pass, the hooks known to be absent; False when a statement had
+    // to go the usual way and the loop must test again before the next
+    // pass (the rest of this one has gone the usual way too).
+    inline bool Run(TQzScriptParser& P);
+
+private:
+    enum TState : uint8_t { bsUntried, bsBuilt, bsNever };
+    enum TAdded : uint8_t { adOk, adLater, adNever };
+    enum TKind : uint8_t { skAssign, skTest, skJump };
+    struct TStep {
+        TKind Kind;
+        // A test's first step of its else part (or its end), a jump's target.
+        int Next;
+        // A test's first step after the whole if.
+        int End;
+        TAssignStatement* Assign;
+        TIfStatement* If;
+    };
+    void Build(TScriptExpression* Condition, TScriptStatement* Body);
+    TAdded Add(TScriptStatement* S);
+    static TAdded Quick(const TScriptExpression& E);
+    TState FState = bsUntried;
+    // Step K the usual way, then the steps after it; False.
+    [[gnu::noinline]] bool Resume(TQzScriptParser& P, size_t K);
+    // The steps from K on, every one as the tree runs its statement.
+    void RunWatched(TQzScriptParser& P, size_t K);
+    std::vector<TStep> Steps;
+};
 
 class TIfStatement : public TScriptStatement {
 public:
@@ -148,6 +215,8 @@ public:
     std::unique_ptr<TScriptStatement> Loop;
     bool IsDownto = false;
     bool IsParallel = false;
+    // The body when it has a quick form (a counting loop only).
+    TQuickBlock QuickBody;
     void Parse() override;
     TScriptExitResult Run() override;
     void Compile() override;
@@ -158,6 +227,9 @@ private:
     TExVariable* FindLoopVariable(bool Declared);
     TExVariable* FindIndexVariable();
     TScriptExitResult RunCounting();
+    // RunCounting's passes upwards with the body's quick form, from the
+    // counter's first value set.
+    TScriptExitResult RunCountingQuick(int64_t Passes);
     TScriptExitResult RunCollection();
     // One pass of the body; False when the loop must stop (Res then holds why).
     bool Pass(TScriptExitResult& Res);
@@ -168,11 +240,18 @@ public:
     using TScriptStatement::TScriptStatement;
     TExpressionPtr Condition;
     std::unique_ptr<TScriptStatement> Loop;
+    // The body when it and the condition have quick forms.
+    TQuickBlock QuickBody;
     void Parse() override;
     TScriptExitResult Run() override;
     void Compile() override;
     void GetStatementsAndExpressions(std::vector<TPart>& L, bool Recursive) override;
     String AsJScript(StringView Offset, StringView ReturnVar) const override;
+
+protected:
+    // The passes after the first with the body's and condition's quick
+    // forms; Until: the condition ends the loop (repeat), after the body.
+    [[gnu::noinline]] TScriptExitResult RunQuick(bool Until);
 };
 
 class TRepeatStatement : public TWhileStatement {

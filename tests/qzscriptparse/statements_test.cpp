@@ -1,6 +1,10 @@
 // Statements: sequences, assignment, if, loops, flow control, case, try
 // and raise, and the inline if and case.
 
+#include <atomic>
+#include <chrono>
+#include <thread>
+
 #include "helpers.h"
 
 using namespace qz;
@@ -267,6 +271,115 @@ TEST(AssignStatements, QuickStatementsGiveWhatAWatchedRunGives)
             EXPECT_EQ(plain, c.Expected) << c.Body;
         }
     }
+}
+
+TEST(Loops, QuickBodiesGiveWhatAWatchedRunGives)
+{
+    // Loops whose bodies are quick assignments and ifs run their passes
+    // as one flat list, the hooks tested once per loop, whether the
+    // program was compiled first or compiles as it runs; a breakpoint on a
+    // line never reached sends them the usual way, and so does a host
+    // setter. Every run ends with the same values, errors and writes told.
+    const std::string decl = "var a: array of integer; f: array of boolean; v: array of variant;\n"
+                             "i, j, n: integer; d: double;\n"
+                             "begin\n"
+                             "if false then\n"
+                             "  z := 0;\n"
+                             "SetLength(a, 6); SetLength(f, 6); SetLength(v, 2); v[0] := 2.5; v[1] := 3;\n"
+                             "n := 0; d := 0.5; t := 0; r := 0; q := 0;\n";
+    enum TWay { wPlain, wCompiled, wWatched };
+    const auto outcome = [&](const char* Body, TWay Way, bool Setter) {
+        TQzScriptParser p(U8((decl + Body + "\nend").c_str()));
+        int writes = 0;
+        if (Setter)
+            p.fOnSetVar = [&](TExVariable&) { ++writes; };
+        std::string r;
+        const bool Watched = Way == wWatched;
+        try {
+            p.Parse();
+            if (Way == wCompiled)
+                p.Compile();
+            if (Watched && !p.AddBreakPoint(p.MainUnit->ScriptUnitName(), 5, 0, u""))
+                return std::string("no breakpoint");
+            p.Run();
+        } catch (const plat::Exception& e) {
+            const std::string m = plat::StringToUTF8(e.Message());
+            r = "error: " + m.substr(0, m.find(" at line")) + " ";
+        }
+        for (const char16_t* name : { u"r", u"q", u"t", u"n", u"i", u"j" }) {
+            const Variant v = p.GetVar(name);
+            r += v.IsEmptyOrNull() ? "- " : plat::StringToUTF8(v.AsString()) + ":" + std::to_string(v.VType()) + " ";
+        }
+        for (const char16_t* name : { u"a", u"f" }) {
+            const Variant v = p.GetVar(name);
+            for (int k = 0; k < v.Length(); ++k)
+                r += plat::StringToUTF8(v.Element(k).AsString()) + ",";
+            r += " ";
+        }
+        return r + std::to_string(writes);
+    };
+    const struct {
+        const char* Body;
+        const char* Expected; // the plain run's values, where worth stating
+    } cases[] = {
+        // Counting, while and repeat with ifs, else parts and nested ifs.
+        { "for i := 0 to 5 do begin a[i] := i * i; if i > 2 then if a[i] > 10 then f[i] := true else n := n + 1 "
+          "else r := r + i end",
+            "3:3 0:3 0:3 1:3 6:3 - 0,1,4,9,16,25, False,False,False,False,True,True, 0" },
+        { "j := 5; while j > 0 do begin if f[j] then q := q + 1 else begin f[j] := true; t := t + j end; j := j - 2 end",
+            nullptr },
+        { "j := 0; repeat a[j] := j + 1; if j = 3 then r := a[j]; j := j + 1 until a[j - 1] >= 5", nullptr },
+        // The body changes the counter; the loop goes on from what it left.
+        { "for i := 1 to 9 do begin i := i + 2; n := n + i end", nullptr },
+        // A value no quick form takes, in the middle of a pass and then on
+        // every one: the rest goes the usual way.
+        { "for i := 1 to 4 do begin t := t + i; if i = 2 then t := d; r := r + 1 end", nullptr },
+        { "for i := 0 to 3 do begin q := v[0] + 1; r := r + i end", nullptr },
+        { "j := 0; while j < 4 do begin if j = 2 then n := d; j := j + 1; r := n end", nullptr },
+        // Wrapping, Boolean results and element types.
+        { "n := 2147483600; for i := 1 to 3 do n := n + 30; r := n", nullptr },
+        { "for i := 0 to 5 do f[i] := a[i] = 0; for i := 0 to 5 do a[i] := f[i]", nullptr },
+        // Stores out of bounds stop the loop where the usual way stops it.
+        { "j := 0; while j < 9 do begin a[j] := j; j := j + 1 end", "error: Array index 6 out of bounds "
+          "0:3 0:3 0:3 0:3 - 6:3 0,1,2,3,4,5, False,False,False,False,False,False, 0" },
+        { "for i := 5 downto 0 do a[i] := i; for i := 0 to 9 do r := r + a[i]", nullptr },
+    };
+    for (const auto& c : cases) {
+        const std::string watched = outcome(c.Body, wWatched, false);
+        EXPECT_EQ(outcome(c.Body, wPlain, false), watched) << c.Body;
+        EXPECT_EQ(outcome(c.Body, wCompiled, false), watched) << c.Body;
+        if (c.Expected) {
+            EXPECT_EQ(watched, c.Expected) << c.Body;
+        }
+        const std::string told = outcome(c.Body, wWatched, true);
+        EXPECT_EQ(outcome(c.Body, wPlain, true), told) << c.Body;
+        EXPECT_EQ(outcome(c.Body, wCompiled, true), told) << c.Body;
+        EXPECT_NE(told.substr(told.rfind(' ')), " 0") << c.Body;
+    }
+}
+
+TEST(Halting, AHaltStopsALongQuickLoop)
+{
+    // A loop of quick statements tests for a halt on every pass: a host
+    // that halts from another thread stops it at once.
+    TQzScriptParser p(U8("var i, n: integer; a: array of boolean; begin SetLength(a, 2); n := 0;\n"
+                         "for i := 1 to 2000000000 do begin a[1] := true; n := n + 1 end end"));
+    p.Parse();
+    std::atomic<bool> done { false };
+    std::thread run([&] {
+        p.Run();
+        done = true;
+    });
+    const auto start = std::chrono::steady_clock::now();
+    while (!done && std::chrono::steady_clock::now() - start < std::chrono::seconds(30)) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        p.Halt();
+    }
+    run.join();
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
+    const int32_t n = p.GetVar(u"n").AsInteger();
+    EXPECT_GT(n, 0);
+    EXPECT_LT(n, 2000000000);
 }
 
 TEST(AssignStatements, CallsInNumberExpressionsGiveTheGeneralResults)
