@@ -442,7 +442,11 @@ class TPixelReadingCanvas : public TPaintLogCanvas {
 public:
     void DrawImage(TQzImage* Image, const plat::TRectF&, float) override
     {
-        if (auto* raster = dynamic_cast<TQzRasterImage*>(Image))
+        // A markup image is a raster image of the class holding a picture.
+        if (Image->IsVector) {
+            if (Image->MetaList())
+                Add("DrawImage", "picture " + std::to_string(Image->Width) + "x" + std::to_string(Image->Height));
+        } else if (auto* raster = dynamic_cast<TQzRasterImage*>(Image))
             Add("DrawImage", Hex(raster->Bitmap().Pixel(0, 0)));
     }
 };
@@ -481,6 +485,55 @@ TEST(ImageCache, PixelsAreDecodedWhenPaintedNotWhenLaidOut)
     EXPECT_EQ(TPaintLogCanvas::With("DrawImage"), std::vector<std::string> { "DrawImage " + Hex(0xFF0000FF) });
     for (const auto& i : images)
         EXPECT_EQ(dynamic_cast<TQzRasterImage*>(doc.GetImage(i.Uri, nullptr))->Decoded(), i.Painted) << i.Id;
+}
+
+// A markup image whose view box alone gives its size lays out at that size
+// without laying out or recording its picture; the picture is made when it
+// is first drawn. Markup that needs its layout to know its size is
+// recorded at once.
+TEST(ImageCache, MarkupSizedByItsViewBoxIsRecordedWhenFirstDrawn)
+{
+    const auto uri = [](const char16_t* Root) {
+        return u"data:image/svg+xml;base64,"
+            + StringToBase64(plat::String(Root) + u"<div style='width:20px;height:10px;background:red'></div></svg>");
+    };
+    const plat::String shown = uri(u"<svg viewBox='0 0 40.4 20.6'>"), below = uri(u"<svg viewBox='0,0,8,4'>"),
+                       sized = uri(u"<svg width='30' viewBox='0 0 40 20'>"), flat = uri(u"<svg viewBox='0 0 0 20'>");
+    TQzDocument doc(TQzCanvasClassType::Of<TPixelReadingCanvas>());
+    doc.Parse(u"<img id=a src='" + shown + u"'><img id=s src='" + sized + u"'><img id=f src='" + flat
+        + u"'><div style='height: 2000px'></div><img id=c src='" + below + u"'>");
+    doc.CalcSize(800, 600);
+    const struct {
+        const char* Id;
+        const plat::String& Uri;
+        int W, H;
+        bool LaidOutLater;
+    } images[] = { { "a", shown, 40, 21, true }, { "c", below, 8, 4, true }, { "s", sized, 0, 0, false },
+        { "f", flat, 0, 0, false } };
+    for (const auto& i : images) {
+        SCOPED_TRACE(i.Id);
+        TQzImage* image = doc.GetImage(i.Uri, nullptr);
+        ASSERT_TRUE(image && image->Loaded() && image->IsVector);
+        EXPECT_EQ(image->RenderPending(), i.LaidOutLater);
+        if (i.LaidOutLater) {
+            EXPECT_EQ(image->Width, i.W);
+            EXPECT_EQ(image->Height, i.H);
+            EXPECT_FLOAT_EQ(ById(doc, i.Id).ContentWidth, float(i.W));
+            EXPECT_FLOAT_EQ(ById(doc, i.Id).ContentHeight, float(i.H));
+        }
+    }
+    Paint(doc);
+    EXPECT_TRUE(TPaintLogCanvas::Has("DrawImage picture 40x21"));
+    TQzImage* a = doc.GetImage(shown, nullptr);
+    EXPECT_FALSE(a->RenderPending());
+    ASSERT_NE(a->MetaList(), nullptr);
+    EXPECT_GT(a->MetaList()->Count(), 0);
+    // Out of view: still waiting, and made when asked for.
+    TQzImage* c = doc.GetImage(below, nullptr);
+    EXPECT_TRUE(c->RenderPending());
+    ASSERT_NE(c->MetaList(), nullptr);
+    EXPECT_GT(c->MetaList()->Count(), 0);
+    EXPECT_EQ(c->Width, 8);
 }
 
 } // namespace

@@ -381,7 +381,7 @@ TEST(IFrameElement, WithoutADocumentShowsItsSize)
     EXPECT_TRUE(TPaintLogCanvas::Has("DrawString IFRAME 300x150"));
 }
 
-TEST(IFrameElement, LoadsItsDocumentOncePerUrl)
+TEST(IFrameElement, LoadsItsDocumentOncePerUrlWhenPaintedOrAskedFor)
 {
     std::vector<std::string> asked;
     auto doc = ImageDoc(u"<iframe id=f style='width: 200px; height: 100px' src='a.html'></iframe>",
@@ -393,6 +393,10 @@ TEST(IFrameElement, LoadsItsDocumentOncePerUrl)
             };
         });
     auto& frame = dynamic_cast<TIFrameElement&>(ById(*doc, "f"));
+    // Layout sizes the frame from its CSS alone: the page is not fetched.
+    EXPECT_TRUE(asked.empty());
+    EXPECT_FLOAT_EQ(frame.InnerWidth, 200);
+    EXPECT_FLOAT_EQ(frame.InnerHeight, 100);
     ASSERT_NE(frame.NestedDocument(), nullptr);
     EXPECT_EQ(frame.NestedDocument()->ParentDocument, doc.get());
     EXPECT_EQ(U8(frame.NestedDocument()->CurrentFile()), "pages/a.html");
@@ -409,7 +413,10 @@ TEST(IFrameElement, LoadsItsDocumentOncePerUrl)
     EXPECT_FALSE(TPaintLogCanvas::Has("DrawString IFRAME 200x100"));
     frame.SetAttribute(u"src", u"b.html");
     doc->CalcSize(800, 600);
+    EXPECT_EQ(asked, std::vector<std::string> { "a.html" });
+    Paint(*doc);
     EXPECT_EQ(asked, (std::vector<std::string> { "a.html", "b.html" }));
+    EXPECT_TRUE(TPaintLogCanvas::Has("DrawString b"));
 }
 
 TEST(IFrameElement, PagesThatShowThemselvesStopNestingDeep)

@@ -336,12 +336,25 @@ bool TQzDocument::LoadCustomFont(TCSSCustomFont& Font)
 
 const plat::String& TQzDocument::CustomFontName(const plat::String& Family)
 {
+    // A page without fonts of its own is answered before the name is
+    // lowered.
+    if (!Styles || !Styles->CustomFonts || Styles->CustomFonts->Count() == 0)
+        return Family;
+    // Every text asks when its font is chosen, and names are nearly always
+    // ASCII: they are lowered into a buffer kept for the purpose instead of
+    // a new string each time.
+    thread_local plat::String lower;
+    lower.resize(Family.size());
+    char16_t seen = 0;
+    for (size_t i = 0; i < Family.size(); ++i) {
+        const char16_t c = Family[i];
+        seen |= c;
+        lower[i] = char16_t(c ^ (char16_t(c - u'A') < 26 ? 0x20 : 0));
+    }
     TCSSCustomFont* f = nullptr;
-    // A page without fonts of its own is answered before a lower-case copy
-    // of the name is made.
-    if (Styles && Styles->CustomFonts && Styles->CustomFonts->Count() > 0
-        && Styles->CustomFonts->TryGetValue(plat::LowerCase(Family), f)
-        && !f->LoadedName.empty())
+    const bool found = seen < 0x80 ? Styles->CustomFonts->TryGetValue(lower, f)
+                                   : Styles->CustomFonts->TryGetValue(plat::LowerCase(Family), f);
+    if (found && !f->LoadedName.empty())
         return f->LoadedName;
     return Family;
 }

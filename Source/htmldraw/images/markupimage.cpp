@@ -3,7 +3,9 @@
 // its own thread, so the private document shares nothing it could change
 // with the GUI thread's documents: it has a font collection of its own, no
 // scripts, no animations and no host, and what it reads of the process
-// (element classes, style caches, the global sheet) is locked.
+// (element classes, style caches, the global sheet) is locked. A picture
+// whose view box alone gives its size is parsed at once and laid out and
+// recorded only when first drawn, on whichever thread draws it.
 
 #include <cmath>
 #include <memory>
@@ -79,6 +81,44 @@ bool ViewBoxSize(TQzDocument& Doc, float& Width, float& Height)
 
 } // namespace
 
+namespace {
+
+// Lays the private document out and records its picture, Width x Height
+// pixels (the view box's size, when that gave it, else the layout's).
+std::unique_ptr<TQzMetaList> RecordMarkup(TQzDocument& Doc, float& Width, float& Height, bool SizedByViewBox,
+    std::unique_ptr<TQzFontCollection>& OwnFonts)
+{
+    Doc.CalcSize(plat::TRect { 0, 0, 300, 150 });
+    if (!SizedByViewBox) {
+        Width = Doc.ContentWidth;
+        Height = Doc.ContentHeight;
+    }
+    TQzCanvasScene scene;
+    scene.Init(plat::TRect { 0, 0, ViewportExtent(Width), ViewportExtent(Height) }, nullptr);
+    Doc.DefaultBackgroundColor = 0;
+    auto& canvas = static_cast<TQzMetaCanvas&>(*Doc.Surface);
+    canvas.BeginScene(scene);
+    try {
+        Doc.RawPaint(&canvas, scene);
+    } catch (...) {
+        canvas.EndScene();
+        throw;
+    }
+    canvas.EndScene();
+
+    // The list the canvas made for the scene becomes the image's.
+    std::unique_ptr<TQzMetaList> list = canvas.TakeMeta();
+    if (!list)
+        list = std::make_unique<TQzMetaList>(true);
+    list->Unify();
+    // The text records point at fonts of this document's own collection,
+    // which must outlive the document as long as the image is drawn.
+    list->KeepAlive(std::move(OwnFonts));
+    return list;
+}
+
+} // namespace
+
 void TQzDocument::RenderMarkupImage(TQzImage* Image, const TQzBytes& Bytes, const plat::String& Text)
 {
     if (!Image)
@@ -94,40 +134,30 @@ void TQzDocument::RenderMarkupImage(TQzImage* Image, const TQzBytes& Bytes, cons
     // A page never fails for an image: markup that cannot be rendered
     // leaves the image without a picture, which shows as a broken image.
     try {
-        auto doc = std::make_unique<TQzDocument>(TQzMetaCanvas::Class(), true);
+        auto doc = std::make_shared<TQzDocument>(TQzMetaCanvas::Class(), true);
         doc->ScriptPolicy.AllowScripts = false;
         doc->ScriptPolicy.AllowExternalScripts = false;
         doc->SetEnableAnimations(false);
         doc->DoubleBuffered = false;
         doc->Parse(Text.empty() ? MarkupText(Bytes) : Text);
 
-        doc->CalcSize(plat::TRect { 0, 0, 300, 150 });
-        float contentWidth = doc->ContentWidth;
-        float contentHeight = doc->ContentHeight;
-        ViewBoxSize(*doc, contentWidth, contentHeight);
-        TQzCanvasScene scene;
-        scene.Init(plat::TRect { 0, 0, ViewportExtent(contentWidth), ViewportExtent(contentHeight) }, nullptr);
-        doc->DefaultBackgroundColor = 0;
-        auto& canvas = static_cast<TQzMetaCanvas&>(*doc->Surface);
-        canvas.BeginScene(scene);
-        try {
-            doc->RawPaint(&canvas, scene);
-        } catch (...) {
-            canvas.EndScene();
-            throw;
+        float width = 0, height = 0;
+        if (ViewBoxSize(*doc, width, height)) {
+            // The view box alone gives the size: the page lays out without
+            // laying out or recording the picture, which is made when it
+            // is first drawn (a page's images are mostly out of view).
+            Image->SetMetaRender(
+                [doc, width, height]() mutable {
+                    if (TNestedRendering::Depth() >= QzMaxNestedDocuments)
+                        return std::unique_ptr<TQzMetaList>();
+                    TNestedRendering nestedLater;
+                    return RecordMarkup(*doc, width, height, true, doc->FOwnFontCollection);
+                },
+                int32_t(std::lround(width)), int32_t(std::lround(height)));
+            return;
         }
-        canvas.EndScene();
-
-        // The list the canvas made for the scene becomes the image's.
-        std::unique_ptr<TQzMetaList> list = canvas.TakeMeta();
-        if (!list)
-            list = std::make_unique<TQzMetaList>(true);
-        list->Unify();
-        // The text records point at fonts of this document's own
-        // collection, which must outlive the document as long as the
-        // image is drawn.
-        list->KeepAlive(std::move(doc->FOwnFontCollection));
-        Image->SetMetaSource(std::move(list), int32_t(std::lround(contentWidth)), int32_t(std::lround(contentHeight)));
+        std::unique_ptr<TQzMetaList> list = RecordMarkup(*doc, width, height, false, doc->FOwnFontCollection);
+        Image->SetMetaSource(std::move(list), int32_t(std::lround(width)), int32_t(std::lround(height)));
     } catch (const plat::Exception&) {
     }
 }

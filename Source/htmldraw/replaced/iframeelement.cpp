@@ -77,6 +77,20 @@ void TIFrameElement::LoadImage()
     FDocument = std::move(doc);
 }
 
+bool TIFrameElement::HasIntrinsicSize(int& Width, int& Height, bool& HasRatio)
+{
+    // As an image that has not loaded: a frame without a width is a 16 x 16
+    // box until its CSS sizes it.
+    Width = Height = 0;
+    HasRatio = false;
+    TElementStyle* s = Style();
+    if (!s || s->Display() == dsNone || replaced::SizeSet(*s, cspWidth, s->Width()))
+        return false;
+    Width = Height = 16;
+    ContentWidth = ContentHeight = 16;
+    return true;
+}
+
 void TIFrameElement::CalcImageSize()
 {
     TElementStyle* s = Style();
@@ -97,6 +111,7 @@ void TIFrameElement::DrawImage(const plat::TRectF& R0, const TQzDrawInfo& DI)
     if (!PlaceContent(R0, DI, content))
         return;
     TQzCanvas& C = *doc->Surface;
+    LoadImage();
     if (FDocument && !doc->EditorMode) {
         // Paged output records on its own surface, with no destination the
         // nested document could paint on.

@@ -126,10 +126,18 @@ public:
     ~TIFrameElement() override;
     TQzNodeClass ClassType() const override;
 
-    // The nested document; nil until a URL gave content.
-    TQzDocument* NestedDocument() const { return FDocument.get(); }
+    // The nested document, loaded on the first ask (or paint) after the URL
+    // changed; nil while no URL gave content.
+    TQzDocument* NestedDocument()
+    {
+        LoadImage();
+        return FDocument.get();
+    }
 
     void LoadImage() override;
+    // The framed page never sizes the frame, so layout leaves it unloaded:
+    // a page whose frames are out of view or hidden pays nothing for them.
+    bool HasIntrinsicSize(int& Width, int& Height, bool& HasRatio) override;
     void CalcImageSize() override;
     void DrawImage(const plat::TRectF& R, const TQzDrawInfo& DI) override;
     bool Loaded() override { return FDocument != nullptr; }

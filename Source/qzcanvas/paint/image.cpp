@@ -32,14 +32,58 @@ TQzImage::~TQzImage() = default;
 
 void TQzImage::SetMetaList(std::unique_ptr<TQzMetaList> List)
 {
+    DropRender();
     FOwnList = std::move(List);
     FSharedList = nullptr;
 }
 
 void TQzImage::ShareMetaList(TQzMetaList* List)
 {
+    DropRender();
     FOwnList.reset();
     FSharedList = List;
+}
+
+void TQzImage::DropRender()
+{
+    if (!RenderPending())
+        return;
+    const std::lock_guard<std::mutex> guard(FRenderLock);
+    FRender = nullptr;
+    FRenderPending.store(false, std::memory_order_release);
+}
+
+void TQzImage::SetMetaRender(std::function<std::unique_ptr<TQzMetaList>()> Render, int32_t AWidth, int32_t AHeight)
+{
+    SetMetaList(nullptr);
+    IsVector = true;
+    Width = AWidth;
+    Height = AHeight;
+    FLoaded = true;
+    if (!Render)
+        return;
+    const std::lock_guard<std::mutex> guard(FRenderLock);
+    FRender = std::move(Render);
+    FRenderPending.store(true, std::memory_order_release);
+}
+
+void TQzImage::RenderNow() const
+{
+    const std::lock_guard<std::mutex> guard(FRenderLock);
+    if (!FRenderPending.load(std::memory_order_relaxed))
+        return;
+    // Taken out first: what the render holds (a whole private document)
+    // goes with it, whatever it gives.
+    const std::function<std::unique_ptr<TQzMetaList>()> render = std::move(FRender);
+    FRender = nullptr;
+    try {
+        FOwnList = render();
+    } catch (...) {
+        // A picture that cannot be made draws nothing, as a damaged PNG
+        // keeps its box and shows no pixels.
+        FOwnList.reset();
+    }
+    FRenderPending.store(false, std::memory_order_release);
 }
 
 void TQzImage::LoadFromText(const plat::String& s)

@@ -5,7 +5,9 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <memory>
+#include <mutex>
 
 #include "platform/core/streams.h"
 #include "platform/text/ustring.h"
@@ -77,6 +79,13 @@ public:
     // The image becomes the picture of the display list (owned from now
     // on), AWidth x AHeight pixels, and counts as loaded.
     void SetMetaSource(std::unique_ptr<TQzMetaList> AList, int32_t AWidth, int32_t AHeight);
+    // As SetMetaSource for a picture whose size is known before it is
+    // drawn: Render makes the list when it is first asked for (once, also
+    // when several threads ask at once). A render that raises or gives
+    // nothing leaves the image its size and no picture.
+    void SetMetaRender(std::function<std::unique_ptr<TQzMetaList>()> Render, int32_t AWidth, int32_t AHeight);
+    // A picture waits to be made.
+    bool RenderPending() const { return FRenderPending.load(std::memory_order_acquire); }
     // A loader thread is filling the image (LoadState 1): nothing else reads
     // or changes it until the state moves on.
     bool Loading() const { return LoadState.load(std::memory_order_acquire) == 1; }
@@ -94,7 +103,12 @@ public:
     // The display list of a vector image: one of its own, or one lent by
     // its owner (a recorded page), which the image never frees. Setting
     // either kind lets an earlier own list go.
-    TQzMetaList* MetaList() const { return FOwnList ? FOwnList.get() : FSharedList; }
+    TQzMetaList* MetaList() const
+    {
+        if (RenderPending())
+            RenderNow();
+        return FOwnList ? FOwnList.get() : FSharedList;
+    }
     bool SharedList() const { return FSharedList != nullptr; }
     void SetMetaList(std::unique_ptr<TQzMetaList> List);
     void ShareMetaList(TQzMetaList* List);
@@ -116,9 +130,16 @@ protected:
 
 private:
     friend class TQzClassHandle<TQzImageClassType, TQzImage>;
+    void RenderNow() const;
+    void DropRender();
+
     TQzImageClass FClassType;
-    std::unique_ptr<TQzMetaList> FOwnList;
+    mutable std::unique_ptr<TQzMetaList> FOwnList;
     TQzMetaList* FSharedList = nullptr;
+    // The picture SetMetaRender left to make; FRenderLock orders the making.
+    mutable std::function<std::unique_ptr<TQzMetaList>()> FRender;
+    mutable std::atomic<bool> FRenderPending { false };
+    mutable std::mutex FRenderLock;
 };
 
 using TQzImageRef = plat::TEntryRef<TQzImage>;
