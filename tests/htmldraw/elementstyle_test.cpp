@@ -213,6 +213,14 @@ TEST(ElementStyleInherited, AnswersFollowRestylesAndMoves)
     doc->RecalcStyles();
     expect("another family between", "12px", 9, cdRTL, "DejaVu Sans");
 
+    // A declaration taken out of the style attribute empties the computed
+    // style until the next restyle; an answer kept from before must not
+    // still name it.
+    ById(*doc, "mid").ClearCSS(u"direction", false);
+    EXPECT_EQ(leaf.Style()->Direction(), cdLTR);
+    doc->RecalcStyles();
+    expect("a declaration cleared", "12px", 9, cdLTR, "DejaVu Sans");
+
     ById(*doc, "other").Add(&leaf);
     expect("moved, before a restyle", "2", 7, cdLTR, "Times New Roman");
 }

@@ -2,6 +2,7 @@
 #include "htmlcss/style/elementstyle_p.h"
 
 #include <algorithm>
+#include <atomic>
 #include <bit>
 #include <cmath>
 #include <functional>
@@ -60,15 +61,38 @@ TMeasure AutoMeasure(TMeasureContext* Style)
 namespace {
 
 TEditCounter StyleEdits;
+// The edits that void the kept inherited look-up answers: a subset of the
+// style edits, those that may change one.
+TEditCounter AnswerEdits;
+// One more than the answer edit count at which a walk up ended at a style
+// whose element has a parent without a style; 0 for none.
+std::atomic<uint64_t> CutAnswersAt { 0 };
+
+void VoidAnswers()
+{
+    AnswerEdits.Count();
+}
 
 // Moves the style edit count on when it goes out of scope, so that an
 // answer kept while an edit was under way is not taken for the edited
-// state.
-struct TStyleEdit {
-    TStyleEdit() = default;
+// state; the answers go only if one rests on the style.
+class TStyleEdit {
+public:
+    explicit TStyleEdit(const TBaseElementStyle& S)
+        : FStyle(S)
+    {
+    }
     TStyleEdit(const TStyleEdit&) = delete;
     TStyleEdit& operator=(const TStyleEdit&) = delete;
-    ~TStyleEdit() { StyleEdits.Count(); }
+    ~TStyleEdit()
+    {
+        StyleEdits.Count();
+        if (FStyle.HoldsAnswers())
+            VoidAnswers();
+    }
+
+private:
+    const TBaseElementStyle& FStyle;
 };
 
 } // namespace
@@ -80,7 +104,15 @@ uint64_t StyleEditCount()
 
 uint64_t CountStyleEdit()
 {
+    VoidAnswers();
     return StyleEdits.Count();
+}
+
+void CountStyleRebind(const TBaseElementStyle* Before)
+{
+    StyleEdits.Count();
+    if (Before ? Before->HoldsAnswers() : CutAnswersAt.load(std::memory_order_relaxed) == AnswerEdits.Value() + 1)
+        VoidAnswers();
 }
 
 TBaseElementStyle::TBaseElementStyle() = default;
@@ -88,21 +120,29 @@ TBaseElementStyle::TBaseElementStyle() = default;
 TBaseElementStyle::~TBaseElementStyle()
 {
     // Descendants may keep this style as their answer.
-    CountStyleEdit();
+    if (HoldsAnswers())
+        VoidAnswers();
+    StyleEdits.Count();
     if (Transitions)
         Transitions->FreeListObjects();
 }
 
+bool TBaseElementStyle::HoldsAnswers() const
+{
+    return FNearestStamp != 0 && FNearestEdits == uint32_t(AnswerEdits.Value());
+}
+
 void TBaseElementStyle::BindElement(TStyleElement* Value)
 {
+    // Its way up is another now.
+    const TStyleEdit edit(*this);
     FElement = Value;
-    CountStyleEdit();
 }
 
 void TBaseElementStyle::SetDisplay(TDisplayStyle v)
 {
+    const TStyleEdit edit(*this);
     fDisplay = v;
-    CountStyleEdit();
 }
 
 TBaseElementStyle* TBaseElementStyle::ParentStyle() const
@@ -129,6 +169,10 @@ void TBaseElementStyle::Remember(uint16_t Key, uint64_t Stamp, const TBaseElemen
         FNearest.clear();
         FNearestStamp = Stamp;
     }
+    FNearestEdits = uint32_t(AnswerEdits.Value());
+    // A style that is asked once is mostly asked several keys.
+    if (FNearest.capacity() == 0)
+        FNearest.reserve(8);
     FNearest.emplace_back(Key, Found);
 }
 
@@ -142,11 +186,13 @@ const TBaseElementStyle* TBaseElementStyle::Nearest(uint16_t Key) const
         return nullptr;
     }
     // Both counts only grow, so their sum moves whenever either does.
-    const uint64_t stamp = tree + StyleEditCount();
+    const uint64_t edits = AnswerEdits.Value();
+    const uint64_t stamp = tree + edits;
     // Up to the first style that settles Key or already knows the answer;
     // then every style on the way learns it.
     const TBaseElementStyle* found = nullptr;
     const TBaseElementStyle* end = nullptr;
+    const TBaseElementStyle* top = nullptr;
     for (const TBaseElementStyle* s = this; s; s = s->ParentStyle()) {
         if (const TBaseElementStyle* const* known = s->Known(Key, stamp)) {
             found = *known;
@@ -158,7 +204,12 @@ const TBaseElementStyle* TBaseElementStyle::Nearest(uint16_t Key) const
             end = s->ParentStyle();
             break;
         }
+        top = s;
     }
+    // Ended below an element without a style: that element's style, once
+    // it has one, is on the way.
+    if (!end && !found && top && top->FElement && top->FElement->ParentElement())
+        CutAnswersAt.store(edits + 1, std::memory_order_relaxed);
     for (const TBaseElementStyle* s = this; s && s != end; s = s->ParentStyle())
         s->Remember(Key, stamp, found);
     return found;
@@ -174,7 +225,7 @@ bool TBaseElementStyle::InheritMark(const TCSSValue& V)
 
 void TBaseElementStyle::Reset()
 {
-    const TStyleEdit edit;
+    const TStyleEdit edit(*this);
     if (FBackground)
         FBackground->Reset();
     fDisplay = dsInline;
@@ -195,7 +246,7 @@ void TBaseElementStyle::Reset()
 
 void TBaseElementStyle::Inherit(TBaseElementStyle& s)
 {
-    const TStyleEdit edit;
+    const TStyleEdit edit(*this);
     if (s.Zoom != 1)
         Zoom = s.Zoom;
     if (FElement && FElement->IgnoreTagCase() && FElement->StyleTagName() == u"table") {
@@ -561,7 +612,7 @@ std::unique_ptr<TCSSSection> TBaseElementStyle::CompileSubstituted(const TCSSVal
 
 void TBaseElementStyle::LoadProps(const TCSSMatchedValues& Matched, bool Append)
 {
-    const TStyleEdit edit;
+    const TStyleEdit edit(*this);
     std::vector<PCSSValue> substituted;
     if (!Append) {
         FVarRulesBefore = std::move(FVarRules);
@@ -959,11 +1010,18 @@ void TBaseElementStyle::AddTransition(const plat::String& Name, std::unique_ptr<
 
 void TBaseElementStyle::DeleteProps(const TCSSproperties& Props)
 {
-    const TStyleEdit edit;
+    const TStyleEdit edit(*this);
     for (size_t i = FProps.size(); i-- > 0;)
         if (Props.Contains(IdOf(*FProps[i])))
             FProps.erase(FProps.begin() + std::ptrdiff_t(i));
     PropertySet -= Props;
+}
+
+void TBaseElementStyle::ForgetProps()
+{
+    const TStyleEdit edit(*this);
+    PropertySet = {};
+    FProps.clear();
 }
 
 bool TBaseElementStyle::ApplyPseudoClass(int PClass, bool Add)
@@ -1400,9 +1458,32 @@ bool TBaseElementStyle::GetLastNumberProp(int PropID, float& Res, bool AInherit)
 // ---------------------------------------------------------------------------
 // What the style's measures ask
 
+TStyleElement* TBaseElementStyle::RootOf() const
+{
+    const uint64_t tree = FElement ? FElement->AncestryStamp() : 0;
+    if (tree == 0)
+        return FElement ? FElement->RootElement() : nullptr;
+    // Every rem length asks, and the root is a walk up the elements away.
+    // The answer holds while no tree is edited (a tag change in a child
+    // list counts as one) and neither end's style object is another: the
+    // root's style keeps the answer too, so that rebinding it voids it.
+    const uint64_t stamp = tree + AnswerEdits.Value();
+    if (const TBaseElementStyle* const* known = Known(detail::ckRoot, stamp))
+        return (*known)->FElement;
+    TStyleElement* root = FElement->RootElement();
+    const TBaseElementStyle* rs = root ? root->BaseStyle() : nullptr;
+    // Only a root bound to its own style is kept: the answer is its element.
+    if (!rs || rs->FElement != root)
+        return root;
+    Remember(detail::ckRoot, stamp, rs);
+    if (rs != this && !rs->Known(detail::ckRoot, stamp))
+        rs->Remember(detail::ckRoot, stamp, rs);
+    return root;
+}
+
 bool TBaseElementStyle::MeasureRootFontSize(int& size)
 {
-    TStyleElement* root = FElement ? FElement->RootElement() : nullptr;
+    TStyleElement* root = RootOf();
     if (!root || !root->BaseStyle())
         return false;
     // The size the root computed when it was styled (the root is styled
