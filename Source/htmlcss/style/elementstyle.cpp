@@ -134,9 +134,14 @@ bool TBaseElementStyle::HoldsAnswers() const
 
 void TBaseElementStyle::BindElement(TStyleElement* Value)
 {
-    // Its way up is another now.
-    const TStyleEdit edit(*this);
+    // Its way up is another now, and so is its root: the kept root is
+    // dropped here, as no other style's answer rests on it.
+    const bool held = HoldsAnswers();
     FElement = Value;
+    FNearestStamp = 0;
+    StyleEdits.Count();
+    if (held)
+        VoidAnswers();
 }
 
 void TBaseElementStyle::SetDisplay(TDisplayStyle v)
@@ -172,7 +177,7 @@ void TBaseElementStyle::Remember(uint16_t Key, uint64_t Stamp, const TBaseElemen
     FNearestEdits = uint32_t(AnswerEdits.Value());
     // A style that is asked once is mostly asked several keys.
     if (FNearest.capacity() == 0)
-        FNearest.reserve(8);
+        FNearest.reserve(4);
     FNearest.emplace_back(Key, Found);
 }
 
@@ -264,19 +269,6 @@ void TBaseElementStyle::Inherit(TBaseElementStyle& s)
 
 namespace {
 
-// The matched declarations after substitution, in the same order.
-class TSubstitutedValues final : public TCSSMatchedValues {
-public:
-    explicit TSubstitutedValues(const std::vector<PCSSValue>& Values)
-        : FValues(Values)
-    {
-    }
-    int Count() const override { return int(FValues.size()); }
-    PCSSValue Value(int Index) const override { return FValues[size_t(Index)]; }
-
-private:
-    const std::vector<PCSSValue>& FValues;
-};
 
 // The index after the ")" that closes the function whose name is at
 // Index; Tokens.size() when it is not closed.
@@ -408,15 +400,14 @@ bool TBaseElementStyle::SubstituteVariables(std::span<const TCSSToken> Tokens, T
     return Substitute(Tokens, Out, [this](plat::StringView Name) { return CustomProperty(Name); });
 }
 
-void TBaseElementStyle::ComputeCustomProperties(const TCSSMatchedValues& WL)
+void TBaseElementStyle::ComputeCustomProperties(std::span<const PCSSValue> WL)
 {
     const TBaseElementStyle* parent = ParentStyle();
     CustomProperties = parent ? parent->CustomProperties : nullptr;
     // The winning declaration of each name: the list ascends, so the last
     // one of a name wins.
     std::unordered_map<plat::String, PCSSValue> own;
-    for (int i = 0; i < WL.Count(); ++i) {
-        const PCSSValue V = WL.Value(i);
+    for (const PCSSValue V : WL) {
         if (V->IsCustomProperty())
             own[plat::String(V->NameText())] = V;
     }
@@ -481,23 +472,17 @@ void TBaseElementStyle::ComputeCustomProperties(const TCSSMatchedValues& WL)
     CustomProperties = std::move(computed);
 }
 
-bool TBaseElementStyle::SubstituteMatched(const TCSSMatchedValues& WL, std::vector<PCSSValue>& Values)
+bool TBaseElementStyle::SubstituteMatched(std::span<const PCSSValue> WL, std::vector<PCSSValue>& Values)
 {
-    bool any = false;
-    const int count = WL.Count();
-    for (int i = 0; i < count && !any; ++i) {
-        const PCSSValue V = WL.Value(i);
-        any = V->HasVar || V->IsCustomProperty();
-    }
+    const bool any = std::any_of(WL.begin(), WL.end(), [](PCSSValue V) { return V->HasVar || V->IsCustomProperty(); });
     if (!any) {
         const TBaseElementStyle* parent = ParentStyle();
         CustomProperties = parent ? parent->CustomProperties : nullptr;
         return false;
     }
     ComputeCustomProperties(WL);
-    Values.reserve(size_t(count));
-    for (int i = 0; i < count; ++i) {
-        const PCSSValue V = WL.Value(i);
+    Values.reserve(WL.size());
+    for (const PCSSValue V : WL) {
         if (V->IsCustomProperty())
             continue;
         if (!V->HasVar) {
@@ -613,14 +598,16 @@ std::unique_ptr<TCSSSection> TBaseElementStyle::CompileSubstituted(const TCSSVal
 void TBaseElementStyle::LoadProps(const TCSSMatchedValues& Matched, bool Append)
 {
     const TStyleEdit edit(*this);
+    std::vector<PCSSValue> matched;
+    Matched.AppendTo(matched);
     std::vector<PCSSValue> substituted;
     if (!Append) {
         FVarRulesBefore = std::move(FVarRules);
         FVarRules.clear();
     }
-    const TSubstitutedValues view(substituted);
-    const TCSSMatchedValues& WL = !Append && SubstituteMatched(Matched, substituted) ? view : Matched;
-    const int count = WL.Count();
+    const std::span<const PCSSValue> WL
+        = !Append && SubstituteMatched(matched, substituted) ? std::span<const PCSSValue>(substituted) : matched;
+    const int count = int(WL.size());
     if (!Append) {
         FProps.clear();
         PropertySet.Clear();
@@ -631,7 +618,7 @@ void TBaseElementStyle::LoadProps(const TCSSMatchedValues& Matched, bool Append)
         FProps.reserve(size_t(count));
         // Highest weight first: the first entry of an id wins.
         for (int i = count - 1; i >= 0; --i) {
-            const PCSSValue V = WL.Value(i);
+            const PCSSValue V = WL[size_t(i)];
             const uint8_t id = IdOf(*V);
             if (PropertySet.Contains(id))
                 continue;
@@ -642,7 +629,7 @@ void TBaseElementStyle::LoadProps(const TCSSMatchedValues& Matched, bool Append)
         std::vector<PCSSValue> front;
         front.reserve(size_t(count));
         for (int i = count - 1; i >= 0; --i) {
-            const PCSSValue V = WL.Value(i);
+            const PCSSValue V = WL[size_t(i)];
             if (V->IsCustomProperty())
                 continue;
             front.push_back(V);
@@ -653,7 +640,7 @@ void TBaseElementStyle::LoadProps(const TCSSMatchedValues& Matched, bool Append)
     // Lowest weight first, so that the winning declaration decides whether
     // its id counts as present and its applier runs last.
     for (int i = 0; i < count; ++i) {
-        const PCSSValue V = WL.Value(i);
+        const PCSSValue V = WL[size_t(i)];
         if (V->IsCustomProperty())
             continue;
         const uint8_t id = IdOf(*V);
@@ -1475,9 +1462,18 @@ TStyleElement* TBaseElementStyle::RootOf() const
     // Only a root bound to its own style is kept: the answer is its element.
     if (!rs || rs->FElement != root)
         return root;
-    Remember(detail::ckRoot, stamp, rs);
-    if (rs != this && !rs->Known(detail::ckRoot, stamp))
+    if (rs == this || !rs->Known(detail::ckRoot, stamp))
         rs->Remember(detail::ckRoot, stamp, rs);
+    if (rs != this) {
+        // Kept without counting as an answer others rest on: it rests on
+        // the tree and the root's style alone, and rem lengths are asked
+        // while the style is loaded, whose end would void every answer.
+        if (FNearestStamp != stamp) {
+            FNearest.clear();
+            FNearestStamp = stamp;
+        }
+        FNearest.emplace_back(detail::ckRoot, rs);
+    }
     return root;
 }
 

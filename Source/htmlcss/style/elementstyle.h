@@ -371,12 +371,12 @@ private:
     // for this element and expanded into longhands, in WL's order (the
     // declarations that cannot be substituted leave their properties
     // unset); nothing in Values and False when WL has neither.
-    bool SubstituteMatched(const TCSSMatchedValues& WL, std::vector<PCSSValue>& Values);
+    bool SubstituteMatched(std::span<const PCSSValue> WL, std::vector<PCSSValue>& Values);
     // The rule holding V substituted and compiled for this element's custom
     // properties (kept in FVarRules), null when V is invalid with them.
     TCSSSection* VarAnswer(const TCSSValue& V);
     std::unique_ptr<TCSSSection> CompileSubstituted(const TCSSValue& V) const;
-    void ComputeCustomProperties(const TCSSMatchedValues& WL);
+    void ComputeCustomProperties(std::span<const PCSSValue> WL);
     void RunApplier(const TCSSValue& V);
     // The line-height of the nearest declaration, false when none applies.
     bool FindLineHeight(TMeasure& m);
