@@ -358,5 +358,25 @@ TEST(Cascade, RootMatchesTheRootElementAndRemCountsFromIt)
     EXPECT_FLOAT_EQ(p.PaddingLeftPx(), 20);
 }
 
+// The root a rem length counts from is kept between lengths: an element
+// that becomes the nearest root element, and a move under another one, must
+// show in the next length, without a restyle between.
+TEST(Cascade, RemFollowsTheRootElementItIsUnder)
+{
+    auto doc = MakeDoc(u"<html><body><div id=d style='font-size: 20px'><p id=q>x</p></div>"
+                       u"<div id=e style='font-size: 30px'></div></body></html>",
+        u"html { font-size: 10px } p { padding-left: 2rem }");
+    TElement& q = ById(*doc, "q");
+    EXPECT_FLOAT_EQ(q.Style()->PaddingLeftPx(), 20);
+    EXPECT_FLOAT_EQ(q.Style()->PaddingLeftPx(), 20);
+    ById(*doc, "d").SetTag(u"html");
+    EXPECT_FLOAT_EQ(q.Style()->PaddingLeftPx(), 40);
+    ById(*doc, "e").SetTag(u"html");
+    ById(*doc, "e").Add(&q);
+    EXPECT_FLOAT_EQ(q.Style()->PaddingLeftPx(), 60);
+    ById(*doc, "e").SetTag(u"div");
+    EXPECT_FLOAT_EQ(q.Style()->PaddingLeftPx(), 20);
+}
+
 } // namespace
 } // namespace qz::test

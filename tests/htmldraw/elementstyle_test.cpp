@@ -213,6 +213,27 @@ TEST(ElementStyleInherited, AnswersFollowRestylesAndMoves)
     doc->RecalcStyles();
     expect("another family between", "12px", 9, cdRTL, "DejaVu Sans");
 
+    // A declaration taken out of the style attribute empties the computed
+    // style until the next restyle; an answer kept from before must not
+    // still name it.
+    ById(*doc, "mid").ClearCSS(u"direction", false);
+    EXPECT_EQ(leaf.Style()->Direction(), cdLTR);
+    doc->RecalcStyles();
+    expect("a declaration cleared", "12px", 9, cdLTR, "DejaVu Sans");
+
+    // Without a style between, the way up ends below it; given one again,
+    // the way goes on through it.
+    ById(*doc, "outer").SetAttribute(u"style", u"direction: rtl");
+    doc->RecalcStyles();
+    EXPECT_EQ(leaf.Style()->Direction(), cdRTL);
+    TElement& mid = ById(*doc, "mid");
+    const std::shared_ptr<TBaseElementStyle> midStyle = mid.SharedStyle();
+    mid.SetBaseStyle(nullptr);
+    EXPECT_EQ(leaf.Style()->Direction(), cdLTR);
+    EXPECT_EQ(leaf.Style()->Direction(), cdLTR);
+    mid.SetBaseStyle(midStyle);
+    EXPECT_EQ(leaf.Style()->Direction(), cdRTL);
+
     ById(*doc, "other").Add(&leaf);
     expect("moved, before a restyle", "2", 7, cdLTR, "Times New Roman");
 }

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <utility>
 
 #include "htmlcss/sheet/cssdefaultsheet.h"
 #include "htmlpars/parse/htmlparser.h"
@@ -78,18 +79,17 @@ TStyledHTMLNode::~TStyledHTMLNode()
 
 void TStyledHTMLNode::SetBaseStyle(std::shared_ptr<TBaseElementStyle> Value)
 {
-    FStyle = std::move(Value);
+    const std::shared_ptr<TBaseElementStyle> before = std::exchange(FStyle, std::move(Value));
     if (FStyle)
         FStyle->BindElement(this);
-    else
-        CountStyleEdit();
+    CountStyleRebind(before.get());
 }
 
 void TStyledHTMLNode::ShareStyle(std::shared_ptr<TBaseElementStyle> Value)
 {
-    FStyle = std::move(Value);
+    const std::shared_ptr<TBaseElementStyle> before = std::exchange(FStyle, std::move(Value));
     // The children's parent style is another now.
-    CountStyleEdit();
+    CountStyleRebind(before.get());
 }
 
 uint64_t TStyledHTMLNode::AncestryStamp()
@@ -378,10 +378,8 @@ void TStyledHTMLNode::SaveLastPropsOnce()
 
 void TStyledHTMLNode::ForgetComputedProps()
 {
-    if (!FStyle)
-        return;
-    FStyle->PropertySet = {};
-    FStyle->FProps.clear();
+    if (FStyle)
+        FStyle->ForgetProps();
 }
 
 void TStyledHTMLNode::AddCSS(const plat::String& css, bool UpdateStyleAttr, uint32_t AWeight)

@@ -69,6 +69,14 @@ public:
     uint32_t Order(int Index) const { return FList[CheckedIndex(Index)].FTag; }
     int Count() const override { return TIDList::Count(); }
     PCSSValue Value(int Index) const override { return static_cast<PCSSValue>(GetObject(Index)); }
+    void AppendTo(std::vector<PCSSValue>& Out) const override
+    {
+        const TIDItem* items = List();
+        const int n = Count();
+        Out.reserve(Out.size() + size_t(n));
+        for (int i = 0; i < n; ++i)
+            Out.push_back(static_cast<PCSSValue>(items[i].FObject));
+    }
 
 private:
     int CheckedIndex(int Index) const

@@ -1,5 +1,8 @@
 #pragma once
 
+#include <cstddef>
+#include <vector>
+
 #include "htmlcss/cssforward.h"
 
 namespace qz {
@@ -11,6 +14,15 @@ class TCSSMatchedValues {
 public:
     virtual int Count() const = 0;
     virtual PCSSValue Value(int Index) const = 0;
+    // The values appended to Out in order: the style reads them several
+    // times, a call each would cost more than the reading.
+    virtual void AppendTo(std::vector<PCSSValue>& Out) const
+    {
+        const int n = Count();
+        Out.reserve(Out.size() + std::size_t(n));
+        for (int i = 0; i < n; ++i)
+            Out.push_back(Value(i));
+    }
 
 protected:
     ~TCSSMatchedValues() = default;

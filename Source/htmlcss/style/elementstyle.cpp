@@ -2,6 +2,7 @@
 #include "htmlcss/style/elementstyle_p.h"
 
 #include <algorithm>
+#include <atomic>
 #include <bit>
 #include <cmath>
 #include <functional>
@@ -60,15 +61,38 @@ TMeasure AutoMeasure(TMeasureContext* Style)
 namespace {
 
 TEditCounter StyleEdits;
+// The edits that void the kept inherited look-up answers: a subset of the
+// style edits, those that may change one.
+TEditCounter AnswerEdits;
+// One more than the answer edit count at which a walk up ended at a style
+// whose element has a parent without a style; 0 for none.
+std::atomic<uint64_t> CutAnswersAt { 0 };
+
+void VoidAnswers()
+{
+    AnswerEdits.Count();
+}
 
 // Moves the style edit count on when it goes out of scope, so that an
 // answer kept while an edit was under way is not taken for the edited
-// state.
-struct TStyleEdit {
-    TStyleEdit() = default;
+// state; the answers go only if one rests on the style.
+class TStyleEdit {
+public:
+    explicit TStyleEdit(const TBaseElementStyle& S)
+        : FStyle(S)
+    {
+    }
     TStyleEdit(const TStyleEdit&) = delete;
     TStyleEdit& operator=(const TStyleEdit&) = delete;
-    ~TStyleEdit() { StyleEdits.Count(); }
+    ~TStyleEdit()
+    {
+        StyleEdits.Count();
+        if (FStyle.HoldsAnswers())
+            VoidAnswers();
+    }
+
+private:
+    const TBaseElementStyle& FStyle;
 };
 
 } // namespace
@@ -80,7 +104,15 @@ uint64_t StyleEditCount()
 
 uint64_t CountStyleEdit()
 {
+    VoidAnswers();
     return StyleEdits.Count();
+}
+
+void CountStyleRebind(const TBaseElementStyle* Before)
+{
+    StyleEdits.Count();
+    if (Before ? Before->HoldsAnswers() : CutAnswersAt.load(std::memory_order_relaxed) == AnswerEdits.Value() + 1)
+        VoidAnswers();
 }
 
 TBaseElementStyle::TBaseElementStyle() = default;
@@ -88,21 +120,34 @@ TBaseElementStyle::TBaseElementStyle() = default;
 TBaseElementStyle::~TBaseElementStyle()
 {
     // Descendants may keep this style as their answer.
-    CountStyleEdit();
+    if (HoldsAnswers())
+        VoidAnswers();
+    StyleEdits.Count();
     if (Transitions)
         Transitions->FreeListObjects();
 }
 
+bool TBaseElementStyle::HoldsAnswers() const
+{
+    return FNearestStamp != 0 && FNearestEdits == uint32_t(AnswerEdits.Value());
+}
+
 void TBaseElementStyle::BindElement(TStyleElement* Value)
 {
+    // Its way up is another now, and so is its root: the kept root is
+    // dropped here, as no other style's answer rests on it.
+    const bool held = HoldsAnswers();
     FElement = Value;
-    CountStyleEdit();
+    FNearestStamp = 0;
+    StyleEdits.Count();
+    if (held)
+        VoidAnswers();
 }
 
 void TBaseElementStyle::SetDisplay(TDisplayStyle v)
 {
+    const TStyleEdit edit(*this);
     fDisplay = v;
-    CountStyleEdit();
 }
 
 TBaseElementStyle* TBaseElementStyle::ParentStyle() const
@@ -129,6 +174,10 @@ void TBaseElementStyle::Remember(uint16_t Key, uint64_t Stamp, const TBaseElemen
         FNearest.clear();
         FNearestStamp = Stamp;
     }
+    FNearestEdits = uint32_t(AnswerEdits.Value());
+    // A style that is asked once is mostly asked several keys.
+    if (FNearest.capacity() == 0)
+        FNearest.reserve(4);
     FNearest.emplace_back(Key, Found);
 }
 
@@ -142,11 +191,13 @@ const TBaseElementStyle* TBaseElementStyle::Nearest(uint16_t Key) const
         return nullptr;
     }
     // Both counts only grow, so their sum moves whenever either does.
-    const uint64_t stamp = tree + StyleEditCount();
+    const uint64_t edits = AnswerEdits.Value();
+    const uint64_t stamp = tree + edits;
     // Up to the first style that settles Key or already knows the answer;
     // then every style on the way learns it.
     const TBaseElementStyle* found = nullptr;
     const TBaseElementStyle* end = nullptr;
+    const TBaseElementStyle* top = nullptr;
     for (const TBaseElementStyle* s = this; s; s = s->ParentStyle()) {
         if (const TBaseElementStyle* const* known = s->Known(Key, stamp)) {
             found = *known;
@@ -158,7 +209,12 @@ const TBaseElementStyle* TBaseElementStyle::Nearest(uint16_t Key) const
             end = s->ParentStyle();
             break;
         }
+        top = s;
     }
+    // Ended below an element without a style: that element's style, once
+    // it has one, is on the way.
+    if (!end && !found && top && top->FElement && top->FElement->ParentElement())
+        CutAnswersAt.store(edits + 1, std::memory_order_relaxed);
     for (const TBaseElementStyle* s = this; s && s != end; s = s->ParentStyle())
         s->Remember(Key, stamp, found);
     return found;
@@ -174,7 +230,7 @@ bool TBaseElementStyle::InheritMark(const TCSSValue& V)
 
 void TBaseElementStyle::Reset()
 {
-    const TStyleEdit edit;
+    const TStyleEdit edit(*this);
     if (FBackground)
         FBackground->Reset();
     fDisplay = dsInline;
@@ -195,7 +251,7 @@ void TBaseElementStyle::Reset()
 
 void TBaseElementStyle::Inherit(TBaseElementStyle& s)
 {
-    const TStyleEdit edit;
+    const TStyleEdit edit(*this);
     if (s.Zoom != 1)
         Zoom = s.Zoom;
     if (FElement && FElement->IgnoreTagCase() && FElement->StyleTagName() == u"table") {
@@ -213,19 +269,6 @@ void TBaseElementStyle::Inherit(TBaseElementStyle& s)
 
 namespace {
 
-// The matched declarations after substitution, in the same order.
-class TSubstitutedValues final : public TCSSMatchedValues {
-public:
-    explicit TSubstitutedValues(const std::vector<PCSSValue>& Values)
-        : FValues(Values)
-    {
-    }
-    int Count() const override { return int(FValues.size()); }
-    PCSSValue Value(int Index) const override { return FValues[size_t(Index)]; }
-
-private:
-    const std::vector<PCSSValue>& FValues;
-};
 
 // The index after the ")" that closes the function whose name is at
 // Index; Tokens.size() when it is not closed.
@@ -357,15 +400,14 @@ bool TBaseElementStyle::SubstituteVariables(std::span<const TCSSToken> Tokens, T
     return Substitute(Tokens, Out, [this](plat::StringView Name) { return CustomProperty(Name); });
 }
 
-void TBaseElementStyle::ComputeCustomProperties(const TCSSMatchedValues& WL)
+void TBaseElementStyle::ComputeCustomProperties(std::span<const PCSSValue> WL)
 {
     const TBaseElementStyle* parent = ParentStyle();
     CustomProperties = parent ? parent->CustomProperties : nullptr;
     // The winning declaration of each name: the list ascends, so the last
     // one of a name wins.
     std::unordered_map<plat::String, PCSSValue> own;
-    for (int i = 0; i < WL.Count(); ++i) {
-        const PCSSValue V = WL.Value(i);
+    for (const PCSSValue V : WL) {
         if (V->IsCustomProperty())
             own[plat::String(V->NameText())] = V;
     }
@@ -430,23 +472,17 @@ void TBaseElementStyle::ComputeCustomProperties(const TCSSMatchedValues& WL)
     CustomProperties = std::move(computed);
 }
 
-bool TBaseElementStyle::SubstituteMatched(const TCSSMatchedValues& WL, std::vector<PCSSValue>& Values)
+bool TBaseElementStyle::SubstituteMatched(std::span<const PCSSValue> WL, std::vector<PCSSValue>& Values)
 {
-    bool any = false;
-    const int count = WL.Count();
-    for (int i = 0; i < count && !any; ++i) {
-        const PCSSValue V = WL.Value(i);
-        any = V->HasVar || V->IsCustomProperty();
-    }
+    const bool any = std::any_of(WL.begin(), WL.end(), [](PCSSValue V) { return V->HasVar || V->IsCustomProperty(); });
     if (!any) {
         const TBaseElementStyle* parent = ParentStyle();
         CustomProperties = parent ? parent->CustomProperties : nullptr;
         return false;
     }
     ComputeCustomProperties(WL);
-    Values.reserve(size_t(count));
-    for (int i = 0; i < count; ++i) {
-        const PCSSValue V = WL.Value(i);
+    Values.reserve(WL.size());
+    for (const PCSSValue V : WL) {
         if (V->IsCustomProperty())
             continue;
         if (!V->HasVar) {
@@ -561,15 +597,17 @@ std::unique_ptr<TCSSSection> TBaseElementStyle::CompileSubstituted(const TCSSVal
 
 void TBaseElementStyle::LoadProps(const TCSSMatchedValues& Matched, bool Append)
 {
-    const TStyleEdit edit;
+    const TStyleEdit edit(*this);
+    std::vector<PCSSValue> matched;
+    Matched.AppendTo(matched);
     std::vector<PCSSValue> substituted;
     if (!Append) {
         FVarRulesBefore = std::move(FVarRules);
         FVarRules.clear();
     }
-    const TSubstitutedValues view(substituted);
-    const TCSSMatchedValues& WL = !Append && SubstituteMatched(Matched, substituted) ? view : Matched;
-    const int count = WL.Count();
+    const std::span<const PCSSValue> WL
+        = !Append && SubstituteMatched(matched, substituted) ? std::span<const PCSSValue>(substituted) : matched;
+    const int count = int(WL.size());
     if (!Append) {
         FProps.clear();
         PropertySet.Clear();
@@ -580,7 +618,7 @@ void TBaseElementStyle::LoadProps(const TCSSMatchedValues& Matched, bool Append)
         FProps.reserve(size_t(count));
         // Highest weight first: the first entry of an id wins.
         for (int i = count - 1; i >= 0; --i) {
-            const PCSSValue V = WL.Value(i);
+            const PCSSValue V = WL[size_t(i)];
             const uint8_t id = IdOf(*V);
             if (PropertySet.Contains(id))
                 continue;
@@ -591,7 +629,7 @@ void TBaseElementStyle::LoadProps(const TCSSMatchedValues& Matched, bool Append)
         std::vector<PCSSValue> front;
         front.reserve(size_t(count));
         for (int i = count - 1; i >= 0; --i) {
-            const PCSSValue V = WL.Value(i);
+            const PCSSValue V = WL[size_t(i)];
             if (V->IsCustomProperty())
                 continue;
             front.push_back(V);
@@ -602,7 +640,7 @@ void TBaseElementStyle::LoadProps(const TCSSMatchedValues& Matched, bool Append)
     // Lowest weight first, so that the winning declaration decides whether
     // its id counts as present and its applier runs last.
     for (int i = 0; i < count; ++i) {
-        const PCSSValue V = WL.Value(i);
+        const PCSSValue V = WL[size_t(i)];
         if (V->IsCustomProperty())
             continue;
         const uint8_t id = IdOf(*V);
@@ -959,11 +997,18 @@ void TBaseElementStyle::AddTransition(const plat::String& Name, std::unique_ptr<
 
 void TBaseElementStyle::DeleteProps(const TCSSproperties& Props)
 {
-    const TStyleEdit edit;
+    const TStyleEdit edit(*this);
     for (size_t i = FProps.size(); i-- > 0;)
         if (Props.Contains(IdOf(*FProps[i])))
             FProps.erase(FProps.begin() + std::ptrdiff_t(i));
     PropertySet -= Props;
+}
+
+void TBaseElementStyle::ForgetProps()
+{
+    const TStyleEdit edit(*this);
+    PropertySet = {};
+    FProps.clear();
 }
 
 bool TBaseElementStyle::ApplyPseudoClass(int PClass, bool Add)
@@ -1400,9 +1445,41 @@ bool TBaseElementStyle::GetLastNumberProp(int PropID, float& Res, bool AInherit)
 // ---------------------------------------------------------------------------
 // What the style's measures ask
 
+TStyleElement* TBaseElementStyle::RootOf() const
+{
+    const uint64_t tree = FElement ? FElement->AncestryStamp() : 0;
+    if (tree == 0)
+        return FElement ? FElement->RootElement() : nullptr;
+    // Every rem length asks, and the root is a walk up the elements away.
+    // The answer holds while no tree is edited (a tag change in a child
+    // list counts as one) and neither end's style object is another: the
+    // root's style keeps the answer too, so that rebinding it voids it.
+    const uint64_t stamp = tree + AnswerEdits.Value();
+    if (const TBaseElementStyle* const* known = Known(detail::ckRoot, stamp))
+        return (*known)->FElement;
+    TStyleElement* root = FElement->RootElement();
+    const TBaseElementStyle* rs = root ? root->BaseStyle() : nullptr;
+    // Only a root bound to its own style is kept: the answer is its element.
+    if (!rs || rs->FElement != root)
+        return root;
+    if (rs == this || !rs->Known(detail::ckRoot, stamp))
+        rs->Remember(detail::ckRoot, stamp, rs);
+    if (rs != this) {
+        // Kept without counting as an answer others rest on: it rests on
+        // the tree and the root's style alone, and rem lengths are asked
+        // while the style is loaded, whose end would void every answer.
+        if (FNearestStamp != stamp) {
+            FNearest.clear();
+            FNearestStamp = stamp;
+        }
+        FNearest.emplace_back(detail::ckRoot, rs);
+    }
+    return root;
+}
+
 bool TBaseElementStyle::MeasureRootFontSize(int& size)
 {
-    TStyleElement* root = FElement ? FElement->RootElement() : nullptr;
+    TStyleElement* root = RootOf();
     if (!root || !root->BaseStyle())
         return false;
     // The size the root computed when it was styled (the root is styled

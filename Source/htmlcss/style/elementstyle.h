@@ -135,6 +135,12 @@ public:
     bool Present(int PropID) const { return PropertySet.Contains(uint8_t(PropID)); }
     // The parent element's style; nil at the root or without an element.
     TBaseElementStyle* ParentStyle() const;
+    // Whether an inherited look-up answer kept since answers were last
+    // voided may rest on this style: it was on the way up of one. Only then
+    // does an edit of the style void them, so that styling an element does
+    // not throw away what its parents and siblings found. A wrapped count
+    // only answers true too often.
+    bool HoldsAnswers() const;
     // The entry says "inherit" (whatever the property's kind).
     static bool InheritMark(const TCSSValue& V);
 
@@ -148,6 +154,8 @@ public:
     virtual void ApplyValue(const TCSSValue& V, TCSSTokenSequence& TS);
     virtual void ResolveVariables(TCSSTokenSequence& TS);
     void DeleteProps(const TCSSproperties& Props);
+    // Drops every declaration, as when the rules they came from are freed.
+    void ForgetProps();
     // False when the bit already had the asked state.
     bool ApplyPseudoClass(int PClass, bool Add);
     // The animation of an "animation-*" declaration, created when missing;
@@ -363,12 +371,12 @@ private:
     // for this element and expanded into longhands, in WL's order (the
     // declarations that cannot be substituted leave their properties
     // unset); nothing in Values and False when WL has neither.
-    bool SubstituteMatched(const TCSSMatchedValues& WL, std::vector<PCSSValue>& Values);
+    bool SubstituteMatched(std::span<const PCSSValue> WL, std::vector<PCSSValue>& Values);
     // The rule holding V substituted and compiled for this element's custom
     // properties (kept in FVarRules), null when V is invalid with them.
     TCSSSection* VarAnswer(const TCSSValue& V);
     std::unique_ptr<TCSSSection> CompileSubstituted(const TCSSValue& V) const;
-    void ComputeCustomProperties(const TCSSMatchedValues& WL);
+    void ComputeCustomProperties(std::span<const PCSSValue> WL);
     void RunApplier(const TCSSValue& V);
     // The line-height of the nearest declaration, false when none applies.
     bool FindLineHeight(TMeasure& m);
@@ -410,7 +418,13 @@ private:
     bool Settles(uint16_t Key) const;
     const TBaseElementStyle* const* Known(uint16_t Key, uint64_t Stamp) const;
     void Remember(uint16_t Key, uint64_t Stamp, const TBaseElementStyle* Found) const;
+    // The element's root element (TStyleElement::RootElement), kept as the
+    // answer of ckRoot.
+    TStyleElement* RootOf() const;
     mutable uint64_t FNearestStamp = 0;
+    // The low half of the answer edit count when this style last learnt an
+    // answer (see HoldsAnswers).
+    mutable uint32_t FNearestEdits = 0;
     mutable std::vector<std::pair<uint16_t, const TBaseElementStyle*>> FNearest;
 
     // The rules holding this element's substituted declarations (FProps
@@ -428,8 +442,14 @@ private:
 // of the elements it says when an answer found among the ancestors may no
 // longer hold.
 uint64_t StyleEditCount();
-// Moves the count on; the new count.
+// Moves the count on; the new count. It also voids every kept inherited
+// look-up answer.
 uint64_t CountStyleEdit();
+// Counts that an element's style object is another now (Before was its
+// style, nil for none): the kept answers are voided only when one may have
+// walked through the element, that is when Before held answers, or when the
+// element had no style and a walk up was cut short at one of its children.
+void CountStyleRebind(const TBaseElementStyle* Before);
 
 // A zeroed, auto measure bound to Style.
 TMeasure AutoMeasure(TMeasureContext* Style);

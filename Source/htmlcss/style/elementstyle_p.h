@@ -15,10 +15,12 @@ namespace qz::detail {
 
 // What TBaseElementStyle::Nearest looks for: a property id alone for any
 // declaration of it, ckKeyword with the id for one that is no "inherit",
-// or the line height.
+// or the line height. ckRoot is no look-up up the chain: it keeps the
+// style of the element's root element (see MeasureRootFontSize).
 enum TChainKey : uint16_t {
     ckKeyword = 0x100,
     ckLineHeight = 0x200,
+    ckRoot = 0x300,
 };
 
 // The element's own entry of a non-inherited property, or, while that

@@ -183,9 +183,7 @@ void TElement::SetOuterHTML(const plat::String& s)
     if (TElementStyle* st = Style()) {
         // The animation thread reads the previous values of transitions.
         const TQzAnimationGuard animations = Document ? Document->LockAnimations() : TQzAnimationGuard();
-        st->FProps.clear();
-        st->PropertySet = {};
-        CountStyleEdit();
+        st->ForgetProps();
         st->FLastProps.clear();
     }
     try {
