@@ -136,7 +136,7 @@ TEST(BoxLayout, TableCellContentFollowsItsVerticalAlignment)
         TElement& d = ById(*doc, "d");
         d.FOuterRect.Bottom = d.FOuterRect.Top + 100;
         d.ContentHeight = 60;
-        d.LineBlocks[0]->VAlign = c.Align;
+        d.BlockVAlign = c.Align;
         d.UpdateVAlign();
         EXPECT_FLOAT_EQ(d.VDelta, c.Delta) << int(c.Align);
     }

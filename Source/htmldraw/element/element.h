@@ -138,9 +138,16 @@ private:
     bool FStyledOnce = false;
 
 public:
+    // The vertical alignment of the element's line blocks, and how far a
+    // baseline-aligned one sits above the baseline (a length or percentage
+    // vertical-align), as the box pass found them. Every block of an
+    // element takes the same, and a document has several blocks an
+    // element, so the blocks read them here (TQzLineBlock::VAlign).
+    TVAlign BlockVAlign = vaBaseLine;
     // The pseudo-classes and pseudo-elements that rules of the built-in and
     // the document sheets can match on this element (CalcPseudoClasses).
     TCSSPseudo PseudoClasses;
+    float BlockRaise = 0;
     // The accumulated transform of the element and its transformed
     // ancestors; nil when there is none; owned.
     std::unique_ptr<TQzCustomMatrix> MJoint;
@@ -740,6 +747,9 @@ private:
     // flows of containers outside it, and forget those containers.
     void LeaveOuterFlows();
 };
+
+inline TVAlign TQzLineBlock::VAlign() const { return E ? E->BlockVAlign : vaBaseLine; }
+inline float TQzLineBlock::Raise() const { return E ? E->BlockRaise : 0; }
 
 // The element-class handle of T (derived from TElement).
 template <class T> TQzNodeClass ElementClassOf()

@@ -373,8 +373,6 @@ void TTextElement::FillBlock(
     B.Bidi = R.Bidi;
     B.LogicalHeight = Look.LogicalHeight;
     B.Ascent = Look.Ascent;
-    B.VAlign = Look.VAlign;
-    B.Raise = Look.Raise;
     TQzTextRunFlags f = R.Flags;
     f.Include(trfText);
     switch (WS) {
@@ -429,6 +427,8 @@ void TTextElement::BuildBlocks(TFlow& Flow, TWhiteSpace WS)
     const bool keepsBreaks = WS == wsPre || WS == wsPreWrap;
     // The same for every block of the text.
     const TBlockLook look = BlockLook();
+    BlockVAlign = look.VAlign;
+    BlockRaise = look.Raise;
     // A block a run at most: one allocation for the list, not one per few
     // words as it grows.
     if (const int runs = LastRunIndex - FirstRunIndex + 1; Runs && runs > LineBlocks.Capacity())
@@ -459,8 +459,6 @@ TQzLineBlock* TTextElement::SplitAfter(TQzLineBlock* LB, int32_t A, float HeadWi
     n->Flags = LB->Flags;
     n->LogicalHeight = LB->LogicalHeight;
     n->Ascent = LB->Ascent;
-    n->VAlign = LB->VAlign;
-    n->Raise = LB->Raise;
     n->SetNextBlock(LB->NextBlock());
     n->SetPreviousBlock(LB);
     LB->Count = A;

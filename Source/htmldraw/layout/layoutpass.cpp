@@ -343,10 +343,10 @@ void TElement::SetLaidOutBaseline(TQzLineBlock& B)
     if (IsAtomicInlineDisplay(display)) {
         if (IsReplacedElement()) {
             float a = 0;
-            if (B.VAlign == vaBaseLine && ContentBaselineOf(this, a))
+            if (B.VAlign() == vaBaseLine && ContentBaselineOf(this, a))
                 B.Ascent = std::clamp(MarginTop + BorderTop + PaddingTop + a, 0.0f, h);
             else
-                B.Ascent = B.VAlign == vaMiddle ? h / 2 : h;
+                B.Ascent = B.VAlign() == vaMiddle ? h / 2 : h;
             return;
         }
         // An inline-block that clips, or holds no line of text, sits on
@@ -384,7 +384,7 @@ void TElement::UpdateVAlign()
 {
     CalcRects();
     TQzLineBlock* b = LineBlocks.Count() > 0 ? LineBlocks[0] : nullptr;
-    const TVAlign v = b ? b->VAlign : vaBaseLine;
+    const TVAlign v = b ? b->VAlign() : vaBaseLine;
     if (v == vaBaseLine || v == vaMiddle)
         VDelta = (InnerHeight - ContentHeight) / 2;
     else if (v == vaBottom)

@@ -422,7 +422,7 @@ bool TFlowPainter::Joins(TQzLineBlock* N, TQzLineBlock* S, TQzLineBlock* Cur, TQ
     const bool rtl = N->Bidi == TQzTextRunBidi::bdRTL || S->Bidi == TQzTextRunBidi::bdRTL;
     if (N->Bidi != S->Bidi && rtl)
         return false;
-    if (N->Line != S->Line || N->VAlign != S->VAlign || N->Has(trfTab) || S->Has(trfTab) || N == F.LastBlocktoPrint)
+    if (N->Line != S->Line || N->VAlign() != S->VAlign() || N->Has(trfTab) || S->Has(trfTab) || N == F.LastBlocktoPrint)
         return false;
     TBaseElementStyle* es = E.BaseStyle();
     TBaseElementStyle* ns = N->E ? N->E->BaseStyle() : nullptr;
