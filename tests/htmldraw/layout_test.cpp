@@ -256,6 +256,33 @@ TEST(Positioning, FloatsGoBesideOrBelowEarlierFloats)
     ExpectRect(*below, "n", { 0, 100, 250, 110 });
 }
 
+// A block that no float reaches keeps no float map, and its blocks inherit
+// none; when a float grows to reach it, it takes one again and its text
+// flows beside the float, and loses it when the float shrinks back.
+TEST(Positioning, OnlyBlocksThatFloatsReachKeepAFloatMap)
+{
+    auto doc = Layout(u"<div id=o style='width:400px'>"
+                      u"<div id=f style='float:left; width:50px; height:40px'></div>"
+                      u"<p id=beside style='margin:0'>a</p>"
+                      u"<div id=below style='margin-top:100px'><p id=deep style='margin:0'>b</p></div></div>");
+    const auto textLeft = [&doc]() { return TextOf(*doc, "deep").FirstRun()->Left; };
+    const struct {
+        const char16_t* FloatHeight;
+        bool BelowHasMap;
+        float DeepTextLeft;
+    } steps[] = { { u"40px", false, 0 }, { u"400px", true, 50 }, { u"40px", false, 0 } };
+    for (const auto& st : steps) {
+        ById(*doc, "f").SetSelfStyle(u"float:left; width:50px; height:" + plat::String(st.FloatHeight));
+        doc->RecalcStyles();
+        RunLayout(*doc, 800);
+        const std::string at = U8(st.FloatHeight);
+        EXPECT_TRUE(ById(*doc, "beside").HasFloatMap()) << at;
+        EXPECT_EQ(ById(*doc, "below").HasFloatMap(), st.BelowHasMap) << at;
+        EXPECT_EQ(ById(*doc, "deep").HasFloatMap(), st.BelowHasMap) << at;
+        EXPECT_FLOAT_EQ(textLeft(), st.DeepTextLeft) << at;
+    }
+}
+
 TEST(Positioning, OverflowingBoxesGrowTheScrollableExtent)
 {
     auto doc = Layout(u"<div style='position:absolute; left:900px; top:700px; width:100px; height:50px'></div>"

@@ -223,10 +223,10 @@ bool TElement::CalcFlowLayout(bool Relayout, bool UpdateHeight)
         ContentHeight = 0;
         CalcRects();
         if (Relayout) {
-            if (FFloatMap)
-                FFloatMap->Clear();
             if (TElement* c = ElementCast(FContainer); !StartsFormattingContext() && c && c->FFloatMap)
-                FloatMap().InheritFromContainer();
+                InheritFloatMap();
+            else if (FFloatMap)
+                FFloatMap->Clear();
         }
         if (IsReplacedElement()) {
             SelfFlow->FirstBlocktoPrint = SelfFlow->FirstBlock;
