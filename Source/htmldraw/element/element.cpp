@@ -103,14 +103,21 @@ TElement::~TElement()
 
 void TElement::BeginDestroySubtree()
 {
+    // The document element is told nothing: it is being destroyed itself.
+    // Then the subtree is only marked, not listed: a whole document's list
+    // would come on top of its largest size, as it goes.
+    TQzDocument* doc = Document;
+    const bool tell = doc && doc != this && !doc->Destroying();
     std::vector<TElement*> subtree;
-    const auto mark = [&subtree](TElement* E) {
+    const auto mark = [&subtree, tell](TElement* E) {
         E->Flags.Include(efDestroying);
-        subtree.push_back(E);
+        if (tell)
+            subtree.push_back(E);
         for (TElement* g : { E->BeforeElement(), E->AfterElement() })
             if (g) {
                 g->Flags.Include(efDestroying);
-                subtree.push_back(g);
+                if (tell)
+                    subtree.push_back(g);
             }
     };
     mark(this);
@@ -119,9 +126,7 @@ void TElement::BeginDestroySubtree()
             mark(e);
         return TQzWalkStep::Descend;
     });
-    // The document element is told nothing: it is being destroyed itself.
-    TQzDocument* doc = Document;
-    if (!doc || doc == this || doc->Destroying())
+    if (!tell)
         return;
     for (TElement* e : subtree) {
         doc->RemoveElementReferences(e);
