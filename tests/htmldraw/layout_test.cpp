@@ -99,17 +99,17 @@ TEST(BoxLayout, AVerticalBarThatAppearsNarrowsTheLines)
                       u"<div id=c style='height:200px'></div></div>",
         u"", 800, &host);
     TElement& s = ById(*doc, "s");
-    ASSERT_TRUE(s.OverflowData);
-    EXPECT_TRUE(s.OverflowData->VVisible);
+    ASSERT_TRUE(s.OverflowData());
+    EXPECT_TRUE(s.OverflowData()->VVisible);
     EXPECT_EQ(s.VScrollBarWidth(), 17);
     EXPECT_FLOAT_EQ(ById(*doc, "c").CalcWidth(), 283);
-    IQzScrollBar* bar = s.OverflowData->VBar.get();
+    IQzScrollBar* bar = s.OverflowData()->VBar.get();
     EXPECT_EQ(bar->Max(), 200);
     EXPECT_EQ(bar->PageSize(), 50);
     // Without a host there are no bars, and nothing is narrowed.
     auto bare = Layout(u"<div id=s style='overflow:auto; width:300px; height:50px'>"
                        u"<div id=c style='height:200px'></div></div>");
-    EXPECT_FALSE(ById(*bare, "s").OverflowData);
+    EXPECT_FALSE(ById(*bare, "s").OverflowData());
     EXPECT_FLOAT_EQ(ById(*bare, "c").CalcWidth(), 300);
 }
 
@@ -121,7 +121,7 @@ TEST(BoxLayout, AHorizontalBarNeedsMoreThanOnePixelOfOverflow)
                           u"<div style='width:"
                 + plat::IntToStr(300 + extra) + u"px; height:10px'></div></div>",
             u"", 800, &host);
-        EXPECT_EQ(ById(*doc, "s").OverflowData->HVisible, shown) << extra;
+        EXPECT_EQ(ById(*doc, "s").OverflowData()->HVisible, shown) << extra;
     }
 }
 
@@ -431,9 +431,9 @@ TEST(Geometry, JointMatricesCarryTheAncestorsTransforms)
     TElement& c = ById(*doc, "c");
     ASSERT_TRUE(p.ApplyTransform(0, 0));
     ASSERT_TRUE(c.ApplyTransform(0, 0));
-    ASSERT_TRUE(c.MJoint);
+    ASSERT_TRUE(c.MJoint());
     // The child's move first, then the parent's scale.
-    const plat::TPointF q = c.MJoint->TransformPoint({ 1, 1 });
+    const plat::TPointF q = c.MJoint()->TransformPoint({ 1, 1 });
     EXPECT_FLOAT_EQ(q.X, 22);
     EXPECT_FLOAT_EQ(q.Y, 2);
     EXPECT_FLOAT_EQ(c.TransformByParents({ 1, 1 }).X, 2);
@@ -449,7 +449,7 @@ TEST(Geometry, JointMatricesCarryTheAncestorsTransforms)
     auto plain = Layout(u"<div id=e></div>");
     TElement& e = ById(*plain, "e");
     EXPECT_TRUE(e.ApplyTransform(0, 0));
-    EXPECT_FALSE(e.MJoint);
+    EXPECT_FALSE(e.MJoint());
 }
 
 TEST(Geometry, InlineElementsOverSeveralLines)
@@ -550,7 +550,7 @@ TEST(Geometry, ScrollIntoViewMovesOnlyWhatIsNeeded)
                       u"<div id=c style='height:300px'></div><div id=d style='height:40px'></div></div>",
         u"", 800, &host);
     TElement& s = ById(*doc, "s");
-    ASSERT_TRUE(s.OverflowData && s.OverflowData->VVisible);
+    ASSERT_TRUE(s.OverflowData() && s.OverflowData()->VVisible);
     s.ScrollIntoView(&ById(*doc, "a"));
     EXPECT_EQ(s.ScrollTop(), 0);
     // Its bottom meets the view's bottom.

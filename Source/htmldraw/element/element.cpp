@@ -94,9 +94,11 @@ TElement::~TElement()
     SelfFlow.reset();
     Before.reset();
     After.reset();
-    OverflowData.reset();
-    EventListeners.reset();
-    MJoint.reset();
+    if (FExtras) {
+        FExtras->OverflowData.reset();
+        FExtras->EventListeners.reset();
+        FExtras->MJoint.reset();
+    }
     // The children go after this element (TQzNode), each seeing its
     // efDestroying already set.
 }
@@ -489,20 +491,35 @@ int TElement::EndLine()
 // ---------------------------------------------------------------------------
 // Flags and small operations
 
+TElement::TExtras& TElement::Extras()
+{
+    if (!FExtras)
+        FExtras = std::make_unique<TExtras>();
+    return *FExtras;
+}
+
+void TElement::SetOverflowData(std::unique_ptr<TOverflowData> Value)
+{
+    if (Value || FExtras)
+        Extras().OverflowData = std::move(Value);
+}
+
+void TElement::SetMJoint(std::unique_ptr<TQzCustomMatrix> Value)
+{
+    if (Value || FExtras)
+        Extras().MJoint = std::move(Value);
+}
+
 const plat::String& TElement::Template() const
 {
     static const plat::String none;
-    return FTemplate ? *FTemplate : none;
+    return FExtras ? FExtras->Template : none;
 }
 
 void TElement::SetTemplate(plat::String Value)
 {
-    if (Value.empty())
-        FTemplate.reset();
-    else if (FTemplate)
-        *FTemplate = std::move(Value);
-    else
-        FTemplate = std::make_unique<plat::String>(std::move(Value));
+    if (!Value.empty() || FExtras)
+        Extras().Template = std::move(Value);
 }
 
 void TElement::SetStyleCalculated(bool Value)
@@ -564,7 +581,7 @@ void TElement::AddZIndex(int32_t Value)
 
 void TElement::ClearJointMatrices()
 {
-    MJoint.reset();
+    SetMJoint(nullptr);
     for (TElement* g : { BeforeElement(), AfterElement() })
         if (g)
             g->ClearJointMatrices();

@@ -117,9 +117,10 @@ public:
     // ---- Fields ----
 
     // The overflow scroll data of a scrolling box; owned, nil otherwise.
-    std::unique_ptr<TOverflowData> OverflowData;
-    // Created on first use; owned.
-    std::unique_ptr<TElementEventListeners> EventListeners;
+    TOverflowData* OverflowData() const { return FExtras ? FExtras->OverflowData.get() : nullptr; }
+    void SetOverflowData(std::unique_ptr<TOverflowData> Value);
+    // The handlers added; nil until the first one.
+    TElementEventListeners* EventListeners() const { return FExtras ? FExtras->EventListeners.get() : nullptr; }
     // On a stacking-context element: the distinct z-index values of the
     // boxes painted in its context, ascending.
     TCompactVector<int32_t> ZIndexes;
@@ -150,14 +151,24 @@ public:
     float BlockRaise = 0;
     // The accumulated transform of the element and its transformed
     // ancestors; nil when there is none; owned.
-    std::unique_ptr<TQzCustomMatrix> MJoint;
+    TQzCustomMatrix* MJoint() const { return FExtras ? FExtras->MJoint.get() : nullptr; }
+    void SetMJoint(std::unique_ptr<TQzCustomMatrix> Value);
     // A parameter name whose value the document's OnGetParam supplies;
-    // empty on almost every element, which keeps no room for it then.
+    // empty on almost every element.
     const plat::String& Template() const;
     void SetTemplate(plat::String Value);
 
 private:
-    std::unique_ptr<plat::String> FTemplate;
+    // What few elements have: one pointer in each element, the rest made
+    // on first use (a large page has hundreds of thousands of nodes).
+    struct TExtras {
+        std::unique_ptr<TOverflowData> OverflowData;
+        std::unique_ptr<TElementEventListeners> EventListeners;
+        std::unique_ptr<TQzCustomMatrix> MJoint;
+        plat::String Template;
+    };
+    std::unique_ptr<TExtras> FExtras;
+    TExtras& Extras();
 
 public:
 
@@ -498,7 +509,7 @@ public:
     // controls, the bars of an overflowing box): a scroll alone updates
     // only such elements, through UpdateScrolledControls, which leaves the
     // children to their own entries.
-    virtual bool FollowsScrolling() const { return OverflowData != nullptr; }
+    virtual bool FollowsScrolling() const { return OverflowData() != nullptr; }
     virtual void UpdateScrolledControls();
     virtual void HideControls();
 

@@ -280,11 +280,11 @@ bool TElement::CalcFlowLayout(bool Relayout, bool UpdateHeight)
                 ContentWidth = 0;
             SelfFlow->ForgetLines();
             SelfFlow->CalcLines();
-            if (remeasure && OverflowData) {
+            if (remeasure && OverflowData()) {
                 ContentWidth = std::max(ContentWidth, float(SelfFlow->ContentWidth));
                 // The inner height without the horizontal bar the first
                 // measure gave.
-                OverflowData->HVisible = false;
+                OverflowData()->HVisible = false;
                 CalcRects();
                 UpdateOverflowBars();
                 CalcRects();

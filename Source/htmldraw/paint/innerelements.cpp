@@ -652,9 +652,9 @@ void TElement::DrawInnerElements(TFlow* Flow, const TQzDrawInfo& DI)
     const plat::TRectF inner = InnerRect();
     own->CurX = DI.CX + inner.Left;
     own->CurY = DI.CY + inner.Top + VDelta;
-    if (OverflowData) {
-        own->CurX -= float(OverflowData->HOffset);
-        own->CurY -= float(OverflowData->VOffset);
+    if (OverflowData()) {
+        own->CurX -= float(OverflowData()->HOffset);
+        own->CurY -= float(OverflowData()->VOffset);
     }
     TFlowPainter painter(*this, *own, DI);
     if (Document->Paged)

@@ -584,8 +584,8 @@ void TElement::UpdateStyleFlags()
     else
         Flags.Exclude(efHasBorder);
     // A box that turned invisible takes its bars away at once.
-    if (OverflowData && !Visible())
-        OverflowData->Updatepos();
+    if (OverflowData() && !Visible())
+        OverflowData()->Updatepos();
     CalcRelativeBoxEdges();
 }
 
