@@ -429,13 +429,22 @@ void TTextElement::BuildBlocks(TFlow& Flow, TWhiteSpace WS)
     const TBlockLook look = BlockLook();
     BlockVAlign = look.VAlign;
     BlockRaise = look.Raise;
-    // A block a run at most: one allocation for the list, not one per few
-    // words as it grows.
-    if (const int runs = LastRunIndex - FirstRunIndex + 1; Runs && runs > LineBlocks.Capacity())
-        LineBlocks.SetCapacity(runs);
+    const auto skipped = [keepsBreaks](const TQzTextRun& r) {
+        return r.Flags.Contains(trfHidden) && !(r.Flags.Contains(trfLineBreak) && keepsBreaks);
+    };
+    // A block a shown run at most: one allocation for the list, not one per
+    // few words as it grows, and no room for the collapsed blanks (a page
+    // has about one for every ten words, and many texts of blanks alone).
+    if (Runs) {
+        int shown = 0;
+        for (int ri = FirstRunIndex; ri <= LastRunIndex; ++ri)
+            shown += !skipped(*Runs->GetRun(ri));
+        if (shown > LineBlocks.Capacity())
+            LineBlocks.SetCapacity(shown);
+    }
     for (int ri = FirstRunIndex; ri <= LastRunIndex && Runs; ++ri) {
         const TQzTextRun& r = *Runs->GetRun(ri);
-        if (r.Flags.Contains(trfHidden) && !(r.Flags.Contains(trfLineBreak) && keepsBreaks))
+        if (skipped(r))
             continue;
         // Blocks of the previous pass are filled again.
         TQzLineBlock* b = i < LineBlocks.Count() ? LineBlocks[i] : LineBlocks.CreateBlock(this);
