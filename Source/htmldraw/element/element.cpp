@@ -510,6 +510,20 @@ void TElement::SetMJoint(std::unique_ptr<TQzCustomMatrix> Value)
         Extras().MJoint = std::move(Value);
 }
 
+const TCompactVector<int32_t>& TElement::ZIndexes() const
+{
+    static const TCompactVector<int32_t> none;
+    return FExtras ? FExtras->ZIndexes : none;
+}
+
+void TElement::ResetZIndexes(bool StackingContext)
+{
+    if (StackingContext)
+        Extras().ZIndexes.assign(1, 0);
+    else if (FExtras)
+        FExtras->ZIndexes.clear();
+}
+
 const plat::String& TElement::Template() const
 {
     static const plat::String none;
@@ -573,10 +587,11 @@ void TElement::EnsureSelfFlow()
 
 void TElement::AddZIndex(int32_t Value)
 {
-    auto it = std::lower_bound(ZIndexes.begin(), ZIndexes.end(), Value);
-    if (it != ZIndexes.end() && *it == Value)
+    TCompactVector<int32_t>& z = Extras().ZIndexes;
+    auto it = std::lower_bound(z.begin(), z.end(), Value);
+    if (it != z.end() && *it == Value)
         return;
-    ZIndexes.insert(it, Value);
+    z.insert(it, Value);
 }
 
 void TElement::ClearJointMatrices()

@@ -122,8 +122,8 @@ public:
     // The handlers added; nil until the first one.
     TElementEventListeners* EventListeners() const { return FExtras ? FExtras->EventListeners.get() : nullptr; }
     // On a stacking-context element: the distinct z-index values of the
-    // boxes painted in its context, ascending.
-    TCompactVector<int32_t> ZIndexes;
+    // boxes painted in its context, ascending (AddZIndex).
+    const TCompactVector<int32_t>& ZIndexes() const;
     // The owning document; the document's own field points to itself.
     TQzDocument* Document = nullptr;
     // The element's own formatting context; nil until needed; owned.
@@ -166,6 +166,7 @@ private:
         std::unique_ptr<TElementEventListeners> EventListeners;
         std::unique_ptr<TQzCustomMatrix> MJoint;
         plat::String Template;
+        TCompactVector<int32_t> ZIndexes;
     };
     std::unique_ptr<TExtras> FExtras;
     TExtras& Extras();
@@ -656,6 +657,8 @@ public:
     void EnsureSelfFlow();
     // Inserts Value into ZIndexes, kept ascending without duplicates.
     void AddZIndex(int32_t Value);
+    // ZIndexes becomes { 0 } for a stacking context, empty otherwise.
+    void ResetZIndexes(bool StackingContext);
     // Removes the element's animations from its document.
     void DeleteAllAnimations();
     // The element and its descendants get new whole indexes in document

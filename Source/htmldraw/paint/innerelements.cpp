@@ -660,7 +660,7 @@ void TElement::DrawInnerElements(TFlow* Flow, const TQzDrawInfo& DI)
     if (Document->Paged)
         painter.DrawPaged();
     else if (Flags.Contains(efStackingContext)) {
-        const std::vector<int32_t> passes = ZIndexes;
+        const std::vector<int32_t> passes = ZIndexes();
         for (int32_t z : passes)
             painter.DrawFlowBlocks(z);
     } else
