@@ -762,8 +762,14 @@ private:
     void LeaveOuterFlows();
 };
 
-inline TVAlign TQzLineBlock::VAlign() const { return E ? E->BlockVAlign : vaBaseLine; }
-inline float TQzLineBlock::Raise() const { return E ? E->BlockRaise : 0; }
+inline TVAlign TQzLineBlock::VAlign() const
+{
+    return E ? E->BlockVAlign : vaBaseLine;
+}
+inline float TQzLineBlock::Raise() const
+{
+    return E ? E->BlockRaise : 0;
+}
 
 // The element-class handle of T (derived from TElement).
 template <class T> TQzNodeClass ElementClassOf()
