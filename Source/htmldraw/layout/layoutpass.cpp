@@ -225,8 +225,10 @@ bool TElement::CalcFlowLayout(bool Relayout, bool UpdateHeight)
         if (Relayout) {
             if (TElement* c = ElementCast(FContainer); !StartsFormattingContext() && c && c->FFloatMap)
                 InheritFloatMap();
-            else if (FFloatMap)
-                FFloatMap->Clear();
+            else
+                // Floats placed in the box make it again (FloatMap); a box
+                // that no longer holds any keeps none.
+                FFloatMap.reset();
         }
         if (IsReplacedElement()) {
             SelfFlow->FirstBlocktoPrint = SelfFlow->FirstBlock;
