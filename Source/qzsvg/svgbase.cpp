@@ -314,10 +314,10 @@ void TSVGBaseElement::UpdateStyleFlags()
         return;
     if (s->HasTransform()) {
         CalcSVGMatrix();
-        if (MJoint) {
+        if (MJoint()) {
             InitJointMatrix();
             TQzMatrixData own = M;
-            MJoint->Matrix.Multiply(own);
+            MJoint()->Matrix.Multiply(own);
         }
     }
     ResolveStrokeWidth();
@@ -436,7 +436,7 @@ bool TSVGBaseElement::ApplySVGTransform()
         return true;
     InitJointMatrix();
     TQzMatrixData own = M;
-    MJoint->Matrix.Multiply(own);
+    MJoint()->Matrix.Multiply(own);
     if (Document && Document->Surface) {
         Document->Surface->SaveState();
         Document->Surface->MatrixTransform(M, true);

@@ -390,7 +390,7 @@ void TSVGElement::PaintContent(TFlow* Flow, const TQzMatrixData& Content)
         c->MatrixTransform(Content, true);
         InitJointMatrix();
         TQzMatrixData own = Content;
-        MJoint->Matrix.Multiply(own);
+        MJoint()->Matrix.Multiply(own);
     }
     struct TGuard {
         TQzCanvas* C;

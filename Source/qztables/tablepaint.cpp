@@ -132,7 +132,7 @@ void TTableElement::DrawTable(TFlow* Flow, const TQzDrawInfo& DI)
         DrawOwnBox(DI, false);
     if (Count() > 0) {
         if (Flags.Contains(efStackingContext)) {
-            const std::vector<int32_t> passes = ZIndexes;
+            const std::vector<int32_t> passes = ZIndexes();
             for (int32_t z : passes) {
                 TQzDrawInfo P = C;
                 P.ZIndex = z;

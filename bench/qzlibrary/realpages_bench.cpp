@@ -83,7 +83,7 @@ struct TPhases {
 TPhases Ours(const fs::path& Page)
 {
     TPhases p;
-    const plat::String html = plat::UTF8ToString(ReadAll(Page));
+    plat::String html = plat::UTF8ToString(ReadAll(Page));
     auto doc = std::make_unique<TQzDocument>(TQzCanvasClassType::Of<TQzMeasureCanvas>());
     const fs::path folder = Page.parent_path();
     doc->SetCurrentFile(plat::UTF8ToString(Page.string()));
@@ -91,6 +91,8 @@ TPhases Ours(const fs::path& Page)
         return plat::UTF8ToString(LocalLink(folder, plat::StringToUTF8(Url)).string());
     };
     p.Parse = Seconds([&] { doc->Parse(html); });
+    // A host lets its copy of the page's text go once the page is parsed.
+    plat::String().swap(html);
     p.StyledByParse = double(doc->StyledElementCount);
     p.First = Seconds([&] { doc->CalcSize(800, 600); });
     p.Height800 = doc->DocumentHeight;

@@ -69,7 +69,7 @@ TEST(Cascade, ZIndexesAreCappedScaledAndSummed)
     EXPECT_EQ(ById(*doc, "fl").Style()->ZIndex, 1);
     EXPECT_EQ(ById(*doc, "in").Style()->ZIndex, 2);
     const std::vector<int32_t> expected { -300000000, 0, 1, 2, 300000000 };
-    EXPECT_EQ(ById(*doc, "ctx").ZIndexes, expected);
+    EXPECT_EQ(ById(*doc, "ctx").ZIndexes(), expected);
     EXPECT_TRUE(ById(*doc, "ctx").Flags.Contains(efStackingContext));
     EXPECT_FALSE(ById(*doc, "fl").Flags.Contains(efStackingContext));
 }

@@ -33,7 +33,7 @@ struct TBarDoc {
         Doc->CalcSize(800, 600);
         Doc->UpdateControls();
     }
-    TOverflowData& Data(const char* Id) { return *ById(*Doc, Id).OverflowData; }
+    TOverflowData& Data(const char* Id) { return *ById(*Doc, Id).OverflowData(); }
 };
 
 // A 300 x 50 box scrolling content of the given size; Framed puts it at

@@ -99,17 +99,17 @@ TEST(BoxLayout, AVerticalBarThatAppearsNarrowsTheLines)
                       u"<div id=c style='height:200px'></div></div>",
         u"", 800, &host);
     TElement& s = ById(*doc, "s");
-    ASSERT_TRUE(s.OverflowData);
-    EXPECT_TRUE(s.OverflowData->VVisible);
+    ASSERT_TRUE(s.OverflowData());
+    EXPECT_TRUE(s.OverflowData()->VVisible);
     EXPECT_EQ(s.VScrollBarWidth(), 17);
     EXPECT_FLOAT_EQ(ById(*doc, "c").CalcWidth(), 283);
-    IQzScrollBar* bar = s.OverflowData->VBar.get();
+    IQzScrollBar* bar = s.OverflowData()->VBar.get();
     EXPECT_EQ(bar->Max(), 200);
     EXPECT_EQ(bar->PageSize(), 50);
     // Without a host there are no bars, and nothing is narrowed.
     auto bare = Layout(u"<div id=s style='overflow:auto; width:300px; height:50px'>"
                        u"<div id=c style='height:200px'></div></div>");
-    EXPECT_FALSE(ById(*bare, "s").OverflowData);
+    EXPECT_FALSE(ById(*bare, "s").OverflowData());
     EXPECT_FLOAT_EQ(ById(*bare, "c").CalcWidth(), 300);
 }
 
@@ -121,7 +121,7 @@ TEST(BoxLayout, AHorizontalBarNeedsMoreThanOnePixelOfOverflow)
                           u"<div style='width:"
                 + plat::IntToStr(300 + extra) + u"px; height:10px'></div></div>",
             u"", 800, &host);
-        EXPECT_EQ(ById(*doc, "s").OverflowData->HVisible, shown) << extra;
+        EXPECT_EQ(ById(*doc, "s").OverflowData()->HVisible, shown) << extra;
     }
 }
 
@@ -136,7 +136,7 @@ TEST(BoxLayout, TableCellContentFollowsItsVerticalAlignment)
         TElement& d = ById(*doc, "d");
         d.FOuterRect.Bottom = d.FOuterRect.Top + 100;
         d.ContentHeight = 60;
-        d.LineBlocks[0]->VAlign = c.Align;
+        d.BlockVAlign = c.Align;
         d.UpdateVAlign();
         EXPECT_FLOAT_EQ(d.VDelta, c.Delta) << int(c.Align);
     }
@@ -254,6 +254,33 @@ TEST(Positioning, FloatsGoBesideOrBelowEarlierFloats)
                         u"<div id=w style='float:left; width:200px; height:100px'></div>"
                         u"<div id=n style='float:left; width:250px; height:10px'></div></div>");
     ExpectRect(*below, "n", { 0, 100, 250, 110 });
+}
+
+// A block that no float reaches keeps no float map, and its blocks inherit
+// none; when a float grows to reach it, it takes one again and its text
+// flows beside the float, and loses it when the float shrinks back.
+TEST(Positioning, OnlyBlocksThatFloatsReachKeepAFloatMap)
+{
+    auto doc = Layout(u"<div id=o style='width:400px'>"
+                      u"<div id=f style='float:left; width:50px; height:40px'></div>"
+                      u"<p id=beside style='margin:0'>a</p>"
+                      u"<div id=below style='margin-top:100px'><p id=deep style='margin:0'>b</p></div></div>");
+    const auto textLeft = [&doc]() { return TextOf(*doc, "deep").FirstRun()->Left; };
+    const struct {
+        const char16_t* FloatHeight;
+        bool BelowHasMap;
+        float DeepTextLeft;
+    } steps[] = { { u"40px", false, 0 }, { u"400px", true, 50 }, { u"40px", false, 0 } };
+    for (const auto& st : steps) {
+        ById(*doc, "f").SetSelfStyle(u"float:left; width:50px; height:" + plat::String(st.FloatHeight));
+        doc->RecalcStyles();
+        RunLayout(*doc, 800);
+        const std::string at = U8(st.FloatHeight);
+        EXPECT_TRUE(ById(*doc, "beside").HasFloatMap()) << at;
+        EXPECT_EQ(ById(*doc, "below").HasFloatMap(), st.BelowHasMap) << at;
+        EXPECT_EQ(ById(*doc, "deep").HasFloatMap(), st.BelowHasMap) << at;
+        EXPECT_FLOAT_EQ(textLeft(), st.DeepTextLeft) << at;
+    }
 }
 
 TEST(Positioning, OverflowingBoxesGrowTheScrollableExtent)
@@ -404,9 +431,9 @@ TEST(Geometry, JointMatricesCarryTheAncestorsTransforms)
     TElement& c = ById(*doc, "c");
     ASSERT_TRUE(p.ApplyTransform(0, 0));
     ASSERT_TRUE(c.ApplyTransform(0, 0));
-    ASSERT_TRUE(c.MJoint);
+    ASSERT_TRUE(c.MJoint());
     // The child's move first, then the parent's scale.
-    const plat::TPointF q = c.MJoint->TransformPoint({ 1, 1 });
+    const plat::TPointF q = c.MJoint()->TransformPoint({ 1, 1 });
     EXPECT_FLOAT_EQ(q.X, 22);
     EXPECT_FLOAT_EQ(q.Y, 2);
     EXPECT_FLOAT_EQ(c.TransformByParents({ 1, 1 }).X, 2);
@@ -422,7 +449,7 @@ TEST(Geometry, JointMatricesCarryTheAncestorsTransforms)
     auto plain = Layout(u"<div id=e></div>");
     TElement& e = ById(*plain, "e");
     EXPECT_TRUE(e.ApplyTransform(0, 0));
-    EXPECT_FALSE(e.MJoint);
+    EXPECT_FALSE(e.MJoint());
 }
 
 TEST(Geometry, InlineElementsOverSeveralLines)
@@ -523,7 +550,7 @@ TEST(Geometry, ScrollIntoViewMovesOnlyWhatIsNeeded)
                       u"<div id=c style='height:300px'></div><div id=d style='height:40px'></div></div>",
         u"", 800, &host);
     TElement& s = ById(*doc, "s");
-    ASSERT_TRUE(s.OverflowData && s.OverflowData->VVisible);
+    ASSERT_TRUE(s.OverflowData() && s.OverflowData()->VVisible);
     s.ScrollIntoView(&ById(*doc, "a"));
     EXPECT_EQ(s.ScrollTop(), 0);
     // Its bottom meets the view's bottom.

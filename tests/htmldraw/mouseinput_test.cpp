@@ -193,10 +193,10 @@ TEST_F(MouseInput, OneWheelNotchScrollsEveryScrollableBoxUnderThePointerByTwelve
          u"<div id=i style='overflow:auto; height:50px'><div style='height:500px'></div></div>"
          u"<div style='height:500px'></div></div>");
     Doc->OnMouseWheel(kNone, -120, { 50, 40 });
-    ASSERT_TRUE(ById(*Doc, "o").OverflowData);
-    ASSERT_TRUE(ById(*Doc, "i").OverflowData);
-    EXPECT_EQ(ById(*Doc, "o").OverflowData->VOffset, 12);
-    EXPECT_EQ(ById(*Doc, "i").OverflowData->VOffset, 12);
+    ASSERT_TRUE(ById(*Doc, "o").OverflowData());
+    ASSERT_TRUE(ById(*Doc, "i").OverflowData());
+    EXPECT_EQ(ById(*Doc, "o").OverflowData()->VOffset, 12);
+    EXPECT_EQ(ById(*Doc, "i").OverflowData()->VOffset, 12);
 }
 
 TEST_F(MouseInput, AFailingHandlerEndsTheMoveAndIsReported)

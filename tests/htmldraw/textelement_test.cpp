@@ -204,7 +204,7 @@ TEST(TextElement, TheTextOfARaisedBoxIsRaisedWithIt)
         auto doc = LaidOut(u"<p>a " + plat::String(c.Html) + u" b</p>");
         const TQzLineBlock* b = TextOf(*doc, "s").FirstRun();
         ASSERT_TRUE(b) << U8(c.Html);
-        EXPECT_FLOAT_EQ(b->Raise, c.Raise) << U8(c.Html);
+        EXPECT_FLOAT_EQ(b->Raise(), c.Raise) << U8(c.Html);
     }
 }
 

@@ -279,7 +279,7 @@ TEST(TextRuns, StackingContextPaintsEachTextOnceOverItsPasses)
     auto doc = TextDoc<TPlainCanvas>(u"<p id=p style='position:relative;z-index:1'>"
                                      u"<span style='position:relative;z-index:2'>top</span> base</p>");
     TElement& p = ById(*doc, "p");
-    ASSERT_GE(p.ZIndexes.size(), 2u);
+    ASSERT_GE(p.ZIndexes().size(), 2u);
     EXPECT_EQ(Texts(PaintInner<TPlainCanvas>(*doc, "p"), "string"), (Strings { "top", "base" }));
 }
 

@@ -103,6 +103,7 @@ public:
     void AddSide(float Top, float Bottom, float LeftWidth, float RightWidth, TStyledHTMLNode* Element);
     // Takes over the container's floats, in the owner's coordinates.
     void InheritFromContainer();
+    bool Empty() const { return LeftSide.Items.empty() && RightSide.Items.empty(); }
     // The first y from Y where a box of this size fits between the floats,
     // below the cleared sides; LeftW and RightW are the float widths there.
     float FindPlace(float BoxWidth, float Y, float BoxHeight, TStyledHTMLNode* Element, float& LeftW, float& RightW,

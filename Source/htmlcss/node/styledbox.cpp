@@ -718,6 +718,24 @@ TBlockFloats& TStyledHTMLNode::FloatMap()
     return *FFloatMap;
 }
 
+// An empty map answers every question as no map does. Most blocks of a
+// page with floats lie beside none of them, and each of their children
+// would take over an empty map in turn, so none is kept.
+void TStyledHTMLNode::InheritFloatMap()
+{
+    if (FFloatMap) {
+        FFloatMap->Clear();
+        FFloatMap->InheritFromContainer();
+        if (FFloatMap->Empty())
+            FFloatMap.reset();
+        return;
+    }
+    TBlockFloats m(this);
+    m.InheritFromContainer();
+    if (!m.Empty())
+        FFloatMap = std::make_unique<TBlockFloats>(std::move(m));
+}
+
 // LastElement is part of the layout's calling convention; a side's clear
 // position does not depend on it.
 float TStyledHTMLNode::GetLeftClearTop(TStyledHTMLNode* LastElement) const

@@ -282,6 +282,10 @@ public:
     // Floats to flow around (the map is made on first use).
     TBlockFloats& FloatMap();
     bool HasFloatMap() const { return FFloatMap != nullptr; }
+    // The map starts again from the floats of the container that reach
+    // into the box (TBlockFloats::InheritFromContainer), and is kept only
+    // when some do.
+    void InheritFloatMap();
     float GetLeft(float y1, float y2) const { return FFloatMap ? FFloatMap->LeftSide.WidthAt(y1, y2) : 0; }
     float GetRight(float y1, float y2) const { return FFloatMap ? FFloatMap->RightSide.WidthAt(y1, y2) : 0; }
     float GetLeftClearTop(TStyledHTMLNode* LastElement) const;

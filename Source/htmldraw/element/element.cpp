@@ -94,23 +94,32 @@ TElement::~TElement()
     SelfFlow.reset();
     Before.reset();
     After.reset();
-    OverflowData.reset();
-    EventListeners.reset();
-    MJoint.reset();
+    if (FExtras) {
+        FExtras->OverflowData.reset();
+        FExtras->EventListeners.reset();
+        FExtras->MJoint.reset();
+    }
     // The children go after this element (TQzNode), each seeing its
     // efDestroying already set.
 }
 
 void TElement::BeginDestroySubtree()
 {
+    // The document element is told nothing: it is being destroyed itself.
+    // Then the subtree is only marked, not listed: a whole document's list
+    // would come on top of its largest size, as it goes.
+    TQzDocument* doc = Document;
+    const bool tell = doc && doc != this && !doc->Destroying();
     std::vector<TElement*> subtree;
-    const auto mark = [&subtree](TElement* E) {
+    const auto mark = [&subtree, tell](TElement* E) {
         E->Flags.Include(efDestroying);
-        subtree.push_back(E);
+        if (tell)
+            subtree.push_back(E);
         for (TElement* g : { E->BeforeElement(), E->AfterElement() })
             if (g) {
                 g->Flags.Include(efDestroying);
-                subtree.push_back(g);
+                if (tell)
+                    subtree.push_back(g);
             }
     };
     mark(this);
@@ -119,9 +128,7 @@ void TElement::BeginDestroySubtree()
             mark(e);
         return TQzWalkStep::Descend;
     });
-    // The document element is told nothing: it is being destroyed itself.
-    TQzDocument* doc = Document;
-    if (!doc || doc == this || doc->Destroying())
+    if (!tell)
         return;
     for (TElement* e : subtree) {
         doc->RemoveElementReferences(e);
@@ -484,20 +491,49 @@ int TElement::EndLine()
 // ---------------------------------------------------------------------------
 // Flags and small operations
 
+TElement::TExtras& TElement::Extras()
+{
+    if (!FExtras)
+        FExtras = std::make_unique<TExtras>();
+    return *FExtras;
+}
+
+void TElement::SetOverflowData(std::unique_ptr<TOverflowData> Value)
+{
+    if (Value || FExtras)
+        Extras().OverflowData = std::move(Value);
+}
+
+void TElement::SetMJoint(std::unique_ptr<TQzCustomMatrix> Value)
+{
+    if (Value || FExtras)
+        Extras().MJoint = std::move(Value);
+}
+
+const TCompactVector<int32_t>& TElement::ZIndexes() const
+{
+    static const TCompactVector<int32_t> none;
+    return FExtras ? FExtras->ZIndexes : none;
+}
+
+void TElement::ResetZIndexes(bool StackingContext)
+{
+    if (StackingContext)
+        Extras().ZIndexes.assign(1, 0);
+    else if (FExtras)
+        FExtras->ZIndexes.clear();
+}
+
 const plat::String& TElement::Template() const
 {
     static const plat::String none;
-    return FTemplate ? *FTemplate : none;
+    return FExtras ? FExtras->Template : none;
 }
 
 void TElement::SetTemplate(plat::String Value)
 {
-    if (Value.empty())
-        FTemplate.reset();
-    else if (FTemplate)
-        *FTemplate = std::move(Value);
-    else
-        FTemplate = std::make_unique<plat::String>(std::move(Value));
+    if (!Value.empty() || FExtras)
+        Extras().Template = std::move(Value);
 }
 
 void TElement::SetStyleCalculated(bool Value)
@@ -551,15 +587,16 @@ void TElement::EnsureSelfFlow()
 
 void TElement::AddZIndex(int32_t Value)
 {
-    auto it = std::lower_bound(ZIndexes.begin(), ZIndexes.end(), Value);
-    if (it != ZIndexes.end() && *it == Value)
+    TCompactVector<int32_t>& z = Extras().ZIndexes;
+    auto it = std::lower_bound(z.begin(), z.end(), Value);
+    if (it != z.end() && *it == Value)
         return;
-    ZIndexes.insert(it, Value);
+    z.insert(it, Value);
 }
 
 void TElement::ClearJointMatrices()
 {
-    MJoint.reset();
+    SetMJoint(nullptr);
     for (TElement* g : { BeforeElement(), AfterElement() })
         if (g)
             g->ClearJointMatrices();

@@ -117,12 +117,13 @@ public:
     // ---- Fields ----
 
     // The overflow scroll data of a scrolling box; owned, nil otherwise.
-    std::unique_ptr<TOverflowData> OverflowData;
-    // Created on first use; owned.
-    std::unique_ptr<TElementEventListeners> EventListeners;
+    TOverflowData* OverflowData() const { return FExtras ? FExtras->OverflowData.get() : nullptr; }
+    void SetOverflowData(std::unique_ptr<TOverflowData> Value);
+    // The handlers added; nil until the first one.
+    TElementEventListeners* EventListeners() const { return FExtras ? FExtras->EventListeners.get() : nullptr; }
     // On a stacking-context element: the distinct z-index values of the
-    // boxes painted in its context, ascending.
-    TCompactVector<int32_t> ZIndexes;
+    // boxes painted in its context, ascending (AddZIndex).
+    const TCompactVector<int32_t>& ZIndexes() const;
     // The owning document; the document's own field points to itself.
     TQzDocument* Document = nullptr;
     // The element's own formatting context; nil until needed; owned.
@@ -138,19 +139,37 @@ private:
     bool FStyledOnce = false;
 
 public:
+    // The vertical alignment of the element's line blocks, and how far a
+    // baseline-aligned one sits above the baseline (a length or percentage
+    // vertical-align), as the box pass found them. Every block of an
+    // element takes the same, and a document has several blocks an
+    // element, so the blocks read them here (TQzLineBlock::VAlign).
+    TVAlign BlockVAlign = vaBaseLine;
     // The pseudo-classes and pseudo-elements that rules of the built-in and
     // the document sheets can match on this element (CalcPseudoClasses).
     TCSSPseudo PseudoClasses;
+    float BlockRaise = 0;
     // The accumulated transform of the element and its transformed
     // ancestors; nil when there is none; owned.
-    std::unique_ptr<TQzCustomMatrix> MJoint;
+    TQzCustomMatrix* MJoint() const { return FExtras ? FExtras->MJoint.get() : nullptr; }
+    void SetMJoint(std::unique_ptr<TQzCustomMatrix> Value);
     // A parameter name whose value the document's OnGetParam supplies;
-    // empty on almost every element, which keeps no room for it then.
+    // empty on almost every element.
     const plat::String& Template() const;
     void SetTemplate(plat::String Value);
 
 private:
-    std::unique_ptr<plat::String> FTemplate;
+    // What few elements have: one pointer in each element, the rest made
+    // on first use (a large page has hundreds of thousands of nodes).
+    struct TExtras {
+        std::unique_ptr<TOverflowData> OverflowData;
+        std::unique_ptr<TElementEventListeners> EventListeners;
+        std::unique_ptr<TQzCustomMatrix> MJoint;
+        plat::String Template;
+        TCompactVector<int32_t> ZIndexes;
+    };
+    std::unique_ptr<TExtras> FExtras;
+    TExtras& Extras();
 
 public:
 
@@ -491,7 +510,7 @@ public:
     // controls, the bars of an overflowing box): a scroll alone updates
     // only such elements, through UpdateScrolledControls, which leaves the
     // children to their own entries.
-    virtual bool FollowsScrolling() const { return OverflowData != nullptr; }
+    virtual bool FollowsScrolling() const { return OverflowData() != nullptr; }
     virtual void UpdateScrolledControls();
     virtual void HideControls();
 
@@ -638,6 +657,8 @@ public:
     void EnsureSelfFlow();
     // Inserts Value into ZIndexes, kept ascending without duplicates.
     void AddZIndex(int32_t Value);
+    // ZIndexes becomes { 0 } for a stacking context, empty otherwise.
+    void ResetZIndexes(bool StackingContext);
     // Removes the element's animations from its document.
     void DeleteAllAnimations();
     // The element and its descendants get new whole indexes in document
@@ -740,6 +761,15 @@ private:
     // flows of containers outside it, and forget those containers.
     void LeaveOuterFlows();
 };
+
+inline TVAlign TQzLineBlock::VAlign() const
+{
+    return E ? E->BlockVAlign : vaBaseLine;
+}
+inline float TQzLineBlock::Raise() const
+{
+    return E ? E->BlockRaise : 0;
+}
 
 // The element-class handle of T (derived from TElement).
 template <class T> TQzNodeClass ElementClassOf()

@@ -136,7 +136,8 @@ public:
     plat::TRectF ContentRect {};
 
     // Which lines a paint can skip, built at the first paint after a layout
-    // (Generation is the document's layout count it was built for).
+    // (Generation is the document's layout count it was built for); nil
+    // until the flow is first painted.
     struct TPaintIndex {
         uint64_t Generation = 0;
         bool Usable = false;
@@ -151,7 +152,8 @@ public:
         // own rectangles at most (shadows, outlines, an inline box's
         // padding and borders): beyond the content rectangle by as much.
         float Overhang = 0;
-    } PaintIndex;
+    };
+    std::unique_ptr<TPaintIndex> PaintIndex;
 
     // What the owner's last line breaking of this layout pass was given
     // and what it left on the owner: a flex item laid out again for the

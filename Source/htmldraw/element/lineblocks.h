@@ -38,13 +38,7 @@ public:
     friend class TQzLineBlocks;
 
     // ---- Fields ----
-    // (The small ones first: they fill the tail of the run's fields.)
 
-    TVAlign VAlign = vaBaseLine;
-
-    // How far a baseline-aligned block sits above the baseline (a length
-    // or percentage vertical-align).
-    float Raise = 0;
     // The element the block belongs to; not owned.
     TElement* E = nullptr;
     // In the coordinates of the flow's owner.
@@ -52,6 +46,13 @@ public:
     float LogicalHeight = 0;
     // From the block's top to its baseline.
     float Ascent = 0;
+
+    // The vertical alignment and raise of the block's element (every
+    // block of an element aligns alike, so they are kept once, in the
+    // element: see TElement::BlockVAlign); the baseline and no raise for a
+    // block of no element. Defined with TElement.
+    TVAlign VAlign() const;
+    float Raise() const;
 
     // ---- Chain ----
 

@@ -373,8 +373,6 @@ void TTextElement::FillBlock(
     B.Bidi = R.Bidi;
     B.LogicalHeight = Look.LogicalHeight;
     B.Ascent = Look.Ascent;
-    B.VAlign = Look.VAlign;
-    B.Raise = Look.Raise;
     TQzTextRunFlags f = R.Flags;
     f.Include(trfText);
     switch (WS) {
@@ -429,13 +427,24 @@ void TTextElement::BuildBlocks(TFlow& Flow, TWhiteSpace WS)
     const bool keepsBreaks = WS == wsPre || WS == wsPreWrap;
     // The same for every block of the text.
     const TBlockLook look = BlockLook();
-    // A block a run at most: one allocation for the list, not one per few
-    // words as it grows.
-    if (const int runs = LastRunIndex - FirstRunIndex + 1; Runs && runs > LineBlocks.Capacity())
-        LineBlocks.SetCapacity(runs);
+    BlockVAlign = look.VAlign;
+    BlockRaise = look.Raise;
+    const auto skipped = [keepsBreaks](const TQzTextRun& r) {
+        return r.Flags.Contains(trfHidden) && !(r.Flags.Contains(trfLineBreak) && keepsBreaks);
+    };
+    // A block a shown run at most: one allocation for the list, not one per
+    // few words as it grows, and no room for the collapsed blanks (a page
+    // has about one for every ten words, and many texts of blanks alone).
+    if (Runs) {
+        int shown = 0;
+        for (int ri = FirstRunIndex; ri <= LastRunIndex; ++ri)
+            shown += !skipped(*Runs->GetRun(ri));
+        if (shown > LineBlocks.Capacity())
+            LineBlocks.SetCapacity(shown);
+    }
     for (int ri = FirstRunIndex; ri <= LastRunIndex && Runs; ++ri) {
         const TQzTextRun& r = *Runs->GetRun(ri);
-        if (r.Flags.Contains(trfHidden) && !(r.Flags.Contains(trfLineBreak) && keepsBreaks))
+        if (skipped(r))
             continue;
         // Blocks of the previous pass are filled again.
         TQzLineBlock* b = i < LineBlocks.Count() ? LineBlocks[i] : LineBlocks.CreateBlock(this);
@@ -459,8 +468,6 @@ TQzLineBlock* TTextElement::SplitAfter(TQzLineBlock* LB, int32_t A, float HeadWi
     n->Flags = LB->Flags;
     n->LogicalHeight = LB->LogicalHeight;
     n->Ascent = LB->Ascent;
-    n->VAlign = LB->VAlign;
-    n->Raise = LB->Raise;
     n->SetNextBlock(LB->NextBlock());
     n->SetPreviousBlock(LB);
     LB->Count = A;

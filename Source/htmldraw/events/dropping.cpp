@@ -103,8 +103,8 @@ void TElement::DropIntoSortable(int X, int Y)
     // and their rectangles are in (C's content corner, scrolled).
     const float cx = C->RealLeft() + C->OuterRect().Left + C->LeftDelta();
     const float cy = C->RealTop() + C->OuterRect().Top + C->TopDelta();
-    const float sx = C->OverflowData ? float(C->OverflowData->HOffset) : 0;
-    const float sy = C->OverflowData ? float(C->OverflowData->VOffset) : 0;
+    const float sx = C->OverflowData() ? float(C->OverflowData()->HOffset) : 0;
+    const float sy = C->OverflowData() ? float(C->OverflowData()->VOffset) : 0;
     float x = RealLeft() + FOuterRect.Left + float(DeclaredPixels(Style()->Left()) + D->DragX) - cx + sx;
     const float y = RealTop() + FOuterRect.Top + float(DeclaredPixels(Style()->Top()) + D->DragY) - cy + sy;
     TElement* b = nullptr;

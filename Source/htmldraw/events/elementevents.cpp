@@ -36,10 +36,10 @@ void RunHandlers(TQzScriptAdapter& Adapter, TElement* E, const plat::String& Eve
     const plat::String& script = E->GetAttribute(u"on" + Event);
     if (!script.empty())
         Adapter.Run(E, Event, script);
-    if (E->EventListeners) {
-        const int i = E->EventListeners->IndexOf(Event);
+    if (E->EventListeners()) {
+        const int i = E->EventListeners()->IndexOf(Event);
         if (i >= 0)
-            Adapter.RunFunction(E, E->EventListeners->GetObject(i), {});
+            Adapter.RunFunction(E, E->EventListeners()->GetObject(i), {});
     }
 }
 
@@ -116,9 +116,9 @@ void TElement::RunImmediateEvent(const plat::String& Event)
 
 void TElement::AddEventListener(const plat::String& Event, std::unique_ptr<plat::TObject> AHandler)
 {
-    if (!EventListeners)
-        EventListeners = std::make_unique<TElementEventListeners>();
-    EventListeners->AddObject(Event, AHandler.release());
+    if (!EventListeners())
+        Extras().EventListeners = std::make_unique<TElementEventListeners>();
+    EventListeners()->AddObject(Event, AHandler.release());
 }
 
 void TElement::CallEach(plat::TObject* Func)
@@ -225,9 +225,9 @@ void TQzDocument::DispatchElementEvents()
             const plat::String& script = e->GetAttribute(key);
             if (!script.empty())
                 adapter->Run(e, ev.Event, plat::String(script));
-            if (ev.E && e->EventListeners)
-                if (const int i = e->EventListeners->IndexOf(ev.Event); i >= 0)
-                    adapter->RunFunction(e, e->EventListeners->GetObject(i), {});
+            if (ev.E && e->EventListeners())
+                if (const int i = e->EventListeners()->IndexOf(ev.Event); i >= 0)
+                    adapter->RunFunction(e, e->EventListeners()->GetObject(i), {});
         }
         if (ev.E && (ev.Event == u"click" || ev.Event == u"dblclick") && OnClick)
             OnClick(e);

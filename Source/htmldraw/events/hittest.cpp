@@ -181,7 +181,8 @@ bool TElement::MouseMove(int X, int Y, plat::TShiftState State, bool Outside, co
             const bool useNodes = replaced || !SelfFlow || svgGroup;
             if (Flags.Contains(efStackingContext)) {
                 S.Outside = Outside || !inBounds;
-                for (auto z = ZIndexes.rbegin(); z != ZIndexes.rend() && !ev.Target; ++z) {
+                const TCompactVector<int32_t>& zs = ZIndexes();
+                for (auto z = zs.rbegin(); z != zs.rend() && !ev.Target; ++z) {
                     S.DI.ZIndex = *z;
                     SearchChildren(*this, S, ev, useNodes);
                 }
@@ -411,7 +412,7 @@ plat::IPtr<IQzNodeList> TQzDocument::ElementsFromPoint(float x, float y)
     const plat::TPointF p = ViewporttoDocument({ x, y });
     const float px = std::round(p.X), py = std::round(p.Y);
     std::vector<TElement*> found;
-    std::vector<int32_t> passes = ZIndexes.empty() ? std::vector<int32_t> { 0 } : ZIndexes;
+    std::vector<int32_t> passes = ZIndexes().empty() ? std::vector<int32_t> { 0 } : ZIndexes();
     for (auto z = passes.rbegin(); z != passes.rend(); ++z)
         AddElementsAtPoint(px, py, *z, false, found, TQzDrawInfo {});
     for (TElement* e : found)

@@ -503,9 +503,8 @@ void TElement::MouseWheel(plat::TShiftState Shift, int WheelDelta, plat::TPoint 
     if (!Flags.Contains(efHasOverflow) || !HitTest(x, y, false, false))
         return;
     TElementStyle* s = Style();
-    if (OverflowData && HitTest(x, y, true, false) && s
-        && (s->OverflowY() == eoScroll || s->OverflowY() == eoAuto))
-        OverflowData->SetVOffset(OverflowData->VOffset - WheelDelta / 10);
+    if (OverflowData() && HitTest(x, y, true, false) && s && (s->OverflowY() == eoScroll || s->OverflowY() == eoAuto))
+        OverflowData()->SetVOffset(OverflowData()->VOffset - WheelDelta / 10);
     for (int i = 0; i < Count(); ++i) {
         TElement* c = ElementCast(GetNode(i));
         if (c && c->Style() && c->Style()->Display() != dsNone)

@@ -260,8 +260,8 @@ void TElement::CloseBlockBoxes(TFlow* Flow, const TBlockBoxSizes& Z)
     TQzLineBlock& B = *ReuseBlock(0);
     B.Flags.Exclude(trfProcessed);
     B.SetXSize(CalcWidth());
-    B.VAlign = s->VerticalAlign();
-    B.Raise = BaselineRaise(*this, *s, B.VAlign, [s]() { return s->GetFont(); });
+    BlockVAlign = s->VerticalAlign();
+    BlockRaise = BaselineRaise(*this, *s, BlockVAlign, [s]() { return s->GetFont(); });
     if (floated)
         B.SetXSize(std::max(MinContentWidth(), B.XSize()));
     if (FSizeFlags & sfHeightFixed)
@@ -298,11 +298,11 @@ void TElement::SetBlockBaseline(TQzLineBlock& B)
     const float h = B.LogicalHeight;
     if (!IsReplacedElement() && Count() > 0 && display != dsInlineTable)
         B.Ascent = std::max(0.0f, h - PaddingBottom - MarginBottom - BorderBottom - MarginTop);
-    else if (float a = 0; B.VAlign == vaBaseLine && IsReplacedElement() && ContentBaselineOf(this, a))
+    else if (float a = 0; BlockVAlign == vaBaseLine && IsReplacedElement() && ContentBaselineOf(this, a))
         B.Ascent = std::clamp(MarginTop + BorderTop + PaddingTop + a, 0.0f, h);
     else {
         B.Ascent = std::max(0.0f, h - BorderTop - MarginTop);
-        if (B.VAlign == vaMiddle)
+        if (BlockVAlign == vaMiddle)
             B.Ascent /= 2;
     }
 }
@@ -314,7 +314,7 @@ void TElement::OpenInlineBoxes(TFlow* Flow)
     TrimBlocks(*this, 2);
     TQzLineBlock& S = *ReuseBlock(0);
     S.Bidi = TQzTextRunBidi::bdNeutral;
-    S.VAlign = s->VerticalAlign();
+    BlockVAlign = s->VerticalAlign();
     // The element's own font, chosen once for both uses below.
     TQzFont* own = nullptr;
     bool chosen = false;
@@ -325,7 +325,7 @@ void TElement::OpenInlineBoxes(TFlow* Flow)
         }
         return own;
     };
-    S.Raise = BaselineRaise(*this, *s, S.VAlign, ownFont);
+    BlockRaise = BaselineRaise(*this, *s, BlockVAlign, ownFont);
     if (Count() > 0) {
         auto* text = dynamic_cast<TTextElement*>(GetNode(0));
         TQzFont* F = text ? text->Font.Get() : nullptr;
@@ -359,8 +359,6 @@ void TElement::CloseInlineBoxes(TFlow* Flow)
     E.SetXSize(MarginRight + BorderRight + (rtl ? FPaddingLeft : FPaddingRight));
     E.SetYSize(S.YSize());
     E.Ascent = S.Ascent;
-    E.VAlign = S.VAlign;
-    E.Raise = S.Raise;
     E.Flags.Include(trfInlineEnd);
     E.Bidi = TQzTextRunBidi::bdNeutral;
     if (Flow)
@@ -427,8 +425,8 @@ void TElement::CalcReplacedBoxes(TFlow* Flow)
     B.SetXSize(InnerWidth + InnerDeltaX() + OuterDeltaX());
     B.SetYSize(InnerHeight + InnerDeltaY() + OuterDeltaY());
     B.Ascent = B.LogicalHeight;
-    B.VAlign = s->VerticalAlign();
-    B.Raise = BaselineRaise(*this, *s, B.VAlign, [s]() { return s->GetFont(); });
+    BlockVAlign = s->VerticalAlign();
+    BlockRaise = BaselineRaise(*this, *s, BlockVAlign, [s]() { return s->GetFont(); });
     B.Bidi = TQzTextRunBidi::bdNeutral;
     if (Flow)
         Flow->AddBlock(&B);

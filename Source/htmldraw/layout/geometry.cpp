@@ -147,12 +147,12 @@ static float RealPosition(TElement* Start, bool Vertical)
             const bool cell = c->BaseStyle() && c->BaseStyle()->Display() == dsTableCell;
             if (!floated || cell)
                 acc += c->VDelta;
-            if (c->OverflowData)
-                acc -= float(c->OverflowData->VOffset);
+            if (c->OverflowData())
+                acc -= float(c->OverflowData()->VOffset);
         } else {
             acc += c->FOuterRect.Left + c->LeftDelta();
-            if (c->OverflowData)
-                acc -= float(c->OverflowData->HOffset);
+            if (c->OverflowData())
+                acc -= float(c->OverflowData()->HOffset);
         }
         // Text elements answer for themselves (their container's origin).
         if (c->IsText())
@@ -243,8 +243,8 @@ plat::TRectF TElement::GetBoundingClientRect()
     plat::TRectF r = BorderRect();
     r = Moved(r, SurfaceLeft(), SurfaceTop());
     for (TElement* e = this; e; e = e->Parent())
-        if (e->MJoint) {
-            r = e->MJoint->TransformRect(r);
+        if (e->MJoint()) {
+            r = e->MJoint()->TransformRect(r);
             break;
         }
     if (Document && Document->Surface)
@@ -360,7 +360,7 @@ bool TElement::CalcTransformMatrix(float CX, float CY)
     M.Reset();
     TBaseElementStyle* s = BaseStyle();
     if (!s || !s->HasTransform()) {
-        MJoint.reset();
+        SetMJoint(nullptr);
         return true;
     }
     bool result = true;
@@ -458,16 +458,16 @@ bool TElement::ApplyTransform(float CX, float CY)
     if (M.Flags != TQzMatrixFlag::mfIdentity) {
         InitJointMatrix();
         // M followed by the ancestors' joint matrix.
-        TQzMatrixData joint = MJoint->Matrix;
+        TQzMatrixData joint = MJoint()->Matrix;
         TQzMatrixData own = M;
         joint.Multiply(own);
-        MJoint->Matrix = joint;
+        MJoint()->Matrix = joint;
         if (r && Document && Document->Surface) {
             Document->Surface->SaveState();
             Document->Surface->MatrixTransform(M, true);
         }
     } else
-        MJoint.reset();
+        SetMJoint(nullptr);
     return r;
 }
 
@@ -479,13 +479,13 @@ void TElement::RestoreTransform()
 
 void TElement::InitJointMatrix()
 {
-    MJoint.reset();
+    SetMJoint(nullptr);
     for (TElement* p = Parent(); p; p = p->Parent())
-        if (p->MJoint) {
-            MJoint = p->MJoint->Clone();
+        if (p->MJoint()) {
+            SetMJoint(p->MJoint()->Clone());
             return;
         }
-    MJoint = std::make_unique<TQzCustomMatrix>();
+    SetMJoint(std::make_unique<TQzCustomMatrix>());
 }
 
 void TElement::InverseTransformPoint(plat::TPointF& P)
@@ -502,8 +502,8 @@ void TElement::InverseTransformPoint(plat::TPointF& P)
 plat::TPointF TElement::TransformByParents(plat::TPointF P)
 {
     for (TElement* p = Parent(); p; p = p->Parent())
-        if (p->MJoint)
-            return p->MJoint->TransformPoint(P);
+        if (p->MJoint())
+            return p->MJoint()->TransformPoint(P);
     return P;
 }
 
@@ -773,54 +773,54 @@ THitTestArea TElement::HitTestEx(int X, int Y)
 
 int TElement::ScrollLeft()
 {
-    return OverflowData ? OverflowData->HOffset : 0;
+    return OverflowData() ? OverflowData()->HOffset : 0;
 }
 
 int TElement::ScrollTop()
 {
-    return OverflowData ? OverflowData->VOffset : 0;
+    return OverflowData() ? OverflowData()->VOffset : 0;
 }
 
 void TElement::SetScrollLeft(int Value)
 {
-    if (OverflowData)
-        OverflowData->SetHOffset(Value);
+    if (OverflowData())
+        OverflowData()->SetHOffset(Value);
     if (Document)
         Document->InvalidateControls();
 }
 
 void TElement::SetScrollTop(int Value)
 {
-    if (OverflowData)
-        OverflowData->SetVOffset(Value);
+    if (OverflowData())
+        OverflowData()->SetVOffset(Value);
     if (Document)
         Document->InvalidateControls();
 }
 
 int TElement::VScrollBarWidth()
 {
-    if (!OverflowData || !OverflowData->VVisible || !OverflowData->VBar)
+    if (!OverflowData() || !OverflowData()->VVisible || !OverflowData()->VBar)
         return 0;
-    return OverflowData->VBar->Thickness();
+    return OverflowData()->VBar->Thickness();
 }
 
 int TElement::HScrollBarHeight()
 {
-    if (!OverflowData || !OverflowData->HVisible || !OverflowData->HBar)
+    if (!OverflowData() || !OverflowData()->HVisible || !OverflowData()->HBar)
         return 0;
-    return OverflowData->HBar->Thickness();
+    return OverflowData()->HBar->Thickness();
 }
 
 void TElement::ScrollIntoView(TElement* E)
 {
     TBaseElementStyle* s = BaseStyle();
-    if (!OverflowData || !s || !E || !(s->OverflowY() == eoScroll || s->OverflowY() == eoAuto))
+    if (!OverflowData() || !s || !E || !(s->OverflowY() == eoScroll || s->OverflowY() == eoAuto))
         return;
-    if (!OverflowData->VVisible || !E->HasAsParent(this))
+    if (!OverflowData()->VVisible || !E->HasAsParent(this))
         return;
     plat::TRectF R = E->FOuterRect;
     R = Moved(R, E->RealLeft() - RealLeft(), E->RealTop() - RealTop() - InnerRect().Top);
-    const int v = OverflowData->VOffset;
+    const int v = OverflowData()->VOffset;
     if (R.Bottom > CalcHeight())
         SetScrollTop(RoundAway(std::min(R.Top + float(v), R.Bottom + float(v) - CalcHeight())));
     else if (R.Top < 0)

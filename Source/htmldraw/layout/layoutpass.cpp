@@ -223,10 +223,12 @@ bool TElement::CalcFlowLayout(bool Relayout, bool UpdateHeight)
         ContentHeight = 0;
         CalcRects();
         if (Relayout) {
-            if (FFloatMap)
-                FFloatMap->Clear();
             if (TElement* c = ElementCast(FContainer); !StartsFormattingContext() && c && c->FFloatMap)
-                FloatMap().InheritFromContainer();
+                InheritFloatMap();
+            else
+                // Floats placed in the box make it again (FloatMap); a box
+                // that no longer holds any keeps none.
+                FFloatMap.reset();
         }
         if (IsReplacedElement()) {
             SelfFlow->FirstBlocktoPrint = SelfFlow->FirstBlock;
@@ -280,11 +282,11 @@ bool TElement::CalcFlowLayout(bool Relayout, bool UpdateHeight)
                 ContentWidth = 0;
             SelfFlow->ForgetLines();
             SelfFlow->CalcLines();
-            if (remeasure && OverflowData) {
+            if (remeasure && OverflowData()) {
                 ContentWidth = std::max(ContentWidth, float(SelfFlow->ContentWidth));
                 // The inner height without the horizontal bar the first
                 // measure gave.
-                OverflowData->HVisible = false;
+                OverflowData()->HVisible = false;
                 CalcRects();
                 UpdateOverflowBars();
                 CalcRects();
@@ -343,10 +345,10 @@ void TElement::SetLaidOutBaseline(TQzLineBlock& B)
     if (IsAtomicInlineDisplay(display)) {
         if (IsReplacedElement()) {
             float a = 0;
-            if (B.VAlign == vaBaseLine && ContentBaselineOf(this, a))
+            if (B.VAlign() == vaBaseLine && ContentBaselineOf(this, a))
                 B.Ascent = std::clamp(MarginTop + BorderTop + PaddingTop + a, 0.0f, h);
             else
-                B.Ascent = B.VAlign == vaMiddle ? h / 2 : h;
+                B.Ascent = B.VAlign() == vaMiddle ? h / 2 : h;
             return;
         }
         // An inline-block that clips, or holds no line of text, sits on
@@ -384,7 +386,7 @@ void TElement::UpdateVAlign()
 {
     CalcRects();
     TQzLineBlock* b = LineBlocks.Count() > 0 ? LineBlocks[0] : nullptr;
-    const TVAlign v = b ? b->VAlign : vaBaseLine;
+    const TVAlign v = b ? b->VAlign() : vaBaseLine;
     if (v == vaBaseLine || v == vaMiddle)
         VDelta = (InnerHeight - ContentHeight) / 2;
     else if (v == vaBottom)

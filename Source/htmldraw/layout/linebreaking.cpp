@@ -972,20 +972,20 @@ bool TFlow::UpdateLineSize(PQzLineInfo ALine, TQzLineBlock* Block, TQzLineSize& 
     LineSize.Inner = std::max(LineSize.Inner, Block->LogicalHeight);
     if (e && !e->IsText()) {
         LineSize.Outer = std::max(LineSize.Outer, e->CalcHeight());
-        if (Block->VAlign == vaTop)
+        if (Block->VAlign() == vaTop)
             LineSize.TopAligned = std::max(LineSize.TopAligned, e->CalcHeight());
-        else if (Block->VAlign == vaBottom)
+        else if (Block->VAlign() == vaBottom)
             LineSize.BottomAligned = std::max(LineSize.BottomAligned, e->CalcHeight());
     }
     const bool atomic = !Block->IsText() && IsAtomicInlineBox(e);
-    switch (Block->VAlign) {
+    switch (Block->VAlign()) {
     case vaBaseLine:
-        LineSize.Ascent = std::max(LineSize.Ascent, Block->Ascent + Block->Raise);
-        LineSize.Descent = std::max(LineSize.Descent, Block->Descent() - Block->Raise);
+        LineSize.Ascent = std::max(LineSize.Ascent, Block->Ascent + Block->Raise());
+        LineSize.Descent = std::max(LineSize.Descent, Block->Descent() - Block->Raise());
         if (atomic) {
-            LineSize.MarginAscent = std::max(LineSize.MarginAscent, Block->Ascent + Block->Raise + e->MarginTop);
+            LineSize.MarginAscent = std::max(LineSize.MarginAscent, Block->Ascent + Block->Raise() + e->MarginTop);
             LineSize.MarginDescent
-                = std::max(LineSize.MarginDescent, Block->Descent() - Block->Raise + e->MarginBottom);
+                = std::max(LineSize.MarginDescent, Block->Descent() - Block->Raise() + e->MarginBottom);
         }
         break;
     case vaBottom:

@@ -304,13 +304,13 @@ void TLinePlacer::InlineBoxMetrics()
         if (!text)
             inner = std::max(inner, b->LogicalHeight);
         float shift = 0;
-        if (b->VAlign == vaSub)
+        if (b->VAlign() == vaSub)
             shift = -SubShift(OS);
-        else if (b->VAlign == vaSuper)
+        else if (b->VAlign() == vaSuper)
             shift = SuperShift(OS);
-        else if (b->VAlign != vaBaseLine)
+        else if (b->VAlign() != vaBaseLine)
             continue;
-        const float a = b->Ascent + b->Raise + shift, d = b->Descent() - b->Raise - shift;
+        const float a = b->Ascent + b->Raise() + shift, d = b->Descent() - b->Raise() - shift;
         if (text) {
             if (b->E != lastText) {
                 lastText = b->E;
@@ -489,7 +489,7 @@ void TLinePlacer::AlignVertically(TQzLineBlock* B)
     const TQzLineInfo& l = L();
     const float y = l.Y;
     float top;
-    switch (B->VAlign) {
+    switch (B->VAlign()) {
     case vaTop: top = y - l.TopMargin; break;
     case vaBottom: top = y + std::max(-l.TopMargin, l.Height + l.BottomMargin - B->LogicalHeight); break;
     case vaMiddle: {
@@ -498,15 +498,15 @@ void TLinePlacer::AlignVertically(TQzLineBlock* B)
         top = std::min(top, y + l.Height - B->LogicalHeight);
         break;
     }
-    case vaSub: top = y + l.Ascent - B->Ascent - B->Raise + SubShift(OS); break;
-    case vaSuper: top = y + l.Ascent - B->Ascent - B->Raise - SuperShift(OS); break;
+    case vaSub: top = y + l.Ascent - B->Ascent - B->Raise() + SubShift(OS); break;
+    case vaSuper: top = y + l.Ascent - B->Ascent - B->Raise() - SuperShift(OS); break;
     case vaTextTop: top = y + l.Ascent - B->LogicalHeight; break;
     case vaTextBottom: top = y + l.Ascent + LS.Descent - B->LogicalHeight; break;
     default:
         // An atomic inline's block starts at its border box (positioning
         // puts the top margin above it): the room for the margin is the
         // line's TopMargin, so the block is not moved up by it once more.
-        top = y + l.Ascent - B->Ascent - B->Raise;
+        top = y + l.Ascent - B->Ascent - B->Raise();
         break;
     }
     B->Top = top;

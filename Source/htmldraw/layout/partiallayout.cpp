@@ -57,7 +57,7 @@ bool SizedByItsFlow(TElement& E)
     if (!OneOf(s->Display(), { dsBlock, dsListItem }) || !StaysOnItsLine(*s) || s->Float() != fNone)
         return false;
     if (s->OverflowX() != eoVisible || s->OverflowY() != eoVisible || s->Present(cspTransform)
-        || E.Flags.Contains(efVertical) || E.IsFlexItem() || E.ColumnCount() > 1 || E.OverflowData)
+        || E.Flags.Contains(efVertical) || E.IsFlexItem() || E.ColumnCount() > 1 || E.OverflowData())
         return false;
     if (!(E.FSizeFlags & sfWidthFixed) || (E.FSizeFlags & (sfHeightKnown | sfHeightFixed)))
         return false;
@@ -191,7 +191,7 @@ bool PlacedByItsContent(TElement& E)
 {
     TElementStyle* s = E.Style();
     if (!s || typeid(E) != typeid(TElement) || E.IsText() || E.IsReplacedElement() || !E.SelfFlow
-        || E.LineBlocks.Count() != 1 || E.OverflowData)
+        || E.LineBlocks.Count() != 1 || E.OverflowData())
         return false;
     if (!OneOf(s->Display(), { dsBlock, dsListItem }) || !StaysOnItsLine(*s) || s->Float() != fNone || s->Clear != 0
         || s->OverflowX() != eoVisible || s->OverflowY() != eoVisible || s->Present(cspTransform) || s->Filter()

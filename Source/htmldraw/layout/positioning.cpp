@@ -346,9 +346,9 @@ void TElement::AddContentOffset(float& X, float& Y)
         return;
     X += FOuterRect.Left + LeftDelta();
     Y += FOuterRect.Top + TopDelta() + VDelta;
-    if (OverflowData) {
-        X -= float(OverflowData->HOffset);
-        Y -= float(OverflowData->VOffset);
+    if (OverflowData()) {
+        X -= float(OverflowData()->HOffset);
+        Y -= float(OverflowData()->VOffset);
     }
 }
 
@@ -382,14 +382,14 @@ void TElement::UpdateOverflowBars()
     if (!s)
         return;
     const TElementOverflow ox = s->OverflowX(), oy = s->OverflowY();
-    if ((Scrolls(ox) || Scrolls(oy)) && !OverflowData && Document && Document->Control) {
-        OverflowData = std::make_unique<TOverflowData>(this);
+    if ((Scrolls(ox) || Scrolls(oy)) && !OverflowData() && Document && Document->Control) {
+        SetOverflowData(std::make_unique<TOverflowData>(this));
         for (TElement* e = this; e; e = e->Parent())
             e->Flags.Include(efHasOverflow);
     }
-    if (!OverflowData)
+    if (!OverflowData())
         return;
-    TOverflowData& od = *OverflowData;
+    TOverflowData& od = *OverflowData();
     od.VVisible = od.HVisible = false;
     IQzScrollBar* v = od.VBar.get();
     IQzScrollBar* h = od.HBar.get();
@@ -432,14 +432,14 @@ void TElement::UpdateOverflowBars()
 
 void TElement::UpdateScrolledControls()
 {
-    if (OverflowData)
-        OverflowData->Updatepos();
+    if (OverflowData())
+        OverflowData()->Updatepos();
 }
 
 void TElement::UpdateControls()
 {
-    if (OverflowData)
-        OverflowData->Updatepos();
+    if (OverflowData())
+        OverflowData()->Updatepos();
     for (int i = 0; i < Count(); ++i) {
         TElement* c = ElementCast(GetNode(i));
         TBaseElementStyle* s = c ? c->BaseStyle() : nullptr;

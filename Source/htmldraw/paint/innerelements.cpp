@@ -270,7 +270,7 @@ float Overhang(const TQzLineBlock* B)
 
 void BuildPaintIndex(TFlow& F, uint64_t Generation)
 {
-    TFlow::TPaintIndex& x = F.PaintIndex;
+    TFlow::TPaintIndex& x = *F.PaintIndex;
     x.Generation = Generation;
     x.Usable = false;
     x.Overhang = 0;
@@ -306,14 +306,23 @@ void BuildPaintIndex(TFlow& F, uint64_t Generation)
     x.Usable = true;
 }
 
+// The index, made at the flow's first paint: a page that is laid out and
+// never painted whole keeps none for most of its flows.
+const TFlow::TPaintIndex& CurrentPaintIndex(TFlow& F, uint64_t Generation)
+{
+    if (!F.PaintIndex)
+        F.PaintIndex = std::make_unique<TFlow::TPaintIndex>();
+    if (F.PaintIndex->Generation != Generation)
+        BuildPaintIndex(F, Generation);
+    return *F.PaintIndex;
+}
+
 void TFlowPainter::DrawFlowBlocks(int32_t Z)
 {
     TBaseElementStyle* own = Self.BaseStyle();
     const bool runs = UsesRuns() && own && own->NoTextShadow();
     size_t first = 0, last = F.Lines.size();
-    if (F.PaintIndex.Generation != Doc->LayoutGeneration)
-        BuildPaintIndex(F, Doc->LayoutGeneration);
-    const TFlow::TPaintIndex& x = F.PaintIndex;
+    const TFlow::TPaintIndex& x = CurrentPaintIndex(F, Doc->LayoutGeneration);
     if (!x.Usable) {
         for (TQzLineBlock* b = F.FirstBlock; b; b = b->NextBlock())
             b = DrawBlock(b, Z, runs);
@@ -422,7 +431,7 @@ bool TFlowPainter::Joins(TQzLineBlock* N, TQzLineBlock* S, TQzLineBlock* Cur, TQ
     const bool rtl = N->Bidi == TQzTextRunBidi::bdRTL || S->Bidi == TQzTextRunBidi::bdRTL;
     if (N->Bidi != S->Bidi && rtl)
         return false;
-    if (N->Line != S->Line || N->VAlign != S->VAlign || N->Has(trfTab) || S->Has(trfTab) || N == F.LastBlocktoPrint)
+    if (N->Line != S->Line || N->VAlign() != S->VAlign() || N->Has(trfTab) || S->Has(trfTab) || N == F.LastBlocktoPrint)
         return false;
     TBaseElementStyle* es = E.BaseStyle();
     TBaseElementStyle* ns = N->E ? N->E->BaseStyle() : nullptr;
@@ -616,9 +625,7 @@ void TFlowPainter::TrackSelection(TQzLineBlock* T, TTextElement& TE, plat::TRect
 static plat::TRectF PaintedExtent(TElement& E, TFlow& Own, const TQzDrawInfo& DI)
 {
     const plat::TRectF r = ContentInView(Moved(Own.ContentRect, DI.CX + E.FOuterRect.Left, DI.CY + E.FOuterRect.Top));
-    if (Own.PaintIndex.Generation != E.Document->LayoutGeneration)
-        BuildPaintIndex(Own, E.Document->LayoutGeneration);
-    const float by = Own.PaintIndex.Overhang;
+    const float by = CurrentPaintIndex(Own, E.Document->LayoutGeneration).Overhang;
     return { r.Left - by, r.Top - by, r.Right + by, r.Bottom + by };
 }
 
@@ -645,15 +652,15 @@ void TElement::DrawInnerElements(TFlow* Flow, const TQzDrawInfo& DI)
     const plat::TRectF inner = InnerRect();
     own->CurX = DI.CX + inner.Left;
     own->CurY = DI.CY + inner.Top + VDelta;
-    if (OverflowData) {
-        own->CurX -= float(OverflowData->HOffset);
-        own->CurY -= float(OverflowData->VOffset);
+    if (OverflowData()) {
+        own->CurX -= float(OverflowData()->HOffset);
+        own->CurY -= float(OverflowData()->VOffset);
     }
     TFlowPainter painter(*this, *own, DI);
     if (Document->Paged)
         painter.DrawPaged();
     else if (Flags.Contains(efStackingContext)) {
-        const std::vector<int32_t> passes = ZIndexes;
+        const std::vector<int32_t> passes = ZIndexes();
         for (int32_t z : passes)
             painter.DrawFlowBlocks(z);
     } else

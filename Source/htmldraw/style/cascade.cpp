@@ -500,10 +500,10 @@ void TElement::ResolvePositioning()
     const TElementPosition pos = S->Position();
     if (S->Present(cspOpacity) || S->Present(cspTransform) || S->Present(cspZIndex) || pos == epAbsolute
         || pos == epFixed || FContainer == this || IsReplacedElement() || (doc && doc->BodyElement == this)) {
-        ZIndexes.assign(1, 0);
+        ResetZIndexes(true);
         Flags.Include(efStackingContext);
     } else {
-        ZIndexes.clear();
+        ResetZIndexes(false);
         Flags.Exclude(efStackingContext);
     }
     const bool floated = S->Float() != fNone;
@@ -584,8 +584,8 @@ void TElement::UpdateStyleFlags()
     else
         Flags.Exclude(efHasBorder);
     // A box that turned invisible takes its bars away at once.
-    if (OverflowData && !Visible())
-        OverflowData->Updatepos();
+    if (OverflowData() && !Visible())
+        OverflowData()->Updatepos();
     CalcRelativeBoxEdges();
 }
 

@@ -4,8 +4,10 @@
 
 namespace qz {
 
+// Grown as style attributes come: most pages have few distinct ones, and
+// room for 8191 took half a megabyte of every process.
 TSelfStyles::TSelfStyles()
-    : TQzTypedObjectDictionary(8191, true)
+    : TQzTypedObjectDictionary(0, true)
 {
 }
 

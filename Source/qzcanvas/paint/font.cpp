@@ -22,7 +22,10 @@ TQzFont::TQzFont(IQzFontOwner* AOwner, const plat::String& AFamily, float AHeigh
     , FHeight(AHeight)
     , FFamily(AFamily)
     , FStyle(AStyle)
-    , FWidths(4095, true)
+    // The width cache starts small: a page makes a font for each size and
+    // style it uses, and the layout measures through the shape cache, so
+    // most fonts never hold a width (room for 4095 was 128 KB each).
+    , FWidths(0, true)
     , FOwner(AOwner)
     , FClassType(TQzFontClassType::Of<TQzFont>())
 {
