@@ -1,5 +1,8 @@
 #include "htmldraw/element/elementregistry.h"
 
+#include <array>
+#include <atomic>
+#include <cstdint>
 #include <memory>
 #include <mutex>
 #include <shared_mutex>
@@ -19,7 +22,32 @@ namespace {
 struct TRegistry {
     std::shared_mutex Lock;
     std::unique_ptr<TElementClasses> Classes;
+    // Counts the changes of Classes (under the exclusive lock), so that an
+    // answer kept from before a change is known stale.
+    std::atomic<uint64_t> Generation { 1 };
 };
+
+// The answers this thread got lately, by tag. A tree builder asks for the
+// class of every node it makes, of a few tags over and over; a kept answer
+// spares the shared lock and the dictionary's hashing of the tag.
+struct TKeptClass {
+    plat::String Tag;
+    TQzNodeClass Class = nullptr;
+    uint64_t Generation = 0;
+};
+constexpr size_t kKeptClasses = 64; // a power of two
+thread_local std::array<TKeptClass, kKeptClasses> tKeptClasses;
+
+size_t KeptSlot(plat::StringView Tag)
+{
+    const size_t n = Tag.size();
+    return n == 0 ? 0 : (n * 7 + Tag[0] * 3 + Tag[n - 1]) & (kKeptClasses - 1);
+}
+
+void Changed(TRegistry& R)
+{
+    R.Generation.fetch_add(1, std::memory_order_release);
+}
 
 TRegistry& Registry()
 {
@@ -59,27 +87,41 @@ void RegisterElementClass(plat::StringView Tag, TQzNodeClass ElementClass)
     if (!r.Classes)
         MakeDefaults(r);
     r.Classes->RegisterElementClass(Tag, ElementClass);
+    Changed(r);
 }
 
 void UnregisterElementClass(plat::StringView Tag)
 {
     TRegistry& r = Registry();
     std::unique_lock lock(r.Lock);
-    if (r.Classes && !Tag.empty() && Tag != u"*")
+    if (r.Classes && !Tag.empty() && Tag != u"*") {
         r.Classes->Delete(plat::LowerCaseASCII(Tag));
+        Changed(r);
+    }
 }
 
 TQzNodeClass GetElementClass(plat::StringView Tag)
 {
     TRegistry& r = Registry();
+    TKeptClass& kept = tKeptClasses[KeptSlot(Tag)];
+    // Read before the look-up: a change after it makes the answer stale.
+    const uint64_t generation = r.Generation.load(std::memory_order_acquire);
+    if (kept.Generation == generation && kept.Tag == Tag)
+        return kept.Class;
+    TQzNodeClass cls;
     {
         std::shared_lock lock(r.Lock);
-        if (r.Classes)
-            return r.Classes->GetElementClass(Tag);
+        if (!r.Classes) {
+            lock.unlock();
+            RegisterDefaultElementClasses();
+            lock.lock();
+        }
+        cls = r.Classes->GetElementClass(Tag);
     }
-    RegisterDefaultElementClasses();
-    std::shared_lock lock(r.Lock);
-    return r.Classes->GetElementClass(Tag);
+    kept.Tag.assign(Tag);
+    kept.Class = cls;
+    kept.Generation = generation;
+    return cls;
 }
 
 void FreeElementClasses()
@@ -87,6 +129,7 @@ void FreeElementClasses()
     TRegistry& r = Registry();
     std::unique_lock lock(r.Lock);
     r.Classes.reset();
+    Changed(r);
 }
 
 } // namespace qz
