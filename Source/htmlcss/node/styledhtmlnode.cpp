@@ -128,10 +128,16 @@ THtmlNode* TStyledHTMLNode::InternalParse(THtmlParser& HP)
 {
     THtmlNode* result = THtmlNode::InternalParse(HP);
     // The parser stores attributes directly: selectors must see the classes
-    // of a parsed tree all the same.
-    if (HasAttribute(u"class")) {
-        SetMultiClass(StyleClass());
-        UpdateClassHashes();
+    // of a parsed tree all the same. Most elements hashed theirs as their
+    // attributes were read, and keep them unless the value changed since
+    // (a re-read in another encoding).
+    if (const TQzAttributes* a = Attributes()) {
+        int at;
+        if (a->Find(u"class"sv, at)) {
+            SetMultiClass(a->GetValue(at));
+            if (!ClassHashesMatch(a->GetValue(at)))
+                UpdateClassHashes();
+        }
     }
     TQzNode* parent = FParent;
     if (Tag() == u"body"sv && parent && parent->Tag() != u"foreignobject"sv) {
@@ -191,6 +197,35 @@ void TStyledHTMLNode::UpdateClassHashes()
             FClassHashes.push_back(CSSClassRec(plat::StringView(value).substr(i, j - i)));
         i = j;
     }
+}
+
+bool TStyledHTMLNode::ClassHashesMatch(plat::StringView Value) const
+{
+    // The names as UpdateClassHashes cuts them, compared with those kept
+    // without making them again.
+    size_t kept = 0;
+    const auto next = [&](plat::StringView name) {
+        name = plat::TrimView(name);
+        return kept < FClassHashes.size() && plat::SameTextASCIILower(name, FClassHashes[kept++].s);
+    };
+    const plat::StringView value = plat::TrimView(Value);
+    if (value.empty())
+        return FClassHashes.empty();
+    if (!Flags.Contains(efMultiClass)) {
+        if (!next(value))
+            return false;
+    } else
+        for (size_t i = 0; i < value.size();) {
+            while (i < value.size() && value[i] == u' ')
+                ++i;
+            size_t j = i;
+            while (j < value.size() && value[j] != u' ')
+                ++j;
+            if (j > i && !next(value.substr(i, j - i)))
+                return false;
+            i = j;
+        }
+    return kept == FClassHashes.size();
 }
 
 void TStyledHTMLNode::CSS(plat::StringView Value)
