@@ -240,9 +240,10 @@ bool THtmlParser::NextItem()
 void THtmlParser::ReadAttributes()
 {
     const THTMLToken& tok = Tokenizer->Token;
-    // XML's attributes mostly come as name="value": those go into the list
-    // straight from the text (a case-sensitive list keeps names as written),
-    // and the tokens read whatever else there is from where they stop.
+    // Attributes mostly come as name="value": those go into the list
+    // straight from the text (XML's case-sensitive list keeps names as
+    // written, HTML's are folded and interned as the tokens' are), and the
+    // tokens read whatever else there is from where they stop.
     if (ReadsPlain() && !IsCloseTag) {
         plat::StringView name, value;
         while (Tokenizer->ReadPlainAttribute(name, value))
