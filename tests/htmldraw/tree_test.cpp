@@ -221,6 +221,11 @@ TEST(ElementClasses, AnswersFollowChangesOfTheRegistry)
     EXPECT_EQ(GetElementClass(u"QZKEPT"), ElementClassOf<TKept>());
     auto doc = MakeDoc(u"<qzkept id=k>x</qzkept>");
     EXPECT_TRUE(dynamic_cast<TKept*>(&ById(*doc, "k")));
+    // A tag too long to be kept is looked up each time.
+    EXPECT_EQ(GetElementClass(u"qz-a-rather-long-tag"), ElementClassOf<TElement>());
+    RegisterElementClass(u"qz-a-rather-long-tag", ElementClassOf<TKept>());
+    EXPECT_EQ(GetElementClass(u"qz-a-rather-long-tag"), ElementClassOf<TKept>());
+    UnregisterElementClass(u"qz-a-rather-long-tag");
     UnregisterElementClass(u"qzkept");
     EXPECT_EQ(GetElementClass(u"qzkept"), ElementClassOf<TElement>());
     auto plain = MakeDoc(u"<qzkept id=k>x</qzkept>");

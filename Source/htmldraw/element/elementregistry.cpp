@@ -1,11 +1,13 @@
 #include "htmldraw/element/elementregistry.h"
 
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <cstdint>
 #include <memory>
 #include <mutex>
 #include <shared_mutex>
+#include <type_traits>
 
 #include "htmldraw/element/element.h"
 #include "htmldraw/element/pagebreakelement.h"
@@ -29,12 +31,29 @@ struct TRegistry {
 
 // The answers this thread got lately, by tag. A tree builder asks for the
 // class of every node it makes, of a few tags over and over; a kept answer
-// spares the shared lock and the dictionary's hashing of the tag.
+// spares the shared lock and the dictionary's hashing of the tag. Only
+// short tags are kept, in place: the table has nothing to free, so that a
+// question asked while the thread's objects are being destroyed (at the
+// process's end) finds it still whole.
 struct TKeptClass {
-    plat::String Tag;
+    static constexpr size_t kLongest = 14;
+    char16_t Tag[kLongest] {};
+    uint8_t Length = 0;
     TQzNodeClass Class = nullptr;
-    uint64_t Generation = 0;
+    uint64_t Generation = 0; // 0: nothing kept
+
+    bool Holds(plat::StringView T) const { return T.size() == Length && std::equal(T.begin(), T.end(), Tag); }
+    void Keep(plat::StringView T, TQzNodeClass C, uint64_t G)
+    {
+        if (T.size() > kLongest)
+            return;
+        std::copy(T.begin(), T.end(), Tag);
+        Length = uint8_t(T.size());
+        Class = C;
+        Generation = G;
+    }
 };
+static_assert(std::is_trivially_destructible_v<TKeptClass>);
 constexpr size_t kKeptClasses = 64; // a power of two
 thread_local std::array<TKeptClass, kKeptClasses> tKeptClasses;
 
@@ -106,7 +125,7 @@ TQzNodeClass GetElementClass(plat::StringView Tag)
     TKeptClass& kept = tKeptClasses[KeptSlot(Tag)];
     // Read before the look-up: a change after it makes the answer stale.
     const uint64_t generation = r.Generation.load(std::memory_order_acquire);
-    if (kept.Generation == generation && kept.Tag == Tag)
+    if (kept.Generation == generation && kept.Holds(Tag))
         return kept.Class;
     TQzNodeClass cls;
     {
@@ -118,9 +137,7 @@ TQzNodeClass GetElementClass(plat::StringView Tag)
         }
         cls = r.Classes->GetElementClass(Tag);
     }
-    kept.Tag.assign(Tag);
-    kept.Class = cls;
-    kept.Generation = generation;
+    kept.Keep(Tag, cls, generation);
     return cls;
 }
 
