@@ -7,6 +7,8 @@
 #include <unistd.h>
 
 #include "docs.h"
+#include "htmlcss/selector/cssmatchnode.h"
+#include "platform/text/codepage.h"
 #include "platform/core/exceptions.h"
 #include "qzutils/textfiles.h"
 
@@ -228,6 +230,36 @@ TEST(ElementMarkup, BodyAttributesReachTheDocument)
     inner.ParseAttributesString(u"bgcolor=red");
     EXPECT_EQ(U8(nested->GetAttribute(u"bgcolor")), "red");
     EXPECT_EQ(U8(inner.GetAttribute(u"id")), "inner");
+}
+
+TEST(ElementMarkup, ParsedClassesAreHashedAsTheTreeFinallyHoldsThem)
+{
+    const auto classes = [](const TElement& E) {
+        std::string s;
+        for (const TCSSClassRec& c : E.ClassHashes())
+            s += (s.empty() ? "" : " ") + U8(c.s) + (c == CSSClassRec(c.s) ? "" : "!");
+        return s;
+    };
+    auto doc = MakeDoc(u"<div><p id=p class=\" Note\twide  x \">a</p><b class=Bold>b<i class=It>c</b>d</i></div>");
+    EXPECT_EQ(classes(ById(*doc, "p")), "note\twide x");
+    // The "i" opened again after the "b" closed takes its attributes
+    // without reading them: its classes are hashed all the same.
+    std::vector<TElement*> italics;
+    WalkBelow(doc.get(), [&](TQzNode* n) {
+        if (n->Tag() == u"i")
+            italics.push_back(static_cast<TElement*>(n));
+        return TQzWalkStep::Descend;
+    });
+    ASSERT_EQ(italics.size(), 2u);
+    EXPECT_EQ(classes(*italics[1]), "it");
+    // An open element whose class is read again in the encoding a meta
+    // element declares keeps the classes of the value it ends with.
+    const plat::String cafe = plat::CodePageToString(plat::StringToCodePage(u"Caf\u00E9", plat::CP_UTF8),
+        plat::SystemCodePage());
+    ASSERT_NE(cafe, u"Caf\u00E9");
+    auto reread = MakeDoc(u"<div id=d class=\"" + cafe + u" x\"><meta charset=\"utf-8\"><p>y</p></div>");
+    EXPECT_EQ(U8(ById(*reread, "d").StyleClass()), U8(u"Caf\u00E9 x"));
+    EXPECT_EQ(classes(ById(*reread, "d")), U8(u"caf\u00E9 x"));
 }
 
 TEST(ElementMarkup, AttributesFromTextReplaceAndAct)

@@ -3,6 +3,8 @@
 // document forget.
 
 #include <algorithm>
+#include <future>
+#include <thread>
 
 #include "docs.h"
 #include "htmlani/animation.h"
@@ -185,6 +187,49 @@ TEST(ElementClasses, RegistryFoldsCaseAndFallsBack)
     // Tags are stored lower-cased by the parser of an HTML document.
     auto upper = MakeDoc(u"<DIV ID=x>y</DIV>");
     EXPECT_EQ(U8(ById(*upper, "x").Tag()), "div");
+}
+
+TEST(ElementClasses, AnswersFollowChangesOfTheRegistry)
+{
+    class TKept : public TElement {
+    public:
+        TQzNodeClass ClassType() const override { return ElementClassOf<TKept>(); }
+    };
+    // Each thread keeps the answers it had: a change made after a thread
+    // asked must reach that thread's next question too.
+    std::promise<void> asked, changed;
+    std::future<void> askedDone = asked.get_future(), changedDone = changed.get_future();
+    TQzNodeClass before = nullptr, after = nullptr;
+    std::thread other([&] {
+        before = GetElementClass(u"qzkept");
+        asked.set_value();
+        changedDone.wait();
+        after = GetElementClass(u"qzkept");
+    });
+    askedDone.wait();
+    // Tags that share the first and last character and the length share a
+    // place among the kept answers.
+    EXPECT_EQ(GetElementClass(u"qzkept"), ElementClassOf<TElement>());
+    EXPECT_EQ(GetElementClass(u"qxxxxt"), ElementClassOf<TElement>());
+    RegisterElementClass(u"qzkept", ElementClassOf<TKept>());
+    changed.set_value();
+    other.join();
+    EXPECT_EQ(before, ElementClassOf<TElement>());
+    EXPECT_EQ(after, ElementClassOf<TKept>());
+    EXPECT_EQ(GetElementClass(u"qzkept"), ElementClassOf<TKept>());
+    EXPECT_EQ(GetElementClass(u"qxxxxt"), ElementClassOf<TElement>());
+    EXPECT_EQ(GetElementClass(u"QZKEPT"), ElementClassOf<TKept>());
+    auto doc = MakeDoc(u"<qzkept id=k>x</qzkept>");
+    EXPECT_TRUE(dynamic_cast<TKept*>(&ById(*doc, "k")));
+    // A tag too long to be kept is looked up each time.
+    EXPECT_EQ(GetElementClass(u"qz-a-rather-long-tag"), ElementClassOf<TElement>());
+    RegisterElementClass(u"qz-a-rather-long-tag", ElementClassOf<TKept>());
+    EXPECT_EQ(GetElementClass(u"qz-a-rather-long-tag"), ElementClassOf<TKept>());
+    UnregisterElementClass(u"qz-a-rather-long-tag");
+    UnregisterElementClass(u"qzkept");
+    EXPECT_EQ(GetElementClass(u"qzkept"), ElementClassOf<TElement>());
+    auto plain = MakeDoc(u"<qzkept id=k>x</qzkept>");
+    EXPECT_FALSE(dynamic_cast<TKept*>(&ById(*plain, "k")));
 }
 
 TEST(ElementDestruction, TheDocumentForgetsTheWholeSubtree)

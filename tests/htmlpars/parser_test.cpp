@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <string>
@@ -307,6 +308,68 @@ TEST(HtmlParserItems, XmlPlainTagsAndAttributesReadAsTokensDo)
     EXPECT_EQ(read(u"<a b=\"1\" c='x\"y' d=\"&lt;\"/>", true),
         "a b=1 c=x\"y d=< / @26 #" + std::to_string(detail::TagHashOf(u"a")) + " [5 > 26-27]\n");
     EXPECT_EQ(read(u"<a\u0000 b=\"1\"/>", true), read(u"<a\u0000 b=\"1\"/>", false));
+}
+
+TEST(HtmlParserItems, HtmlPlainTagsAndAttributesReadAsTokensDo)
+{
+    // Read straight from the text, or token by token: a tokenizer that
+    // keeps the case of names while the items fold them takes the tokens.
+    // The texts differ in case only where folding gives the same names.
+    const auto read = [](const char16_t* Text, bool Plain) {
+        THtmlParser hp(Text, false);
+        if (!Plain)
+            hp.Tokenizer->CaseSensitive = true;
+        std::string items;
+        while (hp.NextItem()) {
+            items += Item(hp) + " @" + std::to_string(hp.StartPos);
+            if (hp.TagType == TT::htIdent)
+                items += " #" + std::to_string(hp.TagHash);
+            const THTMLToken& tok = hp.Tokenizer->Token;
+            items += " [" + std::to_string(int(tok.CType)) + " " + Utf8(tok.Name) + " " + std::to_string(tok.StartPos)
+                + "-" + std::to_string(tok.EndPos) + "]\n";
+            if (hp.TagRecord)
+                items += "a record\n";
+        }
+        std::vector<std::string> names;
+        int slot = 0;
+        while (const plat::TObject* rec = hp.AttrList.GetNext(slot))
+            names.push_back(Utf8(static_cast<const TQzStringRec*>(rec)->Value));
+        std::sort(names.begin(), names.end());
+        for (const std::string& n : names)
+            items += "name " + n + "\n";
+        return items;
+    };
+    const char16_t* texts[] = {
+        u"<a href=\"x\" title='y'>t</a>",
+        u"<A HREF=\"X\" Title='y' B{x}=\"1\">t</A >",
+        u"<a b=\"1\"c=\"2\" d = \"3\" e\n=\n'4'>",
+        u"<a b=\"1\" b=\"2\" b='3'>",
+        u"<a b=\"&amp;\" c=\"x\">",
+        u"<a b=c d=\"e\">",
+        u"<a b=\"1\" c>",
+        u"<a b=\"1\" <!-- x --> c=\"2\">",
+        u"<a b=\"1\" \"c=\"2\">",
+        u"<a b=\"1\"/ >",
+        u"<br/><img src=\"x\" /><hr\t\n/>",
+        u"<script type=\"text/javascript\">a<b</script>x",
+        u"<SCRIPT>x</SCRIPT><Style media=\"all\">p{}</STYLE>",
+        u"<script src=\"a.js\"/>x",
+        u"<scrip>x</scrip><styles>y</styles><table class=\"t\"><tr><td>z</td></tr></table>",
+        u"<p>a &amp; b</p>a < b<1>c</ >d",
+        u"</p x=\"1\"></DIV\t>",
+        u"<meta charset=\"utf-8\"><p>x</p>",
+        u"<a b=\"1\"",
+        u"<a b",
+        u"<a>t<",
+        u"<\u00E9a b=\"1\"><a\u00E9>",
+        u"<!DOCTYPE html><!--c--><?p q?><![CDATA[x]]><a>",
+        u"<a>x\u0000y</a>",
+    };
+    for (const char16_t* text : texts)
+        EXPECT_EQ(read(text, true), read(text, false)) << Utf8(text);
+    EXPECT_EQ(read(u"<A Href=\"x\"></A>", true),
+        "a href=x @11 #" + std::to_string(detail::TagHashOf(u"a")) + " [5 > 11-12]\n/a @15 #"
+            + std::to_string(detail::TagHashOf(u"a")) + " [5 > 15-16]\nname href\n");
 }
 
 TEST(HtmlParserEncoding, ByteOrderMarks)

@@ -15,6 +15,10 @@
 #include "qzutils/numtext.h"
 #include "qzutils/strutils.h"
 
+// Literals are compared as views: a view knows its length when compiled,
+// where a plain char16_t literal has its length counted at each comparison.
+using namespace std::string_view_literals;
+
 namespace qz {
 
 namespace {
@@ -124,16 +128,22 @@ THtmlNode* TStyledHTMLNode::InternalParse(THtmlParser& HP)
 {
     THtmlNode* result = THtmlNode::InternalParse(HP);
     // The parser stores attributes directly: selectors must see the classes
-    // of a parsed tree all the same.
-    if (HasAttribute(u"class")) {
-        SetMultiClass(StyleClass());
-        UpdateClassHashes();
+    // of a parsed tree all the same. Most elements hashed theirs as their
+    // attributes were read, and keep them unless the value changed since
+    // (a re-read in another encoding).
+    if (const TQzAttributes* a = Attributes()) {
+        int at;
+        if (a->Find(u"class"sv, at)) {
+            SetMultiClass(a->GetValue(at));
+            if (!ClassHashesMatch(a->GetValue(at)))
+                UpdateClassHashes();
+        }
     }
     TQzNode* parent = FParent;
-    if (Tag() == u"body" && parent && parent->Tag() != u"foreignobject") {
-        if (Root()->Tag() == u"body" || HasParentTag(u"body"))
+    if (Tag() == u"body"sv && parent && parent->Tag() != u"foreignobject"sv) {
+        if (Root()->Tag() == u"body"sv || HasParentTag(u"body"))
             SetTag(u"xbody");
-    } else if (Tag() == u"html" && parent) {
+    } else if (Tag() == u"html"sv && parent) {
         if (HasParentTag(u"html") || HasParentTag(u"body"))
             SetTag(u"xhtml");
     } else if (StrStartsWith(Tag(), u"c:")) {
@@ -187,6 +197,35 @@ void TStyledHTMLNode::UpdateClassHashes()
             FClassHashes.push_back(CSSClassRec(plat::StringView(value).substr(i, j - i)));
         i = j;
     }
+}
+
+bool TStyledHTMLNode::ClassHashesMatch(plat::StringView Value) const
+{
+    // The names as UpdateClassHashes cuts them, compared with those kept
+    // without making them again.
+    size_t kept = 0;
+    const auto next = [&](plat::StringView name) {
+        name = plat::TrimView(name);
+        return kept < FClassHashes.size() && plat::SameTextASCIILower(name, FClassHashes[kept++].s);
+    };
+    const plat::StringView value = plat::TrimView(Value);
+    if (value.empty())
+        return FClassHashes.empty();
+    if (!Flags.Contains(efMultiClass)) {
+        if (!next(value))
+            return false;
+    } else
+        for (size_t i = 0; i < value.size();) {
+            while (i < value.size() && value[i] == u' ')
+                ++i;
+            size_t j = i;
+            while (j < value.size() && value[j] != u' ')
+                ++j;
+            if (j > i && !next(value.substr(i, j - i)))
+                return false;
+            i = j;
+        }
+    return kept == FClassHashes.size();
 }
 
 void TStyledHTMLNode::CSS(plat::StringView Value)
@@ -249,72 +288,72 @@ bool TStyledHTMLNode::HasClass(plat::StringView CSSClass)
 void TStyledHTMLNode::ParseAttribute(plat::StringView Param, plat::StringView Value)
 {
     const plat::String& tag = Tag();
-    const bool body = tag == u"body";
-    if (Param == u"align") {
-        if (tag != u"table" && !Value.empty())
+    const bool body = tag == u"body"sv;
+    if (Param == u"align"sv) {
+        if (tag != u"table"sv && !Value.empty())
             AddVirtualCSS2(u"text-align", HTMLAlignKind(Value) == thCenter ? plat::StringView(u"xcenter") : Value);
-    } else if (Param == u"background") {
+    } else if (Param == u"background"sv) {
         if (!Value.empty())
             AddVirtualCSS2(u"background-image", u"url(" + QuotedCSS(Value, u'"') + u")");
-    } else if (Param == u"bgcolor") {
+    } else if (Param == u"bgcolor"sv) {
         if (!Value.empty())
             AddVirtualCSS2(u"background-color", Value);
-    } else if (Param == u"color") {
+    } else if (Param == u"color"sv) {
         if (!Value.empty())
             AddVirtualCSS2(u"color", Value);
-    } else if (Param == u"class") {
+    } else if (Param == u"class"sv) {
         SetMultiClass(Value);
         UpdateClassHashes();
         StyleChanged(true);
-    } else if (Param == u"contenteditable")
+    } else if (Param == u"contenteditable"sv)
         AddVirtualCSS2(u"contenteditable", Value);
-    else if (Param == u"dir") {
+    else if (Param == u"dir"sv) {
         if (!Value.empty())
             AddVirtualCSS2(u"direction", plat::LowerCaseASCII(Value));
-    } else if (Param == u"face" || Param == u"family")
+    } else if (Param == u"face"sv || Param == u"family"sv)
         AddVirtualCSS2(u"font-family", QuotedCSS(Value, u'\''));
-    else if (Param == u"height")
+    else if (Param == u"height"sv)
         AddVirtualCSS2(u"height", Value);
-    else if (Param == u"id")
+    else if (Param == u"id"sv)
         SetId(Value);
-    else if (Param == u"nowrap")
+    else if (Param == u"nowrap"sv)
         AddVirtualCSS2(u"white-space", u"nowrap");
-    else if (Param == u"size") {
-        if (tag == u"font") {
+    else if (Param == u"size"sv) {
+        if (tag == u"font"sv) {
             const int32_t n = HTMLFontSizeToPixels(Value);
             if (n > 1)
                 AddVirtualCSS2(u"font-size", plat::IntToStr(n) + u"px");
         }
-    } else if (Param == u"style") {
+    } else if (Param == u"style"sv) {
         // The sheet holds the old attribute's declarations: it is rebuilt.
         ClearSelfStyle();
         StyleChanged(true);
-    } else if (Param == u"valign") {
+    } else if (Param == u"valign"sv) {
         TVAlign v;
         if (TryNameToEnum(u"va", Value, CSSEnumType<TVAlign>(), v))
             AddVirtualCSS2(u"vertical-align", plat::LowerCaseASCII(Value));
-    } else if (Param == u"width")
+    } else if (Param == u"width"sv)
         AddVirtualCSS2(u"width", Value);
-    else if (Param == u"wrap") {
-        if (Value == u"soft")
+    else if (Param == u"wrap"sv) {
+        if (Value == u"soft"sv)
             AddVirtualCSS2(u"white-space", u"pre-wrap");
     } else if (body) {
         const plat::String px = plat::String(Value) + u"px";
-        if (Param == u"bottommargin")
+        if (Param == u"bottommargin"sv)
             AddVirtualCSS2(u"margin-bottom", px);
-        else if (Param == u"leftmargin")
+        else if (Param == u"leftmargin"sv)
             AddVirtualCSS2(u"margin-left", px);
-        else if (Param == u"rightmargin")
+        else if (Param == u"rightmargin"sv)
             AddVirtualCSS2(u"margin-right", px);
-        else if (Param == u"topmargin")
+        else if (Param == u"topmargin"sv)
             AddVirtualCSS2(u"margin-top", px);
-        else if (Param == u"marginwidth") {
+        else if (Param == u"marginwidth"sv) {
             AddVirtualCSS2(u"margin-left", px);
             AddVirtualCSS2(u"margin-right", px);
-        } else if (Param == u"marginheight") {
+        } else if (Param == u"marginheight"sv) {
             AddVirtualCSS2(u"margin-top", px);
             AddVirtualCSS2(u"margin-bottom", px);
-        } else if (Param == u"text")
+        } else if (Param == u"text"sv)
             AddVirtualCSS2(u"color", Value);
     }
 }

@@ -297,6 +297,8 @@ public:
     void CalcSizeFlags(bool Reset);
     void GrowtoContainer();
     void UpdateClassHashes();
+    // The kept class hashes are those UpdateClassHashes makes for Value.
+    bool ClassHashesMatch(plat::StringView Value) const;
 
     // One line per element, depth first.
     void DebugPrint(const plat::String& Offset, plat::TStringList& L);

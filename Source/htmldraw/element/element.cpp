@@ -239,8 +239,12 @@ TQzNodeClass TElement::GetElementClass(plat::StringView Tag, TQzNode* ARoot)
 {
     (void)ARoot;
     const TQzNodeClass cls = qz::GetElementClass(Tag);
-    // Text (the empty tag) is asked for most often and is no unit's.
+    // Text (the empty tag) is asked for most often and is no unit's; the
+    // units' tags begin with one of four letters.
     if (!Document || Tag.empty() || Tag.size() > 8)
+        return cls;
+    const char16_t first = plat::LowerCharASCII(Tag[0]);
+    if (first != u't' && first != u'i' && first != u's' && first != u'f')
         return cls;
     for (const TUnitTags& unit : kUnitTags) {
         if (Document->UnitsReported & unit.Bit)

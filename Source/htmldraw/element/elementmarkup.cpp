@@ -18,6 +18,10 @@
 #include "qzutils/strutils.h"
 #include "qzutils/urlutils.h"
 
+// Literals are compared as views: a view knows its length when compiled,
+// where a plain char16_t literal has its length counted at each comparison.
+using namespace std::string_view_literals;
+
 namespace qz {
 
 namespace {
@@ -55,21 +59,21 @@ plat::String FolderOf(const plat::String& FileName)
 void TElement::ParseAttributes(THtmlParser& HP)
 {
     // The attributes of a nested body are the page's.
-    if (Tag() == u"xbody" && FContainer != this && Document && Document != this) {
+    if (Tag() == u"xbody"sv && FContainer != this && Document && Document != this) {
         Document->ParseAttributes(HP);
         return;
     }
     TStyledHTMLNode::ParseAttributes(HP);
     if (Document) {
-        if (Tag() == u"style")
+        if (Tag() == u"style"sv)
             TakeStyle();
-        else if (Tag() == u"script")
+        else if (Tag() == u"script"sv)
             TakeScript();
     }
     const TQzAttributes* a = Attributes();
     if (!a)
         return;
-    if (Tag() == u"link" && Document)
+    if (Tag() == u"link"sv && Document)
         TakeLink();
     for (int i = 0; i < a->Count(); ++i)
         ParseAttribute(a->GetName(i), a->GetValue(i));
@@ -119,7 +123,7 @@ void TElement::TakeLink()
 void TElement::ParseAttribute(plat::StringView Param, plat::StringView Value)
 {
     TStyledHTMLNode::ParseAttribute(Param, Value);
-    if (Param == u"link" && Tag() == u"body" && Document)
+    if (Param == u"link"sv && Tag() == u"body"sv && Document)
         Document->Styles->Parse(u"a {color: " + plat::String(Value) + u";}", -1, false);
 }
 

@@ -10,6 +10,10 @@
 #include "htmlpars/text/escaping.h"
 #include "qzutils/faststring.h"
 
+// Literals are compared as views: a view knows its length when compiled,
+// where a plain char16_t literal has its length counted at each comparison.
+using namespace std::string_view_literals;
+
 namespace qz {
 
 using enum TQzTextRunFlag;
@@ -46,7 +50,7 @@ void TTextElement::SetContent(plat::String Value)
     TextFlags.Exclude(tfTextPrepared);
     if (Document)
         Document->NoteTextEdit(this);
-    if (FParent && FParent->Tag() == u"xtemplate")
+    if (FParent && FParent->Tag() == u"xtemplate"sv)
         SetTemplate(Content());
 }
 

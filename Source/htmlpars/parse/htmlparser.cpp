@@ -8,6 +8,10 @@
 #include "platform/core/streams.h"
 #include "qzdictionary/stringhash.h"
 
+// Literals are compared as views: a view knows its length when compiled,
+// where a plain char16_t literal has its length counted at each comparison.
+using namespace std::string_view_literals;
+
 namespace qz {
 
 namespace {
@@ -139,11 +143,13 @@ bool THtmlParser::NextItem()
     TagRecord = nullptr;
     IsCloseTag = false;
     bool isTag = false;
-    // XML's tags mostly come plain, and are read straight from the text as
-    // the tokens would read them: start tags from "<name", end tags as
+    // Tags mostly come plain, and are read straight from the text as the
+    // tokens would read them: start tags from "<name", end tags as
     // "</name>" (the hash is left as for any end tag: end tags are matched
-    // by name). So does most of its text, which holds no references.
-    if (XMLMode && FCaseSensitive) {
+    // by name). So does most text, which holds no references. XML takes
+    // this way only when it keeps the case of names, HTML when the
+    // tokenizer folds tag names as the items do.
+    if (ReadsPlain()) {
         plat::StringView endTag;
         if (!Tokenizer->AtTagOpen()) {
             if (Tokenizer->ReadPlainText(Value)) {
@@ -158,11 +164,14 @@ bool THtmlParser::NextItem()
             FMore = true;
             Tag = tok.Name;
             TagHash = Tokenizer->TagHash;
-            TagRecord = Tokenizer->TagRecord;
+            if (XMLMode)
+                TagRecord = Tokenizer->TagRecord;
             TagType = TT::htIdent;
             isTag = true;
         } else if (Tokenizer->ReadPlainEndTag(endTag)) {
             Tag.assign(endTag);
+            if (!FCaseSensitive)
+                LowerInPlace(Tag);
             TagHash = Tokenizer->TagHash;
             TagType = TT::htIdent;
             IsCloseTag = true;
@@ -217,11 +226,11 @@ bool THtmlParser::NextItem()
         return false;
     ReadAttributes();
     if (!XMLMode && !IsCloseTag) {
-        if (!TagClosed && plat::SameTextASCII(Tag, u"style"))
-            ReadElementEnd(u"style");
-        else if (!TagClosed && plat::SameTextASCII(Tag, u"script"))
-            ReadElementEnd(u"script");
-        else if (Tag == u"meta" && !IgnoreMetaEncoding)
+        if (!TagClosed && plat::SameTextASCII(Tag, u"style"sv))
+            ReadElementEnd(u"style"sv);
+        else if (!TagClosed && plat::SameTextASCII(Tag, u"script"sv))
+            ReadElementEnd(u"script"sv);
+        else if (Tag == u"meta"sv && !IgnoreMetaEncoding)
             MetaCharset();
     }
     StartPos = tok.StartPos;
@@ -231,13 +240,17 @@ bool THtmlParser::NextItem()
 void THtmlParser::ReadAttributes()
 {
     const THTMLToken& tok = Tokenizer->Token;
-    // XML's attributes mostly come as name="value": those go into the list
-    // straight from the text (a case-sensitive list keeps names as written),
-    // and the tokens read whatever else there is from where they stop.
-    if (XMLMode && FCaseSensitive && !IsCloseTag) {
+    // Attributes mostly come as name="value": those go into the list
+    // straight from the text (XML's case-sensitive list keeps names as
+    // written, HTML's are folded and interned as the tokens' are), and the
+    // tokens read whatever else there is from where they stop.
+    if (ReadsPlain() && !IsCloseTag) {
         plat::StringView name, value;
         while (Tokenizer->ReadPlainAttribute(name, value))
-            EnsureAttributes().AddIfAbsent(name, value);
+            if (XMLMode)
+                EnsureAttributes().AddIfAbsent(name, value);
+            else
+                AddAttribute(name, value);
         bool closed;
         if (Tokenizer->ReadPlainTagEnd(closed)) {
             if (closed)
@@ -273,14 +286,30 @@ void THtmlParser::ReadAttributes()
     }
 }
 
-void THtmlParser::ReadAttribute()
+bool THtmlParser::ReadsPlain() const
 {
-    const THTMLToken& tok = Tokenizer->Token;
-    attrname = tok.Name;
+    return XMLMode ? FCaseSensitive : Tokenizer->CaseSensitive == FCaseSensitive;
+}
+
+void THtmlParser::TakeAttributeName(plat::StringView Name)
+{
+    attrname.assign(Name);
     if (!FCaseSensitive && attrname.find(u'{') == plat::String::npos)
         LowerInPlace(attrname);
     if (attrname.size() < 16 && !XMLMode)
         Intern(AttrList, attrname);
+}
+
+void THtmlParser::AddAttribute(plat::StringView Name, plat::StringView Value)
+{
+    TakeAttributeName(Name);
+    EnsureAttributes().AddIfAbsent(attrname, Value);
+}
+
+void THtmlParser::ReadAttribute()
+{
+    const THTMLToken& tok = Tokenizer->Token;
+    TakeAttributeName(tok.Name);
     while (ReadToken(false) && IsSkippedBeforeValue(tok.CType, true)) { }
     if (!FMore || tok.CType != TT::htEq) {
         EnsureAttributes().SetAttribute(attrname, attrname);

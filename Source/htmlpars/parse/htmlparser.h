@@ -82,8 +82,8 @@ public:
     THTMLTokenType TagType = THTMLTokenType::htUnknown;
     plat::String Tag; // tag items only
     int32_t TagHash = 0; // Tag's TagHash (TQzNode::TagHash)
-    // Tag's record in TagList when the start tag was read straight from the
-    // text (case-sensitive XML), else nil: a tree builder that keeps what it
+    // Tag's record in TagList when an XML start tag was read straight from
+    // the text (case-sensitive XML), else nil: a tree builder that keeps what it
     // made for a record looks nothing up for the tag again.
     const TQzStringRec* TagRecord = nullptr;
     // Text of text-like items, body of script and style. It takes the
@@ -124,8 +124,16 @@ public:
 private:
     THtmlParser(std::unique_ptr<THTMLTokenizer> ATokenizer, bool AXMLMode);
     bool ReadToken(bool AllowString);
+    // Whether the plain forms are read straight from the text (the
+    // tokenizer's plain readers), where they come out as the tokens would
+    // give them.
+    bool ReadsPlain() const;
     void ReadAttributes();
     void ReadAttribute();
+    // The name as the list keeps it (HTML names lower-cased and interned)
+    // into attrname; AddAttribute adds it with its value.
+    void TakeAttributeName(plat::StringView Name);
+    void AddAttribute(plat::StringView Name, plat::StringView Value);
     TQzAttributes& EnsureAttributes();
     // A style or script element whose closing tag follows its body.
     void ReadElementEnd(plat::StringView ATag);

@@ -575,6 +575,12 @@ const char16_t* SkipBlanks(const char16_t* p, const char16_t* end)
 
 } // namespace
 
+bool THTMLTokenizer::OpensRawBody() const
+{
+    return (CurrentTag.size() == 6 && plat::SameTextASCIILower(CurrentTag, u"script"))
+        || (CurrentTag.size() == 5 && plat::SameTextASCIILower(CurrentTag, u"style"));
+}
+
 bool THTMLTokenizer::ReadPlainAttribute(plat::StringView& Name, plat::StringView& Value)
 {
     TStringParser& sp = *Parser;
@@ -688,7 +694,7 @@ bool THTMLTokenizer::ReadPlainTagEnd(bool& Closed)
         // The "/" token clears it.
         CurrentTag.clear();
         ++p;
-    } else if (*p != u'>' || (!XMLMode && CurrentTag.size() >= 5))
+    } else if (*p != u'>' || (!XMLMode && OpensRawBody()))
         // A script or style element's body is read raw after its ">".
         return false;
     const char16_t* const base = sp.Text().data();
@@ -775,12 +781,8 @@ bool THTMLTokenizer::NextToken(bool AllowString)
             Token.CType = TT::htTagEnd;
             SetChar(Token.Name, u'>');
             InTag = false;
-            if (!XMLMode && CurrentTag.size() >= 5) {
-                if (plat::SameTextASCIILower(CurrentTag, u"script"))
-                    ReadRawBody(p, end, true);
-                else if (plat::SameTextASCIILower(CurrentTag, u"style"))
-                    ReadRawBody(p, end, false);
-            }
+            if (!XMLMode && OpensRawBody())
+                ReadRawBody(p, end, CurrentTag.size() == 6);
             break;
         case ccSlash:
             ++p;

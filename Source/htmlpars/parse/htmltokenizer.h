@@ -146,6 +146,9 @@ private:
     void ReadClosedBy(
         const char16_t*& p, const char16_t* end, int Opening, char16_t Close, bool IntoOpening, THTMLTokenType Kind);
     void ReadInstruction(const char16_t*& p, const char16_t* end);
+    // The last tag read is a script or style element's, whose body the
+    // ">" reads raw (HTML only).
+    bool OpensRawBody() const;
     [[noreturn]] void InvalidTagName(const char16_t* p, const char16_t* end);
     // The record of the name [key, key + n) in TagNames, added when new:
     // from FRecent when it is there, else looked up (LookUpTagName).
