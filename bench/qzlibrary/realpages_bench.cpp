@@ -7,11 +7,15 @@
 // comparison): ours, or litehtml with the same fonts, the same default
 // sheet and 0 x 0 images.
 //
-//   bench_real_pages [--engine ours|litehtml] [--runs N] [--clock wall|cpu] PAGE.html...
+//   bench_real_pages [--engine ours|litehtml] [--runs N] [--clock wall|cpu]
+//                    [--collect first|wider|textchange] PAGE.html...
 //
+// Under callgrind started with --collect-atstart=no, --collect counts the
+// instructions of that phase of our engine alone.
 // Prints one line a page: seconds of each phase (the median of the runs),
-// the page's height at 800, at 1600 and after the text changes, and the
-// process's peak resident memory. On a loaded machine the wall
+// the page's height at 800, at 1600 and after the text changes, the boxes
+// whose lines the layout at 1600 kept, and the process's peak resident
+// memory. On a loaded machine the wall
 // clock counts the time others held the core; --clock cpu counts only
 // this process's own processor time.
 
@@ -33,6 +37,12 @@
 #ifdef QZ_HAVE_LITEHTML
 #include "litehtml_container.h"
 #endif
+#if __has_include(<valgrind/callgrind.h>)
+#include <valgrind/callgrind.h>
+#define QZ_TOGGLE_COLLECT() CALLGRIND_TOGGLE_COLLECT
+#else
+#define QZ_TOGGLE_COLLECT() ((void)0)
+#endif
 
 #include "page_files.h"
 #include "process_memory.h"
@@ -48,6 +58,8 @@ namespace fs = std::filesystem;
 namespace {
 
 bool UseCpuClock = false;
+// The phase whose instructions callgrind collects ("" for none).
+std::string CollectPhase;
 
 double CpuSeconds()
 {
@@ -68,6 +80,17 @@ double Seconds(const std::function<void()>& Work)
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
 }
 
+double Collected(const char* Phase, const std::function<void()>& Work)
+{
+    const bool collect = CollectPhase == Phase;
+    if (collect)
+        QZ_TOGGLE_COLLECT();
+    const double s = Seconds(Work);
+    if (collect)
+        QZ_TOGGLE_COLLECT();
+    return s;
+}
+
 using benchlite::LocalLink;
 using benchlite::ReadAll;
 
@@ -78,6 +101,8 @@ struct TPhases {
     double Height = 0, Height800 = 0, Height1600 = 0, Partial = 0;
     // Elements styled by Parse, by the first layout and by the wider one.
     double StyledByParse = 0, StyledByLayout = 0, StyledByWider = 0;
+    // Boxes whose lines the wider layout took from the first.
+    double Kept = 0;
 };
 
 TPhases Ours(const fs::path& Page)
@@ -94,10 +119,12 @@ TPhases Ours(const fs::path& Page)
     // A host lets its copy of the page's text go once the page is parsed.
     plat::String().swap(html);
     p.StyledByParse = double(doc->StyledElementCount);
-    p.First = Seconds([&] { doc->CalcSize(800, 600); });
+    p.First = Collected("first", [&] { doc->CalcSize(800, 600); });
     p.Height800 = doc->DocumentHeight;
     p.StyledByLayout = double(doc->StyledElementCount) - p.StyledByParse;
-    p.Wider = Seconds([&] { doc->CalcSize(1600, 600); });
+    const uint64_t kept = doc->KeptSubtrees;
+    p.Wider = Collected("wider", [&] { doc->CalcSize(1600, 600); });
+    p.Kept = double(doc->KeptSubtrees - kept);
     p.StyledByWider = double(doc->StyledElementCount) - p.StyledByLayout - p.StyledByParse;
     p.Again = Seconds([&] { doc->CalcSize(1600, 600); });
     p.Height1600 = doc->DocumentHeight;
@@ -113,7 +140,7 @@ TPhases Ours(const fs::path& Page)
         TTextElement* text = texts[texts.size() / 2];
         text->SetAndPrepareContent(u"other words");
         const uint64_t partial = doc->PartialLayouts;
-        p.TextChange = Seconds([&] { doc->CalcSize(1600, 600); });
+        p.TextChange = Collected("textchange", [&] { doc->CalcSize(1600, 600); });
         text->SetAndPrepareContent(u"more words");
         p.TextKept = Seconds([&] { doc->CalcSize(1600, 600); });
         p.Partial = double(doc->PartialLayouts - partial);
@@ -152,7 +179,8 @@ double Median(std::vector<double> V)
 
 int Usage()
 {
-    std::fprintf(stderr, "usage: bench_real_pages [--engine ours|litehtml] [--runs N] [--clock wall|cpu] PAGE.html...\n");
+    std::fprintf(stderr, "usage: bench_real_pages [--engine ours|litehtml] [--runs N] [--clock wall|cpu] "
+                         "[--collect first|wider|textchange] PAGE.html...\n");
     return 2;
 }
 
@@ -166,6 +194,8 @@ int main(int argc, char** argv)
     for (int i = 1; i < argc; ++i) {
         if (!std::strcmp(argv[i], "--engine") && i + 1 < argc)
             engine = argv[++i];
+        else if (!std::strcmp(argv[i], "--collect") && i + 1 < argc)
+            CollectPhase = argv[++i];
         else if (!std::strcmp(argv[i], "--runs") && i + 1 < argc)
             runs = std::max(1, std::atoi(argv[++i]));
         else if (!std::strcmp(argv[i], "--clock") && i + 1 < argc) {
@@ -207,12 +237,12 @@ int main(int argc, char** argv)
             return Median(v);
         };
         std::printf("%-10s %-40s parse %.3f  to800 %.3f  relayout1600 %.3f  unchanged %.4f  textchange %.4f/%.4f%s  "
-                    "height %.0f/%.0f/%.0f  styled %.0f+%.0f+%.0f  peak %.0f MB\n",
+                    "height %.0f/%.0f/%.0f  styled %.0f+%.0f+%.0f  kept %.0f  peak %.0f MB\n",
             engine.c_str(), page.filename().string().c_str(), med(&TPhases::Parse), med(&TPhases::First),
             med(&TPhases::Wider), med(&TPhases::Again), med(&TPhases::TextChange), med(&TPhases::TextKept),
             med(&TPhases::Partial) == 2 ? " (partial)" : med(&TPhases::Partial) == 1 ? " (one partial)" : "",
             med(&TPhases::Height800), med(&TPhases::Height1600), med(&TPhases::Height),
-            med(&TPhases::StyledByParse), med(&TPhases::StyledByLayout), med(&TPhases::StyledByWider),
+            med(&TPhases::StyledByParse), med(&TPhases::StyledByLayout), med(&TPhases::StyledByWider), med(&TPhases::Kept),
             benchmem::StatusBytes("VmHWM:") / 1048576.0);
         std::fflush(stdout);
     }

@@ -218,7 +218,24 @@ TEST(Relayout, ATextEditLaysOutItsBlockAloneOnlyWhereThatIsTheFreshLayout)
         // font size's lines on the grid, so a line more is moved exactly.
         { "a line more at an odd font size", u"<p class=odd id=a>one two</p><p>three</p>", text("a", kLong),
             u"<p class=odd id=a>" + plat::String(kLong) + u"</p><p>three</p>", true },
+        // A box that clips grows with what it holds as long as its height
+        // is its content's: what follows it moves as in an open flow.
+        { "under boxes that clip", u"<div class=clip><div class=clipx><p id=a>one</p><p>two</p></div></div><p>three</p>",
+            text("a", kLong),
+            u"<div class=clip><div class=clipx><p id=a>" + plat::String(kLong)
+                + u"</p><p>two</p></div></div><p>three</p>",
+            true },
+        { "a paragraph that clips", u"<p class=clip id=a>one two</p><p>three</p>", text("a", kLong),
+            u"<p class=clip id=a>" + plat::String(kLong) + u"</p><p>three</p>", true },
         // What must be laid out whole.
+        { "a clipping box of fixed height",
+            u"<div class=clip style='height: 300px'><p id=a>one</p><p>two</p></div><p>three</p>", text("a", kLong),
+            u"<div class=clip style='height: 300px'><p id=a>" + plat::String(kLong)
+                + u"</p><p>two</p></div><p>three</p>",
+            false },
+        { "a clipping box with a float inside",
+            u"<div class=clip><p id=a>one</p><div class=fl></div></div><p>three</p>", text("a", kLong),
+            u"<div class=clip><p id=a>" + plat::String(kLong) + u"</p><div class=fl></div></div><p>three</p>", false },
         { "a float beside", u"<div class=fl></div><p id=a>one two</p><p>three</p>", text("a", kLong),
             u"<div class=fl></div><p id=a>" + plat::String(kLong) + u"</p><p>three</p>", false },
         { "a float inside", u"<p id=a>one <span class=fl></span></p><p>three</p>", text("a", kLong),
@@ -247,7 +264,8 @@ TEST(Relayout, ATextEditLaysOutItsBlockAloneOnlyWhereThatIsTheFreshLayout)
     };
     const plat::String css = BoxFontCss()
         + u"p { margin: 12px 0; width: 200px } p.auto { width: auto } .box { margin: 7px 0; padding: 3px 0 }"
-          u" .fl { float: left; width: 30px; height: 90px } .wide { width: 400px } .odd { font-size: 13.3px }";
+          u" .fl { float: left; width: 30px; height: 90px } .wide { width: 400px } .odd { font-size: 13.3px }"
+          u" .clip { overflow: hidden; padding: 2px 0 } .clipx { overflow-x: auto; margin: 5px 0 }";
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.Name);
         auto doc = MakeDoc(c.Before, css);
@@ -314,6 +332,66 @@ TEST(Relayout, FarDownALongPageWhatFollowsAnEditStandsWhereAWholeLayoutPutsIt)
         EXPECT_EQ(doc->PartialLayouts - partial, 1u);
         EXPECT_EQ(doc->BoxLayouts - boxes, 1u) << "only the paragraph is laid out";
         ASSERT_EQ(Boxes(*doc), fresh[i]);
+    }
+}
+
+// A box whose width does not follow the view's (a centred column capped by
+// max-width) keeps the lines it had at another view width, where that gives
+// the boxes of a fresh layout; everywhere else it is laid out anew.
+TEST(Relayout, AColumnThatKeepsItsWidthKeepsItsLinesAtAnotherViewWidth)
+{
+    constexpr const char16_t* kWords = u"one two three four five six seven eight nine ten eleven twelve";
+    const auto column = [&](const plat::String& Style, const plat::String& Inside) {
+        return u"<div id=col style='margin: 0 auto; padding: 1px 0; " + Style + u"'><h2>Title</h2><p id=in>" + plat::String(kWords)
+            + u"</p><p style='width: 50%'>" + kWords + u"</p>" + Inside + u"<ul><li>" + kWords
+            + u"</li></ul></div><p>" + kWords + u"</p>";
+    };
+    struct TCase {
+        const char* Name;
+        plat::String Html;
+        bool Kept;
+        // Compared again back at 800 after an edit (a box hidden there keeps
+        // the rectangle it had at 1600, which a fresh document never had).
+        bool Back = true;
+    } cases[] = {
+        { "a capped column", column(u"max-width: 300px", u""), true },
+        { "a column of set width", column(u"width: 320px; padding: 2px 3%", u""), true },
+        { "a paragraph of set width", u"<p id=in style='width: 300px'>" + plat::String(kWords) + u"</p>", true },
+        // The heading's top margin goes through the column to the page.
+        { "margins that collapse through", column(u"max-width: 300px; padding: 0", u""), false },
+        // Its width follows the view's at 1600.
+        { "a cap between the widths", column(u"max-width: 1000px", u""), false },
+        // Styled again by the media query that flips at the new width.
+        { "restyled inside", column(u"max-width: 300px", u"<p class=big>" + plat::String(kWords) + u"</p>"), false },
+        // The float comes with the new width, beside the column.
+        { "a float beside at the new width", u"<div class=fl></div>" + column(u"max-width: 300px", u""), false,
+            false },
+        { "a box placed against the view",
+            column(u"max-width: 300px", u"<span style='position: absolute; right: 0'>x</span>"), false },
+    };
+    const plat::String css = BoxFontCss() + u"p { margin: 5px 0 } .fl { float: left; width: 60px; height: 200px;"
+                                            u" display: none } @media (min-width: 1000px) { .big { font-size: 30px }"
+                                            u" .fl { display: block } }";
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        auto doc = MakeDoc(c.Html, css);
+        doc->CalcSize(800, 600);
+        const uint64_t kept = doc->KeptSubtrees;
+        doc->CalcSize(1600, 600);
+        EXPECT_EQ(doc->KeptSubtrees > kept, c.Kept);
+        auto wide = MakeDoc(c.Html, css);
+        wide->CalcSize(1600, 600);
+        EXPECT_EQ(Boxes(*doc), Boxes(*wide));
+        if (!c.Back)
+            continue;
+        // An edit inside, then back to the first width.
+        TextOf(*doc, "in").SetContent(u"one two");
+        doc->CalcSize(1600, 600);
+        doc->CalcSize(800, 600);
+        auto narrow = MakeDoc(c.Html, css);
+        TextOf(*narrow, "in").SetContent(u"one two");
+        narrow->CalcSize(800, 600);
+        EXPECT_EQ(Boxes(*doc), Boxes(*narrow));
     }
 }
 

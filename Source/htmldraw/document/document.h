@@ -401,6 +401,17 @@ public:
     // The boxes laid out (block-level and atomic: each CalcLayout that got
     // past inline content), over all layouts.
     uint64_t BoxLayouts = 0;
+    // Whole layouts that keep the subtrees of boxes whose width stayed
+    // (TElement::MayKeepLayout) as the last layout left them: one that
+    // follows another with nothing changed but the view's size (KeepPass
+    // counts whole layouts; KeepingLayout holds while such a one runs).
+    // The elements its media restyle styled again take no part, nor do
+    // their ancestors and descendants. KeptSubtrees counts the boxes whose
+    // lines were taken (what tests read).
+    uint64_t KeepPass = 0;
+    bool KeepingLayout = false;
+    std::vector<TElement*> MediaRestyled;
+    uint64_t KeptSubtrees = 0;
     // How far right the boxes of the last layout reach (their part of the
     // content width, before the width of the document's own lines is taken
     // in): what a partial layout, which moves no box sideways, keeps.

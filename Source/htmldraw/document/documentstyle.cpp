@@ -110,6 +110,13 @@ bool TQzDocument::RestyleForMediaChange()
                 return TQzWalkStep::Descend;
             // Marked below as well: the restyle may stop at this element.
             e->SetStyleCalculated(false);
+            // Past a few the layout keeps nothing: each kept box is tested
+            // against them all.
+            constexpr size_t kMostRestyledKept = 64;
+            if (MediaRestyled.size() < kMostRestyledKept)
+                MediaRestyled.push_back(e);
+            else
+                KeepingLayout = false;
             return TQzWalkStep::Descend;
         });
     const TMediaRestyleScope scope(this);

@@ -277,6 +277,19 @@ void TQzDocument::CalcSize(const plat::TRect& AViewPort)
     // the first layout after Parse (styled at width 0) and a resize would
     // otherwise style the whole tree again.
     const bool mediaChanged = Styles->TestMediaSets(Media(), ClientWidth, DeviceWidth);
+    // Nothing changed but the view's size: boxes whose width stays may
+    // keep what the last layout made of them.
+    bool keep = false;
+    if (!Changed() && !NeedRecalc() && !Paged && !Surface->Paged() && FLaidOutFrom && !DependOnViewport
+        && FNotedEdits == 0) {
+        // Fonts added since that answer no family the boxes kept asked for
+        // retire none of their fonts (TElement::OpenBlockBoxes looks).
+        const TLayoutInputs now = LayoutInputs(AViewPort);
+        TLayoutInputs was = *FLaidOutFrom;
+        was.ViewPort = now.ViewPort;
+        was.FontEdits = now.FontEdits;
+        keep = was == now;
+    }
     // Paged layouts are made page by page and never kept.
     bool partial = false;
     if (!mediaChanged && !Changed() && !NeedRecalc() && !Paged && !Surface->Paged() && FLaidOutFrom) {
@@ -316,10 +329,20 @@ void TQzDocument::CalcSize(const plat::TRect& AViewPort)
         InnerHeight = float(ClientHeight);
         ScaledClientWidth = ClientWidth;
         ScaledClientHeight = ClientHeight;
-        if (DependOnViewport || (mediaChanged && !RestyleForMediaChange()))
+        ++KeepPass;
+        MediaRestyled.clear();
+        struct TKeepScope {
+            bool& Keeping;
+            ~TKeepScope() { Keeping = false; }
+        } keeping { KeepingLayout };
+        KeepingLayout = keep;
+        if (DependOnViewport || (mediaChanged && !RestyleForMediaChange())) {
             RecalcStyles();
-        else if (Changed())
+            KeepingLayout = false;
+        } else if (Changed()) {
             CalcStyle(*Styles);
+            KeepingLayout = false;
+        }
 
         SetNeedRecalc(false);
         NeedFullRecalc = false;

@@ -440,6 +440,13 @@ public:
     virtual void CalcChildBoxes(TFlow* Flow);
     // Its lines do not flow around outer floats, and its floats stay in.
     bool StartsFormattingContext();
+    // A block whose width need not follow its container's (a set width or
+    // maximum width): its lines are worth keeping for a layout at another
+    // view width, where its own width may stay.
+    bool MayKeepLayout();
+    // This layout takes the lines the last one left (its flow's memo):
+    // the box and reset passes left the subtree as it stood.
+    bool KeptLines();
 
     // ---- Box sizing (layout/boxsizing.cpp) ----
 
@@ -700,6 +707,14 @@ protected:
     // The reset of this element alone (the reset pass walks the subtree);
     // element classes with layout state of their own extend it.
     virtual void ResetLayout();
+    // The reset of the element's own box, not of its flow; False without a
+    // style.
+    bool ResetBoxLayout();
+    // The reset pass below the element: its generated boxes, its subtree.
+    void ResetBelow();
+    // A kept subtree's box and reset passes, late: this layout could not
+    // take the lines the last one left.
+    void CalcKeptBoxesAgain();
     void RewindFlow(TFlow& F);
     void SetLaidOutBaseline(TQzLineBlock& B);
     void PositionFloat(TFlow* Flow);
@@ -716,6 +731,8 @@ protected:
         float DX = 0, MinW = 0, MaxW = 0;
     };
     TElement* NextBoxChild(int& Next);
+    // Works the open frames off; the frame of Keep is not closed.
+    static void RunBoxFrames(std::vector<TBoxFrame>& Open, TElement* Keep);
     void OpenBoxes(TFlow* Flow, std::vector<TBoxFrame>& Open);
     void CloseBoxes(const TBoxFrame& F);
     TBlockBoxSizes OpenBlockBoxes();

@@ -174,14 +174,31 @@ public:
         // Re-sizing the blocks inside (for a flex item's final size) found
         // nothing to change since these lines were broken.
         bool BlocksSized = false;
+        // Across layouts (a box whose width does not follow its container's,
+        // see TElement::KeepsLayout): the lines stay valid for the next
+        // whole layout that changes nothing but the view's size. What the
+        // box pass gave the box and its flow, the fonts retired before it
+        // (a font retired since may be one of the subtree's), and the pass
+        // that left the subtree as it stood (the document's KeepPass).
+        bool Across = false;
+        uint64_t FontsRetired = 0;
+        // How far the boxes inside, as their layout placed them on the way,
+        // took the document's content extents, from the box's place then.
+        float ExtentRight = 0, ExtentBottom = 0;
+        float BoxInnerWidth = 0, BoxMinW = 0, BoxMaxW = 0;
+        uint32_t BoxSizeFlags = 0;
+        float BoxMinWidth = 0, BoxMaxContentWidth = 0;
+        uint64_t KeptPass = 0;
     };
     // Made for the first flex item's flow that breaks its lines.
     std::unique_ptr<TLinesMemo> LinesMemo;
     bool LinesKept() const { return LinesMemo && LinesMemo->Valid; }
     void ForgetLines()
     {
-        if (LinesMemo)
+        if (LinesMemo) {
             LinesMemo->Valid = false;
+            LinesMemo->Across = false;
+        }
     }
 
     // ---- The box pass ----
@@ -190,6 +207,34 @@ public:
     // marker) and the measures; the chain is forgotten. The lines and the
     // print range are left for the next layout to rewind.
     void Reset();
+    // What Reset forgets, for a box pass that finds the subtree as the last
+    // layout left it and takes it back.
+    struct TChain {
+        int32_t TextIndent = 0, ContentWidth = 0;
+        float MinWidth = 0, MaxContentWidth = 0, RunMin = 0, RunMax = 0, FloatMax = 0;
+        TQzLineBlock *FirstBlock = nullptr, *LastBlock = nullptr, *LastInFlow = nullptr, *WalkReach = nullptr;
+        plat::TRectF ContentRect {};
+    };
+    TChain SaveChain() const
+    {
+        return { TextIndent, ContentWidth, MinWidth, MaxContentWidth, RunMin, RunMax, FloatMax, FirstBlock, LastBlock,
+            FLastInFlow, WalkReach, ContentRect };
+    }
+    void RestoreChain(const TChain& C)
+    {
+        TextIndent = C.TextIndent;
+        ContentWidth = C.ContentWidth;
+        MinWidth = C.MinWidth;
+        MaxContentWidth = C.MaxContentWidth;
+        RunMin = C.RunMin;
+        RunMax = C.RunMax;
+        FloatMax = C.FloatMax;
+        FirstBlock = C.FirstBlock;
+        LastBlock = C.LastBlock;
+        FLastInFlow = C.LastInFlow;
+        WalkReach = C.WalkReach;
+        ContentRect = C.ContentRect;
+    }
     // Chains a block and measures it; False when the block was dropped as
     // collapsed white space (it then carries trfHidden).
     bool AddBlock(TQzLineBlock* ABlock);

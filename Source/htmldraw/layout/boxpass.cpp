@@ -13,6 +13,7 @@
 #include "htmldraw/element/lineblocks.h"
 #include "htmldraw/layout/layoutkinds.h"
 #include "htmldraw/element/textelement.h"
+#include "qzcanvas/paint/fontcollection.h"
 #include "qzutils/stackroom.h"
 
 namespace qz {
@@ -97,6 +98,12 @@ void TElement::CalcBoxes(TFlow* Flow)
 {
     std::vector<TBoxFrame> open;
     OpenBoxes(Flow, open);
+    RunBoxFrames(open, nullptr);
+}
+
+void TElement::RunBoxFrames(std::vector<TBoxFrame>& Open, TElement* Keep)
+{
+    std::vector<TBoxFrame>& open = Open;
     while (!open.empty()) {
         TBoxFrame& f = open.back();
         TElement* c = f.E->NextBoxChild(f.Next);
@@ -104,7 +111,8 @@ void TElement::CalcBoxes(TFlow* Flow)
         if (!c) {
             const TBoxFrame done = f;
             open.pop_back();
-            done.E->CloseBoxes(done);
+            if (done.E != Keep)
+                done.E->CloseBoxes(done);
         } else if (typeid(*c) == typeid(TElement))
             c->OpenBoxes(flow, open);
         else if (StackRoomLeft(kStackMargin))
@@ -169,6 +177,11 @@ void TElement::OpenBoxes(TFlow* Flow, std::vector<TBoxFrame>& Open)
         OpenInlineBoxes(Flow);
     else {
         f.Sizes = OpenBlockBoxes();
+        if (KeptLines()) {
+            // The subtree stands as the last layout left it.
+            CloseBoxes(f);
+            return;
+        }
         f.ChildFlow = SelfFlow.get();
     }
     Open.push_back(f);
@@ -210,12 +223,45 @@ bool TElement::IsSelfOrAncestorOf(const TQzNode* N) const
     return false;
 }
 
+bool TElement::MayKeepLayout()
+{
+    TElementStyle* s = Style();
+    if (!s || !Document || Document == this || Document->Paged || !SelfFlow || typeid(*this) != typeid(TElement)
+        || !(s->Present(cspWidth) || s->Present(cspMaxWidth)))
+        return false;
+    const TElementPosition pos = s->Position();
+    if (!OneOf(s->Display(), { dsBlock, dsListItem }) || (pos != epStatic && pos != epRelative) || s->Float() != fNone
+        || Flags.Contains(efVertical) || ColumnCount() > 1 || IsFlexItem())
+        return false;
+    TMeasure w = s->Width(), mx = s->MaxWidth();
+    return (s->Present(cspWidth) && !w.GetAuto() && w.FMUnit != muPercent)
+        || (s->Present(cspMaxWidth) && !mx.GetAuto() && mx.FMUnit != muPercent);
+}
+
+bool TElement::KeptLines()
+{
+    const TFlow::TLinesMemo* m = SelfFlow ? SelfFlow->LinesMemo.get() : nullptr;
+    return m && Document && Document->KeepingLayout && m->KeptPass == Document->KeepPass;
+}
+
 TElement::TBlockBoxSizes TElement::OpenBlockBoxes()
 {
     if (FFloatMap)
         FFloatMap->Clear();
     if (!SelfFlow && (Count() > 0 || Before || After))
         EnsureSelfFlow();
+    // The lines of the last layout are worth keeping where the box keeps
+    // its width and nothing in it or around it was styled again.
+    const bool candidate = MayKeepLayout();
+    TFlow::TLinesMemo* memo = candidate ? SelfFlow->LinesMemo.get() : nullptr;
+    const uint64_t retired = Document && Document->FontCollection ? Document->FontCollection->RetiredCount() : 0;
+    bool keep = memo && memo->Valid && memo->Across && Document->KeepingLayout && !OverflowData()
+        && memo->FontsRetired == retired;
+    for (size_t i = 0; keep && i < Document->MediaRestyled.size(); ++i) {
+        TElement* r = Document->MediaRestyled[i];
+        keep = !IsSelfOrAncestorOf(r) && !r->IsSelfOrAncestorOf(this);
+    }
+    const TFlow::TChain chain = keep ? SelfFlow->SaveChain() : TFlow::TChain {};
     if (SelfFlow)
         SelfFlow->Reset();
     const float DX = InnerDeltaX() + OuterDeltaX();
@@ -238,6 +284,24 @@ TElement::TBlockBoxSizes TElement::OpenBlockBoxes()
         && !OutOfFlowPosition(pos) && !floated)
         FSizeFlags |= sfWidthFixed | sfWidthKnown;
 
+    if (candidate) {
+        if (keep && InnerWidth == memo->BoxInnerWidth && FSizeFlags == memo->BoxSizeFlags && z.MinW == memo->BoxMinW
+            && z.MaxW == memo->BoxMaxW) {
+            // The box pass of the subtree would give what it gave last time:
+            // the chain and the lines the layout made of it stay.
+            SelfFlow->RestoreChain(chain);
+            memo->KeptPass = Document->KeepPass;
+            return z;
+        }
+        if (!memo)
+            memo = (SelfFlow->LinesMemo = std::make_unique<TFlow::TLinesMemo>()).get();
+        *memo = {};
+        memo->BoxInnerWidth = InnerWidth;
+        memo->BoxSizeFlags = FSizeFlags;
+        memo->BoxMinW = z.MinW;
+        memo->BoxMaxW = z.MaxW;
+        memo->FontsRetired = retired;
+    }
     if (Before)
         CalcGeneratedBoxes(Before.get());
     return z;
@@ -249,9 +313,19 @@ void TElement::CloseBlockBoxes(TFlow* Flow, const TBlockBoxSizes& Z)
     const TDisplayStyle display = s->Display();
     const bool floated = s->Float() != fNone;
     const float DX = Z.DX;
-    if (After)
-        CalcGeneratedBoxes(After.get(), !Flow);
-    CalcMinMaxWidth(Z.MinW, Z.MaxW);
+    TFlow::TLinesMemo* memo = SelfFlow ? SelfFlow->LinesMemo.get() : nullptr;
+    if (KeptLines()) {
+        SelfFlow->MinWidth = memo->BoxMinWidth;
+        SelfFlow->MaxContentWidth = memo->BoxMaxContentWidth;
+    } else {
+        if (After)
+            CalcGeneratedBoxes(After.get(), !Flow);
+        CalcMinMaxWidth(Z.MinW, Z.MaxW);
+        if (memo && MayKeepLayout()) {
+            memo->BoxMinWidth = SelfFlow->MinWidth;
+            memo->BoxMaxContentWidth = SelfFlow->MaxContentWidth;
+        }
+    }
     if ((display == dsInlineBlock || display == dsInlineFlex) && !(FSizeFlags & sfWidthKnown))
         InnerWidth = MaxContentWidth();
     FOuterRect.Right = FOuterRect.Left + InnerWidth + DX;
@@ -278,6 +352,35 @@ void TElement::CloseBlockBoxes(TFlow* Flow, const TBlockBoxSizes& Z)
             if (FSizeFlags & sfWidthFixed)
                 m = std::max(m, InnerWidth + DX);
         }
+}
+
+void TElement::CalcKeptBoxesAgain()
+{
+    TFlow::TLinesMemo& m = *SelfFlow->LinesMemo;
+    m.KeptPass = 0;
+    m.Valid = m.Across = false;
+    m.FontsRetired = Document->FontCollection ? Document->FontCollection->RetiredCount() : 0;
+    // The subtree's box pass as it would have run: for the sizes the box
+    // had then.
+    const float innerWidth = InnerWidth;
+    const uint32_t sizeFlags = FSizeFlags;
+    InnerWidth = m.BoxInnerWidth;
+    FSizeFlags = m.BoxSizeFlags;
+    SelfFlow->Reset();
+    if (Before)
+        CalcGeneratedBoxes(Before.get());
+    std::vector<TBoxFrame> open { TBoxFrame { this, nullptr, SelfFlow.get(), 0, false, {} } };
+    RunBoxFrames(open, this);
+    if (After)
+        CalcGeneratedBoxes(After.get());
+    CalcMinMaxWidth(m.BoxMinW, m.BoxMaxW);
+    m.BoxMinWidth = SelfFlow->MinWidth;
+    m.BoxMaxContentWidth = SelfFlow->MaxContentWidth;
+    InnerWidth = innerWidth;
+    FSizeFlags = sizeFlags;
+    RewindFlow(*SelfFlow);
+    SelfFlow->ForgetLines();
+    ResetBelow();
 }
 
 void TElement::SetBlockBaseline(TQzLineBlock& B)

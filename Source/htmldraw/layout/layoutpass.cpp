@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 #include "htmldraw/document/document.h"
 #include "htmldraw/element/contentbaseline.h"
@@ -26,12 +27,24 @@ using enum TQzTextRunFlag;
 
 void TElement::ResetLayout()
 {
+    if (!ResetBoxLayout())
+        return;
+    if (SelfFlow) {
+        RewindFlow(*SelfFlow);
+        SelfFlow->ForgetLines();
+    }
+    if (TQzLineBlock* b = FirstRun(); b && b->E == this)
+        b->Flags.Exclude(trfProcessed);
+}
+
+bool TElement::ResetBoxLayout()
+{
     StartPage = -1;
     Flags.Exclude(efPBBeforeProcessed);
     Flags.Exclude(efPBAfterProcessed);
     TElementStyle* s = Style();
     if (!s)
-        return;
+        return false;
     const TDisplayStyle display = s->Display();
     if (s->GeneralProps.Contains(cgMargin) && !OneOf(display, { dsTableRow, dsTableRowGroup, dsTableCell })) {
         MarginRight = s->MarginRightPx();
@@ -49,12 +62,7 @@ void TElement::ResetLayout()
         }
     } else
         MarginTop = MarginRight = MarginBottom = MarginLeft = 0;
-    if (SelfFlow) {
-        RewindFlow(*SelfFlow);
-        SelfFlow->ForgetLines();
-    }
-    if (TQzLineBlock* b = FirstRun(); b && b->E == this)
-        b->Flags.Exclude(trfProcessed);
+    return true;
 }
 
 void TElement::RewindFlow(TFlow& F)
@@ -80,6 +88,11 @@ void TElement::RewindFlow(TFlow& F)
 void TElement::BeforeCalcLayout()
 {
     ResetLayout();
+    ResetBelow();
+}
+
+void TElement::ResetBelow()
+{
     const auto generated = [](TStyledHTMLNode* g) {
         if (TElement* e = ElementCast(g))
             e->BeforeCalcLayout();
@@ -94,6 +107,13 @@ void TElement::BeforeCalcLayout()
             return TQzWalkStep::Skip;
         if (e->IsText())
             return TQzWalkStep::Skip;
+        if (e->KeptLines()) {
+            // Its own box only: its flow and subtree stay as they were.
+            if (e->ResetBoxLayout())
+                if (TQzLineBlock* b = e->FirstRun(); b && b->E == e)
+                    b->Flags.Exclude(trfProcessed);
+            return TQzWalkStep::Skip;
+        }
         e->ResetLayout();
         generated(e->Before.get());
         generated(e->After.get());
@@ -190,10 +210,21 @@ bool TElement::CalcFlowLayout(bool Relayout, bool UpdateHeight)
     const float DXi = InnerDeltaX(), DXo = OuterDeltaX(), DYi = InnerDeltaY();
     float DYo = OuterDeltaY();
 
+    // The lines the last layout left, where this one gives the box the
+    // same sizes; else the subtree's box pass, which was left out, is made
+    // now, and the lines are broken.
+    TFlow::TLinesMemo* kept = Relayout && UpdateHeight && KeptLines() ? SelfFlow->LinesMemo.get() : nullptr;
+    if (kept
+        && !(kept->InnerWidth == InnerWidth && kept->InnerHeight == InnerHeight && kept->VDelta == VDelta
+            && kept->SizeFlags == FSizeFlags && kept->ScrollBarWidth == VScrollBarWidth())) {
+        CalcKeptBoxesAgain();
+        kept = nullptr;
+    }
+
     // Blanks that hung at line ends take their room again; a page takes up
     // only what the earlier pages left.
     const bool paged = Document && Document->Paged;
-    if (SelfFlow)
+    if (SelfFlow && !kept)
         for (TQzLineBlock *b = paged && SelfFlow->FirstNonPrintedBlock ? SelfFlow->FirstNonPrintedBlock : SelfFlow->FirstBlock,
                           *end = paged ? SelfFlow->WalkedEnd() : nullptr;
              b && b != SelfFlow->LastBlock && b != end; b = b->NextBlock())
@@ -222,20 +253,76 @@ bool TElement::CalcFlowLayout(bool Relayout, bool UpdateHeight)
     if (SelfFlow && display != dsTableRow && display != dsTableRowGroup && !isTable) {
         ContentHeight = 0;
         CalcRects();
-        if (Relayout) {
+        const auto floatsAround = [&] {
             if (TElement* c = ElementCast(FContainer); !StartsFormattingContext() && c && c->FFloatMap)
                 InheritFloatMap();
             else
                 // Floats placed in the box make it again (FloatMap); a box
                 // that no longer holds any keeps none.
                 FFloatMap.reset();
+        };
+        if (Relayout)
+            floatsAround();
+        if (kept && !PlacesNoFloats()) {
+            // Floats reach beside it now: its lines are broken around them.
+            FFloatMap->Clear();
+            CalcKeptBoxesAgain();
+            kept = nullptr;
+            floatsAround();
         }
         if (IsReplacedElement()) {
             SelfFlow->FirstBlocktoPrint = SelfFlow->FirstBlock;
             SelfFlow->LastBlocktoPrint = SelfFlow->LastBlock;
+        } else if (kept) {
+            // What the boxes inside gave the document's extents as they were
+            // placed, from where the box stands now.
+            const float x = RealLeft() + FOuterRect.Left, y = RealTop() + FOuterRect.Top;
+            Document->ContentWidth = std::max(Document->ContentWidth, kept->ExtentRight + x);
+            Document->ContentHeight = std::max(Document->ContentHeight, kept->ExtentBottom + y);
+            ContentWidth = std::max(ContentWidth, kept->ContentWidth);
+            ContentHeight = kept->ContentHeight;
+            MarginTop = kept->MarginTop;
+            MarginBottom = kept->MarginBottom;
+            SelfFlow->ContentRect = kept->ContentRect;
+            result = kept->Result;
+            DYo = OuterDeltaY();
+            ++Document->KeptSubtrees;
         } else {
+            const bool record = Relayout && UpdateHeight && SelfFlow->LinesMemo && MayKeepLayout();
+            constexpr float kNone = -std::numeric_limits<float>::infinity();
+            const float docWidth = record ? Document->ContentWidth : 0, docHeight = record ? Document->ContentHeight : 0;
+            if (record)
+                Document->ContentWidth = Document->ContentHeight = kNone;
             result = BreakOwnLines(!Relayout);
             DYo = OuterDeltaY();
+            if (record) {
+                // What a later layout at the same sizes can take.
+                TFlow::TLinesMemo& m = *SelfFlow->LinesMemo;
+                m.ExtentRight = Document->ContentWidth - (RealLeft() + FOuterRect.Left);
+                m.ExtentBottom = Document->ContentHeight - (RealTop() + FOuterRect.Top);
+                Document->ContentWidth = std::max(docWidth, Document->ContentWidth);
+                Document->ContentHeight = std::max(docHeight, Document->ContentHeight);
+                m.Valid = true;
+                // Margins inside that collapse through the box reach the
+                // flows above it in ways its lines do not record.
+                bool shielded = StartsFormattingContext()
+                    || ((PaddingTop > 0 || BorderTop > 0) && (PaddingBottom > 0 || BorderBottom > 0));
+                for (size_t i = 0; !shielded && i < SelfFlow->Lines.size() && !SelfFlow->Lines[i].IsBlock; ++i)
+                    shielded = i + 1 == SelfFlow->Lines.size();
+                m.Across = !Flags.Contains(efHasOutOfFlowElements) && PlacesNoFloats() && !OverflowData() && shielded;
+                m.Generation = Document->LayoutGeneration;
+                m.InnerWidth = InnerWidth;
+                m.InnerHeight = InnerHeight;
+                m.VDelta = VDelta;
+                m.SizeFlags = FSizeFlags;
+                m.ScrollBarWidth = VScrollBarWidth();
+                m.ContentWidth = ContentWidth;
+                m.ContentHeight = ContentHeight;
+                m.MarginTop = MarginTop;
+                m.MarginBottom = MarginBottom;
+                m.ContentRect = SelfFlow->ContentRect;
+                m.Result = result;
+            }
         }
         if (UpdateHeight) {
             ContentHeight = std::max(ContentHeight, SelfFlow->Bottom);

@@ -4,7 +4,7 @@
 // the boxes of a whole layout only in a plain block flow: every box on the
 // way up sized in width by its container and in height by its content, no
 // float anywhere, nothing positioned that the change could move, no margin
-// the change could carry across an edge, no overflow that sets an extent.
+// the change could carry across an edge, no scroll bar it could show or hide.
 // Each of these is checked before anything moves, and what the block's own
 // layout turned out is checked after it; anywhere else the caller lays out
 // the whole tree, which redoes all of it.
@@ -20,6 +20,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <typeinfo>
 #include <vector>
 
@@ -56,8 +57,11 @@ bool SizedByItsFlow(TElement& E)
         return false;
     if (!OneOf(s->Display(), { dsBlock, dsListItem }) || !StaysOnItsLine(*s) || s->Float() != fNone)
         return false;
-    if (s->OverflowX() != eoVisible || s->OverflowY() != eoVisible || s->Present(cspTransform)
-        || E.Flags.Contains(efVertical) || E.IsFlexItem() || E.ColumnCount() > 1 || E.OverflowData())
+    // A box that clips its overflow grows with its content as any other
+    // does while its height is its content's (checked below); only scroll
+    // bars, which may come or go with the height, keep it out.
+    if (s->Present(cspTransform) || E.Flags.Contains(efVertical) || E.IsFlexItem() || E.ColumnCount() > 1
+        || E.OverflowData())
         return false;
     if (!(E.FSizeFlags & sfWidthFixed) || (E.FSizeFlags & (sfHeightKnown | sfHeightFixed)))
         return false;
@@ -194,8 +198,7 @@ bool PlacedByItsContent(TElement& E)
         || E.LineBlocks.Count() != 1 || E.OverflowData())
         return false;
     if (!OneOf(s->Display(), { dsBlock, dsListItem }) || !StaysOnItsLine(*s) || s->Float() != fNone || s->Clear != 0
-        || s->OverflowX() != eoVisible || s->OverflowY() != eoVisible || s->Present(cspTransform) || s->Filter()
-        || s->Present(cspMinHeight) || s->Present(cspMaxHeight))
+        || s->Present(cspTransform) || s->Filter() || s->Present(cspMinHeight) || s->Present(cspMaxHeight))
         return false;
     return !(E.FSizeFlags & (sfHeightKnown | sfHeightFixed)) && !E.Flags.Contains(efVertical) && !E.IsFlexItem()
         && E.ColumnCount() <= 1;
@@ -364,14 +367,19 @@ std::vector<TElement*> OutOfFlowBoxes(TElement& Root)
 // No box out of the flow moves or changes when the blocks of Path (the
 // edited ones and every box that holds them) change height and what
 // follows them moves: each float lies inside the box whose lines it
-// shapes, off the path (the maps of the boxes on the path that it was
-// passed to only matter where an edited block is laid out, see
+// shapes, off the path, or hangs out of it only into a formatting context
+// off the path or above the edits (the maps of the boxes on the path that
+// it was passed to only matter where an edited block is laid out, see
 // NoFloatBeside), and each positioned box is fixed to the view by a
 // vertical edge, or held by a box off the path; none is inside an edited
 // block.
 bool OutOfFlowBoxesStay(
     const std::vector<TElement*>& Boxes, const std::vector<TElement*>& Path, const std::vector<TElement*>& Edited)
 {
+    // The top of the highest edited block, in the document's coordinates.
+    float EditsTop = std::numeric_limits<float>::infinity();
+    for (TElement* p : Edited)
+        EditsTop = std::min(EditsTop, p->RealTop() + p->FOuterRect.Top);
     const auto on = [](const std::vector<TElement*>& List, TElement* E) {
         return std::find(List.begin(), List.end(), E) != List.end();
     };
@@ -382,8 +390,21 @@ bool OutOfFlowBoxesStay(
                 return false;
         if (s.Float() != fNone) {
             TElement* x = ElementCast(e->FContainer);
-            if (!x || on(Path, x) || e->FOuterRect.Top < 0 || e->FOuterRect.Bottom > x->CalcHeight())
+            if (!x || on(Path, x))
                 return false;
+            // A float that hangs out of its box shapes the lines of the
+            // formatting context it is passed to: where that one holds an
+            // edit too, only above the edits (a menu's buttons at the top
+            // of the page), where nothing moves.
+            if (e->FOuterRect.Top < 0 || e->FOuterRect.Bottom > x->CalcHeight()) {
+                TElement* context = x;
+                while (context->FContainer != context && !context->StartsFormattingContext())
+                    if (!(context = ElementCast(context->FContainer)))
+                        return false;
+                if ((context == context->FContainer || on(Path, context))
+                    && e->RealTop() + e->FOuterRect.Bottom > EditsTop)
+                    return false;
+            }
         } else if (s.Position() == epFixed) {
             if (!(s.Present(cspTop) && !s.Top().GetAuto()) && !(s.Present(cspBottom) && !s.Bottom().GetAuto()))
                 return false;
@@ -412,6 +433,14 @@ bool TQzDocument::LayOutEditedBlocks()
     for (TElement* t : FEditedTexts) {
         if (!t || !t->IsText() || t->Document != this || t->Flags.Contains(efDestroying))
             return false;
+        // The boxes that hold an edit no longer have the lines a layout at
+        // another width could keep.
+        for (TElement* a = ElementCast(t->FContainer); a && a != this; a = ElementCast(a->FContainer)) {
+            if (a->SelfFlow)
+                a->SelfFlow->ForgetLines();
+            if (a == a->FContainer)
+                break;
+        }
         TElement* p = LinesOwner(*t);
         if (!p || p == this)
             return false;
@@ -516,7 +545,9 @@ bool TQzDocument::LayOutEditedBlocks()
                 FLaidOutBox.ContentWidth = std::max(BoxExtentsWidth, float(f.ContentWidth));
                 break;
             }
-            if (f.ContentWidth == before)
+            // A box that clips sideways does not take its flow's width as
+            // its content's: the boxes above it measure it as before.
+            if (f.ContentWidth == before || a->Style()->OverflowX() == eoHidden)
                 break;
             if (a->ContentWidth != float(before))
                 return false;

@@ -187,6 +187,7 @@ void TQzFontCollection::RetireAddedFamilies()
         std::unique_ptr<TQzFont> font(static_cast<TQzFont*>(Extract(key)));
         font->Retire();
         FRetired.push_back(std::move(font));
+        FRetiredCount.fetch_add(1, std::memory_order_relaxed);
     }
 }
 
@@ -195,6 +196,7 @@ void TQzFontCollection::Clear(int ACapacity)
     const auto guard = LockLookups();
     TQzObjectDictionary::Clear(ACapacity);
     FRetired.clear();
+    FRetiredCount.fetch_add(1, std::memory_order_relaxed);
 }
 
 void TQzFontCollection::AddFontFile(const plat::String& FontName, const plat::String& FileName)

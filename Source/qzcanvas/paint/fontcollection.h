@@ -92,11 +92,15 @@ public:
 
     // Frees every font, retired ones too.
     void Clear(int ACapacity = 0);
+    // Counts the fonts retired and the clears: while it stays, every font
+    // handed out since is still the one a request would make.
+    uint64_t RetiredCount() const { return FRetiredCount.load(std::memory_order_relaxed); }
 
 private:
     mutable std::recursive_mutex FLookupLock;
     std::atomic<uint64_t> FEditsSeen;
     std::vector<std::unique_ptr<TQzFont>> FRetired;
+    std::atomic<uint64_t> FRetiredCount { 0 };
 };
 
 } // namespace qz
