@@ -544,10 +544,10 @@ void TQzScriptParser::CaptureErrorContext()
 {
     if (ExceptionStack.empty())
         for (size_t i = 0; i < DebugStack.size(); ++i) {
-            const TScriptFunc* f = DebugStack[i];
+            const TScriptFunc* f = DebugStack[i].Func;
             if (f->ScriptUnit)
                 ExceptionStack += f->ScriptUnit->ScriptUnitName() + u".";
-            ExceptionStack += f->Name() + u" [" + IntToStr(DebugLineStack[i]) + u"]\r\n";
+            ExceptionStack += f->Name() + u" [" + IntToStr(DebugStack[i].Line) + u"]\r\n";
         }
     if (ExceptionLine == 0) {
         ExceptionLine = CurrentLine();

@@ -117,8 +117,13 @@ public:
     TExVariables Vars;
     int ExceptionLine = 0;
     String ExceptionLineText, ExceptionStack;
-    std::vector<TScriptFunc*> DebugStack;
-    std::vector<int> DebugLineStack;
+    // The active calls, innermost last, each with the line it was called
+    // from (-1 outside an expression): one entry, so a call pushes once.
+    struct TDebugEntry {
+        TScriptFunc* Func;
+        int Line;
+    };
+    std::vector<TDebugEntry> DebugStack;
     plat::TObject* ExceptionObject = nullptr;
     TScriptExpression* CurrentExpression = nullptr;
     TQzScriptUnit* MainUnit = nullptr;

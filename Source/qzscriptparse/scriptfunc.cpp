@@ -43,14 +43,9 @@ struct TDebugFrame {
     {
         if (int(P.DebugStack.size()) >= MaxCallDepth)
             P.ScriptError(u"Script call stack overflow");
-        P.DebugStack.push_back(F);
-        P.DebugLineStack.push_back(P.CurrentExpression ? P.CurrentExpression->Line : -1);
+        P.DebugStack.push_back({ F, P.CurrentExpression ? P.CurrentExpression->Line : -1 });
     }
-    ~TDebugFrame()
-    {
-        P.DebugStack.pop_back();
-        P.DebugLineStack.pop_back();
-    }
+    ~TDebugFrame() { P.DebugStack.pop_back(); }
 };
 
 } // namespace

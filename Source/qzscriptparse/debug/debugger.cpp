@@ -361,8 +361,8 @@ void TQzScriptParser::RuntoFirstLine()
 TExVariable* TQzScriptParser::GetDebugVariable(StringView Name)
 {
     for (auto it = DebugStack.rbegin(); it != DebugStack.rend(); ++it)
-        if ((*it)->LocalVars.Count() > 0)
-            if (TExVariable* v = (*it)->LocalVars.GetVariable(Name, false))
+        if (it->Func->LocalVars.Count() > 0)
+            if (TExVariable* v = it->Func->LocalVars.GetVariable(Name, false))
                 return v;
     return FindVariable(Name, false, false);
 }
