@@ -737,10 +737,10 @@ void TScriptExpression::SpillAndWalk(
                 std::optional<Variant> res;
                 uint16_t t = varEmpty;
                 int64_t bits = 0;
+                bool scalar = false; // else the result is in res
                 if (numbers) {
                     try {
-                        if (f->RunWithNumbers(*fParser, RunStack, args, t, bits, res))
-                            res.reset();
+                        scalar = f->RunWithNumbers(*fParser, RunStack, args, t, bits, res);
                     } catch (...) {
                         HandleError(base);
                         throw;
@@ -773,7 +773,7 @@ void TScriptExpression::SpillAndWalk(
                 }
                 called = true;
                 sp -= m;
-                if (res) {
+                if (!scalar) {
                     t = res->VType();
                     bits = res->RawInt();
                 }

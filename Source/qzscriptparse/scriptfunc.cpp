@@ -245,6 +245,13 @@ namespace {
     V.SetRawInt(Bits);
 }
 
+// Out of line: a Variant's full reset inlined into the frame loops costs
+// every call registers and spills for a case scalar frames hardly meet.
+[[gnu::noinline]] void Clear(Variant& V)
+{
+    V = Variant();
+}
+
 } // namespace
 
 [[gnu::always_inline]] inline bool TScriptFunc::RunScalarFrame(TQzScriptParser& Sender, TScriptStack& Stack,
@@ -282,7 +289,7 @@ namespace {
         for (int i = 0; i < count; ++i) {
             Variant& v = *values[i];
             if (!ScalarType(v.VType()))
-                v = Variant();
+                Clear(v);
             PutScalar(v, init[i].Type, i < params ? Args[i] : init[i].Bits);
         }
     }
@@ -303,7 +310,7 @@ namespace {
             for (int i = 0, n = F.fFrameCount; i < n; ++i) {
                 Variant& v = *values[i];
                 if (!ScalarType(v.VType()))
-                    v = Variant();
+                    Clear(v);
                 PutScalar(v, e[i].Type, e[i].Bits);
             }
             F.fFrameTop = FrameBase;
