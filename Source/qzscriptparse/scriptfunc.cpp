@@ -343,14 +343,15 @@ namespace {
     RunBody(Sender, Stack, -1, ParamCount, Res, Args);
 }
 
-[[gnu::noinline]] bool TScriptFunc::RunNumbersInBody(
-    TQzScriptParser& Sender, TScriptStack& Stack, const int64_t* Args, std::optional<Variant>& Res)
+template <class TBody>
+bool TScriptFunc::InOwnFrame(TQzScriptParser& Sender, TBody&& Body)
 {
     TDebugFrame frame(Sender, this);
     TScriptFunc* saved = Sender.LocalFunc;
     Sender.LocalFunc = this;
+    bool result = false;
     try {
-        RunBody(Sender, Stack, -1, ParamCount, Res.emplace(), Args);
+        result = Body();
     } catch (EQzScriptException& e) {
         Sender.LocalFunc = saved;
         NoteError(Sender, &e);
@@ -364,7 +365,16 @@ namespace {
         throw;
     }
     Sender.LocalFunc = saved;
-    return false;
+    return result;
+}
+
+[[gnu::noinline]] bool TScriptFunc::RunNumbersInBody(
+    TQzScriptParser& Sender, TScriptStack& Stack, const int64_t* Args, std::optional<Variant>& Res)
+{
+    return InOwnFrame(Sender, [&] {
+        RunBody(Sender, Stack, -1, ParamCount, Res.emplace(), Args);
+        return false;
+    });
 }
 
 bool TScriptFunc::RunWithNumbers(TQzScriptParser& Sender, TScriptStack& Stack, const int64_t* Args, uint16_t& Type,
@@ -372,27 +382,7 @@ bool TScriptFunc::RunWithNumbers(TQzScriptParser& Sender, TScriptStack& Stack, c
 {
     if (!ScalarFrame())
         return RunNumbersInBody(Sender, Stack, Args, Res);
-    // Run's frame and its errors, for the body of a script function.
-    TDebugFrame frame(Sender, this);
-    TScriptFunc* saved = Sender.LocalFunc;
-    Sender.LocalFunc = this;
-    bool scalar = false;
-    try {
-        scalar = RunScalarFrame(Sender, Stack, Args, Type, Bits, Res);
-    } catch (EQzScriptException& e) {
-        Sender.LocalFunc = saved;
-        NoteError(Sender, &e);
-        throw;
-    } catch (plat::Exception&) {
-        Sender.LocalFunc = saved;
-        NoteError(Sender, nullptr);
-        throw;
-    } catch (...) {
-        Sender.LocalFunc = saved;
-        throw;
-    }
-    Sender.LocalFunc = saved;
-    return scalar;
+    return InOwnFrame(Sender, [&] { return RunScalarFrame(Sender, Stack, Args, Type, Bits, Res); });
 }
 
 void TScriptFunc::RunNative(

@@ -165,6 +165,11 @@ private:
         return fScalarFrame;
     }
     void LayOutFrame();
+    // Runs Body as this function's body: its debug frame, the parser's
+    // current function meanwhile, and the notes an error takes on its way
+    // out. Defined where it is used.
+    template <class TBody>
+    bool InOwnFrame(TQzScriptParser& Sender, TBody&& Body);
     // RunWithNumbers for any other frame.
     bool RunNumbersInBody(TQzScriptParser& Sender, TScriptStack& Stack, const int64_t* Args,
         std::optional<Variant>& Res);
