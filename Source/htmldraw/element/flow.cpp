@@ -10,6 +10,7 @@
 #include "htmldraw/element/element.h"
 #include "htmldraw/element/lineblocks.h"
 #include "htmldraw/element/textelement.h"
+#include "htmldraw/style/keptbystyle.h"
 #include "platform/core/exceptions.h"
 
 namespace qz {
@@ -31,11 +32,66 @@ float LineHeightInPixels(TElement* E)
     TElementStyle* s = E ? E->Style() : nullptr;
     if (!s)
         return 0;
+    // Asked for every line, and for every inline box on it.
+    thread_local TKeptByStyle<float> kept;
+    const uint64_t stamp = StyleAnswerStamp(*s);
+    auto& slot = kept.SlotOf(*s);
+    if (kept.Holds(slot, *s, stamp))
+        return slot.Answer;
     TMeasure m;
     // Kept to 1/64 px, as browsers keep lengths: a line height of 1.45em
     // at 16 px is 23.2 px, and rounded to whole pixels every line of a long
     // page would drift a fifth of a pixel.
-    return s->ExplicitLineHeight(m) ? std::round(m.AsPixels() * 64) / 64 : 0;
+    const float px = s->ExplicitLineHeight(m) ? std::round(m.AsPixels() * 64) / 64 : 0;
+    // A length of the view follows the view, which no style count sees (a
+    // calc() may hold one).
+    const bool ofView = px != 0
+        && (bool(m.Calc) || m.FMUnit == muVW || m.FMUnit == muVH || m.FMUnit == muVMin || m.FMUnit == muVMax);
+    kept.Keep(slot, *s, ofView ? 0 : stamp, px);
+    return px;
+}
+
+namespace {
+
+// The word-break a style inherits, asked for every block of its texts.
+TCSSWordBreak KeptWordBreak(const TBaseElementStyle& S)
+{
+    thread_local TKeptByStyle<TCSSWordBreak> kept;
+    const uint64_t stamp = StyleAnswerStamp(S);
+    auto& slot = kept.SlotOf(S);
+    if (!kept.Holds(slot, S, stamp))
+        kept.Keep(slot, S, stamp, S.WordBreak());
+    return slot.Answer;
+}
+
+// The text whose blocks are being added, with its answer.
+struct TAddingText {
+    const TElement* Text = nullptr;
+    bool BreaksAnywhere = false;
+};
+thread_local TAddingText tAddingText;
+
+} // namespace
+
+bool WordsBreakAnywhere(const TBaseElementStyle* S)
+{
+    const TWhiteSpace ws = S ? S->WhiteSpace : wsNormal;
+    const TCSSWordBreak wb = S ? S->CalculatedWordBreak : wbNormal;
+    // "word-wrap: break-word" cuts a word only where a line has no other
+    // break, so a word still sets the narrowest width; "word-break:
+    // break-word" and "break-all" let words be cut anywhere.
+    return (wb == wbBreakAll || (wb == wbBreakWord && KeptWordBreak(*S) == wbBreakWord))
+        && (ws == wsNormal || ws == wsPreLine || ws == wsPreWrap);
+}
+
+TTextBlocksScope::TTextBlocksScope(const TElement* Text, bool BreaksAnywhere)
+{
+    tAddingText = { Text, BreaksAnywhere };
+}
+
+TTextBlocksScope::~TTextBlocksScope()
+{
+    tAddingText = {};
 }
 
 TFlow::TFlow(TElement* AContainer)
@@ -238,14 +294,7 @@ void TFlow::MeasureInline(TQzLineBlock* ABlock, TQzLineBlock* Last)
     TBaseElementStyle* s = e ? e->BaseStyle() : nullptr;
     float a, b;
     if (ABlock->IsText() || !s || !IsAtomicInline(s->Display())) {
-        const TWhiteSpace ws = s ? s->WhiteSpace : wsNormal;
-        const TCSSWordBreak wb = s ? s->CalculatedWordBreak : wbNormal;
-        // "word-wrap: break-word" cuts a word only where a line has no other
-        // break, so a word still sets the narrowest width; "word-break:
-        // break-word" and "break-all" let words be cut anywhere.
-        const bool breaksAnywhere
-            = (wb == wbBreakAll || (wb == wbBreakWord && s->WordBreak() == wbBreakWord))
-            && (ws == wsNormal || ws == wsPreLine || ws == wsPreWrap);
+        const bool breaksAnywhere = e && e == tAddingText.Text ? tAddingText.BreaksAnywhere : WordsBreakAnywhere(s);
         a = breaksAnywhere ? 0 : ABlock->LogicalWidth;
         b = ABlock->LogicalWidth;
         if (Floated(e))

@@ -19,6 +19,7 @@
 
 namespace qz {
 
+class TBaseElementStyle;
 class TElement;
 class TQzLineBlock;
 
@@ -81,6 +82,20 @@ inline int32_t PixelsToInt(float V)
 // E's line-height in pixels, to 1/64 px; 0 when it is normal or initial (a
 // unitless number times the font size).
 float LineHeightInPixels(TElement* E);
+
+// Whether the words of texts of style S may be cut anywhere, so that they
+// set no narrowest width.
+bool WordsBreakAnywhere(const TBaseElementStyle* S);
+// While it stands, the blocks Text adds to a flow take BreaksAnywhere as
+// its answer of WordsBreakAnywhere: every block of a text has the same,
+// and a page has ten blocks for each text.
+class TTextBlocksScope {
+public:
+    TTextBlocksScope(const TElement* Text, bool BreaksAnywhere);
+    ~TTextBlocksScope();
+    TTextBlocksScope(const TTextBlocksScope&) = delete;
+    TTextBlocksScope& operator=(const TTextBlocksScope&) = delete;
+};
 
 class TFlow {
 public:

@@ -442,6 +442,7 @@ void TTextElement::BuildBlocks(TFlow& Flow, TWhiteSpace WS)
         if (shown > LineBlocks.Capacity())
             LineBlocks.SetCapacity(shown);
     }
+    const TTextBlocksScope adding(this, WordsBreakAnywhere(FStyle.get()));
     for (int ri = FirstRunIndex; ri <= LastRunIndex && Runs; ++ri) {
         const TQzTextRun& r = *Runs->GetRun(ri);
         if (skipped(r))

@@ -14,6 +14,7 @@
 #include "htmlcss/value/transform.h"
 #include "htmldraw/document/document.h"
 #include "htmldraw/element/element.h"
+#include "htmldraw/style/keptbystyle.h"
 #include "qzcanvas/canvas/canvas.h"
 #include "qzcanvas/paint/fontcollection.h"
 #include "qzcanvas/paint/fontedits.h"
@@ -212,8 +213,33 @@ TQzFont* TElementStyle::GetFont()
         return nullptr;
     // IntFontSize is the size without the element's zoom.
     const float size = IntFontSize * Zoom * doc->ContentZoom;
-    const plat::String family = FontFamily();
-    TQzFont* font = doc->FontCollection->GetFont(doc->CustomFontName(family), size, FontStyle());
+    // Line breaking asks for the font of a flow's owner on every line. The
+    // request (family, size, style) is the style's, and the collection's
+    // answer holds until a font is added somewhere or the font is retired.
+    struct TFontAnswer {
+        TQzFontRef Font;
+        const TQzFontCollection* Collection = nullptr;
+        uint64_t FontEdits = 0;
+        float Size = 0;
+        TQzFontStyles Style;
+    };
+    thread_local TKeptByStyle<TFontAnswer> kept;
+    const uint64_t stamp = StyleAnswerStamp(*this);
+    const uint64_t edits = FontCollectionEdits();
+    const TQzFontStyles style = FontStyle();
+    auto& slot = kept.SlotOf(*this);
+    TQzFont* font = nullptr;
+    if (kept.Holds(slot, *this, stamp) && slot.Answer.Collection == doc->FontCollection
+        && slot.Answer.FontEdits == edits && slot.Answer.Size == size && slot.Answer.Style == style)
+        font = slot.Answer.Font.Get();
+    if (font)
+        // What the collection does for every request it answers.
+        font->SetStyle(style);
+    else {
+        const plat::String family = FontFamily();
+        font = doc->FontCollection->GetFont(doc->CustomFontName(family), size, style);
+        kept.Keep(slot, *this, stamp, { font, doc->FontCollection, edits, size, style });
+    }
     if (font)
         font->SetScale(e->PixelRatio());
     return font;
