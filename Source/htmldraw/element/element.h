@@ -94,7 +94,14 @@ enum TQzTextFlag : uint8_t {
     tfSingleWord,
     tfNearBlock,
     tfInSelection,
-    tfRelativeFont
+    tfRelativeFont,
+    // Text is Content under the style's text-transform; a restyle or new
+    // content voids it.
+    tfTransformKept,
+    // The runs of spaces are measured for the runs, font, spacing and
+    // white-space the text has, under tab stops as tfSpacesTabStops says.
+    tfSpacesKept,
+    tfSpacesTabStops
 };
 using TQzTextFlags = plat::TEnumSet<TQzTextFlag, uint16_t>;
 

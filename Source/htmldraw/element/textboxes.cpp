@@ -81,6 +81,7 @@ void TTextElement::ApplyTextTransform()
             Text = std::move(t);
     } else if (Text != Content())
         Text = Content();
+    TextFlags.Include(tfTransformKept);
 }
 
 void TTextElement::PrepareText()
@@ -97,6 +98,7 @@ void TTextElement::PrepareText()
 
 void TTextElement::PrepareTextRuns()
 {
+    TextFlags.Exclude(tfSpacesKept);
     if (!Runs)
         Runs = std::make_unique<TQzTextRuns>();
     Runs->Clear();
@@ -196,6 +198,7 @@ bool TTextElement::ApplyFont(float COpacity, bool ApplyColor)
 
 void TTextElement::MeasureRuns()
 {
+    TextFlags.Exclude(tfSpacesKept);
     if (!Runs || !Document)
         return;
     const float scale = MeasureScale();
@@ -284,7 +287,8 @@ void TTextElement::CalcBoxes(TFlow* Flow)
         else
             TextFlags.Exclude(tfSpaceElement);
     }
-    if (!prepared)
+    // A relayout finds the text as the last one left it, unless restyled.
+    if (!prepared && !TextFlags.Contains(tfTransformKept))
         ApplyTextTransform();
     if ((ws == wsNormal || ws == wsNowrap) && TextFlags.Contains(tfNearBlock) && blank) {
         Empty = !Flags.Contains(efLineBreak);
@@ -299,6 +303,12 @@ void TTextElement::CalcBoxes(TFlow* Flow)
 
 void TTextElement::MeasureSpaces(TWhiteSpace WS)
 {
+    TBaseElementStyle* cs = FContainer ? FContainer->BaseStyle() : nullptr;
+    // The container restyled alone may set other tab stops: they are the
+    // one input here no restyle of the text follows.
+    const bool tabStops = cs && cs->FindOwnProp(cspTabStops);
+    if (Runs && TextFlags.Contains(tfSpacesKept) && TextFlags.Contains(tfSpacesTabStops) == tabStops)
+        return;
     FirstRunIndex = 0;
     if (!Runs) {
         LastRunIndex = -1;
@@ -310,8 +320,6 @@ void TTextElement::MeasureSpaces(TWhiteSpace WS)
     for (int i = 0; i < n; ++i)
         Runs->GetRun(i)->Flags.Exclude(trfHidden);
     const float spaceWidth = (Font ? Font->SpaceWidth : 0) + TextStyle.LetterSpacing + TextStyle.WordSpacing;
-    TBaseElementStyle* cs = FContainer ? FContainer->BaseStyle() : nullptr;
-    const bool tabStops = cs && cs->FindOwnProp(cspTabStops);
     const bool collapses = CollapsesSpaces(WS);
     if (collapses) {
         if (TextFlags.Contains(tfLeftIsBlock))
@@ -346,6 +354,13 @@ void TTextElement::MeasureSpaces(TWhiteSpace WS)
             next->Flags.Include(trfHidden);
             ++i;
         }
+    }
+    if (!TextFlags.Contains(tfLeftIsBlock) && !TextFlags.Contains(tfRightIsBlock)) {
+        TextFlags.Include(tfSpacesKept);
+        if (tabStops)
+            TextFlags.Include(tfSpacesTabStops);
+        else
+            TextFlags.Exclude(tfSpacesTabStops);
     }
 }
 

@@ -38,6 +38,7 @@ TQzNodeClass TTextElement::ClassType() const
 void TTextElement::SetParent(TQzNode* Value)
 {
     TElement::SetParent(Value);
+    VoidKeptStyleAnswers();
     auto* p = dynamic_cast<TStyledHTMLNode*>(Value);
     ShareStyle(p ? p->SharedStyle() : nullptr);
     if (Template().empty() && p && p->Tag() == u"xtemplate")
@@ -48,10 +49,17 @@ void TTextElement::SetContent(plat::String Value)
 {
     TElement::SetContent(std::move(Value));
     TextFlags.Exclude(tfTextPrepared);
+    TextFlags.Exclude(tfTransformKept);
     if (Document)
         Document->NoteTextEdit(this);
     if (FParent && FParent->Tag() == u"xtemplate"sv)
         SetTemplate(Content());
+}
+
+void TTextElement::VoidKeptStyleAnswers()
+{
+    TextFlags.Exclude(tfTransformKept);
+    TextFlags.Exclude(tfSpacesKept);
 }
 
 TWhiteSpace TTextElement::WhiteSpace()
@@ -95,6 +103,8 @@ bool TTextElement::CalcStyle(TCSSStyleSheet& Styles)
         Empty = false;
     }
     TextFlags.Include(tfFontChanged);
+    VoidKeptStyleAnswers();
+    const float letterSpacing = TextStyle.LetterSpacing;
     TextStyle.Reset();
     TBaseElementStyle* s = FStyle.get();
     if (!s)
@@ -105,6 +115,10 @@ bool TTextElement::CalcStyle(TCSSStyleSheet& Styles)
     m = AutoMeasure(s);
     s->GetMeasureProp(cspLetterSpacing, m, &s->IntFontSize, true, false);
     TextStyle.LetterSpacing = m.AsPixels();
+    // The runs were measured with the spacing they had: the same font
+    // measures nothing again.
+    if (Runs && TextStyle.LetterSpacing != letterSpacing)
+        TextFlags.Exclude(tfTextPrepared);
     if (Document && Document->DefaultColorOnly) {
         TextStyle.Color = Document->DefaultTextColor;
         TextStyle.DecorationColor = Document->DefaultTextColor;

@@ -73,6 +73,10 @@ public:
 
     // wsPreLine for a line break, else the shared style's.
     TWhiteSpace WhiteSpace();
+    // What the box pass keeps of its work from the style between layouts
+    // (the transformed text, the widths of the runs of spaces) goes: the
+    // style, the parent or the content is another now.
+    void VoidKeptStyleAnswers();
 
     // ---- Content ----
 
