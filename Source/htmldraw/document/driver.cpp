@@ -325,7 +325,6 @@ void TQzDocument::CalcSize(const plat::TRect& AViewPort)
     }
     if (!partial) {
         FOutOfFlowBoxes.reset();
-        SetFlag(efNeedRecalc, true, false, true, nullptr);
         InnerHeight = float(ClientHeight);
         ScaledClientWidth = ClientWidth;
         ScaledClientHeight = ClientHeight;
