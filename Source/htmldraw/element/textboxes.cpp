@@ -305,9 +305,11 @@ void TTextElement::MeasureSpaces(TWhiteSpace WS)
 {
     TBaseElementStyle* cs = FContainer ? FContainer->BaseStyle() : nullptr;
     // The container restyled alone may set other tab stops: they are the
-    // one input here no restyle of the text follows.
+    // one input here no restyle of the text follows. Widths are kept only
+    // for a text with no block edge beside it.
     const bool tabStops = cs && cs->FindOwnProp(cspTabStops);
-    if (Runs && TextFlags.Contains(tfSpacesKept) && TextFlags.Contains(tfSpacesTabStops) == tabStops)
+    if (Runs && TextFlags.Contains(tfSpacesKept) && TextFlags.Contains(tfSpacesTabStops) == tabStops
+        && !TextFlags.Contains(tfLeftIsBlock) && !TextFlags.Contains(tfRightIsBlock))
         return;
     FirstRunIndex = 0;
     if (!Runs) {
