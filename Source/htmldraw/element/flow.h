@@ -83,20 +83,6 @@ inline int32_t PixelsToInt(float V)
 // unitless number times the font size).
 float LineHeightInPixels(TElement* E);
 
-// Whether the words of texts of style S may be cut anywhere, so that they
-// set no narrowest width.
-bool WordsBreakAnywhere(const TBaseElementStyle* S);
-// While it stands, the blocks Text adds to a flow take BreaksAnywhere as
-// its answer of WordsBreakAnywhere: every block of a text has the same,
-// and a page has ten blocks for each text.
-class TTextBlocksScope {
-public:
-    TTextBlocksScope(const TElement* Text, bool BreaksAnywhere);
-    ~TTextBlocksScope();
-    TTextBlocksScope(const TTextBlocksScope&) = delete;
-    TTextBlocksScope& operator=(const TTextBlocksScope&) = delete;
-};
-
 class TFlow {
 public:
     // Lines holds one zeroed record.
@@ -333,6 +319,20 @@ private:
     void MeasureBlockLevel(TQzLineBlock* ABlock);
     void MeasureInline(TQzLineBlock* ABlock, TQzLineBlock* Last);
     void ChainAtEnd(TQzLineBlock* ABlock);
+};
+
+// Whether the words of texts of style S may be cut anywhere, so that they
+// set no narrowest width.
+bool WordsBreakAnywhere(const TBaseElementStyle* S);
+// While it stands, the blocks Text adds to a flow take BreaksAnywhere as
+// its answer of WordsBreakAnywhere: every block of a text has the same,
+// and a page has ten blocks for each text.
+class TTextBlocksScope {
+public:
+    TTextBlocksScope(const TElement* Text, bool BreaksAnywhere);
+    ~TTextBlocksScope();
+    TTextBlocksScope(const TTextBlocksScope&) = delete;
+    TTextBlocksScope& operator=(const TTextBlocksScope&) = delete;
 };
 
 } // namespace qz
