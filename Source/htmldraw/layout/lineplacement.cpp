@@ -174,7 +174,8 @@ private:
     void Justify();
     void HorizontalPass();
     void PlaceReversedRun(TQzLineBlock* End, bool Inclusive);
-    void TrackBidi(TQzLineBlock* B);
+    // Base and Against: the line's direction and the other one.
+    void TrackBidi(TQzLineBlock* B, Bidi Base, Bidi Against);
     void PlaceTab(TQzLineBlock* B);
     void ShiftToDecimal(TQzLineBlock* B);
     void LineHeight();
@@ -251,14 +252,12 @@ void TLinePlacer::PlaceReversedRun(TQzLineBlock* End, bool Inclusive)
     RunStart = nullptr;
 }
 
-void TLinePlacer::TrackBidi(TQzLineBlock* B)
+void TLinePlacer::TrackBidi(TQzLineBlock* B, Bidi Base, Bidi Against)
 {
-    const Bidi base = RTLBase ? Bidi::bdRTL : Bidi::bdLTR;
-    const Bidi against = RTLBase ? Bidi::bdLTR : Bidi::bdRTL;
-    if (B->Bidi == against) {
+    if (B->Bidi == Against) {
         if (!RunStart && B != Last)
             RunStart = B;
-    } else if (B->Bidi == base && RunStart)
+    } else if (B->Bidi == Base && RunStart)
         PlaceReversedRun(B, false);
 }
 
@@ -291,6 +290,8 @@ void TLinePlacer::ShiftToDecimal(TQzLineBlock* B)
 void TLinePlacer::HorizontalPass()
 {
     const bool tabs = F.TabStops || Looks.TabInterval;
+    const Bidi base = RTLBase ? Bidi::bdRTL : Bidi::bdLTR;
+    const Bidi against = RTLBase ? Bidi::bdLTR : Bidi::bdRTL;
     for (TQzLineBlock* b = First; b; b = NextOnLine(b, Last)) {
         b->Left = F.CurX;
         b->Line = F.Line;
@@ -316,7 +317,7 @@ void TLinePlacer::HorizontalPass()
                 HasAtomic = true;
             if (!HasText && b->IsText() && (!b->Has(trfBlank) || KeepsLineBreaks(b->WhiteSpace())))
                 HasText = true;
-            TrackBidi(b);
+            TrackBidi(b, base, against);
         }
         F.CurX += RTLBase ? -b->LogicalWidth : b->LogicalWidth;
         if (b->Has(trfTab) && tabs)
@@ -611,8 +612,15 @@ void TLinePlacer::PlaceInlineBlocks()
     constexpr float far = std::numeric_limits<float>::infinity();
     plat::TRectF content { far, far, -far, -far };
     bool placed = false;
+    // The text blocks of one element that follow one another, with the
+    // same ascent and height, sit at the same top: it is found once for
+    // them (any other block in between finds it anew).
+    const TElement* topOf = nullptr;
+    float topAscent = 0, topHeight = 0, top = 0;
     for (TQzLineBlock* b = First; b; b = NextOnLine(b, Last)) {
         TElement* e = b->E;
+        if (!b->IsText())
+            topOf = nullptr;
         if (!b->InFlow()) {
             b->Top = L().Y;
             TElementStyle* s = e ? e->Style() : nullptr;
@@ -629,7 +637,17 @@ void TLinePlacer::PlaceInlineBlocks()
                 doc->AddFootNote(e);
             continue;
         }
-        AlignVertically(b);
+        if (topOf && e == topOf && b->Ascent == topAscent && b->LogicalHeight == topHeight)
+            b->Top = top;
+        else {
+            AlignVertically(b);
+            if (b->IsText() && e) {
+                topOf = e;
+                topAscent = b->Ascent;
+                topHeight = b->LogicalHeight;
+                top = b->Top;
+            }
+        }
         const plat::TRectF r = b->R();
         content.Left = std::min(content.Left, r.Left);
         content.Top = std::min(content.Top, r.Top);
