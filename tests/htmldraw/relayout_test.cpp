@@ -235,8 +235,9 @@ TEST(Relayout, ATextEditLaysOutItsBlockAloneOnlyWhereThatIsTheFreshLayout)
         { "an inline last line of the page", u"<p id=a>one two</p><p>three</p> <b>end</b> <i>here</i>",
             text("a", kLong), u"<p id=a>" + plat::String(kLong) + u"</p><p>three</p> <b>end</b> <i>here</i>", true },
         { "an inline-block on the last line", u"<div class=box><p id=a>" + plat::String(kLong)
-                + u"</p><p>two</p><span class=ib>x</span></div>",
-            text("a", u"one"), u"<div class=box><p id=a>one</p><p>two</p><span class=ib>x</span></div>", true },
+                + u"</p><p>two</p><span class=ib>x</span></div><p>three</p>",
+            text("a", u"one"), u"<div class=box><p id=a>one</p><p>two</p><span class=ib>x</span></div><p>three</p>",
+            true },
         // What must be laid out whole.
         { "a clipping box of fixed height",
             u"<div class=clip style='height: 300px'><p id=a>one</p><p>two</p></div><p>three</p>", text("a", kLong),
@@ -276,7 +277,7 @@ TEST(Relayout, ATextEditLaysOutItsBlockAloneOnlyWhereThatIsTheFreshLayout)
         + u"p { margin: 12px 0; width: 200px } p.auto { width: auto } .box { margin: 7px 0; padding: 3px 0 }"
           u" .fl { float: left; width: 30px; height: 90px } .wide { width: 400px } .odd { font-size: 13.3px }"
           u" .clip { overflow: hidden; padding: 2px 0 } .clipx { overflow-x: auto; margin: 5px 0 }"
-          u" .ib { display: inline-block; height: 20px; margin: 3px 0; vertical-align: middle }";
+          u" .ib { display: inline-block; height: 20px; margin: 3px 0 }";
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.Name);
         auto doc = MakeDoc(c.Before, css);
