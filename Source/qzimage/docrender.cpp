@@ -76,7 +76,10 @@ plat::String ResolveLocal(const fs::path& PageFolder, const fs::path& Root, cons
     return plat::UTF8ToString(full.string());
 }
 
-void Load(TQzDocument& Doc, const TQzRenderRequest& R)
+// Handed: the request's own text, given over by the caller, which is let
+// go once the tree is built; the layout and the picture then take its
+// room.
+void Load(TQzDocument& Doc, const TQzRenderRequest& R, plat::String* Handed = nullptr)
 {
     std::error_code ec;
     const fs::path page = R.FileName.empty() ? fs::current_path(ec) / "page.html"
@@ -87,6 +90,8 @@ void Load(TQzDocument& Doc, const TQzRenderRequest& R)
     Doc.SetCurrentFile(plat::UTF8ToString(page.string()));
     Doc.FilePolicy.ResolvePath = [folder, root](const plat::String& Url) { return ResolveLocal(folder, root, Url); };
     Doc.Parse(R.HTML);
+    if (Handed)
+        plat::String().swap(*Handed);
 }
 
 void CheckPage(int32_t Page, int32_t Count)
@@ -96,7 +101,7 @@ void CheckPage(int32_t Page, int32_t Count)
             + plat::IntToStr(Count) + (Count == 1 ? u" page" : u" pages"));
 }
 
-TQzRenderedPicture RenderView(const TQzRenderRequest& R)
+TQzRenderedPicture RenderView(const TQzRenderRequest& R, plat::String* Handed)
 {
     auto owned = std::make_unique<TQzDocument>(DXClass(), false);
     TQzDocument& doc = *owned;
@@ -107,7 +112,7 @@ TQzRenderedPicture RenderView(const TQzRenderRequest& R)
     // first layout would restyle whatever they select (on long pages, most
     // of the tree) a second time.
     doc.CalcSize(R.Width, R.Height > 0 ? R.Height : R.Width);
-    Load(doc, R);
+    Load(doc, R, Handed);
     // The texts are split and measured on several threads before the
     // layout, which would otherwise do each in turn.
     TTextElement::PrepareAhead(doc);
@@ -131,11 +136,11 @@ TQzRenderedPicture RenderView(const TQzRenderRequest& R)
     return { std::move(bitmap.Pixels()), std::move(owned) };
 }
 
-TQzRenderedPicture RenderPage(const TQzRenderRequest& R)
+TQzRenderedPicture RenderPage(const TQzRenderRequest& R, plat::String* Handed)
 {
     auto owned = std::make_unique<TQzDocument>(DXClass()->PrintCanvasClass(), false);
     TQzDocument& doc = *owned;
-    Load(doc, R);
+    Load(doc, R, Handed);
     doc.GeneratePagesForPrint(0, 0, false);
     CheckPage(R.Page, doc.Surface->PageCount());
     auto* page = dynamic_cast<TQzPageMeta*>(doc.Surface->GetPage(R.Page - 1));
@@ -174,7 +179,14 @@ TQzRenderedPicture RenderHTMLPicture(const TQzRenderRequest& Request)
 {
     CheckRequest(Request);
     QzCanvasDXEnsureStarted();
-    return Request.Page == 0 ? RenderView(Request) : RenderPage(Request);
+    return Request.Page == 0 ? RenderView(Request, nullptr) : RenderPage(Request, nullptr);
+}
+
+TQzRenderedPicture RenderHTMLPicture(TQzRenderRequest&& Request)
+{
+    CheckRequest(Request);
+    QzCanvasDXEnsureStarted();
+    return Request.Page == 0 ? RenderView(Request, &Request.HTML) : RenderPage(Request, &Request.HTML);
 }
 
 plat::TBitmap32 RenderHTMLToBitmap(const TQzRenderRequest& Request)

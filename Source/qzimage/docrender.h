@@ -62,6 +62,10 @@ struct TQzRenderedPicture {
     ~TQzRenderedPicture();
 };
 TQzRenderedPicture RenderHTMLPicture(const TQzRenderRequest& Request);
+// The same for a request handed over: its text is let go as soon as the
+// page is read, before the layout and the picture take their memory (the
+// text of a long page in UTF-16 is a megabyte or more).
+TQzRenderedPicture RenderHTMLPicture(TQzRenderRequest&& Request);
 
 // The printed page Request.Page (the first when 0) as one standalone SVG
 // element: the page's markup with the style sheet of its text classes and

@@ -464,7 +464,7 @@ void TScriptExpression::SelectIntegerPath()
     fNumberCalls = false;
     for (const TExItem& it : FItems) {
         TNumberStep s { it.ItemType, it.Operation, it.ItemType == xtBoolean, 0, nullptr, nullptr, nullptr, nullptr, 0,
-            uint8_t(&it - FItems.data()) };
+            uint8_t(&it - FItems.data()), uint8_t(&it - FItems.data()) };
         if (it.ItemType == xtVar) {
             s.Ref = &it.Variable->FValue;
             s.Getter = it.Variable->fIsTemp ? nullptr : it.Variable->fOnGetVar;
@@ -514,6 +514,14 @@ void TScriptExpression::SelectIntegerPath()
                 f.Operation = fNumberSteps[i + 2].Operation;
                 f.Value = fNumberSteps[i + 1].Value;
                 i += 2;
+                // "f(n - 1)": the call follows in the same step.
+                if (i + 1 < n && fNumberSteps[i + 1].ItemType == xtFunction && fNumberSteps[i + 1].Callee
+                    && fNumberSteps[i + 1].ArgCount == 1) {
+                    f.Callee = fNumberSteps[i + 1].Callee;
+                    f.ArgCount = 1;
+                    f.CallItem = fNumberSteps[i + 1].Item;
+                    ++i;
+                }
             }
         }
         return;
@@ -702,6 +710,12 @@ void TScriptExpression::SpillAndWalk(
             }
             refs[sp++] = it.Var;
             break;
+        case xtInteger:
+        case xtBoolean:
+            k[sp] = it.IsBool ? nkBoolean : nkInteger;
+            refs[sp] = nullptr;
+            v[sp++] = it.Value;
+            break;
         case xtBracket:
             // Anything but a number the operator takes goes the general way
             // from the variable on, which nothing has read yet.
@@ -709,13 +723,9 @@ void TScriptExpression::SpillAndWalk(
                 || !NumberBinary(it.Operation, v[sp], k[sp], it.Value, nkInteger))
                 return fallBack(i, nullptr);
             refs[sp++] = nullptr;
-            break;
-        case xtInteger:
-        case xtBoolean:
-            k[sp] = it.IsBool ? nkBoolean : nkInteger;
-            refs[sp] = nullptr;
-            v[sp++] = it.Value;
-            break;
+            if (!it.Callee)
+                break;
+            [[fallthrough]]; // the call whose argument this is
         case xtFunction:
             if (it.Callee) {
                 const int m = it.ArgCount;
@@ -725,12 +735,20 @@ void TScriptExpression::SpillAndWalk(
                 // anything else as the general steps pass it.
                 bool numbers = f->TakesNumbers(m);
                 int64_t args[32];
-                for (int j = 0; j < m && numbers; ++j) {
-                    const uint16_t pt = f->Params[j].ParamType;
-                    const TNumberKind kj = k[sp - m + j];
-                    const int64_t x = v[sp - m + j];
-                    numbers = (kj == nkInteger && pt == varInteger) || (kj == nkBoolean && pt == varBoolean);
-                    args[j] = kj == nkBoolean ? int64_t(x != 0) : int64_t(int32_t(x));
+                if (it.ItemType == xtBracket) {
+                    // The one argument, just computed: an Integer, or a
+                    // Boolean from a comparison.
+                    const bool b = k[sp - 1] == nkBoolean;
+                    numbers = numbers && f->Params[0].ParamType == (b ? varBoolean : varInteger);
+                    args[0] = b ? int64_t(v[sp - 1] != 0) : int64_t(int32_t(v[sp - 1]));
+                } else {
+                    for (int j = 0; j < m && numbers; ++j) {
+                        const uint16_t pt = f->Params[j].ParamType;
+                        const TNumberKind kj = k[sp - m + j];
+                        const int64_t x = v[sp - m + j];
+                        numbers = (kj == nkInteger && pt == varInteger) || (kj == nkBoolean && pt == varBoolean);
+                        args[j] = kj == nkBoolean ? int64_t(x != 0) : int64_t(int32_t(x));
+                    }
                 }
                 // A scalar result comes back as its type and bits; a value
                 // (any result of the general call) in res.
@@ -740,7 +758,10 @@ void TScriptExpression::SpillAndWalk(
                 bool scalar = false; // else the result is in res
                 if (numbers) {
                     try {
-                        scalar = f->RunWithNumbers(*fParser, RunStack, args, t, bits, res);
+                        const TScriptFunc::TNumberResult r = f->RunWithNumbers(*fParser, RunStack, args, res);
+                        t = r.Type;
+                        bits = r.Bits;
+                        scalar = t != TScriptFunc::TNumberResult::kInRes;
                     } catch (...) {
                         HandleError(base);
                         throw;
@@ -780,7 +801,7 @@ void TScriptExpression::SpillAndWalk(
                 if (t != varInteger && t != varBoolean) {
                     if (!res)
                         res.emplace(RebuiltScalar(t, bits));
-                    return fallBack(i + 1, &*res);
+                    return fallBack(size_t(it.CallItem) + 1, &*res);
                 }
                 k[sp] = t == varInteger ? nkInteger : nkBoolean;
                 v[sp] = t == varInteger ? int64_t(int32_t(bits)) : int64_t(bits != 0);

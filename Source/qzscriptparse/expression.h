@@ -119,6 +119,9 @@ public:
         TScriptFunc* Callee; // a call (else an element read)
         int ArgCount; // of a call
         uint8_t Item; // the index of the step's (first) item
+        // The index of a call's item: a joined "x op 1" that is a call's
+        // one argument makes the call too (Callee set).
+        uint8_t CallItem;
     };
     // Calc in two halves, for callers that take a number where there is
     // one: nrNumber gives V (IsBool: a Boolean 0 or 1) computed on native
@@ -155,6 +158,11 @@ public:
     // CalcBoolean with the quick shapes in place (inline, after the
     // parser's class): the conditions of if, while and repeat.
     inline bool CalcCondition();
+    // CalcNumber for an expression of number calls ("f(n - 1) + f(n - 2)")
+    // whose caller has just found the run plain, which the calls' own
+    // frames keep telling: False, with nothing begun, for any other
+    // expression or one the usual start must prepare.
+    inline bool CalcCallsPlain(TNumberResult& Got, int64_t& V, bool& IsBool);
     // The target of an assignment that is one variable receives V.
     void AssignValue(Variant&& V);
 

@@ -431,6 +431,18 @@ inline bool TScriptExpression::BeginCalc()
     return !p->fHalt;
 }
 
+inline bool TScriptExpression::CalcCallsPlain(TNumberResult& Got, int64_t& V, bool& IsBool)
+{
+    // What BeginCalc and CalcIntegers test, less the watchers the caller
+    // has just found absent.
+    if (fNumberShape != nsCalls || !fIntegerOnly || !fCompiled || fMalformed || !fParser
+        || int(RunStack.size()) - RunStackCount < 64 || (fNumberGetter && *fNumberGetter))
+        return false;
+    fParser->CurrentExpression = this;
+    Got = CalcWithCalls(V, IsBool) ? nrNumber : nrGeneral;
+    return true;
+}
+
 inline TScriptExpression::TNumberResult TScriptExpression::CalcNumber(int64_t& V, bool& IsBool)
 {
     if (!BeginCalc())

@@ -224,6 +224,9 @@ void TScriptFunc::LayOutFrame()
         if (l.size() == 1)
             fFrameBody = l[0].get();
     }
+    // A body that is one if (a recursion's usual shape) runs without the
+    // virtual call; an inline if is no statement of a body.
+    fFrameIf = fFrameBody && fFrameBody->SType == stIf ? dynamic_cast<TIfStatement*>(fFrameBody) : nullptr;
     for (int i = 0; i < count && fScalarFrame; ++i) {
         fFrameValues.push_back(&LocalVars[i]->FValue);
         if (i < ParamCount) {
@@ -245,17 +248,24 @@ namespace {
     V.SetRawInt(Bits);
 }
 
-// Out of line: a Variant's full reset inlined into the frame loops costs
-// every call registers and spills for a case scalar frames hardly meet.
-[[gnu::noinline]] void Clear(Variant& V)
-{
-    V = Variant();
-}
-
 } // namespace
 
-[[gnu::always_inline]] inline bool TScriptFunc::RunScalarFrame(TQzScriptParser& Sender, TScriptStack& Stack,
-    const int64_t* Args, uint16_t& Type, int64_t& Bits, std::optional<Variant>& Res)
+// The rest of a frame's loop from the value at From, which holds a text
+// or an array: each value takes Source's type and bits (the arguments'
+// bits for the first Params).
+[[gnu::noinline]] void TScriptFunc::PutFrom(Variant* const* Values, int From, int Count, const TSavedValue* Source,
+    int Params, const int64_t* Args)
+{
+    for (int i = From; i < Count; ++i) {
+        Variant& v = *Values[i];
+        if (!ScalarType(v.VType()))
+            v = Variant();
+        PutScalar(v, Source[i].Type, i < Params && Args ? Args[i] : Source[i].Bits);
+    }
+}
+
+[[gnu::always_inline]] inline TScriptFunc::TNumberResult TScriptFunc::RunScalarFrame(
+    TQzScriptParser& Sender, TScriptStack& Stack, const int64_t* Args, std::optional<Variant>& Res)
 {
     const int count = fFrameCount;
     const int params = ParamCount;
@@ -263,6 +273,8 @@ namespace {
     const TSavedValue* init = fFrameInit.data();
     const bool nested = RecursionDepth > 0;
     const size_t frameBase = fFrameTop;
+    // A value of the type the local is given is a scalar: the common case
+    // costs one comparison, not the test of every scalar type.
     if (nested) {
         // Each value of the outer activation goes aside as it is and the
         // local takes its argument or reset value, in one pass. A value
@@ -271,25 +283,32 @@ namespace {
         if (fFrames.size() < frameBase + size_t(count))
             fFrames.resize(std::max(frameBase + size_t(count), fFrames.size() * 2));
         TSavedValue* e = fFrames.data() + frameBase;
-        for (int i = 0; i < count; ++i) {
+        int i = 0;
+        for (; i < count; ++i) {
             Variant& v = *values[i];
             const uint16_t t = v.VType();
-            if (!ScalarType(t)) {
-                for (int j = 0; j < i; ++j)
-                    PutScalar(*values[j], e[j].Type, e[j].Bits);
-                RunNested(Sender, Stack, Args, Res.emplace());
-                return false;
-            }
+            if (t != init[i].Type && !ScalarType(t)) [[unlikely]]
+                break;
             e[i] = { t, v.RawInt() };
             PutScalar(v, init[i].Type, i < params ? Args[i] : init[i].Bits);
         }
+        if (i < count) [[unlikely]] {
+            for (int j = 0; j < i; ++j)
+                PutScalar(*values[j], e[j].Type, e[j].Bits);
+            RunNested(Sender, Stack, Args, Res.emplace());
+            return { 0, TNumberResult::kInRes };
+        }
         fFrameTop = frameBase + size_t(count);
     } else {
-        // What the last activation left is overwritten.
+        // What the last activation left is overwritten; a text or an
+        // array among it, out of the loop's way.
         for (int i = 0; i < count; ++i) {
             Variant& v = *values[i];
-            if (!ScalarType(v.VType()))
-                Clear(v);
+            const uint16_t t = v.VType();
+            if (t != init[i].Type && !ScalarType(t)) [[unlikely]] {
+                PutFrom(values, i, count, init, params, Args);
+                break;
+            }
             PutScalar(v, init[i].Type, i < params ? Args[i] : init[i].Bits);
         }
     }
@@ -309,32 +328,36 @@ namespace {
             Variant* const* values = F.fFrameValues.data();
             for (int i = 0, n = F.fFrameCount; i < n; ++i) {
                 Variant& v = *values[i];
-                if (!ScalarType(v.VType()))
-                    Clear(v);
+                const uint16_t t = v.VType();
+                if (t != e[i].Type && !ScalarType(t)) [[unlikely]] {
+                    PutFrom(values, i, n, e, 0, nullptr);
+                    break;
+                }
                 PutScalar(v, e[i].Type, e[i].Bits);
             }
             F.fFrameTop = FrameBase;
         }
     } unwind { *this, nested, frameBase };
-    if (fFrameBody)
-        RunStatement(*fFrameBody); // stops at the first result that is not erNormal
+    // Stops at the first result that is not erNormal.
+    if (fFrameIf)
+        fFrameIf->TIfStatement::Run();
+    else if (fFrameBody)
+        RunStatement(*fFrameBody);
     if (ResultType == 0) {
         Res.emplace();
-        return false;
+        return { 0, TNumberResult::kInRes };
     }
-    Variant& r = *values[params];
-    if (ScalarType(r.VType())) {
-        Type = r.VType();
-        Bits = r.RawInt();
-        return true;
-    }
+    const Variant& r = *values[params];
+    const uint16_t t = r.VType();
+    if (t == init[params].Type || ScalarType(t))
+        return { r.RawInt(), t };
     // The result local is restored or reset after this: a text or an
     // array moves out without a copy.
     if (HoldsHeap(r))
-        Res.emplace(std::move(r));
+        Res.emplace(std::move(*values[params]));
     else
         Res.emplace(r);
-    return false;
+    return { 0, TNumberResult::kInRes };
 }
 
 [[gnu::noinline]] void TScriptFunc::RunNested(
@@ -344,12 +367,12 @@ namespace {
 }
 
 template <class TBody>
-bool TScriptFunc::InOwnFrame(TQzScriptParser& Sender, TBody&& Body)
+auto TScriptFunc::InOwnFrame(TQzScriptParser& Sender, TBody&& Body) -> decltype(Body())
 {
     TDebugFrame frame(Sender, this);
     TScriptFunc* saved = Sender.LocalFunc;
     Sender.LocalFunc = this;
-    bool result = false;
+    decltype(Body()) result;
     try {
         result = Body();
     } catch (EQzScriptException& e) {
@@ -368,21 +391,21 @@ bool TScriptFunc::InOwnFrame(TQzScriptParser& Sender, TBody&& Body)
     return result;
 }
 
-[[gnu::noinline]] bool TScriptFunc::RunNumbersInBody(
+[[gnu::noinline]] TScriptFunc::TNumberResult TScriptFunc::RunNumbersInBody(
     TQzScriptParser& Sender, TScriptStack& Stack, const int64_t* Args, std::optional<Variant>& Res)
 {
     return InOwnFrame(Sender, [&] {
         RunBody(Sender, Stack, -1, ParamCount, Res.emplace(), Args);
-        return false;
+        return TNumberResult { 0, TNumberResult::kInRes };
     });
 }
 
-bool TScriptFunc::RunWithNumbers(TQzScriptParser& Sender, TScriptStack& Stack, const int64_t* Args, uint16_t& Type,
-    int64_t& Bits, std::optional<Variant>& Res)
+TScriptFunc::TNumberResult TScriptFunc::RunWithNumbers(
+    TQzScriptParser& Sender, TScriptStack& Stack, const int64_t* Args, std::optional<Variant>& Res)
 {
     if (!ScalarFrame())
         return RunNumbersInBody(Sender, Stack, Args, Res);
-    return InOwnFrame(Sender, [&] { return RunScalarFrame(Sender, Stack, Args, Type, Bits, Res); });
+    return InOwnFrame(Sender, [&] { return RunScalarFrame(Sender, Stack, Args, Res); });
 }
 
 void TScriptFunc::RunNative(

@@ -19,6 +19,7 @@ namespace qz {
 class TScriptExpression;
 
 class TScriptStatement;
+class TIfStatement;
 class TQzScriptUnit;
 class TScriptFunc;
 
@@ -106,13 +107,19 @@ public:
             fNumberParams = NumberParams();
         return fNumberParams > 0 && AParamCount == ParamCount;
     }
+    // A scalar result of RunWithNumbers as its type and bits, small
+    // enough to come back in registers; Type kInRes: the result is a
+    // value of another kind, put in the caller's Variant.
+    struct TNumberResult {
+        static constexpr uint16_t kInRes = 0xFFFF;
+        int64_t Bits;
+        uint16_t Type;
+    };
     // Run for such a function with arguments already of the parameters'
     // types (an Integer's value, a Boolean's 0 or 1): no stack entries to
-    // make and read back. A result that is a number or another scalar
-    // comes back as its type and bits (True); any other result is put in
-    // Res (False).
-    bool RunWithNumbers(TQzScriptParser& Sender, TScriptStack& Stack, const int64_t* Args, uint16_t& Type,
-        int64_t& Bits, std::optional<Variant>& Res);
+    // make and read back.
+    TNumberResult RunWithNumbers(TQzScriptParser& Sender, TScriptStack& Stack, const int64_t* Args,
+        std::optional<Variant>& Res);
     // A native routine with a direct Integer invoker, Integer parameters
     // and an Integer result, called with N Integers as Run would call it
     // (its frame, its errors): False, with nothing done, for any other.
@@ -165,18 +172,22 @@ private:
         return fScalarFrame;
     }
     void LayOutFrame();
+    // A scalar frame's loop from a value holding a text or an array on
+    // (out of line, so that the loop itself calls nothing).
+    static void PutFrom(Variant* const* Values, int From, int Count, const TSavedValue* Source, int Params,
+        const int64_t* Args);
     // Runs Body as this function's body: its debug frame, the parser's
     // current function meanwhile, and the notes an error takes on its way
     // out. Defined where it is used.
     template <class TBody>
-    bool InOwnFrame(TQzScriptParser& Sender, TBody&& Body);
+    auto InOwnFrame(TQzScriptParser& Sender, TBody&& Body) -> decltype(Body());
     // RunWithNumbers for any other frame.
-    bool RunNumbersInBody(TQzScriptParser& Sender, TScriptStack& Stack, const int64_t* Args,
+    TNumberResult RunNumbersInBody(TQzScriptParser& Sender, TScriptStack& Stack, const int64_t* Args,
         std::optional<Variant>& Res);
     // RunBody with numbers, out of the scalar frame's way.
     void RunNested(TQzScriptParser& Sender, TScriptStack& Stack, const int64_t* Args, Variant& Res);
-    bool RunScalarFrame(TQzScriptParser& Sender, TScriptStack& Stack, const int64_t* Args, uint16_t& Type,
-        int64_t& Bits, std::optional<Variant>& Res);
+    TNumberResult RunScalarFrame(TQzScriptParser& Sender, TScriptStack& Stack, const int64_t* Args,
+        std::optional<Variant>& Res);
     void RunNative(TQzScriptParser& Sender, plat::TObject* AObject, TScriptStack& Stack, int StackTop,
         int AParamCount, Variant& Res);
     void CallExternal(TQzScriptParser& Sender, TScriptStack& Stack, int StackTop, int AParamCount, Variant& Res);
@@ -201,6 +212,7 @@ private:
     std::vector<Variant*> fFrameValues;
     std::vector<TSavedValue> fFrameInit;
     TScriptStatement* fFrameBody = nullptr;
+    TIfStatement* fFrameIf = nullptr; // fFrameBody when it is an if statement
 };
 
 } // namespace qz

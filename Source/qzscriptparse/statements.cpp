@@ -195,6 +195,7 @@ void TAssignStatement::ChoosePaths()
     }
     AppendTarget = nullptr;
     AppendByOperator = false;
+    CallsForm = false;
     if (!oneVariable)
         return;
     const auto& r = Right->Items();
@@ -212,6 +213,7 @@ void TAssignStatement::ChoosePaths()
         PieceFrom = 0;
         PieceTo = r.size();
     }
+    CallsForm = SimpleTarget && !AppendTarget;
 }
 
 void quick::StoreRetyped(Variant& E, int64_t N, bool IsBool)
@@ -422,6 +424,35 @@ TScriptExitResult TAssignStatement::Run()
     return QuickForm && RunQuick() ? erNormal : RunUsual();
 }
 
+[[gnu::always_inline]] inline TScriptExitResult TAssignStatement::RunPlain()
+{
+    int64_t n;
+    bool isBool;
+    if (QuickForm && Right->QuickNumber(n, isBool)
+        && (QuickTarget ? !isBool && QuickTarget->SetIntegerInPlace(int32_t(n)) : StoreElement(n, isBool))) {
+        fParser.CurrentExpression = Left.get();
+        return erNormal;
+    }
+    return RunPlainCalls();
+}
+
+TScriptExitResult TAssignStatement::RunPlainCalls()
+{
+    // "result := f(n - 1) + f(n - 2)": the number path straight from the
+    // call steps, as RunUsual would reach them after its tests.
+    TScriptExpression::TNumberResult got;
+    int64_t n = 0;
+    bool isBool = false;
+    if (!CallsForm || !Right->CalcCallsPlain(got, n, isBool))
+        return RunUsual();
+    if (got == TScriptExpression::nrNumber && !isBool && QuickTarget->SetIntegerInPlace(int32_t(n))) {
+        fParser.CurrentExpression = Left.get();
+        return erNormal;
+    }
+    StoreGeneral(*this, got, n, isBool);
+    return erNormal;
+}
+
 TScriptExitResult TAssignStatement::RunUsual()
 {
     if (!Right) {
@@ -494,9 +525,22 @@ void TIfStatement::Compile()
 
 TScriptExitResult TIfStatement::Run()
 {
-    if (fParser.fHalt)
-        return erNormal;
-    TScriptStatement* st = Condition->CalcCondition() ? StThen.get() : StElse.get();
+    TScriptStatement* st;
+    TScriptExpression& c = *Condition;
+    int64_t v;
+    bool b;
+    if (fParser.PlainRun() && c.QuickNumber(v, b)) {
+        // The quick condition called nothing: the run is still plain for
+        // an assignment after it.
+        fParser.CurrentExpression = &c;
+        st = v != 0 ? StThen.get() : StElse.get();
+        if (st && st->SType == stAssign)
+            return static_cast<TAssignStatement*>(st)->RunPlain();
+    } else {
+        if (fParser.fHalt)
+            return erNormal;
+        st = c.CalcBoolean() ? StThen.get() : StElse.get();
+    }
     return st ? RunStatement(*st) : erNormal;
 }
 

@@ -109,6 +109,12 @@ public:
     // RunQuick for a loop that made those tests and checks that nothing
     // watches the run (inline, after the parser's class).
     inline bool RunQuickReady();
+    // The target is one plain variable and the value has no text to
+    // append: a value of number calls may then be stored from them alone.
+    bool CallsForm = false;
+    // Run for a caller that has just found the run plain (PlainRun) and
+    // run nothing since.
+    TScriptExitResult RunPlain();
 
 private:
     static bool IsOneOperand(const std::vector<TExItem>& Items, size_t From, size_t To);
@@ -126,6 +132,8 @@ private:
     // Everything else (out of line, so that the quick forms keep a small
     // frame).
     [[gnu::noinline]] TScriptExitResult RunUsual();
+    // RunPlain past the quick forms.
+    [[gnu::noinline]] TScriptExitResult RunPlainCalls();
 };
 
 // Runs a statement; an assignment, the most common one, without the

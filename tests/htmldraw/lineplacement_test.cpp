@@ -3,6 +3,7 @@
 // text-align), decimal tabs and right-to-left lines. Text is in the box
 // font at 20 px unless a case sets another size.
 
+#include "htmldraw/layout/linelayout_p.h"
 #include "lines.h"
 
 namespace qz::test {
@@ -159,6 +160,32 @@ TEST(LinePlacement, RightToLeftLineStartsAtTheRight)
     ASSERT_GT(w, 0);
     EXPECT_FLOAT_EQ(t.LineBlocks[0]->Left, 400 - w);
     EXPECT_LT(t.LineBlocks[2]->Left, t.LineBlocks[0]->Left);
+}
+
+// A walk keeps its owner's font for the strut of every line: it is still
+// what the style's look-up answers after another run showed its
+// decorations through the same font, and after a font added for the family
+// retired the fallback it was.
+TEST(LinePlacement, TheKeptStrutFontIsTheOneTheStyleAnswers)
+{
+    BoxFontCss();
+    auto doc = LaidOut(u"<div id=d style='font-family: QzBoxStrut; font-size: 20px'>ab</div>");
+    TElement& d = ById(*doc, "d");
+    linelayout::TLineLooks looks(d);
+    TQzFont* kept = looks.StrutFont();
+    ASSERT_NE(kept, nullptr);
+    const TQzFontStyles asked = kept->Style();
+    TQzFontStyles underlined = asked;
+    underlined.Include(TQzFontStyle::qfsUnderline);
+    kept->SetStyle(underlined);
+    EXPECT_EQ(looks.StrutFont(), kept);
+    EXPECT_EQ(kept->Style(), asked);
+    MeasureClass()->SharedFontCollection()->AddFontFile(u"QzBoxStrut", plat::U(TestDataFolder() + "/fonts/QzBox.ttf"));
+    TQzFont* now = looks.StrutFont();
+    EXPECT_NE(now, kept);
+    EXPECT_EQ(now, d.Style()->GetFont());
+    // The box font's ascent is 0.8 em.
+    EXPECT_FLOAT_EQ(now->Ascent, 16);
 }
 
 } // namespace

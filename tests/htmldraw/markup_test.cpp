@@ -260,6 +260,15 @@ TEST(ElementMarkup, ParsedClassesAreHashedAsTheTreeFinallyHoldsThem)
     auto reread = MakeDoc(u"<div id=d class=\"" + cafe + u" x\"><meta charset=\"utf-8\"><p>y</p></div>");
     EXPECT_EQ(U8(ById(*reread, "d").StyleClass()), U8(u"Caf\u00E9 x"));
     EXPECT_EQ(classes(ById(*reread, "d")), U8(u"caf\u00E9 x"));
+    // An element closed before the meta element is read again as well, and
+    // the rules for its new classes reach it (a name from U+0100 up: CSS
+    // identifiers leave out 128 to 255).
+    const plat::String omega = plat::CodePageToString(plat::StringToCodePage(u"\u03A9mega", plat::CP_UTF8),
+        plat::SystemCodePage());
+    auto closed = MakeDoc(u"<span id=s class=\"" + omega + u"\">z</span><meta charset=\"utf-8\">",
+        u".\u03A9mega {color: red}");
+    EXPECT_EQ(classes(ById(*closed, "s")), U8(u"\u03A9mega"));
+    EXPECT_EQ(ColorOf(*closed, "s"), kRed);
 }
 
 TEST(ElementMarkup, AttributesFromTextReplaceAndAct)

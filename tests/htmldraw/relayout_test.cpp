@@ -227,6 +227,17 @@ TEST(Relayout, ATextEditLaysOutItsBlockAloneOnlyWhereThatIsTheFreshLayout)
             true },
         { "a paragraph that clips", u"<p class=clip id=a>one two</p><p>three</p>", text("a", kLong),
             u"<p class=clip id=a>" + plat::String(kLong) + u"</p><p>three</p>", true },
+        // A container that ends in a line of inline content after its
+        // blocks, and a page that does.
+        { "an inline last line", u"<div class=box><p id=a>one</p><p>two</p> <b>end</b></div><p>three</p>",
+            text("a", kLong),
+            u"<div class=box><p id=a>" + plat::String(kLong) + u"</p><p>two</p> <b>end</b></div><p>three</p>", true },
+        { "an inline last line of the page", u"<p id=a>one two</p><p>three</p> <b>end</b> <i>here</i>",
+            text("a", kLong), u"<p id=a>" + plat::String(kLong) + u"</p><p>three</p> <b>end</b> <i>here</i>", true },
+        { "an inline-block on the last line", u"<div class=box><p id=a>" + plat::String(kLong)
+                + u"</p><p>two</p><span class=ib>x</span></div><p>three</p>",
+            text("a", u"one"), u"<div class=box><p id=a>one</p><p>two</p><span class=ib>x</span></div><p>three</p>",
+            true },
         // What must be laid out whole.
         { "a clipping box of fixed height",
             u"<div class=clip style='height: 300px'><p id=a>one</p><p>two</p></div><p>three</p>", text("a", kLong),
@@ -265,7 +276,8 @@ TEST(Relayout, ATextEditLaysOutItsBlockAloneOnlyWhereThatIsTheFreshLayout)
     const plat::String css = BoxFontCss()
         + u"p { margin: 12px 0; width: 200px } p.auto { width: auto } .box { margin: 7px 0; padding: 3px 0 }"
           u" .fl { float: left; width: 30px; height: 90px } .wide { width: 400px } .odd { font-size: 13.3px }"
-          u" .clip { overflow: hidden; padding: 2px 0 } .clipx { overflow-x: auto; margin: 5px 0 }";
+          u" .clip { overflow: hidden; padding: 2px 0 } .clipx { overflow-x: auto; margin: 5px 0 }"
+          u" .ib { display: inline-block; height: 20px; margin: 3px 0 }";
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.Name);
         auto doc = MakeDoc(c.Before, css);
@@ -300,38 +312,45 @@ TEST(Relayout, FarDownALongPageWhatFollowsAnEditStandsWhereAWholeLayoutPutsIt)
           u" section { margin-bottom: 7.3px } h2 { position: relative; margin: 23.9px 0 15.9px; line-height: 21.7px }"
           u" h2 span { position: absolute; top: 0; right: 0 } .src { float: right }"
           u" #nav { position: fixed; top: 0; left: 0; width: 50px }";
-    const auto page = [](const plat::String& Edited) {
-        plat::String html = u"<div id=nav>nav</div><div id=content>";
-        for (int part = 0; part < 20; ++part) {
-            html += u"<section><h2>Part <a class=src>src</a><span>#</span></h2>";
-            for (int i = 0; i < 70; ++i)
-                html += part == 10 && i == 35 ? u"<p id=a>" + Edited + u"</p>" : plat::String(u"<p>some words</p>");
-            html += u"</section>";
+    // The page's container may end in its last block, or in a line of
+    // inline content after it (a book's icons kept for its scripts), which
+    // then moves as far down as the edit moves the block.
+    const plat::String endings[] = { u"", u" <b>end</b> <span style='display: inline-block; height: 13.3px'></span>" };
+    for (const plat::String& ending : endings) {
+        SCOPED_TRACE(U8(ending));
+        const auto page = [&](const plat::String& Edited) {
+            plat::String html = u"<div id=nav>nav</div><div id=content>";
+            for (int part = 0; part < 20; ++part) {
+                html += u"<section><h2>Part <a class=src>src</a><span>#</span></h2>";
+                for (int i = 0; i < 70; ++i)
+                    html += part == 10 && i == 35 ? u"<p id=a>" + Edited + u"</p>" : plat::String(u"<p>some words</p>");
+                html += u"</section>";
+            }
+            return html + ending + u"</div>";
+        };
+        constexpr const char16_t* kSteps[] = { u"one two three four five six seven eight", u"one two", u"six ten",
+            u"one two three four five six seven eight nine ten eleven" };
+        // The fresh layouts first: building a tree between two layouts of
+        // the document makes the next one whole.
+        std::vector<std::string> fresh;
+        for (const char16_t* text : kSteps) {
+            auto d = MakeDoc(page(text), css);
+            d->CalcSize(800, 600);
+            fresh.push_back(Boxes(*d));
         }
-        return html + u"</div>";
-    };
-    constexpr const char16_t* kSteps[] = { u"one two three four five six seven eight", u"one two", u"six ten",
-        u"one two three four five six seven eight nine ten eleven" };
-    // The fresh layouts first: building a tree between two layouts of the
-    // document makes the next one whole.
-    std::vector<std::string> fresh;
-    for (const char16_t* text : kSteps) {
-        auto d = MakeDoc(page(text), css);
-        d->CalcSize(800, 600);
-        fresh.push_back(Boxes(*d));
-    }
-    auto doc = MakeDoc(page(u"one"), css);
-    doc->CalcSize(800, 600);
-    ASSERT_GT(doc->DocumentHeight, 1 << 18) << "the page is not long enough to show anything";
-    ASSERT_GT(ById(*doc, "a").RealTop(), float(1 << 17));
-    for (size_t i = 0; i < std::size(kSteps); ++i) {
-        SCOPED_TRACE(U8(kSteps[i]));
-        const uint64_t partial = doc->PartialLayouts, boxes = doc->BoxLayouts;
-        TextOf(*doc, "a").SetContent(kSteps[i]);
+        auto doc = MakeDoc(page(u"one"), css);
         doc->CalcSize(800, 600);
-        EXPECT_EQ(doc->PartialLayouts - partial, 1u);
-        EXPECT_EQ(doc->BoxLayouts - boxes, 1u) << "only the paragraph is laid out";
-        ASSERT_EQ(Boxes(*doc), fresh[i]);
+        ASSERT_GT(doc->DocumentHeight, 1 << 18) << "the page is not long enough to show anything";
+        ASSERT_GT(ById(*doc, "a").RealTop(), float(1 << 17));
+        for (size_t i = 0; i < std::size(kSteps); ++i) {
+            SCOPED_TRACE(U8(kSteps[i]));
+            const uint64_t partial = doc->PartialLayouts, boxes = doc->BoxLayouts;
+            TextOf(*doc, "a").SetContent(kSteps[i]);
+            doc->CalcSize(800, 600);
+            EXPECT_EQ(doc->PartialLayouts - partial, 1u);
+            EXPECT_EQ(doc->BoxLayouts - boxes, 1u) << "only the paragraph is laid out";
+            ASSERT_EQ(Boxes(*doc), fresh[i]);
+        }
     }
 }
 

@@ -332,6 +332,28 @@ TEST(CustomFonts, TakePrecedenceAndMatchWeights)
     EXPECT_EQ(service.Resolve(u"Pair", 700), again);
 }
 
+// Every service finds installed faces in the process's one table, so that a
+// private document's service does not ask fontconfig again; each keeps the
+// fonts added to it to itself, and the process-wide service's own do not
+// answer for a private one.
+TEST(CustomFonts, StayWithTheirServiceWhileInstalledFacesAreShared)
+{
+    TFontService first, second;
+    const TFontHandle serif = TFontService::Default().Resolve(u"DejaVu Serif", FontWeightBold);
+    EXPECT_EQ(first.Resolve(u"DejaVu Serif", FontWeightBold), serif);
+    EXPECT_EQ(second.Resolve(u"dejavu serif", FontWeightBold), serif);
+
+    const TFontHandle custom = first.AddFontFile(u"DejaVu Serif", Mono()->FileName());
+    EXPECT_EQ(first.Resolve(u"DejaVu Serif", FontWeightBold), custom);
+    EXPECT_EQ(second.Resolve(u"DejaVu Serif", FontWeightBold), serif);
+    EXPECT_EQ(TFontService::Default().Resolve(u"DejaVu Serif", FontWeightBold), serif);
+
+    constexpr const char16_t* kProcessOnly = u"Process Service Only 5127";
+    const TFontHandle processOwn = TFontService::Default().AddFontFile(kProcessOnly, Mono()->FileName());
+    EXPECT_EQ(TFontService::Default().Resolve(kProcessOnly), processOwn);
+    EXPECT_FALSE(second.Resolve(kProcessOnly)->Custom());
+}
+
 TEST(CustomFonts, RejectUnusableData)
 {
     TFontService service;

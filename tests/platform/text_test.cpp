@@ -2,6 +2,9 @@
 
 #include <clocale>
 #include <cmath>
+#include <thread>
+#include <utility>
+#include <vector>
 
 #include "../common/comma_locale.h"
 #include "platform/platform.h"
@@ -199,6 +202,26 @@ TEST(Case, LocaleOrderOfText)
     EXPECT_LT(AnsiCompareStr(u"\u00E9", u"f"), 0);
     EXPECT_EQ(AnsiCompareStr(u"abc", u"abc"), 0);
     EXPECT_GT(AnsiCompareStr(u"b", u""), 0);
+}
+
+// The collation library is opened by whichever thread compares first, and
+// each thread compares with a collator of its own: threads starting at once
+// all get the locale's order.
+TEST(Case, LocaleOrderOnThreadsStartingAtOnce)
+{
+    const std::pair<const char16_t*, const char16_t*> pairs[] = { { u"a", u"B" }, { u"A", u"b" },
+        { u"e", u"\u00E9" }, { u"\u00E9", u"f" } };
+    std::vector<int> wrong(4, 0);
+    std::vector<std::thread> threads;
+    for (int& w : wrong)
+        threads.emplace_back([&pairs, &w] {
+            for (int i = 0; i < 200; ++i)
+                for (const auto& [a, b] : pairs)
+                    w += AnsiCompareStr(a, b) >= 0 || AnsiCompareStr(b, a) <= 0;
+        });
+    for (std::thread& t : threads)
+        t.join();
+    EXPECT_EQ(wrong, std::vector<int>(4, 0));
 }
 
 TEST(Exceptions, MessagesAndAssertionText)

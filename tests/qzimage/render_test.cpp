@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
+#include <utility>
 
 #include "imagetest.h"
 #include "oracle/pixeldiff.h"
@@ -95,6 +96,34 @@ TEST(RenderView, MediaQueriesFollowTheView)
         EXPECT_EQ(OnWhite(p.Bitmap, 5, 5), c.Colour) << c.W << " x " << c.H;
         EXPECT_EQ(OnWhite(RenderHTMLToBitmap(Request(html, c.W, c.H)), 5, 5), c.Colour) << c.W << " x " << c.H;
     }
+}
+
+// A request handed over is drawn as one kept by the caller, though its text
+// is freed once the page is read: nothing drawn later may still read it
+// (the sanitizer sees a read of the freed text).
+TEST(RenderView, AHandedOverRequestDrawsAsAKeptOne)
+{
+    RegisterBoxFont();
+    const plat::String html = u"<html><head><title>Kept</title><style>p.x { color: #0000ff; font: 16px/20px 'DejaVu Sans' }"
+                              u"</style></head><body style=\"margin:0\"><p class=\"x\" title=\"a title\">Words of a "
+                              u"paragraph &amp; an entity</p><pre>  pre\n  text</pre><textarea>area text</textarea>"
+                              u"<input value=\"a value\"><ul><li>item</li></ul></body></html>";
+    const TQzRenderRequest kept = Request(html, 300, 200);
+    TQzRenderRequest handed = kept;
+    const TQzRenderedPicture a = RenderHTMLPicture(kept);
+    const TQzRenderedPicture b = RenderHTMLPicture(std::move(handed));
+    EXPECT_EQ(kept.HTML, html);
+    EXPECT_TRUE(handed.HTML.empty());
+    ASSERT_EQ(a.Bitmap.Width(), b.Bitmap.Width());
+    ASSERT_EQ(a.Bitmap.Height(), b.Bitmap.Height());
+    int different = 0, drawn = 0;
+    for (int y = 0; y < a.Bitmap.Height(); ++y)
+        for (int x = 0; x < a.Bitmap.Width(); ++x) {
+            different += a.Bitmap.Pixel(x, y) != b.Bitmap.Pixel(x, y);
+            drawn += a.Bitmap.Pixel(x, y) != 0xFFFFFFFFu;
+        }
+    EXPECT_EQ(different, 0);
+    EXPECT_GT(drawn, 100);
 }
 
 // A bold or italic word inside a paragraph is drawn in its own face: the

@@ -519,6 +519,93 @@ TEST(Functions, NumberCallsKeepEveryKindOfLocalAcrossRecursion)
     EXPECT_EQ(p->GetVar(u"q").AsDouble(), 6.25);
 }
 
+TEST(Functions, IfBodiesWithNumberCallsGiveWhatAWatchedRunGives)
+{
+    // A function body that is one if with a quick condition runs its
+    // branch's assignment, and an assignment of number calls, straight
+    // from the call steps while nothing watches the run; a breakpoint on a
+    // line never reached sends every call the usual way. Both give the
+    // same values, types, errors (with their call stacks) and writes told.
+    const std::string head = "var x, y: integer; d: double; w: variant;\n"
+                             "function never: integer;\n"
+                             "begin\n"
+                             "  result := 0 end;\n";
+    const auto outcome = [&](const char* Script, bool Watched, bool Setter) {
+        TQzScriptParser p(U8((head + Script).c_str()));
+        int writes = 0;
+        if (Setter)
+            p.fOnSetVar = [&](TExVariable&) { ++writes; };
+        std::string r;
+        try {
+            p.Parse();
+            if (Watched && !p.AddBreakPoint(p.MainUnit->ScriptUnitName(), 4, 0, u""))
+                return std::string("no breakpoint");
+            p.Run();
+        } catch (const plat::Exception& e) {
+            r = "error: " + plat::StringToUTF8(e.Message()) + " ";
+        }
+        for (const char16_t* name : { u"x", u"y", u"d", u"w" }) {
+            const Variant v = p.GetVar(name);
+            r += v.IsEmptyOrNull() ? "- " : plat::StringToUTF8(v.AsString()) + ":" + std::to_string(v.VType()) + " ";
+        }
+        return r + std::to_string(writes);
+    };
+    const struct {
+        const char* Script;
+        const char* Expected; // the values, where worth stating
+    } cases[] = {
+        { "function fib(n: integer): integer; begin if n < 2 then result := n\n"
+          "  else result := fib(n - 1) + fib(n - 2) end;\n"
+          "begin x := fib(15); y := fib(1) end",
+            "610:3 1:3 - - 0" },
+        // No else part, the result wrapping to 32 bits, a Boolean parameter.
+        { "function up(n: integer): integer; begin if n > 0 then result := up(n - 1) + 1000000000 end;\n"
+          "function alt(n: integer; b: boolean): integer;\n"
+          "begin if n = 0 then result := 0 else result := alt(n - 1, not b) + 1 end;\n"
+          "begin x := up(3); y := alt(5, true) end",
+            "-1294967296:3 5:3 - - 0" },
+        // Results that are no Integer: a Double, a Boolean, a Variant text,
+        // and a Double from calls assigned to an Integer result.
+        { "function h(n: integer): double; begin if n < 1 then result := 0.5 else result := h(n - 1) + 1 end;\n"
+          "function odd(n: integer): boolean; begin if n = 0 then result := false else result := not odd(n - 1) end;\n"
+          "function g(n: integer): integer; begin if n < 1 then result := 2 else result := h(n) + g(n - 1) end;\n"
+          "begin d := h(3); w := odd(7); x := g(2) end",
+            nullptr },
+        { "function t(n: integer): variant; begin if n < 1 then result := 'a' else result := t(n - 1) + 1 end;\n"
+          "begin w := t(2) end",
+            nullptr },
+        // Targets that take no Integer in place: an untyped local, one
+        // that holds a text across the inner call, and a Double local.
+        { "function u(n: integer): integer; var z; begin if n < 1 then z := 1 else z := u(n - 1) + 1;\n"
+          "  result := z end;\n"
+          "function v(n: integer): integer; var z; begin z := 'ab'; if n < 1 then result := 0\n"
+          "  else result := v(n - 1) + Length(z) end;\n"
+          "function e(n: integer): integer; var f: double;\n"
+          "begin if n < 1 then f := 0.5 else f := e(n - 1) + 1; result := Round(f * 2) end;\n"
+          "begin x := u(4); y := v(3) + e(2) end",
+            nullptr },
+        // Errors in an inner call: a division by zero and the call stack's
+        // limit, both with the call stack the usual way writes.
+        { "function q(n: integer): integer; begin if n < 3 then result := 10 div (n - 2)\n"
+          "  else result := q(n - 1) + 1 end;\n"
+          "begin x := 1; x := q(5) end",
+            nullptr },
+        { "function deep(n: integer): integer; begin if n < 0 then result := 0\n"
+          "  else result := deep(n + 1) + 1 end;\n"
+          "begin x := 1; x := deep(0) end",
+            nullptr },
+    };
+    for (const auto& c : cases) {
+        for (const bool setter : { false, true }) {
+            const std::string watched = outcome(c.Script, true, setter);
+            EXPECT_EQ(outcome(c.Script, false, setter), watched) << c.Script;
+            if (c.Expected && !setter) {
+                EXPECT_EQ(watched, c.Expected) << c.Script;
+            }
+        }
+    }
+}
+
 TEST(CaseStatements, LabelsAreEvaluatedLazily)
 {
     auto p = RunScript("function side(v: integer): integer; begin calls := calls + 1; result := v end;\n"

@@ -27,6 +27,7 @@
 #include <cstring>
 #include <filesystem>
 #include <string>
+#include <utility>
 
 #include "platform/core/exceptions.h"
 #include "platform/core/streams.h"
@@ -232,7 +233,7 @@ int main(int argc, char** argv)
         else if (ext == ".svg")
             bytes = plat::StringToUTF8(qz::RenderHTMLToSVG(request));
         else {
-            qz::TQzRenderedPicture picture = qz::RenderHTMLPicture(request);
+            qz::TQzRenderedPicture picture = qz::RenderHTMLPicture(std::move(request));
             bytes = plat::EncodePNG(picture.Bitmap);
             kept = std::move(picture.Document);
         }

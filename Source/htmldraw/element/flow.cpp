@@ -357,7 +357,7 @@ PQzLineInfo TFlow::GetLine(int Index)
     return &Lines[size_t(Index)];
 }
 
-void TFlow::NextLine()
+void TFlow::NextLine(float StrutHeight)
 {
     const TQzLineInfo& current = Lines[size_t(Line)];
     CurY += current.Height + current.BottomMargin;
@@ -369,7 +369,7 @@ void TFlow::NextLine()
     TQzLineInfo& next = Lines[size_t(Line)];
     next.Y = CurY;
     next.Align = align;
-    next.Height = LineHeightInPixels(Owner);
+    next.Height = StrutHeight >= 0 ? StrutHeight : LineHeightInPixels(Owner);
     CurX = 0;
 }
 

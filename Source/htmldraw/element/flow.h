@@ -83,6 +83,10 @@ inline int32_t PixelsToInt(float V)
 // unitless number times the font size).
 float LineHeightInPixels(TElement* E);
 
+namespace linelayout {
+class TLineLooks;
+}
+
 class TFlow {
 public:
     // Lines holds one zeroed record.
@@ -254,8 +258,9 @@ public:
     // Exception "flow line index out of range" outside 0..LineCount - 1. The
     // pointer holds until the next line is opened.
     PQzLineInfo GetLine(int Index);
-    // Closes the current line and opens the next.
-    void NextLine();
+    // Closes the current line and opens the next, its height the owner's
+    // line height in pixels (StrutHeight when not negative: a walk has it).
+    void NextLine(float StrutHeight = -1);
     // The x of the tab stop for a tab block LB starting at X (never before
     // X); right and center stops subtract the width of the blocks after LB
     // up to LastBox or the next tab.
@@ -284,14 +289,17 @@ public:
     bool SizePreservedTab(TQzLineBlock* B, float X);
     // Adds Block's metrics to LineSize and the line; False when the block
     // does not count (collapsible blanks and inline markers).
-    bool UpdateLineSize(PQzLineInfo ALine, TQzLineBlock* Block, TQzLineSize& LineSize);
+    // Looks, when given, holds the answers of the walk the block is met in.
+    bool UpdateLineSize(
+        PQzLineInfo ALine, TQzLineBlock* Block, TQzLineSize& LineSize, linelayout::TLineLooks* Looks = nullptr);
 
     // ---- Line placement (layout/lineplacement.cpp) ----
 
     // Positions the blocks FirstBox..LastBox as the current line; LineSpace
     // is the line width without floats. CurY is the line's top on return.
+    // Looks, when given, holds the answers of the walk the line belongs to.
     bool CalcCurrentLine(TQzLineBlock* FirstBox, TQzLineBlock* LastBox, TQzLineSize& LineSize, float LineSpace,
-        int StartX, bool IsLastLine, bool HasRTL);
+        int StartX, bool IsLastLine, bool HasRTL, linelayout::TLineLooks* Looks = nullptr);
     // Rewrites the Bidi classes of the line's blocks: neutral and weak
     // blocks take the direction of their strong neighbours.
     void ResolveBidi(TQzLineBlock* FirstBox, TQzLineBlock* LastBox);

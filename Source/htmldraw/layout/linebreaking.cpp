@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 #include <vector>
 
 #include "htmldraw/document/document.h"
@@ -127,6 +128,8 @@ private:
     TFlow& F;
     TElement* Owner;
     TElementStyle* OS;
+    // Made once the walk is known to break lines.
+    std::optional<linelayout::TLineLooks> Looks;
     TQzLineBlock* LineStart = nullptr;
     TQzLineBlock* Cur = nullptr;
     TQzLineBlock* Prev = nullptr;
@@ -174,6 +177,26 @@ private:
     bool PageEnded = false;
     // The walk returns at once: nothing more goes on this page.
     bool Stopped = false;
+
+    // A block's white-space, asked once for the blocks of an element that
+    // follow one another (it depends on the element and on whether the
+    // block is text).
+    TElement* WSOf = nullptr;
+    bool WSKnown = false, WSText = false;
+    TWhiteSpace WSOfElement = wsNormal;
+    TWhiteSpace WhiteSpaceOf(const TQzLineBlock* B)
+    {
+        if (!WSKnown || B->E != WSOf || B->IsText() != WSText) {
+            WSOf = B->E;
+            WSText = B->IsText();
+            WSKnown = true;
+            WSOfElement = B->WhiteSpace();
+        }
+        return WSOfElement;
+    }
+    // TQzLineBlock::CanBreakBefore and CanBreakAfter.
+    bool CanBreakBefore(const TQzLineBlock* B) { return B->Has(trfBreakBefore) && WhiteSpaceOf(B) != wsNowrap; }
+    bool CanBreakAfter(const TQzLineBlock* B) { return B->Has(trfBreakAfter) && WhiteSpaceOf(B) != wsNowrap; }
 
     bool Wraps() const { return WS == wsNormal || WS == wsPreLine || WS == wsPreWrap; }
     bool Collapses() const { return WS == wsNormal || WS == wsNowrap || WS == wsPreLine; }
@@ -574,7 +597,7 @@ bool TLineWalk::Overflows()
                 F.CurX -= Cur->LogicalWidth;
         }
     } else
-        F.UpdateLineSize(F.CurrentLine(), Cur, LS);
+        F.UpdateLineSize(F.CurrentLine(), Cur, LS, &*Looks);
     return true;
 }
 
@@ -586,10 +609,13 @@ bool TLineWalk::Accept()
     if (!Cur->IsInlineMarker())
         HasContent = true;
     const TQzLineSize before = LS;
-    const float oldHeight = LS.OuterHeight();
-    if (Cur->E != Measured && F.UpdateLineSize(F.CurrentLine(), Cur, LS))
+    // Only a block that counts changes the line's metrics.
+    bool measured = false;
+    if (Cur->E != Measured && F.UpdateLineSize(F.CurrentLine(), Cur, LS, &*Looks)) {
         Measured = Cur->E;
-    if (std::abs(LS.OuterHeight() - oldHeight) > 1) {
+        measured = true;
+    }
+    if (measured && std::abs(LS.OuterHeight() - before.OuterHeight()) > 1) {
         if (AvoidsBreakAt(Cur->E)) {
             LosePage();
             if (Cur == LineStart) {
@@ -665,13 +691,13 @@ bool TLineWalk::Examine()
     }
     if (Cur->IsLineBreak()) {
         if (!HasContent && e != Measured)
-            F.UpdateLineSize(F.CurrentLine(), Cur, LS);
+            F.UpdateLineSize(F.CurrentLine(), Cur, LS, &*Looks);
         LastAccepted = Cur;
         F.CurX += Cur->LogicalWidth;
         EndedByItself = true;
         return false;
     }
-    if (Prev && (Prev->CanBreakAfter() || Cur->CanBreakBefore()) && !Prev->Has(trfProhibitRightBreak)
+    if (Prev && (CanBreakAfter(Prev) || CanBreakBefore(Cur)) && !Prev->Has(trfProhibitRightBreak)
         && !Cur->Has(trfProhibitLeftBreak))
         BreakPoint = Cur->PreviousBlock();
     if (Cur->IsText() && (WB == wbBreakAll || (WB == wbHyphens && Cur->Count > 3))) {
@@ -683,7 +709,8 @@ bool TLineWalk::Examine()
     if (Cur->Has(trfTab) && (F.TabStops || (OS && OS->Present(cspTabInterval))))
         AdvanceTab();
     else {
-        F.SizePreservedTab(Cur, F.CurX);
+        if (Cur->Has(trfTab))
+            F.SizePreservedTab(Cur, F.CurX);
         if (Overflows())
             return false;
     }
@@ -851,7 +878,7 @@ void TLineWalk::PlaceLine()
 {
     ComputeLineWidth(false);
     const bool last = Cur == F.LastBlock || EndedByItself;
-    if (F.CalcCurrentLine(LineStart, Cur, LS, LineWidth, 0, last, HasRTL))
+    if (F.CalcCurrentLine(LineStart, Cur, LS, LineWidth, 0, last, HasRTL, &*Looks))
         Result = true;
     F.LastBlocktoPrint = Cur->NextBlock();
 }
@@ -866,6 +893,7 @@ bool TLineWalk::Run()
     F.FirstBlocktoPrint = start;
     if (OS && OS->Display() == dsFlex && !paged)
         return F.CalcFlexLines();
+    Looks.emplace(*Owner);
     Reset();
     if (!start || !OS)
         return false;
@@ -878,7 +906,7 @@ bool TLineWalk::Run()
     BeginLine();
     if (OS->CalculatedWordBreak == wbHyphens)
         Lang = TQzLanguage::GetLanguage(Owner->Lang());
-    if (OS->TextAlign() == thJustify)
+    if (Looks->TextAlign == thJustify)
         ResetJustifiedSpaces();
     for (;;) {
         Cur = LineStart;
@@ -914,7 +942,7 @@ bool TLineWalk::Run()
         LineStart = Cur->NextBlock();
         F.CurX = 0;
         BreakPoint = SplitCand = Prev = nullptr;
-        F.NextLine();
+        F.NextLine(Looks->OwnerLineHeight);
         BeginLine();
         if (Paged && BreakInsideOf(Owner) != pbAvoid && !InFixed())
             ContentBeforeLine = true;
@@ -963,7 +991,7 @@ bool KeepsBlanks(TWhiteSpace WS)
 
 } // namespace
 
-bool TFlow::UpdateLineSize(PQzLineInfo ALine, TQzLineBlock* Block, TQzLineSize& LineSize)
+bool TFlow::UpdateLineSize(PQzLineInfo ALine, TQzLineBlock* Block, TQzLineSize& LineSize, linelayout::TLineLooks* Looks)
 {
     TElement* e = Block->E;
     if ((Block->Has(trfBlank) || Block->IsInlineMarker()) && !Block->IsLineBreak()
@@ -1012,10 +1040,10 @@ bool TFlow::UpdateLineSize(PQzLineInfo ALine, TQzLineBlock* Block, TQzLineSize& 
     default: break;
     }
     ALine->Height = LineSize.InnerHeight();
-    if (Owner && Owner->StartsFormattingContext() && !Block->IsText())
+    if (!Block->IsText() && Owner && Owner->StartsFormattingContext())
         Bottom = std::max(Bottom, LineSize.OuterHeight());
     if (Block->IsText())
-        if (const float px = LineHeightInPixels(e); px > 0)
+        if (const float px = Looks ? Looks->LineHeightOf(e) : LineHeightInPixels(e); px > 0)
             LineSize.Inner = std::max(LineSize.Inner, px);
     return true;
 }

@@ -7,14 +7,73 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 #include "htmldraw/document/document.h"
 #include "htmldraw/element/flow.h"
 #include "htmldraw/element/lineblocks.h"
 #include "htmldraw/element/textelement.h"
 #include "htmldraw/layout/linelayout_p.h"
+#include "qzcanvas/paint/fontcollection.h"
+#include "qzcanvas/paint/fontedits.h"
 
 namespace qz {
+
+namespace linelayout {
+
+TLineLooks::TLineLooks(TElement& AOwner)
+    : OS(AOwner.Style())
+    , RTL(RightToLeft(OS))
+    , TextAlign(OS ? OS->TextAlign() : thLeft)
+    , TabInterval(OS && OS->Present(cspTabInterval))
+    , OwnerLineHeight(LineHeightInPixels(&AOwner))
+    , Owner(AOwner)
+{
+}
+
+TQzFont* TLineLooks::StrutFont()
+{
+    if (!OS)
+        return nullptr;
+    TQzDocument* doc = Owner.Document;
+    const TQzFontCollection* fc = doc ? doc->FontCollection : nullptr;
+    if (fc && FStrutKnown && fc == FStrutCollection && fc->RetiredCount() == FStrutRetired
+        && FontCollectionEdits() == FStrutEdits) {
+        // The calls the style's look-up ends with: a font shared by
+        // several styles shows the style and scale asked last.
+        FStrut->SetStyle(FStrutStyle);
+        FStrut->SetScale(FStrutScale);
+        return FStrut;
+    }
+    FStrutKnown = false;
+    FStrutCollection = fc;
+    if (fc) {
+        FStrutRetired = fc->RetiredCount();
+        FStrutEdits = FontCollectionEdits();
+    }
+    FStrut = OS->GetFont();
+    if (FStrut && fc) {
+        FStrutKnown = true;
+        FStrutStyle = FStrut->Style();
+        FStrutScale = FStrut->Scale();
+    }
+    return FStrut;
+}
+
+float TLineLooks::LineHeightOf(TElement* E)
+{
+    const TElementStyle* s = E ? E->Style() : nullptr;
+    if (!s)
+        return 0;
+    TLineHeightSlot& slot = FLineHeights[(reinterpret_cast<uintptr_t>(s) >> 4) % FLineHeights.size()];
+    if (slot.Style != s) {
+        slot.Px = LineHeightInPixels(E);
+        slot.Style = s;
+    }
+    return slot.Px;
+}
+
+} // namespace linelayout
 
 using enum TQzTextRunFlag;
 using Bidi = TQzTextRunBidi;
@@ -45,9 +104,18 @@ float SuperShift(TElementStyle* OS)
     return (OS ? OS->IntFontSize : 0) / 3 + 1;
 }
 
-bool RightToLeft(TElementStyle* S)
+using linelayout::RightToLeft;
+
+// White-space values that keep a text's blanks, and of those the ones that
+// keep its line ends as well.
+bool KeepsBlanks(TWhiteSpace WS)
 {
-    return S && (S->CalculatedDirection == cdRTL || S->Direction() == cdRTL);
+    return WS == wsNowrap || WS == wsPre || WS == wsPreWrap;
+}
+
+bool KeepsLineBreaks(TWhiteSpace WS)
+{
+    return WS == wsPre || WS == wsPreWrap;
 }
 
 bool IsOpen(Bidi B)
@@ -64,11 +132,12 @@ TQzLineBlock* NextOnLine(TQzLineBlock* B, TQzLineBlock* LastBox)
 // The state of one CalcCurrentLine call.
 class TLinePlacer {
 public:
-    TLinePlacer(TFlow& AFlow, TQzLineBlock* AFirst, TQzLineBlock* ALast, TQzLineSize& ALS, float ALineSpace,
-        int AStartX)
+    TLinePlacer(TFlow& AFlow, linelayout::TLineLooks& ALooks, TQzLineBlock* AFirst, TQzLineBlock* ALast,
+        TQzLineSize& ALS, float ALineSpace, int AStartX)
         : F(AFlow)
+        , Looks(ALooks)
         , Owner(AFlow.Owner)
-        , OS(AFlow.Owner->Style())
+        , OS(ALooks.OS)
         , First(AFirst)
         , Last(ALast)
         , LS(ALS)
@@ -81,6 +150,7 @@ public:
 
 private:
     TFlow& F;
+    linelayout::TLineLooks& Looks;
     TElement* Owner;
     TElementStyle* OS;
     TQzLineBlock* First;
@@ -104,14 +174,16 @@ private:
     void Justify();
     void HorizontalPass();
     void PlaceReversedRun(TQzLineBlock* End, bool Inclusive);
-    void TrackBidi(TQzLineBlock* B);
+    // Base and Against: the line's direction and the other one.
+    void TrackBidi(TQzLineBlock* B, Bidi Base, Bidi Against);
     void PlaceTab(TQzLineBlock* B);
     void ShiftToDecimal(TQzLineBlock* B);
     void LineHeight();
     void InlineBoxMetrics();
     void PlaceBlockLine();
     void PullUnderNegativeMargin();
-    void AvoidFloats(TElement* E);
+    // Context: E starts a formatting context.
+    void AvoidFloats(TElement* E, bool Context);
     THAlign BlockAlign(TElement* E);
     void ComputeOffset();
     void PlaceInlineBlocks();
@@ -125,7 +197,7 @@ private:
 
 void TLinePlacer::FindBase()
 {
-    RTLBase = RightToLeft(OS);
+    RTLBase = Looks.RTL;
     for (TQzLineBlock* b = First; b && !RTLBase; b = NextOnLine(b, Last))
         if (b->IsText() && !IsOpen(b->Bidi)) {
             RTLBase = b->Bidi == Bidi::bdRTL;
@@ -180,14 +252,12 @@ void TLinePlacer::PlaceReversedRun(TQzLineBlock* End, bool Inclusive)
     RunStart = nullptr;
 }
 
-void TLinePlacer::TrackBidi(TQzLineBlock* B)
+void TLinePlacer::TrackBidi(TQzLineBlock* B, Bidi Base, Bidi Against)
 {
-    const Bidi base = RTLBase ? Bidi::bdRTL : Bidi::bdLTR;
-    const Bidi against = RTLBase ? Bidi::bdLTR : Bidi::bdRTL;
-    if (B->Bidi == against) {
+    if (B->Bidi == Against) {
         if (!RunStart && B != Last)
             RunStart = B;
-    } else if (B->Bidi == base && RunStart)
+    } else if (B->Bidi == Base && RunStart)
         PlaceReversedRun(B, false);
 }
 
@@ -219,7 +289,9 @@ void TLinePlacer::ShiftToDecimal(TQzLineBlock* B)
 
 void TLinePlacer::HorizontalPass()
 {
-    const bool tabs = F.TabStops || (OS && OS->Present(cspTabInterval));
+    const bool tabs = F.TabStops || Looks.TabInterval;
+    const Bidi base = RTLBase ? Bidi::bdRTL : Bidi::bdLTR;
+    const Bidi against = RTLBase ? Bidi::bdLTR : Bidi::bdRTL;
     for (TQzLineBlock* b = First; b; b = NextOnLine(b, Last)) {
         b->Left = F.CurX;
         b->Line = F.Line;
@@ -241,11 +313,11 @@ void TLinePlacer::HorizontalPass()
         } else {
             if (b->IsLineBreak() || !(b->Has(trfBlank) || b->Has(trfInlineEnd)))
                 HasContent = true;
-            if (!b->IsText() && IsAtomic(b->E))
+            if (!HasAtomic && !b->IsText() && IsAtomic(b->E))
                 HasAtomic = true;
-            if (b->IsText() && (!b->Has(trfBlank) || b->WhiteSpace() == wsPre || b->WhiteSpace() == wsPreWrap))
+            if (!HasText && b->IsText() && (!b->Has(trfBlank) || KeepsLineBreaks(b->WhiteSpace())))
                 HasText = true;
-            TrackBidi(b);
+            TrackBidi(b, base, against);
         }
         F.CurX += RTLBase ? -b->LogicalWidth : b->LogicalWidth;
         if (b->Has(trfTab) && tabs)
@@ -285,19 +357,30 @@ void TLinePlacer::InlineBoxMetrics()
         A = std::max(A, a + above);
         D = std::max(D, d + leading - above);
     };
-    if (TQzFont* f = OS ? OS->GetFont() : nullptr) {
-        const float px = LineHeightInPixels(Owner);
+    if (TQzFont* f = Looks.StrutFont()) {
+        const float px = Looks.OwnerLineHeight;
         leaded(f->Ascent, f->Descent, px > 0 ? px : f->Ascent + f->Descent);
     }
-    // The blocks of one text follow each other: its line height is asked
-    // once for them.
+    // The blocks of one text follow each other: its line height and
+    // white-space are asked once for them, and a block that measures as the
+    // one before it changes nothing.
     TElement* lastText = nullptr;
     float lastPx = 0;
+    TElement* wsOf = nullptr;
+    TWhiteSpace ws = wsNormal;
+    bool leadedOne = false;
+    float lastA = 0, lastD = 0, lastH = 0;
     for (TQzLineBlock* b = First; b; b = NextOnLine(b, Last)) {
         if (!b->InFlow() || !b->E || b->Has(trfHidden))
             continue;
-        const bool keptBlank = b->IsText() && b->Has(trfBlank)
-            && (b->WhiteSpace() == wsNowrap || b->WhiteSpace() == wsPre || b->WhiteSpace() == wsPreWrap);
+        bool keptBlank = false;
+        if (b->IsText() && b->Has(trfBlank)) {
+            if (b->E != wsOf) {
+                wsOf = b->E;
+                ws = b->WhiteSpace();
+            }
+            keptBlank = KeepsBlanks(ws);
+        }
         if ((b->Has(trfBlank) || b->IsInlineMarker()) && !b->IsLineBreak() && !keptBlank)
             continue;
         const bool text = b->IsText() || b->IsLineBreak();
@@ -314,10 +397,16 @@ void TLinePlacer::InlineBoxMetrics()
         if (text) {
             if (b->E != lastText) {
                 lastText = b->E;
-                lastPx = LineHeightInPixels(b->E);
+                lastPx = Looks.LineHeightOf(b->E);
             }
-            const float px = lastPx;
-            leaded(a, d, px > 0 ? px : b->LogicalHeight);
+            const float h = lastPx > 0 ? lastPx : b->LogicalHeight;
+            if (leadedOne && a == lastA && d == lastD && h == lastH)
+                continue;
+            leaded(a, d, h);
+            leadedOne = true;
+            lastA = a;
+            lastD = d;
+            lastH = h;
         } else {
             A = std::max(A, a);
             D = std::max(D, d);
@@ -369,10 +458,10 @@ void TLinePlacer::LineHeight()
 // A box that starts a formatting context does not overlap floats: it is
 // narrowed to the room beside them, or moved below them when its
 // min-width does not fit there.
-void TLinePlacer::AvoidFloats(TElement* E)
+void TLinePlacer::AvoidFloats(TElement* E, bool Context)
 {
     LeftOffset = RightOffset = 0;
-    if (E->IsText() || !E->StartsFormattingContext())
+    if (!Context)
         return;
     const float h = std::max(L().Height, E->CalcHeight());
     LeftOffset = RoundF(Owner->GetLeft(F.CurY, F.CurY + h));
@@ -429,7 +518,8 @@ void TLinePlacer::PlaceBlockLine()
         F.CurY = Owner->FloatMap().FindPlace(0, F.CurY, 0, e, l, r, s->Clear & 1, s->Clear & 2);
     }
     L().Y = F.CurY;
-    AvoidFloats(e);
+    const bool context = e->StartsFormattingContext();
+    AvoidFloats(e, context);
     const float deltas = e->InnerDeltaX() + e->OuterDeltaX();
     F.ContentWidth = std::max(F.ContentWidth, PixelsToInt(std::ceil(e->ContentWidth + deltas)));
     L().Align = BlockAlign(e);
@@ -438,7 +528,7 @@ void TLinePlacer::PlaceBlockLine()
     e->OffsetRects(fb->Left - e->FOuterRect.Left, F.CurY - e->FOuterRect.Top);
     if (e->CalcLayout())
         Result = true;
-    const float bfc = e->StartsFormattingContext() ? LeftOffset + RightOffset : 0;
+    const float bfc = context ? LeftOffset + RightOffset : 0;
     F.ContentWidth = std::max(F.ContentWidth, PixelsToInt(std::ceil(e->ContentWidth + deltas + bfc)));
     // A negative top margin has moved the box up: the line ends where the
     // box does, so what follows is pulled up with it.
@@ -516,8 +606,21 @@ void TLinePlacer::PlaceInlineBlocks()
 {
     L().Y += L().TopMargin;
     TQzDocument* doc = Owner->Document;
+    // The line's blocks grow the flow's content rect once, by their union:
+    // the rounding to whole pixels gives the same edges either way, and
+    // nothing reads the rect before the flow's lines are done.
+    constexpr float far = std::numeric_limits<float>::infinity();
+    plat::TRectF content { far, far, -far, -far };
+    bool placed = false;
+    // The text blocks of one element that follow one another, with the
+    // same ascent and height, sit at the same top: it is found once for
+    // them (any other block in between finds it anew).
+    const TElement* topOf = nullptr;
+    float topAscent = 0, topHeight = 0, top = 0;
     for (TQzLineBlock* b = First; b; b = NextOnLine(b, Last)) {
         TElement* e = b->E;
+        if (!b->IsText())
+            topOf = nullptr;
         if (!b->InFlow()) {
             b->Top = L().Y;
             TElementStyle* s = e ? e->Style() : nullptr;
@@ -534,8 +637,23 @@ void TLinePlacer::PlaceInlineBlocks()
                 doc->AddFootNote(e);
             continue;
         }
-        AlignVertically(b);
-        F.UpdateContentRect(b->R());
+        if (topOf && e == topOf && b->Ascent == topAscent && b->LogicalHeight == topHeight)
+            b->Top = top;
+        else {
+            AlignVertically(b);
+            if (b->IsText() && e) {
+                topOf = e;
+                topAscent = b->Ascent;
+                topHeight = b->LogicalHeight;
+                top = b->Top;
+            }
+        }
+        const plat::TRectF r = b->R();
+        content.Left = std::min(content.Left, r.Left);
+        content.Top = std::min(content.Top, r.Top);
+        content.Right = std::max(content.Right, r.Right);
+        content.Bottom = std::max(content.Bottom, r.Bottom);
+        placed = true;
         const bool shifts = b->IsText() || !e || !(e->Style() && (e->Style()->Float() != fNone)) || DisplayOf(e) != dsBlock;
         if (shifts)
             b->Left = RTLBase ? b->Left + F.CurX - b->LogicalWidth + Offset : b->Left + Offset;
@@ -544,6 +662,8 @@ void TLinePlacer::PlaceInlineBlocks()
         else if (e && Owner->Flags.Contains(efHasOutOfFlowElements))
             ShiftRelative(b);
     }
+    if (placed)
+        F.UpdateContentRect(content);
 }
 
 // One axis of a relative offset: the start side wins; the end side moves
@@ -588,13 +708,13 @@ bool TLinePlacer::Run(bool IsLastLine, bool HasRTL)
     F.DecimalTab = false;
     while (Last != First && Last->Has(trfHidden))
         Last = Last->PreviousBlock();
-    if (First != Last && (HasRTL || RightToLeft(OS)))
+    if (First != Last && (HasRTL || Looks.RTL))
         F.ResolveBidi(First, Last);
     L().FirstBox = First;
     L().IsBlock = false;
     L().Y = F.CurY;
     FindBase();
-    THAlign a = OS ? OS->TextAlign() : thLeft;
+    THAlign a = Looks.TextAlign;
     if (a == thStart || a == thInherit)
         a = RTLBase ? thRight : thLeft;
     else if (a == thEnd)
@@ -643,11 +763,15 @@ bool TLinePlacer::Run(bool IsLastLine, bool HasRTL)
 }
 
 bool TFlow::CalcCurrentLine(TQzLineBlock* FirstBox, TQzLineBlock* LastBox, TQzLineSize& LineSize, float LineSpace,
-    int StartX, bool IsLastLine, bool HasRTL)
+    int StartX, bool IsLastLine, bool HasRTL, linelayout::TLineLooks* Looks)
 {
     if (!Owner || !FirstBox || !LastBox)
         return false;
-    return TLinePlacer(*this, FirstBox, LastBox, LineSize, LineSpace, StartX).Run(IsLastLine, HasRTL);
+    if (!Looks) {
+        linelayout::TLineLooks own(*Owner);
+        return TLinePlacer(*this, own, FirstBox, LastBox, LineSize, LineSpace, StartX).Run(IsLastLine, HasRTL);
+    }
+    return TLinePlacer(*this, *Looks, FirstBox, LastBox, LineSize, LineSpace, StartX).Run(IsLastLine, HasRTL);
 }
 
 // ---------------------------------------------------------------------------

@@ -82,12 +82,14 @@ bool NoFloatBeside(TElement& Container, float Top, float Bottom)
     return left == 0 && right == 0;
 }
 
-// The bottom of a flow's content is that of its last line, which holds a
-// block: the lines below the edited one move with it, and so does the end.
+// The bottom of a flow's content is that of its last line: the lines below
+// the edited one move with it, and so does the end. That line may hold a
+// block or inline content (a page's container ending in a few icons or
+// white space after its last block).
 bool EndsAtLastLine(const TFlow& F)
 {
     const TQzLineInfo& last = F.Lines.back();
-    return last.IsBlock && F.Bottom == last.Y + last.Height + last.BottomMargin;
+    return F.Bottom == last.Y + last.Height + last.BottomMargin;
 }
 
 // The line of F that holds X's block alone, or -1.
@@ -164,11 +166,28 @@ bool MeasureOtherLines(TFlow& F, int Skip, int32_t& Width)
 // V and V + D lie on the 1/64 px grid lengths are cut to, where single
 // precision holds them exactly: any sum of such values comes out the same
 // in whatever order it is formed.
-bool MovesExactly(float V, float D)
+//
+// Further down, where single precision no longer holds the grid, V formed
+// at its new place is still V moved by D when V and V + D, and whatever is
+// summed on the way to them (within Reach of them), lie in one binade and
+// D is an even number of its steps: every rounding to nearest, ties to
+// even, then moves with them.
+bool MovesExactly(float V, float D, float Reach = 0)
 {
     constexpr float kReach = 131072; // 2^17: 17 bits and 6 of fraction
     const auto onGrid = [](float X) { return std::fabs(X) < kReach && X * 64 == std::trunc(X * 64); };
-    return onGrid(D) && onGrid(V) && onGrid(V + D);
+    if (onGrid(D) && onGrid(V) && onGrid(V + D))
+        return true;
+    const float low = std::min(V, V + D) - Reach, high = std::max(V, V + D) + Reach;
+    if (!(low >= kReach) || !std::isfinite(high))
+        return false;
+    int exponent = 0;
+    std::frexp(low, &exponent);
+    int other = 0;
+    std::frexp(high, &other);
+    // One step of the binade [2^(e-1), 2^e) is 2^(e-24).
+    const float twoSteps = std::ldexp(1.0f, exponent - 23);
+    return other == exponent && std::fmod(D, twoSteps) == 0;
 }
 
 // What moving line Index of F by D changes moves exactly (ShiftLine's
@@ -176,13 +195,16 @@ bool MovesExactly(float V, float D)
 bool LineMovesExactly(const TFlow& F, int Index, float D)
 {
     const TQzLineInfo& l = F.Lines[size_t(Index)];
-    if (!MovesExactly(l.Y, D))
+    // What a line's placement sums stays within the line and the room
+    // around it.
+    const float reach = std::fabs(l.Height) + std::fabs(l.TopMargin) + std::fabs(l.BottomMargin) + 64;
+    if (!MovesExactly(l.Y, D, reach))
         return false;
     for (const TQzLineBlock* b = l.FirstBox; b && b->Line == Index; b = b->NextBlock()) {
-        if (!MovesExactly(b->Top, D))
+        if (!MovesExactly(b->Top, D, reach))
             return false;
         if (!b->IsText() && !b->IsInlineMarker() && b->E
-            && (!MovesExactly(b->E->FOuterRect.Top, D) || !MovesExactly(b->E->FOuterRect.Bottom, D)))
+            && (!MovesExactly(b->E->FOuterRect.Top, D, reach) || !MovesExactly(b->E->FOuterRect.Bottom, D, reach)))
             return false;
     }
     return true;

@@ -596,10 +596,17 @@ void THtmlNode::ReDecodeTree(THtmlNode& Root, const THtmlParser& HP)
     const auto reDecode = [&](TQzNode* n) {
         if (HP.ReDecodeTextTo(n->Content(), s))
             n->SetContent(std::move(s));
+        // A changed value goes through the element's own setter: an element
+        // already closed has read its classes and style from the old text.
         if (TQzAttributes* a = n->Attributes())
             for (int i = 0; i < a->Count(); ++i)
-                if (HP.ReDecodeTextTo(a->GetValue(i), s))
-                    a->SetValue(i, std::move(s));
+                if (HP.ReDecodeTextTo(a->GetValue(i), s) && s != a->GetValue(i)) {
+                    const plat::String name(a->GetItem(i).Name.View());
+                    n->SetAttribute(name, s);
+                    a = n->Attributes();
+                    if (!a)
+                        break;
+                }
         return TQzWalkStep::Descend;
     };
     reDecode(&Root);

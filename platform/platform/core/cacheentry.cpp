@@ -19,23 +19,29 @@ struct TTable {
     std::atomic<std::atomic<uint32_t>*> Chunks[kChunkCount] {};
     std::mutex Lock;
     std::vector<uint32_t> Free;
-    // Slot 0 is never handed out: a handle without an entry names it.
-    uint32_t Next = 1;
+    // Slots handed out so far. Slot 0 is never handed out: a handle without
+    // an entry names it.
+    uint32_t Taken = 0;
 };
 
-// Set once the first entry is made; constant-initialised, so a check made
-// before any entry exists (or during static start-up) finds no table.
-std::atomic<TTable*> GTable { nullptr };
+// All zeros, so constant-initialised in zeroed static storage: a check made
+// before any entry exists (or during static start-up) finds no chunk, and
+// the half megabyte of chunk pointers takes memory a page at a time as
+// chunks are made, where a table made with new is written whole at once.
+// Never destroyed: entries may outlive every static.
+union TTableStorage {
+    TTable Table;
+    constexpr TTableStorage()
+        : Table()
+    {
+    }
+    ~TTableStorage() {}
+};
+constinit TTableStorage gTable;
 
 TTable& Table()
 {
-    // Never destroyed: entries may outlive every static.
-    static TTable* t = [] {
-        auto* made = new TTable();
-        GTable.store(made, std::memory_order_release);
-        return made;
-    }();
-    return *t;
+    return gTable.Table;
 }
 
 std::atomic<uint32_t>& Generation(const TTable& t, uint32_t Slot) noexcept
@@ -52,13 +58,13 @@ uint32_t TakeSlot()
         t.Free.pop_back();
         return slot;
     }
-    const uint32_t slot = t.Next;
+    const uint32_t slot = t.Taken + 1;
     const uint32_t chunk = slot >> kChunkBits;
     if (chunk >= kChunkCount)
         std::terminate(); // 268 million live entries
     if (!t.Chunks[chunk].load(std::memory_order_relaxed))
         t.Chunks[chunk].store(new std::atomic<uint32_t>[kChunkSize] {}, std::memory_order_release);
-    ++t.Next;
+    ++t.Taken;
     return slot;
 }
 
@@ -94,10 +100,9 @@ uint32_t TCacheEntry::EntryGeneration() const noexcept
 
 bool TCacheEntry::Live(uint32_t Slot, uint32_t Gen) noexcept
 {
-    const TTable* t = GTable.load(std::memory_order_acquire);
-    if (!t || Slot == 0)
+    if (Slot == 0)
         return false;
-    const std::atomic<uint32_t>* chunk = t->Chunks[Slot >> kChunkBits].load(std::memory_order_acquire);
+    const std::atomic<uint32_t>* chunk = Table().Chunks[Slot >> kChunkBits].load(std::memory_order_acquire);
     return chunk && chunk[Slot & (kChunkSize - 1)].load(std::memory_order_acquire) == Gen;
 }
 

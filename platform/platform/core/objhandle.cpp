@@ -27,15 +27,27 @@ constexpr uint32_t kMaxChunks = 1u << 16;
 struct TTable {
     std::mutex Lock;
     std::atomic<TSlot*> Chunks[kMaxChunks] {};
-    uint32_t Used = 1; // slots handed out so far, slot 0 included
+    uint32_t Used = 0; // slots handed out so far, slot 0 not counted
     std::vector<uint32_t> Free;
 };
 
+// All zeros, so constant-initialised in zeroed static storage: the half
+// megabyte of chunk pointers takes memory a page at a time as chunks are
+// made, where a table made with new is written whole at the first handle.
+// Never destroyed: objects may outlive every static.
+union TTableStorage {
+    TTable Table;
+    constexpr TTableStorage()
+        : Table()
+    {
+    }
+    ~TTableStorage() {}
+};
+constinit TTableStorage gTable;
+
 TTable& Table()
 {
-    // Never destroyed: objects may outlive every static.
-    static TTable* t = new TTable;
-    return *t;
+    return gTable.Table;
 }
 
 // The slot, or nullptr where no handle was ever made.
@@ -56,7 +68,7 @@ uint32_t NewSlot(TTable& t)
         t.Free.pop_back();
         return slot;
     }
-    const uint32_t slot = t.Used;
+    const uint32_t slot = t.Used + 1;
     const uint32_t chunk = slot >> kChunkBits;
     if (chunk >= kMaxChunks)
         OutOfMemoryError();

@@ -662,17 +662,26 @@ std::vector<String> TFontService::InstalledFamilies()
 
 TFontHandle TFontService::Resolve(StringView family, int weight, bool italic)
 {
-    std::lock_guard<std::recursive_mutex> g(FCore->Lib->Lock);
     String lower = LowerCase(family);
-    auto custom = FCore->Custom.find(lower);
-    if (custom != FCore->Custom.end())
-        return BestFace(custom->second, weight, italic);
+    {
+        std::lock_guard<std::recursive_mutex> g(FCore->Lib->Lock);
+        auto custom = FCore->Custom.find(lower);
+        if (custom != FCore->Custom.end())
+            return BestFace(custom->second, weight, italic);
+    }
+    // What fontconfig answers and the faces of installed files are the same
+    // for every service: they are found once in the process, in the
+    // process-wide service's tables. A private service (each markup image's
+    // document has one) otherwise asked fontconfig again for every family,
+    // at about 4 M instructions a request.
+    TFontService& installed = Default();
+    std::lock_guard<std::recursive_mutex> g(installed.FCore->Lib->Lock);
     std::string key = StringToUTF8(lower) + "|" + std::to_string(weight) + "|" + (italic ? "i" : "r");
-    auto found = FCore->Resolved.find(key);
-    if (found != FCore->Resolved.end())
+    auto found = installed.FCore->Resolved.find(key);
+    if (found != installed.FCore->Resolved.end())
         return found->second;
-    TFontHandle face = ResolveInstalled(StringToUTF8(family), weight, italic);
-    FCore->Resolved.emplace(key, face);
+    TFontHandle face = installed.ResolveInstalled(StringToUTF8(family), weight, italic);
+    installed.FCore->Resolved.emplace(key, face);
     return face;
 }
 
