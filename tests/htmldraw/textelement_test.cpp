@@ -100,6 +100,36 @@ TEST(TextElement, BlanksAtBlockEdgesGiveNoBlocks)
     EXPECT_FALSE(t.Visible());
 }
 
+TEST(TextElement, BlanksCollapsedAwayKeepNothingAndComeBackAsFresh)
+{
+    // The blank at the start of the box (its inline box is not shown) keeps
+    // neither blocks nor runs; a white-space that keeps it, or a neighbour
+    // shown before it, gives it what a fresh layout gives it.
+    const plat::String css = u".pre { white-space: pre } .pl { white-space: pre-line } .none { display: none }";
+    const auto html = [](plat::StringView D, plat::StringView A) {
+        return u"<div id=d class='" + plat::String(D) + u"'><b id=a class='" + plat::String(A)
+            + u"'>a</b> \n <p>b</p></div>";
+    };
+    auto doc = LaidOut(html(u"", u"none"), css);
+    TTextElement& t = TextOf(*doc, "d", 1);
+    EXPECT_EQ(Describe(t), "");
+    EXPECT_EQ(t.Runs, nullptr);
+    const struct {
+        const char16_t* D;
+        const char16_t* A;
+    } steps[] = { { u"pre", u"none" }, { u"", u"none" }, { u"", u"" }, { u"pl", u"none" }, { u"", u"none" } };
+    for (const auto& s : steps) {
+        ById(*doc, "d").SetStyleClass(s.D);
+        ById(*doc, "a").SetStyleClass(s.A);
+        doc->RecalcStyles();
+        BoxPass(*doc);
+        auto fresh = LaidOut(html(s.D, s.A), css);
+        EXPECT_EQ(Describe(t), Describe(TextOf(*fresh, "d", 1))) << U8(s.D) << " " << U8(s.A);
+    }
+    EXPECT_EQ(Describe(t), "");
+    EXPECT_EQ(t.Runs, nullptr);
+}
+
 TEST(TextElement, LeadingWhiteSpaceOfAParagraphIsDropped)
 {
     auto doc = LaidOut(u"<p id=p>  a <b id=b> b</b></p>");

@@ -119,6 +119,32 @@ TEST(TextRuns, RunsAreAppendedThroughTheRunClass)
     EXPECT_EQ(runs.Count(), 0);
 }
 
+TEST(TextRuns, ASplitAloneStaysWholeThroughDeletesClearsAndLaterSplits)
+{
+    const auto split = [](plat::StringView text, TQzTextRuns& runs) {
+        TQzCanvasClassType::Of<TQzCanvas>()->SplitString(text, runs, TQzTextRunClassType::Of<TQzTextRun>());
+    };
+    TQzTextRuns runs;
+    split(u"one two", runs);
+    ASSERT_EQ(Describe(runs), "1:3::L 4:1:SBba:N 5:3::L");
+    TQzTextRun* two = runs.GetRun(2);
+    two->LogicalWidth = 9;
+    runs.Delete(1);
+    ASSERT_EQ(runs.Count(), 2);
+    EXPECT_EQ(runs.GetRun(1), two); // the runs left keep their places
+    EXPECT_EQ(runs.GetRun(1)->LogicalWidth, 9);
+    EXPECT_THROW(runs.GetRun(2), plat::EListError);
+    runs.Clear();
+    EXPECT_EQ(runs.Count(), 0);
+    EXPECT_THROW(runs.GetRun(0), plat::EListError);
+    // Once empty again, a split is alone again, and one after it appends.
+    split(u"a", runs);
+    split(u"b c", runs);
+    EXPECT_EQ(Describe(runs), "1:1::L 1:1::L 2:1:SBba:N 3:1::L");
+    runs.Delete(0);
+    EXPECT_EQ(Describe(runs), "1:1::L 2:1:SBba:N 3:1::L");
+}
+
 std::vector<uint32_t> Positions(TQzLanguage* lang, const char16_t* word)
 {
     return lang->GetHyphenationPositions(word);

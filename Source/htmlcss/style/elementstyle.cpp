@@ -158,14 +158,33 @@ TBaseElementStyle* TBaseElementStyle::ParentStyle() const
     return parent ? parent->BaseStyle() : nullptr;
 }
 
-const TBaseElementStyle* const* TBaseElementStyle::Known(uint16_t Key, uint64_t Stamp) const
+namespace {
+
+// An answer packed with its key; a style at an address too high for the
+// packing (none on the systems built for) is simply not kept.
+constexpr int kAnswerKeyBits = 16;
+bool Packable(const TBaseElementStyle* Found)
 {
+    return (reinterpret_cast<uintptr_t>(Found) >> (64 - kAnswerKeyBits)) == 0;
+}
+uint64_t PackAnswer(uint16_t Key, const TBaseElementStyle* Found)
+{
+    return uint64_t(reinterpret_cast<uintptr_t>(Found)) << kAnswerKeyBits | Key;
+}
+
+} // namespace
+
+bool TBaseElementStyle::Known(uint16_t Key, uint64_t Stamp, const TBaseElementStyle*& Found) const
+{
+    static_assert(sizeof(uintptr_t) <= sizeof(uint64_t));
     if (FNearestStamp != Stamp)
-        return nullptr;
-    for (const auto& [key, found] : FNearest)
-        if (key == Key)
-            return &found;
-    return nullptr;
+        return false;
+    for (const uint64_t a : FNearest)
+        if (uint16_t(a) == Key) {
+            Found = reinterpret_cast<const TBaseElementStyle*>(uintptr_t(a >> kAnswerKeyBits));
+            return true;
+        }
+    return false;
 }
 
 void TBaseElementStyle::Remember(uint16_t Key, uint64_t Stamp, const TBaseElementStyle* Found) const
@@ -175,10 +194,12 @@ void TBaseElementStyle::Remember(uint16_t Key, uint64_t Stamp, const TBaseElemen
         FNearestStamp = Stamp;
     }
     FNearestEdits = uint32_t(AnswerEdits.Value());
+    if (!Packable(Found))
+        return;
     // A style that is asked once is mostly asked several keys.
     if (FNearest.capacity() == 0)
         FNearest.reserve(4);
-    FNearest.emplace_back(Key, Found);
+    FNearest.push_back(PackAnswer(Key, Found));
 }
 
 const TBaseElementStyle* TBaseElementStyle::Nearest(uint16_t Key) const
@@ -199,8 +220,7 @@ const TBaseElementStyle* TBaseElementStyle::Nearest(uint16_t Key) const
     const TBaseElementStyle* end = nullptr;
     const TBaseElementStyle* top = nullptr;
     for (const TBaseElementStyle* s = this; s; s = s->ParentStyle()) {
-        if (const TBaseElementStyle* const* known = s->Known(Key, stamp)) {
-            found = *known;
+        if (s->Known(Key, stamp, found)) {
             end = s;
             break;
         }
@@ -615,16 +635,20 @@ void TBaseElementStyle::LoadProps(const TCSSMatchedValues& Matched, bool Append)
             UpdateGeneralProps();
             return;
         }
-        FProps.reserve(size_t(count));
-        // Highest weight first: the first entry of an id wins.
+        // Highest weight first: the first entry of an id wins. The style
+        // keeps room for the winners alone: a page's rules declare much
+        // again, and room for the losers would stay with every style.
+        thread_local std::vector<PCSSValue> winners;
+        winners.clear();
         for (int i = count - 1; i >= 0; --i) {
             const PCSSValue V = WL[size_t(i)];
             const uint8_t id = IdOf(*V);
             if (PropertySet.Contains(id))
                 continue;
-            FProps.push_back(V);
+            winners.push_back(V);
             PropertySet.Include(id);
         }
+        FProps.assign(winners.begin(), winners.end());
     } else {
         std::vector<PCSSValue> front;
         front.reserve(size_t(count));
@@ -1455,14 +1479,15 @@ TStyleElement* TBaseElementStyle::RootOf() const
     // list counts as one) and neither end's style object is another: the
     // root's style keeps the answer too, so that rebinding it voids it.
     const uint64_t stamp = tree + AnswerEdits.Value();
-    if (const TBaseElementStyle* const* known = Known(detail::ckRoot, stamp))
-        return (*known)->FElement;
+    if (const TBaseElementStyle* known = nullptr; Known(detail::ckRoot, stamp, known))
+        return known->FElement;
     TStyleElement* root = FElement->RootElement();
     const TBaseElementStyle* rs = root ? root->BaseStyle() : nullptr;
     // Only a root bound to its own style is kept: the answer is its element.
     if (!rs || rs->FElement != root)
         return root;
-    if (rs == this || !rs->Known(detail::ckRoot, stamp))
+    const TBaseElementStyle* kept = nullptr;
+    if (rs == this || !rs->Known(detail::ckRoot, stamp, kept))
         rs->Remember(detail::ckRoot, stamp, rs);
     if (rs != this) {
         // Kept without counting as an answer others rest on: it rests on
@@ -1472,7 +1497,8 @@ TStyleElement* TBaseElementStyle::RootOf() const
             FNearest.clear();
             FNearestStamp = stamp;
         }
-        FNearest.emplace_back(detail::ckRoot, rs);
+        if (Packable(rs))
+            FNearest.push_back(PackAnswer(detail::ckRoot, rs));
     }
     return root;
 }

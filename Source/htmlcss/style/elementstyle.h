@@ -97,17 +97,18 @@ public:
     // (fDisplay is dsBlock), so that every test of a block holds for it.
     bool FlowRoot = false;
     TElementPosition fPosition = epStatic;
-    int32_t ZIndex = 0;
-    // 1 left, 2 right, 3 both.
+    // 1 left, 2 right, 3 both. (The byte fields sit together: a page has
+    // a style an element.)
     uint8_t Clear = 0;
+    int32_t ZIndex = 0;
     TQzFontStyles CalculatedTextStyle;
     float Zoom = 1;
     TWhiteSpace WhiteSpace = wsNormal;
     TCSSWordBreak CalculatedWordBreak = wbNormal;
     TCSSDirection CalculatedDirection = cdLTR;
+    TCSSVisibility Visibility = cvVisible;
     // Own opacity times the parent's, set by the painter.
     float CalculatedOpacity = 0;
-    TCSSVisibility Visibility = cvVisible;
     // Bit n: the element is in pseudo-class n.
     uint32_t CurrentPC = 0;
     // Property name -> TCSSTransition, sorted; created on first use, owns
@@ -416,7 +417,9 @@ private:
     // a deep tree no longer costs its depth each time.
     const TBaseElementStyle* Nearest(uint16_t Key) const;
     bool Settles(uint16_t Key) const;
-    const TBaseElementStyle* const* Known(uint16_t Key, uint64_t Stamp) const;
+    // Whether the answer for Key is kept under Stamp, and then it (nil
+    // included) in Found.
+    bool Known(uint16_t Key, uint64_t Stamp, const TBaseElementStyle*& Found) const;
     void Remember(uint16_t Key, uint64_t Stamp, const TBaseElementStyle* Found) const;
     // The element's root element (TStyleElement::RootElement), kept as the
     // answer of ckRoot.
@@ -425,7 +428,10 @@ private:
     // The low half of the answer edit count when this style last learnt an
     // answer (see HoldsAnswers).
     mutable uint32_t FNearestEdits = 0;
-    mutable std::vector<std::pair<uint16_t, const TBaseElementStyle*>> FNearest;
+    // Each answer is one word, the style's address above the key: a large
+    // page keeps several answers on every style, and a pair would take
+    // twice the room for its padding.
+    mutable std::vector<uint64_t> FNearest;
 
     // The rules holding this element's substituted declarations (FProps
     // points into them), and those of the load before, which the snapshot

@@ -245,6 +245,14 @@ float TTextElement::TextWidth(plat::StringView s, int32_t AFirstChar, int32_t AL
 namespace {
 
 // The blocks of an earlier pass from First on, which this one does not fill.
+bool OnlyBlankRuns(const TQzTextRuns& Runs)
+{
+    for (int i = 0; i < Runs.Count(); ++i)
+        if (!Runs.GetRun(i)->Flags.Contains(trfBlank))
+            return false;
+    return true;
+}
+
 void DropBlocksFrom(TTextElement& T, TFlow& Flow, int First)
 {
     while (T.LineBlocks.Count() > First) {
@@ -296,6 +304,12 @@ void TTextElement::CalcBoxes(TFlow* Flow)
         return;
     }
     ApplyFont(1, false);
+    // Blanks that the last layout collapsed away kept no runs (BuildBlocks).
+    if (!Runs) {
+        PrepareTextRuns();
+        if (Font)
+            MeasureRuns();
+    }
     MeasureSpaces(ws);
     BuildBlocks(*Flow, ws);
     Empty = LineBlocks.Count() == 0;
@@ -471,6 +485,18 @@ void TTextElement::BuildBlocks(TFlow& Flow, TWhiteSpace WS)
             ++i;
     }
     DropBlocksFrom(*this, Flow, i);
+    if (i > 0)
+        return;
+    // Collapsed away, as blanks at a box's start or after a break are (a
+    // large page has tens of thousands): the text keeps no room for blocks,
+    // and blanks alone keep no runs either, since splitting them again is
+    // cheap.
+    LineBlocks.Clear();
+    if (Runs && OnlyBlankRuns(*Runs)) {
+        Runs.reset();
+        FirstRunIndex = 0;
+        LastRunIndex = -1;
+    }
 }
 
 // ---------------------------------------------------------------------------

@@ -415,6 +415,9 @@ void TElement::OpenInlineBoxes(TFlow* Flow)
     TElementStyle* s = Style();
     const bool rtl = s->CalculatedDirection == cdRTL;
     TrimBlocks(*this, 2);
+    // The start and the end block (CloseInlineBoxes) share one slab.
+    if (LineBlocks.Capacity() < 2)
+        LineBlocks.SetCapacity(2);
     TQzLineBlock& S = *ReuseBlock(0);
     S.Bidi = TQzTextRunBidi::bdNeutral;
     BlockVAlign = s->VerticalAlign();

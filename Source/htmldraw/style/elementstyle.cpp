@@ -277,7 +277,12 @@ void TElementStyle::RememberTransform()
         if (TMeasure* m = t.RotateX(false))
             v.RotateX = m->FValue;
     }
-    LastTransform = v;
+    if (!Present(cspTransform))
+        LastTransform.reset();
+    else if (LastTransform)
+        *LastTransform = v;
+    else
+        LastTransform = std::make_unique<TTransformValues>(v);
 }
 
 } // namespace qz

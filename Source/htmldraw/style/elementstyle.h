@@ -38,11 +38,13 @@ public:
     virtual int ApplyTransitions();
 
     // The transform of the last style pass, for the next pass's transform
-    // transitions (the snapshot's declarations may be gone by then).
+    // transitions (the snapshot's declarations may be gone by then); nil
+    // without one, as on almost every element: the identity.
     struct TTransformValues {
         float X = 0, Y = 0, ScaleX = 1, ScaleY = 1, Rotate = 0, RotateX = 0;
     };
-    TTransformValues LastTransform;
+    std::unique_ptr<TTransformValues> LastTransform;
+    TTransformValues LastTransformValues() const { return LastTransform ? *LastTransform : TTransformValues {}; }
     void RememberTransform();
 
 private:

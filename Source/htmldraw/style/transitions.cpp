@@ -130,9 +130,9 @@ void TElementStyle::StartColorTransition(TCSSPropRec& P, TCSSTransition& X)
 
 void TElementStyle::StartTransformTransitions(TCSSTransition& X)
 {
-    const TTransformValues before = LastTransform;
+    const TTransformValues before = LastTransformValues();
     RememberTransform();
-    const TTransformValues now = LastTransform;
+    const TTransformValues now = LastTransformValues();
     static TCSSPropRec* transform = FindCSSProp(u"transform");
     const struct {
         const char16_t* Name;

@@ -113,11 +113,6 @@ void Free(TQzTextRun* R, bool InSlab)
 
 } // namespace
 
-// A slab: the link to the next one, then its runs.
-struct TQzTextRuns::TSlab {
-    TSlab* Next;
-    TQzTextRun* Runs() { return reinterpret_cast<TQzTextRun*>(this + 1); }
-};
 static_assert(alignof(TQzTextRun) <= alignof(void*), "runs follow the slab's link");
 
 void TQzTextRuns::OutOfBounds(int Index)
@@ -125,9 +120,21 @@ void TQzTextRuns::OutOfBounds(int Index)
     throw plat::EListError(u"List index out of bounds (%d)", { Index });
 }
 
+std::vector<TQzTextRun*>& TQzTextRuns::Items()
+{
+    if (!FItems) {
+        FItems = std::make_unique<std::vector<TQzTextRun*>>();
+        FItems->reserve(size_t(FSlabCount));
+        for (int i = 0; i < FSlabCount; ++i)
+            FItems->push_back(FSlabs->Runs() + i);
+        FSlabCount = 0;
+    }
+    return *FItems;
+}
+
 int TQzTextRuns::Add(TQzTextRun* Run)
 {
-    FItems.push_back(Run);
+    Items().push_back(Run);
     return Count() - 1;
 }
 
@@ -135,31 +142,44 @@ void TQzTextRuns::AddRuns(const TQzTextRun* First, int Count)
 {
     if (Count <= 0)
         return;
-    FItems.reserve(FItems.size() + size_t(Count));
+    // The first split of an empty list needs no pointers to its runs.
+    const bool alone = !FItems && !FSlabs;
+    std::vector<TQzTextRun*>* items = alone ? nullptr : &Items();
+    if (items)
+        items->reserve(items->size() + size_t(Count));
     auto* slab = static_cast<TSlab*>(::operator new(sizeof(TSlab) + size_t(Count) * sizeof(TQzTextRun)));
     slab->Next = FSlabs;
     FSlabs = slab;
     for (int i = 0; i < Count; ++i) {
         TQzTextRun* r = new (slab->Runs() + i) TQzTextRun(First[i]);
         r->FInSlab = true;
-        FItems.push_back(r);
+        if (items)
+            items->push_back(r);
     }
+    if (alone)
+        FSlabCount = Count;
 }
 
 void TQzTextRuns::Delete(int Index)
 {
     TQzTextRun* r = Get(Index);
-    FItems.erase(FItems.begin() + Index);
+    std::vector<TQzTextRun*>& items = Items();
+    items.erase(items.begin() + Index);
     Free(r, r->FInSlab);
 }
 
 void TQzTextRuns::Clear()
 {
-    for (TQzTextRun*& item : FItems)
-        // The place is emptied before its run goes.
-        if (TQzTextRun* r = std::exchange(item, nullptr))
-            Free(r, r->FInSlab);
-    FItems.clear();
+    if (FItems) {
+        for (TQzTextRun*& item : *FItems)
+            // The place is emptied before its run goes.
+            if (TQzTextRun* r = std::exchange(item, nullptr))
+                Free(r, r->FInSlab);
+        FItems.reset();
+    }
+    else
+        for (int i = 0, n = std::exchange(FSlabCount, 0); i < n; ++i)
+            Free(FSlabs->Runs() + i, true);
     while (FSlabs)
         ::operator delete(std::exchange(FSlabs, FSlabs->Next));
 }

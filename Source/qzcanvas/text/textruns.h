@@ -4,6 +4,7 @@
 // with where a line may break and with its bidirectional class.
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "htmlpars/text/charprops.h"
@@ -68,7 +69,9 @@ protected:
 // slabs of the list's own, one slab for all the runs of a split (a document
 // has about a run a word, and a heap header each would cost a fifth of the
 // run); runs of derived classes are made one by one through their class
-// handle.
+// handle. A list that holds one split alone, as a text's list does, is its
+// slab: it keeps no array of pointers until another run is added or one is
+// deleted.
 class TQzTextRuns {
 public:
     TQzTextRuns() = default;
@@ -76,13 +79,13 @@ public:
     TQzTextRuns(const TQzTextRuns&) = delete;
     TQzTextRuns& operator=(const TQzTextRuns&) = delete;
 
-    int Count() const { return int(FItems.size()); }
+    int Count() const { return FItems ? int(FItems->size()) : FSlabCount; }
     // EListError "List index out of bounds (%d)" for a bad index.
     TQzTextRun* Get(int Index) const
     {
         if (Index < 0 || Index >= Count())
             OutOfBounds(Index);
-        return FItems[size_t(Index)];
+        return FItems ? (*FItems)[size_t(Index)] : FSlabs->Runs() + Index;
     }
     TQzTextRun* GetRun(int32_t Index) const { return Get(Index); }
     TQzTextRun* operator[](int Index) const { return Get(Index); }
@@ -99,10 +102,18 @@ public:
     float FontScale = 0; // set by layout
 
 private:
-    struct TSlab;
+    // A slab: the link to the next one, then its runs.
+    struct TSlab {
+        TSlab* Next;
+        TQzTextRun* Runs() { return reinterpret_cast<TQzTextRun*>(this + 1); }
+    };
     [[noreturn]] static void OutOfBounds(int Index);
-    std::vector<TQzTextRun*> FItems;
+    // The runs as an array of pointers from now on.
+    std::vector<TQzTextRun*>& Items();
+    // Nil while the runs are those of the one slab, FSlabCount of them.
+    std::unique_ptr<std::vector<TQzTextRun*>> FItems;
     TSlab* FSlabs = nullptr;
+    int32_t FSlabCount = 0;
 };
 
 // Appends the runs of s to Runs (which is not cleared), each made through

@@ -3,11 +3,38 @@
 // measures.
 
 #include <cstdint>
+#include <memory>
 
 #include "htmlcss/property/cssenums.h"
 #include "platform/text/ustring.h"
 
 namespace qz {
+
+// A text that is empty on almost every use, in one pointer: every text of a
+// page carries a text style, and a string's own room would be a third of it.
+class TRareText {
+public:
+    TRareText() = default;
+    TRareText(const TRareText& Other) : F(Other.F ? std::make_unique<plat::String>(*Other.F) : nullptr) { }
+    TRareText(TRareText&&) noexcept = default;
+    TRareText& operator=(const TRareText& Other)
+    {
+        if (this != &Other)
+            F = Other.F ? std::make_unique<plat::String>(*Other.F) : nullptr;
+        return *this;
+    }
+    TRareText& operator=(TRareText&&) noexcept = default;
+    TRareText& operator=(plat::String Value)
+    {
+        F = Value.empty() ? nullptr : std::make_unique<plat::String>(std::move(Value));
+        return *this;
+    }
+    bool empty() const { return !F; }
+    operator plat::StringView() const { return F ? plat::StringView(*F) : plat::StringView(); }
+
+private:
+    std::unique_ptr<plat::String> F;
+};
 
 struct TQzTextStyle {
     float WordSpacing = 0;
@@ -23,7 +50,7 @@ struct TQzTextStyle {
     float ShadowX = 0, ShadowY = 0, ShadowBlur = 0;
     TCSSWritingMode WritingMode = wmHorizontalTB;
     // CSS font-feature-settings text.
-    plat::String FontFeatures;
+    TRareText FontFeatures;
 
     // Everything zero, the opacity 1.
     void Reset() { *this = TQzTextStyle {}; }
