@@ -439,30 +439,36 @@ TEST(Cascade, SiblingsTakeTheirMatchedRulesOnlyWhereTheirOwnMatchAgrees)
 // them: the others keep theirs.
 TEST(Cascade, ARestyleOfASiblingThatSharedLeavesTheOthersAsTheyWere)
 {
-    auto doc = MakeDoc(u"<div><p id=a>x</p><p id=b>x</p><p id=c>x</p></div>"
-                       u"<ul><li>1</li><li>2</li><li id=l>3</li><li>4</li></ul>",
+    auto doc = MakeDoc(u"<div id=d><p>x</p><p>x</p><p>x</p></div>"
+                       u"<ul id=u><li>1</li><li>2</li><li>3</li><li>4</li></ul>",
         u"p:hover { color: red } li.on { color: blue }");
-    const auto colors = [&] {
+    const auto children = [&](const char* Id) {
+        std::vector<TElement*> v;
+        for (TQzNode* n = ById(*doc, Id).GetNode(0); n; n = n->NextSibling())
+            if (TElement* e = ElementCast(n); e && !e->IsText())
+                v.push_back(e);
+        return v;
+    };
+    const auto colors = [&](const char* Id, uint32_t Color) {
         std::string s;
-        for (const char* id : { "a", "b", "c" })
-            s += ById(*doc, id).Style()->TextColor() == 0xFFFF0000u ? 'r' : '-';
+        for (TElement* e : children(Id))
+            s += e->Style()->TextColor() == Color ? 'x' : '-';
         return s;
     };
-    EXPECT_EQ(colors(), "---");
-    ById(*doc, "b").MouseEnter(0, 0, {});
+    EXPECT_GE(doc->SiblingMatchCount, 4);
+    TElement& b = *children("d")[1];
+    b.MouseEnter(0, 0, {});
     doc->RecalcStyles();
-    EXPECT_EQ(colors(), "-r-");
-    ById(*doc, "b").MouseLeave(0, 0, {});
+    EXPECT_EQ(colors("d", 0xFFFF0000u), "-x-");
+    b.MouseLeave(0, 0, {});
     doc->RecalcStyles();
-    EXPECT_EQ(colors(), "---");
+    EXPECT_EQ(colors("d", 0xFFFF0000u), "---");
 
-    ById(*doc, "l").SetStyleClass(u"on");
+    children("u")[2]->SetStyleClass(u"on");
     EXPECT_TRUE(doc->CalcStyle(*doc->Styles));
-    std::string blue;
-    for (TQzNode* n = ById(*doc, "l").Parent()->GetNode(0); n; n = n->NextSibling())
-        if (TElement* e = ElementCast(n); e && !e->IsText())
-            blue += e->Style()->TextColor() == 0xFF0000FFu ? 'b' : '-';
-    EXPECT_EQ(blue, "--b-");
+    EXPECT_EQ(colors("u", 0xFF0000FFu), "--x-");
+    doc->RecalcStyles();
+    EXPECT_EQ(colors("u", 0xFF0000FFu), "--x-");
 }
 
 } // namespace

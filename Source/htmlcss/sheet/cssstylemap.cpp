@@ -99,7 +99,7 @@ void TCSSBucket::Add(TCSSSelector* S)
         FItems = items;
         FCapacity = capacity;
     }
-    FItems[FCount++] = { S, TCSSAncestorFilter::KeysOf(*S) };
+    FItems[FCount++] = { S, TCSSAncestorFilter::KeysOf(*S), CSSSelectorReadsPlace(*S) };
 }
 
 void TCSSBucket::Delete(int Index)

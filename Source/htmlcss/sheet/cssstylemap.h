@@ -32,6 +32,8 @@ public:
     // What the ancestors of an element must have for the selector at Index
     // to match it (TCSSAncestorFilter::KeysOf, found when it was filed).
     const TCSSAncestorKeys& AncestorKeys(int Index) const { return FItems[Index].Keys; }
+    // CSSSelectorReadsPlace of the selector at Index, found when it was filed.
+    bool ReadsPlace(int Index) const { return FItems[Index].ReadsPlace; }
     plat::StringView Key() const { return { reinterpret_cast<const char16_t*>(this + 1), FKeySize }; }
     int32_t Hash() const { return FHash; }
 
@@ -47,6 +49,7 @@ private:
     struct TItem {
         TCSSSelector* S = nullptr;
         TCSSAncestorKeys Keys;
+        bool ReadsPlace = false;
     };
     TItem* FItems;
     uint32_t FCount = 0;

@@ -87,7 +87,7 @@ void CollectBucket(const TCSSBucket* Bucket, const TCSSMatchNode& E, TCSSWeightL
         if (!MayApply(*Bucket, i, classCount, Ancestors))
             continue;
         const bool matches = TCSSSelector::TestElement(E, *s, APseudo);
-        if (Place && CSSSelectorReadsPlace(*s))
+        if (Place && Bucket->ReadsPlace(i))
             Place->Add(s, matches);
         if (!matches)
             continue;

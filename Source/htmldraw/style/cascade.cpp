@@ -133,39 +133,53 @@ struct TSiblingMatch {
 };
 
 // One record per depth of nested CalcChildStyles loops on this thread
-// (a deque: records stay in place as it grows), and the one of the loop
-// whose child is being styled.
-thread_local std::deque<TSiblingMatch> SiblingMatches;
+// (a deque: records stay in place as it grows), made on first use; the
+// depth; and the record of the loop whose child is being styled.
+std::deque<TSiblingMatch>& SiblingMatches()
+{
+    thread_local std::deque<TSiblingMatch> records;
+    return records;
+}
 thread_local size_t SiblingDepth = 0;
 thread_local TSiblingMatch* CurrentSiblingMatch = nullptr;
 
+// The record of a loop over children, for a parent with two or more: a
+// single child has no sibling to take rules from, and the loop's child
+// never finds an outer loop's record naming it.
 class TSiblingLoop {
 public:
-    TSiblingLoop()
+    explicit TSiblingLoop(bool Siblings)
         : FOuter(CurrentSiblingMatch)
     {
-        if (SiblingMatches.size() == SiblingDepth)
-            SiblingMatches.emplace_back();
-        FOwn = &SiblingMatches[SiblingDepth++];
+        if (!Siblings)
+            return;
+        std::deque<TSiblingMatch>& records = SiblingMatches();
+        if (records.size() == SiblingDepth)
+            records.emplace_back();
+        FOwn = &records[SiblingDepth++];
         FOwn->Next = FOwn->Prev = nullptr;
     }
     ~TSiblingLoop()
     {
-        FOwn->Next = FOwn->Prev = nullptr;
-        --SiblingDepth;
+        if (FOwn) {
+            FOwn->Next = FOwn->Prev = nullptr;
+            --SiblingDepth;
+        }
         CurrentSiblingMatch = FOuter;
     }
     TSiblingLoop(const TSiblingLoop&) = delete;
     TSiblingLoop& operator=(const TSiblingLoop&) = delete;
     void Styling(const TElement* Child)
     {
-        FOwn->Next = Child;
-        CurrentSiblingMatch = FOwn;
+        if (FOwn) {
+            FOwn->Next = Child;
+            CurrentSiblingMatch = FOwn;
+        }
     }
 
 private:
     TSiblingMatch* FOuter;
-    TSiblingMatch* FOwn;
+    TSiblingMatch* FOwn = nullptr;
 };
 
 bool SameAttributes(const TQzAttributes* A, const TQzAttributes* B)
@@ -188,6 +202,17 @@ bool SameMarkup(const TElement& A, const TElement& B)
 {
     return A.TagHash() == B.TagHash() && A.Tag() == B.Tag() && A.ClassHashes() == B.ClassHashes()
         && SameAttributes(A.Attributes(), B.Attributes());
+}
+
+// The next sibling that is an element (texts have no tag) has E's markup:
+// only then is E's match worth keeping for it.
+bool NextHasSameMarkup(const TElement& E)
+{
+    const TQzNode* n = E.NextSibling();
+    while (n && n->Tag().empty())
+        n = n->NextSibling();
+    const TElement* e = n && n->TagHash() == E.TagHash() ? ElementCast(const_cast<TQzNode*>(n)) : nullptr;
+    return e && SameMarkup(E, *e);
 }
 
 bool IsOutOfFlowPosition(TElementPosition P)
@@ -499,15 +524,17 @@ void TElement::MatchRules(TElementStyle& S, TCSSStyleSheet& Styles, TCascadeList
         if (Document)
             ++Document->SiblingMatchCount;
     } else {
+        // A match is kept for the next sibling alone: a sibling further on
+        // finds it only through siblings that took it.
         TCSSPlaceRules* place = nullptr;
-        if (sibling) {
+        if (sibling && NextHasSameMarkup(*this)) {
             place = &sibling->Place;
             place->Clear();
         }
         defaults.GetElementSelectors(*this, *Lists.Main, defaults.Main, {}, place);
         Styles.GetElementSelectors(*this, *Lists.Main, Styles.Main, {}, place);
         if (sibling) {
-            sibling->Prev = place->Overflow ? nullptr : this;
+            sibling->Prev = place && !place->Overflow ? this : nullptr;
             if (sibling->Prev) {
                 sibling->Defaults = &defaults;
                 sibling->Styles = &Styles;
@@ -590,7 +617,7 @@ void TElement::MarkOutOfFlowAncestors(TElementStyle& S)
 bool TElement::CalcChildStyles(TCSSStyleSheet& Styles)
 {
     bool R = false;
-    TSiblingLoop loop;
+    TSiblingLoop loop(Count() > 1);
     for (TQzNode* n = Count() > 0 ? GetNode(0) : nullptr; n; n = n->NextSibling())
         if (TElement* c = ElementCast(n)) {
             loop.Styling(c);
