@@ -70,6 +70,10 @@ TEST(WeightList, RulesMetAgainAreListedAsTheCheckedAddListsThem)
         u".b, .a {top:1px} .a {left:1px} .b, .c {left:3px !important}",
         u"p.a, p.b, .c {top:1px !important; left:3px} p, .a {right:1px}",
         u"*, div, .a, #d, #p {color:red} p {color:blue} .a.b, .b.a {color:green}",
+        // Runs of alternating importance, met before and after the rules
+        // they fall between.
+        u".c {top:2px} p {top:1px !important; left:1px; right:1px; color:red !important; width:1px} "
+        u".b {left:2px !important; top:3px}",
     };
     for (const char16_t* text : sheets) {
         TCSSStyleSheet sheet;

@@ -2,6 +2,8 @@
 // fix-ups, z-index, change detection, shared own sheets, generated content
 // and list markers.
 
+#include <cstring>
+
 #include "docs.h"
 
 namespace qz::test {
@@ -376,6 +378,97 @@ TEST(Cascade, RemFollowsTheRootElementItIsUnder)
     EXPECT_FLOAT_EQ(q.Style()->PaddingLeftPx(), 60);
     ById(*doc, "e").SetTag(u"div");
     EXPECT_FLOAT_EQ(q.Style()->PaddingLeftPx(), 20);
+}
+
+// Children with the same markup may take the rules an earlier sibling
+// matched; every rule that reads a child's place, content or state must
+// still answer for each child alone. Each child's declarations are
+// compared with a match of that child by itself, and the red children
+// with the ones the rules select.
+TEST(Cascade, SiblingsTakeTheirMatchedRulesOnlyWhereTheirOwnMatchAgrees)
+{
+    const struct {
+        const char* Name;
+        const char16_t* Css;
+        const char16_t* Html;
+        // Per <p> of #d: r for red.
+        const char* Red;
+    } cases[] = {
+        { "nth-child", u"p:nth-child(2) { color: red }", u"<p>x</p><p>x</p><p>x</p>", "-r-" },
+        { "first-child", u"p:first-child { color: red }", u"<p>x</p><p>x</p><p>x</p>", "r--" },
+        { "last-child of any", u"#d > *:last-child { color: red }", u"<p>x</p><p>x</p><p>x</p>", "--r" },
+        { "empty", u"p:empty { color: red }", u"<p>x</p><p></p><p>x</p>", "-r-" },
+        // A script is never matched: the children around it stay the last
+        // two that were.
+        { "adjacent", u"script + p { color: red }", u"<p>x</p><script></script><p>x</p><p>x</p>", "-r-" },
+        { "general", u"script ~ p { color: red }", u"<p>x</p><script></script><p>x</p><p>x</p>", "-rr" },
+        { "p + p", u"p + p { color: red }", u"<p>x</p><p>x</p><p>x</p>", "-rr" },
+        { "not", u"p:not(:first-child) { color: red }", u"<p>x</p><p>x</p>", "-r" },
+        { "has", u"p:has(b) { color: red }", u"<p>x</p><p><b>y</b></p>", "--" },
+        { "attribute", u"p[title=b] { color: red }", u"<p title=a>x</p><p title=b>x</p><p title=b>x</p>", "-rr" },
+        { "style attribute", u"", u"<p>x</p><p style='color: red'>x</p><p>x</p>", "-r-" },
+        { "class", u".c { color: red }", u"<p>x</p><p class=c>x</p><p class=c>x</p><p>x</p>", "-rr-" },
+        { "alike", u"p { color: red } #d p { margin: 1px }", u"<p>x</p><p>x</p><p>x</p>", "rrr" },
+    };
+    for (const auto& c : cases) {
+        auto doc = MakeDoc(u"<div id=d>" + plat::String(c.Html) + u"</div>", c.Css);
+        TElement& d = ById(*doc, "d");
+        std::vector<TElement*> ps;
+        for (TQzNode* n = d.GetNode(0); n; n = n->NextSibling())
+            if (TElement* e = ElementCast(n); e && !e->IsText() && e->Tag() == u"p")
+                ps.push_back(e);
+        ASSERT_EQ(ps.size(), std::strlen(c.Red)) << c.Name;
+        std::string red;
+        for (TElement* p : ps)
+            red += p->Style()->TextColor() == 0xFFFF0000u ? 'r' : '-';
+        EXPECT_EQ(red, c.Red) << c.Name;
+        for (size_t i = 0; i < ps.size(); ++i) {
+            const std::vector<PCSSValue> inPass = ps[i]->Style()->FProps;
+            ps[i]->StyleChanged(false);
+            ps[i]->CalcStyle(*doc->Styles);
+            EXPECT_EQ(ps[i]->Style()->FProps, inPass) << c.Name << " p " << i;
+        }
+    }
+    // Alike children share, children that differ do not.
+    EXPECT_GE(MakeDoc(u"<div><p>x</p><p>x</p><p>x</p></div>")->SiblingMatchCount, 2);
+    EXPECT_EQ(MakeDoc(u"<div><p class=a>x</p><p class=b>x</p><p title=t>x</p></div>")->SiblingMatchCount, 0);
+}
+
+// A child that took its rules from a sibling and then changes state or
+// class is matched anew, and so is each sibling after it that had taken
+// them: the others keep theirs.
+TEST(Cascade, ARestyleOfASiblingThatSharedLeavesTheOthersAsTheyWere)
+{
+    auto doc = MakeDoc(u"<div id=d><p>x</p><p>x</p><p>x</p></div>"
+                       u"<ul id=u><li>1</li><li>2</li><li>3</li><li>4</li></ul>",
+        u"p:hover { color: red } li.on { color: blue }");
+    const auto children = [&](const char* Id) {
+        std::vector<TElement*> v;
+        for (TQzNode* n = ById(*doc, Id).GetNode(0); n; n = n->NextSibling())
+            if (TElement* e = ElementCast(n); e && !e->IsText())
+                v.push_back(e);
+        return v;
+    };
+    const auto colors = [&](const char* Id, uint32_t Color) {
+        std::string s;
+        for (TElement* e : children(Id))
+            s += e->Style()->TextColor() == Color ? 'x' : '-';
+        return s;
+    };
+    EXPECT_GE(doc->SiblingMatchCount, 4);
+    TElement& b = *children("d")[1];
+    b.MouseEnter(0, 0, {});
+    doc->RecalcStyles();
+    EXPECT_EQ(colors("d", 0xFFFF0000u), "-x-");
+    b.MouseLeave(0, 0, {});
+    doc->RecalcStyles();
+    EXPECT_EQ(colors("d", 0xFFFF0000u), "---");
+
+    children("u")[2]->SetStyleClass(u"on");
+    EXPECT_TRUE(doc->CalcStyle(*doc->Styles));
+    EXPECT_EQ(colors("u", 0xFF0000FFu), "--x-");
+    doc->RecalcStyles();
+    EXPECT_EQ(colors("u", 0xFF0000FFu), "--x-");
 }
 
 } // namespace

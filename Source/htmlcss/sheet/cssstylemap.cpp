@@ -99,7 +99,7 @@ void TCSSBucket::Add(TCSSSelector* S)
         FItems = items;
         FCapacity = capacity;
     }
-    FItems[FCount++] = { S, TCSSAncestorFilter::KeysOf(*S) };
+    FItems[FCount++] = { S, TCSSAncestorFilter::KeysOf(*S), CSSSelectorReadsPlace(*S) };
 }
 
 void TCSSBucket::Delete(int Index)
@@ -255,6 +255,7 @@ TCSSStyleMap& Made(std::unique_ptr<TCSSStyleMap>& Map, bool PseudoKind = false)
 void TCSSStyleMaps::Clear()
 {
     ForEachMap(*this, [](TCSSStyleMap& m) { m.ClearBuckets(); });
+    ReadsPlace = false;
 }
 
 void TCSSStyleMaps::RemoveSection(const TCSSSection* Section)
@@ -262,8 +263,22 @@ void TCSSStyleMaps::RemoveSection(const TCSSSection* Section)
     ForEachMap(*this, [Section](TCSSStyleMap& m) { m.RemoveSection(Section); });
 }
 
+bool CSSSelectorReadsPlace(const TCSSSelector& S)
+{
+    if (S.Left && (S.Combinator == ccAdjacentSibling || S.Combinator == ccGeneralSibling))
+        return true;
+    if (!(S.PseudoClasses * CSSPlacePseudoClasses).Empty())
+        return true;
+    for (const auto& n : S.Nots())
+        if (!(n->PseudoClasses * CSSPlacePseudoClasses).Empty())
+            return true;
+    return false;
+}
+
 void TCSSStyleMaps::Add(TCSSSelector* S, const TQzObjectList* MergeRules)
 {
+    if (CSSSelectorReadsPlace(*S))
+        ReadsPlace = true;
     if (!S->Tag.empty())
         TagMap->Add(S->Tag, S, MergeRules && IsBareUniversal(*S), pcNone, MergeRules);
     else if (!S->ID.empty())

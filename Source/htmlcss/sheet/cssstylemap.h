@@ -32,6 +32,8 @@ public:
     // What the ancestors of an element must have for the selector at Index
     // to match it (TCSSAncestorFilter::KeysOf, found when it was filed).
     const TCSSAncestorKeys& AncestorKeys(int Index) const { return FItems[Index].Keys; }
+    // CSSSelectorReadsPlace of the selector at Index, found when it was filed.
+    bool ReadsPlace(int Index) const { return FItems[Index].ReadsPlace; }
     plat::StringView Key() const { return { reinterpret_cast<const char16_t*>(this + 1), FKeySize }; }
     int32_t Hash() const { return FHash; }
 
@@ -47,6 +49,7 @@ private:
     struct TItem {
         TCSSSelector* S = nullptr;
         TCSSAncestorKeys Keys;
+        bool ReadsPlace = false;
     };
     TItem* FItems;
     uint32_t FCount = 0;
@@ -137,6 +140,19 @@ private:
     std::vector<TSlot> FIndex;
 };
 
+// The states that tell siblings apart by their place among the children
+// or by their content, not by their markup. The names not known count
+// among them: ":has()" is one, and it reads what is around the element.
+inline constexpr TCSSPseudo CSSPlacePseudoClasses { pcFirstChild, pcLastChild, pcOnlyChild, pcNthChild, pcNthOfType,
+    pcFirstOfType, pcOnlyOfType, pcEmpty, pcRoot, pcUnknown };
+
+// Whether S can answer differently for two children of one parent that
+// have the same markup and the same other states: its rightmost compound
+// (or a negation in it) reads the child's place or content, or the chain
+// goes on over a sibling combinator. The compounds further left meet the
+// same ancestors for both.
+bool CSSSelectorReadsPlace(const TCSSSelector& S);
+
 // The five maps of one sheet part. TagMap always exists, the others are
 // made on first use.
 class TCSSStyleMaps {
@@ -151,6 +167,9 @@ public:
     std::unique_ptr<TCSSStyleMap> ClassMap;
     std::unique_ptr<TCSSStyleMap> AttrMap;
     std::unique_ptr<TCSSStyleMap> PseudoMap;
+    // Some selector filed reads places (CSSSelectorReadsPlace). Taking
+    // rules out leaves it set: it errs towards matching siblings alone.
+    bool ReadsPlace = false;
 
     void Clear();
     void RemoveSection(const TCSSSection* Section);

@@ -62,9 +62,21 @@ private:
     TCSSAncestorFilter FFilter;
 };
 
+// A selector that passes these tests for E passes them for every sibling
+// with E's markup: the same media, classes and ancestors.
+bool MayApply(const TCSSBucket& Bucket, int Index, size_t ClassCount, TLazyAncestors& Ancestors)
+{
+    const TCSSSelector* s = Bucket.Get(Index);
+    const TCSSSection* rule = s->Section;
+    return rule && !(rule->MediaSet && rule->MediaSet->Inactive) && ClassCount >= s->Classes.size()
+        && Ancestors.MayHold(Bucket.AncestorKeys(Index));
+}
+
 // Adds the compiled declarations of the selectors of Bucket that match E.
+// Place, when given, records each selector that reads E's place and may
+// apply to it (see TCSSStyleSheet::GetElementSelectors).
 void CollectBucket(const TCSSBucket* Bucket, const TCSSMatchNode& E, TCSSWeightList& WL, TCSSPseudo APseudo,
-    TLazyAncestors& Ancestors)
+    TLazyAncestors& Ancestors, TCSSPlaceRules* Place = nullptr)
 {
     if (!Bucket)
         return;
@@ -72,16 +84,20 @@ void CollectBucket(const TCSSBucket* Bucket, const TCSSMatchNode& E, TCSSWeightL
     for (int i = 0; i < Bucket->Count(); ++i) {
         const TCSSSelector* s = Bucket->Get(i);
         TCSSSection* rule = s->Section;
-        if (!rule || (rule->MediaSet && rule->MediaSet->Inactive) || classCount < s->Classes.size())
+        if (!MayApply(*Bucket, i, classCount, Ancestors))
             continue;
-        if (!Ancestors.MayHold(Bucket->AncestorKeys(i)) || !TCSSSelector::TestElement(E, *s, APseudo))
+        const bool matches = TCSSSelector::TestElement(E, *s, APseudo);
+        if (Place && Bucket->ReadsPlace(i))
+            Place->Add(s, matches);
+        if (!matches)
             continue;
         if (WL.MayHoldRule(rule))
             for (TCSSValue& v : rule->CompiledValues())
                 WL.Add(CSSEntryWeight(s->Weight, v.Important), s->Order, &v);
-        else
-            for (TCSSValue& v : rule->CompiledValues())
-                WL.AddUnlisted(CSSEntryWeight(s->Weight, v.Important), s->Order, &v);
+        else {
+            TCSSValues& values = rule->CompiledValues();
+            WL.AddUnlistedRule(s->Weight, s->Order, values.data(), values.size());
+        }
     }
 }
 
@@ -571,32 +587,64 @@ bool TCSSStyleSheet::SelectorsOfChangedMediaSets(std::vector<const TCSSSelector*
     return local;
 }
 
-void TCSSStyleSheet::GetElementSelectors(
-    const TCSSMatchNode& E, TCSSWeightList& WL, const TCSSStyleMaps& Map, TCSSPseudo APseudo) const
+void TCSSStyleSheet::GetElementSelectors(const TCSSMatchNode& E, TCSSWeightList& WL, const TCSSStyleMaps& Map,
+    TCSSPseudo APseudo, TCSSPlaceRules* Place) const
 {
     TLazyAncestors ancestors(E);
+    // Only a sheet with rules that read places pays for the records.
+    TCSSPlaceRules* place = Place && Map.ReadsPlace ? Place : nullptr;
     if (HasAttributes(E)) {
         if (Map.IdMap) {
             const plat::String& id = E.Id();
             if (!id.empty())
-                CollectBucket(Map.IdMap->FindBucket(id), E, WL, APseudo, ancestors);
+                CollectBucket(Map.IdMap->FindBucket(id), E, WL, APseudo, ancestors, place);
         }
         if (Map.ClassMap)
             for (const TCSSClassRec& c : E.ClassHashes())
-                CollectBucket(Map.ClassMap->FindBucket(c.hash, c.s), E, WL, APseudo, ancestors);
+                CollectBucket(Map.ClassMap->FindBucket(c.hash, c.s), E, WL, APseudo, ancestors, place);
         if (Map.AttrMap)
             for (int i = 0; i < Map.AttrMap->BucketCount(); ++i)
-                CollectBucket(Map.AttrMap->Bucket(i), E, WL, APseudo, ancestors);
+                CollectBucket(Map.AttrMap->Bucket(i), E, WL, APseudo, ancestors, place);
     }
-    CollectBucket(Map.TagMap->FindBucket(E.TagHash(), E.Tag()), E, WL, APseudo, ancestors);
-    CollectBucket(Map.TagMap->FindBucket(u"*"), E, WL, APseudo, ancestors);
+    CollectBucket(Map.TagMap->FindBucket(E.TagHash(), E.Tag()), E, WL, APseudo, ancestors, place);
+    CollectBucket(Map.TagMap->FindBucket(u"*"), E, WL, APseudo, ancestors, place);
     if (Map.PseudoMap) {
         const TCSSPseudo state = E.CurrentPC() + APseudo + TCSSPseudo { pcNthChild, pcNthOfType };
         if (!(state * Map.PseudoMap->PseudoUnion).Empty())
             for (const TPseudoMapRec& r : Map.PseudoMap->PseudoBuckets)
                 if (state.Contains(r.PseudoClass))
-                    CollectBucket(r.Bucket, E, WL, APseudo, ancestors);
+                    CollectBucket(r.Bucket, E, WL, APseudo, ancestors, place);
+        // A sibling in a place state E is not in looks up that state's
+        // bucket: its rules that may apply do not match E.
+        const size_t classCount = E.ClassHashes().size();
+        for (const TPseudoMapRec& r : Map.PseudoMap->PseudoBuckets) {
+            if (!place || place->Overflow)
+                break;
+            if (state.Contains(r.PseudoClass) || !CSSPlacePseudoClasses.Contains(r.PseudoClass))
+                continue;
+            for (int i = 0; i < r.Bucket->Count(); ++i)
+                if (MayApply(*r.Bucket, i, classCount, ancestors))
+                    place->Add(r.Bucket->Get(i), false);
+        }
     }
+}
+
+void TCSSPlaceRules::Add(const TCSSSelector* Selector, bool Matched)
+{
+    if (Rules.size() == kMax)
+        Overflow = true;
+    else
+        Rules.push_back({ Selector, Matched });
+}
+
+bool TCSSPlaceRules::Agree(const TCSSMatchNode& E) const
+{
+    if (Overflow)
+        return false;
+    for (const TRule& r : Rules)
+        if (TCSSSelector::TestElement(E, *r.Selector, {}) != r.Matched)
+            return false;
+    return true;
 }
 
 void TCSSStyleSheet::GetAllSelectors(TCSSWeightList& WL) const

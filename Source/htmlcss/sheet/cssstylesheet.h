@@ -51,6 +51,35 @@ public:
 using TCSSCustomFonts = TQzTypedObjectDictionary<TCSSCustomFont, &TCSSCustomFont::Family>;
 using TCSSVariables = TQzTypedObjectDictionary<TCSSVariable, &TCSSVariable::Name>;
 
+// The rules of a match of an element's ordinary rules that read its place
+// among its siblings or its content (":first-child", ":nth-child",
+// ":empty", a "+" or "~" after it: CSSSelectorReadsPlace) and may apply to
+// it, with their answers for it. Every other rule answers alike for the
+// children of the same parent with the same element name, attributes and
+// states apart from their place, since their media, classes and ancestors
+// are the same; so such a child whose place rules agree matches the very
+// declarations the element matched.
+struct TCSSPlaceRules {
+    struct TRule {
+        const TCSSSelector* Selector;
+        bool Matched;
+    };
+    // More place rules than are worth testing again: a match that is not
+    // lent to siblings.
+    static constexpr size_t kMax = 16;
+    std::vector<TRule> Rules;
+    bool Overflow = false;
+
+    void Clear()
+    {
+        Rules.clear();
+        Overflow = false;
+    }
+    void Add(const TCSSSelector* Selector, bool Matched);
+    // E (such a child) gets the same answer from each rule.
+    bool Agree(const TCSSMatchNode& E) const;
+};
+
 class TCSSStyleSheet : public plat::TObject {
 public:
     TCSSStyleSheet();
@@ -150,9 +179,12 @@ public:
     bool SelectorsOfChangedMediaSets(std::vector<const TCSSSelector*>& List) const;
 
     // The compiled declarations of Map's rules that match E (for the
-    // pseudo-element bits APseudo) into WL.
-    void GetElementSelectors(
-        const TCSSMatchNode& E, TCSSWeightList& WL, const TCSSStyleMaps& Map, TCSSPseudo APseudo = {}) const;
+    // pseudo-element bits APseudo) into WL. Place, when given, gets the
+    // rules that decide whether they are the answer for another child of
+    // E's parent with E's element name, attributes and states apart from
+    // its place (see TCSSPlaceRules).
+    void GetElementSelectors(const TCSSMatchNode& E, TCSSWeightList& WL, const TCSSStyleMaps& Map,
+        TCSSPseudo APseudo = {}, TCSSPlaceRules* Place = nullptr) const;
     void GetElementSelectors(const TCSSMatchNode& E, TCSSWeightList& WL) const { GetElementSelectors(E, WL, Main, {}); }
     // The declarations of the universal rule of Main (an element's own
     // sheet holds one merged universal rule).

@@ -19,6 +19,17 @@ void TCSSWeightList::Clear()
     FUnknownRules = false;
 }
 
+void TCSSWeightList::AssignItems(const TIDItem* Items, int Count)
+{
+    Clear();
+    if (Count > FCapacity)
+        SetCapacity(Count);
+    std::copy(Items, Items + Count, FList);
+    FCount = Count;
+    // Its rules are not known to MayHoldRule.
+    FUnknownRules = true;
+}
+
 bool TCSSWeightList::MayHoldRule(const TCSSSection* Rule)
 {
     if (FUnknownRules || !Rule || FRules.size() >= kRules
@@ -55,6 +66,26 @@ void TCSSWeightList::AddUnlisted(uint32_t Weight, uint32_t Order, PCSSValue Valu
     InsertItem(pos, int32_t(Weight));
     FList[pos].FObject = static_cast<void*>(Value);
     FList[pos].FTag = Order;
+}
+
+void TCSSWeightList::AddUnlistedRule(uint32_t SelectorWeight, uint32_t Order, TCSSValue* Values, size_t Count)
+{
+    for (size_t i = 0; i < Count;) {
+        const bool important = Values[i].Important;
+        size_t j = i + 1;
+        while (j < Count && Values[j].Important == important)
+            ++j;
+        const uint32_t weight = CSSEntryWeight(SelectorWeight, important);
+        const int n = int(j - i);
+        const int pos = UpperBound(weight, Order);
+        if (FCount + n > FCapacity)
+            SetCapacity(std::max(FCount + n, FCapacity + std::max(16, FCapacity / 4)));
+        std::move_backward(FList + pos, FList + FCount, FList + FCount + n);
+        for (int k = 0; k < n; ++k)
+            FList[pos + k] = TIDItem { int32_t(weight), static_cast<void*>(&Values[i + size_t(k)]), Order };
+        FCount += n;
+        i = j;
+    }
 }
 
 void TCSSWeightList::Add(uint32_t Weight, uint32_t Order, PCSSValue Value)

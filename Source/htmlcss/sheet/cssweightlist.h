@@ -63,7 +63,15 @@ public:
     // Add for a declaration that cannot be listed yet (its rule was new to
     // MayHoldRule): no search for it among the entries of its weight.
     void AddUnlisted(uint32_t Weight, uint32_t Order, PCSSValue Value);
+    // AddUnlisted for each of the Count declarations of a rule at Values,
+    // weighed by CSSEntryWeight(SelectorWeight, its importance): the same
+    // places, with one search and one move for each run of declarations
+    // of equal importance.
+    void AddUnlistedRule(uint32_t SelectorWeight, uint32_t Order, TCSSValue* Values, size_t Count);
     void Clear() override;
+    // This list made the entries Items of another list, as that list's Add
+    // and AddUnlisted left them.
+    void AssignItems(const TIDItem* Items, int Count);
 
     uint32_t Weight(int Index) const { return uint32_t(Get(Index)); }
     uint32_t Order(int Index) const { return FList[CheckedIndex(Index)].FTag; }

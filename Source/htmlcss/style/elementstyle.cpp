@@ -420,19 +420,72 @@ bool TBaseElementStyle::SubstituteVariables(std::span<const TCSSToken> Tokens, T
     return Substitute(Tokens, Out, [this](plat::StringView Name) { return CustomProperty(Name); });
 }
 
+namespace {
+
+// The custom properties last computed on this thread from declarations of
+// their own, and what they were computed from: the inherited properties
+// and the element's custom declarations in order. The properties follow
+// from nothing else, so the next element with the same inputs (a sibling
+// that matched the same rules, as every item of a list whose rule sets a
+// custom property does) takes the same object instead of copying every
+// inherited property again. The declarations' token arrays are held: while
+// they are, a declaration at the same address with the same run and name
+// is the same declaration.
+struct TCustomAnswer {
+    std::shared_ptr<const TCSSCustomProperties> Inherited;
+    std::vector<std::pair<PCSSValue, TCSSValueTokens>> Declared;
+    std::shared_ptr<const TCSSCustomProperties> Answer;
+
+    bool Matches(const std::shared_ptr<const TCSSCustomProperties>& AInherited,
+        std::span<const PCSSValue> Custom) const
+    {
+        if (!Answer || Inherited != AInherited || Declared.size() != Custom.size())
+            return false;
+        for (size_t i = 0; i < Custom.size(); ++i) {
+            const auto& [v, tokens] = Declared[i];
+            const TCSSValue& c = *Custom[i];
+            if (v != &c || tokens.Store() != c.Tokens.Store() || tokens.First() != c.Tokens.First()
+                || tokens.size() != c.Tokens.size() || v->NameText() != c.NameText())
+                return false;
+        }
+        return true;
+    }
+};
+
+TCustomAnswer& LastCustomAnswer()
+{
+    thread_local TCustomAnswer answer;
+    return answer;
+}
+
+} // namespace
+
 void TBaseElementStyle::ComputeCustomProperties(std::span<const PCSSValue> WL)
 {
     const TBaseElementStyle* parent = ParentStyle();
     CustomProperties = parent ? parent->CustomProperties : nullptr;
+    thread_local std::vector<PCSSValue> custom;
+    custom.clear();
+    for (const PCSSValue V : WL)
+        if (V->IsCustomProperty())
+            custom.push_back(V);
+    if (custom.empty())
+        return;
+    TCustomAnswer& last = LastCustomAnswer();
+    if (last.Matches(CustomProperties, custom)) {
+        CustomProperties = last.Answer;
+        return;
+    }
+    last.Answer.reset();
+    last.Inherited = CustomProperties;
+    last.Declared.clear();
+    for (const PCSSValue V : custom)
+        last.Declared.emplace_back(V, V->Tokens);
     // The winning declaration of each name: the list ascends, so the last
     // one of a name wins.
     std::unordered_map<plat::String, PCSSValue> own;
-    for (const PCSSValue V : WL) {
-        if (V->IsCustomProperty())
-            own[plat::String(V->NameText())] = V;
-    }
-    if (own.empty())
-        return;
+    for (const PCSSValue V : custom)
+        own[plat::String(V->NameText())] = V;
     auto computed = std::make_shared<TCSSCustomProperties>();
     if (CustomProperties)
         *computed = *CustomProperties;
@@ -490,6 +543,7 @@ void TBaseElementStyle::ComputeCustomProperties(std::span<const PCSSValue> WL)
     for (const auto& [name, V] : own)
         compute(name, *V);
     CustomProperties = std::move(computed);
+    last.Answer = CustomProperties;
 }
 
 bool TBaseElementStyle::SubstituteMatched(std::span<const PCSSValue> WL, std::vector<PCSSValue>& Values)

@@ -848,6 +848,9 @@ public:
     // How many element styles the style passes computed (the elements they
     // skipped as current not counted), for hosts and measurements.
     int64_t StyledElementCount = 0;
+    // How many of them took the matched rules of an earlier sibling with
+    // the same markup instead of matching the sheets.
+    int64_t SiblingMatchCount = 0;
 
     // ---- Events ----
 

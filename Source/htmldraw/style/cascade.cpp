@@ -4,7 +4,9 @@
 // positioning facts, change detection and transitions.
 
 #include <algorithm>
+#include <deque>
 #include <memory>
+#include <vector>
 
 #include "htmlani/animation.h"
 #include "htmlcss/sheet/cssdefaultsheet.h"
@@ -14,6 +16,8 @@
 #include "htmldraw/style/cascade_p.h"
 #include "htmldraw/style/elementstyle.h"
 #include "htmldraw/style/selfstyles.h"
+#include "htmlpars/tree/attributes.h"
+#include "htmlpars/tree/treeedits.h"
 
 namespace qz {
 
@@ -109,6 +113,108 @@ bool RestyleStaysOwn(TElement& E, const TElementStyle& S)
     return true;
 }
 
+// The matched rules of the last child a CalcChildStyles loop matched, for
+// the children after it: a child with the same markup, parent and states
+// (its place apart) matches the same rules when the rules that read places
+// answer for it as they did for the other (TCSSPlaceRules). On long pages
+// of repeated rows and items a good part of the elements find theirs here.
+struct TSiblingMatch {
+    // The child the loop styles now; only its MatchRules uses the record.
+    const TElement* Next = nullptr;
+    // The child whose rules Items holds; nil when none may be shared.
+    const TElement* Prev = nullptr;
+    const TCSSStyleSheet* Defaults = nullptr;
+    const TCSSStyleSheet* Styles = nullptr;
+    uint32_t States = 0;
+    // No tree changed since: Prev's markup is what it was matched with.
+    uint64_t Edits = 0;
+    std::vector<TIDItem> Items;
+    TCSSPlaceRules Place;
+};
+
+// One record per depth of nested CalcChildStyles loops on this thread
+// (a deque: records stay in place as it grows), made on first use; the
+// depth; and the record of the loop whose child is being styled.
+std::deque<TSiblingMatch>& SiblingMatches()
+{
+    thread_local std::deque<TSiblingMatch> records;
+    return records;
+}
+thread_local size_t SiblingDepth = 0;
+thread_local TSiblingMatch* CurrentSiblingMatch = nullptr;
+
+// The record of a loop over children, for a parent with two or more: a
+// single child has no sibling to take rules from, and the loop's child
+// never finds an outer loop's record naming it.
+class TSiblingLoop {
+public:
+    explicit TSiblingLoop(bool Siblings)
+        : FOuter(CurrentSiblingMatch)
+    {
+        if (!Siblings)
+            return;
+        std::deque<TSiblingMatch>& records = SiblingMatches();
+        if (records.size() == SiblingDepth)
+            records.emplace_back();
+        FOwn = &records[SiblingDepth++];
+        FOwn->Next = FOwn->Prev = nullptr;
+    }
+    ~TSiblingLoop()
+    {
+        if (FOwn) {
+            FOwn->Next = FOwn->Prev = nullptr;
+            --SiblingDepth;
+        }
+        CurrentSiblingMatch = FOuter;
+    }
+    TSiblingLoop(const TSiblingLoop&) = delete;
+    TSiblingLoop& operator=(const TSiblingLoop&) = delete;
+    void Styling(const TElement* Child)
+    {
+        if (FOwn) {
+            FOwn->Next = Child;
+            CurrentSiblingMatch = FOwn;
+        }
+    }
+
+private:
+    TSiblingMatch* FOuter;
+    TSiblingMatch* FOwn = nullptr;
+};
+
+bool SameAttributes(const TQzAttributes* A, const TQzAttributes* B)
+{
+    const int n = A ? A->Count() : 0;
+    if (n != (B ? B->Count() : 0))
+        return false;
+    if (n == 0)
+        return true;
+    if (A->CaseSensitive() != B->CaseSensitive())
+        return false;
+    for (int i = 0; i < n; ++i)
+        if (A->GetName(i) != B->GetName(i) || A->GetValue(i) != B->GetValue(i))
+            return false;
+    return true;
+}
+
+// What selectors read of an element apart from its place and states.
+bool SameMarkup(const TElement& A, const TElement& B)
+{
+    return A.TagHash() == B.TagHash() && A.Tag() == B.Tag() && A.ClassHashes() == B.ClassHashes()
+        && SameAttributes(A.Attributes(), B.Attributes());
+}
+
+// The next sibling that is an element (texts have no tag) has E's markup:
+// only then is E's match worth keeping for it.
+bool NextHasSameMarkup(const TElement& E)
+{
+    const TQzNode* n = E.NextSibling();
+    while (n && n->Tag().empty())
+        n = n->NextSibling();
+    const TElement* e = n && n->TagHash() == E.TagHash() ? ElementCast(const_cast<TQzNode*>(n)) : nullptr;
+    return e && SameMarkup(E, *e);
+}
+
 bool IsOutOfFlowPosition(TElementPosition P)
 {
     return P == epAbsolute || P == epFixed || P == epRunning;
@@ -191,10 +297,12 @@ void TElement::StructuralPseudoClasses(TElementStyle& S)
     if (first && last)
         S.CurrentPC |= PCBit(pcOnlyChild);
     S.CurrentPC |= PCBit(pcOnlyOfType);
+    // The hash first: most siblings differ in tag, and texts have none.
+    const int32_t hash = TagHash();
     for (TQzNode* c = parent->GetNode(0); c; c = c->NextSibling()) {
         if (c == this)
             S.CurrentPC |= PCBit(pcFirstOfType);
-        else if (c->Tag() == Tag()) {
+        else if (c->TagHash() == hash && c->Tag() == Tag()) {
             S.CurrentPC &= ~PCBit(pcOnlyOfType);
             break;
         }
@@ -407,8 +515,35 @@ void TElement::MatchRules(TElementStyle& S, TCSSStyleSheet& Styles, TCascadeList
     Lists.Main->Clear();
     Lists.UseBefore = (Styles.Before || defaults.Before) && PseudoClasses.Contains(pcBefore);
     Lists.UseAfter = (Styles.After || defaults.After) && PseudoClasses.Contains(pcAfter);
-    defaults.GetElementSelectors(*this, *Lists.Main, defaults.Main, {});
-    Styles.GetElementSelectors(*this, *Lists.Main, Styles.Main, {});
+    TSiblingMatch* sibling = CurrentSiblingMatch && CurrentSiblingMatch->Next == this ? CurrentSiblingMatch : nullptr;
+    const uint32_t states = S.CurrentPC & ~kStructuralPCs;
+    if (sibling && sibling->Prev && sibling->Defaults == &defaults && sibling->Styles == &Styles
+        && sibling->States == states && sibling->Edits == TreeEditCount() && SameMarkup(*sibling->Prev, *this)
+        && sibling->Place.Agree(*this)) {
+        Lists.Main->AssignItems(sibling->Items.data(), int(sibling->Items.size()));
+        if (Document)
+            ++Document->SiblingMatchCount;
+    } else {
+        // A match is kept for the next sibling alone: a sibling further on
+        // finds it only through siblings that took it.
+        TCSSPlaceRules* place = nullptr;
+        if (sibling && NextHasSameMarkup(*this)) {
+            place = &sibling->Place;
+            place->Clear();
+        }
+        defaults.GetElementSelectors(*this, *Lists.Main, defaults.Main, {}, place);
+        Styles.GetElementSelectors(*this, *Lists.Main, Styles.Main, {}, place);
+        if (sibling) {
+            sibling->Prev = place && !place->Overflow ? this : nullptr;
+            if (sibling->Prev) {
+                sibling->Defaults = &defaults;
+                sibling->Styles = &Styles;
+                sibling->States = states;
+                sibling->Edits = TreeEditCount();
+                sibling->Items.assign(Lists.Main->List(), Lists.Main->List() + Lists.Main->Count());
+            }
+        }
+    }
     if (SelfStyleSheet)
         SelfStyleSheet->GetAllSelectors(*Lists.Main);
     // The animation thread steps the style's CSS animation: loading the
@@ -482,9 +617,12 @@ void TElement::MarkOutOfFlowAncestors(TElementStyle& S)
 bool TElement::CalcChildStyles(TCSSStyleSheet& Styles)
 {
     bool R = false;
+    TSiblingLoop loop(Count() > 1);
     for (TQzNode* n = Count() > 0 ? GetNode(0) : nullptr; n; n = n->NextSibling())
-        if (TElement* c = ElementCast(n))
+        if (TElement* c = ElementCast(n)) {
+            loop.Styling(c);
             R = c->CalcStyle(Styles) || R;
+        }
     return R;
 }
 
