@@ -12,6 +12,7 @@
 #include "htmldraw/element/flow.h"
 #include "htmldraw/element/lineblocks.h"
 #include "htmldraw/element/textelement.h"
+#include "htmldraw/layout/layoutbound.h"
 #include "htmldraw/layout/layoutkinds.h"
 #include "htmldraw/layout/linelayout_p.h"
 #include "qzcanvas/text/hyphenation.h"
@@ -175,6 +176,14 @@ private:
     // The walk returns at once: nothing more goes on this page.
     bool Stopped = false;
 
+    // A view's bound in flow coordinates (kNoBound: none), and the block
+    // found to paint above its line, until the walk has placed it.
+    float BoundY = layout::kNoBound;
+    TQzLineBlock* ReachingUp = nullptr;
+    // The lines from Next on are left out: the line just placed, from
+    // Placed, ends below the bound, and nothing after it paints above.
+    bool StopsAtBound(TQzLineBlock* Placed, TQzLineBlock* Next);
+
     bool Wraps() const { return WS == wsNormal || WS == wsPreLine || WS == wsPreWrap; }
     bool Collapses() const { return WS == wsNormal || WS == wsNowrap || WS == wsPreLine; }
     bool CanWrapHere() const { return Wraps() && (BreakPoint || SplitCand); }
@@ -253,12 +262,34 @@ void TLineWalk::Reset()
     F.ContentWidth = F.TextIndent;
     Doc = Owner->Document;
     Paged = Doc && Doc->Paged;
+    if (!Paged)
+        BoundY = layout::FlowBound(*Owner);
     if (Paged) {
         PageHadContent = ContentBeforeLine = Doc->PageHasContent;
         OwnerTop = Owner->SurfaceTop() + Owner->InnerRect().Top;
         DrawnAtStart = Owner->Flags.Contains(efCompletelyDrawn);
         UpdatePageLimit();
     }
+}
+
+bool TLineWalk::StopsAtBound(TQzLineBlock* Placed, TQzLineBlock* Next)
+{
+    const TQzLineInfo& line = F.Lines[size_t(F.Line)];
+    if (line.Y + line.Height < BoundY)
+        return false;
+    if (ReachingUp) {
+        for (TQzLineBlock* b = Placed; b && ReachingUp; b = b == Cur ? nullptr : b->NextBlock())
+            if (b == ReachingUp)
+                ReachingUp = nullptr;
+        if (ReachingUp)
+            return false;
+    }
+    ReachingUp = layout::FirstBlockReachingUp(F, Next);
+    if (ReachingUp)
+        return false;
+    F.BoundEnd = Next;
+    Doc->NoteLayoutBounded();
+    return true;
 }
 
 void TLineWalk::UpdatePageLimit()
@@ -864,6 +895,7 @@ bool TLineWalk::Run()
     while (start && start != F.LastBlock && start->Has(trfHidden))
         start = start->NextBlock();
     F.FirstBlocktoPrint = start;
+    F.BoundEnd = nullptr;
     if (OS && OS->Display() == dsFlex && !paged)
         return F.CalcFlexLines();
     Reset();
@@ -910,6 +942,8 @@ bool TLineWalk::Run()
         if (Paged && PageEndsAfterLine())
             break;
         if (Cur == F.LastBlock || !Cur->NextBlock())
+            break;
+        if (BoundY != layout::kNoBound && StopsAtBound(LineStart, Cur->NextBlock()))
             break;
         LineStart = Cur->NextBlock();
         F.CurX = 0;

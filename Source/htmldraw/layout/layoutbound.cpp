@@ -1,0 +1,219 @@
+// Leaving out what lies below a view of fixed height: which flows may stop
+// early, and which content left out could still paint into the view.
+
+#include "htmldraw/layout/layoutbound.h"
+
+#include "htmldraw/document/document.h"
+#include "htmldraw/element/flow.h"
+#include "htmldraw/element/lineblocks.h"
+#include "htmldraw/layout/layoutkinds.h"
+#include "htmlcss/value/transform.h"
+
+namespace qz::layout {
+
+namespace {
+
+bool Set(TMeasure M)
+{
+    return !M.GetAuto();
+}
+
+// A length that may depend on the height of what holds it.
+bool HeightRelative(const TMeasure& M)
+{
+    return !M.GetAuto() && (M.FMUnit == muPercent || M.Calc);
+}
+
+bool Offset(TBaseElementStyle& S, int PropID)
+{
+    return S.Present(PropID) && Set(PropID == cspTop ? S.Top() : S.Bottom());
+}
+
+bool NegativeOrComputed(const TMeasure& M)
+{
+    return !M.GetAuto() && (M.Calc || M.FValue < 0);
+}
+
+// "transform: none" draws the box where it is.
+bool Transformed(TBaseElementStyle& S)
+{
+    if (!S.HasTransform())
+        return false;
+    TTransform t;
+    S.GetTransform(t, true);
+    for (const TTransformItem& i : t.Items)
+        if (i.TransformType != ttNone)
+            return true;
+    return false;
+}
+
+bool Inside(TElement* E, TElement* Root)
+{
+    for (; E; E = E->Parent())
+        if (E == Root)
+            return true;
+    return false;
+}
+
+// E, left out below the line that Root's block starts, may paint above
+// that line.
+bool ReachesUp(TElement& E, TElement& Root)
+{
+    TBaseElementStyle* s = E.BaseStyle();
+    if (!s)
+        return false;
+    if (E.Flags.Contains(efVertical) || Transformed(*s))
+        return true;
+    if (s->GeneralProps.Contains(cgMargin) && (NegativeOrComputed(s->MarginTop()) || NegativeOrComputed(s->MarginBottom())))
+        return true;
+    switch (s->Position()) {
+    case epStatic: break;
+    case epRelative:
+        if (Offset(*s, cspTop) || Offset(*s, cspBottom))
+            return true;
+        break;
+    case epAbsolute: {
+        // Placed from the top of a box that is left out too, or where it
+        // would be in the flow: never above Root's line.
+        const bool top = Offset(*s, cspTop), bottom = Offset(*s, cspBottom);
+        if (bottom && !top)
+            return true;
+        if (top && (s->Top().Calc || s->Top().FValue < 0))
+            return true;
+        if (top && !Inside(AbsoluteContainingBox(&E), &Root))
+            return true;
+        break;
+    }
+    default: return true;
+    }
+    return BoxShadowReach(*s) > kBoundSlack || TextShadowReach(*s) > kBoundSlack || OutlineReach(*s) > kBoundSlack;
+}
+
+bool SubtreeReachesUp(TElement& Root)
+{
+    const auto generated = [&](TElement& E) {
+        for (TStyledHTMLNode* g : { E.Before.get(), E.After.get() })
+            if (TElement* x = ElementCast(g); x && ReachesUp(*x, Root))
+                return true;
+        return false;
+    };
+    if (ReachesUp(Root, Root) || generated(Root))
+        return true;
+    bool found = false;
+    WalkBelow(&Root, [&](TQzNode* N) {
+        TElement* e = ElementCast(N);
+        TBaseElementStyle* s = e ? e->BaseStyle() : nullptr;
+        if (!e || !s)
+            return TQzWalkStep::Skip;
+        if (e->IsText()) {
+            found = TextShadowReach(*s) > kBoundSlack;
+            return found ? TQzWalkStep::Stop : TQzWalkStep::Skip;
+        }
+        if (s->Display() == dsNone)
+            return TQzWalkStep::Skip;
+        found = ReachesUp(*e, Root) || generated(*e);
+        return found ? TQzWalkStep::Stop : TQzWalkStep::Descend;
+    });
+    return found;
+}
+
+// Boxes whose size or painting follows their whole content.
+bool HoldsBound(TElement& E)
+{
+    if (&E == E.Document)
+        return E.ColumnCount() <= 1 && !E.Flags.Contains(efVertical);
+    TBaseElementStyle* s = E.BaseStyle();
+    if (!s || E.IsReplacedElement() || E.Flags.Contains(efVertical))
+        return false;
+    if (!OneOf(s->Display(), { dsBlock, dsListItem, dsFlowRoot }))
+        return false;
+    if (s->Position() == epRelative ? Offset(*s, cspTop) || Offset(*s, cspBottom) : s->Position() != epStatic)
+        return false;
+    if (s->Float() != fNone || Transformed(*s) || E.ColumnCount() > 1)
+        return false;
+    // A scrolling box sized by its content shows its bars only at its
+    // bottom, below the bound; one of a set height scrolls the content
+    // left out.
+    const auto sized = [&](int PropID) { return s->Present(PropID) && Set(PropID == cspHeight ? s->Height() : s->MaxHeight()); };
+    for (TElementOverflow o : { s->OverflowX(), s->OverflowY() })
+        if ((o == eoScroll || o == eoAuto) && (sized(cspHeight) || sized(cspMaxHeight)))
+            return false;
+    if (s->GeneralProps.Contains(cgBackground)) {
+        TElementBackground& b = s->Background();
+        if (!b.Url.empty() || !b.Gradient.Stops.empty())
+            return false;
+    }
+    return s->MaxBorderRadius() == 0;
+}
+
+} // namespace
+
+bool BoundKeepsPositionedBoxes(TQzDocument& Doc)
+{
+    if (!Doc.Flags.Contains(efHasOutOfFlowElements))
+        return true;
+    bool keeps = true;
+    WalkBelow(&Doc, [&](TQzNode* N) {
+        TElement* e = ElementCast(N);
+        TBaseElementStyle* s = e ? e->BaseStyle() : nullptr;
+        if (!e || e->IsText() || !s || s->Display() == dsNone)
+            return TQzWalkStep::Skip;
+        if (s->Position() == epAbsolute || s->Position() == epRelative) {
+            const bool top = Offset(*s, cspTop);
+            if ((Offset(*s, cspBottom) && !top) || (top && HeightRelative(s->Top()))
+                || (s->Position() == epAbsolute && s->Present(cspHeight) && HeightRelative(s->Height()))) {
+                keeps = false;
+                return TQzWalkStep::Stop;
+            }
+        }
+        return e->Flags.Contains(efHasOutOfFlowElements) ? TQzWalkStep::Descend : TQzWalkStep::Skip;
+    });
+    return keeps;
+}
+
+float FlowBound(TElement& Owner)
+{
+    TQzDocument* doc = Owner.Document;
+    if (!doc || doc->ActiveLayoutBound() <= 0)
+        return kNoBound;
+    for (TElement* e = &Owner;;) {
+        if (!HoldsBound(*e))
+            return kNoBound;
+        TElement* c = ElementCast(e->FContainer);
+        if (e == doc || !c || c == e)
+            break;
+        e = c;
+    }
+    return doc->ActiveLayoutBound() + kBoundSlack - (Owner.SurfaceTop() + Owner.InnerRect().Top);
+}
+
+TQzLineBlock* FirstBlockReachingUp(TFlow& F, TQzLineBlock* From)
+{
+    TElement* last = nullptr;
+    for (TQzLineBlock* b = From; b; b = b == F.LastBlock ? nullptr : b->NextBlock()) {
+        TElement* e = b->E;
+        if (!e || e == last)
+            continue;
+        last = e;
+        TBaseElementStyle* s = e->BaseStyle();
+        if (!s)
+            continue;
+        if (b->IsText()) {
+            if (TextShadowReach(*s) > kBoundSlack)
+                return b;
+        } else if (b->IsInlineMarker()) {
+            // An inline box: what it holds follows in this flow.
+            if (ReachesUp(*e, *e))
+                return b;
+        } else if (b->Has(TQzTextRunFlag::trfOutofFlow) && s->Position() == epAbsolute) {
+            // Held by a box outside what is left out, or by an inline box
+            // that started above: only where the flow would have it.
+            if (Offset(*s, cspTop) || Offset(*s, cspBottom) || SubtreeReachesUp(*e))
+                return b;
+        } else if (SubtreeReachesUp(*e))
+            return b;
+    }
+    return nullptr;
+}
+
+} // namespace qz::layout

@@ -1,0 +1,45 @@
+#pragma once
+// A layout for a view of fixed height may stop laying out a flow's lines
+// once they are wholly below the view, where what it leaves out can be
+// shown never to paint into the view (internal to the layout files).
+
+#include <limits>
+
+namespace qz {
+class TElement;
+class TFlow;
+class TQzDocument;
+class TQzLineBlock;
+}
+
+namespace qz::layout {
+
+inline constexpr float kNoBound = std::numeric_limits<float>::infinity();
+
+// What the view may still show below its bottom edge: glyphs above their
+// line box (a tight line-height), shadows and outlines of the first boxes
+// left out. A box that paints further than this above itself is never left
+// out.
+inline constexpr float kBoundSlack = 256;
+
+// True when no box out of the flow is placed by the height of its
+// containing box (a bottom offset, a percentage top or height): a layout
+// that leaves out the end of a flow shortens every box around it, and
+// such a box would move.
+bool BoundKeepsPositionedBoxes(TQzDocument& Doc);
+
+// The bound in Owner's flow coordinates for this layout: the lines of its
+// flow that start below it may be left out. kNoBound when the layout has
+// no bound, or when Owner or a box around it sizes or paints from its
+// whole content (tables, flex boxes, columns, floats, scrolling boxes,
+// backgrounds with images, rounded corners, offsets, transforms, vertical
+// writing).
+float FlowBound(TElement& Owner);
+
+// The first block from From to the flow's end whose box or content may
+// paint above the top of From's line: offsets, negative margins,
+// transforms, fixed boxes, boxes placed from a containing box outside,
+// shadows and outlines reaching further than the slack. Nil: none.
+TQzLineBlock* FirstBlockReachingUp(TFlow& F, TQzLineBlock* From);
+
+} // namespace qz::layout
