@@ -237,9 +237,12 @@ TEST(RenderView, WhatLiesBelowTheViewIsLeftOutOnlyWhereItCannotShow)
         plat::String html = u"<html><body style='margin:0;font:20px/24px QzBox";
         html += gradient ? u";background:linear-gradient(#ffffff,#000000)'>" : u"'>";
         html += c.Head;
-        html += u"<div style='height:900px'></div>";
+        // In a box of its own, so that the tail follows a box that could
+        // end early.
+        html += u"<div><div style='height:900px'></div>";
         for (int i = 0; i < 30; ++i)
             html += line;
+        html += u"</div>";
         html += c.Tail;
         html += u"</body></html>";
         const TDrawnView bounded = DrawView(html, W, H, true), whole = DrawView(html, W, H, false);
@@ -247,8 +250,9 @@ TEST(RenderView, WhatLiesBelowTheViewIsLeftOutOnlyWhereItCannotShow)
         EXPECT_FALSE(whole.Bounded) << c.Name;
         EXPECT_EQ(DifferentPixels(bounded.Picture, whole.Picture), 0) << c.Name;
         EXPECT_EQ(bounded.DocumentHeight, whole.DocumentHeight) << c.Name;
-        if (c.Colour)
+        if (c.Colour) {
             EXPECT_EQ(OnWhite(bounded.Picture, c.X, c.Y), c.Colour) << c.Name;
+        }
     }
 #undef TALL
 }

@@ -405,6 +405,9 @@ public:
     // its note that a flow stopped there.
     float ActiveLayoutBound() const { return FActiveBound; }
     void NoteLayoutBounded() { FLayoutBounded = true; }
+    // Whether what follows a block in its flow may paint above it, as the
+    // bounded layout running found (emptied for each layout).
+    std::unordered_map<const TQzLineBlock*, bool> FollowingReachesUp;
     // CalcSize with the scene's viewport; the cached picture is stale.
     void Recalc();
     // The CalcSize calls that laid out again only the blocks of edited

@@ -369,8 +369,13 @@ void TQzDocument::CalcSize(const plat::TRect& AViewPort)
         // Only this call's own layout passes stop at the bound.
         struct TBoundScope {
             float& Bound;
-            ~TBoundScope() { Bound = 0; }
-        } bound { FActiveBound };
+            std::unordered_map<const TQzLineBlock*, bool>& Answers;
+            ~TBoundScope()
+            {
+                Bound = 0;
+                Answers.clear();
+            }
+        } bound { FActiveBound, FollowingReachesUp };
         if (LayoutBound > 0 && !Paged && !Surface->Paged() && layout::BoundKeepsPositionedBoxes(*this))
             FActiveBound = LayoutBound;
         RunLayoutPasses();

@@ -216,4 +216,27 @@ TQzLineBlock* FirstBlockReachingUp(TFlow& F, TQzLineBlock* From)
     return nullptr;
 }
 
+bool FollowingStaysBelow(TElement& Owner)
+{
+    TQzDocument* doc = Owner.Document;
+    for (TElement* e = &Owner; e != doc;) {
+        TElement* c = ElementCast(e->FContainer);
+        TQzLineBlock* b = e->FirstRun();
+        if (!c || c == e || !c->SelfFlow || !b)
+            return false;
+        TFlow& f = *c->SelfFlow;
+        if (b != f.LastBlock && b->NextBlock()) {
+            // The flows around a box that ends early ask again as they end
+            // early themselves: each answer is kept for the layout.
+            auto [at, fresh] = doc->FollowingReachesUp.try_emplace(b, false);
+            if (fresh)
+                at->second = FirstBlockReachingUp(f, b->NextBlock()) != nullptr;
+            if (at->second)
+                return false;
+        }
+        e = c;
+    }
+    return true;
+}
+
 } // namespace qz::layout

@@ -42,4 +42,9 @@ float FlowBound(TElement& Owner);
 // shadows and outlines reaching further than the slack. Nil: none.
 TQzLineBlock* FirstBlockReachingUp(TFlow& F, TQzLineBlock* From);
 
+// Nothing that follows Owner's box in the flows around it may paint above
+// where it is: a box that ends early moves what follows it up, and that
+// must stay below the view as well.
+bool FollowingStaysBelow(TElement& Owner);
+
 } // namespace qz::layout

@@ -287,6 +287,12 @@ bool TLineWalk::StopsAtBound(TQzLineBlock* Placed, TQzLineBlock* Next)
     ReachingUp = layout::FirstBlockReachingUp(F, Next);
     if (ReachingUp)
         return false;
+    // What follows this box around it does not change while its lines are
+    // walked: when that may reach up, this flow never ends early.
+    if (!layout::FollowingStaysBelow(*Owner)) {
+        BoundY = layout::kNoBound;
+        return false;
+    }
     F.BoundEnd = Next;
     Doc->NoteLayoutBounded();
     return true;
