@@ -25,6 +25,7 @@
 #include <mutex>
 #include <optional>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "htmlcss/property/cssenums.h"
@@ -405,9 +406,10 @@ public:
     // its note that a flow stopped there.
     float ActiveLayoutBound() const { return FActiveBound; }
     void NoteLayoutBounded() { FLayoutBounded = true; }
-    // Whether what follows a block in its flow may paint above it, as the
-    // bounded layout running found (emptied for each layout).
-    std::unordered_map<const TQzLineBlock*, bool> FollowingReachesUp;
+    // Per flow, the blocks at its end none of which may paint above
+    // itself, as the bounded layout running found (emptied for each
+    // layout).
+    std::unordered_map<const TFlow*, std::unordered_set<const TQzLineBlock*>> BoundCleanTails;
     // CalcSize with the scene's viewport; the cached picture is stale.
     void Recalc();
     // The CalcSize calls that laid out again only the blocks of edited

@@ -369,13 +369,13 @@ void TQzDocument::CalcSize(const plat::TRect& AViewPort)
         // Only this call's own layout passes stop at the bound.
         struct TBoundScope {
             float& Bound;
-            std::unordered_map<const TQzLineBlock*, bool>& Answers;
+            std::unordered_map<const TFlow*, std::unordered_set<const TQzLineBlock*>>& Answers;
             ~TBoundScope()
             {
                 Bound = 0;
                 Answers.clear();
             }
-        } bound { FActiveBound, FollowingReachesUp };
+        } bound { FActiveBound, BoundCleanTails };
         if (LayoutBound > 0 && !Paged && !Surface->Paged() && layout::BoundKeepsPositionedBoxes(*this))
             FActiveBound = LayoutBound;
         RunLayoutPasses();

@@ -3,6 +3,8 @@
 
 #include "htmldraw/layout/layoutbound.h"
 
+#include <unordered_set>
+
 #include "htmldraw/document/document.h"
 #include "htmldraw/element/flow.h"
 #include "htmldraw/element/lineblocks.h"
@@ -86,7 +88,8 @@ bool ReachesUp(TElement& E, TElement& Root)
     }
     default: return true;
     }
-    return BoxShadowReach(*s) > kBoundSlack || TextShadowReach(*s) > kBoundSlack || OutlineReach(*s) > kBoundSlack;
+    return BoxShadowReach(*s) > kBoundSlack || (s->Present(cspTextShadow) && TextShadowReach(*s) > kBoundSlack)
+        || OutlineReach(*s) > kBoundSlack;
 }
 
 bool SubtreeReachesUp(TElement& Root)
@@ -105,11 +108,7 @@ bool SubtreeReachesUp(TElement& Root)
         TBaseElementStyle* s = e ? e->BaseStyle() : nullptr;
         if (!e || !s)
             return TQzWalkStep::Skip;
-        if (e->IsText()) {
-            found = TextShadowReach(*s) > kBoundSlack;
-            return found ? TQzWalkStep::Stop : TQzWalkStep::Skip;
-        }
-        if (s->Display() == dsNone)
+        if (e->IsText() || s->Display() == dsNone)
             return TQzWalkStep::Skip;
         found = ReachesUp(*e, Root) || generated(*e);
         return found ? TQzWalkStep::Stop : TQzWalkStep::Descend;
@@ -143,6 +142,9 @@ bool HoldsBound(TElement& E)
         if (!b.Url.empty() || !b.Gradient.Stops.empty())
             return false;
     }
+    // The texts left out below take its text shadow.
+    if (s->Present(cspTextShadow) && TextShadowReach(*s) > kBoundSlack)
+        return false;
     return s->MaxBorderRadius() == 0;
 }
 
@@ -187,33 +189,48 @@ float FlowBound(TElement& Owner)
     return doc->ActiveLayoutBound() + kBoundSlack - (Owner.SurfaceTop() + Owner.InnerRect().Top);
 }
 
-TQzLineBlock* FirstBlockReachingUp(TFlow& F, TQzLineBlock* From)
+namespace {
+
+// The block's box or content may paint above the top of its line.
+bool BlockReachesUp(TQzLineBlock& B)
 {
-    TElement* last = nullptr;
-    for (TQzLineBlock* b = From; b; b = b == F.LastBlock ? nullptr : b->NextBlock()) {
-        TElement* e = b->E;
-        if (!e || e == last)
-            continue;
-        last = e;
-        TBaseElementStyle* s = e->BaseStyle();
-        if (!s)
-            continue;
-        if (b->IsText()) {
-            if (TextShadowReach(*s) > kBoundSlack)
-                return b;
-        } else if (b->IsInlineMarker()) {
-            // An inline box: what it holds follows in this flow.
-            if (ReachesUp(*e, *e))
-                return b;
-        } else if (b->Has(TQzTextRunFlag::trfOutofFlow) && s->Position() == epAbsolute) {
-            // Held by a box outside what is left out, or by an inline box
-            // that started above: only where the flow would have it.
-            if (Offset(*s, cspTop) || Offset(*s, cspBottom) || SubtreeReachesUp(*e))
-                return b;
-        } else if (SubtreeReachesUp(*e))
-            return b;
+    TElement* e = B.E;
+    TBaseElementStyle* s = e ? e->BaseStyle() : nullptr;
+    // A text's shadow is its element's, which is looked at where it is.
+    if (!s || B.IsText())
+        return false;
+    // An inline box: what it holds follows in this flow.
+    if (B.IsInlineMarker())
+        return ReachesUp(*e, *e);
+    // An absolute box held by a box outside what is left out, or by an
+    // inline box that started above, stays only where the flow has it.
+    if (B.Has(TQzTextRunFlag::trfOutofFlow) && s->Position() == epAbsolute
+        && (Offset(*s, cspTop) || Offset(*s, cspBottom)))
+        return true;
+    return SubtreeReachesUp(*e);
+}
+
+} // namespace
+
+bool RestStaysBelow(TFlow& F, TQzLineBlock* From)
+{
+    TQzDocument* doc = F.Owner ? F.Owner->Document : nullptr;
+    if (!doc || !From)
+        return false;
+    // The blocks after the flow's last that may reach up, found once for
+    // the layout from the end back.
+    auto [at, fresh] = doc->BoundCleanTails.try_emplace(&F);
+    std::unordered_set<const TQzLineBlock*>& clean = at->second;
+    if (fresh) {
+        TElement* last = nullptr;
+        for (TQzLineBlock* b = F.LastBlock; b; b = b == F.FirstBlock ? nullptr : b->PreviousBlock()) {
+            if (b->E != last && BlockReachesUp(*b))
+                break;
+            last = b->E;
+            clean.insert(b);
+        }
     }
-    return nullptr;
+    return clean.count(From) != 0;
 }
 
 bool FollowingStaysBelow(TElement& Owner)
@@ -225,15 +242,8 @@ bool FollowingStaysBelow(TElement& Owner)
         if (!c || c == e || !c->SelfFlow || !b)
             return false;
         TFlow& f = *c->SelfFlow;
-        if (b != f.LastBlock && b->NextBlock()) {
-            // The flows around a box that ends early ask again as they end
-            // early themselves: each answer is kept for the layout.
-            auto [at, fresh] = doc->FollowingReachesUp.try_emplace(b, false);
-            if (fresh)
-                at->second = FirstBlockReachingUp(f, b->NextBlock()) != nullptr;
-            if (at->second)
-                return false;
-        }
+        if (b != f.LastBlock && b->NextBlock() && !RestStaysBelow(f, b->NextBlock()))
+            return false;
         e = c;
     }
     return true;

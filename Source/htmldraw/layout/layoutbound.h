@@ -36,11 +36,12 @@ bool BoundKeepsPositionedBoxes(TQzDocument& Doc);
 // writing).
 float FlowBound(TElement& Owner);
 
-// The first block from From to the flow's end whose box or content may
-// paint above the top of From's line: offsets, negative margins,
-// transforms, fixed boxes, boxes placed from a containing box outside,
-// shadows and outlines reaching further than the slack. Nil: none.
-TQzLineBlock* FirstBlockReachingUp(TFlow& F, TQzLineBlock* From);
+// Nothing from From to the flow's end may paint above the top of From's
+// line: offsets, negative margins, transforms, fixed boxes, boxes placed
+// from a containing box outside, shadows and outlines reaching further
+// than the slack. Blocks made after the flow was first asked (a word cut
+// at a line's end) are taken to reach up.
+bool RestStaysBelow(TFlow& F, TQzLineBlock* From);
 
 // Nothing that follows Owner's box in the flows around it may paint above
 // where it is: a box that ends early moves what follows it up, and that

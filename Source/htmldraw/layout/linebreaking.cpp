@@ -176,13 +176,11 @@ private:
     // The walk returns at once: nothing more goes on this page.
     bool Stopped = false;
 
-    // A view's bound in flow coordinates (kNoBound: none), and the block
-    // found to paint above its line, until the walk has placed it.
+    // A view's bound in flow coordinates (kNoBound: none).
     float BoundY = layout::kNoBound;
-    TQzLineBlock* ReachingUp = nullptr;
-    // The lines from Next on are left out: the line just placed, from
-    // Placed, ends below the bound, and nothing after it paints above.
-    bool StopsAtBound(TQzLineBlock* Placed, TQzLineBlock* Next);
+    // The lines from Next on are left out: the line just placed ends
+    // below the bound, and nothing after it paints above.
+    bool StopsAtBound(TQzLineBlock* Next);
 
     bool Wraps() const { return WS == wsNormal || WS == wsPreLine || WS == wsPreWrap; }
     bool Collapses() const { return WS == wsNormal || WS == wsNowrap || WS == wsPreLine; }
@@ -272,20 +270,10 @@ void TLineWalk::Reset()
     }
 }
 
-bool TLineWalk::StopsAtBound(TQzLineBlock* Placed, TQzLineBlock* Next)
+bool TLineWalk::StopsAtBound(TQzLineBlock* Next)
 {
     const TQzLineInfo& line = F.Lines[size_t(F.Line)];
     if (line.Y + line.Height < BoundY)
-        return false;
-    if (ReachingUp) {
-        for (TQzLineBlock* b = Placed; b && ReachingUp; b = b == Cur ? nullptr : b->NextBlock())
-            if (b == ReachingUp)
-                ReachingUp = nullptr;
-        if (ReachingUp)
-            return false;
-    }
-    ReachingUp = layout::FirstBlockReachingUp(F, Next);
-    if (ReachingUp)
         return false;
     // What follows this box around it does not change while its lines are
     // walked: when that may reach up, this flow never ends early.
@@ -293,6 +281,8 @@ bool TLineWalk::StopsAtBound(TQzLineBlock* Placed, TQzLineBlock* Next)
         BoundY = layout::kNoBound;
         return false;
     }
+    if (!layout::RestStaysBelow(F, Next))
+        return false;
     F.BoundEnd = Next;
     Doc->NoteLayoutBounded();
     return true;
@@ -949,7 +939,7 @@ bool TLineWalk::Run()
             break;
         if (Cur == F.LastBlock || !Cur->NextBlock())
             break;
-        if (BoundY != layout::kNoBound && StopsAtBound(LineStart, Cur->NextBlock()))
+        if (BoundY != layout::kNoBound && StopsAtBound(Cur->NextBlock()))
             break;
         LineStart = Cur->NextBlock();
         F.CurX = 0;
