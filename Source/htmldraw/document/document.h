@@ -25,7 +25,6 @@
 #include <mutex>
 #include <optional>
 #include <unordered_map>
-#include <unordered_set>
 #include <vector>
 
 #include "htmlcss/property/cssenums.h"
@@ -54,6 +53,9 @@ class TCSSCustomFont;
 class THtmlParser;
 class TDocSelection;
 class TFlow;
+namespace layout {
+struct TBoundAnswers;
+}
 class TQzBitmap;
 class TQzFontCollection;
 class TQzImage;
@@ -406,10 +408,9 @@ public:
     // its note that a flow stopped there.
     float ActiveLayoutBound() const { return FActiveBound; }
     void NoteLayoutBounded() { FLayoutBounded = true; }
-    // Per flow, the blocks at its end none of which may paint above
-    // itself, as the bounded layout running found (emptied for each
-    // layout).
-    std::unordered_map<const TFlow*, std::unordered_set<const TQzLineBlock*>> BoundCleanTails;
+    // What the bounded layout running found out about the tree (null
+    // outside one).
+    std::unique_ptr<layout::TBoundAnswers> BoundAnswers;
     // CalcSize with the scene's viewport; the cached picture is stale.
     void Recalc();
     // The CalcSize calls that laid out again only the blocks of edited

@@ -368,16 +368,17 @@ void TQzDocument::CalcSize(const plat::TRect& AViewPort)
         FLayoutBounded = false;
         // Only this call's own layout passes stop at the bound.
         struct TBoundScope {
-            float& Bound;
-            std::unordered_map<const TFlow*, std::unordered_set<const TQzLineBlock*>>& Answers;
+            TQzDocument& Doc;
             ~TBoundScope()
             {
-                Bound = 0;
-                Answers.clear();
+                Doc.FActiveBound = 0;
+                Doc.BoundAnswers.reset();
             }
-        } bound { FActiveBound, BoundCleanTails };
-        if (LayoutBound > 0 && !Paged && !Surface->Paged() && layout::BoundKeepsPositionedBoxes(*this))
+        } bound { *this };
+        if (LayoutBound > 0 && !Paged && !Surface->Paged() && layout::BoundKeepsPositionedBoxes(*this)) {
             FActiveBound = LayoutBound;
+            BoundAnswers = std::make_unique<layout::TBoundAnswers>(*this);
+        }
         RunLayoutPasses();
         FLaidOutBox = { FOuterRect, InnerHeight, ContentWidth, ContentHeight };
         FinishDocumentSize();

@@ -4,6 +4,7 @@
 #include "htmldraw/layout/layoutbound.h"
 
 #include <unordered_set>
+#include <vector>
 
 #include "htmldraw/document/document.h"
 #include "htmldraw/element/flow.h"
@@ -29,11 +30,6 @@ bool HeightRelative(const TMeasure& M)
 bool Offset(TBaseElementStyle& S, int PropID)
 {
     return S.Present(PropID) && Set(PropID == cspTop ? S.Top() : S.Bottom());
-}
-
-bool NegativeOrComputed(const TMeasure& M)
-{
-    return !M.GetAuto() && (M.Calc || M.FValue < 0);
 }
 
 // "transform: none" draws the box where it is.
@@ -66,8 +62,12 @@ bool ReachesUp(TElement& E, TElement& Root)
         return false;
     if (E.Flags.Contains(efVertical) || Transformed(*s))
         return true;
-    if (s->GeneralProps.Contains(cgMargin) && (NegativeOrComputed(s->MarginTop()) || NegativeOrComputed(s->MarginBottom())))
-        return true;
+    if (s->GeneralProps.Contains(cgMargin)) {
+        const bool small = E.Document && E.Document->BoundAnswers && E.Document->BoundAnswers->SmallMargins;
+        for (const TMeasure& m : { s->MarginTop(), s->MarginBottom() })
+            if (!m.GetAuto() && (m.Calc || (m.FValue < 0 && !small)))
+                return true;
+    }
     switch (s->Position()) {
     case epStatic: break;
     case epRelative:
@@ -148,7 +148,56 @@ bool HoldsBound(TElement& E)
     return s->MaxBorderRadius() == 0;
 }
 
+// E and every box around it hold the bound (asked of every flow, answered
+// once for each box).
+bool ChainHolds(TElement& E)
+{
+    TBoundAnswers* answers = E.Document ? E.Document->BoundAnswers.get() : nullptr;
+    if (!answers)
+        return false;
+    std::vector<TElement*> path;
+    bool holds = true;
+    for (TElement* e = &E;;) {
+        if (auto it = answers->Holds.find(e); it != answers->Holds.end()) {
+            holds = it->second;
+            break;
+        }
+        path.push_back(e);
+        TElement* c = ElementCast(e->FContainer);
+        if (e == E.Document || !c || c == e)
+            break;
+        e = c;
+    }
+    for (size_t i = path.size(); i-- > 0;) {
+        holds = holds && HoldsBound(*path[i]);
+        answers->Holds.emplace(path[i], holds);
+    }
+    return holds;
+}
+
+float NegativeMarginsTotal(TQzDocument& Doc)
+{
+    float total = 0;
+    WalkBelow(&Doc, [&](TQzNode* N) {
+        TElement* e = ElementCast(N);
+        TBaseElementStyle* s = e && !e->IsText() ? e->BaseStyle() : nullptr;
+        if (!s || s->Display() == dsNone)
+            return TQzWalkStep::Skip;
+        if (s->GeneralProps.Contains(cgMargin))
+            for (const float px : { s->MarginTopPx(), s->MarginBottomPx() })
+                if (px < 0)
+                    total -= px;
+        return TQzWalkStep::Descend;
+    });
+    return total;
+}
+
 } // namespace
+
+TBoundAnswers::TBoundAnswers(TQzDocument& Doc)
+    : SmallMargins(NegativeMarginsTotal(Doc) <= kBoundSlack / 2)
+{
+}
 
 bool BoundKeepsPositionedBoxes(TQzDocument& Doc)
 {
@@ -178,14 +227,8 @@ float FlowBound(TElement& Owner)
     TQzDocument* doc = Owner.Document;
     if (!doc || doc->ActiveLayoutBound() <= 0)
         return kNoBound;
-    for (TElement* e = &Owner;;) {
-        if (!HoldsBound(*e))
-            return kNoBound;
-        TElement* c = ElementCast(e->FContainer);
-        if (e == doc || !c || c == e)
-            break;
-        e = c;
-    }
+    if (!ChainHolds(Owner))
+        return kNoBound;
     return doc->ActiveLayoutBound() + kBoundSlack - (Owner.SurfaceTop() + Owner.InnerRect().Top);
 }
 
@@ -215,11 +258,12 @@ bool BlockReachesUp(TQzLineBlock& B)
 bool RestStaysBelow(TFlow& F, TQzLineBlock* From)
 {
     TQzDocument* doc = F.Owner ? F.Owner->Document : nullptr;
-    if (!doc || !From)
+    TBoundAnswers* answers = doc ? doc->BoundAnswers.get() : nullptr;
+    if (!answers || !From)
         return false;
     // The blocks after the flow's last that may reach up, found once for
     // the layout from the end back.
-    auto [at, fresh] = doc->BoundCleanTails.try_emplace(&F);
+    auto [at, fresh] = answers->CleanTails.try_emplace(&F);
     std::unordered_set<const TQzLineBlock*>& clean = at->second;
     if (fresh) {
         TElement* last = nullptr;
@@ -236,17 +280,35 @@ bool RestStaysBelow(TFlow& F, TQzLineBlock* From)
 bool FollowingStaysBelow(TElement& Owner)
 {
     TQzDocument* doc = Owner.Document;
+    TBoundAnswers* answers = doc ? doc->BoundAnswers.get() : nullptr;
+    if (!answers)
+        return false;
+    // Up to the first box answered (without recursion: trees may be deep),
+    // then the answers down again.
+    std::vector<TElement*> path;
+    bool below = true;
     for (TElement* e = &Owner; e != doc;) {
+        if (auto it = answers->FollowingBelow.find(e); it != answers->FollowingBelow.end()) {
+            below = it->second;
+            break;
+        }
+        path.push_back(e);
+        TElement* c = ElementCast(e->FContainer);
+        if (!c || c == e || !c->SelfFlow)
+            break;
+        e = c;
+    }
+    for (size_t i = path.size(); i-- > 0;) {
+        TElement* e = path[i];
         TElement* c = ElementCast(e->FContainer);
         TQzLineBlock* b = e->FirstRun();
         if (!c || c == e || !c->SelfFlow || !b)
-            return false;
-        TFlow& f = *c->SelfFlow;
-        if (b != f.LastBlock && b->NextBlock() && !RestStaysBelow(f, b->NextBlock()))
-            return false;
-        e = c;
+            below = false;
+        else if (below && b != c->SelfFlow->LastBlock && b->NextBlock())
+            below = RestStaysBelow(*c->SelfFlow, b->NextBlock());
+        answers->FollowingBelow.emplace(e, below);
     }
-    return true;
+    return below;
 }
 
 } // namespace qz::layout

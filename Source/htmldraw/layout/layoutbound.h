@@ -4,6 +4,8 @@
 // shown never to paint into the view (internal to the layout files).
 
 #include <limits>
+#include <unordered_map>
+#include <unordered_set>
 
 namespace qz {
 class TElement;
@@ -21,6 +23,21 @@ inline constexpr float kNoBound = std::numeric_limits<float>::infinity();
 // left out. A box that paints further than this above itself is never left
 // out.
 inline constexpr float kBoundSlack = 256;
+
+// What a bounded layout finds out about the tree once, kept for the
+// layout (the tree does not change during it).
+struct TBoundAnswers {
+    explicit TBoundAnswers(TQzDocument& Doc);
+    // The negative vertical margins of the whole page add up to less than
+    // half the slack: none of them, nor all together, pulls anything left
+    // out into the view.
+    bool SmallMargins = false;
+    // Per flow, the blocks at its end none of which may paint above itself.
+    std::unordered_map<const TFlow*, std::unordered_set<const TQzLineBlock*>> CleanTails;
+    // Per box: it and every box around it hold the bound; what follows it
+    // in the flows around it stays below.
+    std::unordered_map<const TElement*, bool> Holds, FollowingBelow;
+};
 
 // True when no box out of the flow is placed by the height of its
 // containing box (a bottom offset, a percentage top or height): a layout
