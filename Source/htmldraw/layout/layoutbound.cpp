@@ -88,8 +88,11 @@ bool ReachesUp(TElement& E, TElement& Root)
     }
     default: return true;
     }
-    return BoxShadowReach(*s) > kBoundSlack || (s->Present(cspTextShadow) && TextShadowReach(*s) > kBoundSlack)
-        || OutlineReach(*s) > kBoundSlack;
+    // Half the slack is for paint beyond a box, half for the small
+    // negative margins a page may have (TBoundAnswers::SmallMargins).
+    constexpr float reach = kBoundSlack / 2;
+    return BoxShadowReach(*s) > reach || (s->Present(cspTextShadow) && TextShadowReach(*s) > reach)
+        || OutlineReach(*s) > reach;
 }
 
 bool SubtreeReachesUp(TElement& Root)
@@ -143,7 +146,7 @@ bool HoldsBound(TElement& E)
             return false;
     }
     // The texts left out below take its text shadow.
-    if (s->Present(cspTextShadow) && TextShadowReach(*s) > kBoundSlack)
+    if (s->Present(cspTextShadow) && TextShadowReach(*s) > kBoundSlack / 2)
         return false;
     return s->MaxBorderRadius() == 0;
 }

@@ -20,8 +20,8 @@ inline constexpr float kNoBound = std::numeric_limits<float>::infinity();
 
 // What the view may still show below its bottom edge: glyphs above their
 // line box (a tight line-height), shadows and outlines of the first boxes
-// left out. A box that paints further than this above itself is never left
-// out.
+// left out, small negative margins. A box that paints more than half of
+// this above itself is never left out; the other half is for the margins.
 inline constexpr float kBoundSlack = 256;
 
 // What a bounded layout finds out about the tree once, kept for the
