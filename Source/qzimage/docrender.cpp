@@ -117,6 +117,11 @@ TQzRenderedPicture RenderView(const TQzRenderRequest& R, plat::String* Handed)
     // layout, which would otherwise do each in turn.
     TTextElement::PrepareAhead(doc);
     int32_t height = R.Height;
+    // A view of a given height shows nothing of what lies wholly below it:
+    // the layout may leave that out where it can tell nothing of it paints
+    // into the view.
+    if (height > 0)
+        doc.LayoutBound = float(height);
     if (height == 0) {
         // A first layout at a square view finds the page's length; the
         // second lays it out at that view, which viewport units follow.

@@ -525,7 +525,9 @@ bool TQzImageConverter::HTMLtoPNG(plat::TObject*, const plat::String& HTML, int3
         return false;
     plat::TBitmap32 picture;
     if (PagedMedia) {
-        // Laid out at the page's size, then drawn scaled to the picture.
+        // Laid out at the page's size, then drawn scaled to the picture;
+        // the picture shows the page's first view only.
+        doc.LayoutBound = float(PageHeight);
         doc.CalcSize(PageWidth, PageHeight);
         TQzBitmapDX bitmap(w, h, true);
         bitmap.Pixels().Fill(0xFFFFFFFFu);

@@ -262,6 +262,18 @@ TEST(ImageConverter, HTMLtoPNGFitsTheView)
     // Without limits the page's own size.
     ASSERT_TRUE(conv.HTMLtoPNG(nullptr, kBlockPage, 0, 0, 600, 300, nullptr, png, true));
     EXPECT_EQ(plat::DecodePNG(Text(png)).Width(), 600);
+
+    // The view of a long page: a fixed box at its end still shows.
+    plat::String longPage = u"<html><body style=\"margin:0;font:20px QzBox\"><div style=\"height:1000px\"></div>";
+    for (int i = 0; i < 100; ++i)
+        longPage += u"<p>line</p>";
+    longPage += u"<div style=\"position:fixed;top:0;left:0;width:100px;height:50px;background:#0000ff\"></div>"
+                u"</body></html>";
+    ASSERT_TRUE(conv.HTMLtoPNG(nullptr, longPage, 300, 0, 600, 300, nullptr, png, true));
+    const plat::TBitmap32 view = plat::DecodePNG(Text(png));
+    ASSERT_EQ(view.Height(), 150);
+    EXPECT_EQ(view.Pixel(20, 10), 0xFF0000FFu);
+    EXPECT_EQ(view.Pixel(100, 100), 0xFFFFFFFFu);
 }
 
 TEST(ImageConverter, HTMLtoPNGAsksForImagesAndPrintsTheFirstPage)

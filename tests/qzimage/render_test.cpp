@@ -9,12 +9,15 @@
 #include <cstdlib>
 #include <filesystem>
 #include <utility>
+#include <string>
 
+#include "htmldraw/htmldraw.h"
 #include "imagetest.h"
 #include "oracle/pixeldiff.h"
 #include "platform/core/exceptions.h"
 #include "platform/graphics/imagecodecs.h"
 #include "programs.h"
+#include "qztables/tablesunit.h"
 
 namespace qz::test {
 namespace {
@@ -147,6 +150,157 @@ TEST(RenderView, StyledWordsInsideARunKeepTheirFace)
         EXPECT_EQ(differentFromReference, 0) << plat::StringToUTF8(t);
         EXPECT_GT(differentFromRegular, 100) << plat::StringToUTF8(t);
     }
+}
+
+// A view of a page drawn as the renderer lays it out (stopping below the
+// view where it can) or laid out whole.
+struct TDrawnView {
+    plat::TBitmap32 Picture;
+    bool Bounded = false;
+    int DocumentHeight = 0;
+};
+
+TDrawnView DrawView(const plat::String& Html, int W, int H, bool Bound)
+{
+    QzCanvasDXEnsureStarted();
+    TQzDocument doc(TQzCanvasClassType::Of<TQzCanvasDX>(), false);
+    doc.DefaultBackgroundColor = 0xFFFFFFFFu;
+    doc.LayoutBound = Bound ? float(H) : 0;
+    doc.Parse(Html);
+    doc.CalcSize(W, H);
+    TDrawnView v;
+    v.Bounded = doc.LayoutBounded();
+    TQzBitmapDX bitmap(W, H, true);
+    bitmap.Pixels().Fill(0xFFFFFFFFu);
+    doc.Draw(&bitmap, plat::TRect { 0, 0, W, H }, plat::TRect { 0, 0, W, H }, 0, 0, 0);
+    v.Picture = std::move(bitmap.Pixels());
+    // Laid out again without the bound, the page is as long as it is.
+    doc.LayoutBound = 0;
+    doc.CalcSize(W, H);
+    EXPECT_FALSE(doc.LayoutBounded());
+    v.DocumentHeight = doc.DocumentHeight;
+    return v;
+}
+
+int DifferentPixels(const plat::TBitmap32& A, const plat::TBitmap32& B)
+{
+    int n = 0;
+    for (int y = 0; y < A.Height(); ++y)
+        for (int x = 0; x < A.Width(); ++x)
+            n += A.Pixel(x, y) != B.Pixel(x, y);
+    return n;
+}
+
+// What lies far below a view is left out of its layout only where none of
+// it paints into the view: each tail below sits under a spacer well past
+// the view's bottom (and the slack below it), and reaches up into the view
+// in its own way, or sizes a box the view shows. Each picture equals that
+// of the page laid out whole; the point named shows the tail's colour.
+TEST(RenderView, WhatLiesBelowTheViewIsLeftOutOnlyWhereItCannotShow)
+{
+    RegisterBoxFont();
+    QzTablesEnsureStarted();
+    constexpr int W = 300, H = 200;
+    // 2000 px of lines.
+#define TALL                                                                                                           \
+    u"<div style='height:50px'>a</div><div style='height:50px'>b</div><div style='height:50px'>c</div>"               \
+    u"<div style='height:50px'>d</div><div style='height:1800px'></div>"
+    // The tail starts 2100 px down.
+    const plat::String line = u"<div style='height:40px'>one two three</div>";
+    struct {
+        const char* Name;
+        const char16_t* Head; // before the spacer
+        const char16_t* Tail; // after it
+        bool Bounded;
+        int X, Y;
+        uint32_t Colour; // at X, Y (0: not checked)
+    } cases[] = {
+        { "plain text", u"", u"", true, 0, 0, 0 },
+        { "fixed header at the end", u"",
+            u"<div style='position:fixed;top:0;left:0;width:300px;height:40px;background:#0000ff'></div>", false,
+            150, 20, 0xFF0000FFu },
+        // (The view does not show a block pulled up this far even when the
+        // page is laid out whole, nor the float below: a fault of its
+        // painting, not of the bound.)
+        { "negative margin", u"", u"<div style='margin-top:-2080px;height:50px;background:#00ff00'></div>", false, 150,
+            20, 0 },
+        { "absolute box with top", u"",
+            u"<div style='position:absolute;top:20px;left:10px;width:50px;height:50px;background:#ff0000'></div>",
+            false, 30, 40, 0xFFFF0000u },
+        { "relative offset", u"",
+            u"<div style='position:relative;top:-2080px;height:50px;background:#ff0000'></div>", false, 150, 20,
+            0xFFFF0000u },
+        { "transform", u"",
+            u"<div style='transform:translateY(-2080px);height:50px;background:#ff0000'></div>", false, 150, 20,
+            0xFFFF0000u },
+        { "float pulled up", u"",
+            u"<div style='float:left;margin-top:-2080px;width:80px;height:50px;background:#00ff00'></div>", false, 40,
+            20, 0 },
+        { "shadow cast upwards", u"",
+            u"<div style='height:20px;box-shadow:0 -2080px 0 #ff0000'></div>", false, 150, 30, 0xFFFF0000u },
+        // The tail stays below, but sizes a box in the view.
+        { "float beside the tail", u"<div style='float:right;width:60px;height:3000px;background:#00ff00'></div>", u"",
+            true, 270, 150, 0xFF00FF00u },
+        // A box centred beside a tall one lies below the view, unless the
+        // tall one is cut short.
+        { "table cell centred in its row",
+            u"<table style='border-spacing:0'><tr><td style='vertical-align:middle;padding:0'>"
+            u"<div style='width:50px;height:400px;background:#0000ff'></div></td>"
+            u"<td style='padding:0'><div style='height:600px'></div>" TALL u"</td></tr></table>",
+            u"", true, 25, 150, 0xFFFFFFFFu },
+        { "flex item centred in its line",
+            u"<div style='display:flex;align-items:center'><div style='width:50px;height:400px;background:#0000ff'></div>"
+            u"<div><div style='height:600px'></div>" TALL u"</div></div>",
+            u"", true, 25, 150, 0xFFFFFFFFu },
+        { "columns balanced over all the content",
+            u"<div style='column-count:2;column-gap:0'><div style='height:900px;background:#00ff00'></div>"
+            u"<div style='height:900px;background:#0000ff'></div></div>",
+            u"", true, 200, 100, 0xFF0000FFu },
+        { "gradient over the whole page", u"", u"", false, 0, 0, 0 },
+        { "absolute box in a box of the tail", u"",
+            u"<div style='position:relative'><span style='position:absolute;top:0;right:0'>#</span>x</div>", true, 0,
+            0, 0 },
+    };
+    for (const auto& c : cases) {
+        const bool gradient = std::string(c.Name) == "gradient over the whole page";
+        plat::String html = u"<html><body style='margin:0;font:20px/24px QzBox";
+        html += gradient ? u";background:linear-gradient(#ffffff,#000000)'>" : u"'>";
+        html += c.Head;
+        // In a box of its own, so that the tail follows a box that could
+        // end early.
+        html += u"<div><div style='height:900px'></div>";
+        for (int i = 0; i < 30; ++i)
+            html += line;
+        html += u"</div>";
+        html += c.Tail;
+        html += u"</body></html>";
+        const TDrawnView bounded = DrawView(html, W, H, true), whole = DrawView(html, W, H, false);
+        EXPECT_EQ(bounded.Bounded, c.Bounded && !gradient) << c.Name;
+        EXPECT_FALSE(whole.Bounded) << c.Name;
+        EXPECT_EQ(DifferentPixels(bounded.Picture, whole.Picture), 0) << c.Name;
+        EXPECT_EQ(bounded.DocumentHeight, whole.DocumentHeight) << c.Name;
+        if (c.Colour) {
+            EXPECT_EQ(OnWhite(bounded.Picture, c.X, c.Y), c.Colour) << c.Name;
+        }
+    }
+#undef TALL
+}
+
+// The renderer's own view of a long page is laid out with the bound; the
+// picture of the whole page is not.
+TEST(RenderView, ViewsOfAGivenHeightLeaveOutWhatLiesBelow)
+{
+    RegisterBoxFont();
+    plat::String html = u"<html><body style='margin:0;font:20px QzBox'><div style='height:20px;background:#ff0000'></div>";
+    for (int i = 0; i < 200; ++i)
+        html += u"<p>line</p>";
+    html += u"</body></html>";
+    const TQzRenderedPicture view = RenderHTMLPicture(Request(html, 300, 100));
+    EXPECT_TRUE(view.Document->LayoutBounded());
+    EXPECT_EQ(OnWhite(view.Bitmap, 10, 10), 0xFFFF0000u);
+    const TQzRenderedPicture page = RenderHTMLPicture(Request(html, 300, 0));
+    EXPECT_FALSE(page.Document->LayoutBounded());
+    EXPECT_GT(page.Bitmap.Height(), 200 * 20);
 }
 
 TEST(RenderView, BadRequestsRaise)

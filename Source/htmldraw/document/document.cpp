@@ -3,6 +3,7 @@
 
 #include "htmldraw/document/document.h"
 #include "htmldraw/events/dispatchedevents.h"
+#include "htmldraw/layout/layoutbound.h"
 
 #include <algorithm>
 #include <cmath>

@@ -53,6 +53,9 @@ class TCSSCustomFont;
 class THtmlParser;
 class TDocSelection;
 class TFlow;
+namespace layout {
+struct TBoundAnswers;
+}
 class TQzBitmap;
 class TQzFontCollection;
 class TQzImage;
@@ -392,6 +395,22 @@ public:
     // a call made while one runs returns at once.
     void CalcSize(const plat::TRect& AViewPort);
     void CalcSize(int AWidth, int AHeight) { CalcSize(plat::TRect { 0, 0, AWidth, AHeight }); }
+    // The bottom of the only view a picture is made of, in CSS pixels from
+    // the document's top (0: none). While set, an unpaged CalcSize may
+    // leave out lines wholly below it where nothing left out can paint
+    // into the view; the boxes around them then end early, and
+    // DocumentHeight is not the page's. A CalcSize without it lays the
+    // document out whole again.
+    float LayoutBound = 0;
+    // The last layout left something out below LayoutBound.
+    bool LayoutBounded() const { return FLayoutBounded; }
+    // For the line walk: the bound of the layout running (0: none), and
+    // its note that a flow stopped there.
+    float ActiveLayoutBound() const { return FActiveBound; }
+    void NoteLayoutBounded() { FLayoutBounded = true; }
+    // What the bounded layout running found out about the tree (null
+    // outside one).
+    std::unique_ptr<layout::TBoundAnswers> BoundAnswers;
     // CalcSize with the scene's viewport; the cached picture is stale.
     void Recalc();
     // The CalcSize calls that laid out again only the blocks of edited
@@ -982,10 +1001,13 @@ private:
         THAlign DefaultTextAlign;
         bool AdaptiveZoom, ShowImages, ShowPageBreaks, EditorMode;
         plat::String DefaultFontName;
+        float Bound;
         bool operator==(const TLayoutInputs&) const = default;
     };
     TLayoutInputs LayoutInputs(const plat::TRect& AViewPort) const;
     std::optional<TLayoutInputs> FLaidOutFrom;
+    float FActiveBound = 0;
+    bool FLayoutBounded = false;
     // The places of fixed and filtered boxes among the scene's dirty
     // rectangles when the host scrolled the view's pixels.
     void AddFixedBoxUpdates(TQzCanvasScene& Work);

@@ -11,6 +11,7 @@
 #include "htmldraw/element/flow.h"
 #include "htmldraw/element/lineblocks.h"
 #include "htmldraw/events/scriptadapter.h"
+#include "htmldraw/layout/layoutbound.h"
 #include "htmldraw/layout/layoutkinds.h"
 #include "htmldraw/paint/paintvisits.h"
 #include "htmldraw/style/elementstyle.h"
@@ -259,7 +260,7 @@ TQzDocument::TLayoutInputs TQzDocument::LayoutInputs(const plat::TRect& AViewPor
     return { AViewPort, TreeEditCount(), FontCollectionEdits(), ImagesArrived.load(std::memory_order_acquire),
         Surface.get(), FontCollection, Surface->ScaleFactor(), ContentZoom, DefaultFontSize, DPI(), Surface->DPI(),
         DeviceWidth, MaxNonBreakPart, Media(), DefaultTextAlign, AdaptiveZoom, ShowImages(), ShowPageBreaks,
-        EditorMode, DefaultFontName };
+        EditorMode, DefaultFontName, LayoutBound };
 }
 
 void TQzDocument::CalcSize(const plat::TRect& AViewPort)
@@ -281,7 +282,7 @@ void TQzDocument::CalcSize(const plat::TRect& AViewPort)
     // keep what the last layout made of them.
     bool keep = false;
     if (!Changed() && !NeedRecalc() && !Paged && !Surface->Paged() && FLaidOutFrom && !DependOnViewport
-        && FNotedEdits == 0) {
+        && FNotedEdits == 0 && !FLayoutBounded) {
         // Fonts added since that answer no family the boxes kept asked for
         // retire none of their fonts (TElement::OpenBlockBoxes looks).
         const TLayoutInputs now = LayoutInputs(AViewPort);
@@ -300,7 +301,7 @@ void TQzDocument::CalcSize(const plat::TRect& AViewPort)
         // blocks that hold them may be all there is to lay out.
         TLayoutInputs edited = *FLaidOutFrom;
         edited.TreeEdits = now.TreeEdits;
-        partial = edited == now && !DependOnViewport && FNotedEdits > 0
+        partial = edited == now && !DependOnViewport && FNotedEdits > 0 && !FLayoutBounded
             && now.TreeEdits - FLaidOutFrom->TreeEdits == FNotedEdits;
     }
 
@@ -363,6 +364,20 @@ void TQzDocument::CalcSize(const plat::TRect& AViewPort)
         CalcRects();
         FContainer = this;
         CalcBoxes(RootFlow.get());
+        FLayoutBounded = false;
+        // Only this call's own layout passes stop at the bound.
+        struct TBoundScope {
+            TQzDocument& Doc;
+            ~TBoundScope()
+            {
+                Doc.FActiveBound = 0;
+                Doc.BoundAnswers.reset();
+            }
+        } bound { *this };
+        if (LayoutBound > 0 && !Paged && !Surface->Paged() && layout::BoundKeepsPositionedBoxes(*this)) {
+            FActiveBound = LayoutBound;
+            BoundAnswers = std::make_unique<layout::TBoundAnswers>(*this);
+        }
         RunLayoutPasses();
         FLaidOutBox = { FOuterRect, InnerHeight, ContentWidth, ContentHeight };
         FinishDocumentSize();
@@ -437,6 +452,7 @@ void TQzDocument::Recalc()
 
 void TQzDocument::RecalcLayout()
 {
+    FLayoutBounded = false;
     ClientWidth = RoundInt(ViewRect.Right - ViewRect.Left);
     float w = 0;
     SetViewOuterRect(w);

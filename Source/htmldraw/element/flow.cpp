@@ -149,7 +149,7 @@ void TFlow::Unlink(TQzLineBlock* ABlock)
         FirstBlock = ABlock->NextBlock();
     if (ABlock == LastBlock)
         LastBlock = ABlock->PreviousBlock();
-    for (TQzLineBlock** p : { &FirstBlocktoPrint, &LastBlocktoPrint, &FirstNonPrintedBlock })
+    for (TQzLineBlock** p : { &FirstBlocktoPrint, &LastBlocktoPrint, &FirstNonPrintedBlock, &BoundEnd })
         if (*p == ABlock)
             *p = ABlock->NextBlock();
     // Only the record of the block's own line can start with it.

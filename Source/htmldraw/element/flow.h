@@ -131,6 +131,9 @@ public:
     TQzLineBlock* LastBlocktoPrint = nullptr;
     // Where the layout of the next page starts.
     TQzLineBlock* FirstNonPrintedBlock = nullptr;
+    // The first block a layout bounded by the view left out, with all that
+    // follows it (nil: none was).
+    TQzLineBlock* BoundEnd = nullptr;
     // The furthest block the last paged layout of the flow examined: the
     // blocks after it carry nothing of that layout (nil: any block may).
     // Taking a page up again touches only the blocks up to it.

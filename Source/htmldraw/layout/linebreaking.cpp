@@ -13,6 +13,7 @@
 #include "htmldraw/element/flow.h"
 #include "htmldraw/element/lineblocks.h"
 #include "htmldraw/element/textelement.h"
+#include "htmldraw/layout/layoutbound.h"
 #include "htmldraw/layout/layoutkinds.h"
 #include "htmldraw/layout/linelayout_p.h"
 #include "qzcanvas/text/hyphenation.h"
@@ -197,6 +198,11 @@ private:
     // TQzLineBlock::CanBreakBefore and CanBreakAfter.
     bool CanBreakBefore(const TQzLineBlock* B) { return B->Has(trfBreakBefore) && WhiteSpaceOf(B) != wsNowrap; }
     bool CanBreakAfter(const TQzLineBlock* B) { return B->Has(trfBreakAfter) && WhiteSpaceOf(B) != wsNowrap; }
+    // A view's bound in flow coordinates (kNoBound: none).
+    float BoundY = layout::kNoBound;
+    // The lines from Next on are left out: the line just placed ends
+    // below the bound, and nothing after it paints above.
+    bool StopsAtBound(TQzLineBlock* Next);
 
     bool Wraps() const { return WS == wsNormal || WS == wsPreLine || WS == wsPreWrap; }
     bool Collapses() const { return WS == wsNormal || WS == wsNowrap || WS == wsPreLine; }
@@ -276,12 +282,32 @@ void TLineWalk::Reset()
     F.ContentWidth = F.TextIndent;
     Doc = Owner->Document;
     Paged = Doc && Doc->Paged;
+    if (!Paged)
+        BoundY = layout::FlowBound(*Owner);
     if (Paged) {
         PageHadContent = ContentBeforeLine = Doc->PageHasContent;
         OwnerTop = Owner->SurfaceTop() + Owner->InnerRect().Top;
         DrawnAtStart = Owner->Flags.Contains(efCompletelyDrawn);
         UpdatePageLimit();
     }
+}
+
+bool TLineWalk::StopsAtBound(TQzLineBlock* Next)
+{
+    const TQzLineInfo& line = F.Lines[size_t(F.Line)];
+    if (line.Y + line.Height < BoundY)
+        return false;
+    // What follows this box around it does not change while its lines are
+    // walked: when that may reach up, this flow never ends early.
+    if (!layout::FollowingStaysBelow(*Owner)) {
+        BoundY = layout::kNoBound;
+        return false;
+    }
+    if (!layout::RestStaysBelow(F, Next))
+        return false;
+    F.BoundEnd = Next;
+    Doc->NoteLayoutBounded();
+    return true;
 }
 
 void TLineWalk::UpdatePageLimit()
@@ -891,6 +917,7 @@ bool TLineWalk::Run()
     while (start && start != F.LastBlock && start->Has(trfHidden))
         start = start->NextBlock();
     F.FirstBlocktoPrint = start;
+    F.BoundEnd = nullptr;
     if (OS && OS->Display() == dsFlex && !paged)
         return F.CalcFlexLines();
     Looks.emplace(*Owner);
@@ -938,6 +965,8 @@ bool TLineWalk::Run()
         if (Paged && PageEndsAfterLine())
             break;
         if (Cur == F.LastBlock || !Cur->NextBlock())
+            break;
+        if (BoundY != layout::kNoBound && StopsAtBound(Cur->NextBlock()))
             break;
         LineStart = Cur->NextBlock();
         F.CurX = 0;

@@ -279,11 +279,12 @@ void BuildPaintIndex(TFlow& F, uint64_t Generation)
     constexpr float far = 1e9f;
     x.ReachBottom.assign(n, -far);
     x.ReachTop.assign(n, far);
-    for (TQzLineBlock* b = F.FirstBlock; b; b = b->NextBlock())
+    // What a bounded layout left out holds places of no layout.
+    for (TQzLineBlock* b = F.FirstBlock; b && b != F.BoundEnd; b = b->NextBlock())
         if (b->E)
             x.Overhang = std::max(x.Overhang, Overhang(b));
     int32_t line = 0;
-    for (TQzLineBlock* b = F.FirstBlock; b; b = b->NextBlock()) {
+    for (TQzLineBlock* b = F.FirstBlock; b && b != F.BoundEnd; b = b->NextBlock()) {
         // The walk relies on the chain following the lines.
         if (b->Line < line || size_t(b->Line) >= n)
             return;
@@ -324,7 +325,7 @@ void TFlowPainter::DrawFlowBlocks(int32_t Z)
     size_t first = 0, last = F.Lines.size();
     const TFlow::TPaintIndex& x = CurrentPaintIndex(F, Doc->LayoutGeneration);
     if (!x.Usable) {
-        for (TQzLineBlock* b = F.FirstBlock; b; b = b->NextBlock())
+        for (TQzLineBlock* b = F.FirstBlock; b && b != F.BoundEnd; b = b->NextBlock())
             b = DrawBlock(b, Z, runs);
         return;
     }
@@ -364,7 +365,7 @@ void TFlowPainter::DrawFlowBlocks(int32_t Z)
     drawEscaping(first);
     if (first < last) {
         TQzLineBlock* b = LineStart(first);
-        while (b && size_t(b->Line) < last)
+        while (b && b != F.BoundEnd && size_t(b->Line) < last)
             b = DrawBlock(b, Z, runs)->NextBlock();
         while (esc != x.Escaping.end() && size_t((*esc)->Line) < last)
             ++esc;

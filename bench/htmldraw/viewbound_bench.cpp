@@ -1,0 +1,46 @@
+// The first layout of a view of fixed height that leaves out what lies
+// below the view, against the same layout of the whole page: the generated
+// page at 256 KB, 512 KB and 1 MB of UTF-8 at 1000 x 1400. The whole layout
+// grows with the page; the box pass before the line walk still visits the
+// whole tree, so the bounded layout grows too, more slowly.
+
+#include <benchmark/benchmark.h>
+
+#include <memory>
+#include <string>
+
+#include "generated_document.h"
+#include "htmldraw/htmldraw.h"
+#include "qzcanvas/canvas/measurecanvas.h"
+
+using namespace qz;
+
+namespace {
+
+template <bool Bounded> void BM_ViewLayout(benchmark::State& State)
+{
+    const std::string page = benchdoc::MakeDocument(size_t(State.range(0)) << 10);
+    bool bounded = false;
+    for (auto _ : State) {
+        State.PauseTiming();
+        auto doc = std::make_unique<TQzDocument>(TQzCanvasClassType::Of<TQzMeasureCanvas>());
+        doc->Parse(plat::UTF8ToString(page));
+        doc->LayoutBound = Bounded ? 1400 : 0;
+        State.ResumeTiming();
+        doc->CalcSize(1000, 1400);
+        benchmark::DoNotOptimize(doc->DocumentHeight);
+        State.PauseTiming();
+        bounded = doc->LayoutBounded();
+        doc.reset();
+        State.ResumeTiming();
+    }
+    State.counters["bounded"] = bounded ? 1 : 0;
+    State.SetBytesProcessed(int64_t(State.iterations()) * int64_t(page.size()));
+}
+
+} // namespace
+
+BENCHMARK(BM_ViewLayout<false>)->Arg(256)->Arg(512)->Arg(1024)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ViewLayout<true>)->Arg(256)->Arg(512)->Arg(1024)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+BENCHMARK_MAIN();
