@@ -8,8 +8,8 @@
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
-#include <utility>
 #include <string>
+#include <utility>
 
 #include "htmldraw/htmldraw.h"
 #include "imagetest.h"
