@@ -5,6 +5,8 @@
 #include <mutex>
 #include <vector>
 
+#include "platform/core/immortal.h"
+
 namespace plat {
 
 namespace {
@@ -24,24 +26,14 @@ struct TTable {
     uint32_t Taken = 0;
 };
 
-// All zeros, so constant-initialised in zeroed static storage: a check made
-// before any entry exists (or during static start-up) finds no chunk, and
-// the half megabyte of chunk pointers takes memory a page at a time as
-// chunks are made, where a table made with new is written whole at once.
-// Never destroyed: entries may outlive every static.
-union TTableStorage {
-    TTable Table;
-    constexpr TTableStorage()
-        : Table()
-    {
-    }
-    ~TTableStorage() {}
-};
-constinit TTableStorage gTable;
+// Kept immortal and all zeros: the half megabyte of chunk pointers takes
+// memory a page at a time as chunks are made, and a check made before any
+// entry exists finds no chunk.
+constinit plat::TImmortal<TTable> gTable;
 
 TTable& Table()
 {
-    return gTable.Table;
+    return gTable.Value;
 }
 
 std::atomic<uint32_t>& Generation(const TTable& t, uint32_t Slot) noexcept

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "platform/core/exceptions.h"
+#include "platform/core/immortal.h"
 
 namespace plat {
 
@@ -31,23 +32,14 @@ struct TTable {
     std::vector<uint32_t> Free;
 };
 
-// All zeros, so constant-initialised in zeroed static storage: the half
-// megabyte of chunk pointers takes memory a page at a time as chunks are
-// made, where a table made with new is written whole at the first handle.
-// Never destroyed: objects may outlive every static.
-union TTableStorage {
-    TTable Table;
-    constexpr TTableStorage()
-        : Table()
-    {
-    }
-    ~TTableStorage() {}
-};
-constinit TTableStorage gTable;
+// Kept immortal and all zeros: the half megabyte of chunk pointers takes
+// memory a page at a time as chunks are made, and a check made before any
+// entry exists finds no chunk.
+constinit plat::TImmortal<TTable> gTable;
 
 TTable& Table()
 {
-    return gTable.Table;
+    return gTable.Value;
 }
 
 // The slot, or nullptr where no handle was ever made.
