@@ -5,6 +5,7 @@
 
 #include <set>
 #include <string>
+#include <vector>
 
 #include "docs.h"
 
@@ -125,6 +126,16 @@ TEST(LineBlocks, TheListKeepsOrderAcrossDeletesAndGrowth)
     for (int i = 0; i < list.Count(); ++i)
         distinct.insert(list[i]);
     EXPECT_EQ(distinct.size(), 8u);
+    // Growing again (the list's first room held blocks of its own) moves
+    // no block: those made before stay where they were, intact.
+    const std::vector<TQzLineBlock*> before(list.List(), list.List() + list.Count());
+    for (int i = 12; i <= 30; ++i)
+        list.CreateBlock(&p)->Start = i;
+    for (size_t i = 0; i < before.size(); ++i)
+        EXPECT_EQ(list[int(i)], before[i]);
+    EXPECT_EQ(list[1]->Start, 3);
+    while (list.Count() > 8)
+        list.Delete(list.Count() - 1);
     for (int bad : { -1, 8 }) {
         try {
             list.Get(bad);

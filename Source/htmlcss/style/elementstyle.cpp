@@ -196,9 +196,11 @@ void TBaseElementStyle::Remember(uint16_t Key, uint64_t Stamp, const TBaseElemen
     FNearestEdits = uint32_t(AnswerEdits.Value());
     if (!Packable(Found))
         return;
-    // A style that is asked once is mostly asked several keys.
+    // Room for two at first: on a large page most styles keep only a few
+    // answers, and a larger first array mostly stood empty (two fill the
+    // smallest heap block).
     if (FNearest.capacity() == 0)
-        FNearest.reserve(4);
+        FNearest.reserve(2);
     FNearest.push_back(PackAnswer(Key, Found));
 }
 

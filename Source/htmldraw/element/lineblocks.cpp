@@ -487,17 +487,39 @@ void TQzLineBlocks::OutOfBounds(int Index)
     throw plat::EListError(u"List index out of bounds (%d)", { Index });
 }
 
+namespace {
+
+// Links N slots of a fresh slab, from First on, in front of the free ones.
+void* ChainSlots(char* First, uint32_t N, void* Free)
+{
+    for (uint32_t i = N; i-- > 0;) {
+        char* slot = First + size_t(i) * sizeof(TQzLineBlock);
+        *reinterpret_cast<void**>(slot) = Free;
+        Poison(slot);
+        Free = slot;
+    }
+    return Free;
+}
+
+} // namespace
+
 void TQzLineBlocks::Reserve(int NewCapacity)
 {
     if (NewCapacity <= Capacity())
         return;
-    void* m = ::operator new(sizeof(TStore) + size_t(NewCapacity) * sizeof(TQzLineBlock*));
+    const size_t slots = FStore ? 0 : size_t(NewCapacity);
+    const size_t items = size_t(NewCapacity) * sizeof(TQzLineBlock*);
+    void* m = ::operator new(sizeof(TStore) + items + slots * sizeof(TQzLineBlock));
     auto* s = new (m) TStore();
-    if (FStore) {
-        *s = *FStore;
-        std::copy_n(FStore->Items(), FStore->Count, s->Items());
-        ::operator delete(FStore);
-    }
+    if (TStore* old = FStore) {
+        *s = *old;
+        std::copy_n(old->Items(), old->Count, s->Items());
+        if (!old->Slabs)
+            s->Slabs = new (static_cast<void*>(old)) TSlab { nullptr };
+        else
+            ::operator delete(old);
+    } else
+        s->FreeSlots = ChainSlots(reinterpret_cast<char*>(s->Items()) + items, uint32_t(slots), nullptr);
     s->Capacity = NewCapacity;
     FStore = s;
 }
@@ -512,26 +534,19 @@ void TQzLineBlocks::SetCapacity(int NewCapacity)
 void* TQzLineBlocks::TakeSlot()
 {
     TStore& s = *FStore;
-    if (void* slot = s.FreeSlots) {
-        Unpoison(slot);
-        s.FreeSlots = *static_cast<void**>(slot);
-        return slot;
-    }
-    if (s.FreshSlots == 0) {
-        // The first slab has as many slots as the list has room for: a
-        // text sets its room to its runs before it makes their blocks.
-        // Later ones (blocks cut from others) grow by an eighth.
-        const int room = std::max(1, s.Capacity - s.Count);
-        const auto n = uint32_t(s.Slabs ? std::clamp(s.Count / 8, 1, room) : room);
+    // (A store with slots of its own has one for each place, so only a
+    // grown list ever runs out.)
+    if (!s.FreeSlots) {
+        // Blocks cut from others: slabs grow by an eighth of the list.
+        const auto n = uint32_t(std::clamp(s.Count / 8, 1, std::max(1, s.Capacity - s.Count)));
         auto* slab = static_cast<TSlab*>(::operator new(sizeof(TSlab) + n * sizeof(TQzLineBlock)));
         slab->Next = s.Slabs;
         s.Slabs = slab;
-        s.SlabSlots = s.FreshSlots = n;
-        for (uint32_t i = 0; i < n; ++i)
-            Poison(slab->Slot(i));
+        s.FreeSlots = ChainSlots(slab->Slot(0), n, nullptr);
     }
-    void* slot = s.Slabs->Slot(s.SlabSlots - s.FreshSlots--);
+    void* slot = s.FreeSlots;
     Unpoison(slot);
+    s.FreeSlots = *static_cast<void**>(slot);
     return slot;
 }
 
@@ -583,7 +598,8 @@ void TQzLineBlocks::Clear()
     for (int i = 0; i < FStore->Count; ++i)
         if (TQzLineBlock* b = std::exchange(FStore->Items()[i], nullptr))
             Release(b);
-    // (The sanitizer takes a slab back whole, poisoned slots and all.)
+    // (The sanitizer takes a slab back whole, poisoned slots and all; the
+    // store's own slots go with it.)
     for (TSlab* slab = FStore->Slabs; slab;)
         ::operator delete(std::exchange(slab, slab->Next));
     ::operator delete(std::exchange(FStore, nullptr));

@@ -239,15 +239,21 @@ public:
 
 private:
     struct TSlab;
+    // The first store of a list carries its first slab after the array,
+    // Capacity slots: most lists never grow, so a list and its blocks are
+    // one heap block. A store that has to grow stays, as a slab, until the
+    // list is cleared, since its blocks cannot move; so a store has slots of
+    // its own exactly while it has no slabs. The header is 24 bytes, which
+    // makes a store of any size fill its heap block to the byte.
     struct TStore {
         int32_t Count = 0, Capacity = 0;
-        // Slots of the newest slab not yet handed out.
-        uint32_t FreshSlots = 0, SlabSlots = 0;
         TSlab* Slabs = nullptr;
-        // Slots of freed blocks, linked through their first word.
+        // The slots no block lives in (fresh ones and those of freed
+        // blocks), linked through their first word.
         void* FreeSlots = nullptr;
         TQzLineBlock** Items() { return reinterpret_cast<TQzLineBlock**>(this + 1); }
     };
+    static_assert(sizeof(TStore) == 24);
     TStore* FStore = nullptr;
 
     [[noreturn]] static void OutOfBounds(int Index);

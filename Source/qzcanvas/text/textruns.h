@@ -102,6 +102,10 @@ public:
     float FontScale = 0; // set by layout
 
 private:
+    // FItems is nil while the runs are those of the one slab, FSlabCount
+    // of them. (The count sits beside FontScale, which keeps the list at
+    // 24 bytes: every text of a page has one.)
+    int32_t FSlabCount = 0;
     // A slab: the link to the next one, then its runs.
     struct TSlab {
         TSlab* Next;
@@ -110,11 +114,10 @@ private:
     [[noreturn]] static void OutOfBounds(int Index);
     // The runs as an array of pointers from now on.
     std::vector<TQzTextRun*>& Items();
-    // Nil while the runs are those of the one slab, FSlabCount of them.
     std::unique_ptr<std::vector<TQzTextRun*>> FItems;
     TSlab* FSlabs = nullptr;
-    int32_t FSlabCount = 0;
 };
+static_assert(sizeof(TQzTextRuns) == 24);
 
 // Appends the runs of s to Runs (which is not cleared), each made through
 // RunClass. TQzCanvas::SplitString is this.
