@@ -507,6 +507,19 @@ namespace quick {
 // that the common store keeps a small frame).
 [[gnu::noinline]] void StoreRetyped(plat::Variant& E, int64_t N, bool IsBool);
 
+// Element I of array A takes N; False when I is out of bounds.
+inline bool StoreAt(plat::Variant& A, int32_t I, int64_t N, bool IsBool)
+{
+    plat::Variant* e = A.MutableElementOrNull(I);
+    if (!e)
+        return false;
+    if (e->VType() == (IsBool ? plat::varBoolean : plat::varInteger))
+        e->SetRawInt(N);
+    else
+        StoreRetyped(*e, N, IsBool);
+    return true;
+}
+
 } // namespace quick
 
 inline bool TScriptExpression::QuickNumber(int64_t& V, bool& IsBool) const
@@ -545,14 +558,7 @@ inline bool TAssignStatement::StoreElementReady(int64_t N, bool IsBool)
             return false;
         i = int32_t(x->FValue.RawInt());
     }
-    plat::Variant* e = a->FValue.MutableElementOrNull(i);
-    if (!e)
-        return false;
-    if (e->VType() == (IsBool ? plat::varBoolean : plat::varInteger))
-        e->SetRawInt(N);
-    else
-        quick::StoreRetyped(*e, N, IsBool);
-    return true;
+    return quick::StoreAt(a->FValue, i, N, IsBool);
 }
 
 inline bool TAssignStatement::RunQuickReady()

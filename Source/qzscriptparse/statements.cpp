@@ -251,14 +251,7 @@ bool TAssignStatement::StoreElement(int64_t N, bool IsBool)
             return false;
         i = int32_t(x->FValue.RawInt());
     }
-    Variant* e = a->FValue.MutableElementOrNull(i);
-    if (!e)
-        return false;
-    if (e->VType() == (IsBool ? plat::varBoolean : plat::varInteger))
-        e->SetRawInt(N);
-    else
-        quick::StoreRetyped(*e, N, IsBool);
-    return true;
+    return quick::StoreAt(a->FValue, i, N, IsBool);
 }
 
 bool TAssignStatement::QuickReady() const

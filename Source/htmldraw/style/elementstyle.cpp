@@ -74,8 +74,7 @@ plat::String TElementStyle::FontFamily()
         plat::String Family;
     };
     thread_local std::array<TStyleAnswer, 64> byStyle;
-    const uint64_t tree = FElement ? FElement->AncestryStamp() : 0;
-    const uint64_t stamp = tree ? tree + StyleEditCount() : 0;
+    const uint64_t stamp = StyleAnswerStamp(*this);
     TStyleAnswer& slot = byStyle[(reinterpret_cast<uintptr_t>(this) >> 4) % byStyle.size()];
     const bool known = stamp && slot.Style == this && slot.Stamp == stamp;
     const PCSSValue E = known ? nullptr : FindProp(cspFontFamily, true);
