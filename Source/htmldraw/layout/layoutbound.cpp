@@ -225,6 +225,30 @@ bool BoundKeepsPositionedBoxes(TQzDocument& Doc)
     return keeps;
 }
 
+bool BoxesMayWait(TElement& E)
+{
+    return E.Document && E.Document->BoundAnswers && &E != E.Document && ChainHolds(E);
+}
+
+bool BoxesWaiting(const TElement& E)
+{
+    const TBoundAnswers* answers = E.Document ? E.Document->BoundAnswers.get() : nullptr;
+    return answers && !answers->BoxesWaiting.empty() && answers->BoxesWaiting.count(&E) != 0;
+}
+
+bool TakeWaitingBoxes(const TElement& E, TBoundAnswers::TWaitingBoxes& Sizes)
+{
+    TBoundAnswers* answers = E.Document ? E.Document->BoundAnswers.get() : nullptr;
+    if (!answers || answers->BoxesWaiting.empty())
+        return false;
+    const auto it = answers->BoxesWaiting.find(&E);
+    if (it == answers->BoxesWaiting.end())
+        return false;
+    Sizes = it->second;
+    answers->BoxesWaiting.erase(it);
+    return true;
+}
+
 float FlowBound(TElement& Owner)
 {
     TQzDocument* doc = Owner.Document;
