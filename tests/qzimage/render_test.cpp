@@ -274,6 +274,10 @@ TEST(RenderView, WhatLiesBelowTheViewIsLeftOutOnlyWhereItCannotShow)
             u"<div><div style='white-space:nowrap'>one two three four five six seven eight nine ten eleven twelve</div>"
             u"</div>",
             true, 0, 0, 0 },
+        { "absolute box in a box made late",
+            u"<div><div style='position:relative;left:10px'>x<div style='position:absolute;top:5px;right:5px;width:20px;"
+            u"height:20px;background:#0000ff'></div></div></div>",
+            u"", true, 290, 15, 0xFF0000FFu },
         { "float in a box made late", u"<div><div style='float:right;width:60px;height:120px;background:#00ff00'></div>"
             u"<div>one two three four five six seven eight nine ten eleven</div></div>",
             u"", true, 270, 100, 0xFF00FF00u },
