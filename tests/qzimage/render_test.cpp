@@ -243,6 +243,11 @@ TEST(RenderView, WhatLiesBelowTheViewIsLeftOutOnlyWhereItCannotShow)
             true, 270, 150, 0xFF00FF00u },
         // A box centred beside a tall one lies below the view, unless the
         // tall one is cut short.
+        // Placed from the bottom of a box the view sizes: the bound holds.
+        { "absolute box at the bottom of a fixed one",
+            u"<div style='position:fixed;top:0;bottom:0;left:0;width:40px'><div style='position:absolute;bottom:0;"
+            u"left:0;width:40px;height:30px;background:#0000ff'></div></div>",
+            u"", true, 20, 185, 0xFF0000FFu },
         { "table cell centred in its row",
             u"<table style='border-spacing:0'><tr><td style='vertical-align:middle;padding:0'>"
             u"<div style='width:50px;height:400px;background:#0000ff'></div></td>"
