@@ -212,9 +212,6 @@ bool TElement::CalcFlowLayout(bool Relayout, bool UpdateHeight)
     const float DXi = InnerDeltaX(), DXo = OuterDeltaX(), DYi = InnerDeltaY();
     float DYo = OuterDeltaY();
 
-    // The lines the last layout left, where this one gives the box the
-    // same sizes; else the subtree's box pass, which was left out, is made
-    // now, and the lines are broken.
     if (TBoundAnswers::TWaitingBoxes w; TakeWaitingBoxes(*this, w)) {
         // The subtree's box pass, left for now (a kept box's way of making
         // it again, with what the box pass gave the box).
@@ -230,6 +227,9 @@ bool TElement::CalcFlowLayout(bool Relayout, bool UpdateHeight)
         if (!memo)
             SelfFlow->LinesMemo.reset();
     }
+    // The lines the last layout left, where this one gives the box the
+    // same sizes; else the subtree's box pass, which was left out, is made
+    // now, and the lines are broken.
     TFlow::TLinesMemo* kept = Relayout && UpdateHeight && KeptLines() ? SelfFlow->LinesMemo.get() : nullptr;
     if (kept
         && !(kept->InnerWidth == InnerWidth && kept->InnerHeight == InnerHeight && kept->VDelta == VDelta
