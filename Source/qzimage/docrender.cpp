@@ -6,6 +6,7 @@
 
 #include "htmldraw/element/textelement.h"
 #include "htmldraw/htmldraw.h"
+#include "htmldraw/layout/layoutbound.h"
 #include "platform/core/exceptions.h"
 #include "qzcanvas/canvas/refcanvas.h"
 #include "qzcanvas/record/metapage.h"
@@ -113,15 +114,18 @@ TQzRenderedPicture RenderView(const TQzRenderRequest& R, plat::String* Handed)
     // of the tree) a second time.
     doc.CalcSize(R.Width, R.Height > 0 ? R.Height : R.Width);
     Load(doc, R, Handed);
-    // The texts are split and measured on several threads before the
-    // layout, which would otherwise do each in turn.
-    TTextElement::PrepareAhead(doc);
     int32_t height = R.Height;
     // A view of a given height shows nothing of what lies wholly below it:
     // the layout may leave that out where it can tell nothing of it paints
     // into the view.
     if (height > 0)
         doc.LayoutBound = float(height);
+    // The texts are split and measured on several threads before the
+    // layout, which would otherwise do each in turn. A bounded layout
+    // measures only the texts it reaches (a few screens' worth, fewer than
+    // threads pay for): preparing them all would measure the whole page.
+    if (height == 0 || !layout::BoundKeepsPositionedBoxes(doc))
+        TTextElement::PrepareAhead(doc);
     if (height == 0) {
         // A first layout at a square view finds the page's length; the
         // second lays it out at that view, which viewport units follow.

@@ -243,6 +243,11 @@ TEST(RenderView, WhatLiesBelowTheViewIsLeftOutOnlyWhereItCannotShow)
             true, 270, 150, 0xFF00FF00u },
         // A box centred beside a tall one lies below the view, unless the
         // tall one is cut short.
+        // Placed from the bottom of a box the view sizes: the bound holds.
+        { "absolute box at the bottom of a fixed one",
+            u"<div style='position:fixed;top:0;bottom:0;left:0;width:40px'><div style='position:absolute;bottom:0;"
+            u"left:0;width:40px;height:30px;background:#0000ff'></div></div>",
+            u"", true, 20, 185, 0xFF0000FFu },
         { "table cell centred in its row",
             u"<table style='border-spacing:0'><tr><td style='vertical-align:middle;padding:0'>"
             u"<div style='width:50px;height:400px;background:#0000ff'></div></td>"
@@ -260,6 +265,27 @@ TEST(RenderView, WhatLiesBelowTheViewIsLeftOutOnlyWhereItCannotShow)
         { "absolute box in a box of the tail", u"",
             u"<div style='position:relative'><span style='position:absolute;top:0;right:0'>#</span>x</div>", true, 0,
             0, 0 },
+        // The boxes of a subtree are made when the layout reaches it: what
+        // the view shows must come out as a whole layout makes it.
+        { "margin collapsing through boxes made late",
+            u"<div style='background:#0000ff'><div><div style='margin-top:30px;height:20px;background:#ff0000'></div>"
+            u"</div></div>",
+            u"", true, 150, 40, 0xFFFF0000u },
+        { "list markers and counters in the view and below",
+            u"<style>.n::before{content:counter(k) '.';counter-increment:k}</style>"
+            u"<ol style='margin:0'><li>a</li><li><div>b</div></li></ol><div class=n></div><div><div class=n></div></div>",
+            u"<ol><li>c</li></ol><div class=n></div>", true, 0, 0, 0 },
+        { "line wider than the view below it", u"<div style='white-space:nowrap'>one two three four five six seven</div>",
+            u"<div><div style='white-space:nowrap'>one two three four five six seven eight nine ten eleven twelve</div>"
+            u"</div>",
+            true, 0, 0, 0 },
+        { "absolute box in a box made late",
+            u"<div><div style='position:relative;left:10px'>x<div style='position:absolute;top:5px;right:5px;width:20px;"
+            u"height:20px;background:#0000ff'></div></div></div>",
+            u"", true, 290, 15, 0xFF0000FFu },
+        { "float in a box made late", u"<div><div style='float:right;width:60px;height:120px;background:#00ff00'></div>"
+            u"<div>one two three four five six seven eight nine ten eleven</div></div>",
+            u"", true, 270, 100, 0xFF00FF00u },
     };
     for (const auto& c : cases) {
         const bool gradient = std::string(c.Name) == "gradient over the whole page";
@@ -284,6 +310,27 @@ TEST(RenderView, WhatLiesBelowTheViewIsLeftOutOnlyWhereItCannotShow)
         }
     }
 #undef TALL
+}
+
+// A layout made again at once (as the mouse's changes do) lays out whole,
+// and so makes the boxes the bounded layout before it left unmade.
+TEST(RenderView, ALayoutMadeAgainAfterABoundedOneIsWhole)
+{
+    RegisterBoxFont();
+    QzCanvasDXEnsureStarted();
+    plat::String html = u"<html><body style='margin:0;font:20px/24px QzBox'>";
+    for (int i = 0; i < 100; ++i)
+        html += u"<div><p style='margin:0'>one two</p><p style='margin:0'>three</p></div>";
+    html += u"</body></html>";
+    TQzDocument doc(TQzCanvasClassType::Of<TQzCanvasDX>(), false);
+    doc.LayoutBound = 100;
+    doc.Parse(html);
+    doc.CalcSize(300, 100);
+    ASSERT_TRUE(doc.LayoutBounded());
+    EXPECT_LT(doc.CalcHeight(), 100 * 48);
+    doc.RecalcLayout();
+    EXPECT_FALSE(doc.LayoutBounded());
+    EXPECT_EQ(doc.CalcHeight(), 100 * 48);
 }
 
 // The renderer's own view of a long page is laid out with the bound; the

@@ -363,9 +363,10 @@ void TQzDocument::CalcSize(const plat::TRect& AViewPort)
         InnerWidth = w - OuterDeltaX() - InnerDeltaX();
         CalcRects();
         FContainer = this;
-        CalcBoxes(RootFlow.get());
         FLayoutBounded = false;
-        // Only this call's own layout passes stop at the bound.
+        // Only this call's own box and layout passes stop at the bound. It
+        // is known before the box pass (it asks only the styles), so that
+        // the boxes of what the layout never reaches are never made.
         struct TBoundScope {
             TQzDocument& Doc;
             ~TBoundScope()
@@ -378,6 +379,7 @@ void TQzDocument::CalcSize(const plat::TRect& AViewPort)
             FActiveBound = LayoutBound;
             BoundAnswers = std::make_unique<layout::TBoundAnswers>(*this);
         }
+        CalcBoxes(RootFlow.get());
         RunLayoutPasses();
         FLaidOutBox = { FOuterRect, InnerHeight, ContentWidth, ContentHeight };
         FinishDocumentSize();
@@ -452,11 +454,19 @@ void TQzDocument::Recalc()
 
 void TQzDocument::RecalcLayout()
 {
+    // A bounded layout left the boxes of what it did not reach unmade.
+    const bool boxesLeftOut = FLayoutBounded;
     FLayoutBounded = false;
     ClientWidth = RoundInt(ViewRect.Right - ViewRect.Left);
     float w = 0;
     SetViewOuterRect(w);
     CalcRects();
+    if (boxesLeftOut && RootFlow) {
+        std::lock_guard<std::recursive_mutex> guard(LayoutLock);
+        RootFlow->Reset();
+        FContainer = this;
+        CalcBoxes(RootFlow.get());
+    }
     RunLayoutPasses();
 
     plat::TRectF r = FOuterRect;

@@ -11,6 +11,7 @@
 #include "htmldraw/element/contentbaseline.h"
 #include "htmldraw/element/flow.h"
 #include "htmldraw/element/lineblocks.h"
+#include "htmldraw/layout/layoutbound.h"
 #include "htmldraw/layout/layoutkinds.h"
 #include "htmldraw/element/textelement.h"
 #include "qzutils/stackroom.h"
@@ -107,8 +108,9 @@ void TElement::ResetBelow()
             return TQzWalkStep::Skip;
         if (e->IsText())
             return TQzWalkStep::Skip;
-        if (e->KeptLines()) {
-            // Its own box only: its flow and subtree stay as they were.
+        if (e->KeptLines() || BoxesWaiting(*e)) {
+            // Its own box only: its flow and subtree stay as they were (or
+            // wait for their box pass).
             if (e->ResetBoxLayout())
                 if (TQzLineBlock* b = e->FirstRun(); b && b->E == e)
                     b->Flags.Exclude(trfProcessed);
@@ -210,6 +212,21 @@ bool TElement::CalcFlowLayout(bool Relayout, bool UpdateHeight)
     const float DXi = InnerDeltaX(), DXo = OuterDeltaX(), DYi = InnerDeltaY();
     float DYo = OuterDeltaY();
 
+    if (TBoundAnswers::TWaitingBoxes w; TakeWaitingBoxes(*this, w)) {
+        // The subtree's box pass, left for now (a kept box's way of making
+        // it again, with what the box pass gave the box).
+        const bool memo = SelfFlow->LinesMemo != nullptr;
+        if (!memo)
+            SelfFlow->LinesMemo = std::make_unique<TFlow::TLinesMemo>();
+        TFlow::TLinesMemo& m = *SelfFlow->LinesMemo;
+        m.BoxInnerWidth = w.InnerWidth;
+        m.BoxMinW = w.MinW;
+        m.BoxMaxW = w.MaxW;
+        m.BoxSizeFlags = w.SizeFlags;
+        CalcKeptBoxesAgain();
+        if (!memo)
+            SelfFlow->LinesMemo.reset();
+    }
     // The lines the last layout left, where this one gives the box the
     // same sizes; else the subtree's box pass, which was left out, is made
     // now, and the lines are broken.
