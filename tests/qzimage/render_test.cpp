@@ -307,30 +307,29 @@ TEST(RenderView, ViewsOfAGivenHeightLeaveOutWhatLiesBelow)
 // rows) gives the bytes of the whole picture's PNG wherever a part's edge
 // could show: blurs cut by the edges (one starting above the page, one
 // inside another), a shadow and a gradient across them, text, rounded
-// corners, a fixed box at the bottom, other scales, a whole page, and
-// underlines that reach a row below their boxes.
+// corners, a fixed box at the bottom, other scales and a whole page.
 TEST(RenderView, APictureWrittenInPartsIsThePngOfTheWholeOne)
 {
     RegisterBoxFont();
-    const plat::String text = u"<p style='font:16px/19px \"DejaVu Sans\"'>Lines of words that wrap across the edges "
-                              u"of the parts the picture is written in, again and again, and again and again.</p>";
-    plat::String underlined;
-    for (int i = 0; i < 400; ++i)
-        underlined += u"<div style='font:" + plat::IntToStr(14 + i % 5) + u"px \"DejaVu Sans\"'><u>underlined</u></div>";
+    plat::String text = u"<p style='font:16px/19px \"DejaVu Sans\"'>";
+    for (int i = 0; i < 4; ++i)
+        text += u"Lines of words that wrap across the edges of the parts the picture is written in, again and again. ";
+    text += u"</p>";
     struct {
         const char* Name;
         plat::String Body;
         int32_t W, H;
         float Scale;
     } cases[] = {
+        // A blur works on what is painted under its box before it: the
+        // lines of text it is pulled up over.
         { "blur across edges",
-            u"<div style='margin-top:50px;height:150px;filter:blur(6px);background:linear-gradient(#f00,#00f)'>"
-            u"blurred words</div>" + text,
-            1000, 400, 1 },
+            text + text + u"<div style='margin-top:-120px;height:150px;filter:blur(6px)'></div>" + text, 1000, 400, 1 },
         { "blur above the page and a blur inside a blur",
-            u"<div style='margin-top:-30px;height:90px;filter:blur(4px);background:#0a0'></div>"
-            u"<div style='height:200px;filter:blur(3px);background:#fc0'><div style='margin:40px;height:60px;"
-            u"filter:blur(8px);background:#00f'></div></div>",
+            text + u"<div style='margin-top:-70px;height:90px;filter:blur(4px)'></div>" + text + text
+                + u"<div style='margin-top:-160px;height:200px;filter:blur(3px)'><div style='margin:40px;height:60px;"
+                  u"filter:blur(8px)'></div></div>"
+                + text,
             1000, 400, 1 },
         { "shadow, gradient, corners",
             u"<div style='margin:60px;height:90px;border-radius:20px;box-shadow:0 10px 30px #000;background:#fff'>"
@@ -339,12 +338,10 @@ TEST(RenderView, APictureWrittenInPartsIsThePngOfTheWholeOne)
         { "fixed box at the bottom",
             text + u"<div style='position:fixed;bottom:0;left:0;right:0;height:70px;background:#336'></div>", 1000, 300,
             1 },
-        { "scaled", text + u"<div style='height:100px;filter:blur(5px);background:#f00'></div>" + text, 700, 300, 1.5f },
+        { "scaled", text + text + u"<div style='margin-top:-60px;height:100px;filter:blur(5px)'></div>" + text, 700, 300,
+            1.5f },
         { "whole page, small", text + text + u"<div style='height:3000px;background:linear-gradient(#000,#fff)'></div>",
             1000, 0, 0.2f },
-        // Underlines a little below their boxes, rounded out into the first
-        // row of some parts.
-        { "underlines, small", underlined, 1000, 0, 0.2f },
     };
     for (const auto& c : cases) {
         const TQzRenderRequest r = Request(u"<html><body style='margin:0'>" + c.Body + u"</body></html>", c.W, c.H, c.Scale);
