@@ -156,9 +156,10 @@ TQzRenderedPicture RenderView(const TQzRenderRequest& R, plat::String* Handed)
     return { std::move(bitmap.Pixels()), std::move(view.Doc) };
 }
 
-// Rows of a part of the picture drawn at a time: about a quarter of a
-// megabyte of pixels.
-constexpr int64_t kPartPixels = 64 * 1024;
+// Rows of a part of the picture drawn at a time: 128 KiB of pixels. A part
+// per band of the PNG is being deflated while the next is drawn; smaller
+// parts paint the page more often for less memory.
+constexpr int64_t kPartPixels = 32 * 1024;
 
 // The rows Top..Bottom-1 of the view's picture drawn into a bitmap of
 // their own. The first part is drawn as a whole picture is (which lays out

@@ -303,7 +303,7 @@ TEST(RenderView, ViewsOfAGivenHeightLeaveOutWhatLiesBelow)
     EXPECT_GT(page.Bitmap.Height(), 200 * 20);
 }
 
-// A view written to PNG a few rows at a time (at 1000 px wide, parts of 65
+// A view written to PNG a few rows at a time (at 1000 px wide, parts of 32
 // rows) gives the bytes of the whole picture's PNG wherever a part's edge
 // could show: blurs cut by the edges (one starting above the page, one
 // inside another), a shadow and a gradient across them, text, rounded
