@@ -173,7 +173,16 @@ void DrawPart(TQzDocument& Doc, TQzBitmapDX& Part, int32_t W, int32_t H, int32_t
     Part.Pixels().Fill(0xFFFFFFFFu);
     const plat::TRect view { 0, -Top, W, H - Top }, clip { 0, -Margin, W, Part.Height() + Margin };
     if (First) {
-        Doc.Draw(&Part, view, clip, 0, 0, 0);
+        // The canvas repaints its whole view whatever the clip; an update
+        // rectangle still leaves out what does not reach the part.
+        Doc.Scene.UpdateRects.assign(1, clip);
+        try {
+            Doc.Draw(&Part, view, clip, 0, 0, 0);
+        } catch (...) {
+            Doc.Scene.UpdateRects.clear();
+            throw;
+        }
+        Doc.Scene.UpdateRects.clear();
         return;
     }
     Doc.Scene.Canvas = &Part;
