@@ -511,6 +511,14 @@ void TQzCanvasDX::BlurRect(const plat::TRectF& R, TQzPath*, float BlurRadius)
     const int32_t b = std::min(FTarget->Height(), t + int32_t(std::ceil(D.Height())));
     if (r <= l || b <= t)
         return;
+    const int32_t wholeLeft = int32_t(std::lrint(D.Left)), wholeTop = int32_t(std::lrint(D.Top));
+    const plat::TRect whole(wholeLeft, wholeTop, wholeLeft + int32_t(std::ceil(D.Width())),
+        wholeTop + int32_t(std::ceil(D.Height())));
+    if (FBlurredArea.Right <= FBlurredArea.Left)
+        FBlurredArea = whole;
+    else
+        FBlurredArea = plat::TRect(std::min(FBlurredArea.Left, whole.Left), std::min(FBlurredArea.Top, whole.Top),
+            std::max(FBlurredArea.Right, whole.Right), std::max(FBlurredArea.Bottom, whole.Bottom));
     // What is painted under the rectangle, blurred in place: two box blurs
     // of radius about the Gaussian's standard deviation come close to it.
     FContext->Flush();

@@ -350,6 +350,55 @@ TEST(RenderView, ViewsOfAGivenHeightLeaveOutWhatLiesBelow)
     EXPECT_GT(page.Bitmap.Height(), 200 * 20);
 }
 
+// A view written to PNG a few rows at a time (at 1000 px wide, parts of 32
+// rows) gives the bytes of the whole picture's PNG wherever a part's edge
+// could show: blurs cut by the edges (one starting above the page, one
+// inside another), a shadow and a gradient across them, text, rounded
+// corners, a fixed box at the bottom, other scales and a whole page.
+TEST(RenderView, APictureWrittenInPartsIsThePngOfTheWholeOne)
+{
+    RegisterBoxFont();
+    plat::String text = u"<p style='font:16px/19px \"DejaVu Sans\"'>";
+    for (int i = 0; i < 4; ++i)
+        text += u"Lines of words that wrap across the edges of the parts the picture is written in, again and again. ";
+    text += u"</p>";
+    struct {
+        const char* Name;
+        plat::String Body;
+        int32_t W, H;
+        float Scale;
+    } cases[] = {
+        // A blur works on what is painted under its box before it: the
+        // lines of text it is pulled up over.
+        { "blur across edges",
+            text + text + u"<div style='margin-top:-120px;height:150px;filter:blur(6px)'></div>" + text, 1000, 400, 1 },
+        { "blur above the page and a blur inside a blur",
+            text + u"<div style='margin-top:-70px;height:90px;filter:blur(4px)'></div>" + text + text
+                + u"<div style='margin-top:-160px;height:200px;filter:blur(3px)'><div style='margin:40px;height:60px;"
+                  u"filter:blur(8px)'></div></div>"
+                + text,
+            1000, 400, 1 },
+        { "shadow, gradient, corners",
+            u"<div style='margin:60px;height:90px;border-radius:20px;box-shadow:0 10px 30px #000;background:#fff'>"
+            u"</div><div style='height:250px;background:linear-gradient(45deg,#f0f,#0ff)'></div>" + text,
+            1000, 500, 1 },
+        { "fixed box at the bottom",
+            text + u"<div style='position:fixed;bottom:0;left:0;right:0;height:70px;background:#336'></div>", 1000, 300,
+            1 },
+        { "scaled", text + text + u"<div style='margin-top:-60px;height:100px;filter:blur(5px)'></div>" + text, 700, 300,
+            1.5f },
+        { "whole page, small", text + text + u"<div style='height:3000px;background:linear-gradient(#000,#fff)'></div>",
+            1000, 0, 0.2f },
+    };
+    for (const auto& c : cases) {
+        const TQzRenderRequest r = Request(u"<html><body style='margin:0'>" + c.Body + u"</body></html>", c.W, c.H, c.Scale);
+        const std::string whole = plat::EncodePNG(RenderHTMLPicture(r).Bitmap);
+        const TQzRenderedPNG parts = RenderHTMLToPNG(r);
+        EXPECT_TRUE(parts.Document);
+        EXPECT_EQ(parts.Bytes == whole, true) << c.Name;
+    }
+}
+
 TEST(RenderView, BadRequestsRaise)
 {
     struct {
