@@ -437,6 +437,51 @@ TEST(Relayout, AColumnThatKeepsItsWidthKeepsItsLinesAtAnotherViewWidth)
     }
 }
 
+// Transitions that a width change starts step between layouts: a column
+// outside the elements they restyle keeps its lines through the steps, and
+// each layout gives what one that keeps nothing gives.
+TEST(Relayout, TransitionStepsLeaveAColumnOutsideTheirElementsKept)
+{
+    constexpr const char16_t* kWords = u"one two three four five six seven eight nine ten eleven twelve";
+    const plat::String column = u"<div id=col style='margin: 0 auto; max-width: 300px'><h2>Title</h2><p>"
+        + plat::String(kWords) + u"</p></div>";
+    struct TCase {
+        const char* Name;
+        plat::String Html;
+        bool Kept;
+    } cases[] = {
+        { "a box above that moves", u"<p class=t>above</p>" + column + u"<p>" + kWords + u"</p>", true },
+        { "a box inside", u"<div id=col style='margin: 0 auto; max-width: 300px'><p class=t>" + plat::String(kWords)
+                + u"</p></div>", false },
+        { "a box around", u"<div class=t>" + column + u"</div>", false },
+    };
+    const plat::String css = BoxFontCss() + u"p { margin: 5px 0 } h2 { margin: 20px 0 } .t { margin-top: 0;"
+                                            u" padding-left: 0; transition: margin-top 100ms linear, padding-left"
+                                            u" 100ms linear } @media (min-width: 1000px) { .t { margin-top: 40px;"
+                                            u" padding-left: 30px } }";
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        auto doc = MakeDoc(c.Html, css);
+        doc->CalcSize(800, 600);
+        doc->CalcSize(1600, 600);
+        ASSERT_GT(doc->AnimationCount(), 0);
+        // Halfway, to the end, and the step that ends them.
+        for (int step : { 50, 60, 10 }) {
+            SCOPED_TRACE(step);
+            doc->Animate(step);
+            const uint64_t kept = doc->KeptSubtrees;
+            doc->CalcSize(1600, 600);
+            EXPECT_EQ(doc->KeptSubtrees > kept, c.Kept);
+            const std::string boxes = Boxes(*doc);
+            // Laid out again with nothing kept, the transition where it is.
+            doc->SetNeedRecalc(true);
+            doc->CalcSize(1600, 600);
+            EXPECT_EQ(boxes, Boxes(*doc));
+        }
+        EXPECT_EQ(doc->AnimationCount(), 0);
+    }
+}
+
 // A text keeps what its style gave its runs (the transformed text, the
 // widths of its spaces), and a style keeps its font, line height and word
 // breaking, from one layout to the next. Each inherited text property,
