@@ -456,14 +456,9 @@ TEST(Relayout, WhatAStyleGaveItsTextsFollowsARestyle)
         doc->CalcSize(800, 600);
         EXPECT_EQ(boxes(*doc), fresh(u"k", 800));
         EXPECT_NE(boxes(*doc), plain) << "the declaration changes nothing: the case shows nothing";
-        // Back from a larger font, the page is a pixel taller than a fresh
-        // one (boxes and lines agree): a fault of its own, left out here.
-        const bool back = !plat::StringView(decl).starts_with(u"font-size");
         ById(*doc, "c").RemoveClass(u"k");
         doc->CalcSize(800, 600);
-        if (back) {
-            EXPECT_EQ(boxes(*doc), plain);
-        }
+        EXPECT_EQ(boxes(*doc), plain);
         // By the media query, there and back.
         auto media = MakeDoc(html, css);
         ById(*media, "c").AddClass(u"m");
@@ -472,9 +467,7 @@ TEST(Relayout, WhatAStyleGaveItsTextsFollowsARestyle)
         media->CalcSize(1600, 600);
         EXPECT_EQ(boxes(*media), fresh(u"k", 1600));
         media->CalcSize(800, 600);
-        if (back) {
-            EXPECT_EQ(boxes(*media), plain);
-        }
+        EXPECT_EQ(boxes(*media), plain);
     }
 }
 
