@@ -238,7 +238,34 @@ TEST(Relayout, ATextEditLaysOutItsBlockAloneOnlyWhereThatIsTheFreshLayout)
                 + u"</p><p>two</p><span class=ib>x</span></div><p>three</p>",
             text("a", u"one"), u"<div class=box><p id=a>one</p><p>two</p><span class=ib>x</span></div><p>three</p>",
             true },
+        // A float that hangs out of a box below the edit, beside the
+        // paragraphs after it, moves with them (the edit grows the block
+        // less than the room down to the float).
+        { "a float hanging out of a box below",
+            u"<p id=a>one two</p><p>two</p><div><span class=fl></span></div><p>three</p><p>four</p><p>five</p>",
+            text("a", u"one two three four"),
+            u"<p id=a>one two three four</p><p>two</p><div><span class=fl></span></div><p>three</p><p>four</p>"
+            u"<p>five</p>",
+            true },
+        { "a float hanging out of a box below, a line fewer",
+            u"<div class=box><p id=a>" + plat::String(kLong) + u"</p></div><p>two</p><div><span class=fl></span></div>"
+                u"<p>three</p><p>four</p><p>five</p>",
+            text("a", u"one"),
+            u"<div class=box><p id=a>one</p></div><p>two</p><div><span class=fl></span></div><p>three</p><p>four</p>"
+                u"<p>five</p>",
+            true },
         // What must be laid out whole.
+        { "a float hanging beside the edit from a box above",
+            u"<p>one</p><div><span class=fl></span></div><p id=a>two</p><p>three</p>", text("a", kLong),
+            u"<p>one</p><div><span class=fl></span></div><p id=a>" + plat::String(kLong) + u"</p><p>three</p>", false },
+        { "a float hanging out between two edits",
+            u"<p id=a>one</p><div><span class=fl></span></div><p>two</p><p id=c>three</p>",
+            [&](TQzDocument& D) {
+                TextOf(D, "a").SetContent(kLong);
+                TextOf(D, "c").SetContent(u"six");
+            },
+            u"<p id=a>" + plat::String(kLong) + u"</p><div><span class=fl></span></div><p>two</p><p id=c>six</p>",
+            false },
         { "a clipping box of fixed height",
             u"<div class=clip style='height: 300px'><p id=a>one</p><p>two</p></div><p>three</p>", text("a", kLong),
             u"<div class=clip style='height: 300px'><p id=a>" + plat::String(kLong)
