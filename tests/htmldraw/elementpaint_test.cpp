@@ -85,10 +85,11 @@ TEST(ElementPaint, HiddenAndTransparentBoxesPaintNothing)
 }
 
 // A template holds content for scripts to copy: the tree keeps it, but it
-// takes no room and paints nothing, whatever it holds.
+// takes no room and paints nothing, and a sheet inside styles nothing.
 TEST(ElementPaint, ATemplatesContentStaysInTheTreeUnpainted)
 {
-    auto doc = PaintDoc(u"<div style='height:10px; background:#00f'></div><template id=t><div id=in "
+    auto doc = PaintDoc(u"<div style='height:10px; background:#00f'></div><template id=t>"
+                        u"<style>div { background: #f00 !important }</style><div id=in "
                         u"style='height:50px; background:#f00'>one <b>two</b><img style='width:9px; height:9px; "
                         u"border:1px solid #f00'></div></template><div id=b style='height:10px'></div>");
     TElement& in = ById(*doc, "in");
