@@ -254,7 +254,17 @@ TEST(Relayout, ATextEditLaysOutItsBlockAloneOnlyWhereThatIsTheFreshLayout)
             u"<div class=box><p id=a>one</p></div><p>two</p><div><span class=fl></span></div><p>three</p><p>four</p>"
                 u"<p>five</p>",
             true },
+        { "a line fewer below a float hanging out of a box above",
+            u"<div><span class=fl></span></div><p>one</p><p>two</p><p>three</p><p id=a>" + plat::String(kLong)
+                + u"</p><p>four</p>",
+            text("a", u"five"),
+            u"<div><span class=fl></span></div><p>one</p><p>two</p><p>three</p><p id=a>five</p><p>four</p>", true },
         // What must be laid out whole.
+        { "a line fewer under a box above that overflows past the new end",
+            u"<div style='height: 0'><div style='height: 150px'></div></div><p id=a>" + plat::String(kLong)
+                + u"</p><p>four</p>",
+            text("a", u"five"),
+            u"<div style='height: 0'><div style='height: 150px'></div></div><p id=a>five</p><p>four</p>", false },
         { "a float hanging beside the edit from a box above",
             u"<p>one</p><div><span class=fl></span></div><p id=a>two</p><p>three</p>", text("a", kLong),
             u"<p>one</p><div><span class=fl></span></div><p id=a>" + plat::String(kLong) + u"</p><p>three</p>", false },

@@ -638,7 +638,9 @@ bool TQzDocument::LayOutEditedBlocks()
             continue;
         if (dh < 0)
             for (TElement *x = p, *a = &c;; x = a, a = ElementCast(a->FContainer)) {
-                // What ends above the block must not end below the new end.
+                // What ends above the block must not end below the new end,
+                // nor what overflows it (a float hanging out of an empty box
+                // above may, as long as it ends above the new end).
                 const TFlow& f = *a->SelfFlow;
                 const int at = BlockLineOf(*x, *a->SelfFlow);
                 for (int i = 0; i < at; ++i) {
@@ -647,7 +649,7 @@ bool TQzDocument::LayOutEditedBlocks()
                         return false;
                     TElement* e = l.IsBlock && l.FirstBox ? l.FirstBox->E : nullptr;
                     if (e && (e->FOuterRect.Bottom > f.Bottom + dh
-                                 || (e->SelfFlow && e->SelfFlow->ContentRect.Bottom > e->CalcHeight())))
+                                 || (e->SelfFlow && e->FOuterRect.Top + e->SelfFlow->ContentRect.Bottom > f.Bottom + dh)))
                         return false;
                 }
                 if (a == this)
