@@ -443,11 +443,17 @@ bool OutOfFlowBoxesStay(
     const auto on = [](const std::vector<TElement*>& List, TElement* E) {
         return std::find(List.begin(), List.end(), E) != List.end();
     };
+    // OutOfFlowBoxes found each of Boxes under marked boxes only: below an
+    // edited block without the mark there is none of them to look for.
+    bool marked = false;
+    for (TElement* p : Edited)
+        marked = marked || p->Flags.Contains(efHasOutOfFlowElements);
     for (TElement* e : Boxes) {
         TBaseElementStyle& s = *e->BaseStyle();
-        for (TElement* x = e->Parent(); x; x = x->Parent())
-            if (on(Edited, x))
-                return false;
+        if (marked)
+            for (TElement* x = e->Parent(); x; x = x->Parent())
+                if (on(Edited, x))
+                    return false;
         if (s.Float() != fNone) {
             TElement* x = ElementCast(e->FContainer);
             if (!x || on(Path, x))
