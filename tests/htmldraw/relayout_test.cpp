@@ -238,7 +238,44 @@ TEST(Relayout, ATextEditLaysOutItsBlockAloneOnlyWhereThatIsTheFreshLayout)
                 + u"</p><p>two</p><span class=ib>x</span></div><p>three</p>",
             text("a", u"one"), u"<div class=box><p id=a>one</p><p>two</p><span class=ib>x</span></div><p>three</p>",
             true },
+        // A float that hangs out of a box below the edit, beside the
+        // paragraphs after it, moves with them (the edit grows the block
+        // less than the room down to the float).
+        { "a float hanging out of a box below",
+            u"<p id=a>one two</p><p>two</p><div><span class=fl></span></div><p>three</p><p>four</p><p>five</p>",
+            text("a", u"one two three four"),
+            u"<p id=a>one two three four</p><p>two</p><div><span class=fl></span></div><p>three</p><p>four</p>"
+            u"<p>five</p>",
+            true },
+        { "a float hanging out of a box below, a line fewer",
+            u"<div class=box><p id=a>" + plat::String(kLong) + u"</p></div><p>two</p><div><span class=fl></span></div>"
+                u"<p>three</p><p>four</p><p>five</p>",
+            text("a", u"one"),
+            u"<div class=box><p id=a>one</p></div><p>two</p><div><span class=fl></span></div><p>three</p><p>four</p>"
+                u"<p>five</p>",
+            true },
+        { "a line fewer below a float hanging out of a box above",
+            u"<div><span class=fl></span></div><p>one</p><p>two</p><p>three</p><p id=a>" + plat::String(kLong)
+                + u"</p><p>four</p>",
+            text("a", u"five"),
+            u"<div><span class=fl></span></div><p>one</p><p>two</p><p>three</p><p id=a>five</p><p>four</p>", true },
         // What must be laid out whole.
+        { "a line fewer under a box above that overflows past the new end",
+            u"<div style='height: 0'><div style='height: 150px'></div></div><p id=a>" + plat::String(kLong)
+                + u"</p><p>four</p>",
+            text("a", u"five"),
+            u"<div style='height: 0'><div style='height: 150px'></div></div><p id=a>five</p><p>four</p>", false },
+        { "a float hanging beside the edit from a box above",
+            u"<p>one</p><div><span class=fl></span></div><p id=a>two</p><p>three</p>", text("a", kLong),
+            u"<p>one</p><div><span class=fl></span></div><p id=a>" + plat::String(kLong) + u"</p><p>three</p>", false },
+        { "a float hanging out between two edits",
+            u"<p id=a>one</p><div><span class=fl></span></div><p>two</p><p id=c>three</p>",
+            [&](TQzDocument& D) {
+                TextOf(D, "a").SetContent(kLong);
+                TextOf(D, "c").SetContent(u"six");
+            },
+            u"<p id=a>" + plat::String(kLong) + u"</p><div><span class=fl></span></div><p>two</p><p id=c>six</p>",
+            false },
         { "a clipping box of fixed height",
             u"<div class=clip style='height: 300px'><p id=a>one</p><p>two</p></div><p>three</p>", text("a", kLong),
             u"<div class=clip style='height: 300px'><p id=a>" + plat::String(kLong)
@@ -524,14 +561,9 @@ TEST(Relayout, WhatAStyleGaveItsTextsFollowsARestyle)
         doc->CalcSize(800, 600);
         EXPECT_EQ(boxes(*doc), fresh(u"k", 800));
         EXPECT_NE(boxes(*doc), plain) << "the declaration changes nothing: the case shows nothing";
-        // Back from a larger font, the page is a pixel taller than a fresh
-        // one (boxes and lines agree): a fault of its own, left out here.
-        const bool back = !plat::StringView(decl).starts_with(u"font-size");
         ById(*doc, "c").RemoveClass(u"k");
         doc->CalcSize(800, 600);
-        if (back) {
-            EXPECT_EQ(boxes(*doc), plain);
-        }
+        EXPECT_EQ(boxes(*doc), plain);
         // By the media query, there and back.
         auto media = MakeDoc(html, css);
         ById(*media, "c").AddClass(u"m");
@@ -540,9 +572,7 @@ TEST(Relayout, WhatAStyleGaveItsTextsFollowsARestyle)
         media->CalcSize(1600, 600);
         EXPECT_EQ(boxes(*media), fresh(u"k", 1600));
         media->CalcSize(800, 600);
-        if (back) {
-            EXPECT_EQ(boxes(*media), plain);
-        }
+        EXPECT_EQ(boxes(*media), plain);
     }
 }
 

@@ -219,11 +219,8 @@ TEST(RenderView, WhatLiesBelowTheViewIsLeftOutOnlyWhereItCannotShow)
         { "fixed header at the end", u"",
             u"<div style='position:fixed;top:0;left:0;width:300px;height:40px;background:#0000ff'></div>", false,
             150, 20, 0xFF0000FFu },
-        // (The view does not show a block pulled up this far even when the
-        // page is laid out whole, nor the float below: a fault of its
-        // painting, not of the bound.)
         { "negative margin", u"", u"<div style='margin-top:-2080px;height:50px;background:#00ff00'></div>", false, 150,
-            20, 0 },
+            20, 0xFF00FF00u },
         { "absolute box with top", u"",
             u"<div style='position:absolute;top:20px;left:10px;width:50px;height:50px;background:#ff0000'></div>",
             false, 30, 40, 0xFFFF0000u },
@@ -235,7 +232,7 @@ TEST(RenderView, WhatLiesBelowTheViewIsLeftOutOnlyWhereItCannotShow)
             0xFFFF0000u },
         { "float pulled up", u"",
             u"<div style='float:left;margin-top:-2080px;width:80px;height:50px;background:#00ff00'></div>", false, 40,
-            20, 0 },
+            20, 0xFF00FF00u },
         { "shadow cast upwards", u"",
             u"<div style='height:20px;box-shadow:0 -2080px 0 #ff0000'></div>", false, 150, 30, 0xFFFF0000u },
         // The tail stays below, but sizes a box in the view.

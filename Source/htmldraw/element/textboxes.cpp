@@ -147,6 +147,41 @@ float TTextElement::MeasureScale() const
     return Document->Surface ? Document->Surface->ScaleFactor() : 1;
 }
 
+bool TTextElement::ChoosesFont() const
+{
+    return TextFlags.Contains(tfFontChanged) || !Font || Font->Owner() != Document->FontCollection
+        || TextFlags.Contains(tfRelativeFont);
+}
+
+TQzFont* TTextElement::RequestedFont(bool& Keep)
+{
+    TQzDocument* doc = Document;
+    TBaseElementStyle* s = FStyle.get();
+    const float size = s->FontSize().AsPixels() * doc->ContentZoom;
+    const plat::String family = s->FontFamily();
+    TQzFontStyles plain = Font ? Font->Style() : TQzFontStyles {};
+    plain.Exclude(TQzFontStyle::qfsUnderline);
+    plain.Exclude(TQzFontStyle::qfsStrikeOut);
+    // A font of another collection is the old canvas class's.
+    Keep = Font && Font->Owner() == doc->FontCollection && SameSingle(Font->Height(), size)
+        && Font->Family() == family && plain == s->FontStyle();
+    if (Keep)
+        return Font;
+    TQzFont* f = doc->FontCollection->GetFont(doc->CustomFontName(family), size, s->CalculatedTextStyle);
+    if (f && doc->Surface)
+        f->SetScale(doc->Surface->ScaleFactor() * float(doc->Surface->DPI()) / 96);
+    return f;
+}
+
+TQzFont* TTextElement::FontAhead()
+{
+    TQzDocument* doc = Document;
+    if (!doc || !FStyle || !doc->FontCollection || !ChoosesFont())
+        return Font;
+    bool keep = false;
+    return RequestedFont(keep);
+}
+
 bool TTextElement::ApplyFont(float COpacity, bool ApplyColor)
 {
     TQzDocument* doc = Document;
@@ -158,23 +193,13 @@ bool TTextElement::ApplyFont(float COpacity, bool ApplyColor)
         && !doc->CanvasClass()->GetFlags().Contains(TQzCanvasFlag::qcfCacheTextWidth);
     TQzFont* old = Font;
     bool result = false;
-    if (TextFlags.Contains(tfFontChanged) || !Font || Font->Owner() != doc->FontCollection
-        || TextFlags.Contains(tfRelativeFont)) {
+    if (ChoosesFont()) {
         TextFlags.Exclude(tfFontChanged);
-        TMeasure fs = s->FontSize();
-        const float size = fs.AsPixels() * doc->ContentZoom;
-        const plat::String family = s->FontFamily();
-        TQzFontStyles plain = Font ? Font->Style() : TQzFontStyles {};
-        plain.Exclude(TQzFontStyle::qfsUnderline);
-        plain.Exclude(TQzFontStyle::qfsStrikeOut);
-        // A font of another collection is the old canvas class's.
-        const bool keep = Font && Font->Owner() == doc->FontCollection && SameSingle(Font->Height(), size)
-            && Font->Family() == family && plain == s->FontStyle();
+        bool keep = false;
+        TQzFont* chosen = RequestedFont(keep);
         if (!keep) {
-            Font = doc->FontCollection->GetFont(doc->CustomFontName(family), size, s->CalculatedTextStyle);
-            if (Font && doc->Surface)
-                Font->SetScale(surfaceScale * float(doc->Surface->DPI()) / 96);
-            const TMeasureUnit u = fs.FMUnit;
+            Font = chosen;
+            const TMeasureUnit u = s->FontSize().FMUnit;
             if (u == muPercent || u == muVW || u == muVH)
                 TextFlags.Include(tfRelativeFont);
             else

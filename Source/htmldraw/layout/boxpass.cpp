@@ -448,7 +448,7 @@ void TElement::OpenInlineBoxes(TFlow* Flow)
     BlockRaise = BaselineRaise(*this, *s, BlockVAlign, ownFont);
     if (Count() > 0) {
         auto* text = dynamic_cast<TTextElement*>(GetNode(0));
-        TQzFont* F = text ? text->Font.Get() : nullptr;
+        TQzFont* F = text && text->Font ? text->FontAhead() : nullptr;
         if (!F)
             F = ownFont();
         InnerHeight = F ? F->LineHeight : 0;
