@@ -50,6 +50,7 @@
 #include "process_memory.h"
 #include "htmlcss/sheet/cssdefaultsheet.h"
 #include "htmldraw/htmldraw.h"
+#include "htmldraw/style/cascade_p.h"
 #include "platform/graphics/fonts.h"
 #include "qzcanvas/canvas/measurecanvas.h"
 #include "qzlibrary/qzlibrary.h"
@@ -120,6 +121,7 @@ TPhases Ours(const fs::path& Page)
     doc->FilePolicy.ResolvePath = [folder](const plat::String& Url) {
         return plat::UTF8ToString(LocalLink(folder, plat::StringToUTF8(Url)).string());
     };
+    const int64_t loadsBefore = qz::SiblingLoadCount();
     p.Parse = Collected("parse", [&] { doc->Parse(html); });
     // A host lets its copy of the page's text go once the page is parsed.
     plat::String().swap(html);
@@ -132,7 +134,7 @@ TPhases Ours(const fs::path& Page)
     p.Kept = double(doc->KeptSubtrees - kept);
     p.StyledByWider = double(doc->StyledElementCount) - p.StyledByLayout - p.StyledByParse;
     p.SiblingMatches = double(doc->SiblingMatchCount);
-    p.SiblingLoads = double(doc->SiblingLoadCount);
+    p.SiblingLoads = double(qz::SiblingLoadCount() - loadsBefore);
     p.Again = Seconds([&] { doc->CalcSize(1600, 600); });
     p.Height1600 = doc->DocumentHeight;
     // A paragraph in the middle of the page gets other words (its height

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "docs.h"
+#include "htmldraw/style/cascade_p.h"
 
 namespace qz::test {
 namespace {
@@ -480,13 +481,14 @@ TEST(Cascade, SiblingsTakeALoadedStyleOnlyWhereLoadingTheirOwnGivesTheSame)
         return f;
     };
     for (const auto& c : cases) {
+        const int64_t loadsBefore = SiblingLoadCount();
         auto doc = MakeDoc(u"<div id=d>" + plat::String(c.Html) + u"</div>", c.Css);
+        EXPECT_EQ(SiblingLoadCount() > loadsBefore, c.Copied) << c.Name;
         TElement& d = ById(*doc, "d");
         std::vector<TElement*> ps;
         for (TQzNode* n = d.GetNode(0); n; n = n->NextSibling())
             if (TElement* e = ElementCast(n); e && !e->IsText())
                 ps.push_back(e);
-        EXPECT_EQ(doc->SiblingLoadCount > 0, c.Copied) << c.Name;
         for (int pass = 0; pass < 2; ++pass) {
             std::string after;
             for (size_t i = 0; i < ps.size(); ++i) {

@@ -870,8 +870,6 @@ public:
     // How many of them took the matched rules of an earlier sibling with
     // the same markup instead of matching the sheets.
     int64_t SiblingMatchCount = 0;
-    // How many of those took that sibling's loaded declarations as well.
-    int64_t SiblingLoadCount = 0;
 
     // ---- Events ----
 

@@ -149,6 +149,7 @@ std::deque<TSiblingMatch>& SiblingMatches()
 thread_local size_t SiblingDepth = 0;
 thread_local TSiblingMatch* CurrentSiblingMatch = nullptr;
 thread_local TKeptTextLooks* TextLooks = nullptr;
+thread_local int64_t SiblingLoads = 0;
 
 // The record of a loop over children, for a parent with two or more: a
 // single child has no sibling to take rules from, and the loop's child
@@ -249,6 +250,11 @@ bool IsInlineLevel(TDisplayStyle D)
 TKeptTextLooks* CurrentTextLooks()
 {
     return TextLooks;
+}
+
+int64_t SiblingLoadCount()
+{
+    return SiblingLoads;
 }
 
 TMediaRestyleScope::TMediaRestyleScope(const TQzDocument* Doc)
@@ -576,8 +582,7 @@ void TElement::MatchRules(TElementStyle& S, TCSSStyleSheet& Styles, TCascadeList
     const TBaseElementStyle* parent = itemsAlone ? S.ParentStyle() : nullptr;
     if (taken && itemsAlone && parent && sibling->Parent == parent) {
         S.TakeLoaded(sibling->Loaded);
-        if (Document)
-            ++Document->SiblingLoadCount;
+        ++SiblingLoads;
     } else {
         const bool fieldsOnly = S.LoadProps(*Lists.Main, false);
         S.IntFontSize = S.Zoom == 0 ? 1 : S.FontSize().AsPixels() / S.Zoom;

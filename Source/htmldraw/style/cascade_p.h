@@ -4,6 +4,7 @@
 // ::after elements), reused for every element; an element outside a
 // document gets buffers of its own.
 
+#include <cstdint>
 #include <memory>
 
 #include "htmlcss/sheet/cssweightlist.h"
@@ -44,6 +45,10 @@ struct TKeptTextLooks {
 // The record of the loop over children that the style pass on this thread
 // runs now (the innermost); nil outside one.
 TKeptTextLooks* CurrentTextLooks();
+
+// How many element styles the style passes on this thread took whole from
+// a sibling's load (see TLoadedStyle), for measurements.
+int64_t SiblingLoadCount();
 
 // While it lives, the style pass of Doc on this thread restyles the
 // elements a flipped media query marked: an element whose restyle changes
