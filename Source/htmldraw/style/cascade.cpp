@@ -175,6 +175,10 @@ public:
         if (FOwn) {
             FOwn->Next = FOwn->Prev = nullptr;
             FOwn->Parent = nullptr;
+            // The record outlives the pass: it holds no answer of a document
+            // that may close before the next.
+            FOwn->Loaded.VarRules.clear();
+            FOwn->Loaded.CustomProperties.reset();
             --SiblingDepth;
         }
         CurrentSiblingMatch = FOuter;
