@@ -151,9 +151,10 @@ thread_local TSiblingMatch* CurrentSiblingMatch = nullptr;
 thread_local TKeptTextLooks* TextLooks = nullptr;
 thread_local int64_t SiblingLoads = 0;
 
-// The record of a loop over children, for a parent with two or more: a
-// single child has no sibling to take rules from, and the loop's child
-// never finds an outer loop's record naming it.
+// The records of a loop over children: the looks its texts share, and,
+// for a parent with two or more, the sibling match (a single child has no
+// sibling to take rules from, and the loop's child never finds an outer
+// loop's record naming it).
 class TSiblingLoop {
 public:
     explicit TSiblingLoop(bool Siblings)
