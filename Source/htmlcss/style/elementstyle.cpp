@@ -151,12 +151,23 @@ void TBaseElementStyle::SetDisplay(TDisplayStyle v)
     fDisplay = v;
 }
 
+namespace {
+
+// ParentStyle, kept within reach of the walks up that every inherited
+// look-up makes, so that they take it in place of a call a step.
+inline TBaseElementStyle* StyleAbove(const TBaseElementStyle& S)
+{
+    if (!S.FElement)
+        return nullptr;
+    TStyleElement* parent = S.FElement->ParentElement();
+    return parent ? parent->BaseStyle() : nullptr;
+}
+
+} // namespace
+
 TBaseElementStyle* TBaseElementStyle::ParentStyle() const
 {
-    if (!FElement)
-        return nullptr;
-    TStyleElement* parent = FElement->ParentElement();
-    return parent ? parent->BaseStyle() : nullptr;
+    return StyleAbove(*this);
 }
 
 namespace {
@@ -209,7 +220,7 @@ const TBaseElementStyle* TBaseElementStyle::Nearest(uint16_t Key) const
 {
     const uint64_t tree = FElement ? FElement->AncestryStamp() : 0;
     if (tree == 0) {
-        for (const TBaseElementStyle* s = this; s; s = s->ParentStyle())
+        for (const TBaseElementStyle* s = this; s; s = StyleAbove(*s))
             if (s->Settles(Key))
                 return s;
         return nullptr;
@@ -222,14 +233,14 @@ const TBaseElementStyle* TBaseElementStyle::Nearest(uint16_t Key) const
     const TBaseElementStyle* found = nullptr;
     const TBaseElementStyle* end = nullptr;
     const TBaseElementStyle* top = nullptr;
-    for (const TBaseElementStyle* s = this; s; s = s->ParentStyle()) {
+    for (const TBaseElementStyle* s = this; s; s = StyleAbove(*s)) {
         if (s->Known(Key, stamp, found)) {
             end = s;
             break;
         }
         if (s->Settles(Key)) {
             found = s;
-            end = s->ParentStyle();
+            end = StyleAbove(*s);
             break;
         }
         top = s;
@@ -238,7 +249,7 @@ const TBaseElementStyle* TBaseElementStyle::Nearest(uint16_t Key) const
     // it has one, is on the way.
     if (!end && !found && top && top->FElement && top->FElement->ParentElement())
         CutAnswersAt.store(edits + 1, std::memory_order_relaxed);
-    for (const TBaseElementStyle* s = this; s && s != end; s = s->ParentStyle())
+    for (const TBaseElementStyle* s = this; s && s != end; s = StyleAbove(*s))
         s->Remember(Key, stamp, found);
     return found;
 }
@@ -1246,7 +1257,7 @@ bool TBaseElementStyle::GetNumberProp(int PropID, float& Res, bool AInherit, boo
 {
     if (!AInherit && !Present(PropID))
         return false;
-    for (const TBaseElementStyle* s = this; s; s = s->ParentStyle()) {
+    for (const TBaseElementStyle* s = this; s; s = StyleAbove(*s)) {
         if (ATransitions && s->Transitions && s->GetTransitionNumber(PropID, Res))
             return true;
         if (s->Present(PropID))
@@ -1270,7 +1281,7 @@ bool TBaseElementStyle::GetColorProp(int PropID, uint32_t& Res, bool AInherit, b
     if (!AInherit && !Present(PropID))
         return false;
     const TBaseElementStyle* s = this;
-    for (; s; s = s->ParentStyle()) {
+    for (; s; s = StyleAbove(*s)) {
         if (ATransitions && s->Transitions && s->GetTransitionColor(PropID, Res))
             return true;
         if (s->Present(PropID)) {
