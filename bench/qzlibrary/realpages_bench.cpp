@@ -14,8 +14,8 @@
 // instructions of that phase of our engine alone.
 // Prints one line a page: seconds of each phase (the median of the runs),
 // the page's height at 800, at 1600 and after the text changes, the
-// elements each phase styled and how many took their matched rules from a
-// sibling, the boxes whose lines the layout at 1600 kept, and the process's
+// elements each phase styled and how many took their matched rules (and
+// how many also the loaded style) from a sibling, the boxes whose lines the layout at 1600 kept, and the process's
 // peak resident
 // memory. On a loaded machine the wall
 // clock counts the time others held the core; --clock cpu counts only
@@ -50,6 +50,7 @@
 #include "process_memory.h"
 #include "htmlcss/sheet/cssdefaultsheet.h"
 #include "htmldraw/htmldraw.h"
+#include "htmldraw/style/cascade_p.h"
 #include "platform/graphics/fonts.h"
 #include "qzcanvas/canvas/measurecanvas.h"
 #include "qzlibrary/qzlibrary.h"
@@ -107,6 +108,7 @@ struct TPhases {
     double Kept = 0;
     // Elements that took their matched rules from a sibling, in all.
     double SiblingMatches = 0;
+    double SiblingLoads = 0;
 };
 
 TPhases Ours(const fs::path& Page)
@@ -119,6 +121,7 @@ TPhases Ours(const fs::path& Page)
     doc->FilePolicy.ResolvePath = [folder](const plat::String& Url) {
         return plat::UTF8ToString(LocalLink(folder, plat::StringToUTF8(Url)).string());
     };
+    const int64_t loadsBefore = qz::SiblingLoadCount();
     p.Parse = Collected("parse", [&] { doc->Parse(html); });
     // A host lets its copy of the page's text go once the page is parsed.
     plat::String().swap(html);
@@ -131,6 +134,7 @@ TPhases Ours(const fs::path& Page)
     p.Kept = double(doc->KeptSubtrees - kept);
     p.StyledByWider = double(doc->StyledElementCount) - p.StyledByLayout - p.StyledByParse;
     p.SiblingMatches = double(doc->SiblingMatchCount);
+    p.SiblingLoads = double(qz::SiblingLoadCount() - loadsBefore);
     p.Again = Seconds([&] { doc->CalcSize(1600, 600); });
     p.Height1600 = doc->DocumentHeight;
     // A paragraph in the middle of the page gets other words (its height
@@ -242,13 +246,13 @@ int main(int argc, char** argv)
             return Median(v);
         };
         std::printf("%-10s %-40s parse %.3f  to800 %.3f  relayout1600 %.3f  unchanged %.4f  textchange %.4f/%.4f%s  "
-                    "height %.0f/%.0f/%.0f  styled %.0f+%.0f+%.0f (sibling rules %.0f)  kept %.0f  peak %.0f MB\n",
+                    "height %.0f/%.0f/%.0f  styled %.0f+%.0f+%.0f (sibling rules %.0f, loads %.0f)  kept %.0f  peak %.0f MB\n",
             engine.c_str(), page.filename().string().c_str(), med(&TPhases::Parse), med(&TPhases::First),
             med(&TPhases::Wider), med(&TPhases::Again), med(&TPhases::TextChange), med(&TPhases::TextKept),
             med(&TPhases::Partial) == 2 ? " (partial)" : med(&TPhases::Partial) == 1 ? " (one partial)" : "",
             med(&TPhases::Height800), med(&TPhases::Height1600), med(&TPhases::Height),
             med(&TPhases::StyledByParse), med(&TPhases::StyledByLayout), med(&TPhases::StyledByWider),
-            med(&TPhases::SiblingMatches), med(&TPhases::Kept),
+            med(&TPhases::SiblingMatches), med(&TPhases::SiblingLoads), med(&TPhases::Kept),
             benchmem::StatusBytes("VmHWM:") / 1048576.0);
         std::fflush(stdout);
     }

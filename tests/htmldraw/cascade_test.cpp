@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "docs.h"
+#include "htmldraw/style/cascade_p.h"
 
 namespace qz::test {
 namespace {
@@ -460,6 +461,111 @@ TEST(Cascade, SiblingsTakeTheirMatchedRulesOnlyWhereTheirOwnMatchAgrees)
     // Alike children share, children that differ do not.
     EXPECT_GE(MakeDoc(u"<div><p>x</p><p>x</p><p>x</p></div>")->SiblingMatchCount, 2);
     EXPECT_EQ(MakeDoc(u"<div><p class=a>x</p><p class=b>x</p><p title=t>x</p></div>")->SiblingMatchCount, 0);
+}
+
+// Children that took a sibling's matched rules may take what loading them
+// gave that sibling too; what each child ends with must be what styling it
+// alone gives, after the first pass and after a restyle of the parent.
+// Loads that leave objects of the style's own (counters, transitions,
+// background images) and lists with an own sheet are never copied.
+TEST(Cascade, SiblingsTakeALoadedStyleOnlyWhereLoadingTheirOwnGivesTheSame)
+{
+    const struct {
+        const char* Name;
+        const char16_t* Css;
+        const char16_t* Html;
+        bool Copied;
+        // The ::after contents of the <p>s of #d in a pass over them all
+        // (an element styled alone counts no siblings).
+        const char* After;
+    } cases[] = {
+        { "font and keywords",
+            u"p { font-size: 1.5em; color: red; white-space: pre; font-weight: bold; font-style: italic; "
+            u"text-decoration: underline; z-index: 3; position: relative; visibility: hidden; direction: rtl }",
+            u"<p>x</p><p>x</p><p>x</p>", true, "" },
+        { "custom properties", u"p { --c: #ff0000; color: var(--c); padding-left: var(--w, 3px) }",
+            u"<p>x</p><p>x</p><p>x</p>", true, "" },
+        { "inherited values", u"#d.on { color: blue; white-space: nowrap; font-size: 30px; --c: #00ff00 } "
+            u"p { visibility: inherit; text-decoration: inherit; background-color: var(--c, red); font-size: 50% }",
+            u"<p>x</p><p>x</p><p>x</p>", true, "" },
+        { "display fixed up after the load", u"p { float: left; display: inline }", u"<p>x</p><p>x</p>", true, "" },
+        { "style attributes", u"p { color: red }",
+            u"<p style='font-size: 30px'>x</p><p style='font-size: 30px'>x</p><p>x</p>", false, "" },
+        { "counters", u"#d { counter-reset: n } p { counter-increment: n } p::after { content: counter(n) }",
+            u"<p>x</p><p>x</p><p>x</p>", false, "123" },
+        { "transitions", u"p { transition: color 1s; color: red }", u"<p>x</p><p>x</p>", false, "" },
+        { "background images", u"p { background-image: linear-gradient(red, blue) }", u"<p>x</p><p>x</p>", false,
+            "" },
+    };
+    const auto facts = [](TElement& E) {
+        TElementStyle& s = *E.Style();
+        std::string f = std::to_string(s.IntFontSize) + " d" + std::to_string(int(s.Display())) + " p"
+            + std::to_string(int(s.Position())) + " t" + std::to_string(s.TextStyle().Bits()) + " w"
+            + std::to_string(int(s.WhiteSpace)) + " v" + std::to_string(int(s.Visibility)) + " z"
+            + std::to_string(s.ZIndex) + " r" + std::to_string(int(s.CalculatedDirection)) + " c"
+            + std::to_string(s.TextColor()) + " b" + std::to_string(s.BackgroundColor()) + " l"
+            + std::to_string(s.PaddingLeftPx()) + " g" + std::to_string(s.GeneralProps.Bits()) + " x"
+            + (s.Transitions ? "t" : "-") + (s.FBackground && !s.FBackground->Gradient.Stops.empty() ? "g" : "-");
+        return f;
+    };
+    for (const auto& c : cases) {
+        const int64_t loadsBefore = SiblingLoadCount();
+        auto doc = MakeDoc(u"<div id=d>" + plat::String(c.Html) + u"</div>", c.Css);
+        EXPECT_EQ(SiblingLoadCount() > loadsBefore, c.Copied) << c.Name;
+        TElement& d = ById(*doc, "d");
+        std::vector<TElement*> ps;
+        for (TQzNode* n = d.GetNode(0); n; n = n->NextSibling())
+            if (TElement* e = ElementCast(n); e && !e->IsText())
+                ps.push_back(e);
+        for (int pass = 0; pass < 2; ++pass) {
+            std::string after;
+            for (size_t i = 0; i < ps.size(); ++i) {
+                const std::string inPass = facts(*ps[i]);
+                const std::vector<PCSSValue> props = ps[i]->Style()->FProps;
+                if (const TElement* a = ps[i]->AfterElement())
+                    after += U8(a->Content());
+                ps[i]->StyleChanged(false);
+                ps[i]->CalcStyle(*doc->Styles);
+                EXPECT_EQ(facts(*ps[i]), inPass) << c.Name << " pass " << pass << " p " << i;
+                EXPECT_EQ(ps[i]->Style()->FProps, props) << c.Name << " pass " << pass << " p " << i;
+            }
+            EXPECT_EQ(after, c.After) << c.Name;
+            // The parent changes what its children inherit; they are all
+            // styled again in one pass.
+            d.SetStyleClass(u"on");
+            doc->RecalcStyles();
+        }
+    }
+}
+
+// The texts among an element's children are styled from that element's
+// style, whatever the children between them declare, and as a text styled
+// alone is; a restyle of the element reaches every one of them.
+TEST(Cascade, TextsAmongAnElementsChildrenTakeItsStyleAsEachAloneWould)
+{
+    auto doc = MakeDoc(u"<p id=p>a<span>b</span>c<em>d</em>e<br>f</p>",
+        u"#p { color: #ff0000; letter-spacing: 2px; word-spacing: 3px } #p.on { color: #00ff00; letter-spacing: 4px } "
+        u"span { color: #0000ff; letter-spacing: 5px; direction: rtl; writing-mode: vertical-rl } em { float: left }");
+    TElement& p = ById(*doc, "p");
+    const auto looks = [](TTextElement& T) {
+        const TQzTextStyle& s = T.TextStyle;
+        return std::to_string(s.Color) + " " + std::to_string(s.LetterSpacing) + " " + std::to_string(s.WordSpacing)
+            + " " + std::to_string(s.RTL) + " " + std::to_string(int(s.WritingMode)) + " "
+            + std::to_string(s.DecorationColor);
+    };
+    for (const uint32_t color : { 0xFFFF0000u, 0xFF00FF00u }) {
+        for (const int child : { 0, 2, 4, 6 }) {
+            TTextElement& t = TextOf(*doc, "p", child);
+            EXPECT_EQ(t.TextStyle.Color, color) << child;
+            EXPECT_EQ(t.FContainer, &p) << child;
+            const std::string inPass = looks(t);
+            t.StyleChanged(false);
+            t.CalcStyle(*doc->Styles);
+            EXPECT_EQ(looks(t), inPass) << child;
+        }
+        p.SetStyleClass(u"on");
+        doc->RecalcStyles();
+    }
 }
 
 // A child that took its rules from a sibling and then changes state or

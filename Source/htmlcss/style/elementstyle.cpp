@@ -5,6 +5,7 @@
 #include <atomic>
 #include <bit>
 #include <cmath>
+#include <cstring>
 #include <functional>
 
 #include "htmlcss/value/background.h"
@@ -150,12 +151,23 @@ void TBaseElementStyle::SetDisplay(TDisplayStyle v)
     fDisplay = v;
 }
 
+namespace {
+
+// ParentStyle, kept within reach of the walks up that every inherited
+// look-up makes, so that they take it in place of a call a step.
+inline TBaseElementStyle* StyleAbove(const TBaseElementStyle& S)
+{
+    if (!S.FElement)
+        return nullptr;
+    TStyleElement* parent = S.FElement->ParentElement();
+    return parent ? parent->BaseStyle() : nullptr;
+}
+
+} // namespace
+
 TBaseElementStyle* TBaseElementStyle::ParentStyle() const
 {
-    if (!FElement)
-        return nullptr;
-    TStyleElement* parent = FElement->ParentElement();
-    return parent ? parent->BaseStyle() : nullptr;
+    return StyleAbove(*this);
 }
 
 namespace {
@@ -208,7 +220,7 @@ const TBaseElementStyle* TBaseElementStyle::Nearest(uint16_t Key) const
 {
     const uint64_t tree = FElement ? FElement->AncestryStamp() : 0;
     if (tree == 0) {
-        for (const TBaseElementStyle* s = this; s; s = s->ParentStyle())
+        for (const TBaseElementStyle* s = this; s; s = StyleAbove(*s))
             if (s->Settles(Key))
                 return s;
         return nullptr;
@@ -221,14 +233,14 @@ const TBaseElementStyle* TBaseElementStyle::Nearest(uint16_t Key) const
     const TBaseElementStyle* found = nullptr;
     const TBaseElementStyle* end = nullptr;
     const TBaseElementStyle* top = nullptr;
-    for (const TBaseElementStyle* s = this; s; s = s->ParentStyle()) {
+    for (const TBaseElementStyle* s = this; s; s = StyleAbove(*s)) {
         if (s->Known(Key, stamp, found)) {
             end = s;
             break;
         }
         if (s->Settles(Key)) {
             found = s;
-            end = s->ParentStyle();
+            end = StyleAbove(*s);
             break;
         }
         top = s;
@@ -237,7 +249,7 @@ const TBaseElementStyle* TBaseElementStyle::Nearest(uint16_t Key) const
     // it has one, is on the way.
     if (!end && !found && top && top->FElement && top->FElement->ParentElement())
         CutAnswersAt.store(edits + 1, std::memory_order_relaxed);
-    for (const TBaseElementStyle* s = this; s && s != end; s = s->ParentStyle())
+    for (const TBaseElementStyle* s = this; s && s != end; s = StyleAbove(*s))
         s->Remember(Key, stamp, found);
     return found;
 }
@@ -393,8 +405,16 @@ struct TVarAnswer {
         const TCSSSection* s = V.Section;
         return Tokens.Store() == V.Tokens.Store() && Tokens.First() == V.Tokens.First()
             && Tokens.size() == V.Tokens.size() && Important == V.Important && Section == s
-            && Name == V.NameText()
-            && (!s || (Custom == s->Custom && MediaSet == s->MediaSet && URL == s->URL));
+            && SameUnits(Name, V.NameText())
+            && (!s || (Custom == s->Custom && MediaSet == s->MediaSet && SameUnits(URL, s->URL)));
+    }
+
+    // Every element with the declaration asks this, and a sheet's address
+    // is long: compared as bytes at once, not unit by unit.
+    static bool SameUnits(plat::StringView A, plat::StringView B)
+    {
+        return A.size() == B.size()
+            && (A.empty() || std::memcmp(A.data(), B.data(), A.size() * sizeof(char16_t)) == 0);
     }
 };
 
@@ -671,12 +691,66 @@ std::unique_ptr<TCSSSection> TBaseElementStyle::CompileSubstituted(const TCSSVal
     return nullptr;
 }
 
-void TBaseElementStyle::LoadProps(const TCSSMatchedValues& Matched, bool Append)
+namespace {
+
+// Whether V's applier leaves something in an object the style keeps from
+// load to load (its background, transitions, animation, the element's
+// counters), which a copy of the loaded fields would not carry.
+bool AppliesToOwnObjects(const TCSSValue& V)
+{
+    switch (V.Applier) {
+    case capNone:
+    case capDisplay:
+    case capFontWeight:
+    case capWhiteSpace: return false;
+    case capBackground: return true;
+    case capGeneral: break;
+    }
+    switch (IdOf(V)) {
+    case cspPosition:
+    case cspTextDecorationLine:
+    case cspTextDecoration:
+    case cspFontStyle:
+    // Reset has already emptied the stops it clears.
+    case cspBackgroundColor:
+    case cspVisibility:
+    case cspZIndex:
+    case cspDirection:
+    case cspWordWrap:
+    case cspWordBreak:
+    case cspZoom:
+    case cspHyphens:
+    case cspClear: return false;
+    default: return true;
+    }
+}
+
+} // namespace
+
+bool TBaseElementStyle::LoadProps(const TCSSMatchedValues& Matched, bool Append)
 {
     const TStyleEdit edit(*this);
-    std::vector<PCSSValue> matched;
+    // The lists of the thread's last load, reused: every element loads, and
+    // two fresh arrays each cost more than filling them. A load inside a
+    // load (none is known) takes arrays of its own.
+    thread_local std::vector<PCSSValue> keptMatched, keptSubstituted;
+    thread_local bool keptInUse = false;
+    std::vector<PCSSValue> ownMatched, ownSubstituted;
+    const bool reuse = !keptInUse;
+    std::vector<PCSSValue>& matched = reuse ? keptMatched : ownMatched;
+    std::vector<PCSSValue>& substituted = reuse ? keptSubstituted : ownSubstituted;
+    struct TRelease {
+        bool Reuse;
+        ~TRelease()
+        {
+            if (Reuse)
+                keptInUse = false;
+        }
+    } release { reuse };
+    keptInUse = true;
+    matched.clear();
+    substituted.clear();
     Matched.AppendTo(matched);
-    std::vector<PCSSValue> substituted;
     if (!Append) {
         FVarRulesBefore = std::move(FVarRules);
         FVarRules.clear();
@@ -689,7 +763,7 @@ void TBaseElementStyle::LoadProps(const TCSSMatchedValues& Matched, bool Append)
         PropertySet.Clear();
         if (count == 0) {
             UpdateGeneralProps();
-            return;
+            return true;
         }
         // Highest weight first: the first entry of an id wins. The style
         // keeps room for the winners alone: a page's rules declare much
@@ -719,10 +793,13 @@ void TBaseElementStyle::LoadProps(const TCSSMatchedValues& Matched, bool Append)
     }
     // Lowest weight first, so that the winning declaration decides whether
     // its id counts as present and its applier runs last.
+    bool fieldsOnly = true;
     for (int i = 0; i < count; ++i) {
         const PCSSValue V = WL[size_t(i)];
         if (V->IsCustomProperty())
             continue;
+        if (fieldsOnly && AppliesToOwnObjects(*V))
+            fieldsOnly = false;
         const uint8_t id = IdOf(*V);
         if (V->Prop && V->Prop->PropType == cptLength && (id < cspMarginLeft || id > cspMargin)
             && V->Measure().GetAuto()
@@ -734,6 +811,54 @@ void TBaseElementStyle::LoadProps(const TCSSMatchedValues& Matched, bool Append)
         RunApplier(*V);
     }
     UpdateGeneralProps();
+    return fieldsOnly;
+}
+
+void TBaseElementStyle::KeepLoaded(TLoadedStyle& Out) const
+{
+    Out.Props = FProps;
+    Out.PropertySet = PropertySet;
+    Out.GeneralProps = GeneralProps;
+    Out.RelativeProps = RelativeProps;
+    Out.Display = fDisplay;
+    Out.FlowRoot = FlowRoot;
+    Out.Position = fPosition;
+    Out.Clear = Clear;
+    Out.ZIndex = ZIndex;
+    Out.TextStyle = CalculatedTextStyle;
+    Out.Zoom = Zoom;
+    Out.IntFontSize = IntFontSize;
+    Out.WhiteSpace = WhiteSpace;
+    Out.WordBreak = CalculatedWordBreak;
+    Out.Direction = CalculatedDirection;
+    Out.Visibility = Visibility;
+    Out.CustomProperties = CustomProperties;
+    Out.VarRules = FVarRules;
+}
+
+void TBaseElementStyle::TakeLoaded(const TLoadedStyle& Loaded)
+{
+    const TStyleEdit edit(*this);
+    // As a load does: the snapshot may still point into the rules before.
+    FVarRulesBefore = std::move(FVarRules);
+    FVarRules = Loaded.VarRules;
+    FProps.assign(Loaded.Props.begin(), Loaded.Props.end());
+    PropertySet = Loaded.PropertySet;
+    GeneralProps = Loaded.GeneralProps;
+    RelativeProps = Loaded.RelativeProps;
+    fDisplay = Loaded.Display;
+    FlowRoot = Loaded.FlowRoot;
+    fPosition = Loaded.Position;
+    Clear = Loaded.Clear;
+    ZIndex = Loaded.ZIndex;
+    CalculatedTextStyle = Loaded.TextStyle;
+    Zoom = Loaded.Zoom;
+    IntFontSize = Loaded.IntFontSize;
+    WhiteSpace = Loaded.WhiteSpace;
+    CalculatedWordBreak = Loaded.WordBreak;
+    CalculatedDirection = Loaded.Direction;
+    Visibility = Loaded.Visibility;
+    CustomProperties = Loaded.CustomProperties;
 }
 
 void TBaseElementStyle::RunApplier(const TCSSValue& V)
@@ -1132,7 +1257,7 @@ bool TBaseElementStyle::GetNumberProp(int PropID, float& Res, bool AInherit, boo
 {
     if (!AInherit && !Present(PropID))
         return false;
-    for (const TBaseElementStyle* s = this; s; s = s->ParentStyle()) {
+    for (const TBaseElementStyle* s = this; s; s = StyleAbove(*s)) {
         if (ATransitions && s->Transitions && s->GetTransitionNumber(PropID, Res))
             return true;
         if (s->Present(PropID))
@@ -1156,7 +1281,7 @@ bool TBaseElementStyle::GetColorProp(int PropID, uint32_t& Res, bool AInherit, b
     if (!AInherit && !Present(PropID))
         return false;
     const TBaseElementStyle* s = this;
-    for (; s; s = s->ParentStyle()) {
+    for (; s; s = StyleAbove(*s)) {
         if (ATransitions && s->Transitions && s->GetTransitionColor(PropID, Res))
             return true;
         if (s->Present(PropID)) {

@@ -67,6 +67,32 @@ bool SameSingle(float a, float b);
 // so that no declared number, however large, overflows on the way.
 int32_t RoundToInt32(double v);
 
+// What a load of matched declarations left in a style (the cascade
+// driver's font size included). A load reads nothing but its list, the
+// parent style and what Reset and Inherit left, so a sibling under the
+// same parent that matched the same list, and was reset and inherited the
+// same way, would load this very state again; it takes a copy instead.
+struct TLoadedStyle {
+    std::vector<PCSSValue> Props;
+    TCSSproperties PropertySet;
+    TCSSGeneralProperties GeneralProps;
+    TCSSGeneralProperties RelativeProps;
+    TDisplayStyle Display = dsInline;
+    bool FlowRoot = false;
+    TElementPosition Position = epStatic;
+    uint8_t Clear = 0;
+    int32_t ZIndex = 0;
+    TQzFontStyles TextStyle;
+    float Zoom = 1;
+    float IntFontSize = 0;
+    TWhiteSpace WhiteSpace = wsNormal;
+    TCSSWordBreak WordBreak = wbNormal;
+    TCSSDirection Direction = cdLTR;
+    TCSSVisibility Visibility = cvVisible;
+    std::shared_ptr<const TCSSCustomProperties> CustomProperties;
+    TCompactVector<std::shared_ptr<TCSSSection>> VarRules;
+};
+
 class TBaseElementStyle : public plat::TObject, public TStyleBoxContext {
 public:
     // Everything zero, empty or nil; Zoom 1.
@@ -149,8 +175,18 @@ public:
     virtual void Reset();
     virtual void Inherit(TBaseElementStyle& s);
     // Append False builds the entries anew; Append True puts WL's
-    // declarations in front of the existing ones (key frames).
-    void LoadProps(const TCSSMatchedValues& WL, bool Append);
+    // declarations in front of the existing ones (key frames). True when
+    // the load kept nothing in objects of the style's own (background,
+    // transitions, animation, counters): KeepLoaded may then copy it.
+    bool LoadProps(const TCSSMatchedValues& WL, bool Append);
+    // The state the last load left, for TakeLoaded on a sibling style;
+    // only right after a LoadProps(.., False) that returned true (and the
+    // font size written), before anything else changes the style.
+    void KeepLoaded(TLoadedStyle& Out) const;
+    // What LoadProps(.., False) and the font size would give this style
+    // when it was reset and inherited as the kept one's was before its
+    // load, and its list is the same.
+    void TakeLoaded(const TLoadedStyle& Loaded);
     void UpdateGeneralProps();
     virtual void ApplyValue(const TCSSValue& V, TCSSTokenSequence& TS);
     virtual void ResolveVariables(TCSSTokenSequence& TS);

@@ -6,6 +6,7 @@
 #include "htmldraw/document/document.h"
 #include "htmldraw/element/flow.h"
 #include "htmldraw/element/lineblocks.h"
+#include "htmldraw/style/cascade_p.h"
 #include "htmldraw/style/elementstyle.h"
 #include "htmlpars/text/escaping.h"
 #include "qzutils/faststring.h"
@@ -86,17 +87,6 @@ bool TTextElement::CalcStyle(TCSSStyleSheet& Styles)
     if (StyleCalculated())
         if (const TElement* parent = ElementCast(FParent); parent && parent->StyleCalculated())
             return false;
-    // The container: the nearest ancestor that is not an inline element
-    // without a float of its own.
-    TStyledHTMLNode* c = ParentElement();
-    while (c) {
-        TBaseElementStyle* s = c->BaseStyle();
-        const bool floated = s && s->Present(cspFloat) && s->Float() != fNone;
-        if (!s || s->Display() != dsInline || floated)
-            break;
-        c = c->ParentElement();
-    }
-    FContainer = c;
     if (!Tag().empty() && !Flags.Contains(efLineBreak)) {
         Flags.Include(efLineBreak);
         SetContent(u"\n");
@@ -105,38 +95,68 @@ bool TTextElement::CalcStyle(TCSSStyleSheet& Styles)
     TextFlags.Include(tfFontChanged);
     VoidKeptStyleAnswers();
     const float letterSpacing = TextStyle.LetterSpacing;
-    TextStyle.Reset();
     TBaseElementStyle* s = FStyle.get();
-    if (!s)
-        return false;
-    TMeasure m = AutoMeasure(s);
-    s->GetMeasureProp(cspWordSpacing, m, &s->IntFontSize, true, false);
-    TextStyle.WordSpacing = m.AsPixels();
-    m = AutoMeasure(s);
-    s->GetMeasureProp(cspLetterSpacing, m, &s->IntFontSize, true, false);
-    TextStyle.LetterSpacing = m.AsPixels();
+    const auto load = [this](TBaseElementStyle& S) {
+        TMeasure m = AutoMeasure(&S);
+        S.GetMeasureProp(cspWordSpacing, m, &S.IntFontSize, true, false);
+        TextStyle.WordSpacing = m.AsPixels();
+        m = AutoMeasure(&S);
+        S.GetMeasureProp(cspLetterSpacing, m, &S.IntFontSize, true, false);
+        TextStyle.LetterSpacing = m.AsPixels();
+        if (Document && Document->DefaultColorOnly) {
+            TextStyle.Color = Document->DefaultTextColor;
+            TextStyle.DecorationColor = Document->DefaultTextColor;
+        } else {
+            // TextDecorationColor without asking for the text colour again.
+            TextStyle.Color = S.TextColor();
+            uint32_t decoration = 0;
+            TextStyle.DecorationColor
+                = S.GetColorProp(cspTextDecorationColor, decoration, false, true) ? decoration : TextStyle.Color;
+        }
+        TextStyle.Overflow = S.TextOverflow();
+        TextStyle.RTL = S.CalculatedDirection == cdRTL;
+        // A text shares its parent's style, whose flag tells whether its
+        // writing mode is horizontal (TElement::ResolvePositioning): asking
+        // the style walks up to the first box that declares a mode, on most
+        // pages the root.
+        TElement* pe = ElementCast(FParent);
+        TextStyle.WritingMode
+            = pe && pe->BaseStyle() == &S && !pe->Flags.Contains(efVertical) ? wmHorizontalTB : S.WritingMode();
+    };
+    // The container and the text's style read only the parent's style, the
+    // styles above it and the parent's flags: the texts among one element's
+    // children, styled in one loop, take what the first of them found.
+    TKeptTextLooks* kept = CurrentTextLooks();
+    if (kept && s && kept->Style == s && kept->Parent == FParent) {
+        FContainer = kept->Container;
+        TextStyle = kept->Text;
+    } else {
+        // The container: the nearest ancestor that is not an inline element
+        // without a float of its own.
+        TStyledHTMLNode* c = ParentElement();
+        while (c) {
+            TBaseElementStyle* cs = c->BaseStyle();
+            const bool floated = cs && cs->Present(cspFloat) && cs->Float() != fNone;
+            if (!cs || cs->Display() != dsInline || floated)
+                break;
+            c = c->ParentElement();
+        }
+        FContainer = c;
+        TextStyle.Reset();
+        if (!s)
+            return false;
+        load(*s);
+        if (kept) {
+            kept->Parent = FParent;
+            kept->Style = s;
+            kept->Container = FContainer;
+            kept->Text = TextStyle;
+        }
+    }
     // The runs were measured with the spacing they had: the same font
     // measures nothing again.
     if (Runs && TextStyle.LetterSpacing != letterSpacing)
         TextFlags.Exclude(tfTextPrepared);
-    if (Document && Document->DefaultColorOnly) {
-        TextStyle.Color = Document->DefaultTextColor;
-        TextStyle.DecorationColor = Document->DefaultTextColor;
-    } else {
-        // TextDecorationColor without asking for the text colour again.
-        TextStyle.Color = s->TextColor();
-        uint32_t decoration = 0;
-        TextStyle.DecorationColor
-            = s->GetColorProp(cspTextDecorationColor, decoration, false, true) ? decoration : TextStyle.Color;
-    }
-    TextStyle.Overflow = s->TextOverflow();
-    TextStyle.RTL = s->CalculatedDirection == cdRTL;
-    // A text shares its parent's style, whose flag tells whether its writing
-    // mode is horizontal (TElement::ResolvePositioning): asking the style
-    // walks up to the first box that declares a mode, on most pages the root.
-    TElement* pe = ElementCast(FParent);
-    TextStyle.WritingMode
-        = pe && pe->BaseStyle() == s && !pe->Flags.Contains(efVertical) ? wmHorizontalTB : s->WritingMode();
     SetStyleCalculated(true);
     return false;
 }

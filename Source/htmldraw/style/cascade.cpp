@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <deque>
 #include <memory>
+#include <typeinfo>
 #include <vector>
 
 #include "htmlani/animation.h"
@@ -130,6 +131,11 @@ struct TSiblingMatch {
     uint64_t Edits = 0;
     std::vector<TIDItem> Items;
     TCSSPlaceRules Place;
+    // What loading Items alone gave a child under Parent, when a copy of
+    // it is what loading them would give another child there (see
+    // TLoadedStyle); Parent is nil when nothing is kept.
+    const TBaseElementStyle* Parent = nullptr;
+    TLoadedStyle Loaded;
 };
 
 // One record per depth of nested CalcChildStyles loops on this thread
@@ -142,15 +148,20 @@ std::deque<TSiblingMatch>& SiblingMatches()
 }
 thread_local size_t SiblingDepth = 0;
 thread_local TSiblingMatch* CurrentSiblingMatch = nullptr;
+thread_local TKeptTextLooks* TextLooks = nullptr;
+thread_local int64_t SiblingLoads = 0;
 
-// The record of a loop over children, for a parent with two or more: a
-// single child has no sibling to take rules from, and the loop's child
-// never finds an outer loop's record naming it.
+// The records of a loop over children: the looks its texts share, and,
+// for a parent with two or more, the sibling match (a single child has no
+// sibling to take rules from, and the loop's child never finds an outer
+// loop's record naming it).
 class TSiblingLoop {
 public:
     explicit TSiblingLoop(bool Siblings)
         : FOuter(CurrentSiblingMatch)
+        , FOuterLooks(TextLooks)
     {
+        TextLooks = &FLooks;
         if (!Siblings)
             return;
         std::deque<TSiblingMatch>& records = SiblingMatches();
@@ -158,14 +169,21 @@ public:
             records.emplace_back();
         FOwn = &records[SiblingDepth++];
         FOwn->Next = FOwn->Prev = nullptr;
+        FOwn->Parent = nullptr;
     }
     ~TSiblingLoop()
     {
         if (FOwn) {
             FOwn->Next = FOwn->Prev = nullptr;
+            FOwn->Parent = nullptr;
+            // The record outlives the pass: it holds no answer of a document
+            // that may close before the next.
+            FOwn->Loaded.VarRules.clear();
+            FOwn->Loaded.CustomProperties.reset();
             --SiblingDepth;
         }
         CurrentSiblingMatch = FOuter;
+        TextLooks = FOuterLooks;
     }
     TSiblingLoop(const TSiblingLoop&) = delete;
     TSiblingLoop& operator=(const TSiblingLoop&) = delete;
@@ -179,6 +197,8 @@ public:
 
 private:
     TSiblingMatch* FOuter;
+    TKeptTextLooks* FOuterLooks;
+    TKeptTextLooks FLooks;
     TSiblingMatch* FOwn = nullptr;
 };
 
@@ -231,6 +251,16 @@ bool IsInlineLevel(TDisplayStyle D)
 }
 
 } // namespace
+
+TKeptTextLooks* CurrentTextLooks()
+{
+    return TextLooks;
+}
+
+int64_t SiblingLoadCount()
+{
+    return SiblingLoads;
+}
 
 TMediaRestyleScope::TMediaRestyleScope(const TQzDocument* Doc)
     : FOuter(MediaRestyleDocument)
@@ -517,10 +547,12 @@ void TElement::MatchRules(TElementStyle& S, TCSSStyleSheet& Styles, TCascadeList
     Lists.UseAfter = (Styles.After || defaults.After) && PseudoClasses.Contains(pcAfter);
     TSiblingMatch* sibling = CurrentSiblingMatch && CurrentSiblingMatch->Next == this ? CurrentSiblingMatch : nullptr;
     const uint32_t states = S.CurrentPC & ~kStructuralPCs;
+    bool taken = false;
     if (sibling && sibling->Prev && sibling->Defaults == &defaults && sibling->Styles == &Styles
         && sibling->States == states && sibling->Edits == TreeEditCount() && SameMarkup(*sibling->Prev, *this)
         && sibling->Place.Agree(*this)) {
         Lists.Main->AssignItems(sibling->Items.data(), int(sibling->Items.size()));
+        taken = true;
         if (Document)
             ++Document->SiblingMatchCount;
     } else {
@@ -535,6 +567,7 @@ void TElement::MatchRules(TElementStyle& S, TCSSStyleSheet& Styles, TCascadeList
         Styles.GetElementSelectors(*this, *Lists.Main, Styles.Main, {}, place);
         if (sibling) {
             sibling->Prev = place && !place->Overflow ? this : nullptr;
+            sibling->Parent = nullptr;
             if (sibling->Prev) {
                 sibling->Defaults = &defaults;
                 sibling->Styles = &Styles;
@@ -549,8 +582,22 @@ void TElement::MatchRules(TElementStyle& S, TCSSStyleSheet& Styles, TCascadeList
     // The animation thread steps the style's CSS animation: loading the
     // declarations (which set its fields) and freeing it hold the lock.
     const auto guard = Document ? Document->LockAnimations() : TQzAnimationGuard();
-    S.LoadProps(*Lists.Main, false);
-    S.IntFontSize = S.Zoom == 0 ? 1 : S.FontSize().AsPixels() / S.Zoom;
+    // The list is the kept Items exactly: no own sheet added to it.
+    const bool itemsAlone = sibling && (taken || sibling->Prev == this) && !SelfStyleSheet;
+    const TBaseElementStyle* parent = itemsAlone ? S.ParentStyle() : nullptr;
+    if (taken && itemsAlone && parent && sibling->Parent == parent) {
+        S.TakeLoaded(sibling->Loaded);
+        ++SiblingLoads;
+    } else {
+        const bool fieldsOnly = S.LoadProps(*Lists.Main, false);
+        S.IntFontSize = S.Zoom == 0 ? 1 : S.FontSize().AsPixels() / S.Zoom;
+        // Styles of a class of their own (SVG's) load fields a copy would
+        // miss.
+        if (parent && fieldsOnly && typeid(S) == typeid(TElementStyle)) {
+            S.KeepLoaded(sibling->Loaded);
+            sibling->Parent = parent;
+        }
+    }
     StepCSSAnimation(S, *Lists.Main, Styles);
 }
 

@@ -4,13 +4,18 @@
 // ::after elements), reused for every element; an element outside a
 // document gets buffers of its own.
 
+#include <cstdint>
 #include <memory>
 
 #include "htmlcss/sheet/cssweightlist.h"
+#include "qzcanvas/text/textstyle.h"
 
 namespace qz {
 
+class TBaseElementStyle;
 class TQzDocument;
+class TQzNode;
+class TStyledHTMLNode;
 
 struct TCascadeLists {
     explicit TCascadeLists(TQzDocument* Doc);
@@ -25,6 +30,25 @@ struct TCascadeLists {
 private:
     std::unique_ptr<TCSSWeightList[]> FOwn;
 };
+
+// What a text of the loop over an element's children found (see
+// TTextElement::CalcStyle). While the loop runs, neither the element's
+// style nor any style above it changes, so what a text reads of them alone
+// holds for every text of the loop.
+struct TKeptTextLooks {
+    const TQzNode* Parent = nullptr;
+    const TBaseElementStyle* Style = nullptr;
+    TStyledHTMLNode* Container = nullptr;
+    TQzTextStyle Text;
+};
+
+// The record of the loop over children that the style pass on this thread
+// runs now (the innermost); nil outside one.
+TKeptTextLooks* CurrentTextLooks();
+
+// How many element styles the style passes on this thread took whole from
+// a sibling's load (see TLoadedStyle), for measurements.
+int64_t SiblingLoadCount();
 
 // While it lives, the style pass of Doc on this thread restyles the
 // elements a flipped media query marked: an element whose restyle changes
