@@ -175,6 +175,20 @@ TEST(HtmlParserItems, InternedNames)
     EXPECT_EQ(hp.AttrList.Count(), 1);
 }
 
+TEST(HtmlParserItems, AttributeNamesMetAgainAreInternedOnce)
+{
+    // Names of one length with the same first and last characters, in turn,
+    // in other cases, quoted and not: each is interned once, as itself.
+    THtmlParser hp(u"<p abxa=\"1\" abya='2'><p ABXA=\"3\" abya=4 abza=\"5\"><p abxa=\"6\" ABYA=\"7\">", false);
+    while (hp.NextItem()) { }
+    std::vector<std::string> names;
+    int slot = 0;
+    while (const plat::TObject* rec = hp.AttrList.GetNext(slot))
+        names.push_back(Utf8(static_cast<const TQzStringRec*>(rec)->Value));
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string> { "abxa", "abya", "abza" }));
+}
+
 TEST(HtmlParserItems, NamesMetAgainAreTheirOwn)
 {
     // Names of one length with the same first and last characters, in turn

@@ -32,6 +32,14 @@ void LowerInPlace(plat::String& s)
             c = char16_t(c + 32);
 }
 
+// Replacing a name: clear and append take the plain path of the string (no
+// overlap checks) and keep its storage.
+inline void SetText(plat::String& s, plat::StringView v)
+{
+    s.clear();
+    s.append(v.data(), v.size());
+}
+
 // Stores the name in the dictionary unless it is there already.
 void Intern(TQzObjectDictionary& list, const plat::String& name)
 {
@@ -169,7 +177,7 @@ bool THtmlParser::NextItem()
             TagType = TT::htIdent;
             isTag = true;
         } else if (Tokenizer->ReadPlainEndTag(endTag)) {
-            Tag.assign(endTag);
+            SetText(Tag, endTag);
             if (!FCaseSensitive)
                 LowerInPlace(Tag);
             TagHash = Tokenizer->TagHash;
@@ -293,11 +301,43 @@ bool THtmlParser::ReadsPlain() const
 
 void THtmlParser::TakeAttributeName(plat::StringView Name)
 {
-    attrname.assign(Name);
-    if (!FCaseSensitive && attrname.find(u'{') == plat::String::npos)
+    const size_t n = Name.size();
+    const bool fold = !FCaseSensitive;
+    const TQzStringRec** recent = nullptr;
+    if (n > 0 && n < 16 && !XMLMode) {
+        const auto key = [fold](char16_t c) { return fold ? plat::LowerCharASCII(c) : c; };
+        recent = &FRecentAttrNames[(n * 7 + key(Name[0]) * 3 + key(Name[n - 1])) & (kRecentAttrNames - 1)];
+        // Only names without "{" are kept here, so a folded match needs no
+        // test for one: the name is the record's, and is interned already.
+        if (const TQzStringRec* rec = *recent; rec && rec->Value.size() == n) {
+            const char16_t* v = rec->Value.data();
+            size_t i = 0;
+            while (i < n && key(Name[i]) == v[i])
+                ++i;
+            if (i == n) {
+                attrname = rec->Value;
+                return;
+            }
+        }
+    }
+    SetText(attrname, Name);
+    const bool braces = attrname.find(u'{') != plat::String::npos;
+    if (fold && !braces)
         LowerInPlace(attrname);
-    if (attrname.size() < 16 && !XMLMode)
-        Intern(AttrList, attrname);
+    if (n >= 16 || XMLMode)
+        return;
+    const int32_t h = RSHash(attrname);
+    const int slot = AttrList.FindKey(h, attrname);
+    const TQzStringRec* rec;
+    if (slot >= 0)
+        rec = static_cast<const TQzStringRec*>(AttrList.Value(slot));
+    else {
+        auto* added = new TQzStringRec(attrname);
+        AttrList.AddHashed(h, added->Value, added);
+        rec = added;
+    }
+    if (recent && !braces)
+        *recent = rec;
 }
 
 void THtmlParser::AddAttribute(plat::StringView Name, plat::StringView Value)

@@ -6,6 +6,7 @@
 // encoding: byte-order marks, a meta charset declaration, and the detection
 // of a file's encoding.
 
+#include <array>
 #include <cstdint>
 #include <memory>
 
@@ -146,6 +147,11 @@ private:
     void ReDecodeAll();
 
     bool FCaseSensitive = false;
+    // Attribute names interned lately, by length and end characters: a
+    // document uses few names, so most are known without hashing them and
+    // looking them up again. Each is AttrList's own record.
+    static constexpr size_t kRecentAttrNames = 32; // a power of two
+    std::array<const TQzStringRec*, kRecentAttrNames> FRecentAttrNames {};
     // The last token read was not the end of the text.
     bool FMore = true;
 };

@@ -307,6 +307,52 @@ THtmlNode* THtmlNode::ReopenFormatting(THtmlParser& HP)
     return reopened;
 }
 
+namespace {
+
+// FindParentForTag from the node `me` for a tag whose table entry the
+// caller looked up already: the start-tag reader has it from the item's hash.
+THtmlNode* ParentForTag(THtmlNode* me, TTagInfo tag, plat::StringView Tag, THtmlNode* Root)
+{
+    const TTagInfo self = TagInfoOf(me);
+    const auto is = [](THtmlTag a) { return [a](TTagInfo t) { return t.Is(a); }; };
+    TQzNode* r = nullptr;
+    if (self.Is(THtmlTag::Tr) && !tag.In(detail::tsRowContent))
+        r = Nearest(me, Root, false, is(THtmlTag::Table));
+    else if (tag.IsAny(THtmlTag::Thead, THtmlTag::Tbody))
+        r = OpenChildOfNearest(me, Root, is(THtmlTag::Table));
+    else if (tag.Is(THtmlTag::Tr)) {
+        const auto section
+            = [](TTagInfo t) { return t.IsAny(THtmlTag::Thead, THtmlTag::Tbody, THtmlTag::Tfoot, THtmlTag::Table); };
+        r = OpenChildOfNearest(me, Root, section);
+        if (!r && !section(self))
+            r = Nearest(me, Root, false, is(THtmlTag::Tr));
+    } else if (tag.IsAny(THtmlTag::Td, THtmlTag::Th))
+        r = OpenChildOfNearest(me, Root, is(THtmlTag::Tr));
+    else if (tag.Is(THtmlTag::Table) && self.Is(THtmlTag::Table))
+        return me;
+    else if (!Tag.empty() && Tag[0] == u't')
+        return nullptr;
+    else if (tag.Is(THtmlTag::Li))
+        r = OpenChildOfNearest(me, Root, [](TTagInfo t) { return t.IsAny(THtmlTag::Ul, THtmlTag::Ol); });
+    else if (tag.Is(THtmlTag::Dt))
+        r = OpenChildOfNearest(me, Root, is(THtmlTag::Dl));
+    else if (tag.Is(THtmlTag::Dd)) {
+        r = OpenChildOfNearest(me, Root, is(THtmlTag::Dl));
+        if (!r)
+            r = Nearest(me, Root, true, is(THtmlTag::Dd));
+    } else if (tag.Is(THtmlTag::Body))
+        r = Nearest(me, Root, true, is(THtmlTag::Head));
+    else if (tag.Is(THtmlTag::A))
+        r = Nearest(me, Root, true, is(THtmlTag::A));
+    else if (self.Is(THtmlTag::Head) && !tag.In(detail::tsHeadTag))
+        return me;
+    else if (tag.In(detail::tsParagraphClosing))
+        r = Nearest(me, Root, true, is(THtmlTag::P));
+    return AsHtml(r);
+}
+
+} // namespace
+
 // The fixed rules for a start tag that is not void: the node made or kept
 // here that reads it (a row for a cell, a row and cell for a paragraph in a
 // table, a row's last cell), or else R, the node that must end so that an
@@ -335,7 +381,7 @@ THtmlNode* THtmlNode::StartTagReader(
     else if (Self.Is(THtmlTag::Tr) && Item.IsAny(THtmlTag::P, THtmlTag::Span, THtmlTag::Ul, THtmlTag::Div))
         return AsHtml(LastCell(this, Cells));
     else
-        R = FindParentForTag(HP.Tag, HP.Root);
+        R = ParentForTag(this, Item, HP.Tag, HP.Root);
     return nullptr;
 }
 
@@ -432,43 +478,7 @@ THtmlNode* THtmlNode::CloseWalk(THtmlParser& HP)
 
 THtmlNode* THtmlNode::FindParentForTag(plat::StringView Tag, THtmlNode* Root)
 {
-    const TTagInfo tag = TagInfoOf(Tag);
-    const TTagInfo self = TagInfoOf(this);
-    const auto is = [](THtmlTag a) { return [a](TTagInfo t) { return t.Is(a); }; };
-    TQzNode* r = nullptr;
-    if (self.Is(THtmlTag::Tr) && !tag.In(detail::tsRowContent))
-        r = Nearest(this, Root, false, is(THtmlTag::Table));
-    else if (tag.IsAny(THtmlTag::Thead, THtmlTag::Tbody))
-        r = OpenChildOfNearest(this, Root, is(THtmlTag::Table));
-    else if (tag.Is(THtmlTag::Tr)) {
-        const auto section
-            = [](TTagInfo t) { return t.IsAny(THtmlTag::Thead, THtmlTag::Tbody, THtmlTag::Tfoot, THtmlTag::Table); };
-        r = OpenChildOfNearest(this, Root, section);
-        if (!r && !section(self))
-            r = Nearest(this, Root, false, is(THtmlTag::Tr));
-    } else if (tag.IsAny(THtmlTag::Td, THtmlTag::Th))
-        r = OpenChildOfNearest(this, Root, is(THtmlTag::Tr));
-    else if (tag.Is(THtmlTag::Table) && self.Is(THtmlTag::Table))
-        return this;
-    else if (!Tag.empty() && Tag[0] == u't')
-        return nullptr;
-    else if (tag.Is(THtmlTag::Li))
-        r = OpenChildOfNearest(this, Root, [](TTagInfo t) { return t.IsAny(THtmlTag::Ul, THtmlTag::Ol); });
-    else if (tag.Is(THtmlTag::Dt))
-        r = OpenChildOfNearest(this, Root, is(THtmlTag::Dl));
-    else if (tag.Is(THtmlTag::Dd)) {
-        r = OpenChildOfNearest(this, Root, is(THtmlTag::Dl));
-        if (!r)
-            r = Nearest(this, Root, true, is(THtmlTag::Dd));
-    } else if (tag.Is(THtmlTag::Body))
-        r = Nearest(this, Root, true, is(THtmlTag::Head));
-    else if (tag.Is(THtmlTag::A))
-        r = Nearest(this, Root, true, is(THtmlTag::A));
-    else if (self.Is(THtmlTag::Head) && !tag.In(detail::tsHeadTag))
-        return this;
-    else if (tag.In(detail::tsParagraphClosing))
-        r = Nearest(this, Root, true, is(THtmlTag::P));
-    return AsHtml(r);
+    return ParentForTag(this, TagInfoOf(Tag), Tag, Root);
 }
 
 void THtmlNode::ParseAttributes(THtmlParser& HP)
