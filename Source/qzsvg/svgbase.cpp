@@ -71,12 +71,12 @@ void LoadSVGSelfSheet(TElement& E, std::unique_ptr<TCSSStyleSheet>& Dropped)
 {
     if (E.Flags.Contains(efSelfStyleProcessed))
         return;
-    if (TCSSStyleSheet* old = E.SelfStyleSheet) {
+    if (TCSSStyleSheet* old = E.SelfStyleSheet()) {
         if (old->RefCounter.load() != 0)
             --old->RefCounter;
         else
             Dropped.reset(old);
-        E.SelfStyleSheet = nullptr;
+        E.SetSelfStyleSheet(nullptr);
     }
     const plat::String& presentational = E.VirtualSelfStyle();
     const plat::String& attr = E.SelfStyle();
@@ -86,7 +86,7 @@ void LoadSVGSelfSheet(TElement& E, std::unique_ptr<TCSSStyleSheet>& Dropped)
             sheet->ParseValues(presentational, 0);
         if (!attr.empty())
             sheet->ParseValues(attr, int32_t(CSSOwnStyleWeight));
-        E.SelfStyleSheet = sheet.release();
+        E.SetSelfStyleSheet(sheet.release());
     }
     E.Flags.Include(efSelfStyleProcessed);
     E.PseudoClasses = {};

@@ -168,8 +168,8 @@ void TElement::OpenBoxes(TFlow* Flow, std::vector<TBoxFrame>& Open)
     if (f.Inline && IsReplacedElement()) {
         // Its children are not boxes.
         CalcReplacedBoxes(Flow);
-        if (After)
-            CalcGeneratedBoxes(After.get(), !Flow);
+        if (After())
+            CalcGeneratedBoxes(After(), !Flow);
         Flags.Exclude(efSpellChecked);
         return;
     }
@@ -246,9 +246,9 @@ bool TElement::KeptLines()
 
 TElement::TBlockBoxSizes TElement::OpenBlockBoxes()
 {
-    if (FFloatMap)
-        FFloatMap->Clear();
-    if (!SelfFlow && (Count() > 0 || Before || After))
+    if (TBlockFloats* m = FloatMapOrNil())
+        m->Clear();
+    if (!SelfFlow && (Count() > 0 || Before() || After()))
         EnsureSelfFlow();
     // The lines of the last layout are worth keeping where the box keeps
     // its width and nothing in it or around it was styled again.
@@ -302,8 +302,8 @@ TElement::TBlockBoxSizes TElement::OpenBlockBoxes()
         memo->BoxMaxW = z.MaxW;
         memo->FontsRetired = retired;
     }
-    if (Before)
-        CalcGeneratedBoxes(Before.get());
+    if (Before())
+        CalcGeneratedBoxes(Before());
     return z;
 }
 
@@ -318,8 +318,8 @@ void TElement::CloseBlockBoxes(TFlow* Flow, const TBlockBoxSizes& Z)
         SelfFlow->MinWidth = memo->BoxMinWidth;
         SelfFlow->MaxContentWidth = memo->BoxMaxContentWidth;
     } else {
-        if (After)
-            CalcGeneratedBoxes(After.get(), !Flow);
+        if (After())
+            CalcGeneratedBoxes(After(), !Flow);
         CalcMinMaxWidth(Z.MinW, Z.MaxW);
         if (memo && MayKeepLayout()) {
             memo->BoxMinWidth = SelfFlow->MinWidth;
@@ -367,12 +367,12 @@ void TElement::CalcKeptBoxesAgain()
     InnerWidth = m.BoxInnerWidth;
     FSizeFlags = m.BoxSizeFlags;
     SelfFlow->Reset();
-    if (Before)
-        CalcGeneratedBoxes(Before.get());
+    if (Before())
+        CalcGeneratedBoxes(Before());
     std::vector<TBoxFrame> open { TBoxFrame { this, nullptr, SelfFlow.get(), 0, false, {} } };
     RunBoxFrames(open, this);
-    if (After)
-        CalcGeneratedBoxes(After.get());
+    if (After())
+        CalcGeneratedBoxes(After());
     CalcMinMaxWidth(m.BoxMinW, m.BoxMaxW);
     m.BoxMinWidth = SelfFlow->MinWidth;
     m.BoxMaxContentWidth = SelfFlow->MaxContentWidth;
@@ -452,8 +452,8 @@ void TElement::OpenInlineBoxes(TFlow* Flow)
     S.Flags.Include(trfProhibitRightBreak);
     if (Flow)
         Flow->AddBlock(&S);
-    if (Before)
-        CalcGeneratedBoxes(Before.get(), !Flow);
+    if (Before())
+        CalcGeneratedBoxes(Before(), !Flow);
 }
 
 void TElement::CloseInlineBoxes(TFlow* Flow)
@@ -469,8 +469,8 @@ void TElement::CloseInlineBoxes(TFlow* Flow)
     E.Bidi = TQzTextRunBidi::bdNeutral;
     if (Flow)
         Flow->AddBlock(&E);
-    if (After)
-        CalcGeneratedBoxes(After.get(), !Flow);
+    if (After())
+        CalcGeneratedBoxes(After(), !Flow);
 }
 
 void TElement::CalcReplacedBoxes(TFlow* Flow)

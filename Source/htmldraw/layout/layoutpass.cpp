@@ -97,7 +97,7 @@ void TElement::ResetBelow()
         if (TElement* e = ElementCast(g))
             e->BeforeCalcLayout();
     };
-    generated(Before.get());
+    generated(Before());
     WalkBelow(this, [&](TQzNode* n) {
         TElement* e = ElementCast(n);
         if (!e)
@@ -115,11 +115,11 @@ void TElement::ResetBelow()
             return TQzWalkStep::Skip;
         }
         e->ResetLayout();
-        generated(e->Before.get());
-        generated(e->After.get());
+        generated(e->Before());
+        generated(e->After());
         return TQzWalkStep::Descend;
     });
-    generated(After.get());
+    generated(After());
 }
 
 // ---------------------------------------------------------------------------
@@ -254,18 +254,18 @@ bool TElement::CalcFlowLayout(bool Relayout, bool UpdateHeight)
         ContentHeight = 0;
         CalcRects();
         const auto floatsAround = [&] {
-            if (TElement* c = ElementCast(FContainer); !StartsFormattingContext() && c && c->FFloatMap)
+            if (TElement* c = ElementCast(FContainer); !StartsFormattingContext() && c && c->HasFloatMap())
                 InheritFloatMap();
             else
                 // Floats placed in the box make it again (FloatMap); a box
                 // that no longer holds any keeps none.
-                FFloatMap.reset();
+                DropFloatMap();
         };
         if (Relayout)
             floatsAround();
         if (kept && !PlacesNoFloats()) {
             // Floats reach beside it now: its lines are broken around them.
-            FFloatMap->Clear();
+            FloatMap().Clear();
             CalcKeptBoxesAgain();
             kept = nullptr;
             floatsAround();
@@ -328,9 +328,9 @@ bool TElement::CalcFlowLayout(bool Relayout, bool UpdateHeight)
             ContentHeight = std::max(ContentHeight, SelfFlow->Bottom);
             // The floats of blocks inside that are no formatting contexts
             // were passed out to this one's map.
-            if (FFloatMap && StartsFormattingContext())
+            if (HasFloatMap() && StartsFormattingContext())
                 ContentHeight = std::max(
-                    { ContentHeight, FFloatMap->LeftSide.ClearTop(), FFloatMap->RightSide.ClearTop() });
+                    { ContentHeight, FloatMap().LeftSide.ClearTop(), FloatMap().RightSide.ClearTop() });
             if (Document == this)
                 Document->BoxExtentsWidth = ContentWidth;
             if (s->OverflowX() != eoHidden)
