@@ -509,6 +509,12 @@ void TElement::SetMJoint(std::unique_ptr<TQzCustomMatrix> Value)
         Extras().MJoint = std::move(Value);
 }
 
+const TQzMatrixData& TElement::M() const
+{
+    static const TQzMatrixData identity;
+    return FindExtras() ? FindExtras()->M : identity;
+}
+
 const TCompactVector<int32_t>& TElement::ZIndexes() const
 {
     static const TCompactVector<int32_t> none;

@@ -137,12 +137,12 @@ public:
     std::unique_ptr<TFlow> SelfFlow;
     // The element's runs on lines; owns its blocks.
     TQzLineBlocks LineBlocks;
-    // The element's own transform; identity at creation.
-    TQzMatrixData M;
+    // The element's own transform, as the last CalcTransformMatrix made it;
+    // the identity for all but the few elements a transform applies to.
+    const TQzMatrixData& M() const;
 
 private:
-    // A style pass has computed the element's style. (The small fields sit
-    // in the room the transform's flags leave.)
+    // A style pass has computed the element's style.
     bool FStyledOnce = false;
 
 public:
@@ -169,6 +169,7 @@ private:
     // What few elements have, in the styled node's block of rare fields:
     // the node keeps one pointer for both.
     struct TExtras : TRare {
+        TQzMatrixData M;
         std::unique_ptr<TOverflowData> OverflowData;
         std::unique_ptr<TElementEventListeners> EventListeners;
         std::unique_ptr<TQzCustomMatrix> MJoint;
@@ -796,6 +797,10 @@ inline TVAlign TQzLineBlock::VAlign() const
 inline float TQzLineBlock::Raise() const
 {
     return E ? E->BlockRaise : 0;
+}
+inline TQzBlockSize& TQzLineBlock::SizeEntry() const
+{
+    return E ? E->LineBlocks.SizeOf(this) : TQzLineBlocks::Unkept();
 }
 
 // The element-class handle of T (derived from TElement).

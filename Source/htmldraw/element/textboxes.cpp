@@ -402,8 +402,8 @@ void TTextElement::FillBlock(
     B.Start = R.Start;
     B.Count = R.Count;
     B.Bidi = R.Bidi;
-    B.LogicalHeight = Look.LogicalHeight;
-    B.Ascent = Look.Ascent;
+    B.SetLogicalHeight(Look.LogicalHeight);
+    B.SetAscent(Look.Ascent);
     TQzTextRunFlags f = R.Flags;
     f.Include(trfText);
     switch (WS) {
@@ -510,8 +510,8 @@ TQzLineBlock* TTextElement::SplitAfter(TQzLineBlock* LB, int32_t A, float HeadWi
     n->Count = LB->Count - A;
     n->LogicalWidth = LB->LogicalWidth - HeadWidth;
     n->Flags = LB->Flags;
-    n->LogicalHeight = LB->LogicalHeight;
-    n->Ascent = LB->Ascent;
+    n->SetLogicalHeight(LB->LogicalHeight());
+    n->SetAscent(LB->Ascent());
     n->SetNextBlock(LB->NextBlock());
     n->SetPreviousBlock(LB);
     LB->Count = A;

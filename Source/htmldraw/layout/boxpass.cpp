@@ -388,7 +388,7 @@ void TElement::SetBlockBaseline(TQzLineBlock& B)
     TBaseElementStyle* s = BaseStyle();
     const TDisplayStyle display = s->Display();
     if (!IsAtomicInlineDisplay(display)) {
-        B.Ascent = B.LogicalHeight;
+        B.SetAscent(B.LogicalHeight());
         return;
     }
     B.Start = 1;
@@ -398,15 +398,14 @@ void TElement::SetBlockBaseline(TQzLineBlock& B)
         B.Flags.Include(trfBreakBefore);
         B.Flags.Include(trfBreakAfter);
     }
-    const float h = B.LogicalHeight;
+    const float h = B.LogicalHeight();
     if (!IsReplacedElement() && Count() > 0 && display != dsInlineTable)
-        B.Ascent = std::max(0.0f, h - PaddingBottom - MarginBottom - BorderBottom - MarginTop);
+        B.SetAscent(std::max(0.0f, h - PaddingBottom - MarginBottom - BorderBottom - MarginTop));
     else if (float a = 0; BlockVAlign == vaBaseLine && IsReplacedElement() && ContentBaselineOf(this, a))
-        B.Ascent = std::clamp(MarginTop + BorderTop + PaddingTop + a, 0.0f, h);
+        B.SetAscent(std::clamp(MarginTop + BorderTop + PaddingTop + a, 0.0f, h));
     else {
-        B.Ascent = std::max(0.0f, h - BorderTop - MarginTop);
-        if (BlockVAlign == vaMiddle)
-            B.Ascent /= 2;
+        const float above = std::max(0.0f, h - BorderTop - MarginTop);
+        B.SetAscent(BlockVAlign == vaMiddle ? above / 2 : above);
     }
 }
 
@@ -442,11 +441,13 @@ void TElement::OpenInlineBoxes(TFlow* Flow)
         S.SetYSize(InnerHeight);
         TMeasure h = s->Height();
         if ((FSizeFlags & sfHeightFixed) && s->Present(cspHeight) && !h.GetAuto())
-            S.Ascent = h.AsPixels();
+            S.SetAscent(h.AsPixels());
         else
-            S.Ascent = (F ? F->Ascent : 0) + BorderTop;
+            S.SetAscent((F ? F->Ascent : 0) + BorderTop);
     } else {
-        S.LogicalWidth = S.LogicalHeight = S.Ascent = 0;
+        S.LogicalWidth = 0;
+        S.SetLogicalHeight(0);
+        S.SetAscent(0);
     }
     S.Flags.Include(trfInlineStart);
     S.Flags.Include(trfProhibitRightBreak);
@@ -464,7 +465,7 @@ void TElement::CloseInlineBoxes(TFlow* Flow)
     TQzLineBlock& E = *ReuseBlock(1);
     E.SetXSize(MarginRight + BorderRight + (rtl ? FPaddingLeft : FPaddingRight));
     E.SetYSize(S.YSize());
-    E.Ascent = S.Ascent;
+    E.SetAscent(S.Ascent());
     E.Flags.Include(trfInlineEnd);
     E.Bidi = TQzTextRunBidi::bdNeutral;
     if (Flow)
@@ -530,7 +531,7 @@ void TElement::CalcReplacedBoxes(TFlow* Flow)
     B.Count = 1;
     B.SetXSize(InnerWidth + InnerDeltaX() + OuterDeltaX());
     B.SetYSize(InnerHeight + InnerDeltaY() + OuterDeltaY());
-    B.Ascent = B.LogicalHeight;
+    B.SetAscent(B.LogicalHeight());
     BlockVAlign = s->VerticalAlign();
     BlockRaise = BaselineRaise(*this, *s, BlockVAlign, [s]() { return s->GetFont(); });
     B.Bidi = TQzTextRunBidi::bdNeutral;

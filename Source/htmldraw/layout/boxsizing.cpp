@@ -288,7 +288,7 @@ void TElement::CalcInnerSize(float DX, float DY, float MinW, float MaxW)
     FOuterRect.Bottom = FOuterRect.Top + InnerHeight + DY;
     if (LineBlocks.Count() > 0) {
         LineBlocks[0]->LogicalWidth = InnerWidth;
-        LineBlocks[0]->LogicalHeight = InnerHeight;
+        LineBlocks[0]->SetLogicalHeight(InnerHeight);
     }
 }
 

@@ -428,14 +428,14 @@ bool TElement::BreakOwnLines(bool MayReuse)
 void TElement::SetLaidOutBaseline(TQzLineBlock& B)
 {
     const TDisplayStyle display = BaseStyle()->Display();
-    const float h = B.LogicalHeight;
+    const float h = B.LogicalHeight();
     if (IsAtomicInlineDisplay(display)) {
         if (IsReplacedElement()) {
             float a = 0;
             if (B.VAlign() == vaBaseLine && ContentBaselineOf(this, a))
-                B.Ascent = std::clamp(MarginTop + BorderTop + PaddingTop + a, 0.0f, h);
+                B.SetAscent(std::clamp(MarginTop + BorderTop + PaddingTop + a, 0.0f, h));
             else
-                B.Ascent = B.VAlign() == vaMiddle ? h / 2 : h;
+                B.SetAscent(B.VAlign() == vaMiddle ? h / 2 : h);
             return;
         }
         // An inline-block that clips, or holds no line of text, sits on
@@ -448,25 +448,25 @@ void TElement::SetLaidOutBaseline(TQzLineBlock& B)
                 if (b->Has(trfText) && !b->Has(trfBlank) && !b->Has(trfOutofFlow) && b->Line >= 0
                     && b->Line < SelfFlow->LineCount()) {
                     const TQzLineInfo& line = SelfFlow->Lines[size_t(b->Line)];
-                    B.Ascent = std::min(h, line.Y + line.Ascent + PaddingTop + BorderTop);
+                    B.SetAscent(std::min(h, line.Y + line.Ascent + PaddingTop + BorderTop));
                     return;
                 }
                 if (b == SelfFlow->FirstBlock)
                     break;
             }
         if (display == dsInlineBlock) {
-            B.Ascent = h + MarginBottom;
+            B.SetAscent(h + MarginBottom);
             return;
         }
         TQzFont* f = Style()->GetFont();
-        B.Ascent = std::min(h, (f ? f->Ascent : 0) + PaddingTop + BorderTop);
+        B.SetAscent(std::min(h, (f ? f->Ascent : 0) + PaddingTop + BorderTop));
         return;
     }
     if (display == dsTableRowGroup)
         return;
     B.SetXSize(CalcWidth());
     if (B.Has(trfBlock))
-        B.Ascent = B.LogicalHeight;
+        B.SetAscent(B.LogicalHeight());
 }
 
 void TElement::UpdateVAlign()

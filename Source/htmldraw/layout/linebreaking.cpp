@@ -1026,7 +1026,7 @@ bool TFlow::UpdateLineSize(PQzLineInfo ALine, TQzLineBlock* Block, TQzLineSize& 
     if ((Block->Has(trfBlank) || Block->IsInlineMarker()) && !Block->IsLineBreak()
         && !(Block->IsText() && Block->Has(trfBlank) && KeepsBlanks(Block->WhiteSpace())))
         return false;
-    LineSize.Inner = std::max(LineSize.Inner, Block->LogicalHeight);
+    LineSize.Inner = std::max(LineSize.Inner, Block->LogicalHeight());
     if (e && !e->IsText()) {
         LineSize.Outer = std::max(LineSize.Outer, e->CalcHeight());
         if (Block->VAlign() == vaTop)
@@ -1037,10 +1037,10 @@ bool TFlow::UpdateLineSize(PQzLineInfo ALine, TQzLineBlock* Block, TQzLineSize& 
     const bool atomic = !Block->IsText() && IsAtomicInlineBox(e);
     switch (Block->VAlign()) {
     case vaBaseLine:
-        LineSize.Ascent = std::max(LineSize.Ascent, Block->Ascent + Block->Raise());
+        LineSize.Ascent = std::max(LineSize.Ascent, Block->Ascent() + Block->Raise());
         LineSize.Descent = std::max(LineSize.Descent, Block->Descent() - Block->Raise());
         if (atomic) {
-            LineSize.MarginAscent = std::max(LineSize.MarginAscent, Block->Ascent + Block->Raise() + e->MarginTop);
+            LineSize.MarginAscent = std::max(LineSize.MarginAscent, Block->Ascent() + Block->Raise() + e->MarginTop);
             LineSize.MarginDescent
                 = std::max(LineSize.MarginDescent, Block->Descent() - Block->Raise() + e->MarginBottom);
         }
@@ -1052,13 +1052,13 @@ bool TFlow::UpdateLineSize(PQzLineInfo ALine, TQzLineBlock* Block, TQzLineSize& 
         break;
     case vaSub:
         if (Block->IsText()) {
-            LineSize.Ascent = std::max(LineSize.Ascent, Block->Ascent);
-            LineSize.Descent = std::max(LineSize.Descent, Block->Descent() + Block->LogicalHeight / 4);
+            LineSize.Ascent = std::max(LineSize.Ascent, Block->Ascent());
+            LineSize.Descent = std::max(LineSize.Descent, Block->Descent() + Block->LogicalHeight() / 4);
         }
         break;
     case vaSuper:
         if (Block->IsText()) {
-            LineSize.Ascent = std::max(LineSize.Ascent, Block->Ascent + Block->LogicalHeight / 4);
+            LineSize.Ascent = std::max(LineSize.Ascent, Block->Ascent() + Block->LogicalHeight() / 4);
             LineSize.Descent = std::max(LineSize.Descent, Block->Descent());
         }
         break;

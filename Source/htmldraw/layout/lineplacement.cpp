@@ -385,7 +385,7 @@ void TLinePlacer::InlineBoxMetrics()
             continue;
         const bool text = b->IsText() || b->IsLineBreak();
         if (!text)
-            inner = std::max(inner, b->LogicalHeight);
+            inner = std::max(inner, b->LogicalHeight());
         float shift = 0;
         if (b->VAlign() == vaSub)
             shift = -SubShift(OS);
@@ -393,13 +393,13 @@ void TLinePlacer::InlineBoxMetrics()
             shift = SuperShift(OS);
         else if (b->VAlign() != vaBaseLine)
             continue;
-        const float a = b->Ascent + b->Raise() + shift, d = b->Descent() - b->Raise() - shift;
+        const float a = b->Ascent() + b->Raise() + shift, d = b->Descent() - b->Raise() - shift;
         if (text) {
             if (b->E != lastText) {
                 lastText = b->E;
                 lastPx = Looks.LineHeightOf(b->E);
             }
-            const float h = lastPx > 0 ? lastPx : b->LogicalHeight;
+            const float h = lastPx > 0 ? lastPx : b->LogicalHeight();
             if (leadedOne && a == lastA && d == lastD && h == lastH)
                 continue;
             leaded(a, d, h);
@@ -581,22 +581,22 @@ void TLinePlacer::AlignVertically(TQzLineBlock* B)
     float top;
     switch (B->VAlign()) {
     case vaTop: top = y - l.TopMargin; break;
-    case vaBottom: top = y + std::max(-l.TopMargin, l.Height + l.BottomMargin - B->LogicalHeight); break;
+    case vaBottom: top = y + std::max(-l.TopMargin, l.Height + l.BottomMargin - B->LogicalHeight()); break;
     case vaMiddle: {
         const float f = OS ? OS->IntFontSize : 0;
-        top = y + std::max(0.0f, l.Ascent - f / 3.5f - B->LogicalHeight / 2);
-        top = std::min(top, y + l.Height - B->LogicalHeight);
+        top = y + std::max(0.0f, l.Ascent - f / 3.5f - B->LogicalHeight() / 2);
+        top = std::min(top, y + l.Height - B->LogicalHeight());
         break;
     }
-    case vaSub: top = y + l.Ascent - B->Ascent - B->Raise() + SubShift(OS); break;
-    case vaSuper: top = y + l.Ascent - B->Ascent - B->Raise() - SuperShift(OS); break;
-    case vaTextTop: top = y + l.Ascent - B->LogicalHeight; break;
-    case vaTextBottom: top = y + l.Ascent + LS.Descent - B->LogicalHeight; break;
+    case vaSub: top = y + l.Ascent - B->Ascent() - B->Raise() + SubShift(OS); break;
+    case vaSuper: top = y + l.Ascent - B->Ascent() - B->Raise() - SuperShift(OS); break;
+    case vaTextTop: top = y + l.Ascent - B->LogicalHeight(); break;
+    case vaTextBottom: top = y + l.Ascent + LS.Descent - B->LogicalHeight(); break;
     default:
         // An atomic inline's block starts at its border box (positioning
         // puts the top margin above it): the room for the margin is the
         // line's TopMargin, so the block is not moved up by it once more.
-        top = y + l.Ascent - B->Ascent - B->Raise();
+        top = y + l.Ascent - B->Ascent() - B->Raise();
         break;
     }
     B->Top = top;
@@ -637,14 +637,14 @@ void TLinePlacer::PlaceInlineBlocks()
                 doc->AddFootNote(e);
             continue;
         }
-        if (topOf && e == topOf && b->Ascent == topAscent && b->LogicalHeight == topHeight)
+        if (topOf && e == topOf && b->Ascent() == topAscent && b->LogicalHeight() == topHeight)
             b->Top = top;
         else {
             AlignVertically(b);
             if (b->IsText() && e) {
                 topOf = e;
-                topAscent = b->Ascent;
-                topHeight = b->LogicalHeight;
+                topAscent = b->Ascent();
+                topHeight = b->LogicalHeight();
                 top = b->Top;
             }
         }

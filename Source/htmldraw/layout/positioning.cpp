@@ -354,9 +354,9 @@ void TElement::AddContentOffset(float& X, float& Y)
 
 void TElement::PointToLocal(plat::TPointF& P)
 {
-    if (M.Flags == TQzMatrixFlag::mfIdentity)
+    if (M().Flags == TQzMatrixFlag::mfIdentity)
         return;
-    TQzMatrixData inv = M;
+    TQzMatrixData inv = M();
     if (std::abs(inv.Determinant()) < 1e-4f)
         inv.Reset();
     else
