@@ -59,6 +59,9 @@ public:
     float Ascent() const { return SizeEntry().Ascent; }
     void SetLogicalHeight(float V) { SizeEntry().LogicalHeight = V; }
     void SetAscent(float V) { SizeEntry().Ascent = V; }
+    // Both at once, for the passes that read or set them for every block.
+    const TQzBlockSize& Size() const { return SizeEntry(); }
+    void SetSize(const TQzBlockSize& V) { SizeEntry() = V; }
 
     // The vertical alignment and raise of the block's element (every
     // block of an element aligns alike, so they are kept once, in the

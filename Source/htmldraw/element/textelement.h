@@ -229,7 +229,7 @@ private:
         TVAlign VAlign = vaBaseLine;
     };
     TBlockLook BlockLook();
-    void FillBlock(TQzLineBlock& B, const TQzTextRun& R, TWhiteSpace WS, bool TabStops, const TBlockLook& Look);
+    void FillBlock(TQzLineBlock& B, const TQzTextRun& R, TWhiteSpace WS, bool TabStops);
     bool FontSizeIsZero() const;
     TQzLineBlock* SplitAfter(TQzLineBlock* LB, int32_t A, float HeadWidth);
     float MeasureScale() const;

@@ -384,8 +384,9 @@ void TLinePlacer::InlineBoxMetrics()
         if ((b->Has(trfBlank) || b->IsInlineMarker()) && !b->IsLineBreak() && !keptBlank)
             continue;
         const bool text = b->IsText() || b->IsLineBreak();
+        const TQzBlockSize size = b->Size();
         if (!text)
-            inner = std::max(inner, b->LogicalHeight());
+            inner = std::max(inner, size.LogicalHeight);
         float shift = 0;
         if (b->VAlign() == vaSub)
             shift = -SubShift(OS);
@@ -393,13 +394,13 @@ void TLinePlacer::InlineBoxMetrics()
             shift = SuperShift(OS);
         else if (b->VAlign() != vaBaseLine)
             continue;
-        const float a = b->Ascent() + b->Raise() + shift, d = b->Descent() - b->Raise() - shift;
+        const float a = size.Ascent + b->Raise() + shift, d = (size.LogicalHeight - size.Ascent) - b->Raise() - shift;
         if (text) {
             if (b->E != lastText) {
                 lastText = b->E;
                 lastPx = Looks.LineHeightOf(b->E);
             }
-            const float h = lastPx > 0 ? lastPx : b->LogicalHeight();
+            const float h = lastPx > 0 ? lastPx : size.LogicalHeight;
             if (leadedOne && a == lastA && d == lastD && h == lastH)
                 continue;
             leaded(a, d, h);
@@ -637,14 +638,15 @@ void TLinePlacer::PlaceInlineBlocks()
                 doc->AddFootNote(e);
             continue;
         }
-        if (topOf && e == topOf && b->Ascent() == topAscent && b->LogicalHeight() == topHeight)
+        const TQzBlockSize size = b->Size();
+        if (topOf && e == topOf && size.Ascent == topAscent && size.LogicalHeight == topHeight)
             b->Top = top;
         else {
             AlignVertically(b);
             if (b->IsText() && e) {
                 topOf = e;
-                topAscent = b->Ascent();
-                topHeight = b->LogicalHeight();
+                topAscent = size.Ascent;
+                topHeight = size.LogicalHeight;
                 top = b->Top;
             }
         }
