@@ -691,6 +691,14 @@ public:
     TElement* AfterElement() const;
 
 protected:
+    // The own transform to set, made on first use; ResetM leaves an element
+    // that has none as it is.
+    TQzMatrixData& EditM() { return Extras().M; }
+    void ResetM()
+    {
+        if (TExtras* x = FindExtras())
+            x->M.Reset();
+    }
     // For element classes that make no style object of their own (text).
     struct TNoStyle {
     };

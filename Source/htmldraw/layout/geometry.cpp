@@ -359,12 +359,11 @@ bool TElement::CalcTransformMatrix(float CX, float CY)
 {
     TBaseElementStyle* s = BaseStyle();
     if (!s || !s->HasTransform()) {
-        if (TExtras* x = FindExtras())
-            x->M.Reset();
+        ResetM();
         SetMJoint(nullptr);
         return true;
     }
-    TQzMatrixData& M = Extras().M;
+    TQzMatrixData& M = EditM();
     M.Reset();
     bool result = true;
     TTransform T;
