@@ -810,6 +810,14 @@ inline TQzBlockSize& TQzLineBlock::SizeEntry() const
 {
     return E ? E->LineBlocks.SizeOf(this) : TQzLineBlocks::Unkept();
 }
+// Inline: the placing and painting passes ask it of every block.
+inline plat::TRectF TQzLineBlock::R() const
+{
+    const float h = LogicalHeight();
+    if (E && E->Flags.Contains(efVertical))
+        return { Top, Left, Left + h, Top + LogicalWidth };
+    return { Left, Top, Left + LogicalWidth, Top + h };
+}
 
 // The element-class handle of T (derived from TElement).
 template <class T> TQzNodeClass ElementClassOf()

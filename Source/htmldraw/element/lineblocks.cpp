@@ -166,13 +166,6 @@ void TQzLineBlock::SetYSize(float V)
         SetLogicalHeight(V);
 }
 
-plat::TRectF TQzLineBlock::R() const
-{
-    if (Vertical(E))
-        return { Top, Left, Left + LogicalHeight(), Top + LogicalWidth };
-    return { Left, Top, Left + LogicalWidth, Top + LogicalHeight() };
-}
-
 plat::TRectF TQzLineBlock::RealRect() const
 {
     const float x = X() + (E ? E->RealLeft() : 0);

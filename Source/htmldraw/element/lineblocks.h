@@ -95,6 +95,7 @@ public:
     void SetXSize(float V);
     float YSize() const;
     void SetYSize(float V);
+    // (Defined with TElement.)
     plat::TRectF R() const;
     plat::TRectF LogicalR() const { return R(); }
     // In document coordinates.
