@@ -185,7 +185,7 @@ TEST(LinePlacement, TheKeptStrutFontIsTheOneTheStyleAnswers)
     EXPECT_NE(now, kept);
     EXPECT_EQ(now, d.Style()->GetFont());
     // The box font's ascent is 0.8 em.
-    EXPECT_FLOAT_EQ(now->Ascent(), 16);
+    EXPECT_FLOAT_EQ(now->Ascent, 16);
 }
 
 } // namespace

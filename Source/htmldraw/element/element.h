@@ -811,12 +811,15 @@ inline TQzBlockSize& TQzLineBlock::SizeEntry() const
     return E ? E->LineBlocks.SizeOf(this) : TQzLineBlocks::Unkept();
 }
 // Inline: the placing and painting passes ask it of every block.
+inline plat::TRectF TQzLineBlock::R(const TQzBlockSize& S) const
+{
+    if (E && E->Flags.Contains(efVertical))
+        return { Top, Left, Left + S.LogicalHeight, Top + LogicalWidth };
+    return { Left, Top, Left + LogicalWidth, Top + S.LogicalHeight };
+}
 inline plat::TRectF TQzLineBlock::R() const
 {
-    const float h = LogicalHeight();
-    if (E && E->Flags.Contains(efVertical))
-        return { Top, Left, Left + h, Top + LogicalWidth };
-    return { Left, Top, Left + LogicalWidth, Top + h };
+    return R(Size());
 }
 
 // The element-class handle of T (derived from TElement).

@@ -95,8 +95,9 @@ public:
     void SetXSize(float V);
     float YSize() const;
     void SetYSize(float V);
-    // (Defined with TElement.)
+    // (Defined with TElement.) With the block's Size, already read.
     plat::TRectF R() const;
+    plat::TRectF R(const TQzBlockSize& S) const;
     plat::TRectF LogicalR() const { return R(); }
     // In document coordinates.
     plat::TRectF RealRect() const;

@@ -650,7 +650,7 @@ void TLinePlacer::PlaceInlineBlocks()
                 top = b->Top;
             }
         }
-        const plat::TRectF r = b->R();
+        const plat::TRectF r = b->R(size);
         content.Left = std::min(content.Left, r.Left);
         content.Top = std::min(content.Top, r.Top);
         content.Right = std::max(content.Right, r.Right);
