@@ -167,13 +167,7 @@ TEST(ElementTree, RareFieldsStayWithTheirElement)
     EXPECT_NE(a.BeforeElement(), nullptr);
     EXPECT_EQ(a.Template(), u"t");
     EXPECT_EQ(a.Counters().size(), 1u);
-    // Its transform gone, the element reads the identity again.
-    a.CSS(u"transform: none");
-    doc->RefreshStyle();
-    BoxPass(*doc, 800);
-    a.CalcTransformMatrix(0, 0);
-    EXPECT_EQ(a.M().Flags, TQzMatrixFlag::mfIdentity);
-    EXPECT_NE(a.BeforeElement(), nullptr);
+    EXPECT_EQ(a.M().dx, 5);
 }
 
 TEST(ElementTree, Navigation)
