@@ -194,9 +194,9 @@ void TInputElement::CalcBoxes(TFlow* Flow)
     TElementStyle* s = Style();
     if (InputType == itText && s) {
         TQzFont* font = s->GetFont();
-        b.Ascent = (font ? font->Ascent : 0) + 4 - BorderTop + PaddingTop;
+        b.SetAscent((font ? font->Ascent : 0) + 4 - BorderTop + PaddingTop);
     } else if (InputType == itCheck)
-        b.Ascent = 0.9f * b.LogicalHeight;
+        b.SetAscent(0.9f * b.LogicalHeight());
 }
 
 bool TInputElement::CalcStyle(TCSSStyleSheet& Styles)

@@ -174,7 +174,7 @@ void TSelectElement::CalcBoxes(TFlow* Flow)
     CreateControl();
     TBaseInputElement::CalcBoxes(Flow);
     if (TQzLineBlock* b = FirstRun())
-        b->Ascent = (b->LogicalHeight - 4) * 0.7f + 2;
+        b->SetAscent((b->LogicalHeight() - 4) * 0.7f + 2);
 }
 
 void TSelectElement::CreateControl()

@@ -71,12 +71,12 @@ void LoadSVGSelfSheet(TElement& E, std::unique_ptr<TCSSStyleSheet>& Dropped)
 {
     if (E.Flags.Contains(efSelfStyleProcessed))
         return;
-    if (TCSSStyleSheet* old = E.SelfStyleSheet) {
+    if (TCSSStyleSheet* old = E.SelfStyleSheet()) {
         if (old->RefCounter.load() != 0)
             --old->RefCounter;
         else
             Dropped.reset(old);
-        E.SelfStyleSheet = nullptr;
+        E.SetSelfStyleSheet(nullptr);
     }
     const plat::String& presentational = E.VirtualSelfStyle();
     const plat::String& attr = E.SelfStyle();
@@ -86,7 +86,7 @@ void LoadSVGSelfSheet(TElement& E, std::unique_ptr<TCSSStyleSheet>& Dropped)
             sheet->ParseValues(presentational, 0);
         if (!attr.empty())
             sheet->ParseValues(attr, int32_t(CSSOwnStyleWeight));
-        E.SelfStyleSheet = sheet.release();
+        E.SetSelfStyleSheet(sheet.release());
     }
     E.Flags.Include(efSelfStyleProcessed);
     E.PseudoClasses = {};
@@ -316,7 +316,7 @@ void TSVGBaseElement::UpdateStyleFlags()
         CalcSVGMatrix();
         if (MJoint()) {
             InitJointMatrix();
-            TQzMatrixData own = M;
+            TQzMatrixData own = M();
             MJoint()->Matrix.Multiply(own);
         }
     }
@@ -395,10 +395,13 @@ void TSVGBaseElement::SVGTransformOrigin(float& OX, float& OY, TTransform& T)
 
 bool TSVGBaseElement::CalcSVGMatrix()
 {
-    M.Reset();
     TBaseElementStyle* s = BaseStyle();
-    if (!s || !s->HasTransform())
+    if (!s || !s->HasTransform()) {
+        ResetM();
         return true;
+    }
+    TQzMatrixData& M = EditM();
+    M.Reset();
     TTransform T;
     s->GetTransform(T, true);
     // Percentages of a CSS transform are of the same reference box as its
@@ -427,19 +430,19 @@ bool TSVGBaseElement::ApplySVGTransform()
 {
     TSVGElementStyle* s = SVGStyle();
     if (!s || !s->HasTransform()) {
-        M.Reset();
+        ResetM();
         return true;
     }
     if (!CalcSVGMatrix())
         return false;
-    if (M.Flags == TQzMatrixFlag::mfIdentity)
+    if (M().Flags == TQzMatrixFlag::mfIdentity)
         return true;
     InitJointMatrix();
-    TQzMatrixData own = M;
+    TQzMatrixData own = M();
     MJoint()->Matrix.Multiply(own);
     if (Document && Document->Surface) {
         Document->Surface->SaveState();
-        Document->Surface->MatrixTransform(M, true);
+        Document->Surface->MatrixTransform(M(), true);
     }
     return true;
 }
@@ -501,13 +504,13 @@ bool TSVGBaseElement::HitBounds(plat::TRectF&)
 
 plat::TRectF TSVGBaseElement::ToParentSpace(const plat::TRectF& R) const
 {
-    if (M.Flags == TQzMatrixFlag::mfIdentity)
+    if (M().Flags == TQzMatrixFlag::mfIdentity)
         return R;
     plat::TRectF out {};
     bool first = true;
     for (const plat::TPointF corner : { plat::TPointF { R.Left, R.Top }, plat::TPointF { R.Right, R.Top },
              plat::TPointF { R.Left, R.Bottom }, plat::TPointF { R.Right, R.Bottom } }) {
-        const plat::TPointF p = M.TransformPoint(corner);
+        const plat::TPointF p = M().TransformPoint(corner);
         out = first ? plat::TRectF { p.X, p.Y, p.X, p.Y }
                     : plat::TRectF { std::min(out.Left, p.X), std::min(out.Top, p.Y), std::max(out.Right, p.X),
                           std::max(out.Bottom, p.Y) };

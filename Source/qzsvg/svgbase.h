@@ -209,7 +209,7 @@ template <class F> void TSVGBaseElement::AddTransformed(TQzPath& Path, F&& Add)
     CalcSVGMatrix();
     std::unique_ptr<TQzPath> own = Path.ClassType()->Create(Path.ForClip());
     Add(*own);
-    own->Transform(M);
+    own->Transform(M());
     Path.AddPath(*own);
 }
 

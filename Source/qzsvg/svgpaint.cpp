@@ -394,8 +394,8 @@ bool TSVGBaseElement::ApplyClipPath()
     ClipPath->AddToPath(*path);
     if (ClipPath->SVGStyle() && ClipPath->SVGStyle()->HasTransform()) {
         ClipPath->CalcSVGMatrix();
-        if (ClipPath->M.Flags != TQzMatrixFlag::mfIdentity)
-            path->Transform(ClipPath->M);
+        if (ClipPath->M().Flags != TQzMatrixFlag::mfIdentity)
+            path->Transform(ClipPath->M());
     }
     path->EndPath();
     C.SaveState();

@@ -39,16 +39,16 @@ void InsertAfterOrFirst(TTableRow& R, TTableCell* After, TTableCell* Cell)
 TTableCell* TTableCell::NewSibling(plat::StringView ATag, bool CopyStyle)
 {
     TTableCell* c = tables::NewCell(ATag.empty() ? plat::StringView(Tag()) : ATag, u"");
-    if (CopyStyle && SelfStyleSheet && HasAttribute(u"style"))
+    if (CopyStyle && SelfStyleSheet() && HasAttribute(u"style"))
         c->SetAttr(u"style", SelfStyle());
     return c;
 }
 
 void TTableCell::CopyDeclarationsTo(TTableCell& Target, std::initializer_list<plat::StringView> Names)
 {
-    if (!SelfStyleSheet || SelfStyleSheet->Sections().Count() == 0)
+    if (!SelfStyleSheet() || SelfStyleSheet()->Sections().Count() == 0)
         return;
-    TCSSSection* own = SelfStyleSheet->Sections()[0];
+    TCSSSection* own = SelfStyleSheet()->Sections()[0];
     for (plat::StringView name : Names)
         if (const PCSSValue v = own->ItembyName(name))
             Target.AddCSS(CSSValueAsString(*v), true, 0);

@@ -186,7 +186,7 @@ bool TTableElement::CalcLayout()
         TQzLineBlock& b = *LineBlocks[0];
         b.SetXSize(CalcWidth());
         b.SetYSize(CalcHeight());
-        b.Ascent = CalcHeight();
+        b.SetAscent(CalcHeight());
     }
     CalcRects();
     if (LastRow < FRowCount - 1)

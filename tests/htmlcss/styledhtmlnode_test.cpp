@@ -126,18 +126,18 @@ TEST(StyledNodeOwnStyle, AddCSSKeepsTheStyleAttribute)
 
     e.ClearCSS(u"color", true);
     EXPECT_EQ(U8(e.SelfStyle()).find("color"), std::string::npos);
-    EXPECT_TRUE(e.SelfStyleSheet->ValuebyName(u"color").empty());
+    EXPECT_TRUE(e.SelfStyleSheet()->ValuebyName(u"color").empty());
 
     // A new style attribute replaces the sheet built from the old one.
     e.SetAttribute(u"style", u"color:green");
-    EXPECT_EQ(e.SelfStyleSheet, nullptr);
+    EXPECT_EQ(e.SelfStyleSheet(), nullptr);
     e.AddCSS(u"width:1px", false, 0);
-    EXPECT_TRUE(e.SelfStyleSheet->ValuebyName(u"margin").empty());
-    EXPECT_FALSE(e.SelfStyleSheet->ValuebyName(u"color").empty());
-    EXPECT_FALSE(e.SelfStyleSheet->ValuebyName(u"width").empty());
+    EXPECT_TRUE(e.SelfStyleSheet()->ValuebyName(u"margin").empty());
+    EXPECT_FALSE(e.SelfStyleSheet()->ValuebyName(u"color").empty());
+    EXPECT_FALSE(e.SelfStyleSheet()->ValuebyName(u"width").empty());
 
     e.ClearSelfStyle();
-    EXPECT_EQ(e.SelfStyleSheet, nullptr);
+    EXPECT_EQ(e.SelfStyleSheet(), nullptr);
     EXPECT_FALSE(e.Flags.Contains(efSelfStyleProcessed));
 }
 
@@ -162,16 +162,16 @@ TEST(StyledNodeOwnStyle, ASharedSheetIsReplacedNotChanged)
         TTestStyled e;
         e.SetTag(u"div");
         e.SetAttr(u"style", u"color:red");
-        e.SelfStyleSheet = &shared;
+        e.SetSelfStyleSheet(&shared);
         e.AddCSS(u"width:5px", false, 0);
-        EXPECT_NE(e.SelfStyleSheet, &shared);
+        EXPECT_NE(e.SelfStyleSheet(), &shared);
         EXPECT_EQ(shared.RefCounter, 0);
         EXPECT_TRUE(shared.ValuebyName(u"width").empty());
-        EXPECT_FALSE(e.SelfStyleSheet->ValuebyName(u"color").empty());
+        EXPECT_FALSE(e.SelfStyleSheet()->ValuebyName(u"color").empty());
 
         TTestStyled f;
         shared.RefCounter = 1;
-        f.SelfStyleSheet = &shared;
+        f.SetSelfStyleSheet(&shared);
     } // f drops its reference and frees nothing
     EXPECT_EQ(shared.RefCounter, 0);
 }
@@ -197,10 +197,10 @@ TEST(StyledNodeTree, RenamesAfterParsing)
 TEST(StyledNodeFlags, SetFlagWalksTheTree)
 {
     Doc d(u"<div id=a><p id=b><span id=c></span></p></div>");
-    d.E("b").Before = std::make_unique<TTestStyled>();
-    d.E("b").After = std::make_unique<TTestStyled>();
-    TStyledHTMLNode& before = *d.E("b").Before;
-    TStyledHTMLNode& after = *d.E("b").After;
+    d.E("b").BeforeSlot() = std::make_unique<TTestStyled>();
+    d.E("b").AfterSlot() = std::make_unique<TTestStyled>();
+    TStyledHTMLNode& before = *d.E("b").Before();
+    TStyledHTMLNode& after = *d.E("b").After();
 
     d.E("a").SetFlag(efVisible, true, false, true, nullptr);
     for (TStyledHTMLNode* e : { (TStyledHTMLNode*)&d.E("a"), (TStyledHTMLNode*)&d.E("c"), &before, &after })
@@ -248,18 +248,18 @@ TEST(StyledNodeMarkers, Counters)
     Doc d(u"<div id=a><p id=b></p><p id=c><span id=d></span></p></div>");
     d.E("b").SetCounter(u"n", 4);
     d.E("b").SetCounter(u"n", 5);
-    EXPECT_EQ(d.E("b").Counters.size(), 1u);
+    EXPECT_EQ(d.E("b").Counters().size(), 1u);
     EXPECT_TRUE(d.E("b").Flags.Contains(efHasCounters));
     d.E("a").SetCounter(u"n", 10);
     d.E("d").IncrementCounter(u"n"); // parent's preceding sibling first
-    EXPECT_EQ(d.E("b").Counters[0].Value, 6);
-    EXPECT_EQ(d.E("a").Counters[0].Value, 10);
+    EXPECT_EQ(d.E("b").Counters()[0].Value, 6);
+    EXPECT_EQ(d.E("a").Counters()[0].Value, 10);
     d.E("d").IncrementCounter(u"missing");
 
     // At the integer limit counters and list numbers stop, not wrap round.
     d.E("b").SetCounter(u"n", INT32_MAX);
     d.E("d").IncrementCounter(u"n");
-    EXPECT_EQ(d.E("b").Counters[0].Value, INT32_MAX);
+    EXPECT_EQ(d.E("b").Counters()[0].Value, INT32_MAX);
     Doc list(u"<ol id=o start=2147483647 style='list-style-type:decimal'><li>a</li><li id=second>b</li></ol>");
     list.Compute();
     EXPECT_EQ(U8(list.E("second").InnerText()), "\r\n2147483647. b");

@@ -126,24 +126,24 @@ TEST(Cascade, EqualStyleTextsShareOneSheet)
                        u"<p id=c bgcolor=blue style='color:red'>z</p>");
     TElement& a = ById(*doc, "a");
     TElement& b = ById(*doc, "b");
-    ASSERT_TRUE(a.SelfStyleSheet);
-    EXPECT_EQ(a.SelfStyleSheet, b.SelfStyleSheet);
-    EXPECT_GE(a.SelfStyleSheet->RefCounter.load(), 2);
+    ASSERT_TRUE(a.SelfStyleSheet());
+    EXPECT_EQ(a.SelfStyleSheet(), b.SelfStyleSheet());
+    EXPECT_GE(a.SelfStyleSheet()->RefCounter.load(), 2);
     // Presentational attributes make a private sheet.
-    EXPECT_NE(ById(*doc, "c").SelfStyleSheet, a.SelfStyleSheet);
+    EXPECT_NE(ById(*doc, "c").SelfStyleSheet(), a.SelfStyleSheet());
     // A new style attribute gives a new sheet, the other element keeps its.
-    TCSSStyleSheet* shared = a.SelfStyleSheet;
+    TCSSStyleSheet* shared = a.SelfStyleSheet();
     b.SetSelfStyle(u"color:green");
     doc->RecalcStyles();
-    EXPECT_NE(b.SelfStyleSheet, shared);
-    EXPECT_EQ(a.SelfStyleSheet, shared);
+    EXPECT_NE(b.SelfStyleSheet(), shared);
+    EXPECT_EQ(a.SelfStyleSheet(), shared);
     EXPECT_EQ(a.Style()->TextColor(), 0xFFFF0000u);
     EXPECT_EQ(b.Style()->TextColor(), 0xFF008000u);
     // Without shared styles each element parses its own.
     TQzDocument own(MeasureClass());
     own.SetSharedStyles(false);
     own.Parse(u"<p id=a style='color:red'>x</p><p id=b style='color:red'>y</p>");
-    EXPECT_NE(ById(own, "a").SelfStyleSheet, ById(own, "b").SelfStyleSheet);
+    EXPECT_NE(ById(own, "a").SelfStyleSheet(), ById(own, "b").SelfStyleSheet());
 }
 
 TEST(Cascade, TheStyleAttributeBeatsPresentationalAttributes)

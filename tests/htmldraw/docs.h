@@ -203,7 +203,7 @@ inline plat::TRectF BoundingBox(TElement& E)
             continue;
         transformed = true;
         for (plat::TPointF& p : corners)
-            p = e->M.TransformPoint(p);
+            p = e->M().TransformPoint(p);
     }
     if (!transformed)
         return box;

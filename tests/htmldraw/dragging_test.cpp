@@ -165,9 +165,9 @@ TEST_F(Dragging, ATransformedStaticElementKeepsItsTranslationInItsOwnSheetOnly)
     Drag({ 20, 20 }, { { 45, 20 }, { 30, 20 } });
     EXPECT_EQ(StyleOf("t"), before);
     TElement& t = ById(*Doc, "t");
-    ASSERT_NE(t.SelfStyleSheet, nullptr);
-    EXPECT_NE(U8(t.SelfStyleSheet->AsInlineString()).find("translate( 15, 5)"), std::string::npos)
-        << U8(t.SelfStyleSheet->AsInlineString());
+    ASSERT_NE(t.SelfStyleSheet(), nullptr);
+    EXPECT_NE(U8(t.SelfStyleSheet()->AsInlineString()).find("translate( 15, 5)"), std::string::npos)
+        << U8(t.SelfStyleSheet()->AsInlineString());
     t.RefreshStyle();
     TTransform tr;
     t.Style()->GetTransform(tr, false);

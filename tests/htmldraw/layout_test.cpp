@@ -85,11 +85,11 @@ TEST(BoxLayout, InlineBlockShrinksToItsContentAndSitsOnTheBaseline)
     TElement& ib = ById(*doc, "ib");
     EXPECT_FLOAT_EQ(ib.InnerWidth, 60);
     // The baseline of its one line of text: 5 padding + 16 ascent.
-    EXPECT_FLOAT_EQ(ib.LineBlocks[0]->Ascent, 21);
+    EXPECT_FLOAT_EQ(ib.LineBlocks[0]->Ascent(), 21);
     ExpectRect(*doc, "ib", { 40, 0, 110, 30 });
     // Empty: on its bottom margin edge.
     auto empty = Layout(u"<div><span id=ib style='display:inline-block; padding:5px; height:50px'></span></div>");
-    EXPECT_FLOAT_EQ(ById(*empty, "ib").LineBlocks[0]->Ascent, 60);
+    EXPECT_FLOAT_EQ(ById(*empty, "ib").LineBlocks[0]->Ascent(), 60);
 }
 
 TEST(BoxLayout, AVerticalBarThatAppearsNarrowsTheLines)
@@ -363,7 +363,7 @@ TEST(Geometry, TransformsApplyInCssOrderAboutTheirOrigin)
         auto doc = Layout(u"<div id=t style='width:100px; height:40px; " + plat::String(c.Css) + u"'></div>");
         TElement& t = ById(*doc, "t");
         EXPECT_EQ(t.CalcTransformMatrix(0, 0), c.Painted) << U8(c.Css);
-        const plat::TPointF p = t.M.TransformPoint(c.In);
+        const plat::TPointF p = t.M().TransformPoint(c.In);
         EXPECT_NEAR(p.X, c.Out.X, 1e-3) << U8(c.Css);
         EXPECT_NEAR(p.Y, c.Out.Y, 1e-3) << U8(c.Css);
     }

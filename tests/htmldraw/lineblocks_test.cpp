@@ -154,6 +154,59 @@ TEST(LineBlocks, TheListKeepsOrderAcrossDeletesAndGrowth)
     EXPECT_EQ(starts(), "11");
 }
 
+// A list keeps one height and ascent for its first block and one for the
+// others. The words of a text all take their font's; the start and end
+// blocks of an inline box keep their own sizes across the line, which in
+// vertical text are the box's two sides.
+TEST(LineBlocks, SizesKeptByTheList)
+{
+    auto doc = LaidOut(u"<p id=p style=\"width: 60px\">one two three four</p>"
+                       u"<div style=\"writing-mode: vertical-rl\"><span id=s>ab</span></div>",
+        u"#s { padding-left: 3px; padding-right: 9px; border: 0 }");
+    TElement& text = *ById(*doc, "p").Elements().GetElement(0);
+    ASSERT_GT(text.LineBlocks.Count(), 2);
+    const TQzLineBlock& first = *text.LineBlocks[0];
+    EXPECT_GT(first.LogicalHeight(), 0);
+    EXPECT_GT(first.Ascent(), 0);
+    for (int i = 1; i < text.LineBlocks.Count(); ++i) {
+        EXPECT_EQ(text.LineBlocks[i]->LogicalHeight(), first.LogicalHeight()) << i;
+        EXPECT_EQ(text.LineBlocks[i]->Ascent(), first.Ascent()) << i;
+    }
+    TElement& s = ById(*doc, "s");
+    ASSERT_EQ(s.LineBlocks.Count(), 2);
+    EXPECT_TRUE(s.Flags.Contains(efVertical));
+    EXPECT_EQ(s.LineBlocks[0]->XSize(), 3);
+    EXPECT_EQ(s.LineBlocks[1]->XSize(), 9);
+    EXPECT_EQ(s.LineBlocks[0]->Ascent(), s.LineBlocks[1]->Ascent());
+
+    // The first block sized alone keeps its size; a block made in the
+    // first or second place starts from none.
+    TQzLineBlocks& list = ById(*doc, "p").LineBlocks;
+    TElement& p = ById(*doc, "p");
+    list.Clear();
+    TQzLineBlock* b0 = list.CreateBlock(&p);
+    TQzLineBlock* b1 = list.CreateBlock(&p);
+    b0->SetLogicalHeight(30);
+    b0->SetAscent(20);
+    b1->SetLogicalHeight(12);
+    b1->SetAscent(8);
+    EXPECT_EQ(b0->LogicalHeight(), 30);
+    EXPECT_EQ(b0->Descent(), 10);
+    EXPECT_EQ(b1->Ascent(), 8);
+    list.Delete(1);
+    EXPECT_EQ(list.CreateBlock(&p)->LogicalHeight(), 0);
+    EXPECT_EQ(b0->Ascent(), 20);
+    // Growing the list moves the sizes along.
+    for (int i = 0; i < 20; ++i)
+        list.CreateBlock(&p);
+    EXPECT_EQ(b0->LogicalHeight(), 30);
+    list.Clear();
+    // A block of no element keeps nothing.
+    TQzLineBlock loose;
+    loose.SetLogicalHeight(5);
+    EXPECT_EQ(loose.LogicalHeight(), 0);
+}
+
 TEST(LineBlocks, NavigationEntersAndLeavesNestedFlows)
 {
     auto doc = LaidOut(u"<p id=p>a<span id=ib style='display:inline-block'>b c</span>d</p>");

@@ -356,7 +356,7 @@ TEST(ListMarkers, BulletsAreSmallShapesAlignedWithTheFirstText)
         const auto text = Only(calls, "string");
         ASSERT_EQ(text.size(), 1u);
         // The middle of the bullet at 0.7 of the text's ascent.
-        EXPECT_NEAR(shapes[0].R.Top + 2.5f, text[0].R.Top + run->Ascent * 0.7f, 0.01f);
+        EXPECT_NEAR(shapes[0].R.Top + 2.5f, text[0].R.Top + run->Ascent() * 0.7f, 0.01f);
         EXPECT_LT(shapes[0].R.Right, text[0].R.Left);
     }
 }

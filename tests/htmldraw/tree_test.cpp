@@ -127,6 +127,49 @@ TEST(ElementTree, TextSharesItsParentsStyle)
     EXPECT_EQ(made->BaseStyle(), p.BaseStyle());
 }
 
+// Generated content, counters, the own sheet, the transform and the
+// template share one block that an element makes on first use: they move
+// with their element, stay apart from its neighbours', and clearing one
+// leaves the others.
+TEST(ElementTree, RareFieldsStayWithTheirElement)
+{
+    auto doc = LaidOut(u"<div id=from><p id=a style=\"color: red\">x</p><p id=n>y</p></div><div id=to></div>",
+        u"#a::before { content: 'B' } #a { transform: translateX(5px) }");
+    TElement& a = ById(*doc, "a");
+    TElement& n = ById(*doc, "n");
+    a.SetTemplate(u"t");
+    a.SetCounter(u"c", 3);
+    ASSERT_TRUE(a.CalcTransformMatrix(0, 0));
+    const auto expectKept = [&](const char* When) {
+        SCOPED_TRACE(When);
+        ASSERT_NE(a.BeforeElement(), nullptr);
+        EXPECT_EQ(a.BeforeElement()->Parent(), &a);
+        ASSERT_NE(a.SelfStyleSheet(), nullptr);
+        EXPECT_FALSE(a.SelfStyleSheet()->ValuebyName(u"color").empty());
+        ASSERT_EQ(a.Counters().size(), 1u);
+        EXPECT_EQ(a.Counters()[0].Value, 3);
+        EXPECT_EQ(a.Template(), u"t");
+        EXPECT_EQ(a.M().dx, 5);
+        EXPECT_EQ(n.BeforeElement(), nullptr);
+        EXPECT_EQ(n.SelfStyleSheet(), nullptr);
+        EXPECT_TRUE(n.Counters().empty());
+        EXPECT_TRUE(n.Template().empty());
+        EXPECT_EQ(n.M().Flags, TQzMatrixFlag::mfIdentity);
+    };
+    expectKept("laid out");
+    ById(*doc, "to").Add(&a);
+    doc->RefreshStyle();
+    BoxPass(*doc, 800);
+    EXPECT_EQ(a.Parent(), &ById(*doc, "to"));
+    expectKept("moved");
+    a.ClearSelfStyle();
+    EXPECT_EQ(a.SelfStyleSheet(), nullptr);
+    EXPECT_NE(a.BeforeElement(), nullptr);
+    EXPECT_EQ(a.Template(), u"t");
+    EXPECT_EQ(a.Counters().size(), 1u);
+    EXPECT_EQ(a.M().dx, 5);
+}
+
 TEST(ElementTree, Navigation)
 {
     auto doc = MakeDoc(u"<div id=a><p id=b><i id=c></i></p><p id=d></p></div><div id=e></div>");

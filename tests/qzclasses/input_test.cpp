@@ -186,8 +186,8 @@ TEST_F(Inputs, NaturalSizesOfTheOtherKinds)
     // text field below its font's ascent.
     Make(u"<input id=c type=checkbox><input id=t style='padding: 3px; border: solid 2px'>", nullptr);
     const TQzLineBlock& c = *Input("c").LineBlocks[0];
-    EXPECT_FLOAT_EQ(c.Ascent, 0.9f * c.LogicalHeight);
-    EXPECT_FLOAT_EQ(Input("t").LineBlocks[0]->Ascent, 16 + 4 - 2 + 3) << "the box font's ascent is 0.8 em";
+    EXPECT_FLOAT_EQ(c.Ascent(), 0.9f * c.LogicalHeight());
+    EXPECT_FLOAT_EQ(Input("t").LineBlocks[0]->Ascent(), 16 + 4 - 2 + 3) << "the box font's ascent is 0.8 em";
 }
 
 TEST_F(Inputs, ThePointerOverTheEditBoxReachesTheDocument)

@@ -90,10 +90,10 @@ TEST_P(SVGForeignOracle, BoxesAndPictureAsChromiums)
             plat::TPointF corners[] = { { u.Left, u.Top }, { u.Right, u.Top }, { u.Left, u.Bottom },
                 { u.Right, u.Bottom } };
             for (plat::TPointF& c : corners) {
-                c = fo ? fo->M.TransformPoint(c) : shape->M.TransformPoint(c);
+                c = fo ? fo->M().TransformPoint(c) : shape->M().TransformPoint(c);
                 for (TQzNode* n = fo ? fo->Parent() : shape->Parent(); n && n != &svg; n = n->Parent())
                     if (auto* g = dynamic_cast<TSVGBaseElement*>(n))
-                        c = g->M.TransformPoint(c);
+                        c = g->M().TransformPoint(c);
                 c = svg.ContentMatrix.TransformPoint(c);
             }
             plat::TPointF a = corners[0], b = corners[0];

@@ -293,9 +293,10 @@ void TBlockFloats::InheritFromContainer()
 {
     // The floats come from the block the owner's own would be passed on to.
     TStyledHTMLNode* c = OuterBlock(*Owner);
-    if (!c || !c->FFloatMap)
+    const TBlockFloats* map = c ? c->FloatMapOrNil() : nullptr;
+    if (!map)
         return;
-    const TBlockFloats& from = *c->FFloatMap;
+    const TBlockFloats& from = *map;
     const plat::TRectF outerRect = Owner->OuterRect();
     const plat::TRectF inner = Owner->InnerRect();
     LeftSide.CopyFrom(from.LeftSide, outerRect.Left + Owner->LeftDelta(), outerRect.Top + Owner->TopDelta());

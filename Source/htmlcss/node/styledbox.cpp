@@ -713,9 +713,10 @@ void TStyledHTMLNode::CalcSizeFlags(bool Reset)
 
 TBlockFloats& TStyledHTMLNode::FloatMap()
 {
-    if (!FFloatMap)
-        FFloatMap = std::make_unique<TBlockFloats>(this);
-    return *FFloatMap;
+    std::unique_ptr<TBlockFloats>& m = Rare().FloatMap;
+    if (!m)
+        m = std::make_unique<TBlockFloats>(this);
+    return *m;
 }
 
 // An empty map answers every question as no map does. Most blocks of a
@@ -723,17 +724,17 @@ TBlockFloats& TStyledHTMLNode::FloatMap()
 // would take over an empty map in turn, so none is kept.
 void TStyledHTMLNode::InheritFloatMap()
 {
-    if (FFloatMap) {
-        FFloatMap->Clear();
-        FFloatMap->InheritFromContainer();
-        if (FFloatMap->Empty())
-            FFloatMap.reset();
+    if (TRare* r = FindRare(); r && r->FloatMap) {
+        r->FloatMap->Clear();
+        r->FloatMap->InheritFromContainer();
+        if (r->FloatMap->Empty())
+            r->FloatMap.reset();
         return;
     }
     TBlockFloats m(this);
     m.InheritFromContainer();
     if (!m.Empty())
-        FFloatMap = std::make_unique<TBlockFloats>(std::move(m));
+        Rare().FloatMap = std::make_unique<TBlockFloats>(std::move(m));
 }
 
 // LastElement is part of the layout's calling convention; a side's clear
@@ -741,13 +742,15 @@ void TStyledHTMLNode::InheritFloatMap()
 float TStyledHTMLNode::GetLeftClearTop(TStyledHTMLNode* LastElement) const
 {
     (void)LastElement;
-    return FFloatMap ? FFloatMap->LeftSide.ClearTop() : 0;
+    const TBlockFloats* m = FloatMapOrNil();
+    return m ? m->LeftSide.ClearTop() : 0;
 }
 
 float TStyledHTMLNode::GetRightClearTop(TStyledHTMLNode* LastElement) const
 {
     (void)LastElement;
-    return FFloatMap ? FFloatMap->RightSide.ClearTop() : 0;
+    const TBlockFloats* m = FloatMapOrNil();
+    return m ? m->RightSide.ClearTop() : 0;
 }
 
 } // namespace qz

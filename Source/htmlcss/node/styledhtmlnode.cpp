@@ -374,33 +374,35 @@ std::unique_ptr<TCSSStyleSheet> TStyledHTMLNode::BuildSelfStyleSheet() const
 
 void TStyledHTMLNode::ReleaseSelfStyleSheet()
 {
-    if (!SelfStyleSheet)
+    TCSSStyleSheet* own = SelfStyleSheet();
+    if (!own)
         return;
-    if (SelfStyleSheet->RefCounter != 0)
-        --SelfStyleSheet->RefCounter;
+    if (own->RefCounter != 0)
+        --own->RefCounter;
     else
-        delete SelfStyleSheet;
-    SelfStyleSheet = nullptr;
+        delete own;
+    SetSelfStyleSheet(nullptr);
     // The computed style borrowed the sheet's declarations.
     ForgetComputedProps();
 }
 
 TCSSStyleSheet& TStyledHTMLNode::EnsureSelfStyleSheet()
 {
-    if (!SelfStyleSheet) {
-        SelfStyleSheet = BuildSelfStyleSheet().release();
+    if (!SelfStyleSheet()) {
+        SetSelfStyleSheet(BuildSelfStyleSheet().release());
         Flags.Include(efSelfStyleProcessed);
     }
-    return *SelfStyleSheet;
+    return *SelfStyleSheet();
 }
 
 void TStyledHTMLNode::UniqueSelfStyle()
 {
-    if (!SelfStyleSheet || SelfStyleSheet->RefCounter == 0)
+    TCSSStyleSheet* shared = SelfStyleSheet();
+    if (!shared || shared->RefCounter == 0)
         return;
     std::unique_ptr<TCSSStyleSheet> own = BuildSelfStyleSheet();
-    --SelfStyleSheet->RefCounter;
-    SelfStyleSheet = own.release();
+    --shared->RefCounter;
+    SetSelfStyleSheet(own.release());
 }
 
 void TStyledHTMLNode::ClearSelfStyle()
@@ -424,13 +426,13 @@ void TStyledHTMLNode::ForgetComputedProps()
 void TStyledHTMLNode::AddCSS(const plat::String& css, bool UpdateStyleAttr, uint32_t AWeight)
 {
     SaveLastPropsOnce();
-    if (SelfStyleSheet)
+    if (SelfStyleSheet())
         UniqueSelfStyle();
     else
         EnsureSelfStyleSheet();
-    SelfStyleSheet->Parse(Rule(css), int32_t(AWeight ? AWeight : kOwnWeight));
+    SelfStyleSheet()->Parse(Rule(css), int32_t(AWeight ? AWeight : kOwnWeight));
     if (UpdateStyleAttr)
-        StoreAttr(u"style", SelfStyleSheet->AsInlineString());
+        StoreAttr(u"style", SelfStyleSheet()->AsInlineString());
     StyleChanged(true);
     ForgetComputedProps();
 }
@@ -459,7 +461,7 @@ void TStyledHTMLNode::AddVirtualCSS(plat::StringView css)
     EditVirtualSelfStyle() += css;
     if (css.back() != u';')
         EditVirtualSelfStyle() += u';';
-    if (SelfStyleSheet)
+    if (SelfStyleSheet())
         AddCSS(plat::String(css), false, 0);
     else {
         Flags.Exclude(efSelfStyleProcessed);
@@ -479,7 +481,7 @@ void TStyledHTMLNode::AddVirtualCSS2(plat::StringView CSSName, plat::StringView 
     }
     const plat::String decl = plat::String(CSSName) + u":" + plat::String(CSSValue) + u";";
     EditVirtualSelfStyle() += decl;
-    if (SelfStyleSheet)
+    if (SelfStyleSheet())
         AddCSS(decl, false, kOwnWeight);
     else {
         Flags.Exclude(efSelfStyleProcessed);
@@ -489,13 +491,13 @@ void TStyledHTMLNode::AddVirtualCSS2(plat::StringView CSSName, plat::StringView 
 
 void TStyledHTMLNode::ClearCSS(plat::StringView PropName, bool UpdateStyleAttr)
 {
-    if (!SelfStyleSheet || SelfStyleSheet->ValuebyName(PropName).empty())
+    if (!SelfStyleSheet() || SelfStyleSheet()->ValuebyName(PropName).empty())
         return;
     SaveLastPropsOnce();
     UniqueSelfStyle();
-    SelfStyleSheet->RemoveProperty(PropName);
+    SelfStyleSheet()->RemoveProperty(PropName);
     if (UpdateStyleAttr)
-        StoreAttr(u"style", SelfStyleSheet->AsInlineString());
+        StoreAttr(u"style", SelfStyleSheet()->AsInlineString());
     StyleChanged(true);
     ForgetComputedProps();
 }
@@ -515,14 +517,12 @@ void TStyledHTMLNode::ClearCSSRecursive(plat::StringView PropName, bool UpdateSt
 const plat::String& TStyledHTMLNode::VirtualSelfStyle() const
 {
     static const plat::String none;
-    return FVirtualSelfStyleText ? *FVirtualSelfStyleText : none;
+    return FRare ? FRare->VirtualSelfStyleText : none;
 }
 
 plat::String& TStyledHTMLNode::EditVirtualSelfStyle()
 {
-    if (!FVirtualSelfStyleText)
-        FVirtualSelfStyleText = std::make_unique<plat::String>();
-    return *FVirtualSelfStyleText;
+    return Rare().VirtualSelfStyleText;
 }
 
 // Style objects
@@ -581,10 +581,10 @@ void TStyledHTMLNode::SetFlag(
         for (TQzNode* n = Count() > 0 ? TQzNode::GetNode(0) : nullptr; n; n = n->NextSibling())
             if (n->IsStyledNodeClass())
                 static_cast<TStyledHTMLNode*>(n)->SetFlag(Flag, Value, false, true, nullptr);
-        if (Before)
-            Before->SetFlag(Flag, Value, RecursiveUp, RecursiveDown, StopElement);
-        if (After)
-            After->SetFlag(Flag, Value, RecursiveUp, RecursiveDown, StopElement);
+        if (TStyledHTMLNode* before = Before())
+            before->SetFlag(Flag, Value, RecursiveUp, RecursiveDown, StopElement);
+        if (TStyledHTMLNode* after = After())
+            after->SetFlag(Flag, Value, RecursiveUp, RecursiveDown, StopElement);
     }
 }
 
@@ -634,14 +634,21 @@ void TStyledHTMLNode::DebugPrint(const plat::String& Offset, plat::TStringList& 
 
 // Counters and markers
 
+const TCompactVector<TElementCounter>& TStyledHTMLNode::Counters() const
+{
+    static const TCompactVector<TElementCounter> none;
+    return FRare ? FRare->Counters : none;
+}
+
 void TStyledHTMLNode::SetCounter(plat::StringView Name, int Value)
 {
-    for (TElementCounter& c : Counters)
+    TCompactVector<TElementCounter>& counters = EditCounters();
+    for (TElementCounter& c : counters)
         if (c.Name == Name) {
             c.Value = Value;
             return;
         }
-    Counters.push_back({ plat::String(Name), Value });
+    counters.push_back({ plat::String(Name), Value });
     Flags.Include(efHasCounters);
 }
 
@@ -651,7 +658,10 @@ void TStyledHTMLNode::IncrementCounter(plat::StringView Name)
         auto* e = dynamic_cast<TStyledHTMLNode*>(n);
         if (!e)
             return false;
-        for (TElementCounter& c : e->Counters)
+        TRare* r = e->FindRare();
+        if (!r)
+            return false;
+        for (TElementCounter& c : r->Counters)
             if (c.Name == Name) {
                 // Stops at the largest value rather than wrapping round.
                 if (c.Value < INT32_MAX)

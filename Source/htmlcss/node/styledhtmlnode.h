@@ -111,15 +111,56 @@ public:
     TStyledHTMLNode* FContainer = nullptr;
     TElementFlagSet Flags;
     uint32_t FSizeFlags = 0;
+
+protected:
+    // What few nodes have, one pointer in each node and the rest made on
+    // first use: a large page has hundreds of thousands of nodes, and
+    // almost all of them leave every one of these empty. Node classes that
+    // keep rare fields of their own extend it (CreateRare), so that a node
+    // still carries one pointer for all of them.
+    struct TRare {
+        virtual ~TRare() = default;
+        std::unique_ptr<TStyledHTMLNode> Before;
+        std::unique_ptr<TStyledHTMLNode> After;
+        TCompactVector<TElementCounter> Counters;
+        TCSSStyleSheet* SelfStyleSheet = nullptr;
+        std::unique_ptr<TBlockFloats> FloatMap;
+        plat::String VirtualSelfStyleText;
+    };
+    // The block for Rare(): a TRare here.
+    virtual std::unique_ptr<TRare> CreateRare() { return std::make_unique<TRare>(); }
+    TRare* FindRare() const { return FRare.get(); }
+    TRare& Rare()
+    {
+        if (!FRare)
+            FRare = CreateRare();
+        return *FRare;
+    }
+
+private:
+    std::unique_ptr<TRare> FRare;
+
+public:
     // Generated ::before and ::after elements, made and freed by the
     // document model's cascade; owned.
-    std::unique_ptr<TStyledHTMLNode> Before;
-    std::unique_ptr<TStyledHTMLNode> After;
-    TCompactVector<TElementCounter> Counters;
+    TStyledHTMLNode* Before() const { return FRare ? FRare->Before.get() : nullptr; }
+    TStyledHTMLNode* After() const { return FRare ? FRare->After.get() : nullptr; }
+    // Their owning slots, for whoever makes or frees them.
+    std::unique_ptr<TStyledHTMLNode>& BeforeSlot() { return Rare().Before; }
+    std::unique_ptr<TStyledHTMLNode>& AfterSlot() { return Rare().After; }
+    // The counters the element resets or sets.
+    const TCompactVector<TElementCounter>& Counters() const;
+    TCompactVector<TElementCounter>& EditCounters() { return Rare().Counters; }
     float InnerWidth = 0, InnerHeight = 0;
     // The element's own rules; shared (never freed here) while its
     // RefCounter is not 0.
-    TCSSStyleSheet* SelfStyleSheet = nullptr;
+    TCSSStyleSheet* SelfStyleSheet() const { return FRare ? FRare->SelfStyleSheet : nullptr; }
+    // Stores the pointer only: whoever replaces a sheet lets go of the old.
+    void SetSelfStyleSheet(TCSSStyleSheet* Value)
+    {
+        if (Value || FRare)
+            Rare().SelfStyleSheet = Value;
+    }
 
     // The computed style. A node makes its own (CreateStyle, which binds it
     // to the node); text nodes and generated content share their parent's
@@ -281,13 +322,21 @@ public:
 
     // Floats to flow around (the map is made on first use).
     TBlockFloats& FloatMap();
-    bool HasFloatMap() const { return FFloatMap != nullptr; }
+    bool HasFloatMap() const { return FloatMapOrNil() != nullptr; }
     // The map starts again from the floats of the container that reach
     // into the box (TBlockFloats::InheritFromContainer), and is kept only
     // when some do.
     void InheritFloatMap();
-    float GetLeft(float y1, float y2) const { return FFloatMap ? FFloatMap->LeftSide.WidthAt(y1, y2) : 0; }
-    float GetRight(float y1, float y2) const { return FFloatMap ? FFloatMap->RightSide.WidthAt(y1, y2) : 0; }
+    float GetLeft(float y1, float y2) const
+    {
+        const TBlockFloats* m = FloatMapOrNil();
+        return m ? m->LeftSide.WidthAt(y1, y2) : 0;
+    }
+    float GetRight(float y1, float y2) const
+    {
+        const TBlockFloats* m = FloatMapOrNil();
+        return m ? m->RightSide.WidthAt(y1, y2) : 0;
+    }
     float GetLeftClearTop(TStyledHTMLNode* LastElement) const;
     float GetRightClearTop(TStyledHTMLNode* LastElement) const;
 
@@ -306,9 +355,12 @@ public:
 protected:
     friend class TBlockFloats;
     std::shared_ptr<TBaseElementStyle> FStyle;
-    std::unique_ptr<TBlockFloats> FFloatMap;
-    // Made on first use: most elements have no presentational attribute.
-    std::unique_ptr<plat::String> FVirtualSelfStyleText;
+    TBlockFloats* FloatMapOrNil() const { return FRare ? FRare->FloatMap.get() : nullptr; }
+    void DropFloatMap()
+    {
+        if (FRare)
+            FRare->FloatMap.reset();
+    }
     plat::String& EditVirtualSelfStyle();
     TClassesArray FClassHashes;
 

@@ -92,8 +92,10 @@ void TQzDocument::FreeOwnedParts()
     }
     if (FNodes)
         FNodes->Clear();
-    Before.reset();
-    After.reset();
+    if (TRare* r = FindRare()) {
+        r->Before.reset();
+        r->After.reset();
+    }
     Styles.reset();
     Surface.reset();
     ImageCache.reset();

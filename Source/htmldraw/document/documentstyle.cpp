@@ -25,10 +25,11 @@ bool TQzDocument::CalcStyle(TCSSStyleSheet& AStyles)
     }
     // The footnote counter of paging, set without marking the document as
     // holding counters: that mark restyles the whole tree on every pass.
+    TCompactVector<TElementCounter>& counters = EditCounters();
     auto footnote = std::find_if(
-        Counters.begin(), Counters.end(), [](const TElementCounter& c) { return c.Name == u"footnote"; });
-    if (footnote == Counters.end())
-        Counters.push_back({ u"footnote", 0 });
+        counters.begin(), counters.end(), [](const TElementCounter& c) { return c.Name == u"footnote"; });
+    if (footnote == counters.end())
+        counters.push_back({ u"footnote", 0 });
     else
         footnote->Value = 0;
     // A style pass may change what layout reads without asking for a

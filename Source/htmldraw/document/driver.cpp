@@ -169,7 +169,7 @@ void TQzDocument::FindPagedBoxes()
         const bool placed = s && layout::OutOfFlowPosition(s->Position());
         // A box that is neither placed itself nor makes generated boxes
         // places nothing (the stops below it are stops of their own).
-        if (!placed && !e->Before && !e->After)
+        if (!placed && !e->Before() && !e->After())
             continue;
         // The box placed against: the stop's generated boxes are placed
         // against the stop itself when it can hold them.

@@ -92,12 +92,14 @@ TElement::~TElement()
         BeginDestroySubtree();
     LineBlocks.Clear();
     SelfFlow.reset();
-    Before.reset();
-    After.reset();
-    if (FExtras) {
-        FExtras->OverflowData.reset();
-        FExtras->EventListeners.reset();
-        FExtras->MJoint.reset();
+    if (TRare* r = FindRare()) {
+        r->Before.reset();
+        r->After.reset();
+    }
+    if (TExtras* x = FindExtras()) {
+        x->OverflowData.reset();
+        x->EventListeners.reset();
+        x->MJoint.reset();
     }
     // The children go after this element (TQzNode), each seeing its
     // efDestroying already set.
@@ -178,12 +180,12 @@ void TElement::LeaveOuterFlows()
 
 TElement* TElement::BeforeElement() const
 {
-    return static_cast<TElement*>(Before.get());
+    return static_cast<TElement*>(Before());
 }
 
 TElement* TElement::AfterElement() const
 {
-    return static_cast<TElement*>(After.get());
+    return static_cast<TElement*>(After());
 }
 
 // ---------------------------------------------------------------------------
@@ -495,48 +497,47 @@ int TElement::EndLine()
 // ---------------------------------------------------------------------------
 // Flags and small operations
 
-TElement::TExtras& TElement::Extras()
-{
-    if (!FExtras)
-        FExtras = std::make_unique<TExtras>();
-    return *FExtras;
-}
-
 void TElement::SetOverflowData(std::unique_ptr<TOverflowData> Value)
 {
-    if (Value || FExtras)
+    if (Value || FindExtras())
         Extras().OverflowData = std::move(Value);
 }
 
 void TElement::SetMJoint(std::unique_ptr<TQzCustomMatrix> Value)
 {
-    if (Value || FExtras)
+    if (Value || FindExtras())
         Extras().MJoint = std::move(Value);
+}
+
+const TQzMatrixData& TElement::M() const
+{
+    static const TQzMatrixData identity;
+    return FindExtras() ? FindExtras()->M : identity;
 }
 
 const TCompactVector<int32_t>& TElement::ZIndexes() const
 {
     static const TCompactVector<int32_t> none;
-    return FExtras ? FExtras->ZIndexes : none;
+    return FindExtras() ? FindExtras()->ZIndexes : none;
 }
 
 void TElement::ResetZIndexes(bool StackingContext)
 {
     if (StackingContext)
         Extras().ZIndexes.assign(1, 0);
-    else if (FExtras)
-        FExtras->ZIndexes.clear();
+    else if (TExtras* x = FindExtras())
+        x->ZIndexes.clear();
 }
 
 const plat::String& TElement::Template() const
 {
     static const plat::String none;
-    return FExtras ? FExtras->Template : none;
+    return FindExtras() ? FindExtras()->Template : none;
 }
 
 void TElement::SetTemplate(plat::String Value)
 {
-    if (!Value.empty() || FExtras)
+    if (!Value.empty() || FindExtras())
         Extras().Template = std::move(Value);
 }
 

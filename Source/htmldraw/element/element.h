@@ -124,10 +124,10 @@ public:
     // ---- Fields ----
 
     // The overflow scroll data of a scrolling box; owned, nil otherwise.
-    TOverflowData* OverflowData() const { return FExtras ? FExtras->OverflowData.get() : nullptr; }
+    TOverflowData* OverflowData() const { return FindExtras() ? FindExtras()->OverflowData.get() : nullptr; }
     void SetOverflowData(std::unique_ptr<TOverflowData> Value);
     // The handlers added; nil until the first one.
-    TElementEventListeners* EventListeners() const { return FExtras ? FExtras->EventListeners.get() : nullptr; }
+    TElementEventListeners* EventListeners() const { return FindExtras() ? FindExtras()->EventListeners.get() : nullptr; }
     // On a stacking-context element: the distinct z-index values of the
     // boxes painted in its context, ascending (AddZIndex).
     const TCompactVector<int32_t>& ZIndexes() const;
@@ -137,12 +137,12 @@ public:
     std::unique_ptr<TFlow> SelfFlow;
     // The element's runs on lines; owns its blocks.
     TQzLineBlocks LineBlocks;
-    // The element's own transform; identity at creation.
-    TQzMatrixData M;
+    // The element's own transform, as the last CalcTransformMatrix made it;
+    // the identity for all but the few elements a transform applies to.
+    const TQzMatrixData& M() const;
 
 private:
-    // A style pass has computed the element's style. (The small fields sit
-    // in the room the transform's flags leave.)
+    // A style pass has computed the element's style.
     bool FStyledOnce = false;
 
 public:
@@ -158,7 +158,7 @@ public:
     float BlockRaise = 0;
     // The accumulated transform of the element and its transformed
     // ancestors; nil when there is none; owned.
-    TQzCustomMatrix* MJoint() const { return FExtras ? FExtras->MJoint.get() : nullptr; }
+    TQzCustomMatrix* MJoint() const { return FindExtras() ? FindExtras()->MJoint.get() : nullptr; }
     void SetMJoint(std::unique_ptr<TQzCustomMatrix> Value);
     // A parameter name whose value the document's OnGetParam supplies;
     // empty on almost every element.
@@ -166,17 +166,20 @@ public:
     void SetTemplate(plat::String Value);
 
 private:
-    // What few elements have: one pointer in each element, the rest made
-    // on first use (a large page has hundreds of thousands of nodes).
-    struct TExtras {
+    // What few elements have, in the styled node's block of rare fields:
+    // the node keeps one pointer for both.
+    struct TExtras : TRare {
+        TQzMatrixData M;
         std::unique_ptr<TOverflowData> OverflowData;
         std::unique_ptr<TElementEventListeners> EventListeners;
         std::unique_ptr<TQzCustomMatrix> MJoint;
         plat::String Template;
         TCompactVector<int32_t> ZIndexes;
     };
-    std::unique_ptr<TExtras> FExtras;
-    TExtras& Extras();
+    std::unique_ptr<TRare> CreateRare() override { return std::make_unique<TExtras>(); }
+    // (Every block an element makes is a TExtras.)
+    TExtras* FindExtras() const { return static_cast<TExtras*>(FindRare()); }
+    TExtras& Extras() { return static_cast<TExtras&>(Rare()); }
 
 public:
 
@@ -497,7 +500,8 @@ public:
     // No float of the last layout was placed in this box's float map.
     bool PlacesNoFloats() const
     {
-        return !FFloatMap || (FFloatMap->LeftSide.Items.empty() && FFloatMap->RightSide.Items.empty());
+        const TBlockFloats* m = FloatMapOrNil();
+        return !m || (m->LeftSide.Items.empty() && m->RightSide.Items.empty());
     }
 
     // ---- Positioning (layout/positioning.cpp) ----
@@ -690,6 +694,14 @@ public:
     TElement* AfterElement() const;
 
 protected:
+    // The own transform to set, made on first use; ResetM leaves an element
+    // that has none as it is.
+    TQzMatrixData& EditM() { return Extras().M; }
+    void ResetM()
+    {
+        if (TExtras* x = FindExtras())
+            x->M.Reset();
+    }
     // For element classes that make no style object of their own (text).
     struct TNoStyle {
     };
@@ -800,6 +812,21 @@ inline TVAlign TQzLineBlock::VAlign() const
 inline float TQzLineBlock::Raise() const
 {
     return E ? E->BlockRaise : 0;
+}
+inline TQzBlockSize& TQzLineBlock::SizeEntry() const
+{
+    return E ? E->LineBlocks.SizeOf(this) : TQzLineBlocks::Unkept();
+}
+// Inline: the placing and painting passes ask it of every block.
+inline plat::TRectF TQzLineBlock::R(const TQzBlockSize& S) const
+{
+    if (E && E->Flags.Contains(efVertical))
+        return { Top, Left, Left + S.LogicalHeight, Top + LogicalWidth };
+    return { Left, Top, Left + LogicalWidth, Top + S.LogicalHeight };
+}
+inline plat::TRectF TQzLineBlock::R() const
+{
+    return R(Size());
 }
 
 // The element-class handle of T (derived from TElement).

@@ -142,29 +142,28 @@ void TQzLineBlock::SetY(float V)
 
 float TQzLineBlock::XSize() const
 {
-    return Vertical(E) ? LogicalHeight : LogicalWidth;
+    return Vertical(E) ? LogicalHeight() : LogicalWidth;
 }
 
 void TQzLineBlock::SetXSize(float V)
 {
-    (Vertical(E) ? LogicalHeight : LogicalWidth) = V;
+    if (Vertical(E))
+        SetLogicalHeight(V);
+    else
+        LogicalWidth = V;
 }
 
 float TQzLineBlock::YSize() const
 {
-    return Vertical(E) ? LogicalWidth : LogicalHeight;
+    return Vertical(E) ? LogicalWidth : LogicalHeight();
 }
 
 void TQzLineBlock::SetYSize(float V)
 {
-    (Vertical(E) ? LogicalWidth : LogicalHeight) = V;
-}
-
-plat::TRectF TQzLineBlock::R() const
-{
     if (Vertical(E))
-        return { Top, Left, Left + LogicalHeight, Top + LogicalWidth };
-    return { Left, Top, Left + LogicalWidth, Top + LogicalHeight };
+        LogicalWidth = V;
+    else
+        SetLogicalHeight(V);
 }
 
 plat::TRectF TQzLineBlock::RealRect() const
@@ -487,6 +486,15 @@ void TQzLineBlocks::OutOfBounds(int Index)
     throw plat::EListError(u"List index out of bounds (%d)", { Index });
 }
 
+TQzBlockSize& TQzLineBlocks::Unkept()
+{
+    // Written by whoever sizes such a block, read back by nobody who
+    // counts on it; one a thread, so that threads do not share it.
+    thread_local TQzBlockSize none;
+    none = {};
+    return none;
+}
+
 namespace {
 
 // Links N slots of a fresh slab, from First on, in front of the free ones.
@@ -569,6 +577,7 @@ TQzLineBlock* TQzLineBlocks::CreateBlock(TElement* E)
     auto* b = new (TakeSlot()) TQzLineBlock();
     b->FInSlab = true;
     b->E = E;
+    ClearSizeFor(FStore->Count);
     FStore->Items()[FStore->Count++] = b;
     b->UpdateFlags();
     return b;
@@ -578,6 +587,7 @@ int TQzLineBlocks::Add(TQzLineBlock* B)
 {
     if (Count() == Capacity())
         Reserve(Capacity() ? 2 * Capacity() : 1);
+    ClearSizeFor(FStore->Count);
     FStore->Items()[FStore->Count] = B;
     return FStore->Count++;
 }

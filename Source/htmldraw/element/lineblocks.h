@@ -26,6 +26,12 @@ namespace qz {
 class TElement;
 struct TQzWord;
 
+// A line block's height and the distance from its top to its baseline.
+struct TQzBlockSize {
+    float LogicalHeight = 0;
+    float Ascent = 0;
+};
+
 class TQzLineBlock : public TQzTextRun {
 public:
     TQzLineBlock() = default;
@@ -43,9 +49,19 @@ public:
     TElement* E = nullptr;
     // In the coordinates of the flow's owner.
     float Left = 0, Top = 0;
-    float LogicalHeight = 0;
-    // From the block's top to its baseline.
-    float Ascent = 0;
+
+    // The height, and the distance from the block's top to its baseline.
+    // Its element's list keeps them (TQzLineBlocks::SizeOf): every block of
+    // a text but its first has the same, and a page has about a block a
+    // word. Nothing keeps them for a block of no element, which reads 0.
+    // Defined with TElement.
+    float LogicalHeight() const { return SizeEntry().LogicalHeight; }
+    float Ascent() const { return SizeEntry().Ascent; }
+    void SetLogicalHeight(float V) { SizeEntry().LogicalHeight = V; }
+    void SetAscent(float V) { SizeEntry().Ascent = V; }
+    // Both at once, for the passes that read or set them for every block.
+    const TQzBlockSize& Size() const { return SizeEntry(); }
+    void SetSize(const TQzBlockSize& V) { SizeEntry() = V; }
 
     // The vertical alignment and raise of the block's element (every
     // block of an element aligns alike, so they are kept once, in the
@@ -79,11 +95,17 @@ public:
     void SetXSize(float V);
     float YSize() const;
     void SetYSize(float V);
+    // (Defined with TElement.) With the block's Size, already read.
     plat::TRectF R() const;
+    plat::TRectF R(const TQzBlockSize& S) const;
     plat::TRectF LogicalR() const { return R(); }
     // In document coordinates.
     plat::TRectF RealRect() const;
-    float Descent() const { return LogicalHeight - Ascent; }
+    float Descent() const
+    {
+        const TQzBlockSize& s = SizeEntry();
+        return s.LogicalHeight - s.Ascent;
+    }
 
     // ---- Classification ----
 
@@ -151,6 +173,8 @@ public:
 private:
     TQzLineBlock* FNextBlock = nullptr;
     TQzLineBlock* FPreviousBlock = nullptr;
+
+    TQzBlockSize& SizeEntry() const;
 
     bool SameLineNested(const TQzLineBlock* Inner, const TQzLineBlock* Outer) const;
 };
@@ -237,26 +261,49 @@ public:
     // The first block on Line; nil when none.
     TQzLineBlock* GetLineBlock(int32_t Line) const;
 
+    // Where B's height and ascent are kept: the list's first block has an
+    // entry of its own, and every other block shares the second. An
+    // element's blocks past its first differ in neither (a text's words
+    // share its font's; the start and end of an inline box, its only two,
+    // each have one), while a text's first block is the one the box passes
+    // size on their own (FirstRun). A block the list does not hold gets a
+    // place of no meaning.
+    TQzBlockSize& SizeOf(const TQzLineBlock* B) const
+    {
+        if (!FStore || FStore->Count == 0)
+            return Unkept();
+        return FStore->Sizes[FStore->Items()[0] == B ? 0 : 1];
+    }
+    // The place of no meaning: 0 whenever it is read.
+    static TQzBlockSize& Unkept();
+
 private:
     struct TSlab;
     // The first store of a list carries its first slab after the array,
     // Capacity slots: most lists never grow, so a list and its blocks are
     // one heap block. A store that has to grow stays, as a slab, until the
     // list is cleared, since its blocks cannot move; so a store has slots of
-    // its own exactly while it has no slabs. The header is 24 bytes, which
-    // makes a store of any size fill its heap block to the byte.
+    // its own exactly while it has no slabs.
     struct TStore {
         int32_t Count = 0, Capacity = 0;
         TSlab* Slabs = nullptr;
         // The slots no block lives in (fresh ones and those of freed
         // blocks), linked through their first word.
         void* FreeSlots = nullptr;
+        // The sizes of the first block and of the others (SizeOf).
+        TQzBlockSize Sizes[2];
         TQzLineBlock** Items() { return reinterpret_cast<TQzLineBlock**>(this + 1); }
     };
-    static_assert(sizeof(TStore) == 24);
+    static_assert(sizeof(TStore) == 40);
     TStore* FStore = nullptr;
 
     [[noreturn]] static void OutOfBounds(int Index);
+    // A block taking the first or second place starts with a size of 0.
+    void ClearSizeFor(int Index)
+    {
+        if (Index < 2)
+            FStore->Sizes[Index] = {};
+    }
     void Reserve(int NewCapacity);
     void* TakeSlot();
     void Release(TQzLineBlock* B);

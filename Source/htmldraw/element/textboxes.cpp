@@ -418,8 +418,7 @@ TTextElement::TBlockLook TTextElement::BlockLook()
     return l;
 }
 
-void TTextElement::FillBlock(
-    TQzLineBlock& B, const TQzTextRun& R, TWhiteSpace WS, bool TabStops, const TBlockLook& Look)
+void TTextElement::FillBlock(TQzLineBlock& B, const TQzTextRun& R, TWhiteSpace WS, bool TabStops)
 {
     const bool lineBreak = Flags.Contains(efLineBreak);
     const bool blankRun = R.Flags.Contains(trfBlank);
@@ -427,8 +426,6 @@ void TTextElement::FillBlock(
     B.Start = R.Start;
     B.Count = R.Count;
     B.Bidi = R.Bidi;
-    B.LogicalHeight = Look.LogicalHeight;
-    B.Ascent = Look.Ascent;
     TQzTextRunFlags f = R.Flags;
     f.Include(trfText);
     switch (WS) {
@@ -505,7 +502,12 @@ void TTextElement::BuildBlocks(TFlow& Flow, TWhiteSpace WS)
             continue;
         // Blocks of the previous pass are filled again.
         TQzLineBlock* b = i < LineBlocks.Count() ? LineBlocks[i] : LineBlocks.CreateBlock(this);
-        FillBlock(*b, r, WS, tabStops, look);
+        // Every block takes the text's height and ascent, which its list
+        // keeps for the first block and for all the others: the first two
+        // blocks set them for the rest.
+        if (i < 2)
+            b->SetSize({ look.LogicalHeight, look.Ascent });
+        FillBlock(*b, r, WS, tabStops);
         if (Flow.AddBlock(b))
             ++i;
     }
@@ -535,8 +537,7 @@ TQzLineBlock* TTextElement::SplitAfter(TQzLineBlock* LB, int32_t A, float HeadWi
     n->Count = LB->Count - A;
     n->LogicalWidth = LB->LogicalWidth - HeadWidth;
     n->Flags = LB->Flags;
-    n->LogicalHeight = LB->LogicalHeight;
-    n->Ascent = LB->Ascent;
+    n->SetSize(LB->Size());
     n->SetNextBlock(LB->NextBlock());
     n->SetPreviousBlock(LB);
     LB->Count = A;

@@ -27,6 +27,19 @@ public:
 
     TQzNodeClass ClassType() const override;
 
+    // (The flags come first: they fill the room the element leaves at its
+    // end, and a page has a text node for about every element.)
+    TQzTextFlags TextFlags;
+    // No visible text; True at creation.
+    bool Empty = true;
+
+private:
+    // Cut since the last OrderSplitBlocks: moving each new block to its
+    // place at once shifted the rest of the list, for every cut of a
+    // paragraph broken anywhere.
+    bool FBlocksUnordered = false;
+
+public:
     // The prepared text (content after template and text-transform).
     plat::String Text;
     // The runs of Text; made on the first preparation; owned. FontScale
@@ -39,17 +52,6 @@ public:
     // collection lets it go (cleared, replaced with the canvas class, a font
     // of its family added), and the next layout looks it up anew.
     TQzFontRef Font;
-    TQzTextFlags TextFlags;
-    // No visible text; True at creation.
-    bool Empty = true;
-
-private:
-    // Cut since the last OrderSplitBlocks: moving each new block to its
-    // place at once shifted the rest of the list, for every cut of a
-    // paragraph broken anywhere.
-    bool FBlocksUnordered = false;
-
-public:
     int32_t SelStart = 0, SelEnd = 0;
     TQzTextStyle TextStyle;
 
@@ -236,7 +238,7 @@ private:
         TVAlign VAlign = vaBaseLine;
     };
     TBlockLook BlockLook();
-    void FillBlock(TQzLineBlock& B, const TQzTextRun& R, TWhiteSpace WS, bool TabStops, const TBlockLook& Look);
+    void FillBlock(TQzLineBlock& B, const TQzTextRun& R, TWhiteSpace WS, bool TabStops);
     bool FontSizeIsZero() const;
     TQzLineBlock* SplitAfter(TQzLineBlock* LB, int32_t A, float HeadWidth);
     float MeasureScale() const;

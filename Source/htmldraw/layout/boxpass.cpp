@@ -169,8 +169,8 @@ void TElement::OpenBoxes(TFlow* Flow, std::vector<TBoxFrame>& Open)
     if (f.Inline && IsReplacedElement()) {
         // Its children are not boxes.
         CalcReplacedBoxes(Flow);
-        if (After)
-            CalcGeneratedBoxes(After.get(), !Flow);
+        if (After())
+            CalcGeneratedBoxes(After(), !Flow);
         Flags.Exclude(efSpellChecked);
         return;
     }
@@ -256,9 +256,9 @@ bool TElement::KeptLines()
 
 TElement::TBlockBoxSizes TElement::OpenBlockBoxes()
 {
-    if (FFloatMap)
-        FFloatMap->Clear();
-    if (!SelfFlow && (Count() > 0 || Before || After))
+    if (TBlockFloats* m = FloatMapOrNil())
+        m->Clear();
+    if (!SelfFlow && (Count() > 0 || Before() || After()))
         EnsureSelfFlow();
     // The lines of the last layout are worth keeping where the box keeps
     // its width and nothing in it or around it was styled again.
@@ -312,8 +312,8 @@ TElement::TBlockBoxSizes TElement::OpenBlockBoxes()
         memo->BoxMaxW = z.MaxW;
         memo->FontsRetired = retired;
     }
-    if (Before)
-        CalcGeneratedBoxes(Before.get());
+    if (Before())
+        CalcGeneratedBoxes(Before());
     return z;
 }
 
@@ -332,8 +332,8 @@ void TElement::CloseBlockBoxes(TFlow* Flow, const TBlockBoxSizes& Z)
         // pass (layout::BoxesMayWait).
         SelfFlow->MinWidth = SelfFlow->MaxContentWidth = 0;
     } else {
-        if (After)
-            CalcGeneratedBoxes(After.get(), !Flow);
+        if (After())
+            CalcGeneratedBoxes(After(), !Flow);
         CalcMinMaxWidth(Z.MinW, Z.MaxW);
         if (memo && MayKeepLayout()) {
             memo->BoxMinWidth = SelfFlow->MinWidth;
@@ -381,12 +381,12 @@ void TElement::CalcKeptBoxesAgain()
     InnerWidth = m.BoxInnerWidth;
     FSizeFlags = m.BoxSizeFlags;
     SelfFlow->Reset();
-    if (Before)
-        CalcGeneratedBoxes(Before.get());
+    if (Before())
+        CalcGeneratedBoxes(Before());
     std::vector<TBoxFrame> open { TBoxFrame { this, nullptr, SelfFlow.get(), 0, false, {} } };
     RunBoxFrames(open, this);
-    if (After)
-        CalcGeneratedBoxes(After.get());
+    if (After())
+        CalcGeneratedBoxes(After());
     CalcMinMaxWidth(m.BoxMinW, m.BoxMaxW);
     m.BoxMinWidth = SelfFlow->MinWidth;
     m.BoxMaxContentWidth = SelfFlow->MaxContentWidth;
@@ -402,7 +402,7 @@ void TElement::SetBlockBaseline(TQzLineBlock& B)
     TBaseElementStyle* s = BaseStyle();
     const TDisplayStyle display = s->Display();
     if (!IsAtomicInlineDisplay(display)) {
-        B.Ascent = B.LogicalHeight;
+        B.SetAscent(B.LogicalHeight());
         return;
     }
     B.Start = 1;
@@ -412,15 +412,14 @@ void TElement::SetBlockBaseline(TQzLineBlock& B)
         B.Flags.Include(trfBreakBefore);
         B.Flags.Include(trfBreakAfter);
     }
-    const float h = B.LogicalHeight;
+    const float h = B.LogicalHeight();
     if (!IsReplacedElement() && Count() > 0 && display != dsInlineTable)
-        B.Ascent = std::max(0.0f, h - PaddingBottom - MarginBottom - BorderBottom - MarginTop);
+        B.SetAscent(std::max(0.0f, h - PaddingBottom - MarginBottom - BorderBottom - MarginTop));
     else if (float a = 0; BlockVAlign == vaBaseLine && IsReplacedElement() && ContentBaselineOf(this, a))
-        B.Ascent = std::clamp(MarginTop + BorderTop + PaddingTop + a, 0.0f, h);
+        B.SetAscent(std::clamp(MarginTop + BorderTop + PaddingTop + a, 0.0f, h));
     else {
-        B.Ascent = std::max(0.0f, h - BorderTop - MarginTop);
-        if (BlockVAlign == vaMiddle)
-            B.Ascent /= 2;
+        const float above = std::max(0.0f, h - BorderTop - MarginTop);
+        B.SetAscent(BlockVAlign == vaMiddle ? above / 2 : above);
     }
 }
 
@@ -456,18 +455,20 @@ void TElement::OpenInlineBoxes(TFlow* Flow)
         S.SetYSize(InnerHeight);
         TMeasure h = s->Height();
         if ((FSizeFlags & sfHeightFixed) && s->Present(cspHeight) && !h.GetAuto())
-            S.Ascent = h.AsPixels();
+            S.SetAscent(h.AsPixels());
         else
-            S.Ascent = (F ? F->Ascent : 0) + BorderTop;
+            S.SetAscent((F ? F->Ascent : 0) + BorderTop);
     } else {
-        S.LogicalWidth = S.LogicalHeight = S.Ascent = 0;
+        S.LogicalWidth = 0;
+        S.SetLogicalHeight(0);
+        S.SetAscent(0);
     }
     S.Flags.Include(trfInlineStart);
     S.Flags.Include(trfProhibitRightBreak);
     if (Flow)
         Flow->AddBlock(&S);
-    if (Before)
-        CalcGeneratedBoxes(Before.get(), !Flow);
+    if (Before())
+        CalcGeneratedBoxes(Before(), !Flow);
 }
 
 void TElement::CloseInlineBoxes(TFlow* Flow)
@@ -478,13 +479,13 @@ void TElement::CloseInlineBoxes(TFlow* Flow)
     TQzLineBlock& E = *ReuseBlock(1);
     E.SetXSize(MarginRight + BorderRight + (rtl ? FPaddingLeft : FPaddingRight));
     E.SetYSize(S.YSize());
-    E.Ascent = S.Ascent;
+    E.SetAscent(S.Ascent());
     E.Flags.Include(trfInlineEnd);
     E.Bidi = TQzTextRunBidi::bdNeutral;
     if (Flow)
         Flow->AddBlock(&E);
-    if (After)
-        CalcGeneratedBoxes(After.get(), !Flow);
+    if (After())
+        CalcGeneratedBoxes(After(), !Flow);
 }
 
 void TElement::CalcReplacedBoxes(TFlow* Flow)
@@ -544,7 +545,7 @@ void TElement::CalcReplacedBoxes(TFlow* Flow)
     B.Count = 1;
     B.SetXSize(InnerWidth + InnerDeltaX() + OuterDeltaX());
     B.SetYSize(InnerHeight + InnerDeltaY() + OuterDeltaY());
-    B.Ascent = B.LogicalHeight;
+    B.SetAscent(B.LogicalHeight());
     BlockVAlign = s->VerticalAlign();
     BlockRaise = BaselineRaise(*this, *s, BlockVAlign, [s]() { return s->GetFont(); });
     B.Bidi = TQzTextRunBidi::bdNeutral;

@@ -132,7 +132,7 @@ bool TElement::CalcInnerWidth(float DX, float MinW, float MaxW)
     } else {
         A = c->InnerWidth;
         TElement* ce = ElementCast(c);
-        if (!root && ce && ce->FFloatMap && !IsText() && StartsFormattingContext() && !floated) {
+        if (!root && ce && ce->HasFloatMap() && !IsText() && StartsFormattingContext() && !floated) {
             const float t = FOuterRect.Top;
             const float b = std::max(t + 1, FOuterRect.Bottom);
             A -= c->GetLeft(t, b) + c->GetRight(t, b);
@@ -288,7 +288,7 @@ void TElement::CalcInnerSize(float DX, float DY, float MinW, float MaxW)
     FOuterRect.Bottom = FOuterRect.Top + InnerHeight + DY;
     if (LineBlocks.Count() > 0) {
         LineBlocks[0]->LogicalWidth = InnerWidth;
-        LineBlocks[0]->LogicalHeight = InnerHeight;
+        LineBlocks[0]->SetLogicalHeight(InnerHeight);
     }
 }
 

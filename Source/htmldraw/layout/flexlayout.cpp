@@ -281,7 +281,7 @@ void TFlexLayout::Place(TFlexLine& FL, float Leading, float Gap, float& CrossSiz
             e->FOuterRect = { CrossOffset, MainPos, CrossOffset + w, MainPos + size };
             if (b) {
                 b->Left = e->FOuterRect.Left;
-                b->LogicalHeight = e->CalcHeight();
+                b->SetLogicalHeight(e->CalcHeight());
             }
             e->CalcRects();
             if (b)
@@ -329,7 +329,7 @@ void TFlexLayout::AlignInRow(TElement* E, float Top, float Height)
     E->CalcRects();
     if (TQzLineBlock* b = E->FirstRun()) {
         b->Top = E->FOuterRect.Top;
-        b->LogicalHeight = E->CalcHeight();
+        b->SetLogicalHeight(E->CalcHeight());
     }
 }
 

@@ -278,7 +278,7 @@ plat::TRectF TElement::Rects(int Line)
     // distance from the baseline line by line.
     if (Line == 0) {
         r.Top = B->Top;
-        r.Bottom = B->Top + B->LogicalHeight + BorderTop + BorderBottom;
+        r.Bottom = B->Top + B->LogicalHeight() + BorderTop + BorderBottom;
     } else if (L < flow->LineCount()) {
         const TQzLineInfo& ls = flow->Lines[size_t(S)];
         const TQzLineInfo& ll = flow->Lines[size_t(L)];
@@ -357,12 +357,14 @@ constexpr float kDegToRad = float(3.14159265358979323846 / 180.0);
 
 bool TElement::CalcTransformMatrix(float CX, float CY)
 {
-    M.Reset();
     TBaseElementStyle* s = BaseStyle();
     if (!s || !s->HasTransform()) {
+        ResetM();
         SetMJoint(nullptr);
         return true;
     }
+    TQzMatrixData& M = EditM();
+    M.Reset();
     bool result = true;
     TTransform T;
     s->GetTransform(T, true);
@@ -455,16 +457,16 @@ bool TElement::CalcTransformMatrix(float CX, float CY)
 bool TElement::ApplyTransform(float CX, float CY)
 {
     const bool r = CalcTransformMatrix(CX, CY);
-    if (M.Flags != TQzMatrixFlag::mfIdentity) {
+    if (M().Flags != TQzMatrixFlag::mfIdentity) {
         InitJointMatrix();
         // M followed by the ancestors' joint matrix.
         TQzMatrixData joint = MJoint()->Matrix;
-        TQzMatrixData own = M;
+        TQzMatrixData own = M();
         joint.Multiply(own);
         MJoint()->Matrix = joint;
         if (r && Document && Document->Surface) {
             Document->Surface->SaveState();
-            Document->Surface->MatrixTransform(M, true);
+            Document->Surface->MatrixTransform(M(), true);
         }
     } else
         SetMJoint(nullptr);
@@ -473,7 +475,7 @@ bool TElement::ApplyTransform(float CX, float CY)
 
 void TElement::RestoreTransform()
 {
-    if (M.Flags != TQzMatrixFlag::mfIdentity && Document && Document->Surface)
+    if (M().Flags != TQzMatrixFlag::mfIdentity && Document && Document->Surface)
         Document->Surface->RestoreState();
 }
 
@@ -490,9 +492,9 @@ void TElement::InitJointMatrix()
 
 void TElement::InverseTransformPoint(plat::TPointF& P)
 {
-    if (M.Flags == TQzMatrixFlag::mfIdentity)
+    if (M().Flags == TQzMatrixFlag::mfIdentity)
         return;
-    TQzMatrixData inv = M;
+    TQzMatrixData inv = M();
     if (std::abs(inv.Determinant()) < 1e-4f)
         return;
     inv.Inverse();
@@ -685,7 +687,7 @@ static bool InsideInlineLines(TElement& E, TFlow& Flow, float dx, float dy)
         TQzLineBlock* K = i == S ? E.LineBlocks[0] : line.FirstBox;
         if (!K || K->Line != i || dx < K->Left)
             continue;
-        plat::TRectF r { K->Left, line.Y + line.Ascent - K->Ascent, 0, 0 };
+        plat::TRectF r { K->Left, line.Y + line.Ascent - K->Ascent(), 0, 0 };
         r.Bottom = r.Top + h;
         r.Right = K->X() + K->XSize();
         for (TQzLineBlock* b = K; b && b->Line == i; b = b->NextBlock()) {
@@ -864,7 +866,7 @@ void TElement::ExtendContentBounds()
     const float rl = RealLeft(), rt = RealTop();
     R = Moved(R, rl, rt);
     CalcTransformMatrix(rl, rt);
-    R = M.TransformRect(R);
+    R = M().TransformRect(R);
     if (growX)
         Document->ContentWidth = std::max(Document->ContentWidth, R.Right - Document->LeftDelta());
     if (growY)

@@ -98,7 +98,7 @@ bool ReachesUp(TElement& E, TElement& Root)
 bool SubtreeReachesUp(TElement& Root)
 {
     const auto generated = [&](TElement& E) {
-        for (TStyledHTMLNode* g : { E.Before.get(), E.After.get() })
+        for (TStyledHTMLNode* g : { E.Before(), E.After() })
             if (TElement* x = ElementCast(g); x && ReachesUp(*x, Root))
                 return true;
         return false;

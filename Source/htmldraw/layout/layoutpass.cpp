@@ -98,7 +98,7 @@ void TElement::ResetBelow()
         if (TElement* e = ElementCast(g))
             e->BeforeCalcLayout();
     };
-    generated(Before.get());
+    generated(Before());
     WalkBelow(this, [&](TQzNode* n) {
         TElement* e = ElementCast(n);
         if (!e)
@@ -117,11 +117,11 @@ void TElement::ResetBelow()
             return TQzWalkStep::Skip;
         }
         e->ResetLayout();
-        generated(e->Before.get());
-        generated(e->After.get());
+        generated(e->Before());
+        generated(e->After());
         return TQzWalkStep::Descend;
     });
-    generated(After.get());
+    generated(After());
 }
 
 // ---------------------------------------------------------------------------
@@ -320,18 +320,18 @@ bool TElement::CalcFlowLayout(bool Relayout, bool UpdateHeight)
         ContentHeight = 0;
         CalcRects();
         const auto floatsAround = [&] {
-            if (TElement* c = ElementCast(FContainer); !StartsFormattingContext() && c && c->FFloatMap)
+            if (TElement* c = ElementCast(FContainer); !StartsFormattingContext() && c && c->HasFloatMap())
                 InheritFloatMap();
             else
                 // Floats placed in the box make it again (FloatMap); a box
                 // that no longer holds any keeps none.
-                FFloatMap.reset();
+                DropFloatMap();
         };
         if (Relayout)
             floatsAround();
         if (kept && !PlacesNoFloats()) {
             // Floats reach beside it now: its lines are broken around them.
-            FFloatMap->Clear();
+            FloatMap().Clear();
             CalcKeptBoxesAgain();
             kept = nullptr;
             floatsAround();
@@ -406,9 +406,9 @@ bool TElement::CalcFlowLayout(bool Relayout, bool UpdateHeight)
             ContentHeight = std::max(ContentHeight, SelfFlow->Bottom);
             // The floats of blocks inside that are no formatting contexts
             // were passed out to this one's map.
-            if (FFloatMap && StartsFormattingContext())
+            if (HasFloatMap() && StartsFormattingContext())
                 ContentHeight = std::max(
-                    { ContentHeight, FFloatMap->LeftSide.ClearTop(), FFloatMap->RightSide.ClearTop() });
+                    { ContentHeight, FloatMap().LeftSide.ClearTop(), FloatMap().RightSide.ClearTop() });
             if (Document == this)
                 Document->BoxExtentsWidth = ContentWidth;
             if (s->OverflowX() != eoHidden)
@@ -518,14 +518,14 @@ bool TElement::BreakOwnLines(bool MayReuse)
 void TElement::SetLaidOutBaseline(TQzLineBlock& B)
 {
     const TDisplayStyle display = BaseStyle()->Display();
-    const float h = B.LogicalHeight;
+    const float h = B.LogicalHeight();
     if (IsAtomicInlineDisplay(display)) {
         if (IsReplacedElement()) {
             float a = 0;
             if (B.VAlign() == vaBaseLine && ContentBaselineOf(this, a))
-                B.Ascent = std::clamp(MarginTop + BorderTop + PaddingTop + a, 0.0f, h);
+                B.SetAscent(std::clamp(MarginTop + BorderTop + PaddingTop + a, 0.0f, h));
             else
-                B.Ascent = B.VAlign() == vaMiddle ? h / 2 : h;
+                B.SetAscent(B.VAlign() == vaMiddle ? h / 2 : h);
             return;
         }
         // An inline-block that clips, or holds no line of text, sits on
@@ -538,25 +538,25 @@ void TElement::SetLaidOutBaseline(TQzLineBlock& B)
                 if (b->Has(trfText) && !b->Has(trfBlank) && !b->Has(trfOutofFlow) && b->Line >= 0
                     && b->Line < SelfFlow->LineCount()) {
                     const TQzLineInfo& line = SelfFlow->Lines[size_t(b->Line)];
-                    B.Ascent = std::min(h, line.Y + line.Ascent + PaddingTop + BorderTop);
+                    B.SetAscent(std::min(h, line.Y + line.Ascent + PaddingTop + BorderTop));
                     return;
                 }
                 if (b == SelfFlow->FirstBlock)
                     break;
             }
         if (display == dsInlineBlock) {
-            B.Ascent = h + MarginBottom;
+            B.SetAscent(h + MarginBottom);
             return;
         }
         TQzFont* f = Style()->GetFont();
-        B.Ascent = std::min(h, (f ? f->Ascent : 0) + PaddingTop + BorderTop);
+        B.SetAscent(std::min(h, (f ? f->Ascent : 0) + PaddingTop + BorderTop));
         return;
     }
     if (display == dsTableRowGroup)
         return;
     B.SetXSize(CalcWidth());
     if (B.Has(trfBlock))
-        B.Ascent = B.LogicalHeight;
+        B.SetAscent(B.LogicalHeight());
 }
 
 void TElement::UpdateVAlign()

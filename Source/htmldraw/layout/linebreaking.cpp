@@ -1026,7 +1026,9 @@ bool TFlow::UpdateLineSize(PQzLineInfo ALine, TQzLineBlock* Block, TQzLineSize& 
     if ((Block->Has(trfBlank) || Block->IsInlineMarker()) && !Block->IsLineBreak()
         && !(Block->IsText() && Block->Has(trfBlank) && KeepsBlanks(Block->WhiteSpace())))
         return false;
-    LineSize.Inner = std::max(LineSize.Inner, Block->LogicalHeight);
+    const TQzBlockSize size = Block->Size();
+    const float descent = size.LogicalHeight - size.Ascent;
+    LineSize.Inner = std::max(LineSize.Inner, size.LogicalHeight);
     if (e && !e->IsText()) {
         LineSize.Outer = std::max(LineSize.Outer, e->CalcHeight());
         if (Block->VAlign() == vaTop)
@@ -1037,12 +1039,12 @@ bool TFlow::UpdateLineSize(PQzLineInfo ALine, TQzLineBlock* Block, TQzLineSize& 
     const bool atomic = !Block->IsText() && IsAtomicInlineBox(e);
     switch (Block->VAlign()) {
     case vaBaseLine:
-        LineSize.Ascent = std::max(LineSize.Ascent, Block->Ascent + Block->Raise());
-        LineSize.Descent = std::max(LineSize.Descent, Block->Descent() - Block->Raise());
+        LineSize.Ascent = std::max(LineSize.Ascent, size.Ascent + Block->Raise());
+        LineSize.Descent = std::max(LineSize.Descent, descent - Block->Raise());
         if (atomic) {
-            LineSize.MarginAscent = std::max(LineSize.MarginAscent, Block->Ascent + Block->Raise() + e->MarginTop);
+            LineSize.MarginAscent = std::max(LineSize.MarginAscent, size.Ascent + Block->Raise() + e->MarginTop);
             LineSize.MarginDescent
-                = std::max(LineSize.MarginDescent, Block->Descent() - Block->Raise() + e->MarginBottom);
+                = std::max(LineSize.MarginDescent, descent - Block->Raise() + e->MarginBottom);
         }
         break;
     case vaBottom:
@@ -1052,14 +1054,14 @@ bool TFlow::UpdateLineSize(PQzLineInfo ALine, TQzLineBlock* Block, TQzLineSize& 
         break;
     case vaSub:
         if (Block->IsText()) {
-            LineSize.Ascent = std::max(LineSize.Ascent, Block->Ascent);
-            LineSize.Descent = std::max(LineSize.Descent, Block->Descent() + Block->LogicalHeight / 4);
+            LineSize.Ascent = std::max(LineSize.Ascent, size.Ascent);
+            LineSize.Descent = std::max(LineSize.Descent, descent + size.LogicalHeight / 4);
         }
         break;
     case vaSuper:
         if (Block->IsText()) {
-            LineSize.Ascent = std::max(LineSize.Ascent, Block->Ascent + Block->LogicalHeight / 4);
-            LineSize.Descent = std::max(LineSize.Descent, Block->Descent());
+            LineSize.Ascent = std::max(LineSize.Ascent, size.Ascent + size.LogicalHeight / 4);
+            LineSize.Descent = std::max(LineSize.Descent, descent);
         }
         break;
     case vaTextTop:

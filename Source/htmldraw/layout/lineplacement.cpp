@@ -384,8 +384,9 @@ void TLinePlacer::InlineBoxMetrics()
         if ((b->Has(trfBlank) || b->IsInlineMarker()) && !b->IsLineBreak() && !keptBlank)
             continue;
         const bool text = b->IsText() || b->IsLineBreak();
+        const TQzBlockSize size = b->Size();
         if (!text)
-            inner = std::max(inner, b->LogicalHeight);
+            inner = std::max(inner, size.LogicalHeight);
         float shift = 0;
         if (b->VAlign() == vaSub)
             shift = -SubShift(OS);
@@ -393,13 +394,13 @@ void TLinePlacer::InlineBoxMetrics()
             shift = SuperShift(OS);
         else if (b->VAlign() != vaBaseLine)
             continue;
-        const float a = b->Ascent + b->Raise() + shift, d = b->Descent() - b->Raise() - shift;
+        const float a = size.Ascent + b->Raise() + shift, d = (size.LogicalHeight - size.Ascent) - b->Raise() - shift;
         if (text) {
             if (b->E != lastText) {
                 lastText = b->E;
                 lastPx = Looks.LineHeightOf(b->E);
             }
-            const float h = lastPx > 0 ? lastPx : b->LogicalHeight;
+            const float h = lastPx > 0 ? lastPx : size.LogicalHeight;
             if (leadedOne && a == lastA && d == lastD && h == lastH)
                 continue;
             leaded(a, d, h);
@@ -581,22 +582,22 @@ void TLinePlacer::AlignVertically(TQzLineBlock* B)
     float top;
     switch (B->VAlign()) {
     case vaTop: top = y - l.TopMargin; break;
-    case vaBottom: top = y + std::max(-l.TopMargin, l.Height + l.BottomMargin - B->LogicalHeight); break;
+    case vaBottom: top = y + std::max(-l.TopMargin, l.Height + l.BottomMargin - B->LogicalHeight()); break;
     case vaMiddle: {
         const float f = OS ? OS->IntFontSize : 0;
-        top = y + std::max(0.0f, l.Ascent - f / 3.5f - B->LogicalHeight / 2);
-        top = std::min(top, y + l.Height - B->LogicalHeight);
+        top = y + std::max(0.0f, l.Ascent - f / 3.5f - B->LogicalHeight() / 2);
+        top = std::min(top, y + l.Height - B->LogicalHeight());
         break;
     }
-    case vaSub: top = y + l.Ascent - B->Ascent - B->Raise() + SubShift(OS); break;
-    case vaSuper: top = y + l.Ascent - B->Ascent - B->Raise() - SuperShift(OS); break;
-    case vaTextTop: top = y + l.Ascent - B->LogicalHeight; break;
-    case vaTextBottom: top = y + l.Ascent + LS.Descent - B->LogicalHeight; break;
+    case vaSub: top = y + l.Ascent - B->Ascent() - B->Raise() + SubShift(OS); break;
+    case vaSuper: top = y + l.Ascent - B->Ascent() - B->Raise() - SuperShift(OS); break;
+    case vaTextTop: top = y + l.Ascent - B->LogicalHeight(); break;
+    case vaTextBottom: top = y + l.Ascent + LS.Descent - B->LogicalHeight(); break;
     default:
         // An atomic inline's block starts at its border box (positioning
         // puts the top margin above it): the room for the margin is the
         // line's TopMargin, so the block is not moved up by it once more.
-        top = y + l.Ascent - B->Ascent - B->Raise();
+        top = y + l.Ascent - B->Ascent() - B->Raise();
         break;
     }
     B->Top = top;
@@ -637,18 +638,19 @@ void TLinePlacer::PlaceInlineBlocks()
                 doc->AddFootNote(e);
             continue;
         }
-        if (topOf && e == topOf && b->Ascent == topAscent && b->LogicalHeight == topHeight)
+        const TQzBlockSize size = b->Size();
+        if (topOf && e == topOf && size.Ascent == topAscent && size.LogicalHeight == topHeight)
             b->Top = top;
         else {
             AlignVertically(b);
             if (b->IsText() && e) {
                 topOf = e;
-                topAscent = b->Ascent;
-                topHeight = b->LogicalHeight;
+                topAscent = size.Ascent;
+                topHeight = size.LogicalHeight;
                 top = b->Top;
             }
         }
-        const plat::TRectF r = b->R();
+        const plat::TRectF r = b->R(size);
         content.Left = std::min(content.Left, r.Left);
         content.Top = std::min(content.Top, r.Top);
         content.Right = std::max(content.Right, r.Right);

@@ -234,7 +234,7 @@ struct TPlaced {
     static TPlaced Of(TElement& E)
     {
         const TQzLineBlock& b = *E.LineBlocks[0];
-        return { E.FOuterRect, E.InnerWidth, E.InnerHeight, b.Left, b.Top, b.XSize(), b.YSize(), b.Ascent };
+        return { E.FOuterRect, E.InnerWidth, E.InnerHeight, b.Left, b.Top, b.XSize(), b.YSize(), b.Ascent() };
     }
     bool operator==(const TPlaced& O) const
     {
@@ -262,7 +262,7 @@ float PlaceAt(TFlow& F, int Index, TElement& E, float Y)
     E.UpdateBlockSize(b);
     b.SetXSize(E.CalcWidth());
     if (b.Has(trfBlock))
-        b.Ascent = b.LogicalHeight;
+        b.SetAscent(b.LogicalHeight());
     // The content reaches down to the box's end, or beyond it.
     plat::TRectF& content = E.SelfFlow->ContentRect;
     content.Bottom = content.Bottom == oldHeight ? E.CalcHeight() : std::max(E.CalcHeight(), content.Bottom);
@@ -708,7 +708,7 @@ bool TQzDocument::LayOutEditedBlocks()
     CalcRects();
     if (TQzLineBlock* b = LineBlocks.Count() > 0 ? LineBlocks[0] : nullptr) {
         UpdateBlockSize(*b);
-        b->Ascent = b->LogicalHeight;
+        b->SetAscent(b->LogicalHeight());
     }
     return true;
 }

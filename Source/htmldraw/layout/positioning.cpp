@@ -240,8 +240,8 @@ void PositionGenerated(TStyledHTMLNode* G)
 void PositionStop(TElement* E)
 {
     PlaceOutOfFlow(E);
-    PositionGenerated(E->Before.get());
-    PositionGenerated(E->After.get());
+    PositionGenerated(E->Before());
+    PositionGenerated(E->After());
 }
 
 // Visits the subtree in a loop: only branches that hold out-of-flow boxes
@@ -268,18 +268,18 @@ template <class TVisit> void WalkOutOfFlow(TElement* Root, TVisit&& Visit)
 void TElement::PositionOutOfFlow()
 {
     PlaceOutOfFlow(this);
-    PositionGenerated(Before.get());
+    PositionGenerated(Before());
     WalkOutOfFlow(this, PositionStop);
-    PositionGenerated(After.get());
+    PositionGenerated(After());
 }
 
 void TElement::PositionOutOfFlow(const std::vector<TElement*>& Stops)
 {
     PlaceOutOfFlow(this);
-    PositionGenerated(Before.get());
+    PositionGenerated(Before());
     for (TElement* e : Stops)
         PositionStop(e);
-    PositionGenerated(After.get());
+    PositionGenerated(After());
 }
 
 std::vector<TElement*> TElement::OutOfFlowStops()
@@ -354,9 +354,9 @@ void TElement::AddContentOffset(float& X, float& Y)
 
 void TElement::PointToLocal(plat::TPointF& P)
 {
-    if (M.Flags == TQzMatrixFlag::mfIdentity)
+    if (M().Flags == TQzMatrixFlag::mfIdentity)
         return;
-    TQzMatrixData inv = M;
+    TQzMatrixData inv = M();
     if (std::abs(inv.Determinant()) < 1e-4f)
         inv.Reset();
     else

@@ -705,7 +705,7 @@ void TElement::DrawListMarker(const TQzDrawInfo& DI)
     if (lines) {
         const float t = std::trunc(std::max(font->Height(), line0) - font->Height());
         if (first) {
-            r.Top = first->SurfaceTop() + first->FirstRun()->Top + first->FirstRun()->Ascent * 0.7f;
+            r.Top = first->SurfaceTop() + first->FirstRun()->Top + first->FirstRun()->Ascent() * 0.7f;
             v = 0;
         } else
             v = t + font->Ascent - font->Ascent / 3;

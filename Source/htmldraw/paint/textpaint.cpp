@@ -26,7 +26,7 @@ namespace {
 float LineHeightOf(TFlow* Flow, const TQzLineBlock& LB)
 {
     if (!Flow || LB.Line < 0 || LB.Line >= Flow->LineCount())
-        return LB.LogicalHeight;
+        return LB.LogicalHeight();
     return Flow->Lines[size_t(LB.Line)].Height;
 }
 

@@ -343,12 +343,12 @@ void TElement::LoadSelfStyleSheet(std::unique_ptr<TCSSStyleSheet>& Dropped)
 {
     // The old sheet lives until the end of the pass: the snapshot of the
     // previous values still points at its declarations.
-    if (SelfStyleSheet) {
-        if (SelfStyleSheet->RefCounter.load() != 0)
-            --SelfStyleSheet->RefCounter;
+    if (TCSSStyleSheet* old = SelfStyleSheet()) {
+        if (old->RefCounter.load() != 0)
+            --old->RefCounter;
         else
-            Dropped.reset(SelfStyleSheet);
-        SelfStyleSheet = nullptr;
+            Dropped.reset(old);
+        SetSelfStyleSheet(nullptr);
     }
     const plat::String& attr = SelfStyle();
     const plat::String& presentational = VirtualSelfStyle();
@@ -369,10 +369,11 @@ void TElement::LoadSelfStyleSheet(std::unique_ptr<TCSSStyleSheet>& Dropped)
     if (Document && Document->SharedStyles() && presentational.empty()) {
         TSelfStyles& cache = SelfStyleAttributeCache();
         TCSSStyleSheet* found = nullptr;
-        SelfStyleSheet = cache.FindSS(attr, found) ? found : cache.AddSS(attr, build());
-        ++SelfStyleSheet->RefCounter;
+        TCSSStyleSheet* shared = cache.FindSS(attr, found) ? found : cache.AddSS(attr, build());
+        ++shared->RefCounter;
+        SetSelfStyleSheet(shared);
     } else
-        SelfStyleSheet = build().release();
+        SetSelfStyleSheet(build().release());
     Flags.Include(efSelfStyleProcessed);
 }
 
@@ -498,10 +499,13 @@ bool TElement::CalcStyle(TCSSStyleSheet& Styles)
     // the ::before element are styled with the same buffers.
     if (lists.UseBefore)
         CollectPseudoRules(*lists.Before, pcBefore, Styles);
-    CalcPseudoElement(Before, *lists.Before, lists.UseBefore, Styles);
+    // (Without a rule to build from, an element that has none is done.)
+    if (Before() || (lists.UseBefore && lists.Before->Count() > 0))
+        CalcPseudoElement(BeforeSlot(), *lists.Before, lists.UseBefore, Styles);
     if (lists.UseAfter)
         CollectPseudoRules(*lists.After, pcAfter, Styles);
-    CalcPseudoElement(After, *lists.After, lists.UseAfter, Styles);
+    if (After() || (lists.UseAfter && lists.After->Count() > 0))
+        CalcPseudoElement(AfterSlot(), *lists.After, lists.UseAfter, Styles);
     FinishPseudoElements(*S, Styles, *lists.Main);
     if (paged)
         S->ZIndex = 0;
@@ -577,8 +581,8 @@ void TElement::MatchRules(TElementStyle& S, TCSSStyleSheet& Styles, TCascadeList
             }
         }
     }
-    if (SelfStyleSheet)
-        SelfStyleSheet->GetAllSelectors(*Lists.Main);
+    if (TCSSStyleSheet* own = SelfStyleSheet())
+        own->GetAllSelectors(*Lists.Main);
     // The animation thread steps the style's CSS animation: loading the
     // declarations (which set its fields) and freeing it hold the lock.
     const auto guard = Document ? Document->LockAnimations() : TQzAnimationGuard();
@@ -654,7 +658,7 @@ void TElement::UpdateVisibleFlag(TElementStyle& S)
 void TElement::MarkOutOfFlowAncestors(TElementStyle& S)
 {
     const auto outOfFlow = [](TStyledHTMLNode* N) { return N && N->BaseStyle() && OutOfFlow(*N->BaseStyle()); };
-    if (outOfFlow(Before.get()) || outOfFlow(After.get()))
+    if (outOfFlow(Before()) || outOfFlow(After()))
         SetFlag(efHasOutOfFlowElements, true, true, false, nullptr);
     if ((OutOfFlow(S) || S.Position() == epRelative) && FParent && Flags.Contains(efVisible))
         if (TStyledHTMLNode* p = ParentElement())

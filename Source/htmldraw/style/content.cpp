@@ -38,7 +38,7 @@ bool FindCounter(TQzNode* Start, plat::StringView Name, int& Value, TQzNode*& Fr
     for (TQzNode* level = Start; level; level = level->Parent())
         for (TQzNode* n = level; n; n = n->PreviousSibling())
             if (auto* e = dynamic_cast<TStyledHTMLNode*>(n))
-                for (const TElementCounter& c : e->Counters)
+                for (const TElementCounter& c : e->Counters())
                     if (c.Name == Name) {
                         Value = c.Value;
                         From = n;
@@ -165,7 +165,7 @@ plat::String TElement::EvalContent(const plat::String& Source)
         split(8, name, second, rest);
         for (TQzNode* n = this; n; n = n->Parent())
             if (auto* e = dynamic_cast<TStyledHTMLNode*>(n))
-                for (const TElementCounter& c : e->Counters)
+                for (const TElementCounter& c : e->Counters())
                     if (c.Name == name)
                         return ListMarkerText(MarkerStyle(second), c.Value) + rest;
         return rest;
@@ -175,7 +175,7 @@ plat::String TElement::EvalContent(const plat::String& Source)
         result = rest;
         for (TQzNode* n = this; n; n = n->Parent())
             if (auto* e = dynamic_cast<TStyledHTMLNode*>(n))
-                for (const TElementCounter& c : e->Counters)
+                for (const TElementCounter& c : e->Counters())
                     if (c.Name == name)
                         result = plat::IntToStr(c.Value) + second + result;
     }
@@ -302,9 +302,10 @@ void TElement::StyleGeneratedChildren(TCSSStyleSheet& Styles)
 // Step 23 and 24 of the pass: the footnote mark and list-item markers.
 void TElement::FinishPseudoElements(TElementStyle& S, TCSSStyleSheet& Styles, TCSSWeightList& WL)
 {
-    if (After && S.Position() == epRunning && S.Present(cspFloat) && S.FindOwnProp(cspFloat) && S.Float() == fFootNote) {
-        After->FContainer = NearestBlockParent();
-        After->SetAttr(u"title", InnerText());
+    if (TStyledHTMLNode* after = After(); after && S.Position() == epRunning && S.Present(cspFloat)
+        && S.FindOwnProp(cspFloat) && S.Float() == fFootNote) {
+        after->FContainer = NearestBlockParent();
+        after->SetAttr(u"title", InnerText());
     }
     if (S.Display() != dsListItem || !Styles.Marker)
         return;
