@@ -140,7 +140,7 @@ bool NothingPlacedOutBelow(TElement& E)
     };
     // Generated boxes are looked at whole: what they hold is not walked.
     const auto generatedPlacedOut = [&](TElement& P) {
-        for (TStyledHTMLNode* g : { P.Before.get(), P.After.get() })
+        for (TStyledHTMLNode* g : { P.Before(), P.After() })
             if (g && (placedOut(g) || g->Flags.Contains(efHasOutOfFlowElements)))
                 return true;
         return false;

@@ -587,7 +587,7 @@ void TElement::MatchRules(TElementStyle& S, TCSSStyleSheet& Styles, TCascadeList
     // declarations (which set its fields) and freeing it hold the lock.
     const auto guard = Document ? Document->LockAnimations() : TQzAnimationGuard();
     // The list is the kept Items exactly: no own sheet added to it.
-    const bool itemsAlone = sibling && (taken || sibling->Prev == this) && !SelfStyleSheet;
+    const bool itemsAlone = sibling && (taken || sibling->Prev == this) && !SelfStyleSheet();
     const TBaseElementStyle* parent = itemsAlone ? S.ParentStyle() : nullptr;
     if (taken && itemsAlone && parent && sibling->Parent == parent) {
         S.TakeLoaded(sibling->Loaded);
