@@ -15,6 +15,8 @@
 #include "htmldraw/element/flow.h"
 #include "htmldraw/element/lineblocks.h"
 #include "htmldraw/element/textelement.h"
+#include "htmldraw/style/keptbystyle.h"
+#include "qzcanvas/paint/fontedits.h"
 #include "qzcanvas/paint/fontcollection.h"
 
 namespace qz {
@@ -147,6 +149,19 @@ float TTextElement::MeasureScale() const
     return Document->Surface ? Document->Surface->ScaleFactor() : 1;
 }
 
+namespace {
+
+// A style's font as the collection last answered it for a text.
+struct TFontChoice {
+    TQzFontRef Font;
+    const TQzFontCollection* Collection = nullptr;
+    uint64_t FontEdits = 0;
+    float Size = 0;
+};
+thread_local TKeptByStyle<TFontChoice> tFontChoices;
+
+} // namespace
+
 bool TTextElement::ApplyFont(float COpacity, bool ApplyColor)
 {
     TQzDocument* doc = Document;
@@ -163,23 +178,49 @@ bool TTextElement::ApplyFont(float COpacity, bool ApplyColor)
         TextFlags.Exclude(tfFontChanged);
         TMeasure fs = s->FontSize();
         const float size = fs.AsPixels() * doc->ContentZoom;
-        const plat::String family = s->FontFamily();
-        TQzFontStyles plain = Font ? Font->Style() : TQzFontStyles {};
-        plain.Exclude(TQzFontStyle::qfsUnderline);
-        plain.Exclude(TQzFontStyle::qfsStrikeOut);
-        // A font of another collection is the old canvas class's.
-        const bool keep = Font && Font->Owner() == doc->FontCollection && SameSingle(Font->Height(), size)
-            && Font->Family() == family && plain == s->FontStyle();
-        if (!keep) {
-            Font = doc->FontCollection->GetFont(doc->CustomFontName(family), size, s->CalculatedTextStyle);
-            if (Font && doc->Surface)
-                Font->SetScale(surfaceScale * float(doc->Surface->DPI()) / 96);
-            const TMeasureUnit u = fs.FMUnit;
-            if (u == muPercent || u == muVW || u == muVH)
+        const TMeasureUnit u = fs.FMUnit;
+        const bool relative = u == muPercent || u == muVW || u == muVH;
+        // The texts of one element share its style, and a fresh text asks
+        // what the one before it asked: the collection's answer is kept by
+        // the style, while no style, tree or font collection changes.
+        const uint64_t stamp = StyleAnswerStamp(*s);
+        const uint64_t edits = FontCollectionEdits();
+        auto& slot = tFontChoices.SlotOf(*s);
+        TQzFont* chosen = nullptr;
+        if (!Font && tFontChoices.Holds(slot, *s, stamp) && slot.Answer.Collection == doc->FontCollection
+            && slot.Answer.FontEdits == edits && slot.Answer.Size == size)
+            chosen = slot.Answer.Font.Get();
+        if (chosen) {
+            // What the collection does for every request it answers.
+            chosen->SetStyle(s->CalculatedTextStyle);
+            Font = chosen;
+            if (doc->Surface)
+                chosen->SetScale(surfaceScale * float(doc->Surface->DPI()) / 96);
+            if (relative)
                 TextFlags.Include(tfRelativeFont);
             else
                 TextFlags.Exclude(tfRelativeFont);
-            result = Font != nullptr;
+            result = true;
+        } else {
+            const plat::String family = s->FontFamily();
+            TQzFontStyles plain = Font ? Font->Style() : TQzFontStyles {};
+            plain.Exclude(TQzFontStyle::qfsUnderline);
+            plain.Exclude(TQzFontStyle::qfsStrikeOut);
+            // A font of another collection is the old canvas class's.
+            const bool keep = Font && Font->Owner() == doc->FontCollection && SameSingle(Font->Height(), size)
+                && Font->Family() == family && plain == s->FontStyle();
+            if (!keep) {
+                Font = doc->FontCollection->GetFont(doc->CustomFontName(family), size, s->CalculatedTextStyle);
+                if (Font && doc->Surface)
+                    Font->SetScale(surfaceScale * float(doc->Surface->DPI()) / 96);
+                if (relative)
+                    TextFlags.Include(tfRelativeFont);
+                else
+                    TextFlags.Exclude(tfRelativeFont);
+                result = Font != nullptr;
+                if (Font)
+                    tFontChoices.Keep(slot, *s, stamp, { Font.Get(), doc->FontCollection, edits, size });
+            }
         }
     }
     if (Font != old || remeasure)
@@ -203,11 +244,15 @@ void TTextElement::MeasureRuns()
         return;
     const float scale = MeasureScale();
     TQzCanvasClass cls = Document->CanvasClass();
-    for (int i = 0; i < Runs->Count(); ++i) {
+    // Measuring lets no font go: the handle is read once for all the runs.
+    TQzFont* font = Font.Get();
+    const bool zero = !font || font->Height() == 0;
+    const int n = Runs->Count();
+    for (int i = 0; i < n; ++i) {
         TQzTextRun* r = Runs->GetRun(i);
         if (r->Flags.Contains(trfSpace))
             continue;
-        r->LogicalWidth = FontSizeIsZero() ? 0 : cls->MeasureString(Text, Font, TextStyle, scale, r->Start, r->Count);
+        r->LogicalWidth = zero ? 0 : cls->MeasureString(Text, font, TextStyle, scale, r->Start, r->Count);
     }
     Runs->FontScale = Document->Surface ? Document->Surface->ScaleFactor() : 1;
 }
