@@ -68,6 +68,9 @@ TCSSWordBreak KeptWordBreak(const TBaseElementStyle& S)
 struct TAddingText {
     const TElement* Text = nullptr;
     bool BreaksAnywhere = false;
+    // The flow the text's blocks went to last, and its owner's white-space.
+    const TFlow* OwnerOf = nullptr;
+    TWhiteSpace OwnerWhiteSpace = wsNormal;
 };
 thread_local TAddingText tAddingText;
 
@@ -289,10 +292,24 @@ void TFlow::MeasureBlockLevel(TQzLineBlock* ABlock)
 void TFlow::MeasureInline(TQzLineBlock* ABlock, TQzLineBlock* Last)
 {
     TElement* e = ABlock->E;
-    if (!SizePreservedTab(ABlock, RunMax) && ABlock->Has(trfTab))
+    if (ABlock->Has(trfTab) && !SizePreservedTab(ABlock, RunMax))
         RunMax = std::max(RunMin, CustomTabStop(ABlock, ABlock, RunMax));
-    TBaseElementStyle* s = e ? e->BaseStyle() : nullptr;
     float a, b;
+    if (e && e == tAddingText.Text) {
+        // A block of the text being added, as nearly every block is: a
+        // text is never floated nor an atomic inline, and its answers and
+        // the owner's white-space hold for all its blocks.
+        a = tAddingText.BreaksAnywhere ? 0 : ABlock->LogicalWidth;
+        b = ABlock->LogicalWidth;
+        RunMax += b;
+        if (tAddingText.OwnerOf != this) {
+            tAddingText.OwnerOf = this;
+            tAddingText.OwnerWhiteSpace = OwnWhiteSpace(Owner);
+        }
+        PlaceInline(ABlock, Last, a, tAddingText.OwnerWhiteSpace);
+        return;
+    }
+    TBaseElementStyle* s = e ? e->BaseStyle() : nullptr;
     if (ABlock->IsText() || !s || !IsAtomicInline(s->Display())) {
         const bool breaksAnywhere = e && e == tAddingText.Text ? tAddingText.BreaksAnywhere : WordsBreakAnywhere(s);
         a = breaksAnywhere ? 0 : ABlock->LogicalWidth;
@@ -306,14 +323,18 @@ void TFlow::MeasureInline(TQzLineBlock* ABlock, TQzLineBlock* Last)
     RunMax += b;
     if (Floated(e))
         return;
-    const TWhiteSpace ows = OwnWhiteSpace(Owner);
+    PlaceInline(ABlock, Last, a, OwnWhiteSpace(Owner));
+}
+
+void TFlow::PlaceInline(const TQzLineBlock* ABlock, const TQzLineBlock* Last, float A, TWhiteSpace OwnerWS)
+{
     const bool noBreak = (!ABlock->Has(trfBreakBefore) || (Last && Last->Has(trfProhibitRightBreak)))
         && (ABlock->Has(trfProhibitLeftBreak) || !Last || !Last->Has(trfBreakAfter));
-    if (ows == wsNowrap || ows == wsPre || noBreak)
-        RunMin += a;
+    if (OwnerWS == wsNowrap || OwnerWS == wsPre || noBreak)
+        RunMin += A;
     else {
         MinWidth = std::max(MinWidth, RunMin);
-        RunMin = a;
+        RunMin = A;
     }
 }
 
