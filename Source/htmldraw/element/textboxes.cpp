@@ -3,11 +3,8 @@
 // cutting blocks for line breaking.
 
 #include <algorithm>
-#include <array>
-#include <bit>
 #include <cctype>
 #include <cmath>
-#include <typeinfo>
 #include <unordered_set>
 #include <vector>
 #include <unicode/uchar.h>
@@ -18,9 +15,8 @@
 #include "htmldraw/element/flow.h"
 #include "htmldraw/element/lineblocks.h"
 #include "htmldraw/element/textelement.h"
-#include "htmldraw/style/elementstyle.h"
+#include "htmldraw/style/fontbydeclaration.h"
 #include "htmldraw/style/keptbystyle.h"
-#include "htmlpars/tree/treeedits.h"
 #include "qzcanvas/paint/fontedits.h"
 #include "qzcanvas/paint/fontcollection.h"
 
@@ -78,10 +74,26 @@ bool HasCJK(plat::StringView S)
 // ---------------------------------------------------------------------------
 // Preparing
 
+namespace {
+
+// The texts of one element ask their style one after another.
+TCSSTextTransform TransformOf(const TBaseElementStyle* S)
+{
+    if (!S)
+        return cttNone;
+    thread_local TKeptByStyle<TCSSTextTransform> kept;
+    const uint64_t stamp = StyleAnswerStamp(*S);
+    auto& slot = kept.SlotOf(*S);
+    if (!kept.Holds(slot, *S, stamp))
+        kept.Keep(slot, *S, stamp, S->TextTransform());
+    return slot.Answer;
+}
+
+} // namespace
+
 void TTextElement::ApplyTextTransform()
 {
-    const TBaseElementStyle* s = FStyle.get();
-    const TCSSTextTransform tt = s ? s->TextTransform() : cttNone;
+    const TCSSTextTransform tt = TransformOf(FStyle.get());
     if (tt == cttLowerCase || tt == cttUpperCase) {
         plat::String t = MapCase(Content(), tt == cttUpperCase);
         if (t != Text)
@@ -95,8 +107,13 @@ void TTextElement::PrepareText()
 {
     if (!Template().empty() && Document && Document->OnGetParam)
         TQzNode::SetContent(Document->OnGetParam(this, Template()));
-    Text = Content();
-    ApplyTextTransform();
+    // ApplyTextTransform on a text just taken from the content.
+    const TCSSTextTransform tt = TransformOf(FStyle.get());
+    if (tt == cttLowerCase || tt == cttUpperCase)
+        Text = MapCase(Content(), tt == cttUpperCase);
+    else
+        Text = Content();
+    TextFlags.Include(tfTransformKept);
     TextFlags.Include(tfTextPrepared);
     PrepareTextRuns();
     if (Font)
@@ -165,46 +182,6 @@ struct TFontChoice {
 };
 thread_local TKeptByStyle<TFontChoice> tFontChoices;
 
-// The font of a family declaration at a size and font style, for the first
-// text of a style: the texts of many elements take their family from one
-// declaration (the body's, a code rule's), and finding the family from its
-// words, then the custom name and the collection's font, cost more than the
-// rest of such a text's box pass. The answer follows from the declaration's
-// words, the document's fonts and its canvas class alone; it holds while no
-// tree, style or font collection is edited.
-struct TDeclarationChoice {
-    const TCSSValue* Declaration = nullptr;
-    uint64_t Stamp = 0;
-    const TQzDocument* Document = nullptr;
-    TQzCanvasClass Class = nullptr;
-    const TQzFontCollection* Collection = nullptr;
-    uint64_t FontEdits = 0;
-    float Size = 0;
-    uint64_t Style = 0;
-    TQzFontRef Font;
-};
-thread_local std::array<TDeclarationChoice, 64> tByDeclaration;
-
-// The declaration a style's family comes from, where the family is the
-// declaration's answer alone (else nil: the element's default family).
-const TCSSValue* FamilyDeclaration(TBaseElementStyle& S)
-{
-    if (typeid(S) != typeid(TElementStyle))
-        return nullptr;
-    const TCSSValue* v = S.FindProp(cspFontFamily, true);
-    if (!v || v->Tokens.empty() || plat::SameTextASCII(v->Tokens[0].Name, u"inherit"))
-        return nullptr;
-    return v;
-}
-
-TDeclarationChoice& DeclarationSlot(const TCSSValue* Declaration, float Size, uint64_t Style)
-{
-    uint64_t h = reinterpret_cast<uintptr_t>(Declaration) >> 4;
-    h = (h ^ std::bit_cast<uint32_t>(Size)) * 0x9E3779B97F4A7C15ull;
-    h = (h ^ Style) * 0x9E3779B97F4A7C15ull;
-    return tByDeclaration[(h >> 32) % tByDeclaration.size()];
-}
-
 } // namespace
 
 bool TTextElement::ApplyFont(float COpacity, bool ApplyColor)
@@ -235,16 +212,12 @@ bool TTextElement::ApplyFont(float COpacity, bool ApplyColor)
         if (!Font && tFontChoices.Holds(slot, *s, stamp) && slot.Answer.Collection == doc->FontCollection
             && slot.Answer.FontEdits == edits && slot.Answer.Size == size)
             chosen = slot.Answer.Font.Get();
-        const TCSSValue* declaration = !Font && !chosen ? FamilyDeclaration(*s) : nullptr;
-        const uint64_t editStamp = TreeEditCount() + StyleEditCount();
-        const uint64_t styleBits = s->CalculatedTextStyle.Bits();
-        TDeclarationChoice* byDeclaration
-            = declaration ? &DeclarationSlot(declaration, size, styleBits) : nullptr;
-        if (byDeclaration && byDeclaration->Declaration == declaration && byDeclaration->Stamp == editStamp
-            && byDeclaration->Document == doc && byDeclaration->Class == doc->CanvasClass()
-            && byDeclaration->Collection == doc->FontCollection && byDeclaration->FontEdits == edits
-            && byDeclaration->Size == size && byDeclaration->Style == styleBits) {
-            chosen = byDeclaration->Font.Get();
+        // The first text of a style: the font its family declaration got.
+        const TFontRequest request {
+            !Font && !chosen ? FamilyDeclaration(*s) : nullptr, doc, size, s->CalculatedTextStyle
+        };
+        if (request.Declaration) {
+            chosen = KeptFontByDeclaration(request);
             if (chosen)
                 tFontChoices.Keep(slot, *s, stamp, { chosen, doc->FontCollection, edits, size });
         }
@@ -278,9 +251,7 @@ bool TTextElement::ApplyFont(float COpacity, bool ApplyColor)
                 result = Font != nullptr;
                 if (Font) {
                     tFontChoices.Keep(slot, *s, stamp, { Font.Get(), doc->FontCollection, edits, size });
-                    if (byDeclaration)
-                        *byDeclaration = { declaration, editStamp, doc, doc->CanvasClass(), doc->FontCollection,
-                            edits, size, styleBits, Font.Get() };
+                    KeepFontByDeclaration(request, Font.Get());
                 }
             }
         }
