@@ -381,8 +381,9 @@ TEST(TextElement, FontIsSelectedAgainOnlyWhenItMustBe)
 
 // The texts of one element share its style: a text new to the layout takes
 // the font its style's last text got, but only while that is the font the
-// style asks for now. After each edit a text added to the paragraph must
-// have the font, and so the widths, it has in a page laid out fresh.
+// style asks for now. After each edit a text put first in the paragraph
+// (laid out before its restyled siblings) must have the font, and so the
+// widths, it has in a page laid out fresh.
 TEST(TextElement, AFreshTextTakesTheFontItsStyleAsksForNow)
 {
     const struct {
@@ -418,16 +419,16 @@ TEST(TextElement, AFreshTextTakesTheFontItsStyleAsksForNow)
         TElement& p = ById(*doc, "p");
         if (c.Style)
             p.SetAttribute(u"style", c.Style);
-        p.Add(doc->CreateTextNode(u" four"));
+        p.InsertBefore(&one, doc->CreateTextNode(u"zero "));
         doc->CalcSize(800, 600);
 
         auto fresh = MakeDoc(html, BoxFontCss());
         TElement& q = ById(*fresh, "p");
         if (c.Style)
             q.SetAttribute(u"style", c.Style);
-        q.Add(fresh->CreateTextNode(u" four"));
+        q.InsertBefore(&TextOf(*fresh, "p", 0), fresh->CreateTextNode(u"zero "));
         fresh->CalcSize(800, 600);
-        for (int i : { 0, 2, 4 }) {
+        for (int i : { 0, 1, 3 }) {
             SCOPED_TRACE(i);
             EXPECT_EQ(fontOf(TextOf(*doc, "p", i)), fontOf(TextOf(*fresh, "p", i)));
             EXPECT_EQ(Describe(TextOf(*doc, "p", i)), Describe(TextOf(*fresh, "p", i)));
