@@ -477,7 +477,7 @@ namespace {
 // what this look-up does. A slot holds one text; a new one takes its place.
 class TWidthFront {
 public:
-    static constexpr size_t kMaxText = 16;
+    static constexpr size_t kMaxText = 12;
 
     // The slot for the face's text, which holds its width when Holds says so.
     struct TSlot {
@@ -511,7 +511,9 @@ public:
     }
 
 private:
-    static constexpr size_t kSlots = 4096;
+    // 96 KB a thread: the renderer measures on a few threads at once, and
+    // twice the room saves a third of a percent of a long page's layout.
+    static constexpr size_t kSlots = 2048;
     // Made on a thread's first measure: threads that never measure keep
     // no room for it.
     std::unique_ptr<TSlot[]> FSlots;
