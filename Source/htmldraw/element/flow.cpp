@@ -216,6 +216,19 @@ TWhiteSpace OwnWhiteSpace(TElement* E)
     return s ? s->WhiteSpace : wsNormal;
 }
 
+// The narrowest width's part of an inline block of narrowest width A.
+void PlaceInline(TFlow& F, const TQzLineBlock* ABlock, const TQzLineBlock* Last, float A, TWhiteSpace OwnerWS)
+{
+    const bool noBreak = (!ABlock->Has(trfBreakBefore) || (Last && Last->Has(trfProhibitRightBreak)))
+        && (ABlock->Has(trfProhibitLeftBreak) || !Last || !Last->Has(trfBreakAfter));
+    if (OwnerWS == wsNowrap || OwnerWS == wsPre || noBreak)
+        F.RunMin += A;
+    else {
+        F.MinWidth = std::max(F.MinWidth, F.RunMin);
+        F.RunMin = A;
+    }
+}
+
 } // namespace
 
 bool TFlow::AddBlock(TQzLineBlock* ABlock)
@@ -306,7 +319,7 @@ void TFlow::MeasureInline(TQzLineBlock* ABlock, TQzLineBlock* Last)
             tAddingText.OwnerOf = this;
             tAddingText.OwnerWhiteSpace = OwnWhiteSpace(Owner);
         }
-        PlaceInline(ABlock, Last, a, tAddingText.OwnerWhiteSpace);
+        PlaceInline(*this, ABlock, Last, a, tAddingText.OwnerWhiteSpace);
         return;
     }
     TBaseElementStyle* s = e ? e->BaseStyle() : nullptr;
@@ -323,20 +336,9 @@ void TFlow::MeasureInline(TQzLineBlock* ABlock, TQzLineBlock* Last)
     RunMax += b;
     if (Floated(e))
         return;
-    PlaceInline(ABlock, Last, a, OwnWhiteSpace(Owner));
+    PlaceInline(*this, ABlock, Last, a, OwnWhiteSpace(Owner));
 }
 
-void TFlow::PlaceInline(const TQzLineBlock* ABlock, const TQzLineBlock* Last, float A, TWhiteSpace OwnerWS)
-{
-    const bool noBreak = (!ABlock->Has(trfBreakBefore) || (Last && Last->Has(trfProhibitRightBreak)))
-        && (ABlock->Has(trfProhibitLeftBreak) || !Last || !Last->Has(trfBreakAfter));
-    if (OwnerWS == wsNowrap || OwnerWS == wsPre || noBreak)
-        RunMin += A;
-    else {
-        MinWidth = std::max(MinWidth, RunMin);
-        RunMin = A;
-    }
-}
 
 void TFlow::UpdateMinMax()
 {

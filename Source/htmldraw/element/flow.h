@@ -329,8 +329,6 @@ private:
     TQzLineBlock* LastMeasured() const { return FLastInFlow; }
     void MeasureBlockLevel(TQzLineBlock* ABlock);
     void MeasureInline(TQzLineBlock* ABlock, TQzLineBlock* Last);
-    // The narrowest width's part of an inline block of narrowest width A.
-    void PlaceInline(const TQzLineBlock* ABlock, const TQzLineBlock* Last, float A, TWhiteSpace OwnerWS);
     void ChainAtEnd(TQzLineBlock* ABlock);
 };
 
