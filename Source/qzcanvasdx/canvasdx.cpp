@@ -223,6 +223,7 @@ void TQzCanvasDX::BeginScene(const TQzCanvasScene& AScene)
     if (!IsDirectXSupported())
         return;
     TQzCanvas::BeginScene(AScene);
+    FBlurredArea = {};
     const int32_t W = Scene.ViewPort.Width(), H = Scene.ViewPort.Height();
     auto fullRepaint = [this] {
         FSwapChainRecreated = true;

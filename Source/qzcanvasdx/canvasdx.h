@@ -198,6 +198,11 @@ public:
     // reused.
     int64_t ContextVersion() const { return FContextVersion; }
     bool InScene() const { return FContext != nullptr && FInScene; }
+    // The device rectangle, not cut to the target, of the blurs since the
+    // scene began that touched the target; empty when none did. A blur
+    // works on what its rectangle holds of the target, so a picture drawn
+    // in parts is exact only where each part held its blurs whole.
+    const plat::TRect& BlurredArea() const { return FBlurredArea; }
 
     // The solid paint of a colour (the one solid brush of the target).
     plat::TDrawPaint SolidPaint(uint32_t Color) const { return plat::TDrawPaint::Solid(Color); }
@@ -235,6 +240,7 @@ private:
     IQzDXWindowSurface* FSurface = nullptr;
     uintptr_t FWindowDC = 0;
     plat::TRect FLastClipRect;
+    plat::TRect FBlurredArea;
     std::vector<TQzDXState> FDXStack;
     int64_t FContextVersion = 0;
     std::unique_ptr<TDXBlurCache> FBlurCache;

@@ -506,11 +506,20 @@ void TQzCanvasDX::BlurRect(const plat::TRectF& R, TQzPath*, float BlurRadius)
     if (!InScene() || BlurRadius <= 0 || !FTarget)
         return;
     const plat::TRectF D = FCurrentMatrix.TransformRect(R);
-    const int32_t l = std::max(0, int32_t(std::lrint(D.Left))), t = std::max(0, int32_t(std::lrint(D.Top)));
-    const int32_t r = std::min(FTarget->Width(), l + int32_t(std::ceil(D.Width())));
-    const int32_t b = std::min(FTarget->Height(), t + int32_t(std::ceil(D.Height())));
+    const int32_t wholeLeft = int32_t(std::lrint(D.Left)), wholeTop = int32_t(std::lrint(D.Top));
+    const plat::TRect whole(wholeLeft, wholeTop, wholeLeft + int32_t(std::ceil(D.Width())),
+        wholeTop + int32_t(std::ceil(D.Height())));
+    // Cut to the target only after the far edges are known, so a rectangle
+    // starting above or left of it keeps its own bottom and right.
+    const int32_t l = std::max(0, whole.Left), t = std::max(0, whole.Top);
+    const int32_t r = std::min(FTarget->Width(), whole.Right), b = std::min(FTarget->Height(), whole.Bottom);
     if (r <= l || b <= t)
         return;
+    if (FBlurredArea.Right <= FBlurredArea.Left)
+        FBlurredArea = whole;
+    else
+        FBlurredArea = plat::TRect(std::min(FBlurredArea.Left, whole.Left), std::min(FBlurredArea.Top, whole.Top),
+            std::max(FBlurredArea.Right, whole.Right), std::max(FBlurredArea.Bottom, whole.Bottom));
     // What is painted under the rectangle, blurred in place: two box blurs
     // of radius about the Gaussian's standard deviation come close to it.
     FContext->Flush();

@@ -6,7 +6,9 @@
 
 #include "htmldraw/element/textelement.h"
 #include "htmldraw/htmldraw.h"
+#include "htmldraw/layout/layoutbound.h"
 #include "platform/core/exceptions.h"
+#include "platform/graphics/imagecodecs.h"
 #include "qzcanvas/canvas/refcanvas.h"
 #include "qzcanvas/record/metapage.h"
 #include "qzcanvas/svg/svgcanvas.h"
@@ -101,7 +103,14 @@ void CheckPage(int32_t Page, int32_t Count)
             + plat::IntToStr(Count) + (Count == 1 ? u" page" : u" pages"));
 }
 
-TQzRenderedPicture RenderView(const TQzRenderRequest& R, plat::String* Handed)
+// The view laid out for the picture, and the picture's size in device
+// pixels.
+struct TLaidOutView {
+    std::unique_ptr<TQzDocument> Doc;
+    int32_t W = 0, H = 0;
+};
+
+TLaidOutView LayOutView(const TQzRenderRequest& R, plat::String* Handed)
 {
     auto owned = std::make_unique<TQzDocument>(DXClass(), false);
     TQzDocument& doc = *owned;
@@ -113,15 +122,18 @@ TQzRenderedPicture RenderView(const TQzRenderRequest& R, plat::String* Handed)
     // of the tree) a second time.
     doc.CalcSize(R.Width, R.Height > 0 ? R.Height : R.Width);
     Load(doc, R, Handed);
-    // The texts are split and measured on several threads before the
-    // layout, which would otherwise do each in turn.
-    TTextElement::PrepareAhead(doc);
     int32_t height = R.Height;
     // A view of a given height shows nothing of what lies wholly below it:
     // the layout may leave that out where it can tell nothing of it paints
     // into the view.
     if (height > 0)
         doc.LayoutBound = float(height);
+    // The texts are split and measured on several threads before the
+    // layout, which would otherwise do each in turn. A bounded layout
+    // measures only the texts it reaches (a few screens' worth, fewer than
+    // threads pay for): preparing them all would measure the whole page.
+    if (height == 0 || !layout::BoundKeepsPositionedBoxes(doc))
+        TTextElement::PrepareAhead(doc);
     if (height == 0) {
         // A first layout at a square view finds the page's length; the
         // second lays it out at that view, which viewport units follow.
@@ -134,11 +146,107 @@ TQzRenderedPicture RenderView(const TQzRenderRequest& R, plat::String* Handed)
         doc.CalcSize(R.Width, height);
     }
     const int32_t w = DeviceSide(R.Width, R.Scale), h = DeviceSide(height, R.Scale);
+    doc.Surface->SetScaleFactor(R.Scale);
+    return { std::move(owned), w, h };
+}
+
+TQzRenderedPicture RenderView(const TQzRenderRequest& R, plat::String* Handed)
+{
+    TLaidOutView view = LayOutView(R, Handed);
+    const int32_t w = view.W, h = view.H;
     TQzBitmapDX bitmap(w, h, true);
     bitmap.Pixels().Fill(0xFFFFFFFFu);
-    doc.Surface->SetScaleFactor(R.Scale);
-    doc.Draw(&bitmap, plat::TRect { 0, 0, w, h }, plat::TRect { 0, 0, w, h }, 0, 0, 0);
-    return { std::move(bitmap.Pixels()), std::move(owned) };
+    view.Doc->Draw(&bitmap, plat::TRect { 0, 0, w, h }, plat::TRect { 0, 0, w, h }, 0, 0, 0);
+    return { std::move(bitmap.Pixels()), std::move(view.Doc) };
+}
+
+// Rows of a part of the picture drawn at a time: 128 KiB of pixels. A part
+// per band of the PNG is being deflated while the next is drawn; smaller
+// parts paint the page more often for less memory.
+constexpr int64_t kPartPixels = 32 * 1024;
+
+// The rows Top..Bottom-1 of the view's picture drawn into a bitmap of
+// their own. The first part is drawn as a whole picture is (which lays out
+// again if anything changed since); the others paint the same layout
+// again, each only what reaches its rows. Boxes are left out by their
+// rectangles, while some ink reaches a little past them (a text's
+// underline rounded out to the next device row): what lies within Margin
+// device pixels of the part is painted too.
+void DrawPart(TQzDocument& Doc, TQzBitmapDX& Part, int32_t W, int32_t H, int32_t Top, int32_t Margin, bool First)
+{
+    Part.Pixels().Fill(0xFFFFFFFFu);
+    const plat::TRect view { 0, -Top, W, H - Top }, clip { 0, -Margin, W, Part.Height() + Margin };
+    if (First) {
+        // The canvas repaints its whole view whatever the clip; an update
+        // rectangle still leaves out what does not reach the part.
+        Doc.Scene.UpdateRects.assign(1, clip);
+        try {
+            Doc.Draw(&Part, view, clip, 0, 0, 0);
+        } catch (...) {
+            Doc.Scene.UpdateRects.clear();
+            throw;
+        }
+        Doc.Scene.UpdateRects.clear();
+        return;
+    }
+    Doc.Scene.Canvas = &Part;
+    Doc.Scene.ViewPort = view;
+    Doc.Scene.ClipRect = clip;
+    Doc.Painting = true;
+    try {
+        Doc.PaintScene();
+    } catch (...) {
+        Doc.Painting = false;
+        throw;
+    }
+    Doc.Painting = false;
+}
+
+// The view drawn part by part straight into the PNG writer, so that the
+// picture is never held whole. A blur works on the pixels its rectangle
+// holds: a part that cut one is drawn again, grown to hold it whole.
+std::string DrawViewAsPNG(TQzDocument& Doc, int32_t W, int32_t H)
+{
+    auto* dx = dynamic_cast<TQzCanvasDX*>(Doc.Surface.get());
+    plat::TPNGWriter png(W, H);
+    const int32_t partRows = int32_t(std::max<int64_t>(1, kPartPixels / W));
+    const int32_t margin = 2 + int32_t(std::ceil(16 * Doc.Surface->ScaleFactor()));
+    bool first = true;
+    int top = 0, count = 0;
+    while (png.NextRows(partRows, top, count)) {
+        int32_t from = top, to = top + count;
+        for (;;) {
+            auto part = std::make_unique<TQzBitmapDX>(W, to - from, true);
+            DrawPart(Doc, *part, W, H, from, margin, first);
+            first = false;
+            const plat::TRect blurred = dx ? dx->BlurredArea() : plat::TRect();
+            int32_t needFrom = from, needTo = to;
+            if (blurred.Bottom > blurred.Top) {
+                // As the canvas cuts a blur to its target: a rectangle that
+                // starts above it keeps its height from the top.
+                const int32_t t = blurred.Top + from, b = blurred.Bottom + from;
+                needFrom = std::min(needFrom, std::max(0, t));
+                needTo = std::max(needTo, std::min(H, b + std::max(0, -t)));
+            }
+            if (needFrom == from && needTo == to) {
+                png.Put(std::move(part->Pixels()), top - from);
+                break;
+            }
+            from = needFrom;
+            to = needTo;
+        }
+    }
+    // The document is left as a whole picture's drawing leaves it.
+    Doc.Scene.Canvas = nullptr;
+    Doc.Scene.ViewPort = Doc.Scene.ClipRect = plat::TRect { 0, 0, W, H };
+    return png.Finish();
+}
+
+TQzRenderedPNG RenderViewPNG(const TQzRenderRequest& R, plat::String* Handed)
+{
+    TLaidOutView view = LayOutView(R, Handed);
+    std::string bytes = DrawViewAsPNG(*view.Doc, view.W, view.H);
+    return { std::move(bytes), std::move(view.Doc) };
 }
 
 TQzRenderedPicture RenderPage(const TQzRenderRequest& R, plat::String* Handed)
@@ -192,6 +300,37 @@ TQzRenderedPicture RenderHTMLPicture(TQzRenderRequest&& Request)
     CheckRequest(Request);
     QzCanvasDXEnsureStarted();
     return Request.Page == 0 ? RenderView(Request, &Request.HTML) : RenderPage(Request, &Request.HTML);
+}
+
+TQzRenderedPNG::TQzRenderedPNG(std::string ABytes, std::unique_ptr<TQzDocument> ADocument)
+    : Bytes(std::move(ABytes))
+    , Document(std::move(ADocument))
+{
+}
+TQzRenderedPNG::TQzRenderedPNG(TQzRenderedPNG&&) = default;
+TQzRenderedPNG& TQzRenderedPNG::operator=(TQzRenderedPNG&&) = default;
+TQzRenderedPNG::~TQzRenderedPNG() = default;
+
+TQzRenderedPNG RenderHTMLToPNG(const TQzRenderRequest& Request)
+{
+    CheckRequest(Request);
+    QzCanvasDXEnsureStarted();
+    if (Request.Page != 0) {
+        TQzRenderedPicture picture = RenderPage(Request, nullptr);
+        return { plat::EncodePNG(picture.Bitmap), std::move(picture.Document) };
+    }
+    return RenderViewPNG(Request, nullptr);
+}
+
+TQzRenderedPNG RenderHTMLToPNG(TQzRenderRequest&& Request)
+{
+    CheckRequest(Request);
+    QzCanvasDXEnsureStarted();
+    if (Request.Page != 0) {
+        TQzRenderedPicture picture = RenderPage(Request, &Request.HTML);
+        return { plat::EncodePNG(picture.Bitmap), std::move(picture.Document) };
+    }
+    return RenderViewPNG(Request, &Request.HTML);
 }
 
 plat::TBitmap32 RenderHTMLToBitmap(const TQzRenderRequest& Request)

@@ -10,6 +10,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 
 #include "platform/graphics/bitmap32.h"
 #include "platform/text/ustring.h"
@@ -66,6 +67,21 @@ TQzRenderedPicture RenderHTMLPicture(const TQzRenderRequest& Request);
 // page is read, before the layout and the picture take their memory (the
 // text of a long page in UTF-16 is a megabyte or more).
 TQzRenderedPicture RenderHTMLPicture(TQzRenderRequest&& Request);
+
+// The request's picture as PNG bytes (plat::EncodePNG's of
+// RenderHTMLPicture's bitmap), with the document it was drawn from. A view
+// is drawn and written a few rows at a time, so that the picture is never
+// held whole; a printed page is drawn whole.
+struct TQzRenderedPNG {
+    std::string Bytes;
+    std::unique_ptr<TQzDocument> Document;
+    TQzRenderedPNG(std::string ABytes, std::unique_ptr<TQzDocument> ADocument);
+    TQzRenderedPNG(TQzRenderedPNG&&);
+    TQzRenderedPNG& operator=(TQzRenderedPNG&&);
+    ~TQzRenderedPNG();
+};
+TQzRenderedPNG RenderHTMLToPNG(const TQzRenderRequest& Request);
+TQzRenderedPNG RenderHTMLToPNG(TQzRenderRequest&& Request);
 
 // The printed page Request.Page (the first when 0) as one standalone SVG
 // element: the page's markup with the style sheet of its text classes and

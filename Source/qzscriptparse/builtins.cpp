@@ -51,7 +51,8 @@ void ReleaseObject(TQzScriptParser& P, TStack& S, int Top, int N, Variant& Res)
 void High(TQzScriptParser&, TStack& S, int Top, int N, Variant& Res)
 {
     TExVariable* a = Arg(S, Top, N, N);
-    const Variant v = a->GetValue();
+    a->Refresh();
+    const Variant& v = a->FValue;
     if (v.IsArray()) {
         Res = Variant(int32_t(v.HighBound()));
     } else if (v.VType() == varInteger) {
@@ -74,7 +75,11 @@ void High(TQzScriptParser&, TStack& S, int Top, int N, Variant& Res)
 
 void Length(TQzScriptParser&, TStack& S, int Top, int N, Variant& Res)
 {
-    const Variant v = ArgValue(S, Top, N, N);
+    // Read where it is: a copy of a long text only to count it would cost
+    // as much as building it.
+    TExVariable* a = Arg(S, Top, N, N);
+    a->Refresh();
+    const Variant& v = a->FValue;
     if (v.IsArray())
         Res = Variant(int32_t(v.Length()));
     else if (v.VType() == varUString)

@@ -3,6 +3,7 @@
 
 #include "platform/typeinfo/typeinfo.h"
 #include "qzscriptparse/parser.h"
+#include "qzscriptparse/textgrowth.h"
 
 namespace qz {
 
@@ -1091,7 +1092,7 @@ void TScriptExpression::Assign(TExItem& Target)
             // Text grows in place: "s += x" in a loop stays linear.
             if (v->FValue.VType() == varUString && AssignVar.VType() == varUString && !v->IsRecord
                 && (v->fDataType == 0 || v->fDataType == varUString)) {
-                v->FValue.RawStringRef() += AssignVar.RawString();
+                AppendText(v->FValue.RawStringRef(), AssignVar.RawString());
                 if (!v->fIsTemp)
                     v->NotifySet();
                 break;
@@ -1282,7 +1283,7 @@ void PlusValues(Variant& a, const Variant& b)
         if (IsNumericCode(tb)) {
             a = VarAdd(Variant(a.AsDouble()), b);
         } else if (tb == varUString) {
-            a.RawStringRef() += b.RawString();
+            AppendText(a.RawStringRef(), b.RawString());
         } else {
             a = VarAdd(a, b);
             NarrowSum(a);

@@ -1,6 +1,7 @@
 // The statement model: sequence, assignment (also the call statement) and if.
 
 #include "qzscriptparse/parser.h"
+#include "qzscriptparse/textgrowth.h"
 
 namespace qz {
 
@@ -320,7 +321,7 @@ TScriptExitResult TAssignStatement::RunAppend()
             v->Refresh();
             if (v->FValue.VType() == plat::varUString && !v->IsRecord
                 && (v->fDataType == 0 || v->fDataType == plat::varUString)) {
-                v->FValue.RawStringRef() += *first.StringValue;
+                AppendText(v->FValue.RawStringRef(), *first.StringValue);
                 if (!v->fIsTemp)
                     v->NotifySet();
                 return erNormal;
@@ -339,7 +340,7 @@ TScriptExitResult TAssignStatement::RunAppend()
         && (v->fDataType == 0 || v->fDataType == plat::varUString)) {
         // The text grows in place (its capacity by a factor): building a
         // text piece by piece stays linear.
-        v->FValue.RawStringRef() += piece->RawString();
+        AppendText(v->FValue.RawStringRef(), piece->RawString());
         if (!v->fIsTemp)
             v->NotifySet();
         return erNormal;

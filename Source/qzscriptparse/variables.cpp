@@ -2,6 +2,7 @@
 
 #include "qzscriptparse/namelists.h"
 #include "qzscriptparse/parser.h"
+#include "qzscriptparse/textgrowth.h"
 #include "qzutils/checksum.h"
 
 namespace qz {
@@ -22,6 +23,9 @@ TExVariable::TExVariable(String AName, int ADataType)
 TExVariable::~TExVariable()
 {
     ReleaseValue();
+    // A large text built in a variable serves the next one built.
+    if (FValue.IsString())
+        KeepTextBuffer(FValue.RawStringRef());
 }
 
 Variant ConvertToDataType(const Variant& V, int Code)

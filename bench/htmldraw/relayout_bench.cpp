@@ -4,6 +4,9 @@
 //   kept (after the first change);
 // - OneTextChangeMovingLines: one paragraph's text changed between one line
 //   and three, so that every paragraph after it moves;
+// - MovingLinesBesideFloats: the same on a page where every tenth
+//   paragraph has a link floated beside it out of an empty box before it
+//   (as a language reference marks its rules), none beside the edited one;
 // - Forced: NeedRecalc set in between, which lays everything out again
 //   (what every call cost before unchanged documents were recognised).
 // Each also on a page of ten paragraphs, where nothing may cost more than
@@ -27,11 +30,12 @@ namespace {
 
 enum TRelayoutKind { rkIdentical, rkOneTextChange, rkMovingLines, rkForced };
 
-std::unique_ptr<TQzDocument> LaidOut(int Paragraphs)
+std::unique_ptr<TQzDocument> LaidOut(int Paragraphs, bool Floats = false)
 {
     std::string html = "<html><body>";
     for (int i = 0; i < Paragraphs; ++i)
-        html += "<p>Paragraph " + std::to_string(i)
+        html += std::string(Floats && i % 10 == 5 ? "<div><a style='float: right'>[rule]</a></div>" : "")
+            + "<p>Paragraph " + std::to_string(i)
             + " holds a few words of <b>running</b> text, enough to fill a line or two of the view.</p>";
     html += "</body></html>";
     auto doc = std::make_unique<TQzDocument>(TQzCanvasClassType::Of<TQzMeasureCanvas>());
@@ -59,10 +63,10 @@ TTextElement* MiddleText(TQzDocument& Doc)
     return found;
 }
 
-void Relayout(benchmark::State& State, TRelayoutKind Kind)
+void Relayout(benchmark::State& State, TRelayoutKind Kind, bool Floats = false)
 {
     const int n = int(State.range(0));
-    auto doc = LaidOut(n);
+    auto doc = LaidOut(n, Floats);
     TTextElement* text = MiddleText(*doc);
     int i = 0;
     for (auto _ : State) {
@@ -90,6 +94,10 @@ void BM_OneTextChange(benchmark::State& State)
 void BM_OneTextChangeMovingLines(benchmark::State& State)
 {
     Relayout(State, rkMovingLines);
+}
+void BM_MovingLinesBesideFloats(benchmark::State& State)
+{
+    Relayout(State, rkMovingLines, true);
 }
 void BM_Forced(benchmark::State& State)
 {
@@ -125,6 +133,7 @@ constexpr int kN = 10000;
 BENCHMARK(BM_Identical)->Arg(10)->Arg(kN)->Arg(2 * kN)->Arg(4 * kN)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_OneTextChange)->Arg(10)->Arg(kN)->Arg(2 * kN)->Arg(4 * kN)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_OneTextChangeMovingLines)->Arg(10)->Arg(kN)->Arg(2 * kN)->Arg(4 * kN)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MovingLinesBesideFloats)->Arg(kN)->Arg(2 * kN)->Arg(4 * kN)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Forced)->Arg(10)->Arg(kN)->Arg(2 * kN)->Arg(4 * kN)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BreakpointResize)->Arg(kN)->Arg(2 * kN)->Arg(4 * kN)->Unit(benchmark::kMillisecond);
 

@@ -1,8 +1,10 @@
 // The first layout of a view of fixed height that leaves out what lies
 // below the view, against the same layout of the whole page: the generated
 // page at 256 KB, 512 KB and 1 MB of UTF-8 at 1000 x 1400. The whole layout
-// grows with the page; the box pass before the line walk still visits the
-// whole tree, so the bounded layout grows too, more slowly.
+// grows with the page. The bounded one makes the boxes of a block's subtree
+// only when its lines reach the block, but still opens every box of the
+// top level (the generated page is a long list of posts in its body) and
+// adds up the page's negative margins, so it grows too, far more slowly.
 
 #include <benchmark/benchmark.h>
 

@@ -1,5 +1,6 @@
 // Text measuring runs for every word that layout places; decoding for every
-// image a document shows.
+// image a document shows; encoding for every picture a page is rendered to,
+// whole or handed over a few rows at a time.
 
 #include <benchmark/benchmark.h>
 
@@ -57,5 +58,44 @@ static void BM_DecodeJPEG(benchmark::State& state)
         benchmark::DoNotOptimize(DecodeJPEG(jpeg));
 }
 BENCHMARK(BM_DecodeJPEG);
+
+// A rendered page: white with lines of dark marks.
+static TBitmap32 Page(int w, int h)
+{
+    TBitmap32 b(w, h, 0xFFFFFFFFu);
+    for (int y = 0; y < h; ++y)
+        if (y % 19 < 12)
+            for (int x = 40; x < w - 40; ++x)
+                if ((x * 7 + y * 3) % 11 < 4)
+                    b.SetPixel(x, y, 0xFF202020u);
+    return b;
+}
+
+// 1000 px wide, rows as given.
+static void BM_EncodePNGWhole(benchmark::State& state)
+{
+    const TBitmap32 page = Page(1000, int(state.range(0)));
+    for (auto _ : state)
+        benchmark::DoNotOptimize(EncodePNG(page));
+}
+BENCHMARK(BM_EncodePNGWhole)->Arg(700)->Arg(1400)->Arg(2800)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The same picture in parts of 32 rows (the command-line renderer's), each
+// copied out of the page as a renderer would draw it.
+static void BM_EncodePNGInParts(benchmark::State& state)
+{
+    const TBitmap32 page = Page(1000, int(state.range(0)));
+    for (auto _ : state) {
+        TPNGWriter writer(page.Width(), page.Height());
+        int top = 0, count = 0;
+        while (writer.NextRows(32, top, count)) {
+            TBitmap32 part(page.Width(), count);
+            part.CopyRect(page, 0, top, page.Width(), top + count, 0, 0);
+            writer.Put(std::move(part), 0);
+        }
+        benchmark::DoNotOptimize(writer.Finish());
+    }
+}
+BENCHMARK(BM_EncodePNGInParts)->Arg(700)->Arg(1400)->Arg(2800)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 BENCHMARK_MAIN();

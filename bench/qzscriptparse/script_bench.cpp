@@ -6,13 +6,17 @@
 // process's processor time, not the wall's: on a shared machine the time a
 // process waits for its core is no work of its own. Figures are medians
 // in milliseconds, followed by the engine's ratio to each peer (below 1 is
-// faster). String building also runs at 10x the pieces, to show whether
-// its cost grows with the work.
+// faster), and the mean page faults of one engine run. String building also
+// runs at 10x the pieces, to show whether its cost grows with the work; its
+// four programs are timed in turns with each other, and the ratios of
+// their medians are printed last, of all runs and of the first run of each
+// compile (the one that grows its text from nothing).
 //
-//   bench_script [--runs N] [--only NAME]
+//   bench_script [--runs N] [--only NAME] [--no-peers]
 //   bench_script --run FILE VAR...   runs a script file and prints variables
 
 #include <sched.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -26,6 +30,7 @@
 #include <vector>
 
 #include <filesystem>
+#include <map>
 
 #include "platform/typeinfo/rttiregister.h"
 #include "qzscriptparse/qzscriptparse.h"
@@ -185,31 +190,67 @@ double Ms(Clock::duration D)
 
 struct TEngineFigures {
     double Compile = -1, Run = -1;
+    double FirstRun = -1; // the first run of each compile
+    double Faults = 0; // page faults per run, mean (first runs take most)
     std::string Result;
+    std::vector<double> CompileTimes, RunTimes, FirstRunTimes;
+    std::vector<double> FaultCounts;
 };
 
-TEngineFigures RunEngine(const std::string& Source, int Runs)
+long MinorFaults()
 {
-    TEngineFigures f;
-    std::vector<double> compile, run;
-    for (int r = 0; r < Runs; ++r) {
-        const auto t0 = CpuClock::now();
-        qz::TQzScriptParser p(plat::UTF8ToString(Source));
-        RegisterBenchClasses(p);
-        p.Parse();
-        p.Compile();
-        const auto t1 = CpuClock::now();
-        // A program compiled once runs several times.
-        for (int k = 0; k < 3; ++k) {
-            const auto s = CpuClock::now();
-            p.Run();
-            run.push_back(Ms(CpuClock::now() - s));
+    rusage u {};
+    getrusage(RUSAGE_SELF, &u);
+    return u.ru_minflt;
+}
+
+// One round of a program: compiled once, run three times.
+void EngineRound(const std::string& Source, TEngineFigures& F, bool Timed)
+{
+    const auto t0 = CpuClock::now();
+    qz::TQzScriptParser p(plat::UTF8ToString(Source));
+    RegisterBenchClasses(p);
+    p.Parse();
+    p.Compile();
+    const auto t1 = CpuClock::now();
+    // A program compiled once runs several times.
+    for (int k = 0; k < 3; ++k) {
+        const long f = MinorFaults();
+        const auto s = CpuClock::now();
+        p.Run();
+        const double ms = Ms(CpuClock::now() - s);
+        if (Timed) {
+            if (k == 0)
+                F.FirstRunTimes.push_back(ms);
+            F.RunTimes.push_back(ms);
+            F.FaultCounts.push_back(double(MinorFaults() - f));
         }
-        compile.push_back(Ms(t1 - t0));
-        f.Result = plat::StringToUTF8(p.GetVar(u"x").AsString());
     }
-    f.Compile = Median(compile);
-    f.Run = Median(run);
+    if (Timed)
+        F.CompileTimes.push_back(Ms(t1 - t0));
+    F.Result = plat::StringToUTF8(p.GetVar(u"x").AsString());
+}
+
+// Programs compared with each other run in turns, each round in another
+// order, after one untimed round each: none of them runs always first after
+// another's teardown or only in a heap the others left.
+std::vector<TEngineFigures> RunEngines(const std::vector<std::string>& Sources, int Rounds)
+{
+    std::vector<TEngineFigures> f(Sources.size());
+    for (size_t i = 0; i < Sources.size(); ++i)
+        EngineRound(Sources[i], f[i], false);
+    for (int r = 0; r < Rounds; ++r)
+        for (size_t k = 0; k < Sources.size(); ++k) {
+            const size_t i = (k + size_t(r)) % Sources.size();
+            EngineRound(Sources[i], f[i], true);
+        }
+    for (TEngineFigures& e : f) {
+        e.Compile = Median(e.CompileTimes);
+        e.Run = Median(e.RunTimes);
+        e.FirstRun = Median(e.FirstRunTimes);
+        for (const double n : e.FaultCounts)
+            e.Faults += n / double(e.FaultCounts.size());
+    }
     return f;
 }
 
@@ -323,6 +364,10 @@ int main(int argc, char** argv)
         return RunFile(argc, argv);
     int runs = 5;
     std::string only;
+    bool peers = true;
+    for (int i = 1; i < argc; ++i)
+        if (std::string(argv[i]) == "--no-peers")
+            peers = false;
     for (int i = 1; i + 1 < argc; ++i) {
         if (std::string(argv[i]) == "--runs")
             runs = std::max(1, std::atoi(argv[i + 1]));
@@ -330,20 +375,51 @@ int main(int argc, char** argv)
             only = argv[i + 1];
     }
     PinToOneCore();
-    std::printf("%-28s %9s %9s %9s %9s %9s | %6s %6s %6s\n", "program (ms, median)", "compile", "engine", "lua5.4",
-        "python3", "node", "/lua", "/py", "/node");
-    for (const TProgram& prog : Programs()) {
-        if (!only.empty() && prog.Name.find(only) == std::string::npos)
+    const std::vector<TProgram> programs = Programs();
+    auto chosen = [&](const TProgram& P) { return only.empty() || P.Name.find(only) != std::string::npos; };
+    const int rounds = std::max(1, runs / 2);
+    // The string programs (both forms, both sizes) are measured together,
+    // in turns, before any peer runs: their ratios are what is compared.
+    std::map<std::string, TEngineFigures> measured;
+    {
+        std::vector<std::string> names, sources;
+        for (const TProgram& prog : programs)
+            if (prog.Name.rfind("string of", 0) == 0 && chosen(prog)) {
+                names.push_back(prog.Name);
+                sources.push_back(prog.Engine);
+            }
+        const std::vector<TEngineFigures> f = RunEngines(sources, rounds);
+        for (size_t i = 0; i < names.size(); ++i)
+            measured[names[i]] = f[i];
+    }
+    std::printf("%-28s %9s %9s %9s %9s %9s | %6s %6s %6s %7s\n", "program (ms, median)", "compile", "engine", "lua5.4",
+        "python3", "node", "/lua", "/py", "/node", "faults");
+    for (const TProgram& prog : programs) {
+        if (!chosen(prog))
             continue;
-        const TEngineFigures e = RunEngine(prog.Engine, std::max(1, runs / 2));
+        const auto m = measured.find(prog.Name);
+        const TEngineFigures e = m != measured.end() ? m->second : RunEngines({ prog.Engine }, rounds)[0];
         std::string rl, rp, rn;
-        const double lua = RunPeer("lua5.4", prog.Lua, ".lua", runs, rl);
-        const double py = RunPeer("python3", prog.Python, ".py", runs, rp);
-        const double node = RunPeer("node", prog.Node, ".js", runs, rn);
-        std::printf("%-28s %9.2f %9.2f %9.2f %9.2f %9.2f | %s %s %s   (x = %s)\n", prog.Name.c_str(), e.Compile,
+        const double lua = peers ? RunPeer("lua5.4", prog.Lua, ".lua", runs, rl) : -1;
+        const double py = peers ? RunPeer("python3", prog.Python, ".py", runs, rp) : -1;
+        const double node = peers ? RunPeer("node", prog.Node, ".js", runs, rn) : -1;
+        std::printf("%-28s %9.2f %9.2f %9.2f %9.2f %9.2f | %s %s %s %7.0f   (x = %s)\n", prog.Name.c_str(), e.Compile,
             e.Run, lua, py, node, Ratio(e.Run, lua).c_str(), Ratio(e.Run, py).c_str(), Ratio(e.Run, node).c_str(),
-            e.Result.c_str());
+            e.Faults, e.Result.c_str());
         std::fflush(stdout);
     }
+    // How the cost grows with the pieces (the work grows 10x).
+    for (const char* form : { "(s := s + x)", "(s += x)" }) {
+        const auto small = measured.find(std::string("string of 10^5 ") + form);
+        const auto large = measured.find(std::string("string of 10^6 ") + form);
+        if (small != measured.end() && large != measured.end() && small->second.Run > 0)
+            std::printf("string 10^6 / 10^5 %-14s %6.2fx (first runs of a compile %.2fx)\n", form,
+                large->second.Run / small->second.Run, large->second.FirstRun / small->second.FirstRun);
+    }
+    const auto asg = measured.find("string of 10^6 (s := s + x)");
+    const auto app = measured.find("string of 10^6 (s += x)");
+    if (asg != measured.end() && app != measured.end() && asg->second.Run > 0)
+        std::printf("string 10^6 (s += x) / (s := s + x) %6.2fx (first runs %.2fx)\n", app->second.Run / asg->second.Run,
+            app->second.FirstRun / asg->second.FirstRun);
     return 0;
 }

@@ -252,6 +252,34 @@ TEST(Cascade, AWidthThatFlipsAMediaQueryRestylesWhatItsRulesSelect)
     }
 }
 
+// A flipped query restyles each element its rules select, whatever the
+// rule's last compound names: a class anywhere in the element's list, a
+// tag, an id, an attribute, or nothing at all.
+TEST(Cascade, AFlippedQueryRestylesWhatEachKindOfSelectorSelects)
+{
+    const struct {
+        const char16_t* Selector;
+        const char16_t* Html;
+    } cases[] = {
+        { u".y", u"<p id=t class='x y'>a</p>" },
+        { u".x.y", u"<p id=t class='y x'>a</p>" },
+        { u"p", u"<div><p id=t>a</p></div>" },
+        { u"div span", u"<div><span id=t style='display: block'>a</span></div>" },
+        { u"#t", u"<p id=t>a</p>" },
+        { u"[data-k]", u"<p id=t data-k>a</p>" },
+        { u"*", u"<p id=t>a</p>" },
+        { u"p:first-child", u"<p id=t>a</p><p>b</p>" },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(U8(c.Selector));
+        auto doc = MakeDoc(c.Html, u"@media (min-width: 600px) { " + plat::String(c.Selector) + u" { padding-left: 7px } }");
+        for (const auto& [width, padding] : { std::pair { 800, 7.0f }, { 400, 0.0f }, { 900, 7.0f } }) {
+            doc->CalcSize(width, 600);
+            EXPECT_FLOAT_EQ(ById(*doc, "t").Style()->PaddingLeftPx(), padding) << width;
+        }
+    }
+}
+
 // A flipped query that changes only a box's own edges, sizes or
 // background restyles that box alone (and what the query marks inside
 // it); a change its descendants read (an inherited property) still

@@ -84,6 +84,24 @@ TEST(ElementPaint, HiddenAndTransparentBoxesPaintNothing)
     EXPECT_TRUE(Log::With("Rect").empty());
 }
 
+// A template holds content for scripts to copy: the tree keeps it, but it
+// takes no room and paints nothing, and a sheet inside styles nothing.
+TEST(ElementPaint, ATemplatesContentStaysInTheTreeUnpainted)
+{
+    auto doc = PaintDoc(u"<div style='height:10px; background:#00f'></div><template id=t>"
+                        u"<style>div { background: #f00 !important }</style><div id=in "
+                        u"style='height:50px; background:#f00'>one <b>two</b><img style='width:9px; height:9px; "
+                        u"border:1px solid #f00'></div></template><div id=b style='height:10px'></div>");
+    TElement& in = ById(*doc, "in");
+    EXPECT_EQ(in.Parent(), &ById(*doc, "t"));
+    EXPECT_EQ(in.LineBlocks.Count(), 0);
+    EXPECT_EQ(DocRect(ById(*doc, "b")).Top, 10);
+    Paint(*doc);
+    EXPECT_EQ(Log::With("FillRect").size(), 1u);
+    for (const std::string& call : Log::Log)
+        EXPECT_EQ(call.find("FFFF0000"), std::string::npos) << call;
+}
+
 TEST(ElementPaint, APositionedBoxPaintsItsBoxInTheZIndexPassOfItsOwn)
 {
     auto doc = PaintDoc(u"<div id=z style='position:relative; z-index:2; height:40px; border:1px solid red'></div>");

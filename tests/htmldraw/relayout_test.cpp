@@ -238,7 +238,44 @@ TEST(Relayout, ATextEditLaysOutItsBlockAloneOnlyWhereThatIsTheFreshLayout)
                 + u"</p><p>two</p><span class=ib>x</span></div><p>three</p>",
             text("a", u"one"), u"<div class=box><p id=a>one</p><p>two</p><span class=ib>x</span></div><p>three</p>",
             true },
+        // A float that hangs out of a box below the edit, beside the
+        // paragraphs after it, moves with them (the edit grows the block
+        // less than the room down to the float).
+        { "a float hanging out of a box below",
+            u"<p id=a>one two</p><p>two</p><div><span class=fl></span></div><p>three</p><p>four</p><p>five</p>",
+            text("a", u"one two three four"),
+            u"<p id=a>one two three four</p><p>two</p><div><span class=fl></span></div><p>three</p><p>four</p>"
+            u"<p>five</p>",
+            true },
+        { "a float hanging out of a box below, a line fewer",
+            u"<div class=box><p id=a>" + plat::String(kLong) + u"</p></div><p>two</p><div><span class=fl></span></div>"
+                u"<p>three</p><p>four</p><p>five</p>",
+            text("a", u"one"),
+            u"<div class=box><p id=a>one</p></div><p>two</p><div><span class=fl></span></div><p>three</p><p>four</p>"
+                u"<p>five</p>",
+            true },
+        { "a line fewer below a float hanging out of a box above",
+            u"<div><span class=fl></span></div><p>one</p><p>two</p><p>three</p><p id=a>" + plat::String(kLong)
+                + u"</p><p>four</p>",
+            text("a", u"five"),
+            u"<div><span class=fl></span></div><p>one</p><p>two</p><p>three</p><p id=a>five</p><p>four</p>", true },
         // What must be laid out whole.
+        { "a line fewer under a box above that overflows past the new end",
+            u"<div style='height: 0'><div style='height: 150px'></div></div><p id=a>" + plat::String(kLong)
+                + u"</p><p>four</p>",
+            text("a", u"five"),
+            u"<div style='height: 0'><div style='height: 150px'></div></div><p id=a>five</p><p>four</p>", false },
+        { "a float hanging beside the edit from a box above",
+            u"<p>one</p><div><span class=fl></span></div><p id=a>two</p><p>three</p>", text("a", kLong),
+            u"<p>one</p><div><span class=fl></span></div><p id=a>" + plat::String(kLong) + u"</p><p>three</p>", false },
+        { "a float hanging out between two edits",
+            u"<p id=a>one</p><div><span class=fl></span></div><p>two</p><p id=c>three</p>",
+            [&](TQzDocument& D) {
+                TextOf(D, "a").SetContent(kLong);
+                TextOf(D, "c").SetContent(u"six");
+            },
+            u"<p id=a>" + plat::String(kLong) + u"</p><div><span class=fl></span></div><p>two</p><p id=c>six</p>",
+            false },
         { "a clipping box of fixed height",
             u"<div class=clip style='height: 300px'><p id=a>one</p><p>two</p></div><p>three</p>", text("a", kLong),
             u"<div class=clip style='height: 300px'><p id=a>" + plat::String(kLong)
@@ -376,8 +413,25 @@ TEST(Relayout, AColumnThatKeepsItsWidthKeepsItsLinesAtAnotherViewWidth)
         { "a capped column", column(u"max-width: 300px", u""), true },
         { "a column of set width", column(u"width: 320px; padding: 2px 3%", u""), true },
         { "a paragraph of set width", u"<p id=in style='width: 300px'>" + plat::String(kWords) + u"</p>", true },
-        // The heading's top margin goes through the column to the page.
-        { "margins that collapse through", column(u"max-width: 300px; padding: 0", u""), false },
+        // The heading's top margin goes through the column to the page,
+        // the list's bottom one to the paragraph below.
+        { "margins that collapse through", column(u"max-width: 300px; padding: 0", u""), true },
+        // ... and on through the box around it, whose margin grows.
+        { "margins that collapse through two boxes",
+            u"<p>above</p><div style='margin-top: 2px'>" + column(u"max-width: 300px; padding: 0", u"") + u"</div>",
+            true },
+        // Past the paragraph above at the new width: the column's margin
+        // no longer grows, though the heading sits where it sat.
+        { "a margin above that outgrows the one inside",
+            u"<p class=above>above</p>" + column(u"max-width: 300px; padding: 0", u""), true },
+        // An empty box above takes margins at the new width that lift the
+        // heading further than the kept lines have it.
+        { "an empty box above that lifts the heading further",
+            u"<p>above</p><div class=gap></div>" + column(u"max-width: 300px; padding: 0", u""), false },
+        { "a negative margin that collapses through",
+            u"<p>above</p><div id=col style='max-width: 300px; margin: 6px auto 0'><h2 style='margin-top: -8px'>"
+            u"Title</h2><p id=in>" + plat::String(kWords) + u"</p></div><p>" + kWords + u"</p>",
+            true },
         // Its width follows the view's at 1600.
         { "a cap between the widths", column(u"max-width: 1000px", u""), false },
         // Styled again by the media query that flips at the new width.
@@ -385,12 +439,18 @@ TEST(Relayout, AColumnThatKeepsItsWidthKeepsItsLinesAtAnotherViewWidth)
         // The float comes with the new width, beside the column.
         { "a float beside at the new width", u"<div class=fl></div>" + column(u"max-width: 300px", u""), false,
             false },
+        // Moved by lengths of the column's own boxes as its lines are placed.
+        { "relative boxes inside",
+            column(u"max-width: 300px", u"<p style='position: relative; left: 10%; top: 4px'>" + plat::String(kWords)
+                    + u"<span style='position: relative; top: 50%'>x</span></p>"),
+            true },
         { "a box placed against the view",
             column(u"max-width: 300px", u"<span style='position: absolute; right: 0'>x</span>"), false },
     };
-    const plat::String css = BoxFontCss() + u"p { margin: 5px 0 } .fl { float: left; width: 60px; height: 200px;"
-                                            u" display: none } @media (min-width: 1000px) { .big { font-size: 30px }"
-                                            u" .fl { display: block } }";
+    const plat::String css = BoxFontCss() + u"p { margin: 5px 0 } h2 { margin: 20px 0 } .fl { float: left;"
+                                            u" width: 60px; height: 200px; display: none } @media (min-width: 1000px)"
+                                            u" { .big { font-size: 30px } .fl { display: block } .above {"
+                                            u" margin-bottom: 40px } .gap { margin: 30px 0 } }";
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.Name);
         auto doc = MakeDoc(c.Html, css);
@@ -411,6 +471,51 @@ TEST(Relayout, AColumnThatKeepsItsWidthKeepsItsLinesAtAnotherViewWidth)
         TextOf(*narrow, "in").SetContent(u"one two");
         narrow->CalcSize(800, 600);
         EXPECT_EQ(Boxes(*doc), Boxes(*narrow));
+    }
+}
+
+// Transitions that a width change starts step between layouts: a column
+// outside the elements they restyle keeps its lines through the steps, and
+// each layout gives what one that keeps nothing gives.
+TEST(Relayout, TransitionStepsLeaveAColumnOutsideTheirElementsKept)
+{
+    constexpr const char16_t* kWords = u"one two three four five six seven eight nine ten eleven twelve";
+    const plat::String column = u"<div id=col style='margin: 0 auto; max-width: 300px'><h2>Title</h2><p>"
+        + plat::String(kWords) + u"</p></div>";
+    struct TCase {
+        const char* Name;
+        plat::String Html;
+        bool Kept;
+    } cases[] = {
+        { "a box above that moves", u"<p class=t>above</p>" + column + u"<p>" + kWords + u"</p>", true },
+        { "a box inside", u"<div id=col style='margin: 0 auto; max-width: 300px'><p class=t>" + plat::String(kWords)
+                + u"</p></div>", false },
+        { "a box around", u"<div class=t>" + column + u"</div>", false },
+    };
+    const plat::String css = BoxFontCss() + u"p { margin: 5px 0 } h2 { margin: 20px 0 } .t { margin-top: 0;"
+                                            u" padding-left: 0; transition: margin-top 100ms linear, padding-left"
+                                            u" 100ms linear } @media (min-width: 1000px) { .t { margin-top: 40px;"
+                                            u" padding-left: 30px } }";
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        auto doc = MakeDoc(c.Html, css);
+        doc->CalcSize(800, 600);
+        doc->CalcSize(1600, 600);
+        ASSERT_GT(doc->AnimationCount(), 0);
+        // Halfway, to the end, and the step that ends them.
+        for (int step : { 50, 60, 10 }) {
+            SCOPED_TRACE(step);
+            doc->Animate(step);
+            const uint64_t kept = doc->KeptSubtrees;
+            doc->CalcSize(1600, 600);
+            EXPECT_EQ(doc->KeptSubtrees > kept, c.Kept);
+            const std::string boxes = Boxes(*doc);
+            // Laid out again with nothing kept, the transition where it is.
+            doc->SetNeedRecalc(true);
+            doc->CalcSize(1600, 600);
+            EXPECT_EQ(boxes, Boxes(*doc));
+        }
+        EXPECT_EQ(doc->AnimationCount(), 0);
     }
 }
 
@@ -456,14 +561,9 @@ TEST(Relayout, WhatAStyleGaveItsTextsFollowsARestyle)
         doc->CalcSize(800, 600);
         EXPECT_EQ(boxes(*doc), fresh(u"k", 800));
         EXPECT_NE(boxes(*doc), plain) << "the declaration changes nothing: the case shows nothing";
-        // Back from a larger font, the page is a pixel taller than a fresh
-        // one (boxes and lines agree): a fault of its own, left out here.
-        const bool back = !plat::StringView(decl).starts_with(u"font-size");
         ById(*doc, "c").RemoveClass(u"k");
         doc->CalcSize(800, 600);
-        if (back) {
-            EXPECT_EQ(boxes(*doc), plain);
-        }
+        EXPECT_EQ(boxes(*doc), plain);
         // By the media query, there and back.
         auto media = MakeDoc(html, css);
         ById(*media, "c").AddClass(u"m");
@@ -472,9 +572,7 @@ TEST(Relayout, WhatAStyleGaveItsTextsFollowsARestyle)
         media->CalcSize(1600, 600);
         EXPECT_EQ(boxes(*media), fresh(u"k", 1600));
         media->CalcSize(800, 600);
-        if (back) {
-            EXPECT_EQ(boxes(*media), plain);
-        }
+        EXPECT_EQ(boxes(*media), plain);
     }
 }
 

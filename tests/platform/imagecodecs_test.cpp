@@ -145,6 +145,73 @@ TEST(ImageCodecs, PngOfATallPictureInBandsDecodesToTheSamePixels)
         }
 }
 
+// A picture handed over part by part, in the order the writer asks, gives
+// EncodePNG's bytes of the whole: parts of one row, of a few rows and
+// larger than a band, each inside a taller bitmap; opaque, and with the
+// one pixel that is not opaque in the first row, in a middle band, or in
+// the last row only (after the other bands were deflated without alpha).
+TEST(ImageCodecs, PngWrittenInPartsIsThePngOfTheWholePicture)
+{
+    struct TCase {
+        int W, H, PartRows, AlphaRow; // AlphaRow -1: opaque
+    };
+    const TCase cases[] = {
+        { 1000, 1400, 64, -1 },
+        { 1000, 1400, 64, 1399 },
+        { 1000, 1400, 37, 0 },
+        { 1000, 1400, 1000, 700 },
+        { 700, 375, 1, 374 },
+        { 37, 21, 5, 10 },
+        { 37, 21, 5, -1 },
+    };
+    for (const TCase& c : cases) {
+        TBitmap32 src(c.W, c.H, 0xFFFFFFFFu);
+        uint32_t seed = 99;
+        for (int y = 0; y < c.H; ++y)
+            for (int x = 0; x < c.W; ++x)
+                if (y % 9 == 0 || x % 89 == y % 89) {
+                    seed = seed * 1103515245u + 12345u;
+                    src.SetPixel(x, y, 0xFF000000u | (seed >> 8));
+                }
+        if (c.AlphaRow >= 0)
+            src.SetPixel(c.W / 2, c.AlphaRow, TBitmap32::Premultiply(0x40FF8000u));
+        TPNGWriter writer(c.W, c.H);
+        int top = 0, count = 0, rows = 0;
+        while (writer.NextRows(c.PartRows, top, count)) {
+            ASSERT_LE(count, c.PartRows);
+            // Two rows of margin above the rows given, which are not taken.
+            TBitmap32 part(c.W, count + 4, 0xFF00FF00u);
+            part.CopyRect(src, 0, top, c.W, top + count, 0, 2);
+            writer.Put(std::move(part), 2);
+            rows += count;
+        }
+        EXPECT_EQ(rows, c.H);
+        EXPECT_EQ(writer.Finish(), EncodePNG(src)) << c.W << " x " << c.H << " by " << c.PartRows << ", alpha in row "
+                                                   << c.AlphaRow;
+    }
+}
+
+TEST(ImageCodecs, PngWriterRefusesPartsItDidNotAskFor)
+{
+    EXPECT_THROW(TPNGWriter(0, 5), EImageError);
+    {
+        TPNGWriter writer(10, 10);
+        EXPECT_THROW(writer.Put(TBitmap32(10, 10), 0), EImageError);
+        int top = 0, count = 0;
+        ASSERT_TRUE(writer.NextRows(4, top, count));
+        EXPECT_THROW(writer.Put(TBitmap32(9, 10), 0), EImageError);
+        ASSERT_TRUE(writer.NextRows(4, top, count));
+        EXPECT_THROW(writer.Put(TBitmap32(10, 4), 1), EImageError);
+        // Rows asked for and never given.
+        EXPECT_THROW(writer.Finish(), EImageError);
+    }
+    // Left without Finish: its threads end with it.
+    TPNGWriter writer(600, 600);
+    int top = 0, count = 0;
+    ASSERT_TRUE(writer.NextRows(100, top, count));
+    writer.Put(TBitmap32(600, count), 0);
+}
+
 TEST(ImageCodecs, JpegRoundTripWithinTolerance)
 {
     TBitmap32 src = Gradient(64, 48, true);

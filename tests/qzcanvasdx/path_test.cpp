@@ -106,5 +106,19 @@ TEST(DXBitmap, BlursClipsAndScalesWithoutFlipping)
     EXPECT_EQ(b.Row(b.Height() - 1)[10], 0xFF000000u); // the caller's last row is the top
 }
 
+TEST(DXBitmap, ABlurStartingAboveTheTargetEndsWhereItsRectangleEnds)
+{
+    // Black top half, white below; the blurred rectangle starts above the
+    // target and ends at row 8, so the edge at row 20 must stay sharp.
+    TBitmapScene s(40, 40);
+    TQzCanvasDX& c = *s.Canvas;
+    c.FillRectangle(c.GetBrush(0xFF000000u), 0, 0, 40, 20);
+    c.BlurRect(plat::TRectF(0, -30, 40, 8), nullptr, 3);
+    s.End();
+    TQzBitmapDX& b = *s.Bitmap;
+    EXPECT_EQ(b.Pixels().Pixel(20, 19), 0xFF000000u);
+    EXPECT_EQ(b.Pixels().Pixel(20, 20), 0xFFFFFFFFu);
+}
+
 } // namespace
 } // namespace qz::test

@@ -219,11 +219,8 @@ TEST(RenderView, WhatLiesBelowTheViewIsLeftOutOnlyWhereItCannotShow)
         { "fixed header at the end", u"",
             u"<div style='position:fixed;top:0;left:0;width:300px;height:40px;background:#0000ff'></div>", false,
             150, 20, 0xFF0000FFu },
-        // (The view does not show a block pulled up this far even when the
-        // page is laid out whole, nor the float below: a fault of its
-        // painting, not of the bound.)
         { "negative margin", u"", u"<div style='margin-top:-2080px;height:50px;background:#00ff00'></div>", false, 150,
-            20, 0 },
+            20, 0xFF00FF00u },
         { "absolute box with top", u"",
             u"<div style='position:absolute;top:20px;left:10px;width:50px;height:50px;background:#ff0000'></div>",
             false, 30, 40, 0xFFFF0000u },
@@ -235,7 +232,7 @@ TEST(RenderView, WhatLiesBelowTheViewIsLeftOutOnlyWhereItCannotShow)
             0xFFFF0000u },
         { "float pulled up", u"",
             u"<div style='float:left;margin-top:-2080px;width:80px;height:50px;background:#00ff00'></div>", false, 40,
-            20, 0 },
+            20, 0xFF00FF00u },
         { "shadow cast upwards", u"",
             u"<div style='height:20px;box-shadow:0 -2080px 0 #ff0000'></div>", false, 150, 30, 0xFFFF0000u },
         // The tail stays below, but sizes a box in the view.
@@ -243,6 +240,11 @@ TEST(RenderView, WhatLiesBelowTheViewIsLeftOutOnlyWhereItCannotShow)
             true, 270, 150, 0xFF00FF00u },
         // A box centred beside a tall one lies below the view, unless the
         // tall one is cut short.
+        // Placed from the bottom of a box the view sizes: the bound holds.
+        { "absolute box at the bottom of a fixed one",
+            u"<div style='position:fixed;top:0;bottom:0;left:0;width:40px'><div style='position:absolute;bottom:0;"
+            u"left:0;width:40px;height:30px;background:#0000ff'></div></div>",
+            u"", true, 20, 185, 0xFF0000FFu },
         { "table cell centred in its row",
             u"<table style='border-spacing:0'><tr><td style='vertical-align:middle;padding:0'>"
             u"<div style='width:50px;height:400px;background:#0000ff'></div></td>"
@@ -260,6 +262,27 @@ TEST(RenderView, WhatLiesBelowTheViewIsLeftOutOnlyWhereItCannotShow)
         { "absolute box in a box of the tail", u"",
             u"<div style='position:relative'><span style='position:absolute;top:0;right:0'>#</span>x</div>", true, 0,
             0, 0 },
+        // The boxes of a subtree are made when the layout reaches it: what
+        // the view shows must come out as a whole layout makes it.
+        { "margin collapsing through boxes made late",
+            u"<div style='background:#0000ff'><div><div style='margin-top:30px;height:20px;background:#ff0000'></div>"
+            u"</div></div>",
+            u"", true, 150, 40, 0xFFFF0000u },
+        { "list markers and counters in the view and below",
+            u"<style>.n::before{content:counter(k) '.';counter-increment:k}</style>"
+            u"<ol style='margin:0'><li>a</li><li><div>b</div></li></ol><div class=n></div><div><div class=n></div></div>",
+            u"<ol><li>c</li></ol><div class=n></div>", true, 0, 0, 0 },
+        { "line wider than the view below it", u"<div style='white-space:nowrap'>one two three four five six seven</div>",
+            u"<div><div style='white-space:nowrap'>one two three four five six seven eight nine ten eleven twelve</div>"
+            u"</div>",
+            true, 0, 0, 0 },
+        { "absolute box in a box made late",
+            u"<div><div style='position:relative;left:10px'>x<div style='position:absolute;top:5px;right:5px;width:20px;"
+            u"height:20px;background:#0000ff'></div></div></div>",
+            u"", true, 290, 15, 0xFF0000FFu },
+        { "float in a box made late", u"<div><div style='float:right;width:60px;height:120px;background:#00ff00'></div>"
+            u"<div>one two three four five six seven eight nine ten eleven</div></div>",
+            u"", true, 270, 100, 0xFF00FF00u },
     };
     for (const auto& c : cases) {
         const bool gradient = std::string(c.Name) == "gradient over the whole page";
@@ -286,6 +309,27 @@ TEST(RenderView, WhatLiesBelowTheViewIsLeftOutOnlyWhereItCannotShow)
 #undef TALL
 }
 
+// A layout made again at once (as the mouse's changes do) lays out whole,
+// and so makes the boxes the bounded layout before it left unmade.
+TEST(RenderView, ALayoutMadeAgainAfterABoundedOneIsWhole)
+{
+    RegisterBoxFont();
+    QzCanvasDXEnsureStarted();
+    plat::String html = u"<html><body style='margin:0;font:20px/24px QzBox'>";
+    for (int i = 0; i < 100; ++i)
+        html += u"<div><p style='margin:0'>one two</p><p style='margin:0'>three</p></div>";
+    html += u"</body></html>";
+    TQzDocument doc(TQzCanvasClassType::Of<TQzCanvasDX>(), false);
+    doc.LayoutBound = 100;
+    doc.Parse(html);
+    doc.CalcSize(300, 100);
+    ASSERT_TRUE(doc.LayoutBounded());
+    EXPECT_LT(doc.CalcHeight(), 100 * 48);
+    doc.RecalcLayout();
+    EXPECT_FALSE(doc.LayoutBounded());
+    EXPECT_EQ(doc.CalcHeight(), 100 * 48);
+}
+
 // The renderer's own view of a long page is laid out with the bound; the
 // picture of the whole page is not.
 TEST(RenderView, ViewsOfAGivenHeightLeaveOutWhatLiesBelow)
@@ -301,6 +345,55 @@ TEST(RenderView, ViewsOfAGivenHeightLeaveOutWhatLiesBelow)
     const TQzRenderedPicture page = RenderHTMLPicture(Request(html, 300, 0));
     EXPECT_FALSE(page.Document->LayoutBounded());
     EXPECT_GT(page.Bitmap.Height(), 200 * 20);
+}
+
+// A view written to PNG a few rows at a time (at 1000 px wide, parts of 32
+// rows) gives the bytes of the whole picture's PNG wherever a part's edge
+// could show: blurs cut by the edges (one starting above the page, one
+// inside another), a shadow and a gradient across them, text, rounded
+// corners, a fixed box at the bottom, other scales and a whole page.
+TEST(RenderView, APictureWrittenInPartsIsThePngOfTheWholeOne)
+{
+    RegisterBoxFont();
+    plat::String text = u"<p style='font:16px/19px \"DejaVu Sans\"'>";
+    for (int i = 0; i < 4; ++i)
+        text += u"Lines of words that wrap across the edges of the parts the picture is written in, again and again. ";
+    text += u"</p>";
+    struct {
+        const char* Name;
+        plat::String Body;
+        int32_t W, H;
+        float Scale;
+    } cases[] = {
+        // A blur works on what is painted under its box before it: the
+        // lines of text it is pulled up over.
+        { "blur across edges",
+            text + text + u"<div style='margin-top:-120px;height:150px;filter:blur(6px)'></div>" + text, 1000, 400, 1 },
+        { "blur above the page and a blur inside a blur",
+            text + u"<div style='margin-top:-70px;height:90px;filter:blur(4px)'></div>" + text + text
+                + u"<div style='margin-top:-160px;height:200px;filter:blur(3px)'><div style='margin:40px;height:60px;"
+                  u"filter:blur(8px)'></div></div>"
+                + text,
+            1000, 400, 1 },
+        { "shadow, gradient, corners",
+            u"<div style='margin:60px;height:90px;border-radius:20px;box-shadow:0 10px 30px #000;background:#fff'>"
+            u"</div><div style='height:250px;background:linear-gradient(45deg,#f0f,#0ff)'></div>" + text,
+            1000, 500, 1 },
+        { "fixed box at the bottom",
+            text + u"<div style='position:fixed;bottom:0;left:0;right:0;height:70px;background:#336'></div>", 1000, 300,
+            1 },
+        { "scaled", text + text + u"<div style='margin-top:-60px;height:100px;filter:blur(5px)'></div>" + text, 700, 300,
+            1.5f },
+        { "whole page, small", text + text + u"<div style='height:3000px;background:linear-gradient(#000,#fff)'></div>",
+            1000, 0, 0.2f },
+    };
+    for (const auto& c : cases) {
+        const TQzRenderRequest r = Request(u"<html><body style='margin:0'>" + c.Body + u"</body></html>", c.W, c.H, c.Scale);
+        const std::string whole = plat::EncodePNG(RenderHTMLPicture(r).Bitmap);
+        const TQzRenderedPNG parts = RenderHTMLToPNG(r);
+        EXPECT_TRUE(parts.Document);
+        EXPECT_EQ(parts.Bytes == whole, true) << c.Name;
+    }
 }
 
 TEST(RenderView, BadRequestsRaise)

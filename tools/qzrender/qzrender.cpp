@@ -233,8 +233,8 @@ int main(int argc, char** argv)
         else if (ext == ".svg")
             bytes = plat::StringToUTF8(qz::RenderHTMLToSVG(request));
         else {
-            qz::TQzRenderedPicture picture = qz::RenderHTMLPicture(std::move(request));
-            bytes = plat::EncodePNG(picture.Bitmap);
+            qz::TQzRenderedPNG picture = qz::RenderHTMLToPNG(std::move(request));
+            bytes = std::move(picture.Bytes);
             kept = std::move(picture.Document);
         }
         std::string error;

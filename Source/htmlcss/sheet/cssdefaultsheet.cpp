@@ -82,6 +82,7 @@ button:hover {opacity: 0.7; background: linear-gradient(to bottom, btnhighlight,
 button:active {background: highlight}
 button[disabled] {background: #eee; color: gray; pointer-events: none}
 metadata {display: none}
+template {display: none}
 xtemplate {word-break: break-all}
 table[border] {border-color: #808080}
 table[border=0] {border: none}

@@ -150,6 +150,7 @@ void TQzDocument::RemoveElementReferences(TElement* E)
         const TQzAnimationGuard animations = LockAnimations();
         if (!Animations.empty())
             DeleteElementAnimations(E, nullptr);
+        std::erase(AnimatedRestyled, E);
         std::lock_guard<std::mutex> guard(EventLock);
         ElementEvents.Forget(E);
         ForgetDispatchedElement(this, E);

@@ -430,6 +430,11 @@ public:
     uint64_t KeepPass = 0;
     bool KeepingLayout = false;
     std::vector<TElement*> MediaRestyled;
+    // The elements whose style the running transitions and animations
+    // changed since the last whole layout (under the animation lock): where
+    // nothing else changed, they take no part in keeping, as the media
+    // restyle's elements.
+    std::vector<TElement*> AnimatedRestyled;
     uint64_t KeptSubtrees = 0;
     // How far right the boxes of the last layout reach (their part of the
     // content width, before the width of the document's own lines is taken
@@ -595,9 +600,24 @@ public:
 
     TQzCanvasClass CanvasClass() const { return FCanvasClass; }
     bool Changed() const { return FChanged.load(std::memory_order_relaxed); }
-    void SetChanged(bool Value) { FChanged.store(Value, std::memory_order_relaxed); }
+    void SetChanged(bool Value)
+    {
+        FChangedBesidesAnimations.store(Value, std::memory_order_relaxed);
+        FChanged.store(Value, std::memory_order_relaxed);
+    }
     bool NeedRecalc() const { return FNeedRecalc.load(std::memory_order_relaxed); }
-    void SetNeedRecalc(bool Value) { FNeedRecalc.store(Value, std::memory_order_relaxed); }
+    void SetNeedRecalc(bool Value)
+    {
+        FRecalcBesidesAnimations.store(Value, std::memory_order_relaxed);
+        FNeedRecalc.store(Value, std::memory_order_relaxed);
+    }
+    // What Changed and NeedRecalc hold was set by animation steps alone
+    // (AnimatedRestyled names their elements).
+    bool OnlyAnimated() const
+    {
+        return !FChangedBesidesAnimations.load(std::memory_order_relaxed)
+            && !FRecalcBesidesAnimations.load(std::memory_order_relaxed);
+    }
     bool Active() const { return FActive; }
     void SetActive(bool Value) { FActive = Value; }
     bool Destroying() const { return FDestroying; }
@@ -1017,6 +1037,13 @@ private:
     std::unique_ptr<TQzFontCollection> FOwnFontCollection;
     std::atomic<bool> FChanged { false };
     std::atomic<bool> FNeedRecalc { true };
+    // Changed and NeedRecalc were set by something other than an animation
+    // step.
+    std::atomic<bool> FChangedBesidesAnimations { false };
+    std::atomic<bool> FRecalcBesidesAnimations { true };
+    // An animation step changed Node's style or asks for a relayout for it
+    // (under the animation lock).
+    void NoteAnimated(TStyleElement* Node);
     bool FActive = true;
     bool FDestroying = false;
     bool FSharedStyles = true;

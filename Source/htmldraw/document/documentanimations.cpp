@@ -143,16 +143,20 @@ void TQzDocument::Animate(int Step)
             if (a->NextStep(Step)) {
                 changed = true;
                 relayout = relayout || a->NeedRecalc;
+                if (a->ChangeStyle || a->NeedRecalc)
+                    NoteAnimated(a->Element);
                 if (a->ChangeStyle) {
                     if (auto* e = dynamic_cast<TElement*>(a->Element))
                         e->Flags.Exclude(efStyleCalculated);
-                    SetChanged(true);
+                    FChanged.store(true, std::memory_order_relaxed);
                 }
                 ++i;
             } else if (a->Active())
                 ++i;
             else {
                 AnimationFinished(a);
+                if (a->NeedRecalc)
+                    NoteAnimated(a->Element);
                 relayout = relayout || a->NeedRecalc;
                 Animations.erase(Animations.begin() + std::ptrdiff_t(i));
                 changed = true;
@@ -162,7 +166,7 @@ void TQzDocument::Animate(int Step)
     if (changed) {
         NeedRepaint = true;
         if (relayout)
-            SetNeedRecalc(true);
+            FNeedRecalc.store(true, std::memory_order_relaxed);
         else
             fCacheReady = false;
     }
@@ -180,6 +184,14 @@ bool TQzDocument::UnsubscribeIfIdle()
         return false;
     SubscribedtoAnimation = false;
     return true;
+}
+
+void TQzDocument::NoteAnimated(TStyleElement* Node)
+{
+    // What is not an element of the tree stands as a null: no box is kept.
+    auto* e = dynamic_cast<TElement*>(Node);
+    if (AnimatedRestyled.empty() || AnimatedRestyled.back() != e)
+        AnimatedRestyled.push_back(e);
 }
 
 void TQzDocument::AnimationFinished(TAbstractAnimation* A)

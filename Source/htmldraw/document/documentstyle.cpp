@@ -3,6 +3,8 @@
 // attributes written out as style attributes.
 
 #include <algorithm>
+#include <unordered_map>
+#include <vector>
 
 #include "htmldraw/document/document.h"
 #include "htmldraw/style/cascade_p.h"
@@ -91,10 +93,36 @@ bool TQzDocument::RestyleForMediaChange()
     std::vector<const TCSSSelector*> selectors;
     if (!StyleCalculated() || !Styles->SelectorsOfChangedMediaSets(selectors) || selectors.size() > kMaxSelectors)
         return false;
-    const auto matched = [&](const TCSSMatchNode& E) {
-        for (const TCSSSelector* s : selectors)
+    // Each selector is tried only on elements that carry what its last
+    // compound names first: its first class, else its tag. A page has a
+    // hundred thousand elements and these a few hundred selectors.
+    std::unordered_map<int32_t, std::vector<const TCSSSelector*>> byClass;
+    std::unordered_map<plat::String, std::vector<const TCSSSelector*>> byTag;
+    std::vector<const TCSSSelector*> anyElement;
+    for (const TCSSSelector* s : selectors) {
+        if (!s->Classes.empty())
+            byClass[s->Classes.front().hash].push_back(s);
+        else if (!s->Universal && !s->Tag.empty())
+            byTag[plat::String(s->Tag.View())].push_back(s);
+        else
+            anyElement.push_back(s);
+    }
+    const auto test = [](const TCSSMatchNode& E, const std::vector<const TCSSSelector*>& List) {
+        for (const TCSSSelector* s : List)
             if (TCSSSelector::TestElement(E, *s, s->PseudoClasses * CSSPseudoElements))
                 return true;
+        return false;
+    };
+    const auto matched = [&](const TCSSMatchNode& E) {
+        if (test(E, anyElement))
+            return true;
+        if (!byTag.empty())
+            if (auto t = byTag.find(E.Tag()); t != byTag.end() && test(E, t->second))
+                return true;
+        if (!byClass.empty())
+            for (const TCSSClassRec& c : E.ClassHashes())
+                if (auto k = byClass.find(c.hash); k != byClass.end() && test(E, k->second))
+                    return true;
         return false;
     };
     if (matched(*this))

@@ -280,9 +280,19 @@ void TQzDocument::CalcSize(const plat::TRect& AViewPort)
     const bool mediaChanged = Styles->TestMediaSets(Media(), ClientWidth, DeviceWidth);
     // Nothing changed but the view's size: boxes whose width stays may
     // keep what the last layout made of them.
+    // Transitions that stepped since (the width change starts some) leave
+    // the boxes outside their elements as they were.
+    std::vector<TElement*> animated;
+    bool onlyAnimated = false;
+    {
+        const TQzAnimationGuard animations = LockAnimations();
+        onlyAnimated = OnlyAnimated();
+        animated.swap(AnimatedRestyled);
+    }
+    onlyAnimated = onlyAnimated && std::find(animated.begin(), animated.end(), nullptr) == animated.end();
     bool keep = false;
-    if (!Changed() && !NeedRecalc() && !Paged && !Surface->Paged() && FLaidOutFrom && !DependOnViewport
-        && FNotedEdits == 0 && !FLayoutBounded) {
+    if (((!Changed() && !NeedRecalc()) || onlyAnimated) && !Paged && !Surface->Paged() && FLaidOutFrom
+        && !DependOnViewport && FNotedEdits == 0 && !FLayoutBounded) {
         // Fonts added since that answer no family the boxes kept asked for
         // retire none of their fonts (TElement::OpenBlockBoxes looks).
         const TLayoutInputs now = LayoutInputs(AViewPort);
@@ -341,8 +351,15 @@ void TQzDocument::CalcSize(const plat::TRect& AViewPort)
             KeepingLayout = false;
         } else if (Changed()) {
             CalcStyle(*Styles);
-            KeepingLayout = false;
+            if (!onlyAnimated)
+                KeepingLayout = false;
         }
+        // Each kept box is tested against them all.
+        constexpr size_t kMostRestyledKept = 64;
+        if (KeepingLayout && MediaRestyled.size() + animated.size() > kMostRestyledKept)
+            KeepingLayout = false;
+        else if (KeepingLayout)
+            MediaRestyled.insert(MediaRestyled.end(), animated.begin(), animated.end());
 
         SetNeedRecalc(false);
         NeedFullRecalc = false;
@@ -363,9 +380,10 @@ void TQzDocument::CalcSize(const plat::TRect& AViewPort)
         InnerWidth = w - OuterDeltaX() - InnerDeltaX();
         CalcRects();
         FContainer = this;
-        CalcBoxes(RootFlow.get());
         FLayoutBounded = false;
-        // Only this call's own layout passes stop at the bound.
+        // Only this call's own box and layout passes stop at the bound. It
+        // is known before the box pass (it asks only the styles), so that
+        // the boxes of what the layout never reaches are never made.
         struct TBoundScope {
             TQzDocument& Doc;
             ~TBoundScope()
@@ -378,6 +396,7 @@ void TQzDocument::CalcSize(const plat::TRect& AViewPort)
             FActiveBound = LayoutBound;
             BoundAnswers = std::make_unique<layout::TBoundAnswers>(*this);
         }
+        CalcBoxes(RootFlow.get());
         RunLayoutPasses();
         FLaidOutBox = { FOuterRect, InnerHeight, ContentWidth, ContentHeight };
         FinishDocumentSize();
@@ -452,11 +471,19 @@ void TQzDocument::Recalc()
 
 void TQzDocument::RecalcLayout()
 {
+    // A bounded layout left the boxes of what it did not reach unmade.
+    const bool boxesLeftOut = FLayoutBounded;
     FLayoutBounded = false;
     ClientWidth = RoundInt(ViewRect.Right - ViewRect.Left);
     float w = 0;
     SetViewOuterRect(w);
     CalcRects();
+    if (boxesLeftOut && RootFlow) {
+        std::lock_guard<std::recursive_mutex> guard(LayoutLock);
+        RootFlow->Reset();
+        FContainer = this;
+        CalcBoxes(RootFlow.get());
+    }
     RunLayoutPasses();
 
     plat::TRectF r = FOuterRect;

@@ -647,6 +647,9 @@ public:
     float CollapseUnderNegativeMargin(TFlow& Flow);
     // What a last child's bottom margin adds to its container's.
     float CollapseBottomMargin(TFlow& Flow);
+    // A first child's top margin Margin meeting this container's: how far
+    // the child's line goes up. The margins above that it reaches grow.
+    float TakeChildTopMargin(float Margin);
     // The offsets of the ancestors up to the container: the static place of
     // an absolute box inside inline elements.
     void AddAncestorOffsets(float& X, float& Y);
@@ -722,6 +725,10 @@ protected:
     // A kept subtree's box and reset passes, late: this layout could not
     // take the lines the last one left.
     void CalcKeptBoxesAgain();
+    // The first children's top margins the kept lines took, met again from
+    // where the box stands now; False (and nothing changed) where one would
+    // lift its line otherwise than the kept lines have it.
+    bool TakeKeptChildTops();
     void RewindFlow(TFlow& F);
     void SetLaidOutBaseline(TQzLineBlock& B);
     void PositionFloat(TFlow* Flow);

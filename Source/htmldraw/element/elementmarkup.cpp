@@ -51,6 +51,16 @@ plat::String FolderOf(const plat::String& FileName)
     return slash == plat::String::npos ? plat::String() : FileName.substr(0, slash + 1);
 }
 
+// A template holds markup for scripts to copy: its sheets, scripts and
+// links do nothing where they stand.
+bool InsideTemplate(const TQzNode& N)
+{
+    for (const TQzNode* p = N.Parent(); p; p = p->Parent())
+        if (p->Tag() == u"template"sv)
+            return true;
+    return false;
+}
+
 } // namespace
 
 // ---------------------------------------------------------------------------
@@ -64,7 +74,9 @@ void TElement::ParseAttributes(THtmlParser& HP)
         return;
     }
     TStyledHTMLNode::ParseAttributes(HP);
-    if (Document) {
+    const bool takes = Document && (Tag() == u"style"sv || Tag() == u"script"sv || Tag() == u"link"sv)
+        && !InsideTemplate(*this);
+    if (takes) {
         if (Tag() == u"style"sv)
             TakeStyle();
         else if (Tag() == u"script"sv)
@@ -73,7 +85,7 @@ void TElement::ParseAttributes(THtmlParser& HP)
     const TQzAttributes* a = Attributes();
     if (!a)
         return;
-    if (Tag() == u"link"sv && Document)
+    if (Tag() == u"link"sv && takes)
         TakeLink();
     for (int i = 0; i < a->Count(); ++i)
         ParseAttribute(a->GetName(i), a->GetValue(i));

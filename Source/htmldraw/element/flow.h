@@ -197,6 +197,18 @@ public:
         uint32_t BoxSizeFlags = 0;
         float BoxMinWidth = 0, BoxMaxContentWidth = 0;
         uint64_t KeptPass = 0;
+        // The top margins of first children that collapsed through the box
+        // as the lines were broken, in order, with how far each lifted its
+        // line: a box kept at another place meets them again there, since
+        // they reach the margins above it.
+        struct TChildTop {
+            float Margin, Lift;
+        };
+        std::vector<TChildTop> ChildTops;
+        bool TakingTops = false;
+        // The lines were broken twice in one layout: the margins met the
+        // second time were not met from the box's reset state.
+        bool BrokenTwice = false;
     };
     // Made for the first flex item's flow that breaks its lines.
     std::unique_ptr<TLinesMemo> LinesMemo;

@@ -184,6 +184,72 @@ thread_local TKeptByStyle<TFontChoice> tFontChoices;
 
 } // namespace
 
+bool TTextElement::ChoosesFont() const
+{
+    return TextFlags.Contains(tfFontChanged) || !Font || Font->Owner() != Document->FontCollection
+        || TextFlags.Contains(tfRelativeFont);
+}
+
+TQzFont* TTextElement::RequestedFont(bool& Keep)
+{
+    TQzDocument* doc = Document;
+    TBaseElementStyle* s = FStyle.get();
+    const float size = s->FontSize().AsPixels() * doc->ContentZoom;
+    const float fontScale = doc->Surface ? doc->Surface->ScaleFactor() * float(doc->Surface->DPI()) / 96 : 0;
+    Keep = false;
+    // The texts of one element share its style, and a fresh text asks
+    // what the one before it asked: the collection's answer is kept by
+    // the style, while no style, tree or font collection changes.
+    const uint64_t stamp = StyleAnswerStamp(*s);
+    const uint64_t edits = FontCollectionEdits();
+    auto& slot = tFontChoices.SlotOf(*s);
+    TQzFont* chosen = nullptr;
+    if (!Font && tFontChoices.Holds(slot, *s, stamp) && slot.Answer.Collection == doc->FontCollection
+        && slot.Answer.FontEdits == edits && slot.Answer.Size == size)
+        chosen = slot.Answer.Font.Get();
+    // The first text of a style: the font its family declaration got.
+    const TFontRequest request { !Font && !chosen ? FamilyDeclaration(*s) : nullptr, doc, size,
+        s->CalculatedTextStyle };
+    if (request.Declaration) {
+        chosen = KeptFontByDeclaration(request);
+        if (chosen)
+            tFontChoices.Keep(slot, *s, stamp, { chosen, doc->FontCollection, edits, size });
+    }
+    if (chosen) {
+        // What the collection does for every request it answers.
+        chosen->SetStyle(s->CalculatedTextStyle);
+        if (doc->Surface)
+            chosen->SetScale(fontScale);
+        return chosen;
+    }
+    const plat::String family = s->FontFamily();
+    TQzFontStyles plain = Font ? Font->Style() : TQzFontStyles {};
+    plain.Exclude(TQzFontStyle::qfsUnderline);
+    plain.Exclude(TQzFontStyle::qfsStrikeOut);
+    // A font of another collection is the old canvas class's.
+    Keep = Font && Font->Owner() == doc->FontCollection && SameSingle(Font->Height(), size)
+        && Font->Family() == family && plain == s->FontStyle();
+    if (Keep)
+        return Font;
+    TQzFont* f = doc->FontCollection->GetFont(doc->CustomFontName(family), size, s->CalculatedTextStyle);
+    if (f && doc->Surface)
+        f->SetScale(fontScale);
+    if (f) {
+        tFontChoices.Keep(slot, *s, stamp, { f, doc->FontCollection, edits, size });
+        KeepFontByDeclaration(request, f);
+    }
+    return f;
+}
+
+TQzFont* TTextElement::FontAhead()
+{
+    TQzDocument* doc = Document;
+    if (!doc || !FStyle || !doc->FontCollection || !ChoosesFont())
+        return Font;
+    bool keep = false;
+    return RequestedFont(keep);
+}
+
 bool TTextElement::ApplyFont(float COpacity, bool ApplyColor)
 {
     TQzDocument* doc = Document;
@@ -195,65 +261,18 @@ bool TTextElement::ApplyFont(float COpacity, bool ApplyColor)
         && !doc->CanvasClass()->GetFlags().Contains(TQzCanvasFlag::qcfCacheTextWidth);
     TQzFont* old = Font;
     bool result = false;
-    if (TextFlags.Contains(tfFontChanged) || !Font || Font->Owner() != doc->FontCollection
-        || TextFlags.Contains(tfRelativeFont)) {
+    if (ChoosesFont()) {
         TextFlags.Exclude(tfFontChanged);
-        TMeasure fs = s->FontSize();
-        const float size = fs.AsPixels() * doc->ContentZoom;
-        const TMeasureUnit u = fs.FMUnit;
-        const bool relative = u == muPercent || u == muVW || u == muVH;
-        // The texts of one element share its style, and a fresh text asks
-        // what the one before it asked: the collection's answer is kept by
-        // the style, while no style, tree or font collection changes.
-        const uint64_t stamp = StyleAnswerStamp(*s);
-        const uint64_t edits = FontCollectionEdits();
-        auto& slot = tFontChoices.SlotOf(*s);
-        TQzFont* chosen = nullptr;
-        if (!Font && tFontChoices.Holds(slot, *s, stamp) && slot.Answer.Collection == doc->FontCollection
-            && slot.Answer.FontEdits == edits && slot.Answer.Size == size)
-            chosen = slot.Answer.Font.Get();
-        // The first text of a style: the font its family declaration got.
-        const TFontRequest request {
-            !Font && !chosen ? FamilyDeclaration(*s) : nullptr, doc, size, s->CalculatedTextStyle
-        };
-        if (request.Declaration) {
-            chosen = KeptFontByDeclaration(request);
-            if (chosen)
-                tFontChoices.Keep(slot, *s, stamp, { chosen, doc->FontCollection, edits, size });
-        }
-        if (chosen) {
-            // What the collection does for every request it answers.
-            chosen->SetStyle(s->CalculatedTextStyle);
+        bool keep = false;
+        TQzFont* chosen = RequestedFont(keep);
+        if (!keep) {
             Font = chosen;
-            if (doc->Surface)
-                chosen->SetScale(surfaceScale * float(doc->Surface->DPI()) / 96);
-            if (relative)
+            const TMeasureUnit u = s->FontSize().FMUnit;
+            if (u == muPercent || u == muVW || u == muVH)
                 TextFlags.Include(tfRelativeFont);
             else
                 TextFlags.Exclude(tfRelativeFont);
-            result = true;
-        } else {
-            const plat::String family = s->FontFamily();
-            TQzFontStyles plain = Font ? Font->Style() : TQzFontStyles {};
-            plain.Exclude(TQzFontStyle::qfsUnderline);
-            plain.Exclude(TQzFontStyle::qfsStrikeOut);
-            // A font of another collection is the old canvas class's.
-            const bool keep = Font && Font->Owner() == doc->FontCollection && SameSingle(Font->Height(), size)
-                && Font->Family() == family && plain == s->FontStyle();
-            if (!keep) {
-                Font = doc->FontCollection->GetFont(doc->CustomFontName(family), size, s->CalculatedTextStyle);
-                if (Font && doc->Surface)
-                    Font->SetScale(surfaceScale * float(doc->Surface->DPI()) / 96);
-                if (relative)
-                    TextFlags.Include(tfRelativeFont);
-                else
-                    TextFlags.Exclude(tfRelativeFont);
-                result = Font != nullptr;
-                if (Font) {
-                    tFontChoices.Keep(slot, *s, stamp, { Font.Get(), doc->FontCollection, edits, size });
-                    KeepFontByDeclaration(request, Font.Get());
-                }
-            }
+            result = Font != nullptr;
         }
     }
     if (Font != old || remeasure)

@@ -95,6 +95,10 @@ public:
     // for it, re-measures when the font or the measuring scale changed;
     // True when a font object was selected anew.
     bool ApplyFont(float COpacity, bool ApplyColor);
+    // The font the next ApplyFont leaves the text with, the text left as
+    // it is: an inline box measured by its first text before that text's
+    // own box pass takes the font of the style it has now, not of the last.
+    TQzFont* FontAhead();
     // Splits Text into Runs through the document's canvas class.
     virtual void PrepareTextRuns();
     float LineHeight();
@@ -219,6 +223,11 @@ private:
     // Text from Content by text-transform; replaced only when it changes.
     void ApplyTextTransform();
     void MeasureRuns();
+    // The style may ask for another font than the text has.
+    bool ChoosesFont() const;
+    // The font the style asks for: the text's own while it answers the
+    // request (Keep), else the collection's at the surface's scale.
+    TQzFont* RequestedFont(bool& Keep);
     void MeasureSpaces(TWhiteSpace WS);
     void BuildBlocks(TFlow& Flow, TWhiteSpace WS);
     // The heights and vertical alignment every block of the text takes.

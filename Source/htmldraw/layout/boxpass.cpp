@@ -11,6 +11,7 @@
 #include "htmldraw/element/contentbaseline.h"
 #include "htmldraw/element/flow.h"
 #include "htmldraw/element/lineblocks.h"
+#include "htmldraw/layout/layoutbound.h"
 #include "htmldraw/layout/layoutkinds.h"
 #include "htmldraw/element/textelement.h"
 #include "qzcanvas/paint/fontcollection.h"
@@ -182,6 +183,15 @@ void TElement::OpenBoxes(TFlow* Flow, std::vector<TBoxFrame>& Open)
             CloseBoxes(f);
             return;
         }
+        if (typeid(*this) == typeid(TElement) && Count() > 0 && SelfFlow && BoxesMayWait(*this)) {
+            // In a bounded layout, the subtree's box pass is made when the
+            // layout reaches the box (TElement::CalcFlowLayout), as for a
+            // kept box that must be made again.
+            Document->BoundAnswers->BoxesWaiting.emplace(
+                this, TBoundAnswers::TWaitingBoxes { InnerWidth, f.Sizes.MinW, f.Sizes.MaxW, FSizeFlags });
+            CloseBoxes(f);
+            return;
+        }
         f.ChildFlow = SelfFlow.get();
     }
     Open.push_back(f);
@@ -317,6 +327,10 @@ void TElement::CloseBlockBoxes(TFlow* Flow, const TBlockBoxSizes& Z)
     if (KeptLines()) {
         SelfFlow->MinWidth = memo->BoxMinWidth;
         SelfFlow->MaxContentWidth = memo->BoxMaxContentWidth;
+    } else if (BoxesWaiting(*this)) {
+        // Not known yet, and asked by nothing before the subtree's box
+        // pass (layout::BoxesMayWait).
+        SelfFlow->MinWidth = SelfFlow->MaxContentWidth = 0;
     } else {
         if (After)
             CalcGeneratedBoxes(After.get(), !Flow);
@@ -434,7 +448,7 @@ void TElement::OpenInlineBoxes(TFlow* Flow)
     BlockRaise = BaselineRaise(*this, *s, BlockVAlign, ownFont);
     if (Count() > 0) {
         auto* text = dynamic_cast<TTextElement*>(GetNode(0));
-        TQzFont* F = text ? text->Font.Get() : nullptr;
+        TQzFont* F = text && text->Font ? text->FontAhead() : nullptr;
         if (!F)
             F = ownFont();
         InnerHeight = F ? F->LineHeight : 0;

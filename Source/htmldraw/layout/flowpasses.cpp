@@ -2,6 +2,7 @@
 // column balancing, and margin collapsing between block lines.
 
 #include <algorithm>
+#include <utility>
 #include <cmath>
 
 #include "htmldraw/document/document.h"
@@ -297,6 +298,35 @@ float TElement::CollapseTopMarginAs(TFlow& Flow, float Margin, float Top)
     // margin stays inside it.
     if (!c || c == this || !(c->CanCollapseMargin(0) || RootBodyTakesTopMargin(c)) || c->IsFlexItem())
         return 0;
+    return c->TakeChildTopMargin(Margin);
+}
+
+namespace {
+
+// What a kept box's margins, taken again, changed above it: put back as
+// it was where the kept lines cannot stay.
+struct TTopsUndo {
+    TElement* E;
+    float MarginTop;
+    size_t ChildTops;
+};
+thread_local std::vector<TTopsUndo>* TopsUndo = nullptr;
+
+TFlow::TLinesMemo* TakingTopsMemo(TElement& E)
+{
+    TFlow::TLinesMemo* m = E.SelfFlow ? E.SelfFlow->LinesMemo.get() : nullptr;
+    return m && m->TakingTops ? m : nullptr;
+}
+
+} // namespace
+
+float TElement::TakeChildTopMargin(float Margin)
+{
+    TFlow::TLinesMemo* memo = TakingTopsMemo(*this);
+    if (TopsUndo)
+        TopsUndo->push_back({ this, MarginTop, memo ? memo->ChildTops.size() : 0 });
+    float lift = Margin;
+    TElement* c = this;
     if (Margin < 0) {
         // A negative margin joins the container's: the largest positive
         // one plus the most negative one stands for both, and the child
@@ -307,23 +337,56 @@ float TElement::CollapseTopMarginAs(TFlow& Flow, float Margin, float Top)
             c->MarginTop = joined;
             MarkMarginsSet(c);
         }
-        return Margin;
+    } else if (c->MarginTop < Margin) {
+        TFlow* outer = FlowOf(c->FContainer);
+        const float r = outer && c->FContainer != c ? c->CollapseTopMargin(*outer, Margin) : 0;
+        if (r >= Margin)
+            lift = r;
+        else {
+            // The container's margin already overlaps the margin above it
+            // by r; grown to Margin it overlaps by as much as that margin
+            // allows, and only what goes beyond r is taken off the growth.
+            float shared = 0;
+            if (outer && c->FContainer != c && outer->Line > 0)
+                shared = std::max(0.0f, c->CollapseTopMarginAs(*outer, Margin, Margin) - r);
+            c->MarginTop += std::max(0.0f, Margin - c->MarginTop - shared);
+            MarkMarginsSet(c);
+        }
     }
-    if (c->MarginTop >= Margin)
-        return Margin;
-    TFlow* outer = FlowOf(c->FContainer);
-    const float r = outer && c->FContainer != c ? c->CollapseTopMargin(*outer, Margin) : 0;
-    if (r >= Margin)
-        return r;
-    // The container's margin already overlaps the margin above it by r;
-    // grown to Margin it overlaps by as much as that margin allows, and
-    // only what goes beyond r is taken off the growth.
-    float shared = 0;
-    if (outer && c->FContainer != c && outer->Line > 0)
-        shared = std::max(0.0f, c->CollapseTopMarginAs(*outer, Margin, Margin) - r);
-    c->MarginTop += std::max(0.0f, Margin - c->MarginTop - shared);
-    MarkMarginsSet(c);
-    return Margin;
+    if (memo)
+        memo->ChildTops.push_back({ Margin, lift });
+    return lift;
+}
+
+bool TElement::TakeKeptChildTops()
+{
+    TFlow::TLinesMemo& m = *SelfFlow->LinesMemo;
+    if (m.ChildTops.empty())
+        return true;
+    std::vector<TTopsUndo> undo;
+    std::vector<TTopsUndo>* outer = std::exchange(TopsUndo, &undo);
+    bool same = true;
+    // Copied: a margin met again reaches no memo of this box, but the
+    // boxes above may be recording theirs.
+    const std::vector<TFlow::TLinesMemo::TChildTop> tops = m.ChildTops;
+    for (const TFlow::TLinesMemo::TChildTop& t : tops)
+        if (TakeChildTopMargin(t.Margin) != t.Lift) {
+            same = false;
+            break;
+        }
+    TopsUndo = outer;
+    if (same) {
+        if (outer)
+            outer->insert(outer->end(), undo.begin(), undo.end());
+        return true;
+    }
+    for (auto i = undo.rbegin(); i != undo.rend(); ++i) {
+        i->E->MarginTop = i->MarginTop;
+        if (TFlow::TLinesMemo* r = TakingTopsMemo(*i->E))
+            r->ChildTops.resize(i->ChildTops);
+        i->E->CalcRects();
+    }
+    return false;
 }
 
 float TElement::CollapseBottomMargin(TFlow& Flow)

@@ -195,6 +195,16 @@ float NegativeMarginsTotal(TQzDocument& Doc)
     return total;
 }
 
+// An absolute box placed from a fixed box: that box is sized by the view
+// or by its own content, which is laid out whole (nothing inside a fixed
+// box holds the bound), so the box stays where a whole layout puts it.
+bool HeldByFixedBox(TElement& E)
+{
+    TElement* c = AbsoluteContainingBox(&E);
+    TBaseElementStyle* s = c && c != &E ? c->BaseStyle() : nullptr;
+    return s && s->Position() == epFixed && s->Display() != dsInline;
+}
+
 } // namespace
 
 TBoundAnswers::TBoundAnswers(TQzDocument& Doc)
@@ -212,7 +222,7 @@ bool BoundKeepsPositionedBoxes(TQzDocument& Doc)
         TBaseElementStyle* s = e ? e->BaseStyle() : nullptr;
         if (!e || e->IsText() || !s || s->Display() == dsNone)
             return TQzWalkStep::Skip;
-        if (s->Position() == epAbsolute || s->Position() == epRelative) {
+        if ((s->Position() == epAbsolute && !HeldByFixedBox(*e)) || s->Position() == epRelative) {
             const bool top = Offset(*s, cspTop);
             if ((Offset(*s, cspBottom) && !top) || (top && HeightRelative(s->Top()))
                 || (s->Position() == epAbsolute && s->Present(cspHeight) && HeightRelative(s->Height()))) {
@@ -223,6 +233,30 @@ bool BoundKeepsPositionedBoxes(TQzDocument& Doc)
         return e->Flags.Contains(efHasOutOfFlowElements) ? TQzWalkStep::Descend : TQzWalkStep::Skip;
     });
     return keeps;
+}
+
+bool BoxesMayWait(TElement& E)
+{
+    return E.Document && E.Document->BoundAnswers && &E != E.Document && ChainHolds(E);
+}
+
+bool BoxesWaiting(const TElement& E)
+{
+    const TBoundAnswers* answers = E.Document ? E.Document->BoundAnswers.get() : nullptr;
+    return answers && !answers->BoxesWaiting.empty() && answers->BoxesWaiting.count(&E) != 0;
+}
+
+bool TakeWaitingBoxes(const TElement& E, TBoundAnswers::TWaitingBoxes& Sizes)
+{
+    TBoundAnswers* answers = E.Document ? E.Document->BoundAnswers.get() : nullptr;
+    if (!answers || answers->BoxesWaiting.empty())
+        return false;
+    const auto it = answers->BoxesWaiting.find(&E);
+    if (it == answers->BoxesWaiting.end())
+        return false;
+    Sizes = it->second;
+    answers->BoxesWaiting.erase(it);
+    return true;
 }
 
 float FlowBound(TElement& Owner)

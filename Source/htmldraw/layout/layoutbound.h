@@ -3,6 +3,7 @@
 // once they are wholly below the view, where what it leaves out can be
 // shown never to paint into the view (internal to the layout files).
 
+#include <cstdint>
 #include <limits>
 #include <unordered_map>
 #include <unordered_set>
@@ -37,6 +38,14 @@ struct TBoundAnswers {
     // Per box: it and every box around it hold the bound; what follows it
     // in the flows around it stays below.
     std::unordered_map<const TElement*, bool> Holds, FollowingBelow;
+    // Boxes whose subtree's box pass waits until the layout reaches them
+    // (a long page's boxes below the view are then never made), with what
+    // the box pass gave the box, for the subtree's pass then.
+    struct TWaitingBoxes {
+        float InnerWidth, MinW, MaxW;
+        uint32_t SizeFlags;
+    };
+    std::unordered_map<const TElement*, TWaitingBoxes> BoxesWaiting;
 };
 
 // True when no box out of the flow is placed by the height of its
@@ -52,6 +61,16 @@ bool BoundKeepsPositionedBoxes(TQzDocument& Doc);
 // backgrounds with images, rounded corners, offsets, transforms, vertical
 // writing).
 float FlowBound(TElement& Owner);
+
+// E's subtree may wait for its box pass until the layout reaches E: E
+// and every box around it hold the bound, so that no size of theirs
+// follows what E holds (the widths of its content are asked of nothing
+// but E's own lines).
+bool BoxesMayWait(TElement& E);
+// E's subtree waits for its box pass in this layout; Take also ends the
+// wait, for the caller who makes the boxes now.
+bool BoxesWaiting(const TElement& E);
+bool TakeWaitingBoxes(const TElement& E, TBoundAnswers::TWaitingBoxes& Sizes);
 
 // Nothing from From to the flow's end may paint above the top of From's
 // line: offsets, negative margins, transforms, fixed boxes, boxes placed

@@ -11,6 +11,7 @@
 #include "htmldraw/element/contentbaseline.h"
 #include "htmldraw/element/flow.h"
 #include "htmldraw/element/lineblocks.h"
+#include "htmldraw/layout/layoutbound.h"
 #include "htmldraw/layout/layoutkinds.h"
 #include "htmldraw/element/textelement.h"
 #include "qzutils/stackroom.h"
@@ -107,8 +108,9 @@ void TElement::ResetBelow()
             return TQzWalkStep::Skip;
         if (e->IsText())
             return TQzWalkStep::Skip;
-        if (e->KeptLines()) {
-            // Its own box only: its flow and subtree stay as they were.
+        if (e->KeptLines() || BoxesWaiting(*e)) {
+            // Its own box only: its flow and subtree stay as they were (or
+            // wait for their box pass).
             if (e->ResetBoxLayout())
                 if (TQzLineBlock* b = e->FirstRun(); b && b->E == e)
                     b->Flags.Exclude(trfProcessed);
@@ -124,6 +126,50 @@ void TElement::ResetBelow()
 
 // ---------------------------------------------------------------------------
 // The layout pass
+
+namespace {
+
+// No float and no absolute, fixed or running box below E: those are placed
+// against boxes outside it. Relative boxes are moved as their lines are
+// placed, by lengths of boxes inside, and stay with the lines kept.
+bool NothingPlacedOutBelow(TElement& E)
+{
+    const auto placedOut = [](TStyledHTMLNode* N) {
+        TBaseElementStyle* s = N ? N->BaseStyle() : nullptr;
+        return s && s->Display() != dsNone && (OutOfFlowPosition(s->Position()) || s->Float() != fNone);
+    };
+    // Generated boxes are looked at whole: what they hold is not walked.
+    const auto generatedPlacedOut = [&](TElement& P) {
+        for (TStyledHTMLNode* g : { P.Before.get(), P.After.get() })
+            if (g && (placedOut(g) || g->Flags.Contains(efHasOutOfFlowElements)))
+                return true;
+        return false;
+    };
+    if (!E.Flags.Contains(efHasOutOfFlowElements))
+        return true;
+    if (generatedPlacedOut(E))
+        return false;
+    bool nothing = true;
+    WalkBelow(&E, [&](TQzNode* N) {
+        TElement* e = ElementCast(N);
+        if (!e || e->IsText())
+            return TQzWalkStep::Skip;
+        if (placedOut(e)) {
+            nothing = false;
+            return TQzWalkStep::Stop;
+        }
+        if (!e->Flags.Contains(efHasOutOfFlowElements))
+            return TQzWalkStep::Skip;
+        if (generatedPlacedOut(*e)) {
+            nothing = false;
+            return TQzWalkStep::Stop;
+        }
+        return TQzWalkStep::Descend;
+    });
+    return nothing;
+}
+
+} // namespace
 
 bool TElement::CalcLayout()
 {
@@ -210,10 +256,30 @@ bool TElement::CalcFlowLayout(bool Relayout, bool UpdateHeight)
     const float DXi = InnerDeltaX(), DXo = OuterDeltaX(), DYi = InnerDeltaY();
     float DYo = OuterDeltaY();
 
+    if (TBoundAnswers::TWaitingBoxes w; TakeWaitingBoxes(*this, w)) {
+        // The subtree's box pass, left for now (a kept box's way of making
+        // it again, with what the box pass gave the box).
+        const bool memo = SelfFlow->LinesMemo != nullptr;
+        if (!memo)
+            SelfFlow->LinesMemo = std::make_unique<TFlow::TLinesMemo>();
+        TFlow::TLinesMemo& m = *SelfFlow->LinesMemo;
+        m.BoxInnerWidth = w.InnerWidth;
+        m.BoxMinW = w.MinW;
+        m.BoxMaxW = w.MaxW;
+        m.BoxSizeFlags = w.SizeFlags;
+        CalcKeptBoxesAgain();
+        if (!memo)
+            SelfFlow->LinesMemo.reset();
+    }
     // The lines the last layout left, where this one gives the box the
     // same sizes; else the subtree's box pass, which was left out, is made
     // now, and the lines are broken.
     TFlow::TLinesMemo* kept = Relayout && UpdateHeight && KeptLines() ? SelfFlow->LinesMemo.get() : nullptr;
+    // The sizes the lines are broken for, as a later layout compares them
+    // here: margins that collapse through the box change its inner height
+    // on the way.
+    const float givenWidth = InnerWidth, givenHeight = InnerHeight, givenVDelta = VDelta;
+    const uint32_t givenFlags = FSizeFlags;
     if (kept
         && !(kept->InnerWidth == InnerWidth && kept->InnerHeight == InnerHeight && kept->VDelta == VDelta
             && kept->SizeFlags == FSizeFlags && kept->ScrollBarWidth == VScrollBarWidth())) {
@@ -270,6 +336,12 @@ bool TElement::CalcFlowLayout(bool Relayout, bool UpdateHeight)
             kept = nullptr;
             floatsAround();
         }
+        if (kept && !IsReplacedElement() && !TakeKeptChildTops()) {
+            // A margin of a first child inside meets the margins above the
+            // box otherwise now: the lines inside stand elsewhere.
+            CalcKeptBoxesAgain();
+            kept = nullptr;
+        }
         if (IsReplacedElement()) {
             SelfFlow->FirstBlocktoPrint = SelfFlow->FirstBlock;
             SelfFlow->LastBlocktoPrint = SelfFlow->LastBlock;
@@ -281,7 +353,6 @@ bool TElement::CalcFlowLayout(bool Relayout, bool UpdateHeight)
             Document->ContentHeight = std::max(Document->ContentHeight, kept->ExtentBottom + y);
             ContentWidth = std::max(ContentWidth, kept->ContentWidth);
             ContentHeight = kept->ContentHeight;
-            MarginTop = kept->MarginTop;
             MarginBottom = kept->MarginBottom;
             SelfFlow->ContentRect = kept->ContentRect;
             result = kept->Result;
@@ -291,9 +362,20 @@ bool TElement::CalcFlowLayout(bool Relayout, bool UpdateHeight)
             const bool record = Relayout && UpdateHeight && SelfFlow->LinesMemo && MayKeepLayout();
             constexpr float kNone = -std::numeric_limits<float>::infinity();
             const float docWidth = record ? Document->ContentWidth : 0, docHeight = record ? Document->ContentHeight : 0;
-            if (record)
+            TFlow::TLinesMemo* memo = SelfFlow->LinesMemo.get();
+            // Lines broken again in the same layout meet the margins inside
+            // from where the first breaking left them.
+            const bool again = memo && memo->Valid && memo->Generation == Document->LayoutGeneration;
+            if (memo && again)
+                memo->BrokenTwice = true;
+            if (record) {
                 Document->ContentWidth = Document->ContentHeight = kNone;
+                memo->ChildTops.clear();
+                memo->TakingTops = true;
+            }
             result = BreakOwnLines(!Relayout);
+            if (record)
+                memo->TakingTops = false;
             DYo = OuterDeltaY();
             if (record) {
                 // What a later layout at the same sizes can take.
@@ -303,18 +385,14 @@ bool TElement::CalcFlowLayout(bool Relayout, bool UpdateHeight)
                 Document->ContentWidth = std::max(docWidth, Document->ContentWidth);
                 Document->ContentHeight = std::max(docHeight, Document->ContentHeight);
                 m.Valid = true;
-                // Margins inside that collapse through the box reach the
-                // flows above it in ways its lines do not record.
-                bool shielded = StartsFormattingContext()
-                    || ((PaddingTop > 0 || BorderTop > 0) && (PaddingBottom > 0 || BorderBottom > 0));
-                for (size_t i = 0; !shielded && i < SelfFlow->Lines.size() && !SelfFlow->Lines[i].IsBlock; ++i)
-                    shielded = i + 1 == SelfFlow->Lines.size();
-                m.Across = !Flags.Contains(efHasOutOfFlowElements) && PlacesNoFloats() && !OverflowData() && shielded;
+                // Margins inside that collapse through the box are met again
+                // where it is kept (ChildTops).
+                m.Across = NothingPlacedOutBelow(*this) && PlacesNoFloats() && !OverflowData() && !m.BrokenTwice;
                 m.Generation = Document->LayoutGeneration;
-                m.InnerWidth = InnerWidth;
-                m.InnerHeight = InnerHeight;
-                m.VDelta = VDelta;
-                m.SizeFlags = FSizeFlags;
+                m.InnerWidth = givenWidth;
+                m.InnerHeight = givenHeight;
+                m.VDelta = givenVDelta;
+                m.SizeFlags = givenFlags;
                 m.ScrollBarWidth = VScrollBarWidth();
                 m.ContentWidth = ContentWidth;
                 m.ContentHeight = ContentHeight;
@@ -418,8 +496,20 @@ bool TElement::BreakOwnLines(bool MayReuse)
         return m.Result;
     }
     const bool result = f.CalcLines();
-    m = { true, generation, InnerWidth, InnerHeight, VDelta, FSizeFlags, VScrollBarWidth(), ContentWidth,
-        ContentHeight, MarginTop, MarginBottom, f.ContentRect, result, false };
+    m = {};
+    m.Valid = true;
+    m.Generation = generation;
+    m.InnerWidth = InnerWidth;
+    m.InnerHeight = InnerHeight;
+    m.VDelta = VDelta;
+    m.SizeFlags = FSizeFlags;
+    m.ScrollBarWidth = VScrollBarWidth();
+    m.ContentWidth = ContentWidth;
+    m.ContentHeight = ContentHeight;
+    m.MarginTop = MarginTop;
+    m.MarginBottom = MarginBottom;
+    m.ContentRect = f.ContentRect;
+    m.Result = result;
     return result;
 }
 

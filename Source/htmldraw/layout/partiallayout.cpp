@@ -386,6 +386,40 @@ std::vector<TElement*> OutOfFlowBoxes(TElement& Root)
     return found;
 }
 
+// The boxes that hold P, from P up to the document.
+std::vector<TElement*> HoldersOf(TElement& P)
+{
+    std::vector<TElement*> chain;
+    for (TElement* a = &P; a; a = ElementCast(a->FContainer)) {
+        chain.push_back(a);
+        if (a == a->FContainer)
+            break;
+    }
+    return chain;
+}
+
+// X's box comes after the block whose holders are Chain (HoldersOf) in the
+// flow of the nearest box that holds both: what moves with the lines below
+// the block moves it too. False where X is the block or holds it, or either
+// branch is no block line of that flow.
+bool FollowsInFlow(TElement& X, const std::vector<TElement*>& Chain)
+{
+    for (TElement* y = &X; y && y != y->FContainer;) {
+        if (std::find(Chain.begin(), Chain.end(), y) != Chain.end())
+            return false;
+        TElement* a = ElementCast(y->FContainer);
+        const auto at = a ? std::find(Chain.begin(), Chain.end(), a) : Chain.end();
+        if (at != Chain.end()) {
+            if (at == Chain.begin() || !a->SelfFlow)
+                return false;
+            const int own = BlockLineOf(*y, *a->SelfFlow), edited = BlockLineOf(**(at - 1), *a->SelfFlow);
+            return own >= 0 && edited >= 0 && own > edited;
+        }
+        y = a;
+    }
+    return false;
+}
+
 // No box out of the flow moves or changes when the blocks of Path (the
 // edited ones and every box that holds them) change height and what
 // follows them moves: each float lies inside the box whose lines it
@@ -398,18 +432,28 @@ std::vector<TElement*> OutOfFlowBoxes(TElement& Root)
 bool OutOfFlowBoxesStay(
     const std::vector<TElement*>& Boxes, const std::vector<TElement*>& Path, const std::vector<TElement*>& Edited)
 {
-    // The top of the highest edited block, in the document's coordinates.
-    float EditsTop = std::numeric_limits<float>::infinity();
-    for (TElement* p : Edited)
+    // The top of the highest edited block and the bottom of the lowest, in
+    // the document's coordinates.
+    float EditsTop = std::numeric_limits<float>::infinity(), EditsBottom = -EditsTop;
+    for (TElement* p : Edited) {
         EditsTop = std::min(EditsTop, p->RealTop() + p->FOuterRect.Top);
+        EditsBottom = std::max(EditsBottom, p->RealTop() + p->FOuterRect.Bottom);
+    }
+    std::vector<std::vector<TElement*>> holders;
     const auto on = [](const std::vector<TElement*>& List, TElement* E) {
         return std::find(List.begin(), List.end(), E) != List.end();
     };
+    // OutOfFlowBoxes found each of Boxes under marked boxes only: below an
+    // edited block without the mark there is none of them to look for.
+    bool marked = false;
+    for (TElement* p : Edited)
+        marked = marked || p->Flags.Contains(efHasOutOfFlowElements);
     for (TElement* e : Boxes) {
         TBaseElementStyle& s = *e->BaseStyle();
-        for (TElement* x = e->Parent(); x; x = x->Parent())
-            if (on(Edited, x))
-                return false;
+        if (marked)
+            for (TElement* x = e->Parent(); x; x = x->Parent())
+                if (on(Edited, x))
+                    return false;
         if (s.Float() != fNone) {
             TElement* x = ElementCast(e->FContainer);
             if (!x || on(Path, x))
@@ -417,14 +461,31 @@ bool OutOfFlowBoxesStay(
             // A float that hangs out of its box shapes the lines of the
             // formatting context it is passed to: where that one holds an
             // edit too, only above the edits (a menu's buttons at the top
-            // of the page), where nothing moves.
+            // of the page), where nothing moves, or wholly below them in a
+            // box that follows them (a rule's link beside a later
+            // paragraph), which moves as one with all it shapes. The maps
+            // of the boxes on the path keep such a float at its old place,
+            // read only beside an edited block (NoFloatBeside): there it
+            // shows a float at worst where none is, and the whole tree is
+            // laid out (one truly beside an edit is refused here).
             if (e->FOuterRect.Top < 0 || e->FOuterRect.Bottom > x->CalcHeight()) {
                 TElement* context = x;
                 while (context->FContainer != context && !context->StartsFormattingContext())
                     if (!(context = ElementCast(context->FContainer)))
                         return false;
+                const auto below = [&] {
+                    if (e->RealTop() + e->FOuterRect.Top < EditsBottom)
+                        return false;
+                    if (holders.empty())
+                        for (TElement* p : Edited)
+                            holders.push_back(HoldersOf(*p));
+                    for (const std::vector<TElement*>& chain : holders)
+                        if (!FollowsInFlow(*x, chain))
+                            return false;
+                    return true;
+                };
                 if ((context == context->FContainer || on(Path, context))
-                    && e->RealTop() + e->FOuterRect.Bottom > EditsTop)
+                    && e->RealTop() + e->FOuterRect.Bottom > EditsTop && !below())
                     return false;
             }
         } else if (s.Position() == epFixed) {
@@ -583,7 +644,9 @@ bool TQzDocument::LayOutEditedBlocks()
             continue;
         if (dh < 0)
             for (TElement *x = p, *a = &c;; x = a, a = ElementCast(a->FContainer)) {
-                // What ends above the block must not end below the new end.
+                // What ends above the block must not end below the new end,
+                // nor what overflows it (a float hanging out of an empty box
+                // above may, as long as it ends above the new end).
                 const TFlow& f = *a->SelfFlow;
                 const int at = BlockLineOf(*x, *a->SelfFlow);
                 for (int i = 0; i < at; ++i) {
@@ -592,7 +655,7 @@ bool TQzDocument::LayOutEditedBlocks()
                         return false;
                     TElement* e = l.IsBlock && l.FirstBox ? l.FirstBox->E : nullptr;
                     if (e && (e->FOuterRect.Bottom > f.Bottom + dh
-                                 || (e->SelfFlow && e->SelfFlow->ContentRect.Bottom > e->CalcHeight())))
+                                 || (e->SelfFlow && e->FOuterRect.Top + e->SelfFlow->ContentRect.Bottom > f.Bottom + dh)))
                         return false;
                 }
                 if (a == this)

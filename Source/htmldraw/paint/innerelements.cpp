@@ -234,9 +234,12 @@ void Band(const TQzLineBlock* B, float& Top, float& Bottom)
     Top = r.Top - h - 4;
     Bottom = r.Top + h + r.Height() + 4;
     // A float paints where it was placed, which can lie below its line; so
-    // does a relatively positioned box, moved by its offset.
-    Top = std::min(Top, e.FOuterRect.Top - 4);
-    Bottom = std::max(Bottom, e.FOuterRect.Bottom + 4);
+    // does a relatively positioned box, moved by its offset. A negative top
+    // margin pulls the border box up above the top of the margin box, as
+    // far as it likes.
+    const plat::TRectF border = e.BorderRect();
+    Top = std::min({ Top, e.FOuterRect.Top - 4, border.Top - 4 });
+    Bottom = std::max({ Bottom, e.FOuterRect.Bottom + 4, border.Bottom + 4 });
     // Content that overflows the box (its floats too) paints beyond it, as
     // far as its flow's extent, where the box's painting of it stops: taken
     // from the margin box's top upwards and from the content's top

@@ -674,9 +674,15 @@ std::shared_ptr<TFontFace> TFontService::LoadFace(
         impl.Unpacked = std::make_shared<const std::string>(std::move(unpacked));
     }
     const std::string* data = impl.Unpacked ? impl.Unpacked.get() : bytes.get();
-    hb_blob_t* blob = data
-        ? hb_blob_create(data->data(), unsigned(data->size()), HB_MEMORY_MODE_READONLY, nullptr, nullptr)
-        : hb_blob_create_from_file_or_fail(path.c_str());
+    // A file face is read by HarfBuzz where FreeType holds it (a mapping of
+    // the file): a second mapping would make every page both read resident
+    // twice. The HarfBuzz font goes before the FreeType face does.
+    const FT_Stream stream = ft->stream;
+    const bool shared = !data && stream && stream->base && stream->size > 0;
+    hb_blob_t* blob = data ? hb_blob_create(data->data(), unsigned(data->size()), HB_MEMORY_MODE_READONLY, nullptr, nullptr)
+        : shared           ? hb_blob_create(reinterpret_cast<const char*>(stream->base), unsigned(stream->size),
+                                 HB_MEMORY_MODE_READONLY, nullptr, nullptr)
+                           : hb_blob_create_from_file_or_fail(path.c_str());
     if (!blob)
         throw EFontError(Format(u"Cannot load %s", { where }));
     hb_face_t* hbFace = hb_face_create(blob, unsigned(faceIndex) & 0xFFFF);

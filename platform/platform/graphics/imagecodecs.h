@@ -4,6 +4,7 @@
 // EImageError with the codec's reason; nothing is half-decoded.
 
 #include <cstddef>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -35,6 +36,32 @@ inline TBitmap32 DecodeJPEG(std::string_view bytes)
 // PNG with alpha (an opaque bitmap is written without an alpha channel).
 // An empty bitmap raises EImageError.
 std::string EncodePNG(const TBitmap32& bitmap);
+// A PNG of a picture handed over in parts, so that it need not be held
+// whole: the same bytes as EncodePNG of the whole picture. The writer asks
+// for the rows it wants next (the parts of its bands in turn) and deflates
+// each part on a thread of its band while the caller makes the next one.
+class TPNGWriter {
+public:
+    // Raises EImageError for an empty size.
+    TPNGWriter(int Width, int Height);
+    ~TPNGWriter();
+    TPNGWriter(const TPNGWriter&) = delete;
+    TPNGWriter& operator=(const TPNGWriter&) = delete;
+    // The rows Top..Top+Count-1 (at most MaxRows of them) to hand over
+    // next; false once every row has been asked for.
+    bool NextRows(int MaxRows, int& Top, int& Count);
+    // The rows NextRows gave last: rows First.. of Part, which is as wide as
+    // the picture. The writer keeps Part until they are deflated; it waits
+    // for the part before of the same band first.
+    void Put(TBitmap32&& Part, int First);
+    // The file. Raises EImageError unless every row was handed over.
+    std::string Finish();
+
+private:
+    struct TState;
+    std::unique_ptr<TState> F;
+};
+
 // JPEG of the pixels' straight colours (alpha is dropped) at a quality of
 // 1..100 (EArgumentException otherwise). An empty bitmap raises EImageError.
 std::string EncodeJPEG(const TBitmap32& bitmap, int quality = 90);

@@ -3,9 +3,12 @@
 // message; written with zlib alone.
 
 #include <algorithm>
+#include <atomic>
 #include <bit>
+#include <condition_variable>
 #include <cstring>
 #include <memory>
+#include <mutex>
 #include <system_error>
 #include <thread>
 #include <vector>
@@ -102,78 +105,233 @@ void EndChunk(std::string& Out, size_t At)
 // so that the bands' pieces joined in order are one stream. Zlib's fastest
 // level with its ordinary matching: on rendered pages it takes no more time
 // than run-length matching alone and writes a third to a half less, since
-// text repeats its glyphs along a row.
+// text repeats its glyphs along a row. The rows come one at a time, so that
+// a picture handed over in parts deflates to the same bytes as a whole one.
 class TBand {
 public:
-    void Deflate(const TBitmap32& Bitmap, int Y0, int Y1, bool Opaque, bool Last) noexcept
+    TBand() = default;
+    TBand(const TBand&) = delete;
+    TBand& operator=(const TBand&) = delete;
+    TBand(TBand&&) = delete;
+    TBand& operator=(TBand&&) = delete;
+    ~TBand() { End(); }
+
+    void Deflate(const TBitmap32& Bitmap, int Y0, int Y1, bool AOpaque, bool ALast) noexcept
     {
         try {
-            Run(Bitmap, Y0, Y1, Opaque, Last);
+            Start(Bitmap.Width(), Y1 - Y0, AOpaque, ALast);
+            for (int y = Y0; y < Y1 && Sound; ++y)
+                Row(Bitmap.ScanLine(y));
         } catch (...) {
             Sound = false;
         }
+        End();
     }
+
+    void Start(int Width, int Rows, bool AOpaque, bool ALast)
+    {
+        End();
+        FWidth = Width;
+        FRows = Rows;
+        FFed = 0;
+        FLast = ALast;
+        Opaque = AOpaque;
+        Sound = false;
+        Used = 0;
+        const size_t bpp = Opaque ? 3 : 4, rowBytes = size_t(Width) * bpp;
+        Raw = (rowBytes + 1) * size_t(Rows);
+        // Zlib's bound for its whole format, which holds the raw stream and
+        // the flush marker's few bytes.
+        FRoom = size_t(compressBound(uLong(Raw))) + 64;
+        Out.reset(new uint8_t[FRoom]);
+        FRaw.assign(rowBytes, 0);
+        FRow.assign(rowBytes + 1, 0);
+        std::memset(&FZ, 0, sizeof FZ);
+        if (deflateInit2(&FZ, 1, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY) != Z_OK)
+            return;
+        FOpen = true;
+        FZ.next_out = Out.get();
+        FZ.avail_out = uInt(FRoom);
+        Adler = adler32(0, nullptr, 0);
+        FRow[0] = 1;
+        Sound = true;
+    }
+
+    // The next row: each pixel as R, G, B (and A, straight) bytes, filtered
+    // by Sub (each byte less the same sample of the pixel before it).
+    void Row(const uint32_t* In)
+    {
+        if (!Sound || FFed >= FRows)
+            return;
+        const int w = FWidth;
+        const size_t bpp = Opaque ? 3 : 4, rowBytes = size_t(w) * bpp;
+        uint8_t* raw = FRaw.data();
+        uint8_t* row = FRow.data();
+        if (Opaque)
+            for (int x = 0; x < w; ++x) {
+                raw[3 * size_t(x)] = uint8_t(In[x] >> 16);
+                raw[3 * size_t(x) + 1] = uint8_t(In[x] >> 8);
+                raw[3 * size_t(x) + 2] = uint8_t(In[x]);
+            }
+        else
+            for (int x = 0; x < w; ++x) {
+                const uint32_t c = TBitmap32::Unpremultiply(In[x]);
+                raw[4 * size_t(x)] = uint8_t(c >> 16);
+                raw[4 * size_t(x) + 1] = uint8_t(c >> 8);
+                raw[4 * size_t(x) + 2] = uint8_t(c);
+                raw[4 * size_t(x) + 3] = uint8_t(c >> 24);
+            }
+        for (size_t i = 0; i < bpp; ++i)
+            row[1 + i] = raw[i];
+        for (size_t i = bpp; i < rowBytes; ++i)
+            row[1 + i] = uint8_t(raw[i] - raw[i - bpp]);
+        Adler = adler32(Adler, row, uInt(FRow.size()));
+        FZ.next_in = row;
+        FZ.avail_in = uInt(FRow.size());
+        const bool end = ++FFed == FRows;
+        // The bound holds the whole band: one call takes each row.
+        const int r = deflate(&FZ, end ? (FLast ? Z_FINISH : Z_SYNC_FLUSH) : Z_NO_FLUSH);
+        Sound = FZ.avail_in == 0 && r == (end && FLast ? Z_STREAM_END : Z_OK);
+        Used = FRoom - FZ.avail_out;
+        if (end || !Sound)
+            End();
+    }
+
+    bool Full() const { return FFed == FRows; }
+    int Fed() const { return FFed; }
+
+    // What the band holds so far as opaque rows of straight RGB, read back
+    // from its deflated bytes (the band's stream is flushed for it), for a
+    // band that must be written with alpha after all.
+    template <class F> bool ReadBack(F&& EachRow)
+    {
+        if (!Sound || !Opaque)
+            return false;
+        if (FOpen) {
+            FZ.avail_in = 0;
+            if (deflate(&FZ, Z_SYNC_FLUSH) != Z_OK)
+                return false;
+            Used = FRoom - FZ.avail_out;
+            End();
+        }
+        z_stream z;
+        std::memset(&z, 0, sizeof z);
+        if (inflateInit2(&z, -15) != Z_OK)
+            return false;
+        const size_t rowBytes = size_t(FWidth) * 3;
+        std::vector<uint8_t> row(rowBytes + 1);
+        std::vector<uint32_t> pixels(static_cast<size_t>(FWidth));
+        z.next_in = Out.get();
+        z.avail_in = uInt(Used);
+        bool sound = true;
+        for (int y = 0; y < FFed && sound; ++y) {
+            z.next_out = row.data();
+            z.avail_out = uInt(row.size());
+            const int r = inflate(&z, Z_SYNC_FLUSH);
+            sound = z.avail_out == 0 && (r == Z_OK || r == Z_STREAM_END) && row[0] == 1;
+            if (!sound)
+                break;
+            uint8_t* raw = row.data() + 1;
+            for (size_t i = 3; i < rowBytes; ++i)
+                raw[i] = uint8_t(raw[i] + raw[i - 3]);
+            for (int x = 0; x < FWidth; ++x)
+                pixels[size_t(x)] = 0xFF000000u | uint32_t(raw[3 * size_t(x)]) << 16
+                    | uint32_t(raw[3 * size_t(x) + 1]) << 8 | uint32_t(raw[3 * size_t(x) + 2]);
+            EachRow(pixels.data());
+        }
+        inflateEnd(&z);
+        return sound;
+    }
+
     // Left uninitialised: only the pages written take memory.
     std::unique_ptr<uint8_t[]> Out;
     size_t Used = 0, Raw = 0;
     uLong Adler = 0;
     bool Sound = false;
+    bool Opaque = true;
 
 private:
-    void Run(const TBitmap32& Bitmap, int Y0, int Y1, bool Opaque, bool Last)
+    void End() noexcept
     {
-        const int w = Bitmap.Width();
-        const size_t bpp = Opaque ? 3 : 4, rowBytes = size_t(w) * bpp;
-        Raw = (rowBytes + 1) * size_t(Y1 - Y0);
-        // Zlib's bound for its whole format, which holds the raw stream and
-        // the flush marker's few bytes.
-        const size_t room = size_t(compressBound(uLong(Raw))) + 64;
-        Out.reset(new uint8_t[room]);
-        // Each row as R, G, B (and A, straight) bytes, then filtered by
-        // Sub: each byte less the same sample of the pixel before it.
-        std::vector<uint8_t> raw(rowBytes), row(rowBytes + 1);
-        z_stream z;
-        std::memset(&z, 0, sizeof z);
-        if (deflateInit2(&z, 1, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY) != Z_OK)
-            return;
-        z.next_out = Out.get();
-        z.avail_out = uInt(room);
-        Adler = adler32(0, nullptr, 0);
-        row[0] = 1;
-        bool sound = true;
-        for (int y = Y0; y < Y1 && sound; ++y) {
-            const uint32_t* in = Bitmap.ScanLine(y);
-            if (Opaque)
-                for (int x = 0; x < w; ++x) {
-                    raw[3 * size_t(x)] = uint8_t(in[x] >> 16);
-                    raw[3 * size_t(x) + 1] = uint8_t(in[x] >> 8);
-                    raw[3 * size_t(x) + 2] = uint8_t(in[x]);
-                }
-            else
-                for (int x = 0; x < w; ++x) {
-                    const uint32_t c = TBitmap32::Unpremultiply(in[x]);
-                    raw[4 * size_t(x)] = uint8_t(c >> 16);
-                    raw[4 * size_t(x) + 1] = uint8_t(c >> 8);
-                    raw[4 * size_t(x) + 2] = uint8_t(c);
-                    raw[4 * size_t(x) + 3] = uint8_t(c >> 24);
-                }
-            for (size_t i = 0; i < bpp; ++i)
-                row[1 + i] = raw[i];
-            for (size_t i = bpp; i < rowBytes; ++i)
-                row[1 + i] = uint8_t(raw[i] - raw[i - bpp]);
-            Adler = adler32(Adler, row.data(), uInt(row.size()));
-            z.next_in = row.data();
-            z.avail_in = uInt(row.size());
-            const bool end = y + 1 == Y1;
-            // The bound holds the whole band: one call takes each row.
-            const int r = deflate(&z, end ? (Last ? Z_FINISH : Z_SYNC_FLUSH) : Z_NO_FLUSH);
-            sound = z.avail_in == 0 && r == (end && Last ? Z_STREAM_END : Z_OK);
-        }
-        Used = room - z.avail_out;
-        Sound = sound;
-        deflateEnd(&z);
+        if (FOpen)
+            deflateEnd(&FZ);
+        FOpen = false;
     }
+
+    z_stream FZ {};
+    int FWidth = 0, FRows = 0, FFed = 0;
+    bool FLast = false, FOpen = false;
+    size_t FRoom = 0;
+    std::vector<uint8_t> FRaw, FRow;
 };
+
+// Bands of at least this many pixels: below it a thread costs more than it
+// saves.
+constexpr size_t kBandPixels = 256 * 1024;
+constexpr int kMaxBands = 4;
+
+int BandCount(int W, int H)
+{
+    const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
+    return int(std::clamp<size_t>(size_t(W) * size_t(H) / kBandPixels, 1,
+        std::min<size_t>({ size_t(kMaxBands), size_t(cores), size_t(H) })));
+}
+
+int BandTop(int H, int Bands, int I)
+{
+    return int(int64_t(H) * I / Bands);
+}
+
+bool OpaqueRow(const uint32_t* In, int W)
+{
+    // Without an early way out of the row, which the compiler can then test
+    // many pixels at a time.
+    uint32_t all = 0xFF000000u;
+    for (int x = 0; x < W; ++x)
+        all &= In[x];
+    return (all >> 24) == 255;
+}
+
+// The file around the bands' deflated pieces.
+std::string Assemble(int W, int H, bool Opaque, const std::vector<const TBand*>& Bands)
+{
+    size_t bytes = 8 + 25 + 12 + 2 + 4 + 12;
+    for (const TBand* b : Bands) {
+        if (!b->Sound)
+            throw EImageError(u"PNG encode error: zlib failed");
+        bytes += b->Used;
+    }
+    std::string out;
+    out.reserve(bytes);
+    out.append("\x89PNG\r\n\x1a\n", 8);
+    PutU32(out, 13);
+    size_t at = out.size();
+    out += "IHDR";
+    PutU32(out, uint32_t(W));
+    PutU32(out, uint32_t(H));
+    // 8 bits a sample; truecolour, with alpha unless opaque; deflate; the
+    // adaptive filters; not interlaced.
+    const char ihdr[5] = { 8, char(Opaque ? 2 : 6), 0, 0, 0 };
+    out.append(ihdr, 5);
+    EndChunk(out, at);
+    PutU32(out, 0);
+    at = out.size();
+    out += "IDAT";
+    // The zlib header: deflate with a 32 KiB window, fastest level.
+    out.append("\x78\x01", 2);
+    uLong adler = adler32(0, nullptr, 0);
+    for (const TBand* b : Bands) {
+        out.append(reinterpret_cast<const char*>(b->Out.get()), b->Used);
+        adler = adler32_combine(adler, b->Adler, z_off_t(b->Raw));
+    }
+    PutU32(out, uint32_t(adler));
+    EndChunk(out, at);
+    PutU32(out, 0);
+    at = out.size();
+    out += "IEND";
+    EndChunk(out, at);
+    return out;
+}
 
 } // namespace
 
@@ -189,41 +347,16 @@ std::string EncodePNG(const TBitmap32& bitmap)
     if (bitmap.Empty())
         throw EImageError(u"PNG encode error: the bitmap is empty");
     const int w = bitmap.Width(), h = bitmap.Height();
-    // Row by row without an early way out of the row, which the compiler
-    // can then test many pixels at a time.
     bool opaque = true;
-    for (int y = 0; y < h && opaque; ++y) {
-        const uint32_t* in = bitmap.ScanLine(y);
-        uint32_t all = 0xFF000000u;
-        for (int x = 0; x < w; ++x)
-            all &= in[x];
-        opaque = (all >> 24) == 255;
-    }
-
-    std::string out("\x89PNG\r\n\x1a\n", 8);
-    PutU32(out, 13);
-    size_t at = out.size();
-    out += "IHDR";
-    PutU32(out, uint32_t(w));
-    PutU32(out, uint32_t(h));
-    // 8 bits a sample; truecolour, with alpha unless opaque; deflate; the
-    // adaptive filters; not interlaced.
-    const char ihdr[5] = { 8, char(opaque ? 2 : 6), 0, 0, 0 };
-    out.append(ihdr, 5);
-    EndChunk(out, at);
-
-    // Bands of at least this many pixels: below it a thread costs more
-    // than it saves.
-    constexpr size_t kBandPixels = 256 * 1024;
-    constexpr int kMaxBands = 4;
-    const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
-    const int bands = int(std::clamp<size_t>(size_t(w) * size_t(h) / kBandPixels, 1,
-        std::min<size_t>({ size_t(kMaxBands), size_t(cores), size_t(h) })));
+    for (int y = 0; y < h && opaque; ++y)
+        opaque = OpaqueRow(bitmap.ScanLine(y), w);
+    const int bands = BandCount(w, h);
     std::vector<TBand> band(static_cast<size_t>(bands));
     {
         std::vector<std::thread> threads;
-        const auto rows = [&](int i) { return int(int64_t(h) * i / bands); };
-        const auto deflate = [&](int i) { band[size_t(i)].Deflate(bitmap, rows(i), rows(i + 1), opaque, i + 1 == bands); };
+        const auto deflate = [&](int i) {
+            band[size_t(i)].Deflate(bitmap, BandTop(h, bands, i), BandTop(h, bands, i + 1), opaque, i + 1 == bands);
+        };
         for (int i = 1; i < bands; ++i)
             try {
                 threads.emplace_back(deflate, i);
@@ -235,25 +368,193 @@ std::string EncodePNG(const TBitmap32& bitmap)
         for (std::thread& t : threads)
             t.join();
     }
-    PutU32(out, 0);
-    at = out.size();
-    out += "IDAT";
-    // The zlib header: deflate with a 32 KiB window, fastest level.
-    out.append("\x78\x01", 2);
-    uLong adler = adler32(0, nullptr, 0);
-    for (const TBand& b : band) {
-        if (!b.Sound)
-            throw EImageError(u"PNG encode error: zlib failed");
-        out.append(reinterpret_cast<const char*>(b.Out.get()), b.Used);
-        adler = adler32_combine(adler, b.Adler, z_off_t(b.Raw));
+    std::vector<const TBand*> pieces;
+    for (const TBand& b : band)
+        pieces.push_back(&b);
+    return Assemble(w, h, opaque, pieces);
+}
+
+// Each band of the file has a thread of its own, which deflates the parts
+// of it it is handed in order; the caller is asked for the bands' parts in
+// turn, so that all bands deflate at once as EncodePNG's do, while only a
+// part per band is held. A band written without alpha is written again
+// with it, from its own deflated bytes, once any part holds a pixel that
+// is not opaque.
+struct TPNGWriter::TState {
+    struct TSlot {
+        int Top = 0, Rows = 0;
+        // Rows handed out by NextRows (the caller's side).
+        int Asked = 0;
+        std::unique_ptr<TBand> Band;
+        // The part being deflated: the band's thread's alone while Busy.
+        TBitmap32 Part;
+        int First = 0, Count = 0;
+        bool Busy = false;
+        std::thread Worker;
+        bool HasWorker = false;
+    };
+
+    int W = 0, H = 0;
+    std::vector<TSlot> Slots;
+    // The band and the rows NextRows gave last.
+    int Turn = 0, Last = -1, LastCount = 0;
+    std::atomic<bool> Alpha { false };
+    std::mutex Lock;
+    std::condition_variable Changed;
+    bool Closing = false;
+
+    void Take(TSlot& S, const uint32_t* Row)
+    {
+        if (!S.Band) {
+            S.Band = std::make_unique<TBand>();
+            S.Band->Start(W, S.Rows, !Alpha.load(), &S == &Slots.back());
+        }
+        if (S.Band->Opaque && !OpaqueRow(Row, W))
+            Alpha = true;
+        if (S.Band->Opaque && Alpha.load())
+            ToAlpha(S);
+        S.Band->Row(Row);
     }
-    PutU32(out, uint32_t(adler));
-    EndChunk(out, at);
-    PutU32(out, 0);
-    at = out.size();
-    out += "IEND";
-    EndChunk(out, at);
-    return out;
+
+    void ToAlpha(TSlot& S)
+    {
+        auto band = std::make_unique<TBand>();
+        band->Start(W, S.Rows, false, &S == &Slots.back());
+        if (!S.Band->ReadBack([&](const uint32_t* Row) { band->Row(Row); }))
+            band->Sound = false;
+        S.Band = std::move(band);
+    }
+
+    void Deflate(TSlot& S) noexcept
+    {
+        try {
+            for (int y = 0; y < S.Count; ++y)
+                Take(S, S.Part.ScanLine(S.First + y));
+        } catch (...) {
+            if (!S.Band)
+                S.Band = std::make_unique<TBand>();
+            S.Band->Sound = false;
+        }
+    }
+
+    void Work(TSlot& S)
+    {
+        std::unique_lock<std::mutex> lock(Lock);
+        for (;;) {
+            Changed.wait(lock, [&] { return S.Busy || Closing; });
+            if (!S.Busy)
+                return;
+            lock.unlock();
+            Deflate(S);
+            // The part's memory goes back as soon as it is deflated.
+            S.Part = TBitmap32();
+            lock.lock();
+            S.Busy = false;
+            Changed.notify_all();
+        }
+    }
+
+    void Close() noexcept
+    {
+        {
+            std::lock_guard<std::mutex> lock(Lock);
+            Closing = true;
+        }
+        Changed.notify_all();
+        for (TSlot& s : Slots)
+            if (s.HasWorker) {
+                s.Worker.join();
+                s.HasWorker = false;
+            }
+    }
+};
+
+TPNGWriter::TPNGWriter(int Width, int Height)
+    : F(std::make_unique<TState>())
+{
+    if (Width <= 0 || Height <= 0)
+        throw EImageError(u"PNG encode error: the bitmap is empty");
+    F->W = Width;
+    F->H = Height;
+    const int bands = BandCount(Width, Height);
+    F->Slots.resize(size_t(bands));
+    for (int i = 0; i < bands; ++i) {
+        F->Slots[size_t(i)].Top = BandTop(Height, bands, i);
+        F->Slots[size_t(i)].Rows = BandTop(Height, bands, i + 1) - F->Slots[size_t(i)].Top;
+    }
+}
+
+TPNGWriter::~TPNGWriter()
+{
+    F->Close();
+}
+
+bool TPNGWriter::NextRows(int MaxRows, int& Top, int& Count)
+{
+    const int n = int(F->Slots.size());
+    for (int k = 0; k < n; ++k) {
+        const int i = (F->Turn + k) % n;
+        TState::TSlot& s = F->Slots[size_t(i)];
+        if (s.Asked == s.Rows)
+            continue;
+        Top = s.Top + s.Asked;
+        Count = std::min(std::max(1, MaxRows), s.Rows - s.Asked);
+        s.Asked += Count;
+        F->Turn = (i + 1) % n;
+        F->Last = i;
+        F->LastCount = Count;
+        return true;
+    }
+    F->Last = -1;
+    return false;
+}
+
+void TPNGWriter::Put(TBitmap32&& Part, int First)
+{
+    if (F->Last < 0)
+        throw EImageError(u"PNG encode error: no rows were asked for");
+    TState::TSlot& s = F->Slots[size_t(F->Last)];
+    F->Last = -1;
+    std::unique_lock<std::mutex> lock(F->Lock);
+    // One part per band at a time: the next waits for the band's thread.
+    F->Changed.wait(lock, [&] { return !s.Busy; });
+    const int count = F->LastCount;
+    if (Part.Width() != F->W || First < 0 || count > Part.Height() - First)
+        throw EImageError(u"PNG encode error: the part does not hold the rows asked for");
+    s.Part = std::move(Part);
+    s.First = First;
+    s.Count = count;
+    if (!s.HasWorker) {
+        try {
+            s.Worker = std::thread([this, &s] { F->Work(s); });
+            s.HasWorker = true;
+        } catch (const std::system_error&) {
+            // No thread to be had: the band is deflated here.
+        }
+    }
+    if (!s.HasWorker) {
+        lock.unlock();
+        F->Deflate(s);
+        s.Part = TBitmap32();
+        return;
+    }
+    s.Busy = true;
+    lock.unlock();
+    F->Changed.notify_all();
+}
+
+std::string TPNGWriter::Finish()
+{
+    F->Close();
+    std::vector<const TBand*> pieces;
+    for (TState::TSlot& s : F->Slots) {
+        if (!s.Band || (s.Band->Sound && !s.Band->Full()))
+            throw EImageError(u"PNG encode error: not every row of the picture was given");
+        if (s.Band->Opaque && F->Alpha.load())
+            F->ToAlpha(s);
+        pieces.push_back(s.Band.get());
+    }
+    return Assemble(F->W, F->H, !F->Alpha.load(), pieces);
 }
 
 } // namespace plat
