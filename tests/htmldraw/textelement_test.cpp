@@ -379,6 +379,68 @@ TEST(TextElement, FontIsSelectedAgainOnlyWhenItMustBe)
     EXPECT_EQ(em.Font->Height(), 60);
 }
 
+// The texts of one element share its style: a text new to the layout takes
+// the font its style's last text got, but only while that is the font the
+// style asks for now. After each edit a text put first in the paragraph
+// (laid out before its restyled siblings) must have the font, and so the
+// widths, it has in a page laid out fresh.
+TEST(TextElement, AFreshTextTakesTheFontItsStyleAsksForNow)
+{
+    const struct {
+        const char* Name;
+        const char16_t* Style; // the paragraph's after the edit
+    } cases[] = {
+        { "no edit", nullptr },
+        { "another family, the same size", u"font-family: DejaVu Sans Mono" },
+        { "another size", u"font-size: 30px" },
+        { "bold", u"font-weight: bold; font-family: DejaVu Sans" },
+    };
+    const auto fontOf = [](TTextElement& T) {
+        return T.Font ? plat::StringToUTF8(T.Font->Family()) + " " + std::to_string(T.Font->Height()) + " "
+                + std::to_string(int(T.Font->Style().Contains(TQzFontStyle::qfsBold)))
+                      : std::string("none");
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        const plat::String html = u"<p id=p>one <b id=b>two</b> three <small id=s>x</small></p>";
+        auto doc = MakeDoc(html, BoxFontCss());
+        doc->CalcSize(800, 600);
+        TTextElement& one = TextOf(*doc, "p", 0);
+        ASSERT_NE(one.Font, nullptr);
+        EXPECT_EQ(one.Font.Get(), TextOf(*doc, "p", 2).Font.Get());
+        // Elements whose family comes from the same declaration get their
+        // own weight and size.
+        TTextElement& bold = TextOf(*doc, "b");
+        ASSERT_NE(bold.Font, nullptr);
+        EXPECT_TRUE(bold.Font->Style().Contains(TQzFontStyle::qfsBold));
+        EXPECT_FALSE(one.Font->Style().Contains(TQzFontStyle::qfsBold));
+        ASSERT_NE(TextOf(*doc, "s").Font, nullptr);
+        EXPECT_LT(TextOf(*doc, "s").Font->Height(), one.Font->Height());
+        TElement& p = ById(*doc, "p");
+        if (c.Style)
+            p.SetAttribute(u"style", c.Style);
+        p.InsertBefore(&one, doc->CreateTextNode(u"zero "));
+        doc->CalcSize(800, 600);
+
+        auto fresh = MakeDoc(html, BoxFontCss());
+        TElement& q = ById(*fresh, "p");
+        if (c.Style)
+            q.SetAttribute(u"style", c.Style);
+        q.InsertBefore(&TextOf(*fresh, "p", 0), fresh->CreateTextNode(u"zero "));
+        fresh->CalcSize(800, 600);
+        for (int i : { 0, 1, 3 }) {
+            SCOPED_TRACE(i);
+            EXPECT_EQ(fontOf(TextOf(*doc, "p", i)), fontOf(TextOf(*fresh, "p", i)));
+            EXPECT_EQ(Describe(TextOf(*doc, "p", i)), Describe(TextOf(*fresh, "p", i)));
+        }
+        for (const char* id : { "b", "s" }) {
+            SCOPED_TRACE(id);
+            EXPECT_EQ(fontOf(TextOf(*doc, id)), fontOf(TextOf(*fresh, id)));
+        }
+        EXPECT_EQ(doc->DocumentHeight, fresh->DocumentHeight);
+    }
+}
+
 TEST(TextElement, TextAccessAndSerialisation)
 {
     auto doc = LaidOut(u"<p id=p> a&amp;b\u00A0 c </p><p id=q style='white-space:pre'>x\ny</p>");

@@ -164,6 +164,34 @@ TEST(FontFace, ShapesTheSameTextAgainAlike)
     EXPECT_EQ(f->ShapeText(longText, 16).Glyphs.size(), 2000u);
 }
 
+// Short texts are measured again from what the thread measured last: each
+// face must still get its own widths, for words two faces share, around the
+// length that is kept, and for a face made where a freed one was.
+TEST(FontFace, WidthsMeasuredAgainAreEachFacesOwn)
+{
+    TFontService service;
+    const String box = U(QZ_TEST_DATA) + u"/fonts/QzBox.ttf";
+    const TFontHandle boxFace = service.AddFontFile(u"Box", box);
+    const TFontHandle faces[] = { Sans(), boxFace, Mono(), Sans(FontWeightBold) };
+    const String words[] = { u"a", u"AV", u"Hello", u"office", String(16, u'w'), String(17, u'w'), u"fit" };
+    for (int round = 0; round < 3; ++round)
+        for (const String& w : words)
+            for (const TFontHandle& f : faces) {
+                SCOPED_TRACE(StringToUTF8(f->FamilyName() + u" " + w));
+                EXPECT_DOUBLE_EQ(f->MeasureText(w, 16), f->ShapeText(w, 16).Width) << round;
+            }
+    EXPECT_DOUBLE_EQ(boxFace->MeasureText(u"abc", 16), 48);
+    EXPECT_NE(Sans()->MeasureText(u"abc", 16), 48);
+    // Faces of their own service, each freed before the next is made.
+    const std::string bytes[] = { ReadFileBytes(box), ReadFileBytes(Sans()->FileName()) };
+    const double widths[] = { 48, Sans()->MeasureText(u"abc", 16) };
+    for (int i = 0; i < 16; ++i) {
+        TFontService own;
+        const TFontHandle f = own.AddFontData(u"Own", bytes[i % 2]);
+        EXPECT_DOUBLE_EQ(f->MeasureText(u"abc", 16), widths[i % 2]) << i;
+    }
+}
+
 TEST(FontFace, ThreadsShapeThroughOneFaceAlike)
 {
     // Documents built on other threads share faces, and so their kept

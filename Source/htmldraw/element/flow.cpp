@@ -68,6 +68,9 @@ TCSSWordBreak KeptWordBreak(const TBaseElementStyle& S)
 struct TAddingText {
     const TElement* Text = nullptr;
     bool BreaksAnywhere = false;
+    // The flow the text's blocks went to last, and its owner's white-space.
+    const TFlow* OwnerOf = nullptr;
+    TWhiteSpace OwnerWhiteSpace = wsNormal;
 };
 thread_local TAddingText tAddingText;
 
@@ -213,6 +216,19 @@ TWhiteSpace OwnWhiteSpace(TElement* E)
     return s ? s->WhiteSpace : wsNormal;
 }
 
+// The narrowest width's part of an inline block of narrowest width A.
+void PlaceInline(TFlow& F, const TQzLineBlock* ABlock, const TQzLineBlock* Last, float A, TWhiteSpace OwnerWS)
+{
+    const bool noBreak = (!ABlock->Has(trfBreakBefore) || (Last && Last->Has(trfProhibitRightBreak)))
+        && (ABlock->Has(trfProhibitLeftBreak) || !Last || !Last->Has(trfBreakAfter));
+    if (OwnerWS == wsNowrap || OwnerWS == wsPre || noBreak)
+        F.RunMin += A;
+    else {
+        F.MinWidth = std::max(F.MinWidth, F.RunMin);
+        F.RunMin = A;
+    }
+}
+
 } // namespace
 
 bool TFlow::AddBlock(TQzLineBlock* ABlock)
@@ -289,10 +305,24 @@ void TFlow::MeasureBlockLevel(TQzLineBlock* ABlock)
 void TFlow::MeasureInline(TQzLineBlock* ABlock, TQzLineBlock* Last)
 {
     TElement* e = ABlock->E;
-    if (!SizePreservedTab(ABlock, RunMax) && ABlock->Has(trfTab))
+    if (ABlock->Has(trfTab) && !SizePreservedTab(ABlock, RunMax))
         RunMax = std::max(RunMin, CustomTabStop(ABlock, ABlock, RunMax));
-    TBaseElementStyle* s = e ? e->BaseStyle() : nullptr;
     float a, b;
+    if (e && e == tAddingText.Text) {
+        // A block of the text being added, as nearly every block is: a
+        // text is never floated nor an atomic inline, and its answers and
+        // the owner's white-space hold for all its blocks.
+        a = tAddingText.BreaksAnywhere ? 0 : ABlock->LogicalWidth;
+        b = ABlock->LogicalWidth;
+        RunMax += b;
+        if (tAddingText.OwnerOf != this) {
+            tAddingText.OwnerOf = this;
+            tAddingText.OwnerWhiteSpace = OwnWhiteSpace(Owner);
+        }
+        PlaceInline(*this, ABlock, Last, a, tAddingText.OwnerWhiteSpace);
+        return;
+    }
+    TBaseElementStyle* s = e ? e->BaseStyle() : nullptr;
     if (ABlock->IsText() || !s || !IsAtomicInline(s->Display())) {
         const bool breaksAnywhere = e && e == tAddingText.Text ? tAddingText.BreaksAnywhere : WordsBreakAnywhere(s);
         a = breaksAnywhere ? 0 : ABlock->LogicalWidth;
@@ -306,16 +336,9 @@ void TFlow::MeasureInline(TQzLineBlock* ABlock, TQzLineBlock* Last)
     RunMax += b;
     if (Floated(e))
         return;
-    const TWhiteSpace ows = OwnWhiteSpace(Owner);
-    const bool noBreak = (!ABlock->Has(trfBreakBefore) || (Last && Last->Has(trfProhibitRightBreak)))
-        && (ABlock->Has(trfProhibitLeftBreak) || !Last || !Last->Has(trfBreakAfter));
-    if (ows == wsNowrap || ows == wsPre || noBreak)
-        RunMin += a;
-    else {
-        MinWidth = std::max(MinWidth, RunMin);
-        RunMin = a;
-    }
+    PlaceInline(*this, ABlock, Last, a, OwnWhiteSpace(Owner));
 }
+
 
 void TFlow::UpdateMinMax()
 {

@@ -15,6 +15,9 @@
 #include "htmldraw/element/flow.h"
 #include "htmldraw/element/lineblocks.h"
 #include "htmldraw/element/textelement.h"
+#include "htmldraw/style/fontbydeclaration.h"
+#include "htmldraw/style/keptbystyle.h"
+#include "qzcanvas/paint/fontedits.h"
 #include "qzcanvas/paint/fontcollection.h"
 
 namespace qz {
@@ -71,10 +74,26 @@ bool HasCJK(plat::StringView S)
 // ---------------------------------------------------------------------------
 // Preparing
 
+namespace {
+
+// The texts of one element ask their style one after another.
+TCSSTextTransform TransformOf(const TBaseElementStyle* S)
+{
+    if (!S)
+        return cttNone;
+    thread_local TKeptByStyle<TCSSTextTransform> kept;
+    const uint64_t stamp = StyleAnswerStamp(*S);
+    auto& slot = kept.SlotOf(*S);
+    if (!kept.Holds(slot, *S, stamp))
+        kept.Keep(slot, *S, stamp, S->TextTransform());
+    return slot.Answer;
+}
+
+} // namespace
+
 void TTextElement::ApplyTextTransform()
 {
-    const TBaseElementStyle* s = FStyle.get();
-    const TCSSTextTransform tt = s ? s->TextTransform() : cttNone;
+    const TCSSTextTransform tt = TransformOf(FStyle.get());
     if (tt == cttLowerCase || tt == cttUpperCase) {
         plat::String t = MapCase(Content(), tt == cttUpperCase);
         if (t != Text)
@@ -88,8 +107,13 @@ void TTextElement::PrepareText()
 {
     if (!Template().empty() && Document && Document->OnGetParam)
         TQzNode::SetContent(Document->OnGetParam(this, Template()));
-    Text = Content();
-    ApplyTextTransform();
+    // ApplyTextTransform on a text just taken from the content.
+    const TCSSTextTransform tt = TransformOf(FStyle.get());
+    if (tt == cttLowerCase || tt == cttUpperCase)
+        Text = MapCase(Content(), tt == cttUpperCase);
+    else
+        Text = Content();
+    TextFlags.Include(tfTransformKept);
     TextFlags.Include(tfTextPrepared);
     PrepareTextRuns();
     if (Font)
@@ -147,6 +171,19 @@ float TTextElement::MeasureScale() const
     return Document->Surface ? Document->Surface->ScaleFactor() : 1;
 }
 
+namespace {
+
+// A style's font as the collection last answered it for a text.
+struct TFontChoice {
+    TQzFontRef Font;
+    const TQzFontCollection* Collection = nullptr;
+    uint64_t FontEdits = 0;
+    float Size = 0;
+};
+thread_local TKeptByStyle<TFontChoice> tFontChoices;
+
+} // namespace
+
 bool TTextElement::ChoosesFont() const
 {
     return TextFlags.Contains(tfFontChanged) || !Font || Font->Owner() != Document->FontCollection
@@ -158,6 +195,33 @@ TQzFont* TTextElement::RequestedFont(bool& Keep)
     TQzDocument* doc = Document;
     TBaseElementStyle* s = FStyle.get();
     const float size = s->FontSize().AsPixels() * doc->ContentZoom;
+    const float fontScale = doc->Surface ? doc->Surface->ScaleFactor() * float(doc->Surface->DPI()) / 96 : 0;
+    Keep = false;
+    // The texts of one element share its style, and a fresh text asks
+    // what the one before it asked: the collection's answer is kept by
+    // the style, while no style, tree or font collection changes.
+    const uint64_t stamp = StyleAnswerStamp(*s);
+    const uint64_t edits = FontCollectionEdits();
+    auto& slot = tFontChoices.SlotOf(*s);
+    TQzFont* chosen = nullptr;
+    if (!Font && tFontChoices.Holds(slot, *s, stamp) && slot.Answer.Collection == doc->FontCollection
+        && slot.Answer.FontEdits == edits && slot.Answer.Size == size)
+        chosen = slot.Answer.Font.Get();
+    // The first text of a style: the font its family declaration got.
+    const TFontRequest request { !Font && !chosen ? FamilyDeclaration(*s) : nullptr, doc, size,
+        s->CalculatedTextStyle };
+    if (request.Declaration) {
+        chosen = KeptFontByDeclaration(request);
+        if (chosen)
+            tFontChoices.Keep(slot, *s, stamp, { chosen, doc->FontCollection, edits, size });
+    }
+    if (chosen) {
+        // What the collection does for every request it answers.
+        chosen->SetStyle(s->CalculatedTextStyle);
+        if (doc->Surface)
+            chosen->SetScale(fontScale);
+        return chosen;
+    }
     const plat::String family = s->FontFamily();
     TQzFontStyles plain = Font ? Font->Style() : TQzFontStyles {};
     plain.Exclude(TQzFontStyle::qfsUnderline);
@@ -169,7 +233,11 @@ TQzFont* TTextElement::RequestedFont(bool& Keep)
         return Font;
     TQzFont* f = doc->FontCollection->GetFont(doc->CustomFontName(family), size, s->CalculatedTextStyle);
     if (f && doc->Surface)
-        f->SetScale(doc->Surface->ScaleFactor() * float(doc->Surface->DPI()) / 96);
+        f->SetScale(fontScale);
+    if (f) {
+        tFontChoices.Keep(slot, *s, stamp, { f, doc->FontCollection, edits, size });
+        KeepFontByDeclaration(request, f);
+    }
     return f;
 }
 
@@ -228,11 +296,15 @@ void TTextElement::MeasureRuns()
         return;
     const float scale = MeasureScale();
     TQzCanvasClass cls = Document->CanvasClass();
-    for (int i = 0; i < Runs->Count(); ++i) {
+    // Measuring lets no font go: the handle is read once for all the runs.
+    TQzFont* font = Font.Get();
+    const bool zero = !font || font->Height() == 0;
+    const int n = Runs->Count();
+    for (int i = 0; i < n; ++i) {
         TQzTextRun* r = Runs->GetRun(i);
         if (r->Flags.Contains(trfSpace))
             continue;
-        r->LogicalWidth = FontSizeIsZero() ? 0 : cls->MeasureString(Text, Font, TextStyle, scale, r->Start, r->Count);
+        r->LogicalWidth = zero ? 0 : cls->MeasureString(Text, font, TextStyle, scale, r->Start, r->Count);
     }
     Runs->FontScale = Document->Surface ? Document->Surface->ScaleFactor() : 1;
 }

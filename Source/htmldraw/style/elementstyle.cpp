@@ -14,6 +14,7 @@
 #include "htmlcss/value/transform.h"
 #include "htmldraw/document/document.h"
 #include "htmldraw/element/element.h"
+#include "htmldraw/style/fontbydeclaration.h"
 #include "htmldraw/style/keptbystyle.h"
 #include "qzcanvas/canvas/canvas.h"
 #include "qzcanvas/paint/fontcollection.h"
@@ -235,8 +236,15 @@ TQzFont* TElementStyle::GetFont()
         // What the collection does for every request it answers.
         font->SetStyle(style);
     else {
-        const plat::String family = FontFamily();
-        font = doc->FontCollection->GetFont(doc->CustomFontName(family), size, style);
+        const TFontRequest request { FamilyDeclaration(*this), doc, size, style };
+        font = KeptFontByDeclaration(request);
+        if (font)
+            font->SetStyle(style);
+        else {
+            const plat::String family = FontFamily();
+            font = doc->FontCollection->GetFont(doc->CustomFontName(family), size, style);
+            KeepFontByDeclaration(request, font);
+        }
         kept.Keep(slot, *this, stamp, { font, doc->FontCollection, edits, size, style });
     }
     if (font)

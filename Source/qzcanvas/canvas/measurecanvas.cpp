@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <typeinfo>
 #include <vector>
 
 #include "platform/core/exceptions.h"
@@ -162,15 +163,26 @@ float TQzMeasureCanvas::MeasureString(TQzCanvasClass, plat::StringView s, TQzFon
     if (!Font || text.empty())
         return 0;
 
-    plat::TFontHandle face;
-    if (auto* own = dynamic_cast<TQzMeasureFont*>(Font))
-        face = own->Face();
-    else
-        face = plat::TFontService::Default().Resolve(
+    // Layout measures every word of a page through here, nearly always
+    // with the collection's own font and no features: that font's face is
+    // read where it lies, without a type search or a handle copied.
+    const plat::TFontFace* face = nullptr;
+    plat::TFontHandle resolved;
+    if (typeid(*Font) == typeid(TQzMeasureFont))
+        face = static_cast<const TQzMeasureFont*>(Font)->Face().get();
+    else if (const auto* own = dynamic_cast<const TQzMeasureFont*>(Font))
+        face = own->Face().get();
+    if (!face) {
+        resolved = plat::TFontService::Default().Resolve(
             Font->RealName, TQzMeasureFont::StyleWeight(Font->Style()), TQzMeasureFont::StyleItalic(Font->Style()));
-    std::vector<plat::TFontFeature> features = plat::ParseFontFeatures(Font->FontFeatureSettings);
-    for (const plat::TFontFeature& f : plat::ParseFontFeatures(TextStyle.FontFeatures))
-        features.push_back(f);
+        face = resolved.get();
+    }
+    std::vector<plat::TFontFeature> features;
+    if (!Font->FontFeatureSettings.empty())
+        features = plat::ParseFontFeatures(Font->FontFeatureSettings);
+    if (!TextStyle.FontFeatures.empty())
+        for (const plat::TFontFeature& f : plat::ParseFontFeatures(TextStyle.FontFeatures))
+            features.push_back(f);
     double width = face->MeasureText(text, Font->Height(), features);
 
     if (TextStyle.LetterSpacing != 0 || TextStyle.WordSpacing != 0) {

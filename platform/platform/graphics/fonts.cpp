@@ -2,9 +2,11 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cstdio>
 #include <limits>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <shared_mutex>
 #include <tuple>
@@ -181,9 +183,13 @@ private:
     size_t FGlyphs = 0;
 };
 
+std::atomic<uint64_t> gFaceSerials { 0 };
+
 struct TFontFace::TImpl {
     std::shared_ptr<TFreeTypeLibrary> Lib;
     mutable TShapeCache Shaped;
+    // Never the same for two faces, as an address may be once one is freed.
+    const uint64_t Serial = gFaceSerials.fetch_add(1, std::memory_order_relaxed) + 1;
     std::shared_ptr<const std::string> Bytes; // the font data of a face loaded from memory
     // A web font's tables as FreeType unpacked them, for HarfBuzz, which
     // reads plain TrueType and OpenType data only.
@@ -462,12 +468,76 @@ void WithUnitRun(const TFontFace& face, StringView text, std::span<const TFontFe
 
 } // namespace
 
+namespace {
+
+// The widths of short texts measured last on this thread, by face and
+// characters, for texts without features. Layout measures every word of a
+// page, nearly all of them met before: the shared cache answers them too,
+// but behind its lock and a search of its table, which cost several times
+// what this look-up does. A slot holds one text; a new one takes its place.
+class TWidthFront {
+public:
+    static constexpr size_t kMaxText = 12;
+
+    // The slot for the face's text, which holds its width when Holds says so.
+    struct TSlot {
+        uint64_t Serial = 0;
+        int64_t Units = 0;
+        uint16_t Length = 0;
+        std::array<char16_t, kMaxText> Text {};
+
+        bool Holds(uint64_t ASerial, StringView AText) const
+        {
+            return Serial == ASerial && Length == AText.size()
+                && std::equal(AText.begin(), AText.end(), Text.begin());
+        }
+        void Keep(uint64_t ASerial, StringView AText, int64_t AUnits)
+        {
+            Serial = ASerial;
+            Units = AUnits;
+            Length = uint16_t(AText.size());
+            std::copy(AText.begin(), AText.end(), Text.begin());
+        }
+    };
+
+    TSlot& SlotOf(uint64_t Serial, StringView Text)
+    {
+        if (!FSlots)
+            FSlots = std::make_unique<TSlot[]>(kSlots);
+        uint64_t h = (0xCBF29CE484222325ull ^ Serial) * 0x100000001B3ull;
+        for (char16_t c : Text)
+            h = (h ^ c) * 0x100000001B3ull;
+        return FSlots[(h ^ (h >> 29)) & (kSlots - 1)];
+    }
+
+private:
+    // 96 KB a thread: the renderer measures on a few threads at once, and
+    // twice the room saves a third of a percent of a long page's layout.
+    static constexpr size_t kSlots = 2048;
+    // Made on a thread's first measure: threads that never measure keep
+    // no room for it.
+    std::unique_ptr<TSlot[]> FSlots;
+};
+
+thread_local TWidthFront tWidthFront;
+
+} // namespace
+
 double TFontFace::MeasureText(StringView text, double pixelHeight, std::span<const TFontFeature> features) const
 {
     if (text.empty())
         return 0;
     int64_t units = 0;
-    WithUnitRun(*this, text, features, [&](const TUnitRun& run) { units = run.Width; });
+    if (features.empty() && text.size() <= TWidthFront::kMaxText) {
+        TWidthFront::TSlot& slot = tWidthFront.SlotOf(FImpl->Serial, text);
+        if (slot.Holds(FImpl->Serial, text))
+            units = slot.Units;
+        else {
+            WithUnitRun(*this, text, features, [&](const TUnitRun& run) { units = run.Width; });
+            slot.Keep(FImpl->Serial, text, units);
+        }
+    } else
+        WithUnitRun(*this, text, features, [&](const TUnitRun& run) { units = run.Width; });
     return double(units) * pixelHeight / FUnitsPerEm;
 }
 
