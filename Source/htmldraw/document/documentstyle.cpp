@@ -10,6 +10,7 @@
 #include "htmldraw/style/cascade_p.h"
 #include "htmldraw/style/elementstyle.h"
 #include "htmldraw/style/selfstyles.h"
+#include "qzdictionary/stringhash.h"
 
 namespace qz {
 
@@ -94,39 +95,65 @@ bool TQzDocument::RestyleForMediaChange()
     if (!StyleCalculated() || !Styles->SelectorsOfChangedMediaSets(selectors) || selectors.size() > kMaxSelectors)
         return false;
     // Each selector is tried only on elements that carry what its last
-    // compound names first: its first class, else its tag. A page has a
-    // hundred thousand elements and these a few hundred selectors.
-    std::unordered_map<int32_t, std::vector<const TCSSSelector*>> byClass;
-    std::unordered_map<plat::String, std::vector<const TCSSSelector*>> byTag;
-    std::vector<const TCSSSelector*> anyElement;
+    // compound names first: its first class, else its id, else its tag. A
+    // page has a hundred thousand elements and these a few hundred
+    // selectors. Hashes pick the group; the full test still compares names.
+    struct TFlipped {
+        const TCSSSelector* S;
+        // What the ancestors must hold: most selectors of a page's sheet
+        // name a class above, which few elements have on their way up.
+        TCSSAncestorKeys Above;
+    };
+    using TFlippedList = std::vector<TFlipped>;
+    std::unordered_map<int32_t, TFlippedList> byClass;
+    std::unordered_map<int32_t, TFlippedList> byId;
+    std::unordered_map<int32_t, TFlippedList> byTag;
+    TFlippedList anyElement;
     for (const TCSSSelector* s : selectors) {
+        const TFlipped f { s, TCSSAncestorFilter::KeysOf(*s) };
         if (!s->Classes.empty())
-            byClass[s->Classes.front().hash].push_back(s);
+            byClass[s->Classes.front().hash].push_back(f);
+        else if (!s->ID.empty())
+            byId[RSHash(s->ID.View())].push_back(f);
         else if (!s->Universal && !s->Tag.empty())
-            byTag[plat::String(s->Tag.View())].push_back(s);
+            byTag[RSHash(s->Tag.View())].push_back(f);
         else
-            anyElement.push_back(s);
+            anyElement.push_back(f);
     }
-    const auto test = [](const TCSSMatchNode& E, const std::vector<const TCSSSelector*>& List) {
-        for (const TCSSSelector* s : List)
-            if (TCSSSelector::TestElement(E, *s, s->PseudoClasses * CSSPseudoElements))
+    const auto test = [](const TCSSMatchNode& E, const TCSSAncestorFilter& Above, const TFlippedList& List) {
+        for (const TFlipped& f : List)
+            if (Above.MayHold(f.Above) && TCSSSelector::TestElement(E, *f.S, f.S->PseudoClasses * CSSPseudoElements))
                 return true;
         return false;
     };
-    const auto matched = [&](const TCSSMatchNode& E) {
-        if (test(E, anyElement))
+    const auto matched = [&](const TCSSMatchNode& E, const TCSSAncestorFilter& Above) {
+        if (test(E, Above, anyElement))
             return true;
         if (!byTag.empty())
-            if (auto t = byTag.find(E.Tag()); t != byTag.end() && test(E, t->second))
+            if (auto t = byTag.find(E.TagHash()); t != byTag.end() && test(E, Above, t->second))
                 return true;
+        if (!byId.empty() && E.Attributes() && E.Attributes()->Count() > 0)
+            if (const plat::String& id = E.Id(); !id.empty())
+                if (auto i = byId.find(RSHash(id)); i != byId.end() && test(E, Above, i->second))
+                    return true;
         if (!byClass.empty())
             for (const TCSSClassRec& c : E.ClassHashes())
-                if (auto k = byClass.find(c.hash); k != byClass.end() && test(E, k->second))
+                if (auto k = byClass.find(c.hash); k != byClass.end() && test(E, Above, k->second))
                     return true;
         return false;
     };
-    if (matched(*this))
+    // The filter of the document holds what lies above it too, as the one
+    // the style pass fills for an element does; each element's children
+    // take its parent's filter and the element itself.
+    struct TOpen {
+        const TQzNode* Node;
+        TCSSAncestorFilter Filter;
+    };
+    std::vector<TOpen> open(1, TOpen { this, {} });
+    open.back().Filter.FillFrom(*this);
+    if (matched(*this, open.back().Filter))
         return false;
+    open.back().Filter.AddNode(*this);
     // A restyled element restyles its subtree where its descendants may
     // read what changed.
     if (!selectors.empty())
@@ -134,7 +161,15 @@ bool TQzDocument::RestyleForMediaChange()
             TElement* e = ElementCast(N);
             if (!e || e->IsText())
                 return TQzWalkStep::Skip;
-            if (!matched(*e))
+            while (open.back().Node != N->Parent())
+                open.pop_back();
+            const bool hit = matched(*e, open.back().Filter);
+            if (N->Count() > 0) {
+                TCSSAncestorFilter filter = open.back().Filter;
+                filter.AddNode(*e);
+                open.push_back({ N, filter });
+            }
+            if (!hit)
                 return TQzWalkStep::Descend;
             // Marked below as well: the restyle may stop at this element.
             e->SetStyleCalculated(false);
