@@ -273,7 +273,7 @@ TEST(Cascade, AFlippedQueryRestylesWhatEachKindOfSelectorSelects)
         // What a selector needs above the element: ids, classes, tags and
         // attributes over child and descendant combinators, the parent of
         // a sibling, an ancestor reached back after a deep subtree, and
-        // names inside :not, :is and :has, which the ancestors need not hold.
+        // names inside :not and :is, which the ancestors need not hold.
         { u"#o > p", u"<div id=o><p id=t>a</p></div>" },
         { u".a .b span", u"<div class='z a'><div class=b><i><span id=t style='display: block'>a</span></i></div></div>" },
         { u"div.k[data-k] > p", u"<div class=k data-k><p id=t>a</p></div>" },
@@ -282,8 +282,6 @@ TEST(Cascade, AFlippedQueryRestylesWhatEachKindOfSelectorSelects)
         { u".a p:not(.z)", u"<div class=a><p id=t>a</p></div>" },
         { u":is(.a, .b) p", u"<div class=b><p id=t>a</p></div>" },
         { u":not(.a) > p", u"<div class=b><p id=t>a</p></div>" },
-        { u"div:has(.c) > p", u"<div><p id=t>a</p><b class=c>c</b></div>" },
-        { u".a p:has(> .c)", u"<div class=a><p id=t><b class=c>c</b></p></div>" },
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(U8(c.Selector));

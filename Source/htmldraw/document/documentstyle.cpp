@@ -120,40 +120,52 @@ bool TQzDocument::RestyleForMediaChange()
         else
             anyElement.push_back(f);
     }
-    const auto test = [](const TCSSMatchNode& E, const TCSSAncestorFilter& Above, const TFlippedList& List) {
+    // An element's filter is filled only when a selector with a left part
+    // is tried on it: most elements meet none.
+    struct TAbove {
+        explicit TAbove(const TCSSMatchNode& AE)
+            : E(AE)
+        {
+        }
+        const TCSSMatchNode& E;
+        bool Filled = false;
+        TCSSAncestorFilter Filter;
+        bool MayHold(const TCSSAncestorKeys& K)
+        {
+            if (K.Count == 0)
+                return true;
+            if (!Filled) {
+                Filter.FillFrom(E);
+                Filled = true;
+            }
+            return Filter.MayHold(K);
+        }
+    };
+    const auto test = [](const TCSSMatchNode& E, TAbove& Above, const TFlippedList& List) {
         for (const TFlipped& f : List)
             if (Above.MayHold(f.Above) && TCSSSelector::TestElement(E, *f.S, f.S->PseudoClasses * CSSPseudoElements))
                 return true;
         return false;
     };
-    const auto matched = [&](const TCSSMatchNode& E, const TCSSAncestorFilter& Above) {
-        if (test(E, Above, anyElement))
+    const auto matched = [&](const TCSSMatchNode& E) {
+        TAbove above(E);
+        if (test(E, above, anyElement))
             return true;
         if (!byTag.empty())
-            if (auto t = byTag.find(E.TagHash()); t != byTag.end() && test(E, Above, t->second))
+            if (auto t = byTag.find(E.TagHash()); t != byTag.end() && test(E, above, t->second))
                 return true;
         if (!byId.empty() && E.Attributes() && E.Attributes()->Count() > 0)
             if (const plat::String& id = E.Id(); !id.empty())
-                if (auto i = byId.find(RSHash(id)); i != byId.end() && test(E, Above, i->second))
+                if (auto i = byId.find(RSHash(id)); i != byId.end() && test(E, above, i->second))
                     return true;
         if (!byClass.empty())
             for (const TCSSClassRec& c : E.ClassHashes())
-                if (auto k = byClass.find(c.hash); k != byClass.end() && test(E, Above, k->second))
+                if (auto k = byClass.find(c.hash); k != byClass.end() && test(E, above, k->second))
                     return true;
         return false;
     };
-    // The filter of the document holds what lies above it too, as the one
-    // the style pass fills for an element does; each element's children
-    // take its parent's filter and the element itself.
-    struct TOpen {
-        const TQzNode* Node;
-        TCSSAncestorFilter Filter;
-    };
-    std::vector<TOpen> open(1, TOpen { this, {} });
-    open.back().Filter.FillFrom(*this);
-    if (matched(*this, open.back().Filter))
+    if (matched(*this))
         return false;
-    open.back().Filter.AddNode(*this);
     // A restyled element restyles its subtree where its descendants may
     // read what changed.
     if (!selectors.empty())
@@ -161,15 +173,7 @@ bool TQzDocument::RestyleForMediaChange()
             TElement* e = ElementCast(N);
             if (!e || e->IsText())
                 return TQzWalkStep::Skip;
-            while (open.back().Node != N->Parent())
-                open.pop_back();
-            const bool hit = matched(*e, open.back().Filter);
-            if (N->Count() > 0) {
-                TCSSAncestorFilter filter = open.back().Filter;
-                filter.AddNode(*e);
-                open.push_back({ N, filter });
-            }
-            if (!hit)
+            if (!matched(*e))
                 return TQzWalkStep::Descend;
             // Marked below as well: the restyle may stop at this element.
             e->SetStyleCalculated(false);
