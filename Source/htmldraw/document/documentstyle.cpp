@@ -121,46 +121,40 @@ bool TQzDocument::RestyleForMediaChange()
             anyElement.push_back(f);
     }
     // An element's filter is filled only when a selector with a left part
-    // is tried on it: most elements meet none.
+    // is tried on it: most elements meet none. One filter serves the walk.
     struct TAbove {
-        explicit TAbove(const TCSSMatchNode& AE)
-            : E(AE)
-        {
-        }
-        const TCSSMatchNode& E;
-        bool Filled = false;
+        const TCSSMatchNode* FilledFor = nullptr;
         TCSSAncestorFilter Filter;
-        bool MayHold(const TCSSAncestorKeys& K)
+        bool MayHold(const TCSSMatchNode& E, const TCSSAncestorKeys& K)
         {
             if (K.Count == 0)
                 return true;
-            if (!Filled) {
+            if (FilledFor != &E) {
                 Filter.FillFrom(E);
-                Filled = true;
+                FilledFor = &E;
             }
             return Filter.MayHold(K);
         }
-    };
-    const auto test = [](const TCSSMatchNode& E, TAbove& Above, const TFlippedList& List) {
+    } above;
+    const auto test = [&above](const TCSSMatchNode& E, const TFlippedList& List) {
         for (const TFlipped& f : List)
-            if (Above.MayHold(f.Above) && TCSSSelector::TestElement(E, *f.S, f.S->PseudoClasses * CSSPseudoElements))
+            if (above.MayHold(E, f.Above) && TCSSSelector::TestElement(E, *f.S, f.S->PseudoClasses * CSSPseudoElements))
                 return true;
         return false;
     };
     const auto matched = [&](const TCSSMatchNode& E) {
-        TAbove above(E);
-        if (test(E, above, anyElement))
+        if (test(E, anyElement))
             return true;
         if (!byTag.empty())
-            if (auto t = byTag.find(E.TagHash()); t != byTag.end() && test(E, above, t->second))
+            if (auto t = byTag.find(E.TagHash()); t != byTag.end() && test(E, t->second))
                 return true;
         if (!byId.empty() && E.Attributes() && E.Attributes()->Count() > 0)
             if (const plat::String& id = E.Id(); !id.empty())
-                if (auto i = byId.find(RSHash(id)); i != byId.end() && test(E, above, i->second))
+                if (auto i = byId.find(RSHash(id)); i != byId.end() && test(E, i->second))
                     return true;
         if (!byClass.empty())
             for (const TCSSClassRec& c : E.ClassHashes())
-                if (auto k = byClass.find(c.hash); k != byClass.end() && test(E, above, k->second))
+                if (auto k = byClass.find(c.hash); k != byClass.end() && test(E, k->second))
                     return true;
         return false;
     };
