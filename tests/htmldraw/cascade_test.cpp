@@ -267,9 +267,22 @@ TEST(Cascade, AFlippedQueryRestylesWhatEachKindOfSelectorSelects)
         { u"p", u"<div><p id=t>a</p></div>" },
         { u"div span", u"<div><span id=t style='display: block'>a</span></div>" },
         { u"#t", u"<p id=t>a</p>" },
+        { u"p#t", u"<p id=t>a</p>" },
         { u"[data-k]", u"<p id=t data-k>a</p>" },
         { u"*", u"<p id=t>a</p>" },
         { u"p:first-child", u"<p id=t>a</p><p>b</p>" },
+        // What a selector needs above the element: ids, classes, tags and
+        // attributes over child and descendant combinators, the parent of
+        // a sibling, an ancestor reached back after a deep subtree, and
+        // names inside :not and :is, which the ancestors need not hold.
+        { u"#o > p", u"<div id=o><p id=t>a</p></div>" },
+        { u".a .b span", u"<div class='z a'><div class=b><i><span id=t style='display: block'>a</span></i></div></div>" },
+        { u"div.k[data-k] > p", u"<div class=k data-k><p id=t>a</p></div>" },
+        { u".a + div .c", u"<p class=a>x</p><div><p id=t class=c>a</p></div>" },
+        { u".a > p", u"<div class=a><section><div><i>x</i></div></section><p id=t>a</p></div>" },
+        { u".a p:not(.z)", u"<div class=a><p id=t>a</p></div>" },
+        { u":is(.a, .b) p", u"<div class=b><p id=t>a</p></div>" },
+        { u":not(.a) > p", u"<div class=b><p id=t>a</p></div>" },
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(U8(c.Selector));
@@ -278,6 +291,13 @@ TEST(Cascade, AFlippedQueryRestylesWhatEachKindOfSelectorSelects)
             doc->CalcSize(width, 600);
             EXPECT_FLOAT_EQ(ById(*doc, "t").Style()->PaddingLeftPx(), padding) << width;
         }
+    }
+    // A pseudo-element's rule restyles its element, found through the
+    // element's ancestors like any other.
+    auto doc = MakeDoc(u"<div class=a><p id=t>a</p></div>", u"@media (min-width: 600px) { .a > p::before { content: 'x' } }");
+    for (const auto& [width, has] : { std::pair { 800, true }, { 400, false }, { 900, true } }) {
+        doc->CalcSize(width, 600);
+        EXPECT_EQ(ById(*doc, "t").BeforeElement() != nullptr, has) << width;
     }
 }
 

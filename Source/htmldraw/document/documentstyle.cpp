@@ -10,6 +10,7 @@
 #include "htmldraw/style/cascade_p.h"
 #include "htmldraw/style/elementstyle.h"
 #include "htmldraw/style/selfstyles.h"
+#include "qzdictionary/stringhash.h"
 
 namespace qz {
 
@@ -95,22 +96,50 @@ bool TQzDocument::RestyleForMediaChange()
     if (!StyleCalculated() || !Styles->SelectorsOfChangedMediaSets(selectors) || selectors.size() > kMaxSelectors)
         return false;
     // Each selector is tried only on elements that carry what its last
-    // compound names first: its first class, else its tag. A page has a
-    // hundred thousand elements and these a few hundred selectors.
-    std::unordered_map<int32_t, std::vector<const TCSSSelector*>> byClass;
-    std::unordered_map<plat::String, std::vector<const TCSSSelector*>> byTag;
-    std::vector<const TCSSSelector*> anyElement;
+    // compound names first: its first class, else its id, else its tag. A
+    // page has a hundred thousand elements and these a few hundred
+    // selectors. Hashes pick the group; the full test still compares names.
+    struct TFlipped {
+        const TCSSSelector* S;
+        // What the ancestors must hold: most selectors of a page's sheet
+        // name a class above, which few elements have on their way up.
+        TCSSAncestorKeys Above;
+    };
+    using TFlippedList = std::vector<TFlipped>;
+    std::unordered_map<int32_t, TFlippedList> byClass;
+    std::unordered_map<int32_t, TFlippedList> byId;
+    std::unordered_map<int32_t, TFlippedList> byTag;
+    TFlippedList anyElement;
     for (const TCSSSelector* s : selectors) {
+        const TFlipped f { s, TCSSAncestorFilter::KeysOf(*s) };
         if (!s->Classes.empty())
-            byClass[s->Classes.front().hash].push_back(s);
+            byClass[s->Classes.front().hash].push_back(f);
+        else if (!s->ID.empty())
+            byId[RSHash(s->ID.View())].push_back(f);
         else if (!s->Universal && !s->Tag.empty())
-            byTag[plat::String(s->Tag.View())].push_back(s);
+            byTag[RSHash(s->Tag.View())].push_back(f);
         else
-            anyElement.push_back(s);
+            anyElement.push_back(f);
     }
-    const auto test = [](const TCSSMatchNode& E, const std::vector<const TCSSSelector*>& List) {
-        for (const TCSSSelector* s : List)
-            if (TCSSSelector::TestElement(E, *s, s->PseudoClasses * CSSPseudoElements))
+    // An element's filter is filled only when a selector with a left part
+    // is tried on it: most elements meet none. One filter serves the walk.
+    struct TAbove {
+        const TCSSMatchNode* FilledFor = nullptr;
+        TCSSAncestorFilter Filter;
+        bool MayHold(const TCSSMatchNode& E, const TCSSAncestorKeys& K)
+        {
+            if (K.Count == 0)
+                return true;
+            if (FilledFor != &E) {
+                Filter.FillFrom(E);
+                FilledFor = &E;
+            }
+            return Filter.MayHold(K);
+        }
+    } above;
+    const auto test = [&above](const TCSSMatchNode& E, const TFlippedList& List) {
+        for (const TFlipped& f : List)
+            if (above.MayHold(E, f.Above) && TCSSSelector::TestElement(E, *f.S, f.S->PseudoClasses * CSSPseudoElements))
                 return true;
         return false;
     };
@@ -118,8 +147,12 @@ bool TQzDocument::RestyleForMediaChange()
         if (test(E, anyElement))
             return true;
         if (!byTag.empty())
-            if (auto t = byTag.find(E.Tag()); t != byTag.end() && test(E, t->second))
+            if (auto t = byTag.find(E.TagHash()); t != byTag.end() && test(E, t->second))
                 return true;
+        if (!byId.empty() && E.Attributes() && E.Attributes()->Count() > 0)
+            if (const plat::String& id = E.Id(); !id.empty())
+                if (auto i = byId.find(RSHash(id)); i != byId.end() && test(E, i->second))
+                    return true;
         if (!byClass.empty())
             for (const TCSSClassRec& c : E.ClassHashes())
                 if (auto k = byClass.find(c.hash); k != byClass.end() && test(E, k->second))
