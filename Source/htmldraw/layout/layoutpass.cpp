@@ -169,6 +169,32 @@ bool NothingPlacedOutBelow(TElement& E)
     return nothing;
 }
 
+
+// The sizes lines were broken at, and what breaking them left on the box and
+// its flow: a later layout at the same sizes takes these instead.
+struct TBrokenAt {
+    float InnerWidth, InnerHeight, VDelta;
+    uint32_t SizeFlags;
+};
+
+void RecordBrokenLines(TFlow::TLinesMemo& m, TElement& E, const TFlow& F, uint64_t Generation, const TBrokenAt& At,
+    bool Result)
+{
+    m.Valid = true;
+    m.Generation = Generation;
+    m.InnerWidth = At.InnerWidth;
+    m.InnerHeight = At.InnerHeight;
+    m.VDelta = At.VDelta;
+    m.SizeFlags = At.SizeFlags;
+    m.ScrollBarWidth = E.VScrollBarWidth();
+    m.ContentWidth = E.ContentWidth;
+    m.ContentHeight = E.ContentHeight;
+    m.MarginTop = E.MarginTop;
+    m.MarginBottom = E.MarginBottom;
+    m.ContentRect = F.ContentRect;
+    m.Result = Result;
+}
+
 } // namespace
 
 bool TElement::CalcLayout()
@@ -384,22 +410,11 @@ bool TElement::CalcFlowLayout(bool Relayout, bool UpdateHeight)
                 m.ExtentBottom = Document->ContentHeight - (RealTop() + FOuterRect.Top);
                 Document->ContentWidth = std::max(docWidth, Document->ContentWidth);
                 Document->ContentHeight = std::max(docHeight, Document->ContentHeight);
-                m.Valid = true;
                 // Margins inside that collapse through the box are met again
                 // where it is kept (ChildTops).
                 m.Across = NothingPlacedOutBelow(*this) && PlacesNoFloats() && !OverflowData() && !m.BrokenTwice;
-                m.Generation = Document->LayoutGeneration;
-                m.InnerWidth = givenWidth;
-                m.InnerHeight = givenHeight;
-                m.VDelta = givenVDelta;
-                m.SizeFlags = givenFlags;
-                m.ScrollBarWidth = VScrollBarWidth();
-                m.ContentWidth = ContentWidth;
-                m.ContentHeight = ContentHeight;
-                m.MarginTop = MarginTop;
-                m.MarginBottom = MarginBottom;
-                m.ContentRect = SelfFlow->ContentRect;
-                m.Result = result;
+                RecordBrokenLines(m, *this, *SelfFlow, Document->LayoutGeneration,
+                    { givenWidth, givenHeight, givenVDelta, givenFlags }, result);
             }
         }
         if (UpdateHeight) {
@@ -497,19 +512,7 @@ bool TElement::BreakOwnLines(bool MayReuse)
     }
     const bool result = f.CalcLines();
     m = {};
-    m.Valid = true;
-    m.Generation = generation;
-    m.InnerWidth = InnerWidth;
-    m.InnerHeight = InnerHeight;
-    m.VDelta = VDelta;
-    m.SizeFlags = FSizeFlags;
-    m.ScrollBarWidth = VScrollBarWidth();
-    m.ContentWidth = ContentWidth;
-    m.ContentHeight = ContentHeight;
-    m.MarginTop = MarginTop;
-    m.MarginBottom = MarginBottom;
-    m.ContentRect = f.ContentRect;
-    m.Result = result;
+    RecordBrokenLines(m, *this, f, generation, { InnerWidth, InnerHeight, VDelta, FSizeFlags }, result);
     return result;
 }
 
