@@ -6,6 +6,7 @@
 
 #include "docs.h"
 #include "htmldraw/style/cascade_p.h"
+#include "qzutils/strutils.h"
 
 namespace qz::test {
 namespace {
@@ -214,6 +215,70 @@ TEST(GeneratedContent, ContentTextsAtPaintTime)
     };
     for (const auto& c : cases)
         EXPECT_EQ(U8(before->EvalContent(c.Source)), c.Result) << U8(c.Source);
+}
+
+// The ::after texts of a document's elements, in document order.
+std::string AfterTexts(TQzDocument& Doc)
+{
+    std::string t;
+    WalkBelow(&Doc, [&](TQzNode* n) {
+        if (auto* e = dynamic_cast<TElement*>(n); e && e->AfterElement())
+            t += U8(e->GetAttribute(u"id")) + "=" + U8(e->AfterElement()->Content()) + " ";
+        return TQzWalkStep::Descend;
+    });
+    return t;
+}
+
+// Restyling one element (a class change, then the next style pass) counts
+// its counters as a pass over the whole document does: resets and
+// increments on the elements before it and around it are not applied twice,
+// and a changed increment moves the counters shown after it.
+TEST(GeneratedContent, ARestyledElementCountsAsAWholePassDoes)
+{
+    const struct {
+        const char* Name;
+        const char16_t* Html; // #x gets the class "on"
+        const char16_t* Css;
+    } cases[] = {
+        { "children of the reset", u"<div id=d><p id=a>x</p><p id=x>x</p><p id=b>x</p></div>",
+            u"#d { counter-reset: n } p { counter-increment: n } p::after { content: counter(n) }" },
+        { "siblings of the reset",
+            u"<h1 id=h>t</h1><h2 id=a>x</h2><h2 id=x>x</h2><h2 id=b>x</h2>",
+            u"h1 { counter-reset: s 4 } h2 { counter-increment: s } h2::after { content: counter(s, lower-roman) }" },
+        { "increments in earlier subtrees",
+            u"<div id=d><section><p id=a>x</p></section><section><p id=x>x</p></section><p id=b>x</p></div>",
+            u"#d { counter-reset: n } p { counter-increment: n } p::after { content: counter(n) }" },
+        { "nested counters()",
+            u"<ol id=o><li id=a>x<ol id=i><li id=c>y</li><li id=x>y</li></ol></li><li id=b>z</li></ol>",
+            u"ol { counter-reset: k } li { counter-increment: k } li::after { content: counters(k, '.') }" },
+        { "an increment added", u"<div id=d><p id=a>x</p><p id=x>x</p><p id=b>x</p><p id=c>x</p></div>",
+            u"#d { counter-reset: n } .on { counter-increment: n } p::after { content: counter(n) }" },
+        { "an increment added among siblings of the reset",
+            u"<h1 id=h>t</h1><h2 id=a>x</h2><h2 id=x>x</h2><h2 id=b>x</h2><h2 id=c>x</h2>",
+            u"h1 { counter-reset: s } .on, #a { counter-increment: s } h2::after { content: counter(s) }" },
+        { "an increment added before later subtrees",
+            u"<h1 id=h>t</h1><p id=x>x</p><div><p id=b>x</p></div><div><p id=c>x</p></div>",
+            u"h1 { counter-reset: n } .on, div p { counter-increment: n } p::after { content: counter(n) }" },
+        { "an increment taken away", u"<div id=d><p id=a>x</p><p id=x>x</p><p id=b>x</p></div>",
+            u"#d { counter-reset: n } p { counter-increment: n } p.on { counter-increment: none } "
+            u"p::after { content: counter(n) }" },
+        { "a reset added", u"<div id=d><p id=a>x</p><p id=x>x</p><p id=b>x</p></div>",
+            u"#d { counter-reset: n } p { counter-increment: n } .on { counter-reset: n 10 } "
+            u"p::after { content: counter(n) }" },
+    };
+    for (const auto& c : cases) {
+        auto doc = MakeDoc(c.Html, c.Css);
+        for (int round = 0; round < 2; ++round) {
+            TElement& x = ById(*doc, "x");
+            x.SetStyleClass(round == 0 ? u"on" : u"");
+            x.StyleChanged(true);
+            doc->CalcStyle(*doc->Styles);
+            plat::String fresh = c.Html;
+            if (round == 0)
+                fresh = FastStringReplace(fresh, u"id=x", u"id=x class=on");
+            EXPECT_EQ(AfterTexts(*doc), AfterTexts(*MakeDoc(fresh, c.Css))) << c.Name << " round " << round;
+        }
+    }
 }
 
 // A width that flips media queries restyles the subtrees their rules

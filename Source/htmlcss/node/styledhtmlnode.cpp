@@ -652,6 +652,46 @@ void TStyledHTMLNode::SetCounter(plat::StringView Name, int Value)
     Flags.Include(efHasCounters);
 }
 
+void TStyledHTMLNode::CounterStep(plat::StringView Name, int Value, bool Reset)
+{
+    Rare().CounterSteps.push_back({ plat::String(Name), Value, Reset });
+    TStyleElement::CounterStep(Name, Value, Reset);
+}
+
+const TCompactVector<TCounterStep>& TStyledHTMLNode::CounterSteps() const
+{
+    static const TCompactVector<TCounterStep> none;
+    return FRare ? FRare->CounterSteps : none;
+}
+
+void TStyledHTMLNode::ReplayCounterSteps()
+{
+    if (FRare)
+        for (const TCounterStep& s : FRare->CounterSteps)
+            TStyleElement::CounterStep(s.Name, s.Value, s.Reset);
+}
+
+TCompactVector<TCounterStep> TStyledHTMLNode::TakeCounterSteps()
+{
+    TCompactVector<TCounterStep> steps;
+    if (!FRare || FRare->CounterSteps.empty())
+        return steps;
+    steps = std::move(FRare->CounterSteps);
+    FRare->CounterSteps.clear();
+    const auto reset = [&](const TElementCounter& c) {
+        for (const TCounterStep& s : steps)
+            if (s.Reset && s.Name == c.Name)
+                return true;
+        return false;
+    };
+    TCompactVector<TElementCounter> kept;
+    for (const TElementCounter& c : FRare->Counters)
+        if (!reset(c))
+            kept.push_back(c);
+    FRare->Counters = std::move(kept);
+    return steps;
+}
+
 void TStyledHTMLNode::IncrementCounter(plat::StringView Name)
 {
     const auto bump = [&](TQzNode* n) {

@@ -83,6 +83,14 @@ struct TElementCounter {
     int Value = 0;
 };
 
+// A counter-reset or counter-increment that an element's style applied.
+struct TCounterStep {
+    plat::String Name;
+    int Value = 0;
+    bool Reset = false;
+    bool operator==(const TCounterStep&) const = default;
+};
+
 class TStyledHTMLNode : public TCSSMatchNode, public TStyleElement {
 public:
     TStyledHTMLNode() { FClassFlags |= kStyledNodeClass; }
@@ -123,6 +131,7 @@ protected:
         std::unique_ptr<TStyledHTMLNode> Before;
         std::unique_ptr<TStyledHTMLNode> After;
         TCompactVector<TElementCounter> Counters;
+        TCompactVector<TCounterStep> CounterSteps;
         TCSSStyleSheet* SelfStyleSheet = nullptr;
         std::unique_ptr<TBlockFloats> FloatMap;
         plat::String VirtualSelfStyleText;
@@ -318,6 +327,18 @@ public:
     // Counters and markers.
     void SetCounter(plat::StringView Name, int Value) override;
     void IncrementCounter(plat::StringView Name) override;
+    // Counter values are running totals, right only in a pass that meets
+    // every step in document order: the steps of the element's last styling
+    // are kept so that a pass that does not style it again still applies
+    // them at its place.
+    void CounterStep(plat::StringView Name, int Value, bool Reset) override;
+    void ReplayCounterSteps();
+    // Before the element is styled again: its steps move out (for the
+    // caller to compare with the new ones) and the counters its resets made
+    // go, so that a reset the new style drops leaves no counter behind.
+    TCompactVector<TCounterStep> TakeCounterSteps();
+    bool HasCounterSteps() const { return FRare && !FRare->CounterSteps.empty(); }
+    const TCompactVector<TCounterStep>& CounterSteps() const;
     static plat::String ListMarkerText(TListStyleType Type, int N);
 
     // Floats to flow around (the map is made on first use).

@@ -1085,11 +1085,11 @@ void TBaseElementStyle::ApplyValue(const TCSSValue& V, TCSSTokenSequence& TS)
         break;
     case cspCounterReset:
         if (FElement)
-            FElement->SetCounter(text, V.Tokens.size() >= 2 ? RoundToInt32(V.Tokens[1].AsFloat()) : 0);
+            FElement->CounterStep(text, V.Tokens.size() >= 2 ? RoundToInt32(V.Tokens[1].AsFloat()) : 0, true);
         break;
     case cspCounterIncrement:
         if (FElement)
-            FElement->IncrementCounter(text);
+            FElement->CounterStep(text, 0, false);
         break;
     case cspTransitionDuration:
         if (Transitions) {

@@ -67,6 +67,14 @@ public:
         (void)Value;
     }
     virtual void IncrementCounter(plat::StringView Name) { (void)Name; }
+    // A counter-reset (Reset) or counter-increment of the element's style.
+    virtual void CounterStep(plat::StringView Name, int Value, bool Reset)
+    {
+        if (Reset)
+            SetCounter(Name, Value);
+        else
+            IncrementCounter(Name);
+    }
 
 protected:
     ~TStyleElement() = default;

@@ -771,6 +771,10 @@ public:
     float ContentZoom = 1;
     mutable std::recursive_mutex LayoutLock;
     bool InLayoutPass = false;
+    // A restyle changed the counter steps of an element: every counter
+    // shown after it may have moved, so the next style pass restyles what
+    // shows generated content, current or not.
+    bool CountersMoved = false;
     bool NeedFullRecalc = false;
     bool LoadEventFired = false;
     int CachedOffset = 0;

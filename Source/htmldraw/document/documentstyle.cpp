@@ -52,6 +52,7 @@ bool TQzDocument::CalcStyle(TCSSStyleSheet& AStyles)
         AStyles.TestMediaSets(Media(), ClientWidth, DeviceWidth);
         result = TElement::CalcStyle(AStyles);
         SetChanged(false);
+        CountersMoved = false;
     }
     return result;
 }

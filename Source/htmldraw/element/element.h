@@ -767,6 +767,7 @@ protected:
     void CloseInlineBoxes(TFlow* Flow);
     // The children of a generated element: its text or image child.
     void StyleGeneratedChildren(TCSSStyleSheet& Styles);
+    void CounterStepsChanged(const TCompactVector<TCounterStep>& Old, const TCompactVector<TCounterStep>& New);
     void FinishPseudoElements(TElementStyle& S, TCSSStyleSheet& Styles, TCSSWeightList& WL);
     // Node's content from its own content declaration, with this element as
     // the one whose attributes and counters it shows.

@@ -65,6 +65,12 @@ const TCSSproperties& OwnBoxProperties()
     return set;
 }
 
+// Whether E shows text that counters may go into.
+bool ShowsGeneratedContent(const TElement& E, const TElementStyle& S)
+{
+    return E.Before() || E.After() || S.Display() == dsListItem;
+}
+
 // After a restyle of E alone, whether its descendants keep their styles:
 // apart from its own box properties E loaded the very declarations it had
 // (its snapshot), it sets no custom property of its own, and no child
@@ -448,7 +454,14 @@ bool TElement::CalcStyle(TCSSStyleSheet& Styles)
     if (StyleCalculated()) {
         if (const TElement* p = ElementCast(FParent))
             SetStyleCalculated(p->StyleCalculated());
+        if (StyleCalculated() && Document && Document->CountersMoved && ShowsGeneratedContent(*this, *S))
+            SetStyleCalculated(false);
         if (StyleCalculated()) {
+            // In the order a restyle applies them.
+            ReplayCounterSteps();
+            for (TStyledHTMLNode* g : { Before(), After() })
+                if (g)
+                    g->ReplayCounterSteps();
             const bool children = CalcChildStyles(Styles);
             return R || children;
         }
@@ -479,6 +492,7 @@ bool TElement::CalcStyle(TCSSStyleSheet& Styles)
     const TCSSVisibility oldVisibility = S->Visibility;
     if (!paged && S->FLastProps.empty())
         S->SaveLastProps();
+    const TCompactVector<TCounterStep> oldSteps = TakeCounterSteps();
     ResetStyle();
     if (TStyledHTMLNode* p = ParentElement(); p && p->BaseStyle())
         S->Inherit(*p->BaseStyle());
@@ -507,6 +521,7 @@ bool TElement::CalcStyle(TCSSStyleSheet& Styles)
     if (After() || (lists.UseAfter && lists.After->Count() > 0))
         CalcPseudoElement(AfterSlot(), *lists.After, lists.UseAfter, Styles);
     FinishPseudoElements(*S, Styles, *lists.Main);
+    CounterStepsChanged(oldSteps, CounterSteps());
     if (paged)
         S->ZIndex = 0;
     if ((S->Float() != fNone || IsOutOfFlowPosition(S->Position())) && S->Display() != dsInlineBlock

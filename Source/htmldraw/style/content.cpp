@@ -192,6 +192,8 @@ void TElement::CalcPseudoElement(
     if (!Use || WL.Count() == 0) {
         if (!Slot)
             return;
+        if (Slot->HasCounterSteps())
+            CounterStepsChanged(Slot->TakeCounterSteps(), {});
         // The container's line blocks point into the element.
         if (auto* c = dynamic_cast<TElement*>(Slot->FContainer); c && c->SelfFlow && c != Slot.get())
             c->SelfFlow->Reset();
@@ -215,9 +217,11 @@ void TElement::CalcPseudoElement(
     TElementStyle& ns = *n.Style();
     n.Index = Index;
     ns.SaveLastProps();
+    const TCompactVector<TCounterStep> oldSteps = n.TakeCounterSteps();
     n.ResetStyle();
     ns.Inherit(*Style());
     ns.LoadProps(WL, false);
+    CounterStepsChanged(oldSteps, n.CounterSteps());
     if (ns.Present(cspContent)) {
         if (doc && doc->InLayoutPass)
             EvalGeneratedContent(n);
@@ -259,6 +263,15 @@ void TElement::CalcPseudoElement(
     if (pos == epAbsolute || pos == epFixed || pos == epRunning || ns.Float() != fNone)
         if (TQzLineBlock* b = n.FirstRun())
             b->Flags.Include(TQzTextRunFlag::trfOutofFlow);
+}
+
+void TElement::CounterStepsChanged(const TCompactVector<TCounterStep>& Old, const TCompactVector<TCounterStep>& New)
+{
+    if (Old == New || !Document)
+        return;
+    Document->CountersMoved = true;
+    // Restyled outside a style pass: the next one shows the moved counters.
+    Document->SetChanged(true);
 }
 
 void TElement::StyleGeneratedChildren(TCSSStyleSheet& Styles)
