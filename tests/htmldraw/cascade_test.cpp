@@ -222,8 +222,11 @@ std::string AfterTexts(TQzDocument& Doc)
 {
     std::string t;
     WalkBelow(&Doc, [&](TQzNode* n) {
-        if (auto* e = dynamic_cast<TElement*>(n); e && e->AfterElement())
-            t += U8(e->GetAttribute(u"id")) + "=" + U8(e->AfterElement()->Content()) + " ";
+        if (auto* e = dynamic_cast<TElement*>(n); e && e->AfterElement()) {
+            // The text shown: outside a pass only the text child keeps it.
+            const TElement* a = e->AfterElement();
+            t += U8(e->GetAttribute(u"id")) + "=" + U8(a->Count() > 0 ? a->GetNode(0)->Content() : a->Content()) + " ";
+        }
         return TQzWalkStep::Descend;
     });
     return t;
@@ -268,13 +271,17 @@ TEST(GeneratedContent, ARestyledElementCountsAsAWholePassDoes)
     };
     for (const auto& c : cases) {
         auto doc = MakeDoc(c.Html, c.Css);
-        for (int round = 0; round < 2; ++round) {
+        // Rounds 2 and 3 restyle the element at once, outside a pass (as
+        // a hover change does), before the next pass.
+        for (int round = 0; round < 4; ++round) {
             TElement& x = ById(*doc, "x");
-            x.SetStyleClass(round == 0 ? u"on" : u"");
+            x.SetStyleClass(round % 2 == 0 ? u"on" : u"");
             x.StyleChanged(true);
+            if (round >= 2)
+                x.RefreshStyle();
             doc->CalcStyle(*doc->Styles);
             plat::String fresh = c.Html;
-            if (round == 0)
+            if (round % 2 == 0)
                 fresh = FastStringReplace(fresh, u"id=x", u"id=x class=on");
             EXPECT_EQ(AfterTexts(*doc), AfterTexts(*MakeDoc(fresh, c.Css))) << c.Name << " round " << round;
         }
