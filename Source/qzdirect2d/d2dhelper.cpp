@@ -25,6 +25,9 @@ void TQzD2DHelper::CreateDevice()
 {
     if (DeviceProbe)
         DeviceProbe();
+    // A set-up begun ahead is waited for here, so that what follows checks
+    // its outcome as if it were done now.
+    plat::JoinFontSetUpAhead();
     // The aliases go in before the first font is resolved, so that the
     // names documents use find the fonts meant for them.
     FontAliases = plat::LoadFontAliases();

@@ -43,6 +43,19 @@ static TBitmap32 Picture(int w, int h)
     return b;
 }
 
+// The checksum every PNG row is summed with, a megabyte being the rows of
+// one band of a 1000 x 1400 view.
+static void BM_Adler32(benchmark::State& state)
+{
+    std::string bytes(size_t(state.range(0)) << 10, '\0');
+    for (size_t i = 0; i < bytes.size(); ++i)
+        bytes[i] = char(i * 2654435761u >> 24);
+    for (auto _ : state)
+        benchmark::DoNotOptimize(Adler32(1, bytes.data(), bytes.size()));
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(bytes.size()));
+}
+BENCHMARK(BM_Adler32)->Arg(1024)->Arg(2048)->Arg(4096)->Unit(benchmark::kMicrosecond);
+
 static void BM_DecodePNG(benchmark::State& state)
 {
     std::string png = EncodePNG(Picture(512, 512));

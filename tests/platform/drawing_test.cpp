@@ -408,6 +408,24 @@ TEST(DrawContext, PdfPagesHoldWhatIsDrawn)
     EXPECT_EQ(doc.Finish(), pdf);
 }
 
+// The set-up begun on its own thread while this one asks the service too
+// (a private service reads the process-wide tables): what either asks is
+// answered as without it, the aliases are in place once it is waited for,
+// and a second start or wait does nothing.
+TEST(FontAliases, ASetUpBegunAheadAnswersAsOneDoneInPlace)
+{
+    StartFontSetUpAhead();
+    TFontService service;
+    const String mono = service.Resolve(u"monospace")->FamilyName();
+    StartFontSetUpAhead();
+    JoinFontSetUpAhead();
+    JoinFontSetUpAhead();
+    ASSERT_TRUE(LoadFontAliases());
+    EXPECT_EQ(TFontService::Default().Resolve(u"monospace")->FamilyName(), mono);
+    // Fontconfig alone gives Segoe UI the system's default sans face.
+    EXPECT_TRUE(SameText(service.Resolve(u"Segoe UI")->FamilyName(), u"Liberation Sans"));
+}
+
 TEST(FontAliases, DocumentFamiliesResolveToInstalledFonts)
 {
     ASSERT_TRUE(LoadFontAliases());

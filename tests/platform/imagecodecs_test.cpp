@@ -3,6 +3,7 @@
 #include <csetjmp>
 #include <cstdio>
 #include <cstdlib>
+#include <vector>
 
 #include <jpeglib.h>
 #include <zlib.h>
@@ -189,6 +190,24 @@ TEST(ImageCodecs, PngWrittenInPartsIsThePngOfTheWholePicture)
         EXPECT_EQ(writer.Finish(), EncodePNG(src)) << c.W << " x " << c.H << " by " << c.PartRows << ", alpha in row "
                                                    << c.AlphaRow;
     }
+}
+
+// The sums at the lengths where the block-wise way changes its steps (a
+// block of 32, the most bytes before reducing, the tail after it), with
+// bytes that grow the sums fastest, and continued from sums near the
+// modulus, as zlib gives them.
+TEST(ImageCodecs, Adler32IsZlibs)
+{
+    std::vector<uint8_t> random(70000);
+    uint32_t seed = 12345;
+    for (uint8_t& c : random)
+        c = uint8_t((seed = seed * 1103515245u + 12345u) >> 24);
+    std::vector<uint8_t> full(70000, 0xFF);
+    for (const std::vector<uint8_t>* data : { &random, &full })
+        for (size_t n : { 0, 1, 31, 32, 33, 5535, 5536, 5537, 5552, 5553, 11072, 11105, 70000 })
+            for (uint32_t start : { 1u, 0xFFF0FFF0u, 0x12345678u })
+                EXPECT_EQ(Adler32(start, data->data(), n), uint32_t(adler32(start, data->data(), uInt(n))))
+                    << (data == &full ? "0xFF" : "random") << " bytes, " << n << " from " << start;
 }
 
 TEST(ImageCodecs, PngWriterRefusesPartsItDidNotAskFor)

@@ -31,8 +31,10 @@
 
 #include "platform/core/exceptions.h"
 #include "platform/core/streams.h"
+#include "platform/graphics/drawing.h"
 #include "platform/graphics/imagecodecs.h"
 #include "platform/text/ustring.h"
+#include "htmlcss/sheet/cssdefaultsheet.h"
 #include "htmldraw/htmldraw.h"
 #include "qzclasses/classesunit.h"
 #include "qzcanvas/record/metacanvas.h"
@@ -197,6 +199,11 @@ int main(int argc, char** argv)
     if (ext == ".pdf" && request.Page != 0)
         firstPage = lastPage = request.Page;
 
+    // Fontconfig's start reads the system's whole font configuration: it
+    // runs beside reading the page and starting the units that need no
+    // font, and the drawing back end's start-up waits for it (and checks
+    // what it found) before anything is drawn or measured.
+    plat::StartFontSetUpAhead();
     std::string html;
     try {
         if (std::filesystem::is_directory(input))
@@ -219,14 +226,17 @@ int main(int argc, char** argv)
     std::unique_ptr<qz::TQzDocument> kept;
     try {
         // What a program that shows pages starts: tables and form fields,
-        // the back ends with the image converter, then inline SVG and
-        // MathML.
+        // inline SVG and MathML, and the default sheet every page is styled
+        // with, none of which needs the back ends; then the back ends with
+        // the image converter, whose start-up waits for the fonts, and the
+        // PDF writer, which draws through them.
         qz::QzTablesEnsureStarted();
         qz::QzClassesEnsureStarted();
-        qz::QzImageEnsureStarted();
-        qz::QzSynPdfEnsureStarted();
         qz::QzSVGEnsureStarted();
         qz::QzMathMLEnsureStarted();
+        qz::DefaultStyleSheet();
+        qz::QzImageEnsureStarted();
+        qz::QzSynPdfEnsureStarted();
         std::string bytes;
         if (ext == ".pdf")
             bytes = PrintToPDF(request, firstPage, lastPage);

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 #include <mutex>
+#include <system_error>
+#include <thread>
 
 #include <cairo-pdf.h>
 #include <cairo.h>
@@ -921,6 +923,60 @@ bool LoadFontAliases()
             && FcConfigParseAndLoadFromMemory(config, reinterpret_cast<const FcChar8*>(kFontAliases), FcTrue);
     });
     return loaded;
+}
+
+namespace {
+
+struct TFontSetUpAhead {
+    std::mutex Lock;
+    std::thread Thread;
+    bool Begun = false;
+    ~TFontSetUpAhead() { Join(); }
+    void Join()
+    {
+        std::lock_guard<std::mutex> g(Lock);
+        if (Thread.joinable())
+            Thread.join();
+    }
+};
+
+TFontSetUpAhead& SetUpAhead()
+{
+    static TFontSetUpAhead ahead;
+    return ahead;
+}
+
+} // namespace
+
+void StartFontSetUpAhead()
+{
+    // The service is made first, so that the holder below is made after it
+    // and, at the process's end, joins the thread before the service is
+    // gone.
+    TFontService& service = TFontService::Default();
+    TFontSetUpAhead& ahead = SetUpAhead();
+    std::lock_guard<std::mutex> g(ahead.Lock);
+    if (ahead.Begun)
+        return;
+    ahead.Begun = true;
+    try {
+        ahead.Thread = std::thread([&service] {
+            try {
+                const std::unique_lock<std::recursive_mutex> hold = service.Hold();
+                LoadFontAliases();
+                service.Resolve(u"sans-serif");
+            } catch (...) {
+                // Asked for again where it is needed, which reports it.
+            }
+        });
+    } catch (const std::system_error&) {
+        // The set-up is done where it is first needed, as without this.
+    }
+}
+
+void JoinFontSetUpAhead()
+{
+    SetUpAhead().Join();
 }
 
 } // namespace plat

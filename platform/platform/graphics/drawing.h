@@ -314,4 +314,18 @@ private:
 // are in place.
 bool LoadFontAliases();
 
+// Begins the font set-up a first text needs (fontconfig reading the
+// system's configuration and font caches, the aliases above, the default
+// family) on a thread of its own, so that a program can read its input
+// meanwhile: on a short run the set-up is a good part of the whole. Nothing
+// is answered from it: the set-up holds the process-wide service's lock, so
+// whatever asks the service meanwhile waits for it, the drawing back end's
+// start-up waits for it before its own checks, and a set-up that failed is
+// tried again (and fails the same way) where it is next asked for. Calls
+// after the first do nothing; without a thread to be had nothing is begun.
+void StartFontSetUpAhead();
+// Waits for the set-up StartFontSetUpAhead began; at once when none is
+// running. A program's end waits for it too.
+void JoinFontSetUpAhead();
+
 } // namespace plat

@@ -615,6 +615,11 @@ TFontService& TFontService::Default()
     return service;
 }
 
+std::unique_lock<std::recursive_mutex> TFontService::Hold()
+{
+    return std::unique_lock<std::recursive_mutex>(FCore->Lib->Lock);
+}
+
 namespace {
 
 bool IsWebFont(std::string_view start)

@@ -14,6 +14,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <span>
 #include <string>
 #include <vector>
@@ -149,6 +150,11 @@ public:
     // EFontError when the file cannot be read or is not a usable font.
     TFontHandle AddFontFile(StringView family, const String& fileName, int faceIndex = 0);
     TFontHandle AddFontData(StringView family, std::string bytes, int faceIndex = 0);
+
+    // The lock every operation of the service takes, held until the result
+    // goes: what changes fontconfig's configuration is done under it, so
+    // that no match reads the configuration meanwhile.
+    std::unique_lock<std::recursive_mutex> Hold();
 
     struct TCore;
 
