@@ -6,7 +6,7 @@ set -euo pipefail
 packages=(
   build-essential cmake ninja-build pkg-config git python3
   libgtest-dev libgmock-dev libbenchmark-dev
-  libicu-dev zlib1g-dev libpng-dev libjpeg62-turbo-dev
+  libicu-dev zlib1g-dev libdeflate-dev libpng-dev libjpeg62-turbo-dev
   libcairo2-dev libfreetype-dev libharfbuzz-dev libfontconfig-dev
   libcurl4-openssl-dev libssl-dev openssl
   fonts-dejavu-core fonts-dejavu-extra

@@ -63,9 +63,9 @@ private:
 };
 
 // The Adler-32 checksum of Size bytes continued from Adler (1 to start):
-// what zlib's adler32 answers, worked out many bytes at a time. A picture's
-// rows are summed beside being deflated, and zlib's own sum, a byte at a
-// time, took a tenth of that work.
+// what zlib's adler32 answers, worked out many bytes at a time by
+// libdeflate. A picture's rows are summed beside being deflated, and zlib's
+// own sum, a byte at a time, took a tenth of that work.
 uint32_t Adler32(uint32_t Adler, const void* Data, size_t Size);
 
 // JPEG of the pixels' straight colours (alpha is dropped) at a quality of

@@ -13,12 +13,9 @@
 #include <thread>
 #include <vector>
 
+#include <libdeflate.h>
 #include <png.h>
 #include <zlib.h>
-
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
 
 #include "platform/core/exceptions.h"
 #include "platform/graphics/imagecodecs.h"
@@ -87,54 +84,9 @@ TBitmap32 DecodePNG(const void* data, size_t size)
 
 uint32_t Adler32(uint32_t Adler, const void* Data, size_t Size)
 {
-    constexpr uint32_t kBase = 65521;
-    // The most bytes after which the sums still fit 32 bits before they are
-    // reduced (zlib's bound), in whole blocks of 32.
-    constexpr size_t kMostBytes = 5552 / 32 * 32;
-    const auto* p = static_cast<const uint8_t*>(Data);
-    uint32_t a = Adler & 0xFFFF, b = Adler >> 16;
-#if defined(__SSE2__)
-    // Over a block of 32 bytes x0..x31, a grows by their sum and b by 32
-    // times a at the block's start and by 32 x0 + 31 x1 + ... + x31. The
-    // lanes' partial sums add up to the true ones, which fit 32 bits within
-    // kMostBytes, so that their sum taken modulo 2^32 is exact.
-    const __m128i zero = _mm_setzero_si128();
-    const __m128i w0 = _mm_setr_epi16(32, 31, 30, 29, 28, 27, 26, 25), w1 = _mm_setr_epi16(24, 23, 22, 21, 20, 19, 18, 17),
-                  w2 = _mm_setr_epi16(16, 15, 14, 13, 12, 11, 10, 9), w3 = _mm_setr_epi16(8, 7, 6, 5, 4, 3, 2, 1);
-    auto total = [](__m128i v) {
-        v = _mm_add_epi32(v, _mm_shuffle_epi32(v, _MM_SHUFFLE(1, 0, 3, 2)));
-        v = _mm_add_epi32(v, _mm_shuffle_epi32(v, _MM_SHUFFLE(2, 3, 0, 1)));
-        return uint32_t(_mm_cvtsi128_si32(v));
-    };
-    while (Size >= 32) {
-        const size_t n = std::min(Size, kMostBytes) / 32 * 32;
-        Size -= n;
-        __m128i va = _mm_cvtsi32_si128(int(a)), vstarts = zero, vb = zero;
-        for (const uint8_t* end = p + n; p < end; p += 32) {
-            const __m128i x0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-            const __m128i x1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16));
-            vstarts = _mm_add_epi32(vstarts, va);
-            va = _mm_add_epi32(va, _mm_add_epi32(_mm_sad_epu8(x0, zero), _mm_sad_epu8(x1, zero)));
-            vb = _mm_add_epi32(vb, _mm_madd_epi16(_mm_unpacklo_epi8(x0, zero), w0));
-            vb = _mm_add_epi32(vb, _mm_madd_epi16(_mm_unpackhi_epi8(x0, zero), w1));
-            vb = _mm_add_epi32(vb, _mm_madd_epi16(_mm_unpacklo_epi8(x1, zero), w2));
-            vb = _mm_add_epi32(vb, _mm_madd_epi16(_mm_unpackhi_epi8(x1, zero), w3));
-        }
-        b = (b + (total(vstarts) << 5) + total(vb)) % kBase;
-        a = total(va) % kBase;
-    }
-#endif
-    while (Size > 0) {
-        const size_t n = std::min(Size, kMostBytes);
-        Size -= n;
-        for (const uint8_t* end = p + n; p < end; ++p) {
-            a += *p;
-            b += a;
-        }
-        a %= kBase;
-        b %= kBase;
-    }
-    return b << 16 | a;
+    // zlib's own sum goes a byte at a time; libdeflate's takes the
+    // processor's vector paths and gives the same value.
+    return libdeflate_adler32(Adler, Data, Size);
 }
 
 namespace {
