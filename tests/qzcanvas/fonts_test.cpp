@@ -12,6 +12,7 @@
 #include "qzcanvas/paint/imagelist.h"
 #include "qzcanvas/canvas/measurecanvas.h"
 #include "qzcanvas/paint/rasterimage.h"
+#include "qzcanvas/text/textruns.h"
 #include "testcanvas.h"
 
 using namespace qz;
@@ -176,6 +177,61 @@ TEST(MeasureCanvas, InstalledFontsMeasureText)
     TQzShadowProps shadow;
     shadow.Init(TRectF(0, 0, 300, 300), 0, true, 2, 2, 4, 0xFF000000, 255, false);
     c->DrawShadow(nullptr, shadow);
+}
+
+// Layout measures all the runs of a text in one call: each run must get
+// the width MeasureString gives it alone, with the font's and the style's
+// features and the spacing, and the runs of spaces are left to layout.
+TEST(MeasureCanvas, ATextsRunsMeasureAsEachRunAlone)
+{
+    TQzFontCollection* shared = MeasureClass()->SharedFontCollection();
+    const plat::String liga[] = { u"\"liga\" 0" };
+    struct TCase {
+        const char* Name;
+        TQzFont* Font;
+        float LetterSpacing, WordSpacing;
+        const char16_t* Features;
+    };
+    const TCase cases[] = {
+        { "plain", shared->GetFont(u"DejaVu Sans", 16, {}), 0, 0, nullptr },
+        { "bold, spaced", shared->GetFont(u"DejaVu Sans", 13.5f, kBold), 1.5f, 4, nullptr },
+        { "the font's features", shared->GetFont(u"DejaVu Serif", 20, {}, liga), 0, 0, nullptr },
+        { "the style's features", shared->GetFont(u"DejaVu Sans", 16, {}), 0, 0, u"\"kern\" 0" },
+        { "monospace", shared->GetFont(u"monospace", 12, {}), 0, 0, nullptr },
+    };
+    const plat::String text = u"Office affluence: AVAWAY\u00A0Ta, 100,000 fi-fl 4-3 open/read \u05E9\u05DC\u05D5\u05DD x";
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        ASSERT_NE(c.Font, nullptr);
+        TQzTextStyle style;
+        style.LetterSpacing = c.LetterSpacing;
+        style.WordSpacing = c.WordSpacing;
+        if (c.Features)
+            style.FontFeatures = plat::String(c.Features);
+        TQzTextRuns runs;
+        SplitTextRuns(text, runs, TQzTextRunClassType::Of<TQzTextRun>());
+        // A run past the text's end measures nothing.
+        auto* past = new TQzTextRun;
+        past->Start = int32_t(text.size()) + 5;
+        past->Count = 3;
+        runs.Add(past);
+        for (int i = 0; i < runs.Count(); ++i)
+            runs[i]->LogicalWidth = -7;
+        TQzMeasureCanvas::MeasureTextRuns(text, c.Font, style, runs);
+        int words = 0;
+        for (int i = 0; i < runs.Count(); ++i) {
+            const TQzTextRun& r = *runs[i];
+            SCOPED_TRACE(i);
+            if (r.Flags.Contains(TQzTextRunFlag::trfSpace)) {
+                EXPECT_EQ(r.LogicalWidth, -7);
+                continue;
+            }
+            words += r.LogicalWidth > 0;
+            EXPECT_EQ(r.LogicalWidth, Measure(c.Font, text, style, r.Start, r.Count));
+        }
+        EXPECT_GT(words, 15);
+        EXPECT_EQ(past->LogicalWidth, 0);
+    }
 }
 
 TEST(MeasureCanvas, FontsFromFilesAndMemory)

@@ -17,6 +17,7 @@
 #include "htmldraw/element/textelement.h"
 #include "htmldraw/style/fontbydeclaration.h"
 #include "htmldraw/style/keptbystyle.h"
+#include "qzcanvas/canvas/measurecanvas.h"
 #include "qzcanvas/paint/fontedits.h"
 #include "qzcanvas/paint/fontcollection.h"
 
@@ -300,12 +301,17 @@ void TTextElement::MeasureRuns()
     TQzFont* font = Font.Get();
     const bool zero = !font || font->Height() == 0;
     const int n = Runs->Count();
-    for (int i = 0; i < n; ++i) {
-        TQzTextRun* r = Runs->GetRun(i);
-        if (r->Flags.Contains(trfSpace))
-            continue;
-        r->LogicalWidth = zero ? 0 : cls->MeasureString(Text, font, TextStyle, scale, r->Start, r->Count);
-    }
+    if (!zero && cls == TQzCanvasClassType::Of<TQzMeasureCanvas>())
+        // What MeasureString answers each run, with the font's face and
+        // features found once for the text.
+        TQzMeasureCanvas::MeasureTextRuns(Text, font, TextStyle, *Runs);
+    else
+        for (int i = 0; i < n; ++i) {
+            TQzTextRun* r = Runs->GetRun(i);
+            if (r->Flags.Contains(trfSpace))
+                continue;
+            r->LogicalWidth = zero ? 0 : cls->MeasureString(Text, font, TextStyle, scale, r->Start, r->Count);
+        }
     Runs->FontScale = Document->Surface ? Document->Surface->ScaleFactor() : 1;
 }
 

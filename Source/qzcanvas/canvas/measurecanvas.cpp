@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <span>
 #include <typeinfo>
 #include <vector>
 
@@ -156,40 +157,49 @@ void TQzMeasureCanvas::DecodeFontFamily(TQzCanvasClass, plat::String& Family)
         }
 }
 
-float TQzMeasureCanvas::MeasureString(TQzCanvasClass, plat::StringView s, TQzFont* Font, const TQzTextStyle& TextStyle,
-    float, int32_t AFirstChar, int32_t ALength)
-{
-    const plat::StringView text = canvasdetail::Chars(s, AFirstChar, ALength);
-    if (!Font || text.empty())
-        return 0;
+namespace {
 
-    // Layout measures every word of a page through here, nearly always
-    // with the collection's own font and no features: that font's face is
-    // read where it lies, without a type search or a handle copied.
+// The face a font measures with: a font of this canvas holds it, another
+// is resolved by its name and style into Resolved.
+const plat::TFontFace* MeasuringFace(TQzFont* Font, plat::TFontHandle& Resolved)
+{
+    // Layout measures every word of a page, nearly always with the
+    // collection's own font and no features: that font's face is read
+    // where it lies, without a type search or a handle copied.
     const plat::TFontFace* face = nullptr;
-    plat::TFontHandle resolved;
     if (typeid(*Font) == typeid(TQzMeasureFont))
         face = static_cast<const TQzMeasureFont*>(Font)->Face().get();
     else if (const auto* own = dynamic_cast<const TQzMeasureFont*>(Font))
         face = own->Face().get();
-    if (!face) {
-        resolved = plat::TFontService::Default().Resolve(
-            Font->RealName, TQzMeasureFont::StyleWeight(Font->Style()), TQzMeasureFont::StyleItalic(Font->Style()));
-        face = resolved.get();
-    }
+    if (face)
+        return face;
+    Resolved = plat::TFontService::Default().Resolve(
+        Font->RealName, TQzMeasureFont::StyleWeight(Font->Style()), TQzMeasureFont::StyleItalic(Font->Style()));
+    return Resolved.get();
+}
+
+std::vector<plat::TFontFeature> MeasuringFeatures(TQzFont* Font, const TQzTextStyle& TextStyle)
+{
     std::vector<plat::TFontFeature> features;
     if (!Font->FontFeatureSettings.empty())
         features = plat::ParseFontFeatures(Font->FontFeatureSettings);
     if (!TextStyle.FontFeatures.empty())
         for (const plat::TFontFeature& f : plat::ParseFontFeatures(TextStyle.FontFeatures))
             features.push_back(f);
-    double width = face->MeasureText(text, Font->Height(), features);
+    return features;
+}
 
+// The face's width of the text, plus the letter spacing for every character
+// and the word spacing for every blank.
+float SpacedWidth(const plat::TFontFace& Face, plat::StringView Text, TQzFont* Font, const TQzTextStyle& TextStyle,
+    std::span<const plat::TFontFeature> Features)
+{
+    double width = Face.MeasureText(Text, Font->Height(), Features);
     if (TextStyle.LetterSpacing != 0 || TextStyle.WordSpacing != 0) {
         int64_t characters = 0, blanks = 0;
-        for (size_t i = 0; i < text.size(); ++i) {
-            const char16_t c = text[i];
-            if (c >= 0xDC00 && c <= 0xDFFF && i > 0 && text[i - 1] >= 0xD800 && text[i - 1] <= 0xDBFF)
+        for (size_t i = 0; i < Text.size(); ++i) {
+            const char16_t c = Text[i];
+            if (c >= 0xDC00 && c <= 0xDFFF && i > 0 && Text[i - 1] >= 0xD800 && Text[i - 1] <= 0xDBFF)
                 continue; // the second half of a pair
             ++characters;
             if (c == u' ' || c == 0xA0)
@@ -198,6 +208,45 @@ float TQzMeasureCanvas::MeasureString(TQzCanvasClass, plat::StringView s, TQzFon
         width += double(TextStyle.LetterSpacing) * double(characters) + double(TextStyle.WordSpacing) * double(blanks);
     }
     return float(width);
+}
+
+} // namespace
+
+float TQzMeasureCanvas::MeasureString(TQzCanvasClass, plat::StringView s, TQzFont* Font, const TQzTextStyle& TextStyle,
+    float, int32_t AFirstChar, int32_t ALength)
+{
+    const plat::StringView text = canvasdetail::Chars(s, AFirstChar, ALength);
+    if (!Font || text.empty())
+        return 0;
+    plat::TFontHandle resolved;
+    const plat::TFontFace* face = MeasuringFace(Font, resolved);
+    return SpacedWidth(*face, text, Font, TextStyle, MeasuringFeatures(Font, TextStyle));
+}
+
+void TQzMeasureCanvas::MeasureTextRuns(
+    plat::StringView s, TQzFont* Font, const TQzTextStyle& TextStyle, TQzTextRuns& Runs)
+{
+    // The face and the features are the same for every run of a text:
+    // they are found once, not once a word.
+    const plat::TFontFace* face = nullptr;
+    plat::TFontHandle resolved;
+    std::vector<plat::TFontFeature> features;
+    const int n = Runs.Count();
+    for (int i = 0; i < n; ++i) {
+        TQzTextRun* r = Runs.GetRun(i);
+        if (r->Flags.Contains(TQzTextRunFlag::trfSpace))
+            continue;
+        const plat::StringView text = canvasdetail::Chars(s, r->Start, r->Count);
+        if (!Font || text.empty()) {
+            r->LogicalWidth = 0;
+            continue;
+        }
+        if (!face) {
+            face = MeasuringFace(Font, resolved);
+            features = MeasuringFeatures(Font, TextStyle);
+        }
+        r->LogicalWidth = SpacedWidth(*face, text, Font, TextStyle, features);
+    }
 }
 
 void TQzMeasureCanvas::DrawPath(TQzPen*, TQzPath*) { }

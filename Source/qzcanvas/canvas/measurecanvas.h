@@ -85,6 +85,9 @@ public:
     // blank.
     static float MeasureString(TQzCanvasClass Self, plat::StringView s, TQzFont* Font, const TQzTextStyle& TextStyle,
         float Scale, int32_t AFirstChar, int32_t ALength);
+    // Each run's width as MeasureString gives it, into its LogicalWidth;
+    // runs of spaces are left as they are.
+    static void MeasureTextRuns(plat::StringView s, TQzFont* Font, const TQzTextStyle& TextStyle, TQzTextRuns& Runs);
 
     // No pixels.
     void DrawPath(TQzPen* Pen, TQzPath* Path) override;
