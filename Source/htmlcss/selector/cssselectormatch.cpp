@@ -272,6 +272,33 @@ const TQzNode* ElementBefore(const TQzNode* Parent, int& Index)
     return nullptr;
 }
 
+// The index of N among its parent's children. The style pass asks for
+// sibling after sibling of one list, with the subtrees of each styled in
+// between, so the list's own hint (one for all lists) is mostly spent on
+// other lists by then: this one remembers the last origin's place, and the
+// next origin is found a few entries on instead of by a search from the
+// first child of a long list. The hint is only compared, never trusted.
+int SiblingIndex(const TQzNode* N)
+{
+    thread_local const TQzNodeList* lastList = nullptr;
+    thread_local int lastIndex = 0;
+    const TQzNodeList* list = N->Parent()->ChildNodeList();
+    if (list && list == lastList) {
+        const int n = list->Count();
+        for (int i = std::max(0, lastIndex - 1), end = std::min(n, lastIndex + 5); i < end; ++i)
+            if (list->GetNode(i) == N) {
+                lastIndex = i;
+                return i;
+            }
+    }
+    const int i = N->NodeIndex();
+    if (i >= 0) {
+        lastList = list;
+        lastIndex = i;
+    }
+    return i;
+}
+
 // Sibling candidates are tried from the origin backwards, nearest first:
 // a chain like "h2 ~ p" then stops at the closest heading instead of
 // walking every sibling from the first one for each paragraph. Which
@@ -284,7 +311,7 @@ const TQzNode* FirstCandidate(const TQzNode* Origin, TCSSCombinator Rel, int& In
     case ccAdjacentSibling:
     case ccGeneralSibling: {
         const TQzNode* parent = Origin->Parent();
-        Index = parent ? Origin->NodeIndex() : 0;
+        Index = parent ? SiblingIndex(Origin) : 0;
         return parent ? ElementBefore(parent, Index) : nullptr;
     }
     }
