@@ -142,6 +142,16 @@ struct TFilterChain {
 
 void TCSSAncestorFilter::FillFrom(const TCSSMatchNode& E)
 {
+    thread_local TFilterChain chain;
+    const uint64_t edits = TreeEditCount();
+    // A child of the chain's last node, as the style pass meets siblings
+    // and children one after another: with no tree changed since, that
+    // node's ancestors are the chain's, and no walk up is needed.
+    if (chain.Edits == edits && chain.Depth > 0 && E.Parent())
+        if (const TCSSMatchNode* m = AsCSSMatchNode(E.Parent()); m && chain.Nodes[chain.Depth - 1] == m) {
+            *this = chain.Filters[chain.Depth - 1];
+            return;
+        }
     // The nodes TestElement walks: parents, and only match nodes can match.
     const TCSSMatchNode* up[TFilterChain::kDepth];
     int depth = 0;
@@ -161,8 +171,6 @@ void TCSSAncestorFilter::FillFrom(const TCSSMatchNode& E)
                 AddNode(*m);
         return;
     }
-    thread_local TFilterChain chain;
-    const uint64_t edits = TreeEditCount();
     if (chain.Edits != edits) {
         chain.Edits = edits;
         chain.Depth = 0;
