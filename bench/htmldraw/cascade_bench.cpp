@@ -2,8 +2,8 @@
 // elements with 200 rules and repeated style attributes (elements per
 // second, and how often equal style texts found a parsed sheet), and the
 // restyle after one class change (its time and how many elements it
-// styled); and a themed page whose rules read custom properties through
-// var(), at three sizes.
+// styled); a themed page whose rules read custom properties through
+// var(), and a flat list under sibling rules, each at three sizes.
 
 #include <benchmark/benchmark.h>
 
@@ -143,6 +143,33 @@ void BM_CascadeWithVariables(benchmark::State& state)
     state.counters["elements/s"] = benchmark::Counter(double(elements), benchmark::Counter::kIsIterationInvariantRate);
 }
 BENCHMARK(BM_CascadeWithVariables)->Arg(2000)->Arg(4000)->Arg(8000)->Unit(benchmark::kMillisecond);
+
+// A flat page as reference generators write it: state.range(0) groups of
+// a term, two definitions and a paragraph, all children of one element,
+// each with a few elements inside, under adjacent-sibling rules. The time
+// per element stays flat from N to 4N only while a sibling test finds its
+// element's place without searching the list.
+void BM_CascadeSiblingRulesOverAFlatList(benchmark::State& state)
+{
+    const plat::String css = u"dd + dd { margin-top: 0 } dt + dd { color: navy } h2 + p { margin-left: 1em }"
+                             u" .rule + dt code { font-weight: bold } p + dt { padding-top: 4px }";
+    plat::String html = u"<html><body><main><h2>Grammar</h2>";
+    for (int64_t i = 0; i < state.range(0); ++i)
+        html += u"<dt class=rule><code>term</code> <a href=#x>link</a></dt><dd><span>one</span> <em>meaning</em></dd>"
+                u"<dd><span>another</span></dd><p>Text <b>bold</b> <i>and</i> <code>code</code></p>";
+    html += u"</main></body></html>";
+    int elements = 0;
+    for (auto _ : state) {
+        TQzDocument doc(Measure());
+        doc.ParseStyles(css);
+        doc.Parse(html);
+        elements = CountElements(doc);
+        benchmark::DoNotOptimize(doc.Body());
+    }
+    state.counters["elements"] = double(elements);
+    state.counters["elements/s"] = benchmark::Counter(double(elements), benchmark::Counter::kIsIterationInvariantRate);
+}
+BENCHMARK(BM_CascadeSiblingRulesOverAFlatList)->Arg(2000)->Arg(4000)->Arg(8000)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

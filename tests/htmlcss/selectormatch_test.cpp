@@ -301,12 +301,13 @@ TEST(SelectorMatchNodes, ASingleClassComparesHashAndText)
 TEST(SelectorMatchCounted, PlacesFollowTheChildList)
 {
     // What the reference knows of an element: its tag, its place among the
-    // elements and among those of its tag (from 1), and whether an h2
-    // stands before it.
+    // elements and among those of its tag (from 1), whether an h2 stands
+    // before it, and the tag of the element just before it.
     struct TPlace {
         plat::String Tag;
         int Position, OfType;
         bool AfterH2;
+        plat::String Before;
     };
     struct TForm {
         const char16_t* Selector;
@@ -322,6 +323,8 @@ TEST(SelectorMatchCounted, PlacesFollowTheChildList)
         { u"h2:nth-of-type(2)", [](const TPlace& p) { return p.Tag == u"h2" && p.OfType == 2; } },
         { u"h2 ~ p", [](const TPlace& p) { return p.Tag == u"p" && p.AfterH2; } },
         { u"div > h2 ~ *", [](const TPlace& p) { return p.AfterH2; } },
+        { u"h2 + p", [](const TPlace& p) { return p.Tag == u"p" && p.Before == u"h2"; } },
+        { u"p + *", [](const TPlace& p) { return p.Before == u"p"; } },
     };
 
     auto root = test::MakeTree("doc", "");
@@ -338,7 +341,7 @@ TEST(SelectorMatchCounted, PlacesFollowTheChildList)
 
     auto expected = [&](const TForm& F) {
         std::string out;
-        TPlace place { {}, 0, 0, false };
+        TPlace place { {}, 0, 0, false, {} };
         std::vector<plat::String> seen;
         for (int i = 0; i < list->Count(); ++i) {
             const TQzNode* n = list->GetNode(i);
@@ -351,6 +354,7 @@ TEST(SelectorMatchCounted, PlacesFollowTheChildList)
             if (F.Holds(place) && n->HasAttribute(u"id"))
                 out += (out.empty() ? "" : " ") + plat::StringToUTF8(n->GetAttribute(u"id"));
             place.AfterH2 = place.AfterH2 || tag == u"h2";
+            place.Before = tag;
             seen.push_back(tag);
         }
         return out;

@@ -90,6 +90,31 @@ TEST(Attributes, SortOrder)
         }
 }
 
+// Short lists answer look-ups by a scan, long ones by the search: at every
+// length, in both cases, each name in each spelling (and names that are
+// absent, of equal length or not) answers as Find does, repeats with the
+// first entry.
+TEST(Attributes, LookupsAnswerAsTheSearchAtEveryLength)
+{
+    const std::vector<String> pool = { u"id",   u"class", u"style", u"href", u"Title", u"data-x", u"lang",
+        u"ID", u"rel", u"alt", u"src", u"dir", u"class", u"width" };
+    const std::vector<String> asked = { u"Id", u"CLASS", u"stylE", u"hreF", u"title", u"DATA-X", u"rel",
+        u"src", u"ids", u"i", u"", u"widtH", u"zzzz", u"id" };
+    for (const bool caseSensitive : { false, true })
+        for (size_t n = 1; n <= pool.size(); ++n) {
+            TQzAttributes a(caseSensitive);
+            for (size_t i = 0; i < n; ++i)
+                a.Add(pool[i], plat::IntToStr(int(i)));
+            SCOPED_TRACE(std::to_string(n) + (caseSensitive ? " case-sensitive" : ""));
+            for (const String& name : asked) {
+                int at = -1;
+                const int expected = a.Find(name, at) ? at : -1;
+                EXPECT_EQ(a.Indexof(name), expected) << plat::StringToUTF8(name);
+                EXPECT_EQ(a.GetAttribute(name), expected >= 0 ? a.GetValue(expected) : String());
+            }
+        }
+}
+
 TEST(Attributes, FindInsertAndRemove)
 {
     TQzAttributes a;

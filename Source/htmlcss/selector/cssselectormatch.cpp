@@ -142,6 +142,16 @@ struct TFilterChain {
 
 void TCSSAncestorFilter::FillFrom(const TCSSMatchNode& E)
 {
+    thread_local TFilterChain chain;
+    const uint64_t edits = TreeEditCount();
+    // A child of the chain's last node, as the style pass meets siblings
+    // and children one after another: with no tree changed since, that
+    // node's ancestors are the chain's, and no walk up is needed.
+    if (chain.Edits == edits && chain.Depth > 0 && E.Parent())
+        if (const TCSSMatchNode* m = AsCSSMatchNode(E.Parent()); m && chain.Nodes[chain.Depth - 1] == m) {
+            *this = chain.Filters[chain.Depth - 1];
+            return;
+        }
     // The nodes TestElement walks: parents, and only match nodes can match.
     const TCSSMatchNode* up[TFilterChain::kDepth];
     int depth = 0;
@@ -161,8 +171,6 @@ void TCSSAncestorFilter::FillFrom(const TCSSMatchNode& E)
                 AddNode(*m);
         return;
     }
-    thread_local TFilterChain chain;
-    const uint64_t edits = TreeEditCount();
     if (chain.Edits != edits) {
         chain.Edits = edits;
         chain.Depth = 0;
@@ -272,6 +280,33 @@ const TQzNode* ElementBefore(const TQzNode* Parent, int& Index)
     return nullptr;
 }
 
+// The index of N among its parent's children. The style pass asks for
+// sibling after sibling of one list, with the subtrees of each styled in
+// between, so the list's own hint (one for all lists) is mostly spent on
+// other lists by then: this one remembers the last origin's place, and the
+// next origin is found a few entries on instead of by a search from the
+// first child of a long list. The hint is only compared, never trusted.
+int SiblingIndex(const TQzNode* N)
+{
+    thread_local const TQzNodeList* lastList = nullptr;
+    thread_local int lastIndex = 0;
+    const TQzNodeList* list = N->Parent()->ChildNodeList();
+    if (list && list == lastList) {
+        const int n = list->Count();
+        for (int i = std::max(0, lastIndex - 1), end = std::min(n, lastIndex + 5); i < end; ++i)
+            if (list->GetNode(i) == N) {
+                lastIndex = i;
+                return i;
+            }
+    }
+    const int i = N->NodeIndex();
+    if (i >= 0) {
+        lastList = list;
+        lastIndex = i;
+    }
+    return i;
+}
+
 // Sibling candidates are tried from the origin backwards, nearest first:
 // a chain like "h2 ~ p" then stops at the closest heading instead of
 // walking every sibling from the first one for each paragraph. Which
@@ -284,7 +319,7 @@ const TQzNode* FirstCandidate(const TQzNode* Origin, TCSSCombinator Rel, int& In
     case ccAdjacentSibling:
     case ccGeneralSibling: {
         const TQzNode* parent = Origin->Parent();
-        Index = parent ? Origin->NodeIndex() : 0;
+        Index = parent ? SiblingIndex(Origin) : 0;
         return parent ? ElementBefore(parent, Index) : nullptr;
     }
     }

@@ -498,10 +498,13 @@ TMeasure AutoMeasure(TMeasureContext* Style);
 
 // The class of computed style an element creates: a styled node answers
 // one (ElementStyleClass<TElementStyle>, say) and creates its style with it.
-using TElementStyleClass = std::unique_ptr<TBaseElementStyle> (*)();
-template <class S> std::unique_ptr<TBaseElementStyle> CreateElementStyle()
+// Styles are shared (a sibling or a generated box may hold its element's):
+// made shared at once, the style and its count take one heap block, not
+// two, for every element of a page.
+using TElementStyleClass = std::shared_ptr<TBaseElementStyle> (*)();
+template <class S> std::shared_ptr<TBaseElementStyle> CreateElementStyle()
 {
-    return std::make_unique<S>();
+    return std::make_shared<S>();
 }
 template <class S> constexpr TElementStyleClass ElementStyleClass()
 {

@@ -137,6 +137,20 @@ void TQzAttrName::LowerASCII()
         units[i] = plat::LowerCharASCII(units[i]);
 }
 
+namespace {
+
+// Equal names of equal length under ASCII case folding: what Compare
+// answers 0 for.
+bool SameNameASCII(plat::StringView A, plat::StringView B)
+{
+    for (size_t i = 0; i < A.size(); ++i)
+        if (A[i] != B[i] && plat::LowerCharASCII(A[i]) != plat::LowerCharASCII(B[i]))
+            return false;
+    return true;
+}
+
+} // namespace
+
 int TQzAttributes::Compare(plat::StringView A, plat::StringView B) const
 {
     if (FCaseSensitive)
@@ -177,14 +191,33 @@ bool TQzAttributes::Find(plat::StringView AttrName, int& Index) const
 
 int TQzAttributes::Indexof(plat::StringView AttrName) const
 {
+    // Styling asks every element for its id, class and style, and most
+    // elements carry a few attributes: a look-up that needs no place to
+    // insert at compares lengths along the short list (most names differ
+    // there) instead of ordering names in a search. The first equal entry
+    // is the one the search finds as well.
+    constexpr int kScanned = 8;
+    if (FCount <= kScanned) {
+        if (AttrName.empty())
+            return -1;
+        const size_t n = AttrName.size();
+        for (int i = 0; i < FCount; ++i) {
+            const plat::StringView name = FItems[i].Name;
+            if (name.size() != n)
+                continue;
+            if (FCaseSensitive ? name == AttrName : SameNameASCII(name, AttrName))
+                return i;
+        }
+        return -1;
+    }
     int i;
     return Find(AttrName, i) ? i : -1;
 }
 
 const plat::String& TQzAttributes::GetAttribute(plat::StringView Name) const
 {
-    int i;
-    return Find(Name, i) ? FItems[i].Value : kEmpty;
+    const int i = Indexof(Name);
+    return i >= 0 ? FItems[i].Value : kEmpty;
 }
 
 void TQzAttributes::FoldName(plat::String& Name) const
