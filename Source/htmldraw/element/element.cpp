@@ -67,6 +67,25 @@ TElement* ElementCast(TQzNode* N)
     return N && N->IsElementClass() ? static_cast<TElement*>(N) : nullptr;
 }
 
+namespace {
+
+// E's ::before and ::after and the text or image each holds, which no
+// child list reaches.
+template <class F> void ForGenerated(const TElement& E, F&& Visit)
+{
+    for (TElement* g : { E.BeforeElement(), E.AfterElement() })
+        if (g) {
+            Visit(g);
+            WalkBelow(g, [&](TQzNode* n) {
+                if (TElement* e = AsElement(n))
+                    Visit(e);
+                return TQzWalkStep::Descend;
+            });
+        }
+}
+
+} // namespace
+
 // ---------------------------------------------------------------------------
 // Construction and destruction
 
@@ -113,16 +132,16 @@ void TElement::BeginDestroySubtree()
     TQzDocument* doc = Document;
     const bool tell = doc && doc != this && !doc->Destroying();
     std::vector<TElement*> subtree;
+    // The generated elements' texts too: freed after elements of the
+    // subtree that they may name as their container.
     const auto mark = [&subtree, tell](TElement* E) {
-        E->Flags.Include(efDestroying);
-        if (tell)
-            subtree.push_back(E);
-        for (TElement* g : { E->BeforeElement(), E->AfterElement() })
-            if (g) {
-                g->Flags.Include(efDestroying);
-                if (tell)
-                    subtree.push_back(g);
-            }
+        const auto one = [&](TElement* M) {
+            M->Flags.Include(efDestroying);
+            if (tell)
+                subtree.push_back(M);
+        };
+        one(E);
+        ForGenerated(*E, one);
     };
     mark(this);
     WalkBelow(this, [&](TQzNode* n) {
@@ -167,12 +186,11 @@ void TElement::LeaveOuterFlows()
         }
     };
     leave(this);
+    ForGenerated(*this, leave);
     WalkBelow(this, [&](TQzNode* n) {
         if (TElement* e = AsElement(n)) {
             leave(e);
-            for (TElement* g : { e->BeforeElement(), e->AfterElement() })
-                if (g)
-                    leave(g);
+            ForGenerated(*e, leave);
         }
         return TQzWalkStep::Descend;
     });
