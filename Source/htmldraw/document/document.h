@@ -775,6 +775,9 @@ public:
     // shown after it may have moved, so the next style pass restyles what
     // shows generated content, current or not.
     bool CountersMoved = false;
+    // Some element's style has applied a counter step: from then on an
+    // element that leaves or enters the tree is looked through for steps.
+    bool HoldsCounterSteps = false;
     bool NeedFullRecalc = false;
     bool LoadEventFired = false;
     int CachedOffset = 0;

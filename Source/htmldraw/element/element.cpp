@@ -152,6 +152,11 @@ void TElement::BeginDestroySubtree()
     if (!tell)
         return;
     for (TElement* e : subtree) {
+        // The counters shown after the subtree no longer count its steps.
+        if (doc->HoldsCounterSteps && e->HasCounterSteps()) {
+            doc->CountersMoved = true;
+            doc->SetChanged(true);
+        }
         doc->RemoveElementReferences(e);
         // Line blocks of the subtree may be chained in a flow outside it;
         // the subtree's own chains go with it.
@@ -223,6 +228,7 @@ TElement* TElementList::GetElement(int Index) const
 
 void TElement::SetParent(TQzNode* Value)
 {
+    TQzDocument* const was = Document;
     SetParentLink(Value);
     // Generated content is linked to its parent without entering a child
     // list, which would have moved the tree count.
@@ -231,6 +237,17 @@ void TElement::SetParent(TQzNode* Value)
         Document = p->Document;
     else if (!Value)
         FContainer = nullptr; // a detached element keeps no container it may outlive
+    // Counter steps that leave a place or come to one move the counters
+    // shown after it; a restyle of the element alone would not see that
+    // (its steps stay what they were).
+    TQzDocument* const now = Document != was ? Document : nullptr;
+    if (((was && was->HoldsCounterSteps) || (now && now->HoldsCounterSteps)) && SubtreeHasCounterSteps())
+        for (TQzDocument* d : { was, now })
+            if (d) {
+                d->HoldsCounterSteps = true;
+                d->CountersMoved = true;
+                d->SetChanged(true);
+            }
     StyleChanged(true);
 }
 
