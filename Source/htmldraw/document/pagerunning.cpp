@@ -39,16 +39,16 @@ bool IsHeading(TElement& E)
 // siblings', and so on up.
 template <class F> void ForOuterCounters(const TElement& E, F&& Visit)
 {
-    TQzNode* level = E.Parent();
-    for (TQzNode* n = E.PreviousSibling();;) {
-        for (; n; n = n->PreviousSibling())
-            if (auto* e = dynamic_cast<TStyledHTMLNode*>(n))
-                for (size_t i = 0; i < e->Counters().size(); ++i)
-                    Visit(*e, i);
-        if (!level)
-            return;
-        n = level;
-        level = level->Parent();
+    const auto visit = [&](TQzNode* N) {
+        if (auto* e = dynamic_cast<TStyledHTMLNode*>(N))
+            for (size_t i = 0; i < e->Counters().size(); ++i)
+                Visit(*e, i);
+    };
+    for (const TQzNode* n = &E; TQzNode* parent = n->Parent(); n = parent) {
+        if (const TQzNodeList* list = parent->ChildNodeList())
+            for (int i = list->IndexOf(n) - 1; i >= 0; --i)
+                visit(list->GetNode(i));
+        visit(parent);
     }
 }
 

@@ -69,9 +69,7 @@ TElement* ElementCast(TQzNode* N)
 
 namespace {
 
-// E's ::before and ::after and the text or image each holds, which no
-// child list reaches.
-template <class F> void ForGenerated(const TElement& E, F&& Visit)
+template <class F> void VisitGenerated(const TElement& E, F& Visit)
 {
     for (TElement* g : { E.BeforeElement(), E.AfterElement() })
         if (g) {
@@ -82,6 +80,15 @@ template <class F> void ForGenerated(const TElement& E, F&& Visit)
                 return TQzWalkStep::Descend;
             });
         }
+}
+
+// E's ::before and ::after and the text or image each holds, which no
+// child list reaches. Few elements have either: the walks over whole
+// subtrees pay only the test for the others.
+template <class F> [[gnu::always_inline]] inline void ForGenerated(const TElement& E, F&& Visit)
+{
+    if (E.Before() || E.After())
+        VisitGenerated(E, Visit);
 }
 
 } // namespace
