@@ -3,6 +3,7 @@
 // and list markers.
 
 #include <cstring>
+#include <functional>
 
 #include "docs.h"
 #include "htmldraw/style/cascade_p.h"
@@ -285,6 +286,71 @@ TEST(GeneratedContent, ARestyledElementCountsAsAWholePassDoes)
                 fresh = FastStringReplace(fresh, u"id=x", u"id=x class=on");
             EXPECT_EQ(AfterTexts(*doc), AfterTexts(*MakeDoc(fresh, c.Css))) << c.Name << " round " << round;
         }
+    }
+}
+
+// An element that leaves the tree or enters it (a removal, an innerHTML
+// replacement, a move, an insertion) takes its counter steps, and those of
+// its subtree and its ::before and ::after, from or to every counter shown
+// after its place, as a document parsed with the tree as it is now counts.
+TEST(GeneratedContent, AnElementLeavingOrEnteringTheTreeTakesItsCountersAlong)
+{
+    const char16_t* const css = u"h1 { counter-reset: s } h2, .m::before { counter-increment: s } "
+                                u".m::before { content: '' } h2::after { content: counter(s) }";
+    const auto drop = [](TQzDocument& D) { ById(D, "x").Parent()->DeleteChild(&ById(D, "x")); };
+    const auto created = [](TQzDocument& D, const char16_t* Tag) {
+        TElement* e = D.CreateElement(Tag);
+        e->SetAttr(u"id", u"n");
+        return e;
+    };
+    const struct {
+        const char* Name;
+        const char16_t* Html;
+        std::function<void(TQzDocument&)> Edit;
+        const char16_t* Fresh; // the document as the edit leaves it
+    } cases[] = {
+        { "an increment removed", u"<h1 id=h>t</h1><h2 id=a>x</h2><h2 id=x>x</h2><h2 id=b>x</h2><h2 id=c>x</h2>", drop,
+            u"<h1 id=h>t</h1><h2 id=a>x</h2><h2 id=b>x</h2><h2 id=c>x</h2>" },
+        { "increments inside a removed subtree",
+            u"<h1 id=h>t</h1><h2 id=a>x</h2><div id=x><h2 id=y>x</h2><h2 id=z>x</h2></div><h2 id=b>x</h2>", drop,
+            u"<h1 id=h>t</h1><h2 id=a>x</h2><h2 id=b>x</h2>" },
+        { "a removed element's ::before increment",
+            u"<h1 id=h>t</h1><h2 id=a>x</h2><span id=x class=m>m</span><h2 id=b>x</h2>", drop,
+            u"<h1 id=h>t</h1><h2 id=a>x</h2><h2 id=b>x</h2>" },
+        { "a reset removed",
+            u"<h1 id=o>t</h1><h2 id=a>x</h2><h1 id=x>t</h1><h2 id=b>x</h2><h2 id=c>x</h2>", drop,
+            u"<h1 id=o>t</h1><h2 id=a>x</h2><h2 id=b>x</h2><h2 id=c>x</h2>" },
+        { "children with increments replaced through innerHTML",
+            u"<h1 id=h>t</h1><div id=x><h2 id=p>x</h2><h2 id=q>x</h2></div><h2 id=b>x</h2>",
+            [](TQzDocument& D) { ById(D, "x").SetInnerHTML(u"<p>plain</p>"); },
+            u"<h1 id=h>t</h1><div id=x><p>plain</p></div><h2 id=b>x</h2>" },
+        { "children with increments coming in through innerHTML",
+            u"<h1 id=h>t</h1><div id=x><p>plain</p></div><h2 id=b>x</h2>",
+            [](TQzDocument& D) { ById(D, "x").SetInnerHTML(u"<h2 id=p>x</h2><h2 id=q>x</h2>"); },
+            u"<h1 id=h>t</h1><div id=x><h2 id=p>x</h2><h2 id=q>x</h2></div><h2 id=b>x</h2>" },
+        { "an increment moved to the end",
+            u"<h1 id=h>t</h1><h2 id=x>x</h2><h2 id=a>x</h2><p>e</p><h2 id=b>x</h2>",
+            [](TQzDocument& D) { D.Body()->Add(&ById(D, "x")); },
+            u"<h1 id=h>t</h1><h2 id=a>x</h2><p>e</p><h2 id=b>x</h2><h2 id=x>x</h2>" },
+        { "a reset moved before its siblings",
+            u"<h2 id=a>x</h2><h2 id=b>x</h2><h1 id=x>t</h1><h2 id=c>x</h2>",
+            [](TQzDocument& D) { D.Body()->InsertBefore(&ById(D, "b"), &ById(D, "x")); },
+            u"<h2 id=a>x</h2><h1 id=x>t</h1><h2 id=b>x</h2><h2 id=c>x</h2>" },
+        { "an increment inserted",
+            u"<h1 id=h>t</h1><h2 id=a>x</h2><h2 id=b>x</h2><h2 id=c>x</h2>",
+            [&](TQzDocument& D) { D.Body()->InsertBefore(&ById(D, "b"), created(D, u"h2")); },
+            u"<h1 id=h>t</h1><h2 id=a>x</h2><h2 id=n></h2><h2 id=b>x</h2><h2 id=c>x</h2>" },
+        { "a reset inserted",
+            u"<h1 id=h>t</h1><h2 id=a>x</h2><h2 id=b>x</h2><h2 id=c>x</h2>",
+            [&](TQzDocument& D) { D.Body()->InsertAfter(&ById(D, "a"), created(D, u"h1")); },
+            u"<h1 id=h>t</h1><h2 id=a>x</h2><h1 id=n></h1><h2 id=b>x</h2><h2 id=c>x</h2>" },
+    };
+    for (const auto& c : cases) {
+        auto doc = MakeDoc(c.Html, css);
+        c.Edit(*doc);
+        EXPECT_TRUE(doc->Changed()) << c.Name;
+        doc->CalcStyle(*doc->Styles);
+        EXPECT_EQ(AfterTexts(*doc), AfterTexts(*MakeDoc(c.Fresh, css))) << c.Name;
     }
 }
 

@@ -259,6 +259,44 @@ TEST_F(Paging, RunningElementsFollowTheirPageSelectors)
         (Pages { "O F a1 a2 a3", "E a4 b1 b2", "O b3 b4 c1", "E c2 c3 c4", "L d1" }));
 }
 
+// Each page restyles its running elements alone: they show the counters
+// of their place in the document, as a document styled once shows them,
+// on every page, and the document's totals stay those of the style pass.
+TEST_F(Paging, RunningElementsShowTheCountersOfTheirPlaceOnEveryPage)
+{
+    const plat::String css = plat::String(kRunning)
+        + u"body { counter-reset: s } b, .inc { counter-increment: s } "
+          u"b::after, .inc::after { content: counter(s) } ";
+    const struct {
+        const char* Name;
+        const char16_t* Html;
+        Pages Words;
+    } cases[] = {
+        { "a header with an increment of its own", u"<p><b>aa</b></p><div class='head inc'>hh</div><p>bb <b>cc</b> dd ee ff</p>",
+            { "hh 2 aa 1 bb cc 3 dd", "hh 2 ee ff" } },
+        { "a footer holding an increment", u"<p><b>aa</b></p><div class=foot>ff<b>g</b></div><p>bb <b>cc</b> dd ee</p>",
+            { "ff g 2 aa 1 bb cc 3 dd", "ff g 2 ee" } },
+    };
+    // The ::after texts and the totals of the body's counters.
+    const auto counted = [](TQzDocument& D) {
+        std::string t;
+        WalkBelow(&D, [&](TQzNode* n) {
+            if (auto* e = dynamic_cast<TElement*>(n); e && e->AfterElement() && e->AfterElement()->Count() > 0)
+                t += U8(e->AfterElement()->GetNode(0)->Content()) + " ";
+            return TQzWalkStep::Descend;
+        });
+        for (const TElementCounter& c : D.Body()->Counters())
+            t += U8(c.Name) + "=" + std::to_string(c.Value) + " ";
+        return t;
+    };
+    for (const auto& c : cases) {
+        auto doc = RecordingDoc(c.Html, css);
+        EXPECT_EQ(PageAll(*doc), int(c.Words.size())) << c.Name;
+        EXPECT_EQ(RecordedWords(*doc->Surface), c.Words) << c.Name;
+        EXPECT_EQ(counted(*doc), counted(*RecordingDoc(c.Html, css))) << c.Name;
+    }
+}
+
 TEST_F(Paging, FootnoteIsPaintedInTheRoomItTakes)
 {
     auto doc = RecordingDoc(u"<p>aa bb <span style='float:footnote; display:block; height:40px'>nn</span>"

@@ -315,5 +315,30 @@ TEST(ElementDestruction, TheDocumentForgetsTheWholeSubtree)
     EXPECT_TRUE(deleted.empty());
 }
 
+// The text or image a ::before or ::after holds goes with its subtree as
+// the rest does (it is freed after elements it may name as its container),
+// and a moved element's generated texts leave the flow of the block it
+// left.
+TEST(ElementDestruction, GeneratedTextsGoWithTheirElements)
+{
+    auto doc = LaidOut(u"<div id=outer><div id=gone><h2>x</h2><h2>y</h2></div></div>"
+                       u"<p id=a>x <span id=s>y</span></p><p id=b>z</p>",
+        u"h2::after, span::after { content: 'w' }");
+    std::vector<TElement*> deleted;
+    doc->OnElementDeleted = [&](TElement* E) { deleted.push_back(E); };
+    ById(*doc, "outer").DeleteChild(&ById(*doc, "gone"));
+    // gone; each h2, its text, its ::after and the ::after's text.
+    EXPECT_EQ(deleted.size(), 9u);
+
+    ById(*doc, "b").Add(&ById(*doc, "s"));
+    doc->DeleteChild(&ById(*doc, "a"));
+    doc->CalcStyle(*doc->Styles);
+    RunLayout(*doc, 800);
+    TElement* after = ById(*doc, "s").AfterElement();
+    ASSERT_TRUE(after && after->Count() == 1);
+    EXPECT_EQ(after->FContainer, &ById(*doc, "b"));
+    EXPECT_EQ(ElementCast(after->GetNode(0))->FContainer, &ById(*doc, "b"));
+}
+
 } // namespace
 } // namespace qz::test

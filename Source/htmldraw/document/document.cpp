@@ -136,6 +136,7 @@ void TQzDocument::RemoveElementReferences(TElement* E)
         Event->Target = nullptr;
     std::erase(DragOverElements, E);
     RunningElements.Forget(E);
+    std::erase_if(RunningCounters, [E](const TRunningCounters& R) { return R.Element == E; });
     FootNotes.Forget(E);
     // Only a box the positioning pass stops at can be in the paged lists
     // (the elements paging makes and drops on each page are none).

@@ -502,6 +502,11 @@ public:
     virtual void Repaint();
     // Adds a running element of the current page (paging).
     void AddRunningElement(TElement* E);
+    // Called by a style pass as it styles the running element E, its own
+    // counter steps applied: keeps the values of the counters E's steps
+    // reach outside E as they stand before those steps, for each page's
+    // restyle of E (PaintRunningElements) to start from.
+    void KeepRunningCounters(const TElement& E);
     // The bottom of the page's content area in document coordinates: what
     // the line layout breaks pages against and backgrounds and borders stop
     // at. Not paged: the bottom of the inner rectangle.
@@ -775,6 +780,9 @@ public:
     // shown after it may have moved, so the next style pass restyles what
     // shows generated content, current or not.
     bool CountersMoved = false;
+    // Some element's style has applied a counter step: from then on an
+    // element that leaves or enters the tree is looked through for steps.
+    bool HoldsCounterSteps = false;
     bool NeedFullRecalc = false;
     bool LoadEventFired = false;
     int CachedOffset = 0;
@@ -830,6 +838,13 @@ public:
     plat::TRectF ViewRect {};
     std::unique_ptr<TQzImages> ImageCache;
     TQzElementRegister RunningElements;
+    // What KeepRunningCounters kept, in the order a counter is looked for
+    // from the element.
+    struct TRunningCounters {
+        const TElement* Element = nullptr;
+        std::vector<TElementCounter> Counters;
+    };
+    std::vector<TRunningCounters> RunningCounters;
     TQzElementRegister FootNotes;
     TElement* CurrentSection = nullptr;
     float FootnoteHeight = 0;

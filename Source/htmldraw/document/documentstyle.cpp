@@ -22,6 +22,7 @@ bool TQzDocument::CalcStyle(TCSSStyleSheet& AStyles)
         s->SetDisplay(dsBlock);
     if (!StyleCalculated()) {
         RunningElements.clear();
+        RunningCounters.clear();
         FootNotes.clear();
     }
     // The footnote counter of paging, set without marking the document as

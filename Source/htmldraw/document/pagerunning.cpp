@@ -33,7 +33,103 @@ bool IsHeading(TElement& E)
     return E.Style() && E.Style()->RunningBlock() == u"heading";
 }
 
+// Each counter that a counter step or a counter() of E's subtree may reach
+// outside E, in the order they are looked for: those of E's earlier
+// siblings (nearest first), then its parent's own and its earlier
+// siblings', and so on up.
+template <class F> void ForOuterCounters(const TElement& E, F&& Visit)
+{
+    const auto visit = [&](TQzNode* N) {
+        if (auto* e = dynamic_cast<TStyledHTMLNode*>(N))
+            for (size_t i = 0; i < e->Counters().size(); ++i)
+                Visit(*e, i);
+    };
+    for (const TQzNode* n = &E; TQzNode* parent = n->Parent(); n = parent) {
+        if (const TQzNodeList* list = parent->ChildNodeList())
+            for (int i = list->IndexOf(n) - 1; i >= 0; --i)
+                visit(list->GetNode(i));
+        visit(parent);
+    }
+}
+
+// For a running element's restyle alone: the counters outside it take the
+// values they had where it stands in the style pass, and the pass's totals
+// come back after. Without that each page's restyle would count its steps
+// on top of the totals of the whole document.
+class TCountersAtPlace {
+public:
+    TCountersAtPlace(const std::vector<TQzDocument::TRunningCounters>& Kept, const TElement& E)
+    {
+        const auto kept = std::find_if(
+            Kept.begin(), Kept.end(), [&](const TQzDocument::TRunningCounters& R) { return R.Element == &E; });
+        if (kept == Kept.end())
+            return;
+        bool same = true;
+        size_t k = 0;
+        ForOuterCounters(E, [&](TStyledHTMLNode& N, size_t I) {
+            const TElementCounter& c = N.Counters()[I];
+            same = same && k < kept->Counters.size() && kept->Counters[k].Name == c.Name;
+            ++k;
+            FSaved.push_back({ &N, I, c.Value });
+        });
+        // The tree is not the one the values were kept for.
+        if (!same || k != kept->Counters.size()) {
+            FSaved.clear();
+            return;
+        }
+        for (size_t i = 0; i < FSaved.size(); ++i)
+            FSaved[i].Node->EditCounters()[FSaved[i].Index].Value = kept->Counters[i].Value;
+    }
+    ~TCountersAtPlace()
+    {
+        for (const TSaved& s : FSaved)
+            if (s.Index < s.Node->Counters().size())
+                s.Node->EditCounters()[s.Index].Value = s.Value;
+    }
+    TCountersAtPlace(const TCountersAtPlace&) = delete;
+    TCountersAtPlace& operator=(const TCountersAtPlace&) = delete;
+
+private:
+    struct TSaved {
+        TStyledHTMLNode* Node;
+        size_t Index;
+        int Value;
+    };
+    std::vector<TSaved> FSaved;
+};
+
 } // namespace
+
+void TQzDocument::KeepRunningCounters(const TElement& E)
+{
+    auto kept = std::find_if(
+        RunningCounters.begin(), RunningCounters.end(), [&](const TRunningCounters& R) { return R.Element == &E; });
+    if (kept == RunningCounters.end()) {
+        RunningCounters.push_back({ &E, {} });
+        kept = RunningCounters.end() - 1;
+    }
+    std::vector<TElementCounter>& counters = kept->Counters;
+    counters.clear();
+    ForOuterCounters(E, [&](TStyledHTMLNode& N, size_t I) { counters.push_back(N.Counters()[I]); });
+    // E's own increments are counted already: each went to E's own counter
+    // of that name when E holds one (made by an earlier reset of E's, or
+    // not by a step of E's at all), else to the first one found outside.
+    const TCompactVector<TCounterStep>& steps = E.CounterSteps();
+    for (size_t i = 0; i < steps.size(); ++i) {
+        if (steps[i].Reset)
+            continue;
+        const plat::String& name = steps[i].Name;
+        const auto held = [&](const TElementCounter& c) { return c.Name == name; };
+        if (std::any_of(E.Counters().begin(), E.Counters().end(), held)) {
+            const auto resets = [&](const TCounterStep& s) { return s.Reset && s.Name == name; };
+            if (std::any_of(steps.begin(), steps.begin() + ptrdiff_t(i), resets)
+                || std::none_of(steps.begin(), steps.end(), resets))
+                continue;
+        }
+        if (auto c = std::find_if(counters.begin(), counters.end(), held); c != counters.end() && c->Value < INT32_MAX)
+            --c->Value;
+    }
+}
 
 TElement* TQzDocument::RunningElementById(const plat::String& Id)
 {
@@ -197,8 +293,11 @@ void TQzDocument::PaintRunningElements()
     const bool overflow = PageOverflow;
     TRaised layoutPass(InLayoutPass);
     for (TElement* e : PageRunningElements(true)) {
-        e->SetStyleCalculated(false);
-        e->CalcStyle(*Styles);
+        {
+            const TCountersAtPlace atPlace(RunningCounters, *e);
+            e->SetStyleCalculated(false);
+            e->CalcStyle(*Styles);
+        }
         LayOutRunningElement(*e);
         e->Draw(RootFlow.get(), TQzDrawInfo {});
         e->SetFlag(efCompletelyDrawn, true, false, true, nullptr);

@@ -67,6 +67,32 @@ TElement* ElementCast(TQzNode* N)
     return N && N->IsElementClass() ? static_cast<TElement*>(N) : nullptr;
 }
 
+namespace {
+
+template <class F> void VisitGenerated(const TElement& E, F& Visit)
+{
+    for (TElement* g : { E.BeforeElement(), E.AfterElement() })
+        if (g) {
+            Visit(g);
+            WalkBelow(g, [&](TQzNode* n) {
+                if (TElement* e = AsElement(n))
+                    Visit(e);
+                return TQzWalkStep::Descend;
+            });
+        }
+}
+
+// E's ::before and ::after and the text or image each holds, which no
+// child list reaches. Few elements have either: the walks over whole
+// subtrees pay only the test for the others.
+template <class F> [[gnu::always_inline]] inline void ForGenerated(const TElement& E, F&& Visit)
+{
+    if (E.Before() || E.After())
+        VisitGenerated(E, Visit);
+}
+
+} // namespace
+
 // ---------------------------------------------------------------------------
 // Construction and destruction
 
@@ -113,16 +139,16 @@ void TElement::BeginDestroySubtree()
     TQzDocument* doc = Document;
     const bool tell = doc && doc != this && !doc->Destroying();
     std::vector<TElement*> subtree;
+    // The generated elements' texts too: freed after elements of the
+    // subtree that they may name as their container.
     const auto mark = [&subtree, tell](TElement* E) {
-        E->Flags.Include(efDestroying);
-        if (tell)
-            subtree.push_back(E);
-        for (TElement* g : { E->BeforeElement(), E->AfterElement() })
-            if (g) {
-                g->Flags.Include(efDestroying);
-                if (tell)
-                    subtree.push_back(g);
-            }
+        const auto one = [&](TElement* M) {
+            M->Flags.Include(efDestroying);
+            if (tell)
+                subtree.push_back(M);
+        };
+        one(E);
+        ForGenerated(*E, one);
     };
     mark(this);
     WalkBelow(this, [&](TQzNode* n) {
@@ -133,6 +159,11 @@ void TElement::BeginDestroySubtree()
     if (!tell)
         return;
     for (TElement* e : subtree) {
+        // The counters shown after the subtree no longer count its steps.
+        if (doc->HoldsCounterSteps && e->HasCounterSteps()) {
+            doc->CountersMoved = true;
+            doc->SetChanged(true);
+        }
         doc->RemoveElementReferences(e);
         // Line blocks of the subtree may be chained in a flow outside it;
         // the subtree's own chains go with it.
@@ -167,12 +198,11 @@ void TElement::LeaveOuterFlows()
         }
     };
     leave(this);
+    ForGenerated(*this, leave);
     WalkBelow(this, [&](TQzNode* n) {
         if (TElement* e = AsElement(n)) {
             leave(e);
-            for (TElement* g : { e->BeforeElement(), e->AfterElement() })
-                if (g)
-                    leave(g);
+            ForGenerated(*e, leave);
         }
         return TQzWalkStep::Descend;
     });
@@ -205,6 +235,7 @@ TElement* TElementList::GetElement(int Index) const
 
 void TElement::SetParent(TQzNode* Value)
 {
+    TQzDocument* const was = Document;
     SetParentLink(Value);
     // Generated content is linked to its parent without entering a child
     // list, which would have moved the tree count.
@@ -213,6 +244,17 @@ void TElement::SetParent(TQzNode* Value)
         Document = p->Document;
     else if (!Value)
         FContainer = nullptr; // a detached element keeps no container it may outlive
+    // Counter steps that leave a place or come to one move the counters
+    // shown after it; a restyle of the element alone would not see that
+    // (its steps stay what they were).
+    TQzDocument* const now = Document != was ? Document : nullptr;
+    if (((was && was->HoldsCounterSteps) || (now && now->HoldsCounterSteps)) && SubtreeHasCounterSteps())
+        for (TQzDocument* d : { was, now })
+            if (d) {
+                d->HoldsCounterSteps = true;
+                d->CountersMoved = true;
+                d->SetChanged(true);
+            }
     StyleChanged(true);
 }
 

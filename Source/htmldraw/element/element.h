@@ -768,6 +768,9 @@ protected:
     // The children of a generated element: its text or image child.
     void StyleGeneratedChildren(TCSSStyleSheet& Styles);
     void CounterStepsChanged(const TCompactVector<TCounterStep>& Old, const TCompactVector<TCounterStep>& New);
+    // Whether the element, its descendants or their ::before and ::after
+    // hold counter steps.
+    bool SubtreeHasCounterSteps() const;
     void FinishPseudoElements(TElementStyle& S, TCSSStyleSheet& Styles, TCSSWeightList& WL);
     // Node's content from its own content declaration, with this element as
     // the one whose attributes and counters it shows.

@@ -454,7 +454,10 @@ bool TElement::CalcStyle(TCSSStyleSheet& Styles)
     if (StyleCalculated()) {
         if (const TElement* p = ElementCast(FParent))
             SetStyleCalculated(p->StyleCalculated());
-        if (StyleCalculated() && Document && Document->CountersMoved && ShowsGeneratedContent(*this, *S))
+        // A running element keeps the counters of its place (see
+        // KeepRunningCounters), which have moved.
+        if (StyleCalculated() && Document && Document->CountersMoved
+            && (ShowsGeneratedContent(*this, *S) || (Document->Paged && S->Position() == epRunning)))
             SetStyleCalculated(false);
         if (StyleCalculated()) {
             // In the order a restyle applies them.
@@ -509,6 +512,8 @@ bool TElement::CalcStyle(TCSSStyleSheet& Styles)
     MatchRules(*S, Styles, lists);
     CalcBoxEdges();
     ResolvePositioning();
+    if (paged && S->Position() == epRunning)
+        doc->KeepRunningCounters(*this);
     // Each list is filled just before its element is made: the children of
     // the ::before element are styled with the same buffers.
     if (lists.UseBefore)

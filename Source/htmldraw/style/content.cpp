@@ -269,9 +269,25 @@ void TElement::CounterStepsChanged(const TCompactVector<TCounterStep>& Old, cons
 {
     if (Old == New || !Document)
         return;
+    if (!New.empty())
+        Document->HoldsCounterSteps = true;
     Document->CountersMoved = true;
     // Restyled outside a style pass: the next one shows the moved counters.
     Document->SetChanged(true);
+}
+
+bool TElement::SubtreeHasCounterSteps() const
+{
+    const auto holds = [](const TElement& E) {
+        return E.HasCounterSteps() || (E.Before() && E.Before()->HasCounterSteps())
+            || (E.After() && E.After()->HasCounterSteps());
+    };
+    if (holds(*this))
+        return true;
+    return WalkBelow(this, [&](TQzNode* n) {
+        const TElement* e = ElementCast(n);
+        return e && holds(*e) ? TQzWalkStep::Stop : TQzWalkStep::Descend;
+    }) != nullptr;
 }
 
 void TElement::StyleGeneratedChildren(TCSSStyleSheet& Styles)
