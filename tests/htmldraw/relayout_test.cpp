@@ -486,7 +486,8 @@ TEST(Relayout, ABoxThatFloatsReachIntoKeepsItsBoxesAndBreaksItsLinesAgain)
         return u"<div class=rule>" + Float + u"</div><p id=in class=cap>" + plat::String(kWords) + Inside
             + u"</p><p>" + kWords + u"</p>";
     };
-    // 600 wide: 100 into the 300 of the paragraph at 800, clear of it at 1600.
+    // 600 wide at 800: 100 into the 300 of the paragraph; clear of it at
+    // 1600. Floats of percentage width keep no lines of their own here.
     const plat::String wide = u"<a class=fr>[a.b.c]</a>";
     struct TCase {
         const char* Name;
@@ -509,9 +510,9 @@ TEST(Relayout, ABoxThatFloatsReachIntoKeepsItsBoxesAndBreaksItsLinesAgain)
     };
     const plat::String css = BoxFontCss()
         + u"p { margin: 0 0 5px } .cap { width: 300px; word-wrap: break-word; word-break: break-word }"
-          u" .rule { width: 100% } .fr { float: right; width: 600px; height: 30px } .fl { float: left; width: 40px; height: 30px }"
-          u" .fl2 { float: right; width: 100px; height: 10px } @media (min-width: 1000px) { .big { font-size:"
-          u" 30px } }";
+          u" .rule { width: 100% } .fr { float: right; width: 75%; height: 30px } .fl { float: left; width: 5%;"
+          u" height: 30px } .fl2 { float: right; width: 5%; height: 10px } @media (min-width: 1000px) { .big {"
+          u" font-size: 30px } }";
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.Name);
         // Fresh documents first: one made between two layouts would add
@@ -533,6 +534,49 @@ TEST(Relayout, ABoxThatFloatsReachIntoKeepsItsBoxesAndBreaksItsLinesAgain)
                 EXPECT_EQ(doc->KeptBoxPasses > boxes, c.BoxesKept) << fresh[2];
             } else if (i == 1) {
                 EXPECT_EQ(doc->KeptSubtrees > lines, c.LinesKeptAfter);
+            }
+            EXPECT_EQ(Boxes(*doc), fresh[i]);
+        }
+    }
+}
+
+// A float as wide as its content keeps its lines across view widths while
+// the content fits beside its container; the layout of each width gives
+// the boxes of a fresh one.
+TEST(Relayout, AFloatAsWideAsItsContentKeepsItsLinesWhileTheContentFits)
+{
+    struct TCase {
+        const char* Name;
+        plat::String Html;
+        bool Kept;
+    } cases[] = {
+        { "content that fits", u"<div><a class=f>[a.b<wbr>.c]</a></div><p>one two</p>", true },
+        { "a float of set width", u"<div><a class=f style='width: 120px'>[a.b.c]</a></div><p>one two</p>", true },
+        { "a float of percentage width", u"<div><a class=f style='width: 20%'>[a.b.c]</a></div><p>one two</p>",
+            false },
+        // Wider than the view at 800: broken there, on one line at 1600.
+        { "content wider than the first width",
+            u"<div><a class=f>" + plat::String(60, u'x') + u" " + plat::String(10, u'y') + u"</a></div>", false },
+        { "a block inside", u"<div><a class=f><span style='display: block'>one two</span></a></div>", true },
+    };
+    const plat::String css = BoxFontCss() + u"p { margin: 0 } .f { float: right; padding-right: 10px }";
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        constexpr int kWidths[] = { 1600, 2000, 800 };
+        std::string fresh[3];
+        for (int i = 0; i < 3; ++i) {
+            auto f = MakeDoc(c.Html, css);
+            f->CalcSize(kWidths[i], 600);
+            fresh[i] = Boxes(*f);
+        }
+        auto doc = MakeDoc(c.Html, css);
+        doc->CalcSize(800, 600);
+        for (int i = 0; i < 3; ++i) {
+            SCOPED_TRACE(kWidths[i]);
+            const uint64_t kept = doc->KeptSubtrees;
+            doc->CalcSize(kWidths[i], 600);
+            if (i == 0) {
+                EXPECT_EQ(doc->KeptSubtrees > kept, c.Kept);
             }
             EXPECT_EQ(Boxes(*doc), fresh[i]);
         }

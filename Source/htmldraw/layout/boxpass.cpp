@@ -236,14 +236,19 @@ bool TElement::IsSelfOrAncestorOf(const TQzNode* N) const
 bool TElement::MayKeepLayout()
 {
     TElementStyle* s = Style();
-    if (!s || !Document || Document == this || Document->Paged || !SelfFlow || typeid(*this) != typeid(TElement)
-        || !(s->Present(cspWidth) || s->Present(cspMaxWidth)))
+    // A float as wide as its content keeps that width while the content
+    // fits beside its container's edges (the layout compares the width).
+    const bool floated = s && s->Float() != fNone;
+    if (!s || !Document || Document == this || Document->Paged || !SelfFlow
+        || !(floated || s->Present(cspWidth) || s->Present(cspMaxWidth)) || typeid(*this) != typeid(TElement))
         return false;
     const TElementPosition pos = s->Position();
-    if (!OneOf(s->Display(), { dsBlock, dsListItem }) || (pos != epStatic && pos != epRelative) || s->Float() != fNone
+    if (!OneOf(s->Display(), { dsBlock, dsListItem }) || (pos != epStatic && pos != epRelative)
         || Flags.Contains(efVertical) || ColumnCount() > 1 || IsFlexItem())
         return false;
     TMeasure w = s->Width(), mx = s->MaxWidth();
+    if (floated)
+        return !s->Present(cspWidth) || w.GetAuto() || w.FMUnit != muPercent;
     return (s->Present(cspWidth) && !w.GetAuto() && w.FMUnit != muPercent)
         || (s->Present(cspMaxWidth) && !mx.GetAuto() && mx.FMUnit != muPercent);
 }
