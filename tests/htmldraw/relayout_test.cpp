@@ -474,6 +474,115 @@ TEST(Relayout, AColumnThatKeepsItsWidthKeepsItsLinesAtAnotherViewWidth)
     }
 }
 
+// A float hung out of a full-width box reaches into the paragraph of set
+// width below at one view width and not at the other: the paragraph keeps
+// what its box pass made and breaks its lines again. Each width, wider and
+// back, gives the boxes of a fresh layout; a chain that line breaking cut,
+// or that holds boxes placed out or styled again, is made again.
+TEST(Relayout, ABoxThatFloatsReachIntoKeepsItsBoxesAndBreaksItsLinesAgain)
+{
+    constexpr const char16_t* kWords = u"one two three four five six seven eight nine ten eleven twelve";
+    const auto page = [&](const plat::String& Float, const plat::String& Inside) {
+        return u"<div class=rule>" + Float + u"</div><p id=in class=cap>" + plat::String(kWords) + Inside
+            + u"</p><p>" + kWords + u"</p>";
+    };
+    // 600 wide at 800: 100 into the 300 of the paragraph; clear of it at
+    // 1600. Floats of percentage width keep no lines of their own here.
+    const plat::String wide = u"<a class=fr>[a.b.c]</a>";
+    struct TCase {
+        const char* Name;
+        plat::String Html;
+        // The paragraph takes its chain from the last layout at 1600, and
+        // keeps its lines at 2000.
+        bool BoxesKept, LinesKeptAfter;
+    } cases[] = {
+        { "a float that reaches in at the first width", page(wide, u""), true, true },
+        { "a float that reaches in at both", page(u"<span class=fl></span>", u""), true, false },
+        { "a float above the one that reaches in", page(u"<span class=fl2></span>" + wide, u""), true, true },
+        { "an inline box and a break inside",
+            page(wide, u" <em>thirteen <b>fourteen</b></em><br>fifteen <span style='display: inline-block; width: 50px;"
+                       u" height: 10px'></span>"),
+            true, true },
+        // Too long for the paragraph: cut in two.
+        { "a word cut", page(wide, u" abcdefghijklmnopqrst"), false, true },
+        { "a float inside", page(wide, u"<span class=fl></span>"), false, false },
+        { "restyled inside", page(wide, u" <span class=big>big</span>"), false, true },
+    };
+    const plat::String css = BoxFontCss()
+        + u"p { margin: 0 0 5px } .cap { width: 300px; word-wrap: break-word; word-break: break-word }"
+          u" .rule { width: 100% } .fr { float: right; width: 75%; height: 30px } .fl { float: left; width: 5%;"
+          u" height: 30px } .fl2 { float: right; width: 5%; height: 10px } @media (min-width: 1000px) { .big {"
+          u" font-size: 30px } }";
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        // Fresh documents first: one made between two layouts would add
+        // fonts, and the second would keep nothing.
+        constexpr int kWidths[] = { 1600, 2000, 800 };
+        std::string fresh[3];
+        for (int i = 0; i < 3; ++i) {
+            auto f = MakeDoc(c.Html, css);
+            f->CalcSize(kWidths[i], 600);
+            fresh[i] = Boxes(*f);
+        }
+        auto doc = MakeDoc(c.Html, css);
+        doc->CalcSize(800, 600);
+        for (int i = 0; i < 3; ++i) {
+            SCOPED_TRACE(kWidths[i]);
+            const uint64_t boxes = doc->KeptBoxPasses, lines = doc->KeptSubtrees;
+            doc->CalcSize(kWidths[i], 600);
+            if (i == 0) {
+                EXPECT_EQ(doc->KeptBoxPasses > boxes, c.BoxesKept) << fresh[2];
+            } else if (i == 1) {
+                EXPECT_EQ(doc->KeptSubtrees > lines, c.LinesKeptAfter);
+            }
+            EXPECT_EQ(Boxes(*doc), fresh[i]);
+        }
+    }
+}
+
+// A float as wide as its content keeps its lines across view widths while
+// the content fits beside its container; the layout of each width gives
+// the boxes of a fresh one.
+TEST(Relayout, AFloatAsWideAsItsContentKeepsItsLinesWhileTheContentFits)
+{
+    struct TCase {
+        const char* Name;
+        plat::String Html;
+        bool Kept;
+    } cases[] = {
+        { "content that fits", u"<div><a class=f>[a.b<wbr>.c]</a></div><p>one two</p>", true },
+        { "a float of set width", u"<div><a class=f style='width: 120px'>[a.b.c]</a></div><p>one two</p>", true },
+        { "a float of percentage width", u"<div><a class=f style='width: 20%'>[a.b.c]</a></div><p>one two</p>",
+            false },
+        // Wider than the view at 800: broken there, on one line at 1600.
+        { "content wider than the first width",
+            u"<div><a class=f>" + plat::String(60, u'x') + u" " + plat::String(10, u'y') + u"</a></div>", false },
+        { "a block inside", u"<div><a class=f><span style='display: block'>one two</span></a></div>", true },
+    };
+    const plat::String css = BoxFontCss() + u"p { margin: 0 } .f { float: right; padding-right: 10px }";
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        constexpr int kWidths[] = { 1600, 2000, 800 };
+        std::string fresh[3];
+        for (int i = 0; i < 3; ++i) {
+            auto f = MakeDoc(c.Html, css);
+            f->CalcSize(kWidths[i], 600);
+            fresh[i] = Boxes(*f);
+        }
+        auto doc = MakeDoc(c.Html, css);
+        doc->CalcSize(800, 600);
+        for (int i = 0; i < 3; ++i) {
+            SCOPED_TRACE(kWidths[i]);
+            const uint64_t kept = doc->KeptSubtrees;
+            doc->CalcSize(kWidths[i], 600);
+            if (i == 0) {
+                EXPECT_EQ(doc->KeptSubtrees > kept, c.Kept);
+            }
+            EXPECT_EQ(Boxes(*doc), fresh[i]);
+        }
+    }
+}
+
 // Transitions that a width change starts step between layouts: a column
 // outside the elements they restyle keeps its lines through the steps, and
 // each layout gives what one that keeps nothing gives.

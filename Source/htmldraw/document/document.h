@@ -436,6 +436,11 @@ public:
     // restyle's elements.
     std::vector<TElement*> AnimatedRestyled;
     uint64_t KeptSubtrees = 0;
+    // Boxes whose subtree's box pass was taken from the last layout, lines
+    // kept or broken again; and the blocks line breaking has cut in two
+    // (a cut stays in the chain, which only a box pass makes whole again).
+    uint64_t KeptBoxPasses = 0;
+    uint64_t BlockCuts = 0;
     // How far right the boxes of the last layout reach (their part of the
     // content width, before the width of the document's own lines is taken
     // in): what a partial layout, which moves no box sideways, keeps.

@@ -737,6 +737,9 @@ protected:
     // A kept subtree's box and reset passes, late: this layout could not
     // take the lines the last one left.
     void CalcKeptBoxesAgain();
+    // The same where the kept chain stays valid (TLinesMemo::BoxesAcross):
+    // the reset pass alone, for the lines to be broken again.
+    void ForgoKeptLines();
     // The first children's top margins the kept lines took, met again from
     // where the box stands now; False (and nothing changed) where one would
     // lift its line otherwise than the kept lines have it.

@@ -189,6 +189,11 @@ public:
         // (a font retired since may be one of the subtree's), and the pass
         // that left the subtree as it stood (the document's KeepPass).
         bool Across = false;
+        // The chain the box pass made stays valid for that layout though
+        // the lines may not (floats from outside reached in, or reach in
+        // now): no block was cut in breaking them, and nothing inside is
+        // placed out. The lines are broken again from the reset chain.
+        bool BoxesAcross = false;
         uint64_t FontsRetired = 0;
         // How far the boxes inside, as their layout placed them on the way,
         // took the document's content extents, from the box's place then.
@@ -217,7 +222,7 @@ public:
     {
         if (LinesMemo) {
             LinesMemo->Valid = false;
-            LinesMemo->Across = false;
+            LinesMemo->Across = LinesMemo->BoxesAcross = false;
         }
     }
 

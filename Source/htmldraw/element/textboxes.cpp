@@ -611,6 +611,8 @@ TQzLineBlock* TTextElement::SplitAfter(TQzLineBlock* LB, int32_t A, float HeadWi
 {
     TQzLineBlock* n = LineBlocks.CreateBlock(this);
     FBlocksUnordered = true;
+    if (Document)
+        ++Document->BlockCuts;
     n->Start = LB->Start + A;
     n->Count = LB->Count - A;
     n->LogicalWidth = LB->LogicalWidth - HeadWidth;

@@ -236,14 +236,19 @@ bool TElement::IsSelfOrAncestorOf(const TQzNode* N) const
 bool TElement::MayKeepLayout()
 {
     TElementStyle* s = Style();
-    if (!s || !Document || Document == this || Document->Paged || !SelfFlow || typeid(*this) != typeid(TElement)
-        || !(s->Present(cspWidth) || s->Present(cspMaxWidth)))
+    // A float as wide as its content keeps that width while the content
+    // fits beside its container's edges (the layout compares the width).
+    const bool floated = s && s->Float() != fNone;
+    if (!s || !Document || Document == this || Document->Paged || !SelfFlow
+        || !(floated || s->Present(cspWidth) || s->Present(cspMaxWidth)) || typeid(*this) != typeid(TElement))
         return false;
     const TElementPosition pos = s->Position();
-    if (!OneOf(s->Display(), { dsBlock, dsListItem }) || (pos != epStatic && pos != epRelative) || s->Float() != fNone
+    if (!OneOf(s->Display(), { dsBlock, dsListItem }) || (pos != epStatic && pos != epRelative)
         || Flags.Contains(efVertical) || ColumnCount() > 1 || IsFlexItem())
         return false;
     TMeasure w = s->Width(), mx = s->MaxWidth();
+    if (floated)
+        return !s->Present(cspWidth) || w.GetAuto() || w.FMUnit != muPercent;
     return (s->Present(cspWidth) && !w.GetAuto() && w.FMUnit != muPercent)
         || (s->Present(cspMaxWidth) && !mx.GetAuto() && mx.FMUnit != muPercent);
 }
@@ -265,8 +270,8 @@ TElement::TBlockBoxSizes TElement::OpenBlockBoxes()
     const bool candidate = MayKeepLayout();
     TFlow::TLinesMemo* memo = candidate ? SelfFlow->LinesMemo.get() : nullptr;
     const uint64_t retired = Document && Document->FontCollection ? Document->FontCollection->RetiredCount() : 0;
-    bool keep = memo && memo->Valid && memo->Across && Document->KeepingLayout && !OverflowData()
-        && memo->FontsRetired == retired;
+    bool keep = memo && memo->Valid && (memo->Across || memo->BoxesAcross) && Document->KeepingLayout
+        && !OverflowData() && memo->FontsRetired == retired;
     for (size_t i = 0; keep && i < Document->MediaRestyled.size(); ++i) {
         TElement* r = Document->MediaRestyled[i];
         keep = !IsSelfOrAncestorOf(r) && !r->IsSelfOrAncestorOf(this);
@@ -368,11 +373,28 @@ void TElement::CloseBlockBoxes(TFlow* Flow, const TBlockBoxSizes& Z)
         }
 }
 
+void TElement::ForgoKeptLines()
+{
+    TFlow::TLinesMemo& m = *SelfFlow->LinesMemo;
+    if (!m.BoxesAcross) {
+        CalcKeptBoxesAgain();
+        return;
+    }
+    // The kept chain is what the box pass would make again: only the reset
+    // pass the subtree skipped is owed.
+    m.KeptPass = 0;
+    m.Valid = m.Across = m.BoxesAcross = false;
+    ++Document->KeptBoxPasses;
+    RewindFlow(*SelfFlow);
+    SelfFlow->ForgetLines();
+    ResetBelow();
+}
+
 void TElement::CalcKeptBoxesAgain()
 {
     TFlow::TLinesMemo& m = *SelfFlow->LinesMemo;
     m.KeptPass = 0;
-    m.Valid = m.Across = false;
+    m.Valid = m.Across = m.BoxesAcross = false;
     m.FontsRetired = Document->FontCollection ? Document->FontCollection->RetiredCount() : 0;
     // The subtree's box pass as it would have run: for the sizes the box
     // had then.

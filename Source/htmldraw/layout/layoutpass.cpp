@@ -307,9 +307,10 @@ bool TElement::CalcFlowLayout(bool Relayout, bool UpdateHeight)
     const float givenWidth = InnerWidth, givenHeight = InnerHeight, givenVDelta = VDelta;
     const uint32_t givenFlags = FSizeFlags;
     if (kept
-        && !(kept->InnerWidth == InnerWidth && kept->InnerHeight == InnerHeight && kept->VDelta == VDelta
-            && kept->SizeFlags == FSizeFlags && kept->ScrollBarWidth == VScrollBarWidth())) {
-        CalcKeptBoxesAgain();
+        && !(kept->Across && kept->InnerWidth == InnerWidth && kept->InnerHeight == InnerHeight
+            && kept->VDelta == VDelta && kept->SizeFlags == FSizeFlags
+            && kept->ScrollBarWidth == VScrollBarWidth())) {
+        ForgoKeptLines();
         kept = nullptr;
     }
 
@@ -358,14 +359,14 @@ bool TElement::CalcFlowLayout(bool Relayout, bool UpdateHeight)
         if (kept && !PlacesNoFloats()) {
             // Floats reach beside it now: its lines are broken around them.
             FloatMap().Clear();
-            CalcKeptBoxesAgain();
+            ForgoKeptLines();
             kept = nullptr;
             floatsAround();
         }
         if (kept && !IsReplacedElement() && !TakeKeptChildTops()) {
             // A margin of a first child inside meets the margins above the
             // box otherwise now: the lines inside stand elsewhere.
-            CalcKeptBoxesAgain();
+            ForgoKeptLines();
             kept = nullptr;
         }
         if (IsReplacedElement()) {
@@ -384,6 +385,7 @@ bool TElement::CalcFlowLayout(bool Relayout, bool UpdateHeight)
             result = kept->Result;
             DYo = OuterDeltaY();
             ++Document->KeptSubtrees;
+            ++Document->KeptBoxPasses;
         } else {
             const bool record = Relayout && UpdateHeight && SelfFlow->LinesMemo && MayKeepLayout();
             constexpr float kNone = -std::numeric_limits<float>::infinity();
@@ -399,6 +401,7 @@ bool TElement::CalcFlowLayout(bool Relayout, bool UpdateHeight)
                 memo->ChildTops.clear();
                 memo->TakingTops = true;
             }
+            const uint64_t cuts = Document ? Document->BlockCuts : 0;
             result = BreakOwnLines(!Relayout);
             if (record)
                 memo->TakingTops = false;
@@ -412,7 +415,9 @@ bool TElement::CalcFlowLayout(bool Relayout, bool UpdateHeight)
                 Document->ContentHeight = std::max(docHeight, Document->ContentHeight);
                 // Margins inside that collapse through the box are met again
                 // where it is kept (ChildTops).
-                m.Across = NothingPlacedOutBelow(*this) && PlacesNoFloats() && !OverflowData() && !m.BrokenTwice;
+                const bool inside = NothingPlacedOutBelow(*this) && !OverflowData() && !m.BrokenTwice;
+                m.Across = inside && PlacesNoFloats();
+                m.BoxesAcross = inside && Document->BlockCuts == cuts;
                 RecordBrokenLines(m, *this, *SelfFlow, Document->LayoutGeneration,
                     { givenWidth, givenHeight, givenVDelta, givenFlags }, result);
             }
