@@ -105,6 +105,12 @@ bool SubtreeReachesUp(TElement& Root)
     };
     if (ReachesUp(Root, Root) || generated(Root))
         return true;
+    // Subtrees whose styles wait hold nothing that reaches up (the style
+    // pass leaves only such subtrees).
+    TQzDocument* doc = Root.Document;
+    const auto waits = [doc](TElement& E) { return doc && doc->ChildStylesWait(E); };
+    if (waits(Root))
+        return false;
     bool found = false;
     WalkBelow(&Root, [&](TQzNode* N) {
         TElement* e = ElementCast(N);
@@ -114,7 +120,7 @@ bool SubtreeReachesUp(TElement& Root)
         if (e->IsText() || s->Display() == dsNone)
             return TQzWalkStep::Skip;
         found = ReachesUp(*e, Root) || generated(*e);
-        return found ? TQzWalkStep::Stop : TQzWalkStep::Descend;
+        return found ? TQzWalkStep::Stop : waits(*e) ? TQzWalkStep::Skip : TQzWalkStep::Descend;
     });
     return found;
 }
@@ -190,7 +196,8 @@ float NegativeMarginsTotal(TQzDocument& Doc)
             for (const float px : { s->MarginTopPx(), s->MarginBottomPx() })
                 if (px < 0)
                     total -= px;
-        return TQzWalkStep::Descend;
+        // No margin that may be negative waits for its style.
+        return Doc.ChildStylesWait(*e) ? TQzWalkStep::Skip : TQzWalkStep::Descend;
     });
     return total;
 }
