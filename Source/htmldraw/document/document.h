@@ -422,7 +422,10 @@ public:
     // leave out lines wholly below it where nothing left out can paint
     // into the view; the boxes around them then end early, and
     // DocumentHeight is not the page's. A CalcSize without it lays the
-    // document out whole again.
+    // document out whole again. Set before Parse, it lets the style pass
+    // leave for the layout what it may never reach (StylesWait): a caller
+    // that reads the styles of elements outside the view calls
+    // StyleWhatWaits first.
     float LayoutBound = 0;
     // The last layout left something out below LayoutBound.
     bool LayoutBounded() const { return FLayoutBounded; }
