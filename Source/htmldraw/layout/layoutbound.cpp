@@ -187,15 +187,22 @@ bool ChainHolds(TElement& E)
 float NegativeMarginsTotal(TQzDocument& Doc)
 {
     float total = 0;
+    const auto add = [&](TBaseElementStyle& S) {
+        if (S.GeneralProps.Contains(cgMargin))
+            for (const float px : { S.MarginTopPx(), S.MarginBottomPx() })
+                if (px < 0)
+                    total -= px;
+    };
     WalkBelow(&Doc, [&](TQzNode* N) {
         TElement* e = ElementCast(N);
         TBaseElementStyle* s = e && !e->IsText() ? e->BaseStyle() : nullptr;
         if (!s || s->Display() == dsNone)
             return TQzWalkStep::Skip;
-        if (s->GeneralProps.Contains(cgMargin))
-            for (const float px : { s->MarginTopPx(), s->MarginBottomPx() })
-                if (px < 0)
-                    total -= px;
+        add(*s);
+        // Generated boxes pull with their margins as well.
+        for (TStyledHTMLNode* g : { e->Before(), e->After() })
+            if (TBaseElementStyle* gs = g ? g->BaseStyle() : nullptr; gs && gs->Display() != dsNone)
+                add(*gs);
         // No margin that may be negative waits for its style.
         return Doc.ChildStylesWait(*e) ? TQzWalkStep::Skip : TQzWalkStep::Descend;
     });
