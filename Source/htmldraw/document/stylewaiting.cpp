@@ -322,10 +322,10 @@ bool TQzDocument::ChildStylesWait(TElement& E) const
 {
     if (!FStylesWait)
         return false;
-    // A subtree is left whole: its first child tells.
+    // A subtree is left whole: its first child the pass styles tells.
     for (TQzNode* n = E.Count() > 0 ? E.GetNode(0) : nullptr; n; n = n->NextSibling())
-        if (auto* c = dynamic_cast<TStyledHTMLNode*>(n))
-            return !c->Flags.Contains(efStyleCalculated);
+        if (TElement* c = ElementCast(n); c && c->BaseStyle())
+            return !c->StyleCalculated();
     return false;
 }
 
