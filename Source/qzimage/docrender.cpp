@@ -121,13 +121,14 @@ TLaidOutView LayOutView(const TQzRenderRequest& R, plat::String* Handed)
     // first layout would restyle whatever they select (on long pages, most
     // of the tree) a second time.
     doc.CalcSize(R.Width, R.Height > 0 ? R.Height : R.Width);
-    Load(doc, R, Handed);
-    int32_t height = R.Height;
     // A view of a given height shows nothing of what lies wholly below it:
     // the layout may leave that out where it can tell nothing of it paints
-    // into the view.
-    if (height > 0)
-        doc.LayoutBound = float(height);
+    // into the view. Set before the page is read, the style pass leaves
+    // for the layout to style what it may never reach.
+    if (R.Height > 0)
+        doc.LayoutBound = float(R.Height);
+    Load(doc, R, Handed);
+    int32_t height = R.Height;
     // The texts are split and measured on several threads before the
     // layout, which would otherwise do each in turn. A bounded layout
     // measures only the texts it reaches (a few screens' worth, fewer than

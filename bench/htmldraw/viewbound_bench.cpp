@@ -40,8 +40,37 @@ template <bool Bounded> void BM_ViewLayout(benchmark::State& State)
     State.SetBytesProcessed(int64_t(State.iterations()) * int64_t(page.size()));
 }
 
+// Reading the page and its first layout, as the renderer makes a view:
+// with the bound set before the page is read, the style pass leaves for
+// the layout the subtrees it never reaches; it still scans the whole tree
+// once for what may not be left, and so grows with the page, slowly.
+template <bool Bounded> void BM_ViewParseAndLayout(benchmark::State& State)
+{
+    const std::string page = benchdoc::MakeDocument(size_t(State.range(0)) << 10);
+    const plat::String text = plat::UTF8ToString(page);
+    bool waited = false;
+    for (auto _ : State) {
+        State.PauseTiming();
+        auto doc = std::make_unique<TQzDocument>(TQzCanvasClassType::Of<TQzMeasureCanvas>());
+        doc->CalcSize(1000, 1400);
+        doc->LayoutBound = Bounded ? 1400 : 0;
+        State.ResumeTiming();
+        doc->Parse(text);
+        doc->CalcSize(1000, 1400);
+        benchmark::DoNotOptimize(doc->DocumentHeight);
+        State.PauseTiming();
+        waited = doc->StylesWait();
+        doc.reset();
+        State.ResumeTiming();
+    }
+    State.counters["styles_waited"] = waited ? 1 : 0;
+    State.SetBytesProcessed(int64_t(State.iterations()) * int64_t(page.size()));
+}
+
 } // namespace
 
+BENCHMARK(BM_ViewParseAndLayout<false>)->Arg(256)->Arg(512)->Arg(1024)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ViewParseAndLayout<true>)->Arg(256)->Arg(512)->Arg(1024)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_ViewLayout<false>)->Arg(256)->Arg(512)->Arg(1024)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_ViewLayout<true>)->Arg(256)->Arg(512)->Arg(1024)->Unit(benchmark::kMillisecond)->UseRealTime();
 

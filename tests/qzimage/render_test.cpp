@@ -7,10 +7,12 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <functional>
 #include <filesystem>
 #include <string>
 #include <utility>
 
+#include "htmldraw/element/textelement.h"
 #include "htmldraw/htmldraw.h"
 #include "imagetest.h"
 #include "oracle/pixeldiff.h"
@@ -307,6 +309,159 @@ TEST(RenderView, WhatLiesBelowTheViewIsLeftOutOnlyWhereItCannotShow)
         }
     }
 #undef TALL
+}
+
+// What the style pass of a view left for later (the subtrees the bounded
+// layout never reached) is styled by whatever needs it next, as a whole
+// pass styles it: every element's style and marks, element by element.
+std::string StyleMarks(TQzDocument& Doc)
+{
+    std::string marks;
+    WalkBelow(&Doc, [&](TQzNode* N) {
+        TElement* e = ElementCast(N);
+        TBaseElementStyle* s = e ? e->BaseStyle() : nullptr;
+        if (!s)
+            return TQzWalkStep::Skip;
+        marks += plat::StringToUTF8(e->Tag()) + ':' + std::to_string(int(s->Display())) + ','
+            + std::to_string(int(s->Position())) + ',' + std::to_string(int(s->Float())) + ','
+            + std::to_string(s->IntFontSize) + ',' + std::to_string(s->MarginTopPx()) + ','
+            + std::to_string(e->Flags.Contains(efVisible)) + std::to_string(e->Flags.Contains(efHasOutOfFlowElements))
+            + std::to_string(e->Flags.Contains(efHasFloatElements)) + std::to_string(e->Flags.Contains(efStyleCalculated));
+        // What generated content says (counters are read in order).
+        for (TStyledHTMLNode* g : { e->Before(), e->After() })
+            if (g)
+                marks += '[' + plat::StringToUTF8(g->InnerText()) + ']';
+        marks += ';';
+        return TQzWalkStep::Descend;
+    });
+    return marks;
+}
+
+// Pages whose sheets (no style attributes, which are never left for
+// later) put something below the view that reaches into it, or read what
+// is styled in order, in a subtree the pass could leave unstyled. Each
+// bounded picture equals the whole one, and the point named shows the
+// colour the tail gives it.
+TEST(RenderView, StylesLeftForLaterAreThoseOfAWholePass)
+{
+    RegisterBoxFont();
+    constexpr int W = 300, H = 200;
+    struct {
+        const char* Name;
+        const char16_t* Sheet;
+        const char16_t* Head; // in the view
+        const char16_t* Tail; // 2100 px down, before more lines
+        int X, Y;
+        uint32_t Colour; // at X, Y (0: not checked)
+        bool Left; // the view styles fewer elements (checked when true)
+    } cases[] = {
+        { "plain tail", u".x{color:#ff0000}", u"", u"<div class=x><p>one <b>two</b></p><ul><li>three</li></ul></div>", 0,
+            0, 0, true },
+        { "fixed box from the sheet",
+            u".f{position:fixed;top:0;left:0;width:300px;height:40px;background:#0000ff}", u"",
+            u"<div><div><div class=f></div></div></div>", 150, 20, 0xFF0000FFu, false },
+        { "negative margin from the sheet", u".m{margin-top:-2080px;height:50px;background:#00ff00}", u"",
+            u"<div><div><div class=m></div></div></div>", 150, 20, 0xFF00FF00u, false },
+        { "transform from the sheet", u"div > .t{transform:translateY(-2080px);height:50px;background:#ff0000}", u"",
+            u"<div><div><div class=t></div></div></div>", 150, 20, 0xFFFF0000u, false },
+        { "::before pulled up", u".b::before{content:'';display:block;margin-top:-2080px;height:30px;background:#0000ff}",
+            u"", u"<div><div><div class=b>x</div></div></div>", 150, 30, 0xFF0000FFu, false },
+        // The link state is set as the element is styled.
+        { "rule behind a state the pass sets",
+            u"a:link{display:block;position:relative;top:-2080px;height:30px;background:#ff0000}", u"",
+            u"<div><div><a href='x'>link</a></div></div>", 150, 35, 0xFFFF0000u, false },
+        // The view's reader comes after a subtree that steps the counter.
+        { "counter stepped in a subtree before its reader",
+            u".n{counter-increment:k}.r::before{content:counter(k, lower-roman);font:20px 'DejaVu Sans'}",
+            u"<div><div class=n></div><div class=n></div><div class=n></div></div><div class=r></div>", u"", 0, 0, 0,
+            true },
+        { "structural rules read later siblings", u"p:last-child{background:#ff0000}p:first-child{color:#0000ff}",
+            u"<div><p>a</p><p>b</p></div>", u"<div><p>c</p><p>d</p></div>", 0, 0, 0, true },
+        { "float in the tail", u".fl{float:right;width:40px;height:40px;background:#00ff00}", u"",
+            u"<div><div><div class=fl></div>text</div></div>", 0, 0, 0, false },
+    };
+    for (const auto& c : cases) {
+        plat::String html = u"<html><head><style>body{margin:0;font:20px/24px QzBox}.sp{height:2100px}";
+        html += c.Sheet;
+        html += u"</style></head><body><div>";
+        html += c.Head;
+        html += u"<div class=sp></div></div><div>";
+        html += c.Tail;
+        for (int i = 0; i < 30; ++i)
+            html += u"<div><p>one two three</p></div>";
+        html += u"</div></body></html>";
+        QzCanvasDXEnsureStarted();
+        TQzDocument whole(TQzCanvasClassType::Of<TQzCanvasDX>(), false), view(TQzCanvasClassType::Of<TQzCanvasDX>(), false);
+        for (TQzDocument* d : { &whole, &view }) {
+            d->DefaultBackgroundColor = 0xFFFFFFFFu;
+            d->CalcSize(W, H);
+        }
+        view.LayoutBound = H;
+        whole.Parse(html);
+        view.Parse(html);
+        whole.CalcSize(W, H);
+        view.CalcSize(W, H);
+        if (c.Left) {
+            EXPECT_LT(view.StyledElementCount, whole.StyledElementCount) << c.Name;
+        }
+        const auto draw = [&](TQzDocument& D) {
+            TQzBitmapDX bitmap(W, H, true);
+            bitmap.Pixels().Fill(0xFFFFFFFFu);
+            D.Draw(&bitmap, plat::TRect { 0, 0, W, H }, plat::TRect { 0, 0, W, H }, 0, 0, 0);
+            return std::move(bitmap.Pixels());
+        };
+        const plat::TBitmap32 bounded = draw(view), all = draw(whole);
+        EXPECT_EQ(DifferentPixels(bounded, all), 0) << c.Name;
+        if (c.Colour) {
+            EXPECT_EQ(OnWhite(bounded, c.X, c.Y), c.Colour) << c.Name;
+        }
+        // Asked for what lies under a point, the view styles the rest.
+        view.GetElementAt(10, 10, u"", u"");
+        EXPECT_FALSE(view.StylesWait()) << c.Name;
+        EXPECT_EQ(StyleMarks(view), StyleMarks(whole)) << c.Name;
+        view.LayoutBound = 0;
+        view.CalcSize(W, H);
+        EXPECT_EQ(view.DocumentHeight, whole.DocumentHeight) << c.Name;
+    }
+}
+
+// Each way into a view whose styles wait styles the rest first: a layout
+// without the bound, one made again at once, the texts prepared ahead.
+TEST(RenderView, WhatNeedsTheWholeTreeStylesWhatWaits)
+{
+    RegisterBoxFont();
+    QzCanvasDXEnsureStarted();
+    plat::String html = u"<html><head><style>body{margin:0;font:20px/24px QzBox}p{margin:0}</style></head><body>";
+    for (int i = 0; i < 100; ++i)
+        html += u"<div><p>one two</p><p>three</p></div>";
+    html += u"</body></html>";
+    TQzDocument whole(TQzCanvasClassType::Of<TQzCanvasDX>(), false);
+    whole.Parse(html);
+    whole.CalcSize(300, 100);
+    const std::string marks = StyleMarks(whole);
+    const std::function<void(TQzDocument&)> ways[] = {
+        [](TQzDocument& D) {
+            D.LayoutBound = 0;
+            D.CalcSize(300, 100);
+        },
+        [](TQzDocument& D) { D.RecalcLayout(); },
+        [](TQzDocument& D) { TTextElement::PrepareAhead(D); },
+        [](TQzDocument& D) {
+            TElement* e = nullptr;
+            int32_t at = 0;
+            D.GetNearestElement(10, 10, e, at);
+        },
+    };
+    for (size_t i = 0; i < std::size(ways); ++i) {
+        TQzDocument doc(TQzCanvasClassType::Of<TQzCanvasDX>(), false);
+        doc.LayoutBound = 100;
+        doc.Parse(html);
+        doc.CalcSize(300, 100);
+        ASSERT_TRUE(doc.StylesWait()) << i;
+        ways[i](doc);
+        EXPECT_FALSE(doc.StylesWait()) << i;
+        EXPECT_EQ(StyleMarks(doc), marks) << i;
+    }
 }
 
 // A layout made again at once (as the mouse's changes do) lays out whole,

@@ -25,6 +25,7 @@
 #include <mutex>
 #include <optional>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "htmlcss/property/cssenums.h"
@@ -214,6 +215,27 @@ public:
     // no longer does), and the elements Changed marks. False, having done
     // nothing, where only RecalcStyles is right.
     bool RestyleForMediaChange();
+
+    // ---- Styles left for later (document/stylewaiting.cpp) ----
+    // A bounded view styles only what its layout reaches: Parse with
+    // LayoutBound set leaves the subtrees of plain blocks unstyled where
+    // nothing in them could paint above them, take a box out of the flow
+    // or depend on what is styled after them (a scan of the sheets' rules
+    // and the tree finds those). The box pass styles a subtree when it
+    // makes its boxes; every other use styles the rest first.
+    // True while some subtree's styles wait.
+    bool StylesWait() const { return FStylesWait; }
+    // The style pass is leaving E's descendants for later (asked by E's
+    // own CalcStyle once E is styled).
+    bool DefersChildStyles(TElement& E) { return FDeferringStyles && DeferChildStyles(E); }
+    // E's descendants wait for their styles.
+    bool ChildStylesWait(TElement& E) const;
+    // Styles E's descendants when they wait (what they hold that may wait
+    // again does), keeping the marks the layout running has cleared.
+    void StyleWaitingChildren(TElement& E);
+    // Styles everything that waits: the tree is then styled as one whole
+    // style pass styles it.
+    void StyleWhatWaits();
     // Presentational attributes of every element become its style
     // attribute.
     void ConvertAttributesToStyle();
@@ -400,7 +422,10 @@ public:
     // leave out lines wholly below it where nothing left out can paint
     // into the view; the boxes around them then end early, and
     // DocumentHeight is not the page's. A CalcSize without it lays the
-    // document out whole again.
+    // document out whole again. Set before Parse, it lets the style pass
+    // leave for the layout what it may never reach (StylesWait): a caller
+    // that reads the styles of elements outside the view calls
+    // StyleWhatWaits first.
     float LayoutBound = 0;
     // The last layout left something out below LayoutBound.
     bool LayoutBounded() const { return FLayoutBounded; }
@@ -1052,6 +1077,15 @@ private:
     std::optional<TLayoutInputs> FLaidOutFrom;
     float FActiveBound = 0;
     bool FLayoutBounded = false;
+    // Styles left for later: the pass defers now; some subtree waits; the
+    // elements whose subtrees hold what must be styled in order.
+    bool FDeferringStyles = false;
+    bool FStylesWait = false;
+    std::unique_ptr<std::unordered_set<const TQzNode*>> FStyleRisks;
+    bool DeferChildStyles(TElement& E);
+    bool MayLeaveStyles();
+    bool RunsScripts() const;
+    void FindStyleRisks();
     // The places of fixed and filtered boxes among the scene's dirty
     // rectangles when the host scrolled the view's pixels.
     void AddFixedBoxUpdates(TQzCanvasScene& Work);

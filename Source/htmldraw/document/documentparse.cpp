@@ -103,7 +103,17 @@ void TQzDocument::Parse(const plat::String& HTML, THtmlEncoding AEncoding, int A
     if (Styles->CustomFonts && Styles->CustomFonts->Count() > 0)
         LoadCustomFonts();
     TCSSExtension::AddExtensions(*FDocumentClasses, *Styles);
-    CalcStyle(*Styles);
+    if (MayLeaveStyles()) {
+        // A bounded view styles what its layout reaches (stylewaiting.cpp).
+        FindStyleRisks();
+        FDeferringStyles = true;
+        struct TDeferOff {
+            bool& Flag;
+            ~TDeferOff() { Flag = false; }
+        } deferOff { FDeferringStyles };
+        CalcStyle(*Styles);
+    } else
+        CalcStyle(*Styles);
     if (SelfFlow)
         SelfFlow->Reset();
     else

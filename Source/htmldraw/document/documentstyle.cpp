@@ -54,6 +54,11 @@ bool TQzDocument::CalcStyle(TCSSStyleSheet& AStyles)
         result = TElement::CalcStyle(AStyles);
         SetChanged(false);
         CountersMoved = false;
+        // A pass that leaves nothing for later has styled all that waited.
+        if (!FDeferringStyles) {
+            FStylesWait = false;
+            FStyleRisks.reset();
+        }
     }
     return result;
 }

@@ -268,6 +268,9 @@ void TQzDocument::CalcSize(const plat::TRect& AViewPort)
     if (Calculating)
         return;
     TFlagScope calculating(Calculating);
+    // Only a bounded view's layout styles as it goes.
+    if (LayoutBound <= 0 || Paged || Surface->Paged())
+        StyleWhatWaits();
     TFlagScope layoutPass(InLayoutPass);
 
     const float oldHeight = ContentHeight, oldWidth = ContentWidth;
@@ -418,6 +421,9 @@ void TQzDocument::CalcSize(const plat::TRect& AViewPort)
     if (!LoadEventFired)
         if (TQzScriptAdapter* adapter = ScriptAdapter()) {
             LoadEventFired = true;
+            // Scripts may read any element's style.
+            if (RunsScripts())
+                StyleWhatWaits();
             adapter->OnLoad(this);
         }
 }
@@ -472,7 +478,9 @@ void TQzDocument::Recalc()
 void TQzDocument::RecalcLayout()
 {
     // A bounded layout left the boxes of what it did not reach unmade.
-    const bool boxesLeftOut = FLayoutBounded;
+    const bool stylesWaited = StylesWait();
+    StyleWhatWaits();
+    const bool boxesLeftOut = FLayoutBounded || stylesWaited;
     FLayoutBounded = false;
     ClientWidth = RoundInt(ViewRect.Right - ViewRect.Left);
     float w = 0;

@@ -74,6 +74,8 @@ void VisitBoxTexts(TElement& Root, TVisit&& Visit)
 
 void TTextElement::PrepareAhead(TQzDocument& Doc)
 {
+    // Every text is met: so is every style.
+    Doc.StyleWhatWaits();
     if (!Doc.FontCollection || !Doc.CanvasClass())
         return;
     // Texts of a few screens gain less than threads cost to start.

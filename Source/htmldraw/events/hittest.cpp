@@ -271,6 +271,8 @@ void TElement::GetLineBlockAt(float X, float Y, const plat::String& ATag, const 
 void TQzDocument::GetLineBlockAt(float X, float Y, const plat::String& ATag, const plat::String& AStyleClass,
     TQzLineBlock*& Res)
 {
+    // Whatever is found may be asked for its style.
+    StyleWhatWaits();
     TElement::GetLineBlockAt(X, Y, ATag, AStyleClass, Res, TQzDrawInfo {}, false);
 }
 
@@ -340,6 +342,7 @@ TQzLineBlock* TElement::GetNearestLineBlockAt(float X, float Y)
 
 void TQzDocument::GetNearestElement(int x, int y, TElement*& E, int32_t& CharPos)
 {
+    StyleWhatWaits();
     E = nullptr;
     CharPos = 0;
     TQzLineBlock* b = nullptr;
@@ -408,6 +411,7 @@ void TElement::AddElementsAtPoint(float X, float Y, int32_t ZIndex, bool Outside
 
 plat::IPtr<IQzNodeList> TQzDocument::ElementsFromPoint(float x, float y)
 {
+    StyleWhatWaits();
     plat::IPtr<TQzNodeList> list(new TQzNodeList(false, true));
     const plat::TPointF p = ViewporttoDocument({ x, y });
     const float px = std::round(p.X), py = std::round(p.Y);

@@ -192,6 +192,9 @@ void TElement::OpenBoxes(TFlow* Flow, std::vector<TBoxFrame>& Open)
             CloseBoxes(f);
             return;
         }
+        // Made now: so are the styles a bounded view's pass left for it.
+        if (Document)
+            Document->StyleWaitingChildren(*this);
         f.ChildFlow = SelfFlow.get();
     }
     Open.push_back(f);

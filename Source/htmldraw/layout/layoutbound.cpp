@@ -105,6 +105,12 @@ bool SubtreeReachesUp(TElement& Root)
     };
     if (ReachesUp(Root, Root) || generated(Root))
         return true;
+    // Subtrees whose styles wait hold nothing that reaches up (the style
+    // pass leaves only such subtrees).
+    TQzDocument* doc = Root.Document;
+    const auto waits = [doc](TElement& E) { return doc && doc->ChildStylesWait(E); };
+    if (waits(Root))
+        return false;
     bool found = false;
     WalkBelow(&Root, [&](TQzNode* N) {
         TElement* e = ElementCast(N);
@@ -114,7 +120,7 @@ bool SubtreeReachesUp(TElement& Root)
         if (e->IsText() || s->Display() == dsNone)
             return TQzWalkStep::Skip;
         found = ReachesUp(*e, Root) || generated(*e);
-        return found ? TQzWalkStep::Stop : TQzWalkStep::Descend;
+        return found ? TQzWalkStep::Stop : waits(*e) ? TQzWalkStep::Skip : TQzWalkStep::Descend;
     });
     return found;
 }
@@ -181,16 +187,24 @@ bool ChainHolds(TElement& E)
 float NegativeMarginsTotal(TQzDocument& Doc)
 {
     float total = 0;
+    const auto add = [&](TBaseElementStyle& S) {
+        if (S.GeneralProps.Contains(cgMargin))
+            for (const float px : { S.MarginTopPx(), S.MarginBottomPx() })
+                if (px < 0)
+                    total -= px;
+    };
     WalkBelow(&Doc, [&](TQzNode* N) {
         TElement* e = ElementCast(N);
         TBaseElementStyle* s = e && !e->IsText() ? e->BaseStyle() : nullptr;
         if (!s || s->Display() == dsNone)
             return TQzWalkStep::Skip;
-        if (s->GeneralProps.Contains(cgMargin))
-            for (const float px : { s->MarginTopPx(), s->MarginBottomPx() })
-                if (px < 0)
-                    total -= px;
-        return TQzWalkStep::Descend;
+        add(*s);
+        // Generated boxes pull with their margins as well.
+        for (TStyledHTMLNode* g : { e->Before(), e->After() })
+            if (TBaseElementStyle* gs = g ? g->BaseStyle() : nullptr; gs && gs->Display() != dsNone)
+                add(*gs);
+        // No margin that may be negative waits for its style.
+        return Doc.ChildStylesWait(*e) ? TQzWalkStep::Skip : TQzWalkStep::Descend;
     });
     return total;
 }

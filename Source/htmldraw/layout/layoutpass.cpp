@@ -293,6 +293,8 @@ bool TElement::CalcFlowLayout(bool Relayout, bool UpdateHeight)
         m.BoxMinW = w.MinW;
         m.BoxMaxW = w.MaxW;
         m.BoxSizeFlags = w.SizeFlags;
+        // The subtree may have waited for its styles as well.
+        Document->StyleWaitingChildren(*this);
         CalcKeptBoxesAgain();
         if (!memo)
             SelfFlow->LinesMemo.reset();

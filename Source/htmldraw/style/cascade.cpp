@@ -553,7 +553,9 @@ bool TElement::CalcStyle(TCSSStyleSheet& Styles)
     UpdateVisibleFlag(*S);
     if (R)
         UpdateStyleFlags();
-    const bool children = CalcChildStyles(Styles);
+    // A bounded view's pass may leave the subtree for later (the box pass
+    // styles it when it makes its boxes).
+    const bool children = doc && doc->DefersChildStyles(*this) ? false : CalcChildStyles(Styles);
     R = R || children;
     if (paged && S->Position() == epRunning && doc)
         doc->AddRunningElement(this);
