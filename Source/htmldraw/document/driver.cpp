@@ -301,6 +301,19 @@ void TQzDocument::CalcSize(const plat::TRect& AViewPort)
         was.FontEdits = now.FontEdits;
         keep = was == now;
     }
+    // Restyles do not stop flows of inline content from keeping their box
+    // pass: the elements styled since are known (NoteRestyled). Edits of
+    // the tree and of attributes are not.
+    bool keepInline = false;
+    if ((!NeedRecalc() || onlyAnimated) && !Paged && !Surface->Paged() && FLaidOutFrom && !DependOnViewport
+        && FNotedEdits == 0 && !FLayoutBounded
+        && std::find(animated.begin(), animated.end(), nullptr) == animated.end()) {
+        const TLayoutInputs now = LayoutInputs(AViewPort);
+        TLayoutInputs was = *FLaidOutFrom;
+        was.ViewPort = now.ViewPort;
+        was.FontEdits = now.FontEdits;
+        keepInline = was == now;
+    }
     // Paged layouts are made page by page and never kept.
     bool partial = false;
     if (!mediaChanged && !Changed() && !NeedRecalc() && !Paged && !Surface->Paged() && FLaidOutFrom) {
@@ -360,6 +373,18 @@ void TQzDocument::CalcSize(const plat::TRect& AViewPort)
             KeepingLayout = false;
         else if (KeepingLayout)
             MediaRestyled.insert(MediaRestyled.end(), animated.begin(), animated.end());
+        // What was styled up to here is this layout's to look at; what is
+        // styled from here on, the next one's.
+        struct TInlineScope {
+            TQzDocument& Doc;
+            ~TInlineScope()
+            {
+                Doc.KeepingInline = false;
+                Doc.FRestyledAbove.clear();
+                Doc.FAnimatedStepped.clear();
+            }
+        } keepingInline { *this };
+        KeepingInline = TakeRestyled(animated, keepInline);
 
         SetNeedRecalc(false);
         NeedFullRecalc = false;
@@ -420,6 +445,44 @@ void TQzDocument::CalcSize(const plat::TRect& AViewPort)
             LoadEventFired = true;
             adapter->OnLoad(this);
         }
+}
+
+bool TQzDocument::TakeRestyled(const std::vector<TElement*>& Animated, bool Look)
+{
+    std::vector<TElement*> restyled;
+    restyled.swap(FRestyled);
+    const bool overflow = std::exchange(FRestyledOverflow, false);
+    FRestyledAbove.clear();
+    FAnimatedStepped.clear();
+    // The elements are still in the tree only where no edit of it came
+    // since, which the caller knows.
+    if (overflow || !Look)
+        return false;
+    const auto above = [&](const TElement* E) {
+        for (const TQzNode* n = E; n; n = n->Parent())
+            if (const TElement* e = ElementCast(const_cast<TQzNode*>(n)); e && !FRestyledAbove.insert(e).second)
+                break;
+    };
+    for (const TElement* e : restyled)
+        above(e);
+    for (const TElement* e : Animated) {
+        above(e);
+        FAnimatedStepped.insert(e);
+    }
+    return true;
+}
+
+bool TQzDocument::RestyledWithin(const TElement* E) const
+{
+    if (FRestyledAbove.count(E))
+        return true;
+    // A step of an ancestor may change what its descendants inherit
+    // without styling them.
+    if (!FAnimatedStepped.empty())
+        for (const TQzNode* n = E->Parent(); n; n = n->Parent())
+            if (FAnimatedStepped.count(ElementCast(const_cast<TQzNode*>(n))))
+                return true;
+    return false;
 }
 
 void TQzDocument::FinishDocumentSize()
