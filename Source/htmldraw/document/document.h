@@ -448,13 +448,7 @@ public:
     uint64_t KeptInlineFlows = 0;
     // E was styled again: its flow and those around it make their box pass
     // again at the next whole layout.
-    void NoteRestyled(TElement* E)
-    {
-        if (FRestyled.size() < kMostRestyledNoted)
-            FRestyled.push_back(E);
-        else
-            FRestyledOverflow = true;
-    }
+    void NoteRestyled(TElement* E);
     // While KeepingInline holds: E, or an element inside it, was styled
     // again since the last whole layout, or a running transition or
     // animation stepped E, one of its ancestors or one inside it.
@@ -1054,11 +1048,15 @@ private:
     TLayoutInputs LayoutInputs(const plat::TRect& AViewPort) const;
     std::optional<TLayoutInputs> FLaidOutFrom;
     // The elements NoteRestyled was told of since the last whole layout took
-    // them; past the bound a layout takes back no flow.
+    // them, with their ancestors, marked while they are known to live (an
+    // element styled and freed between two layouts, as a generated one may
+    // be, leaves only its address); past the bound a layout takes back no
+    // flow.
     static constexpr size_t kMostRestyledNoted = 4096;
-    std::vector<TElement*> FRestyled;
+    size_t FRestyledCount = 0;
     bool FRestyledOverflow = false;
-    // While KeepingInline holds: the restyled elements and their ancestors,
+    std::unordered_set<const TElement*> FRestyledNoted;
+    // While KeepingInline holds: the noted elements and their ancestors,
     // and the elements transitions and animations stepped.
     std::unordered_set<const TElement*> FRestyledAbove;
     std::unordered_set<const TElement*> FAnimatedStepped;

@@ -447,26 +447,39 @@ void TQzDocument::CalcSize(const plat::TRect& AViewPort)
         }
 }
 
+void TQzDocument::NoteRestyled(TElement* E)
+{
+    if (FRestyledOverflow)
+        return;
+    if (++FRestyledCount > kMostRestyledNoted) {
+        FRestyledOverflow = true;
+        FRestyledNoted.clear();
+        return;
+    }
+    for (TQzNode* n = E; n; n = n->Parent())
+        if (const TElement* e = ElementCast(n); e && !FRestyledNoted.insert(e).second)
+            break;
+}
+
 bool TQzDocument::TakeRestyled(const std::vector<TElement*>& Animated, bool Look)
 {
-    std::vector<TElement*> restyled;
-    restyled.swap(FRestyled);
-    const bool overflow = std::exchange(FRestyledOverflow, false);
     FRestyledAbove.clear();
     FAnimatedStepped.clear();
-    // The elements are still in the tree only where no edit of it came
-    // since, which the caller knows.
-    if (overflow || !Look)
+    const bool overflow = std::exchange(FRestyledOverflow, false);
+    if (!overflow)
+        FRestyledAbove.swap(FRestyledNoted);
+    FRestyledNoted.clear();
+    FRestyledCount = 0;
+    if (overflow || !Look) {
+        FRestyledAbove.clear();
         return false;
-    const auto above = [&](const TElement* E) {
-        for (const TQzNode* n = E; n; n = n->Parent())
-            if (const TElement* e = ElementCast(const_cast<TQzNode*>(n)); e && !FRestyledAbove.insert(e).second)
-                break;
-    };
-    for (const TElement* e : restyled)
-        above(e);
+    }
+    // The stepped elements are still in the tree where no edit of it came
+    // since, which the caller knows.
     for (const TElement* e : Animated) {
-        above(e);
+        for (const TQzNode* n = e; n; n = n->Parent())
+            if (const TElement* a = ElementCast(const_cast<TQzNode*>(n)); a && !FRestyledAbove.insert(a).second)
+                break;
         FAnimatedStepped.insert(e);
     }
     return true;
