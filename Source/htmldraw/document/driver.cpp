@@ -449,7 +449,9 @@ void TQzDocument::CalcSize(const plat::TRect& AViewPort)
 
 void TQzDocument::NoteRestyled(TElement* E)
 {
-    if (FRestyledOverflow)
+    // Before a layout to keep from (as while a page is parsed and styled)
+    // the next one makes every box pass anyway.
+    if (FRestyledOverflow || (!FLaidOutFrom && !Calculating))
         return;
     if (++FRestyledCount > kMostRestyledNoted) {
         FRestyledOverflow = true;
