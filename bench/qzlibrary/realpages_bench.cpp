@@ -15,7 +15,8 @@
 // Prints one line a page: seconds of each phase (the median of the runs),
 // the page's height at 800, at 1600 and after the text changes, the
 // elements each phase styled and how many took their matched rules (and
-// how many also the loaded style) from a sibling, the boxes whose lines the layout at 1600 kept, and the process's
+// how many also the loaded style) from a sibling, the boxes whose lines the layout at 1600 kept (and the flows of
+// inline content whose box pass it took back), and the process's
 // peak resident
 // memory. On a loaded machine the wall
 // clock counts the time others held the core; --clock cpu counts only
@@ -106,6 +107,7 @@ struct TPhases {
     double StyledByParse = 0, StyledByLayout = 0, StyledByWider = 0;
     // Boxes whose lines the wider layout took from the first.
     double Kept = 0;
+    double KeptInline = 0;
     // Elements that took their matched rules from a sibling, in all.
     double SiblingMatches = 0;
     double SiblingLoads = 0;
@@ -129,9 +131,10 @@ TPhases Ours(const fs::path& Page)
     p.First = Collected("first", [&] { doc->CalcSize(800, 600); });
     p.Height800 = doc->DocumentHeight;
     p.StyledByLayout = double(doc->StyledElementCount) - p.StyledByParse;
-    const uint64_t kept = doc->KeptSubtrees;
+    const uint64_t kept = doc->KeptSubtrees, keptInline = doc->KeptInlineFlows;
     p.Wider = Collected("wider", [&] { doc->CalcSize(1600, 600); });
     p.Kept = double(doc->KeptSubtrees - kept);
+    p.KeptInline = double(doc->KeptInlineFlows - keptInline);
     p.StyledByWider = double(doc->StyledElementCount) - p.StyledByLayout - p.StyledByParse;
     p.SiblingMatches = double(doc->SiblingMatchCount);
     p.SiblingLoads = double(qz::SiblingLoadCount() - loadsBefore);
@@ -246,13 +249,13 @@ int main(int argc, char** argv)
             return Median(v);
         };
         std::printf("%-10s %-40s parse %.3f  to800 %.3f  relayout1600 %.3f  unchanged %.4f  textchange %.4f/%.4f%s  "
-                    "height %.0f/%.0f/%.0f  styled %.0f+%.0f+%.0f (sibling rules %.0f, loads %.0f)  kept %.0f  peak %.0f MB\n",
+                    "height %.0f/%.0f/%.0f  styled %.0f+%.0f+%.0f (sibling rules %.0f, loads %.0f)  kept %.0f (inline flows %.0f)  peak %.0f MB\n",
             engine.c_str(), page.filename().string().c_str(), med(&TPhases::Parse), med(&TPhases::First),
             med(&TPhases::Wider), med(&TPhases::Again), med(&TPhases::TextChange), med(&TPhases::TextKept),
             med(&TPhases::Partial) == 2 ? " (partial)" : med(&TPhases::Partial) == 1 ? " (one partial)" : "",
             med(&TPhases::Height800), med(&TPhases::Height1600), med(&TPhases::Height),
             med(&TPhases::StyledByParse), med(&TPhases::StyledByLayout), med(&TPhases::StyledByWider),
-            med(&TPhases::SiblingMatches), med(&TPhases::SiblingLoads), med(&TPhases::Kept),
+            med(&TPhases::SiblingMatches), med(&TPhases::SiblingLoads), med(&TPhases::Kept), med(&TPhases::KeptInline),
             benchmem::StatusBytes("VmHWM:") / 1048576.0);
         std::fflush(stdout);
     }

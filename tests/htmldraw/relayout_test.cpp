@@ -3,6 +3,7 @@
 // box makes the next one lay out again, to the boxes a fresh document has.
 
 #include <functional>
+#include <utility>
 
 #include "docs.h"
 #include "platform/graphics/imagecodecs.h"
@@ -579,6 +580,86 @@ TEST(Relayout, AFloatAsWideAsItsContentKeepsItsLinesWhileTheContentFits)
                 EXPECT_EQ(doc->KeptSubtrees > kept, c.Kept);
             }
             EXPECT_EQ(Boxes(*doc), fresh[i]);
+        }
+    }
+}
+
+// A paragraph of texts and inline boxes whose width follows the view's
+// keeps the blocks its box pass made at another view width, and only its
+// lines are broken again. Whatever could make its blocks other than they
+// were (a restyle inside it, an edit, a font added, a word cut at the last
+// width, inline box edges of a percentage) makes its box pass again. Each
+// layout gives the boxes a fresh document has at its width.
+TEST(Relayout, AParagraphKeepsItsBlocksAtAnotherViewWidthUnlessTheyMayChange)
+{
+    const plat::String words = u"one two three <em id=e>four five</em> six <code>seven</code> eight nine ten eleven"
+                               u" twelve thirteen fourteen fifteen sixteen seventeen";
+    const plat::String para = u"<p id=in>" + words + u"</p>";
+    using TEdit = std::function<void(TQzDocument&)>;
+    struct TCase {
+        const char* Name;
+        plat::String Html;
+        // The paragraph keeps its blocks at the second layout.
+        bool Kept;
+        // Made after the first layout, and to each fresh document.
+        TEdit Edit = nullptr;
+    } cases[] = {
+        { "plain", para, true },
+        { "beside a float that reaches it at the new width", u"<div class=fl></div>" + para, true },
+        { "with line breaks and kept blanks",
+            u"<p id=in style='white-space: pre-wrap'>one  two   three\nfour five six seven eight nine ten<br>"
+            u"eleven twelve thirteen fourteen fifteen sixteen</p>",
+            true },
+        { "its own text restyled by the media query", u"<p id=in class=ls>" + words + u"</p>", false },
+        { "an inline box restyled by the media query", u"<p id=in>" + words + u" <b class=ls>x y</b></p>", false },
+        { "white-space flipped by the media query", u"<p id=in class=nw>" + words + u"</p>", false },
+        { "text-indent flipped by the media query", u"<p id=in class=ti>" + words + u"</p>", false },
+        { "an inline box given a class", para, false, [](TQzDocument& D) { ById(D, "e").AddClass(u"sp"); } },
+        { "its text changed", para, false,
+            [](TQzDocument& D) { TextOf(D, "in").SetContent(u"one two three four five six seven eight nine"); } },
+        { "a font of its family added", u"<p id=in style='font-family: QzBoxKept'>" + words + u"</p>", false,
+            [](TQzDocument&) {
+                static bool added = false;
+                if (!std::exchange(added, true))
+                    MeasureClass()->SharedFontCollection()->AddFontFile(
+                        u"QzBoxKept", plat::U(TestDataFolder() + "/fonts/QzBox.ttf"));
+            } },
+        // The narrow first layout cuts the long word.
+        { "a word cut at the last width",
+            u"<p id=in style='overflow-wrap: break-word'>one abcdefghijklmnopqrstuvwxyzabcdefghijklmnopqrstuvwxyz two"
+            u"</p>",
+            false },
+        { "an inline box with padding of the width", u"<p id=in>" + words + u" <b style='padding-left: 2%'>x</b></p>",
+            false },
+        { "an inline box with margins", u"<p id=in>" + words + u" <b style='margin: 0 7px 0 9px'>x</b></p>", true },
+        { "a text-indent of the width", u"<p id=in style='text-indent: 5%'>" + words + u"</p>", false },
+    };
+    // (The float grows rather than appears: a box hidden at a width keeps
+    // the rectangle it had before, which a fresh document never had.)
+    const plat::String css = BoxFontCss() + u"p { margin: 4px 0 } .fl { float: left; width: 90px; height: 0 }"
+                                            u" .sp { letter-spacing: 3px } @media (min-width: 1000px) { .fl {"
+                                            u" height: 200px } .ls { letter-spacing: 2px } .nw { white-space: nowrap"
+                                            u" } .ti { text-indent: 40px } }";
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        const bool cuts = std::string(c.Name).find("cut") != std::string::npos;
+        auto doc = MakeDoc(c.Html, css);
+        doc->CalcSize(cuts ? 500 : 800, 600);
+        if (c.Edit)
+            c.Edit(*doc);
+        // Wider, narrower than at first, and back.
+        for (int width : { 1600, 400, 800 }) {
+            SCOPED_TRACE(width);
+            const uint64_t kept = doc->KeptInlineFlows;
+            doc->CalcSize(width, 600);
+            if (width == 1600) {
+                EXPECT_EQ(doc->KeptInlineFlows > kept, c.Kept);
+            }
+            auto fresh = MakeDoc(c.Html, css);
+            if (c.Edit)
+                c.Edit(*fresh);
+            fresh->CalcSize(width, 600);
+            EXPECT_EQ(Boxes(*doc), Boxes(*fresh));
         }
     }
 }

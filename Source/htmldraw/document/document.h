@@ -466,6 +466,22 @@ public:
     // (a cut stays in the chain, which only a box pass makes whole again).
     uint64_t KeptBoxPasses = 0;
     uint64_t BlockCuts = 0;
+    // Whole layouts that take back the box pass of flows of inline content
+    // where nothing in them changed (TElement::InlineBoxesStand): one that
+    // follows another with no edit of the tree, its inputs but the view's
+    // size and fonts alike. Unlike KeptSubtrees this holds across
+    // restyles, which are told apart by the elements styled since the last
+    // whole layout (NoteRestyled). KeptInlineFlows counts the flows taken
+    // (what tests read).
+    bool KeepingInline = false;
+    uint64_t KeptInlineFlows = 0;
+    // E was styled again: its flow and those around it make their box pass
+    // again at the next whole layout.
+    void NoteRestyled(TElement* E);
+    // While KeepingInline holds: E, or an element inside it, was styled
+    // again since the last whole layout, or a running transition or
+    // animation stepped E, one of its ancestors or one inside it.
+    bool RestyledWithin(const TElement* E) const;
     // How far right the boxes of the last layout reach (their part of the
     // content width, before the width of the document's own lines is taken
     // in): what a partial layout, which moves no box sideways, keeps.
@@ -1075,6 +1091,23 @@ private:
     };
     TLayoutInputs LayoutInputs(const plat::TRect& AViewPort) const;
     std::optional<TLayoutInputs> FLaidOutFrom;
+    // The elements NoteRestyled was told of since the last whole layout took
+    // them, with their ancestors, marked while they are known to live (an
+    // element styled and freed between two layouts, as a generated one may
+    // be, leaves only its address); past the bound a layout takes back no
+    // flow.
+    static constexpr size_t kMostRestyledNoted = 4096;
+    size_t FRestyledCount = 0;
+    bool FRestyledOverflow = false;
+    std::unordered_set<const TElement*> FRestyledNoted;
+    // While KeepingInline holds: the noted elements and their ancestors,
+    // and the elements transitions and animations stepped.
+    std::unordered_set<const TElement*> FRestyledAbove;
+    std::unordered_set<const TElement*> FAnimatedStepped;
+    // Takes the elements noted since the last whole layout in for this one
+    // (Animated: the ones animation steps restyled), where Look; false when
+    // not, or too many were, and nothing may be kept.
+    bool TakeRestyled(const std::vector<TElement*>& Animated, bool Look);
     float FActiveBound = 0;
     bool FLayoutBounded = false;
     // Styles left for later: the pass defers now; some subtree waits; the

@@ -304,6 +304,19 @@ void TQzDocument::CalcSize(const plat::TRect& AViewPort)
         was.FontEdits = now.FontEdits;
         keep = was == now;
     }
+    // Restyles do not stop flows of inline content from keeping their box
+    // pass: the elements styled since are known (NoteRestyled). Edits of
+    // the tree and of attributes are not.
+    bool keepInline = false;
+    if ((!NeedRecalc() || onlyAnimated) && !Paged && !Surface->Paged() && FLaidOutFrom && !DependOnViewport
+        && FNotedEdits == 0 && !FLayoutBounded
+        && std::find(animated.begin(), animated.end(), nullptr) == animated.end()) {
+        const TLayoutInputs now = LayoutInputs(AViewPort);
+        TLayoutInputs was = *FLaidOutFrom;
+        was.ViewPort = now.ViewPort;
+        was.FontEdits = now.FontEdits;
+        keepInline = was == now;
+    }
     // Paged layouts are made page by page and never kept.
     bool partial = false;
     if (!mediaChanged && !Changed() && !NeedRecalc() && !Paged && !Surface->Paged() && FLaidOutFrom) {
@@ -363,6 +376,18 @@ void TQzDocument::CalcSize(const plat::TRect& AViewPort)
             KeepingLayout = false;
         else if (KeepingLayout)
             MediaRestyled.insert(MediaRestyled.end(), animated.begin(), animated.end());
+        // What was styled up to here is this layout's to look at; what is
+        // styled from here on, the next one's.
+        struct TInlineScope {
+            TQzDocument& Doc;
+            ~TInlineScope()
+            {
+                Doc.KeepingInline = false;
+                Doc.FRestyledAbove.clear();
+                Doc.FAnimatedStepped.clear();
+            }
+        } keepingInline { *this };
+        KeepingInline = TakeRestyled(animated, keepInline);
 
         SetNeedRecalc(false);
         NeedFullRecalc = false;
@@ -426,6 +451,59 @@ void TQzDocument::CalcSize(const plat::TRect& AViewPort)
                 StyleWhatWaits();
             adapter->OnLoad(this);
         }
+}
+
+void TQzDocument::NoteRestyled(TElement* E)
+{
+    // Before a layout to keep from (as while a page is parsed and styled)
+    // the next one makes every box pass anyway.
+    if (FRestyledOverflow || (!FLaidOutFrom && !Calculating))
+        return;
+    if (++FRestyledCount > kMostRestyledNoted) {
+        FRestyledOverflow = true;
+        FRestyledNoted.clear();
+        return;
+    }
+    for (TQzNode* n = E; n; n = n->Parent())
+        if (const TElement* e = ElementCast(n); e && !FRestyledNoted.insert(e).second)
+            break;
+}
+
+bool TQzDocument::TakeRestyled(const std::vector<TElement*>& Animated, bool Look)
+{
+    FRestyledAbove.clear();
+    FAnimatedStepped.clear();
+    const bool overflow = std::exchange(FRestyledOverflow, false);
+    if (!overflow)
+        FRestyledAbove.swap(FRestyledNoted);
+    FRestyledNoted.clear();
+    FRestyledCount = 0;
+    if (overflow || !Look) {
+        FRestyledAbove.clear();
+        return false;
+    }
+    // The stepped elements are still in the tree where no edit of it came
+    // since, which the caller knows.
+    for (const TElement* e : Animated) {
+        for (const TQzNode* n = e; n; n = n->Parent())
+            if (const TElement* a = ElementCast(const_cast<TQzNode*>(n)); a && !FRestyledAbove.insert(a).second)
+                break;
+        FAnimatedStepped.insert(e);
+    }
+    return true;
+}
+
+bool TQzDocument::RestyledWithin(const TElement* E) const
+{
+    if (FRestyledAbove.count(E))
+        return true;
+    // A step of an ancestor may change what its descendants inherit
+    // without styling them.
+    if (!FAnimatedStepped.empty())
+        for (const TQzNode* n = E->Parent(); n; n = n->Parent())
+            if (FAnimatedStepped.count(ElementCast(const_cast<TQzNode*>(n))))
+                return true;
+    return false;
 }
 
 void TQzDocument::FinishDocumentSize()

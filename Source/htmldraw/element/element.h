@@ -758,6 +758,8 @@ protected:
     struct TBoxFrame;
     struct TBlockBoxSizes {
         float DX = 0, MinW = 0, MaxW = 0;
+        // The children's boxes were taken as they stood (InlineBoxesStand).
+        bool InlineKept = false;
     };
     TElement* NextBoxChild(int& Next);
     // Works the open frames off; the frame of Keep is not closed.
@@ -765,6 +767,17 @@ protected:
     void OpenBoxes(TFlow* Flow, std::vector<TBoxFrame>& Open);
     void CloseBoxes(const TBoxFrame& F);
     TBlockBoxSizes OpenBlockBoxes();
+    // Whether the box pass of the children would give what the last one
+    // left, where the flow holds texts and inline boxes alone
+    // (TFlow::KeptInlineGeneration): nothing of them was styled again and
+    // their inline boxes keep their edges. It makes what of their box
+    // pass lies outside the chain (the inline boxes' sizing flags); false,
+    // having changed nothing the box pass does not make again, where the
+    // pass must be made.
+    bool InlineBoxesStand();
+    // Notes in the flow what its box pass made, where the next whole
+    // layout may take it back.
+    void RecordInlineChain(TFlow& F);
     void CloseBlockBoxes(TFlow* Flow, const TBlockBoxSizes& Z);
     void OpenInlineBoxes(TFlow* Flow);
     void CloseInlineBoxes(TFlow* Flow);

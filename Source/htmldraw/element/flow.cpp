@@ -109,8 +109,11 @@ TFlow::TFlow(TElement* AContainer)
 void TFlow::Reset()
 {
     TextIndent = 0;
+    IndentOfWidth = false;
     if (TElementStyle* s = Owner ? Owner->Style() : nullptr) {
-        TextIndent = s->TextIndent().AsIntPixels();
+        TMeasure indent = s->TextIndent();
+        IndentOfWidth = indent.FMUnit == muPercent || bool(indent.Calc);
+        TextIndent = indent.AsIntPixels();
         // Room for the marker of an inside list item.
         if (s->Display() == dsListItem && s->ListStylePosition() == lspInside && s->ListStyleType() != lstNone)
             TextIndent += 20;
@@ -121,6 +124,7 @@ void TFlow::Reset()
     LastBlock = nullptr;
     FLastInFlow = nullptr;
     WalkReach = nullptr;
+    OnlyInline = true;
     ContentWidth = TextIndent;
     ContentRect = {};
 }
@@ -259,6 +263,12 @@ bool TFlow::AddBlock(TQzLineBlock* ABlock)
             while (last && (last->Has(trfOutofFlow) || last->Has(trfInlineStart)))
                 last = last->PreviousBlock();
         }
+    // Texts and inline boxes alone, left to right and without tabs: such
+    // a chain comes out of the box pass alike at any width.
+    constexpr TQzTextRunFlags kInline { trfText, trfInlineStart, trfInlineEnd };
+    constexpr TQzTextRunFlags kOther { trfTab, trfBlock, trfOutofFlow };
+    if ((ABlock->Flags * kInline).Empty() || !(ABlock->Flags * kOther).Empty() || ABlock->Bidi == TQzTextRunBidi::bdRTL)
+        OnlyInline = false;
     ChainAtEnd(ABlock);
     if (ABlock->Has(trfLineBreak)) {
         MinWidth = std::max(MinWidth, RunMin);

@@ -260,6 +260,39 @@ public:
         WalkReach = C.WalkReach;
         ContentRect = C.ContentRect;
     }
+    // A flow of texts and inline boxes alone comes out of the box pass the
+    // same at any width: what the last one left is taken back by the next
+    // whole layout where nothing inside was styled, edited or measured
+    // again since (TElement::InlineBoxesStand), and only its lines are
+    // broken anew. The record: the layout generation the chain holds for
+    // (0: none), the font collection's retired count then, and the measure
+    // as the chain left it, before the owner's own limits.
+    uint32_t KeptInlineGeneration = 0;
+    uint32_t KeptInlineRetired = 0;
+    float KeptMinWidth = 0, KeptMaxContentWidth = 0;
+    // The chain is the kept one: its measure stands (UpdateMinMax is not
+    // made again).
+    bool MeasureKept = false;
+    // Since Reset, AddBlock chained texts and inline boxes alone, left to
+    // right and without tabs.
+    bool OnlyInline = true;
+    // The owner's text-indent, which starts the measure, is of the width.
+    bool IndentOfWidth = false;
+    void ForgetKeptInline() { KeptInlineGeneration = 0; }
+    // The chain and measure of the last box pass, with C (what SaveChain
+    // gave before Reset) for its ends and running widths.
+    void TakeKeptInline(const TChain& C)
+    {
+        FirstBlock = C.FirstBlock;
+        LastBlock = C.LastBlock;
+        FLastInFlow = C.LastInFlow;
+        RunMin = C.RunMin;
+        RunMax = C.RunMax;
+        FloatMax = C.FloatMax;
+        MinWidth = KeptMinWidth;
+        MaxContentWidth = KeptMaxContentWidth;
+        MeasureKept = true;
+    }
     // Chains a block and measures it; False when the block was dropped as
     // collapsed white space (it then carries trfHidden).
     bool AddBlock(TQzLineBlock* ABlock);

@@ -178,7 +178,7 @@ void TElement::OpenBoxes(TFlow* Flow, std::vector<TBoxFrame>& Open)
         OpenInlineBoxes(Flow);
     else {
         f.Sizes = OpenBlockBoxes();
-        if (KeptLines()) {
+        if (KeptLines() || f.Sizes.InlineKept) {
             // The subtree stands as the last layout left it.
             CloseBoxes(f);
             return;
@@ -280,6 +280,12 @@ TElement::TBlockBoxSizes TElement::OpenBlockBoxes()
         keep = !IsSelfOrAncestorOf(r) && !r->IsSelfOrAncestorOf(this);
     }
     const TFlow::TChain chain = keep ? SelfFlow->SaveChain() : TFlow::TChain {};
+    // The chain of a flow of inline content may be taken back (checked
+    // below, once the box's sizes are made).
+    const bool inlineKept = SelfFlow && SelfFlow->KeptInlineGeneration && Document && Document->KeepingInline
+        && SelfFlow->KeptInlineGeneration == uint32_t(Document->LayoutGeneration)
+        && SelfFlow->KeptInlineRetired == uint32_t(retired);
+    const TFlow::TChain inlineChain = inlineKept ? SelfFlow->SaveChain() : TFlow::TChain {};
     if (SelfFlow)
         SelfFlow->Reset();
     const float DX = InnerDeltaX() + OuterDeltaX();
@@ -320,9 +326,117 @@ TElement::TBlockBoxSizes TElement::OpenBlockBoxes()
         memo->BoxMaxW = z.MaxW;
         memo->FontsRetired = retired;
     }
+    if (inlineKept && InlineBoxesStand()) {
+        SelfFlow->TakeKeptInline(inlineChain);
+        // A blank that hung at the end of the last line takes its room
+        // again, as the box pass would have given it.
+        if (TQzLineBlock* last = SelfFlow->LastBlock; last && last->LogicalWidth < 0)
+            last->LogicalWidth = -last->LogicalWidth;
+        ++Document->KeptInlineFlows;
+        // It holds for the layout after this one as well.
+        const uint64_t generation = Document->LayoutGeneration + 1;
+        SelfFlow->KeptInlineGeneration = uint32_t(generation) ? uint32_t(generation) : 1;
+        TBlockBoxSizes kept = z;
+        kept.InlineKept = true;
+        return kept;
+    }
     if (Before())
         CalcGeneratedBoxes(Before());
     return z;
+}
+
+namespace {
+
+// The room an inline box's start and end take (TElement::OpenInlineBoxes).
+bool SameInlineEdges(TElement& E, float Start, float End)
+{
+    if (E.LineBlocks.Count() != 2)
+        return false;
+    const TQzLineBlock& s = *E.LineBlocks[0];
+    const TQzLineBlock& e = *E.LineBlocks[1];
+    return (E.Count() > 0 ? s.XSize() == Start : s.LogicalWidth == 0) && e.XSize() == End;
+}
+
+bool PlainText(TElement& E)
+{
+    if (typeid(E) != typeid(TTextElement))
+        return false;
+    auto& t = static_cast<TTextElement&>(E);
+    // What would make its box pass prepare, choose a font or measure
+    // again (TTextElement::CalcBoxes); a font size of the view follows it.
+    if (!t.Template().empty() || !t.TextFlags.Contains(tfTextPrepared) || !t.TextFlags.Contains(tfTransformKept)
+        || t.TextFlags.Contains(tfFontChanged) || !t.Font || !t.Document
+        || t.Font->Owner() != t.Document->FontCollection)
+        return false;
+    TBaseElementStyle* s = t.BaseStyle();
+    return !t.TextFlags.Contains(tfRelativeFont) || (s && s->FontSize().FMUnit == muPercent);
+}
+
+} // namespace
+
+bool TElement::InlineBoxesStand()
+{
+    if (Before() || After() || Document->RestyledWithin(this))
+        return false;
+    bool stand = true;
+    const bool controls = Document->Control != nullptr;
+    WalkBelow(this, [&](TQzNode* N) {
+        TElement* e = ElementCast(N);
+        if (!e)
+            return TQzWalkStep::Skip;
+        if (e->IsText()) {
+            stand = PlainText(*e);
+            return stand ? TQzWalkStep::Skip : TQzWalkStep::Stop;
+        }
+        TBaseElementStyle* s = e->BaseStyle();
+        if (!s || e->Flags.Contains(efDestroying))
+            return TQzWalkStep::Skip;
+        if (s->Display() == dsNone) {
+            if (controls)
+                e->HideControls();
+            return TQzWalkStep::Skip;
+        }
+        if (typeid(*e) != typeid(TElement) || s->Display() != dsInline || e->IsReplacedElement() || e->Before()
+            || e->After() || s->CalculatedDirection == cdRTL) {
+            stand = false;
+            return TQzWalkStep::Stop;
+        }
+        // What the box pass makes of the inline box besides its blocks.
+        e->CalcSizeFlags(true);
+        e->ContentWidth = 0;
+        e->ContentHeight = 0;
+        if (!SameInlineEdges(*e, e->MarginLeft + e->BorderLeft + e->FPaddingLeft,
+                e->MarginRight + e->BorderRight + e->FPaddingRight)) {
+            stand = false;
+            return TQzWalkStep::Stop;
+        }
+        if (e->Count() > 0)
+            e->InnerHeight = e->LineBlocks[0]->YSize();
+        e->Flags.Exclude(efSpellChecked);
+        return TQzWalkStep::Descend;
+    });
+    return stand;
+}
+
+void TElement::RecordInlineChain(TFlow& F)
+{
+    F.KeptInlineGeneration = 0;
+    // Texts and inline boxes alone (TFlow::OnlyInline), measured from an
+    // indent of no percentage; where the lines of the flow change its
+    // blocks otherwise than in place (justified, vertical or in columns:
+    // the line walk forgets the record), the box pass is made again.
+    if (!F.OnlyInline || F.IndentOfWidth || !F.FirstBlock || !Document || Document->Paged
+        || Flags.Contains(efVertical) || Before() || After() || typeid(*this) != typeid(TElement)
+        || IsReplacedElement())
+        return;
+    TElementStyle* s = Style();
+    if (!s || !OneOf(s->Display(), { dsBlock, dsListItem, dsInlineBlock }) || s->CalculatedDirection == cdRTL)
+        return;
+    const uint64_t generation = Document->LayoutGeneration + 1;
+    F.KeptInlineGeneration = uint32_t(generation) ? uint32_t(generation) : 1;
+    F.KeptInlineRetired = Document->FontCollection ? uint32_t(Document->FontCollection->RetiredCount()) : 0;
+    F.KeptMinWidth = F.MinWidth;
+    F.KeptMaxContentWidth = F.MaxContentWidth;
 }
 
 void TElement::CloseBlockBoxes(TFlow* Flow, const TBlockBoxSizes& Z)

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <utility>
 
 #include "htmldraw/document/document.h"
 #include "htmldraw/element/flow.h"
@@ -366,8 +367,10 @@ void TElement::CalcMinMaxWidth(float MinW, float MaxW)
     if (display == dsTable || display == dsTableRow || display == dsInlineTable)
         return;
     TFlow* flow = SelfFlow.get();
-    if (flow)
+    if (flow && !std::exchange(flow->MeasureKept, false)) {
         flow->UpdateMinMax();
+        RecordInlineChain(*flow);
+    }
     if (!s)
         return;
     TMeasure w = s->Width();

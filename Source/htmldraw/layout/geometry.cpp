@@ -15,6 +15,7 @@
 #include "htmldraw/element/flow.h"
 #include "htmldraw/element/lineblocks.h"
 #include "htmldraw/layout/layoutkinds.h"
+#include "htmlpars/tree/treeedits.h"
 #include "qzcanvas/canvas/canvas.h"
 #include "qzutils/numtext.h"
 
@@ -837,23 +838,46 @@ void TElement::ExtendContentBounds()
     const TElementPosition pos = s->Position();
     if (pos == epFixed || pos == epRunning || OneOf(s->Display(), { dsInline, dsInlineBlock, dsTableCell }))
         return;
-    plat::TRectF R = BorderRect();
-    bool growX = true, growY = true;
-    for (TElement* c = ElementCast(FContainer); c && c != Document; c = ElementCast(c->FContainer)) {
-        TBaseElementStyle* cs = c->BaseStyle();
-        if (!cs)
-            break;
-        if (cs->Position() == epFixed)
-            return;
-        if (cs->OverflowY() != eoVisible)
-            growY = false;
-        if (cs->OverflowX() != eoVisible)
-            growX = false;
-        if (!growX && !growY)
-            return;
-        if (c->FContainer == c)
-            break;
+    // What the containers above let grow follows from their styles alone,
+    // and the boxes of one container are placed one after another: the
+    // answer for the last container is kept while no tree or style is
+    // edited and the layout is the same.
+    struct TGrowth {
+        const TStyledHTMLNode* Container = nullptr;
+        uint64_t TreeEdits = 0, StyleEdits = 0, Generation = 0;
+        const TQzDocument* Doc = nullptr;
+        bool Stops = false, X = true, Y = true;
+    };
+    thread_local TGrowth kept;
+    const uint64_t treeEdits = TreeEditCount(), styleEdits = StyleEditCount();
+    if (kept.Container != FContainer || kept.Doc != Document || kept.TreeEdits != treeEdits
+        || kept.StyleEdits != styleEdits || kept.Generation != Document->LayoutGeneration) {
+        TGrowth g { FContainer, treeEdits, styleEdits, Document->LayoutGeneration, Document };
+        for (TElement* c = ElementCast(FContainer); c && c != Document; c = ElementCast(c->FContainer)) {
+            TBaseElementStyle* cs = c->BaseStyle();
+            if (!cs)
+                break;
+            if (cs->Position() == epFixed) {
+                g.Stops = true;
+                break;
+            }
+            if (cs->OverflowY() != eoVisible)
+                g.Y = false;
+            if (cs->OverflowX() != eoVisible)
+                g.X = false;
+            if (!g.X && !g.Y) {
+                g.Stops = true;
+                break;
+            }
+            if (c->FContainer == c)
+                break;
+        }
+        kept = g;
     }
+    if (kept.Stops)
+        return;
+    plat::TRectF R = BorderRect();
+    const bool growX = kept.X, growY = kept.Y;
     if (SelfFlow && s->Display() != dsTable && s->Display() != dsInlineTable) {
         const plat::TRectF& f = SelfFlow->ContentRect;
         R.Left = std::min(R.Left, f.Left);

@@ -121,6 +121,10 @@ public:
     {
         for (TTextElement* t : Cut)
             t->OrderSplitBlocks();
+        // Cut words are blocks no box pass made: the next one makes the
+        // chain again.
+        if (!Cut.empty())
+            F.ForgetKeptInline();
     }
 
     bool Run();
@@ -922,6 +926,11 @@ bool TLineWalk::Run()
         return F.CalcFlexLines();
     Looks.emplace(*Owner);
     Reset();
+    // Justifying stretches the spaces, and columns and vertical lines move
+    // the blocks after placing them: such a chain is made again by the next
+    // box pass.
+    if (F.KeptInlineGeneration && (Looks->TextAlign == thJustify || Vertical || Columns > 1))
+        F.ForgetKeptInline();
     if (!start || !OS)
         return false;
     // Floats and atomic inlines are laid out once in each pass (what an

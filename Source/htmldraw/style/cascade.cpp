@@ -474,8 +474,10 @@ bool TElement::CalcStyle(TCSSStyleSheet& Styles)
     TQzDocument* doc = Document;
     const bool paged = doc && doc->Paged;
     const bool alone = marked && doc && doc == MediaRestyleDocument && !paged;
-    if (doc)
+    if (doc) {
         ++doc->StyledElementCount;
+        doc->NoteRestyled(this);
+    }
     // An SVG link may name its target in xlink:href alone.
     if (Tag() == u"a" && (HasAttribute(u"href") || HasAttribute(u"xlink:href")))
         S->CurrentPC |= PCBit(pcLink);
