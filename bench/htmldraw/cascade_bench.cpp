@@ -171,6 +171,31 @@ void BM_CascadeSiblingRulesOverAFlatList(benchmark::State& state)
 }
 BENCHMARK(BM_CascadeSiblingRulesOverAFlatList)->Arg(2000)->Arg(4000)->Arg(8000)->Unit(benchmark::kMillisecond);
 
+// General-sibling rules whose left compound stands far before the element
+// (one heading at the top of a long list) or nowhere in it: each paragraph
+// asks about every earlier sibling unless the ones that can match are
+// found without walking them, and the time per element then grows with N.
+void BM_CascadeGeneralSiblingFarOrAbsent(benchmark::State& state)
+{
+    const plat::String css = u"h2 ~ p { margin-left: 1em } h3 ~ p { color: navy } .a > h2 ~ p ~ ul { color: red }"
+                             u" h2 + p ~ dl { padding-top: 4px } h4:not(.x) ~ p { color: green }";
+    plat::String html = u"<html><body><main class=a><h2>Grammar</h2><p>First</p>";
+    for (int64_t i = 0; i < state.range(0); ++i)
+        html += u"<p>Text <b>bold</b> <i>and</i> <code>code</code></p><ul><li>item</li></ul>";
+    html += u"</main></body></html>";
+    int elements = 0;
+    for (auto _ : state) {
+        TQzDocument doc(Measure());
+        doc.ParseStyles(css);
+        doc.Parse(html);
+        elements = CountElements(doc);
+        benchmark::DoNotOptimize(doc.Body());
+    }
+    state.counters["elements"] = double(elements);
+    state.counters["elements/s"] = benchmark::Counter(double(elements), benchmark::Counter::kIsIterationInvariantRate);
+}
+BENCHMARK(BM_CascadeGeneralSiblingFarOrAbsent)->Arg(2000)->Arg(4000)->Arg(8000)->Unit(benchmark::kMillisecond);
+
 } // namespace
 
 BENCHMARK_MAIN();

@@ -391,4 +391,109 @@ TEST(SelectorMatchCounted, PlacesFollowTheChildList)
     check("all but two removed");
 }
 
+TEST(SelectorMatchCounted, GeneralSiblingsOfALongListAsAWalkFindsThem)
+{
+    // "L ~ R" holds of an element R matches with an earlier sibling that L
+    // matches; the reference asks L and R alone and follows the list. The
+    // list is long enough for the matcher to keep what it found between
+    // elements, and the edits below come between passes over it. Each form
+    // goes through the edits alone, parsed once, so that what the matcher
+    // kept for it is still there after the edit unless the edit drops it.
+    struct TForm {
+        const char16_t* Left;
+        const char16_t* Right;
+    };
+    const std::vector<TForm> forms = {
+        { u"h2", u"p" },
+        { u"h3", u"p" }, // nowhere in the list
+        { u"h2.x", u"*" },
+        { u"[data-k=v]", u"p" },
+        { u"h2:hover", u"p" },
+        { u"p:not(.x)", u"ul" },
+        { u"p:not(:hover)", u"ul" },
+        { u"p:nth-child(odd)", u"ul" },
+        { u"h2:nth-of-type(2)", u"*" },
+        { u".a > h2", u"p" },
+        { u"h2 ~ p", u"ul" },
+        { u"h2 + p", u"ul" },
+    };
+
+    for (const TForm& form : forms) {
+        const auto whole = MakeSelector(plat::String(form.Left) + u" ~ " + form.Right);
+        const auto leftAlone = MakeSelector(form.Left), rightAlone = MakeSelector(form.Right);
+        SCOPED_TRACE(plat::StringToUTF8(whole->AsString()));
+
+        auto root = test::MakeTree("doc", "");
+        auto* list = test::AddElement(root.get(), "div");
+        list->AddClassName("a");
+        int made = 0;
+        auto add = [&](std::string_view Tag) {
+            TQzNode* n = Tag.empty() ? list->AddChild(NodeClassOf<test::TTestNode>()) : test::AddElement(list, Tag);
+            if (!Tag.empty() && Tag != "!")
+                n->SetAttr(u"id", u"e" + plat::IntToStr(made++));
+        };
+        for (int i = 0; i < 70; ++i)
+            add(i == 30 || i == 55 ? "h2" : i % 9 == 4 ? "!" : i % 11 == 7 ? "" : i % 3 == 0 ? "ul" : "p");
+
+        auto ids = [&](const TCSSSelector& Selector) {
+            std::vector<std::string> out;
+            const std::string all = Matches(*root, Selector);
+            for (size_t at = 0; at < all.size();) {
+                const size_t end = std::min(all.find(' ', at), all.size());
+                out.push_back(all.substr(at, end - at));
+                at = end + 1;
+            }
+            return out;
+        };
+        auto expected = [&]() {
+            const std::vector<std::string> left = ids(*leftAlone), right = ids(*rightAlone);
+            std::string out;
+            bool after = false;
+            for (int i = 0; i < list->Count(); ++i) {
+                const TQzNode* n = list->GetNode(i);
+                if (!n->HasAttribute(u"id"))
+                    continue;
+                const std::string id = plat::StringToUTF8(n->GetAttribute(u"id"));
+                if (after && std::find(right.begin(), right.end(), id) != right.end())
+                    out += (out.empty() ? "" : " ") + id;
+                after = after || std::find(left.begin(), left.end(), id) != left.end();
+            }
+            return out;
+        };
+        auto check = [&](const char* Step) {
+            SCOPED_TRACE(Step);
+            EXPECT_EQ(Matches(*root, *whole), expected());
+        };
+        auto element = [&](int Index) { return static_cast<test::TTestNode*>(list->GetNode(Index)); };
+
+        TQzNodeList& nodes = list->Nodes();
+        check("as built");
+        check("again, with nothing changed");
+        add("h2");
+        nodes.Move(nodes.Count() - 1, 2);
+        check("a heading inserted near the start");
+        nodes.Delete(2);
+        check("that heading removed");
+        element(30)->AddClassName("x");
+        element(12)->AddClassName("x");
+        check("classes added on earlier siblings");
+        element(5)->SetAttr(u"data-k", u"v");
+        check("an attribute set on an early sibling");
+        element(5)->SetAttr(u"data-k", u"w");
+        check("that attribute changed");
+        element(55)->State.Include(pcHover);
+        element(1)->State.Include(pcHover);
+        check("states changed, no tree edit");
+        element(55)->State.Exclude(pcHover);
+        check("a state cleared");
+        element(8)->SetTag(u"h2");
+        check("a tag changed");
+        nodes.Delete(0);
+        check("the first child removed");
+        while (list->Count() > 20)
+            nodes.Delete(list->Count() - 1);
+        check("cut short");
+    }
+}
+
 } // namespace

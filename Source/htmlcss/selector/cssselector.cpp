@@ -1,6 +1,7 @@
 #include "htmlcss/selector/cssselector.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 
 #include "platform/text/ustring.h"
@@ -97,8 +98,20 @@ TCSSSelector::TCSSSelector(std::unique_ptr<TCSSSelector> ALeft)
 {
 }
 
+namespace {
+
+std::atomic<uint64_t> SelectorsFreed { 0 };
+
+} // namespace
+
+uint64_t TCSSSelector::FreedCount()
+{
+    return SelectorsFreed.load(std::memory_order_relaxed);
+}
+
 TCSSSelector::~TCSSSelector()
 {
+    SelectorsFreed.fetch_add(1, std::memory_order_relaxed);
     // A chain may be as long as its text allows: unlink it compound by
     // compound rather than letting each free the next.
     std::unique_ptr<TCSSSelector> next = std::move(Left);

@@ -177,6 +177,9 @@ public:
     explicit TCSSSelector(std::unique_ptr<TCSSSelector> ALeft = nullptr);
     // Frees Left (the whole chain, without recursion) and the negations.
     ~TCSSSelector() override;
+    // Compounds freed so far in the process. Compounds come from a pool, so
+    // a memo keyed by a compound's address holds only while this stays.
+    static uint64_t FreedCount();
     TCSSSelector(const TCSSSelector&) = delete;
     TCSSSelector& operator=(const TCSSSelector&) = delete;
 

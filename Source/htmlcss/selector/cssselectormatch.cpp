@@ -268,6 +268,10 @@ struct TFrame {
     TCSSCombinator Rel;
     // Of a sibling candidate: its index among the origin's siblings.
     int Index;
+    // Of a general-sibling candidate taken from a memo: the memo's slot and
+    // the candidate's place in its list of matches; Memo is -1 otherwise.
+    int Memo = -1;
+    int At = 0;
 };
 
 // The nearest element before sibling Index of Parent's children, and its
@@ -326,11 +330,149 @@ const TQzNode* FirstCandidate(const TQzNode* Origin, TCSSCombinator Rel, int& In
     return nullptr;
 }
 
+// The siblings of one child list that a compound to the left of a "~"
+// matches, by index, from the first child up to Scanned. A paragraph far
+// below its heading (or under none) would otherwise walk back through
+// every sibling before it, once per paragraph: quadratic in a flat list.
+// Filled as later siblings ask, and kept while no tree changes and no
+// compound is freed; only compounds whose answer reads the tree alone (no
+// element state, which moves without a tree edit) are kept.
+struct TSiblingMemo {
+    const TQzNodeList* List = nullptr;
+    const TCSSSelector* Compound = nullptr;
+    uint64_t Edits = 0;
+    uint64_t Freed = 0;
+    int Scanned = 0;
+    std::vector<int> Found;
+};
+
+// A few lists at a time: a style pass goes through one long list after
+// another, and the rules' "~" compounds on it are few.
+constexpr int kSiblingMemos = 8;
+// Shorter lists are walked: the walk costs less than keeping their matches.
+constexpr int kMemoFromCount = 32;
+
+struct TSiblingMemos {
+    std::array<TSiblingMemo, kSiblingMemos> Slots;
+    int Next = 0;
+};
+
+TSiblingMemos& SiblingMemos()
+{
+    thread_local TSiblingMemos memos;
+    return memos;
+}
+
+bool ReadsTreeOnly(const TCSSSelector& C)
+{
+    const TCSSPseudo places = TCSSPseudo { pcNthChild } + TCSSPseudo { pcNthOfType };
+    if (!C.PseudoClasses.SubsetOf(places))
+        return false;
+    for (const auto& n : C.Nots())
+        if (!n->PseudoClasses.SubsetOf(places))
+            return false;
+    return true;
+}
+
+// The compound's own test and negations, as matching runs them; a
+// compound that reads no state answers the same in every state and for
+// every pseudo-element.
+bool TreeOnlyMatch(const TCSSSelector& C, const TCSSMatchNode& Node)
+{
+    if (!C.Test(Node, {}))
+        return false;
+    for (const auto& n : C.Nots())
+        if (n->GeneralTest(Node, {}))
+            return false;
+    return true;
+}
+
+bool MemoHolds(const TSiblingMemo& M, const TQzNodeList* List, const TCSSSelector* Compound)
+{
+    return M.List == List && M.Compound == Compound && M.Edits == TreeEditCount()
+        && M.Freed == TCSSSelector::FreedCount();
+}
+
+// The slot of the memo of Compound over List, with every sibling before
+// index Before scanned; -1 when the list is too short to keep one.
+int SiblingMemoFor(const TQzNodeList* List, const TCSSSelector& Compound, int Before)
+{
+    if (!List || List->Count() < kMemoFromCount || !ReadsTreeOnly(Compound))
+        return -1;
+    TSiblingMemos& memos = SiblingMemos();
+    int slot = -1;
+    for (int i = 0; i < kSiblingMemos && slot < 0; ++i)
+        if (MemoHolds(memos.Slots[size_t(i)], List, &Compound))
+            slot = i;
+    if (slot < 0) {
+        slot = memos.Next;
+        memos.Next = (memos.Next + 1) % kSiblingMemos;
+        TSiblingMemo& m = memos.Slots[size_t(slot)];
+        m.List = List;
+        m.Compound = &Compound;
+        m.Edits = TreeEditCount();
+        m.Freed = TCSSSelector::FreedCount();
+        m.Scanned = 0;
+        m.Found.clear();
+    }
+    TSiblingMemo& m = memos.Slots[size_t(slot)];
+    for (; m.Scanned < Before; ++m.Scanned) {
+        const TQzNode* s = List->GetNode(m.Scanned);
+        if (const TCSSMatchNode* e = AsCSSMatchNode(s); e && IsCSSElement(s) && TreeOnlyMatch(Compound, *e))
+            m.Found.push_back(m.Scanned);
+    }
+    return slot;
+}
+
+// The memo's nearest match before index Before, as a candidate of F.
+const TQzNode* MemoCandidateBefore(TFrame& F, const TSiblingMemo& M, int Before)
+{
+    const auto at = std::lower_bound(M.Found.begin(), M.Found.end(), Before);
+    if (at == M.Found.begin())
+        return nullptr;
+    F.At = int(at - M.Found.begin()) - 1;
+    F.Index = M.Found[size_t(F.At)];
+    return M.List->GetNode(F.Index);
+}
+
+// The frame that tries the candidates of compound C from Origin: for a
+// "~" over a long list, only the siblings C matches, nearest first, so
+// the backtracking sees the same candidates a walk would have kept.
+TFrame FirstFrame(const TCSSSelector* C, const TQzNode* Origin, TCSSCombinator Rel)
+{
+    TFrame f { C, nullptr, Origin, Rel, 0 };
+    if (Rel == ccGeneralSibling)
+        if (const TQzNode* parent = Origin->Parent()) {
+            const TQzNodeList* list = parent->ChildNodeList();
+            const int index = SiblingIndex(Origin);
+            if (const int slot = index >= 0 ? SiblingMemoFor(list, *C, index) : -1; slot >= 0) {
+                f.Memo = slot;
+                f.N = MemoCandidateBefore(f, SiblingMemos().Slots[size_t(slot)], index);
+                return f;
+            }
+        }
+    f.N = FirstCandidate(Origin, Rel, f.Index);
+    return f;
+}
+
 const TQzNode* NextCandidate(TFrame& F)
 {
     switch (F.Rel) {
     case ccDescendant: return F.N->Parent();
-    case ccGeneralSibling: return ElementBefore(F.Origin->Parent(), F.Index);
+    case ccGeneralSibling:
+        if (F.Memo >= 0) {
+            // Another frame may have taken the slot for another list since:
+            // the index still says where the walk goes on.
+            const TSiblingMemo& m = SiblingMemos().Slots[size_t(F.Memo)];
+            if (MemoHolds(m, F.Origin->Parent()->ChildNodeList(), F.C)) {
+                if (F.At == 0)
+                    return nullptr;
+                F.Index = m.Found[size_t(--F.At)];
+                return m.List->GetNode(F.Index);
+            }
+            F.Memo = -1;
+        }
+        return ElementBefore(F.Origin->Parent(), F.Index);
     default: return nullptr;
     }
 }
@@ -376,9 +518,7 @@ bool TCSSSelector::TestElement(const TCSSMatchNode& E, const TCSSSelector& S, TC
     // higher up (or are siblings), and their ancestors are among the ones
     // already tried. So a descendant chain is matched in one pass up the tree.
     TFrameStack stack;
-    int index = 0;
-    const TQzNode* first = FirstCandidate(&E, S.Combinator, index);
-    stack.Push({ S.Left.get(), first, &E, S.Combinator, index });
+    stack.Push(FirstFrame(S.Left.get(), &E, S.Combinator));
     for (;;) {
         TFrame& f = stack.Top();
         if (!f.N) {
@@ -395,9 +535,7 @@ bool TCSSSelector::TestElement(const TCSSMatchNode& E, const TCSSSelector& S, TC
             const TCSSSelector* left = f.C->Left.get();
             if (!left)
                 return true;
-            int at = 0;
-            const TQzNode* candidate = FirstCandidate(f.N, f.C->Combinator, at);
-            const TFrame next { left, candidate, f.N, f.C->Combinator, at };
+            const TFrame next = FirstFrame(left, f.N, f.C->Combinator);
             stack.Push(next);
         } else
             f.N = NextCandidate(f);
