@@ -1194,9 +1194,6 @@ TCSSTransition* TBaseElementStyle::FindTransition(plat::StringView Name) const
 void TBaseElementStyle::AddTransition(const plat::String& Name, std::unique_ptr<TCSSTransition> T)
 {
     if (!Transitions) {
-        // Colour look-ups below kept this style as one without transitions.
-        if (HoldsAnswers())
-            VoidAnswers();
         Transitions = std::make_unique<TFastStringList>();
         Transitions->SetSorted(true);
     }

@@ -17,13 +17,10 @@ namespace qz::detail {
 // declaration of it, ckKeyword with the id for one that is no "inherit",
 // or the line height. ckRoot is no look-up up the chain: it keeps the
 // style of the element's root element (see MeasureRootFontSize).
-// ckTransitions finds the nearest style that holds transitions at all,
-// running or not: below none, a colour is its nearest declaration's.
 enum TChainKey : uint16_t {
     ckKeyword = 0x100,
     ckLineHeight = 0x200,
     ckRoot = 0x300,
-    ckTransitions = 0x400,
 };
 
 // The element's own entry of a non-inherited property, or, while that

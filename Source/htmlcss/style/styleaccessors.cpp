@@ -19,7 +19,6 @@ namespace qz {
 
 using detail::ckKeyword;
 using detail::ckLineHeight;
-using detail::ckTransitions;
 using detail::CopyMeasure;
 using detail::IdOf;
 using detail::OrdinalOf;
@@ -176,8 +175,6 @@ bool TBaseElementStyle::Settles(uint16_t Key) const
 {
     if (Key == ckLineHeight)
         return LineHeightEntry(*this) != nullptr;
-    if (Key == ckTransitions)
-        return Transitions != nullptr;
     const uint8_t id = uint8_t(Key & 0xFF);
     if (!Present(id))
         return false;
@@ -1094,19 +1091,6 @@ TQzFontStyles TBaseElementStyle::FontStyle() const
 uint32_t TBaseElementStyle::TextColor() const
 {
     uint32_t c = 0;
-    // Without transitions on the way up, the colour is that of the nearest
-    // declaration that is no "inherit", found through the kept answers
-    // instead of a walk to the root for every text.
-    if (FElement && FElement->AncestryStamp() != 0 && !Nearest(ckTransitions)) {
-        const TBaseElementStyle* s = Nearest(uint16_t(ckKeyword | cspColor));
-        const PCSSValue E = s ? s->FindOwnProp(cspColor) : nullptr;
-        if (!s)
-            return FElement->GetDefaultTextColor();
-        // An empty entry or a var() is left to the walk, which reads both.
-        if (!E->Tokens.empty()
-            && !(E->Tokens[0].CType == ctFunction && plat::SameTextASCII(E->Tokens[0].Name, u"var")))
-            return E->Compiled();
-    }
     if (GetColorProp(cspColor, c, true, true))
         return c;
     return FElement ? FElement->GetDefaultTextColor() : kDefaultTextColor;
