@@ -315,49 +315,15 @@ void TTextElement::MeasureRuns()
     Runs->FontScale = Document->Surface ? Document->Surface->ScaleFactor() : 1;
 }
 
-namespace {
-
-// A text's explicit line height, as a factor of its font's own or as
-// pixels; neither when the style leaves it to the font.
-struct TTextLineHeight {
-    bool Explicit = false;
-    bool Factor = false;
-    float Value = 0;
-};
-
-// The texts of one parent ask its style once each, and the look-up walks
-// up the inline elements around them.
-TTextLineHeight TextLineHeightOf(TBaseElementStyle& S)
-{
-    thread_local TKeptByStyle<TTextLineHeight> kept;
-    const uint64_t stamp = StyleAnswerStamp(S);
-    auto& slot = kept.SlotOf(S);
-    if (kept.Holds(slot, S, stamp))
-        return slot.Answer;
-    TTextLineHeight a;
-    TMeasure m;
-    if (S.ExplicitLineHeight(m)) {
-        a.Explicit = true;
-        a.Factor = m.FMUnit == muNone;
-        a.Value = a.Factor ? m.FValue : std::round(m.AsPixels() * 64) / 64;
-    }
-    // A length of the view follows the view, which no style count sees (a
-    // calc() may hold one).
-    const bool ofView = a.Explicit && !a.Factor
-        && (bool(m.Calc) || m.FMUnit == muVW || m.FMUnit == muVH || m.FMUnit == muVMin || m.FMUnit == muVMax);
-    kept.Keep(slot, S, ofView ? 0 : stamp, a);
-    return a;
-}
-
-} // namespace
-
 float TTextElement::LineHeight()
 {
     TBaseElementStyle* s = FStyle.get();
-    if (s && Font) {
-        const TTextLineHeight h = TextLineHeightOf(*s);
-        if (h.Explicit)
-            return std::max(h.Factor ? Font->LineHeight * h.Value : h.Value, Font->LineHeight);
+    if (s) {
+        TMeasure m;
+        if (Font && s->ExplicitLineHeight(m)) {
+            const float v = m.FMUnit == muNone ? Font->LineHeight * m.FValue : std::round(m.AsPixels() * 64) / 64;
+            return std::max(v, Font->LineHeight);
+        }
     }
     if (Font)
         return Font->LineHeight;
