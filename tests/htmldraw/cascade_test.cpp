@@ -763,5 +763,92 @@ TEST(Cascade, ARestyleOfASiblingThatSharedLeavesTheOthersAsTheyWere)
     EXPECT_EQ(colors("u", 0xFF0000FFu), "--x-");
 }
 
+// A text's colour is found through the answers its parent's style keeps;
+// it must stay what the walk up every style gives, and what a document
+// parsed fresh in the restyled state gives, after an ancestor changes.
+TEST(Cascade, ATextsColourIsTheWalksAfterEachRestyleOfAnAncestor)
+{
+    const struct {
+        const char* Name;
+        const char16_t* Css;
+        // A transition's colour changes between the passes: those cases are
+        // compared with the walk alone.
+        bool Fresh;
+    } cases[] = {
+        { "declared far up", u"#o { color: #ff0000 } #o.on { color: #0000ff }", true },
+        { "none at all", u"#o.on { color: #0000ff }", true },
+        { "inherit between", u"#o { color: #ff0000 } #o.on { color: #00ff00 } #m { color: inherit }", true },
+        { "initial and unset", u"#o { color: #ff0000 } #m { color: initial } #o.on #m { color: unset }", true },
+        { "currentColor", u"#o { color: #ff0000 } #o.on { color: #00ff00 } #m { color: currentColor }", true },
+        { "var()", u"#o { --c: #ff0000 } #o.on { --c: #00ff00 } #m { color: var(--c) }", true },
+        { "set below, then dropped", u"#o { color: #ff0000 } #m { color: #00ff00 } #o.on #m { color: inherit }",
+            true },
+        { "transition on the way", u"#o { color: #ff0000; transition: color 1s } #o.on { color: #0000ff }", false },
+        { "transition added to an ancestor",
+            u"#o { color: #ff0000 } #o.on { color: #0000ff } #o.on #m { transition: color 1s }", false },
+    };
+    const char16_t* html = u"<div id=o%><div id=m><p><span id=t>x</span></p></div></div>";
+    const auto markup = [&](bool On) {
+        plat::String h(html);
+        const size_t at = h.find(u'%');
+        return h.substr(0, at) + (On ? u" class=on" : u"") + h.substr(at + 1);
+    };
+    const auto walk = [](TTextElement& T) {
+        uint32_t c = 0;
+        const TBaseElementStyle* s = T.Style();
+        return s->GetColorProp(cspColor, c, true, true) ? c : 0u;
+    };
+    for (const auto& c : cases) {
+        auto doc = MakeDoc(markup(false), c.Css);
+        for (int round = 0; round < 4; ++round) {
+            const bool on = round % 2 == 1;
+            TTextElement& t = TextOf(*doc, "t");
+            EXPECT_EQ(t.TextStyle.Color, walk(t)) << c.Name << " round " << round;
+            EXPECT_EQ(t.Style()->TextColor(), walk(t)) << c.Name << " round " << round;
+            if (c.Fresh) {
+                auto fresh = MakeDoc(markup(on), c.Css);
+                EXPECT_EQ(t.TextStyle.Color, TextOf(*fresh, "t").TextStyle.Color) << c.Name << " round " << round;
+            }
+            ById(*doc, "o").SetStyleClass(on ? u"" : u"on");
+            doc->RecalcStyles();
+        }
+    }
+}
+
+// A text's line height is kept by its parent's style; after a restyle of
+// an ancestor it is what a document parsed fresh in that state gives.
+TEST(Cascade, ATextsLineHeightFollowsARestyleOfAnAncestor)
+{
+    const struct {
+        const char* Name;
+        const char16_t* Css;
+    } cases[] = {
+        { "number, then length on the block", u"p { line-height: 2 } #o.on p { line-height: 30px }" },
+        { "set on an inline between", u"p { line-height: 25px } #o.on span { line-height: 40px }" },
+        { "inherit on an inline", u"span { line-height: inherit } p { line-height: 1.5 } #o.on p { line-height: 3 }" },
+        { "font shorthand", u"p { font: 20px/22px QzBox } #o.on p { font: 20px/2 QzBox }" },
+        { "em under a changed font size", u"p { line-height: 1.5em } #o.on { font-size: 30px }" },
+        { "dropped", u"p { line-height: 35px } #o.on p { line-height: normal }" },
+    };
+    const auto markup = [](bool On) {
+        return plat::String(u"<div id=o") + (On ? u" class=on" : u"") + u"><p><span><b id=t>x</b></span></p></div>";
+    };
+    for (const auto& c : cases) {
+        const plat::String css = BoxFontCss() + c.Css;
+        auto doc = MakeDoc(markup(false), css);
+        for (int round = 0; round < 4; ++round) {
+            const bool on = round % 2 == 1;
+            doc->CalcSize(800, 600);
+            auto fresh = MakeDoc(markup(on), css);
+            fresh->CalcSize(800, 600);
+            EXPECT_FLOAT_EQ(TextOf(*doc, "t").LineHeight(), TextOf(*fresh, "t").LineHeight())
+                << c.Name << " round " << round;
+            EXPECT_EQ(doc->DocumentHeight, fresh->DocumentHeight) << c.Name << " round " << round;
+            ById(*doc, "o").SetStyleClass(on ? u"" : u"on");
+            doc->RecalcStyles();
+        }
+    }
+}
+
 } // namespace
 } // namespace qz::test
