@@ -66,6 +66,22 @@ int CountElements(TElement& Root)
     return n;
 }
 
+// Parses the sheet and the page into a fresh document in each run, and
+// counts the elements styled per second.
+void ParseEachRun(benchmark::State& state, const plat::String& css, const plat::String& html)
+{
+    int elements = 0;
+    for (auto _ : state) {
+        TQzDocument doc(Measure());
+        doc.ParseStyles(css);
+        doc.Parse(html);
+        elements = CountElements(doc);
+        benchmark::DoNotOptimize(doc.Body());
+    }
+    state.counters["elements"] = double(elements);
+    state.counters["elements/s"] = benchmark::Counter(double(elements), benchmark::Counter::kIsIterationInvariantRate);
+}
+
 void BM_ParseAndCascade(benchmark::State& state)
 {
     static int runs = 0;
@@ -131,16 +147,7 @@ void BM_CascadeWithVariables(benchmark::State& state)
     for (int64_t i = 0; i < state.range(0); ++i)
         html += u"<div><h2>Title</h2><p>Text <a href=#x>link</a> <code>code</code></p></div>";
     html += u"</body></html>";
-    int elements = 0;
-    for (auto _ : state) {
-        TQzDocument doc(Measure());
-        doc.ParseStyles(css);
-        doc.Parse(html);
-        elements = CountElements(doc);
-        benchmark::DoNotOptimize(doc.Body());
-    }
-    state.counters["elements"] = double(elements);
-    state.counters["elements/s"] = benchmark::Counter(double(elements), benchmark::Counter::kIsIterationInvariantRate);
+    ParseEachRun(state, css, html);
 }
 BENCHMARK(BM_CascadeWithVariables)->Arg(2000)->Arg(4000)->Arg(8000)->Unit(benchmark::kMillisecond);
 
@@ -158,16 +165,7 @@ void BM_CascadeSiblingRulesOverAFlatList(benchmark::State& state)
         html += u"<dt class=rule><code>term</code> <a href=#x>link</a></dt><dd><span>one</span> <em>meaning</em></dd>"
                 u"<dd><span>another</span></dd><p>Text <b>bold</b> <i>and</i> <code>code</code></p>";
     html += u"</main></body></html>";
-    int elements = 0;
-    for (auto _ : state) {
-        TQzDocument doc(Measure());
-        doc.ParseStyles(css);
-        doc.Parse(html);
-        elements = CountElements(doc);
-        benchmark::DoNotOptimize(doc.Body());
-    }
-    state.counters["elements"] = double(elements);
-    state.counters["elements/s"] = benchmark::Counter(double(elements), benchmark::Counter::kIsIterationInvariantRate);
+    ParseEachRun(state, css, html);
 }
 BENCHMARK(BM_CascadeSiblingRulesOverAFlatList)->Arg(2000)->Arg(4000)->Arg(8000)->Unit(benchmark::kMillisecond);
 
@@ -183,16 +181,7 @@ void BM_CascadeGeneralSiblingFarOrAbsent(benchmark::State& state)
     for (int64_t i = 0; i < state.range(0); ++i)
         html += u"<p>Text <b>bold</b> <i>and</i> <code>code</code></p><ul><li>item</li></ul>";
     html += u"</main></body></html>";
-    int elements = 0;
-    for (auto _ : state) {
-        TQzDocument doc(Measure());
-        doc.ParseStyles(css);
-        doc.Parse(html);
-        elements = CountElements(doc);
-        benchmark::DoNotOptimize(doc.Body());
-    }
-    state.counters["elements"] = double(elements);
-    state.counters["elements/s"] = benchmark::Counter(double(elements), benchmark::Counter::kIsIterationInvariantRate);
+    ParseEachRun(state, css, html);
 }
 BENCHMARK(BM_CascadeGeneralSiblingFarOrAbsent)->Arg(2000)->Arg(4000)->Arg(8000)->Unit(benchmark::kMillisecond);
 
