@@ -293,30 +293,24 @@ void TQzDocument::CalcSize(const plat::TRect& AViewPort)
         animated.swap(AnimatedRestyled);
     }
     onlyAnimated = onlyAnimated && std::find(animated.begin(), animated.end(), nullptr) == animated.end();
-    bool keep = false;
-    if (((!Changed() && !NeedRecalc()) || onlyAnimated) && !Paged && !Surface->Paged() && FLaidOutFrom
-        && !DependOnViewport && FNotedEdits == 0 && !FLayoutBounded) {
-        // Fonts added since that answer no family the boxes kept asked for
-        // retire none of their fonts (TElement::OpenBlockBoxes looks).
+    // The last layout was made from what this one is, but for the view's
+    // size and the fonts: fonts added since that answer no family the
+    // boxes kept asked for retire none of their fonts (TElement::
+    // OpenBlockBoxes looks).
+    bool inputsAlike = false;
+    if ((!NeedRecalc() || onlyAnimated) && !Paged && !Surface->Paged() && FLaidOutFrom && !DependOnViewport
+        && FNotedEdits == 0 && !FLayoutBounded) {
         const TLayoutInputs now = LayoutInputs(AViewPort);
         TLayoutInputs was = *FLaidOutFrom;
         was.ViewPort = now.ViewPort;
         was.FontEdits = now.FontEdits;
-        keep = was == now;
+        inputsAlike = was == now;
     }
+    const bool keep = inputsAlike && ((!Changed() && !NeedRecalc()) || onlyAnimated);
     // Restyles do not stop flows of inline content from keeping their box
     // pass: the elements styled since are known (NoteRestyled). Edits of
     // the tree and of attributes are not.
-    bool keepInline = false;
-    if ((!NeedRecalc() || onlyAnimated) && !Paged && !Surface->Paged() && FLaidOutFrom && !DependOnViewport
-        && FNotedEdits == 0 && !FLayoutBounded
-        && std::find(animated.begin(), animated.end(), nullptr) == animated.end()) {
-        const TLayoutInputs now = LayoutInputs(AViewPort);
-        TLayoutInputs was = *FLaidOutFrom;
-        was.ViewPort = now.ViewPort;
-        was.FontEdits = now.FontEdits;
-        keepInline = was == now;
-    }
+    const bool keepInline = inputsAlike && std::find(animated.begin(), animated.end(), nullptr) == animated.end();
     // Paged layouts are made page by page and never kept.
     bool partial = false;
     if (!mediaChanged && !Changed() && !NeedRecalc() && !Paged && !Surface->Paged() && FLaidOutFrom) {

@@ -262,6 +262,18 @@ bool TElement::KeptLines()
     return m && Document && Document->KeepingLayout && m->KeptPass == Document->KeepPass;
 }
 
+namespace {
+
+// The layout a flow's chain is recorded for: the next one (0 means none,
+// so a count that wraps skips it).
+uint32_t NextKeptGeneration(const TQzDocument& D)
+{
+    const uint32_t generation = uint32_t(D.LayoutGeneration + 1);
+    return generation ? generation : 1;
+}
+
+} // namespace
+
 TElement::TBlockBoxSizes TElement::OpenBlockBoxes()
 {
     if (TBlockFloats* m = FloatMapOrNil())
@@ -334,8 +346,7 @@ TElement::TBlockBoxSizes TElement::OpenBlockBoxes()
             last->LogicalWidth = -last->LogicalWidth;
         ++Document->KeptInlineFlows;
         // It holds for the layout after this one as well.
-        const uint64_t generation = Document->LayoutGeneration + 1;
-        SelfFlow->KeptInlineGeneration = uint32_t(generation) ? uint32_t(generation) : 1;
+        SelfFlow->KeptInlineGeneration = NextKeptGeneration(*Document);
         TBlockBoxSizes kept = z;
         kept.InlineKept = true;
         return kept;
@@ -432,8 +443,7 @@ void TElement::RecordInlineChain(TFlow& F)
     TElementStyle* s = Style();
     if (!s || !OneOf(s->Display(), { dsBlock, dsListItem, dsInlineBlock }) || s->CalculatedDirection == cdRTL)
         return;
-    const uint64_t generation = Document->LayoutGeneration + 1;
-    F.KeptInlineGeneration = uint32_t(generation) ? uint32_t(generation) : 1;
+    F.KeptInlineGeneration = NextKeptGeneration(*Document);
     F.KeptInlineRetired = Document->FontCollection ? uint32_t(Document->FontCollection->RetiredCount()) : 0;
     F.KeptMinWidth = F.MinWidth;
     F.KeptMaxContentWidth = F.MaxContentWidth;
