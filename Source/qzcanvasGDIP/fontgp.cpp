@@ -162,20 +162,22 @@ void TQzFontGP::RealizeFont()
         FixedCharWidth = SpaceWidth;
 }
 
-void TQzGPFontCollection::AddFontFile(const plat::String& FontName, const plat::String& FileName)
+void TQzGPFontCollection::AddFontFile(
+    const plat::String& FontName, const plat::String& FileName, const plat::TFaceTraits* Traits)
 {
     try {
-        TQzFontCollection::AddFontFile(FontName, FileName);
+        TQzFontCollection::AddFontFile(FontName, FileName, Traits);
     } catch (const plat::EFontError&) {
         // A file that holds no usable font registers nothing.
     }
 }
 
-void TQzGPFontCollection::AddFontStream(const plat::String& FontName, plat::TStream& Stream)
+void TQzGPFontCollection::AddFontStream(
+    const plat::String& FontName, plat::TStream& Stream, const plat::TFaceTraits* Traits)
 {
     if (!FontName.empty() && HasCustomFont(FontName))
         return;
-    TQzMeasureFontCollection::AddFontStream(FontName, Stream);
+    TQzMeasureFontCollection::AddFontStream(FontName, Stream, Traits);
 }
 
 void TQzGPFontCollection::CopyCustomFonts(TQzFontCollection& Source)
@@ -186,7 +188,7 @@ void TQzGPFontCollection::CopyCustomFonts(TQzFontCollection& Source)
         if (font->FontData.empty() || HasCustomFont(font->FontNameLower))
             continue;
         plat::TMemoryStream stream(std::string(font->FontData.begin(), font->FontData.end()));
-        AddFontStream(font->FontName, stream);
+        AddFontStream(font->FontName, stream, font->Traits ? &*font->Traits : nullptr);
     }
 }
 

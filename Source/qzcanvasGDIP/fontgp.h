@@ -65,8 +65,10 @@ public:
     using TQzDXFontCollection::TQzDXFontCollection;
 
     // A file that cannot be read registers nothing.
-    void AddFontFile(const plat::String& FontName, const plat::String& FileName) override;
-    void AddFontStream(const plat::String& FontName, plat::TStream& Stream) override;
+    void AddFontFile(const plat::String& FontName, const plat::String& FileName,
+        const plat::TFaceTraits* Traits = nullptr) override;
+    void AddFontStream(
+        const plat::String& FontName, plat::TStream& Stream, const plat::TFaceTraits* Traits = nullptr) override;
     // Every custom font of Source with bytes whose name this one lacks.
     void CopyCustomFonts(TQzFontCollection& Source) override;
 };

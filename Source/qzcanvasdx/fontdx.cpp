@@ -153,7 +153,8 @@ void TQzFontDX::CalcFontMetrics()
     FixedCharWidth = float(m.AvgCharWidth);
 }
 
-void TQzDXFontCollection::AddFontStream(const plat::String& FontName, plat::TStream& Stream)
+void TQzDXFontCollection::AddFontStream(
+    const plat::String& FontName, plat::TStream& Stream, const plat::TFaceTraits* Traits)
 {
     const auto guard = LockLookups();
     const std::string bytes = Stream.ReadAll();
@@ -167,7 +168,7 @@ void TQzDXFontCollection::AddFontStream(const plat::String& FontName, plat::TStr
         break;
     }
     plat::TMemoryStream copy(bytes);
-    TQzMeasureFontCollection::AddFontStream(FontName, copy);
+    TQzMeasureFontCollection::AddFontStream(FontName, copy, Traits);
 }
 
 bool TQzDXFontCollection::HasCustomFont(plat::StringView FontName) const

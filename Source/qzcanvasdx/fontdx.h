@@ -73,7 +73,8 @@ public:
 
     // The same bytes added again under the same name add nothing; under
     // another name they are one more name of the same data.
-    void AddFontStream(const plat::String& FontName, plat::TStream& Stream) override;
+    void AddFontStream(
+        const plat::String& FontName, plat::TStream& Stream, const plat::TFaceTraits* Traits = nullptr) override;
     // Whether a font of that family (any case) was loaded into this
     // collection.
     bool HasCustomFont(plat::StringView FontName) const;

@@ -117,7 +117,7 @@ void TQzFontGDI::UpdateMetrics()
     }
 }
 
-void TQzFontCollectionGDI::AddFontFile(const plat::String&, const plat::String& FileName)
+void TQzFontCollectionGDI::AddFontFile(const plat::String&, const plat::String& FileName, const plat::TFaceTraits*)
 {
     std::error_code ec;
     const std::string path = plat::StringToUTF8(FileName);
@@ -131,7 +131,7 @@ void TQzFontCollectionGDI::AddFontFile(const plat::String&, const plat::String& 
     }
 }
 
-void TQzFontCollectionGDI::AddFontStream(const plat::String&, plat::TStream& Stream)
+void TQzFontCollectionGDI::AddFontStream(const plat::String&, plat::TStream& Stream, const plat::TFaceTraits*)
 {
     Stream.SetPosition(0);
     try {

@@ -50,9 +50,12 @@ class TQzFontCollectionGDI : public TQzDXFontCollection {
 public:
     using TQzDXFontCollection::TQzDXFontCollection;
 
-    void AddFontFile(const plat::String& FontName, const plat::String& FileName) override;
-    // plat::EOSError when the stream holds no usable font.
-    void AddFontStream(const plat::String& FontName, plat::TStream& Stream) override;
+    void AddFontFile(const plat::String& FontName, const plat::String& FileName,
+        const plat::TFaceTraits* Traits = nullptr) override;
+    // plat::EOSError when the stream holds no usable font. The font's own
+    // name, weight and slant count here, not those asked for.
+    void AddFontStream(
+        const plat::String& FontName, plat::TStream& Stream, const plat::TFaceTraits* Traits = nullptr) override;
 };
 
 } // namespace qz

@@ -510,11 +510,45 @@ TEST(StyleSheet, FontFacesOfOneFamilyAreAllKept)
         TCSSCustomFont* font = nullptr;
         ASSERT_TRUE(s->CustomFonts && s->CustomFonts->TryGetValue(u"open sans", font));
         EXPECT_EQ(plat::StringToUTF8(font->Src), "r.woff2");
+        EXPECT_EQ(font->Traits, (TCSSFontFaceTraits { 400, 400, false }));
         ASSERT_EQ(font->OtherFaces.size(), 2u);
-        EXPECT_EQ(plat::StringToUTF8(font->OtherFaces[0]), "b.woff2");
-        EXPECT_EQ(plat::StringToUTF8(font->OtherFaces[1]), "i.woff2");
+        EXPECT_EQ(plat::StringToUTF8(font->OtherFaces[0].Src), "b.woff2");
+        EXPECT_EQ(font->OtherFaces[0].Traits, (TCSSFontFaceTraits { 700, 700, false }));
+        EXPECT_EQ(plat::StringToUTF8(font->OtherFaces[1].Src), "i.woff2");
+        EXPECT_EQ(font->OtherFaces[1].Traits, (TCSSFontFaceTraits { 400, 400, true }));
         ASSERT_TRUE(s->CustomFonts->TryGetValue(u"other", font));
         EXPECT_TRUE(font->OtherFaces.empty());
+    }
+}
+
+// A face is matched by what its rule says it is; what the rule leaves out
+// or writes so that it cannot be read is the CSS initial value (normal).
+TEST(StyleSheet, FontFaceWeightAndStyleAreReadFromTheRule)
+{
+    const struct {
+        const char16_t* Descriptors;
+        TCSSFontFaceTraits Want;
+    } cases[] = {
+        { u"", { 400, 400, false } },
+        { u"font-weight: 300;", { 300, 300, false } },
+        { u"font-weight: bold; font-style: italic;", { 700, 700, true } },
+        { u"font-weight: normal; font-style: oblique 10deg;", { 400, 400, true } },
+        { u"font-style: normal;", { 400, 400, false } },
+        // A variable font's range, in either order.
+        { u"font-weight: 100 900;", { 100, 900, false } },
+        { u"font-weight: 800 200;", { 200, 800, false } },
+        { u"font-weight: 550.4;", { 550, 550, false } },
+        { u"font-weight: bolder;", { 400, 400, false } },
+        { u"font-weight: 0;", { 400, 400, false } },
+        { u"font-weight: 1200;", { 400, 400, false } },
+        { u"font-weight: 100 500 900;", { 400, 400, false } },
+    };
+    for (const auto& c : cases) {
+        TCSSStyleSheet sheet;
+        sheet.Parse(u"@font-face { font-family: F; " + plat::String(c.Descriptors) + u" src: url(f.woff2) }");
+        TCSSCustomFont* font = nullptr;
+        ASSERT_TRUE(sheet.CustomFonts && sheet.CustomFonts->TryGetValue(u"f", font));
+        EXPECT_EQ(font->Traits, c.Want) << plat::StringToUTF8(c.Descriptors);
     }
 }
 

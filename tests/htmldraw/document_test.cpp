@@ -287,6 +287,34 @@ TEST_F(FontFolder, FontsLoadFromTheBaseFolderOnly)
     EXPECT_TRUE(Loads("font:main", resolver));
 }
 
+// The faces of a family are told apart by what their rules say: a web
+// font said to be bold answers bold text though its own data calls it
+// regular, as the installed copy beside it (said to be regular) does.
+TEST_F(FontFolder, FacesAreMatchedByTheirRulesWeightAndStyle)
+{
+    fs::copy_file(TestDataFolder() + "/fonts/QzBox.woff2", Base / "sub" / "box.woff2");
+    TQzDocument doc(MeasureClass(), true);
+    doc.SetCurrentFile(Page);
+    doc.Styles->Parse(u"@font-face { font-family: PageFont; font-weight: 700; src: url(sub/box.woff2) format('woff2') }"
+                      u"@font-face { font-family: PageFont; src: url(sub/page.ttf) }"
+                      u"@font-face { font-family: PageFont; font-style: italic; src: url(sub/page.ttf) }");
+    doc.Parse(u"<p style='font-family: PageFont'>x <b>x</b></p>");
+    const plat::String name = doc.CustomFontName(u"PageFont");
+    const auto widthOf = [&](TQzFontStyles Style) {
+        auto* font = dynamic_cast<TQzMeasureFont*>(doc.FontCollection->GetFont(name, 16, Style));
+        return font ? font->Face()->MeasureText(u"abc", 16) : -1.0;
+    };
+    // The box font is one em a letter.
+    EXPECT_EQ(widthOf({ TQzFontStyle::qfsBold }), 48);
+    const double regular = widthOf({});
+    EXPECT_GT(regular, 0);
+    EXPECT_NE(regular, 48);
+    // The slant counts before the weight: bold italic text takes the
+    // regular italic face.
+    EXPECT_EQ(widthOf({ TQzFontStyle::qfsItalic }), regular);
+    EXPECT_EQ(widthOf({ TQzFontStyle::qfsBold, TQzFontStyle::qfsItalic }), regular);
+}
+
 TEST_F(FontFolder, DataFontsGoThroughARegisteredFontService)
 {
     class TService : public plat::TInterfacedObject, public IQzFontService {

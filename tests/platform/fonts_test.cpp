@@ -328,6 +328,86 @@ TEST(CustomFonts, WebFontsLoadAsTheirTrueTypeFont)
     }
 }
 
+// A page's "@font-face" says what weight and slant each face is: matching
+// takes that, not the font's own data, and a web font is only unpacked when
+// a request picks it. One that then proves damaged answers as one that was
+// never registered: the family's next face, or the installed fallback.
+TEST(CustomFonts, FacesRegisteredWithTraitsMatchOnThemAndUnpackWhenPicked)
+{
+    TFontService service;
+    const double regularHello = Sans(400)->MeasureText(u"Hello", 20);
+    const double boldHello = Sans(700)->MeasureText(u"Hello", 20);
+    ASSERT_NE(regularHello, boldHello);
+    // The bold file said to be the regular face, and the other way round.
+    service.AddFontData(u"Swapped", ReadFileBytes(Sans(700)->FileName()), { 400, 400, false });
+    service.AddFontData(u"Swapped", ReadFileBytes(Sans(400)->FileName()), { 700, 700, false });
+    EXPECT_EQ(service.Resolve(u"Swapped", 400)->MeasureText(u"Hello", 20), boldHello);
+    EXPECT_EQ(service.Resolve(u"Swapped", 700)->MeasureText(u"Hello", 20), regularHello);
+    EXPECT_EQ(service.Resolve(u"swapped", 700)->Weight(), 700);
+    // An italic said to be upright answers an upright request.
+    service.AddFontData(u"Slant", ReadFileBytes(Sans(400)->FileName()), { 400, 400, true });
+    service.AddFontData(u"Slant", ReadFileBytes(Sans(700)->FileName()), { 700, 700, false });
+    EXPECT_TRUE(service.Resolve(u"Slant", 400, true)->Italic());
+    EXPECT_FALSE(service.Resolve(u"Slant", 400, false)->Italic());
+    // A range stands for every weight inside it.
+    service.AddFontData(u"Range", ReadFileBytes(Sans(400)->FileName()), { 400, 400, false });
+    service.AddFontData(u"Range", ReadFileBytes(Sans(700)->FileName()), { 500, 900, false });
+    EXPECT_EQ(service.Resolve(u"Range", 650)->WeightMax(), 900);
+    // 450 looks up to 500 first, which the range holds.
+    EXPECT_EQ(service.Resolve(u"Range", 450)->WeightMax(), 900);
+    EXPECT_EQ(service.Resolve(u"Range", 350)->WeightMax(), 400);
+
+    const String box = U(QZ_TEST_DATA) + u"/fonts/QzBox";
+    for (const char16_t* flavor : { u".woff", u".woff2" }) {
+        SCOPED_TRACE(StringToUTF8(flavor));
+        const std::string bytes = ReadFileBytes(box + flavor);
+        const String family = u"Web" + String(flavor);
+        service.AddFontData(family, bytes, { 700, 700, false });
+        const TFontHandle web = service.Resolve(family, 700);
+        EXPECT_TRUE(web->Custom());
+        EXPECT_EQ(web->FamilyName(), family);
+        EXPECT_DOUBLE_EQ(web->MeasureText(u"abc", 16), 48);
+        EXPECT_DOUBLE_EQ(web->Metrics(16).Ascent, 12.8);
+        EXPECT_EQ(service.Resolve(family, 400), web);
+
+        // Cut short: taken, and found damaged when picked.
+        const String cut = u"Cut" + String(flavor);
+        EXPECT_NO_THROW(service.AddFontData(cut, bytes.substr(0, bytes.size() / 2), { 400, 400, false }));
+        EXPECT_FALSE(service.Resolve(cut, 400)->Custom());
+        EXPECT_FALSE(service.Resolve(cut, 400)->Custom());
+        service.AddFontData(cut, bytes, { 700, 700, false });
+        service.AddFontData(cut, bytes.substr(0, bytes.size() / 2), { 400, 400, false });
+        EXPECT_DOUBLE_EQ(service.Resolve(cut, 400)->MeasureText(u"abc", 16), 48);
+    }
+    // What is no font at all is refused at once, as without traits.
+    EXPECT_THROW(service.AddFontData(u"Text", std::string(64, 'x'), { 400, 400, false }), EFontError);
+    EXPECT_THROW(service.AddFontData(u"", ReadFileBytes(box + u".woff2"), { 400, 400, false }), EFontError);
+}
+
+// Texts are given their fonts on several threads: the first requests for
+// a face waiting to be unpacked, at once, all get the one unpacked face.
+TEST(CustomFonts, ThreadsPickingAWaitingFaceAtOnceGetTheSameFace)
+{
+    TFontService service;
+    const std::string bytes = ReadFileBytes(U(QZ_TEST_DATA) + u"/fonts/QzBox.woff2");
+    service.AddFontData(u"Waiting", bytes, { 400, 400, false });
+    service.AddFontData(u"Waiting", bytes.substr(0, bytes.size() / 2), { 700, 700, false });
+    std::vector<TFontHandle> got(8);
+    std::vector<double> widths(8);
+    std::vector<std::thread> threads;
+    for (size_t t = 0; t < got.size(); ++t)
+        threads.emplace_back([&, t] {
+            got[t] = service.Resolve(u"Waiting", t % 2 ? 700 : 400);
+            widths[t] = got[t]->MeasureText(u"abc", 16);
+        });
+    for (std::thread& t : threads)
+        t.join();
+    for (size_t t = 0; t < got.size(); ++t) {
+        EXPECT_EQ(got[t], got[0]);
+        EXPECT_DOUBLE_EQ(widths[t], 48);
+    }
+}
+
 TEST(CustomFonts, TakePrecedenceAndMatchWeights)
 {
     TFontService service;

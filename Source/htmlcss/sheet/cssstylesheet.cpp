@@ -37,6 +37,49 @@ plat::String FirstTokenText(const TCSSValue* V)
     return V && !V->Tokens.empty() ? V->Tokens.front().Name.Str() : plat::String();
 }
 
+// One weight of a "font-weight" descriptor, 0 for what is none.
+int FaceWeight(const TCSSToken& T)
+{
+    if (T.CType == ctNumber) {
+        const float w = T.AsFloat();
+        return w >= 1 && w <= 1000 ? int(w + 0.5f) : 0;
+    }
+    if (T.CType == ctIdent && plat::SameTextASCII(T.Name.View(), u"normal"))
+        return 400;
+    if (T.CType == ctIdent && plat::SameTextASCII(T.Name.View(), u"bold"))
+        return 700;
+    return 0;
+}
+
+TCSSFontFaceTraits ReadFaceTraits(const TCSSSection& Section)
+{
+    TCSSFontFaceTraits traits;
+    if (const TCSSValue* v = FindValue(Section, u"font-weight")) {
+        int weights[2] = {};
+        int count = 0;
+        bool valid = true;
+        for (const TCSSToken& t : v->Tokens) {
+            if (t.CType == ctSpace)
+                continue;
+            const int w = FaceWeight(t);
+            if (w == 0 || count == 2) {
+                valid = false;
+                break;
+            }
+            weights[count++] = w;
+        }
+        if (valid && count > 0) {
+            traits.WeightMin = std::min(weights[0], weights[count - 1]);
+            traits.WeightMax = std::max(weights[0], weights[count - 1]);
+        }
+    }
+    if (const TCSSValue* v = FindValue(Section, u"font-style"); v && !v->Tokens.empty()
+        && v->Tokens.front().CType == ctIdent)
+        traits.Italic = plat::SameTextASCII(v->Tokens.front().Name.View(), u"italic")
+            || plat::SameTextASCII(v->Tokens.front().Name.View(), u"oblique");
+    return traits;
+}
+
 // The ancestor filter of one element, filled when the first selector with
 // a left part asks for it: an element that meets none needs no walk up.
 class TLazyAncestors {
@@ -280,10 +323,12 @@ void TCSSStyleSheet::AddCustomFont(const TCSSSection& Section)
     // under the family, and the drawing picks the face by weight and slant.
     TCSSCustomFont* known = nullptr;
     if (Fonts(53).TryGetValue(plat::LowerCase(family), known) && known) {
-        known->OtherFaces.push_back(std::move(src));
+        known->OtherFaces.push_back({ std::move(src), ReadFaceTraits(Section) });
         return;
     }
-    Fonts(53).AddObject(new TCSSCustomFont(family, src));
+    auto* font = new TCSSCustomFont(family, src);
+    font->Traits = ReadFaceTraits(Section);
+    Fonts(53).AddObject(font);
 }
 
 void TCSSStyleSheet::AddVariables(const TCSSSection& Section)
@@ -405,6 +450,7 @@ void TCSSStyleSheet::Assign(const TCSSStyleSheet& Source)
         while (const TCSSCustomFont* f = Source.CustomFonts->GetNext(k)) {
             auto* copy = new TCSSCustomFont(f->Family, f->Src, f->LoadedName);
             copy->Name = f->Name;
+            copy->Traits = f->Traits;
             copy->OtherFaces = f->OtherFaces;
             Fonts(63).AddObject(copy);
         }

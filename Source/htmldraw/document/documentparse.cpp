@@ -303,12 +303,13 @@ bool TQzDocument::LoadCustomFont(TCSSCustomFont& Font)
     const plat::String& written = Font.Name.empty() ? Font.Family : Font.Name;
     if (Font.LoadedName.empty())
         Font.LoadedName = service ? RandomFontName() : written;
-    const auto loadFace = [&](const plat::String& source) {
+    const auto loadFace = [&](const plat::String& source, const TCSSFontFaceTraits& cssTraits) {
+        const plat::TFaceTraits traits { cssTraits.WeightMin, cssTraits.WeightMax, cssTraits.Italic };
         if (TQzGlobal* global = QzGlobalIfExists(); global && global->IsVirtualImage(source)) {
             TQzBytes bytes;
             if (global->GetImage(this, source, bytes)) {
                 plat::TMemoryStream stream(std::string(bytes.begin(), bytes.end()));
-                FontCollection->AddFontStream(Font.LoadedName, stream);
+                FontCollection->AddFontStream(Font.LoadedName, stream, &traits);
             }
             return true;
         }
@@ -321,7 +322,7 @@ bool TQzDocument::LoadCustomFont(TCSSCustomFont& Font)
                 const TQzBytes converted = service->ConvertFont(Font.LoadedName, data);
                 if (!converted.empty()) {
                     plat::TMemoryStream stream(std::string(converted.begin(), converted.end()));
-                    FontCollection->AddFontStream(Font.LoadedName, stream);
+                    FontCollection->AddFontStream(Font.LoadedName, stream, &traits);
                 }
             } catch (const plat::Exception&) {
                 // A font that cannot be registered is left out.
@@ -335,12 +336,12 @@ bool TQzDocument::LoadCustomFont(TCSSCustomFont& Font)
         const plat::String path = FilePolicy.LocalPath(base, source);
         if (path.empty())
             return false;
-        FontCollection->AddFontFile(Font.LoadedName, path);
+        FontCollection->AddFontFile(Font.LoadedName, path, &traits);
         return true;
     };
-    bool loaded = loadFace(Font.Src);
-    for (const plat::String& other : Font.OtherFaces)
-        loaded = loadFace(other) || loaded;
+    bool loaded = loadFace(Font.Src, Font.Traits);
+    for (const TCSSFontFaceSource& other : Font.OtherFaces)
+        loaded = loadFace(other.Src, other.Traits) || loaded;
     return loaded;
 }
 

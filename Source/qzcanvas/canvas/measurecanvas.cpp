@@ -78,14 +78,21 @@ TQzMeasureFontCollection::~TQzMeasureFontCollection()
     Clear();
 }
 
-void TQzMeasureFontCollection::AddFontStream(const plat::String& FontName, plat::TStream& Stream)
+void TQzMeasureFontCollection::AddFontStream(
+    const plat::String& FontName, plat::TStream& Stream, const plat::TFaceTraits* Traits)
 {
     const auto guard = LockLookups();
     std::string bytes = Stream.ReadAll();
     auto custom = std::make_unique<TQzCustomFont>();
     custom->FontData.assign(bytes.begin(), bytes.end());
-    const plat::TFontHandle face = FService->AddFontData(FontName, std::move(bytes));
-    custom->FontName = FontName.empty() ? face->FamilyName() : FontName;
+    if (Traits && !FontName.empty()) {
+        FService->AddFontData(FontName, std::move(bytes), *Traits);
+        custom->FontName = FontName;
+        custom->Traits = *Traits;
+    } else {
+        const plat::TFontHandle face = FService->AddFontData(FontName, std::move(bytes));
+        custom->FontName = FontName.empty() ? face->FamilyName() : FontName;
+    }
     custom->FontNameLower = plat::LowerCase(custom->FontName);
     const plat::String family = custom->FontName;
     CustomFonts.AddObject(custom.release());
@@ -105,7 +112,7 @@ void TQzMeasureFontCollection::CopyCustomFonts(TQzFontCollection& Source)
         if (CustomFonts.TryGetValue(font->FontNameLower, mine))
             continue;
         plat::TMemoryStream stream(std::string(font->FontData.begin(), font->FontData.end()));
-        AddFontStream(font->FontName, stream);
+        AddFontStream(font->FontName, stream, font->Traits ? &*font->Traits : nullptr);
     }
 }
 

@@ -52,8 +52,11 @@ public:
 
     // Registers the font in the stream (from its position to the end) under
     // FontName (the font's own family when empty) and keeps its bytes in
-    // CustomFonts. EFontError when the data is no usable font.
-    void AddFontStream(const plat::String& FontName, plat::TStream& Stream) override;
+    // CustomFonts. EFontError when the data is no usable font. With Traits
+    // and a name, matching takes the traits, and a web font is unpacked
+    // when a text first picks it (see TFontService::AddFontData).
+    void AddFontStream(
+        const plat::String& FontName, plat::TStream& Stream, const plat::TFaceTraits* Traits = nullptr) override;
     // Adds every custom font of Source whose name this collection lacks.
     void CopyCustomFonts(TQzFontCollection& Source) override;
 

@@ -199,15 +199,16 @@ void TQzFontCollection::Clear(int ACapacity)
     FRetiredCount.fetch_add(1, std::memory_order_relaxed);
 }
 
-void TQzFontCollection::AddFontFile(const plat::String& FontName, const plat::String& FileName)
+void TQzFontCollection::AddFontFile(
+    const plat::String& FontName, const plat::String& FileName, const plat::TFaceTraits* Traits)
 {
     if (!plat::FileExists(FileName))
         return;
     plat::TFileStream stream(FileName, plat::fmOpenRead | plat::fmShareDenyNone);
-    AddFontStream(FontName, stream);
+    AddFontStream(FontName, stream, Traits);
 }
 
-void TQzFontCollection::AddFontStream(const plat::String&, plat::TStream&) { }
+void TQzFontCollection::AddFontStream(const plat::String&, plat::TStream&, const plat::TFaceTraits*) { }
 
 void TQzFontCollection::CopyCustomFonts(TQzFontCollection&) { }
 

@@ -7,11 +7,13 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <span>
 #include <vector>
 
 #include "platform/core/lists.h"
 #include "platform/core/streams.h"
+#include "platform/graphics/fonts.h"
 #include "platform/text/ustring.h"
 #include "qzcanvas/canvas/canvasclass.h"
 #include "qzcanvas/canvas/canvasservices.h"
@@ -27,6 +29,8 @@ public:
     plat::String FontNameLower; // the key
     plat::String FontName;
     TQzBytes FontData; // the font file's bytes
+    // What the page's style sheet said the face is, when it said so.
+    std::optional<plat::TFaceTraits> Traits;
 };
 
 using TQzCustomFonts = TQzTypedObjectDictionary<TQzCustomFont, &TQzCustomFont::FontNameLower>;
@@ -48,9 +52,14 @@ public:
         const plat::String& Name, float Size, TQzFontStyles Style, std::span<const plat::String> Features = {});
     // Reads an existing file (others may read it meanwhile) into
     // AddFontStream; a missing file is ignored.
-    virtual void AddFontFile(const plat::String& FontName, const plat::String& FileName);
+    virtual void AddFontFile(
+        const plat::String& FontName, const plat::String& FileName, const plat::TFaceTraits* Traits = nullptr);
     // Nothing in the base: back ends register the font with their platform.
-    virtual void AddFontStream(const plat::String& FontName, plat::TStream& Stream);
+    // Traits, when given, are what the page says the face is (its
+    // "@font-face" descriptors); back ends that match faces themselves
+    // take them instead of the font's own.
+    virtual void AddFontStream(
+        const plat::String& FontName, plat::TStream& Stream, const plat::TFaceTraits* Traits = nullptr);
     // Nothing in the base: back ends add the custom fonts of Source they lack.
     virtual void CopyCustomFonts(TQzFontCollection& Source);
     // Empty in the base.

@@ -263,8 +263,9 @@ struct TFontService::TCore {
     std::map<std::pair<std::string, int>, TFontHandle> Installed;
     // Resolved installed faces by "lower-case family|weight|italic".
     std::map<std::string, TFontHandle> Resolved;
-    // Custom faces by lower-case family.
-    std::map<String, std::vector<TFontHandle>> Custom;
+    // Custom faces by lower-case family; web fonts among them may wait to
+    // be unpacked.
+    std::map<String, std::vector<std::shared_ptr<TFontFace>>> Custom;
 };
 
 namespace {
@@ -357,10 +358,12 @@ int FaceWeight(FT_Face ft)
 
 // CSS font matching among the faces of one family: the slant first, then
 // the nearest weight in the direction the CSS rules prefer.
-TFontHandle BestFace(const std::vector<TFontHandle>& faces, int weight, bool italic)
+const std::shared_ptr<TFontFace>& BestFace(
+    const std::vector<std::shared_ptr<TFontFace>>& faces, int weight, bool italic)
 {
-    auto rank = [&](const TFontHandle& f) {
-        int w = f->Weight();
+    auto rank = [&](const std::shared_ptr<TFontFace>& f) {
+        // A face standing for a range of weights is as near as the range.
+        int w = std::clamp(weight, f->Weight(), f->WeightMax());
         int order, distance;
         if (w == weight)
             order = 0, distance = 0;
@@ -377,8 +380,8 @@ TFontHandle BestFace(const std::vector<TFontHandle>& faces, int weight, bool ita
             order = w > weight ? 1 : 2, distance = std::abs(w - weight);
         return std::make_tuple(f->Italic() != italic, order, distance);
     };
-    return *std::min_element(
-        faces.begin(), faces.end(), [&](const TFontHandle& a, const TFontHandle& b) { return rank(a) < rank(b); });
+    return *std::min_element(faces.begin(), faces.end(),
+        [&](const std::shared_ptr<TFontFace>& a, const std::shared_ptr<TFontFace>& b) { return rank(a) < rank(b); });
 }
 
 // FreeType's own error texts, through its documented error-list macros.
@@ -707,7 +710,7 @@ std::shared_ptr<TFontFace> TFontService::LoadFace(
     face->FFamily = UTF8ToString(ft->family_name ? ft->family_name : "");
     face->FFileName = UTF8ToString(path);
     face->FFaceIndex = faceIndex;
-    face->FWeight = FaceWeight(ft);
+    face->FWeight = face->FWeightMax = FaceWeight(ft);
     face->FItalic = (ft->style_flags & FT_STYLE_FLAG_ITALIC) != 0;
     face->FUnitsPerEm = ft->units_per_EM;
     return face;
@@ -747,8 +750,19 @@ TFontHandle TFontService::Resolve(StringView family, int weight, bool italic)
     {
         std::lock_guard<std::recursive_mutex> g(FCore->Lib->Lock);
         auto custom = FCore->Custom.find(lower);
-        if (custom != FCore->Custom.end())
-            return BestFace(custom->second, weight, italic);
+        if (custom != FCore->Custom.end()) {
+            // A face that fails to unpack goes, as one that failed to load
+            // would never have come: the next best answers, or else the
+            // installed fonts.
+            std::vector<std::shared_ptr<TFontFace>>& faces = custom->second;
+            while (!faces.empty()) {
+                const std::shared_ptr<TFontFace> best = BestFace(faces, weight, italic);
+                if (best->FImpl || Unpack(*best))
+                    return best;
+                std::erase(faces, best);
+            }
+            FCore->Custom.erase(custom);
+        }
     }
     // What fontconfig answers and the faces of installed files are the same
     // for every service: they are found once in the process, in the
@@ -829,14 +843,46 @@ TFontHandle TFontService::AddFontData(StringView family, std::string bytes, int 
     return AddCustom(family, LoadFace({}, std::make_shared<const std::string>(std::move(bytes)), faceIndex));
 }
 
+void TFontService::AddFontData(StringView family, std::string bytes, const TFaceTraits& traits)
+{
+    if (family.empty())
+        throw EFontError(u"Cannot load font data: a font registered with its traits needs a family");
+    std::lock_guard<std::recursive_mutex> g(FCore->Lib->Lock);
+    auto packed = std::make_shared<const std::string>(std::move(bytes));
+    std::shared_ptr<TFontFace> face;
+    if (IsWebFont(*packed)) {
+        face = std::shared_ptr<TFontFace>(new TFontFace());
+        face->FPacked = std::move(packed);
+    } else
+        face = LoadFace({}, std::move(packed), 0);
+    face->FWeight = std::clamp(std::min(traits.WeightMin, traits.WeightMax), 1, 1000);
+    face->FWeightMax = std::clamp(std::max(traits.WeightMin, traits.WeightMax), 1, 1000);
+    face->FItalic = traits.Italic;
+    AddCustom(family, std::move(face));
+}
+
+bool TFontService::Unpack(TFontFace& face)
+{
+    try {
+        const std::shared_ptr<TFontFace> loaded = LoadFace({}, face.FPacked, 0);
+        face.FImpl = std::move(loaded->FImpl);
+        face.FUnitsPerEm = loaded->FUnitsPerEm;
+        face.FPacked.reset();
+        return true;
+    } catch (const EFontError&) {
+        return false;
+    }
+}
+
 TFontHandle TFontService::AddCustom(StringView family, std::shared_ptr<TFontFace> face)
 {
     if (!family.empty())
         face->FFamily = String(family);
     face->FCustom = true;
     auto& faces = FCore->Custom[LowerCase(face->FFamily)];
-    std::erase_if(
-        faces, [&](const TFontHandle& f) { return f->Weight() == face->Weight() && f->Italic() == face->Italic(); });
+    std::erase_if(faces, [&](const std::shared_ptr<TFontFace>& f) {
+        return f->Weight() == face->Weight() && f->WeightMax() == face->WeightMax() && f->Italic() == face->Italic();
+    });
     faces.push_back(face);
     return face;
 }

@@ -75,6 +75,17 @@ struct TGlyphRun {
     double Width = 0; // sum of the advances
 };
 
+// What a style sheet says a face it registers is (CSS font-face
+// descriptors): the weights it stands for (one, or a variable font's range)
+// and its slant. Matching takes these rather than the font's own data, as
+// browsers do.
+struct TFaceTraits {
+    int WeightMin = FontWeightNormal;
+    int WeightMax = FontWeightNormal;
+    bool Italic = false;
+    friend bool operator==(const TFaceTraits&, const TFaceTraits&) = default;
+};
+
 class TFontFace {
 public:
     ~TFontFace();
@@ -87,8 +98,12 @@ public:
     // The file the face was read from; empty for a face loaded from memory.
     const String& FileName() const { return FFileName; }
     int FaceIndex() const { return FFaceIndex; }
-    // OpenType weight (100 thin .. 400 regular .. 700 bold .. 900 black).
+    // OpenType weight (100 thin .. 400 regular .. 700 bold .. 900 black);
+    // the lightest of a registered range.
     int Weight() const { return FWeight; }
+    // The heaviest weight the face stands for: Weight() but for a face
+    // registered with a range.
+    int WeightMax() const { return FWeightMax; }
     bool Italic() const { return FItalic; }
     // Loaded by the program rather than installed.
     bool Custom() const { return FCustom; }
@@ -111,10 +126,14 @@ private:
     String FFileName;
     int FFaceIndex = 0;
     int FWeight = FontWeightNormal;
+    int FWeightMax = FontWeightNormal;
     bool FItalic = false;
     bool FCustom = false;
     int FUnitsPerEm = 0;
     std::unique_ptr<TImpl> FImpl;
+    // A web font registered with its traits keeps its packed data here
+    // until a request picks it; the service hands out loaded faces only.
+    std::shared_ptr<const std::string> FPacked;
 };
 
 using TFontHandle = std::shared_ptr<const TFontFace>;
@@ -150,6 +169,13 @@ public:
     // EFontError when the file cannot be read or is not a usable font.
     TFontHandle AddFontFile(StringView family, const String& fileName, int faceIndex = 0);
     TFontHandle AddFontData(StringView family, std::string bytes, int faceIndex = 0);
+    // The same under a family (not empty) with the traits given, which
+    // matching takes instead of the font's own. A WOFF or WOFF2 font is
+    // unpacked only when Resolve first picks it, which is costly and which a
+    // page's faces mostly never need; one that fails then is dropped as if
+    // it had never been registered, and matching goes on without it. Other
+    // fonts are read at once, and EFontError comes as from AddFontData.
+    void AddFontData(StringView family, std::string bytes, const TFaceTraits& traits);
 
     // The lock every operation of the service takes, held until the result
     // goes: what changes fontconfig's configuration is done under it, so
@@ -163,6 +189,7 @@ private:
         const std::string& path, std::shared_ptr<const std::string> bytes, int faceIndex);
     TFontHandle ResolveInstalled(const std::string& family, int weight, bool italic);
     TFontHandle AddCustom(StringView family, std::shared_ptr<TFontFace> face);
+    bool Unpack(TFontFace& face);
 
     std::shared_ptr<TCore> FCore;
 };
