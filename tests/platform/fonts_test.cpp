@@ -164,6 +164,40 @@ TEST(FontFace, ShapesTheSameTextAgainAlike)
     EXPECT_EQ(f->ShapeText(longText, 16).Glyphs.size(), 2000u);
 }
 
+// A face keeps its shaping plans by the text's direction, script and
+// features: Arabic shaped after Latin text (and Latin after it) must join
+// its letters as on a face that never saw the other.
+TEST(FontFace, TextsOfOtherScriptsShapeAsOnAFreshFace)
+{
+    const String arabic = u"\u0633\u0644\u0627\u0645";
+    const String hebrew = u"\u05E9\u05DC\u05D5\u05DD";
+    const auto same = [](const TGlyphRun& a, const TGlyphRun& b) {
+        if (a.Glyphs.size() != b.Glyphs.size())
+            return false;
+        for (size_t i = 0; i < a.Glyphs.size(); ++i)
+            if (a.Glyphs[i].GlyphId != b.Glyphs[i].GlyphId || a.Glyphs[i].X != b.Glyphs[i].X
+                || a.Glyphs[i].Cluster != b.Glyphs[i].Cluster)
+                return false;
+        return true;
+    };
+    TFontService service;
+    const TFontHandle mixed = service.AddFontFile(u"Mixed", Sans()->FileName());
+    mixed->ShapeText(u"office", 16);
+    const TGlyphRun arabicAfter = mixed->ShapeText(arabic, 16);
+    const TGlyphRun hebrewAfter = mixed->ShapeText(hebrew, 16);
+    const TGlyphRun latinAfter = mixed->ShapeText(u"fit AV", 16);
+    for (const auto& [text, after] : { std::pair { arabic, arabicAfter }, std::pair { hebrew, hebrewAfter },
+             std::pair { String(u"fit AV"), latinAfter } }) {
+        TFontService fresh;
+        EXPECT_TRUE(same(fresh.AddFontFile(u"Fresh", Sans()->FileName())->ShapeText(text, 16), after))
+            << StringToUTF8(text);
+    }
+    // Joined, the first letter (last in visual order) is not its lone form.
+    ASSERT_FALSE(arabicAfter.Glyphs.empty());
+    EXPECT_EQ(arabicAfter.Glyphs.back().Cluster, 0u);
+    EXPECT_NE(arabicAfter.Glyphs.back().GlyphId, mixed->ShapeText(arabic.substr(0, 1), 16).Glyphs.at(0).GlyphId);
+}
+
 // Short texts are measured again from what the thread measured last: each
 // face must still get its own widths, for words two faces share, around the
 // length that is kept, and for a face made where a freed one was.

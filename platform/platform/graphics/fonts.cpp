@@ -203,8 +203,41 @@ struct TFontFace::TImpl {
     std::once_flag CairoOnce;
     cairo_font_face_t* Cairo = nullptr;
 
+    // Shaping plans kept by what picks them (the text's direction, script
+    // and language, and the features). Each word measured anew asked
+    // HarfBuzz's own plan cache, whose search and key comparison cost about
+    // a tenth of shaping a word. A face meets few kinds of text: a short
+    // list, searched under its lock.
+    struct TPlan {
+        hb_segment_properties_t Props;
+        std::vector<TFontFeature> Features;
+        hb_shape_plan_t* Plan;
+    };
+    std::mutex PlanLock;
+    std::vector<TPlan> Plans;
+
+    // The plan for the buffer's properties and the features; it lives as
+    // long as the face.
+    hb_shape_plan_t* PlanFor(const hb_segment_properties_t& props, std::span<const TFontFeature> features,
+        std::span<const hb_feature_t> hbFeatures)
+    {
+        std::lock_guard<std::mutex> g(PlanLock);
+        for (const TPlan& p : Plans)
+            if (hb_segment_properties_equal(&p.Props, &props)
+                && std::equal(p.Features.begin(), p.Features.end(), features.begin(), features.end()))
+                return p.Plan;
+        unsigned coords = 0;
+        const int* coord = hb_font_get_var_coords_normalized(Font, &coords);
+        hb_shape_plan_t* plan = hb_shape_plan_create_cached2(hb_font_get_face(Font), &props, hbFeatures.data(),
+            unsigned(hbFeatures.size()), coord, coords, nullptr);
+        Plans.push_back({ props, { features.begin(), features.end() }, plan });
+        return plan;
+    }
+
     ~TImpl()
     {
+        for (const TPlan& p : Plans)
+            hb_shape_plan_destroy(p.Plan);
         hb_font_destroy(Font);
         if (Cairo)
             cairo_font_face_destroy(Cairo);
@@ -292,7 +325,14 @@ void Shape(const TFontFace& face, StringView text, std::span<const TFontFeature>
     hbFeatures.reserve(features.size());
     for (const TFontFeature& f : features)
         hbFeatures.push_back({ f.Tag, f.Value, HB_FEATURE_GLOBAL_START, HB_FEATURE_GLOBAL_END });
-    hb_shape(face.Impl().Font, buf, hbFeatures.data(), unsigned(hbFeatures.size()));
+    if (len == 0)
+        return;
+    // What hb_shape does, with the plan looked up in the face's own list.
+    TFontFace::TImpl& impl = const_cast<TFontFace::TImpl&>(face.Impl());
+    hb_segment_properties_t props;
+    hb_buffer_get_segment_properties(buf, &props);
+    hb_shape_plan_execute(impl.PlanFor(props, features, hbFeatures), impl.Font, buf, hbFeatures.data(),
+        unsigned(hbFeatures.size()));
 }
 
 double GlyphAdvance(hb_font_t* font, hb_codepoint_t c)
