@@ -306,6 +306,13 @@ namespace {
 // One shaping buffer per thread: hb_buffer_t is not shared between threads.
 hb_buffer_t* ThreadBuffer()
 {
+    // HarfBuzz makes its default language (which guessing a text's
+    // properties reads) on first use and publishes it with atomics of its
+    // own, which ThreadSanitizer does not see: threads shaping a process's
+    // first texts at once were reported. Made once here, under a guard it
+    // sees.
+    static const hb_language_t language = hb_language_get_default();
+    (void)language;
     struct TBuffer {
         hb_buffer_t* B = hb_buffer_create();
         ~TBuffer() { hb_buffer_destroy(B); }
