@@ -48,6 +48,12 @@ void QzCanvasDXEnsureStarted()
     static const plat::TUnitStartGuard guard(Lifetime());
 }
 
+void QzCanvasDXCheckFonts()
+{
+    if (TQzCanvasDX::IsDirectXSupported())
+        D2DHelper().FontService();
+}
+
 void QzSetDefaultCanvasWhenUnset(TQzCanvasClass Class)
 {
     if (!QzDefaultCanvasClass)

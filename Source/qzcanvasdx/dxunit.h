@@ -14,6 +14,11 @@ namespace qz {
 void QzCanvasDXStartup();
 void QzCanvasDXShutdown();
 void QzCanvasDXEnsureStarted();
+// The fonts a set-up begun ahead of the start-up left unchecked (see
+// qzdirect2d/d2dhelper.h), checked now: raises ENotSupportedException
+// "Font service not supported" when there is no usable font. Nothing to
+// do when the start-up checked them, or when the back end is not there.
+void QzCanvasDXCheckFonts();
 
 // A later back end's step: Class becomes the default canvas class unless
 // one is set already.

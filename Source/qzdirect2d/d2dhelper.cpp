@@ -25,12 +25,6 @@ void TQzD2DHelper::CreateDevice()
 {
     if (DeviceProbe)
         DeviceProbe();
-    // A set-up begun ahead is waited for here, so that what follows checks
-    // its outcome as if it were done now.
-    plat::JoinFontSetUpAhead();
-    // The aliases go in before the first font is resolved, so that the
-    // names documents use find the fonts meant for them.
-    FontAliases = plat::LoadFontAliases();
     try {
         plat::TBitmap32 probe(2, 2);
         plat::TDrawContext dc(probe);
@@ -45,6 +39,22 @@ void TQzD2DHelper::CreateDevice()
     } catch (const plat::Exception&) {
         throw ENotSupportedException(u"Drawing surface not supported");
     }
+    // Waiting here would keep the program from reading its page for as
+    // long as fontconfig takes to start, which is longer than the rest of
+    // the start-up: the first font asked for waits instead.
+    FFontsPending = plat::FontSetUpAheadPending();
+    if (!FFontsPending)
+        CheckFonts();
+}
+
+void TQzD2DHelper::CheckFonts()
+{
+    // A set-up begun ahead is waited for here, so that what follows checks
+    // its outcome as if it were done now.
+    plat::JoinFontSetUpAhead();
+    // The aliases go in before the first font is resolved, so that the
+    // names documents use find the fonts meant for them.
+    FontAliases = plat::LoadFontAliases();
     try {
         plat::TFontService& service = plat::TFontService::Default();
         service.Resolve(u"sans-serif");
@@ -52,6 +62,14 @@ void TQzD2DHelper::CreateDevice()
     } catch (const plat::Exception&) {
         throw ENotSupportedException(u"Font service not supported");
     }
+}
+
+plat::TFontService& TQzD2DHelper::FontService()
+{
+    // A failed check leaves the flag unset: the next call checks again.
+    if (FFontsPending)
+        std::call_once(FFontsChecked, [this] { CheckFonts(); });
+    return *FFontService;
 }
 
 TQzD2DHelper& D2DHelper()

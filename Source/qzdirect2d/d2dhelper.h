@@ -8,7 +8,10 @@
 // context can be made on a bitmap and draw into it, and the font service
 // finds a usable font. A failure raises ENotSupportedException, which the
 // canvas unit's start-up swallows (the default canvas is then left to the
-// next back end).
+// next back end). While a font set-up begun ahead (plat::StartFontSetUpAhead)
+// is pending, the fonts are waited for and checked where the service is
+// first asked for instead: a program that began it reads its input
+// meanwhile, and learns of missing fonts from that first call.
 
 #include <functional>
 #include <memory>
@@ -32,14 +35,18 @@ public:
     TQzD2DHelper(const TQzD2DHelper&) = delete;
     TQzD2DHelper& operator=(const TQzD2DHelper&) = delete;
 
-    // (Re)checks the drawing layer: the font aliases, a bitmap context that
-    // draws, a usable font. Raises ENotSupportedException with the part
-    // that failed: "Drawing surface not supported" or "Font service not
-    // supported".
+    // (Re)checks the drawing layer: a bitmap context that draws, the font
+    // aliases and a usable font (unless a set-up ahead is pending). Raises
+    // ENotSupportedException with the part that failed: "Drawing surface
+    // not supported" or "Font service not supported".
     void CreateDevice();
 
-    // The font service every font of the back end resolves through.
-    plat::TFontService& FontService() const { return *FFontService; }
+    // The font service every font of the back end resolves through. The
+    // first call after a set-up ahead waits for it and checks the fonts,
+    // raising "Font service not supported" as CreateDevice would; after a
+    // failure every call checks again (and fails the same way). Safe on any
+    // thread.
+    plat::TFontService& FontService();
     // Held while an off-screen context of a small box shadow is made.
     std::mutex Lock;
     // Whether the project's font aliases are in fontconfig's configuration.
@@ -50,7 +57,11 @@ public:
     static std::function<void()> DeviceProbe;
 
 private:
+    void CheckFonts();
+
     plat::TFontService* FFontService = nullptr;
+    bool FFontsPending = false;
+    std::once_flag FFontsChecked;
 };
 
 // The helper, made on first call. A helper that cannot be made raises and

@@ -94,6 +94,9 @@ void Load(TQzDocument& Doc, const TQzRenderRequest& R, plat::String* Handed = nu
     Doc.Parse(R.HTML);
     if (Handed)
         plat::String().swap(*Handed);
+    // A program that set its fonts up ahead has read the page meanwhile:
+    // missing fonts are reported here, before anything is measured.
+    QzCanvasDXCheckFonts();
 }
 
 void CheckPage(int32_t Page, int32_t Count)

@@ -411,16 +411,20 @@ TEST(DrawContext, PdfPagesHoldWhatIsDrawn)
 // The set-up begun on its own thread while this one asks the service too
 // (a private service reads the process-wide tables): what either asks is
 // answered as without it, the aliases are in place once it is waited for,
-// and a second start or wait does nothing.
+// and a second start or wait does nothing. A family it resolves too is
+// found with the aliases (Cambria Math is one of them alone).
 TEST(FontAliases, ASetUpBegunAheadAnswersAsOneDoneInPlace)
 {
-    StartFontSetUpAhead();
+    StartFontSetUpAhead({ u"Cambria Math" });
+    EXPECT_TRUE(FontSetUpAheadPending());
     TFontService service;
     const String mono = service.Resolve(u"monospace")->FamilyName();
     StartFontSetUpAhead();
     JoinFontSetUpAhead();
     JoinFontSetUpAhead();
+    EXPECT_FALSE(FontSetUpAheadPending());
     ASSERT_TRUE(LoadFontAliases());
+    EXPECT_TRUE(SameText(TFontService::Default().Resolve(u"Cambria Math")->FamilyName(), u"DejaVu Serif"));
     EXPECT_EQ(TFontService::Default().Resolve(u"monospace")->FamilyName(), mono);
     // Fontconfig alone gives Segoe UI the system's default sans face.
     EXPECT_TRUE(SameText(service.Resolve(u"Segoe UI")->FamilyName(), u"Liberation Sans"));

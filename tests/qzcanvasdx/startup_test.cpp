@@ -6,6 +6,7 @@
 #include "dxtest.h"
 #include "platform/core/module.h"
 #include "platform/core/notsupported.h"
+#include "platform/graphics/drawing.h"
 #include "qzcanvasGDIP/qzcanvasGDIP.h"
 #include "qzdirect2d/qzdirect2d.h"
 
@@ -88,6 +89,27 @@ TEST_F(StartUp, ALibraryModuleProbesOnFirstUseOnly)
     } catch (const plat::ENotSupportedException& e) {
         EXPECT_EQ(e.Message(), u"DirectX canvas is not supported on this OS");
     }
+}
+
+// A helper made while a font set-up begun ahead is pending does not wait
+// for it (a program reads its page meanwhile): the first call that needs
+// the fonts does, and then finds them as a helper made afterwards would,
+// aliases included.
+TEST_F(StartUp, TheFontsSetUpAheadAreWaitedForAtTheirFirstUse)
+{
+    ResetDirectXProbe();
+    FreeD2DHelper();
+    plat::StartFontSetUpAhead();
+    ASSERT_TRUE(plat::FontSetUpAheadPending()) << "the set-up was begun before, or could not be";
+    EXPECT_TRUE(TQzCanvasDX::IsDirectXSupported());
+    TQzD2DHelper& helper = D2DHelper();
+    EXPECT_TRUE(plat::FontSetUpAheadPending());
+    QzCanvasDXCheckFonts();
+    EXPECT_FALSE(plat::FontSetUpAheadPending());
+    EXPECT_TRUE(helper.FontAliases);
+    plat::TFontService& service = helper.FontService();
+    EXPECT_EQ(&service, &plat::TFontService::Default());
+    EXPECT_TRUE(plat::SameText(service.Resolve(u"Cambria Math")->FamilyName(), u"DejaVu Serif"));
 }
 
 TEST(Typography, DefaultsAndFontFeatures)

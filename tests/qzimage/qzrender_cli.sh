@@ -70,8 +70,8 @@ expect 1 "exclude each other" "$dir/a.png" --height 10 --full-page "$dir/page.ht
 expect 1 "is not a folder" "$dir/a.png" --base "$dir/nowhere" "$dir/page.html" "$dir/a.png"
 expect 2 "usage:" "$dir/a.png" "$dir/page.html"
 expect 2 "usage:" "$dir/a.png" --colour red "$dir/page.html" "$dir/a.png"
-# A font service that finds no font at all: the back end's start-up says
-# so, although the fonts are set up beside reading the page.
+# A font service that finds no font at all: the renderer says so, although
+# the fonts are set up beside reading and parsing the page.
 printf '%s\n' '<?xml version="1.0"?>' "<fontconfig><cachedir>$dir/fccache</cachedir></fontconfig>" > "$dir/nofonts.conf"
 FONTCONFIG_FILE="$dir/nofonts.conf" expect 1 "not supported" "$dir/a.png" "$dir/page.html" "$dir/a.png"
 if [ -w / ] || [ "$(id -u)" -eq 0 ]; then

@@ -200,10 +200,12 @@ int main(int argc, char** argv)
         firstPage = lastPage = request.Page;
 
     // Fontconfig's start reads the system's whole font configuration: it
-    // runs beside reading the page and starting the units that need no
-    // font, and the drawing back end's start-up waits for it (and checks
-    // what it found) before anything is drawn or measured.
-    plat::StartFontSetUpAhead();
+    // runs beside reading and parsing the page and starting the units, and
+    // the renderer waits for it (and checks what it found) once the page is
+    // parsed, before anything is measured or drawn. It also finds the face
+    // of the family a document starts from (its DefaultFontName), which a
+    // page whose root names no family of its own asks for.
+    plat::StartFontSetUpAhead({ u"Times New Roman" });
     std::string html;
     try {
         if (std::filesystem::is_directory(input))

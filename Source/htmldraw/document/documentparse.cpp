@@ -75,8 +75,13 @@ void TQzDocument::Parse(const plat::String& HTML, THtmlEncoding AEncoding, int A
     SetNeedRecalc(true);
     {
         // The elements of a large document come from the block pool, and the
-        // text is read where it stands.
-        const TBlockPool::TScope pooled = TBlockPool::TScope::ForText(HTML.size());
+        // text is read where it stands. A document's elements and lists take
+        // 16 to 40 bytes of the pool per character of the pages measured
+        // (28 for a long API reference): huge pages for up to 32 leave at
+        // most the last region's 2 MiB partly unused, and save the tree
+        // thousands of page faults, and its later walks most misses of the
+        // address cache.
+        const TBlockPool::TScope pooled = TBlockPool::TScope::ForText(HTML.size(), 32);
         THtmlParser hp(TBorrowedText { HTML }, false);
         Painting = true;
         struct TPaintingOff {

@@ -948,7 +948,7 @@ TFontSetUpAhead& SetUpAhead()
 
 } // namespace
 
-void StartFontSetUpAhead()
+void StartFontSetUpAhead(std::vector<String> AlsoResolve)
 {
     // The service is made first, so that the holder below is made after it
     // and, at the process's end, joins the thread before the service is
@@ -960,11 +960,13 @@ void StartFontSetUpAhead()
         return;
     ahead.Begun = true;
     try {
-        ahead.Thread = std::thread([&service] {
+        ahead.Thread = std::thread([&service, families = std::move(AlsoResolve)] {
             try {
                 const std::unique_lock<std::recursive_mutex> hold = service.Hold();
                 LoadFontAliases();
                 service.Resolve(u"sans-serif");
+                for (const String& family : families)
+                    service.Resolve(family);
             } catch (...) {
                 // Asked for again where it is needed, which reports it.
             }
@@ -977,6 +979,13 @@ void StartFontSetUpAhead()
 void JoinFontSetUpAhead()
 {
     SetUpAhead().Join();
+}
+
+bool FontSetUpAheadPending()
+{
+    TFontSetUpAhead& ahead = SetUpAhead();
+    std::lock_guard<std::mutex> g(ahead.Lock);
+    return ahead.Thread.joinable();
 }
 
 } // namespace plat

@@ -319,13 +319,18 @@ bool LoadFontAliases();
 // family) on a thread of its own, so that a program can read its input
 // meanwhile: on a short run the set-up is a good part of the whole. Nothing
 // is answered from it: the set-up holds the process-wide service's lock, so
-// whatever asks the service meanwhile waits for it, the drawing back end's
-// start-up waits for it before its own checks, and a set-up that failed is
+// whatever asks the service meanwhile waits for it, the drawing back end
+// waits for it before it checks the fonts, and a set-up that failed is
 // tried again (and fails the same way) where it is next asked for. Calls
 // after the first do nothing; without a thread to be had nothing is begun.
-void StartFontSetUpAhead();
+// AlsoResolve: families (at normal weight, upright) the program will ask
+// for first, resolved by the set-up too, which ends well before the program
+// needs them.
+void StartFontSetUpAhead(std::vector<String> AlsoResolve = {});
 // Waits for the set-up StartFontSetUpAhead began; at once when none is
 // running. A program's end waits for it too.
 void JoinFontSetUpAhead();
+// Whether a set-up was begun and not yet waited for (it may have ended).
+bool FontSetUpAheadPending();
 
 } // namespace plat
