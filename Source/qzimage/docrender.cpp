@@ -164,10 +164,12 @@ TQzRenderedPicture RenderView(const TQzRenderRequest& R, plat::String* Handed)
     return { std::move(bitmap.Pixels()), std::move(view.Doc) };
 }
 
-// Rows of a part of the picture drawn at a time: 128 KiB of pixels. A part
-// per band of the PNG is being deflated while the next is drawn; smaller
-// parts paint the page more often for less memory.
-constexpr int64_t kPartPixels = 32 * 1024;
+// Rows of a part of the picture drawn at a time: 512 KiB of pixels. The
+// parts of the PNG's bands are deflated while the next are drawn. Each part
+// paints the page again: parts a quarter this size cost the thread that
+// draws a long page's view 7 % more instructions, and handed the deflating
+// threads four times as many parts, each a thread to be woken.
+constexpr int64_t kPartPixels = 128 * 1024;
 
 // The rows Top..Bottom-1 of the view's picture drawn into a bitmap of
 // their own. The first part is drawn as a whole picture is (which lays out

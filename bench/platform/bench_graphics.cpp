@@ -93,15 +93,15 @@ static void BM_EncodePNGWhole(benchmark::State& state)
 }
 BENCHMARK(BM_EncodePNGWhole)->Arg(700)->Arg(1400)->Arg(2800)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-// The same picture in parts of 32 rows (the command-line renderer's), each
-// copied out of the page as a renderer would draw it.
+// The same picture in parts of 131 rows (the command-line renderer's at
+// this width), each copied out of the page as a renderer would draw it.
 static void BM_EncodePNGInParts(benchmark::State& state)
 {
     const TBitmap32 page = Page(1000, int(state.range(0)));
     for (auto _ : state) {
         TPNGWriter writer(page.Width(), page.Height());
         int top = 0, count = 0;
-        while (writer.NextRows(32, top, count)) {
+        while (writer.NextRows(131, top, count)) {
             TBitmap32 part(page.Width(), count);
             part.CopyRect(page, 0, top, page.Width(), top + count, 0, 0);
             writer.Put(std::move(part), 0);

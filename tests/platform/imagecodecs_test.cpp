@@ -224,11 +224,12 @@ TEST(ImageCodecs, PngWriterRefusesPartsItDidNotAskFor)
         // Rows asked for and never given.
         EXPECT_THROW(writer.Finish(), EImageError);
     }
-    // Left without Finish: its threads end with it.
-    TPNGWriter writer(600, 600);
+    // Left without Finish, with parts of every band not yet deflated (more
+    // than a band holds before the caller waits): its threads end with it.
+    TPNGWriter writer(1000, 1400);
     int top = 0, count = 0;
-    ASSERT_TRUE(writer.NextRows(100, top, count));
-    writer.Put(TBitmap32(600, count), 0);
+    for (int i = 0; i < 24 && writer.NextRows(8, top, count); ++i)
+        writer.Put(TBitmap32(1000, count, 0xFF336699u), 0);
 }
 
 TEST(ImageCodecs, JpegRoundTripWithinTolerance)

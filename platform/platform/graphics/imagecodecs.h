@@ -52,7 +52,7 @@ public:
     bool NextRows(int MaxRows, int& Top, int& Count);
     // The rows NextRows gave last: rows First.. of Part, which is as wide as
     // the picture. The writer keeps Part until they are deflated; it waits
-    // for the part before of the same band first.
+    // only while the band holds a few parts its thread has not begun.
     void Put(TBitmap32&& Part, int First);
     // The file. Raises EImageError unless every row was handed over.
     std::string Finish();

@@ -7,6 +7,7 @@
 #include <bit>
 #include <condition_variable>
 #include <cstring>
+#include <deque>
 #include <memory>
 #include <mutex>
 #include <system_error>
@@ -384,20 +385,37 @@ std::string EncodePNG(const TBitmap32& bitmap)
 
 // Each band of the file has a thread of its own, which deflates the parts
 // of it it is handed in order; the caller is asked for the bands' parts in
-// turn, so that all bands deflate at once as EncodePNG's do, while only a
-// part per band is held. A band written without alpha is written again
-// with it, from its own deflated bytes, once any part holds a pixel that
-// is not opaque.
+// turn, so that all bands deflate at once as EncodePNG's do. A band holds a
+// few parts waiting for its thread, so that the caller seldom waits for
+// one: on a busy machine a thread that was woken may wait for a processor
+// for milliseconds, and a caller that waited each time for the part before
+// stood still for the sum of those waits. A band written without alpha is
+// written again with it, from its own deflated bytes, once any part holds
+// a pixel that is not opaque.
 struct TPNGWriter::TState {
+    // A part handed over and not yet deflated: its rows First..First+Count-1.
+    struct TPart {
+        TBitmap32 Bitmap;
+        int First = 0, Count = 0;
+    };
+    // Parts a band holds before the caller waits for (or helps) its thread.
+    static constexpr size_t kWaiting = 3;
+
     struct TSlot {
         int Top = 0, Rows = 0;
         // Rows handed out by NextRows (the caller's side).
         int Asked = 0;
+        // Deflated into by the thread that set Busy; the caller's once the
+        // threads have ended.
         std::unique_ptr<TBand> Band;
-        // The part being deflated: the band's thread's alone while Busy.
-        TBitmap32 Part;
-        int First = 0, Count = 0;
+        // Under Lock: the parts waiting, and whether one is being deflated
+        // (by the band's thread, or by the caller when the band is full);
+        // the thread waits on Ready for them.
+        std::deque<TPart> Waiting;
         bool Busy = false;
+        // Rows handed over (under Lock).
+        int Given = 0;
+        std::unique_ptr<std::condition_variable> Ready = std::make_unique<std::condition_variable>();
         std::thread Worker;
         bool HasWorker = false;
     };
@@ -408,8 +426,10 @@ struct TPNGWriter::TState {
     int Turn = 0, Last = -1, LastCount = 0;
     std::atomic<bool> Alpha { false };
     std::mutex Lock;
-    std::condition_variable Changed;
-    bool Closing = false;
+    // The caller waits on it for room in a band.
+    std::condition_variable Taken;
+    // Closing: no more parts come; Abandoned: those waiting are not wanted.
+    bool Closing = false, Abandoned = false;
 
     void Take(TSlot& S, const uint32_t* Row)
     {
@@ -433,11 +453,11 @@ struct TPNGWriter::TState {
         S.Band = std::move(band);
     }
 
-    void Deflate(TSlot& S) noexcept
+    void Deflate(TSlot& S, const TPart& P) noexcept
     {
         try {
-            for (int y = 0; y < S.Count; ++y)
-                Take(S, S.Part.ScanLine(S.First + y));
+            for (int y = 0; y < P.Count; ++y)
+                Take(S, P.Bitmap.ScanLine(P.First + y));
         } catch (...) {
             if (!S.Band)
                 S.Band = std::make_unique<TBand>();
@@ -445,30 +465,57 @@ struct TPNGWriter::TState {
         }
     }
 
+    // The next part of S deflated by the thread that calls, which holds
+    // Lock; false when S has none waiting or another thread deflates S.
+    bool DeflateNext(TSlot& S, std::unique_lock<std::mutex>& Held)
+    {
+        if (S.Waiting.empty() || S.Busy)
+            return false;
+        TPart part = std::move(S.Waiting.front());
+        S.Waiting.pop_front();
+        S.Busy = true;
+        Held.unlock();
+        Taken.notify_all();
+        Deflate(S, part);
+        // The part's memory goes back as soon as it is deflated.
+        part = TPart();
+        Held.lock();
+        S.Busy = false;
+        return true;
+    }
+
+    // Started with the writer, so that the threads are there (and have
+    // been given a processor once) by the time the first parts come. A
+    // thread ends as soon as it has deflated the last rows of its band,
+    // while it still runs: one that went to sleep with nothing left to do
+    // would have to wait for a processor again before it could end, and
+    // the caller would wait for it.
     void Work(TSlot& S)
     {
         std::unique_lock<std::mutex> lock(Lock);
         for (;;) {
-            Changed.wait(lock, [&] { return S.Busy || Closing; });
-            if (!S.Busy)
+            S.Ready->wait(lock, [&] { return (!S.Waiting.empty() && !S.Busy) || (Closing && !S.Busy) || Abandoned; });
+            if (Abandoned)
                 return;
-            lock.unlock();
-            Deflate(S);
-            // The part's memory goes back as soon as it is deflated.
-            S.Part = TBitmap32();
-            lock.lock();
-            S.Busy = false;
-            Changed.notify_all();
+            if (DeflateNext(S, lock)) {
+                if (S.Given == S.Rows && S.Waiting.empty())
+                    return;
+            } else if (Closing)
+                return;
         }
     }
 
-    void Close() noexcept
+    // Ends the threads, which first deflate what they were handed unless
+    // Abandon.
+    void Close(bool Abandon) noexcept
     {
         {
             std::lock_guard<std::mutex> lock(Lock);
             Closing = true;
+            Abandoned = Abandon;
         }
-        Changed.notify_all();
+        for (TSlot& s : Slots)
+            s.Ready->notify_one();
         for (TSlot& s : Slots)
             if (s.HasWorker) {
                 s.Worker.join();
@@ -487,14 +534,21 @@ TPNGWriter::TPNGWriter(int Width, int Height)
     const int bands = BandCount(Width, Height);
     F->Slots.resize(size_t(bands));
     for (int i = 0; i < bands; ++i) {
-        F->Slots[size_t(i)].Top = BandTop(Height, bands, i);
-        F->Slots[size_t(i)].Rows = BandTop(Height, bands, i + 1) - F->Slots[size_t(i)].Top;
+        TState::TSlot& s = F->Slots[size_t(i)];
+        s.Top = BandTop(Height, bands, i);
+        s.Rows = BandTop(Height, bands, i + 1) - s.Top;
+        try {
+            s.Worker = std::thread([this, &s] { F->Work(s); });
+            s.HasWorker = true;
+        } catch (const std::system_error&) {
+            // No thread to be had: the band is deflated by the caller.
+        }
     }
 }
 
 TPNGWriter::~TPNGWriter()
 {
-    F->Close();
+    F->Close(true);
 }
 
 bool TPNGWriter::NextRows(int MaxRows, int& Top, int& Count)
@@ -523,37 +577,30 @@ void TPNGWriter::Put(TBitmap32&& Part, int First)
         throw EImageError(u"PNG encode error: no rows were asked for");
     TState::TSlot& s = F->Slots[size_t(F->Last)];
     F->Last = -1;
-    std::unique_lock<std::mutex> lock(F->Lock);
-    // One part per band at a time: the next waits for the band's thread.
-    F->Changed.wait(lock, [&] { return !s.Busy; });
     const int count = F->LastCount;
     if (Part.Width() != F->W || First < 0 || count > Part.Height() - First)
         throw EImageError(u"PNG encode error: the part does not hold the rows asked for");
-    s.Part = std::move(Part);
-    s.First = First;
-    s.Count = count;
+    TState::TPart part { std::move(Part), First, count };
     if (!s.HasWorker) {
-        try {
-            s.Worker = std::thread([this, &s] { F->Work(s); });
-            s.HasWorker = true;
-        } catch (const std::system_error&) {
-            // No thread to be had: the band is deflated here.
-        }
-    }
-    if (!s.HasWorker) {
-        lock.unlock();
-        F->Deflate(s);
-        s.Part = TBitmap32();
+        F->Deflate(s, part);
         return;
     }
-    s.Busy = true;
+    std::unique_lock<std::mutex> lock(F->Lock);
+    // A full band whose thread has not begun its next part is helped here.
+    while (s.Waiting.size() >= TState::kWaiting)
+        if (F->DeflateNext(s, lock))
+            s.Ready->notify_one();
+        else
+            F->Taken.wait(lock);
+    s.Given += count;
+    s.Waiting.push_back(std::move(part));
     lock.unlock();
-    F->Changed.notify_all();
+    s.Ready->notify_one();
 }
 
 std::string TPNGWriter::Finish()
 {
-    F->Close();
+    F->Close(false);
     std::vector<const TBand*> pieces;
     for (TState::TSlot& s : F->Slots) {
         if (!s.Band || (s.Band->Sound && !s.Band->Full()))
