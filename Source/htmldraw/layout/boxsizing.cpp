@@ -371,6 +371,8 @@ void TElement::CalcMinMaxWidth(float MinW, float MaxW)
         flow->UpdateMinMax();
         RecordInlineChain(*flow);
     }
+    if (flow)
+        flow->JoinBlockChildren();
     if (!s)
         return;
     TMeasure w = s->Width();
