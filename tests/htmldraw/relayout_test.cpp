@@ -4,6 +4,7 @@
 
 #include <functional>
 #include <utility>
+#include <vector>
 
 #include "docs.h"
 #include "platform/graphics/imagecodecs.h"
@@ -660,6 +661,94 @@ TEST(Relayout, AParagraphKeepsItsBlocksAtAnotherViewWidthUnlessTheyMayChange)
                 c.Edit(*fresh);
             fresh->CalcSize(width, 600);
             EXPECT_EQ(Boxes(*doc), Boxes(*fresh));
+        }
+    }
+}
+
+// An item holding a text and a nested list keeps the blocks of its texts
+// and inline boxes, and makes the nested list's box pass again where its
+// block stands in the chain; its measure is the kept text's joined with the
+// list's new one.
+TEST(Relayout, AnItemWithANestedListKeepsItsTextsBlocksUnlessTheyMayChange)
+{
+    const plat::String nested = u"<ul id=n><li>six seven eight nine</li><li>ten eleven</li></ul>";
+    const plat::String head = u"<li id=in>one two <em>three four</em> five\n";
+    const plat::String tail = u"\ntwelve thirteen fourteen fifteen sixteen seventeen</li>";
+    const plat::String item = head + nested + tail;
+    using TEdit = std::function<void(TQzDocument&)>;
+    struct TCase {
+        const char* Name;
+        plat::String Html;
+        // The item keeps its chain at the second layout.
+        bool Kept;
+        TEdit Edit = nullptr;
+    } cases[] = {
+        { "plain", u"<ul>" + item + u"</ul>", true },
+        // Its measure sizes the box around it.
+        { "in a box as wide as its content", u"<div class=ib><ul>" + item + u"</ul></div>", true },
+        { "with a nested list wider than its text",
+            u"<div class=ib><ul>" + head + u"<ul><li>abcdefghijklmnopqrstuvwxyzabcdefghijkl</li></ul>" + tail
+                + u"</ul></div>",
+            true },
+        { "with a nested list whose padding is of the width",
+            u"<div class=ib><ul>" + head + u"<ul class=pp><li>six seven</li></ul>" + tail + u"</ul></div>", true },
+        { "beside a float that reaches it at the new width", u"<div class=fl></div><ul>" + item + u"</ul>", true },
+        { "with the nested list restyled by the media query",
+            u"<ul>" + head + u"<ul><li class=ls>six seven eight</li></ul>" + tail + u"</ul>", false },
+        { "with a box placed out of its flow", u"<ul><li id=in>one two <span class=ab>#</span> three" + tail + u"</ul>",
+            true },
+        { "with the nested list widened by the media query",
+            u"<div class=ib><ul>" + head + u"<ul class=wd><li>abcdefghijklmnopqrstuvwxyzabcdefghijkl</li></ul>" + tail
+                + u"</ul></div>",
+            false },
+        { "with a float in its text", u"<ul><li id=in>one two <b class=fr>x</b> three" + nested + tail + u"</ul>",
+            false },
+        { "with the nested list made an inline-block",
+            u"<ul>" + head + u"<ul class=ib><li>six</li></ul>" + tail + u"</ul>", false },
+        { "with its text changed", u"<ul>" + item + u"</ul>", false,
+            [](TQzDocument& D) { TextOf(D, "in").SetContent(u"one two three four five six seven eight nine"); } },
+        { "with a block added", u"<div class=ib><ul>" + item + u"</ul></div>", false,
+            [](TQzDocument& D) {
+                TElement* p = D.CreateElement(u"p");
+                ById(D, "in").Add(p);
+                p->Add(D.CreateTextNode(u"abcdefghijklmnopqrstuvwxyzabcdefghijklmnopqrstuvwxyz"));
+            } },
+        { "with the nested list removed", u"<div class=ib><ul>" + item + u"</ul></div>", false,
+            [](TQzDocument& D) { ById(D, "in").DeleteChild(&ById(D, "n")); } },
+    };
+    const plat::String css = BoxFontCss()
+        + u"ul { margin: 4px 0; padding-left: 20px } .ib { display: inline-block } .fr { float: right }"
+          u" .fl { float: left; width: 90px; height: 0 } .pp { padding-left: 4% } li { position: relative }"
+          u" .ab { position: absolute; display: block; top: 0; right: 0 }"
+          u" @media (min-width: 1000px) { .fl { height: 200px } .ls { letter-spacing: 2px }"
+          u" .wd { padding-left: 300px } }";
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        auto doc = MakeDoc(c.Html, css);
+        doc->CalcSize(800, 600);
+        if (c.Edit)
+            c.Edit(*doc);
+        // Wider, narrower than at first, and back; the fresh documents are
+        // made after, since making one edits a tree, which no layout after
+        // it keeps anything across.
+        std::vector<std::pair<int, std::string>> relaid;
+        for (int width : { 1600, 400, 800 }) {
+            const uint64_t kept = doc->KeptFlowsWithBlocks;
+            doc->CalcSize(width, 600);
+            if (width == 1600) {
+                EXPECT_EQ(doc->KeptFlowsWithBlocks > kept, c.Kept);
+            } else if (c.Kept) {
+                EXPECT_GT(doc->KeptFlowsWithBlocks, kept) << width;
+            }
+            relaid.emplace_back(width, Boxes(*doc));
+        }
+        for (const auto& [width, boxes] : relaid) {
+            SCOPED_TRACE(width);
+            auto fresh = MakeDoc(c.Html, css);
+            if (c.Edit)
+                c.Edit(*fresh);
+            fresh->CalcSize(width, 600);
+            EXPECT_EQ(boxes, Boxes(*fresh));
         }
     }
 }

@@ -602,6 +602,14 @@ void TStyledHTMLNode::CalcSizeFlags(bool Reset)
         kind = dsInlineBlock;
 
     const auto set = [&](int id, TMeasure m) { return s.Present(id) && !m.GetAuto(); };
+    // A length is looked up only where the style holds it: most boxes set
+    // none of these, and each look-up searches the style.
+    const auto given = [&](int id, TMeasure& M, TMeasure (TBaseElementStyle::*Get)()) {
+        if (!s.Present(id))
+            return false;
+        M = (s.*Get)();
+        return !M.GetAuto();
+    };
     const bool relMargins = s.RelativeProps.Contains(cgMargin);
     const bool relPaddings = s.RelativeProps.Contains(cgPadding);
     const bool hasMargins = s.GeneralProps.Contains(cgMargin);
@@ -637,14 +645,16 @@ void TStyledHTMLNode::CalcSizeFlags(bool Reset)
     } else if (kind == dsTableRow || kind == dsTableRowGroup)
         FSizeFlags = c->FSizeFlags;
     else if (kind != dsNone && kind <= dsInlineTable) {
-        TMeasure w = s.Width();
-        TMeasure mn = s.MinWidth(), mx = s.MaxWidth();
-        if (set(cspWidth, w)) {
+        TMeasure w, mn, mx;
+        const bool wSet = given(cspWidth, w, &TBaseElementStyle::Width);
+        const bool mnSet = given(cspMinWidth, mn, &TBaseElementStyle::MinWidth);
+        const bool mxSet = given(cspMaxWidth, mx, &TBaseElementStyle::MaxWidth);
+        if (wSet) {
             if (!IsPercent(w) && kind != dsTableCell)
                 FSizeFlags |= sfWidthFixed | sfWidthKnown;
             else if (CW)
                 FSizeFlags |= sfWidthKnown;
-        } else if (set(cspMinWidth, mn) && set(cspMaxWidth, mx) && mn.FMUnit == mx.FMUnit && mn.FValue == mx.FValue) {
+        } else if (mnSet && mxSet && mn.FMUnit == mx.FMUnit && mn.FValue == mx.FValue) {
             if (!IsPercent(mn))
                 FSizeFlags |= sfWidthFixed | sfWidthKnown;
             else if (CW)
@@ -661,13 +671,18 @@ void TStyledHTMLNode::CalcSizeFlags(bool Reset)
             FSizeFlags |= sfWidthKnown;
         else if (pos == epRunning)
             FSizeFlags = sfWidthFixed | sfWidthKnown;
-        if (set(cspMinWidth, mn))
+        if (mnSet)
             FSizeFlags |= IsPercent(mn) ? (CW ? sfMinWidthKnown : 0) : sfMinWidthFixed | sfMinWidthKnown;
-        if (set(cspMaxWidth, mx))
+        if (mxSet)
             FSizeFlags |= IsPercent(mx) ? (CW ? sfMaxWidthKnown : 0) : sfMaxWidthFixed | sfMaxWidthKnown;
-        boxBits({ { cspMarginLeft, s.MarginLeft() }, { cspMarginRight, s.MarginRight() },
-                    { cspPaddingLeft, s.PaddingLeft() }, { cspPaddingRight, s.PaddingRight() } },
-            sfHEdgesFixed | sfHEdgesKnown, sfHEdgesKnown, CW);
+        // With no margin or padding of the container's size the sides
+        // need not be looked up: both bits hold.
+        if (!(relMargins || relPaddings))
+            FSizeFlags |= sfHEdgesFixed | sfHEdgesKnown;
+        else
+            boxBits({ { cspMarginLeft, s.MarginLeft() }, { cspMarginRight, s.MarginRight() },
+                        { cspPaddingLeft, s.PaddingLeft() }, { cspPaddingRight, s.PaddingRight() } },
+                sfHEdgesFixed | sfHEdgesKnown, sfHEdgesKnown, CW);
     }
 
     // Height.
@@ -682,15 +697,16 @@ void TStyledHTMLNode::CalcSizeFlags(bool Reset)
             FSizeFlags |= sfVEdgesFixed | sfVEdgesKnown;
     } else if (OneOf(kind,
                    { dsBlock, dsInlineBlock, dsTable, dsTableCell, dsListItem, dsFlex, dsInlineFlex, dsInlineTable })) {
-        TMeasure h = s.Height();
-        if (set(cspHeight, h)) {
+        TMeasure h, mn, mx;
+        if (given(cspHeight, h, &TBaseElementStyle::Height)) {
             if (!IsPercent(h))
                 FSizeFlags |= sfHeightFixed | sfHeightKnown;
             else if (CH)
                 FSizeFlags |= sfHeightKnown;
         }
-        TMeasure mn = s.MinHeight(), mx = s.MaxHeight();
-        if (set(cspMinHeight, mn) && set(cspMaxHeight, mx) && mn.FMUnit == mx.FMUnit && mn.FValue == mx.FValue) {
+        const bool mnSet = given(cspMinHeight, mn, &TBaseElementStyle::MinHeight);
+        const bool mxSet = given(cspMaxHeight, mx, &TBaseElementStyle::MaxHeight);
+        if (mnSet && mxSet && mn.FMUnit == mx.FMUnit && mn.FValue == mx.FValue) {
             if (!IsPercent(mn))
                 FSizeFlags |= sfHeightFixed | sfHeightKnown;
             else if (CH)
@@ -699,13 +715,16 @@ void TStyledHTMLNode::CalcSizeFlags(bool Reset)
         const TElementPosition pos = s.Position();
         if (CH && (pos == epAbsolute || pos == epFixed) && set(cspTop, s.Top()) && set(cspBottom, s.Bottom()))
             FSizeFlags |= sfHeightKnown;
-        if (set(cspMinHeight, mn))
+        if (mnSet)
             FSizeFlags |= IsPercent(mn) ? (CH ? sfMinHeightKnown : 0) : sfMinHeightFixed | sfMinHeightKnown;
-        if (set(cspMaxHeight, mx))
+        if (mxSet)
             FSizeFlags |= IsPercent(mx) ? (CH ? sfMaxHeightKnown : 0) : sfMaxHeightFixed | sfMaxHeightKnown;
-        boxBits({ { cspMarginTop, s.MarginTop() }, { cspMarginBottom, s.MarginBottom() },
-                    { cspPaddingTop, s.PaddingTop() }, { cspPaddingBottom, s.PaddingBottom() } },
-            sfVEdgesFixed | sfVEdgesKnown, sfVEdgesKnown, CH);
+        if (!(relMargins || relPaddings))
+            FSizeFlags |= sfVEdgesFixed | sfVEdgesKnown;
+        else
+            boxBits({ { cspMarginTop, s.MarginTop() }, { cspMarginBottom, s.MarginBottom() },
+                        { cspPaddingTop, s.PaddingTop() }, { cspPaddingBottom, s.PaddingBottom() } },
+                sfVEdgesFixed | sfVEdgesKnown, sfVEdgesKnown, CH);
     }
 }
 

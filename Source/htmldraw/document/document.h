@@ -472,9 +472,11 @@ public:
     // size and fonts alike. Unlike KeptSubtrees this holds across
     // restyles, which are told apart by the elements styled since the last
     // whole layout (NoteRestyled). KeptInlineFlows counts the flows taken
-    // (what tests read).
+    // (what tests read); KeptFlowsWithBlocks those of them that also hold
+    // block children, whose box passes were made again.
     bool KeepingInline = false;
     uint64_t KeptInlineFlows = 0;
+    uint64_t KeptFlowsWithBlocks = 0;
     // E was styled again: its flow and those around it make their box pass
     // again at the next whole layout.
     void NoteRestyled(TElement* E);

@@ -760,6 +760,9 @@ protected:
         float DX = 0, MinW = 0, MaxW = 0;
         // The children's boxes were taken as they stood (InlineBoxesStand).
         bool InlineKept = false;
+        // So were the chain's texts and inline boxes, but the block
+        // children's box passes are to be made.
+        bool BlocksKept = false;
     };
     TElement* NextBoxChild(int& Next);
     // Works the open frames off; the frame of Keep is not closed.
@@ -773,8 +776,9 @@ protected:
     // their inline boxes keep their edges. It makes what of their box
     // pass lies outside the chain (the inline boxes' sizing flags); false,
     // having changed nothing the box pass does not make again, where the
-    // pass must be made.
-    bool InlineBoxesStand();
+    // pass must be made. BlockChildren: how many block children the chain
+    // holds besides, whose own box passes are made after.
+    bool InlineBoxesStand(uint32_t BlockChildren);
     // Notes in the flow what its box pass made, where the next whole
     // layout may take it back.
     void RecordInlineChain(TFlow& F);

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <typeinfo>
 
 #include "htmlcss/parse/csstokensequence.h"
 #include "htmldraw/element/element.h"
@@ -125,6 +126,11 @@ void TFlow::Reset()
     FLastInFlow = nullptr;
     WalkReach = nullptr;
     OnlyInline = true;
+    InlineAndBlocks = true;
+    HoldsInline = false;
+    BlockChildren = 0;
+    SplitBlockMeasure = MeasuringKeptBlocks = false;
+    ChildMinWidth = ChildMaxWidth = 0;
     ContentWidth = TextIndent;
     ContentRect = {};
 }
@@ -233,10 +239,31 @@ void PlaceInline(TFlow& F, const TQzLineBlock* ABlock, const TQzLineBlock* Last,
     }
 }
 
+// A block of a block child of the owner, of the kind whose box pass comes
+// out alike in place in a kept chain (TFlow::KeptBlockChildren): in flow,
+// or placed out (absolute or fixed), which the measure leaves out.
+bool KeptBlockChild(const TFlow& F, const TQzLineBlock* B)
+{
+    TElement* e = B->E;
+    if (!B->Has(trfBlock) || B->Has(trfTab) || B->Bidi == TQzTextRunBidi::bdRTL || !e || e->Parent() != F.Owner
+        || typeid(*e) != typeid(TElement) || e->LineBlocks.Count() != 1)
+        return false;
+    TBaseElementStyle* s = e->BaseStyle();
+    if (!s || (s->Display() != dsBlock && s->Display() != dsListItem) || s->Float() != fNone)
+        return false;
+    const TElementPosition p = s->Position();
+    return B->Has(trfOutofFlow) ? p == epAbsolute || p == epFixed : p == epStatic || p == epRelative;
+}
+
 } // namespace
 
 bool TFlow::AddBlock(TQzLineBlock* ABlock)
 {
+    if (MeasuringKeptBlocks) {
+        // Already in the chain, where the last box pass put it.
+        MeasureBlockChild(ABlock);
+        return true;
+    }
     TQzLineBlock* last = LastMeasured();
     // Collapsed white space: at the start, or after a break, a block or
     // other collapsible space. A line end that white-space keeps (pre-line)
@@ -267,8 +294,15 @@ bool TFlow::AddBlock(TQzLineBlock* ABlock)
     // a chain comes out of the box pass alike at any width.
     constexpr TQzTextRunFlags kInline { trfText, trfInlineStart, trfInlineEnd };
     constexpr TQzTextRunFlags kOther { trfTab, trfBlock, trfOutofFlow };
-    if ((ABlock->Flags * kInline).Empty() || !(ABlock->Flags * kOther).Empty() || ABlock->Bidi == TQzTextRunBidi::bdRTL)
+    if ((ABlock->Flags * kInline).Empty() || !(ABlock->Flags * kOther).Empty()
+        || ABlock->Bidi == TQzTextRunBidi::bdRTL) {
         OnlyInline = false;
+        if (InlineAndBlocks && KeptBlockChild(*this, ABlock))
+            ++BlockChildren;
+        else
+            InlineAndBlocks = false;
+    } else
+        HoldsInline = true;
     ChainAtEnd(ABlock);
     if (ABlock->Has(trfLineBreak)) {
         MinWidth = std::max(MinWidth, RunMin);
@@ -289,9 +323,29 @@ bool TFlow::AddBlock(TQzLineBlock* ABlock)
     return true;
 }
 
+void TFlow::MeasureBlockChild(TQzLineBlock* ABlock)
+{
+    TElement* e = ABlock->E;
+    if (Positioned(e))
+        return;
+    const float deltas = HorizontalDeltas(e);
+    ChildMinWidth = std::max(ChildMinWidth, e->MinContentWidth() + deltas);
+    ChildMaxWidth
+        = std::max(ChildMaxWidth, (e->FSizeFlags & sfWidthFixed) ? ABlock->XSize() : e->MaxContentWidth() + deltas);
+}
+
 void TFlow::MeasureBlockLevel(TQzLineBlock* ABlock)
 {
     TElement* e = ABlock->E;
+    if (SplitBlockMeasure) {
+        // What the run before the block reached, and the block apart: the
+        // whole measure is the larger of the two either way.
+        MinWidth = std::max(MinWidth, RunMin);
+        MaxContentWidth = std::max({ MaxContentWidth, RunMax, FloatMax });
+        RunMin = RunMax = FloatMax = 0;
+        MeasureBlockChild(ABlock);
+        return;
+    }
     const float deltas = HorizontalDeltas(e);
     RunMin = std::max(RunMin, e->MinContentWidth() + deltas);
     MinWidth = std::max(MinWidth, RunMin);

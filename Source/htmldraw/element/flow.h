@@ -9,6 +9,7 @@
 //
 // Coordinates are CSS pixels relative to the owner's content box.
 
+#include <algorithm>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -270,12 +271,37 @@ public:
     uint32_t KeptInlineGeneration = 0;
     uint32_t KeptInlineRetired = 0;
     float KeptMinWidth = 0, KeptMaxContentWidth = 0;
+    // The kept chain also holds this many blocks of block children (an
+    // item with its text and a nested list): their own box passes are made
+    // again and measured into the chain where their blocks stand, and the
+    // kept measure is of the texts and inline boxes alone.
+    uint32_t KeptBlockChildren = 0;
     // The chain is the kept one: its measure stands (UpdateMinMax is not
     // made again).
     bool MeasureKept = false;
     // Since Reset, AddBlock chained texts and inline boxes alone, left to
     // right and without tabs.
     bool OnlyInline = true;
+    // The same, besides the blocks of in-flow block children (BlockChildren
+    // of them); HoldsInline: some text or inline box was chained.
+    bool InlineAndBlocks = true;
+    bool HoldsInline = false;
+    uint32_t BlockChildren = 0;
+    // Set after Reset by an owner whose measure may be kept without its
+    // block children's: their widths are measured apart (ChildMinWidth,
+    // ChildMaxWidth) and joined to the chain's by JoinBlockChildren.
+    bool SplitBlockMeasure = false;
+    float ChildMinWidth = 0, ChildMaxWidth = 0;
+    // The box pass takes the kept chain back: the block children's blocks
+    // stand in it already and are only measured.
+    bool MeasuringKeptBlocks = false;
+    void JoinBlockChildren()
+    {
+        MinWidth = std::max(MinWidth, ChildMinWidth);
+        MaxContentWidth = std::max(MaxContentWidth, ChildMaxWidth);
+        ChildMinWidth = ChildMaxWidth = 0;
+        MeasuringKeptBlocks = false;
+    }
     // The owner's text-indent, which starts the measure, is of the width.
     bool IndentOfWidth = false;
     void ForgetKeptInline() { KeptInlineGeneration = 0; }
@@ -292,6 +318,7 @@ public:
         MinWidth = KeptMinWidth;
         MaxContentWidth = KeptMaxContentWidth;
         MeasureKept = true;
+        MeasuringKeptBlocks = KeptBlockChildren > 0;
     }
     // Chains a block and measures it; False when the block was dropped as
     // collapsed white space (it then carries trfHidden).
@@ -378,6 +405,8 @@ private:
     TQzLineBlock* FLastInFlow = nullptr;
     TQzLineBlock* LastMeasured() const { return FLastInFlow; }
     void MeasureBlockLevel(TQzLineBlock* ABlock);
+    // Into ChildMinWidth and ChildMaxWidth.
+    void MeasureBlockChild(TQzLineBlock* ABlock);
     void MeasureInline(TQzLineBlock* ABlock, TQzLineBlock* Last);
     void ChainAtEnd(TQzLineBlock* ABlock);
 };

@@ -93,6 +93,9 @@ struct TElement::TBoxFrame {
     int Next;
     bool Inline;
     TBlockBoxSizes Sizes;
+    // The flow's kept chain was taken back: only the block children's box
+    // passes are made (TFlow::KeptBlockChildren).
+    bool BlocksOnly = false;
 };
 
 void TElement::CalcBoxes(TFlow* Flow)
@@ -109,6 +112,8 @@ void TElement::RunBoxFrames(std::vector<TBoxFrame>& Open, TElement* Keep)
         TBoxFrame& f = open.back();
         TElement* c = f.E->NextBoxChild(f.Next);
         TFlow* flow = f.ChildFlow;
+        if (c && f.BlocksOnly && (c->IsText() || !c->BaseStyle() || c->BaseStyle()->Display() == dsInline))
+            continue;
         if (!c) {
             const TBoxFrame done = f;
             open.pop_back();
@@ -178,6 +183,7 @@ void TElement::OpenBoxes(TFlow* Flow, std::vector<TBoxFrame>& Open)
         OpenInlineBoxes(Flow);
     else {
         f.Sizes = OpenBlockBoxes();
+        f.BlocksOnly = f.Sizes.BlocksKept;
         if (KeptLines() || f.Sizes.InlineKept) {
             // The subtree stands as the last layout left it.
             CloseBoxes(f);
@@ -311,6 +317,11 @@ TElement::TBlockBoxSizes TElement::OpenBlockBoxes()
     const TDisplayStyle display = s->Display();
     const TElementPosition pos = s->Position();
     const bool floated = s->Float() != fNone;
+    // The measure of the block children stays apart where the chain may be
+    // kept without them (TElement::RecordInlineChain).
+    if (SelfFlow && !floated && OneOf(display, { dsBlock, dsListItem, dsInlineBlock })
+        && typeid(*this) == typeid(TElement) && !IsReplacedElement())
+        SelfFlow->SplitBlockMeasure = true;
     const uint32_t containerFlags = FContainer && FContainer != this ? FContainer->FSizeFlags : 0;
     const bool containerFlex = FContainer && FContainer != this && FContainer->BaseStyle()
         && FContainer->BaseStyle()->Display() == dsFlex;
@@ -338,17 +349,24 @@ TElement::TBlockBoxSizes TElement::OpenBlockBoxes()
         memo->BoxMaxW = z.MaxW;
         memo->FontsRetired = retired;
     }
-    if (inlineKept && InlineBoxesStand()) {
+    // Block children need a box pass of their own, which a bounded
+    // layout may leave waiting.
+    const uint32_t blockChildren = inlineKept ? SelfFlow->KeptBlockChildren : 0;
+    if (inlineKept && (blockChildren == 0 || (SelfFlow->SplitBlockMeasure && !Document->BoundAnswers))
+        && InlineBoxesStand(blockChildren)) {
         SelfFlow->TakeKeptInline(inlineChain);
         // A blank that hung at the end of the last line takes its room
         // again, as the box pass would have given it.
         if (TQzLineBlock* last = SelfFlow->LastBlock; last && last->LogicalWidth < 0)
             last->LogicalWidth = -last->LogicalWidth;
         ++Document->KeptInlineFlows;
+        if (blockChildren > 0)
+            ++Document->KeptFlowsWithBlocks;
         // It holds for the layout after this one as well.
         SelfFlow->KeptInlineGeneration = NextKeptGeneration(*Document);
         TBlockBoxSizes kept = z;
-        kept.InlineKept = true;
+        kept.InlineKept = blockChildren == 0;
+        kept.BlocksKept = blockChildren > 0;
         return kept;
     }
     if (Before())
@@ -383,20 +401,36 @@ bool PlainText(TElement& E)
     return !t.TextFlags.Contains(tfRelativeFont) || (s && s->FontSize().FMUnit == muPercent);
 }
 
+// A blank text beside a block whose box pass would drop it again
+// (TTextElement::CalcBoxes): it holds no blocks.
+bool DroppedBlank(TElement& E)
+{
+    if (typeid(E) != typeid(TTextElement) || E.LineBlocks.Count() != 0)
+        return false;
+    auto& t = static_cast<TTextElement&>(E);
+    if (!t.Template().empty() || !t.TextFlags.Contains(tfTextPrepared) || !t.TextFlags.Contains(tfTransformKept)
+        || !t.TextFlags.Contains(tfNearBlock))
+        return false;
+    const TWhiteSpace ws = t.WhiteSpace();
+    return (ws == wsNormal || ws == wsNowrap)
+        && std::all_of(t.Text.begin(), t.Text.end(), [](char16_t c) { return c < 0x21; });
+}
+
 } // namespace
 
-bool TElement::InlineBoxesStand()
+bool TElement::InlineBoxesStand(uint32_t BlockChildren)
 {
     if (Before() || After() || Document->RestyledWithin(this))
         return false;
     bool stand = true;
+    uint32_t blocks = 0;
     const bool controls = Document->Control != nullptr;
     WalkBelow(this, [&](TQzNode* N) {
         TElement* e = ElementCast(N);
         if (!e)
             return TQzWalkStep::Skip;
         if (e->IsText()) {
-            stand = PlainText(*e);
+            stand = PlainText(*e) || (BlockChildren > 0 && DroppedBlank(*e));
             return stand ? TQzWalkStep::Skip : TQzWalkStep::Stop;
         }
         TBaseElementStyle* s = e->BaseStyle();
@@ -406,6 +440,13 @@ bool TElement::InlineBoxesStand()
             if (controls)
                 e->HideControls();
             return TQzWalkStep::Skip;
+        }
+        if (BlockChildren > 0 && e->Parent() == this && OneOf(s->Display(), { dsBlock, dsListItem })) {
+            // Its own box pass follows, which puts its block where it
+            // stands (the flow counted what kind of blocks these are).
+            stand = ++blocks <= BlockChildren && e->LineBlocks.Count() == 1
+                && e->LineBlocks[0]->Has(TQzTextRunFlag::trfBlock);
+            return stand ? TQzWalkStep::Skip : TQzWalkStep::Stop;
         }
         if (typeid(*e) != typeid(TElement) || s->Display() != dsInline || e->IsReplacedElement() || e->Before()
             || e->After() || s->CalculatedDirection == cdRTL) {
@@ -426,7 +467,7 @@ bool TElement::InlineBoxesStand()
         e->Flags.Exclude(efSpellChecked);
         return TQzWalkStep::Descend;
     });
-    return stand;
+    return stand && blocks == BlockChildren;
 }
 
 void TElement::RecordInlineChain(TFlow& F)
@@ -436,7 +477,10 @@ void TElement::RecordInlineChain(TFlow& F)
     // indent of no percentage; where the lines of the flow change its
     // blocks otherwise than in place (justified, vertical or in columns:
     // the line walk forgets the record), the box pass is made again.
-    if (!F.OnlyInline || F.IndentOfWidth || !F.FirstBlock || !Document || Document->Paged
+    // A chain of blocks alone would keep nothing worth the walk.
+    const bool withBlocks
+        = !F.OnlyInline && F.InlineAndBlocks && F.HoldsInline && F.SplitBlockMeasure && F.BlockChildren > 0;
+    if ((!F.OnlyInline && !withBlocks) || F.IndentOfWidth || !F.FirstBlock || !Document || Document->Paged
         || Flags.Contains(efVertical) || Before() || After() || typeid(*this) != typeid(TElement)
         || IsReplacedElement())
         return;
@@ -445,8 +489,11 @@ void TElement::RecordInlineChain(TFlow& F)
         return;
     F.KeptInlineGeneration = NextKeptGeneration(*Document);
     F.KeptInlineRetired = Document->FontCollection ? uint32_t(Document->FontCollection->RetiredCount()) : 0;
+    // Of the chain alone: the block children's widths join it after this
+    // (TFlow::JoinBlockChildren).
     F.KeptMinWidth = F.MinWidth;
     F.KeptMaxContentWidth = F.MaxContentWidth;
+    F.KeptBlockChildren = withBlocks ? F.BlockChildren : 0;
 }
 
 void TElement::CloseBlockBoxes(TFlow* Flow, const TBlockBoxSizes& Z)

@@ -111,7 +111,11 @@ bool TElement::CalcInnerWidth(float DX, float MinW, float MaxW)
     const TElementPosition pos = s->Position();
     const bool absFixed = IsAbsoluteOrFixed(pos);
     const bool floated = s->Float() != fNone;
-    TMeasure w = s->Width();
+    // Lengths are looked up only where the style holds them: each look-up
+    // searches the style, and most boxes set none.
+    TMeasure w;
+    if (s->Present(cspWidth))
+        w = s->Width();
     const bool widthSet = IsSet(*s, cspWidth, w);
     const TBoxSizing sizing = s->BoxSizing();
     const float paddings = FPaddingLeft + FPaddingRight;
@@ -152,8 +156,8 @@ bool TElement::CalcInnerWidth(float DX, float MinW, float MaxW)
         result = true;
         if (display == dsTableCell && K)
             f = std::min(f, A - D);
-    } else if (TMeasure l = s->Left(), r = s->Right();
-               K && absFixed && IsSet(*s, cspLeft, l) && IsSet(*s, cspRight, r)) {
+    } else if (TMeasure l, r; K && absFixed && s->Present(cspLeft) && s->Present(cspRight)
+               && IsSet(*s, cspLeft, l = s->Left()) && IsSet(*s, cspRight, r = s->Right())) {
         // The offsets bound the margin box, as in browsers: the box's own
         // margins, borders, paddings and scroll bar come out of that room
         // (D holds them all), not on top of it.
@@ -226,7 +230,9 @@ bool TElement::CalcInnerHeight()
     }
     const TElementPosition pos = s->Position();
     const bool HK = (c->FSizeFlags & sfHeightKnown) || pos == epFixed;
-    TMeasure h = s->Height();
+    TMeasure h;
+    if (s->Present(cspHeight))
+        h = s->Height();
     // What box-sizing counts into a height beside the content.
     float sizedAround = 0;
     switch (s->BoxSizing()) {
@@ -246,8 +252,8 @@ bool TElement::CalcInnerHeight()
         v = (cb.Bottom - cb.Top) * h.FValue / 100;
     } else if (IsSet(*s, cspHeight, h) && (HK || !IsPercent(h)))
         v = LengthPx(h);
-    else if (TMeasure t = s->Top(), b = s->Bottom();
-             IsAbsoluteOrFixed(pos) && IsSet(*s, cspTop, t) && IsSet(*s, cspBottom, b))
+    else if (TMeasure t, b; IsAbsoluteOrFixed(pos) && s->Present(cspTop) && s->Present(cspBottom)
+             && IsSet(*s, cspTop, t = s->Top()) && IsSet(*s, cspBottom, b = s->Bottom()))
     {
         // The offsets bound the margin box: margins, borders and paddings
         // come out of that room. v is then what box-sizing measures.
@@ -371,6 +377,8 @@ void TElement::CalcMinMaxWidth(float MinW, float MaxW)
         flow->UpdateMinMax();
         RecordInlineChain(*flow);
     }
+    if (flow)
+        flow->JoinBlockChildren();
     if (!s)
         return;
     TMeasure w = s->Width();
