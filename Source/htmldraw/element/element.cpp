@@ -258,6 +258,20 @@ void TElement::SetParent(TQzNode* Value)
     StyleChanged(true);
 }
 
+void TElement::MovedAmongSiblings()
+{
+    // The parent stays, so nothing leaves a flow or a document; but the
+    // order the counters count in, the siblings selectors see and the
+    // document-order indexes all changed.
+    CountStyleEdit();
+    MarkIndexesStale();
+    if (Document && Document->HoldsCounterSteps && SubtreeHasCounterSteps()) {
+        Document->CountersMoved = true;
+        Document->SetChanged(true);
+    }
+    StyleChanged(true);
+}
+
 namespace {
 
 // The tags of the units above this one, which register their classes when

@@ -314,6 +314,7 @@ void TQzNodeList::Exchange(int Index1, int Index2)
         LinkAfter(Index1);
         LinkAfter(Index2 - 1);
         LinkAfter(Index2);
+        TellMoved(std::min(Index1, Index2), std::max(Index1, Index2));
     }
 }
 
@@ -321,9 +322,23 @@ void TQzNodeList::Move(int CurIndex, int NewIndex)
 {
     Changed();
     TQzObjectList::Move(CurIndex, NewIndex);
-    if (OwnsObjects())
+    if (OwnsObjects()) {
         for (int i = std::min(CurIndex, NewIndex) - 1; i <= std::max(CurIndex, NewIndex); ++i)
             LinkAfter(i);
+        TellMoved(std::min(CurIndex, NewIndex), std::max(CurIndex, NewIndex));
+    }
+}
+
+void TQzNodeList::TellMoved(int From, int To)
+{
+    // The entries between keep their indexes, but not their order against
+    // the two ends: what a node shows may follow from a sibling's place
+    // (a counter stepped before it, a sibling selector), so each is told.
+    if (From == To)
+        return;
+    for (int i = From; i <= To; ++i)
+        if (TQzNode* n = At(i))
+            n->MovedAmongSiblings();
 }
 
 void TQzNodeList::Put(int Index, TQzNode* Item)
@@ -420,10 +435,20 @@ void TQzNodeList::ApplyOrder(const std::vector<int>& Order)
 {
     Changed();
     const std::vector<void*> old(FList.begin(), FList.end());
-    for (size_t i = 0; i < Order.size(); ++i)
+    int first = -1, last = -1;
+    for (size_t i = 0; i < Order.size(); ++i) {
         FList[i] = old[size_t(Order[i])];
-    if (OwnsObjects())
+        if (Order[i] != int(i)) {
+            if (first < 0)
+                first = int(i);
+            last = int(i);
+        }
+    }
+    if (OwnsObjects()) {
         RelinkAll();
+        if (first >= 0)
+            TellMoved(first, last);
+    }
 }
 
 void TQzNodeList::SortbyAttr(plat::StringView AttrName, TQzSortCompareType Compare, bool Asc)
