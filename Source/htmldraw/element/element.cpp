@@ -268,10 +268,12 @@ void TElement::MovedAmongSiblings()
 {
     // The parent stays, so nothing leaves a flow or a document; but the
     // order the counters count in, the siblings selectors see and the
-    // document-order indexes all changed.
+    // document-order indexes all changed. The siblings it passed are not
+    // told, and may be the ones that step counters: in a document where
+    // some do, the counters are counted again.
     CountStyleEdit();
     MarkIndexesStale();
-    if (Document && Document->HoldsCounterSteps && SubtreeHasCounterSteps()) {
+    if (Document && Document->HoldsCounterSteps) {
         Document->CountersMoved = true;
         Document->SetChanged(true);
     }

@@ -331,12 +331,13 @@ void TQzNodeList::Move(int CurIndex, int NewIndex)
 
 void TQzNodeList::TellMoved(int From, int To)
 {
-    // The entries between keep their indexes, but not their order against
-    // the two ends: what a node shows may follow from a sibling's place
-    // (a counter stepped before it, a sibling selector), so each is told.
+    // Only the two ends: a sort that swaps siblings of a long list one pair
+    // at a time must not visit the entries between at each swap. What the
+    // entries between show of the ends' new places (a counter stepped
+    // before them) is the document's to recount.
     if (From == To)
         return;
-    for (int i = From; i <= To; ++i)
+    for (int i : { From, To })
         if (TQzNode* n = At(i))
             n->MovedAmongSiblings();
 }
@@ -435,19 +436,14 @@ void TQzNodeList::ApplyOrder(const std::vector<int>& Order)
 {
     Changed();
     const std::vector<void*> old(FList.begin(), FList.end());
-    int first = -1, last = -1;
-    for (size_t i = 0; i < Order.size(); ++i) {
+    for (size_t i = 0; i < Order.size(); ++i)
         FList[i] = old[size_t(Order[i])];
-        if (Order[i] != int(i)) {
-            if (first < 0)
-                first = int(i);
-            last = int(i);
-        }
-    }
     if (OwnsObjects()) {
         RelinkAll();
-        if (first >= 0)
-            TellMoved(first, last);
+        for (size_t i = 0; i < Order.size(); ++i)
+            if (Order[i] != int(i))
+                if (TQzNode* n = At(int(i)))
+                    n->MovedAmongSiblings();
     }
 }
 
