@@ -354,6 +354,68 @@ TEST(GeneratedContent, AnElementLeavingOrEnteringTheTreeTakesItsCountersAlong)
     }
 }
 
+// Children put in another order inside their parent (a swap, a move to
+// another index, a sort of the child list) count their counters in the new
+// order, as a document parsed in that order counts them; so do the
+// siblings they pass, which never left their places. Children given to
+// another parent as a group do too.
+TEST(GeneratedContent, ChildrenReorderedInPlaceCountInTheirNewOrder)
+{
+    const char16_t* const css = u"ol, tbody { counter-reset: k } li, tr, .m::before { counter-increment: k } "
+                                u".m::before { content: '' } li::after, td::after { content: counter(k) } "
+                                u"h1 { counter-reset: k 10 }";
+    const auto child = [](TQzDocument& D, const char* Id) -> TQzNode* { return &ById(D, Id); };
+    const struct {
+        const char* Name;
+        const char16_t* Html;
+        std::function<void(TQzDocument&)> Edit;
+        const char16_t* Fresh;
+    } cases[] = {
+        { "table rows sorted by an attribute",
+            u"<table><tbody id=t><tr id=c data-k=3><td id=cc>c</td></tr><tr id=a data-k=1><td id=ac>a</td></tr>"
+            u"<tr id=b data-k=2><td id=bc>b</td></tr></tbody></table>",
+            [](TQzDocument& D) { ById(D, "t").Nodes().SortbyAttr(u"data-k", TQzSortCompareType::scFloat, true); },
+            u"<table><tbody id=t><tr id=a data-k=1><td id=ac>a</td></tr><tr id=b data-k=2><td id=bc>b</td></tr>"
+            u"<tr id=c data-k=3><td id=cc>c</td></tr></tbody></table>" },
+        { "a table row moved to another row's index",
+            u"<table><tbody id=t><tr id=a><td id=ac>a</td></tr><tr id=b><td id=bc>b</td></tr>"
+            u"<tr id=c><td id=cc>c</td></tr></tbody></table>",
+            [&](TQzDocument& D) { ById(D, "t").MoveNode(child(D, "c"), child(D, "a")); },
+            u"<table><tbody id=t><tr id=c><td id=cc>c</td></tr><tr id=a><td id=ac>a</td></tr>"
+            u"<tr id=b><td id=bc>b</td></tr></tbody></table>" },
+        { "list items exchanged",
+            u"<ol id=o><li id=a>a</li><li id=b>b</li><li id=c>c</li><li id=d>d</li></ol>",
+            [&](TQzDocument& D) { ById(D, "o").Exchange(child(D, "a"), child(D, "c")); },
+            u"<ol id=o><li id=c>c</li><li id=b>b</li><li id=a>a</li><li id=d>d</li></ol>" },
+        // Only the item between them counts: the two ends step nothing.
+        { "plain children exchanged around an item",
+            u"<ol id=o><li id=a>a</li><p id=x>x</p><li id=b>b</li><p id=y>y</p><li id=c>c</li></ol>",
+            [&](TQzDocument& D) { ById(D, "o").Exchange(child(D, "x"), child(D, "y")); },
+            u"<ol id=o><li id=a>a</li><p id=y>y</p><li id=b>b</li><p id=x>x</p><li id=c>c</li></ol>" },
+        { "a reset moved past its siblings",
+            u"<ol id=o><h1 id=h>h</h1><li id=a>a</li><li id=b>b</li><li id=c>c</li></ol>",
+            [](TQzDocument& D) { ById(D, "o").Nodes().Move(0, 2); },
+            u"<ol id=o><li id=a>a</li><li id=b>b</li><h1 id=h>h</h1><li id=c>c</li></ol>" },
+        { "a ::before increment moved forward",
+            u"<ol id=o><li id=a>a</li><li id=b>b</li><span id=m class=m>m</span><li id=c>c</li></ol>",
+            [&](TQzDocument& D) { ById(D, "o").MoveNode(child(D, "m"), child(D, "a")); },
+            u"<ol id=o><span id=m class=m>m</span><li id=a>a</li><li id=b>b</li><li id=c>c</li></ol>" },
+        { "items moved to another list",
+            u"<ol id=o><li id=a>a</li><li id=b>b</li></ol><div id=f><li id=c>c</li><li id=d>d</li></div>"
+            u"<ol id=p><li id=e>e</li></ol>",
+            [&](TQzDocument& D) { ById(D, "f").MoveChildrento(child(D, "o"), 1); },
+            u"<ol id=o><li id=a>a</li><li id=c>c</li><li id=d>d</li><li id=b>b</li></ol><div id=f></div>"
+            u"<ol id=p><li id=e>e</li></ol>" },
+    };
+    for (const auto& c : cases) {
+        auto doc = MakeDoc(c.Html, css);
+        c.Edit(*doc);
+        EXPECT_TRUE(doc->Changed()) << c.Name;
+        doc->CalcStyle(*doc->Styles);
+        EXPECT_EQ(AfterTexts(*doc), AfterTexts(*MakeDoc(c.Fresh, css))) << c.Name;
+    }
+}
+
 // A width that flips media queries restyles the subtrees their rules
 // select, the rules that stop applying as well as those that start; a
 // custom property set under a query still reaches every element.

@@ -3,6 +3,7 @@
 // document forget.
 
 #include <algorithm>
+#include <functional>
 #include <future>
 #include <thread>
 
@@ -107,6 +108,36 @@ TEST(ElementTree, IndexesStayInDocumentOrderOnceChecked)
         last = e->Index;
     }
     EXPECT_LT(doc->CompareDocumentOrder(&ById(*doc, "z"), moved), 0);
+}
+
+// Children that change places without being taken out and put in again
+// (a reorder of their list, a move of a parent's children as a group)
+// compare in the order they stand in now.
+TEST(ElementTree, ChildrenMovedInAGroupOrReorderedCompareInTheirNewOrder)
+{
+    const struct {
+        const char* Name;
+        std::function<void(TQzDocument&)> Edit;
+    } cases[] = {
+        { "exchanged", [](TQzDocument& D) { ById(D, "p").Exchange(&ById(D, "a"), &ById(D, "c")); } },
+        { "moved to another's index", [](TQzDocument& D) { ById(D, "p").MoveNode(&ById(D, "c"), &ById(D, "a")); } },
+        { "sorted", [](TQzDocument& D) { ById(D, "p").Nodes().SortbyAttr(u"id", TQzSortCompareType::scCaseSensitive, false); } },
+        { "given to another parent", [](TQzDocument& D) { ById(D, "q").MoveChildrento(&ById(D, "p"), 0); } },
+        { "moved out before their parent", [](TQzDocument& D) { ById(D, "q").MoveChildrentoParent(true); } },
+    };
+    for (const auto& c : cases) {
+        auto doc = MakeDoc(u"<div id=p><i id=a><b id=ab>x</b></i><i id=b></i><i id=c></i></div>"
+                           u"<div id=q><i id=x></i><i id=y><b id=yb>y</b></i></div>");
+        c.Edit(*doc);
+        std::vector<TElement*> order;
+        for (TElement* e = doc.get(); e; e = e->NextElement())
+            if (e->HasAttribute(u"id"))
+                order.push_back(e);
+        for (size_t i = 0; i + 1 < order.size(); ++i)
+            EXPECT_LT(doc->CompareDocumentOrder(order[i], order[i + 1]), 0)
+                << c.Name << ": " << U8(order[i]->GetAttribute(u"id")) << " before "
+                << U8(order[i + 1]->GetAttribute(u"id"));
+    }
 }
 
 TEST(ElementTree, TextSharesItsParentsStyle)

@@ -169,8 +169,12 @@ void TQzDocument::NormalizeHead()
                 SetAttribute(from->GetName(i), from->GetValue(i));
         SetTag(u"html");
         auto* html = static_cast<THtmlNode*>(only);
+        // The root's children come up in their order, and the root they
+        // now stand before goes: their indexes stay in document order.
+        const bool stale = IndexesStale;
         html->MoveChildrentoParent(true);
         DeleteChild(html);
+        IndexesStale = stale;
     }
     if (Tag() == u"body")
         BodyElement = this;

@@ -236,6 +236,10 @@ TElement* TElementList::GetElement(int Index) const
 void TElement::SetParent(TQzNode* Value)
 {
     TQzDocument* const was = Document;
+    // The element's own editing calls take it out first; a parent's
+    // children moved as a group come straight from their old place, with
+    // indexes of that place.
+    const bool moved = FParent && Value;
     SetParentLink(Value);
     // Generated content is linked to its parent without entering a child
     // list, which would have moved the tree count.
@@ -244,6 +248,8 @@ void TElement::SetParent(TQzNode* Value)
         Document = p->Document;
     else if (!Value)
         FContainer = nullptr; // a detached element keeps no container it may outlive
+    if (moved)
+        MarkIndexesStale();
     // Counter steps that leave a place or come to one move the counters
     // shown after it; a restyle of the element alone would not see that
     // (its steps stay what they were).
@@ -255,6 +261,22 @@ void TElement::SetParent(TQzNode* Value)
                 d->CountersMoved = true;
                 d->SetChanged(true);
             }
+    StyleChanged(true);
+}
+
+void TElement::MovedAmongSiblings()
+{
+    // The parent stays, so nothing leaves a flow or a document; but the
+    // order the counters count in, the siblings selectors see and the
+    // document-order indexes all changed. The siblings it passed are not
+    // told, and may be the ones that step counters: in a document where
+    // some do, the counters are counted again.
+    CountStyleEdit();
+    MarkIndexesStale();
+    if (Document && Document->HoldsCounterSteps) {
+        Document->CountersMoved = true;
+        Document->SetChanged(true);
+    }
     StyleChanged(true);
 }
 

@@ -191,6 +191,9 @@ public:
     TElement* Parent() const { return ElementCast(FParent); }
     // Stores the parent, takes its document and marks the style changed.
     void SetParent(TQzNode* Value) override;
+    // A reorder of the parent's children moved it: noted as a move out and
+    // back in would note it.
+    void MovedAmongSiblings() override;
     // The class the element-class registry gives for Tag (ARoot unused).
     TQzNodeClass GetElementClass(plat::StringView Tag, TQzNode* ARoot) override;
     // The child factories of the tree builder, completed with the document,

@@ -142,6 +142,12 @@ private:
     TQzLineBlock* SplitCand = nullptr;
     // The last block whose width CurX holds.
     TQzLineBlock* LastAccepted = nullptr;
+    // The block whose overflow ended the gathering; nil when the line
+    // ended otherwise. CurX leaves its width out, and Cur's as well when
+    // the line stepped back from it to Cur.
+    TQzLineBlock* Unfit = nullptr;
+    // Where gathering goes on when the line went down beside floats.
+    TQzLineBlock* Resume = nullptr;
     bool Ended = false;
     // Ended by a line break, a block child or a column break.
     bool EndedByItself = false;
@@ -227,6 +233,11 @@ private:
     bool Overflows();
     bool Accept();
     void ChooseBreak(bool& Continue);
+    // Where B starts on the line: CurX holds the widths up to the last
+    // accepted block, which may lie after B.
+    float StartOf(const TQzLineBlock* B) const;
+    // The block CutWord would cut, or nil.
+    TQzLineBlock* CutCandidate() const;
     void CutWord();
     void Hyphenate(TTextElement& T);
     void HangTrailingBlanks();
@@ -620,6 +631,7 @@ bool TLineWalk::Overflows()
         return false;
     if (!(F.CurX + Cur->LogicalWidth - kFitSlack > LineWidth && Wraps() && (BreakPoint || SplitCand || WB == wbBreakWord)))
         return false;
+    Unfit = Cur;
     if (!CutsWords(WB) || BreakPoint) {
         if (Cur != LineStart && Cur->PreviousBlock()) {
             Cur = Cur->PreviousBlock();
@@ -758,6 +770,7 @@ void TLineWalk::Gather()
 {
     // A line starts at most one block after the furthest block examined.
     bool pastReach = !F.WalkReach || Cur == F.WalkReach || (Cur && Cur->PreviousBlock() == F.WalkReach);
+    Unfit = nullptr;
     while (Cur) {
         if (Cur == F.WalkReach)
             pastReach = true;
@@ -798,26 +811,35 @@ void TLineWalk::Hyphenate(TTextElement& T)
     EndBefore();
 }
 
-void TLineWalk::CutWord()
+float TLineWalk::StartOf(const TQzLineBlock* B) const
 {
-    if (!SplitCand && Cur->IsText())
-        SplitCand = Cur;
-    if (!SplitCand)
-        return;
-    // CurX becomes the start of the candidate: it holds the widths up to
-    // the last accepted block, which may lie before the candidate.
     bool accepted = false;
-    for (TQzLineBlock* b = LastAccepted; b && !accepted; b = b->PreviousBlock()) {
-        accepted = b == SplitCand;
+    for (const TQzLineBlock* b = LastAccepted; b && !accepted; b = b->PreviousBlock()) {
+        accepted = b == B;
         if (b == LineStart)
             break;
     }
-    for (TQzLineBlock* b = LastAccepted; accepted && b; b = b->PreviousBlock()) {
+    float x = F.CurX;
+    for (const TQzLineBlock* b = LastAccepted; accepted && b; b = b->PreviousBlock()) {
         if (b->InFlow())
-            F.CurX -= b->LogicalWidth;
-        if (b == SplitCand)
+            x -= b->LogicalWidth;
+        if (b == B)
             break;
     }
+    return x;
+}
+
+TQzLineBlock* TLineWalk::CutCandidate() const
+{
+    return SplitCand ? SplitCand : Cur->IsText() ? Cur : nullptr;
+}
+
+void TLineWalk::CutWord()
+{
+    SplitCand = CutCandidate();
+    if (!SplitCand)
+        return;
+    F.CurX = StartOf(SplitCand);
     Cur = SplitCand;
     if (SplitCand->Count < 2) {
         EndBefore();
@@ -841,15 +863,37 @@ void TLineWalk::ChooseBreak(bool& Continue)
 {
     Continue = false;
     if (!EndedByItself && F.CurX + Cur->LogicalWidth - kFitSlack > LineWidth && FloatLeft + FloatRight > 0) {
+        float need = F.CurX + Cur->LogicalWidth;
+        // A word that may be cut anywhere is cut in the room beside the
+        // floats, as long as one character of it fits there; the line goes
+        // down only to where one does. (Hyphenation keeps to its points.)
+        const bool cuts = (WB == wbBreakWord || WB == wbBreakAll) && !BreakPoint;
+        TQzLineBlock* word = cuts ? CutCandidate() : nullptr;
+        auto* t = word ? dynamic_cast<TTextElement*>(word->E) : nullptr;
+        if (t && word->Count >= 2) {
+            need = StartOf(word) + t->TextWidth(t->Text, word->Start, 1);
+            if (need - kFitSlack <= LineWidth) {
+                CutWord();
+                return;
+            }
+        }
         float l = 0, r = 0;
-        const float y = Owner->FloatMap().FindPlace(
-            F.CurX + Cur->LogicalWidth, F.CurY, LS.OuterHeight(), Owner, l, r, false, false);
+        const float y = Owner->FloatMap().FindPlace(need, F.CurY, LS.OuterHeight(), Owner, l, r, false, false);
         if (y > F.CurY) {
             F.CurY = y;
             F.CurrentLine()->Y = y;
             ComputeLineWidth(true);
-            // The last block ends the line wherever it goes.
-            Continue = Cur != F.LastBlock;
+            // What the line holds goes down with it, and gathering goes on
+            // from the block that overflowed, in the new room. Without one
+            // (a float or an atomic inline ended the line) CurX holds Cur,
+            // and the last block ends the line wherever it goes.
+            if (Unfit) {
+                if (Cur != Unfit && Cur->InFlow())
+                    F.CurX += Cur->LogicalWidth;
+                Resume = Unfit;
+            } else
+                Resume = Cur != F.LastBlock ? Cur->NextBlock() : nullptr;
+            Continue = Resume != nullptr;
         }
         return;
     }
@@ -955,7 +999,7 @@ bool TLineWalk::Run()
             }
             ChooseBreak(more);
             if (more)
-                Cur = Cur->NextBlock();
+                Cur = Resume;
             if (more) {
                 // Gathering goes on lower down with what the line holds.
                 Ended = false;

@@ -148,6 +148,8 @@ TQzNodeList& TQzNode::Nodes()
 
 void TQzNode::CallEach(plat::TObject*) { }
 
+void TQzNode::MovedAmongSiblings() { }
+
 int TQzNode::CallCompare(plat::TObject*, TQzNode*)
 {
     return 0;

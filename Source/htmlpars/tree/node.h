@@ -83,6 +83,11 @@ public:
     // rendered element runs the callback through its document's script.
     virtual void CallEach(plat::TObject* Func);
     virtual int CallCompare(plat::TObject* Func, TQzNode* Other);
+    // Told by its child list when a reorder there (Exchange, Move, a sort)
+    // gave the node another place among the same siblings, after the list
+    // is whole again: no parent changes, so SetParent never hears of it.
+    // Nothing here; a rendered element moves what its old place counted.
+    virtual void MovedAmongSiblings();
 
     // The class a tree creates for `Tag` (the empty tag: text nodes): with
     // `ARoot` given, ARoot's answer; else a root answers its own class and

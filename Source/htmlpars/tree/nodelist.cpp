@@ -314,6 +314,7 @@ void TQzNodeList::Exchange(int Index1, int Index2)
         LinkAfter(Index1);
         LinkAfter(Index2 - 1);
         LinkAfter(Index2);
+        TellMoved(std::min(Index1, Index2), std::max(Index1, Index2));
     }
 }
 
@@ -321,9 +322,24 @@ void TQzNodeList::Move(int CurIndex, int NewIndex)
 {
     Changed();
     TQzObjectList::Move(CurIndex, NewIndex);
-    if (OwnsObjects())
+    if (OwnsObjects()) {
         for (int i = std::min(CurIndex, NewIndex) - 1; i <= std::max(CurIndex, NewIndex); ++i)
             LinkAfter(i);
+        TellMoved(std::min(CurIndex, NewIndex), std::max(CurIndex, NewIndex));
+    }
+}
+
+void TQzNodeList::TellMoved(int From, int To)
+{
+    // Only the two ends: a sort that swaps siblings of a long list one pair
+    // at a time must not visit the entries between at each swap. What the
+    // entries between show of the ends' new places (a counter stepped
+    // before them) is the document's to recount.
+    if (From == To)
+        return;
+    for (int i : { From, To })
+        if (TQzNode* n = At(i))
+            n->MovedAmongSiblings();
 }
 
 void TQzNodeList::Put(int Index, TQzNode* Item)
@@ -422,8 +438,13 @@ void TQzNodeList::ApplyOrder(const std::vector<int>& Order)
     const std::vector<void*> old(FList.begin(), FList.end());
     for (size_t i = 0; i < Order.size(); ++i)
         FList[i] = old[size_t(Order[i])];
-    if (OwnsObjects())
+    if (OwnsObjects()) {
         RelinkAll();
+        for (size_t i = 0; i < Order.size(); ++i)
+            if (Order[i] != int(i))
+                if (TQzNode* n = At(int(i)))
+                    n->MovedAmongSiblings();
+    }
 }
 
 void TQzNodeList::SortbyAttr(plat::StringView AttrName, TQzSortCompareType Compare, bool Asc)

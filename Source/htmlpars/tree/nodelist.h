@@ -224,6 +224,9 @@ private:
     // Entry Index links to the next entry, the last to nil (owning lists).
     void LinkAfter(int Index);
     void RelinkAll();
+    // The nodes of entries From and To of a reordered child list hear
+    // that their places changed.
+    void TellMoved(int From, int To);
     void RequireResultList() const;
     // Replaces the entries by `Nodes`.
     void Assign(const std::vector<TQzNode*>& Nodes);
