@@ -26,7 +26,6 @@
 #include "platform/graphics/geometry.h"
 #include "platform/core/object.h"
 #include "platform/text/ustring.h"
-#include "qzutils/blockpool.h"
 #include "qzutils/compactvector.h"
 #include "qzutils/faststringlist.h"
 
@@ -509,14 +508,12 @@ TMeasure AutoMeasure(TMeasureContext* Style);
 // The class of computed style an element creates: a styled node answers
 // one (ElementStyleClass<TElementStyle>, say) and creates its style with it.
 // Styles are shared (a sibling or a generated box may hold its element's):
-// made shared at once, the style and its count take one block, not two,
-// for every element of a page. The block is the pool's, as its element's
-// is: a parser makes both at once, and a heap call for each style cost more
-// than the rest of making it.
+// made shared at once, the style and its count take one heap block, not
+// two, for every element of a page.
 using TElementStyleClass = std::shared_ptr<TBaseElementStyle> (*)();
 template <class S> std::shared_ptr<TBaseElementStyle> CreateElementStyle()
 {
-    return std::allocate_shared<S>(TPoolAllocator<S>());
+    return std::make_shared<S>();
 }
 template <class S> constexpr TElementStyleClass ElementStyleClass()
 {
