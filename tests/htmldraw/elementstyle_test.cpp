@@ -238,6 +238,39 @@ TEST(ElementStyleInherited, AnswersFollowRestylesAndMoves)
     expect("moved, before a restyle", "2", 7, cdLTR, "Times New Roman");
 }
 
+// A style keeps its first few answers in place and the rest in a block of
+// their own: asked for more inherited properties than fit in place, the
+// answers from either kind of room stay each its own property's, and a
+// restyle of an ancestor replaces all of them.
+TEST(ElementStyleInherited, ManyAnswersOnOneStyle)
+{
+    auto doc = MakeDoc(u"<div id=outer><div id=mid><span id=leaf>x</span></div></div>");
+    TElement& leaf = ById(*doc, "leaf");
+    const auto expect = [&](const char* Step, float Indent, float Letters, float Words, TCSSTextTransform Transform,
+                            TListStyleType List, uint32_t Colour) {
+        SCOPED_TRACE(Step);
+        for (int i = 0; i < 2; ++i) {
+            TElementStyle& s = *leaf.Style();
+            EXPECT_FLOAT_EQ(s.TextIndent().AsPixels(), Indent);
+            EXPECT_FLOAT_EQ(s.LetterSpacing().AsPixels(), Letters);
+            EXPECT_FLOAT_EQ(s.WordSpacing().AsPixels(), Words);
+            EXPECT_EQ(s.TextTransform(), Transform);
+            EXPECT_EQ(s.ListStyleType(), List);
+            EXPECT_EQ(s.TextColor(), Colour);
+        }
+    };
+    ById(*doc, "outer").SetAttribute(u"style", u"text-indent: 5px; letter-spacing: 2px; color: rgb(1, 2, 3)");
+    ById(*doc, "mid").SetAttribute(u"style", u"word-spacing: 3px; text-transform: uppercase; list-style-type: square");
+    doc->RecalcStyles();
+    expect("two ancestors", 5, 2, 3, cttUpperCase, lstSquare, 0xFF010203);
+    ById(*doc, "outer").SetAttribute(u"style", u"text-indent: 9px; word-spacing: 6px; color: rgb(4, 5, 6)");
+    doc->RecalcStyles();
+    expect("the outer one restyled", 9, 0, 3, cttUpperCase, lstSquare, 0xFF040506);
+    ById(*doc, "mid").SetAttribute(u"style", u"letter-spacing: 1px; list-style-type: decimal");
+    doc->RecalcStyles();
+    expect("the inner one restyled", 9, 1, 6, cttNone, lstDecimal, 0xFF040506);
+}
+
 TEST(ElementStyleBrushes, OpacityScalesTheAlphaOnly)
 {
     auto doc = MakeDoc(u"<p id=p>x</p>");

@@ -342,6 +342,11 @@ void TCSSValue::SetNameText(plat::StringView text)
     FName = 0;
 }
 
+bool TCSSValue::DashedNameIsCustom() const
+{
+    return NameText().starts_with(u"--");
+}
+
 void TCSSValue::SetMeasures(const TMeasure& M, const TCSSCalcLists* Lists)
 {
     FMeasure = { M.FValue, M.FMUnit, M.Flags };

@@ -99,7 +99,8 @@ void TCSSBucket::Add(TCSSSelector* S)
         FItems = items;
         FCapacity = capacity;
     }
-    FItems[FCount++] = { S, TCSSAncestorFilter::KeysOf(*S), CSSSelectorReadsPlace(*S) };
+    FItems[FCount++] = { S, TCSSAncestorFilter::KeysOf(*S), CSSSelectorReadsPlace(*S),
+        uint8_t(std::min<size_t>(S->Classes.size(), 255)) };
 }
 
 void TCSSBucket::Delete(int Index)

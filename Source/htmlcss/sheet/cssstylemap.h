@@ -34,6 +34,10 @@ public:
     const TCSSAncestorKeys& AncestorKeys(int Index) const { return FItems[Index].Keys; }
     // CSSSelectorReadsPlace of the selector at Index, found when it was filed.
     bool ReadsPlace(int Index) const { return FItems[Index].ReadsPlace; }
+    // The class names the selector at Index asks of the element (255 for
+    // that many or more), kept with the keys: most selectors of a bucket
+    // fail on these two, and the selector itself is then never read.
+    unsigned ClassCount(int Index) const { return FItems[Index].Classes; }
     plat::StringView Key() const { return { reinterpret_cast<const char16_t*>(this + 1), FKeySize }; }
     int32_t Hash() const { return FHash; }
 
@@ -50,6 +54,7 @@ private:
         TCSSSelector* S = nullptr;
         TCSSAncestorKeys Keys;
         bool ReadsPlace = false;
+        uint8_t Classes = 0;
     };
     TItem* FItems;
     uint32_t FCount = 0;

@@ -106,13 +106,16 @@ private:
 };
 
 // A selector that passes these tests for E passes them for every sibling
-// with E's markup: the same media, classes and ancestors.
-bool MayApply(const TCSSBucket& Bucket, int Index, size_t ClassCount, TLazyAncestors& Ancestors)
+// with E's markup: the same media, classes and ancestors. The bucket's own
+// record first: most selectors of a bucket fail there, without a read of
+// the selector or its rule.
+[[gnu::always_inline]] inline bool MayApply(
+    const TCSSBucket& Bucket, int Index, size_t ClassCount, TLazyAncestors& Ancestors)
 {
-    const TCSSSelector* s = Bucket.Get(Index);
-    const TCSSSection* rule = s->Section;
-    return rule && !(rule->MediaSet && rule->MediaSet->Inactive) && ClassCount >= s->Classes.size()
-        && Ancestors.MayHold(Bucket.AncestorKeys(Index));
+    if (ClassCount < Bucket.ClassCount(Index) || !Ancestors.MayHold(Bucket.AncestorKeys(Index)))
+        return false;
+    const TCSSSection* rule = Bucket.Get(Index)->Section;
+    return rule && !(rule->MediaSet && rule->MediaSet->Inactive);
 }
 
 // Adds the compiled declarations of the selectors of Bucket that match E.
@@ -125,10 +128,10 @@ void CollectBucket(const TCSSBucket* Bucket, const TCSSMatchNode& E, TCSSWeightL
         return;
     const size_t classCount = E.ClassHashes().size();
     for (int i = 0; i < Bucket->Count(); ++i) {
-        const TCSSSelector* s = Bucket->Get(i);
-        TCSSSection* rule = s->Section;
         if (!MayApply(*Bucket, i, classCount, Ancestors))
             continue;
+        const TCSSSelector* s = Bucket->Get(i);
+        TCSSSection* rule = s->Section;
         const bool matches = TCSSSelector::TestElement(E, *s, APseudo);
         if (Place && Bucket->ReadsPlace(i))
             Place->Add(s, matches);

@@ -484,9 +484,12 @@ public:
     bool HasVar : 1 = false;
     // A custom property ("--name"), which every element computes and
     // inherits by its name.
-    bool IsCustomProperty() const { return DashName && NameText().starts_with(u"--"); }
+    // The flag is tested in line: the cascade asks for every declaration it
+    // loads, and nearly none has a dash.
+    bool IsCustomProperty() const { return DashName && DashedNameIsCustom(); }
 
 private:
+    bool DashedNameIsCustom() const;
     // How the name is held: kRegistered, Name() is the name of Prop;
     // kWrittenDiffers, the name as written is not Name().
     static constexpr uint8_t kRegistered = 1, kWrittenDiffers = 2;

@@ -191,29 +191,39 @@ bool TBaseElementStyle::Known(uint16_t Key, uint64_t Stamp, const TBaseElementSt
     static_assert(sizeof(uintptr_t) <= sizeof(uint64_t));
     if (FNearestStamp != Stamp)
         return false;
-    for (const uint64_t a : FNearest)
-        if (uint16_t(a) == Key) {
+    const uint64_t* answers = NearestAnswers();
+    for (uint32_t i = 0; i < FNearestCount; ++i)
+        if (const uint64_t a = answers[i]; uint16_t(a) == Key) {
             Found = reinterpret_cast<const TBaseElementStyle*>(uintptr_t(a >> kAnswerKeyBits));
             return true;
         }
     return false;
 }
 
+void TBaseElementStyle::KeepAnswer(uint64_t Answer) const
+{
+    if (FNearestCount == FNearestCapacity) {
+        // The heap block keeps the answers it holds when the count restarts
+        // (a new stamp), as a vector kept its room.
+        const uint32_t capacity = FNearestCapacity * 2;
+        auto grown = std::make_unique<uint64_t[]>(capacity);
+        std::copy(NearestAnswers(), NearestAnswers() + FNearestCount, grown.get());
+        FNearestHeap = std::move(grown);
+        FNearestCapacity = capacity;
+    }
+    (FNearestHeap ? FNearestHeap.get() : FNearestInline)[FNearestCount++] = Answer;
+}
+
 void TBaseElementStyle::Remember(uint16_t Key, uint64_t Stamp, const TBaseElementStyle* Found) const
 {
     if (FNearestStamp != Stamp) {
-        FNearest.clear();
+        FNearestCount = 0;
         FNearestStamp = Stamp;
     }
     FNearestEdits = uint32_t(AnswerEdits.Value());
     if (!Packable(Found))
         return;
-    // Room for two at first: on a large page most styles keep only a few
-    // answers, and a larger first array mostly stood empty (two fill the
-    // smallest heap block).
-    if (FNearest.capacity() == 0)
-        FNearest.reserve(2);
-    FNearest.push_back(PackAnswer(Key, Found));
+    KeepAnswer(PackAnswer(Key, Found));
 }
 
 const TBaseElementStyle* TBaseElementStyle::Nearest(uint16_t Key) const
@@ -1675,11 +1685,11 @@ TStyleElement* TBaseElementStyle::RootOf() const
         // the tree and the root's style alone, and rem lengths are asked
         // while the style is loaded, whose end would void every answer.
         if (FNearestStamp != stamp) {
-            FNearest.clear();
+            FNearestCount = 0;
             FNearestStamp = stamp;
         }
         if (Packable(rs))
-            FNearest.push_back(PackAnswer(detail::ckRoot, rs));
+            KeepAnswer(PackAnswer(detail::ckRoot, rs));
     }
     return root;
 }

@@ -466,8 +466,17 @@ private:
     mutable uint32_t FNearestEdits = 0;
     // Each answer is one word, the style's address above the key: a large
     // page keeps several answers on every style, and a pair would take
-    // twice the room for its padding.
-    mutable std::vector<uint64_t> FNearest;
+    // twice the room for its padding. The first few stay in the style
+    // itself: the style pass teaches nearly every style some, and a heap
+    // block for each of them cost more than the walks they save.
+    static constexpr uint32_t kInlineAnswers = 4;
+    mutable uint32_t FNearestCount = 0;
+    mutable uint32_t FNearestCapacity = kInlineAnswers;
+    mutable uint64_t FNearestInline[kInlineAnswers] = {};
+    // Every answer, once more than kInlineAnswers are kept.
+    mutable std::unique_ptr<uint64_t[]> FNearestHeap;
+    const uint64_t* NearestAnswers() const { return FNearestHeap ? FNearestHeap.get() : FNearestInline; }
+    void KeepAnswer(uint64_t Answer) const;
 
     // The rules holding this element's substituted declarations (FProps
     // points into them), and those of the load before, which the snapshot

@@ -103,12 +103,6 @@ constexpr TMeasureKeyword kKeywords[] = {
 
 } // namespace
 
-void TMeasure::Init(TMeasureContext* AStyle)
-{
-    *this = TMeasure {};
-    Style = AStyle;
-}
-
 void TMeasure::SetAuto(bool Value)
 {
     if (Value) {

@@ -107,7 +107,12 @@ struct TMeasure {
     // expression (function token, "(", the expression, ")"); null otherwise.
     TCSSCalcList Calc;
 
-    void Init(TMeasureContext* AStyle);
+    // In line: a style pass makes millions of measures.
+    void Init(TMeasureContext* AStyle)
+    {
+        *this = TMeasure {};
+        Style = AStyle;
+    }
 
     bool GetAuto() const { return !Flags.Contains(mfNotAuto); }
     // True: auto, and no calc() any more. False: has a value (value, unit

@@ -20,6 +20,10 @@
 #include "htmlpars/tree/attributes.h"
 #include "htmlpars/tree/treeedits.h"
 
+// Literals are compared as views: a view knows its length when compiled,
+// where a plain char16_t literal has its length counted at each comparison.
+using namespace std::string_view_literals;
+
 namespace qz {
 
 namespace {
@@ -304,7 +308,7 @@ namespace {
 TQzNode* LastChildElement(const TQzNode& Parent)
 {
     for (int i = Parent.Count() - 1; i >= 0; --i)
-        if (TQzNode* n = Parent.GetNode(i); !n->Tag().empty() && n->Tag() != u"!")
+        if (TQzNode* n = Parent.GetNode(i); !n->Tag().empty() && n->Tag() != u"!"sv)
             return n;
     return nullptr;
 }
@@ -479,13 +483,13 @@ bool TElement::CalcStyle(TCSSStyleSheet& Styles)
         doc->NoteRestyled(this);
     }
     // An SVG link may name its target in xlink:href alone.
-    if (Tag() == u"a" && (HasAttribute(u"href") || HasAttribute(u"xlink:href")))
+    if (Tag() == u"a"sv && (HasAttribute(u"href") || HasAttribute(u"xlink:href")))
         S->CurrentPC |= PCBit(pcLink);
     // A details element's open state is its :checked state, which starts
     // from its "open" attribute (a click toggles it afterwards).
-    if (!FStyledOnce && Tag() == u"details" && HasAttribute(u"open"))
+    if (!FStyledOnce && Tag() == u"details"sv && HasAttribute(u"open"))
         S->CurrentPC |= PCBit(pcChecked);
-    if (Tag() == u"body" && doc && doc->BodyElement != this && FParent && FParent->Tag() != u"foreignobject")
+    if (Tag() == u"body"sv && doc && doc->BodyElement != this && FParent && FParent->Tag() != u"foreignobject"sv)
         SetTag(u"xbody");
     // Its descendants set it again as they are styled, unless they keep
     // their styles.
