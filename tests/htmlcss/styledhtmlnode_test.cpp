@@ -326,6 +326,12 @@ TEST(StyledNodeBox, SizeFlags)
         // An auto margin is not set: with no other horizontal side set the
         // horizontal box is fixed although a vertical margin is relative.
         { u"float:left;margin-top:10%;margin-left:auto", 0x00C, 0x00C },
+        // Paddings given by the shorthand alone, on each axis.
+        { u"display:inline;padding:5%", 0xF30B, 0xF303 },
+        { u"float:left;padding:0 10%", 0x008, 0x000 },
+        { u"float:left;padding:10% 0 0", 0x008, 0x000 },
+        { u"padding:1px 2px 10%", 0x00B, 0x000 },
+        { u"float:left;min-height:5px;max-height:5px;margin:0 2%", 0xFF08, 0xFF00 },
         { u"display:none", 0, 0 },
     };
     for (const auto& c : cases) {

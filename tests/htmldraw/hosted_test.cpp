@@ -180,5 +180,17 @@ TEST(Details, TheOpenAttributeOpensItAndAReleaseStillClosesIt)
     EXPECT_EQ(ById(*doc, "p").BaseStyle()->Display(), dsNone);
 }
 
+TEST(Details, ALayoutAtAnotherWidthLeavesTheHiddenContentsStyleAsItIs)
+{
+    auto doc = MakeDoc(u"<details><summary>title</summary><p id=p>body</p></details><div>x</div>", BoxFontCss());
+    doc->CalcSize(800, 600);
+    const uint64_t edits = StyleEditCount();
+    doc->CalcSize(600, 600);
+    EXPECT_EQ(ById(*doc, "p").BaseStyle()->Display(), dsNone);
+    // Hiding it again would count as an edit, voiding every answer kept
+    // by style for the rest of the layout.
+    EXPECT_EQ(StyleEditCount(), edits);
+}
+
 } // namespace
 } // namespace qz::test

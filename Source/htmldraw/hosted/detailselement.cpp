@@ -37,7 +37,9 @@ void TDetailsElement::HideClosedContent()
         if (plat::SameTextASCII(c->Tag(), u"summary") && s && s->Display() != dsNone)
             continue;
         c->HideControls();
-        if (s)
+        // Set again at every layout: setting it as it stands would count as
+        // a style edit, which voids every answer kept by style.
+        if (s && s->Display() != dsNone)
             s->SetDisplay(dsNone);
     }
 }

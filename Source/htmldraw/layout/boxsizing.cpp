@@ -345,7 +345,7 @@ float TElement::MinContentWidth()
     const bool flow = SelfFlow && !Flags.Contains(efVertical);
     if (s && s->Display() == dsTableCell)
         return flow ? SelfFlow->MinWidth : 0;
-    if (s) {
+    if (s && s->Present(cspWidth)) {
         TMeasure w = s->Width();
         if (IsSet(*s, cspWidth, w) && !IsPercent(w)) {
             const float px = w.AsPixels();
@@ -381,7 +381,9 @@ void TElement::CalcMinMaxWidth(float MinW, float MaxW)
         flow->JoinBlockChildren();
     if (!s)
         return;
-    TMeasure w = s->Width();
+    TMeasure w;
+    if (s->Present(cspWidth))
+        w = s->Width();
     const bool fixedWidth = IsSet(*s, cspWidth, w) && !IsPercent(w);
     if ((FSizeFlags & sfWidthFixed) && display != dsTableCell && !IsFlexItem() && fixedWidth) {
         if (flow) {
@@ -393,7 +395,7 @@ void TElement::CalcMinMaxWidth(float MinW, float MaxW)
         flow->MinWidth = std::max({ MinW, flow->MinWidth, MinContentWidth() });
         flow->MaxContentWidth = std::max(MinContentWidth(), flow->MaxContentWidth);
     }
-    if (TMeasure mx = s->MaxWidth(); flow && IsSet(*s, cspMaxWidth, mx) && !IsPercent(mx))
+    if (TMeasure mx; flow && s->Present(cspMaxWidth) && IsSet(*s, cspMaxWidth, mx = s->MaxWidth()) && !IsPercent(mx))
         flow->MaxContentWidth = std::min(flow->MaxContentWidth, MaxW);
 }
 

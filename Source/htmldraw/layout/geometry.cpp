@@ -163,6 +163,54 @@ static float RealPosition(TElement* Start, bool Vertical)
     return acc;
 }
 
+// Both axes in one walk, where the walk is the same for both: up through
+// static and relatively positioned boxes, adding what RealPosition adds on
+// each axis, in its order. Anything else (a box placed out of the flow, a
+// text as a container) takes the walk of each axis on its own.
+static void RealPositions(TElement* Start, float& X, float& Y)
+{
+    float x = 0, y = 0;
+    for (TElement* E = Start; E;) {
+        TBaseElementStyle* s = E->BaseStyle();
+        const TElementPosition pos = s ? s->Position() : epStatic;
+        if (pos != epStatic && pos != epRelative) {
+            X = RealPosition(Start, false);
+            Y = RealPosition(Start, true);
+            return;
+        }
+        if (pos == epRelative) {
+            TQzDocument* doc = E->Document;
+            x += doc && Dragged(E) ? float(doc->DragX) : 0;
+            y += doc && Dragged(E) ? float(doc->DragY) : 0;
+        }
+        TElement* c = ElementCast(E->FContainer);
+        if (!c || c == E)
+            break;
+        if (layout::IsRowGroup(c)) {
+            E = c;
+            continue;
+        }
+        y += c->FOuterRect.Top + c->TopDelta();
+        const bool floated = s && (s->Float() == fLeft || s->Float() == fRight);
+        const bool cell = c->BaseStyle() && c->BaseStyle()->Display() == dsTableCell;
+        if (!floated || cell)
+            y += c->VDelta;
+        x += c->FOuterRect.Left + c->LeftDelta();
+        if (c->OverflowData()) {
+            y -= float(c->OverflowData()->VOffset);
+            x -= float(c->OverflowData()->HOffset);
+        }
+        if (c->IsText()) {
+            X = RealPosition(Start, false);
+            Y = RealPosition(Start, true);
+            return;
+        }
+        E = c;
+    }
+    X = x;
+    Y = y;
+}
+
 float TElement::RealLeft()
 {
     return RealPosition(this, false);
@@ -887,7 +935,13 @@ void TElement::ExtendContentBounds()
         if (s->OverflowY() == eoVisible)
             R.Bottom = std::max(R.Bottom, f.Bottom);
     }
-    const float rl = RealLeft(), rt = RealTop();
+    // (A text and the document answer RealLeft and RealTop their own way.)
+    float rl = 0, rt = 0;
+    if (IsText() || Document == this) {
+        rl = RealLeft();
+        rt = RealTop();
+    } else
+        RealPositions(this, rl, rt);
     R = Moved(R, rl, rt);
     CalcTransformMatrix(rl, rt);
     R = M().TransformRect(R);

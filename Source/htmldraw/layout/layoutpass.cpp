@@ -226,7 +226,8 @@ bool TElement::CalcLayout()
             b->Flags.Exclude(trfProcessed);
 
     // A percentage of a container whose width was not known in the box pass.
-    TMeasure w = s->Width();
+    // (Read only when declared: nothing below reads it otherwise.)
+    TMeasure w = s->Present(cspWidth) ? s->Width() : TMeasure {};
     const bool placedOut = pos == epAbsolute || pos == epFixed || s->Float() != fNone;
     if (!(FSizeFlags & sfWidthKnown) && placedOut && s->Present(cspWidth) && !w.GetAuto()
         && !(s->Present(cspLeft) && s->Present(cspRight)) && FContainer) {
@@ -332,7 +333,7 @@ bool TElement::CalcFlowLayout(bool Relayout, bool UpdateHeight)
     // Inline-blocks and inline flex boxes grow to their widest unbreakable
     // content; a block-level flex container is as wide as its container,
     // as any block is, and what does not fit overflows it.
-    TMeasure w = s->Width();
+    TMeasure w = s->Present(cspWidth) ? s->Width() : TMeasure {};
     if (SelfFlow && !OutOfFlowPosition(pos) && !floated
         && OneOf(display, { dsInlineBlock, dsInlineFlex }) && s->OverflowX() == eoVisible
         && (!s->Present(cspWidth) || w.GetAuto()) && SelfFlow->MinWidth > InnerWidth) {
