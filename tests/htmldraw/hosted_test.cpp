@@ -240,7 +240,11 @@ TEST(ControlUpdates, PaintsLeaveThePartsWhereTheWholeWalkPutsThem)
             { [](TQzDocument& D) { ById(D, "b").SetInnerHTML(u"<control id=c></control>"); },
                 [](TQzDocument& D) { D.SetScrollTop(40); } } },
         { "overflow box appearing by a restyle", plain,
-            { attr("s", u"style", u"overflow:auto; width:300px; height:50px"),
+            { [](TQzDocument& D) {
+                 ById(D, "s").SetAttribute(u"style", u"overflow:auto; width:300px; height:50px");
+                 // A paint alone lays the restyled box out without its bars.
+                 D.CalcSize(800, 600);
+             },
                 [](TQzDocument& D) { D.SetScrollTop(25); } } },
         { "selection made, then cleared", plain,
             { select("a", 3, "b", 2), [](TQzDocument& D) { D.Selection->Clear(); } } },
