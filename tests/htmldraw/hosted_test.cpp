@@ -192,5 +192,104 @@ TEST(Details, ALayoutAtAnotherWidthLeavesTheHiddenContentsStyleAsItIs)
     EXPECT_EQ(StyleEditCount(), edits);
 }
 
+// What the paints leave on controls, bars and texts, as one line per part.
+std::string PlacedParts(TElement& Root)
+{
+    std::string out;
+    auto bounds = [&](const char* What, const IQzControl& C) {
+        const plat::TRect r = C.BoundsRect();
+        out += std::string(What) + " " + std::to_string(r.Left) + "," + std::to_string(r.Top) + " "
+            + std::to_string(r.Width()) + "x" + std::to_string(r.Height()) + (C.Visible() ? " shown\n" : " hidden\n");
+    };
+    WalkBelow(&Root, [&](TQzNode* n) {
+        if (auto* c = dynamic_cast<TControlElement*>(n); c && c->Control)
+            bounds("control", *c->Control);
+        if (auto* e = dynamic_cast<TElement*>(n); e && e->OverflowData()) {
+            if (e->OverflowData()->VBar)
+                bounds("vbar", *e->OverflowData()->VBar);
+            if (e->OverflowData()->HBar)
+                bounds("hbar", *e->OverflowData()->HBar);
+        }
+        if (auto* t = dynamic_cast<TTextElement*>(n))
+            out += t->TextFlags.Contains(tfInSelection)
+                ? "text " + std::to_string(t->SelStart) + ".." + std::to_string(t->SelEnd) + "\n"
+                : "text -\n";
+        return TQzWalkStep::Descend;
+    });
+    return out;
+}
+
+plat::TObject PaintTarget;
+
+// A paint updates controls only where something can have moved them; each
+// step below changes what a paint must follow, and after it the parts must
+// stand where the whole walk puts them.
+TEST(ControlUpdates, PaintsLeaveThePartsWhereTheWholeWalkPutsThem)
+{
+    using TStep = std::function<void(TQzDocument&)>;
+    const auto select = [](const char* From, int32_t SP, const char* To, int32_t EP) {
+        return [=](TQzDocument& D) {
+            D.Selection->SetStartElement(&TextOf(D, From));
+            D.Selection->StartPos = SP;
+            D.Selection->SetEndElement(&TextOf(D, To));
+            D.Selection->EndPos = EP;
+        };
+    };
+    const auto attr = [](const char* Id, const char16_t* Name, const char16_t* Value) {
+        return [=](TQzDocument& D) { ById(D, Id).SetAttribute(Name, Value); };
+    };
+    const plat::String plain = u"<div style='height:30px'></div><p id=a>alpha beta</p><p id=b>gamma</p>"
+                               u"<div id=w><div id=s style='width:300px; height:50px'><div style='height:200px'>"
+                               u"</div></div></div><div style='height:2000px'></div>";
+    const plat::String withControl = u"<div style='height:30px'></div><p id=a>alpha</p><div id=w>"
+                                     u"<control id=c></control></div><div style='height:2000px'></div>";
+    const struct {
+        const char* Name;
+        plat::String Html;
+        std::vector<TStep> Steps;
+    } cases[] = {
+        { "control inserted after the first paint", plain,
+            { [](TQzDocument& D) { ById(D, "b").SetInnerHTML(u"<control id=c></control>"); },
+                [](TQzDocument& D) { D.SetScrollTop(40); } } },
+        { "overflow box appearing by a restyle", plain,
+            { [](TQzDocument& D) {
+                 ById(D, "s").SetAttribute(u"style", u"overflow:auto; width:300px; height:50px");
+                 // A paint alone lays the restyled box out without its bars.
+                 D.CalcSize(800, 600);
+             },
+                [](TQzDocument& D) { D.SetScrollTop(25); } } },
+        { "selection made, then cleared", plain,
+            { select("a", 3, "b", 2), [](TQzDocument& D) { D.Selection->Clear(); } } },
+        { "text of a selected range edited", plain,
+            { select("a", 2, "a", 6), [](TQzDocument& D) { TextOf(D, "a").SetContent(u"al"); },
+                [](TQzDocument& D) { D.Selection->Clear(); } } },
+        { "display:none toggled on a control's ancestor", withControl,
+            { attr("w", u"style", u"display:none"), attr("w", u"style", u"display:block") } },
+        { "scrolling alone", withControl,
+            { [](TQzDocument& D) { D.SetScrollTop(100); }, [](TQzDocument& D) { D.SetScrollTop(0); } } },
+    };
+    for (const auto& c : cases) {
+        TBarDoc d(u"");
+        d.Doc->EnableSelection = true;
+        d.Doc->OnCreateControl = [](TQzDocument*, TElement*, plat::TObject*& Control) {
+            auto* e = new THeadlessEditBox;
+            e->SetBounds(0, 0, 80, 20);
+            Control = e;
+        };
+        d.Doc->Parse(c.Html);
+        const auto paint = [&] {
+            d.Doc->Draw(&PaintTarget, { 0, 0, 800, 600 }, { 0, 0, 800, 600 }, 0, -float(d.Doc->ScrollTop()), 0);
+        };
+        paint();
+        for (size_t i = 0; i < c.Steps.size(); ++i) {
+            c.Steps[i](*d.Doc);
+            paint();
+            const std::string painted = PlacedParts(*d.Doc);
+            d.Doc->UpdateControls();
+            EXPECT_EQ(painted, PlacedParts(*d.Doc)) << c.Name << ", step " << i;
+        }
+    }
+}
+
 } // namespace
 } // namespace qz::test

@@ -831,6 +831,13 @@ public:
     // Some element's style has applied a counter step: from then on an
     // element that leaves or enters the tree is looked through for steps.
     bool HoldsCounterSteps = false;
+    // Some element of the document has had a platform control or overflow
+    // bars, or some text has been marked as selected: until then the
+    // control update has nothing to place or clear and, but for a live
+    // selection, need not walk the tree. Never cleared, as such an element
+    // may sit anywhere, also under display:none.
+    bool HoldsWindowedParts = false;
+    bool HoldsMarkedTexts = false;
     bool NeedFullRecalc = false;
     bool LoadEventFired = false;
     int CachedOffset = 0;
@@ -1071,6 +1078,9 @@ private:
         }
     };
     std::optional<TControlsKey> ControlsKey;
+    // The last update found nothing to walk for: ScrolledControls is empty
+    // for that reason and not because nothing follows the scrolling.
+    bool ControlsWalkSkipped = false;
     // What the last unpaged CalcSize laid the tree out from. While all of
     // it holds and nobody asked for a relayout (NeedRecalc, Changed, a
     // media query that flipped), laying out again would give the same

@@ -860,14 +860,20 @@ void TQzDocument::UpdateControlsWhenChanged()
         sel ? sel->EndPos : 0 };
     if (ControlsKey == key)
         return;
-    if (ControlsKey && key.OnlyScrolledFrom(*ControlsKey)) {
+    if (ControlsKey && key.OnlyScrolledFrom(*ControlsKey) && !ControlsWalkSkipped) {
         for (TElement* e : ScrolledControls)
             e->UpdateScrolledControls();
     } else {
         ScrolledControls.clear();
-        if (FollowsScrolling())
-            ScrolledControls.push_back(this);
-        UpdateControls();
+        // With no control, no bars and no text marked, the walk would only
+        // clear flags that are clear; a live selection marks texts anew.
+        const bool live = EnableSelection && sel && sel->StartElement && sel->EndElement;
+        ControlsWalkSkipped = !HoldsWindowedParts && !HoldsMarkedTexts && !live;
+        if (!ControlsWalkSkipped) {
+            if (FollowsScrolling())
+                ScrolledControls.push_back(this);
+            UpdateControls();
+        }
     }
     ControlsKey = key;
 }

@@ -254,6 +254,12 @@ void TElement::SetParent(TQzNode* Value)
     // shown after it; a restyle of the element alone would not see that
     // (its steps stay what they were).
     TQzDocument* const now = Document != was ? Document : nullptr;
+    // What the subtree brings along is not looked for: the new document
+    // takes the old one's word.
+    if (now && was) {
+        now->HoldsWindowedParts |= was->HoldsWindowedParts;
+        now->HoldsMarkedTexts |= was->HoldsMarkedTexts;
+    }
     if (((was && was->HoldsCounterSteps) || (now && now->HoldsCounterSteps)) && SubtreeHasCounterSteps())
         for (TQzDocument* d : { was, now })
             if (d) {
@@ -563,6 +569,8 @@ int TElement::EndLine()
 
 void TElement::SetOverflowData(std::unique_ptr<TOverflowData> Value)
 {
+    if (Value && Document)
+        Document->HoldsWindowedParts = true;
     if (Value || FindExtras())
         Extras().OverflowData = std::move(Value);
 }

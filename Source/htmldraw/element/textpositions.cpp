@@ -326,6 +326,7 @@ void TTextElement::GetSelectionRange()
         return;
     }
     TextFlags.Include(tfInSelection);
+    Document->HoldsMarkedTexts = true;
     SelStart = 1;
     SelEnd = int32_t(Text.size());
     if (!sel->Inverted()) {

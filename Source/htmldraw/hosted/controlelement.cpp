@@ -173,6 +173,8 @@ void TControlElement::CalcBoxes(TFlow* Flow)
 void TControlElement::TakeControl(IQzControl* C, bool Owns)
 {
     Control = C;
+    if (C && Document)
+        Document->HoldsWindowedParts = true;
     if (Owns)
         FOwned.reset(C);
 }
