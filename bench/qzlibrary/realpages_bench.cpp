@@ -108,6 +108,7 @@ struct TPhases {
     // Boxes whose lines the wider layout took from the first.
     double Kept = 0;
     double KeptInline = 0;
+    double KeptLines = 0;
     // Elements that took their matched rules from a sibling, in all.
     double SiblingMatches = 0;
     double SiblingLoads = 0;
@@ -131,10 +132,11 @@ TPhases Ours(const fs::path& Page)
     p.First = Collected("first", [&] { doc->CalcSize(800, 600); });
     p.Height800 = doc->DocumentHeight;
     p.StyledByLayout = double(doc->StyledElementCount) - p.StyledByParse;
-    const uint64_t kept = doc->KeptSubtrees, keptInline = doc->KeptInlineFlows;
+    const uint64_t kept = doc->KeptSubtrees, keptInline = doc->KeptInlineFlows, keptLines = doc->KeptFittedLines;
     p.Wider = Collected("wider", [&] { doc->CalcSize(1600, 600); });
     p.Kept = double(doc->KeptSubtrees - kept);
     p.KeptInline = double(doc->KeptInlineFlows - keptInline);
+    p.KeptLines = double(doc->KeptFittedLines - keptLines);
     p.StyledByWider = double(doc->StyledElementCount) - p.StyledByLayout - p.StyledByParse;
     p.SiblingMatches = double(doc->SiblingMatchCount);
     p.SiblingLoads = double(qz::SiblingLoadCount() - loadsBefore);
@@ -249,13 +251,13 @@ int main(int argc, char** argv)
             return Median(v);
         };
         std::printf("%-10s %-40s parse %.3f  to800 %.3f  relayout1600 %.3f  unchanged %.4f  textchange %.4f/%.4f%s  "
-                    "height %.0f/%.0f/%.0f  styled %.0f+%.0f+%.0f (sibling rules %.0f, loads %.0f)  kept %.0f (inline flows %.0f)  peak %.0f MB\n",
+                    "height %.0f/%.0f/%.0f  styled %.0f+%.0f+%.0f (sibling rules %.0f, loads %.0f)  kept %.0f (inline flows %.0f, their lines %.0f)  peak %.0f MB\n",
             engine.c_str(), page.filename().string().c_str(), med(&TPhases::Parse), med(&TPhases::First),
             med(&TPhases::Wider), med(&TPhases::Again), med(&TPhases::TextChange), med(&TPhases::TextKept),
             med(&TPhases::Partial) == 2 ? " (partial)" : med(&TPhases::Partial) == 1 ? " (one partial)" : "",
             med(&TPhases::Height800), med(&TPhases::Height1600), med(&TPhases::Height),
             med(&TPhases::StyledByParse), med(&TPhases::StyledByLayout), med(&TPhases::StyledByWider),
-            med(&TPhases::SiblingMatches), med(&TPhases::SiblingLoads), med(&TPhases::Kept), med(&TPhases::KeptInline),
+            med(&TPhases::SiblingMatches), med(&TPhases::SiblingLoads), med(&TPhases::Kept), med(&TPhases::KeptInline), med(&TPhases::KeptLines),
             benchmem::StatusBytes("VmHWM:") / 1048576.0);
         std::fflush(stdout);
     }

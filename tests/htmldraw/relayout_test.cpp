@@ -673,6 +673,72 @@ TEST(Relayout, AParagraphKeepsItsBlocksAtAnotherViewWidthUnlessTheyMayChange)
     }
 }
 
+// A kept paragraph none of whose lines was ended by the width gets the same
+// lines at any width that holds its widest one: they are taken back instead
+// of broken again. Where the width places them (alignment, a float beside
+// them, an indent or padding of the width) or they no longer fit, they are
+// broken again. Each layout gives the boxes a fresh document has.
+TEST(Relayout, LinesThatFittedAreTakenBackWhereTheyStillFit)
+{
+    using TEdit = std::function<void(TQzDocument&)>;
+    struct TCase {
+        const char* Name;
+        plat::String Html;
+        // Where the lines are taken back, at 1600, 400 and 800 (after 800):
+        // 'y' or '-' for each. In this sequence the document keeps its
+        // inline flows at the first relayout only, so that is the one place
+        // lines can be taken back; the later ones check the walk's record.
+        const char* Taken;
+        TEdit Edit = nullptr;
+    } cases[] = {
+        { "one line", u"<p>one two three</p>", "y--" },
+        { "one line centred", u"<p style='text-align: center'>one two three</p>", "---" },
+        { "one line right", u"<p style='text-align: right'>one two three</p>", "---" },
+        { "one line at the end", u"<p style='text-align: end'>one two three</p>", "---" },
+        { "right to left", u"<p style='direction: rtl'>one two three</p>", "---" },
+        { "lines ended by breaks, a blank hanging before one",
+            u"<p>one two <br>three <em>four</em><br>five</p>", "y--" },
+        { "preformatted lines", u"<p style='white-space: pre'>one  two\nthree four\n</p>", "y--" },
+        { "inline boxes with margins", u"<p>one <b style='margin: 0 7px 0 9px'>two</b> three</p>",
+            "y--" },
+        { "a text that wrapped at 800",
+            u"<p>one two three four five six seven eight nine ten eleven twelve</p>", "---" },
+        // 24 characters of 20 px: more than 400.
+        { "a line wider than the narrower width", u"<p>one two three four five</p>", "y--" },
+        { "a float reaching in at the wider width", u"<div class=fl></div><p>one two three</p>",
+            "---" },
+        { "a text-indent of the width", u"<p style='text-indent: 5%'>one two three</p>", "---" },
+        { "an inline box with padding of the width", u"<p>one <b style='padding-left: 2%'>two</b> three</p>",
+            "---" },
+        { "letter-spacing restyled by the media query", u"<p class=ls>one two three</p>", "---" },
+        { "its text edited", u"<p id=in>one two three</p>", "---",
+            [](TQzDocument& D) { TextOf(D, "in").SetContent(u"one two"); } },
+    };
+    const plat::String css = BoxFontCss() + u"p { margin: 4px 0 } .fl { float: left; width: 90px; height: 0 }"
+                                            u" @media (min-width: 1000px) { .fl { height: 200px }"
+                                            u" .ls { letter-spacing: 2px } }";
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        auto doc = MakeDoc(c.Html, css);
+        doc->CalcSize(800, 600);
+        if (c.Edit)
+            c.Edit(*doc);
+        std::string taken;
+        for (int width : { 1600, 400, 800 }) {
+            SCOPED_TRACE(width);
+            const uint64_t before = doc->KeptFittedLines;
+            doc->CalcSize(width, 600);
+            taken += doc->KeptFittedLines > before ? 'y' : '-';
+            auto fresh = MakeDoc(c.Html, css);
+            if (c.Edit)
+                c.Edit(*fresh);
+            fresh->CalcSize(width, 600);
+            EXPECT_EQ(Boxes(*doc), Boxes(*fresh));
+        }
+        EXPECT_EQ(taken, c.Taken);
+    }
+}
+
 // An item holding a text and a nested list keeps the blocks of its texts
 // and inline boxes, and makes the nested list's box pass again where its
 // block stands in the chain; its measure is the kept text's joined with the

@@ -477,6 +477,8 @@ public:
     bool KeepingInline = false;
     uint64_t KeptInlineFlows = 0;
     uint64_t KeptFlowsWithBlocks = 0;
+    // Kept flows whose lines were taken back as well (TFlow::TFittedLines).
+    uint64_t KeptFittedLines = 0;
     // E was styled again: its flow and those around it make their box pass
     // again at the next whole layout.
     void NoteRestyled(TElement* E);

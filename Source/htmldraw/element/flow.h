@@ -304,7 +304,40 @@ public:
     }
     // The owner's text-indent, which starts the measure, is of the width.
     bool IndentOfWidth = false;
-    void ForgetKeptInline() { KeptInlineGeneration = 0; }
+    void ForgetKeptInline()
+    {
+        KeptInlineGeneration = 0;
+        Fitted.reset();
+    }
+    // The layout generation whose box pass took the kept chain back, as
+    // KeptInlineGeneration counts it (0: none).
+    uint32_t InlineTakenAt = 0;
+    // The lines of a walk where no line was ended by the width: every one
+    // ended at a line break or the chain's end, started at the left, with
+    // no float beside it and nothing in it placed by the width. The next
+    // layout that takes the kept chain back gets the same lines at any
+    // width that holds the widest of them, and takes them as they were
+    // instead of walking the chain (TLineWalk::TakeFittedLines).
+    struct TFittedLines {
+        // The layout generation the lines hold for.
+        uint32_t Generation = 0;
+        std::vector<TQzLineInfo> Lines;
+        // The blanks that hung at the lines' ends (their widths turn back
+        // before the next walk).
+        std::vector<TQzLineBlock*> Hung;
+        // How far the content of a line reached, as the walk measured it.
+        float Widest = 0;
+        float CurX = 0, CurY = 0, Bottom = 0;
+        int32_t TextIndent = 0, ContentWidth = 0;
+        plat::TRectF ContentRect {};
+        TQzLineBlock* LastBlocktoPrint = nullptr;
+        TQzLineBlock* WalkReach = nullptr;
+        // Where the first block stood once placed: a block moved since
+        // (a line shifted after the walk) takes nothing back.
+        float FirstLeft = 0, FirstTop = 0;
+        bool Result = false;
+    };
+    std::unique_ptr<TFittedLines> Fitted;
     // The chain and measure of the last box pass, with C (what SaveChain
     // gave before Reset) for its ends and running widths.
     void TakeKeptInline(const TChain& C)

@@ -355,6 +355,7 @@ TElement::TBlockBoxSizes TElement::OpenBlockBoxes()
     if (inlineKept && (blockChildren == 0 || (SelfFlow->SplitBlockMeasure && !Document->BoundAnswers))
         && InlineBoxesStand(blockChildren)) {
         SelfFlow->TakeKeptInline(inlineChain);
+        SelfFlow->InlineTakenAt = blockChildren == 0 ? NextKeptGeneration(*Document) : 0;
         // A blank that hung at the end of the last line takes its room
         // again, as the box pass would have given it.
         if (TQzLineBlock* last = SelfFlow->LastBlock; last && last->LogicalWidth < 0)

@@ -174,6 +174,22 @@ private:
     int Columns = 1;
     int ColumnGap = 0;
 
+    // Some line was ended by the width, or holds what is placed by it
+    // (TFlow::TFittedLines); Widest: the furthest a line's content reached.
+    bool Unfit = false;
+    float Widest = 0;
+    std::vector<TQzLineBlock*> Hung;
+    void HangAtEnd(TQzLineBlock* B)
+    {
+        if (!Unfit)
+            Hung.push_back(B);
+        Hang(B);
+    }
+    // The lines of the last walk where they stand at this width; False
+    // when the chain is walked.
+    bool TakeFittedLines();
+    void RecordFittedLines();
+
     // Paged layout: the flow's coordinates start OwnerTop below the top of
     // the page's content area; PageLimit is the page bottom in them.
     TQzDocument* Doc = nullptr;
@@ -507,6 +523,8 @@ void TLineWalk::ComputeLineWidth(bool WithFloats)
     if (WithFloats && Owner->HasFloatMap()) {
         const float free = Owner->FloatMap().FreeWidth(F.CurY, LS.OuterHeight(), FloatLeft, FloatRight);
         w -= float(RoundInt(inner - free));
+        if (FloatLeft + FloatRight > 0)
+            Unfit = true;
     }
     LineWidth = std::max(0.0f, w);
 }
@@ -647,6 +665,7 @@ bool TLineWalk::Overflows()
 bool TLineWalk::Accept()
 {
     F.CurX += Cur->LogicalWidth;
+    Widest = std::max(Widest, F.CurX);
     LastAccepted = Cur;
     if (!Cur->IsInlineMarker())
         HasContent = true;
@@ -698,6 +717,8 @@ bool TLineWalk::Examine()
         Cur->LogicalWidth = -Cur->LogicalWidth;
     if (Paged && PendingBreakBefore(Cur) && !BreakBefore())
         return false;
+    if (Cur->Has(trfBlock) || Cur->Has(trfOutofFlow) || Cur->Has(trfTab) || (!Cur->IsText() && IsAtomicInlineBox(e)))
+        Unfit = true;
     if (Cur->Has(trfBlock) && Cur->InFlow()) {
         if (HasContent && Cur != LineStart)
             EndBefore();
@@ -923,21 +944,21 @@ void TLineWalk::HangTrailingBlanks()
 {
     if (Collapses()) {
         if (IsHangingBlank(Cur))
-            Hang(Cur);
+            HangAtEnd(Cur);
         while (IsHangingBlank(Cur) && Cur != F.LastBlock && Cur->NextBlock() && IsHangingBlank(Cur->NextBlock())) {
             Cur = Cur->NextBlock();
             Cur->Line = F.Line;
-            Hang(Cur);
+            HangAtEnd(Cur);
         }
         // Blanks before a line break hang as well.
         if (Cur->IsLineBreak())
             for (TQzLineBlock* b = Cur->PreviousBlock(); b && IsHangingBlank(b); b = b->PreviousBlock()) {
-                Hang(b);
+                HangAtEnd(b);
                 if (b == LineStart)
                     break;
             }
     } else if ((WS == wsPre || WS == wsPreWrap) && Cur->IsLineBreak())
-        Hang(Cur);
+        HangAtEnd(Cur);
 }
 
 void TLineWalk::TakeLineEnd()
@@ -954,6 +975,8 @@ void TLineWalk::PlaceLine()
     const bool last = Cur == F.LastBlock || EndedByItself;
     if (F.CalcCurrentLine(LineStart, Cur, LS, LineWidth, 0, last, HasRTL, &*Looks))
         Result = true;
+    if (!EndedByItself || HasRTL || F.CurrentLine()->Align != thLeft)
+        Unfit = true;
     F.LastBlocktoPrint = Cur->NextBlock();
 }
 
@@ -969,6 +992,12 @@ bool TLineWalk::Run()
     if (OS && OS->Display() == dsFlex && !paged)
         return F.CalcFlexLines();
     Looks.emplace(*Owner);
+    if (TakeFittedLines())
+        return Result;
+    // What this walk leaves is what stands: a walk that ends early leaves
+    // no record of an earlier one.
+    if (F.Fitted)
+        F.Fitted->Generation = 0;
     Reset();
     // Justifying stretches the spaces, and columns and vertical lines move
     // the blocks after placing them: such a chain is made again by the next
@@ -1030,7 +1059,94 @@ bool TLineWalk::Run()
             ContentBeforeLine = true;
     }
     FinishLines();
+    RecordFittedLines();
     return Result;
+}
+
+void TLineWalk::RecordFittedLines()
+{
+    // Only a chain the next layout may take back (TElement::RecordInlineChain,
+    // made before this layout's generation was counted) may find its lines
+    // again.
+    if (Unfit || !Doc || Paged || F.BoundEnd || !Cut.empty() || Columns > 1 || Vertical
+        || F.KeptInlineGeneration != uint32_t(Doc->LayoutGeneration)
+        || Owner->Flags.Contains(efHasOutOfFlowElements) || F.IndentOfWidth || !F.FirstBlock
+        || !layout::OneOf(OS->Display(), { dsBlock, dsListItem })
+        || (OS->Display() == dsListItem && OS->ListStylePosition() == lspInside)) {
+        F.Fitted.reset();
+        return;
+    }
+    if (!F.Fitted)
+        F.Fitted = std::make_unique<TFlow::TFittedLines>();
+    TFlow::TFittedLines& m = *F.Fitted;
+    m.Generation = uint32_t(Doc->LayoutGeneration + 1);
+    m.Lines = F.Lines;
+    m.Hung = std::move(Hung);
+    m.Widest = Widest;
+    m.CurX = F.CurX;
+    m.CurY = F.CurY;
+    m.Bottom = F.Bottom;
+    m.TextIndent = F.TextIndent;
+    m.ContentWidth = F.ContentWidth;
+    m.ContentRect = F.ContentRect;
+    m.LastBlocktoPrint = F.LastBlocktoPrint;
+    m.WalkReach = F.WalkReach;
+    const TQzLineBlock* first = F.Lines[0].FirstBox;
+    if (!first) {
+        F.Fitted.reset();
+        return;
+    }
+    m.FirstLeft = first->Left;
+    m.FirstTop = first->Top;
+    m.Result = Result;
+}
+
+bool TLineWalk::TakeFittedLines()
+{
+    TFlow::TFittedLines* m = F.Fitted.get();
+    Doc = Owner->Document;
+    if (!m || !Doc || !OS || Doc->Paged || m->Generation != uint32_t(Doc->LayoutGeneration)
+        || F.InlineTakenAt != uint32_t(Doc->LayoutGeneration) || m->Lines.empty() || !m->Lines[0].FirstBox
+        || m->Lines[0].FirstBox->Left != m->FirstLeft || m->Lines[0].FirstBox->Top != m->FirstTop || F.StartY != 0
+        || Owner->Flags.Contains(efHasOutOfFlowElements) || OS->WritingMode() != wmHorizontalTB
+        || Owner->ColumnCount() > 1 || OS->TextIndent().AsIntPixels() != m->TextIndent)
+        return false;
+    // Every line fits this width as it fitted the last: the walk would
+    // end each where it ended.
+    ComputeLineWidth(false);
+    if (m->Widest > LineWidth)
+        return false;
+    // A float beside the lines would move them or narrow their room.
+    if (Owner->HasFloatMap()) {
+        float left = 0, right = 0;
+        const TQzLineInfo& last = m->Lines.back();
+        const float bottom = std::max(m->Bottom, last.Y + last.TopMargin + last.Height + last.BottomMargin);
+        Owner->FloatMap().FreeWidth(0, std::max(1.0f, bottom), left, right);
+        if (left + right > 0)
+            return false;
+    }
+    // A view that leaves lines out breaks only what it shows.
+    if (layout::FlowBound(*Owner) != layout::kNoBound)
+        return false;
+    F.Lines = m->Lines;
+    F.Line = int(F.Lines.size()) - 1;
+    F.CurX = m->CurX;
+    F.CurY = m->CurY;
+    F.Bottom = m->Bottom;
+    F.TextIndent = m->TextIndent;
+    F.ContentWidth = m->ContentWidth;
+    F.ContentRect = m->ContentRect;
+    F.LastBlocktoPrint = m->LastBlocktoPrint;
+    F.WalkReach = m->WalkReach;
+    F.TabStops = OS->TabStops();
+    F.DecimalTab = false;
+    for (TQzLineBlock* b : m->Hung)
+        Hang(b);
+    Result = m->Result;
+    // They hold for the layout after this one as well.
+    m->Generation = uint32_t(Doc->LayoutGeneration + 1);
+    ++Doc->KeptFittedLines;
+    return true;
 }
 
 void TLineWalk::FinishLines()
