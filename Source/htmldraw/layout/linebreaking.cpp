@@ -176,12 +176,12 @@ private:
 
     // Some line was ended by the width, or holds what is placed by it
     // (TFlow::TFittedLines); Widest: the furthest a line's content reached.
-    bool Unfit = false;
+    bool WidthEnded = false;
     float Widest = 0;
     std::vector<TQzLineBlock*> Hung;
     void HangAtEnd(TQzLineBlock* B)
     {
-        if (!Unfit)
+        if (!WidthEnded)
             Hung.push_back(B);
         Hang(B);
     }
@@ -524,7 +524,7 @@ void TLineWalk::ComputeLineWidth(bool WithFloats)
         const float free = Owner->FloatMap().FreeWidth(F.CurY, LS.OuterHeight(), FloatLeft, FloatRight);
         w -= float(RoundInt(inner - free));
         if (FloatLeft + FloatRight > 0)
-            Unfit = true;
+            WidthEnded = true;
     }
     LineWidth = std::max(0.0f, w);
 }
@@ -718,7 +718,7 @@ bool TLineWalk::Examine()
     if (Paged && PendingBreakBefore(Cur) && !BreakBefore())
         return false;
     if (Cur->Has(trfBlock) || Cur->Has(trfOutofFlow) || Cur->Has(trfTab) || (!Cur->IsText() && IsAtomicInlineBox(e)))
-        Unfit = true;
+        WidthEnded = true;
     if (Cur->Has(trfBlock) && Cur->InFlow()) {
         if (HasContent && Cur != LineStart)
             EndBefore();
@@ -976,7 +976,7 @@ void TLineWalk::PlaceLine()
     if (F.CalcCurrentLine(LineStart, Cur, LS, LineWidth, 0, last, HasRTL, &*Looks))
         Result = true;
     if (!EndedByItself || HasRTL || F.CurrentLine()->Align != thLeft)
-        Unfit = true;
+        WidthEnded = true;
     F.LastBlocktoPrint = Cur->NextBlock();
 }
 
@@ -1068,7 +1068,7 @@ void TLineWalk::RecordFittedLines()
     // Only a chain the next layout may take back (TElement::RecordInlineChain,
     // made before this layout's generation was counted) may find its lines
     // again.
-    if (Unfit || !Doc || Paged || F.BoundEnd || !Cut.empty() || Columns > 1 || Vertical
+    if (WidthEnded || !Doc || Paged || F.BoundEnd || !Cut.empty() || Columns > 1 || Vertical
         || F.KeptInlineGeneration != uint32_t(Doc->LayoutGeneration)
         || Owner->Flags.Contains(efHasOutOfFlowElements) || F.IndentOfWidth || !F.FirstBlock
         || !layout::OneOf(OS->Display(), { dsBlock, dsListItem })
