@@ -289,6 +289,27 @@ TEST(GeneratedContent, ARestyledElementCountsAsAWholePassDoes)
     }
 }
 
+// A tree edit, and the markup of the tree it leaves.
+struct TTreeEditCase {
+    const char* Name;
+    const char16_t* Html;
+    std::function<void(TQzDocument&)> Edit;
+    const char16_t* Fresh;
+};
+
+// Each edited document shows the counters a fresh parse of its result shows.
+template <size_t N>
+void ExpectCountsAsFresh(const TTreeEditCase (&Cases)[N], const char16_t* Css)
+{
+    for (const TTreeEditCase& c : Cases) {
+        auto doc = MakeDoc(c.Html, Css);
+        c.Edit(*doc);
+        EXPECT_TRUE(doc->Changed()) << c.Name;
+        doc->CalcStyle(*doc->Styles);
+        EXPECT_EQ(AfterTexts(*doc), AfterTexts(*MakeDoc(c.Fresh, Css))) << c.Name;
+    }
+}
+
 // An element that leaves the tree or enters it (a removal, an innerHTML
 // replacement, a move, an insertion) takes its counter steps, and those of
 // its subtree and its ::before and ::after, from or to every counter shown
@@ -303,12 +324,7 @@ TEST(GeneratedContent, AnElementLeavingOrEnteringTheTreeTakesItsCountersAlong)
         e->SetAttr(u"id", u"n");
         return e;
     };
-    const struct {
-        const char* Name;
-        const char16_t* Html;
-        std::function<void(TQzDocument&)> Edit;
-        const char16_t* Fresh; // the document as the edit leaves it
-    } cases[] = {
+    const TTreeEditCase cases[] = {
         { "an increment removed", u"<h1 id=h>t</h1><h2 id=a>x</h2><h2 id=x>x</h2><h2 id=b>x</h2><h2 id=c>x</h2>", drop,
             u"<h1 id=h>t</h1><h2 id=a>x</h2><h2 id=b>x</h2><h2 id=c>x</h2>" },
         { "increments inside a removed subtree",
@@ -345,13 +361,7 @@ TEST(GeneratedContent, AnElementLeavingOrEnteringTheTreeTakesItsCountersAlong)
             [&](TQzDocument& D) { D.Body()->InsertAfter(&ById(D, "a"), created(D, u"h1")); },
             u"<h1 id=h>t</h1><h2 id=a>x</h2><h1 id=n></h1><h2 id=b>x</h2><h2 id=c>x</h2>" },
     };
-    for (const auto& c : cases) {
-        auto doc = MakeDoc(c.Html, css);
-        c.Edit(*doc);
-        EXPECT_TRUE(doc->Changed()) << c.Name;
-        doc->CalcStyle(*doc->Styles);
-        EXPECT_EQ(AfterTexts(*doc), AfterTexts(*MakeDoc(c.Fresh, css))) << c.Name;
-    }
+    ExpectCountsAsFresh(cases, css);
 }
 
 // Children put in another order inside their parent (a swap, a move to
@@ -365,12 +375,7 @@ TEST(GeneratedContent, ChildrenReorderedInPlaceCountInTheirNewOrder)
                                 u".m::before { content: '' } li::after, td::after { content: counter(k) } "
                                 u"h1 { counter-reset: k 10 }";
     const auto child = [](TQzDocument& D, const char* Id) -> TQzNode* { return &ById(D, Id); };
-    const struct {
-        const char* Name;
-        const char16_t* Html;
-        std::function<void(TQzDocument&)> Edit;
-        const char16_t* Fresh;
-    } cases[] = {
+    const TTreeEditCase cases[] = {
         { "table rows sorted by an attribute",
             u"<table><tbody id=t><tr id=c data-k=3><td id=cc>c</td></tr><tr id=a data-k=1><td id=ac>a</td></tr>"
             u"<tr id=b data-k=2><td id=bc>b</td></tr></tbody></table>",
@@ -407,13 +412,7 @@ TEST(GeneratedContent, ChildrenReorderedInPlaceCountInTheirNewOrder)
             u"<ol id=o><li id=a>a</li><li id=c>c</li><li id=d>d</li><li id=b>b</li></ol><div id=f></div>"
             u"<ol id=p><li id=e>e</li></ol>" },
     };
-    for (const auto& c : cases) {
-        auto doc = MakeDoc(c.Html, css);
-        c.Edit(*doc);
-        EXPECT_TRUE(doc->Changed()) << c.Name;
-        doc->CalcStyle(*doc->Styles);
-        EXPECT_EQ(AfterTexts(*doc), AfterTexts(*MakeDoc(c.Fresh, css))) << c.Name;
-    }
+    ExpectCountsAsFresh(cases, css);
 }
 
 // A width that flips media queries restyles the subtrees their rules
