@@ -24,18 +24,25 @@ sandbox=()
 [ "$(id -u)" -eq 0 ] && sandbox=(--no-sandbox)
 out="$(mktemp -d)"
 trap 'rm -rf "$out"' EXIT
+# run <file> <command...>: appends "wall peak-KB user system" for one run.
+# The shell's own clock gives milliseconds: /usr/bin/time's hundredths are
+# a tenth of our whole run. /usr/bin/time still gives the peak memory.
+run() {
+  local file="$1" t
+  shift
+  t=$( { TIMEFORMAT='%3R %3U %3S'; time /usr/bin/time -f "%M" -o "$out/m" "$@" > /dev/null 2>&1; } 2>&1 )
+  set -- $t
+  echo "$1 $(cat "$out/m") $2 $3" >> "$file"
+}
 median() { sort -g | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
 for page in "${pages[@]}"; do
   [ -f "$page" ] || { echo "missing $page"; continue; }
   : > "$out/ours"; : > "$out/chromium"
   for ((i = 0; i < runs; i++)); do
-    /usr/bin/time -f "%e %M %U %S" -o "$out/t" "$render" --width 1000 --height 1400 "$page" "$out/ours.png" > /dev/null
-    cat "$out/t" >> "$out/ours"
-    /usr/bin/time -f "%e %M %U %S" -o "$out/t" chromium --headless "${sandbox[@]}" --disable-gpu --no-first-run \
+    run "$out/ours" "$render" --width 1000 --height 1400 "$page" "$out/ours.png"
+    run "$out/chromium" chromium --headless "${sandbox[@]}" --disable-gpu --no-first-run \
       --disable-background-networking --disable-component-update --disable-sync --hide-scrollbars \
-      --user-data-dir="$out/profile" --window-size=1000,1400 --screenshot="$out/chromium.png" "file://$page" \
-      > /dev/null 2>&1
-    cat "$out/t" >> "$out/chromium"
+      --user-data-dir="$out/profile" --window-size=1000,1400 --screenshot="$out/chromium.png" "file://$page"
   done
   cpu() { awk '{ print $3 + $4 }' "$1" | median; }
   ow=$(cut -d' ' -f1 "$out/ours" | median); om=$(cut -d' ' -f2 "$out/ours" | median); oc=$(cpu "$out/ours")
