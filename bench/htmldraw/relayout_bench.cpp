@@ -126,6 +126,28 @@ void BM_BreakpointResize(benchmark::State& State)
     State.counters["styled"] = double(doc->StyledElementCount - styled) / double(State.iterations());
 }
 
+// Short items whose lines all fit at both widths: the relayout takes
+// their lines back instead of breaking them again.
+void BM_WiderWithFittedLines(benchmark::State& State)
+{
+    const int n = int(State.range(0));
+    std::string html = "<html><body><ul>";
+    for (int i = 0; i < n; ++i)
+        html += "<li>Item " + std::to_string(i) + " with <code>a call</code></li>";
+    html += "</ul></body></html>";
+    auto doc = std::make_unique<TQzDocument>(TQzCanvasClassType::Of<TQzMeasureCanvas>());
+    doc->Parse(plat::UTF8ToString(html));
+    doc->CalcSize(800, 600);
+    const uint64_t taken = doc->KeptFittedLines;
+    bool wide = false;
+    for (auto _ : State) {
+        wide = !wide;
+        doc->CalcSize(wide ? 1600 : 800, 600);
+    }
+    State.SetItemsProcessed(State.iterations() * n);
+    State.counters["taken back"] = double(doc->KeptFittedLines - taken) / double(State.iterations());
+}
+
 constexpr int kN = 10000;
 
 } // namespace
@@ -136,5 +158,6 @@ BENCHMARK(BM_OneTextChangeMovingLines)->Arg(10)->Arg(kN)->Arg(2 * kN)->Arg(4 * k
 BENCHMARK(BM_MovingLinesBesideFloats)->Arg(kN)->Arg(2 * kN)->Arg(4 * kN)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Forced)->Arg(10)->Arg(kN)->Arg(2 * kN)->Arg(4 * kN)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BreakpointResize)->Arg(kN)->Arg(2 * kN)->Arg(4 * kN)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_WiderWithFittedLines)->Arg(kN)->Arg(2 * kN)->Arg(4 * kN)->Unit(benchmark::kMillisecond);
 
 BENCHMARK_MAIN();
