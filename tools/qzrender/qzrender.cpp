@@ -30,6 +30,7 @@
 #include <utility>
 
 #include "platform/core/exceptions.h"
+#include "platform/core/heapgrowth.h"
 #include "platform/core/streams.h"
 #include "platform/graphics/drawing.h"
 #include "platform/graphics/imagecodecs.h"
@@ -198,6 +199,10 @@ int main(int argc, char** argv)
         return Fail("--pages is for PDF output and excludes --page");
     if (ext == ".pdf" && request.Page != 0)
         firstPage = lastPage = request.Page;
+
+    // One page, and the process ends: the heap is faulted in by huge pages
+    // and nothing is given back. Before the font set-up's thread starts.
+    plat::GrowHeapInHugePages();
 
     // Fontconfig's start reads the system's whole font configuration: it
     // runs beside reading and parsing the page and starting the units, and
