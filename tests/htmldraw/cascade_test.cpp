@@ -657,6 +657,14 @@ TEST(Cascade, SiblingsTakeTheirMatchedRulesOnlyWhereTheirOwnMatchAgrees)
         { "style attribute", u"", u"<p>x</p><p style='color: red'>x</p><p>x</p>", "-r-" },
         { "class", u".c { color: red }", u"<p>x</p><p class=c>x</p><p class=c>x</p><p>x</p>", "-rr-" },
         { "alike", u"p { color: red } #d p { margin: 1px }", u"<p>x</p><p>x</p><p>x</p>", "rrr" },
+        // Children of other markups between: the rules are taken from the
+        // last child of the same markup, a few siblings back.
+        { "nth-child between others", u"p:nth-child(3) { color: red }",
+            u"<p>x</p><pre>y</pre><p>x</p><pre>y</pre><p>x</p>", "-r-" },
+        { "adjacent between others", u"pre + p { color: red }", u"<p>x</p><pre>y</pre><p>x</p><i>z</i><p>x</p>",
+            "-r-" },
+        { "nth-of-type between others", u"p:nth-of-type(2) { color: red }",
+            u"<p>x</p><pre>y</pre><p>x</p><pre>y</pre><p>x</p><pre>y</pre>", "-r-" },
     };
     for (const auto& c : cases) {
         auto doc = MakeDoc(u"<div id=d>" + plat::String(c.Html) + u"</div>", c.Css);
@@ -680,6 +688,7 @@ TEST(Cascade, SiblingsTakeTheirMatchedRulesOnlyWhereTheirOwnMatchAgrees)
     // Alike children share, children that differ do not.
     EXPECT_GE(MakeDoc(u"<div><p>x</p><p>x</p><p>x</p></div>")->SiblingMatchCount, 2);
     EXPECT_EQ(MakeDoc(u"<div><p class=a>x</p><p class=b>x</p><p title=t>x</p></div>")->SiblingMatchCount, 0);
+    EXPECT_GE(MakeDoc(u"<div><p>x</p><pre>y</pre><p>x</p><pre>y</pre></div>")->SiblingMatchCount, 2);
 }
 
 // Children that took a sibling's matched rules may take what loading them
@@ -708,6 +717,8 @@ TEST(Cascade, SiblingsTakeALoadedStyleOnlyWhereLoadingTheirOwnGivesTheSame)
             u"p { visibility: inherit; text-decoration: inherit; background-color: var(--c, red); font-size: 50% }",
             u"<p>x</p><p>x</p><p>x</p>", true, "" },
         { "display fixed up after the load", u"p { float: left; display: inline }", u"<p>x</p><p>x</p>", true, "" },
+        { "other children between", u"p { font-size: 1.5em; color: red } pre { white-space: normal }",
+            u"<p>x</p><pre>y</pre><p>x</p><pre>y</pre><p>x</p>", true, "" },
         { "style attributes", u"p { color: red }",
             u"<p style='font-size: 30px'>x</p><p style='font-size: 30px'>x</p><p>x</p>", false, "" },
         { "counters", u"#d { counter-reset: n } p { counter-increment: n } p::after { content: counter(n) }",
