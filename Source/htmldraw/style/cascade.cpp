@@ -151,7 +151,7 @@ struct TSiblingMatch {
         TLoadedStyle Loaded;
     };
     // As many markups are kept as later siblings are looked at for one.
-    static constexpr int kSlots = 4;
+    static constexpr int kSlots = 8;
     // The child the loop styles now; only its MatchRules uses the record.
     const TElement* Next = nullptr;
     TSlot Slots[kSlots];
