@@ -798,6 +798,52 @@ TEST(Cascade, TextsAmongAnElementsChildrenTakeItsStyleAsEachAloneWould)
     }
 }
 
+// Siblings that took a sibling's loaded style give their texts what that
+// sibling's texts found: each text ends as it does styled alone, and the
+// texts of a child of another style among them find their own.
+TEST(Cascade, TextsUnderSiblingsThatTookALoadedStyleLookAsEachAloneWould)
+{
+    const int64_t loadsBefore = SiblingLoadCount();
+    auto doc = MakeDoc(u"<div id=d><p>a<span>b</span>c</p><p>d</p><p>e<span>f</span></p></div>"
+                       u"<div id=e><p>g</p><p>h</p></div>",
+        u"#d { font-size: 20px; color: #00ff00 } p { letter-spacing: .1em; word-spacing: 3px; "
+        u"text-decoration-color: #0000ff } span { color: #ff0000; letter-spacing: 5px } "
+        u"#e { color: #123456; direction: rtl; font-size: 10px }");
+    EXPECT_GT(SiblingLoadCount(), loadsBefore);
+    const auto looks = [](TTextElement& T) {
+        const TQzTextStyle& s = T.TextStyle;
+        return std::to_string(s.Color) + " " + std::to_string(s.LetterSpacing) + " " + std::to_string(s.WordSpacing)
+            + " " + std::to_string(s.RTL) + " " + std::to_string(int(s.WritingMode)) + " "
+            + std::to_string(s.DecorationColor) + " " + std::to_string(int(s.Overflow));
+    };
+    // Per div: the colour and letter spacing of the paragraphs' own texts.
+    const struct {
+        const char* Id;
+        uint32_t Color;
+        float Spacing;
+    } divs[] = { { "d", 0xFF00FF00u, 2 }, { "e", 0xFF123456u, 1 } };
+    for (const auto& d : divs) {
+        for (TQzNode* n = ById(*doc, d.Id).GetNode(0); n; n = n->NextSibling()) {
+            TElement* p = ElementCast(n);
+            if (!p || p->IsText())
+                continue;
+            for (TQzNode* c = p->GetNode(0); c; c = c->NextSibling()) {
+                auto* inner = ElementCast(c);
+                const bool span = inner && !inner->IsText();
+                auto* t = dynamic_cast<TTextElement*>(span ? inner->GetNode(0) : c);
+                ASSERT_TRUE(t) << d.Id;
+                EXPECT_EQ(t->TextStyle.Color, span ? 0xFFFF0000u : d.Color) << d.Id << " " << U8(t->Content());
+                EXPECT_FLOAT_EQ(t->TextStyle.LetterSpacing, span ? 5 : d.Spacing) << d.Id << " " << U8(t->Content());
+                EXPECT_EQ(t->FContainer, p) << d.Id << " " << U8(t->Content());
+                const std::string inPass = looks(*t);
+                t->StyleChanged(false);
+                t->CalcStyle(*doc->Styles);
+                EXPECT_EQ(looks(*t), inPass) << d.Id << " " << U8(t->Content());
+            }
+        }
+    }
+}
+
 // A child that took its rules from a sibling and then changes state or
 // class is matched anew, and so is each sibling after it that had taken
 // them: the others keep theirs.

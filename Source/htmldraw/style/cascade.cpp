@@ -149,6 +149,10 @@ struct TSiblingMatch {
         // TLoadedStyle); Parent is nil when nothing is kept.
         const TBaseElementStyle* Parent = nullptr;
         TLoadedStyle Loaded;
+        // What the texts under the child that kept Loaded found, once one
+        // was styled (see TKeptTextLooks).
+        TQzTextStyle Looks;
+        bool HasLooks = false;
     };
     // As many markups are kept as later siblings are looked at for one.
     static constexpr int kSlots = 8;
@@ -163,9 +167,19 @@ struct TSiblingMatch {
         for (TSlot& s : Slots) {
             s.Prev = nullptr;
             s.Parent = nullptr;
+            s.HasLooks = false;
         }
     }
 };
+
+// The text looks an element's loop over its children takes or hands on
+// (see TKeptTextLooks), set by its MatchRules for its CalcChildStyles.
+struct TLooksHandOff {
+    const TElement* Element = nullptr;
+    TSiblingMatch::TSlot* Slot = nullptr;
+    bool Take = false;
+};
+thread_local TLooksHandOff LooksHandOff;
 
 // One record per depth of nested CalcChildStyles loops on this thread
 // (a deque: records stay in place as it grows), made on first use; the
@@ -186,11 +200,22 @@ thread_local int64_t SiblingLoads = 0;
 // loop's record naming it).
 class TSiblingLoop {
 public:
-    explicit TSiblingLoop(bool Siblings)
+    TSiblingLoop(TElement& Owner, bool Siblings)
         : FOuter(CurrentSiblingMatch)
         , FOuterLooks(TextLooks)
     {
         TextLooks = &FLooks;
+        if (LooksHandOff.Element == &Owner) {
+            TSiblingMatch::TSlot& slot = *LooksHandOff.Slot;
+            FLooks.For = Owner.BaseStyle();
+            if (LooksHandOff.Take)
+                FLooks.Taken = &slot.Looks;
+            else {
+                FLooks.Given = &slot.Looks;
+                FLooks.GivenSet = &slot.HasLooks;
+            }
+        }
+        LooksHandOff = {};
         if (!Siblings)
             return;
         std::deque<TSiblingMatch>& records = SiblingMatches();
@@ -588,6 +613,8 @@ bool TElement::CalcStyle(TCSSStyleSheet& Styles)
     // A bounded view's pass may leave the subtree for later (the box pass
     // styles it when it makes its boxes).
     const bool children = doc && doc->DefersChildStyles(*this) ? false : CalcChildStyles(Styles);
+    // Only the loop just run takes what MatchRules handed its texts.
+    LooksHandOff = {};
     R = R || children;
     if (paged && S->Position() == epRunning && doc)
         doc->AddRunningElement(this);
@@ -603,6 +630,7 @@ void TElement::MatchRules(TElementStyle& S, TCSSStyleSheet& Styles, TCascadeList
     Lists.Main->Clear();
     Lists.UseBefore = (Styles.Before || defaults.Before) && PseudoClasses.Contains(pcBefore);
     Lists.UseAfter = (Styles.After || defaults.After) && PseudoClasses.Contains(pcAfter);
+    LooksHandOff = {};
     TSiblingMatch* sibling = CurrentSiblingMatch && CurrentSiblingMatch->Next == this ? CurrentSiblingMatch : nullptr;
     const uint32_t states = S.CurrentPC & ~kStructuralPCs;
     // The slot whose rules this element takes, or the one it keeps its own
@@ -644,6 +672,7 @@ void TElement::MatchRules(TElementStyle& S, TCSSStyleSheet& Styles, TCascadeList
         if (slot) {
             slot->Prev = !place->Overflow ? this : nullptr;
             slot->Parent = nullptr;
+            slot->HasLooks = false;
             if (slot->Prev) {
                 slot->Defaults = &defaults;
                 slot->Styles = &Styles;
@@ -666,6 +695,8 @@ void TElement::MatchRules(TElementStyle& S, TCSSStyleSheet& Styles, TCascadeList
     if (taken && itemsAlone && parent && slot->Parent == parent) {
         S.TakeLoaded(slot->Loaded);
         ++SiblingLoads;
+        if (slot->HasLooks)
+            LooksHandOff = { this, slot, true };
     } else {
         const bool fieldsOnly = S.LoadProps(*Lists.Main, false);
         S.IntFontSize = S.Zoom == 0 ? 1 : S.FontSize().AsPixels() / S.Zoom;
@@ -674,6 +705,8 @@ void TElement::MatchRules(TElementStyle& S, TCSSStyleSheet& Styles, TCascadeList
         if (parent && fieldsOnly && typeid(S) == typeid(TElementStyle)) {
             S.KeepLoaded(slot->Loaded);
             slot->Parent = parent;
+            slot->HasLooks = false;
+            LooksHandOff = { this, slot, false };
         }
     }
     StepCSSAnimation(S, *Lists.Main, Styles);
@@ -742,7 +775,7 @@ void TElement::MarkOutOfFlowAncestors(TElementStyle& S)
 bool TElement::CalcChildStyles(TCSSStyleSheet& Styles)
 {
     bool R = false;
-    TSiblingLoop loop(Count() > 1);
+    TSiblingLoop loop(*this, Count() > 1);
     for (TQzNode* n = Count() > 0 ? GetNode(0) : nullptr; n; n = n->NextSibling())
         if (TElement* c = ElementCast(n)) {
             loop.Styling(c);
