@@ -318,9 +318,9 @@ TQzNodeClass TElement::GetElementClass(plat::StringView Tag, TQzNode* ARoot)
     const char16_t first = plat::LowerCharASCII(Tag[0]);
     if (first != u't' && first != u'i' && first != u's' && first != u'f')
         return cls;
-    // Only a tag left to the plain class tells of a unit not started; with
-    // the units started ("span", "strong" and the table tags come often)
-    // the tags are not compared.
+    // Only a tag left to the plain class tells of a unit not started (a
+    // started unit's tags have classes of its own); the lengths are
+    // compared first, as "span" and "strong" come often.
     if (cls != qz::GetElementClass(u"*"))
         return cls;
     for (const TUnitTags& unit : kUnitTags) {
