@@ -657,6 +657,14 @@ TEST(Cascade, SiblingsTakeTheirMatchedRulesOnlyWhereTheirOwnMatchAgrees)
         { "style attribute", u"", u"<p>x</p><p style='color: red'>x</p><p>x</p>", "-r-" },
         { "class", u".c { color: red }", u"<p>x</p><p class=c>x</p><p class=c>x</p><p>x</p>", "-rr-" },
         { "alike", u"p { color: red } #d p { margin: 1px }", u"<p>x</p><p>x</p><p>x</p>", "rrr" },
+        // Children of other markups between: the rules are taken from the
+        // last child of the same markup, a few siblings back.
+        { "nth-child between others", u"p:nth-child(3) { color: red }",
+            u"<p>x</p><pre>y</pre><p>x</p><pre>y</pre><p>x</p>", "-r-" },
+        { "adjacent between others", u"pre + p { color: red }", u"<p>x</p><pre>y</pre><p>x</p><i>z</i><p>x</p>",
+            "-r-" },
+        { "nth-of-type between others", u"p:nth-of-type(2) { color: red }",
+            u"<p>x</p><pre>y</pre><p>x</p><pre>y</pre><p>x</p><pre>y</pre>", "-r-" },
     };
     for (const auto& c : cases) {
         auto doc = MakeDoc(u"<div id=d>" + plat::String(c.Html) + u"</div>", c.Css);
@@ -680,6 +688,7 @@ TEST(Cascade, SiblingsTakeTheirMatchedRulesOnlyWhereTheirOwnMatchAgrees)
     // Alike children share, children that differ do not.
     EXPECT_GE(MakeDoc(u"<div><p>x</p><p>x</p><p>x</p></div>")->SiblingMatchCount, 2);
     EXPECT_EQ(MakeDoc(u"<div><p class=a>x</p><p class=b>x</p><p title=t>x</p></div>")->SiblingMatchCount, 0);
+    EXPECT_GE(MakeDoc(u"<div><p>x</p><pre>y</pre><p>x</p><pre>y</pre></div>")->SiblingMatchCount, 2);
 }
 
 // Children that took a sibling's matched rules may take what loading them
@@ -708,6 +717,8 @@ TEST(Cascade, SiblingsTakeALoadedStyleOnlyWhereLoadingTheirOwnGivesTheSame)
             u"p { visibility: inherit; text-decoration: inherit; background-color: var(--c, red); font-size: 50% }",
             u"<p>x</p><p>x</p><p>x</p>", true, "" },
         { "display fixed up after the load", u"p { float: left; display: inline }", u"<p>x</p><p>x</p>", true, "" },
+        { "other children between", u"p { font-size: 1.5em; color: red } pre { white-space: normal }",
+            u"<p>x</p><pre>y</pre><p>x</p><pre>y</pre><p>x</p>", true, "" },
         { "style attributes", u"p { color: red }",
             u"<p style='font-size: 30px'>x</p><p style='font-size: 30px'>x</p><p>x</p>", false, "" },
         { "counters", u"#d { counter-reset: n } p { counter-increment: n } p::after { content: counter(n) }",
@@ -784,6 +795,52 @@ TEST(Cascade, TextsAmongAnElementsChildrenTakeItsStyleAsEachAloneWould)
         }
         p.SetStyleClass(u"on");
         doc->RecalcStyles();
+    }
+}
+
+// Siblings that took a sibling's loaded style give their texts what that
+// sibling's texts found: each text ends as it does styled alone, and the
+// texts of a child of another style among them find their own.
+TEST(Cascade, TextsUnderSiblingsThatTookALoadedStyleLookAsEachAloneWould)
+{
+    const int64_t loadsBefore = SiblingLoadCount();
+    auto doc = MakeDoc(u"<div id=d><p>a<span>b</span>c</p><p>d</p><p>e<span>f</span></p></div>"
+                       u"<div id=e><p>g</p><p>h</p></div>",
+        u"#d { font-size: 20px; color: #00ff00 } p { letter-spacing: .1em; word-spacing: 3px; "
+        u"text-decoration-color: #0000ff } span { color: #ff0000; letter-spacing: 5px } "
+        u"#e { color: #123456; direction: rtl; font-size: 10px }");
+    EXPECT_GT(SiblingLoadCount(), loadsBefore);
+    const auto looks = [](TTextElement& T) {
+        const TQzTextStyle& s = T.TextStyle;
+        return std::to_string(s.Color) + " " + std::to_string(s.LetterSpacing) + " " + std::to_string(s.WordSpacing)
+            + " " + std::to_string(s.RTL) + " " + std::to_string(int(s.WritingMode)) + " "
+            + std::to_string(s.DecorationColor) + " " + std::to_string(int(s.Overflow));
+    };
+    // Per div: the colour and letter spacing of the paragraphs' own texts.
+    const struct {
+        const char* Id;
+        uint32_t Color;
+        float Spacing;
+    } divs[] = { { "d", 0xFF00FF00u, 2 }, { "e", 0xFF123456u, 1 } };
+    for (const auto& d : divs) {
+        for (TQzNode* n = ById(*doc, d.Id).GetNode(0); n; n = n->NextSibling()) {
+            TElement* p = ElementCast(n);
+            if (!p || p->IsText())
+                continue;
+            for (TQzNode* c = p->GetNode(0); c; c = c->NextSibling()) {
+                auto* inner = ElementCast(c);
+                const bool span = inner && !inner->IsText();
+                auto* t = dynamic_cast<TTextElement*>(span ? inner->GetNode(0) : c);
+                ASSERT_TRUE(t) << d.Id;
+                EXPECT_EQ(t->TextStyle.Color, span ? 0xFFFF0000u : d.Color) << d.Id << " " << U8(t->Content());
+                EXPECT_FLOAT_EQ(t->TextStyle.LetterSpacing, span ? 5 : d.Spacing) << d.Id << " " << U8(t->Content());
+                EXPECT_EQ(t->FContainer, p) << d.Id << " " << U8(t->Content());
+                const std::string inPass = looks(*t);
+                t->StyleChanged(false);
+                t->CalcStyle(*doc->Styles);
+                EXPECT_EQ(looks(*t), inPass) << d.Id << " " << U8(t->Content());
+            }
+        }
     }
 }
 

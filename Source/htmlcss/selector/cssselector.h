@@ -257,7 +257,9 @@ public:
     // bits the style sheet's maps ask for; none for ordinary rules): S's
     // own test and negations on E, then the compounds to the left by their
     // combinators. The style sheet's TestElement is this operation.
-    static bool TestElement(const TCSSMatchNode& E, const TCSSSelector& S, TCSSPseudo Pseudo);
+    // With TagKnown the caller knows that the rightmost compound's tag (if
+    // any) is E's: the selector came from E's tag bucket or the "*" one.
+    static bool TestElement(const TCSSMatchNode& E, const TCSSSelector& S, TCSSPseudo Pseudo, bool TagKnown = false);
 
 private:
     using TTestFunc = bool (*)(const TCSSSelector&, const TCSSMatchNode&, TCSSPseudo);
@@ -280,7 +282,7 @@ private:
 
     void CompileCompound();
     // A compound matches a candidate: its test and none of its negations.
-    bool MatchCompound(const TCSSMatchNode& Node, TCSSPseudo Pseudo) const;
+    bool MatchCompound(const TCSSMatchNode& Node, TCSSPseudo Pseudo, bool TagKnown = false) const;
     bool NegationPasses(const TCSSMatchNode& Node, TCSSPseudo State) const;
 
     // The parts of the general test.

@@ -247,12 +247,20 @@ bool TCSSSelector::NegationPasses(const TCSSMatchNode& Node, TCSSPseudo State) c
     return false;
 }
 
-bool TCSSSelector::MatchCompound(const TCSSMatchNode& Node, TCSSPseudo Pseudo) const
+bool TCSSSelector::MatchCompound(const TCSSMatchNode& Node, TCSSPseudo Pseudo, bool TagKnown) const
 {
     // Without pseudo-classes no test reads the states, so the element need
     // not be asked for them unless a negation is.
-    if (PseudoClasses.Empty() && (!FRare || FRare->Nots.empty()))
+    if (PseudoClasses.Empty() && (!FRare || FRare->Nots.empty())) {
+        // Most compounds of a tag bucket are the bare tag.
+        if (TagKnown) {
+            if (FTest == &TCSSSelector::TestTag)
+                return true;
+            if (FTest == &TCSSSelector::TestTagClasses)
+                return ClassesMatch(Node);
+        }
         return Test(Node, Pseudo);
+    }
     const TCSSPseudo state = Node.CurrentPC() + Pseudo;
     return Test(Node, state) && !NegationPasses(Node, state);
 }
@@ -506,9 +514,9 @@ private:
 
 } // namespace
 
-bool TCSSSelector::TestElement(const TCSSMatchNode& E, const TCSSSelector& S, TCSSPseudo Pseudo)
+bool TCSSSelector::TestElement(const TCSSMatchNode& E, const TCSSSelector& S, TCSSPseudo Pseudo, bool TagKnown)
 {
-    if (!Pseudo.SubsetOf(S.PseudoClasses) || !S.MatchCompound(E, Pseudo))
+    if (!Pseudo.SubsetOf(S.PseudoClasses) || !S.MatchCompound(E, Pseudo, TagKnown))
         return false;
     if (!S.Left)
         return true;

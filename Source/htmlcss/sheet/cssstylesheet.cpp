@@ -122,7 +122,7 @@ private:
 // Place, when given, records each selector that reads E's place and may
 // apply to it (see TCSSStyleSheet::GetElementSelectors).
 void CollectBucket(const TCSSBucket* Bucket, const TCSSMatchNode& E, TCSSWeightList& WL, TCSSPseudo APseudo,
-    TLazyAncestors& Ancestors, TCSSPlaceRules* Place = nullptr)
+    TLazyAncestors& Ancestors, TCSSPlaceRules* Place = nullptr, bool TagKnown = false)
 {
     if (!Bucket)
         return;
@@ -132,7 +132,7 @@ void CollectBucket(const TCSSBucket* Bucket, const TCSSMatchNode& E, TCSSWeightL
             continue;
         const TCSSSelector* s = Bucket->Get(i);
         TCSSSection* rule = s->Section;
-        const bool matches = TCSSSelector::TestElement(E, *s, APseudo);
+        const bool matches = TCSSSelector::TestElement(E, *s, APseudo, TagKnown);
         if (Place && Bucket->ReadsPlace(i))
             Place->Add(s, matches);
         if (!matches)
@@ -655,8 +655,10 @@ void TCSSStyleSheet::GetElementSelectors(const TCSSMatchNode& E, TCSSWeightList&
             for (int i = 0; i < Map.AttrMap->BucketCount(); ++i)
                 CollectBucket(Map.AttrMap->Bucket(i), E, WL, APseudo, ancestors, place);
     }
-    CollectBucket(Map.TagMap->FindBucket(E.TagHash(), E.Tag()), E, WL, APseudo, ancestors, place);
-    CollectBucket(Map.TagMap->FindBucket(u"*"), E, WL, APseudo, ancestors, place);
+    // A selector is filed under its rightmost tag as written: the bucket of
+    // E's tag holds those of E's tag alone, the "*" one the universal ones.
+    CollectBucket(Map.TagMap->FindBucket(E.TagHash(), E.Tag()), E, WL, APseudo, ancestors, place, true);
+    CollectBucket(Map.TagMap->FindBucket(u"*"), E, WL, APseudo, ancestors, place, true);
     if (Map.PseudoMap) {
         const TCSSPseudo state = E.CurrentPC() + APseudo + TCSSPseudo { pcNthChild, pcNthOfType };
         if (!(state * Map.PseudoMap->PseudoUnion).Empty())

@@ -16,6 +16,7 @@ void TCSSWeightList::Clear()
 {
     TIDList::Clear();
     FRules.clear();
+    FRuleBits = 0;
     FUnknownRules = false;
 }
 
@@ -32,9 +33,14 @@ void TCSSWeightList::AssignItems(const TIDItem* Items, int Count)
 
 bool TCSSWeightList::MayHoldRule(const TCSSSection* Rule)
 {
-    if (FUnknownRules || !Rule || FRules.size() >= kRules
-        || std::find(FRules.begin(), FRules.end(), Rule) != FRules.end())
+    if (FUnknownRules || !Rule || FRules.size() >= kRules)
         return true;
+    // Rules are blocks of some dozen bytes at least: the bits above the
+    // lowest few tell them apart.
+    const uint64_t bit = uint64_t(1) << ((reinterpret_cast<uintptr_t>(Rule) >> 4) & 63);
+    if ((FRuleBits & bit) && std::find(FRules.begin(), FRules.end(), Rule) != FRules.end())
+        return true;
+    FRuleBits |= bit;
     FRules.push_back(Rule);
     return false;
 }

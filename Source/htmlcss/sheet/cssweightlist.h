@@ -80,10 +80,12 @@ public:
     void AppendTo(std::vector<PCSSValue>& Out) const override
     {
         const TIDItem* items = List();
-        const int n = Count();
-        Out.reserve(Out.size() + size_t(n));
-        for (int i = 0; i < n; ++i)
-            Out.push_back(static_cast<PCSSValue>(items[i].FObject));
+        const size_t n = size_t(Count());
+        const size_t at = Out.size();
+        Out.resize(at + n);
+        PCSSValue* out = Out.data() + at;
+        for (size_t i = 0; i < n; ++i)
+            out[i] = static_cast<PCSSValue>(items[i].FObject);
     }
 
 private:
@@ -100,6 +102,9 @@ private:
     // answers yes, as it does once Add has run (Add does not know rules).
     static constexpr size_t kRules = 64;
     std::vector<const TCSSSection*> FRules;
+    // One bit per rule of FRules, picked from its address: most rules are
+    // new to the list, and a clear bit tells so without the search.
+    uint64_t FRuleBits = 0;
     bool FUnknownRules = false;
 };
 

@@ -318,15 +318,18 @@ TQzNodeClass TElement::GetElementClass(plat::StringView Tag, TQzNode* ARoot)
     const char16_t first = plat::LowerCharASCII(Tag[0]);
     if (first != u't' && first != u'i' && first != u's' && first != u'f')
         return cls;
+    // Only a tag left to the plain class tells of a unit not started (a
+    // started unit's tags have classes of its own); the lengths are
+    // compared first, as "span" and "strong" come often.
+    if (cls != qz::GetElementClass(u"*"))
+        return cls;
     for (const TUnitTags& unit : kUnitTags) {
         if (Document->UnitsReported & unit.Bit)
             continue;
         for (const plat::StringView t : unit.Tags)
-            if (plat::SameTextASCII(Tag, t)) {
-                if (cls == qz::GetElementClass(u"*")) {
-                    Document->UnitsReported |= unit.Bit;
-                    plat::DebugOutput(unit.Message);
-                }
+            if (t.size() == Tag.size() && plat::SameTextASCII(Tag, t)) {
+                Document->UnitsReported |= unit.Bit;
+                plat::DebugOutput(unit.Message);
                 break;
             }
     }

@@ -145,7 +145,16 @@ bool TTextElement::CalcStyle(TCSSStyleSheet& Styles)
         TextStyle.Reset();
         if (!s)
             return false;
-        load(*s);
+        if (kept && kept->Taken && kept->For == s)
+            TextStyle = *kept->Taken;
+        else {
+            load(*s);
+            if (kept && kept->Given && kept->For == s) {
+                *kept->Given = TextStyle;
+                *kept->GivenSet = true;
+                kept->Given = nullptr;
+            }
+        }
         if (kept) {
             kept->Parent = FParent;
             kept->Style = s;

@@ -124,29 +124,62 @@ bool RestyleStaysOwn(TElement& E, const TElementStyle& S)
     return true;
 }
 
-// The matched rules of the last child a CalcChildStyles loop matched, for
-// the children after it: a child with the same markup, parent and states
+// The matched rules of children a CalcChildStyles loop matched, for the
+// children after them: a child with the same markup, parent and states
 // (its place apart) matches the same rules when the rules that read places
 // answer for it as they did for the other (TCSSPlaceRules). On long pages
-// of repeated rows and items a good part of the elements find theirs here.
+// of repeated rows and items a good part of the elements find theirs here;
+// the few last markups are kept, so that children that alternate (a
+// paragraph, an example, a paragraph) find theirs as well.
 struct TSiblingMatch {
+    struct TSlot {
+        // The child whose rules Items holds; nil when the slot is free.
+        const TElement* Prev = nullptr;
+        const TCSSStyleSheet* Defaults = nullptr;
+        const TCSSStyleSheet* Styles = nullptr;
+        uint32_t States = 0;
+        // No tree changed since: Prev's markup is what it was matched with.
+        uint64_t Edits = 0;
+        // When the slot was last matched into or taken from.
+        uint64_t Used = 0;
+        std::vector<TIDItem> Items;
+        TCSSPlaceRules Place;
+        // What loading Items alone gave a child under Parent, when a copy
+        // of it is what loading them would give another child there (see
+        // TLoadedStyle); Parent is nil when nothing is kept.
+        const TBaseElementStyle* Parent = nullptr;
+        TLoadedStyle Loaded;
+        // What the texts under the child that kept Loaded found, once one
+        // was styled (see TKeptTextLooks).
+        TQzTextStyle Looks;
+        bool HasLooks = false;
+    };
+    // As many markups are kept as later siblings are looked at for one.
+    static constexpr int kSlots = 8;
     // The child the loop styles now; only its MatchRules uses the record.
     const TElement* Next = nullptr;
-    // The child whose rules Items holds; nil when none may be shared.
-    const TElement* Prev = nullptr;
-    const TCSSStyleSheet* Defaults = nullptr;
-    const TCSSStyleSheet* Styles = nullptr;
-    uint32_t States = 0;
-    // No tree changed since: Prev's markup is what it was matched with.
-    uint64_t Edits = 0;
-    std::vector<TIDItem> Items;
-    TCSSPlaceRules Place;
-    // What loading Items alone gave a child under Parent, when a copy of
-    // it is what loading them would give another child there (see
-    // TLoadedStyle); Parent is nil when nothing is kept.
-    const TBaseElementStyle* Parent = nullptr;
-    TLoadedStyle Loaded;
+    TSlot Slots[kSlots];
+    uint64_t Clock = 0;
+
+    void Reset()
+    {
+        Next = nullptr;
+        for (TSlot& s : Slots) {
+            s.Prev = nullptr;
+            s.Parent = nullptr;
+            s.HasLooks = false;
+        }
+    }
 };
+
+// The text looks an element's loop over its children takes or hands on
+// (see TKeptTextLooks), set by its MatchRules for its CalcChildStyles.
+struct TLooksHandOff {
+    const TElement* Element = nullptr;
+    TSiblingMatch::TSlot* Slot = nullptr;
+    bool Take = false;
+};
+thread_local TLooksHandOff LooksHandOff;
 
 // One record per depth of nested CalcChildStyles loops on this thread
 // (a deque: records stay in place as it grows), made on first use; the
@@ -167,29 +200,40 @@ thread_local int64_t SiblingLoads = 0;
 // loop's record naming it).
 class TSiblingLoop {
 public:
-    explicit TSiblingLoop(bool Siblings)
+    TSiblingLoop(TElement& Owner, bool Siblings)
         : FOuter(CurrentSiblingMatch)
         , FOuterLooks(TextLooks)
     {
         TextLooks = &FLooks;
+        if (LooksHandOff.Element == &Owner) {
+            TSiblingMatch::TSlot& slot = *LooksHandOff.Slot;
+            FLooks.For = Owner.BaseStyle();
+            if (LooksHandOff.Take)
+                FLooks.Taken = &slot.Looks;
+            else {
+                FLooks.Given = &slot.Looks;
+                FLooks.GivenSet = &slot.HasLooks;
+            }
+        }
+        LooksHandOff = {};
         if (!Siblings)
             return;
         std::deque<TSiblingMatch>& records = SiblingMatches();
         if (records.size() == SiblingDepth)
             records.emplace_back();
         FOwn = &records[SiblingDepth++];
-        FOwn->Next = FOwn->Prev = nullptr;
-        FOwn->Parent = nullptr;
+        FOwn->Reset();
     }
     ~TSiblingLoop()
     {
         if (FOwn) {
-            FOwn->Next = FOwn->Prev = nullptr;
-            FOwn->Parent = nullptr;
+            FOwn->Reset();
             // The record outlives the pass: it holds no answer of a document
             // that may close before the next.
-            FOwn->Loaded.VarRules.clear();
-            FOwn->Loaded.CustomProperties.reset();
+            for (TSiblingMatch::TSlot& s : FOwn->Slots) {
+                s.Loaded.VarRules.clear();
+                s.Loaded.CustomProperties.reset();
+            }
             --SiblingDepth;
         }
         CurrentSiblingMatch = FOuter;
@@ -234,15 +278,22 @@ bool SameMarkup(const TElement& A, const TElement& B)
         && SameAttributes(A.Attributes(), B.Attributes());
 }
 
-// The next sibling that is an element (texts have no tag) has E's markup:
-// only then is E's match worth keeping for it.
-bool NextHasSameMarkup(const TElement& E)
+// One of the next siblings that are elements (texts have no tag), as many
+// as a loop keeps markups, has E's markup: only then is E's match worth
+// keeping for it.
+bool LaterHasSameMarkup(const TElement& E)
 {
-    const TQzNode* n = E.NextSibling();
-    while (n && n->Tag().empty())
-        n = n->NextSibling();
-    const TElement* e = n && n->TagHash() == E.TagHash() ? ElementCast(const_cast<TQzNode*>(n)) : nullptr;
-    return e && SameMarkup(E, *e);
+    int elements = 0;
+    for (const TQzNode* n = E.NextSibling(); n && elements < TSiblingMatch::kSlots; n = n->NextSibling()) {
+        if (n->Tag().empty())
+            continue;
+        ++elements;
+        if (n->TagHash() != E.TagHash())
+            continue;
+        if (const TElement* e = ElementCast(const_cast<TQzNode*>(n)); e && SameMarkup(E, *e))
+            return true;
+    }
+    return false;
 }
 
 bool IsOutOfFlowPosition(TElementPosition P)
@@ -562,6 +613,8 @@ bool TElement::CalcStyle(TCSSStyleSheet& Styles)
     // A bounded view's pass may leave the subtree for later (the box pass
     // styles it when it makes its boxes).
     const bool children = doc && doc->DefersChildStyles(*this) ? false : CalcChildStyles(Styles);
+    // Only the loop just run takes what MatchRules handed its texts.
+    LooksHandOff = {};
     R = R || children;
     if (paged && S->Position() == epRunning && doc)
         doc->AddRunningElement(this);
@@ -577,36 +630,58 @@ void TElement::MatchRules(TElementStyle& S, TCSSStyleSheet& Styles, TCascadeList
     Lists.Main->Clear();
     Lists.UseBefore = (Styles.Before || defaults.Before) && PseudoClasses.Contains(pcBefore);
     Lists.UseAfter = (Styles.After || defaults.After) && PseudoClasses.Contains(pcAfter);
+    LooksHandOff = {};
     TSiblingMatch* sibling = CurrentSiblingMatch && CurrentSiblingMatch->Next == this ? CurrentSiblingMatch : nullptr;
     const uint32_t states = S.CurrentPC & ~kStructuralPCs;
+    // The slot whose rules this element takes, or the one it keeps its own
+    // in (the slot of its markup, else the one unused longest).
+    TSiblingMatch::TSlot* slot = nullptr;
     bool taken = false;
-    if (sibling && sibling->Prev && sibling->Defaults == &defaults && sibling->Styles == &Styles
-        && sibling->States == states && sibling->Edits == TreeEditCount() && SameMarkup(*sibling->Prev, *this)
-        && sibling->Place.Agree(*this)) {
-        Lists.Main->AssignItems(sibling->Items.data(), int(sibling->Items.size()));
-        taken = true;
+    if (sibling) {
+        const uint64_t edits = TreeEditCount();
+        for (TSiblingMatch::TSlot& s : sibling->Slots) {
+            if (!s.Prev || s.Prev->TagHash() != TagHash() || !SameMarkup(*s.Prev, *this))
+                continue;
+            slot = &s;
+            taken = s.Defaults == &defaults && s.Styles == &Styles && s.States == states && s.Edits == edits
+                && s.Place.Agree(*this);
+            break;
+        }
+    }
+    if (taken) {
+        Lists.Main->AssignItems(slot->Items.data(), int(slot->Items.size()));
+        slot->Used = ++sibling->Clock;
         if (Document)
             ++Document->SiblingMatchCount;
     } else {
-        // A match is kept for the next sibling alone: a sibling further on
-        // finds it only through siblings that took it.
+        // A match is kept for a later sibling of the same markup alone.
         TCSSPlaceRules* place = nullptr;
-        if (sibling && NextHasSameMarkup(*this)) {
-            place = &sibling->Place;
+        if (sibling && LaterHasSameMarkup(*this)) {
+            if (!slot) {
+                slot = &sibling->Slots[0];
+                for (TSiblingMatch::TSlot& s : sibling->Slots)
+                    if (!s.Prev || s.Used < slot->Used)
+                        slot = &s;
+            }
+            place = &slot->Place;
             place->Clear();
-        }
+        } else
+            slot = nullptr;
         defaults.GetElementSelectors(*this, *Lists.Main, defaults.Main, {}, place);
         Styles.GetElementSelectors(*this, *Lists.Main, Styles.Main, {}, place);
-        if (sibling) {
-            sibling->Prev = place && !place->Overflow ? this : nullptr;
-            sibling->Parent = nullptr;
-            if (sibling->Prev) {
-                sibling->Defaults = &defaults;
-                sibling->Styles = &Styles;
-                sibling->States = states;
-                sibling->Edits = TreeEditCount();
-                sibling->Items.assign(Lists.Main->List(), Lists.Main->List() + Lists.Main->Count());
-            }
+        if (slot) {
+            slot->Prev = !place->Overflow ? this : nullptr;
+            slot->Parent = nullptr;
+            slot->HasLooks = false;
+            if (slot->Prev) {
+                slot->Defaults = &defaults;
+                slot->Styles = &Styles;
+                slot->States = states;
+                slot->Edits = TreeEditCount();
+                slot->Used = ++sibling->Clock;
+                slot->Items.assign(Lists.Main->List(), Lists.Main->List() + Lists.Main->Count());
+            } else
+                slot = nullptr;
         }
     }
     if (TCSSStyleSheet* own = SelfStyleSheet())
@@ -614,20 +689,24 @@ void TElement::MatchRules(TElementStyle& S, TCSSStyleSheet& Styles, TCascadeList
     // The animation thread steps the style's CSS animation: loading the
     // declarations (which set its fields) and freeing it hold the lock.
     const auto guard = Document ? Document->LockAnimations() : TQzAnimationGuard();
-    // The list is the kept Items exactly: no own sheet added to it.
-    const bool itemsAlone = sibling && (taken || sibling->Prev == this) && !SelfStyleSheet();
+    // The list is the slot's Items exactly: no own sheet added to it.
+    const bool itemsAlone = slot && !SelfStyleSheet();
     const TBaseElementStyle* parent = itemsAlone ? S.ParentStyle() : nullptr;
-    if (taken && itemsAlone && parent && sibling->Parent == parent) {
-        S.TakeLoaded(sibling->Loaded);
+    if (taken && itemsAlone && parent && slot->Parent == parent) {
+        S.TakeLoaded(slot->Loaded);
         ++SiblingLoads;
+        if (slot->HasLooks)
+            LooksHandOff = { this, slot, true };
     } else {
         const bool fieldsOnly = S.LoadProps(*Lists.Main, false);
         S.IntFontSize = S.Zoom == 0 ? 1 : S.FontSize().AsPixels() / S.Zoom;
         // Styles of a class of their own (SVG's) load fields a copy would
         // miss.
         if (parent && fieldsOnly && typeid(S) == typeid(TElementStyle)) {
-            S.KeepLoaded(sibling->Loaded);
-            sibling->Parent = parent;
+            S.KeepLoaded(slot->Loaded);
+            slot->Parent = parent;
+            slot->HasLooks = false;
+            LooksHandOff = { this, slot, false };
         }
     }
     StepCSSAnimation(S, *Lists.Main, Styles);
@@ -696,7 +775,7 @@ void TElement::MarkOutOfFlowAncestors(TElementStyle& S)
 bool TElement::CalcChildStyles(TCSSStyleSheet& Styles)
 {
     bool R = false;
-    TSiblingLoop loop(Count() > 1);
+    TSiblingLoop loop(*this, Count() > 1);
     for (TQzNode* n = Count() > 0 ? GetNode(0) : nullptr; n; n = n->NextSibling())
         if (TElement* c = ElementCast(n)) {
             loop.Styling(c);

@@ -40,6 +40,15 @@ struct TKeptTextLooks {
     const TBaseElementStyle* Style = nullptr;
     TStyledHTMLNode* Container = nullptr;
     TQzTextStyle Text;
+    // The element's style was loaded as a sibling's was (see TLoadedStyle),
+    // under the same parent: its texts read the same from it as the
+    // sibling's texts did. For is that style; Taken, when set, what the
+    // sibling's texts found; Given, when set, where the first text found
+    // here hands on what it found (and GivenSet says so).
+    const TBaseElementStyle* For = nullptr;
+    const TQzTextStyle* Taken = nullptr;
+    TQzTextStyle* Given = nullptr;
+    bool* GivenSet = nullptr;
 };
 
 // The record of the loop over children that the style pass on this thread
