@@ -226,6 +226,36 @@ TEST(FontFace, WidthsMeasuredAgainAreEachFacesOwn)
     }
 }
 
+// Words of ASCII characters are measured from the glyphs' advances and the
+// kerning of each pair of neighbours when no lookup of the face but
+// kerning can change them: the widths must be those shaping gives, for
+// kerned pairs, ligatures, words a pair was first met in, and texts with
+// no letter. DejaVu Sans without its old kerning table (which HarfBuzz
+// applies otherwise than pair by pair) kerns and joins through its layout
+// tables alone.
+TEST(FontFace, PlainWordsMeasureAsShaped)
+{
+    std::string bytes = ReadFileBytes(Sans()->FileName());
+    const size_t tables = size_t(uint8_t(bytes[4])) << 8 | uint8_t(bytes[5]);
+    for (size_t i = 0; i < tables; ++i)
+        if (bytes.compare(12 + 16 * i, 4, "kern") == 0)
+            bytes.replace(12 + 16 * i, 4, "kerm");
+    TFontService service;
+    const TFontHandle gposOnly = service.AddFontData(u"Kerned", bytes);
+    const String words[] = { u"AV", u"AVA", u"VA", u"To", u"Type", u"office", u"fit", u"fl", u"of", u"ff", u"Wave.",
+        u"(AV)", u"L'Avenue", u"x--y", u"2024", u"...", u"AV\u00E9", u"AV\u0301", u"Yo!", u"T", u"i", u"ffi", u"afia" };
+    for (const TFontHandle& f : { gposOnly, Mono(), Sans() }) {
+        const double em = f->UnitsPerEm();
+        for (int round = 0; round < 2; ++round)
+            for (const String& w : words)
+                EXPECT_EQ(f->MeasureText(w, em), f->ShapeText(w, em).Width)
+                    << StringToUTF8(f->FamilyName() + u" " + w) << " " << round;
+    }
+    // The kerning is there, and a ligature is not taken for its letters.
+    EXPECT_LT(gposOnly->MeasureText(u"AV", 16), gposOnly->MeasureText(u"A", 16) + gposOnly->MeasureText(u"V", 16));
+    EXPECT_EQ(gposOnly->ShapeText(u"fi", 16).Glyphs.size(), 1u);
+}
+
 TEST(FontFace, ThreadsShapeThroughOneFaceAlike)
 {
     // Documents built on other threads share faces, and so their kept
