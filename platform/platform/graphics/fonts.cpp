@@ -236,33 +236,38 @@ struct TFontFace::TImpl {
         return plan;
     }
 
-    // Plain words: ASCII text with a Latin letter, none of whose glyphs a
-    // substitution or a positioning other than kerning pairs and mark
-    // attachment can reach. HarfBuzz gives such a word the glyphs' own
-    // advances and the kerning of each pair of neighbours, nothing else, so
-    // its width is summed from those (see PlainUnits) at a fraction of what
-    // shaping it costs; a page's words are nearly all plain.
-    std::once_flag PlainOnce;
-    std::atomic<bool> PlainReady { false };
-    // Each ASCII character's glyph advance times two, plus one for a
-    // letter; -1 where only shaping tells (or where the face has no plain
-    // words at all).
-    std::array<int32_t, 128> PlainChars {};
-    // The kerning of each pair of ASCII characters by the first one's code
-    // times 128 and the second's, shaped once when first met: kUnknownKern
-    // until then, kNoPair for a pair that a ligature may join or whose
-    // kerning is out of range.
+    // Plain words: ASCII text none of whose glyphs a substitution or a
+    // positioning other than kerning pairs and mark attachment can reach.
+    // HarfBuzz gives such a word the glyphs' own advances and the kerning
+    // of each pair of neighbours, nothing else, so its width is summed
+    // from those (see PlainUnits) at a fraction of what shaping it costs;
+    // a page's words are nearly all plain. Words with a Latin letter and
+    // words of digits and marks alone (of no script) take plans of their
+    // own, so each kind has its tables.
+    struct TPlainWords {
+        // Each ASCII character's glyph advance times two, plus one for a
+        // letter; -1 where only shaping tells (or where the face has no
+        // plain words of the kind at all).
+        std::array<int32_t, 128> Chars {};
+        // The kerning of each pair of ASCII characters by the first one's
+        // code times 128 and the second's, shaped once when first met:
+        // kUnknownKern until then, kNoPair for a pair that a ligature may
+        // join or whose kerning is out of range.
+        std::unique_ptr<std::atomic<int16_t>[]> Kerns;
+        hb_shape_plan_t* Plan = nullptr;
+        hb_segment_properties_t Props {};
+    };
     static constexpr int16_t kUnknownKern = std::numeric_limits<int16_t>::min();
     static constexpr int16_t kNoPair = kUnknownKern + 1;
     static constexpr int kPlainFirst = 0x21, kPlainEnd = 0x7F;
-    std::unique_ptr<std::atomic<int16_t>[]> PairKerns;
-    hb_shape_plan_t* PlainPlan = nullptr;
-    hb_segment_properties_t PlainProps {};
+    std::once_flag PlainOnce;
+    std::atomic<bool> PlainReady { false };
+    TPlainWords LetterWords, MarkWords;
 
-    void FindPlainGlyphs();
+    void FindPlainGlyphs(TPlainWords& Words, bool Letters);
     static size_t PairIndex(char16_t a, char16_t b) { return size_t(a) << 7 | b; }
-    // Learns the kerning of every pair of neighbours in a plain word.
-    void ShapePlainPairs(StringView Text);
+    // Learns the kerning of every pair of neighbours in a plain text.
+    void ShapePlainPairs(TPlainWords& Words, StringView Text);
 
     ~TImpl()
     {
@@ -748,9 +753,10 @@ bool IsAsciiLetter(char16_t c)
 
 } // namespace
 
-void TFontFace::TImpl::FindPlainGlyphs()
+void TFontFace::TImpl::FindPlainGlyphs(TPlainWords& Words, bool Letters)
 {
-    PlainChars.fill(-1);
+    TPlainWords& w = Words;
+    w.Chars.fill(-1);
     hb_face_t* face = hb_font_get_face(Font);
     // Apple's layout tables and the old kerning table shape by rules of
     // their own.
@@ -761,12 +767,13 @@ void TFontFace::TImpl::FindPlainGlyphs()
         if (length > 0)
             return;
     }
-    // What HarfBuzz guesses for a text with a Latin letter in it.
-    PlainProps = HB_SEGMENT_PROPERTIES_DEFAULT;
-    PlainProps.direction = HB_DIRECTION_LTR;
-    PlainProps.script = HB_SCRIPT_LATIN;
-    PlainProps.language = hb_language_get_default();
-    PlainPlan = PlanFor(PlainProps, {}, {});
+    // What HarfBuzz guesses for a text of the kind.
+    hb_buffer_t* sample = ThreadBuffer();
+    hb_buffer_add_utf8(sample, Letters ? "a" : "0", 1, 0, 1);
+    hb_buffer_guess_segment_properties(sample);
+    hb_buffer_get_segment_properties(sample, &w.Props);
+    hb_buffer_clear_contents(sample);
+    w.Plan = PlanFor(w.Props, {}, {});
 
     // The glyphs plain words may be made of.
     hb_set_t* words = hb_set_create();
@@ -776,7 +783,7 @@ void TFontFace::TImpl::FindPlainGlyphs()
         hb_codepoint_t glyph = 0;
         // A mark has no advance of its own once positioned, and pairs
         // look past it.
-        if (hb_font_get_nominal_glyph(Font, c, &glyph)
+        if ((Letters || !IsAsciiLetter(c)) && hb_font_get_nominal_glyph(Font, c, &glyph)
             && hb_ot_layout_get_glyph_class(face, glyph) != HB_OT_LAYOUT_GLYPH_CLASS_MARK) {
             hb_set_add(words, glyph);
             glyphOf[c] = glyph;
@@ -790,7 +797,7 @@ void TFontFace::TImpl::FindPlainGlyphs()
     for (const hb_tag_t table : { HB_OT_TAG_GSUB, HB_OT_TAG_GPOS }) {
         const TFaceTable data(face, table);
         hb_set_t* lookups = hb_set_create();
-        hb_ot_shape_plan_collect_lookups(PlainPlan, table, lookups);
+        hb_ot_shape_plan_collect_lookups(w.Plan, table, lookups);
         // HarfBuzz applies the features of fractions only about a
         // fraction slash, which no ASCII text has: lookups of theirs
         // alone apply to no plain word.
@@ -825,20 +832,20 @@ void TFontFace::TImpl::FindPlainGlyphs()
 
     for (char16_t c = kPlainFirst; c < kPlainEnd; ++c)
         if (glyphOf[c] != HB_SET_VALUE_INVALID && !hb_set_has(reached, glyphOf[c]))
-            PlainChars[c] = int32_t(hb_font_get_glyph_h_advance(Font, glyphOf[c])) * 2 + IsAsciiLetter(c);
+            w.Chars[c] = int32_t(hb_font_get_glyph_h_advance(Font, glyphOf[c])) * 2 + IsAsciiLetter(c);
     hb_set_destroy(words);
     hb_set_destroy(reached);
-    PairKerns = std::make_unique<std::atomic<int16_t>[]>(size_t(128 * 128));
+    w.Kerns = std::make_unique<std::atomic<int16_t>[]>(size_t(128 * 128));
     for (size_t i = 0; i < 128 * 128; ++i)
-        PairKerns[i].store(kUnknownKern, std::memory_order_relaxed);
+        w.Kerns[i].store(kUnknownKern, std::memory_order_relaxed);
     for (const auto& [first, second] : joined)
         for (char16_t a = kPlainFirst; a < kPlainEnd; ++a)
             for (char16_t b = kPlainFirst; b < kPlainEnd; ++b)
                 if (glyphOf[a] == first && glyphOf[b] == second)
-                    PairKerns[PairIndex(a, b)].store(kNoPair, std::memory_order_relaxed);
+                    w.Kerns[PairIndex(a, b)].store(kNoPair, std::memory_order_relaxed);
 }
 
-void TFontFace::TImpl::ShapePlainPairs(StringView Text)
+void TFontFace::TImpl::ShapePlainPairs(TPlainWords& Words, StringView Text)
 {
     // Kerning adjusts the first glyph of a pair alone, so each glyph's
     // advance in the shaped word is its own and the kerning of it with the
@@ -847,15 +854,15 @@ void TFontFace::TImpl::ShapePlainPairs(StringView Text)
     // finds the same.
     hb_buffer_t* buf = ThreadBuffer();
     hb_buffer_add_utf16(buf, reinterpret_cast<const uint16_t*>(Text.data()), int(Text.size()), 0, int(Text.size()));
-    hb_buffer_set_segment_properties(buf, &PlainProps);
-    hb_shape_plan_execute(PlainPlan, Font, buf, nullptr, 0);
+    hb_buffer_set_segment_properties(buf, &Words.Props);
+    hb_shape_plan_execute(Words.Plan, Font, buf, nullptr, 0);
     unsigned n = 0;
     const hb_glyph_position_t* pos = hb_buffer_get_glyph_positions(buf, &n);
-    if (n != Text.size() || pos[n - 1].x_advance != PlainChars[Text[n - 1]] >> 1)
+    if (n != Text.size() || pos[n - 1].x_advance != Words.Chars[Text[n - 1]] >> 1)
         return;
     for (unsigned i = 0; i + 1 < n; ++i) {
-        std::atomic<int16_t>& slot = PairKerns[PairIndex(Text[i], Text[i + 1])];
-        const int64_t kern = int64_t(pos[i].x_advance) - (PlainChars[Text[i]] >> 1);
+        std::atomic<int16_t>& slot = Words.Kerns[PairIndex(Text[i], Text[i + 1])];
+        const int64_t kern = int64_t(pos[i].x_advance) - (Words.Chars[Text[i]] >> 1);
         if (slot.load(std::memory_order_relaxed) == kUnknownKern)
             slot.store(kern > kNoPair && kern <= std::numeric_limits<int16_t>::max() ? int16_t(kern) : kNoPair,
                 std::memory_order_relaxed);
@@ -864,52 +871,80 @@ void TFontFace::TImpl::ShapePlainPairs(StringView Text)
 
 namespace {
 
-// The width in font units of a plain word (see TImpl::PlainChars), or
-// false for a text HarfBuzz must shape.
-bool PlainUnits(const TFontFace& Face, StringView Text, int64_t& Units)
+enum class TPlainSum { Plain, NotPlain, NoLetter };
+
+// The width in font units of a text of the kind of Words (of a word with a
+// letter when Letters).
+template <bool Letters>
+[[gnu::always_inline]] inline TPlainSum SumPlainUnits(
+    TFontFace::TImpl& Impl, TFontFace::TImpl::TPlainWords& Words, StringView Text, int64_t& Units)
 {
-    TFontFace::TImpl& impl = const_cast<TFontFace::TImpl&>(Face.Impl());
-    if (!impl.PlainReady.load(std::memory_order_acquire)) {
-        std::call_once(impl.PlainOnce, [&impl] { impl.FindPlainGlyphs(); });
-        impl.PlainReady.store(true, std::memory_order_release);
-    }
+    using TImpl = TFontFace::TImpl;
     // One pass sums what the tables know; a pair not met before is
     // learnt from the word shaped, and the sum taken again.
-    const std::array<int32_t, 128>& chars = impl.PlainChars;
-    const std::atomic<int16_t>* kerns = impl.PairKerns.get();
+    const int32_t* chars = Words.Chars.data();
+    const std::atomic<int16_t>* kerns = Words.Kerns.get();
     for (int pass = 0; pass < 2; ++pass) {
         char16_t before = Text[0];
         int32_t letters = before < 0x80 ? chars[before] : -1;
         if (letters < 0)
-            return false;
+            return TPlainSum::NotPlain;
         int64_t units = letters >> 1;
-        bool unknown = false;
+        // The pairs not met before lie from the one at firstUnknown to the
+        // one ending at lastUnknown.
+        size_t firstUnknown = 0, lastUnknown = 0;
         for (size_t i = 1; i < Text.size(); ++i) {
             const char16_t c = Text[i];
             const int32_t plain = c < 0x80 ? chars[c] : -1;
             if (plain < 0)
-                return false;
+                return TPlainSum::NotPlain;
             letters |= plain;
-            int32_t kern = kerns[TFontFace::TImpl::PairIndex(before, c)].load(std::memory_order_relaxed);
-            if (kern <= TFontFace::TImpl::kNoPair) {
-                if (kern == TFontFace::TImpl::kNoPair)
-                    return false;
-                unknown = true;
+            int32_t kern = kerns[TImpl::PairIndex(before, c)].load(std::memory_order_relaxed);
+            if (kern <= TImpl::kNoPair) {
+                if (kern == TImpl::kNoPair)
+                    return TPlainSum::NotPlain;
+                if (!lastUnknown)
+                    firstUnknown = i - 1;
+                lastUnknown = i;
                 kern = 0;
             }
             units += (plain >> 1) + kern;
             before = c;
         }
-        if (!(letters & 1))
-            return false;
-        if (!unknown) {
+        if (Letters && !(letters & 1))
+            return TPlainSum::NoLetter;
+        if (!lastUnknown) {
             Units = units;
-            return true;
+            return TPlainSum::Plain;
         }
+        // Shaping costs by the glyph: only the part of the word with the
+        // pairs to learn is shaped, a text as plain as the word.
         if (pass == 0)
-            impl.ShapePlainPairs(Text);
+            Impl.ShapePlainPairs(Words, Text.substr(firstUnknown, lastUnknown + 1 - firstUnknown));
     }
-    return false;
+    return TPlainSum::NotPlain;
+}
+
+// The width in font units of a plain word (see TImpl::TPlainWords), or
+// false for a text HarfBuzz must shape.
+[[gnu::always_inline]] inline bool PlainUnits(const TFontFace& Face, StringView Text, int64_t& Units)
+{
+    TFontFace::TImpl& impl = const_cast<TFontFace::TImpl&>(Face.Impl());
+    if (!impl.PlainReady.load(std::memory_order_acquire)) {
+        std::call_once(impl.PlainOnce, [&impl] {
+            impl.FindPlainGlyphs(impl.LetterWords, true);
+            impl.FindPlainGlyphs(impl.MarkWords, false);
+        });
+        impl.PlainReady.store(true, std::memory_order_release);
+    }
+    switch (SumPlainUnits<true>(impl, impl.LetterWords, Text, Units)) {
+    case TPlainSum::Plain:
+        return true;
+    case TPlainSum::NoLetter:
+        return SumPlainUnits<false>(impl, impl.MarkWords, Text, Units) == TPlainSum::Plain;
+    default:
+        return false;
+    }
 }
 
 void ShapeUnits(const TFontFace& face, StringView text, std::span<const TFontFeature> features, TUnitRun& run)
