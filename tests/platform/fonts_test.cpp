@@ -229,10 +229,9 @@ TEST(FontFace, WidthsMeasuredAgainAreEachFacesOwn)
 // Words of ASCII characters are measured from the glyphs' advances and the
 // kerning of each pair of neighbours when no lookup of the face but
 // kerning can change them: the widths must be those shaping gives, for
-// kerned pairs, ligatures, words a pair was first met in, and texts with
-// no letter. DejaVu Sans without its old kerning table (which HarfBuzz
-// applies otherwise than pair by pair) kerns and joins through its layout
-// tables alone.
+// kerned pairs, ligatures, pairs learnt in another word, and texts with no
+// letter. DejaVu Sans kerns through its layout tables, which HarfBuzz takes
+// instead of its old kerning table; it is measured also without that table.
 TEST(FontFace, PlainWordsMeasureAsShaped)
 {
     std::string bytes = ReadFileBytes(Sans()->FileName());
@@ -242,8 +241,10 @@ TEST(FontFace, PlainWordsMeasureAsShaped)
             bytes.replace(12 + 16 * i, 4, "kerm");
     TFontService service;
     const TFontHandle gposOnly = service.AddFontData(u"Kerned", bytes);
-    const String words[] = { u"AV", u"AVA", u"VA", u"To", u"Type", u"office", u"fit", u"fl", u"of", u"ff", u"Wave.",
-        u"(AV)", u"L'Avenue", u"x--y", u"2024", u"...", u"AV\u00E9", u"AV\u0301", u"Yo!", u"T", u"i", u"ffi", u"afia" };
+    // "yp" and "Vx" after words they were first met in.
+    const String words[] = { u"AV", u"AVA", u"To", u"Type", u"office", u"fit", u"of", u"ff", u"ffi", u"Wave.",
+        u"(AV)", u"L'Avenue", u"x--y", u"AV\u00E9", u"AV\u0301", u"yp", u"AVx", u"Vx", u"T", u"2024", u"...",
+        u"(1)", u"1,1", u"74" };
     for (const TFontHandle& f : { gposOnly, Mono(), Sans() }) {
         const double em = f->UnitsPerEm();
         for (int round = 0; round < 2; ++round)

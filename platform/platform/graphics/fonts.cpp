@@ -758,15 +758,16 @@ void TFontFace::TImpl::FindPlainGlyphs(TPlainWords& Words, bool Letters)
     TPlainWords& w = Words;
     w.Chars.fill(-1);
     hb_face_t* face = hb_font_get_face(Font);
-    // Apple's layout tables and the old kerning table shape by rules of
-    // their own.
-    for (const char* tag : { "morx", "mort", "kerx", "kern", "trak" }) {
+    // Apple's layout tables shape by rules of their own.
+    const auto has = [face](const char* tag) {
         hb_blob_t* blob = hb_face_reference_table(face, hb_tag_from_string(tag, 4));
         const unsigned length = hb_blob_get_length(blob);
         hb_blob_destroy(blob);
-        if (length > 0)
+        return length > 0;
+    };
+    for (const char* tag : { "morx", "mort", "kerx", "trak" })
+        if (has(tag))
             return;
-    }
     // What HarfBuzz guesses for a text of the kind.
     hb_buffer_t* sample = ThreadBuffer();
     hb_buffer_add_utf8(sample, Letters ? "a" : "0", 1, 0, 1);
@@ -774,6 +775,24 @@ void TFontFace::TImpl::FindPlainGlyphs(TPlainWords& Words, bool Letters)
     hb_buffer_get_segment_properties(sample, &w.Props);
     hb_buffer_clear_contents(sample);
     w.Plan = PlanFor(w.Props, {}, {});
+    // The old kerning table shares a pair's kerning between its glyphs; it
+    // is applied unless the positioning table kerns the text's script and
+    // language, found as HarfBuzz finds them.
+    if (has("kern")) {
+        hb_tag_t scripts[HB_OT_MAX_TAGS_PER_SCRIPT], languages[HB_OT_MAX_TAGS_PER_LANGUAGE];
+        unsigned scriptCount = HB_OT_MAX_TAGS_PER_SCRIPT, languageCount = HB_OT_MAX_TAGS_PER_LANGUAGE;
+        hb_ot_tags_from_script_and_language(
+            w.Props.script, w.Props.language, &scriptCount, scripts, &languageCount, languages);
+        unsigned script = 0, language = 0, feature = 0;
+        hb_tag_t chosen = 0;
+        // A script not found falls back to the default one, or to none.
+        hb_ot_layout_table_select_script(face, HB_OT_TAG_GPOS, scriptCount, scripts, &script, &chosen);
+        if (!hb_ot_layout_has_positioning(face) || script == HB_OT_LAYOUT_NO_SCRIPT_INDEX)
+            return;
+        hb_ot_layout_script_select_language(face, HB_OT_TAG_GPOS, script, languageCount, languages, &language);
+        if (!hb_ot_layout_language_find_feature(face, HB_OT_TAG_GPOS, script, language, HB_TAG('k', 'e', 'r', 'n'), &feature))
+            return;
+    }
 
     // The glyphs plain words may be made of.
     hb_set_t* words = hb_set_create();
