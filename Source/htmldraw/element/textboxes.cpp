@@ -136,8 +136,9 @@ void TTextElement::PrepareTextRuns()
     // ("Figure 4-3", "ISO-8601": a break follows it) and a minus sign
     // otherwise ("x -5": none).
     const auto alnumAt = [&](size_t i) { return i < Text.size() && Text[i] < 0x80 && std::isalnum(int(Text[i])); };
-    for (int i = 0; i < Runs->Count(); ++i) {
-        TQzTextRun* r = Runs->GetRun(i);
+    TQzTextRun* const adjacent = Runs->Adjacent();
+    for (int i = 0, n = Runs->Count(); i < n; ++i) {
+        TQzTextRun* r = adjacent ? adjacent + i : Runs->GetRun(i);
         if (r->Count != 1 || r->Start < 1 || size_t(r->Start) > Text.size())
             continue;
         const size_t at = size_t(r->Start) - 1;
