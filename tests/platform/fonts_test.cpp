@@ -226,6 +226,37 @@ TEST(FontFace, WidthsMeasuredAgainAreEachFacesOwn)
     }
 }
 
+// Words of ASCII characters are measured from the glyphs' advances and the
+// kerning of each pair of neighbours when no lookup of the face but
+// kerning can change them: the widths must be those shaping gives, for
+// kerned pairs, ligatures, pairs learnt in another word, and texts with no
+// letter. DejaVu Sans kerns through its layout tables, which HarfBuzz takes
+// instead of its old kerning table; it is measured also without that table.
+TEST(FontFace, PlainWordsMeasureAsShaped)
+{
+    std::string bytes = ReadFileBytes(Sans()->FileName());
+    const size_t tables = size_t(uint8_t(bytes[4])) << 8 | uint8_t(bytes[5]);
+    for (size_t i = 0; i < tables; ++i)
+        if (bytes.compare(12 + 16 * i, 4, "kern") == 0)
+            bytes.replace(12 + 16 * i, 4, "kerm");
+    TFontService service;
+    const TFontHandle gposOnly = service.AddFontData(u"Kerned", bytes);
+    // "yp" and "Vx" after words they were first met in.
+    const String words[] = { u"AV", u"AVA", u"To", u"Type", u"office", u"fit", u"of", u"ff", u"ffi", u"Wave.",
+        u"(AV)", u"L'Avenue", u"x--y", u"AV\u00E9", u"AV\u0301", u"yp", u"AVx", u"Vx", u"T", u"2024", u"...",
+        u"(1)", u"1,1", u"74" };
+    for (const TFontHandle& f : { gposOnly, Mono(), Sans() }) {
+        const double em = f->UnitsPerEm();
+        for (int round = 0; round < 2; ++round)
+            for (const String& w : words)
+                EXPECT_EQ(f->MeasureText(w, em), f->ShapeText(w, em).Width)
+                    << StringToUTF8(f->FamilyName() + u" " + w) << " " << round;
+    }
+    // The kerning is there, and a ligature is not taken for its letters.
+    EXPECT_LT(gposOnly->MeasureText(u"AV", 16), gposOnly->MeasureText(u"A", 16) + gposOnly->MeasureText(u"V", 16));
+    EXPECT_EQ(gposOnly->ShapeText(u"fi", 16).Glyphs.size(), 1u);
+}
+
 TEST(FontFace, ThreadsShapeThroughOneFaceAlike)
 {
     // Documents built on other threads share faces, and so their kept

@@ -136,8 +136,9 @@ void TTextElement::PrepareTextRuns()
     // ("Figure 4-3", "ISO-8601": a break follows it) and a minus sign
     // otherwise ("x -5": none).
     const auto alnumAt = [&](size_t i) { return i < Text.size() && Text[i] < 0x80 && std::isalnum(int(Text[i])); };
-    for (int i = 0; i < Runs->Count(); ++i) {
-        TQzTextRun* r = Runs->GetRun(i);
+    TQzTextRun* const adjacent = Runs->Adjacent();
+    for (int i = 0, n = Runs->Count(); i < n; ++i) {
+        TQzTextRun* r = adjacent ? adjacent + i : Runs->GetRun(i);
         if (r->Count != 1 || r->Start < 1 || size_t(r->Start) > Text.size())
             continue;
         const size_t at = size_t(r->Start) - 1;
@@ -435,23 +436,25 @@ void TTextElement::MeasureSpaces(TWhiteSpace WS)
     }
     const int n = Runs->Count();
     LastRunIndex = n - 1;
+    TQzTextRun* const adjacent = Runs->Adjacent();
+    const auto run = [&](int i) { return adjacent ? adjacent + i : Runs->GetRun(i); };
     // What an earlier pass hid under another white-space is back.
     for (int i = 0; i < n; ++i)
-        Runs->GetRun(i)->Flags.Exclude(trfHidden);
+        run(i)->Flags.Exclude(trfHidden);
     const float spaceWidth = (Font ? Font->SpaceWidth : 0) + TextStyle.LetterSpacing + TextStyle.WordSpacing;
     const bool collapses = CollapsesSpaces(WS);
     if (collapses) {
         if (TextFlags.Contains(tfLeftIsBlock))
-            while (FirstRunIndex <= LastRunIndex && Runs->GetRun(FirstRunIndex)->Flags.Contains(trfBlank))
+            while (FirstRunIndex <= LastRunIndex && run(FirstRunIndex)->Flags.Contains(trfBlank))
                 ++FirstRunIndex;
         if (TextFlags.Contains(tfRightIsBlock))
-            while (LastRunIndex >= FirstRunIndex && Runs->GetRun(LastRunIndex)->Flags.Contains(trfBlank))
+            while (LastRunIndex >= FirstRunIndex && run(LastRunIndex)->Flags.Contains(trfBlank))
                 --LastRunIndex;
     }
     const bool zero = FontSizeIsZero();
     const auto isTabStop = [&](const TQzTextRun* r) { return tabStops && r->Flags.Contains(trfTab); };
     for (int i = FirstRunIndex; i <= LastRunIndex; ++i) {
-        TQzTextRun* r = Runs->GetRun(i);
+        TQzTextRun* r = run(i);
         if (!r->Flags.Contains(trfSpace))
             continue;
         const float perRun = isTabStop(r) ? 24.0f * float(r->Count) : spaceWidth;
@@ -465,7 +468,7 @@ void TTextElement::MeasureSpaces(TWhiteSpace WS)
         if (isTabStop(r))
             continue;
         while (i + 1 < n) {
-            TQzTextRun* next = Runs->GetRun(i + 1);
+            TQzTextRun* next = run(i + 1);
             if (!next->Flags.Contains(trfBlank) || isTabStop(next)
                 || (WS == wsPreLine && next->Flags.Contains(trfLineBreak)))
                 break;

@@ -239,8 +239,9 @@ void TQzMeasureCanvas::MeasureTextRuns(
     plat::TFontHandle resolved;
     std::vector<plat::TFontFeature> features;
     const int n = Runs.Count();
+    TQzTextRun* const adjacent = Runs.Adjacent();
     for (int i = 0; i < n; ++i) {
-        TQzTextRun* r = Runs.GetRun(i);
+        TQzTextRun* r = adjacent ? adjacent + i : Runs.GetRun(i);
         if (r->Flags.Contains(TQzTextRunFlag::trfSpace))
             continue;
         const plat::StringView text = canvasdetail::Chars(s, r->Start, r->Count);

@@ -21,7 +21,7 @@ using Bidi = TQzTextRunBidi;
 
 constexpr char16_t TAB = 9, LF = 10, CR = 13, NBSP = 0xA0;
 
-bool IsDigit(char16_t c)
+constexpr bool IsDigit(char16_t c)
 {
     return c >= u'0' && c <= u'9';
 }
@@ -56,7 +56,7 @@ constexpr plat::StringView kWordEnds = u"!\"#$%&()*+,-./:;<=>?";
 // Break after these; "," and "-" between digits stay with the number.
 constexpr plat::StringView kBreakAfterMarks = u"!%,-?";
 
-bool IsAsciiSymbol(char16_t c)
+constexpr bool IsAsciiSymbol(char16_t c)
 {
     return (c >= 0x21 && c <= 0x2F) || (c >= 0x3A && c <= 0x40) || (c >= 0x5B && c <= 0x60) || (c >= 0x7B && c <= 0x7E);
 }
@@ -75,9 +75,38 @@ constexpr auto kWordEndsMask = AsciiMask(kWordEnds);
 constexpr auto kBreakAfterMask = AsciiMask(kBreakAfterMarks);
 constexpr auto kSymbolRunMask = AsciiMask(u"[\\]^_`{|}~");
 
-bool InMask(char16_t c, const std::array<uint64_t, 2>& m)
+constexpr bool InMask(char16_t c, const std::array<uint64_t, 2>& m)
 {
     return c < 0x80 && (m[c >> 6] >> (c & 63) & 1);
+}
+
+// What starts a run, by the character that starts it.
+enum class TRunStart : uint8_t { Word, Tab, LineEnd, Space, NoBreakSpace, Slash, BreakAfter, Symbol, Digit, CJK };
+
+// The answers for ASCII, read from a table: a page's text starts a run
+// every few characters, where the tests one after another cost about a
+// tenth of splitting.
+constexpr std::array<TRunStart, 128> AsciiRunStarts()
+{
+    std::array<TRunStart, 128> t {};
+    for (char16_t c = 0; c < 128; ++c)
+        t[c] = c == TAB                      ? TRunStart::Tab
+            : c == CR || c == LF             ? TRunStart::LineEnd
+            : c == u' '                      ? TRunStart::Space
+            : c == u'/'                      ? TRunStart::Slash
+            : InMask(c, kBreakAfterMask)     ? TRunStart::BreakAfter
+            : IsAsciiSymbol(c)               ? TRunStart::Symbol
+            : IsDigit(c)                     ? TRunStart::Digit
+                                             : TRunStart::Word;
+    return t;
+}
+constexpr auto kAsciiRunStarts = AsciiRunStarts();
+
+TRunStart RunStartOf(char16_t c)
+{
+    if (c < 0x80)
+        return kAsciiRunStarts[c];
+    return c == NBSP ? TRunStart::NoBreakSpace : IsCJK(c) ? TRunStart::CJK : TRunStart::Word;
 }
 
 // GetCharBidiClass with its ASCII answers here, where the loop can see them.
@@ -206,29 +235,30 @@ void SplitTextRuns(plat::StringView s, TQzTextRuns& Runs, TQzTextRunClass RunCla
             while (i < n && s[i] == same)
                 ++i;
         };
-        if (c == TAB) {
+        const TRunStart kind = RunStartOf(c);
+        if (kind == TRunStart::Tab) {
             repeat(TAB);
             flags = { trfSpace, trfBlank, trfBreakBefore, trfBreakAfter, trfTab };
-        } else if (c == CR || c == LF) {
+        } else if (kind == TRunStart::LineEnd) {
             const char16_t other = c == CR ? LF : CR;
             i += at(i + 1) == other ? 2 : 1;
             flags = { trfSpace, trfBlank, trfBreakBefore, trfBreakAfter, trfLineBreak };
-        } else if (c == u' ') {
+        } else if (kind == TRunStart::Space) {
             repeat(u' ');
             flags = { trfSpace, trfBlank, trfBreakBefore, trfBreakAfter };
-        } else if (c == NBSP) {
+        } else if (kind == TRunStart::NoBreakSpace) {
             repeat(NBSP);
             flags = { trfSpace };
-        } else if (c == u'/') {
+        } else if (kind == TRunStart::Slash) {
             ++i;
             flags = { trfBreakBefore };
-        } else if (InMask(c, kBreakAfterMask)) {
+        } else if (kind == TRunStart::BreakAfter) {
             ++i;
             if ((c == u',' || c == u'-') && start > 0 && IsDigit(s[start - 1]) && IsDigit(at(i)))
                 bidi = Bidi::bdWeakLRT;
             else
                 flags = { trfBreakAfter };
-        } else if (IsAsciiSymbol(c)) {
+        } else if (kind == TRunStart::Symbol) {
             ++i;
             while (i < n) {
                 const char16_t d = s[i];
@@ -237,7 +267,7 @@ void SplitTextRuns(plat::StringView s, TQzTextRuns& Runs, TQzTextRunClass RunCla
                     break;
                 ++i;
             }
-        } else if (IsDigit(c)) {
+        } else if (kind == TRunStart::Digit) {
             bidi = Bidi::bdWeakLRT;
             ++i;
             while (i < n) {
@@ -251,7 +281,7 @@ void SplitTextRuns(plat::StringView s, TQzTextRuns& Runs, TQzTextRunClass RunCla
                     break;
                 ++i;
             }
-        } else if (IsCJK(c)) {
+        } else if (kind == TRunStart::CJK) {
             ++i;
             bidi = Bidi::bdLTR;
             if (!In(c, kNoBreakBefore))

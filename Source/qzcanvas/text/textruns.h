@@ -88,6 +88,10 @@ public:
         return FItems ? (*FItems)[size_t(Index)] : FSlabs->Runs() + Index;
     }
     TQzTextRun* GetRun(int32_t Index) const { return Get(Index); }
+    // The runs side by side, Count() of them, while the list holds one
+    // split alone (a text's list, nearly always); else nil. Loops over
+    // every run of a text read them there, without checking an index.
+    TQzTextRun* Adjacent() const { return FItems ? nullptr : FSlabs ? FSlabs->Runs() : nullptr; }
     TQzTextRun* operator[](int Index) const { return Get(Index); }
 
     // Appends a run made with new, which the list then owns.

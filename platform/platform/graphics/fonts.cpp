@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <limits>
 #include <map>
+#include <optional>
 #include <memory>
 #include <mutex>
 #include <shared_mutex>
@@ -15,6 +16,7 @@
 #include <cairo-ft.h>
 #include <fontconfig/fontconfig.h>
 #include <hb.h>
+#include <hb-ot.h>
 
 #include "platform/core/exceptions.h"
 #include "platform/graphics/cairoface.h"
@@ -233,6 +235,39 @@ struct TFontFace::TImpl {
         Plans.push_back({ props, { features.begin(), features.end() }, plan });
         return plan;
     }
+
+    // Plain words: ASCII text none of whose glyphs a substitution or a
+    // positioning other than kerning pairs and mark attachment can reach.
+    // HarfBuzz gives such a word the glyphs' own advances and the kerning
+    // of each pair of neighbours, nothing else, so its width is summed
+    // from those (see PlainUnits) at a fraction of what shaping it costs;
+    // a page's words are nearly all plain. Words with a Latin letter and
+    // words of digits and marks alone (of no script) take plans of their
+    // own, so each kind has its tables.
+    struct TPlainWords {
+        // Each ASCII character's glyph advance times two, plus one for a
+        // letter; -1 where only shaping tells (or where the face has no
+        // plain words of the kind at all).
+        std::array<int32_t, 128> Chars {};
+        // The kerning of each pair of ASCII characters by the first one's
+        // code times 128 and the second's, shaped once when first met:
+        // kUnknownKern until then, kNoPair for a pair that a ligature may
+        // join or whose kerning is out of range.
+        std::unique_ptr<std::atomic<int16_t>[]> Kerns;
+        hb_shape_plan_t* Plan = nullptr;
+        hb_segment_properties_t Props {};
+    };
+    static constexpr int16_t kUnknownKern = std::numeric_limits<int16_t>::min();
+    static constexpr int16_t kNoPair = kUnknownKern + 1;
+    static constexpr int kPlainFirst = 0x21, kPlainEnd = 0x7F;
+    std::once_flag PlainOnce;
+    std::atomic<bool> PlainReady { false };
+    TPlainWords LetterWords, MarkWords;
+
+    void FindPlainGlyphs(TPlainWords& Words, bool Letters);
+    static size_t PairIndex(char16_t a, char16_t b) { return size_t(a) << 7 | b; }
+    // Learns the kerning of every pair of neighbours in a plain text.
+    void ShapePlainPairs(TPlainWords& Words, StringView Text);
 
     ~TImpl()
     {
@@ -482,6 +517,455 @@ TFontMetrics TFontFace::Metrics(double pixelHeight) const
 
 namespace {
 
+uint16_t BigU16(const uint8_t* p)
+{
+    return uint16_t(p[0] << 8 | p[1]);
+}
+uint32_t BigU32(const uint8_t* p)
+{
+    return uint32_t(BigU16(p)) << 16 | BigU16(p + 2);
+}
+
+// What a positioning lookup does to the advances of a run of base glyphs.
+enum class TPositioning {
+    Offsets, // mark attachment: it moves marks and changes no advance
+    Pairs, // kerning: each pair of neighbours on its own
+    Other, // anything else, or a table that cannot be read
+};
+
+// The kind of the GPOS lookup at Index. A pair lookup adjusts pairs on
+// their own only when it adjusts the first glyph of a pair alone (with
+// the second also adjusted, HarfBuzz goes on after the pair, not from its
+// second glyph) and skips no base glyph or ligature to find the second.
+TPositioning PositioningOf(std::string_view Gpos, unsigned Index)
+{
+    const auto* d = reinterpret_cast<const uint8_t*>(Gpos.data());
+    const auto in = [&](size_t at, size_t n) { return at + n <= Gpos.size(); };
+    if (!in(0, 10))
+        return TPositioning::Other;
+    const size_t list = BigU16(d + 8);
+    if (!in(list, 2) || Index >= BigU16(d + list) || !in(list + 2 + 2 * size_t(Index), 2))
+        return TPositioning::Other;
+    const size_t lookup = list + BigU16(d + list + 2 + 2 * size_t(Index));
+    if (!in(lookup, 6))
+        return TPositioning::Other;
+    const unsigned type = BigU16(d + lookup), flags = BigU16(d + lookup + 2), count = BigU16(d + lookup + 4);
+    constexpr unsigned kIgnoreBaseGlyphs = 2, kIgnoreLigatures = 4, kExtension = 9;
+    std::optional<TPositioning> kind;
+    for (unsigned i = 0; i < count; ++i) {
+        if (!in(lookup + 6 + 2 * size_t(i), 2))
+            return TPositioning::Other;
+        size_t sub = lookup + BigU16(d + lookup + 6 + 2 * size_t(i));
+        unsigned subType = type;
+        if (type == kExtension) {
+            if (!in(sub, 8) || BigU16(d + sub) != 1)
+                return TPositioning::Other;
+            subType = BigU16(d + sub + 2);
+            sub += BigU32(d + sub + 4);
+        }
+        TPositioning k = TPositioning::Other;
+        if (subType >= 4 && subType <= 6)
+            k = TPositioning::Offsets;
+        else if (subType == 2 && !(flags & (kIgnoreBaseGlyphs | kIgnoreLigatures)) && in(sub, 8)
+            && (BigU16(d + sub) == 1 || BigU16(d + sub) == 2) && BigU16(d + sub + 6) == 0)
+            k = TPositioning::Pairs;
+        if (k == TPositioning::Other || (kind && *kind != k))
+            return TPositioning::Other;
+        kind = k;
+    }
+    return kind.value_or(TPositioning::Offsets);
+}
+
+// Calls Use with each glyph of the coverage table at At and its index
+// there; false when the table cannot be read.
+template <class TUse>
+bool ForEachCovered(std::string_view Table, size_t At, TUse&& Use)
+{
+    const auto* d = reinterpret_cast<const uint8_t*>(Table.data());
+    const auto in = [&](size_t at, size_t n) { return at + n <= Table.size(); };
+    if (!in(At, 4))
+        return false;
+    const unsigned format = BigU16(d + At), count = BigU16(d + At + 2);
+    if (format == 1 && in(At + 4, 2 * size_t(count))) {
+        for (unsigned i = 0; i < count; ++i)
+            Use(hb_codepoint_t(BigU16(d + At + 4 + 2 * size_t(i))), i);
+        return true;
+    }
+    if (format == 2 && in(At + 4, 6 * size_t(count))) {
+        for (unsigned i = 0; i < count; ++i) {
+            const uint8_t* range = d + At + 4 + 6 * size_t(i);
+            for (unsigned g = BigU16(range), last = BigU16(range + 2); g <= last; ++g)
+                Use(hb_codepoint_t(g), BigU16(range + 4) + (g - BigU16(range)));
+        }
+        return true;
+    }
+    return false;
+}
+
+// Adds to Reached the glyphs of Words at which a lookup of a GSUB or GPOS
+// table may apply in a text of Words' glyphs alone. A subtable applies at a
+// glyph of its first coverage only (a ligature's first component, a
+// context's first input glyph, an attached mark), and then only when the
+// glyphs it wants after or before it are there: a ligature whose other
+// components, or a context whose other coverages, hold none of Words'
+// glyphs applies to no such text (accents composed with their letter, a
+// dotless i before an accent). False when the lookup cannot be read.
+bool AddLookupStarts(std::string_view Table, bool Gsub, unsigned Index, const hb_set_t* Words, hb_set_t* Reached,
+    std::vector<std::pair<hb_codepoint_t, hb_codepoint_t>>& Joined)
+{
+    const auto* d = reinterpret_cast<const uint8_t*>(Table.data());
+    const auto in = [&](size_t at, size_t n) { return at + n <= Table.size(); };
+    if (!in(0, 10))
+        return false;
+    const size_t list = BigU16(d + 8);
+    if (!in(list, 2) || Index >= BigU16(d + list) || !in(list + 2 + 2 * size_t(Index), 2))
+        return false;
+    const size_t lookup = list + BigU16(d + list + 2 + 2 * size_t(Index));
+    if (!in(lookup, 6))
+        return false;
+    const unsigned type = BigU16(d + lookup), flags = BigU16(d + lookup + 2), count = BigU16(d + lookup + 4);
+    const unsigned extension = Gsub ? 7 : 9, context = Gsub ? 5 : 7, chained = Gsub ? 6 : 8;
+    constexpr unsigned kLigature = 4, kIgnoreBaseGlyphs = 2, kIgnoreLigatures = 4;
+    // A ligature of a lookup that skips no base glyph or ligature joins
+    // neighbours: it applies at its first glyph only when its second
+    // follows.
+    const bool neighbours = !(flags & (kIgnoreBaseGlyphs | kIgnoreLigatures));
+    // Whether the coverage at At holds a glyph of Words.
+    const auto meets = [&](size_t At, bool& Meets) {
+        Meets = false;
+        return ForEachCovered(Table, At, [&](hb_codepoint_t g, unsigned) { Meets = Meets || hb_set_has(Words, g); });
+    };
+    for (unsigned i = 0; i < count; ++i) {
+        if (!in(lookup + 6 + 2 * size_t(i), 2))
+            return false;
+        size_t sub = lookup + BigU16(d + lookup + 6 + 2 * size_t(i));
+        unsigned subType = type;
+        if (type == extension) {
+            if (!in(sub, 8) || BigU16(d + sub) != 1)
+                return false;
+            subType = BigU16(d + sub + 2);
+            sub += BigU32(d + sub + 4);
+        }
+        if (subType == 0 || subType > 8 || subType == extension || !in(sub, 6))
+            return false;
+        const unsigned format = BigU16(d + sub);
+        if (Gsub && subType == kLigature && format == 1) {
+            bool read = true;
+            const size_t sets = BigU16(d + sub + 4);
+            const bool covered = ForEachCovered(Table, sub + BigU16(d + sub + 2), [&](hb_codepoint_t g, unsigned at) {
+                if (!read || !hb_set_has(Words, g))
+                    return;
+                if (at >= sets || !in(sub + 6 + 2 * size_t(at), 2)) {
+                    read = false;
+                    return;
+                }
+                const size_t set = sub + BigU16(d + sub + 6 + 2 * size_t(at));
+                if (!in(set, 2))
+                    read = false;
+                for (unsigned k = 0, n = read ? BigU16(d + set) : 0; k < n && read; ++k) {
+                    const size_t lig = in(set + 2 + 2 * size_t(k), 2) ? set + BigU16(d + set + 2 + 2 * size_t(k)) : 0;
+                    const unsigned parts = lig && in(lig, 4) ? BigU16(d + lig + 2) : 0;
+                    if (!lig || parts == 0 || !in(lig + 4, 2 * size_t(parts - 1))) {
+                        read = false;
+                        break;
+                    }
+                    bool all = true;
+                    for (unsigned c = 1; c < parts && all; ++c)
+                        all = hb_set_has(Words, BigU16(d + lig + 4 + 2 * size_t(c - 1)));
+                    if (all && parts >= 2 && neighbours)
+                        Joined.emplace_back(g, BigU16(d + lig + 4));
+                    else if (all)
+                        hb_set_add(Reached, g);
+                }
+            });
+            if (!covered || !read)
+                return false;
+            continue;
+        }
+        // Where the offset of the first coverage lies, and those of the
+        // others a context wants.
+        size_t first = sub + 2;
+        std::vector<size_t> others;
+        if (format == 3 && (subType == context || subType == chained)) {
+            std::vector<size_t> all;
+            size_t at = sub + 2;
+            for (int part = 0; part < (subType == context ? 1 : 3); ++part) {
+                if (!in(at, 2))
+                    return false;
+                const unsigned n = BigU16(d + at);
+                // A context's count is followed by that of its lookups.
+                const size_t offsets = at + (subType == context ? 4 : 2);
+                if (!in(offsets, 2 * size_t(n)))
+                    return false;
+                for (unsigned k = 0; k < n; ++k)
+                    all.push_back(offsets + 2 * size_t(k));
+                // The first coverage is the first of the input's.
+                if (part == (subType == context ? 0 : 1)) {
+                    if (n == 0)
+                        return false;
+                    first = offsets;
+                }
+                at = offsets + 2 * size_t(n);
+            }
+            for (size_t o : all)
+                if (o != first)
+                    others.push_back(o);
+        }
+        bool wanted = true;
+        for (size_t o : others) {
+            bool m = false;
+            if (!meets(sub + BigU16(d + o), m))
+                return false;
+            wanted = wanted && m;
+        }
+        if (!wanted)
+            continue;
+        if (!in(first, 2) || !ForEachCovered(Table, sub + BigU16(d + first), [&](hb_codepoint_t g, unsigned) {
+                if (hb_set_has(Words, g))
+                    hb_set_add(Reached, g);
+            }))
+            return false;
+    }
+    return true;
+}
+
+// A table of the face as HarfBuzz reads it; empty when it has none.
+struct TFaceTable {
+    hb_blob_t* Blob;
+    std::string_view Data;
+    TFaceTable(hb_face_t* Face, hb_tag_t Tag)
+        : Blob(hb_face_reference_table(Face, Tag))
+    {
+        unsigned length = 0;
+        const char* data = hb_blob_get_data(Blob, &length);
+        if (data)
+            Data = std::string_view(data, length);
+    }
+    ~TFaceTable() { hb_blob_destroy(Blob); }
+    TFaceTable(const TFaceTable&) = delete;
+    TFaceTable& operator=(const TFaceTable&) = delete;
+};
+
+bool IsAsciiLetter(char16_t c)
+{
+    return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z');
+}
+
+} // namespace
+
+void TFontFace::TImpl::FindPlainGlyphs(TPlainWords& Words, bool Letters)
+{
+    TPlainWords& w = Words;
+    w.Chars.fill(-1);
+    hb_face_t* face = hb_font_get_face(Font);
+    // Apple's layout tables shape by rules of their own.
+    const auto has = [face](const char* tag) {
+        hb_blob_t* blob = hb_face_reference_table(face, hb_tag_from_string(tag, 4));
+        const unsigned length = hb_blob_get_length(blob);
+        hb_blob_destroy(blob);
+        return length > 0;
+    };
+    for (const char* tag : { "morx", "mort", "kerx", "trak" })
+        if (has(tag))
+            return;
+    // What HarfBuzz guesses for a text of the kind.
+    hb_buffer_t* sample = ThreadBuffer();
+    hb_buffer_add_utf8(sample, Letters ? "a" : "0", 1, 0, 1);
+    hb_buffer_guess_segment_properties(sample);
+    hb_buffer_get_segment_properties(sample, &w.Props);
+    hb_buffer_clear_contents(sample);
+    w.Plan = PlanFor(w.Props, {}, {});
+    // The old kerning table shares a pair's kerning between its glyphs; it
+    // is applied unless the positioning table kerns the text's script and
+    // language, found as HarfBuzz finds them.
+    if (has("kern")) {
+        hb_tag_t scripts[HB_OT_MAX_TAGS_PER_SCRIPT], languages[HB_OT_MAX_TAGS_PER_LANGUAGE];
+        unsigned scriptCount = HB_OT_MAX_TAGS_PER_SCRIPT, languageCount = HB_OT_MAX_TAGS_PER_LANGUAGE;
+        hb_ot_tags_from_script_and_language(
+            w.Props.script, w.Props.language, &scriptCount, scripts, &languageCount, languages);
+        unsigned script = 0, language = 0, feature = 0;
+        hb_tag_t chosen = 0;
+        // A script not found falls back to the default one, or to none.
+        hb_ot_layout_table_select_script(face, HB_OT_TAG_GPOS, scriptCount, scripts, &script, &chosen);
+        if (!hb_ot_layout_has_positioning(face) || script == HB_OT_LAYOUT_NO_SCRIPT_INDEX)
+            return;
+        hb_ot_layout_script_select_language(face, HB_OT_TAG_GPOS, script, languageCount, languages, &language);
+        if (!hb_ot_layout_language_find_feature(face, HB_OT_TAG_GPOS, script, language, HB_TAG('k', 'e', 'r', 'n'), &feature))
+            return;
+    }
+
+    // The glyphs plain words may be made of.
+    hb_set_t* words = hb_set_create();
+    std::array<hb_codepoint_t, 128> glyphOf;
+    glyphOf.fill(HB_SET_VALUE_INVALID);
+    for (char16_t c = kPlainFirst; c < kPlainEnd; ++c) {
+        hb_codepoint_t glyph = 0;
+        // A mark has no advance of its own once positioned, and pairs
+        // look past it.
+        if ((Letters || !IsAsciiLetter(c)) && hb_font_get_nominal_glyph(Font, c, &glyph)
+            && hb_ot_layout_get_glyph_class(face, glyph) != HB_OT_LAYOUT_GLYPH_CLASS_MARK) {
+            hb_set_add(words, glyph);
+            glyphOf[c] = glyph;
+        }
+    }
+    // Those of them a lookup may apply at: a substitution, or a
+    // positioning that may change advances otherwise than pair by pair.
+    hb_set_t* reached = hb_set_create();
+    std::vector<std::pair<hb_codepoint_t, hb_codepoint_t>> joined;
+    bool readable = true;
+    for (const hb_tag_t table : { HB_OT_TAG_GSUB, HB_OT_TAG_GPOS }) {
+        const TFaceTable data(face, table);
+        hb_set_t* lookups = hb_set_create();
+        hb_ot_shape_plan_collect_lookups(w.Plan, table, lookups);
+        // HarfBuzz applies the features of fractions only about a
+        // fraction slash, which no ASCII text has: lookups of theirs
+        // alone apply to no plain word.
+        std::vector<hb_tag_t> tags(64);
+        std::vector<hb_tag_t> kept;
+        for (unsigned start = 0, n = 64; n == 64; start += n) {
+            n = 64;
+            hb_ot_layout_table_get_feature_tags(face, table, start, &n, tags.data());
+            for (unsigned i = 0; i < n; ++i)
+                if (tags[i] != HB_TAG('f', 'r', 'a', 'c') && tags[i] != HB_TAG('n', 'u', 'm', 'r')
+                    && tags[i] != HB_TAG('d', 'n', 'o', 'm'))
+                    kept.push_back(tags[i]);
+        }
+        std::sort(kept.begin(), kept.end());
+        kept.erase(std::unique(kept.begin(), kept.end()), kept.end());
+        kept.push_back(HB_TAG_NONE);
+        hb_set_t* applied = hb_set_create();
+        hb_ot_layout_collect_lookups(face, table, nullptr, nullptr, kept.data(), applied);
+        hb_set_intersect(lookups, applied);
+        hb_set_destroy(applied);
+        const bool gsub = table == HB_OT_TAG_GSUB;
+        for (hb_codepoint_t l = HB_SET_VALUE_INVALID; readable && hb_set_next(lookups, &l);)
+            if (gsub || PositioningOf(data.Data, l) == TPositioning::Other)
+                readable = AddLookupStarts(data.Data, gsub, l, words, reached, joined);
+        hb_set_destroy(lookups);
+    }
+    if (!readable) {
+        hb_set_destroy(words);
+        hb_set_destroy(reached);
+        return;
+    }
+
+    for (char16_t c = kPlainFirst; c < kPlainEnd; ++c)
+        if (glyphOf[c] != HB_SET_VALUE_INVALID && !hb_set_has(reached, glyphOf[c]))
+            w.Chars[c] = int32_t(hb_font_get_glyph_h_advance(Font, glyphOf[c])) * 2 + IsAsciiLetter(c);
+    hb_set_destroy(words);
+    hb_set_destroy(reached);
+    w.Kerns = std::make_unique<std::atomic<int16_t>[]>(size_t(128 * 128));
+    for (size_t i = 0; i < 128 * 128; ++i)
+        w.Kerns[i].store(kUnknownKern, std::memory_order_relaxed);
+    for (const auto& [first, second] : joined)
+        for (char16_t a = kPlainFirst; a < kPlainEnd; ++a)
+            for (char16_t b = kPlainFirst; b < kPlainEnd; ++b)
+                if (glyphOf[a] == first && glyphOf[b] == second)
+                    w.Kerns[PairIndex(a, b)].store(kNoPair, std::memory_order_relaxed);
+}
+
+void TFontFace::TImpl::ShapePlainPairs(TPlainWords& Words, StringView Text)
+{
+    // Kerning adjusts the first glyph of a pair alone, so each glyph's
+    // advance in the shaped word is its own and the kerning of it with the
+    // next one; the last glyph keeps its own. A shaping that does not
+    // answer so teaches nothing. A thread shaping the same pairs meanwhile
+    // finds the same.
+    hb_buffer_t* buf = ThreadBuffer();
+    hb_buffer_add_utf16(buf, reinterpret_cast<const uint16_t*>(Text.data()), int(Text.size()), 0, int(Text.size()));
+    hb_buffer_set_segment_properties(buf, &Words.Props);
+    hb_shape_plan_execute(Words.Plan, Font, buf, nullptr, 0);
+    unsigned n = 0;
+    const hb_glyph_position_t* pos = hb_buffer_get_glyph_positions(buf, &n);
+    if (n != Text.size() || pos[n - 1].x_advance != Words.Chars[Text[n - 1]] >> 1)
+        return;
+    for (unsigned i = 0; i + 1 < n; ++i) {
+        std::atomic<int16_t>& slot = Words.Kerns[PairIndex(Text[i], Text[i + 1])];
+        const int64_t kern = int64_t(pos[i].x_advance) - (Words.Chars[Text[i]] >> 1);
+        if (slot.load(std::memory_order_relaxed) == kUnknownKern)
+            slot.store(kern > kNoPair && kern <= std::numeric_limits<int16_t>::max() ? int16_t(kern) : kNoPair,
+                std::memory_order_relaxed);
+    }
+}
+
+namespace {
+
+enum class TPlainSum { Plain, NotPlain, NoLetter };
+
+// The width in font units of a text of the kind of Words (of a word with a
+// letter when Letters).
+template <bool Letters>
+[[gnu::always_inline]] inline TPlainSum SumPlainUnits(
+    TFontFace::TImpl& Impl, TFontFace::TImpl::TPlainWords& Words, StringView Text, int64_t& Units)
+{
+    using TImpl = TFontFace::TImpl;
+    // One pass sums what the tables know; a pair not met before is
+    // learnt from the word shaped, and the sum taken again.
+    const int32_t* chars = Words.Chars.data();
+    const std::atomic<int16_t>* kerns = Words.Kerns.get();
+    for (int pass = 0; pass < 2; ++pass) {
+        char16_t before = Text[0];
+        int32_t letters = before < 0x80 ? chars[before] : -1;
+        if (letters < 0)
+            return TPlainSum::NotPlain;
+        int64_t units = letters >> 1;
+        // The pairs not met before lie from the one at firstUnknown to the
+        // one ending at lastUnknown.
+        size_t firstUnknown = 0, lastUnknown = 0;
+        for (size_t i = 1; i < Text.size(); ++i) {
+            const char16_t c = Text[i];
+            const int32_t plain = c < 0x80 ? chars[c] : -1;
+            if (plain < 0)
+                return TPlainSum::NotPlain;
+            letters |= plain;
+            int32_t kern = kerns[TImpl::PairIndex(before, c)].load(std::memory_order_relaxed);
+            if (kern <= TImpl::kNoPair) {
+                if (kern == TImpl::kNoPair)
+                    return TPlainSum::NotPlain;
+                if (!lastUnknown)
+                    firstUnknown = i - 1;
+                lastUnknown = i;
+                kern = 0;
+            }
+            units += (plain >> 1) + kern;
+            before = c;
+        }
+        if (Letters && !(letters & 1))
+            return TPlainSum::NoLetter;
+        if (!lastUnknown) {
+            Units = units;
+            return TPlainSum::Plain;
+        }
+        // Shaping costs by the glyph: only the part of the word with the
+        // pairs to learn is shaped, a text as plain as the word.
+        if (pass == 0)
+            Impl.ShapePlainPairs(Words, Text.substr(firstUnknown, lastUnknown + 1 - firstUnknown));
+    }
+    return TPlainSum::NotPlain;
+}
+
+// The width in font units of a plain word (see TImpl::TPlainWords), or
+// false for a text HarfBuzz must shape.
+[[gnu::always_inline]] inline bool PlainUnits(const TFontFace& Face, StringView Text, int64_t& Units)
+{
+    TFontFace::TImpl& impl = const_cast<TFontFace::TImpl&>(Face.Impl());
+    if (!impl.PlainReady.load(std::memory_order_acquire)) {
+        std::call_once(impl.PlainOnce, [&impl] {
+            impl.FindPlainGlyphs(impl.LetterWords, true);
+            impl.FindPlainGlyphs(impl.MarkWords, false);
+        });
+        impl.PlainReady.store(true, std::memory_order_release);
+    }
+    switch (SumPlainUnits<true>(impl, impl.LetterWords, Text, Units)) {
+    case TPlainSum::Plain:
+        return true;
+    case TPlainSum::NoLetter:
+        return SumPlainUnits<false>(impl, impl.MarkWords, Text, Units) == TPlainSum::Plain;
+    default:
+        return false;
+    }
+}
+
 void ShapeUnits(const TFontFace& face, StringView text, std::span<const TFontFeature> features, TUnitRun& run)
 {
     hb_buffer_t* buf = ThreadBuffer();
@@ -578,6 +1062,8 @@ double TFontFace::MeasureText(StringView text, double pixelHeight, std::span<con
     if (text.empty())
         return 0;
     int64_t units = 0;
+    if (features.empty() && PlainUnits(*this, text, units))
+        return double(units) * pixelHeight / FUnitsPerEm;
     if (features.empty() && text.size() <= TWidthFront::kMaxText) {
         TWidthFront::TSlot& slot = tWidthFront.SlotOf(FImpl->Serial, text);
         if (slot.Holds(FImpl->Serial, text))
