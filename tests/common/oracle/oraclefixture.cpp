@@ -172,8 +172,12 @@ std::string CaseFixture(std::string_view Kind, std::string_view Suite, std::stri
 std::string TElementRecord::Name() const
 {
     std::string s = plat::StringToUTF8(Tag);
-    if (!Id.empty())
-        s += "#" + plat::StringToUTF8(Id);
+    // Appended in two steps: GCC 12 warns (-Wrestrict, a false alarm) on
+    // the inlined copy of "#" + temporary at -O2.
+    if (!Id.empty()) {
+        s += '#';
+        s += plat::StringToUTF8(Id);
+    }
     return s;
 }
 
