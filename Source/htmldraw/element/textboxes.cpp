@@ -191,11 +191,15 @@ bool TTextElement::ChoosesFont() const
         || TextFlags.Contains(tfRelativeFont);
 }
 
-TQzFont* TTextElement::RequestedFont(bool& Keep)
+TQzFont* TTextElement::RequestedFont(bool& Keep, TMeasureUnit* Unit)
 {
     TQzDocument* doc = Document;
     TBaseElementStyle* s = FStyle.get();
-    const float size = s->FontSize().AsPixels() * doc->ContentZoom;
+    // Found through the style's ancestors: asked once for both answers.
+    TMeasure fontSize = s->FontSize();
+    if (Unit)
+        *Unit = fontSize.FMUnit;
+    const float size = fontSize.AsPixels() * doc->ContentZoom;
     const float fontScale = doc->Surface ? doc->Surface->ScaleFactor() * float(doc->Surface->DPI()) / 96 : 0;
     Keep = false;
     // The texts of one element share its style, and a fresh text asks
@@ -265,10 +269,10 @@ bool TTextElement::ApplyFont(float COpacity, bool ApplyColor)
     if (ChoosesFont()) {
         TextFlags.Exclude(tfFontChanged);
         bool keep = false;
-        TQzFont* chosen = RequestedFont(keep);
+        TMeasureUnit u = muNone;
+        TQzFont* chosen = RequestedFont(keep, &u);
         if (!keep) {
             Font = chosen;
-            const TMeasureUnit u = s->FontSize().FMUnit;
             if (u == muPercent || u == muVW || u == muVH)
                 TextFlags.Include(tfRelativeFont);
             else
@@ -413,18 +417,25 @@ void TTextElement::CalcBoxes(TFlow* Flow)
         if (Font)
             MeasureRuns();
     }
-    MeasureSpaces(ws);
-    BuildBlocks(*Flow, ws);
+    // The container restyled alone may set other tab stops: they are the
+    // one input here no restyle of the text follows.
+    const bool tabStops = TabStopsOfContainer();
+    MeasureSpaces(ws, tabStops);
+    BuildBlocks(*Flow, ws, tabStops);
     Empty = LineBlocks.Count() == 0;
 }
 
-void TTextElement::MeasureSpaces(TWhiteSpace WS)
+bool TTextElement::TabStopsOfContainer() const
 {
     TBaseElementStyle* cs = FContainer ? FContainer->BaseStyle() : nullptr;
-    // The container restyled alone may set other tab stops: they are the
-    // one input here no restyle of the text follows. Widths are kept only
-    // for a text with no block edge beside it.
-    const bool tabStops = cs && cs->FindOwnProp(cspTabStops);
+    return cs && cs->FindOwnProp(cspTabStops);
+}
+
+void TTextElement::MeasureSpaces(TWhiteSpace WS, bool TabStops)
+{
+    // Widths are kept only for a text with no block edge beside it, and
+    // for the tab stops they were measured with.
+    const bool tabStops = TabStops;
     if (Runs && TextFlags.Contains(tfSpacesKept) && TextFlags.Contains(tfSpacesTabStops) == tabStops
         && !TextFlags.Contains(tfLeftIsBlock) && !TextFlags.Contains(tfRightIsBlock))
         return;
@@ -550,11 +561,10 @@ void TTextElement::FillBlock(TQzLineBlock& B, const TQzTextRun& R, TWhiteSpace W
     B.Flags = f;
 }
 
-void TTextElement::BuildBlocks(TFlow& Flow, TWhiteSpace WS)
+void TTextElement::BuildBlocks(TFlow& Flow, TWhiteSpace WS, bool TabStops)
 {
     int i = 0;
-    TBaseElementStyle* cs = FContainer ? FContainer->BaseStyle() : nullptr;
-    const bool tabStops = cs && cs->FindOwnProp(cspTabStops);
+    const bool tabStops = TabStops;
     const bool keepsBreaks = WS == wsPre || WS == wsPreWrap;
     // The same for every block of the text.
     const TBlockLook look = BlockLook();
