@@ -449,7 +449,9 @@ void TTextElement::MeasureSpaces(TWhiteSpace WS, bool TabStops)
     // What an earlier pass hid under another white-space is back.
     for (int i = 0; i < n; ++i)
         Runs->GetRun(i)->Flags.Exclude(trfHidden);
-    const float spaceWidth = (Font ? Font->SpaceWidth : 0) + TextStyle.LetterSpacing + TextStyle.WordSpacing;
+    // The handle is read once: each read asks whether the font still lives.
+    const TQzFont* font = Font.Get();
+    const float spaceWidth = (font ? font->SpaceWidth : 0) + TextStyle.LetterSpacing + TextStyle.WordSpacing;
     const bool collapses = CollapsesSpaces(WS);
     if (collapses) {
         if (TextFlags.Contains(tfLeftIsBlock))
@@ -459,7 +461,7 @@ void TTextElement::MeasureSpaces(TWhiteSpace WS, bool TabStops)
             while (LastRunIndex >= FirstRunIndex && Runs->GetRun(LastRunIndex)->Flags.Contains(trfBlank))
                 --LastRunIndex;
     }
-    const bool zero = FontSizeIsZero();
+    const bool zero = !font || font->Height() == 0;
     const auto isTabStop = [&](const TQzTextRun* r) { return tabStops && r->Flags.Contains(trfTab); };
     for (int i = FirstRunIndex; i <= LastRunIndex; ++i) {
         TQzTextRun* r = Runs->GetRun(i);
@@ -497,8 +499,10 @@ void TTextElement::MeasureSpaces(TWhiteSpace WS, bool TabStops)
 TTextElement::TBlockLook TTextElement::BlockLook()
 {
     TBlockLook l;
-    l.LogicalHeight = Font ? Font->LineHeight : 0;
-    l.Ascent = Font ? Font->Ascent : 0;
+    // The handle is read once: each read asks whether the font still lives.
+    const TQzFont* font = Font.Get();
+    l.LogicalHeight = font ? font->LineHeight : 0;
+    l.Ascent = font ? font->Ascent : 0;
     l.VAlign = FStyle && FStyle->Display() == dsInline ? FStyle->VerticalAlign() : vaBaseLine;
     // The line height is found only for a raise that reads it (a
     // percentage): lengths raise by themselves.
