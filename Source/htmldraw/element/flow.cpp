@@ -28,27 +28,55 @@ float TQzLineSize::OuterHeight() const
     return std::max({ Outer, MarginAscent + MarginDescent, InnerHeight() + AboveTop + BelowBottom });
 }
 
-float LineHeightInPixels(TElement* E)
+namespace {
+
+// Asked for every line, and for every inline box on it.
+thread_local TKeptByStyle<float> tLineHeights;
+
+// S's line height, and the stamp the answer holds under (0 for none).
+float LineHeightOfStyle(TElementStyle& S, uint64_t& Stamp)
 {
-    TElementStyle* s = E ? E->Style() : nullptr;
-    if (!s)
-        return 0;
-    // Asked for every line, and for every inline box on it.
-    thread_local TKeptByStyle<float> kept;
-    const uint64_t stamp = StyleAnswerStamp(*s);
-    auto& slot = kept.SlotOf(*s);
-    if (kept.Holds(slot, *s, stamp))
+    Stamp = StyleAnswerStamp(S);
+    auto& slot = tLineHeights.SlotOf(S);
+    if (tLineHeights.Holds(slot, S, Stamp))
         return slot.Answer;
     TMeasure m;
     // Kept to 1/64 px, as browsers keep lengths: a line height of 1.45em
     // at 16 px is 23.2 px, and rounded to whole pixels every line of a long
     // page would drift a fifth of a pixel.
-    const float px = s->ExplicitLineHeight(m) ? std::round(m.AsPixels() * 64) / 64 : 0;
+    const float px = S.ExplicitLineHeight(m) ? std::round(m.AsPixels() * 64) / 64 : 0;
     // A length of the view follows the view, which no style count sees (a
     // calc() may hold one).
     const bool ofView = px != 0
         && (bool(m.Calc) || m.FMUnit == muVW || m.FMUnit == muVH || m.FMUnit == muVMin || m.FMUnit == muVMax);
-    kept.Keep(slot, *s, ofView ? 0 : stamp, px);
+    if (ofView)
+        Stamp = 0;
+    tLineHeights.Keep(slot, S, Stamp, px);
+    return px;
+}
+
+} // namespace
+
+float LineHeightInPixels(TElement* E)
+{
+    TElementStyle* s = E ? E->Style() : nullptr;
+    if (!s)
+        return 0;
+    uint64_t stamp = 0;
+    return LineHeightOfStyle(*s, stamp);
+}
+
+float TFlow::OwnerLineHeight()
+{
+    TElementStyle* s = Owner ? Owner->Style() : nullptr;
+    if (!s)
+        return 0;
+    TKeptLineHeight& k = KeptLineHeight;
+    if (k.Stamp != 0 && k.Style == s && k.Stamp == StyleAnswerStamp(*s))
+        return k.Px;
+    uint64_t stamp = 0;
+    const float px = LineHeightOfStyle(*s, stamp);
+    k = { s, stamp, px };
     return px;
 }
 
@@ -456,7 +484,7 @@ void TFlow::NextLine(float StrutHeight)
     TQzLineInfo& next = Lines[size_t(Line)];
     next.Y = CurY;
     next.Align = align;
-    next.Height = StrutHeight >= 0 ? StrutHeight : LineHeightInPixels(Owner);
+    next.Height = StrutHeight >= 0 ? StrutHeight : OwnerLineHeight();
     CurX = 0;
 }
 

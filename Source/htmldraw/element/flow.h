@@ -261,6 +261,17 @@ public:
         WalkReach = C.WalkReach;
         ContentRect = C.ContentRect;
     }
+    // LineHeightInPixels of the owner, asked by the reset pass, by line
+    // breaking and by each new line: the thread's answers by style are long
+    // gone by the next ask on a large page, so the flow keeps its own, with
+    // the style and the stamp it holds under (0: nothing kept).
+    struct TKeptLineHeight {
+        const TBaseElementStyle* Style = nullptr;
+        uint64_t Stamp = 0;
+        float Px = 0;
+    };
+    TKeptLineHeight KeptLineHeight;
+    float OwnerLineHeight();
     // A flow of texts and inline boxes alone comes out of the box pass the
     // same at any width: what the last one left is taken back by the next
     // whole layout where nothing inside was styled, edited or measured

@@ -192,11 +192,15 @@ bool TTextElement::ChoosesFont() const
         || TextFlags.Contains(tfRelativeFont);
 }
 
-TQzFont* TTextElement::RequestedFont(bool& Keep)
+TQzFont* TTextElement::RequestedFont(bool& Keep, TMeasureUnit* Unit)
 {
     TQzDocument* doc = Document;
     TBaseElementStyle* s = FStyle.get();
-    const float size = s->FontSize().AsPixels() * doc->ContentZoom;
+    // Found through the style's ancestors: asked once for both answers.
+    TMeasure fontSize = s->FontSize();
+    if (Unit)
+        *Unit = fontSize.FMUnit;
+    const float size = fontSize.AsPixels() * doc->ContentZoom;
     const float fontScale = doc->Surface ? doc->Surface->ScaleFactor() * float(doc->Surface->DPI()) / 96 : 0;
     Keep = false;
     // The texts of one element share its style, and a fresh text asks
@@ -266,10 +270,10 @@ bool TTextElement::ApplyFont(float COpacity, bool ApplyColor)
     if (ChoosesFont()) {
         TextFlags.Exclude(tfFontChanged);
         bool keep = false;
-        TQzFont* chosen = RequestedFont(keep);
+        TMeasureUnit u = muNone;
+        TQzFont* chosen = RequestedFont(keep, &u);
         if (!keep) {
             Font = chosen;
-            const TMeasureUnit u = s->FontSize().FMUnit;
             if (u == muPercent || u == muVW || u == muVH)
                 TextFlags.Include(tfRelativeFont);
             else
@@ -414,18 +418,25 @@ void TTextElement::CalcBoxes(TFlow* Flow)
         if (Font)
             MeasureRuns();
     }
-    MeasureSpaces(ws);
-    BuildBlocks(*Flow, ws);
+    // The container restyled alone may set other tab stops: they are the
+    // one input here no restyle of the text follows.
+    const bool tabStops = TabStopsOfContainer();
+    MeasureSpaces(ws, tabStops);
+    BuildBlocks(*Flow, ws, tabStops);
     Empty = LineBlocks.Count() == 0;
 }
 
-void TTextElement::MeasureSpaces(TWhiteSpace WS)
+bool TTextElement::TabStopsOfContainer() const
 {
     TBaseElementStyle* cs = FContainer ? FContainer->BaseStyle() : nullptr;
-    // The container restyled alone may set other tab stops: they are the
-    // one input here no restyle of the text follows. Widths are kept only
-    // for a text with no block edge beside it.
-    const bool tabStops = cs && cs->FindOwnProp(cspTabStops);
+    return cs && cs->FindOwnProp(cspTabStops);
+}
+
+void TTextElement::MeasureSpaces(TWhiteSpace WS, bool TabStops)
+{
+    // Widths are kept only for a text with no block edge beside it, and
+    // for the tab stops they were measured with.
+    const bool tabStops = TabStops;
     if (Runs && TextFlags.Contains(tfSpacesKept) && TextFlags.Contains(tfSpacesTabStops) == tabStops
         && !TextFlags.Contains(tfLeftIsBlock) && !TextFlags.Contains(tfRightIsBlock))
         return;
@@ -441,7 +452,9 @@ void TTextElement::MeasureSpaces(TWhiteSpace WS)
     // What an earlier pass hid under another white-space is back.
     for (int i = 0; i < n; ++i)
         run(i)->Flags.Exclude(trfHidden);
-    const float spaceWidth = (Font ? Font->SpaceWidth : 0) + TextStyle.LetterSpacing + TextStyle.WordSpacing;
+    // The handle is read once: each read asks whether the font still lives.
+    const TQzFont* font = Font.Get();
+    const float spaceWidth = (font ? font->SpaceWidth : 0) + TextStyle.LetterSpacing + TextStyle.WordSpacing;
     const bool collapses = CollapsesSpaces(WS);
     if (collapses) {
         if (TextFlags.Contains(tfLeftIsBlock))
@@ -451,7 +464,7 @@ void TTextElement::MeasureSpaces(TWhiteSpace WS)
             while (LastRunIndex >= FirstRunIndex && run(LastRunIndex)->Flags.Contains(trfBlank))
                 --LastRunIndex;
     }
-    const bool zero = FontSizeIsZero();
+    const bool zero = !font || font->Height() == 0;
     const auto isTabStop = [&](const TQzTextRun* r) { return tabStops && r->Flags.Contains(trfTab); };
     for (int i = FirstRunIndex; i <= LastRunIndex; ++i) {
         TQzTextRun* r = run(i);
@@ -489,8 +502,10 @@ void TTextElement::MeasureSpaces(TWhiteSpace WS)
 TTextElement::TBlockLook TTextElement::BlockLook()
 {
     TBlockLook l;
-    l.LogicalHeight = Font ? Font->LineHeight : 0;
-    l.Ascent = Font ? Font->Ascent : 0;
+    // The handle is read once: each read asks whether the font still lives.
+    const TQzFont* font = Font.Get();
+    l.LogicalHeight = font ? font->LineHeight : 0;
+    l.Ascent = font ? font->Ascent : 0;
     l.VAlign = FStyle && FStyle->Display() == dsInline ? FStyle->VerticalAlign() : vaBaseLine;
     // The line height is found only for a raise that reads it (a
     // percentage): lengths raise by themselves.
@@ -553,11 +568,10 @@ void TTextElement::FillBlock(TQzLineBlock& B, const TQzTextRun& R, TWhiteSpace W
     B.Flags = f;
 }
 
-void TTextElement::BuildBlocks(TFlow& Flow, TWhiteSpace WS)
+void TTextElement::BuildBlocks(TFlow& Flow, TWhiteSpace WS, bool TabStops)
 {
     int i = 0;
-    TBaseElementStyle* cs = FContainer ? FContainer->BaseStyle() : nullptr;
-    const bool tabStops = cs && cs->FindOwnProp(cspTabStops);
+    const bool tabStops = TabStops;
     const bool keepsBreaks = WS == wsPre || WS == wsPreWrap;
     // The same for every block of the text.
     const TBlockLook look = BlockLook();

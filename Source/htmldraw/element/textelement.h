@@ -229,9 +229,12 @@ private:
     bool ChoosesFont() const;
     // The font the style asks for: the text's own while it answers the
     // request (Keep), else the collection's at the surface's scale.
-    TQzFont* RequestedFont(bool& Keep);
-    void MeasureSpaces(TWhiteSpace WS);
-    void BuildBlocks(TFlow& Flow, TWhiteSpace WS);
+    // Unit, when given, takes the unit of the style's font size.
+    TQzFont* RequestedFont(bool& Keep, TMeasureUnit* Unit = nullptr);
+    // TabStops: the container sets tab stops (TabStopsOfContainer).
+    void MeasureSpaces(TWhiteSpace WS, bool TabStops);
+    void BuildBlocks(TFlow& Flow, TWhiteSpace WS, bool TabStops);
+    bool TabStopsOfContainer() const;
     // The heights and vertical alignment every block of the text takes.
     struct TBlockLook {
         float LogicalHeight = 0, Ascent = 0, Raise = 0;

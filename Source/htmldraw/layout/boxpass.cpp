@@ -643,8 +643,11 @@ void TElement::OpenInlineBoxes(TFlow* Flow)
     };
     BlockRaise = BaselineRaise(*this, *s, BlockVAlign, ownFont);
     if (Count() > 0) {
+        // The first text's font, which its own box pass takes next: asked
+        // here of a text that has none yet, it is the answer that box pass
+        // then finds kept, and the element's own font is not looked up.
         auto* text = dynamic_cast<TTextElement*>(GetNode(0));
-        TQzFont* F = text && text->Font ? text->FontAhead() : nullptr;
+        TQzFont* F = text ? text->FontAhead() : nullptr;
         if (!F)
             F = ownFont();
         InnerHeight = F ? F->LineHeight : 0;

@@ -74,7 +74,7 @@ void TElement::RewindFlow(TFlow& F)
     F.Line = 0;
     F.Lines.assign(1, TQzLineInfo {});
     TQzLineInfo& first = F.Lines[0];
-    first.Height = LineHeightInPixels(this);
+    first.Height = F.Owner == this ? F.OwnerLineHeight() : LineHeightInPixels(this);
     F.CurX = float(F.TextIndent);
     const float h = std::max(1.0f, first.Height);
     first.LeftOffset = int(std::lround(GetLeft(0, h) + float(F.TextIndent)));

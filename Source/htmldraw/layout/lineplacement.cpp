@@ -26,7 +26,8 @@ TLineLooks::TLineLooks(TElement& AOwner)
     , RTL(RightToLeft(OS))
     , TextAlign(OS ? OS->TextAlign() : thLeft)
     , TabInterval(OS && OS->Present(cspTabInterval))
-    , OwnerLineHeight(LineHeightInPixels(&AOwner))
+    , OwnerLineHeight(AOwner.SelfFlow && AOwner.SelfFlow->Owner == &AOwner ? AOwner.SelfFlow->OwnerLineHeight()
+                                                                             : LineHeightInPixels(&AOwner))
     , Owner(AOwner)
 {
 }
@@ -65,6 +66,9 @@ float TLineLooks::LineHeightOf(TElement* E)
     const TElementStyle* s = E ? E->Style() : nullptr;
     if (!s)
         return 0;
+    // The owner's own texts share its style.
+    if (s == OS)
+        return OwnerLineHeight;
     TLineHeightSlot& slot = FLineHeights[(reinterpret_cast<uintptr_t>(s) >> 4) % FLineHeights.size()];
     if (slot.Style != s) {
         slot.Px = LineHeightInPixels(E);
