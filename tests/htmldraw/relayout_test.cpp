@@ -692,9 +692,19 @@ TEST(Relayout, LinesThatFittedAreTakenBackWhereTheyStillFit)
         TEdit Edit = nullptr;
     } cases[] = {
         { "one line", u"<p>one two three</p>", "y--" },
-        { "one line centred", u"<p style='text-align: center'>one two three</p>", "---" },
-        { "one line right", u"<p style='text-align: right'>one two three</p>", "---" },
-        { "one line at the end", u"<p style='text-align: end'>one two three</p>", "---" },
+        { "one line centred", u"<p style='text-align: center'>one two three</p>", "y--" },
+        { "one line right", u"<p style='text-align: right'>one two three</p>", "y--" },
+        { "one line at the end", u"<p style='text-align: end'>one two three</p>", "y--" },
+        // An odd room left beside the line: the half is rounded as a fresh
+        // placement rounds it.
+        { "lines of several widths centred, indented",
+            u"<p style='text-align: center; text-indent: 7px'>one <em>two</em> <br>three four<br>five  </p>", "y--" },
+        { "lines ended by breaks at the right", u"<p style='text-align: right'>one two <br>three <b>four</b></p>",
+            "y--" },
+        { "centred in a box of a fraction of the width", u"<div style='width: 33.3%'><p style='text-align:"
+            u" center'>one two</p></div>", "y--" },
+        { "centred, the alignment restyled by the media query", u"<p class=ta>one two three</p>", "---" },
+        { "justified", u"<p style='text-align: justify'>one two three</p>", "---" },
         { "right to left", u"<p style='direction: rtl'>one two three</p>", "---" },
         { "lines ended by breaks, a blank hanging before one",
             u"<p>one two <br>three <em>four</em><br>five</p>", "y--" },
@@ -715,8 +725,9 @@ TEST(Relayout, LinesThatFittedAreTakenBackWhereTheyStillFit)
             [](TQzDocument& D) { TextOf(D, "in").SetContent(u"one two"); } },
     };
     const plat::String css = BoxFontCss() + u"p { margin: 4px 0 } .fl { float: left; width: 90px; height: 0 }"
-                                            u" @media (min-width: 1000px) { .fl { height: 200px }"
-                                            u" .ls { letter-spacing: 2px } }";
+                                            u" .ta { text-align: center } @media (min-width: 1000px) { .fl {"
+                                            u" height: 200px } .ls { letter-spacing: 2px } .ta { text-align: right }"
+                                            u" }";
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.Name);
         auto doc = MakeDoc(c.Html, css);

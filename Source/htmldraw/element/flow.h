@@ -325,6 +325,9 @@ public:
         // The blanks that hung at the lines' ends (their widths turn back
         // before the next walk).
         std::vector<TQzLineBlock*> Hung;
+        // Some line is not aligned left: such lines move with the width
+        // (TFlow::RealignLine).
+        bool Aligned = false;
         // How far the content of a line reached, as the walk measured it.
         float Widest = 0;
         float CurX = 0, CurY = 0, Bottom = 0;
@@ -413,6 +416,11 @@ public:
     // Looks, when given, holds the answers of the walk the line belongs to.
     bool CalcCurrentLine(TQzLineBlock* FirstBox, TQzLineBlock* LastBox, TQzLineSize& LineSize, float LineSpace,
         int StartX, bool IsLastLine, bool HasRTL, linelayout::TLineLooks* Looks = nullptr);
+    // Places the blocks of line Index, which ends at LastBox, again as its
+    // alignment puts them in LineSpace: of a line that holds texts and
+    // inline boxes alone, left to right, with no float beside it and no
+    // stretched or tab blocks, placed before at another width.
+    void RealignLine(size_t Index, TQzLineBlock* LastBox, float LineSpace);
     // Rewrites the Bidi classes of the line's blocks: neutral and weak
     // blocks take the direction of their strong neighbours.
     void ResolveBidi(TQzLineBlock* FirstBox, TQzLineBlock* LastBox);

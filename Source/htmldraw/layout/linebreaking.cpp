@@ -179,6 +179,8 @@ private:
     bool WidthEnded = false;
     float Widest = 0;
     std::vector<TQzLineBlock*> Hung;
+    // Some line is aligned otherwise than at the left.
+    bool Aligned = false;
     void HangAtEnd(TQzLineBlock* B)
     {
         if (!WidthEnded)
@@ -975,8 +977,13 @@ void TLineWalk::PlaceLine()
     const bool last = Cur == F.LastBlock || EndedByItself;
     if (F.CalcCurrentLine(LineStart, Cur, LS, LineWidth, 0, last, HasRTL, &*Looks))
         Result = true;
-    if (!EndedByItself || HasRTL || F.CurrentLine()->Align != thLeft)
+    // A line placed at the right or in the middle moves with the width
+    // alone, by its offset.
+    const THAlign align = F.CurrentLine()->Align;
+    if (!EndedByItself || HasRTL || (align != thLeft && align != thRight && align != thCenter && align != thXCenter))
         WidthEnded = true;
+    if (align != thLeft)
+        Aligned = true;
     F.LastBlocktoPrint = Cur->NextBlock();
 }
 
@@ -991,9 +998,10 @@ bool TLineWalk::Run()
     F.BoundEnd = nullptr;
     if (OS && OS->Display() == dsFlex && !paged)
         return F.CalcFlexLines();
-    Looks.emplace(*Owner);
+    // Lines taken back are placed already: only a walk asks how they look.
     if (TakeFittedLines())
         return Result;
+    Looks.emplace(*Owner);
     // What this walk leaves is what stands: a walk that ends early leaves
     // no record of an earlier one.
     if (F.Fitted)
@@ -1082,6 +1090,7 @@ void TLineWalk::RecordFittedLines()
     m.Generation = uint32_t(Doc->LayoutGeneration + 1);
     m.Lines = F.Lines;
     m.Hung = std::move(Hung);
+    m.Aligned = Aligned;
     m.Widest = Widest;
     m.CurX = F.CurX;
     m.CurY = F.CurY;
@@ -1142,6 +1151,15 @@ bool TLineWalk::TakeFittedLines()
     F.DecimalTab = false;
     for (TQzLineBlock* b : m->Hung)
         Hang(b);
+    if (m->Aligned) {
+        // Each line ends where the next starts, the last with the chain.
+        for (size_t i = 0; i < F.Lines.size(); ++i)
+            if (F.Lines[i].Align != thLeft)
+                F.RealignLine(
+                    i, i + 1 < F.Lines.size() ? F.Lines[i + 1].FirstBox->PreviousBlock() : F.LastBlock, LineWidth);
+        m->Lines = F.Lines;
+        m->FirstLeft = F.Lines[0].FirstBox->Left;
+    }
     Result = m->Result;
     // They hold for the layout after this one as well.
     m->Generation = uint32_t(Doc->LayoutGeneration + 1);

@@ -561,18 +561,26 @@ void TLinePlacer::PullUnderNegativeMargin()
     }
 }
 
+// Where the alignment puts a line of Width in LineSpace, LeftOffset and
+// RightOffset taken at its sides.
+float AlignOffset(TElement& Owner, THAlign A, float LineSpace, float LeftOffset, float RightOffset, int32_t Width)
+{
+    float offset;
+    if (A == thRight)
+        offset = LineSpace - RightOffset - float(Width);
+    else if (A == thCenter || A == thXCenter)
+        offset = LeftOffset + std::max(0.0f, (LineSpace - LeftOffset - RightOffset - float(Width)) / 2);
+    else
+        offset = LeftOffset;
+    TQzDocument* doc = Owner.Document;
+    if (!doc || !doc->Surface || doc->Surface->ScaleFactor() == 1)
+        offset = RoundF(offset);
+    return offset;
+}
+
 void TLinePlacer::ComputeOffset()
 {
-    const THAlign a = L().Align;
-    if (a == thRight)
-        Offset = LineSpace - RightOffset - float(L().Width);
-    else if (a == thCenter || a == thXCenter)
-        Offset = LeftOffset + std::max(0.0f, (LineSpace - LeftOffset - RightOffset - float(L().Width)) / 2);
-    else
-        Offset = LeftOffset;
-    TQzDocument* doc = Owner->Document;
-    if (!doc || !doc->Surface || doc->Surface->ScaleFactor() == 1)
-        Offset = RoundF(Offset);
+    Offset = AlignOffset(*Owner, L().Align, LineSpace, LeftOffset, RightOffset, L().Width);
 }
 
 void TLinePlacer::AlignVertically(TQzLineBlock* B)
@@ -774,6 +782,29 @@ bool TFlow::CalcCurrentLine(TQzLineBlock* FirstBox, TQzLineBlock* LastBox, TQzLi
         return TLinePlacer(*this, own, FirstBox, LastBox, LineSize, LineSpace, StartX).Run(IsLastLine, HasRTL);
     }
     return TLinePlacer(*this, *Looks, FirstBox, LastBox, LineSize, LineSpace, StartX).Run(IsLastLine, HasRTL);
+}
+
+void TFlow::RealignLine(size_t Index, TQzLineBlock* LastBox, float LineSpace)
+{
+    TQzLineInfo& l = Lines[Index];
+    TQzLineBlock* first = l.FirstBox;
+    if (!Owner || !first || !LastBox)
+        return;
+    while (LastBox != first && LastBox->Has(trfHidden))
+        LastBox = LastBox->PreviousBlock();
+    // The blocks go where the horizontal pass and the alignment put them,
+    // in the same sums, so that they stand where a fresh placement would.
+    const float offset
+        = AlignOffset(*Owner, l.Align, LineSpace, Index == 0 ? float(TextIndent) : 0, 0, l.Width);
+    float x = 0;
+    for (TQzLineBlock* b = first; b; b = NextOnLine(b, LastBox)) {
+        b->Left = x;
+        if (b->InFlow()) {
+            x += b->LogicalWidth;
+            b->Left = b->Left + offset;
+        }
+    }
+    l.LeftOffset = PixelsToInt(std::round(offset));
 }
 
 // ---------------------------------------------------------------------------
