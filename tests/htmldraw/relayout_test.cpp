@@ -705,6 +705,22 @@ TEST(Relayout, LinesThatFittedAreTakenBackWhereTheyStillFit)
             u" center'>one two</p></div>", "y--" },
         { "centred, the alignment restyled by the media query", u"<p class=ta>one two three</p>", "---" },
         { "justified", u"<p style='text-align: justify'>one two three</p>", "---" },
+        // Boxes placed out of the flow take no room on the lines: they are
+        // laid out again and put at their static places. (Empty: lines of
+        // their own would be taken back as well.)
+        { "a heading's mark placed out of its flow", u"<h4>one two<span class=ab></span></h4>", "y--" },
+        { "a mark at its static place, centred, after a break",
+            u"<h4 style='text-align: center'>one<br>two <span class=st></span>three</h4>", "y--" },
+        { "marks at their static places within boxes placed by the width",
+            u"<div class=rl><p style='margin-left: 10%; text-indent: 30px'>one <span class=st></span> two<br>three"
+            u" <b class=sb></b>four</p></div>",
+            "y--" },
+        { "a box placed out, laid out again at the width",
+            u"<h4>one <span class=sb style='width: 10%'>five six seven eight nine ten</span></h4>", "y--" },
+        { "a box placed out of the view", u"<p>one <span style='position: fixed; top: 0'></span> three</p>", "y--" },
+        { "a mark placed out beside a relatively placed inline box",
+            u"<h4>one <b style='position: relative; left: 2%'>two</b><span class=ab></span></h4>", "---" },
+        { "a float beside a mark placed out", u"<h4>one <span class=ab></span><b class=fr></b></h4>", "---" },
         { "right to left", u"<p style='direction: rtl'>one two three</p>", "---" },
         { "lines ended by breaks, a blank hanging before one",
             u"<p>one two <br>three <em>four</em><br>five</p>", "y--" },
@@ -725,6 +741,10 @@ TEST(Relayout, LinesThatFittedAreTakenBackWhereTheyStillFit)
             [](TQzDocument& D) { TextOf(D, "in").SetContent(u"one two"); } },
     };
     const plat::String css = BoxFontCss() + u"p { margin: 4px 0 } .fl { float: left; width: 90px; height: 0 }"
+                                            u" h4, .rl { position: relative; margin: 0; padding: 2px 40px 0 0 }"
+                                            u" .ab { position: absolute; display: block; top: 0; right: 0;"
+                                            u" width: 8px; height: 8px } .st { position: absolute; width: 6px;"
+                                            u" height: 6px } .sb { position: absolute; display: block; height: 6px } .fr { float: right; width: 4px; height: 4px }"
                                             u" .ta { text-align: center } @media (min-width: 1000px) { .fl {"
                                             u" height: 200px } .ls { letter-spacing: 2px } .ta { text-align: right }"
                                             u" }";

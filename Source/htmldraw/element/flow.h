@@ -276,6 +276,9 @@ public:
     // again and measured into the chain where their blocks stand, and the
     // kept measure is of the texts and inline boxes alone.
     uint32_t KeptBlockChildren = 0;
+    // Of them, the boxes placed out of the flow (absolute or fixed), which
+    // take no room on the lines.
+    uint32_t KeptPlacedOutChildren = 0;
     // The chain is the kept one: its measure stands (UpdateMinMax is not
     // made again).
     bool MeasureKept = false;
@@ -286,7 +289,7 @@ public:
     // of them); HoldsInline: some text or inline box was chained.
     bool InlineAndBlocks = true;
     bool HoldsInline = false;
-    uint32_t BlockChildren = 0;
+    uint32_t BlockChildren = 0, PlacedOutChildren = 0;
     // Set after Reset by an owner whose measure may be kept without its
     // block children's: their widths are measured apart (ChildMinWidth,
     // ChildMaxWidth) and joined to the chain's by JoinBlockChildren.
@@ -328,6 +331,12 @@ public:
         // Some line is not aligned left: such lines move with the width
         // (TFlow::RealignLine).
         bool Aligned = false;
+        // The lines hold boxes placed out of the flow (absolute or fixed):
+        // they are laid out and put at their static places again.
+        bool PlacedOut = false;
+        // The owner held boxes placed out of flow (efHasOutOfFlowElements),
+        // none of them an inline box the lines' texts are in.
+        bool OutOfFlowBelow = false;
         // How far the content of a line reached, as the walk measured it.
         float Widest = 0;
         float CurX = 0, CurY = 0, Bottom = 0;
@@ -416,11 +425,14 @@ public:
     // Looks, when given, holds the answers of the walk the line belongs to.
     bool CalcCurrentLine(TQzLineBlock* FirstBox, TQzLineBlock* LastBox, TQzLineSize& LineSize, float LineSpace,
         int StartX, bool IsLastLine, bool HasRTL, linelayout::TLineLooks* Looks = nullptr);
-    // Places the blocks of line Index, which ends at LastBox, again as its
-    // alignment puts them in LineSpace: of a line that holds texts and
-    // inline boxes alone, left to right, with no float beside it and no
-    // stretched or tab blocks, placed before at another width.
-    void RealignLine(size_t Index, TQzLineBlock* LastBox, float LineSpace);
+    // Places the blocks of line Index, which ends at LastBox, again, as a
+    // placement at LineSpace puts them: of a line placed before at another
+    // width that holds texts, inline boxes and boxes placed out of the
+    // flow alone, left to right, with no float beside it and no stretched,
+    // tab or relatively placed blocks. Realign: the line's alignment moves
+    // it with the width. The boxes placed out are laid out again and go to
+    // their static places; True when one's layout says so (CalcLayout).
+    bool PlaceTakenLine(size_t Index, TQzLineBlock* LastBox, float LineSpace, bool Realign);
     // Rewrites the Bidi classes of the line's blocks: neutral and weak
     // blocks take the direction of their strong neighbours.
     void ResolveBidi(TQzLineBlock* FirstBox, TQzLineBlock* LastBox);

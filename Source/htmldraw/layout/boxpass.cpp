@@ -355,7 +355,9 @@ TElement::TBlockBoxSizes TElement::OpenBlockBoxes()
     if (inlineKept && (blockChildren == 0 || (SelfFlow->SplitBlockMeasure && !Document->BoundAnswers))
         && InlineBoxesStand(blockChildren)) {
         SelfFlow->TakeKeptInline(inlineChain);
-        SelfFlow->InlineTakenAt = blockChildren == 0 ? NextKeptGeneration(*Document) : 0;
+        // Boxes placed out of the flow leave the lines as they were.
+        SelfFlow->InlineTakenAt
+            = blockChildren == SelfFlow->KeptPlacedOutChildren ? NextKeptGeneration(*Document) : 0;
         // A blank that hung at the end of the last line takes its room
         // again, as the box pass would have given it.
         if (TQzLineBlock* last = SelfFlow->LastBlock; last && last->LogicalWidth < 0)
@@ -495,6 +497,7 @@ void TElement::RecordInlineChain(TFlow& F)
     F.KeptMinWidth = F.MinWidth;
     F.KeptMaxContentWidth = F.MaxContentWidth;
     F.KeptBlockChildren = withBlocks ? F.BlockChildren : 0;
+    F.KeptPlacedOutChildren = withBlocks ? F.PlacedOutChildren : 0;
 }
 
 void TElement::CloseBlockBoxes(TFlow* Flow, const TBlockBoxSizes& Z)

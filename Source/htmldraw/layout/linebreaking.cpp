@@ -179,8 +179,13 @@ private:
     bool WidthEnded = false;
     float Widest = 0;
     std::vector<TQzLineBlock*> Hung;
-    // Some line is aligned otherwise than at the left.
+    // Some line is aligned otherwise than at the left; some block is of a
+    // box placed out of the flow.
     bool Aligned = false;
+    bool PlacedOut = false;
+    // No inline box of the chain is placed relatively: an owner that holds
+    // boxes placed out moves the texts inside such ones by their offsets.
+    bool NoneRelative() const;
     void HangAtEnd(TQzLineBlock* B)
     {
         if (!WidthEnded)
@@ -719,7 +724,14 @@ bool TLineWalk::Examine()
         Cur->LogicalWidth = -Cur->LogicalWidth;
     if (Paged && PendingBreakBefore(Cur) && !BreakBefore())
         return false;
-    if (Cur->Has(trfBlock) || Cur->Has(trfOutofFlow) || Cur->Has(trfTab) || (!Cur->IsText() && IsAtomicInlineBox(e)))
+    // Boxes placed out of the flow (absolute or fixed) take no room: the
+    // lines that hold them fit as well.
+    const bool placedOut = Cur->Has(trfOutofFlow) && !FloatedSide(e) && e && e->Style()
+        && (e->Style()->Position() == epAbsolute || e->Style()->Position() == epFixed);
+    if (placedOut)
+        PlacedOut = true;
+    else if (Cur->Has(trfBlock) || Cur->Has(trfOutofFlow) || Cur->Has(trfTab)
+        || (!Cur->IsText() && IsAtomicInlineBox(e)))
         WidthEnded = true;
     if (Cur->Has(trfBlock) && Cur->InFlow()) {
         if (HasContent && Cur != LineStart)
@@ -1071,6 +1083,14 @@ bool TLineWalk::Run()
     return Result;
 }
 
+bool TLineWalk::NoneRelative() const
+{
+    for (const TQzLineBlock* b = F.FirstBlock; b; b = b == F.LastBlock ? nullptr : b->NextBlock())
+        if (b->Has(trfInlineStart) && b->E && b->E->Style() && b->E->Style()->Position() != epStatic)
+            return false;
+    return true;
+}
+
 void TLineWalk::RecordFittedLines()
 {
     // Only a chain the next layout may take back (TElement::RecordInlineChain,
@@ -1078,7 +1098,7 @@ void TLineWalk::RecordFittedLines()
     // again.
     if (WidthEnded || !Doc || Paged || F.BoundEnd || !Cut.empty() || Columns > 1 || Vertical
         || F.KeptInlineGeneration != uint32_t(Doc->LayoutGeneration)
-        || Owner->Flags.Contains(efHasOutOfFlowElements) || F.IndentOfWidth || !F.FirstBlock
+        || (Owner->Flags.Contains(efHasOutOfFlowElements) && !NoneRelative()) || F.IndentOfWidth || !F.FirstBlock
         || !layout::OneOf(OS->Display(), { dsBlock, dsListItem })
         || (OS->Display() == dsListItem && OS->ListStylePosition() == lspInside)) {
         F.Fitted.reset();
@@ -1091,6 +1111,8 @@ void TLineWalk::RecordFittedLines()
     m.Lines = F.Lines;
     m.Hung = std::move(Hung);
     m.Aligned = Aligned;
+    m.PlacedOut = PlacedOut;
+    m.OutOfFlowBelow = Owner->Flags.Contains(efHasOutOfFlowElements);
     m.Widest = Widest;
     m.CurX = F.CurX;
     m.CurY = F.CurY;
@@ -1117,7 +1139,7 @@ bool TLineWalk::TakeFittedLines()
     if (!m || !Doc || !OS || Doc->Paged || m->Generation != uint32_t(Doc->LayoutGeneration)
         || F.InlineTakenAt != uint32_t(Doc->LayoutGeneration) || m->Lines.empty() || !m->Lines[0].FirstBox
         || m->Lines[0].FirstBox->Left != m->FirstLeft || m->Lines[0].FirstBox->Top != m->FirstTop || F.StartY != 0
-        || Owner->Flags.Contains(efHasOutOfFlowElements) || OS->WritingMode() != wmHorizontalTB
+        || Owner->Flags.Contains(efHasOutOfFlowElements) != m->OutOfFlowBelow || OS->WritingMode() != wmHorizontalTB
         || Owner->ColumnCount() > 1 || OS->TextIndent().AsIntPixels() != m->TextIndent)
         return false;
     // Every line fits this width as it fitted the last: the walk would
@@ -1151,16 +1173,19 @@ bool TLineWalk::TakeFittedLines()
     F.DecimalTab = false;
     for (TQzLineBlock* b : m->Hung)
         Hang(b);
-    if (m->Aligned) {
+    Result = m->Result;
+    if (m->Aligned || m->PlacedOut) {
         // Each line ends where the next starts, the last with the chain.
-        for (size_t i = 0; i < F.Lines.size(); ++i)
-            if (F.Lines[i].Align != thLeft)
-                F.RealignLine(
-                    i, i + 1 < F.Lines.size() ? F.Lines[i + 1].FirstBox->PreviousBlock() : F.LastBlock, LineWidth);
+        for (size_t i = 0; i < F.Lines.size(); ++i) {
+            const bool realign = F.Lines[i].Align != thLeft;
+            if ((realign || m->PlacedOut)
+                && F.PlaceTakenLine(i, i + 1 < F.Lines.size() ? F.Lines[i + 1].FirstBox->PreviousBlock() : F.LastBlock,
+                    LineWidth, realign))
+                Result = true;
+        }
         m->Lines = F.Lines;
         m->FirstLeft = F.Lines[0].FirstBox->Left;
     }
-    Result = m->Result;
     // They hold for the layout after this one as well.
     m->Generation = uint32_t(Doc->LayoutGeneration + 1);
     ++Doc->KeptFittedLines;

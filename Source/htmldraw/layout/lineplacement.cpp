@@ -784,27 +784,51 @@ bool TFlow::CalcCurrentLine(TQzLineBlock* FirstBox, TQzLineBlock* LastBox, TQzLi
     return TLinePlacer(*this, *Looks, FirstBox, LastBox, LineSize, LineSpace, StartX).Run(IsLastLine, HasRTL);
 }
 
-void TFlow::RealignLine(size_t Index, TQzLineBlock* LastBox, float LineSpace)
+bool TFlow::PlaceTakenLine(size_t Index, TQzLineBlock* LastBox, float LineSpace, bool Realign)
 {
     TQzLineInfo& l = Lines[Index];
     TQzLineBlock* first = l.FirstBox;
     if (!Owner || !first || !LastBox)
-        return;
+        return false;
     while (LastBox != first && LastBox->Has(trfHidden))
         LastBox = LastBox->PreviousBlock();
-    // The blocks go where the horizontal pass and the alignment put them,
-    // in the same sums, so that they stand where a fresh placement would.
-    const float offset
-        = AlignOffset(*Owner, l.Align, LineSpace, Index == 0 ? float(TextIndent) : 0, 0, l.Width);
+    // The blocks go where the horizontal pass, the alignment and the
+    // placement of the blocks put them, in the same sums, so that they
+    // stand where a fresh placement would.
+    const float leftOffset = Index == 0 ? float(TextIndent) : 0;
+    const float offset = AlignOffset(*Owner, l.Align, LineSpace, leftOffset, 0, l.Width);
+    bool result = false;
     float x = 0;
     for (TQzLineBlock* b = first; b; b = NextOnLine(b, LastBox)) {
-        b->Left = x;
+        const float start = x;
         if (b->InFlow()) {
             x += b->LogicalWidth;
-            b->Left = b->Left + offset;
+            if (Realign) {
+                b->Left = start;
+                b->Left = b->Left + offset;
+            }
+            continue;
+        }
+        b->Left = start;
+        TElement* e = b->E;
+        if (!e)
+            continue;
+        if (e->CalcLayout())
+            result = true;
+        b->Flags.Include(trfProcessed);
+        b->Top = l.Y;
+        TElementStyle* s = e->Style();
+        if (s && s->Position() == epAbsolute) {
+            if (b->Has(trfBlock)) {
+                b->Left = leftOffset;
+                b->Top = l.Y + l.Height;
+            }
+            e->AddAncestorOffsets(b->Left, b->Top);
         }
     }
-    l.LeftOffset = PixelsToInt(std::round(offset));
+    if (Realign)
+        l.LeftOffset = PixelsToInt(std::round(offset));
+    return result;
 }
 
 // ---------------------------------------------------------------------------
