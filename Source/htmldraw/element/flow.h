@@ -350,6 +350,12 @@ public:
         bool Result = false;
     };
     std::unique_ptr<TFittedLines> Fitted;
+    // The box pass of layout Generation took the kept chain back, and the
+    // walk may take its lines.
+    bool LinesMayBeTaken(uint32_t Generation) const
+    {
+        return Generation && Fitted && Fitted->Generation == Generation && InlineTakenAt == Generation;
+    }
     // The chain and measure of the last box pass, with C (what SaveChain
     // gave before Reset) for its ends and running widths.
     void TakeKeptInline(const TChain& C)
