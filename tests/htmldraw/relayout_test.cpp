@@ -680,6 +680,10 @@ TEST(Relayout, AParagraphKeepsItsBlocksAtAnotherViewWidthUnlessTheyMayChange)
 // broken again. Each layout gives the boxes a fresh document has.
 TEST(Relayout, LinesThatFittedAreTakenBackWhereTheyStillFit)
 {
+    // Words enough to wrap at 1600 as at 400.
+    plat::String kLong;
+    for (int i = 0; i < 12; ++i)
+        kLong += u"alpha beta gamma delta ";
     using TEdit = std::function<void(TQzDocument&)>;
     struct TCase {
         const char* Name;
@@ -721,6 +725,18 @@ TEST(Relayout, LinesThatFittedAreTakenBackWhereTheyStillFit)
         { "a mark placed out beside a relatively placed inline box",
             u"<h4>one <b style='position: relative; left: 2%'>two</b><span class=ab></span></h4>", "---" },
         { "a float beside a mark placed out", u"<h4>one <span class=ab></span><b class=fr></b></h4>", "---" },
+        // The lines of an item before its nested list are taken back; the
+        // list's own, which wrap at every width here, are broken again.
+        { "an item's text before its nested list", u"<ul><li>one two <br>three<ul><li>" + kLong + u"</li></ul></li></ul>",
+            "y--" },
+        { "an item's text before its nested list, centred, with a mark placed out",
+            u"<ul><li style='text-align: center; position: relative'>one <span class=st></span>two<ul><li>" + kLong
+                + u"</li></ul>four</li></ul>",
+            "y--" },
+        { "an item's text after its nested list alone", u"<ul><li><ul><li>" + kLong + u"</li></ul>one two</li></ul>",
+            "---" },
+        { "an item's text that wraps before its nested list",
+            u"<ul><li>" + kLong + u"<ul><li>" + kLong + u"</li></ul>two</li></ul>", "---" },
         { "right to left", u"<p style='direction: rtl'>one two three</p>", "---" },
         { "lines ended by breaks, a blank hanging before one",
             u"<p>one two <br>three <em>four</em><br>five</p>", "y--" },

@@ -334,6 +334,10 @@ public:
         // The lines hold boxes placed out of the flow (absolute or fixed):
         // they are laid out and put at their static places again.
         bool PlacedOut = false;
+        // Not nil: the lines are those before the line of a block child
+        // (an item's text before its nested list), which starts at this
+        // block; the walk goes on from it.
+        TQzLineBlock* ResumeAt = nullptr;
         // The owner held boxes placed out of flow (efHasOutOfFlowElements),
         // none of them an inline box the lines' texts are in.
         bool OutOfFlowBelow = false;
