@@ -737,12 +737,13 @@ bool TLineWalk::Examine()
         return false;
     // Boxes placed out of the flow (absolute or fixed) take no room: the
     // lines that hold them fit as well.
-    const bool placedOut = Cur->Has(trfOutofFlow) && !FloatedSide(e) && e && e->Style()
-        && (e->Style()->Position() == epAbsolute || e->Style()->Position() == epFixed);
-    if (placedOut)
-        PlacedOut = true;
-    else if ((Cur->Has(trfBlock) && !Cur->InFlow()) || Cur->Has(trfOutofFlow) || Cur->Has(trfTab)
-        || (!Cur->IsText() && IsAtomicInlineBox(e)))
+    if (Cur->Has(trfOutofFlow)) {
+        TElementStyle* s = e ? e->Style() : nullptr;
+        if (s && s->Float() == fNone && (s->Position() == epAbsolute || s->Position() == epFixed))
+            PlacedOut = true;
+        else
+            WidthEnded = true;
+    } else if (Cur->Has(trfTab) || (!Cur->IsText() && IsAtomicInlineBox(e)))
         WidthEnded = true;
     if (Cur->Has(trfBlock) && Cur->InFlow()) {
         if (HasContent && Cur != LineStart)
