@@ -207,6 +207,9 @@ private:
     bool Resumed = false, Recorded = false;
     // The checks of the two kinds alike.
     bool FittedHold(const TFlow::TFittedLines& M);
+    // Sets the flow as it stood after M's lines, which go where this width
+    // puts them; the last ends at End.
+    void TakeRecord(TFlow::TFittedLines& M, TQzLineBlock* End);
 
     // Paged layout: the flow's coordinates start OwnerTop below the top of
     // the page's content area; PageLimit is the page bottom in them.
@@ -1204,42 +1207,48 @@ bool TLineWalk::FittedHold(const TFlow::TFittedLines& M)
     return layout::FlowBound(*Owner) == layout::kNoBound;
 }
 
+void TLineWalk::TakeRecord(TFlow::TFittedLines& M, TQzLineBlock* End)
+{
+    const size_t count = M.Lines.size();
+    F.Lines = M.Lines;
+    F.CurX = M.CurX;
+    F.CurY = M.CurY;
+    F.Bottom = M.Bottom;
+    F.ContentWidth = M.ContentWidth;
+    F.ContentRect = M.ContentRect;
+    F.LastBlocktoPrint = M.LastBlocktoPrint;
+    F.WalkReach = M.WalkReach;
+    for (TQzLineBlock* b : M.Hung)
+        Hang(b);
+    Result = M.Result;
+    if (M.Aligned || M.PlacedOut) {
+        // Each line ends where the next starts, the last at End.
+        for (size_t i = 0; i < count; ++i) {
+            const bool realign = F.Lines[i].Align != thLeft;
+            if ((realign || M.PlacedOut)
+                && F.PlaceTakenLine(
+                    i, i + 1 < count ? F.Lines[i + 1].FirstBox->PreviousBlock() : End, LineWidth, realign))
+                Result = true;
+        }
+        M.Lines = F.Lines;
+        M.FirstLeft = F.Lines[0].FirstBox->Left;
+    }
+    ++Doc->KeptFittedLines;
+}
+
 bool TLineWalk::TakeFittedStart()
 {
     TFlow::TFittedLines* m = F.Fitted.get();
     if (!m || !m->ResumeAt || !FittedHold(*m))
         return false;
-    const size_t count = m->Lines.size();
-    F.Lines = m->Lines;
+    TakeRecord(*m, m->ResumeAt->PreviousBlock());
+    // The walk goes on with the next line, as after these.
+    F.Line = int(F.Lines.size());
     F.Lines.emplace_back();
-    F.Line = int(count);
-    F.CurX = 0;
-    F.CurY = m->CurY;
-    F.Bottom = m->Bottom;
-    F.ContentWidth = m->ContentWidth;
-    F.ContentRect = m->ContentRect;
-    F.LastBlocktoPrint = m->LastBlocktoPrint;
-    F.WalkReach = m->WalkReach;
-    for (TQzLineBlock* b : m->Hung)
-        Hang(b);
     Hung = m->Hung;
     Widest = m->Widest;
     Aligned = m->Aligned;
     PlacedOut = m->PlacedOut;
-    Result = m->Result;
-    if (m->Aligned || m->PlacedOut) {
-        for (size_t i = 0; i < count; ++i) {
-            const bool realign = F.Lines[i].Align != thLeft;
-            if ((realign || m->PlacedOut)
-                && F.PlaceTakenLine(i,
-                    i + 1 < count ? F.Lines[i + 1].FirstBox->PreviousBlock() : m->ResumeAt->PreviousBlock(),
-                    LineWidth, realign))
-                Result = true;
-        }
-        m->Lines.assign(F.Lines.begin(), F.Lines.begin() + std::ptrdiff_t(count));
-        m->FirstLeft = F.Lines[0].FirstBox->Left;
-    }
-    ++Doc->KeptFittedLines;
     return true;
 }
 
@@ -1248,36 +1257,13 @@ bool TLineWalk::TakeFittedLines()
     TFlow::TFittedLines* m = F.Fitted.get();
     if (!m || m->ResumeAt || !FittedHold(*m))
         return false;
-    F.Lines = m->Lines;
+    TakeRecord(*m, F.LastBlock);
     F.Line = int(F.Lines.size()) - 1;
-    F.CurX = m->CurX;
-    F.CurY = m->CurY;
-    F.Bottom = m->Bottom;
     F.TextIndent = m->TextIndent;
-    F.ContentWidth = m->ContentWidth;
-    F.ContentRect = m->ContentRect;
-    F.LastBlocktoPrint = m->LastBlocktoPrint;
-    F.WalkReach = m->WalkReach;
     F.TabStops = OS->TabStops();
     F.DecimalTab = false;
-    for (TQzLineBlock* b : m->Hung)
-        Hang(b);
-    Result = m->Result;
-    if (m->Aligned || m->PlacedOut) {
-        // Each line ends where the next starts, the last with the chain.
-        for (size_t i = 0; i < F.Lines.size(); ++i) {
-            const bool realign = F.Lines[i].Align != thLeft;
-            if ((realign || m->PlacedOut)
-                && F.PlaceTakenLine(i, i + 1 < F.Lines.size() ? F.Lines[i + 1].FirstBox->PreviousBlock() : F.LastBlock,
-                    LineWidth, realign))
-                Result = true;
-        }
-        m->Lines = F.Lines;
-        m->FirstLeft = F.Lines[0].FirstBox->Left;
-    }
     // They hold for the layout after this one as well.
     m->Generation = uint32_t(Doc->LayoutGeneration + 1);
-    ++Doc->KeptFittedLines;
     return true;
 }
 
