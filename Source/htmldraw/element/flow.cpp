@@ -128,7 +128,7 @@ void TFlow::Reset()
     OnlyInline = true;
     InlineAndBlocks = true;
     HoldsInline = false;
-    BlockChildren = PlacedOutChildren = 0;
+    BlockChildren = 0;
     SplitBlockMeasure = MeasuringKeptBlocks = false;
     ChildMinWidth = ChildMaxWidth = 0;
     ContentWidth = TextIndent;
@@ -297,11 +297,9 @@ bool TFlow::AddBlock(TQzLineBlock* ABlock)
     if ((ABlock->Flags * kInline).Empty() || !(ABlock->Flags * kOther).Empty()
         || ABlock->Bidi == TQzTextRunBidi::bdRTL) {
         OnlyInline = false;
-        if (InlineAndBlocks && KeptBlockChild(*this, ABlock)) {
+        if (InlineAndBlocks && KeptBlockChild(*this, ABlock))
             ++BlockChildren;
-            if (ABlock->Has(trfOutofFlow))
-                ++PlacedOutChildren;
-        } else
+        else
             InlineAndBlocks = false;
     } else
         HoldsInline = true;

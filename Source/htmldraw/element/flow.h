@@ -276,9 +276,6 @@ public:
     // again and measured into the chain where their blocks stand, and the
     // kept measure is of the texts and inline boxes alone.
     uint32_t KeptBlockChildren = 0;
-    // Of them, the boxes placed out of the flow (absolute or fixed), which
-    // take no room on the lines.
-    uint32_t KeptPlacedOutChildren = 0;
     // The chain is the kept one: its measure stands (UpdateMinMax is not
     // made again).
     bool MeasureKept = false;
@@ -289,7 +286,7 @@ public:
     // of them); HoldsInline: some text or inline box was chained.
     bool InlineAndBlocks = true;
     bool HoldsInline = false;
-    uint32_t BlockChildren = 0, PlacedOutChildren = 0;
+    uint32_t BlockChildren = 0;
     // Set after Reset by an owner whose measure may be kept without its
     // block children's: their widths are measured apart (ChildMinWidth,
     // ChildMaxWidth) and joined to the chain's by JoinBlockChildren.

@@ -498,7 +498,6 @@ void TElement::RecordInlineChain(TFlow& F)
     F.KeptMinWidth = F.MinWidth;
     F.KeptMaxContentWidth = F.MaxContentWidth;
     F.KeptBlockChildren = withBlocks ? F.BlockChildren : 0;
-    F.KeptPlacedOutChildren = withBlocks ? F.PlacedOutChildren : 0;
 }
 
 void TElement::CloseBlockBoxes(TFlow* Flow, const TBlockBoxSizes& Z)
