@@ -675,8 +675,10 @@ TEST(Relayout, AParagraphKeepsItsBlocksAtAnotherViewWidthUnlessTheyMayChange)
 
 // A kept paragraph none of whose lines was ended by the width gets the same
 // lines at any width that holds its widest one: they are taken back instead
-// of broken again. Where the width places them (alignment, a float beside
-// them, an indent or padding of the width) or they no longer fit, they are
+// of broken again, moved by their alignment and with the boxes placed out of
+// them laid out again; so are an item's lines before its nested list. Where
+// the width breaks them otherwise (a float beside them, an indent or
+// padding of the width, justification) or they no longer fit, they are
 // broken again. Each layout gives the boxes a fresh document has.
 TEST(Relayout, LinesThatFittedAreTakenBackWhereTheyStillFit)
 {
