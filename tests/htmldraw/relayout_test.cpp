@@ -675,11 +675,17 @@ TEST(Relayout, AParagraphKeepsItsBlocksAtAnotherViewWidthUnlessTheyMayChange)
 
 // A kept paragraph none of whose lines was ended by the width gets the same
 // lines at any width that holds its widest one: they are taken back instead
-// of broken again. Where the width places them (alignment, a float beside
-// them, an indent or padding of the width) or they no longer fit, they are
+// of broken again, moved by their alignment and with the boxes placed out of
+// them laid out again; so are an item's lines before its nested list. Where
+// the width breaks them otherwise (a float beside them, an indent or
+// padding of the width, justification) or they no longer fit, they are
 // broken again. Each layout gives the boxes a fresh document has.
 TEST(Relayout, LinesThatFittedAreTakenBackWhereTheyStillFit)
 {
+    // Words enough to wrap at 1600 as at 400.
+    plat::String kLong;
+    for (int i = 0; i < 12; ++i)
+        kLong += u"alpha beta gamma delta ";
     using TEdit = std::function<void(TQzDocument&)>;
     struct TCase {
         const char* Name;
@@ -692,9 +698,47 @@ TEST(Relayout, LinesThatFittedAreTakenBackWhereTheyStillFit)
         TEdit Edit = nullptr;
     } cases[] = {
         { "one line", u"<p>one two three</p>", "y--" },
-        { "one line centred", u"<p style='text-align: center'>one two three</p>", "---" },
-        { "one line right", u"<p style='text-align: right'>one two three</p>", "---" },
-        { "one line at the end", u"<p style='text-align: end'>one two three</p>", "---" },
+        { "one line centred", u"<p style='text-align: center'>one two three</p>", "y--" },
+        { "one line right", u"<p style='text-align: right'>one two three</p>", "y--" },
+        { "one line at the end", u"<p style='text-align: end'>one two three</p>", "y--" },
+        // An odd room left beside the line: the half is rounded as a fresh
+        // placement rounds it.
+        { "lines of several widths centred, indented",
+            u"<p style='text-align: center; text-indent: 7px'>one <em>two</em> <br>three four<br>five  </p>", "y--" },
+        { "lines ended by breaks at the right", u"<p style='text-align: right'>one two <br>three <b>four</b></p>",
+            "y--" },
+        { "centred in a box of a fraction of the width", u"<div style='width: 33.3%'><p style='text-align:"
+            u" center'>one two</p></div>", "y--" },
+        { "centred, the alignment restyled by the media query", u"<p class=ta>one two three</p>", "---" },
+        { "justified", u"<p style='text-align: justify'>one two three</p>", "---" },
+        // Boxes placed out of the flow take no room on the lines: they are
+        // laid out again and put at their static places. (Empty: lines of
+        // their own would be taken back as well.)
+        { "a heading's mark placed out of its flow", u"<h4>one two<span class=ab></span></h4>", "y--" },
+        { "a mark at its static place, centred, after a break",
+            u"<h4 style='text-align: center'>one<br>two <span class=st></span>three</h4>", "y--" },
+        { "marks at their static places within boxes placed by the width",
+            u"<div class=rl><p style='margin-left: 10%; text-indent: 30px'>one <span class=st></span> two<br>three"
+            u" <b class=sb></b>four</p></div>",
+            "y--" },
+        { "a box placed out, laid out again at the width",
+            u"<h4>one <span class=sb style='width: 10%'>five six seven eight nine ten</span></h4>", "y--" },
+        { "a box placed out of the view", u"<p>one <span style='position: fixed; top: 0'></span> three</p>", "y--" },
+        { "a mark placed out beside a relatively placed inline box",
+            u"<h4>one <b style='position: relative; left: 2%'>two</b><span class=ab></span></h4>", "---" },
+        { "a float beside a mark placed out", u"<h4>one <span class=ab></span><b class=fr></b></h4>", "---" },
+        // The lines of an item before its nested list are taken back; the
+        // list's own, which wrap at every width here, are broken again.
+        { "an item's text before its nested list", u"<ul><li>one two <br>three<ul><li>" + kLong + u"</li></ul></li></ul>",
+            "y--" },
+        { "an item's text before its nested list, centred, with a mark placed out",
+            u"<ul><li style='text-align: center; position: relative'>one <span class=st></span>two<ul><li>" + kLong
+                + u"</li></ul>four</li></ul>",
+            "y--" },
+        { "an item's text after its nested list alone", u"<ul><li><ul><li>" + kLong + u"</li></ul>one two</li></ul>",
+            "---" },
+        { "an item's text that wraps before its nested list",
+            u"<ul><li>" + kLong + u"<ul><li>" + kLong + u"</li></ul>two</li></ul>", "---" },
         { "right to left", u"<p style='direction: rtl'>one two three</p>", "---" },
         { "lines ended by breaks, a blank hanging before one",
             u"<p>one two <br>three <em>four</em><br>five</p>", "y--" },
@@ -715,8 +759,13 @@ TEST(Relayout, LinesThatFittedAreTakenBackWhereTheyStillFit)
             [](TQzDocument& D) { TextOf(D, "in").SetContent(u"one two"); } },
     };
     const plat::String css = BoxFontCss() + u"p { margin: 4px 0 } .fl { float: left; width: 90px; height: 0 }"
-                                            u" @media (min-width: 1000px) { .fl { height: 200px }"
-                                            u" .ls { letter-spacing: 2px } }";
+                                            u" h4, .rl { position: relative; margin: 0; padding: 2px 40px 0 0 }"
+                                            u" .ab { position: absolute; display: block; top: 0; right: 0;"
+                                            u" width: 8px; height: 8px } .st { position: absolute; width: 6px;"
+                                            u" height: 6px } .sb { position: absolute; display: block; height: 6px } .fr { float: right; width: 4px; height: 4px }"
+                                            u" .ta { text-align: center } @media (min-width: 1000px) { .fl {"
+                                            u" height: 200px } .ls { letter-spacing: 2px } .ta { text-align: right }"
+                                            u" }";
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.Name);
         auto doc = MakeDoc(c.Html, css);

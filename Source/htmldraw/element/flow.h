@@ -336,6 +336,19 @@ public:
         // The blanks that hung at the lines' ends (their widths turn back
         // before the next walk).
         std::vector<TQzLineBlock*> Hung;
+        // Some line is not aligned left: such lines move with the width
+        // (TFlow::RealignLine).
+        bool Aligned = false;
+        // The lines hold boxes placed out of the flow (absolute or fixed):
+        // they are laid out and put at their static places again.
+        bool PlacedOut = false;
+        // Not nil: the lines are those before the line of a block child
+        // (an item's text before its nested list), which starts at this
+        // block; the walk goes on from it.
+        TQzLineBlock* ResumeAt = nullptr;
+        // The owner held boxes placed out of flow (efHasOutOfFlowElements),
+        // none of them an inline box the lines' texts are in.
+        bool OutOfFlowBelow = false;
         // How far the content of a line reached, as the walk measured it.
         float Widest = 0;
         float CurX = 0, CurY = 0, Bottom = 0;
@@ -349,6 +362,12 @@ public:
         bool Result = false;
     };
     std::unique_ptr<TFittedLines> Fitted;
+    // The box pass of layout Generation took the kept chain back, and the
+    // walk may take its lines.
+    bool LinesMayBeTaken(uint32_t Generation) const
+    {
+        return Generation && Fitted && Fitted->Generation == Generation && InlineTakenAt == Generation;
+    }
     // The chain and measure of the last box pass, with C (what SaveChain
     // gave before Reset) for its ends and running widths.
     void TakeKeptInline(const TChain& C)
@@ -424,6 +443,14 @@ public:
     // Looks, when given, holds the answers of the walk the line belongs to.
     bool CalcCurrentLine(TQzLineBlock* FirstBox, TQzLineBlock* LastBox, TQzLineSize& LineSize, float LineSpace,
         int StartX, bool IsLastLine, bool HasRTL, linelayout::TLineLooks* Looks = nullptr);
+    // Places the blocks of line Index, which ends at LastBox, again, as a
+    // placement at LineSpace puts them: of a line placed before at another
+    // width that holds texts, inline boxes and boxes placed out of the
+    // flow alone, left to right, with no float beside it and no stretched,
+    // tab or relatively placed blocks. Realign: the line's alignment moves
+    // it with the width. The boxes placed out are laid out again and go to
+    // their static places; True when one's layout says so (CalcLayout).
+    bool PlaceTakenLine(size_t Index, TQzLineBlock* LastBox, float LineSpace, bool Realign);
     // Rewrites the Bidi classes of the line's blocks: neutral and weak
     // blocks take the direction of their strong neighbours.
     void ResolveBidi(TQzLineBlock* FirstBox, TQzLineBlock* LastBox);

@@ -355,7 +355,10 @@ TElement::TBlockBoxSizes TElement::OpenBlockBoxes()
     if (inlineKept && (blockChildren == 0 || (SelfFlow->SplitBlockMeasure && !Document->BoundAnswers))
         && InlineBoxesStand(blockChildren)) {
         SelfFlow->TakeKeptInline(inlineChain);
-        SelfFlow->InlineTakenAt = blockChildren == 0 ? NextKeptGeneration(*Document) : 0;
+        // The lines of the texts and inline boxes, and of boxes placed out
+        // of the flow, come out as they were; a block child's are made
+        // again by the walk.
+        SelfFlow->InlineTakenAt = NextKeptGeneration(*Document);
         // A blank that hung at the end of the last line takes its room
         // again, as the box pass would have given it.
         if (TQzLineBlock* last = SelfFlow->LastBlock; last && last->LogicalWidth < 0)

@@ -74,11 +74,15 @@ void TElement::RewindFlow(TFlow& F)
     F.Line = 0;
     F.Lines.assign(1, TQzLineInfo {});
     TQzLineInfo& first = F.Lines[0];
-    first.Height = F.Owner == this ? F.OwnerLineHeight() : LineHeightInPixels(this);
     F.CurX = float(F.TextIndent);
-    const float h = std::max(1.0f, first.Height);
-    first.LeftOffset = int(std::lround(GetLeft(0, h) + float(F.TextIndent)));
-    first.RightOffset = int(std::lround(GetRight(0, h)));
+    // Lines this layout takes back replace the first line whole, as a walk
+    // of the chain does (only an empty flow keeps it).
+    if (!F.LinesMayBeTaken(Document ? uint32_t(Document->LayoutGeneration) : 0)) {
+        first.Height = F.Owner == this ? F.OwnerLineHeight() : LineHeightInPixels(this);
+        const float h = std::max(1.0f, first.Height);
+        first.LeftOffset = int(std::lround(GetLeft(0, h) + float(F.TextIndent)));
+        first.RightOffset = int(std::lround(GetRight(0, h)));
+    }
     F.Bottom = 0;
     F.StartY = 0;
     F.CurY = VDelta;

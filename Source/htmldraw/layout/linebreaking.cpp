@@ -179,6 +179,13 @@ private:
     bool WidthEnded = false;
     float Widest = 0;
     std::vector<TQzLineBlock*> Hung;
+    // Some line is aligned otherwise than at the left; some block is of a
+    // box placed out of the flow.
+    bool Aligned = false;
+    bool PlacedOut = false;
+    // No inline box of the chain is placed relatively: an owner that holds
+    // boxes placed out moves the texts inside such ones by their offsets.
+    bool NoneRelative() const;
     void HangAtEnd(TQzLineBlock* B)
     {
         if (!WidthEnded)
@@ -189,6 +196,20 @@ private:
     // when the chain is walked.
     bool TakeFittedLines();
     void RecordFittedLines();
+    // The walk may leave a record of its lines; into M, the first Count.
+    bool MayRecordLines();
+    void FillRecord(TFlow::TFittedLines& M, size_t Count);
+    // The lines before a block child's line, taken back where they still
+    // fit (TFlow::TFittedLines::ResumeAt); False when the chain is walked
+    // from its start. Recorded: this walk left a record of such lines.
+    bool TakeFittedStart();
+    void RecordFittedStart();
+    bool Resumed = false, Recorded = false;
+    // The checks of the two kinds alike.
+    bool FittedHold(const TFlow::TFittedLines& M);
+    // Sets the flow as it stood after M's lines, which go where this width
+    // puts them; the last ends at End.
+    void TakeRecord(TFlow::TFittedLines& M, TQzLineBlock* End);
 
     // Paged layout: the flow's coordinates start OwnerTop below the top of
     // the page's content area; PageLimit is the page bottom in them.
@@ -717,7 +738,15 @@ bool TLineWalk::Examine()
         Cur->LogicalWidth = -Cur->LogicalWidth;
     if (Paged && PendingBreakBefore(Cur) && !BreakBefore())
         return false;
-    if (Cur->Has(trfBlock) || Cur->Has(trfOutofFlow) || Cur->Has(trfTab) || (!Cur->IsText() && IsAtomicInlineBox(e)))
+    // Boxes placed out of the flow (absolute or fixed) take no room: the
+    // lines that hold them fit as well.
+    if (Cur->Has(trfOutofFlow)) {
+        TElementStyle* s = e ? e->Style() : nullptr;
+        if (s && s->Float() == fNone && (s->Position() == epAbsolute || s->Position() == epFixed))
+            PlacedOut = true;
+        else
+            WidthEnded = true;
+    } else if (Cur->Has(trfTab) || (!Cur->IsText() && IsAtomicInlineBox(e)))
         WidthEnded = true;
     if (Cur->Has(trfBlock) && Cur->InFlow()) {
         if (HasContent && Cur != LineStart)
@@ -975,8 +1004,15 @@ void TLineWalk::PlaceLine()
     const bool last = Cur == F.LastBlock || EndedByItself;
     if (F.CalcCurrentLine(LineStart, Cur, LS, LineWidth, 0, last, HasRTL, &*Looks))
         Result = true;
-    if (!EndedByItself || HasRTL || F.CurrentLine()->Align != thLeft)
+    // A line placed at the right or in the middle moves with the width
+    // alone, by its offset.
+    const THAlign align = F.CurrentLine()->Align;
+    // A block child's line, and those after it, change with its box.
+    if (!EndedByItself || HasRTL || F.CurrentLine()->IsBlock
+        || (align != thLeft && align != thRight && align != thCenter && align != thXCenter))
         WidthEnded = true;
+    if (align != thLeft)
+        Aligned = true;
     F.LastBlocktoPrint = Cur->NextBlock();
 }
 
@@ -991,27 +1027,32 @@ bool TLineWalk::Run()
     F.BoundEnd = nullptr;
     if (OS && OS->Display() == dsFlex && !paged)
         return F.CalcFlexLines();
-    Looks.emplace(*Owner);
+    // Lines taken back are placed already: only a walk asks how they look.
     if (TakeFittedLines())
         return Result;
-    // What this walk leaves is what stands: a walk that ends early leaves
-    // no record of an earlier one.
-    if (F.Fitted)
-        F.Fitted->Generation = 0;
+    Looks.emplace(*Owner);
     Reset();
     // Justifying stretches the spaces, and columns and vertical lines move
     // the blocks after placing them: such a chain is made again by the next
     // box pass.
     if (F.KeptInlineGeneration && (Looks->TextAlign == thJustify || Vertical || Columns > 1))
         F.ForgetKeptInline();
-    if (!start || !OS)
+    // What this walk leaves is what stands: a walk that ends early leaves
+    // no record of an earlier one.
+    if (!start || !OS) {
+        if (F.Fitted)
+            F.Fitted->Generation = 0;
         return false;
+    }
     // Floats and atomic inlines are laid out once in each pass (what an
     // earlier page's layout did not reach carries no mark).
     for (TQzLineBlock *b = start, *end = F.WalkedEnd(); b && b != end; b = b == F.LastBlock ? nullptr : b->NextBlock())
         b->Flags.Exclude(trfProcessed);
     F.WalkReach = nullptr;
-    LineStart = start;
+    Resumed = TakeFittedStart();
+    if (!Resumed && F.Fitted)
+        F.Fitted->Generation = 0;
+    LineStart = Resumed ? F.Fitted->ResumeAt : start;
     BeginLine();
     if (OS->CalculatedWordBreak == wbHyphens)
         Lang = TQzLanguage::GetLanguage(Owner->Lang());
@@ -1054,6 +1095,8 @@ bool TLineWalk::Run()
         F.CurX = 0;
         BreakPoint = SplitCand = Prev = nullptr;
         F.NextLine(Looks->OwnerLineHeight);
+        if (!WidthEnded && !Resumed && LineStart->Has(trfBlock) && LineStart->InFlow())
+            RecordFittedStart();
         BeginLine();
         if (Paged && BreakInsideOf(Owner) != pbAvoid && !InFixed())
             ContentBeforeLine = true;
@@ -1063,25 +1106,65 @@ bool TLineWalk::Run()
     return Result;
 }
 
-void TLineWalk::RecordFittedLines()
+bool TLineWalk::NoneRelative() const
+{
+    for (const TQzLineBlock* b = F.FirstBlock; b; b = b == F.LastBlock ? nullptr : b->NextBlock())
+        if (b->Has(trfInlineStart) && b->E && b->E->Style() && b->E->Style()->Position() != epStatic)
+            return false;
+    return true;
+}
+
+bool TLineWalk::MayRecordLines()
 {
     // Only a chain the next layout may take back (TElement::RecordInlineChain,
     // made before this layout's generation was counted) may find its lines
     // again.
-    if (WidthEnded || !Doc || Paged || F.BoundEnd || !Cut.empty() || Columns > 1 || Vertical
-        || F.KeptInlineGeneration != uint32_t(Doc->LayoutGeneration)
-        || Owner->Flags.Contains(efHasOutOfFlowElements) || F.IndentOfWidth || !F.FirstBlock
-        || !layout::OneOf(OS->Display(), { dsBlock, dsListItem })
-        || (OS->Display() == dsListItem && OS->ListStylePosition() == lspInside)) {
-        F.Fitted.reset();
+    return Doc && !Paged && !F.BoundEnd && Cut.empty() && Columns == 1 && !Vertical
+        && F.KeptInlineGeneration == uint32_t(Doc->LayoutGeneration)
+        && (!Owner->Flags.Contains(efHasOutOfFlowElements) || NoneRelative()) && !F.IndentOfWidth && F.FirstBlock
+        && layout::OneOf(OS->Display(), { dsBlock, dsListItem })
+        && !(OS->Display() == dsListItem && OS->ListStylePosition() == lspInside) && F.Lines[0].FirstBox;
+}
+
+void TLineWalk::RecordFittedStart()
+{
+    // Lines before the first that holds a block child.
+    if (F.Line <= 0 || !MayRecordLines())
+        return;
+    if (!F.Fitted)
+        F.Fitted = std::make_unique<TFlow::TFittedLines>();
+    FillRecord(*F.Fitted, size_t(F.Line));
+    F.Fitted->Hung = Hung;
+    F.Fitted->ResumeAt = LineStart;
+    Recorded = true;
+}
+
+void TLineWalk::RecordFittedLines()
+{
+    if (WidthEnded || !MayRecordLines()) {
+        // The record of the lines before a block child's holds on, made
+        // by this walk or taken by it.
+        if (Resumed || Recorded) {
+            if (Resumed)
+                F.Fitted->Generation = uint32_t(Doc->LayoutGeneration + 1);
+        } else
+            F.Fitted.reset();
         return;
     }
     if (!F.Fitted)
         F.Fitted = std::make_unique<TFlow::TFittedLines>();
-    TFlow::TFittedLines& m = *F.Fitted;
+    FillRecord(*F.Fitted, F.Lines.size());
+    F.Fitted->Hung = std::move(Hung);
+    F.Fitted->ResumeAt = nullptr;
+}
+
+void TLineWalk::FillRecord(TFlow::TFittedLines& m, size_t Count)
+{
     m.Generation = uint32_t(Doc->LayoutGeneration + 1);
-    m.Lines = F.Lines;
-    m.Hung = std::move(Hung);
+    m.Lines.assign(F.Lines.begin(), F.Lines.begin() + std::ptrdiff_t(Count));
+    m.Aligned = Aligned;
+    m.PlacedOut = PlacedOut;
+    m.OutOfFlowBelow = Owner->Flags.Contains(efHasOutOfFlowElements);
     m.Widest = Widest;
     m.CurX = F.CurX;
     m.CurY = F.CurY;
@@ -1092,60 +1175,95 @@ void TLineWalk::RecordFittedLines()
     m.LastBlocktoPrint = F.LastBlocktoPrint;
     m.WalkReach = F.WalkReach;
     const TQzLineBlock* first = F.Lines[0].FirstBox;
-    if (!first) {
-        F.Fitted.reset();
-        return;
-    }
     m.FirstLeft = first->Left;
     m.FirstTop = first->Top;
     m.Result = Result;
 }
 
-bool TLineWalk::TakeFittedLines()
+bool TLineWalk::FittedHold(const TFlow::TFittedLines& M)
 {
-    TFlow::TFittedLines* m = F.Fitted.get();
     Doc = Owner->Document;
-    if (!m || !Doc || !OS || Doc->Paged || m->Generation != uint32_t(Doc->LayoutGeneration)
-        || F.InlineTakenAt != uint32_t(Doc->LayoutGeneration) || m->Lines.empty() || !m->Lines[0].FirstBox
-        || m->Lines[0].FirstBox->Left != m->FirstLeft || m->Lines[0].FirstBox->Top != m->FirstTop || F.StartY != 0
-        || Owner->Flags.Contains(efHasOutOfFlowElements) || OS->WritingMode() != wmHorizontalTB
-        || Owner->ColumnCount() > 1 || OS->TextIndent().AsIntPixels() != m->TextIndent)
+    if (!Doc || !OS || Doc->Paged || M.Generation != uint32_t(Doc->LayoutGeneration)
+        || F.InlineTakenAt != uint32_t(Doc->LayoutGeneration) || M.Lines.empty() || !M.Lines[0].FirstBox
+        || M.Lines[0].FirstBox->Left != M.FirstLeft || M.Lines[0].FirstBox->Top != M.FirstTop || F.StartY != 0
+        || Owner->Flags.Contains(efHasOutOfFlowElements) != M.OutOfFlowBelow || OS->WritingMode() != wmHorizontalTB
+        || Owner->ColumnCount() > 1 || OS->TextIndent().AsIntPixels() != M.TextIndent)
         return false;
     // Every line fits this width as it fitted the last: the walk would
     // end each where it ended.
     ComputeLineWidth(false);
-    if (m->Widest > LineWidth)
+    if (M.Widest > LineWidth)
         return false;
     // A float beside the lines would move them or narrow their room.
     if (Owner->HasFloatMap()) {
         float left = 0, right = 0;
-        const TQzLineInfo& last = m->Lines.back();
-        const float bottom = std::max(m->Bottom, last.Y + last.TopMargin + last.Height + last.BottomMargin);
+        const TQzLineInfo& last = M.Lines.back();
+        const float bottom = std::max(M.Bottom, last.Y + last.TopMargin + last.Height + last.BottomMargin);
         Owner->FloatMap().FreeWidth(0, std::max(1.0f, bottom), left, right);
         if (left + right > 0)
             return false;
     }
     // A view that leaves lines out breaks only what it shows.
-    if (layout::FlowBound(*Owner) != layout::kNoBound)
+    return layout::FlowBound(*Owner) == layout::kNoBound;
+}
+
+void TLineWalk::TakeRecord(TFlow::TFittedLines& M, TQzLineBlock* End)
+{
+    const size_t count = M.Lines.size();
+    F.Lines = M.Lines;
+    F.CurX = M.CurX;
+    F.CurY = M.CurY;
+    F.Bottom = M.Bottom;
+    F.ContentWidth = M.ContentWidth;
+    F.ContentRect = M.ContentRect;
+    F.LastBlocktoPrint = M.LastBlocktoPrint;
+    F.WalkReach = M.WalkReach;
+    for (TQzLineBlock* b : M.Hung)
+        Hang(b);
+    Result = M.Result;
+    if (M.Aligned || M.PlacedOut) {
+        // Each line ends where the next starts, the last at End.
+        for (size_t i = 0; i < count; ++i) {
+            const bool realign = F.Lines[i].Align != thLeft;
+            if ((realign || M.PlacedOut)
+                && F.PlaceTakenLine(
+                    i, i + 1 < count ? F.Lines[i + 1].FirstBox->PreviousBlock() : End, LineWidth, realign))
+                Result = true;
+        }
+        M.Lines = F.Lines;
+        M.FirstLeft = F.Lines[0].FirstBox->Left;
+    }
+    ++Doc->KeptFittedLines;
+}
+
+bool TLineWalk::TakeFittedStart()
+{
+    TFlow::TFittedLines* m = F.Fitted.get();
+    if (!m || !m->ResumeAt || !FittedHold(*m))
         return false;
-    F.Lines = m->Lines;
+    TakeRecord(*m, m->ResumeAt->PreviousBlock());
+    // The walk goes on with the next line, as after these.
+    F.Line = int(F.Lines.size());
+    F.Lines.emplace_back();
+    Hung = m->Hung;
+    Widest = m->Widest;
+    Aligned = m->Aligned;
+    PlacedOut = m->PlacedOut;
+    return true;
+}
+
+bool TLineWalk::TakeFittedLines()
+{
+    TFlow::TFittedLines* m = F.Fitted.get();
+    if (!m || m->ResumeAt || !FittedHold(*m))
+        return false;
+    TakeRecord(*m, F.LastBlock);
     F.Line = int(F.Lines.size()) - 1;
-    F.CurX = m->CurX;
-    F.CurY = m->CurY;
-    F.Bottom = m->Bottom;
     F.TextIndent = m->TextIndent;
-    F.ContentWidth = m->ContentWidth;
-    F.ContentRect = m->ContentRect;
-    F.LastBlocktoPrint = m->LastBlocktoPrint;
-    F.WalkReach = m->WalkReach;
     F.TabStops = OS->TabStops();
     F.DecimalTab = false;
-    for (TQzLineBlock* b : m->Hung)
-        Hang(b);
-    Result = m->Result;
     // They hold for the layout after this one as well.
     m->Generation = uint32_t(Doc->LayoutGeneration + 1);
-    ++Doc->KeptFittedLines;
     return true;
 }
 

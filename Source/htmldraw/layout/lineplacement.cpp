@@ -565,18 +565,26 @@ void TLinePlacer::PullUnderNegativeMargin()
     }
 }
 
+// Where the alignment puts a line of Width in LineSpace, LeftOffset and
+// RightOffset taken at its sides.
+float AlignOffset(TElement& Owner, THAlign A, float LineSpace, float LeftOffset, float RightOffset, int32_t Width)
+{
+    float offset;
+    if (A == thRight)
+        offset = LineSpace - RightOffset - float(Width);
+    else if (A == thCenter || A == thXCenter)
+        offset = LeftOffset + std::max(0.0f, (LineSpace - LeftOffset - RightOffset - float(Width)) / 2);
+    else
+        offset = LeftOffset;
+    TQzDocument* doc = Owner.Document;
+    if (!doc || !doc->Surface || doc->Surface->ScaleFactor() == 1)
+        offset = RoundF(offset);
+    return offset;
+}
+
 void TLinePlacer::ComputeOffset()
 {
-    const THAlign a = L().Align;
-    if (a == thRight)
-        Offset = LineSpace - RightOffset - float(L().Width);
-    else if (a == thCenter || a == thXCenter)
-        Offset = LeftOffset + std::max(0.0f, (LineSpace - LeftOffset - RightOffset - float(L().Width)) / 2);
-    else
-        Offset = LeftOffset;
-    TQzDocument* doc = Owner->Document;
-    if (!doc || !doc->Surface || doc->Surface->ScaleFactor() == 1)
-        Offset = RoundF(Offset);
+    Offset = AlignOffset(*Owner, L().Align, LineSpace, LeftOffset, RightOffset, L().Width);
 }
 
 void TLinePlacer::AlignVertically(TQzLineBlock* B)
@@ -778,6 +786,53 @@ bool TFlow::CalcCurrentLine(TQzLineBlock* FirstBox, TQzLineBlock* LastBox, TQzLi
         return TLinePlacer(*this, own, FirstBox, LastBox, LineSize, LineSpace, StartX).Run(IsLastLine, HasRTL);
     }
     return TLinePlacer(*this, *Looks, FirstBox, LastBox, LineSize, LineSpace, StartX).Run(IsLastLine, HasRTL);
+}
+
+bool TFlow::PlaceTakenLine(size_t Index, TQzLineBlock* LastBox, float LineSpace, bool Realign)
+{
+    TQzLineInfo& l = Lines[Index];
+    TQzLineBlock* first = l.FirstBox;
+    if (!Owner || !first || !LastBox)
+        return false;
+    while (LastBox != first && LastBox->Has(trfHidden))
+        LastBox = LastBox->PreviousBlock();
+    // The blocks go where the horizontal pass, the alignment and the
+    // placement of the blocks put them, in the same sums, so that they
+    // stand where a fresh placement would.
+    const float leftOffset = Index == 0 ? float(TextIndent) : 0;
+    const float offset = AlignOffset(*Owner, l.Align, LineSpace, leftOffset, 0, l.Width);
+    bool result = false;
+    float x = 0;
+    for (TQzLineBlock* b = first; b; b = NextOnLine(b, LastBox)) {
+        const float start = x;
+        if (b->InFlow()) {
+            x += b->LogicalWidth;
+            if (Realign) {
+                b->Left = start;
+                b->Left = b->Left + offset;
+            }
+            continue;
+        }
+        b->Left = start;
+        TElement* e = b->E;
+        if (!e)
+            continue;
+        if (e->CalcLayout())
+            result = true;
+        b->Flags.Include(trfProcessed);
+        b->Top = l.Y;
+        TElementStyle* s = e->Style();
+        if (s && s->Position() == epAbsolute) {
+            if (b->Has(trfBlock)) {
+                b->Left = leftOffset;
+                b->Top = l.Y + l.Height;
+            }
+            e->AddAncestorOffsets(b->Left, b->Top);
+        }
+    }
+    if (Realign)
+        l.LeftOffset = PixelsToInt(std::round(offset));
+    return result;
 }
 
 // ---------------------------------------------------------------------------
