@@ -356,6 +356,40 @@ TEST(TextElement, MeasuresWithItsFontThroughTheCanvasClass)
     EXPECT_FLOAT_EQ(zero.TextWidth(u"ab", 1, -1), 0);
 }
 
+// The texts skip a spacing look-up while no style has ever declared that
+// spacing: one declared only after the first layout, by a style attribute
+// or by a sheet, still spaces the text. (The set of declared properties is
+// the process's: each case declares a spacing no case before it did.)
+TEST(TextElement, SpacingDeclaredAfterTheFirstLayoutTakesEffect)
+{
+    struct TCase {
+        const char* Name;
+        void (*Edit)(TQzDocument&);
+        float Letters, Words;
+        const char* Blocks;
+    };
+    const TCase cases[] = {
+        { "letter-spacing in a style attribute",
+            [](TQzDocument& D) { ById(D, "p").SetAttribute(u"style", u"letter-spacing: 2px"); }, 2, 0,
+            "ab/44 _/22c cd/44" },
+        { "word-spacing in a sheet", [](TQzDocument& D) { D.ParseStyles(u"div { word-spacing: 3px }"); }, 0, 3,
+            "ab/40 _/23c cd/40" },
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        auto doc = MakeDoc(u"<div><p id=p>ab cd</p></div>", BoxFontCss());
+        doc->CalcSize(800, 600);
+        TTextElement& t = TextOf(*doc, "p");
+        EXPECT_EQ(Describe(t), "ab/40 _/20c cd/40");
+        c.Edit(*doc);
+        doc->RecalcStyles();
+        doc->CalcSize(800, 600);
+        EXPECT_FLOAT_EQ(t.TextStyle.LetterSpacing, c.Letters);
+        EXPECT_FLOAT_EQ(t.TextStyle.WordSpacing, c.Words);
+        EXPECT_EQ(Describe(t), c.Blocks);
+    }
+}
+
 TEST(TextElement, FontIsSelectedAgainOnlyWhenItMustBe)
 {
     auto doc = LaidOut(u"<p id=em style='font-size:2em'>a</p><p id=vw style='font-size:5vw'>a</p>");

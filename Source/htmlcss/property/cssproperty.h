@@ -209,6 +209,9 @@ public:
         return *this;
     }
     constexpr bool Empty() const { return (FBits[0] | FBits[1] | FBits[2]) == 0; }
+    // The set as words of 64 ids, the lowest ids in word 0.
+    static constexpr int Words = 3;
+    constexpr uint64_t Word(int i) const { return FBits[i]; }
     constexpr void Clear() { FBits[0] = FBits[1] = FBits[2] = 0; }
 
     constexpr TCSSproperties& operator|=(const TCSSproperties& o)

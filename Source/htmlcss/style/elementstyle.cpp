@@ -52,6 +52,27 @@ int32_t RoundToInt32(double v)
     return int32_t(numtext::RoundHalfEven(std::clamp(v, double(INT32_MIN), double(INT32_MAX))));
 }
 
+namespace {
+
+// The ids any style's PropertySet has held. Styles are loaded on several
+// threads; a reader that sees a style sees the bits its load added.
+std::atomic<uint64_t> DeclaredIds[TCSSproperties::Words];
+
+void NoteDeclared(const TCSSproperties& Set)
+{
+    for (int i = 0; i < TCSSproperties::Words; ++i)
+        if (const uint64_t w = Set.Word(i); w & ~DeclaredIds[i].load(std::memory_order_relaxed))
+            DeclaredIds[i].fetch_or(w, std::memory_order_relaxed);
+}
+
+} // namespace
+
+bool SomeStyleDeclared(int PropID)
+{
+    return unsigned(PropID) < TCSSproperties::Size
+        && ((DeclaredIds[unsigned(PropID) >> 6].load(std::memory_order_relaxed) >> (unsigned(PropID) & 63)) & 1) != 0;
+}
+
 TMeasure AutoMeasure(TMeasureContext* Style)
 {
     TMeasure m;
@@ -820,6 +841,8 @@ bool TBaseElementStyle::LoadProps(const TCSSMatchedValues& Matched, bool Append)
             PropertySet.Include(id);
         RunApplier(*V);
     }
+    // (A loaded copy, TakeLoaded, holds a set noted here already.)
+    NoteDeclared(PropertySet);
     UpdateGeneralProps();
     return fieldsOnly;
 }

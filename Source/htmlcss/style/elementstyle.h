@@ -502,6 +502,12 @@ uint64_t CountStyleEdit();
 // element had no style and a walk up was cut short at one of its children.
 void CountStyleRebind(const TBaseElementStyle* Before);
 
+// Whether a style loaded so far in this process had PropID present: where
+// none had, every look-up of it, inherited or not, finds nothing. The set
+// only grows, so a sheet or a style attribute added later that declares
+// the property is never missed.
+bool SomeStyleDeclared(int PropID);
+
 // A zeroed, auto measure bound to Style.
 TMeasure AutoMeasure(TMeasureContext* Style);
 

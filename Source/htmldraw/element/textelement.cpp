@@ -97,12 +97,18 @@ bool TTextElement::CalcStyle(TCSSStyleSheet& Styles)
     const float letterSpacing = TextStyle.LetterSpacing;
     TBaseElementStyle* s = FStyle.get();
     const auto load = [this](TBaseElementStyle& S) {
-        TMeasure m = AutoMeasure(&S);
-        S.GetMeasureProp(cspWordSpacing, m, &S.IntFontSize, true, false);
-        TextStyle.WordSpacing = m.AsPixels();
-        m = AutoMeasure(&S);
-        S.GetMeasureProp(cspLetterSpacing, m, &S.IntFontSize, true, false);
-        TextStyle.LetterSpacing = m.AsPixels();
+        // Few pages declare either spacing: a walk up for one that no style
+        // has is spared (an initial measure is 0 pixels).
+        for (const auto& [id, to] : { std::pair { cspWordSpacing, &TextStyle.WordSpacing },
+                 std::pair { cspLetterSpacing, &TextStyle.LetterSpacing } }) {
+            if (!SomeStyleDeclared(id)) {
+                *to = 0;
+                continue;
+            }
+            TMeasure m = AutoMeasure(&S);
+            S.GetMeasureProp(id, m, &S.IntFontSize, true, false);
+            *to = m.AsPixels();
+        }
         if (Document && Document->DefaultColorOnly) {
             TextStyle.Color = Document->DefaultTextColor;
             TextStyle.DecorationColor = Document->DefaultTextColor;
