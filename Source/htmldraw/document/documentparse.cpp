@@ -55,6 +55,34 @@ bool StaysOutsideBody(const plat::String& Tag)
     return false;
 }
 
+// Text in the head moved to the start of the body (with what followed it)
+// comes right after the body in document order now.
+void NumberMovedIntoBody(TQzDocument& Doc, const std::vector<TQzNode*>& Moved)
+{
+    // The body's first child of the parse was numbered next to the body:
+    // the moved nodes are numbered within that gap, which holds
+    // thousands, where renumbering the tree would walk all of a long page.
+    std::vector<TElement*> numbered;
+    for (TQzNode* n : Moved) {
+        if (TElement* e = ElementCast(n))
+            numbered.push_back(e);
+        WalkBelow(n, [&](TQzNode* c) {
+            if (TElement* e = ElementCast(c))
+                numbered.push_back(e);
+            return TQzWalkStep::Descend;
+        });
+    }
+    const size_t after = Moved.size();
+    TElement* next = int(after) < Doc.BodyElement->Count() ? ElementCast(Doc.BodyElement->GetNode(int(after))) : nullptr;
+    const int64_t from = Doc.BodyElement->Index, gap = next ? next->Index - from : 0;
+    if (Doc.IndexesStale || gap <= int64_t(numbered.size())) {
+        Doc.RecalcIndexes();
+        return;
+    }
+    for (size_t i = 0; i < numbered.size(); ++i)
+        numbered[i]->Index = from + gap * int64_t(i + 1) / int64_t(numbered.size() + 1);
+}
+
 } // namespace
 
 // ---------------------------------------------------------------------------
@@ -233,7 +261,7 @@ void TQzDocument::MoveHeadTextIntoBody()
         if (auto* e = dynamic_cast<TElement*>(n))
             e->CalcContainer();
     }
-    RecalcIndexes();
+    NumberMovedIntoBody(*this, moved);
 }
 
 void TQzDocument::MoveIntoNewBody()
