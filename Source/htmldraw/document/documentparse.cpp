@@ -103,9 +103,10 @@ void TQzDocument::Parse(const plat::String& HTML, THtmlEncoding AEncoding, int A
     SetNeedRecalc(true);
     {
         // The elements of a large document come from the block pool, and the
-        // text is read where it stands. A document's elements and lists take
-        // 16 to 40 bytes of the pool per character of the pages measured
-        // (28 for a long API reference): huge pages for up to 32 leave at
+        // text is read where it stands. A document's elements, their styles
+        // and lists take 29 to 45 bytes of the pool per character of the
+        // documentation pages measured (29 for a long API reference, 37 for
+        // one of its chapters): huge pages for up to 32 leave at
         // most the last region's 2 MiB partly unused, and save the tree
         // thousands of page faults, and its later walks most misses of the
         // address cache.
