@@ -57,7 +57,8 @@ bool StaysOutsideBody(const plat::String& Tag)
 
 // Text in the head moved to the start of the body (with what followed it)
 // comes right after the body in document order now.
-void NumberMovedIntoBody(TQzDocument& Doc, const std::vector<TQzNode*>& Moved)
+// Stale: the indexes were stale before the move.
+void NumberMovedIntoBody(TQzDocument& Doc, const std::vector<TQzNode*>& Moved, bool Stale)
 {
     // The body's first child of the parse was numbered next to the body:
     // the moved nodes are numbered within that gap, which holds
@@ -75,12 +76,13 @@ void NumberMovedIntoBody(TQzDocument& Doc, const std::vector<TQzNode*>& Moved)
     const size_t after = Moved.size();
     TElement* next = int(after) < Doc.BodyElement->Count() ? ElementCast(Doc.BodyElement->GetNode(int(after))) : nullptr;
     const int64_t from = Doc.BodyElement->Index, gap = next ? next->Index - from : 0;
-    if (Doc.IndexesStale || gap <= int64_t(numbered.size())) {
+    if (Stale || gap <= int64_t(numbered.size())) {
         Doc.RecalcIndexes();
         return;
     }
     for (size_t i = 0; i < numbered.size(); ++i)
         numbered[i]->Index = from + gap * int64_t(i + 1) / int64_t(numbered.size() + 1);
+    Doc.IndexesStale = false;
 }
 
 } // namespace
@@ -249,6 +251,8 @@ void TQzDocument::MoveHeadTextIntoBody()
     }
     if (first < 0)
         return;
+    // The moves below mark the indexes stale; they are numbered after.
+    const bool stale = IndexesStale;
     std::vector<TQzNode*> moved;
     while (head->Count() > first) {
         TQzNode* n = head->GetNode(first);
@@ -262,7 +266,7 @@ void TQzDocument::MoveHeadTextIntoBody()
         if (auto* e = dynamic_cast<TElement*>(n))
             e->CalcContainer();
     }
-    NumberMovedIntoBody(*this, moved);
+    NumberMovedIntoBody(*this, moved, stale);
 }
 
 void TQzDocument::MoveIntoNewBody()
