@@ -27,6 +27,7 @@
 #include <cstring>
 #include <filesystem>
 #include <string>
+#include <system_error>
 #include <thread>
 #include <utility>
 
@@ -230,9 +231,15 @@ int main(int argc, char** argv)
     std::string().swap(html);
     // The tree of a long page takes many megabytes that the system clears
     // as they are first touched: a thread of their own has them cleared
-    // beside the parse, for as much as the tree surely takes.
-    if (qz::TBlockPool::TScope::WorthIt(request.HTML.size()))
-        std::thread([bytes = request.HTML.size() * 24] { qz::TBlockPool::FaultInAhead(bytes); }).detach();
+    // beside the parse, for as much as the tree surely takes (its elements
+    // and styles took 29 to 45 bytes a character of the pages measured).
+    if (qz::TBlockPool::TScope::WorthIt(request.HTML.size())) {
+        try {
+            std::thread([bytes = request.HTML.size() * 24] { qz::TBlockPool::FaultInAhead(bytes); }).detach();
+        } catch (const std::system_error&) {
+            // Without a thread the parse clears its pages itself.
+        }
+    }
 
     // The document of a PNG is left to the end of the process, which takes
     // its memory back at once: freeing the tree node by node would cost a
