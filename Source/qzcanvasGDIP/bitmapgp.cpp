@@ -23,6 +23,19 @@ TQzBitmapGP::TQzBitmapGP(int32_t AWidth, int32_t AHeight, bool DIB)
     SetSize(AWidth, AHeight);
 }
 
+TQzBitmapGP::TQzBitmapGP(int32_t AWidth, int32_t AHeight, plat::TBitmap32&& Room)
+    : TQzBitmap(AWidth, AHeight, true)
+    , FPixels(std::move(Room))
+{
+    VerticalInverted = 1;
+    if (AWidth > 0 && AHeight > 0) {
+        FPixels.SetSize(AWidth, AHeight);
+        FWidth = AWidth;
+        FHeight = AHeight;
+    } else
+        FPixels = plat::TBitmap32();
+}
+
 plat::TObject* TQzBitmapGP::Canvas() const
 {
     return const_cast<TQzBitmapGP*>(this);

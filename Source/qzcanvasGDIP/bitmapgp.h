@@ -21,6 +21,8 @@ namespace qz {
 class TQzBitmapGP : public TQzBitmap {
 public:
     TQzBitmapGP(int32_t AWidth, int32_t AHeight, bool DIB);
+    // Cleared pixels in the memory of Room, pixels no longer wanted.
+    TQzBitmapGP(int32_t AWidth, int32_t AHeight, plat::TBitmap32&& Room);
 
     int32_t Height() const override { return FHeight; }
     int32_t Width() const override { return FWidth; }

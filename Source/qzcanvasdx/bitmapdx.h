@@ -12,6 +12,10 @@ public:
         : TQzBitmapGP(AWidth, AHeight, DIB)
     {
     }
+    TQzBitmapDX(int32_t AWidth, int32_t AHeight, plat::TBitmap32&& Room)
+        : TQzBitmapGP(AWidth, AHeight, std::move(Room))
+    {
+    }
 };
 
 } // namespace qz

@@ -222,7 +222,10 @@ std::string DrawViewAsPNG(TQzDocument& Doc, int32_t W, int32_t H)
     while (png.NextRows(partRows, top, count)) {
         int32_t from = top, to = top + count;
         for (;;) {
-            auto part = std::make_unique<TQzBitmapDX>(W, to - from, true);
+            // The memory of a part deflated already, where there is one.
+            plat::TBitmap32 room = png.TakeSpare();
+            auto part = room.Empty() ? std::make_unique<TQzBitmapDX>(W, to - from, true)
+                                     : std::make_unique<TQzBitmapDX>(W, to - from, std::move(room));
             DrawPart(Doc, *part, W, H, from, margin, first);
             first = false;
             const plat::TRect blurred = dx ? dx->BlurredArea() : plat::TRect();

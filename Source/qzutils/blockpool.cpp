@@ -91,21 +91,9 @@ void UnmapRegion(TRegion* R) noexcept
     gMappedRegions.fetch_sub(1, std::memory_order_relaxed);
 }
 
-// A kept region, or a new one, for huge pages while HugeBudget holds a
-// region (which it is charged); null when none can be mapped. Kept regions
-// are charged nothing: they are in memory already.
-TRegion* TakeRegion(size_t& HugeBudget) noexcept
+// A new region, for huge pages while HugeBudget holds one.
+TRegion* MapRegion(size_t& HugeBudget) noexcept
 {
-    GuardForks();
-    {
-        const std::lock_guard lock(gRegionLock);
-        if (TRegion* r = gCachedRegions) {
-            gCachedRegions = r->NextCached;
-            --gCachedCount;
-            r->Live.store(kOpen, std::memory_order_relaxed);
-            return r;
-        }
-    }
     // Twice the size, to cut an aligned region out of it: only an aligned
     // region can be one huge page.
     void* m = mmap(nullptr, 2 * kRegionSize, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
@@ -135,6 +123,24 @@ TRegion* TakeRegion(size_t& HugeBudget) noexcept
 #endif
     gMappedRegions.fetch_add(1, std::memory_order_relaxed);
     return new (p) TRegion { kOpen, nullptr };
+}
+
+// A kept region, or a new one, for huge pages while HugeBudget holds a
+// region (which it is charged); null when none can be mapped. Kept regions
+// are charged nothing: they are in memory already.
+TRegion* TakeRegion(size_t& HugeBudget) noexcept
+{
+    GuardForks();
+    {
+        const std::lock_guard lock(gRegionLock);
+        if (TRegion* r = gCachedRegions) {
+            gCachedRegions = r->NextCached;
+            --gCachedCount;
+            r->Live.store(kOpen, std::memory_order_relaxed);
+            return r;
+        }
+    }
+    return MapRegion(HugeBudget);
 }
 
 // The region's last chunk is gone.
@@ -464,6 +470,34 @@ std::pmr::memory_resource* TBlockPool::Resource() noexcept
     // Never destroyed: lists freed at the process's end still reach it.
     static TPoolResource* r = new TPoolResource;
     return r;
+}
+
+void TBlockPool::FaultInAhead(size_t Bytes) noexcept
+{
+    GuardForks();
+    const size_t wanted = std::min(Bytes / kRegionSize, kCachedRegions);
+    size_t kept;
+    {
+        const std::lock_guard lock(gRegionLock);
+        kept = gCachedCount;
+    }
+    if (kept >= wanted)
+        return;
+    // Regions the scopes map meanwhile count towards the total: what they
+    // have mapped themselves is not kept twice.
+    const size_t total = gMappedRegions.load(std::memory_order_relaxed) + wanted - kept;
+    for (size_t n = wanted - kept; n > 0 && gMappedRegions.load(std::memory_order_relaxed) < total; --n) {
+        size_t huge = kRegionSize;
+        TRegion* r = MapRegion(huge);
+        if (!r)
+            return;
+        // A page at a time, for a system that gives no huge pages; a huge
+        // page is cleared whole at the first.
+        auto* bytes = reinterpret_cast<volatile char*>(r);
+        for (size_t at = 4096; at < kRegionSize; at += 4096)
+            bytes[at] = 0;
+        DropRegion(r);
+    }
 }
 
 size_t TBlockPool::LiveChunks() noexcept

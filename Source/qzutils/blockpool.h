@@ -66,6 +66,14 @@ public:
         bool FActive;
     };
 
+    // Maps regions for about `Bytes` of blocks (at most the 32 kept, the
+    // regions kept already counted) and has the system give them their
+    // pages now, then keeps them for the next scopes of any thread. A
+    // program that knows a large text is coming calls it on a thread of
+    // its own: the system clears the pages of the tree meanwhile, rather
+    // than as the tree is built.
+    static void FaultInAhead(size_t Bytes) noexcept;
+
     // Chunks taken from the heap and not yet given back, by all threads
     // (their current chunks included), once the calling thread's frees
     // have been counted.

@@ -370,6 +370,29 @@ TEST(ElementMarkup, ReplacedInsidesKeepDocumentOrder)
     }
 }
 
+TEST(ElementMarkup, HeadTextMovedIntoTheBodyKeepsDocumentOrder)
+{
+    const struct {
+        const char16_t* Html;
+        const char* BodyChildren;
+    } cases[] = {
+        { u"<html><head><title>T</title>stray</head><body id=b><p id=p>x</p></body></html>", "# p" },
+        // What follows the text goes along, subtrees with it.
+        { u"<head>stray<meta id=m><title id=t>T<!-- c --></title></head><body><p id=p>x</p>y</body>", "# m t p #" },
+        // No child of the body follows the moved nodes.
+        { u"<head><title>T</title>stray<meta id=m></head><body></body>", "# m" },
+    };
+    for (const auto& c : cases) {
+        auto doc = MakeDoc(c.Html);
+        SCOPED_TRACE(U8(c.Html));
+        ASSERT_TRUE(doc->Body());
+        EXPECT_EQ(ChildTags(*doc->Body()), c.BodyChildren);
+        // Numbered as they were moved: nothing is left to renumber.
+        EXPECT_FALSE(doc->IndexesStale);
+        ExpectDocumentOrder(*doc);
+    }
+}
+
 TEST(ElementMarkup, RenumberGivesTheSubtreeWholeIndexesInOrder)
 {
     auto doc = MakeDoc(u"<div id=d><i id=a>x</i><i id=b>y</i></div>");

@@ -150,7 +150,8 @@ TEST(ImageCodecs, PngOfATallPictureInBandsDecodesToTheSamePixels)
 // EncodePNG's bytes of the whole: parts of one row, of a few rows and
 // larger than a band, each inside a taller bitmap; opaque, and with the
 // one pixel that is not opaque in the first row, in a middle band, or in
-// the last row only (after the other bands were deflated without alpha).
+// the last row only (after the other bands were deflated without alpha);
+// parts drawn into the memory of parts deflated before.
 TEST(ImageCodecs, PngWrittenInPartsIsThePngOfTheWholePicture)
 {
     struct TCase {
@@ -165,6 +166,7 @@ TEST(ImageCodecs, PngWrittenInPartsIsThePngOfTheWholePicture)
         { 37, 21, 5, 10 },
         { 37, 21, 5, -1 },
     };
+    int reused = 0;
     for (const TCase& c : cases) {
         TBitmap32 src(c.W, c.H, 0xFFFFFFFFu);
         uint32_t seed = 99;
@@ -180,8 +182,16 @@ TEST(ImageCodecs, PngWrittenInPartsIsThePngOfTheWholePicture)
         int top = 0, count = 0, rows = 0;
         while (writer.NextRows(c.PartRows, top, count)) {
             ASSERT_LE(count, c.PartRows);
-            // Two rows of margin above the rows given, which are not taken.
-            TBitmap32 part(c.W, count + 4, 0xFF00FF00u);
+            // Two rows of margin above the rows given, which are not taken;
+            // drawn into the memory of a part deflated where one is kept.
+            TBitmap32 part = writer.TakeSpare();
+            if (part.Empty())
+                part = TBitmap32(c.W, count + 4, 0xFF00FF00u);
+            else {
+                ++reused;
+                part.SetSize(c.W, count + 4);
+                part.Fill(0xFF00FF00u);
+            }
             part.CopyRect(src, 0, top, c.W, top + count, 0, 2);
             writer.Put(std::move(part), 2);
             rows += count;
@@ -190,6 +200,8 @@ TEST(ImageCodecs, PngWrittenInPartsIsThePngOfTheWholePicture)
         EXPECT_EQ(writer.Finish(), EncodePNG(src)) << c.W << " x " << c.H << " by " << c.PartRows << ", alpha in row "
                                                    << c.AlphaRow;
     }
+    // A band given more parts than it holds waiting has deflated some.
+    EXPECT_GT(reused, 0);
 }
 
 // The sums at the lengths where the block-wise way changes its steps (a

@@ -171,6 +171,24 @@ std::vector<void*> BuildTree(size_t MB)
 
 } // namespace
 
+TEST(BlockPool, RegionsFaultedInAheadServeTheNextTrees)
+{
+    const size_t before = TBlockPool::MappedRegions();
+    std::thread([] { TBlockPool::FaultInAhead(size_t(16) << 20); }).join();
+    const size_t ahead = TBlockPool::MappedRegions();
+    // Eight regions at most, the kept ones among them.
+    EXPECT_GE(ahead, 8u);
+    EXPECT_LE(ahead, before + 8);
+    // A tree of seven regions made on this thread takes them.
+    const std::vector<void*> tree = BuildTree(14);
+    EXPECT_EQ(TBlockPool::MappedRegions(), ahead);
+    FreeAll(tree);
+    // Asked for no more than is kept again (all but the thread's current
+    // region), nothing is mapped.
+    TBlockPool::FaultInAhead(size_t(12) << 20);
+    EXPECT_EQ(TBlockPool::MappedRegions(), ahead);
+}
+
 TEST(BlockPool, FreedRegionsServeTheNextTrees)
 {
     FreeAll(BuildTree(12));

@@ -27,6 +27,8 @@
 #include <cstring>
 #include <filesystem>
 #include <string>
+#include <system_error>
+#include <thread>
 #include <utility>
 
 #include "platform/core/exceptions.h"
@@ -44,6 +46,7 @@
 #include "qzsvg/svgunit.h"
 #include "qzsynpdf/qzsynpdf.h"
 #include "qztables/tablesunit.h"
+#include "qzutils/blockpool.h"
 
 namespace {
 
@@ -226,6 +229,17 @@ int main(int argc, char** argv)
     request.RootFolder = plat::UTF8ToString(base);
     request.HTML = DecodeHTML(html);
     std::string().swap(html);
+    // The tree of a long page takes many megabytes that the system clears
+    // as they are first touched: a thread of their own has them cleared
+    // beside the parse, for as much as the tree surely takes (its elements
+    // and styles took 29 to 45 bytes a character of the pages measured).
+    if (qz::TBlockPool::TScope::WorthIt(request.HTML.size())) {
+        try {
+            std::thread([bytes = request.HTML.size() * 24] { qz::TBlockPool::FaultInAhead(bytes); }).detach();
+        } catch (const std::system_error&) {
+            // Without a thread the parse clears its pages itself.
+        }
+    }
 
     // The document of a PNG is left to the end of the process, which takes
     // its memory back at once: freeing the tree node by node would cost a

@@ -26,6 +26,7 @@
 #include "platform/graphics/geometry.h"
 #include "platform/core/object.h"
 #include "platform/text/ustring.h"
+#include "qzutils/blockpool.h"
 #include "qzutils/compactvector.h"
 #include "qzutils/faststringlist.h"
 
@@ -514,12 +515,14 @@ TMeasure AutoMeasure(TMeasureContext* Style);
 // The class of computed style an element creates: a styled node answers
 // one (ElementStyleClass<TElementStyle>, say) and creates its style with it.
 // Styles are shared (a sibling or a generated box may hold its element's):
-// made shared at once, the style and its count take one heap block, not
-// two, for every element of a page.
+// made shared at once, the style and its count take one block, not two,
+// for every element of a page. While a page is read the block comes from
+// the pool, beside its element: a long page's styles would otherwise take
+// megabytes of fresh heap a page at a time.
 using TElementStyleClass = std::shared_ptr<TBaseElementStyle> (*)();
 template <class S> std::shared_ptr<TBaseElementStyle> CreateElementStyle()
 {
-    return std::make_shared<S>();
+    return std::allocate_shared<S>(TPoolAllocator<S>());
 }
 template <class S> constexpr TElementStyleClass ElementStyleClass()
 {

@@ -55,6 +55,36 @@ bool StaysOutsideBody(const plat::String& Tag)
     return false;
 }
 
+// Text in the head moved to the start of the body (with what followed it)
+// comes right after the body in document order now.
+// Stale: the indexes were stale before the move.
+void NumberMovedIntoBody(TQzDocument& Doc, const std::vector<TQzNode*>& Moved, bool Stale)
+{
+    // The body's first child of the parse was numbered next to the body:
+    // the moved nodes are numbered within that gap, which holds
+    // thousands, where renumbering the tree would walk all of a long page.
+    std::vector<TElement*> numbered;
+    for (TQzNode* n : Moved) {
+        if (TElement* e = ElementCast(n))
+            numbered.push_back(e);
+        WalkBelow(n, [&](TQzNode* c) {
+            if (TElement* e = ElementCast(c))
+                numbered.push_back(e);
+            return TQzWalkStep::Descend;
+        });
+    }
+    const size_t after = Moved.size();
+    TElement* next = int(after) < Doc.BodyElement->Count() ? ElementCast(Doc.BodyElement->GetNode(int(after))) : nullptr;
+    const int64_t from = Doc.BodyElement->Index, gap = next ? next->Index - from : 0;
+    if (Stale || gap <= int64_t(numbered.size())) {
+        Doc.RecalcIndexes();
+        return;
+    }
+    for (size_t i = 0; i < numbered.size(); ++i)
+        numbered[i]->Index = from + gap * int64_t(i + 1) / int64_t(numbered.size() + 1);
+    Doc.IndexesStale = false;
+}
+
 } // namespace
 
 // ---------------------------------------------------------------------------
@@ -75,9 +105,10 @@ void TQzDocument::Parse(const plat::String& HTML, THtmlEncoding AEncoding, int A
     SetNeedRecalc(true);
     {
         // The elements of a large document come from the block pool, and the
-        // text is read where it stands. A document's elements and lists take
-        // 16 to 40 bytes of the pool per character of the pages measured
-        // (28 for a long API reference): huge pages for up to 32 leave at
+        // text is read where it stands. A document's elements, their styles
+        // and lists take 29 to 45 bytes of the pool per character of the
+        // documentation pages measured (29 for a long API reference, 37 for
+        // one of its chapters): huge pages for up to 32 leave at
         // most the last region's 2 MiB partly unused, and save the tree
         // thousands of page faults, and its later walks most misses of the
         // address cache.
@@ -220,6 +251,8 @@ void TQzDocument::MoveHeadTextIntoBody()
     }
     if (first < 0)
         return;
+    // The moves below mark the indexes stale; they are numbered after.
+    const bool stale = IndexesStale;
     std::vector<TQzNode*> moved;
     while (head->Count() > first) {
         TQzNode* n = head->GetNode(first);
@@ -233,7 +266,7 @@ void TQzDocument::MoveHeadTextIntoBody()
         if (auto* e = dynamic_cast<TElement*>(n))
             e->CalcContainer();
     }
-    RecalcIndexes();
+    NumberMovedIntoBody(*this, moved, stale);
 }
 
 void TQzDocument::MoveIntoNewBody()

@@ -54,6 +54,11 @@ public:
     // the picture. The writer keeps Part until they are deflated; it waits
     // only while the band holds a few parts its thread has not begun.
     void Put(TBitmap32&& Part, int First);
+    // The pixels of a part already deflated (a few are kept), for the
+    // caller's next part: memory taken again, which fresh memory would not
+    // be, is not cleared by the system page by page first. Empty when none
+    // is kept.
+    TBitmap32 TakeSpare();
     // The file. Raises EImageError unless every row was handed over.
     std::string Finish();
 

@@ -430,6 +430,15 @@ struct TPNGWriter::TState {
     std::condition_variable Taken;
     // Closing: no more parts come; Abandoned: those waiting are not wanted.
     bool Closing = false, Abandoned = false;
+    // Under Lock: the pixels of parts deflated, for the caller's next parts.
+    std::vector<TBitmap32> Spare;
+
+    // The part's pixels, deflated: kept for TakeSpare while a few are.
+    void Keep(TPart& P)
+    {
+        if (Spare.size() < kWaiting * Slots.size())
+            Spare.push_back(std::move(P.Bitmap));
+    }
 
     void Take(TSlot& S, const uint32_t* Row)
     {
@@ -477,9 +486,8 @@ struct TPNGWriter::TState {
         Held.unlock();
         Taken.notify_all();
         Deflate(S, part);
-        // The part's memory goes back as soon as it is deflated.
-        part = TPart();
         Held.lock();
+        Keep(part);
         S.Busy = false;
         return true;
     }
@@ -583,6 +591,8 @@ void TPNGWriter::Put(TBitmap32&& Part, int First)
     TState::TPart part { std::move(Part), First, count };
     if (!s.HasWorker) {
         F->Deflate(s, part);
+        std::lock_guard<std::mutex> lock(F->Lock);
+        F->Keep(part);
         return;
     }
     std::unique_lock<std::mutex> lock(F->Lock);
@@ -596,6 +606,16 @@ void TPNGWriter::Put(TBitmap32&& Part, int First)
     s.Waiting.push_back(std::move(part));
     lock.unlock();
     s.Ready->notify_one();
+}
+
+TBitmap32 TPNGWriter::TakeSpare()
+{
+    std::lock_guard<std::mutex> lock(F->Lock);
+    if (F->Spare.empty())
+        return {};
+    TBitmap32 b = std::move(F->Spare.back());
+    F->Spare.pop_back();
+    return b;
 }
 
 std::string TPNGWriter::Finish()
