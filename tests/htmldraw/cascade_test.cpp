@@ -187,9 +187,9 @@ std::string RedIds(TElement& Root)
 // (the comment and the text do not count), from both ends.
 TEST(Cascade, StructuralPseudoClassesSelectByPlace)
 {
-    // a p 1, b i 2, c p 3 (f b, alone), g i 4, e p 5 (empty).
+    // a p 1, b i 2, c p 3 (f b, alone), g i 4, e p 5 (empty: a comment is no content).
     const char16_t* html = u"<div id=d><p id=a>x</p><!--c--><i id=b>y</i>text<p id=c><b id=f>z</b></p>"
-                           u"<i id=g>w</i><p id=e></p></div>";
+                           u"<i id=g>w</i><p id=e><!--only a comment--></p></div>";
     const struct {
         const char16_t* Selector;
         const char* Red;

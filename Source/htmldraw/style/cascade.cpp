@@ -364,6 +364,16 @@ TQzNode* LastChildElement(const TQzNode& Parent)
     return nullptr;
 }
 
+// Comments (and processing instructions) inside an element are no
+// content: it is still :empty.
+bool HasNoContentChild(const TQzNode& E)
+{
+    for (int i = 0, n = E.Count(); i < n; ++i)
+        if (const plat::String& tag = E.GetNode(i)->Tag(); tag != u"!"sv && tag != u"?"sv)
+            return false;
+    return true;
+}
+
 } // namespace
 
 void TElement::StructuralPseudoClasses(TElementStyle& S)
@@ -563,7 +573,7 @@ bool TElement::CalcStyle(TCSSStyleSheet& Styles)
         DefaultStyleSheet().GetElementPseudoClasses(*this, PseudoClasses);
         Styles.GetElementPseudoClasses(*this, PseudoClasses);
     }
-    if (Content().empty() && Count() == 0)
+    if (Content().empty() && HasNoContentChild(*this))
         S->CurrentPC |= PCBit(pcEmpty);
     TCascadeLists lists(doc);
     MatchRules(*S, Styles, lists);
