@@ -235,6 +235,23 @@ TEST(Cascade, StructuralPseudoClassesSelectByPlace)
     }
 }
 
+// More lists than are kept counted at once, asked for in turns: each
+// paragraph's section and the sections' parent.
+TEST(Cascade, PlacesFromTheEndOfManyListsInTurn)
+{
+    plat::String html = u"<div id=d>";
+    for (int s = 0; s < 12; ++s) {
+        html += u"<section>";
+        for (int p = 0; p < 3 + s % 4; ++p)
+            html += u"<p id=p" + plat::IntToStr(s) + u"_" + plat::IntToStr(p) + u">x</p>";
+        html += u"</section>";
+    }
+    html += u"</div>";
+    auto doc = MakeDoc(html, u"* { color: black } section:nth-last-of-type(odd) > p:nth-last-child(2) { color: red }");
+    // Sections 11, 9, ... 1 from the first are odd from the end; section s has 3 + s % 4 paragraphs.
+    EXPECT_EQ(RedIds(*doc), "p1_2 p3_4 p5_2 p7_4 p9_2 p11_4");
+}
+
 // The places counted from the end follow inserts, removals, moves and tag
 // changes of the children.
 TEST(Cascade, PlacesFromTheEndFollowEdits)

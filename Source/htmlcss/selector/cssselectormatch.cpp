@@ -65,18 +65,25 @@ struct TPlacesFromEnd {
 };
 
 // A few lists at a time: a style pass finishes one list's children before
-// the next list's, but their children's lists come in between.
-constexpr int kPlacesFromEndSlots = 4;
+// the next list's, but their children's lists come in between. A new list
+// takes the slot of the shortest: the long list of a flat page stays
+// counted while the short lists of its children's subtrees come and go.
+// Any slot is only compared, by list and stamp, never trusted.
+constexpr int kPlacesFromEndSlots = 8;
 
 const TPlacesFromEnd& PlacesFromEnd(const TQzNodeList& List)
 {
     thread_local std::array<TPlacesFromEnd, kPlacesFromEndSlots> slots;
-    thread_local int next = 0;
-    for (TPlacesFromEnd& p : slots)
+    TPlacesFromEnd* victim = &slots[0];
+    for (TPlacesFromEnd& p : slots) {
         if (p.List == &List && p.Stamp == List.Stamp())
             return p;
-    TPlacesFromEnd& p = slots[size_t(next)];
-    next = (next + 1) % kPlacesFromEndSlots;
+        // The list's own slot, counted before an edit, goes first.
+        if (victim->List != &List
+            && (p.List == &List || !p.List || (victim->List && p.TypeAfter.size() < victim->TypeAfter.size())))
+            victim = &p;
+    }
+    TPlacesFromEnd& p = *victim;
     p.List = &List;
     p.Stamp = List.Stamp();
     p.TypeAfter.clear();
