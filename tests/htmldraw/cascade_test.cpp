@@ -184,7 +184,8 @@ std::string RedIds(TElement& Root)
 } // namespace
 
 // Every structural pseudo-class, counted among the element children only
-// (the comment and the text do not count), from both ends.
+// (the comment and the text do not count), from both ends; the answers
+// are the ones Chromium gives for the same markup.
 TEST(Cascade, StructuralPseudoClassesSelectByPlace)
 {
     // a p 1, b i 2, c p 3 (f b, alone), g i 4, e p 5 (empty: a comment is no content).
