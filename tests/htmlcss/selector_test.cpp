@@ -116,7 +116,9 @@ TEST(Selector, PseudoClassNamesAreFoundWithoutDashesOrCase)
         { u"hovers", pcUnknown }, { u"first-child", pcFirstChild }, { u"firstchild", pcFirstChild },
         { u"first-childs", pcUnknown }, { u"focus", pcFocus }, { u"focus-within", pcFocusWithin },
         { u"only-of-type", pcOnlyOfType }, { u"onlyoftype", pcOnlyOfType }, { u"marker", pcMarker },
-        { u"markes", pcUnknown }, { u"none", pcUnknown }, { u"not", pcUnknown }, { u"x", pcUnknown } };
+        { u"markes", pcUnknown }, { u"none", pcUnknown }, { u"not", pcUnknown }, { u"x", pcUnknown },
+        { u"last-of-type", pcLastOfType }, { u"nth-last-child", pcNthLastChild },
+        { u"nth-last-of-type", pcNthLastOfType }, { u"nth-last", pcUnknown } };
     for (int round = 0; round < 3; ++round)
         for (const auto& [name, pc] : names)
             EXPECT_EQ(CSSPseudoClassByName(name), pc) << plat::StringToUTF8(name) << " round " << round;
@@ -160,6 +162,16 @@ TEST(Selector, NthArguments)
         SCOPED_TRACE(plat::StringToUTF8(c.Selector));
         EXPECT_EQ(MakeSelector(c.Selector)->Nth(), c.Nth);
     }
+}
+
+TEST(Selector, PlacesFromBothEndsKeepTheirOwnArguments)
+{
+    auto s = MakeSelector(u"li:nth-last-of-type(odd):nth-child(2)");
+    EXPECT_EQ(s->Nth(), 2);
+    EXPECT_EQ(s->NthLast(), -1);
+    EXPECT_EQ(s->AsString(), u"li:NthChild:NthLastOfType");
+    EXPECT_EQ(MakeSelector(u":nth-last-child(4)")->NthLast(), 4);
+    EXPECT_EQ(MakeSelector(u":nth-last-child(4)")->Nth(), 0);
 }
 
 TEST(Selector, ClassesAreTrimmedLowerCasedAndHashed)

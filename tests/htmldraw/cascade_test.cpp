@@ -168,6 +168,122 @@ TEST(Cascade, StructuralPseudoClassesFollowEdits)
     EXPECT_NE(a.Style()->TextColor(), 0xFFFF0000u);
 }
 
+namespace {
+
+// The ids of the red elements under #d, in document order.
+std::string RedIds(TElement& Root)
+{
+    std::string ids;
+    TElement& d = ById(Root, "d");
+    for (TQzNode* n = d.NextNode(); n && n->HasAsParent(&d); n = n->NextNode())
+        if (TElement* e = ElementCast(n); e && !e->Id().empty() && e->Style()->TextColor() == 0xFFFF0000u)
+            ids += (ids.empty() ? "" : " ") + U8(e->Id());
+    return ids;
+}
+
+} // namespace
+
+// Every structural pseudo-class, counted among the element children only
+// (the comment and the text do not count), from both ends; the answers
+// are the ones Chromium gives for the same markup.
+TEST(Cascade, StructuralPseudoClassesSelectByPlace)
+{
+    // a p 1, b i 2, c p 3 (f b, alone), g i 4, e p 5 (empty: a comment is no content).
+    const char16_t* html = u"<div id=d><p id=a>x</p><!--c--><i id=b>y</i>text<p id=c><b id=f>z</b></p>"
+                           u"<i id=g>w</i><p id=e><!--only a comment--></p></div>";
+    const struct {
+        const char16_t* Selector;
+        const char* Red;
+    } cases[] = {
+        { u":first-child", "a f" },
+        { u":last-child", "f e" },
+        { u":only-child", "f" },
+        { u":nth-child(2)", "b" },
+        { u":nth-child(odd)", "a c f e" },
+        { u":nth-child(even)", "b g" },
+        { u":nth-last-child(1)", "f e" },
+        { u":nth-last-child(2)", "g" },
+        { u":nth-last-child(odd)", "a c f e" },
+        { u":nth-last-child(even)", "b g" },
+        { u":nth-last-child(6)", "" },
+        { u":first-of-type", "a b f" },
+        { u":last-of-type", "f g e" },
+        { u"p:last-of-type", "e" },
+        { u"i:LAST-OF-TYPE", "g" },
+        { u":only-of-type", "f" },
+        { u":nth-of-type(2)", "c g" },
+        { u":nth-last-of-type(1)", "f g e" },
+        { u":nth-last-of-type(2)", "b c" },
+        { u":nth-last-of-type(3)", "a" },
+        { u":empty", "e" },
+        { u":root", "" },
+        // Both ends in one compound, with states and negations.
+        { u":nth-child(1):nth-last-child(5)", "a" },
+        { u":nth-child(3):nth-last-of-type(2)", "c" },
+        { u":nth-of-type(1):nth-last-of-type(1)", "f" },
+        { u":last-of-type:first-child", "f" },
+        { u"p:not(:last-of-type)", "a c" },
+        { u"#d > *:not(:nth-last-child(odd))", "b g" },
+        // Further left in a chain.
+        { u":last-of-type + p", "e" },
+        { u"i:last-of-type ~ *", "e" },
+        { u":nth-last-of-type(2) > b", "f" },
+        { u":last-of-type > b", "" },
+    };
+    for (const auto& c : cases) {
+        auto doc = MakeDoc(html, u"* { color: black } " + plat::String(c.Selector) + u" { color: red }");
+        EXPECT_EQ(RedIds(*doc), c.Red) << U8(c.Selector);
+    }
+}
+
+// More lists than are kept counted at once, asked for in turns: each
+// paragraph's section and the sections' parent.
+TEST(Cascade, PlacesFromTheEndOfManyListsInTurn)
+{
+    plat::String html = u"<div id=d>";
+    for (int s = 0; s < 12; ++s) {
+        html += u"<section>";
+        for (int p = 0; p < 3 + s % 4; ++p)
+            html += u"<p id=p" + plat::IntToStr(s) + u"_" + plat::IntToStr(p) + u">x</p>";
+        html += u"</section>";
+    }
+    html += u"</div>";
+    auto doc = MakeDoc(html, u"* { color: black } section:nth-last-of-type(odd) > p:nth-last-child(2) { color: red }");
+    // Sections 11, 9, ... 1 from the first are odd from the end; section s has 3 + s % 4 paragraphs.
+    EXPECT_EQ(RedIds(*doc), "p1_2 p3_4 p5_2 p7_4 p9_2 p11_4");
+}
+
+// The places counted from the end follow inserts, removals, moves and tag
+// changes of the children.
+TEST(Cascade, PlacesFromTheEndFollowEdits)
+{
+    auto doc = MakeDoc(u"<div id=d><p id=a>x</p><p id=b>y</p></div>",
+        u"* { color: black } p:last-of-type { color: red } :nth-last-child(3) { color: rgb(255, 0, 0) }");
+    TElement& d = ById(*doc, "d");
+    EXPECT_EQ(RedIds(*doc), "b");
+    TElement* n = doc->CreateElement(u"p");
+    n->SetAttribute(u"id", u"n");
+    d.Add(n);
+    doc->RecalcStyles();
+    EXPECT_EQ(RedIds(*doc), "a n");
+    // A sibling of another tag at the end: n stays the last p.
+    TElement* i = doc->CreateElement(u"i");
+    i->SetAttribute(u"id", u"i");
+    d.Add(i);
+    doc->RecalcStyles();
+    EXPECT_EQ(RedIds(*doc), "b n");
+    d.DeleteChild(n);
+    doc->RecalcStyles();
+    EXPECT_EQ(RedIds(*doc), "a b");
+    // a moved to the end.
+    d.Add(&ById(*doc, "a"));
+    doc->RecalcStyles();
+    EXPECT_EQ(RedIds(*doc), "b a");
+    ById(*doc, "a").SetTag(u"i");
+    doc->RecalcStyles();
+    EXPECT_EQ(RedIds(*doc), "b");
+}
+
 TEST(GeneratedContent, PseudoElementsCountersAndMarkers)
 {
     auto doc = MakeDoc(u"<p id=p title=T>x</p><p id=none>y</p>"
@@ -665,6 +781,10 @@ TEST(Cascade, SiblingsTakeTheirMatchedRulesOnlyWhereTheirOwnMatchAgrees)
             "-r-" },
         { "nth-of-type between others", u"p:nth-of-type(2) { color: red }",
             u"<p>x</p><pre>y</pre><p>x</p><pre>y</pre><p>x</p><pre>y</pre>", "-r-" },
+        { "last-of-type", u"p:last-of-type { color: red }", u"<p>x</p><p>x</p><p>x</p><pre>y</pre>", "--r" },
+        { "nth-last-child", u"p:nth-last-child(2) { color: red }", u"<p>x</p><p>x</p><p>x</p>", "-r-" },
+        { "nth-last-of-type", u"p:nth-last-of-type(3) { color: red }",
+            u"<p>x</p><pre>y</pre><p>x</p><pre>y</pre><p>x</p><pre>y</pre>", "r--" },
     };
     for (const auto& c : cases) {
         auto doc = MakeDoc(u"<div id=d>" + plat::String(c.Html) + u"</div>", c.Css);

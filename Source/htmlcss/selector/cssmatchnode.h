@@ -14,8 +14,9 @@
 // - CurrentPC: the element states the element is in now: dynamic ones
 //   (hover, active, focus, visited, checked, valid ...) and the structural
 //   ones (first-child, last-child, only-child, first-of-type, only-of-type,
-//   empty), which the element model keeps current. :nth-child and
-//   :nth-of-type are not state: the selector counts them from the tree.
+//   empty), which the element model keeps current. :nth-child,
+//   :nth-of-type, their nth-last forms and :last-of-type are not state:
+//   the selector counts them from the tree.
 //
 // Nodes of a tree that are not TCSSMatchNode (a plain THtmlNode root, text
 // nodes of another class) are never matched by a compound; they still count

@@ -175,7 +175,7 @@ void TCSSSelector::AddPseudoClass(plat::StringView Name, const TCSSToken* Argume
     if (FirstPseudo == pcNone)
         FirstPseudo = pc;
     if (Argument)
-        Rare().Nth = NthOfToken(*Argument);
+        (pc == pcNthLastChild || pc == pcNthLastOfType ? Rare().NthLast : Rare().Nth) = NthOfToken(*Argument);
 }
 
 namespace {
@@ -233,7 +233,7 @@ void TCSSSelector::CompileCompound()
     const bool pseudo = !PseudoClasses.Empty();
     // The counted pseudo-classes need the general test; every other bit,
     // pseudo-elements included, is a plain state test.
-    const bool states = pseudo && !PseudoClasses.Contains(pcNthChild) && !PseudoClasses.Contains(pcNthOfType);
+    const bool states = pseudo && (PseudoClasses * CSSCountedPseudoClasses).Empty();
 
     FTest = &TCSSSelector::TestGeneral;
     if (!pseudo) {
@@ -296,7 +296,7 @@ void WriteCompound(const TCSSSelector& s, plat::String& out)
         out += s.AttrText();
         out += u']';
     }
-    for (int pc = pcNone; pc <= pcUnknown; ++pc)
+    for (int pc = pcNone; pc <= pcNthLastOfType; ++pc)
         if (s.PseudoClasses.Contains(TCSSPseudoClass(pc))) {
             out += u':';
             out += CSSPseudoClassText(TCSSPseudoClass(pc));

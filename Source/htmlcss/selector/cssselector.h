@@ -222,6 +222,9 @@ public:
     // The argument of :nth-child / :nth-of-type: -1 odd, -2 even, else the
     // position (0 and below match nothing).
     int32_t Nth() const { return FRare ? FRare->Nth : 0; }
+    // The same for :nth-last-child / :nth-last-of-type, counted from the
+    // last sibling: a compound may ask for a place from both ends.
+    int32_t NthLast() const { return FRare ? FRare->NthLast : 0; }
     // The compounds of ":not(...)"; each is tested alone (its Left unused).
     const TNegations& Nots() const { return FRare ? FRare->Nots : NoNots(); }
     void AddNot(std::unique_ptr<TCSSSelector> N) { Rare().Nots.push_back(std::move(N)); }
@@ -229,8 +232,9 @@ public:
     // Appends a class: `Name` trimmed and lower-cased, with its RSHash.
     void AddClass(plat::StringView Name);
     // Adds the pseudo-class of `Name` (pcUnknown for names not known) once;
-    // an argument sets Nth: "odd" -1, "even" -2, another token its number
-    // rounded half to even ("2n+1" reads as an identifier: 0).
+    // an argument sets Nth (NthLast for the nth-last ones): "odd" -1,
+    // "even" -2, another token its number rounded half to even ("2n+1"
+    // reads as an identifier: 0).
     void AddPseudoClass(plat::StringView Name, const TCSSToken* Argument = nullptr);
     // Parses AttrText into Conditions and chooses the test, for this
     // compound, its negations and every compound to its left.
@@ -270,6 +274,7 @@ private:
         TConditions Conditions;
         TNegations Nots;
         int32_t Nth = 0;
+        int32_t NthLast = 0;
     };
     TRare& Rare()
     {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <iterator>
+#include <unordered_map>
 #include <vector>
 
 #include "htmlcss/selector/cssselector.h"
@@ -50,6 +51,87 @@ bool NthHolds(int32_t Nth, int Position)
     case -2: return Position % 2 == 0;
     default: return Position == Nth;
     }
+}
+
+// The places of one child list counted from its end, by element place
+// (ElementIndex): the later siblings of the same tag. Counted in one pass
+// for all children, like the places from the start, and good while the
+// list keeps the stamp they were counted at: the stamp moves with every
+// insert, removal, move and change of a child's tag.
+struct TPlacesFromEnd {
+    const TQzNodeList* List = nullptr;
+    uint64_t Stamp = 0;
+    std::vector<int32_t> TypeAfter;
+};
+
+// A few lists at a time: a style pass finishes one list's children before
+// the next list's, but their children's lists come in between. A new list
+// takes the slot of the shortest: the long list of a flat page stays
+// counted while the short lists of its children's subtrees come and go.
+// Any slot is only compared, by list and stamp, never trusted.
+constexpr int kPlacesFromEndSlots = 8;
+
+const TPlacesFromEnd& PlacesFromEnd(const TQzNodeList& List)
+{
+    thread_local std::array<TPlacesFromEnd, kPlacesFromEndSlots> slots;
+    TPlacesFromEnd* victim = &slots[0];
+    for (TPlacesFromEnd& p : slots) {
+        if (p.List == &List && p.Stamp == List.Stamp())
+            return p;
+        // The list's own slot, counted before an edit, goes first.
+        if (victim->List != &List
+            && (p.List == &List || !p.List || (victim->List && p.TypeAfter.size() < victim->TypeAfter.size())))
+            victim = &p;
+    }
+    TPlacesFromEnd& p = *victim;
+    p.List = &List;
+    p.Stamp = List.Stamp();
+    p.TypeAfter.clear();
+    std::unordered_map<plat::StringView, int32_t> later;
+    for (int i = List.Count() - 1; i >= 0; --i)
+        if (const TQzNode* s = List.GetNode(i); s && IsCSSElement(s))
+            p.TypeAfter.push_back(later[plat::StringView(s->Tag())]++);
+    std::reverse(p.TypeAfter.begin(), p.TypeAfter.end());
+    return p;
+}
+
+// Of an element: its later element siblings, and those of its own tag.
+// An element without a parent list has none.
+struct TPlaceFromEnd {
+    int32_t Elements = 0;
+    int32_t Type = 0;
+};
+
+TPlaceFromEnd PlaceFromEnd(const TQzNode& N)
+{
+    const TQzNode* parent = N.Parent();
+    const TQzNodeList* list = parent ? parent->ChildNodeList() : nullptr;
+    if (!list || !IsCSSElement(&N))
+        return {};
+    const TPlacesFromEnd& p = PlacesFromEnd(*list);
+    const int32_t place = N.ElementIndex();
+    const int32_t count = int32_t(p.TypeAfter.size());
+    if (place >= count)
+        return {};
+    return { count - 1 - place, p.TypeAfter[size_t(place)] };
+}
+
+// The places counted from the tree that the compound asks for hold.
+bool CountedPlacesHold(const TCSSSelector& S, const TCSSMatchNode& Node)
+{
+    const TCSSPseudo counted = S.PseudoClasses * CSSCountedPseudoClasses;
+    if (counted.Contains(pcNthChild) && !NthChildHolds(S.Nth(), &Node))
+        return false;
+    if (counted.Contains(pcNthOfType) && !NthHolds(S.Nth(), Node.TagIndex() + 1))
+        return false;
+    if ((counted - TCSSPseudo { pcNthChild, pcNthOfType }).Empty())
+        return true;
+    const TPlaceFromEnd fromEnd = PlaceFromEnd(Node);
+    if (counted.Contains(pcLastOfType) && fromEnd.Type != 0)
+        return false;
+    if (counted.Contains(pcNthLastChild) && !NthHolds(S.NthLast(), fromEnd.Elements + 1))
+        return false;
+    return !counted.Contains(pcNthLastOfType) || NthHolds(S.NthLast(), fromEnd.Type + 1);
 }
 
 // " " + Word + " " occurs in " " + List + " ".
@@ -215,12 +297,10 @@ bool TCSSSelector::ClassesMatch(const TCSSMatchNode& Node) const
 
 bool TCSSSelector::PseudoClassesMatch(const TCSSMatchNode& Node, TCSSPseudo State) const
 {
-    // The states first: they cost nothing, the position a walk.
-    if (PseudoClasses.Contains(pcNthChild))
-        return (PseudoClasses - TCSSPseudo { pcNthChild }).SubsetOf(State) && NthChildHolds(Nth(), &Node);
-    if (PseudoClasses.Contains(pcNthOfType))
-        return (PseudoClasses - TCSSPseudo { pcNthOfType }).SubsetOf(State) && NthHolds(Nth(), Node.TagIndex() + 1);
-    return PseudoClasses.SubsetOf(State);
+    // The states first: they cost nothing, the places a count.
+    if ((PseudoClasses * CSSCountedPseudoClasses).Empty())
+        return PseudoClasses.SubsetOf(State);
+    return (PseudoClasses - CSSCountedPseudoClasses).SubsetOf(State) && CountedPlacesHold(*this, Node);
 }
 
 bool TCSSSelector::ConditionsMatch(const TCSSMatchNode& Node) const
@@ -373,11 +453,10 @@ TSiblingMemos& SiblingMemos()
 
 bool ReadsTreeOnly(const TCSSSelector& C)
 {
-    const TCSSPseudo places = TCSSPseudo { pcNthChild } + TCSSPseudo { pcNthOfType };
-    if (!C.PseudoClasses.SubsetOf(places))
+    if (!C.PseudoClasses.SubsetOf(CSSCountedPseudoClasses))
         return false;
     for (const auto& n : C.Nots())
-        if (!n->PseudoClasses.SubsetOf(places))
+        if (!n->PseudoClasses.SubsetOf(CSSCountedPseudoClasses))
             return false;
     return true;
 }

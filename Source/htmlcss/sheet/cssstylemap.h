@@ -149,7 +149,7 @@ private:
 // or by their content, not by their markup. The names not known count
 // among them: ":has()" is one, and it reads what is around the element.
 inline constexpr TCSSPseudo CSSPlacePseudoClasses { pcFirstChild, pcLastChild, pcOnlyChild, pcNthChild, pcNthOfType,
-    pcFirstOfType, pcOnlyOfType, pcEmpty, pcRoot, pcUnknown };
+    pcFirstOfType, pcOnlyOfType, pcEmpty, pcRoot, pcUnknown, pcLastOfType, pcNthLastChild, pcNthLastOfType };
 
 // Whether S can answer differently for two children of one parent that
 // have the same markup and the same other states: its rightmost compound

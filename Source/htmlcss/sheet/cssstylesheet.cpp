@@ -660,7 +660,7 @@ void TCSSStyleSheet::GetElementSelectors(const TCSSMatchNode& E, TCSSWeightList&
     CollectBucket(Map.TagMap->FindBucket(E.TagHash(), E.Tag()), E, WL, APseudo, ancestors, place, true);
     CollectBucket(Map.TagMap->FindBucket(u"*"), E, WL, APseudo, ancestors, place, true);
     if (Map.PseudoMap) {
-        const TCSSPseudo state = E.CurrentPC() + APseudo + TCSSPseudo { pcNthChild, pcNthOfType };
+        const TCSSPseudo state = E.CurrentPC() + APseudo + CSSCountedPseudoClasses;
         if (!(state * Map.PseudoMap->PseudoUnion).Empty())
             for (const TPseudoMapRec& r : Map.PseudoMap->PseudoBuckets)
                 if (state.Contains(r.PseudoClass))

@@ -364,6 +364,16 @@ TQzNode* LastChildElement(const TQzNode& Parent)
     return nullptr;
 }
 
+// Comments (and processing instructions) inside an element are no
+// content: it is still :empty.
+bool HasNoContentChild(const TQzNode& E)
+{
+    for (int i = 0, n = E.Count(); i < n; ++i)
+        if (const plat::String& tag = E.GetNode(i)->Tag(); tag != u"!"sv && tag != u"?"sv)
+            return false;
+    return true;
+}
+
 } // namespace
 
 void TElement::StructuralPseudoClasses(TElementStyle& S)
@@ -387,17 +397,20 @@ void TElement::StructuralPseudoClasses(TElementStyle& S)
         S.CurrentPC |= PCBit(pcLastChild);
     if (first && last)
         S.CurrentPC |= PCBit(pcOnlyChild);
-    S.CurrentPC |= PCBit(pcOnlyOfType);
+    // The places among the siblings are counted once per list and edit: a
+    // walk from the first child for each element made a long list of one
+    // tag after many of another quadratic. Only the first of its tag walks
+    // on, to the next of its tag, to tell whether it is the only one.
+    if (TagIndex() != 0)
+        return;
+    S.CurrentPC |= PCBit(pcFirstOfType) | PCBit(pcOnlyOfType);
     // The hash first: most siblings differ in tag, and texts have none.
     const int32_t hash = TagHash();
-    for (TQzNode* c = parent->GetNode(0); c; c = c->NextSibling()) {
-        if (c == this)
-            S.CurrentPC |= PCBit(pcFirstOfType);
-        else if (c->TagHash() == hash && c->Tag() == Tag()) {
+    for (TQzNode* c = NextSibling(); c; c = c->NextSibling())
+        if (c->TagHash() == hash && c->Tag() == Tag()) {
             S.CurrentPC &= ~PCBit(pcOnlyOfType);
             break;
         }
-    }
 }
 
 void TElement::LoadSelfStyleSheet(std::unique_ptr<TCSSStyleSheet>& Dropped)
@@ -563,7 +576,7 @@ bool TElement::CalcStyle(TCSSStyleSheet& Styles)
         DefaultStyleSheet().GetElementPseudoClasses(*this, PseudoClasses);
         Styles.GetElementPseudoClasses(*this, PseudoClasses);
     }
-    if (Content().empty() && Count() == 0)
+    if (Content().empty() && HasNoContentChild(*this))
         S->CurrentPC |= PCBit(pcEmpty);
     TCascadeLists lists(doc);
     MatchRules(*S, Styles, lists);
