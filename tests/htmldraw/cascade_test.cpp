@@ -236,6 +236,27 @@ TEST(Cascade, StructuralPseudoClassesSelectByPlace)
     }
 }
 
+// A rightmost compound of negations alone names no tag, id, class or
+// state to be filed under: it is one of the universal rules.
+TEST(Cascade, NegationsAloneMatch)
+{
+    const char16_t* html = u"<div id=d><p id=a>x</p><i id=b>y</i><p id=c><b id=f>z</b></p></div>";
+    const struct {
+        const char16_t* Selector;
+        const char* Red;
+    } cases[] = {
+        { u"#d > :not(p)", "b" },
+        { u"#d :not(p)", "b f" },
+        { u"p > :not(i)", "f" },
+        { u"#d > :not(p):not(i)", "" },
+        { u":not(p):not(i)", "f" },
+    };
+    for (const auto& c : cases) {
+        auto doc = MakeDoc(html, u"* { color: black } " + plat::String(c.Selector) + u" { color: red }");
+        EXPECT_EQ(RedIds(*doc), c.Red) << U8(c.Selector);
+    }
+}
+
 // More lists than are kept counted at once, asked for in turns: each
 // paragraph's section and the sections' parent.
 TEST(Cascade, PlacesFromTheEndOfManyListsInTurn)

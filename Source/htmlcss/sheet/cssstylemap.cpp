@@ -290,6 +290,10 @@ void TCSSStyleMaps::Add(TCSSSelector* S, const TQzObjectList* MergeRules)
         Made(AttrMap).Add(plat::LowerCase(S->AttrText()), S, false);
     else if (HasStatePseudo(*S))
         Made(PseudoMap, true).Add(plat::String(), S, false, S->FirstPseudo);
+    else if (!S->Nots().empty())
+        // Negations alone (":not(p)") name nothing to file them under: they
+        // may match any element, as the universal rules do.
+        TagMap->Add(u"*", S, false, pcNone, MergeRules);
 }
 
 void TCSSStyleMaps::GetAllClasses(plat::TStringList& List) const
