@@ -1136,6 +1136,35 @@ TEST(Relayout, ABoxHiddenAtTheNewWidthKeepsNoRectangleOfTheLastLayout)
     }
 }
 
+// A float after inline content is laid out where its block stood in the
+// last layout before it is placed: what its boxes give the document's
+// extents from there is not the document's. Each width, wider and back,
+// gives the document the size a fresh layout gives it.
+TEST(Relayout, AFloatAfterInlineContentLeavesTheDocumentAsWideAsAFreshLayout)
+{
+    const plat::String cases[] = {
+        u"<ul><li>one two<ul class=fr><li>three four five</li><li>six</li></ul> seven</li></ul>",
+        u"<div>one<div class=fr><p>two three four five six seven eight nine ten eleven</p></div></div>",
+        u"<p>one <span class=fl><b style='display: block'>two three</b></span> four</p>",
+    };
+    const plat::String css = BoxFontCss() + u"ul { margin: 4px 0; padding-left: 20px } p { margin: 0 }"
+                                            u" .fr { float: right } .fl { float: left }";
+    for (const plat::String& html : cases) {
+        SCOPED_TRACE(U8(html));
+        auto doc = MakeDoc(html, css);
+        doc->CalcSize(400, 600);
+        for (int width : { 1600, 400, 400 }) {
+            SCOPED_TRACE(width);
+            doc->SetNeedRecalc(true);
+            doc->CalcSize(width, 600);
+            auto fresh = MakeDoc(html, css);
+            fresh->CalcSize(width, 600);
+            EXPECT_EQ(Boxes(*doc), Boxes(*fresh));
+            EXPECT_EQ(doc->DocumentWidth, width);
+        }
+    }
+}
+
 // An image that arrives from the loader thread after the layout sizes its
 // box on the next one.
 TEST(Relayout, AnImageArrivingAfterTheLayoutIsLaidOutNext)
