@@ -933,6 +933,7 @@ TEST(Relayout, WhatAStyleGaveItsTextsFollowsARestyle)
         u"font-size: 27px",
         u"word-break: break-all",
         u"word-wrap: break-word; word-break: break-word",
+        u"overflow-wrap: anywhere",
     };
     for (const char16_t* decl : decls) {
         SCOPED_TRACE(U8(decl));

@@ -1081,7 +1081,9 @@ void TBaseElementStyle::ApplyValue(const TCSSValue& V, TCSSTokenSequence& TS)
         break;
     case cspDirection: CalculatedDirection = AppliedKeyword(V, &TBaseElementStyle::CalculatedDirection, cdLTR); break;
     case cspWordWrap:
-        if (!inherit && ordinal == wwBreakWord)
+        // "anywhere" breaks lines as "break-word" does; that its words also
+        // stop setting the narrowest width is read from the property itself.
+        if (!inherit && (ordinal == wwBreakWord || ordinal == wwAnywhere))
             CalculatedWordBreak = wbBreakWord;
         break;
     case cspWordBreak:

@@ -82,14 +82,16 @@ float TFlow::OwnerLineHeight()
 
 namespace {
 
-// The word-break a style inherits, asked for every block of its texts.
+// The word-break a style inherits, asked for every block of its texts;
+// "overflow-wrap: anywhere" counts as "word-break: break-word", which CSS
+// defines by it.
 TCSSWordBreak KeptWordBreak(const TBaseElementStyle& S)
 {
     thread_local TKeptByStyle<TCSSWordBreak> kept;
     const uint64_t stamp = StyleAnswerStamp(S);
     auto& slot = kept.SlotOf(S);
     if (!kept.Holds(slot, S, stamp))
-        kept.Keep(slot, S, stamp, S.WordBreak());
+        kept.Keep(slot, S, stamp, S.WordWrap() == wwAnywhere ? wbBreakWord : S.WordBreak());
     return slot.Answer;
 }
 
@@ -111,7 +113,8 @@ bool WordsBreakAnywhere(const TBaseElementStyle* S)
     const TCSSWordBreak wb = S ? S->CalculatedWordBreak : wbNormal;
     // "word-wrap: break-word" cuts a word only where a line has no other
     // break, so a word still sets the narrowest width; "word-break:
-    // break-word" and "break-all" let words be cut anywhere.
+    // break-word", "overflow-wrap: anywhere" and "break-all" let words be
+    // cut anywhere.
     return (wb == wbBreakAll || (wb == wbBreakWord && KeptWordBreak(*S) == wbBreakWord))
         && (ws == wsNormal || ws == wsPreLine || ws == wsPreWrap);
 }
