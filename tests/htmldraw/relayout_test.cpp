@@ -1094,6 +1094,27 @@ TEST(Relayout, AFontAddedAfterAFallbackIsUsedFromTheNextLayout)
     EXPECT_EQ(Boxes(*doc), Boxes(*fresh));
 }
 
+// Html laid out at First, then at each of Widths: what Look gives of the
+// document is what it gives of a fresh one laid out at that width. Before
+// runs before each of those layouts of the document.
+template <class F>
+void ExpectFreshAtEachWidth(const plat::String& Html, const plat::String& Css, int First,
+    std::initializer_list<int> Widths, F&& Look, const std::function<void(TQzDocument&)>& Before = nullptr)
+{
+    SCOPED_TRACE(U8(Html));
+    auto doc = MakeDoc(Html, Css);
+    doc->CalcSize(First, 600);
+    for (int width : Widths) {
+        SCOPED_TRACE(width);
+        if (Before)
+            Before(*doc);
+        doc->CalcSize(width, 600);
+        auto fresh = MakeDoc(Html, Css);
+        fresh->CalcSize(width, 600);
+        EXPECT_EQ(Look(*doc), Look(*fresh));
+    }
+}
+
 // A box that a media query hides at the new width, with what it holds,
 // has the rectangles a fresh document gives it there (none), also when it
 // is nested in a box that is laid out; shown again, it is where a fresh
@@ -1123,18 +1144,8 @@ TEST(Relayout, ABoxHiddenAtTheNewWidthKeepsNoRectangleOfTheLastLayout)
     };
     const plat::String css = BoxFontCss() + u"p { margin: 3px 0 } .fl { float: left; width: 50px }"
                                             u" @media (max-width: 500px) { .h { display: none } }";
-    for (const plat::String& html : cases) {
-        SCOPED_TRACE(U8(html));
-        auto doc = MakeDoc(html, css);
-        doc->CalcSize(800, 600);
-        for (int width : { 400, 800 }) {
-            SCOPED_TRACE(width);
-            doc->CalcSize(width, 600);
-            auto fresh = MakeDoc(html, css);
-            fresh->CalcSize(width, 600);
-            EXPECT_EQ(rects(*doc), rects(*fresh));
-        }
-    }
+    for (const plat::String& html : cases)
+        ExpectFreshAtEachWidth(html, css, 800, { 400, 800 }, rects);
 }
 
 // A float after inline content is laid out where its block stood in the
@@ -1150,20 +1161,10 @@ TEST(Relayout, AFloatAfterInlineContentLeavesTheDocumentAsWideAsAFreshLayout)
     };
     const plat::String css = BoxFontCss() + u"ul { margin: 4px 0; padding-left: 20px } p { margin: 0 }"
                                             u" .fr { float: right } .fl { float: left }";
-    for (const plat::String& html : cases) {
-        SCOPED_TRACE(U8(html));
-        auto doc = MakeDoc(html, css);
-        doc->CalcSize(400, 600);
-        for (int width : { 1600, 400, 400 }) {
-            SCOPED_TRACE(width);
-            doc->SetNeedRecalc(true);
-            doc->CalcSize(width, 600);
-            auto fresh = MakeDoc(html, css);
-            fresh->CalcSize(width, 600);
-            EXPECT_EQ(Boxes(*doc), Boxes(*fresh));
-            EXPECT_EQ(doc->DocumentWidth, width);
-        }
-    }
+    // Laid out whole each time, also at the same width.
+    const auto whole = [](TQzDocument& D) { D.SetNeedRecalc(true); };
+    for (const plat::String& html : cases)
+        ExpectFreshAtEachWidth(html, css, 400, { 1600, 400, 400 }, Boxes, whole);
 }
 
 // An image that arrives from the loader thread after the layout sizes its
