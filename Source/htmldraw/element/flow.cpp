@@ -82,16 +82,14 @@ float TFlow::OwnerLineHeight()
 
 namespace {
 
-// The word-break a style inherits, asked for every block of its texts;
-// "overflow-wrap: anywhere" counts as "word-break: break-word", which CSS
-// defines by it.
+// The word-break a style inherits, asked for every block of its texts.
 TCSSWordBreak KeptWordBreak(const TBaseElementStyle& S)
 {
     thread_local TKeptByStyle<TCSSWordBreak> kept;
     const uint64_t stamp = StyleAnswerStamp(S);
     auto& slot = kept.SlotOf(S);
     if (!kept.Holds(slot, S, stamp))
-        kept.Keep(slot, S, stamp, S.WordWrap() == wwAnywhere ? wbBreakWord : S.WordBreak());
+        kept.Keep(slot, S, stamp, S.WordBreak());
     return slot.Answer;
 }
 
@@ -115,7 +113,7 @@ bool WordsBreakAnywhere(const TBaseElementStyle* S)
     // break, so a word still sets the narrowest width; "word-break:
     // break-word", "overflow-wrap: anywhere" and "break-all" let words be
     // cut anywhere.
-    return (wb == wbBreakAll || (wb == wbBreakWord && KeptWordBreak(*S) == wbBreakWord))
+    return (wb == wbBreakAll || (wb == wbBreakWord && (S->WordsCutAnywhere || KeptWordBreak(*S) == wbBreakWord)))
         && (ws == wsNormal || ws == wsPreLine || ws == wsPreWrap);
 }
 
