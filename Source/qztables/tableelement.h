@@ -317,6 +317,10 @@ private:
     // Sorting and grouping (tablesort.cpp).
     void MarkSortHeader(int OldCol, int NewCol);
     void SortBody();
+    // Notes (or, with Add false, drops) in the document the order in which
+    // the style pass styles each row group's children: its rows in Body
+    // order, where a sort put them.
+    void NoteSortedStyleOrder(bool Add);
     void InsertGroupRow(int Index, const plat::String& Value);
     void HideGroupedCell(TTableRow& R, int Col);
 

@@ -465,6 +465,20 @@ bool TTableElement::CalcStyle(TCSSStyleSheet& Styles)
     // would restyle every row with all that it holds.
     if (!FPrepared)
         GroupLooseRows();
+    // Sorted rows keep their places in the tree, and are styled in the
+    // order they are shown.
+    struct TSortedOrder {
+        TTableElement* Table = nullptr;
+        ~TSortedOrder()
+        {
+            if (Table)
+                Table->NoteSortedStyleOrder(false);
+        }
+    } sortedOrder;
+    if (FPrepared && RowsReordered) {
+        NoteSortedStyleOrder(true);
+        sortedOrder.Table = this;
+    }
     const bool result = TElement::CalcStyle(Styles);
     TElementStyle* S = Style();
     if (!S)

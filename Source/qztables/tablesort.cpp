@@ -2,6 +2,7 @@
 // generated group rows, and undoing a grouping.
 
 #include <algorithm>
+#include <unordered_set>
 #include <vector>
 
 #include "htmldraw/document/document.h"
@@ -184,6 +185,38 @@ void TTableElement::SortBody()
     }
 }
 
+void TTableElement::NoteSortedStyleOrder(bool Add)
+{
+    if (!Document)
+        return;
+    std::vector<TElement*> groups = TBodies;
+    if (TFoot)
+        groups.push_back(TFoot);
+    for (TElement* group : groups) {
+        if (!Add) {
+            Document->ChildStyleOrders.erase(group);
+            continue;
+        }
+        // As the sorted HTML is written (WriteGroupInSortedOrder): the k-th
+        // body row among the children is styled as the k-th of the group's
+        // rows in Body.
+        std::vector<TElement*> sorted;
+        std::unordered_set<const TQzNode*> listed;
+        for (TTableRow* r : Body)
+            if (r->Parent() == group) {
+                sorted.push_back(r);
+                listed.insert(r);
+            }
+        std::vector<TElement*> order;
+        order.reserve(size_t(group->Count()));
+        size_t next = 0;
+        for (TQzNode* n = group->Count() > 0 ? group->GetNode(0) : nullptr; n; n = n->NextSibling())
+            if (TElement* e = ElementCast(n))
+                order.push_back(next < sorted.size() && listed.count(n) ? sorted[next++] : e);
+        Document->ChildStyleOrders[group] = std::move(order);
+    }
+}
+
 void TTableElement::Sort(int Col, bool Asc)
 {
     (void)Asc;
@@ -196,6 +229,9 @@ void TTableElement::Sort(int Col, bool Asc)
     Reindex();
     BuildGrid();
     RowsReordered = true;
+    // Counters inside count in the new order at the next style pass.
+    if (Document && Document->HoldsCounterSteps)
+        Document->CountersMoved = true;
     MarkChanged();
 }
 

@@ -254,8 +254,6 @@ TEST(ControlUpdates, PaintsLeaveThePartsWhereTheWholeWalkPutsThem)
         { "overflow box appearing by a restyle", plain,
             { [](TQzDocument& D) {
                  ById(D, "s").SetAttribute(u"style", u"overflow:auto; width:300px; height:50px");
-                 // A paint alone lays the restyled box out without its bars.
-                 D.CalcSize(800, 600);
              },
                 [](TQzDocument& D) { D.SetScrollTop(25); } } },
         { "selection made, then cleared", plain,
@@ -288,6 +286,44 @@ TEST(ControlUpdates, PaintsLeaveThePartsWhereTheWholeWalkPutsThem)
             d.Doc->UpdateControls();
             EXPECT_EQ(painted, PlacedParts(*d.Doc)) << c.Name << ", step " << i;
         }
+    }
+}
+
+// An edit that makes a box scroll asks for the layout that gives it its
+// bars: the next paint shows them where a document with the box scrolling
+// from the start has them.
+TEST(OverflowBars, AnEditThatMakesABoxScrollGetsItsBarsFromTheNextPaint)
+{
+    using TEdit = std::function<void(TElement&)>;
+    const struct {
+        const char* Name;
+        TEdit Edit;
+    } cases[] = {
+        { "style attribute", [](TElement& E) { E.SetAttribute(u"style", u"overflow:auto; width:300px; height:50px"); } },
+        { "style added", [](TElement& E) { E.AddCSS(u"overflow: auto", false, 0); } },
+        { "class added", [](TElement& E) { E.AddClass(u"sc"); } },
+    };
+    const auto bars = [](TBarDoc& D) {
+        const TOverflowData* od = ById(*D.Doc, "s").OverflowData();
+        if (!od)
+            return std::string("none");
+        const plat::TRect v = od->VBar->BoundsRect(), h = od->HBar->BoundsRect();
+        return std::to_string(od->VBar->Visible()) + std::to_string(od->HBar->Visible()) + " v " + std::to_string(v.Top)
+            + "-" + std::to_string(v.Bottom) + " h " + std::to_string(h.Left) + "-" + std::to_string(h.Right);
+    };
+    const plat::String sheet = u"<style>.sc { overflow: auto }</style><p>x</p>";
+    TBarDoc fresh(sheet + u"<div id=s style='overflow:auto; width:300px; height:50px'><div style='width:500px;"
+                          u" height:200px'></div></div>");
+    ASSERT_EQ(bars(fresh), "11 v 60-93 h 0-283");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TBarDoc d(sheet + u"<div id=s style='width:300px; height:50px'><div style='width:500px; height:200px'></div>"
+                          u"</div>");
+        ASSERT_EQ(bars(d), "none");
+        c.Edit(ById(*d.Doc, "s"));
+        d.Doc->Draw(&PaintTarget, { 0, 0, 800, 600 }, { 0, 0, 800, 600 }, 0, 0, 0);
+        d.Doc->UpdateControls();
+        EXPECT_EQ(bars(d), bars(fresh));
     }
 }
 

@@ -416,9 +416,6 @@ TEST(Relayout, AColumnThatKeepsItsWidthKeepsItsLinesAtAnotherViewWidth)
         const char* Name;
         plat::String Html;
         bool Kept;
-        // Compared again back at 800 after an edit (a box hidden there keeps
-        // the rectangle it had at 1600, which a fresh document never had).
-        bool Back = true;
     } cases[] = {
         { "a capped column", column(u"max-width: 300px", u""), true },
         { "a column of set width", column(u"width: 320px; padding: 2px 3%", u""), true },
@@ -447,8 +444,7 @@ TEST(Relayout, AColumnThatKeepsItsWidthKeepsItsLinesAtAnotherViewWidth)
         // Styled again by the media query that flips at the new width.
         { "restyled inside", column(u"max-width: 300px", u"<p class=big>" + plat::String(kWords) + u"</p>"), false },
         // The float comes with the new width, beside the column.
-        { "a float beside at the new width", u"<div class=fl></div>" + column(u"max-width: 300px", u""), false,
-            false },
+        { "a float beside at the new width", u"<div class=fl></div>" + column(u"max-width: 300px", u""), false },
         // Moved by lengths of the column's own boxes as its lines are placed.
         { "relative boxes inside",
             column(u"max-width: 300px", u"<p style='position: relative; left: 10%; top: 4px'>" + plat::String(kWords)
@@ -471,9 +467,8 @@ TEST(Relayout, AColumnThatKeepsItsWidthKeepsItsLinesAtAnotherViewWidth)
         auto wide = MakeDoc(c.Html, css);
         wide->CalcSize(1600, 600);
         EXPECT_EQ(Boxes(*doc), Boxes(*wide));
-        if (!c.Back)
-            continue;
-        // An edit inside, then back to the first width.
+        // An edit inside, then back to the first width (where the float
+        // beside is hidden again).
         TextOf(*doc, "in").SetContent(u"one two");
         doc->CalcSize(1600, 600);
         doc->CalcSize(800, 600);
@@ -643,8 +638,6 @@ TEST(Relayout, AParagraphKeepsItsBlocksAtAnotherViewWidthUnlessTheyMayChange)
         { "an inline box with margins", u"<p id=in>" + words + u" <b style='margin: 0 7px 0 9px'>x</b></p>", true },
         { "a text-indent of the width", u"<p id=in style='text-indent: 5%'>" + words + u"</p>", false },
     };
-    // (The float grows rather than appears: a box hidden at a width keeps
-    // the rectangle it had before, which a fresh document never had.)
     const plat::String css = BoxFontCss() + u"p { margin: 4px 0 } .fl { float: left; width: 90px; height: 0 }"
                                             u" .sp { letter-spacing: 3px } @media (min-width: 1000px) { .fl {"
                                             u" height: 200px } .ls { letter-spacing: 2px } .nw { white-space: nowrap"
@@ -940,6 +933,7 @@ TEST(Relayout, WhatAStyleGaveItsTextsFollowsARestyle)
         u"font-size: 27px",
         u"word-break: break-all",
         u"word-wrap: break-word; word-break: break-word",
+        u"overflow-wrap: anywhere",
     };
     for (const char16_t* decl : decls) {
         SCOPED_TRACE(U8(decl));
@@ -1098,6 +1092,79 @@ TEST(Relayout, AFontAddedAfterAFallbackIsUsedFromTheNextLayout)
     fresh->CalcSize(800, 600);
     EXPECT_FLOAT_EQ(firstWord(*fresh), 60);
     EXPECT_EQ(Boxes(*doc), Boxes(*fresh));
+}
+
+// Html laid out at First, then at each of Widths: what Look gives of the
+// document is what it gives of a fresh one laid out at that width. Before
+// runs before each of those layouts of the document.
+template <class F>
+void ExpectFreshAtEachWidth(const plat::String& Html, const plat::String& Css, int First,
+    std::initializer_list<int> Widths, F&& Look, const std::function<void(TQzDocument&)>& Before = nullptr)
+{
+    SCOPED_TRACE(U8(Html));
+    auto doc = MakeDoc(Html, Css);
+    doc->CalcSize(First, 600);
+    for (int width : Widths) {
+        SCOPED_TRACE(width);
+        if (Before)
+            Before(*doc);
+        doc->CalcSize(width, 600);
+        auto fresh = MakeDoc(Html, Css);
+        fresh->CalcSize(width, 600);
+        EXPECT_EQ(Look(*doc), Look(*fresh));
+    }
+}
+
+// A box that a media query hides at the new width, with what it holds,
+// has the rectangles a fresh document gives it there (none), also when it
+// is nested in a box that is laid out; shown again, it is where a fresh
+// document puts it.
+TEST(Relayout, ABoxHiddenAtTheNewWidthKeepsNoRectangleOfTheLastLayout)
+{
+    // Every element's margin box and its place in the document.
+    const auto rects = [](TQzDocument& Doc) {
+        std::string out;
+        for (TQzNode* n = Doc.NextNode(); n; n = n->NextNode()) {
+            TElement* e = dynamic_cast<TElement*>(n);
+            if (!e || e->IsText())
+                continue;
+            const plat::TRectF r = e->FOuterRect, d = DocRect(*e);
+            char line[160];
+            std::snprintf(line, sizeof line, "%s %g,%g,%g,%g at %g,%g,%g,%g\n", U8(e->Tag()).c_str(), r.Left, r.Top,
+                r.Right, r.Bottom, d.Left, d.Top, d.Right, d.Bottom);
+            out += line;
+        }
+        return out;
+    };
+    const plat::String cases[] = {
+        u"<p>one</p><div class=h><p>two three</p></div><p>four</p>",
+        u"<div style='padding: 5px'><p>one</p><section class=h style='margin: 7px'><p>two</p></section></div>",
+        u"<p>one</p><div class='h fl'><p>two</p></div><p>three</p>",
+        u"<ul><li>one<ul class=h><li>two</li></ul></li></ul>",
+    };
+    const plat::String css = BoxFontCss() + u"p { margin: 3px 0 } .fl { float: left; width: 50px }"
+                                            u" @media (max-width: 500px) { .h { display: none } }";
+    for (const plat::String& html : cases)
+        ExpectFreshAtEachWidth(html, css, 800, { 400, 800 }, rects);
+}
+
+// A float after inline content is laid out where its block stood in the
+// last layout before it is placed: what its boxes give the document's
+// extents from there is not the document's. Each width, wider and back,
+// gives the document the size a fresh layout gives it.
+TEST(Relayout, AFloatAfterInlineContentLeavesTheDocumentAsWideAsAFreshLayout)
+{
+    const plat::String cases[] = {
+        u"<ul><li>one two<ul class=fr><li>three four five</li><li>six</li></ul> seven</li></ul>",
+        u"<div>one<div class=fr><p>two three four five six seven eight nine ten eleven</p></div></div>",
+        u"<p>one <span class=fl><b style='display: block'>two three</b></span> four</p>",
+    };
+    const plat::String css = BoxFontCss() + u"ul { margin: 4px 0; padding-left: 20px } p { margin: 0 }"
+                                            u" .fr { float: right } .fl { float: left }";
+    // Laid out whole each time, also at the same width.
+    const auto whole = [](TQzDocument& D) { D.SetNeedRecalc(true); };
+    for (const plat::String& html : cases)
+        ExpectFreshAtEachWidth(html, css, 400, { 1600, 400, 400 }, Boxes, whole);
 }
 
 // An image that arrives from the loader thread after the layout sizes its

@@ -522,6 +522,54 @@ TEST(TextElement, GeometryOfItsBlocks)
     EXPECT_EQ(t.LastVisibleRun(), t.LineBlocks[1]);
 }
 
+// A line's rectangle ends with its last word: a blank that hangs past the
+// line's end takes no room on it, and one collapsed away at the text's end
+// stands wherever the last layout left it (a fresh layout puts it nowhere).
+// The caret finds the characters of the line's last word by the rectangle.
+TEST(TextElement, ALinesRectangleEndsWithItsLastWordAfterAnEdit)
+{
+    using TEdit = std::function<void(TQzDocument&)>;
+    const struct {
+        const char* Name;
+        const char16_t* Before;
+        TEdit Edit;
+        const char16_t* After;
+        plat::TRectF Line0;
+    } cases[] = {
+        { "a blank hanging at a wrapped line's end", u"one two three four", nullptr, u"one two three four",
+            { 0, 0, 140, 20 } },
+        { "a blank at the end", u"one two ", nullptr, u"one two ", { 0, 0, 140, 20 } },
+        { "the last word removed", u"one two three ",
+            [](TQzDocument& D) { TextOf(D, "a").SetContent(u"one two "); }, u"one two ", { 0, 0, 140, 20 } },
+        { "the last words removed, and laid out once more", u"one two three ",
+            [](TQzDocument& D) {
+                TextOf(D, "a").SetContent(u"one ");
+                D.SetNeedRecalc(true);
+            },
+            u"one ", { 0, 0, 60, 20 } },
+    };
+    const plat::String css = BoxFontCss() + u"p { margin: 0; width: 200px }";
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        auto doc = MakeDoc(u"<p id=a>" + plat::String(c.Before) + u"</p><p>x</p>", css);
+        doc->CalcSize(800, 600);
+        if (c.Edit) {
+            c.Edit(*doc);
+            doc->CalcSize(800, 600);
+        }
+        auto fresh = MakeDoc(u"<p id=a>" + plat::String(c.After) + u"</p><p>x</p>", css);
+        fresh->CalcSize(800, 600);
+        for (TQzDocument* d : { doc.get(), fresh.get() }) {
+            TTextElement& t = TextOf(*d, "a");
+            EXPECT_EQ(t.Rects(0), c.Line0);
+            // The last character of the line's last word.
+            const int x = int(c.Line0.Right) - 10;
+            EXPECT_EQ(t.CharAtPoint(x, 5), TextOf(*fresh, "a").CharAtPoint(x, 5));
+            EXPECT_GT(t.CharAtPoint(x, 5), 0);
+        }
+    }
+}
+
 // Every text of the tree: its prepared text, font size and blocks with
 // their places, after a layout.
 std::string DescribeLaidOutTexts(TQzDocument& Doc)

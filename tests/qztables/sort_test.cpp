@@ -85,6 +85,44 @@ TEST(TableSort, GroupRowsAndTotalsStayInPlace)
     EXPECT_EQ(Column(*d.Table), "G1 c a t1 G2 ? b a");
 }
 
+// Sorted rows keep their places in the tree, but counters inside count
+// them in the order they are shown, each row group's in its own place: as
+// in the document of the sorted table's HTML.
+TEST(TableSort, CountersCountTheRowsInTheSortedOrder)
+{
+    const plat::String css = u"table { counter-reset: row } tr { counter-increment: row }"
+                             u" td:first-child::after { content: '#' counter(row) }";
+    // Each body row's first cell with the counter it shows, by the cells'
+    // texts.
+    const auto shown = [](TTableElement& T) {
+        std::vector<std::string> rows;
+        for (TTableRow* r : T.Body) {
+            TTableCell* c = r->Cells(0);
+            const TElement* after = c ? ElementCast(c->After()) : nullptr;
+            rows.push_back(CellText(*c) + (after ? U8(after->Content()) : std::string("-")));
+        }
+        std::sort(rows.begin(), rows.end());
+        std::string s;
+        for (const std::string& r : rows)
+            s += (s.empty() ? "" : " ") + r;
+        return s;
+    };
+    auto d = MakeTable(u"<table><thead><tr><th>h</th></tr></thead><tbody><tr><td>c</td></tr><tr><td>a</td></tr>"
+                       u"<tr><td>b</td></tr></tbody><tbody><tr><td>e</td></tr><tr><td>d</td></tr></tbody></table>",
+        css);
+    d.Doc->CalcSize(800, 600);
+    ASSERT_EQ(shown(*d.Table), "a#3 b#4 c#2 d#6 e#5");
+    // Ascending, then descending.
+    for (const char* order : { "a#2 b#3 c#4 d#5 e#6", "a#4 b#3 c#2 d#6 e#5" }) {
+        d->Sort(0, true);
+        d.Doc->CalcSize(800, 600);
+        EXPECT_EQ(shown(*d.Table), order);
+        auto fresh = MakeTable(d->OuterHTML(), css);
+        fresh.Doc->CalcSize(800, 600);
+        EXPECT_EQ(shown(*fresh.Table), order);
+    }
+}
+
 TEST(TableGroup, GroupsTheBodyUnderGroupRows)
 {
     auto d = MakeTable(u"<table><thead><tr><th>n</th><th field=k>k</th></tr></thead>"

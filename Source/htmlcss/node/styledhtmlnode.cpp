@@ -326,6 +326,10 @@ void TStyledHTMLNode::ParseAttribute(plat::StringView Param, plat::StringView Va
         }
     } else if (Param == u"style"sv) {
         // The sheet holds the old attribute's declarations: it is rebuilt.
+        // The computed style lets go of them with it, so what they were is
+        // noted first: the restyle compares against it and asks for the
+        // layout (and the scroll bars) a changed value needs.
+        SaveLastPropsOnce();
         ClearSelfStyle();
         StyleChanged(true);
     } else if (Param == u"valign"sv) {

@@ -108,7 +108,7 @@ enum TCSSVisibility : uint8_t { QZ_CSS_VISIBILITY(QZ_CSS_ENUM_VALUE) };
 #define QZ_CSS_WORD_BREAK(X) X(wbNormal) X(wbBreakWord) X(wbBreakAll) X(wbKeepAll) X(wbHyphens)
 enum TCSSWordBreak : uint8_t { QZ_CSS_WORD_BREAK(QZ_CSS_ENUM_VALUE) };
 
-#define QZ_CSS_WORD_WRAP(X) X(wwNormal) X(wwBreakWord)
+#define QZ_CSS_WORD_WRAP(X) X(wwNormal) X(wwBreakWord) X(wwAnywhere)
 enum TCSSWordWrap : uint8_t { QZ_CSS_WORD_WRAP(QZ_CSS_ENUM_VALUE) };
 
 #define QZ_CSS_WRITING_MODE(X) X(wmHorizontalTB) X(wmVerticalRL) X(wmVerticalLR) X(wmSidewaysRL) X(wmSidewaysLR)

@@ -306,6 +306,7 @@ void TBaseElementStyle::Reset()
     CalculatedTextStyle = {};
     WhiteSpace = wsNormal;
     CalculatedWordBreak = wbNormal;
+    WordsCutAnywhere = false;
     CalculatedDirection = cdLTR;
     CalculatedOpacity = 0;
     Visibility = cvVisible;
@@ -328,6 +329,7 @@ void TBaseElementStyle::Inherit(TBaseElementStyle& s)
     // unless it says otherwise.
     Visibility = s.Visibility;
     CalculatedWordBreak = s.CalculatedWordBreak;
+    WordsCutAnywhere = s.WordsCutAnywhere;
     CalculatedTextStyle = s.CalculatedTextStyle;
     CalculatedDirection = s.CalculatedDirection;
 }
@@ -863,6 +865,7 @@ void TBaseElementStyle::KeepLoaded(TLoadedStyle& Out) const
     Out.IntFontSize = IntFontSize;
     Out.WhiteSpace = WhiteSpace;
     Out.WordBreak = CalculatedWordBreak;
+    Out.WordsCutAnywhere = WordsCutAnywhere;
     Out.Direction = CalculatedDirection;
     Out.Visibility = Visibility;
     Out.CustomProperties = CustomProperties;
@@ -889,6 +892,7 @@ void TBaseElementStyle::TakeLoaded(const TLoadedStyle& Loaded)
     IntFontSize = Loaded.IntFontSize;
     WhiteSpace = Loaded.WhiteSpace;
     CalculatedWordBreak = Loaded.WordBreak;
+    WordsCutAnywhere = Loaded.WordsCutAnywhere;
     CalculatedDirection = Loaded.Direction;
     Visibility = Loaded.Visibility;
     CustomProperties = Loaded.CustomProperties;
@@ -1081,8 +1085,13 @@ void TBaseElementStyle::ApplyValue(const TCSSValue& V, TCSSTokenSequence& TS)
         break;
     case cspDirection: CalculatedDirection = AppliedKeyword(V, &TBaseElementStyle::CalculatedDirection, cdLTR); break;
     case cspWordWrap:
-        if (!inherit && ordinal == wwBreakWord)
-            CalculatedWordBreak = wbBreakWord;
+        // "anywhere" breaks lines as "break-word" does, and its words also
+        // stop setting the narrowest width.
+        if (!inherit) {
+            WordsCutAnywhere = ordinal == wwAnywhere;
+            if (ordinal == wwBreakWord || ordinal == wwAnywhere)
+                CalculatedWordBreak = wbBreakWord;
+        }
         break;
     case cspWordBreak:
         CalculatedWordBreak = AppliedKeyword(V, &TBaseElementStyle::CalculatedWordBreak, wbNormal);

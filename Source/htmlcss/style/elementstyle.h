@@ -88,6 +88,7 @@ struct TLoadedStyle {
     float IntFontSize = 0;
     TWhiteSpace WhiteSpace = wsNormal;
     TCSSWordBreak WordBreak = wbNormal;
+    bool WordsCutAnywhere = false;
     TCSSDirection Direction = cdLTR;
     TCSSVisibility Visibility = cvVisible;
     std::shared_ptr<const TCSSCustomProperties> CustomProperties;
@@ -132,6 +133,9 @@ public:
     float Zoom = 1;
     TWhiteSpace WhiteSpace = wsNormal;
     TCSSWordBreak CalculatedWordBreak = wbNormal;
+    // "overflow-wrap: anywhere" (inherited): where CalculatedWordBreak is
+    // break-word, words may also be cut for the narrowest width.
+    bool WordsCutAnywhere = false;
     TCSSDirection CalculatedDirection = cdLTR;
     TCSSVisibility Visibility = cvVisible;
     // Own opacity times the parent's, set by the painter.

@@ -833,6 +833,11 @@ public:
     // Some element's style has applied a counter step: from then on an
     // element that leaves or enters the tree is looked through for steps.
     bool HoldsCounterSteps = false;
+    // Elements whose children a style pass styles in another order than
+    // the tree's: each child element once, in the order they are shown (a
+    // sorted table's rows, which keep their places in the tree), so that
+    // counters count in that order. Filled for the pass by their owners.
+    std::unordered_map<const TElement*, std::vector<TElement*>> ChildStyleOrders;
     // Some element of the document has had a platform control or overflow
     // bars, or some text has been marked as selected: until then the
     // control update has nothing to place or clear and, but for a live

@@ -737,6 +737,10 @@ protected:
     bool ResetBoxLayout();
     // The reset pass below the element: its generated boxes, its subtree.
     void ResetBelow();
+    // The box pass meets the element hidden: the rectangles the last layout
+    // gave it and the elements below are gone, as in a document that never
+    // showed them (their texts keep their blocks).
+    void DropHiddenBoxes();
     // A kept subtree's box and reset passes, late: this layout could not
     // take the lines the last one left.
     void CalcKeptBoxesAgain();

@@ -111,8 +111,9 @@ bool WordsBreakAnywhere(const TBaseElementStyle* S)
     const TCSSWordBreak wb = S ? S->CalculatedWordBreak : wbNormal;
     // "word-wrap: break-word" cuts a word only where a line has no other
     // break, so a word still sets the narrowest width; "word-break:
-    // break-word" and "break-all" let words be cut anywhere.
-    return (wb == wbBreakAll || (wb == wbBreakWord && KeptWordBreak(*S) == wbBreakWord))
+    // break-word", "overflow-wrap: anywhere" and "break-all" let words be
+    // cut anywhere.
+    return (wb == wbBreakAll || (wb == wbBreakWord && (S->WordsCutAnywhere || KeptWordBreak(*S) == wbBreakWord)))
         && (ws == wsNormal || ws == wsPreLine || ws == wsPreWrap);
 }
 

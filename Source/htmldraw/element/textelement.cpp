@@ -386,8 +386,12 @@ plat::TRectF TTextElement::Rects(int Line)
         if (b->Line < target)
             continue;
         plat::TRectF r = b->R();
+        // A blank collapsed away at the text's end stands where no layout
+        // put it (where the last one left it, or nowhere), and one that
+        // hangs past the line's end takes no room on it.
         for (int j = i + 1; j < LineBlocks.Count() && LineBlocks[j]->Line == b->Line; ++j)
-            r.Right = LineBlocks[j]->Left + LineBlocks[j]->LogicalWidth;
+            if (const TQzLineBlock* n = LineBlocks[j]; !n->Has(TQzTextRunFlag::trfHidden))
+                r.Right = std::max(r.Right, n->Left + std::max(0.0f, n->LogicalWidth));
         return r;
     }
     return {};

@@ -144,6 +144,7 @@ TElement* TElement::NextBoxChild(int& Next)
             // to hide below.
             if (Document && Document->Control)
                 c->HideControls();
+            c->DropHiddenBoxes();
             continue;
         }
         return c;

@@ -128,6 +128,44 @@ void TElement::ResetBelow()
     generated(After());
 }
 
+void TElement::DropHiddenBoxes()
+{
+    // Hidden from the start, or dropped already: no box was laid out.
+    if (FOuterRect == plat::TRectF {})
+        return;
+    // The boxes alone: the texts keep their blocks, which no flow shown
+    // holds, for when the element is shown again.
+    const auto drop = [](TQzNode* N) {
+        TElement* e = ElementCast(N);
+        if (!e || e->IsText())
+            return;
+        e->FOuterRect = {};
+        e->InnerWidth = e->InnerHeight = e->ContentWidth = e->ContentHeight = 0;
+        // The margins the style gives, without what a layout made of them.
+        e->MarginLeft = e->MarginTop = e->MarginRight = e->MarginBottom = 0;
+        e->CalcBoxEdges();
+    };
+    const auto dropBelow = [&](TQzNode* Root) {
+        drop(Root);
+        WalkBelow(Root, [&](TQzNode* n) {
+            drop(n);
+            return TQzWalkStep::Descend;
+        });
+    };
+    const auto dropWithGenerated = [&](TQzNode* N) {
+        drop(N);
+        if (TElement* e = ElementCast(N))
+            for (TStyledHTMLNode* g : { e->Before(), e->After() })
+                if (g)
+                    dropBelow(g);
+    };
+    dropWithGenerated(this);
+    WalkBelow(this, [&](TQzNode* n) {
+        dropWithGenerated(n);
+        return TQzWalkStep::Descend;
+    });
+}
+
 // ---------------------------------------------------------------------------
 // The layout pass
 

@@ -595,8 +595,16 @@ bool TLineWalk::PlaceFloat()
     Cur->Top = std::max(F.CurY, FloatTop);
     e->OffsetRects(Cur->Left - e->FOuterRect.Left, Cur->Top - e->FOuterRect.Top);
     Cur->Flags.Include(trfProcessed);
+    // The float is laid out where the last layout's block left it, not
+    // where it goes: what its boxes give the document's extents there is
+    // dropped, and its own placed box gives them (PositionBox).
+    const float docWidth = Doc ? Doc->ContentWidth : 0, docHeight = Doc ? Doc->ContentHeight : 0;
     if (e->CalcLayout())
         Result = true;
+    if (Doc) {
+        Doc->ContentWidth = docWidth;
+        Doc->ContentHeight = docHeight;
+    }
     if (e->CalcWidth() > LineWidth - F.CurX)
         Cur->Top = std::max(Cur->Top, F.CurY + LS.OuterHeight());
     e->PositionBox(&F);

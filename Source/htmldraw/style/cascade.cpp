@@ -788,6 +788,14 @@ void TElement::MarkOutOfFlowAncestors(TElementStyle& S)
 bool TElement::CalcChildStyles(TCSSStyleSheet& Styles)
 {
     bool R = false;
+    if (Document && !Document->ChildStyleOrders.empty())
+        if (const auto order = Document->ChildStyleOrders.find(this); order != Document->ChildStyleOrders.end()) {
+            // Out of the tree's order no child takes its sibling's match.
+            TSiblingLoop loop(*this, false);
+            for (TElement* c : order->second)
+                R = c->CalcStyle(Styles) || R;
+            return R;
+        }
     TSiblingLoop loop(*this, Count() > 1);
     for (TQzNode* n = Count() > 0 ? GetNode(0) : nullptr; n; n = n->NextSibling())
         if (TElement* c = ElementCast(n)) {
