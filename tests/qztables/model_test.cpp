@@ -3,6 +3,9 @@
 
 #include "tables.h"
 
+#include <functional>
+
+#include "../htmlcss/styletree.h"
 #include "platform/core/exceptions.h"
 
 namespace qz::test {
@@ -227,6 +230,37 @@ TEST(TableModel, RowsIgnoreWidthAndPercentageHeight)
     EXPECT_TRUE(zero->Style()->Width().GetAuto());
     auto css = MakeTable(u"<table style='width:0'><tr><td>A</td></tr></table>");
     EXPECT_FALSE(css->Style()->Width().GetAuto());
+}
+
+// A row whose style is kept still has its display and its dropped
+// properties asserted on every pass; only a real change may count as a
+// style edit, which voids what every layout kept by style.
+TEST(TableModel, ARowKeepingItsStyleCountsNoStyleEdit)
+{
+    struct TCase {
+        const char* Name;
+        std::function<void(TElementStyle&, test::TRules&)> Before;
+        bool Edits;
+    };
+    const TCase cases[] = {
+        { "no change", [](TElementStyle&, test::TRules&) {}, false },
+        { "display changed", [](TElementStyle& S, test::TRules&) { S.SetDisplay(dsBlock); }, true },
+        { "width to drop", [](TElementStyle& S, test::TRules& R) { S.LoadProps(R.Compiled(u"width: 40px"), true); },
+            true },
+    };
+    for (const TCase& c : cases) {
+        auto d = MakeTable(u"<table><tr><td>A</td></tr><tr><td>B</td></tr></table>");
+        d.Doc->CalcSize(800, 600);
+        TTableRow* row = d->Row(0);
+        TElementStyle& S = *row->Style();
+        test::TRules rules;
+        c.Before(S, rules);
+        const uint64_t edits = StyleEditCount();
+        row->CalcStyle(*d.Doc->Styles);
+        EXPECT_EQ(StyleEditCount() != edits, c.Edits) << c.Name;
+        EXPECT_EQ(S.Display(), dsTableRow) << c.Name;
+        EXPECT_FALSE(S.Present(cspWidth)) << c.Name;
+    }
 }
 
 // Rows written straight into a table are styled inside their generated

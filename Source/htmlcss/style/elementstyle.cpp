@@ -168,6 +168,10 @@ void TBaseElementStyle::BindElement(TStyleElement* Value)
 
 void TBaseElementStyle::SetDisplay(TDisplayStyle v)
 {
+    // Setting what is there is no edit: what was kept against the style
+    // still holds (a table row asserts its display on every pass).
+    if (fDisplay == v)
+        return;
     const TStyleEdit edit(*this);
     fDisplay = v;
 }
@@ -1244,6 +1248,10 @@ void TBaseElementStyle::AddTransition(const plat::String& Name, std::unique_ptr<
 
 void TBaseElementStyle::DeleteProps(const TCSSproperties& Props)
 {
+    // Nothing to delete is no edit.
+    if ((PropertySet & Props).Empty()
+        && std::none_of(FProps.begin(), FProps.end(), [&](const auto& P) { return Props.Contains(IdOf(*P)); }))
+        return;
     const TStyleEdit edit(*this);
     for (size_t i = FProps.size(); i-- > 0;)
         if (Props.Contains(IdOf(*FProps[i])))
