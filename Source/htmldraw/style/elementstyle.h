@@ -55,6 +55,8 @@ private:
     void StartFloatTransition(const plat::String& Name, float Old, float New, TCSSTransition& X, TCSSPropRec* P);
     void StartTransformTransitions(TCSSTransition& X);
     void StartBackgroundImageTransition(TCSSPropRec& P, TCSSTransition& X);
+    // Frees the transitions and the animation objects still playing them.
+    void DropTransitions();
     // The time and CSS animation of a transition: the animation's current
     // step while the element's CSS animation plays.
     int32_t TransitionTime(const TCSSTransition& T, int32_t KeyFramePercent, TCSSAnimation*& Attached) const;
