@@ -34,7 +34,8 @@ public:
     TQzFont* GetFont();
     // The surface's shared brush of BGColor, its alpha scaled by COpacity.
     TQzBrush* CreateBGColorBrush(uint32_t BGColor, float COpacity);
-    // Starts the transitions of what changed since the snapshot; 0.
+    // Starts the transitions of what changed since the snapshot; 0. A style
+    // that no longer declares transition, or is display:none, drops its list.
     virtual int ApplyTransitions();
 
     // The transform of the last style pass, for the next pass's transform
