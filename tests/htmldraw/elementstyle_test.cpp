@@ -385,6 +385,47 @@ TEST_F(Transitions, TransformComponents)
     EXPECT_FLOAT_EQ(t.TranslateX(false)->AsPixels(), 20);
 }
 
+// Only the style after the change starts transitions: a list that earlier
+// styles declared starts none and stops what it still plays, and an element
+// that is not rendered animates nothing. The widths flip the queries; 400 to
+// 800 starts what the case plays before 1600.
+TEST_F(Transitions, TheStyleAfterTheChangeDecides)
+{
+    const struct {
+        const char16_t* Name;
+        const char16_t* Css;
+        int Playing; // after 1600
+        bool Listed; // width's transition kept at 1600
+    } cases[] = {
+        { u"declared at the narrow widths only",
+            u"#e { width: 100px } @media (max-width: 1023px) { #e { transition: width 1s; width: 200px } }", 0, false },
+        { u"a running one when the declaration goes",
+            u"#e { width: 100px } @media (max-width: 1023px) { #e { transition: width 1s } }"
+            u" @media (min-width: 600px) { #e { width: 200px } }",
+            0, false },
+        { u"display none at the new width",
+            u"#e { transition: width 1s; width: 100px } @media (min-width: 1024px) { #e { display: none; width: 200px } }",
+            0, false },
+        { u"still declared",
+            u"#e { transition: width 1s; width: 100px } @media (min-width: 1024px) { #e { width: 200px } }", 1, true },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(U8(c.Name));
+        Make(c.Css);
+        for (const int w : { 400, 800, 1600 })
+            Doc->CalcSize(w, 600);
+        EXPECT_EQ(Doc->AnimationCount(), c.Playing);
+        EXPECT_EQ(E->Style()->FindTransition(u"width") != nullptr, c.Listed);
+        // Nothing playing: a tick and the same size again lay nothing out.
+        if (c.Playing == 0) {
+            const uint64_t generation = Doc->LayoutGeneration;
+            Doc->Animate(10);
+            Doc->CalcSize(1600, 600);
+            EXPECT_EQ(Doc->LayoutGeneration, generation);
+        }
+    }
+}
+
 TEST(KeyFrameAnimations, AnElementAnimationStepsTheKeyFrames)
 {
     auto doc = MakeDoc(u"<div id=e>x</div>",

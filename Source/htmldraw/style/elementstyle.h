@@ -34,7 +34,8 @@ public:
     TQzFont* GetFont();
     // The surface's shared brush of BGColor, its alpha scaled by COpacity.
     TQzBrush* CreateBGColorBrush(uint32_t BGColor, float COpacity);
-    // Starts the transitions of what changed since the snapshot; 0.
+    // Starts the transitions of what changed since the snapshot; 0. A style
+    // that no longer declares transition, or is display:none, drops its list.
     virtual int ApplyTransitions();
 
     // The transform of the last style pass, for the next pass's transform
@@ -55,6 +56,8 @@ private:
     void StartFloatTransition(const plat::String& Name, float Old, float New, TCSSTransition& X, TCSSPropRec* P);
     void StartTransformTransitions(TCSSTransition& X);
     void StartBackgroundImageTransition(TCSSPropRec& P, TCSSTransition& X);
+    // Frees the transitions and the animation objects still playing them.
+    void DropTransitions();
     // The time and CSS animation of a transition: the animation's current
     // step while the element's CSS animation plays.
     int32_t TransitionTime(const TCSSTransition& T, int32_t KeyFramePercent, TCSSAnimation*& Attached) const;

@@ -197,10 +197,32 @@ void TElementStyle::StartTransition(TCSSPropRec& P, TCSSTransition& X)
     }
 }
 
-int TElementStyle::ApplyTransitions()
+void TElementStyle::DropTransitions()
 {
     TQzDocument* doc = OwnerDocument();
-    if (!doc || doc->Paged || !Transitions || !doc->EnableAnimations() || FLastProps.empty())
+    const auto guard = doc ? doc->LockAnimations() : TQzAnimationGuard();
+    if (doc)
+        for (int i = 0; i < Transitions->Count(); ++i)
+            if (const auto* t = static_cast<TCSSTransition*>(Transitions->GetObject(i)))
+                if (TAbstractAnimation* running = RunningObject(*doc, *t))
+                    doc->RemoveAnimation(running);
+    Transitions->FreeListObjects();
+    Transitions.reset();
+}
+
+int TElementStyle::ApplyTransitions()
+{
+    if (!Transitions)
+        return 0;
+    // The style after the change decides: the list is what earlier styles
+    // declared, and an element that is not rendered has nothing to
+    // animate. What such a list still plays stops with it.
+    if (!Present(cspTransition) || Display() == dsNone) {
+        DropTransitions();
+        return 0;
+    }
+    TQzDocument* doc = OwnerDocument();
+    if (!doc || doc->Paged || !doc->EnableAnimations() || FLastProps.empty())
         return 0;
     // The animation thread ends and frees objects of the list meanwhile.
     const auto guard = doc->LockAnimations();
