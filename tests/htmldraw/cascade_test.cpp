@@ -181,6 +181,21 @@ std::string RedIds(TElement& Root)
     return ids;
 }
 
+struct TRedCase {
+    const char16_t* Selector;
+    const char* Red;
+};
+
+// Each selector, alone in a sheet after "* { color: black }", makes red
+// just the listed ids among the children of #d.
+template <size_t N> void ExpectRedIds(const char16_t* Html, const TRedCase (&Cases)[N])
+{
+    for (const auto& c : Cases) {
+        auto doc = MakeDoc(Html, u"* { color: black } " + plat::String(c.Selector) + u" { color: red }");
+        EXPECT_EQ(RedIds(*doc), c.Red) << U8(c.Selector);
+    }
+}
+
 } // namespace
 
 // Every structural pseudo-class, counted among the element children only
@@ -191,10 +206,7 @@ TEST(Cascade, StructuralPseudoClassesSelectByPlace)
     // a p 1, b i 2, c p 3 (f b, alone), g i 4, e p 5 (empty: a comment is no content).
     const char16_t* html = u"<div id=d><p id=a>x</p><!--c--><i id=b>y</i>text<p id=c><b id=f>z</b></p>"
                            u"<i id=g>w</i><p id=e><!--only a comment--></p></div>";
-    const struct {
-        const char16_t* Selector;
-        const char* Red;
-    } cases[] = {
+    const TRedCase cases[] = {
         { u":first-child", "a f" },
         { u":last-child", "f e" },
         { u":only-child", "f" },
@@ -230,10 +242,7 @@ TEST(Cascade, StructuralPseudoClassesSelectByPlace)
         { u":nth-last-of-type(2) > b", "f" },
         { u":last-of-type > b", "" },
     };
-    for (const auto& c : cases) {
-        auto doc = MakeDoc(html, u"* { color: black } " + plat::String(c.Selector) + u" { color: red }");
-        EXPECT_EQ(RedIds(*doc), c.Red) << U8(c.Selector);
-    }
+    ExpectRedIds(html, cases);
 }
 
 // A rightmost compound of negations alone names no tag, id, class or
@@ -241,20 +250,14 @@ TEST(Cascade, StructuralPseudoClassesSelectByPlace)
 TEST(Cascade, NegationsAloneMatch)
 {
     const char16_t* html = u"<div id=d><p id=a>x</p><i id=b>y</i><p id=c><b id=f>z</b></p></div>";
-    const struct {
-        const char16_t* Selector;
-        const char* Red;
-    } cases[] = {
+    const TRedCase cases[] = {
         { u"#d > :not(p)", "b" },
         { u"#d :not(p)", "b f" },
         { u"p > :not(i)", "f" },
         { u"#d > :not(p):not(i)", "" },
         { u":not(p):not(i)", "f" },
     };
-    for (const auto& c : cases) {
-        auto doc = MakeDoc(html, u"* { color: black } " + plat::String(c.Selector) + u" { color: red }");
-        EXPECT_EQ(RedIds(*doc), c.Red) << U8(c.Selector);
-    }
+    ExpectRedIds(html, cases);
 }
 
 // More lists than are kept counted at once, asked for in turns: each
