@@ -143,6 +143,27 @@ void BM_FlatCountedSelectors(benchmark::State& State)
 }
 BENCHMARK(BM_FlatCountedSelectors)->Arg(10000)->Arg(20000)->Arg(40000)->Unit(benchmark::kMillisecond);
 
+// Positions counted from the last sibling, and the first or only one of a
+// tag, on a long run of one tag followed by a long run of another: each
+// answer must not walk the run before it or after it.
+void BM_FlatSelectorsFromTheEnd(benchmark::State& State)
+{
+    plat::String html = u"<body><div class=alert>";
+    for (int64_t i = 0; i < State.range(0); ++i)
+        html += i < State.range(0) / 2 ? u"<p>paragraph</p>" : u"<i>aside</i>";
+    html += u"</div></body>";
+    for (auto _ : State) {
+        TQzDocument doc(Measure());
+        doc.ParseStyles(u"p:last-of-type { color: red } .alert > :nth-last-child(odd) { color: blue }"
+                        u" i:nth-last-of-type(2) { text-indent: 1em } :first-of-type { margin-top: 0 }"
+                        u" :only-of-type { color: green }");
+        doc.Parse(html);
+        benchmark::DoNotOptimize(doc.StyledElementCount);
+    }
+    PerItem(State);
+}
+BENCHMARK(BM_FlatSelectorsFromTheEnd)->Arg(10000)->Arg(20000)->Arg(40000)->Unit(benchmark::kMillisecond);
+
 void Relayout(TQzDocument& Doc)
 {
     Doc.NeedFullRecalc = true;
