@@ -242,6 +242,21 @@ private:
         }
         return WSOfElement;
     }
+    // What Examine asks of a block's element: the same for all the blocks
+    // of one element, which follow one another, so asked when the element
+    // changes.
+    TElement* FactsOf = nullptr;
+    bool FactsKnown = false, FactsText = false;
+    TCSSWordBreak FactsWB = wbNormal;
+    void ElementFacts(TElement* E)
+    {
+        if (FactsKnown && E == FactsOf)
+            return;
+        FactsOf = E;
+        FactsKnown = true;
+        FactsText = E && E->IsText();
+        FactsWB = WordBreakOf(E);
+    }
     // TQzLineBlock::CanBreakBefore and CanBreakAfter.
     bool CanBreakBefore(const TQzLineBlock* B) { return B->Has(trfBreakBefore) && WhiteSpaceOf(B) != wsNowrap; }
     bool CanBreakAfter(const TQzLineBlock* B) { return B->Has(trfBreakAfter) && WhiteSpaceOf(B) != wsNowrap; }
@@ -698,10 +713,17 @@ bool TLineWalk::Accept()
     LastAccepted = Cur;
     if (!Cur->IsInlineMarker())
         HasContent = true;
+    // Only a block that counts changes the line's metrics (and the blocks
+    // of one element, met again, count as the first).
+    if (Cur->E == Measured) {
+        Prev = Cur;
+        if (Cur->Bidi == TQzTextRunBidi::bdRTL)
+            HasRTL = true;
+        return true;
+    }
     const TQzLineSize before = LS;
-    // Only a block that counts changes the line's metrics.
     bool measured = false;
-    if (Cur->E != Measured && F.UpdateLineSize(F.CurrentLine(), Cur, LS, &*Looks)) {
+    if (F.UpdateLineSize(F.CurrentLine(), Cur, LS, &*Looks)) {
         Measured = Cur->E;
         measured = true;
     }
@@ -739,7 +761,8 @@ bool TLineWalk::Accept()
 bool TLineWalk::Examine()
 {
     TElement* e = Cur->E;
-    WB = WordBreakOf(e);
+    ElementFacts(e);
+    WB = FactsWB;
     // A blank that hung at the end of a line in the last layout takes its
     // room again.
     if (Cur->LogicalWidth < 0)
@@ -816,7 +839,7 @@ bool TLineWalk::Examine()
     }
     if (!Accept())
         return false;
-    TElementStyle* es = e && !e->IsText() ? e->Style() : nullptr;
+    TElementStyle* es = e && !FactsText ? e->Style() : nullptr;
     if ((es && es->Present(cspBreakAfter) && es->BreakAfter() == cbaColumn) || (Paged && PendingBreakAfter(Cur))) {
         EndedByItself = true;
         return false;

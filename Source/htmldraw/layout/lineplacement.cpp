@@ -183,7 +183,31 @@ private:
     void PlaceTab(TQzLineBlock* B);
     void ShiftToDecimal(TQzLineBlock* B);
     void LineHeight();
+    // The ascent and descent of the line from its inline boxes, gathered
+    // block by block as the horizontal pass meets them (Gauge), and joined
+    // with the strut's (InlineBoxMetrics) once the line is known to hold
+    // text or an atomic box.
+    void Gauge(TQzLineBlock* B);
+    void Leaded(float A, float D, float LineHeight);
     void InlineBoxMetrics();
+    float GaugeA = 0, GaugeD = 0, GaugeInner = 0;
+    // The blocks of one text follow each other: its line height and
+    // white-space are asked once for them, and a block that measures as the
+    // one before it changes nothing.
+    TElement* GaugeText = nullptr;
+    float GaugePx = 0;
+    TElement* WSOf = nullptr;
+    TWhiteSpace WS = wsNormal;
+    TWhiteSpace WhiteSpaceOf(TQzLineBlock* B)
+    {
+        if (B->E != WSOf) {
+            WSOf = B->E;
+            WS = B->WhiteSpace();
+        }
+        return WS;
+    }
+    bool GaugedOne = false;
+    float LastA = 0, LastD = 0, LastH = 0;
     void PlaceBlockLine();
     void PullUnderNegativeMargin();
     // Context: E starts a formatting context.
@@ -319,10 +343,12 @@ void TLinePlacer::HorizontalPass()
                 HasContent = true;
             if (!HasAtomic && !b->IsText() && IsAtomic(b->E))
                 HasAtomic = true;
-            if (!HasText && b->IsText() && (!b->Has(trfBlank) || KeepsLineBreaks(b->WhiteSpace())))
+            if (!HasText && b->IsText() && (!b->Has(trfBlank) || KeepsLineBreaks(WhiteSpaceOf(b))))
                 HasText = true;
             TrackBidi(b, base, against);
         }
+        if (b->E && !b->Has(trfHidden))
+            Gauge(b);
         F.CurX += RTLBase ? -b->LogicalWidth : b->LogicalWidth;
         if (b->Has(trfTab) && tabs)
             PlaceTab(b);
@@ -347,79 +373,69 @@ void TLinePlacer::HorizontalPass()
 // font's ascent and descent, grown, or shrunk, by what their own
 // line-height exceeds the two together, half above and half below; atomic
 // boxes take theirs as they are. Sub and super move a box's baseline.
+//
+// The half above is cut down to a whole pixel and the rest goes below, as
+// browsers share an odd leading: 14.4 px code (12 + 3 px) on 24 px lines in
+// a 16 px paragraph of 24 px lines reaches 8 px below the baseline, not 7.5,
+// and its line is 25 px high. Every box only raises the largest ascent and
+// descent, so the order the boxes are met in does not matter.
+void TLinePlacer::Leaded(float A, float D, float LineHeight)
+{
+    const float leading = LineHeight - (A + D);
+    // (Within a thousandth of a pixel: lengths are kept to 1/64 px.)
+    const float above = std::floor(leading / 2 + 0.001f);
+    GaugeA = std::max(GaugeA, A + above);
+    GaugeD = std::max(GaugeD, D + leading - above);
+}
+
+// B is in the flow, of an element and not hidden.
+void TLinePlacer::Gauge(TQzLineBlock* B)
+{
+    const bool keptBlank = B->IsText() && B->Has(trfBlank) && KeepsBlanks(WhiteSpaceOf(B));
+    if ((B->Has(trfBlank) || B->IsInlineMarker()) && !B->IsLineBreak() && !keptBlank)
+        return;
+    const bool text = B->IsText() || B->IsLineBreak();
+    const TQzBlockSize size = B->Size();
+    if (!text)
+        GaugeInner = std::max(GaugeInner, size.LogicalHeight);
+    float shift = 0;
+    const TVAlign v = B->VAlign();
+    if (v == vaSub)
+        shift = -SubShift(OS);
+    else if (v == vaSuper)
+        shift = SuperShift(OS);
+    else if (v != vaBaseLine)
+        return;
+    const float raise = B->Raise();
+    const float a = size.Ascent + raise + shift, d = (size.LogicalHeight - size.Ascent) - raise - shift;
+    if (!text) {
+        GaugeA = std::max(GaugeA, a);
+        GaugeD = std::max(GaugeD, d);
+        return;
+    }
+    if (B->E != GaugeText) {
+        GaugeText = B->E;
+        GaugePx = Looks.LineHeightOf(B->E);
+    }
+    const float h = GaugePx > 0 ? GaugePx : size.LogicalHeight;
+    if (GaugedOne && a == LastA && d == LastD && h == LastH)
+        return;
+    Leaded(a, d, h);
+    GaugedOne = true;
+    LastA = a;
+    LastD = d;
+    LastH = h;
+}
+
 void TLinePlacer::InlineBoxMetrics()
 {
-    float A = 0, D = 0, inner = 0;
-    // The half above is cut down to a whole pixel and the rest goes below,
-    // as browsers share an odd leading: 14.4 px code (12 + 3 px) on 24 px
-    // lines in a 16 px paragraph of 24 px lines reaches 8 px below the
-    // baseline, not 7.5, and its line is 25 px high.
-    const auto leaded = [&](float a, float d, float lineHeight) {
-        const float leading = lineHeight - (a + d);
-        // (Within a thousandth of a pixel: lengths are kept to 1/64 px.)
-        const float above = std::floor(leading / 2 + 0.001f);
-        A = std::max(A, a + above);
-        D = std::max(D, d + leading - above);
-    };
     if (TQzFont* f = Looks.StrutFont()) {
         const float px = Looks.OwnerLineHeight;
-        leaded(f->Ascent, f->Descent, px > 0 ? px : f->Ascent + f->Descent);
+        Leaded(f->Ascent, f->Descent, px > 0 ? px : f->Ascent + f->Descent);
     }
-    // The blocks of one text follow each other: its line height and
-    // white-space are asked once for them, and a block that measures as the
-    // one before it changes nothing.
-    TElement* lastText = nullptr;
-    float lastPx = 0;
-    TElement* wsOf = nullptr;
-    TWhiteSpace ws = wsNormal;
-    bool leadedOne = false;
-    float lastA = 0, lastD = 0, lastH = 0;
-    for (TQzLineBlock* b = First; b; b = NextOnLine(b, Last)) {
-        if (!b->InFlow() || !b->E || b->Has(trfHidden))
-            continue;
-        bool keptBlank = false;
-        if (b->IsText() && b->Has(trfBlank)) {
-            if (b->E != wsOf) {
-                wsOf = b->E;
-                ws = b->WhiteSpace();
-            }
-            keptBlank = KeepsBlanks(ws);
-        }
-        if ((b->Has(trfBlank) || b->IsInlineMarker()) && !b->IsLineBreak() && !keptBlank)
-            continue;
-        const bool text = b->IsText() || b->IsLineBreak();
-        const TQzBlockSize size = b->Size();
-        if (!text)
-            inner = std::max(inner, size.LogicalHeight);
-        float shift = 0;
-        if (b->VAlign() == vaSub)
-            shift = -SubShift(OS);
-        else if (b->VAlign() == vaSuper)
-            shift = SuperShift(OS);
-        else if (b->VAlign() != vaBaseLine)
-            continue;
-        const float a = size.Ascent + b->Raise() + shift, d = (size.LogicalHeight - size.Ascent) - b->Raise() - shift;
-        if (text) {
-            if (b->E != lastText) {
-                lastText = b->E;
-                lastPx = Looks.LineHeightOf(b->E);
-            }
-            const float h = lastPx > 0 ? lastPx : size.LogicalHeight;
-            if (leadedOne && a == lastA && d == lastD && h == lastH)
-                continue;
-            leaded(a, d, h);
-            leadedOne = true;
-            lastA = a;
-            lastD = d;
-            lastH = h;
-        } else {
-            A = std::max(A, a);
-            D = std::max(D, d);
-        }
-    }
-    LS.Ascent = A;
-    LS.Descent = D;
-    LS.Inner = inner;
+    LS.Ascent = GaugeA;
+    LS.Descent = GaugeD;
+    LS.Inner = GaugeInner;
 }
 
 void TLinePlacer::LineHeight()
