@@ -637,6 +637,18 @@ TEST(Relayout, AParagraphKeepsItsBlocksAtAnotherViewWidthUnlessTheyMayChange)
             false },
         { "an inline box with margins", u"<p id=in>" + words + u" <b style='margin: 0 7px 0 9px'>x</b></p>", true },
         { "a text-indent of the width", u"<p id=in style='text-indent: 5%'>" + words + u"</p>", false },
+        // Boxes among the words are laid out again by each walk: one placed
+        // out of the flow in the kept chain; an inline-block, or a float
+        // taller at the wider width, make the chain again.
+        { "a box placed out among its words",
+            u"<p id=in style='position: relative'>one two <span style='position: absolute; width: 10%; height:"
+            u" 4px'></span>" + words + u"</p>",
+            true },
+        { "an inline-block among its words",
+            u"<p id=in>one <span style='display: inline-block; width: 30px; height: 9px'></span> two " + words
+                + u"</p>",
+            false },
+        { "a float among its words", u"<p id=in>one <span class=fl></span>two " + words + u"</p>", false },
     };
     const plat::String css = BoxFontCss() + u"p { margin: 4px 0 } .fl { float: left; width: 90px; height: 0 }"
                                             u" .sp { letter-spacing: 3px } @media (min-width: 1000px) { .fl {"
