@@ -365,9 +365,16 @@ bool TElement::CalcFlowLayout(bool Relayout, bool UpdateHeight)
     if (SelfFlow && !kept)
         for (TQzLineBlock *b = paged && SelfFlow->FirstNonPrintedBlock ? SelfFlow->FirstNonPrintedBlock : SelfFlow->FirstBlock,
                           *end = paged ? SelfFlow->WalkedEnd() : nullptr;
-             b && b != SelfFlow->LastBlock && b != end; b = b->NextBlock())
+             b && b != SelfFlow->LastBlock && b != end; b = b->NextBlock()) {
+            // This is the first pass over the chain since the last layout,
+            // and each block lies in its element's slab: on a large page
+            // it waits on memory at every slab it enters. The slabs of a
+            // chain were cut one after another, so what lies a few blocks
+            // on is fetched ahead (a fetch of a wrong place costs nothing).
+            __builtin_prefetch(reinterpret_cast<const char*>(b) + 512);
             if (b->Has(trfSpace) && b->LogicalWidth < 0)
                 b->LogicalWidth = std::abs(b->LogicalWidth);
+        }
 
     TQzLineBlock& B = *LineBlocks[0];
     UpdateBlockSize(B);
