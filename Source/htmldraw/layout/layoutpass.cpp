@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <limits>
 
 #include "htmldraw/document/document.h"
@@ -371,7 +372,7 @@ bool TElement::CalcFlowLayout(bool Relayout, bool UpdateHeight)
             // it waits on memory at every slab it enters. The slabs of a
             // chain were cut one after another, so what lies a few blocks
             // on is fetched ahead (a fetch of a wrong place costs nothing).
-            __builtin_prefetch(reinterpret_cast<const char*>(b) + 512);
+            __builtin_prefetch(reinterpret_cast<const void*>(reinterpret_cast<uintptr_t>(b) + 512));
             if (b->Has(trfSpace) && b->LogicalWidth < 0)
                 b->LogicalWidth = std::abs(b->LogicalWidth);
         }
