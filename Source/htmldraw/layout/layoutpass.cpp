@@ -130,15 +130,39 @@ void TElement::ResetBelow()
 
 void TElement::DropHiddenBoxes()
 {
-    // Hidden from the start, or dropped already: no box was laid out.
-    if (FOuterRect == plat::TRectF {})
+    // The blocks that mark an inline box's ends, which stood in the chain
+    // this box pass builds again.
+    const auto inlineEnds = [](const TElement& E) {
+        return E.LineBlocks.Count() > 0 && E.LineBlocks[0]->IsInlineMarker();
+    };
+    // Hidden from the start, or dropped already: no box was laid out (an
+    // inline box has no rectangle of its own, only its ends).
+    if (FOuterRect == plat::TRectF {} && !inlineEnds(*this))
         return;
-    // The boxes alone: the texts keep their blocks, which no flow shown
-    // holds, for when the element is shown again.
-    const auto drop = [](TQzNode* N) {
+    // The texts lose their blocks, as texts never shown have none: else
+    // what walks an element's blocks (hit tests, selection, painting)
+    // finds the lines of the last layout. Their runs stay, measured, for
+    // when the element is shown again. The flows below forget the chains
+    // and lines that held those blocks; the chain of the flow the element
+    // itself stood in is being built again by this box pass.
+    const auto drop = [&](TQzNode* N) {
         TElement* e = ElementCast(N);
-        if (!e || e->IsText())
+        if (!e)
             return;
+        if (e->IsText()) {
+            e->LineBlocks.Clear();
+            return;
+        }
+        if (TFlow* f = e->SelfFlow.get()) {
+            f->Reset();
+            f->Line = 0;
+            f->Lines.assign(1, TQzLineInfo {});
+            f->FirstBlocktoPrint = f->LastBlocktoPrint = f->FirstNonPrintedBlock = f->BoundEnd = nullptr;
+            f->LinesMemo.reset();
+            f->ForgetKeptInline();
+        }
+        if (inlineEnds(*e))
+            e->LineBlocks.Clear();
         e->FOuterRect = {};
         e->InnerWidth = e->InnerHeight = e->ContentWidth = e->ContentHeight = 0;
         // The margins the style gives, without what a layout made of them.
