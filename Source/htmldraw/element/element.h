@@ -738,8 +738,8 @@ protected:
     // The reset pass below the element: its generated boxes, its subtree.
     void ResetBelow();
     // The box pass meets the element hidden: the rectangles the last layout
-    // gave it and the elements below are gone, as in a document that never
-    // showed them (their texts keep their blocks).
+    // gave it and the elements below are gone, as are its texts' blocks and
+    // the lines of the flows below, as in a document that never showed them.
     void DropHiddenBoxes();
     // A kept subtree's box and reset passes, late: this layout could not
     // take the lines the last one left.
