@@ -470,6 +470,9 @@ public:
     // True when the width (height) was set explicitly.
     bool CalcInnerWidth(float DX, float MinW, float MaxW);
     bool CalcInnerHeight();
+    // An inner height within min-height and max-height, which bound it with
+    // the horizontal scroll bar.
+    float ClampedInnerHeight(float Height);
     virtual void CalcElementHeight() { CalcInnerHeight(); }
     // The natural size in pixels of a replaced element; False here.
     virtual bool HasIntrinsicSize(int& Width, int& Height, bool& HasRatio);

@@ -508,7 +508,7 @@ bool TElement::CalcFlowLayout(bool Relayout, bool UpdateHeight)
                 TMeasure h = s->Height();
                 InnerHeight = std::max(ContentHeight, h.AsPixels() - DYi);
             }
-            InnerHeight = std::max(MinHeight(), std::min(InnerHeight, MaxHeight()));
+            InnerHeight = ClampedInnerHeight(InnerHeight);
         }
     }
 
@@ -523,8 +523,20 @@ bool TElement::CalcFlowLayout(bool Relayout, bool UpdateHeight)
         UpdateVAlign();
 
     // A vertical bar that came or went changes the width of the lines.
-    const int w0 = VScrollBarWidth();
+    const int w0 = VScrollBarWidth(), h0 = HScrollBarHeight();
     UpdateOverflowBars();
+    // A bar that came or went takes its room out of a set height, as it
+    // did from the start in a later layout, and adds it to a height of the
+    // content.
+    const bool heightOfContent = UpdateHeight && SelfFlow && !(FSizeFlags & sfHeightKnown);
+    const auto heightForBars = [&] {
+        if (!heightOfContent)
+            return;
+        InnerHeight = ClampedInnerHeight(ContentHeight);
+        FOuterRect.Bottom = FOuterRect.Top + InnerHeight + InnerDeltaY() + DYo;
+    };
+    if (VScrollBarWidth() != w0 || HScrollBarHeight() != h0)
+        heightForBars();
     if (VScrollBarWidth() != w0) {
         CalcRects();
         if (SelfFlow) {
@@ -545,8 +557,16 @@ bool TElement::CalcFlowLayout(bool Relayout, bool UpdateHeight)
                 UpdateOverflowBars();
                 CalcRects();
             }
+            if (heightOfContent) {
+                // The narrower lines may take more height.
+                ContentHeight = std::max(ContentHeight, SelfFlow->Bottom);
+                heightForBars();
+                CalcRects();
+                UpdateOverflowBars();
+            }
         }
-    }
+    } else if (HScrollBarHeight() != h0)
+        CalcRects();
 
     if (SelfFlow) {
         plat::TRectF& r = SelfFlow->ContentRect;
