@@ -54,7 +54,8 @@ TEST(OverflowBars, ShownOnlyWhereTheContentOverflows)
     } cases[] = {
         { 300, 40, false, false },
         { 301, 40, false, false },
-        { 302, 40, true, false },
+        // The horizontal bar's room leaves 40 px overflowing downwards.
+        { 302, 40, true, true },
         { 100, 200, false, true },
         { 400, 200, true, true },
     };
@@ -73,7 +74,7 @@ TEST(OverflowBars, SitAtTheRightAndBottomEdgesOfTheBorderBox)
 {
     TBarDoc v(Box(100, 200, true));
     EXPECT_EQ(v.Data("s").VBar->BoundsRect(), (plat::TRect { 330 - 17, 10, 330, 10 + 56 }));
-    TBarDoc h(Box(400, 40, true));
+    TBarDoc h(Box(400, 30, true));
     EXPECT_EQ(h.Data("s").HBar->BoundsRect(), (plat::TRect { 20, 70 - 17, 330, 70 }));
     // Both: the horizontal bar stops short of the vertical one.
     TBarDoc both(Box(400, 200, true));
@@ -344,6 +345,9 @@ TEST(OverflowBars, TheFirstLayoutSizesTheBoxAsTheLaterOnesDo)
         { u"overflow:scroll; width:300px", u"x", 300, 20 + float(bar) },
         { u"overflow:auto; width:300px", u"<div style='width:400px; height:30px'></div>", 300, 30 + float(bar) },
         { u"overflow-x:scroll; overflow-y:hidden; width:300px; height:50px", u"x", 300, 50 },
+        // max-height bounds the height with the bar.
+        { u"overflow:auto; width:300px; max-height:30px", u"<div style='width:400px; height:20px'></div>", 300, 30 },
+        { u"overflow:auto; width:300px; height:50px", u"<div style='width:400px; height:40px'></div>", 300, 50 },
         // The lines the vertical bar narrows are taller.
         { u"overflow-y:scroll; width:100px", u"one two three", 100, 0 },
         { u"overflow:auto; width:100px; height:50px", u"one two three four five six", 100, 50 },
@@ -363,10 +367,12 @@ TEST(OverflowBars, TheFirstLayoutSizesTheBoxAsTheLaterOnesDo)
         SCOPED_TRACE(U8(c.Style));
         TBarDoc d(plat::String(u"<div id=s style='") + c.Style + u"'>" + c.Content + u"</div>");
         const TElement& e = ById(*d.Doc, "s");
-        if (c.Width != 0)
+        if (c.Width != 0) {
             EXPECT_FLOAT_EQ(e.FOuterRect.Right - e.FOuterRect.Left, c.Width);
-        if (c.Height != 0)
+        }
+        if (c.Height != 0) {
             EXPECT_FLOAT_EQ(e.FOuterRect.Bottom - e.FOuterRect.Top, c.Height);
+        }
         const std::string first = sizes(d);
         d.Doc->SetNeedRecalc(true);
         d.Layout();

@@ -424,6 +424,12 @@ void TElement::UpdateOverflowBars()
         h->SetMax(std::max(0, cw));
         h->SetPageSize(std::max(1, std::min(int(std::lround(CalcWidth())), cw)));
         od.HVisible = true;
+        // Content that the horizontal bar's room leaves overflowing scrolls
+        // downwards too.
+        if (!od.VVisible && v && oy == eoAuto && ContentHeight > innerHeight - float(h->Thickness())) {
+            v->SetMax(int(std::lround(ContentHeight)));
+            od.VVisible = true;
+        }
         if (od.VVisible && v) {
             const int P = std::max(0, int(std::lround(innerHeight - float(h->Thickness()))));
             v->SetPageSize(P);
