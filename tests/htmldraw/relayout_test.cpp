@@ -1126,7 +1126,7 @@ void ExpectFreshAtEachWidth(const plat::String& Html, const plat::String& Css, i
 TEST(Relayout, ABoxHiddenAtTheNewWidthKeepsNoRectangleOfTheLastLayout)
 {
     // Every element's margin box and its place in the document, every
-    // text's blocks.
+    // text's inner text and blocks.
     const auto rects = [](TQzDocument& Doc) {
         std::string out;
         for (TQzNode* n = Doc.NextNode(); n; n = n->NextNode()) {
@@ -1134,6 +1134,7 @@ TEST(Relayout, ABoxHiddenAtTheNewWidthKeepsNoRectangleOfTheLastLayout)
             if (!e)
                 continue;
             if (e->IsText()) {
+                out += "'" + U8(e->InnerText()) + "'\n";
                 for (int i = 0; i < e->LineBlocks.Count(); ++i) {
                     const plat::TRectF r = e->LineBlocks.GetBlock(i)->R();
                     out += "  " + U8(e->LineBlocks.GetBlock(i)->Text()) + " " + std::to_string(r.Left) + ","

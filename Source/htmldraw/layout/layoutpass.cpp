@@ -11,9 +11,9 @@
 #include "htmldraw/element/contentbaseline.h"
 #include "htmldraw/element/flow.h"
 #include "htmldraw/element/lineblocks.h"
+#include "htmldraw/element/textelement.h"
 #include "htmldraw/layout/layoutbound.h"
 #include "htmldraw/layout/layoutkinds.h"
-#include "htmldraw/element/textelement.h"
 #include "qzutils/stackroom.h"
 
 namespace qz {
@@ -139,16 +139,24 @@ void TElement::DropHiddenBoxes()
     // inline box has no rectangle of its own, only its ends).
     if (FOuterRect == plat::TRectF {} && !inlineEnds(*this))
         return;
-    // The texts lose their blocks, as texts never shown have none: else
-    // what walks an element's blocks (hit tests, selection, painting)
-    // finds the lines of the last layout. Their runs stay, measured, for
-    // when the element is shown again. The flows below forget the chains
-    // and lines that held those blocks; the chain of the flow the element
-    // itself stood in is being built again by this box pass.
+    // The texts go back to what texts never shown are, unprepared, with no
+    // runs and no blocks: else what walks an element's blocks (hit tests,
+    // selection, painting) finds the lines of the last layout, and their
+    // inner text is what those lines showed. The flows below forget the
+    // chains and lines that held those blocks; the chain of the flow the
+    // element itself stood in is being built again by this box pass.
     const auto drop = [&](TQzNode* N) {
         TElement* e = ElementCast(N);
         if (!e)
             return;
+        if (auto* t = dynamic_cast<TTextElement*>(e)) {
+            t->LineBlocks.Clear();
+            t->Runs.reset();
+            t->FirstRunIndex = 0;
+            t->LastRunIndex = -1;
+            t->TextFlags.Exclude(tfTextPrepared);
+            return;
+        }
         if (e->IsText()) {
             e->LineBlocks.Clear();
             return;
