@@ -361,17 +361,19 @@ TEST(OverflowBars, TheFirstLayoutSizesTheBoxAsTheLaterOnesDo)
         return "box " + std::to_string(e.FOuterRect.Right - e.FOuterRect.Left) + "x"
             + std::to_string(e.FOuterRect.Bottom - e.FOuterRect.Top) + " inner " + std::to_string(e.InnerWidth) + "x"
             + std::to_string(e.InnerHeight) + " content " + std::to_string(e.ContentHeight) + " v "
-            + range(*od.VBar, od.VVisible) + " h " + range(*od.HBar, od.HVisible);
+            + range(*od.VBar, od.VVisible) + " h " + range(*od.HBar, od.HVisible) + " next at "
+            + std::to_string(DocRect(ById(*D.Doc, "n")).Top);
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(U8(c.Style));
-        TBarDoc d(plat::String(u"<div id=s style='") + c.Style + u"'>" + c.Content + u"</div>");
+        TBarDoc d(plat::String(u"<div id=s style='") + c.Style + u"'>" + c.Content + u"</div><div id=n>x</div>");
         const TElement& e = ById(*d.Doc, "s");
         if (c.Width != 0) {
             EXPECT_FLOAT_EQ(e.FOuterRect.Right - e.FOuterRect.Left, c.Width);
         }
         if (c.Height != 0) {
             EXPECT_FLOAT_EQ(e.FOuterRect.Bottom - e.FOuterRect.Top, c.Height);
+            EXPECT_FLOAT_EQ(DocRect(ById(*d.Doc, "n")).Top, c.Height);
         }
         const std::string first = sizes(d);
         d.Doc->SetNeedRecalc(true);

@@ -275,7 +275,7 @@ bool TElement::CalcInnerHeight()
     v = std::max(MinHeight(), std::min(MaxHeight(), v));
     v -= sizedAround;
     // A horizontal bar takes its room from a set height.
-    if (result)
+    if (result && OverflowData())
         v -= float(HScrollBarHeight());
     // A border-box height smaller than the padding and border leaves no
     // content room, never a negative one.
@@ -286,7 +286,7 @@ bool TElement::CalcInnerHeight()
 float TElement::ClampedInnerHeight(float Height)
 {
     // The limits hold for the height with the horizontal bar in it.
-    const float bar = float(HScrollBarHeight());
+    const float bar = OverflowData() ? float(HScrollBarHeight()) : 0;
     return std::max(0.0f, std::max(MinHeight(), std::min(Height + bar, MaxHeight())) - bar);
 }
 

@@ -531,8 +531,9 @@ bool TElement::CalcFlowLayout(bool Relayout, bool UpdateHeight)
         UpdateVAlign();
 
     // A vertical bar that came or went changes the width of the lines.
-    const int w0 = VScrollBarWidth(), h0 = HScrollBarHeight();
+    const int w0 = VScrollBarWidth(), h0 = OverflowData() ? HScrollBarHeight() : 0;
     UpdateOverflowBars();
+    const int w1 = VScrollBarWidth(), h1 = OverflowData() ? HScrollBarHeight() : 0;
     // A bar that came or went takes its room out of a set height, as it
     // did from the start in a later layout, and adds it to a height of the
     // content.
@@ -543,9 +544,9 @@ bool TElement::CalcFlowLayout(bool Relayout, bool UpdateHeight)
         InnerHeight = ClampedInnerHeight(ContentHeight);
         FOuterRect.Bottom = FOuterRect.Top + InnerHeight + InnerDeltaY() + DYo;
     };
-    if (VScrollBarWidth() != w0 || HScrollBarHeight() != h0)
+    if (w1 != w0 || h1 != h0)
         heightForBars();
-    if (VScrollBarWidth() != w0) {
+    if (w1 != w0) {
         CalcRects();
         if (SelfFlow) {
             // The narrower lines may no longer overflow sideways: a box
@@ -573,7 +574,7 @@ bool TElement::CalcFlowLayout(bool Relayout, bool UpdateHeight)
                 UpdateOverflowBars();
             }
         }
-    } else if (HScrollBarHeight() != h0)
+    } else if (h1 != h0)
         CalcRects();
 
     if (SelfFlow) {
