@@ -516,7 +516,8 @@ bool TElement::CalcFlowLayout(bool Relayout, bool UpdateHeight)
                 TMeasure h = s->Height();
                 InnerHeight = std::max(ContentHeight, h.AsPixels() - DYi);
             }
-            InnerHeight = ClampedInnerHeight(InnerHeight);
+            InnerHeight = OverflowData() ? ClampedInnerHeight(InnerHeight)
+                                         : std::max(MinHeight(), std::min(InnerHeight, MaxHeight()));
         }
     }
 
