@@ -351,6 +351,11 @@ TEST(OverflowBars, TheFirstLayoutSizesTheBoxAsTheLaterOnesDo)
         // The lines the vertical bar narrows are taller.
         { u"overflow-y:scroll; width:100px", u"one two three", 100, 0 },
         { u"overflow:auto; width:100px; height:50px", u"one two three four five six", 100, 50 },
+        // A width that shrinks to fit holds the content beside the bar.
+        { u"float:left; overflow-y:scroll", u"abc", 60 + float(bar), 0 },
+        { u"display:inline-block; overflow:scroll", u"abc", 60 + float(bar), 0 },
+        { u"position:absolute; overflow-y:scroll", u"abc", 60 + float(bar), 0 },
+        { u"float:left; overflow-y:scroll", u"abc abc abc abc abc abc abc abc abc abc abc abc abc", 800, 0 },
     };
     const auto sizes = [](TBarDoc& D) {
         const TElement& e = ById(*D.Doc, "s");

@@ -548,6 +548,15 @@ bool TElement::CalcFlowLayout(bool Relayout, bool UpdateHeight)
     if (w1 != w0 || h1 != h0)
         heightForBars();
     if (w1 != w0) {
+        // A width that shrinks to fit takes the vertical bar's room on top
+        // of the content's, as the next layout sizes it with the bar there.
+        if (!Flags.Contains(efVertical) && (!s->Present(cspWidth) || s->Width().GetAuto())
+            && (OneOf(display, { dsInlineBlock, dsInlineFlex }) || floated
+                || ((pos == epAbsolute || pos == epFixed) && !(s->Present(cspLeft) && s->Present(cspRight))))) {
+            const float dx = InnerDeltaX() + OuterDeltaX();
+            CalcInnerWidth(dx, MinWidth(), MaxWidth());
+            FOuterRect.Right = FOuterRect.Left + InnerWidth + dx;
+        }
         CalcRects();
         if (SelfFlow) {
             // The narrower lines may no longer overflow sideways: a box
@@ -577,6 +586,11 @@ bool TElement::CalcFlowLayout(bool Relayout, bool UpdateHeight)
         }
     } else if (h1 != h0)
         CalcRects();
+    if (w1 != w0 || h1 != h0) {
+        // The line the box stands on sees it as it is now.
+        UpdateBlockSize(B);
+        SetLaidOutBaseline(B);
+    }
 
     if (SelfFlow) {
         plat::TRectF& r = SelfFlow->ContentRect;
