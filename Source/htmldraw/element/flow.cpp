@@ -9,11 +9,11 @@
 
 #include "htmlcss/parse/csstokensequence.h"
 #include "htmldraw/document/document.h"
-#include "htmlpars/text/charprops.h"
 #include "htmldraw/element/element.h"
 #include "htmldraw/element/lineblocks.h"
 #include "htmldraw/element/textelement.h"
 #include "htmldraw/style/keptbystyle.h"
+#include "htmlpars/text/charprops.h"
 #include "platform/core/exceptions.h"
 
 namespace qz {

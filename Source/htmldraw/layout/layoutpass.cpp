@@ -11,9 +11,9 @@
 #include "htmldraw/element/contentbaseline.h"
 #include "htmldraw/element/flow.h"
 #include "htmldraw/element/lineblocks.h"
-#include "htmldraw/element/textelement.h"
 #include "htmldraw/layout/layoutbound.h"
 #include "htmldraw/layout/layoutkinds.h"
+#include "htmldraw/element/textelement.h"
 #include "qzutils/stackroom.h"
 
 namespace qz {
