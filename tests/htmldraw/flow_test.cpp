@@ -47,7 +47,8 @@ TEST(Flow, MinimumAndMaximumContentWidths)
         { u"<div id=d>abc <p>x</p></div>", 60, 800 },
         // An inline-block is one unbreakable piece of its own min/max.
         { u"<div id=d>x <span style='display:inline-block'>abc def</span></div>", 60, 180 },
-        { u"<div id=d style='word-break:break-all'>abcdef</div>", 0, 120 },
+        // A word cut anywhere is as narrow as its widest character.
+        { u"<div id=d style='word-break:break-all'>abcdef</div>", 20, 120 },
         // Flex items side by side, or stacked.
         { u"<div id=d style='display:flex'><div>abc</div><div>de</div></div>", 60, 100 },
         { u"<div id=d style='display:flex; flex-direction:column'><div>abc</div><div>de</div></div>", 60, 60 },

@@ -54,7 +54,8 @@ TEST(OverflowBars, ShownOnlyWhereTheContentOverflows)
     } cases[] = {
         { 300, 40, false, false },
         { 301, 40, false, false },
-        { 302, 40, true, false },
+        // The horizontal bar's room leaves 40 px overflowing downwards.
+        { 302, 40, true, true },
         { 100, 200, false, true },
         { 400, 200, true, true },
     };
@@ -68,13 +69,13 @@ TEST(OverflowBars, ShownOnlyWhereTheContentOverflows)
 }
 
 // The border box is 310 x 60 at (20, 10), its padding box 56 high; a
-// horizontal bar adds its thickness to the box's height.
+// horizontal bar takes its room out of the set height.
 TEST(OverflowBars, SitAtTheRightAndBottomEdgesOfTheBorderBox)
 {
     TBarDoc v(Box(100, 200, true));
     EXPECT_EQ(v.Data("s").VBar->BoundsRect(), (plat::TRect { 330 - 17, 10, 330, 10 + 56 }));
-    TBarDoc h(Box(400, 40, true));
-    EXPECT_EQ(h.Data("s").HBar->BoundsRect(), (plat::TRect { 20, 70, 330, 87 }));
+    TBarDoc h(Box(400, 30, true));
+    EXPECT_EQ(h.Data("s").HBar->BoundsRect(), (plat::TRect { 20, 70 - 17, 330, 70 }));
     // Both: the horizontal bar stops short of the vertical one.
     TBarDoc both(Box(400, 200, true));
     EXPECT_EQ(both.Data("s").HBar->BoundsRect().Right, 330 - 17);
@@ -324,6 +325,68 @@ TEST(OverflowBars, AnEditThatMakesABoxScrollGetsItsBarsFromTheNextPaint)
         d.Doc->Draw(&PaintTarget, { 0, 0, 800, 600 }, { 0, 0, 800, 600 }, 0, 0, 0);
         d.Doc->UpdateControls();
         EXPECT_EQ(bars(d), bars(fresh));
+    }
+}
+
+// The bars take their room out of a set size, as browsers do, and add it to
+// a size of the content: the first layout, which makes the bars, and every
+// later one give the box the same sizes and the bars the same ranges.
+TEST(OverflowBars, TheFirstLayoutSizesTheBoxAsTheLaterOnesDo)
+{
+    const int bar = TQzHeadlessScrollBar(true).Thickness();
+    const struct {
+        const char16_t* Style;
+        const char16_t* Content;
+        // The border box; 0: not checked.
+        float Width, Height;
+    } cases[] = {
+        { u"overflow:scroll; width:300px; height:50px", u"x", 300, 50 },
+        { u"overflow:auto; width:300px; height:50px", u"<div style='width:400px; height:200px'></div>", 300, 50 },
+        { u"overflow:scroll; width:300px", u"x", 300, 20 + float(bar) },
+        { u"overflow:auto; width:300px", u"<div style='width:400px; height:30px'></div>", 300, 30 + float(bar) },
+        { u"overflow-x:scroll; overflow-y:hidden; width:300px; height:50px", u"x", 300, 50 },
+        // max-height bounds the height with the bar.
+        { u"overflow:auto; width:300px; max-height:30px", u"<div style='width:400px; height:20px'></div>", 300, 30 },
+        { u"overflow:auto; width:300px; height:50px", u"<div style='width:400px; height:40px'></div>", 300, 50 },
+        // The lines the vertical bar narrows are taller.
+        { u"overflow-y:scroll; width:100px", u"one two three", 100, 0 },
+        { u"overflow:auto; width:100px; height:50px", u"one two three four five six", 100, 50 },
+        // A width that shrinks to fit holds the content beside the bar.
+        { u"float:left; overflow-y:scroll", u"abc", 60 + float(bar), 0 },
+        { u"display:inline-block; overflow:scroll", u"abc", 60 + float(bar), 0 },
+        { u"position:absolute; overflow-y:scroll", u"abc", 60 + float(bar), 0 },
+        { u"float:left; overflow-y:scroll", u"abc abc abc abc abc abc abc abc abc abc abc abc abc", 800, 0 },
+    };
+    const auto sizes = [](TBarDoc& D) {
+        const TElement& e = ById(*D.Doc, "s");
+        const TOverflowData& od = *e.OverflowData();
+        const auto range = [](const IQzScrollBar& B, bool Shown) {
+            return Shown ? std::to_string(B.Max()) + "/" + std::to_string(B.PageSize()) : std::string("-");
+        };
+        return "box " + std::to_string(e.FOuterRect.Right - e.FOuterRect.Left) + "x"
+            + std::to_string(e.FOuterRect.Bottom - e.FOuterRect.Top) + " inner " + std::to_string(e.InnerWidth) + "x"
+            + std::to_string(e.InnerHeight) + " content " + std::to_string(e.ContentHeight) + " v "
+            + range(*od.VBar, od.VVisible) + " h " + range(*od.HBar, od.HVisible) + " next at "
+            + std::to_string(DocRect(ById(*D.Doc, "n")).Top);
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(U8(c.Style));
+        TBarDoc d(plat::String(u"<div id=s style='") + c.Style + u"'>" + c.Content + u"</div><div id=n>x</div>");
+        const TElement& e = ById(*d.Doc, "s");
+        if (c.Width != 0) {
+            EXPECT_FLOAT_EQ(e.FOuterRect.Right - e.FOuterRect.Left, c.Width);
+        }
+        if (c.Height != 0) {
+            EXPECT_FLOAT_EQ(e.FOuterRect.Bottom - e.FOuterRect.Top, c.Height);
+            EXPECT_FLOAT_EQ(DocRect(ById(*d.Doc, "n")).Top, c.Height);
+        }
+        const std::string first = sizes(d);
+        d.Doc->SetNeedRecalc(true);
+        d.Layout();
+        EXPECT_EQ(sizes(d), first) << "laid out again";
+        d.Doc->CalcSize(600, 600);
+        d.Layout();
+        EXPECT_EQ(sizes(d), first) << "at another width and back";
     }
 }
 

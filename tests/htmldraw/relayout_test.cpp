@@ -112,6 +112,10 @@ TEST(Relayout, EveryChangeMakesTheNextCalcSizeLayOutAsAFreshDocument)
             u"<p id=a style='width: 80px'>one two three four five</p>" },
         { "style cleared", u"<p id=a style='width: 80px'>one two three four five</p>",
             [](TQzDocument& D) { ById(D, "a").ClearCSS(u"width", true); }, u"<p id=a>one two three four five</p>" },
+        // Its texts, down to a nested box's, keep no line of the last layout.
+        { "box hidden", u"<div id=d>one <b>two</b><p>three four</p></div><p>five</p>",
+            [](TQzDocument& D) { ById(D, "d").AddCSS(u"display: none", false, 0); },
+            u"<div id=d style='display: none'>one <b>two</b><p>three four</p></div><p>five</p>" },
         { "children replaced", u"<div id=d><p>one</p></div>",
             [](TQzDocument& D) { ById(D, "d").SetInnerHTML(u"<p>one two three four five</p><p>six</p>"); },
             u"<div id=d><p>one two three four five</p><p>six</p></div>" },
@@ -1129,17 +1133,27 @@ void ExpectFreshAtEachWidth(const plat::String& Html, const plat::String& Css, i
 
 // A box that a media query hides at the new width, with what it holds,
 // has the rectangles a fresh document gives it there (none), also when it
-// is nested in a box that is laid out; shown again, it is where a fresh
-// document puts it.
+// is nested in a box that is laid out, and its texts hold no lines; shown
+// again, it is where a fresh document puts it.
 TEST(Relayout, ABoxHiddenAtTheNewWidthKeepsNoRectangleOfTheLastLayout)
 {
-    // Every element's margin box and its place in the document.
+    // Every element's margin box and its place in the document, every
+    // text's inner text and blocks.
     const auto rects = [](TQzDocument& Doc) {
         std::string out;
         for (TQzNode* n = Doc.NextNode(); n; n = n->NextNode()) {
             TElement* e = dynamic_cast<TElement*>(n);
-            if (!e || e->IsText())
+            if (!e)
                 continue;
+            if (e->IsText()) {
+                out += "'" + U8(e->InnerText()) + "'\n";
+                for (int i = 0; i < e->LineBlocks.Count(); ++i) {
+                    const plat::TRectF r = e->LineBlocks.GetBlock(i)->R();
+                    out += "  " + U8(e->LineBlocks.GetBlock(i)->Text()) + " " + std::to_string(r.Left) + ","
+                        + std::to_string(r.Top) + "\n";
+                }
+                continue;
+            }
             const plat::TRectF r = e->FOuterRect, d = DocRect(*e);
             char line[160];
             std::snprintf(line, sizeof line, "%s %g,%g,%g,%g at %g,%g,%g,%g\n", U8(e->Tag()).c_str(), r.Left, r.Top,
@@ -1153,6 +1167,7 @@ TEST(Relayout, ABoxHiddenAtTheNewWidthKeepsNoRectangleOfTheLastLayout)
         u"<div style='padding: 5px'><p>one</p><section class=h style='margin: 7px'><p>two</p></section></div>",
         u"<p>one</p><div class='h fl'><p>two</p></div><p>three</p>",
         u"<ul><li>one<ul class=h><li>two</li></ul></li></ul>",
+        u"<p>one <span class=h>two <i>three</i></span> four</p>",
     };
     const plat::String css = BoxFontCss() + u"p { margin: 3px 0 } .fl { float: left; width: 50px }"
                                             u" @media (max-width: 500px) { .h { display: none } }";

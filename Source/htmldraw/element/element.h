@@ -470,6 +470,9 @@ public:
     // True when the width (height) was set explicitly.
     bool CalcInnerWidth(float DX, float MinW, float MaxW);
     bool CalcInnerHeight();
+    // An inner height within min-height and max-height, which bound it with
+    // the horizontal scroll bar.
+    float ClampedInnerHeight(float Height);
     virtual void CalcElementHeight() { CalcInnerHeight(); }
     // The natural size in pixels of a replaced element; False here.
     virtual bool HasIntrinsicSize(int& Width, int& Height, bool& HasRatio);
@@ -738,8 +741,8 @@ protected:
     // The reset pass below the element: its generated boxes, its subtree.
     void ResetBelow();
     // The box pass meets the element hidden: the rectangles the last layout
-    // gave it and the elements below are gone, as in a document that never
-    // showed them (their texts keep their blocks).
+    // gave it and the elements below are gone, as are its texts' blocks and
+    // the lines of the flows below, as in a document that never showed them.
     void DropHiddenBoxes();
     // A kept subtree's box and reset passes, late: this layout could not
     // take the lines the last one left.

@@ -8,10 +8,12 @@
 #include <typeinfo>
 
 #include "htmlcss/parse/csstokensequence.h"
+#include "htmldraw/document/document.h"
 #include "htmldraw/element/element.h"
 #include "htmldraw/element/lineblocks.h"
 #include "htmldraw/element/textelement.h"
 #include "htmldraw/style/keptbystyle.h"
+#include "htmlpars/text/charprops.h"
 #include "platform/core/exceptions.h"
 
 namespace qz {
@@ -157,6 +159,7 @@ void TFlow::Reset()
     OnlyInline = true;
     InlineAndBlocks = true;
     HoldsInline = false;
+    RunEndsAnywhere = false;
     BlockChildren = 0;
     SplitBlockMeasure = MeasuringKeptBlocks = false;
     ChildMinWidth = ChildMaxWidth = 0;
@@ -266,6 +269,119 @@ void PlaceInline(TFlow& F, const TQzLineBlock* ABlock, const TQzLineBlock* Last,
         F.MinWidth = std::max(F.MinWidth, F.RunMin);
         F.RunMin = A;
     }
+    // The ends of an inline box in between leave the run as it was.
+    if (A > 0)
+        F.RunEndsAnywhere = false;
+}
+
+// The widths of single characters of texts whose words break anywhere,
+// kept for the font and spacing of the texts met last: a table's cells of
+// such texts have thousands of characters, mostly the same few, and each
+// measured alone costs a shaping. A layout starts afresh, so that no font
+// that went since answers.
+struct TCharWidths {
+    uint64_t Generation = 0;
+    const TQzDocument* Doc = nullptr;
+    const TQzFont* Font = nullptr;
+    TQzFontStyles Style;
+    float Height = 0, LetterSpacing = 0, WordSpacing = 0;
+    // Of the characters below 128; negative: not measured yet.
+    float Ascii[128];
+};
+thread_local TCharWidths tCharWidths;
+
+bool HighSurrogate(char16_t C)
+{
+    return C >= 0xD800 && C <= 0xDBFF;
+}
+
+bool LowSurrogate(char16_t C)
+{
+    return C >= 0xDC00 && C <= 0xDFFF;
+}
+
+// A character drawn with the one before it: combining diacritics, Arabic
+// marks, variation selectors, joiners.
+bool JoinsBefore(char16_t C)
+{
+    return (C >= 0x0300 && C <= 0x036F) || (C >= 0x1AB0 && C <= 0x1AFF) || (C >= 0x1DC0 && C <= 0x1DFF)
+        || (C >= 0x20D0 && C <= 0x20FF) || (C >= 0xFE00 && C <= 0xFE0F) || (C >= 0xFE20 && C <= 0xFE2F)
+        || C == 0x200D || IsArabicCombiningMark(C);
+}
+
+// The widths of the first and last character of B and of its widest: the
+// narrowest room a word that may be cut anywhere can take.
+struct TAnywhereWidths {
+    float First = 0, Last = 0, Widest = 0;
+};
+
+TAnywhereWidths AnywhereWidths(TTextElement& T, const TQzLineBlock& B)
+{
+    TAnywhereWidths w;
+    const plat::String& text = T.Text;
+    const int32_t end = std::min<int32_t>(B.Start - 1 + B.Count, int32_t(text.size()));
+    TQzFont* font = T.Font.Get();
+    if (!font || !T.Document || B.Start < 1 || end < B.Start)
+        return w;
+    TCharWidths& c = tCharWidths;
+    // Font features may join characters: those are measured each time.
+    const bool cached = T.TextStyle.FontFeatures.empty();
+    if (cached
+        && (c.Generation != T.Document->LayoutGeneration || c.Doc != T.Document || c.Font != font
+            || c.Style != font->Style() || c.Height != font->Height() || c.LetterSpacing != T.TextStyle.LetterSpacing
+            || c.WordSpacing != T.TextStyle.WordSpacing)) {
+        c.Generation = T.Document->LayoutGeneration;
+        c.Doc = T.Document;
+        c.Font = font;
+        c.Style = font->Style();
+        c.Height = font->Height();
+        c.LetterSpacing = T.TextStyle.LetterSpacing;
+        c.WordSpacing = T.TextStyle.WordSpacing;
+        std::fill(std::begin(c.Ascii), std::end(c.Ascii), -1.0f);
+    }
+    bool first = true;
+    for (int32_t i = B.Start; i <= end;) {
+        // A character with the marks that follow it, a surrogate pair whole.
+        int32_t n = 1;
+        if (HighSurrogate(text[size_t(i - 1)]) && i < end && LowSurrogate(text[size_t(i)]))
+            n = 2;
+        while (i + n <= end && JoinsBefore(text[size_t(i + n - 1)]))
+            ++n;
+        const char16_t ch = text[size_t(i - 1)];
+        float width;
+        if (cached && n == 1 && ch < 128) {
+            float& slot = c.Ascii[ch];
+            if (slot < 0)
+                slot = T.TextWidth(text, i, 1);
+            width = slot;
+        } else
+            width = T.TextWidth(text, i, n);
+        if (first)
+            w.First = width;
+        first = false;
+        w.Last = width;
+        w.Widest = std::max(w.Widest, width);
+        i += n;
+    }
+    return w;
+}
+
+// A block of a text whose words may be cut anywhere: its first character
+// joins the run before it as any block's start does, a break may follow
+// every character, and its last character starts the run after it.
+void PlaceAnywhere(TFlow& F, TTextElement& T, const TQzLineBlock* ABlock, const TQzLineBlock* Last, TWhiteSpace OwnerWS)
+{
+    const TAnywhereWidths w = AnywhereWidths(T, *ABlock);
+    if (F.RunEndsAnywhere) {
+        F.MinWidth = std::max(F.MinWidth, F.RunMin);
+        F.RunMin = 0;
+    }
+    PlaceInline(F, ABlock, Last, w.First, OwnerWS);
+    if (ABlock->Count > 1) {
+        F.MinWidth = std::max({ F.MinWidth, F.RunMin, w.Widest });
+        F.RunMin = w.Last;
+    }
+    F.RunEndsAnywhere = true;
 }
 
 // A block of a block child of the owner, of the kind whose box pass comes
@@ -405,19 +521,29 @@ void TFlow::MeasureInline(TQzLineBlock* ABlock, TQzLineBlock* Last)
         // A block of the text being added, as nearly every block is: a
         // text is never floated nor an atomic inline, and its answers and
         // the owner's white-space hold for all its blocks.
-        a = tAddingText.BreaksAnywhere ? 0 : ABlock->LogicalWidth;
         b = ABlock->LogicalWidth;
         RunMax += b;
         if (tAddingText.OwnerOf != this) {
             tAddingText.OwnerOf = this;
             tAddingText.OwnerWhiteSpace = OwnWhiteSpace(Owner);
         }
-        PlaceInline(*this, ABlock, Last, a, tAddingText.OwnerWhiteSpace);
+        if (tAddingText.BreaksAnywhere && ABlock->IsText() && ABlock->LogicalWidth > 0)
+            PlaceAnywhere(*this, static_cast<TTextElement&>(*e), ABlock, Last, tAddingText.OwnerWhiteSpace);
+        else
+            PlaceInline(*this, ABlock, Last, tAddingText.BreaksAnywhere ? 0 : ABlock->LogicalWidth,
+                tAddingText.OwnerWhiteSpace);
         return;
     }
     TBaseElementStyle* s = e ? e->BaseStyle() : nullptr;
     if (ABlock->IsText() || !s || !IsAtomicInline(s->Display())) {
         const bool breaksAnywhere = e && e == tAddingText.Text ? tAddingText.BreaksAnywhere : WordsBreakAnywhere(s);
+        if (breaksAnywhere && ABlock->IsText() && ABlock->LogicalWidth > 0 && !Floated(e)) {
+            if (auto* t = dynamic_cast<TTextElement*>(e)) {
+                RunMax += ABlock->LogicalWidth;
+                PlaceAnywhere(*this, *t, ABlock, Last, OwnWhiteSpace(Owner));
+                return;
+            }
+        }
         a = breaksAnywhere ? 0 : ABlock->LogicalWidth;
         b = ABlock->LogicalWidth;
         if (Floated(e))

@@ -297,6 +297,9 @@ public:
     // of them); HoldsInline: some text or inline box was chained.
     bool InlineAndBlocks = true;
     bool HoldsInline = false;
+    // The unbreakable run ends in a character of a word that breaks
+    // anywhere: a word of the same kind right after it starts a run.
+    bool RunEndsAnywhere = false;
     uint32_t BlockChildren = 0;
     // Set after Reset by an owner whose measure may be kept without its
     // block children's: their widths are measured apart (ChildMinWidth,

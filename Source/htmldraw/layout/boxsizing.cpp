@@ -274,10 +274,20 @@ bool TElement::CalcInnerHeight()
     }
     v = std::max(MinHeight(), std::min(MaxHeight(), v));
     v -= sizedAround;
+    // A horizontal bar takes its room from a set height.
+    if (result && OverflowData())
+        v -= float(HScrollBarHeight());
     // A border-box height smaller than the padding and border leaves no
     // content room, never a negative one.
     InnerHeight = std::max(0.0f, v);
     return result;
+}
+
+float TElement::ClampedInnerHeight(float Height)
+{
+    // The limits hold for the height with the horizontal bar in it.
+    const float bar = OverflowData() ? float(HScrollBarHeight()) : 0;
+    return std::max(0.0f, std::max(MinHeight(), std::min(Height + bar, MaxHeight())) - bar);
 }
 
 // ---------------------------------------------------------------------------

@@ -131,15 +131,47 @@ void TElement::ResetBelow()
 
 void TElement::DropHiddenBoxes()
 {
-    // Hidden from the start, or dropped already: no box was laid out.
-    if (FOuterRect == plat::TRectF {})
+    // The blocks that mark an inline box's ends, which stood in the chain
+    // this box pass builds again.
+    const auto inlineEnds = [](const TElement& E) {
+        return E.LineBlocks.Count() > 0 && E.LineBlocks[0]->IsInlineMarker();
+    };
+    // Hidden from the start, or dropped already: no box was laid out (an
+    // inline box has no rectangle of its own, only its ends).
+    if (FOuterRect == plat::TRectF {} && !inlineEnds(*this))
         return;
-    // The boxes alone: the texts keep their blocks, which no flow shown
-    // holds, for when the element is shown again.
-    const auto drop = [](TQzNode* N) {
+    // The texts go back to what texts never shown are, unprepared, with no
+    // runs and no blocks: else what walks an element's blocks (hit tests,
+    // selection, painting) finds the lines of the last layout, and their
+    // inner text is what those lines showed. The flows below forget the
+    // chains and lines that held those blocks; the chain of the flow the
+    // element itself stood in is being built again by this box pass.
+    const auto drop = [&](TQzNode* N) {
         TElement* e = ElementCast(N);
-        if (!e || e->IsText())
+        if (!e)
             return;
+        if (auto* t = dynamic_cast<TTextElement*>(e)) {
+            t->LineBlocks.Clear();
+            t->Runs.reset();
+            t->FirstRunIndex = 0;
+            t->LastRunIndex = -1;
+            t->TextFlags.Exclude(tfTextPrepared);
+            return;
+        }
+        if (e->IsText()) {
+            e->LineBlocks.Clear();
+            return;
+        }
+        if (TFlow* f = e->SelfFlow.get()) {
+            f->Reset();
+            f->Line = 0;
+            f->Lines.assign(1, TQzLineInfo {});
+            f->FirstBlocktoPrint = f->LastBlocktoPrint = f->FirstNonPrintedBlock = f->BoundEnd = nullptr;
+            f->LinesMemo.reset();
+            f->ForgetKeptInline();
+        }
+        if (inlineEnds(*e))
+            e->LineBlocks.Clear();
         e->FOuterRect = {};
         e->InnerWidth = e->InnerHeight = e->ContentWidth = e->ContentHeight = 0;
         // The margins the style gives, without what a layout made of them.
@@ -492,7 +524,8 @@ bool TElement::CalcFlowLayout(bool Relayout, bool UpdateHeight)
                 TMeasure h = s->Height();
                 InnerHeight = std::max(ContentHeight, h.AsPixels() - DYi);
             }
-            InnerHeight = std::max(MinHeight(), std::min(InnerHeight, MaxHeight()));
+            InnerHeight = OverflowData() ? ClampedInnerHeight(InnerHeight)
+                                         : std::max(MinHeight(), std::min(InnerHeight, MaxHeight()));
         }
     }
 
@@ -507,9 +540,31 @@ bool TElement::CalcFlowLayout(bool Relayout, bool UpdateHeight)
         UpdateVAlign();
 
     // A vertical bar that came or went changes the width of the lines.
-    const int w0 = VScrollBarWidth();
+    const int w0 = VScrollBarWidth(), h0 = OverflowData() ? HScrollBarHeight() : 0;
     UpdateOverflowBars();
-    if (VScrollBarWidth() != w0) {
+    const int w1 = VScrollBarWidth(), h1 = OverflowData() ? HScrollBarHeight() : 0;
+    // A bar that came or went takes its room out of a set height, as it
+    // did from the start in a later layout, and adds it to a height of the
+    // content.
+    const bool heightOfContent = UpdateHeight && SelfFlow && !(FSizeFlags & sfHeightKnown);
+    const auto heightForBars = [&] {
+        if (!heightOfContent)
+            return;
+        InnerHeight = ClampedInnerHeight(ContentHeight);
+        FOuterRect.Bottom = FOuterRect.Top + InnerHeight + InnerDeltaY() + DYo;
+    };
+    if (w1 != w0 || h1 != h0)
+        heightForBars();
+    if (w1 != w0) {
+        // A width that shrinks to fit takes the vertical bar's room on top
+        // of the content's, as the next layout sizes it with the bar there.
+        if (!Flags.Contains(efVertical) && (!s->Present(cspWidth) || s->Width().GetAuto())
+            && (OneOf(display, { dsInlineBlock, dsInlineFlex }) || floated
+                || ((pos == epAbsolute || pos == epFixed) && !(s->Present(cspLeft) && s->Present(cspRight))))) {
+            const float dx = InnerDeltaX() + OuterDeltaX();
+            CalcInnerWidth(dx, MinWidth(), MaxWidth());
+            FOuterRect.Right = FOuterRect.Left + InnerWidth + dx;
+        }
         CalcRects();
         if (SelfFlow) {
             // The narrower lines may no longer overflow sideways: a box
@@ -529,7 +584,20 @@ bool TElement::CalcFlowLayout(bool Relayout, bool UpdateHeight)
                 UpdateOverflowBars();
                 CalcRects();
             }
+            if (heightOfContent) {
+                // The narrower lines may take more height.
+                ContentHeight = std::max(ContentHeight, SelfFlow->Bottom);
+                heightForBars();
+                CalcRects();
+                UpdateOverflowBars();
+            }
         }
+    } else if (h1 != h0)
+        CalcRects();
+    if (w1 != w0 || h1 != h0) {
+        // The line the box stands on sees it as it is now.
+        UpdateBlockSize(B);
+        SetLaidOutBaseline(B);
     }
 
     if (SelfFlow) {

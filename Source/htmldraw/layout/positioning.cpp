@@ -390,19 +390,22 @@ void TElement::UpdateOverflowBars()
     if (!OverflowData())
         return;
     TOverflowData& od = *OverflowData();
+    // The height inside without a horizontal bar: a layout after the one
+    // that showed the bar took the bar's room out of the inner height.
+    const float innerHeight = InnerHeight + float(HScrollBarHeight());
     od.VVisible = od.HVisible = false;
     IQzScrollBar* v = od.VBar.get();
     IQzScrollBar* h = od.HBar.get();
     if (Scrolls(oy) && v) {
         v->SetPageSize(0); // so that the new maximum is always accepted
-        if (ContentHeight > InnerHeight) {
-            const int P = std::max(0, int(std::lround(InnerHeight)));
+        if (ContentHeight > innerHeight) {
+            const int P = std::max(0, int(std::lround(innerHeight)));
             v->SetLargeChange(std::max(1, P));
             v->SetMax(int(std::lround(std::max({ 0.0f, ContentHeight, float(P) }))));
             v->SetPageSize(P);
             od.VVisible = true;
         } else {
-            v->SetLargeChange(std::max(1, int(std::lround(InnerHeight))));
+            v->SetLargeChange(std::max(1, int(std::lround(innerHeight))));
             const int max = std::max(0, int(std::lround(CalcHeight())));
             v->SetMax(max);
             v->SetPageSize(max);
@@ -421,8 +424,14 @@ void TElement::UpdateOverflowBars()
         h->SetMax(std::max(0, cw));
         h->SetPageSize(std::max(1, std::min(int(std::lround(CalcWidth())), cw)));
         od.HVisible = true;
+        // Content that the horizontal bar's room leaves overflowing scrolls
+        // downwards too.
+        if (!od.VVisible && v && oy == eoAuto && ContentHeight > innerHeight - float(h->Thickness())) {
+            v->SetMax(int(std::lround(ContentHeight)));
+            od.VVisible = true;
+        }
         if (od.VVisible && v) {
-            const int P = std::max(0, int(std::lround(InnerHeight - float(h->Thickness()))));
+            const int P = std::max(0, int(std::lround(innerHeight - float(h->Thickness()))));
             v->SetPageSize(P);
             v->SetLargeChange(std::max(1, P));
         }
