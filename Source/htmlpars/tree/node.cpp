@@ -11,6 +11,11 @@
 
 namespace qz {
 
+// Every element of a page is one of these: a field added here grows a
+// hundred-thousand-element document by megabytes (see the layout note in
+// the header).
+static_assert(sizeof(TQzNode) <= 104, "a node grew: place the new field in the room the header describes");
+
 namespace {
 
 // Nodes waiting to be freed by the destructor that is draining a subtree on

@@ -242,8 +242,8 @@ protected:
     bool StoreAttr(plat::StringView Name, plat::StringView Value);
 
     // The members are placed for size: the one-byte fields fill the room
-    // the base object leaves after its own, so that a node takes 88 bytes
-    // (96 with the pool's block header) and a derived class's small fields
+    // the base object leaves after its own, so that a node takes 104 bytes
+    // (112 with the pool's block header) and a derived class's small fields
     // start the next 8. The last two of those bytes belong to the derived
     // classes, so that one whose flags fit there (the XML node) is no
     // larger than this class.
