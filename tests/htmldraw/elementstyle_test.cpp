@@ -385,6 +385,19 @@ TEST_F(Transitions, TransformComponents)
     EXPECT_FLOAT_EQ(t.TranslateX(false)->AsPixels(), 20);
 }
 
+// A listed shorthand's longhands each play their own transition: one
+// shared entry would let each start stop the one before.
+TEST_F(Transitions, EachLonghandOfAListedShorthandPlays)
+{
+    Make(u"#e { transition: border-color 100ms linear; border: 2px solid #000000 } .b { border-color: #ff0000 }");
+    Restyle(u"b");
+    EXPECT_EQ(Doc->AnimationCount(), 4);
+    for (const char16_t* side : { u"border-top-color", u"border-right-color", u"border-bottom-color", u"border-left-color" }) {
+        const TCSSTransition* t = E->Style()->FindTransition(side);
+        EXPECT_TRUE(t && t->Running) << U8(side);
+    }
+}
+
 // Only the style after the change starts transitions: a list that earlier
 // styles declared starts none and stops what it still plays, and an element
 // that is not rendered animates nothing. The widths flip the queries; 400 to

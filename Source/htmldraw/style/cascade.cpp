@@ -611,7 +611,9 @@ bool TElement::CalcStyle(TCSSStyleSheet& Styles)
         if (hadOutOfFlow)
             Flags.Include(efHasOutOfFlowElements);
     }
-    if ((R || S->CurrentPC != oldPC) && (S->Present(cspTransition) || S->Transitions))
+    S->NoteRendered();
+    if ((R || S->CurrentPC != oldPC || S->Rendered != S->RenderedBefore)
+        && (S->Present(cspTransition) || S->Transitions))
         S->ApplyTransitions();
     S->RememberTransform();
     S->FLastProps.clear();
