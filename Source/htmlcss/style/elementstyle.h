@@ -91,12 +91,6 @@ struct TLoadedStyle {
     bool WordsCutAnywhere = false;
     TCSSDirection Direction = cdLTR;
     TCSSVisibility Visibility = cvVisible;
-    // It and every element above it have a display other than none: at the
-    // end of the style pass before the last one, and of the last one
-    // (NoteRendered). A style not rendered before has no values to start
-    // transitions from.
-    bool RenderedBefore = false;
-    bool Rendered = false;
     std::shared_ptr<const TCSSCustomProperties> CustomProperties;
     TCompactVector<std::shared_ptr<TCSSSection>> VarRules;
 };
