@@ -160,7 +160,9 @@ TEST(Selector, NthArguments)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(plat::StringToUTF8(c.Selector));
-        EXPECT_EQ(MakeSelector(c.Selector)->Nth(plat::StringView(c.Selector).starts_with(u":nth-of-type") ? pcNthOfType : pcNthChild), c.Nth);
+        EXPECT_EQ(MakeSelector(c.Selector)
+                      ->Nth(plat::StringView(c.Selector).starts_with(u":nth-of-type") ? pcNthOfType : pcNthChild),
+            c.Nth);
     }
 }
 

@@ -34,10 +34,10 @@ std::string Fields(const TCSSSelector* S)
     for (; S; S = S->Left.get()) {
         out += plat::StringToUTF8(S->AsString()) + " c" + std::to_string(S->Combinator) + " u"
             + std::to_string(S->Universal) + " t[" + plat::StringToUTF8(plat::String(S->Tag)) + "] i["
-            + plat::StringToUTF8(plat::String(S->ID)) + "] a[" + plat::StringToUTF8(plat::String(S->AttrText()))
-            + "] p" + std::to_string(S->PseudoClasses.Bits()) + "/" + std::to_string(S->FirstPseudo) + "/"
-            + std::to_string(S->PseudoCount) + " n" + std::to_string(S->Nth(pcNthChild)) + " w" + std::to_string(S->Specificity())
-            + " @" + std::to_string(S->StartPos) + "-" + std::to_string(S->EndPos);
+            + plat::StringToUTF8(plat::String(S->ID)) + "] a[" + plat::StringToUTF8(plat::String(S->AttrText())) + "] p"
+            + std::to_string(S->PseudoClasses.Bits()) + "/" + std::to_string(S->FirstPseudo) + "/"
+            + std::to_string(S->PseudoCount) + " n" + std::to_string(S->Nth(pcNthChild)) + " w"
+            + std::to_string(S->Specificity()) + " @" + std::to_string(S->StartPos) + "-" + std::to_string(S->EndPos);
         for (const TCSSSelectorClass& c : S->Classes)
             out += " ." + plat::StringToUTF8(plat::String(c.s)) + "/" + std::to_string(c.hash);
         for (const auto& n : S->Nots())

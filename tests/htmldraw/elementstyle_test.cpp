@@ -392,7 +392,8 @@ TEST_F(Transitions, EachLonghandOfAListedShorthandPlays)
     Make(u"#e { transition: border-color 100ms linear; border: 2px solid #000000 } #e.b { border-color: #ff0000 }");
     Restyle(u"b");
     EXPECT_EQ(Doc->AnimationCount(), 4);
-    for (const char16_t* side : { u"border-top-color", u"border-right-color", u"border-bottom-color", u"border-left-color" }) {
+    for (const char16_t* side :
+        { u"border-top-color", u"border-right-color", u"border-bottom-color", u"border-left-color" }) {
         const TCSSTransition* t = E->Style()->FindTransition(side);
         EXPECT_TRUE(t && t->Running) << U8(side);
     }
