@@ -83,7 +83,7 @@ TEST(Selector, AsStringWritesCompoundsLeftToRight)
         { u"h1 ~ p", "h1~p" },
         { u"DIV#Main", "div#Main" },
         { u"*", "*" },
-        { u"li:nth-child(odd)", "li:NthChild" },
+        { u"li:nth-child(odd)", "li:NthChild(odd)" },
         { u"p:first-child:hover", "p:Hover:FirstChild" }, // in the enumeration's order
         { u"p:not(.a):focus-within", "p:FocusWithin:not(.a)" },
         { u"[a][b=c]",
@@ -160,18 +160,41 @@ TEST(Selector, NthArguments)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(plat::StringToUTF8(c.Selector));
-        EXPECT_EQ(MakeSelector(c.Selector)->Nth(), c.Nth);
+        EXPECT_EQ(MakeSelector(c.Selector)
+                      ->Nth(plat::StringView(c.Selector).starts_with(u":nth-of-type") ? pcNthOfType : pcNthChild),
+            c.Nth);
     }
 }
 
-TEST(Selector, PlacesFromBothEndsKeepTheirOwnArguments)
+// Every counted pseudo-class of a compound keeps its own argument, and the
+// text written back reads as the same compound.
+TEST(Selector, EachCountedPseudoClassKeepsItsArgument)
 {
-    auto s = MakeSelector(u"li:nth-last-of-type(odd):nth-child(2)");
-    EXPECT_EQ(s->Nth(), 2);
-    EXPECT_EQ(s->NthLast(), -1);
-    EXPECT_EQ(s->AsString(), u"li:NthChild:NthLastOfType");
-    EXPECT_EQ(MakeSelector(u":nth-last-child(4)")->NthLast(), 4);
-    EXPECT_EQ(MakeSelector(u":nth-last-child(4)")->Nth(), 0);
+    const struct {
+        const char16_t* Selector;
+        int32_t Child, OfType, LastChild, LastOfType;
+        const char* Text;
+    } cases[] = {
+        { u":nth-child(2):nth-of-type(3)", 2, 3, 0, 0, ":NthChild(2):NthOfType(3)" },
+        { u":nth-of-type(3):nth-child(2)", 2, 3, 0, 0, ":NthChild(2):NthOfType(3)" },
+        { u":nth-child(odd):nth-last-child(2)", -1, 0, 2, 0, ":NthChild(odd):NthLastChild(2)" },
+        { u":nth-last-child(even):nth-last-of-type(5)", 0, 0, -2, 5, ":NthLastChild(even):NthLastOfType(5)" },
+        { u"li:nth-last-of-type(odd):nth-child(2)", 2, 0, 0, -1, "li:NthChild(2):NthLastOfType(odd)" },
+        { u":nth-child(1):nth-of-type(2):nth-last-child(3):nth-last-of-type(4)", 1, 2, 3, 4,
+            ":NthChild(1):NthOfType(2):NthLastChild(3):NthLastOfType(4)" },
+        { u":nth-child(2n+1):last-of-type", 0, 0, 0, 0, ":NthChild(0):LastOfType" }, // matches nothing, as read
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(plat::StringToUTF8(c.Selector));
+        auto s = MakeSelector(c.Selector);
+        EXPECT_EQ(s->Nth(pcNthChild), c.Child);
+        EXPECT_EQ(s->Nth(pcNthOfType), c.OfType);
+        EXPECT_EQ(s->Nth(pcNthLastChild), c.LastChild);
+        EXPECT_EQ(s->Nth(pcNthLastOfType), c.LastOfType);
+        EXPECT_EQ(Text(*s), c.Text);
+        EXPECT_EQ(Text(*MakeSelector(s->AsString())), c.Text);
+    }
+    EXPECT_EQ(MakeSelector(u":nth-child(3):hover")->Nth(pcHover), 0);
 }
 
 TEST(Selector, ClassesAreTrimmedLowerCasedAndHashed)

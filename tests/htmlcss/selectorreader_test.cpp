@@ -34,10 +34,10 @@ std::string Fields(const TCSSSelector* S)
     for (; S; S = S->Left.get()) {
         out += plat::StringToUTF8(S->AsString()) + " c" + std::to_string(S->Combinator) + " u"
             + std::to_string(S->Universal) + " t[" + plat::StringToUTF8(plat::String(S->Tag)) + "] i["
-            + plat::StringToUTF8(plat::String(S->ID)) + "] a[" + plat::StringToUTF8(plat::String(S->AttrText()))
-            + "] p" + std::to_string(S->PseudoClasses.Bits()) + "/" + std::to_string(S->FirstPseudo) + "/"
-            + std::to_string(S->PseudoCount) + " n" + std::to_string(S->Nth()) + " w" + std::to_string(S->Specificity())
-            + " @" + std::to_string(S->StartPos) + "-" + std::to_string(S->EndPos);
+            + plat::StringToUTF8(plat::String(S->ID)) + "] a[" + plat::StringToUTF8(plat::String(S->AttrText())) + "] p"
+            + std::to_string(S->PseudoClasses.Bits()) + "/" + std::to_string(S->FirstPseudo) + "/"
+            + std::to_string(S->PseudoCount) + " n" + std::to_string(S->Nth(pcNthChild)) + " w"
+            + std::to_string(S->Specificity()) + " @" + std::to_string(S->StartPos) + "-" + std::to_string(S->EndPos);
         for (const TCSSSelectorClass& c : S->Classes)
             out += " ." + plat::StringToUTF8(plat::String(c.s)) + "/" + std::to_string(c.hash);
         for (const auto& n : S->Nots())
@@ -169,7 +169,7 @@ TEST(SelectorReader, ListsAndMalformedText)
         { u"div:not( p )", "div:not(p)" },
         { u":not(:not(p))", ":not(:Unknown)" }, // no nesting: "not" names no pseudo-class
         { u":not(p.a#b[c]:hover)x", ":not(p#b.a[c]:Hover) x" },
-        { u"a:nth-child(2) b", "a:NthChild b" },
+        { u"a:nth-child(2) b", "a:NthChild(2) b" },
         { u"@page:first", "@page:Unknown" },
         { u"@font-face", "@font-face" },
         { u"from, 50%", "from, 50%" },
@@ -211,7 +211,7 @@ TEST(SelectorReader, TextCutAnywhereStillReads)
     }
     EXPECT_EQ(ReadList(text),
         "ul>li#b.a[c=d e\x01"
-        "f]:Hover:Before:not(.x:NthChild)+p~*, q:Unknown");
+        "f]:Hover:Before:not(.x:NthChild(2))+p~*, q:Unknown");
 }
 
 TEST(SelectorReader, CompoundParts)
@@ -229,7 +229,7 @@ TEST(SelectorReader, CompoundParts)
     EXPECT_EQ(s->Conditions()[0].Value, u"submit");
     EXPECT_EQ(s->PseudoClasses, (TCSSPseudo { pcBefore, pcNthChild }));
     EXPECT_EQ(s->FirstPseudo, pcBefore);
-    EXPECT_EQ(s->Nth(), -1);
+    EXPECT_EQ(s->Nth(pcNthChild), -1);
     ASSERT_TRUE(s->Left);
     EXPECT_EQ(s->Left->Tag.View(), u"ul");
     EXPECT_FALSE(s->Left->Left);

@@ -233,6 +233,13 @@ TEST(Cascade, StructuralPseudoClassesSelectByPlace)
         { u":nth-child(1):nth-last-child(5)", "a" },
         { u":nth-child(3):nth-last-of-type(2)", "c" },
         { u":nth-of-type(1):nth-last-of-type(1)", "f" },
+        // Two from one end, each with its own argument.
+        { u":nth-child(3):nth-of-type(2)", "c" },
+        { u":nth-child(odd):nth-of-type(2)", "c" },
+        { u":nth-child(2):nth-of-type(odd)", "b" },
+        { u":nth-last-child(2):nth-last-of-type(odd)", "g" },
+        { u":nth-last-child(even):nth-last-of-type(2)", "b" },
+        { u":nth-child(even):nth-last-child(2)", "g" },
         { u":last-of-type:first-child", "f" },
         { u"p:not(:last-of-type)", "a c" },
         { u"#d > *:not(:nth-last-child(odd))", "b g" },

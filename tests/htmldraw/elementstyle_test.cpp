@@ -385,6 +385,35 @@ TEST_F(Transitions, TransformComponents)
     EXPECT_FLOAT_EQ(t.TranslateX(false)->AsPixels(), 20);
 }
 
+// A listed shorthand's longhands each play their own transition: one
+// shared entry would let each start stop the one before.
+TEST_F(Transitions, EachLonghandOfAListedShorthandPlays)
+{
+    Make(u"#e { transition: border-color 100ms linear; border: 2px solid #000000 } #e.b { border-color: #ff0000 }");
+    Restyle(u"b");
+    EXPECT_EQ(Doc->AnimationCount(), 4);
+    for (const char16_t* side :
+        { u"border-top-color", u"border-right-color", u"border-bottom-color", u"border-left-color" }) {
+        const TCSSTransition* t = E->Style()->FindTransition(side);
+        EXPECT_TRUE(t && t->Running) << U8(side);
+    }
+}
+
+// A pseudo-element transitions as its element does, and was not rendered
+// while the element above was not.
+TEST_F(Transitions, PseudoElementsFollowTheirElement)
+{
+    const char16_t* css = u"#p.h { display: none } #e::before { content: 'x'; transition: opacity 100ms linear }"
+                          u" #e.b::before { opacity: 0 }";
+    Make(css, u"<div id=p><div id=e class=a>x</div></div>");
+    Restyle(u"b");
+    EXPECT_EQ(Doc->AnimationCount(), 1);
+    Make(css, u"<div id=p class=h><div id=e class=a>x</div></div>");
+    ById(*Doc, "p").SetStyleClass(u"");
+    Restyle(u"b");
+    EXPECT_EQ(Doc->AnimationCount(), 0);
+}
+
 // Only the style after the change starts transitions: a list that earlier
 // styles declared starts none and stops what it still plays, and an element
 // that is not rendered animates nothing. The widths flip the queries; 400 to

@@ -174,8 +174,8 @@ void TCSSSelector::AddPseudoClass(plat::StringView Name, const TCSSToken* Argume
     ++PseudoCount;
     if (FirstPseudo == pcNone)
         FirstPseudo = pc;
-    if (Argument)
-        (pc == pcNthLastChild || pc == pcNthLastOfType ? Rare().NthLast : Rare().Nth) = NthOfToken(*Argument);
+    if (const int slot = NthSlot(pc); Argument && slot >= 0)
+        Rare().Nth[size_t(slot)] = NthOfToken(*Argument);
 }
 
 namespace {
@@ -300,6 +300,13 @@ void WriteCompound(const TCSSSelector& s, plat::String& out)
         if (s.PseudoClasses.Contains(TCSSPseudoClass(pc))) {
             out += u':';
             out += CSSPseudoClassText(TCSSPseudoClass(pc));
+            // The argument too: the text reads back as the same compound.
+            if (CSSCountedPseudoClasses.Contains(TCSSPseudoClass(pc)) && pc != pcLastOfType) {
+                const int32_t nth = s.Nth(TCSSPseudoClass(pc));
+                out += u'(';
+                out += nth == -1 ? plat::String(u"odd") : nth == -2 ? plat::String(u"even") : plat::IntToStr(nth);
+                out += u')';
+            }
         }
     for (const auto& n : s.Nots()) {
         out += u":not(";

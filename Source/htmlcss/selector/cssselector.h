@@ -8,6 +8,7 @@
 // text into conditions and picks the cheapest test that answers like the
 // general one. Change fields only before Compile.
 
+#include <array>
 #include <bit>
 #include <cstdint>
 #include <cstring>
@@ -219,12 +220,15 @@ public:
     TPoolText& EditAttrText() { return Rare().AttrText; }
     // AttrText parsed by Compile.
     const TConditions& Conditions() const { return FRare ? FRare->Conditions : NoConditions(); }
-    // The argument of :nth-child / :nth-of-type: -1 odd, -2 even, else the
-    // position (0 and below match nothing).
-    int32_t Nth() const { return FRare ? FRare->Nth : 0; }
-    // The same for :nth-last-child / :nth-last-of-type, counted from the
-    // last sibling: a compound may ask for a place from both ends.
-    int32_t NthLast() const { return FRare ? FRare->NthLast : 0; }
+    // The argument of one of :nth-child, :nth-of-type, :nth-last-child and
+    // :nth-last-of-type (the last two counted from the last sibling): -1
+    // odd, -2 even, else the position (0 and below match nothing). Each has
+    // its own: a compound may ask for places of several kinds at once.
+    int32_t Nth(TCSSPseudoClass PC) const
+    {
+        const int slot = NthSlot(PC);
+        return FRare && slot >= 0 ? FRare->Nth[size_t(slot)] : 0;
+    }
     // The compounds of ":not(...)"; each is tested alone (its Left unused).
     const TNegations& Nots() const { return FRare ? FRare->Nots : NoNots(); }
     void AddNot(std::unique_ptr<TCSSSelector> N) { Rare().Nots.push_back(std::move(N)); }
@@ -232,7 +236,7 @@ public:
     // Appends a class: `Name` trimmed and lower-cased, with its RSHash.
     void AddClass(plat::StringView Name);
     // Adds the pseudo-class of `Name` (pcUnknown for names not known) once;
-    // an argument sets Nth (NthLast for the nth-last ones): "odd" -1,
+    // an argument sets its Nth: "odd" -1,
     // "even" -2, another token its number rounded half to even ("2n+1"
     // reads as an identifier: 0).
     void AddPseudoClass(plat::StringView Name, const TCSSToken* Argument = nullptr);
@@ -273,9 +277,19 @@ private:
         TPoolText AttrText;
         TConditions Conditions;
         TNegations Nots;
-        int32_t Nth = 0;
-        int32_t NthLast = 0;
+        std::array<int32_t, 4> Nth {};
     };
+    // Where Nth keeps PC's argument; -1 for a pseudo-class without one.
+    static constexpr int NthSlot(TCSSPseudoClass PC)
+    {
+        switch (PC) {
+        case pcNthChild: return 0;
+        case pcNthOfType: return 1;
+        case pcNthLastChild: return 2;
+        case pcNthLastOfType: return 3;
+        default: return -1;
+        }
+    }
     TRare& Rare()
     {
         if (!FRare)

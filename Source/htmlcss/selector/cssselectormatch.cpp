@@ -120,18 +120,18 @@ TPlaceFromEnd PlaceFromEnd(const TQzNode& N)
 bool CountedPlacesHold(const TCSSSelector& S, const TCSSMatchNode& Node)
 {
     const TCSSPseudo counted = S.PseudoClasses * CSSCountedPseudoClasses;
-    if (counted.Contains(pcNthChild) && !NthChildHolds(S.Nth(), &Node))
+    if (counted.Contains(pcNthChild) && !NthChildHolds(S.Nth(pcNthChild), &Node))
         return false;
-    if (counted.Contains(pcNthOfType) && !NthHolds(S.Nth(), Node.TagIndex() + 1))
+    if (counted.Contains(pcNthOfType) && !NthHolds(S.Nth(pcNthOfType), Node.TagIndex() + 1))
         return false;
     if ((counted - TCSSPseudo { pcNthChild, pcNthOfType }).Empty())
         return true;
     const TPlaceFromEnd fromEnd = PlaceFromEnd(Node);
     if (counted.Contains(pcLastOfType) && fromEnd.Type != 0)
         return false;
-    if (counted.Contains(pcNthLastChild) && !NthHolds(S.NthLast(), fromEnd.Elements + 1))
+    if (counted.Contains(pcNthLastChild) && !NthHolds(S.Nth(pcNthLastChild), fromEnd.Elements + 1))
         return false;
-    return !counted.Contains(pcNthLastOfType) || NthHolds(S.NthLast(), fromEnd.Type + 1);
+    return !counted.Contains(pcNthLastOfType) || NthHolds(S.Nth(pcNthLastOfType), fromEnd.Type + 1);
 }
 
 // " " + Word + " " occurs in " " + List + " ".

@@ -165,6 +165,11 @@ void ApplyAnimation(TBaseElementStyle& Style, TCSSTokenSequence& TS)
 
 void ApplyTransition(TBaseElementStyle& Style, TCSSTokenSequence& TS)
 {
+    // The declaration names the list anew; the style pass drops what it
+    // leaves out (TElementStyle::ApplyTransitions).
+    if (Style.Transitions)
+        for (int i = 0; i < Style.Transitions->Count(); ++i)
+            static_cast<TCSSTransition*>(Style.Transitions->GetObject(i))->Listed = false;
     for (;;) {
         plat::String name = u"all";
         int32_t duration = 0;
@@ -178,15 +183,26 @@ void ApplyTransition(TBaseElementStyle& Style, TCSSTokenSequence& TS)
             delay = CSSTimeMilliseconds(TS.T->AsFloat(), TS.T->MUnit);
             TS.Next();
         }
+        // A name listed twice takes its last timing. An entry kept from an
+        // earlier declaration takes this one's: what it plays goes on as it
+        // started, and the transitions started from now on are timed anew.
         auto add = [&](const plat::String& key) {
-            if (Style.FindTransition(key))
-                return;
-            auto t = std::make_unique<TCSSTransition>();
+            // "all" is the last name that covers those listed before it.
+            if (key == u"all" && Style.Transitions)
+                for (int i = 0; i < Style.Transitions->Count(); ++i)
+                    static_cast<TCSSTransition*>(Style.Transitions->GetObject(i))->Listed = false;
+            TCSSTransition* t = Style.FindTransition(key);
+            if (!t) {
+                auto made = std::make_unique<TCSSTransition>();
+                t = made.get();
+                Style.AddTransition(key, std::move(made));
+            }
             t->Duration = duration;
             t->Timing = timing;
             t->Delay = delay;
             t->Prop = key == u"all" ? nullptr : FindCSSProp(key);
-            Style.AddTransition(key, std::move(t));
+            t->Listed = true;
+            t->Source = nullptr;
         };
         if (name == u"background") {
             add(u"background-color");

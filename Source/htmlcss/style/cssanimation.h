@@ -76,6 +76,13 @@ public:
     // The object that plays it, kept by the document's animation list (not
     // owned, and only compared once it may have ended).
     TAnimatedValue* Animator = nullptr;
+    // Named by the transition declaration the style applied last. Entries
+    // it no longer names go with the style pass that follows.
+    bool Listed = false;
+    // Of an entry made for a property that a listed one covers ("all", a
+    // shorthand, a transform component): that entry, whose timing it
+    // takes whenever it starts. Nil for the listed entries.
+    const TCSSTransition* Source = nullptr;
 
     // Duration, Delay, Timing and Prop.
     void Assign(const TCSSTransition& Source);

@@ -195,6 +195,13 @@ TBaseElementStyle* TBaseElementStyle::ParentStyle() const
     return StyleAbove(*this);
 }
 
+void TBaseElementStyle::NoteRendered()
+{
+    RenderedBefore = Rendered;
+    const TBaseElementStyle* parent = StyleAbove(*this);
+    Rendered = fDisplay != dsNone && (!parent || parent->Rendered);
+}
+
 namespace {
 
 // An answer packed with its key; a style at an address too high for the

@@ -138,6 +138,12 @@ public:
     bool WordsCutAnywhere = false;
     TCSSDirection CalculatedDirection = cdLTR;
     TCSSVisibility Visibility = cvVisible;
+    // It and every element above it have a display other than none: at the
+    // end of the style pass before the last one, and of the last one
+    // (NoteRendered). A style not rendered before has no values to start
+    // transitions from.
+    bool RenderedBefore = false;
+    bool Rendered = false;
     // Own opacity times the parent's, set by the painter.
     float CalculatedOpacity = 0;
     // Bit n: the element is in pseudo-class n.
@@ -160,6 +166,9 @@ public:
     bool SubstituteVariables(std::span<const TCSSToken> Tokens, TCSSTokens& Out) const;
 
     TStyleElement* Element() const { return FElement; }
+    // Moves Rendered to RenderedBefore and sets it from the display, once
+    // it is final for the pass, and the parent's.
+    void NoteRendered();
     TDisplayStyle Display() const { return fDisplay; }
     void SetDisplay(TDisplayStyle v);
     TElementPosition Position() const { return fPosition; }

@@ -580,6 +580,9 @@ bool TElement::CalcStyle(TCSSStyleSheet& Styles)
         S->CurrentPC |= PCBit(pcEmpty);
     TCascadeLists lists(doc);
     MatchRules(*S, Styles, lists);
+    // The rules decide display: none (what follows only moves between the
+    // other displays); the pseudo-elements read the mark below.
+    S->NoteRendered();
     CalcBoxEdges();
     ResolvePositioning();
     if (paged && S->Position() == epRunning)
@@ -611,7 +614,8 @@ bool TElement::CalcStyle(TCSSStyleSheet& Styles)
         if (hadOutOfFlow)
             Flags.Include(efHasOutOfFlowElements);
     }
-    if ((R || S->CurrentPC != oldPC) && (S->Present(cspTransition) || S->Transitions))
+    if ((R || S->CurrentPC != oldPC || S->Rendered != S->RenderedBefore)
+        && (S->Present(cspTransition) || S->Transitions))
         S->ApplyTransitions();
     S->RememberTransform();
     S->FLastProps.clear();

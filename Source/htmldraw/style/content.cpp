@@ -249,6 +249,7 @@ void TElement::CalcPseudoElement(
         const auto guard = doc ? doc->LockAnimations() : TQzAnimationGuard();
         n.StepCSSAnimation(ns, WL, Styles);
     }
+    ns.NoteRendered();
     ns.ApplyTransitions();
     bool recalc = false, repaint = false;
     ns.StyleChanged(recalc, repaint);

@@ -35,7 +35,8 @@ public:
     // The surface's shared brush of BGColor, its alpha scaled by COpacity.
     TQzBrush* CreateBGColorBrush(uint32_t BGColor, float COpacity);
     // Starts the transitions of what changed since the snapshot; 0. A style
-    // that no longer declares transition, or is display:none, drops its list.
+    // that no longer declares transition, or is not rendered, drops its
+    // list; one not rendered before starts none.
     virtual int ApplyTransitions();
 
     // The transform of the last style pass, for the next pass's transform
@@ -58,6 +59,9 @@ private:
     void StartBackgroundImageTransition(TCSSPropRec& P, TCSSTransition& X);
     // Frees the transitions and the animation objects still playing them.
     void DropTransitions();
+    // The same for the entries the declaration no longer covers; under
+    // Doc's animation lock.
+    void PruneTransitions(TQzDocument* Doc);
     // The time and CSS animation of a transition: the animation's current
     // step while the element's CSS animation plays.
     int32_t TransitionTime(const TCSSTransition& T, int32_t KeyFramePercent, TCSSAnimation*& Attached) const;

@@ -4,6 +4,7 @@
 
 #include <bit>
 #include <memory>
+#include <vector>
 
 #include "htmlani/animation.h"
 #include "htmlcss/property/cssregistry.h"
@@ -76,14 +77,20 @@ TCSSTransition& TElementStyle::TransitionFor(const plat::String& Name, TCSSPropR
 {
     if (X.Prop && X.Prop->Name == Name)
         return X;
-    if (TCSSTransition* t = FindTransition(Name))
+    // A listed entry of the name has its own timing; one made for X before
+    // takes X's as it is now.
+    TCSSTransition* t = FindTransition(Name);
+    if (t && t->Listed)
         return *t;
-    auto copy = std::make_unique<TCSSTransition>();
-    copy->Assign(X);
-    copy->Prop = P;
-    TCSSTransition& made = *copy;
-    AddTransition(Name, std::move(copy));
-    return made;
+    if (!t) {
+        auto copy = std::make_unique<TCSSTransition>();
+        t = copy.get();
+        AddTransition(Name, std::move(copy));
+    }
+    t->Assign(X);
+    t->Prop = P;
+    t->Source = &X;
+    return *t;
 }
 
 void TElementStyle::StartFloatTransition(
@@ -110,7 +117,7 @@ void TElementStyle::StartColorTransition(TCSSPropRec& P, TCSSTransition& X)
     const uint32_t Old = GetLastColorProp(P.ID, false);
     if (New == Old)
         return;
-    TCSSTransition& T = X.Prop ? X : TransitionFor(P.Name, &P, X);
+    TCSSTransition& T = TransitionFor(P.Name, &P, X);
     uint32_t from = Old != 0 && New != 0 ? Old : kTransparentWhite;
     if (TAbstractAnimation* running = RunningObject(*doc, T)) {
         auto* color = dynamic_cast<TAnimatedColor*>(running);
@@ -210,27 +217,59 @@ void TElementStyle::DropTransitions()
     Transitions.reset();
 }
 
+void TElementStyle::PruneTransitions(TQzDocument* Doc)
+{
+    // Listed entries stay, and so do those made for them. One whose entry
+    // went (or was itself listed before) and that "all" still covers is
+    // "all"'s now, so what it plays goes on; the others stop.
+    TCSSTransition* all = nullptr;
+    if (TCSSTransition* t = FindTransition(u"all"); t && t->Listed)
+        all = t;
+    std::vector<int> gone;
+    for (int i = 0; i < Transitions->Count(); ++i) {
+        auto* t = static_cast<TCSSTransition*>(Transitions->GetObject(i));
+        if (!t || t->Listed || (t->Source && t->Source->Listed))
+            continue;
+        if (all && t->Prop)
+            t->Source = all;
+        else
+            gone.push_back(i);
+    }
+    for (auto it = gone.rbegin(); it != gone.rend(); ++it) {
+        auto* t = static_cast<TCSSTransition*>(Transitions->GetObject(*it));
+        if (TAbstractAnimation* running = Doc ? RunningObject(*Doc, *t) : nullptr)
+            Doc->RemoveAnimation(running);
+        delete t;
+        Transitions->Delete(*it);
+    }
+}
+
 int TElementStyle::ApplyTransitions()
 {
     if (!Transitions)
         return 0;
     // The style after the change decides: the list is what earlier styles
-    // declared, and an element that is not rendered has nothing to
-    // animate. What such a list still plays stops with it.
-    if (!Present(cspTransition) || Display() == dsNone) {
+    // declared, and an element that is not rendered (itself or an element
+    // above it display:none) has nothing to animate. What such a list
+    // still plays stops with it.
+    if (!Present(cspTransition) || !Rendered) {
         DropTransitions();
         return 0;
     }
     TQzDocument* doc = OwnerDocument();
-    if (!doc || doc->Paged || !doc->EnableAnimations() || FLastProps.empty())
-        return 0;
     // The animation thread ends and frees objects of the list meanwhile.
-    const auto guard = doc->LockAnimations();
-    // The objects of the list at this point: starting transitions adds to
-    // it.
+    const auto guard = doc ? doc->LockAnimations() : TQzAnimationGuard();
+    PruneTransitions(doc);
+    // An element that was not rendered has no values from before the
+    // change: it takes the new ones at once.
+    if (!doc || doc->Paged || !doc->EnableAnimations() || FLastProps.empty() || !RenderedBefore)
+        return 0;
+    // The listed entries at this point: starting transitions adds entries
+    // made for them.
     std::vector<std::pair<plat::String, TCSSTransition*>> declared;
     for (int i = 0; i < Transitions->Count(); ++i)
-        declared.emplace_back(Transitions->Get(i), static_cast<TCSSTransition*>(Transitions->GetObject(i)));
+        if (auto* t = static_cast<TCSSTransition*>(Transitions->GetObject(i)); t && t->Listed)
+            declared.emplace_back(Transitions->Get(i), t);
     TCSSTransition* all = nullptr;
     for (auto& [name, t] : declared)
         if (t && !t->Prop && name == u"all") {
