@@ -455,6 +455,13 @@ public:
     uint64_t KeepPass = 0;
     bool KeepingLayout = false;
     std::vector<TElement*> MediaRestyled;
+    // While a media restyle whose marks are all there is to style runs: an
+    // element that keeps its style and has no marked element within leaves
+    // its descendants' styles as they are, unvisited.
+    bool KeepsUnmarkedBelow(const TElement& E) const { return FMarkedOnly && !FMarkedWithin.count(&E); }
+    // Some element applied counter steps since the last whole style pass
+    // (set by the pass): a restyle must walk everything to count again.
+    bool CounterStepsSeen = false;
     // The elements whose style the running transitions and animations
     // changed since the last whole layout (under the animation lock): where
     // nothing else changed, they take no part in keeping, as the media
@@ -1123,6 +1130,12 @@ private:
     // and the elements transitions and animations stepped.
     std::unordered_set<const TElement*> FRestyledAbove;
     std::unordered_set<const TElement*> FAnimatedStepped;
+    // The media restyle's marked elements with their ancestors, and
+    // whether the pass running styles only what lies on their way down;
+    // the tree edit count the last style pass finished at.
+    std::unordered_set<const TElement*> FMarkedWithin;
+    bool FMarkedOnly = false;
+    uint64_t FStyledAtEdits = 0;
     // Takes the elements noted since the last whole layout in for this one
     // (Animated: the ones animation steps restyled), where Look; false when
     // not, or too many were, and nothing may be kept.

@@ -4,12 +4,14 @@
 
 #include <algorithm>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "htmldraw/document/document.h"
 #include "htmldraw/style/cascade_p.h"
 #include "htmldraw/style/elementstyle.h"
 #include "htmldraw/style/selfstyles.h"
+#include "htmlpars/tree/treeedits.h"
 #include "qzdictionary/stringhash.h"
 
 namespace qz {
@@ -21,6 +23,7 @@ bool TQzDocument::CalcStyle(TCSSStyleSheet& AStyles)
     if (TBaseElementStyle* s = BaseStyle())
         s->SetDisplay(dsBlock);
     if (!StyleCalculated()) {
+        CounterStepsSeen = false;
         RunningElements.clear();
         RunningCounters.clear();
         FootNotes.clear();
@@ -51,7 +54,16 @@ bool TQzDocument::CalcStyle(TCSSStyleSheet& AStyles)
         } passOff { InLayoutPass };
         InLayoutPass = true;
         AStyles.TestMediaSets(Media(), ClientWidth, DeviceWidth);
+        // The marks of a media restyle are all that waits where nothing
+        // else was marked (an animation step marks under the lock held
+        // here), the tree is as the last pass left it, and no subtree was
+        // left for later or holds counters that a restyle before it moves.
+        const TPassOff marksOff { FMarkedOnly };
+        FMarkedOnly = !FMarkedWithin.empty() && StyleCalculated() && !Changed() && TreeEditCount() == FStyledAtEdits
+            && !FStylesWait && !FDeferringStyles && !Paged && !Surface->Paged() && !CountersMoved
+            && !CounterStepsSeen;
         result = TElement::CalcStyle(AStyles);
+        FStyledAtEdits = TreeEditCount();
         SetChanged(false);
         CountersMoved = false;
         // A pass that leaves nothing for later has styled all that waited.
@@ -168,6 +180,12 @@ bool TQzDocument::RestyleForMediaChange()
     };
     if (matched(*this))
         return false;
+    // What the pass is to visit: the marked elements' ways down.
+    struct TMarksOff {
+        std::unordered_set<const TElement*>& Within;
+        ~TMarksOff() { Within.clear(); }
+    } marksOff { FMarkedWithin };
+    FMarkedWithin.insert(this);
     // A restyled element restyles its subtree where its descendants may
     // read what changed.
     if (!selectors.empty())
@@ -179,6 +197,9 @@ bool TQzDocument::RestyleForMediaChange()
                 return TQzWalkStep::Descend;
             // Marked below as well: the restyle may stop at this element.
             e->SetStyleCalculated(false);
+            for (TQzNode* n = e; n; n = n->Parent())
+                if (const TElement* a = ElementCast(n); a && !FMarkedWithin.insert(a).second)
+                    break;
             // Past a few the layout keeps nothing: each kept box is tested
             // against them all.
             constexpr size_t kMostRestyledKept = 64;

@@ -533,6 +533,8 @@ bool TElement::CalcStyle(TCSSStyleSheet& Styles)
             for (TStyledHTMLNode* g : { Before(), After() })
                 if (g)
                     g->ReplayCounterSteps();
+            if (Document && Document->KeepsUnmarkedBelow(*this))
+                return R;
             const bool children = CalcChildStyles(Styles);
             return R || children;
         }
@@ -597,6 +599,10 @@ bool TElement::CalcStyle(TCSSStyleSheet& Styles)
         CalcPseudoElement(AfterSlot(), *lists.After, lists.UseAfter, Styles);
     FinishPseudoElements(*S, Styles, *lists.Main);
     CounterStepsChanged(oldSteps, CounterSteps());
+    if (doc && !doc->CounterStepsSeen)
+        for (const TStyledHTMLNode* n : { static_cast<TStyledHTMLNode*>(this), Before(), After() })
+            if (n && !n->CounterSteps().empty())
+                doc->CounterStepsSeen = true;
     if (paged)
         S->ZIndex = 0;
     if ((S->Float() != fNone || IsOutOfFlowPosition(S->Position())) && S->Display() != dsInlineBlock
