@@ -462,6 +462,13 @@ public:
     // Some element applied counter steps since the last whole style pass
     // (set by the pass): a restyle must walk everything to count again.
     bool CounterStepsSeen = false;
+    // The style pass files each child it styles where the media restyle
+    // looks for its candidates (while a whole pass builds the index).
+    void NoteStyledChild(TElement& E)
+    {
+        if (FMediaIndex.Building)
+            IndexForMedia(E);
+    }
     // The elements whose style the running transitions and animations
     // changed since the last whole layout (under the animation lock): where
     // nothing else changed, they take no part in keeping, as the media
@@ -1136,6 +1143,26 @@ private:
     std::unordered_set<const TElement*> FMarkedWithin;
     bool FMarkedOnly = false;
     uint64_t FStyledAtEdits = 0;
+    // The elements that hold a class, id or tag a rule inside a media set
+    // is found by (its anchor, see documentstyle.cpp), filed by a whole
+    // style pass: the media restyle tries a flipped rule on these, or on
+    // their descendants, rather than on every element. Good while no tree
+    // changed since; Bits marks the keys filed, so that most elements are
+    // passed over with one test.
+    struct TMediaIndex {
+        std::unordered_map<uint64_t, std::vector<TElement*>> Lists;
+        uint64_t Bits[16] = {};
+        uint64_t Edits = 0;
+        bool Building = false;
+        bool Complete = false;
+        static unsigned Bit(uint64_t Key) { return unsigned((Key * 0x9E3779B97F4A7C15ull) >> 54); }
+        bool MayHold(uint64_t Key) const { return (Bits[Bit(Key) >> 6] >> (Bit(Key) & 63)) & 1; }
+        void Want(uint64_t Key);
+        void File(uint64_t Key, TElement& E);
+    };
+    TMediaIndex FMediaIndex;
+    void StartMediaIndex(const TCSSStyleSheet& Sheet);
+    void IndexForMedia(TElement& E);
     // Takes the elements noted since the last whole layout in for this one
     // (Animated: the ones animation steps restyled), where Look; false when
     // not, or too many were, and nothing may be kept.

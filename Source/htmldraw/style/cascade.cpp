@@ -798,8 +798,10 @@ bool TElement::CalcChildStyles(TCSSStyleSheet& Styles)
         if (const auto order = Document->ChildStyleOrders.find(this); order != Document->ChildStyleOrders.end()) {
             // Out of the tree's order no child takes its sibling's match.
             TSiblingLoop loop(*this, false);
-            for (TElement* c : order->second)
+            for (TElement* c : order->second) {
                 R = c->CalcStyle(Styles) || R;
+                Document->NoteStyledChild(*c);
+            }
             return R;
         }
     TSiblingLoop loop(*this, Count() > 1);
@@ -807,6 +809,8 @@ bool TElement::CalcChildStyles(TCSSStyleSheet& Styles)
         if (TElement* c = ElementCast(n)) {
             loop.Styling(c);
             R = c->CalcStyle(Styles) || R;
+            if (Document)
+                Document->NoteStyledChild(*c);
         }
     return R;
 }
