@@ -1197,7 +1197,7 @@ TEST(Relayout, AnImageArrivingAfterTheLayoutIsLaidOutNext)
 }
 
 // What the cascade gave every element: colour, left padding, display, font
-// size and the text of its ::after.
+// size, whether it is shown, and the text of its ::after.
 std::string Looks(TQzDocument& Doc)
 {
     std::string out;
@@ -1207,7 +1207,8 @@ std::string Looks(TQzDocument& Doc)
             return TQzWalkStep::Descend;
         TElementStyle& s = *e->Style();
         out += U8(e->Tag()) + " " + std::to_string(s.TextColor()) + " " + std::to_string(s.PaddingLeftPx()) + " "
-            + std::to_string(int(s.Display())) + " " + std::to_string(s.FontSize().AsPixels());
+            + std::to_string(int(s.Display())) + " " + std::to_string(s.FontSize().AsPixels())
+            + (e->Visible() ? " shown" : " hidden");
         if (const TElement* a = e->AfterElement())
             out += " after=" + U8(a->Count() > 0 ? a->GetNode(0)->Content() : a->Content());
         out += "\n";

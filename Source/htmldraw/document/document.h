@@ -469,6 +469,9 @@ public:
         if (FMediaIndex.Building)
             IndexForMedia(E);
     }
+    // The pass edited what the index files by (a class it gave): until
+    // the next whole pass the restyle tries every element.
+    void SpoilMediaIndex() { FMediaIndex.Building = FMediaIndex.Complete = false; }
     // The elements whose style the running transitions and animations
     // changed since the last whole layout (under the animation lock): where
     // nothing else changed, they take no part in keeping, as the media

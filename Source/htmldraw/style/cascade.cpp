@@ -839,6 +839,9 @@ void TElement::ResolvePositioning()
     if (Flags.Contains(efDrag) && S->Position() == epStatic)
         S->SetPosition(epRelative);
     if (const PCSSValue f = S->Present(cspFloat) ? S->FindOwnProp(cspFloat) : nullptr; f && S->Float() == fFootNote) {
+        // A class the pass gives after the media index filed the element.
+        if (doc && !HasClass(u"footnote"))
+            doc->SpoilMediaIndex();
         AddClass(u"footnote");
         S->SetPosition(epRunning);
     }
