@@ -364,11 +364,20 @@ bool TQzDocument::RestyleForMediaChange()
                         mark(e);
                 });
             }
-    } else if (!selectors.empty())
+    } else if (!selectors.empty()) {
+        // The walk meets every element: it files them for the next flip.
+        StartMediaIndex(*Styles);
+        const bool filing = FMediaIndex.Building;
         walk(this, [&](TElement* e) {
+            if (filing)
+                IndexForMedia(*e);
             if (matched(*e))
                 mark(e);
         });
+        FMediaIndex.Building = false;
+        FMediaIndex.Complete = filing;
+        FMediaIndex.Edits = TreeEditCount();
+    }
     const TMediaRestyleScope scope(this);
     CalcStyle(*Styles);
     return true;
