@@ -1267,6 +1267,11 @@ TEST(Relayout, AWidthThatFlipsAQueryStylesAndLaysOutAsAFreshDocument)
             u"li { counter-increment: n } li::after { content: counter(n) } "
             u"@media (min-width: 1000px) { .h { display: none } }",
             none },
+        { "counters a flipped increment moves further down",
+            u"<ol><li>a</li><li class=h>b</li></ol><div><p><span class=i>x</span></p></div><div><p class=c>y</p></div>",
+            u"li, .i { counter-increment: n } .c::after { content: counter(n) } "
+            u"@media (min-width: 1000px) { .h { counter-increment: n 5 } }",
+            none },
         { "an element added between the layouts", u"<div id=d><p>a</p></div>",
             u"@media (min-width: 1000px) { .m { padding-left: 30px } }",
             [](TQzDocument& D) { ById(D, "d").SetInnerHTML(u"<p class=m>new</p><p>b</p>"); } },

@@ -466,9 +466,11 @@ public:
     // looks for its candidates (while a whole pass builds the index).
     void NoteStyledChild(TElement& E)
     {
-        if (FMediaIndex.Building)
+        if (FMediaIndex.Building && !StylingGenerated)
             IndexForMedia(E);
     }
+    // While the children of a ::before or ::after are styled.
+    bool StylingGenerated = false;
     // The pass edited what the index files by (a class it gave): until
     // the next whole pass the restyle tries every element.
     void SpoilMediaIndex() { FMediaIndex.Building = FMediaIndex.Complete = false; }
@@ -1161,7 +1163,12 @@ private:
         static unsigned Bit(uint64_t Key) { return unsigned((Key * 0x9E3779B97F4A7C15ull) >> 54); }
         bool MayHold(uint64_t Key) const { return (Bits[Bit(Key) >> 6] >> (Bit(Key) & 63)) & 1; }
         void Want(uint64_t Key);
-        void File(uint64_t Key, TElement& E);
+        void File(uint64_t Key, TElement& E)
+        {
+            if (MayHold(Key))
+                FileWanted(Key, E);
+        }
+        void FileWanted(uint64_t Key, TElement& E);
     };
     TMediaIndex FMediaIndex;
     void StartMediaIndex(const TCSSStyleSheet& Sheet);

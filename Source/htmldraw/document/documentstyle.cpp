@@ -78,10 +78,8 @@ void TQzDocument::TMediaIndex::Want(uint64_t Key)
     Bits[Bit(Key) >> 6] |= uint64_t(1) << (Bit(Key) & 63);
 }
 
-void TQzDocument::TMediaIndex::File(uint64_t Key, TElement& E)
+void TQzDocument::TMediaIndex::FileWanted(uint64_t Key, TElement& E)
 {
-    if (!MayHold(Key))
-        return;
     if (auto list = Lists.find(Key); list != Lists.end())
         list->second.push_back(&E);
 }
@@ -103,26 +101,12 @@ void TQzDocument::IndexForMedia(TElement& E)
 {
     if (E.IsText())
         return;
-    const plat::String* id = E.Attributes() && E.Attributes()->Count() > 0 && !E.Id().empty() ? &E.Id() : nullptr;
-    const auto each = [&](const auto& Take) {
-        Take(IndexKey(ikTag, E.TagHash()));
-        for (const TCSSClassRec& c : E.ClassHashes())
-            Take(IndexKey(ikClass, c.hash));
-        if (id)
-            Take(IndexKey(ikId, RSHash(*id)));
-    };
-    bool wanted = false;
-    each([&](uint64_t Key) { wanted = wanted || FMediaIndex.MayHold(Key); });
-    if (!wanted)
-        return;
-    // The children of ::before and ::after are no part of the tree: made
-    // and dropped by restyles, as the walk of the tree never meets them.
-    for (const TQzNode* n = &E; n != this; n = n->Parent()) {
-        const TElement* p = n ? ElementCast(n->Parent()) : nullptr;
-        if (!p || p->BeforeElement() == n || p->AfterElement() == n)
-            return;
-    }
-    each([&](uint64_t Key) { FMediaIndex.File(Key, E); });
+    FMediaIndex.File(IndexKey(ikTag, E.TagHash()), E);
+    for (const TCSSClassRec& c : E.ClassHashes())
+        FMediaIndex.File(IndexKey(ikClass, c.hash), E);
+    if (E.Attributes() && E.Attributes()->Count() > 0)
+        if (const plat::String& id = E.Id(); !id.empty())
+            FMediaIndex.File(IndexKey(ikId, RSHash(id)), E);
 }
 
 bool TQzDocument::CalcStyle(TCSSStyleSheet& AStyles)

@@ -599,10 +599,6 @@ bool TElement::CalcStyle(TCSSStyleSheet& Styles)
         CalcPseudoElement(AfterSlot(), *lists.After, lists.UseAfter, Styles);
     FinishPseudoElements(*S, Styles, *lists.Main);
     CounterStepsChanged(oldSteps, CounterSteps());
-    if (doc && !doc->CounterStepsSeen)
-        for (const TStyledHTMLNode* n : { static_cast<TStyledHTMLNode*>(this), Before(), After() })
-            if (n && !n->CounterSteps().empty())
-                doc->CounterStepsSeen = true;
     if (paged)
         S->ZIndex = 0;
     if ((S->Float() != fNone || IsOutOfFlowPosition(S->Position())) && S->Display() != dsInlineBlock
@@ -789,6 +785,13 @@ void TElement::MarkOutOfFlowAncestors(TElementStyle& S)
     if ((OutOfFlow(S) || S.Position() == epRelative) && FParent && Flags.Contains(efVisible))
         if (TStyledHTMLNode* p = ParentElement())
             p->SetFlag(efHasOutOfFlowElements, true, true, false, nullptr);
+}
+
+void TElement::CounterStep(plat::StringView Name, int Value, bool Reset)
+{
+    if (Document)
+        Document->CounterStepsSeen = true;
+    TStyledHTMLNode::CounterStep(Name, Value, Reset);
 }
 
 bool TElement::CalcChildStyles(TCSSStyleSheet& Styles)
