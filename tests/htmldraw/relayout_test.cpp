@@ -14,8 +14,10 @@ namespace qz::test {
 namespace {
 
 // Every box of the tree in document order: an element's margin box, a
-// text's blocks (line, place, size).
-std::string Boxes(TQzDocument& Doc)
+// text's blocks (line, place, size); with ShownOnly, no blocks of texts
+// under a hidden box (they keep those of their last layout, which nothing
+// paints).
+std::string BoxesOf(TQzDocument& Doc, bool ShownOnly)
 {
     std::string out;
     const auto rect = [&](const char* Name, float L, float T, float R, float B) {
@@ -32,6 +34,8 @@ std::string Boxes(TQzDocument& Doc)
             rect(U8(e->Tag()).c_str(), r.Left, r.Top, r.Right, r.Bottom);
             continue;
         }
+        if (TElement* p = e->Parent(); ShownOnly && p && !p->Visible())
+            continue;
         for (int i = 0; i < e->LineBlocks.Count(); ++i) {
             const TQzLineBlock* b = e->LineBlocks.GetBlock(i);
             out += "  " + std::to_string(b->Line) + ": ";
@@ -39,6 +43,11 @@ std::string Boxes(TQzDocument& Doc)
         }
     }
     return out + "size " + std::to_string(Doc.DocumentWidth) + "x" + std::to_string(Doc.DocumentHeight) + "\n";
+}
+
+std::string Boxes(TQzDocument& Doc)
+{
+    return BoxesOf(Doc, false);
 }
 
 constexpr const char16_t* kCss = u"p { margin: 0; width: 200px } .wide { width: 400px } [data-w=big] { width: 300px }"
@@ -1212,6 +1221,126 @@ TEST(Relayout, AnImageArrivingAfterTheLayoutIsLaidOutNext)
     const plat::TRectF r = ById(*doc, "i").FOuterRect;
     EXPECT_FLOAT_EQ(r.Right - r.Left, 30);
     EXPECT_FLOAT_EQ(r.Bottom - r.Top, 20);
+}
+
+// What the cascade gave every element: colour, left padding, display, font
+// size, whether it is shown, and the text of its ::after.
+std::string Looks(TQzDocument& Doc)
+{
+    std::string out;
+    WalkBelow(&Doc, [&](TQzNode* n) {
+        auto* e = dynamic_cast<TElement*>(n);
+        if (!e || e->IsText() || !e->Style())
+            return TQzWalkStep::Descend;
+        TElementStyle& s = *e->Style();
+        out += U8(e->Tag()) + " " + std::to_string(s.TextColor()) + " " + std::to_string(s.PaddingLeftPx()) + " "
+            + std::to_string(int(s.Display())) + " " + std::to_string(s.FontSize().AsPixels())
+            + (e->Visible() ? " shown" : " hidden");
+        if (const TElement* a = e->AfterElement())
+            out += " after=" + U8(a->Count() > 0 ? a->GetNode(0)->Content() : a->Content());
+        out += "\n";
+        return TQzWalkStep::Descend;
+    });
+    return out;
+}
+
+// A width that flips media queries leaves the styles and boxes a fresh
+// document has at that width, whatever the flipped rules select, what the
+// selected elements hand down, and what changed in the tree between the
+// two layouts.
+TEST(Relayout, AWidthThatFlipsAQueryStylesAndLaysOutAsAFreshDocument)
+{
+    using TEdit = std::function<void(TQzDocument&)>;
+    const TEdit none;
+    const auto drop = [](const char* Id) {
+        return [Id](TQzDocument& D) { ById(D, Id).Parent()->DeleteChild(&ById(D, Id)); };
+    };
+    const plat::String filler = u"<div><p>f g</p><p>h <span>i</span></p></div><div><p>j</p></div>";
+    const struct {
+        const char* Name;
+        const char16_t* Html;
+        const char16_t* Css;
+        TEdit Edit;
+    } cases[] = {
+        { "a class", u"<div><p class=m>a b</p><p>c</p></div>",
+            u"@media (min-width: 1000px) { .m { padding-left: 30px; color: #ff0000 } }", none },
+        { "an id", u"<div><p id=t>a b c d e</p></div>", u"@media (min-width: 1000px) { #t { width: 60px } }", none },
+        { "a tag", u"<p>a <span>b</span> c</p>", u"@media (min-width: 1000px) { span { padding-left: 7px } }", none },
+        { "every element", u"<div><p>a <b>b</b></p></div>", u"@media (min-width: 1000px) { * { padding-left: 3px } }",
+            none },
+        { "a descendant combinator", u"<div class=a><p><span>x y</span></p></div><p><span>z</span></p>",
+            u"@media (min-width: 1000px) { .a span { font-size: 30px } }", none },
+        { "a child combinator", u"<div id=o><p>a</p><div><p>b</p></div></div>",
+            u"@media (min-width: 1000px) { #o > p { padding-left: 40px } }", none },
+        { "sibling combinators", u"<p class=a>a</p><p>b</p><div><p>c</p></div><p>d</p>",
+            u"@media (min-width: 1000px) { .a + p { color: #ff0000 } .a ~ div p { padding-left: 9px } }", none },
+        { "an id on a sibling, not an ancestor", u"<p id=x>a</p><div><p>b</p></div><div><p>c</p></div>",
+            u"@media (min-width: 1000px) { #x ~ div > p { padding-left: 9px } }", none },
+        { "nothing named but above", u"<div class=a><div class=a><p>a</p><p>b</p></div></div><div><p>c</p></div>",
+            u"@media (min-width: 1000px) { .a > :first-child { padding-left: 9px } }", none },
+        { "an inherited property", u"<div class=a><div><p>a <span>b <i>c</i></span></p></div></div><p>d</p>",
+            u"@media (min-width: 1000px) { .a { font-size: 30px; color: #0000ff } }", none },
+        { "a subtree that appears",
+            u"<div id=side><ul><li><a href=x>one</a></li><li><a href=y>two</a></li></ul></div><p>main</p>",
+            u"@media (max-width: 999px) { #side { display: none } } "
+            u"@media (min-width: 1000px) { #side > ul > li > a[href] { display: block; padding-left: 5px } }",
+            none },
+        { "a subtree that goes", u"<div id=side><p>a <span>b</span></p></div><p>main</p>",
+            u"@media (min-width: 1000px) { #side { display: none } }", none },
+        { "nested queries", u"<div><p class=m>a b</p></div>",
+            u"@media (min-width: 600px) { @media (min-width: 1000px) { .m { padding-left: 30px } } }", none },
+        { "counters past an element the query hides",
+            u"<ol><li>a</li><li class=h>b</li><li id=c>c</li></ol>",
+            u"li { counter-increment: n } li::after { content: counter(n) } "
+            u"@media (min-width: 1000px) { .h { display: none } }",
+            none },
+        { "counters a flipped increment moves further down",
+            u"<ol><li>a</li><li class=h>b</li></ol><div><p><span class=i>x</span></p></div><div><p class=c>y</p></div>",
+            u"li, .i { counter-increment: n } .c::after { content: counter(n) } "
+            u"@media (min-width: 1000px) { .h { counter-increment: n 5 } }",
+            none },
+        { "an element added between the layouts", u"<div id=d><p>a</p></div>",
+            u"@media (min-width: 1000px) { .m { padding-left: 30px } }",
+            [](TQzDocument& D) { ById(D, "d").SetInnerHTML(u"<p class=m>new</p><p>b</p>"); } },
+        { "an element removed between the layouts", u"<p id=x class=a>a</p><p id=y>b</p><p>c</p>",
+            u"@media (min-width: 1000px) { .a + p { padding-left: 30px } }", drop("x") },
+        { "a class given between the layouts", u"<div><p id=t>a</p><p>b</p></div>",
+            u"@media (min-width: 1000px) { .m { padding-left: 30px; font-size: 30px } }",
+            [](TQzDocument& D) { ById(D, "t").SetStyleClass(u"m"); } },
+        { "a class the query does not name given between the layouts", u"<div><p id=t>a</p><p class=m>b</p></div>",
+            u".k { color: #00ff00 } @media (min-width: 1000px) { .m { padding-left: 30px } }",
+            [](TQzDocument& D) { ById(D, "t").SetStyleClass(u"k"); } },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        const plat::String html = c.Html + filler;
+        const plat::String css = BoxFontCss() + u"p { margin: 0 } " + c.Css;
+        const auto state = [](TQzDocument& D) { return Looks(D) + BoxesOf(D, true); };
+        // Styled whole at the width it is laid out at.
+        const auto fresh = [&](int Width) {
+            auto d = MakeDoc(html, css);
+            if (c.Edit)
+                c.Edit(*d);
+            d->CalcSize(Width, 600);
+            d->RecalcStyles();
+            d->CalcSize(Width, 600);
+            return state(*d);
+        };
+        // Made first: a document made between two layouts is an edit of
+        // a tree, after which a restyle looks at every element. (Documents
+        // with the same style text share its media sets, and with them
+        // whether each applies: the document tests them at each width.)
+        const std::string narrow = fresh(800), wide = fresh(1600);
+        EXPECT_NE(wide, narrow) << "the query changes nothing: the case shows nothing";
+        auto doc = MakeDoc(html, css);
+        doc->CalcSize(800, 600);
+        if (c.Edit)
+            c.Edit(*doc);
+        doc->CalcSize(1600, 600);
+        EXPECT_EQ(state(*doc), wide);
+        doc->CalcSize(800, 600);
+        EXPECT_EQ(state(*doc), narrow);
+    }
 }
 
 } // namespace

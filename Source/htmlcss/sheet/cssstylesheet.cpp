@@ -604,14 +604,25 @@ bool TCSSStyleSheet::SelectorsOfChangedMediaSets(std::vector<const TCSSSelector*
 {
     if (FChangedMediaSets.empty())
         return true;
+    return SelectorsOfMediaSets(List, [&](const TCSSMediaSet* M) {
+        return std::find(FChangedMediaSets.begin(), FChangedMediaSets.end(), M) != FChangedMediaSets.end();
+    });
+}
+
+void TCSSStyleSheet::SelectorsOfAnyMediaSet(std::vector<const TCSSSelector*>& List) const
+{
+    SelectorsOfMediaSets(List, [](const TCSSMediaSet* M) { return M != nullptr; });
+}
+
+bool TCSSStyleSheet::SelectorsOfMediaSets(
+    std::vector<const TCSSSelector*>& List, const std::function<bool(const TCSSMediaSet*)>& Of) const
+{
     bool local = true;
     const auto take = [&](const TCSSBucket* Bucket) {
         for (int i = 0; Bucket && i < Bucket->Count(); ++i) {
             const TCSSSelector* s = Bucket->Get(i);
             const TCSSSection* rule = s->Section;
-            if (!rule
-                || std::find(FChangedMediaSets.begin(), FChangedMediaSets.end(), rule->MediaSet)
-                    == FChangedMediaSets.end())
+            if (!rule || !Of(rule->MediaSet))
                 continue;
             for (const TCSSValue& v : rule->Values)
                 if (v.IsCustomProperty())

@@ -12,6 +12,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -177,6 +178,8 @@ public:
     // more than style the elements its selectors match (a custom property,
     // which var() reads elsewhere): only styling everything again is right.
     bool SelectorsOfChangedMediaSets(std::vector<const TCSSSelector*>& List) const;
+    // Adds to List the selectors of every rule inside some media set.
+    void SelectorsOfAnyMediaSet(std::vector<const TCSSSelector*>& List) const;
 
     // The compiled declarations of Map's rules that match E (for the
     // pseudo-element bits APseudo) into WL. Place, when given, gets the
@@ -220,6 +223,10 @@ private:
     TQzObjectListOf<TCSSSection> fSections { true };
     std::vector<std::unique_ptr<TCSSMediaSet>> FOwnMediaSets;
     std::vector<const TCSSMediaSet*> FChangedMediaSets;
+    // The selectors of the rules of the sets Of takes; false when some such
+    // rule sets a custom property.
+    bool SelectorsOfMediaSets(
+        std::vector<const TCSSSelector*>& List, const std::function<bool(const TCSSMediaSet*)>& Of) const;
     std::unique_ptr<plat::TStringList> fImports;
 };
 

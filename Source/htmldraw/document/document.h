@@ -455,6 +455,25 @@ public:
     uint64_t KeepPass = 0;
     bool KeepingLayout = false;
     std::vector<TElement*> MediaRestyled;
+    // While a media restyle whose marks are all there is to style runs: an
+    // element that keeps its style and has no marked element within leaves
+    // its descendants' styles as they are, unvisited.
+    bool KeepsUnmarkedBelow(const TElement& E) const { return FMarkedOnly && !FMarkedWithin.count(&E); }
+    // Some element applied counter steps since the last whole style pass
+    // (set by the pass): a restyle must walk everything to count again.
+    bool CounterStepsSeen = false;
+    // The style pass files each child it styles where the media restyle
+    // looks for its candidates (while a whole pass builds the index).
+    void NoteStyledChild(TElement& E)
+    {
+        if (FMediaIndex.Building && !StylingGenerated)
+            IndexForMedia(E);
+    }
+    // While the children of a ::before or ::after are styled.
+    bool StylingGenerated = false;
+    // The pass edited what the index files by (a class it gave): until
+    // the next whole pass the restyle tries every element.
+    void SpoilMediaIndex() { FMediaIndex.Building = FMediaIndex.Complete = false; }
     // The elements whose style the running transitions and animations
     // changed since the last whole layout (under the animation lock): where
     // nothing else changed, they take no part in keeping, as the media
@@ -1123,6 +1142,37 @@ private:
     // and the elements transitions and animations stepped.
     std::unordered_set<const TElement*> FRestyledAbove;
     std::unordered_set<const TElement*> FAnimatedStepped;
+    // The media restyle's marked elements with their ancestors, and
+    // whether the pass running styles only what lies on their way down;
+    // the tree edit count the last style pass finished at.
+    std::unordered_set<const TElement*> FMarkedWithin;
+    bool FMarkedOnly = false;
+    uint64_t FStyledAtEdits = 0;
+    // The elements that hold a class, id or tag a rule inside a media set
+    // is found by (its anchor, see documentstyle.cpp), filed by a whole
+    // style pass: the media restyle tries a flipped rule on these, or on
+    // their descendants, rather than on every element. Good while no tree
+    // changed since; Bits marks the keys filed, so that most elements are
+    // passed over with one test.
+    struct TMediaIndex {
+        std::unordered_map<uint64_t, std::vector<TElement*>> Lists;
+        uint64_t Bits[16] = {};
+        uint64_t Edits = 0;
+        bool Building = false;
+        bool Complete = false;
+        static unsigned Bit(uint64_t Key) { return unsigned((Key * 0x9E3779B97F4A7C15ull) >> 54); }
+        bool MayHold(uint64_t Key) const { return (Bits[Bit(Key) >> 6] >> (Bit(Key) & 63)) & 1; }
+        void Want(uint64_t Key);
+        void File(uint64_t Key, TElement& E)
+        {
+            if (MayHold(Key))
+                FileWanted(Key, E);
+        }
+        void FileWanted(uint64_t Key, TElement& E);
+    };
+    TMediaIndex FMediaIndex;
+    void StartMediaIndex(const TCSSStyleSheet& Sheet);
+    void IndexForMedia(TElement& E);
     // Takes the elements noted since the last whole layout in for this one
     // (Animated: the ones animation steps restyled), where Look; false when
     // not, or too many were, and nothing may be kept.

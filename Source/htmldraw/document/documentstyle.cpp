@@ -3,16 +3,111 @@
 // attributes written out as style attributes.
 
 #include <algorithm>
+#include <iterator>
+#include <optional>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "htmldraw/document/document.h"
 #include "htmldraw/style/cascade_p.h"
 #include "htmldraw/style/elementstyle.h"
 #include "htmldraw/style/selfstyles.h"
+#include "htmlpars/tree/treeedits.h"
 #include "qzdictionary/stringhash.h"
 
 namespace qz {
+
+namespace {
+
+// The keys of the media index: a kind and a hash.
+enum TIndexKind : uint64_t { ikClass = 1, ikId = 2, ikTag = 3 };
+
+constexpr uint64_t IndexKey(TIndexKind Kind, int32_t Hash)
+{
+    return Kind << 32 | uint32_t(Hash);
+}
+
+// Where a selector's candidates are found: the elements filed under Key,
+// or (Below) their descendants. The rarest name the selector demands
+// first: the subject's id, an ancestor's id, the subject's class, its tag,
+// an ancestor's class. A compound reached over a descendant or child
+// combinator is an ancestor of every element the selector matches (one
+// reached over a sibling combinator is not).
+struct TMediaAnchor {
+    uint64_t Key = 0;
+    bool Below = false;
+    bool operator==(const TMediaAnchor&) const = default;
+};
+
+std::optional<TMediaAnchor> MediaAnchorOf(const TCSSSelector& S)
+{
+    const auto above = [&](auto Pick) -> std::optional<TMediaAnchor> {
+        for (const TCSSSelector* c = &S; c->Left; c = c->Left.get())
+            if (c->Combinator == ccDescendant || c->Combinator == ccChild)
+                if (const std::optional<uint64_t> key = Pick(*c->Left))
+                    return TMediaAnchor { *key, true };
+        return std::nullopt;
+    };
+    const auto id = [](const TCSSSelector& C) -> std::optional<uint64_t> {
+        if (C.ID.empty())
+            return std::nullopt;
+        return IndexKey(ikId, RSHash(C.ID.View()));
+    };
+    const auto cls = [](const TCSSSelector& C) -> std::optional<uint64_t> {
+        if (C.Classes.empty())
+            return std::nullopt;
+        return IndexKey(ikClass, C.Classes.front().hash);
+    };
+    if (const auto key = id(S))
+        return TMediaAnchor { *key, false };
+    if (const auto a = above(id))
+        return a;
+    if (const auto key = cls(S))
+        return TMediaAnchor { *key, false };
+    if (!S.Universal && !S.Tag.empty())
+        return TMediaAnchor { IndexKey(ikTag, RSHash(S.Tag.View())), false };
+    return above(cls);
+}
+
+} // namespace
+
+void TQzDocument::TMediaIndex::Want(uint64_t Key)
+{
+    Lists.try_emplace(Key);
+    Bits[Bit(Key) >> 6] |= uint64_t(1) << (Bit(Key) & 63);
+}
+
+void TQzDocument::TMediaIndex::FileWanted(uint64_t Key, TElement& E)
+{
+    if (auto list = Lists.find(Key); list != Lists.end())
+        list->second.push_back(&E);
+}
+
+void TQzDocument::StartMediaIndex(const TCSSStyleSheet& Sheet)
+{
+    FMediaIndex.Lists.clear();
+    std::fill(std::begin(FMediaIndex.Bits), std::end(FMediaIndex.Bits), 0);
+    FMediaIndex.Complete = false;
+    std::vector<const TCSSSelector*> selectors;
+    Sheet.SelectorsOfAnyMediaSet(selectors);
+    for (const TCSSSelector* s : selectors)
+        if (const std::optional<TMediaAnchor> a = MediaAnchorOf(*s))
+            FMediaIndex.Want(a->Key);
+    FMediaIndex.Building = !FMediaIndex.Lists.empty();
+}
+
+void TQzDocument::IndexForMedia(TElement& E)
+{
+    if (E.IsText())
+        return;
+    FMediaIndex.File(IndexKey(ikTag, E.TagHash()), E);
+    for (const TCSSClassRec& c : E.ClassHashes())
+        FMediaIndex.File(IndexKey(ikClass, c.hash), E);
+    if (E.Attributes() && E.Attributes()->Count() > 0)
+        if (const plat::String& id = E.Id(); !id.empty())
+            FMediaIndex.File(IndexKey(ikId, RSHash(id)), E);
+}
 
 bool TQzDocument::CalcStyle(TCSSStyleSheet& AStyles)
 {
@@ -20,7 +115,12 @@ bool TQzDocument::CalcStyle(TCSSStyleSheet& AStyles)
         return false;
     if (TBaseElementStyle* s = BaseStyle())
         s->SetDisplay(dsBlock);
+    // The pass's own edits (the texts of generated content) leave the
+    // index as good as it was; any other edit spoils it.
+    const bool indexHolds = FMediaIndex.Complete && FMediaIndex.Edits == TreeEditCount();
     if (!StyleCalculated()) {
+        CounterStepsSeen = false;
+        StartMediaIndex(AStyles);
         RunningElements.clear();
         RunningCounters.clear();
         FootNotes.clear();
@@ -51,7 +151,16 @@ bool TQzDocument::CalcStyle(TCSSStyleSheet& AStyles)
         } passOff { InLayoutPass };
         InLayoutPass = true;
         AStyles.TestMediaSets(Media(), ClientWidth, DeviceWidth);
+        // The marks of a media restyle are all that waits where nothing
+        // else was marked (an animation step marks under the lock held
+        // here), the tree is as the last pass left it, and no subtree was
+        // left for later or holds counters that a restyle before it moves.
+        const TPassOff marksOff { FMarkedOnly };
+        FMarkedOnly = !FMarkedWithin.empty() && StyleCalculated() && !Changed() && TreeEditCount() == FStyledAtEdits
+            && !FStylesWait && !FDeferringStyles && !Paged && !Surface->Paged() && !CountersMoved
+            && !CounterStepsSeen;
         result = TElement::CalcStyle(AStyles);
+        FStyledAtEdits = TreeEditCount();
         SetChanged(false);
         CountersMoved = false;
         // A pass that leaves nothing for later has styled all that waited.
@@ -59,6 +168,13 @@ bool TQzDocument::CalcStyle(TCSSStyleSheet& AStyles)
             FStylesWait = false;
             FStyleRisks.reset();
         }
+        // Whole where the pass left nothing for later.
+        if (FMediaIndex.Building) {
+            FMediaIndex.Building = false;
+            FMediaIndex.Complete = !FStylesWait && !FDeferringStyles;
+        } else
+            FMediaIndex.Complete = FMediaIndex.Complete && indexHolds;
+        FMediaIndex.Edits = TreeEditCount();
     }
     return result;
 }
@@ -168,26 +284,84 @@ bool TQzDocument::RestyleForMediaChange()
     };
     if (matched(*this))
         return false;
+    // What the pass is to visit: the marked elements' ways down.
+    struct TMarksOff {
+        std::unordered_set<const TElement*>& Within;
+        ~TMarksOff() { Within.clear(); }
+    } marksOff { FMarkedWithin };
+    FMarkedWithin.insert(this);
     // A restyled element restyles its subtree where its descendants may
     // read what changed.
-    if (!selectors.empty())
-        WalkBelow(this, [&](TQzNode* N) {
+    std::unordered_set<const TElement*> marked;
+    const auto mark = [&](TElement* E) {
+        if (!marked.insert(E).second)
+            return;
+        // Marked below as well: the restyle may stop at this element.
+        E->SetStyleCalculated(false);
+        for (TQzNode* n = E; n; n = n->Parent())
+            if (const TElement* a = ElementCast(n); a && !FMarkedWithin.insert(a).second)
+                break;
+        // Past a few the layout keeps nothing: each kept box is tested
+        // against them all.
+        constexpr size_t kMostRestyledKept = 64;
+        if (MediaRestyled.size() < kMostRestyledKept)
+            MediaRestyled.push_back(E);
+        else
+            KeepingLayout = false;
+    };
+    // Every element below Root (texts and what is no element hold none
+    // that a selector matches).
+    const auto walk = [](TElement* Root, const auto& Visit) {
+        WalkBelow(Root, [&](TQzNode* N) {
             TElement* e = ElementCast(N);
             if (!e || e->IsText())
                 return TQzWalkStep::Skip;
-            if (!matched(*e))
-                return TQzWalkStep::Descend;
-            // Marked below as well: the restyle may stop at this element.
-            e->SetStyleCalculated(false);
-            // Past a few the layout keeps nothing: each kept box is tested
-            // against them all.
-            constexpr size_t kMostRestyledKept = 64;
-            if (MediaRestyled.size() < kMostRestyledKept)
-                MediaRestyled.push_back(e);
-            else
-                KeepingLayout = false;
+            Visit(e);
             return TQzWalkStep::Descend;
         });
+    };
+    // The index gives each selector its candidates where it files the
+    // anchors of them all; else every element is tried.
+    bool indexed = FMediaIndex.Complete && FMediaIndex.Edits == TreeEditCount();
+    std::vector<std::pair<TMediaAnchor, TFlippedList>> anchored;
+    for (size_t i = 0; indexed && i < selectors.size(); ++i) {
+        const TCSSSelector* s = selectors[i];
+        const std::optional<TMediaAnchor> a = MediaAnchorOf(*s);
+        indexed = a && FMediaIndex.Lists.count(a->Key);
+        if (!indexed)
+            break;
+        auto group = std::find_if(anchored.begin(), anchored.end(), [&](const auto& g) { return g.first == *a; });
+        if (group == anchored.end())
+            group = anchored.insert(anchored.end(), { *a, {} });
+        group->second.push_back({ s, TCSSAncestorFilter::KeysOf(*s) });
+    }
+    if (indexed) {
+        for (const auto& [anchor, list] : anchored)
+            for (TElement* x : FMediaIndex.Lists.find(anchor.Key)->second) {
+                if (!anchor.Below) {
+                    if (test(*x, list))
+                        mark(x);
+                    continue;
+                }
+                walk(x, [&](TElement* e) {
+                    if (test(*e, list))
+                        mark(e);
+                });
+            }
+    } else if (!selectors.empty()) {
+        // The walk meets every element: it files them for the next flip.
+        StartMediaIndex(*Styles);
+        const bool filing = FMediaIndex.Building;
+        walk(this, [&](TElement* e) {
+            if (filing)
+                IndexForMedia(*e);
+            if (matched(*e))
+                mark(e);
+        });
+        FMediaIndex.Building = false;
+        FMediaIndex.Complete = filing;
+        FMediaIndex.Edits = TreeEditCount();
+    }
     const TMediaRestyleScope scope(this);
     CalcStyle(*Styles);
     return true;

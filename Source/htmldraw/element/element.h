@@ -277,6 +277,8 @@ public:
     virtual void UpdateStyleFlags();
     // CalcStyle of every child; True when one reported a change.
     virtual bool CalcChildStyles(TCSSStyleSheet& Styles);
+    // Tells the document that counters run through it.
+    void CounterStep(plat::StringView Name, int Value, bool Reset) override;
     void CalcPseudoClasses() override;
     // Expands a content text at paint time.
     plat::String EvalContent(const plat::String& Source) override;

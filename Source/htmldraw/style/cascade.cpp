@@ -533,6 +533,8 @@ bool TElement::CalcStyle(TCSSStyleSheet& Styles)
             for (TStyledHTMLNode* g : { Before(), After() })
                 if (g)
                     g->ReplayCounterSteps();
+            if (Document && Document->KeepsUnmarkedBelow(*this))
+                return R;
             const bool children = CalcChildStyles(Styles);
             return R || children;
         }
@@ -789,6 +791,13 @@ void TElement::MarkOutOfFlowAncestors(TElementStyle& S)
             p->SetFlag(efHasOutOfFlowElements, true, true, false, nullptr);
 }
 
+void TElement::CounterStep(plat::StringView Name, int Value, bool Reset)
+{
+    if (Document)
+        Document->CounterStepsSeen = true;
+    TStyledHTMLNode::CounterStep(Name, Value, Reset);
+}
+
 bool TElement::CalcChildStyles(TCSSStyleSheet& Styles)
 {
     bool R = false;
@@ -796,8 +805,10 @@ bool TElement::CalcChildStyles(TCSSStyleSheet& Styles)
         if (const auto order = Document->ChildStyleOrders.find(this); order != Document->ChildStyleOrders.end()) {
             // Out of the tree's order no child takes its sibling's match.
             TSiblingLoop loop(*this, false);
-            for (TElement* c : order->second)
+            for (TElement* c : order->second) {
                 R = c->CalcStyle(Styles) || R;
+                Document->NoteStyledChild(*c);
+            }
             return R;
         }
     TSiblingLoop loop(*this, Count() > 1);
@@ -805,6 +816,8 @@ bool TElement::CalcChildStyles(TCSSStyleSheet& Styles)
         if (TElement* c = ElementCast(n)) {
             loop.Styling(c);
             R = c->CalcStyle(Styles) || R;
+            if (Document)
+                Document->NoteStyledChild(*c);
         }
     return R;
 }
@@ -833,6 +846,9 @@ void TElement::ResolvePositioning()
     if (Flags.Contains(efDrag) && S->Position() == epStatic)
         S->SetPosition(epRelative);
     if (const PCSSValue f = S->Present(cspFloat) ? S->FindOwnProp(cspFloat) : nullptr; f && S->Float() == fFootNote) {
+        // A class the pass gives after the media index filed the element.
+        if (doc && !HasClass(u"footnote"))
+            doc->SpoilMediaIndex();
         AddClass(u"footnote");
         S->SetPosition(epRunning);
     }

@@ -244,7 +244,22 @@ void TElement::CalcPseudoElement(
         n.Flags.Include(efVisible);
     else
         n.Flags.Exclude(efVisible);
-    n.StyleGeneratedChildren(Styles);
+    {
+        // What generated content holds is no part of the tree: the media
+        // index files none of it (restyles make and drop it).
+        struct TGenerated {
+            TQzDocument* Doc;
+            bool Was;
+            ~TGenerated()
+            {
+                if (Doc)
+                    Doc->StylingGenerated = Was;
+            }
+        } generated { doc, doc && doc->StylingGenerated };
+        if (doc)
+            doc->StylingGenerated = true;
+        n.StyleGeneratedChildren(Styles);
+    }
     {
         const auto guard = doc ? doc->LockAnimations() : TQzAnimationGuard();
         n.StepCSSAnimation(ns, WL, Styles);
