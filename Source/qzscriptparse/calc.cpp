@@ -394,7 +394,22 @@ bool NumberCall(const TExItem& It)
     if (It.ItemType != xtFunction || It.FuncType != ftFunction || !It.Func)
         return false;
     const auto* f = static_cast<const TScriptFunc*>(It.Func);
-    return !f->MagicFunc && f->ResultType != 0;
+    if (f->MagicFunc || f->ResultType == 0)
+        return false;
+    // A fraction or a text is no number of this path: the general steps
+    // would take the stack over right after the call, dearer than starting
+    // with them.
+    switch (f->ResultType) {
+    case varSingle:
+    case varDouble:
+    case varCurrency:
+    case varDate:
+    case varExtended:
+    case varOleStr:
+    case varString:
+    case varUString: return false;
+    default: return true;
+    }
 }
 
 // The general steps push a variable itself and read it when the entry is

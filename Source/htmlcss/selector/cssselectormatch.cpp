@@ -319,7 +319,9 @@ bool TCSSSelector::GeneralTest(const TCSSMatchNode& Node, TCSSPseudo State) cons
         && (!FRare || FRare->AttrText.empty() || ConditionsMatch(Node));
 }
 
-bool TCSSSelector::NegationPasses(const TCSSMatchNode& Node, TCSSPseudo State) const
+// Kept out of MatchCompound, whose common case (no pseudo-class, no
+// negation) then saves no registers on its way to the test.
+[[gnu::noinline]] bool TCSSSelector::NegationPasses(const TCSSMatchNode& Node, TCSSPseudo State) const
 {
     for (const auto& n : Nots())
         if (n->GeneralTest(Node, State))
@@ -542,24 +544,30 @@ TFrame FirstFrame(const TCSSSelector* C, const TQzNode* Origin, TCSSCombinator R
     return f;
 }
 
+// Out of line, so that the step up of a descendant chain, taken far more
+// often, costs no register saves.
+[[gnu::noinline]] const TQzNode* NextSiblingCandidate(TFrame& F)
+{
+    if (F.Memo >= 0) {
+        // Another frame may have taken the slot for another list since:
+        // the index still says where the walk goes on.
+        const TSiblingMemo& m = SiblingMemos().Slots[size_t(F.Memo)];
+        if (MemoHolds(m, F.Origin->Parent()->ChildNodeList(), F.C)) {
+            if (F.At == 0)
+                return nullptr;
+            F.Index = m.Found[size_t(--F.At)];
+            return m.List->GetNode(F.Index);
+        }
+        F.Memo = -1;
+    }
+    return ElementBefore(F.Origin->Parent(), F.Index);
+}
+
 const TQzNode* NextCandidate(TFrame& F)
 {
     switch (F.Rel) {
     case ccDescendant: return F.N->Parent();
-    case ccGeneralSibling:
-        if (F.Memo >= 0) {
-            // Another frame may have taken the slot for another list since:
-            // the index still says where the walk goes on.
-            const TSiblingMemo& m = SiblingMemos().Slots[size_t(F.Memo)];
-            if (MemoHolds(m, F.Origin->Parent()->ChildNodeList(), F.C)) {
-                if (F.At == 0)
-                    return nullptr;
-                F.Index = m.Found[size_t(--F.At)];
-                return m.List->GetNode(F.Index);
-            }
-            F.Memo = -1;
-        }
-        return ElementBefore(F.Origin->Parent(), F.Index);
+    case ccGeneralSibling: return NextSiblingCandidate(F);
     default: return nullptr;
     }
 }

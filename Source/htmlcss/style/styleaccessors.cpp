@@ -975,18 +975,21 @@ bool TBaseElementStyle::FindLineHeight(TMeasure& m)
     const bool inlineElement = fDisplay == dsInline;
     m = AutoMeasure(this);
     TBaseElementStyle* s = nullptr;
+    PCSSValue E = nullptr;
     if (inlineElement && H) {
         // An inline box of HTML looks no further than the first box around
         // it that is no inline one.
         for (TBaseElementStyle* t = this; t && !s; t = t->ParentStyle()) {
-            if (LineHeightEntry(*t))
+            if ((E = LineHeightEntry(*t)))
                 s = t;
             else if (t != this && t->fDisplay != dsInline)
                 break;
         }
-    } else
-        s = const_cast<TBaseElementStyle*>(Nearest(ckLineHeight));
-    const PCSSValue E = s ? LineHeightEntry(*s) : nullptr;
+    } else if ((E = LineHeightEntry(*this)))
+        // Its own declaration: no walk up, and no answer to keep for one.
+        s = this;
+    else if ((s = const_cast<TBaseElementStyle*>(Nearest(ckLineHeight))))
+        E = LineHeightEntry(*s);
     if (!E)
         return false;
     if (IdOf(*E) == cspLineHeight) {
