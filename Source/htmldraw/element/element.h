@@ -760,6 +760,11 @@ protected:
     // it closes the box (Document->ResetInBoxPass); Whole: every element
     // below was reset so. Marks the subtree done (FResetFor) where it is.
     void ResetAfterBoxes(bool Whole);
+    // Whether the box pass may make the element's reset as it closes its
+    // box: true where the reset is TElement's and nothing of the box pass
+    // follows the close (a class with a box pass or reset of its own that
+    // does not say so is reset by the reset pass).
+    virtual bool ResetsWithBoxes() const;
     // The layout (Document->ResetInBoxPass) for which the box pass reset
     // this element and everything below it.
     uint32_t FResetFor = 0;

@@ -153,10 +153,23 @@ void TElement::RunBoxFrames(std::vector<TBoxFrame>& Open, TElement* Keep)
                 c->CalcBoxes(flow);
             else
                 CallOnFreshStack(kFreshStackBytes, [&] { c->CalcBoxes(flow); });
+            // An element of its own class with nothing below it (a comment,
+            // a control, an image) is done with its box pass here: its own
+            // reset, whatever its class makes of it, follows.
+            if (reset && !c->IsText() && c->FResetFor != reset && c->Count() == 0 && !c->Before() && !c->After()
+                && !c->SelfFlow && !c->Flags.Contains(efDestroying) && c->Document && !c->KeptLines()) {
+                c->ResetLayout();
+                c->FResetFor = reset;
+            }
             if (reset && !NoResetOwed(*c, reset))
                 open.back().AllReset = false;
         }
     }
+}
+
+bool TElement::ResetsWithBoxes() const
+{
+    return typeid(*this) == typeid(TElement);
 }
 
 void TElement::ResetAfterBoxes(bool Whole)
@@ -164,7 +177,7 @@ void TElement::ResetAfterBoxes(bool Whole)
     const uint32_t generation = Document ? Document->ResetInBoxPass : 0;
     // A box kept whole or left waiting, and the classes with box or reset
     // passes of their own, are reset by the reset pass as before.
-    if (!generation || !Whole || typeid(*this) != typeid(TElement) || Flags.Contains(efDestroying) || KeptLines()
+    if (!generation || !Whole || !ResetsWithBoxes() || Flags.Contains(efDestroying) || KeptLines()
         || BoxesWaiting(*this))
         return;
     for (TStyledHTMLNode* g : { Before(), After() })
