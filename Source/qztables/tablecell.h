@@ -22,6 +22,9 @@ public:
     TTableCell();
 
     TQzNodeClass ClassType() const override;
+    // Its box pass and reset are those of any box; what the table's box
+    // pass gives the cell after it is no part of the reset.
+    bool ResetsWithBoxes() const override { return true; }
 
     // The grid column the cell starts in (set by the grid builder).
     uint16_t Col = 0;

@@ -20,6 +20,8 @@ public:
     ~TTableRow() override;
 
     TQzNodeClass ClassType() const override;
+    // Its box pass and reset are those of any box (the table's own follow).
+    bool ResetsWithBoxes() const override { return true; }
 
     // The row's number in the table (set by the grid builder).
     int Row = 0;

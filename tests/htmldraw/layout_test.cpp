@@ -293,6 +293,39 @@ TEST(Positioning, OverflowingBoxesGrowTheScrollableExtent)
     EXPECT_FLOAT_EQ(doc->ContentHeight, 750);
 }
 
+// Which containers let a box grow the extent: the answers for the containers
+// above are kept as the layout goes from box to box, so boxes of clipping,
+// fixed and plain containers alternate and nest here.
+TEST(Positioning, OnlyWhatNoContainerClipsGrowsTheScrollableExtent)
+{
+    const plat::String wide = u"<div style='width: 3000px; height: 900px'></div>";
+    const plat::String nested = u"<div><div>" + wide + u"</div></div>";
+    struct TCase {
+        const char* Name;
+        plat::String Html;
+        float Width, Height;
+    } cases[] = {
+        { "plain", nested, 3000, 900 },
+        { "clipped", u"<div style='overflow: hidden; height: 10px'>" + nested + u"</div>", 800, 10 },
+        { "clipped across", u"<div style='overflow-x: hidden; height: 10px'>" + nested + u"</div>", 800, 900 },
+        { "clipped down", u"<div style='overflow-y: hidden; height: 10px'>" + nested + u"</div>", 3000, 10 },
+        { "fixed", u"<div style='position: fixed; top: 0'>" + nested + u"</div>", 0, 0 },
+        { "each clipping its own way",
+            u"<div style='overflow-x: hidden'><div style='overflow-y: hidden; height: 20px'>" + nested
+                + u"</div>" + nested + u"</div>",
+            800, 920 },
+        { "beside clipped ones",
+            u"<div style='overflow: hidden; height: 5px'>" + nested + u"</div><div>" + nested
+                + u"<div style='overflow: hidden; height: 5px'>" + nested + u"</div></div>",
+            3000, 910 },
+    };
+    for (const TCase& c : cases) {
+        auto doc = Layout(c.Html);
+        EXPECT_FLOAT_EQ(doc->ContentWidth, c.Width) << c.Name;
+        EXPECT_FLOAT_EQ(std::max(doc->ContentHeight, 600.0f), std::max(c.Height, 600.0f)) << c.Name;
+    }
+}
+
 TEST(Positioning, DrawOriginsOfPositionedBoxes)
 {
     auto doc = Layout(u"<div id=p style='position:relative; margin-left:10px; border:2px solid'>"

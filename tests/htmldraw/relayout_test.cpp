@@ -1203,6 +1203,30 @@ TEST(Relayout, AFloatAfterInlineContentLeavesTheDocumentAsWideAsAFreshLayout)
         ExpectFreshAtEachWidth(html, css, 400, { 1600, 400, 400 }, Boxes, whole);
 }
 
+// The margins and line starts a layout moved are set back for the next one
+// as each box's box pass ends: in generated boxes, around boxes that reset
+// their own way (a closed details), beside floats and absolute boxes, and
+// where a media query or a percentage of the width changes the margins.
+TEST(Relayout, EachBoxIsResetForTheNextLayoutAsAFreshDocumentIs)
+{
+    const plat::String words = u"one two three four five six seven eight nine ten eleven twelve";
+    const plat::String cases[] = {
+        u"<div class=m><p class=m>" + words + u"</p><p class=pc>" + words + u"</p></div>",
+        u"<div class=g><p class=m>" + words + u"</p></div><p class=g>" + words + u" <b>x</b></p>",
+        u"<details><summary class=m>" + words + u"</summary><p class=m>" + words + u"</p></details>"
+            u"<details open><summary>s</summary><p class=pc>" + words + u"</p></details>",
+        u"<div style='position: relative'><p class=m>" + words + u"<span class=ab>q</span></p>"
+            u"<div class=fl><p class=pc>" + words + u"</p></div><p class=m>" + words + u"</p></div>",
+        u"<ul><li class=m>" + words + u"<ul><li class=m>" + words + u"</li></ul>" + words + u"</li></ul>",
+    };
+    const plat::String css = BoxFontCss() + u"p { margin: 3px 0 } .pc { margin: 2% 5% } .g::before { content: 'b';"
+                                            u" display: block; margin: 4% 0 } .ab { position: absolute; top: 0;"
+                                            u" right: 0 } .fl { float: left; width: 30% }"
+                                            u" @media (min-width: 1000px) { .m { margin: 9px 12px 5px 7px } }";
+    for (const plat::String& html : cases)
+        ExpectFreshAtEachWidth(html, css, 800, { 1600, 400, 800, 800 }, Boxes);
+}
+
 // An image that arrives from the loader thread after the layout sizes its
 // box on the next one.
 TEST(Relayout, AnImageArrivingAfterTheLayoutIsLaidOutNext)

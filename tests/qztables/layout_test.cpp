@@ -406,5 +406,52 @@ TEST(TableLayout, BoxPassOfATableWithoutContainerFailsItsAssertion)
     EXPECT_THROW(t.CalcBoxes(nullptr), plat::EAssertionFailed);
 }
 
+// A table laid out again at another width, in a details or not, gives the
+// boxes of a fresh document at that width, while media queries change the
+// margins in and around it and its cells hold kept lines.
+TEST(TableLayout, ARelayoutAtAnotherWidthGivesTheBoxesOfAFreshDocument)
+{
+    const auto boxes = [](TQzDocument& D) {
+        std::string out;
+        for (TQzNode* n = D.NextNode(); n; n = n->NextNode()) {
+            auto* e = dynamic_cast<TElement*>(n);
+            if (!e)
+                continue;
+            char line[160];
+            const plat::TRectF r = e->IsText() && e->LineBlocks.Count() > 0
+                ? plat::TRectF { e->LineBlocks.GetBlock(0)->X(), e->LineBlocks.GetBlock(0)->Y(), 0, 0 }
+                : e->FOuterRect;
+            std::snprintf(line, sizeof line, "%s %g,%g,%g,%g\n", plat::StringToUTF8(e->Tag()).c_str(), r.Left, r.Top,
+                r.Right, r.Bottom);
+            out += line;
+        }
+        return out + std::to_string(D.DocumentWidth) + "x" + std::to_string(D.DocumentHeight);
+    };
+    const std::string words = "one two three four five six seven eight nine ten eleven twelve";
+    const std::string table = "<table><tr><td><p class=m>" + words + "</p></td><td>" + words + " <b>x</b>"
+        "</td></tr><tr><td colspan=2><div class=m>" + words + "</div></td></tr></table>";
+    const std::string cases[] = {
+        table + "<p class=m>" + words + "</p>",
+        "<details open><summary class=m>s</summary>" + table + "</details><p>" + words + "</p>",
+        "<details><summary>s</summary>" + table + "</details><div class=m>" + table + "</div>",
+        "<table><tr><td style='vertical-align: middle'><p class=m>a</p>b</td><td style='vertical-align: bottom'>"
+            "c<div class=m>d</div></td><td>" + words + "</td></tr></table>",
+    };
+    const plat::String css = BoxFontCss() + u"p { margin: 3px 0 } @media (min-width: 1000px) { .m { margin: 9px 12px"
+                                            u" 5px 7px } }";
+    for (const std::string& html : cases) {
+        SCOPED_TRACE(html);
+        TTableDoc d = MakeTable(Html(html), css);
+        d.Doc->CalcSize(800, 600);
+        for (int width : { 1600, 400, 800 }) {
+            SCOPED_TRACE(width);
+            d.Doc->CalcSize(width, 600);
+            TTableDoc fresh = MakeTable(Html(html), css);
+            fresh.Doc->CalcSize(width, 600);
+            EXPECT_EQ(boxes(*d.Doc), boxes(*fresh.Doc));
+        }
+    }
+}
+
 } // namespace
 } // namespace qz::test

@@ -797,6 +797,10 @@ public:
     // Counts layouts and style refreshes: what paint caches of the tree were
     // built for.
     uint64_t LayoutGeneration = 1;
+    // The layout whose reset pass the box pass before it makes as it closes
+    // each box (TElement::ResetAfterBoxes); 0 outside that box pass and the
+    // reset pass after it, which takes the subtrees made so as done.
+    uint32_t ResetInBoxPass = 0;
     // Counts the calls of Repaint: a box scrolled inside its own overflow,
     // a drag, anything that moves pixels without a layout asks for one, so
     // what was found from the boxes where they painted still holds while

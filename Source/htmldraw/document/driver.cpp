@@ -114,6 +114,7 @@ void TQzDocument::RunLayoutPasses()
 {
     ++LayoutGeneration;
     BeforeCalcLayout();
+    ResetInBoxPass = 0;
     LayOutAndPosition();
 }
 
@@ -418,6 +419,14 @@ void TQzDocument::CalcSize(const plat::TRect& AViewPort)
             FActiveBound = LayoutBound;
             BoundAnswers = std::make_unique<layout::TBoundAnswers>(*this);
         }
+        // The box pass makes the reset pass of the layout that follows as
+        // it goes, while each box is at hand; a pass that fails half way
+        // leaves none for a later layout to take.
+        struct TResetScope {
+            uint32_t& For;
+            ~TResetScope() { For = 0; }
+        } resetting { ResetInBoxPass };
+        ResetInBoxPass = uint32_t(LayoutGeneration + 1) ? uint32_t(LayoutGeneration + 1) : 1;
         CalcBoxes(RootFlow.get());
         RunLayoutPasses();
         FLaidOutBox = { FOuterRect, InnerHeight, ContentWidth, ContentHeight };

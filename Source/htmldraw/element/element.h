@@ -757,6 +757,22 @@ protected:
     // lift its line otherwise than the kept lines have it.
     bool TakeKeptChildTops();
     void RewindFlow(TFlow& F);
+    void RewindFlow(TFlow& F, uint32_t Generation);
+    // The reset of the element's box and flow for the layout Generation
+    // counts (TElement::ResetLayout without the virtual extensions).
+    void ResetOwnLayout(uint32_t Generation);
+    // The reset pass of the element and its subtree, made by the box pass as
+    // it closes the box (Document->ResetInBoxPass); Whole: every element
+    // below was reset so. Marks the subtree done (FResetFor) where it is.
+    void ResetAfterBoxes(bool Whole);
+    // Whether the box pass may make the element's reset as it closes its
+    // box: true where the reset is TElement's and nothing of the box pass
+    // follows the close (a class with a box pass or reset of its own that
+    // does not say so is reset by the reset pass).
+    virtual bool ResetsWithBoxes() const;
+    // The layout (Document->ResetInBoxPass) for which the box pass reset
+    // this element and everything below it.
+    uint32_t FResetFor = 0;
     void SetLaidOutBaseline(TQzLineBlock& B);
     void PositionFloat(TFlow* Flow);
     void PositionAbsolute();
@@ -775,6 +791,9 @@ protected:
         // So were the chain's texts and inline boxes, but the block
         // children's box passes are to be made.
         bool BlocksKept = false;
+        // The texts and inline boxes the chain holds were reset with the
+        // box pass (Document->ResetInBoxPass).
+        bool InlineReset = false;
     };
     TElement* NextBoxChild(int& Next);
     // Works the open frames off; the frame of Keep is not closed.
@@ -790,7 +809,14 @@ protected:
     // having changed nothing the box pass does not make again, where the
     // pass must be made. BlockChildren: how many block children the chain
     // holds besides, whose own box passes are made after.
-    bool InlineBoxesStand(uint32_t BlockChildren);
+    // Reset: where given, the inline boxes walked, for a reset pass that
+    // comes with the box pass; cleared where one was skipped that the reset
+    // pass would have entered.
+    struct TInlineReset {
+        std::vector<TElement*> Boxes;
+        bool Whole = true;
+    };
+    bool InlineBoxesStand(uint32_t BlockChildren, TInlineReset* Reset = nullptr);
     // Notes in the flow what its box pass made, where the next whole
     // layout may take it back.
     void RecordInlineChain(TFlow& F);

@@ -40,18 +40,20 @@ private:
     bool FBlocksUnordered = false;
 
 public:
+    // The runs that produce blocks; LastRunIndex -1 without runs.
+    int32_t FirstRunIndex = 0;
+    // The document's font collection keeps it: null again once the
+    // collection lets it go (cleared, replaced with the canvas class, a font
+    // of its family added), and the next layout looks it up anew. (Beside
+    // the flags: a relayout that keeps a paragraph's blocks asks both of
+    // each of its texts.)
+    TQzFontRef Font;
     // The prepared text (content after template and text-transform).
     plat::String Text;
     // The runs of Text; made on the first preparation; owned. FontScale
     // records the surface scale they were measured at.
     std::unique_ptr<TQzTextRuns> Runs;
-    // The runs that produce blocks; LastRunIndex -1 without runs.
-    int32_t FirstRunIndex = 0;
     int32_t LastRunIndex = -1;
-    // The document's font collection keeps it: null again once the
-    // collection lets it go (cleared, replaced with the canvas class, a font
-    // of its family added), and the next layout looks it up anew.
-    TQzFontRef Font;
     int32_t SelStart = 0, SelEnd = 0;
     TQzTextStyle TextStyle;
 

@@ -24,19 +24,24 @@ void TDetailsElement::CalcBoxes(TFlow* Flow)
 
 void TDetailsElement::HideClosedContent()
 {
+    // Controls are made only by a host: where none ever was, there is
+    // nothing to hide below, and the walk would enter every hidden subtree.
+    const bool controls = Document && (Document->Control || Document->HoldsWindowedParts);
     for (int i = 0; i < Count(); ++i) {
         TElement* c = ElementCast(GetNode(i));
         if (!c)
             continue;
         if (c->IsText()) {
             // Text shares this element's style: hiding it would hide us.
-            c->HideControls();
+            if (controls)
+                c->HideControls();
             continue;
         }
         TElementStyle* s = c->Style();
         if (plat::SameTextASCII(c->Tag(), u"summary") && s && s->Display() != dsNone)
             continue;
-        c->HideControls();
+        if (controls)
+            c->HideControls();
         // Set again at every layout: setting it as it stands would count as
         // a style edit, which voids every answer kept by style.
         if (s && s->Display() != dsNone)

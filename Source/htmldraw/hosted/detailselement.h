@@ -16,6 +16,8 @@ public:
     // too) for this box pass: its computed display becomes none until its
     // style is computed again.
     void CalcBoxes(TFlow* Flow) override;
+    // What its box pass adds comes before the children's.
+    bool ResetsWithBoxes() const override { return true; }
     // The release toggles the open state and asks for a new layout.
     void DoMouseDown(int X, int Y, bool Down, bool& Ignore, plat::TShiftState Shift) override;
 

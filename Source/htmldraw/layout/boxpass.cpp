@@ -96,6 +96,9 @@ struct TElement::TBoxFrame {
     // The flow's kept chain was taken back: only the block children's box
     // passes are made (TFlow::KeptBlockChildren).
     bool BlocksOnly = false;
+    // Every element below that the reset pass meets was reset with the box
+    // pass so far (TElement::ResetAfterBoxes).
+    bool AllReset = true;
 };
 
 void TElement::CalcBoxes(TFlow* Flow)
@@ -108,24 +111,83 @@ void TElement::CalcBoxes(TFlow* Flow)
 void TElement::RunBoxFrames(std::vector<TBoxFrame>& Open, TElement* Keep)
 {
     std::vector<TBoxFrame>& open = Open;
+    if (open.empty())
+        return;
+    const TQzDocument* doc = open.back().E->Document;
+    const uint32_t reset = doc ? doc->ResetInBoxPass : 0;
+    // Nothing of E is left for the reset pass that comes with the box pass.
+    const auto NoResetOwed = [](TElement& E, uint32_t Generation) {
+        if (E.IsText() || E.FResetFor == Generation)
+            return true;
+        TBaseElementStyle* s = E.BaseStyle();
+        return s && s->Display() == dsNone;
+    };
     while (!open.empty()) {
         TBoxFrame& f = open.back();
         TElement* c = f.E->NextBoxChild(f.Next);
         TFlow* flow = f.ChildFlow;
-        if (c && f.BlocksOnly && (c->IsText() || !c->BaseStyle() || c->BaseStyle()->Display() == dsInline))
+        if (c && f.BlocksOnly && (c->IsText() || !c->BaseStyle() || c->BaseStyle()->Display() == dsInline)) {
+            // The inline boxes were reset with the check that kept them.
+            if (!c->IsText() && !c->BaseStyle())
+                f.AllReset = false;
             continue;
+        }
         if (!c) {
             const TBoxFrame done = f;
             open.pop_back();
-            if (done.E != Keep)
+            if (done.E != Keep) {
                 done.E->CloseBoxes(done);
-        } else if (typeid(*c) == typeid(TElement))
+                if (reset)
+                    done.E->ResetAfterBoxes(done.AllReset);
+            }
+            if (reset && !open.empty() && done.E->FResetFor != reset)
+                open.back().AllReset = false;
+        } else if (typeid(*c) == typeid(TElement)) {
+            const size_t depth = open.size();
             c->OpenBoxes(flow, open);
-        else if (StackRoomLeft(kStackMargin))
-            c->CalcBoxes(flow);
-        else
-            CallOnFreshStack(kFreshStackBytes, [&] { c->CalcBoxes(flow); });
+            // Done at once, without a frame of its own.
+            if (reset && open.size() == depth && !NoResetOwed(*c, reset))
+                open[depth - 1].AllReset = false;
+        } else {
+            if (StackRoomLeft(kStackMargin))
+                c->CalcBoxes(flow);
+            else
+                CallOnFreshStack(kFreshStackBytes, [&] { c->CalcBoxes(flow); });
+            // An element of its own class with nothing below it (a comment,
+            // a control, an image) is done with its box pass here: its own
+            // reset, whatever its class makes of it, follows.
+            if (reset && !c->IsText() && c->FResetFor != reset && c->Count() == 0 && !c->Before() && !c->After()
+                && !c->SelfFlow && !c->Flags.Contains(efDestroying) && c->Document && !c->KeptLines()) {
+                c->ResetLayout();
+                c->FResetFor = reset;
+            }
+            if (reset && !NoResetOwed(*c, reset))
+                open.back().AllReset = false;
+        }
     }
+}
+
+bool TElement::ResetsWithBoxes() const
+{
+    return typeid(*this) == typeid(TElement);
+}
+
+void TElement::ResetAfterBoxes(bool Whole)
+{
+    const uint32_t generation = Document ? Document->ResetInBoxPass : 0;
+    // A box kept whole or left waiting, and the classes with box or reset
+    // passes of their own, are reset by the reset pass as before.
+    if (!generation || !Whole || !ResetsWithBoxes() || Flags.Contains(efDestroying) || KeptLines()
+        || BoxesWaiting(*this))
+        return;
+    for (TStyledHTMLNode* g : { Before(), After() })
+        if (g) {
+            TElement* e = ElementCast(g);
+            if (!e || e->FResetFor != generation)
+                return;
+        }
+    ResetOwnLayout(generation);
+    FResetFor = generation;
 }
 
 TElement* TElement::NextBoxChild(int& Next)
@@ -185,9 +247,12 @@ void TElement::OpenBoxes(TFlow* Flow, std::vector<TBoxFrame>& Open)
     else {
         f.Sizes = OpenBlockBoxes();
         f.BlocksOnly = f.Sizes.BlocksKept;
+        f.AllReset = !f.BlocksOnly || f.Sizes.InlineReset;
         if (KeptLines() || f.Sizes.InlineKept) {
             // The subtree stands as the last layout left it.
             CloseBoxes(f);
+            if (f.Sizes.InlineKept)
+                ResetAfterBoxes(f.Sizes.InlineReset);
             return;
         }
         if (typeid(*this) == typeid(TElement) && Count() > 0 && SelfFlow && BoxesMayWait(*this)) {
@@ -353,8 +418,12 @@ TElement::TBlockBoxSizes TElement::OpenBlockBoxes()
     // Block children need a box pass of their own, which a bounded
     // layout may leave waiting.
     const uint32_t blockChildren = inlineKept ? SelfFlow->KeptBlockChildren : 0;
+    thread_local TInlineReset inlineReset;
+    const uint32_t resetFor = Document ? Document->ResetInBoxPass : 0;
+    inlineReset.Boxes.clear();
+    inlineReset.Whole = resetFor != 0;
     if (inlineKept && (blockChildren == 0 || (SelfFlow->SplitBlockMeasure && !Document->BoundAnswers))
-        && InlineBoxesStand(blockChildren)) {
+        && InlineBoxesStand(blockChildren, resetFor ? &inlineReset : nullptr)) {
         SelfFlow->TakeKeptInline(inlineChain);
         // The lines of the texts and inline boxes, and of boxes placed out
         // of the flow, come out as they were; a block child's are made
@@ -372,6 +441,12 @@ TElement::TBlockBoxSizes TElement::OpenBlockBoxes()
         TBlockBoxSizes kept = z;
         kept.InlineKept = blockChildren == 0;
         kept.BlocksKept = blockChildren > 0;
+        // The inline boxes' reset, while the check has them at hand.
+        if (inlineReset.Whole) {
+            for (TElement* e : inlineReset.Boxes)
+                e->ResetOwnLayout(resetFor);
+            kept.InlineReset = true;
+        }
         return kept;
     }
     if (Before())
@@ -423,7 +498,7 @@ bool DroppedBlank(TElement& E)
 
 } // namespace
 
-bool TElement::InlineBoxesStand(uint32_t BlockChildren)
+bool TElement::InlineBoxesStand(uint32_t BlockChildren, TInlineReset* Reset)
 {
     if (Before() || After() || Document->RestyledWithin(this))
         return false;
@@ -439,8 +514,12 @@ bool TElement::InlineBoxesStand(uint32_t BlockChildren)
             return stand ? TQzWalkStep::Skip : TQzWalkStep::Stop;
         }
         TBaseElementStyle* s = e->BaseStyle();
-        if (!s || e->Flags.Contains(efDestroying))
+        if (!s || e->Flags.Contains(efDestroying)) {
+            // The reset pass enters these.
+            if (Reset)
+                Reset->Whole = false;
             return TQzWalkStep::Skip;
+        }
         if (s->Display() == dsNone) {
             if (controls)
                 e->HideControls();
@@ -470,6 +549,8 @@ bool TElement::InlineBoxesStand(uint32_t BlockChildren)
         if (e->Count() > 0)
             e->InnerHeight = e->LineBlocks[0]->YSize();
         e->Flags.Exclude(efSpellChecked);
+        if (Reset)
+            Reset->Boxes.push_back(e);
         return TQzWalkStep::Descend;
     });
     return stand && blocks == BlockChildren;

@@ -7,7 +7,9 @@
 // time, not stack.
 
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <vector>
 
 #include "htmlcss/value/elementshadow.h"
 #include "htmlcss/value/transform.h"
@@ -878,6 +880,84 @@ void TElement::ScrollIntoView(TElement* E)
         SetScrollTop(RoundAway(R.Top + float(v)));
 }
 
+namespace {
+
+// What the containers from C up let the boxes inside them grow: the
+// document's extents across and down (none past a clipping side), or
+// nothing at all past a fixed box or a box that clips both.
+struct TGrowth {
+    bool Stops = false, X = true, Y = true;
+};
+
+// It follows from the containers' styles alone, and nested boxes ask for
+// the same few containers over and over: the answers are kept, each for
+// its container, while no tree or style is edited and the layout is the
+// same.
+TGrowth GrowthBelow(TStyledHTMLNode* Container, const TQzDocument& Doc)
+{
+    struct TKept {
+        const TStyledHTMLNode* Container = nullptr;
+        TGrowth Growth;
+    };
+    struct TTable {
+        const TQzDocument* Doc = nullptr;
+        uint64_t TreeEdits = 0, StyleEdits = 0, Generation = 0;
+        std::array<TKept, 256> Slots {};
+    };
+    thread_local TTable table;
+    const uint64_t treeEdits = TreeEditCount(), styleEdits = StyleEditCount();
+    if (table.Doc != &Doc || table.TreeEdits != treeEdits || table.StyleEdits != styleEdits
+        || table.Generation != Doc.LayoutGeneration) {
+        table.Doc = &Doc;
+        table.TreeEdits = treeEdits;
+        table.StyleEdits = styleEdits;
+        table.Generation = Doc.LayoutGeneration;
+        table.Slots.fill({});
+    }
+    const auto slot = [&](const TStyledHTMLNode* C) -> TKept& {
+        return table.Slots[(reinterpret_cast<uintptr_t>(C) >> 4) % table.Slots.size()];
+    };
+    // Up to a container whose answer is kept or that ends the way; then
+    // each container on the way down takes its answer from the one above.
+    thread_local std::vector<TElement*> way;
+    way.clear();
+    TGrowth above;
+    for (TElement* c = ElementCast(Container); c && c != &Doc; c = ElementCast(c->FContainer)) {
+        if (const TKept& k = slot(c); k.Container == c) {
+            above = k.Growth;
+            break;
+        }
+        way.push_back(c);
+        TBaseElementStyle* cs = c->BaseStyle();
+        if (!cs || cs->Position() == epFixed || c->FContainer == c)
+            break;
+    }
+    TGrowth rest = above;
+    for (size_t i = way.size(); i-- > 0;) {
+        TElement* c = way[i];
+        TBaseElementStyle* cs = c->BaseStyle();
+        TGrowth g;
+        // A container without a style ends the way as the document does.
+        if (cs && cs->Position() == epFixed)
+            g.Stops = true;
+        else if (cs) {
+            const TGrowth up = c->FContainer == c ? TGrowth {} : rest;
+            if (up.Stops)
+                g.Stops = true;
+            else {
+                g.X = cs->OverflowX() == eoVisible && up.X;
+                g.Y = cs->OverflowY() == eoVisible && up.Y;
+                g.Stops = !g.X && !g.Y;
+            }
+        }
+        slot(c) = { c, g };
+        rest = g;
+    }
+    return rest;
+}
+
+} // namespace
+
 void TElement::ExtendContentBounds()
 {
     TBaseElementStyle* s = BaseStyle();
@@ -886,42 +966,7 @@ void TElement::ExtendContentBounds()
     const TElementPosition pos = s->Position();
     if (pos == epFixed || pos == epRunning || OneOf(s->Display(), { dsInline, dsInlineBlock, dsTableCell }))
         return;
-    // What the containers above let grow follows from their styles alone,
-    // and the boxes of one container are placed one after another: the
-    // answer for the last container is kept while no tree or style is
-    // edited and the layout is the same.
-    struct TGrowth {
-        const TStyledHTMLNode* Container = nullptr;
-        uint64_t TreeEdits = 0, StyleEdits = 0, Generation = 0;
-        const TQzDocument* Doc = nullptr;
-        bool Stops = false, X = true, Y = true;
-    };
-    thread_local TGrowth kept;
-    const uint64_t treeEdits = TreeEditCount(), styleEdits = StyleEditCount();
-    if (kept.Container != FContainer || kept.Doc != Document || kept.TreeEdits != treeEdits
-        || kept.StyleEdits != styleEdits || kept.Generation != Document->LayoutGeneration) {
-        TGrowth g { FContainer, treeEdits, styleEdits, Document->LayoutGeneration, Document };
-        for (TElement* c = ElementCast(FContainer); c && c != Document; c = ElementCast(c->FContainer)) {
-            TBaseElementStyle* cs = c->BaseStyle();
-            if (!cs)
-                break;
-            if (cs->Position() == epFixed) {
-                g.Stops = true;
-                break;
-            }
-            if (cs->OverflowY() != eoVisible)
-                g.Y = false;
-            if (cs->OverflowX() != eoVisible)
-                g.X = false;
-            if (!g.X && !g.Y) {
-                g.Stops = true;
-                break;
-            }
-            if (c->FContainer == c)
-                break;
-        }
-        kept = g;
-    }
+    const TGrowth kept = GrowthBelow(FContainer, *Document);
     if (kept.Stops)
         return;
     plat::TRectF R = BorderRect();

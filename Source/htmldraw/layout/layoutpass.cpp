@@ -29,10 +29,15 @@ using enum TQzTextRunFlag;
 
 void TElement::ResetLayout()
 {
+    ResetOwnLayout(Document ? uint32_t(Document->LayoutGeneration) : 0);
+}
+
+void TElement::ResetOwnLayout(uint32_t Generation)
+{
     if (!ResetBoxLayout())
         return;
     if (SelfFlow) {
-        RewindFlow(*SelfFlow);
+        RewindFlow(*SelfFlow, Generation);
         SelfFlow->ForgetLines();
     }
     if (TQzLineBlock* b = FirstRun(); b && b->E == this)
@@ -69,6 +74,11 @@ bool TElement::ResetBoxLayout()
 
 void TElement::RewindFlow(TFlow& F)
 {
+    RewindFlow(F, Document ? uint32_t(Document->LayoutGeneration) : 0);
+}
+
+void TElement::RewindFlow(TFlow& F, uint32_t Generation)
+{
     while (F.LastBlock && F.LastBlock->Has(trfHidden))
         F.Unlink(F.LastBlock);
     F.FirstNonPrintedBlock = F.FirstBlock;
@@ -78,7 +88,7 @@ void TElement::RewindFlow(TFlow& F)
     F.CurX = float(F.TextIndent);
     // Lines this layout takes back replace the first line whole, as a walk
     // of the chain does (only an empty flow keeps it).
-    if (!F.LinesMayBeTaken(Document ? uint32_t(Document->LayoutGeneration) : 0)) {
+    if (!F.LinesMayBeTaken(Generation)) {
         first.Height = F.Owner == this ? F.OwnerLineHeight() : LineHeightInPixels(this);
         const float h = std::max(1.0f, first.Height);
         first.LeftOffset = int(std::lround(GetLeft(0, h) + float(F.TextIndent)));
@@ -99,14 +109,20 @@ void TElement::BeforeCalcLayout()
 
 void TElement::ResetBelow()
 {
-    const auto generated = [](TStyledHTMLNode* g) {
-        if (TElement* e = ElementCast(g))
+    // Subtrees the box pass just before reset as it closed them
+    // (ResetAfterBoxes) are done; only this layout's first reset pass
+    // takes them so, not one that a layout makes again on its way.
+    const uint32_t done = Document && Document->ResetInBoxPass == uint32_t(Document->LayoutGeneration)
+        ? Document->ResetInBoxPass
+        : 0;
+    const auto generated = [done](TStyledHTMLNode* g) {
+        if (TElement* e = ElementCast(g); e && !(done && e->FResetFor == done))
             e->BeforeCalcLayout();
     };
     generated(Before());
     WalkBelow(this, [&](TQzNode* n) {
         TElement* e = ElementCast(n);
-        if (!e)
+        if (!e || (done && e->FResetFor == done))
             return TQzWalkStep::Skip;
         TBaseElementStyle* s = e->BaseStyle();
         if (s && s->Display() == dsNone && !e->IsText())
