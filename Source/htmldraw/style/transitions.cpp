@@ -82,7 +82,8 @@ TSource SourceOf(const List& Items, const TCSSPropRec& Longhand, PropOf Prop, si
 TSource NowSource(const TElementStyle& S, const TCSSPropRec& Longhand, PCSSValue& Entry)
 {
     size_t at = 0;
-    const TSource source = SourceOf(S.FProps, Longhand, [](PCSSValue E) { return E->Prop; }, at);
+    const TSource source = SourceOf(
+        S.FProps, Longhand, [](PCSSValue E) { return E->Prop; }, at);
     Entry = source == TSource::Shorthand ? S.FProps[at] : nullptr;
     // "inherit" and var() are read through the longhand's own entries.
     if (Entry && (Entry->Tokens.empty() || Entry->HasVar || TBaseElementStyle::InheritMark(*Entry)))
@@ -93,7 +94,8 @@ TSource NowSource(const TElementStyle& S, const TCSSPropRec& Longhand, PCSSValue
 TSource LastSource(const TElementStyle& S, const TCSSPropRec& Longhand, const TCSSPropValueRec*& Record)
 {
     size_t at = 0;
-    const TSource source = SourceOf(S.FLastProps, Longhand, [](const TCSSPropValueRec& r) { return r.Prop; }, at);
+    const TSource source = SourceOf(
+        S.FLastProps, Longhand, [](const TCSSPropValueRec& r) { return r.Prop; }, at);
     Record = source == TSource::Shorthand ? &S.FLastProps[at] : nullptr;
     return source;
 }
