@@ -399,6 +399,40 @@ TEST_F(Transitions, EachLonghandOfAListedShorthandPlays)
     }
 }
 
+// A longhand set through a shorthand transitions between its computed
+// values: the one of the winning declaration, before the change and after,
+// whichever of the longhand's own and a shorthand's entries it comes from.
+// A shorthand whose members are shorthands stands for the longhands below.
+TEST_F(Transitions, ALonghandSetThroughAShorthandGoesFromItsComputedValue)
+{
+    const struct {
+        const char16_t* Name;
+        const char16_t* Listed;
+        const char16_t* Css;
+        int Playing;
+        uint32_t TopColor; // half-way
+        float TopWidth;
+    } cases[] = {
+        { u"the old colour from border", u"border-color", u"#e.b { border-color: #ff0000 }", 4, 0xFF800000, 2 },
+        { u"the old width from border", u"border-width", u"#e.b { border-top-width: 6px }", 1, 0xFF000000, 4 },
+        { u"a losing border-color changes nothing", u"border-color", u".b { border-color: #ff0000 }", 0, 0xFF000000,
+            2 },
+        { u"border through its members", u"border", u"#e.b { border: 4px solid #ff0000 }", 8, 0xFF800000, 3 },
+        { u"border-color written as a longhand before", u"border-color",
+            u"#e.a { border-top-color: #00ff00 } #e.b { border-color: #ff0000 }", 4, 0xFF807F00, 2 },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(U8(c.Name));
+        Make(plat::String(u"#e { transition: ") + c.Listed + u" 1s linear; border: 2px solid #000000 } " + c.Css);
+        Restyle(u"b");
+        EXPECT_EQ(Doc->AnimationCount(), c.Playing);
+        Doc->Animate(500);
+        TElementStyle& s = *E->Style();
+        EXPECT_EQ(s.BorderTopColor(), c.TopColor);
+        EXPECT_FLOAT_EQ(s.BorderTopWidth().AsPixels(), c.TopWidth);
+    }
+}
+
 // A pseudo-element transitions as its element does, and was not rendered
 // while the element above was not.
 TEST_F(Transitions, PseudoElementsFollowTheirElement)

@@ -6,6 +6,7 @@
 // clock is stepped by hand, as the recorder pauses Chromium's.
 
 #include <algorithm>
+#include <cstdlib>
 #include <memory>
 #include <string>
 
@@ -38,8 +39,28 @@ float ValueOf(TElement& E, plat::StringView Property)
         return s.Width().AsPixels();
     if (Property == u"opacity")
         return s.Opacity();
+    if (Property == u"border-top-width")
+        return s.BorderTopWidth().AsPixels();
     ADD_FAILURE() << "no reader for " << U8(Property);
     return 0;
+}
+
+// A watched colour, ARGB: the fixture writes its channels in hex.
+uint32_t ColorOf(TElement& E, plat::StringView Property)
+{
+    if (Property == u"border-top-color")
+        return E.Style()->BorderTopColor();
+    ADD_FAILURE() << "no reader for " << U8(Property);
+    return 0;
+}
+
+// Each channel within one step: the two round the half-way values apart.
+void ExpectColor(uint32_t Ours, uint32_t Chromium)
+{
+    for (int shift = 0; shift < 32; shift += 8) {
+        const int a = int((Ours >> shift) & 0xFF), b = int((Chromium >> shift) & 0xFF);
+        EXPECT_LE(std::abs(a - b), 1) << std::hex << Ours << " against " << Chromium;
+    }
 }
 
 TEST(TransitionOracle, StartsKeepsAndStopsAsChromium)
@@ -89,8 +110,12 @@ TEST(TransitionOracle, StartsKeepsAndStopsAsChromium)
                 at = time;
             }
             const plat::String property = value.GetAttribute(u"property");
-            EXPECT_NEAR(ValueOf(e, property), std::stod(U8(value.GetAttribute(u"value"))), 0.01)
-                << U8(property) << " at " << time << " ms";
+            SCOPED_TRACE(U8(property) + " at " + std::to_string(time) + " ms");
+            const std::string expected = U8(value.GetAttribute(u"value"));
+            if (property.ends_with(u"color"))
+                ExpectColor(ColorOf(e, property), uint32_t(std::stoul(expected, nullptr, 16)));
+            else
+                EXPECT_NEAR(ValueOf(e, property), std::stod(expected), 0.01);
         }
     }
 }

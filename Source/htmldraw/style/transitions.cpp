@@ -34,6 +34,72 @@ TAbstractAnimation* RunningObject(TQzDocument& Doc, const TCSSTransition& T)
     return Doc.HasAnimation(a) ? a : nullptr;
 }
 
+// Adds the longhands P stands for, once each: P itself, or the longhands
+// of its members, followed down (border's members are shorthands too).
+void AddLonghands(TCSSPropRec& P, std::vector<TCSSPropRec*>& Out, TCSSproperties& Seen)
+{
+    if (!P.SubProperties.empty()) {
+        for (TCSSPropRec* sub : P.SubProperties)
+            AddLonghands(*sub, Out, Seen);
+        return;
+    }
+    if (P.ID == cspUnknown || Seen.Contains(uint8_t(P.ID)))
+        return;
+    Seen.Include(uint8_t(P.ID));
+    Out.push_back(&P);
+}
+
+// Whether a declaration of Shorthand sets Longhand, through any number of
+// levels of members.
+bool Covers(const TCSSPropRec& Shorthand, const TCSSPropRec& Longhand)
+{
+    for (const TCSSPropRec* sub : Shorthand.SubProperties)
+        if (sub == &Longhand || Covers(*sub, Longhand))
+            return true;
+    return false;
+}
+
+// Where Longhand's value comes from in a list whose winning entries come
+// first: its own entry (or none), which the longhand's readers find, or
+// the shorthand one that wins over it. A shorthand left whole in the list
+// holds one value of the longhand's kind for all its members (border's
+// colour and width); other kinds have no value to read.
+enum class TSource { Own, Shorthand, Unreadable };
+
+template <class List, class PropOf>
+TSource SourceOf(const List& Items, const TCSSPropRec& Longhand, PropOf Prop, size_t& At)
+{
+    for (At = 0; At < Items.size(); ++At) {
+        const TCSSPropRec* p = Prop(Items[At]);
+        if (p == &Longhand)
+            return TSource::Own;
+        if (p && Covers(*p, Longhand))
+            return p->PropType == Longhand.PropType ? TSource::Shorthand : TSource::Unreadable;
+    }
+    return TSource::Own;
+}
+
+TSource NowSource(const TElementStyle& S, const TCSSPropRec& Longhand, PCSSValue& Entry)
+{
+    size_t at = 0;
+    const TSource source = SourceOf(
+        S.FProps, Longhand, [](PCSSValue E) { return E->Prop; }, at);
+    Entry = source == TSource::Shorthand ? S.FProps[at] : nullptr;
+    // "inherit" and var() are read through the longhand's own entries.
+    if (Entry && (Entry->Tokens.empty() || Entry->HasVar || TBaseElementStyle::InheritMark(*Entry)))
+        return TSource::Unreadable;
+    return source;
+}
+
+TSource LastSource(const TElementStyle& S, const TCSSPropRec& Longhand, const TCSSPropValueRec*& Record)
+{
+    size_t at = 0;
+    const TSource source = SourceOf(
+        S.FLastProps, Longhand, [](const TCSSPropValueRec& r) { return r.Prop; }, at);
+    Record = source == TSource::Shorthand ? &S.FLastProps[at] : nullptr;
+    return source;
+}
+
 } // namespace
 
 int32_t TElementStyle::DelayOf(const TCSSTransition& T) const
@@ -111,10 +177,19 @@ void TElementStyle::StartFloatTransition(
 void TElementStyle::StartColorTransition(TCSSPropRec& P, TCSSTransition& X)
 {
     TQzDocument* doc = OwnerDocument();
+    // The computed values on both sides: a shorthand's entry may win over
+    // the longhand's, or set it alone.
+    PCSSValue shorthand = nullptr;
+    const TCSSPropValueRec* last = nullptr;
+    const TSource now = NowSource(*this, P, shorthand), before = LastSource(*this, P, last);
+    if (now == TSource::Unreadable || before == TSource::Unreadable)
+        return;
     uint32_t New = 0;
-    if (!GetColorProp(P.ID, New, P.Inherited, false))
+    if (shorthand)
+        New = shorthand->Compiled();
+    else if (!GetColorProp(P.ID, New, P.Inherited, false))
         New = 0;
-    const uint32_t Old = GetLastColorProp(P.ID, false);
+    const uint32_t Old = last ? last->Value : GetLastColorProp(P.ID, false);
     if (New == Old)
         return;
     TCSSTransition& T = TransitionFor(P.Name, &P, X);
@@ -180,22 +255,34 @@ void TElementStyle::StartTransition(TCSSPropRec& P, TCSSTransition& X)
     }
     switch (P.PropType) {
     case cptColor: StartColorTransition(P, X); break;
-    case cptNumber: {
+    case cptNumber:
+    case cptLength: {
         if (P.ID == cspTransitionDelay)
             return;
-        float New = P.DefaultValue, Old = P.DefaultValue;
-        GetNumberProp(P.ID, New, P.Inherited, false);
-        GetLastNumberProp(P.ID, Old, false);
-        if (!SameSingle(Old, New))
-            StartFloatTransition(P.Name, Old, New, X, &P);
-        break;
-    }
-    case cptLength: {
-        TMeasure m = AutoMeasure(this);
-        GetMeasureProp(P.ID, m, GetPropParent(P), P.Inherited, false);
-        const float New = m.AsPixels();
-        float Old = 0;
-        GetLastNumberProp(P.ID, Old, false);
+        PCSSValue shorthand = nullptr;
+        const TCSSPropValueRec* last = nullptr;
+        const TSource now = NowSource(*this, P, shorthand), before = LastSource(*this, P, last);
+        if (now == TSource::Unreadable || before == TSource::Unreadable)
+            return;
+        const bool length = P.PropType == cptLength;
+        float New = length ? 0 : P.DefaultValue, Old = New;
+        if (length) {
+            TMeasure m = AutoMeasure(this);
+            if (shorthand) {
+                m.Parent = GetPropParent(P);
+                detail::CopyMeasure(m, shorthand->Measure());
+            } else
+                GetMeasureProp(P.ID, m, GetPropParent(P), P.Inherited, false);
+            New = m.AsPixels();
+        } else if (shorthand)
+            New = shorthand->CompiledFloat();
+        else
+            GetNumberProp(P.ID, New, P.Inherited, false);
+        // Both kinds keep a Single in the snapshot.
+        if (last)
+            Old = std::bit_cast<float>(last->Value);
+        else
+            GetLastNumberProp(P.ID, Old, false);
         if (!SameSingle(Old, New))
             StartFloatTransition(P.Name, Old, New, X, &P);
         break;
@@ -276,30 +363,30 @@ int TElementStyle::ApplyTransitions()
             all = t;
             break;
         }
+    // Transitions play on longhands: a shorthand, listed or declared,
+    // stands for the longhands under it.
+    std::vector<TCSSPropRec*> longhands;
+    TCSSproperties seen;
     if (all) {
-        std::vector<TCSSPropRec*> now;
         for (const PCSSValue E : FProps)
             if (E->Prop && E->Prop->ID != cspUnknown)
-                now.push_back(E->Prop);
-        for (TCSSPropRec* p : now)
-            StartTransition(*p, *all);
+                AddLonghands(*E->Prop, longhands, seen);
         // A property no longer declared animates back to its default.
-        std::vector<TCSSPropRec*> removed;
         for (const TCSSPropValueRec& r : FLastProps)
             if (r.Prop && r.Prop->ID != cspUnknown && !PropertySet.Contains(uint8_t(r.Prop->ID)))
-                removed.push_back(r.Prop);
-        for (TCSSPropRec* p : removed)
+                AddLonghands(*r.Prop, longhands, seen);
+        for (TCSSPropRec* p : longhands)
             StartTransition(*p, *all);
         return 0;
     }
     for (auto& [name, t] : declared) {
         if (!t || !t->Prop)
             continue;
-        if (t->Prop->SubProperties.empty())
-            StartTransition(*t->Prop, *t);
-        else
-            for (TCSSPropRec* sub : t->Prop->SubProperties)
-                StartTransition(*sub, *t);
+        longhands.clear();
+        seen = {};
+        AddLonghands(*t->Prop, longhands, seen);
+        for (TCSSPropRec* p : longhands)
+            StartTransition(*p, *t);
     }
     return 0;
 }
