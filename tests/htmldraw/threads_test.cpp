@@ -46,6 +46,10 @@ TEST(AnimationThreads, StepsWhileTheGuiThreadRestylesAndDeletes)
             std::this_thread::sleep_for(std::chrono::microseconds(200));
         }
     });
+    // On a loaded machine the other thread may not run before the rounds
+    // end: they must overlap its steps to test anything.
+    while (ticks == 0)
+        std::this_thread::sleep_for(std::chrono::microseconds(100));
     float sum = 0;
     for (int round = 0; round < 60; ++round) {
         for (int i = round % 3; i < 40; i += 3)
