@@ -1184,6 +1184,66 @@ TEST(Relayout, ABoxHiddenAtTheNewWidthKeepsNoRectangleOfTheLastLayout)
         ExpectFreshAtEachWidth(html, css, 800, { 400, 800 }, rects);
 }
 
+// A box inside a paragraph that turns from inline to block, back, or to an
+// inline-block, at a width a media query flips at or by an edit of its
+// style, gives its paragraph the boxes and line blocks of a fresh layout,
+// and so does the next layout that turns it back: nothing of the
+// paragraph's chain or lines of the last layout is taken as it was.
+TEST(Relayout, ABoxTurnedBetweenInlineAndBlockLaysOutItsParagraphAsAFreshDocument)
+{
+    const struct {
+        const char* From;
+        const char* To;
+    } turns[] = { { "inline", "block" }, { "block", "inline" }, { "inline", "inline-block" } };
+    const plat::String paragraphs[] = {
+        u"<p>a <span id=s>b</span> c</p>",
+        u"<p>a<span id=s>b</span>c</p>",
+        u"<div><p>one two <span id=s>three <i>four</i></span> five six</p><p>seven</p></div>",
+        // Edges of its own, and lines that the width breaks.
+        u"<p style='width: 130px'>one two <span id=s style='margin: 6px 3px; padding: 2px 5px'>three</span> four</p>",
+    };
+    // The boxes, and the steps from each text block to the next and the
+    // previous block, as a caret takes them.
+    const auto look = [](TQzDocument& D) {
+        const auto name = [](const TQzLineBlock* B) {
+            return !B ? std::string("-") : B->IsText() ? "'" + U8(B->Text()) + "'" : U8(B->E->Tag());
+        };
+        std::string out = Boxes(D);
+        for (TQzNode* n = D.NextNode(); n; n = n->NextNode())
+            if (auto* e = dynamic_cast<TElement*>(n); e && e->IsText())
+                for (int i = 0; i < e->LineBlocks.Count(); ++i) {
+                    const TQzLineBlock* b = e->LineBlocks.GetBlock(i);
+                    out += name(b->Previous()) + " < " + name(b) + " > " + name(b->Next()) + "\n";
+                }
+        return out;
+    };
+    for (const auto& t : turns) {
+        SCOPED_TRACE(std::string(t.From) + " to " + t.To);
+        const plat::String from = plat::UTF8ToString(t.From), to = plat::UTF8ToString(t.To);
+        const plat::String base = BoxFontCss() + u"p { margin: 0 } #s { display: " + from + u" }";
+        for (const plat::String& html : paragraphs) {
+            // Wider than the query's bound, and back.
+            ExpectFreshAtEachWidth(html, base + u" @media (min-width: 1000px) { #s { display: " + to + u" } }", 800,
+                { 1600, 800 }, look);
+            // The same turns made by editing the box's own style.
+            SCOPED_TRACE("style edit");
+            auto doc = MakeDoc(html, base);
+            doc->CalcSize(800, 600);
+            const std::string before = look(*doc);
+            ById(*doc, "s").AddCSS(u"display: " + to, false, 0);
+            doc->CalcSize(800, 600);
+            auto turned = MakeDoc(html, base);
+            ById(*turned, "s").AddCSS(u"display: " + to, false, 0);
+            turned->CalcSize(800, 600);
+            EXPECT_EQ(look(*doc), look(*turned));
+            EXPECT_NE(look(*doc), before) << "the turn moves no box: the case shows nothing";
+            ById(*doc, "s").ClearCSS(u"display", false);
+            doc->CalcSize(800, 600);
+            EXPECT_EQ(look(*doc), before);
+        }
+    }
+}
+
 // A float after inline content is laid out where its block stood in the
 // last layout before it is placed: what its boxes give the document's
 // extents from there is not the document's. Each width, wider and back,

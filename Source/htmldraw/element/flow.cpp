@@ -400,6 +400,14 @@ bool KeptBlockChild(const TFlow& F, const TQzLineBlock* B)
     return B->Has(trfOutofFlow) ? p == epAbsolute || p == epFixed : p == epStatic || p == epRelative;
 }
 
+// A collapsed space taken out of the chain is placed by no line: it keeps
+// no place of a last layout that placed it, as in a fresh layout.
+void Unplace(TQzLineBlock& B)
+{
+    B.Left = B.Top = 0;
+    B.Line = 0;
+}
+
 } // namespace
 
 bool TFlow::AddBlock(TQzLineBlock* ABlock)
@@ -420,6 +428,7 @@ bool TFlow::AddBlock(TQzLineBlock* ABlock)
             && ((!ABlock->Has(trfBreakBefore) && !ABlock->Has(trfBreakAfter)) || !last || last->Has(trfBreakAfter))) {
             ABlock->Flags.Include(trfHidden);
             ABlock->RemoveFromFlow();
+            Unplace(*ABlock);
             return false;
         }
     }
@@ -431,6 +440,7 @@ bool TFlow::AddBlock(TQzLineBlock* ABlock)
             last->Flags.Include(trfHidden);
             TQzLineBlock* before = last->PreviousBlock();
             Unlink(last);
+            Unplace(*last);
             last = before;
             while (last && (last->Has(trfOutofFlow) || last->Has(trfInlineStart)))
                 last = last->PreviousBlock();

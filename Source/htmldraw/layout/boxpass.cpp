@@ -709,6 +709,13 @@ void TElement::OpenInlineBoxes(TFlow* Flow)
 {
     TElementStyle* s = Style();
     const bool rtl = s->CalculatedDirection == cdRTL;
+    // What a layout as a block or an inline-block left goes: an inline box
+    // has no rectangle of its own (only its ends), and its content stands
+    // in its container's flow, where a flow of its own would have hit tests
+    // and the walks from block to block look.
+    FOuterRect = {};
+    if (SelfFlow)
+        SelfFlow.reset();
     TrimBlocks(*this, 2);
     // The start and the end block (CloseInlineBoxes) share one slab.
     if (LineBlocks.Capacity() < 2)
