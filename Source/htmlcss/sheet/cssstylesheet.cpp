@@ -631,7 +631,8 @@ bool TCSSStyleSheet::SelectorsOfChangedMediaSets(std::vector<const TCSSSelector*
 
 void TCSSStyleSheet::SelectorsOfAnyMediaSet(std::vector<const TCSSSelector*>& List) const
 {
-    SelectorsOfMediaSets(List, [](const TCSSMediaSet* M) { return M != nullptr; });
+    // Not the set of the rules outside "@media": their state never changes.
+    SelectorsOfMediaSets(List, [](const TCSSMediaSet* M) { return M && M != &DefaultMediaSet(); });
 }
 
 bool TCSSStyleSheet::SelectorsOfMediaSets(
