@@ -328,9 +328,9 @@ TEST(StyleSheetMaps, KeysOfOneHashStaySeparate)
 {
     TCSSStyleMap map(false);
     TCSSSelector x1, y, x2;
-    map.Add(7, u"x", &x1, false);
-    map.Add(7, u"y", &y, false);
-    map.Add(7, u"x", &x2, false);
+    map.Add(7, u"x", &x1, 0, false);
+    map.Add(7, u"y", &y, 0, false);
+    map.Add(7, u"x", &x2, 0, false);
     ASSERT_TRUE(map.FindBucket(7, u"x"));
     EXPECT_EQ(map.FindBucket(7, u"x")->Count(), 2);
     EXPECT_EQ(map.FindBucket(7, u"x")->Get(1), &x2);
@@ -434,6 +434,89 @@ TEST(StyleSheet, MediaSetsFollowTheMediumAndWidth)
     plain.Parse(u"p {color:blue}");
     EXPECT_FALSE(plain.TestMediaSets(cmPrint, 1, 1));
     EXPECT_FALSE(plain.HasMediaQueries);
+}
+
+// Sheets that copy one parsed sheet share its rules and media sets, each
+// testing the sets for its own medium and width: one sheet's test changes
+// neither what another matches nor what another's next test reports.
+TEST(StyleSheet, SheetsOfOneParsedTextJudgeItsMediaSetsAlone)
+{
+    const auto tree = MakeTree("body", "p#a");
+    const TCSSMatchNode& p = ById(*tree, u"a");
+    TCSSStyleSheet parsed;
+    parsed.Parse(u"p {color:blue} @media (max-width: 600px) { p {color:red} } @media print { p {top:1px} }");
+    TCSSStyleSheet narrow, wide, later;
+    narrow.Assign(parsed);
+    wide.Assign(parsed);
+    const auto looks = [&](const TCSSStyleSheet& Sheet) {
+        TCSSWeightList wl;
+        Sheet.GetElementSelectors(p, wl);
+        return Winner(wl, u"color") + "/" + Winner(wl, u"top");
+    };
+    EXPECT_TRUE(narrow.TestMediaSets(cmScreen, 500, 0));
+    EXPECT_TRUE(wide.TestMediaSets(cmScreen, 800, 0));
+    EXPECT_EQ(looks(narrow), "red/");
+    EXPECT_EQ(looks(wide), "blue/");
+    // The width the other sheet holds now is still a change for this one.
+    EXPECT_TRUE(narrow.TestMediaSets(cmScreen, 800, 0));
+    EXPECT_EQ(looks(narrow), "blue/");
+    EXPECT_TRUE(wide.TestMediaSets(cmPrint, 500, 0));
+    EXPECT_EQ(looks(wide), "red/1px");
+    EXPECT_EQ(looks(narrow), "blue/");
+    // A sheet that copies the rules after the others tested starts from
+    // every set applying, as a sheet that parsed them does.
+    later.Assign(parsed);
+    EXPECT_EQ(looks(later), "red/1px");
+    EXPECT_TRUE(later.TestMediaSets(cmScreen, 800, 0));
+    EXPECT_EQ(looks(later), "blue/");
+    // The parsed sheet itself was never tested.
+    EXPECT_EQ(looks(parsed), "red/1px");
+    EXPECT_EQ(parsed.MediaSets().size(), 2u);
+    EXPECT_EQ(later.MediaSets(), parsed.MediaSets());
+}
+
+// A rule of a query joins no rule outside it (nor one of another query),
+// even where both are a lone "*" of one weight.
+TEST(StyleSheet, UniversalRulesOfDifferentMediaSetsStayApart)
+{
+    const auto tree = MakeTree("body", "p#a");
+    const TCSSMatchNode& p = ById(*tree, u"a");
+    TCSSStyleSheet sheet;
+    sheet.Parse(u"* {color:blue} @media print { * {color:red} } @media (max-width: 600px) { * {top:1px} }"
+                u" * {left:2px}");
+    const auto looks = [&] {
+        TCSSWeightList wl;
+        sheet.GetElementSelectors(p, wl);
+        return Winner(wl, u"color") + "/" + Winner(wl, u"top") + "/" + Winner(wl, u"left");
+    };
+    sheet.TestMediaSets(cmScreen, 800, 0);
+    EXPECT_EQ(looks(), "blue//2px");
+    sheet.TestMediaSets(cmPrint, 500, 0);
+    EXPECT_EQ(looks(), "red/1px/2px");
+}
+
+// Past the slots a bucket record holds, a rule's set is found by the set
+// itself, and still answers for the sheet's width.
+TEST(StyleSheet, AMediaSetPastTheBucketSlotsStillFollowsTheWidth)
+{
+    const auto tree = MakeTree("body", "p#a");
+    const TCSSMatchNode& p = ById(*tree, u"a");
+    TCSSStyleSheet sheet;
+    plat::String empty;
+    for (int i = 0; i < 0x10000; ++i)
+        empty += u"@media print{}";
+    sheet.Parse(empty);
+    sheet.Parse(u"@media (max-width: 600px) { p {color:red} } @media (min-width: 601px) { p {color:blue} }");
+    ASSERT_GT(sheet.MediaSets().size(), 0x10000u);
+    const auto colour = [&] {
+        TCSSWeightList wl;
+        sheet.GetElementSelectors(p, wl);
+        return Winner(wl, u"color");
+    };
+    EXPECT_TRUE(sheet.TestMediaSets(cmScreen, 500, 0));
+    EXPECT_EQ(colour(), "red");
+    EXPECT_TRUE(sheet.TestMediaSets(cmScreen, 800, 0));
+    EXPECT_EQ(colour(), "blue");
 }
 
 TEST(StyleSheet, ImportsFontsAndVariables)

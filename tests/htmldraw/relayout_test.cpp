@@ -3,6 +3,8 @@
 // box makes the next one lay out again, to the boxes a fresh document has.
 
 #include <functional>
+#include <map>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -1411,9 +1413,7 @@ TEST(Relayout, AWidthThatFlipsAQueryStylesAndLaysOutAsAFreshDocument)
             return state(*d);
         };
         // Made first: a document made between two layouts is an edit of
-        // a tree, after which a restyle looks at every element. (Documents
-        // with the same style text share its media sets, and with them
-        // whether each applies: the document tests them at each width.)
+        // a tree, after which a restyle looks at every element.
         const std::string narrow = fresh(800), wide = fresh(1600);
         EXPECT_NE(wide, narrow) << "the query changes nothing: the case shows nothing";
         auto doc = MakeDoc(html, css);
@@ -1424,6 +1424,59 @@ TEST(Relayout, AWidthThatFlipsAQueryStylesAndLaysOutAsAFreshDocument)
         EXPECT_EQ(state(*doc), wide);
         doc->CalcSize(800, 600);
         EXPECT_EQ(state(*doc), narrow);
+    }
+}
+
+// Documents of one style text share its parsed rules, not whether its
+// queries hold: each lays out as a fresh document at its own width, in
+// whatever order the documents are laid out.
+TEST(Relayout, DocumentsOfOneStyleTextEachJudgeTheQueriesAtTheirOwnWidth)
+{
+    const plat::String html = u"<div><p class=m>a b</p><p>c <span>d</span></p></div><div><p>e</p></div>";
+    const plat::String css = BoxFontCss() + u"p { margin: 0 } "
+                                            u"@media (min-width: 1000px) { .m { padding-left: 30px; color: #ff0000 } } "
+                                            u"@media (max-width: 600px) { span { font-size: 30px } }";
+    const auto state = [](TQzDocument& D) { return Looks(D) + BoxesOf(D, true); };
+    const int widths[] = { 400, 800, 1600 };
+    std::map<int, std::string> fresh;
+    for (const int w : widths) {
+        auto d = MakeDoc(html, css);
+        d->CalcSize(w, 600);
+        d->RecalcStyles();
+        d->CalcSize(w, 600);
+        fresh[w] = state(*d);
+    }
+    ASSERT_NE(fresh[400], fresh[800]);
+    ASSERT_NE(fresh[800], fresh[1600]);
+    struct TStep {
+        int Doc, Width;
+    };
+    const struct {
+        const char* Name;
+        std::vector<TStep> Steps;
+    } orders[] = {
+        { "wider after the other went wider", { { 0, 800 }, { 1, 1600 }, { 0, 1600 }, { 1, 800 }, { 0, 800 } } },
+        { "narrower after the other went narrower", { { 0, 1600 }, { 1, 800 }, { 0, 800 }, { 1, 1600 } } },
+        { "one document stays while the other goes back and forth",
+            { { 0, 800 }, { 1, 1600 }, { 1, 400 }, { 1, 800 }, { 0, 1600 }, { 0, 800 } } },
+        { "three documents, each at another width",
+            { { 0, 400 }, { 1, 800 }, { 2, 1600 }, { 0, 1600 }, { 1, 400 }, { 2, 800 }, { 0, 400 }, { 2, 1600 } } },
+        { "two at one width, the third between them",
+            { { 0, 1600 }, { 1, 1600 }, { 2, 400 }, { 0, 400 }, { 2, 1600 }, { 1, 400 } } },
+    };
+    for (const auto& o : orders) {
+        SCOPED_TRACE(o.Name);
+        // Made before any layout: a document made between two layouts of
+        // another is an edit of a tree, which restyles every element.
+        std::vector<std::unique_ptr<TQzDocument>> docs;
+        for (int i = 0; i < 3; ++i)
+            docs.push_back(MakeDoc(html, css));
+        for (size_t i = 0; i < o.Steps.size(); ++i) {
+            const TStep& step = o.Steps[i];
+            SCOPED_TRACE("step " + std::to_string(i + 1));
+            docs[size_t(step.Doc)]->CalcSize(step.Width, 600);
+            EXPECT_EQ(state(*docs[size_t(step.Doc)]), fresh[step.Width]);
+        }
     }
 }
 

@@ -1,7 +1,9 @@
 #pragma once
 // Media types and the media set that the rules of an "@media" block carry:
 // the types and width bounds of its query, tested against the document's
-// medium and widths.
+// medium and widths. A set is what its query says and nothing more: sheets
+// that share the parsed rules share their sets, and each sheet keeps for
+// itself whether a set applies at its own width.
 
 #include <cstdint>
 
@@ -38,10 +40,8 @@ public:
     int32_t MaxWidth = 0;
     int32_t MinDeviceWidth = 0;
     int32_t MaxDeviceWidth = 0;
-    // Set by the style sheet when a bound is not 0.
+    // Set by the style sheet that parsed the query when a bound is not 0.
     bool HasSizeQueries = false;
-    // Set by the style sheet's media test: the set does not apply now.
-    bool Inactive = false;
     // Every token after "@media" up to the "{" (blanks included).
     TCSSTokens QueryTokens;
 
@@ -54,8 +54,8 @@ public:
     bool Matches(TCSSMedia Medium, int32_t Width, int32_t DeviceWidth) const;
 };
 
-// The media set of every rule outside "@media": no type, no bounds, never
-// inactive; lives until the process ends.
+// The media set of every rule outside "@media": no type, no bounds, applies
+// everywhere; lives until the process ends.
 TCSSMediaSet& DefaultMediaSet();
 
 } // namespace qz

@@ -88,7 +88,7 @@ void TCSSBucket::Dispose(TCSSBucket* Bucket) noexcept
     TPoolAllocator<char>().deallocate(reinterpret_cast<char*>(Bucket), 0);
 }
 
-void TCSSBucket::Add(TCSSSelector* S)
+void TCSSBucket::Add(TCSSSelector* S, uint16_t MediaSlot)
 {
     if (FCount == FCapacity) {
         const uint32_t capacity = FCapacity * 2;
@@ -100,7 +100,7 @@ void TCSSBucket::Add(TCSSSelector* S)
         FCapacity = capacity;
     }
     FItems[FCount++] = { S, TCSSAncestorFilter::KeysOf(*S), CSSSelectorReadsPlace(*S),
-        uint8_t(std::min<size_t>(S->Classes.size(), 255)) };
+        uint8_t(std::min<size_t>(S->Classes.size(), 255)), MediaSlot };
 }
 
 void TCSSBucket::Delete(int Index)
@@ -146,8 +146,8 @@ TCSSBucket* TCSSStyleMap::NewBucket(int32_t Hash, plat::StringView Key)
     return bucket;
 }
 
-void TCSSStyleMap::Add(int32_t Hash, plat::StringView Key, TCSSSelector* S, bool Merge, TCSSPseudoClass PseudoClass,
-    const TQzObjectList* Rules)
+void TCSSStyleMap::Add(int32_t Hash, plat::StringView Key, TCSSSelector* S, uint16_t MediaSlot, bool Merge,
+    TCSSPseudoClass PseudoClass, const TQzObjectList* Rules)
 {
     TCSSBucket* bucket = nullptr;
     if (PseudoKind) {
@@ -171,17 +171,19 @@ void TCSSStyleMap::Add(int32_t Hash, plat::StringView Key, TCSSSelector* S, bool
     if (Merge && bucket->Count() > 0) {
         TCSSSelector* first = bucket->First();
         TCSSSection* target = first->Section;
-        // Only into a rule that matches what S matches: a lone bare "*".
-        // Declarations joining "*.a", "div *" or "*, #a" would apply to fewer
-        // elements, or with another selector's weight.
+        // Only into a rule that matches what S matches: a lone bare "*" of
+        // the same media set. Declarations joining "*.a", "div *" or
+        // "*, #a" would apply to fewer elements, or with another selector's
+        // weight; those joining a rule of another set, at other widths.
         if (first->Weight == S->Weight && target && S->Section && IsBareUniversal(*first)
-            && target->Selectors.Count() == 1 && (!Rules || Rules->IndexOf(target) >= 0)) {
+            && target->Selectors.Count() == 1 && target->MediaSet == S->Section->MediaSet
+            && (!Rules || Rules->IndexOf(target) >= 0)) {
             if (target != S->Section)
                 MergeInto(*target, *S->Section);
             return;
         }
     }
-    bucket->Add(S);
+    bucket->Add(S, MediaSlot);
 }
 
 void TCSSStyleMap::ClearBuckets()
@@ -276,24 +278,24 @@ bool CSSSelectorReadsPlace(const TCSSSelector& S)
     return false;
 }
 
-void TCSSStyleMaps::Add(TCSSSelector* S, const TQzObjectList* MergeRules)
+void TCSSStyleMaps::Add(TCSSSelector* S, uint16_t MediaSlot, const TQzObjectList* MergeRules)
 {
     if (CSSSelectorReadsPlace(*S))
         ReadsPlace = true;
     if (!S->Tag.empty())
-        TagMap->Add(S->Tag, S, MergeRules && IsBareUniversal(*S), pcNone, MergeRules);
+        TagMap->Add(S->Tag, S, MediaSlot, MergeRules && IsBareUniversal(*S), pcNone, MergeRules);
     else if (!S->ID.empty())
-        Made(IdMap).Add(S->ID, S, false);
+        Made(IdMap).Add(S->ID, S, MediaSlot, false);
     else if (!S->Classes.empty())
-        Made(ClassMap).Add(S->Classes.front().hash, S->Classes.front().s, S, false);
+        Made(ClassMap).Add(S->Classes.front().hash, S->Classes.front().s, S, MediaSlot, false);
     else if (!S->AttrText().empty())
-        Made(AttrMap).Add(plat::LowerCase(S->AttrText()), S, false);
+        Made(AttrMap).Add(plat::LowerCase(S->AttrText()), S, MediaSlot, false);
     else if (HasStatePseudo(*S))
-        Made(PseudoMap, true).Add(plat::String(), S, false, S->FirstPseudo);
+        Made(PseudoMap, true).Add(plat::String(), S, MediaSlot, false, S->FirstPseudo);
     else if (!S->Nots().empty())
         // Negations alone (":not(p)") name nothing to file them under: they
         // may match any element, as the universal rules do.
-        TagMap->Add(u"*", S, false, pcNone, MergeRules);
+        TagMap->Add(u"*", S, MediaSlot, false, pcNone, MergeRules);
 }
 
 void TCSSStyleMaps::GetAllClasses(plat::TStringList& List) const

@@ -38,6 +38,10 @@ public:
     // that many or more), kept with the keys: most selectors of a bucket
     // fail on these two, and the selector itself is then never read.
     unsigned ClassCount(int Index) const { return FItems[Index].Classes; }
+    // The slot of the selector's media set in the sheet that filed it (see
+    // TCSSStyleSheet::MediaSetApplies), kept with the keys so that matching
+    // reads neither the rule nor its set for the rules outside "@media".
+    unsigned MediaSlot(int Index) const { return FItems[Index].Media; }
     plat::StringView Key() const { return { reinterpret_cast<const char16_t*>(this + 1), FKeySize }; }
     int32_t Hash() const { return FHash; }
 
@@ -47,7 +51,7 @@ private:
     ~TCSSBucket();
     static TCSSBucket* Make(plat::StringView Key, int32_t Hash);
     static void Dispose(TCSSBucket* Bucket) noexcept;
-    void Add(TCSSSelector* S);
+    void Add(TCSSSelector* S, uint16_t MediaSlot);
     void Delete(int Index);
 
     struct TItem {
@@ -55,7 +59,10 @@ private:
         TCSSAncestorKeys Keys;
         bool ReadsPlace = false;
         uint8_t Classes = 0;
+        // In what the others leave of the item's 32 bytes.
+        uint16_t Media = 0;
     };
+    static_assert(sizeof(TItem) == sizeof(TCSSSelector*) + 24, "a bucket item grew");
     TItem* FItems;
     uint32_t FCount = 0;
     uint32_t FCapacity;
@@ -86,19 +93,20 @@ public:
     // Every pseudo-class of the selectors added to a pseudo-class map.
     TCSSPseudo PseudoUnion;
 
-    // Files S under Key (or PseudoClass in a pseudo-class map). With Merge,
-    // a selector that stands alone (no Left, the only one of its rule) is
-    // merged into the rule of the bucket's first selector when that has the
-    // same Weight: see MergeInto. `Rules`, when given, are the rules merging
-    // may change: a first selector of another rule list is left alone.
-    void Add(plat::StringView Key, TCSSSelector* S, bool Merge, TCSSPseudoClass PseudoClass = pcNone,
-        const TQzObjectList* Rules = nullptr)
+    // Files S under Key (or PseudoClass in a pseudo-class map), with the
+    // slot of its media set. With Merge, a selector that stands alone (no
+    // Left, the only one of its rule) is merged into the rule of the
+    // bucket's first selector when that has the same Weight and media set:
+    // see MergeInto. `Rules`, when given, are the rules merging may change:
+    // a first selector of another rule list is left alone.
+    void Add(plat::StringView Key, TCSSSelector* S, uint16_t MediaSlot, bool Merge,
+        TCSSPseudoClass PseudoClass = pcNone, const TQzObjectList* Rules = nullptr)
     {
-        Add(PseudoKind ? 0 : RSHash(Key.data(), int(Key.size())), Key, S, Merge, PseudoClass, Rules);
+        Add(PseudoKind ? 0 : RSHash(Key.data(), int(Key.size())), Key, S, MediaSlot, Merge, PseudoClass, Rules);
     }
     // The same with the key's RSHash known.
-    void Add(int32_t Hash, plat::StringView Key, TCSSSelector* S, bool Merge, TCSSPseudoClass PseudoClass = pcNone,
-        const TQzObjectList* Rules = nullptr);
+    void Add(int32_t Hash, plat::StringView Key, TCSSSelector* S, uint16_t MediaSlot, bool Merge,
+        TCSSPseudoClass PseudoClass = pcNone, const TQzObjectList* Rules = nullptr);
     // Frees every bucket and empties the map.
     void ClearBuckets();
     // Takes the selectors of Section out of every bucket.
@@ -182,8 +190,9 @@ public:
     // merging into an earlier universal rule, when MergeRules is given: the
     // rules that may merge), id, first class, attribute text (lower-cased),
     // first pseudo-class. A selector of nothing but a pseudo-element is not
-    // filed: it never matches.
-    void Add(TCSSSelector* S, const TQzObjectList* MergeRules = nullptr);
+    // filed: it never matches. MediaSlot is that of S's media set in the
+    // sheet the maps belong to.
+    void Add(TCSSSelector* S, uint16_t MediaSlot, const TQzObjectList* MergeRules = nullptr);
     void GetAllClasses(plat::TStringList& List) const;
     void GetAllIds(plat::TStringList& List) const;
 };

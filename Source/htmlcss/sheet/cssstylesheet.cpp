@@ -108,27 +108,29 @@ private:
 // A selector that passes these tests for E passes them for every sibling
 // with E's markup: the same media, classes and ancestors. The bucket's own
 // record first: most selectors of a bucket fail there, without a read of
-// the selector or its rule.
-[[gnu::always_inline]] inline bool MayApply(
-    const TCSSBucket& Bucket, int Index, size_t ClassCount, TLazyAncestors& Ancestors)
+// the selector or its rule. Whether the rule's media set applies is the
+// matching sheet's (Sheet filed the bucket), not the set's.
+[[gnu::always_inline]] inline bool MayApply(const TCSSStyleSheet& Sheet, const TCSSBucket& Bucket, int Index,
+    size_t ClassCount, TLazyAncestors& Ancestors)
 {
     if (ClassCount < Bucket.ClassCount(Index) || !Ancestors.MayHold(Bucket.AncestorKeys(Index)))
         return false;
     const TCSSSection* rule = Bucket.Get(Index)->Section;
-    return rule && !(rule->MediaSet && rule->MediaSet->Inactive);
+    return rule && Sheet.MediaSetApplies(Bucket.MediaSlot(Index), *rule);
 }
 
 // Adds the compiled declarations of the selectors of Bucket that match E.
 // Place, when given, records each selector that reads E's place and may
 // apply to it (see TCSSStyleSheet::GetElementSelectors).
-void CollectBucket(const TCSSBucket* Bucket, const TCSSMatchNode& E, TCSSWeightList& WL, TCSSPseudo APseudo,
-    TLazyAncestors& Ancestors, TCSSPlaceRules* Place = nullptr, bool TagKnown = false)
+void CollectBucket(const TCSSStyleSheet& Sheet, const TCSSBucket* Bucket, const TCSSMatchNode& E,
+    TCSSWeightList& WL, TCSSPseudo APseudo, TLazyAncestors& Ancestors, TCSSPlaceRules* Place = nullptr,
+    bool TagKnown = false)
 {
     if (!Bucket)
         return;
     const size_t classCount = E.ClassHashes().size();
     for (int i = 0; i < Bucket->Count(); ++i) {
-        if (!MayApply(*Bucket, i, classCount, Ancestors))
+        if (!MayApply(Sheet, *Bucket, i, classCount, Ancestors))
             continue;
         const TCSSSelector* s = Bucket->Get(i);
         TCSSSection* rule = s->Section;
@@ -249,7 +251,19 @@ void TCSSStyleSheet::FileSelector(TCSSSelector* S, bool Own)
     ++SelectorCounter;
     if (S->Order == 0 || S->Order > 9999)
         S->Order = uint32_t(SelectorCounter);
-    MapsFor(*S).Add(S, Own ? &fSections : nullptr);
+    MapsFor(*S).Add(S, MediaSlot(S->Section ? S->Section->MediaSet : nullptr), Own ? &fSections : nullptr);
+}
+
+uint16_t TCSSStyleSheet::MediaSlot(const TCSSMediaSet* M)
+{
+    if (!M || M == &DefaultMediaSet())
+        return 0;
+    const auto [at, added] = FMediaSlots.try_emplace(M, uint32_t(FMediaSets.size() + 1));
+    if (added) {
+        FMediaSets.push_back(M);
+        FInactive.push_back(0);
+    }
+    return uint16_t(std::min(at->second, kSlotsInBuckets));
 }
 
 void TCSSStyleSheet::AddSelector(TCSSSelector* S)
@@ -353,7 +367,8 @@ void TCSSStyleSheet::TakeMediaSets(TCSSParser& Parser)
             HasMediaSizeQueries = true;
             m->HasSizeQueries = true;
         }
-        MediaSets.push_back(m.get());
+        // The sets of the rules filed have their slots already.
+        MediaSlot(m.get());
         FOwnMediaSets.push_back(std::move(m));
     }
     Parser.MediaSets.clear();
@@ -437,14 +452,17 @@ void TCSSStyleSheet::ParseValues(const plat::String& S, int32_t SetWeight)
 
 void TCSSStyleSheet::Assign(const TCSSStyleSheet& Source)
 {
+    // Source's sets keep their order here (those of rules of no selector
+    // included): filing finds their slots.
+    if (Source.HasMediaQueries) {
+        HasMediaQueries = true;
+        for (const TCSSMediaSet* m : Source.FMediaSets)
+            MediaSlot(m);
+    }
     for (int i = 0; i < Source.fSections.Count(); ++i) {
         const TCSSSection* rule = Source.fSections[i];
         for (int j = 0; j < rule->Selectors.Count(); ++j)
             FileSelector(rule->Selectors[j], false);
-    }
-    if (Source.HasMediaQueries) {
-        HasMediaQueries = true;
-        MediaSets.insert(MediaSets.end(), Source.MediaSets.begin(), Source.MediaSets.end());
     }
     if (Source.HasMediaSizeQueries)
         HasMediaSizeQueries = true;
@@ -591,11 +609,13 @@ plat::TStringList& TCSSStyleSheet::Imports()
 bool TCSSStyleSheet::TestMediaSets(TCSSMedia M, int32_t AMediaWidth, int32_t AMediaDeviceWidth)
 {
     FChangedMediaSets.clear();
-    for (TCSSMediaSet* m : MediaSets) {
-        const bool inactive = !m->Matches(M, AMediaWidth, AMediaDeviceWidth);
-        if (inactive != m->Inactive)
+    for (size_t i = 0; i < FMediaSets.size(); ++i) {
+        const TCSSMediaSet* m = FMediaSets[i];
+        const uint8_t inactive = m->Matches(M, AMediaWidth, AMediaDeviceWidth) ? 0 : 1;
+        if (inactive != FInactive[i + 1]) {
             FChangedMediaSets.push_back(m);
-        m->Inactive = inactive;
+            FInactive[i + 1] = inactive;
+        }
     }
     return !FChangedMediaSets.empty();
 }
@@ -611,7 +631,8 @@ bool TCSSStyleSheet::SelectorsOfChangedMediaSets(std::vector<const TCSSSelector*
 
 void TCSSStyleSheet::SelectorsOfAnyMediaSet(std::vector<const TCSSSelector*>& List) const
 {
-    SelectorsOfMediaSets(List, [](const TCSSMediaSet* M) { return M != nullptr; });
+    // Not the set of the rules outside "@media": their state never changes.
+    SelectorsOfMediaSets(List, [](const TCSSMediaSet* M) { return M && M != &DefaultMediaSet(); });
 }
 
 bool TCSSStyleSheet::SelectorsOfMediaSets(
@@ -657,25 +678,25 @@ void TCSSStyleSheet::GetElementSelectors(const TCSSMatchNode& E, TCSSWeightList&
         if (Map.IdMap) {
             const plat::String& id = E.Id();
             if (!id.empty())
-                CollectBucket(Map.IdMap->FindBucket(id), E, WL, APseudo, ancestors, place);
+                CollectBucket(*this, Map.IdMap->FindBucket(id), E, WL, APseudo, ancestors, place);
         }
         if (Map.ClassMap)
             for (const TCSSClassRec& c : E.ClassHashes())
-                CollectBucket(Map.ClassMap->FindBucket(c.hash, c.s), E, WL, APseudo, ancestors, place);
+                CollectBucket(*this, Map.ClassMap->FindBucket(c.hash, c.s), E, WL, APseudo, ancestors, place);
         if (Map.AttrMap)
             for (int i = 0; i < Map.AttrMap->BucketCount(); ++i)
-                CollectBucket(Map.AttrMap->Bucket(i), E, WL, APseudo, ancestors, place);
+                CollectBucket(*this, Map.AttrMap->Bucket(i), E, WL, APseudo, ancestors, place);
     }
     // A selector is filed under its rightmost tag as written: the bucket of
     // E's tag holds those of E's tag alone, the "*" one the universal ones.
-    CollectBucket(Map.TagMap->FindBucket(E.TagHash(), E.Tag()), E, WL, APseudo, ancestors, place, true);
-    CollectBucket(Map.TagMap->FindBucket(u"*"), E, WL, APseudo, ancestors, place, true);
+    CollectBucket(*this, Map.TagMap->FindBucket(E.TagHash(), E.Tag()), E, WL, APseudo, ancestors, place, true);
+    CollectBucket(*this, Map.TagMap->FindBucket(u"*"), E, WL, APseudo, ancestors, place, true);
     if (Map.PseudoMap) {
         const TCSSPseudo state = E.CurrentPC() + APseudo + CSSCountedPseudoClasses;
         if (!(state * Map.PseudoMap->PseudoUnion).Empty())
             for (const TPseudoMapRec& r : Map.PseudoMap->PseudoBuckets)
                 if (state.Contains(r.PseudoClass))
-                    CollectBucket(r.Bucket, E, WL, APseudo, ancestors, place);
+                    CollectBucket(*this, r.Bucket, E, WL, APseudo, ancestors, place);
         // A sibling in a place state E is not in looks up that state's
         // bucket: its rules that may apply do not match E.
         const size_t classCount = E.ClassHashes().size();
@@ -685,7 +706,7 @@ void TCSSStyleSheet::GetElementSelectors(const TCSSMatchNode& E, TCSSWeightList&
             if (state.Contains(r.PseudoClass) || !CSSPlacePseudoClasses.Contains(r.PseudoClass))
                 continue;
             for (int i = 0; i < r.Bucket->Count(); ++i)
-                if (MayApply(*r.Bucket, i, classCount, ancestors))
+                if (MayApply(*this, *r.Bucket, i, classCount, ancestors))
                     place->Add(r.Bucket->Get(i), false);
         }
     }

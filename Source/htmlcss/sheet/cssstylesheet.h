@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <unordered_map>
 #include <vector>
 
 #include "htmlcss/sheet/csscustomfont.h"
@@ -111,8 +112,8 @@ public:
     // against it.
     plat::String URL;
     // Every media set whose rules are in the sheet, those of copied sheets
-    // included (not owned).
-    std::vector<TCSSMediaSet*> MediaSets;
+    // included (not owned), in the order of their slots.
+    const std::vector<const TCSSMediaSet*>& MediaSets() const { return FMediaSets; }
     // Custom properties by name (without "--").
     TCSSVariables Variables;
 
@@ -140,6 +141,9 @@ public:
     // Gives S its order and files it into the maps of its pseudo-element.
     void AddSelector(TCSSSelector* S);
     // Adds the rules of Source by reference: Source must outlive this sheet.
+    // Source is only read, now and later: whether its media sets apply is
+    // this sheet's own to test, so that sheets of documents at different
+    // widths can share one parsed text.
     void Assign(const TCSSStyleSheet& Source);
 
     void Clear();
@@ -168,9 +172,19 @@ public:
     plat::TStringList& Imports();
     bool HasImports() const { return fImports && fImports->Count() > 0; }
 
-    // Marks every media set inactive that does not match the medium and
-    // widths; True when some set changed (styles must be computed again).
+    // Notes for this sheet which media sets match the medium and widths
+    // (a set starts out applying); True when some set changed (styles must
+    // be computed again).
     bool TestMediaSets(TCSSMedia M, int32_t AMediaWidth, int32_t AMediaDeviceWidth);
+    // Whether the rules of Rule's media set apply in this sheet, as the
+    // last TestMediaSets found. Slot is the bucket's record of the set
+    // (TCSSBucket::MediaSlot) where this sheet filed the rule's selector.
+    bool MediaSetApplies(unsigned Slot, const TCSSSection& Rule) const
+    {
+        if (Slot == 0)
+            return true;
+        return !FInactive[Slot < kSlotsInBuckets ? Slot : FMediaSlots.at(Rule.MediaSet)];
+    }
     // The sets whose state the last TestMediaSets changed.
     const std::vector<const TCSSMediaSet*>& ChangedMediaSets() const { return FChangedMediaSets; }
     // Adds to List the selectors of every rule in ChangedMediaSets (of
@@ -222,6 +236,16 @@ private:
 
     TQzObjectListOf<TCSSSection> fSections { true };
     std::vector<std::unique_ptr<TCSSMediaSet>> FOwnMediaSets;
+    std::vector<const TCSSMediaSet*> FMediaSets;
+    // Slot 0 is that of the rules outside "@media" (and of those without a
+    // set), FMediaSets[i] has slot i + 1. A bucket keeps slots below this;
+    // a set past them is looked up by its rule's set.
+    static constexpr uint32_t kSlotsInBuckets = 0xFFFF;
+    std::unordered_map<const TCSSMediaSet*, uint32_t> FMediaSlots;
+    // By slot: the set did not match at the last TestMediaSets.
+    std::vector<uint8_t> FInactive = std::vector<uint8_t>(1, 0);
+    // M's slot, given it when M is new to the sheet; what a bucket keeps.
+    uint16_t MediaSlot(const TCSSMediaSet* M);
     std::vector<const TCSSMediaSet*> FChangedMediaSets;
     // The selectors of the rules of the sets Of takes; false when some such
     // rule sets a custom property.
