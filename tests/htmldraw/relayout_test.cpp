@@ -693,6 +693,75 @@ TEST(Relayout, AParagraphKeepsItsBlocksAtAnotherViewWidthUnlessTheyMayChange)
     }
 }
 
+// Margins of inline boxes that a media query gives or drops, or that are
+// percentages of the containing block's width: at every width, a kept
+// paragraph's inline boxes have the margins, and their ends the room, of a
+// fresh document's.
+TEST(Relayout, InlineMarginsThatChangeWithTheWidthAreThoseOfAFreshLayout)
+{
+    // Every inline box's four margins and the room of its two ends.
+    const auto margins = [](TQzDocument& D) {
+        std::string out;
+        WalkBelow(&D, [&](TQzNode* n) {
+            auto* e = dynamic_cast<TElement*>(n);
+            if (!e || e->IsText() || !e->Style() || e->Style()->Display() != dsInline)
+                return TQzWalkStep::Descend;
+            out += U8(e->Tag()) + " " + std::to_string(e->MarginLeft) + " " + std::to_string(e->MarginTop) + " "
+                + std::to_string(e->MarginRight) + " " + std::to_string(e->MarginBottom);
+            if (e->LineBlocks.Count() == 2)
+                out += " ends " + std::to_string(e->LineBlocks[0]->XSize()) + " "
+                    + std::to_string(e->LineBlocks[1]->XSize());
+            out += "\n";
+            return TQzWalkStep::Descend;
+        });
+        return out;
+    };
+    const plat::String words = u"one two three four five six seven eight nine ten eleven twelve ";
+    const struct {
+        const char* Name;
+        plat::String Html;
+    } cases[] = {
+        { "a paragraph", u"<p>" + words + u"<b class=m>x y</b> <i class=pc>z</i></p>" },
+        { "an item before its nested list", u"<ul><li>" + words + u"<em class=m>a</em><ul><li>b</li></ul></li></ul>" },
+        { "a table cell", u"<table><tr><td>" + words + u"<b class=m>x</b> <i class=pc>z</i></td></tr></table>" },
+    };
+    const plat::String css = BoxFontCss()
+        + u"p, ul { margin: 0 } .pc { margin: 2% 5% } @media (min-width: 1000px) { .m { margin: 9px 12px 5px 7px } }";
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        auto doc = MakeDoc(c.Html, css);
+        doc->CalcSize(800, 600);
+        for (int width : { 1600, 400, 800 }) {
+            SCOPED_TRACE(width);
+            doc->CalcSize(width, 600);
+            auto fresh = MakeDoc(c.Html, css);
+            fresh->CalcSize(width, 600);
+            EXPECT_EQ(margins(*doc), margins(*fresh));
+            EXPECT_EQ(Boxes(*doc), Boxes(*fresh));
+        }
+    }
+}
+
+// A horizontal percentage margin of an inline box is of its containing
+// block's width at the first layout too (5% of 200px, as a browser gives);
+// the vertical ones move no line.
+TEST(Relayout, AnInlineBoxTakesItsPercentageMarginsOfTheContainingBlock)
+{
+    const plat::String css = BoxFontCss() + u"p { margin: 0; width: 200px } .pc { margin: 2% 5% }";
+    auto plain = MakeDoc(u"<p>one <i id=i>z</i> two</p>", BoxFontCss() + u"p { margin: 0; width: 200px }");
+    plain->CalcSize(800, 600);
+    auto doc = MakeDoc(u"<p>one <i id=i class=pc>z</i> two</p>", css);
+    doc->CalcSize(800, 600);
+    TElement& i = ById(*doc, "i");
+    EXPECT_EQ(i.MarginLeft, 10);
+    EXPECT_EQ(i.MarginRight, 10);
+    const TQzLineBlock& z = *TextOf(*doc, "i").LineBlocks.GetBlock(0);
+    const TQzLineBlock& plainZ = *TextOf(*plain, "i").LineBlocks.GetBlock(0);
+    EXPECT_EQ(z.X(), plainZ.X() + 10);
+    EXPECT_EQ(z.Y(), plainZ.Y());
+    EXPECT_EQ(doc->DocumentHeight, plain->DocumentHeight);
+}
+
 // A kept paragraph none of whose lines was ended by the width gets the same
 // lines at any width that holds its widest one: they are taken back instead
 // of broken again, moved by their alignment and with the boxes placed out of

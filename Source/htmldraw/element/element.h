@@ -740,6 +740,9 @@ protected:
     // The reset of the element's own box, not of its flow; False without a
     // style.
     bool ResetBoxLayout();
+    // The margins the style gives, of the containing block's width now: the
+    // box pass reads an inline box's before the reset pass comes to it.
+    void ResetMargins(TElementStyle& S);
     // The reset pass below the element: its generated boxes, its subtree.
     void ResetBelow();
     // The box pass meets the element hidden: the rectangles the last layout

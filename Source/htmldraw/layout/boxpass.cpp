@@ -242,9 +242,10 @@ void TElement::OpenBoxes(TFlow* Flow, std::vector<TBoxFrame>& Open)
         Flags.Exclude(efSpellChecked);
         return;
     }
-    if (f.Inline)
+    if (f.Inline) {
+        ResetMargins(*Style());
         OpenInlineBoxes(Flow);
-    else {
+    } else {
         f.Sizes = OpenBlockBoxes();
         f.BlocksOnly = f.Sizes.BlocksKept;
         f.AllReset = !f.BlocksOnly || f.Sizes.InlineReset;
@@ -541,6 +542,7 @@ bool TElement::InlineBoxesStand(uint32_t BlockChildren, TInlineReset* Reset)
         e->CalcSizeFlags(true);
         e->ContentWidth = 0;
         e->ContentHeight = 0;
+        e->ResetMargins(*e->Style());
         if (!SameInlineEdges(*e, e->MarginLeft + e->BorderLeft + e->FPaddingLeft,
                 e->MarginRight + e->BorderRight + e->FPaddingRight)) {
             stand = false;

@@ -52,16 +52,22 @@ bool TElement::ResetBoxLayout()
     TElementStyle* s = Style();
     if (!s)
         return false;
-    const TDisplayStyle display = s->Display();
-    if (s->GeneralProps.Contains(cgMargin) && !OneOf(display, { dsTableRow, dsTableRowGroup, dsTableCell })) {
-        MarginRight = s->MarginRightPx();
-        MarginLeft = s->MarginLeftPx();
+    ResetMargins(*s);
+    return true;
+}
+
+void TElement::ResetMargins(TElementStyle& S)
+{
+    const TDisplayStyle display = S.Display();
+    if (S.GeneralProps.Contains(cgMargin) && !OneOf(display, { dsTableRow, dsTableRowGroup, dsTableCell })) {
+        MarginRight = S.MarginRightPx();
+        MarginLeft = S.MarginLeftPx();
         if (display != dsInline) {
             // Cut to 1/64 px, as browsers store lengths: 0.6em at 14 px
             // is 8.390625, and a long list of such items does not drift
             // from a browser's by a hundredth of a pixel each.
-            MarginTop = std::trunc(s->MarginTopPx() * 64) / 64;
-            MarginBottom = std::trunc(s->MarginBottomPx() * 64) / 64;
+            MarginTop = std::trunc(S.MarginTopPx() * 64) / 64;
+            MarginBottom = std::trunc(S.MarginBottomPx() * 64) / 64;
         }
         if (Flags.Contains(efVertical)) {
             std::swap(MarginTop, MarginLeft);
@@ -69,7 +75,6 @@ bool TElement::ResetBoxLayout()
         }
     } else
         MarginTop = MarginRight = MarginBottom = MarginLeft = 0;
-    return true;
 }
 
 void TElement::RewindFlow(TFlow& F)
