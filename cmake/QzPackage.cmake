@@ -30,7 +30,7 @@ set(QZ_ARCHIVE_DIR ${CMAKE_INSTALL_LIBDIR}/qzhtml)
 set(QZ_CMAKE_DIR ${CMAKE_INSTALL_LIBDIR}/cmake/${QZ_PACKAGE_NAME})
 set(QZ_PKGCONFIG_DIR ${CMAKE_INSTALL_LIBDIR}/pkgconfig)
 # The folders whose library targets make up the installed library.
-set(QZ_PACKAGE_ROOTS ${CMAKE_SOURCE_DIR}/Source ${CMAKE_SOURCE_DIR}/platform)
+set(QZ_PACKAGE_ROOTS ${QZ_SOURCE_DIR}/Source ${QZ_SOURCE_DIR}/platform)
 # pkg-config modules of windowing toolkits (regular expressions).
 set(QZ_WINDOWING_MODULES "^gtk" "^gdk" "^x11" "^xcb" "^wayland")
 # pkg-config names of outside packages found by find_package whose module is
@@ -253,12 +253,12 @@ function(_qz_write_pc file name description requires libs modules flags)
     string(APPEND text "Requires: ${requires}\n")
   endif()
   string(APPEND text "Cflags: -I\${includedir}\nLibs: -L\${libdir} ${libs} ${flags}\n")
-  file(CONFIGURE OUTPUT ${CMAKE_BINARY_DIR}/package/${file}.pc CONTENT "${text}" @ONLY)
-  install(FILES ${CMAKE_BINARY_DIR}/package/${file}.pc DESTINATION ${QZ_PKGCONFIG_DIR})
+  file(CONFIGURE OUTPUT ${QZ_BINARY_DIR}/package/${file}.pc CONTENT "${text}" @ONLY)
+  install(FILES ${QZ_BINARY_DIR}/package/${file}.pc DESTINATION ${QZ_PKGCONFIG_DIR})
 endfunction()
 
 function(qz_install_package)
-  _qz_targets_below(${CMAKE_SOURCE_DIR} all)
+  _qz_targets_below(${QZ_SOURCE_DIR} all)
   set(libs)
   foreach(t ${all})
     get_target_property(type ${t} TYPE)
@@ -278,7 +278,7 @@ function(qz_install_package)
     endif()
     set(rewritten)
     foreach(d ${dirs})
-      _qz_under(${d} "${CMAKE_SOURCE_DIR};${CMAKE_BINARY_DIR}" local)
+      _qz_under(${d} "${QZ_SOURCE_DIR};${QZ_BINARY_DIR}" local)
       if(local AND NOT d MATCHES "^\\$<")
         list(APPEND roots ${d})
         list(APPEND rewritten "$<BUILD_INTERFACE:${d}>")
@@ -344,6 +344,11 @@ function(qz_install_package)
   target_link_libraries(qzhtml INTERFACE ${umbrella})
   set_target_properties(qzhtml PROPERTIES EXPORT_NAME ${QZ_PACKAGE_NAME})
   add_library(${QZ_PACKAGE_NAME}::${QZ_PACKAGE_NAME} ALIAS qzhtml)
+  # The installed package's names work in a build that takes the tree in as
+  # a subproject too.
+  foreach(t ${libs})
+    add_library(${QZ_PACKAGE_NAME}::${t} ALIAS ${t})
+  endforeach()
 
   install(TARGETS ${libs} qzhtml EXPORT ${QZ_PACKAGE_NAME}Targets
     ARCHIVE DESTINATION ${QZ_ARCHIVE_DIR}
@@ -376,11 +381,11 @@ function(qz_install_package)
   endforeach()
   set(QZ_FIND_DEPENDENCIES "${find}")
   configure_file(${QZ_PACKAGE_CONFIG_IN}
-    ${CMAKE_BINARY_DIR}/package/${QZ_PACKAGE_NAME}Config.cmake @ONLY)
-  write_basic_package_version_file(${CMAKE_BINARY_DIR}/package/${QZ_PACKAGE_NAME}ConfigVersion.cmake
+    ${QZ_BINARY_DIR}/package/${QZ_PACKAGE_NAME}Config.cmake @ONLY)
+  write_basic_package_version_file(${QZ_BINARY_DIR}/package/${QZ_PACKAGE_NAME}ConfigVersion.cmake
     VERSION ${PROJECT_VERSION} COMPATIBILITY SameMinorVersion)
-  install(FILES ${CMAKE_BINARY_DIR}/package/${QZ_PACKAGE_NAME}Config.cmake
-    ${CMAKE_BINARY_DIR}/package/${QZ_PACKAGE_NAME}ConfigVersion.cmake
+  install(FILES ${QZ_BINARY_DIR}/package/${QZ_PACKAGE_NAME}Config.cmake
+    ${QZ_BINARY_DIR}/package/${QZ_PACKAGE_NAME}ConfigVersion.cmake
     DESTINATION ${QZ_CMAKE_DIR})
 
   # pkg-config: qzhtml for the umbrella, qzhtml-<target> for each library

@@ -1,0 +1,92 @@
+#!/usr/bin/env python3
+"""Builds a program of another project that takes the library's source tree
+into its own build, first by add_subdirectory, then by FetchContent from the
+local folder, and runs it on a page.
+
+Fails when the tree does not configure as a subproject, when it defines its
+tests or programs without being asked, when its compile options reach the
+including project's own targets, or when the program does not build or run.
+
+Both ways are configured in one build folder, one after the other: the
+library's objects have the same commands both times, so the second build
+links again without compiling the library twice."""
+
+import argparse
+import json
+import os
+import shlex
+import shutil
+import subprocess
+import sys
+import tempfile
+
+
+def run(cmd, **kw):
+    print("+", " ".join(shlex.quote(str(c)) for c in cmd), flush=True)
+    done = subprocess.run([str(c) for c in cmd], stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True, **kw)
+    if done.returncode != 0:
+        sys.stdout.write(done.stdout)
+        raise SystemExit(f"failed ({done.returncode}): {cmd[0]}")
+    return done.stdout
+
+
+def own_compile_problems(build):
+    """The including project's own source must be compiled with its own
+    options only."""
+    with open(os.path.join(build, "compile_commands.json")) as f:
+        commands = json.load(f)
+    mine = [c for c in commands if c["file"].endswith("subconsumer.cpp")]
+    if not mine:
+        return ["the consumer's source is not in compile_commands.json"]
+    problems = []
+    for leaked in ("-ffile-prefix-map", "-fsanitize", "-Wall"):
+        if leaked in mine[0]["command"]:
+            problems.append(f"the library's option {leaked} reaches the including project's target")
+    return problems
+
+
+def main():
+    ap = argparse.ArgumentParser()
+    ap.add_argument("--source", required=True, help="the library's source folder")
+    ap.add_argument("--cmake", required=True)
+    ap.add_argument("--cxx", required=True)
+    ap.add_argument("--cc", required=True)
+    ap.add_argument("--launcher", default="", help="compiler launcher of the library's build, if any")
+    ap.add_argument("--keep", action="store_true")
+    args = ap.parse_args()
+    here = os.path.dirname(os.path.abspath(__file__))
+    source = os.path.realpath(args.source)
+    work = tempfile.mkdtemp(prefix="qz-subproject-")
+    problems = []
+    try:
+        consumer = os.path.join(work, "consumer")
+        shutil.copytree(os.path.join(here, "subproject"), consumer)
+        page = os.path.join(here, "consumer", "page.html")
+        build = os.path.join(work, "build")
+        for take in ("subdirectory", "fetchcontent"):
+            configure = [args.cmake, "-S", consumer, "-B", build, "-G", "Ninja",
+                         f"-DQZHTML_SOURCE={source}", f"-DQZ_TAKE={take}",
+                         f"-DCMAKE_CXX_COMPILER={args.cxx}", f"-DCMAKE_C_COMPILER={args.cc}",
+                         "-DCMAKE_EXPORT_COMPILE_COMMANDS=ON"]
+            if args.launcher:
+                configure += [f"-DCMAKE_CXX_COMPILER_LAUNCHER={args.launcher}",
+                              f"-DCMAKE_C_COMPILER_LAUNCHER={args.launcher}"]
+            run(configure)
+            run([args.cmake, "--build", build, "--target", "qzsubconsumer"])
+            problems += [f"{take}: {p}" for p in own_compile_problems(build)]
+            text = run([os.path.join(build, "qzsubconsumer"), page])
+            for words in ("Order 1001", "Pencils"):
+                if words not in text:
+                    problems.append(f"{take}: the page's text lacks {words!r}: {text[:200]!r}")
+    finally:
+        for p in problems:
+            print("FAIL:", p)
+        if args.keep:
+            print("kept:", work)
+        else:
+            shutil.rmtree(work, ignore_errors=True)
+    return 1 if problems else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
