@@ -19,6 +19,13 @@
 # programs that only render to images or PDF never link the toolkit.
 
 include(GNUInstallDirs)
+
+# The folders of the project that includes this file (the top-level
+# CMakeLists.txt sets them; a tree that uses the helpers alone gets its own).
+if(NOT DEFINED QZ_SOURCE_DIR)
+  set(QZ_SOURCE_DIR ${PROJECT_SOURCE_DIR})
+  set(QZ_BINARY_DIR ${PROJECT_BINARY_DIR})
+endif()
 include(CMakePackageConfigHelpers)
 
 set(QZ_PACKAGE_NAME QzHtml)
@@ -254,7 +261,7 @@ function(_qz_write_pc file name description requires libs modules flags)
   endif()
   string(APPEND text "Cflags: -I\${includedir}\nLibs: -L\${libdir} ${libs} ${flags}\n")
   file(CONFIGURE OUTPUT ${QZ_BINARY_DIR}/package/${file}.pc CONTENT "${text}" @ONLY)
-  install(FILES ${QZ_BINARY_DIR}/package/${file}.pc DESTINATION ${QZ_PKGCONFIG_DIR})
+  install(FILES ${QZ_BINARY_DIR}/package/${file}.pc DESTINATION ${QZ_PKGCONFIG_DIR} COMPONENT dev)
 endfunction()
 
 function(qz_install_package)
@@ -311,7 +318,7 @@ function(qz_install_package)
       message(FATAL_ERROR "${t}: no include folder of the library holds ${dir}, so its headers have no installed path")
     endif()
     file(RELATIVE_PATH rel ${best} ${dir})
-    install(DIRECTORY ${dir}/ DESTINATION ${QZ_INCLUDE_ROOT}/${rel}
+    install(DIRECTORY ${dir}/ DESTINATION ${QZ_INCLUDE_ROOT}/${rel} COMPONENT dev
       FILES_MATCHING PATTERN "*.h" PATTERN "*.hpp" PATTERN "*.inc")
   endforeach()
 
@@ -351,14 +358,16 @@ function(qz_install_package)
   endforeach()
 
   install(TARGETS ${libs} qzhtml EXPORT ${QZ_PACKAGE_NAME}Targets
-    ARCHIVE DESTINATION ${QZ_ARCHIVE_DIR}
-    LIBRARY DESTINATION ${QZ_ARCHIVE_DIR}
+    ARCHIVE DESTINATION ${QZ_ARCHIVE_DIR} COMPONENT dev
+    LIBRARY DESTINATION ${QZ_ARCHIVE_DIR} COMPONENT dev
     INCLUDES DESTINATION ${QZ_INCLUDE_ROOT})
-  install(EXPORT ${QZ_PACKAGE_NAME}Targets NAMESPACE ${QZ_PACKAGE_NAME}:: DESTINATION ${QZ_CMAKE_DIR})
+  install(EXPORT ${QZ_PACKAGE_NAME}Targets NAMESPACE ${QZ_PACKAGE_NAME}:: DESTINATION ${QZ_CMAKE_DIR} COMPONENT dev)
 
   # The package's config finds the outside libraries again, then loads the
   # targets.
   _qz_outside_deps("${libs}" "${libs}" modules packages flags)
+  # The Debian packages (cmake/QzDebian.cmake) depend on what provides them.
+  set_property(GLOBAL PROPERTY QZ_PACKAGE_MODULES ${modules})
   set(find "")
   set(need_pkgconfig FALSE)
   foreach(p ${packages})
@@ -386,7 +395,7 @@ function(qz_install_package)
     VERSION ${PROJECT_VERSION} COMPATIBILITY SameMinorVersion)
   install(FILES ${QZ_BINARY_DIR}/package/${QZ_PACKAGE_NAME}Config.cmake
     ${QZ_BINARY_DIR}/package/${QZ_PACKAGE_NAME}ConfigVersion.cmake
-    DESTINATION ${QZ_CMAKE_DIR})
+    DESTINATION ${QZ_CMAKE_DIR} COMPONENT dev)
 
   # pkg-config: qzhtml for the umbrella, qzhtml-<target> for each library
   # kept out of it.
@@ -401,4 +410,10 @@ function(qz_install_package)
     _qz_write_pc(qzhtml-${t} "${QZ_PACKAGE_NAME} ${t}" "The ${t} library of ${QZ_PACKAGE_NAME}" qzhtml
       "${closure}" "${modules}" "${flags}")
   endforeach()
+endfunction()
+
+# qz_install_tool(<target>...): a command-line program of the library,
+# installed into the prefix's program folder.
+function(qz_install_tool)
+  install(TARGETS ${ARGN} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT tools)
 endfunction()

@@ -2,6 +2,13 @@
 
 set(QZ_WARNINGS -Wall -Wextra)
 
+# The folders of the project that includes this file (the top-level
+# CMakeLists.txt sets them; a tree that uses the helpers alone gets its own).
+if(NOT DEFINED QZ_SOURCE_DIR)
+  set(QZ_SOURCE_DIR ${PROJECT_SOURCE_DIR})
+  set(QZ_BINARY_DIR ${PROJECT_BINARY_DIR})
+endif()
+
 function(qz_apply_options target)
   target_compile_options(${target} PRIVATE ${QZ_WARNINGS})
   if(QZ_SANITIZE)

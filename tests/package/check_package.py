@@ -42,21 +42,28 @@ def archive_members(data):
     return members
 
 
-def debug_sections(data):
-    """The bytes of the .debug_* sections of every ELF object in an archive."""
+def elf_debug_sections(obj):
+    """The bytes of the .debug_* sections of one ELF file; nothing for
+    anything but 64-bit little-endian ELF."""
+    if not obj.startswith(b"\x7fELF") or obj[4] != 2 or obj[5] != 1:
+        return []
     found = []
-    for obj in archive_members(data):
-        if not obj.startswith(b"\x7fELF") or obj[4] != 2 or obj[5] != 1:
-            continue  # the symbol table and anything but 64-bit little-endian ELF
-        shoff, = struct.unpack_from("<Q", obj, 0x28)
-        shentsize, shnum, shstrndx = struct.unpack_from("<HHH", obj, 0x3A)
-        headers = [struct.unpack_from("<IIQQQQ", obj, shoff + i * shentsize) for i in range(shnum)]
-        names_at = headers[shstrndx][4]
-        for name, kind, _, _, offset, size in headers:
-            end = obj.index(b"\0", names_at + name)
-            if obj[names_at + name : end].startswith(b".debug") and kind != 8:  # 8: no bits in the file
-                found.append(obj[offset : offset + size])
-    return b"\n".join(found)
+    shoff, = struct.unpack_from("<Q", obj, 0x28)
+    shentsize, shnum, shstrndx = struct.unpack_from("<HHH", obj, 0x3A)
+    headers = [struct.unpack_from("<IIQQQQ", obj, shoff + i * shentsize) for i in range(shnum)]
+    names_at = headers[shstrndx][4]
+    for name, kind, _, _, offset, size in headers:
+        end = obj.index(b"\0", names_at + name)
+        if obj[names_at + name : end].startswith(b".debug") and kind != 8:  # 8: no bits in the file
+            found.append(obj[offset : offset + size])
+    return found
+
+
+def debug_sections(data):
+    """The debug information of an archive's objects, or of a program."""
+    if data.startswith(b"\x7fELF"):
+        return b"\n".join(elf_debug_sections(data))
+    return b"\n".join(b"\n".join(elf_debug_sections(obj)) for obj in archive_members(data))
 
 
 def check_installed(prefix, forbidden, sanitized):
@@ -79,7 +86,7 @@ def check_installed(prefix, forbidden, sanitized):
     for path in files:
         with open(path, "rb") as f:
             data = f.read()
-        if sanitized and path.endswith(".a"):
+        if sanitized and (path.endswith(".a") or data.startswith(b"\x7fELF")):
             data = debug_sections(data)
         for needle in forbidden:
             at = data.find(needle.encode())
@@ -88,6 +95,24 @@ def check_installed(prefix, forbidden, sanitized):
                 problems.append(f"{os.path.relpath(path, prefix)} names {data[at:end].decode(errors='replace')}")
     if not any(p.endswith(".h") for p in files):
         problems.append("no header was installed")
+    return problems
+
+
+# The programs the install puts into the prefix's program folder.
+TOOLS = ("qzrender", "qzview", "rtf2html", "qzreport")
+
+
+def check_tools(prefix):
+    """Each installed tool answers --help with its usage and no error."""
+    problems = []
+    for tool in TOOLS:
+        program = os.path.join(prefix, "bin", tool)
+        if not os.access(program, os.X_OK):
+            problems.append(f"{tool} was not installed")
+            continue
+        done = subprocess.run([program, "--help"], stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
+        if done.returncode != 0 or not done.stdout.startswith("usage: " + tool):
+            problems.append(f"{tool} --help exited {done.returncode} with {done.stdout[:80]!r}")
     return problems
 
 
@@ -201,6 +226,7 @@ def main():
         os.rename(staged, prefix)
 
         problems += check_installed(prefix, [source, build, staged], args.sanitized)
+        problems += check_tools(prefix)
 
         # The consumer's sources are copied out, so that nothing can reach
         # into the source tree by a relative path.

@@ -50,12 +50,13 @@
 
 namespace {
 
-int Usage()
+// --help asks for the usage: it goes to standard output, and is no error.
+int Usage(bool Asked = false)
 {
-    std::fprintf(stderr,
+    std::fprintf(Asked ? stdout : stderr,
         "usage: qzrender [--width W] [--height H | --full-page] [--page N | --pages A-B] [--scale S]\n"
         "                [--base DIR] INPUT.html OUTPUT.png|OUTPUT.svg|OUTPUT.pdf\n");
-    return 2;
+    return Asked ? 0 : 2;
 }
 
 int Fail(const std::string& Message)
@@ -150,6 +151,8 @@ std::string LowerExtension(const std::string& Path)
 
 int main(int argc, char** argv)
 {
+    if (argc == 2 && std::strcmp(argv[1], "--help") == 0)
+        return Usage(true);
     qz::TQzRenderRequest request;
     std::string base;
     bool fullPage = false, heightGiven = false, rangeGiven = false;

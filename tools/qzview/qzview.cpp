@@ -33,11 +33,12 @@
 
 namespace {
 
-int Usage()
+// --help asks for the usage: it goes to standard output, and is no error.
+int Usage(bool Asked = false)
 {
-    std::fprintf(stderr,
+    std::fprintf(Asked ? stdout : stderr,
         "usage: qzview [-w WIDTH] [-h HEIGHT] [--scroll Y] [--png OUT.png | --first-paint] FILE|URL\n");
-    return 2;
+    return Asked ? 0 : 2;
 }
 
 // Absolute paths for local files, so that relative links resolve.
@@ -55,6 +56,8 @@ plat::String Address(const std::string& a)
 
 int main(int argc, char** argv)
 {
+    if (argc == 2 && std::strcmp(argv[1], "--help") == 0)
+        return Usage(true);
     const auto start = std::chrono::steady_clock::now();
     int width = 1024, height = 768, scroll = 0;
     std::string png, file;

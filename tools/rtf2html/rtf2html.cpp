@@ -20,16 +20,19 @@
 
 namespace {
 
-int Usage()
+// --help asks for the usage: it goes to standard output, and is no error.
+int Usage(bool Asked = false)
 {
-    std::fprintf(stderr, "usage: rtf2html [-q] INPUT.rtf [OUTPUT.html]\n");
-    return 2;
+    std::fprintf(Asked ? stdout : stderr, "usage: rtf2html [-q] INPUT.rtf [OUTPUT.html]\n");
+    return Asked ? 0 : 2;
 }
 
 } // namespace
 
 int main(int argc, char** argv)
 {
+    if (argc == 2 && std::strcmp(argv[1], "--help") == 0)
+        return Usage(true);
     bool quiet = false;
     int i = 1;
     if (i < argc && std::strcmp(argv[i], "-q") == 0) {

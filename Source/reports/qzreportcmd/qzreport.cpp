@@ -30,11 +30,12 @@ using plat::String;
 
 namespace {
 
-int Usage()
+// --help asks for the usage: it goes to standard output, and is no error.
+int Usage(bool Asked = false)
 {
-    std::cerr << "usage: qzreport [--db FILE|FILE.sql] [--set NAME=VALUE]... [--pages] [--allow-system]\n"
+    (Asked ? std::cout : std::cerr) << "usage: qzreport [--db FILE|FILE.sql] [--set NAME=VALUE]... [--pages] [--allow-system]\n"
                  "                TEMPLATE.html [-o OUT.html]\n";
-    return 2;
+    return Asked ? 0 : 2;
 }
 
 String Folder(const std::string& Path)
@@ -46,6 +47,8 @@ String Folder(const std::string& Path)
 
 int main(int argc, char** argv)
 {
+    if (argc == 2 && std::strcmp(argv[1], "--help") == 0)
+        return Usage(true);
     std::string db, templ, out;
     TQzReportParams params;
     bool pages = false, allowSystem = false;
