@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstring>
 #include <memory>
 #include <sstream>
 
@@ -141,6 +142,27 @@ TEST(PDFExport, PrintOrderAndDisabledPages)
     pages.GetPage(1)->Disabled = true;
     file = Save(pages, t, "disabled.pdf");
     EXPECT_EQ(Words(Output("pdftotext '" + file + "' -")), (std::vector<std::string> { "one", "three" }));
+}
+
+// Every glyph carries the characters it was shaped from: ligatures copy and
+// search as their letters (not as U+FB01 and friends), and right-to-left
+// runs come back in reading order.
+TEST(PDFExport, GlyphsKeepTheirText)
+{
+    if (!HavePoppler())
+        GTEST_SKIP() << "poppler-utils is not installed";
+    TTempFolder t;
+    auto doc = Printed(u"<p style='font-family:\"DejaVu Serif\"'>first file different official fluffy waffles</p>"
+                       u"<p>\u05E9\u05DC\u05D5\u05DD</p>",
+        u"@page { size: 800px 300px; margin: 20px } body { font: 16px 'DejaVu Sans' }");
+    const std::string file = Save(Pages(*doc), t, "ligatures.pdf");
+    std::string text = Output("pdftotext '" + file + "' -");
+    // pdftotext marks a right-to-left run with an embedding and a pop.
+    for (const char* mark : { "\u202B", "\u202C" })
+        for (size_t at; (at = text.find(mark)) != std::string::npos;)
+            text.erase(at, std::strlen(mark));
+    EXPECT_EQ(Words(text), (std::vector<std::string> { "first", "file", "different", "official", "fluffy", "waffles",
+                         "\u05E9\u05DC\u05D5\u05DD" }));
 }
 
 // Each page keeps its own size: a landscape page between portrait ones.

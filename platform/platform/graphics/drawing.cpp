@@ -818,8 +818,50 @@ void TDrawContext::DrawBitmap(
     cairo_surface_destroy(whole);
 }
 
-void TDrawContext::DrawGlyphs(
-    const TFontHandle& Face, double EmPixels, std::span<const TGlyphPlacement> Glyphs, const TDrawPaint& Paint)
+namespace {
+
+// The UTF-8 text of a run and cairo's clusters over it: each a run of
+// glyphs that share a cluster index and the characters from that index to
+// the next cluster's. False when the clusters do not go one way through the
+// text (cairo could not map them), or point outside it.
+bool TextClusters(StringView Text, std::span<const TGlyphPlacement> Glyphs, std::string& Utf8,
+    std::vector<cairo_text_cluster_t>& Clusters, bool& Backward)
+{
+    Clusters.clear();
+    const size_t n = Glyphs.size();
+    Backward = n > 1 && Glyphs.front().Cluster > Glyphs.back().Cluster;
+    // Cluster starts in text order, each with its glyph count.
+    std::vector<std::pair<uint32_t, int>> starts;
+    for (size_t k = 0; k < n; ++k) {
+        const TGlyphPlacement& g = Glyphs[Backward ? n - 1 - k : k];
+        if (g.Cluster >= Text.size())
+            return false;
+        if (!starts.empty() && starts.back().first == g.Cluster)
+            ++starts.back().second;
+        else if (!starts.empty() && g.Cluster < starts.back().first)
+            return false;
+        else
+            starts.push_back({ g.Cluster, 1 });
+    }
+    Utf8.clear();
+    // Characters before the first cluster belong to it.
+    starts.front().first = 0;
+    for (size_t k = 0; k < starts.size(); ++k) {
+        const uint32_t from = starts[k].first;
+        const uint32_t to = k + 1 < starts.size() ? starts[k + 1].first : uint32_t(Text.size());
+        const std::string part = StringToUTF8(Text.substr(from, to - from));
+        Utf8 += part;
+        Clusters.push_back({ int(part.size()), starts[k].second });
+    }
+    if (Backward)
+        std::reverse(Clusters.begin(), Clusters.end());
+    return true;
+}
+
+} // namespace
+
+void TDrawContext::DrawGlyphs(const TFontHandle& Face, double EmPixels, std::span<const TGlyphPlacement> Glyphs,
+    const TDrawPaint& Paint, StringView Text)
 {
     if (!Face || Glyphs.empty() || !(EmPixels > 0))
         return;
@@ -834,7 +876,15 @@ void TDrawContext::DrawGlyphs(
         glyphs[i] = { Glyphs[i].GlyphId, Glyphs[i].X, Glyphs[i].Y };
     cairo_pattern_t* pat = MakePattern(Paint, Paint.Opacity);
     cairo_set_source(cr, pat);
-    cairo_show_glyphs(cr, glyphs.data(), int(glyphs.size()));
+    thread_local std::string utf8;
+    thread_local std::vector<cairo_text_cluster_t> clusters;
+    bool backward = false;
+    if (!Text.empty() && cairo_surface_has_show_text_glyphs(cairo_get_target(cr))
+        && TextClusters(Text, Glyphs, utf8, clusters, backward))
+        cairo_show_text_glyphs(cr, utf8.data(), int(utf8.size()), glyphs.data(), int(glyphs.size()),
+            clusters.data(), int(clusters.size()), backward ? CAIRO_TEXT_CLUSTER_FLAG_BACKWARD : cairo_text_cluster_flags_t(0));
+    else
+        cairo_show_glyphs(cr, glyphs.data(), int(glyphs.size()));
     cairo_pattern_destroy(pat);
 }
 
