@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <mutex>
 #include <system_error>
 #include <thread>
@@ -886,6 +887,82 @@ void TDrawContext::DrawGlyphs(const TFontHandle& Face, double EmPixels, std::spa
     else
         cairo_show_glyphs(cr, glyphs.data(), int(glyphs.size()));
     cairo_pattern_destroy(pat);
+}
+
+namespace {
+
+bool KeepsLinks(cairo_t* cr)
+{
+    const cairo_surface_type_t t = cairo_surface_get_type(cairo_get_target(cr));
+    return t == CAIRO_SURFACE_TYPE_PDF || t == CAIRO_SURFACE_TYPE_RECORDING;
+}
+
+// A value inside a tag's attribute list: quoted, with its quotes and
+// backslashes escaped so that no address can end the value early.
+std::string TagValue(StringView Value)
+{
+    std::string out = "'";
+    for (char c : StringToUTF8(Value)) {
+        if (c == '\\' || c == '\'')
+            out += '\\';
+        out += c;
+    }
+    return out + "'";
+}
+
+bool HasLinkScheme(StringView Href)
+{
+    static constexpr std::u16string_view kSchemes[] = { u"http:", u"https:", u"mailto:", u"ftp:" };
+    for (std::u16string_view scheme : kSchemes)
+        if (Href.size() > scheme.size()
+            && std::equal(scheme.begin(), scheme.end(), Href.begin(),
+                [](char16_t a, char16_t b) { return a == (b >= u'A' && b <= u'Z' ? char16_t(b + 32) : b); }))
+            return true;
+    return false;
+}
+
+// Cairo takes tag rectangles and positions in device space.
+std::string DeviceNumber(double v)
+{
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "%.3f", v);
+    return buf;
+}
+
+} // namespace
+
+void TDrawContext::Link(const TDrawRect& R, StringView Href)
+{
+    cairo_t* cr = FImpl->Cr;
+    if (R.IsEmpty() || Href.empty() || !KeepsLinks(cr))
+        return;
+    std::string target;
+    if (Href[0] == u'#' && Href.size() > 1)
+        target = "dest=" + TagValue(Href.substr(1));
+    else if (HasLinkScheme(Href))
+        target = "uri=" + TagValue(Href);
+    else
+        return;
+    double xs[4] = { R.Left, R.Right, R.Right, R.Left }, ys[4] = { R.Top, R.Top, R.Bottom, R.Bottom };
+    for (int k = 0; k < 4; ++k)
+        cairo_user_to_device(cr, &xs[k], &ys[k]);
+    const double l = *std::min_element(xs, xs + 4), r = *std::max_element(xs, xs + 4);
+    const double t = *std::min_element(ys, ys + 4), b = *std::max_element(ys, ys + 4);
+    const std::string attrs = "rect=[" + DeviceNumber(l) + " " + DeviceNumber(t) + " " + DeviceNumber(r - l) + " "
+        + DeviceNumber(b - t) + "] " + target;
+    cairo_tag_begin(cr, CAIRO_TAG_LINK, attrs.c_str());
+    cairo_tag_end(cr, CAIRO_TAG_LINK);
+}
+
+void TDrawContext::Destination(StringView Name, double X, double Y)
+{
+    cairo_t* cr = FImpl->Cr;
+    if (Name.empty() || !KeepsLinks(cr))
+        return;
+    cairo_user_to_device(cr, &X, &Y);
+    const std::string attrs = "name=" + TagValue(Name) + " x=" + DeviceNumber(X) + " y=" + DeviceNumber(Y);
+    cairo_tag_begin(cr, CAIRO_TAG_DEST, attrs.c_str());
+    cairo_tag_end(cr, CAIRO_TAG_DEST);
 }
 
 void TDrawContext::Flush()

@@ -284,6 +284,14 @@ public:
     void DrawGlyphs(const TFontHandle& Face, double EmPixels, std::span<const TGlyphPlacement> Glyphs,
         const TDrawPaint& Paint, StringView Text = {});
 
+    // A link over R (user space) on surfaces that keep links (PDF, and
+    // recordings played onto one): "#name" goes to the destination of that
+    // name, an http(s), mailto or ftp address opens it; any other address
+    // is left out (a script or a local file is never started from a PDF).
+    void Link(const TDrawRect& R, StringView Href);
+    // The destination Name at (X, Y) user space, for links of "#Name".
+    void Destination(StringView Name, double X, double Y);
+
     // What the recording holds, played under the matrix and the clip.
     void DrawRecording(const TDrawRecording& Recording, double Opacity = 1);
 
