@@ -167,6 +167,8 @@ public:
     void DrawTextObject(TQzTextObject* TextObject, const plat::TRectF& R, TQzFont* Font) override;
 
     void DrawShadow(TQzPath* Path, const TQzShadowProps& Props) override;
+    // Links and their destinations, kept where the target keeps them (PDF).
+    void DrawLink(const plat::TRectF& R, const plat::String& Href, bool IsAnchor) override;
     void BlurRect(const plat::TRectF& R, TQzPath* BorderPath, float BlurRadius) override;
     void DrawImage(TQzImage* Image, const plat::TRectF& R, float Opacity) override;
     // DrawImage's first steps: a vector image is drawn at once; the raster

@@ -545,6 +545,16 @@ void BlurShadowBitmap(plat::TBitmap32& B, int32_t Blur)
 
 } // namespace
 
+void TQzCanvasDX::DrawLink(const plat::TRectF& R, const plat::String& Href, bool IsAnchor)
+{
+    if (!FContext)
+        return;
+    if (IsAnchor)
+        FContext->Destination(Href, R.Left, R.Top);
+    else
+        FContext->Link({ R.Left, R.Top, R.Right, R.Bottom }, Href);
+}
+
 void TQzCanvasDX::DrawShadow(TQzPath* Path, const TQzShadowProps& Props)
 {
     if (!InScene())

@@ -139,7 +139,7 @@ void TQzCanvasDX::DrawGlyphRun(plat::StringView Text, TQzFontDX* Font, const TQz
     double extra = 0;
     for (size_t i = 0; i < run.Glyphs.size(); ++i) {
         const plat::TShapedGlyph& g = run.Glyphs[i];
-        glyphs.push_back({ g.GlyphId, X + g.X + extra, Baseline + g.Y });
+        glyphs.push_back({ g.GlyphId, X + g.X + extra, Baseline + g.Y, g.Cluster });
         // Without spacing there is no extra advance to add up.
         if (letter == 0 && n < 2)
             continue;
@@ -162,7 +162,7 @@ void TQzCanvasDX::DrawGlyphRun(plat::StringView Text, TQzFontDX* Font, const TQz
                 extra += (*Spacing)[c + 1];
         }
     }
-    FContext->DrawGlyphs(face, Font->Height(), glyphs, SolidPaint(Color));
+    FContext->DrawGlyphs(face, Font->Height(), glyphs, SolidPaint(Color), shaped);
 }
 
 bool TQzCanvasDX::FillDeviceLine(double x1, double x2, double y, double Thickness, uint32_t Color)

@@ -2,6 +2,7 @@
 // and scaled to the font's height, drawn at the advances the placement
 // gave; measuring with kerning only; the underline drawn by the canvas.
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -93,6 +94,7 @@ void TQzCanvasGDI::DrawText(plat::StringView s, const plat::TRectF& R, TQzFont* 
     const double baseline = top + font->CellAscent * s1000;
 
     TGDIPlacement placement = GDIPlacement(*font->Face(), p, true);
+    double width = 0;
     LastTextFallback = false;
     for (int32_t w : placement.CharWidths)
         if (w == 0)
@@ -112,6 +114,7 @@ void TQzCanvasGDI::DrawText(plat::StringView s, const plat::TRectF& R, TQzFont* 
             pen += advance;
         }
         Context()->DrawGlyphs(font->Face(), font->Height(), glyphs, SolidPaint(color));
+        width = double(pen) * s1000;
     } else {
         // Without usable advances the text is laid out by the shaper as it
         // stands, without the spacing.
@@ -121,9 +124,18 @@ void TQzCanvasGDI::DrawText(plat::StringView s, const plat::TRectF& R, TQzFont* 
         for (const plat::TShapedGlyph& g : run.Glyphs)
             glyphs.push_back({ g.GlyphId, left + g.X, baseline + g.Y });
         Context()->DrawGlyphs(font->Face(), font->Height(), glyphs, SolidPaint(color));
+        width = run.Width;
     }
     if (font->Style().Contains(TQzFontStyle::qfsUnderline))
         DrawUnderline(font, R, TextStyle.DecorationColor);
+    // As a device strikes a font out: across the text's advance, at the
+    // face's strike-out position, in the text colour.
+    if (font->Style().Contains(TQzFontStyle::qfsStrikeOut) && width > 0) {
+        const plat::TFontMetrics m = font->Face()->Metrics(font->Height());
+        const int32_t thick = std::max<int32_t>(1, int32_t(std::lround(m.StrikeoutThickness)));
+        const int32_t y = int32_t(std::lround(baseline - m.StrikeoutPosition - thick / 2.0));
+        FillPixels(left, y, left + int32_t(std::lround(width)), y + thick, color);
+    }
 }
 
 // One pixel high, one pixel above the bottom of the text cell, across the

@@ -29,14 +29,8 @@ TEST(Borders, AUniformBorderIsOneShape)
         std::string Call;
     } cases[] = {
         { u"border:1px solid #f00", "Rect 0,0,102,52 FFFF0000 1 solid" },
-        { u"border:2px dotted #f00", "Rect 0,0,104,54 FFFF0000 2 dot" },
-        { u"border:2px dashed #f00", "Rect 0,0,104,54 FFFF0000 2 dash" },
-        // The styles without a pen of their own are solid lines.
-        { u"border:2px double #f00", "Rect 0,0,104,54 FFFF0000 2 solid" },
-        { u"border:2px groove #f00", "Rect 0,0,104,54 FFFF0000 2 solid" },
-        { u"border:2px ridge #f00", "Rect 0,0,104,54 FFFF0000 2 solid" },
-        { u"border:2px inset #f00", "Rect 0,0,104,54 FFFF0000 2 solid" },
-        { u"border:2px outset #f00", "Rect 0,0,104,54 FFFF0000 2 solid" },
+        // Rounded corners keep the pen's pattern on the one shape.
+        { u"border:2px dashed #f00; border-radius:6px", "RoundRect 0,0,104,54 6,6 FFFF0000 2 dash" },
         { u"border:1px solid #f00; border-radius:6px", "RoundRect 0,0,102,52 6,6 FFFF0000 1 solid" },
         { u"border:1px solid #f00; width:50px; border-radius:50%", "Ellipse 0,0,52,52 FFFF0000 1 solid" },
     };
@@ -44,6 +38,57 @@ TEST(Borders, AUniformBorderIsOneShape)
         SCOPED_TRACE(U8(c.Style));
         EXPECT_EQ(BoxCalls(c.Style), std::vector<std::string> { c.Call });
     }
+}
+
+// The calls of a box's border that start with Kind.
+std::vector<std::string> CallsOf(const std::vector<std::string>& Calls, const std::string& Kind)
+{
+    std::vector<std::string> out;
+    for (const std::string& c : Calls)
+        if (c.compare(0, Kind.size() + 1, Kind + " ") == 0)
+            out.push_back(c);
+    return out;
+}
+
+// Square borders of the patterned styles are painted side by side as
+// browsers paint them: dashes and dots with a whole one at each end of a
+// side, two rings for double, and darker and lighter bands for the three-
+// dimensional styles (a 102 x 52 border box of 4 px sides here).
+TEST(Borders, PatternedStylesAreDashesDotsRingsAndShades)
+{
+    auto calls = [](const char16_t* Style) {
+        auto doc = PaintDoc(u"<div style='width:94px; height:44px; " + plat::String(Style) + u"'></div>");
+        Paint(*doc);
+        return std::vector<std::string>(Log::Log.begin(), Log::Log.end());
+    };
+    // Dashes of 8 with gaps near 4: 9 along the top, 5 down each side.
+    std::vector<std::string> dashes = CallsOf(calls(u"border:4px dashed #f00"), "FillRect");
+    ASSERT_EQ(dashes.size(), 2 * 9u + 2 * 5u);
+    EXPECT_EQ(dashes.front(), "FillRect 0,0,8,4 FFFF0000");
+    EXPECT_EQ(dashes[8], "FillRect 94,0,102,4 FFFF0000");
+    // Wide dots are round: 13 along the top (gaps of 4.17), 7 down the sides.
+    std::vector<std::string> dots = CallsOf(calls(u"border:4px dotted #00f"), "FillEllipse");
+    ASSERT_EQ(dots.size(), 2 * 13u + 2 * 7u);
+    EXPECT_EQ(dots.front(), "FillEllipse 0,0,4,4 FF0000FF");
+    EXPECT_EQ(dots[12], "FillEllipse 98,0,102,4 FF0000FF");
+    // Thin dots are square dashes of their width.
+    EXPECT_EQ(CallsOf(calls(u"border:2px dotted #00f"), "FillRect").front(), "FillRect 0,0,2,2 FF0000FF");
+
+    // Double: an outer and an inner ring, a trapezoid per side each.
+    std::vector<std::string> rings = CallsOf(calls(u"border:6px double #f00"), "FillPath");
+    EXPECT_EQ(rings.size(), 8u);
+    // Inset: top and left darkened, bottom and right lightened, as Chromium
+    // shades #4488cc; groove splits each side into both.
+    const std::vector<std::string> inset = CallsOf(calls(u"border:4px inset #48c"), "FillPath");
+    ASSERT_EQ(inset.size(), 4u);
+    for (size_t k = 0; k < 4; ++k)
+        EXPECT_NE(inset[k].find(k == 0 || k == 3 ? "FF285078" : "FF55AAFF"), std::string::npos) << inset[k];
+    const std::vector<std::string> groove = CallsOf(calls(u"border:4px groove #48c"), "FillPath");
+    ASSERT_EQ(groove.size(), 8u);
+    EXPECT_NE(groove[0].find("FF285078"), std::string::npos) << groove[0];
+    EXPECT_NE(groove[1].find("FF55AAFF"), std::string::npos) << groove[1];
+    // A double border too thin for two lines is solid.
+    EXPECT_EQ(CallsOf(calls(u"border:2px double #f00"), "FillPath").size(), 4u);
 }
 
 TEST(Borders, SeparateSidesMeetInMitresOrAreLines)

@@ -35,11 +35,6 @@ const std::map<std::string, double> kThresholds = {
 // stay unlike the screenshot, so that the list is mended when painting
 // changes.
 const std::map<std::string, std::string> kDeliberate = {
-    { "borders-3d", "double, groove, ridge, inset and outset borders are painted solid" },
-    // The SVG canvas writes a pen's colour, width and dashes only: a stroke
-    // lies centred on the rectangle, where the painter's inset pen lies
-    // inside it, so uniform borders come out half a width outwards.
-    { "borders-dashed", "the inset pen is stroked centred, and the dash pattern is the pen's, not Chromium's" },
     { "rounded", "the inset pen of a uniform rounded border is stroked centred on the border box" },
     // The outline's pen lies inside the border box, over the border.
     { "outlines", "the outline is painted inset on the border box, not outside it" },

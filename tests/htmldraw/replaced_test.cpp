@@ -368,7 +368,9 @@ TEST(ImageElement, PrintedPagesRecordThePictureAndFrames)
 // ---------------------------------------------------------------------------
 // Frames
 
-TEST(IFrameElement, WithoutADocumentShowsItsSize)
+// A frame without a document is blank in a rendered page; the editor
+// outlines it and names its size.
+TEST(IFrameElement, WithoutADocumentShowsItsSizeInTheEditorOnly)
 {
     auto doc = ImageDoc(u"<iframe id=f style='width: 300px; height: 150px' src='nowhere.html'></iframe>",
         [](TQzDocument& D) { D.OnGetUrl = [](TQzDocument*, const plat::String&, TElement*) { return plat::String(); }; });
@@ -376,6 +378,10 @@ TEST(IFrameElement, WithoutADocumentShowsItsSize)
     EXPECT_EQ(frame.NestedDocument(), nullptr);
     EXPECT_FLOAT_EQ(frame.InnerWidth, 300);
     EXPECT_FLOAT_EQ(frame.InnerHeight, 150);
+    Paint(*doc);
+    EXPECT_FALSE(TPaintLogCanvas::Has("Rect 0,0,300,150 FF909090 1 solid"));
+    EXPECT_FALSE(TPaintLogCanvas::Has("DrawString IFRAME"));
+    doc->EditorMode = true;
     Paint(*doc);
     EXPECT_TRUE(TPaintLogCanvas::Has("Rect 0,0,300,150 FF909090 1 solid"));
     EXPECT_TRUE(TPaintLogCanvas::Has("DrawString IFRAME 300x150"));

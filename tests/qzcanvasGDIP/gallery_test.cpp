@@ -26,8 +26,6 @@ const std::map<std::string, double> kThresholds = {
 
 // The painter's choices the other canvases show too, and this canvas's own.
 const std::map<std::string, std::string> kDeliberate = {
-    { "borders-3d", "double, groove, ridge, inset and outset borders are painted solid" },
-    { "borders-dashed", "dashed and dotted sides of 4 px are filled solid by the painter" },
     { "list-numbers", "a text marker ends half a font height before the content" },
     { "outlines", "the outline is painted inset on the border box, not outside it" },
     // Box shadows are the default canvas's, which draws no inset ones.

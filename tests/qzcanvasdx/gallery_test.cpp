@@ -24,10 +24,6 @@ const std::map<std::string, double> kThresholds = {
 // Where painting deliberately differs from Chromium's: each must stay
 // unlike the screenshot, so that the list is mended when painting changes.
 const std::map<std::string, std::string> kDeliberate = {
-    { "borders-3d", "double, groove, ridge, inset and outset borders are painted solid" },
-    // The painter fills every side of two pixels or more as a trapezoid of
-    // the side's colour, whatever its style.
-    { "borders-dashed", "dashed and dotted sides of 4 px are filled solid by the painter" },
     { "list-numbers", "a text marker ends half a font height before the content" },
     // The outline's pen lies inside the border box, over the border.
     { "outlines", "the outline is painted inset on the border box, not outside it" },

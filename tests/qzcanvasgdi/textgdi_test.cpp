@@ -276,6 +276,32 @@ TEST(TextGDI, UnderlineOnePixelAboveTheCellBottom)
     }
 }
 
+// Struck-out text has its line across the whole advance, spaces included,
+// above the baseline and below the ascent, in the text colour.
+TEST(TextGDI, StrikeOutAcrossTheAdvance)
+{
+    TTextScene s(TQzFontStyles { TQzFontStyle::qfsStrikeOut });
+    TQzTextStyle st;
+    st.Color = 0xFF0000FFu;
+    st.DecorationColor = 0xFFFF0000u;
+    // Top 4, baseline at 4 + 8; two spaces of the box font's advance.
+    s.Canvas->DrawString(u"  ", { 3, 4, 50, 20 }, s.Font, st, 1, -1);
+    const TPixels ink = s.End();
+    ASSERT_FALSE(ink.empty());
+    std::set<int> rows, columns;
+    for (const auto& [x, y] : ink) {
+        rows.insert(y);
+        columns.insert(x);
+    }
+    EXPECT_GT(*rows.begin(), 4);
+    EXPECT_LT(*rows.rbegin(), 12);
+    EXPECT_EQ(*columns.begin(), 3);
+    EXPECT_GE(columns.size(), 10u);
+    // One solid band: every row covers every column.
+    EXPECT_EQ(ink.size(), rows.size() * columns.size());
+    EXPECT_EQ(s.Bitmap.Pixels().Pixel(4, *rows.begin()), 0xFF0000FFu);
+}
+
 TEST(TextGDI, ZeroAdvancesFallBackToTheShaper)
 {
     TTextScene s;

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstring>
 #include <memory>
 #include <sstream>
 
@@ -141,6 +142,54 @@ TEST(PDFExport, PrintOrderAndDisabledPages)
     pages.GetPage(1)->Disabled = true;
     file = Save(pages, t, "disabled.pdf");
     EXPECT_EQ(Words(Output("pdftotext '" + file + "' -")), (std::vector<std::string> { "one", "three" }));
+}
+
+// Every glyph carries the characters it was shaped from: ligatures copy and
+// search as their letters (not as U+FB01 and friends), and right-to-left
+// runs come back in reading order.
+TEST(PDFExport, GlyphsKeepTheirText)
+{
+    if (!HavePoppler())
+        GTEST_SKIP() << "poppler-utils is not installed";
+    TTempFolder t;
+    auto doc = Printed(u"<p style='font-family:\"DejaVu Serif\"'>first file different official fluffy waffles</p>"
+                       u"<p>\u05E9\u05DC\u05D5\u05DD</p>",
+        u"@page { size: 800px 300px; margin: 20px } body { font: 16px 'DejaVu Sans' }");
+    const std::string file = Save(Pages(*doc), t, "ligatures.pdf");
+    std::string text = Output("pdftotext '" + file + "' -");
+    // pdftotext marks a right-to-left run with an embedding and a pop.
+    for (const char* mark : { "\u202B", "\u202C" })
+        for (size_t at; (at = text.find(mark)) != std::string::npos;)
+            text.erase(at, std::strlen(mark));
+    EXPECT_EQ(Words(text), (std::vector<std::string> { "first", "file", "different", "official", "fluffy", "waffles",
+                         "\u05E9\u05DC\u05D5\u05DD" }));
+}
+
+// Links become link annotations: web and mail addresses as URIs (a script
+// address is dropped), "#id" as a named destination on the page that holds
+// the element, read back by poppler.
+TEST(PDFExport, LinksAndDestinations)
+{
+    if (!HavePoppler())
+        GTEST_SKIP() << "poppler-utils is not installed";
+    TTempFolder t;
+    auto doc = Printed(u"<p><a href=\"https://example.com/a?b=1&amp;c='q'\">web</a> <a href='#far'>inside</a> "
+                       u"<a href='javascript:alert(1)'>script</a> <a href='mailto:x@example.com'>mail</a></p>"
+                       u"<p style='page-break-before:always'>two</p>"
+                       u"<h2 id='far' style='page-break-before:always'>three</h2>");
+    TQzMetaCanvas& pages = Pages(*doc);
+    ASSERT_EQ(pages.PageCount(), 3);
+    const std::string file = Save(pages, t, "links.pdf");
+    const std::string urls = Output("pdfinfo -url '" + file + "'");
+    EXPECT_NE(urls.find("   1  Annotation    https://example.com/a?b=1&c='q'\n"), std::string::npos) << urls;
+    EXPECT_NE(urls.find("   1  Annotation    mailto:x@example.com\n"), std::string::npos) << urls;
+    EXPECT_EQ(urls.find("javascript"), std::string::npos) << urls;
+    const std::string dests = Output("pdfinfo -dests '" + file + "'");
+    EXPECT_NE(dests.find("\"far\""), std::string::npos) << dests;
+    EXPECT_EQ(dests.substr(dests.find('\n') + 1, 4), "   3") << dests;
+    // The inside link is an annotation that names it.
+    const std::string bytes = Output("cat '" + file + "'");
+    EXPECT_NE(bytes.find("/Dest (far)"), std::string::npos);
 }
 
 // Each page keeps its own size: a landscape page between portrait ones.

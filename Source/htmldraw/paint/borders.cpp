@@ -7,6 +7,7 @@
 // right one on the last).
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 
 #include "htmldraw/document/document.h"
@@ -46,6 +47,69 @@ TQzPenStyle PenStyleOf(TLineStyle S)
 bool NoColor(uint32_t C)
 {
     return C == 0x1FFFFFFF || (C >> 24) == 0;
+}
+
+// Styles whose square sides are painted as dashes, dots, two lines or two
+// shades rather than as one band of the side's colour.
+bool PatternedStyle(TLineStyle S)
+{
+    return S == lsDotted || S == lsDashed || S == lsDouble || S == lsGroove || S == lsRidge || S == lsInset
+        || S == lsOutset;
+}
+
+// The darker and lighter shades of a colour that three-dimensional borders
+// paint with, as browsers compute them: the brightest channel moves by a
+// third of the range, the others in proportion. Alpha is kept.
+uint32_t Shade(uint32_t C, bool Darker)
+{
+    const float r = float((C >> 16) & 0xFF) / 255, g = float((C >> 8) & 0xFF) / 255, b = float(C & 0xFF) / 255;
+    const float v = std::max({ r, g, b });
+    if (v == 0)
+        return Darker ? C : (C & 0xFF000000u) | 0x545454u;
+    if (Darker && (C & 0xFFFFFFu) == 0xFFFFFFu)
+        return (C & 0xFF000000u) | 0xABABABu;
+    const float m = Darker ? std::max(0.0f, (v - 0.33f) / v) : std::min(1.0f, v + 0.33f) / v;
+    const auto channel = [&](float x) { return uint32_t(std::clamp(x * m * 255.99f, 0.0f, 255.0f)); };
+    return (C & 0xFF000000u) | channel(r) << 16 | channel(g) << 8 | channel(b);
+}
+
+float DistanceSquared(uint32_t A, uint32_t B)
+{
+    float d = 0;
+    for (int shift : { 16, 8, 0 }) {
+        const float x = float((A >> shift) & 0xFF) - float((B >> shift) & 0xFF);
+        d += x * x;
+    }
+    return d;
+}
+
+// The colour of a side of an inset or outset band: top and left are
+// darkened for inset (lightened for outset), bottom and right the other way;
+// a colour already darker (lighter) than its shade stays.
+uint32_t BandColor(uint32_t C, bool TopOrLeft, bool Inset)
+{
+    if (TopOrLeft == Inset) {
+        const uint32_t dark = Shade(C, true);
+        return DistanceSquared(C, 0) > DistanceSquared(dark, 0) ? dark : C;
+    }
+    const uint32_t light = Shade(C, false);
+    return DistanceSquared(C, 0xFFFFFF) > DistanceSquared(light, 0xFFFFFF) ? light : C;
+}
+
+// The gap between dashes of length Dash (dots of a diameter) that puts a
+// whole dash at both ends of a line of length Length, the count of dashes
+// chosen so that the gap comes closest to Gap; 0 dashes when none fit.
+float BestDashGap(float Length, float Dash, float Gap, int& Count)
+{
+    const int fewer = int(std::floor((Length + Gap) / (Dash + Gap)));
+    const auto gapFor = [&](int n) { return n > 1 ? (Length - float(n) * Dash) / float(n - 1) : -1.0f; };
+    const float g1 = gapFor(fewer), g2 = gapFor(fewer + 1);
+    if (g2 > 0 && (g1 <= 0 || std::fabs(g2 - Gap) <= std::fabs(g1 - Gap))) {
+        Count = fewer + 1;
+        return g2;
+    }
+    Count = g1 > 0 ? fewer : 0;
+    return g1;
 }
 
 // One box being bordered: its edges, its painting widths and the half of
@@ -104,6 +168,9 @@ private:
         }
     }
     void SquareSide(TSide S, const TBorderBox& Box, const TSideSetup& Side, TQzPath& Path);
+    void PatternedSide(TSide S, TLineStyle Style, const TBorderBox& Box, const TSideSetup& Side, TQzPath& Path);
+    void DashedSide(TSide S, TLineStyle Style, const TBorderBox& Box, uint32_t Color);
+    void Band(TSide S, const TBorderBox& Box, float From, float To, uint32_t Color, TQzPath& Path);
     void RoundedSide(TSide S, const TBorderBox& Box, const TSideSetup& Side, TQzPath& Path);
     void SideRegion(TSide S, const TBorderBox& Box, float PenWidth, float A, TQzPath& Region) const;
 
@@ -185,6 +252,113 @@ void TBorderPainter::SquareSide(TSide S, const TBorderBox& Box, const TSideSetup
         FC.DrawLine(Side.Pen, L + lW / 2, T + tW / 2, L + lW / 2, B - bW / 2);
         break;
     }
+}
+
+// The part of side S between the depths From and To, fractions of each
+// side's width from the outer edge (0) to the inner one (1): a trapezoid
+// whose ends meet the neighbouring sides' parts of the same depths in
+// mitres, so that bands of all four sides make rings.
+void TBorderPainter::Band(TSide S, const TBorderBox& Box, float From, float To, uint32_t Color, TQzPath& Path)
+{
+    const float L = Box.L, T = Box.T, Rt = Box.Rt, B = Box.B;
+    const float tW = Box.W[sdTop], rW = Box.W[sdRight], bW = Box.W[sdBottom], lW = Box.W[sdLeft];
+    const auto at = [&](float f) {
+        return std::array<plat::TPointF, 4> { plat::TPointF { L + f * lW, T + f * tW }, { Rt - f * rW, T + f * tW },
+            { Rt - f * rW, B - f * bW }, { L + f * lW, B - f * bW } };
+    };
+    const std::array<plat::TPointF, 4> o = at(From), i = at(To);
+    // The outer rectangle's corners clockwise from the top left; side S
+    // runs from corner S to corner S + 1.
+    const int a = int(S), b = (int(S) + 1) % 4;
+    Path.Clear();
+    Path.MoveTo(o[a].X, o[a].Y);
+    Path.LineTo(o[b].X, o[b].Y);
+    Path.LineTo(i[b].X, i[b].Y);
+    Path.LineTo(i[a].X, i[a].Y);
+    Path.LineTo(o[a].X, o[a].Y);
+    FC.SetSmoothingMode(true);
+    FC.FillPath(FC.GetBrush(Color), &Path);
+}
+
+// Dashes and dots as browsers lay them along a side: a whole dash (dot) at
+// each end, the gaps evened out between. Dashes are two widths long with
+// gaps of one (three and two below 3 px); dots of 3 px or less are square
+// dashes of their width, wider ones round.
+void TBorderPainter::DashedSide(TSide S, TLineStyle Style, const TBorderBox& Box, uint32_t Color)
+{
+    const float w = Box.W[S];
+    const bool vertical = S == sdLeft || S == sdRight;
+    const float length = vertical ? Box.Height() : Box.Width();
+    // The side's band: the line's start along it, and its cross position.
+    const float start = vertical ? Box.T : Box.L;
+    const float cross = S == sdTop ? Box.T : S == sdLeft ? Box.L : S == sdBottom ? Box.B - w : Box.Rt - w;
+    TQzBrush* brush = FC.GetBrush(Color);
+    const auto fill = [&](float from, float size) {
+        size = std::min(size, start + length - from);
+        if (size <= 0)
+            return;
+        if (vertical)
+            FC.FillRectangle(brush, cross, from, w, size);
+        else
+            FC.FillRectangle(brush, from, cross, size, w);
+    };
+    FC.SetSmoothingMode(true);
+    if (Style == lsDotted && w > 3) {
+        int n = 0;
+        const float gap = BestDashGap(length, w, w, n);
+        if (n == 0)
+            n = 1;
+        for (int k = 0; k < n; ++k) {
+            const float at = start + float(k) * (gap + w);
+            if (vertical)
+                FC.FillEllipse(brush, cross, at, w, w);
+            else
+                FC.FillEllipse(brush, at, cross, w, w);
+        }
+        return;
+    }
+    const float dash = Style == lsDotted ? w : w * (w >= 3 ? 2 : 3);
+    const float idealGap = Style == lsDotted ? w : w * (w >= 3 ? 1 : 2);
+    int n = 0;
+    const float gap = length > 2 * dash ? BestDashGap(length, dash, idealGap, n) : 0;
+    if (n == 0) {
+        fill(start, length);
+        return;
+    }
+    for (int k = 0; k < n; ++k)
+        fill(start + float(k) * (dash + gap), dash);
+}
+
+void TBorderPainter::PatternedSide(
+    TSide S, TLineStyle Style, const TBorderBox& Box, const TSideSetup& Side, TQzPath& Path)
+{
+    const float w = Box.W[S];
+    const bool topOrLeft = S == sdTop || S == sdLeft;
+    switch (Style) {
+    case lsDotted:
+    case lsDashed: DashedSide(S, Style, Box, Side.Color); return;
+    case lsDouble: {
+        if (w < 3)
+            break;
+        const float third = std::floor((w + 1) / 3) / w;
+        Band(S, Box, 0, third, Side.Color, Path);
+        Band(S, Box, 1 - third, 1, Side.Color, Path);
+        return;
+    }
+    case lsGroove:
+    case lsRidge: {
+        // The outer half takes the larger share of an odd width.
+        const float half = std::floor((w + 1) / 2) / w;
+        const bool outerInset = Style == lsGroove;
+        Band(S, Box, 0, half, BandColor(Side.Color, topOrLeft, outerInset), Path);
+        Band(S, Box, half, 1, BandColor(Side.Color, topOrLeft, !outerInset), Path);
+        return;
+    }
+    case lsInset:
+    case lsOutset: Band(S, Box, 0, 1, BandColor(Side.Color, topOrLeft, Style == lsInset), Path); return;
+    default: break;
+    }
+    Band(S, Box, 0, 1, Side.Color, Path);
 }
 
 // The part of the box that belongs to side S: the stroke of a rounded
@@ -319,7 +493,9 @@ void TBorderPainter::PaintSides(const TBorderBox& Box, TQzPen* Pen)
         TSideSetup side;
         if (Box.W[S] <= 0 || !SetupSide(S, Box, Pen, *path, side))
             continue;
-        if (side.Square())
+        if (side.Square() && PatternedStyle(SideStyle(S)))
+            PatternedSide(S, SideStyle(S), Box, side, *path);
+        else if (side.Square())
             SquareSide(S, Box, side, *path);
         else
             RoundedSide(S, Box, side, *path);
@@ -417,7 +593,8 @@ void TElement::DrawBorder(const TQzDrawInfo& DI)
         TSideSetup top;
         if (!painter.SetupSide(sdTop, box, pen, *scratch, top))
             return;
-        if (s.BorderOneRadius(std::round(top.A), std::round(top.Bv), box.M)) {
+        const bool patternedSquare = top.Square() && PatternedStyle(s.BorderTopStyle());
+        if (!patternedSquare && s.BorderOneRadius(std::round(top.A), std::round(top.Bv), box.M)) {
             if (top.A == 0 && top.Bv == 0)
                 canvas.DrawRectangle(pen, R);
             else if (std::round(2 * top.A) >= std::round(std::max(box.Width(), box.Height())))

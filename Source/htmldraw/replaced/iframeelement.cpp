@@ -118,7 +118,9 @@ void TIFrameElement::DrawImage(const plat::TRectF& R0, const TQzDrawInfo& DI)
         if (doc->DestCanvas())
             DrawNestedDocument(Moved(R0, DI.CX, DI.CY), DI);
     }
-    else if (ContentWidth > 0 && ContentHeight > 0 && !doc->Paged)
+    // The size label is for whoever edits the page: a rendered page shows
+    // an empty frame, as a browser does for a frame it cannot load.
+    else if (ContentWidth > 0 && ContentHeight > 0 && !doc->Paged && doc->EditorMode)
         DrawFramePlaceholder(content);
     if (doc->Selection && !doc->Selection->Empty() && doc->Selection->InSelection(this))
         C.FillRectangle(C.GetBrush(0x503030FF), content.Left, content.Top, ContentWidth, ContentHeight);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <mutex>
 #include <system_error>
 #include <thread>
@@ -818,8 +819,50 @@ void TDrawContext::DrawBitmap(
     cairo_surface_destroy(whole);
 }
 
-void TDrawContext::DrawGlyphs(
-    const TFontHandle& Face, double EmPixels, std::span<const TGlyphPlacement> Glyphs, const TDrawPaint& Paint)
+namespace {
+
+// The UTF-8 text of a run and cairo's clusters over it: each a run of
+// glyphs that share a cluster index and the characters from that index to
+// the next cluster's. False when the clusters do not go one way through the
+// text (cairo could not map them), or point outside it.
+bool TextClusters(StringView Text, std::span<const TGlyphPlacement> Glyphs, std::string& Utf8,
+    std::vector<cairo_text_cluster_t>& Clusters, bool& Backward)
+{
+    Clusters.clear();
+    const size_t n = Glyphs.size();
+    Backward = n > 1 && Glyphs.front().Cluster > Glyphs.back().Cluster;
+    // Cluster starts in text order, each with its glyph count.
+    std::vector<std::pair<uint32_t, int>> starts;
+    for (size_t k = 0; k < n; ++k) {
+        const TGlyphPlacement& g = Glyphs[Backward ? n - 1 - k : k];
+        if (g.Cluster >= Text.size())
+            return false;
+        if (!starts.empty() && starts.back().first == g.Cluster)
+            ++starts.back().second;
+        else if (!starts.empty() && g.Cluster < starts.back().first)
+            return false;
+        else
+            starts.push_back({ g.Cluster, 1 });
+    }
+    Utf8.clear();
+    // Characters before the first cluster belong to it.
+    starts.front().first = 0;
+    for (size_t k = 0; k < starts.size(); ++k) {
+        const uint32_t from = starts[k].first;
+        const uint32_t to = k + 1 < starts.size() ? starts[k + 1].first : uint32_t(Text.size());
+        const std::string part = StringToUTF8(Text.substr(from, to - from));
+        Utf8 += part;
+        Clusters.push_back({ int(part.size()), starts[k].second });
+    }
+    if (Backward)
+        std::reverse(Clusters.begin(), Clusters.end());
+    return true;
+}
+
+} // namespace
+
+void TDrawContext::DrawGlyphs(const TFontHandle& Face, double EmPixels, std::span<const TGlyphPlacement> Glyphs,
+    const TDrawPaint& Paint, StringView Text)
 {
     if (!Face || Glyphs.empty() || !(EmPixels > 0))
         return;
@@ -834,8 +877,92 @@ void TDrawContext::DrawGlyphs(
         glyphs[i] = { Glyphs[i].GlyphId, Glyphs[i].X, Glyphs[i].Y };
     cairo_pattern_t* pat = MakePattern(Paint, Paint.Opacity);
     cairo_set_source(cr, pat);
-    cairo_show_glyphs(cr, glyphs.data(), int(glyphs.size()));
+    thread_local std::string utf8;
+    thread_local std::vector<cairo_text_cluster_t> clusters;
+    bool backward = false;
+    if (!Text.empty() && cairo_surface_has_show_text_glyphs(cairo_get_target(cr))
+        && TextClusters(Text, Glyphs, utf8, clusters, backward))
+        cairo_show_text_glyphs(cr, utf8.data(), int(utf8.size()), glyphs.data(), int(glyphs.size()),
+            clusters.data(), int(clusters.size()), backward ? CAIRO_TEXT_CLUSTER_FLAG_BACKWARD : cairo_text_cluster_flags_t(0));
+    else
+        cairo_show_glyphs(cr, glyphs.data(), int(glyphs.size()));
     cairo_pattern_destroy(pat);
+}
+
+namespace {
+
+bool KeepsLinks(cairo_t* cr)
+{
+    const cairo_surface_type_t t = cairo_surface_get_type(cairo_get_target(cr));
+    return t == CAIRO_SURFACE_TYPE_PDF || t == CAIRO_SURFACE_TYPE_RECORDING;
+}
+
+// A value inside a tag's attribute list: quoted, with its quotes and
+// backslashes escaped so that no address can end the value early.
+std::string TagValue(StringView Value)
+{
+    std::string out = "'";
+    for (char c : StringToUTF8(Value)) {
+        if (c == '\\' || c == '\'')
+            out += '\\';
+        out += c;
+    }
+    return out + "'";
+}
+
+bool HasLinkScheme(StringView Href)
+{
+    static constexpr std::u16string_view kSchemes[] = { u"http:", u"https:", u"mailto:", u"ftp:" };
+    for (std::u16string_view scheme : kSchemes)
+        if (Href.size() > scheme.size()
+            && std::equal(scheme.begin(), scheme.end(), Href.begin(),
+                [](char16_t a, char16_t b) { return a == (b >= u'A' && b <= u'Z' ? char16_t(b + 32) : b); }))
+            return true;
+    return false;
+}
+
+// Cairo takes tag rectangles and positions in device space.
+std::string DeviceNumber(double v)
+{
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "%.3f", v);
+    return buf;
+}
+
+} // namespace
+
+void TDrawContext::Link(const TDrawRect& R, StringView Href)
+{
+    cairo_t* cr = FImpl->Cr;
+    if (R.IsEmpty() || Href.empty() || !KeepsLinks(cr))
+        return;
+    std::string target;
+    if (Href[0] == u'#' && Href.size() > 1)
+        target = "dest=" + TagValue(Href.substr(1));
+    else if (HasLinkScheme(Href))
+        target = "uri=" + TagValue(Href);
+    else
+        return;
+    double xs[4] = { R.Left, R.Right, R.Right, R.Left }, ys[4] = { R.Top, R.Top, R.Bottom, R.Bottom };
+    for (int k = 0; k < 4; ++k)
+        cairo_user_to_device(cr, &xs[k], &ys[k]);
+    const double l = *std::min_element(xs, xs + 4), r = *std::max_element(xs, xs + 4);
+    const double t = *std::min_element(ys, ys + 4), b = *std::max_element(ys, ys + 4);
+    const std::string attrs = "rect=[" + DeviceNumber(l) + " " + DeviceNumber(t) + " " + DeviceNumber(r - l) + " "
+        + DeviceNumber(b - t) + "] " + target;
+    cairo_tag_begin(cr, CAIRO_TAG_LINK, attrs.c_str());
+    cairo_tag_end(cr, CAIRO_TAG_LINK);
+}
+
+void TDrawContext::Destination(StringView Name, double X, double Y)
+{
+    cairo_t* cr = FImpl->Cr;
+    if (Name.empty() || !KeepsLinks(cr))
+        return;
+    cairo_user_to_device(cr, &X, &Y);
+    const std::string attrs = "name=" + TagValue(Name) + " x=" + DeviceNumber(X) + " y=" + DeviceNumber(Y);
+    cairo_tag_begin(cr, CAIRO_TAG_DEST, attrs.c_str());
+    cairo_tag_end(cr, CAIRO_TAG_DEST);
 }
 
 void TDrawContext::Flush()

@@ -173,6 +173,9 @@ struct TGlyphPlacement {
     uint32_t GlyphId = 0;
     double X = 0;
     double Y = 0;
+    // The index of the first UTF-16 unit of the glyph's cluster in the text
+    // the run was shaped from (see DrawGlyphs).
+    uint32_t Cluster = 0;
 };
 
 // A multi-page PDF document written to a byte string; each page is drawn
@@ -274,9 +277,20 @@ public:
     // Dest, pixels for Src) at the opacity.
     void DrawBitmap(const TBitmap32& Source, const TDrawRect& Src, const TDrawRect& Dest, double Opacity = 1,
         TFilter Filter = TFilter::Bilinear);
-    // Glyphs of the face at an em size of EmPixels user units.
+    // Glyphs of the face at an em size of EmPixels user units. With the
+    // text they were shaped from (each placement's Cluster indexing it), a
+    // surface that keeps text (PDF) maps every glyph back to its characters,
+    // so that a ligature or a cluster copies and searches as its letters.
     void DrawGlyphs(const TFontHandle& Face, double EmPixels, std::span<const TGlyphPlacement> Glyphs,
-        const TDrawPaint& Paint);
+        const TDrawPaint& Paint, StringView Text = {});
+
+    // A link over R (user space) on surfaces that keep links (PDF, and
+    // recordings played onto one): "#name" goes to the destination of that
+    // name, an http(s), mailto or ftp address opens it; any other address
+    // is left out (a script or a local file is never started from a PDF).
+    void Link(const TDrawRect& R, StringView Href);
+    // The destination Name at (X, Y) user space, for links of "#Name".
+    void Destination(StringView Name, double X, double Y);
 
     // What the recording holds, played under the matrix and the clip.
     void DrawRecording(const TDrawRecording& Recording, double Opacity = 1);
