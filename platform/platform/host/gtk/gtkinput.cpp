@@ -38,9 +38,17 @@ TShiftState KeyShift(const GdkEventKey* E, uint16_t Key, bool Pressed)
     const uint16_t plain = vk::PlainKey(Key);
     if (plain != Key && E->keyval != GDK_KEY_ISO_Level3_Shift) {
         const TShiftStateItem own = plain == vk::Shift ? ssShift : plain == vk::Control ? ssCtrl : ssAlt;
+        // Released, the modifier still holds while the other side's key
+        // does.
+        const uint16_t other = Key == vk::LShift ? vk::RShift
+            : Key == vk::RShift                  ? vk::LShift
+            : Key == vk::LControl                ? vk::RControl
+            : Key == vk::RControl                ? vk::LControl
+            : Key == vk::LMenu                   ? vk::RMenu
+                                                 : vk::LMenu;
         if (Pressed)
             s.Include(own);
-        else
+        else if (!GtkSidedKeyHeld(other))
             s.Exclude(own);
     }
     return s;
