@@ -208,6 +208,16 @@ TEST(GtkHostKeys, KeysReachTheWindowWithTheirCodesAndCharacters)
     // Tab is not wanted at first: no key event sees it, and the focus
     // moves on (round the window's one focusable widget, back to it).
     EXPECT_EQ(w.Keys("key Tab"), (TLog { "focus out", "focus in" }));
+    // The key state tells the sides apart while their keys are down.
+    std::vector<bool> held;
+    w.W->Events.OnKeyDown = [&](IHostWindow&, uint16_t&, TShiftState) {
+        held = { Gtk().KeyPressed(vk::Shift), Gtk().KeyPressed(vk::LShift), Gtk().KeyPressed(vk::RShift) };
+    };
+    w.Keys("key Shift_L");
+    EXPECT_EQ(held, (std::vector<bool> { true, true, false }));
+    EXPECT_FALSE(Gtk().KeyPressed(vk::LShift));
+    w.W->Events.OnKeyDown = [&](IHostWindow&, uint16_t& K, TShiftState S) { w.Log.push_back("down " + Key(K, S)); };
+
     w.W->SetWantsKeys(true, true);
     ASSERT_TRUE(w.Focus());
     EXPECT_EQ(w.Keys("key Tab"), (TLog { "down 9", "press 9", "up 9" }));
@@ -216,10 +226,22 @@ TEST(GtkHostKeys, KeysReachTheWindowWithTheirCodesAndCharacters)
 TEST(GtkHostKeys, AltGrIsNotCtrlAlt)
 {
     TTestWindow w;
-    // The keyboard map of the X server may lack the key: xdotool then
-    // maps it on a spare key code, which still reports its key value.
-    const TLog got = w.Keys("key ISO_Level3_Shift");
-    EXPECT_EQ(got, (TLog { "down 165", "up 165" }));
+    std::vector<bool> alt;
+    w.W->Events.OnKeyDown = [&](IHostWindow&, uint16_t& K, TShiftState S) {
+        w.Log.push_back("down " + Key(K, S));
+        alt.push_back(Gtk().KeyPressed(vk::Menu) || Gtk().KeyPressed(vk::Control));
+    };
+    // AltGr reports the right Alt key, and a key pressed with it carries
+    // neither Ctrl nor Alt.
+    const TLog got = w.Keys("key ISO_Level3_Shift+e");
+    ASSERT_GE(got.size(), 2u);
+    EXPECT_EQ(got[0], "down 165");
+    EXPECT_EQ(got[1], "down 69");
+    EXPECT_EQ(alt, (std::vector<bool> { false, false }));
+    // The real left Alt is Alt.
+    alt.clear();
+    w.Keys("key Alt_L");
+    EXPECT_EQ(alt, (std::vector<bool> { true }));
 }
 
 TEST(GtkHostKeys, AnEmojiArrivesAsOneSurrogatePairInOrder)

@@ -844,9 +844,17 @@ public:
         gdk_device_get_state(pointer, gdk_get_default_root_window(), nullptr, &mods);
         const guint km = gdk_keymap_get_modifier_state(gdk_keymap_get_for_display(d));
         switch (Key) {
-        case vk::Control: return (mods & GDK_CONTROL_MASK) || (km & GDK_CONTROL_MASK);
-        case vk::Shift: return (mods & GDK_SHIFT_MASK) || (km & GDK_SHIFT_MASK);
-        case vk::Menu: return (mods & GDK_MOD1_MASK) || (km & GDK_MOD1_MASK);
+        // The modifier masks change only after a modifier key's own event:
+        // the keys seen held answer during it.
+        case vk::Control:
+            return (mods & GDK_CONTROL_MASK) || (km & GDK_CONTROL_MASK) || GtkSidedKeyHeld(vk::LControl)
+                || GtkSidedKeyHeld(vk::RControl);
+        case vk::Shift:
+            return (mods & GDK_SHIFT_MASK) || (km & GDK_SHIFT_MASK) || GtkSidedKeyHeld(vk::LShift)
+                || GtkSidedKeyHeld(vk::RShift);
+        case vk::Menu:
+            return (mods & GDK_MOD1_MASK) || (km & GDK_MOD1_MASK) || GtkSidedKeyHeld(vk::LMenu)
+                || (GtkSidedKeyHeld(vk::RMenu) && !GtkAltGrHeld());
         case 1: return mods & GDK_BUTTON1_MASK;
         case 2: return mods & GDK_BUTTON3_MASK;
         case 4: return mods & GDK_BUTTON2_MASK;

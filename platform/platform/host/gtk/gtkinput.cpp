@@ -108,6 +108,12 @@ uint16_t GtkVirtualKey(unsigned Keyval, unsigned Unshifted)
 
 bool GtkSidedKeyHeld(uint16_t Key) { return SidedHeld().count(Key) != 0; }
 
+namespace {
+bool altGrHeld = false; // GUI thread only
+}
+
+bool GtkAltGrHeld() { return altGrHeld && GtkSidedKeyHeld(vk::RMenu); }
+
 struct TGtkInput::TSignals {
     static TGtkInput* Self(gpointer P) { return static_cast<TGtkInput*>(P); }
     static gboolean Press(GtkWidget*, GdkEventKey* E, gpointer P) { return Self(P)->Press(E); }
@@ -286,6 +292,8 @@ bool TGtkInput::Press(GdkEventKey* E)
     const uint16_t key = GtkVirtualKey(E->keyval, unshifted);
     if (vk::PlainKey(key) != key)
         SidedHeld().insert(key);
+    if (key == vk::RMenu)
+        altGrHeld = E->keyval == GDK_KEY_ISO_Level3_Shift;
     // Unwanted, Tab moves the focus and Enter goes to the dialog: the
     // toolkit's own handling.
     if ((key == vk::Tab && !FWantsTab) || (key == vk::Return && !FWantsReturn))
@@ -293,10 +301,12 @@ bool TGtkInput::Press(GdkEventKey* E)
     const TShiftState shift = KeyShift(E, key, true);
 
     // The input method sees the key first: a key it composes with (the
-    // Ctrl+Shift+U of a code point) is its own, not a shortcut.
+    // Ctrl+Shift+U of a code point) is its own, not a shortcut. A key that
+    // a hosted control let through is not typed here.
+    const bool own = gtk_widget_is_focus(FLayout);
     FInFilter = true;
     FPendingText.clear();
-    const bool filtered = gtk_im_context_filter_keypress(FIm, E);
+    const bool filtered = own && gtk_im_context_filter_keypress(FIm, E);
     FInFilter = false;
     const String typed = std::move(FPendingText);
     FPendingText.clear();
@@ -340,7 +350,7 @@ bool TGtkInput::Release(GdkEventKey* E)
     SidedHeld().erase(key);
     if ((key == vk::Tab && !FWantsTab) || (key == vk::Return && !FWantsReturn))
         return false;
-    if (gtk_im_context_filter_keypress(FIm, E))
+    if (gtk_widget_is_focus(FLayout) && gtk_im_context_filter_keypress(FIm, E))
         return true;
     if (key == 0)
         return false;

@@ -61,5 +61,7 @@ uint16_t GtkVirtualKey(unsigned Keyval, unsigned Unshifted);
 // Whether a sided modifier key (vk::LShift ... vk::RMenu) is held, as seen
 // by the key events of the program's windows.
 bool GtkSidedKeyHeld(uint16_t Key);
+// Whether the held right Alt key is AltGr (the third level's key).
+bool GtkAltGrHeld();
 
 } // namespace plat
