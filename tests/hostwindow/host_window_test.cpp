@@ -223,6 +223,23 @@ TEST(GtkHostKeys, KeysReachTheWindowWithTheirCodesAndCharacters)
     EXPECT_EQ(w.Keys("key Tab"), (TLog { "down 9", "press 9", "up 9" }));
 }
 
+TEST(GtkHostKeys, APopupHoldingTheGrabGetsKeysAndCharacters)
+{
+    TTestWindow owner;
+    auto popup = Gtk().CreatePopup(TRect(300, 300, 400, 360));
+    TLog log;
+    popup->Events.OnKeyDown = [&](IHostWindow&, uint16_t& K, TShiftState S) { log.push_back("down " + Key(K, S)); };
+    popup->Events.OnKeyPress = [&](IHostWindow&, char16_t& C) { log.push_back("press " + std::to_string(int(C))); };
+    popup->SetVisible(true);
+    ASSERT_TRUE(PumpUntil([&] { return gtk_widget_get_mapped(GtkLayoutOf(*popup)); }));
+    Pump(100);
+    ASSERT_TRUE(popup->SetPointerGrab(true));
+    Xdo("key a Down Escape");
+    Pump(100);
+    popup->SetPointerGrab(false);
+    EXPECT_EQ(log, (TLog { "down 65", "press 97", "down 40", "down 27", "press 27" }));
+}
+
 TEST(GtkHostKeys, AltGrIsNotCtrlAlt)
 {
     TTestWindow w;
