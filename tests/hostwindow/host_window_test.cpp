@@ -39,7 +39,10 @@ bool PumpUntil(const std::function<bool()>& Done, int Ms = 3000)
     return Done ? Done() : true;
 }
 
-void Pump(int Ms) { PumpUntil(nullptr, Ms); }
+void Pump(int Ms)
+{
+    PumpUntil(nullptr, Ms);
+}
 
 bool Xdo(const std::string& Args)
 {
@@ -80,8 +83,9 @@ TBitmap32 CaptureScreen()
     for (uint32_t y = 0; y < height; ++y)
         for (uint32_t x = 0; x < width; ++x) {
             const auto* p = reinterpret_cast<const unsigned char*>(d.data()) + start + y * stride + x * bytes;
-            const uint32_t v = byteOrder == 0 ? (uint32_t(p[2]) << 16 | uint32_t(p[1]) << 8 | p[0])
-                                              : (uint32_t(p[bytes - 3]) << 16 | uint32_t(p[bytes - 2]) << 8 | p[bytes - 1]);
+            const uint32_t v = byteOrder == 0
+                ? (uint32_t(p[2]) << 16 | uint32_t(p[1]) << 8 | p[0])
+                : (uint32_t(p[bytes - 3]) << 16 | uint32_t(p[bytes - 2]) << 8 | p[bytes - 1]);
             b.SetPixel(int(x), int(y), 0xFF000000u | v);
         }
     return b;
@@ -298,8 +302,8 @@ TEST(GtkHostKeys, CtrlShiftUComposesACodePointWithThePreEdit)
     // sees the key.
     TTestWindow w;
     TLog got = w.Keys("key ctrl+shift+u");
-    got.erase(std::remove_if(got.begin(), got.end(), [](const std::string& s) { return s.rfind("up ", 0) == 0; }),
-        got.end());
+    got.erase(
+        std::remove_if(got.begin(), got.end(), [](const std::string& s) { return s.rfind("up ", 0) == 0; }), got.end());
     EXPECT_EQ(got, (TLog { "down 162 ctrl", "down 160 ctrl shift", "ime start", "ime 'u' 1" }));
     EXPECT_EQ(w.Keys("type 20ac"), (TLog { "ime 'u2' 2", "ime 'u20' 3", "ime 'u20a' 4", "ime 'u20ac' 5" }));
     EXPECT_EQ(w.Keys("key space"), (TLog { "ime '' 0", "ime result \xE2\x82\xAC", "ime end", "up 32" }));

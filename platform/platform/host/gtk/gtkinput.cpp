@@ -14,7 +14,10 @@ std::set<uint16_t>& SidedHeld()
     return held;
 }
 
-String U16(const char* s) { return s ? UTF8ToString(s) : String(); }
+String U16(const char* s)
+{
+    return s ? UTF8ToString(s) : String();
+}
 
 // The shift state a key event reports: the modifiers held, with a modifier
 // key itself counted on its press and no longer on its release, as the key
@@ -60,29 +63,46 @@ uint16_t GtkVirtualKey(unsigned Keyval, unsigned Unshifted)
 {
     auto of = [](guint k) -> uint16_t {
         switch (k) {
-        case GDK_KEY_Page_Up: case GDK_KEY_KP_Page_Up: return vk::Prior;
-        case GDK_KEY_Page_Down: case GDK_KEY_KP_Page_Down: return vk::Next;
-        case GDK_KEY_End: case GDK_KEY_KP_End: return vk::End;
-        case GDK_KEY_Home: case GDK_KEY_KP_Home: return vk::Home;
-        case GDK_KEY_Left: case GDK_KEY_KP_Left: return vk::Left;
-        case GDK_KEY_Up: case GDK_KEY_KP_Up: return vk::Up;
-        case GDK_KEY_Right: case GDK_KEY_KP_Right: return vk::Right;
-        case GDK_KEY_Down: case GDK_KEY_KP_Down: return vk::Down;
-        case GDK_KEY_Insert: case GDK_KEY_KP_Insert: return vk::Insert;
-        case GDK_KEY_Delete: case GDK_KEY_KP_Delete: return vk::Delete;
+        case GDK_KEY_Page_Up:
+        case GDK_KEY_KP_Page_Up: return vk::Prior;
+        case GDK_KEY_Page_Down:
+        case GDK_KEY_KP_Page_Down: return vk::Next;
+        case GDK_KEY_End:
+        case GDK_KEY_KP_End: return vk::End;
+        case GDK_KEY_Home:
+        case GDK_KEY_KP_Home: return vk::Home;
+        case GDK_KEY_Left:
+        case GDK_KEY_KP_Left: return vk::Left;
+        case GDK_KEY_Up:
+        case GDK_KEY_KP_Up: return vk::Up;
+        case GDK_KEY_Right:
+        case GDK_KEY_KP_Right: return vk::Right;
+        case GDK_KEY_Down:
+        case GDK_KEY_KP_Down: return vk::Down;
+        case GDK_KEY_Insert:
+        case GDK_KEY_KP_Insert: return vk::Insert;
+        case GDK_KEY_Delete:
+        case GDK_KEY_KP_Delete: return vk::Delete;
         case GDK_KEY_KP_Add: return vk::Add;
         case GDK_KEY_KP_Subtract: return vk::Subtract;
         case GDK_KEY_BackSpace: return vk::Back;
-        case GDK_KEY_Tab: case GDK_KEY_ISO_Left_Tab: case GDK_KEY_KP_Tab: return vk::Tab;
-        case GDK_KEY_Return: case GDK_KEY_KP_Enter: return vk::Return;
+        case GDK_KEY_Tab:
+        case GDK_KEY_ISO_Left_Tab:
+        case GDK_KEY_KP_Tab: return vk::Tab;
+        case GDK_KEY_Return:
+        case GDK_KEY_KP_Enter: return vk::Return;
         case GDK_KEY_Escape: return vk::Escape;
-        case GDK_KEY_space: case GDK_KEY_KP_Space: return vk::Space;
+        case GDK_KEY_space:
+        case GDK_KEY_KP_Space: return vk::Space;
         case GDK_KEY_Shift_L: return vk::LShift;
         case GDK_KEY_Shift_R: return vk::RShift;
         case GDK_KEY_Control_L: return vk::LControl;
         case GDK_KEY_Control_R: return vk::RControl;
-        case GDK_KEY_Alt_L: case GDK_KEY_Meta_L: return vk::LMenu;
-        case GDK_KEY_Alt_R: case GDK_KEY_Meta_R: case GDK_KEY_ISO_Level3_Shift: return vk::RMenu;
+        case GDK_KEY_Alt_L:
+        case GDK_KEY_Meta_L: return vk::LMenu;
+        case GDK_KEY_Alt_R:
+        case GDK_KEY_Meta_R:
+        case GDK_KEY_ISO_Level3_Shift: return vk::RMenu;
         case GDK_KEY_minus: return vk::OemMinus;
         case GDK_KEY_equal: return vk::OemPlus;
         case GDK_KEY_period: return vk::OemPeriod;
@@ -106,13 +126,19 @@ uint16_t GtkVirtualKey(unsigned Keyval, unsigned Unshifted)
     return of(Keyval);
 }
 
-bool GtkSidedKeyHeld(uint16_t Key) { return SidedHeld().count(Key) != 0; }
+bool GtkSidedKeyHeld(uint16_t Key)
+{
+    return SidedHeld().count(Key) != 0;
+}
 
 namespace {
 bool altGrHeld = false; // GUI thread only
 }
 
-bool GtkAltGrHeld() { return altGrHeld && GtkSidedKeyHeld(vk::RMenu); }
+bool GtkAltGrHeld()
+{
+    return altGrHeld && GtkSidedKeyHeld(vk::RMenu);
+}
 
 struct TGtkInput::TSignals {
     static TGtkInput* Self(gpointer P) { return static_cast<TGtkInput*>(P); }
@@ -288,7 +314,8 @@ bool TGtkInput::Press(GdkEventKey* E)
 {
     guint unshifted = 0;
     gdk_keymap_translate_keyboard_state(gdk_keymap_get_for_display(gdk_window_get_display(E->window)),
-        E->hardware_keycode, GdkModifierType(E->state & GDK_MOD2_MASK), E->group, &unshifted, nullptr, nullptr, nullptr);
+        E->hardware_keycode, GdkModifierType(E->state & GDK_MOD2_MASK), E->group, &unshifted, nullptr, nullptr,
+        nullptr);
     const uint16_t key = GtkVirtualKey(E->keyval, unshifted);
     if (vk::PlainKey(key) != key)
         SidedHeld().insert(key);
@@ -345,7 +372,8 @@ bool TGtkInput::Release(GdkEventKey* E)
 {
     guint unshifted = 0;
     gdk_keymap_translate_keyboard_state(gdk_keymap_get_for_display(gdk_window_get_display(E->window)),
-        E->hardware_keycode, GdkModifierType(E->state & GDK_MOD2_MASK), E->group, &unshifted, nullptr, nullptr, nullptr);
+        E->hardware_keycode, GdkModifierType(E->state & GDK_MOD2_MASK), E->group, &unshifted, nullptr, nullptr,
+        nullptr);
     const uint16_t key = GtkVirtualKey(E->keyval, unshifted);
     SidedHeld().erase(key);
     if ((key == vk::Tab && !FWantsTab) || (key == vk::Return && !FWantsReturn))
