@@ -1308,7 +1308,8 @@ TGtkWindow::TGtkWindow(TGtkHost& AHost, TGtkWindow* AParent, int W, int H, bool 
     gtk_widget_set_hexpand(FLayout, TRUE);
     gtk_widget_set_vexpand(FLayout, TRUE);
     gtk_widget_add_events(FLayout,
-        GDK_BUTTON_PRESS_MASK | GDK_BUTTON_RELEASE_MASK | GDK_POINTER_MOTION_MASK | GDK_SCROLL_MASK | GDK_LEAVE_NOTIFY_MASK | GDK_FOCUS_CHANGE_MASK | GDK_TOUCH_MASK);
+        GDK_BUTTON_PRESS_MASK | GDK_BUTTON_RELEASE_MASK | GDK_POINTER_MOTION_MASK | GDK_SCROLL_MASK | GDK_KEY_PRESS_MASK
+            | GDK_LEAVE_NOTIFY_MASK | GDK_FOCUS_CHANGE_MASK | GDK_TOUCH_MASK);
     gtk_widget_set_has_tooltip(FLayout, TRUE);
     FZoomGesture = gtk_gesture_zoom_new(FLayout);
     g_signal_connect(FZoomGesture, "begin", G_CALLBACK(TGtkSignals::ZoomBegin), this);
