@@ -10,7 +10,6 @@ import re
 import shutil
 import subprocess
 import sys
-import tempfile
 
 import check_package as cp
 
@@ -45,9 +44,7 @@ def main():
     ap.add_argument("--keep", action="store_true")
     args = ap.parse_args()
     here = os.path.dirname(os.path.abspath(__file__))
-    work = tempfile.mkdtemp(prefix="qz-deb-")
-    problems = []
-    try:
+    def check(work, problems):
         out = os.path.join(work, "debs")
         # gzip at its fastest: the archives of a test build are large, and
         # what is checked is what the packages hold.
@@ -73,26 +70,15 @@ def main():
         consumer = os.path.join(work, "consumer")
         shutil.copytree(os.path.join(here, "consumer"), consumer)
         build = os.path.join(work, "consumer-build")
-        configure = [args.cmake, "-S", consumer, "-B", build, "-G", "Ninja",
-                     f"-DCMAKE_PREFIX_PATH={prefix}", f"-DCMAKE_CXX_COMPILER={args.cxx}"]
-        if args.launcher:
-            configure.append(f"-DCMAKE_CXX_COMPILER_LAUNCHER={args.launcher}")
-        cp.run(configure)
+        cp.configure_with_cmake(args.cmake, consumer, build, args.cxx, args.launcher, f"-DCMAKE_PREFIX_PATH={prefix}")
         cp.run([args.cmake, "--build", build])
         env = dict(os.environ, ASAN_OPTIONS="detect_leaks=0")
         shot = os.path.join(work, "out")
         os.mkdir(shot)
         problems += cp.run_consumer(os.path.join(build, "qzconsumer"), os.path.join(consumer, "page.html"),
                                     shot, 640, 480, env)
-    finally:
-        for p in problems:
-            print("FAIL:", p)
-        if args.keep:
-            print("kept:", work)
-        else:
-            shutil.rmtree(work, ignore_errors=True)
-    return 1 if problems else 0
 
+    return cp.in_scratch("qz-deb-", args.keep, check)
 
 if __name__ == "__main__":
     sys.exit(main())

@@ -201,6 +201,32 @@ def run_consumer(program, html, out_dir, width, height, env):
     return problems
 
 
+def in_scratch(prefix, keep, body):
+    """Runs body(work, problems) in a new scratch folder, prints each problem
+    it found and removes the folder (unless asked to keep it); the exit
+    status."""
+    work = tempfile.mkdtemp(prefix=prefix)
+    problems = []
+    try:
+        body(work, problems)
+    finally:
+        for p in problems:
+            print("FAIL:", p)
+        if keep:
+            print("kept:", work)
+        else:
+            shutil.rmtree(work, ignore_errors=True)
+    return 1 if problems else 0
+
+
+def configure_with_cmake(cmake, source, build, cxx, launcher, *options):
+    """Configures a CMake project with the library's compiler (and launcher)."""
+    configure = [cmake, "-S", source, "-B", build, "-G", "Ninja", f"-DCMAKE_CXX_COMPILER={cxx}", *options]
+    if launcher:
+        configure.append(f"-DCMAKE_CXX_COMPILER_LAUNCHER={launcher}")
+    run(configure)
+
+
 def main():
     ap = argparse.ArgumentParser()
     ap.add_argument("--build", required=True, help="the library's build folder")
@@ -217,9 +243,7 @@ def main():
     source = os.path.realpath(args.source)
     build = os.path.realpath(args.build)
 
-    work = tempfile.mkdtemp(prefix="qz-package-")
-    problems = []
-    try:
+    def check(work, problems):
         staged = os.path.join(work, "staged")
         run([args.cmake, "--install", build, "--prefix", staged])
         prefix = os.path.join(work, "prefix")
@@ -244,11 +268,7 @@ def main():
 
         # Through the CMake package.
         cmake_build = os.path.join(work, "cmake-build")
-        configure = [args.cmake, "-S", consumer, "-B", cmake_build, "-G", "Ninja",
-                     f"-DCMAKE_PREFIX_PATH={prefix}", f"-DCMAKE_CXX_COMPILER={args.cxx}"]
-        if args.launcher:
-            configure.append(f"-DCMAKE_CXX_COMPILER_LAUNCHER={args.launcher}")
-        run(configure)
+        configure_with_cmake(args.cmake, consumer, cmake_build, args.cxx, args.launcher, f"-DCMAKE_PREFIX_PATH={prefix}")
         run([args.cmake, "--build", cmake_build])
         out = os.path.join(work, "out-cmake")
         os.mkdir(out)
@@ -263,14 +283,8 @@ def main():
         out = os.path.join(work, "out-pkgconfig")
         os.mkdir(out)
         problems += run_consumer(program, html, out, 640, 480, env)
-    finally:
-        for p in problems:
-            print("FAIL:", p)
-        if args.keep:
-            print("kept:", work)
-        else:
-            shutil.rmtree(work, ignore_errors=True)
-    return 1 if problems else 0
+
+    return in_scratch("qz-package-", args.keep, check)
 
 
 if __name__ == "__main__":

@@ -14,20 +14,10 @@ links again without compiling the library twice."""
 import argparse
 import json
 import os
-import shlex
 import shutil
-import subprocess
 import sys
-import tempfile
 
-
-def run(cmd, **kw):
-    print("+", " ".join(shlex.quote(str(c)) for c in cmd), flush=True)
-    done = subprocess.run([str(c) for c in cmd], stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True, **kw)
-    if done.returncode != 0:
-        sys.stdout.write(done.stdout)
-        raise SystemExit(f"failed ({done.returncode}): {cmd[0]}")
-    return done.stdout
+import check_package as cp
 
 
 def own_compile_problems(build):
@@ -56,37 +46,25 @@ def main():
     args = ap.parse_args()
     here = os.path.dirname(os.path.abspath(__file__))
     source = os.path.realpath(args.source)
-    work = tempfile.mkdtemp(prefix="qz-subproject-")
-    problems = []
-    try:
+    def check(work, problems):
         consumer = os.path.join(work, "consumer")
         shutil.copytree(os.path.join(here, "subproject"), consumer)
         page = os.path.join(here, "consumer", "page.html")
         build = os.path.join(work, "build")
         for take in ("subdirectory", "fetchcontent"):
-            configure = [args.cmake, "-S", consumer, "-B", build, "-G", "Ninja",
-                         f"-DQZHTML_SOURCE={source}", f"-DQZ_TAKE={take}",
-                         f"-DCMAKE_CXX_COMPILER={args.cxx}", f"-DCMAKE_C_COMPILER={args.cc}",
-                         "-DCMAKE_EXPORT_COMPILE_COMMANDS=ON"]
+            options = [f"-DQZHTML_SOURCE={source}", f"-DQZ_TAKE={take}", f"-DCMAKE_C_COMPILER={args.cc}",
+                       "-DCMAKE_EXPORT_COMPILE_COMMANDS=ON"]
             if args.launcher:
-                configure += [f"-DCMAKE_CXX_COMPILER_LAUNCHER={args.launcher}",
-                              f"-DCMAKE_C_COMPILER_LAUNCHER={args.launcher}"]
-            run(configure)
-            run([args.cmake, "--build", build, "--target", "qzsubconsumer"])
+                options.append(f"-DCMAKE_C_COMPILER_LAUNCHER={args.launcher}")
+            cp.configure_with_cmake(args.cmake, consumer, build, args.cxx, args.launcher, *options)
+            cp.run([args.cmake, "--build", build, "--target", "qzsubconsumer"])
             problems += [f"{take}: {p}" for p in own_compile_problems(build)]
-            text = run([os.path.join(build, "qzsubconsumer"), page])
+            text = cp.run([os.path.join(build, "qzsubconsumer"), page])
             for words in ("Order 1001", "Pencils"):
                 if words not in text:
                     problems.append(f"{take}: the page's text lacks {words!r}: {text[:200]!r}")
-    finally:
-        for p in problems:
-            print("FAIL:", p)
-        if args.keep:
-            print("kept:", work)
-        else:
-            shutil.rmtree(work, ignore_errors=True)
-    return 1 if problems else 0
 
+    return cp.in_scratch("qz-subproject-", args.keep, check)
 
 if __name__ == "__main__":
     sys.exit(main())
