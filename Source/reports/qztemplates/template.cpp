@@ -8,6 +8,7 @@
 #include "qztemplates/templatesunit.h"
 #include "qzutils/datetimemask.h"
 #include "qzutils/numutils.h"
+#include "qzutils/urlutils.h"
 
 namespace qz {
 
@@ -147,12 +148,15 @@ public:
                 }
                 break;
             case kBeforeValue:
+                FValueText.clear();
+                FValueHadItem = false;
                 if (c == u'"' || c == u'\'') {
                     FQuote = c;
                     FState = kValue;
                 } else if (c > u' ') {
                     FQuote = 0;
                     FState = kValue;
+                    FValueText += c;
                 }
                 break;
             case kValue:
@@ -161,7 +165,8 @@ public:
                     FAttr.clear();
                     if (c == u'>')
                         EndTag();
-                }
+                } else
+                    FValueText += c;
                 break;
             }
         }
@@ -169,21 +174,41 @@ public:
 
     TQzEscapeContext Context() const
     {
-        if (FState == kRaw)
+        if (FState == kRaw) {
+            if (FRawTag == u"sql")
+                return TQzEscapeContext::ecSQL;
             return FRawTag == u"style" ? TQzEscapeContext::ecCSS : TQzEscapeContext::ecScript;
+        }
         if (FState == kValue || FState == kBeforeValue) {
             if (FAttr == u"style")
                 return TQzEscapeContext::ecCSS;
+            if (FAttr == u"sql")
+                return TQzEscapeContext::ecSQL;
             if (FAttr.size() > 2 && FAttr[0] == u'o' && FAttr[1] == u'n')
                 return TQzEscapeContext::ecScript;
+            for (const char16_t* a : { u"href", u"src", u"action", u"formaction", u"background", u"cite", u"poster",
+                     u"data", u"codebase", u"longdesc", u"lowsrc", u"dynsrc", u"usemap", u"xlink:href", u"ping",
+                     u"manifest", u"icon", u"profile" })
+                if (FAttr == a)
+                    return TQzEscapeContext::ecURL;
         }
         return TQzEscapeContext::ecText;
+    }
+
+    // An item stands in the current attribute value: what came before it.
+    void ItemInValue(TQzTemplateItem& Item)
+    {
+        Item.UrlPrefix = FState == kValue ? FValueText : String();
+        Item.UrlAfterValue = FState == kValue && FValueHadItem;
+        FValueHadItem = true;
     }
 
 private:
     void EndTag()
     {
-        if (!FClosing && (FTagName == u"style" || (FProcessScript && FTagName == u"script"))) {
+        // A query's text is read up to its closing tag, "<" comparisons
+        // and all.
+        if (!FClosing && (FTagName == u"style" || FTagName == u"sql" || (FProcessScript && FTagName == u"script"))) {
             FState = kRaw;
             FRawTag = FTagName;
         } else
@@ -197,8 +222,9 @@ private:
     bool FProcessScript;
     bool FClosing = false;
     bool FAttrDone = false;
+    bool FValueHadItem = false;
     char16_t FQuote = 0;
-    String FTagName, FAttr, FRawTag;
+    String FTagName, FAttr, FRawTag, FValueText;
 };
 
 void MarkItems(std::vector<std::unique_ptr<TQzTemplateItem>>& Items, TMarkupState& State)
@@ -212,11 +238,77 @@ void MarkItems(std::vector<std::unique_ptr<TQzTemplateItem>>& Items, TMarkupStat
                     && (StartsWithLower(item->Name, 0, u"<template-") || StartsWithLower(item->Name, 0, u"<script"))))
                 State.Feed(item->Name);
             break;
-        case TQzTemplateItemKind::tiVariable: item->EscapeContext = State.Context(); break;
-        case TQzTemplateItemKind::tiSection: MarkItems(item->Items, State); break;
+        case TQzTemplateItemKind::tiVariable:
+            item->EscapeContext = State.Context();
+            if (item->EscapeContext == TQzEscapeContext::ecURL)
+                State.ItemInValue(*item);
+            break;
+        case TQzTemplateItemKind::tiSection:
+            // A function section's result lands where the section starts.
+            item->EscapeContext = State.Context();
+            MarkItems(item->Items, State);
+            break;
         case TQzTemplateItemKind::tiComment: break;
         }
     }
+}
+
+// The mark of a value's place in a query: U+E000, "p" (a parameter of
+// RenderQuery) or "v" (a value kept aside), the 1-based index, U+E001.
+constexpr char16_t kMarkOpen = 0xE000;
+constexpr char16_t kMarkClose = 0xE001;
+
+void AddMark(TFastString& FS, char16_t Kind, size_t Index)
+{
+    FS.AddChar(kMarkOpen);
+    FS.AddChar(Kind);
+    FS.Add(int32_t(Index));
+    FS.AddChar(kMarkClose);
+}
+
+// Reads the mark at S[I]; I is then past it.
+bool ReadMark(StringView S, size_t& I, char16_t& Kind, size_t& Index)
+{
+    if (S[I] != kMarkOpen || I + 3 >= S.size())
+        return false;
+    size_t j = I + 2;
+    size_t v = 0;
+    while (j < S.size() && S[j] >= u'0' && S[j] <= u'9')
+        v = v * 10 + size_t(S[j++] - u'0');
+    if (j == I + 2 || j >= S.size() || S[j] != kMarkClose)
+        return false;
+    Kind = S[I + 1];
+    Index = v;
+    I = j + 1;
+    return true;
+}
+
+// A value holds no mark of its own: only the engine writes them.
+void DropMarkCharacters(String& V)
+{
+    for (char16_t& c : V)
+        if (c == kMarkOpen || c == kMarkClose)
+            c = 0xFFFD;
+}
+
+bool IsWordChar(char16_t C)
+{
+    return (C >= u'a' && C <= u'z') || (C >= u'A' && C <= u'Z') || (C >= u'0' && C <= u'9') || C == u'_' || C > 0x7F;
+}
+
+// Whether a value may stand in an address attribute: with the text before
+// it, it may not make a scheme that runs code; after another value it may
+// not end a scheme at all.
+bool URLValueAllowed(const TQzTemplateItem& Item, StringView Value)
+{
+    if (Item.UrlAfterValue) {
+        const size_t colon = Value.find(u':');
+        if (colon != StringView::npos && Value.substr(0, colon).find_first_of(u"/?#") == StringView::npos)
+            return false;
+    }
+    if (!Item.UrlPrefix.empty() && Item.UrlPrefix.find_first_of(u":/?#") != String::npos)
+        return true; // the template's own text fixed the scheme
+    return IsInertURL(Item.UrlPrefix + String(Value));
 }
 
 struct TFunctionRegistry {
@@ -466,13 +558,17 @@ String TQzTemplate::Render()
 String TQzTemplate::RenderQuery(std::vector<String>& Params)
 {
     if (FNoTemplate)
-        return FTemplate;
-    FQueryParams = &Params;
-    struct TReset {
-        std::vector<String>*& P;
-        ~TReset() { P = nullptr; }
-    } reset { FQueryParams };
-    return DoRender();
+        return BindQueryText(FTemplate, Params, DeferredQueryValues);
+    String text;
+    {
+        FQueryParams = &Params;
+        struct TReset {
+            std::vector<String>*& P;
+            ~TReset() { P = nullptr; }
+        } reset { FQueryParams };
+        text = DoRender();
+    }
+    return BindQueryText(text, Params, DeferredQueryValues);
 }
 
 String TQzTemplate::DoRender()
@@ -505,20 +601,38 @@ void TQzTemplate::RenderItem(const TQzTemplateItem& Item, TFastString& FS)
             // A function's body is rendered with its values in place: in a
             // query the function's result is the one parameter.
             std::vector<String>* params = FQueryParams;
+            std::vector<String>* deferred = DeferredQueryValues;
+            const bool query = params || (deferred && Item.EscapeContext == TQzEscapeContext::ecSQL);
+            const bool raw = FRawValues;
             FQueryParams = nullptr;
+            if (query) {
+                // The body's values are data of the one parameter: as they stand.
+                DeferredQueryValues = nullptr;
+                FRawValues = true;
+            }
             try {
                 RenderChildren(Item, body);
             } catch (...) {
                 FQueryParams = params;
+                DeferredQueryValues = deferred;
+                FRawValues = raw;
                 throw;
             }
             FQueryParams = params;
+            DeferredQueryValues = deferred;
+            FRawValues = raw;
             String r = Item.Func(body.AsString());
             if (FQueryParams) {
                 FQueryParams->push_back(std::move(r));
-                FS.Add(u":_p").Add(int32_t(FQueryParams->size()));
-            } else
+                AddMark(FS, u'p', FQueryParams->size());
+            } else if (query) {
+                DeferredQueryValues->push_back(std::move(r));
+                AddMark(FS, u'v', DeferredQueryValues->size());
+            } else {
+                if (DeferredQueryValues)
+                    DropMarkCharacters(r);
                 FS.Add(r);
+            }
         } else
             RenderSection(Item, FS);
         break;
@@ -532,12 +646,29 @@ void TQzTemplate::RenderValue(const TQzTemplateItem& Item, TFastString& FS)
         value = GetVariable(value);
     if (FQueryParams) {
         FQueryParams->push_back(std::move(value));
-        FS.Add(u":_p").Add(int32_t(FQueryParams->size()));
+        AddMark(FS, u'p', FQueryParams->size());
         return;
     }
+    // "{{%name}}" writes a template expression, which the query's own
+    // rendering binds.
+    if (DeferredQueryValues && Item.EscapeContext == TQzEscapeContext::ecSQL && !StartsWithExact(Item.Name, 0, u"%")) {
+        DeferredQueryValues->push_back(std::move(value));
+        AddMark(FS, u'v', DeferredQueryValues->size());
+        return;
+    }
+    if (FRawValues) {
+        FS.Add(value);
+        return;
+    }
+    if (DeferredQueryValues)
+        DropMarkCharacters(value);
+    if (Item.EscapeContext == TQzEscapeContext::ecURL && !URLValueAllowed(Item, value))
+        value = u"#"; // an address that would run code is written inert
     if (Item.Escape && EscapeValues) {
         switch (Item.EscapeContext) {
-        case TQzEscapeContext::ecText: value = EscapeAttributeValue(std::move(value)); break;
+        case TQzEscapeContext::ecText:
+        case TQzEscapeContext::ecSQL:
+        case TQzEscapeContext::ecURL: value = EscapeAttributeValue(std::move(value)); break;
         case TQzEscapeContext::ecCSS: value = EscapeCSS(value); break;
         case TQzEscapeContext::ecScript: value = EscapeScript(value); break;
         }
@@ -780,6 +911,119 @@ bool TQzTemplate::GetSectionNodes(const String& Name, std::vector<TQzXMLNode*>& 
     for (int i = 0; i < n; ++i)
         List.push_back(node->GetNode(i));
     return true;
+}
+
+// --- query text ------------------------------------------------------------------------
+
+String BindQueryText(StringView SQL, std::vector<String>& Params, const std::vector<String>* Deferred)
+{
+    if (SQL.find(kMarkOpen) == StringView::npos)
+        return String(SQL);
+    // Parameters are numbered anew in the order they stand in the text.
+    const std::vector<String> given = std::move(Params);
+    Params.clear();
+    auto value = [&](char16_t Kind, size_t Index) -> String {
+        if (Kind == u'p' && Index >= 1 && Index <= given.size())
+            return given[Index - 1];
+        if (Kind == u'v' && Deferred && Index >= 1 && Index <= Deferred->size())
+            return (*Deferred)[Index - 1];
+        throw EQzTemplate(u"A query names a template value that is not there");
+    };
+    String out;
+    out.reserve(SQL.size());
+    auto param = [&](size_t Index, size_t Next) {
+        out += u":_p";
+        out += plat::IntToStr(int(Index));
+        // ":_p1" directly followed by a word would name another parameter.
+        if (Next < SQL.size() && (IsWordChar(SQL[Next]) || SQL[Next] == kMarkOpen))
+            out += u' ';
+    };
+    size_t i = 0;
+    while (i < SQL.size()) {
+        const char16_t c = SQL[i];
+        char16_t kind;
+        size_t index;
+        if (c == kMarkOpen && ReadMark(SQL, i, kind, index)) {
+            Params.push_back(value(kind, index));
+            param(Params.size(), i);
+            continue;
+        }
+        if (c == u'\'') {
+            // A string: one parameter of its text when a value stands in it.
+            String text;
+            bool marked = false;
+            size_t j = i + 1;
+            while (j < SQL.size()) {
+                if (SQL[j] == u'\'') {
+                    if (j + 1 < SQL.size() && SQL[j + 1] == u'\'') {
+                        text += u'\'';
+                        j += 2;
+                        continue;
+                    }
+                    break;
+                }
+                if (SQL[j] == kMarkOpen && ReadMark(SQL, j, kind, index)) {
+                    text += value(kind, index);
+                    marked = true;
+                    continue;
+                }
+                text += SQL[j++];
+            }
+            const size_t end = std::min(j + 1, SQL.size());
+            if (marked) {
+                Params.push_back(std::move(text));
+                param(Params.size(), end);
+            } else
+                out.append(SQL.substr(i, end - i));
+            i = end;
+            continue;
+        }
+        if (c == u'"' || c == u'`') {
+            const size_t close = SQL.find(c, i + 1);
+            const size_t end = close == StringView::npos ? SQL.size() : close + 1;
+            if (SQL.substr(i, end - i).find(kMarkOpen) != StringView::npos)
+                throw EQzTemplate(u"A template value cannot stand in a quoted name of a query");
+            out.append(SQL.substr(i, end - i));
+            i = end;
+            continue;
+        }
+        const bool line = c == u'-' && i + 1 < SQL.size() && SQL[i + 1] == u'-';
+        const bool block = c == u'/' && i + 1 < SQL.size() && SQL[i + 1] == u'*';
+        if (line || block) {
+            // A value in a comment is no part of the query.
+            size_t end = line ? SQL.find_first_of(u"\r\n", i) : SQL.find(u"*/", i + 2);
+            end = end == StringView::npos ? SQL.size() : end + (line ? 0 : 2);
+            for (size_t j = i; j < end;)
+                if (SQL[j] == kMarkOpen && ReadMark(SQL, j, kind, index))
+                    continue;
+                else
+                    out += SQL[j++];
+            i = end;
+            continue;
+        }
+        out += c;
+        ++i;
+    }
+    return out;
+}
+
+String ResolveDeferredValues(StringView Text, const std::vector<String>* Deferred, bool ForMarkup)
+{
+    if (Text.find(kMarkOpen) == StringView::npos)
+        return String(Text);
+    String out;
+    out.reserve(Text.size());
+    for (size_t i = 0; i < Text.size();) {
+        char16_t kind;
+        size_t index;
+        if (Text[i] == kMarkOpen && ReadMark(Text, i, kind, index)) {
+            if (kind == u'v' && Deferred && index >= 1 && index <= Deferred->size())
+                out += ForMarkup ? EscapeAttributeValue((*Deferred)[index - 1]) : (*Deferred)[index - 1];
+            continue;
+        }
+        out += Text[i++];
+    }
+    return out;
 }
 
 // --- the function registry ---------------------------------------------------------
