@@ -71,6 +71,9 @@ public:
     // a further expansion: its values kept aside bound as ProcessQueryTemplate
     // binds them (or put in for an adapter that binds nothing).
     plat::String FinishQuery(const plat::String& SQL, TQzSQLAdapter* Adapter, std::vector<plat::String>& Values) const;
+    // Makes T keep aside what it puts into the queries of its markup (the
+    // row templates of data packets, whose rows may hold charts).
+    void KeepQueryValues(TQzTemplate& T) { T.DeferredQueryValues = &FQueryValues; }
     // The parameter values of a query: for each name ExtractSQLParams
     // lists, the template value of a "_pN" name, else what Lookup gives.
     static std::vector<plat::Variant> QueryParams(const plat::String& SQL, const std::vector<plat::String>& TemplateValues,

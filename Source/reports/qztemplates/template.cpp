@@ -628,11 +628,8 @@ void TQzTemplate::RenderItem(const TQzTemplateItem& Item, TFastString& FS)
             } else if (query) {
                 DeferredQueryValues->push_back(std::move(r));
                 AddMark(FS, u'v', DeferredQueryValues->size());
-            } else {
-                if (DeferredQueryValues)
-                    DropMarkCharacters(r);
+            } else
                 FS.Add(r);
-            }
         } else
             RenderSection(Item, FS);
         break;
@@ -660,7 +657,9 @@ void TQzTemplate::RenderValue(const TQzTemplateItem& Item, TFastString& FS)
         FS.Add(value);
         return;
     }
-    if (DeferredQueryValues)
+    // Data holds no marks of its own; a value written as it stands is markup
+    // that other templates made (a packet's rows) and keeps theirs.
+    if (DeferredQueryValues && Item.Escape && EscapeValues)
         DropMarkCharacters(value);
     if (Item.EscapeContext == TQzEscapeContext::ecURL && !URLValueAllowed(Item, value))
         value = u"#"; // an address that would run code is written inert

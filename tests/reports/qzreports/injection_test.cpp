@@ -144,6 +144,27 @@ TEST_F(ShopCopy, TheSampleInvoiceChartIsBound)
     EXPECT_EQ(Contents(), before);
 }
 
+// A row template's values are data of the database itself: a chart in a
+// row binds them as well (a customer named as a payload finds only itself).
+TEST_F(ShopCopy, ChartsInPacketRowsBindTheRowValues)
+{
+    const char* const rows = R"(<datapacket><metadata><fields><field name="NAME"/></fields>
+<sql>select name from customer order by custno</sql></metadata>
+<template-row custom="true"><tr><td><chart width="200" height="100"><sql>select c.name, l.qty from line l join invoice i on i.invno = l.invno join customer c on c.custno = i.custno where c.name = {{NAME}}</sql>
+<series><s type="bar" name="Q" x="name" y="qty"/></series></chart></td></tr></template-row></datapacket>)";
+    const auto bars = [&] {
+        const String html = Render(rows, u"");
+        size_t n = 0;
+        for (size_t at = 0; (at = html.find(u"class=\"bar-face\"", at)) != String::npos; ++at)
+            ++n;
+        return n;
+    };
+    EXPECT_EQ(bars(), 6u) << "four lines of the first customer, two of the second";
+    plat::TSQLiteDatabase(File, plat::TSQLiteDatabase::TOpenMode::ReadWrite)
+        .ExecSQL(u"update customer set name = ''''' or 1=1' where custno = 2");
+    EXPECT_EQ(bars(), 6u) << "spliced, the second row's chart would show all six lines";
+}
+
 TEST_F(ShopCopy, AValueInAQuotedNameIsRefused)
 {
     try {
