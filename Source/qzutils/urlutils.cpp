@@ -207,7 +207,12 @@ bool PercentDecodePath(plat::StringView s, plat::String& Path)
             return false;
         const int h = i + 2 < s.size() ? hex(s[i + 1]) : -1;
         const int l = h >= 0 ? hex(s[i + 2]) : -1;
-        if (l < 0 || (h == 0 && l == 0))
+        if (l < 0) {
+            bytes += '%';
+            run = i + 1;
+            continue;
+        }
+        if (h == 0 && l == 0)
             return false;
         bytes += char(h * 16 + l);
         i += 2;

@@ -35,7 +35,8 @@ bool IsInertURL(plat::StringView Url);
 plat::String URLScheme(plat::StringView Url);
 
 // A path whose "%xx" escapes are read as UTF-8 bytes ("+" stays a "+", as
-// in a file URL); false when an escape is malformed or gives U+0000.
+// in a file URL; a "%" without two hex digits stays as it is); false when
+// the path holds U+0000, written or escaped.
 bool PercentDecodePath(plat::StringView s, plat::String& Path);
 
 // "file://" and the path, its bytes outside A-Z a-z 0-9 - . _ ~ / as "%XX"
