@@ -42,32 +42,6 @@ bool IsFalse(StringView V)
     return plat::SameTextASCIILower(V, u"false");
 }
 
-// A value headed for CSS: what could end the declaration, the rule, the
-// attribute or the style element, or start a comment, becomes a CSS escape.
-String EscapeCSS(StringView V)
-{
-    String r;
-    r.reserve(V.size());
-    for (char16_t c : V) {
-        if (c < 0x20 || c == u';' || c == u'{' || c == u'}' || c == u'"' || c == u'\'' || c == u'<' || c == u'>'
-            || c == u'&' || c == u'\\' || c == u'@' || c == u'/' || c == u'*' || c == 0x7F) {
-            static const char16_t hex[] = u"0123456789abcdef";
-            r += u'\\';
-            bool started = false;
-            for (int shift = 12; shift >= 0; shift -= 4) {
-                const int d = (c >> shift) & 0xF;
-                if (d || started || shift == 0) {
-                    r += hex[d];
-                    started = true;
-                }
-            }
-            r += u' ';
-        } else
-            r += c;
-    }
-    return r;
-}
-
 // A value headed for script: only letters, digits and a few marks stay;
 // everything else is a \uXXXX escape, which neither closes a string nor
 // the element or attribute around it.
@@ -668,7 +642,7 @@ void TQzTemplate::RenderValue(const TQzTemplateItem& Item, TFastString& FS)
         case TQzEscapeContext::ecText:
         case TQzEscapeContext::ecSQL:
         case TQzEscapeContext::ecURL: value = EscapeAttributeValue(std::move(value)); break;
-        case TQzEscapeContext::ecCSS: value = EscapeCSS(value); break;
+        case TQzEscapeContext::ecCSS: value = EscapeCSSText(value); break;
         case TQzEscapeContext::ecScript: value = EscapeScript(value); break;
         }
     }
