@@ -187,15 +187,6 @@ bool PercentDecodePath(plat::StringView s, plat::String& Path)
 {
     std::string bytes;
     bytes.reserve(s.size());
-    auto hex = [](char16_t c) -> int {
-        if (c >= u'0' && c <= u'9')
-            return c - u'0';
-        if (c >= u'a' && c <= u'f')
-            return c - u'a' + 10;
-        if (c >= u'A' && c <= u'F')
-            return c - u'A' + 10;
-        return -1;
-    };
     size_t run = 0;
     for (size_t i = 0; i <= s.size(); ++i) {
         if (i < s.size() && s[i] != u'%' && s[i] != 0)
@@ -205,8 +196,8 @@ bool PercentDecodePath(plat::StringView s, plat::String& Path)
             break;
         if (s[i] == 0)
             return false;
-        const int h = i + 2 < s.size() ? hex(s[i + 1]) : -1;
-        const int l = h >= 0 ? hex(s[i + 2]) : -1;
+        const int h = i + 2 < s.size() ? HexDigitValue(s[i + 1]) : -1;
+        const int l = h >= 0 ? HexDigitValue(s[i + 2]) : -1;
         if (l < 0) {
             bytes += '%';
             run = i + 1;

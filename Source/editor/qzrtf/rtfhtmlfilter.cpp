@@ -4,6 +4,7 @@
 
 #include "htmlpars/text/entities.h"
 #include "htmlpars/text/escaping.h"
+#include "qzutils/strutils.h"
 #include "qzutils/urlutils.h"
 
 namespace qz {
@@ -82,9 +83,8 @@ String DecodeReferences(StringView V)
             e += hex ? 2 : 1;
             const size_t digits = e;
             for (; e < V.size(); ++e) {
-                const char16_t c = plat::LowerCharASCII(V[e]);
-                const int d = c >= u'0' && c <= u'9' ? c - u'0' : hex && c >= u'a' && c <= u'f' ? c - u'a' + 10 : -1;
-                if (d < 0)
+                const int d = HexDigitValue(V[e]);
+                if (d < 0 || (!hex && d > 9))
                     break;
                 if (code <= 0x10FFFF)
                     code = code * (hex ? 16 : 10) + uint32_t(d);

@@ -8,6 +8,7 @@
 #include "platform/core/streams.h"
 #include "platform/text/codepage.h"
 #include "qzutils/faststring.h"
+#include "qzutils/urlutils.h"
 
 namespace qz {
 
@@ -532,11 +533,7 @@ String HyperlinkTarget(StringView Instruction)
 // Addresses that would run code or reach local files when clicked.
 bool IsActiveTarget(StringView Url)
 {
-    String s;
-    for (char16_t c : Url)
-        if (c > u' ')
-            s.push_back(plat::LowerCharASCII(c));
-    return s.starts_with(u"javascript:") || s.starts_with(u"vbscript:") || s.starts_with(u"file:");
+    return !IsInertURL(Url) || URLScheme(Url) == u"file";
 }
 
 } // namespace
