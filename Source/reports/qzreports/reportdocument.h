@@ -71,6 +71,9 @@ public:
     // a further expansion: its values kept aside bound as ProcessQueryTemplate
     // binds them (or put in for an adapter that binds nothing).
     plat::String FinishQuery(const plat::String& SQL, TQzSQLAdapter* Adapter, std::vector<plat::String>& Values) const;
+    // A query's row filter of the expanded template, its values kept aside
+    // put in as strings of the expression.
+    plat::String FinishFilter(const plat::String& Expr) const { return InlineExpressionValues(Expr, &FQueryValues); }
     // Makes T keep aside what it puts into the queries of its markup (the
     // row templates of data packets, whose rows may hold charts).
     void KeepQueryValues(TQzTemplate& T) { T.DeferredQueryValues = &FQueryValues; }

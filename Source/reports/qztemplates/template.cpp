@@ -156,7 +156,8 @@ public:
         if (FState == kValue || FState == kBeforeValue) {
             if (FAttr == u"style")
                 return TQzEscapeContext::ecCSS;
-            if (FAttr == u"sql")
+            // A query, and the row filter of a query, which is an expression.
+            if (FAttr == u"sql" || (FAttr == u"filter" && FTagName == u"sql"))
                 return TQzEscapeContext::ecSQL;
             if (FAttr.size() > 2 && FAttr[0] == u'o' && FAttr[1] == u'n')
                 return TQzEscapeContext::ecScript;
@@ -971,6 +972,81 @@ String BindQueryText(StringView SQL, std::vector<String>& Params, const std::vec
                     continue;
                 else
                     out += SQL[j++];
+            i = end;
+            continue;
+        }
+        out += c;
+        ++i;
+    }
+    return out;
+}
+
+String InlineExpressionValues(StringView Expr, const std::vector<String>* Deferred)
+{
+    if (Expr.find(kMarkOpen) == StringView::npos)
+        return String(Expr);
+    auto value = [&](char16_t Kind, size_t Index) -> String {
+        if (Kind != u'v' || !Deferred || Index < 1 || Index > Deferred->size())
+            throw EQzTemplate(u"An expression names a template value that is not there");
+        String v = (*Deferred)[Index - 1];
+        for (char16_t& c : v)
+            if (c == 0)
+                c = 0xFFFD; // would end the expression's text
+        return v;
+    };
+    auto quoted = [](StringView Text) {
+        String r = u"'";
+        for (char16_t c : Text) {
+            r += c;
+            if (c == u'\'')
+                r += c;
+        }
+        return r + u"'";
+    };
+    String out;
+    char16_t kind;
+    size_t index;
+    size_t i = 0;
+    while (i < Expr.size()) {
+        const char16_t c = Expr[i];
+        if (c == kMarkOpen && ReadMark(Expr, i, kind, index)) {
+            out += quoted(value(kind, index));
+            continue;
+        }
+        if (c == u'\'') {
+            // A string holding values: the same string, values put in.
+            String text;
+            size_t j = i + 1;
+            while (j < Expr.size()) {
+                if (Expr[j] == u'\'') {
+                    if (j + 1 < Expr.size() && Expr[j + 1] == u'\'') {
+                        text += u'\'';
+                        j += 2;
+                        continue;
+                    }
+                    break;
+                }
+                if (Expr[j] == kMarkOpen && ReadMark(Expr, j, kind, index)) {
+                    text += value(kind, index);
+                    continue;
+                }
+                text += Expr[j++];
+            }
+            out += quoted(text);
+            i = std::min(j + 1, Expr.size());
+            continue;
+        }
+        const bool line = c == u'/' && i + 1 < Expr.size() && Expr[i + 1] == u'/';
+        const bool paren = c == u'(' && i + 1 < Expr.size() && Expr[i + 1] == u'*';
+        if (line || paren || c == u'{') {
+            // A value in a comment is no part of the expression.
+            size_t end = line ? Expr.find_first_of(u"\r\n", i) : Expr.find(paren ? u"*)" : u"}", i + 1);
+            end = end == StringView::npos ? Expr.size() : end + (line ? 0 : paren ? 2 : 1);
+            for (size_t j = i; j < end;)
+                if (Expr[j] == kMarkOpen && ReadMark(Expr, j, kind, index))
+                    continue;
+                else
+                    out += Expr[j++];
             i = end;
             continue;
         }

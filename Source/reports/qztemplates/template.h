@@ -211,6 +211,11 @@ private:
 // one inside a quoted name raises EQzTemplate.
 plat::String BindQueryText(
     plat::StringView SQL, std::vector<plat::String>& Params, const std::vector<plat::String>* Deferred);
+// An expression (a row filter) with every mark of a value kept aside as a
+// string of the script language holding the value: outside a string a
+// string of its own, inside one the value put into it; in a comment the
+// mark is dropped. So a value is always data of the expression.
+plat::String InlineExpressionValues(plat::StringView Expr, const std::vector<plat::String>* Deferred);
 // The text with every mark of a value kept aside replaced by the value,
 // for adapters whose source is no query (escaped for an attribute when
 // ForMarkup).

@@ -165,6 +165,23 @@ TEST_F(ShopCopy, ChartsInPacketRowsBindTheRowValues)
     EXPECT_EQ(bars(), 6u) << "spliced, the second row's chart would show all six lines";
 }
 
+// A query's row filter is an expression: a value in it is a string of the
+// expression, quoted by the template or not.
+TEST_F(ShopCopy, RowFiltersTakeValuesAsStrings)
+{
+    const char* const filtered = R"x(<datapacket><metadata><fields><field name="NAME"/></fields>
+<sql filter="(CITY = '{{who}}') or (NAME = {{who}}) (* {{who}} *)">select name, city from customer</sql></metadata></datapacket>)x";
+    const String city = Render(filtered, u"5013 Bergen");
+    EXPECT_NE(city.find(u"Fjord"), String::npos) << plat::StringToUTF8(city);
+    EXPECT_EQ(city.find(u"M\u00fcller"), String::npos);
+    EXPECT_NE(Render(filtered, u"M\u00fcller <B\u00fcrobedarf>").find(u"M\u00fcller"), String::npos);
+    for (const char16_t* payload : { u"x' or 'a'='a", u"x'' or 1=1 or ''", u"1 or 1=1", u"x' or true or '" }) {
+        const String html = Render(filtered, payload);
+        EXPECT_EQ(html.find(u"Fjord"), String::npos) << plat::StringToUTF8(payload);
+        EXPECT_EQ(html.find(u"M\u00fcller"), String::npos) << plat::StringToUTF8(payload);
+    }
+}
+
 TEST_F(ShopCopy, AValueInAQuotedNameIsRefused)
 {
     try {
