@@ -271,6 +271,45 @@ bool IsWordChar(char16_t C)
     return (C >= u'a' && C <= u'z') || (C >= u'A' && C <= u'Z') || (C >= u'0' && C <= u'9') || C == u'_' || C > 0x7F;
 }
 
+// Reads the string quoted with "'" at S[I] ("''" a quote within it), each
+// mark in it replaced by Value's text of it; Marked tells whether it held
+// one. Returns the index past the string.
+template <class F> size_t ReadQuotedWithMarks(StringView S, size_t I, const F& Value, String& Text, bool& Marked)
+{
+    char16_t kind;
+    size_t index;
+    size_t j = I + 1;
+    while (j < S.size()) {
+        if (S[j] == u'\'') {
+            if (j + 1 < S.size() && S[j + 1] == u'\'') {
+                Text += u'\'';
+                j += 2;
+                continue;
+            }
+            break;
+        }
+        if (S[j] == kMarkOpen && ReadMark(S, j, kind, index)) {
+            Text += Value(kind, index);
+            Marked = true;
+            continue;
+        }
+        Text += S[j++];
+    }
+    return std::min(j + 1, S.size());
+}
+
+// S[From..To) without the marks in it: a comment's text.
+void AppendWithoutMarks(StringView S, size_t From, size_t To, String& Out)
+{
+    char16_t kind;
+    size_t index;
+    for (size_t j = From; j < To;)
+        if (S[j] == kMarkOpen && ReadMark(S, j, kind, index))
+            continue;
+        else
+            Out += S[j++];
+}
+
 // Whether a value may stand in an address attribute: with the text before
 // it, it may not make a scheme that runs code; after another value it may
 // not end a scheme at all.
@@ -926,24 +965,7 @@ String BindQueryText(StringView SQL, std::vector<String>& Params, const std::vec
             // A string: one parameter of its text when a value stands in it.
             String text;
             bool marked = false;
-            size_t j = i + 1;
-            while (j < SQL.size()) {
-                if (SQL[j] == u'\'') {
-                    if (j + 1 < SQL.size() && SQL[j + 1] == u'\'') {
-                        text += u'\'';
-                        j += 2;
-                        continue;
-                    }
-                    break;
-                }
-                if (SQL[j] == kMarkOpen && ReadMark(SQL, j, kind, index)) {
-                    text += value(kind, index);
-                    marked = true;
-                    continue;
-                }
-                text += SQL[j++];
-            }
-            const size_t end = std::min(j + 1, SQL.size());
+            const size_t end = ReadQuotedWithMarks(SQL, i, value, text, marked);
             if (marked) {
                 Params.push_back(std::move(text));
                 param(Params.size(), end);
@@ -967,11 +989,7 @@ String BindQueryText(StringView SQL, std::vector<String>& Params, const std::vec
             // A value in a comment is no part of the query.
             size_t end = line ? SQL.find_first_of(u"\r\n", i) : SQL.find(u"*/", i + 2);
             end = end == StringView::npos ? SQL.size() : end + (line ? 0 : 2);
-            for (size_t j = i; j < end;)
-                if (SQL[j] == kMarkOpen && ReadMark(SQL, j, kind, index))
-                    continue;
-                else
-                    out += SQL[j++];
+            AppendWithoutMarks(SQL, i, end, out);
             i = end;
             continue;
         }
@@ -1016,24 +1034,9 @@ String InlineExpressionValues(StringView Expr, const std::vector<String>* Deferr
         if (c == u'\'') {
             // A string holding values: the same string, values put in.
             String text;
-            size_t j = i + 1;
-            while (j < Expr.size()) {
-                if (Expr[j] == u'\'') {
-                    if (j + 1 < Expr.size() && Expr[j + 1] == u'\'') {
-                        text += u'\'';
-                        j += 2;
-                        continue;
-                    }
-                    break;
-                }
-                if (Expr[j] == kMarkOpen && ReadMark(Expr, j, kind, index)) {
-                    text += value(kind, index);
-                    continue;
-                }
-                text += Expr[j++];
-            }
+            bool marked = false;
+            i = ReadQuotedWithMarks(Expr, i, value, text, marked);
             out += quoted(text);
-            i = std::min(j + 1, Expr.size());
             continue;
         }
         const bool line = c == u'/' && i + 1 < Expr.size() && Expr[i + 1] == u'/';
@@ -1042,11 +1045,7 @@ String InlineExpressionValues(StringView Expr, const std::vector<String>* Deferr
             // A value in a comment is no part of the expression.
             size_t end = line ? Expr.find_first_of(u"\r\n", i) : Expr.find(paren ? u"*)" : u"}", i + 1);
             end = end == StringView::npos ? Expr.size() : end + (line ? 0 : paren ? 2 : 1);
-            for (size_t j = i; j < end;)
-                if (Expr[j] == kMarkOpen && ReadMark(Expr, j, kind, index))
-                    continue;
-                else
-                    out += Expr[j++];
+            AppendWithoutMarks(Expr, i, end, out);
             i = end;
             continue;
         }
