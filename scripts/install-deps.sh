@@ -25,8 +25,9 @@ packages=(
   libffi-dev nodejs
   # libzip: the zip archives scripts read and write (TZipFile)
   libzip-dev
-  # SQLite: the dataset layer's built-in database driver (reports)
-  libsqlite3-dev
+  # SQLite: the dataset layer's built-in database driver (reports); its
+  # shell makes and dumps the database files of the report command's tests
+  libsqlite3-dev sqlite3
   # peer parsers and real inputs of the peer benchmark
   libgumbo-dev libsimdjson-dev liblitehtml-dev
   libjs-bootstrap5 python3-doc python3-botocore khronos-api shared-mime-info

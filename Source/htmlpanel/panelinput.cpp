@@ -10,6 +10,7 @@
 #include "htmldraw/events/scriptadapter.h"
 #include "htmlpanel/panel.h"
 #include "platform/threads/clock.h"
+#include "qzutils/urlutils.h"
 
 namespace qz {
 
@@ -172,11 +173,21 @@ bool TQzPanel::OpenLink(const plat::String& Href)
         const auto p = FCurrentFile.find_last_of(u"/\\");
         return p == plat::String::npos ? plat::String() : FCurrentFile.substr(0, p + 1);
     }();
-    const bool ok = plat::URISchemeAllowed(uri, [&](const plat::String& f) { return !FilePolicy.LocalPath(base, f).empty(); });
+    plat::String local;
+    const bool ok = plat::URISchemeAllowed(uri, [&](const plat::String& f) {
+        local = FilePolicy.LocalPath(base, f);
+        return !local.empty();
+    });
     if (!ok) {
         FHost.MessageBox(u"The link \"" + Href + u"\" was not opened: only http, https and mailto links and files of this page's folder open.",
             u"Link", plat::mbOK);
         return false;
+    }
+    // The file the policy judged opens, not the address as written, which
+    // the desktop would decode once more.
+    if (!local.empty()) {
+        const size_t fragment = uri.find(u'#');
+        uri = FileURL(local) + (fragment == plat::String::npos ? plat::String() : uri.substr(fragment));
     }
     return FHost.OpenURI(uri);
 }

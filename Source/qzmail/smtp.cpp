@@ -59,6 +59,9 @@ std::string DotStuffed(const std::string& Msg)
     return r;
 }
 
+// The port of SMTP over TLS (RFC 8314).
+constexpr int kImplicitTLSPort = 465;
+
 // The EHLO reply offers the extension: one of its lines after the first
 // reads "250-<Name>" or "250 <Name>", perhaps followed by parameters.
 bool Offers(const std::string& Reply, std::string_view Name)
@@ -136,11 +139,14 @@ void SMTPSession(const RawString& Host, const RawString& User, const RawString& 
     CheckHeaderText(AddressTo, u"recipient list");
     TQzSMTPConnection c(Log, Options.TimeoutMs);
     c.Connect(Host, Port);
+    // A server of implicit TLS waits for the handshake before it greets.
+    if (Options.ImplicitTLS || Port == kImplicitTLSPort)
+        c.StartTLS(Host, StringToUTF8(Options.CAFile));
     c.ExpectReply("220");
     const std::string ehlo = "EHLO " + GetEHLOName() + "\r\n";
     c.SendText(ehlo);
     std::string features = c.ExpectReply("250");
-    if (Offers(features, "STARTTLS")) {
+    if (!c.Secure() && Offers(features, "STARTTLS")) {
         c.SendText("STARTTLS\r\n");
         c.ExpectReply("220");
         c.StartTLS(Host, StringToUTF8(Options.CAFile));

@@ -1,6 +1,7 @@
 #pragma once
-// Sending a message by SMTP: EHLO, STARTTLS when the server offers it (and
-// then EHLO again), AUTH LOGIN when a user is given, MAIL FROM, one RCPT TO
+// Sending a message by SMTP: on port 465 (or wherever the options ask for
+// it) TLS from the first byte; otherwise EHLO, STARTTLS when the server
+// offers it (and then EHLO again); AUTH LOGIN when a user is given, MAIL FROM, one RCPT TO
 // per recipient, DATA with the message (dot-stuffed) and QUIT. The call
 // blocks until the server has answered the last command. Failures raise
 // plat::Exception with the texts of smtpconnection.h, or:
@@ -30,6 +31,9 @@ struct TQzSMTPOptions {
     // Logging in without TLS, to a server on this machine only (a test
     // server, a local relay that offers no TLS).
     bool AllowPlainLoginOnLoopback = false;
+    // TLS from the connection's first byte ("SMTPS", implicit TLS) on any
+    // port; on port 465 it is always so.
+    bool ImplicitTLS = false;
 };
 
 // The dotted IPv4 address of the host's name; empty when it does not

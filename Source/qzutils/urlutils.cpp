@@ -146,4 +146,88 @@ plat::String CombineURL(plat::StringView base, plat::StringView ref)
     return r;
 }
 
+plat::String URLScheme(plat::StringView Url)
+{
+    plat::String s;
+    for (char16_t c : Url) {
+        if (c <= u' ' || c == 0x7F)
+            continue;
+        if (c == u':')
+            return s;
+        const bool letter = (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z');
+        const bool more = (c >= u'0' && c <= u'9') || c == u'+' || c == u'-' || c == u'.';
+        if (!letter && !(more && !s.empty()))
+            return plat::String();
+        s += plat::LowerCharASCII(c);
+    }
+    return plat::String();
+}
+
+bool IsInertURL(plat::StringView Url)
+{
+    const plat::String scheme = URLScheme(Url);
+    if (scheme == u"javascript" || scheme == u"vbscript" || scheme == u"livescript")
+        return false;
+    if (scheme != u"data")
+        return true;
+    plat::String rest;
+    for (char16_t c : Url.substr(Url.find(u':') + 1)) {
+        if (c == u';' || c == u',')
+            break;
+        if (c > u' ' && c != 0x7F)
+            rest += plat::LowerCharASCII(c);
+    }
+    for (const char16_t* type : { u"image/png", u"image/jpeg", u"image/jpg", u"image/gif", u"image/webp", u"image/bmp" })
+        if (rest == type)
+            return true;
+    return false;
+}
+
+bool PercentDecodePath(plat::StringView s, plat::String& Path)
+{
+    std::string bytes;
+    bytes.reserve(s.size());
+    size_t run = 0;
+    for (size_t i = 0; i <= s.size(); ++i) {
+        if (i < s.size() && s[i] != u'%' && s[i] != 0)
+            continue;
+        bytes += plat::StringToUTF8(s.substr(run, i - run));
+        if (i == s.size())
+            break;
+        if (s[i] == 0)
+            return false;
+        const int h = i + 2 < s.size() ? HexDigitValue(s[i + 1]) : -1;
+        const int l = h >= 0 ? HexDigitValue(s[i + 2]) : -1;
+        if (l < 0) {
+            bytes += '%';
+            run = i + 1;
+            continue;
+        }
+        if (h == 0 && l == 0)
+            return false;
+        bytes += char(h * 16 + l);
+        i += 2;
+        run = i + 1;
+    }
+    Path = plat::UTF8ToString(bytes);
+    return true;
+}
+
+plat::String FileURL(plat::StringView Path)
+{
+    static const char hexDigits[] = "0123456789ABCDEF";
+    plat::String r = u"file://";
+    for (unsigned char b : plat::StringToUTF8(Path)) {
+        if ((b >= 'a' && b <= 'z') || (b >= 'A' && b <= 'Z') || (b >= '0' && b <= '9') || b == '-' || b == '.' || b == '_'
+            || b == '~' || b == '/')
+            r += char16_t(b);
+        else {
+            r += u'%';
+            r += char16_t(hexDigits[b >> 4]);
+            r += char16_t(hexDigits[b & 15]);
+        }
+    }
+    return r;
+}
+
 } // namespace qz

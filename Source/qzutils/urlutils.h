@@ -23,4 +23,24 @@ plat::String URLDecodeUTF8(plat::StringView s);
 // `base` up to its last "/".
 plat::String CombineURL(plat::StringView base, plat::StringView ref);
 
+// False when following or loading Url could run code: "javascript:",
+// "vbscript:", and "data:" other than a raster image ("data:image/png",
+// not "data:image/svg+xml", which can hold script). Blanks and control
+// characters, which browsers drop from a URL, and letter case hide no
+// scheme. A URL without a scheme is inert.
+bool IsInertURL(plat::StringView Url);
+
+// The scheme of Url lower-cased, without its ":" (blanks and control
+// characters dropped first); empty when Url has none ("a/b:c" has none).
+plat::String URLScheme(plat::StringView Url);
+
+// A path whose "%xx" escapes are read as UTF-8 bytes ("+" stays a "+", as
+// in a file URL; a "%" without two hex digits stays as it is); false when
+// the path holds U+0000, written or escaped.
+bool PercentDecodePath(plat::StringView s, plat::String& Path);
+
+// "file://" and the path, its bytes outside A-Z a-z 0-9 - . _ ~ / as "%XX"
+// escapes, so that whoever decodes the URL gets exactly this path back.
+plat::String FileURL(plat::StringView Path);
+
 } // namespace qz

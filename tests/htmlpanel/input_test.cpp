@@ -1,6 +1,10 @@
 // Input: clicks and links, "#id" jumps, word and paragraph selection, the
 // wheel and its zoom, keys, hints, the popup menu and find.
 
+#include <filesystem>
+#include <fstream>
+#include <unistd.h>
+
 #include "htmldraw/document/docselection.h"
 #include "paneltest.h"
 #include "platform/threads/clock.h"
@@ -92,6 +96,43 @@ TEST(PanelInput, LinksOpenThroughTheHostOnlyForSafeSchemes)
         EXPECT_EQ(f.Host.OpenedURIs.size(), c.Opened ? 1u : 0u) << plat::StringToUTF8(c.Href);
         EXPECT_EQ(f.Host.MessagesShown.size(), c.Opened ? 0u : 1u) << plat::StringToUTF8(c.Href);
     }
+}
+
+// A link of a local page opens the file the policy judged, decoded: an
+// escaped way out of the folder opens nothing, an escaped name inside it
+// opens as the desktop will read it.
+TEST(PanelInput, LocalLinksOpenTheFileThePolicyJudged)
+{
+    const std::filesystem::path dir = std::filesystem::temp_directory_path() / ("qzlinks-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(dir / "page");
+    const std::string page = (dir / "page" / "index.html").string();
+    struct TCase {
+        const char16_t* Href;
+        std::string Opened; // empty: refused
+    } cases[] = {
+        { u"%2E%2E/secret.txt", "" },
+        { u"..%2Fsecret.txt", "" },
+        { u"%252E%252E/secret.txt", "" },
+        { u"notes%20and%20more.txt#part", "file://" + (dir / "page").string() + "/notes%20and%20more.txt#part" },
+    };
+    for (const TCase& c : cases) {
+        {
+            std::ofstream(page) << "<body style='margin:0'><a href='" << plat::StringToUTF8(c.Href)
+                                << "' style='display:block;height:40px'>x</a>";
+        }
+        TPanelFixture f;
+        f.Panel->LoadFromFile(plat::UTF8ToString(page));
+        f.Panel->SetParent(f.Form.get());
+        f.Host.ProcessMessages();
+        f.Win().Click(10, 10);
+        if (c.Opened.empty())
+            EXPECT_TRUE(f.Host.OpenedURIs.empty()) << plat::StringToUTF8(c.Href);
+        else {
+            ASSERT_EQ(f.Host.OpenedURIs.size(), 1u) << plat::StringToUTF8(c.Href);
+            EXPECT_EQ(plat::StringToUTF8(f.Host.OpenedURIs[0]), c.Opened);
+        }
+    }
+    std::filesystem::remove_all(dir);
 }
 
 TEST(PanelInput, DragScrollClicksNothingAndClearsActive)

@@ -45,7 +45,7 @@ bool MailServers::Start()
         FFolder + "/server.log");
     std::istringstream words(line);
     std::string tag;
-    words >> tag >> FPorts[0] >> FPorts[1] >> FPorts[2];
+    words >> tag >> FPorts[0] >> FPorts[1] >> FPorts[2] >> FPorts[3];
     if (tag != "PORTS" || !words) {
         FError = "the SMTP test server did not start: \"" + line + "\"";
         return false;

@@ -23,6 +23,8 @@ public:
     int Tls() const { return FPorts[0]; }
     int WrongName() const { return FPorts[1]; }
     int Plain() const { return FPorts[2]; }
+    // TLS from the first byte, as on port 465.
+    int Implicit() const { return FPorts[3]; }
     const std::string& Error() const { return FError; }
     plat::String CAFile() const;
     // How many messages the servers took so far.
@@ -33,7 +35,7 @@ public:
 
 private:
     ScriptServer FServer;
-    int FPorts[3] = {};
+    int FPorts[4] = {};
     std::string FFolder;
     std::string FError;
 };

@@ -9,8 +9,10 @@ ports of 127.0.0.1:
   tls       STARTTLS with the good certificate, AUTH LOGIN after TLS only
   wrongname the same with the certificate of another name
   plain     no TLS at all, AUTH LOGIN allowed without it
+  implicit  TLS from the first byte (as on port 465), the good certificate
 The one account is user "mailer", password "Secr3t pass". Prints
-"PORTS <tls> <wrongname> <plain>" and serves until its standard input closes.
+"PORTS <tls> <wrongname> <plain> <implicit>" and serves until its standard
+input closes.
 
 Each message received is written as <dir>/mail-<n>.eml (the bytes of DATA
 as the server took them, dot-stuffing undone) and <dir>/mail-<n>.json (the
@@ -87,7 +89,8 @@ class Recorder:
                 "rcpt_tos": envelope.rcpt_tos,
                 "ehlo": session.host_name,
                 "authenticated": bool(session.authenticated),
-                "tls": session.ssl is not None,
+                "tls": session.ssl is not None
+                       or server.transport.get_extra_info("sslcontext") is not None,
             }, f)
         # Renamed whole, so a reader never sees half a message.
         os.rename(base + ".eml.part", base + ".eml")
@@ -122,9 +125,13 @@ async def main(folder):
         await loop.create_server(factory(context(folder, "good"), True), "127.0.0.1", 0),
         await loop.create_server(factory(context(folder, "wrong"), True), "127.0.0.1", 0),
         await loop.create_server(factory(None, False), "127.0.0.1", 0),
+        # aiosmtpd knows no implicit TLS of its own: the listening socket
+        # speaks TLS, and the session allows AUTH as it cannot see it.
+        await loop.create_server(factory(None, False), "127.0.0.1", 0,
+                                 ssl=context(folder, "good")),
     ]
     ports = [s.sockets[0].getsockname()[1] for s in servers]
-    print("PORTS %d %d %d" % tuple(ports), flush=True)
+    print("PORTS %d %d %d %d" % tuple(ports), flush=True)
     # The servers stop when whoever started them closes our input.
     await loop.run_in_executor(None, sys.stdin.buffer.read)
     for s in servers:

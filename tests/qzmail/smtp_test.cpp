@@ -5,6 +5,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 
@@ -145,6 +146,37 @@ TEST_F(Smtp, LoginWithoutTlsOnlyOnLoopbackWhenAllowed)
     SMTPSession("127.0.0.1", "", "", Servers->Plain(), u"a@x.test", u"b@y.test", "y\r\n", nullptr, Trusting());
     ASSERT_EQ(Servers->Received(), before + 2);
     EXPECT_NE(Servers->Envelope(before + 1).find("\"authenticated\": true, \"tls\": false"), std::string::npos);
+}
+
+// SMTP over TLS from the first byte: the greeting comes through TLS, the
+// login follows without STARTTLS, the certificate is verified as ever; a
+// server that speaks plain text fails the handshake at once instead of
+// leaving the client waiting for a greeting.
+TEST_F(Smtp, ImplicitTlsFromTheFirstByte)
+{
+    const int before = Servers->Received();
+    plat::TStringList log;
+    TQzSMTPOptions implicit = Trusting();
+    implicit.ImplicitTLS = true;
+    SMTPSession("localhost", kUser, kPassword, Servers->Implicit(), u"a@x.test", u"b@y.test", "x\r\n", &log, implicit);
+    ASSERT_EQ(Servers->Received(), before + 1);
+    EXPECT_NE(Servers->Envelope(before + 1).find("\"authenticated\": true, \"tls\": true"), std::string::npos)
+        << Servers->Envelope(before + 1);
+    EXPECT_EQ(log.Text().find(u"STARTTLS"), String::npos);
+
+    TQzSMTPOptions untrusted = implicit;
+    untrusted.CAFile.clear();
+    EXPECT_TRUE(Failure([&] {
+        SMTPSession("localhost", kUser, kPassword, Servers->Implicit(), u"a@x.test", u"b@y.test", "x\r\n", nullptr,
+            untrusted);
+    }).starts_with("TLS error: certificate verify failed: "));
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_TRUE(Failure([&] {
+        SMTPSession("127.0.0.1", kUser, kPassword, Servers->Plain(), u"a@x.test", u"b@y.test", "x\r\n", nullptr,
+            implicit);
+    }).starts_with("TLS error: "));
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+    EXPECT_EQ(Servers->Received(), before + 1);
 }
 
 // Injection through the envelope is refused before any connection.

@@ -125,3 +125,46 @@ TEST(URL, Decode)
     all += u"\U0001F600";
     EXPECT_EQ(URLDecodeUTF8(URLEncodeUTF8(all)), all);
 }
+
+// The scheme as a browser finds it, blanks and control characters dropped;
+// what would run code or show a page of data is not inert.
+TEST(URL, SchemesAndInertness)
+{
+    struct Case {
+        const char16_t* Url;
+        const char16_t* Scheme;
+        bool Inert;
+    };
+    const Case cases[] = {
+        { u"https://example.org/a:b", u"https", true },
+        { u"mailto:ann@example.org", u"mailto", true },
+        { u"a/b:c", u"", true },
+        { u"#top", u"", true },
+        { u" Java\tScript:alert(1)", u"javascript", false },
+        { u"\x01vbscript:x", u"vbscript", false },
+        { u"data:text/html,<b>", u"data", false },
+        { u"data:image/svg+xml;base64,PHN2Zz4=", u"data", false },
+        { u"DATA:Image/PNG;base64,iVBO", u"data", true },
+        { u"data:image/gif,GIF89a", u"data", true },
+        { u"file:///etc/passwd", u"file", true },
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(URLScheme(c.Url), c.Scheme) << plat::StringToUTF8(c.Url);
+        EXPECT_EQ(IsInertURL(c.Url), c.Inert) << plat::StringToUTF8(c.Url);
+    }
+}
+
+// A file URL's path: escapes decoded once, "+" kept, a stray "%" kept, NUL
+// refused; and back to a URL that decodes to the same path.
+TEST(URL, FilePaths)
+{
+    String path;
+    ASSERT_TRUE(PercentDecodePath(u"/a%20b/c+d/100%/%C3%A9%2E", path));
+    EXPECT_EQ(path, u"/a b/c+d/100%/\u00e9.");
+    EXPECT_FALSE(PercentDecodePath(u"a%00b", path));
+    EXPECT_FALSE(PercentDecodePath(plat::StringView(u"a\0b", 3), path));
+    const String name = u"/tmp/x y/#1?%/\u00e9.png";
+    EXPECT_EQ(FileURL(name), u"file:///tmp/x%20y/%231%3F%25/%C3%A9.png");
+    ASSERT_TRUE(PercentDecodePath(FileURL(name).substr(7), path));
+    EXPECT_EQ(path, name);
+}

@@ -225,7 +225,7 @@ bool TRTFParser::CharacterWord(std::string_view W, int32_t N, bool HasN, TCSSSty
         if (Flush)
             FlushText();
         if (const TRTFFont* f = FindFont(N)) {
-            Span.SetValue(u"font-family", u"'" + f->FontName + u"'");
+            Span.SetValue(u"font-family", CSSFontName(f->FontName, true));
             if (Flush) {
                 FTok.Font = f;
                 FState->Font = f;
@@ -270,7 +270,7 @@ void TRTFParser::Pard()
         if (!f)
             f = FindFont(FDefFont);
         if (f)
-            FState->Para.SetValue(u"font-family", f->FontName);
+            FState->Para.SetValue(u"font-family", CSSFontName(f->FontName, false));
     }
     for (const auto& [name, value] : DefaultParaStyles)
         FState->Para.SetValue(name, value);

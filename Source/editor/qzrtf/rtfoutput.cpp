@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "htmlpars/text/escaping.h"
 #include "qzrtf/rtfparser.h"
 #include "qzutils/numutils.h"
 
@@ -150,7 +151,7 @@ void TRTFParser::WriteP(const char16_t* Tag, const TRTFPara& P, StringView Conte
     FOut += u"<";
     FOut += Tag;
     FOut += u" class=\"MsoNormal\" style=\"";
-    FOut += P.Style->Para.AsString();
+    FOut += EscapeAttributeValue(P.Style->Para.AsString());
     FOut += u"\">";
     FOut += Content;
     if (Close) {
@@ -175,7 +176,7 @@ void TRTFParser::EmitParagraph(TRTFPara& P)
         TCSSStyleSet border;
         s.Border.ApplyBorderStyle(border);
         if (border.Count() > 0) {
-            FOut += u"<div style=\"" + border.AsString() + u"\">";
+            FOut += u"<div style=\"" + EscapeAttributeValue(border.AsString()) + u"\">";
             FHasBorderDiv = true;
         }
     }
@@ -263,7 +264,7 @@ size_t TRTFParser::EmitTable(size_t Index)
             if (c.RowSpan != 1)
                 FOut += u" rowspan=\"" + plat::IntToStr(c.RowSpan) + u"\"";
             if (style.Count() > 0)
-                FOut += u" style=\"" + style.AsString() + u"\"";
+                FOut += u" style=\"" + EscapeAttributeValue(style.AsString()) + u"\"";
             if (c.Width != 0) {
                 if (c.WidthUnit == 2)
                     FOut += u" width=\"" + FormatFloatDot(u"0.#", c.Width / 50) + u"%\"";
@@ -275,7 +276,7 @@ size_t TRTFParser::EmitTable(size_t Index)
             FOut += u">";
             while (k < end && !FPending[k]->IsRow) {
                 const TRTFPara& p = *FPending[k];
-                FOut += u"<p class=\"MsoNormal\" style=\"" + p.Style->Para.AsString() + u"\">";
+                FOut += u"<p class=\"MsoNormal\" style=\"" + EscapeAttributeValue(p.Style->Para.AsString()) + u"\">";
                 FOut += p.Style->ListText;
                 FOut += p.HTML;
                 FOut += u"</p>";

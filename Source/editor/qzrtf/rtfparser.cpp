@@ -8,6 +8,7 @@
 #include "platform/core/streams.h"
 #include "platform/text/codepage.h"
 #include "qzutils/faststring.h"
+#include "qzutils/urlutils.h"
 
 namespace qz {
 
@@ -166,6 +167,8 @@ std::vector<String> TRTFParser::Notes() const
 {
     std::vector<String> r = FTok.CodePages().Notes();
     r.insert(r.end(), FNotes.begin(), FNotes.end());
+    for (const String& d : FHTMLFilter.Dropped())
+        r.push_back(u"The encapsulated HTML's " + d + u" was left out");
     return r;
 }
 
@@ -420,7 +423,7 @@ void TRTFParser::GroupEnd()
         if (!FSection.empty() && !SameDeclarations(FState->Span, top.Span))
             FlushText();
     } else {
-        FListText = u"<span style=\"" + FState->Span.AsString() + u"\">";
+        FListText = u"<span style=\"" + EscapeAttributeValue(FState->Span.AsString()) + u"\">";
         AppendPreservingSpaces(FListText, FSection);
         FListText += u"</span>";
         FSection.clear();
@@ -530,11 +533,7 @@ String HyperlinkTarget(StringView Instruction)
 // Addresses that would run code or reach local files when clicked.
 bool IsActiveTarget(StringView Url)
 {
-    String s;
-    for (char16_t c : Url)
-        if (c > u' ')
-            s.push_back(plat::LowerCharASCII(c));
-    return s.starts_with(u"javascript:") || s.starts_with(u"vbscript:") || s.starts_with(u"file:");
+    return !IsInertURL(Url) || URLScheme(Url) == u"file";
 }
 
 } // namespace
@@ -601,19 +600,24 @@ void TRTFParser::ReadHTMLTag()
 {
     FlushText();
     int depth = 1;
+    String html;
     while (depth > 0 && Next()) {
         const TRTFToken& t = Tok();
         if (t.CType == TT::rtGroupStart)
             ++depth;
         else if (t.CType == TT::rtGroupEnd)
             --depth;
-        else if (t.IsText()) {
-            FLastPiece = FParaHTML.size();
-            FTok.AppendText(FParaHTML, t, FState->CodePage);
-        } else if (t.IsWord("tab")) {
-            FLastPiece = FParaHTML.size();
-            FParaHTML.push_back(u'\t');
-        }
+        else if (t.IsText())
+            FTok.AppendText(html, t, FState->CodePage);
+        else if (t.IsWord("tab"))
+            html.push_back(u'\t');
+    }
+    // Mail clients' HTML, which the editor pastes into its own page: only
+    // what the allow-list keeps.
+    const String kept = FHTMLFilter.Feed(html);
+    if (!kept.empty()) {
+        FLastPiece = FParaHTML.size();
+        FParaHTML += kept;
     }
     GroupEnd();
 }
@@ -654,7 +658,7 @@ void TRTFParser::FlushText()
         FParaHTML += u"<" + tag;
         const String decl = other.AsString();
         if (!decl.empty())
-            FParaHTML += u" style=\"" + decl + u"\"";
+            FParaHTML += u" style=\"" + EscapeAttributeValue(decl) + u"\"";
         FParaHTML += u">";
         AppendPreservingSpaces(FParaHTML, text);
         FParaHTML += u"</" + tag + u">";
@@ -662,7 +666,7 @@ void TRTFParser::FlushText()
         const String decl = span.AsString();
         if (!decl.empty()) {
             FParaHTML += u"<span style=\"";
-            FParaHTML += decl;
+            FParaHTML += EscapeAttributeValue(decl);
             FParaHTML += u"\">";
             AppendPreservingSpaces(FParaHTML, text);
             FParaHTML += u"</span>";
@@ -695,6 +699,16 @@ void TRTFParser::FlushParagraph()
     Advance(false);
 }
 
+plat::String TRTFParser::CSSFontName(const String& Name, bool Quoted)
+{
+    bool plain = !Name.empty();
+    for (char16_t c : Name)
+        plain = plain && ((c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || (c >= u'0' && c <= u'9') || c == u' ' || c == u'-' || c == u'_');
+    if (plain && !Quoted)
+        return Name;
+    return u"'" + EscapeCSSText(Name) + u"'";
+}
+
 plat::String TRTFParser::HTML() const
 {
     const String style = Style();
@@ -712,7 +726,7 @@ plat::String TRTFParser::Style() const
     String s = u"@page {margin: " + plat::IntToStr(FBodyMargins[0]) + u"px " + plat::IntToStr(FBodyMargins[1])
         + u"px " + plat::IntToStr(FBodyMargins[2]) + u"px " + plat::IntToStr(FBodyMargins[3]) + u"px;}";
     if (FDefFont >= 0 && size_t(FDefFont) < FFontTable.size()) {
-        s += u".docbody {font-family: '" + FFontTable[size_t(FDefFont)].Font->FontName + u"'";
+        s += u".docbody {font-family: " + CSSFontName(FFontTable[size_t(FDefFont)].Font->FontName, true);
         if (!FBodyBackground.empty())
             s += u";background: " + FBodyBackground;
         s += u"}";

@@ -20,6 +20,7 @@
 
 #include "htmlcss/sheet/cssstyleset.h"
 #include "platform/text/ustring.h"
+#include "qzrtf/rtfhtmlfilter.h"
 #include "qzrtf/rtftokenizer.h"
 
 namespace qz {
@@ -218,6 +219,10 @@ private:
     void Pard();
     void OpenHyperlink(plat::String Target);
     static int32_t CharsetCodePage(int32_t N);
+    // A font name of the document as a CSS value that ends neither the
+    // declaration nor the attribute or style element around it: a quoted,
+    // escaped string (a plain name unquoted unless Quoted).
+    static plat::String CSSFontName(const plat::String& Name, bool Quoted);
     static int32_t LanguageCodePage(int32_t N, int32_t Current);
 
     // Pictures.
@@ -288,6 +293,7 @@ private:
     plat::String FOut;
     std::unique_ptr<TRTFState> FState;
     std::vector<plat::String> FNotes;
+    TRTFHTMLFilter FHTMLFilter;
 
     // Paragraphs not yet written, and the list run that the last of them
     // may still change.

@@ -4,6 +4,7 @@
 #include <system_error>
 
 #include "qzutils/strutils.h"
+#include "qzutils/urlutils.h"
 
 namespace qz {
 
@@ -30,6 +31,20 @@ fs::path Lexical(const fs::path& p)
     std::error_code ec;
     const fs::path full = fs::absolute(p, ec);
     return (ec ? p : full).lexically_normal();
+}
+
+// An escape that a second decoding would turn into a part of a path.
+bool HoldsPathEscape(plat::StringView s)
+{
+    for (size_t i = 0; i + 2 < s.size(); ++i) {
+        if (s[i] != u'%')
+            continue;
+        const char16_t h = s[i + 1];
+        const char16_t l = plat::LowerCharASCII(s[i + 2]);
+        if ((h == u'2' && (l == u'e' || l == u'f' || l == u'5')) || (h == u'5' && l == u'c'))
+            return true;
+    }
+    return false;
 }
 
 bool Inside(const fs::path& Base, const fs::path& P)
@@ -64,6 +79,15 @@ plat::String TQzFilePolicy::LocalPath(const plat::String& BaseFolder, const plat
     // is no part of its name ("theme.css?2022.1").
     if (const size_t mark = u.find_first_of(u"?#"); mark != plat::String::npos)
         u.erase(mark);
+    // Judged as read: whoever opens the file (the desktop for a link, the
+    // loaders for the rest) decodes its escapes, so "%2E%2E/" is "../".
+    plat::String decoded;
+    if (!PercentDecodePath(u, decoded) || HoldsPathEscape(decoded))
+        return {};
+    u = std::move(decoded);
+    for (char16_t& c : u)
+        if (c == u'\\')
+            c = u'/';
     if (u.empty())
         return {};
     const bool absolute = u[0] == u'/' || IsDriveLetterPath(u);

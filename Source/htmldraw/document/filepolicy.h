@@ -29,8 +29,11 @@ struct TQzFilePolicy {
 
     // The file Url names relative to BaseFolder (a folder path), or empty
     // when the policy refuses it. "file://" is taken off, as are a query and
-    // a fragment ("theme.css?2022.1"), "\" counts as "/", the result is made
-    // absolute and lexically normal.
+    // a fragment ("theme.css?2022.1"); "%xx" escapes are decoded, as every
+    // reader of a URL decodes them (and an escape of ".", "/", "\" or "%"
+    // left after that is refused, for one that decodes twice); "\" counts
+    // as "/"; the result is made absolute and lexically normal. The path
+    // given back is the one judged: read or open that, not Url.
     plat::String LocalPath(const plat::String& BaseFolder, const plat::String& Url) const;
 };
 

@@ -236,4 +236,28 @@ plat::String EscapeXMLAttributeValue(plat::String&& S, int ExtraLength)
     return Escape<TEscapeKind::XMLAttribute>(std::move(S), ExtraLength);
 }
 
+plat::String EscapeCSSText(plat::StringView V)
+{
+    plat::String r;
+    r.reserve(V.size());
+    for (char16_t c : V) {
+        if (c < 0x20 || c == u';' || c == u'{' || c == u'}' || c == u'"' || c == u'\'' || c == u'<' || c == u'>'
+            || c == u'&' || c == u'\\' || c == u'@' || c == u'/' || c == u'*' || c == 0x7F) {
+            static const char16_t hex[] = u"0123456789abcdef";
+            r += u'\\';
+            bool started = false;
+            for (int shift = 12; shift >= 0; shift -= 4) {
+                const int d = (c >> shift) & 0xF;
+                if (d || started || shift == 0) {
+                    r += hex[d];
+                    started = true;
+                }
+            }
+            r += u' ';
+        } else
+            r += c;
+    }
+    return r;
+}
+
 } // namespace qz

@@ -74,4 +74,10 @@ plat::String EscapeAttributeValue(plat::String&& S, int ExtraLength = -1);
 plat::String EscapeXMLAttributeValue(const plat::String& S, int ExtraLength = -1);
 plat::String EscapeXMLAttributeValue(plat::String&& S, int ExtraLength = -1);
 
+// A value for CSS text (a declaration's value, or the inside of a quoted
+// CSS string): what could end the declaration, the rule, a string, the
+// attribute or the style element, or start a comment, becomes a CSS escape
+// ("\3b " for ";"), which reads back as the character itself.
+plat::String EscapeCSSText(plat::StringView V);
+
 } // namespace qz

@@ -274,7 +274,7 @@ void TQzChartProcessor::LoadRows()
     if (!SQLPacket)
         return;
     Rows = SQLPacket->NodebyName(u"ROWDATA");
-    const String filter = Packet->XPathValue(u"sql/@filter");
+    const String filter = report->FinishFilter(Packet->XPathValue(u"sql/@filter"));
     if (!Rows || filter.empty())
         return;
     auto e = TScriptExpression::CreateAndParse(filter);

@@ -7,6 +7,7 @@
 #include "qzcanvas/svg/svgwriter.h"
 #include "qzreports/charttypes.h"
 #include "qzutils/numutils.h"
+#include "qzutils/urlutils.h"
 
 namespace qz {
 
@@ -15,16 +16,6 @@ using plat::String;
 namespace {
 
 const String kValueFormat = u"#,0.##;-#,0.##";
-
-bool IsScriptURL(const String& V)
-{
-    String t;
-    for (char16_t c : V)
-        if (c > u' ')
-            t += c;
-    t = plat::LowerCaseASCII(t);
-    return t.rfind(u"javascript:", 0) == 0 || t.rfind(u"vbscript:", 0) == 0;
-}
 
 } // namespace
 
@@ -46,7 +37,7 @@ void TQzChartTypeMap::SanitizeShapes(TQzNode& Map)
             for (int i = a->Count() - 1; i >= 0; --i) {
                 const String name = plat::LowerCaseASCII(a->GetName(i));
                 const bool link = name == u"href" || name == u"xlink:href" || name == u"src";
-                if (name.rfind(u"on", 0) == 0 || (link && IsScriptURL(a->GetValue(i))))
+                if (name.rfind(u"on", 0) == 0 || (link && !IsInertURL(a->GetValue(i))))
                     a->ClearAttr(String(a->GetName(i)));
             }
     }

@@ -275,7 +275,9 @@ void TDatapacketProcessor::GetRowVar(TExVariable& V)
 
 void TDatapacketProcessor::ApplyFilter()
 {
-    const String expr = Meta->XPathValue(u"sql/@filter");
+    String expr = Meta->XPathValue(u"sql/@filter");
+    if (TQzReportDocument* report = Report())
+        expr = report->FinishFilter(expr);
     if (expr.empty() || !Rows)
         return;
     auto e = TScriptExpression::CreateAndParse(expr);

@@ -83,8 +83,10 @@ std::unique_ptr<TQzTemplate> TDatapacketProcessor::NodetoTemplate(
     } else
         text = CStart + Default + CEnd;
     auto t = TQzTemplate::CreateForMarkup(text, false);
-    if (TQzReportDocument* report = Report())
+    if (TQzReportDocument* report = Report()) {
         t->OnUpdateSection = [report](TQzTemplate& Sender, const String& Name) { report->UpdateSection(Sender, Name); };
+        report->KeepQueryValues(*t);
+    }
     return t;
 }
 

@@ -240,12 +240,20 @@ std::unique_ptr<TQzTemplate> TQzReportDocument::NewTemplate(const String& Templa
     t->OnUpdateSection = [this](TQzTemplate& Sender, const String& Section) { UpdateSection(Sender, Section); };
     t->SetVariable(u".", ReportContext.get());
     t->OnGetVariable = OnGetTemplateVar;
+    // The template is expanded whole before its data elements are read: a
+    // value inside one of their queries is kept aside for the query to bind.
+    t->DeferredQueryValues = &FQueryValues;
     return t;
+}
+
+String TQzReportDocument::ExpandTemplate(const String& Template)
+{
+    return NewTemplate(Template)->Render();
 }
 
 String TQzReportDocument::ProcessTemplate(const String& Template)
 {
-    return NewTemplate(Template)->Render();
+    return ResolveDeferredValues(ExpandTemplate(Template), &FQueryValues, true);
 }
 
 String TQzReportDocument::ProcessQueryTemplate(
@@ -254,7 +262,14 @@ String TQzReportDocument::ProcessQueryTemplate(
     auto t = NewTemplate(Template);
     if (Adapter && Adapter->BindsTemplateValues())
         return t->RenderQuery(Values);
-    return t->Render();
+    return ResolveDeferredValues(t->Render(), &FQueryValues, false);
+}
+
+String TQzReportDocument::FinishQuery(const String& SQL, TQzSQLAdapter* Adapter, std::vector<String>& Values) const
+{
+    if (Adapter && Adapter->BindsTemplateValues())
+        return BindQueryText(SQL, Values, &FQueryValues);
+    return ResolveDeferredValues(SQL, &FQueryValues, false);
 }
 
 std::vector<plat::Variant> TQzReportDocument::QueryParams(const String& SQL, const std::vector<String>& TemplateValues,
@@ -442,13 +457,14 @@ void TQzReportDocument::UpdateSection(TQzTemplate& Sender, const String& Section
     TQzSQLAdapter* adapter = GetAdapter(type);
     if (!adapter)
         throw EQzReportException(u"No SQL adapter found for type %s", { type });
-    const String& sql = obj->GetAttribute(u"sql");
+    std::vector<String> templateValues;
+    const String sql = FinishQuery(obj->GetAttribute(u"sql"), adapter, templateValues);
     std::vector<plat::Variant> params;
     if (dynamic_cast<TQzXMLAdapter*>(adapter))
         params.push_back(ObjectToVariant(ReportContext.get()));
     else {
         TQzXMLNode* row = Sender.Context().Context;
-        params = QueryParams(sql, {}, [row](const String& n) {
+        params = QueryParams(sql, templateValues, [row](const String& n) {
             if (!row)
                 return String();
             if (row->HasAttribute(n))
@@ -473,7 +489,7 @@ void TQzReportDocument::UpdateSection(TQzTemplate& Sender, const String& Section
 String TQzReportDocument::Render()
 {
     CalcReportObjects();
-    const String text = ProcessTemplate(FText);
+    const String text = ExpandTemplate(FText);
     if (FNodes)
         FNodes->Clear();
     String prefix;
@@ -502,7 +518,9 @@ String TQzReportDocument::Render()
     }
     if (TQzNode* objects = FindNode(u"report-objects"))
         objects->Parent()->DeleteChild(objects);
-    return prefix + OuterHTML();
+    // What the queries left in the output (a further "report-objects"
+    // element's) is shown as text.
+    return ResolveDeferredValues(prefix + OuterHTML(), &FQueryValues, true);
 }
 
 } // namespace qz

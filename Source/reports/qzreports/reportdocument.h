@@ -63,9 +63,20 @@ public:
     plat::String ProcessTemplate(const plat::String& Template);
     // The same for a query of Adapter: when the adapter binds template
     // values, each value becomes ":_pN" and its text goes to Values, in
-    // order (Values[i] is the value of "_p<i+1>").
+    // order (Values[i] is the value of "_p<i+1>"), the values the expanded
+    // report template kept aside for this query included.
     plat::String ProcessQueryTemplate(
         const plat::String& Template, TQzSQLAdapter* Adapter, std::vector<plat::String>& Values);
+    // A query text of the expanded template as Adapter takes it, without
+    // a further expansion: its values kept aside bound as ProcessQueryTemplate
+    // binds them (or put in for an adapter that binds nothing).
+    plat::String FinishQuery(const plat::String& SQL, TQzSQLAdapter* Adapter, std::vector<plat::String>& Values) const;
+    // A query's row filter of the expanded template, its values kept aside
+    // put in as strings of the expression.
+    plat::String FinishFilter(const plat::String& Expr) const { return InlineExpressionValues(Expr, &FQueryValues); }
+    // Makes T keep aside what it puts into the queries of its markup (the
+    // row templates of data packets, whose rows may hold charts).
+    void KeepQueryValues(TQzTemplate& T) { T.DeferredQueryValues = &FQueryValues; }
     // The parameter values of a query: for each name ExtractSQLParams
     // lists, the template value of a "_pN" name, else what Lookup gives.
     static std::vector<plat::Variant> QueryParams(const plat::String& SQL, const std::vector<plat::String>& TemplateValues,
@@ -112,10 +123,14 @@ public:
 
 private:
     std::unique_ptr<TQzTemplate> NewTemplate(const plat::String& Template);
+    plat::String ExpandTemplate(const plat::String& Template);
     void RunObject(THtmlNode& Obj);
     THtmlNode* FindReportObjects() const;
 
     plat::String FText;
+    // The values that the template put into queries of the markup while it
+    // was expanded, until the queries bind them.
+    std::vector<plat::String> FQueryValues;
 };
 
 // Registers a report tag's node class (the tag lower-cased); "*" also

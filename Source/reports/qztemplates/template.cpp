@@ -8,6 +8,7 @@
 #include "qztemplates/templatesunit.h"
 #include "qzutils/datetimemask.h"
 #include "qzutils/numutils.h"
+#include "qzutils/urlutils.h"
 
 namespace qz {
 
@@ -39,32 +40,6 @@ bool IsTrue(StringView V)
 bool IsFalse(StringView V)
 {
     return plat::SameTextASCIILower(V, u"false");
-}
-
-// A value headed for CSS: what could end the declaration, the rule, the
-// attribute or the style element, or start a comment, becomes a CSS escape.
-String EscapeCSS(StringView V)
-{
-    String r;
-    r.reserve(V.size());
-    for (char16_t c : V) {
-        if (c < 0x20 || c == u';' || c == u'{' || c == u'}' || c == u'"' || c == u'\'' || c == u'<' || c == u'>'
-            || c == u'&' || c == u'\\' || c == u'@' || c == u'/' || c == u'*' || c == 0x7F) {
-            static const char16_t hex[] = u"0123456789abcdef";
-            r += u'\\';
-            bool started = false;
-            for (int shift = 12; shift >= 0; shift -= 4) {
-                const int d = (c >> shift) & 0xF;
-                if (d || started || shift == 0) {
-                    r += hex[d];
-                    started = true;
-                }
-            }
-            r += u' ';
-        } else
-            r += c;
-    }
-    return r;
 }
 
 // A value headed for script: only letters, digits and a few marks stay;
@@ -147,12 +122,15 @@ public:
                 }
                 break;
             case kBeforeValue:
+                FValueText.clear();
+                FValueHadItem = false;
                 if (c == u'"' || c == u'\'') {
                     FQuote = c;
                     FState = kValue;
                 } else if (c > u' ') {
                     FQuote = 0;
                     FState = kValue;
+                    FValueText += c;
                 }
                 break;
             case kValue:
@@ -161,7 +139,8 @@ public:
                     FAttr.clear();
                     if (c == u'>')
                         EndTag();
-                }
+                } else
+                    FValueText += c;
                 break;
             }
         }
@@ -169,21 +148,42 @@ public:
 
     TQzEscapeContext Context() const
     {
-        if (FState == kRaw)
+        if (FState == kRaw) {
+            if (FRawTag == u"sql")
+                return TQzEscapeContext::ecSQL;
             return FRawTag == u"style" ? TQzEscapeContext::ecCSS : TQzEscapeContext::ecScript;
+        }
         if (FState == kValue || FState == kBeforeValue) {
             if (FAttr == u"style")
                 return TQzEscapeContext::ecCSS;
+            // A query, and the row filter of a query, which is an expression.
+            if (FAttr == u"sql" || (FAttr == u"filter" && FTagName == u"sql"))
+                return TQzEscapeContext::ecSQL;
             if (FAttr.size() > 2 && FAttr[0] == u'o' && FAttr[1] == u'n')
                 return TQzEscapeContext::ecScript;
+            for (const char16_t* a : { u"href", u"src", u"action", u"formaction", u"background", u"cite", u"poster",
+                     u"data", u"codebase", u"longdesc", u"lowsrc", u"dynsrc", u"usemap", u"xlink:href", u"ping",
+                     u"manifest", u"icon", u"profile" })
+                if (FAttr == a)
+                    return TQzEscapeContext::ecURL;
         }
         return TQzEscapeContext::ecText;
+    }
+
+    // An item stands in the current attribute value: what came before it.
+    void ItemInValue(TQzTemplateItem& Item)
+    {
+        Item.UrlPrefix = FState == kValue ? FValueText : String();
+        Item.UrlAfterValue = FState == kValue && FValueHadItem;
+        FValueHadItem = true;
     }
 
 private:
     void EndTag()
     {
-        if (!FClosing && (FTagName == u"style" || (FProcessScript && FTagName == u"script"))) {
+        // A query's text is read up to its closing tag, "<" comparisons
+        // and all.
+        if (!FClosing && (FTagName == u"style" || FTagName == u"sql" || (FProcessScript && FTagName == u"script"))) {
             FState = kRaw;
             FRawTag = FTagName;
         } else
@@ -197,8 +197,9 @@ private:
     bool FProcessScript;
     bool FClosing = false;
     bool FAttrDone = false;
+    bool FValueHadItem = false;
     char16_t FQuote = 0;
-    String FTagName, FAttr, FRawTag;
+    String FTagName, FAttr, FRawTag, FValueText;
 };
 
 void MarkItems(std::vector<std::unique_ptr<TQzTemplateItem>>& Items, TMarkupState& State)
@@ -212,11 +213,116 @@ void MarkItems(std::vector<std::unique_ptr<TQzTemplateItem>>& Items, TMarkupStat
                     && (StartsWithLower(item->Name, 0, u"<template-") || StartsWithLower(item->Name, 0, u"<script"))))
                 State.Feed(item->Name);
             break;
-        case TQzTemplateItemKind::tiVariable: item->EscapeContext = State.Context(); break;
-        case TQzTemplateItemKind::tiSection: MarkItems(item->Items, State); break;
+        case TQzTemplateItemKind::tiVariable:
+            item->EscapeContext = State.Context();
+            if (item->EscapeContext == TQzEscapeContext::ecURL)
+                State.ItemInValue(*item);
+            break;
+        case TQzTemplateItemKind::tiSection:
+            // A function section's result lands where the section starts.
+            item->EscapeContext = State.Context();
+            MarkItems(item->Items, State);
+            break;
         case TQzTemplateItemKind::tiComment: break;
         }
     }
+}
+
+// The mark of a value's place in a query: U+E000, "p" (a parameter of
+// RenderQuery) or "v" (a value kept aside), the 1-based index, U+E001.
+constexpr char16_t kMarkOpen = 0xE000;
+constexpr char16_t kMarkClose = 0xE001;
+
+void AddMark(TFastString& FS, char16_t Kind, size_t Index)
+{
+    FS.AddChar(kMarkOpen);
+    FS.AddChar(Kind);
+    FS.Add(int32_t(Index));
+    FS.AddChar(kMarkClose);
+}
+
+// Reads the mark at S[I]; I is then past it.
+bool ReadMark(StringView S, size_t& I, char16_t& Kind, size_t& Index)
+{
+    if (S[I] != kMarkOpen || I + 3 >= S.size())
+        return false;
+    size_t j = I + 2;
+    size_t v = 0;
+    while (j < S.size() && S[j] >= u'0' && S[j] <= u'9')
+        v = v * 10 + size_t(S[j++] - u'0');
+    if (j == I + 2 || j >= S.size() || S[j] != kMarkClose)
+        return false;
+    Kind = S[I + 1];
+    Index = v;
+    I = j + 1;
+    return true;
+}
+
+// A value holds no mark of its own: only the engine writes them.
+void DropMarkCharacters(String& V)
+{
+    for (char16_t& c : V)
+        if (c == kMarkOpen || c == kMarkClose)
+            c = 0xFFFD;
+}
+
+bool IsWordChar(char16_t C)
+{
+    return (C >= u'a' && C <= u'z') || (C >= u'A' && C <= u'Z') || (C >= u'0' && C <= u'9') || C == u'_' || C > 0x7F;
+}
+
+// Reads the string quoted with "'" at S[I] ("''" a quote within it), each
+// mark in it replaced by Value's text of it; Marked tells whether it held
+// one. Returns the index past the string.
+template <class F> size_t ReadQuotedWithMarks(StringView S, size_t I, const F& Value, String& Text, bool& Marked)
+{
+    char16_t kind;
+    size_t index;
+    size_t j = I + 1;
+    while (j < S.size()) {
+        if (S[j] == u'\'') {
+            if (j + 1 < S.size() && S[j + 1] == u'\'') {
+                Text += u'\'';
+                j += 2;
+                continue;
+            }
+            break;
+        }
+        if (S[j] == kMarkOpen && ReadMark(S, j, kind, index)) {
+            Text += Value(kind, index);
+            Marked = true;
+            continue;
+        }
+        Text += S[j++];
+    }
+    return std::min(j + 1, S.size());
+}
+
+// S[From..To) without the marks in it: a comment's text.
+void AppendWithoutMarks(StringView S, size_t From, size_t To, String& Out)
+{
+    char16_t kind;
+    size_t index;
+    for (size_t j = From; j < To;)
+        if (S[j] == kMarkOpen && ReadMark(S, j, kind, index))
+            continue;
+        else
+            Out += S[j++];
+}
+
+// Whether a value may stand in an address attribute: with the text before
+// it, it may not make a scheme that runs code; after another value it may
+// not end a scheme at all.
+bool URLValueAllowed(const TQzTemplateItem& Item, StringView Value)
+{
+    if (Item.UrlAfterValue) {
+        const size_t colon = Value.find(u':');
+        if (colon != StringView::npos && Value.substr(0, colon).find_first_of(u"/?#") == StringView::npos)
+            return false;
+    }
+    if (!Item.UrlPrefix.empty() && Item.UrlPrefix.find_first_of(u":/?#") != String::npos)
+        return true; // the template's own text fixed the scheme
+    return IsInertURL(Item.UrlPrefix + String(Value));
 }
 
 struct TFunctionRegistry {
@@ -466,13 +572,17 @@ String TQzTemplate::Render()
 String TQzTemplate::RenderQuery(std::vector<String>& Params)
 {
     if (FNoTemplate)
-        return FTemplate;
-    FQueryParams = &Params;
-    struct TReset {
-        std::vector<String>*& P;
-        ~TReset() { P = nullptr; }
-    } reset { FQueryParams };
-    return DoRender();
+        return BindQueryText(FTemplate, Params, DeferredQueryValues);
+    String text;
+    {
+        FQueryParams = &Params;
+        struct TReset {
+            std::vector<String>*& P;
+            ~TReset() { P = nullptr; }
+        } reset { FQueryParams };
+        text = DoRender();
+    }
+    return BindQueryText(text, Params, DeferredQueryValues);
 }
 
 String TQzTemplate::DoRender()
@@ -505,18 +615,33 @@ void TQzTemplate::RenderItem(const TQzTemplateItem& Item, TFastString& FS)
             // A function's body is rendered with its values in place: in a
             // query the function's result is the one parameter.
             std::vector<String>* params = FQueryParams;
+            std::vector<String>* deferred = DeferredQueryValues;
+            const bool query = params || (deferred && Item.EscapeContext == TQzEscapeContext::ecSQL);
+            const bool raw = FRawValues;
             FQueryParams = nullptr;
+            if (query) {
+                // The body's values are data of the one parameter: as they stand.
+                DeferredQueryValues = nullptr;
+                FRawValues = true;
+            }
             try {
                 RenderChildren(Item, body);
             } catch (...) {
                 FQueryParams = params;
+                DeferredQueryValues = deferred;
+                FRawValues = raw;
                 throw;
             }
             FQueryParams = params;
+            DeferredQueryValues = deferred;
+            FRawValues = raw;
             String r = Item.Func(body.AsString());
             if (FQueryParams) {
                 FQueryParams->push_back(std::move(r));
-                FS.Add(u":_p").Add(int32_t(FQueryParams->size()));
+                AddMark(FS, u'p', FQueryParams->size());
+            } else if (query) {
+                DeferredQueryValues->push_back(std::move(r));
+                AddMark(FS, u'v', DeferredQueryValues->size());
             } else
                 FS.Add(r);
         } else
@@ -532,13 +657,32 @@ void TQzTemplate::RenderValue(const TQzTemplateItem& Item, TFastString& FS)
         value = GetVariable(value);
     if (FQueryParams) {
         FQueryParams->push_back(std::move(value));
-        FS.Add(u":_p").Add(int32_t(FQueryParams->size()));
+        AddMark(FS, u'p', FQueryParams->size());
         return;
     }
+    // "{{%name}}" writes a template expression, which the query's own
+    // rendering binds.
+    if (DeferredQueryValues && Item.EscapeContext == TQzEscapeContext::ecSQL && !StartsWithExact(Item.Name, 0, u"%")) {
+        DeferredQueryValues->push_back(std::move(value));
+        AddMark(FS, u'v', DeferredQueryValues->size());
+        return;
+    }
+    if (FRawValues) {
+        FS.Add(value);
+        return;
+    }
+    // Data holds no marks of its own; a value written as it stands is markup
+    // that other templates made (a packet's rows) and keeps theirs.
+    if (DeferredQueryValues && Item.Escape && EscapeValues)
+        DropMarkCharacters(value);
+    if (Item.EscapeContext == TQzEscapeContext::ecURL && !URLValueAllowed(Item, value))
+        value = u"#"; // an address that would run code is written inert
     if (Item.Escape && EscapeValues) {
         switch (Item.EscapeContext) {
-        case TQzEscapeContext::ecText: value = EscapeAttributeValue(std::move(value)); break;
-        case TQzEscapeContext::ecCSS: value = EscapeCSS(value); break;
+        case TQzEscapeContext::ecText:
+        case TQzEscapeContext::ecSQL:
+        case TQzEscapeContext::ecURL: value = EscapeAttributeValue(std::move(value)); break;
+        case TQzEscapeContext::ecCSS: value = EscapeCSSText(value); break;
         case TQzEscapeContext::ecScript: value = EscapeScript(value); break;
         }
     }
@@ -780,6 +924,154 @@ bool TQzTemplate::GetSectionNodes(const String& Name, std::vector<TQzXMLNode*>& 
     for (int i = 0; i < n; ++i)
         List.push_back(node->GetNode(i));
     return true;
+}
+
+// --- query text ------------------------------------------------------------------------
+
+String BindQueryText(StringView SQL, std::vector<String>& Params, const std::vector<String>* Deferred)
+{
+    if (SQL.find(kMarkOpen) == StringView::npos)
+        return String(SQL);
+    // Parameters are numbered anew in the order they stand in the text.
+    const std::vector<String> given = std::move(Params);
+    Params.clear();
+    auto value = [&](char16_t Kind, size_t Index) -> String {
+        if (Kind == u'p' && Index >= 1 && Index <= given.size())
+            return given[Index - 1];
+        if (Kind == u'v' && Deferred && Index >= 1 && Index <= Deferred->size())
+            return (*Deferred)[Index - 1];
+        throw EQzTemplate(u"A query names a template value that is not there");
+    };
+    String out;
+    out.reserve(SQL.size());
+    auto param = [&](size_t Index, size_t Next) {
+        out += u":_p";
+        out += plat::IntToStr(int(Index));
+        // ":_p1" directly followed by a word would name another parameter.
+        if (Next < SQL.size() && (IsWordChar(SQL[Next]) || SQL[Next] == kMarkOpen))
+            out += u' ';
+    };
+    size_t i = 0;
+    while (i < SQL.size()) {
+        const char16_t c = SQL[i];
+        char16_t kind;
+        size_t index;
+        if (c == kMarkOpen && ReadMark(SQL, i, kind, index)) {
+            Params.push_back(value(kind, index));
+            param(Params.size(), i);
+            continue;
+        }
+        if (c == u'\'') {
+            // A string: one parameter of its text when a value stands in it.
+            String text;
+            bool marked = false;
+            const size_t end = ReadQuotedWithMarks(SQL, i, value, text, marked);
+            if (marked) {
+                Params.push_back(std::move(text));
+                param(Params.size(), end);
+            } else
+                out.append(SQL.substr(i, end - i));
+            i = end;
+            continue;
+        }
+        if (c == u'"' || c == u'`') {
+            const size_t close = SQL.find(c, i + 1);
+            const size_t end = close == StringView::npos ? SQL.size() : close + 1;
+            if (SQL.substr(i, end - i).find(kMarkOpen) != StringView::npos)
+                throw EQzTemplate(u"A template value cannot stand in a quoted name of a query");
+            out.append(SQL.substr(i, end - i));
+            i = end;
+            continue;
+        }
+        const bool line = c == u'-' && i + 1 < SQL.size() && SQL[i + 1] == u'-';
+        const bool block = c == u'/' && i + 1 < SQL.size() && SQL[i + 1] == u'*';
+        if (line || block) {
+            // A value in a comment is no part of the query.
+            size_t end = line ? SQL.find_first_of(u"\r\n", i) : SQL.find(u"*/", i + 2);
+            end = end == StringView::npos ? SQL.size() : end + (line ? 0 : 2);
+            AppendWithoutMarks(SQL, i, end, out);
+            i = end;
+            continue;
+        }
+        out += c;
+        ++i;
+    }
+    return out;
+}
+
+String InlineExpressionValues(StringView Expr, const std::vector<String>* Deferred)
+{
+    if (Expr.find(kMarkOpen) == StringView::npos)
+        return String(Expr);
+    auto value = [&](char16_t Kind, size_t Index) -> String {
+        if (Kind != u'v' || !Deferred || Index < 1 || Index > Deferred->size())
+            throw EQzTemplate(u"An expression names a template value that is not there");
+        String v = (*Deferred)[Index - 1];
+        for (char16_t& c : v)
+            if (c == 0)
+                c = 0xFFFD; // would end the expression's text
+        return v;
+    };
+    auto quoted = [](StringView Text) {
+        String r = u"'";
+        for (char16_t c : Text) {
+            r += c;
+            if (c == u'\'')
+                r += c;
+        }
+        return r + u"'";
+    };
+    String out;
+    char16_t kind;
+    size_t index;
+    size_t i = 0;
+    while (i < Expr.size()) {
+        const char16_t c = Expr[i];
+        if (c == kMarkOpen && ReadMark(Expr, i, kind, index)) {
+            out += quoted(value(kind, index));
+            continue;
+        }
+        if (c == u'\'') {
+            // A string holding values: the same string, values put in.
+            String text;
+            bool marked = false;
+            i = ReadQuotedWithMarks(Expr, i, value, text, marked);
+            out += quoted(text);
+            continue;
+        }
+        const bool line = c == u'/' && i + 1 < Expr.size() && Expr[i + 1] == u'/';
+        const bool paren = c == u'(' && i + 1 < Expr.size() && Expr[i + 1] == u'*';
+        if (line || paren || c == u'{') {
+            // A value in a comment is no part of the expression.
+            size_t end = line ? Expr.find_first_of(u"\r\n", i) : Expr.find(paren ? u"*)" : u"}", i + 1);
+            end = end == StringView::npos ? Expr.size() : end + (line ? 0 : paren ? 2 : 1);
+            AppendWithoutMarks(Expr, i, end, out);
+            i = end;
+            continue;
+        }
+        out += c;
+        ++i;
+    }
+    return out;
+}
+
+String ResolveDeferredValues(StringView Text, const std::vector<String>* Deferred, bool ForMarkup)
+{
+    if (Text.find(kMarkOpen) == StringView::npos)
+        return String(Text);
+    String out;
+    out.reserve(Text.size());
+    for (size_t i = 0; i < Text.size();) {
+        char16_t kind;
+        size_t index;
+        if (Text[i] == kMarkOpen && ReadMark(Text, i, kind, index)) {
+            if (kind == u'v' && Deferred && index >= 1 && index <= Deferred->size())
+                out += ForMarkup ? EscapeAttributeValue((*Deferred)[index - 1]) : (*Deferred)[index - 1];
+            continue;
+        }
+        out += Text[i++];
+    }
+    return out;
 }
 
 // --- the function registry ---------------------------------------------------------

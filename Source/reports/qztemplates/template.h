@@ -20,7 +20,9 @@
 // A template rendered for a query (RenderQuery) writes no value into the
 // text: each value becomes a parameter ":_p1", ":_p2" … whose value is
 // handed back beside the text, so that data never changes what a query
-// does.
+// does. A markup template whose text holds queries (a "sql" element or
+// attribute) keeps the values that land there aside (DeferredQueryValues)
+// and marks their places, so that the query run later binds them too.
 
 #include <functional>
 #include <memory>
@@ -102,7 +104,9 @@ private:
 };
 
 // How a value is escaped where it lands in the markup around it.
-enum class TQzEscapeContext : uint8_t { ecText, ecCSS, ecScript };
+// ecSQL: inside a "sql" element or attribute; ecURL: the value of an
+// attribute that holds an address ("href", "src" …).
+enum class TQzEscapeContext : uint8_t { ecText, ecCSS, ecScript, ecSQL, ecURL };
 
 enum class TQzTemplateItemKind : uint8_t { tiSection, tiVariable, tiText, tiComment };
 
@@ -112,6 +116,10 @@ struct TQzTemplateItem {
     bool Inverted = false;
     bool Nested = false;
     TQzEscapeContext EscapeContext = TQzEscapeContext::ecText;
+    // ecURL: the attribute's own text before the value, and whether a value
+    // came before it in the same attribute.
+    bool UrlAfterValue = false;
+    plat::String UrlPrefix;
     plat::String Name;
     // The function of a function section (empty otherwise).
     TQzTemplateFunction Func;
@@ -157,6 +165,11 @@ public:
     bool EscapeValues = true;
     // Free for the caller.
     int Tag = 0;
+    // Set: a value in a query context of a markup template (ecSQL) is
+    // appended here and only a mark of its place is written, which
+    // BindQueryText turns into a bound parameter. Nil: written as text.
+    // RenderQuery also resolves the marks its text holds through it.
+    std::vector<plat::String>* DeferredQueryValues = nullptr;
 
     // Used by the items while rendering.
     void RenderItem(const TQzTemplateItem& Item, TFastString& FS);
@@ -186,7 +199,27 @@ private:
     int FTemplateSize = 0;
     std::shared_ptr<const plat::TFormatSettings> FSettings;
     std::vector<plat::String>* FQueryParams = nullptr;
+    // Inside a function section of a query: values as they stand.
+    bool FRawValues = false;
 };
+
+// Finishes a query text: every value mark (of RenderQuery, whose values
+// Params holds on entry, or kept aside in Deferred by a markup template)
+// becomes ":_pN", Params then holding the values in the order of the text. A quoted
+// string holding marks ('{{name}}', 'A-{{n}}%') becomes one parameter with
+// the string's text, values put in; a mark inside a comment is dropped;
+// one inside a quoted name raises EQzTemplate.
+plat::String BindQueryText(
+    plat::StringView SQL, std::vector<plat::String>& Params, const std::vector<plat::String>* Deferred);
+// An expression (a row filter) with every mark of a value kept aside as a
+// string of the script language holding the value: outside a string a
+// string of its own, inside one the value put into it; in a comment the
+// mark is dropped. So a value is always data of the expression.
+plat::String InlineExpressionValues(plat::StringView Expr, const std::vector<plat::String>* Deferred);
+// The text with every mark of a value kept aside replaced by the value,
+// for adapters whose source is no query (escaped for an attribute when
+// ForMarkup).
+plat::String ResolveDeferredValues(plat::StringView Text, const std::vector<plat::String>* Deferred, bool ForMarkup);
 
 // The registry of template functions: lower-cased name, the function and
 // the name as registered (the editor's menu shows it).

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -96,6 +97,74 @@ TEST(RTFConverter, ColourFontAndStyleTables)
     EXPECT_EQ(noFonts.find(".docbody"), std::string::npos);
     EXPECT_EQ(noFonts.substr(0, 38), "@page {margin: 96px 120px 96px 120px;}");
     EXPECT_EQ(std::count(noFonts.begin(), noFonts.end(), '}'), 2);
+}
+
+// A font name is the document's text: it lands in style attributes and the
+// style element escaped, so it can end neither.
+TEST(RTFConverter, FontNamesAreEscapedWhereTheyLand)
+{
+    const std::string rtf = "{\\rtf1\\deff0{\\fonttbl{\\f0 Evil\"><script>alert(1)</script>;}"
+                            "{\\f1 x'; background: url(javascript:y) </style><img src=x onerror=z>;}}"
+                            "\\pard \\f0 a\\f1 b\\par}";
+    TRTFParser p(rtf);
+    p.Parse();
+    const std::string html = plat::StringToUTF8(p.HTML());
+    EXPECT_EQ(html.find("<script"), std::string::npos) << html;
+    EXPECT_EQ(html.find("<img"), std::string::npos) << html;
+    EXPECT_EQ(html.find("</style>"), html.rfind("</style>")) << "one style element, closed once: " << html;
+    EXPECT_NE(html.find("<span style=\"font-family:'x\\27  background: url(javascript:y) \\3c \\2f style\\3e "
+                        "\\3c img src=x onerror=z\\3e ';\">b</span>"),
+        std::string::npos)
+        << html;
+    EXPECT_NE(html.find(".docbody {font-family: 'Evil\\22 \\3e \\3c script\\3e alert(1)\\3c \\2f script\\3e '}"),
+        std::string::npos)
+        << html;
+    // A plain name is written as before.
+    EXPECT_EQ(Body("{\\rtf1{\\fonttbl{\\f0 Times New Roman;}}\\f0 x\\par}"),
+        "<p class=\"MsoNormal\" style=\"\"><span style=\"font-family:'Times New Roman';\">x</span></p>");
+}
+
+// Encapsulated HTML (mail clients write their HTML into RTF so) keeps only
+// what the allow-list lets through.
+TEST(RTFConverter, EncapsulatedHTMLPassesAnAllowList)
+{
+    struct Case {
+        const char* Tags;
+        const char* Kept;
+    } cases[] = {
+        { "{\\*\\htmltag <b class=\"x\" onclick=\"steal()\">}bold{\\*\\htmltag </b>}", "<b class=\"x\">bold</b>" },
+        { "{\\*\\htmltag <SCRIPT>}{\\*\\htmltag alert(1)}{\\*\\htmltag </ScRiPt>}after", "after" },
+        { "{\\*\\htmltag <style>p \\{color:red\\}</style>}x", "x" },
+        { "{\\*\\htmltag <iframe src=\"file:///etc/passwd\"></iframe>}x", "x" },
+        { "{\\*\\htmltag <object data=\"x.swf\"><embed src=\"x.swf\">fallback</object>}x", "x" },
+        { "{\\*\\htmltag <a href=\"https://example.org/?a=1&amp;b=2\">}go{\\*\\htmltag </a>}",
+            "<a href=\"https://example.org/?a=1&amp;b=2\">go</a>" },
+        { "{\\*\\htmltag <a href=\"mailto:ann@example.org\" target=\"_blank\">}", "<a href=\"mailto:ann@example.org\">" },
+        { "{\\*\\htmltag <a href=\"jav&#x61;script:alert(1)\">}", "<a>" },
+        { "{\\*\\htmltag <a href=\" javascript:alert(1)\">}", "<a>" },
+        { "{\\*\\htmltag <a href=\"file:///etc/passwd\">}", "<a>" },
+        { "{\\*\\htmltag <a href=\"notes.html\">}{\\*\\htmltag <a href=\"#part\">}", "<a><a href=\"#part\">" },
+        { "{\\*\\htmltag <img src=\"file:///home/x.png\">}{\\*\\htmltag <img src=\"cid:image001.png\">}x", "x" },
+        { "{\\*\\htmltag <img src=\"data:image/png;base64,iVBORw0K\" onerror=\"x()\" width=\"20\">}",
+            "<img src=\"data:image/png;base64,iVBORw0K\" width=\"20\">" },
+        { "{\\*\\htmltag <img src=\"data:image/svg+xml,<svg onload=x>\">}x", "x" },
+        { "{\\*\\htmltag <table border=\"1\"><tr><td style=\"color:red\" bgcolor=\"#fff\">}1{\\*\\htmltag </td>"
+          "<td style=\"background:url(file:///x)\">}2{\\*\\htmltag </td></tr></table>}",
+            "<table border=\"1\"><tr><td style=\"color:red\" bgcolor=\"#fff\">1</td><td>2</td></tr></table>" },
+        { "{\\*\\htmltag <ul><li>}one{\\*\\htmltag </li></ul>}", "<ul><li>one</li></ul>" },
+        // A tag split over two groups, comments and the document's frame.
+        { "{\\*\\htmltag <a }{\\*\\htmltag href=\"https://x.example/\">}{\\*\\htmltag <!-- c -->}", "<a href=\"https://x.example/\">" },
+        { "{\\*\\htmltag <html><head><title>T</title><meta charset=\"x\"></head><body>}x{\\*\\htmltag </body></html>}", "x" },
+        { "{\\*\\htmltag a < b > c}", "a &lt; b &gt; c" },
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(Body(std::string("{\\rtf1 ") + c.Tags + "\\par}"), P + c.Kept + "</p>") << c.Tags;
+
+    TRTFParser p("{\\rtf1 {\\*\\htmltag <script>x</script><b onclick=\"y\">}z\\par}");
+    p.Parse();
+    const std::vector<String> notes = p.Notes();
+    EXPECT_NE(std::find(notes.begin(), notes.end(), u"The encapsulated HTML's script element was left out"), notes.end());
+    EXPECT_NE(std::find(notes.begin(), notes.end(), u"The encapsulated HTML's onclick attribute was left out"), notes.end());
 }
 
 TEST(RTFConverter, Hyperlinks)

@@ -179,6 +179,88 @@ TEST_F(TemplateTest, QueryValuesBecomeParameters)
     EXPECT_EQ(t.Render(), u"select * from t where a = x&lt;y and n = John and f = JOHN");
 }
 
+// Strings, comments and quoted names around a value: a value in a string
+// makes the string one parameter, one in a comment is dropped, one in a
+// quoted name is refused; ":_p1" never runs into a following word.
+TEST_F(TemplateTest, QueryValuesInStringsAndComments)
+{
+    struct TQueryCase {
+        const char* Template;
+        const char* SQL;
+        std::vector<String> Params;
+    };
+    const TQueryCase cases[] = {
+        { "where n = '{{NAME}}'", "where n = :_p1", { u"John" } },
+        { "where n like '%{{NAME}}''s%' or a = {{a}}", "where n like :_p1 or a = :_p2", { u"%John's%", u"x<y" } },
+        { "where n = 'it''s' and a = {{a}}", "where n = 'it''s' and a = :_p1", { u"x<y" } },
+        { "where n = {{NAME}}-- {{a}}\nand 1 /* {{NAME}} */", "where n = :_p1-- \nand 1 /*  */", { u"John" } },
+        { "select {{NAME}}{{PRICE}}x", "select :_p1 :_p2 x", { u"John", u"3.5" } },
+        { "select 'a', '{{a}}{{NAME}}'", "select 'a', :_p1", { u"x<yJohn" } },
+    };
+    for (const TQueryCase& c : cases) {
+        TQzTemplate t(U(c.Template));
+        t.SetVariable(u".", Root.get());
+        std::vector<String> params;
+        EXPECT_EQ(t.RenderQuery(params), U(c.SQL)) << c.Template;
+        EXPECT_EQ(params, c.Params) << c.Template;
+    }
+    TQzTemplate named(u"select \"{{NAME}}\" from t");
+    named.SetVariable(u".", Root.get());
+    std::vector<String> params;
+    EXPECT_THROW(named.RenderQuery(params), EQzTemplate);
+}
+
+// A markup template keeps aside what lands in a "sql" element or attribute
+// and marks its place; the query binds it, any other reader sees the value.
+TEST_F(TemplateTest, MarkupKeepsQueryValuesAside)
+{
+    auto t = TQzTemplate::CreateForMarkup(
+        u"<sql>x < {{NAME}} and y = '{{a}}'</sql><o sql=\"a = {{a}}\" title=\"{{a}}\"/><p>{{a}}</p>", false);
+    t->SetVariable(u".", Root.get());
+    std::vector<String> kept;
+    t->DeferredQueryValues = &kept;
+    const String text = t->Render();
+    EXPECT_EQ(kept, (std::vector<String> { u"John", u"x<y", u"x<y" }));
+    EXPECT_EQ(ResolveDeferredValues(text, &kept, true),
+        u"<sql>x < John and y = 'x&lt;y'</sql><o sql=\"a = x&lt;y\" title=\"x&lt;y\"/><p>x&lt;y</p>");
+    std::vector<String> params;
+    const size_t open = text.find(u"<sql>") + 5;
+    EXPECT_EQ(BindQueryText(text.substr(open, text.find(u"</sql>") - open), params, &kept), u"x < :_p1 and y = :_p2");
+    EXPECT_EQ(params, (std::vector<String> { u"John", u"x<y" }));
+}
+
+// Addresses from data are checked by scheme: what would run script, and
+// data other than a picture, is written inert.
+TEST_F(TemplateTest, URLAttributesRefuseScriptSchemes)
+{
+    struct TURLCase {
+        const char* Value;
+        const char* Template;
+        const char* Expected;
+    };
+    const TURLCase cases[] = {
+        { "https://example.org/a?b=1&c=2", "<a href=\"{{v}}\">", "<a href=\"https://example.org/a?b=1&amp;c=2\">" },
+        { "javascript:alert(1)", "<a href=\"{{v}}\">", "<a href=\"#\">" },
+        { " JaVa\tScRiPt:alert(1)", "<a href='{{{v}}}'>", "<a href='#'>" },
+        { "vbscript:msgbox", "<img src={{v}}>", "<img src=#>" },
+        { "data:text/html,<script>", "<iframe src=\"{{v}}\">", "<iframe src=\"#\">" },
+        { "data:image/svg+xml,<svg onload=x>", "<img src=\"{{v}}\">", "<img src=\"#\">" },
+        { "data:image/png;base64,iVBO", "<img src=\"{{v}}\">", "<img src=\"data:image/png;base64,iVBO\">" },
+        { "script:alert(1)", "<a href=\"java{{v}}\">", "<a href=\"java#\">" },
+        { "javascript:x", "<a href=\"/find?q={{v}}\">", "<a href=\"/find?q=javascript:x\">" },
+        { ":alert(1)", "<a href=\"{{w}}{{v}}\">", "<a href=\"javascript#\">" },
+        { "javascript:alert(1)", "<a title=\"{{v}}\" xlink:href=\"{{v}}\">", "<a title=\"javascript:alert(1)\" xlink:href=\"#\">" },
+    };
+    for (const TURLCase& c : cases) {
+        TQzXMLNode row(u"<R/>");
+        row.SetAttr(u"v", U(c.Value));
+        row.SetAttr(u"w", u"javascript");
+        auto t = TQzTemplate::CreateForMarkup(U(c.Template), false);
+        t->SetVariable(u".", &row);
+        EXPECT_EQ(t->Render(), U(c.Expected)) << c.Template << " " << c.Value;
+    }
+}
+
 TEST(TemplateTokens, PositionsAndKinds)
 {
     TQzTemplateTokenizer tp(u"ab{{x}}{{{y}}}<template-a>q</TEMPLATE-A>z", false);
