@@ -29,6 +29,28 @@ public:
     TQzImage* ShownImage() const override { return HI; }
 };
 
+// How many elements uses may bring in during one pass over an SVG root
+// (its painting, a hit test, a clip path): each use takes the elements of
+// the subtree it paints again. A few hundred bytes of uses that each use a
+// group of ten uses would otherwise paint ten to the eighth elements; past
+// the budget a use paints nothing, and the pass says so once on the debug
+// output. The first budget opened on a thread holds for the pass; scopes
+// opened inside it share it.
+class TSVGUseBudget {
+public:
+    static constexpr int kMaxInstances = 20000;
+    TSVGUseBudget();
+    ~TSVGUseBudget();
+    TSVGUseBudget(const TSVGUseBudget&) = delete;
+    TSVGUseBudget& operator=(const TSVGUseBudget&) = delete;
+    // Takes the elements of E's subtree; false, and nothing taken, when
+    // fewer are left (or no budget is open).
+    static bool Take(TElement& E);
+
+private:
+    bool FOwner = false;
+};
+
 class TSVGUseElement : public TSVGBaseElement {
 public:
     TQzNodeClass ClassType() const override;
