@@ -97,8 +97,13 @@ public:
     // Rebuilds the row lists, groups, caption and column descriptions from
     // the tree, then the grid.
     void Prepare();
-    // Numbers the rows and places the cells in the grid.
-    void BuildGrid();
+    // Numbers the rows and places the cells in the grid. Past the column
+    // limit it raises "Too many table columns"; or, with Clip (the table
+    // as the page gives it, from parsing and styling), keeps the first
+    // kMaxTableColumns - 1 columns and leaves the cells that start further
+    // out of the grid (TTableCell::OutsideGrid; they are not shown), so
+    // that one table too wide costs its far columns, not the page.
+    void BuildGrid(bool Clip = false);
     // The row with that number (header rows first); the caller keeps the
     // index inside the table.
     TTableRow* Row(int Index) const;
