@@ -6,6 +6,7 @@
 
 #include <string>
 
+#include "../common/claimed_size_images.h"
 #include "gifbytes.h"
 #include "imagetest.h"
 #include "platform/graphics/imagecodecs.h"
@@ -182,9 +183,9 @@ TEST(ImageConverter, DecodersAnswerFalseForSizesPastTheBudgetAndBrokenGIFs)
     EXPECT_FALSE(res);
     EXPECT_FALSE(conv.DecodeGIF(Bytes(gifs[1]), res));
 
-    std::string png = plat::EncodePNG(plat::TBitmap32(1, 1, 0xFF000000u));
-    png[18] = png[22] = char(0x40); // 16384 x 16384, the CRC now wrong
-    EXPECT_FALSE(conv.DecodePNG(Bytes(png), res));
+    EXPECT_FALSE(conv.DecodePNG(Bytes(testimages::PngClaiming(16384, 16384)), res));
+    EXPECT_FALSE(res);
+    EXPECT_FALSE(conv.DecodeJPEG(Bytes(testimages::JpegClaiming(16384, 16384)), res));
     EXPECT_FALSE(res);
 }
 
