@@ -31,14 +31,16 @@ public:
 
 // How many elements uses may bring in during one pass over an SVG root
 // (its painting, a hit test, a clip path): each use takes the elements of
-// the subtree it paints again. A few hundred bytes of uses that each use a
-// group of ten uses would otherwise paint ten to the eighth elements; past
-// the budget a use paints nothing, and the pass says so once on the debug
+// the subtree it paints again. A kilobyte of uses that each use a group of
+// ten uses would otherwise paint ten to the eighth elements; past the
+// budget a use paints nothing, and the pass says so once on the debug
 // output. The first budget opened on a thread holds for the pass; scopes
 // opened inside it share it.
 class TSVGUseBudget {
 public:
-    static constexpr int kMaxInstances = 20000;
+    // A tenth of a second's painting of small shapes, far above what
+    // drawings with symbols use.
+    static constexpr int kMaxInstances = 100000;
     TSVGUseBudget();
     ~TSVGUseBudget();
     TSVGUseBudget(const TSVGUseBudget&) = delete;
