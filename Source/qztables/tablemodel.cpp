@@ -209,13 +209,21 @@ void TTableElement::SetGridColCount(int Value)
 
 void TTableElement::BuildGrid(bool Clip)
 {
+    Clip = Clip || TableFlags.Contains(tfColumnsClipped);
+    TableFlags.Exclude(tfColumnsClipped);
     // Per column: how many more rows a cell above still covers.
     std::array<int, kMaxTableColumns> covered {};
     SetGridColCount(0);
     FSpanPastEnd = false;
     TableFlags.Exclude(tfHasColspans);
     TableFlags.Exclude(tfHasRowspans);
-    const auto grow = [&](int Count) { SetGridColCount(Clip ? std::min(Count, kMaxTableColumns - 1) : Count); };
+    const auto grow = [&](int Count) {
+        if (Clip && Count >= kMaxTableColumns) {
+            Count = kMaxTableColumns - 1;
+            TableFlags.Include(tfColumnsClipped);
+        }
+        SetGridColCount(Count);
+    };
     // Moves the cursor to the next column not covered from above, counting
     // down the covered ones it passes; True when it ran off the grid.
     const auto advance = [&](int& cursor) {
@@ -245,6 +253,7 @@ void TTableElement::BuildGrid(bool Clip)
                     // TTableCell::CalcStyle.
                     cell->OutsideGrid = true;
                     cell->Col = uint16_t(kMaxTableColumns - 1);
+                    TableFlags.Include(tfColumnsClipped);
                     if (TElementStyle* s = cell->Style())
                         s->SetDisplay(dsNone);
                     continue;
