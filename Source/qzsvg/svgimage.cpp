@@ -20,6 +20,7 @@ struct TUseBudgetState {
     bool Open = false;
     bool Logged = false;
     int Left = 0;
+    bool* Said = nullptr;
 };
 thread_local TUseBudgetState tUseBudget;
 
@@ -156,11 +157,11 @@ bool TSVGImageElement::IsPointInside(float X, float Y, float, float, bool, bool 
 // ---------------------------------------------------------------------------
 // use budget
 
-TSVGUseBudget::TSVGUseBudget()
+TSVGUseBudget::TSVGUseBudget(bool* Said)
 {
     if (tUseBudget.Open)
         return;
-    tUseBudget = { true, false, kMaxInstances };
+    tUseBudget = { true, Said && *Said, kMaxInstances, Said };
     FOwner = true;
 }
 
@@ -180,6 +181,8 @@ bool TSVGUseBudget::Take(TElement& E)
         b.Left = 0;
         if (!b.Logged) {
             b.Logged = true;
+            if (b.Said)
+                *b.Said = true;
             plat::DebugOutput(plat::Format(u"SVG: more than %d elements painted through use in one picture; the "
                                            u"rest of its uses is not painted",
                 { kMaxInstances }));

@@ -33,15 +33,16 @@ public:
 // (its painting, a hit test, a clip path): each use takes the elements of
 // the subtree it paints again. A kilobyte of uses that each use a group of
 // ten uses would otherwise paint ten to the eighth elements; past the
-// budget a use paints nothing, and the pass says so once on the debug
-// output. The first budget opened on a thread holds for the pass; scopes
+// budget a use paints nothing, and the debug output hears of it once for
+// the picture (Said, the picture's own flag; without one, once for the
+// pass). The first budget opened on a thread holds for the pass; scopes
 // opened inside it share it.
 class TSVGUseBudget {
 public:
     // A tenth of a second's painting of small shapes, far above what
     // drawings with symbols use.
     static constexpr int kMaxInstances = 100000;
-    TSVGUseBudget();
+    explicit TSVGUseBudget(bool* Said = nullptr);
     ~TSVGUseBudget();
     TSVGUseBudget(const TSVGUseBudget&) = delete;
     TSVGUseBudget& operator=(const TSVGUseBudget&) = delete;

@@ -384,7 +384,7 @@ void TSVGElement::PaintContent(TFlow* Flow, const TQzMatrixData& Content)
     if (!c)
         return;
     // Every use below the outermost svg shares one budget for the pass.
-    const TSVGUseBudget useBudget;
+    const TSVGUseBudget useBudget(&FUseBudgetSaid);
     ContentMatrix = Content;
     FPainted = true;
     const bool transformed = Content.Flags != TQzMatrixFlag::mfIdentity;
@@ -417,7 +417,7 @@ void TSVGElement::PaintContent(TFlow* Flow, const TQzMatrixData& Content)
 
 bool TSVGElement::MouseMove(int X, int Y, plat::TShiftState State, bool Outside, const TQzDrawInfo& DI)
 {
-    const TSVGUseBudget useBudget;
+    const TSVGUseBudget useBudget(&FUseBudgetSaid);
     return TElement::MouseMove(X, Y, State, Outside, DI);
 }
 
@@ -449,7 +449,7 @@ bool TSVGElement::IsPointInside(float X, float Y, float OriginX, float OriginY, 
         FOuterRect.Bottom + OriginY };
     if (X < r.Left || X > r.Right || Y < r.Top || Y > r.Bottom)
         return false;
-    const TSVGUseBudget useBudget;
+    const TSVGUseBudget useBudget(&FUseBudgetSaid);
     return TElement::IsPointInside(X, Y, OriginX, OriginY, SelfOnly, Outside);
 }
 

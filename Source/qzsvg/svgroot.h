@@ -90,6 +90,9 @@ private:
     // measure counts as auto (the natural width), and is resolved once the
     // container is laid out.
     bool FMeasuring = false;
+    // The debug output heard that uses of this picture went past their
+    // budget.
+    bool FUseBudgetSaid = false;
 };
 
 } // namespace qz

@@ -293,16 +293,15 @@ TEST(SVGPaint, UsesShareOneBudgetOfElementsPerPicture)
     ASSERT_EQ(captured.Lines().size(), 1u);
     EXPECT_NE(U8(captured.Lines()[0]).find("through use"), std::string::npos);
     // Hit tests, through the page or of the picture alone, and every
-    // painting are passes of their own, each with the whole budget.
+    // painting are passes of their own, each with the whole budget; the
+    // picture is spoken of once.
     auto* svg = dynamic_cast<TElement*>(doc->FindNode(u"svg"));
     ASSERT_TRUE(svg);
     doc->OnMouseMove(300, 200, {});
     svg->IsPointInside(0.5f, 0.5f, 0, 0, false, false);
-    const size_t said = captured.Lines().size();
-    EXPECT_LE(said, 3u);
     PaintSVG(*doc);
     EXPECT_EQ(Log::With("FillRect").size(), rects);
-    EXPECT_EQ(captured.Lines().size(), said + 1);
+    EXPECT_EQ(captured.Lines().size(), 1u);
 }
 
 } // namespace
