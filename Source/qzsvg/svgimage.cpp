@@ -4,6 +4,8 @@
 #include <vector>
 
 #include "htmldraw/document/document.h"
+#include "platform/core/debuglog.h"
+#include "platform/text/format.h"
 #include "qzcanvas/canvas/canvas.h"
 #include "qzcanvas/paint/image.h"
 #include "qzutils/urlutils.h"
@@ -13,6 +15,31 @@ namespace qz {
 thread_local int TSVGUseElement::FDepth = 0;
 
 namespace {
+
+struct TUseBudgetState {
+    bool Open = false;
+    bool Logged = false;
+    int Left = 0;
+    bool* Said = nullptr;
+};
+thread_local TUseBudgetState tUseBudget;
+
+// The elements of E's subtree, E included, counted up to Limit + 1 (enough
+// to know that they do not fit).
+int ElementsIn(TElement& E, int Limit)
+{
+    int n = 0;
+    std::vector<TQzNode*> pending { &E };
+    while (!pending.empty() && n <= Limit) {
+        TQzNode* node = pending.back();
+        pending.pop_back();
+        ++n;
+        for (int i = node->Count() - 1; i >= 0; --i)
+            if (auto* c = dynamic_cast<TElement*>(node->GetNode(i)); c && !c->IsText())
+                pending.push_back(c);
+    }
+    return n;
+}
 
 float PixelsOf(TMeasure M, float Ref)
 {
@@ -128,6 +155,45 @@ bool TSVGImageElement::IsPointInside(float X, float Y, float, float, bool, bool 
 }
 
 // ---------------------------------------------------------------------------
+// use budget
+
+TSVGUseBudget::TSVGUseBudget(bool* Said)
+{
+    if (tUseBudget.Open)
+        return;
+    tUseBudget = { true, Said && *Said, kMaxInstances, Said };
+    FOwner = true;
+}
+
+TSVGUseBudget::~TSVGUseBudget()
+{
+    if (FOwner)
+        tUseBudget = {};
+}
+
+bool TSVGUseBudget::Take(TElement& E)
+{
+    TUseBudgetState& b = tUseBudget;
+    if (!b.Open)
+        return false;
+    const int n = b.Left > 0 ? ElementsIn(E, b.Left) : 1;
+    if (n > b.Left) {
+        b.Left = 0;
+        if (!b.Logged) {
+            b.Logged = true;
+            if (b.Said)
+                *b.Said = true;
+            plat::DebugOutput(plat::Format(u"SVG: more than %d elements painted through use in one picture; the "
+                                           u"rest of its uses is not painted",
+                { kMaxInstances }));
+        }
+        return false;
+    }
+    b.Left -= n;
+    return true;
+}
+
+// ---------------------------------------------------------------------------
 // use
 
 TQzNodeClass TSVGUseElement::ClassType() const
@@ -220,6 +286,9 @@ void TSVGUseElement::DrawInline(TFlow* Flow, const TQzDrawInfo& DI)
     TQzCanvas* C = Document ? Document->Surface.get() : nullptr;
     if (!Target || !s || !C || FActive || FDepth >= kMaxDepth)
         return;
+    const TSVGUseBudget budget;
+    if (!TSVGUseBudget::Take(*Target))
+        return;
     FActive = true;
     ++FDepth;
     const plat::TPointF o = Offset();
@@ -259,6 +328,9 @@ bool TSVGUseElement::IsPointInside(float X, float Y, float, float, bool, bool Ou
     ResolveTarget();
     if (Outside || !Target || FActive || FDepth >= kMaxDepth)
         return false;
+    const TSVGUseBudget budget;
+    if (!TSVGUseBudget::Take(*Target))
+        return false;
     FActive = true;
     ++FDepth;
     const plat::TPointF o = Offset();
@@ -273,6 +345,9 @@ void TSVGUseElement::AddToPath(TQzPath& Path)
 {
     ResolveTarget();
     if (!Target || FActive || FDepth >= kMaxDepth)
+        return;
+    const TSVGUseBudget budget;
+    if (!TSVGUseBudget::Take(*Target))
         return;
     FActive = true;
     ++FDepth;

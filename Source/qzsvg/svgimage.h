@@ -29,6 +29,31 @@ public:
     TQzImage* ShownImage() const override { return HI; }
 };
 
+// How many elements uses may bring in during one pass over an SVG root
+// (its painting, a hit test, a clip path): each use takes the elements of
+// the subtree it paints again. A kilobyte of uses that each use a group of
+// ten uses would otherwise paint ten to the eighth elements; past the
+// budget a use paints nothing, and the debug output hears of it once for
+// the picture (Said, the picture's own flag; without one, once for the
+// pass). The first budget opened on a thread holds for the pass; scopes
+// opened inside it share it.
+class TSVGUseBudget {
+public:
+    // A tenth of a second's painting of small shapes, far above what
+    // drawings with symbols use.
+    static constexpr int kMaxInstances = 100000;
+    explicit TSVGUseBudget(bool* Said = nullptr);
+    ~TSVGUseBudget();
+    TSVGUseBudget(const TSVGUseBudget&) = delete;
+    TSVGUseBudget& operator=(const TSVGUseBudget&) = delete;
+    // Takes the elements of E's subtree; false, and nothing taken, when
+    // fewer are left (or no budget is open).
+    static bool Take(TElement& E);
+
+private:
+    bool FOwner = false;
+};
+
 class TSVGUseElement : public TSVGBaseElement {
 public:
     TQzNodeClass ClassType() const override;

@@ -6,6 +6,7 @@
 #include "htmldraw/document/document.h"
 #include "htmldraw/element/flow.h"
 #include "qzsvg/svgforeign.h"
+#include "qzsvg/svgimage.h"
 
 namespace qz {
 
@@ -382,6 +383,8 @@ void TSVGElement::PaintContent(TFlow* Flow, const TQzMatrixData& Content)
     TQzCanvas* c = Document ? Document->Surface.get() : nullptr;
     if (!c)
         return;
+    // Every use below the outermost svg shares one budget for the pass.
+    const TSVGUseBudget useBudget(&FUseBudgetSaid);
     ContentMatrix = Content;
     FPainted = true;
     const bool transformed = Content.Flags != TQzMatrixFlag::mfIdentity;
@@ -412,6 +415,12 @@ void TSVGElement::PaintContent(TFlow* Flow, const TQzMatrixData& Content)
     TSVGHitIndex::Refresh(FHitIndex, *this);
 }
 
+bool TSVGElement::MouseMove(int X, int Y, plat::TShiftState State, bool Outside, const TQzDrawInfo& DI)
+{
+    const TSVGUseBudget useBudget(&FUseBudgetSaid);
+    return TElement::MouseMove(X, Y, State, Outside, DI);
+}
+
 bool TSVGElement::HitCandidates(float X, float Y, std::vector<int>& Out)
 {
     return TSVGHitIndex::Candidates(FHitIndex.get(), *this, X, Y, Out);
@@ -440,6 +449,7 @@ bool TSVGElement::IsPointInside(float X, float Y, float OriginX, float OriginY, 
         FOuterRect.Bottom + OriginY };
     if (X < r.Left || X > r.Right || Y < r.Top || Y > r.Bottom)
         return false;
+    const TSVGUseBudget useBudget(&FUseBudgetSaid);
     return TElement::IsPointInside(X, Y, OriginX, OriginY, SelfOnly, Outside);
 }
 

@@ -67,6 +67,8 @@ public:
     void PointToLocal(plat::TPointF& P) override;
     bool IsPointInside(float X, float Y, float OriginX, float OriginY, bool SelfOnly, bool Outside) override;
     bool HitCandidates(float X, float Y, std::vector<int>& Out) override;
+    // A hit test of the picture is one pass for the budget of its uses.
+    bool MouseMove(int X, int Y, plat::TShiftState State, bool Outside, const TQzDrawInfo& DI) override;
     void MouseWheel(plat::TShiftState, int, plat::TPoint) override { }
     float SurfaceLeft() override { return Nested ? 0 : TElement::SurfaceLeft(); }
     float SurfaceTop() override { return Nested ? 0 : TElement::SurfaceTop(); }
@@ -88,6 +90,9 @@ private:
     // measure counts as auto (the natural width), and is resolved once the
     // container is laid out.
     bool FMeasuring = false;
+    // The debug output heard that uses of this picture went past their
+    // budget.
+    bool FUseBudgetSaid = false;
 };
 
 } // namespace qz

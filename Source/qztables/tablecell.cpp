@@ -132,6 +132,15 @@ TTableCell* TTableCell::PreviousCell() const
 // ---------------------------------------------------------------------------
 // Style
 
+bool TTableCell::CalcStyle(TCSSStyleSheet& Styles)
+{
+    const bool result = TElement::CalcStyle(Styles);
+    if (OutsideGrid)
+        if (TElementStyle* s = Style())
+            s->SetDisplay(dsNone);
+    return result;
+}
+
 void TTableCell::ResetStyle()
 {
     TElement::ResetStyle();

@@ -28,6 +28,9 @@ public:
 
     // The grid column the cell starts in (set by the grid builder).
     uint16_t Col = 0;
+    // The cell starts past the table's last column (the grid builder left
+    // it out at the column limit): its style gets display none.
+    bool OutsideGrid = false;
     // Collapsed borders: the widths of the seams above and below the cell,
     // as its row's layout found them (read again when the rows are placed).
     float SeamTop = 0, SeamBottom = 0;
@@ -66,6 +69,7 @@ public:
     // ---- Style ----
 
     bool IsTableCellClass() const override { return true; }
+    bool CalcStyle(TCSSStyleSheet& Styles) override;
     void ResetStyle() override;
     THAlign GetDefaultTextAlign() override;
     uint32_t GetDefaultBorderColor() override;

@@ -27,7 +27,8 @@
 
 namespace qz {
 
-enum TTableFlag : uint8_t { tfHasColspans, tfHasRowspans, tfHasAutoColumns, tfNeedPrepare };
+// tfColumnsClipped: the grid left cells out at the column limit.
+enum TTableFlag : uint8_t { tfHasColspans, tfHasRowspans, tfHasAutoColumns, tfNeedPrepare, tfColumnsClipped };
 using TTableFlags = plat::TEnumSet<TTableFlag, uint8_t>;
 
 // What the column measuring reads of a cell's content. Box sizing computes
@@ -97,8 +98,15 @@ public:
     // Rebuilds the row lists, groups, caption and column descriptions from
     // the tree, then the grid.
     void Prepare();
-    // Numbers the rows and places the cells in the grid.
-    void BuildGrid();
+    // Numbers the rows and places the cells in the grid. Past the column
+    // limit it raises "Too many table columns"; or, with Clip (the table
+    // as the page gives it, from parsing and styling), keeps the first
+    // kMaxTableColumns - 1 columns and leaves the cells that start further
+    // out of the grid (TTableCell::OutsideGrid; they are not shown), so
+    // that one table too wide costs its far columns, not the page. A grid
+    // that left cells out (tfColumnsClipped) is built so again, so that
+    // sorting or moving the columns it shows does not fail on the others.
+    void BuildGrid(bool Clip = false);
     // The row with that number (header rows first); the caller keeps the
     // index inside the table.
     TTableRow* Row(int Index) const;

@@ -21,10 +21,12 @@ bool Displayed(TElement& E, TDisplayStyle D)
     return E.Style() && E.Style()->Display() == D;
 }
 
+// A cell left out at the column limit is hidden by that alone, and is
+// placed again.
 bool GridCell(TQzNode* N, TTableCell*& Cell)
 {
     Cell = dynamic_cast<TTableCell*>(N);
-    return Cell && !Displayed(*Cell, dsNone);
+    return Cell && (Cell->OutsideGrid || !Displayed(*Cell, dsNone));
 }
 
 } // namespace
@@ -186,7 +188,7 @@ void TTableElement::Prepare()
         for (TTableRow* r : *list)
             r->Table = this;
     FPrepared = true;
-    BuildGrid();
+    BuildGrid(true);
 }
 
 void TTableElement::EnsurePrepared()
@@ -205,14 +207,23 @@ void TTableElement::SetGridColCount(int Value)
     FColCount = uint16_t(std::max(Value, 0));
 }
 
-void TTableElement::BuildGrid()
+void TTableElement::BuildGrid(bool Clip)
 {
+    Clip = Clip || TableFlags.Contains(tfColumnsClipped);
+    TableFlags.Exclude(tfColumnsClipped);
     // Per column: how many more rows a cell above still covers.
     std::array<int, kMaxTableColumns> covered {};
     SetGridColCount(0);
     FSpanPastEnd = false;
     TableFlags.Exclude(tfHasColspans);
     TableFlags.Exclude(tfHasRowspans);
+    const auto grow = [&](int Count) {
+        if (Clip && Count >= kMaxTableColumns) {
+            Count = kMaxTableColumns - 1;
+            TableFlags.Include(tfColumnsClipped);
+        }
+        SetGridColCount(Count);
+    };
     // Moves the cursor to the next column not covered from above, counting
     // down the covered ones it passes; True when it ran off the grid.
     const auto advance = [&](int& cursor) {
@@ -235,8 +246,20 @@ void TTableElement::BuildGrid()
         for (TQzNode* n = row->Count() > 0 ? row->GetNode(0) : nullptr; n; n = n->NextSibling()) {
             if (!GridCell(n, cell))
                 continue;
-            if (advance(cursor))
+            cell->OutsideGrid = false;
+            if (advance(cursor)) {
+                if (Clip && cursor + 1 >= kMaxTableColumns) {
+                    // Styled before the grid is built, and again by
+                    // TTableCell::CalcStyle.
+                    cell->OutsideGrid = true;
+                    cell->Col = uint16_t(kMaxTableColumns - 1);
+                    TableFlags.Include(tfColumnsClipped);
+                    if (TElementStyle* s = cell->Style())
+                        s->SetDisplay(dsNone);
+                    continue;
+                }
                 SetGridColCount(cursor + 1);
+            }
             cell->Col = uint16_t(cursor);
             const int rowSpan = cell->RowSpan();
             const int colSpan = cell->ColSpan();
@@ -250,14 +273,14 @@ void TTableElement::BuildGrid()
             // Columns a span reaches past the last cell start count only
             // where col elements describe them.
             if (cursor >= ColCount() && cursor <= ColDescCount - 1)
-                SetGridColCount(cursor + 1);
+                grow(cursor + 1);
             if (colSpan > 1)
                 TableFlags.Include(tfHasColspans);
             if (rowSpan > 1)
                 TableFlags.Include(tfHasRowspans);
         }
         if (ColCount() < ColDescCount)
-            SetGridColCount(ColDescCount);
+            grow(ColDescCount);
         if (cursor < ColCount() - 1)
             advance(cursor);
     }
@@ -487,7 +510,7 @@ bool TTableElement::CalcStyle(TCSSStyleSheet& Styles)
     if (!FPrepared)
         Prepare();
     else if (FRowCount > 0)
-        BuildGrid();
+        BuildGrid(true);
     if (S->Display() != dsTable && S->Display() != dsInlineTable)
         Flags.Include(efHasBackground);
     if (S->BorderCollapse() != bcCollapse && CellBorderWidth > 0)

@@ -24,6 +24,7 @@
 #include <string>
 
 #include "htmldraw/htmldraw.h"
+#include "platform/core/debuglog.h"
 #include "platform/graphics/imagecodecs.h"
 #include "qzcanvasdx/qzcanvasdx.h"
 #include "qzsvg/qzsvg.h"
@@ -191,6 +192,49 @@ void BM_MapHitTests(benchmark::State& State)
     State.SetItemsProcessed(State.iterations() * 10000);
 }
 BENCHMARK(BM_MapHitTests)->Arg(5000)->Arg(10000)->Arg(20000)->Unit(benchmark::kMillisecond);
+
+// A fan-out of uses: Levels groups of F uses each of the group below, over
+// one rect (about 1 KB at 10 uses a level and 8 levels), which would paint
+// F to the Levels rects without the budget of uses; parsed, laid out and
+// painted into a 200 x 200 bitmap at F = 10, 20 and 40.
+std::string UseFanOut(int F, int Levels)
+{
+    std::string s = "<svg width=\"200\" height=\"200\"><defs><g id=\"l0\"><rect width=\"2\" height=\"2\"/></g>";
+    for (int k = 1; k <= Levels; ++k) {
+        s += "<g id=\"l" + std::to_string(k) + "\">";
+        for (int i = 0; i < F; ++i)
+            s += "<use href=\"#l" + std::to_string(k - 1) + "\" x=\"" + std::to_string(i % 3) + "\"/>";
+        s += "</g>";
+    }
+    return s + "</defs><use href=\"#l" + std::to_string(Levels) + "\"/></svg>";
+}
+
+void BM_UseFanOutToBitmap(benchmark::State& State)
+{
+    const int fanOut = int(State.range(0));
+    const std::string svg = UseFanOut(fanOut, 8);
+    const plat::String text = plat::UTF8ToString("<html><body style='margin:0'>" + svg + "</body></html>");
+    TQzBitmapDX bitmap(200, 200, true);
+    auto canvas = DX()->Create();
+    plat::SetLogSink(nullptr);
+    for (auto _ : State) {
+        QzSVGEnsureStarted();
+        QzCanvasDXEnsureStarted();
+        auto doc = std::make_unique<TQzDocument>(DX());
+        doc->Parse(text);
+        doc->CalcSize(200, 200);
+        TQzCanvasScene scene;
+        scene.Init({ 0, 0, 200, 200 }, &bitmap);
+        scene.ClipRect = scene.ViewPort;
+        canvas->BeginScene(scene);
+        canvas->Clear(0xFFFFFFFFu);
+        doc->RawPaint(canvas.get(), scene);
+        canvas->EndScene();
+        benchmark::DoNotOptimize(bitmap.Pixels().Data());
+    }
+    State.counters["svg_bytes"] = double(svg.size());
+}
+BENCHMARK(BM_UseFanOutToBitmap)->Arg(10)->Arg(20)->Arg(40)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 } // namespace
 

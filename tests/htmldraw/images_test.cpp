@@ -10,6 +10,7 @@
 #include <fstream>
 #include <functional>
 
+#include "../common/claimed_size_images.h"
 #include "docs.h"
 #include "paintlog.h"
 #include "htmlcss/value/background.h"
@@ -485,6 +486,28 @@ TEST(ImageCache, PixelsAreDecodedWhenPaintedNotWhenLaidOut)
     EXPECT_EQ(TPaintLogCanvas::With("DrawImage"), std::vector<std::string> { "DrawImage " + Hex(0xFF0000FF) });
     for (const auto& i : images)
         EXPECT_EQ(dynamic_cast<TQzRasterImage*>(doc.GetImage(i.Uri, nullptr))->Decoded(), i.Painted) << i.Id;
+}
+
+// An image whose header claims more pixels than are made for a picture is
+// an image that failed: the page lays it out as one and shows the
+// broken-image frame in its box.
+TEST(ImageCache, ImagesClaimingTooManyPixelsShowTheBrokenImageBox)
+{
+    for (const std::string& bytes : { testimages::PngClaiming(16384, 16384), testimages::JpegClaiming(16384, 16384) }) {
+        const plat::String uri = u"data:image/png;base64," + FastBase64Encode(Bytes(bytes));
+        auto doc = PaintDoc(u"<p>a</p><img id=i width=40 height=30 src='" + uri + u"'><p>b</p>");
+        TQzImage* image = doc->GetImage(uri, nullptr);
+        ASSERT_TRUE(image);
+        EXPECT_FALSE(image->Loaded());
+        EXPECT_EQ(image->Width, 0);
+        Paint(*doc);
+        EXPECT_TRUE(TPaintLogCanvas::With("DrawImage").empty());
+        bool frame = false;
+        for (const std::string& r : TPaintLogCanvas::With("Rect"))
+            frame = frame || r.find(Hex(0xFFDDDDDD)) != std::string::npos;
+        EXPECT_TRUE(frame) << bytes.size();
+        EXPECT_FALSE(TPaintLogCanvas::With("DrawString b").empty());
+    }
 }
 
 // A markup image whose view box alone gives its size lays out at that size

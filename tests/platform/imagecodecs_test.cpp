@@ -10,6 +10,8 @@
 
 #include "platform/platform.h"
 
+#include "../common/claimed_size_images.h"
+
 using namespace plat;
 
 namespace {
@@ -339,6 +341,44 @@ TEST(ImageCodecs, PngSizeFromTheHeaderAlone)
     for (const std::string& data : { std::string(), png.substr(0, 8), png.substr(0, 30),
              EncodeJPEG(Gradient(4, 4, true), 90) })
         EXPECT_THROW(ReadPNGSize(data.data(), data.size()), EImageError) << data.size();
+}
+
+// A header of a few bytes may claim any size: past the decode budget it is
+// refused from the header, before any pixel is made.
+TEST(ImageCodecs, HeadersClaimingMorePixelsThanTheBudgetAreRefused)
+{
+    EXPECT_LT(testimages::PngClaiming(23170, 23170).size(), 80u);
+    struct Case {
+        const char* Name;
+        bool Png;
+        std::string Data;
+    } cases[] = {
+        { "png 16384 x 16384", true, testimages::PngClaiming(16384, 16384) },
+        { "png 23170 x 23170", true, testimages::PngClaiming(23170, 23170) },
+        { "png one row past the budget", true, testimages::PngClaiming(8192, 8193) },
+        { "jpeg 16384 x 16384", false, testimages::JpegClaiming(16384, 16384) },
+        { "jpeg 65000 x 65000", false, testimages::JpegClaiming(65000, 65000) },
+    };
+    const auto refused = [](const auto& Decode) {
+        try {
+            Decode();
+        } catch (const EImageError& e) {
+            return StringToUTF8(e.Message());
+        }
+        return std::string("(decoded)");
+    };
+    for (const Case& c : cases) {
+        const std::string& d = c.Data;
+        if (c.Png) {
+            EXPECT_NE(refused([&] { DecodePNG(d); }).find("image too large"), std::string::npos) << c.Name;
+            EXPECT_NE(refused([&] { ReadPNGSize(d.data(), d.size()); }).find("image too large"), std::string::npos)
+                << c.Name;
+        } else
+            EXPECT_NE(refused([&] { DecodeJPEG(d); }).find("image too large"), std::string::npos) << c.Name;
+    }
+    // At the budget the size is read (the pixels would be made).
+    const std::string atBudget = testimages::PngClaiming(8192, 8192);
+    EXPECT_EQ(ReadPNGSize(atBudget.data(), atBudget.size()).Height, 8192);
 }
 
 TEST(ImageCodecs, EncodeRejectsBadInput)

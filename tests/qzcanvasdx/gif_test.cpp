@@ -121,5 +121,21 @@ TEST(DXGif, AnAnimationPaintsItsCurrentFrame)
     EXPECT_EQ(b.Pixel(5, 4), 0xFF00FF00u);
 }
 
+// A GIF that cannot be shown (damaged, or a frame of a few bytes claiming
+// 65535 x 65535 pixels) is an image that failed to load, not an error.
+TEST(DXGif, AGifThatCannotBeShownIsNotLoaded)
+{
+    using qzgiftest::TGifBytes;
+    const std::string pixels = "\x02" + qzgiftest::SubBlocks(qzgiftest::LiteralLZW({ 1 }, 2));
+    const std::string huge = TGifBytes().Header(1, 1, {}).Descriptor(0, 0, 65535, 65535).s + pixels;
+    const std::string damaged = TGifBytes().Header(2, 2, { 0, 0xFFFFFF }).s + "\x21\x77\x01x\x00";
+    for (const std::string& bytes : { huge, damaged }) {
+        std::unique_ptr<TQzImageDX> image;
+        ASSERT_NO_THROW(image = Load(bytes)) << bytes.size();
+        EXPECT_FALSE(image->Loaded());
+        EXPECT_EQ(image->Width, 0);
+    }
+}
+
 } // namespace
 } // namespace qz::test

@@ -3,6 +3,7 @@
 // definitions that never paint, gradients and image patterns as brushes,
 // clip paths, path data with errors, and use.
 
+#include "platform/core/debuglog.h"
 #include "svg.h"
 
 namespace qz::test {
@@ -254,6 +255,53 @@ TEST(SVGPaint, UseCyclesAndSelfReferencesPaintNothingAndEnd)
     // The group paints its rect once itself, and the uses end.
     EXPECT_FALSE(Log::With("FillRect").empty());
     EXPECT_EQ(Log::Depth, 0);
+}
+
+// Groups of ten uses of the group below, Levels deep, over one small rect:
+// ten to the Levels rects when painted in full, in about 170 bytes a level.
+plat::String FanOut(int Levels)
+{
+    plat::String s = u"<defs><g id=l0><rect width=1 height=1 fill=#000001 /></g>";
+    for (int k = 1; k <= Levels; ++k) {
+        s += u"<g id=l" + plat::IntToStr(k) + u">";
+        for (int i = 0; i < 10; ++i)
+            s += u"<use href='#l" + plat::IntToStr(k - 1) + u"'/>";
+        s += u"</g>";
+    }
+    return s + u"</defs><use href='#l" + plat::IntToStr(Levels) + u"'/>";
+}
+
+TEST(SVGPaint, UsesShareOneBudgetOfElementsPerPicture)
+{
+    {
+        // Within the budget everything is painted, and nothing is said.
+        plat::TLogCapture captured;
+        Painted(FanOut(3));
+        EXPECT_EQ(Log::With("FillRect").size(), 1000u);
+        EXPECT_TRUE(captured.Lines().empty());
+    }
+    // Ten to the seventh: what fits is painted, once said; the pass ends
+    // with every state it saved restored.
+    const plat::String seven = FanOut(7);
+    EXPECT_LT(seven.size(), 1400u);
+    plat::TLogCapture captured;
+    auto doc = Painted(seven);
+    const size_t rects = Log::With("FillRect").size();
+    EXPECT_GT(rects, 1000u);
+    EXPECT_LE(rects, size_t(TSVGUseBudget::kMaxInstances));
+    EXPECT_EQ(Log::Depth, 0);
+    ASSERT_EQ(captured.Lines().size(), 1u);
+    EXPECT_NE(U8(captured.Lines()[0]).find("through use"), std::string::npos);
+    // Hit tests, through the page or of the picture alone, and every
+    // painting are passes of their own, each with the whole budget; the
+    // picture is spoken of once.
+    auto* svg = dynamic_cast<TElement*>(doc->FindNode(u"svg"));
+    ASSERT_TRUE(svg);
+    doc->OnMouseMove(300, 200, {});
+    svg->IsPointInside(0.5f, 0.5f, 0, 0, false, false);
+    PaintSVG(*doc);
+    EXPECT_EQ(Log::With("FillRect").size(), rects);
+    EXPECT_EQ(captured.Lines().size(), 1u);
 }
 
 } // namespace

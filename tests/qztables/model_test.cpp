@@ -130,14 +130,36 @@ TEST(TableModel, ColumnLimit)
 {
     auto d = MakeTable(Cells(kMaxTableColumns - 1));
     EXPECT_EQ(d->ColCount(), kMaxTableColumns - 1);
+    // A table from the page keeps its first columns; the cells past them
+    // are left out and hidden, also when the grid is built again (sorting,
+    // moving columns).
+    auto wide = MakeTable(Cells(kMaxTableColumns + 5));
+    EXPECT_EQ(wide->ColCount(), kMaxTableColumns - 1);
+    TTableRow& row = *wide->Row(0);
+    auto* last = dynamic_cast<TTableCell*>(row.GetNode(kMaxTableColumns - 2));
+    auto* past = dynamic_cast<TTableCell*>(row.GetNode(kMaxTableColumns - 1));
+    ASSERT_TRUE(last && past);
+    EXPECT_FALSE(last->OutsideGrid);
+    EXPECT_EQ(last->Col, kMaxTableColumns - 2);
+    EXPECT_TRUE(past->OutsideGrid);
+    EXPECT_EQ(past->Style()->Display(), dsNone);
+    EXPECT_EQ(row.Cells(kMaxTableColumns - 2), last);
+    wide->Sort(0, true);
+    EXPECT_EQ(wide->ColCount(), kMaxTableColumns - 1);
+    EXPECT_TRUE(past->OutsideGrid);
+    // An operation that grows a table within the limit past it raises the
+    // limit's message.
+    d->Row(0)->AddCell(u"");
     try {
-        MakeTable(Cells(kMaxTableColumns));
+        d->BuildGrid();
         FAIL() << "no error";
     } catch (const plat::Exception& e) {
         EXPECT_EQ(U8(e.Message()), "Too many table columns");
     }
     // col elements count too; a huge span allocates nothing for it.
-    EXPECT_THROW(MakeTable(u"<table><col span=2000000000><tr><td></td></tr></table>"), plat::Exception);
+    auto cols = MakeTable(u"<table><col span=2000000000><tr><td></td></tr></table>");
+    EXPECT_EQ(cols->ColCount(), kMaxTableColumns - 1);
+    EXPECT_NO_THROW(cols->Sort(0, true));
 }
 
 TEST(TableModel, RowIndexOutOfRangeIsARangeError)

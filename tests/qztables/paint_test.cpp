@@ -261,5 +261,27 @@ TEST(TableHitTest, NoRowEdgeSizingWhereARowSpanCrossesIt)
     }
 }
 
+// One table past the column limit costs its far columns, not the page.
+TEST(TablePaint, ATableTooWideShowsItsFirstColumnsAndThePageGoesOn)
+{
+    std::u16string html = u"<p>before</p><table><tr>";
+    for (int i = 0; i < kMaxTableColumns + 50; ++i)
+        html += u"<td>" + plat::IntToStr(i) + u"</td>";
+    html += u"</tr></table><p>after</p>";
+    std::unique_ptr<TQzDocument> doc;
+    ASSERT_NO_THROW(doc = TableDoc(html));
+    TTableElement& t = TableOf(*doc);
+    EXPECT_EQ(t.ColCount(), kMaxTableColumns - 1);
+    Paint(*doc);
+    EXPECT_NE(First("DrawString before"), std::string::npos);
+    EXPECT_NE(First("DrawString after"), std::string::npos);
+    EXPECT_NE(std::find(Log::Log.begin(), Log::Log.end(), "DrawString 0"), Log::Log.end()) << "the first column";
+    // The cells left out have no box.
+    auto* past = dynamic_cast<TTableCell*>(t.Row(0)->GetNode(kMaxTableColumns + 10));
+    ASSERT_TRUE(past);
+    EXPECT_TRUE(past->OutsideGrid);
+    EXPECT_EQ(past->OuterRect().Right - past->OuterRect().Left, 0);
+}
+
 } // namespace
 } // namespace qz::test
