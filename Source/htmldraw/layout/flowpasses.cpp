@@ -415,17 +415,30 @@ float TElement::CollapseBottomMargin(TFlow& Flow)
         }
         return 0;
     }
+    // An empty last box lets its top margin through as well: with the
+    // bottom margin of the block above it, all of them leave the
+    // container's box, which ends where that block's border does.
+    float leaves = MarginBottom, joined = MarginBottom;
+    if (CollapsesThrough() && Flow.LineCount() > 0) {
+        const size_t i = size_t(std::min(Flow.Line, Flow.LineCount() - 1));
+        const TQzLineInfo& line = Flow.Lines[i];
+        const TQzLineInfo* prev = i > 0 ? &Flow.Lines[i - 1] : nullptr;
+        TElement* above = prev && prev->IsBlock && prev->FirstBox ? prev->FirstBox->E : nullptr;
+        const float pm = above && above->HasMargin(2) && above->MarginBottom > 0 ? above->MarginBottom : 0;
+        leaves = MarginTop + MarginBottom - line.Lift + pm;
+        joined = std::max({ MarginTop, MarginBottom, pm });
+    }
     // The whole margin leaves the container's box and joins the
     // container's own bottom margin, the larger of the two standing for
     // both.
-    if (MarginBottom == 0)
+    if (leaves == 0)
         return 0;
-    if (MarginBottom > c->MarginBottom) {
-        c->FOuterRect.Bottom += MarginBottom - c->MarginBottom;
-        c->MarginBottom = MarginBottom;
+    if (joined > c->MarginBottom) {
+        c->FOuterRect.Bottom += joined - c->MarginBottom;
+        c->MarginBottom = joined;
         MarkMarginsSet(c);
     }
-    return MarginBottom;
+    return leaves;
 }
 
 void TFlow::CollapseLastLineMargin()
