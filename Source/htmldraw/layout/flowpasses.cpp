@@ -419,13 +419,15 @@ float TElement::CollapseBottomMargin(TFlow& Flow)
     // bottom margin of the block above it, all of them leave the
     // container's box, which ends where that block's border does.
     float leaves = MarginBottom, joined = MarginBottom;
-    if (CollapsesThrough() && Flow.LineCount() > 0) {
-        const size_t i = size_t(std::min(Flow.Line, Flow.LineCount() - 1));
+    const TQzLineBlock* run = FirstRun();
+    if (CollapsesThrough() && run && run->Line >= 0 && run->Line < Flow.LineCount()) {
+        const size_t i = size_t(run->Line);
         const TQzLineInfo& line = Flow.Lines[i];
         const TQzLineInfo* prev = i > 0 ? &Flow.Lines[i - 1] : nullptr;
         TElement* above = prev && prev->IsBlock && prev->FirstBox ? prev->FirstBox->E : nullptr;
         const float pm = above && above->HasMargin(2) && above->MarginBottom > 0 ? above->MarginBottom : 0;
-        leaves = MarginTop + MarginBottom - line.Lift + pm;
+        // Its line reached only as far as the larger of its margins.
+        leaves = std::max(MarginTop, MarginBottom) - line.Lift + pm;
         joined = std::max({ MarginTop, MarginBottom, pm });
     }
     // The whole margin leaves the container's box and joins the
@@ -445,7 +447,12 @@ void TFlow::CollapseLastLineMargin()
 {
     if (!Owner || (Owner->FSizeFlags & (sfHeightFixed | sfHeightKnown)))
         return;
-    TQzLineInfo& last = Lines[size_t(std::min(Line, LineCount() - 1))];
+    // Lines without height (absolute boxes at their static place, blanks)
+    // lie between no margins: the last block before them ends the flow.
+    size_t i = size_t(std::min(Line, LineCount() - 1));
+    while (i > 0 && !Lines[i].IsBlock && Lines[i].Height == 0)
+        --i;
+    TQzLineInfo& last = Lines[i];
     if (!last.IsBlock || !last.FirstBox || !last.FirstBox->E)
         return;
     const float d = last.FirstBox->E->CollapseBottomMargin(*this);

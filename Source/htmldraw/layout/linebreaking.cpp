@@ -1306,7 +1306,8 @@ void TLineWalk::FinishLines()
         F.BalanceColumns();
     if (Vertical)
         F.TransposeLines(OS->WritingMode());
-    if (F.Lines[size_t(F.Line)].IsBlock && !(Owner->FSizeFlags & (sfHeightFixed | sfHeightKnown)))
+    // (A last line of absolute boxes alone may follow the last block.)
+    if (!(Owner->FSizeFlags & (sfHeightFixed | sfHeightKnown)))
         F.CollapseLastLineMargin();
 }
 

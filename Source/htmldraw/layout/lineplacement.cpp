@@ -828,7 +828,11 @@ bool TLinePlacer::Run(bool IsLastLine, bool HasRTL)
         PlaceInlineBlocks();
     }
     L().LeftOffset = PixelsToInt(std::round(Offset));
-    if (HasContent)
+    // A box that its margins collapse through reaches only as far as the
+    // larger of them: the box below is lifted into the rest.
+    if (BlockLine && L().FirstBox->E->CollapsesThrough())
+        F.Bottom = std::max(F.Bottom, L().Y + std::max(L().FirstBox->E->MarginTop, L().FirstBox->E->MarginBottom));
+    else if (HasContent)
         F.Bottom = std::max(F.Bottom, L().Y + L().Height + L().BottomMargin);
     F.CurY = L().Y;
     return Result;
