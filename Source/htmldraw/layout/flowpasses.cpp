@@ -391,7 +391,6 @@ bool TElement::TakeKeptChildTops()
 
 float TElement::CollapseBottomMargin(TFlow& Flow)
 {
-    (void)Flow;
     if (KeepsMargins(this))
         return 0;
     // Only a last child hands its margin to its container; a following
@@ -419,8 +418,14 @@ float TElement::CollapseBottomMargin(TFlow& Flow)
     // bottom margin of the block above it, all of them leave the
     // container's box, which ends where that block's border does.
     float leaves = MarginBottom, joined = MarginBottom;
+    // A box moved down below a float (its line lifted by less than
+    // nothing) keeps its bottom margin inside its container.
     const TQzLineBlock* run = FirstRun();
-    if (CollapsesThrough() && run && run->Line >= 0 && run->Line < Flow.LineCount()) {
+    const bool placed = run && run->Line >= 0 && run->Line < Flow.LineCount();
+    TBaseElementStyle* own = BaseStyle();
+    if (own && own->Clear != 0 && placed && Flow.Lines[size_t(run->Line)].Lift < 0)
+        return 0;
+    if (CollapsesThrough() && !(own && own->Clear != 0) && placed) {
         const size_t i = size_t(run->Line);
         const TQzLineInfo& line = Flow.Lines[i];
         const TQzLineInfo* prev = i > 0 ? &Flow.Lines[i - 1] : nullptr;
