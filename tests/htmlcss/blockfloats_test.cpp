@@ -477,7 +477,7 @@ TEST(BlockFloats, FreeWidthAndFindPlace)
         float Place;
     } cases[] = {
         { "fits between", 150, 10, false, false, 10 },
-        { "too wide for the gap: steps down past the left", 250, 10, false, false, 99 },
+        { "too wide for the gap: goes down to the left float's bottom", 250, 10, false, false, 100 },
         { "clear left", 150, 10, true, false, 100 },
         { "clear right", 150, 10, false, true, 150 },
         { "clear both", 10, 10, true, true, 150 },
@@ -488,10 +488,10 @@ TEST(BlockFloats, FreeWidthAndFindPlace)
         SCOPED_TRACE(c.Name);
         EXPECT_EQ(map.FindPlace(c.BoxWidth, c.Y, 20, nullptr, lw, rw, c.ClearLeft, c.ClearRight), c.Place);
     }
-    // Floats on both sides and no gap anywhere: the search gives up 3000
-    // pixels down.
+    // Floats on both sides and no gap beside them: the box goes below them
+    // in one step, however tall they are.
     map.Clear();
     map.AddSide(0, 10000, 300, 0, nullptr);
     map.AddSide(0, 10000, 0, 300, nullptr);
-    EXPECT_EQ(map.FindPlace(10, 0, 20, nullptr, lw, rw, false, false), 3001);
+    EXPECT_EQ(map.FindPlace(10, 0, 20, nullptr, lw, rw, false, false), 10000);
 }

@@ -78,7 +78,7 @@ const std::map<std::string, double> kReached = {
 };
 
 // All suites together; the goal is 98.
-constexpr double kReachedOverAll = 98.7;
+constexpr double kReachedOverAll = 99.1;
 
 TEST(OracleAgreement, WithinAPixelOverEverySuite)
 {

@@ -1,6 +1,7 @@
 #include "htmlcss/node/blockfloats.h"
 
 #include <algorithm>
+#include <cmath>
 #include <limits>
 
 #include "htmlcss/node/styledhtmlnode.h"
@@ -342,15 +343,17 @@ float TBlockFloats::FindPlace(float BoxWidth, float Y, float BoxHeight, TStyledH
         return RightSide.FindOnSide(BoxWidth, r, BoxHeight, LineWidth, Element, RightW);
     if (ClearRight || RightSide.Items.empty() || r >= RightSide.ClearTop())
         return LeftSide.FindOnSide(BoxWidth, r, BoxHeight, LineWidth, Element, LeftW);
-    // Floats on both sides: step down a pixel at a time, for at most 3000.
+    // Floats on both sides: the room beside them grows only where a band
+    // ends, so the box tries Y and then each bottom below it, in order.
     for (;;) {
         LeftW = LeftSide.WidthAt(r, r + BoxHeight);
         RightW = RightSide.WidthAt(r, r + BoxHeight);
         if (LineWidth >= LeftW + RightW + BoxWidth)
             return r;
-        r += 1;
-        if (r - Y > 3000)
-            return r;
+        const float next = std::min(LeftSide.NextBottomBelow(r), RightSide.NextBottomBelow(r));
+        if (!(next > r) || std::isinf(next))
+            return std::max({ r, LeftSide.ClearTop(), RightSide.ClearTop() });
+        r = next;
     }
 }
 

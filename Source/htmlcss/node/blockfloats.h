@@ -12,6 +12,7 @@
 // from the right content edge.
 
 #include <cstddef>
+#include <limits>
 #include <unordered_set>
 #include <vector>
 
@@ -52,6 +53,12 @@ public:
     void Clear();
     // Where the side becomes free: the bottom of the last band, 0 without one.
     float ClearTop() const { return Items.empty() ? 0 : Items.back().Bottom; }
+    // The first band bottom below Y, infinity when none lies below it.
+    float NextBottomBelow(float Y) const
+    {
+        const size_t i = FirstEndingBelow(Y);
+        return i < Items.size() ? Items[i].Bottom : std::numeric_limits<float>::infinity();
+    }
     // The widest band meeting [Y1, Y2); an overlap of less than a pixel at
     // either end does not count.
     float WidthAt(float Y1, float Y2) const;

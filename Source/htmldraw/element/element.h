@@ -659,6 +659,14 @@ public:
     float CollapseUnderNegativeMargin(TFlow& Flow);
     // What a last child's bottom margin adds to its container's.
     float CollapseBottomMargin(TFlow& Flow);
+    // A box with no height, border or padding that starts no formatting
+    // context: its margins (not negative) collapse through it with those
+    // around it.
+    bool CollapsesThrough()
+    {
+        return InnerHeight == 0 && BorderTop == 0 && BorderBottom == 0 && PaddingTop == 0 && PaddingBottom == 0
+            && MarginTop >= 0 && MarginBottom >= 0 && !StartsFormattingContext();
+    }
     // A first child's top margin Margin meeting this container's: how far
     // the child's line goes up. The margins above that it reaches grow.
     float TakeChildTopMargin(float Margin);

@@ -613,7 +613,11 @@ void TFlow::NextLine(float StrutHeight)
 {
     const TQzLineInfo& current = Lines[size_t(Line)];
     CurY += current.Height + current.BottomMargin;
-    Bottom = std::max(Bottom, CurY);
+    // A box its margins collapse through set its own reach when placed: the
+    // box below is lifted into its margins.
+    TElement* e = current.IsBlock && current.FirstBox ? current.FirstBox->E : nullptr;
+    if (!e || !e->CollapsesThrough())
+        Bottom = std::max(Bottom, CurY);
     const THAlign align = current.Align;
     ++Line;
     if (size_t(Line) >= Lines.size())

@@ -391,7 +391,6 @@ bool TElement::TakeKeptChildTops()
 
 float TElement::CollapseBottomMargin(TFlow& Flow)
 {
-    (void)Flow;
     if (KeepsMargins(this))
         return 0;
     // Only a last child hands its margin to its container; a following
@@ -415,24 +414,50 @@ float TElement::CollapseBottomMargin(TFlow& Flow)
         }
         return 0;
     }
+    // An empty last box lets its top margin through as well: with the
+    // bottom margin of the block above it, all of them leave the
+    // container's box, which ends where that block's border does.
+    float leaves = MarginBottom, joined = MarginBottom;
+    // A box moved down below a float (its line lifted by less than
+    // nothing) keeps its bottom margin inside its container.
+    const TQzLineBlock* run = FirstRun();
+    const bool placed = run && run->Line >= 0 && run->Line < Flow.LineCount();
+    TBaseElementStyle* own = BaseStyle();
+    if (own && own->Clear != 0 && placed && Flow.Lines[size_t(run->Line)].Lift < 0)
+        return 0;
+    if (CollapsesThrough() && !(own && own->Clear != 0) && placed) {
+        const size_t i = size_t(run->Line);
+        const TQzLineInfo& line = Flow.Lines[i];
+        const TQzLineInfo* prev = i > 0 ? &Flow.Lines[i - 1] : nullptr;
+        TElement* above = prev && prev->IsBlock && prev->FirstBox ? prev->FirstBox->E : nullptr;
+        const float pm = above && above->HasMargin(2) && above->MarginBottom > 0 ? above->MarginBottom : 0;
+        // Its line reached only as far as the larger of its margins.
+        leaves = std::max(MarginTop, MarginBottom) - line.Lift + pm;
+        joined = std::max({ MarginTop, MarginBottom, pm });
+    }
     // The whole margin leaves the container's box and joins the
     // container's own bottom margin, the larger of the two standing for
     // both.
-    if (MarginBottom == 0)
+    if (leaves == 0)
         return 0;
-    if (MarginBottom > c->MarginBottom) {
-        c->FOuterRect.Bottom += MarginBottom - c->MarginBottom;
-        c->MarginBottom = MarginBottom;
+    if (joined > c->MarginBottom) {
+        c->FOuterRect.Bottom += joined - c->MarginBottom;
+        c->MarginBottom = joined;
         MarkMarginsSet(c);
     }
-    return MarginBottom;
+    return leaves;
 }
 
 void TFlow::CollapseLastLineMargin()
 {
     if (!Owner || (Owner->FSizeFlags & (sfHeightFixed | sfHeightKnown)))
         return;
-    TQzLineInfo& last = Lines[size_t(std::min(Line, LineCount() - 1))];
+    // Lines without height (absolute boxes at their static place, blanks)
+    // lie between no margins: the last block before them ends the flow.
+    size_t i = size_t(std::min(Line, LineCount() - 1));
+    while (i > 0 && !Lines[i].IsBlock && Lines[i].Height == 0)
+        --i;
+    TQzLineInfo& last = Lines[i];
     if (!last.IsBlock || !last.FirstBox || !last.FirstBox->E)
         return;
     const float d = last.FirstBox->E->CollapseBottomMargin(*this);

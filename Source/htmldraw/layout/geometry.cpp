@@ -357,7 +357,10 @@ plat::TRectF TElement::Rects(int Line)
         if (b == last)
             break;
     }
-    if (lastCounted && lastCounted->Has(trfSpace) && L != EndLine())
+    // A collapsible space before a wrap is not shown; kept blanks (pre,
+    // pre-wrap) stay in the box, hanging past the line's end.
+    const bool kept = lastCounted && (lastCounted->WhiteSpace() == wsPre || lastCounted->WhiteSpace() == wsPreWrap);
+    if (lastCounted && lastCounted->Has(trfSpace) && L != EndLine() && !kept)
         r.Right -= room(lastCounted);
     if (Line == 0)
         r.Left += MarginLeft;

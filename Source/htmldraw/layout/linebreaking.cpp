@@ -689,7 +689,8 @@ void TLineWalk::AdvanceTab()
 bool TLineWalk::Overflows()
 {
     // A collapsible blank never pushes its line over: it hangs at the end.
-    if (Collapses() && IsHangingBlank(Cur))
+    // So do the kept blanks of pre-wrap, though they keep their width.
+    if ((Collapses() || WS == wsPreWrap) && IsHangingBlank(Cur))
         return false;
     if (!(F.CurX + Cur->LogicalWidth - kFitSlack > LineWidth && Wraps() && (BreakPoint || SplitCand || WB == wbBreakWord)))
         return false;
@@ -1305,7 +1306,8 @@ void TLineWalk::FinishLines()
         F.BalanceColumns();
     if (Vertical)
         F.TransposeLines(OS->WritingMode());
-    if (F.Lines[size_t(F.Line)].IsBlock && !(Owner->FSizeFlags & (sfHeightFixed | sfHeightKnown)))
+    // (A last line of absolute boxes alone may follow the last block.)
+    if (!(Owner->FSizeFlags & (sfHeightFixed | sfHeightKnown)))
         F.CollapseLastLineMargin();
 }
 

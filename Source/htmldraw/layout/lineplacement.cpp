@@ -108,6 +108,17 @@ float SuperShift(TElementStyle* OS)
     return (OS ? OS->IntFontSize : 0) / 3 + 1;
 }
 
+// vertical-align: middle puts a box's middle half the container's x-height
+// above the baseline; without a measured x-height, about a quarter of an
+// em.
+float HalfXHeight(TElementStyle* OS)
+{
+    if (!OS)
+        return 0;
+    const TQzFont* f = OS->GetFont();
+    return f && f->XHeight > 0 ? f->XHeight / 2 : OS->IntFontSize / 3.5f;
+}
+
 using linelayout::RightToLeft;
 
 // White-space values that keep a text's blanks, and of those the ones that
@@ -400,6 +411,14 @@ void TLinePlacer::Gauge(TQzLineBlock* B)
         GaugeInner = std::max(GaugeInner, size.LogicalHeight);
     float shift = 0;
     const TVAlign v = B->VAlign();
+    if (v == vaMiddle && !text) {
+        // The box reaches as far above and below the line's baseline as its
+        // middle sits: a tall one deepens the line on both sides.
+        const float half = size.LogicalHeight / 2, x = HalfXHeight(OS);
+        GaugeA = std::max(GaugeA, half + x);
+        GaugeD = std::max(GaugeD, half - x);
+        return;
+    }
     if (v == vaSub)
         shift = -SubShift(OS);
     else if (v == vaSuper)
@@ -530,13 +549,34 @@ void TLinePlacer::PlaceBlockLine()
     TElement* e = fb->E;
     // A box without a top margin still meets an empty box's margins above;
     // a negative one joins its container's, or a negative one above it.
-    L().Lift = e->MarginTop >= 0 || F.Line == 0 ? e->CollapseTopMargin(F, e->MarginTop)
-                                                : e->CollapseUnderNegativeMargin(F);
-    F.CurY -= L().Lift;
     TElementStyle* s = e->Style();
-    if (s && s->Clear != 0 && Owner->HasFloatMap()) {
+    const bool clears = s && s->Clear != 0 && Owner->HasFloatMap();
+    const auto clearTop = [&](float BorderTop) {
         float l = 0, r = 0;
-        F.CurY = Owner->FloatMap().FindPlace(0, F.CurY, 0, e, l, r, s->Clear & 1, s->Clear & 2);
+        return Owner->FloatMap().FindPlace(0, BorderTop, 0, e, l, r, s->Clear & 1, s->Clear & 2);
+    };
+    // A first box that must clear a float keeps its top margin from its
+    // container's: where it would collapse through, its border would sit
+    // at the container's top, beside the float.
+    if (clears && F.Line == 0 && clearTop(F.CurY) > F.CurY) {
+        const float below = clearTop(F.CurY + e->MarginTop);
+        L().Lift = F.CurY - (below - e->MarginTop);
+        F.CurY = below - e->MarginTop;
+        L().Y = F.CurY;
+    } else {
+        L().Lift = e->MarginTop >= 0 || F.Line == 0 ? e->CollapseTopMargin(F, e->MarginTop)
+                                                    : e->CollapseUnderNegativeMargin(F);
+        F.CurY -= L().Lift;
+        // Clearance puts the border, not the margin, at the float's bottom,
+        // and only where the collapsed margins would leave the border above
+        // it.
+        if (clears) {
+            const float border = F.CurY + e->MarginTop, below = clearTop(border);
+            if (below > border) {
+                L().Lift -= below - border;
+                F.CurY += below - border;
+            }
+        }
     }
     L().Y = F.CurY;
     const bool context = e->StartsFormattingContext();
@@ -611,12 +651,14 @@ void TLinePlacer::AlignVertically(TQzLineBlock* B)
     switch (B->VAlign()) {
     case vaTop: top = y - l.TopMargin; break;
     case vaBottom: top = y + std::max(-l.TopMargin, l.Height + l.BottomMargin - B->LogicalHeight()); break;
-    case vaMiddle: {
-        const float f = OS ? OS->IntFontSize : 0;
-        top = y + std::max(0.0f, l.Ascent - f / 3.5f - B->LogicalHeight() / 2);
-        top = std::min(top, y + l.Height - B->LogicalHeight());
+    case vaMiddle:
+        if (B->IsText()) {
+            const float f = OS ? OS->IntFontSize : 0;
+            top = y + std::max(0.0f, l.Ascent - f / 3.5f - B->LogicalHeight() / 2);
+            top = std::min(top, y + l.Height - B->LogicalHeight());
+        } else
+            top = y + l.Ascent - HalfXHeight(OS) - B->LogicalHeight() / 2;
         break;
-    }
     case vaSub: top = y + l.Ascent - B->Ascent() - B->Raise() + SubShift(OS); break;
     case vaSuper: top = y + l.Ascent - B->Ascent() - B->Raise() - SuperShift(OS); break;
     case vaTextTop: top = y + l.Ascent - B->LogicalHeight(); break;
@@ -786,7 +828,11 @@ bool TLinePlacer::Run(bool IsLastLine, bool HasRTL)
         PlaceInlineBlocks();
     }
     L().LeftOffset = PixelsToInt(std::round(Offset));
-    if (HasContent)
+    // A box that its margins collapse through reaches only as far as the
+    // larger of them: the box below is lifted into the rest.
+    if (BlockLine && L().FirstBox->E->CollapsesThrough())
+        F.Bottom = std::max(F.Bottom, L().Y + std::max(L().FirstBox->E->MarginTop, L().FirstBox->E->MarginBottom));
+    else if (HasContent)
         F.Bottom = std::max(F.Bottom, L().Y + L().Height + L().BottomMargin);
     F.CurY = L().Y;
     return Result;

@@ -194,6 +194,15 @@ void TElement::PositionAbsolute()
             } else
                 staticX = staticY = 0;
         }
+    // A fixed box's static place is where the flow would put it, from the
+    // view's corner: the offsets of every container up to the root's own.
+    if (pos == epFixed && !doc->Paged)
+        for (TStyledHTMLNode* k = c; k; k = k->FContainer) {
+            staticX += k->FOuterRect.Left + k->LeftDelta();
+            staticY += k->FOuterRect.Top + k->TopDelta();
+            if (k->FContainer == k)
+                break;
+        }
     TMeasure m;
     if (SideSet(*s, cspLeft, m))
         MoveOuterTo(SidePixels(m, &refW), FOuterRect.Top);

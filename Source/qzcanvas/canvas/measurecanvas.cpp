@@ -53,6 +53,7 @@ void TQzMeasureFont::Realize()
     Ascent = float(std::round(m.Ascent));
     Descent = float(std::round(m.Descent));
     LineHeight = Ascent + Descent + float(std::round(std::max(0.0, m.LineHeight - m.Ascent - m.Descent)));
+    XHeight = float(m.XHeight);
     UnderlinePosition = float(m.UnderlinePosition);
     UnderlineThikness = float(m.UnderlineThickness);
     StrikeoutPosition = float(m.StrikeoutPosition);

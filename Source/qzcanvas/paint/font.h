@@ -75,6 +75,8 @@ public:
     bool Custom = false; // loaded by the program, not installed
     bool Fixed = false; // fixed pitch
     float Ascent = 0, Descent = 0, LineHeight = 0, UnderlinePosition = 0, UnderlineThikness = 0, StrikeoutPosition = 0;
+    // Height of a lower-case x; 0 where the canvas does not measure it.
+    float XHeight = 0;
 
 protected:
     plat::String FFontKey;

@@ -43,7 +43,7 @@ struct TFreeTypeLibrary {
 
 // Design-unit metrics, measured once when the face is loaded.
 struct TDesignMetrics {
-    double Ascent = 0, Descent = 0, LineHeight = 0;
+    double Ascent = 0, Descent = 0, LineHeight = 0, XHeight = 0;
     double UnderlinePosition = 0, UnderlineThickness = 0;
     double StrikeoutPosition = 0, StrikeoutThickness = 0;
     double SpaceWidth = 0, AvgCharWidth = 0, MinCharWidth = 0;
@@ -404,6 +404,15 @@ TDesignMetrics MeasureDesign(FT_Face ft, hb_font_t* font)
         m.StrikeoutThickness = m.UnderlineThickness;
         m.StrikeoutPosition = m.Ascent * 0.3;
     }
+    // The OS/2 table's x-height where it has one (version 2 on), else the
+    // top of the glyph of x, else about half the ascent, as browsers guess.
+    if (os2 && os2->version != 0xFFFF && os2->version >= 2 && os2->sxHeight > 0)
+        m.XHeight = os2->sxHeight;
+    else if (FT_UInt x = FT_Get_Char_Index(ft, 'x');
+             x && FT_Load_Glyph(ft, x, FT_LOAD_NO_SCALE | FT_LOAD_NO_HINTING) == 0 && ft->glyph->metrics.height > 0)
+        m.XHeight = double(ft->glyph->metrics.horiBearingY);
+    else
+        m.XHeight = m.Ascent * 0.56;
     m.SpaceWidth = std::max(0.0, GlyphAdvance(font, U' '));
     double sum = 0, minW = 0, first = -1;
     int count = 0;
@@ -504,6 +513,7 @@ TFontMetrics TFontFace::Metrics(double pixelHeight) const
     m.Ascent = d.Ascent * s;
     m.Descent = d.Descent * s;
     m.LineHeight = d.LineHeight * s;
+    m.XHeight = d.XHeight * s;
     m.UnderlinePosition = d.UnderlinePosition * s;
     m.UnderlineThickness = d.UnderlineThickness * s;
     m.StrikeoutPosition = d.StrikeoutPosition * s;

@@ -48,6 +48,7 @@ struct TFontMetrics {
     double Ascent = 0; // above the baseline
     double Descent = 0; // below the baseline, positive
     double LineHeight = 0; // ascent + descent + line gap
+    double XHeight = 0; // height of a lower-case x above the baseline
     double UnderlinePosition = 0; // centre of the underline, below the baseline
     double UnderlineThickness = 0;
     double StrikeoutPosition = 0; // centre of the strike-out line, above the baseline
