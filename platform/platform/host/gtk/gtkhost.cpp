@@ -1097,6 +1097,19 @@ private:
 
 struct TGtkSignals {
     static TGtkWindow* Of(GtkWidget* w) { return reinterpret_cast<QzLayout*>(w)->Owner; }
+    // The event's point in the window's client pixels. While a popup holds
+    // the grab the toolkit hands it the events that began elsewhere (the
+    // release of the click that opened it) with the coordinates of the
+    // window they began in: a grabbing window takes the screen point.
+    static TPoint ClientPoint(TGtkWindow* o, GdkWindow* From, double X, double Y, double XRoot, double YRoot)
+    {
+        GdkWindow* bin = gtk_layout_get_bin_window(GTK_LAYOUT(o->FLayout));
+        if (!bin || (From == bin && !o->FGrabbed))
+            return TPoint(int(std::floor(X)), int(std::floor(Y)));
+        gint ox = 0, oy = 0;
+        gdk_window_get_origin(bin, &ox, &oy);
+        return TPoint(int(std::floor(XRoot)) - ox, int(std::floor(YRoot)) - oy);
+    }
     static gboolean Press(GtkWidget* w, GdkEventButton* e, gpointer)
     {
         TGtkWindow* o = Of(w);
@@ -1108,8 +1121,9 @@ struct TGtkSignals {
         s.Include(e->button == 3 ? ssRight : e->button == 2 ? ssMiddle : ssLeft);
         if (e->type == GDK_2BUTTON_PRESS)
             s.Include(ssDouble);
+        const TPoint p = ClientPoint(o, e->window, e->x, e->y, e->x_root, e->y_root);
         if (o->Events.OnMouseDown)
-            o->Events.OnMouseDown(*o, ButtonOf(e->button), s, int(e->x), int(e->y));
+            o->Events.OnMouseDown(*o, ButtonOf(e->button), s, p.X, p.Y);
         return TRUE;
     }
     static gboolean Release(GtkWidget* w, GdkEventButton* e, gpointer)
@@ -1119,15 +1133,18 @@ struct TGtkSignals {
             return FALSE;
         TShiftState s = ShiftOf(e->state);
         s.Exclude(ssLeft), s.Exclude(ssRight), s.Exclude(ssMiddle);
+        const TPoint p = ClientPoint(o, e->window, e->x, e->y, e->x_root, e->y_root);
         if (o->Events.OnMouseUp)
-            o->Events.OnMouseUp(*o, ButtonOf(e->button), s, int(e->x), int(e->y));
+            o->Events.OnMouseUp(*o, ButtonOf(e->button), s, p.X, p.Y);
         return TRUE;
     }
     static gboolean Motion(GtkWidget* w, GdkEventMotion* e, gpointer)
     {
         TGtkWindow* o = Of(w);
-        if (o && o->Events.OnMouseMove)
-            o->Events.OnMouseMove(*o, ShiftOf(e->state, reinterpret_cast<const GdkEvent*>(e)), int(e->x), int(e->y));
+        if (o && o->Events.OnMouseMove) {
+            const TPoint p = ClientPoint(o, e->window, e->x, e->y, e->x_root, e->y_root);
+            o->Events.OnMouseMove(*o, ShiftOf(e->state, reinterpret_cast<const GdkEvent*>(e)), p.X, p.Y);
+        }
         return TRUE;
     }
     static gboolean Scroll(GtkWidget* w, GdkEventScroll* e, gpointer)
