@@ -276,3 +276,26 @@ TEST_F(PanelWindow, ALongPageOpenedBeforeTheWindowShowsIsLaidOutOnce)
     EXPECT_TRUE(plat::ScrollBarShows(panel.Window()->GetScrollInfo(true)));
     panel.AfterPaint = nullptr;
 }
+
+// The viewer's window made smaller and larger again: each time the screen
+// shows the new size's layout (text wrapped anew, the bar where the page
+// needs it), as the offscreen renderer draws that size.
+TEST_F(PanelWindow, ResizeShowsTheNewSizesLayoutAtOnce)
+{
+    const char* page = "<html><body style='margin:8px;font:16px sans-serif;background:#fff'>"
+                       "<p>Lorem ipsum dolor sit amet, consectetur adipiscing elit, sed do eiusmod tempor incididunt "
+                       "ut labore et dolore magna aliqua. Ut enim ad minim veniam, quis nostrud exercitation ullamco "
+                       "laboris nisi ut aliquip ex ea commodo consequat.</p>"
+                       "<div style='height:500px;background:linear-gradient(#fff,#936)'></div></body></html>";
+    TWindowFixture f(500, 700, page);
+    f.Panel->SetVerticalScrollBar(qsbAuto);
+    f.Form->Events.OnResize = [&](plat::IHostWindow& w) { f.Panel->SetBounds(w.ClientWidth(), w.ClientHeight()); };
+    for (const auto& [w, h] : { std::pair { 300, 400 }, std::pair { 520, 720 }, std::pair { 260, 300 } }) {
+        f.Form->SetSize(w, h);
+        ASSERT_TRUE(PumpUntil([&] { return f.Form->ClientWidth() == w && f.Form->ClientHeight() == h; }));
+        Pump(300);
+        EXPECT_EQ(f.Panel->Window()->BoundsRect().Width(), w);
+        const plat::TBitmap32 shown = CaptureScreen(ScreenRectOf(*f.Panel->Window()));
+        EXPECT_EQ(Differences(shown, f.Offscreen(), {}), 0) << w << "x" << h;
+    }
+}

@@ -323,12 +323,13 @@ public:
     TRect ClientRect() const override { return TRect(0, 0, FClientW, FClientH); }
     void SetSize(int Width, int Height) override
     {
+        FOuterW = Width, FOuterH = Height;
         if (FTop)
             gtk_window_resize(GTK_WINDOW(FTop), Width, Height);
-        else
+        else {
             gtk_widget_set_size_request(FGrid, Width, Height);
-        FOuterW = Width, FOuterH = Height;
-        Relayout();
+            AllocateNow();
+        }
     }
     void SetPosition(int Left, int Top) override
     {
@@ -576,16 +577,30 @@ private:
         // resize handler that sets new ranges) queues no new layout: the
         // area it took or gave back would stay as it was. One more layout
         // is asked for once the allocation is over.
+        // Ahead of the next frame's drawing, so that frame has the bar.
         if (changed && FGrid)
-            g_idle_add(
+            g_idle_add_full(G_PRIORITY_HIGH_IDLE,
                 [](gpointer g) {
                     gtk_widget_queue_resize(GTK_WIDGET(g));
                     g_object_unref(g);
                     return G_SOURCE_REMOVE;
                 },
-                g_object_ref(FGrid));
+                g_object_ref(FGrid), nullptr);
     }
-    void Relayout() { }
+    // A child window takes its new size in the same step: asked for during
+    // the parent's own allocation (a resize handler sizing its children)
+    // the toolkit would only get to it a frame later, and that frame would
+    // show the old layout in the new window.
+    void AllocateNow()
+    {
+        GtkWidget* parent = gtk_widget_get_parent(FGrid);
+        if (!parent || !gtk_widget_get_visible(FGrid) || !gtk_widget_get_realized(parent))
+            return;
+        GtkRequisition min {};
+        gtk_widget_get_preferred_size(FGrid, &min, nullptr);
+        GtkAllocation a { FPosX, FPosY, std::max(FOuterW, min.width), std::max(FOuterH, min.height) };
+        gtk_widget_size_allocate(FGrid, &a);
+    }
 
 public:
     void Allocated(int W, int H)
