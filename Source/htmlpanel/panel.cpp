@@ -424,7 +424,11 @@ plat::String TQzPanel::ResolveLocal(const plat::String& Base, const plat::String
     plat::String dir = DirOf(Base);
     if (dir.empty())
         dir = ProgramDir();
-    return FilePolicy.LocalPath(dir, Url);
+    plat::String path = FilePolicy.LocalPath(dir, Url);
+    // A bare fragment or query names no file: nothing was refused.
+    if (path.empty() && OnFileRefused && !Url.empty() && Url[0] != u'#' && Url[0] != u'?')
+        OnFileRefused(Url);
+    return path;
 }
 
 plat::String TQzPanel::DoGetUrl(TQzDocument* Sender, const plat::String& AUrl, TElement* Element)

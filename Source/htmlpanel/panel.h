@@ -328,6 +328,9 @@ public:
     TQzPopupMenu* PopupMenu = nullptr;
     // Which local files pages may name (style sheets, images, links).
     TQzFilePolicy FilePolicy;
+    // A local file the page names (a style sheet, an image, a frame) that
+    // FilePolicy refused, with the page's own spelling of it.
+    std::function<void(const plat::String& Url)> OnFileRefused;
     std::unique_ptr<IQzFloatHint> QzFloatHint;
 
     // Events.
