@@ -4,6 +4,7 @@
 // a compositing manager.
 
 #include <gtest/gtest.h>
+#include <gtk/gtkunixprint.h>
 
 #include <set>
 
@@ -140,4 +141,28 @@ TEST(PopupWindow, SaveDialogShowsOnScreen)
 {
     plat::String name = u"page.html";
     ExpectDialogOnScreen([&] { EXPECT_FALSE(Gtk().SaveFileDialog(name, u"Pages|*.html")); });
+}
+
+// The library's own printing asks the desktop's print dialog (and prints
+// nothing when it is cancelled) instead of sending the job unasked.
+TEST(PopupWindow, PanelPrintShowsThePrintDialogOnScreen)
+{
+    std::unique_ptr<plat::IHostWindow> form = Gtk().CreateWindow(nullptr, 300, 200);
+    TQzPanel panel(&Gtk());
+    panel.SetBounds(300, 200);
+    panel.SetParent(form.get());
+    panel.LoadFromString(u"<html><body><p>A page to print</p></body></html>");
+    form->SetVisible(true);
+    ASSERT_TRUE(PumpUntil([&] { return gtk_widget_get_mapped(plat::GtkLayoutOf(*panel.Window())); }));
+    bool printDialog = false;
+    ExpectDialogOnScreen([&] {
+        const guint t = g_timeout_add(50, [](gpointer p) -> gboolean {
+            if (GtkWindow* d = ShownDialog(); d && GTK_IS_PRINT_UNIX_DIALOG(d))
+                *static_cast<bool*>(p) = true;
+            return G_SOURCE_CONTINUE;
+        }, &printDialog);
+        panel.Print(nullptr);
+        g_source_remove(t);
+    });
+    EXPECT_TRUE(printDialog);
 }

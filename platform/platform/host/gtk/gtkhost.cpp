@@ -9,7 +9,7 @@
 #include <cmath>
 #include <deque>
 #include <filesystem>
-#include <fstream>
+#include <cstdlib>
 #include <map>
 #include <mutex>
 #include <set>
@@ -794,6 +794,41 @@ public:
 // file).
 class TGtkPrintService : public IHostPrintService {
 public:
+    // The bytes in a file of a folder of its own that only this user can
+    // enter, both made with unguessable names (another user's link in a
+    // shared temporary folder cannot catch the job); empty on failure.
+    static std::filesystem::path WritePrivateTemp(const TBytes& Bytes)
+    {
+        std::string dir = (std::filesystem::temp_directory_path() / "qzprint-XXXXXX").string();
+        if (!mkdtemp(dir.data()))
+            return {};
+        std::string name = dir + "/job-XXXXXX.pdf";
+        const int fd = mkstemps(name.data(), 4);
+        if (fd < 0) {
+            rmdir(dir.c_str());
+            return {};
+        }
+        size_t done = 0;
+        while (done < Bytes.size()) {
+            const ssize_t n = write(fd, Bytes.data() + done, Bytes.size() - done);
+            if (n <= 0)
+                break;
+            done += size_t(n);
+        }
+        close(fd);
+        if (done != Bytes.size()) {
+            RemovePrivateTemp(name);
+            return {};
+        }
+        return name;
+    }
+    static void RemovePrivateTemp(const std::filesystem::path& File)
+    {
+        std::error_code ec;
+        std::filesystem::remove(File, ec);
+        std::filesystem::remove(File.parent_path(), ec);
+    }
+
     bool PrintPDF(const TBytes& Pdf, const String& Title) override
     {
         GtkWidget* dlg = gtk_print_unix_dialog_new(U8(Title).c_str(), nullptr);
@@ -804,18 +839,61 @@ public:
             GtkPrinter* printer = gtk_print_unix_dialog_get_selected_printer(GTK_PRINT_UNIX_DIALOG(dlg));
             GtkPrintSettings* settings = gtk_print_unix_dialog_get_settings(GTK_PRINT_UNIX_DIALOG(dlg));
             GtkPageSetup* page = gtk_print_unix_dialog_get_page_setup(GTK_PRINT_UNIX_DIALOG(dlg));
-            const auto file = std::filesystem::temp_directory_path() / ("qzprint-" + std::to_string(getpid()) + ".pdf");
-            std::ofstream(file, std::ios::binary).write(reinterpret_cast<const char*>(Pdf.data()), std::streamsize(Pdf.size()));
-            GtkPrintJob* job = gtk_print_job_new(U8(Title).c_str(), printer, settings, page);
-            if (gtk_print_job_set_source_file(job, file.c_str(), nullptr)) {
+            const std::filesystem::path file = WritePrivateTemp(Pdf);
+            GtkPrintJob* job = file.empty() ? nullptr : gtk_print_job_new(U8(Title).c_str(), printer, settings, page);
+            if (job && gtk_print_job_set_source_file(job, file.c_str(), nullptr)) {
                 gtk_print_job_send(job, [](GtkPrintJob*, gpointer f, const GError*) {
-                    std::filesystem::remove(*static_cast<std::filesystem::path*>(f));
+                    RemovePrivateTemp(*static_cast<std::filesystem::path*>(f));
                     delete static_cast<std::filesystem::path*>(f);
                 }, new std::filesystem::path(file), nullptr);
                 ok = true;
-            }
-            g_object_unref(job);
+            } else if (!file.empty())
+                RemovePrivateTemp(file);
+            if (job)
+                g_object_unref(job);
             g_object_unref(settings);
+        }
+        gtk_widget_destroy(dlg);
+        return ok;
+    }
+};
+
+// The desktop's print dialog on the library's own printing: the queue the
+// user picks, the page range and the copies.
+class TGtkPrintDialog : public TPrintDialog {
+public:
+    bool Execute() override
+    {
+        GtkWidget* dlg = gtk_print_unix_dialog_new(nullptr, nullptr);
+        auto* ud = GTK_PRINT_UNIX_DIALOG(dlg);
+        gtk_print_unix_dialog_set_manual_capabilities(ud, GtkPrintCapabilities(GTK_PRINT_CAPABILITY_PAGE_SET
+            | GTK_PRINT_CAPABILITY_COPIES));
+        GtkPrintSettings* start = gtk_print_settings_new();
+        gtk_print_settings_set_n_copies(start, std::max(Copies, 1));
+        if (!PrinterName.empty())
+            gtk_print_settings_set_printer(start, U8(PrinterName).c_str());
+        gtk_print_unix_dialog_set_settings(ud, start);
+        g_object_unref(start);
+        const bool ok = gtk_dialog_run(GTK_DIALOG(dlg)) == GTK_RESPONSE_OK;
+        if (ok) {
+            if (GtkPrinter* p = gtk_print_unix_dialog_get_selected_printer(ud))
+                PrinterName = U16(gtk_printer_get_name(p));
+            GtkPrintSettings* st = gtk_print_unix_dialog_get_settings(ud);
+            Copies = std::max(gtk_print_settings_get_n_copies(st), 1);
+            PrintRange = TPrintRange::prAllPages;
+            if (gtk_print_settings_get_print_pages(st) == GTK_PRINT_PAGES_RANGES) {
+                gint n = 0;
+                GtkPageRange* r = gtk_print_settings_get_page_ranges(st, &n);
+                if (n > 0) {
+                    // The dialog counts pages from 0; the first range is
+                    // the one the printing routines take.
+                    PrintRange = TPrintRange::prPageNums;
+                    FromPage = std::clamp(r[0].start + 1, MinPage, std::max(MaxPage, MinPage));
+                    ToPage = std::clamp(r[0].end + 1, FromPage, std::max(MaxPage, FromPage));
+                }
+                g_free(r);
+            }
+            g_object_unref(st);
         }
         gtk_widget_destroy(dlg);
         return ok;
@@ -933,6 +1011,7 @@ public:
     }
     IHostClipboard& Clipboard() override { return FClipboard; }
     IHostPrintService* PrintService() override { return &FPrint; }
+    std::unique_ptr<TPrintDialog> CreatePrintDialog() override { return std::make_unique<TGtkPrintDialog>(); }
     std::unique_ptr<IFindDialog> CreateFindDialog(bool Replace) override { return std::make_unique<TGtkFindDialog>(Replace); }
     TModalResult MessageBox(const String& Text, const String& Caption, TMsgButtons Buttons) override
     {
