@@ -124,8 +124,9 @@ private:
     int LevelAt(plat::TPoint Screen, int& Index) const;
 };
 
-// The floating HTML window of hints comes later: the panel shows its float
-// hints through this seam (a test double until then).
+// The panel shows its float hints through this seam: a floating HTML window
+// (TQzFloatHintWindow) that the panel makes when the first one shows,
+// unless the program installed another.
 class IQzFloatHint {
 public:
     virtual ~IQzFloatHint() = default;
@@ -384,6 +385,7 @@ protected:
     int SnapOffset(float V) const;
     plat::TRectF ElementRect(TElement* E) const;
     plat::String ResolveLocal(const plat::String& Base, const plat::String& Url) const;
+    IQzFloatHint* MakeFloatHint();
 
     plat::IWindowHost& FHost;
     std::unique_ptr<plat::IHostWindow> FWindow;

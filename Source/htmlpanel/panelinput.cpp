@@ -8,6 +8,7 @@
 #include "htmldraw/document/docselection.h"
 #include "htmldraw/element/textelement.h"
 #include "htmldraw/events/scriptadapter.h"
+#include "htmlpanel/floatwindow.h"
 #include "htmlpanel/panel.h"
 #include "platform/threads/clock.h"
 
@@ -294,13 +295,23 @@ void TQzPanel::DoElementEnter(TElement* Sender)
         return;
     }
     const plat::String& floathint = Sender->GetAttribute(u"floathint");
-    if (!floathint.empty() && leftUp && QzFloatHint) {
+    if (!floathint.empty() && leftUp && MakeFloatHint()) {
         if (HintElement == Sender && QzFloatHint->Showing())
             return;
         HintElement = Sender;
         const plat::TPoint c = FHost.CursorPos();
         QzFloatHint->Show(c.X, c.Y, 200, 200, floathint, Sender->Document, 0);
     }
+}
+
+// The floating window of the page's float hints, made the first time one
+// shows (a float window holds a panel of its own: made with every panel,
+// each would make the next).
+IQzFloatHint* TQzPanel::MakeFloatHint()
+{
+    if (!QzFloatHint)
+        QzFloatHint = std::make_unique<TQzFloatHintWindow>(&FHost);
+    return QzFloatHint.get();
 }
 
 void TQzPanel::DoElementExit(TElement* Sender)
@@ -320,7 +331,7 @@ void TQzPanel::DoElementExit(TElement* Sender)
 
 void TQzPanel::ShowFloatHint(TElement* AElement, const plat::String& Template, int Animation)
 {
-    if (!QzFloatHint || !AElement)
+    if (!AElement || !MakeFloatHint())
         return;
     HintElement = AElement;
     const plat::TPoint c = FHost.CursorPos();
