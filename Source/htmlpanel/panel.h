@@ -289,6 +289,9 @@ public:
     void DoPopupItemClick(TQzPopupItem& Item);
     // Opens the popup menu at a screen point (what a right click asks for).
     void PopupAt(plat::TPoint ScreenPos);
+    // The menu a right click opened (the program's or the page's own);
+    // nil when none shows.
+    TQzPopupMenu* ShownPopupMenu() const;
     void FindDialog(plat::IFindDialog* ADialog = nullptr);
     void ReplaceDialog(plat::IFindDialog* ADialog = nullptr);
     void DoFindDialogFind(plat::IFindDialog& Dialog);
@@ -386,6 +389,7 @@ protected:
     plat::TRectF ElementRect(TElement* E) const;
     plat::String ResolveLocal(const plat::String& Base, const plat::String& Url) const;
     IQzFloatHint* MakeFloatHint();
+    void ContextMenu(int X, int Y);
 
     plat::IWindowHost& FHost;
     std::unique_ptr<plat::IHostWindow> FWindow;
@@ -408,6 +412,8 @@ protected:
     TQzScriptAdapter* fScriptAdapter = nullptr;
     std::unique_ptr<TQzInetClient> fInetClient;
     std::unique_ptr<plat::IFindDialog> fFindDialog, fReplaceDialog;
+    // The menu of a page's popup-menu items where the program set none.
+    std::unique_ptr<TQzPopupMenu> fPageMenu;
     std::vector<TElement*> fUrlClickList;
     bool fUrlClickListAlive = true;
     uint32_t FHighlightTextColor = 0xFFFFEF80;

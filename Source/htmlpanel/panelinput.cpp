@@ -128,6 +128,10 @@ void TQzPanel::MouseUp(plat::TMouseButton Button, plat::TShiftState Shift, int X
             if (!fUrlClickList.empty() && fUrlClickList.front() == e)
                 fUrlClickList.erase(fUrlClickList.begin());
         }
+        if (Button == plat::mbRight && !fTouchScrolled)
+            ContextMenu(X, Y);
+        if (!*alive)
+            return;
         if (Button == plat::mbLeft && FDoc && FDoc->Selection) {
             TDocSelection& sel = *FDoc->Selection;
             const int64_t now = plat::GetTickCountMs();
@@ -433,6 +437,35 @@ void TQzPanel::PopupAt(plat::TPoint ScreenPos)
         return;
     // OnPopup runs first, then the menu's window shows.
     PopupMenu->Popup(ScreenPos.X, ScreenPos.Y, &FHost);
+}
+
+// A right click: the program's menu with the page's items added, or, where
+// the program set none, a menu of the page's items alone when the element
+// under the pointer has any.
+void TQzPanel::ContextMenu(int X, int Y)
+{
+    if (!FWindow)
+        return;
+    const plat::TPoint at = FWindow->ClientToScreen(plat::TPoint(X, Y));
+    if (PopupMenu) {
+        PopupAt(at);
+        return;
+    }
+    if (!fPageMenu) {
+        fPageMenu = std::make_unique<TQzPopupMenu>();
+        fPageMenu->OnPopup = [this](TQzPopupMenu& m) { DoPopupMenuPopup(m); };
+    }
+    fPageMenu->PopupPoint = at;
+    DoPopupMenuPopup(*fPageMenu);
+    if (!fPageMenu->Items.empty())
+        fPageMenu->Popup(at.X, at.Y, &FHost);
+}
+
+TQzPopupMenu* TQzPanel::ShownPopupMenu() const
+{
+    if (PopupMenu && PopupMenu->Showing())
+        return PopupMenu;
+    return fPageMenu && fPageMenu->Showing() ? fPageMenu.get() : nullptr;
 }
 
 void TQzPanel::DoPopupMenuPopup(TQzPopupMenu& Sender)

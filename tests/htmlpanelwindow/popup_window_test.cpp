@@ -166,3 +166,34 @@ TEST(PopupWindow, PanelPrintShowsThePrintDialogOnScreen)
     });
     EXPECT_TRUE(printDialog);
 }
+
+// A right click on a page whose element carries popup-menu items opens
+// them in a menu (the program set none), and the screen shows it.
+TEST(PopupWindow, RightClickMenuOfThePageShowsOnScreen)
+{
+    std::unique_ptr<plat::IHostWindow> form = Gtk().CreateWindow(nullptr, 300, 200);
+    TQzPanel panel(&Gtk());
+    panel.SetBounds(300, 200);
+    panel.SetParent(form.get());
+    panel.LoadFromString(u"<html><body style='margin:0'><div style='height:100px;background:#eef'>area<popup-menu>"
+                         u"<item caption='<b>First</b> item'></item><item caption='Second'></item></popup-menu></div></body></html>");
+    form->SetVisible(true);
+    gtk_window_move(GTK_WINDOW(gtk_widget_get_toplevel(plat::GtkWidgetOf(*form))), 120, 90);
+    ASSERT_TRUE(PumpUntil([&] { return gtk_widget_get_mapped(plat::GtkLayoutOf(*panel.Window())); }));
+    Pump(200);
+    const plat::TPoint at = panel.Window()->ClientToScreen(plat::TPoint(40, 40));
+    Xdo("mousemove --sync " + std::to_string(at.X) + " " + std::to_string(at.Y));
+    ASSERT_EQ(std::system("(xdotool click 3 >/dev/null 2>&1 &)"), 0);
+    ASSERT_TRUE(PumpUntil([&] { return panel.ShownPopupMenu() != nullptr; }, 2000));
+    plat::IHostWindow* menu = panel.ShownPopupMenu()->MenuWindow(0);
+    ASSERT_NE(menu, nullptr);
+    ASSERT_TRUE(PumpUntil([&] { return gtk_widget_get_mapped(plat::GtkLayoutOf(*menu)); }, 2000));
+    Pump(300);
+    // Still open after the release that ended the click.
+    ASSERT_NE(panel.ShownPopupMenu(), nullptr);
+    const plat::TBitmap32 shown = CaptureScreen(ScreenRectOf(*menu));
+    EXPECT_EQ(Differences(shown, menu->BackBuffer()), 0) << (Composited() ? "with" : "without") << " a compositor";
+    EXPECT_GT(ColoursIn(shown), 3u);
+    Xdo("key Escape");
+    panel.ShownPopupMenu() ? panel.ShownPopupMenu()->CloseMenu() : void();
+}
