@@ -17,6 +17,7 @@
 
 #include "platform/core/datetime.h"
 #include "platform/core/exceptions.h"
+#include "platform/graphics/syscolors.h"
 #include "platform/text/datetimetext.h"
 #include "platform/threads/mainthread.h"
 
@@ -290,6 +291,13 @@ private:
         if (c->OnClick)
             c->OnClick();
         return FALSE;
+    }
+    // The widget and every widget inside it (a combo's button and entry).
+    static void Compact(GtkWidget* W)
+    {
+        SetCss(W, "* { min-height: 0; padding-top: 0; padding-bottom: 0; }");
+        if (GTK_IS_CONTAINER(W))
+            gtk_container_forall(GTK_CONTAINER(W), [](GtkWidget* c, gpointer) { Compact(c); }, nullptr);
     }
     static void DayPicked(GtkCalendar* cl, gpointer p)
     {
@@ -621,8 +629,19 @@ public:
             return;
         cairo_surface_t* s = cairo_image_surface_create_for_data(FBuffer.Data(), CAIRO_FORMAT_ARGB32, FBuffer.Width(),
             FBuffer.Height(), FBuffer.Stride());
+        // The page leaves the hosted controls' rectangles clear for them;
+        // an opaque window would show a clear pixel black, and controls
+        // whose theme draws no background of their own (a spin button)
+        // would stand in a black box. Clear shows as the window colour.
+        if (!FControls.empty()) {
+            const uint32_t w = plat::GetSysColor(COLOR_WINDOW);
+            cairo_set_source_rgb(cr, (w & 255) / 255.0, ((w >> 8) & 255) / 255.0, ((w >> 16) & 255) / 255.0);
+            cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
+            cairo_paint(cr);
+            cairo_set_operator(cr, CAIRO_OPERATOR_OVER);
+        } else
+            cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
         cairo_set_source_surface(cr, s, 0, 0);
-        cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
         cairo_paint(cr);
         cairo_surface_destroy(s);
     }
@@ -1575,6 +1594,14 @@ TGtkControl::TGtkControl(TGtkWindow& AWindow, THostControlKind AKind)
         break;
     }
     g_object_ref_sink(FOuter);
+    // The page gives the size: without this an entry keeps the theme's
+    // minimum width (some 150 pixels, a spin button more for its range's
+    // digits) and covers what the page put beside it.
+    if (GTK_IS_ENTRY(FFocus))
+        gtk_entry_set_width_chars(GTK_ENTRY(FFocus), 1);
+    // And its height: the theme's minimum height and padding are taller
+    // than a page's field and would cover the line below.
+    Compact(FOuter);
     g_signal_connect(FFocus, "focus-in-event", G_CALLBACK(FocusIn), this);
     g_signal_connect(FFocus, "focus-out-event", G_CALLBACK(FocusOut), this);
     g_signal_connect(FFocus, "motion-notify-event", G_CALLBACK(Motion), this);
@@ -1627,6 +1654,16 @@ void TGtkControl::SetText(const String& Value)
     if (Text() == Value)
         return;
     const std::string v = U8(Value);
+    // A spin button shows its adjustment's value: set as text alone, the
+    // next update would put the range's lower end back.
+    if (GTK_IS_SPIN_BUTTON(FFocus)) {
+        char* end = nullptr;
+        const double d = g_ascii_strtod(v.c_str(), &end);
+        if (end && end != v.c_str() && *end == 0) {
+            gtk_spin_button_set_value(GTK_SPIN_BUTTON(FFocus), d);
+            return;
+        }
+    }
     if (GTK_IS_TEXT_VIEW(FFocus))
         gtk_text_buffer_set_text(gtk_text_view_get_buffer(GTK_TEXT_VIEW(FFocus)), v.c_str(), -1);
     else
