@@ -56,6 +56,9 @@ packages=(
   # xdotool, xclip and xwd: the window tests run on a virtual display and
   # drive it like a user
   libgtk-3-dev xvfb xauth xdotool xclip x11-apps
+  # xcompmgr: a compositing manager, so the window tests also see what a
+  # desktop with a compositor shows
+  xcompmgr
   # libcups: printing to the print server's queues; cups: a local server
   # with a file-writing queue that the real printing test prints to
   libcups2-dev cups

@@ -92,8 +92,13 @@ uint32_t QzThemeColor(int Index)
 
 void QzControlsEnsureStarted()
 {
+    QzHtmlPanelEnsureStarted();
+    QzImageSourcesEnsureRegistered();
+}
+
+void QzImageSourcesEnsureRegistered()
+{
     static const bool started = [] {
-        QzHtmlPanelEnsureStarted();
         TQzGlobal& g = QzGlobal();
         g.RegisterVirtualImageSource(u"_shellsmallicons", std::make_unique<TQzShellIcons>());
         g.RegisterVirtualImageSource(u"_shelllargeicons", std::make_unique<TQzShellLargeIcons>());

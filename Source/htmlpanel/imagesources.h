@@ -55,5 +55,9 @@ uint32_t QzThemeColor(int Index);
 // ("_shellsmallicons", "_shelllargeicons", "_dialogicons", "_forms") and
 // the theme-colour routine.
 void QzControlsEnsureStarted();
+// The four sources and the theme-colour routine alone, once for the
+// process (the library's start-up registers them without the panel's
+// units, which a panel starts when it is made).
+void QzImageSourcesEnsureRegistered();
 
 } // namespace qz

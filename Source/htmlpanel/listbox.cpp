@@ -321,9 +321,16 @@ void TQzListBox::SetItemIndex(int Value)
     // The selection comes into view.
     if (Value >= 0 && Value < FTopIndex)
         SetTopIndex(Value);
-    else if (Value >= 0)
-        while (FTopIndex < Value && ItemRect(Value).Bottom > FHeight)
-            SetTopIndex(FTopIndex + 1);
+    else if (Value >= 0) {
+        // The first top row from which the selected row ends inside the
+        // list (a row far below has no rectangle yet to ask for).
+        int top = FTopIndex, bottom = 0;
+        for (int i = top; i <= Value; ++i)
+            bottom += ItemHeight(i);
+        while (top < Value && bottom > FHeight)
+            bottom -= ItemHeight(top++);
+        SetTopIndex(top);
+    }
 }
 
 void TQzListBox::SetTopIndex(int Value)
@@ -336,18 +343,23 @@ void TQzListBox::SetTopIndex(int Value)
     Invalidate();
 }
 
+int TQzListBox::RowsShown()
+{
+    int page = 0, y = 0;
+    for (int i = FTopIndex; i < Count() && y + ItemHeight(i) <= FHeight; ++i)
+        y += ItemHeight(i), ++page;
+    return std::max(page, 1);
+}
+
 void TQzListBox::UpdateScrollBar()
 {
     if (!FWindow)
         return;
     // The bar counts items: the page is how many fit from the top.
-    int page = 0, y = 0;
-    for (int i = FTopIndex; i < Count() && y + ItemHeight(i) <= FHeight; ++i)
-        y += ItemHeight(i), ++page;
     plat::TScrollInfo info;
     info.Min = 0;
     info.Max = std::max(Count() - 1, 0);
-    info.Page = std::max(page, 1);
+    info.Page = RowsShown();
     info.Pos = info.TrackPos = FTopIndex;
     FWindow->SetScrollInfo(true, info);
 }
@@ -443,6 +455,9 @@ void TQzListBox::KeyDown(uint16_t& Key, plat::TShiftState Shift)
     case plat::vk::Down: to = std::min(FItemIndex + 1, Count() - 1); break;
     case plat::vk::Home: to = 0; break;
     case plat::vk::End: to = Count() - 1; break;
+    // A page is the rows that show, as the bar counts it.
+    case plat::vk::Prior: to = std::max(FItemIndex - RowsShown(), 0); break;
+    case plat::vk::Next: to = std::min(std::max(FItemIndex, 0) + RowsShown(), Count() - 1); break;
     default: return;
     }
     Key = 0;

@@ -100,6 +100,8 @@ private:
     void FreeDoc(int Index);
     void MoveSelectedClass(int NewIndex);
     void UpdateScrollBar();
+    // The whole rows that show from the top one (at least one).
+    int RowsShown();
     int ItemOfDoc(const TQzDocument* D) const;
 };
 

@@ -161,6 +161,24 @@ void TQzOwnerDrawCombo::KeyDown(uint16_t& Key, plat::TShiftState Shift)
         // F4 and Alt+Down open and close, as the platform's combo does.
         FDropped ? CloseUp(false) : DropDown();
         Key = 0;
+    } else if (FDropped && Count() > 0
+        && (Key == plat::vk::Down || Key == plat::vk::Up || Key == plat::vk::Home || Key == plat::vk::End
+            || Key == plat::vk::Prior || Key == plat::vk::Next)) {
+        // In the open list the keys move the highlight; Return picks it.
+        const int from = ListIndex(), page = std::max(DropDownCount, 1);
+        int to = from;
+        switch (Key) {
+        case plat::vk::Down: to = from + 1; break;
+        case plat::vk::Up: to = from < 0 ? 0 : from - 1; break;
+        case plat::vk::Home: to = 0; break;
+        case plat::vk::End: to = Count() - 1; break;
+        case plat::vk::Prior: to = from - page; break;
+        default: to = std::max(from, 0) + page; break;
+        }
+        FHotIndex = std::clamp(to, 0, Count() - 1);
+        Key = 0;
+        if (FList)
+            FList->Invalidate();
     } else if (!FDropped && (Key == plat::vk::Down || Key == plat::vk::Up) && Count() > 0) {
         const int to = std::clamp(FItemIndex + (Key == plat::vk::Down ? 1 : -1), 0, Count() - 1);
         Key = 0;

@@ -424,7 +424,11 @@ plat::String TQzPanel::ResolveLocal(const plat::String& Base, const plat::String
     plat::String dir = DirOf(Base);
     if (dir.empty())
         dir = ProgramDir();
-    return FilePolicy.LocalPath(dir, Url);
+    plat::String path = FilePolicy.LocalPath(dir, Url);
+    // A bare fragment or query names no file: nothing was refused.
+    if (path.empty() && OnFileRefused && !Url.empty() && Url[0] != u'#' && Url[0] != u'?')
+        OnFileRefused(Url);
+    return path;
 }
 
 plat::String TQzPanel::DoGetUrl(TQzDocument* Sender, const plat::String& AUrl, TElement* Element)
@@ -574,9 +578,19 @@ void TQzPanel::Print(plat::TObject* PrintDialog, float PrintScale)
     doc.Parse(html, THtmlEncoding::heDefault, 0);
     doc.Surface->SetScaleFactor(PrintScale);
     doc.GeneratePagesForPrint(0, 0, false, 0);
+    // Without a dialog of the caller's the user is asked through the
+    // desktop's own, where the host has one: a job sent unasked would go
+    // to whatever queue is the default.
+    std::unique_ptr<plat::TPrintDialog> asked;
+    if (!PrintDialog && (asked = FHost.CreatePrintDialog()))
+        PrintDialog = asked.get();
     // The back ends print their own pages once they can; until then the
     // pages go to the host's print service as PDF.
     if (doc.Surface->Print(PrintDialog, plat::String()))
+        return;
+    // The printing routine asked the user (it told the dialog the pages
+    // there are) and was told no: nothing prints.
+    if (asked && asked->MaxPage > 0)
         return;
     if (plat::IHostPrintService* ps = FHost.PrintService()) {
         plat::TMemoryStream stream;

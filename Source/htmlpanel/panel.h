@@ -124,8 +124,9 @@ private:
     int LevelAt(plat::TPoint Screen, int& Index) const;
 };
 
-// The floating HTML window of hints comes later: the panel shows its float
-// hints through this seam (a test double until then).
+// The panel shows its float hints through this seam: a floating HTML window
+// (TQzFloatHintWindow) that the panel makes when the first one shows,
+// unless the program installed another.
 class IQzFloatHint {
 public:
     virtual ~IQzFloatHint() = default;
@@ -288,6 +289,9 @@ public:
     void DoPopupItemClick(TQzPopupItem& Item);
     // Opens the popup menu at a screen point (what a right click asks for).
     void PopupAt(plat::TPoint ScreenPos);
+    // The menu a right click opened (the program's or the page's own);
+    // nil when none shows.
+    TQzPopupMenu* ShownPopupMenu() const;
     void FindDialog(plat::IFindDialog* ADialog = nullptr);
     void ReplaceDialog(plat::IFindDialog* ADialog = nullptr);
     void DoFindDialogFind(plat::IFindDialog& Dialog);
@@ -328,6 +332,9 @@ public:
     TQzPopupMenu* PopupMenu = nullptr;
     // Which local files pages may name (style sheets, images, links).
     TQzFilePolicy FilePolicy;
+    // A local file the page names (a style sheet, an image, a frame) that
+    // FilePolicy refused, with the page's own spelling of it.
+    std::function<void(const plat::String& Url)> OnFileRefused;
     std::unique_ptr<IQzFloatHint> QzFloatHint;
 
     // Events.
@@ -381,6 +388,8 @@ protected:
     int SnapOffset(float V) const;
     plat::TRectF ElementRect(TElement* E) const;
     plat::String ResolveLocal(const plat::String& Base, const plat::String& Url) const;
+    IQzFloatHint* MakeFloatHint();
+    void ContextMenu(int X, int Y);
 
     plat::IWindowHost& FHost;
     std::unique_ptr<plat::IHostWindow> FWindow;
@@ -403,6 +412,8 @@ protected:
     TQzScriptAdapter* fScriptAdapter = nullptr;
     std::unique_ptr<TQzInetClient> fInetClient;
     std::unique_ptr<plat::IFindDialog> fFindDialog, fReplaceDialog;
+    // The menu of a page's popup-menu items where the program set none.
+    std::unique_ptr<TQzPopupMenu> fPageMenu;
     std::vector<TElement*> fUrlClickList;
     bool fUrlClickListAlive = true;
     uint32_t FHighlightTextColor = 0xFFFFEF80;

@@ -8,6 +8,7 @@
 #include "htmldraw/document/docselection.h"
 #include "htmldraw/element/textelement.h"
 #include "htmldraw/events/scriptadapter.h"
+#include "htmlpanel/floatwindow.h"
 #include "htmlpanel/panel.h"
 #include "platform/threads/clock.h"
 #include "qzutils/urlutils.h"
@@ -128,6 +129,10 @@ void TQzPanel::MouseUp(plat::TMouseButton Button, plat::TShiftState Shift, int X
             if (!fUrlClickList.empty() && fUrlClickList.front() == e)
                 fUrlClickList.erase(fUrlClickList.begin());
         }
+        if (Button == plat::mbRight && !fTouchScrolled)
+            ContextMenu(X, Y);
+        if (!*alive)
+            return;
         if (Button == plat::mbLeft && FDoc && FDoc->Selection) {
             TDocSelection& sel = *FDoc->Selection;
             const int64_t now = plat::GetTickCountMs();
@@ -305,13 +310,23 @@ void TQzPanel::DoElementEnter(TElement* Sender)
         return;
     }
     const plat::String& floathint = Sender->GetAttribute(u"floathint");
-    if (!floathint.empty() && leftUp && QzFloatHint) {
+    if (!floathint.empty() && leftUp && MakeFloatHint()) {
         if (HintElement == Sender && QzFloatHint->Showing())
             return;
         HintElement = Sender;
         const plat::TPoint c = FHost.CursorPos();
         QzFloatHint->Show(c.X, c.Y, 200, 200, floathint, Sender->Document, 0);
     }
+}
+
+// The floating window of the page's float hints, made the first time one
+// shows (a float window holds a panel of its own: made with every panel,
+// each would make the next).
+IQzFloatHint* TQzPanel::MakeFloatHint()
+{
+    if (!QzFloatHint)
+        QzFloatHint = std::make_unique<TQzFloatHintWindow>(&FHost);
+    return QzFloatHint.get();
 }
 
 void TQzPanel::DoElementExit(TElement* Sender)
@@ -331,7 +346,7 @@ void TQzPanel::DoElementExit(TElement* Sender)
 
 void TQzPanel::ShowFloatHint(TElement* AElement, const plat::String& Template, int Animation)
 {
-    if (!QzFloatHint || !AElement)
+    if (!AElement || !MakeFloatHint())
         return;
     HintElement = AElement;
     const plat::TPoint c = FHost.CursorPos();
@@ -433,6 +448,35 @@ void TQzPanel::PopupAt(plat::TPoint ScreenPos)
         return;
     // OnPopup runs first, then the menu's window shows.
     PopupMenu->Popup(ScreenPos.X, ScreenPos.Y, &FHost);
+}
+
+// A right click: the program's menu with the page's items added, or, where
+// the program set none, a menu of the page's items alone when the element
+// under the pointer has any.
+void TQzPanel::ContextMenu(int X, int Y)
+{
+    if (!FWindow)
+        return;
+    const plat::TPoint at = FWindow->ClientToScreen(plat::TPoint(X, Y));
+    if (PopupMenu) {
+        PopupAt(at);
+        return;
+    }
+    if (!fPageMenu) {
+        fPageMenu = std::make_unique<TQzPopupMenu>();
+        fPageMenu->OnPopup = [this](TQzPopupMenu& m) { DoPopupMenuPopup(m); };
+    }
+    fPageMenu->PopupPoint = at;
+    DoPopupMenuPopup(*fPageMenu);
+    if (!fPageMenu->Items.empty())
+        fPageMenu->Popup(at.X, at.Y, &FHost);
+}
+
+TQzPopupMenu* TQzPanel::ShownPopupMenu() const
+{
+    if (PopupMenu && PopupMenu->Showing())
+        return PopupMenu;
+    return fPageMenu && fPageMenu->Showing() ? fPageMenu.get() : nullptr;
 }
 
 void TQzPanel::DoPopupMenuPopup(TQzPopupMenu& Sender)

@@ -148,6 +148,33 @@ TQzDocument* TQzVirtualTree::GetCellDocument(PVirtualNode, TColumnIndex, const S
     return fDoc.get();
 }
 
+const String& TQzVirtualTree::SortKey(const String& Html)
+{
+    if (auto it = fSortKeys.find(Html); it != fSortKeys.end())
+        return it->second;
+    if (fSortKeys.size() > 8192)
+        fSortKeys.clear();
+    String text;
+    if (Html.find(u'<') == String::npos && Html.find(u'&') == String::npos)
+        text = Html;
+    else {
+        std::unique_ptr<TQzDocument> d = BuildCellDocument();
+        d->Parse(Html);
+        text = d->InnerText();
+    }
+    return fSortKeys.emplace(Html, plat::LowerCase(text)).first->second;
+}
+
+int TQzVirtualTree::DoCompare(PVirtualNode A, PVirtualNode B, TColumnIndex Column)
+{
+    if (OnCompareNodes)
+        return TVirtualStringTree::DoCompare(A, B, Column);
+    // Copied: the second key may make the cache forget the first.
+    const String a = SortKey(Text(A, Column));
+    const String& b = SortKey(Text(B, Column));
+    return a < b ? -1 : a > b ? 1 : 0;
+}
+
 TQzDocument* TQzVirtualTree::GetNodeDocument(PVirtualNode Node, TColumnIndex Column)
 {
     return GetCellDocument(Node, Column, Text(Node, Column));

@@ -11,6 +11,7 @@
 // export of the whole tree (AsHTML) and a floating window for HTML hints.
 
 #include <memory>
+#include <unordered_map>
 
 #include "htmlpanel/control.h"
 #include "htmlpanel/floatwindow.h"
@@ -119,8 +120,15 @@ protected:
         const plat::String& S) override;
     // A web image's bytes (the inet client is made on first use).
     virtual TQzBytes GetWebBytes(const plat::String& Url);
+    // Without OnCompareNodes a column sorts by the text its cells show,
+    // not by their markup.
+    int DoCompare(plat::PVirtualNode A, plat::PVirtualNode B, plat::TColumnIndex Column) override;
+    // The text a cell's HTML shows, lower-cased (kept for the cell texts
+    // met last, so a sort parses each cell once).
+    const plat::String& SortKey(const plat::String& Html);
 
 private:
+    std::unordered_map<plat::String, plat::String> fSortKeys;
     float fScale = 1, fDPIScale = 1;
     bool fWebLoading = false;
     plat::TToolBar* fToolBar = nullptr;

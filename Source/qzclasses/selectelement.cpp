@@ -132,6 +132,10 @@ void TSelectElement::FillItems()
         FCombo->SetDropDownCount(kDropDownRows);
         FCombo->SetStyle(csDropDownList);
         FCombo->SetItems(FTexts);
+        // A drop-down with no option selected shows its first, as in a
+        // browser, and that is its value.
+        if (FSelectedIndex == -1 && !FTexts.empty())
+            FSelectedIndex = 0;
         if (FSelectedIndex != -1)
             FCombo->SetItemIndex(FSelectedIndex);
         return;

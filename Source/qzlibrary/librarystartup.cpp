@@ -7,6 +7,9 @@
 #include "qzclasses/classesunit.h"
 #include "qzdefscriptadapter/defscriptadapter.h"
 #include "qzgif/gifunit.h"
+#include "htmlpanel/imagesources.h"
+#include "qzcanvasgdi/gdiunit.h"
+#include "qzimage/imageunit.h"
 #include "qzscriptparse/parser.h"
 #include "qztables/tablesunit.h"
 #include "qzutils/unitinit.h"
@@ -28,10 +31,19 @@ void DoStartup()
     QzXMLStartup();
     QzScriptParseStartup();
     QzDefScriptAdapterStartup();
+    // What a program with panels needs besides: the controls' own canvas,
+    // the built-in image sources ("_shellsmallicons", "_shelllargeicons",
+    // "_dialogicons", "_forms"), and the image converter that picture
+    // exports and a panel's Shift-crop use.
+    QzCanvasGDIStartup();
+    QzImageSourcesEnsureRegistered();
+    QzImageStartup();
 }
 
 void DoShutdown()
 {
+    QzImageShutdown();
+    QzCanvasGDIShutdown();
     QzDefScriptAdapterShutdown();
     QzScriptParseShutdown();
     QzXMLShutdown();

@@ -321,3 +321,33 @@ TEST(HtmlComboList, ItemsMeasuredAndCentredOnTheirBackground)
     const plat::TRect e = combo.EditRect();
     EXPECT_EQ(combo.Pixels().Pixel(e.Left + 5, e.Top + e.Height() / 2), 0xFF0000FFu);
 }
+
+// The keys in the open list: Down, Up, End, Home and the page keys move
+// the highlight without closing it, Return picks the highlighted item.
+TEST(HtmlComboList, KeysMoveTheHighlightInTheOpenList)
+{
+    TComboFixture f;
+    TQzComboList combo(&f.Host);
+    for (int i = 0; i < 20; ++i)
+        combo.AddItem(u"<div>item " + plat::IntToStr(i) + u"</div>");
+    combo.DropDownCount = 8;
+    f.Place(combo);
+    combo.DropDown();
+    const struct {
+        uint16_t Key;
+        int Index;
+    } steps[] = { { plat::vk::Down, 0 }, { plat::vk::Down, 1 }, { plat::vk::Next, 9 }, { plat::vk::End, 19 },
+        { plat::vk::Down, 19 }, { plat::vk::Prior, 11 }, { plat::vk::Up, 10 }, { plat::vk::Home, 0 },
+        { plat::vk::Up, 0 }, { plat::vk::Down, 1 } };
+    for (const auto& s : steps) {
+        f.List(combo).KeyDown(s.Key);
+        ASSERT_TRUE(combo.DroppedDown());
+        EXPECT_EQ(combo.ListIndex(), s.Index) << "key " << s.Key;
+    }
+    int changes = 0;
+    combo.OnChange = [&](plat::TObject*) { ++changes; };
+    f.List(combo).KeyDown(plat::vk::Return);
+    EXPECT_FALSE(combo.DroppedDown());
+    EXPECT_EQ(combo.ItemIndex(), 1);
+    EXPECT_EQ(changes, 1);
+}

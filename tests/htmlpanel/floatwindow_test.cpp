@@ -203,3 +203,17 @@ TEST(FloatWindow, ServesThePanelsFloatHints)
     ASSERT_TRUE(h->Showing());
     EXPECT_NE(h->Window.HTML().find(u"<b>more</b>"), plat::String::npos);
 }
+
+// A program that installs nothing still gets its float hints: the panel
+// makes the floating window the first time one shows.
+TEST(FloatWindow, APanelMakesItsOwnFloatHintWindow)
+{
+    test::TPanelFixture p;
+    ASSERT_EQ(p.Panel->QzFloatHint, nullptr);
+    p.Show(u"<span floathint='<b>more</b>' style='display:inline-block;width:80px;height:30px'>x</span>");
+    p.Win().MouseMove({}, 10, 10);
+    auto* h = dynamic_cast<TQzFloatHintWindow*>(p.Panel->QzFloatHint.get());
+    ASSERT_NE(h, nullptr);
+    EXPECT_TRUE(h->Showing());
+    EXPECT_NE(h->Window.HTML().find(u"<b>more</b>"), plat::String::npos);
+}

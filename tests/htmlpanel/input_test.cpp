@@ -261,6 +261,41 @@ TEST(PanelInput, PopupMenuMarkupAddsItemsOnce)
     EXPECT_EQ(menu.Items.size(), 1u);
 }
 
+// A right click opens the program's menu with the page's items, and where
+// the program set none, a menu of the page's items alone; an element
+// without items opens nothing then.
+TEST(PanelInput, RightClickOpensTheMenuWithThePagesItems)
+{
+    const plat::String page = u"<body style='margin:0'><div style='height:80px'>area<popup-menu>"
+                              u"<item caption='First' name='first'></item></popup-menu></div></body>";
+    {
+        TPanelFixture f;
+        TQzPopupMenu menu;
+        menu.Items.push_back({ u"Own item", u"own", u"", 0, -1, nullptr, {} });
+        f.Panel->PopupMenu = &menu;
+        f.Show(page);
+        f.Win().MouseDown(plat::mbRight, { plat::ssRight }, 10, 10);
+        f.Win().MouseUp(plat::mbRight, {}, 10, 10);
+        EXPECT_EQ(f.Panel->ShownPopupMenu(), &menu);
+        EXPECT_EQ(menu.Items.size(), 3u);
+    }
+    TPanelFixture f;
+    f.Show(page);
+    f.Win().MouseDown(plat::mbRight, { plat::ssRight }, 10, 150);
+    f.Win().MouseUp(plat::mbRight, {}, 10, 150);
+    EXPECT_EQ(f.Panel->ShownPopupMenu(), nullptr);
+    f.Win().MouseDown(plat::mbRight, { plat::ssRight }, 10, 10);
+    f.Win().MouseUp(plat::mbRight, {}, 10, 10);
+    TQzPopupMenu* shown = f.Panel->ShownPopupMenu();
+    ASSERT_NE(shown, nullptr);
+    ASSERT_EQ(shown->Items.size(), 1u);
+    EXPECT_EQ(shown->Items[0].Caption, u"First");
+    // A left click leaves the menu alone.
+    shown->CloseMenu();
+    f.Win().Click(10, 10);
+    EXPECT_EQ(f.Panel->ShownPopupMenu(), nullptr);
+}
+
 TEST(PanelInput, FindAndReplaceThroughTheDialog)
 {
     TPanelFixture f;

@@ -12,23 +12,6 @@ using namespace qz;
 
 namespace {
 
-int Differences(const plat::TBitmap32& A, const plat::TBitmap32& B, int Tolerance = 2)
-{
-    if (A.Width() != B.Width() || A.Height() != B.Height())
-        return -1;
-    int n = 0;
-    for (int y = 0; y < A.Height(); ++y)
-        for (int x = 0; x < A.Width(); ++x) {
-            const uint32_t a = A.Pixel(x, y), b = B.Pixel(x, y);
-            for (int s = 0; s < 24; s += 8)
-                if (std::abs(int((a >> s) & 255) - int((b >> s) & 255)) > Tolerance) {
-                    ++n;
-                    break;
-                }
-        }
-    return n;
-}
-
 void XdoAt(plat::IHostWindow& W, int X, int Y, bool Click)
 {
     const plat::TPoint p = W.ClientToScreen(plat::TPoint(X, Y));

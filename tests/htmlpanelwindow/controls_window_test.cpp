@@ -57,6 +57,19 @@ int Field(const std::string& Text, const std::string& Key)
     return p == std::string::npos ? -99999 : std::stoi(Text.substr(p + Key.size()));
 }
 
+// Where the thumb of a window's vertical GTK bar stands.
+int VerticalBarValue(plat::IHostWindow& W)
+{
+    int value = -1;
+    GList* kids = gtk_container_get_children(GTK_CONTAINER(plat::GtkWidgetOf(W)));
+    for (GList* l = kids; l; l = l->next)
+        if (GTK_IS_SCROLLBAR(l->data) && gtk_orientable_get_orientation(GTK_ORIENTABLE(l->data)) == GTK_ORIENTATION_VERTICAL
+            && gtk_widget_get_visible(GTK_WIDGET(l->data)))
+            value = int(std::lround(gtk_range_get_value(GTK_RANGE(l->data))));
+    g_list_free(kids);
+    return value;
+}
+
 } // namespace
 
 TEST(ControlsWindow, LabelLinkClickFiresItsEvent)
@@ -88,8 +101,13 @@ TEST(ControlsWindow, ListBoxScrolledAndClickedSelects)
         list.AddItem(u"<div>item " + plat::IntToStr(i) + u"</div>");
     PumpUntil([&] { return gtk_widget_get_mapped(plat::GtkLayoutOf(*list.Window())); });
     Pump(200);
+    // The first click on the list selects (it does not only take the focus).
+    f.ClickAt(*list.Window(), 50, 5);
+    ASSERT_TRUE(PumpUntil([&] { return list.ItemIndex() == 0; }, 2000)) << list.ItemIndex();
     f.ClickAt(*list.Window(), 50, 50, 5); // one notch down
     ASSERT_TRUE(PumpUntil([&] { return list.TopIndex() == 3; }, 2000)) << list.TopIndex();
+    // The bar's thumb follows.
+    EXPECT_EQ(VerticalBarValue(*list.Window()), 3);
     f.ClickAt(*list.Window(), 50, 45); // the third row from the top
     ASSERT_TRUE(PumpUntil([&] { return list.ItemIndex() == 5; }, 2000)) << list.ItemIndex();
     EXPECT_TRUE(list.CachedDoc(5)->HasClass(u"selected"));
@@ -97,6 +115,14 @@ TEST(ControlsWindow, ListBoxScrolledAndClickedSelects)
     ASSERT_FALSE(shown.Empty());
     for (int row = 0; row < 4; ++row)
         EXPECT_EQ(shown.Pixel(140, list.ItemRect(3 + row).Top + 2), row == 2 ? 0xFF0000FFu : 0xFFFF0000u) << "row " << row;
+    // Page Down moves the selection by the rows that show, End to the last.
+    const int page = list.Window()->GetScrollInfo(true).Page;
+    Xdo("key Next");
+    ASSERT_TRUE(PumpUntil([&] { return list.ItemIndex() == 5 + page; }, 2000)) << list.ItemIndex() << " page " << page;
+    Xdo("key End");
+    ASSERT_TRUE(PumpUntil([&] { return list.ItemIndex() == 39; }, 2000)) << list.ItemIndex();
+    EXPECT_EQ(VerticalBarValue(*list.Window()), list.TopIndex());
+    EXPECT_EQ(list.TopIndex(), 40 - page);
 }
 
 TEST(ControlsWindow, CheckBoxClickedRestylesItsCaption)

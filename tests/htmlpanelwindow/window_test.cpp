@@ -276,3 +276,73 @@ TEST_F(PanelWindow, ALongPageOpenedBeforeTheWindowShowsIsLaidOutOnce)
     EXPECT_TRUE(plat::ScrollBarShows(panel.Window()->GetScrollInfo(true)));
     panel.AfterPaint = nullptr;
 }
+
+// The viewer's window made smaller and larger again: each time the screen
+// shows the new size's layout (text wrapped anew, the bar where the page
+// needs it), as the offscreen renderer draws that size.
+TEST_F(PanelWindow, ResizeShowsTheNewSizesLayoutAtOnce)
+{
+    const char* page = "<html><body style='margin:8px;font:16px sans-serif;background:#fff'>"
+                       "<p>Lorem ipsum dolor sit amet, consectetur adipiscing elit, sed do eiusmod tempor incididunt "
+                       "ut labore et dolore magna aliqua. Ut enim ad minim veniam, quis nostrud exercitation ullamco "
+                       "laboris nisi ut aliquip ex ea commodo consequat.</p>"
+                       "<div style='height:500px;background:linear-gradient(#fff,#936)'></div></body></html>";
+    TWindowFixture f(500, 700, page);
+    f.Panel->SetVerticalScrollBar(qsbAuto);
+    f.Form->Events.OnResize = [&](plat::IHostWindow& w) { f.Panel->SetBounds(w.ClientWidth(), w.ClientHeight()); };
+    for (const auto& [w, h] : { std::pair { 300, 400 }, std::pair { 520, 720 }, std::pair { 260, 300 } }) {
+        f.Form->SetSize(w, h);
+        ASSERT_TRUE(PumpUntil([&] { return f.Form->ClientWidth() == w && f.Form->ClientHeight() == h; }));
+        Pump(300);
+        EXPECT_EQ(f.Panel->Window()->BoundsRect().Width(), w);
+        const plat::TBitmap32 shown = CaptureScreen(ScreenRectOf(*f.Panel->Window()));
+        EXPECT_EQ(Differences(shown, f.Offscreen(), {}), 0) << w << "x" << h;
+    }
+}
+
+// The page's fields as GTK widgets: each takes the rectangle the page gave
+// it (not the theme's larger minimum, which covered the check box after an
+// entry and the line below), a number box shows its value, a drop-down its
+// first option, and none stands in a black box on the screen.
+TEST_F(PanelWindow, HostedFieldsKeepTheirRectanglesAndShowTheirValues)
+{
+    const char* page = "<html><body style='margin:0;font:14px sans-serif;background:#fff'>"
+                       "<p>text <input type=text value='abc' style='width:60px'><input type=checkbox checked> after</p>"
+                       "<p>number <input type=number value='42'> date <input type=date value='2024-03-05'></p>"
+                       "<p>select <select><option>First</option><option>Second</option></select></p></body></html>";
+    TWindowFixture f(500, 300, page);
+    GList* kids = gtk_container_get_children(GTK_CONTAINER(plat::GtkLayoutOf(*f.Panel->Window())));
+    int checked = 0;
+    for (GList* l = kids; l; l = l->next) {
+        GtkWidget* w = GTK_WIDGET(l->data);
+        if (!gtk_widget_get_visible(w))
+            continue;
+        int rw = 0, rh = 0;
+        gtk_widget_get_size_request(w, &rw, &rh);
+        GtkAllocation a {};
+        gtk_widget_get_allocation(w, &a);
+        EXPECT_EQ(a.width, rw) << G_OBJECT_TYPE_NAME(w);
+        EXPECT_EQ(a.height, rh) << G_OBJECT_TYPE_NAME(w);
+        if (GTK_IS_SPIN_BUTTON(w)) {
+            EXPECT_STREQ(gtk_entry_get_text(GTK_ENTRY(w)), "42");
+            // What the screen shows of it: its own drawing, not a box of
+            // black.
+            const plat::TPoint o = f.Panel->Window()->ClientToScreen(plat::TPoint(a.x, a.y));
+            const plat::TBitmap32 shown = CaptureScreen(plat::TRect(o.X, o.Y, o.X + a.width, o.Y + a.height));
+            int black = 0;
+            for (int y = 0; y < shown.Height(); ++y)
+                for (int x = 0; x < shown.Width(); ++x)
+                    black += (shown.Pixel(x, y) & 0xFFFFFF) == 0;
+            EXPECT_LT(black, shown.Width() * shown.Height() / 10);
+        }
+        if (GTK_IS_COMBO_BOX(w)) {
+            EXPECT_EQ(gtk_combo_box_get_active(GTK_COMBO_BOX(w)), 0);
+            gchar* t = gtk_combo_box_text_get_active_text(GTK_COMBO_BOX_TEXT(w));
+            EXPECT_STREQ(t, "First");
+            g_free(t);
+        }
+        ++checked;
+    }
+    g_list_free(kids);
+    EXPECT_EQ(checked, 4);
+}

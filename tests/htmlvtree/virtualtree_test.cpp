@@ -480,3 +480,22 @@ TEST(HtmlVirtualTree, PrintPreviewHintAndDocumentNodes)
     f.Win().MouseLeave();
     EXPECT_FALSE(f.Tree.QzHint()->Showing());
 }
+
+// A column sorts by what its cells show: the markup's tags and entities
+// take no part ("<b>zeta</b>" after "beta", "&amp;" as "&").
+TEST(HtmlVirtualTree, ColumnsSortByTheirVisibleText)
+{
+    TVTreeFixture f(1);
+    f.Cells[{ 0, 0 }] = u"<b>zeta</b>";
+    f.Cells[{ 1, 0 }] = u"alpha";
+    f.Cells[{ 2, 0 }] = u"<i>Beta</i>";
+    f.Cells[{ 3, 0 }] = u"&amp; more";
+    f.Tree.SetRootNodeCount(4);
+    std::vector<plat::PVirtualNode> before;
+    for (int i = 0; i < 4; ++i)
+        before.push_back(f.Root(i));
+    f.Tree.SortTree(0, plat::sdAscending);
+    const std::vector<plat::PVirtualNode> want = { before[3], before[1], before[2], before[0] };
+    for (int i = 0; i < 4; ++i)
+        EXPECT_EQ(f.Root(i), want[size_t(i)]) << i;
+}

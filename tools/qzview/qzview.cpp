@@ -1,10 +1,20 @@
 // qzview: opens an HTML file or URL in a panel window.
 //
-//     qzview [-w WIDTH] [-h HEIGHT] FILE|URL
+//     qzview [-w WIDTH] [-h HEIGHT] [--base DIR] FILE|URL
 //     qzview [-w WIDTH] [-h HEIGHT] [--scroll Y] --png OUT.png FILE|URL
 //     qzview --first-paint FILE|URL
 //
 // --png renders the page as the window would show it, without a display.
+// --base DIR is the folder the page's style sheets, images and frames may
+// be read from (the page's own folder by default), as qzrender has it; each
+// local file the page names outside it is refused with a line on standard
+// error.
+//
+// In the window text is selected by dragging, a double click (a word) or a
+// triple click (a paragraph) and copied with Ctrl+C; Ctrl+F finds;
+// Home, End, Page Up and Page Down move through the page; a link to "#id"
+// scrolls to that element, and a link to a local file the base folder
+// holds opens it in the same window.
 // --first-paint opens the window, prints the time from start to the first
 // frame shown (wall and processor), when the file was loaded, the layout
 // and style passes made until then and the peak memory, and exits.
@@ -17,7 +27,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
+#include <set>
 #include <string>
 #include <sys/resource.h>
 #include <thread>
@@ -27,6 +39,7 @@
 #include "qzsvg/svgunit.h"
 #include "qztables/tablesunit.h"
 #include "platform/core/exceptions.h"
+#include "platform/core/streams.h"
 #include "platform/graphics/imagecodecs.h"
 #include "platform/host/gtk/gtkhost.h"
 #include "platform/host/headless.h"
@@ -37,7 +50,7 @@ namespace {
 int Usage(bool Asked = false)
 {
     std::fprintf(Asked ? stdout : stderr,
-        "usage: qzview [-w WIDTH] [-h HEIGHT] [--scroll Y] [--png OUT.png | --first-paint] FILE|URL\n");
+        "usage: qzview [-w WIDTH] [-h HEIGHT] [--base DIR] [--scroll Y] [--png OUT.png | --first-paint] FILE|URL\n");
     return Asked ? 0 : 2;
 }
 
@@ -52,6 +65,77 @@ plat::String Address(const std::string& a)
     return plat::UTF8ToString(buf);
 }
 
+// The element of the page with the id, or nil.
+qz::TElement* ElementById(qz::TQzPanel& Panel, const plat::String& Id)
+{
+    if (Id.empty() || !Panel.Document())
+        return nullptr;
+    for (qz::TQzNode* n = Panel.Document()->NextNode(); n; n = n->NextNode())
+        if (auto* e = dynamic_cast<qz::TElement*>(n); e && e->GetAttribute(u"id") == Id)
+            return e;
+    return nullptr;
+}
+
+// What the viewer window adds to the panel: selection, keys, links that
+// stay in the window, and the refused files reported.
+void MakeViewer(qz::TQzPanel& Panel, plat::IHostWindow& Form)
+{
+    Panel.SetEnableSelection(true);
+    Panel.OnKeyDown = [&Panel](plat::TObject*, uint16_t& Key, plat::TShiftState Shift) {
+        const bool ctrl = Shift.Contains(plat::ssCtrl);
+        if (ctrl && Key == u'F') {
+            Panel.FindDialog();
+            Key = 0;
+        } else if (!ctrl && (Key == plat::vk::Home || Key == plat::vk::End)) {
+            // A viewer has no caret: the keys go to the page's ends.
+            Panel.ScrollY(Key == plat::vk::Home ? -Panel.OffsetY : 1073741823);
+            Key = 0;
+        }
+    };
+    Panel.OnUrlClick = [&Panel, &Form](qz::TElement* E) {
+        const plat::String href = E->GetAttribute(u"href");
+        if (href.empty())
+            return;
+        const size_t hash = href.find(u'#');
+        const plat::String file = href.substr(0, hash), id = hash == plat::String::npos ? plat::String() : href.substr(hash + 1);
+        if (file.empty()) {
+            if (qz::TElement* t = ElementById(Panel, id))
+                Panel.ScrollIntoTop(t);
+            return;
+        }
+        const bool web = file.find(u':') != plat::String::npos && file.rfind(u"file:", 0) != 0;
+        const plat::String& current = Panel.CurrentFile();
+        if (!web && current.find(u"://") == plat::String::npos) {
+            // Through the page's file policy: a file it refuses is not
+            // opened, whatever the link says.
+            const size_t slash = current.find_last_of(u'/');
+            const plat::String path = Panel.FilePolicy.LocalPath(slash == plat::String::npos ? plat::String() : current.substr(0, slash), file);
+            if (path.empty()) {
+                std::fprintf(stderr, "qzview: the link %s was not followed: it leads out of the base folder\n",
+                    plat::StringToUTF8(href).c_str());
+                return;
+            }
+            if (!plat::FileExists(path)) {
+                std::fprintf(stderr, "qzview: the link %s was not followed: there is no such file\n", plat::StringToUTF8(href).c_str());
+                return;
+            }
+            Panel.LoadFromFile(path);
+            Form.SetTitle(path + u" - qzview");
+            if (qz::TElement* t = ElementById(Panel, id))
+                Panel.ScrollIntoTop(t);
+            return;
+        }
+        Panel.OpenLink(href);
+    };
+    Panel.OnFileRefused = [](const plat::String& Url) {
+        // One line a file, however often the page names it.
+        static std::set<plat::String> told;
+        if (told.insert(Url).second)
+            std::fprintf(stderr, "qzview: refused %s: it is outside the base folder (--base DIR allows another)\n",
+                plat::StringToUTF8(Url).c_str());
+    };
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -60,12 +144,12 @@ int main(int argc, char** argv)
         return Usage(true);
     const auto start = std::chrono::steady_clock::now();
     int width = 1024, height = 768, scroll = 0;
-    std::string png, file;
+    std::string png, file, base;
     bool firstPaint = false;
     int benchWheel = 0;
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
-        if ((a == "-w" || a == "-h" || a == "--scroll" || a == "--png") && i + 1 < argc) {
+        if ((a == "-w" || a == "-h" || a == "--scroll" || a == "--png" || a == "--base") && i + 1 < argc) {
             const std::string v = argv[++i];
             if (a == "-w")
                 width = std::atoi(v.c_str());
@@ -73,6 +157,8 @@ int main(int argc, char** argv)
                 height = std::atoi(v.c_str());
             else if (a == "--scroll")
                 scroll = std::atoi(v.c_str());
+            else if (a == "--base")
+                base = v;
             else
                 png = v;
         } else if (a == "--bench-wheel" && i + 1 < argc)
@@ -86,6 +172,12 @@ int main(int argc, char** argv)
     }
     if (file.empty() || width <= 0 || height <= 0)
         return Usage();
+    std::error_code ec;
+    if (!base.empty() && !std::filesystem::is_directory(base, ec)) {
+        std::fprintf(stderr, "qzview: the base folder %s is not a folder\n", base.c_str());
+        return 1;
+    }
+    const plat::String root = base.empty() ? plat::String() : plat::UTF8ToString(std::filesystem::absolute(base, ec).lexically_normal().string());
     try {
         qz::QzHtmlPanelEnsureStarted();
         // Pages hold tables, and may hold inline SVG and MathML.
@@ -98,6 +190,8 @@ int main(int argc, char** argv)
             qz::TQzPanel panel(&host);
             panel.SetBounds(width, height);
             panel.SetParent(form.get());
+            panel.FilePolicy.RootFolder = root;
+            MakeViewer(panel, *form);
             panel.LoadFromFile(Address(file));
             if (scroll)
                 panel.ScrollY(scroll);
@@ -127,6 +221,8 @@ int main(int argc, char** argv)
         panel.SetBounds(width, height);
         panel.SetParent(form.get());
         form->Events.OnResize = [&](plat::IHostWindow& w) { panel.SetBounds(w.ClientWidth(), w.ClientHeight()); };
+        panel.FilePolicy.RootFolder = root;
+        MakeViewer(panel, *form);
         bool shown = false;
         double loadedMs = 0;
         panel.AfterPaint = [&](plat::TObject*) {

@@ -28,6 +28,7 @@
 #include "platform/graphics/bitmap32.h"
 #include "platform/graphics/geometry.h"
 #include "platform/graphics/uitypes.h"
+#include "platform/print/printdialog.h"
 #include "platform/text/ustring.h"
 
 namespace plat {
@@ -375,6 +376,10 @@ public:
 
     virtual IHostClipboard& Clipboard() = 0;
     virtual IHostPrintService* PrintService() = 0;
+    // The desktop's print dialog for the library's own printing (queue,
+    // pages, copies), asked before a document prints; nil where the host
+    // has none (a printing routine then prints to the default queue).
+    virtual std::unique_ptr<TPrintDialog> CreatePrintDialog() { return nullptr; }
     virtual std::unique_ptr<IFindDialog> CreateFindDialog(bool Replace) = 0;
     virtual TModalResult MessageBox(const String& Text, const String& Caption, TMsgButtons Buttons) = 0;
     // False when cancelled; FileName holds the choice.

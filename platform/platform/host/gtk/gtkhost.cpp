@@ -10,7 +10,7 @@
 #include <cmath>
 #include <deque>
 #include <filesystem>
-#include <fstream>
+#include <cstdlib>
 #include <map>
 #include <mutex>
 #include <set>
@@ -18,6 +18,7 @@
 
 #include "platform/core/datetime.h"
 #include "platform/core/exceptions.h"
+#include "platform/graphics/syscolors.h"
 #include "platform/text/datetimetext.h"
 #include "platform/threads/mainthread.h"
 
@@ -258,6 +259,13 @@ private:
             c->OnClick();
         return FALSE;
     }
+    // The widget and every widget inside it (a combo's button and entry).
+    static void Compact(GtkWidget* W)
+    {
+        SetCss(W, "* { min-height: 0; padding-top: 0; padding-bottom: 0; }");
+        if (GTK_IS_CONTAINER(W))
+            gtk_container_forall(GTK_CONTAINER(W), [](GtkWidget* c, gpointer) { Compact(c); }, nullptr);
+    }
     static void DayPicked(GtkCalendar* cl, gpointer p)
     {
         auto* ctl = static_cast<TGtkControl*>(p);
@@ -290,12 +298,13 @@ public:
     TRect ClientRect() const override { return TRect(0, 0, FClientW, FClientH); }
     void SetSize(int Width, int Height) override
     {
+        FOuterW = Width, FOuterH = Height;
         if (FTop)
             gtk_window_resize(GTK_WINDOW(FTop), Width, Height);
-        else
+        else {
             gtk_widget_set_size_request(FGrid, Width, Height);
-        FOuterW = Width, FOuterH = Height;
-        Relayout();
+            AllocateNow();
+        }
     }
     void SetPosition(int Left, int Top) override
     {
@@ -553,16 +562,30 @@ private:
         // resize handler that sets new ranges) queues no new layout: the
         // area it took or gave back would stay as it was. One more layout
         // is asked for once the allocation is over.
+        // Ahead of the next frame's drawing, so that frame has the bar.
         if (changed && FGrid)
-            g_idle_add(
+            g_idle_add_full(G_PRIORITY_HIGH_IDLE,
                 [](gpointer g) {
                     gtk_widget_queue_resize(GTK_WIDGET(g));
                     g_object_unref(g);
                     return G_SOURCE_REMOVE;
                 },
-                g_object_ref(FGrid));
+                g_object_ref(FGrid), nullptr);
     }
-    void Relayout() { }
+    // A child window takes its new size in the same step: asked for during
+    // the parent's own allocation (a resize handler sizing its children)
+    // the toolkit would only get to it a frame later, and that frame would
+    // show the old layout in the new window.
+    void AllocateNow()
+    {
+        GtkWidget* parent = gtk_widget_get_parent(FGrid);
+        if (!parent || !gtk_widget_get_visible(FGrid) || !gtk_widget_get_realized(parent))
+            return;
+        GtkRequisition min {};
+        gtk_widget_get_preferred_size(FGrid, &min, nullptr);
+        GtkAllocation a { FPosX, FPosY, std::max(FOuterW, min.width), std::max(FOuterH, min.height) };
+        gtk_widget_size_allocate(FGrid, &a);
+    }
 
 public:
     void Allocated(int W, int H)
@@ -583,8 +606,19 @@ public:
             return;
         cairo_surface_t* s = cairo_image_surface_create_for_data(FBuffer.Data(), CAIRO_FORMAT_ARGB32, FBuffer.Width(),
             FBuffer.Height(), FBuffer.Stride());
+        // The page leaves the hosted controls' rectangles clear for them;
+        // an opaque window would show a clear pixel black, and controls
+        // whose theme draws no background of their own (a spin button)
+        // would stand in a black box. Clear shows as the window colour.
+        if (!FControls.empty()) {
+            const uint32_t w = plat::GetSysColor(COLOR_WINDOW);
+            cairo_set_source_rgb(cr, (w & 255) / 255.0, ((w >> 8) & 255) / 255.0, ((w >> 16) & 255) / 255.0);
+            cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
+            cairo_paint(cr);
+            cairo_set_operator(cr, CAIRO_OPERATOR_OVER);
+        } else
+            cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
         cairo_set_source_surface(cr, s, 0, 0);
-        cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
         cairo_paint(cr);
         cairo_surface_destroy(s);
         FInput->DrawCaret(cr);
@@ -757,6 +791,41 @@ public:
 // file).
 class TGtkPrintService : public IHostPrintService {
 public:
+    // The bytes in a file of a folder of its own that only this user can
+    // enter, both made with unguessable names (another user's link in a
+    // shared temporary folder cannot catch the job); empty on failure.
+    static std::filesystem::path WritePrivateTemp(const TBytes& Bytes)
+    {
+        std::string dir = (std::filesystem::temp_directory_path() / "qzprint-XXXXXX").string();
+        if (!mkdtemp(dir.data()))
+            return {};
+        std::string name = dir + "/job-XXXXXX.pdf";
+        const int fd = mkstemps(name.data(), 4);
+        if (fd < 0) {
+            rmdir(dir.c_str());
+            return {};
+        }
+        size_t done = 0;
+        while (done < Bytes.size()) {
+            const ssize_t n = write(fd, Bytes.data() + done, Bytes.size() - done);
+            if (n <= 0)
+                break;
+            done += size_t(n);
+        }
+        close(fd);
+        if (done != Bytes.size()) {
+            RemovePrivateTemp(name);
+            return {};
+        }
+        return name;
+    }
+    static void RemovePrivateTemp(const std::filesystem::path& File)
+    {
+        std::error_code ec;
+        std::filesystem::remove(File, ec);
+        std::filesystem::remove(File.parent_path(), ec);
+    }
+
     bool PrintPDF(const TBytes& Pdf, const String& Title) override
     {
         GtkWidget* dlg = gtk_print_unix_dialog_new(U8(Title).c_str(), nullptr);
@@ -767,18 +836,61 @@ public:
             GtkPrinter* printer = gtk_print_unix_dialog_get_selected_printer(GTK_PRINT_UNIX_DIALOG(dlg));
             GtkPrintSettings* settings = gtk_print_unix_dialog_get_settings(GTK_PRINT_UNIX_DIALOG(dlg));
             GtkPageSetup* page = gtk_print_unix_dialog_get_page_setup(GTK_PRINT_UNIX_DIALOG(dlg));
-            const auto file = std::filesystem::temp_directory_path() / ("qzprint-" + std::to_string(getpid()) + ".pdf");
-            std::ofstream(file, std::ios::binary).write(reinterpret_cast<const char*>(Pdf.data()), std::streamsize(Pdf.size()));
-            GtkPrintJob* job = gtk_print_job_new(U8(Title).c_str(), printer, settings, page);
-            if (gtk_print_job_set_source_file(job, file.c_str(), nullptr)) {
+            const std::filesystem::path file = WritePrivateTemp(Pdf);
+            GtkPrintJob* job = file.empty() ? nullptr : gtk_print_job_new(U8(Title).c_str(), printer, settings, page);
+            if (job && gtk_print_job_set_source_file(job, file.c_str(), nullptr)) {
                 gtk_print_job_send(job, [](GtkPrintJob*, gpointer f, const GError*) {
-                    std::filesystem::remove(*static_cast<std::filesystem::path*>(f));
+                    RemovePrivateTemp(*static_cast<std::filesystem::path*>(f));
                     delete static_cast<std::filesystem::path*>(f);
                 }, new std::filesystem::path(file), nullptr);
                 ok = true;
-            }
-            g_object_unref(job);
+            } else if (!file.empty())
+                RemovePrivateTemp(file);
+            if (job)
+                g_object_unref(job);
             g_object_unref(settings);
+        }
+        gtk_widget_destroy(dlg);
+        return ok;
+    }
+};
+
+// The desktop's print dialog on the library's own printing: the queue the
+// user picks, the page range and the copies.
+class TGtkPrintDialog : public TPrintDialog {
+public:
+    bool Execute() override
+    {
+        GtkWidget* dlg = gtk_print_unix_dialog_new(nullptr, nullptr);
+        auto* ud = GTK_PRINT_UNIX_DIALOG(dlg);
+        gtk_print_unix_dialog_set_manual_capabilities(ud, GtkPrintCapabilities(GTK_PRINT_CAPABILITY_PAGE_SET
+            | GTK_PRINT_CAPABILITY_COPIES));
+        GtkPrintSettings* start = gtk_print_settings_new();
+        gtk_print_settings_set_n_copies(start, std::max(Copies, 1));
+        if (!PrinterName.empty())
+            gtk_print_settings_set_printer(start, U8(PrinterName).c_str());
+        gtk_print_unix_dialog_set_settings(ud, start);
+        g_object_unref(start);
+        const bool ok = gtk_dialog_run(GTK_DIALOG(dlg)) == GTK_RESPONSE_OK;
+        if (ok) {
+            if (GtkPrinter* p = gtk_print_unix_dialog_get_selected_printer(ud))
+                PrinterName = U16(gtk_printer_get_name(p));
+            GtkPrintSettings* st = gtk_print_unix_dialog_get_settings(ud);
+            Copies = std::max(gtk_print_settings_get_n_copies(st), 1);
+            PrintRange = TPrintRange::prAllPages;
+            if (gtk_print_settings_get_print_pages(st) == GTK_PRINT_PAGES_RANGES) {
+                gint n = 0;
+                GtkPageRange* r = gtk_print_settings_get_page_ranges(st, &n);
+                if (n > 0) {
+                    // The dialog counts pages from 0; the first range is
+                    // the one the printing routines take.
+                    PrintRange = TPrintRange::prPageNums;
+                    FromPage = std::clamp(r[0].start + 1, MinPage, std::max(MaxPage, MinPage));
+                    ToPage = std::clamp(r[0].end + 1, FromPage, std::max(MaxPage, FromPage));
+                }
+                g_free(r);
+            }
+            g_object_unref(st);
         }
         gtk_widget_destroy(dlg);
         return ok;
@@ -906,6 +1018,7 @@ public:
     }
     IHostClipboard& Clipboard() override { return FClipboard; }
     IHostPrintService* PrintService() override { return &FPrint; }
+    std::unique_ptr<TPrintDialog> CreatePrintDialog() override { return std::make_unique<TGtkPrintDialog>(); }
     std::unique_ptr<IFindDialog> CreateFindDialog(bool Replace) override { return std::make_unique<TGtkFindDialog>(Replace); }
     TModalResult MessageBox(const String& Text, const String& Caption, TMsgButtons Buttons) override
     {
@@ -1088,6 +1201,19 @@ private:
 
 struct TGtkSignals {
     static TGtkWindow* Of(GtkWidget* w) { return reinterpret_cast<QzLayout*>(w)->Owner; }
+    // The event's point in the window's client pixels. While a popup holds
+    // the grab the toolkit hands it the events that began elsewhere (the
+    // release of the click that opened it) with the coordinates of the
+    // window they began in: a grabbing window takes the screen point.
+    static TPoint ClientPoint(TGtkWindow* o, GdkWindow* From, double X, double Y, double XRoot, double YRoot)
+    {
+        GdkWindow* bin = gtk_layout_get_bin_window(GTK_LAYOUT(o->FLayout));
+        if (!bin || (From == bin && !o->FGrabbed))
+            return TPoint(int(std::floor(X)), int(std::floor(Y)));
+        gint ox = 0, oy = 0;
+        gdk_window_get_origin(bin, &ox, &oy);
+        return TPoint(int(std::floor(XRoot)) - ox, int(std::floor(YRoot)) - oy);
+    }
     static gboolean Press(GtkWidget* w, GdkEventButton* e, gpointer)
     {
         TGtkWindow* o = Of(w);
@@ -1099,8 +1225,9 @@ struct TGtkSignals {
         s.Include(e->button == 3 ? ssRight : e->button == 2 ? ssMiddle : ssLeft);
         if (e->type == GDK_2BUTTON_PRESS)
             s.Include(ssDouble);
+        const TPoint p = ClientPoint(o, e->window, e->x, e->y, e->x_root, e->y_root);
         if (o->Events.OnMouseDown)
-            o->Events.OnMouseDown(*o, ButtonOf(e->button), s, int(e->x), int(e->y));
+            o->Events.OnMouseDown(*o, ButtonOf(e->button), s, p.X, p.Y);
         return TRUE;
     }
     static gboolean Release(GtkWidget* w, GdkEventButton* e, gpointer)
@@ -1110,15 +1237,18 @@ struct TGtkSignals {
             return FALSE;
         TShiftState s = ShiftOf(e->state);
         s.Exclude(ssLeft), s.Exclude(ssRight), s.Exclude(ssMiddle);
+        const TPoint p = ClientPoint(o, e->window, e->x, e->y, e->x_root, e->y_root);
         if (o->Events.OnMouseUp)
-            o->Events.OnMouseUp(*o, ButtonOf(e->button), s, int(e->x), int(e->y));
+            o->Events.OnMouseUp(*o, ButtonOf(e->button), s, p.X, p.Y);
         return TRUE;
     }
     static gboolean Motion(GtkWidget* w, GdkEventMotion* e, gpointer)
     {
         TGtkWindow* o = Of(w);
-        if (o && o->Events.OnMouseMove)
-            o->Events.OnMouseMove(*o, ShiftOf(e->state, reinterpret_cast<const GdkEvent*>(e)), int(e->x), int(e->y));
+        if (o && o->Events.OnMouseMove) {
+            const TPoint p = ClientPoint(o, e->window, e->x, e->y, e->x_root, e->y_root);
+            o->Events.OnMouseMove(*o, ShiftOf(e->state, reinterpret_cast<const GdkEvent*>(e)), p.X, p.Y);
+        }
         return TRUE;
     }
     static gboolean Scroll(GtkWidget* w, GdkEventScroll* e, gpointer)
@@ -1456,6 +1586,14 @@ TGtkControl::TGtkControl(TGtkWindow& AWindow, THostControlKind AKind)
         break;
     }
     g_object_ref_sink(FOuter);
+    // The page gives the size: without this an entry keeps the theme's
+    // minimum width (some 150 pixels, a spin button more for its range's
+    // digits) and covers what the page put beside it.
+    if (GTK_IS_ENTRY(FFocus))
+        gtk_entry_set_width_chars(GTK_ENTRY(FFocus), 1);
+    // And its height: the theme's minimum height and padding are taller
+    // than a page's field and would cover the line below.
+    Compact(FOuter);
     g_signal_connect(FFocus, "focus-in-event", G_CALLBACK(FocusIn), this);
     g_signal_connect(FFocus, "focus-out-event", G_CALLBACK(FocusOut), this);
     g_signal_connect(FFocus, "motion-notify-event", G_CALLBACK(Motion), this);
@@ -1508,6 +1646,16 @@ void TGtkControl::SetText(const String& Value)
     if (Text() == Value)
         return;
     const std::string v = U8(Value);
+    // A spin button shows its adjustment's value: set as text alone, the
+    // next update would put the range's lower end back.
+    if (GTK_IS_SPIN_BUTTON(FFocus)) {
+        char* end = nullptr;
+        const double d = g_ascii_strtod(v.c_str(), &end);
+        if (end && end != v.c_str() && *end == 0) {
+            gtk_spin_button_set_value(GTK_SPIN_BUTTON(FFocus), d);
+            return;
+        }
+    }
     if (GTK_IS_TEXT_VIEW(FFocus))
         gtk_text_buffer_set_text(gtk_text_view_get_buffer(GTK_TEXT_VIEW(FFocus)), v.c_str(), -1);
     else
