@@ -274,8 +274,7 @@ bool THtmlEditor::CaretNext()
                 TElement* cell = TableCellOf(e);
                 if (cell && IsAtEndOfBlock(ElementCast(e->NearestBlockParent()))) {
                     bool created = false;
-                    TElement* after = LineElementAfterTable(ElementCast(cell->UpTo(u"table")), created);
-                    (void)after;
+                    LineElementAfterTable(ElementCast(cell->UpTo(u"table")), created);
                 }
                 return false;
             }
@@ -496,9 +495,7 @@ bool THtmlEditor::CaretVertical(bool Down)
     }
     if (!t)
         return false;
-    const int x = Caret.UserX + FDoc->DocOffsetX() - FDoc->DocOffsetX();
     const int docX = Caret.UserX;
-    (void)x;
     // Along T's line to the block under the remembered x.
     TQzLineBlock* w = t;
     for (TQzLineBlock* k = t; k && k->SameLine(t); k = Down ? k->NextVisible() : k->PreviousVisible()) {
