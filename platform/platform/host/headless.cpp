@@ -129,6 +129,7 @@ THeadlessWindow::THeadlessWindow(THeadlessHost& AHost, THeadlessWindow* AParent,
     , FHandle(NextWindowHandle())
     , FScreenRect(AScreenRect)
     , FPopup(APopup)
+    , FCaret(AHost, nullptr)
 {
     FHost.FWindows.push_back(this);
     SyncBuffer();
@@ -140,6 +141,8 @@ THeadlessWindow::~THeadlessWindow()
     w.erase(std::remove(w.begin(), w.end(), this), w.end());
     if (FHost.FFocusedWindow == this)
         FHost.FFocusedWindow = nullptr;
+    if (FHost.FMainWindow == FHandle)
+        FHost.FMainWindow = 0;
     if (FHost.FGrab == this)
         FHost.FGrab = nullptr;
     for (THeadlessControl* c : FControls) {
@@ -292,9 +295,94 @@ bool THeadlessWindow::Focused() const { return FHost.FFocusedWindow == this; }
 
 void THeadlessWindow::SetFocus()
 {
-    FHost.FFocusedWindow = this;
     if (THeadlessControl* c = FHost.FFocusedControl)
         c->KillFocus();
+    FHost.FocusTo(this);
+}
+
+void THeadlessWindow::InjectFocus(bool Focused)
+{
+    if (Focused)
+        SetFocus();
+    else if (FHost.FFocusedWindow == this)
+        FHost.FocusTo(nullptr);
+}
+
+void THeadlessHost::FocusTo(THeadlessWindow* W)
+{
+    THeadlessWindow* old = FFocusedWindow;
+    if (old == W)
+        return;
+    FFocusedWindow = W;
+    if (old) {
+        old->FCaret.SetBlinkTime(CaretBlinkTime);
+        old->FCaret.SetFocused(false);
+        if (old->Events.OnFocusOut)
+            old->Events.OnFocusOut(*old);
+    }
+    // The focus-out handler may have moved the focus again.
+    if (W && FFocusedWindow == W) {
+        W->FCaret.SetBlinkTime(CaretBlinkTime);
+        W->FCaret.SetFocused(true);
+        if (W->Events.OnFocusIn)
+            W->Events.OnFocusIn(*W);
+    }
+}
+
+void THeadlessWindow::CreateCaret(int Width, int Height)
+{
+    FCaret.SetBlinkTime(FHost.CaretBlinkTime);
+    FCaret.Create(Width, Height);
+    FImeRect = FCaret.Rect();
+}
+
+void THeadlessWindow::SetCaretPos(int X, int Y)
+{
+    FCaret.SetBlinkTime(FHost.CaretBlinkTime);
+    FCaret.SetPos(X, Y);
+    FImeRect = FCaret.Rect();
+}
+
+void THeadlessWindow::ShowCaret()
+{
+    FCaret.SetBlinkTime(FHost.CaretBlinkTime);
+    FCaret.Show();
+}
+
+void THeadlessWindow::HideCaret() { FCaret.Hide(); }
+
+void THeadlessWindow::DestroyCaret() { FCaret.Destroy(); }
+
+void THeadlessWindow::InjectImeStart()
+{
+    if (Events.OnImeStartComposition)
+        Events.OnImeStartComposition(*this);
+}
+
+void THeadlessWindow::InjectImeComposition(const String& PreEdit, int Cursor)
+{
+    if (Events.OnImeComposition)
+        Events.OnImeComposition(*this, PreEdit, Cursor);
+}
+
+void THeadlessWindow::InjectImeResult(const String& Text) { hostdetail::DeliverImeResult(*this, Text); }
+
+void THeadlessWindow::InjectImeEnd()
+{
+    if (Events.OnImeEndComposition)
+        Events.OnImeEndComposition(*this);
+}
+
+void THeadlessWindow::InjectClose()
+{
+    // The owner may free the window in OnClose.
+    THeadlessHost& host = FHost;
+    const bool main = host.FMainWindow == FHandle;
+    SetVisible(false);
+    if (Events.OnClose)
+        Events.OnClose(*this);
+    if (main)
+        host.Quit();
 }
 
 int THeadlessWindow::DPI() const { return FHost.DPI; }
@@ -431,22 +519,102 @@ bool THeadlessWindow::Wheel(TShiftState Shift, int Delta, int X, int Y)
     return Events.OnMouseWheel && Events.OnMouseWheel(*this, Shift, Delta, FHost.Cursor);
 }
 
-void THeadlessWindow::KeyDown(uint16_t Key, TShiftState Shift)
+namespace {
+
+// The keys held while a key event of Key (0: none, as on a release) with
+// Shift is delivered: the modifiers of the shift state and the key itself
+// (a sided modifier also as its plain key). Released when it goes.
+class THeldKeys {
+public:
+    THeldKeys(std::set<uint16_t>& AKeys, uint16_t Key, TShiftState Shift)
+        : FKeys(AKeys)
+    {
+        if (Shift.Contains(ssCtrl))
+            Hold(vk::Control);
+        if (Shift.Contains(ssShift))
+            Hold(vk::Shift);
+        if (Shift.Contains(ssAlt))
+            Hold(vk::Menu);
+        Hold(Key);
+        Hold(vk::PlainKey(Key));
+    }
+    ~THeldKeys()
+    {
+        for (uint16_t k : FHeld)
+            FKeys.erase(k);
+    }
+
+private:
+    std::set<uint16_t>& FKeys;
+    std::vector<uint16_t> FHeld;
+    void Hold(uint16_t K)
+    {
+        if (K != 0 && FKeys.insert(K).second)
+            FHeld.push_back(K);
+    }
+};
+
+} // namespace
+
+bool THeadlessWindow::Wanted(uint16_t Key)
 {
-    if (Shift.Contains(ssCtrl))
-        FHost.Keys.insert(vk::Control);
-    if (Shift.Contains(ssShift))
-        FHost.Keys.insert(vk::Shift);
-    if (Shift.Contains(ssAlt))
-        FHost.Keys.insert(vk::Menu);
-    FHost.Keys.insert(Key);
+    if ((Key == vk::Tab && !FWantsTab) || (Key == vk::Return && !FWantsReturn)) {
+        ++KeysPassedOn;
+        return false;
+    }
+    return true;
+}
+
+bool THeadlessWindow::SendKeyDown(uint16_t Key, TShiftState Shift)
+{
+    THeldKeys held(FHost.Keys, Key, Shift);
     uint16_t k = Key;
     if (Events.OnKeyDown)
         Events.OnKeyDown(*this, k, Shift);
-    FHost.Keys.erase(Key);
-    FHost.Keys.erase(vk::Control);
-    FHost.Keys.erase(vk::Shift);
-    FHost.Keys.erase(vk::Menu);
+    return k != 0;
+}
+
+void THeadlessWindow::KeyDown(uint16_t Key, TShiftState Shift)
+{
+    if (Wanted(Key))
+        SendKeyDown(Key, Shift);
+}
+
+void THeadlessWindow::KeyUp(uint16_t Key, TShiftState Shift)
+{
+    if ((Key == vk::Tab && !FWantsTab) || (Key == vk::Return && !FWantsReturn))
+        return;
+    THeldKeys held(FHost.Keys, uint16_t(0), Shift);
+    uint16_t k = Key;
+    if (Events.OnKeyUp)
+        Events.OnKeyUp(*this, k, Shift);
+}
+
+void THeadlessWindow::KeyPress(char16_t Char)
+{
+    char16_t c = Char;
+    if (Events.OnKeyPress)
+        Events.OnKeyPress(*this, c);
+}
+
+void THeadlessWindow::Stroke(uint16_t Key, TShiftState Shift, char16_t Char)
+{
+    if (!Wanted(Key))
+        return;
+    if (SendKeyDown(Key, Shift)) {
+        const char16_t c = Char ? Char : hostdetail::ControlCharOf(Key, Shift);
+        if (c) {
+            THeldKeys held(FHost.Keys, Key, Shift);
+            KeyPress(c);
+        }
+    }
+    KeyUp(Key, Shift);
+}
+
+void THeadlessWindow::TypeText(const String& Text)
+{
+    for (char16_t c : Text)
+        KeyPress(c);
 }
 
 void THeadlessWindow::ScrollBarRequest(bool Vertical, TScrollCode Code, int32_t TrackPos)
@@ -500,7 +668,10 @@ THeadlessHost::~THeadlessHost() = default;
 std::unique_ptr<IHostWindow> THeadlessHost::CreateWindow(IHostWindow* Parent, int Width, int Height)
 {
     auto* parent = dynamic_cast<THeadlessWindow*>(Parent);
-    return std::make_unique<THeadlessWindow>(*this, parent, TRect(0, 0, Width, Height), false);
+    auto w = std::make_unique<THeadlessWindow>(*this, parent, TRect(0, 0, Width, Height), false);
+    if (!parent && FMainWindow == 0)
+        FMainWindow = w->Handle();
+    return w;
 }
 
 std::unique_ptr<IHostWindow> THeadlessHost::CreatePopup(const TRect& ScreenRect)

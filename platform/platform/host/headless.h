@@ -11,6 +11,7 @@
 #include <optional>
 #include <set>
 
+#include "platform/host/caret.h"
 #include "platform/host/host.h"
 
 namespace plat {
@@ -115,6 +116,38 @@ public:
     void MoveControlsTo(IHostWindow& Target) override;
     bool SetPointerGrab(bool Value) override;
     bool PointerGrabbed() const override;
+    void CreateCaret(int Width, int Height) override;
+    void SetCaretPos(int X, int Y) override;
+    void ShowCaret() override;
+    void HideCaret() override;
+    void DestroyCaret() override;
+    void SetImeCaretRect(const TRect& R) override { FImeRect = R; }
+    void SetWantsKeys(bool Tab, bool Return) override { FWantsTab = Tab, FWantsReturn = Return; }
+
+    // The caret as the desktop would draw it now (made, shown, the window
+    // focused, in its on phase; the phase moves on the host's timers by
+    // the host's CaretBlinkTime), and its place.
+    bool CaretVisible() const { return FCaret.Visible(); }
+    bool CaretShown() const { return FCaret.Shown(); }
+    TRect CaretRect() const { return FCaret.Rect(); }
+    // Where an input method would place its window.
+    TRect ImeCaretRect() const { return FImeRect; }
+    bool WantsTab() const { return FWantsTab; }
+    bool WantsReturn() const { return FWantsReturn; }
+    // The Tabs and Enters the window did not want, passed on to the
+    // desktop (to move the focus, to press the dialog's default button).
+    int KeysPassedOn = 0;
+
+    // The desktop gives the window the focus or takes it away (to no
+    // window of the program).
+    void InjectFocus(bool Focused);
+    // An input method composing text.
+    void InjectImeStart();
+    void InjectImeComposition(const String& PreEdit, int Cursor);
+    void InjectImeResult(const String& Text);
+    void InjectImeEnd();
+    // The user closes the top-level window: it hides and OnClose fires.
+    void InjectClose();
 
     // Injected input, delivered at once as the loop would deliver it. Mouse
     // coordinates are client pixels; the host's key and button state
@@ -126,7 +159,17 @@ public:
     void Click(int X, int Y, TShiftState Shift = {});
     void DoubleClick(int X, int Y);
     bool Wheel(TShiftState Shift, int Delta, int X, int Y);
+    // Key events as the desktop delivers them; an unwanted Tab or Enter
+    // goes to KeysPassedOn instead. KeyDown and KeyUp fire one event;
+    // Stroke presses and releases the key, typing between the two what
+    // the key types (Char, else ControlCharOf) unless the key-down set the
+    // key to 0. TypeText types Text as an input method commits it, one
+    // UTF-16 unit a key press.
     void KeyDown(uint16_t Key, TShiftState Shift = {});
+    void KeyUp(uint16_t Key, TShiftState Shift = {});
+    void KeyPress(char16_t Char);
+    void Stroke(uint16_t Key, TShiftState Shift = {}, char16_t Char = 0);
+    void TypeText(const String& Text);
     void ScrollBarRequest(bool Vertical, TScrollCode Code, int32_t TrackPos = 0);
     // The pointer over the owner-drawn vertical bar (bar pixels).
     void VScrollBarPointer(TBarPointer Kind, int X, int Y);
@@ -165,7 +208,14 @@ private:
     TScrollInfo FVInfo, FHInfo;
     std::vector<THeadlessControl*> FControls;
     bool FInPaint = false;
+    THostCaret FCaret;
+    TRect FImeRect {};
+    bool FWantsTab = false, FWantsReturn = true;
     void SyncBuffer();
+    // Whether the key reaches the window (Tab and Enter only when wanted).
+    bool Wanted(uint16_t Key);
+    // Fires the key-down; false when the handler set the key to 0.
+    bool SendKeyDown(uint16_t Key, TShiftState Shift);
 };
 
 class THeadlessPrintService : public IHostPrintService {
@@ -269,6 +319,11 @@ public:
     std::vector<uint32_t> ColorDialogShown;
     // The window holding the pointer grab; nil when none.
     THeadlessWindow* GrabWindow() const { return FGrab; }
+    // The desktop's caret blink cycle in ms (0: steady), read by the
+    // windows' carets when they change.
+    int CaretBlinkTime = 1200;
+    // The window with the focus; nil when none.
+    THeadlessWindow* FocusedWindow() const { return FFocusedWindow; }
 
 private:
     friend class THeadlessWindow;
@@ -295,6 +350,11 @@ private:
     THeadlessWindow* FFocusedWindow = nullptr;
     bool FQuit = false;
     THeadlessWindow* FGrab = nullptr;
+    // The first top-level window made: closing it ends Run.
+    uintptr_t FMainWindow = 0;
+    // Moves the focus to W (nil: away from the program), with the focus
+    // events.
+    void FocusTo(THeadlessWindow* W);
     // Delivers the posted messages queued so far to Window's (nil: every
     // window's) handlers.
     bool DeliverPosted(uintptr_t Window);

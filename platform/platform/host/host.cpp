@@ -128,6 +128,37 @@ void ScrollBackBuffer(TBitmap32& B, const TRect& c, const TRect* ScrollRect, int
             AddInvalid(Invalid, r, c);
 }
 
+char16_t ControlCharOf(uint16_t Key, TShiftState Shift)
+{
+    if (Shift.Contains(ssAlt))
+        return 0;
+    if (Shift.Contains(ssCtrl)) {
+        if (Key >= 'A' && Key <= 'Z')
+            return char16_t(Key - 'A' + 1);
+        return Key == vk::Back ? u'\x7F' : Key == vk::Return ? u'\n' : 0;
+    }
+    switch (Key) {
+    case vk::Back: return 8;
+    case vk::Tab: return 9;
+    case vk::Return: return 13;
+    case vk::Escape: return 27;
+    default: return 0;
+    }
+}
+
+void DeliverImeResult(IHostWindow& Window, const String& Text)
+{
+    if (Window.Events.OnImeResult) {
+        Window.Events.OnImeResult(Window, Text);
+        return;
+    }
+    for (char16_t c : Text)
+        if (Window.Events.OnKeyPress) {
+            char16_t k = c;
+            Window.Events.OnKeyPress(Window, k);
+        }
+}
+
 } // namespace hostdetail
 
 } // namespace plat

@@ -42,6 +42,21 @@ namespace vk {
 inline constexpr uint16_t Back = 8, Tab = 9, Return = 13, Shift = 16, Control = 17, Menu = 18, Escape = 27,
                           Space = 32, Prior = 33, Next = 34, End = 35, Home = 36, Left = 37, Up = 38, Right = 39,
                           Down = 40, Insert = 45, Delete = 46, Add = 107, Subtract = 109, F1 = 112;
+// The modifier keys themselves: a press or release of one reports the key
+// of its side; KeyPressed answers for the sided and the plain key alike.
+// AltGr (the right Alt of a layout with a third level) reports RMenu and
+// never adds ssCtrl or ssAlt to the shift state.
+inline constexpr uint16_t LShift = 160, RShift = 161, LControl = 162, RControl = 163, LMenu = 164, RMenu = 165;
+// The punctuation keys, named by what they type without Shift.
+inline constexpr uint16_t OemPlus = 187, OemComma = 188, OemMinus = 189, OemPeriod = 190;
+// Shift, Control or Menu for a sided modifier key; any other key as it is.
+constexpr uint16_t PlainKey(uint16_t Key)
+{
+    return Key == LShift || Key == RShift ? Shift
+        : Key == LControl || Key == RControl ? Control
+        : Key == LMenu || Key == RMenu       ? Menu
+                                             : Key;
+}
 }
 
 // Scroll-bar request codes (what a click on a part of the bar asks for).
@@ -99,9 +114,27 @@ struct THostWindowEvents {
     // The tilt wheel (positive to the right).
     std::function<void(IHostWindow& Sender, int Delta)> OnMouseHWheel;
     std::function<void(IHostWindow& Sender)> OnMouseLeave;
-    // Key may be set to 0 to stop further handling.
+    // Key may be set to 0 to stop further handling: a key-down set to 0
+    // types nothing. Key-up fires on the release.
     std::function<void(IHostWindow& Sender, uint16_t& Key, TShiftState Shift)> OnKeyDown, OnKeyUp;
+    // What a key types, one UTF-16 unit a call (a character above U+FFFF
+    // comes as its two surrogates, high first). Ctrl+letter types the
+    // control characters 1 to 26, Ctrl+Backspace 127, Ctrl+Enter 10;
+    // Backspace, Tab, Enter and Escape type 8, 9, 13 and 27.
     std::function<void(IHostWindow& Sender, char16_t& Key)> OnKeyPress;
+    // The window got or lost the keyboard focus.
+    std::function<void(IHostWindow& Sender)> OnFocusIn, OnFocusOut;
+    // An input method composes text: it starts, shows its pre-edit text
+    // (the caret at Cursor, in UTF-16 units of PreEdit) as often as it
+    // changes, hands over the result and ends. Without OnImeResult the
+    // result comes through OnKeyPress, as typed text.
+    std::function<void(IHostWindow& Sender)> OnImeStartComposition, OnImeEndComposition;
+    std::function<void(IHostWindow& Sender, const String& PreEdit, int Cursor)> OnImeComposition;
+    std::function<void(IHostWindow& Sender, const String& Text)> OnImeResult;
+    // The user closed the top-level window: it is hidden already. Closing
+    // the program's main window (its first top-level window) also ends
+    // the message loop.
+    std::function<void(IHostWindow& Sender)> OnClose;
     std::function<void(IHostWindow& Sender, bool Vertical, TScrollCode Code, int32_t TrackPos)> OnScrollBar;
     // An owner-drawn vertical bar: paint Pixels (the bar's size); the
     // pointer pressed, moved, released over it or gone (bar pixels; while
@@ -247,6 +280,27 @@ public:
     virtual bool SetPointerGrab(bool Value) = 0;
     virtual bool PointerGrabbed() const = 0;
 
+    // The text caret: one per window, made hidden at its last place (0, 0
+    // at first), Width x Height client pixels. The host draws it over what
+    // the window presents (never into the back buffer, so scrolling and
+    // painting leave it alone), blinking by the desktop's setting, and
+    // only while the window has the focus. Show and hide are not counted:
+    // one ShowCaret shows it after any number of HideCaret. A move shows
+    // it at once and starts its blink again.
+    virtual void CreateCaret(int Width, int Height) = 0;
+    virtual void SetCaretPos(int X, int Y) = 0;
+    virtual void ShowCaret() = 0;
+    virtual void HideCaret() = 0;
+    virtual void DestroyCaret() = 0;
+    // Where an input method places its window: follows the caret's
+    // rectangle on every move, or R (client pixels) when set later.
+    virtual void SetImeCaretRect(const TRect& R) = 0;
+    // Whether Tab and Enter reach the window's key events. A Tab that is
+    // not wanted moves the focus on, an Enter that is not wanted goes to
+    // the window's dialog (its default button). At first Enter is wanted
+    // and Tab is not.
+    virtual void SetWantsKeys(bool Tab, bool Return) = 0;
+
     THostWindowEvents Events;
 };
 
@@ -370,6 +424,14 @@ void AddInvalid(std::vector<TRect>& Invalid, const TRect& R, const TRect& Client
 // added.
 void ScrollBackBuffer(TBitmap32& B, const TRect& Client, const TRect* ScrollRect, int dx, int dy,
     std::vector<TRect>& Invalid, bool InvalidateStrip);
+// What a key that types no text of its own types: the control characters
+// of Ctrl+letter (1 to 26), Ctrl+Backspace (127) and Ctrl+Enter (10), and
+// Backspace, Tab, Enter and Escape; 0 for any other key, and for every key
+// while Alt is held.
+char16_t ControlCharOf(uint16_t Key, TShiftState Shift);
+// Hands an input method's result to OnImeResult, else to OnKeyPress one
+// unit at a time.
+void DeliverImeResult(IHostWindow& Window, const String& Text);
 } // namespace hostdetail
 
 } // namespace plat

@@ -1,4 +1,5 @@
 #include "platform/host/gtk/gtkhost.h"
+#include "platform/host/gtk/gtkinput.h"
 #include "platform/host/gtk/gtktheme.h"
 
 #include <gtk/gtk.h>
@@ -78,40 +79,6 @@ TShiftState ShiftOf(guint state, const GdkEvent* e)
 }
 
 TMouseButton ButtonOf(guint b) { return b == 3 ? mbRight : b == 2 ? mbMiddle : mbLeft; }
-
-// GDK key values to the platform's virtual keys.
-uint16_t VirtualKeyOf(guint keyval)
-{
-    switch (keyval) {
-    case GDK_KEY_Page_Up: case GDK_KEY_KP_Page_Up: return vk::Prior;
-    case GDK_KEY_Page_Down: case GDK_KEY_KP_Page_Down: return vk::Next;
-    case GDK_KEY_End: case GDK_KEY_KP_End: return vk::End;
-    case GDK_KEY_Home: case GDK_KEY_KP_Home: return vk::Home;
-    case GDK_KEY_Left: case GDK_KEY_KP_Left: return vk::Left;
-    case GDK_KEY_Up: case GDK_KEY_KP_Up: return vk::Up;
-    case GDK_KEY_Right: case GDK_KEY_KP_Right: return vk::Right;
-    case GDK_KEY_Down: case GDK_KEY_KP_Down: return vk::Down;
-    case GDK_KEY_Insert: case GDK_KEY_KP_Insert: return vk::Insert;
-    case GDK_KEY_Delete: case GDK_KEY_KP_Delete: return vk::Delete;
-    case GDK_KEY_KP_Add: return vk::Add;
-    case GDK_KEY_KP_Subtract: return vk::Subtract;
-    case GDK_KEY_BackSpace: return vk::Back;
-    case GDK_KEY_Tab: return vk::Tab;
-    case GDK_KEY_Return: case GDK_KEY_KP_Enter: return vk::Return;
-    case GDK_KEY_Escape: return vk::Escape;
-    case GDK_KEY_space: return vk::Space;
-    default: break;
-    }
-    if (keyval >= GDK_KEY_a && keyval <= GDK_KEY_z)
-        return uint16_t('A' + (keyval - GDK_KEY_a));
-    if (keyval >= GDK_KEY_A && keyval <= GDK_KEY_Z)
-        return uint16_t(keyval);
-    if (keyval >= GDK_KEY_0 && keyval <= GDK_KEY_9)
-        return uint16_t(keyval);
-    if (keyval >= GDK_KEY_F1 && keyval <= GDK_KEY_F12)
-        return uint16_t(vk::F1 + (keyval - GDK_KEY_F1));
-    return 0;
-}
 
 GdkCursorType CursorTypeOf(TCursor c)
 {
@@ -525,8 +492,18 @@ public:
         return true;
     }
     bool PointerGrabbed() const override { return FGrabbed; }
+    void CreateCaret(int Width, int Height) override { FInput->CreateCaret(Width, Height); }
+    void SetCaretPos(int X, int Y) override { FInput->SetCaretPos(X, Y); }
+    void ShowCaret() override { FInput->Caret().Show(); }
+    void HideCaret() override { FInput->Caret().Hide(); }
+    void DestroyCaret() override { FInput->Caret().Destroy(); }
+    void SetImeCaretRect(const TRect& R) override { FInput->SetImeCaretRect(R); }
+    void SetWantsKeys(bool Tab, bool Return) override { FInput->SetWantsKeys(Tab, Return); }
+    // The user closed the top-level window.
+    void Closed();
 
     TGtkHost& FHost;
+    std::unique_ptr<TGtkInput> FInput;
     uintptr_t FHandle;
     GtkWidget* FTop = nullptr;
     GtkWidget* FGrid = nullptr;
@@ -610,6 +587,7 @@ public:
         cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
         cairo_paint(cr);
         cairo_surface_destroy(s);
+        FInput->DrawCaret(cr);
     }
     void DrawOwnBar(cairo_t* cr)
     {
@@ -872,6 +850,8 @@ public:
         case 1: return mods & GDK_BUTTON1_MASK;
         case 2: return mods & GDK_BUTTON3_MASK;
         case 4: return mods & GDK_BUTTON2_MASK;
+        case vk::LShift: case vk::RShift: case vk::LControl: case vk::RControl: case vk::LMenu: case vk::RMenu:
+            return GtkSidedKeyHeld(Key);
         default: return false;
         }
     }
@@ -1020,6 +1000,9 @@ public:
     std::mutex FLock;
     std::deque<TPosted> FQueue;
     std::map<uintptr_t, TGtkWindow*> FWindows; // GUI thread only
+    // The first top-level window made while none lived: closing it ends
+    // the loop.
+    uintptr_t FMainWindow = 0;
     std::atomic<bool> FPumpQueued { false }, FDeliverQueued { false };
 
     void Post(uintptr_t W, uint32_t Msg, uintptr_t WParam, intptr_t LParam)
@@ -1152,22 +1135,6 @@ struct TGtkSignals {
         if (dx != 0 && o->Events.OnMouseHWheel)
             o->Events.OnMouseHWheel(*o, dx);
         return TRUE;
-    }
-    static gboolean Key(GtkWidget* w, GdkEventKey* e, gpointer)
-    {
-        TGtkWindow* o = Of(w);
-        if (!o)
-            return FALSE;
-        uint16_t k = VirtualKeyOf(e->keyval);
-        const TShiftState s = ShiftOf(e->state);
-        if (k != 0 && o->Events.OnKeyDown)
-            o->Events.OnKeyDown(*o, k, s);
-        const gunichar c = gdk_keyval_to_unicode(e->keyval);
-        if (c != 0 && c < 0x10000 && o->Events.OnKeyPress) {
-            char16_t ch = char16_t(c);
-            o->Events.OnKeyPress(*o, ch);
-        }
-        return k != 0;
     }
     static gboolean Leave(GtkWidget* w, GdkEventCrossing* e, gpointer)
     {
@@ -1333,8 +1300,7 @@ TGtkWindow::TGtkWindow(TGtkHost& AHost, TGtkWindow* AParent, int W, int H, bool 
     gtk_widget_set_hexpand(FLayout, TRUE);
     gtk_widget_set_vexpand(FLayout, TRUE);
     gtk_widget_add_events(FLayout,
-        GDK_BUTTON_PRESS_MASK | GDK_BUTTON_RELEASE_MASK | GDK_POINTER_MOTION_MASK | GDK_SCROLL_MASK | GDK_KEY_PRESS_MASK
-            | GDK_LEAVE_NOTIFY_MASK | GDK_FOCUS_CHANGE_MASK | GDK_TOUCH_MASK);
+        GDK_BUTTON_PRESS_MASK | GDK_BUTTON_RELEASE_MASK | GDK_POINTER_MOTION_MASK | GDK_SCROLL_MASK | GDK_LEAVE_NOTIFY_MASK | GDK_FOCUS_CHANGE_MASK | GDK_TOUCH_MASK);
     gtk_widget_set_has_tooltip(FLayout, TRUE);
     FZoomGesture = gtk_gesture_zoom_new(FLayout);
     g_signal_connect(FZoomGesture, "begin", G_CALLBACK(TGtkSignals::ZoomBegin), this);
@@ -1347,11 +1313,11 @@ TGtkWindow::TGtkWindow(TGtkHost& AHost, TGtkWindow* AParent, int W, int H, bool 
     g_signal_connect(FPanGesture, "drag-begin", G_CALLBACK(TGtkSignals::PanBegin), this);
     g_signal_connect(FPanGesture, "drag-update", G_CALLBACK(TGtkSignals::PanUpdate), this);
     g_signal_connect(FPanGesture, "drag-end", G_CALLBACK(TGtkSignals::PanEnd), this);
+    FInput = std::make_unique<TGtkInput>(AHost, *this, FLayout);
     g_signal_connect(FLayout, "button-press-event", G_CALLBACK(TGtkSignals::Press), nullptr);
     g_signal_connect(FLayout, "button-release-event", G_CALLBACK(TGtkSignals::Release), nullptr);
     g_signal_connect(FLayout, "motion-notify-event", G_CALLBACK(TGtkSignals::Motion), nullptr);
     g_signal_connect(FLayout, "scroll-event", G_CALLBACK(TGtkSignals::Scroll), nullptr);
-    g_signal_connect(FLayout, "key-press-event", G_CALLBACK(TGtkSignals::Key), nullptr);
     g_signal_connect(FLayout, "leave-notify-event", G_CALLBACK(TGtkSignals::Leave), nullptr);
     g_signal_connect(FLayout, "size-allocate", G_CALLBACK(TGtkSignals::Allocate), nullptr);
     g_signal_connect(FLayout, "query-tooltip", G_CALLBACK(TGtkSignals::Tooltip), nullptr);
@@ -1392,10 +1358,12 @@ TGtkWindow::TGtkWindow(TGtkHost& AHost, TGtkWindow* AParent, int W, int H, bool 
         if (Popup)
             gtk_window_move(GTK_WINDOW(FTop), At.X, At.Y), FPosX = At.X, FPosY = At.Y;
         gtk_container_add(GTK_CONTAINER(FTop), FGrid);
-        g_signal_connect(FTop, "delete-event", G_CALLBACK(+[](GtkWidget*, GdkEvent*, gpointer) -> gboolean {
-            gtk_main_quit();
+        g_signal_connect(FTop, "delete-event", G_CALLBACK(+[](GtkWidget*, GdkEvent*, gpointer self) -> gboolean {
+            static_cast<TGtkWindow*>(self)->Closed();
             return TRUE;
-        }), nullptr);
+        }), this);
+        if (!Popup && FHost.FMainWindow == 0)
+            FHost.FMainWindow = FHandle;
     }
     FHost.FWindows[FHandle] = this;
 }
@@ -1403,7 +1371,10 @@ TGtkWindow::TGtkWindow(TGtkHost& AHost, TGtkWindow* AParent, int W, int H, bool 
 TGtkWindow::~TGtkWindow()
 {
     SetPointerGrab(false);
+    FInput.reset();
     FHost.FWindows.erase(FHandle);
+    if (FHost.FMainWindow == FHandle)
+        FHost.FMainWindow = 0;
     for (TGtkControl* c : FControls)
         c->Window = nullptr;
     g_signal_handlers_disconnect_by_data(FZoomGesture, this);
@@ -1416,6 +1387,18 @@ TGtkWindow::~TGtkWindow()
     else if (GtkWidget* parent = gtk_widget_get_parent(FGrid))
         gtk_container_remove(GTK_CONTAINER(parent), FGrid);
     g_object_unref(FGrid);
+}
+
+void TGtkWindow::Closed()
+{
+    // Only the program's main window ends the program; another hides and
+    // tells its owner, who may free it.
+    const bool main = FHost.FMainWindow == FHandle;
+    gtk_widget_hide(FTop);
+    if (Events.OnClose)
+        Events.OnClose(*this);
+    if (main && gtk_main_level() > 0)
+        gtk_main_quit();
 }
 
 void TGtkWindow::PostMessage(uint32_t Msg, uintptr_t WParam, intptr_t LParam) { FHost.Post(FHandle, Msg, WParam, LParam); }
