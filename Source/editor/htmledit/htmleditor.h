@@ -184,6 +184,13 @@ public:
     virtual void DoEnter();
     virtual void DoExit();
     plat::TShiftState LastShiftState() const { return fLastShiftState; }
+    // The input method's composition: the caret hides while it runs; the
+    // result is typed into the text at the caret as one typing step.
+    void ImeStartComposition();
+    void ImeComposition(const plat::String& PreEdit, int Cursor);
+    void ImeResult(const plat::String& Text);
+    void ImeEndComposition();
+    const plat::String& ImeText() const { return fIMEList; }
 
     // ---- Mouse (mouse.cpp) ----
 
@@ -235,6 +242,8 @@ private:
     // the direction of the caret's block.
     bool fDirectionPending = false;
     bool fDirectionLeft = false;
+    bool fImeComposing = false;
+    plat::String fIMEList;
     std::vector<IQzEditNotify*> Subscribers;
     std::unique_ptr<TQzEditorSchema> fEditorSchema;
     plat::TRect fLastDragCursorPos { -1, -1, -1, -1 };
@@ -244,6 +253,7 @@ private:
     bool CaretVertical(bool Down);
     TElement* LineElementAfterTable(TElement* Table, bool& Created);
     void PlaceSystemCaret();
+    void PlaceImeWindow();
 };
 
 } // namespace qz

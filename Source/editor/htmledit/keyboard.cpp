@@ -33,6 +33,13 @@ void THtmlEditor::BindWindow()
     plat::THostWindowEvents& e = FWindow->Events;
     e.OnKeyUp = [this](plat::IHostWindow&, uint16_t& k, plat::TShiftState s) { KeyUp(k, s); };
     e.OnKeyPress = [this](plat::IHostWindow&, char16_t& k) { KeyPress(k); };
+    e.OnFocusIn = [this](plat::IHostWindow&) { DoEnter(); };
+    e.OnFocusOut = [this](plat::IHostWindow&) { DoExit(); };
+    e.OnImeStartComposition = [this](plat::IHostWindow&) { ImeStartComposition(); };
+    e.OnImeComposition = [this](plat::IHostWindow&, const plat::String& p, int c) { ImeComposition(p, c); };
+    e.OnImeResult = [this](plat::IHostWindow&, const plat::String& t) { ImeResult(t); };
+    e.OnImeEndComposition = [this](plat::IHostWindow&) { ImeEndComposition(); };
+    FWindow->SetWantsKeys(WantTabs, WantReturns);
 }
 
 void THtmlEditor::KeyDown(uint16_t& Key, plat::TShiftState Shift)
@@ -226,6 +233,8 @@ void THtmlEditor::KeyPress(char16_t& Key)
 
 void THtmlEditor::DoEnter()
 {
+    if (FWindow)
+        FWindow->SetWantsKeys(WantTabs, WantReturns);
     if (FDoc)
         FDoc->ForceFullRepaint = false;
     CreateEditorCaret();
@@ -246,17 +255,93 @@ void THtmlEditor::CreateEditorCaret()
 {
     if (!fEditorOptions.Contains(eoCaretVisible) || !FWindow)
         return;
-    fCaretVisible = true;
+    FWindow->CreateCaret(1, std::max(1, ScaleToScreen(float(Caret.Height))));
     ShowEditorCaret(true);
+    fCaretVisible = true;
 }
 
 void THtmlEditor::ShowEditorCaret(bool Show)
 {
-    (void)Show;
+    if (!FWindow)
+        return;
+    if (!Show) {
+        FWindow->HideCaret();
+        return;
+    }
+    if (HasFocus() && FVisible) {
+        FWindow->SetCaretPos(ScaleToScreen(float(Caret.X - 1)), ScaleToScreen(float(Caret.Y)));
+        FWindow->ShowCaret();
+    }
 }
 
 void THtmlEditor::PlaceSystemCaret()
 {
+    if (!FWindow || fImeComposing)
+        return;
+    FWindow->SetCaretPos(ScaleToScreen(float(Caret.X)), ScaleToScreen(float(Caret.Y)));
+    FWindow->ShowCaret();
+}
+
+// ---- Input method ----
+
+void THtmlEditor::ImeStartComposition()
+{
+    fImeComposing = true;
+    if (FWindow) {
+        FWindow->HideCaret();
+        PlaceImeWindow();
+    }
+}
+
+void THtmlEditor::ImeComposition(const plat::String& PreEdit, int Cursor)
+{
+    // The input method shows its pre-edit text in its own window at the
+    // caret; the document changes only with the result.
+    fIMEList = PreEdit;
+    (void)Cursor;
+    PlaceImeWindow();
+}
+
+void THtmlEditor::ImeResult(const plat::String& Text)
+{
+    plat::String s = Text.substr(0, Text.find(u'\0'));
+    fIMEList.clear();
+    if (fReadOnly || s.empty() || !FDoc)
+        return;
+    if (!fCurrent)
+        CaretStart();
+    if (!CurrentIsText() || fCurrent->IsLineBreak() || !CanEditElement(fCurrent)) {
+        PlaceImeWindow();
+        return;
+    }
+    TTextElement* t = CurrentText();
+    DocChanged(t->Parent(), eopTyping);
+    plat::String content = t->Content();
+    const size_t at = size_t(std::clamp(Caret.CurrentChar - 1, 0, int(content.size())));
+    content.insert(at, s);
+    t->SetAndPrepareContent(content);
+    Caret.CurrentChar += int(s.size());
+    if (TElement* p = t->Parent())
+        p->RefreshStyle();
+    FDoc->Recalc();
+    UpdateCaret();
+    Repaint();
+    PlaceImeWindow();
+}
+
+void THtmlEditor::ImeEndComposition()
+{
+    fImeComposing = false;
+    fIMEList.clear();
+    if (HasFocus() && fCaretVisible)
+        ShowEditorCaret(true);
+}
+
+void THtmlEditor::PlaceImeWindow()
+{
+    if (FWindow)
+        FWindow->SetImeCaretRect(plat::TRect(ScaleToScreen(float(Caret.X)), ScaleToScreen(float(Caret.Y)),
+            ScaleToScreen(float(Caret.X + 1)), ScaleToScreen(float(Caret.Y + Caret.Height))));
 }
 
 } // namespace qz
