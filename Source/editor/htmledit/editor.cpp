@@ -89,6 +89,16 @@ void THtmlEditor::CreateDocument()
     d.DesignerGrid = !fReadOnly;
     d.DefaultCursor = DefaultCursor;
     d.OnElementDeleted = [this](TElement* e) { DoElementDeleted(e); };
+    d.OnElementDragEnd = [this](TElement* e, plat::TPoint p) {
+        if (OnElementDragEnd)
+            OnElementDragEnd(e, p);
+        DoElementDragEnd(e, p);
+    };
+    d.OnElementResizeEnd = [this](TElement* e) {
+        if (OnElementResizeEnd)
+            OnElementResizeEnd(e);
+        DoElementResizeEnd(e);
+    };
 }
 
 void THtmlEditor::RebuildDocument()

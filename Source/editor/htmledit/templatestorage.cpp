@@ -19,10 +19,33 @@ void TQzTemplateStorage::Clear()
     Vars = std::make_unique<TQzXMLNode>(u"<varibles/>");
 }
 
+TQzNode* TQzTemplateStorage::Root() const
+{
+    // The text read makes a holder node around the "varibles" element.
+    TQzNode* root = Vars.get();
+    if (root->Tag().empty() && root->Count() > 0)
+        root = root->GetNode(0);
+    return root;
+}
+
 void TQzTemplateStorage::RegisterVariable(std::unique_ptr<TQzXMLNode> AData)
 {
-    if (AData)
-        Vars->Nodes().Add(AData.release());
+    if (!AData)
+        return;
+    TQzNode* root = Root();
+    if (!AData->Tag().empty()) {
+        root->AddNode(AData.release());
+        return;
+    }
+    // A node read from text holds the variables it was read from.
+    while (AData->Count() > 0) {
+        TQzNode* child = AData->GetNode(0);
+        AData->Nodes().Extract(child);
+        if (!child->Tag().empty())
+            root->AddNode(child);
+        else
+            delete child;
+    }
 }
 
 TQzXMLNode* TQzTemplateStorage::FindVariable(const plat::String& AName)
@@ -33,11 +56,7 @@ TQzXMLNode* TQzTemplateStorage::FindVariable(const plat::String& AName)
             c = u'/';
     if (path.empty())
         return nullptr;
-    TQzXMLNode* root = Vars.get();
-    // The tree's root node is the "varibles" element below the holder.
-    if (root->Tag().empty() && root->Count() > 0)
-        root = static_cast<TQzXMLNode*>(root->GetNode(0));
-    plat::IPtr<IQzNodeList> found = root->XPath(path, true);
+    plat::IPtr<IQzNodeList> found = Root()->XPath(path, true);
     if (!found || found->GetCount() == 0)
         return nullptr;
     return dynamic_cast<TQzXMLNode*>(found->GetNode(0));
@@ -69,10 +88,7 @@ void TQzTemplateStorage::AddItems(TQzNode* Node, TQzPopupItem& Parent)
 void TQzTemplateStorage::CreateMenu(TQzPopupItem& AMenuItem)
 {
     AMenuItem.Items.clear();
-    TQzNode* root = Vars.get();
-    if (root->Tag().empty() && root->Count() > 0)
-        root = root->GetNode(0);
-    AddItems(root, AMenuItem);
+    AddItems(Root(), AMenuItem);
 }
 
 void TQzTemplateStorage::CreateFunctionMenu(TQzPopupItem& AMenuItem)

@@ -42,6 +42,9 @@ public:
     void InsertVariable(TQzNode* Node);
     void WrapFunction(const plat::String& Name);
 
+    // The "varibles" element the variables are children of.
+    TQzNode* Root() const;
+
 private:
     void AddItems(TQzNode* Node, TQzPopupItem& Parent);
 };
