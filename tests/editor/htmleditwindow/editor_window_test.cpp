@@ -3,9 +3,13 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+
 #include "htmldraw/document/docselection.h"
 #include "htmldraw/element/textelement.h"
 #include "htmledit/htmledit.h"
+#include "platform/graphics/imagecodecs.h"
 #include "windowtest.h"
 
 namespace qz {
@@ -152,6 +156,10 @@ TEST(EditorWindow, TheCaretBlinksOnScreenAndHidesWithoutFocus)
                 }
     }
     EXPECT_GT(differing, 0) << "the caret does not blink";
+    // Kept beside the test program, for a person to look at.
+    const std::string png = plat::EncodePNG(first);
+    std::filesystem::create_directories("editor-captures");
+    std::ofstream("editor-captures/caret.png", std::ios::binary).write(png.data(), std::streamsize(png.size()));
     EXPECT_EQ(outside, 0);
     // Another window takes the focus: the caret goes.
     auto other = Gtk().CreateWindow(nullptr, 100, 100);
