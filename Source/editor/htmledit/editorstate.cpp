@@ -239,10 +239,10 @@ void TQzEditorStateStack::RestoreState(TQzEditorState& State, bool SaveOpposite)
             doc->RecalcStyles();
         } else {
             target->SetOuterHTML(State.ElementCode);
-            // Only the replaced subtree is styled again.
+            // Only the replaced subtree is styled again, also on a page so
+            // large that its changes no longer mark it for restyling.
             doc->CheckIndexes();
-            if (doc->Changed())
-                target->RefreshStyle();
+            target->RefreshStyle();
         }
         doc->Recalc();
     }

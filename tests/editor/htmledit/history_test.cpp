@@ -269,3 +269,32 @@ TEST(EditorSelection, SelectAllResetAndWord)
 }
 
 } // namespace qz::test
+
+namespace qz::test {
+
+TEST(EditorHistory, AVeryLargePageStillRestylesWhatUndoChanges)
+{
+    plat::String page;
+    page.reserve(600000);
+    for (int i = 0; i < 51000; ++i)
+        page += u"<p>x</p>";
+    page += u"<p id=last style='color:#ff0000'>last</p>";
+    TEditorFixture f;
+    f.Show(page);
+    // Past 100000 elements the page no longer marks itself for restyling
+    // on every style change of one element.
+    EXPECT_FALSE(f.Doc().Active());
+    TTextElement* t = f.Text(u"last");
+    TElement* p = t->Parent();
+    EXPECT_EQ(p->BaseStyle()->TextColor() & 0xFFFFFF, 0xFF0000u);
+    f.Ed->DocChanged(p, eopOther);
+    p->SetSelfStyle(u"color:#0000ff");
+    p->RefreshStyle();
+    f.Doc().Recalc();
+    EXPECT_EQ(p->BaseStyle()->TextColor() & 0xFFFFFF, 0x0000FFu);
+    f.Ed->Undo();
+    EXPECT_EQ(p->BaseStyle()->TextColor() & 0xFFFFFF, 0xFF0000u);
+    EXPECT_EQ(f.Text(u"last")->BaseStyle()->TextColor() & 0xFFFFFF, 0xFF0000u);
+}
+
+} // namespace qz::test
