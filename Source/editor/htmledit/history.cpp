@@ -1,6 +1,9 @@
 #include "htmldraw/document/docselection.h"
 #include "htmldraw/element/textelement.h"
 #include "htmledit/htmleditor.h"
+#include <cmath>
+
+#include "qzcanvas/canvas/canvas.h"
 #include "qztemplates/template.h"
 
 namespace qz {
@@ -97,6 +100,36 @@ void THtmlEditor::SelectWordAtCursor()
 TElement* THtmlEditor::GetElementbyAbsolutePosition(int32_t Value, bool SelectRight)
 {
     return FDoc ? FDoc->GetElementbyAbsolutePosition(Value, SelectRight) : nullptr;
+}
+
+plat::TRectF THtmlEditor::GetSelectionRect()
+{
+    if (!FDoc)
+        return {};
+    const float sc = FDoc->Surface->ScaleFactor();
+    const float ox = float(FDoc->DocOffsetX()), oy = float(FDoc->DocOffsetY());
+    TDocSelection& sel = *FDoc->Selection;
+    if (!sel.Empty() && sel.RealStartElement() && sel.RealEndElement()) {
+        TElement* s = sel.RealStartElement();
+        TElement* e = sel.RealEndElement();
+        plat::TRectF r;
+        if (s->IsText()) {
+            const plat::TPointF p = s->CharPoint(sel.RealStartPos(), false);
+            r.Left = std::round((std::round(p.X) + ox) * sc);
+            r.Top = std::round((std::round(p.Y) + oy) * sc);
+        } else {
+            const plat::TRectF f = s->Rects(0);
+            r.Left = std::round(f.Left + s->SurfaceLeft() + ox) * sc;
+            r.Top = std::round(f.Top + s->SurfaceTop() + oy) * sc;
+        }
+        const plat::TRectF last = e->Rects(e->EndLine());
+        r.Right = std::round((last.Right + ox) * sc);
+        r.Bottom = std::round((last.Bottom + oy) * sc);
+        return r;
+    }
+    if (fCurrent && fCaretVisible)
+        return { float(Caret.X), float(Caret.Y), float(Caret.X + 1), float(Caret.Y + 1) };
+    return {};
 }
 
 plat::String THtmlEditor::CreateSearchResult(const plat::String& S)

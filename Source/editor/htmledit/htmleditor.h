@@ -217,6 +217,9 @@ public:
     void SelectAll();
     void SelectWordAtCursor();
     TElement* GetElementbyAbsolutePosition(int32_t Value, bool SelectRight);
+    // What the selection covers in client pixels; the caret's pixel
+    // without one; empty without either.
+    plat::TRectF GetSelectionRect();
     plat::String CreateSearchResult(const plat::String& S);
     plat::String CreateTableofContents();
     plat::String DoGetParam(const TElement* Element, const plat::String& Param) override;

@@ -298,3 +298,25 @@ TEST(EditorHistory, AVeryLargePageStillRestylesWhatUndoChanges)
 }
 
 } // namespace qz::test
+
+namespace qz::test {
+
+TEST(EditorSelection, SelectionRectCoversTheSelection)
+{
+    TEditorFixture f;
+    f.Show(u"<p>alpha beta gamma</p><p>second</p>");
+    EXPECT_EQ(f.Ed->GetSelectionRect().Width(), 1);
+    TTextElement* a = f.Text(u"alpha");
+    TTextElement* s = f.Text(u"second");
+    TDocSelection& sel = *f.Ed->Selection();
+    sel.SetStartElement(a);
+    sel.StartPos = 7;
+    sel.SetEndElement(s);
+    sel.EndPos = 4;
+    const plat::TRectF r = f.Ed->GetSelectionRect();
+    EXPECT_NEAR(r.Left, std::round(a->CharPoint(7, false).X), 1);
+    EXPECT_GE(r.Bottom, s->Rects(0).Bottom - 1);
+    EXPECT_GT(r.Bottom, r.Top);
+}
+
+} // namespace qz::test
