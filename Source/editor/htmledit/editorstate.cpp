@@ -43,7 +43,7 @@ int32_t FirstCharOf(TElement* E)
     return E->IsText() ? static_cast<TTextElement*>(E)->FirstChar() : 1;
 }
 
-bool Inside(const TElement* Root, const TElement* E)
+bool IsInside(const TElement* Root, const TElement* E)
 {
     for (const TElement* e = E; e; e = e->Parent())
         if (e == Root)
@@ -67,7 +67,7 @@ TElement* ElementAtOffset(TElement* Root, int32_t& Offset, bool SelectRight)
     TElement* candidate = nullptr;
     int32_t sum = 0;
     TElement* e = Root;
-    for (; e && Inside(Root, e); e = e->NextElement()) {
+    for (; e && IsInside(Root, e); e = e->NextElement()) {
         const int32_t before = sum;
         sum += e->AbsolutePositionDelta();
         if (e->IsLineElement() && !candidate)
@@ -76,7 +76,7 @@ TElement* ElementAtOffset(TElement* Root, int32_t& Offset, bool SelectRight)
             if (e->IsLineElement())
                 candidate = e;
             if (SelectRight && Offset == sum)
-                if (TElement* next = candidate->NextLineElement(); next && Inside(Root, next)) {
+                if (TElement* next = candidate->NextLineElement(); next && IsInside(Root, next)) {
                     Offset = 0;
                     return next;
                 }
@@ -98,7 +98,7 @@ TQzEditorPlace TakePlace(TElement* Root, TElement* E, int32_t Pos)
         return p;
     p.Valid = true;
     p.Pos = Pos;
-    if (Root && Inside(Root, E)) {
+    if (Root && IsInside(Root, E)) {
         p.Inside = true;
         p.Offset = OffsetWithin(Root, E) + Pos - FirstCharOf(E);
     } else
@@ -183,8 +183,10 @@ void TQzEditorStateStack::PushState(TElement* Element, TQzEditorOperation Operat
         return;
     auto state = std::make_unique<TQzEditorState>(Editor, Element);
     state->Operation = Operation;
-    if ((Operation == eopTyping || Operation == eopBackspace) && Editor.CurrentIsText())
+    if ((Operation == eopTyping || Operation == eopBackspace) && Editor.CurrentIsText()) {
         state->TextElement.Bind(Editor.Handles, Editor.Current());
+        state->TextContent = Editor.CurrentText()->Content();
+    }
     Stack.push_back(std::move(state));
     while (int(Stack.size()) > std::max(1, QzEditorHistoryLimit))
         Stack.erase(Stack.begin());
@@ -226,6 +228,32 @@ void TQzEditorStateStack::RestoreState(TQzEditorState& State, bool SaveOpposite)
             target = nullptr;
     }
     TQzEditorStateStack& opposite = this == Editor.History.get() ? *Editor.RedoHistory : *Editor.History;
+    // A step that changed one text only: its content goes back, when that
+    // gives the saved HTML again (checked, so nothing else is lost).
+    auto* text = static_cast<TTextElement*>(State.TextElement.Get());
+    if (target && target != doc && text && IsInside(target, text)) {
+        const plat::String now = text->Content();
+        text->SetContent(State.TextContent);
+        if (target->OuterHTML() == State.ElementCode) {
+            text->SetContent(now);
+            if (SaveOpposite && !Editor.DisableHistory) {
+                opposite.PushState(target, eopOther);
+                if (!opposite.Stack.empty()) {
+                    opposite.Stack.back()->TextElement.Bind(Editor.Handles, text);
+                    opposite.Stack.back()->TextContent = now;
+                }
+            }
+            Editor.SetCurrent(nullptr);
+            Editor.ShiftElement = nullptr;
+            if (doc->Selection)
+                doc->Selection->Clear();
+            text->SetContent(State.TextContent);
+            doc->Recalc();
+            RestorePlaces(State, target);
+            return;
+        }
+        text->SetContent(now);
+    }
     if (target) {
         if (SaveOpposite)
             opposite.PushState(target, eopOther);
@@ -246,7 +274,13 @@ void TQzEditorStateStack::RestoreState(TQzEditorState& State, bool SaveOpposite)
         }
         doc->Recalc();
     }
-    TElement* root = target ? target : nullptr;
+    RestorePlaces(State, target);
+}
+
+void TQzEditorStateStack::RestorePlaces(TQzEditorState& State, TElement* Target)
+{
+    TQzDocument* doc = Editor.Document();
+    TElement* root = Target;
     Editor.Caret.SelectRight = State.CaretAtStart;
     int32_t pos = 0;
     if (TElement* e = FindPlace(*doc, root, State.Caret, pos, State.CaretAtStart)) {

@@ -54,8 +54,11 @@ public:
     bool CaretAtStart = false;
     bool CellMode = false;
     plat::String ElementCode;
-    // Typing and backspace states: the text run the caret was in.
+    // Typing and backspace states: the text run the caret was in, and its
+    // content then. When putting that content back gives the saved HTML,
+    // the restore changes only the text (and lays out only its block).
     TQzElementHandle TextElement;
+    plat::String TextContent;
     TQzEditorPlace Caret, SelStart, SelEnd;
 };
 
@@ -75,6 +78,10 @@ public:
     void PopState(bool ARepaint);
     void RestoreState(TQzEditorState& State, bool SaveOpposite);
     void DeleteLastState();
+
+private:
+    // The caret, the selection and the text styles after a restore.
+    void RestorePlaces(TQzEditorState& State, TElement* Target);
 };
 
 // How many states a stack keeps; the oldest goes first.

@@ -45,8 +45,10 @@ struct TPage {
         Ed->Window()->SetFocus();
         TElement* last = nullptr;
         for (TElement* e = Ed->Document(); e; e = e->NextElement())
-            if (e->Tag() == u"p" && e->FirstChildTag() == nullptr && e->Count() == 1 && e->GetNode(0)->Tag().empty())
+            if (e->Tag() == u"p" && !e->HasAttribute(u"class") && e->Count() > 0 && e->GetNode(0)->Tag().empty())
                 last = e;
+        if (!last)
+            throw plat::Exception(u"The page holds no paragraph");
         Para = last;
         Text = static_cast<TTextElement*>(ElementCast(Para->GetNode(0)));
         Ed->CarettoElement(Text, 1, true, false);
@@ -68,7 +70,10 @@ void BM_CaretMoveToFrame(benchmark::State& State)
     TPage& p = Page(int(State.range(0)));
     auto& win = static_cast<plat::THeadlessWindow&>(*p.Ed->Window());
     bool right = true;
+    win.Presents = 0;
+    int64_t moves = 0;
     for (auto _ : State) {
+        const int32_t before = p.Ed->Caret.CurrentChar;
         // Along the paragraph and back, one key and one frame at a time.
         if (p.Ed->Caret.CurrentChar >= p.Text->LastChar())
             right = false;
@@ -76,16 +81,38 @@ void BM_CaretMoveToFrame(benchmark::State& State)
             right = true;
         win.KeyDown(right ? plat::vk::Right : plat::vk::Left);
         win.Update();
+        moves += p.Ed->Caret.CurrentChar != before;
     }
+    // Moves inside one text repaint nothing of the page: the host draws
+    // the caret over the presented frame.
+    State.counters["moved"] = double(moves) / double(State.iterations());
     State.counters["elements"] = double(p.Ed->Document()->IndexCounter);
+    State.counters["presents"] = double(win.Presents);
 }
 BENCHMARK(BM_CaretMoveToFrame)->Arg(1)->Arg(2)->Arg(4)->Unit(benchmark::kMillisecond);
 
-void BM_ParagraphSnapshotAndUndo(benchmark::State& State)
+// A character typed into the paragraph (its undo step first), then undone.
+void BM_TypingStepUndo(benchmark::State& State)
 {
     TPage& p = Page(int(State.range(0)));
     for (auto _ : State) {
-        p.Para = p.Text->Parent();
+        p.Ed->CarettoElement(p.Text, 2, true, false);
+        p.Ed->DocChanged(p.Text->Parent(), eopTyping);
+        p.Text->SetAndPrepareContent(p.Text->Content() + u"x");
+        p.Ed->Document()->Recalc();
+        p.Ed->Undo();
+    }
+    State.counters["partial_layouts"] = double(p.Ed->Document()->PartialLayouts);
+    p.Ed->RedoHistory->Clear();
+}
+BENCHMARK(BM_TypingStepUndo)->Arg(1)->Arg(2)->Arg(4)->Unit(benchmark::kMillisecond);
+
+// The state of the paragraph taken and put back as HTML (what any change
+// of its structure undoes through).
+void BM_ParagraphStructureUndo(benchmark::State& State)
+{
+    TPage& p = Page(int(State.range(0)));
+    for (auto _ : State) {
         p.Ed->DocChanged(p.Para, eopOther);
         p.Ed->Undo();
         // The paragraph's text is a new object after the restore.
@@ -93,7 +120,7 @@ void BM_ParagraphSnapshotAndUndo(benchmark::State& State)
     }
     p.Ed->RedoHistory->Clear();
 }
-BENCHMARK(BM_ParagraphSnapshotAndUndo)->Arg(1)->Arg(2)->Arg(4)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ParagraphStructureUndo)->Arg(1)->Arg(2)->Arg(4)->Unit(benchmark::kMillisecond);
 
 void BM_ParagraphSnapshot(benchmark::State& State)
 {

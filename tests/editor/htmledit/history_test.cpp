@@ -320,3 +320,29 @@ TEST(EditorSelection, SelectionRectCoversTheSelection)
 }
 
 } // namespace qz::test
+
+namespace qz::test {
+
+TEST(EditorHistory, UndoOfTypingPutsBackTheTextOnly)
+{
+    TEditorFixture f;
+    f.Show(u"<p>alpha <b>bold</b> tail</p><p>other</p>");
+    const plat::String before = f.Html();
+    TTextElement* t = f.Text(u"alpha");
+    f.Ed->CarettoElement(t, 3, true, false);
+    f.Ed->DocChanged(t->Parent(), eopTyping);
+    t->SetAndPrepareContent(u"alXpha ");
+    f.Doc().Recalc();
+    const plat::String typed = f.Html();
+    f.Ed->Undo();
+    EXPECT_EQ(f.Html(), before);
+    // The same text object: nothing of the paragraph was parsed again.
+    EXPECT_EQ(f.Text(u"alpha"), t);
+    EXPECT_EQ(f.Ed->Current(), t);
+    f.Ed->Redo();
+    EXPECT_EQ(f.Html(), typed);
+    f.Ed->Undo();
+    EXPECT_EQ(f.Html(), before);
+}
+
+} // namespace qz::test
