@@ -77,7 +77,7 @@ bool THtmlEditor::CarettoElement(TElement* E, int32_t CharPos, bool UpdateUserX,
         if (P.X >= 0) {
             if (HasFocus() && !fCaretDisabled)
                 ScrollRectIntoView(plat::TRect(P.X, P.Y, P.X + 20, P.Y + Caret.Height + 5));
-            SetCaret(P.X + FDoc->DocOffsetX(), P.Y + FDoc->DocOffsetY());
+            SetCaret(P.X - ScaleToDocument(float(OffsetX)), P.Y - ScaleToDocument(float(OffsetY)));
             if (!fCaretDisabled && !shift && Selected() && !FHost.KeyPressed(1) && !FTouchEnabled
                 && !FDoc->Selection->CellMode) {
                 FDoc->Selection->Clear();
@@ -90,7 +90,7 @@ bool THtmlEditor::CarettoElement(TElement* E, int32_t CharPos, bool UpdateUserX,
             }
         }
         if (UpdateUserX)
-            Caret.UserX = Caret.X - FDoc->DocOffsetX();
+            Caret.UserX = Caret.X + ScaleToDocument(float(OffsetX));
         UpdateCaretHeight();
         LineEndFlag = AfterPrevious;
         if (FDoc->NeedRepaint)
@@ -150,8 +150,8 @@ void THtmlEditor::UpdateCaretPosition()
         return;
     const plat::TPointF pf = fCurrent->CharPoint(Caret.CurrentChar, LineEndFlag);
     if (pf.X >= 0) {
-        Caret.X = Round(pf.X) + FDoc->DocOffsetX();
-        Caret.Y = Round(pf.Y) + FDoc->DocOffsetY();
+        Caret.X = Round(pf.X) - ScaleToDocument(float(OffsetX));
+        Caret.Y = Round(pf.Y) - ScaleToDocument(float(OffsetY));
         if (HasFocus() && fEditorOptions.Contains(eoCaretVisible))
             PlaceSystemCaret();
     }

@@ -150,11 +150,11 @@ void THtmlEditor::Paint(const std::vector<plat::TRect>& Dirty)
 
 void THtmlEditor::Scroll(float DX, float DY, bool AUpdateScrollBars)
 {
-    const int ox = FDoc ? FDoc->DocOffsetX() : 0, oy = FDoc ? FDoc->DocOffsetY() : 0;
+    const int ox = -ScaleToDocument(float(OffsetX)), oy = -ScaleToDocument(float(OffsetY));
     TQzPanel::Scroll(DX, DY, AUpdateScrollBars);
     if (!FDoc || fCaretDisabled)
         return;
-    const int nx = FDoc->DocOffsetX(), ny = FDoc->DocOffsetY();
+    const int nx = -ScaleToDocument(float(OffsetX)), ny = -ScaleToDocument(float(OffsetY));
     if (nx == ox && ny == oy)
         return;
     Caret.X += nx - ox;

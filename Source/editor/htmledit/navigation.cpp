@@ -520,7 +520,7 @@ void THtmlEditor::CaretPageDown()
     try {
         PageDown();
         Repaint();
-        SetCarettoPoint(ScaleToScreen(float(Caret.UserX + FDoc->DocOffsetX())), ScaleToScreen(float(Caret.Y)));
+        SetCarettoPoint(ScaleToScreen(float(Caret.UserX - ScaleToDocument(float(OffsetX)))), ScaleToScreen(float(Caret.Y)));
     } catch (...) {
         fCaretDisabled = was;
         throw;
@@ -536,7 +536,7 @@ void THtmlEditor::CaretPageUp()
     Repaint();
     fCaretDisabled = was;
     if (FDoc)
-        SetCarettoPoint(ScaleToScreen(float(Caret.UserX + FDoc->DocOffsetX())), ScaleToScreen(float(Caret.Y)));
+        SetCarettoPoint(ScaleToScreen(float(Caret.UserX - ScaleToDocument(float(OffsetX)))), ScaleToScreen(float(Caret.Y)));
 }
 
 void THtmlEditor::CaretParaStart()
@@ -692,7 +692,10 @@ void THtmlEditor::SetCarettoPoint(int X, int Y)
 {
     if (!FDoc)
         return;
-    const plat::TPointF d = FDoc->ViewporttoDocument(plat::TPointF { float(X), float(Y) });
+    // From the panel's offsets: the document takes them only when it
+    // paints, and a page move places the caret before that.
+    const float sc = FDoc->Surface->ScaleFactor() > 0 ? FDoc->Surface->ScaleFactor() : 1;
+    const plat::TPointF d { (float(X) + float(OffsetX)) / sc, (float(Y) + float(OffsetY)) / sc };
     TQzLineBlock* l = nullptr;
     FDoc->GetLineBlockAt(d.X, d.Y, plat::String(), plat::String(), l);
     if (l && !l->IsLineElement() && l->E) {

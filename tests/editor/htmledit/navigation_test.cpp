@@ -215,3 +215,24 @@ TEST(EditorNavigation, ClickPlacesTheCaret)
 }
 
 } // namespace qz::test
+
+namespace qz::test {
+
+TEST(EditorNavigation, PageDownAndUpMoveByTheView)
+{
+    TEditorFixture f(300, 120);
+    plat::String page;
+    for (int i = 0; i < 40; ++i)
+        page += u"<p>line " + plat::IntToStr(i) + u"</p>";
+    f.Show(page);
+    f.Ed->CarettoElement(f.Text(u"line 0"), 1, true, false);
+    f.Ed->CaretPageDown();
+    EXPECT_GT(f.Ed->OffsetY, 0);
+    const plat::String down = f.CurrentContent();
+    EXPECT_NE(down, u"line 0");
+    f.Ed->CaretPageUp();
+    EXPECT_EQ(f.Ed->OffsetY, 0);
+    EXPECT_EQ(f.CurrentContent(), u"line 0");
+}
+
+} // namespace qz::test
