@@ -7,23 +7,17 @@
 #include "htmldraw/document/docselection.h"
 #include "htmldraw/element/flow.h"
 #include "htmldraw/element/textelement.h"
+#include "htmledit/edithelpers_p.h"
 #include "htmledit/htmleditor.h"
 #include "qzcanvas/canvas/canvas.h"
 
 namespace qz {
 
+using namespace editdetail;
+
 namespace {
 
-bool IsPairChar(char16_t c)
-{
-    return (c >= 0xD800 && c <= 0xDBFF) || (c >= 0x064B && c <= 0x0653);
-}
 
-const plat::String& TextOf(TElement* E)
-{
-    auto* t = static_cast<TTextElement*>(E);
-    return t->Text.empty() ? t->Content() : t->Text;
-}
 
 int Round(float V)
 {

@@ -4,10 +4,13 @@
 
 #include "htmldraw/document/docselection.h"
 #include "htmldraw/element/textelement.h"
+#include "htmledit/edithelpers_p.h"
 #include "htmledit/htmleditor.h"
 #include "qzeditcore/editservices.h"
 
 namespace qz {
+
+using namespace editdetail;
 
 int QzEditorHistoryLimit = 30;
 
@@ -38,18 +41,7 @@ TElement* QzElementAtPath(TQzDocument& Doc, const std::vector<int>& Path)
 
 namespace {
 
-int32_t FirstCharOf(TElement* E)
-{
-    return E->IsText() ? static_cast<TTextElement*>(E)->FirstChar() : 1;
-}
 
-bool IsInside(const TElement* Root, const TElement* E)
-{
-    for (const TElement* e = E; e; e = e->Parent())
-        if (e == Root)
-            return true;
-    return false;
-}
 
 // The characters the elements of Root's subtree before E occupy.
 int32_t OffsetWithin(TElement* Root, TElement* E)

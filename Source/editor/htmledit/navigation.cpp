@@ -5,17 +5,16 @@
 #include "htmldraw/document/docselection.h"
 #include "htmldraw/element/flow.h"
 #include "htmldraw/element/textelement.h"
+#include "htmledit/edithelpers_p.h"
 #include "htmledit/htmleditor.h"
 #include "qzcanvas/canvas/canvas.h"
 
 namespace qz {
 
+using namespace editdetail;
+
 namespace {
 
-bool IsPairChar(char16_t c)
-{
-    return (c >= 0xD800 && c <= 0xDBFF) || (c >= 0x064B && c <= 0x0653);
-}
 
 bool IsSeparator(char16_t c)
 {
@@ -55,16 +54,7 @@ bool IsSeparator(char16_t c)
     }
 }
 
-const plat::String& TextOf(TElement* E)
-{
-    auto* t = static_cast<TTextElement*>(E);
-    return t->Text.empty() ? t->Content() : t->Text;
-}
 
-int32_t FirstCharOf(TElement* E)
-{
-    return E->IsText() ? static_cast<TTextElement*>(E)->FirstChar() : 1;
-}
 
 // Where a caret at a block's start stands in its element.
 int32_t BlockStart(const TQzLineBlock* B)
@@ -89,13 +79,6 @@ bool InOutOfFlowBox(TElement* E)
     return false;
 }
 
-bool IsInside(const TElement* Root, const TElement* E)
-{
-    for (const TElement* e = E; e; e = e->Parent())
-        if (e == Root)
-            return true;
-    return false;
-}
 
 TElement* TableCellOf(TElement* E)
 {

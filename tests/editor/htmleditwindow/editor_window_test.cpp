@@ -164,12 +164,24 @@ TEST(EditorWindow, TheCaretBlinksOnScreenAndHidesWithoutFocus)
     // Another window takes the focus: the caret goes.
     auto other = Gtk().CreateWindow(nullptr, 100, 100);
     other->SetVisible(true);
-    Pump(200);
+    gtk_window_move(GTK_WINDOW(gtk_widget_get_toplevel(plat::GtkWidgetOf(*other))), 800, 600);
+    Pump(300);
     other->SetFocus();
-    Xdo("search --sync --name . windowactivate --sync");
-    PumpUntil([&] { return !w.Ed->HasFocus(); }, 2000);
-    if (!w.Ed->HasFocus())
-        EXPECT_FALSE(w.Ed->CaretVisibleFlag());
+    // A click on the other window gives it the focus, as the user would.
+    Xdo("mousemove --sync 850 650 click 1");
+    ASSERT_TRUE(PumpUntil([&] { return !w.Ed->HasFocus(); }, 2000)) << "the focus did not move";
+    EXPECT_FALSE(w.Ed->CaretVisibleFlag());
+    // Nothing blinks any more.
+    const plat::TBitmap32 a = CaptureWindow(*w.Ed->Window(), 300, 150);
+    int changed = 0;
+    for (int i = 0; i < 10; ++i) {
+        Pump(130);
+        const plat::TBitmap32 b = CaptureWindow(*w.Ed->Window(), 300, 150);
+        for (int y = 0; y < b.Height(); ++y)
+            for (int x = 0; x < b.Width(); ++x)
+                changed += b.Pixel(x, y) != a.Pixel(x, y);
+    }
+    EXPECT_EQ(changed, 0);
 }
 
 // Disabled: under Xvfb the "x" arrives but xdotool's emoji reaches the
