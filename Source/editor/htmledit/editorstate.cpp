@@ -240,7 +240,9 @@ void TQzEditorStateStack::RestoreState(TQzEditorState& State, bool SaveOpposite)
             if (doc->Selection)
                 doc->Selection->Clear();
             text->SetContent(State.TextContent);
-            doc->Recalc();
+            // Not Recalc, which always lays the whole tree out: a layout
+            // for the view lays out again only the edited text's block.
+            doc->CalcSize(doc->Scene.ViewPort);
             RestorePlaces(State, target);
             return;
         }

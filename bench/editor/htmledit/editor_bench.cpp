@@ -99,7 +99,9 @@ void BM_TypingStepUndo(benchmark::State& State)
         p.Ed->CarettoElement(p.Text, 2, true, false);
         p.Ed->DocChanged(p.Text->Parent(), eopTyping);
         p.Text->SetAndPrepareContent(p.Text->Content() + u"x");
-        p.Ed->Document()->Recalc();
+        // As typing lays out: the view's layout, which takes the edited
+        // block alone.
+        p.Ed->Document()->CalcSize(p.Ed->Document()->Scene.ViewPort);
         p.Ed->Undo();
     }
     State.counters["partial_layouts"] = double(p.Ed->Document()->PartialLayouts);

@@ -334,10 +334,13 @@ TEST(EditorHistory, UndoOfTypingPutsBackTheTextOnly)
     t->SetAndPrepareContent(u"alXpha ");
     f.Doc().Recalc();
     const plat::String typed = f.Html();
+    const uint64_t partial = f.Doc().PartialLayouts;
     f.Ed->Undo();
     EXPECT_EQ(f.Html(), before);
-    // The same text object: nothing of the paragraph was parsed again.
+    // The same text object, laid out again on its own: nothing of the
+    // paragraph was parsed again.
     EXPECT_EQ(f.Text(u"alpha"), t);
+    EXPECT_EQ(f.Doc().PartialLayouts, partial + 1);
     EXPECT_EQ(f.Ed->Current(), t);
     f.Ed->Redo();
     EXPECT_EQ(f.Html(), typed);
