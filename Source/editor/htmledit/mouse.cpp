@@ -130,16 +130,37 @@ void THtmlEditor::DoElementDragEnd(TElement* E, plat::TPoint Point)
     Refresh(true);
 }
 
+namespace {
+
+// The element's style attribute declares the property (a sized box keeps
+// its size there).
+bool StyleDeclares(TElement* E, plat::StringView Name)
+{
+    const plat::String style = plat::LowerCase(E->GetAttribute(u"style"));
+    for (size_t at = style.find(Name); at != plat::String::npos; at = style.find(Name, at + 1)) {
+        const bool startsName = at == 0 || style[at - 1] == u';' || style[at - 1] == u' ';
+        size_t after = at + Name.size();
+        while (after < style.size() && style[after] == u' ')
+            ++after;
+        if (startsName && after < style.size() && style[after] == u':')
+            return true;
+    }
+    return false;
+}
+
+} // namespace
+
 void THtmlEditor::DoElementResizeEnd(TElement* E)
 {
     if (!E || (E->Tag() != u"img" && E->Tag() != u"svg"))
         return;
-    if (E->UserWidth() > 0)
-        if (TQzAttributes* a = E->Attributes())
-            a->ClearAttr(u"width");
-    if (E->UserHeight() > 0)
-        if (TQzAttributes* a = E->Attributes())
-            a->ClearAttr(u"height");
+    TQzAttributes* a = E->Attributes();
+    if (!a)
+        return;
+    if (E->UserWidth() > 0 || StyleDeclares(E, u"width"))
+        a->ClearAttr(u"width");
+    if (E->UserHeight() > 0 || StyleDeclares(E, u"height"))
+        a->ClearAttr(u"height");
 }
 
 void THtmlEditor::Paint(const std::vector<plat::TRect>& Dirty)

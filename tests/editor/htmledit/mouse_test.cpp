@@ -100,3 +100,19 @@ TEST(EditorMouse, DroppingAFloatNearAnEdgeMovesItThere)
 }
 
 } // namespace qz::test
+
+namespace qz::test {
+
+TEST(EditorMouse, ASizedImageKeepsItsSizeInItsStyleOnly)
+{
+    TEditorFixture f;
+    f.Show(u"<p><img width=20 height=30>text</p>");
+    TElement* img = ElementCast(f.Text(u"text")->Parent()->FirstChildTag());
+    // The sizing handle leaves the new width in the style.
+    img->SetSelfStyle(u"width: 40px");
+    f.Ed->DoElementResizeEnd(img);
+    EXPECT_FALSE(img->HasAttribute(u"width"));
+    EXPECT_TRUE(img->HasAttribute(u"height"));
+}
+
+} // namespace qz::test
