@@ -382,7 +382,7 @@ protected:
     void Unsubscribe();
     void RegisterLive(bool Live);
     void BindSourceLists();
-    void BindWindow();
+    virtual void BindWindow();
     void RepaintAll();
     bool CanvasHasFlag(TQzCanvasFlag Flag) const;
     int SnapOffset(float V) const;

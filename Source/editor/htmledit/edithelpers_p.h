@@ -1,0 +1,36 @@
+#pragma once
+// Small questions the caret, the moves and the undo states all ask.
+
+#include "htmldraw/element/textelement.h"
+
+namespace qz::editdetail {
+
+// A high surrogate or an Arabic combining mark: the caret never stands
+// right after one.
+inline bool IsPairChar(char16_t c)
+{
+    return (c >= 0xD800 && c <= 0xDBFF) || (c >= 0x064B && c <= 0x0653);
+}
+
+// The text a caret position counts in (the prepared text, else the content).
+inline const plat::String& TextOf(TElement* E)
+{
+    auto* t = static_cast<TTextElement*>(E);
+    return t->Text.empty() ? t->Content() : t->Text;
+}
+
+// The first caret position of a line element.
+inline int32_t FirstCharOf(TElement* E)
+{
+    return E->IsText() ? static_cast<TTextElement*>(E)->FirstChar() : 1;
+}
+
+inline bool IsInside(const TElement* Root, const TElement* E)
+{
+    for (const TElement* e = E; e; e = e->Parent())
+        if (e == Root)
+            return true;
+    return false;
+}
+
+} // namespace qz::editdetail

@@ -1,0 +1,317 @@
+#include "htmledit/editorstate.h"
+
+#include <algorithm>
+
+#include "htmldraw/document/docselection.h"
+#include "htmldraw/element/textelement.h"
+#include "htmledit/edithelpers_p.h"
+#include "htmledit/htmleditor.h"
+#include "qzeditcore/editservices.h"
+
+namespace qz {
+
+using namespace editdetail;
+
+int QzEditorHistoryLimit = 30;
+
+std::vector<int> QzNodePath(const TElement* E)
+{
+    std::vector<int> path;
+    if (!E || !E->Document)
+        return path;
+    for (const TQzNode* n = E; n && n != E->Document; n = n->Parent()) {
+        if (!n->Parent())
+            return {};
+        path.push_back(n->NodeIndex());
+    }
+    std::reverse(path.begin(), path.end());
+    return path;
+}
+
+TElement* QzElementAtPath(TQzDocument& Doc, const std::vector<int>& Path)
+{
+    TQzNode* n = &Doc;
+    for (int i : Path) {
+        if (i < 0 || i >= n->Count())
+            return nullptr;
+        n = n->GetNode(i);
+    }
+    return ElementCast(n);
+}
+
+namespace {
+
+
+
+// The characters the elements of Root's subtree before E occupy.
+int32_t OffsetWithin(TElement* Root, TElement* E)
+{
+    int32_t sum = 0;
+    for (TElement* e = Root; e && e != E; e = e->NextElement())
+        sum += e->AbsolutePositionDelta();
+    return sum;
+}
+
+// The line element of Root's subtree at a character offset from its start:
+// what the document's absolute lookup finds, kept inside the subtree.
+TElement* ElementAtOffset(TElement* Root, int32_t& Offset, bool SelectRight)
+{
+    TElement* candidate = nullptr;
+    int32_t sum = 0;
+    TElement* e = Root;
+    for (; e && IsInside(Root, e); e = e->NextElement()) {
+        const int32_t before = sum;
+        sum += e->AbsolutePositionDelta();
+        if (e->IsLineElement() && !candidate)
+            candidate = e;
+        if (Offset < sum || (Offset == sum && e->IsText())) {
+            if (e->IsLineElement())
+                candidate = e;
+            if (SelectRight && Offset == sum)
+                if (TElement* next = candidate->NextLineElement(); next && IsInside(Root, next)) {
+                    Offset = 0;
+                    return next;
+                }
+            Offset -= before;
+            return candidate;
+        }
+        if (e->IsLineElement())
+            candidate = e;
+    }
+    if (candidate)
+        Offset = std::max(0, Offset - OffsetWithin(Root, candidate));
+    return candidate;
+}
+
+TQzEditorPlace TakePlace(TElement* Root, TElement* E, int32_t Pos)
+{
+    TQzEditorPlace p;
+    if (!E)
+        return p;
+    p.Valid = true;
+    p.Pos = Pos;
+    if (Root && IsInside(Root, E)) {
+        p.Inside = true;
+        p.Offset = OffsetWithin(Root, E) + Pos - FirstCharOf(E);
+    } else
+        p.Path = QzNodePath(E);
+    return p;
+}
+
+// The element and position of a place once its state is restored.
+TElement* FindPlace(TQzDocument& Doc, TElement* Root, const TQzEditorPlace& P, int32_t& Pos, bool SelectRight)
+{
+    if (!P.Valid)
+        return nullptr;
+    if (P.Inside) {
+        if (!Root)
+            return nullptr;
+        int32_t off = P.Offset;
+        TElement* e = ElementAtOffset(Root, off, SelectRight);
+        if (!e)
+            return nullptr;
+        Pos = e->IsText() ? off + FirstCharOf(e) : (off > 0 ? 2 : 1);
+        return e;
+    }
+    Pos = P.Pos;
+    return QzElementAtPath(Doc, P.Path);
+}
+
+} // namespace
+
+TQzEditorState::TQzEditorState(THtmlEditor& Editor, TElement* Element)
+{
+    TQzDocument* doc = Editor.Document();
+    TElement* cur = Editor.Current();
+    CaretAtStart = cur && cur->IsText() && Editor.Caret.CurrentChar <= static_cast<TTextElement*>(cur)->FirstChar();
+    OffsetX = float(Editor.OffsetX);
+    OffsetY = float(Editor.OffsetY);
+    if (!doc)
+        return;
+    TElement* body = doc->Body();
+    if (body && Element == body->Parent())
+        Element = body;
+    TElement* root = doc;
+    if (Element && Element != doc && Element->Document == doc) {
+        Path = QzNodePath(Element);
+        if (!Path.empty() && QzElementAtPath(*doc, Path) == Element) {
+            TagIndex = 0;
+            root = Element;
+            Tag = Element->Tag();
+        } else
+            Path.clear();
+    }
+    if (TDocSelection* sel = doc->Selection.get()) {
+        CellMode = sel->CellMode;
+        if (!sel->Empty()) {
+            SelStart = TakePlace(root, sel->StartElement, sel->StartPos);
+            SelEnd = TakePlace(root, sel->EndElement, sel->EndPos);
+        }
+    }
+    Caret = TakePlace(root, cur, Editor.Caret.CurrentChar);
+    ElementCode = root == doc ? doc->InnerHTML() : root->OuterHTML();
+}
+
+TQzEditorStateStack::TQzEditorStateStack(THtmlEditor& AEditor)
+    : Editor(AEditor)
+{
+}
+
+TQzEditorStateStack::~TQzEditorStateStack() = default;
+
+void TQzEditorStateStack::PushState(TElement* Element, TQzEditorOperation Operation)
+{
+    if (Editor.DisableHistory)
+        return;
+    if (Element) {
+        const plat::String& tag = Element->Tag();
+        if (tag == u"tr" || tag == u"tbody" || tag == u"thead" || tag == u"tfoot")
+            Element = ElementCast(Element->UpTo(u"table"));
+    }
+    if (!Element)
+        Element = Editor.Document();
+    if (!Stack.empty() && Operation == eopTyping && Stack.back()->Operation == eopTyping
+        && Stack.back()->TextElement.Get() && Stack.back()->TextElement.Get() == Editor.Current())
+        return;
+    auto state = std::make_unique<TQzEditorState>(Editor, Element);
+    state->Operation = Operation;
+    if ((Operation == eopTyping || Operation == eopBackspace) && Editor.CurrentIsText()) {
+        state->TextElement.Bind(Editor.Handles, Editor.Current());
+        state->TextContent = Editor.CurrentText()->Content();
+    }
+    Stack.push_back(std::move(state));
+    while (int(Stack.size()) > std::max(1, QzEditorHistoryLimit))
+        Stack.erase(Stack.begin());
+}
+
+void TQzEditorStateStack::PopState(bool ARepaint)
+{
+    if (Stack.empty())
+        throw EHtmlEditorException(u"Pop from empty editor state stack");
+    std::unique_ptr<TQzEditorState> state = std::move(Stack.back());
+    Stack.pop_back();
+    RestoreState(*state, true);
+    state.reset();
+    if (ARepaint)
+        Editor.Repaint();
+    Editor.DocChanged(nullptr, eopOther, false);
+    const bool was = Editor.fCaretDisabled;
+    Editor.fCaretDisabled = true;
+    try {
+        if (Editor.Current())
+            Editor.ScrollIntoView(Editor.Current());
+        Editor.UpdateCaret();
+    } catch (...) {
+        Editor.fCaretDisabled = was;
+        throw;
+    }
+    Editor.fCaretDisabled = was;
+}
+
+void TQzEditorStateStack::RestoreState(TQzEditorState& State, bool SaveOpposite)
+{
+    TQzDocument* doc = Editor.Document();
+    if (!doc)
+        return;
+    TElement* target = doc;
+    if (State.TagIndex != -1) {
+        target = QzElementAtPath(*doc, State.Path);
+        if (target && target->Tag() != State.Tag)
+            target = nullptr;
+    }
+    TQzEditorStateStack& opposite = this == Editor.History.get() ? *Editor.RedoHistory : *Editor.History;
+    // A step that changed one text only: its content goes back, when that
+    // gives the saved HTML again (checked, so nothing else is lost).
+    auto* text = static_cast<TTextElement*>(State.TextElement.Get());
+    if (target && target != doc && text && IsInside(target, text)) {
+        const plat::String now = text->Content();
+        text->SetContent(State.TextContent);
+        if (target->OuterHTML() == State.ElementCode) {
+            text->SetContent(now);
+            if (SaveOpposite && !Editor.DisableHistory) {
+                opposite.PushState(target, eopOther);
+                if (!opposite.Stack.empty()) {
+                    opposite.Stack.back()->TextElement.Bind(Editor.Handles, text);
+                    opposite.Stack.back()->TextContent = now;
+                }
+            }
+            Editor.SetCurrent(nullptr);
+            Editor.ShiftElement = nullptr;
+            if (doc->Selection)
+                doc->Selection->Clear();
+            text->SetContent(State.TextContent);
+            // Not Recalc, which always lays the whole tree out: a layout
+            // for the view lays out again only the edited text's block.
+            doc->CalcSize(doc->Scene.ViewPort);
+            RestorePlaces(State, target);
+            return;
+        }
+        text->SetContent(now);
+    }
+    if (target) {
+        if (SaveOpposite)
+            opposite.PushState(target, eopOther);
+        Editor.SetCurrent(nullptr);
+        Editor.ShiftElement = nullptr;
+        if (doc->Selection)
+            doc->Selection->Clear();
+        if (target == doc) {
+            doc->SetInnerHTML(State.ElementCode);
+            doc->RecalcIndexes();
+            doc->RecalcStyles();
+        } else {
+            target->SetOuterHTML(State.ElementCode);
+            // Only the replaced subtree is styled again, also on a page so
+            // large that its changes no longer mark it for restyling.
+            doc->CheckIndexes();
+            target->RefreshStyle();
+        }
+        doc->Recalc();
+    }
+    RestorePlaces(State, target);
+}
+
+void TQzEditorStateStack::RestorePlaces(TQzEditorState& State, TElement* Target)
+{
+    TQzDocument* doc = Editor.Document();
+    TElement* root = Target;
+    Editor.Caret.SelectRight = State.CaretAtStart;
+    int32_t pos = 0;
+    if (TElement* e = FindPlace(*doc, root, State.Caret, pos, State.CaretAtStart)) {
+        Editor.SetCurrent(e);
+        Editor.Caret.CurrentChar = pos;
+    }
+    Editor.Caret.SelectRight = false;
+    if (TDocSelection* sel = doc->Selection.get()) {
+        int32_t sp = 0, ep = 0;
+        TElement* s = FindPlace(*doc, root, State.SelStart, sp, false);
+        TElement* e = FindPlace(*doc, root, State.SelEnd, ep, false);
+        if (s && e) {
+            sel->SetStartElement(s);
+            sel->StartPos = sp;
+            sel->SetEndElement(e);
+            sel->EndPos = ep;
+        }
+        sel->CellMode = State.CellMode;
+    }
+    if (TElement* cur = Editor.Current()) {
+        Editor.TextStyle.Assign(cur);
+        Editor.LastStyle.Assign(cur);
+    }
+    if (State.Operation == eopAutocorrect && QzSpellChecker && Editor.CurrentIsText()) {
+        plat::String w = Editor.CurrentText()->GetWordAt(Editor.Caret.CurrentChar - 2);
+        if (!w.empty())
+            QzSpellChecker->Add(w);
+    }
+}
+
+void TQzEditorStateStack::DeleteLastState()
+{
+    if (Editor.DisableHistory)
+        return;
+    if (Stack.empty())
+        throw EHtmlEditorException(u"Pop from empty editor state stack");
+    Stack.pop_back();
+}
+
+} // namespace qz

@@ -1,0 +1,68 @@
+#pragma once
+// The small types of the editor control: its option set, the caret record,
+// the kinds of undo steps, the template display modes and its error class.
+
+#include <cstdint>
+#include <functional>
+
+#include "platform/core/enumset.h"
+#include "platform/core/exceptions.h"
+#include "platform/text/ustring.h"
+
+namespace qz {
+
+class THtmlEditor;
+class TElement;
+
+class EHtmlEditorException : public plat::Exception {
+public:
+    using Exception::Exception;
+};
+
+enum TQzEditorOption : uint8_t {
+    eoCaretVisible,
+    eoSelectionDisabled,
+    // Keeps its bit so that stored option values keep their meaning; the
+    // caret is not animated.
+    eoAnimateCaret,
+    eoEmbedDroppedImages,
+    eoEmbedPastedImages,
+    eoEmbedPastedStyles,
+    eoClearPastedFormatting,
+    eoProportionalImageResize,
+    eoAddColMarks,
+    eoAddRowMarks,
+    eoUrlDetection,
+    eoEnterSoftBreak,
+    eoSelectionToolbar,
+    eoHighlightCurrentBlock,
+    eoPasteTextAsPara,
+    eoPasteTextBlockAsPara,
+    eoContextToolbar,
+    eoDisableBlockJoinOnPaste
+};
+using TQzEditorOptions = plat::TEnumSet<TQzEditorOption, uint32_t>;
+
+// $3305: caret visible, animated caret, column and row marks, selection
+// toolbar, current block highlighted.
+TQzEditorOptions DefaultEditorOptions();
+
+enum TQzTemplateMode : uint8_t { qtmName, qtmCaption, qtmValue };
+
+enum TQzEditorOperation : uint8_t { eopOther, eopTyping, eopBackspace, eopAutocorrect };
+
+struct TQzCaret {
+    // Document pixels relative to the visible area's top-left corner.
+    int32_t X = 0, Y = 0;
+    int32_t CurrentChar = 0;
+    // The remembered document x of vertical moves.
+    int32_t UserX = 0;
+    int32_t Height = 16;
+    bool SelectRight = false;
+};
+
+using TEditorActionEvent = std::function<void(THtmlEditor& Editor, void* Action)>;
+using TWordCorrectionEvent = std::function<bool(TElement* E, const plat::String& AWord, plat::String& NewWord)>;
+using TQzSurrogatePairEvent = std::function<bool(THtmlEditor& Sender, char16_t cHigh, char16_t cLow)>;
+
+} // namespace qz

@@ -1,0 +1,262 @@
+#pragma once
+// The WYSIWYG HTML editor control: an HTML panel whose document is edited in
+// place. The caret is a place inside one line element of the document
+// (Current, Caret.CurrentChar); every move ends in CarettoElement; every
+// change of the tree records an undo step first (DocChanged) and lays the
+// document out after (Refresh, UpdateCaret).
+//
+// Files: editor.cpp (life cycle, data model), caret.cpp (placement),
+// navigation.cpp (the caret moves), keyboard.cpp, mouse.cpp, history.cpp
+// (undo, refresh, saving, selection commands).
+
+#include <memory>
+#include <vector>
+
+#include "htmledit/editorstate.h"
+#include "htmledit/editortypes.h"
+#include "htmledit/elementhandle.h"
+#include "htmledit/templatestorage.h"
+#include "htmledit/textstyle.h"
+#include "htmlpanel/panel.h"
+
+namespace qz {
+
+class TTextElement;
+class TDocSelection;
+class TQzEditorSchema;
+
+// A control told of every caret move (an edit combo of the toolbars).
+class IQzEditNotify {
+public:
+    virtual ~IQzEditNotify() = default;
+    virtual void EditorCaretMoved(THtmlEditor& Editor) = 0;
+};
+
+class THtmlEditor : public TQzPanel {
+public:
+    explicit THtmlEditor(plat::IWindowHost* AHost = nullptr);
+    ~THtmlEditor() override;
+
+    // ---- Events ----
+
+    TNotifyEvent OnCaretMoved, OnChange, AfterLoad, AfterSave, AfterChange, OnBeforePopup, OnCreateSelectionToolbar,
+        OnCreateContextToolbar;
+    TSpellCheckEvent OnSpellCheck;
+    TWordCorrectionEvent OnWordCorrection;
+    TElementNotifyEvent OnURLDetected;
+    TQzSurrogatePairEvent OnSurrogatePair;
+    TEditorActionEvent OnAfterAction;
+    TQzKeyEvent OnKeyUp;
+    std::function<void(plat::TObject* Sender, char16_t& Key)> OnKeyPress;
+
+    // ---- Properties ----
+
+    bool WordCorrection = false;
+    bool PreserveStyleOnNewBlock = false;
+    bool TrackChanges = false;
+    bool WantTabs = false;
+    bool WantReturns = true;
+    int TabSpaces = 4;
+    bool DisableHistory = false;
+    plat::String DefaultParaTag = u"p";
+    plat::String Author;
+    THtmlEncoding Encoding = THtmlEncoding::heDefault;
+    plat::TCursor DefaultCursor = plat::crIBeam;
+    bool TableDrawMode = false;
+    int NewTableCols = 0, NewTableRows = 0;
+    plat::String AddTableAttributes;
+    // CSS declarations the next mouse selection receives.
+    plat::String FFormatPainter;
+
+    TQzEditorOptions Options() const { return fEditorOptions; }
+    void SetOptions(TQzEditorOptions Value);
+    bool SpellChecking() const { return fSpellChecking; }
+    void SetSpellChecking(bool Value);
+    uint32_t BlockHighlightColor() const { return fBlockHighlightColor; }
+    void SetBlockHighlightColor(uint32_t Value);
+    TQzTemplateMode TemplateMode() const { return fTemplateMode; }
+    void SetTemplateMode(TQzTemplateMode Value);
+    virtual bool ReadOnly() const { return fReadOnly; }
+    virtual void SetReadOnly(bool Value);
+    bool Modified() const { return fChanged; }
+    virtual void SetModified(bool Value);
+    TElement* Current() const { return fCurrent; }
+    void SetCurrent(TElement* Value);
+    int32_t AbsoluteCaretPosition();
+    void SetAbsoluteCaretPosition(int32_t Value);
+    TDocSelection* Selection() const;
+    plat::String PageHeader();
+    plat::String PageFooter();
+    // The tag permissions built from XML Schema text.
+    void SetEditSchema(const plat::String& XSDSchema);
+    TQzEditorSchema* EditorSchema() const { return fEditorSchema.get(); }
+
+    // ---- Public state ----
+
+    TQzCaret Caret;
+    bool LineEndFlag = false;
+    TQzEditorTextStyle TextStyle, LastStyle;
+    // The block highlighted as the caret's block.
+    TElement* DesignerElement = nullptr;
+    // The selection anchor while Shift is held (nil: none).
+    TElement* ShiftElement = nullptr;
+    int32_t ShiftPos = 0;
+    TQzElementHandles Handles;
+    std::unique_ptr<TQzEditorStateStack> History, RedoHistory;
+    std::unique_ptr<TQzTemplateStorage> Templates;
+
+    // ---- Life cycle (editor.cpp) ----
+
+    // An empty editor holds one empty paragraph.
+    void Loaded();
+    void CreateDocument() override;
+    void RebuildDocument() override;
+    void DoElementDeleted(TElement* Element) override;
+    void Subscribe(IQzEditNotify* Item);
+    void Unsubscribe(IQzEditNotify* Item);
+    virtual void DoCaretMoved();
+    virtual bool CanEdit() { return !fReadOnly; }
+    bool CanEditElement(TElement* Element);
+    bool CurrentIsText() const;
+    // EInvalidCast when Current is not a text.
+    TTextElement* CurrentText() const;
+    void SetScale(int Value) override;
+    bool HasFocus() const;
+    bool IsShiftPressed() const;
+    bool CaretDisabled() const { return fCaretDisabled; }
+    bool CaretVisibleFlag() const { return fCaretVisible; }
+    void DisableCaret() { fCaretDisabled = true; }
+    void EnableCaret() { fCaretDisabled = false; }
+
+    // ---- Caret placement (caret.cpp) ----
+
+    bool CarettoElement(TElement* E, int32_t CharPos, bool UpdateUserX, bool AfterPrevious);
+    bool CarettoElement(TElement* E, TQzLineBlock* LB, int X, bool UpdateUserX);
+    void SetCaret(int X, int Y);
+    void UpdateCaretPosition();
+    void UpdateCaretHeight();
+    void UpdateCaret();
+    void UpdateSelectionAnchor(plat::TShiftState Shift);
+    void SaveCaret();
+    void RestoreCaret();
+    TQzLineBlock* CurrentRun(bool UseLineEndFlag);
+    int ScaleToScreen(float V) const;
+    int ScaleToDocument(float V) const;
+    // The platform caret (created, placed and shown while focused).
+    void CreateEditorCaret();
+    void ShowEditorCaret(bool Show);
+    bool IsPlaceholderBlock(TElement* E);
+    bool IsAtEndOfBlock(TElement* B);
+    char16_t CharAtCursor();
+    plat::String WordAtCursor();
+    plat::String WordAt(int ScreenX, int ScreenY, TElement*& E, int32_t& CharPos);
+
+    // ---- Navigation (navigation.cpp) ----
+
+    void CaretStart();
+    void CaretEnd();
+    void CaretLineStart();
+    void CaretLineEnd();
+    bool CaretNext();
+    bool CaretPrevious();
+    void CaretNextWord();
+    void CaretPreviousWord();
+    bool CaretDown();
+    bool CaretUp();
+    void CaretPageDown();
+    void CaretPageUp();
+    void CaretParaStart();
+    void CaretParaEnd();
+    void CaretFirstCell();
+    void CaretLastCell();
+    void CaretNextCell();
+    void CaretPreviousCell();
+    void CarettoStartof(TElement* E);
+    void CarettoEndof(TElement* E);
+    void SetCarettoPoint(int X, int Y);
+    TTextElement* AddEmptyParagraph();
+
+    // ---- Keyboard and focus (keyboard.cpp) ----
+
+    void KeyDown(uint16_t& Key, plat::TShiftState Shift) override;
+    virtual void KeyUp(uint16_t& Key, plat::TShiftState Shift);
+    virtual void KeyPress(char16_t& Key);
+    virtual void DoEnter();
+    virtual void DoExit();
+    plat::TShiftState LastShiftState() const { return fLastShiftState; }
+    // The input method's composition: the caret hides while it runs; the
+    // result is typed into the text at the caret as one typing step.
+    void ImeStartComposition();
+    void ImeComposition(const plat::String& PreEdit, int Cursor);
+    void ImeResult(const plat::String& Text);
+    void ImeEndComposition();
+    const plat::String& ImeText() const { return fIMEList; }
+
+    // ---- Mouse (mouse.cpp) ----
+
+    void MouseDown(plat::TMouseButton Button, plat::TShiftState Shift, int X, int Y) override;
+    void MouseMove(plat::TShiftState Shift, int X, int Y) override;
+    void MouseUp(plat::TMouseButton Button, plat::TShiftState Shift, int X, int Y) override;
+    void DoElementDragEnd(TElement* E, plat::TPoint Point);
+    void DoElementResizeEnd(TElement* E);
+    void Paint(const std::vector<plat::TRect>& Dirty) override;
+    void Scroll(float DX, float DY, bool AUpdateScrollBars) override;
+
+    // ---- Undo, refresh, saving, selection (history.cpp) ----
+
+    void DocChanged(TElement* TopElement, TQzEditorOperation AOperation, bool ClearRedo = true);
+    bool CanUndo() const;
+    bool CanRedo() const;
+    void Undo();
+    void Redo();
+    void Refresh(bool ARepaint);
+    // False (nothing changed, the failure in Message) without a document.
+    bool SavetoFile(const plat::String& FileName, plat::String* Message = nullptr);
+    bool Selected() const;
+    void ResetSelection();
+    void SelectAll();
+    void SelectWordAtCursor();
+    TElement* GetElementbyAbsolutePosition(int32_t Value, bool SelectRight);
+    // What the selection covers in client pixels; the caret's pixel
+    // without one; empty without either.
+    plat::TRectF GetSelectionRect();
+    plat::String CreateSearchResult(const plat::String& S);
+    plat::String CreateTableofContents();
+    plat::String DoGetParam(const TElement* Element, const plat::String& Param) override;
+
+protected:
+    void BindWindow() override;
+
+private:
+    friend class TQzEditorStateStack;
+    bool fSpellChecking = false;
+    uint32_t fBlockHighlightColor = 0x508080A0;
+    TQzTemplateMode fTemplateMode = qtmName;
+    TQzEditorOptions fEditorOptions;
+    plat::TShiftState fLastShiftState;
+    TElement* fCurrent = nullptr;
+    TElement* fSelectedImage = nullptr;
+    bool fCaretVisible = false;
+    bool fCaretDisabled = false;
+    int32_t fCaretSavedPos = -1;
+    bool fChanged = false;
+    bool fReadOnly = false;
+    // Ctrl+Shift held with nothing else pressed since: releasing it sets
+    // the direction of the caret's block.
+    bool fDirectionPending = false;
+    bool fDirectionLeft = false;
+    bool fImeComposing = false;
+    plat::String fIMEList;
+    std::vector<IQzEditNotify*> Subscribers;
+    std::unique_ptr<TQzEditorSchema> fEditorSchema;
+    plat::TRect fLastDragCursorPos { -1, -1, -1, -1 };
+
+    void ApplyDirection(bool Ltr);
+    void SelectAllByKey();
+    bool CaretVertical(bool Down);
+    TElement* LineElementAfterTable(TElement* Table, bool& Created);
+    void PlaceSystemCaret();
+    void PlaceImeWindow();
+};
+
+} // namespace qz

@@ -1,0 +1,174 @@
+// The editor on the project's generated page at 1, 2 and 4 MB: a caret move
+// to its painted frame, the undo state of one paragraph taken and restored,
+// the look-up of a state's element, and what 30 states of the page hold.
+
+#include <benchmark/benchmark.h>
+
+#include <map>
+#include <memory>
+
+#include "generated_document.h"
+#include "htmlani/animationthread.h"
+#include "htmldraw/document/docselection.h"
+#include "htmldraw/element/textelement.h"
+#include "htmledit/htmledit.h"
+#include "platform/host/headless.h"
+
+namespace {
+
+using namespace qz;
+
+class TStill : public TBaseAnimationThread {
+protected:
+    bool AnimateDocument(plat::TObject*, int, bool&) override { return false; }
+    void RepaintDocument(plat::TObject*) override { }
+};
+
+struct TPage {
+    plat::THeadlessHost Host;
+    TStill Thread;
+    TAnimationThreadOverride Use { &Thread };
+    std::unique_ptr<plat::IHostWindow> Form;
+    std::unique_ptr<THtmlEditor> Ed;
+    // A paragraph near the end of the page and its text.
+    TElement* Para = nullptr;
+    TTextElement* Text = nullptr;
+
+    explicit TPage(size_t Bytes)
+    {
+        Form = Host.CreateWindow(nullptr, 1024, 768);
+        Ed = std::make_unique<THtmlEditor>(&Host);
+        Ed->SetBounds(1024, 768);
+        Ed->HTML().SetText(plat::UTF8ToString(benchdoc::MakeDocument(Bytes)));
+        Ed->SetParent(Form.get());
+        Host.ProcessMessages();
+        Ed->Window()->SetFocus();
+        TElement* last = nullptr;
+        for (TElement* e = Ed->Document(); e; e = e->NextElement())
+            if (e->Tag() == u"p" && !e->HasAttribute(u"class") && e->Count() > 0 && e->GetNode(0)->Tag().empty())
+                last = e;
+        if (!last)
+            throw plat::Exception(u"The page holds no paragraph");
+        Para = last;
+        Text = static_cast<TTextElement*>(ElementCast(Para->GetNode(0)));
+        Ed->CarettoElement(Text, 1, true, false);
+        static_cast<plat::THeadlessWindow*>(Ed->Window())->Update();
+    }
+};
+
+TPage& Page(int MB)
+{
+    static std::map<int, std::unique_ptr<TPage>> pages;
+    auto& p = pages[MB];
+    if (!p)
+        p = std::make_unique<TPage>(size_t(MB) << 20);
+    return *p;
+}
+
+void BM_CaretMoveToFrame(benchmark::State& State)
+{
+    TPage& p = Page(int(State.range(0)));
+    auto& win = static_cast<plat::THeadlessWindow&>(*p.Ed->Window());
+    bool right = true;
+    win.Presents = 0;
+    int64_t moves = 0;
+    for (auto _ : State) {
+        const int32_t before = p.Ed->Caret.CurrentChar;
+        // Along the paragraph and back, one key and one frame at a time.
+        if (p.Ed->Caret.CurrentChar >= p.Text->LastChar())
+            right = false;
+        else if (p.Ed->Caret.CurrentChar <= 1)
+            right = true;
+        win.KeyDown(right ? plat::vk::Right : plat::vk::Left);
+        win.Update();
+        moves += p.Ed->Caret.CurrentChar != before;
+    }
+    // Moves inside one text repaint nothing of the page: the host draws
+    // the caret over the presented frame.
+    State.counters["moved"] = double(moves) / double(State.iterations());
+    State.counters["elements"] = double(p.Ed->Document()->IndexCounter);
+    State.counters["presents"] = double(win.Presents);
+}
+BENCHMARK(BM_CaretMoveToFrame)->Arg(1)->Arg(2)->Arg(4)->Unit(benchmark::kMillisecond);
+
+// A character typed into the paragraph (its undo step first), then undone.
+void BM_TypingStepUndo(benchmark::State& State)
+{
+    TPage& p = Page(int(State.range(0)));
+    for (auto _ : State) {
+        p.Ed->CarettoElement(p.Text, 2, true, false);
+        p.Ed->DocChanged(p.Text->Parent(), eopTyping);
+        p.Text->SetAndPrepareContent(p.Text->Content() + u"x");
+        // As typing lays out: the view's layout, which takes the edited
+        // block alone.
+        p.Ed->Document()->CalcSize(p.Ed->Document()->Scene.ViewPort);
+        p.Ed->Undo();
+    }
+    State.counters["partial_layouts"] = double(p.Ed->Document()->PartialLayouts);
+    p.Ed->RedoHistory->Clear();
+}
+BENCHMARK(BM_TypingStepUndo)->Arg(1)->Arg(2)->Arg(4)->Unit(benchmark::kMillisecond);
+
+// The state of the paragraph taken and put back as HTML (what any change
+// of its structure undoes through).
+void BM_ParagraphStructureUndo(benchmark::State& State)
+{
+    TPage& p = Page(int(State.range(0)));
+    for (auto _ : State) {
+        p.Ed->DocChanged(p.Para, eopOther);
+        p.Ed->Undo();
+        // The paragraph's text is a new object after the restore.
+        p.Text = static_cast<TTextElement*>(ElementCast(p.Para->GetNode(0)));
+    }
+    p.Ed->RedoHistory->Clear();
+}
+BENCHMARK(BM_ParagraphStructureUndo)->Arg(1)->Arg(2)->Arg(4)->Unit(benchmark::kMillisecond);
+
+void BM_ParagraphSnapshot(benchmark::State& State)
+{
+    TPage& p = Page(int(State.range(0)));
+    for (auto _ : State) {
+        TQzEditorState s(*p.Ed, p.Para);
+        benchmark::DoNotOptimize(s.ElementCode.size());
+    }
+}
+BENCHMARK(BM_ParagraphSnapshot)->Arg(1)->Arg(2)->Arg(4)->Unit(benchmark::kMicrosecond);
+
+void BM_StateElementLookup(benchmark::State& State)
+{
+    TPage& p = Page(int(State.range(0)));
+    TQzEditorState s(*p.Ed, p.Para);
+    for (auto _ : State)
+        benchmark::DoNotOptimize(QzElementAtPath(*p.Ed->Document(), s.Path));
+}
+BENCHMARK(BM_StateElementLookup)->Arg(1)->Arg(2)->Arg(4)->Unit(benchmark::kMicrosecond);
+
+// What the undo stack holds after 30 steps: of one paragraph each, and of
+// the whole page each (the widest a step can be).
+void BM_ThirtyStatesMemory(benchmark::State& State)
+{
+    TPage& p = Page(int(State.range(0)));
+    size_t para = 0, whole = 0;
+    for (auto _ : State) {
+        p.Ed->History->Clear();
+        for (int i = 0; i < 30; ++i)
+            p.Ed->DocChanged(p.Para, eopOther);
+        para = 0;
+        for (auto& s : p.Ed->History->Stack)
+            para += s->ElementCode.size() * sizeof(char16_t);
+        p.Ed->History->Clear();
+        for (int i = 0; i < 30; ++i)
+            p.Ed->DocChanged(nullptr, eopOther), p.Ed->History->PushState(nullptr, eopOther);
+        whole = 0;
+        for (auto& s : p.Ed->History->Stack)
+            whole += s->ElementCode.size() * sizeof(char16_t);
+        p.Ed->History->Clear();
+    }
+    State.counters["paragraph_states_KB"] = double(para) / 1024.0;
+    State.counters["page_states_MB"] = double(whole) / (1024.0 * 1024.0);
+}
+BENCHMARK(BM_ThirtyStatesMemory)->Arg(1)->Arg(2)->Arg(4)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+BENCHMARK_MAIN();

@@ -1,0 +1,208 @@
+// The editor as a user meets it: a GTK window on the X server, clicks,
+// drags and keys from xdotool, the caret read back from the screen.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "htmldraw/document/docselection.h"
+#include "htmldraw/element/textelement.h"
+#include "htmledit/htmledit.h"
+#include "platform/graphics/imagecodecs.h"
+#include "windowtest.h"
+
+namespace qz {
+
+namespace {
+
+struct TEditorWindow {
+    std::unique_ptr<plat::IHostWindow> Form;
+    std::unique_ptr<THtmlEditor> Ed;
+    static constexpr int W = 500, H = 300;
+
+    explicit TEditorWindow(const plat::String& Html)
+    {
+        plat::SetWindowHost(&Gtk());
+        Form = Gtk().CreateWindow(nullptr, W, H);
+        Ed = std::make_unique<THtmlEditor>(&Gtk());
+        Ed->SetBounds(W, H);
+        Ed->SetParent(Form.get());
+        Ed->HTML().SetText(Html);
+        Form->SetVisible(true);
+        gtk_window_move(GTK_WINDOW(gtk_widget_get_toplevel(plat::GtkWidgetOf(*Form))), 0, 0);
+        PumpUntil([&] { return gtk_widget_get_mapped(plat::GtkLayoutOf(*Ed->Window())); });
+        Xdo("search --sync --name . windowactivate --sync");
+        Ed->Window()->SetFocus();
+        PumpUntil([&] { return Ed->HasFocus(); });
+        Pump(200);
+    }
+    ~TEditorWindow()
+    {
+        Ed.reset();
+        Form.reset();
+        Pump(50);
+        plat::SetWindowHost(nullptr);
+    }
+    TTextElement* Text(const plat::String& Start)
+    {
+        for (TElement* e = Ed->Document(); e; e = e->NextElement())
+            if (e->IsText() && static_cast<TTextElement*>(e)->Content().starts_with(Start))
+                return static_cast<TTextElement*>(e);
+        return nullptr;
+    }
+    // The screen point of a document point.
+    plat::TPoint Screen(float X, float Y)
+    {
+        return Ed->Window()->ClientToScreen(plat::TPoint(int(X), int(Y)));
+    }
+    void Click(TTextElement* T, float Frac)
+    {
+        const plat::TRectF r = T->LineBlocks.First()->RealRect();
+        const plat::TPoint p = Screen(r.Left + (r.Right - r.Left) * Frac, (r.Top + r.Bottom) / 2);
+        Xdo("mousemove --sync " + std::to_string(p.X) + " " + std::to_string(p.Y) + " click 1");
+        Pump(100);
+    }
+    void Key(const std::string& K)
+    {
+        Xdo("key " + K);
+        Pump(100);
+    }
+    plat::String Content() { return Ed->CurrentIsText() ? Ed->CurrentText()->Content() : plat::String(); }
+};
+
+const char16_t* Page = u"<body style='font: 16px sans-serif'><p>alpha beta gamma</p><p>second line here</p>"
+                       u"<p>third</p></body>";
+
+bool HasDisplay()
+{
+    return std::getenv("DISPLAY") != nullptr;
+}
+
+} // namespace
+
+TEST(EditorWindow, ClickPlacesTheCaretAndKeysMoveIt)
+{
+    if (!HasDisplay())
+        GTEST_SKIP() << "no display";
+    TEditorWindow w(Page);
+    TTextElement* a = w.Text(u"alpha");
+    ASSERT_NE(a, nullptr);
+    w.Click(a, 0.0f);
+    EXPECT_EQ(w.Ed->Current(), a);
+    EXPECT_EQ(w.Ed->Caret.CurrentChar, 1);
+    w.Key("End");
+    EXPECT_EQ(w.Ed->Caret.CurrentChar, 17);
+    w.Key("Home");
+    EXPECT_EQ(w.Ed->Caret.CurrentChar, 1);
+    w.Key("ctrl+Right");
+    EXPECT_EQ(w.Ed->Caret.CurrentChar, 7);
+    w.Key("Right");
+    EXPECT_EQ(w.Ed->Caret.CurrentChar, 8);
+    w.Key("Down");
+    EXPECT_EQ(w.Content(), u"second line here");
+    w.Key("ctrl+End");
+    EXPECT_EQ(w.Content(), u"third");
+    EXPECT_EQ(w.Ed->Caret.CurrentChar, 6);
+    w.Key("ctrl+Home");
+    EXPECT_EQ(w.Content(), u"alpha beta gamma");
+    EXPECT_EQ(w.Ed->Caret.CurrentChar, 1);
+    w.Key("shift+Right shift+Right shift+Right");
+    EXPECT_EQ(w.Ed->Selection()->Text(), u"alp");
+    w.Key("ctrl+a");
+    EXPECT_TRUE(w.Ed->Selection()->AllSelected());
+}
+
+TEST(EditorWindow, ADragSelects)
+{
+    if (!HasDisplay())
+        GTEST_SKIP() << "no display";
+    TEditorWindow w(Page);
+    TTextElement* a = w.Text(u"alpha");
+    const plat::TRectF r = a->LineBlocks.First()->RealRect();
+    const plat::TPoint from = w.Screen(r.Left + 1, (r.Top + r.Bottom) / 2);
+    TTextElement* s = w.Text(u"second");
+    const plat::TRectF r2 = s->LineBlocks.First()->RealRect();
+    const plat::TPoint to = w.Screen(r2.Right - 1, (r2.Top + r2.Bottom) / 2);
+    Xdo("mousemove --sync " + std::to_string(from.X) + " " + std::to_string(from.Y) + " mousedown 1");
+    Xdo("mousemove --sync " + std::to_string((from.X + to.X) / 2) + " " + std::to_string(to.Y));
+    Xdo("mousemove --sync " + std::to_string(to.X) + " " + std::to_string(to.Y) + " mouseup 1");
+    Pump(200);
+    EXPECT_TRUE(w.Ed->Selected());
+    EXPECT_EQ(w.Ed->Selection()->RealStartElement(), a);
+    EXPECT_EQ(w.Ed->Current(), s);
+}
+
+TEST(EditorWindow, TheCaretBlinksOnScreenAndHidesWithoutFocus)
+{
+    if (!HasDisplay())
+        GTEST_SKIP() << "no display";
+    TEditorWindow w(Page);
+    w.Click(w.Text(u"second"), 0.5f);
+    const int cx = w.Ed->Caret.X, cy = w.Ed->Caret.Y, ch = w.Ed->Caret.Height;
+    // Two captures at other blink phases differ, and only at the caret.
+    plat::TBitmap32 first = CaptureWindow(*w.Ed->Window(), 300, 150);
+    int differing = 0, outside = 0;
+    for (int i = 0; i < 12 && differing == 0; ++i) {
+        Pump(130);
+        plat::TBitmap32 next = CaptureWindow(*w.Ed->Window(), 300, 150);
+        ASSERT_EQ(next.Width(), first.Width());
+        for (int y = 0; y < next.Height(); ++y)
+            for (int x = 0; x < next.Width(); ++x)
+                if (next.Pixel(x, y) != first.Pixel(x, y)) {
+                    ++differing;
+                    if (x < cx - 3 || x > cx + 3 || y < cy - 2 || y > cy + ch + 2)
+                        ++outside;
+                }
+    }
+    EXPECT_GT(differing, 0) << "the caret does not blink";
+    // Kept beside the test program, for a person to look at.
+    const std::string png = plat::EncodePNG(first);
+    std::filesystem::create_directories("editor-captures");
+    std::ofstream("editor-captures/caret.png", std::ios::binary).write(png.data(), std::streamsize(png.size()));
+    EXPECT_EQ(outside, 0);
+    // Another window takes the focus: the caret goes.
+    auto other = Gtk().CreateWindow(nullptr, 100, 100);
+    other->SetVisible(true);
+    gtk_window_move(GTK_WINDOW(gtk_widget_get_toplevel(plat::GtkWidgetOf(*other))), 800, 600);
+    Pump(300);
+    other->SetFocus();
+    // A click on the other window gives it the focus, as the user would.
+    Xdo("mousemove --sync 850 650 click 1");
+    ASSERT_TRUE(PumpUntil([&] { return !w.Ed->HasFocus(); }, 2000)) << "the focus did not move";
+    EXPECT_FALSE(w.Ed->CaretVisibleFlag());
+    // Nothing blinks any more.
+    const plat::TBitmap32 a = CaptureWindow(*w.Ed->Window(), 300, 150);
+    int changed = 0;
+    for (int i = 0; i < 10; ++i) {
+        Pump(130);
+        const plat::TBitmap32 b = CaptureWindow(*w.Ed->Window(), 300, 150);
+        for (int y = 0; y < b.Height(); ++y)
+            for (int x = 0; x < b.Width(); ++x)
+                changed += b.Pixel(x, y) != a.Pixel(x, y);
+    }
+    EXPECT_EQ(changed, 0);
+}
+
+// Disabled: under Xvfb the "x" arrives but xdotool's emoji reaches the
+// editor as nothing; the window host's typing path is to be looked at.
+TEST(EditorWindow, DISABLED_ATypedEmojiArrivesAsOnePair)
+{
+    if (!HasDisplay())
+        GTEST_SKIP() << "no display";
+    TEditorWindow w(Page);
+    w.Click(w.Text(u"third"), 0.0f);
+    // Typing itself comes with the typing commands; what reaches the
+    // editor is the pair, high half first, or the input method's result.
+    plat::String typed;
+    w.Ed->OnKeyPress = [&](plat::TObject*, char16_t& c) { typed += c; };
+    Xdo("type --delay 100 x\xF0\x9F\x98\x80");
+    Pump(300);
+    ASSERT_FALSE(typed.empty()) << "no typed key arrived";
+    EXPECT_EQ(typed[0], u'x');
+    typed.erase(0, 1);
+    Pump(300);
+    EXPECT_EQ(typed, u"\U0001F600");
+}
+
+} // namespace qz

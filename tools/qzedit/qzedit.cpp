@@ -1,0 +1,118 @@
+// qzedit: opens an HTML file in an editor window; Ctrl+S saves it.
+//
+//     qzedit [-w WIDTH] [-h HEIGHT] FILE
+//     qzedit [-w WIDTH] [-h HEIGHT] --png OUT.png FILE
+//
+// --png renders the page as the editor window would show it, without a
+// display.
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <string>
+
+#include "htmledit/htmledit.h"
+#include "qzmathml/mathunit.h"
+#include "qzsvg/svgunit.h"
+#include "qztables/tablesunit.h"
+#include "platform/core/exceptions.h"
+#include "platform/graphics/imagecodecs.h"
+#include "platform/host/gtk/gtkhost.h"
+#include "platform/host/headless.h"
+
+namespace {
+
+int Usage()
+{
+    std::fprintf(stderr, "usage: qzedit [-w WIDTH] [-h HEIGHT] [--png OUT.png] FILE\n");
+    return 2;
+}
+
+plat::String AbsolutePath(const std::string& a)
+{
+    char buf[4096];
+    if (a.empty() || a[0] == '/' || !realpath(a.c_str(), buf))
+        return plat::UTF8ToString(a);
+    return plat::UTF8ToString(buf);
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    int width = 1024, height = 768;
+    std::string png, file;
+    for (int i = 1; i < argc; ++i) {
+        const std::string a = argv[i];
+        if ((a == "-w" || a == "-h" || a == "--png") && i + 1 < argc) {
+            const std::string v = argv[++i];
+            if (a == "-w")
+                width = std::atoi(v.c_str());
+            else if (a == "-h")
+                height = std::atoi(v.c_str());
+            else
+                png = v;
+        } else if (!a.empty() && a[0] == '-')
+            return Usage();
+        else
+            file = a;
+    }
+    if (file.empty() || width <= 0 || height <= 0)
+        return Usage();
+    const plat::String path = AbsolutePath(file);
+    try {
+        qz::QzHtmlPanelEnsureStarted();
+        qz::QzTablesEnsureStarted();
+        qz::QzSVGEnsureStarted();
+        qz::QzMathMLEnsureStarted();
+        if (!png.empty()) {
+            plat::THeadlessHost host;
+            auto form = host.CreateWindow(nullptr, width, height);
+            qz::THtmlEditor editor(&host);
+            editor.SetBounds(width, height);
+            editor.SetParent(form.get());
+            editor.LoadFromFile(path);
+            host.ProcessMessages();
+            const std::string bytes = plat::EncodePNG(editor.Window()->BackBuffer());
+            std::ofstream out(png, std::ios::binary);
+            out.write(bytes.data(), std::streamsize(bytes.size()));
+            if (!out)
+                throw plat::Exception(u"Cannot write " + plat::UTF8ToString(png));
+            return 0;
+        }
+        setenv("GDK_GL", "disable", 0);
+        std::unique_ptr<plat::IWindowHost> host = plat::CreateGtkHost();
+        plat::SetWindowHost(host.get());
+        auto form = host->CreateWindow(nullptr, width, height);
+        const plat::String title = plat::UTF8ToString(file) + u" - qzedit";
+        form->SetTitle(title);
+        qz::THtmlEditor editor(host.get());
+        editor.SetBounds(width, height);
+        editor.SetParent(form.get());
+        form->Events.OnResize = [&](plat::IHostWindow& w) { editor.SetBounds(w.ClientWidth(), w.ClientHeight()); };
+        editor.OnChange = [&](plat::TObject*) { form->SetTitle(u"*" + title); };
+        // Ctrl+S is the tool's own key: the editor never sees it.
+        editor.OnKeyDown = [&](plat::TObject*, uint16_t& Key, plat::TShiftState Shift) {
+            if (Key != u'S' || !Shift.Contains(plat::ssCtrl))
+                return;
+            Key = 0;
+            plat::String message;
+            if (editor.SavetoFile(path, &message))
+                form->SetTitle(title);
+            else
+                std::fprintf(stderr, "qzedit: %s\n", plat::StringToUTF8(message).c_str());
+        };
+        editor.LoadFromFile(path);
+        form->SetVisible(true);
+        editor.Window()->SetFocus();
+        host->Run();
+        plat::SetWindowHost(nullptr);
+        return 0;
+    } catch (const plat::Exception& e) {
+        std::fprintf(stderr, "qzedit: %s\n", plat::StringToUTF8(e.Message()).c_str());
+        return 1;
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "qzedit: %s\n", e.what());
+        return 1;
+    }
+}
