@@ -99,7 +99,7 @@ def check_installed(prefix, forbidden, sanitized):
 
 
 # The programs the install puts into the prefix's program folder.
-TOOLS = ("qzrender", "qzview", "rtf2html", "qzreport")
+TOOLS = ("qzrender", "qzview", "qzedit", "rtf2html", "qzreport")
 
 
 def check_tools(prefix):

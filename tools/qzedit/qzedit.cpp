@@ -7,6 +7,7 @@
 // display.
 
 #include <cstdio>
+#include <cstring>
 #include <cstdlib>
 #include <fstream>
 #include <string>
@@ -22,10 +23,11 @@
 
 namespace {
 
-int Usage()
+// --help asks for the usage: it goes to standard output, and is no error.
+int Usage(bool Asked = false)
 {
-    std::fprintf(stderr, "usage: qzedit [-w WIDTH] [-h HEIGHT] [--png OUT.png] FILE\n");
-    return 2;
+    std::fprintf(Asked ? stdout : stderr, "usage: qzedit [-w WIDTH] [-h HEIGHT] [--png OUT.png] FILE\n");
+    return Asked ? 0 : 2;
 }
 
 plat::String AbsolutePath(const std::string& a)
@@ -40,6 +42,8 @@ plat::String AbsolutePath(const std::string& a)
 
 int main(int argc, char** argv)
 {
+    if (argc == 2 && std::strcmp(argv[1], "--help") == 0)
+        return Usage(true);
     int width = 1024, height = 768;
     std::string png, file;
     for (int i = 1; i < argc; ++i) {
