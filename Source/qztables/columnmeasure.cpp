@@ -143,10 +143,10 @@ void TTableElement::MeasureRow(TTableRow& R, const ITableCellMeasure& Measure)
         // seam is as wide as the wider of the two borders that meet there.
         const int rowSpan = cell->RowSpan();
         const float b = FCollapsedBorders
-            ? (tables::SeamWidth(*this, *cell, tables::TSide::Left, cell->BorderLeft, rowSpan)
-                  + tables::SeamWidth(*this, *cell, tables::TSide::Right, cell->BorderRight, rowSpan))
+            ? (tables::SeamWidth(*this, *cell, tables::TSide::Left, cell->OwnBorderLeft, rowSpan)
+                  + tables::SeamWidth(*this, *cell, tables::TSide::Right, cell->OwnBorderRight, rowSpan))
                 * half
-            : (cell->BorderLeft + cell->BorderRight) * half;
+            : (cell->OwnBorderLeft + cell->OwnBorderRight) * half;
         // A span's widths are what its columns share: the spacing between
         // them is not theirs to hold.
         const float p = cell->InnerDeltaX() - float(span - 1) * float(HCellSpacing);

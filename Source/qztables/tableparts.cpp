@@ -204,11 +204,11 @@ float SeamWidth(TTableElement& T, TTableCell& C, TSide Side, float Own, int RowS
             if (auto* c = dynamic_cast<TTableCell*>(n); c && Displayed(*c))
                 sibling = c;
         if (sibling && (right ? sibling->Col == beside : sibling->Col + sibling->ColSpan() - 1 == beside))
-            meet(sibling, right ? &TTableCell::BorderLeft : &TTableCell::BorderRight);
+            meet(sibling, right ? &TTableCell::OwnBorderLeft : &TTableCell::OwnBorderRight);
         else
-            meet(CoveringCell(T, row, beside), right ? &TTableCell::BorderLeft : &TTableCell::BorderRight);
+            meet(CoveringCell(T, row, beside), right ? &TTableCell::OwnBorderLeft : &TTableCell::OwnBorderRight);
         for (int r = row + 1; r < std::min(row + rows, T.RowCount()); ++r)
-            meet(CoveringCell(T, r, beside), right ? &TTableCell::BorderLeft : &TTableCell::BorderRight);
+            meet(CoveringCell(T, r, beside), right ? &TTableCell::OwnBorderLeft : &TTableCell::OwnBorderRight);
         return w;
     }
     case TSide::Top:
@@ -220,7 +220,7 @@ float SeamWidth(TTableElement& T, TTableCell& C, TSide Side, float Own, int RowS
         const bool known = Beyond && int(Beyond->size()) == T.ColCount();
         for (int k = col; k < std::min(col + cols, T.ColCount()); ++k)
             meet(known ? (*Beyond)[size_t(k)] : CoveringCell(T, next, k),
-                bottom ? &TTableCell::BorderTop : &TTableCell::BorderBottom);
+                bottom ? &TTableCell::OwnBorderTop : &TTableCell::OwnBorderBottom);
         return w;
     }
     }
