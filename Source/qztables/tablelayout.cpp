@@ -258,6 +258,7 @@ void TTableElement::MeasureCollapsedEdges()
     using tables::TSide;
     const int n = ColCount();
     const bool spans = TableFlags.Contains(tfHasRowspans);
+    const bool rtl = Style() && Style()->Direction() == cdRTL;
     float l = -1, r = -1, t = -1, b = -1;
     for (int k = 0; k < FRowCount; ++k) {
         TTableRow* row = Row(k);
@@ -265,7 +266,8 @@ void TTableElement::MeasureCollapsedEdges()
             continue;
         ForEachVisibleCell(*row, [&](TTableCell& c) {
             const bool borders = HasBorders(c);
-            const bool left = c.Col == 0, right = c.Col + c.ColSpan() >= n;
+            const bool first = c.Col == 0, last = c.Col + c.ColSpan() >= n;
+            const bool left = rtl ? last : first, right = rtl ? first : last;
             if (!left && !right && k != 0 && k < FRowCount - 1 && !spans)
                 return;
             const int span = spans ? c.RowSpan() : 1;

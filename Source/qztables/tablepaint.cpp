@@ -407,9 +407,12 @@ void TTableCell::DrawBorder(const TQzDrawInfo& DI)
     const int row = Row(), col = Col;
     // The neighbours as the layout finds them, cells spanning down from
     // rows above among them, so that a seam beside such a cell is painted
-    // once too.
-    TTableCell* const near[4] = { tables::CoveringCell(*t, row - 1, col), tables::CoveringCell(*t, row, col + ColSpan()),
-        tables::CoveringCell(*t, row + RowSpan(), col), tables::CoveringCell(*t, row, col - 1) };
+    // once too; right to left, the next column lies on the left.
+    const bool rtl = t->Style() && t->Style()->Direction() == cdRTL;
+    TTableCell* const next = tables::CoveringCell(*t, row, col + ColSpan());
+    TTableCell* const previous = tables::CoveringCell(*t, row, col - 1);
+    TTableCell* const near[4] = { tables::CoveringCell(*t, row - 1, col), rtl ? previous : next,
+        tables::CoveringCell(*t, row + RowSpan(), col), rtl ? next : previous };
     static const TCellSide facing[4] = { csBottom, csLeft, csTop, csRight };
     const float w[4] = { SidePixels(OwnBorderTop), SidePixels(OwnBorderRight), SidePixels(OwnBorderBottom),
         SidePixels(OwnBorderLeft) };
