@@ -72,7 +72,7 @@ const std::map<std::string, double> kReached = {
     { "paintfixes", 100 },
     { "sample", 100 },
     // A span's minimum: the tables' deliberate list.
-    { "tables", 98.9 },
+    { "tables", 99.0 },
 };
 
 // All suites together; the goal is 98.

@@ -2,7 +2,9 @@
 // font): column widths of the auto-layout cases where the table layout
 // means what CSS means, row heights and the caption, collapsed seams of
 // unequal borders across rows and down columns (beside and under cells
-// spanning rows), and the places where it deliberately computes otherwise.
+// spanning rows), collapsed cells' boxes on the grid lines (odd seams, right
+// to left, the table's border), and the places where it deliberately
+// computes otherwise.
 
 #include <map>
 #include <sstream>
