@@ -108,6 +108,39 @@ TEST(TablePaint, ACollapsedSeamBesideACellSpanningDownIsPaintedOnce)
     EXPECT_EQ(CountOf("FF0000CC"), 0u);
 }
 
+// A collapsed seam is painted once, by the cell with the wider border, in
+// its colour, centred on the grid line between the two cells' boxes (each
+// box holds half of it); right to left the next cell lies on the left.
+TEST(TablePaint, ACollapsedSeamIsPaintedOnceCentredOnTheGridLine)
+{
+    for (const char16_t* dir : { u"ltr", u"rtl" }) {
+        SCOPED_TRACE(U8(dir));
+        const bool rtl = plat::String(dir) == u"rtl";
+        const plat::String wide = rtl ? u"border-left" : u"border-right";
+        const plat::String thin = rtl ? u"border-right" : u"border-left";
+        auto doc = TableDoc(u"<table style='border-collapse:collapse; direction:" + plat::String(dir) + u"'><tr><td style='"
+                + wide + u": 4px solid #0000AA'>a</td><td style='" + thin + u": 2px solid #0000CC'>b</td></tr></table>",
+            u"td { border: 2px solid #000000 }");
+        Paint(*doc);
+        TTableElement& t = TableOf(*doc);
+        TTableCell& a = CellOf(t, "a");
+        TTableCell& b = CellOf(t, "b");
+        const plat::TRectF ab = a.BorderRect(), bb = b.BorderRect();
+        // The boxes meet on the grid line and each holds 2 of the 4 pixels.
+        const float line = rtl ? ab.Left : ab.Right;
+        EXPECT_FLOAT_EQ(line, rtl ? bb.Right : bb.Left);
+        EXPECT_FLOAT_EQ(rtl ? a.BorderLeft : a.BorderRight, 2);
+        EXPECT_FLOAT_EQ(rtl ? b.BorderRight : b.BorderLeft, 2);
+        EXPECT_EQ(CountOf("FF0000AA"), 1u);
+        EXPECT_EQ(CountOf("FF0000CC"), 0u);
+        // From the top seam's outer edge (half of 2 above the box) to the
+        // bottom seam's.
+        const std::string strip = "FillRect "
+            + Box(line - 2 + a.SurfaceLeft(), ab.Top - 1 + a.SurfaceTop(), 4, ab.Bottom - ab.Top + 2) + " FF0000AA";
+        EXPECT_TRUE(Log::Has(strip)) << strip;
+    }
+}
+
 TEST(TablePaint, ATableDisplayedAsABlockStillShowsItsCellBackgrounds)
 {
     auto doc = TableDoc(kTwoByTwo, u"table { display: block }");
