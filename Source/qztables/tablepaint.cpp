@@ -391,9 +391,9 @@ float FacingWidth(const TTableCell* C, TCellSide S)
 // (each box holds half of it): each painting its whole border would lay
 // the seam twice (twice as
 // dark when translucent, two pixels where the two halves round apart). The
-// wider of the two facing sides paints the seam (the right or lower cell
-// on a tie); a corner belongs to the vertical side that reaches it from
-// above, so no pixel is painted twice.
+// wider of the two facing sides paints the seam (the first cell on a tie,
+// as in Chromium); a corner belongs to the vertical side that reaches it
+// from above, so no pixel is painted twice.
 void TTableCell::DrawBorder(const TQzDrawInfo& DI)
 {
     TTableElement* t = Table();
@@ -419,8 +419,14 @@ void TTableCell::DrawBorder(const TQzDrawInfo& DI)
     bool paints[4];
     for (int i = 0; i < 4; ++i) {
         const float other = FacingWidth(near[i], facing[i]);
-        // The upper and left cell win only when wider.
-        paints[i] = w[i] > 0 && (i == csTop || i == csLeft ? w[i] >= other : w[i] > other);
+        // Of two as wide the cell that comes first, by row and then by
+        // column, wins. Beside a cell spanning rows the spanning one does:
+        // its side is painted whole, and the cells beside it in the rows
+        // below would never see the cells beside it in its first row.
+        bool first = !near[i] || near[i]->Row() > row || (near[i]->Row() == row && near[i]->Col > col);
+        if (near[i] && (i == csLeft || i == csRight) && (RowSpan() > 1) != (near[i]->RowSpan() > 1))
+            first = RowSpan() > 1;
+        paints[i] = w[i] > 0 && (first ? w[i] >= other : w[i] > other);
     }
     // The box holds half of each seam; the painted border lies against the
     // seam's far edge from the content, as wide as the cell's own.
