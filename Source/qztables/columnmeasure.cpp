@@ -143,17 +143,18 @@ void TTableElement::MeasureRow(TTableRow& R, const ITableCellMeasure& Measure)
         // seam is as wide as the wider of the two borders that meet there.
         const int rowSpan = cell->RowSpan();
         const float b = FCollapsedBorders
-            ? (tables::SeamWidth(*this, *cell, tables::TSide::Left, cell->BorderLeft, rowSpan)
-                  + tables::SeamWidth(*this, *cell, tables::TSide::Right, cell->BorderRight, rowSpan))
+            ? (tables::SeamWidth(*this, *cell, tables::TSide::Left, cell->OwnBorderLeft, rowSpan)
+                  + tables::SeamWidth(*this, *cell, tables::TSide::Right, cell->OwnBorderRight, rowSpan))
                 * half
-            : (cell->BorderLeft + cell->BorderRight) * half;
+            : (cell->OwnBorderLeft + cell->OwnBorderRight) * half;
         // A span's widths are what its columns share: the spacing between
         // them is not theirs to hold.
         const float p = cell->InnerDeltaX() - float(span - 1) * float(HCellSpacing);
-        // A fixed table of set width needs no minimum widths.
+        // A fixed table of set width needs no minimum widths. The content's
+        // widths round up to whole pixels; the halves of odd seams stay.
         if (!fixedWidth)
-            col.SetSpanMinWidths(span, std::max(0.0f, Ceil(Measure.MinContentWidth(*cell) + p + b)));
-        col.SetSpanContentWidths(span, std::max(0.0f, Ceil(Measure.MaxContentWidth(*cell) + p + b)));
+            col.SetSpanMinWidths(span, std::max(0.0f, Ceil(Measure.MinContentWidth(*cell)) + p + b));
+        col.SetSpanContentWidths(span, std::max(0.0f, Ceil(Measure.MaxContentWidth(*cell)) + p + b));
         TMeasure w = cell->Style()->Width();
         if (!w.GetAuto()) {
             if (cell->ColSpan() == 1 && col.Auto) {

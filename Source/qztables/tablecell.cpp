@@ -264,6 +264,10 @@ void TTableCell::FixUpPaddingAndBorders(TTableElement& T)
         if (any)
             s.GeneralProps.Include(cgBorder);
     }
+    OwnBorderTop = BorderTop;
+    OwnBorderRight = BorderRight;
+    OwnBorderBottom = BorderBottom;
+    OwnBorderLeft = BorderLeft;
 }
 
 void TTableCell::ResolvePositioning()

@@ -34,6 +34,11 @@ public:
     // Collapsed borders: the widths of the seams above and below the cell,
     // as its row's layout found them (read again when the rows are placed).
     float SeamTop = 0, SeamBottom = 0;
+    // The cell's own border widths, as its style and the table's "border"
+    // give them. Under collapsed borders the box's border widths are the
+    // halves of the seams around it instead (its box ends on the grid
+    // lines), so the seams and their painting read these.
+    float OwnBorderTop = 0, OwnBorderRight = 0, OwnBorderBottom = 0, OwnBorderLeft = 0;
 
     // ---- Spans ----
 

@@ -586,8 +586,6 @@ float TTableColumns::ColumnOffset(int Col, int Span) const
     }
     const int last = std::min(Col + Span - 1, Count() - 1);
     float x = float(Count() - last) * s;
-    if (Table->CollapsedBorders() && Table->Flags.Contains(efHasBorder))
-        x += Table->BorderRight / 2 - 0.5f;
     for (int i = last + 1; i < Count(); ++i)
         x += Cols[size_t(i)].Pixels();
     return x;

@@ -258,6 +258,7 @@ void TTableElement::MeasureCollapsedEdges()
     using tables::TSide;
     const int n = ColCount();
     const bool spans = TableFlags.Contains(tfHasRowspans);
+    const bool rtl = Style() && Style()->Direction() == cdRTL;
     float l = -1, r = -1, t = -1, b = -1;
     for (int k = 0; k < FRowCount; ++k) {
         TTableRow* row = Row(k);
@@ -265,18 +266,19 @@ void TTableElement::MeasureCollapsedEdges()
             continue;
         ForEachVisibleCell(*row, [&](TTableCell& c) {
             const bool borders = HasBorders(c);
-            const bool left = c.Col == 0, right = c.Col + c.ColSpan() >= n;
+            const bool first = c.Col == 0, last = c.Col + c.ColSpan() >= n;
+            const bool left = rtl ? last : first, right = rtl ? first : last;
             if (!left && !right && k != 0 && k < FRowCount - 1 && !spans)
                 return;
             const int span = spans ? c.RowSpan() : 1;
             if (left)
-                l = std::max(l, tables::SeamWidth(*this, c, TSide::Left, borders ? c.BorderLeft : 0, span));
+                l = std::max(l, tables::SeamWidth(*this, c, TSide::Left, borders ? c.OwnBorderLeft : 0, span));
             if (right)
-                r = std::max(r, tables::SeamWidth(*this, c, TSide::Right, borders ? c.BorderRight : 0, span));
+                r = std::max(r, tables::SeamWidth(*this, c, TSide::Right, borders ? c.OwnBorderRight : 0, span));
             if (k == 0)
-                t = std::max(t, tables::SeamWidth(*this, c, TSide::Top, c.BorderTop, span));
+                t = std::max(t, tables::SeamWidth(*this, c, TSide::Top, c.OwnBorderTop, span));
             if (k + span >= FRowCount)
-                b = std::max(b, tables::SeamWidth(*this, c, TSide::Bottom, c.BorderBottom, span));
+                b = std::max(b, tables::SeamWidth(*this, c, TSide::Bottom, c.OwnBorderBottom, span));
         });
     }
     // A collapsed table has no padding; an edge without cells keeps the
@@ -494,36 +496,35 @@ bool TTableRow::LayOutCell(
     const bool collapsed = T.FCollapsedBorders;
     const bool borders = HasBorders(Cell);
     const int span = Cell.RowSpan();
-    const float BL = borders ? Cell.BorderLeft : 0, BR = borders ? Cell.BorderRight : 0;
     float left = T.Columns->ColumnOffset(Cell.Col, Cell.ColSpan()) - tables::SideSpacing(T);
-    float right = left + T.Columns->SpanPixels(Cell.Col, Cell.ColSpan());
-    float top = 0, seams = 0;
+    const float right = left + T.Columns->SpanPixels(Cell.Col, Cell.ColSpan());
     if (collapsed) {
-        // The box holds the cell's own border; beside a wider seam that
-        // border lies inside the seam, against its far edge, and the
-        // content starts past the seam's half. A seam is as wide as the
-        // widest border meeting there, across the row and down the column.
-        left += tables::SeamWidth(T, Cell, TSide::Left, BL, span) / 2 - BL;
-        right -= tables::SeamWidth(T, Cell, TSide::Right, BR, span) / 2 - BR;
-        Cell.SeamTop = tables::SeamWidth(T, Cell, TSide::Top, Cell.BorderTop, span, &Above);
+        // The box ends on the grid lines and holds half of each seam
+        // around it, as its border; a seam is as wide as the widest border
+        // meeting there, across the row and down the column.
+        Cell.BorderLeft = tables::SeamWidth(T, Cell, TSide::Left, borders ? Cell.OwnBorderLeft : 0, span) / 2;
+        Cell.BorderRight = tables::SeamWidth(T, Cell, TSide::Right, borders ? Cell.OwnBorderRight : 0, span) / 2;
+        Cell.SeamTop = tables::SeamWidth(T, Cell, TSide::Top, Cell.OwnBorderTop, span, &Above);
         Cell.SeamBottom
-            = tables::SeamWidth(T, Cell, TSide::Bottom, Cell.BorderBottom, span, span == 1 ? &Below : nullptr);
-        top = Cell.SeamTop / 2 - Cell.BorderTop;
-        seams = (Cell.SeamTop + Cell.SeamBottom) / 2;
+            = tables::SeamWidth(T, Cell, TSide::Bottom, Cell.OwnBorderBottom, span, span == 1 ? &Below : nullptr);
+        Cell.BorderTop = Cell.SeamTop / 2;
+        Cell.BorderBottom = Cell.SeamBottom / 2;
     }
-    MaxTopBorder = std::max(MaxTopBorder, Cell.BorderTop);
+    const float BL = borders || collapsed ? Cell.BorderLeft : 0, BR = borders || collapsed ? Cell.BorderRight : 0;
+    const float top = 0;
+    MaxTopBorder = std::max(MaxTopBorder, Cell.OwnBorderTop);
     Cell.FOuterRect = { left, top, right, top };
     Cell.InnerWidth = right - left - Cell.InnerDeltaX() - BL - BR;
     Cell.FSizeFlags |= sfWidthKnown;
     Cell.InnerHeight = 0;
     const bool placed = Cell.CalcLayout();
-    const float h = Cell.InnerHeight + Cell.InnerDeltaY() + (collapsed ? seams : Cell.BorderTop + Cell.BorderBottom);
+    const float h = Cell.InnerHeight + Cell.InnerDeltaY() + Cell.BorderTop + Cell.BorderBottom;
     if (span >= 2)
         SetSpanHeight(span, std::max(GetSpanHeight(span), h));
     else {
         ContentHeight = std::max(ContentHeight, h);
         CellContentHeight = std::max(CellContentHeight, h - Cell.InnerHeight + Cell.ContentHeight);
-        MaxBottomBorder = std::max(MaxBottomBorder, Cell.BorderBottom);
+        MaxBottomBorder = std::max(MaxBottomBorder, Cell.OwnBorderBottom);
         if (Cell.FSizeFlags & sfHeightKnown) {
             HeightSet = true;
             HeightRelative = !(Cell.FSizeFlags & sfHeightFixed);
@@ -556,16 +557,17 @@ void TTableRow::UpdateHeight(float NewHeight)
         // On a page a cell spanning past the page's last row ends there.
         const int spanOnPage = paged ? std::max(1, std::min(span, T.LastRow - Row + 1)) : span;
         e->FOuterRect.Bottom = T.RowsHeight(Row, spanOnPage);
+        e->FOuterRect.Top = 0;
         if (collapsed && cell) {
-            // As the cell was laid out: its border against the far edges of
-            // the seams above and below.
-            e->FOuterRect.Top = cell->SeamTop / 2 - e->BorderTop;
+            // As the cell was laid out: half of the seams above and below.
+            // On a page a cell cut off by the page's end keeps its own
+            // border, of which half of the narrower of it and the table's
+            // reaches below the rows, painted where it was.
+            cell->BorderTop = cell->SeamTop / 2;
+            cell->BorderBottom = cell->SeamBottom / 2;
             if (paged && Row + span < T.RowCount() && Row + spanOnPage - 1 == T.LastRow)
-                e->FOuterRect.Bottom += std::min(TB, e->BorderBottom) / 2;
-            else
-                e->FOuterRect.Bottom += e->BorderBottom - cell->SeamBottom / 2;
-        } else
-            e->FOuterRect.Top = 0;
+                cell->BorderBottom = cell->OwnBorderBottom - std::min(TB, cell->OwnBorderBottom) / 2;
+        }
         e->CalcRects();
         e->UpdateVAlign();
         if (e->SelfFlow)

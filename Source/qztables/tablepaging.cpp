@@ -322,8 +322,15 @@ int TTableElement::DrawCarriedSpanCell(int Col, const TQzDrawInfo& C)
         row.FOuterRect.Top = top;
         row.CalcRects();
         cell->FOuterRect.Bottom = Body[size_t(last)]->FOuterRect.Bottom - top;
+        // Collapsed, its border is painted across the page's last grid line.
+        const float keptBottom = cell->BorderBottom;
+        struct TRestoreBottom {
+            TTableCell& Cell;
+            float Bottom;
+            ~TRestoreBottom() { Cell.BorderBottom = Bottom; }
+        } restoreBottom { *cell, keptBottom };
         if (FCollapsedBorders)
-            cell->FOuterRect.Bottom += cell->BorderBottom / 2;
+            cell->BorderBottom = cell->OwnBorderBottom / 2;
         cell->CalcRects();
         tables::SetPaintOpacity(row);
         tables::SetPaintOpacity(*cell);

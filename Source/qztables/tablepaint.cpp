@@ -378,21 +378,22 @@ float FacingWidth(const TTableCell* C, TCellSide S)
     if (!C)
         return -1;
     switch (S) {
-    case csTop: return SidePixels(C->BorderTop);
-    case csRight: return SidePixels(C->BorderRight);
-    case csBottom: return SidePixels(C->BorderBottom);
-    default: return SidePixels(C->BorderLeft);
+    case csTop: return SidePixels(C->OwnBorderTop);
+    case csRight: return SidePixels(C->OwnBorderRight);
+    case csBottom: return SidePixels(C->OwnBorderBottom);
+    default: return SidePixels(C->OwnBorderLeft);
     }
 }
 
 } // namespace
 
-// Laid out collapsed, neighbouring cells overlap by the border between
-// them: each painting its whole border would lay the seam twice (twice as
+// Laid out collapsed, neighbouring cells share the seam between them
+// (each box holds half of it): each painting its whole border would lay
+// the seam twice (twice as
 // dark when translucent, two pixels where the two halves round apart). The
-// wider of the two facing sides paints the seam (the right or lower cell
-// on a tie); a corner belongs to the vertical side that reaches it from
-// above, so no pixel is painted twice.
+// wider of the two facing sides paints the seam (the first cell on a tie,
+// as in Chromium); a corner belongs to the vertical side that reaches it
+// from above, so no pixel is painted twice.
 void TTableCell::DrawBorder(const TQzDrawInfo& DI)
 {
     TTableElement* t = Table();
@@ -406,21 +407,34 @@ void TTableCell::DrawBorder(const TQzDrawInfo& DI)
     const int row = Row(), col = Col;
     // The neighbours as the layout finds them, cells spanning down from
     // rows above among them, so that a seam beside such a cell is painted
-    // once too.
-    TTableCell* const near[4] = { tables::CoveringCell(*t, row - 1, col), tables::CoveringCell(*t, row, col + ColSpan()),
-        tables::CoveringCell(*t, row + RowSpan(), col), tables::CoveringCell(*t, row, col - 1) };
+    // once too; right to left, the next column lies on the left.
+    const bool rtl = t->Style() && t->Style()->Direction() == cdRTL;
+    TTableCell* const next = tables::CoveringCell(*t, row, col + ColSpan());
+    TTableCell* const previous = tables::CoveringCell(*t, row, col - 1);
+    TTableCell* const near[4] = { tables::CoveringCell(*t, row - 1, col), rtl ? previous : next,
+        tables::CoveringCell(*t, row + RowSpan(), col), rtl ? next : previous };
     static const TCellSide facing[4] = { csBottom, csLeft, csTop, csRight };
-    const float w[4]
-        = { SidePixels(BorderTop), SidePixels(BorderRight), SidePixels(BorderBottom), SidePixels(BorderLeft) };
+    const float w[4] = { SidePixels(OwnBorderTop), SidePixels(OwnBorderRight), SidePixels(OwnBorderBottom),
+        SidePixels(OwnBorderLeft) };
     bool paints[4];
     for (int i = 0; i < 4; ++i) {
         const float other = FacingWidth(near[i], facing[i]);
-        // The upper and left cell win only when wider.
-        paints[i] = w[i] > 0 && (i == csTop || i == csLeft ? w[i] >= other : w[i] > other);
+        // Of two as wide the cell that comes first, by row and then by
+        // column, wins. Beside a cell spanning rows the spanning one does:
+        // its side is painted whole, and the cells beside it in the rows
+        // below would never see the cells beside it in its first row.
+        bool first = !near[i] || near[i]->Row() > row || (near[i]->Row() == row && near[i]->Col > col);
+        if (near[i] && (i == csLeft || i == csRight) && (RowSpan() > 1) != (near[i]->RowSpan() > 1))
+            first = RowSpan() > 1;
+        paints[i] = w[i] > 0 && (first ? w[i] >= other : w[i] > other);
     }
+    // The box holds half of each seam; the painted border lies against the
+    // seam's far edge from the content, as wide as the cell's own.
     const plat::TRectF box = Rects(0);
-    const float L = Snap(box.Left + DI.CX), T = Snap(box.Top + DI.CY), R = Snap(box.Right + DI.CX),
-                B = Snap(box.Bottom + DI.CY);
+    const float L = Snap(box.Left + BorderLeft - OwnBorderLeft + DI.CX),
+                T = Snap(box.Top + BorderTop - OwnBorderTop + DI.CY),
+                R = Snap(box.Right - BorderRight + OwnBorderRight + DI.CX),
+                B = Snap(box.Bottom - BorderBottom + OwnBorderBottom + DI.CY);
     // Vertical sides stop above the seam below when a cell there owns the
     // corner; horizontal sides run between the vertical ones.
     const float vBottom = near[csBottom] ? B - w[csBottom] : B;

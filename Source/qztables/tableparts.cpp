@@ -192,23 +192,26 @@ float SeamWidth(TTableElement& T, TTableCell& C, TSide Side, float Own, int RowS
     case TSide::Left:
     case TSide::Right: {
         const bool right = Side == TSide::Right;
-        const int beside = right ? col + cols : col - 1;
+        // Right to left, the next column lies on the left.
+        const TElementStyle* ts = T.Style();
+        const bool next = right != (ts && ts->Direction() == cdRTL);
+        const int beside = next ? col + cols : col - 1;
         if (beside < 0 || beside >= T.ColCount())
             return std::max(w, Facing(T, right ? T.BorderRight : T.BorderLeft));
         // Within the cell's own row the neighbour is its nearest displayed
         // sibling when that one adjoins; otherwise (a gap left by a cell
         // spanning down from above) the grid is searched.
         TTableCell* sibling = nullptr;
-        for (TQzNode* n = right ? C.NextSibling() : C.PreviousSibling(); n && !sibling;
-             n = right ? n->NextSibling() : n->PreviousSibling())
+        for (TQzNode* n = next ? C.NextSibling() : C.PreviousSibling(); n && !sibling;
+             n = next ? n->NextSibling() : n->PreviousSibling())
             if (auto* c = dynamic_cast<TTableCell*>(n); c && Displayed(*c))
                 sibling = c;
-        if (sibling && (right ? sibling->Col == beside : sibling->Col + sibling->ColSpan() - 1 == beside))
-            meet(sibling, right ? &TTableCell::BorderLeft : &TTableCell::BorderRight);
+        if (sibling && (next ? sibling->Col == beside : sibling->Col + sibling->ColSpan() - 1 == beside))
+            meet(sibling, right ? &TTableCell::OwnBorderLeft : &TTableCell::OwnBorderRight);
         else
-            meet(CoveringCell(T, row, beside), right ? &TTableCell::BorderLeft : &TTableCell::BorderRight);
+            meet(CoveringCell(T, row, beside), right ? &TTableCell::OwnBorderLeft : &TTableCell::OwnBorderRight);
         for (int r = row + 1; r < std::min(row + rows, T.RowCount()); ++r)
-            meet(CoveringCell(T, r, beside), right ? &TTableCell::BorderLeft : &TTableCell::BorderRight);
+            meet(CoveringCell(T, r, beside), right ? &TTableCell::OwnBorderLeft : &TTableCell::OwnBorderRight);
         return w;
     }
     case TSide::Top:
@@ -220,7 +223,7 @@ float SeamWidth(TTableElement& T, TTableCell& C, TSide Side, float Own, int RowS
         const bool known = Beyond && int(Beyond->size()) == T.ColCount();
         for (int k = col; k < std::min(col + cols, T.ColCount()); ++k)
             meet(known ? (*Beyond)[size_t(k)] : CoveringCell(T, next, k),
-                bottom ? &TTableCell::BorderTop : &TTableCell::BorderBottom);
+                bottom ? &TTableCell::OwnBorderTop : &TTableCell::OwnBorderBottom);
         return w;
     }
     }

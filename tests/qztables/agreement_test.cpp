@@ -69,16 +69,14 @@ const std::map<std::string, double> kReached = {
     { "hittest", 100 },
     { "layout", 100 },
     { "lines", 100 },
-    // A collapsed cell's box holds its whole border.
-    { "paintfixes", 75 },
+    { "paintfixes", 100 },
     { "sample", 100 },
-    // Collapsed cells' boxes and a span's minimum: the tables' deliberate
-    // list.
-    { "tables", 95.5 },
+    // A span's minimum: the tables' deliberate list.
+    { "tables", 99.0 },
 };
 
 // All suites together; the goal is 98.
-constexpr double kReachedOverAll = 99.1;
+constexpr double kReachedOverAll = 99.8;
 
 TEST(OracleAgreement, WithinAPixelOverEverySuite)
 {

@@ -148,20 +148,20 @@ TEST(TableLayout, CollapsedBordersCentreOnTheCellBoundaries)
     TTableCell* a = d->GetCells(0, 0);
     TTableCell* b = d->GetCells(1, 0);
     ASSERT_TRUE(a && b);
-    // Each cell reaches half its border over the boundaries, the outer ones
-    // out of the columns, into the table's box, which holds the outer
-    // halves of the seams.
-    EXPECT_FLOAT_EQ(a->FOuterRect.Left, -1);
-    EXPECT_FLOAT_EQ(a->FOuterRect.Right, 25);
-    EXPECT_FLOAT_EQ(b->FOuterRect.Left, 23);
-    EXPECT_FLOAT_EQ(b->FOuterRect.Right, 49);
+    // Each cell's box ends on the column boundaries and holds half of each
+    // seam as its border; the table's box holds the outer halves.
+    EXPECT_FLOAT_EQ(a->FOuterRect.Left, 0);
+    EXPECT_FLOAT_EQ(a->FOuterRect.Right, 24);
+    EXPECT_FLOAT_EQ(b->FOuterRect.Left, 24);
+    EXPECT_FLOAT_EQ(b->FOuterRect.Right, 48);
+    EXPECT_FLOAT_EQ(a->BorderLeft, 1);
+    EXPECT_FLOAT_EQ(a->BorderRight, 1);
     EXPECT_FLOAT_EQ(d->CalcWidth(), 1 + 48 + 1);
-    // The row starts half the top seam in and down; the cell rises above it
-    // by that much and its bottom border hangs out of the last row by half.
+    // The row starts half the top seam in and down; the cell fills it.
     EXPECT_FLOAT_EQ(d->Row(0)->FOuterRect.Left, 1);
     EXPECT_FLOAT_EQ(d->Row(0)->FOuterRect.Top, 1);
-    EXPECT_FLOAT_EQ(a->FOuterRect.Top, -1);
-    EXPECT_FLOAT_EQ(a->CalcHeight(), 10 + 2 + 4);
+    EXPECT_FLOAT_EQ(a->FOuterRect.Top, 0);
+    EXPECT_FLOAT_EQ(a->CalcHeight(), 10 + 2 + 2);
     EXPECT_FLOAT_EQ(d->CalcHeight(), 1 + 14 + 1);
 }
 

@@ -2,7 +2,9 @@
 // font): column widths of the auto-layout cases where the table layout
 // means what CSS means, row heights and the caption, collapsed seams of
 // unequal borders across rows and down columns (beside and under cells
-// spanning rows), and the places where it deliberately computes otherwise.
+// spanning rows), collapsed cells' boxes on the grid lines (odd seams, right
+// to left, the table's border), and the places where it deliberately
+// computes otherwise.
 
 #include <map>
 #include <sstream>
@@ -15,23 +17,6 @@ namespace {
 
 // Element id → why our box differs from Chromium's there.
 const std::map<std::string, std::string> kDiffers = {
-    // Collapsed borders: each cell's box holds its whole border, reaching
-    // half of it over its neighbour's and, at the table's edges, out of the
-    // columns (its content starts where Chromium's does); Chromium's cell
-    // boxes end on the boundaries. The table's box and its rows agree.
-    { "col1", "the cell box holds its whole border" },
-    { "col2", "the cell box holds its whole border" },
-    // With a table border too; in right to left the same rules, by column,
-    // not mirrored.
-    { "cl1", "the cell box holds its whole border" },
-    { "cl2", "the cell box holds its whole border" },
-    { "cr1", "the cell box holds its whole border" },
-    { "cr2", "the cell box holds its whole border" },
-    // The same under a spanning cell: the columns' widths agree, the cell
-    // boxes differ by the borders' halves.
-    { "ks", "the cell box holds its whole border" },
-    { "ka", "the cell box holds its whole border" },
-    { "kb", "the cell box holds its whole border" },
     // Percentages of a table of set width are taken of the width less the
     // spacing twice over (25% of 390, not of 394).
     { "pct1", "percentages of the width less the spacing twice" },

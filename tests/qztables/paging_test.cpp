@@ -174,8 +174,9 @@ TEST(TablePaging, ACellSpanningPastThePageEndsWithItsLastRow)
     EXPECT_EQ(d.NextPage(), "cc dd ee r4");
 }
 
-// With collapsed borders a cell ends half its bottom border below its row;
-// at the page's last row only as far as the table's own thinner border.
+// With collapsed borders a cell's box ends on its row's bottom and its
+// painted border reaches half of it below; at the page's last row only half
+// the table's own thinner border.
 TEST(TablePaging, CollapsedBordersAtThePagesLastRow)
 {
     TPagedTables d("<table>" + Rows(Numbered(1, 8)) + "</table>", 100,
@@ -187,7 +188,9 @@ TEST(TablePaging, CollapsedBordersAtThePagesLastRow)
     ASSERT_LT(last, 7);
     const auto below = [&](int k) {
         TTableRow& r = *t.Body[size_t(k)];
-        return CellOf(r, "r" + std::to_string(k + 1)).FOuterRect.Bottom - r.CalcHeight();
+        const TTableCell& c = CellOf(r, "r" + std::to_string(k + 1));
+        EXPECT_FLOAT_EQ(c.FOuterRect.Bottom, r.CalcHeight());
+        return c.OwnBorderBottom - c.BorderBottom;
     };
     EXPECT_FLOAT_EQ(below(last - 1), 3);
     EXPECT_FLOAT_EQ(below(last), 1);

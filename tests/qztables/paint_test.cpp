@@ -3,6 +3,8 @@
 // a block, the designer marks of tables and cells; hit testing of rows
 // with row-spanning cells and where a row's edge can be sized.
 
+#include <cstdio>
+
 #include "../htmldraw/paintlog.h"
 #include "tables.h"
 
@@ -106,6 +108,97 @@ TEST(TablePaint, ACollapsedSeamBesideACellSpanningDownIsPaintedOnce)
     Paint(*doc);
     EXPECT_GT(CountOf("FF0000AA"), 0u);
     EXPECT_EQ(CountOf("FF0000CC"), 0u);
+}
+
+// A collapsed seam is painted once, by the cell with the wider border, in
+// its colour, centred on the grid line between the two cells' boxes (each
+// box holds half of it); right to left the next cell lies on the left.
+TEST(TablePaint, ACollapsedSeamIsPaintedOnceCentredOnTheGridLine)
+{
+    for (const char16_t* dir : { u"ltr", u"rtl" }) {
+        SCOPED_TRACE(U8(dir));
+        const bool rtl = plat::String(dir) == u"rtl";
+        const plat::String wide = rtl ? u"border-left" : u"border-right";
+        const plat::String thin = rtl ? u"border-right" : u"border-left";
+        auto doc = TableDoc(u"<table style='border-collapse:collapse; direction:" + plat::String(dir) + u"'><tr><td style='"
+                + wide + u": 4px solid #0000AA'>a</td><td style='" + thin + u": 2px solid #0000CC'>b</td></tr></table>",
+            u"td { border: 2px solid #000000 }");
+        Paint(*doc);
+        TTableElement& t = TableOf(*doc);
+        TTableCell& a = CellOf(t, "a");
+        TTableCell& b = CellOf(t, "b");
+        const plat::TRectF ab = a.BorderRect(), bb = b.BorderRect();
+        // The boxes meet on the grid line and each holds 2 of the 4 pixels.
+        const float line = rtl ? ab.Left : ab.Right;
+        EXPECT_FLOAT_EQ(line, rtl ? bb.Right : bb.Left);
+        EXPECT_FLOAT_EQ(rtl ? a.BorderLeft : a.BorderRight, 2);
+        EXPECT_FLOAT_EQ(rtl ? b.BorderRight : b.BorderLeft, 2);
+        EXPECT_EQ(CountOf("FF0000AA"), 1u);
+        EXPECT_EQ(CountOf("FF0000CC"), 0u);
+        // From the top seam's outer edge (half of 2 above the box) to the
+        // bottom seam's.
+        const std::string strip = "FillRect "
+            + Box(line - 2 + a.SurfaceLeft(), ab.Top - 1 + a.SurfaceTop(), 4, ab.Bottom - ab.Top + 2) + " FF0000AA";
+        EXPECT_TRUE(Log::Has(strip)) << strip;
+    }
+}
+
+// The colour of the last rectangle filled over the surface point (X, Y);
+// empty when none.
+std::string FilledAt(float X, float Y)
+{
+    std::string colour;
+    for (const std::string& e : Log::With("FillRect")) {
+        float l, t, r, b;
+        char c[16] = {};
+        if (std::sscanf(e.c_str(), "FillRect %f,%f,%f,%f %15s", &l, &t, &r, &b, c) == 5 && X >= l && X < r && Y >= t
+            && Y < b)
+            colour = c;
+    }
+    return colour;
+}
+
+// Of two seams as wide the cell that comes first paints (the left or upper
+// one; right to left the one on the right), as Chromium's screenshot of
+// tests/data/oracle/paintfixes/collapsed-ties shows.
+TEST(TablePaint, OfTwoCollapsedBordersAsWideTheFirstCellsIsPainted)
+{
+    for (const char16_t* dir : { u"ltr", u"rtl" }) {
+        SCOPED_TRACE(U8(dir));
+        auto doc = TableDoc(u"<table style='border-collapse:collapse; direction:" + plat::String(dir)
+                + u"'><tr><td>a</td><td class=next>b</td></tr><tr><td class=next>c</td><td>d</td></tr></table>",
+            u"td { border: 4px solid #FF0000 } td.next { border-color: #0000FF }");
+        Paint(*doc);
+        TTableElement& t = TableOf(*doc);
+        const bool rtl = plat::String(dir) == u"rtl";
+        // The middle of the cell's side facing the next cell across, and of
+        // its bottom, on the surface.
+        const auto across = [&](const char* Text) {
+            TTableCell& c = CellOf(t, Text);
+            const plat::TRectF r = c.BorderRect();
+            return FilledAt(c.SurfaceLeft() + (rtl ? r.Left : r.Right), c.SurfaceTop() + (r.Top + r.Bottom) / 2);
+        };
+        const auto below = [&](const char* Text) {
+            TTableCell& c = CellOf(t, Text);
+            const plat::TRectF r = c.BorderRect();
+            return FilledAt(c.SurfaceLeft() + (r.Left + r.Right) / 2, c.SurfaceTop() + r.Bottom);
+        };
+        EXPECT_EQ(across("a"), "FFFF0000");
+        EXPECT_EQ(across("c"), "FF0000FF");
+        EXPECT_EQ(below("a"), "FFFF0000");
+        EXPECT_EQ(below("b"), "FF0000FF");
+    }
+    // A cell spanning rows paints its side whole, beside the lower rows'
+    // cells too (the first row's cell left of it loses its tie there).
+    auto doc = TableDoc(u"<table style='border-collapse:collapse'><tr><td>a</td><td rowspan=2 class=next>b</td></tr>"
+                        u"<tr><td>c</td></tr></table>",
+        u"td { border: 4px solid #FF0000 } td.next { border-color: #0000FF }");
+    Paint(*doc);
+    for (const char* text : { "a", "c" }) {
+        TTableCell& c = CellOf(TableOf(*doc), text);
+        const plat::TRectF r = c.BorderRect();
+        EXPECT_EQ(FilledAt(c.SurfaceLeft() + r.Right, c.SurfaceTop() + (r.Top + r.Bottom) / 2), "FF0000FF") << text;
+    }
 }
 
 TEST(TablePaint, ATableDisplayedAsABlockStillShowsItsCellBackgrounds)
