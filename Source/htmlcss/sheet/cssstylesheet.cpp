@@ -408,7 +408,10 @@ void TCSSStyleSheet::Parse(const plat::String& S, int32_t SetWeight, bool Custom
             AddVariables(*rule);
             for (int i = 0; i < rule->Selectors.Count(); ++i) {
                 TCSSSelector* s = rule->Selectors[i];
-                s->Weight = SetWeight == -1 ? uint32_t(s->Specificity()) : uint32_t(SetWeight);
+                // A page's rules rank above the built-in sheets' and the
+                // presentational attributes (both at weight 0) whatever
+                // their specificity, as the author's origin does.
+                s->Weight = SetWeight == -1 ? uint32_t(s->Specificity()) + 1 : uint32_t(SetWeight);
                 FileSelector(s, true);
             }
             // A rule whose declarations all merged into an earlier one is
@@ -741,9 +744,12 @@ void TCSSStyleSheet::GetAllSelectors(TCSSWeightList& WL) const
         const TCSSSelector* s = bucket->Get(i);
         if (!s->Section)
             continue;
+        // The rule at weight 0 holds the presentational attributes: after
+        // every built-in rule (also at 0), before every rule of the page.
+        const uint32_t order = s->Weight == 0 ? UINT32_MAX : s->Order;
         for (TCSSValue& v : s->Section->CompiledValues())
             if ((!v.DashName && v.Prop && v.Prop->ID != cspUnknown) || v.IsCustomProperty() || v.HasVar)
-                WL.Add(CSSEntryWeight(s->Weight, v.Important), s->Order, &v);
+                WL.Add(CSSEntryWeight(s->Weight, v.Important), order, &v);
     }
 }
 
