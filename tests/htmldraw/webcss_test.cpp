@@ -1,8 +1,15 @@
-// The CSS of today's documentation pages on whole documents: logical
-// properties in the cascade, comparison functions and font- and
-// view-relative units.
+// The CSS of today's documentation pages on whole documents: the encodings
+// of linked sheets and scripts, logical properties in the cascade,
+// comparison functions and font- and view-relative units, and the rank of
+// presentational attributes.
+
+#include <unistd.h>
+
+#include <filesystem>
 
 #include "docs.h"
+#include "htmldraw/document/linkedtext.h"
+#include "qzutils/textfiles.h"
 
 namespace qz::test {
 namespace {
@@ -101,6 +108,109 @@ TEST(ComparisonFunctions, InLengthsOfTheCascade)
     EXPECT_FLOAT_EQ(ById(*doc, "p").Style()->FontSize().AsPixels(), 16);
     EXPECT_FLOAT_EQ(DocRect(ById(*doc, "w")).Right - DocRect(ById(*doc, "w")).Left, 300 + 16);
     EXPECT_FLOAT_EQ(Own(*doc, "w", cspPaddingLeft), 16);
+}
+
+// What the tools that show web pages read ahead of a page's own sheets.
+TEST(BrowserDefaultSheet, RanksBelowThePageAndItsAttributes)
+{
+    const auto make = [](plat::StringView Html, plat::StringView Css) {
+        auto doc = std::make_unique<TQzDocument>(MeasureClass());
+        doc->ParseDefaultStyles(BrowserDefaultStyleSheet() + u" #d p { margin-left: 9px }");
+        doc->ParseStyles(plat::String(Css));
+        doc->Parse(plat::String(Html));
+        return doc;
+    };
+    auto doc = make(u"<body><div id=d><p id=p>x</p></div><h1 id=h>t</h1><ul><li id=li>a</li></ul>"
+                    u"<dl><dd id=dd>b</dd></dl><p id=hid hidden>c</p></body>",
+        u"p { margin-left: 2px }");
+    EXPECT_FLOAT_EQ(doc->Body()->Style()->MarginLeftPx(), 8);
+    // Any rule of the page beats the default sheet's, whatever the weight.
+    EXPECT_FLOAT_EQ(Own(*doc, "p", cspMarginLeft), 2);
+    EXPECT_FLOAT_EQ(ById(*doc, "h").Style()->FontSize().AsPixels(), 2 * ById(*doc, "d").Style()->FontSize().AsPixels());
+    EXPECT_FLOAT_EQ(Own(*doc, "dd", cspMarginLeft), 40);
+    EXPECT_EQ(ById(*doc, "hid").Style()->Display(), dsNone);
+    auto attrs = make(u"<body leftmargin=3><p>x</p></body>", u"");
+    EXPECT_FLOAT_EQ(attrs->Body()->Style()->MarginLeftPx(), 3);
+}
+
+TEST(MediaFeatures, ADarkSchemeBlockStaysOutOnALightHost)
+{
+    auto doc = MakeDoc(u"<p id=p>x</p>",
+        u"p { color: black } @media (prefers-color-scheme: dark) { p { color: white } }"
+        u" @media screen and (prefers-reduced-motion: no-preference) { p { margin-left: 5px } }");
+    EXPECT_EQ(ById(*doc, "p").Style()->TextColor() & 0xFFFFFF, 0u);
+    EXPECT_FLOAT_EQ(Own(*doc, "p", cspMarginLeft), 5);
+}
+
+// A UTF-8 sheet as documentation generators write it, a generated arrow and
+// accented letter and a font family with a non-ASCII name, linked from a
+// page read from a file (so in the system's code page unless it says).
+TEST(LinkedFiles, SheetsAreDecodedByMarkCharsetRuleLinkAndPage)
+{
+    namespace fs = std::filesystem;
+    const fs::path base = fs::temp_directory_path() / ("qzcharsets-" + std::to_string(::getpid()));
+    fs::remove_all(base);
+    fs::create_directories(base);
+    const std::string rules = "#p::before { content: \"\xE2\x86\x92 \xC3\xA9\" } #p { font-family: \"Libert\xC3\xA9\" }";
+    const struct {
+        const char* Name;
+        std::string Sheet;
+        const char* Link;
+        const char* Head;
+        bool Utf8;
+    } cases[] = {
+        { "mark", "\xEF\xBB\xBF" + rules, "", "", true },
+        { "rule", "@charset \"utf-8\";\n" + rules, "", "", true },
+        // The rule counts only as the file's first bytes, written exactly.
+        { "late", "\n@charset \"utf-8\";\n" + rules, "", "", false },
+        { "link", rules, " charset=utf-8", "", true },
+        { "page", rules, "", "<meta charset=utf-8>", true },
+        // The mark beats everything after it.
+        { "markfirst", "\xEF\xBB\xBF@charset \"windows-1252\";" + rules, " charset=windows-1252",
+            "<meta charset=windows-1252>", true },
+        // An 8-bit page's encoding is the sheet's without one of its own.
+        { "legacy", rules, "", "", false },
+        { "legacyrule", "@charset \"iso-8859-1\";" + rules, " charset=utf-8", "", false },
+    };
+    for (const auto& c : cases) {
+        const fs::path sheet = base / (std::string(c.Name) + ".css");
+        SaveRawStringToFile(c.Sheet, plat::UTF8ToString(sheet.string()));
+        const fs::path page = base / (std::string(c.Name) + ".html");
+        SaveRawStringToFile(std::string("<html><head>") + c.Head + "<link rel=stylesheet href=" + c.Name + ".css"
+                + c.Link + "></head><body><p id=p>x</p></body></html>",
+            plat::UTF8ToString(page.string()));
+        TQzDocument doc(MeasureClass());
+        doc.LoadfromFile(plat::UTF8ToString(page.string()));
+        TElement* before = ById(doc, "p").BeforeElement();
+        ASSERT_TRUE(before) << c.Name;
+        const std::string content = U8(before->Content());
+        const std::string family = U8(ById(doc, "p").Style()->FontFamily());
+        if (c.Utf8) {
+            EXPECT_EQ(content, "\xE2\x86\x92 \xC3\xA9") << c.Name;
+            EXPECT_EQ(family, "Libert\xC3\xA9") << c.Name;
+        } else {
+            // Each byte a windows-1252 character.
+            EXPECT_EQ(content, "\xC3\xA2\xE2\x80\xA0\xE2\x80\x99 \xC3\x83\xC2\xA9") << c.Name;
+            EXPECT_EQ(family, "Libert\xC3\x83\xC2\xA9") << c.Name;
+        }
+    }
+    fs::remove_all(base);
+}
+
+TEST(LinkedFiles, CharsetLabelsAndFallbacks)
+{
+    EXPECT_EQ(CharsetLabelCodePage(u" UTF-8 "), 65001);
+    EXPECT_EQ(CharsetLabelCodePage(u"utf-16le"), 65001);
+    EXPECT_EQ(CharsetLabelCodePage(u"windows-1251"), 1251);
+    EXPECT_EQ(CharsetLabelCodePage(u"latin1"), 1252);
+    EXPECT_EQ(CharsetLabelCodePage(u"no-such-thing"), 0);
+    EXPECT_EQ(LinkedFileCodePage(u"koi8-r", THtmlEncoding::heUTF8, 0), 20866);
+    EXPECT_EQ(LinkedFileCodePage(u"bogus", THtmlEncoding::heANSI, 1251), 1251);
+    EXPECT_EQ(LinkedFileCodePage({}, THtmlEncoding::heUTF16, 0), 65001);
+    EXPECT_EQ(U8(DecodeScriptBytes("var s = '\xC3\xA9';", 65001)), "var s = '\xC3\xA9';");
+    // A script has no charset rule: the fallback reads it.
+    EXPECT_EQ(U8(DecodeScriptBytes("@charset \"utf-8\"; \xC3\xA9", 1252)), "@charset \"utf-8\"; \xC3\x83\xC2\xA9");
+    EXPECT_EQ(U8(DecodeStyleSheetBytes(std::string_view("\xFF\xFE" "a\0", 4), 1252)), "a");
 }
 
 } // namespace

@@ -11,6 +11,9 @@
 // --bench-wheel N turns the wheel N notches down, one smooth scroll after
 // the other, then repaints the whole view N times, and prints the paint
 // times of the strips and of the whole frames (p50, p95).
+// --no-browser-defaults shows the page with the library's built-in default
+// sheet alone, without the browser's default sheet read ahead of the
+// page's; --dark asks the page for dark colours (prefers-color-scheme).
 
 #include <algorithm>
 #include <chrono>
@@ -36,7 +39,8 @@ namespace {
 int Usage()
 {
     std::fprintf(stderr,
-        "usage: qzview [-w WIDTH] [-h HEIGHT] [--scroll Y] [--png OUT.png | --first-paint] FILE|URL\n");
+        "usage: qzview [-w WIDTH] [-h HEIGHT] [--scroll Y] [--png OUT.png | --first-paint] [--no-browser-defaults]\n"
+        "              [--dark] FILE|URL\n");
     return 2;
 }
 
@@ -58,7 +62,7 @@ int main(int argc, char** argv)
     const auto start = std::chrono::steady_clock::now();
     int width = 1024, height = 768, scroll = 0;
     std::string png, file;
-    bool firstPaint = false;
+    bool firstPaint = false, browserDefaults = true;
     int benchWheel = 0;
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
@@ -76,6 +80,10 @@ int main(int argc, char** argv)
             benchWheel = std::atoi(argv[++i]);
         else if (a == "--first-paint")
             firstPaint = true;
+        else if (a == "--no-browser-defaults")
+            browserDefaults = false;
+        else if (a == "--dark")
+            qz::CSSMediaEnvironment().DarkColorScheme = true;
         else if (!a.empty() && a[0] == '-')
             return Usage();
         else
@@ -93,6 +101,8 @@ int main(int argc, char** argv)
             plat::THeadlessHost host;
             auto form = host.CreateWindow(nullptr, width, height);
             qz::TQzPanel panel(&host);
+            if (browserDefaults)
+                panel.DefaultStyles = qz::BrowserDefaultStyleSheet();
             panel.SetBounds(width, height);
             panel.SetParent(form.get());
             panel.LoadFromFile(Address(file));
@@ -119,6 +129,8 @@ int main(int argc, char** argv)
         // The viewer never builds the page again from its lines: they
         // would only hold the source a second time.
         panel.ClearHTMLAfterLoad = true;
+        if (browserDefaults)
+            panel.DefaultStyles = qz::BrowserDefaultStyleSheet();
         panel.SetVerticalScrollBar(qz::qsbAuto);
         panel.SetHorizontalScrollBar(qz::qsbAuto);
         panel.SetBounds(width, height);

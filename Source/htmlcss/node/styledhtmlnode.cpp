@@ -370,7 +370,7 @@ std::unique_ptr<TCSSStyleSheet> TStyledHTMLNode::BuildSelfStyleSheet() const
     // the page (see GetAllSelectors), above the built-in sheets.
     auto sheet = std::make_unique<TCSSStyleSheet>();
     if (!VirtualSelfStyle().empty())
-        sheet->Parse(Rule(VirtualSelfStyle()), 0);
+        sheet->Parse(Rule(VirtualSelfStyle()), int32_t(CSSPresentationalWeight));
     if (!SelfStyle().empty())
         sheet->Parse(Rule(SelfStyle()), int32_t(kOwnWeight));
     return sheet;

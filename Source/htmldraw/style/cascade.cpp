@@ -430,12 +430,12 @@ void TElement::LoadSelfStyleSheet(std::unique_ptr<TCSSStyleSheet>& Dropped)
         Flags.Include(efSelfStyleProcessed);
         return;
     }
-    // Presentational CSS at weight 0: below every rule of the page, above
-    // the built-in sheets (see GetAllSelectors), as browsers rank it.
+    // Presentational CSS ranks below every rule of the page, above the
+    // default sheets, as browsers rank it.
     const auto build = [&]() {
         auto sheet = std::make_unique<TCSSStyleSheet>();
         if (!presentational.empty())
-            sheet->ParseValues(presentational, 0);
+            sheet->ParseValues(presentational, int32_t(CSSPresentationalWeight));
         if (!attr.empty())
             sheet->ParseValues(attr, int32_t(CSSOwnStyleWeight));
         return sheet;
