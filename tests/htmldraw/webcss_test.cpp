@@ -8,6 +8,7 @@
 #include <filesystem>
 
 #include "docs.h"
+#include "paintlog.h"
 #include "htmldraw/document/linkedtext.h"
 #include "qzutils/textfiles.h"
 
@@ -140,6 +141,40 @@ TEST(MediaFeatures, ADarkSchemeBlockStaysOutOnALightHost)
         u" @media screen and (prefers-reduced-motion: no-preference) { p { margin-left: 5px } }");
     EXPECT_EQ(ById(*doc, "p").Style()->TextColor() & 0xFFFFFF, 0u);
     EXPECT_FLOAT_EQ(Own(*doc, "p", cspMarginLeft), 5);
+}
+
+// The drawn text of a one-line box, cut with a "…" where it overflows a box
+// that clips; the cut is made before any canvas draws it.
+TEST(TextOverflow, EllipsisEndsTextThatAClippingBoxCutsOff)
+{
+    const struct {
+        const char16_t* Style;
+        const char* Text;
+        bool Cut;
+    } cases[] = {
+        { u"overflow: hidden; text-overflow: ellipsis", "abcdefghij", true },
+        { u"overflow: hidden; text-overflow: ellipsis", "abc", false },
+        // Nothing is cut off where nothing clips.
+        { u"text-overflow: ellipsis", "abcdefghij", false },
+        { u"overflow: hidden", "abcdefghij", false },
+    };
+    for (const auto& c : cases) {
+        auto doc = PaintDoc(u"<div style='width: 100px; white-space: nowrap; " + plat::String(c.Style) + u"'>"
+            + plat::UTF8ToString(c.Text) + u"</div>");
+        Paint(*doc);
+        std::string drawn;
+        for (const std::string& line : TPaintLogCanvas::Log)
+            if (line.rfind("DrawString ", 0) == 0)
+                drawn += line.substr(11);
+        const std::string ellipsis = "\xE2\x80\xA6";
+        if (c.Cut) {
+            ASSERT_GE(drawn.size(), ellipsis.size()) << U8(c.Style);
+            EXPECT_EQ(drawn.substr(drawn.size() - ellipsis.size()), ellipsis) << drawn;
+            EXPECT_EQ(std::string(c.Text).rfind(drawn.substr(0, drawn.size() - ellipsis.size()), 0), 0u) << drawn;
+            EXPECT_LT(drawn.size(), std::string(c.Text).size()) << drawn;
+        } else
+            EXPECT_EQ(drawn, c.Text) << U8(c.Style);
+    }
 }
 
 // A UTF-8 sheet as documentation generators write it, a generated arrow and

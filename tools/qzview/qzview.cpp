@@ -25,6 +25,7 @@
 #include <sys/resource.h>
 #include <thread>
 
+#include "htmldraw/document/browsersheet.h"
 #include "htmlpanel/htmlpanel.h"
 #include "qzmathml/mathunit.h"
 #include "qzsvg/svgunit.h"
