@@ -445,8 +445,11 @@ TEST(CSSParser, MediaFeaturesAndRanges)
         { u"(min-resolution: 2dppx)", false, true },
         { u"(max-resolution: 1.5x)", true, false },
         { u"(resolution >= 192dpi)", false, true },
-        // Features nobody knows do not keep a sheet out.
-        { u"(scripting: enabled)", true, true },
+        // A screen's fixed answers; a feature nobody knows holds nowhere.
+        { u"(scripting: enabled)", false, false },
+        { u"(color)", true, true },
+        { u"(-moz-touch-enabled: 1), (pointer: coarse)", false, true },
+        { u"(-webkit-min-device-pixel-ratio: 2)", false, true },
     };
     for (const auto& c : cases)
         for (const bool dark : { false, true }) {

@@ -146,15 +146,18 @@ bool TCSSMediaSet::ReadFeature(plat::StringView Text, bool& Known)
         }
         parts.emplace_back(TrimView(t.substr(start)));
         if (parts.size() < 2 || parts.size() > 3)
-            return Known = false, true;
+            return Known = false, false;
         double probe = 0;
         const size_t nameAt = parts.size() == 3 || ReadAmount(parts[0], true, probe) || ReadAmount(parts[0], false, probe)
             ? 1
             : 0;
         const plat::String& name = parts[nameAt];
         const bool resolution = name == u"resolution";
-        if (name != u"width" && name != u"device-width" && !resolution)
+        // Height ranges bound nothing yet: they hold, as they did.
+        if (name == u"height" || name == u"device-height" || name == u"aspect-ratio")
             return Known = false, true;
+        if (name != u"width" && name != u"device-width" && !resolution)
+            return Known = false, false;
         bool holds = true;
         // Each comparison read as "name op value".
         for (size_t k = 0; k < ops.size(); ++k) {
@@ -162,12 +165,12 @@ bool TCSSMediaSet::ReadFeature(plat::StringView Text, bool& Known)
             const plat::String& valueText = nameFirst ? parts[k + 1] : parts[k];
             plat::String op = ops[k];
             if (op.empty())
-                return Known = false, true;
+                return Known = false, false;
             if (!nameFirst)
                 op = op == u"<" ? u">" : op == u"<=" ? u">=" : op == u">" ? u"<" : op == u">=" ? u"<=" : op;
             double v = 0;
             if (!ReadAmount(valueText, resolution, v))
-                return Known = false, true;
+                return Known = false, false;
             if (resolution) {
                 const double r = env.Resolution;
                 holds = holds
@@ -208,12 +211,38 @@ bool TCSSMediaSet::ReadFeature(plat::StringView Text, bool& Known)
     if (name == u"resolution" || name == u"min-resolution" || name == u"max-resolution") {
         double v = 0;
         if (!ReadAmount(value, true, v))
-            return Known = false, true;
+            return Known = false, false;
         const double r = env.Resolution;
         return name == u"min-resolution" ? r >= v : name == u"max-resolution" ? r <= v : r == v;
     }
+    if (name == u"-webkit-min-device-pixel-ratio" || name == u"-webkit-max-device-pixel-ratio") {
+        double v = 0;
+        if (!ReadAmount(plat::String(value) + u"x", true, v))
+            return Known = false, false;
+        return name.starts_with(u"-webkit-min") ? env.Resolution >= v : env.Resolution <= v;
+    }
+    // The heights bound nothing yet: their blocks apply, as they did.
+    if (name == u"height" || name == u"min-height" || name == u"max-height" || name == u"device-height"
+        || name == u"min-device-height" || name == u"max-device-height" || name == u"orientation"
+        || name == u"aspect-ratio" || name == u"min-aspect-ratio" || name == u"max-aspect-ratio")
+        return Known = false, true;
+    // A screen's fixed answers.
+    struct TFixed {
+        plat::StringView Name, Holds;
+    };
+    static constexpr TFixed kFixed[] = { { u"color", u"" }, { u"scripting", u"none" }, { u"display-mode", u"browser" },
+        { u"forced-colors", u"none" }, { u"prefers-contrast", u"no-preference" }, { u"inverted-colors", u"none" },
+        { u"update", u"fast" }, { u"color-gamut", u"srgb" }, { u"dynamic-range", u"standard" },
+        { u"prefers-reduced-transparency", u"no-preference" }, { u"overflow-block", u"scroll" },
+        { u"overflow-inline", u"scroll" } };
+    for (const TFixed& f : kFixed)
+        if (name == f.Name)
+            return value.empty() ? f.Holds != u"none" && f.Holds != u"no-preference" : value == f.Holds;
+    if (name == u"monochrome" || name == u"grid")
+        return value.empty() ? false : value == u"0";
+    // A feature nobody here knows holds nowhere, as in a browser.
     Known = false;
-    return true;
+    return false;
 }
 
 bool TCSSMediaSet::Matches(TCSSMedia Medium, int32_t Width, int32_t DeviceWidth) const

@@ -71,8 +71,9 @@ public:
     // The text inside one "(...)" of a query ("width >= 600px", "hover",
     // "400px <= width <= 700px", "prefers-color-scheme: dark"): width
     // features become bounds; the others are answered from the
-    // environment. False when the feature does not hold; Known is false
-    // for a feature not known (which keeps the query, as before).
+    // environment. False when the feature does not hold, and for a
+    // feature not known (Known false then), as in a browser; height
+    // features bound nothing yet and hold.
     bool ReadFeature(plat::StringView Text, bool& Known);
     // DeviceWidth 0 stands for Width.
     bool Matches(TCSSMedia Medium, int32_t Width, int32_t DeviceWidth) const;
