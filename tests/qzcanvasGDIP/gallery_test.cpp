@@ -30,8 +30,6 @@ const std::map<std::string, std::string> kDeliberate = {
     { "borders-dashed", "dashed and dotted sides of 4 px are filled solid by the painter" },
     { "list-numbers", "a text marker ends half a font height before the content" },
     { "outlines", "the outline is painted inset on the border box, not outside it" },
-    // Box shadows are the default canvas's, which draws no inset ones.
-    { "shadows", "no inset box shadows are drawn" },
 };
 
 class GPGallery : public testing::TestWithParam<std::string> { };
