@@ -8,6 +8,7 @@
 // loader, and the animation thread of documents.
 
 #include "htmldraw/document/docanimationthread.h"
+#include "htmldraw/document/browsersheet.h"
 #include "htmldraw/document/docselection.h"
 #include "htmldraw/document/document.h"
 #include "htmldraw/document/documenthost.h"

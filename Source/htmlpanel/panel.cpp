@@ -227,6 +227,8 @@ void TQzPanel::RebuildDocument()
     if (oldColor != 0)
         FDoc->DefaultBackgroundColor = oldColor;
     FDoc->Surface->SetScaleFactor(oldScale);
+    if (!DefaultStyles.empty())
+        FDoc->ParseDefaultStyles(DefaultStyles);
     if (FStyles.Count() > 0)
         FDoc->Styles->Parse(FStyles.Text(), -1, false);
     if (FScript.Count() > 0)
@@ -561,6 +563,8 @@ void TQzPanel::Print(plat::TObject* PrintDialog, float PrintScale)
     doc.SetCurrentFile(FDoc->CurrentFile());
     doc.TagObject = FDoc->TagObject;
     doc.FilePolicy = FilePolicy;
+    if (!DefaultStyles.empty())
+        doc.ParseDefaultStyles(DefaultStyles);
     if (FStyles.Count() > 0)
         doc.Styles->Parse(FStyles.Text(), -1, false);
     plat::String html;

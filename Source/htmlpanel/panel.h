@@ -170,6 +170,10 @@ public:
     TQzPanelStrings& Script() { return FScript; }
     void SetHTML(const plat::String& Text) { FHTML.SetText(Text); }
     void SetStyles(const plat::String& Text) { FStyles.SetText(Text); }
+    // A browser's default sheet each new document reads ahead of the
+    // page's own (TQzDocument::ParseDefaultStyles); empty: none. Taken by
+    // the next document made.
+    plat::String DefaultStyles;
 
     virtual plat::String GetHTMLText();
     virtual void RebuildDocument();

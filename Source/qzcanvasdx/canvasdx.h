@@ -221,6 +221,9 @@ private:
     void ApplyDeviceMatrix();
     void DrawBoxShadow(const plat::TRectF& S, TQzPath* Path, const TQzShadowProps& Props);
     void DrawSmallShadow(TQzPath* Path, const TQzShadowProps& Props);
+    // A shadow of any shape: under per-corner rounded corners, and inset
+    // ones, drawn from a picture of the shape blurred for each call.
+    void DrawShapedShadow(TQzPath* Path, const TQzShadowProps& Props);
     // Shaped: Text already has the characters ShapedText gives (a text
     // object's text), and is not copied to be shaped again.
     void DrawGlyphRun(plat::StringView Text, TQzFontDX* Font, const TQzTextStyle& TextStyle, float X, float Baseline,

@@ -555,6 +555,13 @@ void TQzCanvasDX::DrawLink(const plat::TRectF& R, const plat::String& Href, bool
         FContext->Link({ R.Left, R.Top, R.Right, R.Bottom }, Href);
 }
 
+namespace {
+
+// The largest picture a shaped shadow is drawn from (a 4096 px square).
+constexpr int64_t kMaxShapedShadowPixels = int64_t(4096) * 4096;
+
+} // namespace
+
 void TQzCanvasDX::DrawShadow(TQzPath* Path, const TQzShadowProps& Props)
 {
     if (!InScene())
@@ -573,10 +580,68 @@ void TQzCanvasDX::DrawShadow(TQzPath* Path, const TQzShadowProps& Props)
         return;
     if (!FBlurCache)
         FBlurCache = std::make_unique<TDXBlurCache>();
-    // Per-corner radii and inset shadows are not drawn by this back end.
-    if (!Props.OneBorderRadius || Props.Inset)
+    if (!Props.OneBorderRadius || Props.Inset) {
+        DrawShapedShadow(Path, Props);
         return;
+    }
     DrawBoxShadow(S, Path, Props);
+}
+
+void TQzCanvasDX::DrawShapedShadow(TQzPath* Path, const TQzShadowProps& Props)
+{
+    const plat::TRectF& R = Props.R;
+    // The box's shape moved by (DX, DY), in the picture's pixels when A is
+    // the picture's margin.
+    const auto shape = [&](double DX, double DY) {
+        plat::TDrawPath p;
+        if (Path)
+            p = GeometryOf(Path);
+        else if (Props.MaxBorderRadius < 1)
+            p.Rectangle(R.Left, R.Top, R.Width(), R.Height());
+        else
+            p.RoundedRectangle(R.Left, R.Top, R.Width(), R.Height(), Props.MaxBorderRadius, Props.MaxBorderRadius);
+        p.Transform(plat::TDrawMatrix::Translation(DX, DY));
+        return p;
+    };
+    // The picture's margin: the blur's reach, and for an inset shadow the
+    // offsets too (the shadow's source is everything outside the moved
+    // box, which the margin holds).
+    const float reach = Props.Inset ? std::max(std::fabs(Props.HOffset), std::fabs(Props.VOffset)) : 0.0f;
+    const int32_t a = int32_t(std::ceil(2.5f * Props.Blur + reach)) + 1;
+    const int32_t W = int32_t(std::lrint(R.Width())) + 2 * a, H = int32_t(std::lrint(R.Height())) + 2 * a;
+    if (W <= 0 || H <= 0 || int64_t(W) * H > kMaxShapedShadowPixels)
+        return;
+    plat::TBitmap32 bmp(W, H);
+    {
+        std::lock_guard<std::mutex> lock(D2DHelper().Lock);
+        plat::TDrawContext dc(bmp);
+        dc.SetAntialias(true);
+        if (Props.Inset) {
+            // Everything but the box moved by the offsets casts the shadow
+            // into the box.
+            plat::TDrawPath outside;
+            outside.Rectangle(0, 0, W, H);
+            outside.Append(shape(a - R.Left + Props.HOffset, a - R.Top + Props.VOffset));
+            dc.Fill(outside, plat::TDrawPaint::Solid(Props.Color), plat::TFillRule::EvenOdd);
+        } else
+            dc.Fill(shape(a - R.Left, a - R.Top), plat::TDrawPaint::Solid(Props.Color));
+        dc.Flush();
+    }
+    if (Props.Blur >= 0.1f)
+        BlurShadowBitmap(bmp, int32_t(std::lrint(Props.Blur)));
+    const double x = R.Left - a + (Props.Inset ? 0 : Props.HOffset), y = R.Top - a + (Props.Inset ? 0 : Props.VOffset);
+    FContext->Save();
+    if (Props.Inset)
+        FContext->ClipPath(shape(0, 0), plat::TFillRule::Winding);
+    else if (!Props.HasBackground) {
+        // No shadow under the element itself.
+        plat::TDrawPath around;
+        around.Rectangle(x, y, W, H);
+        around.Append(shape(0, 0));
+        FContext->ClipPath(around, plat::TFillRule::EvenOdd);
+    }
+    FContext->DrawBitmap(bmp, { 0, 0, double(W), double(H) }, { x, y, x + W, y + H }, Props.Opacity / 255.0);
+    FContext->Restore();
 }
 
 void TQzCanvasDX::DrawBoxShadow(const plat::TRectF& S, TQzPath* Path, const TQzShadowProps& Props)

@@ -91,6 +91,8 @@ void Load(TQzDocument& Doc, const TQzRenderRequest& R, plat::String* Handed = nu
                                                : fs::absolute(plat::StringToUTF8(R.RootFolder), ec).lexically_normal();
     Doc.SetCurrentFile(plat::UTF8ToString(page.string()));
     Doc.FilePolicy.ResolvePath = [folder, root](const plat::String& Url) { return ResolveLocal(folder, root, Url); };
+    if (!R.DefaultStyles.empty())
+        Doc.ParseDefaultStyles(R.DefaultStyles);
     Doc.Parse(R.HTML);
     if (Handed)
         plat::String().swap(*Handed);

@@ -37,6 +37,10 @@ struct TQzRenderRequest {
     int32_t Page = 0;
     // Device pixels per CSS pixel of the picture.
     float Scale = 1;
+    // A browser's default sheet the document reads ahead of the page's own
+    // (TQzDocument::ParseDefaultStyles); empty: the library's built-in
+    // sheet alone.
+    plat::String DefaultStyles;
 };
 
 // The largest side of a picture, in device pixels.

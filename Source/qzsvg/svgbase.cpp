@@ -83,7 +83,7 @@ void LoadSVGSelfSheet(TElement& E, std::unique_ptr<TCSSStyleSheet>& Dropped)
     if (!presentational.empty() || !attr.empty()) {
         auto sheet = std::make_unique<TCSSStyleSheet>();
         if (!presentational.empty())
-            sheet->ParseValues(presentational, 0);
+            sheet->ParseValues(presentational, int32_t(CSSPresentationalWeight));
         if (!attr.empty())
             sheet->ParseValues(attr, int32_t(CSSOwnStyleWeight));
         E.SetSelfStyleSheet(sheet.release());

@@ -76,6 +76,27 @@ TEST(Calc, Expressions)
     ExpectPixels(cases);
 }
 
+TEST(Calc, ComparisonFunctions)
+{
+    // em is 16 px, a percentage of 400 px.
+    const TCalcCase cases[] = {
+        { u"min(10px, 5px, 7px)", 5 },
+        { u"max(10px, 5%, 7px)", 20 },
+        { u"clamp(16px, 1em, 18px)", 16 },
+        { u"clamp(16px, 10%, 18px)", 18 },
+        { u"clamp(16px, 17px, 18px)", 17 },
+        // The minimum wins where minimum and maximum cross.
+        { u"clamp(20px, 1px, 10px)", 20 },
+        { u"calc(min(1px, 2px))", 1 },
+        { u"calc(2 * clamp(16px, 1em + 1px, 18px))", 34 },
+        { u"calc(1px + max(2px * 3, 4px) * 2)", 13 },
+        { u"min(calc(100% - 10px), 300px)", 300 },
+        { u"max(min(1px, 2px), min(3px, 4px))", 3 },
+        { u"min(-(2px), 1px)", -2 },
+    };
+    ExpectPixels(cases);
+}
+
 TEST(Calc, MalformedExpressionsGiveWhatWasComputed)
 {
     const TCalcCase cases[] = {
@@ -94,7 +115,8 @@ TEST(Calc, MalformedExpressionsGiveWhatWasComputed)
         { u"calc(2px))) * 3px)", 6 },
         { u"calc(((((2px)", 2 },
         { u"calc(1px 2px 3px)", 3 },
-        { u"calc(min(1px, 2px))", 2 },
+        { u"clamp(1px, 2px)", 2 },
+        { u"min(1px, 2px", 2 },
         { u"calc(1px) 7px", 7 },
     };
     ExpectPixels(cases);

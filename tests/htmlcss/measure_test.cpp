@@ -110,6 +110,7 @@ TEST(Measure, ParseNumbersAndUnits)
         { u"12pt", 12, muPt },
         { u"1pc", 1, muPC },
         { u"7ex", 7, muEX },
+        { u"2ch", 2, muCH },
         { u"1rem", 1, muREM },
         { u"2r", 2, muREM },
         { u"2s", 2, muS },
@@ -126,7 +127,6 @@ TEST(Measure, ParseNumbersAndUnits)
         // Units the text reader does not know: a bare number.
         { u"2ms", 2, muNone },
         { u"90deg", 90, muNone },
-        { u"2ch", 2, muNone },
         { u"12PX", 12, muNone },
         { u"12 px", 12, muNone },
         { u"7", 7, muNone },
@@ -201,8 +201,10 @@ TEST(Measure, PixelsByUnitAndZoom)
         { 1, muPC, 1, 16, 16 },
         { 1.5f, muEM, 1, 24, 24 },
         { 1.5f, muEM, 2, 48, 48 },
-        { 2, muEX, 1, 22, 22 },
-        { 2, muEX, 2, 44, 44 },
+        // ex and ch are half an em.
+        { 2, muEX, 1, 16, 16 },
+        { 2, muEX, 2, 32, 32 },
+        { 3, muCH, 1, 24, 24 },
         { 1, muREM, 1, 20, 20 },
         { 1, muREM, 2, 40, 40 },
         { 10, muVW, 1, 80, 80 },
@@ -254,10 +256,9 @@ TEST(Measure, PixelsWithoutReferences)
     EXPECT_EQ(MakeMeasure(2, muREM, &style).AsPixels(), 26);
 
     // Without a style: no zoom, and the relative units give 0.
-    for (TMeasureUnit u : { muEM, muREM, muVW, muVH, muVMin, muVMax })
+    for (TMeasureUnit u : { muEM, muEX, muCH, muREM, muVW, muVH, muVMin, muVMax })
         EXPECT_EQ(MakeMeasure(3, u).AsPixels(), 0) << int(u);
     EXPECT_EQ(MakeMeasure(3, muPX).AsPixels(), 3);
-    EXPECT_EQ(MakeMeasure(3, muEX).AsPixels(), 33);
 
     // Auto and zero measures give 0 whatever their value.
     TMeasure a = MakeMeasure(7, muPX, &style);
@@ -319,7 +320,7 @@ TEST(Measure, DecodeTokens)
         { u"2em", 2, muEM, { mfNotAuto } },
         { u"3vmin", 3, muVMin, { mfNotAuto } },
         { u"1.5s", 1.5f, muS, { mfNotAuto } },
-        { u"min(1px, 2px)", 5, muPX, {} },
+        { u"env(safe-area-inset-top)", 5, muPX, {} },
         { u"'text'", 5, muPX, { mfNotAuto } },
         { u"", 5, muPX, { mfNotAuto } },
     };

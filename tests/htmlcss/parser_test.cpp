@@ -413,3 +413,74 @@ TEST(CSSParser, DeclarationsOutliveTheirParserAndTheirRule)
     rule.reset();
     EXPECT_EQ(test::Describe(TCSSValues { color, image }), "color:blue; background-image:a-rather-long-address.png");
 }
+
+// Media features of level 5 against the host's environment, and the range
+// forms of the width.
+TEST(CSSParser, MediaFeaturesAndRanges)
+{
+    TCSSMediaEnvironment& env = CSSMediaEnvironment();
+    const TCSSMediaEnvironment saved = env;
+    struct TRestore {
+        TCSSMediaEnvironment& Env;
+        TCSSMediaEnvironment Saved;
+        ~TRestore() { Env = Saved; }
+    } restore { env, saved };
+    const struct {
+        const char16_t* Query;
+        bool Light, Dark; // applies on a light desktop / a dark touch screen at 2 dppx
+    } cases[] = {
+        { u"(prefers-color-scheme: dark)", false, true },
+        { u"(prefers-color-scheme: light)", true, false },
+        { u"screen and (prefers-color-scheme: dark)", false, true },
+        // A query list holds where one of its queries does.
+        { u"(prefers-color-scheme: dark), (hover: hover)", true, true },
+        { u"(prefers-color-scheme: dark), (prefers-reduced-motion: reduce)", false, true },
+        { u"(prefers-reduced-motion: reduce)", false, true },
+        { u"(prefers-reduced-motion: no-preference)", true, false },
+        { u"(hover: hover)", true, false },
+        { u"(any-hover: none)", false, true },
+        { u"(hover)", true, false },
+        { u"(pointer: fine)", true, false },
+        { u"(any-pointer: coarse)", false, true },
+        { u"(min-resolution: 2dppx)", false, true },
+        { u"(max-resolution: 1.5x)", true, false },
+        { u"(resolution >= 192dpi)", false, true },
+        // A screen's fixed answers; a feature nobody knows holds nowhere.
+        { u"(scripting: enabled)", false, false },
+        { u"(color)", true, true },
+        { u"(-moz-touch-enabled: 1), (pointer: coarse)", false, true },
+        { u"(-webkit-min-device-pixel-ratio: 2)", false, true },
+    };
+    for (const auto& c : cases)
+        for (const bool dark : { false, true }) {
+            env = saved;
+            if (dark) {
+                env.DarkColorScheme = env.ReducedMotion = true;
+                env.CanHover = false;
+                env.Pointer = TCSSMediaEnvironment::mpCoarse;
+                env.Resolution = 2;
+            }
+            TParsed sheet(u"@media " + plat::String(c.Query) + u" { a { x: 1 } }");
+            const auto rules = sheet.WithValues();
+            ASSERT_EQ(rules.size(), 1u) << plat::StringToUTF8(c.Query);
+            EXPECT_EQ(rules[0]->Section->MediaSet->Matches(cmScreen, 800, 0), dark ? c.Dark : c.Light)
+                << plat::StringToUTF8(c.Query) << (dark ? " dark" : " light");
+        }
+    env = saved;
+    const struct {
+        const char16_t* Query;
+        int32_t Min, Max;
+    } ranges[] = {
+        { u"(width >= 600px)", 600, 0 },
+        { u"(width > 600px)", 601, 0 },
+        { u"(400px <= width <= 700px)", 400, 700 },
+        { u"(width < 50em)", 0, 799 },
+        { u"(700px >= width)", 0, 700 },
+    };
+    for (const auto& r : ranges) {
+        TParsed sheet(u"@media " + plat::String(r.Query) + u" { a { x: 1 } }");
+        const TCSSMediaSet& set = *sheet.WithValues().at(0)->Section->MediaSet;
+        EXPECT_EQ(set.MinWidth, r.Min) << plat::StringToUTF8(r.Query);
+        EXPECT_EQ(set.MaxWidth, r.Max) << plat::StringToUTF8(r.Query);
+    }
+}

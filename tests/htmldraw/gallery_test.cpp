@@ -38,7 +38,6 @@ const std::map<std::string, std::string> kDeliberate = {
     { "rounded", "the inset pen of a uniform rounded border is stroked centred on the border box" },
     // The outline's pen lies inside the border box, over the border.
     { "outlines", "the outline is painted inset on the border box, not outside it" },
-    { "shadows", "the SVG canvas writes no shadows" },
     { "spacing-letters", "the SVG canvas writes no letter spacing: the words stand where they should, unspaced" },
     // Chromium's marker is "8. " with its space before the content.
     { "list-numbers", "a text marker ends half a font height before the content" },

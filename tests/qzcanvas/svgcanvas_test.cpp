@@ -20,6 +20,7 @@
 #include "qzcanvas/canvas/measurecanvas.h"
 #include "qzcanvas/path/path.h"
 #include "qzcanvas/paint/pen.h"
+#include "qzcanvas/paint/shadow.h"
 #include "qzcanvas/svg/svgcanvas.h"
 #include "qzutils/base64.h"
 
@@ -555,3 +556,32 @@ TEST_F(SVGCanvasRenderTest, GradientsAndPathClipsAreWrittenAsSVG)
 }
 
 } // namespace
+
+// Box shadows as an SVG blur filter: rsvg-convert draws an outer one around
+// the box (not under it) and an inset one inside it alone, on the side its
+// offsets point away from.
+TEST_F(SVGCanvasRenderTest, ShadowsAreBlurredPathsAroundOrInsideTheBox)
+{
+    if (FXmllint.empty() || FRsvg.empty())
+        GTEST_SKIP() << "xmllint or rsvg-convert is not installed";
+    TQzShadowProps outer;
+    outer.Init(plat::TRectF(20, 20, 120, 80), 0, true, 10, 10, 4, 0xFF0000FFu, 255, false);
+    TQzShadowProps inset;
+    inset.Init(plat::TRectF(200, 20, 300, 120), 0, true, 8, 8, 0, 0xFFFF0000u, 255, true);
+    C->BeginPaging(kPageW, kPageH, 96);
+    C->BeginScene(FScene);
+    C->Clear(0xFFFFFFFF);
+    C->DrawShadow(nullptr, outer);
+    C->DrawShadow(nullptr, inset);
+    C->EndScene();
+    const std::string page = U8(static_cast<TQzPageSVG*>(C->GetPage(0))->SVG);
+    const std::string file = Write("shadows.svg", page);
+    ASSERT_TRUE(WellFormed(file)) << page;
+    const plat::TBitmap32 b = Render(file);
+    ASSERT_GT(b.Width(), 0);
+    EXPECT_GE(CountNear(b, 0xFF0000FF, 122, 40, 126, 85), 4 * 40) << "outer, right of the box";
+    EXPECT_EQ(CountNear(b, 0xFF0000FF, 25, 25, 110, 75), 0) << "nothing under the box";
+    EXPECT_GE(CountNear(b, 0xFFFF0000, 202, 30, 206, 110), 4 * 80 - 8) << "inset, left edge";
+    EXPECT_EQ(CountNear(b, 0xFFFF0000, 212, 30, 298, 118), 0) << "inset: lit inside";
+    EXPECT_EQ(CountNear(b, 0xFFFF0000, 180, 0, 199, 140), 0) << "inset: nothing outside";
+}

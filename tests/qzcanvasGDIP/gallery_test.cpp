@@ -28,8 +28,6 @@ const std::map<std::string, double> kThresholds = {
 const std::map<std::string, std::string> kDeliberate = {
     { "list-numbers", "a text marker ends half a font height before the content" },
     { "outlines", "the outline is painted inset on the border box, not outside it" },
-    // Box shadows are the default canvas's, which draws no inset ones.
-    { "shadows", "no inset box shadows are drawn" },
 };
 
 class GPGallery : public testing::TestWithParam<std::string> { };

@@ -27,7 +27,6 @@ const std::map<std::string, std::string> kDeliberate = {
     { "list-numbers", "a text marker ends half a font height before the content" },
     // The outline's pen lies inside the border box, over the border.
     { "outlines", "the outline is painted inset on the border box, not outside it" },
-    { "shadows", "this back end draws no inset box shadows" },
 };
 
 plat::TBitmap32 Painted(TQzDocument& Doc, int W, int H)

@@ -147,7 +147,7 @@ TEST(DXPaint, ShadowsComeFromTheCache)
         c.DrawShadow(nullptr, Shadow(50, 50, side, side, 6, 0xFF0000FFu));
         c.DrawShadow(nullptr, Shadow(50, 50, side, side, 6));
         EXPECT_EQ(c.BlurCache()->Builds, 3) << side;
-        // Outside the view, inset or with corners of their own: nothing.
+        // Outside the view: nothing; inset: drawn apart from the cache.
         c.DrawShadow(nullptr, Shadow(1000, 1000, side, side, 6, 0xFFFF0000u));
         TQzShadowProps inset = Shadow(50, 50, side, side, 6, 0xFFFF0000u);
         inset.Inset = true;
@@ -155,6 +155,47 @@ TEST(DXPaint, ShadowsComeFromTheCache)
         EXPECT_EQ(c.BlurCache()->Builds, 3) << side;
         s.End();
     }
+}
+
+// An inset shadow darkens the box's edges on the side its offsets point
+// away from, inside the box alone; an outer one under corners of their own
+// follows them (as Chromium draws both).
+TEST(DXPaint, InsetShadowsAndPerCornerShadows)
+{
+    TBitmapScene s(300, 200);
+    TQzShadowProps inset = Shadow(50, 50, 200, 100, 6);
+    inset.Inset = true;
+    inset.HOffset = inset.VOffset = 5;
+    s.Canvas->DrawShadow(nullptr, inset);
+    const plat::TBitmap32& b = s.End();
+    EXPECT_LT(Red(b.Pixel(150, 52)), 128); // top edge: in the shadow
+    EXPECT_LT(Red(b.Pixel(52, 100)), 128); // left edge
+    EXPECT_GT(Red(b.Pixel(150, 147)), 200); // bottom edge: lit
+    EXPECT_GT(Red(b.Pixel(247, 100)), 200); // right edge
+    EXPECT_GT(Red(b.Pixel(150, 100)), 250); // the middle
+    EXPECT_EQ(b.Pixel(150, 45), 0xFFFFFFFFu); // nothing outside the box
+    EXPECT_EQ(b.Pixel(45, 100), 0xFFFFFFFFu);
+
+    // The top-left corner rounded by 40 px, the others square: the shadow
+    // (no blur, moved 10 px right and down) leaves the rounded corner out.
+    TBitmapScene c(300, 200);
+    TQzShadowProps corner = Shadow(50, 50, 200, 100, 0);
+    corner.OneBorderRadius = false;
+    corner.HOffset = corner.VOffset = 10;
+    corner.HasBackground = false;
+    std::unique_ptr<TQzPath> path = DXClass()->PathClass()->Create(false);
+    path->SetFillModeWinding(true);
+    path->AddLine(90, 50, 250, 50);
+    path->LineTo(250, 150);
+    path->LineTo(50, 150);
+    path->LineTo(50, 90);
+    path->AddArc(50, 50, 80, 80, 180, 90, 1);
+    path->CloseFigure();
+    c.Canvas->DrawShadow(path.get(), corner);
+    const plat::TBitmap32& d = c.End();
+    EXPECT_LT(Red(d.Pixel(255, 155)), 64); // past the square corner
+    EXPECT_EQ(Red(d.Pixel(62, 62)), 255); // where the rounded corner leaves out
+    EXPECT_EQ(Red(d.Pixel(150, 100)), 255); // no shadow under the box
 }
 
 // A large shadow is put together once per box size and tile: one drawn

@@ -84,6 +84,9 @@ std::unique_ptr<TQzDocument> LaidOutPage(const TRealPage& Page)
     QzMeasureCanvasClass = MeasureClass();
     auto doc = std::make_unique<TQzDocument>(MeasureClass());
     doc->SetCurrentFile(plat::UTF8ToString(Page.File));
+    // As the tools that show web pages read them: under a browser's
+    // default sheet.
+    doc->ParseDefaultStyles(BrowserDefaultStyleSheet());
     doc->ParseStyles(plat::UTF8ToString(ReadAll(QZ_TEST_DATA "/realpages/boxfont.css")));
     doc->Parse(plat::UTF8ToString(ReadAll(Page.File)));
     // Laid out by the driver, as a program does it: the media queries
@@ -190,18 +193,13 @@ TEST_P(RealPages, BoxesAsChromiumLaysThemOut)
 }
 
 INSTANTIATE_TEST_SUITE_P(Pages, RealPages,
-    // Reached so far: 66.8 % and 98.9 %. The Rust book drifts below its
-    // headings and code blocks, whose default margins are not a browser's
-    // (h2 .75em against .83em, pre none against 1em 0): given a browser's
-    // margins for headings, paragraphs, lists, blockquotes, forms and pre,
-    // it is 97 % alike, the rest being the icon lines of its chapter links
-    // (a unitless line height under 1.2 is raised to 1.2 inside them), the
-    // sticky menu bar and the body, which browsers do not make a context of
-    // its own for its overflow. On the Node.js page collapsed table cells
-    // hold their whole border, a blockquote has the default sheet's padding
-    // where a browser has a margin, and "ch" widths and the hidden attribute
-    // are not read.
-    testing::Values(std::make_pair("rust-book-ownership", 0.668), std::make_pair("nodejs-fs", 0.988)),
+    // Reached so far, under the browser's default sheet: 97.2 % and 99 %.
+    // What stays different on the Rust book are the icon lines of its
+    // chapter links (a unitless line height under 1.2 is raised to 1.2
+    // inside them), the sticky menu bar and the body, which browsers do not
+    // make a context of its own for its overflow. On the Node.js page
+    // collapsed table cells hold their whole border.
+    testing::Values(std::make_pair("rust-book-ownership", 0.971), std::make_pair("nodejs-fs", 0.989)),
     [](const auto& Info) {
         std::string name = Info.param.first;
         std::erase(name, '-');

@@ -16,6 +16,11 @@
 //                  read from (the input's folder); relative links resolve
 //                  against the input's folder, as in a browser, and
 //                  nothing outside DIR is read
+//   --no-browser-defaults
+//                  the library's built-in default sheet alone, without the
+//                  browser's default sheet read ahead of the page's
+//   --dark         the page is asked for dark colours
+//                  (prefers-color-scheme: dark); light by default
 //
 // The input is read as UTF-8 unless it starts with a UTF-16 byte-order
 // mark. The picture is written whole to a temporary file beside OUTPUT and
@@ -55,7 +60,7 @@ int Usage(bool Asked = false)
 {
     std::fprintf(Asked ? stdout : stderr,
         "usage: qzrender [--width W] [--height H | --full-page] [--page N | --pages A-B] [--scale S]\n"
-        "                [--base DIR] INPUT.html OUTPUT.png|OUTPUT.svg|OUTPUT.pdf\n");
+        "                [--base DIR] [--no-browser-defaults] [--dark] INPUT.html OUTPUT.png|OUTPUT.svg|OUTPUT.pdf\n");
     return Asked ? 0 : 2;
 }
 
@@ -155,13 +160,21 @@ int main(int argc, char** argv)
         return Usage(true);
     qz::TQzRenderRequest request;
     std::string base;
-    bool fullPage = false, heightGiven = false, rangeGiven = false;
+    bool fullPage = false, heightGiven = false, rangeGiven = false, browserDefaults = true;
     int32_t firstPage = 1, lastPage = 0;
     int i = 1;
     for (; i < argc && std::strncmp(argv[i], "--", 2) == 0; ++i) {
         const std::string opt = argv[i];
         if (opt == "--full-page") {
             fullPage = true;
+            continue;
+        }
+        if (opt == "--no-browser-defaults") {
+            browserDefaults = false;
+            continue;
+        }
+        if (opt == "--dark") {
+            qz::CSSMediaEnvironment().DarkColorScheme = true;
             continue;
         }
         if (i + 1 >= argc)
@@ -231,6 +244,9 @@ int main(int argc, char** argv)
     request.FileName = plat::UTF8ToString(std::filesystem::absolute(input, ec).string());
     request.RootFolder = plat::UTF8ToString(base);
     request.HTML = DecodeHTML(html);
+    if (browserDefaults)
+        request.DefaultStyles = qz::BrowserDefaultStyleSheet();
+    qz::CSSMediaEnvironment().Resolution = request.Scale;
     std::string().swap(html);
     // The tree of a long page takes many megabytes that the system clears
     // as they are first touched: a thread of their own has them cleared

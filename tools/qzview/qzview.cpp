@@ -21,6 +21,9 @@
 // --bench-wheel N turns the wheel N notches down, one smooth scroll after
 // the other, then repaints the whole view N times, and prints the paint
 // times of the strips and of the whole frames (p50, p95).
+// --no-browser-defaults shows the page with the library's built-in default
+// sheet alone, without the browser's default sheet read ahead of the
+// page's; --dark asks the page for dark colours (prefers-color-scheme).
 
 #include <algorithm>
 #include <chrono>
@@ -34,6 +37,7 @@
 #include <sys/resource.h>
 #include <thread>
 
+#include "htmldraw/document/browsersheet.h"
 #include "htmlpanel/htmlpanel.h"
 #include "qzmathml/mathunit.h"
 #include "qzsvg/svgunit.h"
@@ -50,7 +54,8 @@ namespace {
 int Usage(bool Asked = false)
 {
     std::fprintf(Asked ? stdout : stderr,
-        "usage: qzview [-w WIDTH] [-h HEIGHT] [--base DIR] [--scroll Y] [--png OUT.png | --first-paint] FILE|URL\n");
+        "usage: qzview [-w WIDTH] [-h HEIGHT] [--base DIR] [--scroll Y] [--png OUT.png | --first-paint]\n"
+        "              [--no-browser-defaults] [--dark] FILE|URL\n");
     return Asked ? 0 : 2;
 }
 
@@ -145,7 +150,7 @@ int main(int argc, char** argv)
     const auto start = std::chrono::steady_clock::now();
     int width = 1024, height = 768, scroll = 0;
     std::string png, file, base;
-    bool firstPaint = false;
+    bool firstPaint = false, browserDefaults = true;
     int benchWheel = 0;
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
@@ -165,6 +170,10 @@ int main(int argc, char** argv)
             benchWheel = std::atoi(argv[++i]);
         else if (a == "--first-paint")
             firstPaint = true;
+        else if (a == "--no-browser-defaults")
+            browserDefaults = false;
+        else if (a == "--dark")
+            qz::CSSMediaEnvironment().DarkColorScheme = true;
         else if (!a.empty() && a[0] == '-')
             return Usage();
         else
@@ -188,6 +197,8 @@ int main(int argc, char** argv)
             plat::THeadlessHost host;
             auto form = host.CreateWindow(nullptr, width, height);
             qz::TQzPanel panel(&host);
+            if (browserDefaults)
+                panel.DefaultStyles = qz::BrowserDefaultStyleSheet();
             panel.SetBounds(width, height);
             panel.SetParent(form.get());
             panel.FilePolicy.RootFolder = root;
@@ -216,6 +227,8 @@ int main(int argc, char** argv)
         // The viewer never builds the page again from its lines: they
         // would only hold the source a second time.
         panel.ClearHTMLAfterLoad = true;
+        if (browserDefaults)
+            panel.DefaultStyles = qz::BrowserDefaultStyleSheet();
         panel.SetVerticalScrollBar(qz::qsbAuto);
         panel.SetHorizontalScrollBar(qz::qsbAuto);
         panel.SetBounds(width, height);

@@ -366,11 +366,11 @@ void TStyledHTMLNode::ParseAttribute(plat::StringView Param, plat::StringView Va
 
 std::unique_ptr<TCSSStyleSheet> TStyledHTMLNode::BuildSelfStyleSheet() const
 {
-    // Presentational CSS first: the style attribute, read later at the same
-    // weight, wins over it.
+    // Presentational CSS ranks as browsers rank it: below every rule of
+    // the page (see GetAllSelectors), above the built-in sheets.
     auto sheet = std::make_unique<TCSSStyleSheet>();
     if (!VirtualSelfStyle().empty())
-        sheet->Parse(Rule(VirtualSelfStyle()), int32_t(kOwnWeight));
+        sheet->Parse(Rule(VirtualSelfStyle()), int32_t(CSSPresentationalWeight));
     if (!SelfStyle().empty())
         sheet->Parse(Rule(SelfStyle()), int32_t(kOwnWeight));
     return sheet;

@@ -243,12 +243,17 @@ void TCSSParser::ReadMediaQuery()
     };
     // Words that name no media type: a query of them names an unknown one.
     plat::String text;
-    // The query being read started with "not" / named a type.
-    bool negated = false, typed = false;
+    // The query being read started with "not" / named a type / has a
+    // feature the environment lacks; queries read, and those that fail.
+    bool negated = false, typed = false, fails = false;
+    int queries = 0, failed = 0;
     auto endQuery = [&] {
         if (negated && !typed)
             set.NotMedia.Include(cmAll);
-        negated = typed = false;
+        ++queries;
+        if (fails && !negated)
+            ++failed;
+        negated = typed = fails = false;
     };
     plat::String feature;
     int32_t value = 0;
@@ -258,24 +263,41 @@ void TCSSParser::ReadMediaQuery()
         if (t.CType == ctBlockStart || t.CType == ctSemicolon)
             break;
         switch (t.CType) {
-        case ctOpenPar:
+        case ctOpenPar: {
             read();
             skipBlanks();
             feature = Eof() ? plat::String() : plat::LowerCaseASCII(Current().Name);
             value = 0;
-            while (!Eof() && Current().CType != ctColon && Current().CType != ctClosePar && !AtStatementEnd())
+            // The feature's text, for the features and forms other than
+            // "min-/max-width: length".
+            plat::String expression;
+            const auto keep = [&] {
+                expression += Current().CType == ctSpace || Current().CType == ctComment ? plat::StringView(u" ")
+                                                                                          : Current().Name.View();
                 read();
+            };
+            while (!Eof() && Current().CType != ctColon && Current().CType != ctClosePar && !AtStatementEnd())
+                keep();
             if (!Eof() && Current().CType == ctColon) {
+                expression += u':';
                 read();
                 skipBlanks();
                 if (!Eof() && (Current().CType == ctNumber || Current().CType == ctDimension)) {
                     // A huge number is clamped to the largest length.
                     value = int32_t(std::clamp<int64_t>(numtext::RoundHalfEven(Current().AsFloat()),
                         std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max()));
-                    read();
                 }
+                while (!Eof() && Current().CType != ctClosePar && !AtStatementEnd())
+                    keep();
+            }
+            if (feature != u"min-width" && feature != u"max-width" && feature != u"min-device-width"
+                && feature != u"max-device-width") {
+                bool known = false;
+                if (!set.ReadFeature(expression, known))
+                    fails = true;
             }
             break;
+        }
         case ctClosePar:
             if (feature == u"min-width")
                 set.MinWidth = value;
@@ -311,6 +333,7 @@ void TCSSParser::ReadMediaQuery()
     endQuery();
     if (set.Media.Empty() && !plat::Trim(text).empty())
         set.Media = { cmUnknown };
+    set.NeverMatches = queries > 0 && failed == queries;
     if (Eof())
         return;
     if (Current().CType == ctSemicolon) {

@@ -32,7 +32,10 @@ inline char16_t Lower(char16_t c)
 {
     const char16_t b = Lower(p[1]);
     switch (Lower(p[0])) {
-    case 'c': return b == 'm' && !IsLetterOrDigit(p[2]) ? muCM : muNone;
+    case 'c':
+        if (IsLetterOrDigit(p[2]))
+            return muNone;
+        return b == 'm' ? muCM : b == 'h' ? muCH : muNone;
     case 'd': return b == 'e' && Lower(p[2]) == 'g' ? muDeg : muNone;
     case 'e':
         if (b == 'm')

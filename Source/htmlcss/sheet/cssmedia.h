@@ -27,6 +27,21 @@ using TCSSMediaTypes = plat::TEnumSet<TCSSMedia>;
 // "cm"), registered on first use.
 const plat::TEnumTypeInfo& CSSMediaType();
 
+// What the host says of the device, for the media features no width
+// answers. Process-wide; read when a sheet's queries are parsed, so a host
+// sets it before it loads pages. The defaults are a desktop's: light
+// colours, motion allowed, a mouse (fine pointer that hovers), 1 dppx.
+struct TCSSMediaEnvironment {
+    bool DarkColorScheme = false;
+    bool ReducedMotion = false;
+    bool CanHover = true;
+    // "fine", "coarse" or "none".
+    enum TPointer : uint8_t { mpNone, mpCoarse, mpFine } Pointer = mpFine;
+    // Device pixels per CSS pixel.
+    float Resolution = 1;
+};
+TCSSMediaEnvironment& CSSMediaEnvironment();
+
 class TCSSMediaSet {
 public:
     // The types named by the queries; {cmAll} alone means every medium,
@@ -42,6 +57,9 @@ public:
     int32_t MaxDeviceWidth = 0;
     // Set by the style sheet that parsed the query when a bound is not 0.
     bool HasSizeQueries = false;
+    // Every query has a feature the environment does not have (a dark
+    // colour scheme asked for on a light host): the set applies nowhere.
+    bool NeverMatches = false;
     // Every token after "@media" up to the "{" (blanks included).
     TCSSTokens QueryTokens;
 
@@ -50,6 +68,13 @@ public:
     bool ReadToken(TCSSTokenizer& Tokenizer);
     // "@media " and the query as written.
     plat::String AsString() const;
+    // The text inside one "(...)" of a query ("width >= 600px", "hover",
+    // "400px <= width <= 700px", "prefers-color-scheme: dark"): width
+    // features become bounds; the others are answered from the
+    // environment. False when the feature does not hold, and for a
+    // feature not known (Known false then), as in a browser; height
+    // features bound nothing yet and hold.
+    bool ReadFeature(plat::StringView Text, bool& Known);
     // DeviceWidth 0 stands for Width.
     bool Matches(TCSSMedia Medium, int32_t Width, int32_t DeviceWidth) const;
 };

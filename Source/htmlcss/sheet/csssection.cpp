@@ -37,7 +37,7 @@ uint32_t TextDecorationBits(std::span<const TCSSToken> tokens)
 
 bool IsCalc(const TCSSToken& t)
 {
-    return t.CType == ctFunction && plat::SameTextASCIILower(t.Name, u"calc");
+    return IsMathFunctionToken(t);
 }
 
 // Index just after the ")" that closes the function at `i`; the end when
@@ -419,6 +419,7 @@ TCSSValue TCSSValue::CopyInRule() const
     v.IsInherit = IsInherit;
     v.DashName = DashName;
     v.HasVar = HasVar;
+    v.Flow = Flow;
     v.FName = FName;
     return v;
 }

@@ -10,6 +10,7 @@
 #include <iterator>
 #include <mutex>
 #include <span>
+#include <unordered_map>
 
 #include "htmlcss/property/cssenums.h"
 #include "htmlcss/property/cssregistry.h"
@@ -156,6 +157,70 @@ const TNamedRecords& NamedRecords()
     return named;
 }
 
+// The logical properties of horizontal writing: each names the physical
+// longhands it sets, for left-to-right and for right-to-left elements
+// (the same list for the block sides, which do not turn), and how its
+// values are dealt to them.
+enum class TLogicalSplit : uint8_t {
+    // One physical longhand gets the value.
+    One,
+    // Start and end (the end repeats the start when not given).
+    Pair,
+    // Four sides as margin has them (top, right, bottom, left).
+    Four,
+    // Each longhand gets the whole value (border-inline: 1px solid).
+    Whole
+};
+
+struct TLogicalProp {
+    TLogicalSplit Split = TLogicalSplit::One;
+    std::vector<plat::String> LTR, RTL;
+    bool Turns() const { return LTR != RTL; }
+};
+
+const std::unordered_map<plat::String, TLogicalProp>& LogicalProps()
+{
+    static const std::unordered_map<plat::String, TLogicalProp> table = [] {
+        std::unordered_map<plat::String, TLogicalProp> t;
+        using S = TLogicalSplit;
+        const auto add = [&](plat::String name, S split, std::vector<plat::String> ltr,
+                             std::vector<plat::String> rtl) {
+            t[std::move(name)] = TLogicalProp { split, std::move(ltr), std::move(rtl) };
+        };
+        // prefix: "margin", "padding", "border" or ""; physical side names
+        // are built as prefix-side-suffix ("border-left-width"), or the
+        // bare side for inset ("left").
+        const auto sides = [&](plat::String logical, plat::String physical, plat::String suffix, S whole) {
+            const auto name = [&](const char16_t* side) {
+                plat::String n = physical.empty() ? plat::String(side) : physical + u"-" + side;
+                return suffix.empty() ? n : n + u"-" + suffix;
+            };
+            const plat::String tail = suffix.empty() ? plat::String() : u"-" + suffix;
+            add(logical + u"-inline-start" + tail, S::One, { name(u"left") }, { name(u"right") });
+            add(logical + u"-inline-end" + tail, S::One, { name(u"right") }, { name(u"left") });
+            add(logical + u"-block-start" + tail, S::One, { name(u"top") }, { name(u"top") });
+            add(logical + u"-block-end" + tail, S::One, { name(u"bottom") }, { name(u"bottom") });
+            add(logical + u"-inline" + tail, whole, { name(u"left"), name(u"right") },
+                { name(u"right"), name(u"left") });
+            add(logical + u"-block" + tail, whole, { name(u"top"), name(u"bottom") },
+                { name(u"top"), name(u"bottom") });
+        };
+        sides(u"margin", u"margin", {}, S::Pair);
+        sides(u"padding", u"padding", {}, S::Pair);
+        sides(u"inset", {}, {}, S::Pair);
+        sides(u"border", u"border", {}, S::Whole);
+        for (const char16_t* part : { u"width", u"style", u"color" })
+            sides(u"border", u"border", part, S::Pair);
+        add(u"inset", S::Four, { u"top", u"right", u"bottom", u"left" }, { u"top", u"right", u"bottom", u"left" });
+        for (const auto& [logical, physical] : { std::pair { u"inline-size", u"width" }, { u"block-size", u"height" },
+                 { u"min-inline-size", u"min-width" }, { u"max-inline-size", u"max-width" },
+                 { u"min-block-size", u"min-height" }, { u"max-block-size", u"max-height" } })
+            add(logical, S::One, { physical }, { physical });
+        return t;
+    }();
+    return table;
+}
+
 // Keyword ordinals handed to CompileLonghand besides the ones found.
 constexpr int kLookUp = -1;
 constexpr int kNoKeyword = -2;
@@ -177,7 +242,7 @@ public:
         if (p.PropType == cptEnum && p.ID != cspFontWeight && !T.empty() && FSource.Compiled() == kCSSUnknownKeywordMark
             && !(p.ID == cspVerticalAlign
                 && (T[0].CType == ctNumber || T[0].CType == ctDimension || T[0].CType == ctPercentage
-                    || IsFunction(T[0], u"calc"))))
+                    || IsMathFunctionToken(T[0]))))
             return;
         FOut.PushCopyInRule(FSource);
     }
@@ -388,6 +453,43 @@ public:
         Finish(s[2], kLookUp);
     }
 
+    // The physical longhands of a logical property, once for each
+    // direction when its sides turn with it.
+    void Logical(const TLogicalProp& L, const std::vector<TUnit>& u)
+    {
+        if (u.empty())
+            return;
+        const TUnit whole { 0, T.size() };
+        for (const uint8_t flow : { TCSSValue::kFlowLTR, TCSSValue::kFlowRTL }) {
+            const std::vector<plat::String>& names = flow == TCSSValue::kFlowLTR ? L.LTR : L.RTL;
+            std::vector<TCSSPropRec*> s;
+            for (const plat::String& n : names)
+                if (TCSSPropRec* rec = FindCSSProp(n))
+                    s.push_back(rec);
+            if (s.size() != names.size())
+                return;
+            FFlow = L.Turns() ? flow : 0;
+            switch (L.Split) {
+            case TLogicalSplit::One: Add(s[0], whole, kLookUp); break;
+            case TLogicalSplit::Pair:
+                if (u.size() <= 2)
+                    TwoValues(s, u);
+                break;
+            case TLogicalSplit::Four:
+                if (u.size() <= 4)
+                    FourSides(s, u);
+                break;
+            case TLogicalSplit::Whole:
+                for (TCSSPropRec* rec : s)
+                    Add(rec, whole, kLookUp);
+                break;
+            }
+            FFlow = 0;
+            if (!L.Turns())
+                return;
+        }
+    }
+
 private:
     // Appends the longhand with the tokens of `unit`, dropped again when it
     // does not compile. `ordinal` is the keyword ordinal of the unit's first
@@ -420,6 +522,7 @@ private:
         v.SetName(prop || which >= nNamedCount ? plat::StringView() : plat::StringView(kNamed[which].Name), prop);
         v.Important = FSource.Important;
         v.Section = &FSection;
+        v.Flow = FFlow & 3;
         return v;
     }
     void Finish(TCSSPropRec* prop, int ordinal)
@@ -478,7 +581,7 @@ private:
         case ctDimension: return sub.PropType == cptLength;
         case ctFunction:
             return (sub.PropType == cptColor && (IsFunction(t, u"rgb") || IsFunction(t, u"hsl")))
-                || (sub.PropType == cptLength && IsFunction(t, u"calc"));
+                || (sub.PropType == cptLength && IsMathFunctionToken(t));
         default: return false;
         }
     }
@@ -493,6 +596,8 @@ private:
     const plat::TEnumTypeInfo* FSideKeywords = nullptr;
     plat::StringView FSidePrefix;
     int FSideOrdinal = kLookUp;
+    // The direction the longhands being made are for (Logical).
+    uint8_t FFlow = 0;
 };
 
 // Asks for the cache lines of `count` items.
@@ -552,8 +657,14 @@ void TCSSSection::Compile()
             out.PushCopyInRule(v);
             continue;
         }
-        if (v.DashName || v.Prop->ID == cspUnknown)
+        if (v.DashName)
             continue;
+        if (v.Prop->ID == cspUnknown) {
+            const auto& logical = LogicalProps();
+            if (const auto found = logical.find(plat::String(v.Name())); found != logical.end())
+                TLonghands(*this, named, v, out).Logical(found->second, Units(v.Tokens));
+            continue;
+        }
         TLonghands l(*this, named, v, out);
         const std::span<TCSSPropRec* const> subs(v.Prop->SubProperties);
         switch (v.Prop->PropType) {

@@ -92,6 +92,7 @@ float TCSSStyleSet::PixelValue(plat::StringView Name) const
     case muPercent:
     case muEM:
     case muEX:
+    case muCH:
     case muVW:
     case muVH:
     case muVMin:

@@ -361,7 +361,7 @@ void TCSSStyleSheet::TakeMediaSets(TCSSParser& Parser)
 {
     for (std::unique_ptr<TCSSMediaSet>& m : Parser.MediaSets) {
         const bool bound = HasBound(*m);
-        if (bound || m->Media != TCSSMediaTypes { cmAll })
+        if (bound || m->Media != TCSSMediaTypes { cmAll } || m->NeverMatches)
             HasMediaQueries = true;
         if (bound) {
             HasMediaSizeQueries = true;
@@ -372,6 +372,16 @@ void TCSSStyleSheet::TakeMediaSets(TCSSParser& Parser)
         FOwnMediaSets.push_back(std::move(m));
     }
     Parser.MediaSets.clear();
+}
+
+uint32_t TCSSStyleSheet::SelectorWeight(const TCSSSelector& S, int32_t SetWeight)
+{
+    const uint32_t specificity = uint32_t(S.Specificity());
+    switch (SetWeight) {
+    case -1: return CSSAuthorWeight + std::min(specificity, uint32_t(CSSMaxSpecificity) - CSSAuthorWeight);
+    case CSSDefaultSheetSetWeight: return 1 + std::min(specificity, CSSPresentationalWeight - 2);
+    default: return uint32_t(SetWeight);
+    }
 }
 
 void TCSSStyleSheet::Parse(const plat::String& S, int32_t SetWeight, bool Custom)
@@ -408,7 +418,7 @@ void TCSSStyleSheet::Parse(const plat::String& S, int32_t SetWeight, bool Custom
             AddVariables(*rule);
             for (int i = 0; i < rule->Selectors.Count(); ++i) {
                 TCSSSelector* s = rule->Selectors[i];
-                s->Weight = SetWeight == -1 ? uint32_t(s->Specificity()) : uint32_t(SetWeight);
+                s->Weight = SelectorWeight(*s, SetWeight);
                 FileSelector(s, true);
             }
             // A rule whose declarations all merged into an earlier one is
@@ -741,9 +751,12 @@ void TCSSStyleSheet::GetAllSelectors(TCSSWeightList& WL) const
         const TCSSSelector* s = bucket->Get(i);
         if (!s->Section)
             continue;
+        // Presentational attributes come after every rule of a default
+        // sheet.
+        const uint32_t order = s->Weight == CSSPresentationalWeight ? UINT32_MAX : s->Order;
         for (TCSSValue& v : s->Section->CompiledValues())
             if ((!v.DashName && v.Prop && v.Prop->ID != cspUnknown) || v.IsCustomProperty() || v.HasVar)
-                WL.Add(CSSEntryWeight(s->Weight, v.Important), s->Order, &v);
+                WL.Add(CSSEntryWeight(s->Weight, v.Important), order, &v);
     }
 }
 

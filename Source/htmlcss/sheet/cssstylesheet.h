@@ -132,10 +132,14 @@ public:
     };
     const THoverReach& HoverReach() const { return fHoverReach; }
 
-    // Adds the rules of a CSS text. SetWeight -1 gives every selector its
-    // specificity as weight; another value is the weight of them all.
-    // Rules taken before an ECSSParserError stay.
+    // Adds the rules of a CSS text. SetWeight -1 gives every selector the
+    // weight of a page's rule of its specificity, CSSDefaultSheetSetWeight
+    // that of a browser default sheet's (see cssweightlist.h); another
+    // value is the weight of them all. Rules taken before an
+    // ECSSParserError stay.
     void Parse(const plat::String& S, int32_t SetWeight = -1, bool Custom = false);
+    // The weight Parse gives S.
+    static uint32_t SelectorWeight(const TCSSSelector& S, int32_t SetWeight);
     // Adds a declaration list (style attribute text) as one universal rule.
     void ParseValues(const plat::String& S, int32_t SetWeight);
     // Gives S its order and files it into the maps of its pseudo-element.

@@ -482,6 +482,12 @@ public:
     // The value holds a var() reference: it is read only once each element
     // has substituted it (TBaseElementStyle::LoadProps).
     bool HasVar : 1 = false;
+    // A longhand of a logical property whose physical side depends on the
+    // direction ("margin-inline-start"): the rule holds one for each
+    // direction, and an element loads the one of its own (kFlowLTR,
+    // kFlowRTL; 0 for every other declaration).
+    uint8_t Flow : 2 = 0;
+    static constexpr uint8_t kFlowLTR = 1, kFlowRTL = 2;
     // A custom property ("--name"), which every element computes and
     // inherits by its name.
     // The flag is tested in line: the cascade asks for every declaration it

@@ -5,8 +5,11 @@
 // reads the list from the end and keeps the first entry per property.
 //
 // Weights of entries (CSSEntryWeight), from low to high:
-//   selector weight (specificity, or 0 for the built-in sheets)
-//                                    0 .. 0x00FFFFFF (custom weights up to
+//   the built-in sheets              0
+//   a host's browser default sheet   1 + specificity
+//   presentational attributes        CSSPresentationalWeight
+//   a page's rules                   CSSAuthorWeight + specificity
+//                                    .. 0x00FFFFFF (custom weights up to
 //                                    0xFEFFFFFE)
 //   the element's own style          0xFEFFFFFF
 //   an important declaration         0xFF000000 + selector weight
@@ -24,6 +27,15 @@
 #include "qzutils/idlist.h"
 
 namespace qz {
+
+// The selector weights of the origins below the element's own style, as
+// browsers rank them: any rule of the page beats its presentational
+// attributes, which beat the default sheets.
+inline constexpr uint32_t CSSPresentationalWeight = 0x00400001u;
+inline constexpr uint32_t CSSAuthorWeight = CSSPresentationalWeight + 1;
+// The SetWeight of TCSSStyleSheet::Parse for a host's browser default
+// sheet: its rules keep their specificity among themselves.
+inline constexpr int32_t CSSDefaultSheetSetWeight = -2;
 
 // The importance mark of a weight.
 inline constexpr uint32_t CSSImportantWeight = 0xFF000000u;

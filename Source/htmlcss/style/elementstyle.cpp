@@ -771,6 +771,19 @@ bool AppliesToOwnObjects(const TCSSValue& V)
 
 } // namespace
 
+TCSSDirection TBaseElementStyle::OwnDirection(std::span<const PCSSValue> WL) const
+{
+    // The declaration of highest weight decides, as the load below will.
+    for (size_t i = WL.size(); i-- > 0;)
+        if (IdOf(*WL[i]) == cspDirection) {
+            if (InheritMark(*WL[i]))
+                break;
+            const uint8_t d = OrdinalOf(*WL[i]);
+            return d == cdRTL ? cdRTL : cdLTR;
+        }
+    return CalculatedDirection;
+}
+
 bool TBaseElementStyle::LoadProps(const TCSSMatchedValues& Matched, bool Append)
 {
     const TStyleEdit edit(*this);
@@ -802,6 +815,9 @@ bool TBaseElementStyle::LoadProps(const TCSSMatchedValues& Matched, bool Append)
     const std::span<const PCSSValue> WL
         = !Append && SubstituteMatched(matched, substituted) ? std::span<const PCSSValue>(substituted) : matched;
     const int count = int(WL.size());
+    // The longhands of logical properties for the other direction are not
+    // this element's.
+    const uint8_t otherFlow = OwnDirection(WL) == cdRTL ? TCSSValue::kFlowLTR : TCSSValue::kFlowRTL;
     if (!Append) {
         FProps.clear();
         PropertySet.Clear();
@@ -817,7 +833,7 @@ bool TBaseElementStyle::LoadProps(const TCSSMatchedValues& Matched, bool Append)
         for (int i = count - 1; i >= 0; --i) {
             const PCSSValue V = WL[size_t(i)];
             const uint8_t id = IdOf(*V);
-            if (PropertySet.Contains(id))
+            if (PropertySet.Contains(id) || V->Flow == otherFlow)
                 continue;
             winners.push_back(V);
             PropertySet.Include(id);
@@ -828,7 +844,7 @@ bool TBaseElementStyle::LoadProps(const TCSSMatchedValues& Matched, bool Append)
         front.reserve(size_t(count));
         for (int i = count - 1; i >= 0; --i) {
             const PCSSValue V = WL[size_t(i)];
-            if (V->IsCustomProperty())
+            if (V->IsCustomProperty() || V->Flow == otherFlow)
                 continue;
             front.push_back(V);
             PropertySet.Include(IdOf(*V));
@@ -840,7 +856,7 @@ bool TBaseElementStyle::LoadProps(const TCSSMatchedValues& Matched, bool Append)
     bool fieldsOnly = true;
     for (int i = 0; i < count; ++i) {
         const PCSSValue V = WL[size_t(i)];
-        if (V->IsCustomProperty())
+        if (V->IsCustomProperty() || V->Flow == otherFlow)
             continue;
         if (fieldsOnly && AppliesToOwnObjects(*V))
             fieldsOnly = false;
@@ -1445,7 +1461,8 @@ float TBaseElementStyle::GetOwnLengthPx(int PropID)
     case muPt: return v * 96 / 72;
     case muCM: return float(double(v) * 96 / 2.54);
     case muEM: return v * from->IntFontSize;
-    case muEX: return v * 11;
+    case muEX:
+    case muCH: return v * from->IntFontSize / 2;
     case muPC: return v * 96 / 6;
     default: return SameSingle(v, 0) ? 0 : bound();
     }

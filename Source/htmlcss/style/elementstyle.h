@@ -193,6 +193,9 @@ public:
     // the load kept nothing in objects of the style's own (background,
     // transitions, animation, counters): KeepLoaded may then copy it.
     bool LoadProps(const TCSSMatchedValues& WL, bool Append);
+    // The direction the declarations WL give this style (its inherited one
+    // when they set none).
+    TCSSDirection OwnDirection(std::span<const PCSSValue> WL) const;
     // The state the last load left, for TakeLoaded on a sibling style;
     // only right after a LoadProps(.., False) that returned true (and the
     // font size written), before anything else changes the style.

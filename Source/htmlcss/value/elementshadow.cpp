@@ -13,7 +13,7 @@ bool IsLength(const TCSSToken& t)
     case ctNumber:
     case ctPercentage:
     case ctDimension: return true;
-    case ctFunction: return plat::SameTextASCII(t.Name, u"calc");
+    case ctFunction: return IsMathFunctionToken(t);
     default: return false;
     }
 }

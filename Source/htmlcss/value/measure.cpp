@@ -14,8 +14,10 @@ namespace {
 
 // rem at the root: the default font size.
 constexpr float kRootFontSize = 13;
-// ex: a fixed height whatever the font.
-constexpr float kExPixels = 11;
+// ex and ch in em: the x-height and the advance of "0" that browsers
+// assume where the font's own figures are not at hand.
+constexpr float kExEms = 0.5f;
+constexpr float kChEms = 0.5f;
 
 // Numbers beyond the range of a Single read as 0, as in the tokenizer.
 float ToSingle(double v)
@@ -39,7 +41,7 @@ TMeasureUnit ParsedUnit(char16_t c1, char16_t c2, plat::StringView rest)
 {
     switch (c1) {
     case u'%': return muPercent;
-    case u'c': return c2 == u'm' ? muCM : muNone;
+    case u'c': return c2 == u'm' ? muCM : c2 == u'h' ? muCH : muNone;
     case u'e': return c2 == u'm' ? muEM : c2 == u'x' ? muEX : muNone;
     case u'i': return c2 == u'n' ? muIN : muNone;
     case u'm': return c2 == u'm' ? muMM : muNone;
@@ -61,8 +63,8 @@ TMeasureUnit ParsedUnit(char16_t c1, char16_t c2, plat::StringView rest)
 }
 
 constexpr plat::StringView kUnitSuffix[] = { u"px", u"%", u"in", u"mm", u"pt", u"cm", u"em", u"ex", u"pc", u"ms", u"s",
-    u"rem", u"vw", u"vh", u"deg", u"", u"vmin", u"vmax" };
-static_assert(std::size(kUnitSuffix) == muVMax + 1);
+    u"rem", u"vw", u"vh", u"deg", u"", u"vmin", u"vmax", u"ch" };
+static_assert(std::size(kUnitSuffix) == muCH + 1);
 
 // The keywords a measure reads itself. Those that set a number store it
 // through SetValue, except "auto" and "normal".
@@ -217,7 +219,7 @@ void TMeasure::DecodeToken(const TCSSToken* t, TCSSCalcList list)
         return;
     case ctFunction:
         Flags = {};
-        if (plat::SameTextASCIILower(t->Name, u"calc") && list) {
+        if (list && IsMathFunctionToken(*t)) {
             Calc = list;
             Flags.Include(mfNotAuto);
         }
@@ -263,7 +265,7 @@ plat::String TMeasure::AsString() const
     if (Flags.Contains(mfZero))
         return u"0";
     plat::String s = plat::FormatFloatPattern(u"0.###", FValue);
-    s += kUnitSuffix[FMUnit <= muVMax ? FMUnit : muNone];
+    s += kUnitSuffix[FMUnit <= muCH ? FMUnit : muNone];
     return s;
 }
 
@@ -283,7 +285,8 @@ double TMeasure::UnitPixels(float z) const
     case muPt: return z * v * 96 / 72;
     case muCM: return double(z * v * 96) / 2.54;
     case muEM: return Style ? z * v * Style->MeasureFontSize() : 0;
-    case muEX: return z * v * kExPixels;
+    case muEX: return Style ? z * v * kExEms * Style->MeasureFontSize() : 0;
+    case muCH: return Style ? z * v * kChEms * Style->MeasureFontSize() : 0;
     case muPC: return z * v * 96 / 6;
     case muREM: {
         if (!Style)

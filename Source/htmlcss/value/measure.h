@@ -90,6 +90,9 @@ struct TCSSCalcList {
     friend constexpr bool operator==(TCSSCalcList A, TCSSCalcList B) { return A.Data == B.Data && A.Size == B.Size; }
 };
 
+// calc(), min(), max() or clamp(): a function a measure evaluates.
+bool IsMathFunctionToken(const TCSSToken& t);
+
 // A plain value: copied by assignment, owns nothing. Style, Parent and Calc
 // are borrowed: a measure must not outlive the style, the number its
 // percentages refer to, or the tokens of its calc() expression. A

@@ -13,8 +13,29 @@ namespace qz {
 
 namespace {
 
-// The operator stack keeps unary minus apart from binary minus.
+// The operator stack keeps unary minus apart from binary minus, and marks
+// below the "(" of min(), max() and clamp() which function it opens.
 constexpr char16_t kUnaryMinus = u'~';
+constexpr char16_t kMin = u'm', kMax = u'M', kClamp = u'c';
+
+bool IsMathFunction(char16_t op)
+{
+    return op == kMin || op == kMax || op == kClamp;
+}
+
+// The mark of a comparison function token; 0 for any other token.
+char16_t MathFunctionOf(const TCSSToken& t)
+{
+    if (t.CType != ctFunction)
+        return 0;
+    if (plat::SameTextASCIILower(t.Name, u"min"))
+        return kMin;
+    if (plat::SameTextASCIILower(t.Name, u"max"))
+        return kMax;
+    if (plat::SameTextASCIILower(t.Name, u"clamp"))
+        return kClamp;
+    return 0;
+}
 
 // A lower number binds tighter.
 int Precedence(char16_t op)
@@ -109,7 +130,7 @@ void Apply(char16_t op, TCalcStack<float>& values)
             values.Top() = -values.Top();
         return;
     }
-    if (op == u'(' || values.Size() < 2)
+    if (op == u'(' || IsMathFunction(op) || values.Size() < 2)
         return;
     const float b = values.Pop();
     float& a = values.Top();
@@ -125,7 +146,45 @@ void Apply(char16_t op, TCalcStack<float>& values)
     }
 }
 
+// The values from `first` on are the arguments of the function `op`: they
+// give way to its result. clamp() takes its middle argument held between
+// the first and the last (the first winning when they cross).
+void Call(char16_t op, TCalcStack<float>& values, size_t first)
+{
+    const size_t n = values.Size() > first ? values.Size() - first : 0;
+    if (n == 0)
+        return;
+    float args[3] = {};
+    float result = 0;
+    if (op == kClamp) {
+        if (n != 3) {
+            // Not three arguments: the expression is malformed; the last
+            // value stands, as for other malformed input.
+            result = values.Top();
+            for (size_t k = 0; k < n; ++k)
+                values.Pop();
+            values.Push(result);
+            return;
+        }
+        for (int k = 2; k >= 0; --k)
+            args[k] = values.Pop();
+        values.Push(std::max(args[0], std::min(args[1], args[2])));
+        return;
+    }
+    result = values.Pop();
+    for (size_t k = 1; k < n; ++k) {
+        const float v = values.Pop();
+        result = op == kMin ? std::min(result, v) : std::max(result, v);
+    }
+    values.Push(result);
+}
+
 } // namespace
+
+bool IsMathFunctionToken(const TCSSToken& t)
+{
+    return t.CType == ctFunction && (plat::SameTextASCIILower(t.Name, u"calc") || MathFunctionOf(t) != 0);
+}
 
 void TMeasure::DecodeCalc()
 {
@@ -141,12 +200,31 @@ void TMeasure::DecodeCalc()
     const float unzoom = z != 0 && std::isfinite(z) ? z : 1.0f;
     TCalcStack<float> values(u"Pop from empty val stack");
     TCalcStack<char16_t> ops(u"Pop from empty op stack");
+    // Where the arguments of each open comparison function start on the
+    // value stack.
+    TCalcStack<size_t> calls(u"Pop from empty call stack");
     bool operandExpected = true;
+    // A list that starts with min(), max() or clamp() opens the function
+    // with its first token; one of calc() starts inside its "(".
     // A token whose conversion raises ends the expression: what was computed
     // before it stands, and the measure keeps its calc().
     try {
-        for (size_t i = 2; i < tokens.size(); ++i) {
+        for (size_t i = MathFunctionOf(tokens[0]) ? 0 : 2; i < tokens.size(); ++i) {
             const TCSSToken& t = tokens[i];
+            if (const char16_t f = MathFunctionOf(t)) {
+                ops.Push(f);
+                calls.Push(values.Size());
+                operandExpected = true;
+                continue;
+            }
+            // An argument ends: what it holds is computed, down to the
+            // function's "(".
+            if (t.CType == ctComma) {
+                while (!ops.Empty() && ops.Top() != u'(')
+                    Apply(ops.Pop(), values);
+                operandExpected = true;
+                continue;
+            }
             if (t.CType == ctOpenBr) {
                 ops.Push(u'(');
                 continue;
@@ -168,6 +246,8 @@ void TMeasure::DecodeCalc()
                     if (top == u'(')
                         break;
                 }
+                if (c == u')' && !ops.Empty() && IsMathFunction(ops.Top()) && !calls.Empty())
+                    Call(ops.Pop(), values, calls.Pop());
                 if (c == u')')
                     operandExpected = false;
                 else {

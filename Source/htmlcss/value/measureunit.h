@@ -29,6 +29,9 @@ enum TMeasureUnit : uint8_t {
     muNone, // a bare number, or no unit known
     muVMin,
     muVMax,
+    // The advance of "0", taken as half an em (as browsers do without the
+    // font's own figure).
+    muCH,
 };
 
 } // namespace qz

@@ -142,6 +142,13 @@ public:
     TElement* AddScriptElement(const plat::String& ScriptContent);
     // The text of a resource: OnGetUrl, else the global object's.
     plat::String GetURL(const plat::String& Url, TElement* Element);
+    // The text of a style sheet (Sheet) or script the page links: a local
+    // file is decoded by its own marks, else in FallbackCodePage (see
+    // LinkedFileCodePage); what OnGetUrl answers stands as it is.
+    plat::String GetLinkedText(const plat::String& Url, TElement* Element, bool Sheet, int FallbackCodePage);
+    // The code page linked files fall back to, by Charset (a linking
+    // element's charset attribute) and the page's encoding.
+    int LinkedFallbackCodePage(plat::StringView Charset = {}) const;
     // The name under which the @font-face font of Family was registered;
     // Family itself when there is none. Layout asks for every text, so the
     // answer is not a copy: it lasts while Family and the page's fonts do.
@@ -207,6 +214,13 @@ public:
     bool CalcStyle(TCSSStyleSheet& AStyles) override;
     // Adds CSS text to Styles, shared through the cache of style texts.
     void ParseStyles(const plat::String& StyleText) override;
+    // Adds a browser's default style sheet (the rendering rules the HTML
+    // standard suggests, as the tools that show web pages load them): its
+    // rules rank below every rule of the page and the page's
+    // presentational attributes, and above the library's built-in sheet,
+    // whose rules it overrides where both say something. Called before
+    // Parse.
+    void ParseDefaultStyles(const plat::String& StyleText);
     void ResetStyle() override;
     // Renumbers stale indexes, then restyles the whole document.
     void RecalcStyles();

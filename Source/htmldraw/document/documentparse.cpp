@@ -9,6 +9,7 @@
 #include "htmldraw/document/document.h"
 #include "htmldraw/document/global.h"
 #include "htmldraw/document/linkedsheets.h"
+#include "htmldraw/document/linkedtext.h"
 #include "htmldraw/element/flow.h"
 #include "htmldraw/element/textelement.h"
 #include "htmldraw/events/scriptadapter.h"
@@ -311,9 +312,10 @@ void TQzDocument::LoadImports()
     const int count = Styles->Imports().Count();
     for (int i = 0; i < count; ++i) {
         const plat::String url = Styles->Imports()[i];
-        const plat::String text = GetURL(url, nullptr);
+        const int fallback = LinkedFallbackCodePage();
+        const plat::String text = GetLinkedText(url, nullptr, true, fallback);
         if (!text.empty())
-            ParseLinkedSheet(*this, text, url);
+            ParseLinkedSheet(*this, text, url, {}, fallback);
     }
 }
 
@@ -440,6 +442,21 @@ plat::String TQzDocument::GetURL(const plat::String& Url, TElement* Element)
     if (OnGetUrl)
         return OnGetUrl(this, Url, Element);
     return QzGlobal().GetURL(this, Url, Element);
+}
+
+plat::String TQzDocument::GetLinkedText(const plat::String& Url, TElement* Element, bool Sheet, int FallbackCodePage)
+{
+    if (OnGetUrl)
+        return OnGetUrl(this, Url, Element);
+    std::string bytes;
+    if (!QzGlobal().GetURLBytes(this, Url, bytes))
+        return QzGlobal().GetURL(this, Url, Element);
+    return Sheet ? DecodeStyleSheetBytes(bytes, FallbackCodePage) : DecodeScriptBytes(bytes, FallbackCodePage);
+}
+
+int TQzDocument::LinkedFallbackCodePage(plat::StringView Charset) const
+{
+    return LinkedFileCodePage(Charset, Encoding, Codepage);
 }
 
 } // namespace qz

@@ -7,6 +7,7 @@
 
 #include "htmlani/animation.h"
 #include "htmldraw/document/document.h"
+#include "htmldraw/document/linkedtext.h"
 #include "htmldraw/document/localcopy.h"
 #include "htmlpars/parse/htmlparser.h"
 #include "htmlpars/xpath/xpath.h"
@@ -23,7 +24,6 @@ namespace qz {
 namespace {
 
 constexpr plat::StringView kCRLF = u"\r\n";
-constexpr std::string_view kUTF8Mark = "\xEF\xBB\xBF";
 
 int EffectiveCodePage(int CodePage)
 {
@@ -75,20 +75,6 @@ std::string ReferenceEncoded(plat::StringView S)
 
 // The text of bytes that may start with a byte-order mark; Fallback
 // decodes bytes without one. Which mark was found goes to Found.
-template <class F> plat::String DecodeByMark(std::string_view Bytes, THtmlEncoding& Found, F&& Fallback)
-{
-    if (Bytes.starts_with(kUTF8Mark)) {
-        Found = THtmlEncoding::heUTF8;
-        return plat::UTF8ToString(Bytes.substr(3));
-    }
-    if (Bytes.starts_with("\xFF\xFE") || Bytes.starts_with("\xFE\xFF")) {
-        Found = THtmlEncoding::heUTF16;
-        return UTF16BytesToString(Bytes.substr(2), Bytes[0] == '\xFE');
-    }
-    Found = THtmlEncoding::heDefault;
-    return Fallback(Bytes);
-}
-
 plat::String FileNamePart(const plat::String& FileName)
 {
     const size_t slash = FileName.rfind(u'/');

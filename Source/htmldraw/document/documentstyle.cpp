@@ -195,6 +195,11 @@ void TQzDocument::ParseStyles(const plat::String& StyleText)
     Styles->Assign(*sheet);
 }
 
+void TQzDocument::ParseDefaultStyles(const plat::String& StyleText)
+{
+    Styles->Parse(StyleText, CSSDefaultSheetSetWeight, false);
+}
+
 void TQzDocument::ResetStyle()
 {
     TStyledHTMLNode::ResetStyle();

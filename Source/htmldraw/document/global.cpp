@@ -161,6 +161,34 @@ plat::String TQzGlobal::GetURL(TQzDocument* Sender, const plat::String& Url, TEl
 {
     if (const TGlobalGetUrlEvent resolver = OnGetUrl())
         return resolver(Sender, Url, Element);
+    const plat::String path = LocalPathOf(Sender, Url);
+    if (path.empty())
+        return {};
+    try {
+        return FileToString(path);
+    } catch (const plat::Exception&) {
+        return {};
+    }
+}
+
+bool TQzGlobal::GetURLBytes(TQzDocument* Sender, const plat::String& Url, std::string& Bytes)
+{
+    Bytes.clear();
+    if (OnGetUrl())
+        return false;
+    const plat::String path = LocalPathOf(Sender, Url);
+    if (path.empty())
+        return true;
+    try {
+        Bytes = FileToRawString(path);
+    } catch (const plat::Exception&) {
+        Bytes.clear();
+    }
+    return true;
+}
+
+plat::String TQzGlobal::LocalPathOf(TQzDocument* Sender, const plat::String& Url) const
+{
     const plat::String u = URLDecodeUTF8(Url);
     // A network address or another scheme is no local file.
     if (StrStartsWith(u, u"//") || StrStartsWith(u, u"\\\\")
@@ -171,11 +199,7 @@ plat::String TQzGlobal::GetURL(TQzDocument* Sender, const plat::String& Url, TEl
     std::error_code ec;
     if (path.empty() || !std::filesystem::is_regular_file(plat::StringToUTF8(path), ec))
         return {};
-    try {
-        return FileToString(path);
-    } catch (const plat::Exception&) {
-        return {};
-    }
+    return path;
 }
 
 void TQzGlobal::AssignStyleSheetTo(TCSSStyleSheet& Dest)

@@ -8,6 +8,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <string>
 #include <vector>
 
 #include "htmlcss/sheet/cssstylesheet.h"
@@ -65,6 +66,10 @@ public:
     // (the URL decoded, relative to the folder of the sender's CurrentFile
     // or of the program), read when the sender's file policy allows it.
     plat::String GetURL(TQzDocument* Sender, const plat::String& Url, TElement* Element);
+    // The bytes of the local file GetURL would read (empty when it reads
+    // none); false, and nothing read, when OnGetUrl answers instead, whose
+    // text is already decoded.
+    bool GetURLBytes(TQzDocument* Sender, const plat::String& Url, std::string& Bytes);
     // Queues the image for the background loader, which is made on the
     // first call (one per process).
     void LoadImage(TQzDocument* Doc, const plat::String& Url, TQzImage* Image, bool IsInline);
@@ -92,6 +97,9 @@ public:
     void RegisterVirtualImageSource(const plat::String& SourceName, std::unique_ptr<TQzVirtualImageSource> Source);
 
 private:
+    // The local file a URL names, when the sender's file policy lets it be
+    // read; empty otherwise.
+    plat::String LocalPathOf(TQzDocument* Sender, const plat::String& Url) const;
     mutable std::recursive_mutex FLock;
     std::vector<plat::String> FStyles;
     TFastStringList FSources;

@@ -148,7 +148,7 @@ bool MediaListApplies(const TQzDocument& Doc, plat::StringView List, bool& HasFe
 namespace {
 
 void ParseSheet(TQzDocument& Doc, const plat::String& Text, const plat::String& Url, const plat::String& Media,
-    int Depth, std::vector<plat::String>& Loaded)
+    int Depth, std::vector<plat::String>& Loaded, int Fallback)
 {
     bool features = false;
     // A sheet for other media (or for media features) is kept for them, as
@@ -168,12 +168,12 @@ void ParseSheet(TQzDocument& Doc, const plat::String& Text, const plat::String& 
         if (Depth + 1 > kImportDepth || std::find(Loaded.begin(), Loaded.end(), url) != Loaded.end())
             continue;
         Loaded.push_back(url);
-        const plat::String text = Doc.GetURL(url, nullptr);
+        const plat::String text = Doc.GetLinkedText(url, nullptr, true, Fallback);
         if (text.empty())
             continue;
         // A sheet imported for some media inside a sheet for others: the
         // import's own list is kept.
-        ParseSheet(Doc, text, url, import.Media.empty() ? Media : import.Media, Depth + 1, Loaded);
+        ParseSheet(Doc, text, url, import.Media.empty() ? Media : import.Media, Depth + 1, Loaded, Fallback);
     }
     TCSSStyleSheet& sheet = *Doc.Styles;
     const plat::String saved = sheet.URL;
@@ -197,10 +197,11 @@ void ParseSheet(TQzDocument& Doc, const plat::String& Text, const plat::String& 
 
 } // namespace
 
-void ParseLinkedSheet(TQzDocument& Doc, const plat::String& Text, const plat::String& Url, const plat::String& Media)
+void ParseLinkedSheet(
+    TQzDocument& Doc, const plat::String& Text, const plat::String& Url, const plat::String& Media, int FallbackCodePage)
 {
     std::vector<plat::String> loaded;
-    ParseSheet(Doc, Text, Url, Media, 0, loaded);
+    ParseSheet(Doc, Text, Url, Media, 0, loaded, FallbackCodePage);
 }
 
 } // namespace qz

@@ -13,7 +13,10 @@ class TQzDocument;
 // Parses the sheet read from Url into the document's sheet. Media, the
 // media list of the link, applies to the sheet and those it imports: a
 // sheet for another medium becomes rules for that medium.
-void ParseLinkedSheet(TQzDocument& Doc, const plat::String& Text, const plat::String& Url, const plat::String& Media = {});
+// FallbackCodePage: what the sheets it imports are read in when nothing in
+// them says (the linking sheet's own fallback).
+void ParseLinkedSheet(TQzDocument& Doc, const plat::String& Text, const plat::String& Url, const plat::String& Media = {},
+    int FallbackCodePage = 65001);
 
 // A media list (of a link or an import) applies to the document's medium:
 // some part without media features names it, all or an unknown medium; an

@@ -853,13 +853,15 @@ protected:
 private:
     // A script element's text (or, when the document's policy allows it,
     // the file its src names) goes to the document's script adapter.
-    void TakeScript();
+    // PageCodePage: what a linked file falls back to without a charset of
+    // its own (the page's encoding while it is being read).
+    void TakeScript(int PageCodePage);
     // A style element of type text/css (or none): its text without comment
     // or CDATA marks goes to the document's ParseStyles.
     void TakeStyle();
     // A style sheet link for the document's medium: the file, read through
     // the document's GetURL (and so its file policy), into its sheet.
-    void TakeLink();
+    void TakeLink(int PageCodePage);
     // After an inner or outer HTML replacement.
     void MarkMarkupChanged();
     void DetachFromParent(TElement* E);

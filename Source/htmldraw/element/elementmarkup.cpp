@@ -10,6 +10,7 @@
 #include "htmlcss/sheet/cssmedia.h"
 #include "htmldraw/document/document.h"
 #include "htmldraw/document/linkedsheets.h"
+#include "htmldraw/document/linkedtext.h"
 #include "htmldraw/element/element.h"
 #include "htmldraw/element/flow.h"
 #include "htmldraw/element/textelement.h"
@@ -76,17 +77,21 @@ void TElement::ParseAttributes(THtmlParser& HP)
     TStyledHTMLNode::ParseAttributes(HP);
     const bool takes = Document && (Tag() == u"style"sv || Tag() == u"script"sv || Tag() == u"link"sv)
         && !InsideTemplate(*this);
+    // While the page is read its encoding is the parser's.
+    const int pageCodePage = !takes ? 0
+        : HP.GlobalRoot == Document ? LinkedFileCodePage({}, HP.Encoding, int(HP.Codepage))
+                                    : Document->LinkedFallbackCodePage();
     if (takes) {
         if (Tag() == u"style"sv)
             TakeStyle();
         else if (Tag() == u"script"sv)
-            TakeScript();
+            TakeScript(pageCodePage);
     }
     const TQzAttributes* a = Attributes();
     if (!a)
         return;
     if (Tag() == u"link"sv && takes)
-        TakeLink();
+        TakeLink(pageCodePage);
     for (int i = 0; i < a->Count(); ++i)
         ParseAttribute(a->GetName(i), a->GetValue(i));
 }
@@ -99,7 +104,7 @@ void TElement::TakeStyle()
     Document->ParseStyles(StripMarks(plat::Trim(Content())));
 }
 
-void TElement::TakeScript()
+void TElement::TakeScript(int PageCodePage)
 {
     TQzScriptAdapter* adapter = Document->ScriptAdapter();
     if (!adapter)
@@ -113,12 +118,13 @@ void TElement::TakeScript()
     // A script file the page names runs only when the host allows it.
     if (!Document->EffectiveScriptPolicy().AllowExternalScripts)
         return;
-    const plat::String text = Document->GetURL(src, this);
+    const int fallback = LinkedFileCodePage(GetAttribute(u"charset"), THtmlEncoding::heANSI, PageCodePage);
+    const plat::String text = Document->GetLinkedText(src, this, false, fallback);
     if (!text.empty())
         adapter->AddScript(text, type);
 }
 
-void TElement::TakeLink()
+void TElement::TakeLink(int PageCodePage)
 {
     if (GetAttribute(u"type") != u"text/css" && GetAttribute(u"rel") != u"stylesheet")
         return;
@@ -126,10 +132,12 @@ void TElement::TakeLink()
     if (href.empty() || StrStartsWith(GetAttribute(u"rel"), u"alternate"))
         return;
     // The page's file reaches what the document's file policy lets it.
-    const plat::String text = Document->GetURL(href, this);
+    const int fallback = LinkedFileCodePage(GetAttribute(u"charset"), THtmlEncoding::heANSI, PageCodePage);
+    const plat::String text = Document->GetLinkedText(href, this, true, fallback);
     if (text.empty())
         return;
-    ParseLinkedSheet(*Document, text, CombineURL(FolderOf(Document->CurrentFile()), href), GetAttribute(u"media"));
+    ParseLinkedSheet(
+        *Document, text, CombineURL(FolderOf(Document->CurrentFile()), href), GetAttribute(u"media"), fallback);
 }
 
 void TElement::ParseAttribute(plat::StringView Param, plat::StringView Value)

@@ -48,6 +48,7 @@ bool Ellipsis(TElement* E)
     return s && s->TextOverflow() == toEllipsis;
 }
 
+
 // Content without extent (empty boxes only) lies where its corner is: a
 // rectangle of no area overlaps no view.
 plat::TRectF ContentInView(plat::TRectF R)
@@ -90,6 +91,8 @@ private:
     TQzDocument* Doc;
     TQzCanvas* C;
     TQzLineBlock* Current = nullptr;
+    // The characters of the run being drawn, after an ellipsis cut.
+    int32_t RunLength = 0;
     bool TextLayouts = false, SimpleLayouts = false;
     TQzTextRunFlags JoinMask { trfText };
 };
@@ -507,8 +510,13 @@ void TFlowPainter::DrawTextRun()
         end = end->PreviousBlock();
     const plat::TRectF lr = end->R();
     R = { std::min(R.Left, lr.Left), std::min(R.Top, lr.Top), std::max(R.Right, lr.Right), std::max(R.Bottom, lr.Bottom) };
-    if (Ellipsis(&Self))
-        R.Right = std::min(R.Right, Self.InnerRect().Width());
+    if (Ellipsis(&Self)) {
+        const float room = Self.InnerRect().Width();
+        if (S->Bidi != TQzTextRunBidi::bdRTL && EllipsisClips(&Self))
+            FitEllipsis(*E, text, room - R.Left);
+        R.Right = std::min(R.Right, room);
+    }
+    RunLength = int32_t(text.size());
     Current = last;
     TBaseElementStyle* es = E->BaseStyle();
     if (!Self.RectInView(ShadowGrown(Moved(R, F.CurX, F.CurY), *es)))
@@ -578,15 +586,17 @@ void TFlowPainter::RunLayers(const std::vector<TRunPart>& Parts, TTextElement& E
             t->ApplyFont(own ? own->CalculatedOpacity : 1, true);
             applied = t;
         }
-        if (TO) {
+        // A run cut for an ellipsis is shorter than its blocks.
+        const int32_t count = std::min(p.B->Count, RunLength - p.P + 1);
+        if (TO && count > 0) {
             const bool decorated = DecoratesText(*ts);
             if (ts->CalculatedTextStyle != es->CalculatedTextStyle || decorated) {
-                TO->SetStyle(ts->CalculatedTextStyle, p.P, p.B->Count, t->TextStyle.DecorationColor,
+                TO->SetStyle(ts->CalculatedTextStyle, p.P, count, t->TextStyle.DecorationColor,
                     ts->TextDecorationStyle());
                 Draw = Draw || decorated;
             }
             if (t->TextStyle.Color != E.TextStyle.Color && !Doc->DefaultColorOnly)
-                TO->SetColor(t->TextStyle.Color, p.P, p.B->Count);
+                TO->SetColor(t->TextStyle.Color, p.P, count);
         }
         TrackSelection(p.B, *t, SelRect, Selected);
         if (Doc->SpellChecking) {

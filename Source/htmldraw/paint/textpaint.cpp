@@ -108,6 +108,40 @@ void TTextElement::Draw(TFlow* Flow, const TQzDrawInfo& DI)
     }
 }
 
+bool EllipsisClips(TElement* Block)
+{
+    TBaseElementStyle* s = Block ? Block->BaseStyle() : nullptr;
+    return s && s->TextOverflow() == toEllipsis && s->OverflowX() != eoVisible;
+}
+
+// Whole characters are kept, and blanks before the mark left out.
+bool FitEllipsis(TTextElement& E, plat::String& Text, float Room)
+{
+    constexpr char16_t kEllipsis = u'\u2026';
+    const auto width = [&](plat::StringView t) { return E.TextWidth(t, 1, int32_t(t.size())); };
+    // Half a pixel of rounding is no overflow.
+    if (Text.empty() || width(Text) <= Room + 0.5f)
+        return false;
+    size_t lo = 0, hi = Text.size();
+    plat::String probe;
+    while (lo < hi) {
+        const size_t mid = (lo + hi + 1) / 2;
+        probe.assign(Text, 0, mid);
+        probe += kEllipsis;
+        if (width(probe) <= Room + 0.5f)
+            lo = mid;
+        else
+            hi = mid - 1;
+    }
+    if (lo > 0 && Text[lo - 1] >= 0xD800 && Text[lo - 1] <= 0xDBFF)
+        --lo;
+    while (lo > 0 && Text[lo - 1] == u' ')
+        --lo;
+    Text.resize(lo);
+    Text += kEllipsis;
+    return true;
+}
+
 void TTextElement::DrawRun(TFlow* Flow, TQzLineBlock* LB, const TQzDrawInfo& DI)
 {
     Flags.Include(efDrawn);
@@ -145,7 +179,28 @@ void TTextElement::DT(TQzLineBlock* LB, TFlow* Flow, plat::TRectF R, const TQzDr
         DrawSelectionHighlight(LB, Flow, R);
     const plat::StringView chars = plat::StringView(Text).substr(
         std::min(Text.size(), size_t(std::max(0, LB->Start - 1))), size_t(std::max(0, LB->Count)));
-    if (Font && (DecoratesText(*s) || !AllBlank(chars))) {
+    // The block that cuts this line's text off at its edge ends it in "…".
+    plat::String cut;
+    if (Font && Flow && LB->Bidi != TQzTextRunBidi::bdRTL && EllipsisClips(Flow->Owner)) {
+        const float room = Flow->CurX + Flow->Owner->InnerRect().Width() - R.Left;
+        // A word wholly past the edge is cut off whole.
+        if (room <= 0)
+            return;
+        cut.assign(chars);
+        if (!FitEllipsis(*this, cut, room))
+            cut.clear();
+    }
+    if (!cut.empty()) {
+        TextStyle.RTL = false;
+        if (s->NoTextShadow())
+            doc->Surface->DrawString(cut, R, Font, TextStyle, 1, int32_t(cut.size()));
+        else {
+            float x, y, blur;
+            uint32_t color;
+            ShadowInPixels(*s, x, y, blur, color);
+            doc->Surface->DrawTextShadow(cut, R, TextStyle, Font, x, y, blur, color);
+        }
+    } else if (Font && (DecoratesText(*s) || !AllBlank(chars))) {
         TextStyle.RTL = LB->Bidi == TQzTextRunBidi::bdRTL;
         if (s->NoTextShadow())
             doc->Surface->DrawString(Text, R, Font, TextStyle, LB->Start, LB->Count);

@@ -22,4 +22,14 @@ plat::TRectF ShadowGrown(const plat::TRectF& R, TBaseElementStyle& S);
 // The style's text shadow: offsets and blur in pixels, and its colour.
 void ShadowInPixels(TBaseElementStyle& S, float& X, float& Y, float& Blur, uint32_t& Color);
 
+class TElement;
+class TTextElement;
+
+// Block cuts off the text that overflows it with a "…": text-overflow:
+// ellipsis where its overflow clips, as in a browser.
+bool EllipsisClips(TElement* Block);
+// The text cut, where it is wider than Room, to the longest start that
+// fits with a "…" after it; false when it fits.
+bool FitEllipsis(TTextElement& E, plat::String& Text, float Room);
+
 } // namespace qz

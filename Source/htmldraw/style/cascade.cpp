@@ -430,12 +430,12 @@ void TElement::LoadSelfStyleSheet(std::unique_ptr<TCSSStyleSheet>& Dropped)
         Flags.Include(efSelfStyleProcessed);
         return;
     }
-    // Presentational CSS first: the style attribute, read later at the same
-    // weight, wins.
+    // Presentational CSS ranks below every rule of the page, above the
+    // default sheets, as browsers rank it.
     const auto build = [&]() {
         auto sheet = std::make_unique<TCSSStyleSheet>();
         if (!presentational.empty())
-            sheet->ParseValues(presentational, int32_t(CSSOwnStyleWeight));
+            sheet->ParseValues(presentational, int32_t(CSSPresentationalWeight));
         if (!attr.empty())
             sheet->ParseValues(attr, int32_t(CSSOwnStyleWeight));
         return sheet;

@@ -11,6 +11,7 @@
 #include "qzcanvas/paint/image.h"
 #include "qzcanvas/path/path.h"
 #include "qzcanvas/paint/pen.h"
+#include "qzcanvas/paint/shadow.h"
 #include "qzutils/base64.h"
 #include "qzutils/numutils.h"
 
@@ -276,7 +277,68 @@ void TQzSVGCanvas::IntersectClip(TQzPath* ClipPath)
     OpenGroup(u"clip-path=\"url(#" + id + u")\"", def.AsString());
 }
 
-void TQzSVGCanvas::DrawShadow(TQzPath*, const TQzShadowProps&) { }
+void TQzSVGCanvas::DrawShadow(TQzPath* Path, const TQzShadowProps& Props)
+{
+    const plat::TRectF& R = Props.R;
+    if (R.Width() <= 0 || R.Height() <= 0 || Props.Opacity == 0)
+        return;
+    // The box's outline as path data: its own path (corners of their own),
+    // else the box with its one radius.
+    plat::String box;
+    if (Path)
+        box = Path->AsString();
+    else {
+        TQzSVGWriter d(256);
+        const double r = std::min<double>({ Props.MaxBorderRadius, R.Width() / 2, R.Height() / 2 });
+        if (r < 0.5)
+            d.Move(R.Left, R.Top).h(R.Right).V(R.Bottom).h(R.Left).Z();
+        else {
+            d.Move(R.Left + r, R.Top).h(R.Right - r).Arc(r, r, 0, false, true, R.Right, R.Top + r);
+            d.V(R.Bottom - r).Arc(r, r, 0, false, true, R.Right - r, R.Bottom);
+            d.h(R.Left + r).Arc(r, r, 0, false, true, R.Left, R.Bottom - r);
+            d.V(R.Top + r).Arc(r, r, 0, false, true, R.Left + r, R.Top).Z();
+        }
+        box = d.AsString();
+    }
+    const plat::String id = plat::IntToStr(FIds++);
+    // CSS's blur radius is twice the deviation of the Gaussian; the filter
+    // region holds three deviations beyond the box and its offsets.
+    const double reach = 1.5 * Props.Blur + std::fabs(Props.HOffset) + std::fabs(Props.VOffset) + 1;
+    const double x0 = R.Left - reach, y0 = R.Top - reach, w0 = R.Width() + 2 * reach, h0 = R.Height() + 2 * reach;
+    TQzSVGWriter& w = W();
+    w.s(u"<defs><filter id=\"s").s(id).s(u"\" filterUnits=\"userSpaceOnUse\" x=\"").F(x0 - reach).s(u"\" y=\"");
+    w.F(y0 - reach).s(u"\" width=\"").F(w0 + 2 * reach).s(u"\" height=\"").F(h0 + 2 * reach).s(u"\">");
+    w.s(u"<feGaussianBlur stdDeviation=\"").F(Props.Blur / 2).s(u"\"/></filter>");
+    // Inset: drawn inside the box alone; outer without a background of the
+    // box's own: drawn around it alone.
+    const bool clipped = Props.Inset || !Props.HasBackground;
+    if (clipped) {
+        w.s(u"<clipPath id=\"c").s(id).s(u"\"><path");
+        if (!Props.Inset)
+            w.s(u" clip-rule=\"evenodd\"");
+        w.s(u" d=\"");
+        if (!Props.Inset)
+            w.Move(x0, y0).h(x0 + w0).V(y0 + h0).h(x0).Z();
+        w.s(EscapeAttributeValue(box)).s(u"\"/></clipPath>");
+    }
+    w.s(u"</defs>");
+    if (clipped)
+        w.s(u"<g clip-path=\"url(#c").s(id).s(u")\">");
+    w.s(u"<path fill=\"").Color(Props.Color | 0xFF000000u).s(u"\" fill-opacity=\"");
+    w.F(double(Props.Opacity) / 255 * double(Props.Color >> 24) / 255).s(u"\"");
+    if (Props.Inset)
+        w.s(u" fill-rule=\"evenodd\"");
+    w.s(u" transform=\"translate(").F(Props.HOffset).s(u" ").F(Props.VOffset).s(u")\"");
+    if (Props.Blur >= 0.1f)
+        w.s(u" filter=\"url(#s").s(id).s(u")\"");
+    w.s(u" d=\"");
+    // Inset: everything but the moved box casts the shadow.
+    if (Props.Inset)
+        w.Move(x0 - reach, y0 - reach).h(x0 + w0 + reach).V(y0 + h0 + reach).h(x0 - reach).Z();
+    w.s(EscapeAttributeValue(box)).s(u"\"/>");
+    if (clipped)
+        w.s(u"</g>");
+}
 
 // ---- Drawing ----
 

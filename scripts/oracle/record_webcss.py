@@ -1,0 +1,147 @@
+#!/usr/bin/python3
+"""Records what Chromium computes for the CSS of today's documentation
+pages, for the cases below, into tests/data/webcss/chromium.json, which
+tests/htmldraw/webcssoracle_test.cpp compares with.
+
+Each case is a folder of files (a page and the sheets it links, their
+bytes given here; "\\x" escapes stand for bytes, so that a sheet can be
+saved in UTF-8 or not) and probes: an element id, and what is read of it:
+a computed property ("prop"), the text of its ::before ("before"), or its
+box's left edge and width in the view ("left", "width"). Pages are shown
+1000 x 600 CSS pixels, from file: addresses, as the tests read them with
+LoadfromFile. Headless Chromium has no pointing device: "hover" and
+"pointer" in the fixture say what the tests tell the style engine.
+
+Run from the repository as scripts/oracle/record_webcss.py; needs Debian's
+chromium (see README.md). --check compares with the fixture and writes
+nothing.
+"""
+
+import json
+import os
+import shutil
+import sys
+import tempfile
+
+sys.path.insert(0, os.path.dirname(__file__))
+import chromium_pipe  # noqa: E402
+
+FIXTURE = os.path.join(os.path.dirname(__file__), "..", "..", "tests", "data", "webcss", "chromium.json")
+
+RULES = '#p::before { content: "\u2192 \u00e9" } #p { font-family: "Libert\u00e9" }'
+UTF8 = RULES.encode("utf-8").decode("latin-1")
+ENCODING_PROBES = [{"id": "p", "before": True}, {"id": "p", "prop": "font-family"}]
+
+
+def linked(name, sheet, link="", head=""):
+    return {"name": "charset: " + name,
+            "files": {"page.html": "<html><head>%s<link rel=stylesheet href=s.css%s></head>"
+                                   "<body><p id=p>x</p></body></html>" % (head, link),
+                      "s.css": sheet},
+            "probes": ENCODING_PROBES}
+
+
+def page(name, css, body, probes, head=""):
+    return {"name": name,
+            "files": {"page.html": "<!DOCTYPE html><html><head>%s<style>%s</style></head><body>%s</body></html>"
+                                   % (head, css, body)},
+            "probes": probes}
+
+
+BOX = [{"id": "a", "left": True}, {"id": "a", "width": True}]
+
+CASES = [
+    linked("mark", "\xef\xbb\xbf" + UTF8),
+    linked("rule", '@charset "utf-8";\n' + UTF8),
+    linked("late rule", '\n@charset "utf-8";\n' + UTF8),
+    linked("link", UTF8, link=" charset=utf-8"),
+    linked("page", UTF8, head="<meta charset=utf-8>"),
+    linked("mark first", '\xef\xbb\xbf@charset "windows-1252";' + UTF8, link=" charset=windows-1252",
+           head="<meta charset=windows-1252>"),
+    linked("legacy page", UTF8, head="<meta charset=windows-1252>"),
+    linked("legacy rule", '@charset "iso-8859-1";' + UTF8, link=" charset=utf-8"),
+    page("margin-inline auto centres", "body { margin: 0 } #a { width: 400px; margin-inline: auto }",
+         "<div id=a>x</div>", BOX),
+    page("margin-inline-start in rtl", "body { margin: 0 } #a { width: 400px; margin-inline-start: 50px }",
+         "<div dir=rtl><div id=a>x</div></div>",
+         BOX + [{"id": "a", "prop": "margin-right"}, {"id": "a", "prop": "margin-left"}]),
+    page("logical order in the cascade",
+         "#a { margin-left: 1px; margin-inline-start: 2px } #b { margin-inline-start: 2px; margin-left: 1px }"
+         " #c { padding-block: 3px 4px; border-inline-end: 5px solid; inset-inline-start: 6px; position: relative }",
+         "<p id=a>x</p><p id=b>x</p><p id=c>x</p>",
+         [{"id": "a", "prop": "margin-left"}, {"id": "b", "prop": "margin-left"},
+          {"id": "c", "prop": "padding-top"}, {"id": "c", "prop": "padding-bottom"},
+          {"id": "c", "prop": "border-right-width"}, {"id": "c", "prop": "left"}]),
+    page("inline-size and max-inline-size", "body { margin: 0 } #a { inline-size: 50%; max-inline-size: 300px }",
+         "<div id=a>x</div>", BOX),
+    page("clamp in calc with var",
+         ":root { --scale: 1.25 } body { margin: 0; font-size: calc(var(--scale) * clamp(16px, 1vw, 18px)) }"
+         " #a { width: min(100% - 20px, 300px); padding-left: max(2ch, 1ex) }",
+         "<p id=p>x</p><div id=a>y</div>",
+         [{"id": "p", "prop": "font-size"}, {"id": "a", "prop": "width"}]),
+    page("vw and clamp", "body { margin: 0 } #a { width: clamp(100px, 50vw, 800px); margin-left: 5vmin }",
+         "<div id=a>x</div>", BOX),
+    page("dark scheme block on a light host",
+         "p { color: rgb(0, 0, 0) } @media (prefers-color-scheme: dark) { p { color: rgb(255, 255, 255) } }"
+         " @media (prefers-reduced-motion: reduce) { p { margin-left: 7px } }"
+         " @media (hover: hover) and (pointer: fine) { p { margin-right: 3px } }"
+         " @media (400px <= width <= 1200px) { p { padding-left: 2px } }",
+         "<p id=p>x</p>",
+         [{"id": "p", "prop": "color"}, {"id": "p", "prop": "margin-left"}, {"id": "p", "prop": "margin-right"},
+          {"id": "p", "prop": "padding-left"}]),
+    page("presentational attributes below the sheet", "body { margin: 0 } hr { width: 20px; border: 0; margin: 0 }",
+         "<hr id=a width=300 align=left>", [{"id": "a", "width": True}]),
+]
+
+MEASURE = """(() => {
+  const probes = %s;
+  return probes.map(p => {
+    const e = document.getElementById(p.id);
+    if (p.before) return getComputedStyle(e, '::before').content;
+    if (p.prop) return getComputedStyle(e).getPropertyValue(p.prop);
+    const r = e.getBoundingClientRect();
+    return String(p.left ? r.left : r.width);
+  });
+})()"""
+
+
+def write_case(folder, case):
+    for name, text in case["files"].items():
+        with open(os.path.join(folder, name), "wb") as f:
+            f.write(text.encode("latin-1") if name.endswith(".css") else text.encode("utf-8"))
+
+
+def record():
+    out = []
+    with chromium_pipe.Browser() as browser:
+        for case in CASES:
+            folder = tempfile.mkdtemp(prefix="qz-webcss-")
+            try:
+                write_case(folder, case)
+                browser.load("file://" + os.path.join(folder, "page.html"), 1000, 600)
+                values = browser.evaluate(MEASURE % json.dumps(case["probes"]))
+            finally:
+                shutil.rmtree(folder, ignore_errors=True)
+            probes = [dict(p, value=v) for p, v in zip(case["probes"], values)]
+            files = [{"name": n, "text": t} for n, t in case["files"].items()]
+            out.append({"name": case["name"], "files": files, "probes": probes})
+    return {"recorder": "chromium", "chromium": chromium_pipe.version(chromium_pipe.find_chromium()),
+            "hover": "none", "pointer": "none", "cases": out}
+
+
+def main():
+    result = record()
+    text = json.dumps(result, indent=1, ensure_ascii=True) + "\n"
+    if "--check" in sys.argv:
+        with open(FIXTURE) as f:
+            same = json.load(f)["cases"] == result["cases"]
+        print("same" if same else "differs")
+        return 0 if same else 1
+    os.makedirs(os.path.dirname(FIXTURE), exist_ok=True)
+    with open(FIXTURE, "w") as f:
+        f.write(text)
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
