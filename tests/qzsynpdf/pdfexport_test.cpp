@@ -124,6 +124,38 @@ TEST(PDFExport, PagesSizesWordsAndFonts)
     EXPECT_NE(fonts.find("yes yes yes"), std::string::npos) << fonts;
 }
 
+// The rest of a box begun on an earlier page starts at the page's top:
+// a negative top margin kept on every page lifted the first lines of each
+// later page above it, where they were lost or cut in half.
+TEST(PDFExport, ABoxGoingOnFromAnEarlierPageKeepsNoTopMargin)
+{
+    if (!HavePoppler())
+        GTEST_SKIP() << "poppler-utils is not installed";
+    for (const char16_t* margin : { u"-50px", u"50px" }) {
+        TTempFolder t;
+        auto doc = Printed(u"<div style='margin-top:" + plat::String(margin) + u"'><div style='height:50px'></div>"
+            + Numbered(40) + u"</div>");
+        TQzMetaCanvas& pages = Pages(*doc);
+        ASSERT_GT(pages.PageCount(), 2);
+        const std::string file = Save(pages, t, "margin.pdf");
+        const std::vector<std::string> words = Words(Output("pdftotext '" + file + "' -"));
+        ASSERT_EQ(words.size(), 40u) << plat::StringToUTF8(margin) << Output("pdftotext '" + file + "' -");
+        for (int i = 0; i < 40; ++i)
+            EXPECT_EQ(words[size_t(i)], "word" + std::to_string(i));
+        // Every later page starts with its first line whole at its top
+        // margin (20 px: 15 pt), not cut by the page's edge.
+        for (int p = 2; p <= pages.PageCount(); ++p) {
+            const std::string box = Output("pdftotext -bbox -f " + std::to_string(p) + " -l " + std::to_string(p)
+                + " '" + file + "' -");
+            const size_t at = box.find("yMin=\"");
+            ASSERT_NE(at, std::string::npos) << "page " << p;
+            const double top = std::stod(box.substr(at + 6));
+            EXPECT_GE(top, 14.0) << plat::StringToUTF8(margin) << " page " << p;
+            EXPECT_LT(top, 30.0) << plat::StringToUTF8(margin) << " page " << p;
+        }
+    }
+}
+
 // The print order chooses and orders the pages; disabled pages are left out.
 TEST(PDFExport, PrintOrderAndDisabledPages)
 {
