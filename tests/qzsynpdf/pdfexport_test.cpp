@@ -195,6 +195,16 @@ TEST(PDFExport, GlyphsKeepTheirText)
             text.erase(at, std::strlen(mark));
     EXPECT_EQ(Words(text), (std::vector<std::string> { "first", "file", "different", "official", "fluffy", "waffles",
                          "\u05E9\u05DC\u05D5\u05DD" }));
+
+    // A right-to-left run of characters of different lengths in UTF-8 (a
+    // letter of two bytes, a semicolon of one) is text like any other:
+    // what follows it on the page is printed too.
+    for (const char16_t* html : { u"<p>\u0627;<br>after</p>", u"<pre>x(\"\u0627\u0644\");\nafter</pre>" }) {
+        auto mixed = Printed(html);
+        const std::vector<std::string> words = Words(Output("pdftotext '" + Save(Pages(*mixed), t, "rtl.pdf") + "' -"));
+        ASSERT_FALSE(words.empty()) << plat::StringToUTF8(html);
+        EXPECT_EQ(words.back(), "after") << plat::StringToUTF8(html);
+    }
 }
 
 // Links become link annotations: web and mail addresses as URIs (a script
