@@ -4,7 +4,7 @@
     scripts/oracle/record_paged_text.py [--check] [NAME]...
 
 The pages are files of Debian documentation packages (rust-doc,
-nodejs-doc), read where the packages put them, with their own style and
+nodejs-doc, python3-doc), read where the packages put them, with their own style and
 print sheets. Each page NAME gets tests/data/pagedtext/NAME.txt: the
 lines of WeasyPrint's A4 PDF, as pdftotext reads them, that hold eight
 words or more (the running text; short lines, list markers and the
@@ -34,6 +34,7 @@ PAGES = {
     "rust-book-ownership": ("rust-doc", "rust-doc/html/book/ch04-01-what-is-ownership.html"),
     "rust-book-references": ("rust-doc", "rust-doc/html/book/ch04-02-references-and-borrowing.html"),
     "nodejs-path": ("nodejs-doc", "nodejs/api/path.html"),
+    "python-textwrap": ("python3-doc", "python3-doc/html/library/textwrap.html"),
 }
 
 

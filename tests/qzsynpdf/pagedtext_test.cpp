@@ -1,8 +1,9 @@
-// Real documentation pages (Debian's rust-doc and nodejs-doc) printed to
-// PDF on A4 the way qzrender prints them, read back by pdftotext: every
-// line of running text WeasyPrint prints of the same page is in ours
-// (tests/data/pagedtext, recorded by scripts/oracle/record_paged_text.py),
-// and every word lies inside its page, none cut by a page's edge.
+// Real documentation pages (Debian's rust-doc, nodejs-doc and python3-doc)
+// printed to PDF on A4 the way qzrender prints them, read back by
+// pdftotext: every line of running text WeasyPrint prints of the same page
+// is in ours (tests/data/pagedtext, recorded by
+// scripts/oracle/record_paged_text.py), every word lies inside its page,
+// none cut by a page's edge, and a fixed box prints once.
 
 #include <gtest/gtest.h>
 
@@ -17,7 +18,11 @@
 #include "qzimage/qzimage.h"
 #include "qz_test_data.h"
 #include "qzcanvas/record/metacanvas.h"
+#include "qzclasses/classesunit.h"
+#include "qzmathml/mathunit.h"
+#include "qzsvg/svgunit.h"
 #include "qzsynpdf/qzsynpdf.h"
+#include "qztables/tablesunit.h"
 
 namespace qz::test {
 namespace {
@@ -55,12 +60,19 @@ struct TPage {
     const char* Name;
     const char* Root;
     const char* File;
+    // A word of a fixed box, which prints once, not over every page.
+    const char* Once = nullptr;
 };
 
 TEST(PagedText, RealPagesLoseNoLineAtAPageBreak)
 {
     if (qztest::FindProgram("pdftotext").empty())
         GTEST_SKIP() << "poppler-utils is not installed";
+    // What qzrender starts: tables, form fields, SVG and MathML too.
+    QzTablesEnsureStarted();
+    QzClassesEnsureStarted();
+    QzSVGEnsureStarted();
+    QzMathMLEnsureStarted();
     QzImageEnsureStarted();
     QzSynPdfEnsureStarted();
     const TPage pages[] = {
@@ -69,6 +81,9 @@ TEST(PagedText, RealPagesLoseNoLineAtAPageBreak)
         { "rust-book-references", "/usr/share/doc/rust-doc/html",
             "/usr/share/doc/rust-doc/html/book/ch04-02-references-and-borrowing.html" },
         { "nodejs-path", "/usr/share/doc/nodejs/api", "/usr/share/doc/nodejs/api/path.html" },
+        // Its narrow-screen top bar (a search field and "Go") is fixed.
+        { "python-textwrap", "/usr/share/doc/python3-doc/html", "/usr/share/doc/python3-doc/html/library/textwrap.html",
+            "Go" },
     };
     int checked = 0;
     for (const TPage& p : pages) {
@@ -102,7 +117,7 @@ TEST(PagedText, RealPagesLoseNoLineAtAPageBreak)
         static const std::regex page("<page width=\"([0-9.]+)\" height=\"([0-9.]+)\">");
         static const std::regex word("yMin=\"(-?[0-9.]+)\" xMax=\"[-0-9.]+\" yMax=\"(-?[0-9.]+)\">([^<]*)<");
         double height = 0;
-        int n = 0;
+        int n = 0, once = 0;
         std::istringstream in(boxes);
         for (std::string row; std::getline(in, row);) {
             std::smatch m;
@@ -110,11 +125,14 @@ TEST(PagedText, RealPagesLoseNoLineAtAPageBreak)
                 height = std::stod(m[2]);
             else if (std::regex_search(row, m, word)) {
                 ++n;
+                once += p.Once && m[3] == p.Once;
                 EXPECT_GE(std::stod(m[1]), 0) << p.Name << ": \"" << m[3] << "\" is cut by its page's top";
                 EXPECT_LE(std::stod(m[2]), height) << p.Name << ": \"" << m[3] << "\" is cut by its page's bottom";
             }
         }
         EXPECT_GT(n, 1000) << p.Name;
+        if (p.Once)
+            EXPECT_EQ(once, 1) << p.Name << ": \"" << p.Once << "\"";
     }
     if (checked == 0)
         GTEST_SKIP() << "rust-doc and nodejs-doc are not installed";

@@ -938,6 +938,10 @@ public:
     bool OrientationResolved = false;
     int ForcedBreaks = 0;
     bool PageHasContent = false;
+    // The fixed boxes whose place in the flow this page's paint passed:
+    // each prints on that page alone. Filled and used within one page's
+    // paint.
+    std::vector<TElement*> FixedDue;
     TCSSOrientation FOrientation = coDefault;
     // Runs Fn on the style of a temporary "@page" child (the @page rules
     // apply to it); the child is freed afterwards.

@@ -297,7 +297,9 @@ bool TQzDocument::NextPage(int TopOffset)
     PageOverflow = false;
     PageHasContent = false;
     LayOutPage();
+    FixedDue.clear();
     PaintPage();
+    FixedDue.clear();
 
     if (Flags.Contains(efCompletelyDrawn) || !PageOverflow)
         return false;
