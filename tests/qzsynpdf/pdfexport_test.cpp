@@ -19,6 +19,7 @@
 #include "qzcanvas/record/metalist.h"
 #include "qzcanvas/record/metapage.h"
 #include "qzsynpdf/qzsynpdf.h"
+#include "qzutils/base64.h"
 
 namespace qz::test {
 namespace {
@@ -154,6 +155,23 @@ TEST(PDFExport, ABoxGoingOnFromAnEarlierPageKeepsNoTopMargin)
             EXPECT_LT(top, 30.0) << plat::StringToUTF8(margin) << " page " << p;
         }
     }
+}
+
+// A damaged image prints as its broken-image box with its alt text; the
+// rest of the page prints as ever.
+TEST(PDFExport, ADamagedImagePrintsItsAltText)
+{
+    if (!HavePoppler())
+        GTEST_SKIP() << "poppler-utils is not installed";
+    // A GIF cut inside its colour table.
+    std::string gif = "GIF89a";
+    gif += std::string { 20, 0, 20, 0, char(0xF7), 0, 0 };
+    gif += std::string(100, '\x10');
+    TTempFolder t;
+    auto doc = Printed(u"<p>before <img src='data:image/gif;base64,"
+        + FastBase64Encode(TQzBytes(gif.begin(), gif.end())) + u"' alt='no picture'> after</p>");
+    EXPECT_EQ(Words(Output("pdftotext '" + Save(Pages(*doc), t, "broken.pdf") + "' -")),
+        (std::vector<std::string> { "before", "no", "picture", "after" }));
 }
 
 // The print order chooses and orders the pages; disabled pages are left out.
