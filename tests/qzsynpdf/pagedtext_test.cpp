@@ -131,8 +131,9 @@ TEST(PagedText, RealPagesLoseNoLineAtAPageBreak)
             }
         }
         EXPECT_GT(n, 1000) << p.Name;
-        if (p.Once)
+        if (p.Once) {
             EXPECT_EQ(once, 1) << p.Name << ": \"" << p.Once << "\"";
+        }
     }
     if (checked == 0)
         GTEST_SKIP() << "rust-doc and nodejs-doc are not installed";
