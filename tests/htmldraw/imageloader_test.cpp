@@ -9,6 +9,7 @@
 
 #include "docs.h"
 #include "paintlog.h"
+#include "platform/core/debuglog.h"
 #include "platform/graphics/imagecodecs.h"
 #include "platform/threads/syncobjs.h"
 #include "platform/threads/threads.h"
@@ -367,6 +368,38 @@ TEST(ImageLoader, ARequestWhoseImageWentIsDropped)
         ASSERT_TRUE(d.Wait());
     EXPECT_TRUE(after->Loaded());
     EXPECT_EQ(asked, 2); // own.png was never asked for
+}
+
+} // namespace
+} // namespace qz::test
+
+namespace qz::test {
+namespace {
+
+// A damaged image from the loader thread fails (state 3), the host hears
+// of it, and the failure goes to the debug log; the cache keeps it.
+TEST(ImageLoader, ADamagedImageFailsWithItsReasonInTheDebugLog)
+{
+    std::string gif = "GIF89a";
+    gif += std::string { 20, 0, 20, 0, char(0xF7), 0, 0 };
+    gif += std::string(100, '\x10');
+    const std::string junk = "\x89PNG\r\n\x1a\nnot a picture";
+    for (const std::string& bytes : { gif, junk }) {
+        plat::TLogCapture log;
+        TLoadingDoc d;
+        d.Doc->OnGetImage = [&](TQzDocument*, const plat::String&, TElement*) {
+            return TQzBytes(bytes.begin(), bytes.end());
+        };
+        TQzImage* image = d.Doc->GetImage(u"d.img", nullptr);
+        ASSERT_TRUE(d.Wait());
+        EXPECT_EQ(d.Failed, 1);
+        EXPECT_EQ(d.Loaded, 0);
+        EXPECT_EQ(image->LoadState, 3);
+        EXPECT_EQ(d.Doc->GetImage(u"d.img", nullptr), image);
+        const std::vector<plat::String> lines = log.Lines();
+        ASSERT_EQ(lines.size(), 1u);
+        EXPECT_TRUE(lines[0].starts_with(u"QzDocument: the image d.img cannot be read: ")) << U8(lines[0]);
+    }
 }
 
 } // namespace

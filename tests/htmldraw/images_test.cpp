@@ -5,6 +5,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -21,6 +22,7 @@
 #include "qzcanvas/paint/imagelist.h"
 #include "qzcanvas/paint/rasterimage.h"
 #include "qzcanvas/record/metalist.h"
+#include "platform/core/debuglog.h"
 #include "qzutils/base64.h"
 
 namespace qz::test {
@@ -557,6 +559,133 @@ TEST(ImageCache, MarkupSizedByItsViewBoxIsRecordedWhenFirstDrawn)
     ASSERT_NE(c->MetaList(), nullptr);
     EXPECT_GT(c->MetaList()->Count(), 0);
     EXPECT_EQ(c->Width, 8);
+}
+
+} // namespace
+} // namespace qz::test
+
+namespace qz::test {
+namespace {
+
+// Damaged or unreadable files of each format the decoders read: cut
+// inside the header or the data, or not the format at all. (A PNG whose
+// header is whole keeps its size and draws the rows that arrived, as in
+// browsers.)
+struct TDamaged {
+    const char* Name;
+    TQzBytes Bytes;
+};
+
+std::vector<TDamaged> DamagedImages()
+{
+    plat::TBitmap32 noise(40, 30, 0);
+    for (int y = 0; y < 30; ++y)
+        for (int x = 0; x < 40; ++x)
+            noise.SetPixel(x, y, 0xFF000000 | uint32_t(x * 2654435761u ^ y * 40503u));
+    const auto cut = [](const std::string& S, size_t N) { return TQzBytes(S.begin(), S.begin() + long(N)); };
+    const std::string png = plat::EncodePNG(noise), jpeg = plat::EncodeJPEG(noise);
+    // A GIF whose global colour table of 256 entries ends after 100 bytes.
+    std::string gif = "GIF89a";
+    gif += std::string { 20, 0, 20, 0, char(0xF7), 0, 0 };
+    gif += std::string(100, '\x10');
+    // A BMP header for 20 x 20 at 24 bits with no pixels after it.
+    TQzBytes bmp(54, 0);
+    bmp[0] = 'B';
+    bmp[1] = 'M';
+    bmp[2] = 54 + 20 * 60;
+    bmp[10] = 54;
+    bmp[14] = 40;
+    bmp[18] = 20;
+    bmp[22] = 20;
+    bmp[26] = 1;
+    bmp[28] = 24;
+    return {
+        { "a PNG cut inside its header", cut(png, 20) },
+        { "a JPEG cut inside its header", cut(jpeg, 30) },
+        { "a JPEG cut inside its pixels", cut(jpeg, jpeg.size() / 3) },
+        { "a GIF cut inside its colour table", Bytes(gif) },
+        { "a BMP without its pixels", bmp },
+        { "no PNG at all", Bytes("\x89PNG\r\n\x1a\nnot a picture") },
+    };
+}
+
+// The page with the image lays out and paints: the broken-image box holds
+// the alt text, wider than the 16 px box without one.
+void ExpectBrokenBox(TQzDocument& Doc, const char* What)
+{
+    Doc.CalcSize(800, 600);
+    const TElement& img = ById(Doc, "i");
+    EXPECT_GT(img.ContentWidth, 40) << What;
+    Paint(Doc);
+    const std::vector<std::string> text = TPaintLogCanvas::With("DrawString");
+    EXPECT_NE(std::find(text.begin(), text.end(), "DrawString no picture"), text.end()) << What;
+    EXPECT_TRUE(TPaintLogCanvas::With("DrawImage").empty()) << What;
+}
+
+bool Logged(const plat::TLogCapture& Log, const plat::String& Url)
+{
+    const std::vector<plat::String> lines = Log.Lines();
+    return lines.size() == 1 && lines[0].starts_with(u"QzDocument: the image " + Url + u" cannot be read: ");
+}
+
+// Whatever path brings it, a damaged image is a failed one (state 3) with
+// its failure in the debug log, kept by the cache so that it is read
+// once; the page around it lays out and paints its broken-image box.
+TEST(ImageCache, DamagedImagesGiveTheBrokenBoxWithTheAltTextOnEveryPath)
+{
+    const plat::String page = u"<p>a <img id=i src='d.img' alt='no picture'> b</p>";
+    for (const TDamaged& d : DamagedImages()) {
+        SCOPED_TRACE(d.Name);
+        // The host's bytes, read at once.
+        {
+            TQzDocument doc(TQzCanvasClassType::Of<TPaintLogCanvas>());
+            int asked = 0;
+            doc.OnGetImage = [&](TQzDocument*, const plat::String&, TElement*) {
+                ++asked;
+                return d.Bytes;
+            };
+            doc.Parse(page);
+            plat::TLogCapture log;
+            ExpectBrokenBox(doc, d.Name);
+            TQzImage* image = doc.GetImage(u"d.img", nullptr);
+            EXPECT_EQ(image->LoadState, 3);
+            EXPECT_EQ(doc.GetImage(u"d.img", nullptr), image);
+            EXPECT_EQ(asked, 1);
+            EXPECT_TRUE(Logged(log, u"d.img")) << (log.Lines().empty() ? "" : U8(log.Lines()[0]));
+        }
+        // A data address.
+        {
+            const plat::String uri = u"data:image/png;base64," + FastBase64Encode(d.Bytes);
+            TQzDocument doc(TQzCanvasClassType::Of<TPaintLogCanvas>());
+            doc.Parse(u"<p>a <img id=i src='" + uri + u"' alt='no picture'> b</p>");
+            plat::TLogCapture log;
+            ExpectBrokenBox(doc, d.Name);
+            EXPECT_EQ(doc.GetImage(uri, nullptr)->LoadState, 3);
+            EXPECT_TRUE(Logged(log, u"in a data: address"));
+        }
+    }
+}
+
+TEST_F(ImageFolder, DamagedFilesGiveTheBrokenBox)
+{
+    int n = 0;
+    for (const TDamaged& d : DamagedImages()) {
+        SCOPED_TRACE(d.Name);
+        const std::string name = "d" + std::to_string(n++) + ".img";
+        Write(Base / "img" / name, d.Bytes);
+        TQzDocument doc(TQzCanvasClassType::Of<TPaintLogCanvas>());
+        doc.SetCurrentFile(plat::UTF8ToString((Base / "page.html").string()));
+        doc.Parse(u"<p>a <img id=i src='img/" + plat::UTF8ToString(name) + u"' alt='no picture'> b</p>");
+        plat::TLogCapture log;
+        ExpectBrokenBox(doc, d.Name);
+        EXPECT_EQ(doc.GetImage(u"img/" + plat::UTF8ToString(name), nullptr)->LoadState, 3);
+        EXPECT_TRUE(Logged(log, u"img/" + plat::UTF8ToString(name)));
+    }
+    // A missing file has the same box.
+    TQzDocument doc(TQzCanvasClassType::Of<TPaintLogCanvas>());
+    doc.SetCurrentFile(plat::UTF8ToString((Base / "page.html").string()));
+    doc.Parse(u"<p>a <img id=i src='img/none.png' alt='no picture'> b</p>");
+    ExpectBrokenBox(doc, "a missing file");
 }
 
 } // namespace

@@ -45,6 +45,10 @@ TEST(PagedLines, WherePagesEnd)
         { "a small float that would cross the bottom waits",
             u"<p>aa bb cc dd <span style='float:left; width:60px; height:40px'>ff</span>ee</p>",
             { "aa bb cc dd", "ff ee" } },
+        // An empty box takes room: the line below it that does not fit
+        // goes to the next page instead of past this one's bottom.
+        { "a line below an empty box that fills the page",
+            u"<div style='height:90px'></div><p>aa bb</p>", { "", "aa bb" } },
         { "a float on an empty page does not wait",
             u"<p><span style='float:left; width:60px; height:40px'>ff</span>aa</p>", { "ff aa" } },
     };

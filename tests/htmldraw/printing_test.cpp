@@ -103,9 +103,10 @@ TEST_F(Printing, GeneratePagesForPrintRecordsEveryPage)
     EXPECT_EQ(fresh->Surface->PageCount(), 1);
 }
 
-// A fixed box is on every page, where the page's view puts it, wherever
-// its place in the flow falls: one before the text, one after it.
-TEST_F(Printing, FixedBoxesOnEveryPage)
+// A fixed box prints once, on the page that holds its place in the flow,
+// where its offsets put it on that page: one before the text on the first
+// page, one after it on the last; no page has either over its text.
+TEST_F(Printing, FixedBoxesPrintOnceWhereTheirPlaceFalls)
 {
     const plat::String fixed = u"position: fixed; left: 140px; width: 60px";
     auto doc = PrintDoc(u"<div style='" + fixed + u"; top: 0'>fx</div>" + Words(12) + u"<div style='" + fixed
@@ -117,10 +118,12 @@ TEST_F(Printing, FixedBoxesOnEveryPage)
         return t ? U8(plat::Trim(t->Text)) : "nil";
     };
     const char* const firstWords[] = { "w0", "w5", "w10" };
+    const char* const top[] = { "fx", "nil", "nil" };
+    const char* const bottom[] = { "nil", "nil", "fy" };
     for (int i = 0; i < 3; ++i) {
         SCOPED_TRACE(i);
-        EXPECT_EQ(textAt(i, 141, 1), "fx");
-        EXPECT_EQ(textAt(i, 141, 81), "fy");
+        EXPECT_EQ(textAt(i, 141, 1), top[i]);
+        EXPECT_EQ(textAt(i, 141, 81), bottom[i]);
         EXPECT_EQ(textAt(i, 1, 1), firstWords[i]);
     }
 }

@@ -163,6 +163,16 @@ TEST(PanelHosting, LoadsFromFileStringAndResource)
     EXPECT_EQ(f.Panel->Location(), u"file://" + S(dir / "p.html"));
     EXPECT_THROW(f.Panel->LoadFromFile(S(dir / "missing.html")), plat::Exception);
     EXPECT_EQ(f.Panel->CurrentFile(), S(dir / "p.html"));
+    // A page with a damaged image (a GIF cut inside its colour table) loads
+    // all the same.
+    std::string gif = "GIF89a";
+    gif += std::string { 20, 0, 20, 0, char(0xF7), 0, 0 };
+    gif += std::string(100, '\x10');
+    WriteFile(dir / "cut.gif", gif);
+    WriteFile(dir / "img.html", "<p>a <img src='cut.gif' alt='no picture'> b</p>");
+    EXPECT_NO_THROW(f.Panel->LoadFromFile(S(dir / "img.html")));
+    EXPECT_EQ(f.Panel->CurrentFile(), S(dir / "img.html"));
+    f.Panel->LoadFromFile(S(dir / "p.html"));
 
     // The string is used for one rebuild; the lists stay.
     f.Panel->LoadFromString(u"<p>direct</p>");

@@ -19,6 +19,7 @@
 #include "qzcanvas/record/metalist.h"
 #include "qzcanvas/record/metapage.h"
 #include "qzsynpdf/qzsynpdf.h"
+#include "qzutils/base64.h"
 
 namespace qz::test {
 namespace {
@@ -124,6 +125,55 @@ TEST(PDFExport, PagesSizesWordsAndFonts)
     EXPECT_NE(fonts.find("yes yes yes"), std::string::npos) << fonts;
 }
 
+// The rest of a box begun on an earlier page starts at the page's top:
+// a negative top margin kept on every page lifted the first lines of each
+// later page above it, where they were lost or cut in half.
+TEST(PDFExport, ABoxGoingOnFromAnEarlierPageKeepsNoTopMargin)
+{
+    if (!HavePoppler())
+        GTEST_SKIP() << "poppler-utils is not installed";
+    for (const char16_t* margin : { u"-50px", u"50px" }) {
+        TTempFolder t;
+        auto doc = Printed(u"<div style='margin-top:" + plat::String(margin) + u"'><div style='height:50px'></div>"
+            + Numbered(40) + u"</div>");
+        TQzMetaCanvas& pages = Pages(*doc);
+        ASSERT_GT(pages.PageCount(), 2);
+        const std::string file = Save(pages, t, "margin.pdf");
+        const std::vector<std::string> words = Words(Output("pdftotext '" + file + "' -"));
+        ASSERT_EQ(words.size(), 40u) << plat::StringToUTF8(margin) << Output("pdftotext '" + file + "' -");
+        for (int i = 0; i < 40; ++i)
+            EXPECT_EQ(words[size_t(i)], "word" + std::to_string(i));
+        // Every later page starts with its first line whole at its top
+        // margin (20 px: 15 pt), not cut by the page's edge.
+        for (int p = 2; p <= pages.PageCount(); ++p) {
+            const std::string box = Output("pdftotext -bbox -f " + std::to_string(p) + " -l " + std::to_string(p)
+                + " '" + file + "' -");
+            const size_t at = box.find("yMin=\"");
+            ASSERT_NE(at, std::string::npos) << "page " << p;
+            const double top = std::stod(box.substr(at + 6));
+            EXPECT_GE(top, 14.0) << plat::StringToUTF8(margin) << " page " << p;
+            EXPECT_LT(top, 30.0) << plat::StringToUTF8(margin) << " page " << p;
+        }
+    }
+}
+
+// A damaged image prints as its broken-image box with its alt text; the
+// rest of the page prints as ever.
+TEST(PDFExport, ADamagedImagePrintsItsAltText)
+{
+    if (!HavePoppler())
+        GTEST_SKIP() << "poppler-utils is not installed";
+    // A GIF cut inside its colour table.
+    std::string gif = "GIF89a";
+    gif += std::string { 20, 0, 20, 0, char(0xF7), 0, 0 };
+    gif += std::string(100, '\x10');
+    TTempFolder t;
+    auto doc = Printed(u"<p>before <img src='data:image/gif;base64,"
+        + FastBase64Encode(TQzBytes(gif.begin(), gif.end())) + u"' alt='no picture'> after</p>");
+    EXPECT_EQ(Words(Output("pdftotext '" + Save(Pages(*doc), t, "broken.pdf") + "' -")),
+        (std::vector<std::string> { "before", "no", "picture", "after" }));
+}
+
 // The print order chooses and orders the pages; disabled pages are left out.
 TEST(PDFExport, PrintOrderAndDisabledPages)
 {
@@ -163,6 +213,16 @@ TEST(PDFExport, GlyphsKeepTheirText)
             text.erase(at, std::strlen(mark));
     EXPECT_EQ(Words(text), (std::vector<std::string> { "first", "file", "different", "official", "fluffy", "waffles",
                          "\u05E9\u05DC\u05D5\u05DD" }));
+
+    // A right-to-left run of characters of different lengths in UTF-8 (a
+    // letter of two bytes, a semicolon of one) is text like any other:
+    // what follows it on the page is printed too.
+    for (const char16_t* html : { u"<p>\u0627;<br>after</p>", u"<pre>x(\"\u0627\u0644\");\nafter</pre>" }) {
+        auto mixed = Printed(html);
+        const std::vector<std::string> words = Words(Output("pdftotext '" + Save(Pages(*mixed), t, "rtl.pdf") + "' -"));
+        ASSERT_FALSE(words.empty()) << plat::StringToUTF8(html);
+        EXPECT_EQ(words.back(), "after") << plat::StringToUTF8(html);
+    }
 }
 
 // Links become link annotations: web and mail addresses as URIs (a script

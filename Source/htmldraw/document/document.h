@@ -952,6 +952,10 @@ public:
     bool OrientationResolved = false;
     int ForcedBreaks = 0;
     bool PageHasContent = false;
+    // The fixed boxes whose place in the flow this page's paint passed:
+    // each prints on that page alone. Filled and used within one page's
+    // paint.
+    std::vector<TElement*> FixedDue;
     TCSSOrientation FOrientation = coDefault;
     // Runs Fn on the style of a temporary "@page" child (the @page rules
     // apply to it); the child is freed afterwards.
@@ -1057,6 +1061,12 @@ private:
     // SVG file, anything else decoded; LoadState 2.
     std::unique_ptr<TQzImage> ImageFromBytes(const plat::String& Url, const TQzBytes& Bytes);
     TQzImage* LocalFileImage(const plat::String& Url);
+    // GetImage's steps after the data addresses and the cache; raises what
+    // decoding raises.
+    TQzImage* ReadImage(const plat::String& Url, TElement* Element, bool SetURLOnly);
+    // An image that could not be read (LoadState 3), its failure written
+    // to the debug log: the page shows its broken-image box.
+    std::unique_ptr<TQzImage> BrokenImage(plat::StringView Source, const std::exception& Error);
     void FreeOwnedParts();
     // The writers of the page (document/documentsave.cpp).
     void WritePage(TFastString& FS, bool Formatted, int Spaces);

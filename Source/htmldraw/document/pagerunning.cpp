@@ -238,10 +238,12 @@ void TQzDocument::PaintFootnotes()
     FootNotes.clear();
 }
 
-// A fixed box belongs to every page, as a running one does, wherever its
-// place in the flow falls (the flows' paged painting leaves it out): each
-// page lays it out again, whole, and paints it over the page's content.
-// Its layout changes nothing of how the page itself ends.
+// A fixed box prints once, on the page that holds its place in the flow,
+// where its offsets put it on that page: repeated on every page it would
+// lie over each page's text (a site's top bar over every page of the
+// body). The flows' paged painting leaves it out and notes it due; the
+// page lays it out again, whole, and paints it over its content. Its
+// layout changes nothing of how the page itself ends.
 std::vector<TElement*> TQzDocument::FixedElements()
 {
     std::vector<TElement*> fixed;
@@ -263,7 +265,9 @@ std::vector<TElement*> TQzDocument::FixedElements()
 void TQzDocument::PaintFixedElements()
 {
     std::vector<TElement*> fixed = PagedBoxes.Known ? PagedBoxes.Fixed : FixedElements();
-    std::erase_if(fixed, [](TElement* e) { return e->LineBlocks.Count() == 0; });
+    std::erase_if(fixed, [&](TElement* e) {
+        return e->LineBlocks.Count() == 0 || std::find(FixedDue.begin(), FixedDue.end(), e) == FixedDue.end();
+    });
     if (fixed.empty())
         return;
     const bool overflow = PageOverflow, content = PageHasContent, drawn = Flags.Contains(efCompletelyDrawn);

@@ -297,7 +297,9 @@ bool TQzDocument::NextPage(int TopOffset)
     PageOverflow = false;
     PageHasContent = false;
     LayOutPage();
+    FixedDue.clear();
     PaintPage();
+    FixedDue.clear();
 
     if (Flags.Contains(efCompletelyDrawn) || !PageOverflow)
         return false;
@@ -329,6 +331,15 @@ void TQzDocument::MarkPageDrawn(TElement& E)
 void TQzDocument::LayOutPage()
 {
     std::lock_guard<std::recursive_mutex> guard(LayoutLock);
+    // The root's top margin, with the first child's it took in, is the
+    // first page's: a later page is the root going on, from its top. A
+    // negative one kept would lift every later page's first lines out of
+    // it.
+    if (Page > 0 && MarginTop != 0) {
+        MarginTop = 0;
+        if (TBaseElementStyle* s = BaseStyle())
+            s->GeneralProps.Include(cgMargin);
+    }
     SetPageInnerSize();
     FOuterRect = { 0, 0, PageWidthPixels - float(PageMargins[1] + PageMargins[3]),
         PageHeightPixels - float(PageMargins[0] + PageMargins[2]) };

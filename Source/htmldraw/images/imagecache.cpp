@@ -14,6 +14,8 @@
 #include "htmldraw/style/elementstyle.h"
 #include "htmlpars/xpath/xpath.h"
 #include "platform/text/codepage.h"
+#include "platform/core/debuglog.h"
+#include "platform/core/exceptions.h"
 #include "platform/core/streams.h"
 #include "qzcanvas/bitmap/bmpfile.h"
 #include "qzcanvas/paint/imagelist.h"
@@ -91,22 +93,38 @@ TQzImage* TQzDocument::DataImage(const plat::String& Url)
     std::unique_ptr<TQzImage> image;
     TQzBytes bytes;
     plat::String text;
-    if (!payload.Base64 && StartsMarkup(payload.Text)) {
-        text = payload.Text;
-        image = FCanvasClass->ImageClass()->CreateFromText(text);
-    } else {
-        if (payload.Base64)
-            bytes = Base64ToBytes(payload.Text);
-        else {
-            const std::string utf8 = plat::StringToUTF8(payload.Text);
-            bytes.assign(utf8.begin(), utf8.end());
+    try {
+        if (!payload.Base64 && StartsMarkup(payload.Text)) {
+            text = payload.Text;
+            image = FCanvasClass->ImageClass()->CreateFromText(text);
+        } else {
+            if (payload.Base64)
+                bytes = Base64ToBytes(payload.Text);
+            else {
+                const std::string utf8 = plat::StringToUTF8(payload.Text);
+                bytes.assign(utf8.begin(), utf8.end());
+            }
+            image = FCanvasClass->ImageClass()->CreateFromBytes(bytes);
         }
-        image = FCanvasClass->ImageClass()->CreateFromBytes(bytes);
+        image->LoadState = 2;
+        if (image->Format == TQzImageFormat::ifSVG)
+            RenderMarkupImage(image.get(), bytes, text);
+        else if (!image->Loaded())
+            throw plat::EImageError(u"The image cannot be decoded");
+    } catch (const std::exception& e) {
+        image = BrokenImage(u"in a data: address", e);
     }
-    image->LoadState = 2;
-    if (image->Format == TQzImageFormat::ifSVG)
-        RenderMarkupImage(image.get(), bytes, text);
     return CacheImage(key, std::move(image));
+}
+
+std::unique_ptr<TQzImage> TQzDocument::BrokenImage(plat::StringView Source, const std::exception& Error)
+{
+    const auto* own = dynamic_cast<const plat::Exception*>(&Error);
+    plat::DebugOutput(u"QzDocument: the image " + plat::String(Source) + u" cannot be read: "
+        + (own ? own->Message() : plat::UTF8ToString(Error.what())));
+    std::unique_ptr<TQzImage> image = FCanvasClass->ImageClass()->Create();
+    image->LoadState = 3;
+    return image;
 }
 
 std::unique_ptr<TQzImage> TQzDocument::ImageFromBytes(const plat::String& Url, const TQzBytes& Bytes)
@@ -114,14 +132,20 @@ std::unique_ptr<TQzImage> TQzDocument::ImageFromBytes(const plat::String& Url, c
     std::unique_ptr<TQzImage> image = FCanvasClass->ImageClass()->Create();
     if (NamesSVG(Url))
         RenderMarkupImage(image.get(), Bytes, {});
-    else
+    else {
         image->LoadFromBytes(Bytes, false);
+        if (!image->Loaded())
+            throw plat::EImageError(u"The image cannot be decoded");
+    }
     image->LoadState = 2;
     return image;
 }
 
+// Nothing for a file the page may not read or that is not there; a file
+// that does not decode raises.
 TQzImage* TQzDocument::LocalFileImage(const plat::String& Url)
 {
+    TQzBytes bytes;
     try {
         const plat::String folder = CurrentFile().empty()
             ? ProgramFolder()
@@ -132,13 +156,13 @@ TQzImage* TQzDocument::LocalFileImage(const plat::String& Url)
         std::error_code ec;
         if (path.empty() || !std::filesystem::is_regular_file(plat::StringToUTF8(path), ec))
             return nullptr;
-        const TQzBytes bytes = ImageFiletoBytes(path);
-        if (bytes.empty())
-            return nullptr;
-        return CacheImage(Url, ImageFromBytes(Url, bytes));
+        bytes = ImageFiletoBytes(path);
     } catch (const std::exception&) {
         return nullptr;
     }
+    if (bytes.empty())
+        return nullptr;
+    return CacheImage(Url, ImageFromBytes(Url, bytes));
 }
 
 TQzImage* TQzDocument::GetImage(const plat::String& Url, TElement* Element, bool SetURLOnly)
@@ -151,6 +175,16 @@ TQzImage* TQzDocument::GetImage(const plat::String& Url, TElement* Element, bool
         return DataImage(Url);
     if (TQzImage* cached = ImageCache->FindImage(Url))
         return cached;
+    try {
+        return ReadImage(Url, Element, SetURLOnly);
+    } catch (const std::exception& e) {
+        // Kept, so that the address is not read again.
+        return CacheImage(Url, BrokenImage(Url, e));
+    }
+}
+
+TQzImage* TQzDocument::ReadImage(const plat::String& Url, TElement* Element, bool SetURLOnly)
+{
     TQzGlobal& global = QzGlobal();
     if (global.IsVirtualImage(Url)) {
         TQzBytes bytes;
@@ -158,6 +192,8 @@ TQzImage* TQzDocument::GetImage(const plat::String& Url, TElement* Element, bool
             std::unique_ptr<TQzImage> image = FCanvasClass->ImageClass()->CreateFromBytes(bytes);
             if (image->Format == TQzImageFormat::ifSVG)
                 RenderMarkupImage(image.get(), bytes, {});
+            else if (!image->Loaded())
+                throw plat::EImageError(u"The image cannot be decoded");
             image->LoadState = 2;
             return CacheImage(Url, std::move(image));
         }
@@ -189,8 +225,11 @@ TQzImage* TQzDocument::GetImage(const plat::String& Url, TElement* Element, bool
     if (!text.empty()) {
         if (NamesSVG(Url))
             RenderMarkupImage(image.get(), {}, text);
-        else
+        else {
             image->LoadFromText(text);
+            if (!image->Loaded())
+                throw plat::EImageError(u"The image cannot be decoded");
+        }
         image->LoadState = 2;
     }
     return CacheImage(Url, std::move(image));

@@ -5,6 +5,8 @@
 
 #include "htmldraw/document/document.h"
 #include "htmldraw/document/global.h"
+#include "platform/core/debuglog.h"
+#include "platform/core/exceptions.h"
 #include "qzcanvas/paint/image.h"
 #include "qzutils/base64.h"
 
@@ -240,6 +242,16 @@ void TQzImageLoader::FillFromBytes(const TImageLoadRec& Request, const plat::Str
         if (doc->AfterImageLoaded)
             doc->AfterImageLoaded(image);
     } catch (...) {
+        plat::String why = u"it raised";
+        try {
+            throw;
+        } catch (const plat::Exception& e) {
+            why = e.Message();
+        } catch (const std::exception& e) {
+            why = plat::UTF8ToString(e.what());
+        } catch (...) {
+        }
+        plat::DebugOutput(u"QzDocument: the image " + Request.Url + u" cannot be read: " + why);
         image->LoadState.store(3, std::memory_order_release);
         doc->ImagesArrived.fetch_add(1, std::memory_order_release);
         try {

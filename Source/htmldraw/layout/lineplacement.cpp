@@ -547,6 +547,12 @@ void TLinePlacer::PlaceBlockLine()
 {
     TQzLineBlock* fb = L().FirstBox;
     TElement* e = fb->E;
+    // The rest of a box begun on an earlier page starts at this page's top:
+    // its top margin stayed where the box began. Kept, a negative one
+    // would lift the page's first lines above the page, and they would
+    // never print.
+    if (e->SelfFlow && !e->NotOnEarlierPage())
+        e->MarginTop = 0;
     // A box without a top margin still meets an empty box's margins above;
     // a negative one joins its container's, or a negative one above it.
     TElementStyle* s = e->Style();
@@ -801,11 +807,17 @@ bool TLinePlacer::Run(bool IsLastLine, bool HasRTL)
     if (!BlockLine)
         PullUnderNegativeMargin();
     LineHeight();
-    if (BlockLine)
+    TQzDocument* doc = Owner->Document;
+    const bool paged = doc && doc->Paged && !Owner->InFixedContainer();
+    if (BlockLine) {
         PlaceBlockLine();
-    else {
-        TQzDocument* doc = Owner->Document;
-        if (doc && doc->Paged && !Owner->InFixedContainer())
+        // A box takes room on the page even when nothing in it is drawn:
+        // a line below it that does not fit goes to the next page, or it
+        // would be placed past the page's bottom and never printed.
+        if (paged && L().Height > 0)
+            doc->PageHasContent = true;
+    } else {
+        if (paged)
             doc->PageHasContent = true;
         LeftOffset = RoundF(Owner->GetLeft(F.CurY, F.CurY + L().Height - 0.1f));
         if (F.Line == 0)

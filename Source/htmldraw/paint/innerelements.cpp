@@ -125,8 +125,12 @@ void TFlowPainter::DrawPaged()
     for (TQzLineBlock* b = F.FirstBlocktoPrint; b && b != F.LastBlocktoPrint; b = b->NextBlock()) {
         TBaseElementStyle* bs = b->E ? b->E->BaseStyle() : nullptr;
         // Running and fixed boxes are the page's own: the page loop paints
-        // them on every page.
-        const bool running = bs && (bs->Position() == epRunning || (bs->Position() == epFixed && !b->IsText()));
+        // a running box on every page, a fixed one on the page that holds
+        // its place in the flow.
+        const bool fixed = bs && bs->Position() == epFixed && !b->IsText();
+        const bool running = bs && (bs->Position() == epRunning || fixed);
+        if (fixed && b->E && b->E->FirstRun() == b)
+            Doc->FixedDue.push_back(b->E);
         // The last block of the run drawn from b; only a run drawn here may
         // move the loop on (a hidden text block draws none, and a run drawn
         // earlier lies behind it).

@@ -63,6 +63,64 @@ bool NoImageOrFailed(const TQzImage* Image)
     return !Image || Image->LoadState == 3;
 }
 
+namespace {
+
+// The frame's width and the room between it and the text.
+constexpr float kAltInset = 3;
+
+struct TAltText {
+    plat::String Text;
+    TQzFont* Font = nullptr;
+    TQzTextStyle Style;
+    float Width = 0;
+};
+
+bool AltText(TElement& E, TAltText& Alt)
+{
+    TQzDocument* doc = E.Document;
+    TElementStyle* s = E.Style();
+    Alt.Text = plat::Trim(E.GetAttribute(u"alt"));
+    if (Alt.Text.empty() || !doc || !doc->Surface || !s)
+        return false;
+    Alt.Font = s->GetFont();
+    if (!Alt.Font)
+        return false;
+    Alt.Style.Color = s->TextColor();
+    Alt.Width = doc->CanvasClass()->MeasureString(
+        Alt.Text, Alt.Font, Alt.Style, doc->Surface->ScaleFactor(), 1, int32_t(Alt.Text.size()));
+    return true;
+}
+
+} // namespace
+
+bool AltBoxSize(TElement& E, float& Width, float& Height)
+{
+    TAltText alt;
+    if (!AltText(E, alt))
+        return false;
+    const TElementStyle* s = E.Style();
+    Width = std::ceil(alt.Width) + 2 * kAltInset;
+    Height = std::ceil(s->IntFontSize * 1.25f) + 2 * kAltInset;
+    return true;
+}
+
+void DrawAltText(TElement& E, const plat::TRectF& Box)
+{
+    TAltText alt;
+    if (!AltText(E, alt))
+        return;
+    TQzCanvas& C = *E.Document->Surface;
+    const plat::TRectF inner { Box.Left + kAltInset, Box.Top + kAltInset, Box.Right - kAltInset,
+        Box.Bottom - kAltInset };
+    if (inner.Right <= inner.Left || inner.Bottom <= inner.Top)
+        return;
+    // A box sized by the page may be narrower than the text.
+    TQzCanvasStateGuard state(C);
+    C.IntersectClip(inner);
+    C.DrawString(alt.Text, { inner.Left, inner.Top, inner.Left + alt.Width, inner.Bottom }, alt.Font, alt.Style, 1,
+        int32_t(alt.Text.size()));
+}
+
 } // namespace replaced
 
 using namespace replaced;
@@ -202,7 +260,7 @@ void TImageElement::CalcImageSize()
         if (ratio != 0 && !hSet)
             ContentHeight = ContentWidth / ratio;
     }
-    if (ContentWidth == 0 && NoImageOrFailed(HI))
+    if (ContentWidth == 0 && NoImageOrFailed(HI) && !AltBoxSize(*this, ContentWidth, ContentHeight))
         ContentWidth = ContentHeight = 16;
 }
 
@@ -229,8 +287,12 @@ bool TImageElement::HasIntrinsicSize(int& Width, int& Height, bool& HasRatio)
     }
     if (SizeSet(*s, cspWidth, s->Width()) || (HI && HI->LoadState != 3))
         return false;
-    Width = Height = 16;
-    ContentWidth = ContentHeight = 16;
+    float w = 16, h = 16;
+    AltBoxSize(*this, w, h);
+    Width = int(w);
+    Height = int(h);
+    ContentWidth = w;
+    ContentHeight = h;
     return true;
 }
 

@@ -155,6 +155,8 @@ void TImageElement::DrawPlaceholder(const plat::TRectF& R)
         pen->SetStyle(TQzPenStyle::qpsSolid);
     } else
         C.FillRectangle(C.GetBrush(0x50505050), R.Left, R.Top, w, h);
+    if (replaced::NoImageOrFailed(HI))
+        replaced::DrawAltText(*this, R);
 }
 
 void TImageElement::DrawSizingPreview(const TQzDrawInfo& DI)

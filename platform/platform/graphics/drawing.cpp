@@ -854,8 +854,10 @@ bool TextClusters(StringView Text, std::span<const TGlyphPlacement> Glyphs, std:
         Utf8 += part;
         Clusters.push_back({ int(part.size()), starts[k].second });
     }
-    if (Backward)
-        std::reverse(Clusters.begin(), Clusters.end());
+    // Backward or not, cairo reads the clusters' bytes from the text's
+    // start; backward only takes their glyphs from the array's end.
+    // Reversed, a cluster's bytes would split a character, and the
+    // surface's error would end all drawing on it.
     return true;
 }
 
