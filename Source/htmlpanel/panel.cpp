@@ -10,6 +10,7 @@
 #include "htmldraw/document/docselection.h"
 #include "htmldraw/document/global.h"
 #include "htmldraw/events/scriptadapter.h"
+#include "htmlpanel/boxscrollbar.h"
 #include "htmlpanel/hostedcontrols.h"
 #include "htmlpanel/scrollbarhook.h"
 #include "htmlpanel/surface.h"
@@ -74,6 +75,17 @@ TQzPanel::TQzPanel(plat::IWindowHost* AHost)
     QzHtmlPanelEnsureStarted();
     CurrentDPI = 96;
     FScrollHook = std::make_unique<TQzScrollingStyleHook>(*this);
+    FBoxBars = std::make_shared<TQzBoxBarList>();
+    FBoxBars->Invalidate = [this](const plat::TRect& R) {
+        if (FWindow && !R.IsEmpty())
+            FWindow->Invalidate(&R);
+    };
+    FBoxBars->Redraw = [this](const TQzBoxScrollBar& Bar) {
+        if (!FWindow || !Bar.Visible())
+            return;
+        Bar.Paint(FWindow->BackBuffer());
+        FWindow->Present({ Bar.BoundsRect() });
+    };
     // On a touch screen fingers pan and select; the left button's drag
     // no longer scrolls.
     if (FHost.TouchScreen()) {
@@ -139,6 +151,7 @@ void TQzPanel::BindWindow()
     e.OnGesture = [this](plat::IHostWindow&, const plat::TGestureEvent& g) { return DoGesture(g); };
     // The vertical bar is styled: the window keeps its place, the hook
     // draws it and answers the pointer on it.
+    FSurface->BeforePresent = [this](plat::TBitmap32& px, std::vector<plat::TRect>& shown) { PaintBoxBars(px, shown); };
     e.OnPaintVScrollBar = [this](plat::IHostWindow&, plat::TBitmap32& px) { FScrollHook->Paint(px); };
     e.OnVScrollBarPointer = [this](plat::IHostWindow&, plat::TBarPointer k, int x, int y) { FScrollHook->Pointer(k, x, y); };
     FWindow->SetVScrollBarOwnerDrawn(true);
@@ -711,6 +724,24 @@ void TQzPanel::SetCursor(plat::TCursor Value)
     TQzDocumentHost::SetCursor(Value);
     if (FWindow)
         FWindow->SetCursor(Value);
+}
+
+std::unique_ptr<IQzScrollBar> TQzPanel::CreateScrollBar(TElement* Element, bool Vertical)
+{
+    if (!FWindow)
+        return TQzDocumentHost::CreateScrollBar(Element, Vertical);
+    return std::make_unique<TQzBoxScrollBar>(Vertical, 17, Element, FBoxBars);
+}
+
+void TQzPanel::PaintBoxBars(plat::TBitmap32& Pixels, std::vector<plat::TRect>& Shown)
+{
+    // Over the page, whatever of it the canvas drew again.
+    for (const TQzBoxScrollBar* bar : FBoxBars->Bars)
+        if (bar->Visible()) {
+            bar->Paint(Pixels);
+            if (!Shown.empty())
+                Shown.push_back(bar->BoundsRect());
+        }
 }
 
 std::unique_ptr<IQzControl> TQzPanel::CreateControl(plat::StringView ClassName, TElement* Element)
