@@ -16,11 +16,13 @@
 namespace qz {
 
 class TQzBoxScrollBar;
+class TQzDrawnListBox;
 
-// The bars a panel shows. A bar leaves the list when it goes, so a pointer
+// The bars a panel shows (and its drawn list boxes, htmlpanel/drawnlistbox.h). A bar leaves the list when it goes, so a pointer
 // taken from the list is good until the list is read again.
 struct TQzBoxBarList {
     std::vector<TQzBoxScrollBar*> Bars;
+    std::vector<TQzDrawnListBox*> Lists;
     // Asks the window to draw the page under the rectangle (window pixels)
     // again, the bars over it.
     std::function<void(const plat::TRect&)> Invalidate;

@@ -11,6 +11,7 @@
 #include "htmldraw/document/global.h"
 #include "htmldraw/events/scriptadapter.h"
 #include "htmlpanel/boxscrollbar.h"
+#include "htmlpanel/drawnlistbox.h"
 #include "htmlpanel/hostedcontrols.h"
 #include "htmlpanel/scrollbarhook.h"
 #include "htmlpanel/surface.h"
@@ -736,6 +737,12 @@ std::unique_ptr<IQzScrollBar> TQzPanel::CreateScrollBar(TElement* Element, bool 
 void TQzPanel::PaintBoxBars(plat::TBitmap32& Pixels, std::vector<plat::TRect>& Shown)
 {
     // Over the page, whatever of it the canvas drew again.
+    for (TQzDrawnListBox* list : FBoxBars->Lists)
+        if (list->Visible()) {
+            list->Paint(Pixels);
+            if (!Shown.empty())
+                Shown.push_back(list->BoundsRect());
+        }
     for (const TQzBoxScrollBar* bar : FBoxBars->Bars)
         if (bar->Visible()) {
             bar->Paint(Pixels);
@@ -744,8 +751,19 @@ void TQzPanel::PaintBoxBars(plat::TBitmap32& Pixels, std::vector<plat::TRect>& S
         }
 }
 
+TQzDrawnListBox* TQzPanel::LiveList(TQzDrawnListBox* List) const
+{
+    const auto& lists = FBoxBars->Lists;
+    return List && std::find(lists.begin(), lists.end(), List) != lists.end() ? List : nullptr;
+}
+
 std::unique_ptr<IQzControl> TQzPanel::CreateControl(plat::StringView ClassName, TElement* Element)
 {
+    if (FWindow && plat::SameTextASCII(ClassName, CListBoxClass)) {
+        auto list = std::make_unique<TQzDrawnListBox>(FBoxBars);
+        list->SetParent(this);
+        return list;
+    }
     if (FWindow)
         if (auto c = CreateHostedControl(*FWindow, ClassName)) {
             c->SetParent(this);

@@ -28,6 +28,7 @@ class TQzInetClient;
 class TQzPanelSurface;
 class TQzScrollingStyleHook;
 struct TQzBoxBarList;
+class TQzDrawnListBox;
 
 enum TQzScrollbar : uint8_t { qsbNone, qsbAlways, qsbAuto };
 
@@ -412,6 +413,11 @@ protected:
     // box the last press fell in, which takes the scrolling keys (serial
     // numbers: 0 for none).
     uint64_t FBarCapture = 0, FKeyBox = 0;
+    // The drawn list box a press holds, and the one that has the keys.
+    TQzDrawnListBox* FListCapture = nullptr;
+    TQzDrawnListBox* FKeyList = nullptr;
+    // Nil once the box is gone.
+    TQzDrawnListBox* LiveList(TQzDrawnListBox* List) const;
     void PaintBoxBars(plat::TBitmap32& Pixels, std::vector<plat::TRect>& Shown);
     // Scrolls the box that has the keys when Key moves it; false otherwise.
     bool BoxScrollKey(uint16_t Key, plat::TShiftState Shift);

@@ -9,6 +9,7 @@
 #include "htmldraw/element/textelement.h"
 #include "htmldraw/events/scriptadapter.h"
 #include "htmlpanel/boxscrollbar.h"
+#include "htmlpanel/drawnlistbox.h"
 #include "htmlpanel/floatwindow.h"
 #include "htmlpanel/panel.h"
 #include "platform/threads/clock.h"
@@ -34,6 +35,14 @@ void TQzPanel::MouseDown(plat::TMouseButton, plat::TShiftState Shift, int X, int
     FHintStr.clear();
     if (AllowFocus && FWindow)
         FWindow->SetFocus();
+    FKeyList = nullptr;
+    for (TQzDrawnListBox* list : FBoxBars->Lists)
+        if (list->Holds(X, Y)) {
+            FListCapture = FKeyList = list;
+            FKeyBox = 0;
+            list->Press(X, Y, Shift.Contains(plat::ssCtrl));
+            return;
+        }
     // A box's own bar takes the press; the box takes the scrolling keys.
     if (TQzBoxScrollBar* bar = FBoxBars->BarAt(X, Y)) {
         FBarCapture = FKeyBox = bar->Serial();
@@ -65,6 +74,10 @@ void TQzPanel::MouseMove(plat::TShiftState Shift, int X, int Y)
         bar->Pointer(plat::bpMove, X, Y);
         return;
     }
+    if (TQzDrawnListBox* list = LiveList(FListCapture)) {
+        list->Move(X, Y);
+        return;
+    }
     if (FDoc) {
         if (fIsTouchClick)
             Shift.Include(plat::ssTouch);
@@ -93,6 +106,15 @@ void TQzPanel::MouseMove(plat::TShiftState Shift, int X, int Y)
 
 void TQzPanel::MouseUp(plat::TMouseButton Button, plat::TShiftState Shift, int X, int Y)
 {
+    if (FListCapture) {
+        TQzDrawnListBox* list = LiveList(FListCapture);
+        FListCapture = nullptr;
+        fIsTouchClick = fIsDoubleClick = false;
+        if (list) {
+            list->Release(X, Y);
+            return;
+        }
+    }
     if (FBarCapture) {
         TQzBoxScrollBar* bar = FBoxBars->Find(FBarCapture);
         FBarCapture = 0;
@@ -238,6 +260,11 @@ bool TQzPanel::DoMouseWheel(plat::TShiftState Shift, int WheelDelta, plat::TPoin
         SetTargetScale(target);
         return true;
     }
+    for (TQzDrawnListBox* list : FBoxBars->Lists)
+        if (list->Holds(p.X, p.Y)) {
+            list->Wheel(delta);
+            return true;
+        }
     // A box under the pointer that can still move that way takes the turn
     // alone; at its end the page scrolls.
     for (const TElement* box = FBoxBars->BoxAt(p.X, p.Y); box;) {
@@ -298,6 +325,8 @@ void TQzPanel::KeyDown(uint16_t& Key, plat::TShiftState Shift)
     if (OnKeyDown)
         OnKeyDown(this, Key, Shift);
     if (DisableKeyboard || Key == 0)
+        return;
+    if (TQzDrawnListBox* list = LiveList(FKeyList); list && !Shift.Contains(plat::ssAlt) && list->Key(Key))
         return;
     if (BoxScrollKey(Key, Shift))
         return;
