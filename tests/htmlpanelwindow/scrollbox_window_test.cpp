@@ -148,3 +148,35 @@ TEST_F(ScrollBoxWindow, TheThumbDragsTheButtonsStepAndClicksHitWhatShows)
     ASSERT_TRUE(PumpUntil([&] { return !got.empty(); }));
     EXPECT_EQ(got[0], u"r" + plat::UTF8ToString(std::to_string(row)));
 }
+
+// Zooming: a scaled page wider than the window gets a horizontal bar; with
+// adaptive zoom the text wraps again at the zoomed width instead.
+TEST(ZoomWindow, AWiderPageGetsAHorizontalBarAndAdaptiveZoomWrapsAgain)
+{
+    if (!std::getenv("DISPLAY"))
+        GTEST_SKIP() << "no display";
+    const std::string page = "<html><body style='margin:0;font:16px sans-serif'><p id=p style='margin:0'>"
+                             "alpha beta gamma delta epsilon zeta eta theta iota kappa lambda mu nu xi omicron pi rho sigma"
+                             "</p></body></html>";
+    for (const bool adaptive : { false, true }) {
+        TWindowFixture f(400, 300, page.c_str());
+        f.Panel->SetVerticalScrollBar(qsbAuto);
+        f.Panel->SetHorizontalScrollBar(qsbAuto);
+        f.Panel->SetAdaptiveZoom(adaptive);
+        Pump(200);
+        TElement* p = ById(f.Panel->Doc(), u"p");
+        ASSERT_NE(p, nullptr);
+        const float before = p->ContentHeight;
+        f.Panel->SetScale(200);
+        Pump(400);
+        plat::IHostWindow& w = *f.Panel->Window();
+        if (adaptive) {
+            EXPECT_GT(p->ContentHeight, before * 1.5f) << "the lines wrap at half the width";
+            EXPECT_FALSE(plat::ScrollBarShows(w.GetScrollInfo(false)));
+        } else {
+            EXPECT_TRUE(plat::ScrollBarShows(w.GetScrollInfo(false))) << "the page is twice the window's width";
+            ASSERT_TRUE(Xdo(f.Move(200, 150) + " click 7"));
+            EXPECT_TRUE(PumpUntil([&] { return f.Panel->OffsetX > 0; }));
+        }
+    }
+}
