@@ -10,6 +10,8 @@
 #include "htmldraw/document/docselection.h"
 #include "htmldraw/document/global.h"
 #include "htmldraw/events/scriptadapter.h"
+#include "htmlpanel/boxscrollbar.h"
+#include "htmlpanel/drawnlistbox.h"
 #include "htmlpanel/hostedcontrols.h"
 #include "htmlpanel/scrollbarhook.h"
 #include "htmlpanel/surface.h"
@@ -74,6 +76,17 @@ TQzPanel::TQzPanel(plat::IWindowHost* AHost)
     QzHtmlPanelEnsureStarted();
     CurrentDPI = 96;
     FScrollHook = std::make_unique<TQzScrollingStyleHook>(*this);
+    FBoxBars = std::make_shared<TQzBoxBarList>();
+    FBoxBars->Invalidate = [this](const plat::TRect& R) {
+        if (FWindow && !R.IsEmpty())
+            FWindow->Invalidate(&R);
+    };
+    FBoxBars->Redraw = [this](const TQzBoxScrollBar& Bar) {
+        if (!FWindow || !Bar.Visible())
+            return;
+        Bar.Paint(FWindow->BackBuffer());
+        FWindow->Present({ Bar.BoundsRect() });
+    };
     // On a touch screen fingers pan and select; the left button's drag
     // no longer scrolls.
     if (FHost.TouchScreen()) {
@@ -139,6 +152,7 @@ void TQzPanel::BindWindow()
     e.OnGesture = [this](plat::IHostWindow&, const plat::TGestureEvent& g) { return DoGesture(g); };
     // The vertical bar is styled: the window keeps its place, the hook
     // draws it and answers the pointer on it.
+    FSurface->BeforePresent = [this](plat::TBitmap32& px, std::vector<plat::TRect>& shown) { PaintBoxBars(px, shown); };
     e.OnPaintVScrollBar = [this](plat::IHostWindow&, plat::TBitmap32& px) { FScrollHook->Paint(px); };
     e.OnVScrollBarPointer = [this](plat::IHostWindow&, plat::TBarPointer k, int x, int y) { FScrollHook->Pointer(k, x, y); };
     FWindow->SetVScrollBarOwnerDrawn(true);
@@ -717,8 +731,43 @@ void TQzPanel::SetCursor(plat::TCursor Value)
         FWindow->SetCursor(Value);
 }
 
+std::unique_ptr<IQzScrollBar> TQzPanel::CreateScrollBar(TElement* Element, bool Vertical)
+{
+    if (!FWindow)
+        return TQzDocumentHost::CreateScrollBar(Element, Vertical);
+    return std::make_unique<TQzBoxScrollBar>(Vertical, 17, Element, FBoxBars);
+}
+
+void TQzPanel::PaintBoxBars(plat::TBitmap32& Pixels, std::vector<plat::TRect>& Shown)
+{
+    // Over the page, whatever of it the canvas drew again.
+    for (TQzDrawnListBox* list : FBoxBars->Lists)
+        if (list->Visible()) {
+            list->Paint(Pixels);
+            if (!Shown.empty())
+                Shown.push_back(list->BoundsRect());
+        }
+    for (const TQzBoxScrollBar* bar : FBoxBars->Bars)
+        if (bar->Visible()) {
+            bar->Paint(Pixels);
+            if (!Shown.empty())
+                Shown.push_back(bar->BoundsRect());
+        }
+}
+
+TQzDrawnListBox* TQzPanel::LiveList(TQzDrawnListBox* List) const
+{
+    const auto& lists = FBoxBars->Lists;
+    return List && std::find(lists.begin(), lists.end(), List) != lists.end() ? List : nullptr;
+}
+
 std::unique_ptr<IQzControl> TQzPanel::CreateControl(plat::StringView ClassName, TElement* Element)
 {
+    if (FWindow && plat::SameTextASCII(ClassName, CListBoxClass)) {
+        auto list = std::make_unique<TQzDrawnListBox>(FBoxBars);
+        list->SetParent(this);
+        return list;
+    }
     if (FWindow)
         if (auto c = CreateHostedControl(*FWindow, ClassName)) {
             c->SetParent(this);

@@ -27,6 +27,8 @@ namespace qz {
 class TQzInetClient;
 class TQzPanelSurface;
 class TQzScrollingStyleHook;
+struct TQzBoxBarList;
+class TQzDrawnListBox;
 
 enum TQzScrollbar : uint8_t { qsbNone, qsbAlways, qsbAuto };
 
@@ -310,6 +312,11 @@ public:
     void PostMessage(uint32_t Msg, uintptr_t WParam, intptr_t LParam) override;
     void SetCursor(plat::TCursor Value) override;
     std::unique_ptr<IQzControl> CreateControl(plat::StringView ClassName, TElement* Element) override;
+    // In a window, the bars that the panel draws over the page and gives
+    // the pointer, the wheel and the keys (htmlpanel/boxscrollbar.h).
+    std::unique_ptr<IQzScrollBar> CreateScrollBar(TElement* Element, bool Vertical) override;
+    // The bars of the page's scrolling boxes.
+    const TQzBoxBarList& BoxBars() const { return *FBoxBars; }
 
     // ---- Properties (published) ----
 
@@ -405,6 +412,19 @@ protected:
     std::unique_ptr<TQzDocument> FDoc;
     std::unique_ptr<TQzPanelSurface> FSurface;
     std::unique_ptr<TQzScrollingStyleHook> FScrollHook;
+    std::shared_ptr<TQzBoxBarList> FBoxBars;
+    // The box bar a press on it holds until the release, and a bar of the
+    // box the last press fell in, which takes the scrolling keys (serial
+    // numbers: 0 for none).
+    uint64_t FBarCapture = 0, FKeyBox = 0;
+    // The drawn list box a press holds, and the one that has the keys.
+    TQzDrawnListBox* FListCapture = nullptr;
+    TQzDrawnListBox* FKeyList = nullptr;
+    // Nil once the box is gone.
+    TQzDrawnListBox* LiveList(TQzDrawnListBox* List) const;
+    void PaintBoxBars(plat::TBitmap32& Pixels, std::vector<plat::TRect>& Shown);
+    // Scrolls the box that has the keys when Key moves it; false otherwise.
+    bool BoxScrollKey(uint16_t Key, plat::TShiftState Shift);
     // What the document draws onto: the panel's window stands behind it.
     plat::TObject FCanvasObject;
     TQzPanelStrings FHTML, FStyles, FScript;

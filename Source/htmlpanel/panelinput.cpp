@@ -8,6 +8,8 @@
 #include "htmldraw/document/docselection.h"
 #include "htmldraw/element/textelement.h"
 #include "htmldraw/events/scriptadapter.h"
+#include "htmlpanel/boxscrollbar.h"
+#include "htmlpanel/drawnlistbox.h"
 #include "htmlpanel/floatwindow.h"
 #include "htmlpanel/panel.h"
 #include "platform/threads/clock.h"
@@ -34,6 +36,25 @@ void TQzPanel::MouseDown(plat::TMouseButton, plat::TShiftState Shift, int X, int
     FHintStr.clear();
     if (AllowFocus && FWindow)
         FWindow->SetFocus();
+    FKeyList = nullptr;
+    for (TQzDrawnListBox* list : FBoxBars->Lists)
+        if (list->Holds(X, Y)) {
+            FListCapture = FKeyList = list;
+            FKeyBox = 0;
+            list->Press(X, Y, Shift.Contains(plat::ssCtrl));
+            return;
+        }
+    // A box's own bar takes the press; the box takes the scrolling keys.
+    if (TQzBoxScrollBar* bar = FBoxBars->BarAt(X, Y)) {
+        FBarCapture = FKeyBox = bar->Serial();
+        bar->Pointer(plat::bpDown, X, Y);
+        return;
+    }
+    const TElement* box = FBoxBars->BoxAt(X, Y);
+    const TQzBoxScrollBar* keyBar = box ? FBoxBars->BarOf(box, true) : nullptr;
+    if (box && !keyBar)
+        keyBar = FBoxBars->BarOf(box, false);
+    FKeyBox = keyBar ? keyBar->Serial() : 0;
     if (FDoc) {
         FInDocEvent = true;
         try {
@@ -50,6 +71,14 @@ void TQzPanel::MouseDown(plat::TMouseButton, plat::TShiftState Shift, int X, int
 
 void TQzPanel::MouseMove(plat::TShiftState Shift, int X, int Y)
 {
+    if (TQzBoxScrollBar* bar = FBarCapture ? FBoxBars->Find(FBarCapture) : nullptr) {
+        bar->Pointer(plat::bpMove, X, Y);
+        return;
+    }
+    if (TQzDrawnListBox* list = LiveList(FListCapture)) {
+        list->Move(X, Y);
+        return;
+    }
     if (FDoc) {
         if (fIsTouchClick)
             Shift.Include(plat::ssTouch);
@@ -78,6 +107,24 @@ void TQzPanel::MouseMove(plat::TShiftState Shift, int X, int Y)
 
 void TQzPanel::MouseUp(plat::TMouseButton Button, plat::TShiftState Shift, int X, int Y)
 {
+    if (FListCapture) {
+        TQzDrawnListBox* list = LiveList(FListCapture);
+        FListCapture = nullptr;
+        fIsTouchClick = fIsDoubleClick = false;
+        if (list) {
+            list->Release(X, Y);
+            return;
+        }
+    }
+    if (FBarCapture) {
+        TQzBoxScrollBar* bar = FBoxBars->Find(FBarCapture);
+        FBarCapture = 0;
+        fIsTouchClick = fIsDoubleClick = false;
+        if (bar) {
+            bar->Pointer(plat::bpUp, X, Y);
+            return;
+        }
+    }
     fIsTouchClick = false;
     if (fIsDoubleClick)
         Shift.Include(plat::ssDouble);
@@ -224,6 +271,20 @@ bool TQzPanel::DoMouseWheel(plat::TShiftState Shift, int WheelDelta, plat::TPoin
         SetTargetScale(target);
         return true;
     }
+    for (TQzDrawnListBox* list : FBoxBars->Lists)
+        if (list->Holds(p.X, p.Y)) {
+            list->Wheel(delta);
+            return true;
+        }
+    // A box under the pointer that can still move that way takes the turn
+    // alone; at its end the page scrolls.
+    for (const TElement* box = FBoxBars->BoxAt(p.X, p.Y); box;) {
+        const TQzBoxScrollBar* bar = FBoxBars->BarOf(box, true);
+        if (!bar || !bar->CanMove(-delta))
+            break;
+        FDoc->OnMouseWheel(Shift, delta, p);
+        return true;
+    }
     const int base = FInSmoothScroll && FSubscribedtoAnimation ? FTargetYOffset : OffsetY;
     SetTargetPosition(OffsetX, base - delta);
     FDoc->OnMouseWheel(Shift, delta, p);
@@ -241,11 +302,44 @@ void TQzPanel::MouseHWheel(int Delta)
 
 // ---- Keys ----
 
+bool TQzPanel::BoxScrollKey(uint16_t Key, plat::TShiftState Shift)
+{
+    const TQzBoxScrollBar* held = FKeyBox ? FBoxBars->Find(FKeyBox) : nullptr;
+    if (!held || Shift.Contains(plat::ssAlt))
+        return false;
+    const bool across = Key == plat::vk::Left || Key == plat::vk::Right;
+    TQzBoxScrollBar* bar = FBoxBars->BarOf(held->Element(), !across);
+    if (!bar)
+        return false;
+    const int page = std::max(1, bar->LargeChange());
+    int delta = 0;
+    switch (Key) {
+    case plat::vk::Up:
+    case plat::vk::Left: delta = -TQzBoxScrollBar::LineStep; break;
+    case plat::vk::Down:
+    case plat::vk::Right: delta = TQzBoxScrollBar::LineStep; break;
+    case plat::vk::Prior: delta = -page; break;
+    case plat::vk::Next: delta = page; break;
+    case plat::vk::Home: delta = -bar->Position(); break;
+    case plat::vk::End: delta = bar->Max() - bar->PageSize() - bar->Position(); break;
+    default: return false;
+    }
+    // At its end the page takes the key.
+    if (!bar->CanMove(delta))
+        return false;
+    bar->SetPosition(bar->Position() + delta);
+    return true;
+}
+
 void TQzPanel::KeyDown(uint16_t& Key, plat::TShiftState Shift)
 {
     if (OnKeyDown)
         OnKeyDown(this, Key, Shift);
     if (DisableKeyboard || Key == 0)
+        return;
+    if (TQzDrawnListBox* list = LiveList(FKeyList); list && !Shift.Contains(plat::ssAlt) && list->Key(Key))
+        return;
+    if (BoxScrollKey(Key, Shift))
         return;
     const bool ctrl = Shift.Contains(plat::ssCtrl);
     switch (Key) {

@@ -27,6 +27,11 @@ struct TQzMenuLevel {
 struct TQzMenuWindow {
     plat::IWindowHost* Host = nullptr;
     std::vector<TQzMenuLevel> Levels;
+    // The level the keys act on: the one the pointer last moved over, or
+    // that the keys walked into. A submenu the pointer opened has them
+    // only once Right enters it, so the highlight the keys move is the one
+    // the pointer left.
+    int KeyLevel = 0;
     // Windows of closed levels, kept until the next popup: the handler that
     // closed one may still run inside it.
     std::vector<std::unique_ptr<plat::IHostWindow>> Closed;
@@ -283,6 +288,7 @@ void TQzPopupMenu::Popup(int X, int Y, plat::IWindowHost* AHost)
         FMenu = std::make_unique<TQzMenuWindow>();
     TQzMenuWindow& m = *FMenu;
     m.Closed.clear();
+    m.KeyLevel = 0;
     m.Host = AHost ? AHost : &plat::WindowHost();
     m.DPI = m.Host->ScreenDPI();
     OpenLevel(Items, plat::TRect(X, Y, X, Y));
@@ -363,6 +369,8 @@ void TQzPopupMenu::PointerMove(plat::IHostWindow& Win, int X, int Y)
     if (level < 0)
         return;
     TQzMenuLevel& l = FMenu->Levels[size_t(level)];
+    if (i >= 0)
+        FMenu->KeyLevel = level;
     if (i == l.Hot)
         return;
     l.Hot = i;
@@ -414,16 +422,18 @@ void TQzPopupMenu::Key(plat::IHostWindow& Win, uint16_t& K)
 {
     if (!OpenWindow(FMenu.get(), Win))
         return;
-    // Keys go to the innermost menu, whichever window has them.
-    const int level = Levels() - 1;
-    TQzMenuLevel& l = FMenu->Levels.back();
+    // Keys go to the menu that has them, whichever window has the keyboard.
+    const int level = std::clamp(FMenu->KeyLevel, 0, Levels() - 1);
+    FMenu->KeyLevel = level;
+    TQzMenuLevel& l = FMenu->Levels[size_t(level)];
     const int n = int(l.Items->size());
     switch (K) {
     case plat::vk::Escape:
     case plat::vk::Left:
-        if (level > 0)
+        if (level > 0) {
             CloseLevelsAbove(level - 1);
-        else if (K == plat::vk::Escape)
+            FMenu->KeyLevel = level - 1;
+        } else if (K == plat::vk::Escape)
             CloseMenu();
         break;
     case plat::vk::Up:
@@ -436,6 +446,8 @@ void TQzPopupMenu::Key(plat::IHostWindow& Win, uint16_t& K)
                 break;
         }
         if (n > 0 && Selectable((*l.Items)[size_t(i)])) {
+            // The submenu the pointer opened on the item left goes with it.
+            CloseLevelsAbove(level);
             l.Hot = i;
             l.Window->Invalidate();
         }
@@ -444,8 +456,9 @@ void TQzPopupMenu::Key(plat::IHostWindow& Win, uint16_t& K)
     case plat::vk::Right:
         if (l.Hot >= 0 && HasSubmenu((*l.Items)[size_t(l.Hot)])) {
             OpenSubmenu(level, l.Hot);
+            FMenu->KeyLevel = level + 1;
             // The submenu opens on its first item.
-            TQzMenuLevel& sub = FMenu->Levels.back();
+            TQzMenuLevel& sub = FMenu->Levels[size_t(level + 1)];
             for (size_t i = 0; i < sub.Items->size(); ++i)
                 if (Selectable((*sub.Items)[i])) {
                     sub.Hot = int(i);

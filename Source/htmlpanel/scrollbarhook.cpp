@@ -10,20 +10,19 @@
 
 namespace qz {
 
-namespace {
-
-// A filled triangle pointing up or down, centred in R.
-void Arrow(plat::TBitmap32& Px, const plat::TRect& R, bool Up, uint32_t Color)
+void QzBarArrow(plat::TBitmap32& Px, const plat::TRect& R, TQzArrowDirection Direction, uint32_t Color)
 {
     const int h = std::max(2, std::min(R.Width(), R.Height()) / 4);
-    const int cx = (R.Left + R.Right) / 2, top = (R.Top + R.Bottom) / 2 - h / 2;
+    const int cx = (R.Left + R.Right) / 2, cy = (R.Top + R.Bottom) / 2;
     for (int i = 0; i < h; ++i) {
-        const int half = Up ? i : h - 1 - i;
-        Px.FillRect(cx - half - 1, top + i, cx + half + 1, top + i + 1, Color);
+        const bool towardsStart = Direction == adUp || Direction == adLeft;
+        const int half = towardsStart ? i : h - 1 - i;
+        if (Direction == adUp || Direction == adDown)
+            Px.FillRect(cx - half - 1, cy - h / 2 + i, cx + half + 1, cy - h / 2 + i + 1, Color);
+        else
+            Px.FillRect(cx - h / 2 + i, cy - half - 1, cx - h / 2 + i + 1, cy + half + 1, Color);
     }
 }
-
-} // namespace
 
 plat::TRect TQzScrollingStyleHook::Bar() const
 {
@@ -135,7 +134,7 @@ void TQzScrollingStyleHook::Paint(plat::TBitmap32& Pixels)
         const TQzBarState s = up ? UpButtonState() : DownButtonState();
         if (s == bstHot || s == bstPressed)
             Pixels.FillRect(r.Left, r.Top, r.Right, r.Bottom, s == bstPressed ? QzBarPressedColor : QzBarButtonHotColor);
-        Arrow(Pixels, r, up,
+        QzBarArrow(Pixels, r, up ? adUp : adDown,
             s == bstDisabled ? QzBarGlyphDisabledColor : s == bstPressed ? QzColorWindow : QzBarGlyphColor);
     }
     if (FPanel.OnVScrollBarPaint)

@@ -23,6 +23,10 @@ inline constexpr uint32_t QzBarTrackColor = 0xFFF0F0F0, QzBarThumbColor = 0xFFCD
                           QzBarPressedColor = 0xFF606060, QzBarButtonHotColor = 0xFFDADADA,
                           QzBarGlyphColor = 0xFF606060, QzBarGlyphDisabledColor = 0xFFBFBFBF;
 
+enum TQzArrowDirection : uint8_t { adUp, adDown, adLeft, adRight };
+// A filled triangle pointing in Direction, centred in R.
+void QzBarArrow(plat::TBitmap32& Pixels, const plat::TRect& R, TQzArrowDirection Direction, uint32_t Color);
+
 class TQzScrollingStyleHook {
 public:
     explicit TQzScrollingStyleHook(TQzPanel& APanel) : FPanel(APanel) { }

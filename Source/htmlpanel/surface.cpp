@@ -41,7 +41,13 @@ void TQzPanelSurface::Present(const std::vector<plat::TRect>& DirtyRects, const 
 {
     // The window moved its pixels when it scrolled; what changed since
     // is what the canvas painted.
-    Window.Present(DirtyRects);
+    if (!BeforePresent) {
+        Window.Present(DirtyRects);
+        return;
+    }
+    std::vector<plat::TRect> shown = DirtyRects;
+    BeforePresent(Window.BackBuffer(), shown);
+    Window.Present(shown);
 }
 
 TQzPanelSurface* FindPanelSurface(uintptr_t Handle)

@@ -4,6 +4,8 @@
 // repaints only what the scene marks.
 
 #include <cstdint>
+#include <functional>
+#include <vector>
 
 #include "platform/host/host.h"
 #include "qzcanvasdx/canvasdx.h"
@@ -18,6 +20,9 @@ public:
     bool KeepsFrame() const override { return true; }
     void Present(const std::vector<plat::TRect>& DirtyRects, const plat::TRect& ScrollRect, int32_t dx, int32_t dy) override;
     plat::IHostWindow& Window;
+    // Draws over the canvas's picture before it shows (the rectangles it
+    // draws are added to those shown).
+    std::function<void(plat::TBitmap32&, std::vector<plat::TRect>&)> BeforePresent;
 };
 
 // Installs the canvas's lookup of window surfaces (once).

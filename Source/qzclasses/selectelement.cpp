@@ -199,6 +199,7 @@ void TSelectElement::CreateControl()
         if (IQzControl* c = Control()) {
             SyncControlFont(*c, *this);
             FillItems();
+            FitRows();
             if (Document->AfterControlCreated)
                 Document->AfterControlCreated(this, c);
         }
@@ -242,6 +243,26 @@ void TSelectElement::CreateList()
         box->SetHasBorder(false);
     FListBox = std::make_unique<TInternalListBox>(std::move(box));
     FListBox->SurfaceScale = scale;
+}
+
+void TSelectElement::FitRows()
+{
+    if (!FListBox)
+        return;
+    // The rows the size asks for show whole: the items are measured by
+    // their captions, taller than the font.
+    IQzListBox& box = FListBox->Box();
+    const int rows = Rows(), n = int(box.Items().size());
+    int h = 0;
+    for (int i = 0; i < rows; ++i)
+        h += i < n ? box.ItemRect(i).Height() : (n > 0 ? box.ItemRect(n - 1).Height() : box.ItemHeight());
+    // Captions no taller than the font keep the font's rows.
+    if (h <= rows * box.ItemHeight())
+        return;
+    if (box.HasBorder())
+        h += 2;
+    if (h != box.Height())
+        box.SetBounds(box.Left(), box.Top(), box.Width(), h);
 }
 
 void TSelectElement::SyncFontSize()

@@ -83,6 +83,8 @@ private:
     std::vector<TElement*> Options();
     // The control's font follows the element's.
     void SyncFontSize();
+    // A list box as high as its rows.
+    void FitRows();
 };
 
 } // namespace qz

@@ -339,6 +339,33 @@ TEST(HtmlPopupMenu, KeysWalkIntoAndOutOfSubmenus)
     EXPECT_FALSE(f.M.Showing());
 }
 
+// The pointer and the keys move one highlight: a submenu the pointer opened
+// leaves the keys with its menu (Down moves on there and closes it, Right
+// enters it), and once the pointer rests in the submenu the keys act there.
+TEST(HtmlPopupMenu, PointerAndKeysMoveTheSameHighlight)
+{
+    TSubmenuFixture f;
+    f.M.Popup(100, 100, &f.Host);
+    f.Hover(0, 0);
+    ASSERT_EQ(f.M.Levels(), 2);
+    f.Win(1).KeyDown(plat::vk::Down);
+    EXPECT_EQ(f.M.Levels(), 1);
+    EXPECT_EQ(f.M.HotIndex(0), 2);
+    f.Win(0).KeyDown(plat::vk::Up);
+    EXPECT_EQ(f.M.HotIndex(0), 0);
+    f.Win(0).KeyDown(plat::vk::Right);
+    ASSERT_EQ(f.M.Levels(), 2);
+    EXPECT_EQ(f.M.HotIndex(1), 0);
+    f.Win(1).KeyDown(plat::vk::Down);
+    EXPECT_EQ(f.M.HotIndex(1), 1);
+    EXPECT_EQ(f.M.HotIndex(0), 0);
+    // The pointer back on the first submenu item: Down goes on from there.
+    f.Hover(1, 0);
+    f.Win(1).KeyDown(plat::vk::Down);
+    EXPECT_EQ(f.M.HotIndex(1), 1);
+    EXPECT_EQ(f.M.Levels(), 2);
+}
+
 TEST(HtmlPopupMenu, SubmenuStaysOnTheMonitor)
 {
     TSubmenuFixture f;

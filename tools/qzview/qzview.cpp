@@ -231,6 +231,8 @@ int main(int argc, char** argv)
             panel.DefaultStyles = qz::BrowserDefaultStyleSheet();
         panel.SetVerticalScrollBar(qz::qsbAuto);
         panel.SetHorizontalScrollBar(qz::qsbAuto);
+        // Ctrl+wheel zooms the text, which wraps again at the zoomed width.
+        panel.SetAdaptiveZoom(true);
         panel.SetBounds(width, height);
         panel.SetParent(form.get());
         form->Events.OnResize = [&](plat::IHostWindow& w) { panel.SetBounds(w.ClientWidth(), w.ClientHeight()); };

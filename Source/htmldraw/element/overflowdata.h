@@ -83,6 +83,8 @@ public:
     void Change();
     // Shows, hides and places the bars over the element's border box.
     void Updatepos();
+    // The element's border box in the host control's device pixels.
+    plat::TRect WindowRect() const;
     int BarSize() const { return FBarSize; }
 
 private:

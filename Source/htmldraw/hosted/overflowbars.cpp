@@ -145,10 +145,7 @@ void TOverflowData::Updatepos()
                 bar->SetVisible(false);
         return;
     }
-    const plat::TRectF b = Element->BorderRect();
-    const plat::TPoint tl = Element->ClientToDestCanvas({ int(std::lround(b.Left)), int(std::lround(b.Top)) });
-    const plat::TPoint br = Element->ClientToDestCanvas({ int(std::lround(b.Right)), int(std::lround(b.Bottom)) });
-    const plat::TRect R { tl.X, tl.Y, br.X, br.Y };
+    const plat::TRect R = WindowRect();
     if (HBar)
         HBar->SetVisible(hShown);
     if (VBar)
@@ -157,6 +154,16 @@ void TOverflowData::Updatepos()
         PlaceHBar(R);
     if (vShown)
         PlaceVBar(R);
+}
+
+plat::TRect TOverflowData::WindowRect() const
+{
+    if (!Element)
+        return plat::TRect();
+    const plat::TRectF b = Element->BorderRect();
+    const plat::TPoint tl = Element->ClientToDestCanvas({ int(std::lround(b.Left)), int(std::lround(b.Top)) });
+    const plat::TPoint br = Element->ClientToDestCanvas({ int(std::lround(b.Right)), int(std::lround(b.Bottom)) });
+    return plat::TRect { tl.X, tl.Y, br.X, br.Y };
 }
 
 void TOverflowData::PlaceHBar(const plat::TRect& R)

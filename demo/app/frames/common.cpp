@@ -21,6 +21,10 @@ TPanelPageFrame::TPanelPageFrame(plat::IWindowHost& AHost)
 void TPanelPageFrame::CreateControls()
 {
     QzPanel1.SetVerticalScrollBar(qsbAuto);
+    // A zoomed page wraps again at the zoomed width; what stays wider than
+    // the window (a wide table, an image) scrolls sideways.
+    QzPanel1.SetHorizontalScrollBar(qsbAuto);
+    QzPanel1.SetAdaptiveZoom(true);
     QzPanel1.SetParent(FWindow.get());
     QzPanel1.SetStyles(PageStyles());
     QzPanel1.SetHTML(PageHTML());
