@@ -358,6 +358,65 @@ TEST(Loops, QuickBodiesGiveWhatAWatchedRunGives)
     }
 }
 
+TEST(AssignStatements, Int64TotalsGiveWhatTheGeneralSumGives)
+{
+    // "s := s + x" on a 64-bit total adds in place; "s := x + s" takes the
+    // general steps. Both end with the same value, type and writes told,
+    // past 32 bits, at the 64-bit limit (where the sum turns real) and
+    // with 64-bit loop counters.
+    const std::string decl = "var s, k: int64; i, n: integer; d: double;\nbegin n := 7; d := 0.5;\n";
+    const auto outcome = [&](const char* Body, bool Setter) {
+        TQzScriptParser p(U8((decl + Body + "\nend").c_str()));
+        int writes = 0;
+        if (Setter)
+            p.fOnSetVar = [&](TExVariable&) { ++writes; };
+        std::string r;
+        try {
+            p.Parse();
+            p.Run();
+        } catch (const plat::Exception& e) {
+            const std::string m = plat::StringToUTF8(e.Message());
+            r = "error: " + m.substr(0, m.find(" at line")) + " ";
+        }
+        for (const char16_t* name : { u"s", u"k" }) {
+            const Variant v = p.GetVar(name);
+            r += v.IsEmptyOrNull() ? "- " : plat::StringToUTF8(v.AsString()) + ":" + std::to_string(v.VType()) + " ";
+        }
+        return r + std::to_string(writes);
+    };
+    const auto swapped = [](std::string Body) {
+        for (size_t at = Body.find("s := s + "); at != std::string::npos; at = Body.find("s := s + ", at)) {
+            const size_t e = Body.find_first_of(";\n", at + 9);
+            const std::string piece = Body.substr(at + 9, e == std::string::npos ? std::string::npos : e - at - 9);
+            Body.replace(at, 9 + piece.size(), "s := " + piece + " + s");
+            at += 9 + piece.size();
+        }
+        return Body;
+    };
+    const struct {
+        const char* Body;
+        const char* Expected; // where worth stating
+    } cases[] = {
+        { "s := 0; for i := 1 to 100000 do s := s + i", "5000050000:20 - 0" },
+        { "s := 0; for k := 1 to 1000 do s := s + k", "500500:20 1001:20 0" },
+        { "s := 2147483647; s := s + n; s := s + 2147483647", "4294967301:20 - 0" },
+        { "s := 9223372036854775800; s := s + n", nullptr },
+        { "s := 9223372036854775800; s := s + 100", nullptr },
+        { "s := -9223372036854775800; s := s + -100", nullptr },
+        { "s := 1; s := s + d", nullptr },
+        { "s := 1; s := s + 'x'", nullptr },
+    };
+    for (const auto& c : cases) {
+        const std::string general = swapped(c.Body);
+        ASSERT_NE(general, c.Body);
+        EXPECT_EQ(outcome(c.Body, false), outcome(general.c_str(), false)) << c.Body;
+        EXPECT_EQ(outcome(c.Body, true), outcome(general.c_str(), true)) << c.Body;
+        if (c.Expected) {
+            EXPECT_EQ(outcome(c.Body, false), c.Expected) << c.Body;
+        }
+    }
+}
+
 TEST(Halting, AHaltStopsALongQuickLoop)
 {
     // A loop of quick statements tests for a halt on every pass: a host
