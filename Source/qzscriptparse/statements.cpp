@@ -485,6 +485,14 @@ TScriptExitResult TAssignStatement::RunUsual()
         if (QuickForm && RunQuick())
             return erNormal;
     }
+    // Real arithmetic into a Double stays on doubles while nothing watches.
+    if (SimpleTarget && Right->FloatOnly() && fParser.PlainRun()) {
+        double d;
+        if (Right->CalcDouble(d) && Left->Items()[0].Variable->SetDoubleInPlace(d)) {
+            fParser.CurrentExpression = Left.get();
+            return erNormal;
+        }
+    }
     // An Integer sum stays on the numbers; a text grows in place.
     if (AppendTarget && (!Right->IntegerOnly() || AppendTarget->FValue.VType() != plat::varInteger))
         return RunAppend();

@@ -108,6 +108,15 @@ public:
         FValue.SetRawInt(V);
         return true;
     }
+    // The same for a Double variable that holds one.
+    bool SetDoubleInPlace(double V)
+    {
+        if (FValue.VType() != plat::varDouble || fDataType != plat::varDouble || IsRecord || FMetaObject
+            || (!fIsTemp && fOnSetVar && *fOnSetVar))
+            return false;
+        FValue.SetRawDouble(V);
+        return true;
+    }
     void NotifySet()
     {
         if (fOnSetVar && *fOnSetVar)

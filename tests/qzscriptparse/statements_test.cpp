@@ -259,6 +259,17 @@ TEST(AssignStatements, QuickStatementsGiveWhatAWatchedRunGives)
         { "if v[1] then r := 1", nullptr },
         // A condition whose call changes a variable it reads.
         { "while bump < 3 do n := n + g; r := n; q := g", "3:3 3:3 - " },
+        // Real arithmetic, comparisons and "and" on doubles and Integers;
+        // two Integers keep their wrapping; a zero divisor.
+        { "d := d * 3 + i / 4.0 - 0.125; r := d; d := 2.0 * d - m; q := d", "4.625:5 -1999999990.75:5 - " },
+        { "d := m * 2 + 0.5; r := d; d := 0.5 + m * m; q := d", nullptr },
+        { "d := i / n; r := d", nullptr },
+        { "d := d / 0.0; r := d", nullptr },
+        { "j := 0; while (j < 3) and (d < 100.0) do begin d := d * 2.5; j := j + 1 end; r := d; q := j", nullptr },
+        { "if (d = 1.5) or (i > d) then r := 1 else r := 2; if i < d then q := 1; if d <> i then t := 2", nullptr },
+        { "q := d; q := q + 1.25; r := q; d := q * 2; t := d", nullptr },
+        { "d := 'x'; r := d", nullptr },
+        { "d := b; r := d", nullptr },
         // Stores and reads out of bounds.
         { "a[4] := 1", "error: Array index 4 out of bounds" },
         { "j := -1; f[j] := false", "error: Array index -1 out of bounds" },
@@ -343,6 +354,9 @@ TEST(Loops, QuickBodiesGiveWhatAWatchedRunGives)
         { "j := 0; while j < 9 do begin a[j] := j; j := j + 1 end", "error: Array index 6 out of bounds "
           "0:3 0:3 0:3 0:3 - 6:3 0,1,2,3,4,5, False,False,False,False,False,False, 0" },
         { "for i := 5 downto 0 do a[i] := i; for i := 0 to 9 do r := r + a[i]", nullptr },
+        // Doubles in a loop, and a condition on them.
+        { "for i := 1 to 5 do begin d := d * 1.5 + i; if d > 4.0 then n := n + 1 end; r := d", nullptr },
+        { "j := 0; while (d < 50.0) and (j < 9) do begin d := 2.0 * d + 1; j := j + 1 end; r := d", nullptr },
     };
     for (const auto& c : cases) {
         const std::string watched = outcome(c.Body, wWatched, false);
