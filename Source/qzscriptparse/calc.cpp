@@ -862,7 +862,8 @@ void TScriptExpression::SelectFloatPath()
 {
     fFloatOnly = false;
     fFloatSteps.clear();
-    if (fIsAssign || fIntegerOnly || FItems.empty() || FItems.size() > 32 || fMalformed)
+    // The integer path's expressions too: their variables may hold Doubles.
+    if (fIsAssign || FItems.empty() || FItems.size() > 32 || fMalformed)
         return;
     bool real = false;
     for (const TExItem& it : FItems) {

@@ -486,7 +486,8 @@ TScriptExitResult TAssignStatement::RunUsual()
             return erNormal;
     }
     // Real arithmetic into a Double stays on doubles while nothing watches.
-    if (SimpleTarget && Right->FloatOnly() && fParser.PlainRun()) {
+    if (SimpleTarget && Right->FloatOnly() && Left->Items()[0].Variable->FValue.VType() == plat::varDouble
+        && fParser.PlainRun()) {
         double d;
         if (Right->CalcDouble(d) && Left->Items()[0].Variable->SetDoubleInPlace(d)) {
             fParser.CurrentExpression = Left.get();

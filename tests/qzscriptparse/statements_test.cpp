@@ -263,6 +263,8 @@ TEST(AssignStatements, QuickStatementsGiveWhatAWatchedRunGives)
         // two Integers keep their wrapping; a zero divisor.
         { "d := d * 3 + i / 4.0 - 0.125; r := d; d := 2.0 * d - m; q := d", "4.625:5 -1999999990.75:5 - " },
         { "d := m * 2 + 0.5; r := d; d := 0.5 + m * m; q := d", nullptr },
+        // Shapes of the integer path on variables that hold Doubles.
+        { "d := d + d * d - d; r := d; d := i + n; q := d; if d < d * d then t := d", "2.25:5 1:5 - " },
         { "d := i / n; r := d", nullptr },
         { "d := d / 0.0; r := d", nullptr },
         { "j := 0; while (j < 3) and (d < 100.0) do begin d := d * 2.5; j := j + 1 end; r := d; q := j", nullptr },
