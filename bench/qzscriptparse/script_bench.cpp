@@ -1,6 +1,7 @@
 // The script engine against Lua 5.4, CPython 3 and node (Debian's, by full
-// path) on seven kinds of program, measured in one run on one core. The engine compiles each
-// program once and runs it several times (compile and run reported apart);
+// path) on seven kinds of program, measured in one run on one core. The
+// engine compiles each program once and runs it several times (compile and
+// run reported apart);
 // each peer runs the same program inside its own process, timing only the
 // work with its own clock, so that no start-up counts. Every clock is the
 // process's processor time, not the wall's: on a shared machine the time a
