@@ -142,6 +142,7 @@ void TScriptExpression::Compile(TQzTypeStackItem* ResultType)
         CheckTypes(*this, ResultType);
     fMalformed = !OperandsSuffice();
     SelectIntegerPath();
+    SelectFloatPath();
     SelectBoundIntegers();
     fCompiled = true;
 }
@@ -855,6 +856,151 @@ void TScriptExpression::SpillAndWalk(
     if (sp == 1 && NumberResult(v[0], k[0], V, IsBool))
         return true;
     return fallBack(FItems.size(), nullptr);
+}
+
+void TScriptExpression::SelectFloatPath()
+{
+    fFloatOnly = false;
+    fFloatSteps.clear();
+    // The integer path's expressions too: their variables may hold Doubles.
+    if (fIsAssign || FItems.empty() || FItems.size() > 32 || fMalformed)
+        return;
+    bool real = false;
+    for (const TExItem& it : FItems) {
+        TFloatStep s { it.ItemType, it.Operation, 0, nullptr, nullptr };
+        switch (it.ItemType) {
+        case xtVar:
+            if (!it.Variable)
+                return;
+            s.Ref = &it.Variable->FValue;
+            s.Getter = it.Variable->fIsTemp ? nullptr : it.Variable->fOnGetVar;
+            break;
+        case xtFloat:
+            s.Value = it.FloatValue;
+            real = true;
+            break;
+        case xtInteger:
+            s.Value = it.IntValue;
+            break;
+        case xtOperation:
+            switch (it.Operation) {
+            case eoPlus: case eoMinus: case eoMul: case eoDiv: case eoAnd: case eoOr: case eoEq: case eoNotEQ:
+            case eoAbove: case eoAboveEq: case eoLess: case eoLessEq:
+                break;
+            default:
+                return;
+            }
+            if (!it.Proc)
+                return;
+            break;
+        default:
+            return;
+        }
+        fFloatSteps.push_back(s);
+    }
+    // A real literal alone is the general steps' constant; a variable
+    // alone is a copy the path makes when it holds a Double.
+    fFloatOnly = !(real && fFloatSteps.size() == 1);
+}
+
+bool TScriptExpression::CalcFloat(double& V, TFloatKind& Kind) const
+{
+    // Each value with its kind: an arithmetic operation on two Integers,
+    // whose result the general steps give as an Integer (wrapped), is
+    // theirs; with a Double on either side "+ - * /" give the IEEE
+    // operation on both as doubles. Comparisons of numbers (no NaN) and
+    // "and", "or" of their Booleans give what the general steps give.
+    double v[32];
+    TFloatKind k[32];
+    int sp = 0;
+    for (const TFloatStep& it : fFloatSteps) {
+        switch (it.ItemType) {
+        case xtFloat:
+        case xtInteger:
+            v[sp] = it.Value;
+            k[sp++] = it.ItemType == xtInteger ? fkInteger : fkDouble;
+            break;
+        case xtVar: {
+            if (it.Getter && *it.Getter)
+                return false;
+            const uint16_t t = it.Ref->VType();
+            if (t == plat::varDouble)
+                v[sp] = it.Ref->RawDouble(), k[sp] = fkDouble;
+            else if (t == plat::varInteger)
+                v[sp] = int32_t(it.Ref->RawInt()), k[sp] = fkInteger;
+            else
+                return false;
+            ++sp;
+            break;
+        }
+        default: {
+            --sp;
+            double& a = v[sp - 1];
+            const double b = v[sp];
+            TFloatKind& ka = k[sp - 1];
+            const TFloatKind kb = k[sp];
+            const TExOperation op = it.Operation;
+            if (op == eoAnd || op == eoOr) {
+                if (ka != fkBoolean || kb != fkBoolean)
+                    return false;
+                a = op == eoAnd ? double(a != 0 && b != 0) : double(a != 0 || b != 0);
+                break;
+            }
+            if (ka == fkBoolean || kb == fkBoolean)
+                return false;
+            if (op >= eoEq) { // a comparison
+                if (a != a || b != b)
+                    return false;
+                bool r;
+                switch (op) {
+                case eoEq: r = a == b; break;
+                case eoNotEQ: r = a != b; break;
+                case eoAbove: r = a > b; break;
+                case eoAboveEq: r = a >= b; break;
+                case eoLess: r = a < b; break;
+                default: r = a <= b; break;
+                }
+                a = r;
+                ka = fkBoolean;
+                break;
+            }
+            if (ka == fkInteger && kb == fkInteger)
+                return false;
+            switch (op) {
+            case eoPlus: a += b; break;
+            case eoMinus: a -= b; break;
+            case eoMul: a *= b; break;
+            default:
+                // A zero divisor takes the checked path, which raises.
+                if (b == 0)
+                    return false;
+                a /= b;
+            }
+            ka = fkDouble;
+        }
+        }
+    }
+    if (sp != 1)
+        return false;
+    V = v[0];
+    Kind = k[0];
+    return true;
+}
+
+bool TScriptExpression::CalcDouble(double& V) const
+{
+    TFloatKind k;
+    return CalcFloat(V, k) && k == fkDouble;
+}
+
+bool TScriptExpression::CalcFloatCondition(bool& B) const
+{
+    double v;
+    TFloatKind k;
+    if (!CalcFloat(v, k) || k != fkBoolean)
+        return false;
+    B = v != 0;
+    return true;
 }
 
 bool TScriptExpression::CalcIntegers(int64_t& V, bool& IsBool)

@@ -168,6 +168,15 @@ public:
 
     bool Empty() const { return FItems.empty(); }
     bool IntegerOnly() const { return fIntegerOnly; }
+    // Of Double and Integer variables and literals, + - * /, comparisons,
+    // "and" and "or" only (not a real literal alone).
+    bool FloatOnly() const { return fFloatOnly; }
+    // Such an expression computed on doubles, for a plain run: False, with
+    // nothing begun, where the general steps must answer (an arithmetic
+    // operation on two Integers, a value of another type, a host getter, a
+    // division by zero, a NaN compared, or a result of another kind).
+    bool CalcDouble(double& V) const;
+    bool CalcFloatCondition(bool& B) const;
     bool IsConstant() const;
     // The expression is one inline statement that gave no value.
     bool GaveNoValue() const;
@@ -336,6 +345,20 @@ private:
     Variant fQuickLiterals[2];
     bool fSpilled = false;
     Variant fSpillValue;
+
+    // The double path's items: a literal, a variable's value or an operator.
+    struct TFloatStep {
+        TExItemType ItemType; // xtFloat, xtInteger, xtVar or xtOperation
+        TExOperation Operation;
+        double Value; // of a literal
+        const Variant* Ref;
+        const TQzGetSetVarEvent* Getter;
+    };
+    void SelectFloatPath();
+    enum TFloatKind : uint8_t { fkDouble, fkInteger, fkBoolean };
+    bool CalcFloat(double& V, TFloatKind& Kind) const;
+    std::vector<TFloatStep> fFloatSteps;
+    bool fFloatOnly = false;
 
     std::vector<TExItem> FItems;
     bool fIntegerOnly = false;

@@ -347,8 +347,9 @@ TScriptExitResult TForStatement::RunCountingQuick(int64_t Passes)
             v.SetRawInt(int32_t(uint32_t(v.RawInt()) + 1u));
             continue;
         }
-        const int32_t next = int32_t(uint32_t(v.VType() == varInteger ? int32_t(v.RawInt()) : v.AsInteger()) + 1u);
-        if (!counter.SetIntegerInPlace(next))
+        const bool narrow = v.VType() == varInteger || (v.VType() == varInt64 && v.RawInt() == int32_t(v.RawInt()));
+        const int32_t next = int32_t(uint32_t(narrow ? int32_t(v.RawInt()) : v.AsInteger()) + 1u);
+        if (!counter.SetIntegerInPlace(next) && !counter.SetInt64InPlace(next))
             counter.SetValue(Variant(next));
         ready = QuickBody.Ready() && CounterReady(counter);
     }

@@ -586,6 +586,10 @@ inline bool TScriptExpression::CalcCondition()
         fParser->CurrentExpression = this;
         return v != 0;
     }
+    if (fFloatOnly && fParser && fParser->PlainRun() && CalcFloatCondition(b)) {
+        fParser->CurrentExpression = this;
+        return b;
+    }
     return CalcBoolean();
 }
 

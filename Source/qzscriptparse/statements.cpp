@@ -299,6 +299,26 @@ bool TAssignStatement::IsOneOperand(const std::vector<TExItem>& Items, size_t Fr
     return depth == 1;
 }
 
+bool TAssignStatement::AddInt64InPlace(TExVariable& Total, const Variant& Piece)
+{
+    // A 64-bit total and an Integer or 64-bit piece: the sum the general
+    // steps give, made in place while it does not overflow (they then turn
+    // to a real).
+    const uint16_t tp = Piece.VType();
+    int64_t r;
+    if (Total.FValue.VType() != plat::varInt64 || Total.fDataType != plat::varInt64 || Total.IsRecord
+        || Total.FMetaObject || (tp != plat::varInt64 && tp != plat::varInteger)
+        || __builtin_add_overflow(Total.FValue.RawInt(), Piece.RawInt(), &r))
+        return false;
+    fParser.CurrentExpression = Left.get();
+    if (fParser.fHalt)
+        return true;
+    Total.FValue.SetRawInt(r);
+    if (!Total.fIsTemp)
+        Total.NotifySet();
+    return true;
+}
+
 TScriptExitResult TAssignStatement::RunAppend()
 {
     TExVariable* v = AppendTarget;
@@ -345,6 +365,8 @@ TScriptExitResult TAssignStatement::RunAppend()
             v->NotifySet();
         return erNormal;
     }
+    if (AddInt64InPlace(*v, *piece))
+        return erNormal;
     if (AppendByOperator) {
         // Anything but text on text: the general "+=" assignment.
         Left->AssignVar = piece == &computed ? std::move(computed) : *piece;
@@ -462,6 +484,15 @@ TScriptExitResult TAssignStatement::RunUsual()
         ChoosePaths();
         if (QuickForm && RunQuick())
             return erNormal;
+    }
+    // Real arithmetic into a Double stays on doubles while nothing watches.
+    if (SimpleTarget && Right->FloatOnly() && Left->Items()[0].Variable->FValue.VType() == plat::varDouble
+        && fParser.PlainRun()) {
+        double d;
+        if (Right->CalcDouble(d) && Left->Items()[0].Variable->SetDoubleInPlace(d)) {
+            fParser.CurrentExpression = Left.get();
+            return erNormal;
+        }
     }
     // An Integer sum stays on the numbers; a text grows in place.
     if (AppendTarget && (!Right->IntegerOnly() || AppendTarget->FValue.VType() != plat::varInteger))

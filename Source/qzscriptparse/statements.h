@@ -121,6 +121,8 @@ private:
     // SimpleTarget and AppendTarget, once both sides are compiled.
     void ChoosePaths();
     TScriptExitResult RunAppend();
+    // s := s + i on a 64-bit total, in place (False: the general sum).
+    bool AddInt64InPlace(TExVariable& Total, const Variant& Piece);
     // A number stored into an element target directly (False: the
     // general way stores it).
     bool StoreElement(int64_t N, bool IsBool);

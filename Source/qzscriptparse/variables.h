@@ -99,6 +99,24 @@ public:
         FValue.SetRawInt(V);
         return true;
     }
+    // The same for a 64-bit variable that holds one.
+    bool SetInt64InPlace(int64_t V)
+    {
+        if (FValue.VType() != plat::varInt64 || fDataType != plat::varInt64 || IsRecord || FMetaObject
+            || (!fIsTemp && fOnSetVar && *fOnSetVar))
+            return false;
+        FValue.SetRawInt(V);
+        return true;
+    }
+    // The same for a Double variable that holds one.
+    bool SetDoubleInPlace(double V)
+    {
+        if (FValue.VType() != plat::varDouble || fDataType != plat::varDouble || IsRecord || FMetaObject
+            || (!fIsTemp && fOnSetVar && *fOnSetVar))
+            return false;
+        FValue.SetRawDouble(V);
+        return true;
+    }
     void NotifySet()
     {
         if (fOnSetVar && *fOnSetVar)

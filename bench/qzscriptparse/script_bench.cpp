@@ -1,12 +1,14 @@
-// The script engine against Lua 5.4, CPython 3 and node on six common kinds
-// of program, measured in one run on one core. The engine compiles each
-// program once and runs it several times (compile and run reported apart);
+// The script engine against Lua 5.4, CPython 3 and node (Debian's, by full
+// path) on seven kinds of program, measured in one run on one core. The
+// engine compiles each program once and runs it several times (compile and
+// run reported apart);
 // each peer runs the same program inside its own process, timing only the
 // work with its own clock, so that no start-up counts. Every clock is the
 // process's processor time, not the wall's: on a shared machine the time a
 // process waits for its core is no work of its own. Figures are medians
 // in milliseconds, followed by the engine's ratio to each peer (below 1 is
-// faster), and the mean page faults of one engine run. String building also
+// faster), and the mean page faults of one engine run; a peer whose
+// result is not the engine's is named on the line. String building also
 // runs at 10x the pieces, to show whether its cost grows with the work; its
 // four programs are timed in turns with each other, and the ratios of
 // their medians are printed last, of all runs and of the first run of each
@@ -27,6 +29,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include <filesystem>
@@ -99,10 +102,39 @@ std::vector<TProgram> Programs()
         "function fib(n) { return n < 2 ? n : fib(n - 1) + fib(n - 2); }\n"
         "function run() { return fib(27); }" });
     l.push_back({ "sum of 10^7",
-        "var s, i: integer; begin s := 0; for i := 1 to 10000000 do s := s + i; x := s end",
+        "var s, i: int64; begin s := 0; for i := 1 to 10000000 do s := s + i; x := s end",
         "local function run() local s = 0 for i = 1, 10000000 do s = s + i end return s end",
         "def run():\n    s = 0\n    for i in range(1, 10000001):\n        s = s + i\n    return s\n",
         "function run() { let s = 0; for (let i = 1; i <= 10000000; i++) s = s + i; return s; }" });
+    // Points of a 200 x 200 grid that stay in the set for 100 steps: the
+    // same operations on doubles in the same order in every language.
+    l.push_back({ "mandelbrot 200x200",
+        "var cr, ci, zr, zi, t: double; px, py, k, c: integer; begin c := 0;\n"
+        "  for py := 0 to 199 do for px := 0 to 199 do begin\n"
+        "    cr := 2.0 * px / 200 - 1.5; ci := 2.0 * py / 200 - 1.0; zr := 0.0; zi := 0.0; k := 0;\n"
+        "    while (k < 100) and (zr * zr + zi * zi <= 4.0) do begin\n"
+        "      t := zr * zr - zi * zi + cr; zi := 2.0 * zr * zi + ci; zr := t; k := k + 1 end;\n"
+        "    if k = 100 then c := c + 1 end;\n"
+        "  x := c end",
+        "local function run() local c = 0\n"
+        "  for py = 0, 199 do for px = 0, 199 do\n"
+        "    local cr, ci, zr, zi, k = 2.0 * px / 200 - 1.5, 2.0 * py / 200 - 1.0, 0.0, 0.0, 0\n"
+        "    while k < 100 and zr * zr + zi * zi <= 4.0 do\n"
+        "      local t = zr * zr - zi * zi + cr zi = 2.0 * zr * zi + ci zr = t k = k + 1 end\n"
+        "    if k == 100 then c = c + 1 end end end\n"
+        "  return c end",
+        "def run():\n    c = 0\n    for py in range(200):\n        for px in range(200):\n"
+        "            cr = 2.0 * px / 200 - 1.5; ci = 2.0 * py / 200 - 1.0; zr = 0.0; zi = 0.0; k = 0\n"
+        "            while k < 100 and zr * zr + zi * zi <= 4.0:\n"
+        "                t = zr * zr - zi * zi + cr; zi = 2.0 * zr * zi + ci; zr = t; k = k + 1\n"
+        "            if k == 100:\n                c = c + 1\n    return c\n",
+        "function run() { let c = 0;\n"
+        "  for (let py = 0; py < 200; py++) for (let px = 0; px < 200; px++) {\n"
+        "    const cr = 2.0 * px / 200 - 1.5, ci = 2.0 * py / 200 - 1.0; let zr = 0.0, zi = 0.0, k = 0;\n"
+        "    while (k < 100 && zr * zr + zi * zi <= 4.0) { const t = zr * zr - zi * zi + cr; zi = 2.0 * zr * zi + ci; "
+        "zr = t; k = k + 1; }\n"
+        "    if (k === 100) c = c + 1; }\n"
+        "  return c; }" });
     const std::string strEngine
         = "var s: string; i: integer; begin s := ''; for i := 1 to N do s := s + 'ab'; x := Length(s) end";
     const std::string strLua
@@ -254,10 +286,11 @@ std::vector<TEngineFigures> RunEngines(const std::vector<std::string>& Sources, 
     return f;
 }
 
-bool Installed(const char* Command)
+// Debian's interpreters by their full path: whatever else is first on the
+// PATH (a private build, a version manager's shim) is not the peer.
+bool Installed(const char* Interpreter)
 {
-    const std::string probe = std::string("command -v ") + Command + " > /dev/null 2>&1";
-    return std::system(probe.c_str()) == 0;
+    return access(Interpreter, X_OK) == 0;
 }
 
 // The peer runs run() Runs times, printing the milliseconds of each run
@@ -400,12 +433,19 @@ int main(int argc, char** argv)
         const auto m = measured.find(prog.Name);
         const TEngineFigures e = m != measured.end() ? m->second : RunEngines({ prog.Engine }, rounds)[0];
         std::string rl, rp, rn;
-        const double lua = peers ? RunPeer("lua5.4", prog.Lua, ".lua", runs, rl) : -1;
-        const double py = peers ? RunPeer("python3", prog.Python, ".py", runs, rp) : -1;
-        const double node = peers ? RunPeer("node", prog.Node, ".js", runs, rn) : -1;
-        std::printf("%-28s %9.2f %9.2f %9.2f %9.2f %9.2f | %s %s %s %7.0f   (x = %s)\n", prog.Name.c_str(), e.Compile,
-            e.Run, lua, py, node, Ratio(e.Run, lua).c_str(), Ratio(e.Run, py).c_str(), Ratio(e.Run, node).c_str(),
-            e.Faults, e.Result.c_str());
+        const double lua = peers ? RunPeer("/usr/bin/lua5.4", prog.Lua, ".lua", runs, rl) : -1;
+        const double py = peers ? RunPeer("/usr/bin/python3", prog.Python, ".py", runs, rp) : -1;
+        const double node = peers ? RunPeer("/usr/bin/node", prog.Node, ".js", runs, rn) : -1;
+        // A peer that computed something else is no peer of this program.
+        std::string differ;
+        for (const auto& [name, r, t] : { std::tuple { "lua5.4", rl, lua }, std::tuple { "python3", rp, py },
+                 std::tuple { "node", rn, node } })
+            if (t >= 0 && r != e.Result)
+                differ += std::string(" ") + name + " gave " + (r.empty() ? "nothing" : r);
+        std::printf("%-28s %9.2f %9.2f %9.2f %9.2f %9.2f | %s %s %s %7.0f   (x = %s)%s%s\n", prog.Name.c_str(),
+            e.Compile, e.Run, lua, py, node, Ratio(e.Run, lua).c_str(), Ratio(e.Run, py).c_str(),
+            Ratio(e.Run, node).c_str(), e.Faults, e.Result.c_str(), differ.empty() ? "" : "  RESULTS DIFFER:",
+            differ.c_str());
         std::fflush(stdout);
     }
     // How the cost grows with the pieces (the work grows 10x).

@@ -259,6 +259,19 @@ TEST(AssignStatements, QuickStatementsGiveWhatAWatchedRunGives)
         { "if v[1] then r := 1", nullptr },
         // A condition whose call changes a variable it reads.
         { "while bump < 3 do n := n + g; r := n; q := g", "3:3 3:3 - " },
+        // Real arithmetic, comparisons and "and" on doubles and Integers;
+        // two Integers keep their wrapping; a zero divisor.
+        { "d := d * 3 + i / 4.0 - 0.125; r := d; d := 2.0 * d - m; q := d", "4.625:5 -1999999990.75:5 - " },
+        { "d := m * 2 + 0.5; r := d; d := 0.5 + m * m; q := d", nullptr },
+        // Shapes of the integer path on variables that hold Doubles.
+        { "d := d + d * d - d; r := d; d := i + n; q := d; if d < d * d then t := d", "2.25:5 1:5 - " },
+        { "d := i / n; r := d", nullptr },
+        { "d := d / 0.0; r := d", nullptr },
+        { "j := 0; while (j < 3) and (d < 100.0) do begin d := d * 2.5; j := j + 1 end; r := d; q := j", nullptr },
+        { "if (d = 1.5) or (i > d) then r := 1 else r := 2; if i < d then q := 1; if d <> i then t := 2", nullptr },
+        { "q := d; q := q + 1.25; r := q; d := q * 2; t := d", nullptr },
+        { "d := 'x'; r := d", nullptr },
+        { "d := b; r := d", nullptr },
         // Stores and reads out of bounds.
         { "a[4] := 1", "error: Array index 4 out of bounds" },
         { "j := -1; f[j] := false", "error: Array index -1 out of bounds" },
@@ -343,6 +356,9 @@ TEST(Loops, QuickBodiesGiveWhatAWatchedRunGives)
         { "j := 0; while j < 9 do begin a[j] := j; j := j + 1 end", "error: Array index 6 out of bounds "
           "0:3 0:3 0:3 0:3 - 6:3 0,1,2,3,4,5, False,False,False,False,False,False, 0" },
         { "for i := 5 downto 0 do a[i] := i; for i := 0 to 9 do r := r + a[i]", nullptr },
+        // Doubles in a loop, and a condition on them.
+        { "for i := 1 to 5 do begin d := d * 1.5 + i; if d > 4.0 then n := n + 1 end; r := d", nullptr },
+        { "j := 0; while (d < 50.0) and (j < 9) do begin d := 2.0 * d + 1; j := j + 1 end; r := d", nullptr },
     };
     for (const auto& c : cases) {
         const std::string watched = outcome(c.Body, wWatched, false);
@@ -355,6 +371,65 @@ TEST(Loops, QuickBodiesGiveWhatAWatchedRunGives)
         EXPECT_EQ(outcome(c.Body, wPlain, true), told) << c.Body;
         EXPECT_EQ(outcome(c.Body, wCompiled, true), told) << c.Body;
         EXPECT_NE(told.substr(told.rfind(' ')), " 0") << c.Body;
+    }
+}
+
+TEST(AssignStatements, Int64TotalsGiveWhatTheGeneralSumGives)
+{
+    // "s := s + x" on a 64-bit total adds in place; "s := x + s" takes the
+    // general steps. Both end with the same value, type and writes told,
+    // past 32 bits, at the 64-bit limit (where the sum turns real) and
+    // with 64-bit loop counters.
+    const std::string decl = "var s, k: int64; i, n: integer; d: double;\nbegin n := 7; d := 0.5;\n";
+    const auto outcome = [&](const char* Body, bool Setter) {
+        TQzScriptParser p(U8((decl + Body + "\nend").c_str()));
+        int writes = 0;
+        if (Setter)
+            p.fOnSetVar = [&](TExVariable&) { ++writes; };
+        std::string r;
+        try {
+            p.Parse();
+            p.Run();
+        } catch (const plat::Exception& e) {
+            const std::string m = plat::StringToUTF8(e.Message());
+            r = "error: " + m.substr(0, m.find(" at line")) + " ";
+        }
+        for (const char16_t* name : { u"s", u"k" }) {
+            const Variant v = p.GetVar(name);
+            r += v.IsEmptyOrNull() ? "- " : plat::StringToUTF8(v.AsString()) + ":" + std::to_string(v.VType()) + " ";
+        }
+        return r + std::to_string(writes);
+    };
+    const auto swapped = [](std::string Body) {
+        for (size_t at = Body.find("s := s + "); at != std::string::npos; at = Body.find("s := s + ", at)) {
+            const size_t e = Body.find_first_of(";\n", at + 9);
+            const std::string piece = Body.substr(at + 9, e == std::string::npos ? std::string::npos : e - at - 9);
+            Body.replace(at, 9 + piece.size(), "s := " + piece + " + s");
+            at += 9 + piece.size();
+        }
+        return Body;
+    };
+    const struct {
+        const char* Body;
+        const char* Expected; // where worth stating
+    } cases[] = {
+        { "s := 0; for i := 1 to 100000 do s := s + i", "5000050000:20 - 0" },
+        { "s := 0; for k := 1 to 1000 do s := s + k", "500500:20 1001:20 0" },
+        { "s := 2147483647; s := s + n; s := s + 2147483647", "4294967301:20 - 0" },
+        { "s := 9223372036854775800; s := s + n", nullptr },
+        { "s := 9223372036854775800; s := s + 100", nullptr },
+        { "s := -9223372036854775800; s := s + -100", nullptr },
+        { "s := 1; s := s + d", nullptr },
+        { "s := 1; s := s + 'x'", nullptr },
+    };
+    for (const auto& c : cases) {
+        const std::string general = swapped(c.Body);
+        ASSERT_NE(general, c.Body);
+        EXPECT_EQ(outcome(c.Body, false), outcome(general.c_str(), false)) << c.Body;
+        EXPECT_EQ(outcome(c.Body, true), outcome(general.c_str(), true)) << c.Body;
+        if (c.Expected) {
+            EXPECT_EQ(outcome(c.Body, false), c.Expected) << c.Body;
+        }
     }
 }
 
