@@ -1,0 +1,230 @@
+#include "editortest.h"
+
+namespace qz::test {
+
+namespace {
+
+namespace vk = plat::vk;
+
+// What the body holds, as the editor would save it.
+plat::String Body(TEditorFixture& F)
+{
+    const plat::String h = F.Html();
+    const size_t open = h.find(u"<body");
+    const size_t start = h.find(u'>', open) + 1;
+    plat::String b = h.substr(start, h.rfind(u"</body>") - start);
+    while (!b.empty() && (b.back() == u'\n' || b.back() == u'\r'))
+        b.pop_back();
+    return b;
+}
+
+struct TEditCase {
+    const char* Name;
+    const char16_t* Before;
+    // The caret: the first text that starts with At, at Pos.
+    const char16_t* At;
+    int Pos;
+    // Typed as characters; 8 is Backspace, 127 Ctrl+Backspace and 0x7F00
+    // the Delete key.
+    std::u16string Keys;
+    const char16_t* After;
+    // The caret's text (its start) and position afterwards.
+    const char16_t* CaretAt;
+    int CaretPos;
+};
+
+constexpr char16_t kDel = 0x7F00;
+
+// Runs the case, checks the result and that one undo gives back the page
+// byte for byte.
+void RunCase(const TEditCase& C)
+{
+    TEditorFixture f;
+    f.Show(C.Before);
+    TTextElement* t = f.Text(C.At);
+    ASSERT_NE(t, nullptr) << C.Name;
+    f.Ed->CarettoElement(t, C.Pos, true, false);
+    const plat::String before = f.Html();
+    for (char16_t k : C.Keys) {
+        if (k == kDel)
+            f.Key(vk::Delete);
+        else
+            f.Win().KeyPress(k);
+    }
+    EXPECT_EQ(Body(f), C.After) << C.Name;
+    if (C.CaretAt) {
+        EXPECT_EQ(f.CurrentContent().substr(0, plat::String(C.CaretAt).size()), C.CaretAt) << C.Name;
+        EXPECT_EQ(f.Ed->Caret.CurrentChar, C.CaretPos) << C.Name;
+    }
+    if (plat::String(C.After) != Body(f) || before == f.Html())
+        return;
+    EXPECT_EQ(f.Ed->History->Count(), 1) << C.Name;
+    f.Ed->Undo();
+    EXPECT_EQ(f.Html(), before) << C.Name << " (undo)";
+}
+
+} // namespace
+
+TEST(EditorTyping, CharactersAtTheCaret)
+{
+    const TEditCase cases[] = {
+        { "middle", u"<p>abc</p>", u"abc", 2, u"xy", u"<p>axybc</p>", u"axybc", 4 },
+        { "end", u"<p>abc</p>", u"abc", 4, u"d", u"<p>abcd</p>", u"abcd", 5 },
+        { "start", u"<p>abc</p><p>next</p>", u"next", 1, u"N", u"<p>abc</p><p>Nnext</p>", u"Nnext", 2 },
+        { "pair", u"<p>ab</p>", u"ab", 2, u"\U0001F600", u"<p>a&#x01F600;b</p>", u"a\U0001F600b", 4 },
+        { "comma after a space", u"<p>word x</p>", u"word", 6, u",", u"<p>word,x</p>", u"word,x", 6 },
+        { "placeholder", u"<p>&nbsp;</p>", u"\u00A0", 1, u"q", u"<p>q</p>", u"q", 2 },
+        { "link end", u"<p><a href=\"u\">link</a></p>", u"link", 5, u"s", u"<p><a href=\"u\">link</a>s</p>", u"s", 2 },
+        { "inside a link", u"<p><a href=\"u\">link</a></p>", u"link", 3, u"n", u"<p><a href=\"u\">linnk</a></p>", u"linnk", 4 },
+        { "before a line break", u"<p>ab<br>cd</p>", u"cd", 1, u"x", u"<p>ab<br/>xcd</p>", u"xcd", 2 },
+    };
+    for (const TEditCase& c : cases)
+        RunCase(c);
+}
+
+TEST(EditorTyping, ALoneHighSurrogateWaitsAndARunIsOneStep)
+{
+    TEditorFixture f;
+    f.Show(u"<p>ab</p>");
+    f.Ed->CarettoElement(f.Text(u"ab"), 3, true, false);
+    const plat::String before = f.Html();
+    f.Ed->AddChar(0xD83D);
+    EXPECT_EQ(f.Html(), before);
+    EXPECT_EQ(f.Ed->History->Count(), 0);
+    f.Ed->AddChar(0xDE00);
+    for (char16_t c : plat::String(u"cde"))
+        f.Ed->AddChar(c);
+    EXPECT_EQ(Body(f), u"<p>ab&#x01F600;cde</p>");
+    EXPECT_EQ(f.Ed->History->Count(), 1);
+    EXPECT_TRUE(f.Ed->Modified());
+    f.Ed->Undo();
+    EXPECT_EQ(f.Html(), before);
+}
+
+TEST(EditorTyping, RefusedWhereTheTextIsNotEditable)
+{
+    TEditorFixture f;
+    f.Show(u"<p>ab</p><p contenteditable=\"false\">fixed</p><xtemplate><p>tpl</p></xtemplate>");
+    for (const char16_t* at : { u"fixed", u"tpl" }) {
+        if (!f.Text(at))
+            continue;
+        f.Ed->CarettoElement(f.Text(at), 2, true, false);
+        const plat::String before = f.Html();
+        f.Win().KeyPress(u'x');
+        EXPECT_EQ(f.Html(), before);
+        EXPECT_EQ(f.Ed->History->Count(), 0);
+    }
+}
+
+TEST(EditorTyping, ReadOnlyEditorTypesNothing)
+{
+    TEditorFixture f;
+    f.Show(u"<p>ab</p>");
+    f.Ed->SetReadOnly(true);
+    const plat::String before = f.Html();
+    f.Win().KeyPress(u'x');
+    f.Win().KeyPress(8);
+    f.Key(vk::Delete);
+    EXPECT_EQ(f.Html(), before);
+}
+
+TEST(EditorTyping, TypingReplacesTheSelection)
+{
+    TEditorFixture f;
+    f.Show(u"<p>first line</p><p>second</p>");
+    f.Ed->CarettoElement(f.Text(u"first"), 3, true, false);
+    const plat::String before = f.Html();
+    f.Ed->UpdateSelectionAnchor({ plat::ssShift });
+    for (int i = 0; i < 3; ++i)
+        f.Key(vk::Right, { plat::ssShift });
+    EXPECT_EQ(f.Ed->Selection()->Text(), u"rst");
+    f.Win().KeyPress(u'X');
+    EXPECT_EQ(Body(f), u"<p>fiX line</p><p>second</p>");
+    EXPECT_EQ(f.Ed->Caret.CurrentChar, 4);
+    f.Ed->Undo();
+    f.Ed->Undo();
+    EXPECT_EQ(f.Html(), before);
+}
+
+TEST(EditorDeleting, DeleteKey)
+{
+    const TEditCase cases[] = {
+        { "a character", u"<p>abc</p>", u"abc", 2, { kDel }, u"<p>ac</p>", u"ac", 2 },
+        { "a pair", u"<p>a\U0001F600b</p>", u"a", 2, { kDel }, u"<p>ab</p>", u"ab", 2 },
+        { "join the next paragraph", u"<p>ab</p><p>cd</p>", u"ab", 3, { kDel }, u"<p>abcd</p>", u"ab", 3 },
+        { "join keeps formatting", u"<p>ab</p><p><b>cd</b> e</p>", u"ab", 3, { kDel }, u"<p>ab<b>cd</b> e</p>", u"ab", 3 },
+        { "a line break", u"<p>ab<br>cd</p>", u"ab", 3, { kDel }, u"<p>abcd</p>", u"ab", 3 },
+        { "the table after stays", u"<p>ab</p><table><tbody><tr><td>c</td></tr></tbody></table>", u"ab", 3, { kDel },
+            u"<p>ab</p><table><tbody><tr><td>c</td></tr></tbody></table>", u"ab", 3 },
+        { "not out of a cell", u"<table><tbody><tr><td>c</td><td>d</td></tr></tbody></table>", u"c", 2, { kDel },
+            u"<table><tbody><tr><td>c</td><td>d</td></tr></tbody></table>", u"c", 2 },
+        { "the last character keeps the paragraph", u"<p>x</p><p>y</p>", u"x", 1, { kDel }, u"<p>&nbsp;</p><p>y</p>",
+            u"\u00A0", 1 },
+        { "the end of the document", u"<p>ab</p>", u"ab", 3, { kDel }, u"<p>ab</p>", u"ab", 3 },
+        { "a list item joins the next", u"<ul><li>one</li><li>two</li></ul>", u"one", 4, { kDel }, u"<ul><li>onetwo</li></ul>",
+            u"one", 4 },
+    };
+    for (const TEditCase& c : cases)
+        RunCase(c);
+}
+
+TEST(EditorDeleting, Backspace)
+{
+    const TEditCase cases[] = {
+        { "after three letters", u"<p>abc</p>", u"abc", 4, { 8 }, u"<p>ab</p>", u"ab", 3 },
+        { "after a pair", u"<p>a\U0001F600b</p>", u"a", 4, { 8 }, u"<p>ab</p>", u"ab", 2 },
+        { "join the previous paragraph", u"<p>ab</p><p>cd</p>", u"cd", 1, { 8 }, u"<p>abcd</p>", u"ab", 3 },
+        { "the start of the document", u"<p>ab</p><p>cd</p>", u"ab", 1, { 8 }, u"<p>ab</p><p>cd</p>", u"ab", 1 },
+        { "not into the previous cell", u"<table><tbody><tr><td>c</td><td>d</td></tr></tbody></table>", u"d", 1, { 8 },
+            u"<table><tbody><tr><td>c</td><td>d</td></tr></tbody></table>", u"d", 1 },
+        { "a rule before", u"<p>ab</p><hr><p>cd</p>", u"cd", 1, { 8 }, u"<p>ab</p><p>cd</p>", u"cd", 1 },
+        { "the only character", u"<p>x</p>", u"x", 2, { 8 }, u"<p>&nbsp;</p>", u"\u00A0", 1 },
+        { "Ctrl+Backspace after two words", u"<p>one two</p>", u"one", 8, { 127 }, u"<p>one&nbsp;</p>", u"one", 5 },
+        { "Ctrl+Backspace at a paragraph's start", u"<p>ab</p><p>cd</p>", u"cd", 1, { 127 }, u"<p>abcd</p>", u"ab", 3 },
+    };
+    for (const TEditCase& c : cases)
+        RunCase(c);
+}
+
+TEST(EditorDeleting, TheSelection)
+{
+    struct TRow {
+        const char* Name;
+        const char16_t* Before;
+        const char16_t* From;
+        int FromPos;
+        const char16_t* To;
+        int ToPos;
+        char16_t Key;
+        const char16_t* After;
+    } rows[] = {
+        { "in one text", u"<p>abcdef</p>", u"abc", 2, u"abc", 5, 8, u"<p>aef</p>" },
+        { "across paragraphs", u"<p>abc</p><p>mid</p><p>def</p>", u"abc", 2, u"def", 3, kDel, u"<p>af</p>" },
+        { "backwards", u"<p>abc</p><p>def</p>", u"def", 2, u"abc", 3, 8, u"<p>abef</p>" },
+        { "a table wholly inside", u"<p>abc</p><table><tbody><tr><td>x</td></tr></tbody></table><p>def</p>", u"abc", 3,
+            u"def", 2, 8, u"<p>abef</p>" },
+        { "everything", u"<p>abc</p><ul><li>x</li></ul><p>def</p>", u"abc", 1, u"def", 4, kDel, u"<p>&nbsp;</p>" },
+    };
+    for (const TRow& r : rows) {
+        TEditorFixture f;
+        f.Show(r.Before);
+        const plat::String before = f.Html();
+        f.Ed->CarettoElement(f.Text(r.From), r.FromPos, true, false);
+        TDocSelection& sel = *f.Doc().Selection;
+        sel.SetStartElement(f.Text(r.From));
+        sel.StartPos = r.FromPos;
+        sel.SetEndElement(f.Text(r.To));
+        sel.EndPos = r.ToPos;
+        if (r.Key == kDel)
+            f.Key(vk::Delete);
+        else
+            f.Win().KeyPress(r.Key);
+        EXPECT_EQ(Body(f), r.After) << r.Name;
+        EXPECT_FALSE(f.Ed->Selected()) << r.Name;
+        EXPECT_EQ(f.Ed->History->Count(), 1) << r.Name;
+        f.Ed->Undo();
+        EXPECT_EQ(f.Html(), before) << r.Name << " (undo)";
+    }
+}
+
+} // namespace qz::test
