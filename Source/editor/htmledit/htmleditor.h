@@ -204,10 +204,25 @@ public:
     TTextElement* AddTextElement(TElement* EBefore, TElement* EAfter, const plat::String& S);
     void SplitTextAt(TTextElement* E, int32_t CharIndex, TTextElement*& Left, TTextElement*& Right);
     bool IsEmptyBlock(TElement* N);
+    // Without a schema every tag goes everywhere.
+    bool CanInsertTag(TElement* Node, const plat::String& Tag) const;
     // Moves the caret off E and what it holds (E stays).
     void MoveCaretOutOf(TElement* E);
     // Removes and frees E, the caret and the selection kept off it.
     void RemoveElement(TElement* E);
+
+    // ---- Enter (enter.cpp) ----
+
+    // Enter (Shift+Enter with eoEnterSoftBreak): the caret's block split
+    // in two, or a line break where the block is not one that splits.
+    void KeyEnter();
+    // Splits the caret's block at the caret; the new second block, nil
+    // when a new block was started instead or nothing happened.
+    TElement* SplitBlockAtCursor(bool AddHistory);
+    // A new empty block after the caret's block (nil: the schema refuses).
+    TElement* AddPara();
+    // A line break at the caret, as one undo step.
+    TElement* AddLineBreak();
 
     // ---- Deleting (deletion.cpp) ----
 
@@ -283,6 +298,8 @@ private:
     char16_t fLastSurrogate = 0;
     void DoAddChar(char16_t Key);
     bool JoinAfter(TTextElement* E);
+    bool IsSplitBlockTag(const plat::String& Tag) const;
+    TElement* SplitBlockBefore(TElement* Block, TElement* Point);
     void ApplyDirection(bool Ltr);
     void SelectAllByKey();
     bool CaretVertical(bool Down);

@@ -227,6 +227,10 @@ void THtmlEditor::KeyPress(char16_t& Key)
         }
         break;
     }
+    case 13:
+        if (CanEdit())
+            KeyEnter();
+        break;
     case 8:
         if (CanEdit()) {
             if (Selected())

@@ -4,6 +4,7 @@
 
 #include "htmldraw/document/docselection.h"
 #include "htmldraw/element/textelement.h"
+#include "qzeditcore/editorschema.h"
 #include "htmledit/edithelpers_p.h"
 #include "htmledit/htmleditor.h"
 
@@ -66,6 +67,11 @@ void THtmlEditor::SplitTextAt(TTextElement* E, int32_t CharIndex, TTextElement*&
     Left = E;
     Right = AddTextElement(nullptr, E, rest);
     SetModified(true);
+}
+
+bool THtmlEditor::CanInsertTag(TElement* Node, const plat::String& Tag) const
+{
+    return Tag.empty() || !Node || Node->Tag().empty() || !fEditorSchema || fEditorSchema->CanAddTag(Node, Tag);
 }
 
 bool THtmlEditor::IsEmptyBlock(TElement* N)

@@ -93,7 +93,7 @@ TEST(EditorKeys, TheKeyTable)
 
 TEST(EditorKeys, TypedKeysThatAreNotBoundChangeNothing)
 {
-    for (char16_t c : { char16_t(13), char16_t(9), char16_t(1) }) {
+    for (char16_t c : { char16_t(9), char16_t(1) }) {
         TEditorFixture f;
         f.Show(KeyPage);
         f.Ed->CarettoElement(f.Text(u"first"), 3, true, false);

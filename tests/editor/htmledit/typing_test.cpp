@@ -58,8 +58,10 @@ void RunCase(const TEditCase& C)
     }
     if (plat::String(C.After) != Body(f) || before == f.Html())
         return;
-    EXPECT_EQ(f.Ed->History->Count(), 1) << C.Name;
-    f.Ed->Undo();
+    if (C.Keys.size() == 1)
+        EXPECT_EQ(f.Ed->History->Count(), 1) << C.Name;
+    while (f.Ed->CanUndo())
+        f.Ed->Undo();
     EXPECT_EQ(f.Html(), before) << C.Name << " (undo)";
 }
 
@@ -224,6 +226,56 @@ TEST(EditorDeleting, TheSelection)
         EXPECT_EQ(f.Ed->History->Count(), 1) << r.Name;
         f.Ed->Undo();
         EXPECT_EQ(f.Html(), before) << r.Name << " (undo)";
+    }
+}
+
+} // namespace qz::test
+
+namespace qz::test {
+
+TEST(EditorEnter, SplitsAndNewBlocks)
+{
+    const TEditCase cases[] = {
+        { "between two letters", u"<p>ab</p>", u"ab", 2, u"\r", u"<p>a</p><p>b</p>", u"b", 1 },
+        { "at the end", u"<p>ab</p>", u"ab", 3, u"\r", u"<p>ab</p><p>&nbsp;</p>", u"\u00A0", 1 },
+        { "at the start", u"<p>ab</p>", u"ab", 1, u"\r", u"<p>&nbsp;</p><p>ab</p>", u"ab", 1 },
+        { "a heading's end", u"<h1>ab</h1>", u"ab", 3, u"\r", u"<h1>ab</h1><p>&nbsp;</p>", u"\u00A0", 1 },
+        { "a heading's middle", u"<h1>ab</h1>", u"ab", 2, u"\r", u"<h1>a</h1><h1>b</h1>", u"b", 1 },
+        { "formatting goes along", u"<p class=\"c\">a<b>bc</b></p>", u"bc", 2, u"\r",
+            u"<p class=\"c\">a<b>b</b></p><p class=\"c\"><b>c</b></p>", u"c", 1 },
+        { "an item", u"<ul><li>ab</li></ul>", u"ab", 2, u"\r", u"<ul><li>a</li><li>b</li></ul>", u"b", 1 },
+        { "an item's end", u"<ul><li>ab</li></ul>", u"ab", 3, u"\r", u"<ul><li>ab</li><li>&nbsp;</li></ul>", u"\u00A0", 1 },
+        { "the empty last item leaves the list", u"<ul><li>ab</li><li>&nbsp;</li></ul>", u"\u00A0", 1, u"\r",
+            u"<ul><li>ab</li></ul><p>&nbsp;</p>", u"\u00A0", 1 },
+        { "a nested empty item moves up", u"<ul><li>a<ul><li>b</li><li>&nbsp;</li></ul></li></ul>", u"\u00A0", 1, u"\r",
+            u"<ul><li>a<ul><li>b</li></ul></li><li>&nbsp;</li></ul>", u"\u00A0", 1 },
+        { "type after Enter", u"<p>ab</p>", u"ab", 3, u"\rx", u"<p>ab</p><p>x</p>", u"x", 2 },
+    };
+    for (const TEditCase& c : cases)
+        RunCase(c);
+}
+
+TEST(EditorEnter, ShiftEnterBreaksTheLine)
+{
+    for (bool option : { false, true }) {
+        TEditorFixture f;
+        f.Show(u"<p>abcd</p>");
+        if (option) {
+            TQzEditorOptions o = f.Ed->Options();
+            o.Include(eoEnterSoftBreak);
+            f.Ed->SetOptions(o);
+        }
+        f.Ed->CarettoElement(f.Text(u"abcd"), 3, true, false);
+        const plat::String before = f.Html();
+        if (!option)
+            f.Host.Keys.insert(vk::Shift);
+        f.Win().KeyPress(13);
+        f.Host.Keys.erase(vk::Shift);
+        EXPECT_EQ(Body(f), u"<p>ab<br/>cd</p>") << option;
+        EXPECT_EQ(f.CurrentContent(), u"cd");
+        EXPECT_EQ(f.Ed->Caret.CurrentChar, 1);
+        f.Ed->Undo();
+        EXPECT_EQ(f.Html(), before);
     }
 }
 
