@@ -245,9 +245,22 @@ void THtmlEditor::DeletePreviousWord()
         }
         fCaretDisabled = was;
     }
+    if (fCurrent != t && fCurrent && fCurrent->IsText() && !fCurrent->IsLineBreak()
+        && BlockOf(fCurrent) == BlockOf(t)) {
+        // The word starts in an earlier text of the same block: from there
+        // to the caret, as a selection.
+        TDocSelection& sel = *FDoc->Selection;
+        sel.SetStartElement(fCurrent);
+        sel.StartPos = Caret.CurrentChar;
+        sel.SetEndElement(t);
+        sel.EndPos = end;
+        DeleteSelection();
+        UpdateCaret();
+        return;
+    }
     if (fCurrent != t) {
-        // The word began in another element: back where it was, and only
-        // the step of Backspace (a join at a block's start).
+        // The caret stood at its block's start: back where it was, and
+        // the step of Backspace (the join).
         fCurrent = t;
         Caret.CurrentChar = end;
         DeletePreviousChar();

@@ -261,6 +261,21 @@ void THtmlEditor::KeyEnter()
         return;
     const bool soft = fEditorOptions.Contains(eoEnterSoftBreak) != IsShiftPressed();
     TElement* block = BlockOfCaret(fCurrent);
+    // At the very start of a table (and so of its first cell) a paragraph
+    // opens before it: there is no other way to put text there.
+    if (TElement* table = ElementCast(fCurrent->UpTo(u"table")); table && table->Parent()
+        && FirstLineElementIn(table) == fCurrent && Caret.CurrentChar <= FirstCharOf(fCurrent)) {
+        DocChanged(table->Parent(), eopOther);
+        TElement* p = FDoc->CreateElement(DefaultParaTag);
+        table->Parent()->InsertBefore(table, p);
+        p->Add(FDoc->CreateTextNode(u"\u00A0"));
+        SetModified(true);
+        Refresh(true);
+        CarettoElement(FirstLineElementIn(p), 1, true, false);
+        if (AfterChange)
+            AfterChange(this);
+        return;
+    }
     if (!soft && block && IsSplitBlockTag(block->Tag()))
         SplitBlockAtCursor(true);
     else

@@ -74,10 +74,12 @@ void THtmlEditor::DeleteSelection()
         }
         fCurrent = st;
         Caret.CurrentChar = sp;
-        for (TElement* x : between)
-            x->Parent()->DeleteChild(x);
+        // The ends first, while their line blocks still stand beside
+        // the ones that go.
         st->SetAndPrepareContent(st->Content().substr(0, size_t(sp - 1)));
         et->SetAndPrepareContent(et->Content().substr(size_t(ep - 1)));
+        for (TElement* x : between)
+            x->Parent()->DeleteChild(x);
         // The rest of the end's block comes up beside the start, without a
         // step of its own.
         const bool was = DisableHistory;
@@ -95,6 +97,14 @@ void THtmlEditor::DeleteSelection()
         if (st->Content().empty()) {
             st->SetAndPrepareContent(u"\u00A0");
             Caret.CurrentChar = 1;
+        } else if (st->Content().back() == u' ') {
+            // A space that now ends its block would collapse away.
+            TElement* next = st->NextLineElement();
+            if (!next || next->NearestBlockParent() != st->NearestBlockParent()) {
+                plat::String c = st->Content();
+                c.back() = 0xA0;
+                st->SetAndPrepareContent(c);
+            }
         }
     }
     fCurrent = st;

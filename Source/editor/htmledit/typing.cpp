@@ -30,7 +30,10 @@ void THtmlEditor::RelayoutAround(TElement* E)
 {
     if (!E || !E->Parent() || !FDoc)
         return;
-    FDoc->Recalc();
+    // The layout of the view: after edits of texts alone it lays out only
+    // their blocks (and moves what follows); a forced Recalc would lay out
+    // the whole document.
+    FDoc->CalcSize(FDoc->Scene.ViewPort);
     if (fCurrent && !fCaretDisabled)
         UpdateCaret();
 }
@@ -118,7 +121,12 @@ void THtmlEditor::DoAddChar(char16_t Key)
     SetModified(true);
     {
         TCaretPause pause(fCaretDisabled);
-        RelayoutAround(fCurrent);
+        if (fCurrent == text)
+            RelayoutAround(fCurrent);
+        else {
+            FDoc->RecalcIndexes();
+            FDoc->Recalc();
+        }
     }
     Repaint();
     if (!punctuation)

@@ -182,6 +182,7 @@ TEST(EditorDeleting, Backspace)
         { "a rule before", u"<p>ab</p><hr><p>cd</p>", u"cd", 1, { 8 }, u"<p>ab</p><p>cd</p>", u"cd", 1 },
         { "the only character", u"<p>x</p>", u"x", 2, { 8 }, u"<p>&nbsp;</p>", u"\u00A0", 1 },
         { "Ctrl+Backspace after two words", u"<p>one two</p>", u"one", 8, { 127 }, u"<p>one&nbsp;</p>", u"one", 5 },
+        { "Ctrl+Backspace over a split word", u"<p>ab <b>c</b>d</p>", u"d", 2, { 127 }, u"<p>ab&nbsp;</p>", u"ab", 4 },
         { "Ctrl+Backspace at a paragraph's start", u"<p>ab</p><p>cd</p>", u"cd", 1, { 127 }, u"<p>abcd</p>", u"ab", 3 },
     };
     for (const TEditCase& c : cases)
@@ -249,6 +250,10 @@ TEST(EditorEnter, SplitsAndNewBlocks)
             u"<ul><li>ab</li></ul><p>&nbsp;</p>", u"\u00A0", 1 },
         { "a nested empty item moves up", u"<ul><li>a<ul><li>b</li><li>&nbsp;</li></ul></li></ul>", u"\u00A0", 1, u"\r",
             u"<ul><li>a<ul><li>b</li></ul></li><li>&nbsp;</li></ul>", u"\u00A0", 1 },
+        { "the start of a table", u"<table><tbody><tr><td>a1</td><td>a2</td></tr></tbody></table>", u"a1", 1, u"\r",
+            u"<p>&nbsp;</p><table><tbody><tr><td>a1</td><td>a2</td></tr></tbody></table>", u"\u00A0", 1 },
+        { "in a cell", u"<table><tbody><tr><td>a1</td></tr></tbody></table>", u"a1", 2, u"\r",
+            u"<table><tbody><tr><td>a<br/>1</td></tr></tbody></table>", u"1", 1 },
         { "type after Enter", u"<p>ab</p>", u"ab", 3, u"\rx", u"<p>ab</p><p>x</p>", u"x", 2 },
     };
     for (const TEditCase& c : cases)
@@ -280,3 +285,4 @@ TEST(EditorEnter, ShiftEnterBreaksTheLine)
 }
 
 } // namespace qz::test
+
