@@ -4,6 +4,7 @@
 #include "htmldraw/document/docselection.h"
 #include "htmldraw/element/textelement.h"
 #include "htmledit/edithelpers_p.h"
+#include "htmledit/editops_p.h"
 #include "htmledit/htmleditor.h"
 
 namespace qz {
@@ -26,13 +27,6 @@ TElement* CellOf(TElement* E)
 TElement* TableOf(TElement* E)
 {
     return ElementCast(E->UpTo(u"table"));
-}
-
-// A block-level element. Texts share their parent's style, and so its
-// display: never one.
-bool IsBlockHolder(TElement* E)
-{
-    return !E->IsText() && E->BaseStyle() && E->BaseStyle()->Display() != dsInline;
 }
 
 // The element of Block on the way down to E.
@@ -147,7 +141,7 @@ bool THtmlEditor::JoinAfter(TTextElement* E)
     // The next block's inline run moves up to the end of this block.
     TElement* source = next;
     TElement* holder = source->Parent();
-    while (holder && !IsBlockHolder(holder) && !IsInside(holder, E)) {
+    while (holder && !editdetail::IsBlockLevel(holder) && !IsInside(holder, E)) {
         source = holder;
         holder = holder->Parent();
     }
@@ -156,7 +150,7 @@ bool THtmlEditor::JoinAfter(TTextElement* E)
     TElement* top = ElementCast(block->CommonParentWith(holder));
     DocChanged(top ? top : FDoc.get(), eopOther);
     TElement* after = ChildOnTheWay(block, E);
-    for (TElement* s = source; s && !IsBlockHolder(s);) {
+    for (TElement* s = source; s && !editdetail::IsBlockLevel(s);) {
         TElement* following = s->Next();
         block->InsertAfter(after, s);
         after = s;

@@ -4,6 +4,7 @@
 
 #include "htmldraw/element/textelement.h"
 #include "htmledit/edithelpers_p.h"
+#include "htmledit/editops_p.h"
 #include "htmledit/htmleditor.h"
 
 namespace qz {
@@ -13,25 +14,12 @@ using editdetail::IsInside;
 
 namespace {
 
-bool IsBlockLevel(TElement* E)
-{
-    return !E->IsText() && E->BaseStyle() && E->BaseStyle()->Display() != dsInline;
-}
-
 TElement* BlockOfCaret(TElement* E)
 {
     for (TElement* p = E->Parent(); p; p = p->Parent())
-        if (IsBlockLevel(p) || p->Tag() == u"body")
+        if (editdetail::IsBlockLevel(p) || p->Tag() == u"body")
             return p;
     return nullptr;
-}
-
-bool IsBlankContent(const plat::String& S)
-{
-    for (char16_t c : S)
-        if (c != u' ' && c != 0xA0 && c != u'\t' && c != u'\n' && c != u'\r')
-            return false;
-    return true;
 }
 
 TElement* FirstLineElementIn(TElement* Block)
@@ -125,7 +113,7 @@ TElement* THtmlEditor::SplitBlockAtCursor(bool AddHistory)
     const plat::String& bt = block->Tag();
     TElement* container = block->Parent();
     const bool blank = fCurrent->IsLineBreak()
-        || (fCurrent->IsText() && IsBlankContent(static_cast<TTextElement*>(fCurrent)->Content()));
+        || (fCurrent->IsText() && editdetail::IsBlankText(static_cast<TTextElement*>(fCurrent)->Content()));
     const bool emptyLast = (bt == u"li" || bt == u"dt" || bt == u"dd" || bt == u"blockquote") && blank
         && IsEmptyBlock(block) && container && container->Parent()
         && container->GetNode(container->Count() - 1) == block;
@@ -164,7 +152,7 @@ TElement* THtmlEditor::SplitBlockAtCursor(bool AddHistory)
     if (fCurrent->IsText() && !fCurrent->IsLineBreak()) {
         TTextElement *left = nullptr, *right = nullptr;
         SplitTextAt(static_cast<TTextElement*>(fCurrent), Caret.CurrentChar, left, right);
-        if (!right || IsBlankContent(right->Content())) {
+        if (!right || editdetail::IsBlankText(right->Content())) {
             TElement* next = (right ? right : left)->NextElement();
             if (!next || !IsInside(block, next)) {
                 // At the block's end: a new block of its own kind (a heading

@@ -6,6 +6,7 @@
 #include "htmldraw/document/docselection.h"
 #include "htmldraw/element/textelement.h"
 #include "htmledit/edithelpers_p.h"
+#include "htmledit/editops_p.h"
 #include "htmledit/htmleditor.h"
 
 namespace qz {
@@ -17,17 +18,6 @@ namespace {
 bool IsPlainText(TElement* E)
 {
     return E && E->IsText() && !E->IsLineBreak();
-}
-
-TElement* SubtreeEnd(TElement* E)
-{
-    TElement* e = E;
-    while (e->Count() > 0)
-        if (TElement* last = ElementCast(e->GetNode(e->Count() - 1)))
-            e = last;
-        else
-            break;
-    return e;
 }
 
 } // namespace
@@ -70,7 +60,7 @@ void THtmlEditor::DeleteSelection()
                 continue;
             }
             between.push_back(x);
-            x = SubtreeEnd(x)->NextElement();
+            x = editdetail::LastDescendant(x)->NextElement();
         }
         fCurrent = st;
         Caret.CurrentChar = sp;

@@ -6,34 +6,15 @@
 #include "htmldraw/element/textelement.h"
 #include "qzeditcore/editorschema.h"
 #include "htmledit/edithelpers_p.h"
+#include "htmledit/editops_p.h"
 #include "htmledit/htmleditor.h"
 
 namespace qz {
 
 using editdetail::IsInside;
 
-namespace {
-
-bool IsBlankText(const plat::String& S)
-{
-    for (char16_t c : S)
-        if (c != u' ' && c != u'\t' && c != u'\n' && c != u'\r' && c != 0xA0)
-            return false;
-    return true;
-}
-
-TElement* LastDescendant(TElement* E)
-{
-    TElement* e = E;
-    while (e->Count() > 0)
-        if (TElement* last = ElementCast(e->GetNode(e->Count() - 1)))
-            e = last;
-        else
-            break;
-    return e;
-}
-
-} // namespace
+using editdetail::IsBlankText;
+using editdetail::LastDescendant;
 
 TTextElement* THtmlEditor::AddTextElement(TElement* EBefore, TElement* EAfter, const plat::String& S)
 {
