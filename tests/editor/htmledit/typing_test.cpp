@@ -1,4 +1,8 @@
+#include <fstream>
+#include <map>
+
 #include "editortest.h"
+#include "qz_test_data.h"
 
 namespace qz::test {
 
@@ -286,3 +290,80 @@ TEST(EditorEnter, ShiftEnterBreaksTheLine)
 
 } // namespace qz::test
 
+
+namespace qz::test {
+
+namespace {
+
+// The body's children as tag:text, joined by "|": the text with no-break
+// spaces as spaces, trimmed (what the recorded answers hold).
+std::string Blocks(TEditorFixture& F)
+{
+    std::string out;
+    TElement* body = F.Doc().Body();
+    for (int i = 0; i < body->Count(); ++i) {
+        TElement* b = ElementCast(body->GetNode(i));
+        if (!b || b->IsText())
+            continue;
+        plat::String text;
+        const TElement* stop = b->Next();
+        for (TElement* e = b->NextElement(); e && e != stop; e = e->NextElement())
+            if (e->IsText() && !e->IsLineBreak())
+                text += static_cast<TTextElement*>(e)->Content();
+        for (char16_t& c : text)
+            if (c == 0xA0)
+                c = u' ';
+        if (!out.empty())
+            out += "|";
+        out += plat::StringToUTF8(b->Tag()) + ":" + plat::StringToUTF8(plat::Trim(text));
+    }
+    return out;
+}
+
+} // namespace
+
+// The cases the editor's rules leave open or mend, against what Chromium's
+// contenteditable does (scripts/oracle/record_editing.py records it).
+TEST(EditorOracle, ChromiumEditing)
+{
+    struct TRow {
+        const char* Name;
+        const char16_t* Before;
+        const char16_t* At;
+        int Pos;
+        char16_t Key;
+    } rows[] = {
+        { "delete before a table", u"<p>ab</p><table><tbody><tr><td>c</td></tr></tbody></table>", u"ab", 3, kDel },
+        { "delete joins paragraphs", u"<p>ab</p><p>cd</p>", u"ab", 3, kDel },
+        { "delete at a cell's end", u"<table><tbody><tr><td>c</td><td>d</td></tr></tbody></table>", u"c", 2, kDel },
+        { "backspace at the document start", u"<p>ab</p><p>cd</p>", u"ab", 1, 8 },
+        { "backspace joins paragraphs", u"<p>ab</p><p>cd</p>", u"cd", 1, 8 },
+        { "backspace at a cell's start", u"<table><tbody><tr><td>c</td><td>d</td></tr></tbody></table>", u"d", 1, 8 },
+        { "enter splits", u"<p>ab</p>", u"ab", 2, 13 },
+        { "enter in a heading's middle", u"<h1>ab</h1>", u"ab", 2, 13 },
+        { "soft break", u"<p>abcd</p>", u"abcd", 3, 10 },
+    };
+    std::map<std::string, std::string> recorded;
+    std::ifstream in(std::string(QZ_TEST_DATA) + "/editing/chromium_edits.txt");
+    ASSERT_TRUE(in) << "no recorded answers";
+    for (std::string line; std::getline(in, line);)
+        if (const size_t tab = line.find('\t'); tab != std::string::npos)
+            recorded[line.substr(0, tab)] = line.substr(tab + 1);
+    for (const TRow& r : rows) {
+        ASSERT_TRUE(recorded.count(r.Name)) << r.Name;
+        TEditorFixture f;
+        f.Show(r.Before);
+        f.Ed->CarettoElement(f.Text(r.At), r.Pos, true, false);
+        if (r.Key == kDel)
+            f.Key(vk::Delete);
+        else if (r.Key == 10) {
+            f.Host.Keys.insert(vk::Shift);
+            f.Win().KeyPress(13);
+            f.Host.Keys.erase(vk::Shift);
+        } else
+            f.Win().KeyPress(r.Key);
+        EXPECT_EQ(Blocks(f), recorded[r.Name]) << r.Name;
+    }
+}
+
+} // namespace qz::test
