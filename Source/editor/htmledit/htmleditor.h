@@ -192,6 +192,49 @@ public:
     void ImeEndComposition();
     const plat::String& ImeText() const { return fIMEList; }
 
+    // ---- Typing (typing.cpp) and the shared tree operations (treeops.cpp) ----
+
+    // Inserts one UTF-16 unit at the caret (a high surrogate waits for
+    // its low half) as a typing step, and moves the caret past it.
+    void AddChar(char16_t Key);
+    // Inserts a string at the caret; the caller records the undo step.
+    void AddString(const plat::String& Str);
+    void RelayoutAround(TElement* E);
+    // A new text before EBefore, else right after EAfter.
+    TTextElement* AddTextElement(TElement* EBefore, TElement* EAfter, const plat::String& S);
+    void SplitTextAt(TTextElement* E, int32_t CharIndex, TTextElement*& Left, TTextElement*& Right);
+    bool IsEmptyBlock(TElement* N);
+    // Without a schema every tag goes everywhere.
+    bool CanInsertTag(TElement* Node, const plat::String& Tag) const;
+    // Moves the caret off E and what it holds (E stays).
+    void MoveCaretOutOf(TElement* E);
+    // Removes and frees E, the caret and the selection kept off it.
+    void RemoveElement(TElement* E);
+
+    // ---- Enter (enter.cpp) ----
+
+    // Enter (Shift+Enter with eoEnterSoftBreak): the caret's block split
+    // in two, or a line break where the block is not one that splits.
+    void KeyEnter();
+    // Splits the caret's block at the caret; the new second block, nil
+    // when a new block was started instead or nothing happened.
+    TElement* SplitBlockAtCursor(bool AddHistory);
+    // A new empty block after the caret's block (nil: the schema refuses).
+    TElement* AddPara();
+    // A line break at the caret, as one undo step.
+    TElement* AddLineBreak();
+
+    // ---- Deleting (deletion.cpp) ----
+
+    // Deletes the character at Char of E, or joins what follows E when
+    // Char is past its end.
+    void DeleteChar(TElement* E, int32_t Char);
+    void DeletePreviousChar();
+    void DeletePreviousWord();
+    // Deletes what the selection covers as one step; the caret ends where
+    // it started.
+    void DeleteSelection();
+
     // ---- Mouse (mouse.cpp) ----
 
     void MouseDown(plat::TMouseButton Button, plat::TShiftState Shift, int X, int Y) override;
@@ -251,6 +294,12 @@ private:
     std::unique_ptr<TQzEditorSchema> fEditorSchema;
     plat::TRect fLastDragCursorPos { -1, -1, -1, -1 };
 
+    // A typed high surrogate waiting for its low half (0: none).
+    char16_t fLastSurrogate = 0;
+    void DoAddChar(char16_t Key);
+    bool JoinAfter(TTextElement* E);
+    bool IsSplitBlockTag(const plat::String& Tag) const;
+    TElement* SplitBlockBefore(TElement* Block, TElement* Point);
     void ApplyDirection(bool Ltr);
     void SelectAllByKey();
     bool CaretVertical(bool Down);

@@ -115,6 +115,15 @@ void THtmlEditor::KeyDown(uint16_t& Key, plat::TShiftState Shift)
         else
             CaretDown();
         break;
+    case plat::vk::Delete:
+        if (CanEdit() && !shift) {
+            if (Selected())
+                DeleteSelection();
+            else if (fCurrent)
+                DeleteChar(fCurrent, Caret.CurrentChar);
+            UpdateCaret();
+        }
+        break;
     case u'0':
         if (ctrl)
             SetScale(100);
@@ -218,6 +227,22 @@ void THtmlEditor::KeyPress(char16_t& Key)
         }
         break;
     }
+    case 13:
+        if (CanEdit())
+            KeyEnter();
+        break;
+    case 8:
+        if (CanEdit()) {
+            if (Selected())
+                DeleteSelection();
+            else
+                DeletePreviousChar();
+        }
+        break;
+    case 127:
+        if (CanEdit())
+            DeletePreviousWord();
+        break;
     case 27:
         if (TableDrawMode) {
             TableDrawMode = false;
@@ -227,6 +252,10 @@ void THtmlEditor::KeyPress(char16_t& Key)
         }
         break;
     default:
+        // Printable characters are typed; the other control characters
+        // are commands of their own.
+        if (Key >= 32 && !ctrl && CanEdit())
+            AddChar(Key);
         break;
     }
 }

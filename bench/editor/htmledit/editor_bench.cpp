@@ -43,6 +43,13 @@ struct TPage {
         Ed->SetParent(Form.get());
         Host.ProcessMessages();
         Ed->Window()->SetFocus();
+        FindPara();
+        static_cast<plat::THeadlessWindow*>(Ed->Window())->Update();
+    }
+    // Finds the paragraph again (after an undo that parsed the body anew)
+    // and puts the caret at its start.
+    void FindPara()
+    {
         TElement* last = nullptr;
         for (TElement* e = Ed->Document(); e; e = e->NextElement())
             if (e->Tag() == u"p" && !e->HasAttribute(u"class") && e->Count() > 0 && e->GetNode(0)->Tag().empty())
@@ -52,7 +59,6 @@ struct TPage {
         Para = last;
         Text = static_cast<TTextElement*>(ElementCast(Para->GetNode(0)));
         Ed->CarettoElement(Text, 1, true, false);
-        static_cast<plat::THeadlessWindow*>(Ed->Window())->Update();
     }
 };
 
@@ -170,5 +176,65 @@ void BM_ThirtyStatesMemory(benchmark::State& State)
 BENCHMARK(BM_ThirtyStatesMemory)->Arg(1)->Arg(2)->Arg(4)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 } // namespace
+
+// A character typed at the end of the paragraph to its painted frame; the
+// Backspace that takes it away again is not timed.
+void BM_TypedCharToFrame(benchmark::State& State)
+{
+    TPage& p = Page(int(State.range(0)));
+    auto& win = static_cast<plat::THeadlessWindow&>(*p.Ed->Window());
+    p.Ed->CarettoElement(p.Text, p.Text->LastChar() + 1, true, false);
+    win.Update();
+    for (auto _ : State) {
+        win.KeyPress(u'x');
+        win.Update();
+        State.PauseTiming();
+        win.KeyPress(8);
+        win.Update();
+        State.ResumeTiming();
+    }
+    State.counters["partial"] = double(p.Ed->Document()->PartialLayouts);
+}
+BENCHMARK(BM_TypedCharToFrame)->Arg(1)->Arg(2)->Arg(4)->Unit(benchmark::kMillisecond);
+
+// Backspace near the end of the page to its painted frame (the character
+// typed back is not timed).
+void BM_BackspaceToFrame(benchmark::State& State)
+{
+    TPage& p = Page(int(State.range(0)));
+    auto& win = static_cast<plat::THeadlessWindow&>(*p.Ed->Window());
+    p.Ed->CarettoElement(p.Text, p.Text->LastChar() + 1, true, false);
+    win.Update();
+    for (auto _ : State) {
+        State.PauseTiming();
+        win.KeyPress(u'x');
+        win.Update();
+        State.ResumeTiming();
+        win.KeyPress(8);
+        win.Update();
+    }
+}
+BENCHMARK(BM_BackspaceToFrame)->Arg(1)->Arg(2)->Arg(4)->Unit(benchmark::kMillisecond);
+
+// Enter at the end of the paragraph to its painted frame; the undo that
+// takes the new paragraph away is not timed.
+void BM_EnterAtParagraphEnd(benchmark::State& State)
+{
+    TPage& p = Page(int(State.range(0)));
+    auto& win = static_cast<plat::THeadlessWindow&>(*p.Ed->Window());
+    for (auto _ : State) {
+        State.PauseTiming();
+        p.Ed->CarettoElement(p.Text, p.Text->LastChar() + 1, true, false);
+        State.ResumeTiming();
+        win.KeyPress(13);
+        win.Update();
+        State.PauseTiming();
+        p.Ed->Undo();
+        p.FindPara();
+        win.Update();
+        State.ResumeTiming();
+    }
+}
+BENCHMARK(BM_EnterAtParagraphEnd)->Arg(1)->Arg(2)->Arg(4)->Unit(benchmark::kMillisecond);
 
 BENCHMARK_MAIN();

@@ -42,8 +42,8 @@ TEST(EditorKeys, TheKeyTable)
         { "Up", vk::Up, {}, u"second", 1, u"first", 1 },
         { "Ctrl+Down", vk::Down, { ssCtrl }, u"first", 3, u"first", 16 },
         { "Ctrl+Up", vk::Up, { ssCtrl }, u"first", 7, u"first", 1 },
-        // Rows whose commands are typing, deleting, formatting, the
-        // clipboard or spelling: not bound yet.
+        // Rows whose commands are formatting, the clipboard or spelling:
+        // not bound yet.
         { "Ctrl+B", u'B', { ssCtrl }, u"first", 3, nullptr, 0 },
         { "Ctrl+I", u'I', { ssCtrl }, u"first", 3, nullptr, 0 },
         { "Ctrl+U", u'U', { ssCtrl }, u"first", 3, nullptr, 0 },
@@ -55,7 +55,7 @@ TEST(EditorKeys, TheKeyTable)
         { "Ctrl+V", u'V', { ssCtrl }, u"first", 3, nullptr, 0 },
         { "Ctrl+X", u'X', { ssCtrl }, u"first", 3, nullptr, 0 },
         { "Ctrl+C", u'C', { ssCtrl }, u"first", 3, nullptr, 0 },
-        { "Delete", vk::Delete, {}, u"first", 3, nullptr, 0 },
+        { "Delete", vk::Delete, {}, u"first", 3, u"fist", 3 },
         { "Shift+Delete", vk::Delete, { ssShift }, u"first", 3, nullptr, 0 },
         { "Insert", vk::Insert, { ssShift }, u"first", 3, nullptr, 0 },
         { "Ctrl+1", u'1', { ssCtrl }, u"first", 3, nullptr, 0 },
@@ -93,7 +93,7 @@ TEST(EditorKeys, TheKeyTable)
 
 TEST(EditorKeys, TypedKeysThatAreNotBoundChangeNothing)
 {
-    for (char16_t c : { char16_t(u'x'), char16_t(8), char16_t(13), char16_t(127), char16_t(9) }) {
+    for (char16_t c : { char16_t(9), char16_t(1) }) {
         TEditorFixture f;
         f.Show(KeyPage);
         f.Ed->CarettoElement(f.Text(u"first"), 3, true, false);

@@ -184,6 +184,42 @@ TEST(EditorWindow, TheCaretBlinksOnScreenAndHidesWithoutFocus)
     EXPECT_EQ(changed, 0);
 }
 
+// Typing, Enter, Backspace across the join, Ctrl+Backspace, Delete and
+// undo, from the keyboard as xdotool sends it.
+TEST(EditorWindow, TypingEnterAndDeleting)
+{
+    if (!HasDisplay())
+        GTEST_SKIP() << "no display";
+    TEditorWindow w(Page);
+    auto body = [&] {
+        const plat::String h = w.Ed->Document()->OuterHTML();
+        const size_t start = h.find(u'>', h.find(u"<body")) + 1;
+        plat::String b = h.substr(start, h.rfind(u"</body>") - start);
+        while (!b.empty() && (b.back() == u'\n' || b.back() == u'\r'))
+            b.pop_back();
+        return b;
+    };
+    w.Click(w.Text(u"third"), 1.0f);
+    ASSERT_EQ(w.Ed->Caret.CurrentChar, 6);
+    Xdo("type --delay 60 'ly seen'");
+    Pump(200);
+    EXPECT_EQ(w.Content(), u"thirdly seen");
+    w.Key("Left Left Left Left Return");
+    EXPECT_EQ(body(), u"<p>alpha beta gamma</p><p>second line here</p><p>thirdly&nbsp;</p><p>seen</p>");
+    // Backspace at the new paragraph's start joins it back.
+    w.Key("BackSpace");
+    EXPECT_EQ(body(), u"<p>alpha beta gamma</p><p>second line here</p><p>thirdly&nbsp;seen</p>");
+    w.Key("End ctrl+BackSpace");
+    EXPECT_EQ(body(), u"<p>alpha beta gamma</p><p>second line here</p><p>thirdly&nbsp;</p>");
+    w.Key("ctrl+Home Delete Delete");
+    EXPECT_EQ(w.Content().substr(0, 3), u"pha");
+    const std::string png = plat::EncodePNG(CaptureWindow(*w.Ed->Window(), 400, 120));
+    std::filesystem::create_directories("editor-captures");
+    std::ofstream("editor-captures/typing.png", std::ios::binary).write(png.data(), std::streamsize(png.size()));
+    w.Key("ctrl+z ctrl+z ctrl+z");
+    EXPECT_EQ(body(), u"<p>alpha beta gamma</p><p>second line here</p><p>thirdly&nbsp;seen</p>");
+}
+
 // Disabled: under Xvfb the "x" arrives but xdotool's emoji reaches the
 // editor as nothing; the window host's typing path is to be looked at.
 TEST(EditorWindow, DISABLED_ATypedEmojiArrivesAsOnePair)

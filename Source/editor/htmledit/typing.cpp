@@ -1,0 +1,178 @@
+// Typing: the one way a typed character enters the tree (AddChar), strings
+// at the caret (AddString) and the layout of what an edit touched.
+
+#include "htmldraw/document/docselection.h"
+#include "htmldraw/element/textelement.h"
+#include "htmledit/edithelpers_p.h"
+#include "htmledit/htmleditor.h"
+
+namespace qz {
+
+namespace {
+
+bool InTemplate(TElement* E)
+{
+    return E && E->UpTo(u"xtemplate");
+}
+
+// The document's own partial layout lays out again only the blocks of the
+// edited texts and moves what follows them; that is all an edit needs.
+struct TCaretPause {
+    bool& Flag;
+    bool Was;
+    explicit TCaretPause(bool& F) : Flag(F), Was(F) { Flag = true; }
+    ~TCaretPause() { Flag = Was; }
+};
+
+} // namespace
+
+void THtmlEditor::RelayoutAround(TElement* E)
+{
+    if (!E || !E->Parent() || !FDoc)
+        return;
+    // The layout of the view: after edits of texts alone it lays out only
+    // their blocks (and moves what follows); a forced Recalc would lay out
+    // the whole document.
+    FDoc->CalcSize(FDoc->Scene.ViewPort);
+    if (fCurrent && !fCaretDisabled)
+        UpdateCaret();
+}
+
+void THtmlEditor::AddChar(char16_t Key)
+{
+    try {
+        DoAddChar(Key);
+    } catch (const plat::Exception& e) {
+        throw EHtmlEditorException(u"AddChar: " + e.Message());
+    }
+}
+
+void THtmlEditor::DoAddChar(char16_t Key)
+{
+    if (!FDoc)
+        return;
+    if (!fCurrent)
+        CaretEnd();
+    if (!fCurrent)
+        return;
+    if (Key >= 0xD800 && Key <= 0xDBFF) {
+        fLastSurrogate = Key;
+        return;
+    }
+    // Change tracking's "_deleted" runs and templates refuse typing.
+    if (!CanEditElement(fCurrent) || InTemplate(fCurrent)) {
+        fLastSurrogate = 0;
+        return;
+    }
+    plat::String s(1, Key);
+    if (fLastSurrogate) {
+        const char16_t high = fLastSurrogate;
+        fLastSurrogate = 0;
+        if (Key >= 0xDC00 && Key <= 0xDFFF) {
+            if (OnSurrogatePair && OnSurrogatePair(*this, high, Key))
+                return;
+            s = plat::String { high, Key };
+        }
+    }
+    if (Selected()) {
+        DeleteSelection();
+        if (!fCurrent || !CanEditElement(fCurrent))
+            return;
+    }
+
+    bool punctuation = false;
+    TElement* link = fCurrent->IsText() ? ElementCast(fCurrent->UpTo(u"a")) : nullptr;
+    auto* text = fCurrent->IsText() && !fCurrent->IsLineBreak() ? static_cast<TTextElement*>(fCurrent) : nullptr;
+    if (link && text && link->LastRun() && link->LastRun() == CurrentRun(true) && Caret.CurrentChar > text->LastChar()) {
+        // A character typed at a link's end never extends the link.
+        DocChanged(link->Parent(), eopOther);
+        TTextElement* t = AddTextElement(nullptr, link, s);
+        fCurrent = t;
+        Caret.CurrentChar = 1;
+    } else if (!text) {
+        // A line break or an element that is not text: the character goes
+        // into a new text before it.
+        DocChanged(fCurrent->Parent(), eopOther);
+        TTextElement* t = AddTextElement(fCurrent, nullptr, s);
+        fCurrent = t;
+        Caret.CurrentChar = 1;
+    } else {
+        DocChanged(text->Parent(), eopTyping);
+        plat::String content = text->Content();
+        const int32_t at = std::clamp(Caret.CurrentChar, 1, int32_t(content.size()) + 1);
+        if (content == u"\u00A0" && Key != u' ' && at <= 2) {
+            // The placeholder of an empty block gives way to the first
+            // character, wherever the caret stands around it.
+            content = s;
+            Caret.CurrentChar = 1;
+        } else if ((Key == u'!' || Key == u',' || Key == u'.') && at > 1
+            && (content[size_t(at - 2)] == u' ' || content[size_t(at - 2)] == 0xA0)) {
+            content[size_t(at - 2)] = Key;
+            punctuation = true;
+        } else {
+            content.insert(size_t(at - 1), s);
+            Caret.CurrentChar = at;
+        }
+        text->SetAndPrepareContent(content);
+        if (Caret.CurrentChar == 0)
+            Caret.CurrentChar = 1;
+    }
+
+    SetModified(true);
+    {
+        TCaretPause pause(fCaretDisabled);
+        if (fCurrent == text)
+            RelayoutAround(fCurrent);
+        else {
+            FDoc->RecalcIndexes();
+            FDoc->Recalc();
+        }
+    }
+    Repaint();
+    if (!punctuation)
+        CaretNext();
+    else
+        UpdateCaret();
+    if (IsShiftPressed()) {
+        ResetSelection();
+        ShiftElement = fCurrent;
+        ShiftPos = Caret.CurrentChar;
+    }
+    if (AfterChange)
+        AfterChange(this);
+}
+
+void THtmlEditor::AddString(const plat::String& Str)
+{
+    if (!FDoc || !fCurrent || Str.empty() || InTemplate(fCurrent) || !CanEditElement(fCurrent))
+        return;
+    if (fCurrent->IsText() && !fCurrent->IsLineBreak()) {
+        auto* t = static_cast<TTextElement*>(fCurrent);
+        plat::String content = t->Content();
+        if (Caret.CurrentChar >= 1 && Caret.CurrentChar <= int32_t(content.size()) + 1) {
+            const bool placeholder = content == u"\u00A0";
+            if (placeholder) {
+                content = Str;
+                Caret.CurrentChar = int32_t(Str.size()) + 1;
+            } else {
+                content.insert(size_t(Caret.CurrentChar - 1), Str);
+                Caret.CurrentChar += int32_t(Str.size());
+            }
+            t->SetAndPrepareContent(content);
+            FDoc->Recalc();
+            SetModified(true);
+            Repaint();
+            return;
+        }
+    }
+    TTextElement* t = fCurrent->IsLineBreak() || Caret.CurrentChar < 2 ? AddTextElement(fCurrent, nullptr, Str)
+                                                                         : AddTextElement(nullptr, fCurrent, Str);
+    fCurrent = t;
+    Caret.CurrentChar = int32_t(Str.size()) + 1;
+    FDoc->RecalcIndexes();
+    FDoc->Recalc();
+    SetModified(true);
+    Repaint();
+}
+
+} // namespace qz

@@ -1,0 +1,369 @@
+#include <fstream>
+#include <map>
+
+#include "editortest.h"
+#include "qz_test_data.h"
+
+namespace qz::test {
+
+namespace {
+
+namespace vk = plat::vk;
+
+// What the body holds, as the editor would save it.
+plat::String Body(TEditorFixture& F)
+{
+    const plat::String h = F.Html();
+    const size_t open = h.find(u"<body");
+    const size_t start = h.find(u'>', open) + 1;
+    plat::String b = h.substr(start, h.rfind(u"</body>") - start);
+    while (!b.empty() && (b.back() == u'\n' || b.back() == u'\r'))
+        b.pop_back();
+    return b;
+}
+
+struct TEditCase {
+    const char* Name;
+    const char16_t* Before;
+    // The caret: the first text that starts with At, at Pos.
+    const char16_t* At;
+    int Pos;
+    // Typed as characters; 8 is Backspace, 127 Ctrl+Backspace and 0x7F00
+    // the Delete key.
+    std::u16string Keys;
+    const char16_t* After;
+    // The caret's text (its start) and position afterwards.
+    const char16_t* CaretAt;
+    int CaretPos;
+};
+
+constexpr char16_t kDel = 0x7F00;
+
+// Runs the case, checks the result and that one undo gives back the page
+// byte for byte.
+void RunCase(const TEditCase& C)
+{
+    TEditorFixture f;
+    f.Show(C.Before);
+    TTextElement* t = f.Text(C.At);
+    ASSERT_NE(t, nullptr) << C.Name;
+    f.Ed->CarettoElement(t, C.Pos, true, false);
+    const plat::String before = f.Html();
+    for (char16_t k : C.Keys) {
+        if (k == kDel)
+            f.Key(vk::Delete);
+        else
+            f.Win().KeyPress(k);
+    }
+    EXPECT_EQ(Body(f), C.After) << C.Name;
+    if (C.CaretAt) {
+        EXPECT_EQ(f.CurrentContent().substr(0, plat::String(C.CaretAt).size()), C.CaretAt) << C.Name;
+        EXPECT_EQ(f.Ed->Caret.CurrentChar, C.CaretPos) << C.Name;
+    }
+    if (plat::String(C.After) != Body(f) || before == f.Html())
+        return;
+    if (C.Keys.size() == 1)
+        EXPECT_EQ(f.Ed->History->Count(), 1) << C.Name;
+    while (f.Ed->CanUndo())
+        f.Ed->Undo();
+    EXPECT_EQ(f.Html(), before) << C.Name << " (undo)";
+}
+
+} // namespace
+
+TEST(EditorTyping, CharactersAtTheCaret)
+{
+    const TEditCase cases[] = {
+        { "middle", u"<p>abc</p>", u"abc", 2, u"xy", u"<p>axybc</p>", u"axybc", 4 },
+        { "end", u"<p>abc</p>", u"abc", 4, u"d", u"<p>abcd</p>", u"abcd", 5 },
+        { "start", u"<p>abc</p><p>next</p>", u"next", 1, u"N", u"<p>abc</p><p>Nnext</p>", u"Nnext", 2 },
+        { "pair", u"<p>ab</p>", u"ab", 2, u"\U0001F600", u"<p>a&#x01F600;b</p>", u"a\U0001F600b", 4 },
+        { "comma after a space", u"<p>word x</p>", u"word", 6, u",", u"<p>word,x</p>", u"word,x", 6 },
+        { "placeholder", u"<p>&nbsp;</p>", u"\u00A0", 1, u"q", u"<p>q</p>", u"q", 2 },
+        { "link end", u"<p><a href=\"u\">link</a></p>", u"link", 5, u"s", u"<p><a href=\"u\">link</a>s</p>", u"s", 2 },
+        { "inside a link", u"<p><a href=\"u\">link</a></p>", u"link", 3, u"n", u"<p><a href=\"u\">linnk</a></p>", u"linnk", 4 },
+        { "before a line break", u"<p>ab<br>cd</p>", u"cd", 1, u"x", u"<p>ab<br/>xcd</p>", u"xcd", 2 },
+    };
+    for (const TEditCase& c : cases)
+        RunCase(c);
+}
+
+TEST(EditorTyping, ALoneHighSurrogateWaitsAndARunIsOneStep)
+{
+    TEditorFixture f;
+    f.Show(u"<p>ab</p>");
+    f.Ed->CarettoElement(f.Text(u"ab"), 3, true, false);
+    const plat::String before = f.Html();
+    f.Ed->AddChar(0xD83D);
+    EXPECT_EQ(f.Html(), before);
+    EXPECT_EQ(f.Ed->History->Count(), 0);
+    f.Ed->AddChar(0xDE00);
+    for (char16_t c : plat::String(u"cde"))
+        f.Ed->AddChar(c);
+    EXPECT_EQ(Body(f), u"<p>ab&#x01F600;cde</p>");
+    EXPECT_EQ(f.Ed->History->Count(), 1);
+    EXPECT_TRUE(f.Ed->Modified());
+    f.Ed->Undo();
+    EXPECT_EQ(f.Html(), before);
+}
+
+TEST(EditorTyping, RefusedWhereTheTextIsNotEditable)
+{
+    TEditorFixture f;
+    f.Show(u"<p>ab</p><p contenteditable=\"false\">fixed</p><xtemplate><p>tpl</p></xtemplate>");
+    for (const char16_t* at : { u"fixed", u"tpl" }) {
+        if (!f.Text(at))
+            continue;
+        f.Ed->CarettoElement(f.Text(at), 2, true, false);
+        const plat::String before = f.Html();
+        f.Win().KeyPress(u'x');
+        EXPECT_EQ(f.Html(), before);
+        EXPECT_EQ(f.Ed->History->Count(), 0);
+    }
+}
+
+TEST(EditorTyping, ReadOnlyEditorTypesNothing)
+{
+    TEditorFixture f;
+    f.Show(u"<p>ab</p>");
+    f.Ed->SetReadOnly(true);
+    const plat::String before = f.Html();
+    f.Win().KeyPress(u'x');
+    f.Win().KeyPress(8);
+    f.Key(vk::Delete);
+    EXPECT_EQ(f.Html(), before);
+}
+
+TEST(EditorTyping, TypingReplacesTheSelection)
+{
+    TEditorFixture f;
+    f.Show(u"<p>first line</p><p>second</p>");
+    f.Ed->CarettoElement(f.Text(u"first"), 3, true, false);
+    const plat::String before = f.Html();
+    f.Ed->UpdateSelectionAnchor({ plat::ssShift });
+    for (int i = 0; i < 3; ++i)
+        f.Key(vk::Right, { plat::ssShift });
+    EXPECT_EQ(f.Ed->Selection()->Text(), u"rst");
+    f.Win().KeyPress(u'X');
+    EXPECT_EQ(Body(f), u"<p>fiX line</p><p>second</p>");
+    EXPECT_EQ(f.Ed->Caret.CurrentChar, 4);
+    f.Ed->Undo();
+    f.Ed->Undo();
+    EXPECT_EQ(f.Html(), before);
+}
+
+TEST(EditorDeleting, DeleteKey)
+{
+    const TEditCase cases[] = {
+        { "a character", u"<p>abc</p>", u"abc", 2, { kDel }, u"<p>ac</p>", u"ac", 2 },
+        { "a pair", u"<p>a\U0001F600b</p>", u"a", 2, { kDel }, u"<p>ab</p>", u"ab", 2 },
+        { "join the next paragraph", u"<p>ab</p><p>cd</p>", u"ab", 3, { kDel }, u"<p>abcd</p>", u"ab", 3 },
+        { "join keeps formatting", u"<p>ab</p><p><b>cd</b> e</p>", u"ab", 3, { kDel }, u"<p>ab<b>cd</b> e</p>", u"ab", 3 },
+        { "a line break", u"<p>ab<br>cd</p>", u"ab", 3, { kDel }, u"<p>abcd</p>", u"ab", 3 },
+        { "the table after stays", u"<p>ab</p><table><tbody><tr><td>c</td></tr></tbody></table>", u"ab", 3, { kDel },
+            u"<p>ab</p><table><tbody><tr><td>c</td></tr></tbody></table>", u"ab", 3 },
+        { "not out of a cell", u"<table><tbody><tr><td>c</td><td>d</td></tr></tbody></table>", u"c", 2, { kDel },
+            u"<table><tbody><tr><td>c</td><td>d</td></tr></tbody></table>", u"c", 2 },
+        { "the last character keeps the paragraph", u"<p>x</p><p>y</p>", u"x", 1, { kDel }, u"<p>&nbsp;</p><p>y</p>",
+            u"\u00A0", 1 },
+        { "the end of the document", u"<p>ab</p>", u"ab", 3, { kDel }, u"<p>ab</p>", u"ab", 3 },
+        { "a list item joins the next", u"<ul><li>one</li><li>two</li></ul>", u"one", 4, { kDel }, u"<ul><li>onetwo</li></ul>",
+            u"one", 4 },
+    };
+    for (const TEditCase& c : cases)
+        RunCase(c);
+}
+
+TEST(EditorDeleting, Backspace)
+{
+    const TEditCase cases[] = {
+        { "after three letters", u"<p>abc</p>", u"abc", 4, { 8 }, u"<p>ab</p>", u"ab", 3 },
+        { "after a pair", u"<p>a\U0001F600b</p>", u"a", 4, { 8 }, u"<p>ab</p>", u"ab", 2 },
+        { "join the previous paragraph", u"<p>ab</p><p>cd</p>", u"cd", 1, { 8 }, u"<p>abcd</p>", u"ab", 3 },
+        { "the start of the document", u"<p>ab</p><p>cd</p>", u"ab", 1, { 8 }, u"<p>ab</p><p>cd</p>", u"ab", 1 },
+        { "not into the previous cell", u"<table><tbody><tr><td>c</td><td>d</td></tr></tbody></table>", u"d", 1, { 8 },
+            u"<table><tbody><tr><td>c</td><td>d</td></tr></tbody></table>", u"d", 1 },
+        { "a rule before", u"<p>ab</p><hr><p>cd</p>", u"cd", 1, { 8 }, u"<p>ab</p><p>cd</p>", u"cd", 1 },
+        { "the only character", u"<p>x</p>", u"x", 2, { 8 }, u"<p>&nbsp;</p>", u"\u00A0", 1 },
+        { "Ctrl+Backspace after two words", u"<p>one two</p>", u"one", 8, { 127 }, u"<p>one&nbsp;</p>", u"one", 5 },
+        { "Ctrl+Backspace over a split word", u"<p>ab <b>c</b>d</p>", u"d", 2, { 127 }, u"<p>ab&nbsp;</p>", u"ab", 4 },
+        { "Ctrl+Backspace at a paragraph's start", u"<p>ab</p><p>cd</p>", u"cd", 1, { 127 }, u"<p>abcd</p>", u"ab", 3 },
+    };
+    for (const TEditCase& c : cases)
+        RunCase(c);
+}
+
+TEST(EditorDeleting, TheSelection)
+{
+    struct TRow {
+        const char* Name;
+        const char16_t* Before;
+        const char16_t* From;
+        int FromPos;
+        const char16_t* To;
+        int ToPos;
+        char16_t Key;
+        const char16_t* After;
+    } rows[] = {
+        { "in one text", u"<p>abcdef</p>", u"abc", 2, u"abc", 5, 8, u"<p>aef</p>" },
+        { "across paragraphs", u"<p>abc</p><p>mid</p><p>def</p>", u"abc", 2, u"def", 3, kDel, u"<p>af</p>" },
+        { "backwards", u"<p>abc</p><p>def</p>", u"def", 2, u"abc", 3, 8, u"<p>abef</p>" },
+        { "a table wholly inside", u"<p>abc</p><table><tbody><tr><td>x</td></tr></tbody></table><p>def</p>", u"abc", 3,
+            u"def", 2, 8, u"<p>abef</p>" },
+        { "everything", u"<p>abc</p><ul><li>x</li></ul><p>def</p>", u"abc", 1, u"def", 4, kDel, u"<p>&nbsp;</p>" },
+    };
+    for (const TRow& r : rows) {
+        TEditorFixture f;
+        f.Show(r.Before);
+        const plat::String before = f.Html();
+        f.Ed->CarettoElement(f.Text(r.From), r.FromPos, true, false);
+        TDocSelection& sel = *f.Doc().Selection;
+        sel.SetStartElement(f.Text(r.From));
+        sel.StartPos = r.FromPos;
+        sel.SetEndElement(f.Text(r.To));
+        sel.EndPos = r.ToPos;
+        if (r.Key == kDel)
+            f.Key(vk::Delete);
+        else
+            f.Win().KeyPress(r.Key);
+        EXPECT_EQ(Body(f), r.After) << r.Name;
+        EXPECT_FALSE(f.Ed->Selected()) << r.Name;
+        EXPECT_EQ(f.Ed->History->Count(), 1) << r.Name;
+        f.Ed->Undo();
+        EXPECT_EQ(f.Html(), before) << r.Name << " (undo)";
+    }
+}
+
+} // namespace qz::test
+
+namespace qz::test {
+
+TEST(EditorEnter, SplitsAndNewBlocks)
+{
+    const TEditCase cases[] = {
+        { "between two letters", u"<p>ab</p>", u"ab", 2, u"\r", u"<p>a</p><p>b</p>", u"b", 1 },
+        { "at the end", u"<p>ab</p>", u"ab", 3, u"\r", u"<p>ab</p><p>&nbsp;</p>", u"\u00A0", 1 },
+        { "at the start", u"<p>ab</p>", u"ab", 1, u"\r", u"<p>&nbsp;</p><p>ab</p>", u"ab", 1 },
+        { "a heading's end", u"<h1>ab</h1>", u"ab", 3, u"\r", u"<h1>ab</h1><p>&nbsp;</p>", u"\u00A0", 1 },
+        { "a heading's middle", u"<h1>ab</h1>", u"ab", 2, u"\r", u"<h1>a</h1><h1>b</h1>", u"b", 1 },
+        { "formatting goes along", u"<p class=\"c\">a<b>bc</b></p>", u"bc", 2, u"\r",
+            u"<p class=\"c\">a<b>b</b></p><p class=\"c\"><b>c</b></p>", u"c", 1 },
+        { "an item", u"<ul><li>ab</li></ul>", u"ab", 2, u"\r", u"<ul><li>a</li><li>b</li></ul>", u"b", 1 },
+        { "an item's end", u"<ul><li>ab</li></ul>", u"ab", 3, u"\r", u"<ul><li>ab</li><li>&nbsp;</li></ul>", u"\u00A0", 1 },
+        { "the empty last item leaves the list", u"<ul><li>ab</li><li>&nbsp;</li></ul>", u"\u00A0", 1, u"\r",
+            u"<ul><li>ab</li></ul><p>&nbsp;</p>", u"\u00A0", 1 },
+        { "a nested empty item moves up", u"<ul><li>a<ul><li>b</li><li>&nbsp;</li></ul></li></ul>", u"\u00A0", 1, u"\r",
+            u"<ul><li>a<ul><li>b</li></ul></li><li>&nbsp;</li></ul>", u"\u00A0", 1 },
+        { "the start of a table", u"<table><tbody><tr><td>a1</td><td>a2</td></tr></tbody></table>", u"a1", 1, u"\r",
+            u"<p>&nbsp;</p><table><tbody><tr><td>a1</td><td>a2</td></tr></tbody></table>", u"\u00A0", 1 },
+        { "in a cell", u"<table><tbody><tr><td>a1</td></tr></tbody></table>", u"a1", 2, u"\r",
+            u"<table><tbody><tr><td>a<br/>1</td></tr></tbody></table>", u"1", 1 },
+        { "type after Enter", u"<p>ab</p>", u"ab", 3, u"\rx", u"<p>ab</p><p>x</p>", u"x", 2 },
+    };
+    for (const TEditCase& c : cases)
+        RunCase(c);
+}
+
+TEST(EditorEnter, ShiftEnterBreaksTheLine)
+{
+    for (bool option : { false, true }) {
+        TEditorFixture f;
+        f.Show(u"<p>abcd</p>");
+        if (option) {
+            TQzEditorOptions o = f.Ed->Options();
+            o.Include(eoEnterSoftBreak);
+            f.Ed->SetOptions(o);
+        }
+        f.Ed->CarettoElement(f.Text(u"abcd"), 3, true, false);
+        const plat::String before = f.Html();
+        if (!option)
+            f.Host.Keys.insert(vk::Shift);
+        f.Win().KeyPress(13);
+        f.Host.Keys.erase(vk::Shift);
+        EXPECT_EQ(Body(f), u"<p>ab<br/>cd</p>") << option;
+        EXPECT_EQ(f.CurrentContent(), u"cd");
+        EXPECT_EQ(f.Ed->Caret.CurrentChar, 1);
+        f.Ed->Undo();
+        EXPECT_EQ(f.Html(), before);
+    }
+}
+
+} // namespace qz::test
+
+
+namespace qz::test {
+
+namespace {
+
+// The body's children as tag:text, joined by "|": the text with no-break
+// spaces as spaces, trimmed (what the recorded answers hold).
+std::string Blocks(TEditorFixture& F)
+{
+    std::string out;
+    TElement* body = F.Doc().Body();
+    for (int i = 0; i < body->Count(); ++i) {
+        TElement* b = ElementCast(body->GetNode(i));
+        if (!b || b->IsText())
+            continue;
+        plat::String text;
+        const TElement* stop = b->Next();
+        for (TElement* e = b->NextElement(); e && e != stop; e = e->NextElement())
+            if (e->IsText() && !e->IsLineBreak())
+                text += static_cast<TTextElement*>(e)->Content();
+        for (char16_t& c : text)
+            if (c == 0xA0)
+                c = u' ';
+        if (!out.empty())
+            out += "|";
+        out += plat::StringToUTF8(b->Tag()) + ":" + plat::StringToUTF8(plat::Trim(text));
+    }
+    return out;
+}
+
+} // namespace
+
+// The cases the editor's rules leave open or mend, against what Chromium's
+// contenteditable does (scripts/oracle/record_editing.py records it).
+TEST(EditorOracle, ChromiumEditing)
+{
+    struct TRow {
+        const char* Name;
+        const char16_t* Before;
+        const char16_t* At;
+        int Pos;
+        char16_t Key;
+    } rows[] = {
+        { "delete before a table", u"<p>ab</p><table><tbody><tr><td>c</td></tr></tbody></table>", u"ab", 3, kDel },
+        { "delete joins paragraphs", u"<p>ab</p><p>cd</p>", u"ab", 3, kDel },
+        { "delete at a cell's end", u"<table><tbody><tr><td>c</td><td>d</td></tr></tbody></table>", u"c", 2, kDel },
+        { "backspace at the document start", u"<p>ab</p><p>cd</p>", u"ab", 1, 8 },
+        { "backspace joins paragraphs", u"<p>ab</p><p>cd</p>", u"cd", 1, 8 },
+        { "backspace at a cell's start", u"<table><tbody><tr><td>c</td><td>d</td></tr></tbody></table>", u"d", 1, 8 },
+        { "enter splits", u"<p>ab</p>", u"ab", 2, 13 },
+        { "enter in a heading's middle", u"<h1>ab</h1>", u"ab", 2, 13 },
+        { "soft break", u"<p>abcd</p>", u"abcd", 3, 10 },
+    };
+    std::map<std::string, std::string> recorded;
+    std::ifstream in(std::string(QZ_TEST_DATA) + "/editing/chromium_edits.txt");
+    ASSERT_TRUE(in) << "no recorded answers";
+    for (std::string line; std::getline(in, line);)
+        if (const size_t tab = line.find('\t'); tab != std::string::npos)
+            recorded[line.substr(0, tab)] = line.substr(tab + 1);
+    for (const TRow& r : rows) {
+        ASSERT_TRUE(recorded.count(r.Name)) << r.Name;
+        TEditorFixture f;
+        f.Show(r.Before);
+        f.Ed->CarettoElement(f.Text(r.At), r.Pos, true, false);
+        if (r.Key == kDel)
+            f.Key(vk::Delete);
+        else if (r.Key == 10) {
+            f.Host.Keys.insert(vk::Shift);
+            f.Win().KeyPress(13);
+            f.Host.Keys.erase(vk::Shift);
+        } else
+            f.Win().KeyPress(r.Key);
+        EXPECT_EQ(Blocks(f), recorded[r.Name]) << r.Name;
+    }
+}
+
+} // namespace qz::test
