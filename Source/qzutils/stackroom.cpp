@@ -10,9 +10,15 @@
 
 // The sanitizers are told of each switch of stacks: ASan keeps its shadow
 // of the stacks right, TSan its view of what runs where.
+// gcc names the sanitizer by a macro, clang only by __has_feature.
 #if defined(__SANITIZE_THREAD__)
 #include <sanitizer/tsan_interface.h>
 #define QZ_TSAN_FIBERS 1
+#elif defined(__has_feature)
+#if __has_feature(thread_sanitizer)
+#include <sanitizer/tsan_interface.h>
+#define QZ_TSAN_FIBERS 1
+#endif
 #endif
 #if defined(__SANITIZE_ADDRESS__)
 #include <sanitizer/common_interface_defs.h>
