@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "platform/core/exceptions.h"
 #include "platform/core/streams.h"
 #include "platform/graphics/drawing.h"
 #include "qzgif/gifextensions.h"
@@ -23,7 +24,13 @@ void TQzImageDX::LoadFromBytes(const TQzBytes& ABytes, bool AOption)
         return;
     auto gif = std::make_unique<TQzGifImage>();
     plat::TMemoryStream stream(std::string(ABytes.begin(), ABytes.end()));
-    gif->LoadFromStream(stream);
+    try {
+        gif->LoadFromStream(stream);
+    } catch (const plat::Exception&) {
+        // Damaged, or claiming more pixels than are made for a picture:
+        // not loaded, so the page shows the broken-image box.
+        return;
+    }
     const int32_t n = gif->Frames().Count();
     if (n == 0 || gif->Width() <= 0 || gif->Height() <= 0)
         return;

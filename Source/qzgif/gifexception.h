@@ -38,6 +38,8 @@ inline constexpr char16_t IncompatibleTypes[] = u"Incompatible types";
 // Beyond the codec's own table: input that would need more memory than
 // there is, and bitmap headers the converter does not read.
 inline constexpr char16_t OutOfMemory[] = u"Out of memory";
+// More pixels than a decoder makes for a picture from outside.
+inline constexpr char16_t TooLarge[] = u"Image too large";
 inline constexpr char16_t UnsupportedBitmap[] = u"Unsupported bitmap format";
 } // namespace gifmsg
 

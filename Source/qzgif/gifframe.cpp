@@ -4,6 +4,7 @@
 #include <new>
 
 #include "platform/core/exceptions.h"
+#include "platform/graphics/bitmap32.h"
 #include "platform/text/format.h"
 #include "qzgif/gifexception.h"
 #include "qzgif/gifimage.h"
@@ -307,6 +308,10 @@ void TQzGIFFrame::LoadFromStream(plat::TStream& Stream)
     // the 16-bit coordinates of the file.
     if (Left() + Width() > MaxCoordinate || Top() + Height() > MaxCoordinate)
         GIFError(gifmsg::BadSize);
+    // A descriptor of a few bytes may claim 65535 x 65535 pixels, and the
+    // screen grows to the frames it holds.
+    if (!plat::TBitmap32::WithinDecodeBudget(Left() + Width(), Top() + Height()))
+        GIFError(gifmsg::TooLarge);
     const uint8_t packed = FImageDescriptor.PackedFields;
     if (packed & 0x80) {
         FColorTable->LoadFromStream(Stream, 2 << (packed & 7));

@@ -5,6 +5,7 @@
 #include <stdexcept>
 
 #include "platform/core/exceptions.h"
+#include "platform/graphics/bitmap32.h"
 #include "platform/text/format.h"
 #include "qzgif/gifexception.h"
 #include "qzgif/gifstreams.h"
@@ -163,6 +164,10 @@ void TQzGifImage::LoadFromStream(plat::TStream& Stream)
         FFrames->LoadFromStream(Stream);
         uint8_t trailer;
         GIFTryReadByte(Stream, trailer);
+        // Pictures of the whole screen are made from it (frames composed,
+        // the first frame converted).
+        if (!plat::TBitmap32::WithinDecodeBudget(Width(), Height()))
+            GIFError(gifmsg::TooLarge);
     } catch (const std::bad_alloc&) {
         GIFError(gifmsg::OutOfMemory);
     } catch (const std::length_error&) {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <csetjmp>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -409,40 +410,46 @@ bool TQzImageConverter::DecodeGIF(const TQzBytes& Data, std::unique_ptr<TQzBitma
     Res.reset();
     if (!TQzImage::IsGIF(Data))
         return false;
-    TQzGifImage gif;
+    // Whatever the file holds (a frame without pixels, no colour table, a
+    // size past the decode budget), the answer is False, never an error.
     try {
+        TQzGifImage gif;
         plat::TMemoryStream stream(std::string(Data.begin(), Data.end()));
         gif.LoadFromStream(stream);
+        if (gif.Frames().Count() == 0 || gif.Width() <= 0 || gif.Height() <= 0
+            || !plat::TBitmap32::WithinDecodeBudget(gif.Width(), gif.Height()))
+            return false;
+        // The first frame as an indexed picture of the image's size, each
+        // index replaced by its palette entry; the transparent index and the
+        // area the frame does not cover are transparent.
+        TQzGIFFrame& frame = *gif.Frames()[0];
+        const TGIFPalette palette = frame.Palette();
+        const TGIFGraphicControlExtension* gce = frame.GraphicControlExtension();
+        const int transparent = gce && gce->Transparent() ? gce->TransparentColorIndex() : -1;
+        auto bitmap = std::make_unique<TQzBitmapData>(gif.Width(), gif.Height(), 32);
+        const int fw = std::min(frame.Width(), gif.Width() - frame.Left());
+        const int fh = std::min(frame.Height(), gif.Height() - frame.Top());
+        for (int y = 0; y < fh; ++y) {
+            uint8_t* row = bitmap->GetScanLine(frame.Top() + y);
+            for (int x = 0; x < fw; ++x) {
+                const int v = frame.Pixels(x, y);
+                if (v == transparent || v >= palette.Length())
+                    continue;
+                const TGIFColor c = palette[v];
+                uint8_t* p = row + (frame.Left() + x) * 4;
+                p[0] = c.Blue;
+                p[1] = c.Green;
+                p[2] = c.Red;
+                p[3] = 255;
+            }
+        }
+        Res = std::move(bitmap);
+        return true;
     } catch (const plat::Exception&) {
         return false;
-    }
-    if (gif.Frames().Count() == 0 || gif.Width() <= 0 || gif.Height() <= 0)
+    } catch (const std::bad_alloc&) {
         return false;
-    // The first frame as an indexed picture of the image's size, each
-    // index replaced by its palette entry; the transparent index and the
-    // area the frame does not cover are transparent.
-    TQzGIFFrame& frame = *gif.Frames()[0];
-    const TGIFPalette palette = frame.Palette();
-    const TGIFGraphicControlExtension* gce = frame.GraphicControlExtension();
-    const int transparent = gce && gce->Transparent() ? gce->TransparentColorIndex() : -1;
-    Res = std::make_unique<TQzBitmapData>(gif.Width(), gif.Height(), 32);
-    const int fw = std::min(frame.Width(), gif.Width() - frame.Left());
-    const int fh = std::min(frame.Height(), gif.Height() - frame.Top());
-    for (int y = 0; y < fh; ++y) {
-        uint8_t* row = Res->GetScanLine(frame.Top() + y);
-        for (int x = 0; x < fw; ++x) {
-            const int v = frame.Pixels(x, y);
-            if (v == transparent || v >= palette.Length())
-                continue;
-            const TGIFColor c = palette[v];
-            uint8_t* p = row + (frame.Left() + x) * 4;
-            p[0] = c.Blue;
-            p[1] = c.Green;
-            p[2] = c.Red;
-            p[3] = 255;
-        }
     }
-    return true;
 }
 
 bool TQzImageConverter::EncodePNG(TQzBitmapData& ABitmap, TQzBytes& Res)

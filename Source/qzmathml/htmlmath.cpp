@@ -1,5 +1,6 @@
 #include "qzmathml/htmlmath.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "htmldraw/document/document.h"
@@ -22,11 +23,16 @@ TQzNodeClass TQzMathElement::ClassType() const { return ElementClassOf<TQzMathEl
 void TQzMathElement::Rebuild()
 {
     FMathDocument.reset();
+    FReadError.clear();
     try {
         FMathDocument = std::make_unique<TMathDocument>(OuterHTML());
-    } catch (const EQzXML&) {
+    } catch (const plat::Exception& e) {
         // HTML that is not well-formed XML (an unclosed element the HTML
-        // parser forgave) gives no formula, and the element stays empty.
+        // parser forgave, raw style or script text with a bare "<") gives
+        // no formula; the page around it must not be lost with it.
+        FReadError = e.Message();
+        if (FReadError.empty())
+            FReadError = u"Invalid MathML";
     }
 }
 
@@ -83,6 +89,13 @@ bool TQzMathElement::HasIntrinsicSize(int& Width, int& Height, bool& HasRatio)
         Width = int(std::round(FMathDocument->OuterWidth()));
         Height = int(std::round(FMathDocument->InnerHeight));
         HasRatio = false;
+    } else if (!FReadError.empty()) {
+        // The frame that stands for a formula that could not be read: one
+        // em square, so that the reader sees where it was.
+        TBaseElementStyle* s = BaseStyle();
+        const int em = s ? std::max(s->FontSize().AsIntPixels(), 1) : 16;
+        Width = Height = em;
+        HasRatio = false;
     }
     return true;
 }
@@ -106,13 +119,18 @@ bool TQzMathElement::ContentBaseline(float& Ascent)
 void TQzMathElement::DrawInnerElements(TFlow* Flow, const TQzDrawInfo& DI)
 {
     (void)Flow;
-    if (!FMathDocument || !Document || !Document->Surface)
+    if ((!FMathDocument && FReadError.empty()) || !Document || !Document->Surface)
         return;
     TElementStyle* s = Style();
     if (!s || DI.ZIndex != s->ZIndex)
         return;
     TQzCanvas& C = *Document->Surface;
     const plat::TRectF content = InnerRect();
+    if (!FMathDocument) {
+        const float x = std::round(DI.CX + content.Left), y = std::round(DI.CY + content.Top);
+        C.DrawRectangle(C.GetPen(0xFFDDDDDD, 1), x, y, content.Right - content.Left, content.Bottom - content.Top);
+        return;
+    }
     TQzCanvasStateGuard state(C);
     C.TranslateTransform(std::round(DI.CX + content.Left), std::round(DI.CY + content.Top));
     FMathDocument->Color = s->TextColor();

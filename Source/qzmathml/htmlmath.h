@@ -22,6 +22,10 @@ public:
 
     // Nil until the element has been parsed.
     TMathDocument* MathDocument() const { return FMathDocument.get(); }
+    // Why the markup gave no formula (the reader's message); empty while
+    // there is a formula or the element has not been parsed. Such an
+    // element shows a frame of one em in its place.
+    const plat::String& ReadError() const { return FReadError; }
 
     // A computed display of inline becomes inline-block, as for images: the
     // formula is one box of the line.
@@ -48,6 +52,7 @@ private:
     void Rebuild();
 
     std::unique_ptr<TMathDocument> FMathDocument;
+    plat::String FReadError;
 };
 
 } // namespace qz

@@ -58,7 +58,15 @@ template <class F> void CopyChildren(const TQzNode& Source, TQzNode& Target, F&&
 
 TQzXMLNode::TQzXMLNode(const plat::String& XML)
 {
-    TQzXMLNode::LoadXML(XML);
+    try {
+        TQzXMLNode::LoadXML(XML);
+    } catch (...) {
+        // No destructor runs for a node that was never made, so its rare
+        // block would stay in the table under an address the next node
+        // there inherits.
+        DropRare();
+        throw;
+    }
 }
 
 std::unique_ptr<TQzXMLNode> TQzXMLNode::CreateWithTag(const plat::String& XML, plat::TObject* ATagObject)
@@ -127,7 +135,7 @@ TQzXMLNode::TRare& TQzXMLNode::Rare()
     return *r.release();
 }
 
-TQzXMLNode::~TQzXMLNode()
+void TQzXMLNode::DropRare() noexcept
 {
     if (!(FClassFlags & kHasRare))
         return;
@@ -139,6 +147,12 @@ TQzXMLNode::~TQzXMLNode()
         r.reset(static_cast<TRare*>(it->second));
         t.Blocks.erase(it);
     }
+    FClassFlags &= uint8_t(~kHasRare);
+}
+
+TQzXMLNode::~TQzXMLNode()
+{
+    DropRare();
 }
 
 plat::TObject* TQzXMLNode::TagObject() const

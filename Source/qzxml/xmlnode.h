@@ -264,6 +264,8 @@ private:
     struct TRare;
     TRare* FindRare() const;
     TRare& Rare();
+    // Takes the node's block out of the table and frees it.
+    void DropRare() noexcept;
 };
 
 // A new node (the caller owns it) or Node, receiving O's members through

@@ -341,6 +341,73 @@ TEST(ImageCodecs, PngSizeFromTheHeaderAlone)
         EXPECT_THROW(ReadPNGSize(data.data(), data.size()), EImageError) << data.size();
 }
 
+namespace {
+
+// A PNG whose header claims W x H (the CRC made right), its data that of
+// a 1 x 1 picture: 70-odd bytes.
+std::string PngClaiming(uint32_t W, uint32_t H)
+{
+    std::string png = EncodePNG(TBitmap32(1, 1, 0xFF102030));
+    for (int i = 0; i < 4; ++i) {
+        png[size_t(16 + i)] = char(W >> (24 - 8 * i));
+        png[size_t(20 + i)] = char(H >> (24 - 8 * i));
+    }
+    const uint32_t crc = uint32_t(crc32(0, reinterpret_cast<const Bytef*>(png.data() + 12), 17));
+    for (int i = 0; i < 4; ++i)
+        png[size_t(29 + i)] = char(crc >> (24 - 8 * i));
+    return png;
+}
+
+// A JPEG whose frame header claims W x H.
+std::string JpegClaiming(int W, int H)
+{
+    std::string jpeg = EncodeJPEG(TBitmap32(8, 8, 0xFF808080), 90);
+    const size_t sof = jpeg.find("\xFF\xC0");
+    jpeg[sof + 5] = char(H >> 8), jpeg[sof + 6] = char(H);
+    jpeg[sof + 7] = char(W >> 8), jpeg[sof + 8] = char(W);
+    return jpeg;
+}
+
+} // namespace
+
+// A header of a few bytes may claim any size: past the decode budget it is
+// refused from the header, before any pixel is made.
+TEST(ImageCodecs, HeadersClaimingMorePixelsThanTheBudgetAreRefused)
+{
+    EXPECT_LT(PngClaiming(23170, 23170).size(), 80u);
+    struct Case {
+        const char* Name;
+        bool Png;
+        std::string Data;
+    } cases[] = {
+        { "png 16384 x 16384", true, PngClaiming(16384, 16384) },
+        { "png 23170 x 23170", true, PngClaiming(23170, 23170) },
+        { "png one row past the budget", true, PngClaiming(8192, 8193) },
+        { "jpeg 16384 x 16384", false, JpegClaiming(16384, 16384) },
+        { "jpeg 65000 x 65000", false, JpegClaiming(65000, 65000) },
+    };
+    const auto refused = [](const auto& Decode) {
+        try {
+            Decode();
+        } catch (const EImageError& e) {
+            return StringToUTF8(e.Message());
+        }
+        return std::string("(decoded)");
+    };
+    for (const Case& c : cases) {
+        const std::string& d = c.Data;
+        if (c.Png) {
+            EXPECT_NE(refused([&] { DecodePNG(d); }).find("image too large"), std::string::npos) << c.Name;
+            EXPECT_NE(refused([&] { ReadPNGSize(d.data(), d.size()); }).find("image too large"), std::string::npos)
+                << c.Name;
+        } else
+            EXPECT_NE(refused([&] { DecodeJPEG(d); }).find("image too large"), std::string::npos) << c.Name;
+    }
+    // At the budget the size is read (the pixels would be made).
+    const std::string atBudget = PngClaiming(8192, 8192);
+    EXPECT_EQ(ReadPNGSize(atBudget.data(), atBudget.size()).Height, 8192);
+}
+
 TEST(ImageCodecs, EncodeRejectsBadInput)
 {
     EXPECT_THROW(EncodePNG(TBitmap32()), EImageError);

@@ -250,6 +250,13 @@ TEST(GifRead, MalformedFilesRaiseTheCodecsMessages)
         { "separator", head + TGifBytes().GCE(0, false, 0, 0).s + "X123456789", "Invalid GIF data" },
         { "loop sub-block", head + TGifBytes().App("NETSCAPE2.0", "\x01\x05").s, "Invalid GIF data" },
         { "frame past 65535", head + TGifBytes().Descriptor(65500, 0, 100, 1).s + pixels, "Invalid image size" },
+        // A 35-byte file claiming four thousand million pixels, and a small
+        // frame placed so far out that the screen would grow to as many.
+        { "frame of 65535 x 65535", TGifBytes().Header(1, 1, {}).s + TGifBytes().Descriptor(0, 0, 65535, 65535).s + pixels,
+            "Image too large" },
+        { "frame at 65000, 65000", head + TGifBytes().Descriptor(65000, 65000, 1, 1).s + pixels, "Image too large" },
+        { "screen of 65535 x 65535", TGifBytes().Header(65535, 65535, kFour).Image(0, 0, 1, 1, { 1 }, 2).Trailer().s,
+            "Image too large" },
         { "code size 12", head + TGifBytes().Descriptor(0, 0, 1, 1).s + "\x0C\x01\x00\x00", "Invalid GIF data" },
         { "circular code", head + circularImage, "Circular decoder table entry" },
         { "truncated comment", head + "\x21\xFE\x10short", "Premature end of data" },

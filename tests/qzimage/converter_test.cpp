@@ -155,6 +155,39 @@ TEST(ImageConverter, DecodesEachSourceInItsFormat)
     EXPECT_FALSE(conv.DecodeJPEG2000(junk));
 }
 
+// Files that claim more pixels than are made for a picture, or that hold
+// nothing a picture can be made of, answer False and allocate nothing for
+// the claim; none raises.
+TEST(ImageConverter, DecodersAnswerFalseForSizesPastTheBudgetAndBrokenGIFs)
+{
+    using qzgiftest::TGifBytes;
+    TQzImageConverter conv;
+    std::unique_ptr<TQzBitmapData> res;
+    const std::string lzw = "\x02" + qzgiftest::SubBlocks(qzgiftest::LiteralLZW({ 1 }, 2));
+    const std::string gifs[] = {
+        TGifBytes().Header(1, 1, {}).Descriptor(0, 0, 65535, 65535).Raw(lzw).s,
+        TGifBytes().Header(65535, 65535, { 0xFF000000u, 0xFFFFFFFFu }).Image(0, 0, 1, 1, { 1 }, 2).Trailer().s,
+        // A frame whose code size leaves it without pixels, and one without
+        // any colour table.
+        TGifBytes().Header(2, 2, { 0xFF000000u, 0xFFFFFFFFu }).Descriptor(0, 0, 2, 2).Raw("\x0D\x03" "abc" "\x00").Trailer().s,
+        TGifBytes().Header(2, 1, {}).Image(0, 0, 2, 1, { 0, 1 }, 2).Trailer().s,
+    };
+    for (const std::string& gif : gifs) {
+        bool ok = true;
+        EXPECT_NO_THROW(ok = conv.DecodeGIF(Bytes(gif), res)) << gif.size();
+        EXPECT_FALSE(ok && res && res->Width() > 2) << gif.size();
+    }
+    EXPECT_LE(gifs[0].size(), 40u);
+    EXPECT_FALSE(conv.DecodeGIF(Bytes(gifs[0]), res));
+    EXPECT_FALSE(res);
+    EXPECT_FALSE(conv.DecodeGIF(Bytes(gifs[1]), res));
+
+    std::string png = plat::EncodePNG(plat::TBitmap32(1, 1, 0xFF000000u));
+    png[18] = png[22] = char(0x40); // 16384 x 16384, the CRC now wrong
+    EXPECT_FALSE(conv.DecodePNG(Bytes(png), res));
+    EXPECT_FALSE(res);
+}
+
 TEST(ImageConverter, EncodesEachDepth)
 {
     TQzImageConverter conv;

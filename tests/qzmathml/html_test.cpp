@@ -153,4 +153,33 @@ TEST(MathInHtml, MarkupThatIsNoXmlGivesNoFormula)
     SUCCEED();
 }
 
+// Text in a formula's style or script element that no XML reader takes (a
+// "<" before a blank, a digit or another "<") costs the formula, which
+// shows as an empty frame, and never the page around it.
+TEST(MathInHtml, MarkupTheFormulaReaderRejectsCostsOnlyTheFormula)
+{
+    for (const char16_t* inner : { u"<mi>x</mi><style>a < b</style>", u"<mi>x</mi><script>if (a <2) f()</script>",
+             u"<mi>x</mi><style><<</style>" }) {
+        SCOPED_TRACE(Utf8(inner));
+        std::unique_ptr<TQzDocument> doc;
+        ASSERT_NO_THROW(doc = Page(std::u16string(u"<p>a <math id=m>") + inner + u"</math> b</p><p>rest</p>"));
+        TQzMathElement& m = MathById(*doc, u"m");
+        EXPECT_FALSE(m.MathDocument());
+        EXPECT_FALSE(m.ReadError().empty());
+        const auto calls = Painted(*doc);
+        const TCall* a = Text(calls, u"a");
+        const TCall* b = Text(calls, u"b");
+        ASSERT_TRUE(a && b && Text(calls, u"rest"));
+        // The frame stands between the words, at the formula's font size.
+        const TCall* frame = nullptr;
+        for (const TCall& c : calls)
+            if (c.Kind == "rect")
+                frame = &c;
+        ASSERT_TRUE(frame);
+        EXPECT_GT(frame->X1 + frame->DX, a->X1 + a->DX);
+        EXPECT_LT(frame->X1 + frame->DX, b->X1 + b->DX);
+        EXPECT_NEAR(frame->X2 - frame->X1, 26, 1.01f);
+    }
+}
+
 } // namespace

@@ -389,4 +389,40 @@ TEST(XMLNode, RareMembersOnSeveralThreadsAtOnce)
         t.join();
 }
 
+// A node whose reading fails after an instruction was kept leaves nothing
+// behind for the next node made at its address, nor for any other.
+TEST(XMLNode, AFailedReadingLeavesNoRareMembersBehind)
+{
+    const char16_t* bad = u"<?pi of the failed node?><a><b></a>";
+    alignas(TQzXMLNode) unsigned char place[sizeof(TQzXMLNode)];
+    EXPECT_THROW(new (place) TQzXMLNode(bad), EQzXML);
+    auto* again = new (place) TQzXMLNode();
+    EXPECT_EQ(again->ProcessingInstructins(), nullptr);
+    EXPECT_EQ(again->TagObject(), nullptr);
+    again->AddProcessingInstruction(u"own");
+    ASSERT_NE(again->ProcessingInstructins(), nullptr);
+    EXPECT_EQ(again->ProcessingInstructins()->Count(), 1);
+    EXPECT_EQ((*again->ProcessingInstructins())[0], u"own");
+    again->~TQzXMLNode();
+
+    plat::TObject tag;
+    for (int round = 0; round < 50; ++round) {
+        EXPECT_THROW(TQzXMLNode { bad }, EQzXML);
+        std::vector<std::unique_ptr<TQzXMLNode>> nodes;
+        for (int i = 0; i < 40; ++i) {
+            nodes.push_back(std::make_unique<TQzXMLNode>());
+            if (i % 2)
+                nodes.back()->SetTagObject(&tag);
+            nodes.back()->AddProcessingInstruction(u"n" + plat::IntToStr(i));
+        }
+        for (int i = 0; i < 40; ++i) {
+            plat::TStringList* pis = nodes[size_t(i)]->ProcessingInstructins();
+            ASSERT_NE(pis, nullptr);
+            ASSERT_EQ(pis->Count(), 1);
+            EXPECT_EQ((*pis)[0], u"n" + plat::IntToStr(i));
+            EXPECT_EQ(nodes[size_t(i)]->TagObject(), i % 2 ? &tag : nullptr);
+        }
+    }
+}
+
 } // namespace

@@ -28,6 +28,14 @@ class TBitmap32 {
 public:
     // The largest buffer, in bytes; larger sizes raise EArgumentException.
     static constexpr int64_t MaxBytes = 0x7FFFFFFF;
+    // The most pixels a decoder makes for a picture from outside (64 Mpx,
+    // 256 MiB at 4 bytes a pixel): a header of a few bytes may claim any
+    // size, and the claim is refused before anything is allocated for it.
+    static constexpr int64_t MaxDecodedPixels = int64_t(1) << 26;
+    static bool WithinDecodeBudget(int64_t width, int64_t height)
+    {
+        return width >= 0 && height >= 0 && width * height <= MaxDecodedPixels;
+    }
 
     TBitmap32() = default;
     // A bitmap of transparent pixels (0); negative or too large sizes raise

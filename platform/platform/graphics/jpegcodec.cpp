@@ -84,13 +84,21 @@ bool Cmyk(const TDecoder& d)
     return d.Info.out_color_space == JCS_CMYK;
 }
 
-bool StartDecode(TDecoder& d, const void* data, size_t size)
+// False with the library's message in d.Err; a header claiming more pixels
+// than a decoder makes is refused (TooLarge set) before the library
+// allocates its buffers for it.
+bool StartDecode(TDecoder& d, const void* data, size_t size, bool& TooLarge)
 {
+    TooLarge = false;
     if (setjmp(d.Err.Jump))
         return false;
     jpeg_create_decompress(&d.Info);
     jpeg_mem_src(&d.Info, static_cast<const unsigned char*>(data), static_cast<unsigned long>(size));
     jpeg_read_header(&d.Info, TRUE);
+    if (!TBitmap32::WithinDecodeBudget(d.Info.image_width, d.Info.image_height)) {
+        TooLarge = true;
+        return false;
+    }
     if (d.Info.jpeg_color_space == JCS_CMYK || d.Info.jpeg_color_space == JCS_YCCK)
         d.Info.out_color_space = JCS_CMYK;
     else
@@ -216,11 +224,14 @@ bool Encode(TEncoder& e, const TBitmap32& bitmap, int quality, uint32_t* row)
 TBitmap32 DecodeJPEG(const void* data, size_t size)
 {
     TDecoder d;
-    if (!StartDecode(d, data, size))
+    bool tooLarge = false;
+    if (!StartDecode(d, data, size, tooLarge)) {
+        if (tooLarge)
+            throw EImageError(Format(u"JPEG decode error: image too large (%u x %u)",
+                { d.Info.image_width, d.Info.image_height }));
         Fail(d.Err, "decode");
+    }
     uint32_t w = d.Info.output_width, h = d.Info.output_height;
-    if (uint64_t(w) * uint64_t(h) > uint64_t(TBitmap32::MaxBytes / 4))
-        throw EImageError(Format(u"JPEG decode error: image too large (%u x %u)", { w, h }));
     TBitmap32 bitmap { int(w), int(h) };
     std::vector<uint8_t> cmyk(Cmyk(d) ? size_t(w) * 4 : 0);
     if (!DecodeRows(d, bitmap, cmyk.empty() ? nullptr : cmyk.data()))

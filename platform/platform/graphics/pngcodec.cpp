@@ -53,7 +53,7 @@ void BeginRead(TImage& image, const void* data, size_t size)
 {
     if (!png_image_begin_read_from_memory(&image.I, data, size))
         Fail(image.I, "decode");
-    if (uint64_t(image.I.width) * uint64_t(image.I.height) > uint64_t(TBitmap32::MaxBytes / 4))
+    if (!TBitmap32::WithinDecodeBudget(image.I.width, image.I.height))
         throw EImageError(Format(u"PNG decode error: image too large (%u x %u)", { image.I.width, image.I.height }));
 }
 
