@@ -14,6 +14,7 @@
 #include <memory>
 #include <string>
 
+#include "platform/text/codepage.h"
 #include "qzmail/mailmime.h"
 #include "qzutils/base64.h"
 #include "qzxml/xmlnode.h"
@@ -95,7 +96,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size)
     const plat::String subject = plat::UTF8ToString(in.ConsumeRandomLengthString(300));
     const plat::String body = plat::UTF8ToString(in.ConsumeRandomLengthString(2000));
     const bool confirm = in.ConsumeBool();
-    const plat::String partsXML = plat::UTF8ToString(in.ConsumeRemainingAsString());
+    const plat::String partsXML = plat::UTF8ToString(in.ConsumeRemainingBytesAsString());
 
     HeaderTextRoundTrip(subject);
     HeaderTextRoundTrip(from);

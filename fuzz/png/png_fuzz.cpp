@@ -1,11 +1,8 @@
 // PNG bytes from outside: the size read from the chunks before the pixels
 // and the whole picture decoded. A file decodes or raises the codec's
 // error; what decodes has the size the chunks gave, and it is encoded
-// and decoded again to the same size and the same opaqueness.
-//
-// Until the decoder has a pixel budget of its own, inputs claiming more
-// than kMaxArea pixels are left out, so that the fuzzer's memory limit
-// measures real faults.
+// and decoded again to the same size and the same opaqueness. A size
+// past the decoders' pixel budget is refused before the pixels are read.
 
 #include <cstddef>
 #include <cstdint>
@@ -15,8 +12,6 @@
 #include "platform/graphics/imagecodecs.h"
 
 namespace {
-
-constexpr uint64_t kMaxArea = uint64_t(1) << 22;
 
 void Check(bool ok)
 {
@@ -43,8 +38,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size)
     } catch (const plat::Exception&) {
         return 0;
     }
-    if (uint64_t(size.Width) * uint64_t(size.Height) > kMaxArea)
-        return 0;
+    Check(plat::TBitmap32::WithinDecodeBudget(size.Width, size.Height));
     plat::TBitmap32 b;
     try {
         b = plat::DecodePNG(Data, Size);

@@ -18,6 +18,7 @@
 #include <string>
 #include <thread>
 
+#include "platform/core/exceptions.h"
 #include "platform/core/lists.h"
 #include "qzutils/base64.h"
 #include "qzmail/smtp.h"
