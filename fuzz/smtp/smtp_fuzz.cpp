@@ -87,7 +87,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size)
     } catch (const plat::Exception&) {
     }
     server.join();
+    // What the server said goes to the log as it came: only a server that
+    // never said the password can show that the client did not log it.
     static const std::string encoded = qz::Base64EncodeRaw(kPassword);
+    const std::string replies(reinterpret_cast<const char*>(Data), Size);
+    if (replies.find(kPassword) != std::string::npos || replies.find(encoded) != std::string::npos)
+        return 0;
     for (int i = 0; i < log.Count(); ++i) {
         const std::string line = plat::StringToUTF8(log[i]);
         if (line.find(kPassword) != std::string::npos || line.find(encoded) != std::string::npos)
