@@ -1,6 +1,12 @@
 # Helpers shared by every unit, test program and benchmark.
 
 set(QZ_WARNINGS -Wall -Wextra)
+if(CMAKE_CXX_COMPILER_ID MATCHES "Clang")
+  # The document hides two calls of its base node on purpose (its Parse
+  # takes the text's encoding, its line-block lookup is a call of its own):
+  # clang's -Wall says so at every file that includes it, gcc's does not.
+  list(APPEND QZ_WARNINGS -Wno-overloaded-virtual)
+endif()
 
 # The folders of the project that includes this file (the top-level
 # CMakeLists.txt sets them; a tree that uses the helpers alone gets its own).
@@ -110,8 +116,11 @@ endfunction()
 # qz_fuzz(<name> <sources>... DEPS <targets>...): a libFuzzer program.
 function(qz_fuzz name)
   cmake_parse_arguments(F "" "" "DEPS" ${ARGN})
-  add_executable(${name} ${F_UNPARSED_ARGUMENTS})
+  # The tests' sanitizer defaults: a library's leak at start-up is not the
+  # input's.
+  add_executable(${name} ${F_UNPARSED_ARGUMENTS} ${PROJECT_SOURCE_DIR}/tests/common/sanitizer_defaults.cpp)
   target_link_libraries(${name} PRIVATE ${F_DEPS})
   target_compile_options(${name} PRIVATE -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=undefined)
   target_link_options(${name} PRIVATE -fsanitize=fuzzer,address,undefined)
+  set_property(GLOBAL APPEND PROPERTY QZ_FUZZ_TARGETS ${name})
 endfunction()

@@ -1,9 +1,10 @@
 #include "qzutils/blockpool.h"
+#include "platform/core/sanitizers.h"
 
 #include <pthread.h>
 #include <sys/mman.h>
 
-#if defined(__SANITIZE_ADDRESS__)
+#if defined(PLAT_ASAN)
 #include <sanitizer/lsan_interface.h>
 #endif
 
@@ -84,7 +85,7 @@ void GuardForks() noexcept
 
 void UnmapRegion(TRegion* R) noexcept
 {
-#if defined(__SANITIZE_ADDRESS__)
+#if defined(PLAT_ASAN)
     __lsan_unregister_root_region(R, kRegionSize);
 #endif
     munmap(R, kRegionSize);
@@ -117,7 +118,7 @@ TRegion* MapRegion(size_t& HugeBudget) noexcept
         madvise(p, kRegionSize, MADV_NOHUGEPAGE);
     }
 #endif
-#if defined(__SANITIZE_ADDRESS__)
+#if defined(PLAT_ASAN)
     // The leak checker looks for heap blocks that pooled objects point to.
     __lsan_register_root_region(p, kRegionSize);
 #endif
@@ -446,7 +447,7 @@ namespace {
 class TPoolResource final : public std::pmr::memory_resource {
     void* do_allocate(size_t Bytes, size_t) override
     {
-#if defined(__SANITIZE_ADDRESS__)
+#if defined(PLAT_ASAN)
         return ::operator new(Bytes);
 #else
         return TBlockPool::Allocate(Bytes);
@@ -454,7 +455,7 @@ class TPoolResource final : public std::pmr::memory_resource {
     }
     void do_deallocate(void* Block, size_t, size_t) override
     {
-#if defined(__SANITIZE_ADDRESS__)
+#if defined(PLAT_ASAN)
         ::operator delete(Block);
 #else
         TBlockPool::Free(Block);

@@ -31,6 +31,7 @@
 // that the sanitizer sees every object (TBlockPool itself works the same).
 
 #include <cstddef>
+#include "platform/core/sanitizers.h"
 #include <limits>
 #include <memory_resource>
 #include <new>
@@ -90,7 +91,7 @@ public:
 };
 
 // Gives a class (and every class derived from it) pooled storage.
-#if defined(__SANITIZE_ADDRESS__)
+#if defined(PLAT_ASAN)
 #define QZ_POOLED_CLASS
 #else
 #define QZ_POOLED_CLASS                                                                                                \
@@ -109,7 +110,7 @@ template <class T> struct TPoolAllocator {
     {
         if (n > std::numeric_limits<size_t>::max() / sizeof(T))
             throw std::bad_array_new_length();
-#if defined(__SANITIZE_ADDRESS__)
+#if defined(PLAT_ASAN)
         return static_cast<T*>(::operator new(n * sizeof(T)));
 #else
         return static_cast<T*>(TBlockPool::Allocate(n * sizeof(T)));
@@ -117,7 +118,7 @@ template <class T> struct TPoolAllocator {
     }
     void deallocate(T* p, size_t) noexcept
     {
-#if defined(__SANITIZE_ADDRESS__)
+#if defined(PLAT_ASAN)
         ::operator delete(p);
 #else
         TBlockPool::Free(p);

@@ -1,4 +1,5 @@
 #include "qzutils/stackroom.h"
+#include "platform/core/sanitizers.h"
 
 #include <pthread.h>
 #include <sys/mman.h>
@@ -10,18 +11,13 @@
 
 // The sanitizers are told of each switch of stacks: ASan keeps its shadow
 // of the stacks right, TSan its view of what runs where.
-#if defined(__SANITIZE_THREAD__)
+#if defined(PLAT_TSAN)
 #include <sanitizer/tsan_interface.h>
 #define QZ_TSAN_FIBERS 1
 #endif
-#if defined(__SANITIZE_ADDRESS__)
+#if defined(PLAT_ASAN)
 #include <sanitizer/common_interface_defs.h>
 #define QZ_FIBER_ANNOTATIONS 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#include <sanitizer/common_interface_defs.h>
-#define QZ_FIBER_ANNOTATIONS 1
-#endif
 #endif
 
 namespace qz {

@@ -5,6 +5,7 @@
 // expanding the whole tree, and the memory a node costs.
 
 #include <benchmark/benchmark.h>
+#include "platform/core/sanitizers.h"
 
 #include <algorithm>
 #include <chrono>
@@ -12,7 +13,7 @@
 
 #include "htmlvtree/htmlvtree.h"
 #include "platform/host/headless.h"
-#if defined(__SANITIZE_ADDRESS__)
+#if defined(PLAT_ASAN)
 extern "C" size_t __sanitizer_get_current_allocated_bytes();
 #else
 #include <malloc.h>
@@ -68,7 +69,7 @@ void Report(benchmark::State& State, std::vector<double>& Ms)
 // Bytes the heap holds now (exact, unlike the resident size).
 double HeapBytes()
 {
-#if defined(__SANITIZE_ADDRESS__)
+#if defined(PLAT_ASAN)
     return double(__sanitizer_get_current_allocated_bytes());
 #else
     return double(mallinfo2().uordblks);

@@ -83,7 +83,10 @@ TEST(DocumentQueries, HeadIsFoundOrMadeFirstChildOfHtml)
     // Without an html element: the first child of the document.
     TQzDocument bare(MeasureClass());
     bare.Add(new TElement())->SetTag(u"p");
-    EXPECT_EQ(bare.GetNode(0), bare.Head());
+    // Asked apart: the arguments of one call are read in either order.
+    TElement* first = bare.Head();
+    EXPECT_EQ(bare.GetNode(0), first);
+    EXPECT_EQ(first->Tag(), u"head");
 }
 
 TEST(DocumentQueries, HighlightTextAndDpiReachWhatPaintingReads)

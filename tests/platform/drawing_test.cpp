@@ -5,6 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
 
 #include "platform/graphics/drawing.h"
 #include "platform/platform.h"
@@ -412,22 +415,39 @@ TEST(DrawContext, PdfPagesHoldWhatIsDrawn)
 // (a private service reads the process-wide tables): what either asks is
 // answered as without it, the aliases are in place once it is waited for,
 // and a second start or wait does nothing. A family it resolves too is
-// found with the aliases (Cambria Math is one of them alone).
+// found with the aliases (Cambria Math is one of them alone). The set-up
+// runs once per process, so the test runs in a process of its own, started
+// afresh (not forked from this one, whose fonts may be set up already):
+// repeated or shuffled among the others it sees the same first set-up.
 TEST(FontAliases, ASetUpBegunAheadAnswersAsOneDoneInPlace)
 {
-    StartFontSetUpAhead({ u"Cambria Math" });
-    EXPECT_TRUE(FontSetUpAheadPending());
-    TFontService service;
-    const String mono = service.Resolve(u"monospace")->FamilyName();
-    StartFontSetUpAhead();
-    JoinFontSetUpAhead();
-    JoinFontSetUpAhead();
-    EXPECT_FALSE(FontSetUpAheadPending());
-    ASSERT_TRUE(LoadFontAliases());
-    EXPECT_TRUE(SameText(TFontService::Default().Resolve(u"Cambria Math")->FamilyName(), u"DejaVu Serif"));
-    EXPECT_EQ(TFontService::Default().Resolve(u"monospace")->FamilyName(), mono);
-    // Fontconfig alone gives Segoe UI the system's default sans face.
-    EXPECT_TRUE(SameText(service.Resolve(u"Segoe UI")->FamilyName(), u"Liberation Sans"));
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            std::string failed;
+            auto check = [&](bool ok, const char* what) {
+                if (!ok)
+                    failed += std::string(what) + "\n";
+            };
+            StartFontSetUpAhead({ u"Cambria Math" });
+            check(FontSetUpAheadPending(), "pending after the start");
+            TFontService service;
+            const String mono = service.Resolve(u"monospace")->FamilyName();
+            StartFontSetUpAhead();
+            JoinFontSetUpAhead();
+            JoinFontSetUpAhead();
+            check(!FontSetUpAheadPending(), "not pending once waited for");
+            check(LoadFontAliases(), "aliases loaded");
+            check(SameText(TFontService::Default().Resolve(u"Cambria Math")->FamilyName(), u"DejaVu Serif"),
+                "Cambria Math resolved with the aliases");
+            check(TFontService::Default().Resolve(u"monospace")->FamilyName() == mono, "monospace as without it");
+            // Fontconfig alone gives Segoe UI the system's default sans face.
+            check(SameText(service.Resolve(u"Segoe UI")->FamilyName(), u"Liberation Sans"), "Segoe UI");
+            std::fputs(failed.c_str(), stderr);
+            std::fflush(stderr);
+            std::_Exit(failed.empty() ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "");
 }
 
 TEST(FontAliases, DocumentFamiliesResolveToInstalledFonts)

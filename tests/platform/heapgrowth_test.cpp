@@ -3,6 +3,7 @@
 // are the whole process's.
 
 #include <gtest/gtest.h>
+#include "platform/core/sanitizers.h"
 
 #include <cstdint>
 #include <cstdio>
@@ -16,7 +17,7 @@
 
 namespace {
 
-#if defined(__GLIBC__) && !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
+#if defined(__GLIBC__) && !defined(PLAT_ASAN) && !defined(PLAT_TSAN)
 
 uintptr_t Break() { return reinterpret_cast<uintptr_t>(sbrk(0)); }
 

@@ -1,4 +1,5 @@
 #include "htmlcss/parse/csstext.h"
+#include "platform/core/sanitizers.h"
 
 #include <limits>
 #include <new>
@@ -42,7 +43,7 @@ TCSSText::TBlock* TCSSText::NewBlock(size_t N)
     if (N > std::numeric_limits<uint32_t>::max() / sizeof(char16_t) - sizeof(TBlock))
         throw std::length_error("CSS text too long");
     size_t bytes = sizeof(TBlock) + N * sizeof(char16_t);
-#if defined(__SANITIZE_ADDRESS__)
+#if defined(PLAT_ASAN)
     // From the heap, one allocation each, so that the sanitizer sees every
     // block.
     void* p = ::operator new(bytes);
@@ -62,7 +63,7 @@ TCSSText::TBlock* TCSSText::NewBlock(size_t N)
 void TCSSText::FreeBlock(TBlock* B) noexcept
 {
     B->~TBlock();
-#if defined(__SANITIZE_ADDRESS__)
+#if defined(PLAT_ASAN)
     ::operator delete(B);
 #else
     TBlockPool::Free(B);

@@ -341,7 +341,11 @@ bool TQzDocument::RestyleForMediaChange()
         group->second.push_back({ s, TCSSAncestorFilter::KeysOf(*s) });
     }
     if (indexed) {
-        for (const auto& [anchor, list] : anchored)
+        // Named references, not a structured binding: the lambda below
+        // captures the list, which clang 14 does not allow of a binding.
+        for (const auto& entry : anchored) {
+            const auto& anchor = entry.first;
+            const auto& list = entry.second;
             for (TElement* x : FMediaIndex.Lists.find(anchor.Key)->second) {
                 if (!anchor.Below) {
                     if (test(*x, list))
@@ -353,6 +357,7 @@ bool TQzDocument::RestyleForMediaChange()
                         mark(e);
                 });
             }
+        }
     } else if (!selectors.empty()) {
         // The walk meets every element: it files them for the next flip.
         StartMediaIndex(*Styles);

@@ -1,13 +1,14 @@
 // Line blocks: the chain, geometry, classification, text and navigation.
 
 #include "htmldraw/element/lineblocks.h"
+#include "platform/core/sanitizers.h"
 
 #include <algorithm>
 #include <cmath>
 #include <new>
 #include <utility>
 
-#if defined(__SANITIZE_ADDRESS__)
+#if defined(PLAT_ASAN)
 #include <sanitizer/asan_interface.h>
 #endif
 #include <unicode/uchar.h>
@@ -456,7 +457,7 @@ namespace {
 // that a block used after it was freed is seen as with heap objects.
 void Poison(void* Slot)
 {
-#if defined(__SANITIZE_ADDRESS__)
+#if defined(PLAT_ASAN)
     __asan_poison_memory_region(Slot, sizeof(TQzLineBlock));
 #else
     (void)Slot;
@@ -465,7 +466,7 @@ void Poison(void* Slot)
 
 void Unpoison(void* Slot)
 {
-#if defined(__SANITIZE_ADDRESS__)
+#if defined(PLAT_ASAN)
     __asan_unpoison_memory_region(Slot, sizeof(TQzLineBlock));
 #else
     (void)Slot;

@@ -1,4 +1,5 @@
 #include "htmlpars/tree/attributes.h"
+#include "platform/core/sanitizers.h"
 
 #include <algorithm>
 #include <limits>
@@ -36,7 +37,7 @@ namespace {
 
 void* AllocateBlock(size_t Size)
 {
-#if defined(__SANITIZE_ADDRESS__)
+#if defined(PLAT_ASAN)
     return ::operator new(Size);
 #else
     return TBlockPool::Allocate(Size);
@@ -45,7 +46,7 @@ void* AllocateBlock(size_t Size)
 
 void FreeBlock(void* Block) noexcept
 {
-#if defined(__SANITIZE_ADDRESS__)
+#if defined(PLAT_ASAN)
     ::operator delete(Block);
 #else
     TBlockPool::Free(Block);

@@ -1,4 +1,5 @@
 #include "qzcanvas/text/textruns.h"
+#include "platform/core/sanitizers.h"
 
 #include <array>
 #include <memory>
@@ -8,7 +9,7 @@
 
 #include "platform/core/exceptions.h"
 
-#if defined(__SANITIZE_ADDRESS__)
+#if defined(PLAT_ASAN)
 #include <sanitizer/asan_interface.h>
 #endif
 
@@ -135,7 +136,7 @@ void Free(TQzTextRun* R, bool InSlab)
     // Its room goes with the slab; until then the sanitizer sees it as
     // freed.
     R->~TQzTextRun();
-#if defined(__SANITIZE_ADDRESS__)
+#if defined(PLAT_ASAN)
     __asan_poison_memory_region(R, sizeof(TQzTextRun));
 #endif
 }

@@ -1,4 +1,5 @@
 #include "platform/core/heapgrowth.h"
+#include "platform/core/sanitizers.h"
 
 #include <cstdint>
 #include <cstdlib>
@@ -13,7 +14,7 @@ namespace plat {
 
 void GrowHeapInHugePages(size_t Step)
 {
-#if defined(__GLIBC__) && defined(MADV_HUGEPAGE) && !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
+#if defined(__GLIBC__) && defined(MADV_HUGEPAGE) && !defined(PLAT_ASAN) && !defined(PLAT_TSAN)
     constexpr uintptr_t kHugePage = uintptr_t(2) << 20;
     // A heap that shrank would grow again by a mapping of its own, without
     // the huge pages asked for below.
