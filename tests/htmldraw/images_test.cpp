@@ -592,7 +592,9 @@ std::vector<TDamaged> DamagedImages()
     TQzBytes bmp(54, 0);
     bmp[0] = 'B';
     bmp[1] = 'M';
-    bmp[2] = 54 + 20 * 60;
+    // The file size the header claims, little-endian.
+    bmp[2] = (54 + 20 * 60) & 0xFF;
+    bmp[3] = (54 + 20 * 60) >> 8;
     bmp[10] = 54;
     bmp[14] = 40;
     bmp[18] = 20;

@@ -87,8 +87,9 @@ TEST_F(ListBoxWindow, AClickPicksAndTheKeysMoveThePickIntoView)
         ASSERT_TRUE(Xdo(std::string("key ") + s.Key));
         EXPECT_TRUE(PumpUntil([&] { return Form().find(s.Value) != plat::String::npos; }, 1500))
             << s.Key << ": " << plat::StringToUTF8(Form());
-        if (std::string(s.Key) == "End")
+        if (std::string(s.Key) == "End") {
             EXPECT_EQ(List().TopOffset, List().MaxTop);
+        }
     }
     EXPECT_EQ(List().TopOffset, 0);
     EXPECT_EQ(F->Panel->OffsetY, 0);

@@ -62,8 +62,9 @@ void RunCase(const TEditCase& C)
     }
     if (plat::String(C.After) != Body(f) || before == f.Html())
         return;
-    if (C.Keys.size() == 1)
+    if (C.Keys.size() == 1) {
         EXPECT_EQ(f.Ed->History->Count(), 1) << C.Name;
+    }
     while (f.Ed->CanUndo())
         f.Ed->Undo();
     EXPECT_EQ(f.Html(), before) << C.Name << " (undo)";
