@@ -53,20 +53,7 @@ uintptr_t NextHandle()
 
 TShiftState ShiftOf(guint state)
 {
-    TShiftState s;
-    if (state & GDK_SHIFT_MASK)
-        s.Include(ssShift);
-    if (state & GDK_CONTROL_MASK)
-        s.Include(ssCtrl);
-    if (state & GDK_MOD1_MASK)
-        s.Include(ssAlt);
-    if (state & GDK_BUTTON1_MASK)
-        s.Include(ssLeft);
-    if (state & GDK_BUTTON3_MASK)
-        s.Include(ssRight);
-    if (state & GDK_BUTTON2_MASK)
-        s.Include(ssMiddle);
-    return s;
+    return GtkShiftOf(state);
 }
 
 // Presses and moves that a finger makes (the toolkit's pointer emulation

@@ -24,20 +24,7 @@ String U16(const char* s)
 // state reads then. AltGr (the third level's key) is neither Ctrl nor Alt.
 TShiftState KeyShift(const GdkEventKey* E, uint16_t Key, bool Pressed)
 {
-    const guint state = E->state;
-    TShiftState s;
-    if (state & GDK_SHIFT_MASK)
-        s.Include(ssShift);
-    if (state & GDK_CONTROL_MASK)
-        s.Include(ssCtrl);
-    if (state & GDK_MOD1_MASK)
-        s.Include(ssAlt);
-    if (state & GDK_BUTTON1_MASK)
-        s.Include(ssLeft);
-    if (state & GDK_BUTTON3_MASK)
-        s.Include(ssRight);
-    if (state & GDK_BUTTON2_MASK)
-        s.Include(ssMiddle);
+    TShiftState s = GtkShiftOf(E->state);
     const uint16_t plain = vk::PlainKey(Key);
     if (plain != Key && E->keyval != GDK_KEY_ISO_Level3_Shift) {
         const TShiftStateItem own = plain == vk::Shift ? ssShift : plain == vk::Control ? ssCtrl : ssAlt;
@@ -124,6 +111,24 @@ uint16_t GtkVirtualKey(unsigned Keyval, unsigned Unshifted)
     if (const uint16_t k = of(Unshifted))
         return k;
     return of(Keyval);
+}
+
+TShiftState GtkShiftOf(unsigned State)
+{
+    TShiftState s;
+    if (State & GDK_SHIFT_MASK)
+        s.Include(ssShift);
+    if (State & GDK_CONTROL_MASK)
+        s.Include(ssCtrl);
+    if (State & GDK_MOD1_MASK)
+        s.Include(ssAlt);
+    if (State & GDK_BUTTON1_MASK)
+        s.Include(ssLeft);
+    if (State & GDK_BUTTON3_MASK)
+        s.Include(ssRight);
+    if (State & GDK_BUTTON2_MASK)
+        s.Include(ssMiddle);
+    return s;
 }
 
 bool GtkSidedKeyHeld(uint16_t Key)

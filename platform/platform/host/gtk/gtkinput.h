@@ -61,6 +61,8 @@ uint16_t GtkVirtualKey(unsigned Keyval, unsigned Unshifted);
 // Whether a sided modifier key (vk::LShift ... vk::RMenu) is held, as seen
 // by the key events of the program's windows.
 bool GtkSidedKeyHeld(uint16_t Key);
+// The modifiers and buttons a GDK event's state mask holds.
+TShiftState GtkShiftOf(unsigned State);
 // Whether the held right Alt key is AltGr (the third level's key).
 bool GtkAltGrHeld();
 
