@@ -103,6 +103,19 @@ TElement* THtmlEditor::SplitBlockBefore(TElement* Block, TElement* Point)
     }
 }
 
+// A new paragraph after the current block, holding the placeholder, with
+// the caret in it: what Enter at a block's end makes.
+void THtmlEditor::OpenParagraphAfter()
+{
+    TElement* nb = AddPara();
+    if (!nb)
+        return;
+    TTextElement* t = static_cast<TTextElement*>(FDoc->CreateTextNode(u"\u00A0"));
+    nb->Add(t);
+    Refresh(true);
+    CarettoElement(t, 1, true, false);
+}
+
 TElement* THtmlEditor::SplitBlockAtCursor(bool AddHistory)
 {
     if (!fCurrent)
@@ -158,13 +171,7 @@ TElement* THtmlEditor::SplitBlockAtCursor(bool AddHistory)
                 // At the block's end: a new block of its own kind (a heading
                 // is followed by a paragraph).
                 fCurrent = left ? left : right;
-                TElement* nb = AddPara();
-                if (!nb)
-                    return nullptr;
-                TTextElement* t = static_cast<TTextElement*>(FDoc->CreateTextNode(u"\u00A0"));
-                nb->Add(t);
-                Refresh(true);
-                CarettoElement(t, 1, true, false);
+                OpenParagraphAfter();
                 return nullptr;
             }
             point = next;
@@ -175,13 +182,7 @@ TElement* THtmlEditor::SplitBlockAtCursor(bool AddHistory)
     if (after) {
         TElement* n = point->NextElement();
         if (!n || !IsInside(block, n)) {
-            TElement* nb = AddPara();
-            if (!nb)
-                return nullptr;
-            TTextElement* t = static_cast<TTextElement*>(FDoc->CreateTextNode(u"\u00A0"));
-            nb->Add(t);
-            Refresh(true);
-            CarettoElement(t, 1, true, false);
+            OpenParagraphAfter();
             return nullptr;
         }
         point = n;

@@ -221,6 +221,8 @@ public:
     TElement* SplitBlockAtCursor(bool AddHistory);
     // A new empty block after the caret's block (nil: the schema refuses).
     TElement* AddPara();
+    // That block with the placeholder in it and the caret there.
+    void OpenParagraphAfter();
     // A line break at the caret, as one undo step.
     TElement* AddLineBreak();
 
