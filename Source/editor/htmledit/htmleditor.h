@@ -261,6 +261,10 @@ public:
     void ResetSelection();
     void SelectAll();
     void SelectWordAtCursor();
+    // The first run of visible texts after FromElement (the document start
+    // without one) whose computed style agrees with the CSS declarations;
+    // the selection stays when no text agrees (selectbystyle.cpp).
+    void SelectTextbyStyle(const plat::String& CSS, TElement* FromElement);
     TElement* GetElementbyAbsolutePosition(int32_t Value, bool SelectRight);
     // What the selection covers in client pixels; the caret's pixel
     // without one; empty without either.
