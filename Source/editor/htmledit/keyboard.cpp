@@ -324,10 +324,10 @@ void THtmlEditor::ImeStartComposition()
 
 void THtmlEditor::ImeComposition(const plat::String& PreEdit, int Cursor)
 {
-    // The input method shows its pre-edit text in its own window at the
-    // caret; the document changes only with the result.
+    // The caret stays before the pre-edit, where the result goes.
     fIMEList = PreEdit;
     (void)Cursor;
+    ShowImePreedit(PreEdit);
     PlaceImeWindow();
 }
 
@@ -335,10 +335,19 @@ void THtmlEditor::ImeResult(const plat::String& Text)
 {
     plat::String s = Text.substr(0, Text.find(u'\0'));
     fIMEList.clear();
+    WithdrawImePreedit();
     if (fReadOnly || s.empty() || !FDoc)
         return;
     if (!fCurrent)
         CaretStart();
+    if (fCurrent && fCurrent->IsLineBreak() && CanEditElement(fCurrent)) {
+        DocChanged(fCurrent->Parent(), eopOther);
+        AddString(s);
+        UpdateCaret();
+        Repaint();
+        PlaceImeWindow();
+        return;
+    }
     if (!CurrentIsText() || fCurrent->IsLineBreak() || !CanEditElement(fCurrent)) {
         PlaceImeWindow();
         return;
@@ -362,6 +371,10 @@ void THtmlEditor::ImeEndComposition()
 {
     fImeComposing = false;
     fIMEList.clear();
+    if (fPreeditShown) {
+        WithdrawImePreedit();
+        Repaint();
+    }
     if (HasFocus() && fCaretVisible)
         ShowEditorCaret(true);
 }
