@@ -16,6 +16,7 @@
 #include <thread>
 
 #include "platform/host/gtk/gtkhost.h"
+#include "../common/spare_keysym.h"
 
 using namespace plat;
 
@@ -268,31 +269,11 @@ TEST(GtkHostKeys, AltGrIsNotCtrlAlt)
 TEST(GtkHostKeys, AnEmojiArrivesAsOneSurrogatePairInOrder)
 {
     TTestWindow w;
-    // Typing a character the keyboard lacks, xdotool maps it on a spare
-    // key for one stroke and takes it back at once, before the toolkit
-    // reads the new map: the key arrives without a value in any GTK
-    // program. The emoji goes on a key of its own first, as a layout that
-    // has it would put it, and xdotool types it with that key.
-    Display* d = GDK_DISPLAY_XDISPLAY(gdk_display_get_default());
-    const int code = 93;
-    int per = 0;
-    KeySym* old = XGetKeyboardMapping(d, code, 1, &per);
-    KeySym emoji[2] = { 0x101F600, 0x101F600 };
-    XChangeKeyboardMapping(d, code, 2, emoji, 1);
-    XSync(d, False);
-    GdkKeymap* map = gdk_keymap_get_for_display(gdk_display_get_default());
-    ASSERT_TRUE(PumpUntil([&] {
-        GdkKeymapKey* keys = nullptr;
-        gint n = 0;
-        const bool found = gdk_keymap_get_entries_for_keyval(map, 0x101F600, &keys, &n) && n > 0;
-        g_free(keys);
-        return found;
-    }));
+    // The emoji goes on a key of its own first (see TSpareKeysym).
+    qz::test::TSpareKeysym key(0x101F600);
+    ASSERT_TRUE(PumpUntil([&] { return key.Mapped(); }));
     // U+1F600: no key code, only its two units in order.
     EXPECT_EQ(w.Keys("type \xF0\x9F\x98\x80"), (TLog { "press 55357", "press 56832" }));
-    XChangeKeyboardMapping(d, code, per, old, 1);
-    XFree(old);
-    XSync(d, False);
 }
 
 TEST(GtkHostKeys, CtrlShiftUComposesACodePointWithThePreEdit)

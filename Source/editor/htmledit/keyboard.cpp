@@ -316,6 +316,9 @@ void THtmlEditor::PlaceSystemCaret()
 void THtmlEditor::ImeStartComposition()
 {
     fImeComposing = true;
+    // The keys that started it (Ctrl+Shift+U) are the method's, not a
+    // direction change on their release.
+    fDirectionPending = false;
     if (FWindow) {
         FWindow->HideCaret();
         PlaceImeWindow();
