@@ -13,16 +13,17 @@ namespace qz {
 
 namespace {
 
-constexpr uint16_t vkLShift = 160, vkRShift = 161, vkLControl = 162, vkRControl = 163;
-
+// The host reports the side of a modifier key (LShift .. RMenu) where it
+// knows it, the plain key (Shift, Control, Menu) where it does not: the
+// rows of the key table take both.
 bool IsShiftKey(uint16_t K)
 {
-    return K == plat::vk::Shift || K == vkLShift || K == vkRShift;
+    return plat::vk::PlainKey(K) == plat::vk::Shift;
 }
 
 bool IsControlKey(uint16_t K)
 {
-    return K == plat::vk::Control || K == vkLControl || K == vkRControl;
+    return plat::vk::PlainKey(K) == plat::vk::Control;
 }
 
 } // namespace
@@ -55,7 +56,9 @@ void THtmlEditor::KeyDown(uint16_t& Key, plat::TShiftState Shift)
     // cancels that.
     if ((IsShiftKey(Key) && ctrl) || (IsControlKey(Key) && shift)) {
         fDirectionPending = true;
-        fDirectionLeft = Key == vkLShift || FHost.KeyPressed(vkLShift) || (Key == plat::vk::Shift && !FHost.KeyPressed(vkRShift));
+        // A Shift of no known side counts as the left one.
+        fDirectionLeft = Key == plat::vk::LShift || FHost.KeyPressed(plat::vk::LShift)
+            || (Key != plat::vk::RShift && !FHost.KeyPressed(plat::vk::RShift));
         return;
     }
     if (!IsShiftKey(Key) && !IsControlKey(Key))
@@ -211,6 +214,10 @@ void THtmlEditor::KeyPress(char16_t& Key)
     if (!fCurrent)
         return;
     const bool ctrl = FHost.KeyPressed(plat::vk::Control), shift = FHost.KeyPressed(plat::vk::Shift);
+    // The left Alt (a plain Alt counts as it), not AltGr: the key is a
+    // shortcut's, not a character to type.
+    const bool leftAlt = FHost.KeyPressed(plat::vk::LMenu)
+        || (FHost.KeyPressed(plat::vk::Menu) && !FHost.KeyPressed(plat::vk::RMenu));
     if (Key == u'-' && shift)
         return;
     switch (Key) {
@@ -254,7 +261,7 @@ void THtmlEditor::KeyPress(char16_t& Key)
     default:
         // Printable characters are typed; the other control characters
         // are commands of their own.
-        if (Key >= 32 && !ctrl && CanEdit())
+        if (Key >= 32 && !ctrl && !leftAlt && CanEdit())
             AddChar(Key);
         break;
     }
