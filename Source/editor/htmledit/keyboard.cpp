@@ -282,6 +282,12 @@ void THtmlEditor::DoExit()
 {
     if (fCaretVisible)
         ShowEditorCaret(false);
+    // The page keeps no pending text while another window works; a
+    // composition that goes on shows its next pre-edit again.
+    if (fPreeditShown) {
+        WithdrawImePreedit();
+        Repaint();
+    }
     if (FDoc)
         FDoc->ForceFullRepaint = false;
     fCaretVisible = false;

@@ -105,6 +105,15 @@ TEST(EditorIme, ACancelledCompositionLeavesThePageAsItWas)
     EXPECT_FALSE(f.Ed->Modified());
     EXPECT_FALSE(f.Ed->CanUndo());
     EXPECT_EQ(f.Ed->Caret.CurrentChar, 4);
+    // Losing the focus takes it out of the page; the method's next update
+    // shows it again.
+    f.Win().InjectImeStart();
+    f.Win().InjectImeComposition(u"ka", 2);
+    f.Win().InjectFocus(false);
+    EXPECT_EQ(ParagraphTexts(f, laidOut), "[one two]");
+    f.Win().InjectFocus(true);
+    f.Win().InjectImeComposition(u"kan", 3);
+    EXPECT_EQ(ParagraphTexts(f, laidOut), "[one][kan][ two]");
 }
 
 // An edit that reaches the tree while the method composes (a command of
@@ -123,6 +132,22 @@ TEST(EditorIme, AnEditWhileComposingFindsTheTextWhole)
     EXPECT_EQ(ParagraphTexts(f, laidOut), "[onex two]");
     f.Ed->Undo();
     EXPECT_EQ(ParagraphTexts(f, laidOut), "[one two]");
+}
+
+// A click while composing puts the caret into the text cut off after the
+// pre-edit: when the pre-edit goes, the caret stands at the same character
+// of the whole text.
+TEST(EditorIme, TheCaretInTheCutOffRestComesBackToTheWholeText)
+{
+    TEditorFixture f;
+    f.Show(u"<p>one two</p>");
+    f.Ed->CarettoElement(f.Text(u"one"), 4, true, false);
+    f.Win().InjectImeStart();
+    f.Win().InjectImeComposition(u"ka", 2);
+    f.Ed->CarettoElement(f.Text(u" two"), 3, true, false);
+    f.Win().InjectImeEnd();
+    EXPECT_EQ(f.CurrentContent(), u"one two");
+    EXPECT_EQ(f.Ed->Caret.CurrentChar, 6);
 }
 
 TEST(EditorIme, AResultAtALineBreakIsTypedBeforeIt)
