@@ -341,6 +341,35 @@ TEST(GtkHostCaret, BlinksOverTheShownPixelsOnlyAtTheCaret)
     g_object_set(gtk_settings_get_default(), "gtk-cursor-blink", TRUE, "gtk-cursor-blink-time", 1200, nullptr);
 }
 
+// gtk-cursor-blink-timeout: after that many seconds without input the
+// caret stops blinking and stays on; a key blinks it again.
+TEST(GtkHostCaret, StopsBlinkingAfterTheTimeoutWithoutInput)
+{
+    Gtk();
+    g_object_set(gtk_settings_get_default(), "gtk-cursor-blink", TRUE, "gtk-cursor-blink-time", 400,
+        "gtk-cursor-blink-timeout", 1, nullptr);
+    TTestWindow w(20, 20);
+    w.W->CreateCaret(2, 18);
+    w.W->SetCaretPos(40, 30);
+    w.W->ShowCaret();
+    const TRect caret = w.ScreenRectOf(TRect(40, 30, 42, 48));
+    auto onOff = [&](int N) {
+        std::pair<int, int> r;
+        for (int i = 0; i < N; ++i) {
+            (CaptureScreen().Pixel(caret.Left, caret.Top) == 0xFF000000u ? r.first : r.second) += 1;
+            Pump(90);
+        }
+        return r;
+    };
+    Pump(1400);
+    EXPECT_EQ(onOff(8), std::make_pair(8, 0));
+    w.Keys("key shift");
+    const auto again = onOff(6);
+    EXPECT_GT(again.first, 0);
+    EXPECT_GT(again.second, 0);
+    g_object_set(gtk_settings_get_default(), "gtk-cursor-blink-time", 1200, "gtk-cursor-blink-timeout", 10, nullptr);
+}
+
 TEST(GtkHostWindows, ClosingASecondTopLevelLeavesTheProgramRunning)
 {
     TTestWindow main, second(400, 20);
