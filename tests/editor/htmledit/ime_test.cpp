@@ -1,8 +1,6 @@
 // The input method's pre-edit in the page and its result, through the
 // events the host delivers.
 
-#include <unistd.h>
-
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
@@ -34,14 +32,12 @@ std::string ParagraphTexts(TEditorFixture& F, int& LaidOut)
 
 plat::String Saved(TEditorFixture& F)
 {
-    char name[] = "/tmp/qz-ime-XXXXXX";
-    const int fd = mkstemp(name);
-    close(fd);
+    const std::string name = testing::TempDir() + "ime_preedit_save.html";
     F.Ed->SavetoFile(plat::UTF8ToString(name));
     std::ifstream in(name, std::ios::binary);
     std::stringstream ss;
     ss << in.rdbuf();
-    std::remove(name);
+    std::remove(name.c_str());
     return plat::UTF8ToString(ss.str());
 }
 
