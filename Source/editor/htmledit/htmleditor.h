@@ -184,13 +184,17 @@ public:
     virtual void DoEnter();
     virtual void DoExit();
     plat::TShiftState LastShiftState() const { return fLastShiftState; }
-    // The input method's composition: the caret hides while it runs; the
-    // result is typed into the text at the caret as one typing step.
+    // The input method's composition: the caret hides while it runs and
+    // the pre-edit shows in the page after it; the result is typed into
+    // the text at the caret as one typing step.
     void ImeStartComposition();
     void ImeComposition(const plat::String& PreEdit, int Cursor);
     void ImeResult(const plat::String& Text);
     void ImeEndComposition();
     const plat::String& ImeText() const { return fIMEList; }
+    // Takes the pre-edit out of the page, the caret's text whole again;
+    // every change of the tree does this first.
+    void WithdrawImePreedit();
 
     // ---- Typing (typing.cpp) and the shared tree operations (treeops.cpp) ----
 
@@ -261,6 +265,10 @@ public:
     void ResetSelection();
     void SelectAll();
     void SelectWordAtCursor();
+    // The first run of visible texts after FromElement (the document start
+    // without one) whose computed style agrees with the CSS declarations;
+    // the selection stays when no text agrees (selectbystyle.cpp).
+    void SelectTextbyStyle(const plat::String& CSS, TElement* FromElement);
     TElement* GetElementbyAbsolutePosition(int32_t Value, bool SelectRight);
     // What the selection covers in client pixels; the caret's pixel
     // without one; empty without either.
@@ -292,6 +300,12 @@ private:
     bool fDirectionLeft = false;
     bool fImeComposing = false;
     plat::String fIMEList;
+    // The pre-edit shown at the caret (imepreedit.cpp): its own text, the
+    // caret's text it stands after and, when it cut that text, the rest
+    // after it and the text's whole content.
+    TQzElementHandle fPreeditShown { Handles }, fPreeditText { Handles }, fPreeditRest { Handles };
+    plat::String fPreeditOriginal;
+    void ShowImePreedit(const plat::String& PreEdit);
     std::vector<IQzEditNotify*> Subscribers;
     std::unique_ptr<TQzEditorSchema> fEditorSchema;
     plat::TRect fLastDragCursorPos { -1, -1, -1, -1 };

@@ -13,16 +13,17 @@ namespace qz {
 
 namespace {
 
-constexpr uint16_t vkLShift = 160, vkRShift = 161, vkLControl = 162, vkRControl = 163;
-
+// The host reports the side of a modifier key (LShift .. RMenu) where it
+// knows it, the plain key (Shift, Control, Menu) where it does not: the
+// rows of the key table take both.
 bool IsShiftKey(uint16_t K)
 {
-    return K == plat::vk::Shift || K == vkLShift || K == vkRShift;
+    return plat::vk::PlainKey(K) == plat::vk::Shift;
 }
 
 bool IsControlKey(uint16_t K)
 {
-    return K == plat::vk::Control || K == vkLControl || K == vkRControl;
+    return plat::vk::PlainKey(K) == plat::vk::Control;
 }
 
 } // namespace
@@ -55,7 +56,9 @@ void THtmlEditor::KeyDown(uint16_t& Key, plat::TShiftState Shift)
     // cancels that.
     if ((IsShiftKey(Key) && ctrl) || (IsControlKey(Key) && shift)) {
         fDirectionPending = true;
-        fDirectionLeft = Key == vkLShift || FHost.KeyPressed(vkLShift) || (Key == plat::vk::Shift && !FHost.KeyPressed(vkRShift));
+        // A Shift of no known side counts as the left one.
+        fDirectionLeft = Key == plat::vk::LShift || FHost.KeyPressed(plat::vk::LShift)
+            || (Key != plat::vk::RShift && !FHost.KeyPressed(plat::vk::RShift));
         return;
     }
     if (!IsShiftKey(Key) && !IsControlKey(Key))
@@ -211,6 +214,10 @@ void THtmlEditor::KeyPress(char16_t& Key)
     if (!fCurrent)
         return;
     const bool ctrl = FHost.KeyPressed(plat::vk::Control), shift = FHost.KeyPressed(plat::vk::Shift);
+    // The left Alt (a plain Alt counts as it), not AltGr: the key is a
+    // shortcut's, not a character to type.
+    const bool leftAlt = FHost.KeyPressed(plat::vk::LMenu)
+        || (FHost.KeyPressed(plat::vk::Menu) && !FHost.KeyPressed(plat::vk::RMenu));
     if (Key == u'-' && shift)
         return;
     switch (Key) {
@@ -254,7 +261,7 @@ void THtmlEditor::KeyPress(char16_t& Key)
     default:
         // Printable characters are typed; the other control characters
         // are commands of their own.
-        if (Key >= 32 && !ctrl && CanEdit())
+        if (Key >= 32 && !ctrl && !leftAlt && CanEdit())
             AddChar(Key);
         break;
     }
@@ -275,6 +282,12 @@ void THtmlEditor::DoExit()
 {
     if (fCaretVisible)
         ShowEditorCaret(false);
+    // The page keeps no pending text while another window works; a
+    // composition that goes on shows its next pre-edit again.
+    if (fPreeditShown) {
+        WithdrawImePreedit();
+        Repaint();
+    }
     if (FDoc)
         FDoc->ForceFullRepaint = false;
     fCaretVisible = false;
@@ -316,6 +329,9 @@ void THtmlEditor::PlaceSystemCaret()
 void THtmlEditor::ImeStartComposition()
 {
     fImeComposing = true;
+    // The keys that started it (Ctrl+Shift+U) are the method's, not a
+    // direction change on their release.
+    fDirectionPending = false;
     if (FWindow) {
         FWindow->HideCaret();
         PlaceImeWindow();
@@ -324,10 +340,10 @@ void THtmlEditor::ImeStartComposition()
 
 void THtmlEditor::ImeComposition(const plat::String& PreEdit, int Cursor)
 {
-    // The input method shows its pre-edit text in its own window at the
-    // caret; the document changes only with the result.
+    // The caret stays before the pre-edit, where the result goes.
     fIMEList = PreEdit;
     (void)Cursor;
+    ShowImePreedit(PreEdit);
     PlaceImeWindow();
 }
 
@@ -335,10 +351,19 @@ void THtmlEditor::ImeResult(const plat::String& Text)
 {
     plat::String s = Text.substr(0, Text.find(u'\0'));
     fIMEList.clear();
+    WithdrawImePreedit();
     if (fReadOnly || s.empty() || !FDoc)
         return;
     if (!fCurrent)
         CaretStart();
+    if (fCurrent && fCurrent->IsLineBreak() && CanEditElement(fCurrent)) {
+        DocChanged(fCurrent->Parent(), eopOther);
+        AddString(s);
+        UpdateCaret();
+        Repaint();
+        PlaceImeWindow();
+        return;
+    }
     if (!CurrentIsText() || fCurrent->IsLineBreak() || !CanEditElement(fCurrent)) {
         PlaceImeWindow();
         return;
@@ -362,6 +387,10 @@ void THtmlEditor::ImeEndComposition()
 {
     fImeComposing = false;
     fIMEList.clear();
+    if (fPreeditShown) {
+        WithdrawImePreedit();
+        Repaint();
+    }
     if (HasFocus() && fCaretVisible)
         ShowEditorCaret(true);
 }
