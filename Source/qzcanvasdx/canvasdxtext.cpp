@@ -162,19 +162,7 @@ void TQzCanvasDX::DrawGlyphRun(plat::StringView Text, TQzFontDX* Font, const TQz
                 extra += (*Spacing)[c + 1];
         }
     }
-    if (run.Faces.empty()) {
-        FContext->DrawGlyphs(face, Font->Height(), glyphs, SolidPaint(Color), shaped);
-        return;
-    }
-    // Characters the font lacks come in pieces of other faces, each drawn
-    // with its own characters so that a PDF keeps them as text.
-    for (const plat::TGlyphRunFace& piece : run.Faces) {
-        const std::span<plat::TGlyphPlacement> part(glyphs.data() + piece.FirstGlyph, piece.GlyphCount);
-        for (plat::TGlyphPlacement& g : part)
-            g.Cluster -= piece.TextStart;
-        FContext->DrawGlyphs(piece.Face ? piece.Face : face, Font->Height(), part, SolidPaint(Color),
-            shaped.substr(piece.TextStart, piece.TextLength));
-    }
+    FContext->DrawGlyphs(face, Font->Height(), run, glyphs, SolidPaint(Color), shaped);
 }
 
 bool TQzCanvasDX::FillDeviceLine(double x1, double x2, double y, double Thickness, uint32_t Color)
