@@ -1214,8 +1214,9 @@ namespace {
 
 // The width of the text in pixels, with the characters the face lacks in
 // their fallback faces or not.
-double MeasureWidth(const TFontFace& Face, StringView Text, double PixelHeight,
-    std::span<const TFontFeature> Features, bool Fallback)
+template <bool Fallback>
+[[gnu::always_inline]] inline double MeasureWidth(
+    const TFontFace& Face, StringView Text, double PixelHeight, std::span<const TFontFeature> Features)
 {
     if (Text.empty())
         return 0;
@@ -1236,7 +1237,10 @@ double MeasureWidth(const TFontFace& Face, StringView Text, double PixelHeight,
     WithUnitRun(Face, Text, Features, [&](const TUnitRun& run) {
         if (slot && !run.Fallback)
             slot->Keep(serial, Text, run.Width);
-        width = Fallback && run.Fallback ? run.Fallback->WidthEm * PixelHeight : double(run.Width) * scale;
+        if constexpr (Fallback)
+            width = run.Fallback ? run.Fallback->WidthEm * PixelHeight : double(run.Width) * scale;
+        else
+            width = double(run.Width) * scale;
     });
     return width;
 }
@@ -1256,13 +1260,13 @@ void PlaceGlyphs(std::span<const TUnitGlyph> Units, double Scale, double& Pen, T
 
 double TFontFace::MeasureText(StringView text, double pixelHeight, std::span<const TFontFeature> features) const
 {
-    return MeasureWidth(*this, text, pixelHeight, features, false);
+    return MeasureWidth<false>(*this, text, pixelHeight, features);
 }
 
 double TFontFace::MeasureTextWithFallback(
     StringView text, double pixelHeight, std::span<const TFontFeature> features) const
 {
-    return MeasureWidth(*this, text, pixelHeight, features, true);
+    return MeasureWidth<true>(*this, text, pixelHeight, features);
 }
 
 TGlyphRun TFontFace::ShapeText(StringView text, double pixelHeight, std::span<const TFontFeature> features) const
