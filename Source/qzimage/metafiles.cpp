@@ -105,8 +105,8 @@ std::string Normalize(std::string_view Raw, const TMetafileSVGOptions& Options)
 
     std::string r = "<svg xmlns=\"http://www.w3.org/2000/svg\" xmlns:xlink=\"http://www.w3.org/1999/xlink\" "
                     "version=\"1.1\" viewBox=\"0 0 "
-        + Number(w) + " " + Number(h) + "\" width=\"" + Number(Options.Width >= 1 ? Options.Width : w)
-        + "\" height=\"" + Number(Options.Height >= 1 ? Options.Height : h) + "\" preserveAspectRatio=\"none\"";
+        + Number(w) + " " + Number(h) + "\" width=\"" + Number(Options.Width >= 1 ? Options.Width : w) + "\" height=\""
+        + Number(Options.Height >= 1 ? Options.Height : h) + "\" preserveAspectRatio=\"none\"";
     if (!Options.Style.empty())
         r += " style=\"" + EscapeAttribute(Options.Style) + "\"";
     r += ">";

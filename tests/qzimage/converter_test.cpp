@@ -377,7 +377,6 @@ TEST(ImageConverter, SVGtoEMFGivesAPDFPage)
         u"<html><body style=\"margin:0\"><div style=\"height:120px;background:#00f\"></div></body></html>", w, h);
     EXPECT_EQ(h, 120);
     EXPECT_EQ(Text(pdf).rfind("%PDF-", 0), 0u);
-
 }
 
 TEST(ImageConverter, RegisteredAtStartUp)

@@ -123,9 +123,8 @@ TEST(Metafiles, ConvertedPicturesMatchTheirDrawings)
             SCOPED_TRACE(std::string(c.Name) + ext);
             const TQzBytes data = ReadFixture(std::string(c.Name) + ext);
             ASSERT_FALSE(data.empty());
-            const plat::String svg = std::string_view(ext) == ".emf"
-                ? conv.EMFtoSVG(nullptr, data, 0, 0, u"", false)
-                : conv.WMZtoSVG(nullptr, data, 0, 0, u"");
+            const plat::String svg = std::string_view(ext) == ".emf" ? conv.EMFtoSVG(nullptr, data, 0, 0, u"", false)
+                                                                     : conv.WMZtoSVG(nullptr, data, 0, 0, u"");
             ASSERT_EQ(svg.rfind(u"<svg xmlns=\"http://www.w3.org/2000/svg\"", 0), 0u);
             ASSERT_EQ(svg.substr(svg.size() - 6), u"</svg>");
             const plat::TBitmap32 ours = Render(plat::StringToUTF8(svg), expected.Width(), expected.Height());
