@@ -458,8 +458,7 @@ plat::String TQzPanel::HintShow() { return FHintStr; }
 
 void TQzPanel::HoverBars(int X, int Y)
 {
-    // Copied: a redraw may not change the lists, but nothing here relies
-    // on it.
+    // Copies: a redraw must not find the loop's list changed under it.
     const std::vector<TQzBoxScrollBar*> bars = FBoxBars->Bars;
     for (TQzBoxScrollBar* bar : bars)
         bar->Hover(X, Y);
