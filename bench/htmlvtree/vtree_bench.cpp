@@ -23,20 +23,28 @@ using namespace qz;
 
 namespace {
 
-struct TBenchTree {
+// A tree view on the headless host with its columns.
+struct TTreeOnHost {
     plat::THeadlessHost Host;
     std::unique_ptr<plat::IHostWindow> Form = Host.CreateWindow(nullptr, 1000, 800);
     TQzVirtualTree Tree { &Host };
-    explicit TBenchTree(int Nodes)
+    TTreeOnHost(int Columns, int Width)
     {
         QzHtmlPanelEnsureStarted();
         Tree.SetBounds(0, 0, 900, 700);
-        for (int i = 0; i < 3; ++i) {
+        for (int i = 0; i < Columns; ++i) {
             plat::TVirtualTreeColumn c;
             c.Text = u"Column " + plat::IntToStr(i);
-            c.Width = 250;
+            c.Width = Width;
             Tree.Columns.push_back(c);
         }
+    }
+};
+
+struct TBenchTree : TTreeOnHost {
+    explicit TBenchTree(int Nodes)
+        : TTreeOnHost(3, 250)
+    {
         Tree.MiscOptions.Include(plat::toVariableNodeHeight);
         Tree.OnInitNode = [](plat::TVirtualStringTree* T, plat::PVirtualNode, plat::PVirtualNode N,
                               plat::TVirtualNodeInitStates& S) {
@@ -58,20 +66,10 @@ struct TBenchTree {
 };
 
 // A flat list of N rows (a file list), its HTML column in a shuffled order.
-struct TFlatTree {
-    plat::THeadlessHost Host;
-    std::unique_ptr<plat::IHostWindow> Form = Host.CreateWindow(nullptr, 1000, 800);
-    TQzVirtualTree Tree { &Host };
+struct TFlatTree : TTreeOnHost {
     explicit TFlatTree(int Rows)
+        : TTreeOnHost(2, 400)
     {
-        QzHtmlPanelEnsureStarted();
-        Tree.SetBounds(0, 0, 900, 700);
-        for (int i = 0; i < 2; ++i) {
-            plat::TVirtualTreeColumn c;
-            c.Text = u"Column " + plat::IntToStr(i);
-            c.Width = 400;
-            Tree.Columns.push_back(c);
-        }
         Tree.OnGetText = [Rows](plat::TVirtualStringTree*, plat::PVirtualNode N, plat::TColumnIndex C,
                              plat::TVSTTextType, plat::String& S) {
             // The row's own number (the index moves as rows are sorted).

@@ -48,6 +48,13 @@ int Differences(const plat::TBitmap32& A, const plat::TBitmap32& B, const std::v
 
 } // namespace
 
+// A field of each kind the panel hosts as a GTK widget, in a line of text.
+const char* const kFieldsPage
+    = "<html><body style='margin:0;font:14px sans-serif;background:#fff'>"
+      "<p>text <input type=text value='abc' style='width:60px'><input type=checkbox checked> after</p>"
+      "<p>number <input type=number value='42'> date <input type=date value='2024-03-05'></p>"
+      "<p>select <select><option>First</option><option>Second</option></select></p></body></html>";
+
 class PanelWindow : public ::testing::Test {
 protected:
     void SetUp() override
@@ -243,11 +250,7 @@ TEST_F(PanelWindow, ResizeShowsTheNewSizesLayoutAtOnce)
 // first option, and none stands in a black box on the screen.
 TEST_F(PanelWindow, HostedFieldsKeepTheirRectanglesAndShowTheirValues)
 {
-    const char* page = "<html><body style='margin:0;font:14px sans-serif;background:#fff'>"
-                       "<p>text <input type=text value='abc' style='width:60px'><input type=checkbox checked> after</p>"
-                       "<p>number <input type=number value='42'> date <input type=date value='2024-03-05'></p>"
-                       "<p>select <select><option>First</option><option>Second</option></select></p></body></html>";
-    TWindowFixture f(500, 300, page);
+    TWindowFixture f(500, 300, kFieldsPage);
     GList* kids = gtk_container_get_children(GTK_CONTAINER(plat::GtkLayoutOf(*f.Panel->Window())));
     int checked = 0;
     for (GList* l = kids; l; l = l->next) {
@@ -422,11 +425,7 @@ plat::TBitmap32 DrawnAlone(GtkWidget* W, int Width, int Height)
 // state as the toolkit does.
 TEST_F(PanelWindow, HostedFieldsShowAsTheSameWidgetDrawnAlone)
 {
-    const char* page = "<html><body style='margin:0;font:14px sans-serif;background:#fff'>"
-                       "<p>text <input type=text value='abc' style='width:60px'><input type=checkbox checked> after</p>"
-                       "<p>number <input type=number value='42'> date <input type=date value='2024-03-05'></p>"
-                       "<p>select <select><option>First</option><option>Second</option></select></p></body></html>";
-    TWindowFixture f(500, 300, page);
+    TWindowFixture f(500, 300, kFieldsPage);
     // The pointer off the fields: none of them lit.
     ASSERT_TRUE(Xdo(f.Move(490, 290)));
     GList* kids = gtk_container_get_children(GTK_CONTAINER(plat::GtkLayoutOf(*f.Panel->Window())));

@@ -347,9 +347,10 @@ plat::String TRTFParser::ReadPicture(std::string_view GroupName)
 
     String src;
     if (EmbedImages) {
-        // Only bytes that are a picture a browser shows become a data URL;
-        // the rest (metafiles, bitmaps, damaged data) stays out and is
-        // named in the notes.
+        // Only bytes that are a picture a browser shows become a data URL:
+        // metafiles and bitmaps as the converter's SVG and PNG; the rest
+        // (those without a converter, damaged data) stays out and is named
+        // in the notes.
         String type(MediaType(p.Bytes));
         String why = u"its format cannot be shown";
         if (type.empty() && ImageConverter)
