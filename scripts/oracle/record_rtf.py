@@ -16,7 +16,7 @@ tests/editor/qzrtf/oracle_test.cpp reads the same features from our HTML and
 compares.
 
 tests/data/rtf/wordpad/ holds RTF as WordPad writes it: lists.rtf, written
-by hand after the RTF specification's paragraph-numbering ("pn") examples,
+by hand as WordPad writes paragraph numbering ("pn" groups),
 and pictures.rtf, made here from LibreOffice's metafiles and bitmap of
 tests/data/metafiles/ (one picture each: EMF, WMF, device-independent
 bitmap, PNG with a WMF fallback). Each is read by unrtf as above, with the
