@@ -7,7 +7,9 @@ Each case is a folder of files (a page and the sheets it links, their
 bytes given here; "\\x" escapes stand for bytes, so that a sheet can be
 saved in UTF-8 or not) and probes: an element id, and what is read of it:
 a computed property ("prop"), the text of its ::before ("before"), or its
-box's left edge and width in the view ("left", "width"). Pages are shown
+box's left edge, width and top in the view ("left", "width", "top"),
+after the scrolling the case asks for ("scroll": an element id, or "view"
+for the page, and how far down). Pages are shown
 1000 x 600 CSS pixels, from file: addresses, as the tests read them with
 LoadfromFile. Headless Chromium has no pointing device: "hover" and
 "pointer" in the fixture say what the tests tell the style engine.
@@ -41,11 +43,22 @@ def linked(name, sheet, link="", head=""):
             "probes": ENCODING_PROBES}
 
 
-def page(name, css, body, probes, head=""):
-    return {"name": name,
+def page(name, css, body, probes, head="", scroll=None):
+    case = {"name": name,
             "files": {"page.html": "<!DOCTYPE html><html><head>%s<style>%s</style></head><body>%s</body></html>"
                                    % (head, css, body)},
             "probes": probes}
+    if scroll:
+        case["scroll"] = [{"id": i, "y": y} for i, y in scroll]
+    return case
+
+
+# A sticky box s, 50 px tall, 100 px down its 1000 px tall block, in a page
+# long enough to scroll past it.
+STICKY_VIEW = ("body { margin: 0 } #cb { height: 1000px } #pre { height: 100px }"
+               " #s { position: sticky; height: 50px; %s } #after { height: 2000px }")
+STICKY_BODY = "<div id=cb><div id=pre></div><div id=s><i id=abs></i></div></div><div id=after></div>"
+TOP = [{"id": "s", "top": True}]
 
 
 BOX = [{"id": "a", "left": True}, {"id": "a", "width": True}]
@@ -89,18 +102,38 @@ CASES = [
          "<p id=p>x</p>",
          [{"id": "p", "prop": "color"}, {"id": "p", "prop": "margin-left"}, {"id": "p", "prop": "margin-right"},
           {"id": "p", "prop": "padding-left"}]),
+    page("sticky: stuck under the view's top", STICKY_VIEW % "top: 10px", STICKY_BODY, TOP, scroll=[("view", 300)]),
+    page("sticky: held in its block", STICKY_VIEW % "top: 10px", STICKY_BODY, TOP, scroll=[("view", 1200)]),
+    page("sticky: inset below its place at rest", STICKY_VIEW % "top: 150px", STICKY_BODY, TOP),
+    page("sticky: absolute child moves along",
+         STICKY_VIEW % "top: 0" + " #abs { position: absolute; top: 5px; left: 7px; width: 4px; height: 4px }",
+         STICKY_BODY, TOP + [{"id": "abs", "top": True}], scroll=[("view", 500)]),
+    page("sticky: bottom inset above the view's bottom",
+         "body { margin: 0 } #pre { height: 900px } #s { position: sticky; bottom: 20px; height: 50px }"
+         " #after { height: 2000px }",
+         "<div id=pre></div><div id=s></div><div id=after></div>", TOP),
+    page("sticky: in a scrolling box",
+         "body { margin: 0 } #sc { overflow: auto; height: 200px; padding: 10px; border: 3px solid;"
+         " margin-top: 40px } #pre { height: 50px } #s { position: sticky; top: 5px; height: 30px }"
+         " #after { height: 1000px }",
+         "<div id=sc><div id=pre></div><div id=s></div><div id=after></div></div>", TOP,
+         scroll=[("sc", 150)]),
     page("presentational attributes below the sheet", "body { margin: 0 } hr { width: 20px; border: 0; margin: 0 }",
          "<hr id=a width=300 align=left>", [{"id": "a", "width": True}]),
 ]
 
 MEASURE = """(() => {
+  for (const s of %s) {
+    if (s.id === "view") window.scrollTo(0, s.y);
+    else document.getElementById(s.id).scrollTop = s.y;
+  }
   const probes = %s;
   return probes.map(p => {
     const e = document.getElementById(p.id);
     if (p.before) return getComputedStyle(e, '::before').content;
     if (p.prop) return getComputedStyle(e).getPropertyValue(p.prop);
     const r = e.getBoundingClientRect();
-    return String(p.left ? r.left : r.width);
+    return String(p.left ? r.left : p.top ? r.top : r.width);
   });
 })()"""
 
@@ -119,12 +152,15 @@ def record():
             try:
                 write_case(folder, case)
                 browser.load("file://" + os.path.join(folder, "page.html"), 1000, 600)
-                values = browser.evaluate(MEASURE % json.dumps(case["probes"]))
+                values = browser.evaluate(MEASURE % (json.dumps(case.get("scroll", [])), json.dumps(case["probes"])))
             finally:
                 shutil.rmtree(folder, ignore_errors=True)
             probes = [dict(p, value=v) for p, v in zip(case["probes"], values)]
             files = [{"name": n, "text": t} for n, t in case["files"].items()]
-            out.append({"name": case["name"], "files": files, "probes": probes})
+            entry = {"name": case["name"], "files": files, "probes": probes}
+            if "scroll" in case:
+                entry["scroll"] = case["scroll"]
+            out.append(entry)
     return {"recorder": "chromium", "chromium": chromium_pipe.version(chromium_pipe.find_chromium()),
             "hover": "none", "pointer": "none", "cases": out}
 

@@ -81,6 +81,7 @@ struct TLoadedStyle {
     TDisplayStyle Display = dsInline;
     bool FlowRoot = false;
     TElementPosition Position = epStatic;
+    bool Sticky = false;
     uint8_t Clear = 0;
     int32_t ZIndex = 0;
     TQzFontStyles TextStyle;
@@ -125,6 +126,10 @@ public:
     // (fDisplay is dsBlock), so that every test of a block holds for it.
     bool FlowRoot = false;
     TElementPosition fPosition = epStatic;
+    // position: sticky, kept as relative (fPosition is epRelative) so that
+    // it stays in the flow and holds its absolute descendants; its offsets
+    // follow the scrolling instead of moving the box in the layout.
+    bool Sticky = false;
     // 1 left, 2 right, 3 both. (The byte fields sit together: a page has
     // a style an element.)
     uint8_t Clear = 0;

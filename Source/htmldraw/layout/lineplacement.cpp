@@ -769,7 +769,8 @@ void TLinePlacer::ShiftRelative(TQzLineBlock* B)
         RelativeX = RelativeY = 0;
         for (TElement* p = B->IsText() ? B->E->Parent() : B->E; p && p != Owner; p = p->Parent()) {
             TElementStyle* s = p->Style();
-            if (!s || s->Position() != epRelative || DisplayOf(p) != dsInline)
+            if (!s || s->Position() != epRelative || DisplayOf(p) != dsInline
+                || (s->Sticky && !(p->Document && p->Document->Paged)))
                 continue;
             RelativeX += RelativeOffset(*s, cspLeft, cspRight, Owner->InnerWidth);
             RelativeY += RelativeOffset(*s, cspTop, cspBottom, Owner->InnerHeight);
