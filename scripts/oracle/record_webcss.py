@@ -7,7 +7,8 @@ Each case is a folder of files (a page and the sheets it links, their
 bytes given here; "\\x" escapes stand for bytes, so that a sheet can be
 saved in UTF-8 or not) and probes: an element id, and what is read of it:
 a computed property ("prop"), the text of its ::before ("before"), or its
-box's left edge, width and top in the view ("left", "width", "top"),
+box's left edge, width, height and top in the view ("left", "width",
+"height", "top"),
 after the scrolling the case asks for ("scroll": an element id, or "view"
 for the page, and how far down). Pages are shown
 1000 x 600 CSS pixels, from file: addresses, as the tests read them with
@@ -43,10 +44,10 @@ def linked(name, sheet, link="", head=""):
             "probes": ENCODING_PROBES}
 
 
-def page(name, css, body, probes, head="", scroll=None):
+def page(name, css, body, probes, head="", scroll=None, body_id=""):
     case = {"name": name,
-            "files": {"page.html": "<!DOCTYPE html><html><head>%s<style>%s</style></head><body>%s</body></html>"
-                                   % (head, css, body)},
+            "files": {"page.html": "<!DOCTYPE html><html><head>%s<style>%s</style></head><body%s>%s</body></html>"
+                                   % (head, css, " id=" + body_id if body_id else "", body)},
             "probes": probes}
     if scroll:
         case["scroll"] = [{"id": i, "y": y} for i, y in scroll]
@@ -118,6 +119,44 @@ CASES = [
          " #after { height: 1000px }",
          "<div id=sc><div id=pre></div><div id=s></div><div id=after></div></div>", TOP,
          scroll=[("sc", 150)]),
+    page("overflow: the body's goes to the view", "body { margin: 0; overflow: hidden } #a { margin-top: 30px }",
+         "<div id=a>x</div>", [{"id": "b", "top": True}, {"id": "a", "top": True}], body_id="b"),
+    page("overflow: the root's goes to the view, the body keeps its own",
+         "html { overflow: auto } body { margin: 0; overflow: hidden } #a { margin-top: 30px }",
+         "<div id=a>x</div>", [{"id": "b", "top": True}, {"id": "a", "top": True}], body_id="b"),
+    page("overflow: a scrolling box keeps its floats",
+         "body { margin: 0 } #c { overflow: hidden } #f { float: left; width: 40px; height: 70px }",
+         "<div id=c><div id=f></div></div>", [{"id": "c", "height": True}]),
+    page("negative margin: up through the body", "body { margin: 0 } #a { margin-top: -20px; height: 50px }",
+         "<div id=a>x</div>", [{"id": "b", "top": True}, {"id": "a", "top": True}], body_id="b"),
+    page("negative margin: with the body's own", "body { margin: 10px } #a { margin-top: -30px; height: 50px }",
+         "<div id=a>x</div>", [{"id": "b", "top": True}, {"id": "a", "top": True}], body_id="b"),
+    page("negative margin: through a block inside the body",
+         "body { margin: 0 } #w { margin-top: -5px } #a { margin-top: -25px; height: 50px }",
+         "<div id=w><div id=a>x</div></div>", [{"id": "b", "top": True}, {"id": "a", "top": True}], body_id="b"),
+    page("media: height and orientation of a 1000 x 600 view",
+         "p { margin: 0 } @media (height >= 500px) { #a { margin-left: 1px } }"
+         " @media (max-height: 400px) { #a { margin-right: 2px } }"
+         " @media (orientation: landscape) { #a { padding-left: 3px } }"
+         " @media (orientation: portrait) { #a { padding-right: 4px } }"
+         " @media (min-height: 600px) and (max-height: 600px) { #a { padding-top: 5px } }"
+         " @media (500px < height < 700px) and (width > 900px) { #a { padding-bottom: 6px } }"
+         " @media (min-height: 40em) { #a { margin-top: 7px } }",
+         "<p id=a>x</p>",
+         [{"id": "a", "prop": p} for p in ("margin-left", "margin-right", "padding-left", "padding-right",
+                                           "padding-top", "padding-bottom", "margin-top")]),
+    page("media: not and",
+         "p { margin: 0 } @media not screen and (max-width: 500px) { #a { margin-left: 1px } }"
+         " @media not all and (min-width: 800px) { #a { margin-right: 2px } }"
+         " @media not print and (orientation: portrait) { #a { padding-left: 3px } }"
+         " @media not all and (prefers-color-scheme: light) { #a { padding-right: 4px } }"
+         " @media not all and (prefers-color-scheme: dark) { #a { padding-top: 5px } }"
+         " @media print, not screen and (max-height: 300px) { #a { padding-bottom: 6px } }"
+         " @media (max-width: 100px), not all and (min-height: 900px) { #a { margin-top: 7px } }"
+         " @media screen and (max-width: 100px), print and (min-width: 100px) { #a { margin-bottom: 8px } }",
+         "<p id=a>x</p>",
+         [{"id": "a", "prop": p} for p in ("margin-left", "margin-right", "padding-left", "padding-right",
+                                           "padding-top", "padding-bottom", "margin-top", "margin-bottom")]),
     page("presentational attributes below the sheet", "body { margin: 0 } hr { width: 20px; border: 0; margin: 0 }",
          "<hr id=a width=300 align=left>", [{"id": "a", "width": True}]),
 ]
@@ -133,7 +172,7 @@ MEASURE = """(() => {
     if (p.before) return getComputedStyle(e, '::before').content;
     if (p.prop) return getComputedStyle(e).getPropertyValue(p.prop);
     const r = e.getBoundingClientRect();
-    return String(p.left ? r.left : p.top ? r.top : r.width);
+    return String(p.left ? r.left : p.top ? r.top : p.height ? r.height : r.width);
   });
 })()"""
 

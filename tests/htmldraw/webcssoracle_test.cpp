@@ -86,7 +86,11 @@ void ExpectProbe(TQzDocument& Doc, const TQzXMLNode& Probe)
     }
     if (Probe.HasAttribute(u"top")) {
         // In the view, as Chromium's bounding rectangle is.
-        EXPECT_NEAR(box.Top + Doc.FDocOffsetY, Pixels(want), 0.5) << "top";
+        EXPECT_NEAR(box.Top + Doc.FDocOffsetY, Pixels(want), 0.5) << "top of " << U8(Probe.GetAttribute(u"id"));
+        return;
+    }
+    if (Probe.HasAttribute(u"height")) {
+        EXPECT_NEAR(box.Bottom - box.Top, Pixels(want), 0.5) << "height";
         return;
     }
     if (Probe.HasAttribute(u"width")) {

@@ -313,6 +313,7 @@ void TBaseElementStyle::Reset()
     FlowRoot = false;
     fPosition = epStatic;
     Sticky = false;
+    OverflowToView = false;
     ZIndex = 0;
     Clear = 0;
     CalculatedTextStyle = {};

@@ -130,6 +130,10 @@ public:
     // it stays in the flow and holds its absolute descendants; its offsets
     // follow the scrolling instead of moving the box in the layout.
     bool Sticky = false;
+    // The root's overflow, or else the body's, is the view's: the box it
+    // was set on shows its content as visible (OverflowX and OverflowY
+    // answer eoVisible).
+    bool OverflowToView = false;
     // 1 left, 2 right, 3 both. (The byte fields sit together: a page has
     // a style an element.)
     uint8_t Clear = 0;

@@ -457,7 +457,7 @@ THAlign TBaseElementStyle::TextAlign() const
 
 TElementOverflow TBaseElementStyle::OverflowOf(int PropID) const
 {
-    if (!AnyPresent({ PropID, cspOverflow }))
+    if (OverflowToView || !AnyPresent({ PropID, cspOverflow }))
         return eoVisible;
     const PCSSValue E = FirstOf({ PropID, cspOverflow });
     if (E && InheritMark(*E)) {

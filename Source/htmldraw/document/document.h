@@ -795,6 +795,9 @@ public:
     int MaxNonBreakPart = 10;
     bool SpellChecking = false;
     TElement* BodyElement = nullptr;
+    // The view's overflow: the root's when it is not visible, else the
+    // body's (the style pass sets it as it styles them).
+    TElementOverflow ViewOverflowX = eoVisible, ViewOverflowY = eoVisible;
     bool ShowPageBreaks = false, FitInOnePage = false, RepeatPage = false;
     // Read by the animation thread: a paged document does not animate.
     std::atomic<bool> Paged { false };

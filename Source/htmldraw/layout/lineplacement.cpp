@@ -593,8 +593,21 @@ void TLinePlacer::PlaceBlockLine()
     for (TQzLineBlock* b = First; b; b = NextOnLine(b, Last))
         b->Top = F.CurY;
     e->OffsetRects(fb->Left - e->FOuterRect.Left, F.CurY - e->FOuterRect.Top);
+    const float marginBefore = e->MarginTop;
     if (e->CalcLayout())
         Result = true;
+    // A negative margin of a first child inside has joined the box's own,
+    // and the container's with it: the box's border stays at the
+    // container's top, its margin box moves down by what it grew.
+    if (F.Line == 0 && e->MarginTop < marginBefore && e->TopMarginJoinsContainer()) {
+        const float d = marginBefore - e->MarginTop;
+        L().Lift -= d;
+        F.CurY += d;
+        L().Y = F.CurY;
+        for (TQzLineBlock* b = First; b; b = NextOnLine(b, Last))
+            b->Top = F.CurY;
+        e->OffsetRects(0, d);
+    }
     const float bfc = context ? LeftOffset + RightOffset : 0;
     F.ContentWidth = std::max(F.ContentWidth, PixelsToInt(std::ceil(e->ContentWidth + deltas + bfc)));
     // A negative top margin has moved the box up: the line ends where the

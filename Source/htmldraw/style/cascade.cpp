@@ -311,6 +311,23 @@ bool IsInlineLevel(TDisplayStyle D)
     return D == dsInline || D == dsInlineBlock || D == dsInlineFlex || D == dsInlineTable;
 }
 
+// As browsers do: the root's overflow goes to the view when it is not
+// visible; else the body's does. The box it goes from neither clips nor
+// scrolls nor starts a formatting context for it. S is Root's or the
+// body's style, just matched (the root is styled before the body).
+void GiveOverflowToView(TQzDocument& Doc, TBaseElementStyle& S)
+{
+    S.OverflowToView = false;
+    const TElementOverflow x = S.OverflowX(), y = S.OverflowY();
+    const bool visible = x == eoVisible && y == eoVisible;
+    TBaseElementStyle* root = Doc.BaseStyle();
+    if (&S != root && root && root->OverflowToView)
+        return;
+    Doc.ViewOverflowX = x;
+    Doc.ViewOverflowY = y;
+    S.OverflowToView = !visible;
+}
+
 } // namespace
 
 TKeptTextLooks* CurrentTextLooks()
@@ -582,6 +599,8 @@ bool TElement::CalcStyle(TCSSStyleSheet& Styles)
         S->CurrentPC |= PCBit(pcEmpty);
     TCascadeLists lists(doc);
     MatchRules(*S, Styles, lists);
+    if (doc && (this == doc || doc->BodyElement == this))
+        GiveOverflowToView(*doc, *S);
     // The rules decide display: none (what follows only moves between the
     // other displays); the pseudo-elements read the mark below.
     S->NoteRendered();
