@@ -15,7 +15,9 @@ for the page, and how far down). Pages are shown
 LoadfromFile. Headless Chromium has no pointing device: "hover" and
 "pointer" in the fixture say what the tests tell the style engine.
 
-Run from the repository as scripts/oracle/record_webcss.py; needs Debian's
+The tests read the pages under the tools' browser default sheet, as
+Chromium reads them under its own. Run from the repository as
+scripts/oracle/record_webcss.py; needs Debian's
 chromium (see README.md). --check compares with the fixture and writes
 nothing.
 """
@@ -157,6 +159,13 @@ CASES = [
          "<p id=a>x</p>",
          [{"id": "a", "prop": p} for p in ("margin-left", "margin-right", "padding-left", "padding-right",
                                            "padding-top", "padding-bottom", "margin-top", "margin-bottom")]),
+    page("monospace named alone: 13 px of the medium keyword",
+         "#d { font-family: monospace, monospace } #e { font-family: serif } #g { font-size: 1.5em }",
+         "<p>x <code id=c>y</code> <code id=d>z</code> <code><span id=e>w</span></code>"
+         " <span id=g>v <code id=h>u</code></span></p>",
+         [{"id": i, "prop": "font-size"} for i in ("c", "d", "e", "h")]),
+    page("monospace named alone: a size in pixels stays",
+         "body { font-size: 20px }", "<p>x <code id=c>y</code></p>", [{"id": "c", "prop": "font-size"}]),
     page("presentational attributes below the sheet", "body { margin: 0 } hr { width: 20px; border: 0; margin: 0 }",
          "<hr id=a width=300 align=left>", [{"id": "a", "width": True}]),
 ]

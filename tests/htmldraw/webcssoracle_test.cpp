@@ -145,6 +145,8 @@ TEST(WebCssOracle, ComputesAsChromium)
         THeadlessBarHost host;
         TQzDocument doc(MeasureClass());
         doc.Control = &host;
+        // Under a browser's default sheet, as Chromium reads the pages.
+        doc.ParseDefaultStyles(BrowserDefaultStyleSheet());
         doc.LoadfromFile(plat::UTF8ToString((base / "page.html").string()));
         // The view's width answers the width queries, then the layout's
         // passes run at it as in the other layout tests.

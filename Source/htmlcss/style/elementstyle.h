@@ -114,6 +114,15 @@ public:
     // Font size in pixels without zoom; the cascade driver writes it after
     // loading.
     float IntFontSize = 0;
+    // What an inherited font size is multiplied by (the cascade driver sets
+    // it, for a page read as a browser reads it: 13/16 where the family
+    // turns to the monospace family named alone, 16/13 where it turns
+    // back, when the size comes from a keyword).
+    float InheritedSizeFactor = 1;
+    // The font size comes from a size keyword ("medium", the initial one,
+    // "small" ...), set here or inherited; the factor above applies only
+    // then, as in Chromium.
+    bool KeywordFontSize = true;
     std::unique_ptr<TElementBackground> FBackground;
     // Winning entries first; borrowed.
     std::vector<PCSSValue> FProps;

@@ -965,7 +965,7 @@ TMeasure TBaseElementStyle::FontSize()
         return m;
     }
     m.Init(this);
-    m.SetPixels(bound->IntFontSize);
+    m.SetPixels(bound == this ? IntFontSize : bound->IntFontSize * InheritedSizeFactor);
     return m;
 }
 

@@ -221,6 +221,10 @@ public:
     // whose rules it overrides where both say something. Called before
     // Parse.
     void ParseDefaultStyles(const plat::String& StyleText);
+    // Set by ParseDefaultStyles: the page is read as a browser reads it,
+    // where text in the monospace family named alone inherits 13/16 of
+    // its parent's size (13 px in 16 px text).
+    bool BrowserFontSizes = false;
     void ResetStyle() override;
     // Renumbers stale indexes, then restyles the whole document.
     void RecalcStyles();

@@ -198,6 +198,7 @@ void TQzDocument::ParseStyles(const plat::String& StyleText)
 void TQzDocument::ParseDefaultStyles(const plat::String& StyleText)
 {
     Styles->Parse(StyleText, CSSDefaultSheetSetWeight, false);
+    BrowserFontSizes = true;
 }
 
 void TQzDocument::ResetStyle()
