@@ -598,8 +598,11 @@ void TLinePlacer::PlaceBlockLine()
         Result = true;
     // A negative margin of a first child inside has joined the box's own,
     // and the container's with it: the box's border stays at the
-    // container's top, its margin box moves down by what it grew.
-    if (F.Line == 0 && e->MarginTop < marginBefore && e->TopMarginJoinsContainer()) {
+    // container's top, its margin box moves down by what it grew. (Not on
+    // paper, where a box laid out again on a later page takes its margins
+    // anew.)
+    const bool paged = Owner->Document && Owner->Document->Paged;
+    if (!paged && F.Line == 0 && e->MarginTop < std::min(0.0f, marginBefore) && e->TopMarginJoinsContainer()) {
         const float d = marginBefore - e->MarginTop;
         L().Lift -= d;
         F.CurY += d;
