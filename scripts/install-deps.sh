@@ -45,6 +45,9 @@ packages=(
   # real documentation pages (the Rust book, the Node.js API) that the
   # real-page tests lay out beside Chromium's recorded boxes
   rust-doc nodejs-doc
+  # libxslt1-dev: its DocBook manual page of xsltproc, which the real-page
+  # picture tests draw beside Chromium's screenshot
+  libxslt1-dev
   # unrtf: the RTF benchmark's peer
   unrtf
   # zint and qrencode: encoders whose symbols the report barcodes and QR
