@@ -1,0 +1,216 @@
+#include "editortest.h"
+
+namespace qz::test {
+
+namespace {
+
+plat::String Body(TEditorFixture& F)
+{
+    plat::String s = ElementCast(F.Doc().Body())->InnerHTML();
+    while (!s.empty() && (s.back() == u'\n' || s.back() == u'\r'))
+        s.pop_back();
+    return s;
+}
+
+} // namespace
+
+TEST(OutsideHtml, SameFormatTag)
+{
+
+    EXPECT_TRUE(SameFormatTag(u"EM", u"i"));
+    EXPECT_TRUE(SameFormatTag(u"del", u"strike"));
+    EXPECT_TRUE(SameFormatTag(u"B", u"strong"));
+    EXPECT_TRUE(SameFormatTag(u"ins", u"U"));
+    EXPECT_FALSE(SameFormatTag(u"b", u"i"));
+    EXPECT_FALSE(SameFormatTag(u"s", u"u"));
+}
+
+TEST(OutsideHtml, CleaningKeepsTextAndFormattingAndDropsWhatRunsOrEscapes)
+{
+    struct TCase {
+        const char16_t* In;
+        const char16_t* Out;
+    } cases[] = {
+        { u"<p>a</p><script>alert(1)</script>", u"<p>a</p>" },
+        { u"<b onclick=\"x()\" OnMouseOver='y()' class=\"k\">b</b>", u"<b class=\"k\">b</b>" },
+        { u"<!--StartFragment--><i>i</i><!--EndFragment-->", u"<i>i</i>" },
+        // Addresses that run script, however written; ordinary ones stay.
+        { u"<a href=\" jav&#x61;script:alert(1)\">l</a>", u"<a>l</a>" },
+        { u"<a href=\"JAVASCRIPT:x\">l</a><a href=\"https://example.org/a?b=1&amp;c\">m</a>",
+            u"<a>l</a><a href=\"https://example.org/a?b=1&amp;c\">m</a>" },
+        { u"<img src=\"data:text/html,<script>x</script>\" alt=\"a\"><img src=\"pic.png\">",
+            u"<img alt=\"a\"/><img src=\"pic.png\"/>" },
+        { u"<form action=\"javascript:x\"><button formaction=\"vbscript:y\">b</button></form>",
+            u"<form><button>b</button></form>" },
+        { u"<img srcset=\"a.png 1x, javascript:x 2x\" src=\"a.png\">", u"<img src=\"a.png\"/>" },
+        // Frames, plug-ins and what a document's head brings.
+        { u"<iframe src=\"https://example.org\"></iframe><object data=\"x.swf\"></object>t<embed src=\"x\">",
+            u"t" },
+        { u"<html><head><title>T</title><style>p{display:none}</style><link rel=\"stylesheet\" href=\"x.css\">"
+          u"<base href=\"https://evil/\"><meta http-equiv=\"refresh\" content=\"0;url=x\"></head>"
+          u"<body><p>x &amp; &lt;y&gt;</p></body></html>",
+            u"<p>x &amp; &lt;y&gt;</p>" },
+        // Styles: boxes that leave the editing area, loads and scripts go;
+        // the rest of the declarations stay.
+        { u"<p style=\"color:red; position: FIXED; top:0; background:url(x.png)\">p</p>",
+            u"<p style=\"color:red; top:0\">p</p>" },
+        { u"<div style=\"position:absolute;left:0\">d</div><div style=\"width:expression(alert(1))\">e</div>",
+            u"<div style=\"left:0\">d</div><div>e</div>" },
+        { u"<span style=\"color:blue;-moz-binding:url(x.xml#y);behavior:url(x.htc)\">s</span>",
+            u"<span style=\"color:blue\">s</span>" },
+        { u"<span style=\"font-family:&quot;A;B&quot;; background: u\\72l(x)\">s</span>",
+            u"<span style=\"font-family:&quot;A;B&quot;\">s</span>" },
+        { u"<p style=\"position:relative\">r</p>", u"<p style=\"position:relative\">r</p>" },
+        // SVG animation can set an address to script.
+        { u"<svg><a><set attributeName=\"href\" to=\"javascript:x\"/><text>t</text></a></svg>",
+            u"<svg><a><text>t</text></a></svg>" },
+        { u"<noscript><p>n</p></noscript><template><p>t</p></template>ok", u"ok" },
+        { u"plain &lt;text&gt;", u"plain &lt;text&gt;" },
+    };
+    for (const TCase& c : cases)
+        EXPECT_EQ(CleanOutsideHtml(c.In), c.Out) << plat::StringToUTF8(c.In);
+}
+
+// The fragment at a caret in a page: the body after, where the caret ends,
+// one undo step, and Undo gives the page back byte for byte.
+TEST(OutsideHtml, InsertingAtTheCaret)
+{
+    struct TCase {
+        const char* Name;
+        const char16_t* Page;
+        const char16_t* At;
+        int Pos;
+        const char16_t* Fragment;
+        const char16_t* Body;
+        const char16_t* CaretIn;
+        int CaretPos;
+        bool NoJoin = false;
+    } cases[] = {
+        { "a paragraph into a paragraph's middle joins it", u"<p>first</p>", u"first", 4, u"<p>abc</p>",
+            u"<p>firabcst</p>", u"firabcst", 7 },
+        { "a paragraph at a paragraph's start stands before it", u"<p>first</p>", u"first", 1, u"<p>abc</p>",
+            u"<p>abc</p><p>first</p>", u"first", 1 },
+        { "no joining by option", u"<p>first</p>", u"first", 4, u"<p>abc</p>",
+            u"<p>fir</p><p>abc</p><p>st</p>", u"abc", 4, true },
+        { "plain text joins the text", u"<p>first</p>", u"first", 4, u"x y", u"<p>firx yst</p>", u"firx yst", 7 },
+        { "plain text replaces the placeholder", u"<p>a</p><p>&nbsp;</p>", u"\u00A0", 1, u"x",
+            u"<p>a</p><p>x</p>", u"x", 2 },
+        { "two paragraphs split the paragraph", u"<p>first</p>", u"first", 4, u"<p>a</p><p>b</p>",
+            u"<p>fira</p><p>b</p><p>st</p>", u"st", 1 },
+        { "a copy's line ends around blocks add nothing", u"<p>first</p>", u"first", 4,
+            u"\r\n<p>a</p>\r\n<p>b</p>\r\n", u"<p>fira</p><p>b</p><p>st</p>", u"st", 1 },
+        { "text and blocks", u"<p>first</p>", u"first", 4, u"<b>x</b><p>b</p>",
+            u"<p>fir<b>x</b></p><p>b</p><p>st</p>", u"b", 2 },
+        { "formatting the caret has is dropped", u"<p><b>bold</b></p>", u"bold", 3, u"<b>x</b> y",
+            u"<p><b>box yld</b></p>", u"x y", 4 },
+        { "a fragment that is only formatting keeps it", u"<p><b>bold</b></p>", u"bold", 3, u"<b>x</b>",
+            u"<p><b>bo<b>x</b>ld</b></p>", u"x", 2 },
+        { "loose items outside a list become one", u"<p>first</p>", u"first", 4, u"<li>a</li><li>b</li>",
+            u"<p>fir</p><ul><li>a</li><li>b</li></ul><p>st</p>", u"b", 2 },
+        { "paragraphs into an item become items", u"<ul><li>item</li></ul>", u"item", 3, u"<p>a</p><p>b</p>",
+            u"<ul><li>it</li><li>a</li><li>b</li><li>em</li></ul>", u"b", 2 },
+        { "a table stays whole, the caret at its end", u"<p>first</p>", u"first", 4,
+            u"<table><tr><td>t</td></tr></table>",
+            u"<p>fir</p><table><tbody><tr><td>t</td></tr></tbody></table><p>st</p>", u"t", 2 },
+        { "into a cell a paragraph goes inline", u"<table><tr><td>cell</td></tr></table>", u"cell", 3,
+            u"<p>a</p><p>b</p>", u"<table><tbody><tr><td>ce<p>a</p><p>b</p>ll</td></tr></tbody></table>", u"b", 2 },
+        { "a script in the fragment never arrives", u"<p>first</p>", u"first", 4,
+            u"<i onmouseover=\"alert(1)\">i</i><script>alert(2)</script>", u"<p>fir<i>i</i>st</p>", u"i", 2 },
+    };
+    for (const TCase& c : cases) {
+        TEditorFixture f;
+        f.Show(c.Page);
+        if (c.NoJoin) {
+            TQzEditorOptions o = f.Ed->Options();
+            o.Include(eoDisableBlockJoinOnPaste);
+            f.Ed->SetOptions(o);
+        }
+        ASSERT_TRUE(f.Text(c.At)) << c.Name;
+        f.Ed->CarettoElement(f.Text(c.At), c.Pos, true, false);
+        const plat::String before = f.Html();
+        EXPECT_NE(f.Ed->AddHTMLAtCursor(c.Fragment), nullptr) << c.Name;
+        EXPECT_EQ(Body(f), c.Body) << c.Name;
+        if (c.CaretIn) {
+            EXPECT_EQ(f.CurrentContent(), c.CaretIn) << c.Name;
+            EXPECT_EQ(f.Ed->Caret.CurrentChar, c.CaretPos) << c.Name;
+        }
+        EXPECT_TRUE(f.Ed->Modified()) << c.Name;
+        EXPECT_EQ(f.Ed->History->Count(), 1) << c.Name;
+        f.Ed->Undo();
+        EXPECT_EQ(f.Html(), before) << c.Name;
+    }
+}
+
+TEST(OutsideHtml, ASelectionIsReplacedInOneStep)
+{
+    TEditorFixture f;
+    f.Show(u"<p>one two</p><p>three four</p>");
+    const plat::String before = f.Html();
+    TDocSelection& sel = *f.Doc().Selection;
+    sel.SetStartElement(f.Text(u"one"));
+    sel.StartPos = 5;
+    sel.SetEndElement(f.Text(u"three"));
+    sel.EndPos = 7;
+    f.Ed->AddHTMLAtCursor(u"<b>X</b>");
+    EXPECT_EQ(Body(f), u"<p>one&nbsp;<b>X</b>four</p>");
+    EXPECT_FALSE(f.Ed->Selected());
+    EXPECT_EQ(f.Ed->History->Count(), 1);
+    f.Ed->Undo();
+    EXPECT_EQ(f.Html(), before);
+}
+
+TEST(OutsideHtml, NothingIsInserted)
+{
+    TEditorFixture f;
+    f.Show(u"<p>text</p><xtemplate name=\"t\"><p>in template</p></xtemplate>");
+    const plat::String before = f.Html();
+    EXPECT_EQ(f.Ed->AddHTMLAtCursor(u""), nullptr);
+    // What cleaning leaves nothing of.
+    EXPECT_EQ(f.Ed->AddHTMLAtCursor(u"<script>alert(1)</script><!--c-->"), nullptr);
+    f.Ed->CarettoElement(f.Text(u"in template"), 2, true, false);
+    EXPECT_EQ(f.Ed->AddHTMLAtCursor(u"<b>x</b>"), nullptr);
+    EXPECT_EQ(f.Html(), before);
+    EXPECT_EQ(f.Ed->History->Count(), 0);
+
+    TEditorFixture none;
+    ASSERT_EQ(none.Ed->Document(), nullptr);
+    EXPECT_THROW(none.Ed->AddHTMLAtCursor(u"x"), EHtmlEditorException);
+}
+
+TEST(OutsideHtml, WithoutACaretPlaceTheFragmentEndsTheBody)
+{
+    TEditorFixture f;
+    f.Show(u"<hr><table><tr><td></td></tr></table>");
+    ASSERT_EQ(f.Ed->Current(), nullptr);
+    const plat::String before = f.Html();
+    EXPECT_EQ(f.Ed->AddHTMLAtCursor(u"<p>x</p>"), f.Doc().Body());
+    EXPECT_EQ(Body(f), u"<hr/><table><tbody><tr><td></td></tr></tbody></table>\r\n<p>x</p>");
+    EXPECT_EQ(f.CurrentContent(), u"x");
+    f.Ed->Undo();
+    EXPECT_EQ(f.Html(), before);
+}
+
+TEST(OutsideHtml, TrustedCallersMayInsertTheirOwnHtml)
+{
+    TEditorFixture f;
+    f.Show(u"<p>first</p>");
+    f.Ed->CleanPastedHTML = false;
+    f.Ed->CarettoElement(f.Text(u"first"), 4, true, false);
+    f.Ed->AddHTMLAtCursor(u"<span style=\"position:absolute\">s</span>");
+    EXPECT_EQ(Body(f), u"<p>fir<span style=\"position:absolute\">s</span>st</p>");
+}
+
+TEST(OutsideHtml, SchemaForbiddenTagsAreDissolved)
+{
+    TEditorFixture f;
+    f.Show(u"<p>first</p>");
+    f.Ed->SetEditSchema(u"<?xml version=\"1.0\"?><xs:schema xmlns:xs=\"http://www.w3.org/2001/XMLSchema\">"
+                        u"<xs:element name=\"p\"><xs:complexType mixed=\"true\"><xs:choice minOccurs=\"0\" "
+                        u"maxOccurs=\"unbounded\"><xs:element ref=\"b\"/></xs:choice></xs:complexType></xs:element>"
+                        u"</xs:schema>");
+    f.Ed->CarettoElement(f.Text(u"first"), 4, true, false);
+    f.Ed->AddHTMLAtCursor(u"<b>b</b><u>u</u>");
+    EXPECT_EQ(Body(f), u"<p>fir<b>b</b>ust</p>");
+}
+
+} // namespace qz::test
