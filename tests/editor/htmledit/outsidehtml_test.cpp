@@ -1,4 +1,8 @@
+#include <fstream>
+#include <sstream>
+
 #include "editortest.h"
+#include "qz_test_data.h"
 
 namespace qz::test {
 
@@ -10,6 +14,14 @@ plat::String Body(TEditorFixture& F)
     while (!s.empty() && (s.back() == u'\n' || s.back() == u'\r'))
         s.pop_back();
     return s;
+}
+
+plat::String ReadData(const std::string& Name)
+{
+    std::ifstream in(std::string(QZ_TEST_DATA) + "/editing/paste/" + Name, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return plat::UTF8ToString(s.str());
 }
 
 } // namespace
@@ -211,6 +223,35 @@ TEST(OutsideHtml, SchemaForbiddenTagsAreDissolved)
     f.Ed->CarettoElement(f.Text(u"first"), 4, true, false);
     f.Ed->AddHTMLAtCursor(u"<b>b</b><u>u</u>");
     EXPECT_EQ(Body(f), u"<p>fir<b>b</b>ust</p>");
+}
+
+// What Chromium puts on the clipboard when it copies a page, and what
+// LibreOffice Writer writes as HTML, recorded by
+// scripts/oracle/record_paste_sources.sh: cleaned as the reviewed files
+// say, and pasted into a paragraph as one step that Undo takes back.
+TEST(OutsideHtml, RealClipboardHtml)
+{
+    for (const char* source : { "chromium_copy", "libreoffice_writer" }) {
+        const plat::String html = ReadData(std::string(source) + ".html");
+        ASSERT_FALSE(html.empty()) << source;
+        EXPECT_EQ(CleanOutsideHtml(html), ReadData(std::string(source) + ".cleaned.html")) << source;
+
+        TEditorFixture f;
+        f.Show(u"<p>before after</p>");
+        f.Ed->CarettoElement(f.Text(u"before"), 8, true, false);
+        const plat::String page = f.Html();
+        EXPECT_NE(f.Ed->AddHTMLAtCursor(html), nullptr) << source;
+        const plat::String now = f.Html();
+        for (const char16_t* gone : { u"script", u"alert", u"onclick", u"onmouseover", u"fixed", u"<style", u"<title" })
+            EXPECT_EQ(now.find(gone), plat::String::npos) << source << " " << plat::StringToUTF8(gone);
+        for (const char16_t* kept : { u"Release notes", u"<b>three</b>", u"https://example.org/notes?a=1&amp;b=2",
+                 u"second item", u"cell two", u"End." })
+            EXPECT_NE(now.find(kept), plat::String::npos) << source << " " << plat::StringToUTF8(kept);
+        EXPECT_NE(now.find(u"<p>before"), plat::String::npos) << source;
+        EXPECT_EQ(f.Ed->History->Count(), 1) << source;
+        f.Ed->Undo();
+        EXPECT_EQ(f.Html(), page) << source;
+    }
 }
 
 } // namespace qz::test
