@@ -326,6 +326,8 @@ private:
     TElement* SplitBlockBefore(TElement* Block, TElement* Point);
     void ApplyDirection(bool Ltr);
     void SelectAllByKey();
+    // A sign a shortcut types, as typing does.
+    void TypeSymbol(char16_t C);
     bool CaretVertical(bool Down);
     TElement* LineElementAfterTable(TElement* Table, bool& Created);
     void PlaceSystemCaret();
