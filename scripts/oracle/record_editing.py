@@ -27,6 +27,13 @@ CASES = [
     ("enter splits", "<p>ab</p>", "ab", 2, "insertParagraph"),
     ("enter in a heading's middle", "<h1>ab</h1>", "ab", 2, "insertParagraph"),
     ("soft break", "<p>abcd</p>", "abcd", 3, "insertLineBreak"),
+    ("delete before a list", "<p>ab</p><ul><li>cd</li></ul>", "ab", 3, "forwardDelete"),
+    ("delete before an empty item", "<p>ab</p><ul><li><br></li></ul><p>z</p>", "ab", 3, "forwardDelete"),
+    ("delete between two lists", "<ul><li>a</li></ul><ul><li>b</li></ul>", "a", 2, "forwardDelete"),
+    ("delete the only bold letter", "<p><b>x</b></p>", "x", 1, "forwardDelete"),
+    ("backspace at a first item", "<p>z</p><ul><li>a</li><li>b</li></ul>", "a", 1, "delete"),
+    ("backspace at an only item", "<p>z</p><ul><li>a</li></ul>", "a", 1, "delete"),
+    ("backspace at a nested first item", "<ul><li>a<ul><li>b</li></ul></li></ul>", "b", 1, "delete"),
 ]
 
 SCRIPT = r"""

@@ -238,6 +238,8 @@ public:
     // Deletes what the selection covers as one step; the caret ends where
     // it started.
     void DeleteSelection();
+    // Removes a footnote whole, as one step (deleterules.cpp).
+    void DeleteFootnote(TElement* F);
 
     // ---- HTML from outside (outsidehtml.cpp) ----
 
@@ -332,6 +334,13 @@ private:
     TElement* LineElementAfterTable(TElement* Table, bool& Created);
     void PlaceSystemCaret();
     void PlaceImeWindow();
+    // Deleting rules (deleterules.cpp).
+    TElement* FootnoteOf(TElement* E);
+    void DissolveLoneFormatting(TElement* E);
+    bool JoinListAfter(TElement* E);
+    bool BackspaceOutOfList();
+    void DeleteEverything();
+    void DeleteSelectedCells();
     TElement* DissolveInserted(TElement* Span, TElement* Left, TElement* Right, TElement* Spare, bool Blocks);
     void FilterInserted(TElement* Node, TElement* Receiver);
 };
