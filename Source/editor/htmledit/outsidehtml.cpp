@@ -282,6 +282,38 @@ bool BecomesItem(StringView Tag)
                 u"dt", u"hr", u"li" });
 }
 
+bool IsPlainFormatting(StringView Tag)
+{
+    return OneOf(Tag,
+        { u"b", u"i", u"u", u"s", u"sub", u"sup", u"code", u"em", u"strong", u"cite", u"strike", u"del", u"ins" });
+}
+
+// Unwraps the fragment's top-level formatting elements (without attributes
+// of their own) that the caret already stands inside, the equivalent tags
+// counted as one. The root itself, a fragment that is only formatting,
+// keeps its tag.
+void RemoveFormattingAround(THtmlNode* Root, TElement* Caret)
+{
+    const auto around = [Caret](StringView Tag) {
+        for (TElement* p = Caret->Parent(); p; p = p->Parent())
+            if (SameFormatTag(p->Tag(), Tag))
+                return true;
+        return false;
+    };
+    for (bool changed = true; changed;) {
+        changed = false;
+        for (int i = 0; i < Root->Count() && !changed; ++i) {
+            THtmlNode* c = Root->GetNode(i);
+            if (!c || !IsPlainFormatting(Lower(c->Tag())) || (c->Attributes() && c->Attributes()->Count() > 0)
+                || !around(Lower(c->Tag())))
+                continue;
+            c->MoveChildrentoParent(true);
+            Root->DeleteChild(c);
+            changed = true;
+        }
+    }
+}
+
 // Suspends the undo history while it lives: the step an edit records
 // first covers all it does after.
 struct THistoryHold {
@@ -413,7 +445,7 @@ TElement* THtmlEditor::AddHTMLAtCursor(const String& HTML)
         else
             result = InsertInlineRun(root, root);
     } else {
-        a.RemoveRedundantFormatting(fCurrent);
+        RemoveFormattingAround(root, fCurrent);
         record(fCurrent->Parent());
         result = InsertInlineRun(root, root);
     }

@@ -115,6 +115,8 @@ TEST(OutsideHtml, InsertingAtTheCaret)
             u"<p>fir<b>x</b></p><p>b</p><p>st</p>", u"b", 2 },
         { "formatting the caret has is dropped", u"<p><b>bold</b></p>", u"bold", 3, u"<b>x</b> y",
             u"<p><b>box yld</b></p>", u"x y", 4 },
+        { "equivalent formatting counts as the same", u"<p><strong>bold</strong></p>", u"bold", 3,
+            u"<b>x</b> <em>y</em>", u"<p><strong>box <em>y</em>ld</strong></p>", u"y", 2 },
         { "a fragment that is only formatting keeps it", u"<p><b>bold</b></p>", u"bold", 3, u"<b>x</b>",
             u"<p><b>bo<b>x</b>ld</b></p>", u"x", 2 },
         { "loose items outside a list become one", u"<p>first</p>", u"first", 4, u"<li>a</li><li>b</li>",
