@@ -1,8 +1,10 @@
 #include <fstream>
+#include <random>
 #include <sstream>
 
 #include "editortest.h"
 #include "qz_test_data.h"
+#include "qzutils/urlutils.h"
 
 namespace qz::test {
 
@@ -24,7 +26,81 @@ plat::String ReadData(const std::string& Name)
     return plat::UTF8ToString(s.str());
 }
 
+// What nothing cleaned may hold, anywhere in the tree its text reads back
+// into; the first fault found, empty when none.
+std::string FaultIn(const TQzNode& N)
+{
+    for (int i = 0; i < N.Count(); ++i) {
+        const TQzNode& c = *N.GetNode(i);
+        std::string tag = plat::StringToUTF8(c.Tag());
+        for (char& ch : tag)
+            ch = char(std::tolower(static_cast<unsigned char>(ch)));
+        for (const char* bad : { "script", "style", "iframe", "object", "embed", "set", "animate", "meta", "link",
+                 "base", "!" })
+            if (tag == bad)
+                return "element " + tag;
+        if (const TQzAttributes* a = c.Attributes())
+            for (int k = 0; k < a->Count(); ++k) {
+                std::string name = plat::StringToUTF8(plat::String(a->GetName(k)));
+                const plat::String& v = a->GetValue(k);
+                std::string low = plat::StringToUTF8(v);
+                for (char& ch : low)
+                    ch = char(std::tolower(static_cast<unsigned char>(ch)));
+                if (name.starts_with("on"))
+                    return "attribute " + name;
+                if ((name == "href" || name == "src" || name == "action" || name == "formaction") && !IsInertURL(v))
+                    return name + "=" + low;
+                if (name == "style"
+                    && (low.find("url(") != std::string::npos || low.find("fixed") != std::string::npos
+                        || low.find("absolute") != std::string::npos || low.find("expression") != std::string::npos))
+                    return "style " + low;
+            }
+        const std::string inner = FaultIn(c);
+        if (!inner.empty())
+            return inner;
+    }
+    return {};
+}
+
 } // namespace
+
+// Fragments pieced together from what copies bring and what attacks try,
+// nested, unclosed and misquoted at random: nothing of it survives the
+// cleaning, even after the cleaned text is read again, and cleaning what is
+// clean changes nothing.
+TEST(OutsideHtml, GeneratedFragmentsCleanWhole)
+{
+    const char16_t* pieces[] = { u"<p>", u"</p>", u"<b>", u"</b>", u"text ", u"&amp;", u"&lt;script&gt;",
+        u"<script>alert(1)</script>", u"<script>", u"<style>p{}</style>", u"<a href=\"javascript:alert(1)\">",
+        u"<a href=' JaVa&#x53;cript:x'>", u"<a href=\"https://example.org/?a=1&amp;b\">", u"</a>",
+        u"<img src=\"data:text/html,x\" onerror=\"alert(1)\">", u"<img src=x.png>", u"<div style=\"position:fixed\">",
+        u"<div style='color:red;background:url(\"x\")'>", u"</div>", u"<svg><set attributeName=href to=javascript:x>",
+        u"</svg>", u"<iframe srcdoc=\"<script>x</script>\">", u"</iframe>", u"<!--", u"-->", u"<!-- c -->",
+        u"<span onmouseover=x() style=\"Position : Absolute\">", u"</span>", u"<form action=javascript:x>",
+        u"<button formaction=\"vbscript:y\">", u"<meta http-equiv=refresh content=0>", u"<base href=x>",
+        u"<li>", u"<table><tr><td>", u"</td></tr></table>", u"\"", u"'", u">", u"<", u"<object data=x>",
+        u"<noscript><p>n</p></noscript>", u"<textarea><script>x</script></textarea>", u"<title><b>t</b></title>" };
+    for (const char16_t* raw : { u"<a href=\" javascript:x\">l</a>", u"<p><b onclick=x>b</b></p>", u"<svg><set/></svg>" }) {
+        THtmlNode n;
+        n.Parse(raw);
+        ASSERT_NE(FaultIn(n), "") << "the check misses " << plat::StringToUTF8(raw);
+    }
+    std::mt19937 rng(76);
+    for (int round = 0; round < 400; ++round) {
+        plat::String html;
+        const int n = 1 + int(rng() % 14);
+        for (int i = 0; i < n; ++i)
+            html += pieces[rng() % std::size(pieces)];
+        const plat::String clean = CleanOutsideHtml(html);
+        THtmlNode again;
+        again.Parse(clean);
+        const std::string fault = FaultIn(again);
+        EXPECT_EQ(fault, "") << plat::StringToUTF8(html) << "\n=> " << plat::StringToUTF8(clean);
+        EXPECT_EQ(CleanOutsideHtml(clean), clean) << plat::StringToUTF8(html);
+        if (!fault.empty())
+            break;
+    }
+}
 
 TEST(OutsideHtml, SameFormatTag)
 {
