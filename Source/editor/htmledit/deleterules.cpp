@@ -12,7 +12,9 @@
 
 namespace qz {
 
+using editdetail::EndCharOf;
 using editdetail::FirstCharOf;
+using editdetail::FirstLineElementIn;
 using editdetail::IsInside;
 
 namespace {
@@ -40,19 +42,6 @@ std::vector<TElement*> ItemsOf(TElement* List)
     return r;
 }
 
-TElement* FirstLineElementIn(TElement* E)
-{
-    for (TElement* e = E->NextElement(); e && IsInside(E, e); e = e->NextElement())
-        if (e->IsLineElement())
-            return e;
-    return nullptr;
-}
-
-int32_t EndOf(TElement* E)
-{
-    return E->IsText() && !E->IsLineBreak() ? int32_t(static_cast<TTextElement*>(E)->Content().size()) + 1 : 2;
-}
-
 } // namespace
 
 TElement* THtmlEditor::FootnoteOf(TElement* E)
@@ -73,7 +62,7 @@ void THtmlEditor::DeleteFootnote(TElement* F)
     RemoveElement(F);
     if (hadCaret && !fCurrent)
         if (TElement* before = holder->PreviousLineElement())
-            fCurrent = before, Caret.CurrentChar = EndOf(before);
+            fCurrent = before, Caret.CurrentChar = EndCharOf(before);
     Refresh(true);
     if (AfterChange)
         AfterChange(this);
@@ -226,7 +215,7 @@ void THtmlEditor::DeleteSelectedCells()
         if (after)
             fCurrent = after, Caret.CurrentChar = FirstCharOf(after);
         else if (before)
-            fCurrent = before, Caret.CurrentChar = EndOf(before);
+            fCurrent = before, Caret.CurrentChar = EndCharOf(before);
         SetModified(true);
         Refresh(true);
         if (!fCurrent)

@@ -21,6 +21,7 @@ namespace qz {
 
 using plat::String;
 using plat::StringView;
+using editdetail::EndCharOf;
 using editdetail::FirstCharOf;
 using editdetail::IsInside;
 
@@ -31,17 +32,9 @@ bool OneOf(StringView S, std::initializer_list<StringView> L)
     return std::find(L.begin(), L.end(), S) != L.end();
 }
 
-String Lower(StringView S)
-{
-    String r(S);
-    for (char16_t& c : r)
-        c = plat::LowerCharASCII(c);
-    return r;
-}
-
 String FormatOf(StringView Tag)
 {
-    const String t = Lower(Tag);
+    const String t = plat::LowerCaseASCII(Tag);
     if (t == u"em" || t == u"cite")
         return u"i";
     if (t == u"strong")
@@ -144,10 +137,10 @@ String CleanStyle(StringView Style)
         if (decl.empty() || colon == String::npos)
             continue;
         String name, value;
-        for (char16_t ch : Lower(decl.substr(0, colon)))
+        for (char16_t ch : plat::LowerCaseASCII(decl.substr(0, colon)))
             if (ch > u' ')
                 name += ch;
-        for (char16_t ch : Lower(decl.substr(colon + 1)))
+        for (char16_t ch : plat::LowerCaseASCII(decl.substr(colon + 1)))
             if (ch > u' ')
                 value += ch;
         if (quote || name.empty() || EscapingDeclaration(name, value))
@@ -168,7 +161,7 @@ void CleanAttributes(TQzNode& N)
     std::vector<String> drop;
     std::vector<std::pair<String, String>> restyle;
     for (int i = 0; i < a->Count(); ++i) {
-        const String name = Lower(a->GetName(i));
+        const String name = plat::LowerCaseASCII(a->GetName(i));
         const String& value = a->GetValue(i);
         if (name.starts_with(u"on") || name == u"srcdoc" || name == u"http-equiv"
             || (IsAddressAttribute(name) && !InertAddresses(name, value)))
@@ -196,7 +189,7 @@ void CleanChildren(THtmlNode& N)
             continue;
         }
         using TT = THTMLTokenType;
-        const String tag = Lower(c->Tag());
+        const String tag = plat::LowerCaseASCII(c->Tag());
         if (c->TagType == TT::htComment || c->TagType == TT::htDirective || c->TagType == TT::htCData
             || c->TagType == TT::htScript || c->TagType == TT::htStyle || tag == u"!" || tag.starts_with(u"?")
             || DroppedWhole(tag)) {
@@ -229,12 +222,7 @@ bool IsCollapsible(char16_t C)
 // The first line element of Block's subtree, nil when none.
 TElement* FirstLineElementOf(TElement* Block)
 {
-    if (Block->IsLineElement())
-        return Block;
-    for (TElement* e = Block->NextElement(); e && IsInside(Block, e); e = e->NextElement())
-        if (e->IsLineElement())
-            return e;
-    return nullptr;
+    return Block->IsLineElement() ? Block : editdetail::FirstLineElementIn(Block);
 }
 
 // The last line element of E's subtree (E itself when it is one).
@@ -246,11 +234,6 @@ TElement* LastLineElementOf(TElement* E)
         e = prev && IsInside(E, prev) ? prev : nullptr;
     }
     return e;
-}
-
-int32_t EndCharOf(TElement* E)
-{
-    return E->IsText() && !E->IsLineBreak() ? int32_t(static_cast<TTextElement*>(E)->Content().size()) + 1 : 2;
 }
 
 // The top-level nodes of the fragment: the root's children, or the root
@@ -304,8 +287,8 @@ void RemoveFormattingAround(THtmlNode* Root, TElement* Caret)
         changed = false;
         for (int i = 0; i < Root->Count() && !changed; ++i) {
             THtmlNode* c = Root->GetNode(i);
-            if (!c || !IsPlainFormatting(Lower(c->Tag())) || (c->Attributes() && c->Attributes()->Count() > 0)
-                || !around(Lower(c->Tag())))
+            if (!c || !IsPlainFormatting(plat::LowerCaseASCII(c->Tag())) || (c->Attributes() && c->Attributes()->Count() > 0)
+                || !around(plat::LowerCaseASCII(c->Tag())))
                 continue;
             c->MoveChildrentoParent(true);
             Root->DeleteChild(c);
