@@ -6,43 +6,18 @@
 #include <benchmark/benchmark.h>
 
 #include <chrono>
-#include <memory>
 
+#include "editorhost.h"
 #include "generated_document.h"
-#include "htmlani/animationthread.h"
 #include "htmldraw/document/docselection.h"
 #include "htmldraw/element/textelement.h"
 #include "htmledit/htmledit.h"
-#include "platform/host/headless.h"
 
 namespace {
 
 using namespace qz;
 
-class TStill : public TBaseAnimationThread {
-protected:
-    bool AnimateDocument(plat::TObject*, int, bool&) override { return false; }
-    void RepaintDocument(plat::TObject*) override { }
-};
-
-struct TEditorOn {
-    plat::THeadlessHost Host;
-    TStill Thread;
-    TAnimationThreadOverride Use { &Thread };
-    std::unique_ptr<plat::IHostWindow> Form;
-    std::unique_ptr<THtmlEditor> Ed;
-
-    explicit TEditorOn(const plat::String& Html)
-    {
-        Form = Host.CreateWindow(nullptr, 1024, 768);
-        Ed = std::make_unique<THtmlEditor>(&Host);
-        Ed->SetBounds(1024, 768);
-        Ed->HTML().SetText(Html);
-        Ed->SetParent(Form.get());
-        Host.ProcessMessages();
-        Ed->Window()->SetFocus();
-    }
-};
+using TEditorOn = qzbench::TEditorHost;
 
 // A copy as a browser writes it: styled paragraphs with formatting and a
 // link, an event attribute and a script address to clean away.
