@@ -297,6 +297,24 @@ void RemoveFormattingAround(THtmlNode* Root, TElement* Caret)
     }
 }
 
+// Rows or cells copied without their table (a browser's copy of part of a
+// table) get one: alone they would stand in a paragraph.
+String WholeTables(const String& Html)
+{
+    THtmlNode n;
+    n.Parse(Html);
+    StringView first;
+    for (int i = 0; i < n.Count() && first.empty(); ++i)
+        first = n.GetNode(i)->Tag();
+    if (n.FindNode(u"table"))
+        return Html;
+    if (OneOf(first, { u"tr", u"tbody", u"thead", u"tfoot" }))
+        return u"<table>" + Html + u"</table>";
+    if (OneOf(first, { u"td", u"th" }))
+        return u"<table><tr>" + Html + u"</tr></table>";
+    return Html;
+}
+
 // Suspends the undo history while it lives: the step an edit records
 // first covers all it does after.
 struct THistoryHold {
@@ -371,7 +389,7 @@ TElement* THtmlEditor::AddHTMLAtCursor(const String& HTML)
     if (fCurrent->UpTo(u"xtemplate") || !CanEditElement(fCurrent))
         return nullptr;
 
-    THtmlAnalyzer a(html);
+    THtmlAnalyzer a(WholeTables(html));
     THtmlNode* root = a.Root();
     TElement* block = ElementCast(fCurrent->NearestBlockParent());
     TElement* result = nullptr;
@@ -421,7 +439,8 @@ TElement* THtmlEditor::AddHTMLAtCursor(const String& HTML)
             a.DeleteLeadingText();
             a.DeleteTrailingText();
         }
-        if (!fCurrent->UpTo({ u"ul", u"ol" }))
+        // Loose items gather into a list; a list pasted whole is one.
+        if (root->Tag().empty() && !fCurrent->UpTo({ u"ul", u"ol" }))
             a.CheckListItems();
         if (a.MustSplitBlock(fCurrent))
             result = InsertBlocks(a);
