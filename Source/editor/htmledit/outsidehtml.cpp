@@ -571,6 +571,9 @@ TElement* THtmlEditor::InsertBlocks(THtmlAnalyzer& A)
     TElement* block = ElementCast(fCurrent->NearestBlockParent());
     if (!block || !block->Parent())
         throw EHtmlEditorException(u"Cannot split block - " + DefaultParaTag + u" element not found");
+    // An empty block (its placeholder alone) gives way to the blocks, as
+    // a browser's editor does.
+    const bool replace = IsEmptyBlock(block);
     TElement* left = nullptr;
     TElement* right = nullptr;
     if (CurrentIsText() && !fCurrent->IsLineBreak()) {
@@ -607,6 +610,10 @@ TElement* THtmlEditor::InsertBlocks(THtmlAnalyzer& A)
     TElement* first = DissolveInserted(span, left, right, nullptr, true);
     if (!result)
         result = first;
+    if (replace && block->Parent() && IsEmptyBlock(block)) {
+        RemoveElement(block);
+        left = right = nullptr;
+    }
     if (single && !whole) {
         if (right && right->Parent())
             fCurrent = right, Caret.CurrentChar = FirstCharOf(right);

@@ -181,6 +181,8 @@ TEST(OutsideHtml, InsertingAtTheCaret)
         { "no joining by option", u"<p>first</p>", u"first", 4, u"<p>abc</p>",
             u"<p>fir</p><p>abc</p><p>st</p>", u"abc", 4, true },
         { "plain text joins the text", u"<p>first</p>", u"first", 4, u"x y", u"<p>firx yst</p>", u"firx yst", 7 },
+        { "blocks replace an empty paragraph", u"<p>a</p><p>&nbsp;</p>", u"\u00A0", 1, u"<p>x</p><p>y</p>",
+            u"<p>a</p><p>x</p><p>y</p>", u"y", 2 },
         { "plain text replaces the placeholder", u"<p>a</p><p>&nbsp;</p>", u"\u00A0", 1, u"x",
             u"<p>a</p><p>x</p>", u"x", 2 },
         { "two paragraphs split the paragraph", u"<p>first</p>", u"first", 4, u"<p>a</p><p>b</p>",

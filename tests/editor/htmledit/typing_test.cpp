@@ -417,6 +417,8 @@ TEST(EditorOracle, ChromiumEditing)
         const char16_t* At;
         int Pos;
         char16_t Key;
+        // Key 0: this HTML pasted at the caret.
+        const char16_t* Html = nullptr;
     } rows[] = {
         { "delete before a table", u"<p>ab</p><table><tbody><tr><td>c</td></tr></tbody></table>", u"ab", 3, kDel },
         { "delete joins paragraphs", u"<p>ab</p><p>cd</p>", u"ab", 3, kDel },
@@ -435,6 +437,15 @@ TEST(EditorOracle, ChromiumEditing)
         // Not compared: Backspace at a list's first item, which Chromium
         // joins to the paragraph before; the editor takes the item out
         // of the list (EditorDeleting.Backspace).
+        { "paste a paragraph into a paragraph", u"<p>first</p>", u"first", 4, 0, u"<p>abc</p>" },
+        { "paste a table into a paragraph", u"<p>first</p>", u"first", 4, 0,
+            u"<table><tbody><tr><td>t</td></tr></tbody></table>" },
+        { "paste two paragraphs into an empty one", u"<p>a</p><p>&nbsp;</p>", u"\u00A0", 1, 0, u"<p>x</p><p>y</p>" },
+        // Not compared: two paragraphs into a paragraph, whose second
+        // Chromium joins to the paragraph's second half, and loose items,
+        // which Chromium leaves without a list; the editor makes "b" a
+        // paragraph of its own and gathers the items into a list
+        // (OutsideHtml.InsertingAtTheCaret).
     };
     std::map<std::string, std::string> recorded;
     std::ifstream in(std::string(QZ_TEST_DATA) + "/editing/chromium_edits.txt");
@@ -447,7 +458,9 @@ TEST(EditorOracle, ChromiumEditing)
         TEditorFixture f;
         f.Show(r.Before);
         f.Ed->CarettoElement(f.Text(r.At), r.Pos, true, false);
-        if (r.Key == kDel)
+        if (r.Html)
+            f.Ed->AddHTMLAtCursor(r.Html);
+        else if (r.Key == kDel)
             f.Key(vk::Delete);
         else if (r.Key == 10) {
             f.Host.Keys.insert(vk::Shift);
