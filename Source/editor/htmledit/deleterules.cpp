@@ -143,16 +143,21 @@ bool THtmlEditor::BackspaceOutOfList()
     TElement* holder = list->Parent();
     TElement* caret = fCurrent;
     DocChanged(holder, eopOther);
+    // The only item leaves the list as a paragraph of its own; otherwise
+    // the item's content goes before the list and the other items stay.
+    TElement* para = nullptr;
     if (items.size() == 1) {
-        // The only item leaves the list as a paragraph of its own.
-        TElement* para = FDoc->CreateElement(DefaultParaTag);
+        para = FDoc->CreateElement(DefaultParaTag);
         holder->InsertBefore(list, para);
-        while (item->Count() > 0)
-            para->Add(ElementCast(item->GetNode(0)));
-    } else {
-        // The item's content goes before the list; the other items stay.
-        while (item->Count() > 0)
-            holder->InsertBefore(list, ElementCast(item->GetNode(0)));
+    }
+    while (item->Count() > 0) {
+        TElement* c = ElementCast(item->GetNode(0));
+        if (!c)
+            item->DeleteChild(item->GetNode(0));
+        else if (para)
+            para->Add(c);
+        else
+            holder->InsertBefore(list, c);
     }
     if (items.size() == 1)
         RemoveElement(list);
