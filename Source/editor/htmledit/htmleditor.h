@@ -24,6 +24,8 @@ namespace qz {
 class TTextElement;
 class TDocSelection;
 class TQzEditorSchema;
+class THtmlAnalyzer;
+class THtmlNode;
 
 // A control told of every caret move (an edit combo of the toolbars).
 class IQzEditNotify {
@@ -240,6 +242,28 @@ public:
     // Deletes what the selection covers as one step; the caret ends where
     // it started.
     void DeleteSelection();
+    // Removes a footnote whole, as one step (deleterules.cpp).
+    void DeleteFootnote(TElement* F);
+
+    // ---- HTML from outside (outsidehtml.cpp) ----
+
+    // Outside HTML is cleaned before it enters (see CleanOutsideHtml);
+    // callers whose HTML is the program's own may turn that off.
+    bool CleanPastedHTML = true;
+    // Inserts a fragment at the caret as one undo step: the first element
+    // of the inserted content (the body when it became the whole
+    // document), nil when nothing was inserted. EHtmlEditorException
+    // "Document is not created" without a document.
+    TElement* AddHTMLAtCursor(const plat::String& HTML);
+    // Before and After into the caret's text; the caret ends between them.
+    void InsertTextAtCaret(const plat::String& Before, const plat::String& After);
+    // The sibling nodes First to Last at the caret as inline content.
+    TElement* InsertInlineRun(THtmlNode* First, THtmlNode* Last);
+    // The fragment's blocks, the caret's block split around them.
+    TElement* InsertBlocks(THtmlAnalyzer& A);
+    // Dissolves the elements below Node that the schema forbids where
+    // they land.
+    void RemoveDisallowedTags(TElement* Node);
 
     // ---- Mouse (mouse.cpp) ----
 
@@ -318,10 +342,21 @@ private:
     TElement* SplitBlockBefore(TElement* Block, TElement* Point);
     void ApplyDirection(bool Ltr);
     void SelectAllByKey();
+    // A sign a shortcut types, as typing does.
+    void TypeSymbol(char16_t C);
     bool CaretVertical(bool Down);
     TElement* LineElementAfterTable(TElement* Table, bool& Created);
     void PlaceSystemCaret();
     void PlaceImeWindow();
+    // Deleting rules (deleterules.cpp).
+    TElement* FootnoteOf(TElement* E);
+    void DissolveLoneFormatting(TElement* E);
+    bool JoinListAfter(TElement* E);
+    bool BackspaceOutOfList();
+    void DeleteEverything();
+    void DeleteSelectedCells();
+    TElement* DissolveInserted(TElement* Span, TElement* Left, TElement* Right, TElement* Spare, bool Blocks);
+    void FilterInserted(TElement* Node, TElement* Receiver);
 };
 
 } // namespace qz

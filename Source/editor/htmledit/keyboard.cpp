@@ -1,7 +1,7 @@
 // The keyboard side: the shortcut map of key-down, the keys of key-press,
-// focus and the platform caret. Rows whose commands belong to typing,
-// deleting, formatting, the clipboard and spelling are not bound here: the
-// keys do nothing until those commands exist.
+// focus and the platform caret. Rows whose commands belong to formatting,
+// the clipboard and spelling are not bound here: the keys do nothing until
+// those commands exist.
 
 #include <algorithm>
 
@@ -127,6 +127,28 @@ void THtmlEditor::KeyDown(uint16_t& Key, plat::TShiftState Shift)
             UpdateCaret();
         }
         break;
+    case plat::vk::Space:
+        if (ctrl && shift && CanEdit()) {
+            TypeSymbol(0xA0);
+            Key = 0;
+        }
+        break;
+    case u'C':
+    case u'R':
+    case u'T':
+        // Ctrl+Alt (never AltGr, which adds neither) types the sign; the
+        // key is spent so that nothing else types it.
+        if (ctrl && alt && CanEdit()) {
+            TypeSymbol(Key == u'C' ? 0x00A9 : Key == u'R' ? 0x00AE : 0x2122);
+            Key = 0;
+        }
+        break;
+    case plat::vk::OemMinus:
+        if (ctrl && CanEdit()) {
+            TypeSymbol(alt ? 0x2014 : 0x2013);
+            Key = 0;
+        }
+        break;
     case u'0':
         if (ctrl)
             SetScale(100);
@@ -146,10 +168,24 @@ void THtmlEditor::KeyDown(uint16_t& Key, plat::TShiftState Shift)
     case plat::vk::Subtract:
         if (Shift == plat::TShiftState { plat::ssCtrl })
             SetScale(std::max(Scale() - 10, 10));
+        // The keypad's minus types the dashes too (the "-" it would type
+        // with Shift is not typed again: see KeyPress).
+        if (CanEdit() && ((ctrl && alt) || shift)) {
+            TypeSymbol(ctrl && alt ? 0x2014 : 0x2013);
+            Key = 0;
+        }
         break;
     default:
         break;
     }
+}
+
+void THtmlEditor::TypeSymbol(char16_t C)
+{
+    // Typed with Shift held, the character would start a selection.
+    ShiftElement = nullptr;
+    AddChar(C);
+    ShiftElement = nullptr;
 }
 
 void THtmlEditor::SelectAllByKey()

@@ -62,13 +62,19 @@ TEST(EditorKeys, TheKeyTable)
         { "Ctrl+Alt+1", u'1', { ssCtrl, ssAlt }, u"first", 3, nullptr, 0 },
         { "Ctrl+Shift+A", u'A', { ssCtrl, ssShift }, u"first", 3, nullptr, 0 },
         { "Ctrl+Shift+K", u'K', { ssCtrl, ssShift }, u"first", 3, nullptr, 0 },
-        { "Ctrl+Alt+C", u'C', { ssCtrl, ssAlt }, u"first", 3, nullptr, 0 },
-        { "Ctrl+Alt+R", u'R', { ssCtrl, ssAlt }, u"first", 3, nullptr, 0 },
-        { "Ctrl+Alt+T", u'T', { ssCtrl, ssAlt }, u"first", 3, nullptr, 0 },
+        // The signs and dashes typed by shortcut.
+        { "Ctrl+Alt+C", u'C', { ssCtrl, ssAlt }, u"first", 3, u"fi\u00A9rst", 4 },
+        { "Ctrl+Alt+R", u'R', { ssCtrl, ssAlt }, u"first", 3, u"fi\u00AErst", 4 },
+        { "Ctrl+Alt+T", u'T', { ssCtrl, ssAlt }, u"first", 3, u"fi\u2122rst", 4 },
+        { "Ctrl+-", 189, { ssCtrl }, u"first", 3, u"fi\u2013rst", 4 },
+        { "Ctrl+Alt+-", 189, { ssCtrl, ssAlt }, u"first", 3, u"fi\u2014rst", 4 },
+        { "Ctrl+Alt+keypad -", vk::Subtract, { ssCtrl, ssAlt }, u"first", 3, u"fi\u2014rst", 4 },
+        { "Shift+keypad -", vk::Subtract, { ssShift }, u"first", 3, u"fi\u2013rst", 4 },
+        // (Between two letters the text's own rule for spaces would keep
+        // a plain space: the sign is tried where it stays.)
+        { "Ctrl+Shift+Space", vk::Space, { ssCtrl, ssShift }, u"first", 16, u"first line here\u00A0", 17 },
         { "Ctrl+=", 187, { ssCtrl }, u"first", 3, nullptr, 0 },
-        { "Ctrl+-", 189, { ssCtrl }, u"first", 3, nullptr, 0 },
         { "Ctrl+Alt+.", 190, { ssCtrl, ssAlt }, u"first", 3, nullptr, 0 },
-        { "Ctrl+Shift+Space", vk::Space, { ssCtrl, ssShift }, u"first", 3, nullptr, 0 },
         { "Alt+F7", 118, { ssAlt }, u"first", 3, nullptr, 0 },
     };
     for (const TRow& r : rows) {
@@ -88,6 +94,33 @@ TEST(EditorKeys, TheKeyTable)
             EXPECT_EQ(f.Ed->History->Count(), 0) << r.Name;
             EXPECT_FALSE(f.Ed->Modified()) << r.Name;
         }
+    }
+}
+
+TEST(EditorKeys, TypedSignsAreOneStepEachAndNeedAnEditableEditor)
+{
+    struct TRow {
+        uint16_t Key;
+        plat::TShiftState Shift;
+    } rows[] = { { u'C', { ssCtrl, ssAlt } }, { vk::Space, { ssCtrl, ssShift } }, { 189, { ssCtrl } },
+        { vk::Subtract, { ssCtrl, ssAlt } } };
+    for (const TRow& r : rows) {
+        TEditorFixture f;
+        f.Show(KeyPage);
+        f.Ed->CarettoElement(f.Text(u"first"), 3, true, false);
+        const plat::String before = f.Html();
+        uint16_t k = r.Key;
+        f.Ed->KeyDown(k, r.Shift);
+        // Spent, so that the host types nothing more for it.
+        EXPECT_EQ(k, 0) << r.Key;
+        EXPECT_FALSE(f.Ed->Selected()) << r.Key;
+        EXPECT_EQ(f.Ed->History->Count(), 1) << r.Key;
+        f.Ed->Undo();
+        EXPECT_EQ(f.Html(), before) << r.Key;
+
+        f.Ed->SetReadOnly(true);
+        f.Key(r.Key, r.Shift);
+        EXPECT_EQ(f.Html(), before) << r.Key;
     }
 }
 

@@ -221,6 +221,26 @@ TEST(EditorWindow, TypingEnterAndDeleting)
     EXPECT_EQ(body(), u"<p>alpha beta gamma</p><p>second line here</p><p>thirdly&nbsp;seen</p>");
 }
 
+TEST(EditorWindow, SignsByShortcutAndDeletingEverything)
+{
+    if (!HasDisplay())
+        GTEST_SKIP() << "no display";
+    TEditorWindow w(Page);
+    w.Click(w.Text(u"third"), 1.0f);
+    ASSERT_EQ(w.Ed->Caret.CurrentChar, 6);
+    // ctrl+minus names the key by what it types unshifted.
+    w.Key("ctrl+alt+c ctrl+alt+r ctrl+alt+t ctrl+minus ctrl+alt+minus ctrl+shift+space");
+    EXPECT_EQ(w.Content(), u"third\u00A9\u00AE\u2122\u2013\u2014\u00A0");
+    EXPECT_EQ(w.Ed->Caret.CurrentChar, 12);
+    const std::string png = plat::EncodePNG(CaptureWindow(*w.Ed->Window(), 400, 120));
+    std::filesystem::create_directories("editor-captures");
+    std::ofstream("editor-captures/signs.png", std::ios::binary).write(png.data(), std::streamsize(png.size()));
+    w.Key("ctrl+a Delete");
+    EXPECT_EQ(ElementCast(w.Ed->Document()->Body())->InnerHTML(), u"<p>&nbsp;</p>");
+    w.Key("ctrl+z");
+    EXPECT_EQ(w.Text(u"third")->Content(), u"third\u00A9\u00AE\u2122\u2013\u2014\u00A0");
+}
+
 // xdotool types the emoji with a key that has it, as a layout with the
 // character would: the editor gets its two halves in order and types one
 // character.
