@@ -1,6 +1,7 @@
 // Evaluation of compiled expressions: the item walk, calls, assignment and
 // the operator steps on the run stack.
 
+#include <algorithm>
 #include "platform/typeinfo/typeinfo.h"
 #include "qzscriptparse/parser.h"
 #include "qzscriptparse/textgrowth.h"
@@ -928,7 +929,10 @@ void TScriptExpression::PlanFloat() const
             break;
         case xtVar: {
             const uint16_t t = it.Ref->VType();
-            fFloatInputs.push_back({ it.Ref, it.Getter, t });
+            // A variable read twice ("zr * zr") is checked once a run.
+            if (std::none_of(fFloatInputs.begin(), fFloatInputs.end(),
+                    [&](const TFloatInput& in) { return in.Ref == it.Ref && in.Getter == it.Getter; }))
+                fFloatInputs.push_back({ it.Ref, it.Getter, t });
             if (it.Getter && *it.Getter)
                 return;
             if (t == plat::varDouble)
@@ -987,6 +991,7 @@ void TScriptExpression::PlanFloat() const
             op.Value = push.Value;
             op.Ref = push.Ref;
         }
+        op.Step = FloatStep(op.Code, op.Right);
         fFloatPlan.push_back(op);
     }
     if (sp != 1)
@@ -999,50 +1004,54 @@ bool TScriptExpression::RunFloatPlan(double& V) const
 {
     double v[32];
     int sp = 0;
+    // One case for each operation and source of its right operand: a run
+    // of "zr * zr - zi * zi + cr" is then one jump an operation.
+#define QZ_FLOAT_RIGHT(Code, Source, Take, Do)                                                                        \
+    case FloatStep(Code, Source): {                                                                                    \
+        const double b = Take;                                                                                         \
+        double& a = v[sp - 1];                                                                                         \
+        Do;                                                                                                            \
+        break;                                                                                                         \
+    }
+#define QZ_FLOAT_OP(Code, Do)                                                                                          \
+    QZ_FLOAT_RIGHT(Code, fsStack, v[--sp], Do)                                                                         \
+    QZ_FLOAT_RIGHT(Code, fsLiteral, op.Value, Do)                                                                      \
+    QZ_FLOAT_RIGHT(Code, fsDouble, op.Ref->RawDouble(), Do)                                                            \
+    QZ_FLOAT_RIGHT(Code, fsInteger, double(int32_t(op.Ref->RawInt())), Do)
+// NaN compares as the general steps decide.
+#define QZ_FLOAT_COMPARE(Code, Op) QZ_FLOAT_OP(Code, if (a != a || b != b) return false; a = a Op b)
     for (const TFloatOp& op : fFloatPlan) {
-        if (op.Code <= fcInteger) {
-            v[sp++] = op.Code == fcLiteral ? op.Value
-                : op.Code == fcDouble      ? op.Ref->RawDouble()
-                                           : double(int32_t(op.Ref->RawInt()));
-            continue;
-        }
-        double b;
-        switch (op.Right) {
-        case fsStack: b = v[--sp]; break;
-        case fsLiteral: b = op.Value; break;
-        case fsDouble: b = op.Ref->RawDouble(); break;
-        default: b = int32_t(op.Ref->RawInt()); break;
-        }
-        double& a = v[sp - 1];
-        switch (op.Code) {
-        case fcAdd: a += b; break;
-        case fcSub: a -= b; break;
-        case fcMul: a *= b; break;
-        case fcDiv:
-            // A zero divisor takes the checked path, which raises.
-            if (b == 0)
-                return false;
-            a /= b;
+        switch (op.Step) {
+        case FloatStep(fcLiteral, fsStack): v[sp++] = op.Value; break;
+        case FloatStep(fcDouble, fsStack): v[sp++] = op.Ref->RawDouble(); break;
+        case FloatStep(fcInteger, fsStack): v[sp++] = double(int32_t(op.Ref->RawInt())); break;
+        QZ_FLOAT_OP(fcAdd, a += b)
+        QZ_FLOAT_OP(fcSub, a -= b)
+        QZ_FLOAT_OP(fcMul, a *= b)
+        // A zero divisor takes the checked path, which raises.
+        QZ_FLOAT_OP(fcDiv, if (b == 0) return false; a /= b)
+        QZ_FLOAT_COMPARE(fcEq, ==)
+        QZ_FLOAT_COMPARE(fcNotEq, !=)
+        QZ_FLOAT_COMPARE(fcAbove, >)
+        QZ_FLOAT_COMPARE(fcAboveEq, >=)
+        QZ_FLOAT_COMPARE(fcLess, <)
+        QZ_FLOAT_COMPARE(fcLessEq, <=)
+        case FloatStep(fcAnd, fsStack): {
+            const double b = v[--sp];
+            v[sp - 1] = double(v[sp - 1] != 0 && b != 0);
             break;
-        case fcAnd: a = double(a != 0 && b != 0); break;
-        case fcOr: a = double(a != 0 || b != 0); break;
-        default: {
-            // NaN compares as the general steps decide.
-            if (a != a || b != b)
-                return false;
-            bool r;
-            switch (op.Code) {
-            case fcEq: r = a == b; break;
-            case fcNotEq: r = a != b; break;
-            case fcAbove: r = a > b; break;
-            case fcAboveEq: r = a >= b; break;
-            case fcLess: r = a < b; break;
-            default: r = a <= b; break;
-            }
-            a = r;
         }
+        case FloatStep(fcOr, fsStack): {
+            const double b = v[--sp];
+            v[sp - 1] = double(v[sp - 1] != 0 || b != 0);
+            break;
+        }
+        default: return false;
         }
     }
+#undef QZ_FLOAT_COMPARE
+#undef QZ_FLOAT_OP
+#undef QZ_FLOAT_RIGHT
     V = v[0];
     return true;
 }

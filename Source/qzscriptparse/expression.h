@@ -374,7 +374,16 @@ private:
         TFloatSource Right = fsStack;
         double Value; // of a literal
         const Variant* Ref; // of a variable
+        // Code and Right as one number, so that a run dispatches once an
+        // operation (FloatStep).
+        uint8_t Step = 0;
     };
+    static constexpr uint8_t FloatStep(TFloatCode Code, TFloatSource Right)
+    {
+        return Code <= fcInteger ? uint8_t(Code)
+            : Code <= fcLessEq   ? uint8_t(fcInteger + 1 + (Code - fcAdd) * 4 + Right)
+                                 : uint8_t(fcInteger + 1 + (fcLessEq - fcAdd + 1) * 4 + (Code - fcAnd));
+    }
     struct TFloatInput {
         const Variant* Ref;
         const TQzGetSetVarEvent* Getter;

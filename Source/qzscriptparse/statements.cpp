@@ -216,6 +216,7 @@ void TAssignStatement::ChoosePaths()
         PieceTo = r.size();
     }
     CallsForm = SimpleTarget && !AppendTarget;
+    FloatForm = SimpleTarget && Right->FloatOnly();
     AppendPiece = AppendTarget && PieceTo - PieceFrom == 1 && r[PieceFrom].ItemType == xtVar ? r[PieceFrom].Variable
                                                                                              : nullptr;
 }
@@ -448,9 +449,22 @@ bool TAssignStatement::RunInt64Append()
     return AddInt64InPlace(*AppendTarget, piece.FValue);
 }
 
+bool TAssignStatement::RunFloat()
+{
+    TExVariable& target = *QuickTarget;
+    double d;
+    if (!fParser.PlainRun() || target.FValue.VType() != plat::varDouble || !Right->CalcDouble(d)
+        || !target.SetDoubleInPlace(d))
+        return false;
+    fParser.CurrentExpression = Left.get();
+    return true;
+}
+
 TScriptExitResult TAssignStatement::Run()
 {
     if (QuickForm && RunQuick())
+        return erNormal;
+    if (FloatForm && RunFloat())
         return erNormal;
     if (AppendPiece && RunInt64Append())
         return erNormal;
@@ -502,15 +516,8 @@ TScriptExitResult TAssignStatement::RunUsual()
         if (QuickForm && RunQuick())
             return erNormal;
     }
-    // Real arithmetic into a Double stays on doubles while nothing watches.
-    if (SimpleTarget && Right->FloatOnly() && Left->Items()[0].Variable->FValue.VType() == plat::varDouble
-        && fParser.PlainRun()) {
-        double d;
-        if (Right->CalcDouble(d) && Left->Items()[0].Variable->SetDoubleInPlace(d)) {
-            fParser.CurrentExpression = Left.get();
-            return erNormal;
-        }
-    }
+    if (FloatForm && RunFloat())
+        return erNormal;
     // An Integer sum stays on the numbers; a text grows in place.
     if (AppendTarget && (!Right->IntegerOnly() || AppendTarget->FValue.VType() != plat::varInteger))
         return RunAppend();

@@ -115,6 +115,9 @@ public:
     // The target is one plain variable and the value has no text to
     // append: a value of number calls may then be stored from them alone.
     bool CallsForm = false;
+    // The target is one plain variable and the value real arithmetic the
+    // double path may take.
+    bool FloatForm = false;
     // Run for a caller that has just found the run plain (PlainRun) and
     // run nothing since.
     TScriptExitResult RunPlain();
@@ -127,6 +130,9 @@ private:
     // s := s + i on a 64-bit total, in place (False: the general sum).
     bool AddInt64InPlace(TExVariable& Total, const Variant& Piece);
     bool RunInt64Append();
+    // Real arithmetic into a Double, kept on doubles while nothing watches
+    // (False: nothing was done).
+    bool RunFloat();
     // A number stored into an element target directly (False: the
     // general way stores it).
     bool StoreElement(int64_t N, bool IsBool);

@@ -186,6 +186,47 @@ TEST(Evaluation, RealArithmeticFollowsTheTypesItsVariablesTakeOn)
     EXPECT_EQ(q.GetVar(u"n").VType(), plat::varInteger) << "Integer times Integer stays an Integer";
 }
 
+TEST(Evaluation, RealOperationsTakeTheirRightOperandFromEverySource)
+{
+    // Each operation with its right side a literal, a Double, an Integer
+    // and a value on the stack, run twice so that the second pass takes
+    // the planned double path (an assignment for arithmetic, a loop's
+    // condition for comparisons): both passes give what C++ gives.
+    struct TCase {
+        const char* Op;
+        bool Compares;
+        double (*Want)(double, double);
+    };
+    const TCase cases[] = {
+        { "+", false, [](double a, double b) { return a + b; } },
+        { "-", false, [](double a, double b) { return a - b; } },
+        { "*", false, [](double a, double b) { return a * b; } },
+        { "/", false, [](double a, double b) { return a / b; } },
+        { "=", true, [](double a, double b) { return double(a == b); } },
+        { "<>", true, [](double a, double b) { return double(a != b); } },
+        { ">", true, [](double a, double b) { return double(a > b); } },
+        { ">=", true, [](double a, double b) { return double(a >= b); } },
+        { "<", true, [](double a, double b) { return double(a < b); } },
+        { "<=", true, [](double a, double b) { return double(a <= b); } },
+    };
+    const char* rights[] = { "2.5", "d", "n", "(d * 5)" };
+    const double values[] = { 2.5, 0.5, 2, 2.5 };
+    for (const TCase& c : cases)
+        for (size_t i = 0; i < 4; ++i) {
+            const std::string e = std::string("a ") + c.Op + " " + rights[i];
+            const std::string step = c.Compares ? "r := 0.0; while (" + e + ") and (r = 0) do r := 1.0" : "r := " + e;
+            const std::string text = "var a, d, r, s: double; n, k: integer; begin a := 2.5; d := 0.5; n := 2; "
+                                     "s := 0.0; for k := 1 to 2 do begin "
+                + step + "; s := s + r end end";
+            TQzScriptParser q(U8(text.c_str()));
+            q.Parse();
+            q.Run();
+            const double want = c.Want(2.5, values[i]);
+            EXPECT_EQ(q.GetVar(u"r").AsDouble(), want) << e;
+            EXPECT_EQ(q.GetVar(u"s").AsDouble(), 2 * want) << e;
+        }
+}
+
 TEST(Evaluation, OrDoesNotShortCircuit)
 {
     auto p = RunScript("function mark: boolean; begin hits := hits + 1; result := false end;\n"
