@@ -643,6 +643,15 @@ TEST(FontFallback, TextsTheFaceCoversAndCharactersNoFaceHasStayInTheFace)
     EXPECT_EQ(none.Glyphs[1].GlyphId, 0u);
     // Control characters have nothing to fall back on.
     EXPECT_TRUE(own->ShapeTextWithFallback(u"a\tb", 16).Faces.empty());
+    // A private-use character (an icon font's U+F104, which the installed
+    // FontAwesome has) is the face's box: another face's glyph there means
+    // something else.
+    for (const String& text : { String(u"a\uF104"), String(u"a\U000F0001") }) {
+        const TGlyphRun icon = own->ShapeTextWithFallback(text, 16);
+        EXPECT_TRUE(icon.Faces.empty());
+        EXPECT_EQ(icon.Glyphs.back().GlyphId, 0u);
+        EXPECT_DOUBLE_EQ(own->MeasureTextWithFallback(text, 16), own->MeasureText(text, 16));
+    }
 }
 
 TEST(FontFallback, ClustersStayWholeInTheirFace)

@@ -1058,6 +1058,14 @@ bool JoinsPrevious(char32_t c)
     }
 }
 
+// A private-use character is a picture only the face that defines it
+// knows (an icon font's): another face's glyph at that number is another
+// picture, so it stays the face's missing glyph, as Chromium draws it.
+bool PrivateUse(char32_t c)
+{
+    return (c >= 0xE000 && c <= 0xF8FF) || c >= 0xF0000;
+}
+
 // The text cut by the face each character is found in, each piece shaped
 // in its face (with the whole text as its context); null when the face
 // lacks no character another face has.
@@ -1084,7 +1092,7 @@ std::shared_ptr<const TFallbackRun> ShapeFallback(
             && cuts.back().Face->HasChar(c)) {
             chosen = cuts.back().Face;
             handle = cuts.back().Handle;
-        } else if (c >= 0x20 && !face.HasChar(c)) {
+        } else if (c >= 0x20 && !face.HasChar(c) && !PrivateUse(c)) {
             if (JoinsPrevious(c) && !cuts.empty() && cuts.back().Face->HasChar(c)) {
                 chosen = cuts.back().Face;
                 handle = cuts.back().Handle;
