@@ -160,6 +160,35 @@ TEST(XMLFromJSON, RepeatedMemberNamesKeepTheirTags)
     EXPECT_NE(root->GetNode(0)->GetNode(0)->TagBits(), root->GetNode(3)->GetNode(0)->TagBits()) << "div and Item";
 }
 
+// Names of one length that share their first and last four characters, as
+// the members of a service description do ("DescribeHostsRequest"), in two
+// documents read in turn (the second finds them kept from the first), as
+// containers and as scalars: each keeps its own name.
+TEST(XMLFromUTF8JSON, NamesOfOneLengthAndEndsKeepTheirOwn)
+{
+    std::vector<std::string> names;
+    for (char a = 'a'; a <= 'z'; ++a)
+        for (char b = 'a'; b <= 'z'; b += 5)
+            names.push_back(std::string("Desc") + a + b + "Request");
+    for (int round = 0; round < 2; ++round) {
+        std::string json = "{";
+        for (size_t i = 0; i < names.size(); ++i) {
+            const std::string& name = names[round ? names.size() - 1 - i : i];
+            json += std::string(i ? "," : "") + "\"" + name + "\": {\"" + name + "\": 1}";
+        }
+        json += "}";
+        const std::unique_ptr<TQzXMLNode> root = TQzXMLNode::CreatefromUTF8JSON(json);
+        ASSERT_EQ(root->Count(), int(names.size()));
+        for (int i = 0; i < root->Count(); ++i) {
+            const String name = plat::U(names[round ? names.size() - 1 - size_t(i) : size_t(i)].c_str());
+            const qz::TQzNode* member = root->GetNode(i);
+            EXPECT_EQ(member->Tag(), name);
+            ASSERT_TRUE(member->Attributes());
+            EXPECT_EQ(member->Attributes()->GetName(0), plat::StringView(name));
+        }
+    }
+}
+
 // What a reading gives, to compare the UTF-8 entry with the decoded one:
 // every node with its tag, array flag, content and attributes as stored,
 // or the error with its place.
