@@ -339,6 +339,28 @@ TEST(XMLFromUTF8JSON, StringsAtEveryBlockPosition)
         }
 }
 
+// Runs of blanks of every length up to past two blocks, between every pair
+// of tokens, ending in what stops them (a token, a control character taken
+// into the run, a byte beyond ASCII that is no token, the end of the text).
+TEST(XMLFromUTF8JSON, BlankRunsOfEveryLengthReadAsTheDecodedText)
+{
+    const char* runs[] = { " ", "\n", "\t\r", "\n\x01", "\x01" };
+    for (const char* start : runs)
+        for (size_t n = 0; n < 40; ++n) {
+            const std::string blank = std::string(start) + std::string(n, n % 3 ? ' ' : '\n');
+            const std::string pad = blank + (n % 5 == 4 ? "\x02" : "");
+            ExpectSameReading("{" + pad + "\"a\"" + pad + ":" + pad + "[" + pad + "1" + pad + "," + pad + "{}" + pad + "]"
+                + pad + "}" + pad);
+            // A number after the run: a run that went a byte too far would
+            // still read, as another number (where a fault is met, the
+            // decoded reading takes over and hides it).
+            ExpectSameReading("[" + pad + "12]");
+            ExpectSameReading("{\"a\":" + pad + "34}");
+            ExpectSameReading("[1," + blank + "\xC3\xA9]");
+            ExpectSameReading("[1" + blank);
+        }
+}
+
 // Every cut of a document through all its token kinds reads or fails as the
 // decoded text does.
 TEST(XMLFromUTF8JSON, EveryPrefixReadsAsTheDecodedText)
