@@ -201,30 +201,21 @@ private:
     // of up to 8192 names.
     static constexpr size_t kKeptSlots = size_t(1) << 14;
 
-    // Every code unit counts: the names of one document often share their
-    // length and both ends ("DescribeHostsRequest", "DescribeImagesRequest"),
-    // and a key of those alone sent them all down one chain of slots. Four
-    // units at a time, mixed by multiplication. Never 0.
+    // Few steps for any length: the length and the first and last four
+    // code units, mixed. Never 0.
     static uint32_t KeyOf(plat::StringView Name)
     {
         const size_t n = Name.size();
         const char16_t* p = Name.data();
-        constexpr uint64_t kMul = 0x9E3779B97F4A7C15ull;
-        uint64_t h = n * kMul;
-        size_t i = 0;
-        for (; i + 4 <= n; i += 4) {
-            uint64_t w;
-            std::memcpy(&w, p + i, 8);
-            h = (h ^ w) * kMul;
-            h ^= h >> 29;
+        uint64_t a, b;
+        if (n >= 4) {
+            std::memcpy(&a, p, 8);
+            std::memcpy(&b, p + n - 4, 8);
+        } else {
+            a = n ? uint64_t(p[0]) | uint64_t(p[n / 2]) << 16 | uint64_t(p[n - 1]) << 32 : 0;
+            b = 0;
         }
-        if (i < n) {
-            uint64_t w = 0;
-            std::memcpy(&w, p + i, (n - i) * sizeof(char16_t));
-            h = (h ^ w) * kMul;
-            h ^= h >> 29;
-        }
-        h *= 0xC2B2AE3D27D4EB4Full;
+        const uint64_t h = ((a * 0x9E3779B97F4A7C15ull) ^ (b + n)) * 0xC2B2AE3D27D4EB4Full;
         return uint32_t(h >> 32) | 1;
     }
 
