@@ -139,12 +139,8 @@ public:
     {
         const uint32_t key = KeyOf(Name);
         TSlot* slot = Lookup(Name, key);
-        if (slot && slot->Tag) {
-            Follow(*slot);
+        if (slot && slot->Tag)
             return Ref(*slot);
-        }
-        // Make may move the slots.
-        FLastContainer = nullptr;
         return Make(Name, slot, key);
     }
 
@@ -183,11 +179,6 @@ private:
         uint32_t Side = 0;
         // Nil while the name was seen once.
         const TQzTagName* Tag = nullptr;
-        // The container name looked up after this one last time, as a
-        // guess at the next: 1 + its slot's index (0: none), and the text
-        // its lookup compares.
-        uint32_t Next = 0;
-        const char16_t* NextText = nullptr;
     };
     struct TSide {
         // The name as written, when its tag is encoded.
@@ -284,38 +275,10 @@ private:
                 while (FSlots[i].Key)
                     i = (i + 1) & mask;
                 FSlots[i] = s;
-                // The guesses name the old places.
-                FSlots[i].Next = 0;
-                FSlots[i].NextText = nullptr;
             }
-        FLastContainer = nullptr;
-    }
-
-    // A document read again, or one like it, names its containers in the
-    // order the last one did: the keys of a large map, each looked up in a
-    // slot and a text that the reading since has pushed out of the
-    // processor's caches. The slot found links the one before it to itself,
-    // and has the one that came after it last time fetched ahead, while
-    // the value in between is read. Only a guess: every lookup is made in
-    // full.
-    void Follow(TSlot& Slot)
-    {
-        const plat::StringView text = WrittenName(Slot);
-        if (FLastContainer) {
-            FLastContainer->Next = uint32_t(&Slot - FSlots.data()) + 1;
-            FLastContainer->NextText = text.data();
-        }
-        FLastContainer = &Slot;
-        if (Slot.Next) {
-            __builtin_prefetch(&FSlots[Slot.Next - 1]);
-            __builtin_prefetch(Slot.NextText);
-        }
     }
 
     std::vector<TSlot> FSlots;
-    // The slot of the container name looked up last, while the slots stay
-    // where they are.
-    TSlot* FLastContainer = nullptr;
     size_t FUsed = 0;
     std::vector<TSide> FSide;
     std::unique_ptr<TQzTagName> FScratch;
