@@ -13,8 +13,6 @@ public:
     uint64_t Value() const { return F.load(std::memory_order_relaxed); }
     // Moves the count on; the new count.
     uint64_t Count() { return F.fetch_add(1, std::memory_order_relaxed) + 1; }
-    // Moves the count on by N at once; the last of the N new counts.
-    uint64_t CountBy(uint64_t N) { return F.fetch_add(N, std::memory_order_relaxed) + N; }
 
 private:
     std::atomic<uint64_t> F { 0 };

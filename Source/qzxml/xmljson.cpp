@@ -9,7 +9,6 @@
 #include "htmlpars/json/jsonparser.h"
 #include "htmlpars/json/jsonutf8reader.h"
 #include "htmlpars/tree/tagsets.h"
-#include "htmlpars/tree/treeedits.h"
 #include "qzxml/xmlnames.h"
 #include "qzxml/xmlnode.h"
 
@@ -806,9 +805,6 @@ constexpr size_t kJSONBytesPerCharacter = 2;
 std::unique_ptr<TQzXMLNode> TQzXMLNode::CreatefromJSON(const plat::String& JSON)
 {
     const TBlockPool::TScope pooled = TBlockPool::TScope::ForText(JSON.size(), kJSONBytesPerCharacter);
-    // Every node and attribute of the new tree is an edit, which no one
-    // can see before the tree is handed out.
-    const TTreeEditBatch edits;
     auto node = std::make_unique<TQzXMLNode>();
     TQzJSONParser parser(TBorrowedText { JSON });
     TJSONBuilder builder(*node);
@@ -820,7 +816,6 @@ std::unique_ptr<TQzXMLNode> TQzXMLNode::CreatefromUTF8JSON(std::string_view JSON
 {
     {
         const TBlockPool::TScope pooled = TBlockPool::TScope::ForText(JSON.size(), kJSONBytesPerCharacter);
-        const TTreeEditBatch edits;
         auto node = std::make_unique<TQzXMLNode>();
         try {
             TQzJSONUTF8Reader reader(JSON);

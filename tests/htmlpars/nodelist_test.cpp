@@ -5,7 +5,6 @@
 
 #include "htmlpars/tree/htmlnode.h"
 #include "htmlpars/tree/nodelist.h"
-#include "htmlpars/tree/treeedits.h"
 #include "node_helpers.h"
 #include "platform/core/exceptions.h"
 
@@ -594,29 +593,4 @@ TEST(NodeList, SortsHoldUpOnLargeAndInconsistentInput)
     for (TQzNode* n : root.Nodes())
         ++counts[size_t(n->GetAttrI(u"k"))];
     EXPECT_EQ(counts, std::vector<int>(7, 100));
-}
-
-// A batch hands out counts of its own, but never one twice: a child's place
-// found before an insertion under the same batch is found anew after it,
-// and the process's count has moved past every edit once the batch closes.
-TEST(TreeEditBatch, CountsStayDistinctAndMoveOnAtTheEnd)
-{
-    const uint64_t before = qz::TreeEditCount();
-    TQzNode parent;
-    TQzNode* b = parent.AddNode(new TQzNode);
-    uint64_t last = 0;
-    {
-        const qz::TTreeEditBatch outer;
-        const qz::TTreeEditBatch inner;
-        TQzNode* c = parent.AddNode(new TQzNode);
-        EXPECT_EQ(c->NodeIndex(), 1);
-        const uint64_t appended = parent.Nodes().Stamp();
-        parent.Nodes().Insert(0, new TQzNode);
-        EXPECT_NE(parent.Nodes().Stamp(), appended);
-        EXPECT_GT(appended, before);
-        EXPECT_EQ(b->NodeIndex(), 1);
-        EXPECT_EQ(c->NodeIndex(), 2);
-        last = parent.Nodes().Stamp();
-    }
-    EXPECT_GT(qz::TreeEditCount(), last);
 }

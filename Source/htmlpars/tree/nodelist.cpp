@@ -169,29 +169,7 @@ namespace {
 
 TEditCounter TreeEdits;
 
-// The counts a thread's open batches reserved and have not given yet.
-struct TReserved {
-    int Depth = 0;
-    uint64_t Next = 0, End = 0;
-};
-thread_local TReserved tReserved;
-constexpr uint64_t kReservedBlock = 4096;
-
 } // namespace
-
-TTreeEditBatch::TTreeEditBatch()
-{
-    ++tReserved.Depth;
-}
-
-TTreeEditBatch::~TTreeEditBatch()
-{
-    if (--tReserved.Depth > 0)
-        return;
-    // The counts left unused are never given: a gap, which says nothing.
-    tReserved.Next = tReserved.End = 0;
-    TreeEdits.Count();
-}
 
 uint64_t TreeEditCount()
 {
@@ -199,14 +177,7 @@ uint64_t TreeEditCount()
 }
 uint64_t CountTreeEdit()
 {
-    TReserved& r = tReserved;
-    if (!r.Depth)
-        return TreeEdits.Count();
-    if (r.Next == r.End) {
-        r.End = TreeEdits.CountBy(kReservedBlock) + 1;
-        r.Next = r.End - kReservedBlock;
-    }
-    return r.Next++;
+    return TreeEdits.Count();
 }
 
 void TQzNodeList::Changed()

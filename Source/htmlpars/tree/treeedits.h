@@ -14,18 +14,4 @@ uint64_t TreeEditCount();
 // Moves the count on; the new count.
 uint64_t CountTreeEdit();
 
-// While one is open on a thread (they nest), that thread's edits take their
-// counts from blocks it reserves of the process's count, without a shared
-// step per edit: for a reader that builds a tree of its own, whose every
-// node and attribute is an edit. Each count is still given once, so the
-// stamps of child lists stay apart; the count moves once more when the
-// outermost one closes, after every edit made under it.
-class TTreeEditBatch {
-public:
-    TTreeEditBatch();
-    ~TTreeEditBatch();
-    TTreeEditBatch(const TTreeEditBatch&) = delete;
-    TTreeEditBatch& operator=(const TTreeEditBatch&) = delete;
-};
-
 } // namespace qz
