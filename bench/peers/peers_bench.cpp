@@ -202,6 +202,17 @@ std::vector<TInput> LoadInputs(const TOptions& O)
     add("json", "botocore-ec2", "python3-botocore", [] {
         return FindIn("/usr/lib/python3/dist-packages/botocore/data/ec2", "", "", { "service-2.json", "service-2.json.gz" });
     });
+    // Two more of the package's, of other shapes: a service of long
+    // documentation strings and many small records, and a rule set nested
+    // deep, mostly indentation.
+    add("json", "botocore-sagemaker", "python3-botocore", [] {
+        return FindIn("/usr/lib/python3/dist-packages/botocore/data/sagemaker", "", "",
+            { "service-2.json", "service-2.json.gz" });
+    });
+    add("json", "botocore-s3-rules", "python3-botocore", [] {
+        return FindIn("/usr/lib/python3/dist-packages/botocore/data/s3", "", "",
+            { "endpoint-rule-set-1.json", "endpoint-rule-set-1.json.gz" });
+    });
     generated("json", [] { return benchdoc::MakeJSONDocument(); });
     add("xml", "khronos-gl", "khronos-api", file("/usr/share/khronos-api/gl.xml"));
     add("xml", "freedesktop-mime", "shared-mime-info", file("/usr/share/mime/packages/freedesktop.org.xml"));

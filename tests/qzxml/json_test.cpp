@@ -160,6 +160,35 @@ TEST(XMLFromJSON, RepeatedMemberNamesKeepTheirTags)
     EXPECT_NE(root->GetNode(0)->GetNode(0)->TagBits(), root->GetNode(3)->GetNode(0)->TagBits()) << "div and Item";
 }
 
+// Names of one length that share their first and last four characters, as
+// the members of a service description do ("DescribeHostsRequest"), in two
+// documents read in turn (the second finds them kept from the first), as
+// containers and as scalars: each keeps its own name.
+TEST(XMLFromUTF8JSON, NamesOfOneLengthAndEndsKeepTheirOwn)
+{
+    std::vector<std::string> names;
+    for (char a = 'a'; a <= 'z'; ++a)
+        for (char b = 'a'; b <= 'z'; b += 5)
+            names.push_back(std::string("Desc") + a + b + "Request");
+    for (int round = 0; round < 2; ++round) {
+        std::string json = "{";
+        for (size_t i = 0; i < names.size(); ++i) {
+            const std::string& name = names[round ? names.size() - 1 - i : i];
+            json += std::string(i ? "," : "") + "\"" + name + "\": {\"" + name + "\": 1}";
+        }
+        json += "}";
+        const std::unique_ptr<TQzXMLNode> root = TQzXMLNode::CreatefromUTF8JSON(json);
+        ASSERT_EQ(root->Count(), int(names.size()));
+        for (int i = 0; i < root->Count(); ++i) {
+            const String name = plat::U(names[round ? names.size() - 1 - size_t(i) : size_t(i)].c_str());
+            const qz::TQzNode* member = root->GetNode(i);
+            EXPECT_EQ(member->Tag(), name);
+            ASSERT_TRUE(member->Attributes());
+            EXPECT_EQ(member->Attributes()->GetName(0), plat::StringView(name));
+        }
+    }
+}
+
 // What a reading gives, to compare the UTF-8 entry with the decoded one:
 // every node with its tag, array flag, content and attributes as stored,
 // or the error with its place.
@@ -307,6 +336,28 @@ TEST(XMLFromUTF8JSON, StringsAtEveryBlockPosition)
             ExpectSameReading("{\"k\": \"" + text + "\", \"" + text + "\": [\"" + text + "\"]}");
             // Cut inside the string, so that it has no end.
             ExpectSameReading("[\"" + text.substr(0, at + 1));
+        }
+}
+
+// Runs of blanks of every length up to past two blocks, between every pair
+// of tokens, ending in what stops them (a token, a control character taken
+// into the run, a byte beyond ASCII that is no token, the end of the text).
+TEST(XMLFromUTF8JSON, BlankRunsOfEveryLengthReadAsTheDecodedText)
+{
+    const char* runs[] = { " ", "\n", "\t\r", "\n\x01", "\x01" };
+    for (const char* start : runs)
+        for (size_t n = 0; n < 40; ++n) {
+            const std::string blank = std::string(start) + std::string(n, n % 3 ? ' ' : '\n');
+            const std::string pad = blank + (n % 5 == 4 ? "\x02" : "");
+            ExpectSameReading("{" + pad + "\"a\"" + pad + ":" + pad + "[" + pad + "1" + pad + "," + pad + "{}" + pad + "]"
+                + pad + "}" + pad);
+            // A number after the run: a run that went a byte too far would
+            // still read, as another number (where a fault is met, the
+            // decoded reading takes over and hides it).
+            ExpectSameReading("[" + pad + "12]");
+            ExpectSameReading("{\"a\":" + pad + "34}");
+            ExpectSameReading("[1," + blank + "\xC3\xA9]");
+            ExpectSameReading("[1" + blank);
         }
 }
 

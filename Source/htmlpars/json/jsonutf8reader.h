@@ -18,6 +18,10 @@
 #include <string>
 #include <string_view>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "htmlpars/json/jsonparser.h"
 #include "platform/text/ustring.h"
 
@@ -155,12 +159,32 @@ private:
     {
         const unsigned char* q = FPos;
         if (q < FEnd && IsBlank(*q)) {
-            do
-                ++q;
-            while (q < FEnd && *q <= ' ');
+            ++q;
+            // One blank alone (after a colon or comma) is the common run;
+            // indentation goes 16 bytes at a time.
+            if (q < FEnd && *q <= ' ')
+                q = SkipUpToSpace(q + 1);
             FPos = q;
         }
         return q < FEnd ? *q : -1;
+    }
+
+    // The first byte at or after q that is above U+0020, or the end.
+    const unsigned char* SkipUpToSpace(const unsigned char* q) const
+    {
+#if defined(__SSE2__)
+        const __m128i space = _mm_set1_epi8(' ');
+        for (; FEnd - q >= 16; q += 16) {
+            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(q));
+            // c <= U+0020 exactly when max(c, U+0020) is U+0020, unsigned.
+            const unsigned blank = unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_max_epu8(v, space), space)));
+            if (blank != 0xFFFF)
+                return q + __builtin_ctz(~blank);
+        }
+#endif
+        while (q < FEnd && *q <= ' ')
+            ++q;
+        return q;
     }
 
     template <class H> void ReadContainer(H& Handler, bool IsArray, const TQzJSONName* Name)
