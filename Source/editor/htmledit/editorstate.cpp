@@ -117,6 +117,32 @@ TElement* FindPlace(TQzDocument& Doc, TElement* Root, const TQzEditorPlace& P, i
     return QzElementAtPath(Doc, P.Path);
 }
 
+// Puts Code, the saved outer HTML of Target, back by replacing only the
+// element's content where its start tag is the same: the element stays,
+// and the document styles and lays out only its subtree. False, with
+// nothing changed, where the start tags differ.
+bool RestoreContent(TQzDocument& Doc, TElement& Target, const plat::String& Code)
+{
+    const plat::String now = Target.OuterHTML(), inner = Target.InnerHTML();
+    const plat::String end = u"</" + Target.Tag() + u">";
+    if (!now.ends_with(end) || now.size() < inner.size() + end.size())
+        return false;
+    const size_t start = now.size() - inner.size() - end.size();
+    if (now.compare(start, inner.size(), inner) != 0 || Code.size() < start + end.size()
+        || Code.compare(0, start, now, 0, start) != 0 || !Code.ends_with(end))
+        return false;
+    Doc.BeginSubtreeEdit(&Target);
+    Target.SetInnerHTML(Code.substr(start, Code.size() - start - end.size()));
+    // Content that parses otherwise inside the element than in its saved
+    // markup (a block a paragraph cannot hold) comes back whole.
+    if (Target.OuterHTML() != Code) {
+        Doc.BeginSubtreeEdit(nullptr);
+        Target.SetOuterHTML(Code);
+    }
+    Doc.FinishSubtreeEdit(&Target);
+    return true;
+}
+
 } // namespace
 
 TQzEditorState::TQzEditorState(THtmlEditor& Editor, TElement* Element)
@@ -259,14 +285,15 @@ void TQzEditorStateStack::RestoreState(TQzEditorState& State, bool SaveOpposite)
             doc->SetInnerHTML(State.ElementCode);
             doc->RecalcIndexes();
             doc->RecalcStyles();
-        } else {
+            doc->Recalc();
+        } else if (!RestoreContent(*doc, *target, State.ElementCode)) {
             target->SetOuterHTML(State.ElementCode);
             // Only the replaced subtree is styled again, also on a page so
             // large that its changes no longer mark it for restyling.
             doc->CheckIndexes();
             target->RefreshStyle();
+            doc->Recalc();
         }
-        doc->Recalc();
     }
     RestorePlaces(State, target);
 }

@@ -262,6 +262,10 @@ public:
     void RecalcIndexes();
     // Renumbers when the indexes are stale: call before comparing indexes.
     void CheckIndexes();
+    // Numbers Block's descendants anew in the room between Block and the
+    // element after its subtree, the rest of the tree kept; False, with
+    // nothing changed, where the room does not hold them.
+    bool RenumberSubtree(TElement& Block);
     // Negative when A comes before B in document order (indexes checked).
     int CompareDocumentOrder(const TElement* A, const TElement* B);
     // The element at an absolute character position (the sum of the
@@ -526,6 +530,14 @@ public:
     // A text of this document took new content: the next CalcSize may lay
     // out only its block when nothing else changed.
     void NoteTextEdit(TElement* Text);
+    // An edit of Block's content alone (the element, its tag and its
+    // attributes kept) between these two: the finish styles the block's
+    // subtree and lays out only it again where it stands, moving what
+    // follows, when the last layout was that of the tree as it stood at
+    // the beginning; elsewhere (or where the block's new content reaches
+    // outside it) the whole tree is laid out, as Recalc does.
+    void BeginSubtreeEdit(TElement* Block);
+    void FinishSubtreeEdit(TElement* Block);
     // The layout passes again on the boxes there are (pointer interaction):
     // no box pass, no lock, no events, the document size kept.
     void RecalcLayout();
@@ -1093,6 +1105,23 @@ private:
     // whole layout would not redo, where the change may reach further
     // (partiallayout.cpp).
     bool LayOutEditedBlocks();
+    // The subtree of FSubtreeEdit's block, the same way.
+    bool LayOutSubtree();
+    // What both lay out: Blocks, each with the content rectangle its own
+    // flow had before the edit.
+    bool LayOutBlocks(const std::vector<TElement*>& Blocks, const std::vector<plat::TRectF>& ContentBefore);
+    // The document's own box allows a partial layout at all.
+    bool CanLayOutBlocks();
+    // The block of a subtree edit begun on a laid-out tree (nil: none), and
+    // its content rectangle then.
+    struct TSubtreeEdit {
+        TElement* Block = nullptr;
+        plat::TRectF Content {};
+        // FinishSubtreeEdit's layout runs: no other may take the block.
+        bool Finishing = false;
+        // The indexes were not stale: numbering the subtree makes them hold.
+        bool IndexesHeld = false;
+    } FSubtreeEdit;
     // The texts edited since the last layout (nil entries stand for more
     // than the list holds), and the tree edits they account for.
     std::vector<TElement*> FEditedTexts;

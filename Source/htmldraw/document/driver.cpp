@@ -322,8 +322,10 @@ void TQzDocument::CalcSize(const plat::TRect& AViewPort)
         // blocks that hold them may be all there is to lay out.
         TLayoutInputs edited = *FLaidOutFrom;
         edited.TreeEdits = now.TreeEdits;
-        partial = edited == now && !DependOnViewport && FNotedEdits > 0 && !FLayoutBounded
-            && now.TreeEdits - FLaidOutFrom->TreeEdits == FNotedEdits;
+        // A subtree edit accounts for all the tree edits since (the texts
+        // its new content noted among them).
+        partial = edited == now && !DependOnViewport && !FLayoutBounded
+            && ((FNotedEdits > 0 && now.TreeEdits - FLaidOutFrom->TreeEdits == FNotedEdits) || FSubtreeEdit.Finishing);
     }
 
     // Images and fonts may come from other threads while the tree is laid
@@ -338,7 +340,7 @@ void TQzDocument::CalcSize(const plat::TRect& AViewPort)
     NeedRepaint = true;
     if (partial) {
         std::lock_guard<std::recursive_mutex> guard(LayoutLock);
-        partial = LayOutEditedBlocks();
+        partial = FSubtreeEdit.Finishing ? LayOutSubtree() : LayOutEditedBlocks();
         if (partial) {
             ++PartialLayouts;
             ++LayoutGeneration;
@@ -346,6 +348,8 @@ void TQzDocument::CalcSize(const plat::TRect& AViewPort)
         }
     }
     if (!partial) {
+        // A subtree edit begun before no longer starts from this layout.
+        FSubtreeEdit = {};
         FOutOfFlowBoxes.reset();
         InnerHeight = float(ClientHeight);
         ScaledClientWidth = ClientWidth;
