@@ -123,6 +123,10 @@ void TQzDocument::RemoveElementReferences(TElement* E)
         ScrolledControls.clear();
         ControlsKey.reset();
     }
+    if (!FWindowedElements.empty())
+        FWindowedElements.erase(E);
+    if (!FMarkedTexts.empty() && E->IsText())
+        FMarkedTexts.erase(static_cast<TTextElement*>(E));
     if (Selection && (Selection->StartElement == E || Selection->EndElement == E))
         Selection->Clear();
     for (TElement** p : { &SizingElement, &DragElement, &ActiveTable, &CurrentSection })

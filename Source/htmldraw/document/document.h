@@ -53,6 +53,7 @@ class TAbstractAnimation;
 class TCSSCustomFont;
 class THtmlParser;
 class TDocSelection;
+class TTextElement;
 class TFlow;
 namespace layout {
 struct TBoundAnswers;
@@ -894,6 +895,17 @@ public:
     // may sit anywhere, also under display:none.
     bool HoldsWindowedParts = false;
     bool HoldsMarkedTexts = false;
+    // E has a platform control or overflow bars: the control update places
+    // them from now on (without walking the tree for them).
+    void NoteWindowedPart(TElement* E);
+    // T was marked as selected: the next update clears it where the
+    // selection no longer holds it.
+    void NoteMarkedText(TTextElement* T) { FMarkedTexts.insert(T); }
+    // The elements that noted a windowed part and the texts marked as
+    // selected, while in the tree (removal takes them out): what the
+    // control update looks at instead of every element.
+    std::unordered_set<TElement*> FWindowedElements;
+    std::unordered_set<TTextElement*> FMarkedTexts;
     bool NeedFullRecalc = false;
     bool LoadEventFired = false;
     int CachedOffset = 0;
@@ -1161,9 +1173,6 @@ private:
         }
     };
     std::optional<TControlsKey> ControlsKey;
-    // The last update found nothing to walk for: ScrolledControls is empty
-    // for that reason and not because nothing follows the scrolling.
-    bool ControlsWalkSkipped = false;
     // What the last unpaged CalcSize laid the tree out from. While all of
     // it holds and nobody asked for a relayout (NeedRecalc, Changed, a
     // media query that flipped), laying out again would give the same
