@@ -265,6 +265,46 @@ TEST(EditorEnter, SplitsAndNewBlocks)
         RunCase(c);
 }
 
+// Enter in a paragraph of the body: the step holds that paragraph alone
+// (not the body), and undo and redo give the page back byte for byte.
+TEST(EditorEnter, AtTheBodysLevelTheStepHoldsTheParagraphAlone)
+{
+    struct TCase {
+        const char* Name;
+        const char16_t* Text;
+        int32_t Pos;
+        const char16_t* After;
+    } cases[] = {
+        { "at the end", u"two", 4, u"<p>one</p><p>two</p><p>&nbsp;</p><p>three</p>" },
+        { "in the middle", u"two", 2, u"<p>one</p><p>t</p><p>wo</p><p>three</p>" },
+        { "at the end of the last", u"three", 6, u"<p>one</p><p>two</p><p>three</p><p>&nbsp;</p>" },
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TEditorFixture f;
+        f.Show(u"<p>one</p><p>two</p><p>three</p>");
+        f.Ed->CarettoElement(f.Text(c.Text), c.Pos, true, false);
+        const plat::String before = f.Html();
+        f.Win().KeyPress(13);
+        EXPECT_EQ(Body(f), c.After);
+        ASSERT_EQ(f.Ed->History->Count(), 1);
+        const plat::String& code = f.Ed->History->Stack.back()->ElementCode;
+        EXPECT_EQ(code.find(u"one"), plat::String::npos);
+        EXPECT_NE(code.find(c.Text), plat::String::npos);
+        const plat::String after = f.Html();
+        f.Ed->Undo();
+        EXPECT_EQ(f.Html(), before);
+        EXPECT_EQ(f.CurrentContent(), c.Text);
+        f.Ed->Redo();
+        EXPECT_EQ(f.Html(), after);
+        f.Ed->Undo();
+        EXPECT_EQ(f.Html(), before);
+        // Typed after the undo, in the paragraph it gave back.
+        f.Win().KeyPress(u'x');
+        EXPECT_NE(Body(f).find(u"x"), plat::String::npos);
+    }
+}
+
 TEST(EditorEnter, ShiftEnterBreaksTheLine)
 {
     for (bool option : { false, true }) {
