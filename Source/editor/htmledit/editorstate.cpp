@@ -141,20 +141,24 @@ TElement* FindPlace(
 }
 
 // Puts Code, the saved outer HTML of Target, back by replacing only the
-// element's content where its start tag is the same: the element stays,
-// and the document styles and lays out only its subtree. False, with
-// nothing changed, where the start tags differ.
+// element's content where its start tag is the same and the document may
+// lay out its subtree alone: the element stays, and the document styles
+// and lays out only that subtree. False, with nothing changed, elsewhere:
+// there the content would be parsed and styled once for nothing before the
+// element is put back whole (the body of a page emptied by a deletion of
+// everything held twice its markup and parsed it twice).
 bool RestoreContent(TQzDocument& Doc, TElement& Target, const plat::String& Code)
 {
+    if (!Doc.BeginSubtreeEdit(&Target))
+        return false;
     const plat::String now = Target.OuterHTML(), inner = Target.InnerHTML();
     const plat::String end = u"</" + Target.Tag() + u">";
-    if (!now.ends_with(end) || now.size() < inner.size() + end.size())
+    const size_t start = now.size() - std::min(now.size(), inner.size() + end.size());
+    if (!now.ends_with(end) || now.size() < inner.size() + end.size() || now.compare(start, inner.size(), inner) != 0
+        || Code.size() < start + end.size() || Code.compare(0, start, now, 0, start) != 0 || !Code.ends_with(end)) {
+        Doc.BeginSubtreeEdit(nullptr);
         return false;
-    const size_t start = now.size() - inner.size() - end.size();
-    if (now.compare(start, inner.size(), inner) != 0 || Code.size() < start + end.size()
-        || Code.compare(0, start, now, 0, start) != 0 || !Code.ends_with(end))
-        return false;
-    Doc.BeginSubtreeEdit(&Target);
+    }
     Target.SetInnerHTML(Code.substr(start, Code.size() - start - end.size()));
     // Content that parses otherwise inside the element than in its saved
     // markup (a block a paragraph cannot hold) comes back whole.

@@ -540,8 +540,9 @@ public:
     // subtree and lays out only it again where it stands, moving what
     // follows, when the last layout was that of the tree as it stood at
     // the beginning; elsewhere (or where the block's new content reaches
-    // outside it) the whole tree is laid out, as Recalc does.
-    void BeginSubtreeEdit(TElement* Block);
+    // outside it) the whole tree is laid out, as Recalc does. The beginning
+    // says whether the block's subtree may be all there is to lay out.
+    bool BeginSubtreeEdit(TElement* Block);
     void FinishSubtreeEdit(TElement* Block);
     // The layout passes again on the boxes there are (pointer interaction):
     // no box pass, no lock, no events, the document size kept.

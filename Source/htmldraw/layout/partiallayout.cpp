@@ -545,7 +545,7 @@ bool TQzDocument::LayOutEditedBlocks()
     return LayOutBlocks(blocks, content);
 }
 
-void TQzDocument::BeginSubtreeEdit(TElement* Block)
+bool TQzDocument::BeginSubtreeEdit(TElement* Block)
 {
     FSubtreeEdit = {};
     // Only where the last layout is that of the tree as it stands is the
@@ -555,10 +555,11 @@ void TQzDocument::BeginSubtreeEdit(TElement* Block)
         || !FLaidOutFrom || Changed() || NeedRecalc() || FNotedEdits > 0 || DependOnViewport || FLayoutBounded
         || LayoutBound > 0 || CountersMoved || !Block->SelfFlow || !CanLayOutBlocks()
         || Block->Flags.Contains(efHasOutOfFlowElements) || !HoldsOnlyInlineLines(*Block))
-        return;
+        return false;
     if (!(*FLaidOutFrom == LayoutInputs(Scene.ViewPort)))
-        return;
+        return false;
     FSubtreeEdit = { Block, Block->SelfFlow->ContentRect, false, !IndexesStale };
+    return true;
 }
 
 void TQzDocument::FinishSubtreeEdit(TElement* Block)
