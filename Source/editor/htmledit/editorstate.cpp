@@ -390,7 +390,6 @@ bool TQzEditorStateStack::RestoreSiblings(TQzEditorState& State, bool SaveOpposi
     else
         parent->Add(holder);
     holder->SetInnerHTML(State.ElementCode);
-    std::vector<TElement*> placed;
     while (holder->Count() > 0) {
         TElement* e = ElementCast(holder->GetNode(0));
         if (!e) {
@@ -398,12 +397,13 @@ bool TQzEditorStateStack::RestoreSiblings(TQzEditorState& State, bool SaveOpposi
             continue;
         }
         parent->InsertBefore(holder, e);
-        placed.push_back(e);
     }
     parent->DeleteChild(holder);
-    doc->CheckIndexes();
-    for (TElement* e : placed)
-        e->RefreshStyle();
+    // Siblings change what their neighbours match (the last child, those
+    // counted from the end): styling the placed ones alone left the others
+    // as they were with the siblings taken away.
+    doc->RecalcIndexes();
+    doc->RecalcStyles();
     doc->Recalc();
     RestorePlaces(State, at < parent->Count() ? ElementCast(parent->GetNode(at)) : nullptr);
     return true;
