@@ -405,9 +405,10 @@ std::string PageBoxes(TQzDocument& Doc)
     return out;
 }
 
-// Enter styles only the new paragraph and what the insertion touched: the
-// siblings whose matches it changes look and stand as on a page loaded
-// with the same markup, after the key and after its undo.
+// A paragraph added or taken away changes what its siblings match (the
+// one after another, the last, those counted from either end): after
+// Enter and after its undo they look and stand as on a page loaded with
+// the same markup.
 TEST(EditorEnter, TheNewParagraphAndItsSiblingsLookAsOnAFreshPage)
 {
     const plat::String sibling = u"<style>p { margin: 4px 0 } p + p { margin-top: 20px } p:last-child { color: red;"
