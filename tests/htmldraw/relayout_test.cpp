@@ -361,6 +361,96 @@ TEST(Relayout, ATextEditLaysOutItsBlockAloneOnlyWhereThatIsTheFreshLayout)
     }
 }
 
+// A block whose content is replaced as a whole (an editor's undo of a
+// paragraph) is styled and laid out alone where that gives the boxes of a
+// fresh document of the same markup, and whole anywhere else.
+TEST(Relayout, ABlockWhoseContentIsReplacedLaysOutAloneOnlyWhereThatIsTheFreshLayout)
+{
+    constexpr const char16_t* kLong = u"one two three four five six seven eight nine ten";
+    struct TCase {
+        const char* Name;
+        plat::String Before;
+        // The new content of the element "a".
+        plat::String Content;
+        bool Partial;
+    } cases[] = {
+        { "a line more", u"<p id=a>one two</p><p>three</p><p>four</p>", kLong, true },
+        { "a line fewer", u"<p id=a>" + plat::String(kLong) + u"</p><p>three</p>", u"one", true },
+        { "inline elements and a break", u"<p id=a>one</p><p>three</p>",
+            u"one <b>two <i>three</i></b><br>four <span class=ib>x</span> five", true },
+        { "inline elements taken away", u"<p id=a>one <b>two</b> <i>three</i><br>four</p><p>five</p>", u"six", true },
+        { "nested in boxes", u"<div class=box><div class=box><p id=a>one</p><p>two</p></div></div><p>three</p>", kLong,
+            true },
+        { "the last paragraph", u"<p>one</p><p id=a>two</p>", kLong, true },
+        { "a paragraph emptied", u"<p>one</p><p id=a>x</p><p>three</p>", u"", false },
+        { "a float brought in", u"<p id=a>one</p><p>two</p>", u"one <span class=fl></span>", false },
+        { "a float taken away", u"<p id=a>one <span class=fl></span></p><p>two</p>", u"one", false },
+        { "a float beside", u"<div class=fl></div><p id=a>one two</p><p>three</p>", kLong, false },
+        { "a block brought in", u"<div id=a>one</div><p>two</p>", u"one<p>two</p>", false },
+    };
+    const plat::String css = BoxFontCss()
+        + u"p { margin: 12px 0; width: 200px } .box { margin: 7px 0; padding: 3px 0 }"
+          u" .fl { float: left; width: 30px; height: 90px } .ib { display: inline-block; height: 20px; margin: 3px 0 }";
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        auto doc = MakeDoc(c.Before, css);
+        doc->CalcSize(800, 600);
+        const uint64_t partial = doc->PartialLayouts;
+        TElement& a = ById(*doc, "a");
+        doc->BeginSubtreeEdit(&a);
+        a.SetInnerHTML(c.Content);
+        doc->FinishSubtreeEdit(&a);
+        EXPECT_EQ(doc->PartialLayouts - partial, c.Partial ? 1u : 0u);
+        // Nothing is left for the next layout to do.
+        const uint64_t generation = doc->LayoutGeneration;
+        doc->CalcSize(800, 600);
+        EXPECT_EQ(doc->LayoutGeneration, generation);
+        auto fresh = MakeDoc(doc->Body()->InnerHTML(), css);
+        fresh->CalcSize(800, 600);
+        EXPECT_EQ(Boxes(*doc), Boxes(*fresh));
+        // The subtree's elements stand in document order between the block
+        // and what follows it.
+        EXPECT_FALSE(doc->IndexesStale);
+        for (TElement* e = doc.get(); e && e->NextElement(); e = e->NextElement())
+            EXPECT_LT(e->Index, e->NextElement()->Index);
+    }
+}
+
+// A run of content replacements with text edits between them, as an
+// editor's edits and undos make: each layout gives the boxes of a fresh
+// document of the markup at that point.
+TEST(Relayout, ARunOfContentReplacementsKeepsTheBoxesOfAFreshLayout)
+{
+    const plat::String css = BoxFontCss() + u"p { margin: 12px 0; width: 200px } .box { padding: 3px 0 }";
+    auto doc = MakeDoc(u"<p id=a>one</p><div class=box><p id=b>two</p><p>three</p></div><p id=c>four</p>", css);
+    doc->CalcSize(800, 600);
+    const uint64_t partial = doc->PartialLayouts;
+    const char* ids[] = { "a", "b", "c" };
+    const plat::String contents[]
+        = { u"one two three four five six seven eight", u"x <b>y</b> z", u"one<br>two<br>three", u"" };
+    std::vector<std::pair<plat::String, std::string>> steps;
+    for (int step = 0; step < 12; ++step) {
+        SCOPED_TRACE(step);
+        TElement& e = ById(*doc, ids[step % 3]);
+        if (step % 4 == 3)
+            TextOf(*doc, ids[(step + 1) % 3]).SetContent(u"typed words on a line or two more");
+        else {
+            doc->BeginSubtreeEdit(&e);
+            e.SetInnerHTML(contents[step % 3] + u" w");
+            doc->FinishSubtreeEdit(&e);
+        }
+        doc->CalcSize(800, 600);
+        steps.emplace_back(doc->Body()->InnerHTML(), Boxes(*doc));
+    }
+    EXPECT_GE(doc->PartialLayouts - partial, 9u);
+    // Made afterwards: a new document's fonts would lay the run out whole.
+    for (const auto& [markup, boxes] : steps) {
+        auto fresh = MakeDoc(markup, css);
+        fresh->CalcSize(800, 600);
+        EXPECT_EQ(boxes, Boxes(*fresh));
+    }
+}
+
 // Far down a long page single precision no longer holds every 1/64 px,
 // and a whole layout's running sums round where they stand. A paragraph
 // there that changes height is still laid out alone, and everything after

@@ -200,6 +200,30 @@ TEST(DocSelection, WhatIsFullySelectedAndHowMuchIsVisible)
     EXPECT_EQ(sel.SelectedFontCount(), 1);
 }
 
+// Font names counted once whatever their case, across texts of one style
+// and of styles that name the same family, and only up to the limit.
+TEST(DocSelection, SelectedFontsAreCountedByNameUpToTheLimit)
+{
+    auto doc = LaidOut(u"<p id=a style='font-family: sans-serif'>a<b>b</b>c</p><p style='font-family: SERIF' id=s1>d</p>"
+                       u"<p style='font-family: serif' id=s2>e</p><p style='font-family: monospace' id=m>f</p>");
+    TDocSelection& sel = *doc->Selection;
+    const struct {
+        const char* From;
+        const char* To;
+        int32_t Limit, Count;
+    } cases[] = {
+        { "a", "a", INT32_MAX, 1 },
+        { "s1", "s2", INT32_MAX, 1 },
+        { "a", "s2", INT32_MAX, 2 },
+        { "a", "m", INT32_MAX, 3 },
+        { "a", "m", 2, 2 },
+    };
+    for (const auto& c : cases) {
+        Select(*doc, &TextOf(*doc, c.From), 1, &TextOf(*doc, c.To), 2);
+        EXPECT_EQ(sel.SelectedFontCount(c.Limit), c.Count) << c.From << "-" << c.To << " " << c.Limit;
+    }
+}
+
 TEST(DocSelection, TextIsReplacedOnlyWithinOneTextElement)
 {
     auto doc = LaidOut(u"<p id=a>abcdef</p><p id=b>gh</p>");

@@ -700,5 +700,46 @@ TEST(TextPositions, EachPaintAfterASelectionChangeTakesTheNewRange)
     EXPECT_TRUE(t.TextFlags.Contains(tfInSelection));
 }
 
+// The update marks the texts between the selection's ends and clears those
+// it marked before, without looking at the others: what a selection that
+// shrinks, turns round or loses a marked text leaves must still be right.
+TEST(TextPositions, APaintClearsTheTextsASelectionNoLongerHolds)
+{
+    auto doc = TextDoc<TPlainCanvas>(u"<p id=a>one</p><p id=b>two</p><p id=c>three</p><p id=d>four</p>");
+    TTextElement* texts[] = { &TextOf(*doc, "a"), &TextOf(*doc, "b"), &TextOf(*doc, "c"), &TextOf(*doc, "d") };
+    plat::TObject dest;
+    const auto paint = [&] { doc->Draw(&dest, plat::TRect { 0, 0, 800, 600 }); };
+    const auto marked = [&] {
+        std::string m;
+        for (TTextElement* t : texts)
+            m += t && t->TextFlags.Contains(tfInSelection) ? '1' : '0';
+        return m;
+    };
+    doc->EnableSelection = true;
+    TDocSelection& sel = *doc->Selection;
+    const auto select = [&](int From, int To) {
+        sel.StartElement = texts[From];
+        sel.StartPos = 2;
+        sel.EndElement = texts[To];
+        sel.EndPos = 3;
+        paint();
+    };
+    select(0, 2);
+    EXPECT_EQ(marked(), "1110");
+    select(1, 1);
+    EXPECT_EQ(marked(), "0100");
+    // Turned round: from the last text back to the second.
+    select(3, 1);
+    EXPECT_EQ(marked(), "0111");
+    // A marked text leaves the tree; the others are still cleared.
+    ById(*doc, "c").Parent()->DeleteChild(&ById(*doc, "c"));
+    texts[2] = nullptr;
+    select(0, 0);
+    EXPECT_EQ(marked(), "1000");
+    sel.Clear();
+    paint();
+    EXPECT_EQ(marked(), "0000");
+}
+
 } // namespace
 } // namespace qz::test

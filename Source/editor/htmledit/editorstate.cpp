@@ -41,7 +41,26 @@ TElement* QzElementAtPath(TQzDocument& Doc, const std::vector<int>& Path)
 
 namespace {
 
-
+// Count siblings from First on, and what lies inside them.
+struct TQzSiblingRange {
+    TElement* First = nullptr;
+    int Count = 1;
+    bool Contains(const TElement* E) const
+    {
+        if (!First || !E)
+            return false;
+        if (Count == 1)
+            return IsInside(First, E);
+        const TQzNode* parent = First->Parent();
+        const TQzNode* x = E;
+        while (x && x->Parent() != parent)
+            x = x->Parent();
+        if (!x)
+            return false;
+        const int at = x->NodeIndex(), from = First->NodeIndex();
+        return at >= from && at < from + Count;
+    }
+};
 
 // The characters the elements of Root's subtree before E occupy.
 int32_t OffsetWithin(TElement* Root, TElement* E)
@@ -54,12 +73,13 @@ int32_t OffsetWithin(TElement* Root, TElement* E)
 
 // The line element of Root's subtree at a character offset from its start:
 // what the document's absolute lookup finds, kept inside the subtree.
-TElement* ElementAtOffset(TElement* Root, int32_t& Offset, bool SelectRight)
+TElement* ElementAtOffset(const TQzSiblingRange& Range, int32_t& Offset, bool SelectRight)
 {
+    TElement* Root = Range.First;
     TElement* candidate = nullptr;
     int32_t sum = 0;
     TElement* e = Root;
-    for (; e && IsInside(Root, e); e = e->NextElement()) {
+    for (; e && Range.Contains(e); e = e->NextElement()) {
         const int32_t before = sum;
         sum += e->AbsolutePositionDelta();
         if (e->IsLineElement() && !candidate)
@@ -68,7 +88,7 @@ TElement* ElementAtOffset(TElement* Root, int32_t& Offset, bool SelectRight)
             if (e->IsLineElement())
                 candidate = e;
             if (SelectRight && Offset == sum)
-                if (TElement* next = candidate->NextLineElement(); next && IsInside(Root, next)) {
+                if (TElement* next = candidate->NextLineElement(); next && Range.Contains(next)) {
                     Offset = 0;
                     return next;
                 }
@@ -83,14 +103,15 @@ TElement* ElementAtOffset(TElement* Root, int32_t& Offset, bool SelectRight)
     return candidate;
 }
 
-TQzEditorPlace TakePlace(TElement* Root, TElement* E, int32_t Pos)
+TQzEditorPlace TakePlace(const TQzSiblingRange& Range, TElement* E, int32_t Pos)
 {
+    TElement* Root = Range.First;
     TQzEditorPlace p;
     if (!E)
         return p;
     p.Valid = true;
     p.Pos = Pos;
-    if (Root && IsInside(Root, E)) {
+    if (Root && Range.Contains(E)) {
         p.Inside = true;
         p.Offset = OffsetWithin(Root, E) + Pos - FirstCharOf(E);
     } else
@@ -99,15 +120,17 @@ TQzEditorPlace TakePlace(TElement* Root, TElement* E, int32_t Pos)
 }
 
 // The element and position of a place once its state is restored.
-TElement* FindPlace(TQzDocument& Doc, TElement* Root, const TQzEditorPlace& P, int32_t& Pos, bool SelectRight)
+TElement* FindPlace(
+    TQzDocument& Doc, const TQzSiblingRange& Range, const TQzEditorPlace& P, int32_t& Pos, bool SelectRight)
 {
+    TElement* Root = Range.First;
     if (!P.Valid)
         return nullptr;
     if (P.Inside) {
         if (!Root)
             return nullptr;
         int32_t off = P.Offset;
-        TElement* e = ElementAtOffset(Root, off, SelectRight);
+        TElement* e = ElementAtOffset(Range, off, SelectRight);
         if (!e)
             return nullptr;
         Pos = e->IsText() ? off + FirstCharOf(e) : (off > 0 ? 2 : 1);
@@ -115,6 +138,36 @@ TElement* FindPlace(TQzDocument& Doc, TElement* Root, const TQzEditorPlace& P, i
     }
     Pos = P.Pos;
     return QzElementAtPath(Doc, P.Path);
+}
+
+// Puts Code, the saved outer HTML of Target, back by replacing only the
+// element's content where its start tag is the same and the document may
+// lay out its subtree alone: the element stays, and the document styles
+// and lays out only that subtree. False, with nothing changed, elsewhere:
+// there the content would be parsed and styled once for nothing before the
+// element is put back whole (the body of a page emptied by a deletion of
+// everything held twice its markup and parsed it twice).
+bool RestoreContent(TQzDocument& Doc, TElement& Target, const plat::String& Code)
+{
+    if (!Doc.BeginSubtreeEdit(&Target))
+        return false;
+    const plat::String now = Target.OuterHTML(), inner = Target.InnerHTML();
+    const plat::String end = u"</" + Target.Tag() + u">";
+    const size_t start = now.size() - std::min(now.size(), inner.size() + end.size());
+    if (!now.ends_with(end) || now.size() < inner.size() + end.size() || now.compare(start, inner.size(), inner) != 0
+        || Code.size() < start + end.size() || Code.compare(0, start, now, 0, start) != 0 || !Code.ends_with(end)) {
+        Doc.BeginSubtreeEdit(nullptr);
+        return false;
+    }
+    Target.SetInnerHTML(Code.substr(start, Code.size() - start - end.size()));
+    // Content that parses otherwise inside the element than in its saved
+    // markup (a block a paragraph cannot hold) comes back whole.
+    if (Target.OuterHTML() != Code) {
+        Doc.BeginSubtreeEdit(nullptr);
+        Target.SetOuterHTML(Code);
+    }
+    Doc.FinishSubtreeEdit(&Target);
+    return true;
 }
 
 } // namespace
@@ -144,12 +197,37 @@ TQzEditorState::TQzEditorState(THtmlEditor& Editor, TElement* Element)
     if (TDocSelection* sel = doc->Selection.get()) {
         CellMode = sel->CellMode;
         if (!sel->Empty()) {
-            SelStart = TakePlace(root, sel->StartElement, sel->StartPos);
-            SelEnd = TakePlace(root, sel->EndElement, sel->EndPos);
+            SelStart = TakePlace({ root, 1 }, sel->StartElement, sel->StartPos);
+            SelEnd = TakePlace({ root, 1 }, sel->EndElement, sel->EndPos);
         }
     }
-    Caret = TakePlace(root, cur, Editor.Caret.CurrentChar);
+    Caret = TakePlace({ root, 1 }, cur, Editor.Caret.CurrentChar);
     ElementCode = root == doc ? doc->InnerHTML() : root->OuterHTML();
+}
+
+TQzEditorState::TQzEditorState(THtmlEditor& Editor, TElement* First, int Count)
+{
+    TElement* cur = Editor.Current();
+    CaretAtStart = cur && cur->IsText() && Editor.Caret.CurrentChar <= static_cast<TTextElement*>(cur)->FirstChar();
+    OffsetX = float(Editor.OffsetX);
+    OffsetY = float(Editor.OffsetY);
+    TagIndex = 0;
+    Path = QzNodePath(First);
+    Tag = First->Tag();
+    Siblings = Replaces = Count;
+    const TQzSiblingRange range { First, Count };
+    if (TDocSelection* sel = Editor.Document()->Selection.get()) {
+        CellMode = sel->CellMode;
+        if (!sel->Empty()) {
+            SelStart = TakePlace(range, sel->StartElement, sel->StartPos);
+            SelEnd = TakePlace(range, sel->EndElement, sel->EndPos);
+        }
+    }
+    Caret = TakePlace(range, cur, Editor.Caret.CurrentChar);
+    TElement* parent = First->Parent();
+    for (int i = First->NodeIndex(), end = i + Count; i < end; ++i)
+        if (TElement* e = ElementCast(parent->GetNode(i)))
+            ElementCode += e->OuterHTML();
 }
 
 TQzEditorStateStack::TQzEditorStateStack(THtmlEditor& AEditor)
@@ -213,6 +291,12 @@ void TQzEditorStateStack::RestoreState(TQzEditorState& State, bool SaveOpposite)
     TQzDocument* doc = Editor.Document();
     if (!doc)
         return;
+    // Such states come back in the reverse order they were taken, so the
+    // siblings are there; a tree that holds none is left as it is.
+    if (State.Siblings != 1 || State.Replaces != 1) {
+        RestoreSiblings(State, SaveOpposite);
+        return;
+    }
     TElement* target = doc;
     if (State.TagIndex != -1) {
         target = QzElementAtPath(*doc, State.Path);
@@ -259,22 +343,76 @@ void TQzEditorStateStack::RestoreState(TQzEditorState& State, bool SaveOpposite)
             doc->SetInnerHTML(State.ElementCode);
             doc->RecalcIndexes();
             doc->RecalcStyles();
-        } else {
+            doc->Recalc();
+        } else if (!RestoreContent(*doc, *target, State.ElementCode)) {
             target->SetOuterHTML(State.ElementCode);
             // Only the replaced subtree is styled again, also on a page so
             // large that its changes no longer mark it for restyling.
             doc->CheckIndexes();
             target->RefreshStyle();
+            doc->Recalc();
         }
-        doc->Recalc();
     }
     RestorePlaces(State, target);
+}
+
+bool TQzEditorStateStack::RestoreSiblings(TQzEditorState& State, bool SaveOpposite)
+{
+    TQzDocument* doc = Editor.Document();
+    if (State.Path.empty())
+        return false;
+    std::vector<int> up(State.Path.begin(), State.Path.end() - 1);
+    TElement* parent = QzElementAtPath(*doc, up);
+    const int at = State.Path.back();
+    if (!parent || at < 0 || at + State.Replaces > parent->Count())
+        return false;
+    TElement* first = ElementCast(parent->GetNode(at));
+    if (!first || first->Tag() != State.Tag)
+        return false;
+    TQzEditorStateStack& opposite = this == Editor.History.get() ? *Editor.RedoHistory : *Editor.History;
+    if (SaveOpposite && !Editor.DisableHistory) {
+        auto back = std::make_unique<TQzEditorState>(Editor, first, State.Replaces);
+        back->Replaces = State.Siblings;
+        opposite.Stack.push_back(std::move(back));
+        while (int(opposite.Stack.size()) > std::max(1, QzEditorHistoryLimit))
+            opposite.Stack.erase(opposite.Stack.begin());
+    }
+    Editor.SetCurrent(nullptr);
+    Editor.ShiftElement = nullptr;
+    if (doc->Selection)
+        doc->Selection->Clear();
+    for (int i = 0; i < State.Replaces; ++i)
+        parent->DeleteChild(parent->GetNode(at));
+    // Parsed in a holder of their own at their place, then put there.
+    TElement* holder = doc->CreateElement(u"div");
+    if (at < parent->Count())
+        parent->InsertBefore(ElementCast(parent->GetNode(at)), holder);
+    else
+        parent->Add(holder);
+    holder->SetInnerHTML(State.ElementCode);
+    while (holder->Count() > 0) {
+        TElement* e = ElementCast(holder->GetNode(0));
+        if (!e) {
+            holder->DeleteChild(holder->GetNode(0));
+            continue;
+        }
+        parent->InsertBefore(holder, e);
+    }
+    parent->DeleteChild(holder);
+    // Siblings change what their neighbours match (the last child, those
+    // counted from the end): styling the placed ones alone left the others
+    // as they were with the siblings taken away.
+    doc->RecalcIndexes();
+    doc->RecalcStyles();
+    doc->Recalc();
+    RestorePlaces(State, at < parent->Count() ? ElementCast(parent->GetNode(at)) : nullptr);
+    return true;
 }
 
 void TQzEditorStateStack::RestorePlaces(TQzEditorState& State, TElement* Target)
 {
     TQzDocument* doc = Editor.Document();
-    TElement* root = Target;
+    const TQzSiblingRange root { Target, Target ? State.Siblings : 1 };
     Editor.Caret.SelectRight = State.CaretAtStart;
     int32_t pos = 0;
     if (TElement* e = FindPlace(*doc, root, State.Caret, pos, State.CaretAtStart)) {

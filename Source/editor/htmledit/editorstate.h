@@ -43,6 +43,10 @@ public:
     // stands for the body; an element outside the document for the whole
     // document).
     TQzEditorState(THtmlEditor& Editor, TElement* Element);
+    // The state of Count siblings from First on (a tagged element of the
+    // document, not the html or body element), their HTML one after the
+    // other.
+    TQzEditorState(THtmlEditor& Editor, TElement* First, int Count);
 
     TQzEditorOperation Operation = eopOther;
     // -1: the whole document; 0: the element found by Path.
@@ -50,6 +54,11 @@ public:
     std::vector<int> Path;
     // The tag of the element, checked when it is found again.
     plat::String Tag;
+    // How many siblings from the element on ElementCode holds, and how many
+    // of them a restore takes away for it (a step that added siblings after
+    // the element sets that: Enter's new paragraph).
+    int Siblings = 1;
+    int Replaces = 1;
     float OffsetX = 0, OffsetY = 0;
     bool CaretAtStart = false;
     bool CellMode = false;
@@ -82,6 +91,9 @@ public:
 private:
     // The caret, the selection and the text styles after a restore.
     void RestorePlaces(TQzEditorState& State, TElement* Target);
+    // The restore of a state of several siblings; False where the tree
+    // holds no such siblings.
+    bool RestoreSiblings(TQzEditorState& State, bool SaveOpposite);
 };
 
 // How many states a stack keeps; the oldest goes first.

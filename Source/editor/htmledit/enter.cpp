@@ -123,13 +123,31 @@ TElement* THtmlEditor::SplitBlockAtCursor(bool AddHistory)
     const bool emptyLast = (bt == u"li" || bt == u"dt" || bt == u"dd" || bt == u"blockquote") && blank
         && IsEmptyBlock(block) && container && container->Parent()
         && container->GetNode(container->Count() - 1) == block;
+    // Where the new block can only come right after this one, the step
+    // holds this block alone and takes the new one away again: a step of
+    // the container (the body, for a page's paragraph) would serialise it
+    // whole.
+    const bool alone = AddHistory && !emptyLast && container && block->Parent() == container
+        && !block->IsBlockContainer() && IsSplitBlockTag(bt) && bt != u"tr" && bt != u"td" && bt != u"th"
+        && !(container->GetNode(container->Count() - 1) == block && IsEmptyBlock(block));
+    const int siblings = container ? container->Count() : 0;
+    TQzEditorState* step = nullptr;
     if (AddHistory) {
         TElement* top = container ? container : block;
         if (emptyLast)
             top = container->Parent()->Tag() == u"li" && container->Parent()->Parent() ? container->Parent()->Parent()
                                                                                         : container->Parent();
-        DocChanged(top, eopOther);
+        const int before = History->Count();
+        DocChanged(alone ? block : top, eopOther);
+        if (alone && History->Count() > before)
+            step = History->Stack.back().get();
     }
+    // The new block after this one is the step's to take away.
+    const auto grown = [&] {
+        if (step && History->Count() > 0 && History->Stack.back().get() == step && block->Parent() == container
+            && container->Count() == siblings + 1 && block->NextSibling() && ElementCast(block->NextSibling()))
+            step->Replaces = 2;
+    };
     if (emptyLast) {
         // An empty last item: in a nested list it moves one level up, else
         // it leaves the list as a paragraph after it.
@@ -165,6 +183,7 @@ TElement* THtmlEditor::SplitBlockAtCursor(bool AddHistory)
                 // is followed by a paragraph).
                 fCurrent = left ? left : right;
                 OpenParagraphAfter();
+                grown();
                 return nullptr;
             }
             point = next;
@@ -176,6 +195,7 @@ TElement* THtmlEditor::SplitBlockAtCursor(bool AddHistory)
         TElement* n = point->NextElement();
         if (!n || !IsInside(block, n)) {
             OpenParagraphAfter();
+            grown();
             return nullptr;
         }
         point = n;
@@ -186,6 +206,7 @@ TElement* THtmlEditor::SplitBlockAtCursor(bool AddHistory)
     for (TElement* b : { block, nb })
         if (IsEmptyBlock(b) && !FirstLineElementIn(b))
             b->Add(FDoc->CreateTextNode(u"\u00A0"));
+    grown();
     Refresh(true);
     SetModified(true);
     TElement* first = FirstLineElementIn(nb);

@@ -49,7 +49,7 @@ void TQzEditorTextStyle::Assign(TElement* E)
         font = static_cast<TTextElement*>(E)->Font.Get();
     fFontName = font ? font->RealName : s.FontFamily();
     TDocSelection* sel = E->Document ? E->Document->Selection.get() : nullptr;
-    if (sel && !sel->Empty() && sel->SelectedFontCount() > 1)
+    if (sel && !sel->Empty() && sel->SelectedFontCount(2) > 1)
         fFontName.clear();
 
     TElement* b = nullptr;

@@ -116,8 +116,10 @@ public:
     // The real end, or the line element before it when the selection ends
     // before the end's first character.
     TElement* LastSelected() const;
-    // Distinct font names (ignoring case) of the selected text elements.
-    int32_t SelectedFontCount() const;
+    // Distinct font names (ignoring case) of the selected text elements,
+    // counted up to Limit (a caller asking whether there is more than one
+    // need not walk all of a long selection).
+    int32_t SelectedFontCount(int32_t Limit = INT32_MAX) const;
     // Visible characters between the real ends.
     int32_t VisibleLength() const;
     // Moves the ends onto text.

@@ -123,6 +123,10 @@ void TQzDocument::RemoveElementReferences(TElement* E)
         ScrolledControls.clear();
         ControlsKey.reset();
     }
+    if (!FWindowedElements.empty())
+        FWindowedElements.erase(E);
+    if (!FMarkedTexts.empty() && E->IsText())
+        FMarkedTexts.erase(static_cast<TTextElement*>(E));
     if (Selection && (Selection->StartElement == E || Selection->EndElement == E))
         Selection->Clear();
     for (TElement** p : { &SizingElement, &DragElement, &ActiveTable, &CurrentSection })
@@ -177,6 +181,26 @@ void TQzDocument::CheckIndexes()
 {
     if (IndexesStale)
         RecalcIndexes();
+}
+
+bool TQzDocument::RenumberSubtree(TElement& Block)
+{
+    std::vector<TElement*> subtree;
+    WalkBelow(&Block, [&](TQzNode* n) {
+        if (TElement* e = ElementCast(n))
+            subtree.push_back(e);
+        return TQzWalkStep::Descend;
+    });
+    const TElement* next = (subtree.empty() ? &Block : subtree.back())->NextElement();
+    if (!next)
+        return false;
+    const int64_t from = Block.Index, room = next->Index - from;
+    const int64_t step = room / int64_t(subtree.size() + 1);
+    if (step < 1)
+        return false;
+    for (size_t i = 0; i < subtree.size(); ++i)
+        subtree[i]->Index = from + step * int64_t(i + 1);
+    return true;
 }
 
 int TQzDocument::CompareDocumentOrder(const TElement* A, const TElement* B)

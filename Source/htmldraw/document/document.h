@@ -53,6 +53,7 @@ class TAbstractAnimation;
 class TCSSCustomFont;
 class THtmlParser;
 class TDocSelection;
+class TTextElement;
 class TFlow;
 namespace layout {
 struct TBoundAnswers;
@@ -266,6 +267,10 @@ public:
     void RecalcIndexes();
     // Renumbers when the indexes are stale: call before comparing indexes.
     void CheckIndexes();
+    // Numbers Block's descendants anew in the room between Block and the
+    // element after its subtree, the rest of the tree kept; False, with
+    // nothing changed, where the room does not hold them.
+    bool RenumberSubtree(TElement& Block);
     // Negative when A comes before B in document order (indexes checked).
     int CompareDocumentOrder(const TElement* A, const TElement* B);
     // The element at an absolute character position (the sum of the
@@ -530,6 +535,15 @@ public:
     // A text of this document took new content: the next CalcSize may lay
     // out only its block when nothing else changed.
     void NoteTextEdit(TElement* Text);
+    // An edit of Block's content alone (the element, its tag and its
+    // attributes kept) between these two: the finish styles the block's
+    // subtree and lays out only it again where it stands, moving what
+    // follows, when the last layout was that of the tree as it stood at
+    // the beginning; elsewhere (or where the block's new content reaches
+    // outside it) the whole tree is laid out, as Recalc does. The beginning
+    // says whether the block's subtree may be all there is to lay out.
+    bool BeginSubtreeEdit(TElement* Block);
+    void FinishSubtreeEdit(TElement* Block);
     // The layout passes again on the boxes there are (pointer interaction):
     // no box pass, no lock, no events, the document size kept.
     void RecalcLayout();
@@ -889,6 +903,17 @@ public:
     // may sit anywhere, also under display:none.
     bool HoldsWindowedParts = false;
     bool HoldsMarkedTexts = false;
+    // E has a platform control or overflow bars: the control update places
+    // them from now on (without walking the tree for them).
+    void NoteWindowedPart(TElement* E);
+    // T was marked as selected: the next update clears it where the
+    // selection no longer holds it.
+    void NoteMarkedText(TTextElement* T) { FMarkedTexts.insert(T); }
+    // The elements that noted a windowed part and the texts marked as
+    // selected, while in the tree (removal takes them out): what the
+    // control update looks at instead of every element.
+    std::unordered_set<TElement*> FWindowedElements;
+    std::unordered_set<TTextElement*> FMarkedTexts;
     bool NeedFullRecalc = false;
     bool LoadEventFired = false;
     int CachedOffset = 0;
@@ -1100,6 +1125,23 @@ private:
     // whole layout would not redo, where the change may reach further
     // (partiallayout.cpp).
     bool LayOutEditedBlocks();
+    // The subtree of FSubtreeEdit's block, the same way.
+    bool LayOutSubtree();
+    // What both lay out: Blocks, each with the content rectangle its own
+    // flow had before the edit.
+    bool LayOutBlocks(const std::vector<TElement*>& Blocks, const std::vector<plat::TRectF>& ContentBefore);
+    // The document's own box allows a partial layout at all.
+    bool CanLayOutBlocks();
+    // The block of a subtree edit begun on a laid-out tree (nil: none), and
+    // its content rectangle then.
+    struct TSubtreeEdit {
+        TElement* Block = nullptr;
+        plat::TRectF Content {};
+        // FinishSubtreeEdit's layout runs: no other may take the block.
+        bool Finishing = false;
+        // The indexes were not stale: numbering the subtree makes them hold.
+        bool IndexesHeld = false;
+    } FSubtreeEdit;
     // The texts edited since the last layout (nil entries stand for more
     // than the list holds), and the tree edits they account for.
     std::vector<TElement*> FEditedTexts;
@@ -1139,9 +1181,6 @@ private:
         }
     };
     std::optional<TControlsKey> ControlsKey;
-    // The last update found nothing to walk for: ScrolledControls is empty
-    // for that reason and not because nothing follows the scrolling.
-    bool ControlsWalkSkipped = false;
     // What the last unpaged CalcSize laid the tree out from. While all of
     // it holds and nobody asked for a relayout (NeedRecalc, Changed, a
     // media query that flipped), laying out again would give the same

@@ -7,6 +7,7 @@
 #include <cmath>
 
 #include "htmldraw/document/docselection.h"
+#include "htmldraw/element/textelement.h"
 #include "htmldraw/document/document.h"
 #include "htmldraw/element/flow.h"
 #include "htmldraw/element/lineblocks.h"
@@ -322,8 +323,10 @@ void TQzDocument::CalcSize(const plat::TRect& AViewPort)
         // blocks that hold them may be all there is to lay out.
         TLayoutInputs edited = *FLaidOutFrom;
         edited.TreeEdits = now.TreeEdits;
-        partial = edited == now && !DependOnViewport && FNotedEdits > 0 && !FLayoutBounded
-            && now.TreeEdits - FLaidOutFrom->TreeEdits == FNotedEdits;
+        // A subtree edit accounts for all the tree edits since (the texts
+        // its new content noted among them).
+        partial = edited == now && !DependOnViewport && !FLayoutBounded
+            && ((FNotedEdits > 0 && now.TreeEdits - FLaidOutFrom->TreeEdits == FNotedEdits) || FSubtreeEdit.Finishing);
     }
 
     // Images and fonts may come from other threads while the tree is laid
@@ -338,7 +341,7 @@ void TQzDocument::CalcSize(const plat::TRect& AViewPort)
     NeedRepaint = true;
     if (partial) {
         std::lock_guard<std::recursive_mutex> guard(LayoutLock);
-        partial = LayOutEditedBlocks();
+        partial = FSubtreeEdit.Finishing ? LayOutSubtree() : LayOutEditedBlocks();
         if (partial) {
             ++PartialLayouts;
             ++LayoutGeneration;
@@ -346,6 +349,8 @@ void TQzDocument::CalcSize(const plat::TRect& AViewPort)
         }
     }
     if (!partial) {
+        // A subtree edit begun before no longer starts from this layout.
+        FSubtreeEdit = {};
         FOutOfFlowBoxes.reset();
         InnerHeight = float(ClientHeight);
         ScaledClientWidth = ClientWidth;
@@ -860,6 +865,31 @@ void TQzDocument::RawPaint(TQzCanvas* ASurface, const TQzCanvasScene& AScene)
     Surface->RestoreState();
 }
 
+void TQzDocument::NoteWindowedPart(TElement* E)
+{
+    HoldsWindowedParts = true;
+    if (E)
+        FWindowedElements.insert(E);
+    ControlsKey.reset();
+}
+
+namespace {
+
+// What the tree walk of the controls reached: every box up to the document
+// styled and shown.
+bool ControlShown(TElement& E)
+{
+    for (TElement* a = E.Parent(); a; a = a->Parent()) {
+        TBaseElementStyle* s = a->BaseStyle();
+        if (!s || s->Display() == dsNone)
+            return false;
+    }
+    TBaseElementStyle* s = E.BaseStyle();
+    return E.Parent() == nullptr || (s && s->Display() != dsNone);
+}
+
+} // namespace
+
 void TQzDocument::UpdateControlsWhenChanged()
 {
     const TDocSelection* sel = Selection.get();
@@ -869,19 +899,43 @@ void TQzDocument::UpdateControlsWhenChanged()
         sel ? sel->EndPos : 0 };
     if (ControlsKey == key)
         return;
-    if (ControlsKey && key.OnlyScrolledFrom(*ControlsKey) && !ControlsWalkSkipped) {
+    if (ControlsKey && key.OnlyScrolledFrom(*ControlsKey)) {
         for (TElement* e : ScrolledControls)
             e->UpdateScrolledControls();
-    } else {
-        ScrolledControls.clear();
-        // With no control, no bars and no text marked, the walk would only
-        // clear flags that are clear; a live selection marks texts anew.
-        const bool live = EnableSelection && sel && sel->StartElement && sel->EndElement;
-        ControlsWalkSkipped = !HoldsWindowedParts && !HoldsMarkedTexts && !live;
-        if (!ControlsWalkSkipped) {
-            if (FollowsScrolling())
-                ScrolledControls.push_back(this);
-            UpdateControls();
+        ControlsKey = key;
+        return;
+    }
+    ScrolledControls.clear();
+    if (FollowsScrolling() && !FWindowedElements.count(this)) {
+        UpdateScrolledControls();
+        ScrolledControls.push_back(this);
+    }
+    // The windowed parts the elements noted, each placed on its own (its
+    // UpdateScrolledControls), not the elements around them: a document
+    // without any looks at nothing.
+    for (TElement* e : FWindowedElements)
+        if (e->Document == this && ControlShown(*e)) {
+            e->UpdateScrolledControls();
+            if (e->FollowsScrolling())
+                ScrolledControls.push_back(e);
+        }
+    // The texts the last selection marked, then those of the selection now,
+    // found between its ends rather than among all texts.
+    std::vector<TTextElement*> marked(FMarkedTexts.begin(), FMarkedTexts.end());
+    FMarkedTexts.clear();
+    for (TTextElement* t : marked)
+        t->UpdateControls();
+    const bool live = EnableSelection && sel && sel->StartElement && sel->EndElement && !sel->Empty();
+    if (live) {
+        TElement* last = sel->RealEndElement();
+        bool passed = false;
+        for (TElement* e = sel->RealStartElement(); e; e = e->NextElement()) {
+            // A cell rectangle holds what lies inside its last cell too.
+            if (passed && !e->HasAsParent(last))
+                break;
+            passed = passed || e == last;
+            if (e->IsText())
+                static_cast<TTextElement*>(e)->UpdateControls();
         }
     }
     ControlsKey = key;

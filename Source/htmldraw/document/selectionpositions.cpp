@@ -235,15 +235,24 @@ TElement* TDocSelection::LastSelected() const
     return end;
 }
 
-int32_t TDocSelection::SelectedFontCount() const
+int32_t TDocSelection::SelectedFontCount(int32_t Limit) const
 {
     if (Empty())
         return 0;
     std::set<plat::String> names;
     TElement* end = RealEndElement();
-    for (TElement* e = RealStartElement(); e; e = e->NextElement()) {
-        if (e->IsText() && e->Style())
-            names.insert(plat::UpperCase(e->Style()->FontFamily()));
+    // Texts share their parent's style: a run of texts of one style (or of
+    // one family) names the same font.
+    TElementStyle* last = nullptr;
+    plat::String lastFamily;
+    for (TElement* e = RealStartElement(); e && int32_t(names.size()) < Limit; e = e->NextElement()) {
+        if (e->IsText() && e->Style() && e->Style() != last) {
+            last = e->Style();
+            plat::String family = last->FontFamily();
+            if (names.empty() || family != lastFamily)
+                names.insert(plat::UpperCase(family));
+            lastFamily = std::move(family);
+        }
         if (e == end)
             break;
     }

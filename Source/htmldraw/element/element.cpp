@@ -259,6 +259,22 @@ void TElement::SetParent(TQzNode* Value)
     if (now && was) {
         now->HoldsWindowedParts |= was->HoldsWindowedParts;
         now->HoldsMarkedTexts |= was->HoldsMarkedTexts;
+        // The windowed parts of the subtree are the new document's to place,
+        // its marked texts the new document's to clear.
+        if (!was->FWindowedElements.empty() || !was->FMarkedTexts.empty()) {
+            const auto move = [&](TElement* E) {
+                if (was->FWindowedElements.erase(E))
+                    now->FWindowedElements.insert(E);
+                if (E->IsText() && was->FMarkedTexts.erase(static_cast<TTextElement*>(E)))
+                    now->FMarkedTexts.insert(static_cast<TTextElement*>(E));
+            };
+            move(this);
+            WalkBelow(this, [&](TQzNode* n) {
+                if (TElement* e = AsElement(n))
+                    move(e);
+                return TQzWalkStep::Descend;
+            });
+        }
     }
     if (((was && was->HoldsCounterSteps) || (now && now->HoldsCounterSteps)) && SubtreeHasCounterSteps())
         for (TQzDocument* d : { was, now })
@@ -573,7 +589,7 @@ int TElement::EndLine()
 void TElement::SetOverflowData(std::unique_ptr<TOverflowData> Value)
 {
     if (Value && Document)
-        Document->HoldsWindowedParts = true;
+        Document->NoteWindowedPart(this);
     if (Value || FindExtras())
         Extras().OverflowData = std::move(Value);
 }

@@ -327,6 +327,7 @@ void TTextElement::GetSelectionRange()
     }
     TextFlags.Include(tfInSelection);
     Document->HoldsMarkedTexts = true;
+    Document->NoteMarkedText(this);
     SelStart = 1;
     SelEnd = int32_t(Text.size());
     if (!sel->Inverted()) {

@@ -149,7 +149,7 @@ std::unique_ptr<IQzControl> CreateElementControl(TElement& Element, plat::String
     TQzDocumentHost* host = doc->Control;
     std::unique_ptr<IQzControl> c = host->CreateControl(ClassName, &Element);
     if (c) {
-        doc->HoldsWindowedParts = true;
+        doc->NoteWindowedPart(&Element);
         c->Hide();
         c->SetParent(host);
     }

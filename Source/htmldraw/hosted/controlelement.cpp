@@ -174,7 +174,7 @@ void TControlElement::TakeControl(IQzControl* C, bool Owns)
 {
     Control = C;
     if (C && Document)
-        Document->HoldsWindowedParts = true;
+        Document->NoteWindowedPart(this);
     if (Owns)
         FOwned.reset(C);
 }

@@ -502,16 +502,22 @@ bool OutOfFlowBoxesStay(
 
 } // namespace
 
-bool TQzDocument::LayOutEditedBlocks()
+bool TQzDocument::CanLayOutBlocks()
 {
-    if (!SelfFlow || FEditedTexts.empty() || ColumnCount() > 1 || Flags.Contains(efVertical)
-        || (FSizeFlags & sfHeightKnown))
+    if (!SelfFlow || ColumnCount() > 1 || Flags.Contains(efVertical) || (FSizeFlags & sfHeightKnown))
         return false;
     // A filtered box's area is kept in document coordinates; boxes fixed to
     // the view keep theirs.
     for (const TQzFixedBox& box : FixedBoxes)
         if (!box.Fixed)
             return false;
+    return true;
+}
+
+bool TQzDocument::LayOutEditedBlocks()
+{
+    if (FEditedTexts.empty() || !CanLayOutBlocks())
+        return false;
     std::vector<TElement*> blocks;
     for (TElement* t : FEditedTexts) {
         if (!t || !t->IsText() || t->Document != this || t->Flags.Contains(efDestroying))
@@ -530,6 +536,83 @@ bool TQzDocument::LayOutEditedBlocks()
         if (std::find(blocks.begin(), blocks.end(), p) == blocks.end())
             blocks.push_back(p);
     }
+    std::vector<plat::TRectF> content;
+    for (TElement* p : blocks) {
+        if (!p->SelfFlow || !HoldsOnlyInlineLines(*p))
+            return false;
+        content.push_back(p->SelfFlow->ContentRect);
+    }
+    return LayOutBlocks(blocks, content);
+}
+
+bool TQzDocument::BeginSubtreeEdit(TElement* Block)
+{
+    FSubtreeEdit = {};
+    // Only where the last layout is that of the tree as it stands is the
+    // block's subtree all there will be to lay out; an old subtree with
+    // floats or positioned boxes in it may have shaped more than its block.
+    if (!Block || Block == this || Block->Document != this || Calculating || Paged || !Surface || Surface->Paged()
+        || !FLaidOutFrom || Changed() || NeedRecalc() || FNotedEdits > 0 || DependOnViewport || FLayoutBounded
+        || LayoutBound > 0 || CountersMoved || !Block->SelfFlow || !CanLayOutBlocks()
+        || Block->Flags.Contains(efHasOutOfFlowElements) || !HoldsOnlyInlineLines(*Block))
+        return false;
+    if (!(*FLaidOutFrom == LayoutInputs(Scene.ViewPort)))
+        return false;
+    FSubtreeEdit = { Block, Block->SelfFlow->ContentRect, false, !IndexesStale };
+    return true;
+}
+
+void TQzDocument::FinishSubtreeEdit(TElement* Block)
+{
+    const bool begun = Block && FSubtreeEdit.Block == Block && Block->Document == this;
+    if (!begun) {
+        FSubtreeEdit = {};
+        // Styled here also on a page so large that its changes no longer
+        // mark the subtree for restyling.
+        CheckIndexes();
+        if (Block && Block->Document == this)
+            Block->RefreshStyle();
+        Recalc();
+        return;
+    }
+    // Numbered before the style pass, which may count them.
+    if (FSubtreeEdit.IndexesHeld && RenumberSubtree(*Block))
+        IndexesStale = false;
+    else
+        CheckIndexes();
+    Block->RefreshStyle();
+    // What the edit marked for a style pass or a relayout lies in the
+    // block's subtree, styled now; the tree was laid out at the beginning.
+    // Counters it moved are counted again by a whole layout only.
+    if (!CountersMoved) {
+        SetChanged(false);
+        SetNeedRecalc(false);
+    }
+    struct TForget {
+        TSubtreeEdit& Edit;
+        ~TForget() { Edit = {}; }
+    } forget { FSubtreeEdit };
+    FSubtreeEdit.Finishing = true;
+    CalcSize(Scene.ViewPort);
+    fCacheReady = false;
+}
+
+bool TQzDocument::LayOutSubtree()
+{
+    TElement* p = FSubtreeEdit.Block;
+    if (!p || p == this || p->Document != this || p->Flags.Contains(efDestroying) || !CanLayOutBlocks())
+        return false;
+    for (TElement* a = p; a && a != this; a = ElementCast(a->FContainer)) {
+        if (a->SelfFlow)
+            a->SelfFlow->ForgetLines();
+        if (a == a->FContainer)
+            break;
+    }
+    return LayOutBlocks({ p }, { FSubtreeEdit.Content });
+}
+
+bool TQzDocument::LayOutBlocks(const std::vector<TElement*>& blocks, const std::vector<plat::TRectF>& ContentBefore)
+{
     std::vector<TElement*> path;
     for (TElement* p : blocks)
         for (TElement* x = p; x && x != this; x = ElementCast(x->FContainer)) {
@@ -542,9 +625,11 @@ bool TQzDocument::LayOutEditedBlocks()
     if (!OutOfFlowBoxesStay(*FOutOfFlowBoxes, path, blocks))
         return false;
 
-    for (TElement* p : blocks) {
-        // Everything on the way up, before anything moves.
-        if (!PlacedByItsContent(*p) || !SizedByItsFlow(*p) || p->InnerHeight <= 0 || !HoldsOnlyInlineLines(*p))
+    for (size_t k = 0; k < blocks.size(); ++k) {
+        TElement* p = blocks[k];
+        // Everything on the way up, before anything moves (the block's own
+        // lines as they were are the caller's to check).
+        if (!PlacedByItsContent(*p) || !SizedByItsFlow(*p) || p->InnerHeight <= 0)
             return false;
         for (TElement *x = p, *a = ElementCast(p->FContainer); x != this; x = a, a = ElementCast(a->FContainer)) {
             if (!a || a == x || !a->SelfFlow || BlockLineOf(*x, *a->SelfFlow) < 0 || !EndsAtLastLine(*a->SelfFlow))
@@ -567,7 +652,7 @@ bool TQzDocument::LayOutEditedBlocks()
         const float oldHeight = p->CalcHeight(), oldWidth = p->CalcWidth();
         const float marginTop = p->MarginTop, marginBottom = p->MarginBottom;
         const int32_t oldInFlow = WidthInFlow(*p, p->ContentWidth);
-        const plat::TRectF oldContent = p->SelfFlow->ContentRect;
+        const plat::TRectF oldContent = ContentBefore[k];
         if (oldContent.Bottom != oldHeight || !NoFloatBeside(c, b.Top, b.Top + oldHeight))
             return false;
         // The block's line as placement made it, from the block's content

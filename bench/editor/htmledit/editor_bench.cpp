@@ -48,8 +48,10 @@ struct TPage : qzbench::TEditorHost {
 
 TPage& Page(int MB)
 {
-    static std::map<int, std::unique_ptr<TPage>> pages;
-    auto& p = pages[MB];
+    // Kept to the end of the process: destroyed at its exit, after the
+    // process-wide objects they use, the pages hung it.
+    static auto* pages = new std::map<int, std::unique_ptr<TPage>>;
+    auto& p = (*pages)[MB];
     if (!p)
         p = std::make_unique<TPage>(size_t(MB) << 20);
     return *p;

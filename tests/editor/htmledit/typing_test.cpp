@@ -349,6 +349,103 @@ TEST(EditorEnter, SplitsAndNewBlocks)
         RunCase(c);
 }
 
+// Enter in a paragraph of the body: the step holds that paragraph alone
+// (not the body), and undo and redo give the page back byte for byte.
+TEST(EditorEnter, AtTheBodysLevelTheStepHoldsTheParagraphAlone)
+{
+    struct TCase {
+        const char* Name;
+        const char16_t* Text;
+        int32_t Pos;
+        const char16_t* After;
+    } cases[] = {
+        { "at the end", u"two", 4, u"<p>one</p><p>two</p><p>&nbsp;</p><p>three</p>" },
+        { "in the middle", u"two", 2, u"<p>one</p><p>t</p><p>wo</p><p>three</p>" },
+        { "at the end of the last", u"three", 6, u"<p>one</p><p>two</p><p>three</p><p>&nbsp;</p>" },
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TEditorFixture f;
+        f.Show(u"<p>one</p><p>two</p><p>three</p>");
+        f.Ed->CarettoElement(f.Text(c.Text), c.Pos, true, false);
+        const plat::String before = f.Html();
+        f.Win().KeyPress(13);
+        EXPECT_EQ(Body(f), c.After);
+        ASSERT_EQ(f.Ed->History->Count(), 1);
+        const plat::String& code = f.Ed->History->Stack.back()->ElementCode;
+        EXPECT_EQ(code.find(u"one"), plat::String::npos);
+        EXPECT_NE(code.find(c.Text), plat::String::npos);
+        const plat::String after = f.Html();
+        f.Ed->Undo();
+        EXPECT_EQ(f.Html(), before);
+        EXPECT_EQ(f.CurrentContent(), c.Text);
+        f.Ed->Redo();
+        EXPECT_EQ(f.Html(), after);
+        f.Ed->Undo();
+        EXPECT_EQ(f.Html(), before);
+        // Typed after the undo, in the paragraph it gave back.
+        f.Win().KeyPress(u'x');
+        EXPECT_NE(Body(f).find(u"x"), plat::String::npos);
+    }
+}
+
+// Each element of the body with its box on the page and its colour.
+std::string PageBoxes(TQzDocument& Doc)
+{
+    std::string out;
+    // The body's own height follows the view in an editor.
+    for (TElement* e = Doc.Body()->NextElement(); e; e = e->NextElement()) {
+        if (e->IsText() || !e->BaseStyle())
+            continue;
+        const plat::TRectF r = e->OuterRect();
+        out += plat::StringToUTF8(e->Tag()) + " " + std::to_string(e->RealLeft() + r.Left) + ","
+            + std::to_string(e->RealTop() + r.Top) + " " + std::to_string(r.Right - r.Left) + "x"
+            + std::to_string(r.Bottom - r.Top) + " " + std::to_string(e->BaseStyle()->TextColor()) + "\n";
+    }
+    return out;
+}
+
+// A paragraph added or taken away changes what its siblings match (the
+// one after another, the last, those counted from either end): after
+// Enter and after its undo they look and stand as on a page loaded with
+// the same markup.
+TEST(EditorEnter, TheNewParagraphAndItsSiblingsLookAsOnAFreshPage)
+{
+    const plat::String sibling = u"<style>p { margin: 4px 0 } p + p { margin-top: 20px } p:last-child { color: red;"
+                                 u" padding-bottom: 9px } p:nth-child(even) { color: blue; margin-left: 30px }"
+                                 u" p:first-child { color: green } p:last-of-type span { color: red }</style>";
+    const plat::String fromTheEnd = u"<style>p:nth-last-child(odd) { margin-left: 40px; color: blue }</style>";
+    const struct {
+        const char* Name;
+        plat::String Page;
+    } pages[] = {
+        { "sibling selectors", sibling + u"<p>one</p><p>two</p><p><span>three</span></p>" },
+        { "white space between", sibling + u"<p>one</p>\n <p>two</p>\n <p><span>three</span></p>\n" },
+        { "counted from the end", fromTheEnd + u"<p>one</p><p>two</p><p>three</p>" },
+    };
+    for (const auto& page : pages)
+        for (const char16_t* at : { u"one", u"two", u"three" }) {
+            SCOPED_TRACE(page.Name + std::string(" at ") + plat::StringToUTF8(at));
+            TEditorFixture f;
+            f.Show(page.Page);
+            TTextElement* t = f.Text(at);
+            ASSERT_NE(t, nullptr);
+            f.Ed->CarettoElement(t, t->LastChar() + 1, true, false);
+            const plat::String before = f.Html();
+            f.Win().KeyPress(13);
+            f.Win().Update();
+            TEditorFixture fresh;
+            fresh.Show(f.Html());
+            EXPECT_EQ(PageBoxes(f.Doc()), PageBoxes(fresh.Doc()));
+            f.Ed->Undo();
+            f.Win().Update();
+            EXPECT_EQ(f.Html(), before);
+            TEditorFixture again;
+            again.Show(before);
+            EXPECT_EQ(PageBoxes(f.Doc()), PageBoxes(again.Doc()));
+        }
+}
+
 TEST(EditorEnter, ShiftEnterBreaksTheLine)
 {
     for (bool option : { false, true }) {
