@@ -247,6 +247,22 @@ public:
     void Paint(const std::vector<plat::TRect>& Dirty) override;
     void Scroll(float DX, float DY, bool AUpdateScrollBars) override;
 
+    // ---- Drops from other programs (dragdrop.cpp) ----
+
+    // The window takes drops unless the editor is read-only. Enter and over
+    // answer whether a drop would be taken; over moves the drop cursor.
+    bool DragEnter(const std::vector<std::string>& Mimes, int X, int Y);
+    bool DragOver(const std::vector<std::string>& Mimes, int X, int Y);
+    void DragLeave();
+    // A drop of plain text (UTF-8) at a client point, one undo step.
+    bool Drop(int X, int Y, const std::string& Mime, const plat::TBytes& Data);
+    // The one-pixel-wide client rectangle where a drop at (X, Y) would go;
+    // empty when nowhere.
+    plat::TRect GetDropCursorRect(int X, int Y);
+    void DrawDropCursor(const plat::TRect& R);
+    void ClearDropCursor();
+    plat::TRect LastDropCursor() const { return fLastDragCursorPos; }
+
     // ---- Undo, refresh, saving, selection (history.cpp) ----
 
     void DocChanged(TElement* TopElement, TQzEditorOperation AOperation, bool ClearRedo = true);
@@ -308,6 +324,8 @@ private:
     TElement* LineElementAfterTable(TElement* Table, bool& Created);
     void PlaceSystemCaret();
     void PlaceImeWindow();
+    void BindDropTarget();
+    plat::TRect CaretRectAt(TElement* E, int32_t CharPos);
 };
 
 } // namespace qz

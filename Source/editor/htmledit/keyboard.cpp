@@ -40,6 +40,7 @@ void THtmlEditor::BindWindow()
     e.OnImeResult = [this](plat::IHostWindow&, const plat::String& t) { ImeResult(t); };
     e.OnImeEndComposition = [this](plat::IHostWindow&) { ImeEndComposition(); };
     FWindow->SetWantsKeys(WantTabs, WantReturns);
+    BindDropTarget();
 }
 
 void THtmlEditor::KeyDown(uint16_t& Key, plat::TShiftState Shift)
