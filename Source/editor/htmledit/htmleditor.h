@@ -247,6 +247,30 @@ public:
     void Paint(const std::vector<plat::TRect>& Dirty) override;
     void Scroll(float DX, float DY, bool AUpdateScrollBars) override;
 
+    // ---- Inline formatting of the selection (formatting.cpp) ----
+
+    // Puts characters StartPos to EndPos of E into a new element of Tag;
+    // the text that now holds the characters after them (E when none).
+    // With PropName, a span that sets it around all of E takes the value.
+    TTextElement* WrapbyTag(TTextElement* E, const plat::String& Tag, const plat::String& Attributes,
+        const plat::String& PropName, const plat::String& PropValue, int32_t StartPos, int32_t EndPos);
+    // E whole into a new element of Tag (an image of a selection).
+    void WrapBlock(TElement* E, const plat::String& Tag, const plat::String& Attributes);
+    void TagSelection(const plat::String& Tag, const plat::String& Attributes = {});
+    void UntagSelection(const plat::String& Tag, const plat::String& Attributes = {});
+    // Dissolves Wrapper around E; the other texts inside keep the format
+    // unless Pending (the texts still to be processed) holds them.
+    void UntagElement(TTextElement* E, TElement* Wrapper, std::vector<TTextElement*>* Pending);
+    // Moves Wrapper's children to its place and deletes it.
+    void MergeIntoParent(TElement* Wrapper);
+    void ApplySelectedCellsCSS(const plat::String& CSS);
+    void ClearSelectedCellsCSS(const plat::String& PropName);
+    // The first declaration of an attribute text's style: name and value.
+    static void StyleOfAttributes(TQzDocument& Doc, const plat::String& Attributes, plat::String& Name,
+        plat::String& Value);
+    // Wraps E (just typed) in what TextStyle asks for and LastStyle lacks.
+    void ApplyPendingStyle(TTextElement* E);
+
     // ---- Drops from other programs (dragdrop.cpp) ----
 
     // The window takes drops unless the editor is read-only. Enter and over
@@ -315,6 +339,7 @@ private:
     // A typed high surrogate waiting for its low half (0: none).
     char16_t fLastSurrogate = 0;
     void DoAddChar(char16_t Key);
+    void TypeWithPendingStyle(TTextElement* Text, const plat::String& S);
     bool JoinAfter(TTextElement* E);
     bool IsSplitBlockTag(const plat::String& Tag) const;
     TElement* SplitBlockBefore(TElement* Block, TElement* Point);

@@ -137,6 +137,21 @@ void THtmlEditor::KeyDown(uint16_t& Key, plat::TShiftState Shift)
         if (CanEdit() && ctrl && !alt)
             Undo();
         break;
+    case u'B':
+        if (CanEdit() && ctrl && !alt)
+            TextStyle.SetBold(!TextStyle.fBold);
+        break;
+    case u'I':
+        if (CanEdit() && ctrl && !alt) {
+            TextStyle.SetItalic(!TextStyle.fItalic);
+            // Ctrl+I types a tab character otherwise.
+            Key = 0;
+        }
+        break;
+    case u'U':
+        if (CanEdit() && ctrl && !alt)
+            TextStyle.SetUnderline(!TextStyle.fUnderline);
+        break;
     case plat::vk::Add:
         if (ctrl)
             SetScale(Scale() + 10);

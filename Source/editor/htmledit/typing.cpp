@@ -4,6 +4,7 @@
 #include "htmldraw/document/docselection.h"
 #include "htmldraw/element/textelement.h"
 #include "htmledit/edithelpers_p.h"
+#include "htmledit/editops_p.h"
 #include "htmledit/htmleditor.h"
 
 namespace qz {
@@ -96,6 +97,8 @@ void THtmlEditor::DoAddChar(char16_t Key)
         TTextElement* t = AddTextElement(fCurrent, nullptr, s);
         fCurrent = t;
         Caret.CurrentChar = 1;
+    } else if (TextStyle.fStyleChanged && !TextStyle.Same(text)) {
+        TypeWithPendingStyle(text, s);
     } else {
         DocChanged(text->Parent(), eopTyping);
         plat::String content = text->Content();
@@ -140,6 +143,32 @@ void THtmlEditor::DoAddChar(char16_t Key)
     }
     if (AfterChange)
         AfterChange(this);
+}
+
+void THtmlEditor::TypeWithPendingStyle(TTextElement* Text, const plat::String& S)
+{
+    // A format asked for with nothing to apply it to: the character starts
+    // a text of its own in that format. The step covers the block, as the
+    // wrappers made or dissolved around the text may reach up to it.
+    TElement* block = Text->Parent();
+    while (block && block->Parent() && !editdetail::IsBlockLevel(block))
+        block = block->Parent();
+    DocChanged(block, eopOther);
+    TTextElement* t = nullptr;
+    const int32_t at = Caret.CurrentChar;
+    if (at <= 1 || Text->FirstChar() >= at)
+        t = AddTextElement(Text, nullptr, S);
+    else if (at <= Text->LastChar()) {
+        TTextElement *left = nullptr, *right = nullptr;
+        SplitTextAt(Text, at, left, right);
+        t = right && right != Text ? AddTextElement(right, nullptr, S) : AddTextElement(nullptr, Text, S);
+    } else
+        t = AddTextElement(nullptr, Text, S);
+    fCurrent = t;
+    Caret.CurrentChar = 1;
+    FDoc->RecalcIndexes();
+    ApplyPendingStyle(t);
+    FDoc->RecalcStyles();
 }
 
 void THtmlEditor::AddString(const plat::String& Str)

@@ -44,9 +44,6 @@ TEST(EditorKeys, TheKeyTable)
         { "Ctrl+Up", vk::Up, { ssCtrl }, u"first", 7, u"first", 1 },
         // Rows whose commands are formatting, the clipboard or spelling:
         // not bound yet.
-        { "Ctrl+B", u'B', { ssCtrl }, u"first", 3, nullptr, 0 },
-        { "Ctrl+I", u'I', { ssCtrl }, u"first", 3, nullptr, 0 },
-        { "Ctrl+U", u'U', { ssCtrl }, u"first", 3, nullptr, 0 },
         { "Ctrl+E", u'E', { ssCtrl }, u"first", 3, nullptr, 0 },
         { "Ctrl+L", u'L', { ssCtrl }, u"first", 3, nullptr, 0 },
         { "Ctrl+R", u'R', { ssCtrl }, u"first", 3, nullptr, 0 },
