@@ -1,4 +1,9 @@
+#include <fstream>
+#include <map>
+#include <set>
+
 #include "editortest.h"
+#include "qz_test_data.h"
 
 namespace qz::test {
 
@@ -56,6 +61,10 @@ TEST(EditorFormatting, SettersOnTheSelection)
         { "line-through off where a style sets it", u"<p style=\"text-decoration: line-through\">abc</p>", u"abc",
             u"abc", 1, 3, [](TQzEditorTextStyle& s) { s.fStrikeout = true, s.SetStrikeout(false); },
             u"<p style=\"text-decoration: line-through\"><span style=\"text-decoration: none\">ab</span>c</p>" },
+        { "italic", u"<p>abc</p>", u"abc", u"abc", 1, 4, [](TQzEditorTextStyle& s) { s.SetItalic(true); },
+            u"<p><i>abc</i></p>" },
+        { "underline", u"<p>abc</p>", u"abc", u"abc", 1, 4, [](TQzEditorTextStyle& s) { s.SetUnderline(true); },
+            u"<p><u>abc</u></p>" },
         { "italic and underline", u"<p>abc</p>", u"abc", u"abc", 1, 4,
             [](TQzEditorTextStyle& s) { s.SetItalic(true), s.SetUnderline(true); }, u"<p><i><u>abc</u></i></p>" },
         { "superscript replaces subscript", u"<p>a<sub>bc</sub></p>", u"bc", u"bc", 1, 3,
@@ -67,15 +76,31 @@ TEST(EditorFormatting, SettersOnTheSelection)
             [](TQzEditorTextStyle& s) { s.SetTextTransform(cttUpperCase); },
             u"<p><span style=\"text-transform: uppercase\">abc</span></p>" },
     };
+    // Chromium's answers: where the rules leave the result open, and for
+    // the mended tail (a tail of one character keeps its format), ours
+    // must be the same markup. Elsewhere the rules differ on purpose
+    // (Chromium's bold toggles; it merges wrappers across elements).
+    std::map<std::string, std::string> chromium;
+    std::ifstream in(std::string(QZ_TEST_DATA) + "/editing/chromium_formatting.txt");
+    ASSERT_TRUE(in) << "no recorded answers";
+    for (std::string line; std::getline(in, line);)
+        if (const size_t tab = line.find('\t'); tab != std::string::npos)
+            chromium[line.substr(0, tab)] = line.substr(tab + 1);
+    const std::set<std::string> likeChromium { "bold inside a text", "bold off in the middle",
+        "bold off to the last character", "strong counts as b", "italic", "underline",
+        "superscript replaces subscript" };
     for (const TCase& c : cases) {
+        if (likeChromium.count(c.Name))
+            EXPECT_EQ(chromium[c.Name], U8(c.Want)) << c.Name;
         TEditorFixture f;
         f.Show(c.Page);
         const plat::String before = f.Html();
         Select(f, c.From, c.FromPos, c.To, c.ToPos);
+        const plat::String selected = f.Ed->Selection()->Text();
         c.Change(f.Ed->TextStyle);
         EXPECT_EQ(U8(Body(f)), U8(plat::String(c.Want) + u"\r\n")) << c.Name;
         // The selection is what it was.
-        EXPECT_EQ(U8(f.Ed->Selection()->Text()).size() > 0, true) << c.Name;
+        EXPECT_EQ(U8(f.Ed->Selection()->Text()), U8(selected)) << c.Name;
         while (f.Ed->CanUndo())
             f.Ed->Undo();
         EXPECT_EQ(U8(f.Html()), U8(before)) << c.Name;
