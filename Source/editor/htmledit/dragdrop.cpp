@@ -140,9 +140,7 @@ bool THtmlEditor::Drop(int X, int Y, const std::string& Mime, const plat::TBytes
         return false;
     // One step for the whole drop: the lines after the first start after
     // line breaks, which record no steps of their own meanwhile.
-    TElement* top = fCurrent->Parent();
-    while (top && top->Parent() && !editdetail::IsBlockLevel(top))
-        top = top->Parent();
+    TElement* top = editdetail::BlockAround(fCurrent);
     DocChanged(top && top->Parent() ? top->Parent() : FDoc.get(), eopOther);
     const bool was = DisableHistory;
     DisableHistory = true;

@@ -4,12 +4,16 @@
 // None of these records an undo step: the callers do, before they call.
 
 #include <algorithm>
+#include <cmath>
+#include <map>
 
 #include "htmldraw/document/docselection.h"
 #include "htmldraw/element/textelement.h"
 #include "htmledit/edithelpers_p.h"
 #include "htmledit/editops_p.h"
 #include "htmledit/htmleditor.h"
+#include "htmlcss/sheet/csssection.h"
+#include "htmlcss/sheet/cssvalue.h"
 #include "htmlpars/text/colors.h"
 #include "htmlpars/text/escaping.h"
 #include "htmlpars/tree/attributes.h"
@@ -490,6 +494,206 @@ void THtmlEditor::ApplyPendingStyle(TTextElement* E)
                 break;
             }
     }
+}
+
+namespace {
+
+using TStyleSet = std::vector<std::pair<plat::String, plat::String>>;
+
+// Declarations "name: value; ..." as pairs, in order; quotes and
+// parentheses keep what they hold together.
+TStyleSet ParseDeclarations(const plat::String& CSS)
+{
+    TStyleSet r;
+    plat::String cur;
+    char16_t quote = 0;
+    int depth = 0;
+    auto flush = [&] {
+        const size_t colon = cur.find(u':');
+        if (colon != plat::String::npos) {
+            plat::String n = Lower(Trim(plat::StringView(cur).substr(0, colon)));
+            plat::String v = Trim(plat::StringView(cur).substr(colon + 1));
+            if (!n.empty() && !v.empty())
+                r.emplace_back(std::move(n), std::move(v));
+        }
+        cur.clear();
+    };
+    for (size_t i = 0; i < CSS.size(); ++i) {
+        const char16_t c = CSS[i];
+        if (quote) {
+            if (c == u'\\' && i + 1 < CSS.size())
+                cur += c, cur += CSS[++i];
+            else {
+                if (c == quote)
+                    quote = 0;
+                cur += c;
+            }
+            continue;
+        }
+        if (c == u'\'' || c == u'"')
+            quote = c;
+        else if (c == u'(')
+            ++depth;
+        else if (c == u')' && depth > 0)
+            --depth;
+        else if (c == u';' && depth == 0) {
+            flush();
+            continue;
+        }
+        cur += c;
+    }
+    flush();
+    return r;
+}
+
+// A tag that carries the property becomes a span, which does not: the
+// declaration then says all about it. Scripts become spans whatever the
+// property.
+void Demote(TElement* E, const plat::String& Prop)
+{
+    const plat::String t = Lower(E->Tag());
+    if ((t == u"i" && Prop == u"font-style") || (t == u"b" && Prop == u"font-weight")
+        || ((t == u"u" || t == u"s") && Prop == u"text-decoration") || t == u"sub" || t == u"sup")
+        E->SetTag(plat::StringView(u"span"));
+}
+
+} // namespace
+
+void THtmlEditor::SetSelectionCSS(const plat::String& CSS)
+{
+    if (!FDoc)
+        return;
+    TDocSelection& sel = *FDoc->Selection;
+    if (sel.CellMode) {
+        ApplySelectedCellsCSS(CSS);
+        SetModified(true);
+        Refresh(false);
+        Repaint();
+        UpdateCaret();
+        return;
+    }
+    if (fCurrent && !fCurrent->IsLineElement()) {
+        fCurrent->AddCSS(CSS, true, 0);
+        Refresh(true);
+        return;
+    }
+    SaveCaret();
+    if (sel.Empty())
+        return;
+    sel.SaveSelection();
+    const TStyleSet set = ParseDeclarations(CSS);
+    if (set.empty())
+        return;
+    const plat::String attrs = u"style=\"" + EscapeAttributeValue(CSS) + u"\"";
+    TElement* end = sel.RealEndElement();
+    TElement* p = sel.RealStartElement();
+    while (p) {
+        if (p->IsText())
+            static_cast<TTextElement*>(p)->TextFlags.Exclude(tfTextPrepared);
+        while (p->Parent() && sel.FullSelected(p->Parent())) {
+            TElement* parent = p->Parent();
+            TElement* last = editdetail::LastDescendant(parent);
+            for (TElement* e = p; e; e = e->NextElement()) {
+                for (const auto& [name, value] : set) {
+                    if (e->SelfStyleSheet())
+                        e->ClearCSS(name, true);
+                    Demote(e, name);
+                }
+                if (e == last)
+                    break;
+            }
+            p = parent;
+        }
+        TElement* next = nullptr;
+        const bool reachedEnd = editdetail::IsInside(p, end);
+        if (!sel.FullSelected(p) || p->IsText()) {
+            next = p->NextLineElement();
+            int32_t from = 1, to = 1;
+            if (p->IsText() && !p->IsLineBreak())
+                SelectedRange(sel, static_cast<TTextElement*>(p), from, to, false);
+            else if (p == end && sel.RealEndPos() <= 1)
+                to = 0;
+            if (to >= from && !p->IsLineBreak()) {
+                if (p->IsText())
+                    WrapbyTag(static_cast<TTextElement*>(p), u"span", attrs, set.front().first, set.front().second,
+                        from, to);
+                else
+                    WrapBlock(p, u"span", attrs);
+            }
+        } else {
+            for (const auto& [name, value] : set) {
+                p->ClearCSSRecursive(name, true);
+                Demote(p, name);
+            }
+            p->AddCSS(CSS, true, 0);
+            next = editdetail::LastDescendant(p)->NextLineElement();
+        }
+        if (reachedEnd || !next)
+            break;
+        p = next;
+    }
+    SetModified(true);
+    Refresh(false);
+    RestoreCaret();
+    sel.RestoreSelection();
+    FDoc->RecalcIndexes();
+    Repaint();
+    UpdateCaret();
+}
+
+void THtmlEditor::GetFormatFromSelection()
+{
+    if (!FDoc || !Selected())
+        return;
+    TElement* e = FDoc->Selection->StartElement;
+    if (e && e->IsText())
+        e = e->Parent();
+    if (!e || !e->BaseStyle())
+        return;
+    static const plat::StringView textProps[] = { u"font", u"font-family", u"color", u"text-decoration-color",
+        u"text-decoration-style", u"text-decoration-line", u"text-decoration", u"text-shadow", u"text-transform",
+        u"font-size", u"font-style", u"font-weight", u"vertical-align", u"background-color", u"white-space" };
+    std::map<plat::String, plat::String> set;
+    // The inline formatting around the selection's start, not the format
+    // of its paragraph: the first element of another display ends the
+    // climb unread.
+    for (TElement* a = e; a && a->BaseStyle(); a = a->Parent()) {
+        const TDisplayStyle d = a->BaseStyle()->Display();
+        if (d != dsInline && d != dsNone && d != dsInlineFlex)
+            break;
+        // The winning declarations come first.
+        for (const PCSSValue& v : a->BaseStyle()->FProps) {
+            if (!v)
+                continue;
+            const plat::String name = Lower(v->Name());
+            if (std::find(std::begin(textProps), std::end(textProps), plat::StringView(name)) == std::end(textProps)
+                || set.count(name))
+                continue;
+            const plat::String text = CSSValueAsString(*v);
+            const size_t colon = text.find(u':');
+            if (colon != plat::String::npos)
+                set[name] = Trim(plat::StringView(text).substr(colon + 1));
+        }
+    }
+    TBaseElementStyle& s = *e->BaseStyle();
+    auto fill = [&](const plat::String& Name, const plat::String& Value) {
+        if (!set.count(Name))
+            set[Name] = Value;
+    };
+    fill(u"color", ARGBToHTMLColor(s.TextColor()));
+    fill(u"font-size", plat::FloatToStr(std::round(s.FontSize().AsPixels() * 100) / 100) + u"px");
+    fill(u"font-family", u"'" + EscapeCSSText(s.FontFamily()) + u"'");
+    if (!set.count(u"background-color") && !set.count(u"background"))
+        set[u"background"] = u"none";
+    fill(u"font-weight", u"normal");
+    fill(u"font-style", u"normal");
+    if (!set.count(u"text-decoration") && !set.count(u"text-decoration-line"))
+        set[u"text-decoration"] = u"none";
+    fill(u"vertical-align", u"inherit");
+    FFormatPainter.clear();
+    for (const auto& [name, value] : set)
+        if (!value.empty())
+            FFormatPainter += name + u":" + value + u";";
 }
 
 } // namespace qz

@@ -270,6 +270,13 @@ public:
         plat::String& Value);
     // Wraps E (just typed) in what TextStyle asks for and LastStyle lacks.
     void ApplyPendingStyle(TTextElement* E);
+    // CSS declarations onto the selection: spans around the selected parts
+    // of texts, the declarations themselves on wholly selected elements
+    // (whose tags that carry one of the properties become spans).
+    void SetSelectionCSS(const plat::String& CSS);
+    // The format painter: the text format at the selection's start into
+    // FFormatPainter, which the next mouse selection receives.
+    void GetFormatFromSelection();
 
     // ---- Drops from other programs (dragdrop.cpp) ----
 

@@ -174,21 +174,13 @@ bool TQzEditorTextStyle::Same(TElement* E)
     return plat::SameText(family, fFontName);
 }
 
+using editdetail::BlockAround;
+
 namespace {
 
 bool CurrentInLine(THtmlEditor& Ed)
 {
     return Ed.Current() && Ed.Current()->IsLineElement();
-}
-
-// The block an inline change stays inside: undoing it restores the
-// wrappers made and dissolved around the text too.
-TElement* BlockAround(TElement* E)
-{
-    TElement* b = E;
-    while (b && b->Parent() && (b->IsText() || !editdetail::IsBlockLevel(b)))
-        b = b->Parent();
-    return b;
 }
 
 plat::String StyleAttribute(const plat::String& Css)
@@ -417,7 +409,108 @@ void TQzEditorTextStyle::SetTextTransform(TCSSTextTransform Value)
         : Value == cttUpperCase                     ? u"uppercase"
         : Value == cttCapitalize                    ? u"capitalize"
                                                     : u"none";
-    Apply([&] { fEditor->TagSelection(u"span", StyleAttribute(u"text-transform: " + word)); });
+    Apply([&] {
+        if (Value == cttNone)
+            fEditor->SetSelectionCSS(u"text-transform: none");
+        else
+            fEditor->TagSelection(u"span", StyleAttribute(u"text-transform: " + word));
+    });
+}
+
+bool TQzEditorTextStyle::SameFontSizeInSelection()
+{
+    TDocSelection* sel = fEditor->Selection();
+    if (!sel || sel->Empty() || !sel->RealStartElement())
+        return true;
+    TElement* start = sel->RealStartElement();
+    TElement* end = sel->RealEndElement();
+    if (!start->BaseStyle())
+        return true;
+    const float px = start->BaseStyle()->FontSize().AsPixels();
+    for (TElement* e = start; e; e = e->NextElement()) {
+        if (e->IsText() && e->BaseStyle() && e->BaseStyle()->FontSize().AsPixels() != px)
+            return false;
+        if (e == end)
+            break;
+    }
+    return true;
+}
+
+float TQzEditorTextStyle::GetFontSizeValue(TMeasureUnit AUnit)
+{
+    TElement* cur = fEditor ? fEditor->Current() : nullptr;
+    if (!cur || !cur->BaseStyle())
+        throw EHtmlEditorException(u"Editor selection is empty");
+    TMeasure s = cur->BaseStyle()->FontSize();
+    if (s.FMUnit == AUnit)
+        return s.FValue;
+    const float p = s.AsPixels();
+    TQzDocument* doc = fEditor->Document();
+    const float dpi = doc && doc->DPI() > 0 ? float(doc->DPI()) : 96.0f;
+    // A text shares its parent's style: the reference is the parent's parent.
+    TElement* parent = cur->Parent();
+    if (cur->IsText() && parent)
+        parent = parent->Parent();
+    const float parentPx = parent && parent->BaseStyle() ? parent->BaseStyle()->FontSize().AsPixels() : 0;
+    auto half = [](float V) { return std::round(V); };
+    switch (AUnit) {
+    case muPercent:
+        return parentPx > 0 ? half(p * 100 / parentPx) : 0;
+    case muIN:
+        return p / dpi;
+    case muMM:
+        return p * 25.4f / dpi;
+    case muPt:
+        return p * 72 / dpi;
+    case muCM:
+        return p * 2.54f / dpi;
+    case muEM:
+        return parentPx > 0 ? p / parentPx : std::round(p);
+    case muEX:
+        return p / 11;
+    case muPC:
+        return p * 6 / dpi;
+    case muREM: {
+        TElement* root = doc ? ElementCast(doc->GetNode(0)) : nullptr;
+        const float rootPx = root && root->BaseStyle() ? root->BaseStyle()->FontSize().AsPixels() : 16;
+        return rootPx > 0 ? p / rootPx : p;
+    }
+    case muVW:
+        return fEditor->Width() > 0 ? half(p * 100 / float(fEditor->Width())) : p;
+    case muVH:
+        return fEditor->Height() > 0 ? half(p * 100 / float(fEditor->Height())) : p;
+    default:
+        return p;
+    }
+}
+
+void TQzEditorTextStyle::SetFontSizeValue(float Value, TMeasureUnit AUnit)
+{
+    TElement* cur = fEditor->Current();
+    if (cur && cur->BaseStyle()) {
+        const TMeasure s = cur->BaseStyle()->FontSize();
+        if (s.FMUnit == AUnit && s.FValue == Value && SameFontSizeInSelection())
+            return;
+    }
+    if (AUnit == muPX)
+        fFontSize.SetPixels(Value);
+    else {
+        fFontSize.SetValue(Value);
+        fFontSize.FMUnit = AUnit;
+    }
+    if (!StartUpdate(true)) {
+        NotifyEditor();
+        return;
+    }
+    try {
+        fEditor->SetSelectionCSS(u"font-size:" + fFontSize.AsString() + u";");
+    } catch (...) {
+        EndUpdate();
+        NotifyEditor();
+        throw;
+    }
+    EndUpdate();
+    NotifyEditor();
 }
 
 void TQzEditorTextStyle::ClearCSS(const plat::String& PropName)

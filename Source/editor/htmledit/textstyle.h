@@ -66,6 +66,13 @@ public:
     void SetBgColor(uint32_t Value);
     void SetFontName(const plat::String& Value);
     void SetTextTransform(TCSSTextTransform Value);
+    // Font size of Current in a unit; EHtmlEditorException "Editor
+    // selection is empty" without Current.
+    float GetFontSizeValue(TMeasureUnit AUnit);
+    // Sets the size of the selection (else of the word at the caret).
+    void SetFontSizeValue(float Value, TMeasureUnit AUnit);
+    // Every selected text has the pixel size of the selection's start.
+    bool SameFontSizeInSelection();
 
 private:
     // The common pattern of the flag and value setters: Apply runs between

@@ -150,10 +150,7 @@ void THtmlEditor::TypeWithPendingStyle(TTextElement* Text, const plat::String& S
     // A format asked for with nothing to apply it to: the character starts
     // a text of its own in that format. The step covers the block, as the
     // wrappers made or dissolved around the text may reach up to it.
-    TElement* block = Text->Parent();
-    while (block && block->Parent() && !editdetail::IsBlockLevel(block))
-        block = block->Parent();
-    DocChanged(block, eopOther);
+    DocChanged(editdetail::BlockAround(Text), eopOther);
     TTextElement* t = nullptr;
     const int32_t at = Caret.CurrentChar;
     if (at <= 1 || Text->FirstChar() >= at)

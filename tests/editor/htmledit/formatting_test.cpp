@@ -90,8 +90,9 @@ TEST(EditorFormatting, SettersOnTheSelection)
         "bold off to the last character", "strong counts as b", "italic", "underline",
         "superscript replaces subscript" };
     for (const TCase& c : cases) {
-        if (likeChromium.count(c.Name))
+        if (likeChromium.count(c.Name)) {
             EXPECT_EQ(chromium[c.Name], U8(c.Want)) << c.Name;
+        }
         TEditorFixture f;
         f.Show(c.Page);
         const plat::String before = f.Html();
@@ -166,6 +167,74 @@ TEST(EditorFormatting, APendingStyleGoesToTheTypedText)
     // The new text's step, then the typing in it.
     EXPECT_EQ(f.Ed->History->Count(), 2);
     f.Ed->Undo();
+    f.Ed->Undo();
+    EXPECT_EQ(U8(f.Html()), U8(before));
+}
+
+TEST(EditorFormatting, FontSizes)
+{
+    TEditorFixture f;
+    f.Show(u"<p>abc <span style=\"font-size: 12pt\">twelve</span></p>");
+    f.Ed->CarettoElement(f.Text(u"abc"), 2, true, false);
+    EXPECT_FLOAT_EQ(f.Ed->TextStyle.GetFontSizeValue(muPt), 12);
+    EXPECT_FLOAT_EQ(f.Ed->TextStyle.GetFontSizeValue(muPercent), 100);
+    // Already that size throughout: nothing changes, no step.
+    Select(f, u"twelve", 1, u"twelve", 7);
+    const plat::String before = f.Html();
+    f.Ed->TextStyle.SetFontSizeValue(12, muPt);
+    EXPECT_EQ(f.Html(), before);
+    EXPECT_EQ(f.Ed->History->Count(), 0);
+    Select(f, u"abc", 1, u"abc", 3);
+    f.Ed->TextStyle.SetFontSizeValue(20, muPX);
+    EXPECT_EQ(U8(Body(f)),
+        "<p><span style=\"font-size:20px;\">ab</span>c&nbsp;<span style=\"font-size: 12pt\">twelve</span></p>\r\n");
+    f.Ed->Undo();
+    EXPECT_EQ(U8(f.Html()), U8(before));
+
+    TEditorFixture g;
+    g.Show(u"<p>x</p>");
+    g.Ed->SetCurrent(nullptr);
+    EXPECT_THROW(g.Ed->TextStyle.GetFontSizeValue(muPt), EHtmlEditorException);
+}
+
+TEST(EditorFormatting, SelectionCSSTurnsAWhollySelectedScriptIntoASpan)
+{
+    TEditorFixture f;
+    f.Show(u"<p>a<sub>bc</sub>d</p>");
+    Select(f, u"a", 1, u"d", 2);
+    f.Ed->SetSelectionCSS(u"color: #00ff00");
+    // The paragraph is wholly selected: it takes the declaration itself.
+    EXPECT_EQ(U8(Body(f)), "<p style=\"color: #00ff00;\">a<span>bc</span>d</p>\r\n");
+}
+
+TEST(EditorFormatting, TheFormatPainterCopiesInlineFormatToTheNextMouseSelection)
+{
+    TEditorFixture f;
+    f.Show(u"<p style=\"font-style: italic\"><span style=\"color: #ff0000\"><b>source</b></span> and target</p>");
+    Select(f, u"source", 1, u"source", 4);
+    f.Ed->GetFormatFromSelection();
+    const std::string painter = U8(f.Ed->FFormatPainter);
+    // The colour and weight of the inline ancestors; the paragraph's
+    // italic is not theirs, so the gaps are filled as plain text.
+    EXPECT_EQ(painter,
+        "background:none;color:#ff0000;font-family:'Times New Roman';font-size:16px;font-style:normal;"
+        "font-weight:bold;text-decoration:none;vertical-align:inherit;");
+    const plat::String before = f.Html();
+    f.Ed->ResetSelection();
+    TTextElement* t = f.Text(u" and");
+    // The last word's block, from its first character to its end.
+    const plat::TRectF r = t->LineBlocks[t->LineBlocks.Count() - 1]->RealRect();
+    const int y = int((r.Top + r.Bottom) / 2), x1 = int(r.Left) + 1, x2 = int(r.Right) - 1;
+    f.Win().Click(x1, y);
+    f.Win().MouseDown(plat::mbLeft, {}, x1, y);
+    f.Win().MouseMove({ plat::ssLeft }, (x1 + x2) / 2, y);
+    f.Win().MouseMove({ plat::ssLeft }, x2, y);
+    f.Win().MouseUp(plat::mbLeft, {}, x2, y);
+    EXPECT_EQ(U8(f.Ed->Selection()->Text()), "target");
+    EXPECT_EQ(U8(Body(f)),
+        "<p style=\"font-style: italic\"><span style=\"color: #ff0000\"><b>source</b></span>&nbsp;and&nbsp;<span "
+        "style=\"" + painter + "\">target</span></p>\r\n");
+    EXPECT_TRUE(f.Ed->FFormatPainter.empty());
     f.Ed->Undo();
     EXPECT_EQ(U8(f.Html()), U8(before));
 }
