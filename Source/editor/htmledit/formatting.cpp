@@ -77,6 +77,22 @@ plat::String Trim(plat::StringView S)
     return plat::String(S.substr(a, b - a));
 }
 
+// Moves a childless E into the new wrapper W that stands right before it.
+// A move marks the document's indexes stale, and renumbering the whole
+// tree for every wrapped text would make formatting a selection cost the
+// document's size once per text; but E's own index still lies after W's
+// and before what follows, so it is kept and the mark taken back.
+void MoveIntoWrapper(TQzDocument& Doc, TElement* W, TElement* E)
+{
+    const bool stale = Doc.IndexesStale;
+    const int64_t index = E->Index;
+    W->Add(E);
+    if (E->Count() == 0 && W->Index < index) {
+        E->Index = index;
+        Doc.IndexesStale = stale;
+    }
+}
+
 } // namespace
 
 void THtmlEditor::StyleOfAttributes(TQzDocument& Doc, const plat::String& Attributes, plat::String& Name,
@@ -130,11 +146,9 @@ TTextElement* THtmlEditor::WrapbyTag(TTextElement* E, const plat::String& Tag, c
         parent->InsertBefore(node, w);
         if (!Attributes.empty())
             w->ParseAttributesString(Attributes);
-        w->Add(node);
-        if (whole) {
-            FDoc->RecalcIndexes();
+        MoveIntoWrapper(*FDoc, w, node);
+        if (whole)
             return E;
-        }
         plat::String text = TextOf(E);
         if (E->FirstChar() > 1) {
             const int32_t skip = E->FirstChar() - 1;
@@ -151,7 +165,6 @@ TTextElement* THtmlEditor::WrapbyTag(TTextElement* E, const plat::String& Tag, c
         if (EndPos < len)
             result = AddTextElement(nullptr, w, text.substr(size_t(EndPos)));
         E->SetAndPrepareContent(text.substr(size_t(StartPos - 1), size_t(EndPos - StartPos + 1)));
-        FDoc->RecalcIndexes();
         return result;
     } catch (const plat::Exception& e) {
         throw EHtmlEditorException(u"WrapbyTag: " + e.Message());
@@ -170,24 +183,29 @@ void THtmlEditor::WrapBlock(TElement* E, const plat::String& Tag, const plat::St
     parent->InsertBefore(E, w);
     if (!Attributes.empty())
         w->ParseAttributesString(Attributes);
-    w->Add(E);
-    FDoc->RecalcIndexes();
+    MoveIntoWrapper(*FDoc, w, E);
 }
 
 void THtmlEditor::MergeIntoParent(TElement* Wrapper)
 {
     TElement* parent = Wrapper->Parent();
+    bool stale = FDoc->IndexesStale;
     while (Wrapper->Count() > 0) {
         TElement* c = ElementCast(Wrapper->GetNode(0));
         if (!c) {
             Wrapper->DeleteChild(Wrapper->GetNode(0));
             continue;
         }
+        // Each child takes an index between what precedes the wrapper and
+        // the wrapper: right as long as it has no subtree of its own.
+        stale |= c->Count() > 0;
         parent->InsertBefore(Wrapper, c);
+        const TElement* before = c->PreviousElement();
+        stale |= c->Index >= Wrapper->Index || (before && before->Index >= c->Index);
     }
+    FDoc->IndexesStale = stale;
     MoveCaretOutOf(Wrapper);
     parent->DeleteChild(Wrapper);
-    FDoc->RecalcIndexes();
 }
 
 namespace {

@@ -152,6 +152,14 @@ void THtmlEditor::KeyDown(uint16_t& Key, plat::TShiftState Shift)
         if (CanEdit() && ctrl && !alt)
             TextStyle.SetUnderline(!TextStyle.fUnderline);
         break;
+    case plat::vk::OemPlus:
+        if (CanEdit() && ctrl && !alt) {
+            if (shift)
+                TextStyle.SetSuperscript(!TextStyle.fSuperscript);
+            else
+                TextStyle.SetSubscript(!TextStyle.fSubscript);
+        }
+        break;
     case plat::vk::Add:
         if (ctrl)
             SetScale(Scale() + 10);

@@ -143,6 +143,13 @@ TEST(EditorFormatting, CtrlBOnAWordAndTheStyleTypingApplies)
     f.Ed->Undo();
     EXPECT_EQ(U8(f.Html()), U8(before));
 
+    // Ctrl+= and Ctrl+Shift+= (the plus key): subscript, superscript.
+    f.Ed->CarettoElement(f.Text(u"alpha"), 8, true, false);
+    f.Key(plat::vk::OemPlus, { plat::ssCtrl });
+    EXPECT_EQ(U8(Body(f)), "<p>alpha&nbsp;<sub>beta</sub></p>\r\n");
+    f.Key(plat::vk::OemPlus, { plat::ssCtrl, plat::ssShift });
+    EXPECT_EQ(U8(Body(f)), "<p>alpha&nbsp;<sup>beta</sup></p>\r\n");
+
     // Ctrl+I must not type the tab it is.
     TEditorFixture g;
     g.Show(u"<p>alpha</p>");

@@ -62,7 +62,6 @@ TEST(EditorKeys, TheKeyTable)
         { "Ctrl+Alt+C", u'C', { ssCtrl, ssAlt }, u"first", 3, nullptr, 0 },
         { "Ctrl+Alt+R", u'R', { ssCtrl, ssAlt }, u"first", 3, nullptr, 0 },
         { "Ctrl+Alt+T", u'T', { ssCtrl, ssAlt }, u"first", 3, nullptr, 0 },
-        { "Ctrl+=", 187, { ssCtrl }, u"first", 3, nullptr, 0 },
         { "Ctrl+-", 189, { ssCtrl }, u"first", 3, nullptr, 0 },
         { "Ctrl+Alt+.", 190, { ssCtrl, ssAlt }, u"first", 3, nullptr, 0 },
         { "Ctrl+Shift+Space", vk::Space, { ssCtrl, ssShift }, u"first", 3, nullptr, 0 },
