@@ -357,6 +357,8 @@ private:
     void PlaceSystemCaret();
     void PlaceImeWindow();
     void BindDropTarget();
+    // Styles the blocks again and lays the document out.
+    void RefreshBlocks(const std::vector<TElement*>& Blocks);
     plat::TRect CaretRectAt(TElement* E, int32_t CharPos);
 };
 
