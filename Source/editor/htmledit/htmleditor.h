@@ -306,6 +306,26 @@ public:
     // FFormatPainter, which the next mouse selection receives.
     void GetFormatFromSelection();
 
+    // ---- Blocks and clearing formats (blockformat.cpp) ----
+
+    // text-align on the blocks of the selection (the caret's block without
+    // one); the HTML align attribute goes where it is set.
+    void SetAlignment(const plat::String& Align);
+    // vertical-align on the caret's cell or the selected cells.
+    void SetVerticalAlignment(const plat::String& VAlign);
+    // The caret's block becomes h1 to h5 (DefaultParaTag for 0); never a
+    // cell or the body.
+    void SetHeaderLevel(int32_t Level);
+    // line-height on the caret's block, or on the wholly selected blocks.
+    void SetLineHeight(const plat::String& LineHeight);
+    // The running header and footer of paged output, made at the top of the
+    // body when missing; one undo step each.
+    void SetPageHeader(const plat::String& Value);
+    void SetPageFooter(const plat::String& Value);
+    // Dissolves the inline format elements of the selection and clears the
+    // font properties of its elements; no undo step when nothing changed.
+    void ClearSelectionFormatting();
+
     // ---- Drops from other programs (dragdrop.cpp) ----
 
     // The window takes drops unless the editor is read-only. Enter and over
@@ -397,6 +417,9 @@ private:
     void PlaceSystemCaret();
     void PlaceImeWindow();
     void BindDropTarget();
+    // Refresh, repainting unless caret updates are suspended.
+    void RefreshUnlessSuspended();
+    void SetRunningBlock(const plat::String& Name, const plat::String& Class, const plat::String& Value);
     // Styles the blocks again and lays the document out.
     void RefreshBlocks(const std::vector<TElement*>& Blocks);
     plat::TRect CaretRectAt(TElement* E, int32_t CharPos);
