@@ -325,6 +325,9 @@ public:
     // Dissolves the inline format elements of the selection and clears the
     // font properties of its elements; no undo step when nothing changed.
     void ClearSelectionFormatting();
+    // Rewrites the letters of the selected text; sentence and word case
+    // take whole words at the selection's ends.
+    void SetSelectionCase(TTextCaseAction CaseAction);
 
     // ---- Drops from other programs (dragdrop.cpp) ----
 

@@ -1,66 +1,12 @@
-#include <functional>
-
-#include "editortest.h"
+#include "changetest.h"
 
 namespace qz::test {
 
-namespace {
-
-plat::String Body(TEditorFixture& F)
-{
-    const plat::String h = F.Html();
-    const size_t a = h.find(u"<body>"), b = h.rfind(u"</body>");
-    return a == plat::String::npos || b == plat::String::npos ? h : h.substr(a + 6, b - a - 6);
-}
-
-std::string U8(const plat::String& S) { return plat::StringToUTF8(S); }
-
-struct TCase {
-    const char* Name;
-    const char16_t* Page;
-    // The caret's text and position; with To, the selection runs from
-    // there to To's position.
-    const char16_t* From;
-    int FromPos;
-    const char16_t* To;
-    int ToPos;
-    std::function<void(TEditorFixture&)> Change;
-    // nullptr: the page does not change and no undo step is left.
-    const char16_t* Want;
-};
-
-// Each change is one undo step that gives back the page byte for byte.
-void Check(const TCase& c)
-{
-    TEditorFixture f;
-    f.Show(c.Page);
-    const plat::String before = f.Html();
-    f.Ed->CarettoElement(f.Text(c.From), c.FromPos, true, false);
-    if (c.To) {
-        TDocSelection& s = *f.Ed->Selection();
-        s.SetStartElement(f.Text(c.From));
-        s.StartPos = c.FromPos;
-        s.SetEndElement(f.Text(c.To));
-        s.EndPos = c.ToPos;
-    }
-    c.Change(f);
-    if (!c.Want) {
-        EXPECT_EQ(U8(f.Html()), U8(before)) << c.Name;
-        EXPECT_FALSE(f.Ed->CanUndo()) << c.Name;
-        return;
-    }
-    EXPECT_EQ(U8(Body(f)), U8(plat::String(c.Want) + u"\r\n")) << c.Name;
-    ASSERT_TRUE(f.Ed->CanUndo()) << c.Name;
-    f.Ed->Undo();
-    EXPECT_EQ(U8(f.Html()), U8(before)) << c.Name;
-}
-
-} // namespace
 
 TEST(EditorBlockFormat, Alignment)
 {
     const auto center = [](TEditorFixture& f) { f.Ed->SetAlignment(u"center"); };
-    const TCase cases[] = {
+    const TChangeCase cases[] = {
         { "the caret's paragraph loses align", u"<p align=\"right\">abc</p>", u"abc", 2, nullptr, 0, center,
             u"<p style=\"text-align:center;\">abc</p>" },
         { "three paragraphs, the ends partly", u"<p>one</p><p>two</p><p>three</p>", u"one", 2, u"three", 3,
@@ -70,13 +16,13 @@ TEST(EditorBlockFormat, Alignment)
         { "a wholly selected paragraph, not its neighbour", u"<p>one</p><p>two</p>", u"one", 1, u"one", 4, center,
             u"<p style=\"text-align:center;\">one</p><p>two</p>" },
     };
-    for (const TCase& c : cases)
+    for (const TChangeCase& c : cases)
         Check(c);
 }
 
 TEST(EditorBlockFormat, HeadingsLineHeightAndCells)
 {
-    const TCase cases[] = {
+    const TChangeCase cases[] = {
         { "a paragraph becomes h2 with its content and attributes", u"<p class=\"x\">a<b>b</b></p>", u"a", 1,
             nullptr, 0, [](TEditorFixture& f) { f.Ed->SetHeaderLevel(2); }, u"<h2 class=\"x\">a<b>b</b></h2>" },
         { "level 0 gives the paragraph tag", u"<h3>abc</h3>", u"abc", 1, nullptr, 0,
@@ -94,21 +40,21 @@ TEST(EditorBlockFormat, HeadingsLineHeightAndCells)
         { "no vertical alignment outside a table", u"<p>abc</p>", u"abc", 1, nullptr, 0,
             [](TEditorFixture& f) { f.Ed->SetVerticalAlignment(u"middle"); }, nullptr },
     };
-    for (const TCase& c : cases)
+    for (const TChangeCase& c : cases)
         Check(c);
 }
 
 TEST(EditorBlockFormat, ClearingFormats)
 {
     const auto clear = [](TEditorFixture& f) { f.Ed->ClearSelectionFormatting(); };
-    const TCase cases[] = {
+    const TChangeCase cases[] = {
         { "format elements dissolve", u"<p>a<b>b<i>c</i></b><font color=\"red\">d</font>e</p>", u"a", 1, u"e", 2,
             clear, u"<p>abcde</p>" },
         { "a styled paragraph's only text", u"<p style=\"color:red\">abc</p>", u"abc", 1, u"abc", 4, clear,
             u"<p>abc</p>" },
         { "nothing to clear leaves no step", u"<p>abc</p>", u"abc", 1, u"abc", 3, clear, nullptr },
     };
-    for (const TCase& c : cases)
+    for (const TChangeCase& c : cases)
         Check(c);
 }
 
