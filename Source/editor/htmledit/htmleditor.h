@@ -329,6 +329,24 @@ public:
     // take whole words at the selection's ends.
     void SetSelectionCase(TTextCaseAction CaseAction);
 
+    // ---- Lists and indenting (lists.cpp) ----
+
+    // The caret's list takes the tag and marker; outside a list the caret's
+    // or the selected blocks become items of a new (or neighbouring) list.
+    void SetListStyle(const plat::String& ListStyle, const plat::String& ListStyleType = {});
+    void ListSelection(const plat::String& ListTag, TElement* AList);
+    // E becomes an item of a list of ListTag: in AList, else joined to a
+    // neighbouring list of that tag, else a new list after E.
+    void MakeListItem(TElement* E, const plat::String& ListTag, TElement* AList);
+    // The selected items (the caret's item) become paragraphs; the list is
+    // split around them.
+    void UnListSelection();
+    // A list item nests under the item before it, a paragraph becomes a
+    // blockquote, another block is wrapped in one; outdenting undoes that.
+    void IncreaseIdent();
+    void DecreaseIdent();
+    void OutdentElement(TElement* E);
+
     // ---- Drops from other programs (dragdrop.cpp) ----
 
     // The window takes drops unless the editor is read-only. Enter and over
@@ -420,6 +438,13 @@ private:
     void PlaceSystemCaret();
     void PlaceImeWindow();
     void BindDropTarget();
+    // What an undo step of a list command is taken of.
+    TElement* UndoScopeOf(TElement* E);
+    void MoveChildrenInto(TElement* From, TElement* To, bool AtStart);
+    void DeleteEmptyElement(TElement* E);
+    TElement* ListBlockOf(TElement* P);
+    TElement* IndentBlockOf(TElement* X);
+    TElement* SplitListAt(TElement* List, TElement* Item);
     // Refresh, repainting unless caret updates are suspended.
     void RefreshUnlessSuspended();
     void SetRunningBlock(const plat::String& Name, const plat::String& Class, const plat::String& Value);

@@ -165,6 +165,15 @@ void THtmlEditor::KeyDown(uint16_t& Key, plat::TShiftState Shift)
             SetLineHeight(Key == u'1' ? u"100%" : Key == u'2' ? u"200%" : u"150%");
         }
         break;
+    case u'M':
+        if (CanEdit() && ctrl && !alt) {
+            if (shift)
+                DecreaseIdent();
+            else
+                IncreaseIdent();
+            Key = 0;
+        }
+        break;
     case u'K':
         if (CanEdit() && ctrl && shift && !alt)
             TextStyle.SetTextTransform(cttLowerCase);

@@ -44,8 +44,6 @@ TEST(EditorKeys, TheKeyTable)
         { "Ctrl+Up", vk::Up, { ssCtrl }, u"first", 7, u"first", 1 },
         // Rows whose commands are formatting, the clipboard or spelling:
         // not bound yet.
-        { "Ctrl+M", u'M', { ssCtrl }, u"first", 3, nullptr, 0 },
-        { "Ctrl+Shift+M", u'M', { ssCtrl, ssShift }, u"first", 3, nullptr, 0 },
         { "Ctrl+V", u'V', { ssCtrl }, u"first", 3, nullptr, 0 },
         { "Ctrl+X", u'X', { ssCtrl }, u"first", 3, nullptr, 0 },
         { "Ctrl+C", u'C', { ssCtrl }, u"first", 3, nullptr, 0 },
