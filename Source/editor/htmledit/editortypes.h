@@ -43,6 +43,10 @@ enum TQzEditorOption : uint8_t {
 };
 using TQzEditorOptions = plat::TEnumSet<TQzEditorOption, uint32_t>;
 
+// Plain text (escaped for HTML already) as lines or paragraphs, as the
+// paste options ask; a line ends with CR LF, LF or CR.
+plat::String PlainTextToHTML(plat::String S, TQzEditorOptions Options);
+
 // $3305: caret visible, animated caret, column and row marks, selection
 // toolbar, current block highlighted.
 TQzEditorOptions DefaultEditorOptions();

@@ -347,6 +347,24 @@ public:
     void DecreaseIdent();
     void OutdentElement(TElement* E);
 
+    // ---- The clipboard (clipboard.cpp) ----
+
+    // The selection, else the picture or block at the caret.
+    void CopySelectiontoClipboard() override;
+    void CutSelectiontoClipboard();
+    // The best format the clipboard holds: an image (unless RTF is there
+    // too), RTF, HTML, plain text; one undo step.
+    virtual void PastefromClipboard();
+    void PasteTextfromClipboard();
+    // An image of the clipboard as a data address of its real type; False
+    // when there is none.
+    bool PasteImageFromClipboard();
+    // Clipboard HTML (or converted RTF) as the fragment to insert: only
+    // what the fragment markers enclose, relative images against the page
+    // it came from, lone rows back in a table, formatting stripped when
+    // the options say so.
+    plat::String PrepareClipboardHTML(plat::String HTML);
+
     // ---- Drops from other programs (dragdrop.cpp) ----
 
     // The window takes drops unless the editor is read-only. Enter and over

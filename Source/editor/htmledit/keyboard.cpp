@@ -119,8 +119,16 @@ void THtmlEditor::KeyDown(uint16_t& Key, plat::TShiftState Shift)
         else
             CaretDown();
         break;
+    case plat::vk::Insert:
+        if (ctrl)
+            CopySelectiontoClipboard();
+        else if (shift && CanEdit())
+            PastefromClipboard();
+        break;
     case plat::vk::Delete:
-        if (CanEdit() && !shift) {
+        if (CanEdit() && shift) {
+            CutSelectiontoClipboard();
+        } else if (CanEdit()) {
             if (Selected())
                 DeleteSelection();
             else if (fCurrent)
@@ -142,6 +150,8 @@ void THtmlEditor::KeyDown(uint16_t& Key, plat::TShiftState Shift)
         if (ctrl && alt && CanEdit()) {
             TypeSymbol(Key == u'C' ? 0x00A9 : Key == u'R' ? 0x00AE : 0x2122);
             Key = 0;
+        } else if (Key == u'C' && ctrl && !alt) {
+            CopySelectiontoClipboard();
         } else if (Key == u'R' && ctrl && CanEdit()) {
             SetAlignment(u"right");
         }
@@ -173,6 +183,14 @@ void THtmlEditor::KeyDown(uint16_t& Key, plat::TShiftState Shift)
                 IncreaseIdent();
             Key = 0;
         }
+        break;
+    case u'V':
+        if (CanEdit() && ctrl && !alt)
+            PastefromClipboard();
+        break;
+    case u'X':
+        if (CanEdit() && ctrl && !alt && Selected())
+            CutSelectiontoClipboard();
         break;
     case u'K':
         if (CanEdit() && ctrl && shift && !alt)

@@ -42,14 +42,7 @@ TEST(EditorKeys, TheKeyTable)
         { "Up", vk::Up, {}, u"second", 1, u"first", 1 },
         { "Ctrl+Down", vk::Down, { ssCtrl }, u"first", 3, u"first", 16 },
         { "Ctrl+Up", vk::Up, { ssCtrl }, u"first", 7, u"first", 1 },
-        // Rows whose commands are formatting, the clipboard or spelling:
-        // not bound yet.
-        { "Ctrl+V", u'V', { ssCtrl }, u"first", 3, nullptr, 0 },
-        { "Ctrl+X", u'X', { ssCtrl }, u"first", 3, nullptr, 0 },
-        { "Ctrl+C", u'C', { ssCtrl }, u"first", 3, nullptr, 0 },
         { "Delete", vk::Delete, {}, u"first", 3, u"fist", 3 },
-        { "Shift+Delete", vk::Delete, { ssShift }, u"first", 3, nullptr, 0 },
-        { "Insert", vk::Insert, { ssShift }, u"first", 3, nullptr, 0 },
         // The signs and dashes typed by shortcut.
         { "Ctrl+Alt+C", u'C', { ssCtrl, ssAlt }, u"first", 3, u"fi\u00A9rst", 4 },
         { "Ctrl+Alt+R", u'R', { ssCtrl, ssAlt }, u"first", 3, u"fi\u00AErst", 4 },
@@ -62,6 +55,7 @@ TEST(EditorKeys, TheKeyTable)
         // a plain space: the sign is tried where it stays.)
         { "Ctrl+Shift+Space", vk::Space, { ssCtrl, ssShift }, u"first", 16, u"first line here\u00A0", 17 },
         { "Ctrl+Alt+.", 190, { ssCtrl, ssAlt }, u"first", 3, nullptr, 0 },
+        // Spelling: not bound yet.
         { "Alt+F7", 118, { ssAlt }, u"first", 3, nullptr, 0 },
     };
     for (const TRow& r : rows) {
