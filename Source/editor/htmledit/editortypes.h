@@ -57,6 +57,15 @@ enum TQzEditorOperation : uint8_t { eopOther, eopTyping, eopBackspace, eopAutoco
 
 // Letter case of selected text: sentence case, lower, upper, the first
 // letter of every word upper, and swapping each letter's case.
+// Typed text replaced when its last key is typed: Template (compared
+// ignoring case) becomes Value; a Block ("ul", "ol", "blockquote") item
+// works only at a line's start and then makes that block, with Attributes
+// on it.
+struct TQzAutoreplaceItem {
+    char16_t Key = 0;
+    plat::String Template, Value, Block, Attributes;
+};
+
 enum TTextCaseAction : uint8_t { tcaSentense, tcaLower, tcaUpper, tcaFirstUpper, tcaChangeCase };
 
 struct TQzCaret {

@@ -365,6 +365,21 @@ public:
     // the options say so.
     plat::String PrepareClipboardHTML(plat::String HTML);
 
+    // ---- End of a word (autoreplace.cpp) ----
+
+    // Searched first to last; the defaults are the symbols "(c)", "(r)",
+    // "(tm)", "... ", "-- ", and "* ", "1. ", "> " for lists and quotes.
+    std::vector<TQzAutoreplaceItem> AutoreplaceList = DefaultAutoreplaceList();
+    static std::vector<TQzAutoreplaceItem> DefaultAutoreplaceList();
+    // Adds an item, or overwrites the one with that template.
+    void RegisterAutoreplace(const plat::String& ATemplate, const plat::String& AValue,
+        const plat::String& ABlock = {}, const plat::String& AAttributes = {});
+    // Runs on a text as a key is typed into it (the key already at Pos,
+    // 1-based, the caret before it): word correction, the first word's
+    // capital, autoreplace. True when Text changed; each change is an undo
+    // step after the typed text, so that undo gives back what was typed.
+    virtual bool ProcessWordEnd(char16_t Key, plat::String& Text, int32_t& Pos, bool AtLineStart);
+
     // ---- Drops from other programs (dragdrop.cpp) ----
 
     // The window takes drops unless the editor is read-only. Enter and over

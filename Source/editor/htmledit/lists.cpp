@@ -444,7 +444,10 @@ void THtmlEditor::IncreaseIdent()
         }
     }
     if (!changed) {
-        History->DeleteLastState();
+        // Inside another command's step (history off) there is no step of
+        // this one to withdraw.
+        if (!DisableHistory)
+            History->DeleteLastState();
         return;
     }
     SetModified(true);

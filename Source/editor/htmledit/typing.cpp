@@ -115,6 +115,9 @@ void THtmlEditor::DoAddChar(char16_t Key)
         } else {
             content.insert(size_t(at - 1), s);
             Caret.CurrentChar = at;
+            int32_t pos = at;
+            if (s.size() == 1 && ProcessWordEnd(Key, content, pos, text->IsLineStart()))
+                Caret.CurrentChar = pos;
         }
         text->SetAndPrepareContent(content);
         if (Caret.CurrentChar == 0)
