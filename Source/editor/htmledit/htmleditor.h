@@ -380,6 +380,17 @@ public:
     // step after the typed text, so that undo gives back what was typed.
     virtual bool ProcessWordEnd(char16_t Key, plat::String& Text, int32_t& Pos, bool AtLineStart);
 
+    // ---- Cells and the change report (cells.cpp) ----
+
+    // The selected rectangle of cells into its top-left cell; refused when
+    // a cell reaches out of it.
+    void MergeSelectedCells();
+    // One selected spanning cell back into single cells.
+    void UnMergeSelectedCell();
+    // The tracked insertions and deletions as links, their authors and
+    // texts escaped.
+    plat::String ChangesReport();
+
     // ---- Drops from other programs (dragdrop.cpp) ----
 
     // The window takes drops unless the editor is read-only. Enter and over
