@@ -4,6 +4,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include "editor/qzrtf/rtfparser.h"
 #include "editorhost.h"
 #include "generated_document.h"
 #include "htmldraw/document/docselection.h"
@@ -82,6 +83,25 @@ void BM_PasteRtf1MB(benchmark::State& State)
     Paste(State, clipformat::RTF, RtfOfSize(1 << 20));
 }
 BENCHMARK(BM_PasteRtf1MB)->Arg(1)->Arg(2)->Arg(4)->Iterations(3)->Unit(benchmark::kMillisecond);
+
+// The parts of a paste before the insertion: preparing the clipboard HTML
+// and converting RTF, each of 1 MB.
+void BM_PrepareHtml1MB(benchmark::State& State)
+{
+    qzbench::TEditorHost e(u"<p>x</p>");
+    const plat::String html = plat::UTF8ToString(HtmlOfSize(1 << 20));
+    for (auto _ : State)
+        benchmark::DoNotOptimize(e.Ed->PrepareClipboardHTML(html));
+}
+BENCHMARK(BM_PrepareHtml1MB)->Iterations(3)->Unit(benchmark::kMillisecond);
+
+void BM_RtfToHtml1MB(benchmark::State& State)
+{
+    const std::string rtf = RtfOfSize(1 << 20);
+    for (auto _ : State)
+        benchmark::DoNotOptimize(RTFToHTML(std::string_view(rtf)));
+}
+BENCHMARK(BM_RtfToHtml1MB)->Iterations(3)->Unit(benchmark::kMillisecond);
 
 } // namespace
 
