@@ -107,9 +107,10 @@ void TQzClipboard::SetHTML(
 
 bool TQzClipboard::HasHTML() { return Board().HasFormat(clipformat::HTML); }
 
-plat::String TQzClipboard::GetHTML()
+plat::String TQzClipboard::GetHTML() { return GetHTML(Board()); }
+
+plat::String TQzClipboard::GetHTML(plat::IHostClipboard& b)
 {
-    plat::IHostClipboard& b = Board();
     if (!b.HasFormat(clipformat::HTML))
         return {};
     const std::string fragment = TextAsUTF8(b.GetFormat(clipformat::HTML));
@@ -134,9 +135,10 @@ plat::String TQzClipboard::GetHTML()
 
 bool TQzClipboard::HasText() { return HasAny({ clipformat::UTF8, clipformat::TextUTF8, clipformat::Text }); }
 
-plat::String TQzClipboard::GetText()
+plat::String TQzClipboard::GetText() { return GetText(Board()); }
+
+plat::String TQzClipboard::GetText(plat::IHostClipboard& b)
 {
-    plat::IHostClipboard& b = Board();
     for (const char* f : { clipformat::TextUTF8, clipformat::UTF8, clipformat::Text })
         if (b.HasFormat(f))
             return plat::UTF8ToString(UpToZero(b.GetFormat(f)));

@@ -52,9 +52,12 @@ public:
     static bool HasHTML();
     // The clipboard HTML text, header included; empty when absent.
     static plat::String GetHTML();
+    // The same from a given host's clipboard.
+    static plat::String GetHTML(plat::IHostClipboard& Board);
     static bool HasText();
     // The Unicode text, else the 8-bit text; empty when neither.
     static plat::String GetText();
+    static plat::String GetText(plat::IHostClipboard& Board);
     // An image format is present and RTF is not (word processors put a
     // picture of the text beside their RTF).
     static bool HasImage();

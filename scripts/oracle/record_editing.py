@@ -6,7 +6,9 @@ one execCommand runs, and the body's blocks are read back.
 Run from the repository's top folder; needs chromium. Writes
 tests/data/editing/chromium_edits.txt, one case a line:
 name<TAB>blocks, where blocks are the body's children as tag:text joined
-by "|" (the text with no-break spaces as spaces, trimmed).
+by "|" (the text with no-break spaces as spaces, trimmed); and
+tests/data/editing/chromium_formatting.txt for the inline formatting
+commands run over a selection: name<TAB>the body's inner HTML.
 """
 
 import os
@@ -41,6 +43,47 @@ CASES = [
     ("paste a table into a paragraph", "<p>first</p>", "first", 4, "insertHTML", "<table><tbody><tr><td>t</td></tr></tbody></table>"),
     ("paste two paragraphs into an empty one", "<p>a</p><p><br></p>", "a", 2, "insertHTML", "<p>x</p><p>y</p>"),
 ]
+
+# name, body HTML, the selection's start text and 1-based position, its
+# end text and the position one past its last character, command. Keep in
+# step with tests/editor/htmledit/formatting_test.cpp.
+FORMAT_CASES = [
+    ("bold inside a text", "<p>abcdef</p>", "abc", 3, "abc", 5, "bold"),
+    ("bold across elements", "<p>ab<i>cd</i>ef</p>", "ab", 2, "ef", 2, "bold"),
+    ("bold inside bold", "<p><b>abc</b></p>", "abc", 1, "abc", 4, "bold"),
+    ("bold off in the middle", "<p><b>abcdef</b></p>", "abc", 3, "abc", 5, "bold"),
+    ("bold off to the last character", "<p><b>abcdef</b></p>", "abc", 2, "abc", 6, "bold"),
+    ("bold off on the second text of a b", "<p><b>one<span>two</span></b></p>", "two", 1, "two", 4, "bold"),
+    ("strong counts as b", "<p><strong>abc</strong></p>", "abc", 1, "abc", 4, "bold"),
+    ("bold off where a style sets it", '<p style="font-weight: bold">abc</p>', "abc", 2, "abc", 3, "bold"),
+    ("line-through off where a style sets it", '<p style="text-decoration: line-through">abc</p>', "abc", 1,
+     "abc", 3, "strikeThrough"),
+    ("italic", "<p>abc</p>", "abc", 1, "abc", 4, "italic"),
+    ("underline", "<p>abc</p>", "abc", 1, "abc", 4, "underline"),
+    ("superscript replaces subscript", "<p>a<sub>bc</sub></p>", "bc", 1, "bc", 3, "superscript"),
+]
+
+FORMAT_SCRIPT = r"""
+(function (html, from, fromPos, to, toPos, cmd) {
+  document.body.contentEditable = 'true';
+  document.body.innerHTML = html;
+  document.body.focus();
+  const find = function (start) {
+    const walker = document.createTreeWalker(document.body, NodeFilter.SHOW_TEXT);
+    while (walker.nextNode())
+      if (walker.currentNode.data.startsWith(start)) return walker.currentNode;
+    return null;
+  };
+  const range = document.createRange();
+  range.setStart(find(from), fromPos - 1);
+  range.setEnd(find(to), toPos - 1);
+  const sel = window.getSelection();
+  sel.removeAllRanges();
+  sel.addRange(range);
+  document.execCommand(cmd, false, null);
+  return document.body.innerHTML;
+})
+"""
 
 SCRIPT = r"""
 (function (html, at, pos, cmd, value) {
@@ -80,8 +123,15 @@ def main():
             args = ",".join(repr(x) if isinstance(x, str) else str(x) for x in (html, at, pos, cmd, *value))
             blocks = c.evaluate(SCRIPT + "(" + args + ")")
             lines.append(name + "\t" + blocks)
+        formatted = []
+        for name, html, start, start_pos, end, end_pos, cmd in FORMAT_CASES:
+            args = ",".join(repr(x) if isinstance(x, str) else str(x)
+                            for x in (html, start, start_pos, end, end_pos, cmd))
+            formatted.append(name + "\t" + c.evaluate(FORMAT_SCRIPT + "(" + args + ")"))
     with open(out, "w", encoding="utf-8") as f:
         f.write("\n".join(lines) + "\n")
+    with open(os.path.join("tests", "data", "editing", "chromium_formatting.txt"), "w", encoding="utf-8") as f:
+        f.write("\n".join(formatted) + "\n")
 
 
 if __name__ == "__main__":

@@ -409,3 +409,59 @@ TEST(GtkHostWindows, ClosingASecondTopLevelLeavesTheProgramRunning)
     EXPECT_EQ(log, (TLog { "closed", "running", "main closed" }));
     EXPECT_FALSE(second.W->Visible());
 }
+
+TEST(GtkHostDrop, ADragFromAnotherProgramLandsWithItsLocalFilesAndShowsTheMarker)
+{
+    Gtk();
+    TTestWindow w(300, 40, 240, 160);
+    TLog log;
+    std::string data;
+    w.W->SetDropTypes({ "text/uri-list", "text/plain" });
+    w.W->Events.OnDragEnter = [&](IHostWindow& S, const std::vector<std::string>& M, int X, int) {
+        log.push_back("enter " + M.front() + " " + std::to_string(M.size()));
+        S.SetDropMarker(TRect(X, 20, X + 1, 60));
+        return true;
+    };
+    w.W->Events.OnDragOver = [&](IHostWindow& S, const std::vector<std::string>&, int X, int) {
+        if (log.empty() || log.back() != "over")
+            log.push_back("over");
+        S.SetDropMarker(TRect(X, 20, X + 1, 60));
+        return true;
+    };
+    w.W->Events.OnDragLeave = [&](IHostWindow& S) {
+        log.push_back("leave");
+        S.SetDropMarker(TRect());
+    };
+    w.W->Events.OnDrop = [&](IHostWindow&, int, int, const std::string& M, const TBytes& D) {
+        log.push_back("drop " + M);
+        data.assign(D.begin(), D.end());
+        return true;
+    };
+    const std::string cmd = std::string(QZ_DRAGSOURCE) + " 20 40 'some text' '"
+        + "file:///tmp/a%20b.png\r\nhttp://example.org/x.png\r\nfile://elsewhere/c.png\r\n' &";
+    ASSERT_EQ(std::system(cmd.c_str()), 0);
+    ASSERT_TRUE(Xdo("search --sync --name 'qz drag source'"));
+    Pump(400);
+    const TPoint target = w.W->ClientToScreen(TPoint(100, 80));
+    Xdo("mousemove 60 80");
+    Xdo("mousedown 1");
+    for (int x = 70; x <= target.X; x += 20)
+        Xdo("mousemove " + std::to_string(x) + " 80");
+    Xdo("mousemove " + std::to_string(target.X) + " " + std::to_string(target.Y));
+    ASSERT_TRUE(PumpUntil([&] { return !w.W->DropMarker().IsEmpty(); }));
+    Pump(200);
+    // The marker is drawn over what the window shows, not into its pixels.
+    const TRect m = w.ScreenRectOf(w.W->DropMarker());
+    const TBitmap32 shot = CaptureScreen();
+    int marked = 0;
+    for (int y = m.Top; y < m.Bottom; ++y)
+        marked += shot.Pixel(m.Left, y) != 0xFFFFFFFFu;
+    EXPECT_GT(marked, (m.Bottom - m.Top) / 3);
+    EXPECT_EQ(w.W->BackBuffer().Pixel(w.W->DropMarker().Left, 30), 0xFFFFFFFFu);
+    Xdo("mouseup 1");
+    ASSERT_TRUE(PumpUntil([&] { return !data.empty(); }));
+    const TLog want { "enter text/uri-list 2", "over", "leave", "drop text/uri-list" };
+    EXPECT_EQ(log, want);
+    EXPECT_EQ(data, "file:///tmp/a%20b.png\r\n");
+    EXPECT_TRUE(w.W->DropMarker().IsEmpty());
+}

@@ -14,6 +14,17 @@ inline bool IsBlockLevel(TElement* E)
     return !E->IsText() && E->BaseStyle() && E->BaseStyle()->Display() != dsInline;
 }
 
+// The nearest block-level element holding E (E itself when it is one),
+// else the topmost ancestor: an undo step of it covers the wrappers an
+// inline change makes or dissolves around a text.
+inline TElement* BlockAround(TElement* E)
+{
+    TElement* b = E;
+    while (b && b->Parent() && (b->IsText() || !IsBlockLevel(b)))
+        b = b->Parent();
+    return b;
+}
+
 // Only blanks (spaces, no-break spaces, tabs and line ends), or nothing.
 inline bool IsBlankText(const plat::String& S)
 {

@@ -215,6 +215,7 @@ void THtmlEditor::SetReadOnly(bool Value)
         FDoc->SetEnableResize(!Value);
         FDoc->DesignerGrid = !Value;
     }
+    BindDropTarget();
     DoCaretMoved();
 }
 

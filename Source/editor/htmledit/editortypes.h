@@ -43,6 +43,10 @@ enum TQzEditorOption : uint8_t {
 };
 using TQzEditorOptions = plat::TEnumSet<TQzEditorOption, uint32_t>;
 
+// Plain text (escaped for HTML already) as lines or paragraphs, as the
+// paste options ask; a line ends with CR LF, LF or CR.
+plat::String PlainTextToHTML(plat::String S, TQzEditorOptions Options);
+
 // $3305: caret visible, animated caret, column and row marks, selection
 // toolbar, current block highlighted.
 TQzEditorOptions DefaultEditorOptions();
@@ -50,6 +54,19 @@ TQzEditorOptions DefaultEditorOptions();
 enum TQzTemplateMode : uint8_t { qtmName, qtmCaption, qtmValue };
 
 enum TQzEditorOperation : uint8_t { eopOther, eopTyping, eopBackspace, eopAutocorrect };
+
+// Letter case of selected text: sentence case, lower, upper, the first
+// letter of every word upper, and swapping each letter's case.
+// Typed text replaced when its last key is typed: Template (compared
+// ignoring case) becomes Value; a Block ("ul", "ol", "blockquote") item
+// works only at a line's start and then makes that block, with Attributes
+// on it.
+struct TQzAutoreplaceItem {
+    char16_t Key = 0;
+    plat::String Template, Value, Block, Attributes;
+};
+
+enum TTextCaseAction : uint8_t { tcaSentense, tcaLower, tcaUpper, tcaFirstUpper, tcaChangeCase };
 
 struct TQzCaret {
     // Document pixels relative to the visible area's top-left corner.

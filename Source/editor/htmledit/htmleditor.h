@@ -275,6 +275,138 @@ public:
     void Paint(const std::vector<plat::TRect>& Dirty) override;
     void Scroll(float DX, float DY, bool AUpdateScrollBars) override;
 
+    // ---- Inline formatting of the selection (formatting.cpp) ----
+
+    // Puts characters StartPos to EndPos of E into a new element of Tag;
+    // the text that now holds the characters after them (E when none).
+    // With PropName, a span that sets it around all of E takes the value.
+    TTextElement* WrapbyTag(TTextElement* E, const plat::String& Tag, const plat::String& Attributes,
+        const plat::String& PropName, const plat::String& PropValue, int32_t StartPos, int32_t EndPos);
+    // E whole into a new element of Tag (an image of a selection).
+    void WrapBlock(TElement* E, const plat::String& Tag, const plat::String& Attributes);
+    void TagSelection(const plat::String& Tag, const plat::String& Attributes = {});
+    void UntagSelection(const plat::String& Tag, const plat::String& Attributes = {});
+    // Dissolves Wrapper around E; the other texts inside keep the format
+    // unless Pending (the texts still to be processed) holds them.
+    void UntagElement(TTextElement* E, TElement* Wrapper, std::vector<TTextElement*>* Pending);
+    // Moves Wrapper's children to its place and deletes it.
+    void MergeIntoParent(TElement* Wrapper);
+    void ApplySelectedCellsCSS(const plat::String& CSS);
+    void ClearSelectedCellsCSS(const plat::String& PropName);
+    // The first declaration of an attribute text's style: name and value.
+    static void StyleOfAttributes(TQzDocument& Doc, const plat::String& Attributes, plat::String& Name,
+        plat::String& Value);
+    // Wraps E (just typed) in what TextStyle asks for and LastStyle lacks.
+    void ApplyPendingStyle(TTextElement* E);
+    // CSS declarations onto the selection: spans around the selected parts
+    // of texts, the declarations themselves on wholly selected elements
+    // (whose tags that carry one of the properties become spans).
+    void SetSelectionCSS(const plat::String& CSS);
+    // The format painter: the text format at the selection's start into
+    // FFormatPainter, which the next mouse selection receives.
+    void GetFormatFromSelection();
+
+    // ---- Blocks and clearing formats (blockformat.cpp) ----
+
+    // text-align on the blocks of the selection (the caret's block without
+    // one); the HTML align attribute goes where it is set.
+    void SetAlignment(const plat::String& Align);
+    // vertical-align on the caret's cell or the selected cells.
+    void SetVerticalAlignment(const plat::String& VAlign);
+    // The caret's block becomes h1 to h5 (DefaultParaTag for 0); never a
+    // cell or the body.
+    void SetHeaderLevel(int32_t Level);
+    // line-height on the caret's block, or on the wholly selected blocks.
+    void SetLineHeight(const plat::String& LineHeight);
+    // The running header and footer of paged output, made at the top of the
+    // body when missing; one undo step each.
+    void SetPageHeader(const plat::String& Value);
+    void SetPageFooter(const plat::String& Value);
+    // Dissolves the inline format elements of the selection and clears the
+    // font properties of its elements; no undo step when nothing changed.
+    void ClearSelectionFormatting();
+    // Rewrites the letters of the selected text; sentence and word case
+    // take whole words at the selection's ends.
+    void SetSelectionCase(TTextCaseAction CaseAction);
+
+    // ---- Lists and indenting (lists.cpp) ----
+
+    // The caret's list takes the tag and marker; outside a list the caret's
+    // or the selected blocks become items of a new (or neighbouring) list.
+    void SetListStyle(const plat::String& ListStyle, const plat::String& ListStyleType = {});
+    void ListSelection(const plat::String& ListTag, TElement* AList);
+    // E becomes an item of a list of ListTag: in AList, else joined to a
+    // neighbouring list of that tag, else a new list after E.
+    void MakeListItem(TElement* E, const plat::String& ListTag, TElement* AList);
+    // The selected items (the caret's item) become paragraphs; the list is
+    // split around them.
+    void UnListSelection();
+    // A list item nests under the item before it, a paragraph becomes a
+    // blockquote, another block is wrapped in one; outdenting undoes that.
+    void IncreaseIdent();
+    void DecreaseIdent();
+    void OutdentElement(TElement* E);
+
+    // ---- The clipboard (clipboard.cpp) ----
+
+    // The selection, else the picture or block at the caret.
+    void CopySelectiontoClipboard() override;
+    void CutSelectiontoClipboard();
+    // The best format the clipboard holds: an image (unless RTF is there
+    // too), RTF, HTML, plain text; one undo step.
+    virtual void PastefromClipboard();
+    void PasteTextfromClipboard();
+    // An image of the clipboard as a data address of its real type; False
+    // when there is none.
+    bool PasteImageFromClipboard();
+    // Clipboard HTML (or converted RTF) as the fragment to insert: only
+    // what the fragment markers enclose, relative images against the page
+    // it came from, lone rows back in a table, formatting stripped when
+    // the options say so.
+    plat::String PrepareClipboardHTML(plat::String HTML);
+
+    // ---- End of a word (autoreplace.cpp) ----
+
+    // Searched first to last; the defaults are the symbols "(c)", "(r)",
+    // "(tm)", "... ", "-- ", and "* ", "1. ", "> " for lists and quotes.
+    std::vector<TQzAutoreplaceItem> AutoreplaceList = DefaultAutoreplaceList();
+    static std::vector<TQzAutoreplaceItem> DefaultAutoreplaceList();
+    // Adds an item, or overwrites the one with that template.
+    void RegisterAutoreplace(const plat::String& ATemplate, const plat::String& AValue,
+        const plat::String& ABlock = {}, const plat::String& AAttributes = {});
+    // Runs on a text as a key is typed into it (the key already at Pos,
+    // 1-based, the caret before it): word correction, the first word's
+    // capital, autoreplace. True when Text changed; each change is an undo
+    // step after the typed text, so that undo gives back what was typed.
+    virtual bool ProcessWordEnd(char16_t Key, plat::String& Text, int32_t& Pos, bool AtLineStart);
+
+    // ---- Cells and the change report (cells.cpp) ----
+
+    // The selected rectangle of cells into its top-left cell; refused when
+    // a cell reaches out of it.
+    void MergeSelectedCells();
+    // One selected spanning cell back into single cells.
+    void UnMergeSelectedCell();
+    // The tracked insertions and deletions as links, their authors and
+    // texts escaped.
+    plat::String ChangesReport();
+
+    // ---- Drops from other programs (dragdrop.cpp) ----
+
+    // The window takes drops unless the editor is read-only. Enter and over
+    // answer whether a drop would be taken; over moves the drop cursor.
+    bool DragEnter(const std::vector<std::string>& Mimes, int X, int Y);
+    bool DragOver(const std::vector<std::string>& Mimes, int X, int Y);
+    void DragLeave();
+    // A drop of plain text (UTF-8) at a client point, one undo step.
+    bool Drop(int X, int Y, const std::string& Mime, const plat::TBytes& Data);
+    // The one-pixel-wide client rectangle where a drop at (X, Y) would go;
+    // empty when nowhere.
+    plat::TRect GetDropCursorRect(int X, int Y);
+    void DrawDropCursor(const plat::TRect& R);
+    void ClearDropCursor();
+    plat::TRect LastDropCursor() const { return fLastDragCursorPos; }
+
     // ---- Undo, refresh, saving, selection (history.cpp) ----
 
     void DocChanged(TElement* TopElement, TQzEditorOperation AOperation, bool ClearRedo = true);
@@ -337,6 +469,7 @@ private:
     // A typed high surrogate waiting for its low half (0: none).
     char16_t fLastSurrogate = 0;
     void DoAddChar(char16_t Key);
+    void TypeWithPendingStyle(TTextElement* Text, const plat::String& S);
     bool JoinAfter(TTextElement* E);
     bool IsSplitBlockTag(const plat::String& Tag) const;
     TElement* SplitBlockBefore(TElement* Block, TElement* Point);
@@ -348,6 +481,20 @@ private:
     TElement* LineElementAfterTable(TElement* Table, bool& Created);
     void PlaceSystemCaret();
     void PlaceImeWindow();
+    void BindDropTarget();
+    // What an undo step of a list command is taken of.
+    TElement* UndoScopeOf(TElement* E);
+    void MoveChildrenInto(TElement* From, TElement* To, bool AtStart);
+    void DeleteEmptyElement(TElement* E);
+    TElement* ListBlockOf(TElement* P);
+    TElement* IndentBlockOf(TElement* X);
+    TElement* SplitListAt(TElement* List, TElement* Item);
+    // Refresh, repainting unless caret updates are suspended.
+    void RefreshUnlessSuspended();
+    void SetRunningBlock(const plat::String& Name, const plat::String& Class, const plat::String& Value);
+    // Styles the blocks again and lays the document out.
+    void RefreshBlocks(const std::vector<TElement*>& Blocks);
+    plat::TRect CaretRectAt(TElement* E, int32_t CharPos);
     // Deleting rules (deleterules.cpp).
     TElement* FootnoteOf(TElement* E);
     void DissolveLoneFormatting(TElement* E);

@@ -41,6 +41,7 @@ void THtmlEditor::BindWindow()
     e.OnImeResult = [this](plat::IHostWindow&, const plat::String& t) { ImeResult(t); };
     e.OnImeEndComposition = [this](plat::IHostWindow&) { ImeEndComposition(); };
     FWindow->SetWantsKeys(WantTabs, WantReturns);
+    BindDropTarget();
 }
 
 void THtmlEditor::KeyDown(uint16_t& Key, plat::TShiftState Shift)
@@ -118,8 +119,16 @@ void THtmlEditor::KeyDown(uint16_t& Key, plat::TShiftState Shift)
         else
             CaretDown();
         break;
+    case plat::vk::Insert:
+        if (ctrl)
+            CopySelectiontoClipboard();
+        else if (shift && CanEdit())
+            PastefromClipboard();
+        break;
     case plat::vk::Delete:
-        if (CanEdit() && !shift) {
+        if (CanEdit() && shift) {
+            CutSelectiontoClipboard();
+        } else if (CanEdit()) {
             if (Selected())
                 DeleteSelection();
             else if (fCurrent)
@@ -141,7 +150,51 @@ void THtmlEditor::KeyDown(uint16_t& Key, plat::TShiftState Shift)
         if (ctrl && alt && CanEdit()) {
             TypeSymbol(Key == u'C' ? 0x00A9 : Key == u'R' ? 0x00AE : 0x2122);
             Key = 0;
+        } else if (Key == u'C' && ctrl && !alt) {
+            CopySelectiontoClipboard();
+        } else if (Key == u'R' && ctrl && CanEdit()) {
+            SetAlignment(u"right");
         }
+        break;
+    case u'E':
+    case u'L':
+        if (CanEdit() && ctrl && !alt)
+            SetAlignment(Key == u'E' ? u"center" : u"left");
+        break;
+    case u'1':
+    case u'2':
+    case u'3':
+    case u'4':
+    case u'5':
+        if (!CanEdit() || !ctrl)
+            break;
+        if (alt) {
+            SetHeaderLevel(Key - u'0');
+            Key = 0;
+        } else if (Key == u'1' || Key == u'2' || Key == u'5') {
+            SetLineHeight(Key == u'1' ? u"100%" : Key == u'2' ? u"200%" : u"150%");
+        }
+        break;
+    case u'M':
+        if (CanEdit() && ctrl && !alt) {
+            if (shift)
+                DecreaseIdent();
+            else
+                IncreaseIdent();
+            Key = 0;
+        }
+        break;
+    case u'V':
+        if (CanEdit() && ctrl && !alt)
+            PastefromClipboard();
+        break;
+    case u'X':
+        if (CanEdit() && ctrl && !alt && Selected())
+            CutSelectiontoClipboard();
+        break;
+    case u'K':
+        if (CanEdit() && ctrl && shift && !alt)
+            TextStyle.SetTextTransform(cttLowerCase);
         break;
     case plat::vk::OemMinus:
         if (ctrl && CanEdit()) {
@@ -156,10 +209,35 @@ void THtmlEditor::KeyDown(uint16_t& Key, plat::TShiftState Shift)
     case u'A':
         if (ctrl && !shift && !alt)
             SelectAllByKey();
+        else if (CanEdit() && ctrl && shift && !alt)
+            TextStyle.SetTextTransform(cttUpperCase);
         break;
     case u'Z':
         if (CanEdit() && ctrl && !alt)
             Undo();
+        break;
+    case u'B':
+        if (CanEdit() && ctrl && !alt)
+            TextStyle.SetBold(!TextStyle.fBold);
+        break;
+    case u'I':
+        if (CanEdit() && ctrl && !alt) {
+            TextStyle.SetItalic(!TextStyle.fItalic);
+            // Ctrl+I types a tab character otherwise.
+            Key = 0;
+        }
+        break;
+    case u'U':
+        if (CanEdit() && ctrl && !alt)
+            TextStyle.SetUnderline(!TextStyle.fUnderline);
+        break;
+    case plat::vk::OemPlus:
+        if (CanEdit() && ctrl && !alt) {
+            if (shift)
+                TextStyle.SetSuperscript(!TextStyle.fSuperscript);
+            else
+                TextStyle.SetSubscript(!TextStyle.fSubscript);
+        }
         break;
     case plat::vk::Add:
         if (ctrl)

@@ -4,6 +4,7 @@
 
 #include "htmldraw/document/docselection.h"
 #include "htmldraw/element/textelement.h"
+#include "htmledit/editops_p.h"
 #include "htmledit/htmleditor.h"
 #include "qztables/tableelement.h"
 
@@ -107,6 +108,15 @@ void THtmlEditor::MouseUp(plat::TMouseButton Button, plat::TShiftState Shift, in
         TextStyle.Assign(fCurrent);
         LastStyle.Assign(fCurrent);
         DoCaretMoved();
+    }
+    // The format painter's format goes to the selection just made.
+    if (!sel.Empty() && !FFormatPainter.empty() && !fReadOnly) {
+        DocChanged(editdetail::BlockAround(sel.TopElement()), eopOther);
+        sel.SaveSelection();
+        SetSelectionCSS(FFormatPainter);
+        sel.RestoreSelection();
+        FFormatPainter.clear();
+        Repaint();
     }
 }
 

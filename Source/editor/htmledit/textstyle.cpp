@@ -1,6 +1,12 @@
 #include "htmledit/textstyle.h"
 
+#include <cmath>
+
 #include "htmldraw/document/docselection.h"
+#include "htmledit/editops_p.h"
+#include "htmledit/htmleditor.h"
+#include "htmlpars/text/colors.h"
+#include "htmlpars/text/escaping.h"
 #include "htmldraw/document/document.h"
 #include "htmldraw/element/textelement.h"
 #include "qzcanvas/paint/font.h"
@@ -143,6 +149,386 @@ void TQzEditorTextStyle::Assign(const TQzEditorTextStyle& TS)
 float TQzEditorTextStyle::FontSizePixels()
 {
     return fFontSize.AsPixels();
+}
+
+bool TQzEditorTextStyle::Same(TElement* E)
+{
+    if (!E || !E->BaseStyle())
+        return false;
+    TBaseElementStyle& s = *E->BaseStyle();
+    const TQzFontStyles ts = s.CalculatedTextStyle;
+    if (fBold != ts.Contains(TQzFontStyle::qfsBold) || fItalic != ts.Contains(TQzFontStyle::qfsItalic)
+        || fUnderline != ts.Contains(TQzFontStyle::qfsUnderline)
+        || fStrikeout != ts.Contains(TQzFontStyle::qfsStrikeOut))
+        return false;
+    if (fColor != s.TextColor() || fBgColor != s.BackgroundColor())
+        return false;
+    if (std::lround(FontSizePixels()) != std::lround(s.FontSize().AsPixels()))
+        return false;
+    if (fSubscript != (s.VerticalAlign() == vaSub) || fSuperscript != (s.VerticalAlign() == vaSuper))
+        return false;
+    if (fTextTransform != s.TextTransform())
+        return false;
+    TQzFont* font = E->IsText() ? static_cast<TTextElement*>(E)->Font.Get() : nullptr;
+    const plat::String family = font ? font->RealName : s.FontFamily();
+    return plat::SameText(family, fFontName);
+}
+
+using editdetail::BlockAround;
+
+namespace {
+
+bool CurrentInLine(THtmlEditor& Ed)
+{
+    return Ed.Current() && Ed.Current()->IsLineElement();
+}
+
+plat::String StyleAttribute(const plat::String& Css)
+{
+    return u"style=\"" + EscapeAttributeValue(Css) + u"\"";
+}
+
+} // namespace
+
+bool TQzEditorTextStyle::StartUpdate(bool SelectWord)
+{
+    THtmlEditor& ed = *fEditor;
+    if (!ed.Current()) {
+        if (SelectWord)
+            fStyleChanged = true;
+        return false;
+    }
+    ed.DisableCaret();
+    TDocSelection& sel = *ed.Selection();
+    if (sel.Inverted())
+        sel.Invert();
+    selempty = sel.Empty();
+    bool result = true;
+    if (SelectWord && ed.Current()->IsLineElement()) {
+        if (selempty)
+            ed.SelectWordAtCursor();
+        result = !sel.Empty();
+    }
+    if (!result && ed.Current()->IsLineElement() && !ed.Current()->IsText()) {
+        // An image or another object at the caret is the selection.
+        sel.SetStartElement(ed.Current());
+        sel.StartPos = 1;
+        sel.SetEndElement(ed.Current());
+        sel.EndPos = 2;
+        result = true;
+    }
+    if (!result) {
+        ed.EnableCaret();
+        if (SelectWord)
+            fStyleChanged = true;
+        return false;
+    }
+    if (!ed.Current()->IsLineElement())
+        ed.DocChanged(ed.Current(), eopOther);
+    else if (SelectWord)
+        ed.DocChanged(BlockAround(sel.TopElement()), eopOther);
+    sel.SaveSelection();
+    return true;
+}
+
+void TQzEditorTextStyle::EndUpdate()
+{
+    THtmlEditor& ed = *fEditor;
+    if (selempty) {
+        // The word StartUpdate selected goes away again.
+        ed.Selection()->Clear();
+        ed.ShiftElement = nullptr;
+    } else
+        ed.Selection()->RestoreSelection();
+    ed.EnableCaret();
+    ed.UpdateCaret();
+    ed.SetModified(true);
+}
+
+void TQzEditorTextStyle::NotifyEditor()
+{
+    if (fEditor)
+        fEditor->DoCaretMoved();
+}
+
+template <class F> void TQzEditorTextStyle::Apply(F&& Change)
+{
+    if (!StartUpdate(true)) {
+        NotifyEditor();
+        return;
+    }
+    try {
+        Change();
+    } catch (...) {
+        EndUpdate();
+        throw;
+    }
+    EndUpdate();
+}
+
+void TQzEditorTextStyle::SetFlag(bool& Field, bool Value, const char16_t* Tag, const char16_t* On,
+    const char16_t* Off)
+{
+    if (Field == Value)
+        return;
+    Field = Value;
+    Apply([&] {
+        THtmlEditor& ed = *fEditor;
+        if (CurrentInLine(ed)) {
+            if (Value)
+                ed.TagSelection(Tag);
+            else
+                ed.UntagSelection(Tag);
+            return;
+        }
+        if (Value)
+            ed.Current()->AddCSS(On, true, 0);
+        else
+            ed.Current()->ClearCSS(Off, true);
+        ed.Refresh(true);
+    });
+}
+
+void TQzEditorTextStyle::SetBold(bool Value)
+{
+    SetFlag(fBold, Value, u"b", u"font-weight: bold", u"font-weight");
+    if (fEditor->Current() && fEditor->Current()->BaseStyle() && !fStyleChanged)
+        fBold = fEditor->Current()->BaseStyle()->CalculatedTextStyle.Contains(TQzFontStyle::qfsBold);
+}
+
+void TQzEditorTextStyle::SetItalic(bool Value)
+{
+    SetFlag(fItalic, Value, u"i", u"font-style: italic", u"font-style");
+}
+
+void TQzEditorTextStyle::SetUnderline(bool Value)
+{
+    SetFlag(fUnderline, Value, u"u", u"text-decoration: underline", u"text-decoration");
+}
+
+void TQzEditorTextStyle::SetStrikeout(bool Value)
+{
+    SetFlag(fStrikeout, Value, u"s", u"text-decoration: line-through;", u"text-decoration");
+}
+
+void TQzEditorTextStyle::SetScript(bool Value, const char16_t* Tag, const char16_t* Other)
+{
+    Apply([&] {
+        THtmlEditor& ed = *fEditor;
+        if (Value) {
+            ed.UntagSelection(Other);
+            ed.TagSelection(Tag);
+            return;
+        }
+        TElement* script = ed.Current() ? ElementCast(ed.Current()->UpTo(plat::StringView(Tag))) : nullptr;
+        if (!script || !script->Parent()) {
+            ed.UntagSelection(Tag);
+            return;
+        }
+        // Its own step: it may lie outside the block StartUpdate recorded.
+        ed.DocChanged(BlockAround(script->Parent()), eopOther);
+        if (script->Attributes() && script->Attributes()->Count() > 0)
+            script->SetTag(plat::StringView(u"span"));
+        else
+            ed.MergeIntoParent(script);
+        ed.Refresh(true);
+    });
+}
+
+void TQzEditorTextStyle::SetSubscript(bool Value)
+{
+    if (fSubscript == Value)
+        return;
+    fSubscript = Value;
+    SetScript(Value, u"sub", u"sup");
+}
+
+void TQzEditorTextStyle::SetSuperscript(bool Value)
+{
+    if (fSuperscript == Value)
+        return;
+    fSuperscript = Value;
+    SetScript(Value, u"sup", u"sub");
+}
+
+void TQzEditorTextStyle::SetColor(uint32_t Value)
+{
+    if (fColor == Value)
+        return;
+    fColor = Value;
+    const plat::String css = u"color: " + ARGBToHTMLColor(Value);
+    Apply([&] {
+        THtmlEditor& ed = *fEditor;
+        if (!CurrentInLine(ed)) {
+            ed.Current()->AddCSS(css, true, 0);
+            ed.Refresh(true);
+        } else if (ed.Selected())
+            ed.TagSelection(u"span", StyleAttribute(css));
+    });
+}
+
+void TQzEditorTextStyle::SetBgColor(uint32_t Value)
+{
+    if (fBgColor == Value)
+        return;
+    fBgColor = Value;
+    const plat::String css = u"background-color: " + ARGBToHTMLColor(Value);
+    Apply([&] {
+        THtmlEditor& ed = *fEditor;
+        if (ed.Selection()->CellMode)
+            ed.ApplySelectedCellsCSS(css);
+        else
+            ed.TagSelection(u"span", StyleAttribute(css));
+    });
+}
+
+void TQzEditorTextStyle::SetFontName(const plat::String& Value)
+{
+    if (fFontName == Value)
+        return;
+    fFontName = Value;
+    // The name is outside text: escaped for the CSS string it stands in,
+    // and the declaration for the attribute it goes into.
+    const plat::String css = u"font-family: '" + EscapeCSSText(Value) + u"'";
+    Apply([&] {
+        THtmlEditor& ed = *fEditor;
+        if (!CurrentInLine(ed)) {
+            ed.Current()->AddCSS(css, true, 0);
+            ed.Refresh(true);
+        } else
+            ed.TagSelection(u"span", StyleAttribute(css));
+    });
+}
+
+void TQzEditorTextStyle::SetTextTransform(TCSSTextTransform Value)
+{
+    if (fTextTransform == Value)
+        return;
+    fTextTransform = Value;
+    const plat::String word = Value == cttLowerCase ? u"lowercase"
+        : Value == cttUpperCase                     ? u"uppercase"
+        : Value == cttCapitalize                    ? u"capitalize"
+                                                    : u"none";
+    Apply([&] {
+        if (Value == cttNone)
+            fEditor->SetSelectionCSS(u"text-transform: none");
+        else
+            fEditor->TagSelection(u"span", StyleAttribute(u"text-transform: " + word));
+    });
+}
+
+bool TQzEditorTextStyle::SameFontSizeInSelection()
+{
+    TDocSelection* sel = fEditor->Selection();
+    if (!sel || sel->Empty() || !sel->RealStartElement())
+        return true;
+    TElement* start = sel->RealStartElement();
+    TElement* end = sel->RealEndElement();
+    if (!start->BaseStyle())
+        return true;
+    const float px = start->BaseStyle()->FontSize().AsPixels();
+    for (TElement* e = start; e; e = e->NextElement()) {
+        if (e->IsText() && e->BaseStyle() && e->BaseStyle()->FontSize().AsPixels() != px)
+            return false;
+        if (e == end)
+            break;
+    }
+    return true;
+}
+
+float TQzEditorTextStyle::GetFontSizeValue(TMeasureUnit AUnit)
+{
+    TElement* cur = fEditor ? fEditor->Current() : nullptr;
+    if (!cur || !cur->BaseStyle())
+        throw EHtmlEditorException(u"Editor selection is empty");
+    TMeasure s = cur->BaseStyle()->FontSize();
+    if (s.FMUnit == AUnit)
+        return s.FValue;
+    const float p = s.AsPixels();
+    TQzDocument* doc = fEditor->Document();
+    const float dpi = doc && doc->DPI() > 0 ? float(doc->DPI()) : 96.0f;
+    // A text shares its parent's style: the reference is the parent's parent.
+    TElement* parent = cur->Parent();
+    if (cur->IsText() && parent)
+        parent = parent->Parent();
+    const float parentPx = parent && parent->BaseStyle() ? parent->BaseStyle()->FontSize().AsPixels() : 0;
+    auto half = [](float V) { return std::round(V); };
+    switch (AUnit) {
+    case muPercent:
+        return parentPx > 0 ? half(p * 100 / parentPx) : 0;
+    case muIN:
+        return p / dpi;
+    case muMM:
+        return p * 25.4f / dpi;
+    case muPt:
+        return p * 72 / dpi;
+    case muCM:
+        return p * 2.54f / dpi;
+    case muEM:
+        return parentPx > 0 ? p / parentPx : std::round(p);
+    case muEX:
+        return p / 11;
+    case muPC:
+        return p * 6 / dpi;
+    case muREM: {
+        TElement* root = doc ? ElementCast(doc->GetNode(0)) : nullptr;
+        const float rootPx = root && root->BaseStyle() ? root->BaseStyle()->FontSize().AsPixels() : 16;
+        return rootPx > 0 ? p / rootPx : p;
+    }
+    case muVW:
+        return fEditor->Width() > 0 ? half(p * 100 / float(fEditor->Width())) : p;
+    case muVH:
+        return fEditor->Height() > 0 ? half(p * 100 / float(fEditor->Height())) : p;
+    default:
+        return p;
+    }
+}
+
+void TQzEditorTextStyle::SetFontSizeValue(float Value, TMeasureUnit AUnit)
+{
+    TElement* cur = fEditor->Current();
+    if (cur && cur->BaseStyle()) {
+        const TMeasure s = cur->BaseStyle()->FontSize();
+        if (s.FMUnit == AUnit && s.FValue == Value && SameFontSizeInSelection())
+            return;
+    }
+    if (AUnit == muPX)
+        fFontSize.SetPixels(Value);
+    else {
+        fFontSize.SetValue(Value);
+        fFontSize.FMUnit = AUnit;
+    }
+    if (!StartUpdate(true)) {
+        NotifyEditor();
+        return;
+    }
+    try {
+        fEditor->SetSelectionCSS(u"font-size:" + fFontSize.AsString() + u";");
+    } catch (...) {
+        EndUpdate();
+        NotifyEditor();
+        throw;
+    }
+    EndUpdate();
+    NotifyEditor();
+}
+
+void TQzEditorTextStyle::ClearCSS(const plat::String& PropName)
+{
+    THtmlEditor& ed = *fEditor;
+    TElement* cur = ed.Current();
+    if (!cur)
+        return;
+    ed.DocChanged(cur, eopOther);
+    TElement* last = editdetail::LastDescendant(cur);
+    if (last != cur)
+        for (TElement* e = cur->NextElement(); e; e = e->NextElement()) {
+            if (e->SelfStyleSheet())
+                e->ClearCSS(PropName, true);
+            if (e == last)
+                break;
+        }
+    ed.Refresh(true);
 }
 
 } // namespace qz

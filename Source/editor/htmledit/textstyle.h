@@ -41,6 +41,45 @@ public:
     // Copies the format; the editor binding and the change mark stay.
     void Assign(const TQzEditorTextStyle& TS);
     float FontSizePixels();
+    // The record matches the format of E (what typing compares).
+    bool Same(TElement* E);
+
+    // Applying a change: StartUpdate (false: nothing to apply it to), the
+    // change, EndUpdate (also when the change raised).
+    bool StartUpdate(bool SelectWord);
+    void EndUpdate();
+    void NotifyEditor();
+    // Removes a property from the elements inside Current, as one step.
+    void ClearCSS(const plat::String& PropName);
+
+    // Each applies its value to the selection, else to the word at the
+    // caret (or the object there), else to Current when it is not in a
+    // line, as one undo step; with nothing to apply it to, the value is
+    // kept for typing (fStyleChanged).
+    void SetBold(bool Value);
+    void SetItalic(bool Value);
+    void SetUnderline(bool Value);
+    void SetStrikeout(bool Value);
+    void SetSubscript(bool Value);
+    void SetSuperscript(bool Value);
+    void SetColor(uint32_t Value);
+    void SetBgColor(uint32_t Value);
+    void SetFontName(const plat::String& Value);
+    void SetTextTransform(TCSSTextTransform Value);
+    // Font size of Current in a unit; EHtmlEditorException "Editor
+    // selection is empty" without Current.
+    float GetFontSizeValue(TMeasureUnit AUnit);
+    // Sets the size of the selection (else of the word at the caret).
+    void SetFontSizeValue(float Value, TMeasureUnit AUnit);
+    // Every selected text has the pixel size of the selection's start.
+    bool SameFontSizeInSelection();
+
+private:
+    // The common pattern of the flag and value setters: Apply runs between
+    // StartUpdate and EndUpdate.
+    template <class F> void Apply(F&& Change);
+    void SetFlag(bool& Field, bool Value, const char16_t* Tag, const char16_t* On, const char16_t* Off);
+    void SetScript(bool Value, const char16_t* Tag, const char16_t* Other);
 };
 
 } // namespace qz

@@ -4,6 +4,7 @@
 #include "htmldraw/document/docselection.h"
 #include "htmldraw/element/textelement.h"
 #include "htmledit/edithelpers_p.h"
+#include "htmledit/editops_p.h"
 #include "htmledit/htmleditor.h"
 
 namespace qz {
@@ -96,6 +97,8 @@ void THtmlEditor::DoAddChar(char16_t Key)
         TTextElement* t = AddTextElement(fCurrent, nullptr, s);
         fCurrent = t;
         Caret.CurrentChar = 1;
+    } else if (TextStyle.fStyleChanged && !TextStyle.Same(text)) {
+        TypeWithPendingStyle(text, s);
     } else {
         DocChanged(text->Parent(), eopTyping);
         plat::String content = text->Content();
@@ -112,6 +115,9 @@ void THtmlEditor::DoAddChar(char16_t Key)
         } else {
             content.insert(size_t(at - 1), s);
             Caret.CurrentChar = at;
+            int32_t pos = at;
+            if (s.size() == 1 && ProcessWordEnd(Key, content, pos, text->IsLineStart()))
+                Caret.CurrentChar = pos;
         }
         text->SetAndPrepareContent(content);
         if (Caret.CurrentChar == 0)
@@ -140,6 +146,29 @@ void THtmlEditor::DoAddChar(char16_t Key)
     }
     if (AfterChange)
         AfterChange(this);
+}
+
+void THtmlEditor::TypeWithPendingStyle(TTextElement* Text, const plat::String& S)
+{
+    // A format asked for with nothing to apply it to: the character starts
+    // a text of its own in that format. The step covers the block, as the
+    // wrappers made or dissolved around the text may reach up to it.
+    DocChanged(editdetail::BlockAround(Text), eopOther);
+    TTextElement* t = nullptr;
+    const int32_t at = Caret.CurrentChar;
+    if (at <= 1 || Text->FirstChar() >= at)
+        t = AddTextElement(Text, nullptr, S);
+    else if (at <= Text->LastChar()) {
+        TTextElement *left = nullptr, *right = nullptr;
+        SplitTextAt(Text, at, left, right);
+        t = right && right != Text ? AddTextElement(right, nullptr, S) : AddTextElement(nullptr, Text, S);
+    } else
+        t = AddTextElement(nullptr, Text, S);
+    fCurrent = t;
+    Caret.CurrentChar = 1;
+    FDoc->RecalcIndexes();
+    ApplyPendingStyle(t);
+    FDoc->RecalcStyles();
 }
 
 void THtmlEditor::AddString(const plat::String& Str)

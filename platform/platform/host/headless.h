@@ -123,6 +123,10 @@ public:
     void DestroyCaret() override;
     void SetImeCaretRect(const TRect& R) override { FImeRect = R; }
     void SetWantsKeys(bool Tab, bool Return) override { FWantsTab = Tab, FWantsReturn = Return; }
+    void SetDropTypes(const std::vector<std::string>& Mimes) override { FDropTypes = Mimes; }
+    void SetDropMarker(const TRect& R) override { FDropMarker = R; }
+    TRect DropMarker() const override { return FDropMarker; }
+    const std::vector<std::string>& DropTypes() const { return FDropTypes; }
 
     // The caret as the desktop would draw it now (made, shown, the window
     // focused, in its on phase; the phase moves on the host's timers by
@@ -148,6 +152,14 @@ public:
     void InjectImeEnd();
     // The user closes the top-level window: it hides and OnClose fires.
     void InjectClose();
+    // Another program drags over the window, offering these types (the
+    // types of Data on the drop); each answers what the window's owner
+    // answered (false while the window takes none of the types). A drag
+    // that ends in a drop leaves first, as the desktop's drags do.
+    bool InjectDragEnter(const std::vector<std::string>& Offered, int X, int Y);
+    bool InjectDragOver(int X, int Y);
+    void InjectDragLeave();
+    bool InjectDrop(int X, int Y, const std::map<std::string, TBytes>& Data);
 
     // Injected input, delivered at once as the loop would deliver it. Mouse
     // coordinates are client pixels; the host's key and button state
@@ -211,6 +223,8 @@ private:
     THostCaret FCaret;
     TRect FImeRect {};
     bool FWantsTab = false, FWantsReturn = true;
+    std::vector<std::string> FDropTypes, FDragOffered;
+    TRect FDropMarker {};
     void SyncBuffer();
     // Whether the key reaches the window (Tab and Enter only when wanted).
     bool Wanted(uint16_t Key);

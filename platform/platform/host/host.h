@@ -149,6 +149,17 @@ struct THostWindowEvents {
     std::function<String(IHostWindow& Sender)> OnHintShow;
     // A touch gesture; answers whether the owner used it.
     std::function<bool(IHostWindow& Sender, const TGestureEvent& Gesture)> OnGesture;
+    // A drag from any program over a window that takes drops (SetDropTypes).
+    // Mimes: the types the source offers that the window takes, in the
+    // window's order. Enter and over answer whether a drop at the point
+    // would be taken; leave ends a drag that did not drop. A drop hands
+    // over the bytes of the first of those types (a text/uri-list keeps
+    // its local file: addresses only, and drops nothing without one);
+    // it answers whether the drop was used.
+    std::function<bool(IHostWindow& Sender, const std::vector<std::string>& Mimes, int X, int Y)> OnDragEnter,
+        OnDragOver;
+    std::function<void(IHostWindow& Sender)> OnDragLeave;
+    std::function<bool(IHostWindow& Sender, int X, int Y, const std::string& Mime, const TBytes& Data)> OnDrop;
 };
 
 enum THostControlKind : uint8_t { hckEdit, hckNumber, hckCombo, hckMemo, hckDate };
@@ -302,6 +313,14 @@ public:
     // and Tab is not.
     virtual void SetWantsKeys(bool Tab, bool Return) = 0;
 
+    // Drops from other programs: the window takes these MIME types, the
+    // first it is offered of them (none: it takes no drops).
+    virtual void SetDropTypes(const std::vector<std::string>& Mimes) = 0;
+    // Where a drop would go: a marker drawn over what the window presents,
+    // as the caret is (never into the back buffer); an empty R removes it.
+    virtual void SetDropMarker(const TRect& R) = 0;
+    virtual TRect DropMarker() const = 0;
+
     THostWindowEvents Events;
 };
 
@@ -437,6 +456,20 @@ char16_t ControlCharOf(uint16_t Key, TShiftState Shift);
 // Hands an input method's result to OnImeResult, else to OnKeyPress one
 // unit at a time.
 void DeliverImeResult(IHostWindow& Window, const String& Text);
+// The drop type a window takes of what a source offers: the first of
+// Accepted that Offered holds; empty when none.
+std::string ChooseDropType(const std::vector<std::string>& Accepted, const std::vector<std::string>& Offered);
+// The types of Offered a window that takes Accepted is offered, in the
+// window's order.
+std::vector<std::string> OfferedDropTypes(const std::vector<std::string>& Accepted,
+    const std::vector<std::string>& Offered);
+// The local file: addresses of a text/uri-list (file:///path or
+// file://localhost/path; comments, other schemes and other hosts left
+// out), one a line ending in CR LF; empty without one.
+TBytes LocalFileURIs(const TBytes& UriList);
+// Hands a drop to OnDrop, a text/uri-list with its local files only;
+// false when nothing was left to drop or the owner did not use it.
+bool DeliverDrop(IHostWindow& Window, int X, int Y, const std::string& Mime, const TBytes& Data);
 } // namespace hostdetail
 
 } // namespace plat

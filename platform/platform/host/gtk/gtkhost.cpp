@@ -1,4 +1,5 @@
 #include "platform/host/gtk/gtkhost.h"
+#include "platform/host/gtk/gtkdrop.h"
 #include "platform/host/gtk/gtkinput.h"
 #include "platform/host/gtk/gtktheme.h"
 
@@ -495,11 +496,15 @@ public:
     void DestroyCaret() override { FInput->Caret().Destroy(); }
     void SetImeCaretRect(const TRect& R) override { FInput->SetImeCaretRect(R); }
     void SetWantsKeys(bool Tab, bool Return) override { FInput->SetWantsKeys(Tab, Return); }
+    void SetDropTypes(const std::vector<std::string>& Mimes) override { FDrop->SetTypes(Mimes); }
+    void SetDropMarker(const TRect& R) override { FDrop->SetMarker(R); }
+    TRect DropMarker() const override { return FDrop->Marker(); }
     // The user closed the top-level window.
     void Closed();
 
     TGtkHost& FHost;
     std::unique_ptr<TGtkInput> FInput;
+    std::unique_ptr<TGtkDropTarget> FDrop;
     uintptr_t FHandle;
     GtkWidget* FTop = nullptr;
     GtkWidget* FGrid = nullptr;
@@ -609,6 +614,7 @@ public:
         cairo_paint(cr);
         cairo_surface_destroy(s);
         FInput->DrawCaret(cr);
+        FDrop->DrawMarker(cr);
     }
     void DrawOwnBar(cairo_t* cr)
     {
@@ -1441,6 +1447,7 @@ TGtkWindow::TGtkWindow(TGtkHost& AHost, TGtkWindow* AParent, int W, int H, bool 
     g_signal_connect(FPanGesture, "drag-update", G_CALLBACK(TGtkSignals::PanUpdate), this);
     g_signal_connect(FPanGesture, "drag-end", G_CALLBACK(TGtkSignals::PanEnd), this);
     FInput = std::make_unique<TGtkInput>(AHost, *this, FLayout);
+    FDrop = std::make_unique<TGtkDropTarget>(*this, FLayout);
     g_signal_connect(FLayout, "button-press-event", G_CALLBACK(TGtkSignals::Press), nullptr);
     g_signal_connect(FLayout, "button-release-event", G_CALLBACK(TGtkSignals::Release), nullptr);
     g_signal_connect(FLayout, "motion-notify-event", G_CALLBACK(TGtkSignals::Motion), nullptr);
@@ -1499,6 +1506,7 @@ TGtkWindow::~TGtkWindow()
 {
     SetPointerGrab(false);
     FInput.reset();
+    FDrop.reset();
     FHost.FWindows.erase(FHandle);
     if (FHost.FMainWindow == FHandle)
         FHost.FMainWindow = 0;

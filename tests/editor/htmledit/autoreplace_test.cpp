@@ -1,0 +1,77 @@
+#include "changetest.h"
+
+namespace qz::test {
+
+namespace {
+
+void Type(TEditorFixture& F, const plat::String& S)
+{
+    for (char16_t c : S)
+        F.Ed->AddChar(c);
+}
+
+} // namespace
+
+// Each replacement is a step of its own after the typing: one undo gives
+// back what was typed.
+TEST(EditorAutoreplace, TypedTemplates)
+{
+    struct TRow {
+        const char* Name;
+        const char16_t* Page;
+        const char16_t* At;
+        int Pos;
+        const char16_t* Typed;
+        const char16_t* Want;
+        // The body after one undo.
+        const char16_t* Typed1;
+    } rows[] = {
+        { "a symbol", u"<p>ab</p>", u"ab", 3, u"(c)", u"<p>ab\u00A9</p>", u"<p>ab(c)</p>" },
+        { "templates ignore case", u"<p>ab</p>", u"ab", 3, u"(R)", u"<p>ab\u00AE</p>", u"<p>ab(R)</p>" },
+        { "the space goes with the dots", u"<p>ab</p>", u"ab", 3, u"... ", u"<p>ab\u2026</p>", u"<p>ab...&nbsp;</p>" },
+        { "a list at a line's start", u"<p>\u00A0</p>", u"\u00A0", 1, u"* ", u"<ul><li>&nbsp;</li></ul>",
+            u"<p>*&nbsp;</p>" },
+        { "not after other text", u"<p>ab</p>", u"ab", 3, u" * ", u"<p>ab *&nbsp;</p>", nullptr },
+        { "a quote", u"<p>\u00A0</p>", u"\u00A0", 1, u"> ",
+            u"<blockquote style=\"margin-right:0px;\" type=\"cite\">&nbsp;&nbsp;</blockquote>", nullptr },
+    };
+    for (const TRow& r : rows) {
+        TEditorFixture f;
+        f.Show(r.Page);
+        f.Ed->CarettoElement(f.Text(r.At), r.Pos, true, false);
+        Type(f, r.Typed);
+        const std::string body = U8(Body(f));
+        if (r.Want)
+            EXPECT_EQ(body, U8(plat::String(r.Want) + u"\r\n")) << r.Name;
+        if (r.Typed1) {
+            f.Ed->Undo();
+            EXPECT_EQ(U8(Body(f)), U8(plat::String(r.Typed1) + u"\r\n")) << r.Name;
+        }
+    }
+}
+
+TEST(EditorAutoreplace, FirstWordCapitalWithCorrection)
+{
+    TEditorFixture f;
+    f.Show(u"<p>x</p>");
+    f.Ed->WordCorrection = true;
+    f.Ed->CarettoElement(f.Text(u"x"), 1, true, false);
+    Type(f, u"hello ");
+    EXPECT_EQ(U8(Body(f)), "<p>Hello x</p>\r\n");
+    f.Ed->Undo();
+    EXPECT_EQ(U8(Body(f)), "<p>hello x</p>\r\n");
+}
+
+TEST(EditorAutoreplace, RegisteredItemsOverwriteByTemplate)
+{
+    TEditorFixture f;
+    f.Show(u"<p>ab</p>");
+    f.Ed->RegisterAutoreplace(u"(c)", u"[copy]");
+    f.Ed->RegisterAutoreplace(u"teh ", u"the ");
+    f.Ed->CarettoElement(f.Text(u"ab"), 3, true, false);
+    Type(f, u" (c) teh ");
+    EXPECT_EQ(U8(Body(f)), "<p>ab [copy] the&nbsp;</p>\r\n");
+    EXPECT_THROW(f.Ed->RegisterAutoreplace(u"", u"x"), EHtmlEditorException);
+}
+
+} // namespace qz::test

@@ -1,0 +1,145 @@
+#include "changetest.h"
+#include "qzplatform/clipboard.h"
+
+namespace qz::test {
+
+namespace {
+
+using plat::ssCtrl;
+using plat::ssShift;
+
+plat::TBytes Bytes(const std::string& S) { return plat::TBytes(S.begin(), S.end()); }
+
+// A one-pixel PNG.
+const std::string Png("\x89\x50\x4e\x47\x0d\x0a\x1a\x0a\x00\x00\x00\x0d\x49\x48\x44\x52\x00\x00\x00\x01\x00\x00\x00\x01\x08\x02\x00\x00\x00\x90\x77\x53\xde\x00\x00\x00\x0c\x49\x44\x41\x54\x78\x9c\x63\xf8\xcf\xc0\x00\x00\x03\x01\x01\x00\xc9\xfe\x92\xef\x00\x00\x00\x00\x49\x45\x4e\x44\xae\x42\x60\x82", 69);
+
+std::string Board(TEditorFixture& F, const char* Mime)
+{
+    const plat::TBytes b = F.Host.Clipboard().GetFormat(Mime);
+    return std::string(b.begin(), b.end());
+}
+
+void Select(TEditorFixture& F, const plat::String& From, int32_t FromPos, const plat::String& To, int32_t ToPos)
+{
+    F.Ed->CarettoElement(F.Text(From), FromPos, true, false);
+    TDocSelection& s = *F.Ed->Selection();
+    s.SetStartElement(F.Text(From));
+    s.StartPos = FromPos;
+    s.SetEndElement(F.Text(To));
+    s.EndPos = ToPos;
+}
+
+} // namespace
+
+TEST(EditorClipboard, PlainTextLines)
+{
+    struct TRow {
+        const char16_t* Text;
+        TQzEditorOptions Options;
+        const char16_t* Want;
+    } rows[] = {
+        { u"a\r\nb", {}, u"a<br/>b" },
+        { u"a\r\nb", { eoPasteTextAsPara }, u"<p>a</p><p>b</p>" },
+        { u"a\r\n\r\nb", { eoPasteTextBlockAsPara }, u"<p>a</p><p>b</p>" },
+        { u"a\r\n \r\n\r\nb\r\nc", { eoPasteTextBlockAsPara }, u"<p>a</p><p>b<br/>c</p>" },
+        { u"a\r\nb", { eoPasteTextBlockAsPara }, u"a<br/>b" },
+        // Lines from programs here end with a line feed alone.
+        { u"a\nb\n", {}, u"a<br/>b" },
+        { u"a  b", {}, u"a\u00A0 b" },
+    };
+    for (const TRow& r : rows)
+        EXPECT_EQ(U8(PlainTextToHTML(r.Text, r.Options)), U8(r.Want)) << U8(r.Text);
+}
+
+TEST(EditorClipboard, PreparingOutsideHTML)
+{
+    TEditorFixture f;
+    f.Show(u"<p>x</p>");
+    const plat::String header = u"Version:0.9\r\nSourceURL:http://example.org/dir/page.html\r\n";
+    EXPECT_EQ(U8(f.Ed->PrepareClipboardHTML(
+                  header + u"<html><body><!--StartFragment--><img src=\"a.png\"><!--EndFragment--></body></html>")),
+        "<img src=\"http://example.org/dir/a.png\"/>");
+    EXPECT_EQ(U8(f.Ed->PrepareClipboardHTML(
+                  u"<table border=\"1\"><tbody><!--StartFragment--><tr><td>1</td></tr><!--EndFragment--></tbody>")),
+        "<table border=\"1\"><tr><td>1</td></tr></table>");
+    TQzEditorOptions o = f.Ed->Options();
+    o.Include(eoClearPastedFormatting);
+    f.Ed->SetOptions(o);
+    EXPECT_EQ(U8(f.Ed->PrepareClipboardHTML(u"<span style=\"color:red\">x</span><b class=\"c\">y</b>")), "x<b>y</b>");
+}
+
+TEST(EditorClipboard, CopyCutAndPasteByKeys)
+{
+    TEditorFixture f;
+    f.Show(u"<p>a<b>bc</b>d</p><p>end</p>");
+    Select(f, u"bc", 1, u"d", 1);
+    f.Key(u'C', { ssCtrl });
+    EXPECT_EQ(Board(f, clipformat::UTF8), "bc");
+    EXPECT_NE(Board(f, clipformat::HTML).find("<b>bc</b>"), std::string::npos);
+    const plat::String before = f.Html();
+    f.Ed->CarettoElement(f.Text(u"end"), 4, true, false);
+    f.Key(u'V', { ssCtrl });
+    EXPECT_EQ(U8(Body(f)), "<p>a<b>bc</b>d</p><p>end<b>bc</b></p>\r\n");
+    f.Ed->Undo();
+    EXPECT_EQ(U8(f.Html()), U8(before));
+
+    // Cutting takes the text out as one step; Shift+Delete does the same.
+    for (const auto& [key, shift] : { std::pair { uint16_t(u'X'), plat::TShiftState { ssCtrl } },
+             std::pair { uint16_t(plat::vk::Delete), plat::TShiftState { ssShift } } }) {
+        f.Host.Clipboard().SetFormats({});
+        Select(f, u"end", 1, u"end", 3);
+        f.Key(key, shift);
+        EXPECT_EQ(Board(f, clipformat::UTF8), "en");
+        EXPECT_EQ(U8(Body(f)), "<p>a<b>bc</b>d</p><p>d</p>\r\n");
+        f.Ed->Undo();
+        EXPECT_EQ(U8(f.Html()), U8(before));
+    }
+}
+
+TEST(EditorClipboard, PasteTakesTheBestFormat)
+{
+    struct TRow {
+        const char* Name;
+        std::map<std::string, plat::TBytes> Formats;
+        const char* Want;
+    } rows[] = {
+        { "RTF before HTML",
+            { { clipformat::RTF, Bytes("{\\rtf1\\ansi {\\b bold}}") }, { clipformat::HTML, Bytes("<i>html</i>") } },
+            "bold" },
+        { "HTML before text", { { clipformat::HTML, Bytes("<i>html</i>") }, { clipformat::UTF8, Bytes("text") } },
+            "<i>html</i>" },
+        { "text is text, not markup", { { clipformat::UTF8, Bytes("<script>x</script>") } },
+            "&lt;script&gt;x&lt;/script&gt;" },
+        // The bytes say PNG whatever type they were offered under.
+        { "an image as a data address of its real type",
+            { { clipformat::JPEG, Bytes(Png) } }, "data:image/png;base64," },
+    };
+    for (const TRow& r : rows) {
+        TEditorFixture f;
+        f.Show(u"<p>x</p>");
+        const plat::String before = f.Html();
+        f.Ed->CarettoElement(f.Text(u"x"), 2, true, false);
+        f.Host.Clipboard().SetFormats(r.Formats);
+        f.Key(u'V', { ssCtrl });
+        EXPECT_NE(U8(Body(f)).find(r.Want), std::string::npos) << r.Name << ": " << U8(Body(f));
+        f.Ed->Undo();
+        EXPECT_EQ(U8(f.Html()), U8(before)) << r.Name;
+    }
+}
+
+TEST(EditorClipboard, CopyWithoutASelection)
+{
+    TEditorFixture f;
+    f.Show(u"<p>text</p><table><tr><td>cell</td></tr></table>");
+    f.Ed->CarettoElement(f.Text(u"text"), 2, true, false);
+    f.Key(u'C', { ssCtrl });
+    EXPECT_FALSE(f.Host.Clipboard().HasFormat(clipformat::HTML));
+    TElement* table = ElementCast(f.Text(u"cell")->UpTo(u"table"));
+    ASSERT_TRUE(table);
+    f.Ed->SetCurrent(table);
+    f.Key(u'C', { ssCtrl });
+    EXPECT_NE(Board(f, clipformat::HTML).find("<table>"), std::string::npos);
+    EXPECT_NE(Board(f, clipformat::UTF8).find("cell"), std::string::npos);
+}
+
+} // namespace qz::test

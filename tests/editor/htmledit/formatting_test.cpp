@@ -1,0 +1,249 @@
+#include <fstream>
+#include <map>
+#include <set>
+
+#include "editortest.h"
+#include "qz_test_data.h"
+
+namespace qz::test {
+
+namespace {
+
+plat::String Body(TEditorFixture& F)
+{
+    const plat::String h = F.Html();
+    const size_t a = h.find(u"<body>"), b = h.rfind(u"</body>");
+    return a == plat::String::npos || b == plat::String::npos ? h : h.substr(a + 6, b - a - 6);
+}
+
+void Select(TEditorFixture& F, const plat::String& From, int32_t FromPos, const plat::String& To, int32_t ToPos)
+{
+    TDocSelection& s = *F.Ed->Selection();
+    F.Ed->CarettoElement(F.Text(From), FromPos, true, false);
+    s.SetStartElement(F.Text(From));
+    s.StartPos = FromPos;
+    s.SetEndElement(F.Text(To));
+    s.EndPos = ToPos;
+}
+
+std::string U8(const plat::String& S) { return plat::StringToUTF8(S); }
+
+} // namespace
+
+// Each change is one undo step that gives back the page byte for byte.
+TEST(EditorFormatting, SettersOnTheSelection)
+{
+    struct TCase {
+        const char* Name;
+        const char16_t* Page;
+        const char16_t *From, *To;
+        int FromPos, ToPos;
+        std::function<void(TQzEditorTextStyle&)> Change;
+        const char16_t* Want;
+    } cases[] = {
+        { "bold inside a text", u"<p>abcdef</p>", u"abc", u"abc", 3, 5,
+            [](TQzEditorTextStyle& s) { s.SetBold(true); }, u"<p>ab<b>cd</b>ef</p>" },
+        { "bold across elements", u"<p>ab<i>cd</i>ef</p>", u"ab", u"ef", 2, 2,
+            [](TQzEditorTextStyle& s) { s.SetBold(true); }, u"<p>a<b>b</b><i><b>cd</b></i><b>e</b>f</p>" },
+        { "bold inside bold", u"<p><b>abc</b></p>", u"abc", u"abc", 1, 4,
+            [](TQzEditorTextStyle& s) { s.SetBold(true); }, u"<p><b>abc</b></p>" },
+        { "bold off in the middle", u"<p><b>abcdef</b></p>", u"abc", u"abc", 3, 5,
+            [](TQzEditorTextStyle& s) { s.fBold = true, s.SetBold(false); }, u"<p><b>ab</b>cd<b>ef</b></p>" },
+        { "bold off to the last character", u"<p><b>abcdef</b></p>", u"abc", u"abc", 2, 6,
+            [](TQzEditorTextStyle& s) { s.fBold = true, s.SetBold(false); }, u"<p><b>a</b>bcde<b>f</b></p>" },
+        { "bold off on the second text of a b", u"<p><b>one<span>two</span></b></p>", u"two", u"two", 1, 4,
+            [](TQzEditorTextStyle& s) { s.fBold = true, s.SetBold(false); }, u"<p><b>one</b><span>two</span></p>" },
+        { "strong counts as b", u"<p><strong>abc</strong></p>", u"abc", u"abc", 1, 4,
+            [](TQzEditorTextStyle& s) { s.fBold = true, s.SetBold(false); }, u"<p>abc</p>" },
+        { "bold off where a style sets it", u"<p style=\"font-weight: bold\">abc</p>", u"abc", u"abc", 2, 3,
+            [](TQzEditorTextStyle& s) { s.fBold = true, s.SetBold(false); },
+            u"<p style=\"font-weight: bold\">a<span style=\"font-weight: normal\">b</span>c</p>" },
+        { "line-through off where a style sets it", u"<p style=\"text-decoration: line-through\">abc</p>", u"abc",
+            u"abc", 1, 3, [](TQzEditorTextStyle& s) { s.fStrikeout = true, s.SetStrikeout(false); },
+            u"<p style=\"text-decoration: line-through\"><span style=\"text-decoration: none\">ab</span>c</p>" },
+        { "italic", u"<p>abc</p>", u"abc", u"abc", 1, 4, [](TQzEditorTextStyle& s) { s.SetItalic(true); },
+            u"<p><i>abc</i></p>" },
+        { "underline", u"<p>abc</p>", u"abc", u"abc", 1, 4, [](TQzEditorTextStyle& s) { s.SetUnderline(true); },
+            u"<p><u>abc</u></p>" },
+        { "italic and underline", u"<p>abc</p>", u"abc", u"abc", 1, 4,
+            [](TQzEditorTextStyle& s) { s.SetItalic(true), s.SetUnderline(true); }, u"<p><i><u>abc</u></i></p>" },
+        { "superscript replaces subscript", u"<p>a<sub>bc</sub></p>", u"bc", u"bc", 1, 3,
+            [](TQzEditorTextStyle& s) { s.SetSuperscript(true); }, u"<p>a<sup>bc</sup></p>" },
+        { "colour twice", u"<p>abc</p>", u"abc", u"abc", 1, 4,
+            [](TQzEditorTextStyle& s) { s.SetColor(0xFFFF0000), s.SetColor(0x800000FF); },
+            u"<p><span style=\"color: #0000ff80;\">abc</span></p>" },
+        { "text transform in CSS words", u"<p>abc</p>", u"abc", u"abc", 1, 4,
+            [](TQzEditorTextStyle& s) { s.SetTextTransform(cttUpperCase); },
+            u"<p><span style=\"text-transform: uppercase\">abc</span></p>" },
+    };
+    // Chromium's answers: where the rules leave the result open, and for
+    // the mended tail (a tail of one character keeps its format), ours
+    // must be the same markup. Elsewhere the rules differ on purpose
+    // (Chromium's bold toggles; it merges wrappers across elements).
+    std::map<std::string, std::string> chromium;
+    std::ifstream in(std::string(QZ_TEST_DATA) + "/editing/chromium_formatting.txt");
+    ASSERT_TRUE(in) << "no recorded answers";
+    for (std::string line; std::getline(in, line);)
+        if (const size_t tab = line.find('\t'); tab != std::string::npos)
+            chromium[line.substr(0, tab)] = line.substr(tab + 1);
+    const std::set<std::string> likeChromium { "bold inside a text", "bold off in the middle",
+        "bold off to the last character", "strong counts as b", "italic", "underline",
+        "superscript replaces subscript" };
+    for (const TCase& c : cases) {
+        if (likeChromium.count(c.Name)) {
+            EXPECT_EQ(chromium[c.Name], U8(c.Want)) << c.Name;
+        }
+        TEditorFixture f;
+        f.Show(c.Page);
+        const plat::String before = f.Html();
+        Select(f, c.From, c.FromPos, c.To, c.ToPos);
+        const plat::String selected = f.Ed->Selection()->Text();
+        c.Change(f.Ed->TextStyle);
+        EXPECT_EQ(U8(Body(f)), U8(plat::String(c.Want) + u"\r\n")) << c.Name;
+        // The selection is what it was.
+        EXPECT_EQ(U8(f.Ed->Selection()->Text()), U8(selected)) << c.Name;
+        while (f.Ed->CanUndo())
+            f.Ed->Undo();
+        EXPECT_EQ(U8(f.Html()), U8(before)) << c.Name;
+    }
+}
+
+TEST(EditorFormatting, FontNamesStayInsideTheirDeclaration)
+{
+    TEditorFixture f;
+    f.Show(u"<p>abc</p>");
+    Select(f, u"abc", 1, u"abc", 4);
+    f.Ed->TextStyle.SetFontName(u"Evil'\"><script>x</script>; color: red");
+    EXPECT_EQ(f.Doc().Body()->UpTo(u"script"), nullptr);
+    TElement* span = ElementCast(f.Text(u"abc")->Parent());
+    ASSERT_EQ(span->Tag(), u"span");
+    // One declaration: the name did not end the string, the declaration or
+    // the attribute.
+    EXPECT_EQ(span->Attributes()->Count(), 1);
+    EXPECT_EQ(span->BaseStyle()->TextColor(), f.Ed->LastStyle.fColor);
+    EXPECT_NE(span->GetAttribute(u"style").find(u"font-family"), plat::String::npos);
+}
+
+TEST(EditorFormatting, CtrlBOnAWordAndTheStyleTypingApplies)
+{
+    TEditorFixture f;
+    f.Show(u"<p>alpha beta</p>");
+    f.Ed->CarettoElement(f.Text(u"alpha"), 3, true, false);
+    const plat::String before = f.Html();
+    f.Key(u'B', { plat::ssCtrl });
+    EXPECT_EQ(U8(Body(f)), "<p><b>alpha</b>&nbsp;beta</p>\r\n");
+    EXPECT_FALSE(f.Ed->Selected());
+    EXPECT_EQ(f.CurrentContent(), u"alpha");
+    EXPECT_EQ(f.Ed->Caret.CurrentChar, 3);
+    EXPECT_TRUE(f.Ed->TextStyle.fBold);
+    f.Key(u'B', { plat::ssCtrl });
+    // The cut texts keep their edge blanks visible as no-break spaces.
+    EXPECT_EQ(U8(Body(f)), "<p>alpha&nbsp;beta</p>\r\n");
+    f.Ed->Undo();
+    f.Ed->Undo();
+    EXPECT_EQ(U8(f.Html()), U8(before));
+
+    // Ctrl+= and Ctrl+Shift+= (the plus key): subscript, superscript.
+    f.Ed->CarettoElement(f.Text(u"alpha"), 8, true, false);
+    f.Key(plat::vk::OemPlus, { plat::ssCtrl });
+    EXPECT_EQ(U8(Body(f)), "<p>alpha&nbsp;<sub>beta</sub></p>\r\n");
+    f.Key(plat::vk::OemPlus, { plat::ssCtrl, plat::ssShift });
+    EXPECT_EQ(U8(Body(f)), "<p>alpha&nbsp;<sup>beta</sup></p>\r\n");
+
+    // Ctrl+I must not type the tab it is.
+    TEditorFixture g;
+    g.Show(u"<p>alpha</p>");
+    g.Ed->CarettoElement(g.Text(u"alpha"), 3, true, false);
+    g.Win().Stroke(u'I', { plat::ssCtrl }, 9);
+    EXPECT_EQ(U8(Body(g)), "<p><i>alpha</i></p>\r\n");
+}
+
+TEST(EditorFormatting, APendingStyleGoesToTheTypedText)
+{
+    TEditorFixture f;
+    f.Show(u"<p>ab. cd</p>");
+    // Between a full stop and a blank no word can be selected.
+    f.Ed->CarettoElement(f.Text(u"ab"), 4, true, false);
+    const plat::String before = f.Html();
+    f.Ed->TextStyle.SetBold(true);
+    EXPECT_TRUE(f.Ed->TextStyle.fStyleChanged);
+    EXPECT_TRUE(f.Ed->TextStyle.fBold);
+    EXPECT_EQ(f.Html(), before);
+    f.Win().TypeText(u"xy");
+    EXPECT_EQ(U8(Body(f)), "<p>ab.<b>xy</b>&nbsp;cd</p>\r\n");
+    // The new text's step, then the typing in it.
+    EXPECT_EQ(f.Ed->History->Count(), 2);
+    f.Ed->Undo();
+    f.Ed->Undo();
+    EXPECT_EQ(U8(f.Html()), U8(before));
+}
+
+TEST(EditorFormatting, FontSizes)
+{
+    TEditorFixture f;
+    f.Show(u"<p>abc <span style=\"font-size: 12pt\">twelve</span></p>");
+    f.Ed->CarettoElement(f.Text(u"abc"), 2, true, false);
+    EXPECT_FLOAT_EQ(f.Ed->TextStyle.GetFontSizeValue(muPt), 12);
+    EXPECT_FLOAT_EQ(f.Ed->TextStyle.GetFontSizeValue(muPercent), 100);
+    // Already that size throughout: nothing changes, no step.
+    Select(f, u"twelve", 1, u"twelve", 7);
+    const plat::String before = f.Html();
+    f.Ed->TextStyle.SetFontSizeValue(12, muPt);
+    EXPECT_EQ(f.Html(), before);
+    EXPECT_EQ(f.Ed->History->Count(), 0);
+    Select(f, u"abc", 1, u"abc", 3);
+    f.Ed->TextStyle.SetFontSizeValue(20, muPX);
+    EXPECT_EQ(U8(Body(f)),
+        "<p><span style=\"font-size:20px;\">ab</span>c&nbsp;<span style=\"font-size: 12pt\">twelve</span></p>\r\n");
+    f.Ed->Undo();
+    EXPECT_EQ(U8(f.Html()), U8(before));
+
+    TEditorFixture g;
+    g.Show(u"<p>x</p>");
+    g.Ed->SetCurrent(nullptr);
+    EXPECT_THROW(g.Ed->TextStyle.GetFontSizeValue(muPt), EHtmlEditorException);
+}
+
+TEST(EditorFormatting, SelectionCSSTurnsAWhollySelectedScriptIntoASpan)
+{
+    TEditorFixture f;
+    f.Show(u"<p>a<sub>bc</sub>d</p>");
+    Select(f, u"a", 1, u"d", 2);
+    f.Ed->SetSelectionCSS(u"color: #00ff00");
+    // The paragraph is wholly selected: it takes the declaration itself.
+    EXPECT_EQ(U8(Body(f)), "<p style=\"color: #00ff00;\">a<span>bc</span>d</p>\r\n");
+}
+
+TEST(EditorFormatting, TheFormatPainterCopiesInlineFormatToTheNextMouseSelection)
+{
+    TEditorFixture f;
+    f.Show(u"<p style=\"font-style: italic\"><span style=\"color: #ff0000\"><b>source</b></span> and target</p>");
+    Select(f, u"source", 1, u"source", 4);
+    f.Ed->GetFormatFromSelection();
+    const std::string painter = U8(f.Ed->FFormatPainter);
+    // The colour and weight of the inline ancestors; the paragraph's
+    // italic is not theirs, so the gaps are filled as plain text.
+    EXPECT_EQ(painter,
+        "background:none;color:#ff0000;font-family:'Times New Roman';font-size:16px;font-style:normal;"
+        "font-weight:bold;text-decoration:none;vertical-align:inherit;");
+    const plat::String before = f.Html();
+    f.Ed->ResetSelection();
+    TTextElement* t = f.Text(u" and");
+    // The last word's block, from its first character to its end.
+    const plat::TRectF r = t->LineBlocks[t->LineBlocks.Count() - 1]->RealRect();
+    const int y = int((r.Top + r.Bottom) / 2), x1 = int(r.Left) + 1, x2 = int(r.Right) - 1;
+    f.Win().Click(x1, y);
+    f.Win().MouseDown(plat::mbLeft, {}, x1, y);
+    f.Win().MouseMove({ plat::ssLeft }, (x1 + x2) / 2, y);
+    f.Win().MouseMove({ plat::ssLeft }, x2, y);
+    f.Win().MouseUp(plat::mbLeft, {}, x2, y);
+    EXPECT_EQ(U8(f.Ed->Selection()->Text()), "target");
+    EXPECT_EQ(U8(Body(f)),
+        "<p style=\"font-style: italic\"><span style=\"color: #ff0000\"><b>source</b></span>&nbsp;and&nbsp;<span "
+        "style=\"" + painter + "\">target</span></p>\r\n");
+    EXPECT_TRUE(f.Ed->FFormatPainter.empty());
+    f.Ed->Undo();
+    EXPECT_EQ(U8(f.Html()), U8(before));
+}
+
+} // namespace qz::test
