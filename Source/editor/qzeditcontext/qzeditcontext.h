@@ -1,0 +1,8 @@
+#pragma once
+// The editor's toolbars: items, the toolbar panel and the items whose
+// lists preview a choice on the document.
+
+#include "qzeditcontext/contextitem.h"
+#include "qzeditcontext/contextpanel.h"
+#include "qzeditcontext/layoutitems.h"
+#include "qzeditcontext/liveitem.h"
