@@ -67,8 +67,10 @@ TQzEditContextPanel::TQzEditContextPanel(plat::TObject* AEditor, TQzEditContextI
 
 TQzEditContextPanel::~TQzEditContextPanel()
 {
-    // The items' submenus first, then the windows whose panels may still
-    // point at this panel's handlers.
+    // A list still open takes its preview back: the editor, which is not
+    // owned, outlives its toolbars. Then the items' submenus, then the
+    // windows whose panels may still point at this panel's handlers.
+    HideSubmenus();
     FItems.clear();
     FWindow.reset();
     FOwnPanel.reset();
@@ -285,6 +287,8 @@ plat::String TQzEditContextPanel::Localize(const plat::String& Key) const
 
 void TQzEditContextPanel::OnElementClick(TElement* Sender, plat::TMouseButton Button, plat::TShiftState Shift)
 {
+    if (!Sender)
+        return;
     const plat::String id = Sender->GetAttribute(u"id");
     if (!id.empty())
         for (const auto& item : FItems) {

@@ -189,6 +189,19 @@ TEST(LiveItem, OpeningAndClosingWithoutAPreviewTouchesNothing)
     EXPECT_EQ(ElementCast(f.Text(u"first")->Parent()), firstBlock);
 }
 
+TEST(LiveItem, AToolbarFreedWithItsListOpenTakesThePreviewBack)
+{
+    TLiveFixture f;
+    f.Build();
+    f.Select(u"first", 7, u"first", 11);
+    const plat::String before = f.Html();
+    f.Click(*f.Bar, f.Button());
+    f.Hover(f.Cells()[61]);
+    f.Bar.reset();
+    EXPECT_EQ(f.Html(), before);
+    EXPECT_FALSE(f.Ed->DisableHistory);
+}
+
 TEST(LiveItem, WithoutCaretOrSelectionTheSnapshotIsTheDocument)
 {
     TLiveFixture f;
