@@ -51,12 +51,19 @@ int TQzEditContextItem::Scaled(float Value) const
     return int(std::ceil(Value * FOwner.ScreenScale));
 }
 
+TElement* TQzEditContextItem::FindSelfElement() const
+{
+    if (TQzDocument* d = Document(); d && !Id.empty())
+        for (TElement* e = d->NextElement(); e; e = e->NextElement())
+            if (e->GetAttribute(u"id") == Id)
+                return e;
+    return nullptr;
+}
+
 TElement* TQzEditContextItem::SelfElement() const
 {
-    if (TQzDocument* d = Document())
-        for (TElement* e = d->NextElement(); e; e = e->NextElement())
-            if (!Id.empty() && e->GetAttribute(u"id") == Id)
-                return e;
+    if (TElement* e = FindSelfElement())
+        return e;
     throw EHtmlEditorException(u"Element not found for context item " + Id);
 }
 

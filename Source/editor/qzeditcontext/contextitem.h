@@ -80,6 +80,9 @@ public:
     // The element of the toolbar document whose id is Id;
     // EHtmlEditorException "Element not found for context item %s".
     TElement* SelfElement() const;
+    // The same element, nil when the document has none (the item was not
+    // rendered: its class did not apply when the toolbar was shown).
+    TElement* FindSelfElement() const;
     void SetActive(bool AActive);
     // Opens the submenu just below Sender, or closes it when it shows.
     void ShowSubmenu(TElement* Sender, CQzEditContextItem SubmenuClass, int DefaultWidth);

@@ -14,7 +14,10 @@ plat::String TQzEditContextFormatButton::Render()
 void TQzEditContextFormatButton::UpdateState()
 {
     TQzEditContextHTMLItem::UpdateState();
-    SetActive(Editor().TextStyle.*(Button().Flag));
+    // A button left out when the toolbar was shown (an image was current)
+    // has nothing to mark until the toolbar shows again.
+    if (FindSelfElement())
+        SetActive(Editor().TextStyle.*(Button().Flag));
 }
 
 void TQzEditContextFormatButton::OnClick(TElement*, plat::TMouseButton, plat::TShiftState)

@@ -71,8 +71,12 @@ TEST(FormatButtons, HiddenOverAnImageAlone)
             img = e;
     ASSERT_TRUE(img);
     f.Ed->SetCurrent(img);
-    EXPECT_EQ(f.Bar->Render(u"").find(u"id=\"bold\""), plat::String::npos);
+    f.Bar->Show(100, 100);
+    EXPECT_EQ(f.ById(*f.Bar, u"bold"), nullptr);
+    // Back in the text while the toolbar shows: the buttons it left out
+    // have nothing to mark, and nothing fails.
     f.Ed->CarettoElement(f.Text(u"text"), 1, true, false);
+    EXPECT_NO_THROW(f.Bar->UpdateItemsState());
     EXPECT_NE(f.Bar->Render(u"").find(u"id=\"bold\""), plat::String::npos);
 }
 
