@@ -51,6 +51,10 @@ enum TQzTemplateMode : uint8_t { qtmName, qtmCaption, qtmValue };
 
 enum TQzEditorOperation : uint8_t { eopOther, eopTyping, eopBackspace, eopAutocorrect };
 
+// Letter case of selected text: sentence case, lower, upper, the first
+// letter of every word upper, and swapping each letter's case.
+enum TTextCaseAction : uint8_t { tcaSentense, tcaLower, tcaUpper, tcaFirstUpper, tcaChangeCase };
+
 struct TQzCaret {
     // Document pixels relative to the visible area's top-left corner.
     int32_t X = 0, Y = 0;

@@ -230,7 +230,33 @@ std::vector<TElement*> SelectedLineElements(TDocSelection& Sel)
     return r;
 }
 
+// The blocks around the elements, each once, in order.
+std::vector<TElement*> BlocksOf(const std::vector<TElement*>& Elements)
+{
+    std::vector<TElement*> r;
+    for (TElement* e : Elements) {
+        TElement* b = editdetail::BlockAround(e);
+        if (b && (r.empty() || r.back() != b) && std::find(r.begin(), r.end(), b) == r.end())
+            r.push_back(b);
+    }
+    return r;
+}
+
 } // namespace
+
+void THtmlEditor::RefreshBlocks(const std::vector<TElement*>& Blocks)
+{
+    // Only the blocks whose inline content changed are styled again (a
+    // whole restyle of a large page costs more than the change); the
+    // layout then takes back the flows nothing touched.
+    FDoc->ResetCache();
+    FDoc->CheckIndexes();
+    for (TElement* b : Blocks)
+        b->RefreshStyle();
+    FDoc->SetNeedRecalc(true);
+    FDoc->CalcSize(FDoc->Scene.ViewPort);
+    UpdateCaret();
+}
 
 void THtmlEditor::TagSelection(const plat::String& Tag, const plat::String& Attributes)
 {
@@ -266,7 +292,9 @@ void THtmlEditor::TagSelection(const plat::String& Tag, const plat::String& Attr
         sel.SaveSelection();
         plat::String name, value;
         StyleOfAttributes(*FDoc, Attributes, name, value);
-        for (TElement* e : SelectedLineElements(sel)) {
+        const std::vector<TElement*> elements = SelectedLineElements(sel);
+        const std::vector<TElement*> blocks = BlocksOf(elements);
+        for (TElement* e : elements) {
             if (e->IsText())
                 static_cast<TTextElement*>(e)->TextFlags.Exclude(tfTextPrepared);
             if (!e->IsText()) {
@@ -283,7 +311,7 @@ void THtmlEditor::TagSelection(const plat::String& Tag, const plat::String& Attr
                 WrapbyTag(t, Tag, Attributes, name, value, from, to);
         }
         SetModified(true);
-        Refresh(false);
+        RefreshBlocks(blocks);
         RestoreCaret();
         sel.RestoreSelection();
         Repaint();
@@ -370,6 +398,7 @@ void THtmlEditor::UntagSelection(const plat::String& Tag, const plat::String& At
         if (e == end)
             break;
     }
+    const std::vector<TElement*> blocks = BlocksOf({ pending.begin(), pending.end() });
     bool head = true, tail = true;
     while (!pending.empty()) {
         TTextElement* t = pending.front();
@@ -437,7 +466,7 @@ void THtmlEditor::UntagSelection(const plat::String& Tag, const plat::String& At
             WrapbyTag(t, Tag, Attributes, plat::String(), plat::String(), endPos, len);
     }
     SetModified(true);
-    Refresh(true);
+    RefreshBlocks(blocks);
     sel.RestoreSelection();
     Repaint();
     RestoreCaret();

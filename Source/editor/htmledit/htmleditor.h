@@ -306,6 +306,47 @@ public:
     // FFormatPainter, which the next mouse selection receives.
     void GetFormatFromSelection();
 
+    // ---- Blocks and clearing formats (blockformat.cpp) ----
+
+    // text-align on the blocks of the selection (the caret's block without
+    // one); the HTML align attribute goes where it is set.
+    void SetAlignment(const plat::String& Align);
+    // vertical-align on the caret's cell or the selected cells.
+    void SetVerticalAlignment(const plat::String& VAlign);
+    // The caret's block becomes h1 to h5 (DefaultParaTag for 0); never a
+    // cell or the body.
+    void SetHeaderLevel(int32_t Level);
+    // line-height on the caret's block, or on the wholly selected blocks.
+    void SetLineHeight(const plat::String& LineHeight);
+    // The running header and footer of paged output, made at the top of the
+    // body when missing; one undo step each.
+    void SetPageHeader(const plat::String& Value);
+    void SetPageFooter(const plat::String& Value);
+    // Dissolves the inline format elements of the selection and clears the
+    // font properties of its elements; no undo step when nothing changed.
+    void ClearSelectionFormatting();
+    // Rewrites the letters of the selected text; sentence and word case
+    // take whole words at the selection's ends.
+    void SetSelectionCase(TTextCaseAction CaseAction);
+
+    // ---- Lists and indenting (lists.cpp) ----
+
+    // The caret's list takes the tag and marker; outside a list the caret's
+    // or the selected blocks become items of a new (or neighbouring) list.
+    void SetListStyle(const plat::String& ListStyle, const plat::String& ListStyleType = {});
+    void ListSelection(const plat::String& ListTag, TElement* AList);
+    // E becomes an item of a list of ListTag: in AList, else joined to a
+    // neighbouring list of that tag, else a new list after E.
+    void MakeListItem(TElement* E, const plat::String& ListTag, TElement* AList);
+    // The selected items (the caret's item) become paragraphs; the list is
+    // split around them.
+    void UnListSelection();
+    // A list item nests under the item before it, a paragraph becomes a
+    // blockquote, another block is wrapped in one; outdenting undoes that.
+    void IncreaseIdent();
+    void DecreaseIdent();
+    void OutdentElement(TElement* E);
+
     // ---- Drops from other programs (dragdrop.cpp) ----
 
     // The window takes drops unless the editor is read-only. Enter and over
@@ -397,6 +438,18 @@ private:
     void PlaceSystemCaret();
     void PlaceImeWindow();
     void BindDropTarget();
+    // What an undo step of a list command is taken of.
+    TElement* UndoScopeOf(TElement* E);
+    void MoveChildrenInto(TElement* From, TElement* To, bool AtStart);
+    void DeleteEmptyElement(TElement* E);
+    TElement* ListBlockOf(TElement* P);
+    TElement* IndentBlockOf(TElement* X);
+    TElement* SplitListAt(TElement* List, TElement* Item);
+    // Refresh, repainting unless caret updates are suspended.
+    void RefreshUnlessSuspended();
+    void SetRunningBlock(const plat::String& Name, const plat::String& Class, const plat::String& Value);
+    // Styles the blocks again and lays the document out.
+    void RefreshBlocks(const std::vector<TElement*>& Blocks);
     plat::TRect CaretRectAt(TElement* E, int32_t CharPos);
     // Deleting rules (deleterules.cpp).
     TElement* FootnoteOf(TElement* E);

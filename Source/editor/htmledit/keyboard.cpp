@@ -142,7 +142,41 @@ void THtmlEditor::KeyDown(uint16_t& Key, plat::TShiftState Shift)
         if (ctrl && alt && CanEdit()) {
             TypeSymbol(Key == u'C' ? 0x00A9 : Key == u'R' ? 0x00AE : 0x2122);
             Key = 0;
+        } else if (Key == u'R' && ctrl && CanEdit()) {
+            SetAlignment(u"right");
         }
+        break;
+    case u'E':
+    case u'L':
+        if (CanEdit() && ctrl && !alt)
+            SetAlignment(Key == u'E' ? u"center" : u"left");
+        break;
+    case u'1':
+    case u'2':
+    case u'3':
+    case u'4':
+    case u'5':
+        if (!CanEdit() || !ctrl)
+            break;
+        if (alt) {
+            SetHeaderLevel(Key - u'0');
+            Key = 0;
+        } else if (Key == u'1' || Key == u'2' || Key == u'5') {
+            SetLineHeight(Key == u'1' ? u"100%" : Key == u'2' ? u"200%" : u"150%");
+        }
+        break;
+    case u'M':
+        if (CanEdit() && ctrl && !alt) {
+            if (shift)
+                DecreaseIdent();
+            else
+                IncreaseIdent();
+            Key = 0;
+        }
+        break;
+    case u'K':
+        if (CanEdit() && ctrl && shift && !alt)
+            TextStyle.SetTextTransform(cttLowerCase);
         break;
     case plat::vk::OemMinus:
         if (ctrl && CanEdit()) {
@@ -157,6 +191,8 @@ void THtmlEditor::KeyDown(uint16_t& Key, plat::TShiftState Shift)
     case u'A':
         if (ctrl && !shift && !alt)
             SelectAllByKey();
+        else if (CanEdit() && ctrl && shift && !alt)
+            TextStyle.SetTextTransform(cttUpperCase);
         break;
     case u'Z':
         if (CanEdit() && ctrl && !alt)

@@ -44,21 +44,12 @@ TEST(EditorKeys, TheKeyTable)
         { "Ctrl+Up", vk::Up, { ssCtrl }, u"first", 7, u"first", 1 },
         // Rows whose commands are formatting, the clipboard or spelling:
         // not bound yet.
-        { "Ctrl+E", u'E', { ssCtrl }, u"first", 3, nullptr, 0 },
-        { "Ctrl+L", u'L', { ssCtrl }, u"first", 3, nullptr, 0 },
-        { "Ctrl+R", u'R', { ssCtrl }, u"first", 3, nullptr, 0 },
-        { "Ctrl+M", u'M', { ssCtrl }, u"first", 3, nullptr, 0 },
-        { "Ctrl+Shift+M", u'M', { ssCtrl, ssShift }, u"first", 3, nullptr, 0 },
         { "Ctrl+V", u'V', { ssCtrl }, u"first", 3, nullptr, 0 },
         { "Ctrl+X", u'X', { ssCtrl }, u"first", 3, nullptr, 0 },
         { "Ctrl+C", u'C', { ssCtrl }, u"first", 3, nullptr, 0 },
         { "Delete", vk::Delete, {}, u"first", 3, u"fist", 3 },
         { "Shift+Delete", vk::Delete, { ssShift }, u"first", 3, nullptr, 0 },
         { "Insert", vk::Insert, { ssShift }, u"first", 3, nullptr, 0 },
-        { "Ctrl+1", u'1', { ssCtrl }, u"first", 3, nullptr, 0 },
-        { "Ctrl+Alt+1", u'1', { ssCtrl, ssAlt }, u"first", 3, nullptr, 0 },
-        { "Ctrl+Shift+A", u'A', { ssCtrl, ssShift }, u"first", 3, nullptr, 0 },
-        { "Ctrl+Shift+K", u'K', { ssCtrl, ssShift }, u"first", 3, nullptr, 0 },
         // The signs and dashes typed by shortcut.
         { "Ctrl+Alt+C", u'C', { ssCtrl, ssAlt }, u"first", 3, u"fi\u00A9rst", 4 },
         { "Ctrl+Alt+R", u'R', { ssCtrl, ssAlt }, u"first", 3, u"fi\u00AErst", 4 },
@@ -229,7 +220,7 @@ TEST(EditorKeys, CtrlShiftReleasedAloneSetsTheDirection)
         f.Host.Keys.insert(vk::PlainKey(c.Held));
         f.Key(c.Pressed, { ssCtrl, ssShift });
         if (c.OtherKey)
-            f.Key(u'K', { ssCtrl, ssShift });
+            f.Key(u'Q', { ssCtrl, ssShift });
         f.Win().KeyUp(c.Pressed, { vk::PlainKey(c.Held) == vk::Shift ? ssShift : ssCtrl });
         f.Host.Keys.clear();
         TElement* p = f.Text(u"text")->Parent();
