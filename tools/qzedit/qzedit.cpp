@@ -1,6 +1,7 @@
 // qzedit: opens an HTML file in an editor window; Ctrl+S saves it. A
 // selection made with the mouse brings up a floating toolbar above it
-// (character formats and colours), which fades as the pointer leaves it.
+// (character formats, alignment, indent and colours), which fades as the
+// pointer moves away from it.
 //
 //     qzedit [-w WIDTH] [-h HEIGHT] FILE
 //     qzedit [-w WIDTH] [-h HEIGHT] --png OUT.png FILE
@@ -117,6 +118,14 @@ int main(int argc, char** argv)
             .Add(qz::ItemClass<qz::TQzEditContextItalic>())
             .Add(qz::ItemClass<qz::TQzEditContextUnderline>())
             .Add(qz::ItemClass<qz::TQzEditContexStrike>())
+            .Add(qz::ItemClass<qz::TQzEditContextSpace>())
+            .Add(qz::ItemClass<qz::TQzEditContexAlignLeft>())
+            .Add(qz::ItemClass<qz::TQzEditContexAlignCenter>())
+            .Add(qz::ItemClass<qz::TQzEditContexAlignRight>())
+            .Add(qz::ItemClass<qz::TQzEditContexAlignFull>())
+            .Add(qz::ItemClass<qz::TQzEditContextSpace>())
+            .Add(qz::ItemClass<qz::TQzEditContextDecreaseIndent>())
+            .Add(qz::ItemClass<qz::TQzEditContextIncreaseIndent>())
             .Add(qz::ItemClass<qz::TQzEditContextSpace>())
             .Add(qz::ItemClass<qz::TQzEditContextTextColor>())
             .Add(qz::ItemClass<qz::TQzEditContextBGColor>());

@@ -2,6 +2,7 @@
 // The editor's toolbars: items, the toolbar panel and the items whose
 // lists preview a choice on the document.
 
+#include "qzeditcontext/blockitems.h"
 #include "qzeditcontext/coloritems.h"
 #include "qzeditcontext/contextitem.h"
 #include "qzeditcontext/contextpanel.h"

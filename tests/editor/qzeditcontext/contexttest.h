@@ -69,7 +69,7 @@ public:
 
 struct TToolbarFixture : TEditorFixture {
     std::unique_ptr<TQzEditContextPanel> Bar;
-    TToolbarFixture()
+    explicit TToolbarFixture(int W = 400) : TEditorFixture(W, 300)
     {
         QzHtmlPanelEnsureStarted();
         Calls().clear();
