@@ -133,15 +133,16 @@ int main(int argc, char** argv)
         // clicks keep the selection and only refresh the buttons.
         plat::IHostWindow& win = *editor.Window();
         auto mouseUp = win.Events.OnMouseUp;
-        win.Events.OnMouseUp = [&, mouseUp](plat::IHostWindow& W, plat::TMouseButton B, plat::TShiftState S, int X, int Y) {
-            if (mouseUp)
-                mouseUp(W, B, S, X, Y);
-            if (!editor.Selected() || toolbar.Showing())
-                return;
-            const plat::TRectF r = editor.GetSelectionRect();
-            const plat::TPoint p = W.ClientToScreen({ int(r.Left), int(r.Top) });
-            toolbar.Show(p.X, std::max(0, p.Y - int(std::ceil(34 * toolbar.ScreenScale))));
-        };
+        win.Events.OnMouseUp
+            = [&, mouseUp](plat::IHostWindow& W, plat::TMouseButton B, plat::TShiftState S, int X, int Y) {
+                  if (mouseUp)
+                      mouseUp(W, B, S, X, Y);
+                  if (!editor.Selected() || toolbar.Showing())
+                      return;
+                  const plat::TRectF r = editor.GetSelectionRect();
+                  const plat::TPoint p = W.ClientToScreen({ int(r.Left), int(r.Top) });
+                  toolbar.Show(p.X, std::max(0, p.Y - int(std::ceil(34 * toolbar.ScreenScale))));
+              };
         auto mouseMove = win.Events.OnMouseMove;
         win.Events.OnMouseMove = [&, mouseMove](plat::IHostWindow& W, plat::TShiftState S, int X, int Y) {
             if (mouseMove)
@@ -153,11 +154,12 @@ int main(int argc, char** argv)
         // taken back); a caret move only refreshes its buttons, as it may
         // come from the toolbar's own commands.
         auto mouseDown = win.Events.OnMouseDown;
-        win.Events.OnMouseDown = [&, mouseDown](plat::IHostWindow& W, plat::TMouseButton B, plat::TShiftState S, int X, int Y) {
-            toolbar.Hide();
-            if (mouseDown)
-                mouseDown(W, B, S, X, Y);
-        };
+        win.Events.OnMouseDown
+            = [&, mouseDown](plat::IHostWindow& W, plat::TMouseButton B, plat::TShiftState S, int X, int Y) {
+                  toolbar.Hide();
+                  if (mouseDown)
+                      mouseDown(W, B, S, X, Y);
+              };
         editor.OnCaretMoved = [&](plat::TObject*) {
             if (toolbar.Showing() && editor.Selected())
                 toolbar.UpdateItemsState();

@@ -36,8 +36,10 @@ bool TQzEditContextAlignButton::SidesApplicable(plat::TObject* E, bool AllowColl
 plat::String TQzEditContextAlignButton::Render()
 {
     Id = Align();
-    return u"<div id=\"" + Id + u"\" class=\"ecbutton fade\"><svg shape-rendering=\"crispEdges\" width=\"14\" "
-        u"height=\"14\"><path stroke=\"windowtext\" d=\"" + Lines() + u"\"/></svg></div>";
+    return u"<div id=\"" + Id
+        + u"\" class=\"ecbutton fade\"><svg shape-rendering=\"crispEdges\" width=\"14\" "
+          u"height=\"14\"><path stroke=\"windowtext\" d=\""
+        + Lines() + u"\"/></svg></div>";
 }
 
 void TQzEditContextAlignButton::UpdateState()
@@ -57,18 +59,54 @@ void TQzEditContextAlignButton::OnClick(TElement* Sender, plat::TMouseButton But
         ed.TextStyle.Assign(ed.Current());
 }
 
-const char16_t* TQzEditContexAlignLeft::Align() const { return u"left"; }
-const char16_t* TQzEditContexAlignLeft::Lines() const { return u"M0,3 h14 M0,6 h8 M0,9 h14 M0,12 h8 M0,15 h14"; }
-int TQzEditContexAlignLeft::AlignValue() const { return thLeft; }
-const char16_t* TQzEditContexAlignCenter::Align() const { return u"center"; }
-const char16_t* TQzEditContexAlignCenter::Lines() const { return u"M0,3 h14 M3,6 h8 M0,9 h14 M3,12 h8 M0,15 h14"; }
-int TQzEditContexAlignCenter::AlignValue() const { return thCenter; }
-const char16_t* TQzEditContexAlignRight::Align() const { return u"right"; }
-const char16_t* TQzEditContexAlignRight::Lines() const { return u"M0,3 h14 M6,6 h8 M0,9 h14 M6,12 h8 M0,15 h14"; }
-int TQzEditContexAlignRight::AlignValue() const { return thRight; }
-const char16_t* TQzEditContexAlignFull::Align() const { return u"justify"; }
-const char16_t* TQzEditContexAlignFull::Lines() const { return u"M0,3 h14 M0,6 h14 M0,9 h14 M0,12 h14 M0,15 h14"; }
-int TQzEditContexAlignFull::AlignValue() const { return thJustify; }
+const char16_t* TQzEditContexAlignLeft::Align() const
+{
+    return u"left";
+}
+const char16_t* TQzEditContexAlignLeft::Lines() const
+{
+    return u"M0,3 h14 M0,6 h8 M0,9 h14 M0,12 h8 M0,15 h14";
+}
+int TQzEditContexAlignLeft::AlignValue() const
+{
+    return thLeft;
+}
+const char16_t* TQzEditContexAlignCenter::Align() const
+{
+    return u"center";
+}
+const char16_t* TQzEditContexAlignCenter::Lines() const
+{
+    return u"M0,3 h14 M3,6 h8 M0,9 h14 M3,12 h8 M0,15 h14";
+}
+int TQzEditContexAlignCenter::AlignValue() const
+{
+    return thCenter;
+}
+const char16_t* TQzEditContexAlignRight::Align() const
+{
+    return u"right";
+}
+const char16_t* TQzEditContexAlignRight::Lines() const
+{
+    return u"M0,3 h14 M6,6 h8 M0,9 h14 M6,12 h8 M0,15 h14";
+}
+int TQzEditContexAlignRight::AlignValue() const
+{
+    return thRight;
+}
+const char16_t* TQzEditContexAlignFull::Align() const
+{
+    return u"justify";
+}
+const char16_t* TQzEditContexAlignFull::Lines() const
+{
+    return u"M0,3 h14 M0,6 h14 M0,9 h14 M0,12 h14 M0,15 h14";
+}
+int TQzEditContexAlignFull::AlignValue() const
+{
+    return thJustify;
+}
 
 bool TQzEditContextIndentButton::IsApplicable(plat::TObject* E, bool AllowCollapse)
 {
@@ -95,7 +133,8 @@ void TQzEditContextIncreaseIndent::OnClick(TElement*, plat::TMouseButton, plat::
 plat::String TQzEditContextDecreaseIndent::Render()
 {
     Id = u"decrease-indent";
-    return u"<div id=\"decrease-indent\" class=\"ecbutton fade\" title=\"" + EscapeAttributeValue(Localize(u"Decrease indent"))
+    return u"<div id=\"decrease-indent\" class=\"ecbutton fade\" title=\""
+        + EscapeAttributeValue(Localize(u"Decrease indent"))
         + u"\"><svg width=\"14\" height=\"14\"><path shape-rendering=\"crispEdges\" stroke=\"windowtext\" d=\""
         + kIndentLines + u"\"/><path fill=\"windowtext\" d=\"M5,4.5 l-5,4 l5,4z\"/></svg></div>";
 }

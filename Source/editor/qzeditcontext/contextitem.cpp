@@ -10,7 +10,10 @@
 
 namespace qz {
 
-TQzEditContextItem::TQzEditContextItem(TQzEditContextPanel& AOwner) : FOwner(AOwner) { }
+TQzEditContextItem::TQzEditContextItem(TQzEditContextPanel& AOwner)
+    : FOwner(AOwner)
+{
+}
 
 TQzEditContextItem::~TQzEditContextItem() = default;
 

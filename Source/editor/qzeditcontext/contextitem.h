@@ -45,7 +45,10 @@ template <class T> CQzEditContextItem ItemClass()
 // In the public part of every item class: the class it is, for the exact
 // comparisons of the panel.
 #define QZ_EDIT_CONTEXT_CLASS(T)                                                                                       \
-    CQzEditContextItem ClassRef() const override { return ItemClass<T>(); }
+    CQzEditContextItem ClassRef() const override                                                                       \
+    {                                                                                                                  \
+        return ItemClass<T>();                                                                                         \
+    }
 
 class TQzEditContextItem {
 public:

@@ -81,7 +81,8 @@ TQzEditContextPanel& TQzEditContextPanel::Add(CQzEditContextItem AItemClass)
     const CQzEditContextItem last = FItems.empty() ? nullptr : FItems.back()->ClassRef();
     if (last == AItemClass)
         return *this;
-    const bool layout = AItemClass == ItemClass<TQzEditContextSpace>() || AItemClass == ItemClass<TQzEditContextLineBreak>();
+    const bool layout
+        = AItemClass == ItemClass<TQzEditContextSpace>() || AItemClass == ItemClass<TQzEditContextLineBreak>();
     if (layout && FItems.empty())
         return *this;
     if (AItemClass == ItemClass<TQzEditContextSpace>() && last == ItemClass<TQzEditContextLineBreak>())

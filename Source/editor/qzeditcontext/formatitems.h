@@ -14,7 +14,7 @@ class TQzEditorTextStyle;
 struct TQzFormatButton {
     const char16_t* Id;
     const char16_t* Html;
-    bool TQzEditorTextStyle::* Flag;
+    bool TQzEditorTextStyle::*Flag;
     void (TQzEditorTextStyle::*Set)(bool);
 };
 

@@ -55,7 +55,10 @@ class TListItem : public TQzEditContextHTMLItem {
 public:
     using TQzEditContextHTMLItem::TQzEditContextHTMLItem;
     QZ_EDIT_CONTEXT_CLASS(TListItem)
-    plat::String Render() override { return u"<div id=\"one\">one</div><div id=\"two\">two</div><div class=\"plain\">plain</div>"; }
+    plat::String Render() override
+    {
+        return u"<div id=\"one\">one</div><div id=\"two\">two</div><div class=\"plain\">plain</div>";
+    }
 };
 
 // Never shown.
@@ -69,7 +72,8 @@ public:
 
 struct TToolbarFixture : TEditorFixture {
     std::unique_ptr<TQzEditContextPanel> Bar;
-    explicit TToolbarFixture(int W = 400) : TEditorFixture(W, 300)
+    explicit TToolbarFixture(int W = 400)
+        : TEditorFixture(W, 300)
     {
         QzHtmlPanelEnsureStarted();
         Calls().clear();

@@ -93,8 +93,8 @@ TEST(ContextPanel, ClicksGoToTheItemOfTheIdElseToEveryItemAndTheParent)
     f.Click(sub, plain);
     sub.OnElementEnter(f.ById(sub, u"two"));
     EXPECT_EQ(Calls(),
-        (std::vector<std::string> { "c:any:one", "a:subclick:one", "c:any:", "a:subclick:", "c:enter:two",
-            "a:subenter:two" }));
+        (std::vector<std::string> {
+            "c:any:one", "a:subclick:one", "c:any:", "a:subclick:", "c:enter:two", "a:subenter:two" }));
 
     // A click on another item closes a's submenu; a click on a keeps it.
     f.Click(*f.Bar, f.ById(*f.Bar, u"a"));
