@@ -195,6 +195,8 @@ void TQzFloatWindow::Show(int X, int Y, int Width, int Height, const plat::Strin
     }
     P->WebLoading = WebLoading;
     P->BackgroundImageLoading = BackgroundImageLoading;
+    if (ScriptAdapter)
+        P->SetScriptAdapter(ScriptAdapter);
     P->SetStyles(kFloatStyle);
     P->SetBounds(std::max(Width, 1), std::max(Height, 1));
     P->SetParent(F.get());

@@ -88,6 +88,10 @@ public:
     bool Shadow = false;
     bool AutoHide = true;
     int DPI = 96;
+    // Given to the panel of each show before its HTML is read (not owned):
+    // a window whose content is the program's own markup can run it
+    // without scripts this way. Nil: the documents make their own.
+    TQzScriptAdapter* ScriptAdapter = nullptr;
 
     // What the panel's pointer events do (public for hosts that route
     // pointer events themselves).

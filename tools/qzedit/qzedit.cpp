@@ -1,4 +1,7 @@
-// qzedit: opens an HTML file in an editor window; Ctrl+S saves it.
+// qzedit: opens an HTML file in an editor window; Ctrl+S saves it. A
+// selection made with the mouse brings up a floating toolbar above it
+// (character formats, alignment, indent and colours), which fades as the
+// pointer moves away from it.
 //
 //     qzedit [-w WIDTH] [-h HEIGHT] FILE
 //     qzedit [-w WIDTH] [-h HEIGHT] --png OUT.png FILE
@@ -6,6 +9,8 @@
 // --png renders the page as the editor window would show it, without a
 // display.
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <cstdlib>
@@ -13,6 +18,7 @@
 #include <string>
 
 #include "htmledit/htmledit.h"
+#include "qzeditcontext/qzeditcontext.h"
 #include "qzmathml/mathunit.h"
 #include "qzsvg/svgunit.h"
 #include "qztables/tablesunit.h"
@@ -107,6 +113,57 @@ int main(int argc, char** argv)
                 std::fprintf(stderr, "qzedit: %s\n", plat::StringToUTF8(message).c_str());
         };
         editor.LoadFromFile(path);
+        qz::TQzEditContextPanel toolbar(&editor, nullptr, host.get());
+        toolbar.Add(qz::ItemClass<qz::TQzEditContexBold>())
+            .Add(qz::ItemClass<qz::TQzEditContextItalic>())
+            .Add(qz::ItemClass<qz::TQzEditContextUnderline>())
+            .Add(qz::ItemClass<qz::TQzEditContexStrike>())
+            .Add(qz::ItemClass<qz::TQzEditContextSpace>())
+            .Add(qz::ItemClass<qz::TQzEditContexAlignLeft>())
+            .Add(qz::ItemClass<qz::TQzEditContexAlignCenter>())
+            .Add(qz::ItemClass<qz::TQzEditContexAlignRight>())
+            .Add(qz::ItemClass<qz::TQzEditContexAlignFull>())
+            .Add(qz::ItemClass<qz::TQzEditContextSpace>())
+            .Add(qz::ItemClass<qz::TQzEditContextDecreaseIndent>())
+            .Add(qz::ItemClass<qz::TQzEditContextIncreaseIndent>())
+            .Add(qz::ItemClass<qz::TQzEditContextSpace>())
+            .Add(qz::ItemClass<qz::TQzEditContextTextColor>())
+            .Add(qz::ItemClass<qz::TQzEditContextBGColor>());
+        // Above the selection once the mouse has made it; the toolbar's own
+        // clicks keep the selection and only refresh the buttons.
+        plat::IHostWindow& win = *editor.Window();
+        auto mouseUp = win.Events.OnMouseUp;
+        win.Events.OnMouseUp
+            = [&, mouseUp](plat::IHostWindow& W, plat::TMouseButton B, plat::TShiftState S, int X, int Y) {
+                  if (mouseUp)
+                      mouseUp(W, B, S, X, Y);
+                  if (!editor.Selected() || toolbar.Showing())
+                      return;
+                  const plat::TRectF r = editor.GetSelectionRect();
+                  const plat::TPoint p = W.ClientToScreen({ int(r.Left), int(r.Top) });
+                  toolbar.Show(p.X, std::max(0, p.Y - int(std::ceil(34 * toolbar.ScreenScale))));
+              };
+        auto mouseMove = win.Events.OnMouseMove;
+        win.Events.OnMouseMove = [&, mouseMove](plat::IHostWindow& W, plat::TShiftState S, int X, int Y) {
+            if (mouseMove)
+                mouseMove(W, S, X, Y);
+            const plat::TPoint p = W.ClientToScreen({ X, Y });
+            toolbar.UpdateState(p.X, p.Y, float(editor.CurrentDPI) / 96);
+        };
+        // A press in the page ends the toolbar (a preview still open is
+        // taken back); a caret move only refreshes its buttons, as it may
+        // come from the toolbar's own commands.
+        auto mouseDown = win.Events.OnMouseDown;
+        win.Events.OnMouseDown
+            = [&, mouseDown](plat::IHostWindow& W, plat::TMouseButton B, plat::TShiftState S, int X, int Y) {
+                  toolbar.Hide();
+                  if (mouseDown)
+                      mouseDown(W, B, S, X, Y);
+              };
+        editor.OnCaretMoved = [&](plat::TObject*) {
+            if (toolbar.Showing() && editor.Selected())
+                toolbar.UpdateItemsState();
+        };
         form->SetVisible(true);
         editor.Window()->SetFocus();
         host->Run();

@@ -262,6 +262,15 @@ void TQzEditorStateStack::PushState(TElement* Element, TQzEditorOperation Operat
         Stack.erase(Stack.begin());
 }
 
+void TQzEditorStateStack::Append(std::unique_ptr<TQzEditorState> State)
+{
+    if (!State)
+        return;
+    Stack.push_back(std::move(State));
+    while (int(Stack.size()) > std::max(1, QzEditorHistoryLimit))
+        Stack.erase(Stack.begin());
+}
+
 void TQzEditorStateStack::PopState(bool ARepaint)
 {
     if (Stack.empty())

@@ -83,6 +83,10 @@ public:
     int Count() const { return int(Stack.size()); }
     void Clear() { Stack.clear(); }
     void PushState(TElement* Element, TQzEditorOperation Operation);
+    // A state taken earlier (a previewed change kept) as the newest step,
+    // within the same limit as PushState. Unlike PushState it is not
+    // stopped by DisableHistory: the caller decides that the step exists.
+    void Append(std::unique_ptr<TQzEditorState> State);
     // EHtmlEditorException "Pop from empty editor state stack" when empty.
     void PopState(bool ARepaint);
     void RestoreState(TQzEditorState& State, bool SaveOpposite);

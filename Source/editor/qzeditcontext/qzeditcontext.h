@@ -1,0 +1,11 @@
+#pragma once
+// The editor's toolbars: items, the toolbar panel and the items whose
+// lists preview a choice on the document.
+
+#include "qzeditcontext/blockitems.h"
+#include "qzeditcontext/coloritems.h"
+#include "qzeditcontext/contextitem.h"
+#include "qzeditcontext/contextpanel.h"
+#include "qzeditcontext/formatitems.h"
+#include "qzeditcontext/layoutitems.h"
+#include "qzeditcontext/liveitem.h"

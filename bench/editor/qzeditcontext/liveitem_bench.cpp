@@ -1,0 +1,114 @@
+// A colour list opened over one selected word, a colour previewed and the
+// list closed again (the preview taken back) on the project's generated
+// pages of 1, 2 and 4 MB: what the snapshots of the word's block and of
+// the whole page cost.
+
+#include <benchmark/benchmark.h>
+
+#include <map>
+#include <memory>
+
+#include "generated_document.h"
+#include "htmlani/animationthread.h"
+#include "htmldraw/document/docselection.h"
+#include "htmldraw/element/textelement.h"
+#include "htmledit/htmledit.h"
+#include "htmlpanel/floatwindow.h"
+#include "platform/host/headless.h"
+#include "qzeditcontext/qzeditcontext.h"
+
+namespace {
+
+using namespace qz;
+
+class TStill : public TBaseAnimationThread {
+protected:
+    bool AnimateDocument(plat::TObject*, int, bool&) override { return false; }
+    void RepaintDocument(plat::TObject*) override { }
+};
+
+struct TPage {
+    plat::THeadlessHost Host;
+    TStill Thread;
+    TAnimationThreadOverride Use { &Thread };
+    std::unique_ptr<plat::IHostWindow> Form;
+    std::unique_ptr<THtmlEditor> Ed;
+    std::unique_ptr<TQzEditContextPanel> Bar;
+    TElement* Word = nullptr;
+    // A restore parses the word's block anew: the word is found again by
+    // its path each time.
+    std::vector<int> WordPath;
+
+    explicit TPage(size_t Bytes)
+    {
+        QzHtmlPanelEnsureStarted();
+        Form = Host.CreateWindow(nullptr, 1024, 768);
+        Ed = std::make_unique<THtmlEditor>(&Host);
+        Ed->SetBounds(1024, 768);
+        Ed->HTML().SetText(plat::UTF8ToString(benchdoc::MakeDocument(Bytes)));
+        Ed->SetParent(Form.get());
+        Host.ProcessMessages();
+        Ed->Window()->SetFocus();
+        int64_t n = 0, i = 0;
+        for (TElement* e = Ed->Document(); e; e = e->NextElement())
+            ++n;
+        for (TElement* e = Ed->Document(); e && !Word; e = e->NextElement())
+            if (++i > n / 2 && e->IsText() && !e->IsLineBreak() && e->Parent()->Tag() == u"p")
+                Word = e;
+        if (Word)
+            WordPath = QzNodePath(Word);
+        Bar = std::make_unique<TQzEditContextPanel>(Ed.get(), nullptr, &Host);
+        Bar->Add(ItemClass<TQzEditContextTextColor>());
+        Bar->Show(10, 10);
+    }
+    void Select()
+    {
+        Word = QzElementAtPath(*Ed->Document(), WordPath);
+        TDocSelection& sel = *Ed->Selection();
+        Ed->CarettoElement(Word, 1, true, false);
+        sel.SetStartElement(Word);
+        sel.StartPos = 1;
+        sel.SetEndElement(Word);
+        sel.EndPos = 4;
+    }
+    TElement* ById(TQzEditContextPanel& P, const plat::String& Id)
+    {
+        for (TElement* e = P.Document(); e; e = e->NextElement())
+            if (e->GetAttribute(u"id") == Id)
+                return e;
+        return nullptr;
+    }
+};
+
+TPage& Page(int MB)
+{
+    static std::map<int, std::unique_ptr<TPage>> pages;
+    auto& p = pages[MB];
+    if (!p)
+        p = std::make_unique<TPage>(size_t(MB) << 20);
+    return *p;
+}
+
+void BM_PreviewAndTakeBack(benchmark::State& State)
+{
+    TPage& p = Page(int(State.range(0)));
+    if (!p.Word) {
+        State.SkipWithError("the page has no paragraph text");
+        return;
+    }
+    for (auto _ : State) {
+        State.PauseTiming();
+        p.Select();
+        State.ResumeTiming();
+        TElement* button = p.ById(*p.Bar, u"textcolor");
+        p.Bar->OnElementClick(button, plat::mbLeft, {});
+        TQzEditContextPanel& list = *p.Bar->GetItem(0)->Submenu();
+        list.OnElementEnter(p.ById(list, u"c"));
+        p.Bar->OnElementClick(button, plat::mbLeft, {});
+    }
+}
+BENCHMARK(BM_PreviewAndTakeBack)->Arg(1)->Arg(2)->Arg(4)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+BENCHMARK_MAIN();
