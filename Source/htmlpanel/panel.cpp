@@ -4,6 +4,7 @@
 
 #include "htmlpanel/panel.h"
 
+#include <algorithm>
 #include <filesystem>
 
 #include "htmlani/animationthread.h"
@@ -255,14 +256,33 @@ void TQzPanel::RebuildDocument()
         enc = THtmlEncoding::heUTF16;
     // The text is already UTF-16 here: the encoding only says what the page
     // was written in.
-    const plat::String text = GetHTMLText();
+    plat::String text = GetHTMLText();
     if (ClearHTMLAfterLoad) {
         FHTML.OnChange = nullptr;
         FHTML.Clear();
         FHTML.OnChange = [this] { RebuildDocument(); };
     }
     (void)enc;
+    // The view's size is given before the page is read, so that its style
+    // pass tests the media queries at the width the page is shown at (the
+    // window's own, when the toolkit has not sized it yet): at width 0, the
+    // first layout would restyle whatever they select a second time.
+    const int viewW = ClientWidth() > 0 ? ClientWidth() : FWidth, viewH = ClientHeight() > 0 ? ClientHeight() : FHeight;
+    if (viewW > 0)
+        FDoc->CalcSize(plat::TRect(0, 0, viewW, viewH));
+    // Set before the page is read, so that the style pass leaves to the
+    // layout what it may never reach. A view that keeps its place further
+    // down is not the top of the page the bound would be measured from.
+    if (LayOutViewFirst && !fAutoHeight && (!PreservePositionOnHTMLChange || OffsetY == 0))
+        FDoc->LayoutBound = float(std::max(viewH, 1)) / FDoc->Surface->ScaleFactor();
     FDoc->Parse(text, THtmlEncoding::heUTF16, fForcedCodePage);
+    // A text this long fills many views (a guess that only costs a second
+    // layout when it fails).
+    constexpr size_t kLongPage = 65536;
+    FExpectLongPage = FDoc->LayoutBound > 0 && text.size() >= kLongPage;
+    // The tree holds the page now: its text would only take room from the
+    // layout.
+    plat::String().swap(text);
     // A window the toolkit has not sized yet reads 0 wide: a layout at that
     // width is thrown away when the size comes, and on a long page it is
     // the dearest of all (a line for every word). The size's arrival lays
