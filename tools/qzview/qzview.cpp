@@ -35,12 +35,14 @@
 #include <set>
 #include <string>
 #include <sys/resource.h>
+#include <system_error>
 #include <thread>
 
 #include "htmldraw/document/browsersheet.h"
 #include "htmlpanel/htmlpanel.h"
 #include "qzmathml/mathunit.h"
 #include "qzsvg/svgunit.h"
+#include "qzutils/blockpool.h"
 #include "qztables/tablesunit.h"
 #include "platform/core/exceptions.h"
 #include "platform/core/streams.h"
@@ -227,6 +229,8 @@ int main(int argc, char** argv)
         // The viewer never builds the page again from its lines: they
         // would only hold the source a second time.
         panel.ClearHTMLAfterLoad = true;
+        // A long page shows its top first; the rest follows the first paint.
+        panel.LayOutViewFirst = true;
         if (browserDefaults)
             panel.DefaultStyles = qz::BrowserDefaultStyleSheet();
         panel.SetVerticalScrollBar(qz::qsbAuto);
@@ -260,6 +264,16 @@ int main(int argc, char** argv)
             // make the process end later.
             std::_Exit(0);
         };
+        // The tree of a long page takes many megabytes that the system
+        // clears as they are first touched: a thread of its own has them
+        // cleared beside the parse, as qzrender does.
+        if (std::uintmax_t size = std::filesystem::file_size(file, ec); !ec && qz::TBlockPool::TScope::WorthIt(size)) {
+            try {
+                std::thread([bytes = size * 24] { qz::TBlockPool::FaultInAhead(bytes); }).detach();
+            } catch (const std::system_error&) {
+                // Without a thread the parse clears its pages itself.
+            }
+        }
         panel.LoadFromFile(Address(file));
         loadedMs = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
         form->SetVisible(true);
