@@ -5,6 +5,7 @@
 #include "htmlpanel/panel.h"
 
 #include <algorithm>
+#include <cmath>
 #include <filesystem>
 
 #include "htmlani/animationthread.h"
@@ -256,7 +257,9 @@ void TQzPanel::RebuildDocument()
         enc = THtmlEncoding::heUTF16;
     // The text is already UTF-16 here: the encoding only says what the page
     // was written in.
-    plat::String text = GetHTMLText();
+    // Text given for this rebuild alone is taken, not copied.
+    plat::String text = FDirectHTML.empty() ? GetHTMLText() : std::move(FDirectHTML);
+    FDirectHTML.clear();
     if (ClearHTMLAfterLoad) {
         FHTML.OnChange = nullptr;
         FHTML.Clear();
@@ -268,8 +271,9 @@ void TQzPanel::RebuildDocument()
     // window's own, when the toolkit has not sized it yet): at width 0, the
     // first layout would restyle whatever they select a second time.
     const int viewW = ClientWidth() > 0 ? ClientWidth() : FWidth, viewH = ClientHeight() > 0 ? ClientHeight() : FHeight;
-    if (viewW > 0)
-        FDoc->CalcSize(plat::TRect(0, 0, viewW, viewH));
+    const float toCss = 96.0f / float(FDoc->DPI() > 0 ? FDoc->DPI() : 96);
+    FDoc->ClientWidth = int(std::lround(float(std::max(viewW, 0)) * toCss));
+    FDoc->ClientHeight = int(std::lround(float(std::max(viewH, 0)) * toCss));
     // Set before the page is read, so that the style pass leaves to the
     // layout what it may never reach. A view that keeps its place further
     // down is not the top of the page the bound would be measured from.
@@ -398,12 +402,37 @@ void TQzPanel::LoadFromFile(const plat::String& FileName)
     // the address and the lines as they were.
     const plat::String old = FCurrentFile;
     FCurrentFile = FileName;
+    // Inside a document event the rebuild waits for the event's end, and
+    // takes the page from the lines then.
+    if (!ClearHTMLAfterLoad || FInDocEvent) {
+        try {
+            FHTML.LoadFromFile(FileName);
+        } catch (...) {
+            FCurrentFile = old;
+            throw;
+        }
+        return;
+    }
+    // The lines would hold the page only to be emptied once it is parsed:
+    // the text goes to the document as it was read, and the list ends as
+    // empty as it would.
+    TQzListEncoding enc = TQzListEncoding::Default;
+    plat::String text;
     try {
-        FHTML.LoadFromFile(FileName);
+        text = TQzPanelStrings::ReadFile(FileName, enc);
     } catch (...) {
         FCurrentFile = old;
         throw;
     }
+    FHTML.OnChange = nullptr;
+    FHTML.Clear();
+    FHTML.OnChange = [this] { RebuildDocument(); };
+    FDirectHTML = std::move(text);
+    struct TRestore {
+        TQzPanel& P;
+        ~TRestore() { P.FDirectHTML.clear(); }
+    } restore { *this };
+    RebuildDocument();
 }
 
 void TQzPanel::LoadFromURL(const plat::String& AURL)
