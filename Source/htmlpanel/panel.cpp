@@ -280,10 +280,6 @@ void TQzPanel::RebuildDocument()
     if (LayOutViewFirst && !fAutoHeight && (!PreservePositionOnHTMLChange || OffsetY == 0))
         FDoc->LayoutBound = float(std::max(viewH, 1)) / FDoc->Surface->ScaleFactor();
     FDoc->Parse(text, THtmlEncoding::heUTF16, fForcedCodePage);
-    // A text this long fills many views (a guess that only costs a second
-    // layout when it fails).
-    constexpr size_t kLongPage = 65536;
-    FExpectLongPage = FDoc->LayoutBound > 0 && text.size() >= kLongPage;
     // The tree holds the page now: its text would only take room from the
     // layout.
     plat::String().swap(text);
@@ -309,8 +305,17 @@ void TQzPanel::RebuildDocument()
     // Without a layout the ranges would call the page empty and hide the
     // bar before the size comes: the page would then be laid out without
     // the bar and again beside it.
+    // The horizontal bar, though, is left out until the page is found
+    // wider than its view, which few pages are: shown, it would take the
+    // view's last rows from the first layout, and give them back as the
+    // layout hides it, for a second layout at the taller view.
     if (!awaitingSize)
         UpdateScrollBars();
+    else if (FWindow->HasScrollBar(false)) {
+        plat::TScrollInfo none;
+        none.Page = 1;
+        FWindow->SetScrollInfo(false, none);
+    }
     FDoc->OnSizeChanged = [this](plat::TObject* s) { DoDocumentSizeChanged(s); };
     if (PopupMenu && !PopupMenu->OnPopup) {
         PopupMenu->OnPopup = [this](TQzPopupMenu& m) { DoPopupMenuPopup(m); };

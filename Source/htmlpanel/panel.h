@@ -465,7 +465,6 @@ protected:
     bool FInDocEvent = false, FHTMLChanged = false;
     bool FInAdjust = false;
     bool FWholeLayoutPosted = false;
-    bool FExpectLongPage = false;
     int FLastAdjustWidth = 0, FLastAdjustHeight = 0;
     bool FZoomUp = false;
     int64_t FLastZoomTime = 0, FLastFullPaintTime = 0;

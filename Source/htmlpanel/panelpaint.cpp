@@ -795,26 +795,6 @@ void TQzPanel::AdjustSize()
             FDoc->CalcSize(plat::TRect(0, 0, ClientWidth(), 0));
             SetBounds(FWidth, RoundEven(FDoc->ContentHeight * float(CurrentDPI) / 96.0f) + (FHeight - ClientHeight()));
         } else {
-            // A long page needs the vertical bar: shown before its first
-            // layout, the page is laid out once beside it, rather than
-            // across the whole width and again when the bar comes. A host
-            // that sizes the window later hands the narrower view back
-            // through Resize. Should the page fit after all, the bar goes
-            // and the page is laid out again at the whole width.
-            if (FExpectLongPage) {
-                FExpectLongPage = false;
-                if (FWindow->HasScrollBar(true) && !plat::ScrollBarShows(FWindow->GetScrollInfo(true))) {
-                    const int w0 = ClientWidth();
-                    plat::TScrollInfo si;
-                    si.Max = 2 * ClientHeight();
-                    si.Page = ClientHeight();
-                    FWindow->SetScrollInfo(true, si);
-                    if (ClientWidth() == w0) {
-                        FInAdjust = false;
-                        return;
-                    }
-                }
-            }
             auto saved = std::move(FDoc->OnSizeChanged);
             FDoc->OnSizeChanged = nullptr;
             const int w = ClientWidth();
