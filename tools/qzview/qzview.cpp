@@ -45,6 +45,7 @@
 #include "qzutils/blockpool.h"
 #include "qztables/tablesunit.h"
 #include "platform/core/exceptions.h"
+#include "platform/core/heapgrowth.h"
 #include "platform/core/streams.h"
 #include "platform/graphics/imagecodecs.h"
 #include "platform/host/gtk/gtkhost.h"
@@ -221,6 +222,11 @@ int main(int argc, char** argv)
         // shader compiler) at start-up, a quarter of a second and 50 MB
         // before anything shows. The caller's own setting wins.
         setenv("GDK_GL", "disable", 0);
+        // The heap of a long page's styles and layout is cleared by the
+        // system a 4 KiB page at a time as it is first touched, unless it
+        // grows in huge pages, as qzrender has it. What a closed page gave
+        // back stays with the process (up to twice the step) for the next.
+        plat::GrowHeapInHugePages();
         std::unique_ptr<plat::IWindowHost> host = plat::CreateGtkHost();
         plat::SetWindowHost(host.get());
         auto form = host->CreateWindow(nullptr, width, height);
