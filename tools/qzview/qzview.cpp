@@ -17,7 +17,10 @@
 // holds opens it in the same window.
 // --first-paint opens the window, prints the time from start to the first
 // frame shown (wall and processor), when the file was loaded, the layout
-// and style passes made until then and the peak memory, and exits.
+// and style passes made until then and the peak memory, and exits. That
+// frame is laid out only as far as the view; the rest of a long page is
+// laid out right after it (scripts/bench-first-paint.sh compares it with
+// qzrender's picture of the same view).
 // --bench-wheel N turns the wheel N notches down, one smooth scroll after
 // the other, then repaints the whole view N times, and prints the paint
 // times of the strips and of the whole frames (p50, p95).
