@@ -4,6 +4,8 @@
 
 #include "htmlpanel/panel.h"
 
+#include <algorithm>
+#include <cmath>
 #include <filesystem>
 
 #include "htmlani/animationthread.h"
@@ -255,14 +257,32 @@ void TQzPanel::RebuildDocument()
         enc = THtmlEncoding::heUTF16;
     // The text is already UTF-16 here: the encoding only says what the page
     // was written in.
-    const plat::String text = GetHTMLText();
+    // Text given for this rebuild alone is taken, not copied.
+    plat::String text = FDirectHTML.empty() ? GetHTMLText() : std::move(FDirectHTML);
+    FDirectHTML.clear();
     if (ClearHTMLAfterLoad) {
         FHTML.OnChange = nullptr;
         FHTML.Clear();
         FHTML.OnChange = [this] { RebuildDocument(); };
     }
     (void)enc;
+    // The view's size is given before the page is read, so that its style
+    // pass tests the media queries at the width the page is shown at (the
+    // window's own, when the toolkit has not sized it yet): at width 0, the
+    // first layout would restyle whatever they select a second time.
+    const int viewW = ClientWidth() > 0 ? ClientWidth() : FWidth, viewH = ClientHeight() > 0 ? ClientHeight() : FHeight;
+    const float toCss = 96.0f / float(FDoc->DPI() > 0 ? FDoc->DPI() : 96);
+    FDoc->ClientWidth = int(std::lround(float(std::max(viewW, 0)) * toCss));
+    FDoc->ClientHeight = int(std::lround(float(std::max(viewH, 0)) * toCss));
+    // Set before the page is read, so that the style pass leaves to the
+    // layout what it may never reach. A view that keeps its place further
+    // down is not the top of the page the bound would be measured from.
+    if (LayOutViewFirst && !fAutoHeight && (!PreservePositionOnHTMLChange || OffsetY == 0))
+        FDoc->LayoutBound = float(std::max(viewH, 1)) / FDoc->Surface->ScaleFactor();
     FDoc->Parse(text, THtmlEncoding::heUTF16, fForcedCodePage);
+    // The tree holds the page now: its text would only take room from the
+    // layout.
+    plat::String().swap(text);
     // A window the toolkit has not sized yet reads 0 wide: a layout at that
     // width is thrown away when the size comes, and on a long page it is
     // the dearest of all (a line for every word). The size's arrival lays
@@ -285,8 +305,17 @@ void TQzPanel::RebuildDocument()
     // Without a layout the ranges would call the page empty and hide the
     // bar before the size comes: the page would then be laid out without
     // the bar and again beside it.
+    // The horizontal bar, though, is left out until the page is found
+    // wider than its view, which few pages are: shown, it would take the
+    // view's last rows from the first layout, and give them back as the
+    // layout hides it, for a second layout at the taller view.
     if (!awaitingSize)
         UpdateScrollBars();
+    else if (FWindow->HasScrollBar(false)) {
+        plat::TScrollInfo none;
+        none.Page = 1;
+        FWindow->SetScrollInfo(false, none);
+    }
     FDoc->OnSizeChanged = [this](plat::TObject* s) { DoDocumentSizeChanged(s); };
     if (PopupMenu && !PopupMenu->OnPopup) {
         PopupMenu->OnPopup = [this](TQzPopupMenu& m) { DoPopupMenuPopup(m); };
@@ -378,12 +407,37 @@ void TQzPanel::LoadFromFile(const plat::String& FileName)
     // the address and the lines as they were.
     const plat::String old = FCurrentFile;
     FCurrentFile = FileName;
+    // Inside a document event the rebuild waits for the event's end, and
+    // takes the page from the lines then.
+    if (!ClearHTMLAfterLoad || FInDocEvent) {
+        try {
+            FHTML.LoadFromFile(FileName);
+        } catch (...) {
+            FCurrentFile = old;
+            throw;
+        }
+        return;
+    }
+    // The lines would hold the page only to be emptied once it is parsed:
+    // the text goes to the document as it was read, and the list ends as
+    // empty as it would.
+    TQzListEncoding enc = TQzListEncoding::Default;
+    plat::String text;
     try {
-        FHTML.LoadFromFile(FileName);
+        text = TQzPanelStrings::ReadFile(FileName, enc);
     } catch (...) {
         FCurrentFile = old;
         throw;
     }
+    FHTML.OnChange = nullptr;
+    FHTML.Clear();
+    FHTML.OnChange = [this] { RebuildDocument(); };
+    FDirectHTML = std::move(text);
+    struct TRestore {
+        TQzPanel& P;
+        ~TRestore() { P.FDirectHTML.clear(); }
+    } restore { *this };
+    RebuildDocument();
 }
 
 void TQzPanel::LoadFromURL(const plat::String& AURL)

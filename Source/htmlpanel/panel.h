@@ -36,6 +36,8 @@ enum TQzScrollbar : uint8_t { qsbNone, qsbAlways, qsbAuto };
 inline constexpr uint32_t QzPanelRepaintMessage = 1025;
 inline constexpr uint32_t QzPanelSmoothScrollMessage = 1027;
 inline constexpr uint32_t QzPanelSmoothZoomMessage = 1028;
+// Posted by the first paint of a page laid out only as far as the view.
+inline constexpr uint32_t QzPanelWholeLayoutMessage = 1029;
 // The tag of the popup items the panel adds from the page's markup.
 inline constexpr int QzPanelPopupItemTag = 9928837;
 
@@ -331,6 +333,13 @@ public:
     bool ScaleFromCenter = false;
     bool PreservePositionOnHTMLChange = false;
     bool ClearHTMLAfterLoad = false;
+    // A page's first layout stops below the view where nothing it leaves
+    // out can reach into it, so that a long page shows sooner; the whole
+    // page is laid out right after that first paint, and at once by
+    // anything that scrolls or asks where something lies below.
+    bool LayOutViewFirst = false;
+    // Lays out what the first layout left out, when it left something.
+    void FinishLayout();
     bool LazyImageLoading = false;
     bool BackgroundImageLoading = false;
     bool ShowHint = true;
@@ -455,6 +464,7 @@ protected:
     TQzScrollbar FVScrollBar = qsbNone, FHScrollBar = qsbNone;
     bool FInDocEvent = false, FHTMLChanged = false;
     bool FInAdjust = false;
+    bool FWholeLayoutPosted = false;
     int FLastAdjustWidth = 0, FLastAdjustHeight = 0;
     bool FZoomUp = false;
     int64_t FLastZoomTime = 0, FLastFullPaintTime = 0;

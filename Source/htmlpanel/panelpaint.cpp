@@ -93,6 +93,12 @@ void TQzPanel::Paint(const std::vector<plat::TRect>& Dirty)
     // No compositor flush here: the toolkit paces presents itself.
     if (FDoc->NeedRepaint)
         FWindow->Invalidate();
+    // The view is shown: the rest of the page comes next, ahead of anything
+    // that would scroll to it.
+    if (FDoc->LayoutBound > 0 && !FWholeLayoutPosted) {
+        FWholeLayoutPosted = true;
+        PostMessage(QzPanelWholeLayoutMessage, 0, 0);
+    }
     if (AfterPaint)
         AfterPaint(this);
 }
@@ -129,6 +135,11 @@ void TQzPanel::Scroll(float DX, float DY, bool AUpdateScrollBars)
 {
     if (!FDoc || !FWindow)
         return;
+    // Nothing to move, whatever the page's length: no reason to lay out
+    // the rest of it for that.
+    if (DX == 0 && DY == 0 && OffsetX == 0 && OffsetY == 0)
+        return;
+    FinishLayout();
     const int H = GetDocumentHeight(), W = GetDocumentWidth();
     const int cw = ClientWidth(), ch = ClientHeight();
     if (!ScaleFromCenter) {
@@ -265,6 +276,7 @@ void TQzPanel::HandleScrollBar(bool Vertical, plat::TScrollCode Code, int32_t Tr
 {
     if (!FWindow || !FWindow->HasScrollBar(Vertical))
         return;
+    FinishLayout();
     plat::TScrollInfo si = FWindow->GetScrollInfo(Vertical);
     const int track = TrackPos;
     if (Vertical) {
@@ -368,6 +380,7 @@ void TQzPanel::ScrollIntoView(TElement* E)
 {
     if (!FDoc || !E)
         return;
+    FinishLayout();
     const plat::TRectF r = ElementRect(E);
     const float sf = FDoc->Surface->ScaleFactor();
     const float ox = float(FDoc->DocOffsetX()), oy = float(FDoc->DocOffsetY());
@@ -385,6 +398,7 @@ void TQzPanel::ScrollRectIntoView(const plat::TRect& R)
 {
     if (!FDoc)
         return;
+    FinishLayout();
     const float sf = FDoc->Surface->ScaleFactor();
     const float ox = float(FDoc->DocOffsetX()), oy = float(FDoc->DocOffsetY());
     if (float(R.Top) + oy < 0)
@@ -401,6 +415,7 @@ void TQzPanel::ScrollIntoTop(TElement* E)
 {
     if (!FDoc || !E)
         return;
+    FinishLayout();
     const plat::TRectF r = ElementRect(E);
     const float sf = FDoc->Surface->ScaleFactor();
     Scroll(0, float(RoundEven((r.Top + float(FDoc->DocOffsetY()) - 10) * sf)), true);
@@ -410,6 +425,7 @@ void TQzPanel::ScrollIntoCenter(TElement* E)
 {
     if (!FDoc || !E)
         return;
+    FinishLayout();
     SetTargetPosition(0, RoundEven(float(E->PageY()) * FDoc->Surface->ScaleFactor() - float(ClientHeight()) / 2));
 }
 
@@ -425,6 +441,7 @@ void TQzPanel::ScrollSelectionIntoView()
 {
     if (!FDoc || !FDoc->Selection || FDoc->Selection->Empty())
         return;
+    FinishLayout();
     TDocSelection& s = *FDoc->Selection;
     TElement *a = s.RealStartElement(), *b = s.RealEndElement();
     if (!a || !b)
@@ -439,6 +456,7 @@ void TQzPanel::ScrollSelectionIntoCenter()
 {
     if (!FDoc || !FDoc->Selection || FDoc->Selection->Empty())
         return;
+    FinishLayout();
     TDocSelection& s = *FDoc->Selection;
     TElement *a = s.RealStartElement(), *b = s.RealEndElement();
     if (!a || !b)
@@ -503,6 +521,7 @@ void TQzPanel::SetTargetPosition(int TargetX, int TargetY)
 {
     if (!FDoc)
         return;
+    FinishLayout();
     const int dh = GetDocumentHeight(), dw = GetDocumentWidth();
     int T = TargetY;
     if (!(ScaleFromCenter && OffsetY < 0)) {
@@ -604,6 +623,7 @@ void TQzPanel::ScalefromPoint(int ScalePercent, plat::TPoint Center, bool Fast)
 {
     if (!FDoc || !FWindow)
         return;
+    FinishLayout();
     const float New = float(ScalePercent) / 100.0f * float(CurrentDPI) / 96.0f;
     const float Old = FDoc->Surface->ScaleFactor();
     if (New == Old)
@@ -719,6 +739,10 @@ void TQzPanel::HandleMessage(uint32_t Msg, uintptr_t, intptr_t LParam)
     case QzPanelSmoothZoomMessage:
         SmoothZoomStep(int(LParam));
         break;
+    case QzPanelWholeLayoutMessage:
+        FWholeLayoutPosted = false;
+        FinishLayout();
+        break;
     default:
         break;
     }
@@ -774,6 +798,10 @@ void TQzPanel::AdjustSize()
             auto saved = std::move(FDoc->OnSizeChanged);
             FDoc->OnSizeChanged = nullptr;
             const int w = ClientWidth();
+            // A view that grew before the whole page was laid out shows
+            // more of it.
+            if (FDoc->LayoutBound > 0)
+                FDoc->LayoutBound = std::max(FDoc->LayoutBound, float(GetVisibleHeight()) / FDoc->Surface->ScaleFactor());
             FDoc->CalcSize(plat::TRect(0, 0, ClientWidth(), GetVisibleHeight()));
             UpdateScrollBars();
             if (ClientWidth() != w) {
@@ -790,6 +818,40 @@ void TQzPanel::AdjustSize()
     }
     FInAdjust = false;
     Repaint();
+}
+
+void TQzPanel::FinishLayout()
+{
+    if (!FDoc || FDoc->LayoutBound <= 0 || FDoc->Calculating || FDoc->Painting)
+        return;
+    FDoc->LayoutBound = 0;
+    // Nothing was left out (a short page, or one the bound cannot cut), or
+    // the page waits for its size and is laid out whole when it comes.
+    if (!FDoc->LayoutBounded() && !FDoc->StylesWait())
+        return;
+    if (!FWindow || ClientWidth() <= 0 || fAutoHeight)
+        return;
+    auto saved = std::move(FDoc->OnSizeChanged);
+    FDoc->OnSizeChanged = nullptr;
+    const int w = ClientWidth();
+    try {
+        FDoc->CalcSize(plat::TRect(0, 0, w, GetVisibleHeight()));
+        UpdateScrollBars();
+        // The bar the whole page needs took room from the view.
+        if (ClientWidth() != w) {
+            FDoc->CalcSize(plat::TRect(0, 0, ClientWidth(), GetVisibleHeight()));
+            UpdateScrollBars();
+        }
+    } catch (...) {
+        FDoc->OnSizeChanged = std::move(saved);
+        throw;
+    }
+    FDoc->OnSizeChanged = std::move(saved);
+    FLastAdjustWidth = ClientWidth();
+    FLastAdjustHeight = ClientHeight();
+    // What the view showed stays as it was, unless the width changed.
+    if (ClientWidth() != w)
+        Repaint();
 }
 
 void TQzPanel::SetAutoHeight(bool Value)

@@ -53,6 +53,14 @@ void TQzPanelStrings::Clear()
 
 void TQzPanelStrings::LoadFromFile(const plat::String& FileName)
 {
+    TQzListEncoding enc = TQzListEncoding::Default;
+    const plat::String text = ReadFile(FileName, enc);
+    FEncoding = enc;
+    SetText(text);
+}
+
+plat::String TQzPanelStrings::ReadFile(const plat::String& FileName, TQzListEncoding& Encoding)
+{
     plat::TFileStream f(FileName, plat::fmOpenRead);
     std::vector<uint8_t> b(size_t(f.Size()));
     if (!b.empty())
@@ -75,8 +83,8 @@ void TQzPanelStrings::LoadFromFile(const plat::String& FileName)
         }
         text = plat::UTF8ToString(std::string_view(reinterpret_cast<const char*>(b.data()) + skip, b.size() - skip));
     }
-    FEncoding = enc;
-    SetText(text);
+    Encoding = enc;
+    return text;
 }
 
 } // namespace qz

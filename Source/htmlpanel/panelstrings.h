@@ -27,6 +27,8 @@ public:
     // and records which it was; the file's errors propagate and the lines
     // stay as they were.
     void LoadFromFile(const plat::String& FileName);
+    // The file's text as LoadFromFile decodes it, without the lines.
+    static plat::String ReadFile(const plat::String& FileName, TQzListEncoding& Encoding);
     TQzListEncoding Encoding() const { return FEncoding; }
 
 private:

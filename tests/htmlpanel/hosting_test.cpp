@@ -316,6 +316,19 @@ TEST(PanelHosting, ClearHTMLAfterLoad)
     EXPECT_EQ(f.Panel->Doc()->Body()->InnerText(), u"once");
     f.Panel->SetHTML(u"<p>twice</p>");
     EXPECT_EQ(f.Panel->Doc()->Body()->InnerText(), u"twice");
+
+    // A file goes to the document without the lines; one that cannot be
+    // read leaves the page and its address as they were.
+    const auto dir = TempDir("clear");
+    WriteFile(dir / "p.html", "\xEF\xBB\xBF<p>caf\xC3\xA9</p>\r\n<p>two</p>");
+    f.Panel->LoadFromFile(S(dir / "p.html"));
+    EXPECT_EQ(f.Panel->HTML().Count(), 0);
+    EXPECT_EQ(f.Panel->Doc()->Body()->InnerText(), u"caf\u00e9\r\ntwo");
+    EXPECT_EQ(f.Panel->CurrentFile(), S(dir / "p.html"));
+    EXPECT_THROW(f.Panel->LoadFromFile(S(dir / "missing.html")), plat::Exception);
+    EXPECT_EQ(f.Panel->CurrentFile(), S(dir / "p.html"));
+    EXPECT_EQ(f.Panel->Doc()->Body()->InnerText(), u"caf\u00e9\r\ntwo");
+    std::filesystem::remove_all(dir);
 }
 
 // A canvas binds itself to the window it draws into: setting the class

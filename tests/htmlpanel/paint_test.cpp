@@ -529,3 +529,57 @@ TEST(PanelPaint, AutoHeightFollowsTheContent)
     f.Show(TallPage(7));
     EXPECT_EQ(f.Panel->Height(), 140);
 }
+
+// A long page laid out to the view first: the first paint shows what a
+// panel that laid the whole page out shows, and the rest follows it, so
+// that the page's length, the bar's range and a scroll to the end are the
+// whole page's. Anything that scrolls before then lays out the rest first.
+TEST(PanelPaint, ALongPageShownFromTheViewsLayoutIsLaidOutWholeAfterwards)
+{
+    const plat::String page = TallPage(400); // 8000 px
+    TPanelFixture whole, first, early;
+    for (TPanelFixture* x : { &whole, &first, &early }) {
+        x->Panel->SetVerticalScrollBar(qsbAuto);
+        x->Panel->LayOutViewFirst = x != &whole;
+    }
+    whole.Show(page);
+    bool boundedAtFirstPaint = false;
+    int shownDifferences = -1;
+    first.Panel->AfterPaint = [&](plat::TObject*) {
+        if (shownDifferences >= 0)
+            return;
+        boundedAtFirstPaint = first.Panel->Doc()->LayoutBounded();
+        shownDifferences = DifferentPixels(first.Pixels(), whole.Pixels());
+    };
+    first.Show(page);
+    EXPECT_TRUE(boundedAtFirstPaint);
+    EXPECT_EQ(shownDifferences, 0);
+    // The paint posted the rest of the layout.
+    first.Host.ProcessMessages();
+    EXPECT_FALSE(first.Panel->Doc()->LayoutBounded());
+    EXPECT_EQ(first.Panel->Doc()->LayoutBound, 0);
+    EXPECT_EQ(first.Panel->GetDocumentHeight(), whole.Panel->GetDocumentHeight());
+    EXPECT_EQ(first.Panel->Window()->GetScrollInfo(true).Max, whole.Panel->Window()->GetScrollInfo(true).Max);
+
+    // Scrolled before it was painted at all: the scroll reaches the end of
+    // the whole page.
+    early.Panel->HTML().SetText(page);
+    early.Panel->SetParent(early.Form.get());
+    ASSERT_TRUE(early.Panel->Doc()->LayoutBounded());
+    early.Panel->ScrollY(1000000);
+    whole.Panel->ScrollY(1000000);
+    EXPECT_EQ(early.Panel->OffsetY, whole.Panel->OffsetY);
+    EXPECT_EQ(early.Panel->OffsetY, 8000 - early.Panel->ClientHeight());
+    early.Host.ProcessMessages();
+    whole.Host.ProcessMessages();
+    EXPECT_EQ(DifferentPixels(early.Pixels(), whole.Pixels()), 0);
+
+    // A page the view holds whole leaves nothing out: no second layout.
+    TPanelFixture shortPage;
+    shortPage.Panel->LayOutViewFirst = true;
+    shortPage.Show(TallPage(3));
+    const uint64_t generation = shortPage.Panel->Doc()->LayoutGeneration;
+    shortPage.Host.ProcessMessages();
+    EXPECT_EQ(shortPage.Panel->Doc()->LayoutGeneration, generation);
+    EXPECT_EQ(shortPage.Panel->Doc()->LayoutBound, 0);
+}

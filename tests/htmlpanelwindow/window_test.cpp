@@ -221,6 +221,57 @@ TEST_F(PanelWindow, ALongPageOpenedBeforeTheWindowShowsIsLaidOutOnce)
     panel.AfterPaint = nullptr;
 }
 
+// The same with both bars and the first layout stopping below the view, as
+// the viewer has them: the layout the window first shows is made once,
+// beside the vertical bar and over the whole height (the horizontal bar a
+// page as wide as its view never needs would take rows from it, then give
+// them back for a second layout); the rest of the page follows that paint,
+// at the same size.
+TEST_F(PanelWindow, ALongPageLaidOutToTheViewFirstIsLaidOutOnceAtTheSizeShown)
+{
+    std::string page = "<html><body style='margin:0;font:16px sans-serif'>";
+    for (int i = 0; i < 1500; ++i)
+        page += "<p>paragraph " + std::to_string(i) + " of a page much longer than the window</p>";
+    page += "</body></html>";
+    auto form = Gtk().CreateWindow(nullptr, 400, 300);
+    TQzPanel panel(&Gtk());
+    panel.LayOutViewFirst = true;
+    panel.SetVerticalScrollBar(qsbAuto);
+    panel.SetHorizontalScrollBar(qsbAuto);
+    panel.SetBounds(400, 300);
+    panel.SetParent(form.get());
+    panel.LoadFromString(plat::UTF8ToString(page));
+    uint64_t layouts = 0;
+    int laidOutAt = 0, shownAt = 0, laidOutHigh = 0, shownHigh = 0;
+    bool painted = false, bounded = false;
+    panel.AfterPaint = [&](plat::TObject*) {
+        if (painted)
+            return;
+        painted = true;
+        layouts = panel.Doc()->LayoutGeneration - 1;
+        laidOutAt = panel.Doc()->ClientWidth;
+        shownAt = panel.ClientWidth();
+        laidOutHigh = panel.Doc()->ClientHeight;
+        shownHigh = panel.ClientHeight();
+        bounded = panel.Doc()->LayoutBounded();
+    };
+    form->SetVisible(true);
+    ASSERT_TRUE(PumpUntil([&] { return painted; }));
+    EXPECT_TRUE(bounded);
+    EXPECT_EQ(layouts, 1u);
+    EXPECT_EQ(laidOutAt, shownAt);
+    EXPECT_LT(shownAt, 400);
+    EXPECT_EQ(laidOutHigh, shownHigh);
+    EXPECT_EQ(shownHigh, 300);
+    EXPECT_FALSE(plat::ScrollBarShows(panel.Window()->GetScrollInfo(false)));
+    ASSERT_TRUE(PumpUntil([&] { return panel.Doc()->LayoutBound == 0; }));
+    EXPECT_FALSE(panel.Doc()->LayoutBounded());
+    EXPECT_EQ(panel.Doc()->ClientWidth, shownAt);
+    EXPECT_EQ(panel.ClientWidth(), shownAt);
+    EXPECT_EQ(panel.Window()->GetScrollInfo(true).Max, panel.GetDocumentHeight());
+    panel.AfterPaint = nullptr;
+}
+
 // The viewer's window made smaller and larger again: each time the screen
 // shows the new size's layout (text wrapped anew, the bar where the page
 // needs it), as the offscreen renderer draws that size.

@@ -17,7 +17,10 @@
 // holds opens it in the same window.
 // --first-paint opens the window, prints the time from start to the first
 // frame shown (wall and processor), when the file was loaded, the layout
-// and style passes made until then and the peak memory, and exits.
+// and style passes made until then and the peak memory, and exits. That
+// frame is laid out only as far as the view; the rest of a long page is
+// laid out right after it (scripts/bench-first-paint.sh compares it with
+// qzrender's picture of the same view).
 // --bench-wheel N turns the wheel N notches down, one smooth scroll after
 // the other, then repaints the whole view N times, and prints the paint
 // times of the strips and of the whole frames (p50, p95).
@@ -35,14 +38,17 @@
 #include <set>
 #include <string>
 #include <sys/resource.h>
+#include <system_error>
 #include <thread>
 
 #include "htmldraw/document/browsersheet.h"
 #include "htmlpanel/htmlpanel.h"
 #include "qzmathml/mathunit.h"
 #include "qzsvg/svgunit.h"
+#include "qzutils/blockpool.h"
 #include "qztables/tablesunit.h"
 #include "platform/core/exceptions.h"
+#include "platform/core/heapgrowth.h"
 #include "platform/core/streams.h"
 #include "platform/graphics/imagecodecs.h"
 #include "platform/host/gtk/gtkhost.h"
@@ -219,6 +225,11 @@ int main(int argc, char** argv)
         // shader compiler) at start-up, a quarter of a second and 50 MB
         // before anything shows. The caller's own setting wins.
         setenv("GDK_GL", "disable", 0);
+        // The heap of a long page's styles and layout is cleared by the
+        // system a 4 KiB page at a time as it is first touched, unless it
+        // grows in huge pages, as qzrender has it. What a closed page gave
+        // back stays with the process (up to twice the step) for the next.
+        plat::GrowHeapInHugePages();
         std::unique_ptr<plat::IWindowHost> host = plat::CreateGtkHost();
         plat::SetWindowHost(host.get());
         auto form = host->CreateWindow(nullptr, width, height);
@@ -227,6 +238,8 @@ int main(int argc, char** argv)
         // The viewer never builds the page again from its lines: they
         // would only hold the source a second time.
         panel.ClearHTMLAfterLoad = true;
+        // A long page shows its top first; the rest follows the first paint.
+        panel.LayOutViewFirst = true;
         if (browserDefaults)
             panel.DefaultStyles = qz::BrowserDefaultStyleSheet();
         panel.SetVerticalScrollBar(qz::qsbAuto);
@@ -260,6 +273,16 @@ int main(int argc, char** argv)
             // make the process end later.
             std::_Exit(0);
         };
+        // The tree of a long page takes many megabytes that the system
+        // clears as they are first touched: a thread of its own has them
+        // cleared beside the parse, as qzrender does.
+        if (std::uintmax_t size = std::filesystem::file_size(file, ec); !ec && qz::TBlockPool::TScope::WorthIt(size)) {
+            try {
+                std::thread([bytes = size * 24] { qz::TBlockPool::FaultInAhead(bytes); }).detach();
+            } catch (const std::system_error&) {
+                // Without a thread the parse clears its pages itself.
+            }
+        }
         panel.LoadFromFile(Address(file));
         loadedMs = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
         form->SetVisible(true);
