@@ -220,7 +220,7 @@ const TPicturePage kPicturePages[] = {
         { { "the [-] box before the current page in the menu", "the theme's script adds the toggles" } } },
     { "gidocgen-secret-item", "libsecret-1/class.Item.html", 0.98,
         { { "the [-] buttons before each section heading", "main.js adds them to fold the sections" } } },
-    { "docbook-xsltproc", "libxslt1-dev/html/xsltproc.html", 0.77, {} },
+    { "docbook-xsltproc", "libxslt1-dev/html/xsltproc.html", 0.86, {} },
 };
 
 class PagePictures : public testing::TestWithParam<TPicturePage> {};

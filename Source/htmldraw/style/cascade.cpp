@@ -432,6 +432,32 @@ bool HasNoContentChild(const TQzNode& E)
     return true;
 }
 
+// The elements whose top margin, from a browser's default sheet, quirks
+// mode drops at the top of a body or table cell.
+bool HasDefaultTextMargins(const TQzNode& E)
+{
+    static constexpr std::u16string_view tags[] = { u"blockquote", u"dir", u"dl", u"h1", u"h2", u"h3", u"h4", u"h5",
+        u"h6", u"listing", u"menu", u"ol", u"p", u"plaintext", u"pre", u"ul", u"xmp" };
+    const plat::String& tag = E.Tag();
+    return std::find(std::begin(tags), std::end(tags), std::u16string_view(tag)) != std::end(tags);
+}
+
+// Only the browser default sheet's margin is quirky: a page's rule or
+// presentational attribute keeps its margin, and the library's own sheet
+// (weight 0) is no browser's.
+bool HasQuirkyTopMargin(const TElement& E, const TCSSWeightList& Matched)
+{
+    if (!E.Document || !E.Document->QuirksMode() || !HasDefaultTextMargins(E))
+        return false;
+    // The list runs from the lowest weight up: the last margin wins.
+    for (int i = Matched.Count() - 1; i >= 0; --i) {
+        const PCSSValue v = Matched.Value(i);
+        if (v->Prop && (v->Prop->ID == cspMarginTop || v->Prop->ID == cspMargin))
+            return Matched.Weight(i) > 0 && Matched.Weight(i) < CSSPresentationalWeight;
+    }
+    return false;
+}
+
 } // namespace
 
 void TElement::StructuralPseudoClasses(TElementStyle& S)
@@ -808,6 +834,7 @@ void TElement::MatchRules(TElementStyle& S, TCSSStyleSheet& Styles, TCascadeList
         }
     }
     StepCSSAnimation(S, *Lists.Main, Styles);
+    FQuirkyTopMargin = HasQuirkyTopMargin(*this, *Lists.Main);
 }
 
 void TElement::CollectPseudoRules(TCSSWeightList& WL, TCSSPseudoClass Pseudo, TCSSStyleSheet& Styles)
