@@ -187,6 +187,14 @@ CASES = [
          "body { font-size: 20px }", "<p>x <code id=c>y</code></p>", [{"id": "c", "prop": "font-size"}]),
     page("presentational attributes below the sheet", "body { margin: 0 } hr { width: 20px; border: 0; margin: 0 }",
          "<hr id=a width=300 align=left>", [{"id": "a", "width": True}]),
+    page("a positioned flex container lays its items out in a row",
+         "body { margin: 0 } #bar { position: fixed; top: 0; left: 0; width: 100%; height: 40px }"
+         " #row { position: absolute; top: 0; left: 0; width: 100%; height: 40px; display: flex; align-items: center;"
+         " padding: 0 16px 0 45px; box-sizing: border-box } #logo { flex: 0 0 auto; width: 20px; height: 20px;"
+         " margin-right: 11px } #f { flex: 1 1 auto; height: 30px; margin: 0 }",
+         "<div id=bar><nav id=row><a id=logo></a><form id=f></form></nav></div>",
+         [{"id": "logo", "left": True}, {"id": "logo", "top": True}, {"id": "f", "left": True},
+          {"id": "f", "top": True}, {"id": "f", "width": True}]),
     quirky("quirks mode: default margins at the top of the body and of cells", "", "<a name=top></a><div></div>"),
     quirky("a DOCTYPE keeps the default margins at the top", "<!DOCTYPE html>", ""),
 ]

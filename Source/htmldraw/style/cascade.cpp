@@ -690,8 +690,14 @@ bool TElement::CalcStyle(TCSSStyleSheet& Styles)
     CounterStepsChanged(oldSteps, CounterSteps());
     if (paged)
         S->ZIndex = 0;
+    // A floated or positioned box is a block outside; a positioned flex
+    // container stays one inside (a page's fixed bar of a logo and a
+    // search form). Floated flex containers, and positioned inline-flex
+    // ones, are laid out as blocks still.
+    const bool positionedFlex
+        = S->Float() == fNone && IsOutOfFlowPosition(S->Position()) && S->Display() == dsFlex;
     if ((S->Float() != fNone || IsOutOfFlowPosition(S->Position())) && S->Display() != dsInlineBlock
-        && S->Display() != dsNone && S->Display() != dsTable && S->Display() != dsTableCell)
+        && S->Display() != dsNone && S->Display() != dsTable && S->Display() != dsTableCell && !positionedFlex)
         S->SetDisplay(dsBlock);
     R = DetectChanges(*S, oldDisplay, oldVisibility) || R;
     // Children styled under a parent that is not yet current are styled
