@@ -230,7 +230,7 @@ bool LeavesNoTrace(const TQzNode& N, int Depth)
     if (std::find(std::begin(replaced), std::end(replaced), std::u16string_view(tag)) != std::end(replaced))
         return false;
     if (Depth > 16 || s->BorderTopStyle() != lsNone || s->BorderBottomStyle() != lsNone || e->PaddingTop != 0
-        || e->PaddingBottom != 0 || !e->Content().empty())
+        || e->PaddingBottom != 0 || !s->Height().GetAuto() || !e->Content().empty())
         return false;
     for (int i = 0, n = N.Count(); i < n; ++i)
         if (!LeavesNoTrace(*N.GetNode(i), Depth + 1))
