@@ -66,6 +66,25 @@ TOP = [{"id": "s", "top": True}]
 
 BOX = [{"id": "a", "left": True}, {"id": "a", "width": True}]
 
+# A generator's page without a DOCTYPE (quirks mode): the default top
+# margin of its first heading, a few empty boxes down, and of a cell's
+# first paragraph, meets the top of the body or cell and is dropped; a
+# margin of the page's own sheet stays, as everything does with a DOCTYPE.
+QUIRKY_CSS = ("body { font: 20px/1 serif } table { border-spacing: 0 } td { padding: 0; vertical-align: top }"
+              " #k { margin-top: 30px }")
+QUIRKY_BODY = ("<div id=entry>%s<div><h2 id=h>Name</h2><p id=p>x</p></div></div>"
+               "<table id=t><tr><td><p id=c>y</p></td><td><h3 id=k>z</h3></td><td><ul id=u><li>w</li></ul></td>"
+               "</tr></table>")
+QUIRKY_PROBES = [{"id": i, "top": True} for i in ("entry", "h", "p", "t", "c", "k", "u")]
+
+
+def quirky(name, doctype, anchor):
+    return {"name": name,
+            "files": {"page.html": "%s<html><head><style>%s</style></head><body>%s</body></html>"
+                                   % (doctype, QUIRKY_CSS, QUIRKY_BODY % anchor)},
+            "probes": QUIRKY_PROBES}
+
+
 CASES = [
     linked("mark", "\xef\xbb\xbf" + UTF8),
     linked("rule", '@charset "utf-8";\n' + UTF8),
@@ -168,6 +187,16 @@ CASES = [
          "body { font-size: 20px }", "<p>x <code id=c>y</code></p>", [{"id": "c", "prop": "font-size"}]),
     page("presentational attributes below the sheet", "body { margin: 0 } hr { width: 20px; border: 0; margin: 0 }",
          "<hr id=a width=300 align=left>", [{"id": "a", "width": True}]),
+    page("a positioned flex container lays its items out in a row",
+         "body { margin: 0 } #bar { position: fixed; top: 0; left: 0; width: 100%; height: 40px }"
+         " #row { position: absolute; top: 0; left: 0; width: 100%; height: 40px; display: flex; align-items: center;"
+         " padding: 0 16px 0 45px; box-sizing: border-box } #logo { flex: 0 0 auto; width: 20px; height: 20px;"
+         " margin-right: 11px } #f { flex: 1 1 auto; height: 30px; margin: 0 }",
+         "<div id=bar><nav id=row><a id=logo></a><form id=f></form></nav></div>",
+         [{"id": "logo", "left": True}, {"id": "logo", "top": True}, {"id": "f", "left": True},
+          {"id": "f", "top": True}, {"id": "f", "width": True}]),
+    quirky("quirks mode: default margins at the top of the body and of cells", "", "<a name=top></a><div></div>"),
+    quirky("a DOCTYPE keeps the default margins at the top", "<!DOCTYPE html>", ""),
 ]
 
 MEASURE = """(() => {

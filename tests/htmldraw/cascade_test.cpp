@@ -45,7 +45,7 @@ TEST(Cascade, DisplayFixUps)
         TDisplayStyle Display;
     } cases[] = {
         { "fs", dsBlock },
-        { "af", dsBlock },
+        { "af", dsFlex }, // a positioned flex container lays out its items still
         { "fib", dsBlock },
         { "rib", dsInlineBlock }, // a running inline-block stays
         { "rel", dsInline },

@@ -205,14 +205,12 @@ struct TPicturePage {
     std::vector<std::pair<const char*, const char*>> Scripted;
 };
 
-// The goal is 0.9 for every page. Below it still: the Python page, whose
-// top bar at this width (a fixed flex row of the menu toggle, the logo
-// and a search form) lays its form fields out over the title; the DocBook
-// page (no DOCTYPE), whose first heading's margin Chromium drops at the
-// top of the body, as quirks mode has it, and ours keeps, so that all of
-// the page sits 20 px lower.
+// The goal is 0.9 for every page. Below it still: the DocBook page (no
+// DOCTYPE), which now starts where Chromium's does (quirks mode drops its
+// first heading's default margin at the top of the body) but differs
+// further down.
 const TPicturePage kPicturePages[] = {
-    { "python-textwrap", "python3-doc/html/library/textwrap.html", 0.88,
+    { "python-textwrap", "python3-doc/html/library/textwrap.html", 0.90,
         { { "the version menu beside the logo", "switchers.js fills its empty placeholder" },
             { "the >>> button at the top right of each interactive example",
                 "copybutton.js adds it, to hide the prompts and output" } } },
@@ -220,7 +218,7 @@ const TPicturePage kPicturePages[] = {
         { { "the [-] box before the current page in the menu", "the theme's script adds the toggles" } } },
     { "gidocgen-secret-item", "libsecret-1/class.Item.html", 0.98,
         { { "the [-] buttons before each section heading", "main.js adds them to fold the sections" } } },
-    { "docbook-xsltproc", "libxslt1-dev/html/xsltproc.html", 0.77, {} },
+    { "docbook-xsltproc", "libxslt1-dev/html/xsltproc.html", 0.86, {} },
 };
 
 class PagePictures : public testing::TestWithParam<TPicturePage> {};

@@ -144,6 +144,13 @@ public:
 private:
     // A style pass has computed the element's style.
     bool FStyledOnce = false;
+    // In quirks mode, the top margin is the browser default sheet's, on an
+    // element that sheet gives margins of text (headings, paragraphs,
+    // lists, ...): browsers drop it at the top of a body or table cell.
+    bool FQuirkyTopMargin = false;
+    // Whether this element's top margin meets the top of the body or of a
+    // table cell with nothing laid out before it.
+    bool TopMeetsQuirkyContainer() const;
 
 public:
     // The vertical alignment of the element's line blocks, and how far a

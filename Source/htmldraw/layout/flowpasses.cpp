@@ -204,7 +204,65 @@ bool EndsWithHiddenContent(TElement* E)
     return d && !d->Open();
 }
 
+// Nothing of N is laid out where a margin could see it: a comment, white
+// space, a box out of the flow, or an empty box without edges (the named
+// anchor and empty title block a generator leaves before its first
+// heading).
+bool LeavesNoTrace(const TQzNode& N, int Depth)
+{
+    const plat::String& tag = N.Tag();
+    if (tag == u"!" || tag == u"?")
+        return true;
+    if (tag.empty())
+        return std::all_of(N.Content().begin(), N.Content().end(), [](char16_t C) {
+            return C == u' ' || C == u'\t' || C == u'\n' || C == u'\r' || C == u'\f';
+        });
+    TElement* e = ElementCast(const_cast<TQzNode*>(&N));
+    TBaseElementStyle* s = e ? e->BaseStyle() : nullptr;
+    if (!s || s->Display() == dsNone)
+        return true;
+    if (PositionedOrFloated(e))
+        return true;
+    // Replaced and void elements take room however empty.
+    static constexpr std::u16string_view replaced[] = { u"img", u"input", u"select", u"textarea", u"button",
+        u"iframe", u"object", u"embed", u"video", u"audio", u"canvas", u"svg", u"math", u"br", u"hr", u"meter",
+        u"progress" };
+    if (std::find(std::begin(replaced), std::end(replaced), std::u16string_view(tag)) != std::end(replaced))
+        return false;
+    if (Depth > 16 || s->BorderTopStyle() != lsNone || s->BorderBottomStyle() != lsNone || e->PaddingTop != 0
+        || e->PaddingBottom != 0 || !s->Height().GetAuto() || !e->Content().empty())
+        return false;
+    for (int i = 0, n = N.Count(); i < n; ++i)
+        if (!LeavesNoTrace(*N.GetNode(i), Depth + 1))
+            return false;
+    return true;
+}
+
 } // namespace
+
+// In quirks mode browsers let no default margin of text reach the top of
+// the body or of a table cell: through every box whose top margin it
+// joins, with nothing laid out before it.
+bool TElement::TopMeetsQuirkyContainer() const
+{
+    const TElement* e = this;
+    if (e->OutofFlow())
+        return false;
+    for (;;) {
+        TElement* p = ElementCast(e->FParent);
+        if (!p || p == e)
+            return false;
+        for (const TQzNode* s = e->PreviousSibling(); s; s = s->PreviousSibling())
+            if (!LeavesNoTrace(*s, 0))
+                return false;
+        if ((p->Document && p->Document->Body() == p) || p->Flags.Contains(efTableCell)
+            || (p->BaseStyle() && p->BaseStyle()->Display() == dsTableCell))
+            return true;
+        if (!p->CanCollapseMargin(0) || p->IsFlexItem())
+            return false;
+        e = p;
+    }
+}
 
 bool TElement::NotOnEarlierPage()
 {

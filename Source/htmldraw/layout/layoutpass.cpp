@@ -68,6 +68,8 @@ void TElement::ResetMargins(TElementStyle& S)
             // from a browser's by a hundredth of a pixel each.
             MarginTop = std::trunc(S.MarginTopPx() * 64) / 64;
             MarginBottom = std::trunc(S.MarginBottomPx() * 64) / 64;
+            if (FQuirkyTopMargin && MarginTop > 0 && !Flags.Contains(efVertical) && TopMeetsQuirkyContainer())
+                MarginTop = 0;
         }
         if (Flags.Contains(efVertical)) {
             std::swap(MarginTop, MarginLeft);

@@ -432,6 +432,32 @@ bool HasNoContentChild(const TQzNode& E)
     return true;
 }
 
+// The elements whose top margin, from a browser's default sheet, quirks
+// mode drops at the top of a body or table cell.
+bool HasDefaultTextMargins(const TQzNode& E)
+{
+    static constexpr std::u16string_view tags[] = { u"blockquote", u"dir", u"dl", u"h1", u"h2", u"h3", u"h4", u"h5",
+        u"h6", u"listing", u"menu", u"ol", u"p", u"plaintext", u"pre", u"ul", u"xmp" };
+    const plat::String& tag = E.Tag();
+    return std::find(std::begin(tags), std::end(tags), std::u16string_view(tag)) != std::end(tags);
+}
+
+// Only the browser default sheet's margin is quirky: a page's rule or
+// presentational attribute keeps its margin, and the library's own sheet
+// (weight 0) is no browser's.
+bool HasQuirkyTopMargin(const TElement& E, const TCSSWeightList& Matched)
+{
+    if (!E.Document || !E.Document->QuirksMode() || !HasDefaultTextMargins(E))
+        return false;
+    // The list runs from the lowest weight up: the last margin wins.
+    for (int i = Matched.Count() - 1; i >= 0; --i) {
+        const PCSSValue v = Matched.Value(i);
+        if (v->Prop && (v->Prop->ID == cspMarginTop || v->Prop->ID == cspMargin))
+            return Matched.Weight(i) > 0 && Matched.Weight(i) < CSSPresentationalWeight;
+    }
+    return false;
+}
+
 } // namespace
 
 void TElement::StructuralPseudoClasses(TElementStyle& S)
@@ -664,8 +690,14 @@ bool TElement::CalcStyle(TCSSStyleSheet& Styles)
     CounterStepsChanged(oldSteps, CounterSteps());
     if (paged)
         S->ZIndex = 0;
+    // A floated or positioned box is a block outside; a positioned flex
+    // container stays one inside (a page's fixed bar of a logo and a
+    // search form). Floated flex containers, and positioned inline-flex
+    // ones, are laid out as blocks still.
+    const bool positionedFlex
+        = S->Float() == fNone && IsOutOfFlowPosition(S->Position()) && S->Display() == dsFlex;
     if ((S->Float() != fNone || IsOutOfFlowPosition(S->Position())) && S->Display() != dsInlineBlock
-        && S->Display() != dsNone && S->Display() != dsTable && S->Display() != dsTableCell)
+        && S->Display() != dsNone && S->Display() != dsTable && S->Display() != dsTableCell && !positionedFlex)
         S->SetDisplay(dsBlock);
     R = DetectChanges(*S, oldDisplay, oldVisibility) || R;
     // Children styled under a parent that is not yet current are styled
@@ -808,6 +840,7 @@ void TElement::MatchRules(TElementStyle& S, TCSSStyleSheet& Styles, TCascadeList
         }
     }
     StepCSSAnimation(S, *Lists.Main, Styles);
+    FQuirkyTopMargin = HasQuirkyTopMargin(*this, *Lists.Main);
 }
 
 void TElement::CollectPseudoRules(TCSSWeightList& WL, TCSSPseudoClass Pseudo, TCSSStyleSheet& Styles)
