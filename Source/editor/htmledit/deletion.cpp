@@ -42,6 +42,8 @@ TElement* ChildOnTheWay(TElement* Block, TElement* E)
 
 void THtmlEditor::DeleteChar(TElement* E, int32_t Char)
 {
+    if (TrackedDeleteChar(E, Char))
+        return;
     if (!E || !FDoc || !CanEditElement(E))
         return;
     if (TElement* tpl = ElementCast(E->UpTo(u"xtemplate"))) {
@@ -49,7 +51,9 @@ void THtmlEditor::DeleteChar(TElement* E, int32_t Char)
         if (Char != 1 || !tpl->Parent())
             return;
         DocChanged(tpl->Parent(), eopOther);
-        RemoveElement(tpl);
+        MoveCaretOutOf(tpl);
+        if (!MarkDeleted(tpl))
+            RemoveElement(tpl);
         Refresh(true);
         return;
     }
@@ -170,7 +174,7 @@ bool THtmlEditor::JoinAfter(TTextElement* E)
 
 void THtmlEditor::DeletePreviousChar()
 {
-    if (!FDoc || !fCurrent)
+    if (!FDoc || !fCurrent || TrackedDeletePrevious())
         return;
     if (!CanEditElement(fCurrent) || fCurrent->UpTo(u"xtemplate"))
         return;

@@ -9,6 +9,7 @@
 // navigation.cpp (the caret moves), keyboard.cpp, mouse.cpp, history.cpp
 // (undo, refresh, saving, selection commands).
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -237,6 +238,38 @@ public:
     // it started.
     void DeleteSelection();
 
+    // ---- Change tracking (changetracking.cpp) ----
+
+    // The time stamped into new marks (nil: the local time now).
+    std::function<plat::TDateTime()> ChangeClock;
+    // "<b>" Author "</b> " and the time: the title of a new mark.
+    plat::String ChangeTitle();
+    // BL moved into a new Tag element at its place, which takes the
+    // attribute text; nil without a parent or where the schema refuses Tag.
+    TElement* WrapBlock(TElement* BL, const plat::String& Tag, const plat::String& Attributes);
+    // The new mark, nil when tracking is off, E is marked already or the
+    // schema refuses the mark.
+    TElement* MarkAdded(TElement* E);
+    TElement* MarkDeleted(TElement* N);
+    // The characters A up to B of T kept inside a deleted mark (inside an
+    // added mark they go for real; False: T went with its emptied mark).
+    bool MarkDeletedRange(TTextElement* T, int32_t A, int32_t B);
+    bool IsInAddedChange(TElement* N) const;
+    bool IsInDeletedChange(TElement* N) const;
+    bool AtDeletedChangeStart();
+    // Accepts every change, as one undo step.
+    void ApplyAllChanges();
+
+    // ---- Inserted elements (inserts.cpp) ----
+
+    TElement* AddHR();
+    bool InsertElementTo(TElement* Element, TElement* InsertTo, int32_t CharPos, bool& MoveCaret);
+    TElement* InsertFootnote(const plat::String& Footnote);
+    TElement* AddImageAtCursor(const std::vector<uint8_t>& ImageData, const plat::String& Url, const plat::String& AFormat,
+        const plat::String& AStyle);
+    TElement* AddImageAtCursor(const plat::String& Url, int AWidth, int AHeight, const plat::String& Align);
+    TElement* AddTable(int Cols, int Rows, const plat::String& Attributes, const plat::String& CellContent, int HeaderRows);
+
     // ---- Mouse (mouse.cpp) ----
 
     void MouseDown(plat::TMouseButton Button, plat::TShiftState Shift, int X, int Y) override;
@@ -308,6 +341,20 @@ private:
     TElement* LineElementAfterTable(TElement* Table, bool& Created);
     void PlaceSystemCaret();
     void PlaceImeWindow();
+    // Change tracking's side of typing and deleting (changetracking.cpp):
+    // each answers False where the untracked command does the work.
+    TElement* WrapInMark(TElement* E, const char16_t* Class);
+    bool TrackedTyping(const plat::String& S, bool BeforeDeleted, bool Record = true);
+    bool TrackedDeleteChar(TElement* E, int32_t Char);
+    bool TrackedDeletePrevious();
+    bool TrackedDeleteSelection();
+    void TrackedCut(TTextElement* T, int32_t At, bool Forward);
+    void CutToDeleted(TTextElement* T, int32_t At, int32_t N, bool Forward);
+    void EraseAdded(TTextElement* T, int32_t At, int32_t N, bool Forward);
+    void PlaceCaretAfterCut(TTextElement* L, TTextElement* R, TTextElement* D, bool Forward);
+    TElement* BeyondDeletedRun(TElement* E, bool Forward, bool& Skipped);
+    // The table that table drawing made and now sizes.
+    TQzElementHandle fTableDrawElement;
 };
 
 } // namespace qz

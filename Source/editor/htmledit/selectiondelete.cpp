@@ -24,7 +24,7 @@ bool IsPlainText(TElement* E)
 
 void THtmlEditor::DeleteSelection()
 {
-    if (!Selected() || FDoc->Selection->CellMode)
+    if (!Selected() || FDoc->Selection->CellMode || TrackedDeleteSelection())
         return;
     TDocSelection& sel = *FDoc->Selection;
     TElement* s = sel.RealStartElement();
