@@ -33,6 +33,10 @@ public:
     virtual void EditorCaretMoved(THtmlEditor& Editor) = 0;
 };
 
+// The text of a new table: each line ends in CR LF, but for the last and
+// the end of the head.
+plat::String QzTableHTML(int Cols, int Rows, const plat::String& Attributes, const plat::String& CellContent, int HeaderRows);
+
 class THtmlEditor : public TQzPanel {
 public:
     explicit THtmlEditor(plat::IWindowHost* AHost = nullptr);
