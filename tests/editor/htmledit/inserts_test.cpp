@@ -1,6 +1,10 @@
+#include <algorithm>
+#include <fstream>
 #include <functional>
+#include <map>
 
 #include "editortest.h"
+#include "qz_test_data.h"
 
 namespace qz::test {
 
@@ -191,6 +195,78 @@ TEST(EditorInserts, ADroppedElementMovesToTheDropPoint)
     EXPECT_EQ(f.Ed->History->Count(), 1);
     f.Ed->Undo();
     EXPECT_EQ(f.Html(), before);
+}
+
+namespace {
+
+// The body's content as the recording script writes Chromium's: elements
+// as <tag>...</tag> without attributes, texts as they stand (no-break
+// spaces as spaces), blank texts left out.
+std::string Tree(TElement* E)
+{
+    std::string s;
+    for (int i = 0; i < E->Count(); ++i) {
+        TElement* c = ElementCast(E->GetNode(i));
+        if (!c)
+            continue;
+        if (c->IsText()) {
+            plat::String t = static_cast<TTextElement*>(c)->Content();
+            std::replace(t.begin(), t.end(), char16_t(0xA0), u' ');
+            if (plat::Trim(t).empty())
+                continue;
+            s += plat::StringToUTF8(t);
+        } else {
+            const std::string tag = plat::StringToUTF8(c->Tag());
+            s += "<" + tag + ">" + Tree(c) + "</" + tag + ">";
+        }
+    }
+    return s;
+}
+
+} // namespace
+
+TEST(EditorInserts, AsChromiumPlacesThem)
+{
+    struct TRow {
+        const char* Name;
+        const char16_t* Before;
+        const char16_t* At;
+        int Pos;
+        bool Rule;
+        // Where the rule of a rule inside a text differs: it stays in the
+        // paragraph, between the halves of the text (Chromium splits the
+        // paragraph around it).
+        const char* Ours;
+    } rows[] = {
+        { "rule in a word's middle", u"<p>abcd</p>", u"abcd", 3, true, "<p>ab<hr></hr>cd</p>" },
+        { "rule at a word's end", u"<p>ab cd</p>", u"ab", 6, true, "<p>ab cd<hr></hr></p>" },
+        { "rule at a paragraph's start", u"<p>x</p><p>ab</p>", u"ab", 1, true, nullptr },
+        { "rule at the second text of a paragraph", u"<p><b>ab</b>cd</p>", u"cd", 1, true, nullptr },
+        { "image in a word's middle", u"<p>abcd</p>", u"abcd", 3, false, nullptr },
+        { "image at a text's start", u"<p>ab</p>", u"ab", 1, false, nullptr },
+        { "image at a text's end", u"<p>ab</p>", u"ab", 3, false, nullptr },
+    };
+    std::map<std::string, std::string> recorded;
+    std::ifstream in(std::string(QZ_TEST_DATA) + "/editing/chromium_inserts.txt");
+    ASSERT_TRUE(in) << "no recorded answers";
+    for (std::string line; std::getline(in, line);)
+        if (const size_t tab = line.find('\t'); tab != std::string::npos)
+            recorded[line.substr(0, tab)] = line.substr(tab + 1);
+    for (const TRow& r : rows) {
+        ASSERT_TRUE(recorded.count(r.Name)) << r.Name;
+        TEditorFixture f;
+        f.Show(r.Before);
+        f.Ed->CarettoElement(f.Text(r.At), r.Pos, true, false);
+        if (r.Rule)
+            f.Ed->AddHR();
+        else
+            f.Ed->AddImageAtCursor(u"p.png", 0, 0, u"");
+        if (r.Ours) {
+            EXPECT_NE(recorded[r.Name], r.Ours) << r.Name;
+            EXPECT_EQ(Tree(&f.Doc()), r.Ours) << r.Name;
+        } else
+            EXPECT_EQ(Tree(&f.Doc()), recorded[r.Name]) << r.Name;
+    }
 }
 
 } // namespace qz::test
