@@ -242,3 +242,39 @@ TEST(EditorWindow, DISABLED_ATypedEmojiArrivesAsOnePair)
 }
 
 } // namespace qz
+
+namespace qz {
+
+// With change tracking on, what the user types and deletes in the window
+// stays visible as marks the page's own style sheet shows.
+TEST(EditorWindow, ChangeTrackingMarksTypingAndDeleting)
+{
+    if (!HasDisplay())
+        GTEST_SKIP() << "no display";
+    TEditorWindow w(u"<head><style>._added { color: green } ._deleted { color: red; text-decoration: line-through }"
+                    u"</style></head><body style='font: 20px sans-serif'><p>alpha beta</p></body>");
+    w.Ed->TrackChanges = true;
+    w.Ed->Author = u"Ann";
+    w.Ed->ChangeClock = [] { return plat::EncodeDate(2026, 12, 25) + plat::EncodeTime(10, 30, 0, 0); };
+    w.Click(w.Text(u"alpha"), 0.5f);
+    w.Key("End");
+    ASSERT_EQ(w.Ed->Caret.CurrentChar, 11);
+    Xdo("type --delay 60 ' new'");
+    Pump(200);
+    w.Key("Home Right Right Delete Delete End BackSpace");
+    const plat::String h = w.Ed->Document()->OuterHTML();
+    const plat::String mark = u" title=\"&lt;b&gt;Ann&lt;/b&gt; 2026-12-25 10:30:00\">";
+    EXPECT_NE(h.find(u"<p>al<span class=\"_deleted\"" + mark + u"ph</span>a beta<span class=\"_added\"" + mark
+                  + u"&nbsp;ne</span></p>"),
+        plat::String::npos)
+        << plat::StringToUTF8(h);
+    const std::string png = plat::EncodePNG(CaptureWindow(*w.Ed->Window(), 400, 80));
+    std::filesystem::create_directories("editor-captures");
+    std::ofstream("editor-captures/tracking.png", std::ios::binary).write(png.data(), std::streamsize(png.size()));
+    w.Ed->ApplyAllChanges();
+    EXPECT_NE(w.Ed->Document()->OuterHTML().find(u"<p>ala beta<span title="), plat::String::npos);
+    w.Key("ctrl+z");
+    EXPECT_EQ(w.Ed->Document()->OuterHTML(), h);
+}
+
+} // namespace qz
