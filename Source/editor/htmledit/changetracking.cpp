@@ -282,6 +282,22 @@ bool THtmlEditor::TrackedTyping(const plat::String& S, bool BeforeDeleted, bool 
 
 // ---- Deleting ----
 
+// What a change inside one block needs: the block styled again and the
+// view's layout, which lays out the changed blocks alone (a whole Refresh
+// would restyle and lay out the page).
+void THtmlEditor::RefreshAround(TElement* Block)
+{
+    if (!Block || !Block->Parent()) {
+        Refresh(true);
+        return;
+    }
+    FDoc->CheckIndexes();
+    Block->RefreshStyle();
+    FDoc->CalcSize(FDoc->Scene.ViewPort);
+    Repaint();
+    UpdateCaret();
+}
+
 void THtmlEditor::PlaceCaretAfterCut(TTextElement* L, TTextElement* R, TTextElement* D, bool Forward)
 {
     TElement* block = BlockOf(D);
@@ -311,6 +327,7 @@ void THtmlEditor::PlaceCaretAfterCut(TTextElement* L, TTextElement* R, TTextElem
 void THtmlEditor::CutToDeleted(TTextElement* T, int32_t At, int32_t N, bool Forward)
 {
     DocChanged(T->Parent(), eopBackspace);
+    TElement* block = BlockOf(T);
     const plat::String content = T->Content();
     const plat::String cut = content.substr(size_t(At - 1), size_t(N));
     const plat::String left = content.substr(0, size_t(At - 1));
@@ -363,7 +380,7 @@ void THtmlEditor::CutToDeleted(TTextElement* T, int32_t At, int32_t N, bool Forw
             T->SetAndPrepareContent(u"\u00A0"), fCurrent = T, Caret.CurrentChar = 1;
     }
     SetModified(true);
-    Refresh(true);
+    RefreshAround(block);
     if (AfterChange)
         AfterChange(this);
 }
@@ -372,6 +389,7 @@ void THtmlEditor::CutToDeleted(TTextElement* T, int32_t At, int32_t N, bool Forw
 // mark that loses its last character goes whole.
 void THtmlEditor::EraseAdded(TTextElement* T, int32_t At, int32_t N, bool Forward)
 {
+    TElement* outer = BlockOf(T);
     plat::String content = T->Content();
     content.erase(size_t(At - 1), size_t(N));
     TElement* mark = NearestMark(T, kAdded);
@@ -412,7 +430,7 @@ void THtmlEditor::EraseAdded(TTextElement* T, int32_t At, int32_t N, bool Forwar
         }
     }
     SetModified(true);
-    Refresh(true);
+    RefreshAround(outer);
     if (AfterChange)
         AfterChange(this);
 }

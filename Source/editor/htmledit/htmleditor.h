@@ -357,6 +357,7 @@ private:
     void EraseAdded(TTextElement* T, int32_t At, int32_t N, bool Forward);
     void PlaceCaretAfterCut(TTextElement* L, TTextElement* R, TTextElement* D, bool Forward);
     TElement* BeyondDeletedRun(TElement* E, bool Forward, bool& Skipped);
+    void RefreshAround(TElement* Block);
     // The table that table drawing made and now sizes.
     TQzElementHandle fTableDrawElement;
 };

@@ -60,6 +60,11 @@ void RunCase(const TTrackCase& C)
     EXPECT_EQ(f.BodyHtml(), C.After) << C.Name;
     EXPECT_EQ(f.CurrentContent().substr(0, plat::String(C.CaretAt).size()), C.CaretAt) << C.Name;
     EXPECT_EQ(f.Ed->Caret.CurrentChar, C.CaretPos) << C.Name;
+    // The edit laid out what it changed as a whole layout would.
+    const int x = f.Ed->Caret.X, y = f.Ed->Caret.Y;
+    f.Ed->Refresh(false);
+    EXPECT_EQ(f.Ed->Caret.X, x) << C.Name;
+    EXPECT_EQ(f.Ed->Caret.Y, y) << C.Name;
     if (C.Keys.size() == 1) {
         EXPECT_EQ(f.Ed->History->Count(), 1) << C.Name;
     }
