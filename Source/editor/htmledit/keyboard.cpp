@@ -345,6 +345,13 @@ void THtmlEditor::ImeResult(const plat::String& Text)
     }
     TTextElement* t = CurrentText();
     DocChanged(t->Parent(), eopTyping);
+    if (TrackChanges && !IsInAddedChange(t)) {
+        // Tracked, the result goes into an added mark of its own.
+        AddString(s);
+        UpdateCaret();
+        PlaceImeWindow();
+        return;
+    }
     plat::String content = t->Content();
     const size_t at = size_t(std::clamp(Caret.CurrentChar - 1, 0, int(content.size())));
     content.insert(at, s);

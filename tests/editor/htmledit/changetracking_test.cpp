@@ -115,6 +115,30 @@ TEST(EditorChangeTracking, TheDeletedRunRefusesTypingInside)
     EXPECT_EQ(f.Ed->History->Count(), 0);
 }
 
+TEST(EditorChangeTracking, InputMethodResultsAndTemplates)
+{
+    TEditorFixture f;
+    f.Show(u"<p>ab</p><xtemplate><p>tpl</p></xtemplate>");
+    Track(f);
+    f.Ed->CarettoElement(f.Text(u"ab"), 2, true, false);
+    const plat::String before = f.Html();
+    f.Ed->ImeResult(u"\u4E2D\u6587");
+    EXPECT_EQ(f.BodyHtml(), u"<p>a" ADDED u"\u4E2D\u6587</span>b</p><xtemplate><p>tpl</p></xtemplate>");
+    EXPECT_EQ(f.CurrentContent(), u"\u4E2D\u6587");
+    EXPECT_EQ(f.Ed->Caret.CurrentChar, 3);
+    EXPECT_EQ(f.Ed->History->Count(), 1);
+    f.Ed->Undo();
+    EXPECT_EQ(f.Html(), before);
+
+    // A template deleted from its start stays, marked.
+    TTextElement* t = f.Text(u"tpl");
+    ASSERT_NE(t, nullptr);
+    f.Ed->DeleteChar(t, 1);
+    EXPECT_EQ(f.BodyHtml(), u"<p>ab</p>" DELETED u"<xtemplate><p>tpl</p></xtemplate></span>");
+    f.Ed->Undo();
+    EXPECT_EQ(f.Html(), before);
+}
+
 TEST(EditorChangeTracking, TheAuthorIsAnAttributeValue)
 {
     TEditorFixture f;
