@@ -615,6 +615,41 @@ bool THtmlEditor::TrackedDeleteSelection()
     if (!TrackChanges)
         return false;
     TDocSelection& sel = *FDoc->Selection;
+    if (sel.CellMode) {
+        // Selected cells keep their place: a wholly selected row is marked,
+        // else each selected cell's content.
+        TElement* table = ElementCast(sel.StartElement ? sel.StartElement->UpTo(u"table") : nullptr);
+        if (!table || !table->Parent() || !CanEditElement(table))
+            return true;
+        std::vector<TElement*> marks;
+        for (TElement* x = table->NextElement(); x && IsInside(table, x); x = x->NextElement()) {
+            if (x->UpTo(u"table") != table)
+                continue;
+            bool wholeRow = x->Tag() == u"tr" && x->Count() > 0;
+            for (int i = 0; wholeRow && i < x->Count(); ++i)
+                if (TElement* c = ElementCast(x->GetNode(i)); c && (c->Tag() == u"td" || c->Tag() == u"th"))
+                    wholeRow = sel.FullSelected(c);
+            if (wholeRow) {
+                marks.push_back(x);
+                x = editdetail::LastDescendant(x);
+            } else if ((x->Tag() == u"td" || x->Tag() == u"th") && sel.FullSelected(x) && !IsEmptyBlock(x)) {
+                marks.push_back(x);
+                x = editdetail::LastDescendant(x);
+            }
+        }
+        ResetSelection();
+        if (marks.empty())
+            return true;
+        DocChanged(table, eopOther);
+        MoveCaretOutOf(table);
+        for (TElement* m : marks)
+            MarkDeleted(m);
+        SetModified(true);
+        Refresh(true);
+        if (AfterChange)
+            AfterChange(this);
+        return true;
+    }
     TElement* s = sel.RealStartElement();
     TElement* e = sel.RealEndElement();
     if (!IsPlainText(s) || !IsPlainText(e))
@@ -624,7 +659,9 @@ bool THtmlEditor::TrackedDeleteSelection()
         std::swap(sp, ep);
     auto* st = AsText(s);
     auto* et = AsText(e);
-    if (s->UpTo({ u"td", u"th" }) != e->UpTo({ u"td", u"th" }) || !CanEditElement(s) || !CanEditElement(e))
+    if (s->UpTo({ u"td", u"th" }) != e->UpTo({ u"td", u"th" }))
+        return true;
+    if (!CanEditElement(s) || !CanEditElement(e))
         return true;
     TElement* body = FDoc->Body();
     const bool whole = sp <= std::max(1, st->FirstChar()) && ep > int32_t(et->Content().size())

@@ -24,7 +24,7 @@ bool IsPlainText(TElement* E)
 
 void THtmlEditor::DeleteSelection()
 {
-    if (!Selected() || FDoc->Selection->CellMode || TrackedDeleteSelection())
+    if (!Selected() || TrackedDeleteSelection() || FDoc->Selection->CellMode)
         return;
     TDocSelection& sel = *FDoc->Selection;
     TElement* s = sel.RealStartElement();

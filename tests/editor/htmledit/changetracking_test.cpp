@@ -172,6 +172,14 @@ TEST(EditorChangeTracking, DeletingTheSelection)
             u"<p>a" DELETED u"bc</span></p>" DELETED u"<p>mid</p></span><p>" DELETED u"de</span>f</p>" },
         { "typed text inside goes for real", u"<p>ab<span class=\"_added\" title=\"t\">xy</span>cd</p>", u"xy", 1,
             u"xy", 3, u"<p>abcd</p>" },
+        { "a whole row", u"<p>x</p><table><tbody><tr><td>a1</td><td>a2</td></tr><tr><td>b1</td><td>b2</td></tr></tbody></table>",
+            u"a1", 1, u"a2", 3,
+            u"<p>x</p><table><tbody><tr class=\"_deleted\" title=\"" TITLE u"\"><td>a1</td><td>a2</td></tr><tr><td>b1</td>"
+            u"<td>b2</td></tr></tbody></table>" },
+        { "a column's cells", u"<p>x</p><table><tbody><tr><td>a1</td><td>a2</td></tr><tr><td>b1</td><td>b2</td></tr></tbody></table>",
+            u"a1", 1, u"b1", 3,
+            u"<p>x</p><table><tbody><tr><td>" DELETED u"a1</span></td><td>a2</td></tr><tr><td>" DELETED u"b1</span></td>"
+            u"<td>b2</td></tr></tbody></table>" },
         { "everything", u"<p>abc</p><p>def</p>", u"abc", 1, u"def", 4,
             u"<div class=\"_deleted\" title=\"" TITLE u"\"><p>abc</p><p>def</p>\r\n</div>" },
     };
