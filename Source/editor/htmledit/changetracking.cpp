@@ -438,6 +438,8 @@ void THtmlEditor::EraseAdded(TTextElement* T, int32_t At, int32_t N, bool Forwar
 void THtmlEditor::TrackedCut(TTextElement* T, int32_t At, bool Forward)
 {
     const plat::String& c = T->Content();
+    if (At < 1 || At > int32_t(c.size()))
+        return;
     int32_t n = 1;
     if (Forward && size_t(At) < c.size()) {
         const char16_t a = c[size_t(At - 1)], b = c[size_t(At)];
@@ -461,7 +463,8 @@ TElement* THtmlEditor::BeyondDeletedRun(TElement* E, bool Forward, bool& Skipped
     TElement* block = BlockOf(E);
     Skipped = IsInDeletedChange(E);
     TElement* n = Forward ? E->NextLineElement() : E->PreviousLineElement();
-    while (n && IsInDeletedChange(n) && BlockOf(n) == block) {
+    // Empty texts hold no character to delete: the walk passes them too.
+    while (n && (IsInDeletedChange(n) || (IsPlainText(n) && AsText(n)->Content().empty())) && BlockOf(n) == block) {
         Skipped = true;
         n = Forward ? n->NextLineElement() : n->PreviousLineElement();
     }
@@ -705,8 +708,8 @@ bool THtmlEditor::TrackedDeleteSelection()
             between.push_back(x);
             x = editdetail::LastDescendant(x)->NextElement();
         }
-        startLives = MarkDeletedRange(st, sp, int32_t(st->Content().size()) + 1);
-        MarkDeletedRange(et, 1, ep);
+        // The elements between first: removing an emptied added mark at
+        // an end may free some of them.
         for (TElement* x : between) {
             if (IsInDeletedChange(x))
                 continue;
@@ -715,6 +718,11 @@ bool THtmlEditor::TrackedDeleteSelection()
             else if (!MarkDeleted(x) && IsInAddedChange(x))
                 RemoveElement(x);
         }
+        TQzElementHandle start(Handles, st), end(Handles, et);
+        MarkDeletedRange(st, sp, int32_t(st->Content().size()) + 1);
+        if (end.Get())
+            MarkDeletedRange(et, 1, ep);
+        startLives = start.Get() != nullptr;
     }
     // The caret stands before what went: at the end of the text left of
     // the first mark, else where typing goes before the run.

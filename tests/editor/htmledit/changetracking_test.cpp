@@ -2,6 +2,7 @@
 #include <regex>
 
 #include "editortest.h"
+#include "htmledit/edithelpers_p.h"
 
 namespace qz::test {
 
@@ -287,6 +288,46 @@ TEST(EditorChangeTracking, AcceptingGivesTheUntrackedDocument)
             }
         }
         EXPECT_EQ(normal(accepted), normal(plain));
+    }
+}
+
+
+// Random keys over lists, tables and marks with tracking on: the caret
+// always stands on a live line element of the page, within its text.
+TEST(EditorChangeTracking, RandomKeysKeepTheCaretValid)
+{
+    std::mt19937 rng(31);
+    const std::u16string keys = { u'x', u' ', 8, 8, 8, 127, 13, kDel, kDel, kDel };
+    const uint16_t moves[] = { plat::vk::Left, plat::vk::Right, plat::vk::Up, plat::vk::Down, plat::vk::Home, plat::vk::End };
+    for (int run = 0; run < 600; ++run) {
+        TEditorFixture f;
+        f.Show(u"<p>one <b>two</b> three</p><ul><li>item</li><li>next</li></ul>"
+               u"<table><tbody><tr><td>c1</td><td>c2</td></tr></tbody></table>"
+               u"<p>a<span class=\"_deleted\" title=\"t\">gone</span>b<span class=\"_added\" title=\"t\">new</span></p>");
+        Track(f);
+        std::string log;
+        for (int i = 0; i < 30; ++i) {
+            if (rng() % 3 == 0) {
+                const uint16_t m = moves[rng() % 6];
+                log += "m" + std::to_string(m) + " ";
+                f.Key(m);
+            } else {
+                const char16_t k = keys[rng() % keys.size()];
+                log += "k" + std::to_string(int(k)) + " ";
+                Press(f, std::u16string(1, k));
+            }
+            TElement* cur = f.Ed->Current();
+            ASSERT_NE(cur, nullptr) << log;
+            ASSERT_TRUE(editdetail::IsInside(&f.Doc(), cur)) << log;
+            if (cur->IsText() && !cur->IsLineBreak()) {
+                // 0 stands before a text whose characters all collapse,
+                // where Enter puts the caret with or without tracking.
+                ASSERT_GE(f.Ed->Caret.CurrentChar, 0) << log << plat::StringToUTF8(f.BodyHtml());
+                ASSERT_LE(f.Ed->Caret.CurrentChar, int32_t(f.Ed->CurrentText()->Content().size()) + 1) << log;
+            }
+        }
+        f.Ed->ApplyAllChanges();
+        EXPECT_EQ(f.Html().find(u"_deleted"), plat::String::npos);
     }
 }
 
